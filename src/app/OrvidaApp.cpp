@@ -15,6 +15,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/MainFrame.h"
+#include "src/app/RKResManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -44,7 +45,7 @@ bool AppIsUserInput(UINT message) {
 bool COrvidaApp::s_bSkipShutdownWork = false;
 bool COrvidaApp::s_bMainFrameCreated = false;
 
-COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(std::make_unique<VXResManager>()) {
+COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(CRKResManager::Instance()) {
   // The C run time here has no invalid-parameter hook to install: its own
   // checks (the fortified string calls, the C++ library's assertions) end
   // the process through abort, which the crash dumper turns into a dump.
@@ -100,7 +101,11 @@ BOOL COrvidaApp::PreTranslateMessage(MSG* pMsg) {
 }
 
 void COrvidaApp::ShowStartupMessage(const char16_t* id, const Placeholders& values) {
-  m_resManager->MessageBoxParams(id, MB_OK, values);
+  // The start-up messages are plain text: paths go in as they are.
+  CRKTaskDialogParams params;
+  for (const auto& [key, value] : values) params.SetParam(key, value, true);
+  CWnd* owner = m_mainFrame && m_mainFrame->m_hWnd ? m_mainFrame.get() : nullptr;
+  m_resManager->ShowTaskDialog(id, owner, CRKResManager::kButtonOK, &params);
 }
 
 void COrvidaApp::MakeOwnerFrame() {

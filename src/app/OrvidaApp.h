@@ -13,11 +13,12 @@
 // folder accessors never fail (a folder that could not be made is still
 // answered, and start-up's folder check reports it).
 //
-// The object is in six files: this class's life, messages and services
+// The object is in seven files: this class's life, messages and services
 // (OrvidaApp.cpp), its start-up steps (OrvidaAppStartup.cpp), the log, the
 // crash dumper and the debug switches (OrvidaAppLog.cpp), its shutdown
 // (OrvidaAppShutdown.cpp), its folders and the settings database
-// (OrvidaAppFolders.cpp) and the engine it starts (OrvidaAppEngine.cpp).
+// (OrvidaAppFolders.cpp), the engine it starts (OrvidaAppEngine.cpp) and its
+// start-up prompts (OrvidaAppPrompts.cpp).
 #include <memory>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 
 class CMainFrame;
 class CRKEngine5;
+class CRKResManager;
 class CTZLLogfile;
 class VXDbgDumper;
 class VXFileSystem;
@@ -113,18 +115,20 @@ class COrvidaApp : public CWinApp {
 
   CTZLLogfile* GetLog() const { return m_log.get(); }
   CRKEngine5* GetEngine() const { return m_engine.get(); }
-  VXResManager* GetResManager() const { return m_resManager.get(); }
+  CRKResManager* GetResManager() const { return m_resManager; }
   CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
   const CString& GetLanguage() const { return m_strLanguage; }
   const CString& GetCurrentVersion() const { return m_strCurrentVersion; }
   bool IsDeveloperPC() const { return m_bDevPC; }
   bool LastSessionCrashed() const { return m_bLastSessionCrashed; }
+  // The copy of the crashed session's log ("" when none was kept).
+  const CString& GetBackupLogPath() const { return m_strBackupLogPath; }
   void SetLanguageForTesting(const CString& language) { m_strLanguage = language; }
   // The file the command line names (a Windows path), set before start-up.
   void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
 
-  // The program's one resource manager; made with the application object.
-  VXResManager& ResManager() { return *m_resManager; }
+  // The program's one resource manager (CRKResManager::Instance).
+  CRKResManager& ResManager() { return *m_resManager; }
 
   // Process-wide state beside the object: start-up ended early (a second
   // instance), so shutdown must do no work; the main frame's window exists
@@ -183,6 +187,13 @@ class COrvidaApp : public CWinApp {
   // ----
   // A resource message with one OK button, the placeholders filled.
   void ShowStartupMessage(const char16_t* id, const Placeholders& values = {});
+  // ---- the start-up prompts (OrvidaAppPrompts.cpp)
+  // After a crash: skip the last database, open the log kept from that
+  // session, or put its path on the clipboard.
+  bool AskCrashRecovery();
+  // The desktop's program for the file, else the system's text editor.
+  void OpenBackupLog();
+  // ----
   // A main frame object without a window, so that the messages of a
   // failing start have an owner.
   void MakeOwnerFrame();
@@ -205,7 +216,7 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<CRKEngine5> m_engine;
   bool m_bUpdateReady = false;
 
-  std::unique_ptr<VXResManager> m_resManager;
+  CRKResManager* m_resManager;
   std::unique_ptr<CMainFrame> m_mainFrame;
   // The single-instance mutex, held until shutdown.
   HANDLE m_hRunningMutex = nullptr;

@@ -6,6 +6,7 @@
 #include "resources/VXResManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/RKResManager.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "resources/VXResManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/MainFrame.h"
+#include "src/app/RKResManager.h"
 #include "src/app/OrvidaApp.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
@@ -76,8 +77,9 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::CreateMainFrame,
       &COrvidaApp::ReportMissingFolders,
       // The script manager, the trees, the clipboard manager and the print
-      // queue are made here; then the crash-recovery and Ctrl prompts ask
-      // and the shell command is processed.
+      // queue are made here.
+      &COrvidaApp::AskCrashRecovery,
+      // The Ctrl prompt asks here and the shell command is processed.
       &COrvidaApp::ResetWindowPlacementsOnRequest,
       // The import/export and task managers and the spell checker start here.
       &COrvidaApp::ShowMainWindow,
@@ -213,8 +215,7 @@ bool COrvidaApp::ChooseLanguage() {
   return true;
 }
 
-// The splash window shows from here, and the markup bitmaps are registered
-// after the load, with their parts of the program.
+// The splash window shows from here.
 bool COrvidaApp::LoadResources() {
   m_bResManagerReady = true;
   m_resManager->SetLogfile(m_log.get());
@@ -224,6 +225,7 @@ bool COrvidaApp::LoadResources() {
   CString error;
   if (m_resManager->Load(path, error, false)) {
     m_log->AddFormat(u"Loaded application resources from %s", 2, __LINE__, RK_SOURCE_FILE, path);
+    m_resManager->RegisterMarkupBitmaps();
     return true;
   }
   toolframe::ReportResourceLoadFailure(*m_log, path, error);

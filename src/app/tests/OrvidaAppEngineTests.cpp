@@ -19,6 +19,7 @@
 #include "resources/VXResManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/RKResManager.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"

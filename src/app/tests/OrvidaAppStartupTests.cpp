@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -286,7 +287,8 @@ TEST_F(OrvidaStartup, TheLogOfASessionThatDidNotEndIsKeptAndNamed) {
   const std::string crashed = "the log of the session that did not end";
   std::ofstream(LogPath()) << crashed;
   std::string err;
-  ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+  // The crash-recovery question is answered "start normally".
+  ASSERT_EQ(RunUntilShownAndClose("1004", &err), 0) << err;
   EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG_BACKUP.TXT"), crashed);
   EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG.TX_"), crashed);
   const std::string log = Log();
@@ -298,6 +300,38 @@ TEST_F(OrvidaStartup, TheLogOfASessionThatDidNotEndIsKeptAndNamed) {
       << log;
   EXPECT_NE(log.find("Last session did not shut-down properly."), std::string::npos) << log;
   EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "0") << Profile();
+}
+
+// After a crash the user is asked, with the kept log's path, whether to skip
+// the last database, open the log, copy its path or start normally.
+TEST_F(OrvidaStartup, AfterACrashTheUserChoosesHowToStart) {
+  const struct Case {
+    const char* answer;
+    bool skipsDatabase;
+  } cases[] = {{"1004", false}, {"1003", false}, {"1001", true}};  // the store keeps what 1001 writes: last
+  // A crash of another version asks nothing: a first run notes this one.
+  ASSERT_EQ(RunUntilShownAndClose(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::string profile = Profile();
+    const size_t tracker = profile.find("SessionTracker=0");
+    ASSERT_NE(tracker, std::string::npos) << profile;
+    profile[tracker + std::strlen("SessionTracker=")] = '1';
+    dir_.Write("home/config/orvida/orvida5.ini", profile);
+    std::ofstream(LogPath()) << "the log of the session that did not end";
+    std::string err;
+    ASSERT_EQ(RunUntilShownAndClose(c.answer, &err), 0) << err;
+    EXPECT_NE(err.find("The last Orvida session did not end normally. -> " + std::string(c.answer)), std::string::npos)
+        << err;
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Skipping database load (crash recovery load)") != std::string::npos, c.skipsDatabase) << log;
+    EXPECT_EQ(log.find("could not be put on the clipboard"), std::string::npos) << log;
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+    store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    EXPECT_EQ(store.GetBoolUM(u"app.dbloaded", true), !c.skipsDatabase);
+    store.Close();
+  }
 }
 
 // A true-colour X screen of depth 24 has 32 bits a pixel: the program comes up there.

@@ -26,7 +26,9 @@
 // ORVIDA_MESSAGEBOX_ANSWERS holds button ids separated by commas ("2,1"),
 // each box in turn takes the next one without showing and says itself on
 // standard error ("MessageBox [caption]: text -> id"); once they are used
-// up, boxes show again. The list is read at the first box.
+// up, boxes show again. The list is read at the first box. The toolkit's
+// task dialogs take their answers from the same list in turn, said as
+// "MessageBox [title]: main instruction -> id".
 //
 // A process that runs no GUI (a console program) shows no box: the box is
 // said on standard error ("MessageBox [caption]: text") and answers its

@@ -4,6 +4,8 @@
 // the steps the Win32 modal run and CDialog's share.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "gdi/WinGdi.h"
 #include "ui/Dialogs.h"
@@ -45,5 +47,10 @@ void FinishModalRun(HWND dialog, HWND owner, bool enableOwner);
 // The Win32 modal run (DialogBoxParamW's) of a dialog just made: its
 // result, -1 when it ended without one.
 INT_PTR RunDialogModal(HWND dialog, HWND owner);
+
+// The next answer of ORVIDA_MESSAGEBOX_ANSWERS (ui/MessageBox.h) for a
+// prompt of another kind (a task dialog), said on standard error as a box
+// is; none when the script is used up.
+std::optional<int> ScriptedPromptAnswer(const std::u16string& caption, const std::u16string& text);
 
 }  // namespace plat::ui::detail

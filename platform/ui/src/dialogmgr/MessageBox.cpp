@@ -329,6 +329,10 @@ std::optional<int> MessageBoxScriptedAnswer(const std::u16string& caption, const
 }
 
 }  // namespace
+
+std::optional<int> plat::ui::detail::ScriptedPromptAnswer(const std::u16string& caption, const std::u16string& text) {
+  return MessageBoxScriptedAnswer(caption, text);
+}
 // ----
 
 // ---- a process without a GUI (a console program) cannot show a box

@@ -4,8 +4,10 @@
 // XTPTaskDialogClient.cpp.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "dialogmgr/DialogManager.h"
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "ui/DialogTemplate.h"
@@ -44,6 +46,12 @@ bool CXTPTaskDialogFrame::MakeTemplate() {
 }
 
 INT_PTR CXTPTaskDialogFrame::DoModal() {
+  // A program that a test starts answers its prompts from the script.
+  if (const std::optional<int> answer =
+          plat::ui::detail::ScriptedPromptAnswer(m_strWindowTitle.GetString(), m_strMainInstruction.GetString())) {
+    m_nSelectedButton = *answer;
+    return *answer;
+  }
   if (!MakeTemplate() || !InitModalIndirect(m_hTemplate, m_pParentWnd)) return -1;
   m_modeless = false;
   m_nSelectedButton = 0;

@@ -1,7 +1,8 @@
 // Message boxes of a program that a test starts: the answers listed in the
 // environment are taken in turn, each box said on standard error with its
 // caption, text and answer, and no box is shown for them; a program without
-// a GUI says its boxes and answers their default buttons.
+// a GUI says its boxes and answers their default buttons. Task dialogs
+// take their answers from the same list.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "testsupport/TestFolder.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
+#include "ui/XTPTaskDialog.h"
 
 namespace {
 
@@ -53,6 +55,31 @@ TEST(MessageBoxAnswers, ListedAnswersAreTakenInTurnAndEachBoxIsSaid) {
             "MessageBox [RKDBConverter5]: Orvida 5 runs.\r\n\r\nClose it. -> 2\n"
             "MessageBox [Error]: Cannot access it. -> 1\n"
             "MessageBox [Orvida]: Delete? -> 7\n");
+}
+
+// A task dialog takes the next answer of the same list, said with its
+// title and main instruction, and its result and selected button are that answer.
+TEST(MessageBoxAnswers, TaskDialogsTakeTheirTurnInTheList) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "6,1002");
+  if (!testsupport::InFreshProcess()) return;
+  INT_PTR box = 0, dialog = 0;
+  int selected = 0;
+  const std::string said = MessageBoxAnswersSaid([&] {
+    box = MessageBoxW(nullptr, u"Go on?", u"Orvida", MB_YESNO);
+    CXTPTaskDialog task;
+    task.SetWindowTitle(u"Orvida");
+    task.SetMainInstruction(u"The last session ended unexpectedly.");
+    task.AddButton(u"Open the log", 1002);
+    task.EnableCommandLinks();
+    dialog = task.DoModal();
+    selected = task.GetSelectedButtonId();
+  });
+  EXPECT_EQ(box, IDYES);
+  EXPECT_EQ(dialog, 1002);
+  EXPECT_EQ(selected, 1002);
+  EXPECT_EQ(said,
+            "MessageBox [Orvida]: Go on? -> 6\n"
+            "MessageBox [Orvida]: The last session ended unexpectedly. -> 1002\n");
 }
 
 // A console program runs no GUI: its boxes are said on standard error and

@@ -1,0 +1,105 @@
+// COrvidaApp's start-up prompts: the crash-recovery question after a
+// session that did not end normally. The rest of the object is in
+// OrvidaApp.cpp and its start-up in OrvidaAppStartup.cpp.
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/MainFrame.h"
+#include "src/app/OrvidaApp.h"
+#include "src/app/RKResManager.h"
+#include "ui/Clipboard.h"
+#include "ui/WinUser.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Paths.h"
+#include "win32/Process.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+// The answers of the crash-recovery question: its command links.
+constexpr int kPromptsSkipDatabase = 1001, kPromptsOpenLog = 1002, kPromptsCopyLogPath = 1003;
+
+// The desktop's default program for the file's type, then the system's
+// text editor: each gets the path as one argument, never inside a line a
+// shell would read.
+const char16_t* const kPromptsLogOpeners[] = {u"xdg-open", u"editor"};
+
+void PromptsFlash(CWnd& frame, UINT count) {
+  if (!frame.m_hWnd) return;
+  ::SetForegroundWindow(frame.m_hWnd);
+  FLASHWINFO flash{};
+  flash.cbSize = sizeof(flash);
+  flash.hwnd = frame.m_hWnd;
+  flash.dwFlags = FLASHW_ALL | FLASHW_TIMERNOFG;
+  flash.uCount = count;
+  ::FlashWindowEx(&flash);
+}
+
+bool PromptsStart(const std::vector<std::u16string>& arguments) {
+  std::u16string line;
+  if (!plat::JoinCommandLine(arguments, line)) return false;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return true;
+}
+
+bool PromptsPutTextOnClipboard(HWND owner, const CString& text) {
+  const size_t bytes = (static_cast<size_t>(text.GetLength()) + 1) * sizeof(char16_t);
+  HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+  if (!block) return false;
+  if (void* data = ::GlobalLock(block)) {
+    std::memcpy(data, text.GetString(), bytes);
+    ::GlobalUnlock(block);
+  }
+  if (!::OpenClipboard(owner)) {
+    ::GlobalFree(block);
+    return false;
+  }
+  ::EmptyClipboard();
+  const bool placed = ::SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+  if (!placed) ::GlobalFree(block);
+  // Closing offers the text to the desktop's other programs.
+  ::CloseClipboard();
+  return placed;
+}
+
+}  // namespace
+
+bool COrvidaApp::AskCrashRecovery() {
+  if (!m_bLastSessionCrashed) return true;
+  PromptsFlash(*m_mainFrame, 2);
+  CRKTaskDialogParams params;
+  params.SetParam(u"{0}", GetBackupLogPath(), true);
+  switch (m_resManager->ShowTaskDialog(u"VXR_MSG_SHUTDOWNFAILURE", m_mainFrame.get(), 0, &params)) {
+    case kPromptsSkipDatabase:
+      VXSettingsStore::Instance()->SetBoolUM(u"app.dbloaded", false);
+      m_log->AddInformal(u"Skipping database load (crash recovery load)", 1, __LINE__, RK_SOURCE_FILE);
+      break;
+    case kPromptsOpenLog: OpenBackupLog(); break;
+    case kPromptsCopyLogPath:
+      if (!PromptsPutTextOnClipboard(m_mainFrame->m_hWnd, GetBackupLogPath()))
+        m_log->AddWarning(u"The backup log's path could not be put on the clipboard", 1, __LINE__, RK_SOURCE_FILE);
+      break;
+    default: break;
+  }
+  return true;
+}
+
+void COrvidaApp::OpenBackupLog() {
+  const std::optional<std::string> posix = plat::ToPosixPath(GetBackupLogPath().view());
+  if (!posix) return;
+  const std::u16string path = plat::FromUtf8(*posix);
+  for (const char16_t* opener : kPromptsLogOpeners)
+    if (PromptsStart({opener, path})) return;
+  m_log->AddWarning(u"No program could open the backup log", 1, __LINE__, RK_SOURCE_FILE);
+}

@@ -1,0 +1,596 @@
+// The program's resource manager on the offscreen platform, with a resource
+// file the test writes: resource messages shown as task dialogs (each
+// button set's answers, command links, placeholders set once, escaped or
+// raw, never scanned again, the verification box and its state, an unknown
+// message that shows nothing), the minimum width at each screen density,
+// engine error codes shown as the runtime-error message, the error texts,
+// the modal flag while a message is up, and the German texts of a de-CH
+// user with English for what German lacks, also in the base library's
+// formatted words.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/VXNLS.h"
+#include "base/VXNLSLocale.h"
+#include "gdi/XTPMarkup.h"
+#include "imaging/VXPIP.h"
+#include "src/app/RKResManager.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ResourceFiles.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/Watchdog.h"
+#include "ui/AfxWin.h"
+#include "ui/Dialogs.h"
+#include "ui/WinUser.h"
+#include "ui/Menus.h"
+#include "ui/PopupMenusTesting.h"
+#include "ui/XTPCommandBars.h"
+#include "ui/XTPTaskDialog.h"
+#include "win32/WinApp.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr UINT kResManagerTestStep = WM_APP + 43;
+
+// What the shown dialog held, and the button the test pressed in it.
+struct ResManagerShown {
+  bool shown = false;
+  bool modal = false;
+  std::string caption;
+  std::string content;
+  std::vector<int> buttons;  // of those asked about, the ones the dialog has
+  bool verification = false;
+};
+
+std::string ResManagerText(HWND dialog, int id) {
+  char16_t text[512] = {};
+  HWND item = ::GetDlgItem(dialog, id);
+  if (!item) return "(none)";
+  const LRESULT n = ::SendMessageW(item, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+  return plat::ToUtf8(std::u16string(text, static_cast<size_t>(n > 0 ? n : 0)));
+}
+
+// Looks at the task dialog inside its modal run, toggles the check box when
+// asked, and presses the button.
+class ResManagerScript : public CWnd {
+ public:
+  std::vector<int> ask;
+  int press = IDOK;
+  bool toggle = false;
+  ResManagerShown seen;
+
+  void Start() {
+    if (!m_hWnd) CreateEx(0, nullptr, u"resource manager script", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    seen = {};
+    PostMessage(kResManagerTestStep);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kResManagerTestStep) return CWnd::WindowProc(message, wParam, lParam);
+    HWND dialog = ::GetActiveWindow();
+    if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) {
+      PostMessage(kResManagerTestStep);
+      return 0;
+    }
+    Look(dialog);
+    if (toggle) {
+      const LRESULT state = ::SendDlgItemMessageW(dialog, kTaskDialogVerificationId, BM_GETCHECK, 0, 0);
+      ::SendDlgItemMessageW(dialog, kTaskDialogVerificationId, BM_SETCHECK,
+                            state == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kTaskDialogVerificationId, BN_CLICKED), 0);
+    }
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
+    return 0;
+  }
+
+ private:
+  void Look(HWND dialog) {
+    seen.shown = true;
+    seen.modal = CRKResManager::Instance()->IsModal();
+    seen.caption = ResManagerText(dialog, kTaskDialogMainInstructionId);
+    seen.content = ResManagerText(dialog, kTaskDialogContentId);
+    for (int id : ask)
+      if (::GetDlgItem(dialog, id)) seen.buttons.push_back(id);
+    seen.verification = ::GetDlgItem(dialog, kTaskDialogVerificationId) != nullptr;
+  }
+};
+
+std::string ResManagerString(const char* id, const char* english, const char* german) {
+  std::string s = std::string("<str resid=\"") + id + "\"><s xml:lang=\"x-default\">" + english + "</s>";
+  if (german) s += std::string("<s xml:lang=\"de\">") + german + "</s>";
+  return s + "</str>";
+}
+
+std::string ResManagerMessage(const char* id, const std::string& inner, const char* attributes = "") {
+  return std::string("<msg resid=\"") + id + "\" " + attributes + "><m xml:lang=\"x-default\">" + inner + "</m></msg>";
+}
+
+std::u16string ResManagerResourceFile(const testsupport::TestFolder& folder) {
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(3, 7);
+  file.Set("string_table",
+           "<string_group>" + ResManagerString("VXR_ERRMSG_123", "The file is locked.", "Die Datei ist gesperrt.") +
+               ResManagerString("VXR_ERRMSG_GENERIC", "Something went wrong.", nullptr) +
+               ResManagerString("VXR_IDSCORE_BOOLYES", "Yes", "Ja") + "</string_group>");
+  file.Set("message_table",
+           "<message_group>" +
+               ResManagerMessage("VXR_MSG_TEST_DELETE", "<cap>Delete {0}?</cap><cont>It lies in {1}.</cont>") +
+               ResManagerMessage("VXR_MSG_TEST_MARKUP", "<cap>Delete {0}?</cap>", "enablemarkup=\"true\"") +
+               ResManagerMessage("VXR_MSG_TEST_LINKS",
+                                 "<cap>What now?</cap><button btnid=\"1001\">First</button>"
+                                 "<button btnid=\"1002\">Second</button><button btnid=\"1003\">Third</button>"
+                                 "<button btnid=\"1004\">Fourth</button>") +
+               ResManagerMessage("VXR_MSG_TEST_VERIFY", "<cap>Go on?</cap><ver checked=\"false\">Do not ask again</ver>") +
+               ResManagerMessage("VXR_MSG_ERR_RUNTIME", "<cap>Error {err}</cap><cont>{errmsg}</cont>") +
+               "</message_group>");
+  return file.WriteTo(folder, "orvida5res.xml");
+}
+
+// Shows the message through ShowTaskDialog with the script running inside.
+int ResManagerShow(ResManagerScript& script, const char16_t* id, UINT buttons, CRKTaskDialogParams* params,
+                   CWnd& owner) {
+  script.Start();
+  testsupport::Watchdog watchdog("the resource message", 120);
+  return CRKResManager::Instance()->ShowTaskDialog(id, &owner, buttons, params);
+}
+
+bool ResManagerLoad(const std::u16string& file, const char16_t* language) {
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(language);
+  CString error;
+  const bool loaded = manager->Load(file.c_str(), error, false);
+  EXPECT_TRUE(loaded) << plat::ToUtf8(error.view());
+  return loaded;
+}
+
+bool ResManagerStart(CWnd& owner) {
+  if (!testsupport::StartOffscreenGui("app_resmanager_tests")) return false;
+  return owner.CreateEx(0, nullptr, u"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 680, 520),
+                        nullptr, 0) != FALSE;
+}
+
+}  // namespace
+
+TEST(RKResManager, MessagesAnswerWithTheirButtonsAndShowTheirPlaceholdersOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  CWnd owner;
+  ASSERT_TRUE(ResManagerStart(owner));
+  {
+    testsupport::TestFolder folder;
+    ASSERT_TRUE(ResManagerLoad(ResManagerResourceFile(folder), u"en-us"));
+    const std::vector<int> all{IDOK, IDCANCEL, IDYES, IDNO, IDRETRY, IDCLOSE, 1001, 1002, 1003, 1004};
+    using Fill = std::function<void(CRKTaskDialogParams&)>;
+    const struct Case {
+      const char* what;
+      const char16_t* id;
+      UINT buttons;
+      Fill fill;  // null: no parameter block
+      int press;
+      bool toggle;
+      int result;
+      std::vector<int> shownButtons;
+      std::string caption;
+      std::string content;  // the static is there, empty, when the message has none
+      bool verification;
+      int verificationOut;  // -2: not looked at
+    } cases[] = {
+        {"OK", u"VXR_MSG_TEST_DELETE", 1, nullptr, IDOK, false, IDOK, {IDOK}, "Delete {0}?", "It lies in {1}.", false, -2},
+        {"OK and Cancel", u"VXR_MSG_TEST_DELETE", 3, nullptr, IDCANCEL, false, IDCANCEL, {IDOK, IDCANCEL},
+         "Delete {0}?", "It lies in {1}.", false, -2},
+        {"Yes and No", u"VXR_MSG_TEST_DELETE", 12, nullptr, IDNO, false, IDNO, {IDYES, IDNO}, "Delete {0}?",
+         "It lies in {1}.", false, -2},
+        {"Yes, No and Cancel", u"VXR_MSG_TEST_DELETE", 14, nullptr, IDYES, false, IDYES, {IDCANCEL, IDYES, IDNO},
+         "Delete {0}?", "It lies in {1}.", false, -2},
+        {"Retry", u"VXR_MSG_TEST_DELETE", 16, nullptr, IDRETRY, false, IDRETRY, {IDRETRY}, "Delete {0}?",
+         "It lies in {1}.", false, -2},
+        {"Close", u"VXR_MSG_TEST_DELETE", 32, nullptr, IDCLOSE, false, IDCLOSE, {IDCLOSE}, "Delete {0}?",
+         "It lies in {1}.", false, -2},
+        {"the third command link", u"VXR_MSG_TEST_LINKS", 0, nullptr, 1003, false, 1003, {1001, 1002, 1003, 1004},
+         "What now?", "", false, -2},
+        {"the first command link", u"VXR_MSG_TEST_LINKS", 0, nullptr, 1001, false, 1001, {1001, 1002, 1003, 1004},
+         "What now?", "", false, -2},
+        {"an unset placeholder stays, one set twice keeps its first value", u"VXR_MSG_TEST_DELETE", 1,
+         [](CRKTaskDialogParams& p) {
+           p.SetParam(u"{0}", u"a.jpg");
+           p.SetParam(u"{0}", u"b.jpg");
+         },
+         IDOK, false, IDOK, {IDOK}, "Delete a.jpg?", "It lies in {1}.", false, -2},
+        {"a value holding another placeholder stays as it is", u"VXR_MSG_TEST_DELETE", 1,
+         [](CRKTaskDialogParams& p) {
+           p.SetParam(u"{0}", u"{1}.jpg");
+           p.SetParam(u"{1}", u"/photos");
+         },
+         IDOK, false, IDOK, {IDOK}, "Delete {1}.jpg?", "It lies in /photos.", false, -2},
+        {"< and & are escaped for a markup message", u"VXR_MSG_TEST_MARKUP", 1,
+         [](CRKTaskDialogParams& p) { p.SetParam(u"{0}", u"a<b & c.jpg"); }, IDOK, false, IDOK, {IDOK},
+         "Delete a&lt;b &amp; c.jpg?", "", false, -2},
+        {"a raw value is markup", u"VXR_MSG_TEST_MARKUP", 1,
+         [](CRKTaskDialogParams& p) { p.SetParam(u"{0}", u"<Bold>it</Bold>", true); }, IDOK, false, IDOK, {IDOK},
+         "Delete <Bold>it</Bold>?", "", false, -2},
+        {"no block: the verification box shows", u"VXR_MSG_TEST_VERIFY", 1, nullptr, IDOK, false, IDOK, {IDOK},
+         "Go on?", "", true, -2},
+        {"a block without flag 1: no verification box", u"VXR_MSG_TEST_VERIFY", 1, [](CRKTaskDialogParams&) {}, IDOK,
+         false, IDOK, {IDOK}, "Go on?", "", false, 0},
+        {"flag 1: the box shows and its checked state comes back", u"VXR_MSG_TEST_VERIFY", 1,
+         [](CRKTaskDialogParams& p) { p.m_dwFlags = CRKTaskDialogParams::kVerification; }, IDOK, true, IDOK, {IDOK},
+         "Go on?", "", true, 1},
+        {"flag 1 and state in 1: unchecked by the user comes back 0", u"VXR_MSG_TEST_VERIFY", 1,
+         [](CRKTaskDialogParams& p) {
+           p.m_dwFlags = CRKTaskDialogParams::kVerification;
+           p.m_nVerificationState = 1;
+         },
+         IDOK, true, IDOK, {IDOK}, "Go on?", "", true, 0},
+    };
+    ResManagerScript script;
+    script.ask = all;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      CRKTaskDialogParams params;
+      if (c.fill) c.fill(params);
+      script.press = c.press;
+      script.toggle = c.toggle;
+      const int result = ResManagerShow(script, c.id, c.buttons, c.fill ? &params : nullptr, owner);
+      EXPECT_EQ(result, c.result);
+      EXPECT_TRUE(script.seen.shown);
+      EXPECT_TRUE(script.seen.modal);
+      EXPECT_FALSE(CRKResManager::Instance()->IsModal());
+      EXPECT_EQ(script.seen.buttons, c.shownButtons);
+      EXPECT_EQ(script.seen.caption, c.caption);
+      EXPECT_EQ(script.seen.content, c.content);
+      EXPECT_EQ(script.seen.verification, c.verification);
+      if (c.verificationOut != -2) {
+        EXPECT_EQ(params.m_nVerificationState, c.verificationOut);
+      }
+    }
+    // An unknown message shows nothing and answers Cancel.
+    EXPECT_EQ(CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_TEST_UNKNOWN", &owner, 1), IDCANCEL);
+    EXPECT_FALSE(CRKResManager::Instance()->IsModal());
+  }
+  owner.DestroyWindow();
+  plat::ui::StopGui();
+}
+
+TEST(RKResManager, EngineErrorsShowTheRuntimeMessageWithTheirText) {
+  if (!testsupport::InFreshProcess()) return;
+  CWnd owner;
+  ASSERT_TRUE(ResManagerStart(owner));
+  {
+    testsupport::TestFolder folder;
+    ASSERT_TRUE(ResManagerLoad(ResManagerResourceFile(folder), u"en-us"));
+    CRKResManager* manager = CRKResManager::Instance();
+    // No dialog at all: nothing would press a button, so a shown one would hang.
+    EXPECT_EQ(manager->ShowErrorMessage(10001, nullptr, &owner), IDOK);
+    EXPECT_EQ(manager->ShowErrorMessage(10010, nullptr, &owner), IDOK);
+    ResManagerScript script;
+    script.ask = {IDOK, IDCANCEL};
+    script.Start();
+    {
+      testsupport::Watchdog watchdog("the error message", 120);
+      EXPECT_EQ(manager->ShowErrorMessage(10123, nullptr, &owner), IDOK);
+    }
+    EXPECT_EQ(script.seen.caption, "Error [10123]");
+    EXPECT_EQ(script.seen.content, "The file is locked.");
+    EXPECT_EQ(script.seen.buttons, std::vector<int>{IDOK});
+    // A block's own text for the error stays.
+    CRKTaskDialogParams params;
+    params.SetParam(u"{errmsg}", u"Kept text");
+    script.Start();
+    {
+      testsupport::Watchdog watchdog("the error message", 120);
+      EXPECT_EQ(manager->ShowErrorMessage(10123, &params, &owner), IDOK);
+    }
+    EXPECT_EQ(script.seen.content, "Kept text");
+    EXPECT_EQ(plat::ToUtf8(manager->GetErrorMessage(10999).view()), "Something went wrong.");
+  }
+  owner.DestroyWindow();
+  plat::ui::StopGui();
+}
+
+TEST(RKResManager, AnErrorCodeWithoutAnyTextIsNamedByItsNumber) {
+  CRKResManager* manager = CRKResManager::Instance();
+  testsupport::TestFolder folder;
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(3, 7);
+  file.Set("string_table", "<string_group></string_group>");
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(file.WriteTo(folder, "orvida5res.xml").c_str(), error, false))
+      << plat::ToUtf8(error.view());
+  EXPECT_EQ(plat::ToUtf8(manager->GetErrorMessage(10123).view()), "Error Message for error [10123].");
+}
+
+TEST(RKResManager, AMessageIsAtLeast500LogicalPixelsWide) {
+  const struct {
+    int requested, dpi, width;
+  } cases[] = {{300, 96, 500}, {300, 192, 1000}, {800, 96, 800}, {0, 144, 750}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CRKResManager::ScaledTaskDialogWidth(c.requested, c.dpi), c.width)
+        << c.requested << " at " << c.dpi << " dpi";
+}
+
+TEST(RKResManager, ASwissGermanUserReadsGermanAndEnglishWhereGermanHasNoText) {
+  testsupport::TestFolder folder;
+  const std::u16string file = ResManagerResourceFile(folder);
+  ASSERT_TRUE(ResManagerLoad(file, u"de-CH"));
+  CRKResManager* manager = CRKResManager::Instance();
+  EXPECT_EQ(plat::ToUtf8(manager->GetErrorMessage(10123).view()), "Die Datei ist gesperrt.");
+  EXPECT_EQ(plat::ToUtf8(manager->GetErrorMessage(10999).view()), "Something went wrong.");
+  // The base library's formatted words follow the file; those it lacks keep their English.
+  const VXNLSLocaleTerms& terms = VXNLS::Instance().Formatter().NLSTerms();
+  EXPECT_EQ(plat::ToUtf8(terms.BoolYes.view()), "Ja");
+  EXPECT_EQ(plat::ToUtf8(terms.BoolNo.view()), "No");
+}
+
+namespace {
+
+// Bitmaps 48-52 as strips of 16-pixel pictures, one picture fewer in the
+// tag-class set than the program registers, so the last id stays free.
+std::u16string ResManagerMarkupFile(const testsupport::TestFolder& folder, bool withMin) {
+  testsupport::ResourceFileContents contents;
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(2, 7, &contents);
+  const struct {
+    const char* id;
+    int number, count;
+  } strips[] = {{"IDB_MARKUP_BIG", 48, 11}, {"IDB_MARKUP_WIDE", 49, 16}, {"IDB_MARKUP_MED", 50, 36},
+                {"IDB_MARKUP_MIN", 51, 35}, {"IDB_MARKUP_TAGCLASS", 52, 6}};
+  std::vector<std::pair<std::string, long long>> ids;
+  for (const auto& [id, number] : contents.globalIDs) ids.emplace_back(id, number);
+  std::string bitmaps = "<bitmap resid=\"IDB_TOOLBAR\"><bm xml:lang=\"x-default\">toolbar.png</bm></bitmap>";
+  for (const auto& strip : strips) {
+    if (!withMin && strip.number == 51) continue;
+    ids.emplace_back(strip.id, strip.number);
+    const std::string name = std::string(strip.id) + ".png";
+    bitmaps += std::string("<bitmap resid=\"") + strip.id + "\" itemwidth=\"16\"><bm xml:lang=\"x-default\">" + name +
+               "</bm></bitmap>";
+    file.pictures.emplace_back(name, testsupport::ResourceStripPng(strip.count, 16));
+  }
+  file.Set("id_map", testsupport::ResourceIDSection("", ids));
+  file.Set("bitmap_table", bitmaps);
+  return file.WriteTo(folder, "orvida5res.xml");
+}
+
+uint32_t ResManagerFirstPixel(const VXPIP& image);
+
+}  // namespace
+
+TEST(RKResManager, MarkupPicturesComeFromTheirStripsUnderTheirNumbers) {
+  testsupport::TestFolder folder;
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(ResManagerMarkupFile(folder, true).c_str(), error, false)) << plat::ToUtf8(error.view());
+  XTPImageManager()->RemoveAll();
+  ASSERT_TRUE(manager->RegisterMarkupBitmaps());
+  const struct {
+    UINT id;
+    bool registered;
+  } images[] = {{101, true}, {111, true}, {112, true}, {147, true}, {148, true}, {182, true}, {183, true},
+                {198, true}, {199, false}, {200, true}, {205, true}, {206, false}, {207, false}};
+  for (const auto& image : images) {
+    EXPECT_EQ(XTPImageManager()->IsImage(image.id) != FALSE, image.registered) << image.id;
+    if (image.registered) {
+      EXPECT_EQ(XTPImageManager()->GetImageSize(image.id), CSize(16, 16)) << image.id;
+    }
+  }
+  const struct {
+    int id;
+    bool found;
+    int item;  // the strip's picture it holds
+  } slices[] = {{101, false, 0}, {102, true, 1}, {111, true, 10}, {112, false, 0}, {147, true, 35},
+                {148, false, 0}, {149, true, 1}, {182, true, 34}, {183, false, 0}, {100, false, 0}};
+  for (const auto& slice : slices) {
+    VXPIP image;
+    EXPECT_EQ(manager->GetStripImage(slice.id, image), slice.found) << slice.id;
+    if (!slice.found) continue;
+    EXPECT_EQ(image.Width(), 16) << slice.id;
+    EXPECT_EQ(ResManagerFirstPixel(image) & 0xFFFFFF, testsupport::ResourcePictureColour(slice.item) & 0xFFFFFF)
+        << slice.id;
+  }
+}
+
+TEST(RKResManager, AMissingMarkupStripLeavesOnlyItsOwnPicturesOut) {
+  testsupport::TestFolder folder;
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(ResManagerMarkupFile(folder, false).c_str(), error, false)) << plat::ToUtf8(error.view());
+  XTPImageManager()->RemoveAll();
+  ASSERT_TRUE(manager->RegisterMarkupBitmaps());
+  EXPECT_FALSE(XTPImageManager()->IsImage(148));
+  EXPECT_FALSE(XTPImageManager()->IsImage(182));
+  EXPECT_TRUE(XTPImageManager()->IsImage(147));
+  EXPECT_TRUE(XTPImageManager()->IsImage(183));
+  VXPIP image;
+  EXPECT_FALSE(manager->GetStripImage(160, image));
+}
+
+namespace {
+
+// The picture's top-left pixel as 0xRRGGBB.
+uint32_t ResManagerFirstPixel(const VXPIP& image) {
+  COLORREF color{};
+  if (!image.GetPixelColor(CPoint(0, 0), color)) return 0xFFFFFFFF;
+  return uint32_t(GetRValue(color)) << 16 | uint32_t(GetGValue(color)) << 8 | GetBValue(color);
+}
+
+}  // namespace
+
+// The program's own resource file, as the build puts it into the shared
+// folder: a Swiss German user reads its German texts, and English where a
+// text has no German one.
+TEST(RKResManager, TheProgramsResourceFileSpeaksGermanWithEnglishBehind) {
+  const std::optional<std::u16string> file =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(file);
+  CRKResManager* manager = CRKResManager::Instance();
+  const struct {
+    const char16_t* language;
+    const char* crashCaption;
+    const char* allFiles;  // a text the file has in English only
+  } cases[] = {
+      {u"de-CH", "Die letzte Orvida-Sitzung wurde nicht normal beendet.", "All files of the database."},
+      {u"en", "The last Orvida session did not end normally.", "All files of the database."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.language));
+    ASSERT_TRUE(ResManagerLoad(*file, c.language));
+    VXRMMessageTable::SMessage message;
+    ASSERT_TRUE(manager->GetMessageW(u"VXR_MSG_SHUTDOWNFAILURE", message));
+    EXPECT_EQ(plat::ToUtf8(message.Caption.view()), c.crashCaption);
+    ASSERT_EQ(message.Buttons.size(), 4u);
+    for (size_t i = 0; i < message.Buttons.size(); ++i) EXPECT_EQ(message.Buttons[i].ID, LONG(1001 + i));
+    EXPECT_EQ(plat::ToUtf8(manager->GetString(u"VXR_DBCORE_ALL_DESC").view()), c.allFiles);
+  }
+}
+
+// A view's command icons from a strip: each command gets its picture in every
+// state; an unknown bitmap, or one narrower than the pictures asked for, gives none.
+TEST(RKResManager, AnImageStripGivesItsFirstPicturesToTheCommands) {
+  testsupport::TestFolder folder;
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(ResManagerMarkupFile(folder, true).c_str(), error, false)) << plat::ToUtf8(error.view());
+  const UINT ids[] = {40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008, 40009, 40010, 40011, 40012};
+  const struct {
+    const char* what;
+    LONG bitmap;
+    bool grey;
+    int count;
+    bool added;
+  } cases[] = {{"the whole tag-class strip in colour", 52, false, 6, true},
+               {"three pictures grey", 48, true, 3, true},
+               {"more pictures than the strip holds", 52, false, 7, false},
+               {"an unknown bitmap", 77, false, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CXTPImageManager images;
+    EXPECT_EQ(manager->AddImageStrip(&images, c.bitmap, c.grey, ids, c.count), c.added);
+    for (int i = 0; i < 12; ++i) {
+      CXTPImageManagerIcon* icon = images.GetImage(ids[i], 16);
+      EXPECT_EQ(icon != nullptr, c.added && i < c.count) << ids[i];
+      if (!icon) continue;
+      EXPECT_EQ(icon->GetWidth(), 16);
+      for (XTPImageState state : {xtpImageNormal, xtpImageDisabled, xtpImageHot, xtpImageChecked, xtpImagePressed})
+        EXPECT_TRUE(icon->HasState(state)) << ids[i] << " state " << state;
+    }
+  }
+}
+
+namespace {
+
+// Qt's key code of Escape (Qt::Key_Escape).
+constexpr int kResManagerEscape = 0x01000000;
+
+std::string ResManagerMenuShape(const std::vector<plat::ui::MenuEntryForTesting>& entries) {
+  std::string shape;
+  for (const auto& e : entries) {
+    if (!shape.empty()) shape += ", ";
+    shape += e.separator ? std::string("-") : plat::ToUtf8(e.text);
+  }
+  return shape;
+}
+
+// Commands Open, Close and the script placeholder 45233; a context menu
+// with the placeholder between them, one with the placeholder alone, and
+// one without it.
+std::u16string ResManagerMenuFile(const testsupport::TestFolder& folder) {
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 7);
+  file.Set("id_map", testsupport::ResourceIDSection("", {{"ID_CTX_OPEN", 40101},
+                                                         {"ID_CTX_CLOSE", 40102},
+                                                         {"ID_SCRIPT_ITEMS", 45233},
+                                                         {"IDM_CTX_SCRIPTS", 40200},
+                                                         {"IDM_CTX_PLAIN", 40201}}));
+  file.Set("command_table",
+           "<base_id>32000</base_id><command_group>"
+           "<cmd resid=\"ID_CTX_OPEN\"><c xml:lang=\"x-default\">Open</c></cmd>"
+           "<cmd resid=\"ID_CTX_CLOSE\"><c xml:lang=\"x-default\">Close</c></cmd>"
+           "<cmd resid=\"ID_SCRIPT_ITEMS\"><c xml:lang=\"x-default\">Scripts</c></cmd></command_group>");
+  file.Set("menu_table",
+           "<menu resid=\"IDM_CTX_SCRIPTS\"><name><n xml:lang=\"x-default\">Context</n></name>"
+           "<item>ID_CTX_OPEN</item><item>ID_SCRIPT_ITEMS</item><item>ID_CTX_CLOSE</item></menu>"
+           "<menu resid=\"IDM_CTX_PLAIN\"><name><n xml:lang=\"x-default\">Plain</n></name>"
+           "<item>ID_CTX_OPEN</item><separator/><item>ID_CTX_CLOSE</item></menu>");
+  return file.WriteTo(folder, "orvida5res.xml");
+}
+
+}  // namespace
+
+TEST(RKResManager, AContextMenuShowsWithoutItsScriptPlaceholder) {
+  if (!testsupport::InFreshProcess()) return;
+  CWnd owner;
+  ASSERT_TRUE(ResManagerStart(owner));
+  {
+    CWinApp app;
+    AfxSetMainWnd(&owner);
+    testsupport::TestFolder folder;
+    CRKResManager* manager = CRKResManager::Instance();
+    manager->SetLanguage(u"x-default");
+    CString error;
+    ASSERT_TRUE(manager->Load(ResManagerMenuFile(folder).c_str(), error, false)) << plat::ToUtf8(error.view());
+    CXTPCommandBars commandBars;
+    const struct {
+      const char* what;
+      LONG menu;
+      DWORD scriptKey;
+      std::vector<LONG> remove;
+      std::string shape;
+    } cases[] = {
+        {"the placeholder between two commands goes without a trace", 40200, 7, {}, "Open, Close"},
+        {"a key of 0 asks for no scripts", 40200, 0, {}, "Open, Close"},
+        {"a menu without the placeholder is unchanged", 40201, 7, {}, "Open, -, Close"},
+        {"a command asked to go goes too", 40200, 7, {40102}, "Open"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<plat::ui::MenuEntryForTesting> shown;
+      plat::ui::TypeIntoPopupMenuForTesting({kResManagerEscape}, &shown);
+      testsupport::Watchdog watchdog("the context menu", 120);
+      // The command bars report a menu tracked, also one left with Escape.
+      EXPECT_TRUE(manager->TrackPopupMenu(c.menu, &commandBars, &c.remove, TPM_RIGHTBUTTON, &owner, c.scriptKey, 50, 50));
+      EXPECT_EQ(ResManagerMenuShape(shown), c.shape);
+    }
+    EXPECT_FALSE(manager->TrackPopupMenu(40200, 50, 50, nullptr, 0)) << "no command bars";
+    AfxSetMainWnd(nullptr);
+  }
+  owner.DestroyWindow();
+  plat::ui::StopGui();
+}
+
+// The hideable commands of every resource menu, at any depth, are hidden in
+// the command bars; the others stay.
+TEST(RKResManager, HideableCommandsAreHiddenInTheCommandBars) {
+  testsupport::TestFolder folder;
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 7);
+  file.Set("id_map", testsupport::ResourceIDSection("", {{"ID_CTX_OPEN", 40101},
+                                                         {"ID_CTX_CLOSE", 40102},
+                                                         {"ID_CTX_FIND", 40103},
+                                                         {"IDM_CTX_TOP", 40200}}));
+  file.Set("command_table",
+           "<base_id>32000</base_id><command_group>"
+           "<cmd resid=\"ID_CTX_OPEN\"><c xml:lang=\"x-default\">Open</c></cmd>"
+           "<cmd resid=\"ID_CTX_CLOSE\"><c xml:lang=\"x-default\">Close</c></cmd>"
+           "<cmd resid=\"ID_CTX_FIND\"><c xml:lang=\"x-default\">Find</c></cmd></command_group>");
+  file.Set("menu_table",
+           "<menu resid=\"IDM_CTX_TOP\"><name><n xml:lang=\"x-default\">Top</n></name>"
+           "<item>ID_CTX_OPEN</item><item canhide=\"true\">ID_CTX_CLOSE</item>"
+           "<menu resid=\"IDM_CTX_SUB\"><name><n xml:lang=\"x-default\">Sub</n></name>"
+           "<item canhide=\"1\">ID_CTX_FIND</item></menu></menu>");
+  CRKResManager* manager = CRKResManager::Instance();
+  manager->SetLanguage(u"x-default");
+  CString error;
+  ASSERT_TRUE(manager->Load(file.WriteTo(folder, "orvida5res.xml").c_str(), error, false)) << plat::ToUtf8(error.view());
+  CXTPCommandBars commandBars;
+  ASSERT_TRUE(manager->RegisterHideableCommands(&commandBars));
+  EXPECT_FALSE(commandBars.IsCommandHidden(40101));
+  EXPECT_TRUE(commandBars.IsCommandHidden(40102));
+  EXPECT_TRUE(commandBars.IsCommandHidden(40103));
+  EXPECT_FALSE(manager->RegisterHideableCommands(nullptr));
+}
