@@ -221,6 +221,7 @@ class VXFSFolder::ReadAhead {
     if ((a & FILE_ATTRIBUTE_HIDDEN) && (m_flags & SkipHidden)) return false;
     if ((a & FILE_ATTRIBUTE_READONLY) && (m_flags & SkipReadOnly)) return false;
     if ((a & FILE_ATTRIBUTE_SYSTEM) && (m_flags & SkipSystem)) return false;
+    if ((a & FILE_ATTRIBUTE_REPARSE_POINT) && (m_flags & SkipFolderLinks)) return false;
     if (!(m_flags & LoadRecursive)) return false;
     return !(m_maxDepth > 0 && depth + 1 > m_maxDepth);
   }
@@ -523,6 +524,7 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patterns, 
     if ((a & FILE_ATTRIBUTE_HIDDEN) && (dwFlags & SkipHidden)) continue;
     if ((a & FILE_ATTRIBUTE_READONLY) && (dwFlags & SkipReadOnly)) continue;
     if ((a & FILE_ATTRIBUTE_SYSTEM) && (dwFlags & SkipSystem)) continue;
+    if ((a & FILE_ATTRIBUTE_REPARSE_POINT) && (dwFlags & SkipFolderLinks)) continue;
     if (!(dwFlags & LoadRecursive)) continue;
     VXFSFolder sub;
     if (sub.LoadInternal(m_pFileSystem, m_strURI + CString(data.cFileName), dwFlags, patterns, bRegExp, nMaxDepth,

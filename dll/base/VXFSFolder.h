@@ -24,8 +24,9 @@ class RKLIB_API VXFSFolder : public CObject {
   // The object is a VXFSFolder or a VXFSFile (or null); true goes on, false aborts.
   typedef bool (*Callback)(ECallbackMsg nMsg, const CObject* pObject, LPCWSTR pszText, void* pUserData);
 
-  // Load flags.
-  enum : DWORD { LoadRecursive = 1, SkipHidden = 2, SkipSystem = 4, SkipReadOnly = 8 };
+  // Load flags. SkipFolderLinks keeps a walk inside the tree it was given:
+  // a link to a folder is neither entered nor listed as a subfolder.
+  enum : DWORD { LoadRecursive = 1, SkipHidden = 2, SkipSystem = 4, SkipReadOnly = 8, SkipFolderLinks = 16 };
 
   VXFSFolder();
   VXFSFolder(const VXFSFolder& other);

@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "sq/RKSQLite.h"
@@ -46,6 +47,7 @@ class CTZLLogfile;
 class CWnd;
 class VXEvent;
 class VXFSFile;
+class VXFileSystem;
 class VXPlugInManager;
 
 // The engine's package: its progress hooks become notices and stop the
@@ -147,15 +149,22 @@ class CRKPaG {
   CRKPaG& operator=(const CRKPaG&) = delete;
 
   // The four operations (each posts notice 0 once, last, whichever way it ends).
-  virtual bool CreatePackage() = 0;
+  // Packing (RKPaGCreate.cpp): true only for a package that holds every
+  // file found; a failed or aborted one is deleted. Old packages are purged
+  // only once the new one is complete and opens, and never the new one.
+  virtual bool CreatePackage();
   virtual bool RestorePackage() = 0;
   virtual bool VerifyPackage() = 0;
   virtual bool IsAborted() const;
   // Notice 1, then the flag; on the dialog's thread.
   virtual void Abort();
   // Deletes the packages of the package folder that the purge mode lets go
-  // (RKPaGPurge.cpp); notices 10 and 11 around it.
+  // (RKPaGPurge.cpp); notices 10 and 11 around it. The package being packed
+  // is never among them.
   virtual bool PurgePackages();
+  // Appends one file to the open package with its protocol line; a failure
+  // sets the error flag and the last error text.
+  void PackFile(const CString& path, ULONGLONG kind);
 
   // Keeps the system awake for the posting thread, then posts the notice.
   void Notify(int notice, int value);
@@ -221,6 +230,12 @@ class CRKPaG {
   // month reached does not have becomes its last day.
   static COleDateTime MonthsBefore(const COleDateTime& date, int months);
 
+  // What packing records of this computer: the application's folder map
+  // (location name to folder) and the program's version text for the
+  // package's creator.
+  void SetApplicationFolders(const std::map<CString, CString>& folders) { m_AppFolderMap = folders; }
+  void SetVersionText(const CString& version) { m_strVersion = version; }
+
   SRunSettings& GetRunSettings() { return m_RunSettings; }
   SOriginalData& GetOriginalData() { return m_OriginalData; }
   SRunSummary& GetRunSummary() { return m_RunSummary; }
@@ -268,6 +283,33 @@ class CRKPaG {
   // Runs a check's body; what it throws is logged and becomes "Internal failure.".
   template <typename Body>
   void GuardedCheck(int line, Body body);
+  // ---- steps of packing (RKPaGCreate.cpp)
+  using FileList = std::vector<std::pair<ULONGLONG, CString>>;
+  bool CreatePackageFolder();
+  CString ChoosePackageFile() const;
+  void SortScanItems();
+  void CheckDatabases();
+  void DiagnoseAndCompact();
+  void LookUpDatabaseCaches();
+  bool CanReadFileInformation(VXFileSystem& fileSystem, const CString& path);
+  FileList GatherFiles();
+  void AddItemFiles(FileList& files, CString& settingsDB);
+  void AddCompanionFiles(FileList& files, const CString& database);
+  void AddFolderFiles(FileList& files, const CString& settingsDB);
+  void AddCacheFiles(FileList& files);
+  // Scans a folder tree without entering folder links, recording it in the
+  // folder list and the count of folders to process.
+  std::vector<VXFSFile> ScanTree(const CString& path);
+  void WriteTotals(const FileList& files);
+  void WritePackage(const FileList& files);
+  void AppendOriginalData();
+  // The error flag and the last error: what could not be added, and why.
+  void SetAddFailure(const CString& path, const CString& error);
+  void PurgeAfterPacking();
+  // Closes the package; the final lines, and a failed package deleted. The run's result.
+  bool FinishPackage(bool succeeded);
+  CString NumberText(double value) const;
+  CString NumberText(ULONGLONG value) const;
   // ---- steps of purging (RKPaGPurge.cpp)
   struct SPurgeRule;
   void WritePurgeCutoff(const COleDateTime& cutoff);
@@ -294,4 +336,8 @@ class CRKPaG {
   CRKSQLite::SPHData m_SQLiteProgress{&CRKPaG::SQLiteProgressHandler, reinterpret_cast<DWORD_PTR>(this), 100};
   // Set while a test has fixed "now".
   std::optional<COleDateTime> m_dtFixedNow;
+  std::map<CString, CString> m_AppFolderMap;
+  CString m_strVersion;
+  // The package a purge must leave alone: the one just packed.
+  CString m_strPurgeSpares;
 };

@@ -105,8 +105,10 @@ std::vector<VXFSFile> CRKPaG::PurgeCandidates(const SPurgeRule& rule) {
   if (!fileSystem.ScanFolder(m_RunSettings.m_strPackageFolder, kPurgeScanOptions,
                              {u"*" + m_RunSettings.m_strPackageExtension}, false, folder, -1))
     return candidates;
-  for (const VXFSFile& file : folder.Files())
-    if (!rule.byAge || file.LastModified() < rule.cutoff) candidates.push_back(file);
+  for (const VXFSFile& file : folder.Files()) {
+    const bool spared = !m_strPurgeSpares.IsEmpty() && file.FullName().CompareNoCase(m_strPurgeSpares) == 0;
+    if (!spared && (!rule.byAge || file.LastModified() < rule.cutoff)) candidates.push_back(file);
+  }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const VXFSFile& a, const VXFSFile& b) { return PurgeWriteTime(a) < PurgeWriteTime(b); });
   return candidates;

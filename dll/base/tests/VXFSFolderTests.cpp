@@ -287,6 +287,23 @@ TEST_F(Snapshots, FolderLinksAreFollowedButNotIntoALoop) {
   EXPECT_EQ(Names(f, true), (Strings{"d.jpg", ".hidden.jpg", "PHOTO.JPG", "a.jpg", "c.jpg", "b.JPG", "c.jpg"}));
 }
 
+TEST_F(Snapshots, SkippingFolderLinksKeepsTheWalkInsideItsTree) {
+  fs::create_directory_symlink(folder_.Posix(), folder_.Posix("sub/deep/up"));
+  fs::create_directory_symlink(folder_.Posix("sub/deep"), folder_.Posix("across"));
+  fs::create_symlink(folder_.Posix("sub/a.jpg"), folder_.Posix("linked.jpg"));
+  for (const int threads : {0, 3}) {
+    SCOPED_TRACE(threads);
+    readaheadtest::Threads setting(threads);
+    VXFSFolder f;
+    ASSERT_TRUE(Scan(f, VXFSFolder::LoadRecursive | VXFSFolder::SkipFolderLinks, {u"*.jpg"}));
+    // Neither link to a folder is a subfolder; the link to a file stays a file.
+    EXPECT_EQ(FolderNames(f), (Strings{".hid", "sub", "deep"}));
+    const Strings names = Names(f, true);
+    EXPECT_NE(std::find(names.begin(), names.end(), "linked.jpg"), names.end());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "c.jpg"), 1);
+  }
+}
+
 TEST_F(Snapshots, FolderValuesAndNames) {
   VXFSFolder f;
   ASSERT_TRUE(f.Load(&fsys_, W(u"sub")));
@@ -431,6 +448,7 @@ TEST_F(Snapshots, ReadingAheadGivesTheTreeAndTheMessagesOfAReadAlone) {
       {"regexp", VXFSFolder::LoadRecursive | VXFSFolder::SkipHidden, {u"^x\\."}, true, 0, -1, -1},
       {"skip hidden", 7, {u"*.JPG"}, false, 0, -1, -1},
       {"two levels", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 2, -1, -1},
+      {"no folder links", VXFSFolder::LoadRecursive | VXFSFolder::SkipFolderLinks, {u"*.JPG"}, false, 0, -1, -1},
       {"stop at a folder", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 0, VXFSFolder::FolderLoaded, 5},
       {"stop at a file", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 0, VXFSFolder::FileIncluded, 4},
       {"stop at the top", VXFSFolder::LoadRecursive, {u"*.JPG"}, false, 0, VXFSFolder::FolderLoaded, 1},
