@@ -280,6 +280,27 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
   const bool wild = pattern.find_first_of(u"*?") != std::u16string::npos;
   const std::u16string upperPattern = Upper(pattern);
   auto find = std::make_shared<FindObject>();
+  // A name that exists as written is the entry a listing would choose, so it
+  // is asked of the folder directly: a file looked up in a folder of many
+  // thousands must not read them all.
+  if (!wild && pattern != u"." && pattern != u"..") {
+    const std::string exact = ToUtf8(pattern);
+    FindEntry entry;
+    const int folderFd = ::open(folderPosix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool found = folderFd >= 0 && IsWindowsName(exact) && FromUtf8(exact) == pattern &&
+                       StatusOfEntry(folderFd, exact, entry.status);
+    if (folderFd >= 0) ::close(folderFd);
+    if (found) {
+      entry.name = pattern;
+      entry.key = upperPattern;
+      find->entries.push_back(std::move(entry));
+      ToFindData(find->entries[0], *lpFindFileData);
+      find->next = 1;
+      HANDLE h = RegisterHandle(std::move(find));
+      SetLastError(ERROR_SUCCESS);
+      return h;
+    }
+  }
   DIR* d = ::opendir(folderPosix.c_str());
   if (!d) {
     int err = errno;
