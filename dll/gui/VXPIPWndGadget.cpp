@@ -21,11 +21,6 @@ namespace {
 constexpr int kGadgetShadowRight = 14;
 constexpr int kGadgetShadowBottom = 16;
 
-void GadgetFrame(CDC* pDC, const CRect& r, COLORREF color) {
-  CBrush brush(color);
-  ::FrameRect(pDC->GetSafeHdc(), &r, brush);
-}
-
 }  // namespace
 
 // ---- the base
@@ -89,6 +84,15 @@ void VXPIPWndGadget::PublishRect() {
 CRect VXPIPWndGadget::PublishedRect() const {
   std::lock_guard lock(m_Mutex);
   return m_PublishedRect;
+}
+
+CRect VXPIPWndGadget::WithShadowRoom(const CRect& r) {
+  return CRect(r.left, r.top, r.right + kGadgetShadowRight, r.bottom + kGadgetShadowBottom);
+}
+
+void VXPIPWndGadget::FrameRect(CDC* pDC, const CRect& r, COLORREF color) {
+  CBrush brush(color);
+  ::FrameRect(pDC->GetSafeHdc(), &r, brush);
 }
 
 bool VXPIPWndGadget::WndAlive() const { return m_hWndOwner && ::IsWindow(m_hWndOwner); }
@@ -161,9 +165,7 @@ VXPIPWndGadgetNavigator::VXPIPWndGadgetNavigator(VXPIPWnd* pWnd, UINT id) : VXPI
 
 VXPIPWndGadgetNavigator::~VXPIPWndGadgetNavigator() { EndThread(); }
 
-CRect VXPIPWndGadgetNavigator::GetRect() const {
-  return CRect(m_Rect.left, m_Rect.top, m_Rect.right + kGadgetShadowRight, m_Rect.bottom + kGadgetShadowBottom);
-}
+CRect VXPIPWndGadgetNavigator::GetRect() const { return WithShadowRoom(m_Rect); }
 
 void VXPIPWndGadgetNavigator::SetPosition(int x, int y) {
   m_Rect.OffsetRect(x - m_Rect.left, y - m_Rect.top);
@@ -259,8 +261,8 @@ void VXPIPWndGadgetNavigator::Draw(CDC* pDC) {
       image->AlphaBlend(dc, 0, 0, bw, bh, 0, 0, image->Width(), image->Height(), 255, false);
   }
   const bool hover = m_bHover;
-  GadgetFrame(dc, CRect(0, 0, bw, bh), hover ? kHoverFrame : COLORREF(0));
-  if (pixels) GadgetFrame(dc, ViewFrame(bw, bh), m_ViewColor);
+  FrameRect(dc, CRect(0, 0, bw, bh), hover ? kHoverFrame : COLORREF(0));
+  if (pixels) FrameRect(dc, ViewFrame(bw, bh), m_ViewColor);
   if (hover)
     buffer.BitBlt(pDC, m_Rect.left, m_Rect.top, bw, bh, 0, 0);
   else

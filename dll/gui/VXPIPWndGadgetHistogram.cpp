@@ -16,11 +16,6 @@ namespace {
 constexpr int kHistogramBins = 256;
 constexpr int kHistogramIdleAlpha = 200;
 
-void HistogramFrame(CDC* pDC, const CRect& r, COLORREF color) {
-  CBrush brush(color);
-  ::FrameRect(pDC->GetSafeHdc(), &r, brush);
-}
-
 // The layer has no pen lines: a curve's segment from one point to the next
 // is the column of pixels between their heights.
 void HistogramSegment(CDC* pDC, POINT a, POINT b, COLORREF color) {
@@ -86,7 +81,7 @@ VXPIPWndGadgetHistogram::VXPIPWndGadgetHistogram(VXPIPWnd* pWnd, UINT id) : VXPI
 
 VXPIPWndGadgetHistogram::~VXPIPWndGadgetHistogram() { EndThread(); }
 
-CRect VXPIPWndGadgetHistogram::GetRect() const { return CRect(m_Rect.left, m_Rect.top, m_Rect.right + 14, m_Rect.bottom + 16); }
+CRect VXPIPWndGadgetHistogram::GetRect() const { return WithShadowRoom(m_Rect); }
 
 int VXPIPWndGadgetHistogram::InfoRowHeight() {
   const TEXTMETRICW* metrics = CRKPaintManager::Instance().GetFontMetrics(CRKPaintManager::FontNormal);
@@ -198,7 +193,7 @@ void VXPIPWndGadgetHistogram::DrawCurves(CDC* dc, const CRect& I) {
 void VXPIPWndGadgetHistogram::DrawPixelInfo(CDC* dc, int width) {
   const int n = InfoRowHeight() + 4;
   dc->FillSolidRect(4, 4, n - 4, n - 4, m_PixelColor);
-  HistogramFrame(dc, CRect(4, 4, n, n), COLORREF(0));
+  FrameRect(dc, CRect(4, 4, n, n), COLORREF(0));
   CRect text(4 + n, 4, width - 4, n);
   dc->FillSolidRect(&text, kBackground);
   CGdiObject* oldFont = dc->SelectStockObject(DEFAULT_GUI_FONT);
@@ -221,9 +216,9 @@ void VXPIPWndGadgetHistogram::Draw(CDC* pDC) {
   const CRect I(m_InnerRect.left - m_Rect.left, m_InnerRect.top - m_Rect.top, m_InnerRect.right - m_Rect.left,
                 m_InnerRect.bottom - m_Rect.top);
   dc->FillSolidRect(0, 0, w, h, kBackground);
-  HistogramFrame(dc, CRect(I.left - 3, I.top - 4, I.right + 3, I.bottom + 4), kInnerFrame);
+  FrameRect(dc, CRect(I.left - 3, I.top - 4, I.right + 3, I.bottom + 4), kInnerFrame);
   if (m_pWnd->PIP() && m_pWnd->PIP()->HasImage()) DrawCurves(dc, I);
-  HistogramFrame(dc, CRect(0, 0, w, h), COLORREF(0));
+  FrameRect(dc, CRect(0, 0, w, h), COLORREF(0));
   dc->FillSolidRect(1, 1, w - 2, 1, COLORREF(0xC0C0C0));
   dc->FillSolidRect(1, 1, 1, h - 2, COLORREF(0xC0C0C0));
   dc->FillSolidRect(1, h - 2, w - 2, 1, COLORREF(0x808080));

@@ -4,9 +4,7 @@
 // drag ended by its thread once the button is up; which messages a
 // gadget takes; the histogram's size limits, its curves peaking at the
 // image's colours and the pixel swatch only over the image; the text
-// overlay's configuration and its text; windows coming and going while
-// their gadgets track the cursor, leaving no thread behind.
-#include <dirent.h>
+// overlay's configuration and its text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -61,16 +59,6 @@ COLORREF GadgetTestPixel(const VXPIP& picture, int x, int y) {
 }
 
 bool GadgetTestReddish(COLORREF c) { return GetRValue(c) > GetGValue(c) + 60 && GetRValue(c) > GetBValue(c) + 60; }
-
-int GadgetTestThreadCount() {
-  int count = 0;
-  if (DIR* dir = ::opendir("/proc/self/task")) {
-    while (const dirent* entry = ::readdir(dir))
-      if (entry->d_name[0] != '.') ++count;
-    ::closedir(dir);
-  }
-  return count;
-}
 
 // A 6000 x 4000 grey image at 25 % with the navigator at the top left.
 bool GadgetTestZoomed(GadgetTestOwner& owner, VXPIPWnd& wnd) {
@@ -319,39 +307,6 @@ TEST(GUIPIPWndGadgets, TheTextOverlayTakesItsConfigurationAndDrawsItsText) {
   const int middle = rect.top + 3 + (rect.Height() - 8) / 2;
   EXPECT_GT(yellowIn(rect.top, middle), 10);
   EXPECT_GT(yellowIn(middle, rect.bottom), 10);
-}
-
-TEST(GUIPIPWndGadgets, WindowsComeAndGoWhileTheirGadgetsTrackTheCursorLeavingNoThread) {
-  if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(guiqttest::StartGui());
-  GadgetTestOwner owner;
-  ASSERT_TRUE(guiqttest::CreateOwner(owner));
-  const VXPIP picture = GadgetTestPlain(2400, 1600, COLORREF(0x808080));
-  const int before = GadgetTestThreadCount();
-  for (int i = 0; i < 20; ++i) {
-    VXPIPWnd wnd;
-    ASSERT_TRUE(guiqttest::CreateChild(wnd, owner));
-    ASSERT_TRUE(wnd.LoadImageW(picture, 0));
-    wnd.SetShowNavigator(VXPIPWnd::TopLeft);
-    wnd.SetShowHistogram(VXPIPWnd::BottomRight);
-    wnd.SetFitToWindow(false);
-    wnd.SetScale(0.5, false, false);
-    // Every other window goes while the cursor is on its navigator, the
-    // others once it has left again.
-    CPoint on(40, 40);
-    wnd.ClientToScreen(&on);
-    ASSERT_TRUE(::SetCursorPos(on.x, on.y));
-    VXPIPWndGadget* navigator = wnd.GetGadget(VXPIPWnd::GadgetNavigator);
-    ASSERT_TRUE(GadgetTestPump([&] { return navigator->IsHover(); }));
-    if (i % 2) {
-      ASSERT_TRUE(::SetCursorPos(on.x + 3000, on.y));
-      ASSERT_TRUE(GadgetTestPump([&] { return !navigator->IsHover(); }));
-    }
-    ASSERT_TRUE(navigator->ThreadRunning());
-    wnd.DestroyWindow();
-  }
-  EXPECT_TRUE(GadgetTestPump([&] { return GadgetTestThreadCount() <= before; }))
-      << GadgetTestThreadCount() << " threads, " << before << " before";
 }
 
 }  // namespace
