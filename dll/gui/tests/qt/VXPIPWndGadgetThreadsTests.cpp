@@ -38,8 +38,11 @@ TEST(GUIPIPWndGadgetThreads, WindowsComeAndGoWhileTheirGadgetsTrackTheCursorLeav
   CWnd owner;
   ASSERT_TRUE(guiqttest::CreateOwner(owner));
   const VXPIP picture = GadgetThreadsPlain(2400, 1600);
-  const int before = GadgetThreadsCount();
-  for (int i = 0; i < 20; ++i) {
+  // Counted once a first window has come and gone: the toolkit and a
+  // sanitizer start helper threads of their own on first use.
+  int before = 0;
+  for (int i = -1; i < 20; ++i) {
+    if (i == 0) before = GadgetThreadsCount();
     VXPIPWnd wnd;
     ASSERT_TRUE(guiqttest::CreateChild(wnd, owner));
     ASSERT_TRUE(wnd.LoadImageW(picture, 0));
