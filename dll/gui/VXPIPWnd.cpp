@@ -14,6 +14,7 @@
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXPIPWndCrop.h"
+#include "gui/VXPIPWndGadget.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
 #include "imaging/VXRPOpBrightness.h"
@@ -393,8 +394,10 @@ int VXPIPWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   // The status bar (control id 200) is created here once it is part of
   // the library.
   m_pCropWnd = new VXPIPWndCrop(this, static_cast<VXRPOpCrop*>(m_pPipeline->GetOperation(OpCrop)));
-  // The navigator, histogram and text overlay gadgets are created here once
-  // they are part of the library.
+  // The gadgets, hidden until the layout places them.
+  m_Gadgets.push_back(std::make_unique<VXPIPWndGadgetNavigator>(this, GadgetNavigator));
+  m_Gadgets.push_back(std::make_unique<VXPIPWndGadgetHistogram>(this, GadgetHistogram));
+  m_Gadgets.push_back(std::make_unique<VXPIPWndGadgetTextOverlay>(this, GadgetTextOverlay));
   CalcScrollBars(true);
   LayoutGadgets(false);
   m_pLoaderRelay = std::make_shared<VXPIPWndLoaderRelay>();
@@ -417,9 +420,9 @@ void VXPIPWnd::OnDestroy() {
   ::KillTimer(m_hWnd, kTimerRender);
   ::KillTimer(m_hWnd, kTimerHint);
   StopLoader();
-  for (CWnd* gadget : m_Gadgets) {
+  for (auto& gadget : m_Gadgets) {
     try {
-      delete gadget;
+      gadget.reset();
     } catch (...) {
       // one gadget's failure does not keep the others
     }
@@ -460,6 +463,13 @@ void VXPIPWnd::SetConfig(const SConfig& config) {
   }
   ApplyUSMConfig();
   if (m_pCropWnd) m_pCropWnd->DropOverlay();
+  if (auto* overlay = static_cast<VXPIPWndGadgetTextOverlay*>(GetGadget(GadgetTextOverlay))) {
+    overlay->m_TextColor = m_Config.textOverlayColor;
+    overlay->m_BackColor = m_Config.textOverlayBackColor;
+    overlay->m_nBackAlpha = m_Config.textOverlayBackAlpha;
+    overlay->m_Margins = m_Config.textOverlayMargins;
+    overlay->m_nAlpha = m_Config.textOverlayAlpha;
+  }
   SetScaleMode(m_nScaleMode);
 }
 
@@ -857,9 +867,6 @@ bool PIPWndPlaceAt(int position, const CPoint (&corners)[4], CSize size, VXPIPWn
 }  // namespace
 
 void VXPIPWnd::LayoutGadgets(bool bRefresh) {
-  // With bRefresh every gadget refreshes itself first, once the gadgets are
-  // part of the library; their places are kept here for them.
-  (void)bRefresh;
   const CRect area = GetImageRect();
   const int W = m_pDisplay->HasImage() ? m_pDisplay->Width() : 0;
   const int H = m_pDisplay->HasImage() ? m_pDisplay->Height() : 0;
@@ -890,6 +897,21 @@ void VXPIPWnd::LayoutGadgets(bool bRefresh) {
   SGadgetPlace& overlay = m_GadgetPlaces[2];
   overlay.rect = CRect(m_RenderRect.TopLeft(), CSize(m_RenderRect.Width(), overlay.rect.Height()));
   overlay.visible = m_Config.showTextOverlay;
+  ApplyGadgetPlaces(bRefresh);
+}
+
+void VXPIPWnd::ApplyGadgetPlaces(bool bRefresh) {
+  for (const auto& gadget : m_Gadgets) {
+    if (bRefresh) gadget->Refresh();
+    const SGadgetPlace& place = m_GadgetPlaces[gadget->ID() - GadgetNavigator];
+    gadget->Show(place.visible);
+    gadget->SetPosition(place.rect.left, place.rect.top);
+    // The text overlay keeps the height its text gives it.
+    if (gadget->ID() != GadgetTextOverlay)
+      gadget->SetSize(place.rect.Width(), place.rect.Height());
+    else
+      gadget->SetSize(place.rect.Width(), std::max(0, static_cast<int>(gadget->GetRect().Height())));
+  }
 }
 
 void VXPIPWnd::CreateAlphaBk() {
@@ -939,9 +961,11 @@ void VXPIPWnd::DoPaint(CDC* pDC) {
       ScreenToClient(&cursor);
       DrawLoupe(dc, cursor);
     }
-    // The visible gadgets are drawn here in list order once they are part
-    // of the library (the text overlay not while fast-render is on or a
-    // left-button drag runs).
+    // The text overlay is left out while fast rendering or a left-button
+    // drag runs.
+    const bool skipOverlay = m_bFastRender || m_nMouseState != 0;
+    for (const auto& gadget : m_Gadgets)
+      if (gadget->IsVisible() && !(skipOverlay && gadget->ID() == GadgetTextOverlay)) gadget->Draw(dc);
     DrawHint(dc);
     buffer.BitBlt(pDC, area.left, area.top, area.Width(), area.Height(), area.left, area.top);
   } catch (...) {
@@ -1147,6 +1171,11 @@ void VXPIPWnd::DoSend(EMsg code, SMsgParams& params) {
   parent->SendMessage(m_RegMsg, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(&params));
 }
 
-// The navigator's record (code 1: scroll to x, y) is answered here once the
-// gadgets are part of the library.
-LRESULT VXPIPWnd::OnGadgetMessage(WPARAM, LPARAM) { return 0; }
+// Code 1 of the navigator: the point of the scaled image becomes the origin.
+LRESULT VXPIPWnd::OnGadgetMessage(WPARAM, LPARAM lParam) {
+  const auto* params = reinterpret_cast<const SGadgetMsgParams*>(lParam);
+  if (!params || params->code != VXPIPWndGadget::kScrollCode) return 0;
+  ScrollPos(params->x, params->y, true, true);
+  Invalidate(FALSE);
+  return 1;
+}

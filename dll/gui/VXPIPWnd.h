@@ -38,6 +38,7 @@ class VXRenderPipeline;
 class VXRenderPipelineOperation;
 class VXPIPWnd;
 class VXPIPWndCrop;
+class VXPIPWndGadget;
 
 // The render worker: never started, it is the handle through which loading,
 // clearing and destruction abort a pipeline run.
@@ -283,6 +284,8 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // The place the last layout gave the gadget of the id (navigator,
   // histogram, text overlay); hidden for any other id.
   SGadgetPlace GadgetPlace(UINT id) const;
+  // The gadget of the id; null for any other id or before OnCreate.
+  VXPIPWndGadget* GetGadget(UINT id) const;
   // The display-image pixel under a client point; false, the point
   // unchanged, outside the render rectangle.
   bool MouseCoordsToImageCoord(CPoint& point) const;
@@ -428,8 +431,6 @@ class RKGUI_API VXPIPWnd : public CWnd {
   bool SetCursorForTool();
   // The crop frame's corners into the crop operation, applied.
   void EndCrop(bool bApply);
-  // The gadget of the id; null until the gadgets are part of the library.
-  CWnd* GetGadget(UINT id) const;
   // The position a scroll-bar request asks for on the bar; -1 for none.
   int ScrollRequest(int bar, UINT code, UINT thumb) const;
   // The zoom rectangle's end: zooms in (out with Alt) when it is long enough.
@@ -475,6 +476,8 @@ class RKGUI_API VXPIPWnd : public CWnd {
   // Places the navigator, histogram and text overlay; with bRefresh the
   // gadgets refresh themselves first.
   void LayoutGadgets(bool bRefresh);
+  // Gives every gadget its place and visibility from the last layout.
+  void ApplyGadgetPlaces(bool bRefresh);
   void CreateAlphaBk();
   void OnSize(UINT nType, int cx, int cy);
   // The background and the visible part of the display image in the render
@@ -541,7 +544,8 @@ class RKGUI_API VXPIPWnd : public CWnd {
   double m_Scale = 1.0;
   CPoint m_RenderOrigin;
   CRect m_SourceRect;
-  std::vector<CWnd*> m_Gadgets;
+  // The navigator, histogram and text overlay, in their id order.
+  std::vector<std::unique_ptr<VXPIPWndGadget>> m_Gadgets;
   CString m_HintText;
   DWORD m_nHintElapse = 0;
   BYTE m_nHintAlpha = 0;

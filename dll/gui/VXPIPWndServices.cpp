@@ -6,6 +6,7 @@
 
 #include "base/TZLLogfile.h"
 #include "gui/VXPIPWnd.h"
+#include "gui/VXPIPWndGadget.h"
 #include "imaging/VXPIP.h"
 #include "ui/Mouse.h"
 
@@ -78,16 +79,14 @@ void VXPIPWnd::SetShowNavigator(EGadgetPosition position) {
 
 void VXPIPWnd::SetShowTextOverlay(bool bShow) {
   m_Config.showTextOverlay = bShow;
-  // The text overlay gadget is shown or hidden here once the gadgets are
-  // part of the library; its place follows the flag.
+  // The text overlay's place and visibility follow the flag.
   LayoutGadgets(false);
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
-void VXPIPWnd::SetTextOverlayText(const CString&) {
-  // The text goes to the text overlay gadget, redrawn, once the gadgets are
-  // part of the library.
+void VXPIPWnd::SetTextOverlayText(const CString& text) {
   if (!m_Config.showTextOverlay) return;
+  if (auto* overlay = static_cast<VXPIPWndGadgetTextOverlay*>(GetGadget(GadgetTextOverlay))) overlay->SetText(text, true);
   LayoutGadgets(false);
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
@@ -118,4 +117,8 @@ void VXPIPWnd::ShowBookmarkPanel(bool) {}
 
 void VXPIPWnd::ShowLabelPanel(bool) {}
 
-CWnd* VXPIPWnd::GetGadget(UINT) const { return nullptr; }
+VXPIPWndGadget* VXPIPWnd::GetGadget(UINT id) const {
+  for (const auto& gadget : m_Gadgets)
+    if (gadget->ID() == id) return gadget.get();
+  return nullptr;
+}

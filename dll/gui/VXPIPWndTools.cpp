@@ -10,6 +10,7 @@
 #include "gui/VXGUIKeyboard.h"
 #include "gui/VXPIPWnd.h"
 #include "gui/VXPIPWndCrop.h"
+#include "gui/VXPIPWndGadget.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpCrop.h"
 #include "imaging/VXRenderPipeline.h"
@@ -192,8 +193,12 @@ void VXPIPWnd::ResetCrop() {
 BOOL VXPIPWnd::PreTranslateMessage(MSG* pMsg) {
   if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
   if (m_Config.tool == ToolCrop && m_nSpacePanTool == 0 && m_pCropWnd && m_pCropWnd->RelayEvent(pMsg)) return TRUE;
-  // While no drag runs every gadget sees the message here once the gadgets
-  // are part of the library.
+  // While no drag runs every gadget sees the message; the first that takes
+  // it keeps it from the image.
+  if (m_nMouseState != 0 && pMsg->message != WM_CANCELMODE) return FALSE;
+  if (pMsg->hwnd != m_hWnd) return FALSE;
+  for (const auto& gadget : m_Gadgets)
+    if (gadget->RelayEvent(pMsg)) return TRUE;
   return FALSE;
 }
 
