@@ -318,7 +318,7 @@ TEST_F(DatabaseChecks, AnAbortStopsACompactionWithinASecondWithoutAFailure) {
       // Pacing, not a wait for an event: the handler looks at the flag at
       // most every 500 ms for the whole process, and the compaction's first
       // call must be such a look.
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));  // pacing past the 500 ms look, no event
       g_checksAbortedAt = Clock::now().time_since_epoch().count();
       m_engine->Abort();
     } else {

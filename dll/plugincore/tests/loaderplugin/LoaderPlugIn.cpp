@@ -27,9 +27,12 @@ class LoaderTestPlugIn : public VXPITestPlugInBase {
     const CString release = path + u".release";
     path.MakeUpper();
     if (path.Right(5) == u".BUSY") {
-      // Polls: the test's release is a file, and the plug-in stands for one
-      // that does not listen.
-      while (GetFileAttributesW(release.GetString()) == INVALID_FILE_ATTRIBUTES) Sleep(1);
+      // Waits for the release file the test writes, polling because the
+      // plug-in stands for one that hears no abort; the limit only bounds a
+      // test that never releases it.
+      const ULONGLONG giveUp = GetTickCount64() + 120000;
+      while (GetFileAttributesW(release.GetString()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() < giveUp)
+        Sleep(1);  // paces the poll for the release file; not a wait of its own
       return image && image->Create(8, 8, 24, COLORREF(0x00FF00));
     }
     if (path.Right(6) == u".EMPTY") return true;
