@@ -75,7 +75,9 @@ class WebServiceLoadClient {
     const LoadReply reply = Call("/v1/authenticate", &login, "log-in");
     token_ = LoadMember(reply.json, "auth_token");
     if (token_.empty()) return Fault("no token");
-    for (unsigned long n = 1; std::chrono::steady_clock::now() < end; ++n) {
+    // Every name is written at least once however slow the machine is, so
+    // what a client wrote never depends on how much it got done by the end.
+    for (unsigned long n = 1; n <= kLoadNamesPerClient || std::chrono::steady_clock::now() < end; ++n) {
       const std::string name = "c" + std::to_string(index_) + "n" + std::to_string(n % kLoadNamesPerClient);
       const std::string value = std::to_string(n);
       const std::string write = "name=" + name + "&value=" + value + "&auth_token=" + token_;
