@@ -14,6 +14,8 @@
 #include "resources/VXResManager.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppSettings.h"
+#include "src/app/AppVariables.h"
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
 #include "ui/MessageBox.h"
