@@ -411,26 +411,23 @@ void CAppSettings::InitToolTipContext(CXTPToolTipContext* pContext, bool bBalloo
     const VXProperty* margins = VXPGetProperty(ePrefToolTipMargins);
     pContext->SetMargin(margins ? margins->GetRect() : CRect(0, 0, 0, 0));
   }
-  pContext->SetDelayTime(TTDT_INITIAL, kAppSettingsTipInitialDelay);
-  pContext->SetDelayTime(TTDT_RESHOW, kAppSettingsTipReshowDelay);
-  pContext->SetMaxTipWidth(kAppSettingsTipWidth);
-  const VXProperty* back = VXPGetProperty(ePrefToolTipBackground);
-  const VXProperty* text = VXPGetProperty(ePrefToolTipText);
-  if (back) pContext->SetTipBkColor(static_cast<COLORREF>(back->GetColor()));
-  if (text) pContext->SetTipTextColor(static_cast<COLORREF>(text->GetColor()));
+  SetTipLook(*pContext, ePrefToolTipBackground, ePrefToolTipText);
 }
 
 void CAppSettings::InitInfoPopupToolTip(CXTPToolTipContext* pContext) {
   if (!pContext) return;
   pContext->SetStyle(kAppSettingsMarkupTips);
-  pContext->SetDelayTime(TTDT_INITIAL, kAppSettingsTipInitialDelay);
-  pContext->SetDelayTime(TTDT_RESHOW, kAppSettingsTipReshowDelay);
-  pContext->SetMaxTipWidth(kAppSettingsTipWidth);
   pContext->SetMargin(CRect(-1, -1, -1, -1));
-  const VXProperty* back = VXPGetProperty(ePrefInfoPopupBackground);
-  const VXProperty* text = VXPGetProperty(ePrefInfoPopupText);
-  if (back) pContext->SetTipBkColor(static_cast<COLORREF>(back->GetColor()));
-  if (text) pContext->SetTipTextColor(static_cast<COLORREF>(text->GetColor()));
+  SetTipLook(*pContext, ePrefInfoPopupBackground, ePrefInfoPopupText);
+}
+
+void CAppSettings::SetTipLook(CXTPToolTipContext& context, int backId, int textId) const {
+  context.SetDelayTime(TTDT_INITIAL, kAppSettingsTipInitialDelay);
+  context.SetDelayTime(TTDT_RESHOW, kAppSettingsTipReshowDelay);
+  context.SetMaxTipWidth(kAppSettingsTipWidth);
+  if (const VXProperty* back = VXPGetProperty(backId)) context.SetTipBkColor(static_cast<COLORREF>(back->GetColor()));
+  if (const VXProperty* text = VXPGetProperty(textId))
+    context.SetTipTextColor(static_cast<COLORREF>(text->GetColor()));
 }
 
 int CAppSettings::SelectedData(int id) const {

@@ -174,6 +174,8 @@ class CAppSettings : public VXPropertyHandler {
   // transaction could not begin or a write failed (logged).
   bool StoreContainers();
   int SelectedData(int id) const;
+  // The delays and width every tip shares, and its two colour preferences.
+  void SetTipLook(CXTPToolTipContext& context, int backId, int textId) const;
   // The property's value now becomes its template's default.
   void KeepAsDefault(int id);
 };

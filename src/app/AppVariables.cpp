@@ -122,6 +122,15 @@ bool CAppVariables::StoreList() {
   });
 }
 
+// The value read stays unique in this run whatever the store answers.
+void CAppVariables::CountOn(SAppVariable& variable) {
+  variable.nNumber += variable.nIncrement;
+  if (!StoreList())
+    AppVariablesError(u"CAppVariables: the counter of " + variable.strName +
+                          u" moved on in this run only; the next start would hand out its value again.",
+                      __LINE__);
+}
+
 bool CAppVariables::Find(const CString& name, SAppVariable*& variable) {
   variable = nullptr;
   for (SAppVariable& candidate : m_variables)
@@ -143,12 +152,7 @@ bool CAppVariables::GetStringValue(const CString& name, CString& value) {
       return true;
     }
     value = VXNLS::Instance().Formatter().Number(variable->nNumber, LOCALE_USER_DEFAULT);
-    if (!variable->IsAutoIncrement()) return true;
-    variable->nNumber += variable->nIncrement;
-    if (!StoreList())
-      AppVariablesError(u"CAppVariables::GetStringValue: the counter of " + name +
-                            u" moved on in this run only; the next start would hand out its value again.",
-                        __LINE__);
+    if (variable->IsAutoIncrement()) CountOn(*variable);
     return true;
   });
 }
@@ -173,12 +177,7 @@ bool CAppVariables::GetNumValue(const CString& name, __int64& value, bool ignore
     SAppVariable* variable = nullptr;
     if (!Find(name, variable)) return false;
     value = variable->nNumber;
-    if (!variable->IsAutoIncrement() || ignoreAutoIncrement) return true;
-    variable->nNumber += variable->nIncrement;
-    if (!StoreList())
-      AppVariablesError(u"CAppVariables::GetNumValue: the counter of " + name +
-                            u" moved on in this run only; the next start would hand out its value again.",
-                        __LINE__);
+    if (variable->IsAutoIncrement() && !ignoreAutoIncrement) CountOn(*variable);
     return true;
   });
 }

@@ -80,6 +80,8 @@ class CAppVariables {
 
  private:
   bool StoreList();
+  // An auto-increment: the increment added, the list stored.
+  void CountOn(SAppVariable& variable);
   // The bytes that could not be read, under kDamagedKey; false when they
   // could not be kept.
   bool KeepDamagedValue(CRKMemFile& stream);

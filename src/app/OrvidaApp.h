@@ -126,6 +126,8 @@ class COrvidaApp : public CWinApp {
   // The copy of the crashed session's log ("" when none was kept).
   const CString& GetBackupLogPath() const { return m_strBackupLogPath; }
   void SetLanguageForTesting(const CString& language) { m_strLanguage = language; }
+  // Start-up's step that makes the preferences, for a test of what reads them.
+  bool CreateAppSettingsForTesting() { return CreateAppSettings(); }
   // The file the command line names (a Windows path), set before start-up.
   void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
 
