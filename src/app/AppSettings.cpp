@@ -4,6 +4,9 @@
 // small conversions into toolkit values (see AppSettings.h).
 #include "src/app/AppSettings.h"
 
+#include <string>
+#include <vector>
+
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
@@ -18,6 +21,7 @@
 #include "ui/ToolTips.h"
 #include "ui/WinUser.h"
 #include "ui/XTPToolTip.h"
+#include "win32/DataProtection.h"
 #include "win32/Gdi.h"
 
 namespace {
@@ -196,6 +200,42 @@ constexpr int kAppSettingsLargeThumbTips = 100;
 constexpr int kAppSettingsTipInitialDelay = 1000, kAppSettingsTipReshowDelay = 500, kAppSettingsTipWidth = 300;
 constexpr XTPToolTipStyle kAppSettingsPlainTips = xtpToolTipLuna, kAppSettingsMarkupTips = xtpToolTipMarkup;
 
+// The file-protection password is stored in the user's protected form, a
+// mark no typed text holds followed by the protected bytes in hexadecimal.
+constexpr const char16_t* kAppSettingsProtectedMark = u"\x01ODP:";
+
+bool AppSettingsIsProtected(const CString& text) { return text.Find(kAppSettingsProtectedMark) == 0; }
+
+bool AppSettingsProtect(const CString& clear, CString& stored) {
+  std::vector<BYTE> bytes;
+  if (plat::ProtectUserData(clear.GetString(), static_cast<size_t>(clear.GetLength()) * sizeof(char16_t), bytes) != 0)
+    return false;
+  stored = kAppSettingsProtectedMark;
+  for (BYTE b : bytes) stored.AppendFormat(u"%02X", static_cast<unsigned int>(b));
+  return true;
+}
+
+int AppSettingsHexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+bool AppSettingsUnprotect(const CString& stored, CString& clear) {
+  const int start = static_cast<int>(std::char_traits<char16_t>::length(kAppSettingsProtectedMark));
+  if ((stored.GetLength() - start) % 2 != 0) return false;
+  std::vector<BYTE> bytes;
+  for (int i = start; i < stored.GetLength(); i += 2) {
+    const int high = AppSettingsHexDigit(stored[i]), low = AppSettingsHexDigit(stored[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<BYTE>(high * 16 + low));
+  }
+  std::vector<BYTE> data;
+  if (plat::UnprotectUserData(bytes.data(), bytes.size(), data) != 0 || data.size() % 2 != 0) return false;
+  clear = CString(reinterpret_cast<const char16_t*>(data.data()), static_cast<int>(data.size() / 2));
+  return true;
+}
+
 COrvidaApp& AppSettingsApp() { return *static_cast<COrvidaApp*>(AfxGetApp()); }
 
 CTZLLogfile* AppSettingsLog() { return AppSettingsApp().GetLog(); }
@@ -334,6 +374,22 @@ void CAppSettings::Load() {
   VXSettingsStore& store = *VXSettingsStore::Instance();
   for (VXPropertyContainer* container : VXPGetPropertyContainers())
     store.GetUM(kStoreKey, *container, VXPGetSchemaContainer());
+  RevealPassword();
+}
+
+// A clear text of an earlier version stays as it is (protected at the next
+// save). One that cannot be revealed (the user's key is gone) stays in its
+// protected form, which no typed password matches: the protected files stay
+// hidden rather than shown without a password.
+void CAppSettings::RevealPassword() {
+  VXProperty* password = VXPGetProperty(ePrefProtectionPassword);
+  if (!password || !AppSettingsIsProtected(password->GetString())) return;
+  CString clear;
+  if (AppSettingsUnprotect(password->GetString(), clear))
+    password->SetString(clear);
+  else
+    AppSettingsLog()->AddError(u"The file-protection password could not be read back for this user.", __LINE__,
+                               RK_SOURCE_FILE);
 }
 
 void CAppSettings::WritePackAndGoKeys() {
@@ -370,9 +426,26 @@ bool CAppSettings::StoreContainers() {
   if (!connection) return false;
   CSQLiteTransaction transaction(connection, false, u"CAppSettings::Save", __LINE__);
   if (!transaction.BeginTrans()) return false;
-  for (const VXPropertyContainer* container : VXPGetPropertyContainers())
-    if (!store.SetUM(kStoreKey, *container)) return false;  // the transaction rolls back
+  for (const VXPropertyContainer* container : VXPGetPropertyContainers()) {
+    VXPropertyContainer stored(*container);
+    if (!ProtectPassword(stored) || !store.SetUM(kStoreKey, stored)) return false;  // the transaction rolls back
+  }
   return transaction.Commit();
+}
+
+// The password never reaches the store as clear text: without its
+// protection the settings are not stored.
+bool CAppSettings::ProtectPassword(VXPropertyContainer& container) const {
+  VXProperty* password = container.GetProperty(ePrefProtectionPassword);
+  if (!password || password->GetString().IsEmpty() || AppSettingsIsProtected(password->GetString())) return true;
+  CString stored;
+  if (!AppSettingsProtect(password->GetString(), stored)) {
+    AppSettingsLog()->AddError(u"The file-protection password could not be protected for this user.", __LINE__,
+                               RK_SOURCE_FILE);
+    return false;
+  }
+  password->SetString(stored);
+  return true;
 }
 
 void CAppSettings::KeepAsDefault(int id) {

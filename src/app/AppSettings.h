@@ -169,6 +169,10 @@ class CAppSettings : public VXPropertyHandler {
   void RegisterTemplates();
   void SetDefaults();
   void Load();
+  // The file-protection password between its clear text in memory and the
+  // user's protected form in the store.
+  void RevealPassword();
+  bool ProtectPassword(VXPropertyContainer& container) const;
   void WritePackAndGoKeys();
   // Stores the container inside an open transaction; false when the
   // transaction could not begin or a write failed (logged).

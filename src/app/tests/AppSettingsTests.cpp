@@ -4,6 +4,8 @@
 //   in one table; a choice takes the item its entry marks, else its first,
 //   and an empty one selects nothing; an undescribed key is "#MISSING (key)";
 //   the info-popup font size follows the screen's density;
+// - the file-protection password reaches the store only protected for the
+//   user, also one stored as clear text by an earlier version;
 // - values of each kind changed and saved come back in the next process,
 //   also one changed after the save (the destruction stores it); a stored
 //   block that lacks a preference leaves it at its default;
@@ -27,6 +29,7 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
+#include "base/VXPropertyHandler.h"
 #include "gdi/WindowPaint.h"
 #include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
@@ -403,6 +406,56 @@ TEST_F(AppSettingsTest, AStoredBlockWithoutANewerPreferenceLeavesItAtItsDefault)
   EXPECT_EQ(settings.VXPGetProperty(CAppSettings::ePrefThumbnailVibrance)->GetInt(), 25);
   EXPECT_EQ(settings.VXPGetProperty(CAppSettings::ePrefInfoPopupBackground)->GetColor(),
             static_cast<DWORD>(RGB(50, 50, 50)));
+}
+
+// The file-protection password as the store keeps it, read without the
+// preferences' own reading.
+std::u16string AppSettingsTestsStoredPassword() {
+  VXPropertyHandler reader;
+  reader.AddInternalTemplate(Type::TypeString, CAppSettings::ePrefProtectionPassword, CAppSettings::kContainer, 1);
+  EXPECT_TRUE(VXSettingsStore::Instance()->GetUM(CAppSettings::kStoreKey, *reader.VXPGetPropertyContainer(0),
+                                                 reader.VXPGetSchemaContainer()));
+  return reader.VXPGetProperty(CAppSettings::ePrefProtectionPassword)->GetString().GetString();
+}
+
+// The password is stored only in the user's protected form; a clear text of
+// an earlier version is read as it is and protected at the next save; one
+// whose key is gone stays protected, so that no password opens the files.
+TEST_F(AppSettingsTest, TheProtectionPasswordIsStoredOnlyInTheUsersProtectedForm) {
+  const auto password = [](CAppSettings& s) {
+    return std::u16string(s.VXPGetProperty(CAppSettings::ePrefProtectionPassword)->GetString());
+  };
+  {
+    VXPropertyHandler older;
+    older.AddInternalTemplate(Type::TypeString, CAppSettings::ePrefProtectionPassword, CAppSettings::kContainer, 1);
+    older.VXPGetProperty(CAppSettings::ePrefProtectionPassword)->SetString(u"old secret");
+    ASSERT_TRUE(VXSettingsStore::Instance()->SetUM(CAppSettings::kStoreKey, *older.VXPGetPropertyContainer(0)));
+  }
+  {
+    CAppSettings settings;
+    EXPECT_EQ(password(settings), u"old secret");
+    settings.Save();
+    EXPECT_EQ(password(settings), u"old secret") << "memory keeps the clear text";
+  }
+  std::u16string stored = AppSettingsTestsStoredPassword();
+  EXPECT_EQ(stored.rfind(u"\x01ODP:", 0), 0u);
+  EXPECT_EQ(stored.find(u"old secret"), std::u16string::npos);
+  {
+    CAppSettings settings;
+    EXPECT_EQ(password(settings), u"old secret");
+    settings.VXPGetProperty(CAppSettings::ePrefProtectionPassword)->SetString(u"open sesame");
+  }
+  stored = AppSettingsTestsStoredPassword();
+  EXPECT_EQ(stored.rfind(u"\x01ODP:", 0), 0u);
+  {
+    CAppSettings settings;
+    EXPECT_EQ(password(settings), u"open sesame");
+  }
+  fs::remove(root_ + "/config/orvida/dataprotection.key");
+  CAppSettings keyless;
+  EXPECT_EQ(password(keyless).rfind(u"\x01ODP:", 0), 0u) << "still a password that nothing typed matches";
+  EXPECT_NE(Log().find("The file-protection password could not be read back for this user."), std::string::npos);
+  EXPECT_EQ(Log().find("sesame"), std::string::npos) << "never in the log";
 }
 
 // Another connection holds the write lock: the save's transaction cannot
