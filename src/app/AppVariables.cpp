@@ -11,6 +11,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/OrvidaApp.h"
 #include "win32/Crt.h"
+#include "win32/WinError.h"
 
 namespace {
 
@@ -76,6 +77,12 @@ void CAppVariables::Load() {
     std::vector<SAppVariable> read;
     read.reserve(count);
     for (DWORD i = 0; i < count; ++i) read.push_back(AppVariablesRead(stream));
+    // Bytes after the last record are a newer program's longer records:
+    // this program would drop what they add at its next store.
+    LONGLONG position = 0;
+    stream.GetFilePosition(position);
+    if (position != stream.GetFileSize())
+      throw CRKException(RKERR_FILE_READ, ERROR_INVALID_DATA, RK_SOURCE_FILE, __LINE__, false);
     std::stable_sort(read.begin(), read.end(), [](const SAppVariable& a, const SAppVariable& b) {
       return a.strName.Collate(b.strName) < 0;
     });

@@ -6,8 +6,9 @@
 //   memory and in what a second object loads from the database;
 // - eight threads reading one counter get distinct consecutive numbers and
 //   the stored value is the next one;
-// - a stored list cut short is kept under "app.variables.damaged" before
-//   the empty list replaces it, and the log names the key.
+// - a stored list cut short, or one with a newer program's longer records,
+//   is kept under "app.variables.damaged" before the empty list replaces
+//   it, and the log names the key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -268,22 +269,33 @@ TEST_F(AppVariablesTest, ThreadsReadingOneCounterGetConsecutiveNumbers) {
 }
 
 // The user's variables and counters are not lost with a value that cannot
-// be read: the bytes stay under their own key.
+// be read, cut short or written by a newer program with longer records: the
+// bytes stay under their own key.
 TEST_F(AppVariablesTest, AStoredListCutShortIsKeptAsideBeforeTheEmptyListReplacesIt) {
-  std::vector<BYTE> bytes = AppVariablesTestsBytes(
+  const std::vector<BYTE> whole = AppVariablesTestsBytes(
       {{1, kAuto, u"invoice", u"", 1200, 1, u""}, {0, 0, u"studio", u"North Light", 0, 1, u""}});
-  bytes.resize(bytes.size() - 9);
-  WriteStored(bytes);
-  CAppVariables variables;
-  variables.Load();
-  EXPECT_TRUE(variables.Variables().empty());
-  EXPECT_EQ(ReadStored(CAppVariables::kDamagedKey), bytes);
-  EXPECT_EQ(ReadStored(), AppVariablesTestsBytes({})) << "the empty list is stored";
+  std::vector<BYTE> newer = AppVariablesTestsBytes({{1, kAuto, u"invoice", u"", 1200, 1, u""}});
+  newer[6] = 2;  // the record's version word
+  newer.insert(newer.end(), 8, BYTE{0});  // a field this program does not know
+  const struct {
+    const char* what;
+    std::vector<BYTE> bytes;
+  } cases[] = {{"cut short", std::vector<BYTE>(whole.begin(), whole.end() - 9)}, {"a newer record", newer}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteStored(c.bytes);
+    CAppVariables variables;
+    variables.Load();
+    EXPECT_TRUE(variables.Variables().empty());
+    EXPECT_EQ(ReadStored(CAppVariables::kDamagedKey), c.bytes);
+    EXPECT_EQ(ReadStored(), AppVariablesTestsBytes({})) << "the empty list is stored";
+  }
   const std::string log = Log();
   EXPECT_NE(log.find("the stored value app.variables cannot be read; its bytes are kept under app.variables.damaged"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find(" E>"), std::string::npos) << "the error itself is logged";
+  CAppVariables variables;
   // A missing value is no damage: nothing is kept or written.
   ASSERT_TRUE(Store().Delete(CAppVariables::kStoreKey));
   ASSERT_TRUE(Store().Delete(CAppVariables::kDamagedKey));
