@@ -43,6 +43,18 @@ class OrvidaAppEngine : public ::testing::Test {
     config_.emplace("XDG_CONFIG_HOME", dir_.Posix("config").c_str());
   }
   std::u16string AppData() const { return dir_.Win(u"appdata\\Quelltar\\Orvida5\\"); }
+  // The settings database of the test opened for the user, and the
+  // program's resource file loaded in English.
+  void OpenSettingsAndResources(COrvidaApp& app, const char16_t* user) {
+    VXSettingsStore& store = *VXSettingsStore::Instance();
+    ASSERT_TRUE(store.Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
+    store.SetUserName(user);
+    app.SetLanguageForTesting(u"en");
+    app.ResManager().SetLanguage(u"en");
+    CString error;
+    ASSERT_TRUE(app.ResManager().Load(app.GetResourceFolder() + u"orvida5res.xml", error, false))
+        << plat::ToUtf8(error.GetString());
+  }
 
   testsupport::TestFolder dir_;
   std::optional<testsupport::ScopedEnv> data_, config_;
@@ -52,13 +64,9 @@ class OrvidaAppEngine : public ::testing::Test {
 
 TEST_F(OrvidaAppEngine, TheEngineStartsWithTheStartUpOptionsAndTheLocalisedNames) {
   COrvidaApp app;
+  OpenSettingsAndResources(app, u"Ann Alias");
+  if (HasFatalFailure()) return;
   VXSettingsStore& store = *VXSettingsStore::Instance();
-  ASSERT_TRUE(store.Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
-  store.SetUserName(u"Ann Alias");
-  app.SetLanguageForTesting(u"en");
-  app.ResManager().SetLanguage(u"en");
-  CString error;
-  ASSERT_TRUE(app.ResManager().Load(app.GetResourceFolder() + u"orvida5res.xml", error, false)) << plat::ToUtf8(error.GetString());
 
   CRKEngine5 engine(app.GetLog(), nullptr, nullptr);
   app.SetEngineOptions(engine);
@@ -121,13 +129,9 @@ TEST_F(OrvidaAppEngine, TheEngineStartsWithTheStartUpOptionsAndTheLocalisedNames
 // and the engine's thread counts come from two of them.
 TEST_F(OrvidaAppEngine, ThePreferencesAreDescribedAndGiveTheEngineItsThreadCounts) {
   COrvidaApp app;
+  OpenSettingsAndResources(app, u"Ann");
+  if (HasFatalFailure()) return;
   VXSettingsStore& store = *VXSettingsStore::Instance();
-  ASSERT_TRUE(store.Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
-  store.SetUserName(u"Ann");
-  app.SetLanguageForTesting(u"en");
-  app.ResManager().SetLanguage(u"en");
-  CString error;
-  ASSERT_TRUE(app.ResManager().Load(app.GetResourceFolder() + u"orvida5res.xml", error, false)) << plat::ToUtf8(error.GetString());
   ASSERT_TRUE(app.CreateAppSettingsForTesting());
   CAppSettings& settings = *app.GetAppSettings();
   for (const auto& schema : settings.VXPGetSchemaContainer()->Templates()) {
