@@ -14,6 +14,8 @@
 #include "resources/VXResManager.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppSettings.h"
+#include "src/app/AppVariables.h"
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
 #include "ui/MessageBox.h"
@@ -60,6 +62,9 @@ COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(
 }
 
 COrvidaApp::~COrvidaApp() {
+  // A start that never reached shutdown still stores what it holds.
+  m_appVariables.reset();
+  m_appSettings.reset();
   // Nothing may write to the log once it is gone.
   CRKSQLite::EnableErrorCallback(false, nullptr);
   m_resManager->SetLogfile(nullptr);

@@ -28,6 +28,8 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CAppSettings;
+class CAppVariables;
 class CMainFrame;
 class CRKEngine5;
 class CRKResManager;
@@ -124,11 +126,19 @@ class COrvidaApp : public CWinApp {
   // The copy of the crashed session's log ("" when none was kept).
   const CString& GetBackupLogPath() const { return m_strBackupLogPath; }
   void SetLanguageForTesting(const CString& language) { m_strLanguage = language; }
+  // Start-up's step that makes the preferences, for a test of what reads them.
+  bool CreateAppSettingsForTesting() { return CreateAppSettings(); }
   // The file the command line names (a Windows path), set before start-up.
   void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
 
   // The program's one resource manager (CRKResManager::Instance).
   CRKResManager& ResManager() { return *m_resManager; }
+
+  // ---- the preferences and the global variables (null before start-up
+  // made them and after shutdown deleted them)
+  CAppSettings* GetAppSettings() const { return m_appSettings.get(); }
+  CAppVariables* GetAppVariables() const { return m_appVariables.get(); }
+  // ----
 
   // Process-wide state beside the object: start-up ended early (a second
   // instance), so shutdown must do no work; the main frame's window exists
@@ -160,7 +170,9 @@ class COrvidaApp : public CWinApp {
   bool CheckSettingsUsable();
   bool NoteUserAlias();
   bool InitialiseAnnotations();
+  bool CreateAppSettings();
   bool LogFolders();
+  bool LoadAppVariables();
   bool StartPlugInManager();
   bool CheckStandardFolders();
   bool StartEngine();
@@ -193,6 +205,9 @@ class COrvidaApp : public CWinApp {
   bool AskCrashRecovery();
   // The desktop's program for the file, else the system's text editor.
   void OpenBackupLog();
+  // Until answered once, on a wide or dense screen: the larger sizes of the
+  // preferences, or only never asking again.
+  bool AskHighResolution();
   // ----
   // A main frame object without a window, so that the messages of a
   // failing start have an owner.
@@ -233,6 +248,10 @@ class COrvidaApp : public CWinApp {
   // The alias the settings store's user is of this machine's user; empty
   // when the store's user is the system's user.
   CString m_strUserAlias;
+  // Made by start-up after the resource file, deleted by shutdown before
+  // the settings database closes (the settings store themselves then).
+  std::unique_ptr<CAppSettings> m_appSettings;
+  std::unique_ptr<CAppVariables> m_appVariables;
 
   DECLARE_MESSAGE_MAP()
 };

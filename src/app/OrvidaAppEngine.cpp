@@ -4,7 +4,10 @@
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "resources/VXResManager.h"
+#include <utility>
+
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppSettings.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
 
@@ -13,6 +16,7 @@ namespace {
 // The engine's option ids start-up sets.
 constexpr int kEngineOptUserName = 35;
 constexpr int kEngineOptCacheFolder = 1100;
+constexpr int kEngineOptCoreThreads = 90, kEngineOptMetaReadThreads = 91;
 
 // A number or truth value of an option.
 struct SEngineStartupOption {
@@ -161,8 +165,12 @@ void EngineSetText(CRKEngine5& engine, int id, const CString& text) {
 void COrvidaApp::SetEngineOptions(CRKEngine5& engine) {
   EngineSetText(engine, kEngineOptUserName, VXSettingsStore::Instance()->GetUserName());
   EngineSetText(engine, CRKEngine5::eOptConfigFolder, GetConfigFolder());
-  // Options 90 and 91 (the core and metadata-reading threads) come from the
-  // application settings once they exist.
+  // The core and metadata-reading threads.
+  for (const auto& [option, preference] : {std::pair{kEngineOptCoreThreads, CAppSettings::ePrefCoreThreads},
+                                           std::pair{kEngineOptMetaReadThreads, CAppSettings::ePrefMetaReadThreads}}) {
+    const VXProperty* setting = m_appSettings ? m_appSettings->VXPGetProperty(preference) : nullptr;
+    if (VXProperty* property = engine.VXPGetProperty(option); property && setting) property->SetInt(setting->GetInt());
+  }
   EngineSetText(engine, CRKEngine5::eOptUILangID, m_strLanguage);
   // The metadata tool is the link in the tool folder beside the program,
   // where its configuration and argument files lie.

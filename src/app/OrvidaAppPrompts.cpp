@@ -1,5 +1,6 @@
-// COrvidaApp's start-up prompts: the crash-recovery question after a
-// session that did not end normally. The rest of the object is in
+// COrvidaApp's start-up prompts: the high-resolution question on a wide or
+// dense screen, and the crash-recovery question after a session that did
+// not end normally. The rest of the object is in
 // OrvidaApp.cpp and its start-up in OrvidaAppStartup.cpp.
 #include <cstring>
 #include <optional>
@@ -8,7 +9,9 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "gdi/WinGdi.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppSettings.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
@@ -73,7 +76,46 @@ bool PromptsPutTextOnClipboard(HWND owner, const CString& text) {
   return placed;
 }
 
+// The answers of the high-resolution question: use the larger sizes, or
+// keep them as they are; both end the asking.
+constexpr int kPromptsUseLargeSizes = 1001, kPromptsKeepSizes = 1002;
+constexpr const char16_t* kPromptsScreenAsked = u"app.prompts.screenres";
+// A screen wider than this, or denser than the base density, asks.
+constexpr int kPromptsWideScreen = 2000, kPromptsBaseDensity = 96;
+// What is answered when the screen cannot be read.
+constexpr int kPromptsUnreadWidth = 1000;
+
 }  // namespace
+
+bool COrvidaApp::AskHighResolution() {
+  VXSettingsStore& store = *VXSettingsStore::Instance();
+  if (store.GetBoolUM(kPromptsScreenAsked, false)) return true;
+  int density = kPromptsBaseDensity, width = kPromptsUnreadWidth;
+  if (HDC screen = ::GetDC(nullptr)) {
+    if (const int read = ::GetDeviceCaps(screen, LOGPIXELSY); read > 0) density = read;
+    if (const int read = ::GetDeviceCaps(screen, HORZRES); read > 0) width = read;
+    ::ReleaseDC(nullptr, screen);
+  }
+  // The question's owner object, gone again when it has been answered.
+  const bool ownerMade = !m_mainFrame;
+  MakeOwnerFrame();
+  if (width > kPromptsWideScreen || density > kPromptsBaseDensity) {
+    switch (m_resManager->ShowTaskDialog(u"VXR_MSG_APP_HIGH_RES_DETECT", nullptr,
+                                         CRKResManager::kButtonYes | CRKResManager::kButtonNo)) {
+      case kPromptsUseLargeSizes:
+        if (m_appSettings) {
+          m_appSettings->SetHighResolutionDefaults();
+          m_appSettings->Save();
+        }
+        store.SetBoolUM(kPromptsScreenAsked, true);
+        break;
+      case kPromptsKeepSizes: store.SetBoolUM(kPromptsScreenAsked, true); break;
+      default: break;  // asked again at the next start
+    }
+  }
+  if (ownerMade) m_mainFrame.reset();
+  return true;
+}
 
 bool COrvidaApp::AskCrashRecovery() {
   if (!m_bLastSessionCrashed) return true;

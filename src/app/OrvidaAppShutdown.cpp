@@ -13,6 +13,8 @@
 #include "resources/VXResManager.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppSettings.h"
+#include "src/app/AppVariables.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "win32/CommandLineInfo.h"
@@ -75,7 +77,9 @@ int COrvidaApp::ExitInstance() {
   // subsystems.
   m_log->AddInformal(u"  Shutting down plug-in manager", 2, __LINE__, RK_SOURCE_FILE);
   VXPlugInManager::Instance()->Shutdown();
-  // The application variables and settings are deleted here once they exist.
+  // The settings store themselves as they go, while the database is open.
+  ShutdownDelete(m_log.get(), m_appVariables);
+  ShutdownDelete(m_log.get(), m_appSettings);
   const bool damaged = SettingsDatabaseDamaged();
   VXSettingsStore::DBIDInstance()->Close();
   VXSettingsStore::Instance()->Close();

@@ -6,11 +6,14 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "gdi/WinGdi.h"
 #include "plugincore/VXPlugInManager.h"
 #include "resources/VXResManager.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppSettings.h"
+#include "src/app/AppVariables.h"
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
 #include "src/app/OrvidaApp.h"
@@ -62,18 +65,17 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::ChooseLanguage,
       &COrvidaApp::LoadResources,
       &COrvidaApp::CheckSettingsUsable,
-      // The application settings (and setting 1 from the store) join here
-      // with their class; setting 3 takes the alias.
       &COrvidaApp::NoteUserAlias,
       &COrvidaApp::InitialiseAnnotations,
+      &COrvidaApp::CreateAppSettings,
       &COrvidaApp::LogFolders,
-      // The application variables are loaded here once they exist.
+      &COrvidaApp::LoadAppVariables,
       &COrvidaApp::StartPlugInManager,
       &COrvidaApp::CheckStandardFolders,
       // The CMYK profile and the coach are checked here with the printing
       // and coach subsystems.
       &COrvidaApp::StartEngine,
-      // The high-resolution prompt asks here.
+      &COrvidaApp::AskHighResolution,
       &COrvidaApp::CreateMainFrame,
       &COrvidaApp::ReportMissingFolders,
       // The script manager, the trees, the clipboard manager and the print
@@ -251,6 +253,29 @@ bool COrvidaApp::NoteUserAlias() {
 
 bool COrvidaApp::InitialiseAnnotations() {
   InitAnnotationResources(false);
+  return true;
+}
+
+// Setting 1 names the database the settings came from; setting 3 holds the
+// alias, null when the store's user is the system's.
+bool COrvidaApp::CreateAppSettings() {
+  m_appSettings = std::make_unique<CAppSettings>();
+  m_log->AddInformal(u"Application settings initialized", 2, __LINE__, RK_SOURCE_FILE);
+  if (VXProperty* file = m_appSettings->VXPGetProperty(CAppSettings::ePrefSettingsFileName))
+    file->SetString(GetSettingsFileName());
+  if (VXProperty* alias = m_appSettings->VXPGetProperty(CAppSettings::ePrefUserAlias)) {
+    if (m_strUserAlias.IsEmpty())
+      alias->SetNull(true);
+    else
+      alias->SetString(m_strUserAlias);
+  }
+  return true;
+}
+
+bool COrvidaApp::LoadAppVariables() {
+  m_appVariables = std::make_unique<CAppVariables>();
+  m_appVariables->Load();
+  m_log->AddInformal(u"Application variables loaded", 2, __LINE__, RK_SOURCE_FILE);
   return true;
 }
 

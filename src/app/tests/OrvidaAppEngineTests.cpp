@@ -3,8 +3,10 @@
 // engine gets the start-up options (read back from the engine), the cache
 // folder is kept for pack-and-go, the localised default names come from
 // the resource file (a sample of each group), and the engine starts with
-// them; the annotation resources are set up from the shared and the
-// per-user folders and read again only when those or the language change.
+// them; its thread counts come from the preferences, which the program's
+// resource file describes in full; the annotation resources are set up
+// from the shared and the per-user folders and read again only when those
+// or the language change.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "gdi/GdiPlus.h"
 #include "resources/VXResManager.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppSettings.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
 #include "testsupport/OwnProgram.h"
@@ -40,6 +43,18 @@ class OrvidaAppEngine : public ::testing::Test {
     config_.emplace("XDG_CONFIG_HOME", dir_.Posix("config").c_str());
   }
   std::u16string AppData() const { return dir_.Win(u"appdata\\Quelltar\\Orvida5\\"); }
+  // The settings database of the test opened for the user, and the
+  // program's resource file loaded in English.
+  void OpenSettingsAndResources(COrvidaApp& app, const char16_t* user) {
+    VXSettingsStore& store = *VXSettingsStore::Instance();
+    ASSERT_TRUE(store.Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
+    store.SetUserName(user);
+    app.SetLanguageForTesting(u"en");
+    app.ResManager().SetLanguage(u"en");
+    CString error;
+    ASSERT_TRUE(app.ResManager().Load(app.GetResourceFolder() + u"orvida5res.xml", error, false))
+        << plat::ToUtf8(error.GetString());
+  }
 
   testsupport::TestFolder dir_;
   std::optional<testsupport::ScopedEnv> data_, config_;
@@ -49,13 +64,9 @@ class OrvidaAppEngine : public ::testing::Test {
 
 TEST_F(OrvidaAppEngine, TheEngineStartsWithTheStartUpOptionsAndTheLocalisedNames) {
   COrvidaApp app;
+  OpenSettingsAndResources(app, u"Ann Alias");
+  if (HasFatalFailure()) return;
   VXSettingsStore& store = *VXSettingsStore::Instance();
-  ASSERT_TRUE(store.Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
-  store.SetUserName(u"Ann Alias");
-  app.SetLanguageForTesting(u"en");
-  app.ResManager().SetLanguage(u"en");
-  CString error;
-  ASSERT_TRUE(app.ResManager().Load(app.GetResourceFolder() + u"orvida5res.xml", error, false)) << plat::ToUtf8(error.GetString());
 
   CRKEngine5 engine(app.GetLog(), nullptr, nullptr);
   app.SetEngineOptions(engine);
@@ -111,6 +122,38 @@ TEST_F(OrvidaAppEngine, TheEngineStartsWithTheStartUpOptionsAndTheLocalisedNames
   EXPECT_EQ(std::u16string(store.GetStringUM(u"pag.app.cachefolder", u"")), AppData() + u"previewcache\\");
   // The metadata tool's link lies beside this test as beside the program.
   EXPECT_TRUE(engine.Startup());
+  store.Close();
+}
+
+// The program's resource file describes every preference that has a key,
+// and the engine's thread counts come from two of them.
+TEST_F(OrvidaAppEngine, ThePreferencesAreDescribedAndGiveTheEngineItsThreadCounts) {
+  COrvidaApp app;
+  OpenSettingsAndResources(app, u"Ann");
+  if (HasFatalFailure()) return;
+  VXSettingsStore& store = *VXSettingsStore::Instance();
+  ASSERT_TRUE(app.CreateAppSettingsForTesting());
+  CAppSettings& settings = *app.GetAppSettings();
+  for (const auto& schema : settings.VXPGetSchemaContainer()->Templates()) {
+    const std::string name = plat::ToUtf8(schema->Properties().Name.GetString());
+    EXPECT_EQ(name.rfind("#MISSING", 0), std::string::npos) << name;
+    EXPECT_TRUE(!name.empty() || schema->IsInternal()) << schema->ID();
+  }
+  // The choices the program's getters and the larger sizes rely on.
+  EXPECT_EQ(settings.GetTabAppearance(), 4);
+  EXPECT_EQ(settings.GetToolBarIconSize(), CSize(24, 24));
+  settings.SetHighResolutionDefaults();
+  EXPECT_EQ(settings.GetToolBarIconSize(), CSize(32, 32));
+  EXPECT_EQ(settings.GetMenuIconSize(), CSize(32, 32));
+  EXPECT_EQ(settings.GetTreeIconSize(), 32);
+  EXPECT_EQ(settings.GetIconSize(), 32);
+
+  settings.VXPGetProperty(CAppSettings::ePrefCoreThreads)->SetInt(5);
+  settings.VXPGetProperty(CAppSettings::ePrefMetaReadThreads)->SetInt(3);
+  CRKEngine5 engine(app.GetLog(), nullptr, nullptr);
+  app.SetEngineOptions(engine);
+  EXPECT_EQ(engine.VXPGetProperty(90)->GetInt(), 5);
+  EXPECT_EQ(engine.VXPGetProperty(91)->GetInt(), 3);
   store.Close();
 }
 

@@ -89,6 +89,13 @@ GDIP_API void SetScreenResolution(int dpi);
 // screen's).
 GDIP_API void SetScreenColorDepth(int bits);
 
+// The primary screen's size in pixels, which every DC answers as HORZRES
+// and VERTRES (and in millimetres at 96 pixels an inch as HORZSIZE and
+// VERTSIZE); the GUI library sets the screen's. 0 by 0: the headless virtual
+// screen's 1920 by 1080 again. The surface drawn on by the screen's DC keeps
+// the virtual screen's size.
+GDIP_API void SetScreenSize(int width, int height);
+
 // The address of the window's surface pixels now (null for none).
 GDIP_API const void* SurfaceBitsForTesting(HWND hWnd);
 

@@ -232,13 +232,14 @@ int GetDeviceCaps(HDC hdc, int index) {
     dpi = dc->dpi;
   }
   // Memory DCs answer for the screen they are compatible with, as on Windows.
+  const SIZE screen = plat::gdi::ScreenSize();
   switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return ORV_SCREEN_WIDTH;
-    case VERTRES: return ORV_SCREEN_HEIGHT;
+    case HORZRES: return screen.cx;
+    case VERTRES: return screen.cy;
     // Millimetres at 96 pixels an inch.
-    case HORZSIZE: return (ORV_SCREEN_WIDTH * 254 + 480) / 960;
-    case VERTSIZE: return (ORV_SCREEN_HEIGHT * 254 + 480) / 960;
+    case HORZSIZE: return (screen.cx * 254 + 480) / 960;
+    case VERTSIZE: return (screen.cy * 254 + 480) / 960;
     case BITSPIXEL: return plat::gdi::ScreenColorDepth();
     case PLANES: return 1;
     case NUMCOLORS: return -1;

@@ -139,6 +139,8 @@ void NotifyScreenDrawn();
 int ScreenResolution();
 // The bits a pixel DCs answer (SetScreenColorDepth, 32 unless set).
 int ScreenColorDepth();
+// The screen size DCs answer (SetScreenSize, the virtual screen's unless set).
+SIZE ScreenSize();
 
 struct DeviceContext {
   bool screen = false;  // a display DC: the screen, or a window when window is set

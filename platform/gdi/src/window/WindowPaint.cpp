@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -90,6 +91,8 @@ namespace {
 std::atomic<void (*)()> g_screenDrawnHook{nullptr};
 std::atomic<int> g_screenResolution{0};
 std::atomic<int> g_screenColorDepth{0};
+// Width in the high half, height in the low one, so both change at once; 0: not set.
+std::atomic<uint64_t> g_screenSize{0};
 }  // namespace
 
 void SetScreenColorDepth(int bits) { g_screenColorDepth.store(bits > 0 ? bits : 0); }
@@ -97,6 +100,18 @@ void SetScreenColorDepth(int bits) { g_screenColorDepth.store(bits > 0 ? bits : 
 int ScreenColorDepth() {
   const int bits = g_screenColorDepth.load();
   return bits > 0 ? bits : 32;
+}
+
+void SetScreenSize(int width, int height) {
+  const bool given = width > 0 && height > 0;
+  g_screenSize.store(given ? (static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32) | static_cast<uint32_t>(height)
+                           : 0);
+}
+
+SIZE ScreenSize() {
+  const uint64_t size = g_screenSize.load();
+  if (size == 0) return SIZE{ORV_SCREEN_WIDTH, ORV_SCREEN_HEIGHT};
+  return SIZE{static_cast<LONG>(size >> 32), static_cast<LONG>(size & 0xFFFFFFFFu)};
 }
 
 void SetScreenResolution(int dpi) { g_screenResolution.store(dpi > 0 ? dpi : 0); }

@@ -4,6 +4,8 @@
 
 #include "GdiTestTools.h"
 #include "gdi/WinGdi.h"
+#include "gdi/WindowPaint.h"
+#include "win32/ScopeExit.h"
 #include "win32/WinError.h"
 
 using gditest::Info;
@@ -30,6 +32,26 @@ TEST(DeviceContext, ScreenAndMemoryDcsAnswerForTheVirtualScreen) {
   EXPECT_TRUE(DeleteDC(display));
   EXPECT_TRUE(DeleteDC(memory));
   EXPECT_EQ(CreateDCW(u"PRINTER", nullptr, nullptr, nullptr), nullptr);
+}
+
+// The GUI library gives the real screen's size: every DC answers it, also
+// one made before; without a size the virtual screen's is back.
+TEST(DeviceContext, DcsAnswerTheScreenSizeTheGuiGives) {
+  HDC before = CreateCompatibleDC(nullptr);
+  plat::gdi::SetScreenSize(3840, 2160);
+  auto restore = plat::MakeScopeExit([] { plat::gdi::SetScreenSize(0, 0); });
+  HDC screen = GetDC(nullptr);
+  for (HDC dc : {before, screen}) {
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 3840);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 2160);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 1016);
+    EXPECT_EQ(GetDeviceCaps(dc, VERTSIZE), 572);
+  }
+  plat::gdi::SetScreenSize(0, 0);
+  EXPECT_EQ(GetDeviceCaps(screen, HORZRES), 1920);
+  EXPECT_EQ(GetDeviceCaps(screen, VERTRES), 1080);
+  EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+  EXPECT_TRUE(DeleteDC(before));
 }
 
 TEST(DeviceContext, TheScreenKeepsWhatIsDrawnOnItAcrossDcs) {

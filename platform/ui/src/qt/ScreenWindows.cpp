@@ -443,6 +443,7 @@ void ScreenMonitorsRefresh() {
   plat::ui::SetScreenMonitors(table.empty() ? nullptr : table.c_str());
   if (QScreen* primary = QGuiApplication::primaryScreen()) {
     plat::gdi::SetScreenResolution(qRound(primary->logicalDotsPerInchX()));
+    plat::gdi::SetScreenSize(primary->geometry().width(), primary->geometry().height());
     // A true-colour screen keeps 32 bits a pixel whether its depth is 24 or 32.
     const int depth = primary->depth();
     plat::gdi::SetScreenColorDepth(depth >= 24 ? 32 : depth);
@@ -489,6 +490,7 @@ ScreenWindows::~ScreenWindows() {
   plat::ui::SetScreenMonitors(nullptr);
   plat::gdi::SetScreenResolution(0);
   plat::gdi::SetScreenColorDepth(0);
+  plat::gdi::SetScreenSize(0, 0);
   g_screenWindows = nullptr;
   // Children go with their parents: the top-level widgets are deleted.
   std::vector<ScreenWindowWidget*> tops;
