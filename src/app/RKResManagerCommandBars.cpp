@@ -114,6 +114,20 @@ HBITMAP CommandBarsSwatchBitmap(int size, const CRKResManager::SLabelSwatch& lab
   return bitmap;
 }
 
+// Removes the first item of the command, depth first. By position: a
+// pop-up's item carries its menu's handle as id, which may equal any number.
+bool CommandBarsRemoveCommand(CMenu& menu, UINT command) {
+  const int count = static_cast<int>(menu.GetMenuItemCount());
+  for (int i = 0; i < count; ++i) {
+    if (CMenu* popup = menu.GetSubMenu(i)) {
+      if (CommandBarsRemoveCommand(*popup, command)) return true;
+    } else if (menu.GetMenuItemID(i) == command) {
+      return menu.RemoveMenu(static_cast<UINT>(i), MF_BYPOSITION) != FALSE;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CRKResManager::RegisterIcons(CXTPCommandBars* pCommandBars, bool bGrey, int nMenuSize) {
@@ -248,7 +262,7 @@ bool CRKResManager::LoadMenuBar(LONG nMenuID, CXTPCommandBar* pBar) {
       LogMenuError(u"Error loading the menu resource with the id %lu", nMenuID);
       return true;
     }
-    menu.RemoveMenu(static_cast<UINT>(kScriptPlaceholder), MF_BYCOMMAND);
+    CommandBarsRemoveCommand(menu, static_cast<UINT>(kScriptPlaceholder));
     pBar->LoadMenu(&menu, TRUE);
     SetControlHelp(pBar->GetControls());
   } catch (...) {

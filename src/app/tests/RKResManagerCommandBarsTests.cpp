@@ -3,9 +3,11 @@
 // no script placeholder, hideable commands hidden, tool tips and status texts
 // from the command help), a tool bar of a menu's commands, the command
 // icons in three sizes (grey when asked, none for a picture past its strip),
-// the accelerators of a menu's hot keys, and the colour labels' swatches.
+// the accelerators of a menu's hot keys, the colour labels' swatches, and
+// the program's own resource file with the strips the build drew.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,16 +17,21 @@
 #include "gui/RKPaintManager.h"
 #include "src/app/RKResManager.h"
 #include "testsupport/FreshProcess.h"
+#include "imaging/VXPIP.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxWin.h"
 #include "ui/Keyboard.h"
 #include "ui/Menus.h"
+#include "ui/PopupMenusTesting.h"
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
+#include "win32/WinApp.h"
 
 namespace {
 
@@ -286,4 +293,90 @@ TEST(RKResManagerCommandBars, ThirtyLabelsGetSwatchesAndTheThirtyFirstNone) {
   ASSERT_TRUE(manager->RegisterLabelBitmaps({{RGB(1, 2, 3), true}}));
   EXPECT_EQ(XTPImageManager()->GetIconWidths(45552), (std::vector<int>{16, 32}));
   EXPECT_TRUE(XTPImageManager()->GetIconWidths(45553).empty());
+}
+
+namespace {
+
+// Qt's key code of Escape (Qt::Key_Escape).
+constexpr int kBarsEscape = 0x01000000;
+
+LONG CommandBarsCommand(const char16_t* id) {
+  VXRMCommand command;
+  return CRKResManager::Instance()->GetCommand(CString(id), command) ? command.ID() : -1;
+}
+
+}  // namespace
+
+// The program's own resource file, with the strips the build drew, for a
+// Swiss German user: the welcome menu, its hot keys through the frame's
+// table 128, the command icons, the markup pictures, the tree strip in two
+// sizes and the ID plate's context menu.
+TEST(RKResManagerCommandBars, TheProgramsMenusIconsAndShortcutsComeFromItsResourceFile) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("app_resmanager_tests"));
+  {
+    CWinApp app;
+    CommandBarsSite site;
+    ASSERT_TRUE(site.CreateEx(0, nullptr, u"Site", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+    AfxSetMainWnd(&site);
+    const std::optional<std::u16string> file =
+        plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+    ASSERT_TRUE(file);
+    CRKResManager* manager = CRKResManager::Instance();
+    manager->SetLanguage(u"de-CH");
+    CString error;
+    ASSERT_TRUE(manager->Load(file->c_str(), error, false)) << plat::ToUtf8(error.view());
+    const LONG open = CommandBarsCommand(u"ID_DATABASE_OPEN");
+    const LONG openReadOnly = CommandBarsCommand(u"ID_DATABASE_OPEN_RO");
+    ASSERT_GT(open, 0);
+
+    CXTPCommandBars bars;
+    bars.SetSite(&site);
+    CXTPMenuBar* menuBar = bars.SetMenu(u"Menu", 0);
+    ASSERT_TRUE(manager->LoadMenuBar(40000, menuBar));
+    ASSERT_EQ(menuBar->GetControls()->GetCount(), 3) << CommandBarsShape(menuBar->GetControls());
+    const char* captions[] = {"&Datei", "&Extras", "&Hilfe"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CommandBarsUtf8(menuBar->GetControls()->GetAt(i)->GetCaption()), captions[i]);
+    EXPECT_EQ(bars.FindControl(xtpControlError, 45233, FALSE, TRUE), nullptr);
+    ASSERT_TRUE(manager->RegisterHideableCommands(&bars));
+    CXTPControl* openControl = bars.FindControl(xtpControlError, UINT(open), FALSE, TRUE);
+    ASSERT_NE(openControl, nullptr);
+    EXPECT_TRUE(openControl->IsVisible());
+    EXPECT_EQ(CommandBarsUtf8(openControl->GetTooltip()).rfind("Öffnet eine vorhandene Datenbank.", 0), 0u)
+        << CommandBarsUtf8(openControl->GetTooltip());
+    EXPECT_FALSE(bars.FindControl(xtpControlError, UINT(openReadOnly), FALSE, TRUE)->IsVisible());
+
+    ASSERT_TRUE(manager->RegisterAccelerators(&bars, 128));
+    BYTE keys[256] = {};
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    MSG ctrlO{site.m_hWnd, WM_KEYDOWN, 'O', 0, 0, {}};
+    EXPECT_TRUE(bars.PreTranslateFrameMessage(&ctrlO));
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_EQ(site.commands, std::vector<UINT>{UINT(open)});
+
+    XTPImageManager()->RemoveAll();
+    ASSERT_TRUE(manager->RegisterIcons(&bars, false, 24));
+    EXPECT_EQ(XTPImageManager()->GetIconWidths(UINT(open)), (std::vector<int>{16, 24, 32}));
+    EXPECT_TRUE(XTPImageManager()->GetIconWidths(45012).empty());
+    ASSERT_TRUE(manager->RegisterMarkupBitmaps());
+    for (UINT id : {101u, 111u, 147u, 182u, 198u, 206u}) EXPECT_TRUE(XTPImageManager()->IsImage(id)) << id;
+    VXPIP picture;
+    EXPECT_TRUE(manager->GetStripImage(182, picture));
+    EXPECT_EQ(picture.Width(), 16);
+    EXPECT_EQ(manager->TreeStrip(true)->ItemWidth(), 32);
+    EXPECT_EQ(manager->TreeStrip(false)->ItemWidth(), 16);
+    EXPECT_EQ(manager->TreeStrip(false)->Height(), 16);
+
+    std::vector<plat::ui::MenuEntryForTesting> shown;
+    plat::ui::TypeIntoPopupMenuForTesting({kBarsEscape}, &shown);
+    EXPECT_TRUE(manager->TrackPopupMenu(40175, 20, 20, &bars, 0));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(plat::ToUtf8(shown[0].text).rfind("&Einstellungen des Namensschilds...", 0), 0u)
+        << plat::ToUtf8(shown[0].text);
+    AfxSetMainWnd(nullptr);
+    site.DestroyWindow();
+  }
+  plat::ui::StopGui();
 }
