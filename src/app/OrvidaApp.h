@@ -123,6 +123,7 @@ class COrvidaApp : public CWinApp {
   bool LastSessionCrashed() const { return m_bLastSessionCrashed; }
   // The copy of the crashed session's log ("" when none was kept).
   const CString& GetBackupLogPath() const { return m_strBackupLogPath; }
+  bool StartedWithCtrl() const { return m_bStartedWithCtrl; }
   void SetLanguageForTesting(const CString& language) { m_strLanguage = language; }
   // The file the command line names (a Windows path), set before start-up.
   void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
@@ -193,6 +194,12 @@ class COrvidaApp : public CWinApp {
   bool AskCrashRecovery();
   // The desktop's program for the file, else the system's text editor.
   void OpenBackupLog();
+  // Whether Ctrl is held as the frame comes up.
+  bool ReadCtrlKey();
+  // Ctrl held at start: start without the last database, reset the window
+  // placements and layouts, reset the user's settings, or start without
+  // scripts; asked again until one of them, or OK, is chosen.
+  bool AskCtrlStartup();
   // ----
   // A main frame object without a window, so that the messages of a
   // failing start have an owner.
@@ -233,6 +240,13 @@ class COrvidaApp : public CWinApp {
   // The alias the settings store's user is of this machine's user; empty
   // when the store's user is the system's user.
   CString m_strUserAlias;
+  // Ctrl was held at start; an answer of the Ctrl prompt that changes the
+  // start (no database, placements or settings reset) makes the program
+  // count as started with Ctrl, which keeps the last database closed; the
+  // reset answers also skip restoring the stored layout.
+  bool m_bCtrlAtStart = false;
+  bool m_bStartedWithCtrl = false;
+  bool m_bSkipStoredLayout = false;
 
   DECLARE_MESSAGE_MAP()
 };
