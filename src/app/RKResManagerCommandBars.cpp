@@ -82,13 +82,7 @@ void CommandBarsSetOptions(CXTPCommandBars& bars, int menuSize) {
 
 // A 32-bit picture of the size with its pixels (0x00BBGGRR colours), opaque.
 HBITMAP CommandBarsSwatchBitmap(int size, const CRKResManager::SLabelSwatch& label) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = size;
-  info.bmiHeader.biHeight = -size;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = VXPIP::DibInfo32(size, size);
   void* bits = nullptr;
   HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap || !bits) return bitmap;

@@ -74,12 +74,7 @@ class OrvidaPrompts : public ::testing::Test, public OrvidaInstall {
 TEST_F(OrvidaPrompts, AfterACrashAnswer1003LeavesTheKeptLogsPathOnTheDesktopClipboard) {
   testsupport::XvfbServer server;
   ASSERT_TRUE(StartOnServer(server));
-  std::string profile = Profile();
-  const size_t tracker = profile.find("SessionTracker=0");
-  ASSERT_NE(tracker, std::string::npos) << profile;
-  profile[tracker + std::strlen("SessionTracker=")] = '1';
-  dir_.Write("home/config/orvida/orvida5.ini", profile);
-  std::ofstream(LogPath()) << "the log of the session that did not end";
+  ASSERT_TRUE(LeaveSessionUnended());
   auto child = Start("1003");
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
   const std::string backup = plat::ToUtf8(dir_.Win(u"tmp\\orvida-" + plat::FromUtf8(std::to_string(::geteuid())) +

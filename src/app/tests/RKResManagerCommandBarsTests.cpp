@@ -106,13 +106,7 @@ std::string CommandBarsShape(const CXTPControls* controls) {
 // The icon drawn in the state on white: its pixels as 0xRRGGBB.
 std::vector<uint32_t> CommandBarsDraw(CXTPImageManagerIcon* icon, XTPImageState state) {
   const int w = icon->GetWidth(), h = icon->GetHeight();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = VXPIP::DibInfo32(w, h);
   void* bits = nullptr;
   HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC dc = ::CreateCompatibleDC(nullptr);
@@ -142,6 +136,19 @@ class CommandBarsSite : public CWnd {
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
+
+// The key offered to the command bars as the site's key-down, with Ctrl
+// held or not; whether the bars took it.
+bool CommandBarsKey(CXTPCommandBars& bars, CWnd& site, WPARAM key, bool ctrl) {
+  BYTE keys[256] = {};
+  if (ctrl) keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  MSG msg{site.m_hWnd, WM_KEYDOWN, key, 0, 0, {}};
+  const bool taken = bars.PreTranslateFrameMessage(&msg) != FALSE;
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  return taken;
+}
 
 }  // namespace
 
@@ -195,23 +202,12 @@ TEST(RKResManagerCommandBars, AMenuBarShowsTheResourceMenuWithItsHelpAndHidesWha
 
     // The menu's hot keys reach the site as its commands.
     ASSERT_TRUE(manager->RegisterAccelerators(&bars, 40000));
-    BYTE keys[256] = {};
-    keys[VK_CONTROL] = 0x80;
-    ::SetKeyboardState(keys);
-    MSG ctrlO{site.m_hWnd, WM_KEYDOWN, 'O', 0, 0, {}};
-    EXPECT_TRUE(bars.PreTranslateFrameMessage(&ctrlO));
-    keys[VK_CONTROL] = 0;
-    ::SetKeyboardState(keys);
-    MSG plainO{site.m_hWnd, WM_KEYDOWN, 'O', 0, 0, {}};
-    EXPECT_FALSE(bars.PreTranslateFrameMessage(&plainO));
+    EXPECT_TRUE(CommandBarsKey(bars, site, 'O', true));
+    EXPECT_FALSE(CommandBarsKey(bars, site, 'O', false));
     EXPECT_EQ(site.commands, std::vector<UINT>{kBarsOpen});
     // A menu without hot keys is no failure and keeps the accelerators.
     EXPECT_TRUE(manager->RegisterAccelerators(&bars, 40002));
-    keys[VK_CONTROL] = 0x80;
-    ::SetKeyboardState(keys);
-    EXPECT_TRUE(bars.PreTranslateFrameMessage(&ctrlO));
-    keys[VK_CONTROL] = 0;
-    ::SetKeyboardState(keys);
+    EXPECT_TRUE(CommandBarsKey(bars, site, 'O', true));
     site.DestroyWindow();
   }
   plat::ui::StopGui();
@@ -347,13 +343,7 @@ TEST(RKResManagerCommandBars, TheProgramsMenusIconsAndShortcutsComeFromItsResour
     EXPECT_FALSE(bars.FindControl(xtpControlError, UINT(openReadOnly), FALSE, TRUE)->IsVisible());
 
     ASSERT_TRUE(manager->RegisterAccelerators(&bars, 128));
-    BYTE keys[256] = {};
-    keys[VK_CONTROL] = 0x80;
-    ::SetKeyboardState(keys);
-    MSG ctrlO{site.m_hWnd, WM_KEYDOWN, 'O', 0, 0, {}};
-    EXPECT_TRUE(bars.PreTranslateFrameMessage(&ctrlO));
-    keys[VK_CONTROL] = 0;
-    ::SetKeyboardState(keys);
+    EXPECT_TRUE(CommandBarsKey(bars, site, 'O', true));
     EXPECT_EQ(site.commands, std::vector<UINT>{UINT(open)});
 
     XTPImageManager()->RemoveAll();
