@@ -108,20 +108,6 @@ HBITMAP CommandBarsSwatchBitmap(int size, const CRKResManager::SLabelSwatch& lab
   return bitmap;
 }
 
-// Removes the first item of the command, depth first. By position: a
-// pop-up's item carries its menu's handle as id, which may equal any number.
-bool CommandBarsRemoveCommand(CMenu& menu, UINT command) {
-  const int count = static_cast<int>(menu.GetMenuItemCount());
-  for (int i = 0; i < count; ++i) {
-    if (CMenu* popup = menu.GetSubMenu(i)) {
-      if (CommandBarsRemoveCommand(*popup, command)) return true;
-    } else if (menu.GetMenuItemID(i) == command) {
-      return menu.RemoveMenu(static_cast<UINT>(i), MF_BYPOSITION) != FALSE;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool CRKResManager::RegisterIcons(CXTPCommandBars* pCommandBars, bool bGrey, int nMenuSize) {
@@ -256,7 +242,8 @@ bool CRKResManager::LoadMenuBar(LONG nMenuID, CXTPCommandBar* pBar) {
       LogMenuError(u"Error loading the menu resource with the id %lu", nMenuID);
       return true;
     }
-    CommandBarsRemoveCommand(menu, static_cast<UINT>(kScriptPlaceholder));
+    // By command the first item is found depth first, pop-ups' items included.
+    menu.RemoveMenu(static_cast<UINT>(kScriptPlaceholder), MF_BYCOMMAND);
     pBar->LoadMenu(&menu, TRUE);
     SetControlHelp(pBar->GetControls());
   } catch (...) {

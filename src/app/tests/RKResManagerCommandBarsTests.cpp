@@ -196,6 +196,14 @@ TEST(RKResManagerCommandBars, AMenuBarShowsTheResourceMenuWithItsHelpAndHidesWha
     EXPECT_EQ(toolBar->GetControls()->GetAt(1)->GetID(), int(kBarsFind));
     EXPECT_TRUE(toolBar->GetControls()->GetAt(1)->GetBeginGroup());
     EXPECT_EQ(CommandBarsUtf8(toolBar->GetControls()->GetAt(0)->GetTooltip()), "Opens a database (Ctrl+O)");
+    // Buttons set by hand get their help from the bars' update.
+    CXTPToolBar* own = bars.Add(u"Own", xtpBarTop);
+    const UINT ownButtons[] = {kBarsClose, kBarsFind};
+    ASSERT_TRUE(own->SetButtons(ownButtons, 2));
+    manager->UpdateToolTips(&bars);
+    EXPECT_EQ(CommandBarsUtf8(own->GetControls()->GetAt(0)->GetTooltip()), "Closes it");
+    EXPECT_EQ(CommandBarsUtf8(own->GetControls()->GetAt(0)->GetDescription()), "Closes it");
+    EXPECT_EQ(CommandBarsUtf8(own->GetControls()->GetAt(1)->GetTooltip()), "");
     CXTPToolBar* empty = bars.Add(u"Empty", xtpBarTop);
     EXPECT_TRUE(manager->LoadToolBar(40099, empty));
     EXPECT_EQ(empty->GetControls()->GetCount(), 0);

@@ -25,11 +25,13 @@ std::array<std::atomic<BYTE>, 256>& KeyboardAsync() {
   return *keys;
 }
 
-// Until the thread takes its first key message (or is given a state), the
-// modifiers come from the desktop as they are now, as a Windows thread's key
-// state starts from the keys held when it first looks: Ctrl held while the
-// program starts is seen at once, and nothing sticks once it is let go.
+// Until the input reports its first key and the thread takes its first key
+// message (or is given a state), the modifiers come from the desktop as they
+// are now, as a Windows thread's key state starts from the keys held when
+// it first looks: Ctrl held while the program starts is seen at once, and
+// nothing sticks once it is let go.
 thread_local bool t_keyboardStateKnown = false;
+std::atomic<bool> g_keyboardInputSeen{false};
 std::atomic<bool (*)(UINT)> g_keyboardHeldNow{nullptr};
 
 bool KeyboardIsModifier(int vk) {
@@ -78,6 +80,7 @@ void KeyboardThreadKey(UINT vk, UINT scanCode, bool down, bool repeat) {
 }
 
 void KeyboardAsyncKey(UINT vk, UINT scanCode, bool down) {
+  g_keyboardInputSeen.store(true);
   auto& keys = KeyboardAsync();
   auto set = [&](UINT k) {
     if (down)
@@ -113,7 +116,7 @@ bool KeyboardSameMessage(const MSG& a, const MSG& b) {
 
 SHORT GetKeyState(int nVirtKey) {
   if (nVirtKey < 0 || nVirtKey > 255) return 0;
-  if (!t_keyboardStateKnown && KeyboardIsModifier(nVirtKey)) {
+  if (!t_keyboardStateKnown && !g_keyboardInputSeen.load() && KeyboardIsModifier(nVirtKey)) {
     if (bool (*heldNow)(UINT) = g_keyboardHeldNow.load())
       return static_cast<SHORT>(heldNow(static_cast<UINT>(nVirtKey)) ? 0x8000 : 0);
   }
