@@ -8,7 +8,8 @@
 // - with Ctrl held on the X server as the program starts, the Ctrl question
 //   comes, asks again after an answer it does not know, and each answer
 //   does what it says: OK starts normally, 1001 keeps the last database
-//   closed, 1003 resets the user's settings, 1004 starts normally.
+//   closed, 1002 resets the window placements, 1003 the user's settings,
+//   1004 starts normally.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -97,10 +98,12 @@ TEST_F(OrvidaPrompts, WithCtrlHeldAtStartTheUserChoosesHowToStart) {
     int asked;  // times the question came
     bool skipsDatabase;
     bool resetsSettings;
-  } cases[] = {{"1", 1, false, false},
-               {"7,1001", 2, true, false},  // 7 is no answer of this question: it comes again
-               {"1004", 1, false, false},
-               {"1003", 1, false, true}};
+    const char* logged;  // a line the log holds, or none
+  } cases[] = {{"1", 1, false, false, nullptr},
+               {"7,1001", 2, true, false, nullptr},  // 7 is no answer of this question: it comes again
+               {"1002", 1, false, false, "Resetting window positions and layout (Ctrl)"},
+               {"1004", 1, false, false, nullptr},
+               {"1003", 1, false, true, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answers);
     SetUserValues(u"test.kept", u"kept");
@@ -120,6 +123,7 @@ TEST_F(OrvidaPrompts, WithCtrlHeldAtStartTheUserChoosesHowToStart) {
     EXPECT_EQ(log.find("Skipping database load (Ctrl)") != std::string::npos, c.skipsDatabase) << log;
     EXPECT_EQ(DatabaseLoaded(), !c.skipsDatabase);
     EXPECT_EQ(plat::ToUtf8(UserValue(u"test.kept").view()), c.resetsSettings ? "(none)" : "kept");
+    if (c.logged) EXPECT_NE(log.find(c.logged), std::string::npos) << log;
   }
   // Without Ctrl held nothing is asked.
   std::remove(LogPath().c_str());
