@@ -125,6 +125,7 @@ class COrvidaApp : public CWinApp {
   bool LastSessionCrashed() const { return m_bLastSessionCrashed; }
   // The copy of the crashed session's log ("" when none was kept).
   const CString& GetBackupLogPath() const { return m_strBackupLogPath; }
+  bool StartedWithCtrl() const { return m_bStartedWithCtrl; }
   void SetLanguageForTesting(const CString& language) { m_strLanguage = language; }
   // Start-up's step that makes the preferences, for a test of what reads them.
   bool CreateAppSettingsForTesting() { return CreateAppSettings(); }
@@ -208,6 +209,12 @@ class COrvidaApp : public CWinApp {
   // Until answered once, on a wide or dense screen: the larger sizes of the
   // preferences, or only never asking again.
   bool AskHighResolution();
+  // Whether Ctrl is held as the frame comes up.
+  bool ReadCtrlKey();
+  // Ctrl held at start: start without the last database, reset the window
+  // placements and layouts, reset the user's settings, or start without
+  // scripts; asked again until one of them, or OK, is chosen.
+  bool AskCtrlStartup();
   // ----
   // A main frame object without a window, so that the messages of a
   // failing start have an owner.
@@ -252,6 +259,13 @@ class COrvidaApp : public CWinApp {
   // the settings database closes (the settings store themselves then).
   std::unique_ptr<CAppSettings> m_appSettings;
   std::unique_ptr<CAppVariables> m_appVariables;
+  // Ctrl was held at start; an answer of the Ctrl prompt that changes the
+  // start (no database, placements or settings reset) makes the program
+  // count as started with Ctrl, which keeps the last database closed; the
+  // reset answers also skip restoring the stored layout.
+  bool m_bCtrlAtStart = false;
+  bool m_bStartedWithCtrl = false;
+  bool m_bSkipStoredLayout = false;
 
   DECLARE_MESSAGE_MAP()
 };

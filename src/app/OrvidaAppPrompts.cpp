@@ -1,6 +1,6 @@
 // COrvidaApp's start-up prompts: the high-resolution question on a wide or
-// dense screen, and the crash-recovery question after a session that did
-// not end normally. The rest of the object is in
+// dense screen, the crash-recovery question after a session that did not
+// end normally, and the Ctrl start-up question. The rest of the object is in
 // OrvidaApp.cpp and its start-up in OrvidaAppStartup.cpp.
 #include <cstring>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "gdi/WinGdi.h"
+#include "gui/VXGUIKeyboard.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
 #include "src/app/MainFrame.h"
@@ -26,6 +27,9 @@ namespace {
 
 // The answers of the crash-recovery question: its command links.
 constexpr int kPromptsSkipDatabase = 1001, kPromptsOpenLog = 1002, kPromptsCopyLogPath = 1003;
+// The answers of the Ctrl start-up question: OK and its command links.
+constexpr int kPromptsCtrlContinue = 1, kPromptsCtrlSkipDatabase = 1001, kPromptsCtrlResetPlacements = 1002,
+              kPromptsCtrlResetSettings = 1003, kPromptsCtrlNoScripts = 1004;
 
 // The desktop's default program for the file's type, then the system's
 // text editor: each gets the path as one argument, never inside a line a
@@ -144,4 +148,48 @@ void COrvidaApp::OpenBackupLog() {
   for (const char16_t* opener : kPromptsLogOpeners)
     if (PromptsStart({opener, path})) return;
   m_log->AddWarning(u"No program could open the backup log", 1, __LINE__, RK_SOURCE_FILE);
+}
+
+bool COrvidaApp::ReadCtrlKey() {
+  m_bCtrlAtStart = VXGUIKeyboard::CTRLPressed();
+  return true;
+}
+
+bool COrvidaApp::AskCtrlStartup() {
+  if (!m_bCtrlAtStart) return true;
+  m_log->AddInformal(u"Orvida started in Ctrl mode", 0, __LINE__, RK_SOURCE_FILE);
+  PromptsFlash(*m_mainFrame, 5);
+  for (;;) {
+    switch (m_resManager->ShowTaskDialog(u"VXR_MSG_CTRLSTARTUP", m_mainFrame.get(), CRKResManager::kButtonOK)) {
+      case kPromptsCtrlContinue: return true;
+      // Cancel is what a message gives that cannot be shown: asking again
+      // would never end.
+      case IDCANCEL: return true;
+      case kPromptsCtrlSkipDatabase:
+        VXSettingsStore::Instance()->SetBoolUM(u"app.dbloaded", false);
+        m_log->AddInformal(u"Skipping database load (Ctrl)", 1, __LINE__, RK_SOURCE_FILE);
+        m_bStartedWithCtrl = true;
+        return true;
+      case kPromptsCtrlResetPlacements:
+        // The main frame keeps no placements or layouts yet; their reset
+        // joins them here.
+        m_log->AddWarning(u"Resetting window positions and layout (Ctrl)", 0, __LINE__, RK_SOURCE_FILE);
+        m_bSkipStoredLayout = true;
+        m_bStartedWithCtrl = true;
+        return true;
+      case kPromptsCtrlResetSettings:
+        if (!VXSettingsStore::Instance()->DeleteUser(nullptr, nullptr))
+          m_log->AddWarning(u"The user's settings could not be reset", 0, __LINE__, RK_SOURCE_FILE);
+        m_bSkipStoredLayout = true;
+        m_bStartedWithCtrl = true;
+        return true;
+      case kPromptsCtrlNoScripts:
+        // No scripts run yet. The script manager, when it comes, is told
+        // here to run neither the application script nor the database
+        // script events (settings 11 and 12) this session, without changing
+        // the stored preferences.
+        return true;
+      default: break;  // any other answer asks again
+    }
+  }
 }

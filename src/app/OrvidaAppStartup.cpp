@@ -80,8 +80,10 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::ReportMissingFolders,
       // The script manager, the trees, the clipboard manager and the print
       // queue are made here.
+      &COrvidaApp::ReadCtrlKey,
       &COrvidaApp::AskCrashRecovery,
-      // The Ctrl prompt asks here and the shell command is processed.
+      &COrvidaApp::AskCtrlStartup,
+      // The shell command is processed here.
       &COrvidaApp::ResetWindowPlacementsOnRequest,
       // The import/export and task managers and the spell checker start here.
       &COrvidaApp::ShowMainWindow,

@@ -25,7 +25,9 @@
 #include "win32/WinTypes.h"
 
 class CWnd;
+class CXTPCommandBar;
 class CXTPCommandBars;
+class CXTPControls;
 class CXTPImageManager;
 class CXTPTaskDialog;
 class VXPIP;
@@ -112,6 +114,42 @@ class CRKResManager : public VXResManager {
   // count pictures.
   bool AddImageStrip(CXTPImageManager* pImages, LONG nBitmapID, bool bGrey, const UINT* pIDs, int nCount) const;
 
+  // ---- the command bars (RKResManagerCommandBars.cpp)
+  // Every resource command with a picture gets its icon in three sizes
+  // (its strip at 50, 75 and 100 %) in the kit's global image manager, and
+  // the 50 % one in the command bars' own, grey when asked (hot in
+  // colour). nMenuSize is the menu icon size the user chose: above 16 the
+  // bars use large icons of that size and pop-ups stay at 16. Commands of
+  // one strip share one load and scaling. False when the walk failed.
+  bool RegisterIcons(CXTPCommandBars* pCommandBars, bool bGrey, int nMenuSize = 16);
+  // One colour label's swatch: its colour, or none (a grey frame).
+  struct SLabelSwatch {
+    COLORREF color = COLORREF(0);
+    bool hasColor = false;
+  };
+  static constexpr UINT kFirstLabelCommand = 45552, kLastLabelCommand = 45581;
+  // The swatches of the open database's label definitions (none without a
+  // database) under commands 45552-45581.
+  bool RegisterLabelBitmaps();
+  // The swatches 16 and 32 pixels wide for the first 30 labels, in order,
+  // under commands 45552-45581; the icons of those commands go first.
+  bool RegisterLabelBitmaps(const std::vector<SLabelSwatch>& labels);
+  // The command help of the resources as tool tip and status text of
+  // every control of every bar, into the pop-ups at any depth.
+  void UpdateToolTips(CXTPCommandBars* pCommandBars);
+  void SetControlHelp(CXTPControls* pControls);
+  // The bar's buttons from the menu's commands in menu order, without the
+  // script placeholder; a missing menu is logged and leaves the bar empty.
+  // True in every case.
+  bool LoadToolBar(LONG nMenuID, CXTPCommandBar* pBar);
+  // The bar's controls from the menu (the controls it had go), without the
+  // script placeholder. True in every case; failures are logged.
+  bool LoadMenuBar(LONG nMenuID, CXTPCommandBar* pBar);
+  // The menu's hot keys become the command bars' accelerators; a menu
+  // without hot keys changes nothing and is no failure.
+  bool RegisterAccelerators(CXTPCommandBars* pCommandBars, LONG nMenuID);
+  // ----
+
   // Every command the resource menus mark as hideable is hidden in the
   // command bars: menus show it only when expanded in full. The recursive
   // step walks one node depth-first.
@@ -143,6 +181,7 @@ class CRKResManager : public VXResManager {
   CRKResManager();
   void LoadFormattingTerms();
   void LoadTreeStrip();
+  void LogMenuError(const char16_t* format, LONG nMenuID);
   bool SetUpTaskDialog(CXTPTaskDialog& dialog, const VXRMMessageTable::SMessage& message, UINT nButtons,
                        const CRKTaskDialogParams* pParams, bool bRelativePosition, bool bAlternative, int nWidth);
   int RunTaskDialog(const CString& strID, UINT nButtons, CXTPTaskDialog& dialog, CRKTaskDialogParams* pParams,

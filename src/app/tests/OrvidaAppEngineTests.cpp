@@ -36,8 +36,9 @@ class OrvidaAppEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string share = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5";
-    fs::create_directories(dir_.Posix("appdata/Quelltar/Orvida5/resources"));
-    fs::copy_file(share + "/resources/orvida5res.xml", dir_.Posix("appdata/Quelltar/Orvida5/resources/orvida5res.xml"));
+    // The resource file with its picture strips beside it.
+    fs::create_directories(dir_.Posix("appdata/Quelltar/Orvida5"));
+    fs::copy(share + "/resources", dir_.Posix("appdata/Quelltar/Orvida5/resources"), fs::copy_options::recursive);
     fs::create_directories(dir_.Posix("config"));
     data_.emplace("XDG_DATA_DIRS", dir_.Posix("appdata").c_str());
     config_.emplace("XDG_CONFIG_HOME", dir_.Posix("config").c_str());

@@ -313,12 +313,7 @@ TEST_F(OrvidaStartup, AfterACrashTheUserChoosesHowToStart) {
   ASSERT_EQ(RunUntilShownAndClose(), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    std::string profile = Profile();
-    const size_t tracker = profile.find("SessionTracker=0");
-    ASSERT_NE(tracker, std::string::npos) << profile;
-    profile[tracker + std::strlen("SessionTracker=")] = '1';
-    dir_.Write("home/config/orvida/orvida5.ini", profile);
-    std::ofstream(LogPath()) << "the log of the session that did not end";
+    ASSERT_TRUE(LeaveSessionUnended());
     std::string err;
     ASSERT_EQ(RunUntilShownAndClose(c.answer, &err), 0) << err;
     EXPECT_NE(err.find("The last Orvida session did not end normally. -> " + std::string(c.answer)), std::string::npos)

@@ -75,6 +75,18 @@ class OrvidaInstall {
     fs::create_directories(dir_.Posix("home/config/orvida"));
     dir_.Write("home/config/orvida/orvida5.ini", text);
   }
+  // The profile and log as a session of this version that did not end
+  // leaves them: SessionTracker 1 and that session's log. False when the
+  // profile holds no ended session.
+  bool LeaveSessionUnended() const {
+    std::string profile = Profile();
+    const size_t tracker = profile.find("SessionTracker=0");
+    if (tracker == std::string::npos) return false;
+    profile[tracker + std::string("SessionTracker=").size()] = '1';
+    dir_.Write("home/config/orvida/orvida5.ini", profile);
+    std::ofstream(LogPath()) << "the log of the session that did not end";
+    return true;
+  }
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/Orvida5_LOG.TXT"; }
   std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }

@@ -15,6 +15,7 @@
 #include "ui/XTPToolBar.h"
 
 class CXTPImageManager;
+class CXTPShortcutManager;
 class CXTPToolTipContext;
 
 // The display options of one site's command bars.
@@ -82,6 +83,8 @@ class UIP_API CXTPCommandBars : public CCmdTarget {
   CXTPImageManager* GetImageManager() const;
   void SetImageManager(CXTPImageManager* pImageManager);
   CXTPToolTipContext* GetToolTipContext();
+  // The accelerators of the site's keys (made at the first call).
+  CXTPShortcutManager* GetShortcutManager();
   CXTPCommandBarsOptions* GetCommandBarsOptions() { return &m_options; }
   // One theme of ours for every bar; the value is kept.
   void SetTheme(int theme) { m_theme = theme; RedrawCommandBars(); }
@@ -105,11 +108,13 @@ class UIP_API CXTPCommandBars : public CCmdTarget {
   void UpdateCommandBars();
   // The site's pre-translation offers its keys first: Alt with a menu-bar
   // pop-up's access key (its caption's letter after "&") opens that
-  // pop-up. TRUE when a key was taken.
+  // pop-up; then the shortcut manager's accelerators send their commands
+  // to the site. TRUE when a key was taken.
   BOOL PreTranslateFrameMessage(MSG* pMsg);
 
  private:
   CXTPToolBar* AddBar(CXTPToolBar* pBar, LPCWSTR lpszName, XTPBarPosition barPosition);
+  BOOL OpenMenuByAccessKey(MSG* pMsg);
   CWnd* m_pSite = nullptr;
   std::vector<CXTPToolBar*> m_bars;
   CXTPMenuBar* m_pMenuBar = nullptr;
@@ -117,6 +122,7 @@ class UIP_API CXTPCommandBars : public CCmdTarget {
   CXTPCommandBarsOptions m_options;
   std::unique_ptr<CXTPImageManager> m_pImageManager;
   std::unique_ptr<CXTPToolTipContext> m_pToolTipContext;
+  std::unique_ptr<CXTPShortcutManager> m_pShortcutManager;
   int m_theme = 0;
   BOOL m_bCustomizable = TRUE;
   // ----

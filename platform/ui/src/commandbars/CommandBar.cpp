@@ -102,12 +102,15 @@ void CommandBarBuildControls(CXTPCommandBar* bar, CWnd* site, CXTPControls* cont
   const int count = static_cast<int>(menu->GetMenuItemCount());
   BOOL group = FALSE;
   for (int i = 0; i < count; ++i) {
-    const UINT state = menu->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION);
+    CMenu* sub = menu->GetSubMenu(i);
+    // A pop-up's state carries its item count in the high byte: 8 items
+    // would read as a separator's flag.
+    UINT state = menu->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION);
+    if (sub) state &= 0xFF;
     if (state & MF_SEPARATOR) {
       group = controls->GetCount() > 0;
       continue;
     }
-    CMenu* sub = menu->GetSubMenu(i);
     XTP_COMMANDBARS_CREATECONTROL create;
     create.nID = sub ? 0 : static_cast<int>(menu->GetMenuItemID(i));
     menu->GetMenuString(static_cast<UINT>(i), create.strCaption, MF_BYPOSITION);

@@ -6,6 +6,7 @@
 #include "gdi/XTPMarkup.h"
 #include "ui/Menus.h"
 #include "ui/XTPCommandBarsFrame.h"
+#include "ui/XTPShortcutManager.h"
 #include "ui/XTPToolTip.h"
 
 namespace {
@@ -184,6 +185,11 @@ CXTPToolTipContext* CXTPCommandBars::GetToolTipContext() {
   return m_pToolTipContext.get();
 }
 
+CXTPShortcutManager* CXTPCommandBars::GetShortcutManager() {
+  if (!m_pShortcutManager) m_pShortcutManager = std::make_unique<CXTPShortcutManager>();
+  return m_pShortcutManager.get();
+}
+
 CSize CXTPCommandBars::GetToolBarIconSize() const {
   return m_options.bLargeIcons ? m_options.szLargeIcons : m_options.szIcons;
 }
@@ -194,7 +200,13 @@ void CXTPCommandBars::UpdateCommandBars() {
 }
 
 BOOL CXTPCommandBars::PreTranslateFrameMessage(MSG* pMsg) {
-  if (!pMsg || pMsg->message != WM_SYSKEYDOWN || !m_pMenuBar || !m_pMenuBar->IsVisible()) return FALSE;
+  if (!pMsg) return FALSE;
+  if (OpenMenuByAccessKey(pMsg)) return TRUE;
+  return m_pShortcutManager && m_pSite && m_pShortcutManager->TranslateAccelerator(m_pSite->GetSafeHwnd(), pMsg);
+}
+
+BOOL CXTPCommandBars::OpenMenuByAccessKey(MSG* pMsg) {
+  if (pMsg->message != WM_SYSKEYDOWN || !m_pMenuBar || !m_pMenuBar->IsVisible()) return FALSE;
   const auto key = static_cast<char16_t>(pMsg->wParam);
   if (!((key >= u'A' && key <= u'Z') || (key >= u'0' && key <= u'9'))) return FALSE;
   CXTPControls* controls = m_pMenuBar->GetControls();

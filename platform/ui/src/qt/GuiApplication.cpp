@@ -26,7 +26,9 @@
 #include "qt/GuiQt.h"
 #include "ui/AfxWin.h"
 #include "ui/Gui.h"
+#include "ui/Keyboard.h"
 #include "user/GuiHost.h"
+#include "user/KeyInput.h"
 #include "win32/WinApp.h"
 
 namespace plat::ui::qt {
@@ -220,6 +222,22 @@ GuiHandlerScope::~GuiHandlerScope() {
 
 namespace plat::ui {
 
+namespace {
+
+// The modifier held on the desktop now; only the GUI thread asks the toolkit.
+bool GuiApplicationHeldNow(UINT vk) {
+  if (!IsGuiThread()) return false;
+  const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+  switch (vk) {
+    case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT: return (held & Qt::ShiftModifier) != 0;
+    case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL: return (held & Qt::ControlModifier) != 0;
+    case VK_MENU: case VK_LMENU: case VK_RMENU: return (held & Qt::AltModifier) != 0;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 bool StartGui(const std::vector<std::string>& arguments) {
   using namespace plat::ui::qt;
   std::lock_guard<std::mutex> guard(GuiApplicationLock());
@@ -243,6 +261,7 @@ bool StartGui(const std::vector<std::string>& arguments) {
   InstallFolderDialog();
   // ----
   detail::InstallGuiHost(state->host.get());
+  detail::SetHeldKeyQuery(&GuiApplicationHeldNow);
   g_guiApplication = state.release();
   return true;
 }
@@ -257,6 +276,7 @@ void StopGui() {
     g_guiApplication = nullptr;
   }
   detail::InstallGuiHost(nullptr);
+  detail::SetHeldKeyQuery(nullptr);
   state->controls.reset();
   state->windows.reset();
   state->host.reset();

@@ -43,6 +43,10 @@ UIP_API bool PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 // What the key types on the US layout, with Shift or without (empty for a
 // key that types nothing).
 std::u16string KeyTypedText(UINT vk, bool shift);
+// How the GUI library tells whether a modifier key (VK_CONTROL, VK_LSHIFT,
+// ...) is held on the desktop now; GetKeyState asks it on the GUI thread
+// until that thread took a key message. Null: no desktop to ask.
+UIP_API void SetHeldKeyQuery(bool (*heldNow)(UINT vk));
 // The calling thread took a message from its queue: a key message sets the
 // key state; text is the typed text that came with it.
 void KeyStateTakeMessage(const MSG& msg, const std::u16string& text);

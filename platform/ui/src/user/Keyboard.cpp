@@ -25,6 +25,23 @@ std::array<std::atomic<BYTE>, 256>& KeyboardAsync() {
   return *keys;
 }
 
+// Until the input reports its first key and the thread takes its first key
+// message (or is given a state), the modifiers come from the desktop as they
+// are now, as a Windows thread's key state starts from the keys held when
+// it first looks: Ctrl held while the program starts is seen at once, and
+// nothing sticks once it is let go.
+thread_local bool t_keyboardStateKnown = false;
+std::atomic<bool> g_keyboardInputSeen{false};
+std::atomic<bool (*)(UINT)> g_keyboardHeldNow{nullptr};
+
+bool KeyboardIsModifier(int vk) {
+  switch (vk) {
+    case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT:
+    case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU: return true;
+    default: return false;
+  }
+}
+
 // The key message the thread took last and the text that came with it.
 thread_local MSG t_keyboardLastKey{};
 thread_local std::u16string t_keyboardLastText;
@@ -63,6 +80,7 @@ void KeyboardThreadKey(UINT vk, UINT scanCode, bool down, bool repeat) {
 }
 
 void KeyboardAsyncKey(UINT vk, UINT scanCode, bool down) {
+  g_keyboardInputSeen.store(true);
   auto& keys = KeyboardAsync();
   auto set = [&](UINT k) {
     if (down)
@@ -98,6 +116,10 @@ bool KeyboardSameMessage(const MSG& a, const MSG& b) {
 
 SHORT GetKeyState(int nVirtKey) {
   if (nVirtKey < 0 || nVirtKey > 255) return 0;
+  if (!t_keyboardStateKnown && !g_keyboardInputSeen.load() && KeyboardIsModifier(nVirtKey)) {
+    if (bool (*heldNow)(UINT) = g_keyboardHeldNow.load())
+      return static_cast<SHORT>(heldNow(static_cast<UINT>(nVirtKey)) ? 0x8000 : 0);
+  }
   const BYTE state = KeyboardStateOfThread[nVirtKey];
   // Down shows as the high bit of the 16-bit answer, toggled as its low bit.
   return static_cast<SHORT>(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
@@ -111,6 +133,7 @@ BOOL GetKeyboardState(BYTE* lpKeyState) {
 
 BOOL SetKeyboardState(const BYTE* lpKeyState) {
   if (!lpKeyState) return FALSE;
+  t_keyboardStateKnown = true;
   std::memcpy(KeyboardStateOfThread, lpKeyState, sizeof KeyboardStateOfThread);
   return TRUE;
 }
@@ -163,9 +186,12 @@ void KeyStateTakeMessage(const MSG& msg, const std::u16string& text) {
   const UINT scan = ((static_cast<DWORD>(msg.lParam) >> 16) & 0xFF) | ((msg.lParam & (1 << 24)) ? KF_EXTENDED : 0);
   const bool repeat = (msg.lParam & (1 << 30)) != 0;
   KeyboardThreadKey(static_cast<UINT>(msg.wParam), scan, down, repeat);
+  t_keyboardStateKnown = true;
   t_keyboardLastKey = msg;
   t_keyboardLastText = text;
 }
+
+void SetHeldKeyQuery(bool (*heldNow)(UINT vk)) { g_keyboardHeldNow.store(heldNow); }
 
 void KeyStateTakeButton(UINT vk, bool down) {
   KeyboardThreadKey(vk, 0, down, false);

@@ -4,11 +4,15 @@
 // clicks reaching the frame's routing; controls found and hidden; bars
 // built from a menu telling the frame before and after each control; Alt
 // with a menu's access key, offered to the command bars by the frame's
-// pre-translation, opening that menu's pop-up; the enabled control under
-// the pointer hot until it leaves.
+// pre-translation, opening that menu's pop-up; the shortcut manager's keys
+// reaching the frame through the same pre-translation; a pop-up of eight
+// items staying a pop-up; the enabled control under the pointer hot until
+// it leaves.
 #include <gtest/gtest.h>
 
 #include "commandbars/CommandBarsTestFrame.h"
+#include "ui/Keyboard.h"
+#include "ui/XTPShortcutManager.h"
 
 using namespace commandbarstest;
 
@@ -247,6 +251,57 @@ TEST(CommandBarsControls, AltWithAMenusAccessKeyOpensThatMenusPopup) {
   s.bars->GetMenuBar()->SetVisible(FALSE);
   MSG msg{s.view->m_hWnd, WM_SYSKEYDOWN, 'V', 0, 0, {}};
   EXPECT_FALSE(CWnd::WalkPreTranslateTree(s.frame.m_hWnd, &msg));
+}
+
+// A pop-up's state holds its item count in the high byte; eight items
+// there are no separator.
+TEST(CommandBarsControls, APopupOfEightItemsStaysAPopup) {
+  BarsSetup s;
+  CMenu menu, sub;
+  ASSERT_TRUE(menu.CreatePopupMenu() && sub.CreatePopupMenu());
+  for (UINT i = 0; i < 8; ++i) sub.AppendMenu(MF_STRING, kBackOne, u"One");
+  menu.AppendMenu(MF_STRING, kOpen, u"Open");
+  menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()), u"Eight");
+  CXTPToolBar* bar = s.bars->Add(u"From menu", xtpBarTop);
+  ASSERT_TRUE(bar->LoadMenu(&menu));
+  ASSERT_EQ(bar->GetControls()->GetCount(), 2);
+  CXTPControl* popup = bar->GetControls()->GetAt(1);
+  EXPECT_EQ(popup->GetType(), xtpControlPopup);
+  EXPECT_FALSE(popup->GetBeginGroup());
+  EXPECT_EQ(static_cast<CXTPControlPopup*>(popup)->GetCommandBar()->GetControls()->GetCount(), 8);
+}
+
+// The shortcut manager keeps a copy of the table it is given: the keys
+// still work once the caller destroyed its own; null clears them.
+TEST(CommandBarsControls, TheShortcutManagersKeysReachTheFrameThroughItsPreTranslation) {
+  BarsSetup s;
+  ACCEL keys[] = {{FVIRTKEY | FCONTROL, 'O', kOpen}, {FVIRTKEY, VK_F3, kFind}};
+  HACCEL table = ::CreateAcceleratorTableW(keys, 2);
+  ASSERT_TRUE(s.bars->GetShortcutManager()->SetAccelerators(table));
+  ::DestroyAcceleratorTable(table);
+  EXPECT_FALSE(s.bars->GetShortcutManager()->SetAccelerators(table)) << "a destroyed table";
+  struct Case {
+    WPARAM key;
+    bool ctrl;
+    BOOL taken;
+  };
+  const Case cases[] = {{'O', true, TRUE}, {'O', false, FALSE}, {VK_F3, false, TRUE}, {VK_F3, true, FALSE}};
+  std::vector<UINT> expected;
+  for (const Case& c : cases) {
+    BYTE state[256] = {};
+    if (c.ctrl) state[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(state);
+    MSG msg{s.view->m_hWnd, WM_KEYDOWN, c.key, 0, 0, {}};
+    EXPECT_EQ(CWnd::WalkPreTranslateTree(s.frame.m_hWnd, &msg), c.taken) << c.key << (c.ctrl ? " with Ctrl" : "");
+    if (c.taken) expected.push_back(c.key == 'O' ? kOpen : kFind);
+  }
+  EXPECT_EQ(s.frame.commands, expected);
+  ASSERT_TRUE(s.bars->GetShortcutManager()->SetAccelerators(nullptr));
+  EXPECT_EQ(s.bars->GetShortcutManager()->GetDefaultAccelerator(), nullptr);
+  MSG f3{s.view->m_hWnd, WM_KEYDOWN, VK_F3, 0, 0, {}};
+  EXPECT_FALSE(CWnd::WalkPreTranslateTree(s.frame.m_hWnd, &f3));
+  BYTE none[256] = {};
+  ::SetKeyboardState(none);
 }
 
 TEST(CommandBarsControls, TheEnabledControlUnderThePointerIsHotUntilThePointerLeaves) {

@@ -1,0 +1,140 @@
+// The build's maker of the program's picture strips: reads the committed
+// table of strip items and writes one PNG strip per file into the output
+// folder, each item drawn from the desktop's icon theme at the item size,
+// left to right in table order, with its alpha.
+//
+// The table is text, one item a line: the strip's file name, the item size
+// in pixels and the item's icon names (freedesktop names, the first one a
+// theme has wins) separated by "|"; fields are separated by tabs, "#"
+// begins a comment line. An item whose names no theme has is drawn as
+// "image-missing" and named on standard error; a strip that cannot be
+// written ends the program with exit code 1.
+//
+// Usage: MakeResourceStrips TABLE OUTPUT-FOLDER
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/VXBlob.h"
+#include "gdi/CommCtrl.h"
+#include "gdi/ShellIcons.h"
+#include "gdi/WinGdi.h"
+#include "imaging/VXPIP.h"
+#include "win32/Shell.h"
+
+namespace {
+
+struct StripsItem {
+  std::vector<std::string> names;
+};
+
+struct StripsStrip {
+  std::string file;
+  int size = 0;
+  std::vector<StripsItem> items;
+};
+
+std::vector<std::string> StripsSplit(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, separator);)
+    if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The strips in the order their files first appear; false for a line that
+// is no item.
+bool StripsReadTable(const char* path, std::vector<StripsStrip>& strips) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::map<std::string, size_t> index;
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> fields = StripsSplit(line, '\t');
+    const int size = fields.size() == 3 ? std::atoi(fields[1].c_str()) : 0;
+    if (size <= 0) {
+      std::fprintf(stderr, "%s:%d: not an item: %s\n", path, number, line.c_str());
+      return false;
+    }
+    auto [at, added] = index.emplace(fields[0], strips.size());
+    if (added) strips.push_back(StripsStrip{fields[0], size, {}});
+    StripsStrip& strip = strips[at->second];
+    if (strip.size != size) {
+      std::fprintf(stderr, "%s:%d: %s has items of %d pixels\n", path, number, strip.file.c_str(), strip.size);
+      return false;
+    }
+    strip.items.push_back(StripsItem{StripsSplit(fields[2], '|')});
+  }
+  return true;
+}
+
+// The icon's straight-alpha pixels (0xAARRGGBB) copied into the strip at column x.
+bool StripsCopyIcon(HICON icon, int size, int x, int stripWidth, std::vector<uint32_t>& pixels) {
+  ICONINFO info{};
+  if (!::GetIconInfo(icon, &info)) return false;
+  DIBSECTION section{};
+  const bool read = ::GetObjectW(info.hbmColor, sizeof(section), &section) == sizeof(section) &&
+                    section.dsBm.bmBits && section.dsBm.bmBitsPixel == 32;
+  if (read) {
+    const auto* bits = static_cast<const uint32_t*>(section.dsBm.bmBits);
+    for (int row = 0; row < size; ++row)
+      std::memcpy(&pixels[static_cast<size_t>(row) * stripWidth + x], bits + static_cast<size_t>(row) * size,
+                  static_cast<size_t>(size) * sizeof(uint32_t));
+  }
+  ::DeleteObject(info.hbmColor);
+  ::DeleteObject(info.hbmMask);
+  return read;
+}
+
+bool StripsWrite(const StripsStrip& strip, const std::string& folder) {
+  const int width = strip.size * static_cast<int>(strip.items.size());
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * strip.size, 0);
+  for (size_t i = 0; i < strip.items.size(); ++i) {
+    HICON icon = plat::ThemedIcon(strip.items[i].names, strip.size);
+    if (!icon) {
+      std::fprintf(stderr, "%s item %zu: no theme has %s\n", strip.file.c_str(), i, strip.items[i].names[0].c_str());
+      icon = plat::ThemedIcon({"image-missing"}, strip.size);
+    }
+    if (!icon) return false;
+    const bool copied = StripsCopyIcon(icon, strip.size, static_cast<int>(i) * strip.size, width, pixels);
+    ::DestroyIcon(icon);
+    if (!copied) return false;
+  }
+  const BITMAPINFO info = VXPIP::DibInfo32(width, strip.size);
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) return false;
+  std::memcpy(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
+  VXPIP image;
+  const bool loaded = image.Load(bitmap);
+  ::DeleteObject(bitmap);
+  // At the picture's 32 bits the PNG keeps the alpha.
+  VXBlob png;
+  if (!loaded || !image.SaveToMemory(png, VXPIP::eFormatPNG, 32, 0, 0.0, false)) return false;
+  std::ofstream out(folder + "/" + strip.file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(png.Buffer()), png.Size());
+  return static_cast<bool>(out.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s TABLE OUTPUT-FOLDER\n", argv[0]);
+    return 2;
+  }
+  std::vector<StripsStrip> strips;
+  if (!StripsReadTable(argv[1], strips)) return 1;
+  for (const StripsStrip& strip : strips) {
+    if (StripsWrite(strip, argv[2])) continue;
+    std::fprintf(stderr, "%s could not be written\n", strip.file.c_str());
+    return 1;
+  }
+  return 0;
+}
