@@ -1,7 +1,9 @@
-// One dialog's record: its copies and its lookups.
+// One dialog's record: its copies, its shared controls with their key
+// index, and its lookups.
 #include "resources/VXRMDialogData.h"
 
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -104,6 +106,36 @@ class DialogDataNodes {
 
 thread_local DialogDataNodes t_dialogDataNodes;
 
+// Records whose bindings are applied by const readers take turns: it happens
+// once for a record's copy, so one lock serves them all.
+std::mutex& DialogDataApplyLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Each word of four code units is multiplied by a constant of its own place,
+// all at once rather than one after another, and the sum is mixed once; a key
+// of four units or more ends with its last four as one word (overlapping the
+// one before), so no loop runs over single units.
+[[gnu::always_inline]] inline uint64_t DialogDataKeyHash(std::u16string_view key) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  constexpr uint64_t kPlaceStep = 0xD6E8FEB86659FD92ull;  // even: every place's constant stays odd
+  const size_t size = key.size();
+  uint64_t sum = size * kMultiplier;
+  if (size < 4) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(key[i]) << (16 * i);
+    sum += word * kMultiplier;
+  } else {
+    uint64_t place = kMultiplier;
+    for (size_t i = 0; i + 4 < size; i += 4, place += kPlaceStep) sum += VXRMDialogData::KeyLess::Word(key, i) * place;
+    sum += VXRMDialogData::KeyLess::Word(key, size - 4) * place;
+  }
+  sum ^= sum >> 32;
+  sum *= kMultiplier;
+  return sum ^ (sum >> 29);
+}
+
 template <typename Map, typename Value>
 bool DialogDataFind(const Map& map, const CString& strKey, Value& value) {
   const auto found = map.find(strKey);
@@ -113,15 +145,82 @@ bool DialogDataFind(const Map& map, const CString& strKey, Value& value) {
 }
 }  // namespace
 
+// The controls every copy of a shared record reads, never changed once made,
+// with a table of open addressing over them, at most a quarter full. A look-up
+// touches little memory: a slot holds part of its key's hash, the key's length
+// and the key's number; the keys' units lie one after another in one buffer.
+// A record of few controls, or of keys or counts beyond the slots' fields, is
+// searched in its map.
+struct VXRMDialogData::SharedControls {
+  explicit SharedControls(ControlMap&& from) : controls(std::move(from)) {
+    if (controls.size() < kIndexedFrom || controls.size() >= kUnindexed) return;
+    size_t units = 0;
+    for (const ControlMap::value_type& control : controls) {
+      if (control.first.GetLength() >= static_cast<int>(kUnindexed)) return;
+      units += control.first.view().size();
+    }
+    keyUnits.reserve(units);
+    for (const ControlMap::value_type& control : controls) {
+      byNumber.push_back(Entry{keyUnits.size(), &control});
+      keyUnits += control.first.view();
+    }
+    slots.assign(std::bit_ceil(controls.size() * 4), Slot{});
+    mask = slots.size() - 1;
+    for (size_t number = 0; number < byNumber.size(); ++number) {
+      const ControlMap::value_type& control = *byNumber[number].control;
+      const uint64_t hash = DialogDataKeyHash(control.first.view());
+      size_t slot = hash & mask;
+      while (slots[slot].number) slot = (slot + 1) & mask;
+      slots[slot] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint16_t>(control.first.GetLength()),
+                         static_cast<uint16_t>(number + 1)};
+    }
+  }
+
+  const ControlMap::value_type* Find(std::u16string_view key) const {
+    if (slots.empty()) {
+      const auto found = controls.find(key);
+      return found == controls.end() ? nullptr : &*found;
+    }
+    const uint64_t hash = DialogDataKeyHash(key);
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = hash & mask; slots[i].number; i = (i + 1) & mask) {
+      const Slot slot = slots[i];
+      if (slot.tag != tag || slot.length != key.size()) continue;
+      const Entry& entry = byNumber[slot.number - 1u];
+      if (KeyLess::Same(std::u16string_view(keyUnits.data() + entry.keyStart, slot.length), key)) return entry.control;
+    }
+    return nullptr;
+  }
+
+  struct Slot {
+    uint32_t tag = 0;
+    uint16_t length = 0;
+    uint16_t number = 0;  // the key's place in byNumber plus one; 0 for an empty slot
+  };
+  struct Entry {
+    size_t keyStart;
+    const ControlMap::value_type* control;
+  };
+  static constexpr size_t kIndexedFrom = 8;
+  static constexpr size_t kUnindexed = 0xFFFF;
+  const ControlMap controls;
+  std::u16string keyUnits;
+  std::vector<Entry> byNumber;
+  std::vector<Slot> slots;
+  size_t mask = 0;
+};
+
 VXRMDialogData::VXRMDialogData(const VXRMDialogData& other)
     : CObject(other),
       m_nHelpID(other.m_nHelpID),
       m_strResID(other.m_strResID),
       m_strCaption(other.m_strCaption),
+      m_sharedControls(other.m_sharedControls),
+      m_bindings(other.m_bindings),
       m_ListData(other.m_ListData),
       m_ControlHelpData(other.m_ControlHelpData),
       m_TextData(other.m_TextData) {
-  t_dialogDataNodes.Copy(other.m_ControlData, m_ControlData);
+  if (!m_sharedControls) t_dialogDataNodes.Copy(other.m_ControlData, m_ControlData);
 }
 
 VXRMDialogData& VXRMDialogData::operator=(const VXRMDialogData& other) {
@@ -132,7 +231,10 @@ VXRMDialogData& VXRMDialogData::operator=(const VXRMDialogData& other) {
   m_strCaption = other.m_strCaption;
   DialogDataNodes& nodes = t_dialogDataNodes;
   nodes.Keep(m_ControlData);
-  nodes.Copy(other.m_ControlData, m_ControlData);
+  m_bindingsApplied.store(false, std::memory_order_relaxed);
+  m_sharedControls = other.m_sharedControls;
+  m_bindings = other.m_bindings;
+  if (!m_sharedControls) nodes.Copy(other.m_ControlData, m_ControlData);
   m_ListData = other.m_ListData;
   m_ControlHelpData = other.m_ControlHelpData;
   m_TextData = other.m_TextData;
@@ -141,8 +243,63 @@ VXRMDialogData& VXRMDialogData::operator=(const VXRMDialogData& other) {
 
 VXRMDialogData::~VXRMDialogData() { t_dialogDataNodes.Keep(m_ControlData); }
 
+VXRMDialogData::ControlMap& VXRMDialogData::ControlData() {
+  if (!m_sharedControls) return m_ControlData;
+  if (!m_bindingsApplied.load(std::memory_order_acquire)) ApplyBindings();
+  m_sharedControls.reset();
+  m_bindings.clear();
+  m_bindingsApplied.store(false, std::memory_order_relaxed);
+  return m_ControlData;
+}
+
+const VXRMDialogData::ControlMap& VXRMDialogData::ControlData() const {
+  if (!m_sharedControls) return m_ControlData;
+  if (m_bindings.empty()) return m_sharedControls->controls;
+  if (!m_bindingsApplied.load(std::memory_order_acquire)) ApplyBindings();
+  return m_ControlData;
+}
+
+void VXRMDialogData::ApplyBindings() const {
+  std::lock_guard<std::mutex> guard(DialogDataApplyLock());
+  if (m_bindingsApplied.load(std::memory_order_relaxed)) return;
+  t_dialogDataNodes.Copy(m_sharedControls->controls, m_ControlData);
+  // In the order they were made: a control bound twice keeps the last.
+  for (const ControlBinding& binding : m_bindings) {
+    SControlItem& control = m_ControlData.find(binding.control->first)->second;
+    control.nCtrlID = binding.nCtrlID;
+    control.hWnd = binding.hWnd;
+  }
+  m_bindingsApplied.store(true, std::memory_order_release);
+}
+
+void VXRMDialogData::ShareControls() {
+  if (m_sharedControls) return;
+  m_sharedControls = std::make_shared<const SharedControls>(std::move(m_ControlData));
+  m_ControlData.clear();
+}
+
+const VXRMDialogData::SControlItem* VXRMDialogData::BindControl(std::u16string_view key, LONG nCtrlID, HWND hWnd) {
+  if (!m_sharedControls) {
+    const auto found = m_ControlData.find(key);
+    if (found == m_ControlData.end()) return nullptr;
+    found->second.nCtrlID = nCtrlID;
+    found->second.hWnd = hWnd;
+    return &found->second;
+  }
+  const ControlMap::value_type* control = m_sharedControls->Find(key);
+  if (!control) return nullptr;
+  // Controls made with the bindings before are made again when next reached.
+  if (m_bindingsApplied.load(std::memory_order_relaxed)) {
+    t_dialogDataNodes.Keep(m_ControlData);
+    m_bindingsApplied.store(false, std::memory_order_relaxed);
+  }
+  if (m_bindings.empty()) m_bindings.reserve(m_sharedControls->controls.size());
+  m_bindings.push_back({control, nCtrlID, hWnd});
+  return &control->second;
+}
+
 bool VXRMDialogData::GetControlData(const CString& strKey, SControlItem& item) const {
-  return DialogDataFind(m_ControlData, strKey, item);
+  return DialogDataFind(ControlData(), strKey, item);
 }
 
 bool VXRMDialogData::GetControlHelpData(const CString& strKey, CString& strText) const {

@@ -4,11 +4,19 @@
 // its combo and list boxes, the help texts of controls and its free texts.
 // The loader fills one record per dialog; the manager hands out copies, and
 // the control bindings (nCtrlID, hWnd) live only in such a copy.
+// A record the loader made shares its controls with its copies instead of
+// copying them (ShareControls): a copy's bindings are kept beside the shared
+// controls, and the copy's own controls are made, with the bindings in them,
+// when its controls are first reached (ControlData and the lookups). A
+// record read through const members only may be read from several threads
+// at once; any other member needs the record to itself.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -77,19 +85,26 @@ class VXRESMGR_API VXRMDialogData : public CObject {
         if (a[i] != b[i]) return a[i] < b[i];
       return a.size() < b.size();
     }
-    // Equality the same way, for keys and the short texts of controls.
+    // Equality the same way, for keys and the short texts of controls; the
+    // last four units of a text of four or more are compared as one word
+    // that may overlap the word before it.
     static bool Same(std::u16string_view a, std::u16string_view b) {
       if (a.size() != b.size()) return false;
-      size_t i = 0;
-      for (; i + 4 <= a.size(); i += 4) {
-        uint64_t x = 0, y = 0;
-        std::memcpy(&x, a.data() + i, sizeof x);
-        std::memcpy(&y, b.data() + i, sizeof y);
-        if (x != y) return false;
+      const size_t size = a.size();
+      if (size < 4) {
+        for (size_t i = 0; i < size; ++i)
+          if (a[i] != b[i]) return false;
+        return true;
       }
-      for (; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-      return true;
+      for (size_t i = 0; i + 4 < size; i += 4)
+        if (Word(a, i) != Word(b, i)) return false;
+      return Word(a, size - 4) == Word(b, size - 4);
+    }
+    // Four code units from i on as one word, the first in the lowest bits.
+    static uint64_t Word(std::u16string_view s, size_t i) {
+      uint64_t word = 0;
+      std::memcpy(&word, s.data() + i, sizeof word);
+      return word;
     }
     static std::u16string_view KeyView(const CString& s) { return s.view(); }
     static std::u16string_view KeyView(std::u16string_view s) { return s; }
@@ -124,8 +139,9 @@ class VXRESMGR_API VXRMDialogData : public CObject {
   LONG HelpID() const { return m_nHelpID; }
   CString& Caption() { return m_strCaption; }
   const CString& Caption() const { return m_strCaption; }
-  ControlMap& ControlData() { return m_ControlData; }
-  const ControlMap& ControlData() const { return m_ControlData; }
+  // The non-const form gives the record controls of its own first.
+  ControlMap& ControlData();
+  const ControlMap& ControlData() const;
   ListMap& ListData() { return m_ListData; }
   const ListMap& ListData() const { return m_ListData; }
   TextMap& ControlHelpData() { return m_ControlHelpData; }
@@ -133,11 +149,38 @@ class VXRESMGR_API VXRMDialogData : public CObject {
   TextMap& TextData() { return m_TextData; }
   const TextMap& TextData() const { return m_TextData; }
 
+  // Makes the record's controls shared with every copy made from now on,
+  // with an index of their keys built once for BindControl. The loader calls
+  // it on each record it completes.
+  void ShareControls();
+  // Binds the control of the key to the child window (nCtrlID, hWnd) in
+  // this record; null when the record has no such key. A shared record keeps
+  // the binding beside its controls: the control answered is the shared one,
+  // for its texts and style, and the binding shows in ControlData. It stays
+  // valid while this record lives, until its controls are changed.
+  const SControlItem* BindControl(std::u16string_view key, LONG nCtrlID, HWND hWnd);
+
  private:
+  struct SharedControls;
+  struct ControlBinding {
+    const ControlMap::value_type* control;
+    LONG nCtrlID;
+    HWND hWnd;
+  };
+  // Makes m_ControlData the shared controls with the bindings in it, once.
+  void ApplyBindings() const;
+
   LONG m_nHelpID = 0;
   CString m_strResID;
   CString m_strCaption;
-  ControlMap m_ControlData;
+  // Null when the record's controls are its own, in m_ControlData. Else the
+  // controls are the shared ones with m_bindings applied in order, and
+  // m_ControlData holds them so once m_bindingsApplied is set (before that,
+  // it is empty).
+  std::shared_ptr<const SharedControls> m_sharedControls;
+  std::vector<ControlBinding> m_bindings;
+  mutable std::atomic<bool> m_bindingsApplied{false};
+  mutable ControlMap m_ControlData;
   ListMap m_ListData;
   TextMap m_ControlHelpData;
   TextMap m_TextData;
