@@ -113,29 +113,6 @@ std::mutex& DialogDataApplyLock() {
   return lock;
 }
 
-// Each word of four code units is multiplied by a constant of its own place,
-// all at once rather than one after another, and the sum is mixed once; a key
-// of four units or more ends with its last four as one word (overlapping the
-// one before), so no loop runs over single units.
-[[gnu::always_inline]] inline uint64_t DialogDataKeyHash(std::u16string_view key) {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-  constexpr uint64_t kPlaceStep = 0xD6E8FEB86659FD92ull;  // even: every place's constant stays odd
-  const size_t size = key.size();
-  uint64_t sum = size * kMultiplier;
-  if (size < 4) {
-    uint64_t word = 0;
-    for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(key[i]) << (16 * i);
-    sum += word * kMultiplier;
-  } else {
-    uint64_t place = kMultiplier;
-    for (size_t i = 0; i + 4 < size; i += 4, place += kPlaceStep) sum += VXRMDialogData::KeyLess::Word(key, i) * place;
-    sum += VXRMDialogData::KeyLess::Word(key, size - 4) * place;
-  }
-  sum ^= sum >> 32;
-  sum *= kMultiplier;
-  return sum ^ (sum >> 29);
-}
-
 template <typename Map, typename Value>
 bool DialogDataFind(const Map& map, const CString& strKey, Value& value) {
   const auto found = map.find(strKey);
@@ -145,70 +122,34 @@ bool DialogDataFind(const Map& map, const CString& strKey, Value& value) {
 }
 }  // namespace
 
-// The controls every copy of a shared record reads, never changed once made,
-// with a table of open addressing over them, at most a quarter full. A look-up
-// touches little memory: a slot holds part of its key's hash, the key's length
-// and the key's number; the keys' units lie one after another in one buffer.
-// A record of few controls, or of keys or counts beyond the slots' fields, is
-// searched in its map.
-struct VXRMDialogData::SharedControls {
-  explicit SharedControls(ControlMap&& from) : controls(std::move(from)) {
-    if (controls.size() < kIndexedFrom || controls.size() >= kUnindexed) return;
-    size_t units = 0;
-    for (const ControlMap::value_type& control : controls) {
-      if (control.first.GetLength() >= static_cast<int>(kUnindexed)) return;
-      units += control.first.view().size();
-    }
-    keyUnits.reserve(units);
-    for (const ControlMap::value_type& control : controls) {
-      byNumber.push_back(Entry{keyUnits.size(), &control});
-      keyUnits += control.first.view();
-    }
-    slots.assign(std::bit_ceil(controls.size() * 4), Slot{});
-    mask = slots.size() - 1;
-    for (size_t number = 0; number < byNumber.size(); ++number) {
-      const ControlMap::value_type& control = *byNumber[number].control;
-      const uint64_t hash = DialogDataKeyHash(control.first.view());
-      size_t slot = hash & mask;
-      while (slots[slot].number) slot = (slot + 1) & mask;
-      slots[slot] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint16_t>(control.first.GetLength()),
-                         static_cast<uint16_t>(number + 1)};
-    }
+VXRMDialogData::SharedControls::SharedControls(ControlMap&& from) : controls(std::move(from)) {
+  if (controls.size() < kIndexedFrom || controls.size() >= kUnindexed) return;
+  size_t units = 0;
+  for (const ControlMap::value_type& control : controls) {
+    if (control.first.GetLength() >= static_cast<int>(kUnindexed)) return;
+    units += control.first.view().size();
   }
-
-  const ControlMap::value_type* Find(std::u16string_view key) const {
-    if (slots.empty()) {
-      const auto found = controls.find(key);
-      return found == controls.end() ? nullptr : &*found;
-    }
-    const uint64_t hash = DialogDataKeyHash(key);
-    const auto tag = static_cast<uint32_t>(hash >> 32);
-    for (size_t i = hash & mask; slots[i].number; i = (i + 1) & mask) {
-      const Slot slot = slots[i];
-      if (slot.tag != tag || slot.length != key.size()) continue;
-      const Entry& entry = byNumber[slot.number - 1u];
-      if (KeyLess::Same(std::u16string_view(keyUnits.data() + entry.keyStart, slot.length), key)) return entry.control;
-    }
-    return nullptr;
+  keyUnits.reserve(units);
+  for (const ControlMap::value_type& control : controls) {
+    byNumber.push_back(Entry{keyUnits.size(), &control});
+    keyUnits += control.first.view();
   }
+  slots.assign(std::bit_ceil(controls.size() * 4), Slot{});
+  mask = slots.size() - 1;
+  for (size_t number = 0; number < byNumber.size(); ++number) {
+    const CString& key = byNumber[number].control->first;
+    const uint64_t hash = Hash(key.view());
+    size_t slot = hash & mask;
+    while (slots[slot].number) slot = (slot + 1) & mask;
+    slots[slot] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint16_t>(key.GetLength()),
+                       static_cast<uint16_t>(number + 1)};
+  }
+}
 
-  struct Slot {
-    uint32_t tag = 0;
-    uint16_t length = 0;
-    uint16_t number = 0;  // the key's place in byNumber plus one; 0 for an empty slot
-  };
-  struct Entry {
-    size_t keyStart;
-    const ControlMap::value_type* control;
-  };
-  static constexpr size_t kIndexedFrom = 8;
-  static constexpr size_t kUnindexed = 0xFFFF;
-  const ControlMap controls;
-  std::u16string keyUnits;
-  std::vector<Entry> byNumber;
-  std::vector<Slot> slots;
-  size_t mask = 0;
-};
+const VXRMDialogData::ControlMap::value_type* VXRMDialogData::SharedControls::FindInMap(std::u16string_view key) const {
+  const auto found = controls.find(key);
+  return found == controls.end() ? nullptr : &*found;
+}
 
 VXRMDialogData::VXRMDialogData(const VXRMDialogData& other)
     : CObject(other),
@@ -278,7 +219,8 @@ void VXRMDialogData::ShareControls() {
   m_ControlData.clear();
 }
 
-const VXRMDialogData::SControlItem* VXRMDialogData::BindControl(std::u16string_view key, LONG nCtrlID, HWND hWnd) {
+const VXRMDialogData::SControlItem* VXRMDialogData::BindControlSlowly(std::u16string_view key, LONG nCtrlID,
+                                                                      HWND hWnd) {
   if (!m_sharedControls) {
     const auto found = m_ControlData.find(key);
     if (found == m_ControlData.end()) return nullptr;
@@ -293,8 +235,10 @@ const VXRMDialogData::SControlItem* VXRMDialogData::BindControl(std::u16string_v
     t_dialogDataNodes.Keep(m_ControlData);
     m_bindingsApplied.store(false, std::memory_order_relaxed);
   }
-  if (m_bindings.empty()) m_bindings.reserve(m_sharedControls->controls.size());
-  m_bindings.push_back({control, nCtrlID, hWnd});
+  // Room for one binding of each control at first: a translation binds each once.
+  if (m_bindings.size() == m_bindings.capacity())
+    m_bindings.reserve(std::max(m_bindings.size() * 2, m_sharedControls->controls.size()));
+  m_bindings.push_back(ControlBinding{control, nCtrlID, hWnd});
   return &control->second;
 }
 

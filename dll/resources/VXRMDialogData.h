@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -158,15 +159,82 @@ class VXRESMGR_API VXRMDialogData : public CObject {
   // the binding beside its controls: the control answered is the shared one,
   // for its texts and style, and the binding shows in ControlData. It stays
   // valid while this record lives, until its controls are changed.
-  const SControlItem* BindControl(std::u16string_view key, LONG nCtrlID, HWND hWnd);
+  // Inline: a translation binds every child that shows a key.
+  inline const SControlItem* BindControl(std::u16string_view key, LONG nCtrlID, HWND hWnd);
 
  private:
-  struct SharedControls;
+  // The controls every copy of a shared record reads, never changed once
+  // made, with a table of open addressing over them, at most a quarter full.
+  // A look-up touches little memory: a slot holds part of its key's hash, the
+  // key's length and the key's number; the keys' units lie one after another
+  // in one buffer. A record of few controls, or of keys or counts beyond the
+  // slots' fields, is searched in its map (VXRMDialogData.cpp builds it).
+  struct SharedControls {
+    explicit SharedControls(ControlMap&& from);
+
+    const ControlMap::value_type* Find(std::u16string_view key) const {
+      if (slots.empty()) return FindInMap(key);
+      const uint64_t hash = Hash(key);
+      const auto tag = static_cast<uint32_t>(hash >> 32);
+      for (size_t i = hash & mask; slots[i].number; i = (i + 1) & mask) {
+        const Slot slot = slots[i];
+        if (slot.tag != tag || slot.length != key.size()) continue;
+        const Entry& entry = byNumber[slot.number - 1u];
+        if (KeyLess::Same(std::u16string_view(keyUnits.data() + entry.keyStart, slot.length), key))
+          return entry.control;
+      }
+      return nullptr;
+    }
+    const ControlMap::value_type* FindInMap(std::u16string_view key) const;
+
+    // Each word of four code units is multiplied by a constant of its own
+    // place, all at once rather than one after another, and the sum is mixed
+    // once; a key of four units or more ends with its last four as one word
+    // (overlapping the one before), so no loop runs over single units.
+    static uint64_t Hash(std::u16string_view key) {
+      constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+      constexpr uint64_t kPlaceStep = 0xD6E8FEB86659FD92ull;  // even: every place's constant stays odd
+      const size_t size = key.size();
+      uint64_t sum = size * kMultiplier;
+      if (size < 4) {
+        uint64_t word = 0;
+        for (size_t i = 0; i < size; ++i) word |= static_cast<uint64_t>(key[i]) << (16 * i);
+        sum += word * kMultiplier;
+      } else {
+        uint64_t place = kMultiplier;
+        for (size_t i = 0; i + 4 < size; i += 4, place += kPlaceStep) sum += KeyLess::Word(key, i) * place;
+        sum += KeyLess::Word(key, size - 4) * place;
+      }
+      sum ^= sum >> 32;
+      sum *= kMultiplier;
+      return sum ^ (sum >> 29);
+    }
+
+    struct Slot {
+      uint32_t tag = 0;
+      uint16_t length = 0;
+      uint16_t number = 0;  // the key's place in byNumber plus one; 0 for an empty slot
+    };
+    struct Entry {
+      size_t keyStart;
+      const ControlMap::value_type* control;
+    };
+    static constexpr size_t kIndexedFrom = 8;
+    static constexpr size_t kUnindexed = 0xFFFF;
+    const ControlMap controls;
+    std::u16string keyUnits;
+    std::vector<Entry> byNumber;
+    std::vector<Slot> slots;
+    size_t mask = 0;
+  };
   struct ControlBinding {
     const ControlMap::value_type* control;
     LONG nCtrlID;
     HWND hWnd;
   };
+  // BindControl for a record of its own controls, a record whose bindings
+  // were applied, and a binding that needs room.
+  const SControlItem* BindControlSlowly(std::u16string_view key, LONG nCtrlID, HWND hWnd);
   // Makes m_ControlData the shared controls with the bindings in it, once.
   void ApplyBindings() const;
 
@@ -185,3 +253,14 @@ class VXRESMGR_API VXRMDialogData : public CObject {
   TextMap m_ControlHelpData;
   TextMap m_TextData;
 };
+
+inline const VXRMDialogData::SControlItem* VXRMDialogData::BindControl(std::u16string_view key, LONG nCtrlID,
+                                                                      HWND hWnd) {
+  if (!m_sharedControls || m_bindings.size() == m_bindings.capacity() ||
+      m_bindingsApplied.load(std::memory_order_relaxed))
+    return BindControlSlowly(key, nCtrlID, hWnd);
+  const ControlMap::value_type* control = m_sharedControls->Find(key);
+  if (!control) return nullptr;
+  m_bindings.push_back(ControlBinding{control, nCtrlID, hWnd});
+  return &control->second;
+}
