@@ -158,8 +158,8 @@ class VXRESMGR_API VXRMDialogData : public CObject {
   // this record; null when the record has no such key. A shared record keeps
   // the binding beside its controls: the control answered is the shared one,
   // for its texts and style, and the binding shows in ControlData. It stays
-  // valid while this record lives, until its controls are changed.
-  // Inline: a translation binds every child that shows a key.
+  // valid while this record lives, until its controls are changed. Inline,
+  // since a translation calls it for every child that shows a key.
   inline const SControlItem* BindControl(std::u16string_view key, LONG nCtrlID, HWND hWnd);
 
  private:
