@@ -505,9 +505,13 @@ TEST(RMDialogData, CopiesOfASharedRecordKeepTheirOwnBindingsAndChanges) {
 
 TEST(RMDialogDataThreads, ABoundCopyReadOnTwoThreadsAtOnceShowsBothItsBindings) {
   // The first read of a bound copy makes its controls; two threads make that
-  // first read together, round after round.
-  VXRMDialogData source = DialogDataNumberedRecord(60, 5);
-  source.ShareControls();
+  // first read together, round after round, of a record large enough that
+  // making its controls takes longer than the second thread takes to start
+  // its read.
+  VXRMDialogData made = DialogDataNumberedRecord(300, 5);
+  made.ShareControls();
+  // Read through const members only: a non-const read would give it controls of its own.
+  const VXRMDialogData& source = made;
   const size_t controls = source.ControlData().size();
   const CString key = DialogDataNumberedKey(7, 5);
   const HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7003));
