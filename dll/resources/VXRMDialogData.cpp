@@ -1,7 +1,9 @@
-// One dialog's record: its copies and its lookups.
+// One dialog's record: its copies, its shared controls with their key
+// index, and its lookups.
 #include "resources/VXRMDialogData.h"
 
 #include <iterator>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -104,6 +106,13 @@ class DialogDataNodes {
 
 thread_local DialogDataNodes t_dialogDataNodes;
 
+// Records whose bindings are applied by const readers take turns: it happens
+// once for a record's copy, so one lock serves them all.
+std::mutex& DialogDataApplyLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 template <typename Map, typename Value>
 bool DialogDataFind(const Map& map, const CString& strKey, Value& value) {
   const auto found = map.find(strKey);
@@ -113,15 +122,46 @@ bool DialogDataFind(const Map& map, const CString& strKey, Value& value) {
 }
 }  // namespace
 
+VXRMDialogData::SharedControls::SharedControls(ControlMap&& from) : controls(std::move(from)) {
+  if (controls.size() < kIndexedFrom || controls.size() >= kUnindexed) return;
+  size_t units = 0;
+  for (const ControlMap::value_type& control : controls) {
+    if (control.first.GetLength() >= static_cast<int>(kUnindexed)) return;
+    units += control.first.view().size();
+  }
+  keyUnits.reserve(units);
+  for (const ControlMap::value_type& control : controls) {
+    byNumber.push_back(Entry{keyUnits.size(), &control});
+    keyUnits += control.first.view();
+  }
+  slots.assign(std::bit_ceil(controls.size() * 4), Slot{});
+  mask = slots.size() - 1;
+  for (size_t number = 0; number < byNumber.size(); ++number) {
+    const CString& key = byNumber[number].control->first;
+    const uint64_t hash = Hash(key.view());
+    size_t slot = hash & mask;
+    while (slots[slot].number) slot = (slot + 1) & mask;
+    slots[slot] = Slot{static_cast<uint32_t>(hash >> 32), static_cast<uint16_t>(key.GetLength()),
+                       static_cast<uint16_t>(number + 1)};
+  }
+}
+
+const VXRMDialogData::ControlMap::value_type* VXRMDialogData::SharedControls::FindInMap(std::u16string_view key) const {
+  const auto found = controls.find(key);
+  return found == controls.end() ? nullptr : &*found;
+}
+
 VXRMDialogData::VXRMDialogData(const VXRMDialogData& other)
     : CObject(other),
       m_nHelpID(other.m_nHelpID),
       m_strResID(other.m_strResID),
       m_strCaption(other.m_strCaption),
+      m_sharedControls(other.m_sharedControls),
+      m_bindings(other.m_bindings),
       m_ListData(other.m_ListData),
       m_ControlHelpData(other.m_ControlHelpData),
       m_TextData(other.m_TextData) {
-  t_dialogDataNodes.Copy(other.m_ControlData, m_ControlData);
+  if (!m_sharedControls) t_dialogDataNodes.Copy(other.m_ControlData, m_ControlData);
 }
 
 VXRMDialogData& VXRMDialogData::operator=(const VXRMDialogData& other) {
@@ -132,7 +172,10 @@ VXRMDialogData& VXRMDialogData::operator=(const VXRMDialogData& other) {
   m_strCaption = other.m_strCaption;
   DialogDataNodes& nodes = t_dialogDataNodes;
   nodes.Keep(m_ControlData);
-  nodes.Copy(other.m_ControlData, m_ControlData);
+  m_bindingsApplied.store(false, std::memory_order_relaxed);
+  m_sharedControls = other.m_sharedControls;
+  m_bindings = other.m_bindings;
+  if (!m_sharedControls) nodes.Copy(other.m_ControlData, m_ControlData);
   m_ListData = other.m_ListData;
   m_ControlHelpData = other.m_ControlHelpData;
   m_TextData = other.m_TextData;
@@ -141,8 +184,66 @@ VXRMDialogData& VXRMDialogData::operator=(const VXRMDialogData& other) {
 
 VXRMDialogData::~VXRMDialogData() { t_dialogDataNodes.Keep(m_ControlData); }
 
+VXRMDialogData::ControlMap& VXRMDialogData::ControlData() {
+  if (!m_sharedControls) return m_ControlData;
+  if (!m_bindingsApplied.load(std::memory_order_acquire)) ApplyBindings();
+  m_sharedControls.reset();
+  m_bindings.clear();
+  m_bindingsApplied.store(false, std::memory_order_relaxed);
+  return m_ControlData;
+}
+
+const VXRMDialogData::ControlMap& VXRMDialogData::ControlData() const {
+  if (!m_sharedControls) return m_ControlData;
+  if (m_bindings.empty()) return m_sharedControls->controls;
+  if (!m_bindingsApplied.load(std::memory_order_acquire)) ApplyBindings();
+  return m_ControlData;
+}
+
+void VXRMDialogData::ApplyBindings() const {
+  std::lock_guard<std::mutex> guard(DialogDataApplyLock());
+  if (m_bindingsApplied.load(std::memory_order_relaxed)) return;
+  t_dialogDataNodes.Copy(m_sharedControls->controls, m_ControlData);
+  // In the order they were made: a control bound twice keeps the last.
+  for (const ControlBinding& binding : m_bindings) {
+    SControlItem& control = m_ControlData.find(binding.control->first)->second;
+    control.nCtrlID = binding.nCtrlID;
+    control.hWnd = binding.hWnd;
+  }
+  m_bindingsApplied.store(true, std::memory_order_release);
+}
+
+void VXRMDialogData::ShareControls() {
+  if (m_sharedControls) return;
+  m_sharedControls = std::make_shared<const SharedControls>(std::move(m_ControlData));
+  m_ControlData.clear();
+}
+
+const VXRMDialogData::SControlItem* VXRMDialogData::BindControlSlowly(std::u16string_view key, LONG nCtrlID,
+                                                                      HWND hWnd) {
+  if (!m_sharedControls) {
+    const auto found = m_ControlData.find(key);
+    if (found == m_ControlData.end()) return nullptr;
+    found->second.nCtrlID = nCtrlID;
+    found->second.hWnd = hWnd;
+    return &found->second;
+  }
+  const ControlMap::value_type* control = m_sharedControls->Find(key);
+  if (!control) return nullptr;
+  // Controls made with the bindings before are made again when next reached.
+  if (m_bindingsApplied.load(std::memory_order_relaxed)) {
+    t_dialogDataNodes.Keep(m_ControlData);
+    m_bindingsApplied.store(false, std::memory_order_relaxed);
+  }
+  // Room for one binding of each control at first: a translation binds each once.
+  if (m_bindings.size() == m_bindings.capacity())
+    m_bindings.reserve(std::max(m_bindings.size() * 2, m_sharedControls->controls.size()));
+  m_bindings.push_back(ControlBinding{control, nCtrlID, hWnd});
+  return &control->second;
+}
+
 bool VXRMDialogData::GetControlData(const CString& strKey, SControlItem& item) const {
-  return DialogDataFind(m_ControlData, strKey, item);
+  return DialogDataFind(ControlData(), strKey, item);
 }
 
 bool VXRMDialogData::GetControlHelpData(const CString& strKey, CString& strText) const {

@@ -95,7 +95,8 @@ bool VXRMLoader::LoadDialogTable(IXMLDOMElementPtr section, VXResManager::Dialog
         !ReadDialogTexts(element, u"textdata/td", u"tid", u"t", u"Missing tid for <textdata/td> item",
                          u"Missing t for <textdata/td> item", dialog.TextData()))
       return false;
-    // The first dialog of an id wins.
+    // Complete: its copies share its controls. The first dialog of an id wins.
+    dialog.ShareControls();
     dialogs.emplace(dialog.ResID(), dialog);
   }
   return true;

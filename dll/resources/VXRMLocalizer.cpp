@@ -78,12 +78,9 @@ bool VXRMLocalizer::SelectByItemData(CListBox* pList, DWORD dwValue) {
   return pList && LocalizerSelect(pList->GetSafeHwnd(), dwValue, LB_GETCOUNT, LB_GETITEMDATA, LB_SETCURSEL);
 }
 
+// A binding, as the translation makes them: the record keeps sharing its controls.
 bool VXRMLocalizer::SetControl(const CString& strKey, HWND hWnd, LONG nCtrlID) {
-  const auto control = m_ResData.ControlData().find(strKey);
-  if (control == m_ResData.ControlData().end()) return false;
-  control->second.hWnd = hWnd;
-  control->second.nCtrlID = nCtrlID;
-  return true;
+  return m_ResData.BindControl(strKey.view(), nCtrlID, hWnd) != nullptr;
 }
 
 void VXRMLocalizer::OnPreTranslateMessage(CWnd* pWnd, CXTPTipWindow* pTipWindow, MSG* pMsg) {

@@ -2,9 +2,6 @@
 // windows translated with them, combo and list boxes filled from their
 // lists, and the scans of a record's bound controls. The map is filled by
 // the loader (VXRMLoaderDialogs.cpp).
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <cwctype>
 #include <string>
 #include <string_view>
@@ -81,69 +78,6 @@ bool ResManagerDialogsFill(CWnd* pParent, int nCtrlID, const VXRMDialogData& dat
   return true;
 }
 
-// A record's controls by their keys for one translation: a table of open
-// addressing over the map's entries, so that each child's text costs one
-// hash and one comparison rather than a walk down the ordered map. A record
-// of a few controls is searched in its map.
-class ResManagerDialogsKeyIndex {
- public:
-  typedef VXRMDialogData::ControlMap::value_type Control;
-
-  explicit ResManagerDialogsKeyIndex(VXRMDialogData::ControlMap& controls)
-      : m_controls(controls), m_slots(t_resManagerDialogsSlots) {
-    m_slots.clear();
-    if (controls.size() < kIndexedFrom) return;
-    m_slots.assign(std::bit_ceil(controls.size() * 2), nullptr);
-    const size_t mask = m_slots.size() - 1;
-    for (Control& control : controls) {
-      size_t slot = Hash(control.first.view()) & mask;
-      while (m_slots[slot]) slot = (slot + 1) & mask;
-      m_slots[slot] = &control;
-    }
-  }
-
-  Control* Find(std::u16string_view key) const {
-    if (m_slots.empty()) {
-      const auto found = m_controls.find(key);
-      return found == m_controls.end() ? nullptr : &*found;
-    }
-    const size_t mask = m_slots.size() - 1;
-    for (size_t slot = Hash(key) & mask; m_slots[slot]; slot = (slot + 1) & mask)
-      if (VXRMDialogData::KeyLess::Same(m_slots[slot]->first.view(), key)) return m_slots[slot];
-    return nullptr;
-  }
-
- private:
-  static constexpr size_t kIndexedFrom = 8;
-
-  // Four code units a step, each step multiplied and its high bits folded
-  // into the low ones the mask keeps.
-  static size_t Hash(std::u16string_view key) {
-    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    uint64_t hash = key.size();
-    size_t i = 0;
-    for (; i + 4 <= key.size(); i += 4) {
-      uint64_t word = 0;
-      std::memcpy(&word, key.data() + i, sizeof word);
-      hash = (hash ^ word) * kMultiplier;
-      hash ^= hash >> 29;
-    }
-    // The last units as a word, the first in the lowest bits, built in
-    // registers: a copy of a few bytes into a word read back whole stalls.
-    uint64_t tail = 0;
-    for (unsigned shift = 0; i < key.size(); ++i, shift += 16) tail |= static_cast<uint64_t>(key[i]) << shift;
-    hash = (hash ^ tail) * kMultiplier;
-    return static_cast<size_t>(hash ^ (hash >> 32));
-  }
-
-  VXRMDialogData::ControlMap& m_controls;
-  // The thread's table, kept between translations so that none allocates
-  // it again; a translation runs to its end before the next on its thread.
-  static thread_local std::vector<Control*> t_resManagerDialogsSlots;
-  std::vector<Control*>& m_slots;
-};
-thread_local std::vector<ResManagerDialogsKeyIndex::Control*> ResManagerDialogsKeyIndex::t_resManagerDialogsSlots;
-
 // The first control in key order bound to the id.
 const VXRMDialogData::SControlItem* ResManagerDialogsBound(const VXRMDialogData& data, LONG nCtrlID) {
   for (const auto& [key, control] : data.ControlData())
@@ -179,9 +113,9 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
   } else if (!data.Caption().IsEmpty()) {
     SetWindowTextW(hWnd, data.Caption().GetString());
   }
-  const ResManagerDialogsKeyIndex controls(data.ControlData());
   // The children in z-order with their ids, taken at once; each text is asked
-  // of its control, which may keep it itself.
+  // of its control, which may keep it itself. The record loaded shares its
+  // controls: the bindings are kept beside them (see VXRMDialogData.h).
   std::vector<plat::ui::ChildWindowId> children;
   plat::ui::GetChildWindowIds(hWnd, &children);
   for (const plat::ui::ChildWindowId& child : children) {
@@ -199,17 +133,16 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
     size_t first = 0, last = text.size();
     while (first < last && ResManagerDialogsBlank(text[first])) ++first;
     while (last > first && ResManagerDialogsBlank(text[last - 1])) --last;
-    ResManagerDialogsKeyIndex::Control* const control = controls.Find(text.substr(first, last - first));
+    const VXRMDialogData::SControlItem* const control =
+        data.BindControl(text.substr(first, last - first), static_cast<LONG>(child.id), child.hwnd);
     if (!control) continue;
-    control->second.nCtrlID = static_cast<LONG>(child.id);
-    control->second.hWnd = child.hwnd;
     // The text is the key with blanks around it: the blanks stay around the translation.
     if (first == 0 && last == text.size()) {
-      SetWindowTextW(child.hwnd, control->second.strText.GetString());
+      SetWindowTextW(child.hwnd, control->strText.GetString());
       continue;
     }
-    const std::u16string translated = std::u16string(text.substr(0, first)) + control->second.strText.str() +
-                                      std::u16string(text.substr(last));
+    const std::u16string translated =
+        std::u16string(text.substr(0, first)) + control->strText.str() + std::u16string(text.substr(last));
     SetWindowTextW(child.hwnd, translated.c_str());
   }
   return true;

@@ -3,17 +3,20 @@
 // record, first entries winning, style words, list ids, flags and
 // colours), each fault failing the load with its message and the dialogs
 // before it kept, the side file winning over the main file's section; the
-// record's lookups and copies; the manager's DialogLoad and the scans that
-// read only the record given. Translating windows and filling boxes are
+// record's lookups and copies; records sharing their controls with their
+// copies, each copy with bindings of its own; the manager's DialogLoad and
+// the scans that read only the record given. Translating windows and filling boxes are
 // checked on the offscreen GUI in gui/ResManagerDialogTests.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <iterator>
+#include <latch>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "dll/resources/tests/ResourceLoaderRun.h"
@@ -437,6 +440,99 @@ TEST(RMDialogDataThreads, RecordsCopiedAndReleasedOnTwoThreadsAtOnceStayWhole) {
   EXPECT_EQ(wrongFirst, 0);
   EXPECT_EQ(wrongSecond, 0);
   for (const VXRMDialogData& record : handedOver) EXPECT_TRUE(same(record));
+}
+
+// The key of control i of DialogDataNumberedRecord.
+CString DialogDataNumberedKey(int i, int seed) {
+  return Wide("#l_key_" + std::to_string(i) + std::string(static_cast<size_t>((i * seed) % 13), 'x'));
+}
+
+TEST(RMDialogData, CopiesOfASharedRecordKeepTheirOwnBindingsAndChanges) {
+  // Records searched in their map and through the index, shared or not:
+  // bindings of present keys (one bound twice), near misses that bind
+  // nothing, then every way of reading and copying the bound copy.
+  struct Case {
+    int controls;
+    bool shared;
+  };
+  const Case cases[] = {{3, true}, {8, true}, {60, true}, {300, true}, {60, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.controls) + (c.shared ? " shared controls" : " own controls"));
+    VXRMDialogData source = DialogDataNumberedRecord(c.controls, 5);
+    const VXRMDialogData reference = DialogDataNumberedRecord(c.controls, 5);
+    if (c.shared) source.ShareControls();
+    DialogDataExpectSameControls(source, reference);
+
+    VXRMDialogData bound(source);
+    VXRMDialogData expected = reference;
+    const HWND first = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7001));
+    const HWND last = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7002));
+    const CString twice = DialogDataNumberedKey(c.controls - 1, 5);
+    for (const auto& [key, hwnd, id] : {std::tuple{DialogDataNumberedKey(0, 5), first, 11},
+                                        std::tuple{twice, first, 12}, std::tuple{twice, last, 13}}) {
+      const Control* control = bound.BindControl(key.view(), id, hwnd);
+      ASSERT_NE(control, nullptr) << resourcetest::Utf8(key);
+      EXPECT_EQ(control->strText, expected.ControlData().at(key).strText) << resourcetest::Utf8(key);
+      expected.ControlData().at(key).nCtrlID = id;
+      expected.ControlData().at(key).hWnd = hwnd;
+    }
+    for (const CString& miss : {twice + u"x", twice.Left(twice.GetLength() - 1), CString(u"#L_key_0"), CString()})
+      EXPECT_EQ(bound.BindControl(miss.view(), 99, first), nullptr) << resourcetest::Utf8(miss);
+
+    const VXRMDialogData& read = bound;
+    DialogDataExpectSameControls(read, expected);
+    Control control;
+    EXPECT_TRUE(read.GetControlData(twice, control));
+    EXPECT_TRUE(control.nCtrlID == 13 && control.hWnd == last);
+    const VXRMDialogData copied(bound);
+    VXRMDialogData assigned = DialogDataNumberedRecord(7, 3);
+    assigned = bound;
+    DialogDataExpectSameControls(copied, expected);
+    DialogDataExpectSameControls(assigned, expected);
+    // A change reaches only the record changed.
+    assigned.ControlData().at(twice).strText = u"changed";
+    EXPECT_EQ(assigned.BindControl(twice.view(), 14, first)->strText, CString(u"changed"));
+    EXPECT_EQ(assigned.ControlData().at(twice).nCtrlID, 14);
+    DialogDataExpectSameControls(bound, expected);
+    DialogDataExpectSameControls(copied, expected);
+    DialogDataExpectSameControls(source, reference);
+    // A binding made after the bindings were read shows at the next read.
+    bound.BindControl(DialogDataNumberedKey(0, 5).view(), 15, last);
+    EXPECT_EQ(read.ControlData().at(DialogDataNumberedKey(0, 5)).nCtrlID, 15);
+    DialogDataExpectSameControls(source, reference);
+  }
+}
+
+TEST(RMDialogDataThreads, ABoundCopyReadOnTwoThreadsAtOnceShowsBothItsBindings) {
+  // The first read of a bound copy makes its controls; two threads make that
+  // first read together, round after round, of a record large enough that
+  // making its controls takes longer than the second thread takes to start
+  // its read.
+  VXRMDialogData made = DialogDataNumberedRecord(300, 5);
+  made.ShareControls();
+  // Read through const members only: a non-const read would give it controls of its own.
+  const VXRMDialogData& source = made;
+  const size_t controls = source.ControlData().size();
+  const CString key = DialogDataNumberedKey(7, 5);
+  const HWND hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7003));
+  int wrong = 0;
+  for (int round = 0; round < 200; ++round) {
+    VXRMDialogData bound(source);
+    bound.BindControl(key.view(), round, hwnd);
+    const VXRMDialogData& read = bound;
+    std::latch start(2);
+    auto reader = [&](bool* same) {
+      start.arrive_and_wait();
+      const Control& control = read.ControlData().at(key);
+      *same = read.ControlData().size() == controls && control.nCtrlID == round && control.hWnd == hwnd;
+    };
+    bool first = false, second = false;
+    std::thread other(reader, &second);
+    reader(&first);
+    other.join();
+    wrong += first && second ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(RMDialogTranslate, EveryChildWhoseTrimmedTextIsAKeyIsFoundInRecordsOfAnySize) {
