@@ -1,9 +1,10 @@
 // The image window's status bar on the GUI's offscreen platform, each test
 // in a process of its own: the size text with the locale's digits, the crop
 // and the zoom or fit; the free text the file operation and the work
-// replace; the rating cells; the codes and client points its clicks tell
-// the owner; and the progress bar's room on narrow bars. The animation
-// threads are tested in VXPIPWndStatusBarThreadsTests.cpp.
+// replace; the rating cells, the label and the bookmark; the codes and
+// client points its clicks tell the owner; and the progress bar's room on
+// narrow bars. The animation threads are tested in
+// VXPIPWndStatusBarThreadsTests.cpp.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -146,6 +147,40 @@ TEST(GUIPIPWndStatusBar, TheRankLightsItsCellsOfTheRatingPanel) {
       EXPECT_EQ(cell, i < rank ? lit : dim) << "rank " << rank << ", cell " << i;
     }
   }
+}
+
+TEST(GUIPIPWndStatusBar, TheLabelColoursTheRatingPanelAndTheBookmarkTurnsItsIcon) {
+  if (!testsupport::InFreshProcess()) return;
+  StatusBarTestOwner owner;
+  VXPIPWnd wnd;
+  ASSERT_TRUE(StatusBarTestOpen(owner, wnd));
+  VXPIPWndStatusBar& bar = *wnd.StatusBar();
+  // Above the cells, inside the label's face.
+  const auto faceColour = [&] {
+    const VXPIP picture = StatusBarTestPaint(wnd);
+    COLORREF c = COLORREF(0);
+    EXPECT_TRUE(picture.GetPixelColor(CPoint(bar.LabelRect().CenterPoint().x, 2), c));
+    return c;
+  };
+  const auto bookmarkCell = [&] {
+    const VXPIP picture = StatusBarTestPaint(wnd);
+    CRect client;
+    bar.GetClientRect(&client);
+    return StatusBarTestCell(picture, bar.BookmarkRect().left, (client.Height() - VXPIPWndStatusBar::kIconSize) / 2);
+  };
+  const COLORREF plain = faceColour();
+  EXPECT_LT(GetRValue(plain), 0x80);
+  wnd.SetLabel(2, COLORREF(0x0000FF));
+  const COLORREF red = faceColour();
+  EXPECT_GT(GetRValue(red), 0xC0);
+  EXPECT_LT(GetGValue(red), 0x60);
+  wnd.SetLabel(0, COLORREF(0x0000FF));
+  EXPECT_EQ(faceColour(), plain);
+  const std::vector<COLORREF> unmarked = bookmarkCell();
+  wnd.SetBookmark(true);
+  EXPECT_NE(bookmarkCell(), unmarked);
+  wnd.SetBookmark(false);
+  EXPECT_EQ(bookmarkCell(), unmarked);
 }
 
 TEST(GUIPIPWndStatusBar, ClicksTellTheOwnerTheirAreasCodeWithTheWindowsClientPoint) {
