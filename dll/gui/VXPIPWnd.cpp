@@ -15,6 +15,7 @@
 #include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXPIPWndCrop.h"
 #include "gui/VXPIPWndGadget.h"
+#include "gui/VXPIPWndStatusBar.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRPOpAutoEnhance.h"
 #include "imaging/VXRPOpBrightness.h"
@@ -346,7 +347,7 @@ VXPIPWnd::~VXPIPWnd() {
   StopWorker(std::move(m_pRenderDelegate), nullptr, PIPWndStopWait(kRenderWorkerWaitMs));
   StopLoader();
   if (m_hDrawDib) ::DrawDibClose(m_hDrawDib);
-  delete m_pStatusBar;
+  m_pStatusBar.reset();
   delete m_pCropWnd;
   delete m_pAlphaBk;
   delete m_pDisplay;
@@ -391,8 +392,10 @@ BOOL VXPIPWnd::PreCreateWindow(CREATESTRUCTW& cs) {
 int VXPIPWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   CTZLogfileMethodTracker track(m_pLog, 5, u"VXPIPWnd::OnCreate", __LINE__, u"VXPIPWnd");
   if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
-  // The status bar (control id 200) is created here once it is part of
-  // the library.
+  m_pStatusBar = std::make_unique<VXPIPWndStatusBar>(this);
+  // Without its status bar the window works all the same.
+  if (!m_pStatusBar->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kStatusBarId))
+    m_pStatusBar.reset();
   m_pCropWnd = new VXPIPWndCrop(this, static_cast<VXRPOpCrop*>(m_pPipeline->GetOperation(OpCrop)));
   // The gadgets, hidden until the layout places them.
   m_Gadgets.push_back(std::make_unique<VXPIPWndGadgetNavigator>(this, GadgetNavigator));
@@ -602,11 +605,23 @@ LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
     case VXPILoaderDelegate::Started:
       DoSend(MsgLoadingStarted, params);
+      if (m_pStatusBar) m_pStatusBar->SetFileOperation(true);
       return 0;
     case VXPILoaderDelegate::Finished:
+      StatusBarLoadEnded();
       break;
+    case VXPILoaderDelegate::Aborted:
+      StatusBarLoadEnded();
+      return 0;
+    case VXPILoaderDelegate::Progress:
+      // A plug-in may report every millisecond: the bar is shown once and
+      // then only follows the percentage.
+      if (m_pStatusBar) {
+        if (!m_pStatusBar->ProgressShown()) m_pStatusBar->ShowProgress(true);
+        m_pStatusBar->SetProgress(static_cast<int>(lParam));
+      }
+      return 0;
     default:
-      // Aborts and progress reach only the status bar.
       return 0;
   }
   std::unique_ptr<VXPILoaderDelegate::SLoaderResult> record(
@@ -642,6 +657,10 @@ LRESULT VXPIPWnd::OnThreadMessage(WPARAM wParam, LPARAM lParam) {
          static_cast<ULONG>(m_pSource->Height()) < info.m_nOriginalHeight)) {
       stretched = m_pSource->Resize(static_cast<int>(info.m_nOriginalWidth), static_cast<int>(info.m_nOriginalHeight),
                                     VXPIP::eResampleBilinear, true);
+    }
+    if (m_pStatusBar) {
+      m_pStatusBar->SetReducedIndicator(m_pSource->ImageInfo().m_bReduced);
+      m_pStatusBar->SetCallerIndicator(m_bCallerFlag != 0);
     }
     m_bFastRender = fade && stretched;
     PrepareProxy();
@@ -693,8 +712,7 @@ void VXPIPWnd::ShowFileIcon() {
 
 void VXPIPWnd::PrepareProxy() {
   if (!m_pSource) return;
-  // The status bar's working indicator goes on here and off at the end
-  // once the status bar is part of the library.
+  if (m_pStatusBar) m_pStatusBar->SetWorking(true);
   try {
     ApplyPipeline();
     if (m_pCropWnd) m_pCropWnd->Reset();
@@ -704,6 +722,7 @@ void VXPIPWnd::PrepareProxy() {
   } catch (...) {
     // A failed rendering leaves the picture as it stands.
   }
+  if (m_pStatusBar) m_pStatusBar->SetWorking(false);
 }
 
 void VXPIPWnd::ComposeOverAlphaBk() {
@@ -841,6 +860,14 @@ void VXPIPWnd::CalcScrollBars(bool bResetOrigin) {
   if (bResetOrigin) m_RenderOrigin = CPoint(0, 0);
   if (m_pCropWnd) m_pCropWnd->DropOverlay();
   if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void VXPIPWnd::StatusBarLoadEnded() {
+  if (!m_pStatusBar) return;
+  m_pStatusBar->SetFileOperation(false);
+  m_pStatusBar->ShowProgress(false);
+  m_pStatusBar->SetReducedIndicator(false);
+  m_pStatusBar->SetCallerIndicator(false);
 }
 
 int VXPIPWnd::CalcStatusBar() {
@@ -1144,9 +1171,13 @@ void VXPIPWnd::Reset() {
 }
 
 void VXPIPWnd::UpdateLayout() {
-  // With the status bar: its height once, then it is moved to the bottom
-  // at full width once the status bar is part of the library.
-  if (m_bShowStatusBar && m_pStatusBar && m_nStatusBarHeight == 0) m_nStatusBarHeight = CalcStatusBar();
+  // With the status bar: its height once, then along the bottom at full width.
+  if (m_bShowStatusBar && m_pStatusBar && m_pStatusBar->GetSafeHwnd() && GetSafeHwnd()) {
+    if (m_nStatusBarHeight == 0) m_nStatusBarHeight = CalcStatusBar();
+    CRect client;
+    GetClientRect(&client);
+    m_pStatusBar->MoveWindow(0, client.bottom - m_nStatusBarHeight, client.Width(), m_nStatusBarHeight);
+  }
   if (m_Config.tool == ToolCrop && m_pCropWnd && GetSafeHwnd()) {
     CRect client;
     GetClientRect(&client);

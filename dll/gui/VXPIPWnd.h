@@ -13,8 +13,9 @@
 //
 // Navigation, the mouse tools, linked windows and the owner's services live
 // in VXPIPWndNavigation.cpp, VXPIPWndTools.cpp and VXPIPWndServices.cpp; the
-// crop frame in VXPIPWndCrop.h. Error rule: services answer bool and leave
-// their output at 0 without a picture or outside it; nothing throws.
+// crop frame in VXPIPWndCrop.h, the status bar in VXPIPWndStatusBar.h.
+// Error rule: services answer bool and leave their output at 0 without a
+// picture or outside it; nothing throws.
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,7 @@ class VXRenderPipelineOperation;
 class VXPIPWnd;
 class VXPIPWndCrop;
 class VXPIPWndGadget;
+class VXPIPWndStatusBar;
 
 // The render worker: never started, it is the handle through which loading,
 // clearing and destruction abort a pipeline run.
@@ -286,6 +288,8 @@ class RKGUI_API VXPIPWnd : public CWnd {
   SGadgetPlace GadgetPlace(UINT id) const;
   // The gadget of the id; null for any other id or before OnCreate.
   VXPIPWndGadget* GetGadget(UINT id) const;
+  // The status bar; null before OnCreate.
+  VXPIPWndStatusBar* StatusBar() const { return m_pStatusBar.get(); }
   // The display-image pixel under a client point; false, the point
   // unchanged, outside the render rectangle.
   bool MouseCoordsToImageCoord(CPoint& point) const;
@@ -473,6 +477,9 @@ class RKGUI_API VXPIPWnd : public CWnd {
   void CalcScrollBars(bool bResetOrigin);
   // The status bar's height: 0 while it is hidden or missing.
   int CalcStatusBar();
+  // The status bar's file operation, progress, reduced and caller
+  // indicators all off, as a load ends.
+  void StatusBarLoadEnded();
   // Places the navigator, histogram and text overlay; with bRefresh the
   // gadgets refresh themselves first.
   void LayoutGadgets(bool bRefresh);
@@ -510,7 +517,7 @@ class RKGUI_API VXPIPWnd : public CWnd {
   void OnPrintClient(CDC* pDC, UINT nFlags);
 
   CTZLLogfile* m_pLog = nullptr;
-  CWnd* m_pStatusBar = nullptr;
+  std::unique_ptr<VXPIPWndStatusBar> m_pStatusBar;
   bool m_bShowStatusBar = true;
   int m_nStatusBarHeight = 0;
   CCriticalSection m_Lock;

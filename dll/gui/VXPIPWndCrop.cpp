@@ -40,19 +40,6 @@ void CropDottedLine(CDC* pDC, CPoint a, CPoint b, COLORREF color) {
   }
 }
 
-// The light top and left edges, the dark right and bottom ones.
-void Crop3dRect(CDC* pDC, const CRect& r, COLORREF light, COLORREF dark) {
-  pDC->FillSolidRect(r.left, r.top, r.Width() - 1, 1, light);
-  pDC->FillSolidRect(r.left, r.top, 1, r.Height() - 1, light);
-  pDC->FillSolidRect(r.right - 1, r.top, 1, r.Height(), dark);
-  pDC->FillSolidRect(r.left, r.bottom - 1, r.Width(), 1, dark);
-}
-
-void CropFrameRect(CDC* pDC, const CRect& r, COLORREF color) {
-  CBrush brush(color);
-  ::FrameRect(pDC->GetSafeHdc(), &r, brush);
-}
-
 // Every point scaled about the fixed point by (1 + ax, 1 + ay) from its
 // committed place, truncated.
 CPoint CropScaled(CPoint c, CPoint f, double ax, double ay) {
@@ -277,14 +264,15 @@ void VXPIPWndCrop::PaintSizeLabel(CDC* pDC) {
 
 void VXPIPWndCrop::PaintHandles(CDC* pDC) {
   const CRect swap = HandleRect(HitSwap);
+  CBrush face(kCropHandleFace);
   pDC->FillSolidRect(&swap, kCropHandleFace);
-  CropFrameRect(pDC, swap, kCropHandleFace);
-  Crop3dRect(pDC, swap, kCropHandleLight, kCropHandleShadow);
+  pDC->FrameRect(&swap, &face);
+  pDC->Draw3dRect(&swap, kCropHandleLight, kCropHandleShadow);
   for (int i = HitTopLeft; i <= HitLeft; ++i) {
     CRect r = HandleRect(i);
-    CropFrameRect(pDC, r, kCropHandleFace);
+    pDC->FrameRect(&r, &face);
     r.InflateRect(1, 1);
-    Crop3dRect(pDC, r, kCropHandleLight, kCropHandleShadow);
+    pDC->Draw3dRect(&r, kCropHandleLight, kCropHandleShadow);
   }
 }
 

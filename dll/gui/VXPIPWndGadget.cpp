@@ -90,11 +90,6 @@ CRect VXPIPWndGadget::WithShadowRoom(const CRect& r) {
   return CRect(r.left, r.top, r.right + kGadgetShadowRight, r.bottom + kGadgetShadowBottom);
 }
 
-void VXPIPWndGadget::FrameRect(CDC* pDC, const CRect& r, COLORREF color) {
-  CBrush brush(color);
-  ::FrameRect(pDC->GetSafeHdc(), &r, brush);
-}
-
 bool VXPIPWndGadget::WndAlive() const { return m_hWndOwner && ::IsWindow(m_hWndOwner); }
 
 void VXPIPWndGadget::InvalidateInWnd(const CRect& rect) const {
@@ -261,8 +256,9 @@ void VXPIPWndGadgetNavigator::Draw(CDC* pDC) {
       image->AlphaBlend(dc, 0, 0, bw, bh, 0, 0, image->Width(), image->Height(), 255, false);
   }
   const bool hover = m_bHover;
-  FrameRect(dc, CRect(0, 0, bw, bh), hover ? kHoverFrame : COLORREF(0));
-  if (pixels) FrameRect(dc, ViewFrame(bw, bh), m_ViewColor);
+  CBrush edge(hover ? kHoverFrame : COLORREF(0)), view(m_ViewColor);
+  dc->FrameRect(CRect(0, 0, bw, bh), &edge);
+  if (pixels) dc->FrameRect(ViewFrame(bw, bh), &view);
   if (hover)
     buffer.BitBlt(pDC, m_Rect.left, m_Rect.top, bw, bh, 0, 0);
   else

@@ -105,8 +105,6 @@ class RKGUI_API VXPIPWndGadget {
   CRect PublishedRect() const;
   // A panel's rectangle with the room right and below it for its shadow.
   static CRect WithShadowRoom(const CRect& rect);
-  // A 1-pixel frame.
-  static void FrameRect(CDC* pDC, const CRect& rect, COLORREF color);
   // Invalidates the rectangle in the window; any thread.
   void InvalidateInWnd(const CRect& rect) const;
   // The window exists (any thread).

@@ -193,7 +193,8 @@ void VXPIPWndGadgetHistogram::DrawCurves(CDC* dc, const CRect& I) {
 void VXPIPWndGadgetHistogram::DrawPixelInfo(CDC* dc, int width) {
   const int n = InfoRowHeight() + 4;
   dc->FillSolidRect(4, 4, n - 4, n - 4, m_PixelColor);
-  FrameRect(dc, CRect(4, 4, n, n), COLORREF(0));
+  CBrush black(COLORREF(0));
+  dc->FrameRect(CRect(4, 4, n, n), &black);
   CRect text(4 + n, 4, width - 4, n);
   dc->FillSolidRect(&text, kBackground);
   CGdiObject* oldFont = dc->SelectStockObject(DEFAULT_GUI_FONT);
@@ -216,9 +217,10 @@ void VXPIPWndGadgetHistogram::Draw(CDC* pDC) {
   const CRect I(m_InnerRect.left - m_Rect.left, m_InnerRect.top - m_Rect.top, m_InnerRect.right - m_Rect.left,
                 m_InnerRect.bottom - m_Rect.top);
   dc->FillSolidRect(0, 0, w, h, kBackground);
-  FrameRect(dc, CRect(I.left - 3, I.top - 4, I.right + 3, I.bottom + 4), kInnerFrame);
+  CBrush inner(kInnerFrame), black(COLORREF(0));
+  dc->FrameRect(CRect(I.left - 3, I.top - 4, I.right + 3, I.bottom + 4), &inner);
   if (m_pWnd->PIP() && m_pWnd->PIP()->HasImage()) DrawCurves(dc, I);
-  FrameRect(dc, CRect(0, 0, w, h), COLORREF(0));
+  dc->FrameRect(CRect(0, 0, w, h), &black);
   dc->FillSolidRect(1, 1, w - 2, 1, COLORREF(0xC0C0C0));
   dc->FillSolidRect(1, 1, 1, h - 2, COLORREF(0xC0C0C0));
   dc->FillSolidRect(1, h - 2, w - 2, 1, COLORREF(0x808080));

@@ -10,6 +10,7 @@
 #include "gui/VXGUIKeyboard.h"
 #include "gui/VXPIPWnd.h"
 #include "gui/VXPIPWndCrop.h"
+#include "gui/VXPIPWndStatusBar.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXRenderPipeline.h"
 #include "ui/WinUser.h"

@@ -7,6 +7,7 @@
 #include "base/TZLLogfile.h"
 #include "gui/VXPIPWnd.h"
 #include "gui/VXPIPWndGadget.h"
+#include "gui/VXPIPWndStatusBar.h"
 #include "imaging/VXPIP.h"
 #include "ui/Mouse.h"
 
@@ -100,22 +101,33 @@ void VXPIPWnd::SetShowStatusBar(bool bShow) {
   m_nStatusBarHeight = CalcStatusBar();
 }
 
-// ---- status-bar values: the status bar takes them here once it is part
-// of the library; without it each does nothing.
+// ---- status-bar values: without the status bar each does nothing.
 
-void VXPIPWnd::SetStatusBarText(const CString&, UINT) {}
+void VXPIPWnd::SetStatusBarText(const CString& text, UINT format) {
+  if (m_pStatusBar) m_pStatusBar->SetText(text, format);
+}
 
-CString VXPIPWnd::GetStatusBarText() const { return CString(); }
+CString VXPIPWnd::GetStatusBarText() const { return m_pStatusBar ? m_pStatusBar->GetText() : CString(); }
 
-void VXPIPWnd::SetBookmark(bool) {}
+void VXPIPWnd::SetBookmark(bool bSet) {
+  if (m_pStatusBar) m_pStatusBar->SetBookmark(bSet);
+}
 
-void VXPIPWnd::SetLabel(int, COLORREF) {}
+void VXPIPWnd::SetLabel(int label, COLORREF color) {
+  if (m_pStatusBar) m_pStatusBar->SetLabel(label, color);
+}
 
-void VXPIPWnd::SetRank(int) {}
+void VXPIPWnd::SetRank(int rank) {
+  if (m_pStatusBar) m_pStatusBar->SetRank(rank);
+}
 
-void VXPIPWnd::ShowBookmarkPanel(bool) {}
+void VXPIPWnd::ShowBookmarkPanel(bool bShow) {
+  if (m_pStatusBar) m_pStatusBar->ShowBookmarkPanel(bShow);
+}
 
-void VXPIPWnd::ShowLabelPanel(bool) {}
+void VXPIPWnd::ShowLabelPanel(bool bShow) {
+  if (m_pStatusBar) m_pStatusBar->ShowLabelPanel(bShow);
+}
 
 VXPIPWndGadget* VXPIPWnd::GetGadget(UINT id) const {
   for (const auto& gadget : m_Gadgets)

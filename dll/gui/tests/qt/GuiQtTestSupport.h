@@ -2,7 +2,7 @@
 // What the library's tests on the offscreen platform share: the toolkit
 // started, the GUI thread's messages handled until a condition holds, an
 // owner with an image window as its 600 x 400 child, and the client area
-// painted into a picture.
+// (or a child's) painted into a picture.
 #include <stdlib.h>
 
 #include <functional>
@@ -24,15 +24,22 @@ inline bool CreateOwner(CWnd& owner) {
                         nullptr, 0) != FALSE;
 }
 
-inline bool CreateChild(VXPIPWnd& wnd, CWnd& owner) {
-  return wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1) != FALSE;
+// The image area is the whole 600 x 400 client: the status bar is hidden
+// unless it is asked for.
+inline bool CreateChild(VXPIPWnd& wnd, CWnd& owner, bool withStatusBar = false) {
+  if (!wnd.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &owner, 1)) return false;
+  if (!withStatusBar) {
+    wnd.SetShowStatusBar(false);
+    wnd.UpdateLayout();
+  }
+  return true;
 }
 
 // The toolkit, the owner and the window as its child.
 inline bool Open(CWnd& owner, VXPIPWnd& wnd) { return StartGui() && CreateOwner(owner) && CreateChild(wnd, owner); }
 
 // What WM_PRINTCLIENT paints, in a picture of the client's size.
-inline VXPIP PaintClient(VXPIPWnd& wnd) {
+inline VXPIP PaintClient(CWnd& wnd) {
   CRect client;
   wnd.GetClientRect(&client);
   VXPIP target;

@@ -1,6 +1,7 @@
-// Image windows coming and going while their gadgets track the cursor on
-// their own threads: every window's gadgets end their threads as it goes,
-// so none outlives it (the threads read the window and the gadgets).
+// Image windows coming and going while their gadgets track the cursor and
+// their status bars animate, each on its own thread: every window's gadgets
+// and status bar end their threads as it goes, so none outlives it (the
+// threads read the window, the gadgets and the bar).
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "GuiQtTestSupport.h"
 #include "gui/VXPIPWnd.h"
 #include "gui/VXPIPWndGadget.h"
+#include "gui/VXPIPWndStatusBar.h"
 #include "imaging/VXPIP.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/AfxWin.h"
@@ -44,7 +46,7 @@ TEST(GUIPIPWndGadgetThreads, WindowsComeAndGoWhileTheirGadgetsTrackTheCursorLeav
   for (int i = -1; i < 20; ++i) {
     if (i == 0) before = GadgetThreadsCount();
     VXPIPWnd wnd;
-    ASSERT_TRUE(guiqttest::CreateChild(wnd, owner));
+    ASSERT_TRUE(guiqttest::CreateChild(wnd, owner, true));
     ASSERT_TRUE(wnd.LoadImageW(picture, 0));
     wnd.SetShowNavigator(VXPIPWnd::TopLeft);
     wnd.SetShowHistogram(VXPIPWnd::BottomRight);
@@ -62,6 +64,13 @@ TEST(GUIPIPWndGadgetThreads, WindowsComeAndGoWhileTheirGadgetsTrackTheCursorLeav
       ASSERT_TRUE(guiqttest::PumpUntil([&] { return !navigator->IsHover(); }));
     }
     ASSERT_TRUE(navigator->ThreadRunning());
+    // The bar animates as the window goes: its spinner has turned (the
+    // GUI thread is not pumped, so no rendering ends the work meanwhile).
+    VXPIPWndStatusBar* bar = wnd.StatusBar();
+    ASSERT_NE(bar, nullptr);
+    bar->SetWorking(true);
+    bar->SetFileOperation(true);
+    ASSERT_TRUE(testsupport::Eventually([&] { return bar->SpinnerFrame() != 0; }));
     wnd.DestroyWindow();
   }
   EXPECT_TRUE(guiqttest::PumpUntil([&] { return GadgetThreadsCount() <= before; }))

@@ -5,8 +5,9 @@
 // older result freed), a file no plug-in reads shown as its type's icon (an
 // empty picture without one), a PNG with alpha over the checkerboard, a
 // window closed while its loader is busy, a large JPEG shown first as a
-// stretched window-sized preview and then in full, and a window closed
-// while a plug-in that ignores aborts keeps its loader past the wait.
+// stretched window-sized preview and then in full, a window closed while
+// a plug-in that ignores aborts keeps its loader past the wait, and the
+// status bar's file operation and progress while a load runs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include "dll/plugincore/tests/CorePlugInsFixture.h"
 #include "gdi/ShellIcons.h"
 #include "gui/VXPIPWnd.h"
+#include "gui/VXPIPWndStatusBar.h"
 #include "imaging/VXPIP.h"
 #include "plugincore/VXPILoaderDelegate.h"
 #include "testsupport/Eventually.h"
@@ -137,6 +139,25 @@ TEST_F(GUIPIPWndLoad, ANewerRequestReplacesOneStillLoading) {
   EXPECT_EQ(DisplaySize(), std::vector<int>({120, 90}));
   // Both requests were answered; the older answer was only freed.
   EXPECT_EQ(results.Since(), std::vector<ULONG>({2, 2}));
+}
+
+TEST_F(GUIPIPWndLoad, TheStatusBarShowsTheFileOperationAndProgressOnlyWhileALoadRuns) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(Open(false));
+  VXPIPWndStatusBar* bar = wnd.StatusBar();
+  ASSERT_NE(bar, nullptr);
+  bar->ShowProgress(false);
+  const CString png = plugIns->WritePng(u"second.png", 120, 90);
+  // The slow load reports its progress until the newer request ends it.
+  ASSERT_TRUE(wnd.LoadImageW(plugIns->Path(u"first.slow"), 0, 0));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return bar->Progress() > 1; }));
+  EXPECT_TRUE(bar->IsFileOperation());
+  EXPECT_TRUE(bar->ProgressShown());
+  EXPECT_EQ(bar->ProgressBar().GetPos(), bar->Progress());
+  ASSERT_TRUE(wnd.LoadImageW(png, 0, 0));
+  ASSERT_TRUE(guiqttest::PumpUntil([&] { return owner.Count(VXPIPWnd::MsgImageShown) == 1; }));
+  EXPECT_FALSE(bar->IsFileOperation());
+  EXPECT_FALSE(bar->ProgressShown());
 }
 
 TEST_F(GUIPIPWndLoad, AFileNoPlugInReadsShowsItsTypesIcon) {

@@ -125,6 +125,12 @@ class GDIP_API CDC {
   void FillSolidRect(LPCRECT lpRect, COLORREF clr);
   void FillSolidRect(int x, int y, int cx, int cy, COLORREF clr);
   void FillRect(LPCRECT lpRect, CBrush* pBrush);
+  // A border one pixel wide just inside the rectangle, in the brush.
+  void FrameRect(LPCRECT lpRect, CBrush* pBrush);
+  // A frame one pixel wide: the top and left edges in the first colour, the
+  // right and bottom edges (with both of their corners) in the second.
+  void Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight);
+  void Draw3dRect(int x, int y, int cx, int cy, COLORREF clrTopLeft, COLORREF clrBottomRight);
   void DrawFocusRect(LPCRECT lpRect);
   BOOL FillRgn(CRgn* pRgn, CBrush* pBrush);
   BOOL RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);

@@ -210,6 +210,23 @@ void CDC::FillRect(LPCRECT lpRect, CBrush* pBrush) {
   ::FillRect(m_hDC, lpRect, pBrush ? static_cast<HBRUSH>(*pBrush) : nullptr);
 }
 
+void CDC::FrameRect(LPCRECT lpRect, CBrush* pBrush) {
+  ::FrameRect(m_hDC, lpRect, pBrush ? static_cast<HBRUSH>(*pBrush) : nullptr);
+}
+
+void CDC::Draw3dRect(LPCRECT lpRect, COLORREF clrTopLeft, COLORREF clrBottomRight) {
+  if (lpRect)
+    Draw3dRect(lpRect->left, lpRect->top, lpRect->right - lpRect->left, lpRect->bottom - lpRect->top, clrTopLeft,
+               clrBottomRight);
+}
+
+void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF clrTopLeft, COLORREF clrBottomRight) {
+  FillSolidRect(x, y, cx - 1, 1, clrTopLeft);
+  FillSolidRect(x, y, 1, cy - 1, clrTopLeft);
+  FillSolidRect(x + cx - 1, y, 1, cy, clrBottomRight);
+  FillSolidRect(x, y + cy - 1, cx, 1, clrBottomRight);
+}
+
 BOOL CDC::FillRgn(CRgn* pRgn, CBrush* pBrush) {
   return ::FillRgn(m_hDC, pRgn ? static_cast<HRGN>(*pRgn) : nullptr, pBrush ? static_cast<HBRUSH>(*pBrush) : nullptr);
 }

@@ -103,6 +103,42 @@ TEST(Shapes, FillsCoverLeftAndTopEdgesButNotRightAndBottomOnes) {
   }
 }
 
+TEST(Shapes, FramesOfTheDCDrawOnePixelInsideTheRectangleAndNothingForAnEmptyOne) {
+  struct Case {
+    const char* what;
+    void (*frame)(CDC& dc);
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"CDC::FrameRect",
+       [](CDC& dc) {
+         CBrush brush(RGB(10, 20, 30));
+         dc.FrameRect(CRect(1, 0, 5, 4), &brush);
+       },
+       {".####.", ".#..#.", ".#..#.", ".####.", "......"}},
+      {"Draw3dRect: light top and left, dark right and bottom",
+       [](CDC& dc) { dc.Draw3dRect(CRect(1, 0, 5, 4), RGB(10, 20, 30), RGB(255, 0, 0)); },
+       {".###R.", ".#..R.", ".#..R.", ".RRRR.", "......"}},
+      {"Draw3dRect by size", [](CDC& dc) { dc.Draw3dRect(0, 1, 3, 2, RGB(10, 20, 30), RGB(255, 0, 0)); },
+       {"......", "##R...", "RRR...", "......", "......"}},
+      {"empty rectangles",
+       [](CDC& dc) {
+         CBrush brush(RGB(10, 20, 30));
+         dc.FrameRect(CRect(3, 3, 3, 5), &brush);
+         dc.Draw3dRect(CRect(2, 2, 2, 2), RGB(10, 20, 30), RGB(255, 0, 0));
+       },
+       {"......", "......", "......", "......", "......"}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(6, 5);
+    CDC dc;
+    dc.Attach(canvas.dc());
+    c.frame(dc);
+    dc.Detach();
+    EXPECT_EQ(canvas.Rows({{'#', kShapeTestsTeal}, {'R', kShapeTestsRed}}), c.expected) << c.what;
+  }
+}
+
 TEST(Shapes, AFocusRectangleInvertsEverySecondEdgePixelAndASecondOneTakesItAway) {
   Canvas canvas(7, 5, kShapeTestsWhite);
   CDC dc;

@@ -16,6 +16,10 @@
 
 #define CLR_DEFAULT static_cast<COLORREF>(0xFF000000u)
 
+// The background colour of a common control (lParam; the previous one back).
+#define CCM_FIRST 0x2000
+#define CCM_SETBKCOLOR (CCM_FIRST + 1)
+
 // ---- progress bars
 #define PBS_SMOOTH 0x01
 #define PBS_VERTICAL 0x04
@@ -30,6 +34,7 @@
 #define PBM_GETPOS (WM_USER + 8)
 #define PBM_SETBARCOLOR (WM_USER + 9)
 #define PBM_SETMARQUEE (WM_USER + 10)
+#define PBM_SETBKCOLOR CCM_SETBKCOLOR
 typedef struct {
   int iLow;
   int iHigh;

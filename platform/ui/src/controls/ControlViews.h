@@ -128,6 +128,7 @@ struct ProgressView {
   int low = 0, high = 100, pos = 0;
   bool marquee = false;
   COLORREF barColor = COLORREF(0xFF000000u);
+  COLORREF bkColor = COLORREF(0xFF000000u);
 };
 UIP_API bool GetProgressView(HWND hwnd, ProgressView* view);
 struct TrackbarView {

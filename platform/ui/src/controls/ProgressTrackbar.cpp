@@ -25,6 +25,7 @@ struct ProgressState {
   int low = 0, high = 100, pos = 0, step = 10;
   bool marquee = false;
   COLORREF barColor = CLR_DEFAULT;
+  COLORREF bkColor = CLR_DEFAULT;
 };
 
 struct TrackbarState {
@@ -96,6 +97,12 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case PBM_SETBARCOLOR: {
       const COLORREF before = s.barColor;
       s.barColor = static_cast<COLORREF>(static_cast<uint32_t>(lParam));
+      ControlViewChanged(hwnd);
+      return static_cast<LRESULT>(static_cast<uint32_t>(before));
+    }
+    case PBM_SETBKCOLOR: {
+      const COLORREF before = s.bkColor;
+      s.bkColor = static_cast<COLORREF>(static_cast<uint32_t>(lParam));
       ControlViewChanged(hwnd);
       return static_cast<LRESULT>(static_cast<uint32_t>(before));
     }
@@ -228,6 +235,7 @@ bool GetProgressView(HWND hwnd, ProgressView* view) {
   view->pos = state->pos;
   view->marquee = state->marquee;
   view->barColor = state->barColor;
+  view->bkColor = state->bkColor;
   return true;
 }
 

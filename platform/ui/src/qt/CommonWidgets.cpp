@@ -40,14 +40,20 @@ class CommonWidgetsProgress final : public QProgressBar, public ControlView {
       setValue(view.pos);
     }
     QPalette colours = palette();
-    colours.setColor(QPalette::Highlight, view.barColor == CLR_DEFAULT
-                                               ? QApplication::palette(this).color(QPalette::Highlight)
-                                               : QColor(GetRValue(static_cast<DWORD>(view.barColor)), GetGValue(static_cast<DWORD>(view.barColor)),
-                                                        GetBValue(static_cast<DWORD>(view.barColor))));
+    colours.setColor(QPalette::Highlight, CommonWidgetsColour(view.barColor, QPalette::Highlight));
+    // The groove under the bar.
+    colours.setColor(QPalette::Base, CommonWidgetsColour(view.bkColor, QPalette::Base));
     setPalette(colours);
   }
 
  private:
+  // The control's colour, or the application's for CLR_DEFAULT.
+  QColor CommonWidgetsColour(COLORREF colour, QPalette::ColorRole role) const {
+    if (colour == CLR_DEFAULT) return QApplication::palette(this).color(role);
+    const DWORD value = static_cast<DWORD>(colour);
+    return QColor(GetRValue(value), GetGValue(value), GetBValue(value));
+  }
+
   HWND m_hwnd;
 };
 

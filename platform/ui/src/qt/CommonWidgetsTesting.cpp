@@ -57,6 +57,7 @@ CommonWidgetForTesting CommonWidgetOfWindowForTesting(HWND hwnd) {
     w.maximum = bar->maximum();
     w.value = bar->value();
     w.barColor = bar->palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    w.baseColor = bar->palette().color(QPalette::Base).rgb() & 0xFFFFFF;
   } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
     CommonWidgetsTestingSlider(slider, w);
   }

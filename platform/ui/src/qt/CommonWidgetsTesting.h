@@ -22,6 +22,8 @@ struct CommonWidgetForTesting {
   int tickInterval = 0;
   // The progress bar's colour (0xRRGGBB).
   uint32_t barColor = 0;
+  // The groove's colour (0xRRGGBB).
+  uint32_t baseColor = 0;
   // On the screen: the slider's handle, the up-down's arrows.
   RECT handle{}, up{}, down{};
   // The tab bar's tabs (text, whether an icon shows, where on the screen),

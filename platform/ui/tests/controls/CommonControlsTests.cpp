@@ -67,6 +67,12 @@ TEST(CommonControls, AProgressBarAnswersItsMessagesAndKeepsItsPositionInItsRange
   EXPECT_FALSE(view.marquee);
   EXPECT_EQ(bar.SetBarColor(RGB(1, 2, 3)), CLR_DEFAULT);
   EXPECT_EQ(bar.SetBarColor(CLR_DEFAULT), RGB(1, 2, 3));
+  // The background colour: the previous one back.
+  const auto colourParam = [](COLORREF c) { return static_cast<LPARAM>(static_cast<uint32_t>(c)); };
+  EXPECT_EQ(SendMessageW(bar, CCM_SETBKCOLOR, 0, colourParam(RGB(4, 5, 6))), colourParam(CLR_DEFAULT));
+  ASSERT_TRUE(plat::ui::controls::GetProgressView(bar, &view));
+  EXPECT_EQ(view.bkColor, RGB(4, 5, 6));
+  EXPECT_EQ(SendMessageW(bar, PBM_SETBKCOLOR, 0, colourParam(CLR_DEFAULT)), colourParam(RGB(4, 5, 6)));
   int low = 0, high = 0;
   bar.GetRange(low, high);
   EXPECT_EQ(high, 3'000'000);

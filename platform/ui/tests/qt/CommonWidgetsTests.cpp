@@ -87,6 +87,8 @@ TEST_F(GuiProcess, AProgressBarShowsItsRangePositionMarqueeAndColour) {
   }
   bar.SetBarColor(RGB(200, 10, 20));
   EXPECT_EQ(CommonWidgetOfWindowForTesting(bar).barColor, 0xC80A14u);
+  bar.SendMessage(CCM_SETBKCOLOR, 0, static_cast<LPARAM>(static_cast<uint32_t>(RGB(0, 0, 0))));
+  EXPECT_EQ(CommonWidgetOfWindowForTesting(bar).baseColor, 0u);
 }
 
 TEST_F(GuiProcess, ASliderFollowsTheTrackbarAndItsKeysAndDragTellTheParent) {
