@@ -153,8 +153,13 @@ class CRKPaG {
   // file found; a failed or aborted one is deleted. Old packages are purged
   // only once the new one is complete and opens, and never the new one.
   virtual bool CreatePackage();
-  virtual bool RestorePackage() = 0;
-  virtual bool VerifyPackage() = 0;
+  // Restoring (RKPaGRestore.cpp): every packet and every recorded folder is
+  // placed and checked before the first folder is made; a package with one
+  // that would land outside the folders it is meant for restores nothing. An
+  // existing file is replaced only by a copy whose digest checked.
+  virtual bool RestorePackage();
+  // Verifying (RKPaGVerify.cpp): the whole package read and checked, nothing written.
+  virtual bool VerifyPackage();
   virtual bool IsAborted() const;
   // Notice 1, then the flag; on the dialog's thread.
   virtual void Abort();
@@ -165,6 +170,15 @@ class CRKPaG {
   // Appends one file to the open package with its protocol line; a failure
   // sets the error flag and the last error text.
   void PackFile(const CString& path, ULONGLONG kind);
+
+  // Restores one file packet below the restore root (used in target mode)
+  // or at its kind's folder; data packets are left alone.
+  void RestoreFile(const CString& restoreRoot, const SPacketHeader& packet);
+  // Where a recorded folder is restored: below the restore root in target
+  // mode, else in this computer's folder of the first key whose packed
+  // folder the path begins with; empty for a folder that may not be restored
+  // (no such key, or a path that would leave that folder).
+  CString MapRestoreFolder(const CString& folder);
 
   // Keeps the system awake for the posting thread, then posts the notice.
   void Notify(int notice, int value);
@@ -310,6 +324,40 @@ class CRKPaG {
   bool FinishPackage(bool succeeded);
   CString NumberText(double value) const;
   CString NumberText(ULONGLONG value) const;
+  // ---- steps of restoring (RKPaGRestore.cpp, RKPaGRestorePlaces.cpp)
+  // Where a packet or folder goes: root is the folder it is restored into
+  // (no link below it is followed), below the folders under root (no
+  // leading or trailing backslash), name the file's name (empty for a folder).
+  struct SRestorePlace {
+    CString root;
+    CString below;
+    CString name;
+    CString Folder() const;
+    CString Target() const { return Folder() + name; }
+  };
+  bool OpenRestorePackage();
+  bool PlaceRestorePacket(const SPacketHeader& packet, const CString& restoreRoot, SRestorePlace& place) const;
+  bool PlaceRestoreFolder(const CString& folder, const CString& restoreRoot, SRestorePlace& place) const;
+  bool PlaceRecordedPacket(const SPacketHeader& packet, SRestorePlace& place) const;
+  bool PlaceCompanion(const CString& path, SRestorePlace& place) const;
+  // Whether the place holds no link at an existing folder below its root nor at its target.
+  static bool RestorePlaceHoldsNoLink(const SRestorePlace& place);
+  // Every folder and packet placed and checked; the first refused one is reported.
+  bool CheckRestorePlaces(const CString& restoreRoot);
+  void RefuseRestorePath(const CString& path);
+  void RestoreFolder(const SFolderInfo& folder, const CString& restoreRoot);
+  void RestorePackets(const CString& restoreRoot);
+  void RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& packet);
+  bool KeepsNewerFile(const SPacketHeader& packet, const CString& held, const CString& target);
+  void CheckTargetWritable(const CString& held, const CString& target);
+  void ReportExtractFailure(const CString& target);
+  void AddRestoreWarning(const CString& text);
+  // The last error: the resource text of the id with "{0}" and "{1}" replaced.
+  void SetLastErrorText(const char16_t* textId, const CString& first, const CString& second);
+  // ---- steps of verifying (RKPaGVerify.cpp)
+  bool OpenVerifyPackage();
+  void WriteCreationLine();
+  bool VerifyPackets();
   // ---- steps of purging (RKPaGPurge.cpp)
   struct SPurgeRule;
   void WritePurgeCutoff(const COleDateTime& cutoff);

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "win32/Export.h"
 #include "win32/Handle.h"
@@ -325,49 +324,6 @@ DWORD WriteFileAside(std::u16string_view target, Writer&& write) {
       target, [](HANDLE file, void* context) -> bool { return (*static_cast<W*>(context))(file); },
       const_cast<void*>(static_cast<const void*>(&write)));
 }
-
-class FolderChain;
-// Opens the folder that the backslash-separated components of below name
-// under folder, each component opened in the one before without following
-// a link, and with create makes the missing ones there (each component is
-// looked up without regard to case first, as a volume would). folder itself
-// is opened as any path is. chain may be null to only check. ERROR_SUCCESS;
-// ERROR_STOPPED_ON_SYMLINK for a component that is a symbolic link;
-// ERROR_DIRECTORY for one that is a file; ERROR_PATH_NOT_FOUND for a
-// missing folder or, without create, a missing component; ERROR_INVALID_NAME
-// for a component that is empty, "." or "..", or no Windows name; otherwise
-// the system's. Nothing is made on a path through a link, and a failure
-// keeps the folders already made (Created() of a failed call is empty).
-WIN32P_API DWORD OpenFolderChainNoLinks(std::u16string_view folder, std::u16string_view below, bool create,
-                                        FolderChain* chain);
-
-// A folder that OpenFolderChainNoLinks opened, held open for as long as the
-// object lives.
-class WIN32P_API FolderChain {
- public:
-  FolderChain() = default;
-  ~FolderChain();
-  FolderChain(const FolderChain&) = delete;
-  FolderChain& operator=(const FolderChain&) = delete;
-
-  bool IsOpen() const { return m_fd >= 0; }
-  // A Windows path in folder form that names the held folder itself: a name
-  // below it is looked up in that folder, even once a link has taken the
-  // place of one of the chain's components by name. Valid while the object
-  // lives; empty when nothing is held.
-  const std::u16string& HeldPath() const { return m_held; }
-  // The folders the opening made, outermost first, in folder form.
-  const std::vector<std::u16string>& Created() const { return m_created; }
-  // Whether the name in the held folder is a symbolic link (not followed).
-  bool HoldsLink(std::u16string_view name) const;
-
- private:
-  friend DWORD OpenFolderChainNoLinks(std::u16string_view, std::u16string_view, bool, FolderChain*);
-  int m_fd = -1;
-  std::u16string m_held;
-  std::vector<std::u16string> m_created;
-};
-
 
 // Tests only: every file copy made after this call (CopyFileW, and the copy
 // that moves a file to another volume) writes at most that many bytes of the

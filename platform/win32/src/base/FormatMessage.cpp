@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "win32/FolderChain.h"
 #include "win32/WinError.h"
 
 namespace {

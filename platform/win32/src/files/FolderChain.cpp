@@ -12,7 +12,7 @@
 
 #include "posix/Fd.h"
 #include "posix/FolderChain.h"
-#include "win32/FileApi.h"
+#include "win32/FolderChain.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"

@@ -10,6 +10,7 @@
 
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
+#include "win32/FolderChain.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 

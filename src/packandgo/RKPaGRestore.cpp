@@ -1,0 +1,272 @@
+// CRKPaG::RestorePackage and CRKPaG::RestoreFile: a package's recorded
+// folders made and its file packets written, either where their kinds go
+// on this computer or below the restore root, with newer files kept on
+// request and every restored database checked. Where each packet may go is
+// decided in RKPaGRestorePlaces.cpp, before anything is written. A file is
+// written only through the package's verified rename, so an existing file
+// stays as it was whenever its packet fails; the folders a file goes into
+// are opened without following links and the file is written through the
+// folder so opened.
+#include "base/RKException.h"
+#include "base/RKFile.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXNLS.h"
+#include "src/packandgo/PAGResManager.h"
+#include "src/packandgo/RKPaG.h"
+#include "src/packandgo/VXPackageSystemText.h"
+#include "win32/FileApi.h"
+#include "win32/FolderChain.h"
+
+namespace {
+
+constexpr int kRestoreTrackingLevel = 10;
+// Half a second in days: an existing file within it of the packed copy counts as the same.
+constexpr double kRestoreSameTimeDays = 0.5 / (24.0 * 60 * 60);
+// FILETIME counts 100 ns from 1601-01-01; a date counts days from 1899-12-30.
+constexpr double kRestoreFileTimeTicksPerDay = 24.0 * 60 * 60 * 10000000;
+constexpr double kRestoreDaysFrom1601To1899 = 109205;
+
+// The time to its 100 ns: the file list's form keeps whole seconds only,
+// which would move a file up to a second against the tolerance.
+double RestoreDateOf(const FILETIME& time) {
+  const ULONGLONG ticks = (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return static_cast<double>(ticks) / kRestoreFileTimeTicksPerDay - kRestoreDaysFrom1601To1899;
+}
+
+}  // namespace
+
+bool CRKPaG::RestorePackage() {
+  CTZLogfileMethodTracker tracker(m_log, kRestoreTrackingLevel, u"CRKPaG::RestorePackage", __LINE__, RK_SOURCE_FILE);
+  BeginOperation();
+  SOperationEnd end(*this);
+  const COleDateTime start = m_RunSummary.m_dtStart;
+  try {
+    Notify(eNoticeItemRange, 100);
+    Notify(eNoticeRestoreStarted, 0);
+    WriteProtocolLine(u"Restore started.");
+    if ((m_RunSettings.m_dwFlags & pag::eRunRestoreToTargetFolder) != 0 && m_RunSettings.m_strTargetFolder.IsEmpty()) {
+      WriteProtocolLine(u"Error: Empty target folder.");
+      return false;
+    }
+    if (OpenRestorePackage()) {
+      CString restoreRoot = m_RunSettings.m_strTargetFolder;
+      VXFileSystem::AppendBackslash(restoreRoot);
+      restoreRoot += VXFileSystem::GetNameFromFileName(m_RunSettings.m_strRestorePackage);
+      {
+        std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
+        m_RunSummary.m_strRestoreRoot = restoreRoot;
+      }
+      if (CheckRestorePlaces(restoreRoot))
+        for (const SFolderInfo& folder : m_OriginalData.m_Folders) RestoreFolder(folder, restoreRoot);
+      if (!m_error) RestorePackets(restoreRoot);
+    }
+    WriteProtocolLine(m_error   ? u"Restore completed with errors. Please see the application log file for additional "
+                                  u"details."
+                      : m_abort ? u"Restore aborted by user."
+                                : u"Restore successfully completed.");
+    m_package->Close();
+    const bool succeeded = !m_error && !m_abort;
+    if (succeeded) end.Succeeded();
+    WriteDuration(start, nullptr);
+    return succeeded;
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    m_package->Close();
+    m_error = true;
+  }
+  return false;
+}
+
+// The package and its original-data record; notice 21 once the record was tried.
+bool CRKPaG::OpenRestorePackage() {
+  const CString& package = m_RunSettings.m_strRestorePackage;
+  if (!m_package->Open(package, true)) {
+    CString line;
+    line.Format(u"Error: Cannot open package file %s.", package.GetString());
+    WriteProtocolLine(line);
+    SetFailure(u"VXR_ERRMSG_FRM_RESTOREFILE_OPEN", &package);
+    return false;
+  }
+  const bool loaded = LoadOrignalData(m_OriginalData);
+  if (!loaded) {
+    WriteProtocolLine(u"Error: Cannot load original data record.");
+    SetFailure(u"VXR_ERRMSG_ORIGINALDATA");
+  }
+  Notify(eNoticeRestoreInfo, 0);
+  return loaded;
+}
+
+// A recorded folder that is missing is made, and only then gets its recorded attributes.
+void CRKPaG::RestoreFolder(const SFolderInfo& info, const CString& restoreRoot) {
+  SRestorePlace place;
+  if (!PlaceRestoreFolder(info.m_strPath, restoreRoot, place)) return RefuseRestorePath(info.m_strPath);
+  const CString folder = place.Folder();
+  if (VXFileSystem::DirectoryExistsStatic(folder)) return;
+  if (!VXFileSystem::CreateDirectoryW(place.root) ||
+      plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), true, nullptr) != ERROR_SUCCESS) {
+    CString line;
+    line.Format(u"Failed to create folder %s", folder.GetString());
+    WriteProtocolLine(line);
+    SetFailure(u"VXR_ERRMSG_FRM_CREATEFOLDERFAILED", &folder);
+    return;
+  }
+  const DWORD recorded = static_cast<DWORD>(info.m_nAttributes);
+  const DWORD current = ::GetFileAttributesW(folder.GetString());
+  if (current != INVALID_FILE_ATTRIBUTES && current != recorded) ::SetFileAttributesW(folder.GetString(), recorded);
+}
+
+void CRKPaG::RestorePackets(const CString& restoreRoot) {
+  const std::vector<SPacketHeader>& packets = m_package->GetPackets();
+  const auto count = static_cast<DWORD>(packets.size());
+  {
+    std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
+    m_RunSummary.m_dwPacketCount = count;
+  }
+  Notify(eNoticeOverallCount, static_cast<int>(count));
+  Notify(eNoticeRestoreTarget, 0);
+  CString line;
+  line.Format(u"Restoring %s packet", NumberText(static_cast<ULONGLONG>(count)).GetString());
+  WriteProtocolLine(line);
+  if ((m_RunSettings.m_dwFlags & pag::eRunRestoreToTargetFolder) != 0) {
+    line.Format(u"Restoring to '%s'", restoreRoot.GetString());
+    WriteProtocolLine(line);
+  }
+  for (size_t i = 0; i < packets.size() && !m_error && !m_abort; ++i) {
+    if (packets[i].nType != SPacketHeader::eFile) continue;
+    RestoreFile(restoreRoot, packets[i]);
+    Notify(eNoticeOverallProgress, static_cast<int>(i));
+  }
+}
+
+void CRKPaG::RestoreFile(const CString& restoreRoot, const SPacketHeader& packet) {
+  if (packet.nType != SPacketHeader::eFile) return;
+  try {
+    RestoreFileSteps(restoreRoot, packet);
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    m_strLastError = u"Internal failure.";
+    m_error = true;
+  }
+}
+
+void CRKPaG::RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& packet) {
+  SRestorePlace place;
+  if (!PlaceRestorePacket(packet, restoreRoot, place)) return RefuseRestorePath(packet.strPath);
+  const CString target = place.Target();
+  CString line;
+  if ((m_RunSettings.m_dwFlags & pag::eRunRestoreToTargetFolder) != 0) {
+    line.Format(u"    Mapping %s to %s", packet.strPath.GetString(), target.GetString());
+    WriteProtocolLine(line);
+  }
+  SetCurrentItem(target);
+  // The folder is held open from here on: a link put in place of one of its
+  // folders meanwhile is not followed by what is written below.
+  plat::FolderChain chain;
+  if (!VXFileSystem::CreateDirectoryW(place.root) ||
+      plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), true, &chain) != ERROR_SUCCESS) {
+    const CString folder = place.Folder();
+    line.Format(u"Failed to create folder %s", folder.GetString());
+    WriteProtocolLine(line);
+    SetFailure(u"VXR_ERRMSG_FRM_CREATEFOLDERFAILED", &folder);
+  }
+  if (m_error) return;
+  if (chain.HoldsLink(place.name.GetString())) return RefuseRestorePath(packet.strPath);
+  const CString held = CString(chain.HeldPath().c_str()) + place.name;
+  if ((m_RunSettings.m_dwFlags & pag::eRunKeepNewerFiles) != 0 && KeepsNewerFile(packet, held, target)) return;
+  const DWORD attributes = ::GetFileAttributesW(held.GetString());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0)
+    ::SetFileAttributesW(held.GetString(), attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  CheckTargetWritable(held, target);
+  if (m_package->CopyPacket(packet, held)) {
+    {
+      std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
+      m_RunSummary.m_nTotalSize += packet.ullOriginalSize;
+    }
+    line.Format(u"Restored '%s' to '%s' (%s).", packet.strPath.GetString(), target.GetString(),
+                VXNLS::Instance().FormatFileSize(packet.ullOriginalSize).GetString());
+    WriteProtocolLine(line);
+    if (packet.ullKind == pag::etFileDatabase) RunIntegrityCheck(target);
+    return;
+  }
+  if (!m_abort) ReportExtractFailure(target);
+}
+
+// Skips the packet when the existing file is later than it or within half a
+// second of it (both bounds strict).
+bool CRKPaG::KeepsNewerFile(const SPacketHeader& packet, const CString& held, const CString& target) {
+  FILETIME creation{}, access{}, write{};
+  if (!VXFileSystem::FileExistsStatic(held) || !VXFileSystem::GetFileTime(held, creation, access, write)) return false;
+  const double difference = RestoreDateOf(write) - packet.dtModified;
+  if (difference <= 0 && -difference >= kRestoreSameTimeDays) return false;
+  {
+    std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
+    ++m_RunSummary.m_dwSkippedFiles;
+  }
+  CString line;
+  line.Format(u"Skipped (newer file exists) '%s'.", target.GetString());
+  WriteProtocolLine(line);
+  return true;
+}
+
+// Whether the target can be written, without touching its bytes: an
+// existing file opened for writing as it is, a missing one tried by a probe
+// file in its folder. A target that cannot be written is only warned about;
+// the extraction itself tells what becomes of it.
+void CRKPaG::CheckTargetWritable(const CString& held, const CString& target) {
+  DWORD error = ERROR_SUCCESS;
+  if (VXFileSystem::FileExistsStatic(held)) {
+    const HANDLE file = ::CreateFileW(held.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) error = ::GetLastError();
+    else ::CloseHandle(file);
+  } else {
+    CString probe;
+    if (VXFileSystem::GetTempFileNameW(VXFileSystem::GetPathFromFileName(held), u"rst", probe))
+      ::DeleteFileW(probe.GetString());
+    else
+      error = ::GetLastError() != ERROR_SUCCESS ? ::GetLastError() : ERROR_ACCESS_DENIED;
+  }
+  if (error == ERROR_SUCCESS) return;
+  const CString message = VXPackageSystemText(error);
+  SetLastErrorText(u"VXR_ERRMSG_FRM_RESTOREFILE_CREATE", target, message);
+  CString line;
+  line.Format(u"Failed to create file %s: %s.", target.GetString(), message.GetString());
+  WriteProtocolLine(line);
+  AddRestoreWarning(m_strLastError);
+}
+
+void CRKPaG::ReportExtractFailure(const CString& target) {
+  const DWORD code = m_package->GetErrorCode();
+  CString line;
+  line.Format(u"Failed to extract the file %s: %d", target.GetString(), static_cast<int>(code));
+  line += code == VXPackage::eSharingViolation ? u". Sharing violation."
+          : code == VXPackage::eChecksumMismatch ? u". Check-sum error."
+          : code == VXPackage::eAccessDenied     ? u". Access denied."
+                                                 : u"";
+  WriteProtocolLine(line);
+  if (code == VXPackage::eSharingViolation || code == VXPackage::eAccessDenied) {
+    if (code == VXPackage::eSharingViolation) {
+      SetLastErrorText(u"VXR_ERRMSG_FRM_RESTOREFILE_CREATE", target, VXPackageSystemText(ERROR_SHARING_VIOLATION));
+      AddRestoreWarning(m_strLastError);
+    }
+    std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
+    ++m_RunSummary.m_dwSkippedFiles;
+    return;
+  }
+  SetFailure(u"VXR_ERRMSG_FRM_EXTRACTFILEFAILED", &target);
+  if (code == VXPackage::eChecksumMismatch)
+    m_strLastError += u" " + CPAGResManager::Instance()->GetString(u"VXR_ERRMSG_FRM_CHECKSUMERROR");
+}
+
+void CRKPaG::AddRestoreWarning(const CString& text) {
+  std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
+  m_RunSummary.m_Warnings.push_back(text);
+}
+
+void CRKPaG::SetLastErrorText(const char16_t* textId, const CString& first, const CString& second) {
+  CString text = CPAGResManager::Instance()->GetString(textId);
+  text.Replace(u"{0}", first);
+  text.Replace(u"{1}", second);
+  m_strLastError = text;
+}
