@@ -37,7 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace enginetest;
-using craftedtest::Packet;
 
 bool RestoreEnded(const std::vector<Notice>& seen) {
   return std::any_of(seen.begin(), seen.end(), [](const Notice& n) { return n.first == CRKPaG::eNoticeEnded; });
@@ -100,7 +99,7 @@ class RestorePackage : public ::testing::Test {
     for (const auto& folder : folders) record.m_Folders.push_back({0, Win(folder), FILE_ATTRIBUTE_DIRECTORY});
     return record;
   }
-  void Craft(const pag::SOriginalData& record, const std::vector<Packet>& packets,
+  void Craft(const pag::SOriginalData& record, const std::vector<craftedtest::Packet>& packets,
              const std::string& name = "packages/crafted.rkpag") {
     craftedtest::Write(W(name), &record, packets);
   }
@@ -248,7 +247,7 @@ TEST_F(RestorePackage, EdgeCases) {
   struct Case {
     const char* what;
     DWORD flags;
-    std::vector<Packet> packets;  // paths relative to the test folder
+    std::vector<craftedtest::Packet> packets;  // paths relative to the test folder
     std::function<void(RestorePackage&)> prepare;
     bool result;
     std::string finalLine;
@@ -300,8 +299,8 @@ TEST_F(RestorePackage, EdgeCases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(m_dir.Posix("m2/config"));
     fs::create_directories(m_dir.Posix("m2/config"));
-    std::vector<Packet> packets = c.packets;
-    for (Packet& p : packets) p.path = W(plat::ToUtf8(p.path));
+    std::vector<craftedtest::Packet> packets = c.packets;
+    for (craftedtest::Packet& p : packets) p.path = W(plat::ToUtf8(p.path));
     Craft(Record(), packets);
     if (c.prepare) c.prepare(*this);
     m_engine->GetRunSettings().m_dwFlags = c.flags;
@@ -360,7 +359,7 @@ TEST_F(RestorePackage, PathsThatWouldLeaveTheirFoldersAreRefusedBeforeAnythingIs
     const char* what;
     DWORD flags;
     std::vector<std::string> folders;  // recorded, relative to the test folder
-    std::vector<Packet> packets;       // paths relative to the test folder unless absolute
+    std::vector<craftedtest::Packet> packets;       // paths relative to the test folder unless absolute
     std::string refused;               // the path named, relative unless absolute
     std::function<void(RestorePackage&)> prepare = nullptr;
     std::map<CString, CString> packedFolders = {};  // in place of the first computer's, when given
@@ -413,8 +412,8 @@ TEST_F(RestorePackage, PathsThatWouldLeaveTheirFoldersAreRefusedBeforeAnythingIs
     };
     pag::SOriginalData record = Record(c.folders);
     if (!c.packedFolders.empty()) record.m_FolderMap = c.packedFolders;
-    std::vector<Packet> packets = c.packets;
-    for (Packet& p : packets) p.path = absolute(p.path);
+    std::vector<craftedtest::Packet> packets = c.packets;
+    for (craftedtest::Packet& p : packets) p.path = absolute(p.path);
     Craft(record, packets);
     if (c.prepare) c.prepare(*this);
     m_engine->GetRunSettings().m_dwFlags = c.flags;

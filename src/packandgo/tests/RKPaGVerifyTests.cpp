@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace enginetest;
-using craftedtest::Packet;
 
 // Stops the verification at its second packet, as Stop would.
 class VerifyAbortingPackage : public CRKPaGPackage {
@@ -74,7 +73,7 @@ TEST_F(VerifyPackage, EachKindOfPackageGetsItsLinesAndResult) {
   const std::string fine = "Verification successfully completed.";
   pag::SOriginalData record;
   record.m_FolderMap = {{u"etFolderConfig", u"C:\\config\\"}};
-  const std::vector<Packet> three = {{u"C:\\config\\a.txt", 100, std::string(5000, 'a')},
+  const std::vector<craftedtest::Packet> three = {{u"C:\\config\\a.txt", 100, std::string(5000, 'a')},
                                      {u"C:\\config\\b.txt", 100, "bbb"},
                                      {u"C:\\config\\c.txt", 100, "cccc"}};
   struct Case {
