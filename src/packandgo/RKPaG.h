@@ -349,7 +349,7 @@ class CRKPaG {
   void RestorePackets(const CString& restoreRoot);
   void RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& packet);
   bool KeepsNewerFile(const SPacketHeader& packet, const CString& held, const CString& target);
-  void CheckTargetWritable(const CString& held, const CString& target);
+  void CheckTargetWritable(const CString& held, const CString& target, bool exists);
   void ReportExtractFailure(const CString& target);
   void AddRestoreWarning(const CString& text);
   // The last error: the resource text of the id with "{0}" and "{1}" replaced.
@@ -388,4 +388,6 @@ class CRKPaG {
   CString m_strVersion;
   // The package a purge must leave alone: the one just packed.
   CString m_strPurgeSpares;
+  // The last folder a restore found writable for a new file.
+  CString m_strRestoreProbedFolder;
 };

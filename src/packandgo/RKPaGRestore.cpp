@@ -59,6 +59,7 @@ bool CRKPaG::RestorePackage() {
       }
       if (CheckRestorePlaces(restoreRoot))
         for (const SFolderInfo& folder : m_OriginalData.m_Folders) RestoreFolder(folder, restoreRoot);
+      m_strRestoreProbedFolder.Empty();
       if (!m_error) RestorePackets(restoreRoot);
     }
     WriteProtocolLine(m_error   ? u"Restore completed with errors. Please see the application log file for additional "
@@ -173,12 +174,16 @@ void CRKPaG::RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& p
   if (m_error) return;
   if (chain.HoldsLink(place.name.GetString())) return RefuseRestorePath(packet.strPath);
   const CString held = CString(chain.HeldPath().c_str()) + place.name;
-  if ((m_RunSettings.m_dwFlags & pag::eRunKeepNewerFiles) != 0 && KeepsNewerFile(packet, held, target)) return;
-  const DWORD attributes = ::GetFileAttributesW(held.GetString());
+  // Asked by its exact name: a lookup of a missing name by path would list
+  // the whole folder for another case, once per file restored into it.
+  const bool exists = chain.HoldsExactName(place.name.GetString());
+  if (exists && (m_RunSettings.m_dwFlags & pag::eRunKeepNewerFiles) != 0 && KeepsNewerFile(packet, held, target))
+    return;
+  const DWORD attributes = exists ? ::GetFileAttributesW(held.GetString()) : INVALID_FILE_ATTRIBUTES;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0)
     ::SetFileAttributesW(held.GetString(), attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-  CheckTargetWritable(held, target);
-  if (m_package->CopyPacket(packet, held)) {
+  CheckTargetWritable(held, target, exists);
+  if (m_package->CopyPacket(packet, held, exists ? nullptr : &chain)) {
     {
       std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
       m_RunSummary.m_nTotalSize += packet.ullOriginalSize;
@@ -196,7 +201,7 @@ void CRKPaG::RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& p
 // second of it (both bounds strict).
 bool CRKPaG::KeepsNewerFile(const SPacketHeader& packet, const CString& held, const CString& target) {
   FILETIME creation{}, access{}, write{};
-  if (!VXFileSystem::FileExistsStatic(held) || !VXFileSystem::GetFileTime(held, creation, access, write)) return false;
+  if (!VXFileSystem::GetFileTime(held, creation, access, write)) return false;
   const double difference = RestoreDateOf(write) - packet.dtModified;
   if (difference <= 0 && -difference >= kRestoreSameTimeDays) return false;
   {
@@ -211,21 +216,24 @@ bool CRKPaG::KeepsNewerFile(const SPacketHeader& packet, const CString& held, co
 
 // Whether the target can be written, without touching its bytes: an
 // existing file opened for writing as it is, a missing one tried by a probe
-// file in its folder. A target that cannot be written is only warned about;
-// the extraction itself tells what becomes of it.
-void CRKPaG::CheckTargetWritable(const CString& held, const CString& target) {
+// file in its folder (once per folder and run). A target that cannot be
+// written is only warned about; the extraction itself tells what becomes of it.
+void CRKPaG::CheckTargetWritable(const CString& held, const CString& target, bool exists) {
   DWORD error = ERROR_SUCCESS;
-  if (VXFileSystem::FileExistsStatic(held)) {
+  const CString folder = VXFileSystem::GetPathFromFileName(target);
+  if (exists) {
     const HANDLE file = ::CreateFileW(held.GetString(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) error = ::GetLastError();
     else ::CloseHandle(file);
-  } else {
+  } else if (folder.CompareNoCase(m_strRestoreProbedFolder) != 0) {
     CString probe;
-    if (VXFileSystem::GetTempFileNameW(VXFileSystem::GetPathFromFileName(held), u"rst", probe))
+    if (VXFileSystem::GetTempFileNameW(VXFileSystem::GetPathFromFileName(held), u"rst", probe)) {
       ::DeleteFileW(probe.GetString());
-    else
+      m_strRestoreProbedFolder = folder;
+    } else {
       error = ::GetLastError() != ERROR_SUCCESS ? ::GetLastError() : ERROR_ACCESS_DENIED;
+    }
   }
   if (error == ERROR_SUCCESS) return;
   const CString message = VXPackageSystemText(error);

@@ -196,13 +196,14 @@ bool CRKPaG::PlaceCompanion(const CString& path, SRestorePlace& place) const {
   return false;
 }
 
+// The target by its exact name: a link at another case of it is replaced by
+// the restore's rename, never written through.
 bool CRKPaG::RestorePlaceHoldsNoLink(const SRestorePlace& place) {
-  if (plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), false, nullptr) ==
-      ERROR_STOPPED_ON_SYMLINK)
-    return false;
-  if (place.name.IsEmpty()) return true;
-  const DWORD attributes = ::GetFileAttributesW(place.Target().GetString());
-  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  plat::FolderChain chain;
+  const DWORD result =
+      plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), false, &chain);
+  if (result == ERROR_STOPPED_ON_SYMLINK) return false;
+  return result != ERROR_SUCCESS || place.name.IsEmpty() || !chain.HoldsLink(place.name.GetString());
 }
 
 bool CRKPaG::CheckRestorePlaces(const CString& restoreRoot) {

@@ -51,6 +51,17 @@ class WIN32P_API FolderChain {
   const std::vector<std::u16string>& Created() const { return m_created; }
   // Whether the name in the held folder is a symbolic link (not followed).
   bool HoldsLink(std::u16string_view name) const;
+  // Whether the held folder has an entry of exactly this name (a link
+  // included, not followed). Unlike a lookup by path it never lists the
+  // folder for another case, so asking it costs the same in a folder of any size.
+  bool HoldsExactName(std::u16string_view name) const;
+  // A new empty file of exactly this name in the held folder (never through
+  // a link), closed again: ERROR_FILE_EXISTS when the name is taken.
+  DWORD CreateNewFile(std::u16string_view name) const;
+  // Renames one entry of the held folder to a name of it that must be free
+  // (exactly; another case of it is not looked for): ERROR_ALREADY_EXISTS
+  // when it is taken, the rename's own error otherwise.
+  DWORD RenameToFreeName(std::u16string_view from, std::u16string_view to) const;
 
  private:
   friend DWORD OpenFolderChainNoLinks(std::u16string_view, std::u16string_view, bool, FolderChain*);

@@ -3,6 +3,7 @@
 // process's own descriptor entry (/proc/self/fd/N), which the kernel
 // resolves to the open folder itself, never by looking its path up again.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,26 @@ FolderChain::~FolderChain() {
 bool FolderChain::HoldsLink(std::u16string_view name) const {
   struct stat st {};
   return m_fd >= 0 && ::fstatat(m_fd, ToUtf8(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool FolderChain::HoldsExactName(std::u16string_view name) const {
+  struct stat st {};
+  return m_fd >= 0 && ::fstatat(m_fd, ToUtf8(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+DWORD FolderChain::CreateNewFile(std::u16string_view name) const {
+  if (m_fd < 0) return ERROR_INVALID_HANDLE;
+  posix::UniqueFd file(posix::RetryAfterSignal([&] {
+    return ::openat(m_fd, ToUtf8(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }));
+  if (file) return ERROR_SUCCESS;
+  return errno == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(errno);
+}
+
+DWORD FolderChain::RenameToFreeName(std::u16string_view from, std::u16string_view to) const {
+  if (m_fd < 0) return ERROR_INVALID_HANDLE;
+  if (::renameat2(m_fd, ToUtf8(from).c_str(), m_fd, ToUtf8(to).c_str(), RENAME_NOREPLACE) == 0) return ERROR_SUCCESS;
+  return errno == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(errno);
 }
 
 DWORD OpenFolderChainNoLinks(std::u16string_view folder, std::u16string_view below, bool create, FolderChain* chain) {

@@ -83,6 +83,9 @@ TEST(FolderChain, FilesThroughTheHeldPathLandInTheHeldFolderAfterALinkTookItsPla
   EXPECT_TRUE(chain.HoldsLink(u"l"));
   EXPECT_FALSE(chain.HoldsLink(u"f"));
   EXPECT_FALSE(chain.HoldsLink(u"none"));
+  EXPECT_TRUE(chain.HoldsExactName(u"f"));
+  EXPECT_TRUE(chain.HoldsExactName(u"l"));
+  EXPECT_FALSE(chain.HoldsExactName(u"F"));
 }
 
 }  // namespace
