@@ -122,6 +122,32 @@ void CRKPaG::BeginOperation() {
   m_RunSummary.m_dtStart = COleDateTime::GetCurrentTime();
 }
 
+void CRKPaG::GuardedStep(int line, const char16_t* file, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(line, file);
+    m_strLastError = u"Internal failure.";
+    m_error = true;
+  }
+}
+
+bool CRKPaG::OpenOperationPackage(const CString& package, const char16_t* openErrorId) {
+  if (m_package->Open(package, true)) return true;
+  CString line;
+  line.Format(u"Error: Cannot open package file %s.", package.GetString());
+  WriteProtocolLine(line);
+  SetFailure(openErrorId, &package);
+  return false;
+}
+
+bool CRKPaG::LoadOperationRecord() {
+  if (LoadOrignalData(m_OriginalData)) return true;
+  WriteProtocolLine(u"Error: Cannot load original data record.");
+  SetFailure(u"VXR_ERRMSG_ORIGINALDATA");
+  return false;
+}
+
 void CRKPaG::WriteProtocolLine(const CString& line) {
   if (m_protocol == nullptr) return;
   m_protocol->WriteString(line);

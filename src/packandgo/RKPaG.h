@@ -25,6 +25,7 @@
 // does not know and after an exception; a file it cannot delete is only
 // reported.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -294,9 +295,9 @@ class CRKPaG {
   // One result row, "OK" once trimmed and in any case; anything else (no
   // row, an error, a second row) fails.
   bool IntegrityCheckPassed(CRKSQLite& db);
-  // Runs a check's body; what it throws is logged and becomes "Internal failure.".
-  template <typename Body>
-  void GuardedCheck(int line, Body body);
+  // Runs a step's body; what it throws is logged with the caller's line and
+  // file and becomes the error "Internal failure.".
+  void GuardedStep(int line, const char16_t* file, const std::function<void()>& body);
   // ---- steps of packing (RKPaGCreate.cpp)
   using FileList = std::vector<std::pair<ULONGLONG, CString>>;
   bool CreatePackageFolder();
@@ -335,6 +336,11 @@ class CRKPaG {
     CString Folder() const;
     CString Target() const { return Folder() + name; }
   };
+  // The operation's package opened read-only, its protocol line and the
+  // error of the id given on failure.
+  bool OpenOperationPackage(const CString& package, const char16_t* openErrorId);
+  // The original-data record, its protocol line and error on failure.
+  bool LoadOperationRecord();
   bool OpenRestorePackage();
   bool PlaceRestorePacket(const SPacketHeader& packet, const CString& restoreRoot, SRestorePlace& place) const;
   bool PlaceRestoreFolder(const CString& folder, const CString& restoreRoot, SRestorePlace& place) const;
@@ -355,7 +361,6 @@ class CRKPaG {
   // The last error: the resource text of the id with "{0}" and "{1}" replaced.
   void SetLastErrorText(const char16_t* textId, const CString& first, const CString& second);
   // ---- steps of verifying (RKPaGVerify.cpp)
-  bool OpenVerifyPackage();
   void WriteCreationLine();
   bool VerifyPackets();
   // ---- steps of purging (RKPaGPurge.cpp)

@@ -81,19 +81,8 @@ bool CRKPaG::RestorePackage() {
 
 // The package and its original-data record; notice 21 once the record was tried.
 bool CRKPaG::OpenRestorePackage() {
-  const CString& package = m_RunSettings.m_strRestorePackage;
-  if (!m_package->Open(package, true)) {
-    CString line;
-    line.Format(u"Error: Cannot open package file %s.", package.GetString());
-    WriteProtocolLine(line);
-    SetFailure(u"VXR_ERRMSG_FRM_RESTOREFILE_OPEN", &package);
-    return false;
-  }
-  const bool loaded = LoadOrignalData(m_OriginalData);
-  if (!loaded) {
-    WriteProtocolLine(u"Error: Cannot load original data record.");
-    SetFailure(u"VXR_ERRMSG_ORIGINALDATA");
-  }
+  if (!OpenOperationPackage(m_RunSettings.m_strRestorePackage, u"VXR_ERRMSG_FRM_RESTOREFILE_OPEN")) return false;
+  const bool loaded = LoadOperationRecord();
   Notify(eNoticeRestoreInfo, 0);
   return loaded;
 }
@@ -142,13 +131,7 @@ void CRKPaG::RestorePackets(const CString& restoreRoot) {
 
 void CRKPaG::RestoreFile(const CString& restoreRoot, const SPacketHeader& packet) {
   if (packet.nType != SPacketHeader::eFile) return;
-  try {
-    RestoreFileSteps(restoreRoot, packet);
-  } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_strLastError = u"Internal failure.";
-    m_error = true;
-  }
+  GuardedStep(__LINE__, RK_SOURCE_FILE, [&] { RestoreFileSteps(restoreRoot, packet); });
 }
 
 void CRKPaG::RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& packet) {

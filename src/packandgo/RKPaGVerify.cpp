@@ -27,7 +27,8 @@ bool CRKPaG::VerifyPackage() {
     Notify(eNoticeVerifying, 0);
     WriteProtocolLine(u"Verification started.");
     bool stopped = false;
-    if (OpenVerifyPackage()) {
+    if (OpenOperationPackage(m_RunSettings.m_strVerifyPackage, u"VXR_ERRMSG_FRM_VERIFYFILE_OPEN") &&
+        LoadOperationRecord()) {
       WriteCreationLine();
       stopped = !VerifyPackets();
     }
@@ -45,21 +46,6 @@ bool CRKPaG::VerifyPackage() {
     m_package->Close();
     m_error = true;
   }
-  return false;
-}
-
-bool CRKPaG::OpenVerifyPackage() {
-  const CString& package = m_RunSettings.m_strVerifyPackage;
-  if (!m_package->Open(package, true)) {
-    CString line;
-    line.Format(u"Error: Cannot open package file %s.", package.GetString());
-    WriteProtocolLine(line);
-    SetFailure(u"VXR_ERRMSG_FRM_VERIFYFILE_OPEN", &package);
-    return false;
-  }
-  if (LoadOrignalData(m_OriginalData)) return true;
-  WriteProtocolLine(u"Error: Cannot load original data record.");
-  SetFailure(u"VXR_ERRMSG_ORIGINALDATA");
   return false;
 }
 
