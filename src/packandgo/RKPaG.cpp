@@ -122,6 +122,18 @@ void CRKPaG::BeginOperation() {
   m_RunSummary.m_dtStart = COleDateTime::GetCurrentTime();
 }
 
+bool CRKPaG::EndOperation(bool succeeded, SOperationEnd& end, const COleDateTime& start) {
+  if (succeeded) end.Succeeded();
+  WriteDuration(start, nullptr);
+  return succeeded;
+}
+
+void CRKPaG::FailOperation(int line, const char16_t* file) {
+  if (m_log != nullptr) m_log->AddCurrentException(line, file);
+  m_package->Close();
+  m_error = true;
+}
+
 void CRKPaG::GuardedStep(int line, const char16_t* file, const std::function<void()>& body) {
   try {
     body();

@@ -278,6 +278,12 @@ class CRKPaG {
     bool m_succeeded = false;
   };
 
+  // The end of an operation that ran through: its result to notice 0 and the duration line.
+  bool EndOperation(bool succeeded, SOperationEnd& end, const COleDateTime& start);
+  // The end of one that threw: logged with the caller's line and file, the
+  // package closed, the error flag set.
+  void FailOperation(int line, const char16_t* file);
+
   void WriteProtocolLine(const CString& line);
   // The error flag, and the last error: the resource text of the id with
   // "{0}" replaced by the path when one is given.

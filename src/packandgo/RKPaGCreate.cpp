@@ -64,15 +64,10 @@ bool CRKPaG::CreatePackage() {
     } else {
       Notify(eNoticePackageNamed, 0);
     }
-    const bool succeeded = FinishPackage(!m_error && !m_abort);
-    if (succeeded) end.Succeeded();
-    WriteDuration(start, nullptr);
-    return succeeded;
+    return EndOperation(FinishPackage(!m_error && !m_abort), end, start);
   } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_package->Close();
+    FailOperation(__LINE__, RK_SOURCE_FILE);
     if (!m_RunSummary.m_strPackageFile.IsEmpty()) ::DeleteFileW(m_RunSummary.m_strPackageFile);
-    m_error = true;
   }
   return false;
 }

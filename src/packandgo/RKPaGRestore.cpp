@@ -67,14 +67,9 @@ bool CRKPaG::RestorePackage() {
                       : m_abort ? u"Restore aborted by user."
                                 : u"Restore successfully completed.");
     m_package->Close();
-    const bool succeeded = !m_error && !m_abort;
-    if (succeeded) end.Succeeded();
-    WriteDuration(start, nullptr);
-    return succeeded;
+    return EndOperation(!m_error && !m_abort, end, start);
   } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_package->Close();
-    m_error = true;
+    FailOperation(__LINE__, RK_SOURCE_FILE);
   }
   return false;
 }

@@ -37,14 +37,9 @@ bool CRKPaG::VerifyPackage() {
                                   u"replaced from a backup copy."
                                 : u"Verification successfully completed.");
     m_package->Close();
-    const bool succeeded = !m_error;
-    if (succeeded) end.Succeeded();
-    WriteDuration(start, nullptr);
-    return succeeded;
+    return EndOperation(!m_error, end, start);
   } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_package->Close();
-    m_error = true;
+    FailOperation(__LINE__, RK_SOURCE_FILE);
   }
   return false;
 }
