@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,9 @@ class VXEvent;
 class VXFSFile;
 class VXFileSystem;
 class VXPlugInManager;
+namespace plat {
+class FolderChain;
+}
 
 // The engine's package: its progress hooks become notices and stop the
 // operation once the engine was aborted.
@@ -358,6 +362,7 @@ class CRKPaG {
   bool CheckRestorePlaces(const CString& restoreRoot);
   void RefuseRestorePath(const CString& path);
   void RestoreFolder(const SFolderInfo& folder, const CString& restoreRoot);
+  void RememberMadeFolders(const plat::FolderChain& chain);
   void RestorePackets(const CString& restoreRoot);
   void RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& packet);
   bool KeepsNewerFile(const SPacketHeader& packet, const CString& held, const CString& target);
@@ -401,4 +406,7 @@ class CRKPaG {
   CString m_strPurgeSpares;
   // The last folder a restore found writable for a new file.
   CString m_strRestoreProbedFolder;
+  // The folders this restore made (upper case, folder form): what they hold
+  // this restore wrote, so a name missing there exactly is missing in any case.
+  std::set<CString> m_RestoreMadeFolders;
 };

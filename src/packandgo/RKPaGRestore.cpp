@@ -57,9 +57,11 @@ bool CRKPaG::RestorePackage() {
         std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
         m_RunSummary.m_strRestoreRoot = restoreRoot;
       }
+      m_RestoreMadeFolders.clear();
       if (CheckRestorePlaces(restoreRoot))
         for (const SFolderInfo& folder : m_OriginalData.m_Folders) RestoreFolder(folder, restoreRoot);
       m_strRestoreProbedFolder.Empty();
+      m_RestoreMadeFolders.clear();
       if (!m_error) RestorePackets(restoreRoot);
     }
     WriteProtocolLine(m_error   ? u"Restore completed with errors. Please see the application log file for additional "
@@ -88,17 +90,23 @@ void CRKPaG::RestoreFolder(const SFolderInfo& info, const CString& restoreRoot) 
   if (!PlaceRestoreFolder(info.m_strPath, restoreRoot, place)) return RefuseRestorePath(info.m_strPath);
   const CString folder = place.Folder();
   if (VXFileSystem::DirectoryExistsStatic(folder)) return;
+  plat::FolderChain chain;
   if (!VXFileSystem::CreateDirectoryW(place.root) ||
-      plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), true, nullptr) != ERROR_SUCCESS) {
+      plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), true, &chain) != ERROR_SUCCESS) {
     CString line;
     line.Format(u"Failed to create folder %s", folder.GetString());
     WriteProtocolLine(line);
     SetFailure(u"VXR_ERRMSG_FRM_CREATEFOLDERFAILED", &folder);
     return;
   }
+  RememberMadeFolders(chain);
   const DWORD recorded = static_cast<DWORD>(info.m_nAttributes);
   const DWORD current = ::GetFileAttributesW(folder.GetString());
   if (current != INVALID_FILE_ATTRIBUTES && current != recorded) ::SetFileAttributesW(folder.GetString(), recorded);
+}
+
+void CRKPaG::RememberMadeFolders(const plat::FolderChain& chain) {
+  for (const std::u16string& made : chain.Created()) m_RestoreMadeFolders.insert(CString(made.c_str()).MakeUpper());
 }
 
 void CRKPaG::RestorePackets(const CString& restoreRoot) {
@@ -151,17 +159,22 @@ void CRKPaG::RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& p
   }
   if (m_error) return;
   if (chain.HoldsLink(place.name.GetString())) return RefuseRestorePath(packet.strPath);
+  RememberMadeFolders(chain);
   const CString held = CString(chain.HeldPath().c_str()) + place.name;
-  // Asked by its exact name: a lookup of a missing name by path would list
-  // the whole folder for another case, once per file restored into it.
-  const bool exists = chain.HoldsExactName(place.name.GetString());
+  // In a folder this restore made, a name it has not written is missing in
+  // every case: asked by its exact name, with no listing of the folder for
+  // another case, and written there by exact names.
+  CString folderKey = place.Folder();
+  const bool madeFolder = m_RestoreMadeFolders.count(folderKey.MakeUpper()) != 0;
+  const bool exists = madeFolder ? chain.HoldsExactName(place.name.GetString())
+                                 : ::GetFileAttributesW(held.GetString()) != INVALID_FILE_ATTRIBUTES;
   if (exists && (m_RunSettings.m_dwFlags & pag::eRunKeepNewerFiles) != 0 && KeepsNewerFile(packet, held, target))
     return;
   const DWORD attributes = exists ? ::GetFileAttributesW(held.GetString()) : INVALID_FILE_ATTRIBUTES;
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0)
     ::SetFileAttributesW(held.GetString(), attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   CheckTargetWritable(held, target, exists);
-  if (m_package->CopyPacket(packet, held, exists ? nullptr : &chain)) {
+  if (m_package->CopyPacket(packet, held, madeFolder && !exists ? &chain : nullptr)) {
     {
       std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
       m_RunSummary.m_nTotalSize += packet.ullOriginalSize;
