@@ -58,10 +58,9 @@ bool CRKPaG::RestorePackage() {
         m_RunSummary.m_strRestoreRoot = restoreRoot;
       }
       m_RestoreMadeFolders.clear();
+      m_strRestoreProbedFolder.Empty();
       if (CheckRestorePlaces(restoreRoot))
         for (const SFolderInfo& folder : m_OriginalData.m_Folders) RestoreFolder(folder, restoreRoot);
-      m_strRestoreProbedFolder.Empty();
-      m_RestoreMadeFolders.clear();
       if (!m_error) RestorePackets(restoreRoot);
     }
     WriteProtocolLine(m_error   ? u"Restore completed with errors. Please see the application log file for additional "
