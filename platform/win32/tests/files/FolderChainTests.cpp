@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,38 @@ TEST(FolderChain, FilesThroughTheHeldPathLandInTheHeldFolderAfterALinkTookItsPla
   EXPECT_TRUE(chain.HoldsExactName(u"f"));
   EXPECT_TRUE(chain.HoldsExactName(u"l"));
   EXPECT_FALSE(chain.HoldsExactName(u"F"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FolderChain, NewFilesAndRenamesInTheHeldFolderNeverTakeANameInUse) {
+  testsupport::TestFolder dir;
+  plat::FolderChain chain;
+  ASSERT_EQ(plat::OpenFolderChainNoLinks(dir.Win(), u"held", true, &chain), ERROR_SUCCESS);
+  dir.Write("held/taken", "kept");
+  fs::create_symlink(dir.Posix("outside"), dir.Posix("held/dangling"));
+  struct Case {
+    const char* what;
+    std::function<DWORD()> call;
+    DWORD result;
+  };
+  const Case cases[] = {
+      {"a new file", [&] { return chain.CreateNewFile(u"new"); }, ERROR_SUCCESS},
+      {"the same name again", [&] { return chain.CreateNewFile(u"new"); }, ERROR_FILE_EXISTS},
+      {"a dangling link's name", [&] { return chain.CreateNewFile(u"dangling"); }, ERROR_FILE_EXISTS},
+      {"a rename onto a taken name", [&] { return chain.RenameToFreeName(u"new", u"taken"); }, ERROR_ALREADY_EXISTS},
+      {"a rename onto a free name", [&] { return chain.RenameToFreeName(u"new", u"free"); }, ERROR_SUCCESS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.call(), c.result);
+  }
+  EXPECT_EQ(dir.Read("held/taken"), "kept");
+  EXPECT_TRUE(fs::exists(dir.Posix("held/free")));
+  EXPECT_FALSE(fs::exists(dir.Posix("held/new")));
+  EXPECT_FALSE(fs::exists(dir.Posix("outside")));
 }
 
 }  // namespace
