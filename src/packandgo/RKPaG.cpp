@@ -13,6 +13,7 @@
 #include "src/packandgo/PAGResManager.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
+#include "win32/FolderChain.h"
 #include "win32/Power.h"
 
 namespace {

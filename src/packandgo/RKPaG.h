@@ -356,8 +356,14 @@ class CRKPaG {
   bool PlaceRestoreFolder(const CString& folder, const CString& restoreRoot, SRestorePlace& place) const;
   bool PlaceRecordedPacket(const SPacketHeader& packet, SRestorePlace& place) const;
   bool PlaceCompanion(const CString& path, SRestorePlace& place) const;
+  // The last folder a check or a restore opened, kept for the next place in it.
+  struct SRestoreChain {
+    std::unique_ptr<plat::FolderChain> chain;
+    CString folder;
+    DWORD result = 0;
+  };
   // Whether the place holds no link at an existing folder below its root nor at its target.
-  static bool RestorePlaceHoldsNoLink(const SRestorePlace& place);
+  static bool RestorePlaceHoldsNoLink(const SRestorePlace& place, SRestoreChain& last);
   // Every folder and packet placed and checked; the first refused one is reported.
   bool CheckRestorePlaces(const CString& restoreRoot);
   void RefuseRestorePath(const CString& path);
@@ -409,4 +415,6 @@ class CRKPaG {
   // The folders this restore made (upper case, folder form): what they hold
   // this restore wrote, so a name missing there exactly is missing in any case.
   std::set<CString> m_RestoreMadeFolders;
+  // The folder the last file was restored into, held open (only while a restore runs).
+  SRestoreChain m_RestoreChain;
 };

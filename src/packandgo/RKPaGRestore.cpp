@@ -59,9 +59,11 @@ bool CRKPaG::RestorePackage() {
       }
       m_RestoreMadeFolders.clear();
       m_strRestoreProbedFolder.Empty();
+      m_RestoreChain = SRestoreChain();
       if (CheckRestorePlaces(restoreRoot))
         for (const SFolderInfo& folder : m_OriginalData.m_Folders) RestoreFolder(folder, restoreRoot);
       if (!m_error) RestorePackets(restoreRoot);
+      m_RestoreChain = SRestoreChain();
     }
     WriteProtocolLine(m_error   ? u"Restore completed with errors. Please see the application log file for additional "
                                   u"details."
@@ -70,6 +72,7 @@ bool CRKPaG::RestorePackage() {
     m_package->Close();
     return EndOperation(!m_error && !m_abort, end, start);
   } catch (...) {
+    m_RestoreChain = SRestoreChain();
     FailOperation(__LINE__, RK_SOURCE_FILE);
   }
   return false;
@@ -146,24 +149,32 @@ void CRKPaG::RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& p
     WriteProtocolLine(line);
   }
   SetCurrentItem(target);
-  // The folder is held open from here on: a link put in place of one of its
-  // folders meanwhile is not followed by what is written below.
-  plat::FolderChain chain;
-  if (!VXFileSystem::CreateDirectoryW(place.root) ||
-      plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), true, &chain) != ERROR_SUCCESS) {
-    const CString folder = place.Folder();
-    line.Format(u"Failed to create folder %s", folder.GetString());
-    WriteProtocolLine(line);
-    SetFailure(u"VXR_ERRMSG_FRM_CREATEFOLDERFAILED", &folder);
+  // The folder is held open from here on (and for the next file in it): a
+  // link put in place of one of its folders meanwhile is not followed by
+  // what is written below.
+  const CString folder = place.Folder();
+  if (m_RestoreChain.chain == nullptr || folder.CompareNoCase(m_RestoreChain.folder) != 0) {
+    auto opened = std::make_unique<plat::FolderChain>();
+    if (!VXFileSystem::CreateDirectoryW(place.root) ||
+        plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), true, opened.get()) !=
+            ERROR_SUCCESS) {
+      line.Format(u"Failed to create folder %s", folder.GetString());
+      WriteProtocolLine(line);
+      SetFailure(u"VXR_ERRMSG_FRM_CREATEFOLDERFAILED", &folder);
+      return;
+    }
+    RememberMadeFolders(*opened);
+    m_RestoreChain.chain = std::move(opened);
+    m_RestoreChain.folder = folder;
   }
   if (m_error) return;
+  const plat::FolderChain& chain = *m_RestoreChain.chain;
   if (chain.HoldsLink(place.name.GetString())) return RefuseRestorePath(packet.strPath);
-  RememberMadeFolders(chain);
   const CString held = CString(chain.HeldPath().c_str()) + place.name;
   // In a folder this restore made, a name it has not written is missing in
   // every case: asked by its exact name, with no listing of the folder for
   // another case, and written there by exact names.
-  CString folderKey = place.Folder();
+  CString folderKey = folder;
   const bool madeFolder = m_RestoreMadeFolders.count(folderKey.MakeUpper()) != 0;
   const bool exists = madeFolder ? chain.HoldsExactName(place.name.GetString())
                                  : ::GetFileAttributesW(held.GetString()) != INVALID_FILE_ATTRIBUTES;

@@ -197,25 +197,30 @@ bool CRKPaG::PlaceCompanion(const CString& path, SRestorePlace& place) const {
 }
 
 // The target by its exact name: a link at another case of it is replaced by
-// the restore's rename, never written through.
-bool CRKPaG::RestorePlaceHoldsNoLink(const SRestorePlace& place) {
-  plat::FolderChain chain;
-  const DWORD result =
-      plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), false, &chain);
-  if (result == ERROR_STOPPED_ON_SYMLINK) return false;
-  return result != ERROR_SUCCESS || place.name.IsEmpty() || !chain.HoldsLink(place.name.GetString());
+// the restore's rename, never written through. Places in the folder of the
+// one before share its opening.
+bool CRKPaG::RestorePlaceHoldsNoLink(const SRestorePlace& place, SRestoreChain& last) {
+  const CString folder = place.Folder();
+  if (last.chain == nullptr || folder.CompareNoCase(last.folder) != 0) {
+    last.chain = std::make_unique<plat::FolderChain>();
+    last.folder = folder;
+    last.result = plat::OpenFolderChainNoLinks(place.root.GetString(), place.below.GetString(), false, last.chain.get());
+  }
+  if (last.result == ERROR_STOPPED_ON_SYMLINK) return false;
+  return last.result != ERROR_SUCCESS || place.name.IsEmpty() || !last.chain->HoldsLink(place.name.GetString());
 }
 
 bool CRKPaG::CheckRestorePlaces(const CString& restoreRoot) {
   SRestorePlace place;
+  SRestoreChain last;
   for (const SFolderInfo& folder : m_OriginalData.m_Folders) {
-    if (PlaceRestoreFolder(folder.m_strPath, restoreRoot, place) && RestorePlaceHoldsNoLink(place)) continue;
+    if (PlaceRestoreFolder(folder.m_strPath, restoreRoot, place) && RestorePlaceHoldsNoLink(place, last)) continue;
     RefuseRestorePath(folder.m_strPath);
     return false;
   }
   for (const SPacketHeader& packet : m_package->GetPackets()) {
     if (packet.nType != SPacketHeader::eFile) continue;
-    if (PlaceRestorePacket(packet, restoreRoot, place) && RestorePlaceHoldsNoLink(place)) continue;
+    if (PlaceRestorePacket(packet, restoreRoot, place) && RestorePlaceHoldsNoLink(place, last)) continue;
     RefuseRestorePath(packet.strPath);
     return false;
   }
