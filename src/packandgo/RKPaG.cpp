@@ -13,6 +13,7 @@
 #include "src/packandgo/PAGResManager.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
+#include "win32/FolderChain.h"
 #include "win32/Power.h"
 
 namespace {
@@ -120,6 +121,44 @@ void CRKPaG::BeginOperation() {
   m_RunSummary.Reset();
   std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);
   m_RunSummary.m_dtStart = COleDateTime::GetCurrentTime();
+}
+
+bool CRKPaG::EndOperation(bool succeeded, SOperationEnd& end, const COleDateTime& start) {
+  if (succeeded) end.Succeeded();
+  WriteDuration(start, nullptr);
+  return succeeded;
+}
+
+void CRKPaG::FailOperation(int line, const char16_t* file) {
+  if (m_log != nullptr) m_log->AddCurrentException(line, file);
+  m_package->Close();
+  m_error = true;
+}
+
+void CRKPaG::GuardedStep(int line, const char16_t* file, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    if (m_log != nullptr) m_log->AddCurrentException(line, file);
+    m_strLastError = u"Internal failure.";
+    m_error = true;
+  }
+}
+
+bool CRKPaG::OpenOperationPackage(const CString& package, const char16_t* openErrorId) {
+  if (m_package->Open(package, true)) return true;
+  CString line;
+  line.Format(u"Error: Cannot open package file %s.", package.GetString());
+  WriteProtocolLine(line);
+  SetFailure(openErrorId, &package);
+  return false;
+}
+
+bool CRKPaG::LoadOperationRecord() {
+  if (LoadOrignalData(m_OriginalData)) return true;
+  WriteProtocolLine(u"Error: Cannot load original data record.");
+  SetFailure(u"VXR_ERRMSG_ORIGINALDATA");
+  return false;
 }
 
 void CRKPaG::WriteProtocolLine(const CString& line) {

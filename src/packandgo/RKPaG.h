@@ -25,10 +25,12 @@
 // does not know and after an exception; a file it cannot delete is only
 // reported.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,9 @@ class VXEvent;
 class VXFSFile;
 class VXFileSystem;
 class VXPlugInManager;
+namespace plat {
+class FolderChain;
+}
 
 // The engine's package: its progress hooks become notices and stop the
 // operation once the engine was aborted.
@@ -153,8 +158,13 @@ class CRKPaG {
   // file found; a failed or aborted one is deleted. Old packages are purged
   // only once the new one is complete and opens, and never the new one.
   virtual bool CreatePackage();
-  virtual bool RestorePackage() = 0;
-  virtual bool VerifyPackage() = 0;
+  // Restoring (RKPaGRestore.cpp): every packet and every recorded folder is
+  // placed and checked before the first folder is made; a package with one
+  // that would land outside the folders it is meant for restores nothing. An
+  // existing file is replaced only by a copy whose digest checked.
+  virtual bool RestorePackage();
+  // Verifying (RKPaGVerify.cpp): the whole package read and checked, nothing written.
+  virtual bool VerifyPackage();
   virtual bool IsAborted() const;
   // Notice 1, then the flag; on the dialog's thread.
   virtual void Abort();
@@ -165,6 +175,15 @@ class CRKPaG {
   // Appends one file to the open package with its protocol line; a failure
   // sets the error flag and the last error text.
   void PackFile(const CString& path, ULONGLONG kind);
+
+  // Restores one file packet below the restore root (used in target mode)
+  // or at its kind's folder; data packets are left alone.
+  void RestoreFile(const CString& restoreRoot, const SPacketHeader& packet);
+  // Where a recorded folder is restored: below the restore root in target
+  // mode, else in this computer's folder of the first key whose packed
+  // folder the path begins with; empty for a folder that may not be restored
+  // (no such key, or a path that would leave that folder).
+  CString MapRestoreFolder(const CString& folder);
 
   // Keeps the system awake for the posting thread, then posts the notice.
   void Notify(int notice, int value);
@@ -263,6 +282,12 @@ class CRKPaG {
     bool m_succeeded = false;
   };
 
+  // The end of an operation that ran through: its result to notice 0 and the duration line.
+  bool EndOperation(bool succeeded, SOperationEnd& end, const COleDateTime& start);
+  // The end of one that threw: logged with the caller's line and file, the
+  // package closed, the error flag set.
+  void FailOperation(int line, const char16_t* file);
+
   void WriteProtocolLine(const CString& line);
   // The error flag, and the last error: the resource text of the id with
   // "{0}" replaced by the path when one is given.
@@ -280,9 +305,9 @@ class CRKPaG {
   // One result row, "OK" once trimmed and in any case; anything else (no
   // row, an error, a second row) fails.
   bool IntegrityCheckPassed(CRKSQLite& db);
-  // Runs a check's body; what it throws is logged and becomes "Internal failure.".
-  template <typename Body>
-  void GuardedCheck(int line, Body body);
+  // Runs a step's body; what it throws is logged with the caller's line and
+  // file and becomes the error "Internal failure.".
+  void GuardedStep(int line, const char16_t* file, const std::function<void()>& body);
   // ---- steps of packing (RKPaGCreate.cpp)
   using FileList = std::vector<std::pair<ULONGLONG, CString>>;
   bool CreatePackageFolder();
@@ -310,6 +335,51 @@ class CRKPaG {
   bool FinishPackage(bool succeeded);
   CString NumberText(double value) const;
   CString NumberText(ULONGLONG value) const;
+  // ---- steps of restoring (RKPaGRestore.cpp, RKPaGRestorePlaces.cpp)
+  // Where a packet or folder goes: root is the folder it is restored into
+  // (no link below it is followed), below the folders under root (no
+  // leading or trailing backslash), name the file's name (empty for a folder).
+  struct SRestorePlace {
+    CString root;
+    CString below;
+    CString name;
+    CString Folder() const;
+    CString Target() const { return Folder() + name; }
+  };
+  // The operation's package opened read-only, its protocol line and the
+  // error of the id given on failure.
+  bool OpenOperationPackage(const CString& package, const char16_t* openErrorId);
+  // The original-data record, its protocol line and error on failure.
+  bool LoadOperationRecord();
+  bool OpenRestorePackage();
+  bool PlaceRestorePacket(const SPacketHeader& packet, const CString& restoreRoot, SRestorePlace& place) const;
+  bool PlaceRestoreFolder(const CString& folder, const CString& restoreRoot, SRestorePlace& place) const;
+  bool PlaceRecordedPacket(const SPacketHeader& packet, SRestorePlace& place) const;
+  bool PlaceCompanion(const CString& path, SRestorePlace& place) const;
+  // The last folder a check or a restore opened, kept for the next place in it.
+  struct SRestoreChain {
+    std::unique_ptr<plat::FolderChain> chain;
+    CString folder;
+    DWORD result = 0;
+  };
+  // Whether the place holds no link at an existing folder below its root nor at its target.
+  static bool RestorePlaceHoldsNoLink(const SRestorePlace& place, SRestoreChain& last);
+  // Every folder and packet placed and checked; the first refused one is reported.
+  bool CheckRestorePlaces(const CString& restoreRoot);
+  void RefuseRestorePath(const CString& path);
+  void RestoreFolder(const SFolderInfo& folder, const CString& restoreRoot);
+  void RememberMadeFolders(const plat::FolderChain& chain);
+  void RestorePackets(const CString& restoreRoot);
+  void RestoreFileSteps(const CString& restoreRoot, const SPacketHeader& packet);
+  bool KeepsNewerFile(const SPacketHeader& packet, const CString& held, const CString& target);
+  void CheckTargetWritable(const CString& held, const CString& target, bool exists);
+  void ReportExtractFailure(const CString& target);
+  void AddRestoreWarning(const CString& text);
+  // The last error: the resource text of the id with "{0}" and "{1}" replaced.
+  void SetLastErrorText(const char16_t* textId, const CString& first, const CString& second);
+  // ---- steps of verifying (RKPaGVerify.cpp)
+  void WriteCreationLine();
+  bool VerifyPackets();
   // ---- steps of purging (RKPaGPurge.cpp)
   struct SPurgeRule;
   void WritePurgeCutoff(const COleDateTime& cutoff);
@@ -340,4 +410,11 @@ class CRKPaG {
   CString m_strVersion;
   // The package a purge must leave alone: the one just packed.
   CString m_strPurgeSpares;
+  // The last folder a restore found writable for a new file.
+  CString m_strRestoreProbedFolder;
+  // The folders this restore made (upper case, folder form): what they hold
+  // this restore wrote, so a name missing there exactly is missing in any case.
+  std::set<CString> m_RestoreMadeFolders;
+  // The folder the last file was restored into, held open (only while a restore runs).
+  SRestoreChain m_RestoreChain;
 };

@@ -31,7 +31,7 @@ constexpr const char16_t* kCreateFolderMask = u"*.*";
 constexpr const char16_t* kCreateCacheFolderKey = u"etFolderCache";
 
 // The kinds whose items are folders scanned for their files.
-constexpr int kCreateFolderKinds[] = {pag::etFolderOther,   pag::etFolderConfig, pag::etFolderScripts,
+constexpr int kCreateFolderKinds[] = {pag::etFolderOther,   pag::etFolderConfig,   pag::etFolderScripts,
                                       pag::etFolderPresets, pag::etFolderPrinting, pag::etFolderApp,
                                       pag::etFolderUser};
 
@@ -64,15 +64,10 @@ bool CRKPaG::CreatePackage() {
     } else {
       Notify(eNoticePackageNamed, 0);
     }
-    const bool succeeded = FinishPackage(!m_error && !m_abort);
-    if (succeeded) end.Succeeded();
-    WriteDuration(start, nullptr);
-    return succeeded;
+    return EndOperation(FinishPackage(!m_error && !m_abort), end, start);
   } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_package->Close();
+    FailOperation(__LINE__, RK_SOURCE_FILE);
     if (!m_RunSummary.m_strPackageFile.IsEmpty()) ::DeleteFileW(m_RunSummary.m_strPackageFile);
-    m_error = true;
   }
   return false;
 }
@@ -262,8 +257,8 @@ void CRKPaG::AddCacheFiles(FileList& files) {
     if (folder.IsEmpty()) {
       const auto fallback = m_AppFolderMap.find(kCreateCacheFolderKey);
       folder = fallback != m_AppFolderMap.end() ? fallback->second : CString();
-      line.Format(u"Warning: Database cache folder not found for database %s. Falling back to %s",
-                  database.GetString(), folder.GetString());
+      line.Format(u"Warning: Database cache folder not found for database %s. Falling back to %s", database.GetString(),
+                  folder.GetString());
       WriteProtocolLine(line);
     }
     VXFileSystem::AppendBackslash(folder);
@@ -341,7 +336,7 @@ void CRKPaG::AppendOriginalData() {
 }
 
 void CRKPaG::PackFile(const CString& path, ULONGLONG kind) {
-  try {
+  GuardedStep(__LINE__, RK_SOURCE_FILE, [&] {
     SPacketHeader header;
     CString line;
     if (m_package->AppendFile(path, nullptr, kind, &header)) {
@@ -356,11 +351,7 @@ void CRKPaG::PackFile(const CString& path, ULONGLONG kind) {
     line.Format(u"Error: Failed to add file '%s' : %s", path.GetString(), error.GetString());
     WriteProtocolLine(line);
     SetAddFailure(path, error);
-  } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    m_strLastError = u"Internal failure.";
-    m_error = true;
-  }
+  });
 }
 
 void CRKPaG::SetAddFailure(const CString& path, const CString& error) {

@@ -58,17 +58,6 @@ void CRKPaG::SetFailure(const char16_t* textId, const CString* path) {
   m_error = true;
 }
 
-template <typename Body>
-void CRKPaG::GuardedCheck(int line, Body body) {
-  try {
-    body();
-  } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(line, RK_SOURCE_FILE);
-    m_strLastError = u"Internal failure.";
-    m_error = true;
-  }
-}
-
 int CRKPaG::SQLiteProgressHandler(DWORD_PTR user) {
   const ULONGLONG now = ::GetTickCount64();
   ULONGLONG last = g_databaseLastAbortCheck.load();
@@ -105,7 +94,7 @@ void CRKPaG::RunDiag(const CString& path) {
   VXFileSystem::FileSplit(path, nullptr, nullptr, nullptr, &extension);
   if (extension.MakeUpper() != u".RKD5") return;
   Notify(eNoticeDiagnosing, 0);
-  GuardedCheck(__LINE__, [&] { DiagnoseDatabase(path); });
+  GuardedStep(__LINE__, RK_SOURCE_FILE, [&] { DiagnoseDatabase(path); });
   WriteDuration(start, nullptr);
 }
 
@@ -171,7 +160,7 @@ void CRKPaG::RunCompact(const CString& path) {
   CTZLogfileMethodTracker tracker(m_log, kDatabaseTrackingLevel, u"CRKPaG::RunCompact", __LINE__, RK_SOURCE_FILE);
   const COleDateTime start = COleDateTime::GetCurrentTime();
   Notify(eNoticeCompacting, 0);
-  GuardedCheck(__LINE__, [&] {
+  GuardedStep(__LINE__, RK_SOURCE_FILE, [&] {
     if (CRKSQLite::Vacuum(path, m_log, &m_SQLiteProgress, true, nullptr) || IsAborted()) return;
     WriteProtocolLine(u"Optimization failed. See application log file for details.");
     SetFailure(u"VXR_ERRMSG_FRM_DBCOMACT_FAILED");
@@ -189,7 +178,7 @@ void CRKPaG::RunIntegrityCheck(const CString& path) {
   CString line;
   line.Format(u"Running analysis for restored database '%s'", path.GetString());
   WriteProtocolLine(line);
-  GuardedCheck(__LINE__, [&] {
+  GuardedStep(__LINE__, RK_SOURCE_FILE, [&] {
     CRKSQLite db;
     db.SetLogFile(m_log);
     if (db.Open(path, 0, false, true, true, 1) != 0) {

@@ -28,6 +28,9 @@
 #include "win32/WinTypes.h"
 
 class CRKCompressor;
+namespace plat {
+class FolderChain;
+}
 class CRKFile;
 class CTZLLogfile;
 
@@ -143,7 +146,13 @@ class VXPackage {
   virtual bool FindPacket(const CString& path, int type, size_t& position) const;
   // Restores a file packet at target with its attributes: extracted into a
   // new file beside the target, checked, and only then put in its place.
-  virtual bool CopyPacket(const SPacketHeader& packet, const CString& target);
+  // The copy reaches the disk before it replaces a file. A caller that holds
+  // the target's folder open and found no file of the target's name there
+  // passes that folder: the copy is then made and renamed there by exact
+  // names (a file that appeared meanwhile is replaced only as above) and
+  // left to the system's own write-back, as any new file is.
+  virtual bool CopyPacket(const SPacketHeader& packet, const CString& target,
+                          const plat::FolderChain* newFileIn = nullptr);
   // 70 for a sharing violation, 60 for any other failure.
   virtual bool OpenFile(const CString& path, bool readOnly, DWORD flags, CRKFile& stream);
   // Progress hooks; false stops the running operation with 5.
@@ -169,7 +178,11 @@ class VXPackage {
   bool ExtractChunks(SExtract& extract);
   bool TakeOutput(SExtract& extract, const BYTE* data, UINT bytes);
   bool InflateChunk(SExtract& extract, UINT bytes, bool last);
-  bool RestoreInto(const SPacketHeader& packet, const CString& temp, const CString& target, CRKFile& file);
+  bool RestoreInto(const SPacketHeader& packet, const CString& temp, const CString& target, CRKFile& file,
+                   bool replaces);
+  bool CreateAside(const CString& target, const plat::FolderChain* newFileIn, DWORD flags, CString& temp,
+                   CRKFile& file);
+  bool PlaceRestoredIn(const plat::FolderChain* newFileIn, const CString& temp, const CString& target);
   void SetRestoredAttributes(const SPacketHeader& packet, const CString& temp, const CString& target);
   bool PlaceRestored(const CString& temp, const CString& target);
   void LogCreateFailure(const CString& path, DWORD code, DWORD systemCode);

@@ -12,6 +12,7 @@
 #include "src/packandgo/VXPackage.h"
 #include "src/packandgo/VXPackageSystemText.h"
 #include "win32/FileApi.h"
+#include "win32/FolderChain.h"
 #include "win32/IoControl.h"
 
 namespace {
@@ -55,7 +56,7 @@ void PackageRestoreCompress(CTZLLogfile* log, const CString& path, const CString
 
 }  // namespace
 
-bool VXPackage::CopyPacket(const SPacketHeader& packet, const CString& target) {
+bool VXPackage::CopyPacket(const SPacketHeader& packet, const CString& target, const plat::FolderChain* newFileIn) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXPackage::CopyPacket", __LINE__, RK_SOURCE_FILE);
   m_dwError = eNoError;
   CRKFile file;
@@ -64,22 +65,15 @@ bool VXPackage::CopyPacket(const SPacketHeader& packet, const CString& target) {
   bool placed = false;
   try {
     const DWORD flags = (packet.dwAttributes & FILE_ATTRIBUTE_ENCRYPTED) ? FILE_ATTRIBUTE_ENCRYPTED : 0;
-    for (int attempt = 0; !created; ++attempt) {
-      temp = PackageRestoreAsideName(target);
-      try {
-        // Shared for the compression switch's own open; the bytes go through this one.
-        file.CreateNew(temp.GetString(), FILE_SHARE_READ | FILE_SHARE_WRITE, flags);
-        created = true;
-      } catch (const CRKException& e) {
-        if (e.GetSystemCode() != ERROR_FILE_EXISTS || attempt + 1 == kRestoreNameAttempts) throw;
-      }
-    }
-    placed = RestoreInto(packet, temp, target, file) && PlaceRestored(temp, target);
+    created = CreateAside(target, newFileIn, flags, temp, file);
+    placed = created && RestoreInto(packet, temp, target, file, newFileIn == nullptr) &&
+             PlaceRestoredIn(newFileIn, temp, target);
   } catch (const CRKException& e) {
     LogCreateFailure(target, e.GetCode(), e.GetSystemCode());
     m_dwError = e.GetCode() == RKERR_FILE_SHARING          ? eSharingViolation
                 : e.GetSystemCode() == ERROR_ACCESS_DENIED ? eAccessDenied
                                                            : eCreateError;
+    created = created || (!temp.IsEmpty() && newFileIn != nullptr);
   } catch (...) {
     if (m_pLog) m_pLog->AddCurrentException(__LINE__, RK_SOURCE_FILE, u"Unknown : VXPackage::CopyPacket");
     if (m_dwError == eNoError) m_dwError = eCreateError;
@@ -90,14 +84,60 @@ bool VXPackage::CopyPacket(const SPacketHeader& packet, const CString& target) {
   return false;
 }
 
+// The new file beside the target, under the first free name. In a held
+// folder it is made there by its exact name and then opened by path, which
+// now names it exactly.
+bool VXPackage::CreateAside(const CString& target, const plat::FolderChain* newFileIn, DWORD flags, CString& temp,
+                            CRKFile& file) {
+  for (int attempt = 0;; ++attempt) {
+    temp = PackageRestoreAsideName(target);
+    if (newFileIn != nullptr) {
+      const DWORD error = newFileIn->CreateNewFile(VXFileSystem::GetNameExtFromFileName(temp).GetString());
+      if (error == ERROR_FILE_EXISTS && attempt + 1 < kRestoreNameAttempts) continue;
+      if (error != ERROR_SUCCESS) {
+        LogCreateFailure(target, RKERR_FILE_CREATE, error);
+        temp.Empty();
+        return Fail(error == ERROR_ACCESS_DENIED ? eAccessDenied : eCreateError);
+      }
+      file.Open(temp.GetString(), false, false, flags);
+      return true;
+    }
+    try {
+      // Shared for the compression switch's own open; the bytes go through this one.
+      file.CreateNew(temp.GetString(), FILE_SHARE_READ | FILE_SHARE_WRITE, flags);
+      return true;
+    } catch (const CRKException& e) {
+      if (e.GetSystemCode() != ERROR_FILE_EXISTS || attempt + 1 == kRestoreNameAttempts) throw;
+    }
+  }
+}
+
+// In a held folder the copy takes the free name exactly; a file that took
+// the name meanwhile is replaced only as any existing file is.
+bool VXPackage::PlaceRestoredIn(const plat::FolderChain* newFileIn, const CString& temp, const CString& target) {
+  if (newFileIn != nullptr &&
+      newFileIn->RenameToFreeName(VXFileSystem::GetNameExtFromFileName(temp).GetString(),
+                                  VXFileSystem::GetNameExtFromFileName(target).GetString()) == ERROR_SUCCESS)
+    return true;
+  return PlaceRestored(temp, target);
+}
+
 // Steps of the restore on the file beside the target: attributes, the
 // packet's bytes, the digest of what was written, and read-only last.
-bool VXPackage::RestoreInto(const SPacketHeader& packet, const CString& temp, const CString& target, CRKFile& file) {
+bool VXPackage::RestoreInto(const SPacketHeader& packet, const CString& temp, const CString& target, CRKFile& file,
+                            bool replaces) {
   // The attributes are set by name while the file stays open: reopening it
   // by name could write through whatever took the name meanwhile.
   if (packet.dwAttributes != FILE_ATTRIBUTE_NORMAL) SetRestoredAttributes(packet, temp, target);
   if (!GetPacket(packet, &file)) return false;
-  file.Close();
+  if (replaces) {
+    file.Close();
+  } else {
+    // Every byte handed to the system (a write error throws here), the
+    // flush to the disk skipped: nothing of the user's is at stake.
+    file.Commit();
+    file.Abort();
+  }
   CString digest;
   if (!VXFileSystem::GetFileMD5(temp, digest) || digest != packet.GetDigestText()) return Fail(eChecksumMismatch);
   if (packet.dwAttributes & FILE_ATTRIBUTE_READONLY) {

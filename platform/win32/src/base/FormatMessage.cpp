@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "win32/FolderChain.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -34,6 +35,8 @@ constexpr FormatMessageText kFormatMessageWin32[] = {
     {ERROR_INSUFFICIENT_BUFFER, u"The data area passed to a system call is too small."},
     {ERROR_INVALID_NAME, u"The filename, directory name, or volume label syntax is incorrect."},
     {ERROR_BAD_EXE_FORMAT, u"%1 is not a valid Win32 application."},
+    {ERROR_DIRECTORY, u"The directory name is invalid."},
+    {ERROR_STOPPED_ON_SYMLINK, u"The create operation stopped after reaching a symbolic link."},
     {ERROR_OPERATION_ABORTED, u"The I/O operation has been aborted because of either a thread exit or an application request."},
     {ERROR_NO_ASSOCIATION, u"No application is associated with the specified file for this operation."},
     {ERROR_NOT_FOUND, u"Element not found."},

@@ -280,14 +280,38 @@ std::u16string NormalizeAbsolute(std::u16string_view p) {
   return out;
 }
 
+// Whether an ASCII entry name equals an ASCII name ignoring case; false
+// (and nothing decided) when either holds anything else.
+bool PathsAsciiNoCaseEqual(std::string_view entry, std::u16string_view name, bool& decided) {
+  decided = false;
+  for (unsigned char c : entry)
+    if (c >= 0x80) return false;
+  for (char16_t c : name)
+    if (c >= 0x80) return false;
+  decided = true;
+  if (entry.size() != name.size()) return false;
+  for (size_t i = 0; i < entry.size(); ++i) {
+    const auto a = static_cast<char16_t>(entry[i] >= 'A' && entry[i] <= 'Z' ? entry[i] + 32 : entry[i]);
+    const char16_t b = name[i] >= u'A' && name[i] <= u'Z' ? static_cast<char16_t>(name[i] + 32) : name[i];
+    if (a != b) return false;
+  }
+  return true;
+}
+
 std::optional<std::string> FindNoCase(const std::string& dir, const std::u16string& name) {
   DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> best;
   while (dirent* e = ::readdir(d)) {
     std::string_view n = e->d_name;
-    if (n == "." || n == ".." || !IsValidUtf8(n)) continue;
-    if (_wcsicmp(FromUtf8(n).c_str(), name.c_str()) == 0 && (!best || n < *best)) best = std::string(n);
+    if (n == "." || n == "..") continue;
+    // Most names are ASCII: compared as they are, without a conversion per
+    // entry, which made every lookup of a missing name in a large folder slow.
+    bool decided = false;
+    const bool same = PathsAsciiNoCaseEqual(n, name, decided);
+    if (!decided && (!IsValidUtf8(n) || _wcsicmp(FromUtf8(n).c_str(), name.c_str()) != 0)) continue;
+    if (decided && !same) continue;
+    if (!best || n < *best) best = std::string(n);
   }
   ::closedir(d);
   return best;
