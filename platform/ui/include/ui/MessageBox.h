@@ -91,6 +91,11 @@ UIP_API int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType
 // The desktop's bell (through the GUI, on its thread); nothing without a
 // GUI or on the offscreen platform. TRUE.
 UIP_API BOOL MessageBeep(UINT uType);
+namespace plat::ui {
+// How many times MessageBeep was called in this process, for tests of what
+// answers with a beep.
+UIP_API unsigned MessageBeepsForTesting();
+}  // namespace plat::ui
 UIP_API HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 
 // The application's message box: its owner the main window's top-level

@@ -4,6 +4,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -374,10 +375,17 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   return result < 0 ? 0 : static_cast<int>(result);
 }
 
+namespace {
+std::atomic<unsigned> g_messageBeeps{0};
+}  // namespace
+
 BOOL MessageBeep(UINT) {
+  g_messageBeeps.fetch_add(1);
   if (auto* host = plat::ui::detail::RunningGuiHost()) host->RingBell();
   return TRUE;
 }
+
+unsigned plat::ui::MessageBeepsForTesting() { return g_messageBeeps.load(); }
 
 CString AfxGetAppName() {
   if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName) return CString(app->m_pszAppName);

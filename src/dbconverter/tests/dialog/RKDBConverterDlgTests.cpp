@@ -11,7 +11,10 @@
 // opening and one closing line, also when it cannot be made at all; the
 // paths and the check box come back at the next opening, the window's
 // placement only when stored with the template's pixel size now; the about box's
-// block with its year and version.
+// block with its year and version; the links open the application log and
+// the protocol file through the desktop's default application for text
+// (the test's recorder), the diagnosis link beeps until the run has written
+// its diagnosis log and then opens that.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -22,9 +25,12 @@
 #include "src/dbconverter/ConverterDelegate.h"
 #include "src/dbconverter/RKDBConverterDlg.h"
 #include "src/dbconverter/tests/ConverterRunFixture.h"
+#include "testsupport/DesktopHandler.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ScopedEnv.h"
+#include "ui/MessageBox.h"
+#include "ui/WidgetTesting.h"
 
 namespace {
 
@@ -43,6 +49,8 @@ class ConverterDialog : public convertertest::ConverterRun {
     if (!testsupport::IsFreshProcess()) return;
     fs::create_directories(m_dir.Posix("tmp"));
     ::setenv("TMPDIR", m_dir.Posix("tmp").c_str(), 1);
+    // Before anything asks the desktop: it reads its folders once.
+    m_desktop = std::make_unique<testsupport::DesktopTextHandler>(m_dir);
     ASSERT_TRUE(testsupport::StartOffscreenGui("RKDBConverter5"));
     convertertest::ConverterRun::SetUp();
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(m_dir.Win(u"settings.pts").c_str(), true, u"settings", true));
@@ -50,6 +58,7 @@ class ConverterDialog : public convertertest::ConverterRun {
   void TearDown() override {
     if (!testsupport::IsFreshProcess()) return;
     m_dialog.reset();
+    m_desktop.reset();
     VXSettingsStore::Instance()->Close();
     convertertest::ConverterRun::TearDown();
   }
@@ -126,6 +135,31 @@ class ConverterDialog : public convertertest::ConverterRun {
     return n;
   }
 
+  // A click on a hyperlink of the tag, handled by the dialog's link handler
+  // as a click in its protocol view is; the caller waits for what it does.
+  void ClickLink(const char16_t* tag) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Links", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 440, 140),
+                               nullptr, 0));
+    CMarkupStatic links;
+    links.AddHandler(CXTPMarkupHyperlink::m_pClickEvent,
+                     CreateMarkupClassDelegate(static_cast<CRKDBConverterDlg*>(m_dialog.get()),
+                                               &CRKDBConverterDlg::OnProtocolLinkClick));
+    ASSERT_TRUE(links.Create(u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 60), &owner, 100));
+    links.SetMarkup(CString(u"<TextBlock><Hyperlink Tag='") + tag + u"'>WWWWWWWW</Hyperlink></TextBlock>");
+    links.UpdateWindow();
+    POINT at{6, 6};
+    ::ClientToScreen(links.m_hWnd, &at);
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(links.m_hWnd, {2, 1, 1, at, 1000}));
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(links.m_hWnd, {3, 1, 0, at, 1050}));
+    // The click is handled once it has opened a file or beeped.
+    ASSERT_TRUE(Pump([&] { return m_desktop->Opened() || plat::ui::MessageBeepsForTesting() != beeps; }));
+    links.DestroyWindow();
+    owner.DestroyWindow();
+  }
+
+  std::unique_ptr<testsupport::DesktopTextHandler> m_desktop;
   std::unique_ptr<DialogProbe> m_dialog;
 };
 
@@ -437,6 +471,46 @@ TEST_F(ConverterDialog, APlacementOfTheSameTemplateSizeIsRestoredAndOfAnotherIgn
 }  // namespace
 
 namespace {
+
+TEST_F(ConverterDialog, TheLinksOpenTheirFilesAndTheDiagnosisLinkBeepsUntilItsLogExists) {
+  if (!testsupport::InFreshProcess()) return;
+  WriteSmallSource();
+  Open();
+  const std::string temp = m_dir.Posix("tmp/orvida-" + std::to_string(::getuid()));
+  // The program's start-up would have opened it.
+  m_dir.Write("tmp/orvida-" + std::to_string(::getuid()) + "/OrvidaDBConverterLog.txt", "log");
+  struct Case {
+    const char16_t* tag;
+    std::string opened;  // empty: a beep
+  };
+  const Case before[] = {
+      {u"logfile", temp + "/OrvidaDBConverterLog.txt"},
+      {u"protfile", temp + "/OrvidaDBConverter.txt"},
+      {u"diagfile", ""},
+  };
+  for (const Case& c : before) {
+    SCOPED_TRACE(plat::ToUtf8(c.tag));
+    m_desktop->Forget();
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    ClickLink(c.tag);
+    EXPECT_EQ(m_desktop->Opened(), !c.opened.empty());
+    if (!c.opened.empty()) {
+      EXPECT_EQ(m_desktop->OpenedFile(), c.opened);
+      EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps);
+    }
+  }
+  SetText(CRKDBConverterDlg::kSource, Source());
+  SetText(CRKDBConverterDlg::kTarget, m_target);
+  StartAndWait();
+  const CString diagnosis = m_dialog->GetDelegate()->GetConverter().DiagnosisLogPath();
+  ASSERT_FALSE(diagnosis.IsEmpty());
+  m_desktop->Forget();
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  ClickLink(u"diagfile");
+  ASSERT_TRUE(m_desktop->Opened());
+  EXPECT_EQ(m_desktop->OpenedFile(), plat::ToPosixPath(diagnosis.GetString()).value_or("?"));
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps);
+}
 
 TEST(ConverterAboutBox, ItsBlockReadsTheTitleTheYearAndTheVersionWhenThereIsOne) {
   struct Case {
