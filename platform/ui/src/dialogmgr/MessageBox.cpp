@@ -301,38 +301,50 @@ struct MessageBoxScript {
   size_t next = 0;
 };
 
+// The list of ids in the variable, read once per list.
+MessageBoxScript* MessageBoxScriptFrom(const char* variable) {
+  auto* s = new MessageBoxScript;  // lives as long as the process: boxes may come from any destructor
+  const char* list = std::getenv(variable);
+  for (const char* p = list; p && *p;) {
+    char* end = nullptr;
+    const long id = std::strtol(p, &end, 10);
+    if (end == p) break;
+    s->answers.push_back(static_cast<int>(id));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return s;
+}
+
 MessageBoxScript& MessageBoxScriptOfProcess() {
-  static MessageBoxScript* script = [] {
-    auto* s = new MessageBoxScript;  // lives as long as the process: boxes may come from any destructor
-    const char* list = std::getenv("ORVIDA_MESSAGEBOX_ANSWERS");
-    for (const char* p = list; p && *p;) {
-      char* end = nullptr;
-      const long id = std::strtol(p, &end, 10);
-      if (end == p) break;
-      s->answers.push_back(static_cast<int>(id));
-      p = *end == ',' ? end + 1 : end;
-    }
-    return s;
-  }();
+  static MessageBoxScript* script = MessageBoxScriptFrom("ORVIDA_MESSAGEBOX_ANSWERS");
   return *script;
+}
+
+// The next answer of the script, said on standard error as "<kind> [caption]<text> -> id"; none when it is used up.
+std::optional<int> MessageBoxNextAnswer(MessageBoxScript& script, const char* kind, const std::u16string& caption,
+                                        const std::string& said) {
+  std::lock_guard<std::mutex> guard(script.lock);
+  if (script.next >= script.answers.size()) return std::nullopt;
+  const int answer = script.answers[script.next++];
+  std::fprintf(stderr, "%s [%s]%s -> %d\n", kind, plat::ToUtf8(caption).c_str(), said.c_str(), answer);
+  std::fflush(stderr);
+  return answer;
 }
 
 // The next scripted answer, the box said on standard error; none when the script is used up.
 std::optional<int> MessageBoxScriptedAnswer(const std::u16string& caption, const std::u16string& text) {
-  MessageBoxScript& script = MessageBoxScriptOfProcess();
-  std::lock_guard<std::mutex> guard(script.lock);
-  if (script.next >= script.answers.size()) return std::nullopt;
-  const int answer = script.answers[script.next++];
-  std::fprintf(stderr, "MessageBox [%s]: %s -> %d\n", plat::ToUtf8(caption).c_str(), plat::ToUtf8(text).c_str(),
-               answer);
-  std::fflush(stderr);
-  return answer;
+  return MessageBoxNextAnswer(MessageBoxScriptOfProcess(), "MessageBox", caption, ": " + plat::ToUtf8(text));
 }
 
 }  // namespace
 
 std::optional<int> plat::ui::detail::ScriptedPromptAnswer(const std::u16string& caption, const std::u16string& text) {
   return MessageBoxScriptedAnswer(caption, text);
+}
+
+std::optional<int> plat::ui::detail::ScriptedDialogAnswer(const std::u16string& caption) {
+  static MessageBoxScript* script = MessageBoxScriptFrom("ORVIDA_DIALOG_ANSWERS");
+  return MessageBoxNextAnswer(*script, "Dialog", caption, "");
 }
 // ----
 
