@@ -37,7 +37,9 @@
 // Error rule: MessageBoxW answers 0 with the dialog manager's last error
 // when the box cannot be made; LoadIconW answers null (ERROR_FILE_NOT_FOUND
 // when no theme has the icon, ERROR_RESOURCE_NAME_NOT_FOUND for a module's
-// icon, which modules do not hold yet).
+// icon it does not hold). A module's icon (its RT_GROUP_ICON resource,
+// gdi/CommCtrl.h LoadImageW) is made at the system's icon size once and
+// shared, as stock icons are.
 #include "ui/AfxWin.h"
 #include "ui/Export.h"
 #include "ui/WinUser.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dialogmgr/DialogManager.h"
+#include "gdi/CommCtrl.h"
 #include "gdi/ShellIcons.h"
 #include "gdi/WinGdi.h"
 #include "ui/Clipboard.h"
@@ -273,19 +274,24 @@ const std::vector<MessageBoxStockIcon>& MessageBoxStockIcons() {
 }  // namespace
 
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
-  if (hInstance || !IS_INTRESOURCE(lpIconName)) {
+  if (!IS_INTRESOURCE(lpIconName)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
   const WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(lpIconName));
   static std::mutex lock;
-  static std::map<WORD, HICON> loaded;
+  static std::map<std::pair<HINSTANCE, WORD>, HICON> loaded;
   std::lock_guard<std::mutex> hold(lock);
-  if (auto it = loaded.find(id); it != loaded.end()) return it->second;
+  if (auto it = loaded.find({hInstance, id}); it != loaded.end()) return it->second;
+  if (hInstance) {
+    auto* icon = static_cast<HICON>(LoadImageW(hInstance, lpIconName, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    if (icon) loaded[{hInstance, id}] = icon;
+    return icon;
+  }
   for (const auto& stock : MessageBoxStockIcons()) {
     if (stock.id != id) continue;
     HICON icon = plat::ThemedIcon(stock.names, kMessageBoxIconSize);
-    if (icon) loaded[id] = icon;
+    if (icon) loaded[{hInstance, id}] = icon;
     return icon;
   }
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);

@@ -14,7 +14,9 @@
 // block with its year and version; the links open the application log and
 // the protocol file through the desktop's default application for text
 // (the test's recorder), the diagnosis link beeps until the run has written
-// its diagnosis log and then opens that.
+// its diagnosis log and then opens that; the system menu's about item
+// opens the about box, the window carries icon 128 (also as its drag
+// icon), and Help and F1 reach the application's help.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -23,14 +25,20 @@
 #include "sq/VXSettingsStore.h"
 #include "src/dbconverter/AboutDlg.h"
 #include "src/dbconverter/ConverterDelegate.h"
+#include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/RKDBConverterDlg.h"
 #include "src/dbconverter/tests/ConverterRunFixture.h"
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ScopedEnv.h"
+#include "ui/AfxRes.h"
+#include "ui/Keyboard.h"
+#include "ui/Menus.h"
 #include "ui/MessageBox.h"
 #include "ui/WidgetTesting.h"
+#include "win32/Module.h"
+#include "win32/WinApp.h"
 
 namespace {
 
@@ -49,6 +57,7 @@ class ConverterDialog : public convertertest::ConverterRun {
     if (!testsupport::IsFreshProcess()) return;
     fs::create_directories(m_dir.Posix("tmp"));
     ::setenv("TMPDIR", m_dir.Posix("tmp").c_str(), 1);
+    RegisterConverterStringResources();
     // Before anything asks the desktop: it reads its folders once.
     m_desktop = std::make_unique<testsupport::DesktopTextHandler>(m_dir);
     ASSERT_TRUE(testsupport::StartOffscreenGui("RKDBConverter5"));
@@ -510,6 +519,63 @@ TEST_F(ConverterDialog, TheLinksOpenTheirFilesAndTheDiagnosisLinkBeepsUntilItsLo
   ASSERT_TRUE(m_desktop->Opened());
   EXPECT_EQ(m_desktop->OpenedFile(), plat::ToPosixPath(diagnosis.GetString()).value_or("?"));
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps);
+}
+
+namespace {
+
+// An application whose help counts the requests that reach it.
+class DialogHelpProbeApp : public CWinApp {
+ public:
+  DialogHelpProbeApp() { EnableHtmlHelp(); }
+  void HtmlHelp(DWORD_PTR, UINT) override { ++requests; }
+  int requests = 0;
+};
+
+}  // namespace
+
+TEST_F(ConverterDialog, TheSystemMenuOpensTheAboutBoxAndTheWindowCarriesTheProgramsIcon) {
+  // The about box is answered with OK once it shows.
+  testsupport::ScopedEnv about("ORVIDA_DIALOG_ANSWERS", "1");
+  if (!testsupport::InFreshProcess()) return;
+  DialogHelpProbeApp app;
+  Open();
+  HMENU menu = ::GetSystemMenu(m_dialog->GetSafeHwnd(), FALSE);
+  ASSERT_NE(menu, nullptr);
+  const int count = GetMenuItemCount(menu);
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  EXPECT_EQ(GetMenuItemID(menu, count - 1), CRKDBConverterDlg::kAboutCommand);
+  char16_t text[32] = {};
+  GetMenuStringW(menu, count - 1, text, 32, MF_BYPOSITION);
+  EXPECT_EQ(plat::ToUtf8(text), "&About...");
+  // The about item ends only once its box has run and been answered.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, CRKDBConverterDlg::kAboutCommand, 0);
+  EXPECT_TRUE(::IsWindowEnabled(m_dialog->GetSafeHwnd()));
+
+  const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(CRKDBConverterDlg::kIcon));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(m_dialog->GetIcon(TRUE), icon);
+  EXPECT_EQ(m_dialog->GetIcon(FALSE), icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_dialog->GetSafeHwnd(), WM_QUERYDRAGICON, 0, 0)), icon);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+  EXPECT_EQ(bitmap.bmWidth, ::GetSystemMetrics(SM_CXICON));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  // Minimised, it paints its icon; restored, its controls again.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(m_dialog->IsIconic());
+  m_dialog->UpdateWindow();
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(m_dialog->IsIconic());
+
+  // Help: the button and F1.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_COMMAND, ID_HELP, 0);
+  MSG f1{m_dialog->GetDlgItem(CRKDBConverterDlg::kSource)->GetSafeHwnd(), WM_KEYDOWN, VK_F1, 0, 0, {}};
+  EXPECT_TRUE(m_dialog->PreTranslateMessage(&f1));
+  EXPECT_EQ(app.requests, 2);
 }
 
 TEST(ConverterAboutBox, ItsBlockReadsTheTitleTheYearAndTheVersionWhenThereIsOne) {
