@@ -1980,6 +1980,8 @@ LRESULT KeepWindowIcon(HWND hwnd, UINT message, WPARAM kind, LPARAM icon) {
   }
   std::atomic<HICON>& slot = kind == ICON_BIG ? own->bigIcon : own->smallIcon;
   const HICON replaced = slot.exchange(reinterpret_cast<HICON>(icon));
+  if (replaced != reinterpret_cast<HICON>(icon) && own->onScreen)
+    if (plat::ui::detail::GuiHost* host = plat::ui::detail::RunningGuiHost()) host->WindowChanged(hwnd);
   return reinterpret_cast<LRESULT>(replaced);
 }
 
@@ -2314,6 +2316,7 @@ bool plat::ui::detail::GetGuiWindowState(HWND hwnd, GuiWindowState* state, uint6
   state->title = window->title;
   state->show = window->show;
   state->alpha = window->alpha;
+  state->icon = window->bigIcon ? window->bigIcon.load() : window->smallIcon.load();
   auto mark = reg.stackMarks.find(StackKeyLocked(*window));
   state->stackMark = mark == reg.stackMarks.end() ? 0 : mark->second;
   if (knownStackMark && knownStackMark == state->stackMark) return true;

@@ -3,20 +3,26 @@
 // screen with the item chosen reaching the window as WM_SYSCOMMAND, the
 // default answers to minimise and restore, the menu gone with its window or
 // reverted; WM_SETICON keeping a big and a small icon and answering the one
-// it replaces.
+// it replaces, the big one (else the small one) shown by the desktop.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "gdi/CommCtrl.h"
 #include "qt/GuiProcess.h"
+#include "testsupport/PictureFiles.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
 #include "ui/Dialogs.h"
 #include "ui/Keyboard.h"
 #include "ui/Menus.h"
 #include "ui/PopupMenusTesting.h"
+#include "ui/WidgetTesting.h"
+#include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
+#include "win32/Resource.h"
+#include "win32/Shell.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -108,4 +114,38 @@ TEST(WindowIcons, EachIconIsKeptAndTheOneReplacedIsAnswered) {
   EXPECT_EQ(window.GetIcon(FALSE), small);
   EXPECT_EQ(reinterpret_cast<HICON>(window.SendMessage(WM_GETICON, ICON_SMALL2, 0)), small);
   window.DestroyWindow();
+}
+
+TEST_F(GuiProcess, TheDesktopShowsTheBigIconElseTheSmallOne) {
+  if (!StartGuiProcess()) return;
+  constexpr UINT kIconsResource = 9700;
+  const uint32_t red = 0xFFC80000, green = 0xFF00B400;
+  plat::RegisterResource(nullptr, kIconsResource, RT_GROUP_ICON,
+                         testsupport::IcoOfFourSizes({red, green, 0xFF0000A0, 0xFFFAD200}));
+  auto load = [&](int size) {
+    return static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(kIconsResource), IMAGE_ICON, size, size, 0));
+  };
+  const HICON big = load(32), small = load(16);
+  ASSERT_TRUE(big && small);
+  CWnd window;
+  ASSERT_TRUE(window.CreateEx(0, nullptr, u"Icons", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
+                              CRect(50, 50, 250, 150), nullptr, 0));
+  EXPECT_TRUE(plat::ui::WindowIconForTesting(window.m_hWnd, 32).empty());
+  // The toolkit gives a smaller icon at its own size: the middle of the square.
+  auto centre = [&] {
+    const std::vector<uint32_t> shown = plat::ui::WindowIconForTesting(window.m_hWnd, 32);
+    size_t side = 0;
+    while ((side + 1) * (side + 1) <= shown.size()) ++side;
+    return side == 0 ? 0u : shown[(side / 2) * side + side / 2];
+  };
+  window.SetIcon(small, FALSE);
+  EXPECT_EQ(centre(), red);
+  window.SetIcon(big, TRUE);
+  EXPECT_EQ(centre(), green);
+  window.SetIcon(nullptr, TRUE);
+  window.SetIcon(nullptr, FALSE);
+  EXPECT_TRUE(plat::ui::WindowIconForTesting(window.m_hWnd, 32).empty());
+  window.DestroyWindow();
+  DestroyIcon(big);
+  DestroyIcon(small);
 }
