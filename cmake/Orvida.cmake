@@ -182,3 +182,21 @@ function(orvida_dialog_resources target source)
   target_sources(${target} PRIVATE ${output})
 endfunction()
 # ----
+
+# ---- icon resources
+# orvida_icon_resource(<target> <id> <icon file>): registers the icon file
+# (all its sizes) as the RT_GROUP_ICON resource <id> of the program's main
+# module as it loads, for LoadIconW (ui/MessageBox.h).
+function(orvida_icon_resource target id source)
+  get_filename_component(input ${source} ABSOLUTE)
+  string(MAKE_C_IDENTIFIER "${target}_icon_${id}" name)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DNAME=${name} -DID=${id}
+      -P ${PROJECT_SOURCE_DIR}/cmake/IconResource.cmake
+    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/IconResource.cmake
+    COMMENT "Registering the icon ${source}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+# ----

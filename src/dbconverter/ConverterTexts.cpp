@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/VXXML.h"
+#include "win32/Afx.h"
 
 namespace {
 
@@ -89,3 +90,5 @@ CString LoadConverterString(LPCTSTR id) {
 }
 
 CString ProtocolMarkupValue(const CString& value) { return VXXML::EscapeString(value); }
+
+void RegisterConverterStringResources() { plat::RegisterStringResource(nullptr, 101, u"&About..."); }

@@ -15,3 +15,7 @@ CString LoadConverterString(LPCTSTR id);
 // entities, so that a name cannot break the view or put a link into it.
 // Protocol file lines keep the value plain.
 CString ProtocolMarkupValue(const CString& value);
+
+// The program's string resources (the system menu's about item, 101), as
+// a program registers them when it starts.
+void RegisterConverterStringResources();

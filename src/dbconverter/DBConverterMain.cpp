@@ -1,9 +1,11 @@
-// RKDBConverter5's entry: the program's version resource is registered, the
-// GUI started (the start-up's boxes need it), then the application object
-// runs as MFC's frame runs one: start-up, and shutdown when it answers FALSE.
+// RKDBConverter5's entry: the program's version resource and its strings
+// are registered, the GUI started (the start-up's boxes need it), then the
+// application object runs as MFC's frame runs one: start-up, and shutdown
+// when it answers FALSE.
 #include <string>
 #include <vector>
 
+#include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/OrvidaApp.h"
 #include "ui/Gui.h"
 #include "win32/Version.h"
@@ -19,6 +21,7 @@ constexpr DWORD kConverterVersionLS = (0u << 16) | 3u;
 int main(int argc, char** argv) {
   plat::RegisterResource(nullptr, VS_VERSION_INFO, RT_VERSION,
                          plat::FixedVersionBlock(kConverterVersionMS, kConverterVersionLS));
+  RegisterConverterStringResources();
   plat::ui::StartGui(std::vector<std::string>(argv, argv + argc));
   int code = 0;
   {

@@ -1,6 +1,6 @@
 // COrvidaApp::InitInstance: start-up as a list of named steps, each one
-// answering false to stop (OrvidaApp.h). The main dialog comes after the
-// last step; until it exists, start-up ends there and the program shuts down.
+// answering false to stop (OrvidaApp.h); the main dialog is made once the
+// application-data folder is known and runs modally after the last step.
 #include <ctime>
 
 #include "base/RKException.h"
@@ -11,12 +11,14 @@
 #include "plugincore/VXPlugInManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/dbconverter/OrvidaApp.h"
+#include "src/dbconverter/RKDBConverterDlg.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
+#include "win32/ScopeExit.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
@@ -46,7 +48,7 @@ constexpr int kStartupOptionCacheFolder = 1100;
 
 BOOL COrvidaApp::InitInstance() {
   using Step = bool (COrvidaApp::*)();
-  static constexpr Step kSteps[] = {
+  static constexpr Step kBeforeDialog[] = {
       &COrvidaApp::WaitForMainProgram,
       &COrvidaApp::InitialiseFramework,
       &COrvidaApp::UseMainProgramsProfile,
@@ -54,6 +56,8 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::EnableControlContainment,
       &COrvidaApp::CreateFileSystem,
       &COrvidaApp::FindAppDataFolder,
+  };
+  static constexpr Step kWithDialog[] = {
       &COrvidaApp::ReadDeveloperMode,
       &COrvidaApp::SetHelpFile,
       &COrvidaApp::OpenLog,
@@ -65,8 +69,16 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::BuildExifToolPath,
       &COrvidaApp::CreateEngine,
   };
-  for (Step step : kSteps)
+  for (Step step : kBeforeDialog)
     if (!(this->*step)()) return FALSE;
+  // Made here, so that its protocol file is new at every start, also when a
+  // later step stops start-up; the main window until start-up ends.
+  CRKDBConverterDlg dialog;
+  m_pMainWnd = &dialog;
+  const auto noMainWindow = plat::MakeScopeExit([this] { m_pMainWnd = nullptr; });
+  for (Step step : kWithDialog)
+    if (!(this->*step)()) return FALSE;
+  dialog.DoModal();
   return FALSE;
 }
 

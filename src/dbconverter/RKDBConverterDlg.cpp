@@ -19,9 +19,16 @@
 #include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/DBConverter.h"
 #include "src/dbconverter/OrvidaApp.h"
+#include "gdi/CommCtrl.h"
 #include "ui/AfxDlgs.h"
+#include "ui/AfxRes.h"
+#include "ui/Keyboard.h"
+#include "ui/Menus.h"
+#include "ui/MessageBox.h"
 #include "ui/CommonCtrls.h"
 #include "ui/WinUser.h"
+#include "win32/Afx.h"
+#include "win32/Module.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -82,11 +89,15 @@ BEGIN_MESSAGE_MAP(CRKDBConverterDlg, CXTPResizeDialog)
   ON_WM_DESTROY()
   ON_WM_GETMINMAXINFO()
   ON_WM_SYSCOMMAND()
+  ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
+  ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 CRKDBConverterDlg::CRKDBConverterDlg(CWnd* pParent) : CXTPResizeDialog(IDD, pParent) {
   // The engine is taken when the window opens: start-up makes it after the dialog.
   if (COrvidaApp* app = COrvidaApp::Current()) m_log = app->GetLog();
+  m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon));
   CreateProtocolFile();
 }
 
@@ -112,8 +123,9 @@ BOOL CRKDBConverterDlg::OnInitDialog() {
   if (COrvidaApp* app = COrvidaApp::Current(); app != nullptr && m_engine == nullptr) m_engine = app->GetEngine();
   m_delegate = std::make_unique<CConverterDelegate>(this, m_protocolFile.IsOpen() ? &m_protocolFile : nullptr,
                                                     m_engine, m_log);
-  // The about item of the system menu and icon 128 come with the system
-  // menu and the program's icons of the window layer.
+  AddAboutItem();
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
   SetResize(kProtocol, XTP_ANCHOR_TOPLEFT, XTP_ANCHOR_BOTTOMRIGHT);
   for (int id : std::initializer_list<int>{kStepLabel, kStepProgress, 1009, kTotalProgress, 1010})
     SetResize(id, XTP_ANCHOR_BOTTOMLEFT, XTP_ANCHOR_BOTTOMRIGHT);
@@ -126,6 +138,15 @@ BOOL CRKDBConverterDlg::OnInitDialog() {
   RefreshProtocol();
   UpdateControls();
   return TRUE;
+}
+
+void CRKDBConverterDlg::AddAboutItem() {
+  CMenu* menu = GetSystemMenu(FALSE);
+  LPCWSTR text = nullptr;
+  const int length = ::LoadStringW(nullptr, kAboutText, reinterpret_cast<LPWSTR>(&text), 0);
+  if (menu == nullptr || length <= 0) return;
+  menu->AppendMenu(MF_SEPARATOR);
+  menu->AppendMenu(MF_STRING, kAboutCommand, CString(text, length));
 }
 
 void CRKDBConverterDlg::FillHeader() {
@@ -213,7 +234,16 @@ void CRKDBConverterDlg::StorePlacement() {
 
 BOOL CRKDBConverterDlg::PreTranslateMessage(MSG* pMsg) {
   UpdateControls();
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_F1) {
+    OnHelp();
+    return TRUE;
+  }
   return CXTPResizeDialog::PreTranslateMessage(pMsg);
+}
+
+// Whatever is asked, the application's help opens at its one context.
+void CRKDBConverterDlg::OnHelp() {
+  if (CWinApp* app = AfxGetApp()) app->WinHelpInternal(0);
 }
 
 void CRKDBConverterDlg::UpdateControls() { UpdateDialogControls(this, FALSE); }
@@ -505,3 +535,19 @@ void CRKDBConverterDlg::OnSysCommand(UINT nID, LPARAM lParam) {
   }
   CXTPResizeDialog::OnSysCommand(nID, lParam);
 }
+
+// Minimised, the window shows the program's icon in the middle of its client area.
+void CRKDBConverterDlg::OnPaint() {
+  if (!IsIconic()) {
+    CXTPResizeDialog::OnPaint();
+    return;
+  }
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  const int x = (client.Width() - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.Height() - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+  ::DrawIcon(dc.GetSafeHdc(), x, y, m_hIcon);
+}
+
+HCURSOR CRKDBConverterDlg::OnQueryDragIcon() { return m_hIcon; }

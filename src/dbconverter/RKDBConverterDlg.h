@@ -56,8 +56,11 @@ class CRKDBConverterDlg : public CXTPResizeDialog {
   };
   // The total bar's range: the run's last step report carries its end.
   static constexpr int kTotalSteps = 16;
-  // The system menu's about item.
+  // The system menu's about item, and its text's string resource.
   static constexpr UINT kAboutCommand = 16;
+  static constexpr UINT kAboutText = 101;
+  // The program's icon.
+  static constexpr UINT kIcon = 128;
   // The estimate changes at most this often.
   static constexpr ULONGLONG kEstimateSpacing = 2000;
 
@@ -113,9 +116,13 @@ class CRKDBConverterDlg : public CXTPResizeDialog {
   void OnDestroy();
   void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   void OnSysCommand(UINT nID, LPARAM lParam);
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  void OnHelp();
   DECLARE_MESSAGE_MAP()
 
  private:
+  void AddAboutItem();
   void CreateProtocolFile();
   void WriteProtocol(const CString& text);
   void FillHeader();
@@ -139,6 +146,8 @@ class CRKDBConverterDlg : public CXTPResizeDialog {
   CProgressCtrl m_stepProgress;
   CProgressCtrl m_totalProgress;
   CRKFile m_protocolFile;
+  // Shared by the program (LoadIconW's icons are never destroyed).
+  HICON m_hIcon = nullptr;
   std::unique_ptr<CConverterDelegate> m_delegate;
   std::vector<SProtocolEntry> m_entries;
   bool m_running = false;

@@ -15,6 +15,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "win32/FileApi.h"
+#include "win32/Shell.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ void CRKDBConverterDlg::OnProtocolLinkClick(CXTPMarkupObject* sender, CXTPMarkup
   }
 }
 
-// The shell's "open" of the file (its default program) belongs to the
-// platform's shell calls; until they offer it, a link that would open a file
-// only beeps, so that the click is not lost without a sign.
-void CRKDBConverterDlg::OpenFile(const CString&) { ::MessageBeep(MB_OK); }
+// The shell's "open" verb: the file's default program, owned by the main window.
+void CRKDBConverterDlg::OpenFile(const CString& path) {
+  CWnd* main = AfxGetMainWnd();
+  ::ShellExecuteW(main ? main->GetSafeHwnd() : nullptr, u"open", path, nullptr, nullptr, SW_SHOWNORMAL);
+}

@@ -2,16 +2,19 @@
 // install folder of the test's with the build's plug-ins and tool link (or
 // an empty plug-in folder), run as a child with its own HOME, profile,
 // application-data folder (XDG_DATA_DIRS), runtime folder and temporary
-// folder; its message boxes are answered through the window layer's
-// answers for started programs:
+// folder; its message boxes and its main dialog (with Close) are answered
+// through the window layer's answers for started programs:
 // - the application-data folder missing: the error box with the folder,
 //   nothing logged or made;
 // - a settings database that cannot be opened: the log's error with the
 //   path and the box; an empty plug-in folder: the plug-in manager's error
 //   and no box; the developer mode (its plug-in folder) only for "DevPC" 1;
 // - a successful start-up: title, version 5.8.3, "Settings loaded", the
-//   default settings database for an empty "SettingsDBFileName", and the
-//   shutdown lines;
+//   default settings database for an empty "SettingsDBFileName", the main
+//   dialog shown until Close, and the shutdown lines;
+// - the protocol file made anew at every start once the application-data
+//   folder is known, also when a later step stops start-up, and closed
+//   with its last line;
 // - the log of the run before is kept as ".tx_", an older one replaced;
 // - a second process holding the running-instance mutex makes the
 //   converter ask until Cancel, and nothing starts; killed, it frees the
@@ -49,6 +52,8 @@ namespace fs = std::filesystem;
 constexpr const char* kStartupTestsMutex = "OrvidaIsRunningMutx5";
 // The answers a box takes: OK and Cancel.
 constexpr const char* kStartupTestsOk = "1";
+// The main dialog, answered with Close.
+constexpr const char* kStartupTestsDialogClosed = "Dialog [Orvida 5 Database Converter] -> 2";
 
 // What CreateMutexW of the name says in the session: ERROR_SUCCESS when it
 // was new, ERROR_ALREADY_EXISTS when a process holds it. The probe's own
@@ -109,11 +114,13 @@ class ConverterStartup : public ::testing::Test {
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/OrvidaDBConverterLog.txt"; }
   std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
+  std::string ProtocolPath() const { return TempFolder() + "/OrvidaDBConverter.txt"; }
   std::string RuntimeDir() const { return dir_.Posix("run"); }
 
   std::vector<std::string> Environment(const std::string& answers) const {
     std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
         dir_.Posix("home"), dir_.Posix("appdata"), RuntimeDir(), dir_.Posix("tmp"), answers);
+    env.push_back("ORVIDA_DIALOG_ANSWERS=2");
     return env;
   }
 
@@ -150,6 +157,7 @@ TEST_F(ConverterStartup, WithoutTheApplicationDataFolderItShowsTheBoxAndStartsNo
   EXPECT_EQ(err.find("MessageBox", err.find("MessageBox") + 1), std::string::npos) << "one box only: " << err;
   // Nothing else started: no log, no settings database.
   EXPECT_FALSE(fs::exists(LogPath()));
+  EXPECT_FALSE(fs::exists(ProtocolPath()));
   EXPECT_FALSE(fs::exists(dir_.Posix("appdata/Quelltar")));
 }
 
@@ -197,6 +205,7 @@ TEST_F(ConverterStartup, ASuccessfulStartUpLogsItsLinesAndDeveloperModeIsOneOnly
     WriteProfile(profile);
     const std::string err = Run("");
     EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+    EXPECT_NE(err.find(kStartupTestsDialogClosed), std::string::npos) << err;
     const std::string log = Log();
     EXPECT_NE(log.find("Orvida 5 Database Converter"), std::string::npos) << log;
     EXPECT_NE(log.find("  [" + program + "], version info: 5.8.3"), std::string::npos) << log;
@@ -271,4 +280,32 @@ TEST_F(ConverterStartup, TheConverterHoldsTheMutexWhileItRunsAndFreesItWhenKille
   EXPECT_TRUE(testsupport::Eventually([&] {
     return StartupTestsProbeMutex(RuntimeDir(), kStartupTestsMutex) == static_cast<DWORD>(ERROR_SUCCESS);
   }));
+}
+
+// The dialog is made once the application-data folder is known: its
+// protocol file is new at every start, whether start-up then shows the
+// dialog or stops at the settings database.
+TEST_F(ConverterStartup, EveryStartMakesAFreshProtocolFileAndClosesIt) {
+  Install(PlugIns::Built);
+  MakeAppData();
+  const std::string opening = "Orvida Database Converter started.\r\nVersion 5.8.3\r\n";
+  const std::string closing = "Orvida database converter closed.\r\n";
+  struct Case {
+    const char* what;
+    bool settingsReadable;
+    bool dialogShown;
+  };
+  for (const Case& c : {Case{"dialog shown", true, true}, Case{"settings unreadable", false, false},
+                        Case{"shown again", true, true}}) {
+    SCOPED_TRACE(c.what);
+    WriteProfile({{"SettingsDBFileName", c.settingsReadable ? "" : plat::ToUtf8(dir_.Win(u"no such\\orvida5.pts"))}});
+    const std::string err = Run(c.settingsReadable ? "" : kStartupTestsOk);
+    EXPECT_EQ(err.find(kStartupTestsDialogClosed) != std::string::npos, c.dialogShown) << err;
+    const std::string protocol = testsupport::Utf16FileAsUtf8(ProtocolPath());
+    EXPECT_EQ(protocol, opening + closing);
+    std::ifstream in(ProtocolPath(), std::ios::binary);
+    char mark[2] = {};
+    in.read(mark, 2);
+    EXPECT_EQ(std::string(mark, 2), "\xFF\xFE");
+  }
 }

@@ -84,15 +84,17 @@ GDIP_API BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
 #define LR_DEFAULTSIZE 0x00000040
 #define LR_COPYFROMRESOURCE 0x00004000
 
-// LoadImageW for icon files: IMAGE_ICON (ui/WinCtrls.h) with
-// LR_LOADFROMFILE, the name a Windows path (found without regard to case).
+// LoadImageW for icons: IMAGE_ICON (ui/WinCtrls.h) with LR_LOADFROMFILE,
+// the name a Windows path (found without regard to case), of an icon file.
 // The entry is chosen as Windows chooses it for cx x cy (0: the system's
 // icon size with LR_DEFAULTSIZE, else the first entry's own size; see
 // ReadIconFile in src/imagelist/IconFile.h) and the icon is made at that
 // size; DestroyIcon frees it. LR_COPYFROMRESOURCE changes nothing: a file is
 // always read afresh. NULL with ERROR_FILE_NOT_FOUND for a missing file,
 // ERROR_INVALID_DATA for one that is no icon file or whose chosen entry is
-// unreadable, ERROR_NOT_SUPPORTED for other types or without LR_LOADFROMFILE.
+// unreadable, ERROR_NOT_SUPPORTED for other types. Without LR_LOADFROMFILE
+// the icon is the module's RT_GROUP_ICON resource of that name (win32/Resource.h),
+// chosen and made the same way; not found: ERROR_RESOURCE_NAME_NOT_FOUND.
 GDIP_API HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 
 // ---- Drawing icons ----
@@ -112,5 +114,7 @@ GDIP_API HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int
 // colour pixels, DI_MASK alone the mask (white transparent, black opaque).
 // istepIfAniCur is not used. FALSE with ERROR_INVALID_PARAMETER for flags
 // with neither DI_IMAGE nor DI_MASK or a negative size.
+// The icon at the system's icon size (DrawIconEx with DI_NORMAL | DI_DEFAULTSIZE).
+GDIP_API BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 GDIP_API BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                          HBRUSH hbrFlickerFreeDraw, UINT diFlags);

@@ -121,3 +121,7 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
   if (!ok) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return ok ? TRUE : FALSE;
 }
+
+BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon) {
+  return DrawIconEx(hDC, X, Y, hIcon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+}

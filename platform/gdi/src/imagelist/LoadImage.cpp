@@ -9,6 +9,7 @@
 #include "objects/GdiObjects.h"
 #include "ui/WinCtrls.h"
 #include "win32/Paths.h"
+#include "win32/Resource.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -40,10 +41,22 @@ bool LoadImageReadFile(LPCWSTR name, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// The bytes of the module's icon resource; false (with the last error) when it has none.
+bool LoadImageReadResource(HINSTANCE module, LPCWSTR name, std::vector<uint8_t>& bytes) {
+  HRSRC found = FindResourceW(module, name, RT_GROUP_ICON);
+  const auto* data = found ? static_cast<const uint8_t*>(LockResource(LoadResource(module, found))) : nullptr;
+  if (!data) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+  }
+  bytes.assign(data, data + SizeofResource(module, found));
+  return true;
+}
+
 }  // namespace
 
-HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad) {
-  if (type != IMAGE_ICON || !(fuLoad & LR_LOADFROMFILE) || !name || cx < 0 || cy < 0) {
+HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+  if (type != IMAGE_ICON || !name || cx < 0 || cy < 0) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return nullptr;
   }
@@ -52,7 +65,8 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoa
     if (cy == 0) cy = GetSystemMetrics(SM_CYICON);
   }
   std::vector<uint8_t> bytes;
-  if (!LoadImageReadFile(name, bytes)) return nullptr;
+  if ((fuLoad & LR_LOADFROMFILE) ? !LoadImageReadFile(name, bytes) : !LoadImageReadResource(hInst, name, bytes))
+    return nullptr;
   auto picture = plat::gdi::ReadIconFile(bytes.data(), bytes.size(), cx, cy);
   if (!picture) {
     SetLastError(ERROR_INVALID_DATA);

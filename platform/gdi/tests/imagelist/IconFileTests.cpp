@@ -5,7 +5,8 @@
 // table of cut and patched bytes) give no icon for the entries they break,
 // read nothing outside the file (the sanitizer watches the exact-size
 // buffer the file is read into) and keep the sound entries; icons put into
-// image lists at their size or stretched to it.
+// image lists at their size or stretched to it; a module's icon resource
+// holding an icon file, chosen as a file's entries are.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,7 @@
 #include "testsupport/PictureFiles.h"
 #include "testsupport/TestFolder.h"
 #include "ui/WinCtrls.h"
+#include "win32/Resource.h"
 #include "win32/Shell.h"
 #include "win32/WinError.h"
 
@@ -168,6 +170,31 @@ TEST(IconFiles, MissingFilesOtherTypesAndFilesWithoutLoadFromFileAreRefused) {
   EXPECT_EQ(LoadImageW(nullptr, folder.Win(u"app.ico").c_str(), IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   EXPECT_EQ(IconFileTestsLoad(folder.Win(u"app.ico"), 16, 0), nullptr);
+}
+
+TEST(IconFiles, AModulesIconResourceIsReadAsItsIconFile) {
+  constexpr UINT kIconFileResource = 9128;
+  plat::RegisterResource(nullptr, kIconFileResource, RT_GROUP_ICON, IconFileTestsFourSizes());
+  struct Case {
+    int size;
+    UINT flags;
+    int width;
+    uint32_t centre;
+  };
+  for (const Case& c : {Case{0, LR_DEFAULTSIZE, GetSystemMetrics(SM_CXICON), kIconFileGreen & 0xFFFFFF},
+                        Case{16, 0, 16, kIconFileRed & 0xFFFFFF}}) {
+    SCOPED_TRACE(c.size);
+    auto icon = static_cast<HICON>(
+        LoadImageW(nullptr, MAKEINTRESOURCEW(kIconFileResource), IMAGE_ICON, c.size, c.size, c.flags));
+    ASSERT_NE(icon, nullptr);
+    const IconFileTestsIcon read = IconFileTestsRead(icon);
+    EXPECT_EQ(read.width, c.width);
+    EXPECT_EQ(read.centre, c.centre);
+    EXPECT_TRUE(DestroyIcon(icon));
+  }
+  SetLastError(0);
+  EXPECT_EQ(LoadImageW(nullptr, MAKEINTRESOURCEW(kIconFileResource + 1), IMAGE_ICON, 16, 16, 0), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
 // A file of a 16 x 16 BMP entry (0) and a 32 x 32 PNG entry (1), then cut

@@ -41,23 +41,52 @@ std::string ContentTypeDescription(const std::string& name, bool folder) {
   return out;
 }
 
+namespace {
+
+// The default application for the content type a name suggests (the
+// caller unrefs it), or null.
+GAppInfo* GioDefaultApplicationFor(const std::string& name) {
+  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  if (!type) return nullptr;
+  GAppInfo* app = g_content_type_is_unknown(type) ? nullptr : g_app_info_get_default_for_type(type, FALSE);
+  g_free(type);
+  return app;
+}
+
+}  // namespace
+
 std::string DefaultProgramFor(const std::string& name) {
   std::string out;
-  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
-  if (!type) return out;
-  if (!g_content_type_is_unknown(type)) {
-    if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE)) {
-      if (const char* exe = g_app_info_get_executable(app)) {
-        if (gchar* found = g_find_program_in_path(exe)) {  // an absolute path stays as it is when it runs
-          out = found;
-          g_free(found);
-        }
+  if (GAppInfo* app = GioDefaultApplicationFor(name)) {
+    if (const char* exe = g_app_info_get_executable(app)) {
+      if (gchar* found = g_find_program_in_path(exe)) {  // an absolute path stays as it is when it runs
+        out = found;
+        g_free(found);
       }
-      g_object_unref(app);
     }
+    g_object_unref(app);
   }
-  g_free(type);
   return out;
+}
+
+bool OpenWithDefaultApplication(const std::string& path, int& error) {
+  GAppInfo* app = GioDefaultApplicationFor(path);
+  if (!app) {
+    error = ENOEXEC;
+    return false;
+  }
+  // GIO splits the entry's command line into arguments itself and starts the
+  // program detached (no child of ours is left to reap).
+  GFile* file = g_file_new_for_path(path.c_str());
+  GList* files = g_list_append(nullptr, file);
+  GError* err = nullptr;
+  const gboolean ok = g_app_info_launch(app, files, nullptr, &err);
+  g_list_free(files);
+  g_object_unref(file);
+  g_object_unref(app);
+  if (err) g_error_free(err);
+  if (!ok) error = ENOENT;
+  return ok != FALSE;
 }
 
 std::vector<std::string> ContentTypeIconNames(const std::string& name, bool folder) {

@@ -20,6 +20,15 @@
 // program's own loop still ends on it. A template that cannot be found or
 // read, or a control of an unknown class, gives -1 with no window left.
 //
+// A program that a test starts can have its modal dialogs answered from the
+// environment: ORVIDA_DIALOG_ANSWERS holds control ids separated by commas
+// ("2,1"); each DoModal in turn, once its dialog is shown, takes the next
+// one as a click of that button (WM_COMMAND with BN_CLICKED, handled in its
+// turn by the dialog's own loop, so the dialog decides what the click does)
+// and says itself on standard error ("Dialog [caption] -> id"). Once they
+// are used up, dialogs run for the user again. The list is read at the
+// first modal dialog; message boxes keep their own list (ui/MessageBox.h).
+//
 // Error rule: creation answers FALSE (DoModal -1) with the last error of
 // the dialog manager; data exchange reports a failed validation by Fail,
 // which UpdateData answers with FALSE.

@@ -110,6 +110,7 @@ class CDataExchange;
 #define ON_WM_CAPTURECHANGED() AFX_WND_ENTRY(WM_CAPTURECHANGED, AfxSig_vWl, void (CWnd::*)(CWnd*), OnCaptureChanged)
 #define ON_WM_CANCELMODE() AFX_WND_ENTRY(WM_CANCELMODE, AfxSig_vv, void (CWnd::*)(), OnCancelMode)
 #define ON_WM_GETDLGCODE() AFX_WND_ENTRY(WM_GETDLGCODE, AfxSig_wv, UINT (CWnd::*)(), OnGetDlgCode)
+#define ON_WM_QUERYDRAGICON() AFX_WND_ENTRY(WM_QUERYDRAGICON, AfxSig_hv, HCURSOR (CWnd::*)(), OnQueryDragIcon)
 // ----
 // ---- the scroll bars (a window's own: the CScrollBar is null)
 #define ON_WM_HSCROLL() AFX_WND_ENTRY(WM_HSCROLL, AfxSig_vwwS, void (CWnd::*)(UINT, UINT, CScrollBar*), OnHScroll)
@@ -306,6 +307,15 @@ class UIP_API CWnd : public CCmdTarget {
   void UpdateWindow();
   // ----
 
+  // ---- its icons (WM_SETICON) and its system menu (ui/Menus.h)
+  // The icon kept before; the icons stay the caller's.
+  HICON SetIcon(HICON hIcon, BOOL bBigIcon);
+  HICON GetIcon(BOOL bBigIcon) const;
+  BOOL IsIconic() const;
+  // The system menu's object (CMenu::FromHandle); null when there is none.
+  CMenu* GetSystemMenu(BOOL bRevert) const;
+  // ----
+
   // ---- notifications and their reflection
   // The current message (a control's notification to this parent) handed to
   // the control's CWnd: TRUE when it answered (the answer in *pResult).
@@ -434,6 +444,7 @@ class UIP_API CWnd : public CCmdTarget {
   void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
   void OnDisplayChange(UINT nImageDepth, int cxScreen, int cyScreen);
   void OnSysCommand(UINT nID, LPARAM lParam);
+  HCURSOR OnQueryDragIcon();
   // ---- the input messages (each: the class's answer)
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);

@@ -169,6 +169,21 @@ typedef struct tagTPMPARAMS {
 UIP_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
 UIP_API BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPTPMPARAMS lptpm);
 
+// ---- the system menu
+// The window's own system menu, made at the first call: "&Restore",
+// "&Move", "&Size", "Mi&nimize", "Ma&ximize", a separator and
+// "&Close\tAlt+F4" (SC_RESTORE ... SC_CLOSE), which the program may
+// change. Alt+Space on the window opens it (WM_SYSCHAR's default answer is
+// WM_SYSCOMMAND SC_KEYMENU with the space, whose default answer shows it at
+// the window's top left corner) and the item chosen reaches the window as
+// WM_SYSCOMMAND with its id. The default answers of SC_MINIMIZE,
+// SC_MAXIMIZE and SC_RESTORE show the window so; moving and sizing are the
+// desktop's. bRevert TRUE drops the window's menu and answers null. Null for
+// a window without WS_SYSMENU, and (ERROR_INVALID_WINDOW_HANDLE) for no window.
+// The menu goes with the window.
+UIP_API HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
+// ----
+
 namespace plat::ui {
 // Where a pop-up of that size goes for the point and flags within the work
 // area: aligned to the point as the flags say, moved back inside the area,

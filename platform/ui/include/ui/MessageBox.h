@@ -37,7 +37,9 @@
 // Error rule: MessageBoxW answers 0 with the dialog manager's last error
 // when the box cannot be made; LoadIconW answers null (ERROR_FILE_NOT_FOUND
 // when no theme has the icon, ERROR_RESOURCE_NAME_NOT_FOUND for a module's
-// icon, which modules do not hold yet).
+// icon it does not hold). A module's icon (its RT_GROUP_ICON resource,
+// gdi/CommCtrl.h LoadImageW) is made at the system's icon size once and
+// shared, as stock icons are.
 #include "ui/AfxWin.h"
 #include "ui/Export.h"
 #include "ui/WinUser.h"
@@ -91,6 +93,11 @@ UIP_API int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType
 // The desktop's bell (through the GUI, on its thread); nothing without a
 // GUI or on the offscreen platform. TRUE.
 UIP_API BOOL MessageBeep(UINT uType);
+namespace plat::ui {
+// How many times MessageBeep was called in this process, for tests of what
+// answers with a beep.
+UIP_API unsigned MessageBeepsForTesting();
+}  // namespace plat::ui
 UIP_API HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 
 // The application's message box: its owner the main window's top-level

@@ -16,6 +16,9 @@ namespace plat::ui {
 // path); its pixels as 0xAARRGGBB values, row by row (empty when it has no
 // widget or the file cannot be written).
 UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath, int* width, int* height);
+// The icon the window's widget gives the desktop at size x size pixels, as
+// 0xAARRGGBB values row by row (empty when it shows none).
+UIQT_API std::vector<uint32_t> WindowIconForTesting(HWND hwnd, int size);
 
 // A mouse event of the toolkit delivered to the window's widget: its type
 // (QEvent::Type as a number: 2 press, 3 release, 4 double click, 5 move), the

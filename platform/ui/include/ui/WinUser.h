@@ -119,6 +119,23 @@ typedef struct tagMINMAXINFO {
 #define SIZE_MAXIMIZED 2
 
 #define SC_CLOSE 0xF060
+// ---- the system menu's commands (ui/Menus.h GetSystemMenu)
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
+// ----
+// ---- a window's icons: WM_SETICON answers the icon it replaces, WM_GETICON
+// the one kept (ICON_SMALL2: the small one, else the big one), null for none
+#define WM_QUERYDRAGICON 0x0037
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
+// ----
 
 // SetWindowPos.
 #define SWP_NOSIZE 0x0001

@@ -12,7 +12,9 @@
 #include "gdi/WindowPaint.h"
 #include "ui/AfxCtrls.h"
 #include "ui/Keyboard.h"
+#include "ui/MessageBox.h"
 #include "ui/Mouse.h"
+#include "win32/Module.h"
 
 namespace plat::ui::controls {
 namespace {
@@ -269,10 +271,20 @@ LRESULT StaticImageMessage(HWND hwnd, StaticState& s, UINT msg, WPARAM wParam, L
   return reinterpret_cast<LRESULT>(previous);
 }
 
+// An icon static made with an ordinal title (a template's picture id: 0xFFFF
+// and the id) shows that icon of its module, as Windows loads it.
+void StaticIconOfTitle(const CREATESTRUCTW& cs, StaticState& s) {
+  if ((cs.style & SS_TYPEMASK) != SS_ICON || !cs.lpszName || cs.lpszName[0] != 0xFFFF) return;
+  const HINSTANCE module = cs.hInstance ? cs.hInstance : ::GetModuleHandleW(nullptr);
+  s.icon = ::LoadIconW(module, MAKEINTRESOURCEW(cs.lpszName[1]));
+  s.text.clear();
+}
+
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCCREATE) {
     auto created = std::make_shared<StaticState>();
     created->text = ControlCreateText(lParam);
+    StaticIconOfTitle(*reinterpret_cast<const CREATESTRUCTW*>(lParam), *created);
     if (!plat::ui::SetWindowAttachment(hwnd, &kStaticKey, created)) return FALSE;
     return ::DefWindowProcW(hwnd, msg, wParam, lParam);
   }

@@ -53,4 +53,9 @@ INT_PTR RunDialogModal(HWND dialog, HWND owner);
 // is; none when the script is used up.
 std::optional<int> ScriptedPromptAnswer(const std::u16string& caption, const std::u16string& text);
 
+// The next answer of ORVIDA_DIALOG_ANSWERS (ui/AfxDialog.h) for a modal
+// dialog of that caption, said on standard error; none when the list is
+// used up.
+std::optional<int> ScriptedDialogAnswer(const std::u16string& caption);
+
 }  // namespace plat::ui::detail

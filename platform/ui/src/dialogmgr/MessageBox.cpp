@@ -4,6 +4,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dialogmgr/DialogManager.h"
+#include "gdi/CommCtrl.h"
 #include "gdi/ShellIcons.h"
 #include "gdi/WinGdi.h"
 #include "ui/Clipboard.h"
@@ -272,19 +274,24 @@ const std::vector<MessageBoxStockIcon>& MessageBoxStockIcons() {
 }  // namespace
 
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
-  if (hInstance || !IS_INTRESOURCE(lpIconName)) {
+  if (!IS_INTRESOURCE(lpIconName)) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
   const WORD id = static_cast<WORD>(reinterpret_cast<uintptr_t>(lpIconName));
   static std::mutex lock;
-  static std::map<WORD, HICON> loaded;
+  static std::map<std::pair<HINSTANCE, WORD>, HICON> loaded;
   std::lock_guard<std::mutex> hold(lock);
-  if (auto it = loaded.find(id); it != loaded.end()) return it->second;
+  if (auto it = loaded.find({hInstance, id}); it != loaded.end()) return it->second;
+  if (hInstance) {
+    auto* icon = static_cast<HICON>(LoadImageW(hInstance, lpIconName, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    if (icon) loaded[{hInstance, id}] = icon;
+    return icon;
+  }
   for (const auto& stock : MessageBoxStockIcons()) {
     if (stock.id != id) continue;
     HICON icon = plat::ThemedIcon(stock.names, kMessageBoxIconSize);
-    if (icon) loaded[id] = icon;
+    if (icon) loaded[{hInstance, id}] = icon;
     return icon;
   }
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
@@ -300,38 +307,50 @@ struct MessageBoxScript {
   size_t next = 0;
 };
 
+// The list of ids in the variable, read once per list.
+MessageBoxScript* MessageBoxScriptFrom(const char* variable) {
+  auto* s = new MessageBoxScript;  // lives as long as the process: boxes may come from any destructor
+  const char* list = std::getenv(variable);
+  for (const char* p = list; p && *p;) {
+    char* end = nullptr;
+    const long id = std::strtol(p, &end, 10);
+    if (end == p) break;
+    s->answers.push_back(static_cast<int>(id));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return s;
+}
+
 MessageBoxScript& MessageBoxScriptOfProcess() {
-  static MessageBoxScript* script = [] {
-    auto* s = new MessageBoxScript;  // lives as long as the process: boxes may come from any destructor
-    const char* list = std::getenv("ORVIDA_MESSAGEBOX_ANSWERS");
-    for (const char* p = list; p && *p;) {
-      char* end = nullptr;
-      const long id = std::strtol(p, &end, 10);
-      if (end == p) break;
-      s->answers.push_back(static_cast<int>(id));
-      p = *end == ',' ? end + 1 : end;
-    }
-    return s;
-  }();
+  static MessageBoxScript* script = MessageBoxScriptFrom("ORVIDA_MESSAGEBOX_ANSWERS");
   return *script;
+}
+
+// The next answer of the script, said on standard error as "<kind> [caption]<text> -> id"; none when it is used up.
+std::optional<int> MessageBoxNextAnswer(MessageBoxScript& script, const char* kind, const std::u16string& caption,
+                                        const std::string& said) {
+  std::lock_guard<std::mutex> guard(script.lock);
+  if (script.next >= script.answers.size()) return std::nullopt;
+  const int answer = script.answers[script.next++];
+  std::fprintf(stderr, "%s [%s]%s -> %d\n", kind, plat::ToUtf8(caption).c_str(), said.c_str(), answer);
+  std::fflush(stderr);
+  return answer;
 }
 
 // The next scripted answer, the box said on standard error; none when the script is used up.
 std::optional<int> MessageBoxScriptedAnswer(const std::u16string& caption, const std::u16string& text) {
-  MessageBoxScript& script = MessageBoxScriptOfProcess();
-  std::lock_guard<std::mutex> guard(script.lock);
-  if (script.next >= script.answers.size()) return std::nullopt;
-  const int answer = script.answers[script.next++];
-  std::fprintf(stderr, "MessageBox [%s]: %s -> %d\n", plat::ToUtf8(caption).c_str(), plat::ToUtf8(text).c_str(),
-               answer);
-  std::fflush(stderr);
-  return answer;
+  return MessageBoxNextAnswer(MessageBoxScriptOfProcess(), "MessageBox", caption, ": " + plat::ToUtf8(text));
 }
 
 }  // namespace
 
 std::optional<int> plat::ui::detail::ScriptedPromptAnswer(const std::u16string& caption, const std::u16string& text) {
   return MessageBoxScriptedAnswer(caption, text);
+}
+
+std::optional<int> plat::ui::detail::ScriptedDialogAnswer(const std::u16string& caption) {
+  static MessageBoxScript* script = MessageBoxScriptFrom("ORVIDA_DIALOG_ANSWERS");
+  return MessageBoxNextAnswer(*script, "Dialog", caption, "");
 }
 // ----
 
@@ -374,10 +393,17 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   return result < 0 ? 0 : static_cast<int>(result);
 }
 
+namespace {
+std::atomic<unsigned> g_messageBeeps{0};
+}  // namespace
+
 BOOL MessageBeep(UINT) {
+  g_messageBeeps.fetch_add(1);
   if (auto* host = plat::ui::detail::RunningGuiHost()) host->RingBell();
   return TRUE;
 }
+
+unsigned plat::ui::MessageBeepsForTesting() { return g_messageBeeps.load(); }
 
 CString AfxGetAppName() {
   if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName) return CString(app->m_pszAppName);

@@ -31,4 +31,8 @@ UIP_API MenuItemLabel SplitMenuItemText(const std::u16string& text);
 // A window being destroyed takes its menu bar (SetMenu) and its pop-ups along.
 void DestroyWindowMenu(HWND hwnd);
 
+// WM_SYSCOMMAND SC_KEYMENU's default answer: the window's system menu as a
+// pop-up at its top left corner, the item chosen sent as WM_SYSCOMMAND.
+void ShowSystemMenu(HWND hwnd);
+
 }  // namespace plat::ui::detail

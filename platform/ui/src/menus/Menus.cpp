@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "menus/MenuTable.h"
+#include "ui/Dialogs.h"
 #include "user/GuiHost.h"
 
 namespace {
@@ -39,6 +40,7 @@ struct MenusTable {
   std::mutex mutex;
   std::unordered_map<uintptr_t, MenusMenu> menus;
   std::unordered_map<HWND, HMENU> bars;
+  std::unordered_map<HWND, HMENU> systemMenus;
   // Counting up from well above 0 keeps values from coming back.
   uintptr_t next = 0x20000;
 };
@@ -415,6 +417,54 @@ BOOL DrawMenuBar(HWND hWnd) {
   return TRUE;
 }
 
+// ---- the system menu
+namespace {
+
+// The items every window's system menu starts with.
+struct MenusSystemItem {
+  UINT flags;
+  UINT id;
+  const char16_t* text;
+};
+constexpr MenusSystemItem kMenusSystemItems[] = {
+    {MF_STRING, SC_RESTORE, u"&Restore"},   {MF_STRING, SC_MOVE, u"&Move"},
+    {MF_STRING, SC_SIZE, u"&Size"},         {MF_STRING, SC_MINIMIZE, u"Mi&nimize"},
+    {MF_STRING, SC_MAXIMIZE, u"Ma&ximize"}, {MF_SEPARATOR, 0, nullptr},
+    {MF_STRING, SC_CLOSE, u"&Close\tAlt+F4"},
+};
+
+}  // namespace
+
+HMENU GetSystemMenu(HWND hWnd, BOOL bRevert) {
+  if (!IsWindow(hWnd)) {
+    MenusFail(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  MenusTable& t = Menus();
+  {
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.systemMenus.find(hWnd);
+    if (bRevert) {
+      if (it != t.systemMenus.end()) {
+        const HMENU menu = it->second;
+        t.systemMenus.erase(it);
+        MenusDestroyTree(t, menu, 0);
+      }
+      return nullptr;
+    }
+    if (it != t.systemMenus.end()) return it->second;
+  }
+  if ((GetWindowLongPtrW(hWnd, GWL_STYLE) & WS_SYSMENU) == 0) return nullptr;
+  const HMENU menu = MenusCreate();
+  for (const MenusSystemItem& item : kMenusSystemItems) AppendMenuW(menu, item.flags, item.id, item.text);
+  std::lock_guard<std::mutex> lock(t.mutex);
+  // Another thread may have made it meanwhile: the first one stays.
+  const auto [kept, made] = t.systemMenus.emplace(hWnd, menu);
+  if (!made) MenusDestroyTree(t, menu, 0);
+  return kept->second;
+}
+// ----
+
 namespace plat::ui::detail {
 
 bool ReadMenuItems(HMENU menu, std::vector<MenuItemView>* items) {
@@ -431,11 +481,22 @@ bool ReadMenuItems(HMENU menu, std::vector<MenuItemView>* items) {
 void DestroyWindowMenu(HWND hwnd) {
   MenusTable& t = Menus();
   std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.bars.find(hwnd);
-  if (it == t.bars.end()) return;
-  const HMENU bar = it->second;
-  t.bars.erase(it);
-  MenusDestroyTree(t, bar, 0);
+  for (auto* owned : {&t.bars, &t.systemMenus}) {
+    auto it = owned->find(hwnd);
+    if (it == owned->end()) continue;
+    const HMENU menu = it->second;
+    owned->erase(it);
+    MenusDestroyTree(t, menu, 0);
+  }
+}
+
+void ShowSystemMenu(HWND hwnd) {
+  const HMENU menu = GetSystemMenu(hwnd, FALSE);
+  if (!menu) return;
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, rect.left, rect.top, 0, hwnd, nullptr));
+  if (chosen != 0) SendMessageW(hwnd, WM_SYSCOMMAND, chosen, 0);
 }
 
 MenuItemLabel SplitMenuItemText(const std::u16string& text) {

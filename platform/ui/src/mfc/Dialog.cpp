@@ -1,6 +1,8 @@
 // CDialog: creation from a template with the window's messages coming to
 // the object, the modal loop of DoModal, and the dialog's default commands.
 // Data exchange lives in DataExchange.cpp.
+#include <optional>
+
 #include "dialogmgr/DialogManager.h"
 #include "ui/AfxDialog.h"
 #include "ui/Mouse.h"
@@ -117,6 +119,18 @@ bool DialogEndsIdle(const MSG& msg) {
   return msg.message != WM_PAINT;
 }
 
+// A scripted answer is a click of its button, posted so that the dialog's
+// own loop handles it after everything its opening posted.
+void DialogAnswerFromScript(CDialog& dialog) {
+  CString caption;
+  dialog.GetWindowText(caption);
+  const std::optional<int> answer = plat::ui::detail::ScriptedDialogAnswer(caption.GetString());
+  if (!answer) return;
+  const HWND button = ::GetDlgItem(dialog.m_hWnd, *answer);
+  ::PostMessageW(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(*answer), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
 }  // namespace
 
 int CDialog::RunModalLoop() {
@@ -181,6 +195,7 @@ INT_PTR CDialog::DoModal() {
   }
   if (auto state = plat::ui::detail::DialogStateOf(m_hWnd)) state->modal = true;
   if (m_bContinueModal) ShowWindow(SW_SHOWNORMAL);
+  if (m_bContinueModal) DialogAnswerFromScript(*this);
   RunModalLoop();
   plat::ui::detail::FinishModalRun(m_hWnd, owner, disableOwner);
   DestroyWindow();

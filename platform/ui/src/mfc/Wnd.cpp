@@ -435,6 +435,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         case AfxSig_wv:
           result = (this->*std::bit_cast<UINT (CWnd::*)()>(e->pfn))();
           break;
+        case AfxSig_hv:
+          result = reinterpret_cast<LRESULT>((this->*std::bit_cast<HCURSOR (CWnd::*)()>(e->pfn))());
+          break;
         case AfxSig_vwwS:
           // A window's own bars send a null lParam (a null CScrollBar).
           (this->*std::bit_cast<void (CWnd::*)(UINT, UINT, CScrollBar*)>(e->pfn))(
@@ -504,6 +507,7 @@ void CWnd::OnPrintClient(CDC*, UINT) { Default(); }
 void CWnd::OnSettingChange(UINT, LPCTSTR) { Default(); }
 void CWnd::OnDisplayChange(UINT, int, int) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
 void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
 void CWnd::OnChar(UINT, UINT, UINT) { Default(); }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 #include <QDialog>
+#include <QIcon>
 #include <QMetaObject>
 #include <QImage>
 #include <QInputMethodEvent>
@@ -147,6 +148,19 @@ std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string& pngPath
   *height = image.height();
   std::vector<uint32_t> pixels;
   pixels.reserve(static_cast<size_t>(image.width()) * static_cast<size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    pixels.insert(pixels.end(), row, row + image.width());
+  }
+  return pixels;
+}
+
+std::vector<uint32_t> WindowIconForTesting(HWND hwnd, int size) {
+  qt::ScreenWindows* windows = qt::GuiScreenWindows();
+  QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr;
+  if (!widget || widget->windowIcon().isNull()) return {};
+  const QImage image = widget->windowIcon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+  std::vector<uint32_t> pixels;
   for (int y = 0; y < image.height(); ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
     pixels.insert(pixels.end(), row, row + image.width());

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "gdi/WindowPaint.h"
+#include "qt/ControlWidgets.h"
 #include "qt/GuiQt.h"
 #include "qt/ScrollBarWidgets.h"
 #include "ui/Dialogs.h"
@@ -100,6 +103,8 @@ class ScreenWindowWidget final : public QWidget {
   uint64_t childStackMark = 0;
   // The window flags it was given last.
   Qt::WindowFlags appliedFlags;
+  // The icon it shows (a top-level window's).
+  HICON appliedIcon = nullptr;
 
   // Shows what was drawn on the screen over a top-level window.
   void ShowScreenDrawing() {
@@ -412,6 +417,10 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
     if (state.exStyle & WS_EX_LAYERED) widget->setWindowOpacity(state.alpha / 255.0);
     const Qt::WindowStates shown = state.show == SW_SHOWMINIMIZED ? Qt::WindowMinimized : Qt::WindowNoState;
     if (widget->windowState() != shown) widget->setWindowState(shown);
+    if (widget->appliedIcon != state.icon) {
+      widget->appliedIcon = state.icon;
+      widget->setWindowIcon(state.icon ? QIcon(QPixmap::fromImage(ControlImageOf(state.icon))) : QIcon());
+    }
   }
   const bool visible = (state.style & WS_VISIBLE) != 0;
   if (widget->isHidden() == visible) widget->setVisible(visible);

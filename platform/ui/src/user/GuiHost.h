@@ -119,6 +119,8 @@ struct GuiWindowState {
   int show = SW_SHOWNORMAL;
   // Opacity of a layered window.
   BYTE alpha = 255;
+  // The icon the desktop shows for it (WM_SETICON's big one, else its small one).
+  HICON icon = nullptr;
   // The window's stack (its siblings and itself), top first.
   std::vector<HWND> stack;
   // The stack's mark: while it is the same, so is the stack (0: none).

@@ -234,6 +234,9 @@ struct Window {
   RECT update{};
   bool updateErase = false;
   bool redrawHeld = false;
+  // WM_SETICON's icons (the caller's; the window never destroys them).
+  std::atomic<HICON> bigIcon = nullptr;
+  std::atomic<HICON> smallIcon = nullptr;
 };
 
 struct WindowClass {
@@ -1119,6 +1122,8 @@ void KeepWithinMinMaxInfo(HWND hwnd, WINDOWPOS* pos);
 void SendMoveAndSize(HWND hwnd, const WINDOWPOS* pos);
 void FocusOnActivation(HWND hwnd, WPARAM wParam);
 LRESULT KeepWindowText(HWND hwnd, LPCWSTR text);
+void DefaultSystemCommand(HWND hwnd, WPARAM command, LPARAM lParam);
+LRESULT KeepWindowIcon(HWND hwnd, UINT message, WPARAM kind, LPARAM icon);
 LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size);
 LRESULT WindowTextLength(HWND hwnd);
 void HoldRedraw(HWND hwnd, bool hold);
@@ -1344,8 +1349,14 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       FocusOnActivation(hWnd, wParam);
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(hWnd, WM_CLOSE, 0, 0);
+      DefaultSystemCommand(hWnd, wParam, lParam);
       return 0;
+    case WM_SYSCHAR:
+      if (wParam == u' ') SendMessageW(hWnd, WM_SYSCOMMAND, SC_KEYMENU, u' ');
+      return 0;
+    case WM_SETICON:
+    case WM_GETICON:
+      return KeepWindowIcon(hWnd, Msg, wParam, lParam);
     case WM_SETTEXT:
       return KeepWindowText(hWnd, reinterpret_cast<LPCWSTR>(lParam));
     case WM_GETTEXT:
@@ -1944,6 +1955,36 @@ void FocusOnActivation(HWND hwnd, WPARAM wParam) {
 
 // A window's text is written on its own thread only: a write from another
 // thread (DefWindowProcW called there) waits for the owner to keep it.
+// The system menu's commands that the window itself carries out; moving and
+// sizing are the desktop's.
+void DefaultSystemCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
+  switch (command & 0xFFF0) {
+    case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
+    case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
+    case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
+    case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+    case SC_KEYMENU:
+      if (lParam == u' ') plat::ui::detail::ShowSystemMenu(hwnd);
+      break;
+    default: break;
+  }
+}
+
+// The window keeps its two icons; WM_SETICON answers the one it replaced.
+LRESULT KeepWindowIcon(HWND hwnd, UINT message, WPARAM kind, LPARAM icon) {
+  Window* own = OwnWindow(hwnd);
+  if (!own) return 0;
+  if (message == WM_GETICON) {
+    HICON kept = kind == ICON_BIG ? own->bigIcon.load() : own->smallIcon.load();
+    return reinterpret_cast<LRESULT>(kept);
+  }
+  std::atomic<HICON>& slot = kind == ICON_BIG ? own->bigIcon : own->smallIcon;
+  const HICON replaced = slot.exchange(reinterpret_cast<HICON>(icon));
+  if (replaced != reinterpret_cast<HICON>(icon) && own->onScreen)
+    if (plat::ui::detail::GuiHost* host = plat::ui::detail::RunningGuiHost()) host->WindowChanged(hwnd);
+  return reinterpret_cast<LRESULT>(replaced);
+}
+
 LRESULT KeepWindowText(HWND hwnd, LPCWSTR text) {
   if (Window* own = OwnWindow(hwnd)) return KeepOwnWindowText(*own, text);
   LRESULT kept = FALSE;
@@ -2275,6 +2316,7 @@ bool plat::ui::detail::GetGuiWindowState(HWND hwnd, GuiWindowState* state, uint6
   state->title = window->title;
   state->show = window->show;
   state->alpha = window->alpha;
+  state->icon = window->bigIcon ? window->bigIcon.load() : window->smallIcon.load();
   auto mark = reg.stackMarks.find(StackKeyLocked(*window));
   state->stackMark = mark == reg.stackMarks.end() ? 0 : mark->second;
   if (knownStackMark && knownStackMark == state->stackMark) return true;

@@ -2,7 +2,8 @@
 // environment are taken in turn, each box said on standard error with its
 // caption, text and answer, and no box is shown for them; a program without
 // a GUI says its boxes and answers their default buttons. Task dialogs
-// take their answers from the same list.
+// take their answers from the same list. Modal dialogs take theirs from a
+// list of their own, each answer a click of that button once the dialog shows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/DialogTestControls.h"
+#include "dialogs/TestDialogIds.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
+#include "ui/AfxDialog.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
 #include "ui/XTPTaskDialog.h"
@@ -107,4 +111,56 @@ TEST(MessageBoxAnswers, WithoutAGuiABoxIsSaidAndAnswersItsDefaultButton) {
   std::string expected;
   for (size_t i = 0; i < std::size(cases); ++i) expected += "MessageBox [Launcher]: Cannot map mapping object.\n";
   EXPECT_EQ(said, expected);
+}
+
+namespace {
+
+// Records whether its opening ran before the answer came.
+class MessageBoxAnswersDialog : public CDialog {
+ public:
+  MessageBoxAnswersDialog() : CDialog(IDD_TEST_OPTIONS) {}
+  bool initialised = false;
+  bool initialisedAtAnswer = false;
+
+ protected:
+  BOOL OnInitDialog() override {
+    initialised = true;
+    return CDialog::OnInitDialog();
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    initialisedAtAnswer = initialised;
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
+
+}  // namespace
+
+// Each modal dialog in turn is opened and then answered by a click of the
+// listed button; message boxes between them keep to their own list.
+TEST(MessageBoxAnswers, ModalDialogsAreAnsweredInTurnByAClickOfTheListedButton) {
+  testsupport::ScopedEnv dialogs("ORVIDA_DIALOG_ANSWERS", "2,1");
+  testsupport::ScopedEnv boxes("ORVIDA_MESSAGEBOX_ANSWERS", "7");
+  if (!testsupport::InFreshProcess()) return;
+  dialogtest::RegisterDialogTestControls();
+  INT_PTR first = 0, second = 0;
+  int box = 0;
+  bool firstOpened = false, secondOpened = false;
+  const std::string said = MessageBoxAnswersSaid([&] {
+    MessageBoxAnswersDialog a;
+    first = a.DoModal();
+    firstOpened = a.initialisedAtAnswer;
+    box = MessageBoxW(nullptr, u"Delete?", u"Orvida", MB_YESNO);
+    MessageBoxAnswersDialog b;
+    second = b.DoModal();
+    secondOpened = b.initialisedAtAnswer;
+  });
+  EXPECT_EQ(first, IDCANCEL);
+  EXPECT_EQ(second, IDOK);
+  EXPECT_EQ(box, IDNO);
+  EXPECT_TRUE(firstOpened);
+  EXPECT_TRUE(secondOpened);
+  EXPECT_EQ(said,
+            "Dialog [Options] -> 2\n"
+            "MessageBox [Orvida]: Delete? -> 7\n"
+            "Dialog [Options] -> 1\n");
 }

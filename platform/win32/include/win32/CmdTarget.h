@@ -83,6 +83,7 @@ enum AfxSig : UINT_PTR {
   AfxSig_vWp,   // void (CWnd*, CPoint): WM_CONTEXTMENU
   AfxSig_vWl,   // void (CWnd* from lParam): WM_CAPTURECHANGED
   AfxSig_wv,    // UINT (): WM_GETDLGCODE
+  AfxSig_hv,    // HCURSOR (): WM_QUERYDRAGICON
   // ---- the scroll bars'
   AfxSig_vwwS,  // void (UINT code, UINT position, CScrollBar*): WM_HSCROLL, WM_VSCROLL
 };

@@ -13,7 +13,8 @@ typedef void (*FARPROC)();
 // "kernel32.dll" (any case, with or without the extension): the platform
 // library, which carries the system functions; a system library another
 // layer stands in for (plat::RegisterSystemFunction below): that layer's
-// library. Any other name, or null: null, ERROR_MOD_NOT_FOUND.
+// library; null: the program's own module, the handle its resources are
+// registered under (win32/Resource.h). Any other name: null, ERROR_MOD_NOT_FOUND.
 WIN32P_API HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 // A function the module exports under that name, or null (ERROR_PROC_NOT_FOUND).
 // For a library from LoadLibraryW only its own exports count, not those of

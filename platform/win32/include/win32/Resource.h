@@ -19,6 +19,9 @@ typedef HANDLE HGLOBAL;
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
 
 #define RT_BITMAP MAKEINTRESOURCEW(2)
+// A module's icon: here the bytes of a whole icon file (every size of it)
+// under the icon's id, not Windows' separate entries.
+#define RT_GROUP_ICON MAKEINTRESOURCEW(14)
 #define RT_RCDATA MAKEINTRESOURCEW(10)
 #define RT_HTML MAKEINTRESOURCEW(23)
 

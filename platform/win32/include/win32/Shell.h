@@ -155,6 +155,19 @@ WIN32P_API BOOL DestroyIcon(HICON hIcon);
 // program, or one outside every drive) or SE_ERR_OOM; lpResult is then empty.
 WIN32P_API HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult);
 
+// Opens a file as the shell's "open" verb does (lpOperation "open" or null,
+// the default verb): the desktop's default application for the file's
+// content type (judged by the name, as FindExecutableW judges it) is
+// started with the file as its one argument, as an argument vector and
+// never through a shell, and is not waited for. The file is taken as
+// FindExecutableW takes it. lpParameters, the owner and the show state do
+// not apply to a document and are not used. A value above 32 on success,
+// else SE_ERR_FNF (no such file, or its program cannot be started),
+// SE_ERR_PNF, SE_ERR_NOASSOC (no program for the type, or another verb);
+// the last error is set to match.
+WIN32P_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
+                                   LPCWSTR lpDirectory, INT nShowCmd);
+
 // ---- The folder dialog ----
 #define BIF_RETURNONLYFSDIRS 0x00000001
 #define BIF_DONTGOBELOWDOMAIN 0x00000002

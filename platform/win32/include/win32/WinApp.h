@@ -84,8 +84,8 @@ class WIN32P_API CWinApp : public CWinThread {
 
   // ---- help
   // The help a window asks for (WM_COMMANDHELP): WinHelpInternal maps the
-  // context and calls WinHelp, which opens nothing here; a program that
-  // has help overrides them.
+  // context and calls WinHelp, or HtmlHelp once EnableHtmlHelp was called;
+  // both open nothing here: a program that has help overrides them.
   virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
   virtual void WinHelpInternal(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
   // ----

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/MainModule.h"
 #include "posix/Fd.h"
 #include "text/TextView.h"
 #include "win32/Paths.h"
@@ -143,6 +144,7 @@ plat::WithholdSystemFunctionForTesting::~WithholdSystemFunctionForTesting() {
 }
 
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
+  if (lpModuleName == nullptr) return plat::detail::MainModule();
   Dl_info info{};
   if (void* base = SystemModuleBase(lpModuleName)) return static_cast<HMODULE>(base);
   const CString name(lpModuleName ? lpModuleName : u"");

@@ -257,7 +257,12 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 
 // ---- help: there is no help viewer; a program with help overrides these.
 void CWinApp::WinHelp(DWORD_PTR, UINT) {}
-void CWinApp::WinHelpInternal(DWORD_PTR dwData, UINT nCmd) { WinHelp(dwData, nCmd); }
+void CWinApp::WinHelpInternal(DWORD_PTR dwData, UINT nCmd) {
+  if (m_eHelpType == afxHTMLHelp)
+    HtmlHelp(dwData, nCmd);
+  else
+    WinHelp(dwData, nCmd);
+}
 // ----
 
 BOOL AfxOleInit() { return TRUE; }

@@ -1,10 +1,12 @@
 // File types and the programs that open them, through GIO (posix/Gio.h).
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "posix/Gio.h"
+#include "win32/Crt.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
 #include "win32/TextConv.h"
@@ -16,27 +18,65 @@ HINSTANCE Code(INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); }
 
 }  // namespace
 
-HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult) {
-  if (!lpResult) return Code(SE_ERR_OOM);
-  lpResult[0] = 0;
-  if (!lpFile || !*lpFile) return Code(SE_ERR_FNF);
+namespace {
+
+// The POSIX path of an existing file named as FindExecutableW and
+// ShellExecuteW take it (relative to the folder when one is given, else to
+// the current folder); 0, else SE_ERR_FNF or SE_ERR_PNF.
+INT_PTR ShellAssocExistingFile(LPCWSTR lpFile, LPCWSTR lpDirectory, std::string& posixPath) {
+  if (!lpFile || !*lpFile) return SE_ERR_FNF;
   const std::u16string file(lpFile, plat::StrLen(lpFile));
   std::u16string folder;
   if (lpDirectory && *lpDirectory) {
     folder = plat::NormalizeWindowsPath(std::u16string_view(lpDirectory, plat::StrLen(lpDirectory)));
     const auto posixFolder = folder.empty() ? std::nullopt : plat::ToPosixPath(folder);
     struct stat st {};
-    if (!posixFolder || ::stat(posixFolder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Code(SE_ERR_PNF);
+    if (!posixFolder || ::stat(posixFolder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return SE_ERR_PNF;
   }
   const std::u16string full = plat::NormalizeWindowsPathFrom(file, folder);
   const auto posix = full.empty() ? std::nullopt : plat::ToPosixPath(full);
   struct stat st {};
-  if (!posix || ::stat(posix->c_str(), &st) != 0) return Code(SE_ERR_FNF);
-  const std::string program = posix::DefaultProgramFor(*posix);
+  if (!posix || ::stat(posix->c_str(), &st) != 0) return SE_ERR_FNF;
+  posixPath = *posix;
+  return 0;
+}
+
+DWORD ShellAssocLastErrorOf(INT_PTR code) {
+  switch (code) {
+    case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
+    case SE_ERR_PNF: return ERROR_PATH_NOT_FOUND;
+    default: return ERROR_NO_ASSOCIATION;
+  }
+}
+
+}  // namespace
+
+HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult) {
+  if (!lpResult) return Code(SE_ERR_OOM);
+  lpResult[0] = 0;
+  std::string posix;
+  if (const INT_PTR failed = ShellAssocExistingFile(lpFile, lpDirectory, posix)) return Code(failed);
+  const std::string program = posix::DefaultProgramFor(posix);
   if (program.empty()) return Code(SE_ERR_NOASSOC);
   const auto windows = plat::ToWindowsPath(program);
   if (!windows) return Code(SE_ERR_NOASSOC);
   if (windows->size() >= MAX_PATH) return Code(SE_ERR_OOM);
   std::memcpy(lpResult, windows->c_str(), (windows->size() + 1) * sizeof(char16_t));
+  return Code(42);
+}
+
+HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR, LPCWSTR lpDirectory, INT) {
+  INT_PTR code = 0;
+  std::string posix;
+  if (lpOperation && ::_wcsicmp(lpOperation, u"open") != 0)
+    code = SE_ERR_NOASSOC;
+  else
+    code = ShellAssocExistingFile(lpFile, lpDirectory, posix);
+  int error = 0;
+  if (code == 0 && !posix::OpenWithDefaultApplication(posix, error)) code = error == ENOEXEC ? SE_ERR_NOASSOC : SE_ERR_FNF;
+  if (code != 0) {
+    ::SetLastError(ShellAssocLastErrorOf(code));
+    return Code(code);
+  }
   return Code(42);
 }

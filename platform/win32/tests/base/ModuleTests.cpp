@@ -11,6 +11,7 @@
 
 #include "support/PathTestSupport.h"
 #include "win32/FileApi.h"
+#include "win32/Resource.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 
@@ -159,4 +160,20 @@ TEST(SystemModule, RegisteredFunctionsAreFoundByModuleAndNameAndCanBeWithheld) {
   EXPECT_NE(GetProcAddress(module, "StandIn"), nullptr);
   EXPECT_EQ(GetModuleHandleW(u"orvmissing.dll"), nullptr);
   EXPECT_NE(GetModuleHandleW(u"kernel32.dll"), nullptr);
+}
+
+// The program's own handle is the one its resources are registered under
+// (a null module), and names the program's file.
+TEST(SystemModule, TheNullNameIsTheProgramsOwnModule) {
+  constexpr UINT kModuleTestResource = 9401;
+  plat::RegisterResource(nullptr, kModuleTestResource, RT_RCDATA, std::vector<BYTE>{1, 2, 3});
+  HMODULE own = GetModuleHandleW(nullptr);
+  ASSERT_NE(own, nullptr);
+  HRSRC found = FindResourceW(own, MAKEINTRESOURCEW(kModuleTestResource), RT_RCDATA);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(SizeofResource(own, found), 3u);
+  char16_t ownPath[MAX_PATH] = {}, programPath[MAX_PATH] = {};
+  EXPECT_GT(GetModuleFileNameW(own, ownPath, MAX_PATH), 0u);
+  GetModuleFileNameW(nullptr, programPath, MAX_PATH);
+  EXPECT_EQ(std::u16string(ownPath), std::u16string(programPath));
 }

@@ -444,3 +444,24 @@ TEST_F(WinAppProfile, RecentFileListAddingAndRemovingKeepTheNewestFirst) {
     EXPECT_EQ(RecentFileNames(list), step.expected) << step.what;
   }
 }
+
+namespace {
+
+// Records which of the two help entry points a request reached.
+class WinAppHelpProbe : public CWinApp {
+ public:
+  void WinHelp(DWORD_PTR dwData, UINT) override { heard.push_back("WinHelp " + std::to_string(dwData)); }
+  void HtmlHelp(DWORD_PTR dwData, UINT) override { heard.push_back("HtmlHelp " + std::to_string(dwData)); }
+  std::vector<std::string> heard;
+};
+
+}  // namespace
+
+// A window's help request goes to the entry point of the help type chosen.
+TEST(WinAppObject, HelpRequestsReachTheEntryPointOfTheHelpType) {
+  WinAppHelpProbe app;
+  app.WinHelpInternal(7);
+  app.EnableHtmlHelp();
+  app.WinHelpInternal(8);
+  EXPECT_EQ(app.heard, (std::vector<std::string>{"WinHelp 7", "HtmlHelp 8"}));
+}

@@ -11,7 +11,12 @@
 // opening and one closing line, also when it cannot be made at all; the
 // paths and the check box come back at the next opening, the window's
 // placement only when stored with the template's pixel size now; the about box's
-// block with its year and version.
+// block with its year and version; the links open the application log and
+// the protocol file through the desktop's default application for text
+// (the test's recorder), the diagnosis link beeps until the run has written
+// its diagnosis log and then opens that; the system menu's about item
+// opens the about box, the window carries icon 128 (also as its drag
+// icon), and Help and F1 reach the application's help.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -20,11 +25,20 @@
 #include "sq/VXSettingsStore.h"
 #include "src/dbconverter/AboutDlg.h"
 #include "src/dbconverter/ConverterDelegate.h"
+#include "src/dbconverter/ConverterTexts.h"
 #include "src/dbconverter/RKDBConverterDlg.h"
 #include "src/dbconverter/tests/ConverterRunFixture.h"
+#include "testsupport/DesktopHandler.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ScopedEnv.h"
+#include "ui/AfxRes.h"
+#include "ui/Keyboard.h"
+#include "ui/Menus.h"
+#include "ui/MessageBox.h"
+#include "ui/WidgetTesting.h"
+#include "win32/Module.h"
+#include "win32/WinApp.h"
 
 namespace {
 
@@ -43,6 +57,9 @@ class ConverterDialog : public convertertest::ConverterRun {
     if (!testsupport::IsFreshProcess()) return;
     fs::create_directories(m_dir.Posix("tmp"));
     ::setenv("TMPDIR", m_dir.Posix("tmp").c_str(), 1);
+    RegisterConverterStringResources();
+    // Before anything asks the desktop: it reads its folders once.
+    m_desktop = std::make_unique<testsupport::DesktopTextHandler>(m_dir);
     ASSERT_TRUE(testsupport::StartOffscreenGui("RKDBConverter5"));
     convertertest::ConverterRun::SetUp();
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(m_dir.Win(u"settings.pts").c_str(), true, u"settings", true));
@@ -50,6 +67,7 @@ class ConverterDialog : public convertertest::ConverterRun {
   void TearDown() override {
     if (!testsupport::IsFreshProcess()) return;
     m_dialog.reset();
+    m_desktop.reset();
     VXSettingsStore::Instance()->Close();
     convertertest::ConverterRun::TearDown();
   }
@@ -126,6 +144,31 @@ class ConverterDialog : public convertertest::ConverterRun {
     return n;
   }
 
+  // A click on a hyperlink of the tag, handled by the dialog's link handler
+  // as a click in its protocol view is; the caller waits for what it does.
+  void ClickLink(const char16_t* tag) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"Links", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 40, 440, 140),
+                               nullptr, 0));
+    CMarkupStatic links;
+    links.AddHandler(CXTPMarkupHyperlink::m_pClickEvent,
+                     CreateMarkupClassDelegate(static_cast<CRKDBConverterDlg*>(m_dialog.get()),
+                                               &CRKDBConverterDlg::OnProtocolLinkClick));
+    ASSERT_TRUE(links.Create(u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 60), &owner, 100));
+    links.SetMarkup(CString(u"<TextBlock><Hyperlink Tag='") + tag + u"'>WWWWWWWW</Hyperlink></TextBlock>");
+    links.UpdateWindow();
+    POINT at{6, 6};
+    ::ClientToScreen(links.m_hWnd, &at);
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(links.m_hWnd, {2, 1, 1, at, 1000}));
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(links.m_hWnd, {3, 1, 0, at, 1050}));
+    // The click is handled once it has opened a file or beeped.
+    ASSERT_TRUE(Pump([&] { return m_desktop->Opened() || plat::ui::MessageBeepsForTesting() != beeps; }));
+    links.DestroyWindow();
+    owner.DestroyWindow();
+  }
+
+  std::unique_ptr<testsupport::DesktopTextHandler> m_desktop;
   std::unique_ptr<DialogProbe> m_dialog;
 };
 
@@ -437,6 +480,103 @@ TEST_F(ConverterDialog, APlacementOfTheSameTemplateSizeIsRestoredAndOfAnotherIgn
 }  // namespace
 
 namespace {
+
+TEST_F(ConverterDialog, TheLinksOpenTheirFilesAndTheDiagnosisLinkBeepsUntilItsLogExists) {
+  if (!testsupport::InFreshProcess()) return;
+  WriteSmallSource();
+  Open();
+  const std::string temp = m_dir.Posix("tmp/orvida-" + std::to_string(::getuid()));
+  // The program's start-up would have opened it.
+  m_dir.Write("tmp/orvida-" + std::to_string(::getuid()) + "/OrvidaDBConverterLog.txt", "log");
+  struct Case {
+    const char16_t* tag;
+    std::string opened;  // empty: a beep
+  };
+  const Case before[] = {
+      {u"logfile", temp + "/OrvidaDBConverterLog.txt"},
+      {u"protfile", temp + "/OrvidaDBConverter.txt"},
+      {u"diagfile", ""},
+  };
+  for (const Case& c : before) {
+    SCOPED_TRACE(plat::ToUtf8(c.tag));
+    m_desktop->Forget();
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    ClickLink(c.tag);
+    EXPECT_EQ(m_desktop->Opened(), !c.opened.empty());
+    if (!c.opened.empty()) {
+      EXPECT_EQ(m_desktop->OpenedFile(), c.opened);
+      EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps);
+    }
+  }
+  SetText(CRKDBConverterDlg::kSource, Source());
+  SetText(CRKDBConverterDlg::kTarget, m_target);
+  StartAndWait();
+  const CString diagnosis = m_dialog->GetDelegate()->GetConverter().DiagnosisLogPath();
+  ASSERT_FALSE(diagnosis.IsEmpty());
+  m_desktop->Forget();
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  ClickLink(u"diagfile");
+  ASSERT_TRUE(m_desktop->Opened());
+  EXPECT_EQ(m_desktop->OpenedFile(), plat::ToPosixPath(diagnosis.GetString()).value_or("?"));
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps);
+}
+
+namespace {
+
+// An application whose help counts the requests that reach it.
+class DialogHelpProbeApp : public CWinApp {
+ public:
+  DialogHelpProbeApp() { EnableHtmlHelp(); }
+  void HtmlHelp(DWORD_PTR, UINT) override { ++requests; }
+  int requests = 0;
+};
+
+}  // namespace
+
+TEST_F(ConverterDialog, TheSystemMenuOpensTheAboutBoxAndTheWindowCarriesTheProgramsIcon) {
+  // The about box is answered with OK once it shows.
+  testsupport::ScopedEnv about("ORVIDA_DIALOG_ANSWERS", "1");
+  if (!testsupport::InFreshProcess()) return;
+  DialogHelpProbeApp app;
+  Open();
+  HMENU menu = ::GetSystemMenu(m_dialog->GetSafeHwnd(), FALSE);
+  ASSERT_NE(menu, nullptr);
+  const int count = GetMenuItemCount(menu);
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  EXPECT_EQ(GetMenuItemID(menu, count - 1), CRKDBConverterDlg::kAboutCommand);
+  char16_t text[32] = {};
+  GetMenuStringW(menu, count - 1, text, 32, MF_BYPOSITION);
+  EXPECT_EQ(plat::ToUtf8(text), "&About...");
+  // The about item ends only once its box has run and been answered.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, CRKDBConverterDlg::kAboutCommand, 0);
+  EXPECT_TRUE(::IsWindowEnabled(m_dialog->GetSafeHwnd()));
+
+  const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(CRKDBConverterDlg::kIcon));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(m_dialog->GetIcon(TRUE), icon);
+  EXPECT_EQ(m_dialog->GetIcon(FALSE), icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_dialog->GetSafeHwnd(), WM_QUERYDRAGICON, 0, 0)), icon);
+  ICONINFO info{};
+  ASSERT_TRUE(GetIconInfo(icon, &info));
+  BITMAP bitmap{};
+  GetObjectW(info.hbmColor, sizeof(bitmap), &bitmap);
+  EXPECT_EQ(bitmap.bmWidth, ::GetSystemMetrics(SM_CXICON));
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  // Minimised, it paints its icon; restored, its controls again.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(m_dialog->IsIconic());
+  m_dialog->UpdateWindow();
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(m_dialog->IsIconic());
+
+  // Help: the button and F1.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_COMMAND, ID_HELP, 0);
+  MSG f1{m_dialog->GetDlgItem(CRKDBConverterDlg::kSource)->GetSafeHwnd(), WM_KEYDOWN, VK_F1, 0, 0, {}};
+  EXPECT_TRUE(m_dialog->PreTranslateMessage(&f1));
+  EXPECT_EQ(app.requests, 2);
+}
 
 TEST(ConverterAboutBox, ItsBlockReadsTheTitleTheYearAndTheVersionWhenThereIsOne) {
   struct Case {
