@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "codec/DirectJpeg.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -153,10 +154,9 @@ bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
   return true;
 }
 
-// Pictures up to this many pixels are computed in the calling thread: a
+// Pictures up to kInlinePixels are computed in the calling thread: a
 // worker pool started for a thumbnail-sized image costs more in thread
 // wake-ups than its pixels take.
-constexpr long long kWriterInlinePixels = 256LL * 256LL;
 
 // The whole image as one region, computed here; the same pixels the sink
 // would hand over tile by tile. Reports 100 percent once, as the sink does
@@ -204,7 +204,7 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
   context.mask = &mask;
 
   int result = 0;
-  if (static_cast<long long>(context.turn.width) * context.turn.height <= kWriterInlinePixels) {
+  if (static_cast<long long>(context.turn.width) * context.turn.height <= kInlinePixels) {
     result = WriterInline(image.get(), context);
   } else {
     vips_image_set_progress(image.get(), TRUE);
