@@ -187,6 +187,10 @@ class CDBConverter : public COrvida4SkippedRecords {
   void ProcessLightTableSortOrders();
   // DBConverterGroups.cpp
   void ProcessGroups();
+  // The file map by table during the categories step (m_fileTable); 0 for
+  // a file that was not converted (no new file has id 0).
+  void FillFileTable();
+  UINT NewFileOfOld(UINT oldId) const;
   bool AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvida4Group>& groups, CRKGroup5& group,
                 UINT parent);
   // DBConverterProperties.cpp
@@ -248,6 +252,10 @@ class CDBConverter : public COrvida4SkippedRecords {
   CCriticalSection m_lock;
   std::map<UINT, UINT> m_folderMap;
   std::map<UINT, UINT> m_fileMap;
+  // The file map as a table by old id while the categories step looks up
+  // the files of every category; empty otherwise or when the old ids are
+  // too sparse for a table.
+  std::vector<UINT> m_fileTable;
   std::map<UINT, UINT> m_categoryMap;
   std::map<UINT, UINT> m_attributeSetMap;
   std::map<UINT, UINT> m_attributeMap;

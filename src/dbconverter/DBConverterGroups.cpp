@@ -1,4 +1,5 @@
 // CDBConverter::ProcessGroups: the category tree and its formulas (DBConverter.h).
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -49,6 +50,7 @@ void CDBConverter::ProcessGroups() {
     return;
   }
 
+  FillFileTable();
   for (const auto& [oid, old] : groups) {
     if (Stopped()) break;
     if (old.parentId != 0) continue;
@@ -76,8 +78,25 @@ void CDBConverter::ProcessGroups() {
         AddWarning(CRKGroup4::ParseFailedText(old.name, static_cast<UINT>(parsed.Code), formula));
     }
   }
+  m_fileTable = {};
   Report(eReportPosition, m_counts.categories);
   WriteStepDuration(start);
+}
+
+void CDBConverter::FillFileTable() {
+  m_fileTable.clear();
+  if (m_fileMap.empty()) return;
+  const UINT largest = m_fileMap.rbegin()->first;
+  // A table a few times the map's size at most.
+  if (largest / 4 > m_fileMap.size()) return;
+  m_fileTable.assign(size_t(largest) + 1, 0);
+  for (const auto& [oldId, newId] : m_fileMap) m_fileTable[oldId] = newId;
+}
+
+UINT CDBConverter::NewFileOfOld(UINT oldId) const {
+  if (!m_fileTable.empty()) return oldId < m_fileTable.size() ? m_fileTable[oldId] : 0;
+  const auto found = m_fileMap.find(oldId);
+  return found != m_fileMap.end() ? found->second : 0;
 }
 
 bool CDBConverter::AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvida4Group>& groups, CRKGroup5& group,
@@ -114,8 +133,14 @@ bool CDBConverter::AddGroup(const SOrvida4Group& old, const std::map<UINT, SOrvi
   // category would cost files times categories.
   std::vector<unsigned int> oldFiles;
   old.files.Convert(oldFiles);
+  std::vector<UINT> newFiles;
+  newFiles.reserve(oldFiles.size());
   for (const unsigned int oldId : oldFiles)
-    if (const auto newId = m_fileMap.find(oldId); newId != m_fileMap.end()) group.Files().Set(newId->second);
+    if (const UINT newId = NewFileOfOld(oldId)) newFiles.push_back(newId);
+  // The vector takes its final size at once: set bit by bit in ascending
+  // order, it would grow and copy itself for nearly every file.
+  if (!newFiles.empty()) group.Files().Resize(*std::max_element(newFiles.begin(), newFiles.end()) + 1);
+  for (const UINT newId : newFiles) group.Files().Set(newId);
 
   const DWORD r = m_engine->AddGroup(&group, false);
   if (r == kGroupsNameTaken) return !m_failed;

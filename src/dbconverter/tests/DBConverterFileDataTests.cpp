@@ -13,6 +13,7 @@
 #include "engine/catalog/RKThumb.h"
 #include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
+#include "imgsdk/ImagingCodec.h"
 #include "src/dbconverter/tests/ConverterRunFixture.h"
 #include "testsupport/Orvida4DatabaseWriter.h"
 
@@ -109,6 +110,63 @@ TEST_F(ConverterRun, ThumbnailBlocksBecomeJpegThumbnailsOfTheConvertedFiles) {
     ASSERT_TRUE(decoded.LoadData(thumb.Data(), thumb.DataSize(), 0, 0, 0, VXPIP::eResampleSmooth, nullptr));
     EXPECT_EQ(decoded.Width(), e.width);
     EXPECT_EQ(decoded.BPP(), e.bpp);
+  }
+}
+
+// Small thumbnails are decoded and encoded by the JPEG library directly; a
+// conversion with that path turned off shows which bytes the codec engine
+// would have stored, and both targets must hold the same ones.
+TEST_F(ConverterRun, ThumbnailBytesAreTheSameWhicheverJpegPathMadeThem) {
+  VXPIP colour, wide, grey;
+  ASSERT_TRUE(vxpiptest::MakePattern(colour, 96, 64));
+  ASSERT_TRUE(vxpiptest::MakePattern(wide, 200, 150));
+  ASSERT_TRUE(vxpiptest::MakePattern(grey, 40, 30));
+  ASSERT_TRUE(grey.GrayScale());
+  const std::vector<std::vector<BYTE>> sources = {
+      FileDataEncoded(colour, VXPIP::eFormatJPG, 24), FileDataEncoded(colour, VXPIP::eFormatJPGProgressive, 24),
+      FileDataEncoded(wide, VXPIP::eFormatJPG, 24),   FileDataEncoded(grey, VXPIP::eFormatJPG8, 8),
+      FileDataEncoded(wide, VXPIP::eFormatPNG, 24),   FileDataEncoded(grey, VXPIP::eFormatPNG8, 8)};
+  WriteSource([&](Orvida4DatabaseWriter& w) {
+    w.AddFolder(OldFolder(1, u"pics", 0, {}));
+    for (UINT id = 1; id <= sources.size(); ++id) {
+      w.AddFile(OldFile(id, 1, plat::FromUtf8("f" + std::to_string(id) + ".jpg")));
+      w.AddThumbnail({id, sources[id - 1]});
+    }
+    w.AddSettings({});
+  });
+  const auto storedThumbnails = [&] {
+    std::vector<std::vector<BYTE>> stored;
+    OpenTarget();
+    for (UINT id = 1; id <= sources.size(); ++id) {
+      CRKThumb thumb;
+      EXPECT_EQ(m_engine->GetThumb(m_run->FileMap().at(id), thumb), kOk) << id;
+      stored.emplace_back(thumb.Data(), thumb.Data() + thumb.DataSize());
+    }
+    m_engine->Close(nullptr, 0);
+    return stored;
+  };
+  {
+    plat::img::DirectJpegOffForTesting off;
+    Convert();
+  }
+  ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+  const std::vector<std::vector<BYTE>> engine = storedThumbnails();
+
+  CreateTarget(u"direct.rkd5");
+  m_run = std::make_unique<CDBConverter>(&m_window, &m_protocol, m_engine.get(), &m_log);
+  const plat::img::DirectJpegUses before = plat::img::DirectJpegUsesForTesting();
+  Convert();
+  ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+  const plat::img::DirectJpegUses after = plat::img::DirectJpegUsesForTesting();
+  // At least the JPEG sources decode directly and every thumbnail encodes
+  // so (later steps read the stored thumbnails too).
+  EXPECT_GE(after.decodes - before.decodes, 4u);
+  EXPECT_GE(after.encodes - before.encodes, sources.size());
+  const std::vector<std::vector<BYTE>> direct = storedThumbnails();
+  for (size_t k = 0; k < sources.size(); ++k) {
+    ASSERT_FALSE(engine[k].empty()) << k;
+    EXPECT_TRUE(direct[k] == engine[k]) << "thumbnail " << k + 1 << ": " << direct[k].size() << " bytes against "
+                                        << engine[k].size();
   }
 }
 

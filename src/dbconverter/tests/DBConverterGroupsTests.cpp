@@ -154,6 +154,35 @@ TEST_F(ConverterRun, TheCategoryTreeConvertsWithItsFieldsAndFilesAndLeavesOutWha
   EXPECT_EQ(RunUtf8(top.Shortcut()), "T");
 }
 
+// Old file ids far apart take the file map itself rather than a table by id.
+TEST_F(ConverterRun, CategoriesKeepTheirFilesWhenTheOldFileIdsLieFarApart) {
+  WriteSource([&](Orvida4DatabaseWriter& w) {
+    w.AddFolder(OldFolder(1, u"pics", 0, {}));
+    for (const UINT id : {2u, 40u, 3000000u})
+      w.AddFile(OldFile(id, 1, plat::FromUtf8("f" + std::to_string(id) + ".jpg")));
+    w.AddSettings({});
+    auto wide = GroupsRecord(10, u"Wide");
+    wide.files = {2, 40, 3000000, 3000001};  // the last was never a file
+    w.AddCategory(wide);
+    auto narrow = GroupsRecord(11, u"Narrow");
+    narrow.files = {40};
+    w.AddCategory(narrow);
+  });
+  Convert();
+  ASSERT_FALSE(m_run->IsFailed()) << Protocol() << LogErrors();
+  OpenTarget();
+  for (const auto& [oldCategory, oldFiles] :
+       std::vector<std::pair<UINT, std::vector<UINT>>>{{10, {2, 40, 3000000}}, {11, {40}}}) {
+    SCOPED_TRACE(oldCategory);
+    CRKGroup5 group;
+    ASSERT_EQ(m_engine->GetGroup(m_run->CategoryMap().at(oldCategory), &group), kOk);
+    std::vector<UINT> files;
+    for (const auto& [oldId, newId] : m_run->FileMap())
+      if (group.Files().Test(newId)) files.push_back(oldId);
+    EXPECT_EQ(files, oldFiles);
+  }
+}
+
 TEST_F(ConverterRun, CategoriesReportTheirProgressEveryTenAndAtTheEnd) {
   WriteSource([&](Orvida4DatabaseWriter& w) {
     w.AddSettings({});

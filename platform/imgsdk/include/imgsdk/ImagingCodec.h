@@ -73,6 +73,23 @@ IMAGING_API int ReduceDepth(Session session, int bitsPerPixel, int colors);
 // of its output (tests of the failure path).
 IMAGING_API void FailNextSaveForTesting();
 
+// Thumbnail-sized JPEGs (up to 256 x 256 pixels, without metadata when
+// loaded from memory) are decoded and encoded by the JPEG library directly,
+// with the codec engine's pixels, values and bytes. While one of these
+// lives, every picture takes the codec engine (tests compare the two).
+class IMAGING_API DirectJpegOffForTesting {
+ public:
+  DirectJpegOffForTesting();
+  ~DirectJpegOffForTesting();
+  DirectJpegOffForTesting(const DirectJpegOffForTesting&) = delete;
+  DirectJpegOffForTesting& operator=(const DirectJpegOffForTesting&) = delete;
+};
+// How many loads and saves the direct paths have done in this process.
+struct DirectJpegUses {
+  ULONG decodes = 0, encodes = 0;
+};
+IMAGING_API DirectJpegUses DirectJpegUsesForTesting();
+
 // ---- metadata bytes of the picture
 enum class Metadata { ICC, EXIF, IPTC, XMP };
 IMAGING_API int GetMetadata(Session session, Metadata kind, std::vector<BYTE>& bytes);  // 0 when none

@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "codec/DirectJpeg.h"
 #include "codec/FileHeader.h"
 #include "codec/LoaderChoice.h"
 #include "codec/PictureWriter.h"
@@ -72,16 +74,20 @@ std::vector<BYTE> LoadingBlob(VipsImage* image, const char* name) {
   return {bytes, bytes + size};
 }
 
+// The picture's pixels per inch from libvips' pixels per millimetre.
+void LoadingSetResolution(double xres, double yres, store::Picture& picture) {
+  // libvips' default of one pixel per millimetre stands for a file that gives none.
+  picture.resolutionX = xres > 1.0 ? WORD(std::lround(std::min(xres * 25.4, 65535.0))) : 0;
+  picture.resolutionY = yres > 1.0 ? WORD(std::lround(std::min(yres * 25.4, 65535.0))) : 0;
+}
+
 // The record values and metadata of the file the header image describes.
 void LoadingFillRecord(VipsImage* header, codec::FileKind kind, const codec::LoadSource& source, int page,
                        store::Picture& picture) {
   picture.format = codec::FormatCodeOf(kind, source, page, header);
   picture.originalWidth = ULONG(vips_image_get_width(header));
   picture.originalHeight = ULONG(vips_image_get_height(header));
-  // libvips' default of one pixel per millimetre stands for a file that gives none.
-  const double xres = vips_image_get_xres(header), yres = vips_image_get_yres(header);
-  picture.resolutionX = xres > 1.0 ? WORD(std::lround(std::min(xres * 25.4, 65535.0))) : 0;
-  picture.resolutionY = yres > 1.0 ? WORD(std::lround(std::min(yres * 25.4, 65535.0))) : 0;
+  LoadingSetResolution(vips_image_get_xres(header), vips_image_get_yres(header), picture);
   picture.icc = LoadingBlob(header, VIPS_META_ICC_NAME);
   picture.exif = LoadingBlob(header, VIPS_META_EXIF_NAME);
   picture.iptc = LoadingBlob(header, VIPS_META_IPTC_NAME);
@@ -191,6 +197,31 @@ codec::ImageRef LoadingThumbnail(const State& state, codec::FileKind kind, const
   return codec::ImageRef(out);
 }
 
+// A whole thumbnail-sized JPEG in memory through the direct decoder, with
+// what the libvips path gives it: one report of 100 percent (an abort
+// answered there fails the load), the format, size and resolution, and no
+// metadata (the decoder takes no file that has any). Empty when the decoder
+// declines the file or fails on it, or the size is beyond the session's
+// limit: the libvips path then decides, with its texts.
+std::optional<int> LoadingDirectJpeg(State& state, const codec::LoadSource& source) {
+  if (!codec::DirectJpegEnabled()) return std::nullopt;
+  const std::optional<codec::DirectJpegHeader> header = codec::ReadDirectJpegHeader(source.data, source.bytes);
+  CString beyondLimit;
+  if (!header || static_cast<long long>(header->width) * header->height > codec::kInlinePixels ||
+      !codec::WithinPixelLimit(state.settings, uint64_t(header->width), uint64_t(header->height), beyondLimit))
+    return std::nullopt;
+  store::Picture picture;
+  if (!codec::DecodeDirectJpeg(source.data, source.bytes, *header, picture)) return std::nullopt;
+  if (!session::ReportProgress(state, Phase::Load, 100)) return session::Fail(state, u"the load was aborted");
+  picture.format = header->progressive ? kFormatJPEGProgressive : kFormatJPEG;
+  picture.originalWidth = ULONG(header->width);
+  picture.originalHeight = ULONG(header->height);
+  LoadingSetResolution(header->xres, header->yres, picture);
+  picture.optionalColorSpace = colour::ExifReportsOptionalColorSpace(picture.exif);
+  state.picture = std::move(picture);
+  return 1;
+}
+
 // A load into the session: box 0 x 0 is the full size.
 // forcedTurn (EXIF orientation values 2 to 8) turns the pixels so in place
 // of the file's orientation and leaves the kept EXIF as the file has it.
@@ -217,6 +248,8 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
     const bool ended = source.IsMemory() ? codec::HasJpegEnd(codec::MemorySource(source.data, source.bytes))
                                          : codec::HasJpegEnd(codec::FileSource(source.posixPath));
     if (!ended) return session::Fail(state, u"the JPEG file is truncated");
+    if (source.IsMemory() && !boxed && page == 0)
+      if (const std::optional<int> direct = LoadingDirectJpeg(state, source)) return *direct;
   }
   codec::ImageRef header = codec::OpenWithLoader(kind, source, page, error);
   if (!header) return session::Fail(state, error);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "codec/DirectJpeg.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -153,10 +154,18 @@ bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
   return true;
 }
 
-// Pictures up to this many pixels are computed in the calling thread: a
+// Pictures up to kInlinePixels are computed in the calling thread: a
 // worker pool started for a thumbnail-sized image costs more in thread
 // wake-ups than its pixels take.
-constexpr long long kWriterInlinePixels = 256LL * 256LL;
+
+// A whole picture ends its progress at 100 percent once: on a busy machine
+// the engine's last eval signal can report less (measured: 90); an abort
+// answered at 100 still stops the load.
+void WriterFinishProgress(int result, WriterContext& context) {
+  if (result == 0 && !context.aborted && context.lastPercent.exchange(100) != 100 &&
+      !session::ReportProgress(*context.state, context.phase, 100))
+    context.aborted = true;
+}
 
 // The whole image as one region, computed here; the same pixels the sink
 // would hand over tile by tile. Reports 100 percent once, as the sink does
@@ -168,9 +177,7 @@ int WriterInline(VipsImage* image, WriterContext& context) {
   int result = vips_region_prepare(region, &all);
   if (result == 0) result = WriterWriteArea(region, &all, &context);
   g_object_unref(region);
-  if (result == 0 && context.lastPercent.exchange(100) != 100 &&
-      !session::ReportProgress(*context.state, context.phase, 100))
-    context.aborted = true;
+  WriterFinishProgress(result, context);
   return result;
 }
 
@@ -204,13 +211,14 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
   context.mask = &mask;
 
   int result = 0;
-  if (static_cast<long long>(context.turn.width) * context.turn.height <= kWriterInlinePixels) {
+  if (static_cast<long long>(context.turn.width) * context.turn.height <= kInlinePixels) {
     result = WriterInline(image.get(), context);
   } else {
     vips_image_set_progress(image.get(), TRUE);
     const gulong handler = g_signal_connect(image.get(), "eval", G_CALLBACK(WriterOnEval), &context);
     result = vips_sink_disc(image.get(), WriterWriteArea, &context);
     g_signal_handler_disconnect(image.get(), handler);
+    WriterFinishProgress(result, context);
   }
   if (result || context.aborted) {
     const bool load = options.phase == Phase::Load;

@@ -88,11 +88,17 @@ std::vector<BYTE> JpegMetadataSegments(const std::vector<BYTE>& exif, const std:
   return out;
 }
 
-SaveOutput::SaveOutput(int descriptor) : m_fd(descriptor) {
+SaveOutput::SaveOutput(int descriptor) : m_fd(descriptor) {}
+
+// Made on first use: our own writers and the direct JPEG encoder need none.
+VipsTarget* SaveOutput::Target() {
+  if (m_target) return m_target;
   m_target = VIPS_TARGET(vips_target_custom_new());
+  if (!m_target) return nullptr;
   g_signal_connect(m_target, "write", G_CALLBACK(SaveOutputWrite), this);
   g_signal_connect(m_target, "read", G_CALLBACK(SaveOutputRead), this);
   g_signal_connect(m_target, "seek", G_CALLBACK(SaveOutputSeek), this);
+  return m_target;
 }
 
 SaveOutput::SaveOutput(std::vector<BYTE>& memory) : SaveOutput(-1) {

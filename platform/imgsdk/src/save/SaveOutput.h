@@ -32,7 +32,7 @@ class SaveOutput {
   void FailPartWay() { m_failPartWay = true; }
 
   // Null when libvips could not make it.
-  VipsTarget* Target() { return m_target; }
+  VipsTarget* Target();
   // Writes straight to the destination (our own writers); false on failure.
   bool Write(const void* data, size_t bytes);
   bool Failed() const { return m_failed; }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "codec/DirectJpeg.h"
 #include "codec/VipsEngine.h"
 #include "imgsdk/ImagingCodec.h"
 #include "save/OwnWriters.h"
@@ -83,6 +84,41 @@ void SaversSetBlob(VipsImage* image, const char* name, const std::vector<BYTE>& 
   if (!bytes.empty()) vips_image_set_blob_copy(image, name, bytes.data(), bytes.size());
 }
 
+// The metadata segments a JPEG of the picture carries (the encoders' own
+// metadata writing rebuilds EXIF; the bytes go in unchanged instead).
+std::vector<BYTE> SaversJpegSegments(const SessionSettings& settings, const Picture& picture) {
+  return save::JpegMetadataSegments(picture.exif, picture.xmp,
+                                    settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(), picture.iptc);
+}
+
+// libvips' two modes: luma factors of 1 x 1 keep full chroma (4:4:4),
+// anything else is 4:2:0.
+bool SaversFullChroma(const SessionSettings& settings) { return settings.chroma[0] == 1 && settings.chroma[1] == 1; }
+
+int SaversJpegQuality(const SessionSettings& settings) { return std::clamp<int>(settings.jpegQuality, 1, 100); }
+
+// A thumbnail-sized JPEG through the direct encoder, with the libvips
+// saver's bytes, rows reported at once and its texts; false with
+// `declined` set when the encoder does not take the picture.
+bool SaversEncodeDirectJpeg(State& state, const Picture& picture, int code, save::SaveOutput& out,
+                            SaversProgress& progress, bool& declined, CString& error) {
+  std::vector<BYTE> bytes;
+  declined = !codec::DirectJpegEnabled() ||
+             !codec::EncodeDirectJpeg(picture, SaversJpegQuality(state.settings), SaversFullChroma(state.settings),
+                                      code == kFormatJPEGProgressive, bytes);
+  if (declined) return false;
+  if (!progress(picture.Height())) {
+    error = u"the save was aborted";
+    return false;
+  }
+  out.SpliceJpegSegments(SaversJpegSegments(state.settings, picture));
+  if (!out.Write(bytes.data(), bytes.size()) || !out.Flush()) {
+    error = u"the file could not be written";
+    return false;
+  }
+  return true;
+}
+
 // Runs the format's libvips saver on the picture into the output.
 bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save::SaveOutput& out,
                             SaversProgress& progress, CString& error) {
@@ -104,19 +140,15 @@ bool SaversEncodeWithEngine(State& state, const Picture& picture, int code, save
   if (!jpeg && settings.embedICCOnSave) SaversSetBlob(image, VIPS_META_ICC_NAME, picture.icc);
   VipsTarget* target = out.Target();
   const bool sixteen = picture.HasSixteenBitSamples();
-  const int quality = std::clamp<int>(settings.jpegQuality, 1, 100);
+  const int quality = SaversJpegQuality(settings);
   int result = -1;
   switch (code) {
     case kFormatJPEG:
     case kFormatJPEGProgressive: {
-      // libvips' two modes: luma factors of 1 x 1 keep full chroma (4:4:4),
-      // anything else is 4:2:0.
-      const bool full = settings.chroma[0] == 1 && settings.chroma[1] == 1;
-      // The encoder's own metadata writing rebuilds EXIF; the bytes go in unchanged instead.
-      out.SpliceJpegSegments(save::JpegMetadataSegments(
-          picture.exif, picture.xmp, settings.embedICCOnSave ? picture.icc : std::vector<BYTE>(), picture.iptc));
+      out.SpliceJpegSegments(SaversJpegSegments(settings, picture));
       result = vips_jpegsave_target(image, target, "Q", quality, "interlace", code == kFormatJPEGProgressive,
-                                    "subsample_mode", full ? VIPS_FOREIGN_SUBSAMPLE_OFF : VIPS_FOREIGN_SUBSAMPLE_ON,
+                                    "subsample_mode",
+                                    SaversFullChroma(settings) ? VIPS_FOREIGN_SUBSAMPLE_OFF : VIPS_FOREIGN_SUBSAMPLE_ON,
                                     "strip", TRUE, nullptr);
       break;
     }
@@ -189,7 +221,10 @@ bool SaversEncode(State& state, const Picture& picture, int code, save::SaveOutp
     if (!ok && out.Failed()) error = u"the file could not be written";
     if (!ok && state.abortLoad) error = u"the save was aborted";
   } else {
-    ok = SaversEncodeWithEngine(state, picture, code, out, progress, error);
+    bool declined = true;
+    if (code == kFormatJPEG || code == kFormatJPEGProgressive)
+      ok = SaversEncodeDirectJpeg(state, picture, code, out, progress, declined, error);
+    if (declined) ok = SaversEncodeWithEngine(state, picture, code, out, progress, error);
   }
   return ok;
 }

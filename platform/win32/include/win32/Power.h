@@ -15,8 +15,21 @@ typedef DWORD EXECUTION_STATE;
 // keep it), ES_CONTINUOUS alone releases it, and so does the thread's end.
 // Without ES_CONTINUOUS the call changes nothing that lasts. Without a
 // system bus or login manager nothing is inhibited and the reason is
-// written to the standard error once per process. The answer is the
+// written to the standard error once per process; the thread asks again
+// only once 30 seconds have passed since. The answer is the
 // thread's previous state (ES_CONTINUOUS for a thread that never called).
 WIN32P_API EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE esFlags);
 // Whether the calling thread holds a sleep inhibitor.
 WIN32P_API bool ThreadHoldsSleepInhibitorForTesting();
+// Sets the time a failed request waits before the next (0: every call
+// asks) while it lives.
+class WIN32P_API SleepInhibitorRetryForTesting {
+ public:
+  explicit SleepInhibitorRetryForTesting(DWORD milliseconds);
+  ~SleepInhibitorRetryForTesting();
+  SleepInhibitorRetryForTesting(const SleepInhibitorRetryForTesting&) = delete;
+  SleepInhibitorRetryForTesting& operator=(const SleepInhibitorRetryForTesting&) = delete;
+
+ private:
+  DWORD m_previous;
+};

@@ -3,18 +3,30 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "posix/Gio.h"
 
 namespace {
 
+using PowerClock = std::chrono::steady_clock;
+
+// A request that failed is not made again before this has passed: callers
+// report progress many times a second, and on a machine without a system
+// bus or login manager each request is a connection attempt.
+constexpr std::chrono::milliseconds kPowerRetryDefault{30000};
+std::atomic<long long> g_powerRetryMs{kPowerRetryDefault.count()};
+
 // The thread's state and its inhibitor, released when the thread ends.
 struct PowerThreadState {
   EXECUTION_STATE flags = ES_CONTINUOUS;
   int inhibitor = -1;
+  std::optional<PowerClock::time_point> failedAt;  // the last request, when it failed
   ~PowerThreadState() { Release(); }
   void Release() {
     if (inhibitor >= 0) ::close(inhibitor);
@@ -30,6 +42,10 @@ void PowerReportOnce(const std::string& reason) {
                  [&] { std::fprintf(stderr, "SetThreadExecutionState: the system may sleep: %s\n", reason.c_str()); });
 }
 
+bool PowerMayAsk(const PowerThreadState& state) {
+  return !state.failedAt || PowerClock::now() - *state.failedAt >= std::chrono::milliseconds(g_powerRetryMs.load());
+}
+
 }  // namespace
 
 EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE esFlags) {
@@ -39,12 +55,20 @@ EXECUTION_STATE SetThreadExecutionState(EXECUTION_STATE esFlags) {
   state.flags = esFlags;
   if ((esFlags & ES_SYSTEM_REQUIRED) == 0) {
     state.Release();
-  } else if (state.inhibitor < 0) {
+  } else if (state.inhibitor < 0 && PowerMayAsk(state)) {
     std::string error;
     state.inhibitor = posix::TakeSleepInhibitor("Orvida", "A long piece of work is running", error);
-    if (state.inhibitor < 0) PowerReportOnce(error);
+    state.failedAt.reset();
+    if (state.inhibitor < 0) {
+      state.failedAt = PowerClock::now();
+      PowerReportOnce(error);
+    }
   }
   return previous;
 }
+
+SleepInhibitorRetryForTesting::SleepInhibitorRetryForTesting(DWORD milliseconds)
+    : m_previous(DWORD(g_powerRetryMs.exchange(milliseconds))) {}
+SleepInhibitorRetryForTesting::~SleepInhibitorRetryForTesting() { g_powerRetryMs = m_previous; }
 
 bool ThreadHoldsSleepInhibitorForTesting() { return t_powerState.inhibitor >= 0; }
