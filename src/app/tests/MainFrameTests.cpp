@@ -122,6 +122,16 @@ bool MainFrameTestHasKey(const char16_t* key) {
   return VXSettingsStore::Instance()->GetBlobUM(key, blob);
 }
 
+// Whether the pane's container lies in the right half of the frame's client area.
+bool MainFrameTestPaneOnTheRight(CMainFrame& frame, const CXTPDockingPane& pane) {
+  if (!pane.GetParentContainer()) return false;
+  CRect client, container;
+  frame.GetClientRect(&client);
+  pane.GetParentContainer()->GetWindowRect(&container);
+  frame.ScreenToClient(&container);
+  return container.left > client.CenterPoint().x;
+}
+
 }  // namespace
 
 TEST(MainFrame, TheStatusBarHasElevenPanesInOrderAndTheReadyText) {
@@ -256,12 +266,7 @@ TEST(MainFrame, MovedBarsAndDockedPanesComeBackInTheNextProcess) {
   frame.MoveWindow(0, 0, 1000, 700);
   frame.LoadLayout();
   EXPECT_EQ(bar->GetPosition(), xtpBarLeft);
-  CRect client, container;
-  frame.GetClientRect(&client);
-  ASSERT_NE(pane->GetParentContainer(), nullptr);
-  pane->GetParentContainer()->GetWindowRect(&container);
-  frame.ScreenToClient(&container);
-  EXPECT_GT(container.left, client.CenterPoint().x) << "the pane is docked on the right";
+  EXPECT_TRUE(MainFrameTestPaneOnTheRight(frame, *pane)) << "the pane is docked on the right";
   frame.DestroyWindow();
 }
 
@@ -284,12 +289,7 @@ TEST(MainFrame, ADamagedPaneLayoutGivesTheDefaultAndResetsTheStoredKeys) {
   frame.LoadLayout();
   for (const char16_t* key : {CMainFrame::kKeyPlacement, CMainFrame::kKeyBars, CMainFrame::kKeyPanes})
     EXPECT_FALSE(MainFrameTestHasKey(key)) << plat::ToUtf8(key);
-  CRect client, container;
-  frame.GetClientRect(&client);
-  ASSERT_NE(pane->GetParentContainer(), nullptr);
-  pane->GetParentContainer()->GetWindowRect(&container);
-  frame.ScreenToClient(&container);
-  EXPECT_LT(container.right, client.CenterPoint().x) << "the pane stays where it was made";
+  EXPECT_FALSE(MainFrameTestPaneOnTheRight(frame, *pane)) << "the pane stays where it was made";
   EXPECT_NE(program.LogText().find("The stored layout of the main window cannot be read"), std::string::npos);
 
   frame.StoreLayout();
