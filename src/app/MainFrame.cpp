@@ -1,41 +1,441 @@
-// CMainFrame: construction, destruction and the frame's window.
+// CMainFrame: construction, destruction, the creation of the frame's window
+// with its bars and panes, its placement and its stored layouts.
 #include "src/app/MainFrame.h"
 
-#include "src/app/OrvidaApp.h"
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <vector>
 
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
+#include "gdi/WinGdi.h"
+#include "gdi/WindowPaint.h"
+#include "gui/MultiMonitor.h"
+#include "gui/RKPaintManager.h"
+#include "gui/VXGUIWndHelper.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "sq/RKSQLite.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/AppSettings.h"
+#include "src/app/OrvidaApp.h"
+#include "src/app/RKResManager.h"
+#include "ui/AfxRes.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
+#include "ui/XTPDockingPane.h"
+#include "win32/Resource.h"
 #include "win32/Sync.h"
 
-IMPLEMENT_DYNAMIC(CMainFrame, CFrameWnd)
+namespace {
 
-BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+constexpr UINT kMainFrameIconID = 128;
+constexpr DWORD kMainFrameStatusBarStyle = 0x56008200;  // child, visible, clipping, bottom, top border
+constexpr UINT kMainFrameSysMaximize = 0xF030;          // SC_MAXIMIZE
+constexpr int kMainFrameDesktopMargin = 40;
+
+// One status-bar pane, in the bar's order from left to right.
+struct MainFramePane {
+  UINT id;
+  bool progress;  // the toolkit's progress pane, else a plain pane
+  int width;      // 0: sized to its text
+  std::array<int, 4> padding;
+  bool visible;
+  const char16_t* toolTip;  // resource string, or null
+  const char16_t* caption;
+  const char16_t* text;
+};
+
+// The busy, engine-monitor, print-queue and protected-files panes are plain
+// panes until their own classes and workers join them.
+constexpr MainFramePane kMainFramePanes[] = {
+    {CMainFrame::kPaneFocusedFile, false, 0, {4, 0, 4, 0}, true, nullptr, nullptr, nullptr},
+    {CMainFrame::kPaneFocusedRating, false, 0, {0, 0, 0, 0}, true, nullptr, nullptr, nullptr},
+    {CMainFrame::kPaneProgress, true, 168, {4, 0, 4, 0}, false, nullptr, u"VXR_MAINFRAME_STATUSBAR_PROGRESSPANE", nullptr},
+    {CMainFrame::kPaneProtectedFiles, false, 24, {4, 0, 4, 0}, true, u"VXR_MAINFRAME_DB_PROTFILES_STATUSBAR_TIP", nullptr,
+     nullptr},
+    {CMainFrame::kPaneBusy, false, 24, {4, 0, 4, 0}, false, u"VXR_MAINFRAME_STATUSBAR_BUSYMSG", nullptr, nullptr},
+    {CMainFrame::kPaneBusyData, false, 24, {4, 0, 4, 0}, false, u"VXR_MAINFRAME_STATUSBAR_BUSYMSGDATA", nullptr, nullptr},
+    {CMainFrame::kPaneBusyScript, false, 32, {8, 0, 4, 8}, false, u"VXR_MAINFRAME_STATUSBAR_BUSYMSGSCRIPT", nullptr,
+     nullptr},
+    {CMainFrame::kPaneEngineMonitor, false, 220, {4, 0, 4, 0}, false, u"VXR_MAINFRAME_STATUSBAR_ENGINEMONITOR", nullptr,
+     nullptr},
+    {CMainFrame::kPanePrintQueue, false, 220, {4, 0, 4, 0}, false, u"VXR_PRINTUI_MAINFRAME_STATUSBAR_QUEUEMON", nullptr,
+     nullptr},
+    {CMainFrame::kPaneReadOnly, false, 0, {4, 0, 4, 0}, false, u"VXR_MAINFRAME_DB_READONLY_STATUSBAR_TIP", nullptr,
+     u"VXR_MAINFRAME_DB_READONLY_STATUSBAR"},
+};
+
+CString MainFrameString(const char16_t* id) {
+  CRKResManager* resources = CRKResManager::Instance();
+  return id && resources ? resources->GetString(id) : CString();
+}
+
+COrvidaApp* MainFrameApp() { return static_cast<COrvidaApp*>(AfxGetApp()); }
+
+VXSettingsStore& MainFrameStore() { return *VXSettingsStore::Instance(); }
+
+void MainFrameBlob(VXBlob& blob, const std::vector<BYTE>& bytes) {
+  blob.Create(static_cast<UINT>(bytes.size()), bytes.data());
+}
+
+// A placement whose normal rectangle lies on no monitor that exists now
+// (one stored on a monitor since unplugged) moves onto the nearest one,
+// inside its work area, keeping its size as far as it fits.
+void MainFrameOntoMonitor(WINDOWPLACEMENT& placement) {
+  RECT& normal = placement.rcNormalPosition;
+  if (::MonitorFromRect(&normal, MONITOR_DEFAULTTONULL) && normal.right > normal.left && normal.bottom > normal.top)
+    return;
+  MONITORINFO info{sizeof(MONITORINFO)};
+  if (!::GetMonitorInfoW(::MonitorFromRect(&normal, MONITOR_DEFAULTTONEAREST), &info)) return;
+  const RECT& work = info.rcWork;
+  const LONG width = std::min(std::max<LONG>(normal.right - normal.left, 0), work.right - work.left);
+  const LONG height = std::min(std::max<LONG>(normal.bottom - normal.top, 0), work.bottom - work.top);
+  const LONG left = std::clamp<LONG>(normal.left, work.left, work.right - width);
+  const LONG top = std::clamp<LONG>(normal.top, work.top, work.bottom - height);
+  normal = RECT{left, top, left + width, top + height};
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CMainFrame, CXTPFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMainFrame, CXTPFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_NCDESTROY()
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() : m_nLastUserInput(::GetTickCount64()) {}
+// The toolkit's skin manager has nothing to skin here: the desktop draws
+// the frames and the toolkit's own controls draw in their theme.
+CMainFrame::CMainFrame()
+    : m_nLastUserInput(::GetTickCount64()),
+      m_pStatusBar(std::make_unique<CRKStatusBar>()),
+      m_pHotKeyManager(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {}
 
+// The workers go first, waiting for their ends without limit, because
+// they read what the frame frees after them; the update check's request
+// gets a time-out of its own. The frame's classes that are not here yet
+// (popups, workers, progress dialog, ID plate, views) join this order.
 CMainFrame::~CMainFrame() {
   if (m_hWnd) DestroyWindow();
+  m_pStatusBar.reset();
+  m_pHotKeyManager.reset();
+  m_pDockingPaneManager.reset();
+}
+
+BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
+  if (!CXTPFrameWnd::PreCreateWindow(cs)) return FALSE;
+  cs.lpszClass = XTP_MAINFRAME_CLASSNAME;
+  XTPRegisterWndClass(XTP_MAINFRAME_CLASSNAME, CS_DBLCLKS,
+                      ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(kMainFrameIconID)));
+  return TRUE;
 }
 
 int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
-  if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  m_bCreated = false;
+  if (CXTPFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  using Step = bool (CMainFrame::*)();
+  static constexpr Step kSteps[] = {
+      &CMainFrame::LogResolution,
+      &CMainFrame::CreateManagers,
+      &CMainFrame::ApplyEditFontSize,
+      // The scripting engine of this thread is loaded here with the
+      // scripting kit.
+      &CMainFrame::NoteMonitor,
+      // The info popup manager is made here with its class.
+      &CMainFrame::SetFrameIcons,
+      &CMainFrame::CreateCommandBars,
+      &CMainFrame::CreateStatusBar,
+      &CMainFrame::AddStatusPanes,
+      // The ID plate (502) and the welcome view (500) are made here with
+      // their classes; until then the client area is the frame's background.
+      // Skin libraries are not shipped: the toolkit's defaults hold.
+      &CMainFrame::InstallPanes,
+      &CMainFrame::SetIconSizes,
+      // The menu bar is built here from menu 40000 (BuildMainMenu, over
+      // CRKResManager::LoadMenuBar).
+      &CMainFrame::ConfigureCommandBars,
+      // The command icons, hideable commands and tool tips are registered
+      // here (CRKResManager::RegisterIcons, RegisterHideableCommands,
+      // UpdateToolTips).
+      &CMainFrame::RestorePlacement,
+      &CMainFrame::LayOutAndRedraw,
+      // Unless this is the first run, the update check is decided here
+      // with the update checker.
+      &CMainFrame::DispatchPaints,
+      &CMainFrame::RunFirstRunAssistant,
+      // Timers 2, 22 and 17 are armed here with the status-pane workers
+      // and the idle report, and the popup manager is made.
+      &CMainFrame::MaximizeIfRestoredSo,
+  };
+  for (Step step : kSteps)
+    if (!(this->*step)()) return -1;
+  m_nIdleSince = ::GetTickCount64();
   m_bCreated = true;
   return 0;
 }
 
+bool CMainFrame::LogResolution() {
+  CClientDC dc(this);
+  CString line;
+  line.Format(u"Desktop Resolution: %ld DPI", static_cast<LONG>(dc.GetDeviceCaps(LOGPIXELSX)));
+  Log(false, line, __LINE__);
+  return true;
+}
+
+// The script dialog manager joins here with the script dialogs.
+bool CMainFrame::CreateManagers() {
+  m_pDockingPaneManager = std::make_unique<CXTPDockingPaneManager>();
+  return true;
+}
+
+bool CMainFrame::ApplyEditFontSize() {
+  const int points = MainFrameStore().GetInt32UM(u"app.editfontsize", 0);
+  if (points <= 0) return true;
+  CRKPaintManager::Instance().SetFontPointSize(CRKPaintManager::FontUser, points);
+  CRKPaintManager::Instance().SetFontPointSize(CRKPaintManager::FontUserBold, points);
+  return true;
+}
+
+bool CMainFrame::NoteMonitor() {
+  m_hCurrentMonitor = CMultiMonitor().GetMonitorFromWindow(m_hWnd);
+  return true;
+}
+
+// The window icons come with the program's icon resource; the class's
+// icon is set by PreCreateWindow.
+bool CMainFrame::SetFrameIcons() { return true; }
+
+bool CMainFrame::CreateCommandBars() {
+  if (InitCommandBars()) return true;
+  Log(true, u"Failed to create the command bars.", __LINE__);
+  return false;
+}
+
+bool CMainFrame::CreateStatusBar() {
+  m_strReady = MainFrameString(u"VXR_MAINFRAME_STATUSBAR_READYMSG");
+  if (m_pStatusBar->Create(this, kMainFrameStatusBarStyle, AFX_IDW_STATUS_BAR)) return true;
+  Log(true, u"Failed to create the status bar.", __LINE__);
+  return false;
+}
+
+// 511 is made first and stays last; every other pane goes before it, so
+// that the bar reads left to right as the table.
+bool CMainFrame::AddStatusPanes() {
+  static constexpr UINT kMessagePane[] = {ID_SEPARATOR};
+  CRKStatusBar& bar = *m_pStatusBar;
+  bar.SetIndicators(kMessagePane, 1);
+  bar.EnableMarkup(TRUE);
+  bar.GetPane(0)->SetPadding(8, 0, 4, 0);
+  const auto add = [&bar](const MainFramePane& pane, int index) {
+    CXTPStatusBarPane* made = pane.progress ? new CXTPStatusBarProgressPane : new CXTPStatusBarPane;
+    if (!bar.AddIndicator(made, pane.id, index)) return false;
+    made->SetPadding(pane.padding[0], pane.padding[1], pane.padding[2], pane.padding[3]);
+    made->SetWidth(pane.width);
+    if (pane.toolTip) made->SetTooltip(MainFrameString(pane.toolTip));
+    if (pane.caption) made->SetCaption(MainFrameString(pane.caption));
+    if (pane.text) made->SetText(MainFrameString(pane.text));
+    made->SetVisible(pane.visible ? TRUE : FALSE, FALSE);
+    return true;
+  };
+  const std::span<const MainFramePane> panes(kMainFramePanes);
+  if (!add(panes.back(), -1)) return false;
+  for (const MainFramePane& pane : panes.first(panes.size() - 1))
+    if (!add(pane, bar.GetPaneCount() - 1)) return false;
+  bar.RecalcPanes();
+  return true;
+}
+
+bool CMainFrame::InstallPanes() {
+  if (!m_pDockingPaneManager->InstallDockingPanes(this, TRUE)) {
+    Log(true, u"Failed to install docking panes", __LINE__);
+    return true;
+  }
+  m_pDockingPaneManager->SetTheme(10);
+  m_pDockingPaneManager->SetAlphaDockingContext(TRUE);
+  m_pDockingPaneManager->SetShowDockingContextStickers(TRUE);
+  m_pDockingPaneManager->RecalcFrameLayout();
+  return true;
+}
+
+void CMainFrame::ApplyIconSizes(CXTPCommandBarsOptions& options, int nMenuSize) {
+  options.szIcons = CSize(16, 16);
+  options.szLargeIcons = CSize(nMenuSize, nMenuSize);
+  options.bLargeIcons = nMenuSize > 16 ? TRUE : FALSE;
+  options.szPopupIcons = nMenuSize <= 16 ? CSize(nMenuSize, nMenuSize) : CSize(16, 16);
+}
+
+bool CMainFrame::SetIconSizes() {
+  const CAppSettings* settings = MainFrameApp() ? MainFrameApp()->GetAppSettings() : nullptr;
+  ApplyIconSizes(*GetCommandBars()->GetCommandBarsOptions(), settings ? settings->GetMenuIconSize().cx : 16);
+  CRKPaintManager::Instance().RefreshMetrics();
+  GetCommandBars()->RedrawCommandBars();
+  return true;
+}
+
+// Commands the resource manager hides show only in an expanded menu. The
+// shortcut manager's accelerators (table 128) are set here with
+// CRKResManager::RegisterAccelerators.
+bool CMainFrame::ConfigureCommandBars() {
+  GetCommandBars()->GetCommandBarsOptions()->bAlwaysShowFullMenus = FALSE;
+  CXTPCommandBarsFrameHook::m_bAllowDwm = FALSE;
+  return true;
+}
+
+bool CMainFrame::RestorePlacement() {
+  VXBlob blob;
+  if (!MainFrameStore().GetBlobUM(kKeyPlacement, blob)) {
+    CRect rect(10, 10, 650, 490);
+    const CRect desktop(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    if (!desktop.IsRectEmpty()) {
+      rect = desktop;
+      rect.DeflateRect(kMainFrameDesktopMargin, kMainFrameDesktopMargin);
+    }
+    MoveWindow(&rect, TRUE);
+    return true;
+  }
+  if (blob.Size() != sizeof(WINDOWPLACEMENT)) return true;
+  WINDOWPLACEMENT placement;
+  std::memcpy(&placement, blob.Buffer(), sizeof placement);
+  placement.length = sizeof placement;
+  placement.flags &= ~static_cast<UINT>(WPF_RESTORETOMAXIMIZED);
+  m_bRestoreMaximized = placement.showCmd == SW_SHOWMAXIMIZED;
+  if (placement.showCmd == SW_SHOWMAXIMIZED || placement.showCmd == SW_SHOWMINIMIZED) placement.showCmd = SW_SHOWNORMAL;
+  MainFrameOntoMonitor(placement);
+  CMultiMonitor().AdjustWindowPlacement(this, placement, true);
+  ::SetWindowPlacement(m_hWnd, &placement);
+  return true;
+}
+
+bool CMainFrame::LayOutAndRedraw() {
+  RecalcLayout();
+  if (m_pDockingPaneManager->m_hWnd) m_pDockingPaneManager->RecalcFrameLayout();
+  GetCommandBars()->RedrawCommandBars();
+  ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  return true;
+}
+
+bool CMainFrame::DispatchPaints() {
+  MSG msg;
+  while (::PeekMessageW(&msg, m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&msg);
+  return true;
+}
+
+// Only the assistant's own four answers end it.
+bool CMainFrame::RunFirstRunAssistant() {
+  if (!MainFrameApp() || !MainFrameApp()->IsFirstRun()) return true;
+  ShowWindow(SW_SHOW);
+  for (;;) {
+    switch (CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_ASSIST_FIRSTRUN", this, 0)) {
+      case 1001:
+        PostMessage(WM_COMMAND, kCmdNewDatabase);
+        return true;
+      case 1002:
+        PostMessage(WM_COMMAND, kCmdDbConverter);
+        return true;
+      case 1003:
+        // Help topic 0x0F100000 opens here through the application's help
+        // hook once the help viewer exists; the assistant comes back.
+        break;
+      case 1004:
+        return true;
+      default:
+        break;
+    }
+  }
+}
+
+bool CMainFrame::MaximizeIfRestoredSo() {
+  if (!m_bRestoreMaximized) return true;
+  ShowWindow(SW_SHOWMAXIMIZED);
+  PostMessage(WM_SYSCOMMAND, kMainFrameSysMaximize);
+  return true;
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+  if (m_pHotKeyManager && VXGUIWndHelper::HasFocusRecurse(this) &&
+      m_pHotKeyManager->TranslateAcceleratorW(this, pMsg, false, false, nullptr))
+    return TRUE;
+  return CXTPFrameWnd::PreTranslateMessage(pMsg);
+}
+
+LRESULT CMainFrame::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+  if (wParam == AFX_IDS_IDLEMESSAGE) return CXTPFrameWnd::OnSetMessageString(0, reinterpret_cast<LPARAM>(m_strReady.GetString()));
+  return CXTPFrameWnd::OnSetMessageString(wParam, lParam);
+}
+
+void CMainFrame::StoreLayout() {
+  VXSettingsStore& store = MainFrameStore();
+  CSQLiteTransaction transaction(store.GetConnection(), false, u"CMainFrame::StoreLayout", __LINE__);
+  if (!store.GetConnection() || !transaction.BeginTrans()) {
+    Log(true, u"The layout of the main window could not be stored.", __LINE__);
+    return;
+  }
+  VXBlob blob;
+  if (GetCommandBars()) {
+    MainFrameBlob(blob, GetCommandBars()->SaveLayoutBlob());
+    if (blob.Size()) store.SetBlobUM(kKeyBars, blob);
+  }
+  if (m_pDockingPaneManager && m_pDockingPaneManager->m_hWnd) {
+    std::unique_ptr<CXTPDockingPaneLayout> layout(m_pDockingPaneManager->CreateLayout());
+    m_pDockingPaneManager->GetLayout(layout.get());
+    MainFrameBlob(blob, layout->SaveToBlob());
+    if (blob.Size()) store.SetBlobUM(kKeyPanes, blob);
+  }
+  if (!transaction.Commit()) Log(true, u"The layout of the main window could not be stored.", __LINE__);
+}
+
+void CMainFrame::LoadLayout() {
+  VXSettingsStore& store = MainFrameStore();
+  VXBlob blob;
+  bool read = true;
+  if (GetCommandBars() && store.GetBlobUM(kKeyBars, blob))
+    read = GetCommandBars()->LoadLayoutBlob(blob.Buffer(), blob.Size()) != FALSE;
+  if (read && m_pDockingPaneManager && store.GetBlobUM(kKeyPanes, blob)) {
+    std::unique_ptr<CXTPDockingPaneLayout> layout(m_pDockingPaneManager->CreateLayout());
+    read = layout->LoadFromBlob(blob.Buffer(), blob.Size()) && m_pDockingPaneManager->SetLayout(layout.get());
+  }
+  if (!read) {
+    Log(true, u"The stored layout of the main window cannot be read; the default layout is used.", __LINE__);
+    ResetLayout();
+  }
+  if (m_pDockingPaneManager && m_pDockingPaneManager->m_hWnd) m_pDockingPaneManager->RecalcFrameLayout();
+  if (GetCommandBars()) GetCommandBars()->RedrawCommandBars();
+  if (m_hWnd) RecalcLayout();
+}
+
+// The default workspace is reset here with the workspace manager.
+void CMainFrame::ResetLayout() {
+  VXSettingsStore& store = MainFrameStore();
+  for (const char16_t* key : {kKeyPlacement, kKeyBars, kKeyPanes}) store.DeleteUM(key);
+  if (m_pDockingPaneManager && m_pDockingPaneManager->m_hWnd) m_pDockingPaneManager->RecalcFrameLayout();
+}
+
+// The views come with the database view's subsystem.
+CWnd* CMainFrame::GetActiveView() const { return nullptr; }
+
+void CMainFrame::Log(bool bError, const CString& text, int line) const {
+  CTZLLogfile* log = MainFrameApp() ? MainFrameApp()->GetLog() : nullptr;
+  if (!log) return;
+  if (bError)
+    log->AddError(text.GetString(), line, RK_SOURCE_FILE);
+  else
+    log->AddInformal(text.GetString(), 2, line, RK_SOURCE_FILE);
+}
+
 // The main window asks the application first, as the framework's frame does.
 void CMainFrame::OnClose() {
-  auto* app = static_cast<COrvidaApp*>(AfxGetApp());
+  auto* app = MainFrameApp();
   if (AfxGetMainWnd() == this && app && !app->SaveAllModified()) return;
-  CFrameWnd::OnClose();
+  CXTPFrameWnd::OnClose();
 }
 
 void CMainFrame::OnNcDestroy() {
   const bool mainWindow = AfxGetMainWnd() == this;
-  CFrameWnd::OnNcDestroy();
+  CXTPFrameWnd::OnNcDestroy();
   if (!mainWindow) return;
   AfxSetMainWnd(nullptr);
   ::PostQuitMessage(0);

@@ -1,8 +1,13 @@
 #pragma once
-// The program's single top-level window: the frame the application object
-// makes during start-up and makes the main window. So far it is the
-// framework's overlapped frame window, empty; its bars, panes, views and
-// the restoring of its placement come with its content.
+// The program's single top-level window: the toolkit frame the application
+// object makes during start-up and makes the main window. It hosts the
+// command bars, a status bar of eleven panes and a docking-pane manager;
+// its client area below the bars is its background until the welcome and
+// database views exist. It opens where the user left it, on a monitor that
+// still exists, never minimized, and maximized only once it is built; its
+// bars' and panes' arrangement is stored in the settings database when it
+// closes and restored after start-up, and one that cannot be read gives the
+// default arrangement.
 //
 // A frame object may also exist without a window: start-up makes one on a
 // path that fails or asks first, so that its messages have an owner.
@@ -10,15 +15,86 @@
 // Everything here runs on the main thread. When the main window's window
 // is destroyed, the thread's message loop ends (exit code 0), as MFC's
 // main window ends its program.
-#include "ui/AfxWin.h"
+//
+// Error rule: creation answers -1 only when the command bars or the status
+// bar cannot be made; everything else that fails is logged and the frame
+// goes on (a layout that cannot be read resets the stored layout). No
+// member throws.
+#include <memory>
+
+#include "ui/Monitors.h"
+#include "ui/XTPCommandBarsFrame.h"
+#include "ui/XTPStatusBar.h"
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
-class CMainFrame : public CFrameWnd {
+class CXTPDockingPaneManager;
+class CXTPCommandBarsOptions;
+class VXRMHotKeyManager;
+// The frame's members of classes that come with the frame's later work:
+// null until their classes land, then owned and deleted by the destructor.
+class CUpdateCheckerDelegate;
+class CMFOverlayWnd;
+class CRKProgressDialog;
+class CIDPlate;
+class CViewWndWelcome;
+class CViewWndDatabase;
+class CStatusBarBusyPaneDelegate;
+class CStatusBarPrintQueuePaneDel;
+class CRKInfoPopupManager;
+class CRKScriptDialogManager;
+class CRKPopupManager;
+class CDlgLoadScreen;
+
+// The frame's status bar: the toolkit's, with no behaviour of its own.
+class CRKStatusBar : public CXTPStatusBar {};
+
+class CMainFrame : public CXTPFrameWnd {
   DECLARE_DYNAMIC(CMainFrame)
 
  public:
+  // The settings keys of the stored placement and layouts.
+  static constexpr const char16_t* kKeyPlacement = u"mainframe.layout.wp";
+  static constexpr const char16_t* kKeyBars = u"mainframe.layout.bars";
+  static constexpr const char16_t* kKeyPanes = u"mainframe.layout.panes";
+  // Children of the frame.
+  static constexpr UINT kIDWelcomeView = 500, kIDDatabaseView = 501, kIDIDPlate = 502, kIDBusyOverlay = 600;
+  // The status bar's panes besides the message pane 0.
+  static constexpr UINT kPaneProgress = 503, kPaneBusyScript = 505, kPaneBusy = 506, kPaneBusyData = 507,
+                        kPaneEngineMonitor = 508, kPaneFocusedFile = 509, kPaneFocusedRating = 510,
+                        kPaneReadOnly = 511, kPaneProtectedFiles = 512, kPanePrintQueue = 514;
+  // The first-run assistant's commands.
+  static constexpr UINT kCmdNewDatabase = 45090;  // ID_CMD_VIEWWELCOME_FILE_NEW
+  static constexpr UINT kCmdDbConverter = 45370;  // ID_DB_CONVERTER
+
   CMainFrame();
   ~CMainFrame() override;
+
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+  // True when the message was a shortcut of the hot-key manager.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+  // Stores the command bars' and docking panes' layouts in one settings
+  // transaction, each only when it could be serialised.
+  void StoreLayout();
+  // Restores the stored layouts; one that cannot be read resets them.
+  void LoadLayout();
+  // Forgets the stored placement and layouts.
+  void ResetLayout();
+
+  // The active view: the database view while it is shown, else the welcome
+  // view; null until the views exist.
+  CWnd* GetActiveView() const;
+
+  CRKStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
+  CXTPDockingPaneManager* GetDockingPaneManager() const { return m_pDockingPaneManager.get(); }
+  const CString& GetReadyText() const { return m_strReady; }
+  // Whether the placement restored at creation was maximized.
+  bool WasRestoredMaximized() const { return m_bRestoreMaximized; }
+
+  // The icon sizes of the command bars for a menu-size preference of S
+  // pixels: normal 16, large S (used above 16), pop-up S up to 16, else 16.
+  static void ApplyIconSizes(CXTPCommandBarsOptions& options, int nMenuSize);
 
   // The tick count (64-bit) of the user's last input, which the
   // application's pre-translation keeps.
@@ -30,5 +106,63 @@ class CMainFrame : public CFrameWnd {
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnClose();
   void OnNcDestroy();
+  LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // The steps of OnCreate after the framework's own, in order; false ends
+  // creation with -1.
+  bool LogResolution();
+  bool CreateManagers();
+  bool ApplyEditFontSize();
+  bool NoteMonitor();
+  bool SetFrameIcons();
+  bool CreateCommandBars();
+  bool CreateStatusBar();
+  bool AddStatusPanes();
+  bool InstallPanes();
+  bool SetIconSizes();
+  bool ConfigureCommandBars();
+  bool RestorePlacement();
+  bool LayOutAndRedraw();
+  bool DispatchPaints();
+  bool RunFirstRunAssistant();
+  bool MaximizeIfRestoredSo();
+
+  void Log(bool bError, const CString& text, int line) const;
+
+  // Members in the order of their meaning; those of later classes stay null.
+  CUpdateCheckerDelegate* m_pUpdateChecker = nullptr;
+  std::unique_ptr<CRKStatusBar> m_pStatusBar;
+  CMFOverlayWnd* m_pBusyOverlay = nullptr;
+  CWnd* m_pScriptEditor = nullptr;
+  CString m_strReady;
+  CRKProgressDialog* m_pProgressDialog = nullptr;
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeyManager;
+  // The program's own docking-pane manager class takes its place when it lands.
+  std::unique_ptr<CXTPDockingPaneManager> m_pDockingPaneManager;
+  CIDPlate* m_pIDPlate = nullptr;
+  CViewWndWelcome* m_pWelcomeView = nullptr;
+  CViewWndDatabase* m_pDatabaseView = nullptr;
+  bool m_bSettingsChanged = false;
+  bool m_bDatabaseViewShown = false;
+  int m_nCurrentLanguageCommand = 0;
+  int m_nBusy = 0;
+  ULONGLONG m_nLastDataActivity = 0;
+  HICON m_hOverlayIcon = nullptr;
+  CStatusBarBusyPaneDelegate* m_pBusyWorkers[3] = {};
+  CStatusBarPrintQueuePaneDel* m_pPrintQueueWorker = nullptr;
+  CRKInfoPopupManager* m_pInfoPopupManager = nullptr;
+  HMONITOR m_hCurrentMonitor = nullptr;
+  int m_nPendingScriptCommand = 0;
+  CRKScriptDialogManager* m_pScriptDialogManager = nullptr;
+  bool m_bScriptRunning = false, m_bScriptCancel = false;
+  ULONGLONG m_nIdleSince = 0;
+  CRKPopupManager* m_pPopupManager = nullptr;
+  bool m_bDatabaseReady = false;
+  bool m_bSkipClosePrompts = false;
+  bool m_bLoaderOverlay = false;
+  CDlgLoadScreen* m_pLoadScreen = nullptr;
+  // The restored placement was maximized: the frame is maximized last.
+  bool m_bRestoreMaximized = false;
 };

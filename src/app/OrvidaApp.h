@@ -119,6 +119,9 @@ class COrvidaApp : public CWinApp {
   CRKEngine5* GetEngine() const { return m_engine.get(); }
   CRKResManager* GetResManager() const { return m_resManager; }
   CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+  // The program runs for the first time for this user (the profile says so).
+  bool IsFirstRun() const { return m_bFirstRun; }
+  void SetFirstRunForTesting(bool bFirstRun) { m_bFirstRun = bFirstRun; }
   const CString& GetLanguage() const { return m_strLanguage; }
   const CString& GetCurrentVersion() const { return m_strCurrentVersion; }
   bool IsDeveloperPC() const { return m_bDevPC; }

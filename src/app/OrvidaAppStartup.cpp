@@ -376,17 +376,20 @@ bool COrvidaApp::ReportMissingFolders() {
   return !m_bFatalFolderMissing;
 }
 
-// The main frame keeps no placements or layouts yet; resetting them joins
-// its stored layouts.
+// The other windows' placements join the main frame's as they come.
 bool COrvidaApp::ResetWindowPlacementsOnRequest() {
-  if (m_cmdInfo.m_bResetWindowPlacements)
-    m_log->AddWarning(u"Resetting window positions and layout on user's request", 0, __LINE__, RK_SOURCE_FILE);
+  if (!m_cmdInfo.m_bResetWindowPlacements) return true;
+  m_log->AddWarning(u"Resetting window positions and layout on user's request", 0, __LINE__, RK_SOURCE_FILE);
+  m_mainFrame->ResetLayout();
   return true;
 }
 
-// Until the stored placement is restored here, a window without a size
-// takes the middle of the primary monitor's work area.
+// The frame placed itself when it was made; a window still without a size
+// takes the middle of the primary monitor's work area. The stored bars and
+// panes come back first (not after the Ctrl prompt's resets, which will
+// skip this).
 bool COrvidaApp::ShowMainWindow() {
+  m_mainFrame->LoadLayout();
   CRect window;
   m_mainFrame->GetWindowRect(&window);
   if (window.IsRectEmpty()) {

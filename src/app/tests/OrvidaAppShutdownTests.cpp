@@ -93,7 +93,8 @@ TEST_F(OrvidaShutdown, ANormalEndStoresTheSessionAndBacksTheSettingsUp) {
     t.WriteProfile({{"LastVersion", "5.8.3"}, {"FirstRun", "1"}});
     const COleDateTime before = COleDateTime::GetCurrentTime();
     std::string err;
-    ASSERT_EQ(t.RunUntilShownAndClose("", &err), 0) << err;
+    // The first run's assistant asks on the frame: "just look around".
+    ASSERT_EQ(t.RunUntilShownAndClose("1004", &err), 0) << err;
     EXPECT_EQ(StartupTestsEntry(t.Profile(), "SessionTracker"), "0") << t.Profile();
     EXPECT_EQ(StartupTestsEntry(t.Profile(), "FirstRun"), "0") << t.Profile();
     EXPECT_EQ(StartupTestsEntry(t.Profile(), "LastVersion"), "5.8.3") << t.Profile();

@@ -50,7 +50,9 @@ using namespace apptest;
 
 TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCloses) {
   fs::remove_all(Shared("config"));
-  auto child = Start();
+  firstRun_ = true;
+  // The first-run assistant asks on the frame; "just look around".
+  auto child = Start("1004");
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
   EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "1") << Profile();
   EXPECT_EQ(StartupTestsEntry(Profile(), "SettingsDBFileName"),
@@ -86,7 +88,9 @@ TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCl
 
   child->Signal(SIGTERM);
   EXPECT_EQ(child->Wait(), 0) << child->Err();
-  EXPECT_EQ(child->Err().find("MessageBox"), std::string::npos) << child->Err();
+  const std::string err = child->Err();
+  EXPECT_NE(err.find("-> 1004"), std::string::npos) << "the first-run assistant was answered\n" << err;
+  EXPECT_EQ(err.find("MessageBox"), err.rfind("MessageBox")) << "nothing else asked\n" << err;
   EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "0") << Profile();
   EXPECT_EQ(StartupTestsEntry(Profile(), "FirstRun"), "0") << Profile();
   EXPECT_EQ(StartupTestsEntry(Profile(), "LastVersion"), "5.8.3") << Profile();

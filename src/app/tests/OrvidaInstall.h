@@ -110,6 +110,9 @@ class OrvidaInstall {
     return env;
   }
   std::unique_ptr<testsupport::ProgramChild> Start(const std::string& answers = "") {
+    // A start without a profile is the user's first, whose assistant asks
+    // on the frame; starts that test something else begin as later ones.
+    if (!firstRun_ && !fs::exists(ProfilePath())) WriteProfile({{"FirstRun", "0"}});
     std::vector<std::string> argv{Program()};
     argv.insert(argv.end(), arguments_.begin(), arguments_.end());
     auto child = std::make_unique<testsupport::ProgramChild>(argv, Environment(answers),
@@ -135,6 +138,8 @@ class OrvidaInstall {
   std::vector<std::string> arguments_;
   std::vector<std::string> extraEnvironment_;
   int runs_ = 0;
+  // Starts without a profile are first runs (the first-run assistant shows).
+  bool firstRun_ = false;
 };
 
 class OrvidaStartup : public ::testing::Test, public OrvidaInstall {};

@@ -665,6 +665,12 @@ class UIP_API CWindowDC : public CDC {
 // the thread's own for a thread without a thread object):
 // null until the thread sets one. Windows that belong to no other window
 // (hidden helpers of a library, say) are made its children.
+// Registers a window class whose windows a CWnd made by CreateEx takes from
+// their first message (WM_NCCREATE), as it takes the standard class's: the
+// class's own procedure is the framework's (a DefWindowProcW or null one is
+// replaced; other procedures are refused). TRUE when it is registered or
+// was registered so already.
+UIP_API BOOL AfxRegisterClass(WNDCLASSW* lpWndClass);
 UIP_API CWnd* AfxGetMainWnd();
 UIP_API void AfxSetMainWnd(CWnd* pWnd);
 

@@ -233,13 +233,11 @@ IMPLEMENT_DYNAMIC(CXTPFrameWnd, CFrameWnd)
 
 BOOL XTPRegisterWndClass(LPCWSTR lpszClassName, UINT nClassStyle, HICON hIcon) {
   if (!lpszClassName) return FALSE;
-  // The class answers with the default procedure: a CWnd made of it takes
-  // its messages once the window exists, as with any class of another's.
+  // The framework's class: a CWnd made of it takes its messages from the
+  // first one, WM_CREATE included.
   WNDCLASSW wc{};
   wc.style = nClassStyle;
   wc.hIcon = hIcon;
-  wc.lpfnWndProc = &::DefWindowProcW;
   wc.lpszClassName = lpszClassName;
-  SetLastError(ERROR_SUCCESS);
-  return ::RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  return AfxRegisterClass(&wc);
 }

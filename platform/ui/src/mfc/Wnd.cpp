@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
@@ -66,6 +68,25 @@ ATOM WndStandardClassAtom() {
     return RegisterClassW(&wc);
   }();
   return atom;
+}
+
+// The names of the classes AfxRegisterClass made, compared without regard
+// to case as class names are.
+struct WndFrameworkClasses {
+  std::mutex lock;
+  std::vector<std::u16string> names;
+};
+WndFrameworkClasses& WndFrameworkClassList() {
+  static WndFrameworkClasses* classes = new WndFrameworkClasses;
+  return *classes;
+}
+
+bool WndIsFrameworkClass(LPCWSTR name) {
+  if (reinterpret_cast<ULONG_PTR>(name) <= 0xFFFF) return false;
+  WndFrameworkClasses& classes = WndFrameworkClassList();
+  std::lock_guard<std::mutex> guard(classes.lock);
+  return std::any_of(classes.names.begin(), classes.names.end(),
+                     [name](const std::u16string& known) { return _wcsicmp(known.c_str(), name) == 0; });
 }
 
 WORD WndLowWord(LPARAM value) { return static_cast<WORD>(static_cast<ULONG_PTR>(value) & 0xFFFF); }
@@ -197,7 +218,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
   // window another class's procedure makes meanwhile must not take this one.
   const bool standardClass = reinterpret_cast<ULONG_PTR>(cs.lpszClass) <= 0xFFFF
                                  ? reinterpret_cast<ULONG_PTR>(cs.lpszClass) == standard
-                                 : _wcsicmp(cs.lpszClass, kWndStandardClass) == 0;
+                                 : _wcsicmp(cs.lpszClass, kWndStandardClass) == 0 || WndIsFrameworkClass(cs.lpszClass);
   CWnd* const outer = t_wndCreating;
   t_wndCreating = standardClass ? this : nullptr;
   HWND hwnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
@@ -210,6 +231,25 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
   }
   // Another class: its procedure answers what the maps leave.
   if (!m_hWnd) RouteMessagesHere(hwnd);
+  return TRUE;
+}
+
+BOOL AfxRegisterClass(WNDCLASSW* lpWndClass) {
+  if (!lpWndClass || reinterpret_cast<ULONG_PTR>(lpWndClass->lpszClassName) <= 0xFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (lpWndClass->lpfnWndProc && lpWndClass->lpfnWndProc != &::DefWindowProcW &&
+      lpWndClass->lpfnWndProc != &CWndDispatch::Proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (WndIsFrameworkClass(lpWndClass->lpszClassName)) return TRUE;
+  lpWndClass->lpfnWndProc = &CWndDispatch::Proc;
+  if (!::RegisterClassW(lpWndClass)) return FALSE;
+  WndFrameworkClasses& classes = WndFrameworkClassList();
+  std::lock_guard<std::mutex> guard(classes.lock);
+  classes.names.emplace_back(lpWndClass->lpszClassName);
   return TRUE;
 }
 

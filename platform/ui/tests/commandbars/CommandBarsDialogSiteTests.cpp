@@ -49,15 +49,21 @@ namespace {
 class CommandBarsMainFrame : public CXTPFrameWnd {
  public:
   int opened = 0;
+  int created = 0;
 
  protected:
   void OnOpen() { ++opened; }
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+    ++created;
+    return CXTPFrameWnd::OnCreate(lpCreateStruct);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CommandBarsMainFrame, CXTPFrameWnd)
+ON_WM_CREATE()
 ON_COMMAND(1001, OnOpen)
 END_MESSAGE_MAP()
 
@@ -70,6 +76,7 @@ TEST(CommandBarsSite, AFrameOfTheRegisteredMainFrameClassRoutesItsBarsCommands) 
   EXPECT_FALSE(unregistered.Create(u"NoSuchMainFrame", u"Main", WS_OVERLAPPED, RECT{0, 0, 300, 200}));
   CommandBarsMainFrame frame;
   ASSERT_TRUE(frame.Create(XTP_MAINFRAME_CLASSNAME, u"Main", WS_OVERLAPPED, RECT{0, 0, 300, 200}));
+  EXPECT_EQ(frame.created, 1) << "the frame hears its own creation";
   ASSERT_TRUE(frame.InitCommandBars());
   CXTPToolBar* bar = frame.GetCommandBars()->Add(u"Tools", xtpBarTop);
   CXTPControl* open = bar->GetControls()->Add(xtpControlButton, 1001, u"Open");

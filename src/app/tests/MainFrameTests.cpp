@@ -1,0 +1,419 @@
+// The main frame on the offscreen platform, with a settings database and a
+// resource file the test writes: the status bar's eleven panes in their
+// order with widths, paddings, visibility and tool tips, and the ready text
+// for the framework's idle message; the window placement on a 1920 by 1080
+// desktop (nothing stored, minimized, maximized, a short blob, a monitor
+// that is gone, one that is still there); the stored bars and panes across
+// two processes, a damaged pane layout and the reset; the edit fonts and
+// the command bars' icon sizes; the first-run assistant's answers.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
+#include "gui/RKPaintManager.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/MainFrame.h"
+#include "src/app/OrvidaApp.h"
+#include "src/app/RKResManager.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/ResourceFiles.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/Watchdog.h"
+#include "ui/AfxRes.h"
+#include "ui/Monitors.h"
+#include "ui/WinUser.h"
+#include "ui/XTPCommandBars.h"
+#include "ui/XTPDockingPane.h"
+#include "ui/XTPTaskDialog.h"
+#include "win32/Paths.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr UINT kMainFrameTestStep = WM_APP + 61;
+constexpr UINT kMainFrameTestPane = 7001;
+constexpr char kMainFrameTestPhase[] = "ORVIDA_MAINFRAME_TEST_PHASE";
+constexpr char kMainFrameTestFolder[] = "ORVIDA_MAINFRAME_TEST_FOLDER";
+
+std::string MainFrameTestString(const char* id, const char* text) {
+  return std::string("<str resid=\"") + id + "\"><s xml:lang=\"x-default\">" + text + "</s></str>";
+}
+
+// Tool tips that name their pane, so that a pane in the wrong place shows.
+std::u16string MainFrameTestResources(const testsupport::TestFolder& folder) {
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
+  file.Set("string_table",
+           "<string_group>" + MainFrameTestString("VXR_MAINFRAME_STATUSBAR_READYMSG", "Ready (test)") +
+               MainFrameTestString("VXR_MAINFRAME_STATUSBAR_PROGRESSPANE", "tip 503") +
+               MainFrameTestString("VXR_MAINFRAME_DB_PROTFILES_STATUSBAR_TIP", "tip 512") +
+               MainFrameTestString("VXR_MAINFRAME_STATUSBAR_BUSYMSG", "tip 506") +
+               MainFrameTestString("VXR_MAINFRAME_STATUSBAR_BUSYMSGDATA", "tip 507") +
+               MainFrameTestString("VXR_MAINFRAME_STATUSBAR_BUSYMSGSCRIPT", "tip 505") +
+               MainFrameTestString("VXR_MAINFRAME_STATUSBAR_ENGINEMONITOR", "tip 508") +
+               MainFrameTestString("VXR_PRINTUI_MAINFRAME_STATUSBAR_QUEUEMON", "tip 514") +
+               MainFrameTestString("VXR_MAINFRAME_DB_READONLY_STATUSBAR_TIP", "tip 511") +
+               MainFrameTestString("VXR_MAINFRAME_DB_READONLY_STATUSBAR", "text 511") + "</string_group>");
+  file.Set("message_table",
+           "<message_group><msg resid=\"VXR_MSG_ASSIST_FIRSTRUN\"><m xml:lang=\"x-default\"><cap>Welcome</cap>"
+           "<button btnid=\"1001\">New</button><button btnid=\"1002\">Convert</button>"
+           "<button btnid=\"1003\">Help</button><button btnid=\"1004\">Look</button></m></msg></message_group>");
+  return file.WriteTo(folder, "orvida5res.xml");
+}
+
+// One process's program around the frame: the GUI, the settings database
+// and the resource file in the folder, the log beside them.
+class MainFrameTestProgram {
+ public:
+  // The settings database in the folder unless another is named.
+  explicit MainFrameTestProgram(const testsupport::TestFolder& folder, std::u16string settings = {})
+      : folder_(folder) {
+    if (settings.empty()) settings = folder.Win(u"settings.vxs");
+    plat::ui::SetMonitorsForTesting("1920x1080+0+0");
+    started_ = testsupport::StartOffscreenGui("app_mainframe_tests") &&
+               VXSettingsStore::Instance()->Open(settings.c_str(), true, u"settings", true);
+    app_.GetLog()->Open(folder.Win(u"log.txt").c_str(), 10);
+    CString error;
+    started_ = started_ && CRKResManager::Instance()->Load(MainFrameTestResources(folder).c_str(), error, false);
+    app_.SetFirstRunForTesting(false);
+  }
+  ~MainFrameTestProgram() {
+    app_.GetLog()->Close();
+    VXSettingsStore::Instance()->Close();
+  }
+  bool Started() const { return started_; }
+  COrvidaApp& App() { return app_; }
+  // The log is UTF-16LE after its byte-order mark.
+  std::string LogText() const {
+    const std::string bytes = folder_.Read("log.txt");
+    std::u16string text(bytes.size() / 2, u'\0');
+    std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    return plat::ToUtf8(text);
+  }
+
+ private:
+  const testsupport::TestFolder& folder_;
+  COrvidaApp app_;
+  bool started_ = false;
+};
+
+bool MainFrameTestCreate(CMainFrame& frame, CRect rect = CRect(0, 0, 0, 0)) {
+  return frame.Create(nullptr, u"", WS_OVERLAPPEDWINDOW, rect) != FALSE;
+}
+
+void MainFrameTestStorePlacement(const WINDOWPLACEMENT& placement, UINT size = sizeof(WINDOWPLACEMENT)) {
+  std::vector<BYTE> bytes(size);
+  std::memcpy(bytes.data(), &placement, std::min<size_t>(size, sizeof placement));
+  VXBlob blob;
+  blob.Create(size, bytes.data());
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetBlobUM(CMainFrame::kKeyPlacement, blob));
+}
+
+bool MainFrameTestHasKey(const char16_t* key) {
+  VXBlob blob;
+  return VXSettingsStore::Instance()->GetBlobUM(key, blob);
+}
+
+// Whether the pane's container lies in the right half of the frame's client area.
+bool MainFrameTestPaneOnTheRight(CMainFrame& frame, const CXTPDockingPane& pane) {
+  if (!pane.GetParentContainer()) return false;
+  CRect client, container;
+  frame.GetClientRect(&client);
+  pane.GetParentContainer()->GetWindowRect(&container);
+  frame.ScreenToClient(&container);
+  return container.left > client.CenterPoint().x;
+}
+
+}  // namespace
+
+TEST(MainFrame, TheStatusBarHasElevenPanesInOrderAndTheReadyText) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  MainFrameTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  CMainFrame frame;
+  ASSERT_TRUE(MainFrameTestCreate(frame));
+  struct Case {
+    UINT id;
+    int width;
+    CRect padding;
+    bool visible;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {0, 0, CRect(8, 0, 4, 0), true, ""},           {509, 0, CRect(4, 0, 4, 0), true, ""},
+      {510, 0, CRect(0, 0, 0, 0), true, ""},         {503, 168, CRect(4, 0, 4, 0), false, ""},
+      {512, 24, CRect(4, 0, 4, 0), true, "tip 512"}, {506, 24, CRect(4, 0, 4, 0), false, "tip 506"},
+      {507, 24, CRect(4, 0, 4, 0), false, "tip 507"}, {505, 32, CRect(8, 0, 4, 8), false, "tip 505"},
+      {508, 220, CRect(4, 0, 4, 0), false, "tip 508"}, {514, 220, CRect(4, 0, 4, 0), false, "tip 514"},
+      {511, 0, CRect(4, 0, 4, 0), false, "tip 511"},
+  };
+  CRKStatusBar* bar = frame.GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetPaneCount(), 11);
+  for (int i = 0; i < 11; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.id);
+    const CXTPStatusBarPane* pane = bar->GetPane(i);
+    EXPECT_EQ(pane->GetID(), c.id);
+    EXPECT_EQ(pane->GetWidth(), c.width);
+    EXPECT_EQ(pane->GetPadding(), c.padding);
+    EXPECT_EQ(pane->IsVisible() != FALSE, c.visible);
+    EXPECT_EQ(plat::ToUtf8(pane->GetTooltip().view()), c.tip);
+  }
+  EXPECT_NE(bar->GetPane(0)->GetStyle() & SBPS_STRETCH, 0u);
+  EXPECT_EQ(plat::ToUtf8(bar->FindPane(503)->GetCaption().view()), "tip 503");
+  EXPECT_EQ(plat::ToUtf8(bar->FindPane(511)->GetText().view()), "text 511");
+  frame.SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+  EXPECT_EQ(plat::ToUtf8(bar->GetPaneText(0).view()), "Ready (test)");
+  frame.SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(u"Scanning"));
+  EXPECT_EQ(plat::ToUtf8(bar->GetPaneText(0).view()), "Scanning");
+}
+
+TEST(MainFrame, ThePlacementOpensOnAMonitorThatExistsAndNeverMinimized) {
+  if (!testsupport::InFreshProcess()) return;
+  struct Case {
+    const char* what;
+    const char* monitors;
+    std::optional<UINT> showCmd;  // none: nothing stored
+    UINT size;
+    CRect stored;
+    CRect expected;
+    bool maximized;
+  };
+  const CRect normal(100, 80, 900, 680);
+  const Case cases[] = {
+      {"nothing stored", "1920x1080+0+0", std::nullopt, 44, {}, CRect(40, 40, 1880, 1040), false},
+      {"stored normal", "1920x1080+0+0", SW_SHOWNORMAL, 44, normal, normal, false},
+      {"stored minimized", "1920x1080+0+0", SW_SHOWMINIMIZED, 44, normal, normal, false},
+      {"stored maximized", "1920x1080+0+0", SW_SHOWMAXIMIZED, 44, normal, normal, true},
+      {"a blob of 43 bytes", "1920x1080+0+0", SW_SHOWNORMAL, 43, normal, CRect(5, 6, 305, 206), false},
+      {"on a second monitor that is gone", "1920x1080+0+0", SW_SHOWNORMAL, 44, CRect(2100, 100, 2900, 700),
+       CRect(1120, 100, 1920, 700), false},
+      {"on a second monitor that is there", "1920x1080+0+0;1280x1024+1920+0", SW_SHOWNORMAL, 44,
+       CRect(2100, 100, 2900, 700), CRect(2100, 100, 2900, 700), false},
+  };
+  testsupport::TestFolder folder;
+  MainFrameTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::ui::SetMonitorsForTesting(c.monitors);
+    VXSettingsStore::Instance()->DeleteUM(CMainFrame::kKeyPlacement);
+    if (c.showCmd) {
+      WINDOWPLACEMENT placement{sizeof(WINDOWPLACEMENT), WPF_RESTORETOMAXIMIZED, *c.showCmd};
+      placement.rcNormalPosition = c.stored;
+      MainFrameTestStorePlacement(placement, c.size);
+    }
+    CMainFrame frame;
+    ASSERT_TRUE(MainFrameTestCreate(frame, CRect(5, 6, 305, 206)));
+    WINDOWPLACEMENT now{sizeof(WINDOWPLACEMENT)};
+    ASSERT_TRUE(::GetWindowPlacement(frame.m_hWnd, &now));
+    EXPECT_EQ(CRect(now.rcNormalPosition), c.expected);
+    EXPECT_FALSE(::IsIconic(frame.m_hWnd));
+    EXPECT_EQ(::IsZoomed(frame.m_hWnd) != FALSE, c.maximized);
+    frame.DestroyWindow();
+  }
+}
+
+// The first process moves a tool bar and docks a pane elsewhere and stores
+// the layout; the second makes the same bars and panes and finds them
+// where the first left them.
+TEST(MainFrame, MovedBarsAndDockedPanesComeBackInTheNextProcess) {
+  if (!testsupport::IsFreshProcess()) {
+    testsupport::TestFolder folder;
+    ::setenv(kMainFrameTestFolder, folder.Posix().c_str(), 1);
+    for (const char* phase : {"store", "load"}) {
+      ::setenv(kMainFrameTestPhase, phase, 1);
+      testsupport::InFreshProcess();
+    }
+    ::unsetenv(kMainFrameTestPhase);
+    ::unsetenv(kMainFrameTestFolder);
+    return;
+  }
+  const std::string phase = ::getenv(kMainFrameTestPhase) ? ::getenv(kMainFrameTestPhase) : "";
+  // Both processes share the first one's settings database.
+  const auto settings = plat::ToWindowsPath(std::string(::getenv(kMainFrameTestFolder)) + "/settings.vxs");
+  ASSERT_TRUE(settings);
+  testsupport::TestFolder folder;
+  MainFrameTestProgram program(folder, *settings);
+  ASSERT_TRUE(program.Started());
+  CMainFrame frame;
+  ASSERT_TRUE(MainFrameTestCreate(frame));
+  CXTPToolBar* bar = frame.GetCommandBars()->Add(u"Test bar", xtpBarTop);
+  ASSERT_NE(bar, nullptr);
+  CXTPDockingPane* pane =
+      frame.GetDockingPaneManager()->CreatePane(kMainFrameTestPane, CRect(0, 0, 200, 200), xtpPaneDockLeft);
+  ASSERT_NE(pane, nullptr);
+  if (phase == "store") {
+    ASSERT_TRUE(bar->SetPosition(xtpBarLeft));
+    ASSERT_TRUE(frame.GetDockingPaneManager()->DockPane(pane, xtpPaneDockRight));
+    frame.StoreLayout();
+    EXPECT_TRUE(MainFrameTestHasKey(CMainFrame::kKeyBars));
+    EXPECT_TRUE(MainFrameTestHasKey(CMainFrame::kKeyPanes));
+    frame.DestroyWindow();
+    return;
+  }
+  ASSERT_EQ(phase, "load");
+  frame.MoveWindow(0, 0, 1000, 700);
+  frame.LoadLayout();
+  EXPECT_EQ(bar->GetPosition(), xtpBarLeft);
+  EXPECT_TRUE(MainFrameTestPaneOnTheRight(frame, *pane)) << "the pane is docked on the right";
+  frame.DestroyWindow();
+}
+
+TEST(MainFrame, ADamagedPaneLayoutGivesTheDefaultAndResetsTheStoredKeys) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  MainFrameTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  CMainFrame frame;
+  ASSERT_TRUE(MainFrameTestCreate(frame, CRect(0, 0, 1000, 700)));
+  CXTPDockingPane* pane =
+      frame.GetDockingPaneManager()->CreatePane(kMainFrameTestPane, CRect(0, 0, 200, 200), xtpPaneDockLeft);
+  ASSERT_NE(pane, nullptr);
+  const BYTE damaged[] = {'n', 'o', ' ', 'l', 'a', 'y', 'o', 'u', 't'};
+  VXBlob blob;
+  blob.Create(sizeof damaged, damaged);
+  VXSettingsStore& store = *VXSettingsStore::Instance();
+  ASSERT_TRUE(store.SetBlobUM(CMainFrame::kKeyPanes, blob));
+  ASSERT_TRUE(store.SetBlobUM(CMainFrame::kKeyPlacement, blob));
+  frame.LoadLayout();
+  for (const char16_t* key : {CMainFrame::kKeyPlacement, CMainFrame::kKeyBars, CMainFrame::kKeyPanes})
+    EXPECT_FALSE(MainFrameTestHasKey(key)) << plat::ToUtf8(key);
+  EXPECT_FALSE(MainFrameTestPaneOnTheRight(frame, *pane)) << "the pane stays where it was made";
+  EXPECT_NE(program.LogText().find("The stored layout of the main window cannot be read"), std::string::npos);
+
+  frame.StoreLayout();
+  ASSERT_TRUE(store.SetBlobUM(CMainFrame::kKeyPlacement, blob));
+  frame.ResetLayout();
+  for (const char16_t* key : {CMainFrame::kKeyPlacement, CMainFrame::kKeyBars, CMainFrame::kKeyPanes})
+    EXPECT_FALSE(MainFrameTestHasKey(key)) << plat::ToUtf8(key);
+  frame.DestroyWindow();
+}
+
+TEST(MainFrame, TheEditFontSizeSetsOnlyTheTwoUserFonts) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  MainFrameTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  CRKPaintManager& paint = CRKPaintManager::Instance();
+  const int userBefore = paint.GetFontPointSize(CRKPaintManager::FontUser);
+  const int normalBefore = paint.GetFontPointSize(CRKPaintManager::FontNormal);
+  ASSERT_NE(userBefore, 11);
+  {
+    ASSERT_TRUE(VXSettingsStore::Instance()->SetInt32UM(u"app.editfontsize", 0));
+    CMainFrame frame;
+    ASSERT_TRUE(MainFrameTestCreate(frame));
+    EXPECT_EQ(paint.GetFontPointSize(CRKPaintManager::FontUser), userBefore);
+  }
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetInt32UM(u"app.editfontsize", 11));
+  CMainFrame frame;
+  ASSERT_TRUE(MainFrameTestCreate(frame));
+  EXPECT_EQ(paint.GetFontPointSize(CRKPaintManager::FontUser), 11);
+  EXPECT_EQ(paint.GetFontPointSize(CRKPaintManager::FontUserBold), 11);
+  EXPECT_EQ(paint.GetFontPointSize(CRKPaintManager::FontNormal), normalBefore);
+}
+
+TEST(MainFrame, TheMenuSizeGivesTheCommandBarsIconSizes) {
+  struct Case {
+    int menuSize;
+    BOOL large;
+    CSize largeIcons, popupIcons;
+  };
+  const Case cases[] = {
+      {24, TRUE, CSize(24, 24), CSize(16, 16)},
+      {16, FALSE, CSize(16, 16), CSize(16, 16)},
+      {32, TRUE, CSize(32, 32), CSize(16, 16)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menuSize);
+    CXTPCommandBarsOptions options;
+    CMainFrame::ApplyIconSizes(options, c.menuSize);
+    EXPECT_EQ(options.bLargeIcons, c.large);
+    EXPECT_EQ(options.szIcons, CSize(16, 16));
+    EXPECT_EQ(options.szLargeIcons, c.largeIcons);
+    EXPECT_EQ(options.szPopupIcons, c.popupIcons);
+  }
+}
+
+namespace {
+
+// Answers the task dialogs one after another with the given buttons.
+class MainFrameTestAnswers : public CWnd {
+ public:
+  std::vector<int> answers;
+  int shown = 0;
+
+  void Start() {
+    CreateEx(0, nullptr, u"assistant answers", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    PostMessage(kMainFrameTestStep);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kMainFrameTestStep) return CWnd::WindowProc(message, wParam, lParam);
+    HWND dialog = ::GetActiveWindow();
+    if (dialog && ::GetDlgItem(dialog, kTaskDialogMainInstructionId) && shown < static_cast<int>(answers.size())) {
+      const int press = answers[shown++];
+      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
+    }
+    // Until the last answer is given: the queue must drain afterwards.
+    if (shown < static_cast<int>(answers.size())) PostMessage(kMainFrameTestStep);
+    return 0;
+  }
+};
+
+// Records the commands that reach it.
+class MainFrameTestProbe : public CMainFrame {
+ public:
+  std::vector<UINT> commands;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nCode == CN_COMMAND && !pHandlerInfo && nID >= 45000) commands.push_back(nID);
+    return CMainFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+  }
+};
+
+}  // namespace
+
+TEST(MainFrame, TheFirstRunAssistantRepeatsUntilOneOfItsAnswers) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  MainFrameTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  program.App().SetFirstRunForTesting(true);
+  struct Case {
+    std::vector<int> answers;
+    std::vector<UINT> commands;
+  };
+  const Case cases[] = {
+      {{IDCANCEL, 1003, 1001}, {CMainFrame::kCmdNewDatabase}},
+      {{1002}, {CMainFrame::kCmdDbConverter}},
+      {{IDOK, 1004}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers.size());
+    MainFrameTestAnswers answers;
+    answers.answers = c.answers;
+    answers.Start();
+    MainFrameTestProbe frame;
+    {
+      testsupport::Watchdog watchdog("the first-run assistant", 120);
+      ASSERT_TRUE(MainFrameTestCreate(frame));
+    }
+    EXPECT_EQ(answers.shown, static_cast<int>(c.answers.size()));
+    // The command is posted: it arrives once the queue is handled.
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return frame.commands.size() >= c.commands.size(); }));
+    EXPECT_EQ(frame.commands, c.commands);
+    answers.DestroyWindow();
+    frame.DestroyWindow();
+  }
+}
