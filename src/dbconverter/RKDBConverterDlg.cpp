@@ -20,6 +20,7 @@
 #include "src/dbconverter/DBConverter.h"
 #include "src/dbconverter/OrvidaApp.h"
 #include "gdi/CommCtrl.h"
+#include "src/toolframe/WindowPlacement.h"
 #include "ui/AfxDlgs.h"
 #include "ui/AfxRes.h"
 #include "ui/Keyboard.h"
@@ -40,8 +41,6 @@ constexpr const char16_t* kDlgCacheOnKey = u"rkdbconverter.cache.on";
 constexpr const char16_t* kDlgHeaderImage = u"bitmaps\\RKDBConverter.png";
 constexpr const char16_t* kDlgCacheBrowseTitle = u"Please select the cache folder for your Orvida 3 database:";
 constexpr const char16_t* kDlgPlacementKey = u"rkdbconverter.wp";
-constexpr WORD kDlgPlacementVersion = 1;
-constexpr UINT kDlgPlacementStreamSize = 4096;
 // Template 102's size in dialog units.
 constexpr int kDlgTemplateWidth = 361;
 constexpr int kDlgTemplateHeight = 353;
@@ -190,46 +189,11 @@ CSize CRKDBConverterDlg::TemplatePixelSize() {
 }
 
 void CRKDBConverterDlg::RestorePlacement() {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  if (store == nullptr || !store->IsOpen()) return;
-  try {
-    VXBlob blob;
-    if (!store->Get(kDlgPlacementKey, blob, store->GetMachineName(), store->GetUserName()) || blob.Size() == 0) return;
-    CRKMemFile stream(false, kDlgPlacementStreamSize, kDlgPlacementStreamSize);
-    stream.Attach(blob);
-    WORD version = 0;
-    int width = 0, height = 0, length = 0;
-    stream >> version >> width >> height;
-    const CSize now = TemplatePixelSize();
-    if (width != now.cx || height != now.cy) return;
-    stream >> length;
-    WINDOWPLACEMENT placement{};
-    if (length != static_cast<int>(sizeof(placement))) return;
-    if (stream.Read(&placement, sizeof(placement)) != sizeof(placement)) return;
-    SetWindowPlacement(m_hWnd, &placement);
-  } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-  }
+  toolframe::RestoreWindowPlacement(*this, kDlgPlacementKey, TemplatePixelSize(), m_log);
 }
 
 void CRKDBConverterDlg::StorePlacement() {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  if (store == nullptr || !store->IsOpen()) return;
-  try {
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    if (!GetWindowPlacement(m_hWnd, &placement)) return;
-    const CSize now = TemplatePixelSize();
-    CRKMemFile stream(false, kDlgPlacementStreamSize, kDlgPlacementStreamSize);
-    stream << kDlgPlacementVersion << static_cast<int>(now.cx) << static_cast<int>(now.cy)
-           << static_cast<int>(sizeof(placement));
-    stream.Write(&placement, sizeof(placement));
-    VXBlob blob;
-    stream.Detach(blob);
-    store->Set(kDlgPlacementKey, blob, store->GetMachineName(), store->GetUserName());
-  } catch (...) {
-    if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-  }
+  toolframe::StoreWindowPlacement(*this, kDlgPlacementKey, TemplatePixelSize(), m_log);
 }
 
 BOOL CRKDBConverterDlg::PreTranslateMessage(MSG* pMsg) {

@@ -1,0 +1,52 @@
+#pragma once
+// CPAGDlgBase, the base of every dialog of the pack-and-go program: the main
+// dialog, its pages, the waiting dialog and the about box. It ties the
+// dialog to the program's resource manager, keeps a markup header control
+// on the button-face colour, has tool tips and the enabled-state refresh of
+// the controls on, and declares the three operations through which the main
+// dialog talks to a page.
+//
+// The GUI thread only. Error rule: nothing throws; a page that cannot be
+// made from its template answers FALSE from Create, as CDialog does.
+#include "resources/VXRMDialog.h"
+#include "src/app/MarkupStatic.h"
+#include "win32/WinString.h"
+
+class CPAGDlgBase : public VXRMDialog {
+ public:
+  // The header control of the pages.
+  static constexpr UINT kHeaderControl = 1015;
+
+  CPAGDlgBase(UINT nTemplateID, const CString& strResManagerID, CWnd* pParent = nullptr);
+  // The header control releases its parsed markup with itself.
+  ~CPAGDlgBase() override;
+
+  BOOL OnInitDialog() override;
+
+  // The page writes its controls into the engine's run settings.
+  virtual void ApplyToEngine() {}
+  // Whether the page's input allows a job to start.
+  virtual bool CanStart() { return true; }
+  // The user selected the page's tab.
+  virtual void OnPageActivated() {}
+
+  // A page: a modeless child of the parent, whatever frame its template
+  // asks for (DS_CONTROL, WS_EX_CONTROLPARENT).
+  BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr) override;
+  using VXRMDialog::Create;
+
+  // The markup of a header: the image of the program's resources folder
+  // ("bitmaps\" + icon) beside the text, which is markup itself and goes in
+  // as it is; the image source is escaped.
+  static CString BuildHeaderMarkup(const CString& strText, const CString& strIcon);
+  // The same with the resources folder given.
+  static CString BuildHeaderMarkup(const CString& strText, const CString& strIcon, const CString& strResourceFolder);
+
+  // The tool tips' margins and colours.
+  static constexpr int kToolTipMargin = 4;
+  static constexpr COLORREF kToolTipBack = COLORREF(0xFEFEFE);
+  static constexpr COLORREF kToolTipText = COLORREF(0x000000);
+
+ protected:
+  CMarkupStatic m_wndHeader;
+};

@@ -1,0 +1,327 @@
+// The main dialog on the toolkit's offscreen platform, each test in a
+// process of its own, with an engine whose operations are the test's and
+// run on the dialog's real worker: the notices' lines in order (those of
+// 9, 10 and 11 only at the next redraw, no purged line without purged
+// packages), the scan summary's groups, and paths with markup characters
+// shown as text; the summary line's kind and text for each outcome and
+// operation, the aborted line after Stop even when the engine failed too,
+// with Start disabled from Stop to the end; the warning list's limit; the
+// rounding of durations; "pack.lastfn" after a pack; Start on the
+// protocol tab and by each page's answer; the tab icons' size by the
+// large-screen flag; and the placement restored only from a blob of the
+// same template size.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/RKMemFile.h"
+#include "base/VXBlob.h"
+#include "sq/VXSettingsStore.h"
+#include "src/packandgo/PaGDelegate.h"
+#include "src/packandgo/RKPackAndGoDlg.h"
+#include "src/packandgo/tests/EngineTestSupport.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/TestFolder.h"
+#include "ui/WinUser.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DlgTestUtf8(const CString& text) { return plat::ToUtf8(text.GetString()); }
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class DialogProbe : public CRKPackAndGoDlg {
+ public:
+  using CRKPackAndGoDlg::PreTranslateMessage;
+};
+
+// A page whose answer to CanStart the test sets.
+class PageProbe : public CPAGDlgBase {
+ public:
+  PageProbe() : CPAGDlgBase(133, u"VXRMDLG_APP_MUTEX") {}
+  bool CanStart() override { return m_canStart; }
+  bool m_canStart = true;
+};
+
+class PackAndGoDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::IsFreshProcess()) return;
+    fs::create_directories(m_dir.Posix("run"));
+    ::setenv("XDG_RUNTIME_DIR", m_dir.Posix("run").c_str(), 1);
+    ASSERT_TRUE(testsupport::StartOffscreenGui("RKPackAndGo5"));
+    enginetest::LoadProgramResources();
+    ASSERT_TRUE(VXSettingsStore::Instance()->Open(m_dir.Win(u"settings.pts").c_str(), true, u"settings", true));
+  }
+  void TearDown() override {
+    if (!testsupport::IsFreshProcess()) return;
+    if (m_dialog && m_dialog->GetSafeHwnd()) m_dialog->DestroyWindow();
+    m_dialog.reset();
+    VXSettingsStore::Instance()->Close();
+  }
+
+  DialogProbe& Open(bool withPages = true) {
+    MakeDialog();
+    for (int tab = 0; tab < 3 && withPages; ++tab) {
+      auto page = std::make_unique<PageProbe>();
+      m_pages[tab] = page.get();
+      m_dialog->SetPageForTesting(tab, std::move(page));
+    }
+    EXPECT_TRUE(m_dialog->VXRMDialog::Create(CRKPackAndGoDlg::IDD));
+    m_dialog->ShowWindow(SW_SHOW);
+    return *m_dialog;
+  }
+  // The dialog's messages as its modal loop handles them: pre-translated
+  // first, which runs the enable rules.
+  bool Pump(const std::function<bool()>& done) {
+    return testsupport::Eventually([&] {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (m_dialog && m_dialog->PreTranslateMessage(&msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      return done();
+    });
+  }
+  // A new dialog and its engine, which posts its notices to it as start-up makes it.
+  void MakeDialog() {
+    m_dialog = std::make_unique<DialogProbe>();
+    m_engine = std::make_unique<enginetest::TestEngine>(nullptr, nullptr, m_dialog.get());
+    m_dialog->SetEngine(m_engine.get(), nullptr);
+  }
+  void Notice(int notice, int value = 0) {
+    ::SendMessageW(m_dialog->GetSafeHwnd(), CRKPaG::NoticeMessage(), notice, value);
+  }
+  // Starts the job of the tab and waits for its end.
+  void RunJob(int tab) {
+    m_dialog->GetTabControl().SetCurSel(tab);
+    ::SendMessageW(m_dialog->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(m_dialog->IsRunning());
+    ASSERT_TRUE(Pump([&] { return !m_dialog->IsRunning(); }));
+    ASSERT_TRUE(m_dialog->GetDelegate()->WaitForThreadEnd(60000));
+  }
+  std::vector<std::string> Lines(bool shown = true) const {
+    std::vector<std::string> texts;
+    for (const SProtocolLine& l : shown ? m_dialog->GetShownLines() : m_dialog->GetProtocolLines())
+      texts.push_back(DlgTestUtf8(l.strText));
+    return texts;
+  }
+  const SProtocolLine& LastLine() const { return m_dialog->GetShownLines().back(); }
+  bool StartEnabled() {
+    m_dialog->UpdateDialogControls(m_dialog.get(), FALSE);
+    return ::IsWindowEnabled(m_dialog->GetDlgItem(IDOK)->GetSafeHwnd()) != FALSE;
+  }
+
+  testsupport::TestFolder m_dir;
+  std::unique_ptr<DialogProbe> m_dialog;
+  std::unique_ptr<enginetest::TestEngine> m_engine;
+  PageProbe* m_pages[3] = {};
+};
+
+TEST(PackAndGoDialogTexts, WarningListStopsAfterItsLimitAndDurationsRoundToWholeSeconds) {
+  const struct {
+    size_t count;
+    size_t listed;
+    bool ellipsis;
+  } kLists[] = {{1, 1, false}, {51, 51, false}, {52, 52, true}, {53, 52, true}};
+  for (const auto& c : kLists) {
+    std::vector<CString> warnings(c.count, CString(u"C:\\a&b\\<c>"));
+    const std::string list = DlgTestUtf8(CRKPackAndGoDlg::WarningList(warnings));
+    size_t entries = 0;
+    for (size_t at = list.find("<Bold>-- </Bold>"); at != std::string::npos; at = list.find("<Bold>-- </Bold>", at + 1)) ++entries;
+    EXPECT_EQ(entries, c.listed) << c.count;
+    const std::string tail = "<LineBreak/>...";
+    EXPECT_EQ(list.size() >= tail.size() && list.compare(list.size() - tail.size(), tail.size(), tail) == 0, c.ellipsis)
+        << c.count;
+    EXPECT_TRUE(Has(list, "C:\\ a&amp;b\\ &lt;c&gt;")) << list;
+  }
+  const COleDateTime start(2026, 5, 1, 10, 0, 0);
+  const struct {
+    double seconds;
+    ULONGLONG ms;
+  } kDurations[] = {{0.4, 0}, {0.5, 1000}, {1.5, 2000}, {59.49, 59000}};
+  for (const auto& c : kDurations) {
+    COleDateTime end = start;
+    end.m_dt += c.seconds / 86400.0;
+    EXPECT_EQ(CRKPackAndGoDlg::RoundedDuration(start, end), c.ms) << c.seconds;
+  }
+}
+
+TEST_F(PackAndGoDialog, NoticesAddTheirLinesInOrderWithPathsShownAsText) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  const CString odd = u"C:\\R&D <new>\\";
+  m_engine->GetRunSummary().m_strPackageFile = odd + u"p.rkpag";
+  m_engine->GetRunSettings().m_ScanItems = {{pag::etFolderConfig, 0, odd + u"config"},
+                                           {pag::etFileCompanion, 0, odd + u"a.rkd5-wal"},
+                                           {pag::etFileDatabase, 0, odd + u"a.rkd5"},
+                                           {pag::etFileSettingsDB, 0, odd + u"orvida5.pts"}};
+  const size_t before = Lines().size();
+  Notice(CRKPaG::eNoticePackageNamed);
+  Notice(CRKPaG::eNoticePurging);
+  Notice(CRKPaG::eNoticePurged);  // nothing purged: no line
+  m_engine->GetRunSummary().m_PurgedFiles = {u"old.rkpag"};
+  Notice(CRKPaG::eNoticePurged);
+  EXPECT_EQ(Lines().size(), before) << "lines of 9, 10 and 11 wait for the next redraw";
+  Notice(CRKPaG::eNoticeDatabases);
+  Notice(CRKPaG::eNoticeScanning);
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), before + 5);
+  EXPECT_TRUE(Has(lines[before], "Creating the package C:\\R&amp;D &lt;new&gt;\\p.rkpag")) << lines[before];
+  EXPECT_TRUE(Has(lines[before + 1], "Removing old packages")) << lines[before + 1];
+  EXPECT_TRUE(Has(lines[before + 2], "1 old packages removed")) << lines[before + 2];
+  EXPECT_TRUE(Has(lines[before + 3], "Checking the databases:<LineBreak/>C:\\R&amp;D &lt;new&gt;\\a.rkd5")) << lines[before + 3];
+  const std::string& scan = lines[before + 4];
+  const size_t folders = scan.find("&#160;&#160;C:\\R&amp;D &lt;new&gt;\\config");
+  const size_t settings = scan.find("Settings:<LineBreak/>&#160;&#160;C:\\R&amp;D &lt;new&gt;\\orvida5.pts");
+  const size_t databases = scan.find("Databases:<LineBreak/>&#160;&#160;C:\\R&amp;D &lt;new&gt;\\a.rkd5");
+  const size_t files = scan.find("Files:<LineBreak/>&#160;&#160;C:\\R&amp;D &lt;new&gt;\\a.rkd5-wal");
+  EXPECT_TRUE(folders < settings && settings < databases && databases < files && files != std::string::npos) << scan;
+  for (const SProtocolLine& line : m_dialog->GetShownLines()) EXPECT_EQ(line.nKind, CRKPackAndGoDlg::eLineStep);
+}
+
+TEST_F(PackAndGoDialog, SummaryLineOfEachOutcomeAndOperation) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  const struct {
+    int tab;
+    bool succeeds;
+    size_t warnings;
+    int kind;
+    const char* text;
+  } kCases[] = {
+      {0, true, 0, CRKPackAndGoDlg::eLineCompleted, "The package was created in"},
+      {0, true, 2, CRKPackAndGoDlg::eLineWarnings, "created in 0 s with 2 warnings"},
+      {0, false, 0, CRKPackAndGoDlg::eLineFailed, "could not be created"},
+      {1, true, 0, CRKPackAndGoDlg::eLineCompleted, "The package was restored in"},
+      {1, true, 1, CRKPackAndGoDlg::eLineWarnings, "with 1 warnings"},
+      {1, false, 0, CRKPackAndGoDlg::eLineFailed, "could not be restored"},
+      {2, true, 0, CRKPackAndGoDlg::eLineCompleted, "The package was verified in"},
+      {2, false, 0, CRKPackAndGoDlg::eLineFailed, "The package to verify does not exist"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    enginetest::TestEngine::Body body = [&c](enginetest::TestEngine& engine) {
+      std::lock_guard<std::mutex> guard(engine.GetRunSummary().m_lock);
+      engine.GetRunSummary().m_Warnings.assign(c.warnings, CString(u"C:\\w&x"));
+      return c.succeeds;
+    };
+    m_engine->m_pack = m_engine->m_restore = m_engine->m_verify = body;
+    m_engine->GetRunSettings().m_strVerifyPackage = m_dir.Win(u"missing.rkpag").c_str();
+    RunJob(c.tab);
+    EXPECT_EQ(m_dialog->GetOperation(), c.tab);
+    EXPECT_EQ(LastLine().nKind, c.kind);
+    const std::string last = DlgTestUtf8(LastLine().strText);
+    EXPECT_TRUE(Has(last, c.text)) << last;
+    EXPECT_FALSE(Has(last, "{")) << last;
+    EXPECT_EQ(Has(last, "<Bold>-- </Bold>C:\\ w&amp;x"), c.warnings > 0) << last;
+    EXPECT_TRUE(Has(Lines().front(), "The protocol of this job is written to")) << Lines().front();
+    EXPECT_EQ(m_dialog->GetTabControl().GetCurSel(), CRKPackAndGoDlg::eTabProtocol);
+  }
+}
+
+TEST_F(PackAndGoDialog, StopDisablesStartUntilTheEndAndTheSummaryIsTheAbortedLine) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  m_engine->m_pack = [](enginetest::TestEngine& engine) {
+    testsupport::Eventually([&] { return engine.IsAborted(); });
+    return false;  // the engine failed as well
+  };
+  m_dialog->GetTabControl().SetCurSel(0);
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(m_dialog->IsRunning());
+  EXPECT_TRUE(StartEnabled());
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(m_dialog->IsAbortRequested());
+  EXPECT_FALSE(StartEnabled());
+  ASSERT_TRUE(Pump([&] { return !m_dialog->IsRunning(); }));
+  EXPECT_EQ(LastLine().nKind, CRKPackAndGoDlg::eLineAborted);
+  EXPECT_TRUE(Has(DlgTestUtf8(LastLine().strText), "The job was stopped")) << DlgTestUtf8(LastLine().strText);
+  ASSERT_TRUE(m_dialog->GetDelegate()->WaitForThreadEnd(60000));
+}
+
+TEST_F(PackAndGoDialog, APackStoresItsPackageAsTheLastOne) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  const CString package = m_dir.Win(u"new.rkpag").c_str();
+  m_engine->m_pack = [&](enginetest::TestEngine& engine) {
+    std::lock_guard<std::mutex> guard(engine.GetRunSummary().m_lock);
+    engine.GetRunSummary().m_strPackageFile = package;
+    return true;
+  };
+  RunJob(0);
+  EXPECT_EQ(DlgTestUtf8(VXSettingsStore::Instance()->GetStringUM(u"pack.lastfn", u"")), DlgTestUtf8(package));
+}
+
+TEST_F(PackAndGoDialog, StartFollowsTheSelectedPageAndNeverStartsOnTheProtocolTab) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  const struct {
+    int tab;
+    bool pageCanStart;
+    bool enabled;
+  } kCases[] = {{0, true, true}, {0, false, false}, {1, true, true}, {2, false, false}, {2, true, true}, {3, true, false}};
+  for (const auto& c : kCases) {
+    for (PageProbe* page : m_pages) page->m_canStart = c.pageCanStart;
+    m_dialog->GetTabControl().SetCurSel(c.tab);
+    EXPECT_EQ(StartEnabled(), c.enabled) << c.tab << " " << c.pageCanStart;
+  }
+}
+
+TEST_F(PackAndGoDialog, TabIconsAreLargeOnlyOnALargeScreen) {
+  if (!testsupport::InFreshProcess()) return;
+  for (bool large : {false, true}) {
+    MakeDialog();
+    m_dialog->SetLargeScreenForTesting(large);
+    ASSERT_TRUE(m_dialog->VXRMDialog::Create(CRKPackAndGoDlg::IDD));
+    EXPECT_EQ(m_dialog->GetTabIconSize(), large ? 32 : 16);
+    EXPECT_EQ(m_dialog->GetTabControl().GetItemCount(), 4);
+    m_dialog->DestroyWindow();
+  }
+}
+
+TEST_F(PackAndGoDialog, PlacementComesBackOnlyFromABlobOfTheSameTemplateSize) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  const CSize size = m_dialog->TemplatePixelSize();
+  ASSERT_GT(size.cx, 0);
+  const auto storeBlob = [&](int width, int height, const CRect& place) {
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    placement.showCmd = SW_SHOWNORMAL;
+    placement.rcNormalPosition = place;
+    CRKMemFile stream(false, 4096, 4096);
+    stream << WORD(1) << width << height << static_cast<int>(sizeof(placement));
+    stream.Write(&placement, sizeof(placement));
+    VXBlob blob;
+    stream.Detach(blob);
+    VXSettingsStore* store = VXSettingsStore::Instance();
+    ASSERT_TRUE(store->Set(u"pack.dlg.wp", blob, store->GetMachineName(), store->GetUserName()));
+  };
+  const struct {
+    int dw;
+    const char* what;
+    bool restored;
+  } kCases[] = {{1, "another width", false}, {0, "the same size", true}};
+  for (const auto& c : kCases) {
+    const CRect place(40, 50, 40 + size.cx, 50 + size.cy);
+    m_dialog->DestroyWindow();
+    storeBlob(size.cx + c.dw, size.cy, place);
+    MakeDialog();
+    ASSERT_TRUE(m_dialog->VXRMDialog::Create(CRKPackAndGoDlg::IDD));
+    WINDOWPLACEMENT now{};
+    now.length = sizeof(now);
+    ASSERT_TRUE(GetWindowPlacement(m_dialog->GetSafeHwnd(), &now));
+    EXPECT_EQ(CRect(now.rcNormalPosition).TopLeft() == place.TopLeft(), c.restored) << c.what;
+  }
+}
+
+}  // namespace
