@@ -56,6 +56,7 @@ class ProgramChild {
   ProgramChild& operator=(const ProgramChild&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   void Signal(int signal) const { ::kill(pid_, signal); }
   // The exit code (128 + signal for a signal), -1 when it did not end in time.
   int Wait() {

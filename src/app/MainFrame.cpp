@@ -15,7 +15,9 @@
 #include "gui/MultiMonitor.h"
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIWndHelper.h"
+#include "base/VXProperty.h"
 #include "resources/VXRMHotKeyManager.h"
+#include "resources/VXRMMenu.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
@@ -25,6 +27,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"
+#include "ui/XTPToolBar.h"
 #include "win32/Resource.h"
 #include "win32/Sync.h"
 
@@ -34,6 +37,11 @@ constexpr UINT kMainFrameIconID = 128;
 constexpr DWORD kMainFrameStatusBarStyle = 0x56008200;  // child, visible, clipping, bottom, top border
 constexpr UINT kMainFrameSysMaximize = 0xF030;          // SC_MAXIMIZE
 constexpr int kMainFrameDesktopMargin = 40;
+constexpr LONG kMainFrameMenu = 40000;
+constexpr LONG kMainFrameShortcuts = 128;      // the menu of the frame's hot keys
+constexpr LONG kMainFrameResManagerMenu = 40004;
+constexpr UINT kMainFrameFirstScriptPlaceholder = 45228;
+constexpr DWORD kMainFrameMenuBarDocking = 65;  // top, stretched
 
 // One status-bar pane, in the bar's order from left to right.
 struct MainFramePane {
@@ -97,6 +105,29 @@ void MainFrameOntoMonitor(WINDOWPLACEMENT& placement) {
   normal = RECT{left, top, left + width, top + height};
 }
 
+// The first sub-menu numbered id, depth first, goes from the controls made
+// from the menu; separators made no controls (they begin the next group).
+// True once it was found.
+bool MainFrameRemoveSubMenu(const VXRMMenu& menu, CXTPControls* controls, LONG id) {
+  if (!controls) return false;
+  int index = 0;
+  for (const VXRMMenuItemBase* item : menu.Items()) {
+    if (item->Type() == VXRMMenuItemBase::eSeparator) continue;
+    CXTPControl* control = index < controls->GetCount() ? controls->GetAt(index) : nullptr;
+    ++index;
+    if (item->Type() != VXRMMenuItemBase::eMenu) continue;
+    if (item->ID() == id) {
+      if (control) controls->Remove(control);
+      return true;
+    }
+    auto* popup = dynamic_cast<CXTPControlPopup*>(control);
+    if (popup && popup->GetCommandBar() &&
+        MainFrameRemoveSubMenu(static_cast<const VXRMMenu&>(*item), popup->GetCommandBar()->GetControls(), id))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CMainFrame, CXTPFrameWnd)
@@ -106,6 +137,7 @@ ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_NCDESTROY()
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 // The toolkit's skin manager has nothing to skin here: the desktop draws
@@ -155,12 +187,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       // Skin libraries are not shipped: the toolkit's defaults hold.
       &CMainFrame::InstallPanes,
       &CMainFrame::SetIconSizes,
-      // The menu bar is built here from menu 40000 (BuildMainMenu, over
-      // CRKResManager::LoadMenuBar).
+      &CMainFrame::BuildFirstMenu,
       &CMainFrame::ConfigureCommandBars,
-      // The command icons, hideable commands and tool tips are registered
-      // here (CRKResManager::RegisterIcons, RegisterHideableCommands,
-      // UpdateToolTips).
+      &CMainFrame::RegisterCommandResources,
       &CMainFrame::RestorePlacement,
       &CMainFrame::LayOutAndRedraw,
       // Unless this is the first run, the update check is decided here
@@ -205,9 +234,18 @@ bool CMainFrame::NoteMonitor() {
   return true;
 }
 
-// The window icons come with the program's icon resource; the class's
-// icon is set by PreCreateWindow.
-bool CMainFrame::SetFrameIcons() { return true; }
+// A program built without its icon resource keeps the desktop's default
+// window icon; that is no reason to fail creation.
+bool CMainFrame::SetFrameIcons() {
+  HICON icon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(kMainFrameIconID));
+  if (!icon) {
+    Log(false, u"The program has no window icon resource.", __LINE__);
+    return true;
+  }
+  SetIcon(icon, TRUE);
+  SetIcon(icon, FALSE);
+  return true;
+}
 
 bool CMainFrame::CreateCommandBars() {
   if (InitCommandBars()) return true;
@@ -276,14 +314,71 @@ bool CMainFrame::SetIconSizes() {
   return true;
 }
 
-// Commands the resource manager hides show only in an expanded menu. The
-// shortcut manager's accelerators (table 128) are set here with
-// CRKResManager::RegisterAccelerators.
+bool CMainFrame::BuildFirstMenu() {
+  BuildMainMenu(kMainFrameMenu);
+  return true;
+}
+
+// Commands the resource manager hides show only in an expanded menu.
 bool CMainFrame::ConfigureCommandBars() {
   GetCommandBars()->GetCommandBarsOptions()->bAlwaysShowFullMenus = FALSE;
+  if (CRKResManager* resources = CRKResManager::Instance();
+      !resources || !resources->RegisterAccelerators(GetCommandBars(), kMainFrameShortcuts))
+    Log(true, u"The main window's shortcuts could not be set.", __LINE__);
   CXTPCommandBarsFrameHook::m_bAllowDwm = FALSE;
   return true;
 }
+
+// Icons, hidden commands and tool tips only change how the bars look:
+// creation goes on without them.
+bool CMainFrame::RegisterCommandResources() {
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!resources) return true;
+  const CAppSettings* settings = MainFrameApp() ? MainFrameApp()->GetAppSettings() : nullptr;
+  const VXProperty* grey = settings ? settings->VXPGetProperty(CAppSettings::ePrefUseGrayscaleIcons) : nullptr;
+  const int menuSize = settings ? settings->GetMenuIconSize().cx : 16;
+  if (!resources->RegisterIcons(GetCommandBars(), grey && grey->GetBool(), menuSize))
+    Log(true, u"The command icons could not be registered.", __LINE__);
+  if (!resources->RegisterHideableCommands(GetCommandBars()))
+    Log(true, u"The hideable commands could not be registered.", __LINE__);
+  resources->UpdateToolTips(GetCommandBars());
+  return true;
+}
+
+// The menu bar, made once with its title, then filled from the resource
+// menu. Ordinary users never see the resource-manager menu.
+void CMainFrame::BuildMainMenu(LONG nMenuID) {
+  CXTPCommandBars* bars = GetCommandBars();
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!bars || !resources) return;
+  CXTPMenuBar* menuBar = bars->GetMenuBar();
+  if (!menuBar) {
+    menuBar = bars->SetMenu(MainFrameString(u"VXR_MENUNAME_MAIN"), 0);
+    if (!menuBar) return;
+    menuBar->EnableDocking(kMainFrameMenuBarDocking);
+  }
+  resources->LoadMenuBar(nMenuID, menuBar);
+  if (AfxGetApp() && AfxGetApp()->GetProfileInt(u"Settings", u"ResManager", 0) != 1)
+    RemoveResourceManagerMenu(nMenuID, *menuBar);
+  // The script manager's commands of groups 0 to 4 take the place of these
+  // placeholders once it exists; until then the placeholders go.
+  for (UINT placeholder = kMainFrameFirstScriptPlaceholder; placeholder < kMainFrameFirstScriptPlaceholder + 5;
+       ++placeholder)
+    while (CXTPControl* control = bars->FindControl(xtpControlError, placeholder, FALSE, TRUE))
+      control->GetControls()->Remove(control);
+}
+
+void CMainFrame::RemoveResourceManagerMenu(LONG nMenuID, CXTPMenuBar& menuBar) {
+  for (const VXRMMenuItemBase* node : CRKResManager::Instance()->Menus())
+    if (node->Type() == VXRMMenuItemBase::eMenu && node->ID() == nMenuID) {
+      MainFrameRemoveSubMenu(static_cast<const VXRMMenu&>(*node), menuBar.GetControls(), kMainFrameResManagerMenu);
+      return;
+    }
+}
+
+// The exit command of the menus closes the main window, as the framework's
+// application does; closing asks the application first.
+void CMainFrame::OnAppExit() { SendMessage(WM_CLOSE); }
 
 bool CMainFrame::RestorePlacement() {
   VXBlob blob;

@@ -30,6 +30,7 @@
 
 class CXTPDockingPaneManager;
 class CXTPCommandBarsOptions;
+class CXTPMenuBar;
 class VXRMHotKeyManager;
 // The frame's members of classes that come with the frame's later work:
 // null until their classes land, then owned and deleted by the destructor.
@@ -86,6 +87,9 @@ class CMainFrame : public CXTPFrameWnd {
   // view; null until the views exist.
   CWnd* GetActiveView() const;
 
+  // Builds the menu bar, or fills it again, from the resource menu.
+  void BuildMainMenu(LONG nMenuID);
+
   CRKStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
   CXTPDockingPaneManager* GetDockingPaneManager() const { return m_pDockingPaneManager.get(); }
   const CString& GetReadyText() const { return m_strReady; }
@@ -107,6 +111,7 @@ class CMainFrame : public CXTPFrameWnd {
   void OnClose();
   void OnNcDestroy();
   LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+  void OnAppExit();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -122,13 +127,16 @@ class CMainFrame : public CXTPFrameWnd {
   bool AddStatusPanes();
   bool InstallPanes();
   bool SetIconSizes();
+  bool BuildFirstMenu();
   bool ConfigureCommandBars();
+  bool RegisterCommandResources();
   bool RestorePlacement();
   bool LayOutAndRedraw();
   bool DispatchPaints();
   bool RunFirstRunAssistant();
   bool MaximizeIfRestoredSo();
 
+  void RemoveResourceManagerMenu(LONG nMenuID, CXTPMenuBar& menuBar);
   void Log(bool bError, const CString& text, int line) const;
 
   // Members in the order of their meaning; those of later classes stay null.

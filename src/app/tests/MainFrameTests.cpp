@@ -5,7 +5,8 @@
 // desktop (nothing stored, minimized, maximized, a short blob, a monitor
 // that is gone, one that is still there); the stored bars and panes across
 // two processes, a damaged pane layout and the reset; the edit fonts and
-// the command bars' icon sizes; the first-run assistant's answers.
+// the command bars' icon sizes; the first-run assistant's answers; the
+// menu bar, shortcuts, icons and tool tips from the program's own resources.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -18,6 +19,7 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
+#include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/MainFrame.h"
@@ -25,6 +27,7 @@
 #include "src/app/RKResManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Watchdog.h"
@@ -34,6 +37,7 @@
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPDockingPane.h"
 #include "ui/XTPTaskDialog.h"
+#include "ui/XTPToolBar.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -73,8 +77,10 @@ std::u16string MainFrameTestResources(const testsupport::TestFolder& folder) {
 // and the resource file in the folder, the log beside them.
 class MainFrameTestProgram {
  public:
-  // The settings database in the folder unless another is named.
-  explicit MainFrameTestProgram(const testsupport::TestFolder& folder, std::u16string settings = {})
+  // The settings database in the folder unless another is named; the
+  // test's resource file unless another is named.
+  explicit MainFrameTestProgram(const testsupport::TestFolder& folder, std::u16string settings = {},
+                                std::u16string resources = {})
       : folder_(folder) {
     if (settings.empty()) settings = folder.Win(u"settings.vxs");
     plat::ui::SetMonitorsForTesting("1920x1080+0+0");
@@ -82,7 +88,8 @@ class MainFrameTestProgram {
                VXSettingsStore::Instance()->Open(settings.c_str(), true, u"settings", true);
     app_.GetLog()->Open(folder.Win(u"log.txt").c_str(), 10);
     CString error;
-    started_ = started_ && CRKResManager::Instance()->Load(MainFrameTestResources(folder).c_str(), error, false);
+    if (resources.empty()) resources = MainFrameTestResources(folder);
+    started_ = started_ && CRKResManager::Instance()->Load(resources.c_str(), error, false);
     app_.SetFirstRunForTesting(false);
   }
   ~MainFrameTestProgram() {
@@ -372,12 +379,13 @@ class MainFrameTestAnswers : public CWnd {
   }
 };
 
-// Records the commands that reach it.
+// Records the commands from the first one on that reach it.
 class MainFrameTestProbe : public CMainFrame {
  public:
   std::vector<UINT> commands;
+  UINT first = 45000;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-    if (nCode == CN_COMMAND && !pHandlerInfo && nID >= 45000) commands.push_back(nID);
+    if (nCode == CN_COMMAND && !pHandlerInfo && nID >= first) commands.push_back(nID);
     return CMainFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
   }
 };
@@ -416,4 +424,85 @@ TEST(MainFrame, TheFirstRunAssistantRepeatsUntilOneOfItsAnswers) {
     answers.DestroyWindow();
     frame.DestroyWindow();
   }
+}
+
+namespace {
+
+// The key as the frame's key-down with Ctrl held; whether the frame took it.
+bool MainFrameTestCtrlKey(CMainFrame& frame, WPARAM key) {
+  BYTE keys[256] = {};
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  MSG msg{frame.m_hWnd, WM_KEYDOWN, key, 0, 0, {}};
+  const bool taken = frame.PreTranslateMessage(&msg) != FALSE;
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  return taken;
+}
+
+UINT MainFrameTestCommand(const char16_t* id) {
+  VXRMCommand command;
+  return CRKResManager::Instance()->GetCommand(CString(id), command) ? static_cast<UINT>(command.ID()) : 0;
+}
+
+std::vector<std::string> MainFrameTestCaptions(const CXTPControls& controls) {
+  std::vector<std::string> captions;
+  for (int i = 0; i < controls.GetCount(); ++i) captions.push_back(plat::ToUtf8(controls.GetAt(i)->GetCaption().view()));
+  return captions;
+}
+
+}  // namespace
+
+// The program's own resource file with the strips the build drew: the
+// welcome menu without the resource-manager menu and the script
+// placeholders, its commands' tool tips and icons, the frame's shortcuts
+// reaching their commands, and the exit command closing the frame.
+TEST(MainFrame, TheMenuBarShortcutsAndIconsComeFromTheProgramsResources) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  const std::optional<std::u16string> resources =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(resources);
+  MainFrameTestProgram program(folder, {}, *resources);
+  ASSERT_TRUE(program.Started());
+  MainFrameTestProbe frame;
+  frame.first = 1;
+  ASSERT_TRUE(MainFrameTestCreate(frame));
+  CXTPCommandBars* bars = frame.GetCommandBars();
+  ASSERT_NE(bars, nullptr);
+  ASSERT_NE(bars->GetMenuBar(), nullptr);
+  const CXTPControls& top = *bars->GetMenuBar()->GetControls();
+  EXPECT_EQ(MainFrameTestCaptions(top), (std::vector<std::string>{"&File", "&Tools", "&Help"}));
+  ASSERT_EQ(top.GetCount(), 3);
+  const auto* tools = dynamic_cast<const CXTPControlPopup*>(top.GetAt(1));
+  ASSERT_TRUE(tools && tools->GetCommandBar());
+  EXPECT_EQ(MainFrameTestCaptions(*tools->GetCommandBar()->GetControls()), std::vector<std::string>{"&Preferences...\tCtrl+Shift+P"})
+      << "the resource-manager menu and the script placeholder are gone";
+  for (UINT placeholder = 45228; placeholder <= 45233; ++placeholder)
+    EXPECT_EQ(bars->FindControl(xtpControlError, placeholder, FALSE, TRUE), nullptr) << placeholder;
+
+  const UINT open = MainFrameTestCommand(u"ID_DATABASE_OPEN");
+  ASSERT_NE(open, 0u);
+  CXTPControl* openControl = bars->FindControl(xtpControlError, open, FALSE, TRUE);
+  ASSERT_NE(openControl, nullptr);
+  EXPECT_EQ(plat::ToUtf8(openControl->GetTooltip().view()).rfind("Opens an existing database.", 0), 0u)
+      << plat::ToUtf8(openControl->GetTooltip().view());
+  EXPECT_FALSE(bars->FindControl(xtpControlError, MainFrameTestCommand(u"ID_DATABASE_OPEN_RO"), FALSE, TRUE)
+                   ->IsVisible())
+      << "a hideable command shows only in the expanded menu";
+  EXPECT_EQ(XTPImageManager()->GetIconWidths(open), (std::vector<int>{16, 24, 32}));
+
+  struct Key {
+    WPARAM key;
+    const char16_t* command;
+  };
+  for (const Key& k : {Key{'O', u"ID_DATABASE_OPEN"}, Key{'N', u"ID_DATABASE_NEW"}}) {
+    SCOPED_TRACE(plat::ToUtf8(k.command));
+    frame.commands.clear();
+    EXPECT_TRUE(MainFrameTestCtrlKey(frame, k.key));
+    EXPECT_EQ(frame.commands, std::vector<UINT>{MainFrameTestCommand(k.command)});
+  }
+
+  frame.SendMessage(WM_COMMAND, ID_APP_EXIT);
+  EXPECT_EQ(frame.m_hWnd, nullptr) << "the exit command closes the frame";
 }
