@@ -4,8 +4,9 @@
     python3 scripts/converter-icon.py src/dbconverter/res/RKDBConverter.ico
 Two database drums, the old one grey and the new one blue, with an arrow
 from the old to the new."""
-import struct
 import sys
+
+from iconfile import write_icon
 
 
 def drum(px, py, cx, top, bottom, rx, ry):
@@ -40,35 +41,5 @@ def pixel(x, y, size):
     return (0, 0, 0, 0)
 
 
-def entry(size):
-    """A BMP entry: its header, its colour rows bottom up, its AND mask."""
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
-    rows, mask = b"", b""
-    stride = ((size + 31) // 32) * 4
-    for y in reversed(range(size)):
-        bits = 0
-        line = b""
-        for x in range(size):
-            r, g, b, a = pixel(x, y, size)
-            line += bytes((b, g, r, a))
-            if a == 0:
-                bits |= 1 << (size - 1 - x)
-        rows += line
-        mask += (bits << (stride * 8 - size)).to_bytes(stride, "big")
-    return header + rows + mask
-
-
-def main(path):
-    sizes = (16, 32)
-    entries = [entry(size) for size in sizes]
-    out = struct.pack("<HHH", 0, 1, len(sizes))
-    offset = 6 + 16 * len(sizes)
-    for size, data in zip(sizes, entries):
-        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
-        offset += len(data)
-    with open(path, "wb") as f:
-        f.write(out + b"".join(entries))
-
-
 if __name__ == "__main__":
-    main(sys.argv[1])
+    write_icon(sys.argv[1], pixel)

@@ -157,10 +157,11 @@ bool CRKWSUpdateCheck::StartRun(const CString& address, std::function<void()> co
   WaitForThreadEnd(INFINITE);
   m_address = address;
   m_completion = std::move(completion);
-  if (BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL, false)) {
-    ++m_runs;
-    return true;
-  }
+  // Counted before the thread starts: a quick run may end, and clear its
+  // flag, before BeginInvoke returns here.
+  ++m_runs;
+  if (BeginInvoke(THREAD_PRIORITY_BELOW_NORMAL, false)) return true;
+  --m_runs;
   m_running.store(false, std::memory_order_release);
   return false;
 }

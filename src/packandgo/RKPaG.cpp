@@ -114,9 +114,15 @@ CString CRKPaG::GetCurrentItem() const {
   return m_strCurrentItem;
 }
 
+void CRKPaG::ArmOperation() {
+  m_abort = false;
+  m_armed = true;
+}
+
 void CRKPaG::BeginOperation() {
   m_error = false;
-  m_abort = false;
+  // An armed job keeps a Stop pressed since it was started.
+  if (!m_armed.exchange(false)) m_abort = false;
   m_strLastError.Empty();
   m_RunSummary.Reset();
   std::lock_guard<std::mutex> guard(m_RunSummary.m_lock);

@@ -168,6 +168,10 @@ class CRKPaG {
   virtual bool IsAborted() const;
   // Notice 1, then the flag; on the dialog's thread.
   virtual void Abort();
+  // On the thread that starts a job, before its worker runs: clears the
+  // abort flag there, so that a Stop pressed before the worker begins the
+  // operation is not cleared by it.
+  void ArmOperation();
   // Deletes the packages of the package folder that the purge mode lets go
   // (RKPaGPurge.cpp); notices 10 and 11 around it. The package being packed
   // is never among them.
@@ -394,6 +398,7 @@ class CRKPaG {
   CWnd* m_owner = nullptr;
   std::atomic<bool> m_error{false};
   std::atomic<bool> m_abort{false};
+  std::atomic<bool> m_armed{false};
   SRunSummary m_RunSummary;
   std::unique_ptr<CRKPaGPackage> m_package;
   CString m_strLastError;

@@ -255,6 +255,7 @@ void CRKPackAndGoDlg::StartJob() {
   m_pDelegate->SetOperation(m_nOperation);
   // A worker that posted its end may still be leaving its thread.
   m_pDelegate->WaitForThreadEnd(INFINITE);
+  m_pEngine->ArmOperation();
   m_pDelegate->BeginInvoke(kPaGDlgWorkerPriority, false);
   ::SetTimer(m_hWnd, kStatusTimer, kStatusPeriod, nullptr);
 }

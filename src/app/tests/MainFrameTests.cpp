@@ -32,12 +32,14 @@
 #include "testsupport/TestFolder.h"
 #include "testsupport/Watchdog.h"
 #include "ui/AfxRes.h"
+#include "ui/MessageBox.h"
 #include "ui/Monitors.h"
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPDockingPane.h"
 #include "ui/XTPTaskDialog.h"
 #include "ui/XTPToolBar.h"
+#include "win32/Module.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -491,6 +493,11 @@ TEST(MainFrame, TheMenuBarShortcutsAndIconsComeFromTheProgramsResources) {
                    ->IsVisible())
       << "a hideable command shows only in the expanded menu";
   EXPECT_EQ(XTPImageManager()->GetIconWidths(open), (std::vector<int>{16, 24, 32}));
+  // The program's icon is both window icons.
+  const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(128));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(reinterpret_cast<HICON>(frame.SendMessage(WM_GETICON, ICON_BIG)), icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(frame.SendMessage(WM_GETICON, ICON_SMALL)), icon);
 
   struct Key {
     WPARAM key;

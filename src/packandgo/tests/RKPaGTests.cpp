@@ -71,6 +71,27 @@ TEST_F(PackagingEngine, AbortPostsItsNoticeAndStopsThePackagesHooks) {
   EXPECT_EQ(WaitForNotices(5), (std::vector<Notice>{{7, 40}, {4, 25}, {1, 0}, {7, 41}, {4, 50}}));
 }
 
+// A Stop pressed after a job was started but before its worker began the
+// operation stops that job; a job begun without arming starts unaborted.
+TEST_F(PackagingEngine, AStopBeforeTheWorkerBeginsStopsTheArmedJobOnly) {
+  bool abortedInside = false;
+  m_engine->m_pack = [&](TestEngine& engine) {
+    abortedInside = engine.IsAborted();
+    return true;
+  };
+  m_engine->ArmOperation();
+  m_engine->Abort();
+  m_engine->CreatePackage();
+  EXPECT_TRUE(abortedInside);
+  m_engine->Abort();
+  m_engine->CreatePackage();
+  EXPECT_FALSE(abortedInside) << "an operation begun without arming clears an earlier Stop";
+  m_engine->Abort();
+  m_engine->ArmOperation();
+  m_engine->CreatePackage();
+  EXPECT_FALSE(abortedInside) << "arming clears a Stop of the job before";
+}
+
 TEST_F(PackagingEngine, NoticesPostedFromAWorkerArriveInTheirOrder) {
   std::thread worker([&] {
     for (int i = 0; i <= 100; ++i) m_engine->Notify(CRKPaG::eNoticeItemProgress, i);

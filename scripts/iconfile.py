@@ -1,0 +1,33 @@
+"""Writes an icon file (16 x 16 and 32 x 32, 32-bit entries with their masks)
+from a drawing function pixel(x, y, size) -> (r, g, b, a); the program icon
+scripts draw through it."""
+import struct
+
+
+def entry(pixel, size):
+    """A BMP entry: its header, its colour rows bottom up, its AND mask."""
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
+    rows, mask = b"", b""
+    stride = ((size + 31) // 32) * 4
+    for y in reversed(range(size)):
+        bits = 0
+        line = b""
+        for x in range(size):
+            r, g, b, a = pixel(x, y, size)
+            line += bytes((b, g, r, a))
+            if a == 0:
+                bits |= 1 << (size - 1 - x)
+        rows += line
+        mask += (bits << (stride * 8 - size)).to_bytes(stride, "big")
+    return header + rows + mask
+
+
+def write_icon(path, pixel, sizes=(16, 32)):
+    entries = [entry(pixel, size) for size in sizes]
+    out = struct.pack("<HHH", 0, 1, len(sizes))
+    offset = 6 + 16 * len(sizes)
+    for size, data in zip(sizes, entries):
+        out += struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(out + b"".join(entries))
