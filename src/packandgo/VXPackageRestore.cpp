@@ -1,9 +1,10 @@
 // VXPackage: restoring a file packet as a file. The packet is extracted
 // into a new file beside the target (created exclusively, so never through
-// a link), checked against its digest, given its attributes, and only then
-// renamed over the target: a damaged packet leaves an existing file as it
-// was, and a read-only file becomes read-only only once its bytes checked.
-// The rename replaces a link at the target path, never the file it names.
+// a link), checked against its digest as it is written, given its
+// attributes, and only then renamed over the target: a damaged packet
+// leaves an existing file as it was, and a read-only file becomes
+// read-only only once its bytes checked. The rename replaces a link at the
+// target path, never the file it names.
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
@@ -123,7 +124,9 @@ bool VXPackage::PlaceRestoredIn(const plat::FolderChain* newFileIn, const CStrin
 }
 
 // Steps of the restore on the file beside the target: attributes, the
-// packet's bytes, the digest of what was written, and read-only last.
+// packet's bytes, and read-only last. The digest is of the bytes as they
+// were written (GetPacket hashes each piece it hands to Write, every Write
+// and the close must have taken all of it), so the file is not read again.
 bool VXPackage::RestoreInto(const SPacketHeader& packet, const CString& temp, const CString& target, CRKFile& file,
                             bool replaces) {
   // The attributes are set by name while the file stays open: reopening it
@@ -138,8 +141,6 @@ bool VXPackage::RestoreInto(const SPacketHeader& packet, const CString& temp, co
     file.Commit();
     file.Abort();
   }
-  CString digest;
-  if (!VXFileSystem::GetFileMD5(temp, digest) || digest != packet.GetDigestText()) return Fail(eChecksumMismatch);
   if (packet.dwAttributes & FILE_ATTRIBUTE_READONLY) {
     const DWORD current = ::GetFileAttributesW(temp.GetString());
     if (current != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(temp.GetString(), current | FILE_ATTRIBUTE_READONLY);
