@@ -86,21 +86,22 @@ bool VXPackage::CopyPacket(const SPacketHeader& packet, const CString& target, c
 }
 
 // The new file beside the target, under the first free name. In a held
-// folder it is made there by its exact name and then opened by path, which
-// now names it exactly.
+// folder it is made and opened there by its exact name, and written through
+// that handle.
 bool VXPackage::CreateAside(const CString& target, const plat::FolderChain* newFileIn, DWORD flags, CString& temp,
                             CRKFile& file) {
   for (int attempt = 0;; ++attempt) {
     temp = PackageRestoreAsideName(target);
     if (newFileIn != nullptr) {
-      const DWORD error = newFileIn->CreateNewFile(VXFileSystem::GetNameExtFromFileName(temp).GetString());
+      const HANDLE handle = newFileIn->CreateNewFileOpen(VXFileSystem::GetNameExtFromFileName(temp).GetString());
+      const DWORD error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
       if (error == ERROR_FILE_EXISTS && attempt + 1 < kRestoreNameAttempts) continue;
       if (error != ERROR_SUCCESS) {
         LogCreateFailure(target, RKERR_FILE_CREATE, error);
         temp.Empty();
         return Fail(error == ERROR_ACCESS_DENIED ? eAccessDenied : eCreateError);
       }
-      file.Open(temp.GetString(), false, false, flags);
+      file.CreateNewFrom(handle, temp.GetString());
       return true;
     }
     try {
