@@ -105,6 +105,20 @@ void CRKFile::CreateWith(const std::u16string& path, bool scrambled, DWORD share
   StampLastWrite();
 }
 
+void CRKFile::CreateNewFrom(HANDLE handle, const std::u16string& path) {
+  Close();
+  m_readOnly = false;
+  m_deleteOnClose = false;
+  m_name = path;
+  m_scrambled = false;
+  m_file = std::make_unique<CWFile>();
+  ResetIo();
+  m_file->Attach(handle, path.c_str());
+  // No one else may write it.
+  m_readAhead = true;
+  StampLastWrite();
+}
+
 void CRKFile::CreateTempFile(bool deleteOnClose) {
   Close();
   m_deleteOnClose = deleteOnClose;

@@ -67,6 +67,10 @@ class RKLIB_API CRKFile : public CRKBase {
   // existing name, a dangling link included, throws RKERR_FILE_CREATE with
   // ERROR_FILE_EXISTS): for a file written aside before it takes another's place.
   void CreateNew(const std::u16string& path, DWORD shareMode, DWORD flagsAndAttributes);
+  // The same for a new file that a held folder made and opened (see
+  // win32/FolderChain.h): the stream takes the handle over, shared with no
+  // one, and path names the file from then on.
+  void CreateNewFrom(HANDLE handle, const std::u16string& path);
   virtual void CreateTempFile(bool deleteOnClose);
   virtual bool Open(const std::u16string& path, bool readOnly, DWORD flagsAndAttributes);
   virtual void Open(const std::u16string& path, bool readOnly, bool scrambled, DWORD flagsAndAttributes);

@@ -20,6 +20,13 @@ bool CWFile::Create(const char16_t* path, DWORD access, DWORD shareMode, DWORD d
   return true;
 }
 
+void CWFile::Attach(HANDLE handle, const char16_t* path) {
+  Close();
+  m_hFile = handle;
+  m_path = path;
+  m_writeAccess = true;
+}
+
 bool CWFile::Close() {
   if (m_hFile == INVALID_HANDLE_VALUE) return true;
   HANDLE h = m_hFile;

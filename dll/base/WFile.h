@@ -21,6 +21,9 @@ class CWFile {
   // success the path and whether the access includes GENERIC_WRITE are kept.
   bool Create(const char16_t* path, DWORD access, DWORD shareMode, DWORD disposition, DWORD flagsAndAttributes,
               _SECURITY_ATTRIBUTES* security = nullptr, HANDLE templateFile = nullptr);
+  // Takes over a handle opened for reading and writing elsewhere (closing
+  // whatever was open), kept with the path that names it.
+  void Attach(HANDLE handle, const char16_t* path);
   // True when nothing was open or the handle closed cleanly.
   bool Close();
   bool IsValid() const { return m_hFile != INVALID_HANDLE_VALUE; }

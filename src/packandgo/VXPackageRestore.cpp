@@ -1,9 +1,10 @@
 // VXPackage: restoring a file packet as a file. The packet is extracted
 // into a new file beside the target (created exclusively, so never through
-// a link), checked against its digest, given its attributes, and only then
-// renamed over the target: a damaged packet leaves an existing file as it
-// was, and a read-only file becomes read-only only once its bytes checked.
-// The rename replaces a link at the target path, never the file it names.
+// a link), checked against its digest as it is written, given its
+// attributes, and only then renamed over the target: a damaged packet
+// leaves an existing file as it was, and a read-only file becomes
+// read-only only once its bytes checked. The rename replaces a link at the
+// target path, never the file it names.
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
@@ -85,21 +86,22 @@ bool VXPackage::CopyPacket(const SPacketHeader& packet, const CString& target, c
 }
 
 // The new file beside the target, under the first free name. In a held
-// folder it is made there by its exact name and then opened by path, which
-// now names it exactly.
+// folder it is made and opened there by its exact name, and written through
+// that handle.
 bool VXPackage::CreateAside(const CString& target, const plat::FolderChain* newFileIn, DWORD flags, CString& temp,
                             CRKFile& file) {
   for (int attempt = 0;; ++attempt) {
     temp = PackageRestoreAsideName(target);
     if (newFileIn != nullptr) {
-      const DWORD error = newFileIn->CreateNewFile(VXFileSystem::GetNameExtFromFileName(temp).GetString());
+      const HANDLE handle = newFileIn->CreateNewFileOpen(VXFileSystem::GetNameExtFromFileName(temp).GetString());
+      const DWORD error = handle == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
       if (error == ERROR_FILE_EXISTS && attempt + 1 < kRestoreNameAttempts) continue;
       if (error != ERROR_SUCCESS) {
         LogCreateFailure(target, RKERR_FILE_CREATE, error);
         temp.Empty();
         return Fail(error == ERROR_ACCESS_DENIED ? eAccessDenied : eCreateError);
       }
-      file.Open(temp.GetString(), false, false, flags);
+      file.CreateNewFrom(handle, temp.GetString());
       return true;
     }
     try {
@@ -123,7 +125,9 @@ bool VXPackage::PlaceRestoredIn(const plat::FolderChain* newFileIn, const CStrin
 }
 
 // Steps of the restore on the file beside the target: attributes, the
-// packet's bytes, the digest of what was written, and read-only last.
+// packet's bytes, and read-only last. The digest is of the bytes as they
+// were written (GetPacket hashes each piece it hands to Write, every Write
+// and the close must have taken all of it), so the file is not read again.
 bool VXPackage::RestoreInto(const SPacketHeader& packet, const CString& temp, const CString& target, CRKFile& file,
                             bool replaces) {
   // The attributes are set by name while the file stays open: reopening it
@@ -138,8 +142,6 @@ bool VXPackage::RestoreInto(const SPacketHeader& packet, const CString& temp, co
     file.Commit();
     file.Abort();
   }
-  CString digest;
-  if (!VXFileSystem::GetFileMD5(temp, digest) || digest != packet.GetDigestText()) return Fail(eChecksumMismatch);
   if (packet.dwAttributes & FILE_ATTRIBUTE_READONLY) {
     const DWORD current = ::GetFileAttributesW(temp.GetString());
     if (current != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(temp.GetString(), current | FILE_ATTRIBUTE_READONLY);

@@ -58,6 +58,11 @@ class WIN32P_API FolderChain {
   // A new empty file of exactly this name in the held folder (never through
   // a link), closed again: ERROR_FILE_EXISTS when the name is taken.
   DWORD CreateNewFile(std::u16string_view name) const;
+  // The same new file, kept open for reading and writing and shared with no
+  // one (as CreateFileW with share mode 0 opens it): the file is written
+  // through the handle, with no lookup of its name again. INVALID_HANDLE_VALUE
+  // with the last error set (ERROR_FILE_EXISTS when the name is taken).
+  HANDLE CreateNewFileOpen(std::u16string_view name) const;
   // Renames one entry of the held folder to a name of it that must be free
   // (exactly; another case of it is not looked for): ERROR_ALREADY_EXISTS
   // when it is taken, the rename's own error otherwise.

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Fail.h"
+#include "files/FileObject.h"
+#include "files/FileSharing.h"
 #include "posix/Fd.h"
 #include "posix/FolderChain.h"
+#include "win32/HandleObject.h"
 #include "win32/FolderChain.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -79,6 +83,11 @@ std::u16string FolderChainHeldPath(int fd, const std::u16string& fallback) {
   return fallback;
 }
 
+HANDLE FolderChainFailHandle(DWORD error) {
+  detail::FailWith(error);
+  return INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 FolderChain::~FolderChain() {
@@ -102,6 +111,35 @@ DWORD FolderChain::CreateNewFile(std::u16string_view name) const {
   }));
   if (file) return ERROR_SUCCESS;
   return errno == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(errno);
+}
+
+HANDLE FolderChain::CreateNewFileOpen(std::u16string_view name) const {
+  if (m_fd < 0) return FolderChainFailHandle(ERROR_INVALID_HANDLE);
+  const std::string posixName = ToUtf8(name);
+  posix::UniqueFd file(posix::RetryAfterSignal([&] {
+    return ::openat(m_fd, posixName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }));
+  if (!file) return FolderChainFailHandle(errno == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(errno));
+  // Another open by name may have come between the creation and the share
+  // bytes; the file is then given up as a sharing violation.
+  constexpr unsigned access = detail::kShareReadAccess | detail::kShareWriteAccess;
+  DWORD error = ERROR_SUCCESS;
+  {
+    detail::ShareGuard guard(file.Get());
+    if (!detail::ShareCompatible(file.Get(), access, 0)) error = ERROR_SHARING_VIOLATION;
+    else if (!detail::RegisterShare(file.Get(), access, 0)) error = Win32ErrorFromErrno(errno);
+  }
+  if (error != ERROR_SUCCESS) {
+    ::unlinkat(m_fd, posixName.c_str(), 0);
+    return FolderChainFailHandle(error);
+  }
+  auto object = std::make_shared<detail::FileObject>();
+  object->fd = file.Release();
+  object->lockFd = object->fd;
+  object->canRead = true;
+  object->canWrite = true;
+  object->canWriteAttributes = true;
+  return RegisterHandle(std::move(object));
 }
 
 DWORD FolderChain::RenameToFreeName(std::u16string_view from, std::u16string_view to) const {

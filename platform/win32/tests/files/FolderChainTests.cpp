@@ -1,7 +1,8 @@
 // OpenFolderChainNoLinks: each kind of component and its Win32 answer, the
 // folders a creating call made (found in another case first), nothing made
 // through a link, and files made and renamed by Win32 calls through the
-// held path landing in the held folder after a link took a component's place.
+// held path landing in the held folder after a link took a component's place;
+// a file made open there, written through its handle and shared with no one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -118,6 +119,34 @@ TEST(FolderChain, NewFilesAndRenamesInTheHeldFolderNeverTakeANameInUse) {
   EXPECT_EQ(dir.Read("held/taken"), "kept");
   EXPECT_TRUE(fs::exists(dir.Posix("held/free")));
   EXPECT_FALSE(fs::exists(dir.Posix("held/new")));
+  EXPECT_FALSE(fs::exists(dir.Posix("outside")));
+}
+
+// The file made open is written through its handle and shared with no one
+// while it stays open; a taken name or a link's name opens nothing.
+TEST(FolderChain, AFileMadeOpenInTheHeldFolderIsWrittenThroughItsHandleAndSharedWithNoOne) {
+  testsupport::TestFolder dir;
+  plat::FolderChain chain;
+  ASSERT_EQ(plat::OpenFolderChainNoLinks(dir.Win(), u"held", true, &chain), ERROR_SUCCESS);
+  fs::create_symlink(dir.Posix("outside"), dir.Posix("held/dangling"));
+  EXPECT_EQ(chain.CreateNewFileOpen(u"dangling"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  const HANDLE file = chain.CreateNewFileOpen(u"new");
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(chain.CreateNewFileOpen(u"new"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+  DWORD written = 0;
+  EXPECT_TRUE(::WriteFile(file, "bytes", 5, &written, nullptr));
+  EXPECT_EQ(written, 5u);
+  const std::u16string path = dir.Win(u"held\\new");
+  for (DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)}) {
+    const HANDLE other = ::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE) << "share mode " << share;
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "share mode " << share;
+    if (other != INVALID_HANDLE_VALUE) ::CloseHandle(other);
+  }
+  EXPECT_TRUE(::CloseHandle(file));
+  EXPECT_EQ(dir.Read("held/new"), "bytes");
   EXPECT_FALSE(fs::exists(dir.Posix("outside")));
 }
 
