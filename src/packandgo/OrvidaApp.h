@@ -25,7 +25,7 @@ class COrvidaApp : public CWinApp {
  public:
   COrvidaApp();
 
-  // Start-up up to the main dialog; always FALSE, so that the frame calls
+  // Start-up, then the main dialog until it closes; always FALSE, so that the frame calls
   // ExitInstance and the process ends. A step that fails stops start-up
   // there, having logged (and where the user must know, shown) why.
   BOOL InitInstance() override;
@@ -116,6 +116,9 @@ class COrvidaApp : public CWinApp {
   bool SetUpRunSettings();
   bool TakeCommandLinePackage();
   // ----
+  // The main dialog on the stack as the main window, run modally on the
+  // engine start-up makes for it.
+  void RunMainDialog();
   CString GetDevelopmentFolder() const;
 
   CString m_strVersion;

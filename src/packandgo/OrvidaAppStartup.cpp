@@ -1,6 +1,7 @@
 // COrvidaApp::InitInstance of pack-and-go: start-up as a list of named
 // steps, each answering false to stop (OrvidaApp.h), and the shutdown.
 #include <ctime>
+#include <memory>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -9,12 +10,15 @@
 #include "sq/VXSettingsStore.h"
 #include "src/packandgo/OrvidaApp.h"
 #include "src/packandgo/PAGResManager.h"
+#include "src/packandgo/RKPackAndGoDlg.h"
+#include "src/packandgo/RKPaG.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Dialogs.h"
 #include "ui/MessageBox.h"
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
+#include "win32/ScopeExit.h"
 #include "win32/Version.h"
 
 namespace {
@@ -41,7 +45,28 @@ BOOL COrvidaApp::InitInstance() {
   };
   for (Step step : kSteps)
     if (!(this->*step)()) return FALSE;
+  RunMainDialog();
   return FALSE;
+}
+
+// The engine works on the run settings start-up loaded; what the pages
+// changed in them is what shutdown stores. Declared before the dialog, the
+// engine outlives the dialog's worker, which runs its jobs.
+void COrvidaApp::RunMainDialog() {
+  std::unique_ptr<CRKPaG> engine;
+  CRKPackAndGoDlg dialog;
+  engine = std::make_unique<CRKPaG>(m_protocol.get(), m_log.get(), &dialog);
+  engine->GetRunSettings() = m_RunSettings;
+  engine->SetDatabaseSetup(GetDatabaseSetup());
+  dialog.SetEngine(engine.get(), m_log.get());
+  dialog.SetCurrentTab(m_nStartPage);
+  m_pMainWnd = &dialog;
+  const auto noMainWindow = plat::MakeScopeExit([this] { m_pMainWnd = nullptr; });
+  dialog.DoModal();
+  m_RunSettings = engine->GetRunSettings();
+  // The exit code is the last message's value: the click that closed the
+  // dialog (its button's id) is no failure of the program.
+  m_msgCur = MSG{};
 }
 
 bool COrvidaApp::InitialiseFramework() {

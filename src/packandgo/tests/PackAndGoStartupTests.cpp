@@ -14,7 +14,9 @@
 // - stored run settings with an item of the main program's config kind for
 //   another folder end with the main program's alone, their other items
 //   kept, and a package on the command line (any letter case of ".rkpag")
-//   stored as the package to restore.
+//   stored as the package to restore;
+// - a start-up that gets through its steps shows the main dialog, which the
+//   test closes through its Close button.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +40,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPackStartupOk = "1";
+// What the window layer says on standard error when the main dialog takes its scripted Close.
+constexpr const char* kPackStartupDialogClosed = "Dialog [Orvida 5 Pack and Go] -> 2";
 
 // A UTF-16 file without its byte-order mark, as UTF-8; the mark's bytes apart.
 std::string PackStartupUtf16File(const std::string& path, std::string* mark = nullptr) {
@@ -70,6 +74,8 @@ class PackAndGoStartup : public ::testing::Test {
   std::vector<std::string> Environment(const std::string& answers) const {
     std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
         m_dir.Posix("home"), m_dir.Posix("appdata"), m_dir.Posix("run"), m_dir.Posix("tmp"), answers);
+    // The main dialog, once up, is closed through its Close button.
+    env.push_back("ORVIDA_DIALOG_ANSWERS=2");
     return env;
   }
   // Runs to its end; its standard error.
@@ -99,6 +105,7 @@ TEST_F(PackAndGoStartup, WithoutItsResourceFileItLogsWhyShowsTheBoxAndEnds) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("plug-in manager"), std::string::npos) << log;
+  EXPECT_EQ(err.find(kPackStartupDialogClosed), std::string::npos) << err;
   EXPECT_NE(log.find("Logfile closed."), std::string::npos) << log;
 
   std::string mark;
@@ -126,6 +133,7 @@ TEST_F(PackAndGoStartup, AnUnreadableMainProgramDatabaseLeavesEnglishAndStartUpG
   EXPECT_NE(log.find("Loaded application resources from " + plat::ToUtf8(ResourceFile())), std::string::npos) << log;
   EXPECT_NE(log.find("VXPlugInManager::Startup"), std::string::npos) << log;
   EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+  EXPECT_NE(err.find(kPackStartupDialogClosed), std::string::npos) << err;
 }
 
 TEST_F(PackAndGoStartup, StoredRunSettingsKeepOneItemOfTheMainProgramsKindAndTakeTheCommandLinePackage) {
@@ -147,6 +155,7 @@ TEST_F(PackAndGoStartup, StoredRunSettingsKeepOneItemOfTheMainProgramsKindAndTak
   const std::string package = m_dir.Posix("Trip.RkPaG");
   const std::string err = Run(kPackStartupOk, {package});
   EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+  EXPECT_NE(err.find(kPackStartupDialogClosed), std::string::npos) << err;
 
   ASSERT_TRUE(store->Open((config + u"orvidapag5.pts").c_str(), false, u"settings", false));
   CRKMemFile after(false, 4096, 4096);
