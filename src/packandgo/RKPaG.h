@@ -231,6 +231,8 @@ class CRKPaG {
   // is aborted. Every connection of the process shares one look at the
   // flag every 500 ms at most.
   static int SQLiteProgressHandler(DWORD_PTR user);
+  // The next call of the handler looks at the flag, however recent the last look.
+  static void ResetAbortLookForTesting();
   const std::map<CString, SDatabaseCache>& GetDatabaseCaches() const { return m_DatabaseCaches; }
   void SetDatabaseSetup(const SDatabaseSetup& setup) { m_DatabaseSetup = setup; }
 

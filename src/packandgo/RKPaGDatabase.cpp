@@ -68,6 +68,8 @@ int CRKPaG::SQLiteProgressHandler(DWORD_PTR user) {
   return engine != nullptr && engine->IsAborted() ? 1 : 0;
 }
 
+void CRKPaG::ResetAbortLookForTesting() { g_databaseLastAbortCheck = 0; }
+
 bool CRKPaG::OpenDatabase(const CString& path, CRKEngine5& engine) {
   CTZLogfileMethodTracker tracker(m_log, kDatabaseTrackingLevel, u"CRKPaG::OpenDatabase", __LINE__, RK_SOURCE_FILE);
   try {

@@ -315,10 +315,9 @@ TEST_F(DatabaseChecks, AnAbortStopsACompactionWithinASecondWithoutAFailure) {
     databasetest::ExecuteOn(path, u"DELETE FROM t WHERE id % 2 = 0");
     const auto size = fs::file_size(m_dir.Posix("large.db"));
     if (beforeTheStart) {
-      // Pacing, not a wait for an event: the handler looks at the flag at
-      // most every 500 ms for the whole process, and the compaction's first
-      // call must be such a look.
-      std::this_thread::sleep_for(std::chrono::milliseconds(600));  // pacing past the 500 ms look, no event
+      // The handler looks at the flag at most every 500 ms for the whole
+      // process; the compaction's first call must be such a look.
+      CRKPaG::ResetAbortLookForTesting();
       g_checksAbortedAt = Clock::now().time_since_epoch().count();
       m_engine->Abort();
     } else {
