@@ -43,6 +43,7 @@
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
+#include "testsupport/Utf16File.h"
 #include "webservices/RKWSConfig.h"
 #include "win32/TextConv.h"
 
@@ -147,6 +148,12 @@ class WebHost : public ::testing::Test {
     statement.Finalize();
     other.Close();
     return count;
+  }
+
+  // The end of the service's log, where the engine says why it stopped.
+  std::string ServiceLogTail() const {
+    const std::string log = testsupport::Utf16FileAsUtf8(Home("state/orvida/orvida-web.log"));
+    return log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
   }
 
   testsupport::TestFolder dir_;
@@ -272,7 +279,8 @@ TEST_F(WebHost, SigintDuringAScanKeepsTheFilesScannedSoFar) {
   const std::string db = Home("data/orvida/orvida.rkd5");
   WebHostChild child(dir_, {dir_.Posix("many")});
   ASSERT_TRUE(child.Started());
-  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(db) && StoredFiles(db) > 0; })) << child.Err();
+  ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(db) && StoredFiles(db) > 0; }))
+      << child.Err() << ServiceLogTail();
   child.Signal(SIGINT);
   EXPECT_EQ(child.Wait(), 130) << child.Err();
   EXPECT_NE(child.Err().find("interrupted"), std::string::npos) << child.Err();

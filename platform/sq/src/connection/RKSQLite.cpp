@@ -223,23 +223,25 @@ int CRKSQLite::OpenFile(LPCWSTR path, int syncMode, bool readOnly, bool writeAhe
     Log(shared.openError);
     return SQLITE_READONLY;
   }
-  // The journal mode lives in the file; the first handle sets it.
-  if (!readOnly) {
-    const char* mode = shared.writeAheadLog ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE";
-    rc = sqlite3_exec(db, mode, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-      shared.openError = CString(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
-      Log(shared.openError);
-      NoteResult(rc);
-      return Primary(rc);
-    }
-  }
   auto instance = std::unique_ptr<SInstanceData>(new SInstanceData(std::make_unique<SInstanceData::State>()));
   SInstanceData::State& state = *instance->m_state;
   state.owner = this;
   state.threadId = GetCurrentThreadId();
   state.db = db;
   rc = ConfigureHandle(*instance);
+  // The journal mode lives in the file; the first handle sets it. Setting it
+  // reads the file, so it waits, as every statement does, for a reader of
+  // another program that is just making the log's index.
+  if (rc == SQLITE_OK && !readOnly) {
+    const char* mode = shared.writeAheadLog ? "PRAGMA journal_mode=WAL" : "PRAGMA journal_mode=DELETE";
+    rc = sqlite3_exec(db, mode, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      shared.openError = CString(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
+      Log(shared.openError);
+      NoteResult(rc);
+      rc = Primary(rc);
+    }
+  }
   if (rc != SQLITE_OK) {
     state.db = nullptr;
     return rc;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -142,6 +143,31 @@ TEST(RKSQLiteOpen, OnReadOnlyMediaAFileWithoutItsLogIsReadAndOneWithItsLogIsNeve
   if (logged.Open(dir.Win(u"logged.db").c_str(), 0, true, true, true, 1) == 0) {
     EXPECT_NE(Query(logged, u"SELECT count(*) FROM t"), 2);
   }
+}
+
+// Opening to write sets the journal mode, which reads the file: a lock that
+// another connection holds for a moment is waited for, as in every statement,
+// and does not make the file look taken by another writer.
+TEST(RKSQLiteOpen, OpeningToWriteWaitsForALockHeldForAMoment) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"held.db");
+  CRKSQLite holder;
+  ASSERT_EQ(holder.Create(path.c_str(), kSyncFull, false, true, false), 0);
+  ASSERT_EQ(holder.Execute(u"CREATE TABLE t (id INTEGER PRIMARY KEY, v)"), 0);
+  ASSERT_EQ(holder.Execute(u"BEGIN EXCLUSIVE"), 0);
+  const LONG blocksBefore = CRKSQLite::m_BlockCounter.load();
+  std::atomic<bool> done{false};
+  int opened = -1;
+  CRKSQLite db;
+  std::thread opener([&] {
+    opened = db.Open(path.c_str(), kSyncFull, false, true, true, 120);
+    done = true;
+  });
+  EXPECT_TRUE(testsupport::Eventually([&] { return done || CRKSQLite::m_BlockCounter.load() > blocksBefore; }));
+  EXPECT_EQ(holder.Execute(u"COMMIT"), 0);
+  opener.join();
+  EXPECT_EQ(opened, 0) << plat::ToUtf8(db.GetLastErrorMsg().view());
+  EXPECT_EQ(QueryText(db, u"PRAGMA journal_mode"), CString(u"wal"));
 }
 
 TEST(RKSQLiteOpen, AFileThatIsNoDatabaseFailsAndSetsTheErrorIndicator) {
