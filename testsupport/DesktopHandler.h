@@ -17,7 +17,10 @@ namespace testsupport {
 
 class DesktopTextHandler {
  public:
-  explicit DesktopTextHandler(const TestFolder& dir, const std::vector<std::string>& types = {"text/plain"})
+  // `field` is the entry's field code for what it opens: %f a file, %u an
+  // address (a web page's).
+  explicit DesktopTextHandler(const TestFolder& dir, const std::vector<std::string>& types = {"text/plain"},
+                              const std::string& field = "%f")
       : dir_(dir),
         dataHome_("XDG_DATA_HOME", Made(dir, "desktop/data").c_str()),
         configHome_("XDG_CONFIG_HOME", Made(dir, "desktop/config").c_str()),
@@ -33,7 +36,7 @@ class DesktopTextHandler {
     }
     dir.Write("desktop/data/applications/orvida-recorder.desktop",
               "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + dir.Posix("recorder") +
-                  " %f\nMimeType=" + mimeTypes + "\n");
+                  " " + field + "\nMimeType=" + mimeTypes + "\n");
     dir.Write("desktop/config/mimeapps.list", "[Default Applications]\n" + defaults);
   }
 

@@ -29,6 +29,11 @@ std::string DefaultProgramFor(const std::string& name);
 // when the type has no default application, else ENOENT (the program
 // cannot be started).
 bool OpenWithDefaultApplication(const std::string& path, int& error);
+// Starts the default application for an http or https address (the
+// desktop's handler of its scheme) with the address as its argument, as
+// OpenWithDefaultApplication starts one for a file; EINVAL for an address
+// of any other scheme.
+bool OpenWebPageWithDefaultApplication(const std::string& url, int& error);
 
 // ---- The desktop's file manager, for the shell's "explorer.exe" ----
 // Asks the desktop's file manager (org.freedesktop.FileManager1 on the

@@ -98,6 +98,29 @@ bool OpenWithDefaultApplication(const std::string& path, int& error) {
   return GioLaunchWith(GioDefaultApplicationFor(path), path, error);
 }
 
+bool OpenWebPageWithDefaultApplication(const std::string& url, int& error) {
+  gchar* scheme = g_uri_parse_scheme(url.c_str());
+  const bool web = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+  GAppInfo* app = web ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
+  g_free(scheme);
+  if (!web) {
+    error = EINVAL;
+    return false;
+  }
+  if (!app) {
+    error = ENOEXEC;
+    return false;
+  }
+  GList* uris = g_list_append(nullptr, const_cast<char*>(url.c_str()));
+  GError* err = nullptr;
+  const gboolean ok = g_app_info_launch_uris(app, uris, nullptr, &err);
+  g_list_free(uris);
+  g_object_unref(app);
+  if (err) g_error_free(err);
+  if (!ok) error = ENOENT;
+  return ok != FALSE;
+}
+
 bool OpenFolderWithDefaultApplication(const std::string& path, int& error) {
   return GioLaunchWith(g_app_info_get_default_for_type("inode/directory", FALSE), path, error);
 }

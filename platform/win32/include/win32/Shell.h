@@ -171,6 +171,8 @@ WIN32P_API HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR
 // the session bus; without a file manager there, the item's folder is opened
 // with the default application for folders), and a bare folder is opened
 // so; SE_ERR_FNF when the item does not exist or nothing could show it.
+// An http or https address opens in the desktop's default application for
+// its scheme (the web browser); SE_ERR_NOASSOC when there is none.
 WIN32P_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                    LPCWSTR lpDirectory, INT nShowCmd);
 

@@ -4,7 +4,8 @@
 // failures Windows answers for a missing file, a missing folder, a type
 // without a program and a verb other than "open". "explorer.exe" with
 // "/select," shows the item in the desktop's file manager (a stand-in on a
-// session bus of the test's own), or opens its folder when none answers.
+// session bus of the test's own), or opens its folder when none answers. A
+// web address opens in the desktop's handler of its scheme.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,4 +152,23 @@ TEST_F(ShellExecute, ExplorerWithoutAFileManagerOpensTheItemsFolder) {
     ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
     EXPECT_EQ(desktop.OpenedFile(), c.opened);
   }
+}
+
+// A web address goes to the desktop's handler of its scheme as it stands;
+// an address of another scheme is no web page but a file name.
+TEST_F(ShellExecute, AWebAddressOpensInTheDefaultApplicationForItsScheme) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir;
+  testsupport::DesktopTextHandler desktop(desktopDir, {"x-scheme-handler/http", "x-scheme-handler/https"}, "%u");
+  for (const char16_t* address : {u"https://example.org/privacy?a=1&b=two%20words", u"HTTP://example.org/"}) {
+    SCOPED_TRACE(plat::ToUtf8(address));
+    desktop.Forget();
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, u"open", address, nullptr, nullptr, 1)), 32);
+    ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
+    EXPECT_EQ(desktop.OpenedFile(), plat::ToUtf8(address));
+  }
+  ::SetLastError(0);
+  EXPECT_EQ(ShellExecuteCode(ShellExecuteW(nullptr, u"open", u"ftp://example.org/a.txt", nullptr, nullptr, 1)),
+            SE_ERR_FNF);
+  EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);
 }

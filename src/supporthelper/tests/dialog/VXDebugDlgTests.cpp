@@ -6,7 +6,8 @@
 // recording mail program the support address of the profile (none without
 // one), the subject, the body and the report as the one attachment, and a
 // mail program that fails gives the error box; the Explorer button shows
-// the report selected in a stand-in file manager.
+// the report selected in a stand-in file manager; the link shows its text
+// and opens the privacy page of the profile in the desktop's web browser.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +21,7 @@
 #include "base/VXNLS.h"
 #include "base/VXNLSLocale.h"
 #include "src/supporthelper/VXDebugDlg.h"
+#include "testsupport/DesktopHandler.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/PrivateBus.h"
@@ -52,10 +54,13 @@ class HelperDialog : public ::testing::Test {
   void SetUp() override {
     if (!testsupport::IsFreshProcess()) return;
     fs::create_directories(m_dir.Posix("tmp"));
-    fs::create_directories(m_dir.Posix("config/orvida"));
+    // Before anything asks the desktop: it reads its folders once. Its
+    // config folder is the profile's too.
+    m_desktop = std::make_unique<testsupport::DesktopTextHandler>(
+        m_dir, std::vector<std::string>{"x-scheme-handler/https"}, "%u");
+    fs::create_directories(m_dir.Posix("desktop/config/orvida"));
     fs::create_directories(m_dir.Posix("bin"));
     ::setenv("TMPDIR", m_dir.Posix("tmp").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", m_dir.Posix("config").c_str(), 1);
     // A stand-in for the mail program first on PATH: it writes its
     // arguments, one a line, and ends with the exit code the test asks for.
     m_dir.Write("bin/xdg-email",
@@ -77,10 +82,13 @@ class HelperDialog : public ::testing::Test {
     m_dialog.reset();
     m_app.reset();
     plat::ui::StopGui();
+    m_desktop.reset();
   }
 
   // The profile's settings section with these lines.
-  void WriteProfile(const std::string& lines) { m_dir.Write("config/orvida/vxdebug5.ini", "[Settings]\n" + lines); }
+  void WriteProfile(const std::string& lines) {
+    m_dir.Write("desktop/config/orvida/vxdebug5.ini", "[Settings]\n" + lines);
+  }
 
   CVXDebugDlg& Open() {
     m_dialog = std::make_unique<CVXDebugDlg>(m_report);
@@ -131,6 +139,7 @@ class HelperDialog : public ::testing::Test {
 
   testsupport::TestFolder m_dir;
   std::u16string m_report;
+  std::unique_ptr<testsupport::DesktopTextHandler> m_desktop;
   std::unique_ptr<HelperProfileApp> m_app;
   std::unique_ptr<CVXDebugDlg> m_dialog;
 };
@@ -230,6 +239,22 @@ TEST_F(HelperDialog, TheExplorerButtonShowsTheReportSelectedInTheFileManager) {
   Click(CVXDebugDlg::kShowReport);
   ASSERT_TRUE(testsupport::Eventually([&] { return !fileManager.ShownItems().empty(); }));
   EXPECT_EQ(fileManager.ShownItems(), std::vector<std::string>{m_dir.Posix("tmp/rk5dbg_5_8_3_report.zip")});
+}
+
+TEST_F(HelperDialog, TheLinkOpensThePrivacyPageOfTheProfile) {
+  if (!testsupport::InFreshProcess()) return;
+  WriteProfile("SupportURL=https://example.org/privacy\n");
+  Open();
+  CWnd* link = m_dialog->GetDlgItem(CVXDebugDlg::kPrivacyLink);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(Text(CVXDebugDlg::kPrivacyLink),
+            "The crash report may contain data considered private, e.g. the folder names and file names used in your "
+            "database, application data currently in memory while the crash happened etc.\r\nPlease follow <a>this "
+            "link</a> for information about our privacy policy.");
+  ::SendMessageW(link->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  ::SendMessageW(link->GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  ASSERT_TRUE(testsupport::Eventually([&] { return m_desktop->Opened(); }));
+  EXPECT_EQ(m_desktop->OpenedFile(), "https://example.org/privacy");
 }
 
 }  // namespace
