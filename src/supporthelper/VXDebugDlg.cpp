@@ -8,8 +8,8 @@
 #include "base/VXMAPI.h"
 #include "base/VXNLS.h"
 #include "base/VXNLSLocale.h"
-#include "gdi/CommCtrl.h"
 #include "src/supporthelper/AboutDlg.h"
+#include "src/toolframe/DialogChrome.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Menus.h"
 #include "ui/MessageBox.h"
@@ -55,14 +55,7 @@ BOOL CVXDebugDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CVXDebugDlg::AddAboutItem() {
-  CMenu* menu = GetSystemMenu(FALSE);
-  LPCWSTR text = nullptr;
-  const int length = ::LoadStringW(nullptr, kAboutText, reinterpret_cast<LPWSTR>(&text), 0);
-  if (menu == nullptr || length <= 0) return;
-  menu->AppendMenu(MF_SEPARATOR);
-  menu->AppendMenu(MF_STRING, kAboutCommand, CString(text, length));
-}
+void CVXDebugDlg::AddAboutItem() { toolframe::AddAboutItem(*this, kAboutCommand, kAboutText); }
 
 void CVXDebugDlg::ShowReportSize() {
   ULONGLONG size = 0;
@@ -84,16 +77,7 @@ void CVXDebugDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 // Minimised, the window shows its icon in the middle of its client area.
 void CVXDebugDlg::OnPaint() {
-  if (!IsIconic()) {
-    CDialog::OnPaint();
-    return;
-  }
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  const int x = (client.Width() - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-  const int y = (client.Height() - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-  ::DrawIcon(dc.GetSafeHdc(), x, y, m_hIcon);
+  if (!toolframe::PaintIconWhileMinimised(*this, m_hIcon)) CDialog::OnPaint();
 }
 
 HCURSOR CVXDebugDlg::OnQueryDragIcon() { return m_hIcon; }
