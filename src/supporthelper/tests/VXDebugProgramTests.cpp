@@ -1,6 +1,8 @@
 // The crash-report helper as a program, in a private temporary folder of
 // the test's own: without a dump it ends at once, shows no dialog and makes
-// no file; with a dump but no log it shows no dialog and leaves no report;
+// no file; with a dump but no log (or one it cannot read) it shows no
+// dialog and leaves no report; the report's version text follows the rule
+// of the small programs' versions;
 // with both the report "rk5dbg_5_8_3_<guid>.zip" holds exactly the two files
 // under their bare names, byte for byte, while the dialog is up, and is gone
 // once the dialog closes, the dump and the log staying. End to end: a
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "src/supporthelper/VXDebugApp.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
@@ -117,14 +120,29 @@ TEST_F(HelperProgram, WithoutADumpItEndsAtOnceWithoutAWindowOrAFile) {
   EXPECT_EQ(TempNames(), before);
 }
 
-TEST_F(HelperProgram, ADumpWithoutTheLogShowsNoDialogAndLeavesNoReport) {
+// A log that is missing or cannot be read (a folder of its name) cannot be
+// added: the partly written report is deleted.
+TEST_F(HelperProgram, ADumpWithoutAReadableLogShowsNoDialogAndLeavesNoReport) {
   WriteTempFile("orvida5.dmp", m_dump);
-  auto helper = StartHelper("1");
-  ASSERT_TRUE(helper->Started());
-  EXPECT_EQ(helper->Wait(), 0);
-  EXPECT_EQ(helper->Err().find("Dialog ["), std::string::npos) << helper->Err();
-  EXPECT_EQ(TempNames(), std::vector<std::string>{"orvida5.dmp"});
-  EXPECT_EQ(ReadTempFile("orvida5.dmp"), m_dump);
+  struct Case {
+    const char* what;
+    bool logFolder;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"no log", false, {"orvida5.dmp"}},
+      {"the log a folder", true, {"orvida5.dmp", "orvida5_log.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.logFolder) fs::create_directory(m_temp + "/orvida5_log.txt");
+    auto helper = StartHelper("1");
+    ASSERT_TRUE(helper->Started());
+    EXPECT_EQ(helper->Wait(), 0);
+    EXPECT_EQ(helper->Err().find("Dialog ["), std::string::npos) << helper->Err();
+    EXPECT_EQ(TempNames(), c.left);
+    EXPECT_EQ(ReadTempFile("orvida5.dmp"), m_dump);
+  }
 }
 
 TEST_F(HelperProgram, WhileTheDialogIsUpTheReportHoldsTheDumpAndTheLog) {
@@ -195,6 +213,24 @@ TEST_F(HelperProgram, AProgramThatCrashesWithTheHandlerInstalledStartsTheHelperW
   }));
   ::kill(helpers[0], SIGKILL);
   EXPECT_TRUE(testsupport::Eventually([&] { return HelpersWithTemp(helperPath, m_dir.Posix("tmp")).empty(); }));
+}
+
+TEST(HelperReportName, TheVersionTextIsMajorMinorAndTheSumOfTheLowWords) {
+  struct Case {
+    DWORD ms, ls;
+    const char16_t* text;
+  };
+  const Case cases[] = {
+      {(5u << 16) | 8u, (0u << 16) | 3u, u"_5_8_3_"},
+      {(1u << 16) | 2u, (3u << 16) | 4u, u"_1_2_7_"},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, u"_65535_65535_131070_"},
+  };
+  for (const Case& c : cases) {
+    VS_FIXEDFILEINFO version{};
+    version.dwFileVersionMS = c.ms;
+    version.dwFileVersionLS = c.ls;
+    EXPECT_EQ(plat::ToUtf8(CVXDebugApp::VersionText(version).GetString()), plat::ToUtf8(c.text));
+  }
 }
 
 }  // namespace
