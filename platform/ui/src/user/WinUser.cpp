@@ -2262,6 +2262,18 @@ BOOL FlashWindowEx(PFLASHWINFO pfwi) {
   return wasActive;
 }
 
+namespace {
+std::atomic<unsigned> g_winUserFlashes{0};
+}  // namespace
+
+BOOL FlashWindow(HWND hWnd, BOOL bInvert) {
+  g_winUserFlashes.fetch_add(1);
+  FLASHWINFO flash{sizeof(FLASHWINFO), hWnd, bInvert ? static_cast<DWORD>(FLASHW_CAPTION) : FLASHW_STOP, 1, 0};
+  return FlashWindowEx(&flash);
+}
+
+unsigned plat::ui::WindowFlashesForTesting() { return g_winUserFlashes.load(); }
+
 BOOL AnimateWindow(HWND hWnd, DWORD, DWORD dwFlags) {
   if (!ValidWindow(hWnd)) return FALSE;
   ShowWindow(hWnd, (dwFlags & AW_HIDE) ? SW_HIDE : (dwFlags & AW_ACTIVATE) ? SW_SHOW : SW_SHOWNA);
