@@ -119,17 +119,21 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
   std::vector<plat::ui::ChildWindowId> children;
   plat::ui::GetChildWindowIds(hWnd, &children);
   for (const plat::ui::ChildWindowId& child : children) {
-    // Most texts fit the buffer; a longer one is read whole.
+    // A child of the standard procedure is read in place; any other is
+    // asked. Most texts fit the buffer; a longer one is read whole.
+    std::u16string_view text;
     char16_t buffer[kResManagerDialogsTextBuffer];
-    const auto length = static_cast<int>(
-        SendMessageW(child.hwnd, WM_GETTEXT, kResManagerDialogsTextBuffer, reinterpret_cast<LPARAM>(buffer)));
-    if (length <= 0) continue;
     std::u16string longText;
-    std::u16string_view text(buffer, static_cast<size_t>(length));
-    if (length >= kResManagerDialogsTextBuffer - 1) {
-      longText = ResManagerDialogsText(child.hwnd).str();
-      text = longText;
+    if (!plat::ui::PeekOwnWindowText(child.hwnd, &text)) {
+      const auto length = static_cast<int>(
+          SendMessageW(child.hwnd, WM_GETTEXT, kResManagerDialogsTextBuffer, reinterpret_cast<LPARAM>(buffer)));
+      text = std::u16string_view(buffer, static_cast<size_t>(length < 0 ? 0 : length));
+      if (length >= kResManagerDialogsTextBuffer - 1) {
+        longText = ResManagerDialogsText(child.hwnd).str();
+        text = longText;
+      }
     }
+    if (text.empty()) continue;
     size_t first = 0, last = text.size();
     while (first < last && ResManagerDialogsBlank(text[first])) ++first;
     while (last > first && ResManagerDialogsBlank(text[last - 1])) --last;

@@ -2,7 +2,8 @@
 // thread makes on its own windows without the registry lock: their ids,
 // fields and texts found through the thread's own index of them, through
 // many windows made and destroyed, while other threads write the same
-// fields, keep texts through the owner and make children under its windows.
+// fields, keep texts through the owner and make children under its windows;
+// a standard window's text read in place, any other procedure asked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +204,60 @@ TEST(OwnWindows, ATextKeptFromAnotherThreadIsKeptOnTheOwnersThread) {
   EXPECT_EQ(seen.text, u"From the worker");
   EXPECT_EQ(seen.length, 15);
   EXPECT_EQ(seen.keptWhenGone, FALSE);
+}
+
+// Answers WM_GETTEXT itself, whatever text the window keeps.
+LRESULT CALLBACK ChildWindowsAnsweringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_GETTEXT || wParam < 7) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  std::copy_n(u"Answer", 7, reinterpret_cast<char16_t*>(lParam));
+  return 6;
+}
+
+TEST(OwnWindows, AStandardWindowsTextIsReadInPlaceAndAnyOtherProcedureIsAsked) {
+  // What WM_GETTEXT answers, and whether the text is read in place, for a
+  // window of the standard procedure, of one of its own, given another
+  // procedure after it was made and given the standard one back; and the
+  // short buffers the standard answer fills.
+  const HWND standard = testsupport::MakeTestWindow(0, 0, 1, 1);
+  const HWND own = testsupport::MakeTestWindow(0, 0, 1, 1, nullptr, ChildWindowsAnsweringProc);
+  ASSERT_NE(standard, nullptr);
+  ASSERT_NE(own, nullptr);
+  SetWindowTextW(standard, u"Kept");
+  SetWindowTextW(own, u"Kept");
+  auto peeked = [](HWND hwnd) -> std::u16string {
+    std::u16string_view text = u"untouched";
+    return plat::ui::PeekOwnWindowText(hwnd, &text) ? std::u16string(text) : u"(asked)";
+  };
+  auto give = [](HWND hwnd, WNDPROC proc) { SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)); };
+  const struct {
+    const char* what;
+    HWND hwnd;
+    void (*change)(HWND, WNDPROC);
+    WNDPROC proc;
+    const char16_t* shown;
+    const char16_t* peek;
+  } stages[] = {
+      {"the standard procedure", standard, nullptr, nullptr, u"Kept", u"Kept"},
+      {"a procedure of its own", own, nullptr, nullptr, u"Answer", u"(asked)"},
+      {"another procedure given", standard, give, ChildWindowsAnsweringProc, u"Answer", u"(asked)"},
+      {"the standard procedure given back", standard, give, DefWindowProcW, u"Kept", u"Kept"},
+  };
+  for (const auto& stage : stages) {
+    if (stage.change) stage.change(stage.hwnd, stage.proc);
+    EXPECT_EQ(ChildWindowsShown(stage.hwnd), stage.shown) << stage.what;
+    EXPECT_EQ(peeked(stage.hwnd), stage.peek) << stage.what;
+  }
+  char16_t buffer[4] = {u'x', u'x', u'x', u'x'};
+  EXPECT_EQ(SendMessageW(standard, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 0);
+  EXPECT_EQ(buffer[0], u'x');
+  EXPECT_EQ(SendMessageW(standard, WM_GETTEXT, 4, 0), 0);
+  EXPECT_EQ(SendMessageW(standard, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer)), 2);
+  EXPECT_EQ(std::u16string(buffer), u"Ke");
+  // Another thread's window is asked, and so is a window that is gone.
+  EXPECT_EQ(std::async(std::launch::async, [&] { return peeked(standard); }).get(), u"(asked)");
+  DestroyWindow(standard);
+  DestroyWindow(own);
+  EXPECT_EQ(peeked(standard), u"(asked)");
 }
 
 class OwnWindowsThreads : public ::testing::Test {};
