@@ -2127,12 +2127,26 @@ bool plat::ui::GetChildWindowIds(HWND hWnd, std::vector<ChildWindowId>* children
   return true;
 }
 
-bool plat::ui::PeekOwnWindowText(HWND hWnd, std::u16string_view* text) {
+bool plat::ui::GetChildWindows(HWND hWnd, std::vector<HWND>* children) {
+  children->clear();
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  if (!FindWindowLocked(reg, hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  const auto stack = reg.stacks.find(hWnd);
+  if (stack != reg.stacks.end()) children->assign(stack->second.begin(), stack->second.end());
+  return true;
+}
+
+bool plat::ui::PeekOwnWindowText(HWND hWnd, std::u16string_view* text, LONG_PTR* id) {
   const Window* own = OwnWindow(hWnd);
   if (!own) return false;
   const WNDPROC proc = own->proc;
   if (proc && proc != DefWindowProcW) return false;
   *text = own->title;
+  if (id) *id = own->id;
   return true;
 }
 

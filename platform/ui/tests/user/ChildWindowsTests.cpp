@@ -1,4 +1,4 @@
-// A window's children read at one look (GetChildWindowIds), and the calls a
+// A window's children read at one look (GetChildWindowIds, GetChildWindows), and the calls a
 // thread makes on its own windows without the registry lock: their ids,
 // fields and texts found through the thread's own index of them, through
 // many windows made and destroyed, while other threads write the same
@@ -39,6 +39,15 @@ std::vector<std::pair<HWND, LONG_PTR>> ChildWindowsWalked(HWND parent) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     walked.emplace_back(child, GetWindowLongPtrW(child, GWLP_ID));
   return walked;
+}
+
+// What GetChildWindows gives, with each handle's id read afterwards.
+std::vector<std::pair<HWND, LONG_PTR>> ChildWindowsListed(HWND parent) {
+  std::vector<HWND> children{nullptr};  // what was there goes
+  EXPECT_TRUE(plat::ui::GetChildWindows(parent, &children));
+  std::vector<std::pair<HWND, LONG_PTR>> listed;
+  for (HWND child : children) listed.emplace_back(child, GetWindowLongPtrW(child, GWLP_ID));
+  return listed;
 }
 
 std::vector<std::pair<HWND, LONG_PTR>> ChildWindowsLooked(HWND parent) {
@@ -103,6 +112,7 @@ TEST(ChildWindows, TheChildrenComeInZOrderWithTheirIdsAsGetWindowWalksThem) {
   for (const Stage& stage : stages) {
     stage.change(children);
     EXPECT_EQ(ChildWindowsLooked(parent), ChildWindowsWalked(parent)) << stage.what;
+    EXPECT_EQ(ChildWindowsListed(parent), ChildWindowsWalked(parent)) << stage.what;
   }
   EXPECT_EQ(ChildWindowsLooked(parent).size(), 4u);
   EXPECT_TRUE(ChildWindowsLooked(children[2]).empty());
@@ -112,6 +122,11 @@ TEST(ChildWindows, TheChildrenComeInZOrderWithTheirIdsAsGetWindowWalksThem) {
   EXPECT_FALSE(plat::ui::GetChildWindowIds(parent, &gone));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   EXPECT_TRUE(gone.empty());
+  std::vector<HWND> goneHandles{parent};
+  SetLastError(0);
+  EXPECT_FALSE(plat::ui::GetChildWindows(parent, &goneHandles));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_TRUE(goneHandles.empty());
 }
 
 TEST(OwnWindows, EveryLivingWindowIsFoundThroughManyMadeAndDestroyed) {
@@ -224,9 +239,15 @@ TEST(OwnWindows, AStandardWindowsTextIsReadInPlaceAndAnyOtherProcedureIsAsked) {
   ASSERT_NE(own, nullptr);
   SetWindowTextW(standard, u"Kept");
   SetWindowTextW(own, u"Kept");
+  SetWindowLongPtrW(standard, GWLP_ID, 41);
+  SetWindowLongPtrW(own, GWLP_ID, 42);
+  // The text read in place with the window's id behind it.
   auto peeked = [](HWND hwnd) -> std::u16string {
     std::u16string_view text = u"untouched";
-    return plat::ui::PeekOwnWindowText(hwnd, &text) ? std::u16string(text) : u"(asked)";
+    LONG_PTR id = 0;
+    if (!plat::ui::PeekOwnWindowText(hwnd, &text, &id)) return u"(asked)";
+    const std::string digits = " #" + std::to_string(id);
+    return std::u16string(text) + std::u16string(digits.begin(), digits.end());
   };
   auto give = [](HWND hwnd, WNDPROC proc) { SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)); };
   const struct {
@@ -237,10 +258,10 @@ TEST(OwnWindows, AStandardWindowsTextIsReadInPlaceAndAnyOtherProcedureIsAsked) {
     const char16_t* shown;
     const char16_t* peek;
   } stages[] = {
-      {"the standard procedure", standard, nullptr, nullptr, u"Kept", u"Kept"},
+      {"the standard procedure", standard, nullptr, nullptr, u"Kept", u"Kept #41"},
       {"a procedure of its own", own, nullptr, nullptr, u"Answer", u"(asked)"},
       {"another procedure given", standard, give, ChildWindowsAnsweringProc, u"Answer", u"(asked)"},
-      {"the standard procedure given back", standard, give, DefWindowProcW, u"Kept", u"Kept"},
+      {"the standard procedure given back", standard, give, DefWindowProcW, u"Kept", u"Kept #41"},
   };
   for (const auto& stage : stages) {
     if (stage.change) stage.change(stage.hwnd, stage.proc);
