@@ -2107,19 +2107,31 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
   return nullptr;
 }
 
-bool plat::ui::GetChildWindowIds(HWND hWnd, std::vector<ChildWindowId>* children) {
-  children->clear();
-  Registry& reg = Reg();
-  std::lock_guard<std::mutex> guard(reg.lock);
+namespace {
+// The window's children (null when it has none); false with
+// ERROR_INVALID_WINDOW_HANDLE for a dead window. Registry lock held.
+bool ChildStackLocked(Registry& reg, HWND hWnd, const std::vector<HWND>** stack) {
+  *stack = nullptr;
   if (!FindWindowLocked(reg, hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
-  const auto stack = reg.stacks.find(hWnd);
-  if (stack == reg.stacks.end()) return true;
-  children->reserve(stack->second.size());
+  const auto found = reg.stacks.find(hWnd);
+  if (found != reg.stacks.end()) *stack = &found->second;
+  return true;
+}
+}  // namespace
+
+bool plat::ui::GetChildWindowIds(HWND hWnd, std::vector<ChildWindowId>* children) {
+  children->clear();
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  const std::vector<HWND>* stack = nullptr;
+  if (!ChildStackLocked(reg, hWnd, &stack)) return false;
+  if (!stack) return true;
+  children->reserve(stack->size());
   // Most children are the calling thread's: found in its own index first.
-  for (HWND child : stack->second) {
+  for (HWND child : *stack) {
     const Window* window = OwnWindow(child);
     if (!window) window = FindWindowLocked(reg, child);
     if (window) children->push_back(ChildWindowId{child, window->id});
@@ -2131,12 +2143,9 @@ bool plat::ui::GetChildWindows(HWND hWnd, std::vector<HWND>* children) {
   children->clear();
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
-  if (!FindWindowLocked(reg, hWnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
-  }
-  const auto stack = reg.stacks.find(hWnd);
-  if (stack != reg.stacks.end()) children->assign(stack->second.begin(), stack->second.end());
+  const std::vector<HWND>* stack = nullptr;
+  if (!ChildStackLocked(reg, hWnd, &stack)) return false;
+  if (stack) children->assign(stack->begin(), stack->end());
   return true;
 }
 
