@@ -34,8 +34,10 @@ class CVXDebugApp : public CWinApp {
   // (5.8.0.3 gives "_5_8_3_").
   static CString VersionText(const VS_FIXEDFILEINFO& version);
 
+  // The names the main program gives its dump and its log; file names are
+  // case-sensitive here, so they must match letter for letter.
   static constexpr const char16_t* kDumpName = u"orvida5.dmp";
-  static constexpr const char16_t* kLogName = u"orvida5_log.txt";
+  static constexpr const char16_t* kLogName = u"Orvida5_LOG.TXT";
 
  private:
   // ---- the work, in its order

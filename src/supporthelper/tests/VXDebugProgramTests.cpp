@@ -111,7 +111,7 @@ class HelperProgram : public ::testing::Test {
 };
 
 TEST_F(HelperProgram, WithoutADumpItEndsAtOnceWithoutAWindowOrAFile) {
-  WriteTempFile("orvida5_log.txt", m_log);
+  WriteTempFile("Orvida5_LOG.TXT", m_log);
   const std::vector<std::string> before = TempNames();
   auto helper = StartHelper("1");
   ASSERT_TRUE(helper->Started());
@@ -131,11 +131,11 @@ TEST_F(HelperProgram, ADumpWithoutAReadableLogShowsNoDialogAndLeavesNoReport) {
   };
   const Case cases[] = {
       {"no log", false, {"orvida5.dmp"}},
-      {"the log a folder", true, {"orvida5.dmp", "orvida5_log.txt"}},
+      {"the log a folder", true, {"Orvida5_LOG.TXT", "orvida5.dmp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.logFolder) fs::create_directory(m_temp + "/orvida5_log.txt");
+    if (c.logFolder) fs::create_directory(m_temp + "/Orvida5_LOG.TXT");
     auto helper = StartHelper("1");
     ASSERT_TRUE(helper->Started());
     EXPECT_EQ(helper->Wait(), 0);
@@ -147,13 +147,13 @@ TEST_F(HelperProgram, ADumpWithoutAReadableLogShowsNoDialogAndLeavesNoReport) {
 
 TEST_F(HelperProgram, WhileTheDialogIsUpTheReportHoldsTheDumpAndTheLog) {
   WriteTempFile("orvida5.dmp", m_dump);
-  WriteTempFile("orvida5_log.txt", m_log);
+  WriteTempFile("Orvida5_LOG.TXT", m_log);
   auto helper = StartHelper("");
   ASSERT_TRUE(helper->Started());
   const std::string report = WaitForWholeReport();
-  EXPECT_EQ(ArchiveNames(report), (std::vector<std::string>{"orvida5.dmp", "orvida5_log.txt"}));
+  EXPECT_EQ(ArchiveNames(report), (std::vector<std::string>{"orvida5.dmp", "Orvida5_LOG.TXT"}));
   EXPECT_EQ(ArchiveEntry(report, "orvida5.dmp"), m_dump);
-  EXPECT_EQ(ArchiveEntry(report, "orvida5_log.txt"), m_log);
+  EXPECT_EQ(ArchiveEntry(report, "Orvida5_LOG.TXT"), m_log);
   // The dialog is still up: the helper has not ended.
   int status = 0;
   EXPECT_EQ(::waitpid(helper->Pid(), &status, WNOHANG), 0);
@@ -161,14 +161,14 @@ TEST_F(HelperProgram, WhileTheDialogIsUpTheReportHoldsTheDumpAndTheLog) {
 
 TEST_F(HelperProgram, OnceTheDialogClosesTheReportIsGoneAndTheDumpAndLogStay) {
   WriteTempFile("orvida5.dmp", m_dump);
-  WriteTempFile("orvida5_log.txt", m_log);
+  WriteTempFile("Orvida5_LOG.TXT", m_log);
   auto helper = StartHelper("1");
   ASSERT_TRUE(helper->Started());
   EXPECT_EQ(helper->Wait(), 0);
   EXPECT_NE(helper->Err().find("Dialog [Quelltar Support Helper] -> 1"), std::string::npos) << helper->Err();
-  EXPECT_EQ(TempNames(), (std::vector<std::string>{"orvida5.dmp", "orvida5_log.txt"}));
+  EXPECT_EQ(TempNames(), (std::vector<std::string>{"Orvida5_LOG.TXT", "orvida5.dmp"}));
   EXPECT_EQ(ReadTempFile("orvida5.dmp"), m_dump);
-  EXPECT_EQ(ReadTempFile("orvida5_log.txt"), m_log);
+  EXPECT_EQ(ReadTempFile("Orvida5_LOG.TXT"), m_log);
 }
 
 // The helpers whose temporary folder is this test's: a crashed program's
@@ -189,7 +189,7 @@ std::vector<pid_t> HelpersWithTemp(const std::string& helperPath, const std::str
 }
 
 TEST_F(HelperProgram, AProgramThatCrashesWithTheHandlerInstalledStartsTheHelperWhichWritesTheReport) {
-  WriteTempFile("orvida5_log.txt", m_log);
+  WriteTempFile("Orvida5_LOG.TXT", m_log);
   const std::string helperPath = testsupport::OwnProgramFolder() + "/VXDEBUG";
   const auto dump = plat::ToWindowsPath(m_temp + "/orvida5.dmp");
   ASSERT_TRUE(dump.has_value());
@@ -202,9 +202,9 @@ TEST_F(HelperProgram, AProgramThatCrashesWithTheHandlerInstalledStartsTheHelperW
   EXPECT_NE(dumped.find("signal: 11 SIGSEGV\n"), std::string::npos);
 
   const std::string report = WaitForWholeReport();
-  EXPECT_EQ(ArchiveNames(report), (std::vector<std::string>{"orvida5.dmp", "orvida5_log.txt"}));
+  EXPECT_EQ(ArchiveNames(report), (std::vector<std::string>{"orvida5.dmp", "Orvida5_LOG.TXT"}));
   EXPECT_EQ(ArchiveEntry(report, "orvida5.dmp"), dumped);
-  EXPECT_EQ(ArchiveEntry(report, "orvida5_log.txt"), m_log);
+  EXPECT_EQ(ArchiveEntry(report, "Orvida5_LOG.TXT"), m_log);
 
   std::vector<pid_t> helpers;
   ASSERT_TRUE(testsupport::Eventually([&] {
