@@ -241,14 +241,13 @@ class CMainFrame : public CXTPFrameWnd {
   void OnResetInfoPopups();
   LRESULT OnDiagnosisPrompt(WPARAM wParam, LPARAM lParam);
   LRESULT OnUpdateAvailable(WPARAM wParam, LPARAM lParam);
-  LRESULT OnInfoPopupMessage(WPARAM wParam, LPARAM lParam);
+  // OnInfoPopupMessage joins with the info popup manager and its window.
   // A preset size may exceed the desktop's largest window.
   void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
 
  private:
   // One try of the reload: true when it ended the command.
   bool ReloadResourcesOnce();
-  void ReopenDatabaseAfterReload();
   void AddLanguageItems(CXTPControl* pControl);
   bool IsDatabaseOpen() const;
   bool IsDatabaseReadOnly() const;

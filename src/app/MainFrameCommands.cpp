@@ -20,6 +20,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/RKCommandBarsSiteBase.h"
 #include "src/app/RKResManager.h"
 #include "ui/AfxRes.h"
 #include "ui/WinUser.h"
@@ -72,7 +73,7 @@ void CMainFrame::OnUpdateWritable(CCmdUI* pCmdUI) { pCmdUI->Enable(IsDatabaseOpe
 void CMainFrame::OnUpdateNotReadOnly(CCmdUI* pCmdUI) { pCmdUI->Enable(!IsDatabaseReadOnly()); }
 
 LRESULT CMainFrame::OnPopMessageString(WPARAM, LPARAM) {
-  SetMessageText(u"");
+  CRKCommandBarsSiteBase::ShowMessageText(nullptr);
   return 0;
 }
 
@@ -117,8 +118,11 @@ bool CMainFrame::ReloadResourcesOnce() {
   const bool loaded = trial.Load(file, error, false) && resources.Load(file, error, false);
   EndWaitCursor();
   if (loaded) {
-    if (resources.ShowTaskDialog(u"VXR_MSG_RESMGR_RELOAD_OK", this, CRKResManager::kButtonOK) == kFrameCommandsSecondLink)
-      ReopenDatabaseAfterReload();
+    // The second link reopens the open database here once the database
+    // commands exist: its file and read-only state kept, CloseDatabase(true)
+    // then LoadDatabase (attach only, not new); a reopen that throws posts
+    // WM_CLOSE.
+    resources.ShowTaskDialog(u"VXR_MSG_RESMGR_RELOAD_OK", this, CRKResManager::kButtonOK);
     return true;
   }
   CRKTaskDialogParams params;
@@ -129,11 +133,6 @@ bool CMainFrame::ReloadResourcesOnce() {
   }
   return false;
 }
-
-// The open database is closed and loaded again (its file and read-only
-// state kept, attach only) through CloseDatabase(true) and LoadDatabase
-// once the database commands exist; a reopen that throws posts WM_CLOSE.
-void CMainFrame::ReopenDatabaseAfterReload() {}
 
 void CMainFrame::OnCheckMissingLanguage() {
   CRKResManager* resources = CRKResManager::Instance();
@@ -206,10 +205,6 @@ LRESULT CMainFrame::OnUpdateAvailable(WPARAM, LPARAM) {
   ::SetTimer(m_hWnd, kTimerUpdateNotice, kFrameCommandsUpdateDelay, nullptr);
   return 0;
 }
-
-// The popup's notification record and EnablePopup come with the info popup
-// manager; WPARAM 0 then makes the manager forget its current popup.
-LRESULT CMainFrame::OnInfoPopupMessage(WPARAM, LPARAM) { return 0; }
 
 LRESULT CMainFrame::OnDiagnosisPrompt(WPARAM wParam, LPARAM) {
   CRKEngine5* engine = GetEngine();

@@ -19,8 +19,6 @@ const CAppSettings* SiteBaseSettings() {
   return app ? app->GetAppSettings() : nullptr;
 }
 
-CFrameWnd* SiteBaseMainFrame() { return dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); }
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRKCommandBarsSiteBase, CWnd)
@@ -84,15 +82,18 @@ CString CRKCommandBarsSiteBase::MessageStringOf(UINT nID, LPCWSTR lpszText) {
   return command.HelpText();
 }
 
-// The busy services' SetStatusText takes this text once they exist; until
+// The busy services' SetStatusText takes the text once they exist; until
 // then the main frame's message pane shows it directly.
+void CRKCommandBarsSiteBase::ShowMessageText(LPCWSTR lpszText) {
+  if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) frame->SetMessageText(lpszText ? lpszText : u"");
+}
+
 LRESULT CRKCommandBarsSiteBase::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
-  const CString text = MessageStringOf(static_cast<UINT>(wParam), reinterpret_cast<LPCWSTR>(lParam));
-  if (CFrameWnd* frame = SiteBaseMainFrame()) frame->SetMessageText(text.GetString());
+  ShowMessageText(MessageStringOf(static_cast<UINT>(wParam), reinterpret_cast<LPCWSTR>(lParam)).GetString());
   return 0;
 }
 
 LRESULT CRKCommandBarsSiteBase::OnPopMessageString(WPARAM, LPARAM) {
-  if (CFrameWnd* frame = SiteBaseMainFrame()) frame->SetMessageText(u"");
+  ShowMessageText(nullptr);
   return 0;
 }

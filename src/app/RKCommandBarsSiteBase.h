@@ -49,6 +49,8 @@ class CRKCommandBarsSiteBase : public CXTPCommandBarsSiteBase<CWnd> {
   LRESULT OnPopMessageString(WPARAM wParam, LPARAM lParam);
   // The text the message pane is given for the command (help text or "").
   static CString MessageStringOf(UINT nID, LPCWSTR lpszText);
+  // The text (null: none) in the main window's message pane.
+  static void ShowMessageText(LPCWSTR lpszText);
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);

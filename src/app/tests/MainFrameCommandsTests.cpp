@@ -30,7 +30,9 @@
 #include "src/app/ControlMDTemplates.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/RKCommandBarsSiteBase.h"
 #include "src/app/RKResManager.h"
+#include "src/app/tests/TaskDialogTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
@@ -118,14 +120,6 @@ testsupport::ResourceFile CommandsTestResourceFile() {
   return file;
 }
 
-std::string CommandsTestText(HWND dialog, int id) {
-  char16_t text[1024] = {};
-  HWND item = ::GetDlgItem(dialog, id);
-  if (!item) return "";
-  const LRESULT n = ::SendMessageW(item, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
-  return plat::ToUtf8(std::u16string(text, static_cast<size_t>(n > 0 ? n : 0)));
-}
-
 // Answers every task dialog that comes up, through a callback that sees its
 // caption and content and names the button to press; records the captions.
 // A timer paces its looking (every message loop, a dialog's included,
@@ -146,8 +140,8 @@ class CommandsTestAnswers : public CWnd {
     if (message != WM_TIMER || wParam != kCommandsTestStep) return CWnd::WindowProc(message, wParam, lParam);
     HWND dialog = ::GetActiveWindow();
     if (dialog && ::GetDlgItem(dialog, kTaskDialogMainInstructionId)) {
-      captions.push_back(CommandsTestText(dialog, kTaskDialogMainInstructionId));
-      const int press = answer(captions.back(), CommandsTestText(dialog, kTaskDialogContentId));
+      captions.push_back(taskdialogtest::ItemText(dialog, kTaskDialogMainInstructionId));
+      const int press = answer(captions.back(), taskdialogtest::ItemText(dialog, kTaskDialogContentId));
       ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
     }
     return 0;
@@ -694,5 +688,43 @@ TEST(MainFrameMenu, TheTemplateMenuListsThirtyTemplatesAndOnlyTheDisabledManageI
   popup->CalcDynamicSize();
   EXPECT_EQ(CommandsTestItems(popup->GetControls(), true), (std::vector<CommandsTestItem>{{45013, false}}));
   EXPECT_FALSE(items->FindControl(45013)->GetEnabled());
+  frame.DestroyWindow();
+}
+
+TEST(RKCommandBarsSiteBase, ACommandsHelpTextShowsInTheMainWindowsMessagePaneUntilItPops) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  CommandsTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  CMainFrame frame;
+  ASSERT_TRUE(CommandsTestCreate(frame));
+  AfxSetMainWnd(&frame);
+  CRKCommandBarsSiteBase site;
+  ASSERT_TRUE(site.CreateEx(0, nullptr, u"site", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &frame, 0));
+  EXPECT_NE(site.GetCommandBars(), nullptr);
+  const auto pane = [&] { return plat::ToUtf8(frame.GetStatusBar()->GetPaneText(0).view()); };
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM id;
+    const char16_t* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a command's help text", WM_SETMESSAGESTRING, 45501, nullptr, "Help B"},
+      {"the pop empties the pane", WM_POPMESSAGESTRING, 0, nullptr, ""},
+      {"a text given", WM_SETMESSAGESTRING, 45501, u"Given", "Given"},
+      {"a command the resources lack", WM_SETMESSAGESTRING, kCommandsTestUnhandled, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    site.SendMessage(c.message, c.id, reinterpret_cast<LPARAM>(c.text));
+    EXPECT_EQ(pane(), c.shown);
+  }
+  site.SendMessage(WM_SETMESSAGESTRING, 45501);
+  frame.SendMessage(WM_POPMESSAGESTRING);
+  EXPECT_EQ(pane(), "");
+  AfxSetMainWnd(nullptr);
+  site.DestroyWindow();
   frame.DestroyWindow();
 }
