@@ -6,10 +6,7 @@
 // menu bar's run-time content in MainFrameMenu.cpp.
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
-#include <string>
 
-#include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXNLSLocale.h"
 #include "base/VXXML.h"

@@ -11,6 +11,8 @@
 // the language list and the metadata templates.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +35,8 @@
 #include "src/app/RKCommandBarsSiteBase.h"
 #include "src/app/RKResManager.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
+#include "testsupport/DesktopHandler.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
@@ -45,6 +49,7 @@
 #include "ui/XTPTaskDialog.h"
 #include "ui/XTPToolBar.h"
 #include "win32/OleDateTime.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -726,5 +731,33 @@ TEST(RKCommandBarsSiteBase, ACommandsHelpTextShowsInTheMainWindowsMessagePaneUnt
   EXPECT_EQ(pane(), "");
   AfxSetMainWnd(nullptr);
   site.DestroyWindow();
+  frame.DestroyWindow();
+}
+
+// The desktop's program for the report's type, else the system's text
+// editor: both are the recorder here, so whichever the desktop picks, the
+// report arrives as the one argument of a program.
+TEST(MainFrameCommands, TheMissingLanguageReportOpensWithItsPathAsTheOneArgument) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder, desktopFolder;
+  CommandsTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  testsupport::DesktopTextHandler desktop(desktopFolder);
+  std::filesystem::create_directories(desktopFolder.Posix("bin"));
+  std::filesystem::create_symlink(desktopFolder.Posix("recorder"), desktopFolder.Posix("bin/editor"));
+  const std::string path = desktopFolder.Posix("bin") + ":" + (::getenv("PATH") ? ::getenv("PATH") : "");
+  testsupport::ScopedEnv searchPath("PATH", path.c_str());
+  const std::optional<std::string> report =
+      plat::ToPosixPath((VXFileSystem::GetTempPathW() + u"OrvidaMissingResources_en-us").view());
+  ASSERT_TRUE(report);
+  std::filesystem::remove(*report);
+  CMainFrame frame;
+  ASSERT_TRUE(CommandsTestCreate(frame));
+  frame.SendMessage(WM_COMMAND, CMainFrame::kCmdCheckMissingLanguage);
+  ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
+  const std::vector<std::string> args = testsupport::RecordedArguments(desktopFolder);
+  ASSERT_EQ(args.size(), 1u);
+  EXPECT_EQ(args.front(), *report);
+  EXPECT_TRUE(std::filesystem::exists(*report));
   frame.DestroyWindow();
 }
