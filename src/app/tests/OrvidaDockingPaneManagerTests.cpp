@@ -4,8 +4,10 @@
 // the last active pane with its 0 and -1 rules; closing all panes and
 // opening the same ones again, enabled, a pane that is gone skipped; the
 // program's containers and floating frames with the panel caption buttons
-// served by the pane's window; the caption band of a floating frame; and a
-// site's command bars with the tool-bar icon size.
+// served by the pane's window; the caption band of a floating frame and its
+// panel commands by its maximized state; the auto-hide animation's speed
+// by the preference; and a site's command bars with the skin's theme, the
+// menu-size rule and the tool-bar icon size.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -22,6 +24,7 @@
 #include "testsupport/OffscreenGui.h"
 #include "ui/Monitors.h"
 #include "ui/WinUser.h"
+#include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
 
 namespace {
@@ -215,4 +218,73 @@ TEST(RKCommandBarsSiteBase, ASiteMakesItsBarsWithTheMenuSizeRuleAndToolBarsTakeT
     EXPECT_FALSE(bar->IsCustomizable());
     site.DestroyWindow();
   }
+}
+
+TEST(OrvidaDockingPaneManager, TheAutoHideAnimationIsFastOnlyWhenThePreferenceSaysSo) {
+  if (!testsupport::InFreshProcess()) return;
+  COrvidaApp app;
+  ASSERT_TRUE(app.CreateAppSettingsForTesting());
+  struct Case {
+    bool fast;
+    int duration, interval;
+  };
+  for (const Case& c : {Case{true, 10, 4}, Case{false, 128, 16}}) {
+    SCOPED_TRACE(c.fast);
+    app.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefAutoHideFast)->SetBool(c.fast);
+    COrvidaDockingPaneManager manager;
+    EXPECT_EQ(manager.GetAnimationDuration(), c.duration);
+    EXPECT_EQ(manager.GetAnimationInterval(), c.interval);
+  }
+}
+
+TEST(RKCommandBarsSiteBase, TheSkinChoosesTheBarsTheme) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(testsupport::StartOffscreenGui("app_mainframe_tests"));
+  COrvidaApp app;
+  ASSERT_TRUE(app.CreateAppSettingsForTesting());
+  struct Case {
+    int skin, theme;
+  };
+  // 3 is a skin without a theme call: the bars keep the kit's default.
+  for (const Case& c : {Case{0, 6}, Case{10, 6}, Case{20, 15}, Case{3, 0}}) {
+    SCOPED_TRACE(c.skin);
+    VXPropertySchema::SStringChoiceItem item;
+    item.Data = static_cast<DWORD>(c.skin);
+    app.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefSkin)->SetStringChoice(item);
+    ASSERT_EQ(app.GetAppSettings()->GetSkin(), c.skin);
+    CXTPCommandBars bars;
+    CRKCommandBarsSiteBase::SetupCommandBars(&bars);
+    EXPECT_EQ(bars.GetTheme(), c.theme);
+  }
+}
+
+TEST(RKDPManager, AFloatingFramesPanelCommandsFollowItsMaximizedState) {
+  if (!testsupport::InFreshProcess()) return;
+  DockingTestHost t;
+  ASSERT_TRUE(t.started);
+  ASSERT_TRUE(t.manager.FloatPane(t.Pane(1), CRect(300, 300, 600, 500)));
+  auto* frame = dynamic_cast<CDPaneMiniWnd*>(t.Pane(1)->GetParentContainer()->GetMiniWnd());
+  ASSERT_NE(frame, nullptr);
+  const auto enabled = [&](UINT id) {
+    struct State : CCmdUI {
+      int enabled = -1;
+      void Enable(BOOL bOn) override {
+        m_bEnableChanged = TRUE;
+        enabled = bOn ? 1 : 0;
+      }
+    } state;
+    state.m_nID = id;
+    state.DoUpdate(frame, FALSE);
+    return state.enabled;
+  };
+  EXPECT_EQ(enabled(CRKPanelCaptionButtons::kButtonMaximize), 1);
+  EXPECT_EQ(enabled(CRKPanelCaptionButtons::kButtonRestore), 0);
+  EXPECT_EQ(enabled(CDPaneMiniWnd::kCmdDock), 1);
+  EXPECT_EQ(enabled(CDPaneMiniWnd::kCmdClose), 1);
+  frame->SendMessage(WM_COMMAND, CRKPanelCaptionButtons::kButtonMaximize);
+  EXPECT_TRUE(::IsZoomed(frame->m_hWnd));
+  EXPECT_EQ(enabled(CRKPanelCaptionButtons::kButtonMaximize), 0);
+  EXPECT_EQ(enabled(CRKPanelCaptionButtons::kButtonRestore), 1);
+  frame->SendMessage(WM_COMMAND, CRKPanelCaptionButtons::kButtonRestore);
+  EXPECT_FALSE(::IsZoomed(frame->m_hWnd));
 }

@@ -465,6 +465,8 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   void SetThemedFloatingFrames(BOOL bThemed) { m_bThemedFloatingFrames = bThemed; }
   void EnableKeyboardNavigate(DWORD options = 1) { m_dwKeyboardNavigate = options; }
   void SetAnimationDelay(double dAnimationDelay, int nAnimationDuration, int nAnimationInterval);
+  int GetAnimationDuration() const { return m_nAnimationDuration; }
+  int GetAnimationInterval() const { return m_nAnimationInterval; }
   // The options every pane made from now on starts with.
   void SetDefaultPaneOptions(DWORD dwOptions) { m_dwDefaultPaneOptions = dwOptions; }
   DWORD GetDefaultPaneOptions() const { return m_dwDefaultPaneOptions; }
