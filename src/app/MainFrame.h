@@ -195,11 +195,11 @@ class CMainFrame : public CXTPFrameWnd {
   static constexpr UINT kMsgUpdateAvailable = 0x8000 + 10;
   static constexpr UINT_PTR kTimerScriptMenu = 14, kTimerUpdateNotice = 17;
 
-  // The active view first, then the ID plate, then the frame's map and the
-  // application; no docked panel is asked.
+  // The active view first, then the ID plate (once it exists), then the
+  // frame's map and the application; no docked panel is asked.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-  // A test's window in the active view's place (null: none); it undoes
-  // itself with the frame.
+  // A test's window in the active view's place (null: none); the test sets
+  // it back to null before its window goes.
   void SetActiveViewForTesting(CWnd* pView) { m_pActiveViewForTesting = pView; }
 
   // The three update rules of the frame's commands: enabled; enabled while
