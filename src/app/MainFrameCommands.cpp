@@ -28,7 +28,7 @@ namespace {
 
 // The questions' buttons; the other messages bring their command links.
 constexpr UINT kFrameCommandsYesNo = CRKResManager::kButtonYes | CRKResManager::kButtonNo;
-constexpr int kFrameCommandsYes = 6, kFrameCommandsNo = 7;
+constexpr int kFrameCommandsCancel = 2, kFrameCommandsYes = 6;
 constexpr int kFrameCommandsFirstLink = 1001, kFrameCommandsSecondLink = 1002;
 constexpr UINT kFrameCommandsScriptDelay = 500, kFrameCommandsUpdateDelay = 60000;
 
@@ -95,7 +95,10 @@ void CMainFrame::OnUpdateResMgrReload(CCmdUI* pCmdUI) {
 
 void CMainFrame::OnResMgrReload() {
   CRKResManager* resources = CRKResManager::Instance();
-  if (!resources || resources->ShowTaskDialog(u"VXR_MSG_RESMGR_RELOAD", this, kFrameCommandsYesNo) == kFrameCommandsNo) return;
+  // Only a yes reloads: a question the resources lack, or one closed
+  // without an answer, changes nothing.
+  if (!resources || resources->ShowTaskDialog(u"VXR_MSG_RESMGR_RELOAD", this, kFrameCommandsYesNo) != kFrameCommandsYes)
+    return;
   while (!ReloadResourcesOnce()) {
   }
 }
@@ -124,11 +127,14 @@ bool CMainFrame::ReloadResourcesOnce() {
   }
   CRKTaskDialogParams params;
   params.SetParam(u"{0}", VXXML::EscapeString(error), true);
-  if (resources.ShowTaskDialog(u"VXR_MSG_RESMGR_RELOAD_ERROR", this, 0, &params) == kFrameCommandsSecondLink) {
+  const int answer = resources.ShowTaskDialog(u"VXR_MSG_RESMGR_RELOAD_ERROR", this, 0, &params);
+  if (answer == kFrameCommandsSecondLink) {
     PostMessage(WM_CLOSE);
     return true;
   }
-  return false;
+  // A message that cannot be shown (or is cancelled) would retry without
+  // end: the command ends with the old texts.
+  return answer == kFrameCommandsCancel;
 }
 
 void CMainFrame::OnCheckMissingLanguage() {

@@ -215,7 +215,8 @@ CommandsTestState CommandsTestUpdate(CCmdTarget& target, UINT id) {
 // test's folder, and engine databases made on demand.
 class CommandsTestProgram {
  public:
-  explicit CommandsTestProgram(const testsupport::TestFolder& folder, const char* monitors = "1920x1080+0+0")
+  explicit CommandsTestProgram(const testsupport::TestFolder& folder, const char* monitors = "1920x1080+0+0",
+                               const std::function<void(testsupport::ResourceFile&)>& edit = {})
       : folder_(folder), config_("XDG_CONFIG_HOME", folder.Posix("config").c_str()) {
     plat::ui::SetMonitorsForTesting(monitors);
     std::filesystem::create_directories(folder.Posix("config"));
@@ -226,7 +227,9 @@ class CommandsTestProgram {
     VXSettingsStore::DBIDInstance()->SetUserName(store.GetUserName());
     app_.GetLog()->Open(folder.Win(u"log.txt").c_str(), 10);
     CString error;
-    resources_ = CommandsTestResourceFile().WriteTo(folder, "orvida5 & test.xml");
+    testsupport::ResourceFile file = CommandsTestResourceFile();
+    if (edit) edit(file);
+    resources_ = file.WriteTo(folder, "orvida5 & test.xml");
     CRKResManager::Instance()->SetLanguage(u"en-us");
     started_ = started_ && CRKResManager::Instance()->Load(resources_.c_str(), error, false);
     app_.SetFirstRunForTesting(false);
@@ -759,5 +762,33 @@ TEST(MainFrameCommands, TheMissingLanguageReportOpensWithItsPathAsTheOneArgument
   ASSERT_EQ(args.size(), 1u);
   EXPECT_EQ(args.front(), *report);
   EXPECT_TRUE(std::filesystem::exists(*report));
+  frame.DestroyWindow();
+}
+
+// Without the error message there is nobody to ask for another try: the
+// command ends and the old texts stay.
+TEST(MainFrameCommands, AFailedReloadWithoutItsErrorMessageEnds) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  CommandsTestProgram program(folder, "1920x1080+0+0", [](testsupport::ResourceFile& file) {
+    file.Set("message_table", "<message_group>" + CommandsTestMessage("VXR_MSG_RESMGR_RELOAD", "<cap>Reload?</cap>") +
+                                  "</message_group>");
+  });
+  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetBoolUM(u"app.rm.translatormode", true));
+  CMainFrame frame;
+  ASSERT_TRUE(CommandsTestCreate(frame));
+  const std::string good = folder.Read("orvida5 & test.xml");
+  {
+    std::ofstream(folder.Posix("orvida5 & test.xml"), std::ios::binary | std::ios::trunc) << good.substr(0, good.size() / 2);
+  }
+  CommandsTestAnswers answers([](const std::string&, const std::string&) { return 6; });
+  {
+    testsupport::Watchdog watchdog("the reload", 120);
+    frame.SendMessage(WM_COMMAND, CMainFrame::kCmdResMgrReload);
+  }
+  EXPECT_EQ(answers.captions, std::vector<std::string>{"Reload?"});
+  EXPECT_EQ(plat::ToUtf8(CRKResManager::Instance()->GetString(u"VXR_IDS_KEPT").view()), "Kept text");
+  answers.DestroyWindow();
   frame.DestroyWindow();
 }
