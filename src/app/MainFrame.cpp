@@ -21,7 +21,9 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
+#include "src/app/MFOverlayWnd.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/RKProgressDialog.h"
 #include "src/app/RKResManager.h"
 #include "ui/AfxRes.h"
 #include "ui/MessageBox.h"
@@ -138,6 +140,8 @@ ON_WM_CLOSE()
 ON_WM_NCDESTROY()
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_WM_TIMER()
+ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
 END_MESSAGE_MAP()
 
 // The toolkit's skin manager has nothing to skin here: the desktop draws
@@ -152,7 +156,12 @@ CMainFrame::CMainFrame()
 // gets a time-out of its own. The frame's classes that are not here yet
 // (popups, workers, progress dialog, ID plate, views) join this order.
 CMainFrame::~CMainFrame() {
+  if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
+  delete m_pProgressDialog;
+  m_pProgressDialog = nullptr;
   if (m_hWnd) DestroyWindow();
+  delete m_pBusyOverlay;
+  m_pBusyOverlay = nullptr;
   m_pStatusBar.reset();
   m_pHotKeyManager.reset();
   m_pDockingPaneManager.reset();
