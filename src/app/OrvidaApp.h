@@ -116,12 +116,15 @@ class COrvidaApp : public CWinApp {
   // ----
 
   CTZLLogfile* GetLog() const { return m_log.get(); }
-  CRKEngine5* GetEngine() const { return m_engine.get(); }
+  CRKEngine5* GetEngine() const { return m_pLentEngine ? m_pLentEngine : m_engine.get(); }
   CRKResManager* GetResManager() const { return m_resManager; }
   CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
   // The program runs for the first time for this user (the profile says so).
   bool IsFirstRun() const { return m_bFirstRun; }
   void SetFirstRunForTesting(bool bFirstRun) { m_bFirstRun = bFirstRun; }
+  // An engine the test owns, answered by GetEngine in place of the one
+  // start-up makes, until it lends null.
+  void LendEngineForTesting(CRKEngine5* engine) { m_pLentEngine = engine; }
   const CString& GetLanguage() const { return m_strLanguage; }
   const CString& GetCurrentVersion() const { return m_strCurrentVersion; }
   bool IsDeveloperPC() const { return m_bDevPC; }
@@ -239,6 +242,7 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<VXFileSystem> m_fileSystem;
   bool m_bRestartAfterExit = false;
   std::unique_ptr<CRKEngine5> m_engine;
+  CRKEngine5* m_pLentEngine = nullptr;
   bool m_bUpdateReady = false;
 
   CRKResManager* m_resManager;
