@@ -24,6 +24,7 @@
 #include "src/app/MFOverlayWnd.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKProgressDialog.h"
+#include "src/app/XTPStatusBarPaneProtectedFiles.h"
 #include "src/app/RKResManager.h"
 #include "ui/AfxRes.h"
 #include "ui/MessageBox.h"
@@ -57,8 +58,8 @@ struct MainFramePane {
   const char16_t* text;
 };
 
-// The busy, engine-monitor, print-queue and protected-files panes are plain
-// panes until their own classes and workers join them.
+// The busy, engine-monitor and print-queue panes are plain panes until
+// their own classes and workers join them.
 constexpr MainFramePane kMainFramePanes[] = {
     {CMainFrame::kPaneFocusedFile, false, 0, {4, 0, 4, 0}, true, nullptr, nullptr, nullptr},
     {CMainFrame::kPaneFocusedRating, false, 0, {0, 0, 0, 0}, true, nullptr, nullptr, nullptr},
@@ -278,7 +279,9 @@ bool CMainFrame::AddStatusPanes() {
   bar.EnableMarkup(TRUE);
   bar.GetPane(0)->SetPadding(8, 0, 4, 0);
   const auto add = [&bar](const MainFramePane& pane, int index) {
-    CXTPStatusBarPane* made = pane.progress ? new CXTPStatusBarProgressPane : new CXTPStatusBarPane;
+    CXTPStatusBarPane* made = pane.progress                          ? new CXTPStatusBarProgressPane
+                              : pane.id == CMainFrame::kPaneProtectedFiles ? new CXTPStatusBarPaneProtectedFiles
+                                                                           : new CXTPStatusBarPane;
     if (!bar.AddIndicator(made, pane.id, index)) return false;
     made->SetPadding(pane.padding[0], pane.padding[1], pane.padding[2], pane.padding[3]);
     made->SetWidth(pane.width);

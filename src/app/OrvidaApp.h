@@ -125,6 +125,10 @@ class COrvidaApp : public CWinApp {
   // An engine the test owns, answered by GetEngine in place of the one
   // start-up makes, until it lends null.
   void LendEngineForTesting(CRKEngine5* engine) { m_pLentEngine = engine; }
+  // Whether protected files are shown (the protected-files pane then stays
+  // empty); the commands that switch it set it.
+  bool AreProtectedFilesShown() const { return m_bProtectedFilesShown; }
+  void SetProtectedFilesShown(bool bShown) { m_bProtectedFilesShown = bShown; }
   const CString& GetLanguage() const { return m_strLanguage; }
   const CString& GetCurrentVersion() const { return m_strCurrentVersion; }
   bool IsDeveloperPC() const { return m_bDevPC; }
@@ -243,6 +247,7 @@ class COrvidaApp : public CWinApp {
   bool m_bRestartAfterExit = false;
   std::unique_ptr<CRKEngine5> m_engine;
   CRKEngine5* m_pLentEngine = nullptr;
+  bool m_bProtectedFilesShown = false;
   bool m_bUpdateReady = false;
 
   CRKResManager* m_resManager;

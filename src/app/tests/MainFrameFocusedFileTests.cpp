@@ -11,7 +11,10 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "src/app/tests/MainFrameBusyTestSupport.h"
+#include "src/app/RKBusyScope.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/PictureFiles.h"
+#include "ui/WidgetTesting.h"
 #include "ui/XTPStatusBar.h"
 #include "win32/TextConv.h"
 
@@ -78,4 +81,35 @@ TEST(MainFrameFocusedFile, ThePanesShowTheFilesPlaceRatingAndLabel) {
   EXPECT_EQ(plat::ToUtf8(place->GetText().view()), "");
   EXPECT_EQ(plat::ToUtf8(rating->GetText().view()), "");
   program.App().LendEngineForTesting(nullptr);
+}
+
+// The protected-files picture: the strip's first item (red), centred in
+// pane 512 while protected files are hidden, gone while they are shown.
+TEST(MainFrameFocusedFile, TheProtectedFilesPaneShowsItsPictureOnlyWhileTheyAreHidden) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  testsupport::Picture strip = testsupport::Picture::Filled(32, 16, 0xFF0000FFu);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) strip.At(x, y) = 0xFFFF0000u;
+  const std::vector<uint8_t> png = testsupport::PngBytes(strip);
+  folder.Write("protected.png", std::string(png.begin(), png.end()));
+  busytest::Program program(folder, {},
+                            "<bitmap resid=\"VXR_BM_PROTECTED_16x16\" itemwidth=\"16\">"
+                            "<bm xml:lang=\"x-default\">protected.png</bm></bitmap>");
+  ASSERT_TRUE(program.Started());
+  CRKStatusBar* bar = program.Frame().GetStatusBar();
+  CXTPStatusBarPane* pane = bar->FindPane(CMainFrame::kPaneProtectedFiles);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !pane->GetRect().IsRectEmpty(); }));
+  CRect rect = pane->GetRect();
+  bar->ClientToScreen(&rect);
+  const auto centre = [&] {
+    RKRepaintNow(bar);
+    const std::vector<uint32_t> pixels = plat::ui::GrabScreenForTesting(rect);
+    const size_t at = static_cast<size_t>(rect.Height() / 2) * rect.Width() + rect.Width() / 2;
+    return at < pixels.size() ? pixels[at] & 0xFFFFFFu : 0u;
+  };
+  EXPECT_EQ(centre(), 0xFF0000u);
+  program.App().SetProtectedFilesShown(true);
+  EXPECT_NE(centre(), 0xFF0000u);
+  EXPECT_NE(centre(), 0x0000FFu);
 }
