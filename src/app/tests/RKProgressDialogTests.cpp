@@ -75,7 +75,7 @@ TEST(RKProgressDialog, TheFramesDialogMovesTheBarAndTheTaskBarAndCancelsOnce) {
   if (!ProgressTestInSessionBus()) return;
   const char* address = ::getenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_NE(address, nullptr);
-  plat::ui::LauncherEntryWatchForTesting launcher(address);
+  plat::ui::LauncherEntryListenerForTesting launcher(address);
   ASSERT_TRUE(testsupport::Eventually([&] { return launcher.Ready(); }));
   testsupport::TestFolder folder;
   busytest::Program program(folder, kProgressTestStrings);

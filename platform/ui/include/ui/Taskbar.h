@@ -51,23 +51,23 @@ UIP_API bool TaskbarStateOfWindowForTesting(HWND hwnd, TaskbarStateForTesting* s
 
 // The launcher-entry signals on the session bus at the address, as the
 // desktop's launcher hears them (a listener of its own thread).
-class UIP_API LauncherEntryWatchForTesting {
+class UIP_API LauncherEntryListenerForTesting {
  public:
   struct Update {
     std::string appUri;
     double progress = -1;
     bool visible = false;
   };
-  explicit LauncherEntryWatchForTesting(const std::string& address);
-  ~LauncherEntryWatchForTesting();
-  LauncherEntryWatchForTesting(const LauncherEntryWatchForTesting&) = delete;
-  LauncherEntryWatchForTesting& operator=(const LauncherEntryWatchForTesting&) = delete;
+  explicit LauncherEntryListenerForTesting(const std::string& address);
+  ~LauncherEntryListenerForTesting();
+  LauncherEntryListenerForTesting(const LauncherEntryListenerForTesting&) = delete;
+  LauncherEntryListenerForTesting& operator=(const LauncherEntryListenerForTesting&) = delete;
   // Signals sent from now on are heard.
   bool Ready() const;
   std::vector<Update> Updates() const;
 
  private:
-  struct Listener;
-  Listener* m_listener;
+  // posix's listener of the same name.
+  void* m_listener;
 };
 }  // namespace plat::ui

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "posix/Gio.h"
-#include "posix/LauncherEntryForTesting.h"
+#include "posix/LauncherEntryListenerForTesting.h"
 
 namespace {
 
@@ -95,17 +95,19 @@ bool TaskbarStateOfWindowForTesting(HWND hwnd, TaskbarStateForTesting* state) {
   return true;
 }
 
-struct LauncherEntryWatchForTesting::Listener : posix::LauncherEntryListenerForTesting {
-  using posix::LauncherEntryListenerForTesting::LauncherEntryListenerForTesting;
-};
+namespace {
+posix::LauncherEntryListenerForTesting& TaskbarListener(void* listener) {
+  return *static_cast<posix::LauncherEntryListenerForTesting*>(listener);
+}
+}  // namespace
 
-LauncherEntryWatchForTesting::LauncherEntryWatchForTesting(const std::string& address)
-    : m_listener(new Listener(address)) {}
-LauncherEntryWatchForTesting::~LauncherEntryWatchForTesting() { delete m_listener; }
-bool LauncherEntryWatchForTesting::Ready() const { return m_listener->Ready(); }
-std::vector<LauncherEntryWatchForTesting::Update> LauncherEntryWatchForTesting::Updates() const {
+LauncherEntryListenerForTesting::LauncherEntryListenerForTesting(const std::string& address)
+    : m_listener(new posix::LauncherEntryListenerForTesting(address)) {}
+LauncherEntryListenerForTesting::~LauncherEntryListenerForTesting() { delete &TaskbarListener(m_listener); }
+bool LauncherEntryListenerForTesting::Ready() const { return TaskbarListener(m_listener).Ready(); }
+std::vector<LauncherEntryListenerForTesting::Update> LauncherEntryListenerForTesting::Updates() const {
   std::vector<Update> out;
-  for (const auto& u : m_listener->Updates()) out.push_back(Update{u.appUri, u.progress, u.visible});
+  for (const auto& u : TaskbarListener(m_listener).Updates()) out.push_back(Update{u.appUri, u.progress, u.visible});
   return out;
 }
 

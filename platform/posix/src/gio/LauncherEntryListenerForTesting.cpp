@@ -1,5 +1,5 @@
-// A listener of the launcher-entry signal (posix/LauncherEntryForTesting.h).
-#include "posix/LauncherEntryForTesting.h"
+// A listener of the launcher-entry signal (posix/LauncherEntryListenerForTesting.h).
+#include "posix/LauncherEntryListenerForTesting.h"
 
 #include <gio/gio.h>
 
