@@ -7,10 +7,7 @@
 // left by a clock the test sets; the helper without a dialog.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -19,40 +16,12 @@
 #include "src/app/tests/MainFrameBusyTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/SessionBusProcess.h"
 #include "testsupport/TestWindow.h"
 #include "ui/Taskbar.h"
 #include "win32/TextConv.h"
 
 namespace {
-
-constexpr char kProgressTestBus[] = "ORVIDA_PROGRESS_TEST_SESSION_BUS";
-
-// True in a new process of the test that runs under dbus-run-session, with
-// a session bus of its own; false in the first one, which waited for it.
-bool ProgressTestInSessionBus() {
-  if (::getenv(kProgressTestBus)) return true;
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  char self[PATH_MAX] = {};
-  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  EXPECT_GT(length, 0);
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv(kProgressTestBus, "1", 1);
-    ::setenv(testsupport::kFreshProcessMark, "1", 1);
-    ::unsetenv("GTEST_TOTAL_SHARDS");
-    ::unsetenv("GTEST_SHARD_INDEX");
-    ::unsetenv("GTEST_SHARD_STATUS_FILE");
-    ::execl("/usr/bin/dbus-run-session", "dbus-run-session", "--", self, filter.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the test failed under dbus-run-session (its output is above); status " << status;
-  return false;
-}
 
 const std::string kProgressTestStrings =
     busytest::String("VXR_PROGRESSDIALOG_ESTIMATE", "Time left: {0}") +
@@ -72,7 +41,7 @@ int ProgressTestPostedCancels(HWND frame, std::vector<MSG>& taken) {
 }  // namespace
 
 TEST(RKProgressDialog, TheFramesDialogMovesTheBarAndTheTaskBarAndCancelsOnce) {
-  if (!ProgressTestInSessionBus()) return;
+  if (!testsupport::InSessionBusProcess()) return;
   const char* address = ::getenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_NE(address, nullptr);
   plat::ui::LauncherEntryListenerForTesting launcher(address);

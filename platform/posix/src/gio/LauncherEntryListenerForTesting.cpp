@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "gio/LoopQuit.h"
+
 namespace posix {
 
 struct LauncherEntryListenerForTesting::State {
@@ -74,17 +76,7 @@ LauncherEntryListenerForTesting::LauncherEntryListenerForTesting(const std::stri
 }
 
 LauncherEntryListenerForTesting::~LauncherEntryListenerForTesting() {
-  // Quitting from the loop's own context: the loop may not be running yet.
-  GSource* quit = g_idle_source_new();
-  g_source_set_callback(
-      quit,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      m_state->loop, nullptr);
-  g_source_attach(quit, m_state->context);
-  g_source_unref(quit);
+  QuitLoopInItsContext(m_state->loop, m_state->context);
   m_state->thread.join();
   g_main_loop_unref(m_state->loop);
   g_main_context_unref(m_state->context);

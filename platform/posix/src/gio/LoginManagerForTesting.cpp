@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "gio/LoopQuit.h"
+
 namespace posix {
 
 struct LoginManagerForTesting::State {
@@ -96,17 +98,7 @@ LoginManagerForTesting::LoginManagerForTesting(const std::string& address) : m_s
 }
 
 LoginManagerForTesting::~LoginManagerForTesting() {
-  // Quitting from the loop's own context: the loop may not be running yet.
-  GSource* quit = g_idle_source_new();
-  g_source_set_callback(
-      quit,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      m_state->loop, nullptr);
-  g_source_attach(quit, m_state->context);
-  g_source_unref(quit);
+  QuitLoopInItsContext(m_state->loop, m_state->context);
   m_state->thread.join();
   for (const int fd : m_state->held) ::close(fd);
   g_main_loop_unref(m_state->loop);
