@@ -25,9 +25,10 @@ inline std::string String(const char* id, const char* text) {
 
 class Program {
  public:
-  // strings: more of the string table; bitmaps: the bitmap table's content.
+  // strings: more of the string table; bitmaps: more of the bitmap table;
+  // messages: the message table's groups.
   explicit Program(const testsupport::TestFolder& folder, const std::string& strings = {},
-                   const std::string& bitmaps = {}) {
+                   const std::string& bitmaps = {}, const std::string& messages = {}) {
     plat::ui::SetMonitorsForTesting("1280x800+0+0");
     started_ = testsupport::StartOffscreenGui("app_busy_tests") &&
                VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true);
@@ -36,6 +37,7 @@ class Program {
     file.Set("string_table", "<string_group>" + String("VXR_APP_APPNAME", "Orvida (test)") +
                                  String("VXR_MAINFRAME_STATUSBAR_READYMSG", "Ready") + strings + "</string_group>");
     if (!bitmaps.empty()) file.Set("bitmap_table", file.Section("bitmap_table") + bitmaps);
+    if (!messages.empty()) file.Set("message_table", messages);
     const std::u16string resources = file.WriteTo(folder, "orvida5res.xml");
     CString error;
     started_ = started_ && CRKResManager::Instance()->Load(resources.c_str(), error, false);

@@ -18,6 +18,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/SessionBusProcess.h"
 #include "testsupport/TestWindow.h"
+#include "testsupport/Watchdog.h"
 #include "ui/Taskbar.h"
 #include "win32/TextConv.h"
 
@@ -197,4 +198,75 @@ TEST(RKProgressDialog, AHelperWithoutADialogDoesNothing) {
   EXPECT_EQ(helper, nullptr);
   EXPECT_FALSE(::IsWindow(window));
   CRKProgressDialogHelper::Delete(helper);
+}
+
+namespace {
+constexpr UINT kProgressTestStep = WM_APP + 71;
+
+// Inside the message's modal run: what the two progress windows show, then OK.
+class ProgressTestMessageScript : public CWnd {
+ public:
+  HWND inner = nullptr, outer = nullptr;
+  bool seen = false, innerVisible = true, innerEnabled = true, outerVisible = false;
+
+  void Start() {
+    if (!m_hWnd) CreateEx(0, nullptr, u"progress test script", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+    PostMessage(kProgressTestStep);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message != kProgressTestStep) return CWnd::WindowProc(message, wParam, lParam);
+    const HWND dialog = ::GetActiveWindow();
+    if (!dialog || dialog == inner || dialog == outer || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) {
+      PostMessage(kProgressTestStep);
+      return 0;
+    }
+    seen = true;
+    innerVisible = ::IsWindowVisible(inner) != FALSE;
+    innerEnabled = ::IsWindowEnabled(inner) != FALSE;
+    outerVisible = ::IsWindowVisible(outer) != FALSE;
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return 0;
+  }
+};
+}  // namespace
+
+// The innermost dialog is the current progress window: a message hides it
+// (and only it) while it is up, and closing it makes the outer one current.
+TEST(RKProgressDialog, NestedDialogsFormAStackThatAMessageHidesTheTopOf) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  busytest::Program program(folder, {}, {},
+                            "<message_group><msg resid=\"VXR_MSG_TEST_NOTE\"><m xml:lang=\"x-default\">"
+                            "<cap>A note</cap></m></msg></message_group>");
+  ASSERT_TRUE(program.Started());
+  auto* outer = new CRKProgressDialogHelper(true, false, 500, true, &program.Frame());
+  auto* inner = new CRKProgressDialogHelper(true, false, 500, true, &program.Frame());
+  ASSERT_NE(outer->GetDialog(), nullptr);
+  ASSERT_NE(inner->GetDialog(), nullptr);
+  const HWND outerWindow = outer->GetDialog()->GetSafeHwnd();
+  const HWND innerWindow = inner->GetDialog()->GetSafeHwnd();
+  EXPECT_EQ(CRKProgressDialog::CurrentProgressWindow(), innerWindow);
+
+  ProgressTestMessageScript script;
+  script.inner = innerWindow;
+  script.outer = outerWindow;
+  script.Start();
+  {
+    testsupport::Watchdog watchdog("the note over the progress dialogs", 120);
+    EXPECT_EQ(CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_TEST_NOTE", &program.Frame(), 1), IDOK);
+  }
+  EXPECT_TRUE(script.seen);
+  EXPECT_FALSE(script.innerVisible);
+  EXPECT_FALSE(script.innerEnabled);
+  EXPECT_TRUE(script.outerVisible);
+  EXPECT_TRUE(::IsWindowVisible(innerWindow));
+  EXPECT_TRUE(::IsWindowEnabled(innerWindow));
+
+  CRKProgressDialogHelper::Delete(inner);
+  EXPECT_EQ(CRKProgressDialog::CurrentProgressWindow(), outerWindow);
+  CRKProgressDialogHelper::Delete(outer);
+  EXPECT_EQ(CRKProgressDialog::CurrentProgressWindow(), nullptr);
+  script.DestroyWindow();
 }
