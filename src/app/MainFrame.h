@@ -134,6 +134,8 @@ class CMainFrame : public CXTPFrameWnd {
   CViewWndWelcome* GetWelcomeView() const { return m_pWelcomeView; }
   // The load screen's flag, which the loader overlay sets once it lands.
   void SetLoaderOverlayForTesting(bool bShown) { m_bLoaderOverlay = bShown; }
+  // The database view's flag, which switching the views sets once they land.
+  void SetDatabaseViewShownForTesting(bool bShown) { m_bDatabaseViewShown = bShown; }
   // ----
 
   // The tick count (64-bit) of the user's last input, which the

@@ -204,3 +204,54 @@ TEST(MainFrameBusy, StatusTextsReachTheScreenAtOnceWhileAClickWaitsForTheLoop) {
   EXPECT_EQ(g_busyTestClicks.during, 0);
   ::DestroyWindow(probe);
 }
+
+// Pane 503 through the progress scope: range and position on the pane, the
+// task bar following while the welcome view is up (a database loading) and
+// staying as it was while the database view is up; Complete fills both.
+TEST(MainFrameBusy, TheStatusBarProgressMirrorsTheTaskBarOnlyWithoutTheDatabaseView) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  busytest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  CMainFrame& frame = program.Frame();
+  const HWND hwnd = frame.GetSafeHwnd();
+  auto* pane = dynamic_cast<CXTPStatusBarProgressPane*>(frame.GetStatusBar()->FindPane(CMainFrame::kPaneProgress));
+  ASSERT_NE(pane, nullptr);
+  ASSERT_FALSE(pane->IsVisible());
+  plat::ui::TaskbarStateForTesting taskbar;
+  {
+    CRKStatusBarProgress progress(true);
+    EXPECT_TRUE(pane->IsVisible());
+    ASSERT_TRUE(plat::ui::TaskbarStateOfWindowForTesting(hwnd, &taskbar));
+    EXPECT_EQ(taskbar.state, TBPF_NOPROGRESS);
+    CRKStatusBarProgress::SetRange(40);
+    CRKStatusBarProgress::SetPos(10);
+    int lower = -1, upper = -1;
+    pane->GetRange(lower, upper);
+    EXPECT_EQ(upper, 40);
+    EXPECT_EQ(pane->GetPos(), 10);
+    ASSERT_TRUE(plat::ui::TaskbarStateOfWindowForTesting(hwnd, &taskbar));
+    EXPECT_EQ(taskbar.state, TBPF_NORMAL);
+    EXPECT_EQ(taskbar.completed, 10u);
+    EXPECT_EQ(taskbar.total, 40u);
+
+    frame.SetDatabaseViewShownForTesting(true);
+    CRKStatusBarProgress::SetPos(30);
+    EXPECT_EQ(pane->GetPos(), 30);
+    ASSERT_TRUE(plat::ui::TaskbarStateOfWindowForTesting(hwnd, &taskbar));
+    EXPECT_EQ(taskbar.completed, 10u);
+    frame.SetDatabaseViewShownForTesting(false);
+
+    CRKStatusBarProgress::Complete();
+    EXPECT_EQ(pane->GetPos(), 40);
+    ASSERT_TRUE(plat::ui::TaskbarStateOfWindowForTesting(hwnd, &taskbar));
+    EXPECT_EQ(taskbar.completed, 40u);
+    CRKStatusBarProgress::Show(false);
+    EXPECT_FALSE(pane->IsVisible());
+    CRKStatusBarProgress::Show(true);
+  }
+  EXPECT_FALSE(pane->IsVisible());
+  // The task bar is the busy count's to reset.
+  ASSERT_TRUE(plat::ui::TaskbarStateOfWindowForTesting(hwnd, &taskbar));
+  EXPECT_EQ(taskbar.state, TBPF_NORMAL);
+}
