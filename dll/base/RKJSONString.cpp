@@ -1,5 +1,5 @@
 // RKEscapeJSONString (RKJSONString.h).
-#include "src/app/RKJSONString.h"
+#include "base/RKJSONString.h"
 
 CString RKEscapeJSONString(const CString& text) {
   CString out;
@@ -15,7 +15,7 @@ CString RKEscapeJSONString(const CString& text) {
       case u'\f': out += u"\\f"; break;
       default:
         if (c < 0x20)
-          out.AppendFormat(u"\\u%04X", static_cast<unsigned>(c));
+          out.AppendFormat(u"\\u%04x", static_cast<unsigned>(c));
         else
           out.AppendChar(c);
         break;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "src/app/RKJSONString.h"
+#include "base/RKJSONString.h"
 #include "web/JsonReader.h"
 #include "win32/TextConv.h"
 
@@ -17,7 +17,7 @@ TEST(RKEscapeJSONString, EveryCharacterJSONEscapesBecomesItsEscape) {
       {u"\\\"\r\n", u"\\\\\\\"\\r\\n"},
       {u"a\tb", u"a\\tb"},
       {std::u16string(1, u'\x01'), u"\\u0001"},
-      {std::u16string(1, u'\x1F'), u"\\u001F"},
+      {std::u16string(1, u'\x1F'), u"\\u001f"},
       {u"\b\f", u"\\b\\f"},
       {u"Caf\u00E9 / \u65E5\u672C \U0001F600", u"Caf\u00E9 / \u65E5\u672C \U0001F600"},
       {u"", u""},
