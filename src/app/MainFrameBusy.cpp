@@ -120,9 +120,13 @@ void CMainFrame::CloseProgressDialog() {
   if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
 }
 
+// The message names no dialog, and other progress dialogs of the frame's
+// children post it too: the frame acts only on what its own dialog shows
+// (its cancel, its window gone).
 LRESULT CMainFrame::OnProgressDialogMessage(WPARAM wParam, LPARAM) {
   if (!m_pProgressDialog) return 0;
-  if (wParam == CRKProgressDialog::kMsgButton || wParam == CRKProgressDialog::kMsgCancel) {
+  if (wParam == CRKProgressDialog::kMsgButton ||
+      (wParam == CRKProgressDialog::kMsgCancel && m_pProgressDialog->m_bCancelled)) {
     CloseProgressDialog();
   } else if (wParam == CRKProgressDialog::kMsgDestroyed && !m_pProgressDialog->GetSafeHwnd()) {
     delete m_pProgressDialog;

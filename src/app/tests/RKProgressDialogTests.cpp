@@ -118,6 +118,20 @@ TEST(RKProgressDialog, TheFramesDialogMovesTheBarAndTheTaskBarAndCancelsOnce) {
   };
   EXPECT_TRUE(testsupport::Eventually([&] { return heard(0.1, true) && heard(0.2, true); }));
 
+  // Another progress dialog of the frame's cancelled: the frame's own stays.
+  {
+    CRKProgressDialogHelper other(true, false, 500, true, &frame);
+    ASSERT_NE(other.GetDialog(), nullptr);
+    ::SendMessageW(other.GetDialog()->GetSafeHwnd(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(other.IsCancelled());
+    std::vector<MSG> others;
+    EXPECT_EQ(ProgressTestPostedCancels(frame.GetSafeHwnd(), others), 1);
+    for (const MSG& msg : others) ::DispatchMessageW(&msg);
+    EXPECT_TRUE(::IsWindow(window));
+    EXPECT_FALSE(dialog->m_bCancelled);
+  }
+  EXPECT_EQ(CRKProgressDialog::CurrentProgressWindow(), window);
+
   // Cancel pressed twice: one request, the dialog stays for its owner.
   ::SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
   ::SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
