@@ -6,6 +6,7 @@
 #include <string>
 
 #include "posix/Gio.h"
+#include "shell/ShellFileManager.h"
 #include "win32/Crt.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
@@ -65,14 +66,17 @@ HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult) 
   return Code(42);
 }
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR, LPCWSTR lpDirectory, INT) {
+HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory, INT) {
   INT_PTR code = 0;
   std::string posix;
   if (lpOperation && ::_wcsicmp(lpOperation, u"open") != 0)
     code = SE_ERR_NOASSOC;
+  else if (shellfm::NamesFileManager(lpFile))
+    code = shellfm::RunFileManager(lpParameters);
   else
     code = ShellAssocExistingFile(lpFile, lpDirectory, posix);
   int error = 0;
+  if (code == 0 && posix.empty()) return Code(42);  // the file manager has it
   if (code == 0 && !posix::OpenWithDefaultApplication(posix, error)) code = error == ENOEXEC ? SE_ERR_NOASSOC : SE_ERR_FNF;
   if (code != 0) {
     ::SetLastError(ShellAssocLastErrorOf(code));
