@@ -502,16 +502,7 @@ void CRKDBConverterDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 // Minimised, the window shows the program's icon in the middle of its client area.
 void CRKDBConverterDlg::OnPaint() {
-  if (!IsIconic()) {
-    CXTPResizeDialog::OnPaint();
-    return;
-  }
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  const int x = (client.Width() - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-  const int y = (client.Height() - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-  ::DrawIcon(dc.GetSafeHdc(), x, y, m_hIcon);
+  if (!toolframe::PaintMinimizedIcon(*this, m_hIcon)) CXTPResizeDialog::OnPaint();
 }
 
 HCURSOR CRKDBConverterDlg::OnQueryDragIcon() { return m_hIcon; }

@@ -21,7 +21,10 @@
 #include "src/toolframe/WindowPlacement.h"
 #include "ui/AfxDialog.h"
 #include "ui/CommonCtrls.h"
+#include "ui/Menus.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
+#include "win32/Module.h"
 
 namespace {
 
@@ -60,12 +63,14 @@ BEGIN_MESSAGE_MAP(CRKPackAndGoDlg, CPAGDlgBase)
   ON_WM_SYSCOMMAND()
   ON_WM_SIZE()
   ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
 END_MESSAGE_MAP()
 
 CRKPackAndGoDlg::CRKPackAndGoDlg() : CPAGDlgBase(IDD, u"VXRMDLG_APP_MAIN") {
   m_wndPlaceholder.SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
   m_wndStatus.SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
   if (COrvidaApp* app = PaGDlgApp()) m_pLog = app->GetLog();
+  m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon));
 }
 
 CRKPackAndGoDlg::~CRKPackAndGoDlg() {
@@ -100,14 +105,14 @@ void CRKPackAndGoDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CRKPackAndGoDlg::OnInitDialog() {
   CPAGDlgBase::OnInitDialog();
   ShowTestButton();
-  // Icon 128 becomes the window's icon once modules hold icons.
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
   if (!WaitForMainProgram()) {
     EndDialog(IDCANCEL);
     return TRUE;
   }
   CreateWorker();
-  // The about item (command 16, "VXR_APP_ABOUT") joins the system menu
-  // once the window layer has one; OnSysCommand already answers it.
+  AddAboutItem();
   CreateTabControl();
   LoadTabImages();
   CreatePages();
@@ -138,6 +143,13 @@ void CRKPackAndGoDlg::CreateWorker() {
   m_pDelegate = std::make_unique<CPaGDelegate>(CPaGDelegate::kThreadName, m_pEngine, m_pLog);
 }
 
+void CRKPackAndGoDlg::AddAboutItem() {
+  CMenu* menu = GetSystemMenu(FALSE);
+  if (menu == nullptr) return;
+  menu->AppendMenu(MF_SEPARATOR);
+  menu->AppendMenu(MF_STRING, kAboutCommand, CPAGResManager::Instance()->GetString(u"VXR_APP_ABOUT"));
+}
+
 void CRKPackAndGoDlg::CreateTabControl() {
   CRect place;
   if (CWnd* placeholder = GetDlgItem(kPlaceholder)) {
@@ -162,10 +174,12 @@ void CRKPackAndGoDlg::LoadTabImages() {
   m_nTabIconSize = large ? 32 : 16;
   CPAGResManager::Instance()->CreateImageList(CString(large ? u"VXR_BM_TABICONS_32x32" : u"VXR_BM_TABICONS_16x16"),
                                               m_imgTabs);
-  // The tab control shows no images and keeps no margin rectangle yet:
-  // the list and the taller buttons (kPaGDlgTabMarginGrowth at the top and
-  // the bottom) are handed to it once it has them.
-  static_cast<void>(kPaGDlgTabMarginGrowth);
+  m_wndTabControl.SetImageList(m_imgTabs.GetSafeHandle());
+  CXTPTabPaintManager* paint = m_wndTabControl.GetPaintManager();
+  CRect margin = paint->GetButtonMargin();
+  margin.top += kPaGDlgTabMarginGrowth;
+  margin.bottom += kPaGDlgTabMarginGrowth;
+  paint->SetButtonMargin(margin);
 }
 
 void CRKPackAndGoDlg::CreatePages() {
@@ -323,8 +337,11 @@ void CRKPackAndGoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 void CRKPackAndGoDlg::OnSize(UINT nType, int cx, int cy) { CPAGDlgBase::OnSize(nType, cx, cy); }
 
-// The window layer draws a minimised window's icon (and the drag icon) itself.
-void CRKPackAndGoDlg::OnPaint() { Default(); }
+void CRKPackAndGoDlg::OnPaint() {
+  if (!toolframe::PaintMinimizedIcon(*this, m_hIcon)) CPAGDlgBase::OnPaint();
+}
+
+HCURSOR CRKPackAndGoDlg::OnQueryDragIcon() { return m_hIcon; }
 
 // The developer's self-test of the container is not part of the user's
 // jobs; it is shown only in developer mode and joins with its test files.

@@ -1,10 +1,11 @@
-// The window placement blob of the programs' main dialogs.
+// The window placement blob of the programs' main dialogs, and their icon while minimised.
 #include "src/toolframe/WindowPlacement.h"
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
+#include "gdi/CommCtrl.h"
 #include "sq/VXSettingsStore.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"
@@ -55,6 +56,17 @@ void StoreWindowPlacement(CWnd& window, LPCWSTR key, SIZE templatePixels, CTZLLo
   } catch (...) {
     if (log != nullptr) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
+}
+
+bool PaintMinimizedIcon(CWnd& window, HICON icon) {
+  if (!window.IsIconic()) return false;
+  CPaintDC dc(&window);
+  CRect client;
+  window.GetClientRect(&client);
+  const int x = (client.Width() - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.Height() - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+  ::DrawIcon(dc.GetSafeHdc(), x, y, icon);
+  return true;
 }
 
 }  // namespace toolframe

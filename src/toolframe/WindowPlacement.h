@@ -20,4 +20,9 @@ namespace toolframe {
 void RestoreWindowPlacement(CWnd& window, LPCWSTR key, SIZE templatePixels, CTZLLogfile* log);
 void StoreWindowPlacement(CWnd& window, LPCWSTR key, SIZE templatePixels, CTZLLogfile* log);
 
+// The paint handling of a main dialog: minimised, the program's icon in the
+// middle of its client area; otherwise the window's own painting. True when
+// the icon was drawn.
+bool PaintMinimizedIcon(CWnd& window, HICON icon);
+
 }  // namespace toolframe

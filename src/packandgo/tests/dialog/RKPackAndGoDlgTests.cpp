@@ -8,8 +8,9 @@
 // with Start disabled from Stop to the end; the warning list's limit; the
 // rounding of durations; "pack.lastfn" after a pack; Start on the
 // protocol tab and by each page's answer; the tab icons' size by the
-// large-screen flag; and the placement restored only from a blob of the
-// same template size.
+// large-screen flag, one image per tab; the about item on the system menu
+// and the program's icon on the window; and the placement restored only
+// from a blob of the same template size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,8 +27,13 @@
 #include "src/packandgo/tests/EngineTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
+#include "gdi/CommCtrl.h"
+#include "ui/Menus.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
+#include "win32/Module.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -282,10 +288,60 @@ TEST_F(PackAndGoDialog, TabIconsAreLargeOnlyOnALargeScreen) {
     MakeDialog();
     m_dialog->SetLargeScreenForTesting(large);
     ASSERT_TRUE(m_dialog->VXRMDialog::Create(CRKPackAndGoDlg::IDD));
-    EXPECT_EQ(m_dialog->GetTabIconSize(), large ? 32 : 16);
-    EXPECT_EQ(m_dialog->GetTabControl().GetItemCount(), 4);
+    const int size = large ? 32 : 16;
+    EXPECT_EQ(m_dialog->GetTabIconSize(), size);
+    CXTPTabControl& tabs = m_dialog->GetTabControl();
+    ASSERT_EQ(tabs.GetItemCount(), 4);
+    // The tabs show the strip of that size, each its own picture.
+    HIMAGELIST images = tabs.GetImageList();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images, m_dialog->GetTabImages().GetSafeHandle());
+    EXPECT_EQ(ImageList_GetImageCount(images), 4);
+    int width = 0, height = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(images, &width, &height));
+    EXPECT_EQ(width, size);
+    EXPECT_EQ(height, size);
+    for (int tab = 0; tab < 4; ++tab) {
+      TCITEMW item{};
+      item.mask = TCIF_IMAGE;
+      ASSERT_TRUE(::SendMessageW(tabs.GetSafeHwnd(), TCM_GETITEMW, tab, reinterpret_cast<LPARAM>(&item)));
+      EXPECT_EQ(item.iImage, tab) << large;
+    }
+    EXPECT_EQ(tabs.GetPaintManager()->GetButtonMargin(), CRect(0, 2, 0, 2));
     m_dialog->DestroyWindow();
   }
+}
+
+TEST_F(PackAndGoDialog, TheSystemMenuOpensTheAboutBoxAndTheWindowCarriesTheProgramsIcon) {
+  // The about box is answered with OK once it shows.
+  testsupport::ScopedEnv about("ORVIDA_DIALOG_ANSWERS", "1");
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  HMENU menu = ::GetSystemMenu(m_dialog->GetSafeHwnd(), FALSE);
+  ASSERT_NE(menu, nullptr);
+  const int count = GetMenuItemCount(menu);
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  EXPECT_EQ(GetMenuItemID(menu, count - 1), CRKPackAndGoDlg::kAboutCommand);
+  char16_t text[64] = {};
+  GetMenuStringW(menu, count - 1, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(plat::ToUtf8(text), DlgTestUtf8(CPAGResManager::Instance()->GetString(u"VXR_APP_ABOUT")));
+  EXPECT_EQ(plat::ToUtf8(text), "&About Pack and Go...");
+  // The item returns once its box has run and been answered.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, CRKPackAndGoDlg::kAboutCommand, 0);
+  EXPECT_TRUE(::IsWindowEnabled(m_dialog->GetSafeHwnd()));
+
+  const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(CRKPackAndGoDlg::kIcon));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(m_dialog->GetIcon(TRUE), icon);
+  EXPECT_EQ(m_dialog->GetIcon(FALSE), icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_dialog->GetSafeHwnd(), WM_QUERYDRAGICON, 0, 0)), icon);
+  // Minimised, it paints its icon; restored, its controls again.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(m_dialog->IsIconic());
+  m_dialog->UpdateWindow();
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(m_dialog->IsIconic());
 }
 
 TEST_F(PackAndGoDialog, PlacementComesBackOnlyFromABlobOfTheSameTemplateSize) {
