@@ -13,6 +13,9 @@
 #include "gdi/AfxImageList.h"
 #include "resources/VXRMDialogData.h"
 #include "src/packandgo/DlgMutex.h"
+#include "src/packandgo/DlgPack.h"
+#include "src/packandgo/DlgProtocol.h"
+#include "src/packandgo/DlgRes.h"
 #include "src/packandgo/OrvidaApp.h"
 #include "src/packandgo/PAGResManager.h"
 #include "src/packandgo/PaGDelegate.h"
@@ -185,9 +188,8 @@ void CRKPackAndGoDlg::LoadTabImages() {
 void CRKPackAndGoDlg::CreatePages() {
   const VXResManager* resources = CPAGResManager::Instance();
   for (int tab = 0; tab < eTabCount; ++tab) {
+    if (!m_pages[tab]) m_pages[tab] = MakePage(tab);
     CPAGDlgBase* page = m_pages[tab].get();
-    // The pack, restore, verify and protocol pages of their own classes
-    // are made here once they exist; until then a tab has no page.
     if (page && !page->GetSafeHwnd()) page->Create(kPaGDlgPages[tab].templateID, &m_wndTabControl);
     VXRMDialogData data;
     CString caption = kPaGDlgPages[tab].dialogID;
@@ -197,6 +199,20 @@ void CRKPackAndGoDlg::CreatePages() {
     if (item) item->SetData(reinterpret_cast<DWORD_PTR>(page));
   }
   m_wndTabControl.SetCurSel(m_nCurrentTab);
+}
+
+std::unique_ptr<CPAGDlgBase> CRKPackAndGoDlg::MakePage(int tab) {
+  switch (tab) {
+    case eTabPack: return std::make_unique<CDlgPack>(m_pEngine);
+    case eTabRestore: return std::make_unique<CDlgRes>(m_pEngine);
+    case eTabVerify: return std::make_unique<CDlgVer>(m_pEngine);
+    default: {
+      CString protocolFile;
+      if (COrvidaApp* app = PaGDlgApp(); app && app->GetProtocolFile())
+        protocolFile = CString(app->GetProtocolFile()->Name().c_str());
+      return std::make_unique<CDlgProtocol>(m_pEngine, m_pLog, protocolFile);
+    }
+  }
 }
 
 void CRKPackAndGoDlg::SetAnchors() {

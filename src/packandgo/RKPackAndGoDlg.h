@@ -132,6 +132,7 @@ class CRKPackAndGoDlg : public CPAGDlgBase {
   void CreateTabControl();
   void LoadTabImages();
   void CreatePages();
+  std::unique_ptr<CPAGDlgBase> MakePage(int tab);
   void SetAnchors();
   void RestorePlacement();
   void StorePlacement();
