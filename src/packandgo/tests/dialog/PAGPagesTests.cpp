@@ -34,6 +34,7 @@
 #include "src/packandgo/RKPaG.h"
 #include "src/packandgo/tests/EngineTestSupport.h"
 #include "testsupport/DesktopHandler.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/PrivateBus.h"
@@ -98,6 +99,8 @@ class PackAndGoPages : public ::testing::Test {
     if (!testsupport::IsFreshProcess()) return;
     fs::create_directories(m_dir.Posix("run"));
     ::setenv("XDG_RUNTIME_DIR", m_dir.Posix("run").c_str(), 1);
+    // Before anything asks the desktop: it reads its folders once.
+    m_desktop = std::make_unique<testsupport::DesktopTextHandler>(m_desktopDir);
     ASSERT_TRUE(testsupport::StartOffscreenGui("RKPackAndGo5"));
     enginetest::LoadProgramResources();
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(m_dir.Win(u"settings.pts").c_str(), true, u"settings", true));
@@ -110,6 +113,7 @@ class PackAndGoPages : public ::testing::Test {
     m_page.reset();
     if (m_owner.GetSafeHwnd()) m_owner.DestroyWindow();
     VXSettingsStore::Instance()->Close();
+    m_desktop.reset();
   }
 
   template <class Page, class... Args>
@@ -151,6 +155,8 @@ class PackAndGoPages : public ::testing::Test {
   }
 
   testsupport::TestFolder m_dir;
+  testsupport::TestFolder m_desktopDir;
+  std::unique_ptr<testsupport::DesktopTextHandler> m_desktop;
   CWnd m_owner;
   CRKPaG m_engine{nullptr, nullptr, nullptr};
   std::unique_ptr<CPAGDlgBase> m_page;
@@ -341,4 +347,117 @@ TEST_F(PackAndGoPages, VerifyPageBeepsWhenNothingWasPackedAndAppliesItsPackage) 
   EXPECT_EQ(std::u16string(m_engine.GetRunSettings().m_strVerifyPackage.GetString()), package);
   m_page->DestroyWindow();
   EXPECT_EQ(VXSettingsStore::Instance()->GetInt32UM(u"ver.uselast", 0), 1);
+}
+
+namespace {
+
+// The scroll viewer of the protocol page's view.
+CXTPMarkupScrollViewer* PagesProtocolViewer(CDlgProtocol& page) {
+  CXTPMarkupUIElement* root = page.View().GetElement();
+  return root ? dynamic_cast<CXTPMarkupScrollViewer*>(root->FindName(u"scrollv1")) : nullptr;
+}
+
+}  // namespace
+
+TEST_F(PackAndGoPages, ProtocolPageShowsEachLineAsWrittenInItsColoursAndScrollsToTheNewest) {
+  if (!testsupport::InFreshProcess()) return;
+  CDlgProtocol& page = Open<CDlgProtocol>(&m_engine, nullptr, CString());
+  // No lines: nothing but the near-white page.
+  page.View().UpdateWindow();
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels =
+      plat::ui::GrabWidgetForTesting(page.View().GetSafeHwnd(), m_dir.Posix("empty.png"), &width, &height);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFFFCFCFCu), static_cast<long>(pixels.size()));
+
+  struct Case {
+    int kind;
+    const char* text;
+    const char* background;
+  };
+  const Case cases[] = {{0, "#000000", "#ffffff"}, {1, "#ff0000", "#fff0f0"}, {2, "#002000", "#c0ffc0"},
+                        {3, "#002000", "#ffd0d0"}, {4, "#002000", "#ffe0e0"}, {9, "#000000", "#ffffff"}};
+  for (const Case& c : cases) {
+    // A name may hold the templates' own places: it shows as written.
+    const SProtocolLine line{c.kind, CString(), u"C:\\{bg}\\{fg}\\{data}.rkpag"};
+    const std::string box = PagesUtf8(CDlgProtocol::LineMarkup(line));
+    EXPECT_NE(box.find(std::string("Background='") + c.background + "'"), std::string::npos) << c.kind;
+    EXPECT_NE(box.find(std::string("Foreground='") + c.text + "'"), std::string::npos) << c.kind;
+    EXPECT_NE(box.find(">C:\\{bg}\\{fg}\\{data}.rkpag</TextBlock>"), std::string::npos) << box;
+  }
+
+  for (int i = 0; i < 60; ++i) page.Lines().push_back({0, CString(), u"A step of a long protocol"});
+  page.RefreshProtocol();
+  CXTPMarkupScrollViewer* viewer = PagesProtocolViewer(page);
+  ASSERT_NE(viewer, nullptr);
+  const int scrolled = viewer->GetVerticalOffset();
+  EXPECT_GT(scrolled, 0);
+  page.Lines().push_back({1, CString(), u"The newest line"});
+  page.RefreshProtocol();
+  viewer = PagesProtocolViewer(page);
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_GT(viewer->GetVerticalOffset(), scrolled);
+  // It is the end: nothing further to scroll.
+  const int end = viewer->GetVerticalOffset();
+  viewer->SetVerticalOffset(end + 1000);
+  EXPECT_EQ(viewer->GetVerticalOffset(), end);
+}
+
+TEST_F(PackAndGoPages, ProtocolLinksOpenTheFilesAndShowThePackageAndTheRestoreFolder) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder busDir;
+  testsupport::PrivateBus bus(busDir, testsupport::PrivateBus::Kind::kSession);
+  ASSERT_TRUE(bus.Start()) << bus.Errors();
+  FileManagerForTesting fileManager(bus.Address());
+  ASSERT_TRUE(testsupport::Eventually([&] { return fileManager.Ready(); }));
+  m_dir.Write("OrvidaPackAndGo.txt", "protocol");
+  CTZLLogfile log;
+  ASSERT_TRUE(log.Open(m_dir.Win(u"OrvidaPackAndGoLog.txt"), 1));
+  const std::u16string package = Made("Orvida5 & Co's.rkpag");
+  fs::create_directories(m_dir.Posix("restored"));
+  m_engine.GetRunSummary().m_strPackageFile = package.c_str();
+  m_engine.GetRunSummary().m_strRestoreRoot = (m_dir.Win(u"restored") + u"\\").c_str();
+  CDlgProtocol& page = Open<CDlgProtocol>(&m_engine, &log, CString(m_dir.Win(u"OrvidaPackAndGo.txt").c_str()));
+  // A click on the line's link, handled as the view's input is: from the
+  // thread's queue, which is emptied before the click returns.
+  unsigned long time = 1000;
+  const auto click = [&](const char16_t* link) {
+    page.Lines() = {{0, CString(), CString(link) + u"WWWWWWWWWWWW</Hyperlink>"}};
+    page.RefreshProtocol();
+    page.View().UpdateWindow();
+    POINT at{14, 12};
+    ::ClientToScreen(page.View().GetSafeHwnd(), &at);
+    time += 1000;  // far apart: no double click
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(page.View().GetSafeHwnd(), {2, 1, 1, at, time}));
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(page.View().GetSafeHwnd(), {3, 1, 0, at, time + 50}));
+    ASSERT_TRUE(testsupport::PumpUntil([] { return true; }));
+  };
+  // The file manager hears of the package, then of the restore folder.
+  click(u"<Hyperlink Tag='pagfile'>");
+  click(u"<Hyperlink Tag='targetfolder'>");
+  EXPECT_EQ(fileManager.ShownItems(), (std::vector<std::string>{m_dir.Posix("Orvida5 & Co's.rkpag"), m_dir.Posix("restored")}));
+  // Without a tag, or with another: nothing.
+  click(u"<Hyperlink>");
+  click(u"<Hyperlink Tag='diagfile'>");
+  EXPECT_EQ(fileManager.ShownItems().size(), 2u);
+  struct Case {
+    const char16_t* link;
+    std::string opened;
+  };
+  const Case opens[] = {{u"<Hyperlink Tag='protfile'>", m_dir.Posix("OrvidaPackAndGo.txt")},
+                        {u"<Hyperlink Tag='logfile'>", m_dir.Posix("OrvidaPackAndGoLog.txt")}};
+  int starts = 0;
+  for (const Case& c : opens) {
+    SCOPED_TRACE(plat::ToUtf8(c.link));
+    m_desktop->Forget();
+    click(c.link);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return m_desktop->Opened(); }));
+    EXPECT_EQ(m_desktop->OpenedFile(), c.opened);
+    ++starts;
+  }
+  // Each open started the desktop's program once; the clicks that did nothing started none.
+  const std::string runs = m_desktopDir.Read("runs");
+  EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), starts);
+  EXPECT_EQ(fileManager.ShownItems().size(), 2u);
+  log.Close();
 }
