@@ -67,12 +67,9 @@ CString CDlgProtocol::LineMarkup(const SProtocolLine& line) {
 void CDlgProtocol::RefreshProtocol() {
   try {
     Rebuild();
-  } catch (const CRKException& e) {
-    if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
-  } catch (const CException& e) {
-    if (m_pLog) m_pLog->AddError(&e, __LINE__, RK_SOURCE_FILE);
   } catch (...) {
-    if (m_pLog) m_pLog->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    // The log's own guard: each kind of exception through its entry, any other as "...".
+    if (m_pLog) m_pLog->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
 #include "base/VXXML.h"
 #include "gdi/AfxImageList.h"
 #include "resources/VXRMDialogData.h"
@@ -19,12 +20,14 @@
 #include "src/packandgo/OrvidaApp.h"
 #include "src/packandgo/PAGResManager.h"
 #include "src/packandgo/PaGDelegate.h"
+#include "src/packandgo/PaGSelfTest.h"
 #include "src/packandgo/RKPaG.h"
 #include "src/toolframe/ToolFrame.h"
 #include "src/toolframe/WindowPlacement.h"
 #include "ui/AfxDialog.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Menus.h"
+#include "ui/Mouse.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "win32/Module.h"
@@ -359,9 +362,23 @@ void CRKPackAndGoDlg::OnPaint() {
 
 HCURSOR CRKPackAndGoDlg::OnQueryDragIcon() { return m_hIcon; }
 
-// The developer's self-test of the container is not part of the user's
-// jobs; it is shown only in developer mode and joins with its test files.
-void CRKPackAndGoDlg::OnTest() {}
+// The developer's self-test of the container, after a warning: it writes
+// test files and packages into a work folder of the temporary folder.
+void CRKPackAndGoDlg::OnTest() {
+  const VXResManager* resources = CPAGResManager::Instance();
+  if (AfxMessageBox(resources->GetString(u"VXR_SELFTEST_WARNING"), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+  CString database;
+  if (m_pEngine)
+    for (const pag::SScanItem& item : m_pEngine->GetRunSettings().m_ScanItems)
+      if (item.m_nKind == pag::etFileDatabase && database.IsEmpty()) database = item.m_strPath;
+  CWaitCursor wait;
+  CPaGSelfTest test(VXFileSystem::GetTempPathW() + u"OrvidaPaGSelfTest\\", m_pLog);
+  for (const CString& failure : test.Run(toolframe::ProgramFolder(), database)) {
+    CString text = resources->GetString(u"VXR_SELFTEST_FAILED");
+    text.Replace(u"{0}", failure);
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+  }
+}
 
 // ---- the about box
 
