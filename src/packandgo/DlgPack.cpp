@@ -21,15 +21,15 @@ constexpr DWORD kDlgPackFlags =
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgPack, CPAGDlgBase)
-  ON_BN_CLICKED(CDlgPack::kBrowseFolder, OnBrowseFolder)
-  ON_BN_CLICKED(CDlgPack::kAddDatabase, OnAddDatabase)
-  ON_BN_CLICKED(CDlgPack::kRemoveDatabase, OnRemoveDatabase)
-  ON_BN_CLICKED(CDlgPack::kCaches, OnCaches)
-  ON_UPDATE_COMMAND_UI(CDlgPack::kPurgeMode, OnUpdatePurgeMode)
-  ON_UPDATE_COMMAND_UI(CDlgPack::kRemoveDatabase, OnUpdateRemove)
-  ON_UPDATE_COMMAND_UI(CDlgPack::kDiagnose, OnUpdateDatabaseOptions)
-  ON_UPDATE_COMMAND_UI(CDlgPack::kCompact, OnUpdateDatabaseOptions)
-  ON_UPDATE_COMMAND_UI(CDlgPack::kCaches, OnUpdateDatabaseOptions)
+ON_BN_CLICKED(CDlgPack::kBrowseFolder, OnBrowseFolder)
+ON_BN_CLICKED(CDlgPack::kAddDatabase, OnAddDatabase)
+ON_BN_CLICKED(CDlgPack::kRemoveDatabase, OnRemoveDatabase)
+ON_BN_CLICKED(CDlgPack::kCaches, OnCaches)
+ON_UPDATE_COMMAND_UI(CDlgPack::kPurgeMode, OnUpdatePurgeMode)
+ON_UPDATE_COMMAND_UI(CDlgPack::kRemoveDatabase, OnUpdateRemove)
+ON_UPDATE_COMMAND_UI(CDlgPack::kDiagnose, OnUpdateDatabaseOptions)
+ON_UPDATE_COMMAND_UI(CDlgPack::kCompact, OnUpdateDatabaseOptions)
+ON_UPDATE_COMMAND_UI(CDlgPack::kCaches, OnUpdateDatabaseOptions)
 END_MESSAGE_MAP()
 
 CDlgPack::CDlgPack(CRKPaG* engine) : CPAGDlgBase(IDD, u"VXRMDLG_APP_PACK"), m_pEngine(engine) {}
@@ -131,7 +131,8 @@ void CDlgPack::OnBrowseFolder() {
 }
 
 void CDlgPack::OnAddDatabase() {
-  CFileDialog dialog(TRUE, BaseText(u"dbext"), nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, BaseText(u"dbmask"), this);
+  CFileDialog dialog(TRUE, BaseText(u"dbext"), nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, BaseText(u"dbmask"),
+                     this);
   if (dialog.DoModal() == IDOK) AddDatabase(dialog.GetPathName());
 }
 

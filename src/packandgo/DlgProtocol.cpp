@@ -22,11 +22,16 @@ struct DlgProtocolColours {
 
 DlgProtocolColours DlgProtocolColoursOf(int kind) {
   switch (kind) {
-    case CRKPackAndGoDlg::eLineFailed: return {u"#ff0000", u"#fff0f0"};
-    case CRKPackAndGoDlg::eLineCompleted: return {u"#002000", u"#c0ffc0"};
-    case CRKPackAndGoDlg::eLineWarnings: return {u"#002000", u"#ffd0d0"};
-    case CRKPackAndGoDlg::eLineAborted: return {u"#002000", u"#ffe0e0"};
-    default: return {u"#000000", u"#ffffff"};
+    case CRKPackAndGoDlg::eLineFailed:
+      return {u"#ff0000", u"#fff0f0"};
+    case CRKPackAndGoDlg::eLineCompleted:
+      return {u"#002000", u"#c0ffc0"};
+    case CRKPackAndGoDlg::eLineWarnings:
+      return {u"#002000", u"#ffd0d0"};
+    case CRKPackAndGoDlg::eLineAborted:
+      return {u"#002000", u"#ffe0e0"};
+    default:
+      return {u"#000000", u"#ffffff"};
   }
 }
 

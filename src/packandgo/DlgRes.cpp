@@ -19,9 +19,9 @@ CString DlgResText(const CWnd& control) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgRes, CPAGPackagePage)
-  ON_BN_CLICKED(CDlgRes::kBrowseTarget, OnBrowseTarget)
-  ON_UPDATE_COMMAND_UI(CDlgRes::kTargetFolder, OnUpdateTarget)
-  ON_UPDATE_COMMAND_UI(CDlgRes::kBrowseTarget, OnUpdateTarget)
+ON_BN_CLICKED(CDlgRes::kBrowseTarget, OnBrowseTarget)
+ON_UPDATE_COMMAND_UI(CDlgRes::kTargetFolder, OnUpdateTarget)
+ON_UPDATE_COMMAND_UI(CDlgRes::kBrowseTarget, OnUpdateTarget)
 END_MESSAGE_MAP()
 
 CDlgRes::CDlgRes(CRKPaG* engine) : CPAGPackagePage(IDD, u"VXRMDLG_APP_RES", engine, u"res.uselast") {}

@@ -9,9 +9,9 @@
 #include "ui/MessageBox.h"
 
 BEGIN_MESSAGE_MAP(CPAGPackagePage, CPAGDlgBase)
-  ON_BN_CLICKED(CPAGPackagePage::kBrowsePackage, OnBrowsePackage)
-  ON_BN_CLICKED(CPAGPackagePage::kUseLast, OnUseLast)
-  ON_WM_DESTROY()
+ON_BN_CLICKED(CPAGPackagePage::kBrowsePackage, OnBrowsePackage)
+ON_BN_CLICKED(CPAGPackagePage::kUseLast, OnUseLast)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CPAGPackagePage::CPAGPackagePage(UINT nTemplateID, const CString& strResManagerID, CRKPaG* engine,

@@ -68,7 +68,8 @@ class PackAndGoStartup : public ::testing::Test {
     const fs::path source(PACKANDGO_RESOURCE_FILE);
     // The file and the pictures it names beside it, as the install puts them.
     for (const char* name : {"rkpag5res.xml", "tabicons16.png", "tabicons32.png"})
-      fs::copy_file(source.parent_path() / name, m_dir.Posix(std::string("appdata/Quelltar/Orvida5/resources/") + name));
+      fs::copy_file(source.parent_path() / name,
+                    m_dir.Posix(std::string("appdata/Quelltar/Orvida5/resources/") + name));
   }
   std::u16string ResourceFile() const { return m_dir.Win(u"appdata\\Quelltar\\Orvida5\\resources\\rkpag5res.xml"); }
   std::string TempFolder() const { return m_dir.Posix("tmp/orvida-" + std::to_string(::geteuid())); }

@@ -28,8 +28,8 @@ void BusServiceForTestingCall(GDBusConnection*, const gchar*, const gchar*, cons
 bool BusServiceForTestingOwnName(BusServiceForTesting::State& s) {
   GVariant* owned =
       g_dbus_connection_call_sync(s.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                  "RequestName", g_variant_new("(su)", s.busName.c_str(), 4u),
-                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+                                  "RequestName", g_variant_new("(su)", s.busName.c_str(), 4u), G_VARIANT_TYPE("(u)"),
+                                  G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
   if (owned == nullptr) return false;
   guint32 answer = 0;
   g_variant_get(owned, "(u)", &answer);

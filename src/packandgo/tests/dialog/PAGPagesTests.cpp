@@ -104,8 +104,8 @@ class PackAndGoPages : public ::testing::Test {
     ASSERT_TRUE(testsupport::StartOffscreenGui("RKPackAndGo5"));
     enginetest::LoadProgramResources();
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(m_dir.Win(u"settings.pts").c_str(), true, u"settings", true));
-    ASSERT_TRUE(m_owner.CreateEx(0, nullptr, u"Pages", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
-                                 CRect(20, 20, 820, 620), nullptr, 0));
+    ASSERT_TRUE(m_owner.CreateEx(0, nullptr, u"Pages", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(20, 20, 820, 620),
+                                 nullptr, 0));
   }
   void TearDown() override {
     if (!testsupport::IsFreshProcess()) return;
@@ -205,9 +205,8 @@ TEST_F(PackAndGoPages, PackPageShowsTheRunSettingsAndAppliesExactlyWhatItOwns) {
   EXPECT_FALSE(Enabled(CDlgPack::kPurgeMode));
   settings.m_dwFlags |= pag::eRunRestoreToTargetFolder;  // not the page's: it stays
   page.ApplyToEngine();
-  EXPECT_EQ(settings.m_dwFlags,
-            DWORD(pag::eRunDiagnoseDatabases | pag::eRunCompactDatabases | pag::eRunKeepNewerFiles |
-                  pag::eRunRestoreToTargetFolder));
+  EXPECT_EQ(settings.m_dwFlags, DWORD(pag::eRunDiagnoseDatabases | pag::eRunCompactDatabases | pag::eRunKeepNewerFiles |
+                                      pag::eRunRestoreToTargetFolder));
   EXPECT_EQ(settings.m_nPurgeMode, 20);
   const std::vector<pag::SScanItem> expected = {{pag::etFolderConfig, 0, u"C:\\config\\"},
                                                 {pag::etFileCompanion, 0, u"C:\\companion.txt"},
@@ -246,10 +245,12 @@ TEST_F(PackAndGoPages, PackPageRemovesBySelectionAndItsOptionsFollowTheListAndTh
     EXPECT_EQ(page.Databases(), s.left) << s.select;
     EXPECT_EQ(list.GetCurSel(), s.selected) << s.select;
   }
-  for (int id : {int(CDlgPack::kDiagnose), int(CDlgPack::kCompact), int(CDlgPack::kCaches), int(CDlgPack::kRemoveDatabase)})
+  for (int id :
+       {int(CDlgPack::kDiagnose), int(CDlgPack::kCompact), int(CDlgPack::kCaches), int(CDlgPack::kRemoveDatabase)})
     EXPECT_FALSE(Enabled(id)) << id;
   page.AddDatabase(a.c_str());
-  for (int id : {int(CDlgPack::kDiagnose), int(CDlgPack::kCompact), int(CDlgPack::kCaches), int(CDlgPack::kRemoveDatabase)})
+  for (int id :
+       {int(CDlgPack::kDiagnose), int(CDlgPack::kCompact), int(CDlgPack::kCaches), int(CDlgPack::kRemoveDatabase)})
     EXPECT_TRUE(Enabled(id)) << id;
   list.SetCurSel(-1);
   EXPECT_FALSE(Enabled(CDlgPack::kRemoveDatabase));
@@ -435,7 +436,8 @@ TEST_F(PackAndGoPages, ProtocolLinksOpenTheFilesAndShowThePackageAndTheRestoreFo
   // The file manager hears of the package, then of the restore folder.
   click(u"<Hyperlink Tag='pagfile'>");
   click(u"<Hyperlink Tag='targetfolder'>");
-  EXPECT_EQ(fileManager.ShownItems(), (std::vector<std::string>{m_dir.Posix("Orvida5 & Co's.rkpag"), m_dir.Posix("restored")}));
+  EXPECT_EQ(fileManager.ShownItems(),
+            (std::vector<std::string>{m_dir.Posix("Orvida5 & Co's.rkpag"), m_dir.Posix("restored")}));
   // Without a tag, or with another: nothing.
   click(u"<Hyperlink>");
   click(u"<Hyperlink Tag='diagfile'>");

@@ -7,10 +7,12 @@
 // operation, the aborted line after Stop even when the engine failed too,
 // with Start disabled from Stop to the end; the warning list's limit; the
 // rounding of durations; "pack.lastfn" after a pack; Start on the
-// protocol tab and by each page's answer; the tab icons' size by the
-// large-screen flag, one image per tab; the about item on the system menu
-// and the program's icon on the window; and the placement restored only
-// from a blob of the same template size.
+// protocol tab and by each page's answer, the program's own pages deciding
+// Start, giving their values to the job and showing its protocol, and the
+// restore page showing the package just packed when its tab is chosen; the
+// tab icons' size by the large-screen flag, one image per tab; the about
+// item on the system menu and the program's icon on the window; and the
+// placement restored only from a blob of the same template size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +24,9 @@
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
 #include "sq/VXSettingsStore.h"
+#include "src/packandgo/DlgPack.h"
+#include "src/packandgo/DlgProtocol.h"
+#include "src/packandgo/DlgRes.h"
 #include "src/packandgo/PaGDelegate.h"
 #include "src/packandgo/RKPackAndGoDlg.h"
 #include "src/packandgo/tests/EngineTestSupport.h"
@@ -280,6 +285,46 @@ TEST_F(PackAndGoDialog, StartFollowsTheSelectedPageAndNeverStartsOnTheProtocolTa
     m_dialog->GetTabControl().SetCurSel(c.tab);
     EXPECT_EQ(StartEnabled(), c.enabled) << c.tab << " " << c.pageCanStart;
   }
+}
+
+TEST_F(PackAndGoDialog, TheProgramsPagesDecideStartGiveTheirValuesToTheJobAndShowItsProtocol) {
+  if (!testsupport::InFreshProcess()) return;
+  VXSettingsStore::Instance()->SetInt32UM(u"res.uselast", 1);
+  Open(false);
+  const auto page = [&](int tab) {
+    return reinterpret_cast<CPAGDlgBase*>(m_dialog->GetTabControl().GetItem(tab)->GetData());
+  };
+  ASSERT_NE(dynamic_cast<CDlgPack*>(page(0)), nullptr);
+  ASSERT_NE(dynamic_cast<CDlgRes*>(page(1)), nullptr);
+  ASSERT_NE(dynamic_cast<CDlgVer*>(page(2)), nullptr);
+  auto* protocol = dynamic_cast<CDlgProtocol*>(page(3));
+  ASSERT_NE(protocol, nullptr);
+  m_dialog->GetTabControl().SetCurSel(0);
+  EXPECT_FALSE(StartEnabled());  // no package folder yet
+  const CString folder = m_dir.Win(u"packages").c_str();
+  page(0)->GetDlgItem(CDlgPack::kPackageFolder)->SetWindowText(folder);
+  EXPECT_TRUE(StartEnabled());
+
+  const CString package = m_dir.Win(u"new.rkpag").c_str();
+  m_dir.Write("new.rkpag", "package");
+  CString seen;
+  m_engine->m_pack = [&](enginetest::TestEngine& engine) {
+    seen = engine.GetRunSettings().m_strPackageFolder;
+    std::lock_guard<std::mutex> guard(engine.GetRunSummary().m_lock);
+    engine.GetRunSummary().m_strPackageFile = package;
+    return true;
+  };
+  RunJob(0);
+  EXPECT_EQ(DlgTestUtf8(seen), DlgTestUtf8(folder));
+  // The protocol page holds the lines the dialog shows.
+  ASSERT_EQ(protocol->Lines().size(), m_dialog->GetShownLines().size());
+  EXPECT_EQ(DlgTestUtf8(protocol->Lines().back().strText), DlgTestUtf8(LastLine().strText));
+
+  // The user chooses the restore tab: the package just packed is proposed.
+  m_dialog->GetTabControl().SetCurSel(1);
+  NMHDR change{m_dialog->GetTabControl().GetSafeHwnd(), CRKPackAndGoDlg::kTabs, static_cast<UINT>(TCN_SELCHANGE)};
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_NOTIFY, CRKPackAndGoDlg::kTabs, reinterpret_cast<LPARAM>(&change));
+  EXPECT_EQ(DlgTestUtf8(static_cast<CDlgRes*>(page(1))->PackageText()), DlgTestUtf8(package));
 }
 
 TEST_F(PackAndGoDialog, TabIconsAreLargeOnlyOnALargeScreen) {
