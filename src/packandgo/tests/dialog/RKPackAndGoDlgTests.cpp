@@ -37,6 +37,7 @@
 #include "gdi/CommCtrl.h"
 #include "ui/Menus.h"
 #include "ui/MessageBox.h"
+#include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 #include "win32/Module.h"
 #include "win32/TextConv.h"
@@ -375,6 +376,15 @@ TEST_F(PackAndGoDialog, TheSystemMenuOpensTheAboutBoxAndTheWindowCarriesTheProgr
   // The item returns once its box has run and been answered.
   ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, CRKPackAndGoDlg::kAboutCommand, 0);
   EXPECT_TRUE(::IsWindowEnabled(m_dialog->GetSafeHwnd()));
+  // The box shows the program's icon beside its text.
+  CAboutDlg box;
+  ASSERT_TRUE(box.VXRMDialog::Create(CAboutDlg::IDD));
+  bool iconShown = false;
+  for (HWND child = ::GetWindow(box.GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if ((::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && ::SendMessageW(child, STM_GETICON, 0, 0))
+      iconShown = true;
+  EXPECT_TRUE(iconShown);
+  box.DestroyWindow();
 
   const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(CRKPackAndGoDlg::kIcon));
   ASSERT_NE(icon, nullptr);
