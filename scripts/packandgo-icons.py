@@ -6,7 +6,9 @@ shapes) and writes them into src/packandgo/res/:
   - tabicons16.png (64 x 16) and tabicons32.png (128 x 32), the strips of the
     main dialog's four tabs: 0 pack (a parcel, arrow in), 1 restore (a parcel,
     arrow out), 2 verify (a green check mark on a page), 3 protocol (a page
-    with lines).
+    with lines);
+  - bitmaps/pack.png, bitmaps/restore.png and bitmaps/verify.png (48 x 48),
+    the pictures of the pages' headers.
 Run by hand when they are to be drawn again; the build never runs it:
     python3 scripts/packandgo-icons.py src/packandgo/res
 """
@@ -94,3 +96,7 @@ if __name__ == "__main__":
     for size in (16, 32):
         with open(os.path.join(folder, "tabicons%d.png" % size), "wb") as f:
             f.write(png_bytes(strip(size)))
+    os.makedirs(os.path.join(folder, "bitmaps"), exist_ok=True)
+    for name, draw in (("pack", pack), ("restore", restore), ("verify", verify)):
+        with open(os.path.join(folder, "bitmaps", name + ".png"), "wb") as f:
+            f.write(png_bytes([[sample(draw, x, y, 48) for x in range(48)] for y in range(48)]))
