@@ -14,8 +14,8 @@
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/FileManagerBus.h"
 #include "testsupport/PrivateBus.h"
-#include "win32/FileManagerForTesting.h"
 #include "win32/Shell.h"
 #include "win32/WinError.h"
 
@@ -91,10 +91,8 @@ TEST_F(ShellExecute, FailuresAnswerTheShellsCodes) {
 TEST_F(ShellExecute, ExplorerSelectShowsTheItemSelectedInTheFileManager) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder busDir;
-  testsupport::PrivateBus bus(busDir, testsupport::PrivateBus::Kind::kSession);
-  ASSERT_TRUE(bus.Start()) << bus.Errors();
-  FileManagerForTesting fileManager(bus.Address());
-  ASSERT_TRUE(testsupport::Eventually([&] { return fileManager.Ready(); }));
+  testsupport::FileManagerBus fileManager(busDir);
+  ASSERT_TRUE(fileManager.Start()) << fileManager.Errors();
   // A comma inside the quotes belongs to the path, not to the switches.
   pathtest::WriteText(P("pack, it's & new.rkpag"), "package");
   std::filesystem::create_directory(P("sub folder"));

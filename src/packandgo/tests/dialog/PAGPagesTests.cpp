@@ -37,12 +37,11 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
-#include "testsupport/PrivateBus.h"
+#include "testsupport/FileManagerBus.h"
 #include "testsupport/TestFolder.h"
 #include "ui/MessageBox.h"
 #include "ui/WidgetTesting.h"
 #include "ui/WinUser.h"
-#include "win32/FileManagerForTesting.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -407,10 +406,8 @@ TEST_F(PackAndGoPages, ProtocolPageShowsEachLineAsWrittenInItsColoursAndScrollsT
 TEST_F(PackAndGoPages, ProtocolLinksOpenTheFilesAndShowThePackageAndTheRestoreFolder) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder busDir;
-  testsupport::PrivateBus bus(busDir, testsupport::PrivateBus::Kind::kSession);
-  ASSERT_TRUE(bus.Start()) << bus.Errors();
-  FileManagerForTesting fileManager(bus.Address());
-  ASSERT_TRUE(testsupport::Eventually([&] { return fileManager.Ready(); }));
+  testsupport::FileManagerBus fileManager(busDir);
+  ASSERT_TRUE(fileManager.Start()) << fileManager.Errors();
   m_dir.Write("OrvidaPackAndGo.txt", "protocol");
   CTZLLogfile log;
   ASSERT_TRUE(log.Open(m_dir.Win(u"OrvidaPackAndGoLog.txt"), 1));
