@@ -326,6 +326,13 @@ TEST_F(PackAndGoDialog, TheProgramsPagesDecideStartGiveTheirValuesToTheJobAndSho
   NMHDR change{m_dialog->GetTabControl().GetSafeHwnd(), CRKPackAndGoDlg::kTabs, static_cast<UINT>(TCN_SELCHANGE)};
   ::SendMessageW(m_dialog->GetSafeHwnd(), WM_NOTIFY, CRKPackAndGoDlg::kTabs, reinterpret_cast<LPARAM>(&change));
   EXPECT_EQ(DlgTestUtf8(static_cast<CDlgRes*>(page(1))->PackageText()), DlgTestUtf8(package));
+
+  // What the pages hold when the dialog closes reaches the engine, which start-up stores.
+  const CString later = m_dir.Win(u"later").c_str();
+  page(0)->GetDlgItem(CDlgPack::kPackageFolder)->SetWindowText(later);
+  m_dialog->DestroyWindow();
+  EXPECT_EQ(DlgTestUtf8(m_engine->GetRunSettings().m_strPackageFolder), DlgTestUtf8(later));
+  EXPECT_EQ(DlgTestUtf8(m_engine->GetRunSettings().m_strRestorePackage), DlgTestUtf8(package));
 }
 
 TEST_F(PackAndGoDialog, TabIconsAreLargeOnlyOnALargeScreen) {
