@@ -88,7 +88,7 @@ TEST_F(ShellExecute, FailuresAnswerTheShellsCodes) {
   }
 }
 
-TEST_F(ShellExecute, ExplorerSelectShowsTheItemSelectedInTheFileManager) {
+TEST_F(ShellExecute, TheFileManagerCallShowsTheItemSelectedInTheDesktopsFileManager) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder busDir;
   testsupport::FileManagerBus fileManager(busDir);
@@ -123,7 +123,7 @@ TEST_F(ShellExecute, ExplorerSelectShowsTheItemSelectedInTheFileManager) {
   EXPECT_EQ(fileManager.ShownItems().size(), calls);
 }
 
-TEST_F(ShellExecute, ExplorerWithoutAFileManagerOpensTheItemsFolder) {
+TEST_F(ShellExecute, TheFileManagerCallWithoutAFileManagerOpensTheItemsFolder) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder desktopDir;
   testsupport::DesktopTextHandler desktop(desktopDir, {"inode/directory"});
