@@ -35,9 +35,9 @@
 #include "src/packandgo/tests/EngineTestSupport.h"
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileManagerBus.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
-#include "testsupport/FileManagerBus.h"
 #include "testsupport/TestFolder.h"
 #include "ui/MessageBox.h"
 #include "ui/WidgetTesting.h"
@@ -79,6 +79,8 @@ class PagesModalAnswer {
 
 // The message box that shows now among the top-level windows, answered
 // with OK; its text kept.
+// The answer is sent, not posted: the box's loop ends with this tick, so no
+// later tick sees the box again.
 bool PagesAnswerMessageBox(HWND topLevel, std::vector<std::string>& texts) {
   for (HWND box = ::GetWindow(topLevel, GW_HWNDFIRST); box; box = ::GetWindow(box, GW_HWNDNEXT)) {
     HWND text = ::IsWindowVisible(box) ? ::GetDlgItem(box, IDC_MESSAGEBOX_TEXT) : nullptr;
@@ -86,7 +88,7 @@ bool PagesAnswerMessageBox(HWND topLevel, std::vector<std::string>& texts) {
     CString shown;
     CWnd::FromHandle(text)->GetWindowText(shown);
     texts.push_back(plat::ToUtf8(shown.GetString()));
-    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ::SendMessageW(box, WM_COMMAND, IDOK, 0);
     return true;
   }
   return false;
@@ -141,7 +143,9 @@ class PackAndGoPages : public ::testing::Test {
   // A click that opens a file dialog, answered with the path.
   void ChooseFile(int button, const std::string& posixPath) {
     const std::u16string typed = plat::FromUtf8(posixPath);
-    PagesModalAnswer answer([&] { return plat::ui::AnswerFileDialogForTesting(typed, true); });
+    // Once: the dialog answered may still be there at the next tick.
+    bool done = false;
+    PagesModalAnswer answer([&] { return !done && (done = plat::ui::AnswerFileDialogForTesting(typed, true)); });
     Click(button);
     EXPECT_EQ(PagesModalAnswer::Answered(), 1);
   }
