@@ -1,7 +1,21 @@
 """Writes an icon file (16 x 16 and 32 x 32, 32-bit entries with their masks)
-from a drawing function pixel(x, y, size) -> (r, g, b, a); the program icon
-scripts draw through it."""
+from a drawing function pixel(x, y, size) -> (r, g, b, a), and PNG pictures
+from rows of (r, g, b, a); the program icon and strip scripts draw through it."""
 import struct
+import zlib
+
+
+def png_bytes(rows):
+    """A PNG picture (8-bit RGBA, no interlace) of the rows of (r, g, b, a) pixels."""
+    raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
 
 
 def entry(pixel, size):

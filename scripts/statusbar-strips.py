@@ -15,9 +15,9 @@ With --png FOLDER it writes the two pictures as files to look at instead.
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+from iconfile import png_bytes
 
 CELL = 16
 
@@ -51,13 +51,7 @@ class Strip:
                     self.put(cell, x, y, rgba)
 
     def png(self):
-        raw = b"".join(b"\0" + bytes(c for p in row for c in p) for row in self.pixels)
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-        header = struct.pack(">IIBBBBB", self.width, CELL, 8, 6, 0, 0, 0)
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
-                chunk(b"IEND", b""))
+        return png_bytes(self.pixels)
 
 
 LIGHT = (220, 220, 220, 255)

@@ -25,8 +25,8 @@ class PrivateBus {
               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
               "<busconfig><type>" +
-                  std::string(kind == Kind::kSession ? "session" : "system") + "</type><listen>unix:path=" +
-                  dir.Posix("bus") +
+                  std::string(kind == Kind::kSession ? "session" : "system") +
+                  "</type><listen>unix:path=" + dir.Posix("bus") +
                   "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
                   "<allow receive_sender=\"*\"/><allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>\n");
   }

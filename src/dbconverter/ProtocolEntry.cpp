@@ -1,17 +1,12 @@
 // The protocol view's boxes and page (ProtocolEntry.h).
 #include "src/dbconverter/ProtocolEntry.h"
 
+#include "src/toolframe/ProtocolView.h"
+
 const char16_t* const kProtocolBoxTemplate =
     u"<Border Margin='0,0,0,2' Padding='4,2,2,4' Background='{bg}' BorderBrush='{bb}' BorderThickness='1'>"
     u"<TextBlock Foreground='{tc}' {fs} TextWrapping='Wrap' VerticalAlignment='Top' HorizontalAlignment='Left'>"
     u"{data}</TextBlock></Border>";
-
-const char16_t* const kProtocolPageTemplate =
-    u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "
-    u"xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'>"
-    u"<Border><ScrollViewer Name='scrollv1' HorizontalScrollBarVisibility='Disabled' "
-    u"VerticalScrollBarVisibility='Auto'><Border Background='#fcfcfc' Padding='4,4,4,4'>"
-    u"<StackPanel Orientation='Vertical'>{data}</StackPanel></Border></ScrollViewer></Border></Page>";
 
 namespace {
 
@@ -36,8 +31,4 @@ CString ProtocolBoxMarkup(const SProtocolEntry& entry) {
   return box;
 }
 
-CString ProtocolPageMarkup(const CString& boxes) {
-  CString page(kProtocolPageTemplate);
-  page.Replace(u"{data}", boxes);
-  return page;
-}
+CString ProtocolPageMarkup(const CString& boxes) { return toolframe::ProtocolPageMarkup(boxes); }

@@ -21,11 +21,11 @@ struct SProtocolEntry {
   CString fontSize;    // the text block's FontSize when not empty
 };
 
-// The templates, with the places "{data}", "{tc}", "{bg}", "{bb}" and "{fs}".
+// The box template, with the places "{data}", "{tc}", "{bg}", "{bb}" and "{fs}".
 extern const char16_t* const kProtocolBoxTemplate;
-extern const char16_t* const kProtocolPageTemplate;
 
 // The entry's box: its markup, or the box template filled.
 CString ProtocolBoxMarkup(const SProtocolEntry& entry);
-// The page holding the boxes, joined without separators.
+// The page holding the boxes, joined without separators (the programs'
+// protocol page, src/toolframe/ProtocolView.h).
 CString ProtocolPageMarkup(const CString& boxes);

@@ -1,8 +1,6 @@
 // CRKDBConverterDlg: the protocol view (its boxes, the page, the links) and
 // the conversion protocol file the dialog owns (the rest of the dialog:
 // RKDBConverterDlg.cpp).
-#include <climits>
-
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
@@ -12,6 +10,7 @@
 #include "src/dbconverter/DBConverter.h"
 #include "src/dbconverter/OrvidaApp.h"
 #include "src/dbconverter/RKDBConverterDlg.h"
+#include "src/toolframe/ProtocolView.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "win32/FileApi.h"
@@ -22,9 +21,6 @@ namespace {
 constexpr const char16_t* kProtocolFileName = u"OrvidaDBConverter.txt";
 constexpr const char16_t* kProtocolAppLogName = u"OrvidaDBConverterLog.txt";
 constexpr DWORD kProtocolShareRead = 1;
-constexpr const char16_t* kProtocolViewerName = u"scrollv1";
-// Past the limit, so that the newest box is surely in view.
-constexpr int kProtocolScrollBeyond = 100;
 
 }  // namespace
 
@@ -101,18 +97,7 @@ void CRKDBConverterDlg::RefreshProtocol() {
   for (const SProtocolEntry& entry : m_entries) boxes += ProtocolBoxMarkup(entry);
   m_protocolView.SetMarkup(ProtocolPageMarkup(boxes));
   try {
-    CXTPMarkupUIElement* root = m_protocolView.GetElement();
-    if (root == nullptr) return;
-    auto* viewer = dynamic_cast<CXTPMarkupScrollViewer*>(root->FindName(kProtocolViewerName));
-    if (viewer == nullptr) return;
-    // The viewer's limit is known once the page is laid out in the view.
-    CRect client;
-    m_protocolView.GetClientRect(&client);
-    CXTPMarkupDrawingContext measuring;
-    root->Measure(&measuring, client.Size());
-    root->Arrange(client);
-    viewer->SetVerticalOffset(INT_MAX - kProtocolScrollBeyond);
-    m_protocolView.Invalidate(FALSE);
+    toolframe::ScrollProtocolToEnd(m_protocolView, m_protocolView.GetElement());
   } catch (...) {
     if (m_log != nullptr) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }

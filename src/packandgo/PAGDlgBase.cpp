@@ -7,6 +7,7 @@
 #include "base/VXXML.h"
 #include "src/packandgo/OrvidaApp.h"
 #include "src/packandgo/PAGResManager.h"
+#include "sq/VXSettingsStore.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Dialogs.h"
 #include "ui/WinUser.h"
@@ -81,4 +82,28 @@ CString CPAGDlgBase::BuildHeaderMarkup(const CString& strText, const CString& st
   markup.Replace(u"{img}", source);
   markup.Replace(u"{text}", strText);
   return markup;
+}
+
+CString CPAGDlgBase::LastPackage() {
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  if (store == nullptr || !store->IsOpen()) return CString();
+  return store->GetStringUM(kLastPackageKey, u"");
+}
+
+CString CPAGDlgBase::BaseText(const char16_t* key) {
+  VXRMDialogData data;
+  CString text;
+  if (CPAGResManager::Instance()->DialogLoad(u"VXRMDLG_APP_BASE", data)) data.GetTextData(key, text);
+  return text;
+}
+
+CString CPAGDlgBase::PageText(const char16_t* key) const {
+  CString text;
+  GetResData().GetTextData(key, text);
+  return text;
+}
+
+void CPAGDlgBase::ShowHeader() {
+  if (!m_wndHeader.GetSafeHwnd()) m_wndHeader.SubclassDlgItem(kHeaderControl, this);
+  m_wndHeader.SetMarkup(BuildHeaderMarkup(PageText(u"header.text"), PageText(u"header.icon")));
 }

@@ -16,6 +16,8 @@ class CPAGDlgBase : public VXRMDialog {
  public:
   // The header control of the pages.
   static constexpr UINT kHeaderControl = 1015;
+  // The settings key of the package the last pack wrote (per user and machine).
+  static constexpr const char16_t* kLastPackageKey = u"pack.lastfn";
 
   CPAGDlgBase(UINT nTemplateID, const CString& strResManagerID, CWnd* pParent = nullptr);
   // The header control releases its parsed markup with itself.
@@ -47,6 +49,19 @@ class CPAGDlgBase : public VXRMDialog {
   static constexpr COLORREF kToolTipBack = COLORREF(0xFEFEFE);
   static constexpr COLORREF kToolTipText = COLORREF(0x000000);
 
+  // The package the last pack wrote; empty when none was or no settings
+  // database is open.
+  static CString LastPackage();
+  // A text of the dialog data that the pages share ("VXRMDLG_APP_BASE"):
+  // file masks, extensions, prompts; empty when it has none.
+  static CString BaseText(const char16_t* key);
+
  protected:
+  // The page's header from its dialog data ("header.text", "header.icon")
+  // in control 1015, which it binds to the header control.
+  void ShowHeader();
+  // A text of the page's own dialog data; empty when it has none.
+  CString PageText(const char16_t* key) const;
+
   CMarkupStatic m_wndHeader;
 };

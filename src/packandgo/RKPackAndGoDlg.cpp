@@ -9,19 +9,29 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
 #include "base/VXXML.h"
 #include "gdi/AfxImageList.h"
 #include "resources/VXRMDialogData.h"
 #include "src/packandgo/DlgMutex.h"
+#include "src/packandgo/DlgPack.h"
+#include "src/packandgo/DlgProtocol.h"
+#include "src/packandgo/DlgRes.h"
 #include "src/packandgo/OrvidaApp.h"
 #include "src/packandgo/PAGResManager.h"
 #include "src/packandgo/PaGDelegate.h"
+#include "src/packandgo/PaGSelfTest.h"
 #include "src/packandgo/RKPaG.h"
+#include "src/toolframe/DialogChrome.h"
 #include "src/toolframe/ToolFrame.h"
 #include "src/toolframe/WindowPlacement.h"
 #include "ui/AfxDialog.h"
 #include "ui/CommonCtrls.h"
+#include "ui/Menus.h"
+#include "ui/Mouse.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
+#include "win32/Module.h"
 
 namespace {
 
@@ -60,12 +70,14 @@ BEGIN_MESSAGE_MAP(CRKPackAndGoDlg, CPAGDlgBase)
   ON_WM_SYSCOMMAND()
   ON_WM_SIZE()
   ON_WM_PAINT()
+  ON_WM_QUERYDRAGICON()
 END_MESSAGE_MAP()
 
 CRKPackAndGoDlg::CRKPackAndGoDlg() : CPAGDlgBase(IDD, u"VXRMDLG_APP_MAIN") {
   m_wndPlaceholder.SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
   m_wndStatus.SetBackgroundColor(GetSysColor(COLOR_BTNFACE));
   if (COrvidaApp* app = PaGDlgApp()) m_pLog = app->GetLog();
+  m_hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kIcon));
 }
 
 CRKPackAndGoDlg::~CRKPackAndGoDlg() {
@@ -100,14 +112,14 @@ void CRKPackAndGoDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CRKPackAndGoDlg::OnInitDialog() {
   CPAGDlgBase::OnInitDialog();
   ShowTestButton();
-  // Icon 128 becomes the window's icon once modules hold icons.
+  SetIcon(m_hIcon, TRUE);
+  SetIcon(m_hIcon, FALSE);
   if (!WaitForMainProgram()) {
     EndDialog(IDCANCEL);
     return TRUE;
   }
   CreateWorker();
-  // The about item (command 16, "VXR_APP_ABOUT") joins the system menu
-  // once the window layer has one; OnSysCommand already answers it.
+  AddAboutItem();
   CreateTabControl();
   LoadTabImages();
   CreatePages();
@@ -138,6 +150,13 @@ void CRKPackAndGoDlg::CreateWorker() {
   m_pDelegate = std::make_unique<CPaGDelegate>(CPaGDelegate::kThreadName, m_pEngine, m_pLog);
 }
 
+void CRKPackAndGoDlg::AddAboutItem() {
+  CMenu* menu = GetSystemMenu(FALSE);
+  if (menu == nullptr) return;
+  menu->AppendMenu(MF_SEPARATOR);
+  menu->AppendMenu(MF_STRING, kAboutCommand, CPAGResManager::Instance()->GetString(u"VXR_APP_ABOUT"));
+}
+
 void CRKPackAndGoDlg::CreateTabControl() {
   CRect place;
   if (CWnd* placeholder = GetDlgItem(kPlaceholder)) {
@@ -162,18 +181,19 @@ void CRKPackAndGoDlg::LoadTabImages() {
   m_nTabIconSize = large ? 32 : 16;
   CPAGResManager::Instance()->CreateImageList(CString(large ? u"VXR_BM_TABICONS_32x32" : u"VXR_BM_TABICONS_16x16"),
                                               m_imgTabs);
-  // The tab control shows no images and keeps no margin rectangle yet:
-  // the list and the taller buttons (kPaGDlgTabMarginGrowth at the top and
-  // the bottom) are handed to it once it has them.
-  static_cast<void>(kPaGDlgTabMarginGrowth);
+  m_wndTabControl.SetImageList(m_imgTabs.GetSafeHandle());
+  CXTPTabPaintManager* paint = m_wndTabControl.GetPaintManager();
+  CRect margin = paint->GetButtonMargin();
+  margin.top += kPaGDlgTabMarginGrowth;
+  margin.bottom += kPaGDlgTabMarginGrowth;
+  paint->SetButtonMargin(margin);
 }
 
 void CRKPackAndGoDlg::CreatePages() {
   const VXResManager* resources = CPAGResManager::Instance();
   for (int tab = 0; tab < eTabCount; ++tab) {
+    if (!m_pages[tab]) m_pages[tab] = MakePage(tab);
     CPAGDlgBase* page = m_pages[tab].get();
-    // The pack, restore, verify and protocol pages of their own classes
-    // are made here once they exist; until then a tab has no page.
     if (page && !page->GetSafeHwnd()) page->Create(kPaGDlgPages[tab].templateID, &m_wndTabControl);
     VXRMDialogData data;
     CString caption = kPaGDlgPages[tab].dialogID;
@@ -183,6 +203,20 @@ void CRKPackAndGoDlg::CreatePages() {
     if (item) item->SetData(reinterpret_cast<DWORD_PTR>(page));
   }
   m_wndTabControl.SetCurSel(m_nCurrentTab);
+}
+
+std::unique_ptr<CPAGDlgBase> CRKPackAndGoDlg::MakePage(int tab) {
+  switch (tab) {
+    case eTabPack: return std::make_unique<CDlgPack>(m_pEngine);
+    case eTabRestore: return std::make_unique<CDlgRes>(m_pEngine);
+    case eTabVerify: return std::make_unique<CDlgVer>(m_pEngine);
+    default: {
+      CString protocolFile;
+      if (COrvidaApp* app = PaGDlgApp(); app && app->GetProtocolFile())
+        protocolFile = CString(app->GetProtocolFile()->Name().c_str());
+      return std::make_unique<CDlgProtocol>(m_pEngine, m_pLog, protocolFile);
+    }
+  }
 }
 
 void CRKPackAndGoDlg::SetAnchors() {
@@ -323,12 +357,29 @@ void CRKPackAndGoDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 void CRKPackAndGoDlg::OnSize(UINT nType, int cx, int cy) { CPAGDlgBase::OnSize(nType, cx, cy); }
 
-// The window layer draws a minimised window's icon (and the drag icon) itself.
-void CRKPackAndGoDlg::OnPaint() { Default(); }
+void CRKPackAndGoDlg::OnPaint() {
+  if (!toolframe::PaintIconWhileMinimised(*this, m_hIcon)) CPAGDlgBase::OnPaint();
+}
 
-// The developer's self-test of the container is not part of the user's
-// jobs; it is shown only in developer mode and joins with its test files.
-void CRKPackAndGoDlg::OnTest() {}
+HCURSOR CRKPackAndGoDlg::OnQueryDragIcon() { return m_hIcon; }
+
+// The developer's self-test of the container, after a warning: it writes
+// test files and packages into a work folder of the temporary folder.
+void CRKPackAndGoDlg::OnTest() {
+  const VXResManager* resources = CPAGResManager::Instance();
+  if (AfxMessageBox(resources->GetString(u"VXR_SELFTEST_WARNING"), MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
+  CString database;
+  if (m_pEngine)
+    for (const pag::SScanItem& item : m_pEngine->GetRunSettings().m_ScanItems)
+      if (item.m_nKind == pag::etFileDatabase && database.IsEmpty()) database = item.m_strPath;
+  CWaitCursor wait;
+  CPaGSelfTest test(VXFileSystem::GetTempPathW() + u"OrvidaPaGSelfTest\\", m_pLog);
+  for (const CString& failure : test.Run(toolframe::ProgramFolder(), database)) {
+    CString text = resources->GetString(u"VXR_SELFTEST_FAILED");
+    text.Replace(u"{0}", failure);
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+  }
+}
 
 // ---- the about box
 

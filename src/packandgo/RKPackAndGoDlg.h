@@ -57,6 +57,7 @@ class CRKPackAndGoDlg : public CPAGDlgBase {
   static constexpr UINT_PTR kStatusTimer = 1;
   static constexpr UINT kStatusPeriod = 500;
   static constexpr UINT kAboutCommand = 16;
+  static constexpr UINT kIcon = 128;
   // The warnings a summary lists; more end with "...".
   static constexpr size_t kListedWarnings = 52;
 
@@ -114,6 +115,7 @@ class CRKPackAndGoDlg : public CPAGDlgBase {
   void OnSysCommand(UINT nID, LPARAM lParam);
   void OnSize(UINT nType, int cx, int cy);
   void OnPaint();
+  HCURSOR OnQueryDragIcon();
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   void OnTest();
   void OnUpdateWhileIdle(CCmdUI* pCmdUI);
@@ -126,9 +128,11 @@ class CRKPackAndGoDlg : public CPAGDlgBase {
   void ShowTestButton();
   bool WaitForMainProgram();
   void CreateWorker();
+  void AddAboutItem();
   void CreateTabControl();
   void LoadTabImages();
   void CreatePages();
+  std::unique_ptr<CPAGDlgBase> MakePage(int tab);
   void SetAnchors();
   void RestorePlacement();
   void StorePlacement();
@@ -171,6 +175,8 @@ class CRKPackAndGoDlg : public CPAGDlgBase {
   std::vector<SProtocolLine> m_lines;
   std::vector<SProtocolLine> m_shownLines;
   int m_largeScreenForTesting = -1;
+  // Icon 128 of the program, shared: not destroyed.
+  HICON m_hIcon = nullptr;
 };
 
 // The about box (from the system menu): the program's title, its makers

@@ -10,6 +10,7 @@
 #include "base/VXNLSLocale.h"
 #include "base/VXXML.h"
 #include "sq/VXSettingsStore.h"
+#include "src/packandgo/DlgProtocol.h"
 #include "src/packandgo/OrvidaApp.h"
 #include "src/packandgo/PAGResManager.h"
 #include "src/packandgo/RKPackAndGoDlg.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char16_t* kProtocolLastPackageKey = u"pack.lastfn";
 constexpr const char16_t* kProtocolLineBreak = u"<LineBreak/>";
 constexpr LCID kProtocolUserLocale = 0x0400;
 // The notices of one step of a bar, which the engine's list does not name.
@@ -59,7 +59,13 @@ void CRKPackAndGoDlg::AddLine(int kind, const CString& text) {
 
 // The protocol page draws the lines from this list once it exists; until
 // then the list as of the last redraw is kept here.
-void CRKPackAndGoDlg::RefreshProtocol() { m_shownLines = m_lines; }
+void CRKPackAndGoDlg::RefreshProtocol() {
+  m_shownLines = m_lines;
+  if (auto* page = dynamic_cast<CDlgProtocol*>(m_pages[eTabProtocol].get()); page && page->GetSafeHwnd()) {
+    page->Lines() = m_lines;
+    page->RefreshProtocol();
+  }
+}
 
 void CRKPackAndGoDlg::SetMarquee(bool on) {
   if (on) {
@@ -302,7 +308,7 @@ CString CRKPackAndGoDlg::SucceededLine(const CString& duration, bool& warnings) 
   switch (m_nOperation) {
     case eTabPack:
       if (VXSettingsStore* store = VXSettingsStore::Instance(); store && store->IsOpen())
-        store->SetStringUM(kProtocolLastPackageKey, summary.m_strPackageFile);
+        store->SetStringUM(kLastPackageKey, summary.m_strPackageFile);
       line = ProtocolFill(warnings ? u"VXR_STEP_COMPLETED_PACK_WARNINGS" : u"VXR_STEP_COMPLETED_PACK",
                           {{u"{0}", duration},
                            {u"{1}", ProtocolSizeText(summary.m_nPackageSize)},

@@ -1,10 +1,11 @@
-// The window placement blob of the programs' main dialogs.
+// The window placement blob of the programs' main dialogs, and their icon while minimised.
 #include "src/toolframe/WindowPlacement.h"
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
+#include "gdi/CommCtrl.h"
 #include "sq/VXSettingsStore.h"
 #include "ui/AfxWin.h"
 #include "ui/WinUser.h"

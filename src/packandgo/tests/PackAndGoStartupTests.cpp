@@ -65,7 +65,11 @@ class PackAndGoStartup : public ::testing::Test {
   }
   void InstallResources() const {
     fs::create_directories(m_dir.Posix("appdata/Quelltar/Orvida5/resources"));
-    fs::copy_file(PACKANDGO_RESOURCE_FILE, m_dir.Posix("appdata/Quelltar/Orvida5/resources/rkpag5res.xml"));
+    const fs::path source(PACKANDGO_RESOURCE_FILE);
+    // The file and the pictures it names beside it, as the install puts them.
+    for (const char* name : {"rkpag5res.xml", "tabicons16.png", "tabicons32.png"})
+      fs::copy_file(source.parent_path() / name,
+                    m_dir.Posix(std::string("appdata/Quelltar/Orvida5/resources/") + name));
   }
   std::u16string ResourceFile() const { return m_dir.Win(u"appdata\\Quelltar\\Orvida5\\resources\\rkpag5res.xml"); }
   std::string TempFolder() const { return m_dir.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
@@ -143,8 +147,11 @@ TEST_F(PackAndGoStartup, StoredRunSettingsKeepOneItemOfTheMainProgramsKindAndTak
   ASSERT_TRUE(store->Open((config + u"orvida5.pts").c_str(), true, u"settings", true));
   ASSERT_TRUE(store->SetStringUM(u"pag.folders.config", u"C:\\Main config\\"));
   store->Close();
+  // The pack page keeps only databases that exist.
+  m_dir.Write("Photos.rkd5", "database");
+  const std::u16string database = m_dir.Win(u"Photos.rkd5");
   pag::SRunSettings stored;
-  stored.m_ScanItems = {{100, 0, u"E:\\Another config\\"}, {300, 0, u"D:\\x\\Photos.rkd5"}};
+  stored.m_ScanItems = {{100, 0, u"E:\\Another config\\"}, {300, 0, database.c_str()}};
   CRKMemFile stream(false, 4096, 4096);
   stream.Create(u"", false, 4096, 4096);
   ASSERT_TRUE(stored.Store(stream));
@@ -170,7 +177,7 @@ TEST_F(PackAndGoStartup, StoredRunSettingsKeepOneItemOfTheMainProgramsKindAndTak
   for (const pag::SScanItem& item : loaded.m_ScanItems)
     if (item.m_nKind == 100) configItems.push_back(item);
   EXPECT_EQ(configItems, (std::vector<pag::SScanItem>{{100, 0, u"C:\\Main config\\"}}));
-  EXPECT_EQ(std::count(loaded.m_ScanItems.begin(), loaded.m_ScanItems.end(), pag::SScanItem{300, 0, u"D:\\x\\Photos.rkd5"}),
+  EXPECT_EQ(std::count(loaded.m_ScanItems.begin(), loaded.m_ScanItems.end(), pag::SScanItem{300, 0, database.c_str()}),
             1);
   EXPECT_EQ(loaded.m_strPackageName, u"Orvida5.rkpag");
   EXPECT_EQ(std::u16string(loaded.m_strRestorePackage.GetString()), *plat::ToWindowsPath(package));

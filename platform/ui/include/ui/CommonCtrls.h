@@ -131,6 +131,8 @@ typedef struct _NM_UPDOWN {
 #define TCM_GETCURSEL (TCM_FIRST + 11)
 #define TCM_SETCURSEL (TCM_FIRST + 12)
 #define TCM_ADJUSTRECT (TCM_FIRST + 40)
+// The space around each tab's icon and text: MAKELPARAM(cx, cy), 6 and 3 at first.
+#define TCM_SETPADDING (TCM_FIRST + 43)
 #define TCM_GETITEMW (TCM_FIRST + 60)
 #define TCM_SETITEMW (TCM_FIRST + 61)
 #define TCM_INSERTITEMW (TCM_FIRST + 62)

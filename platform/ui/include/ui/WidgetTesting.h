@@ -37,4 +37,9 @@ struct MouseEventForTesting {
 };
 UIQT_API bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse);
 
+// The open or save dialog of the common dialogs that shows now, answered as
+// the user types the name into it and presses its button (accept), or
+// cancels it; false when none shows.
+UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept);
+
 }  // namespace plat::ui

@@ -62,8 +62,10 @@ class UIP_API CXTPTabManagerItem {
   HWND m_page = nullptr;
 };
 
-// Where the tabs sit, and the colours of the toolkit's Luna scheme (the
-// tabs show Qt's style, which is what disabling them asks).
+// Where the tabs sit, the colours of the toolkit's Luna scheme (the tabs
+// show Qt's style, which is what disabling them asks), and the button
+// margin: the space it adds around each tab's icon and caption (all 0 at
+// first) makes every tab that much larger.
 class UIP_API CXTPTabPaintManager {
  public:
   explicit CXTPTabPaintManager(CXTPTabManager* manager) : m_manager(manager) {}
@@ -71,9 +73,15 @@ class UIP_API CXTPTabPaintManager {
   XTPTabPosition GetPosition() const { return m_position; }
   void DisableLunaColors(BOOL bDisableLunaColors = TRUE) { m_lunaDisabled = bDisableLunaColors != FALSE; }
   BOOL IsLunaColorsDisabled() const { return m_lunaDisabled ? TRUE : FALSE; }
+  void SetButtonMargin(const CRect& rcMargin);
+  CRect GetButtonMargin() const { return m_buttonMargin; }
 
  private:
+  friend class CXTPTabManager;
+  // Hands the margin to the tab window as its tabs' padding.
+  void ApplyButtonMargin();
   CXTPTabManager* m_manager;
+  CRect m_buttonMargin{0, 0, 0, 0};
   XTPTabPosition m_position = xtpTabPositionTop;
   bool m_lunaDisabled = false;
 };
@@ -97,6 +105,9 @@ class UIP_API CXTPTabManager {
   // Selects the tab and shows its page; the parent is told nothing.
   void SetCurSel(int nIndex);
   CXTPTabPaintManager* GetPaintManager() { return &m_paint; }
+  // The tabs' images, by each item's image index (not owned; null: none).
+  void SetImageList(HIMAGELIST hImageList);
+  HIMAGELIST GetImageList() const { return m_images; }
   // ---- the toolkit's styles (see the top of the file)
   void SetLayoutStyle(XTPTabLayoutStyle tabLayout);
   XTPTabLayoutStyle GetLayoutStyle() const { return m_layout; }
@@ -129,6 +140,7 @@ class UIP_API CXTPTabManager {
   std::unique_ptr<CXTPMarkupContext> m_markup;
   bool m_allowReorder = false;
   // ----
+  HIMAGELIST m_images = nullptr;
 };
 
 class UIP_API CXTPTabControl : public CWnd, public CXTPTabManager {

@@ -153,6 +153,10 @@ struct TabView {
   std::vector<int> images;
   int current = -1;
   HIMAGELIST imageList = nullptr;
+  // TCM_SETPADDING's space beside and above each tab's content, and the
+  // space a new control starts with.
+  SIZE padding{6, 3};
+  static constexpr SIZE kDefaultPadding{6, 3};
 };
 UIP_API bool GetTabView(HWND hwnd, TabView* view);
 // The user chose the tab: TCN_SELCHANGING first (a TRUE answer keeps the

@@ -1,5 +1,6 @@
 // The tab control ("SysTabControl32"): its tabs (text, image, item data),
-// the current one, its image list and the page area under the tabs; the
+// the current one, its image list, the padding of its tabs and the page
+// area under the tabs; the
 // user's choice of a tab (the arrow keys here, a click on its view) asks
 // TCN_SELCHANGING and tells TCN_SELCHANGE.
 // Error rule: messages answer as Windows does (-1 or FALSE for an index
@@ -34,6 +35,7 @@ struct TabState {
   std::vector<TabItem> items;
   int current = -1;
   HIMAGELIST images = nullptr;
+  SIZE padding = TabView::kDefaultPadding;
 };
 
 std::shared_ptr<TabState> TabOf(HWND hwnd) {
@@ -76,7 +78,9 @@ void TabAdjust(HWND hwnd, BOOL larger, RECT* rect) {
     const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
     const bool vertical = (style & TCS_VERTICAL) != 0, far = (style & TCS_BOTTOM) != 0;
     LONG& side = vertical ? (far ? area.right : area.left) : (far ? area.bottom : area.top);
-    side += far ? -kTabRowHeight : kTabRowHeight;
+    auto state = TabOf(hwnd);
+    const int row = kTabRowHeight + (state ? 2 * (state->padding.cy - TabView::kDefaultPadding.cy) : 0);
+    side += far ? -row : row;
   }
   const int left = area.left, top = area.top, right = client.right - area.right, bottom = client.bottom - area.bottom;
   const int sign = larger ? -1 : 1;
@@ -142,6 +146,10 @@ LRESULT TabMessage(HWND hwnd, TabState& s, UINT msg, WPARAM wParam, LPARAM lPara
       return reinterpret_cast<LRESULT>(before);
     }
     case TCM_GETIMAGELIST: return reinterpret_cast<LRESULT>(s.images);
+    case TCM_SETPADDING:
+      s.padding = SIZE{static_cast<LONG>(LOWORD(lParam)), static_cast<LONG>(HIWORD(lParam))};
+      ControlViewChanged(hwnd);
+      return 0;
     case TCM_ADJUSTRECT:
       TabAdjust(hwnd, static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
       return 0;
@@ -202,6 +210,7 @@ bool GetTabView(HWND hwnd, TabView* view) {
   }
   view->current = state->current;
   view->imageList = state->images;
+  view->padding = state->padding;
   return true;
 }
 

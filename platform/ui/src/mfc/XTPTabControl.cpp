@@ -47,6 +47,27 @@ void CXTPTabPaintManager::SetPosition(XTPTabPosition tabPosition) {
   m_manager->ShowCurrentPage();
 }
 
+void CXTPTabPaintManager::SetButtonMargin(const CRect& rcMargin) {
+  m_buttonMargin = rcMargin;
+  ApplyButtonMargin();
+}
+
+void CXTPTabPaintManager::ApplyButtonMargin() {
+  HWND tabs = m_manager->TabWindow();
+  if (!tabs) return;
+  // The window pads both sides alike: half the margin across on each.
+  static constexpr int kStartWidth = 6, kStartHeight = 3;
+  const int cx = std::max(0, kStartWidth + (m_buttonMargin.left + m_buttonMargin.right) / 2);
+  const int cy = std::max(0, kStartHeight + (m_buttonMargin.top + m_buttonMargin.bottom) / 2);
+  ::SendMessageW(tabs, TCM_SETPADDING, 0, MAKELPARAM(cx, cy));
+  m_manager->ShowCurrentPage();
+}
+
+void CXTPTabManager::SetImageList(HIMAGELIST hImageList) {
+  m_images = hImageList;
+  if (HWND tabs = TabWindow()) ::SendMessageW(tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(hImageList));
+}
+
 CXTPTabManager::CXTPTabManager() = default;
 CXTPTabManager::~CXTPTabManager() = default;
 

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "gdi/CommCtrl.h"
 #include "qt/ControlWidgets.h"
 #include "qt/GuiQt.h"
 #include "ui/CommonCtrls.h"
@@ -129,12 +130,31 @@ QTabBar::Shape CommonWidgetsTabShape(LONG_PTR style) {
   return (style & TCS_BOTTOM) ? QTabBar::RoundedSouth : QTabBar::RoundedNorth;
 }
 
+// Qt's tab bar with the control's padding: what it gives beyond the first
+// padding makes each tab that much wider and taller on both sides.
+class CommonWidgetsTabBar final : public QTabBar {
+ public:
+  using QTabBar::QTabBar;
+  void SetExtra(QSize extra) {
+    if (extra == m_extra) return;
+    m_extra = extra;
+    updateGeometry();
+    update();
+  }
+
+ protected:
+  QSize tabSizeHint(int index) const override { return QTabBar::tabSizeHint(index) + m_extra; }
+
+ private:
+  QSize m_extra;
+};
+
 // The tabs' row over the page's frame. A click chooses through the control
 // (which may keep its tab); the row always shows the control's current tab.
 class CommonWidgetsTabs final : public QWidget, public ControlView {
  public:
   CommonWidgetsTabs(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
-    m_bar = new QTabBar(this);
+    m_bar = new CommonWidgetsTabBar(this);
     m_bar->setObjectName(QStringLiteral("tabs"));
     m_bar->setDrawBase(false);
     m_frame = new QFrame(this);
@@ -158,6 +178,11 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     const bool rows = (view.style & TCS_MULTILINE) != 0;
     m_bar->setUsesScrollButtons(!rows);
     m_bar->setElideMode(rows ? Qt::ElideRight : Qt::ElideNone);
+    int iconWidth = 0, iconHeight = 0;
+    if (view.imageList && ImageList_GetIconSize(view.imageList, &iconWidth, &iconHeight))
+      m_bar->setIconSize(QSize(iconWidth, iconHeight));
+    m_bar->SetExtra(QSize(2 * (view.padding.cx - controls::TabView::kDefaultPadding.cx),
+                          2 * (view.padding.cy - controls::TabView::kDefaultPadding.cy)));
     while (m_bar->count() > static_cast<int>(view.texts.size())) m_bar->removeTab(m_bar->count() - 1);
     for (size_t i = 0; i < view.texts.size(); ++i) {
       const int at = static_cast<int>(i);
@@ -209,7 +234,7 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     m_frame->setGeometry(frame);
   }
   HWND m_hwnd;
-  QTabBar* m_bar = nullptr;
+  CommonWidgetsTabBar* m_bar = nullptr;
   QFrame* m_frame = nullptr;
   bool m_refreshing = false;
 };

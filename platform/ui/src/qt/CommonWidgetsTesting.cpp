@@ -68,6 +68,8 @@ CommonWidgetForTesting CommonWidgetOfWindowForTesting(HWND hwnd) {
       w.tabIcons.push_back(!bar->tabIcon(i).isNull());
       w.tabRects.push_back(qt::ScreenRectOfWidgetPart(bar, bar->tabRect(i)));
     }
+    w.tabIconWidth = bar->iconSize().width();
+    w.tabIconHeight = bar->iconSize().height();
     w.current = bar->currentIndex();
     if (auto* frame = widget->findChild<QFrame*>()) w.page = qt::ScreenRectOfWidgetPart(frame, frame->rect());
   }

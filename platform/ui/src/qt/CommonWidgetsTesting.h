@@ -31,6 +31,8 @@ struct CommonWidgetForTesting {
   std::vector<std::u16string> tabs;
   std::vector<bool> tabIcons;
   std::vector<RECT> tabRects;
+  // The size the tab bar shows its icons at.
+  int tabIconWidth = 0, tabIconHeight = 0;
   int current = -1;
   RECT page{};
 };

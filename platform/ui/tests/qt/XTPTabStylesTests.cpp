@@ -3,7 +3,8 @@
 // area the control answers is that frame and the current page fills it;
 // the auto-size layout lets a row of long captions run past the control
 // (Qt scrolls it) while the rows' layout keeps every tab inside it; a
-// markup caption shows its text.
+// markup caption shows its text; the images show at the list's size and
+// the paint manager's button margin makes every tab taller by what it adds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "controls/CommonControlsProbe.h"
 #include "qt/CommonWidgetsTesting.h"
 #include "qt/GuiProcess.h"
+#include "gdi/CommCtrl.h"
 #include "ui/XTPTabControl.h"
 
 using controltest::CommonControlsParent;
@@ -71,4 +73,50 @@ TEST_F(GuiProcess, TheToolkitsTabsSitOnTheirSideOfThePageAndTheRowsKeepEveryTabI
   EXPECT_LE(rowEnd(), control.right);
   tabs.SetLayoutStyle(xtpTabLayoutAutoSize);
   EXPECT_GT(rowEnd(), control.right);
+}
+
+TEST_F(GuiProcess, TheToolkitsTabsShowTheirImagesAtTheListsSizeAndTheButtonMarginMakesThemTaller) {
+  if (!StartGuiProcess()) return;
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"pages", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 520, 420), nullptr, 0));
+  CXTPTabControl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(10, 10, 450, 350), &parent, 100));
+  CWnd page;
+  ASSERT_TRUE(page.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), &tabs, 2000));
+  HIMAGELIST images = ImageList_Create(32, 32, ILC_COLOR32, 2, 0);
+  ASSERT_NE(images, nullptr);
+  HDC screen = GetDC(nullptr);
+  HBITMAP strip = CreateCompatibleBitmap(screen, 64, 32);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(ImageList_Add(images, strip, nullptr), 0);
+  DeleteObject(strip);
+  tabs.SetImageList(images);
+  EXPECT_EQ(tabs.GetImageList(), images);
+  ASSERT_NE(tabs.InsertItem(0, u"Pack", page.m_hWnd, 0), nullptr);
+  ASSERT_NE(tabs.InsertItem(1, u"Restore", nullptr, 1), nullptr);
+  ASSERT_NE(tabs.InsertItem(2, u"Notes"), nullptr);
+  plat::ui::CommonWidgetForTesting w = CommonWidgetOfWindowForTesting(tabs);
+  EXPECT_EQ(w.tabIcons, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(w.tabIconWidth, 32);
+  EXPECT_EQ(w.tabIconHeight, 32);
+  const auto height = [](const RECT& r) { return r.bottom - r.top; };
+  const LONG tabBefore = height(w.tabRects[0]);
+  const LONG pageBefore = height(w.page);
+  EXPECT_EQ(tabs.GetPaintManager()->GetButtonMargin(), CRect(0, 0, 0, 0));
+  // 2 more at the top and 2 at the bottom of each tab; the page gives them up.
+  tabs.GetPaintManager()->SetButtonMargin(CRect(0, 2, 0, 2));
+  EXPECT_EQ(tabs.GetPaintManager()->GetButtonMargin(), CRect(0, 2, 0, 2));
+  w = CommonWidgetOfWindowForTesting(tabs);
+  EXPECT_EQ(height(w.tabRects[0]), tabBefore + 4);
+  EXPECT_EQ(height(w.page), pageBefore - 4);
+  CRect at, area;
+  tabs.GetClientRect(&area);
+  SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(static_cast<RECT*>(&area)));
+  tabs.ClientToScreen(&area);
+  page.GetWindowRect(&at);
+  EXPECT_EQ(at, area);
+  EXPECT_EQ(area, CRect(w.page));
+  tabs.DeleteAllItems();
+  tabs.SetImageList(nullptr);
+  ImageList_Destroy(images);
 }

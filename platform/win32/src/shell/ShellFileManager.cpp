@@ -85,7 +85,9 @@ INT_PTR RunFileManager(LPCWSTR lpParameters) {
   bool select = false;
   const std::u16string target = ShellFileManagerTarget(ShellFileManagerSwitches(line), select);
   const std::u16string full = target.empty() ? std::u16string() : plat::NormalizeWindowsPath(target);
-  const auto posix = full.empty() ? std::nullopt : plat::ToPosixPath(full);
+  auto posix = full.empty() ? std::nullopt : plat::ToPosixPath(full);
+  // A folder in folder form is the folder itself.
+  while (posix && posix->size() > 1 && posix->back() == '/') posix->pop_back();
   struct stat st {};
   if (!posix || ::stat(posix->c_str(), &st) != 0) return SE_ERR_FNF;
   std::string why;

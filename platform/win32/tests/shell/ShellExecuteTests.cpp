@@ -15,8 +15,8 @@
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/FileManagerBus.h"
 #include "testsupport/PrivateBus.h"
-#include "win32/FileManagerForTesting.h"
 #include "win32/Shell.h"
 #include "win32/WinError.h"
 
@@ -89,13 +89,11 @@ TEST_F(ShellExecute, FailuresAnswerTheShellsCodes) {
   }
 }
 
-TEST_F(ShellExecute, ExplorerSelectShowsTheItemSelectedInTheFileManager) {
+TEST_F(ShellExecute, TheFileManagerCallShowsTheItemSelectedInTheDesktopsFileManager) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder busDir;
-  testsupport::PrivateBus bus(busDir, testsupport::PrivateBus::Kind::kSession);
-  ASSERT_TRUE(bus.Start()) << bus.Errors();
-  FileManagerForTesting fileManager(bus.Address());
-  ASSERT_TRUE(testsupport::Eventually([&] { return fileManager.Ready(); }));
+  testsupport::FileManagerBus fileManager(busDir);
+  ASSERT_TRUE(fileManager.Start()) << fileManager.Errors();
   // A comma inside the quotes belongs to the path, not to the switches.
   pathtest::WriteText(P("pack, it's & new.rkpag"), "package");
   std::filesystem::create_directory(P("sub folder"));
@@ -126,7 +124,7 @@ TEST_F(ShellExecute, ExplorerSelectShowsTheItemSelectedInTheFileManager) {
   EXPECT_EQ(fileManager.ShownItems().size(), calls);
 }
 
-TEST_F(ShellExecute, ExplorerWithoutAFileManagerOpensTheItemsFolder) {
+TEST_F(ShellExecute, TheFileManagerCallWithoutAFileManagerOpensTheItemsFolder) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder desktopDir;
   testsupport::DesktopTextHandler desktop(desktopDir, {"inode/directory"});

@@ -7,9 +7,12 @@
 // operation, the aborted line after Stop even when the engine failed too,
 // with Start disabled from Stop to the end; the warning list's limit; the
 // rounding of durations; "pack.lastfn" after a pack; Start on the
-// protocol tab and by each page's answer; the tab icons' size by the
-// large-screen flag; and the placement restored only from a blob of the
-// same template size.
+// protocol tab and by each page's answer, the program's own pages deciding
+// Start, giving their values to the job and showing its protocol, and the
+// restore page showing the package just packed when its tab is chosen; the
+// tab icons' size by the large-screen flag, one image per tab; the about
+// item on the system menu and the program's icon on the window; and the
+// placement restored only from a blob of the same template size.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,13 +24,22 @@
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
 #include "sq/VXSettingsStore.h"
+#include "src/packandgo/DlgPack.h"
+#include "src/packandgo/DlgProtocol.h"
+#include "src/packandgo/DlgRes.h"
 #include "src/packandgo/PaGDelegate.h"
 #include "src/packandgo/RKPackAndGoDlg.h"
 #include "src/packandgo/tests/EngineTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
+#include "gdi/CommCtrl.h"
+#include "ui/Menus.h"
+#include "ui/MessageBox.h"
+#include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
+#include "win32/Module.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -276,16 +288,122 @@ TEST_F(PackAndGoDialog, StartFollowsTheSelectedPageAndNeverStartsOnTheProtocolTa
   }
 }
 
+TEST_F(PackAndGoDialog, TheProgramsPagesDecideStartGiveTheirValuesToTheJobAndShowItsProtocol) {
+  if (!testsupport::InFreshProcess()) return;
+  VXSettingsStore::Instance()->SetInt32UM(u"res.uselast", 1);
+  Open(false);
+  const auto page = [&](int tab) {
+    return reinterpret_cast<CPAGDlgBase*>(m_dialog->GetTabControl().GetItem(tab)->GetData());
+  };
+  ASSERT_NE(dynamic_cast<CDlgPack*>(page(0)), nullptr);
+  ASSERT_NE(dynamic_cast<CDlgRes*>(page(1)), nullptr);
+  ASSERT_NE(dynamic_cast<CDlgVer*>(page(2)), nullptr);
+  auto* protocol = dynamic_cast<CDlgProtocol*>(page(3));
+  ASSERT_NE(protocol, nullptr);
+  m_dialog->GetTabControl().SetCurSel(0);
+  EXPECT_FALSE(StartEnabled());  // no package folder yet
+  const CString folder = m_dir.Win(u"packages").c_str();
+  page(0)->GetDlgItem(CDlgPack::kPackageFolder)->SetWindowText(folder);
+  EXPECT_TRUE(StartEnabled());
+
+  const CString package = m_dir.Win(u"new.rkpag").c_str();
+  m_dir.Write("new.rkpag", "package");
+  CString seen;
+  m_engine->m_pack = [&](enginetest::TestEngine& engine) {
+    seen = engine.GetRunSettings().m_strPackageFolder;
+    std::lock_guard<std::mutex> guard(engine.GetRunSummary().m_lock);
+    engine.GetRunSummary().m_strPackageFile = package;
+    return true;
+  };
+  RunJob(0);
+  EXPECT_EQ(DlgTestUtf8(seen), DlgTestUtf8(folder));
+  // The protocol page holds the lines the dialog shows.
+  ASSERT_EQ(protocol->Lines().size(), m_dialog->GetShownLines().size());
+  EXPECT_EQ(DlgTestUtf8(protocol->Lines().back().strText), DlgTestUtf8(LastLine().strText));
+
+  // The user chooses the restore tab: the package just packed is proposed.
+  m_dialog->GetTabControl().SetCurSel(1);
+  NMHDR change{m_dialog->GetTabControl().GetSafeHwnd(), CRKPackAndGoDlg::kTabs, static_cast<UINT>(TCN_SELCHANGE)};
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_NOTIFY, CRKPackAndGoDlg::kTabs, reinterpret_cast<LPARAM>(&change));
+  EXPECT_EQ(DlgTestUtf8(static_cast<CDlgRes*>(page(1))->PackageText()), DlgTestUtf8(package));
+
+  // What the pages hold when the dialog closes reaches the engine, which start-up stores.
+  const CString later = m_dir.Win(u"later").c_str();
+  page(0)->GetDlgItem(CDlgPack::kPackageFolder)->SetWindowText(later);
+  m_dialog->DestroyWindow();
+  EXPECT_EQ(DlgTestUtf8(m_engine->GetRunSettings().m_strPackageFolder), DlgTestUtf8(later));
+  EXPECT_EQ(DlgTestUtf8(m_engine->GetRunSettings().m_strRestorePackage), DlgTestUtf8(package));
+}
+
 TEST_F(PackAndGoDialog, TabIconsAreLargeOnlyOnALargeScreen) {
   if (!testsupport::InFreshProcess()) return;
   for (bool large : {false, true}) {
     MakeDialog();
     m_dialog->SetLargeScreenForTesting(large);
     ASSERT_TRUE(m_dialog->VXRMDialog::Create(CRKPackAndGoDlg::IDD));
-    EXPECT_EQ(m_dialog->GetTabIconSize(), large ? 32 : 16);
-    EXPECT_EQ(m_dialog->GetTabControl().GetItemCount(), 4);
+    const int size = large ? 32 : 16;
+    EXPECT_EQ(m_dialog->GetTabIconSize(), size);
+    CXTPTabControl& tabs = m_dialog->GetTabControl();
+    ASSERT_EQ(tabs.GetItemCount(), 4);
+    // The tabs show the strip of that size, each its own picture.
+    HIMAGELIST images = tabs.GetImageList();
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images, m_dialog->GetTabImages().GetSafeHandle());
+    EXPECT_EQ(ImageList_GetImageCount(images), 4);
+    int width = 0, height = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(images, &width, &height));
+    EXPECT_EQ(width, size);
+    EXPECT_EQ(height, size);
+    for (int tab = 0; tab < 4; ++tab) {
+      TCITEMW item{};
+      item.mask = TCIF_IMAGE;
+      ASSERT_TRUE(::SendMessageW(tabs.GetSafeHwnd(), TCM_GETITEMW, tab, reinterpret_cast<LPARAM>(&item)));
+      EXPECT_EQ(item.iImage, tab) << large;
+    }
+    EXPECT_EQ(tabs.GetPaintManager()->GetButtonMargin(), CRect(0, 2, 0, 2));
     m_dialog->DestroyWindow();
   }
+}
+
+TEST_F(PackAndGoDialog, TheSystemMenuOpensTheAboutBoxAndTheWindowCarriesTheProgramsIcon) {
+  // The about box is answered with OK once it shows.
+  testsupport::ScopedEnv about("ORVIDA_DIALOG_ANSWERS", "1");
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  HMENU menu = ::GetSystemMenu(m_dialog->GetSafeHwnd(), FALSE);
+  ASSERT_NE(menu, nullptr);
+  const int count = GetMenuItemCount(menu);
+  ASSERT_GE(count, 2);
+  EXPECT_EQ(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR, static_cast<UINT>(MF_SEPARATOR));
+  EXPECT_EQ(GetMenuItemID(menu, count - 1), CRKPackAndGoDlg::kAboutCommand);
+  char16_t text[64] = {};
+  GetMenuStringW(menu, count - 1, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(plat::ToUtf8(text), DlgTestUtf8(CPAGResManager::Instance()->GetString(u"VXR_APP_ABOUT")));
+  EXPECT_EQ(plat::ToUtf8(text), "&About Pack and Go...");
+  // The item returns once its box has run and been answered.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, CRKPackAndGoDlg::kAboutCommand, 0);
+  EXPECT_TRUE(::IsWindowEnabled(m_dialog->GetSafeHwnd()));
+  // The box shows the program's icon beside its text.
+  CAboutDlg box;
+  ASSERT_TRUE(box.VXRMDialog::Create(CAboutDlg::IDD));
+  bool iconShown = false;
+  for (HWND child = ::GetWindow(box.GetSafeHwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if ((::GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON && ::SendMessageW(child, STM_GETICON, 0, 0))
+      iconShown = true;
+  EXPECT_TRUE(iconShown);
+  box.DestroyWindow();
+
+  const HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(CRKPackAndGoDlg::kIcon));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(m_dialog->GetIcon(TRUE), icon);
+  EXPECT_EQ(m_dialog->GetIcon(FALSE), icon);
+  EXPECT_EQ(reinterpret_cast<HICON>(::SendMessageW(m_dialog->GetSafeHwnd(), WM_QUERYDRAGICON, 0, 0)), icon);
+  // Minimised, it paints its icon; restored, its controls again.
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(m_dialog->IsIconic());
+  m_dialog->UpdateWindow();
+  ::SendMessageW(m_dialog->GetSafeHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(m_dialog->IsIconic());
 }
 
 TEST_F(PackAndGoDialog, PlacementComesBackOnlyFromABlobOfTheSameTemplateSize) {
