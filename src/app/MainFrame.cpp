@@ -22,6 +22,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/OrvidaStaticTables.h"
 #include "src/app/RKResManager.h"
 #include "ui/AfxRes.h"
 #include "ui/MessageBox.h"
@@ -132,12 +133,18 @@ bool MainFrameRemoveSubMenu(const VXRMMenu& menu, CXTPControls* controls, LONG i
 
 IMPLEMENT_DYNAMIC(CMainFrame, CXTPFrameWnd)
 
+// The registered messages of the frame's application events (MainFrameEvents.cpp).
+static const UINT kMainFrameAppEventMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRAM);
+static const UINT kMainFrameReloadDatabaseMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRDB);
+
 BEGIN_MESSAGE_MAP(CMainFrame, CXTPFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_WM_NCDESTROY()
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
+ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 END_MESSAGE_MAP()
 
 // The toolkit's skin manager has nothing to skin here: the desktop draws
@@ -529,6 +536,7 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnNcDestroy() {
+  DropPostedAppEvents();
   const bool mainWindow = AfxGetMainWnd() == this;
   CXTPFrameWnd::OnNcDestroy();
   if (!mainWindow) return;
