@@ -136,6 +136,13 @@ class CMainFrame : public CXTPFrameWnd {
   static const CString& RepairNoticeText();
   // ----
 
+  // ---- the engine's progress callback (MainFrameEngineCallback.cpp)
+  // The callback of the engine's long operations, with the frame as the
+  // user value: 1 lets the engine go on, 0 stops it (cancelled, or no
+  // password given).
+  static int EngineCallback(VXEvent* pEvent, DWORD_PTR userValue);
+  // ----
+
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnClose();
@@ -183,6 +190,34 @@ class CMainFrame : public CXTPFrameWnd {
   // Posted copies still queued when the window goes are deleted with it.
   void DropPostedAppEvents();
   std::array<AppEventListener, static_cast<size_t>(EAppEventPlace::eCount)> m_appEventListeners;
+  // ----
+
+  // ---- the engine's progress callback (MainFrameEngineCallback.cpp)
+  struct SEngineStep {
+    int answer = 1;
+    bool repaint = false;
+  };
+  int OnEngineCallback(VXEvent& event);
+  SEngineStep OnEngineStep(VXEvent& event);
+  bool OnOperationBegins();
+  bool OnOperationStep(const VXEvent& event, const char16_t* textID);
+  void NoteEngineToolUpdate();
+  bool OnOperationEnds(bool opened);
+  bool OnTagsStep(const VXEvent& event);
+  bool OnFullTextStep(UINT code);
+  bool OnScanBegins();
+  void OnScanEnds();
+  int OnScanFolderRead(const VXEvent& event);
+  int OnScanProgress();
+  void OnProcessBegins(const VXEvent& event);
+  void OnProcessEnds();
+  int OnProcessFile();
+  void PumpEngineProgressDialog();
+  int AskDatabasePassword(VXEvent& event);
+  CXTPStatusBarProgressPane* EngineProgressPane() const;
+  void ShowEngineProgress(bool show);
+  void SetEngineProgressPos(int position);
+  void RepaintForEngine();
   // ----
   void Log(bool bError, const CString& text, int line) const;
 

@@ -80,6 +80,8 @@ class Program {
   bool started_ = false;
 };
 
+using Place = CMainFrame::EAppEventPlace;
+
 // What reached the frame's forwarding places, in order.
 struct Heard {
   CMainFrame::EAppEventPlace place;

@@ -29,7 +29,6 @@
 
 namespace {
 
-using Place = CMainFrame::EAppEventPlace;
 using appevents::Heard;
 
 bool AppEventsQueued(HWND frame) {
@@ -79,7 +78,7 @@ TEST(AppEvents, TheBatchEventsBracketTheRunningBatchTypeTheListenersSee) {
   CMainFrame frame;
   ASSERT_TRUE(program.CreateFrame(frame));
   std::vector<std::pair<int, int>> seen;  // type, batch type while it was heard
-  frame.SetAppEventListenerForTesting(Place::eWelcomeView, [&](const SAppEvent& e) {
+  frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent& e) {
     seen.emplace_back(e.m_nType, program.App().GetRunningBatchType());
   });
   program.App().DispatchAppEvent(SAppEvent(eAppEventBatchBegin, 4, 0), false);
@@ -97,7 +96,7 @@ TEST(AppEvents, APostedEventArrivesWholeAfterItsSenderReturned) {
   CMainFrame frame;
   ASSERT_TRUE(program.CreateFrame(frame));
   std::vector<SAppEvent> heard;
-  frame.SetAppEventListenerForTesting(Place::eWelcomeView, [&](const SAppEvent& e) { heard.push_back(e); });
+  frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent& e) { heard.push_back(e); });
   int sender = 0;
   VXEvent engine(SEventID{110, 1}, 0u, 0u, nullptr, nullptr, nullptr, 100, 0);
   {
@@ -138,7 +137,7 @@ TEST(AppEvents, CopiesQueuedWhenTheWindowGoesOrNeverPostedAreFreed) {
   CMainFrame frame;
   ASSERT_TRUE(program.CreateFrame(frame));
   int heard = 0;
-  frame.SetAppEventListenerForTesting(Place::eWelcomeView, [&](const SAppEvent&) { ++heard; });
+  frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent&) { ++heard; });
   for (int i = 0; i < 3; ++i) {
     SAppEvent event(44, nullptr, i, 0, u"a text long enough to live on the heap of its own", nullptr, nullptr);
     program.App().DispatchAppEvent(event, true);
@@ -163,21 +162,21 @@ TEST(AppEvents, TheLoaderOverlayAndTheViewsDecideWhoHearsAnEvent) {
     bool overlay, databaseView;
     // The listener there, on hearing the event, brings up the overlay or
     // switches to the database view.
-    std::optional<Place> raisesOverlay, switchesView;
-    std::vector<Place> expected;
+    std::optional<appevents::Place> raisesOverlay, switchesView;
+    std::vector<appevents::Place> expected;
   };
   const Case cases[] = {
       {"the welcome view shown", false, false, {}, {},
-       {Place::eFolderTree, Place::eCategoryTree, Place::eIDPlate, Place::eWelcomeView}},
+       {appevents::Place::eFolderTree, appevents::Place::eCategoryTree, appevents::Place::eIDPlate, appevents::Place::eWelcomeView}},
       {"the database view shown", false, true, {}, {},
-       {Place::eFolderTree, Place::eCategoryTree, Place::eIDPlate, Place::eDatabaseView}},
-      {"the loader overlay up", true, false, {}, {}, {Place::eLoadScreen}},
-      {"the folder tree brings the overlay up", false, false, Place::eFolderTree, {},
-       {Place::eFolderTree, Place::eLoadScreen}},
-      {"the ID plate brings the overlay up", false, true, Place::eIDPlate, {},
-       {Place::eFolderTree, Place::eCategoryTree, Place::eIDPlate, Place::eLoadScreen}},
-      {"the welcome view switches to the database view", false, false, {}, Place::eWelcomeView,
-       {Place::eFolderTree, Place::eCategoryTree, Place::eIDPlate, Place::eWelcomeView, Place::eDatabaseView}},
+       {appevents::Place::eFolderTree, appevents::Place::eCategoryTree, appevents::Place::eIDPlate, appevents::Place::eDatabaseView}},
+      {"the loader overlay up", true, false, {}, {}, {appevents::Place::eLoadScreen}},
+      {"the folder tree brings the overlay up", false, false, appevents::Place::eFolderTree, {},
+       {appevents::Place::eFolderTree, appevents::Place::eLoadScreen}},
+      {"the ID plate brings the overlay up", false, true, appevents::Place::eIDPlate, {},
+       {appevents::Place::eFolderTree, appevents::Place::eCategoryTree, appevents::Place::eIDPlate, appevents::Place::eLoadScreen}},
+      {"the welcome view switches to the database view", false, false, {}, appevents::Place::eWelcomeView,
+       {appevents::Place::eFolderTree, appevents::Place::eCategoryTree, appevents::Place::eIDPlate, appevents::Place::eWelcomeView, appevents::Place::eDatabaseView}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,9 +184,9 @@ TEST(AppEvents, TheLoaderOverlayAndTheViewsDecideWhoHearsAnEvent) {
     ASSERT_TRUE(program.CreateFrame(frame));
     frame.SetLoaderOverlayForTesting(c.overlay);
     frame.SetDatabaseViewShownForTesting(c.databaseView);
-    std::vector<Place> heard;
-    for (int p = 0; p < static_cast<int>(Place::eCount); ++p) {
-      const auto place = static_cast<Place>(p);
+    std::vector<appevents::Place> heard;
+    for (int p = 0; p < static_cast<int>(appevents::Place::eCount); ++p) {
+      const auto place = static_cast<appevents::Place>(p);
       frame.SetAppEventListenerForTesting(place, [&, place](const SAppEvent&) {
         heard.push_back(place);
         if (c.raisesOverlay == place) frame.SetLoaderOverlayForTesting(true);
@@ -292,7 +291,7 @@ TEST(AppEvents, TheContextStackAnnouncesEachNewContext) {
   CMainFrame frame;
   ASSERT_TRUE(program.CreateFrame(frame));
   std::vector<int> announced;
-  frame.SetAppEventListenerForTesting(Place::eWelcomeView, [&](const SAppEvent& e) {
+  frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent& e) {
     if (e.m_nType == eAppEventContextChanged) announced.push_back(e.m_nParam);
   });
   COrvidaAppContext& context = program.App().AppContext();

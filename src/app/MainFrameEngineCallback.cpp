@@ -1,0 +1,345 @@
+// CMainFrame's engine callback: the one voice of the engine's long
+// operations (create, open, close, folder scans) towards the user, called
+// on the user-interface thread with the frame as the user value. It moves
+// the status bar's progress pane and texts, asks for a protected
+// database's password, turns alarms into the frame's timers, keeps the
+// window painting and the system awake, and forwards what it hears as
+// application events. The rest of the frame is in MainFrame.cpp.
+#include <span>
+
+#include "base/VXEvent.h"
+#include "base/VXProperty.h"
+#include "gdi/WindowPaint.h"
+#include "src/app/AppEvent.h"
+#include "src/app/AppSettings.h"
+#include "src/app/MainFrame.h"
+#include "src/app/OrvidaApp.h"
+#include "src/app/RKPWDlg.h"
+#include "src/app/RKResManager.h"
+#include "ui/MessageBox.h"
+#include "ui/WinUser.h"
+#include "win32/Power.h"
+
+namespace {
+
+constexpr int kCallbackGoOn = 1, kCallbackStop = 0;
+constexpr ULONGLONG kCallbackRepaintSpacing = 1000;
+
+// The engine's event groups of its long operations.
+enum : UINT {
+  kCallbackPassword = 1,
+  kCallbackPanic = 80,
+  kCallbackOpenBegins = 100,
+  kCallbackOpenStep = 101,
+  kCallbackOpenEnds = 102,
+  kCallbackClosing = 103,
+  kCallbackTags = 104,
+  kCallbackCreateBegins = 105,
+  kCallbackCreateStep = 106,
+  kCallbackCreateEnds = 107,
+  kCallbackRepaint = 110,
+  kCallbackScanBegins = 120,
+  kCallbackScanEnds = 121,
+  kCallbackScanFolder = 122,
+  kCallbackScanProgress = 123,
+  kCallbackProcessBegins = 125,
+  kCallbackProcessEnds = 126,
+  kCallbackProcessFile = 128,
+  kCallbackPump = 129,
+  kCallbackFullText = 250,
+  kCallbackQueryPump = 5400,
+};
+constexpr UINT kCallbackOpenEngineUpdate = 119;
+
+struct CallbackStepText {
+  UINT code;
+  const char16_t* id;
+};
+
+constexpr CallbackStepText kCallbackOpenTexts[] = {
+    {100, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_INIT"},       {101, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_CATALOG"},
+    {102, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_HISTORY"},    {103, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_METABASE"},
+    {104, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_TAGS"},       {105, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_SETTINGS"},
+    {106, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_TIMELINE"},   {107, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_XMP"},
+    {108, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_SECONDARY"},  {109, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_MBWAIT"},
+    {110, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_QUEUES"},     {111, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_PENDINGFOLDERS"},
+    {112, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_SHAPECACHE"}, {114, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_PENDINGFOLDERS"},
+    {115, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_RELMAN"},     {116, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_COLMAN"},
+    {117, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_FLDSWEEPER"}, {118, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_QUERYMAN"},
+    {119, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_ETUPDATE"},   {120, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_UPDATEKEYWORDS"},
+    {121, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_PORTABILITY"}, {200, u"VXR_MAINFRAME_STATUSBAR_DBOPEN_FINALSTEPS"},
+};
+
+constexpr CallbackStepText kCallbackCreateTexts[] = {
+    {100, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_INIT"},     {101, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_SETUP"},
+    {102, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_DBFILE"},   {103, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_SCHEMA"},
+    {104, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_CATALOG"},  {105, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_HISTORY"},
+    {106, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_METABASE"}, {108, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_THESMAN"},
+    {109, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_COLMAN"},   {110, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_TIMEMAN"},
+    {111, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_CACHEMAN"}, {200, u"VXR_MAINFRAME_STATUSBAR_DBCREATE_FINALSTEPS"},
+};
+
+constexpr CallbackStepText kCallbackTagTexts[] = {
+    {100, u"VXR_MAINFRAME_STATUSBAR_MDTAGLOAD_GENERATE"},
+    {101, u"VXR_MAINFRAME_STATUSBAR_MDTAGLOAD_LOADBEGIN"},
+    {102, u"VXR_MAINFRAME_STATUSBAR_MDTAGLOAD_LOADPERC"},
+    {103, u"VXR_MAINFRAME_STATUSBAR_MDTAGLOAD_LOADFINISH"},
+};
+
+constexpr CallbackStepText kCallbackFullTextTexts[] = {
+    {1, u"VXR_MAINFRAME_STATUSBAR_FTS_UPDATE_BEGIN"},
+    {3, u"VXR_MAINFRAME_STATUSBAR_FTS_UPDATE_FINISH"},
+};
+
+// The callback's state across calls and operations; each operation's
+// beginning resets what it uses.
+struct CallbackState {
+  ULONGLONG lastScanUpdate = 0;
+  UINT processedFiles = 0;
+  UINT filesToProcess = 0;
+  ULONGLONG lastRepaint = 0;
+};
+CallbackState g_callbackState;
+
+const char16_t* CallbackStepTextOf(std::span<const CallbackStepText> table, UINT code) {
+  for (const CallbackStepText& row : table)
+    if (row.code == code) return row.id;
+  return nullptr;
+}
+
+CString CallbackString(const char16_t* id) { return CRKResManager::Instance()->GetString(id); }
+
+COrvidaApp* CallbackApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+// With "app.preventsleep" off the system is left to sleep as it likes.
+void CallbackKeepAwake() {
+  COrvidaApp* app = CallbackApp();
+  const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+  const VXProperty* preventSleep = settings ? settings->VXPGetProperty(CAppSettings::ePrefPreventSleep) : nullptr;
+  if (preventSleep && preventSleep->GetBool()) ::SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+}
+
+void CallbackFlash(HWND window, UINT count) {
+  FLASHWINFO flash{sizeof(FLASHWINFO), window, FLASHW_ALL, count, 500};
+  ::FlashWindowEx(&flash);
+}
+
+}  // namespace
+
+int CMainFrame::EngineCallback(VXEvent* pEvent, DWORD_PTR userValue) {
+  auto* frame = reinterpret_cast<CMainFrame*>(userValue);
+  if (!pEvent || !frame) return kCallbackGoOn;
+  return frame->OnEngineCallback(*pEvent);
+}
+
+int CMainFrame::OnEngineCallback(VXEvent& event) {
+  switch (event.Major()) {
+    case kCallbackPassword: return AskDatabasePassword(event);
+    case kCallbackScanFolder: return OnScanFolderRead(event);
+    case kCallbackScanProgress: return OnScanProgress();
+    default: break;
+  }
+  const SEngineStep step = OnEngineStep(event);
+  SAppEvent forwarded(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event);
+  if (COrvidaApp* app = CallbackApp()) app->DispatchAppEvent(forwarded, false);
+  if (step.repaint && ::GetTickCount64() - g_callbackState.lastRepaint > kCallbackRepaintSpacing) RepaintForEngine();
+  return step.answer;
+}
+
+CMainFrame::SEngineStep CMainFrame::OnEngineStep(VXEvent& event) {
+  SEngineStep step;
+  const UINT group = event.Major(), code = event.Minor();
+  switch (group) {
+    case kCallbackPanic: OnEnginePanic(event); break;
+    case kCallbackOpenBegins:
+    case kCallbackCreateBegins: step.repaint = OnOperationBegins(); break;
+    case kCallbackOpenStep: step.repaint = OnOperationStep(event, CallbackStepTextOf(kCallbackOpenTexts, code)); break;
+    case kCallbackCreateStep:
+      step.repaint = OnOperationStep(event, CallbackStepTextOf(kCallbackCreateTexts, code));
+      ShowEngineProgress(true);
+      break;
+    case kCallbackOpenEnds: step.repaint = OnOperationEnds(true); break;
+    case kCallbackCreateEnds: step.repaint = OnOperationEnds(false); break;
+    case kCallbackClosing:
+      CallbackKeepAwake();
+      step.repaint = true;
+      break;
+    case kCallbackRepaint: step.repaint = true; break;
+    case kCallbackTags: step.repaint = OnTagsStep(event); break;
+    case kCallbackFullText: step.repaint = OnFullTextStep(code); break;
+    case kCallbackScanBegins: step.repaint = OnScanBegins(); break;
+    case kCallbackScanEnds: OnScanEnds(); break;
+    case kCallbackProcessBegins: OnProcessBegins(event); break;
+    case kCallbackProcessEnds: OnProcessEnds(); break;
+    case kCallbackProcessFile: step.answer = OnProcessFile(); break;
+    case kCallbackPump:
+    case kCallbackQueryPump: PumpEngineProgressDialog(); break;
+    default: break;
+  }
+  // Closing and repainting end in the pump as well.
+  if (group == kCallbackClosing || group == kCallbackRepaint) PumpEngineProgressDialog();
+  return step;
+}
+
+// ---- opening and creating
+
+bool CMainFrame::OnOperationBegins() {
+  if (CXTPStatusBarProgressPane* pane = EngineProgressPane()) pane->SetRange(0, 100);
+  ShowEngineProgress(true);
+  // The welcome view's progress goes to 0 and shows here once the view exists.
+  return true;
+}
+
+bool CMainFrame::OnOperationStep(const VXEvent& event, const char16_t* textID) {
+  if (textID) {
+    SetMessageText(CallbackString(textID));
+    // The welcome view shows the text too and is repainted at once here,
+    // once the view exists.
+  }
+  SetEngineProgressPos(static_cast<int>(event.Data1()));
+  CallbackKeepAwake();
+  if (event.Major() == kCallbackOpenStep && event.Minor() == kCallbackOpenEngineUpdate) NoteEngineToolUpdate();
+  return true;
+}
+
+// The metadata tool of the database changed: the user is told once the
+// step is shown.
+void CMainFrame::NoteEngineToolUpdate() {
+  ::MessageBeep(0);
+  CallbackFlash(m_hWnd, 2);
+  ::BringWindowToTop(m_hWnd);
+  CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_DB_ET_VERSIONDETECT", this, CRKResManager::kButtonOK);
+}
+
+bool CMainFrame::OnOperationEnds(bool opened) {
+  ShowEngineProgress(false);
+  // The welcome view's status text becomes "VXR_MAINFRAME_STATUSBAR_INITWAIT"
+  // after opening (empty after creating) and its progress hides, here once
+  // the view exists.
+  if (opened) CallbackFlash(m_hWnd, 4);
+  return true;
+}
+
+bool CMainFrame::OnTagsStep(const VXEvent& event) {
+  const char16_t* textID = CallbackStepTextOf(kCallbackTagTexts, event.Minor());
+  switch (event.Minor()) {
+    case 101: ShowEngineProgress(true); break;
+    case 102: SetEngineProgressPos(static_cast<int>(event.Data1())); break;
+    case 103: ShowEngineProgress(false); break;
+    default: break;
+  }
+  if (textID) SetMessageText(CallbackString(textID));
+  return textID != nullptr;
+}
+
+bool CMainFrame::OnFullTextStep(UINT code) {
+  const char16_t* textID = CallbackStepTextOf(kCallbackFullTextTexts, code);
+  if (code == 1) ShowEngineProgress(true);
+  if (code == 3) ShowEngineProgress(false);
+  // The welcome view shows the text (empty at the end) and is repainted
+  // here, once the view exists.
+  if (textID) SetMessageText(CallbackString(textID));
+  return code == 2 || textID != nullptr;
+}
+
+// ---- folder scans and processing
+
+bool CMainFrame::OnScanBegins() {
+  g_callbackState.lastScanUpdate = 0;
+  // The frame's busy state goes up by one here, and an open progress
+  // dialog shows "VXR_MAINFRAME_PROGRESSDLG_SCANFOLDERS_HEADLINE" with a
+  // marquee, once the busy state and the progress dialog exist.
+  return true;
+}
+
+void CMainFrame::OnScanEnds() {
+  // The busy state goes down by one and the marquee stops here, once they exist.
+}
+
+int CMainFrame::OnScanFolderRead(const VXEvent&) {
+  if (!m_pProgressDialog) return kCallbackGoOn;
+  // The dialog shows the folder and the footer with the counts, and its
+  // cancel flag answers, once the progress dialog exists.
+  return kCallbackGoOn;
+}
+
+int CMainFrame::OnScanProgress() {
+  if (!m_pProgressDialog) return kCallbackGoOn;
+  const ULONGLONG now = ::GetTickCount64();
+  if (now - g_callbackState.lastScanUpdate <= kCallbackRepaintSpacing) return kCallbackGoOn;
+  g_callbackState.lastScanUpdate = now;
+  // The footer and the cancel flag's answer come here with the progress dialog.
+  return kCallbackGoOn;
+}
+
+void CMainFrame::OnProcessBegins(const VXEvent& event) {
+  g_callbackState.filesToProcess = event.Data1();
+  g_callbackState.processedFiles = 0;
+  g_callbackState.lastScanUpdate = 0;
+  // The busy state goes up by one and an open progress dialog shows
+  // "VXR_MAINFRAME_PROGRESSDLG_PROCESSFOLDERS_HEADLINE" with a bar of the
+  // files to process, once both exist.
+}
+
+void CMainFrame::OnProcessEnds() {
+  // The busy state goes down by one here, once it exists.
+}
+
+int CMainFrame::OnProcessFile() {
+  ++g_callbackState.processedFiles;
+  if (!m_pProgressDialog) return kCallbackGoOn;
+  const ULONGLONG now = ::GetTickCount64();
+  if (now - g_callbackState.lastScanUpdate < kCallbackRepaintSpacing + 1) return kCallbackGoOn;
+  g_callbackState.lastScanUpdate = now;
+  // The position, the footer and the cancel flag's answer come here with
+  // the progress dialog.
+  return kCallbackGoOn;
+}
+
+void CMainFrame::PumpEngineProgressDialog() {
+  // An open progress dialog handles its messages here, once it exists.
+}
+
+// ---- the password
+
+int CMainFrame::AskDatabasePassword(VXEvent& event) {
+  CRKPWDlg dialog(this, CRKResManager::Instance());
+  dialog.ShowInputBox();
+  if (event.Data1() == 1) ::MessageBeep(MB_ICONWARNING);
+  const int answer = CRKResManager::Instance()->TaskDialog(u"VXR_MSG_OPENDB_PASSWORD",
+                                                           CRKResManager::kButtonOK | CRKResManager::kButtonCancel,
+                                                           &dialog, nullptr, true, false, 0);
+  if (answer != IDOK) return kCallbackStop;
+  event.String1() = dialog.TakePassword();
+  return kCallbackGoOn;
+}
+
+// ---- the status bar's progress pane and the repaint
+
+CXTPStatusBarProgressPane* CMainFrame::EngineProgressPane() const {
+  if (!m_pStatusBar || !m_pStatusBar->m_hWnd) return nullptr;
+  return dynamic_cast<CXTPStatusBarProgressPane*>(m_pStatusBar->FindPane(kPaneProgress));
+}
+
+void CMainFrame::ShowEngineProgress(bool show) {
+  CXTPStatusBarProgressPane* pane = EngineProgressPane();
+  if (pane && (pane->IsVisible() != FALSE) != show) pane->SetVisible(show ? TRUE : FALSE);
+}
+
+void CMainFrame::SetEngineProgressPos(int position) {
+  if (CXTPStatusBarProgressPane* pane = EngineProgressPane()) pane->SetPos(position);
+}
+
+// The window is drawn now and its queue looked at, so that it neither
+// freezes nor counts as hanging while the engine works.
+void CMainFrame::RepaintForEngine() {
+  if (m_hWnd) {
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    MSG msg;
+    for (int i = 0; i < 64 && ::PeekMessageW(&msg, m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) ::DispatchMessageW(&msg);
+    // The welcome view is repainted and its paint messages handled here,
+    // once the view exists.
+    ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  }
+  g_callbackState.lastRepaint = ::GetTickCount64();
+}
