@@ -5,7 +5,6 @@
 // the test's folder, the log beside them, and a frame that is the
 // application's main window once made. Listeners of the test stand at the
 // frame's forwarding places and note what reached them.
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
 #include "ui/Monitors.h"
 #include "win32/TextConv.h"
 
@@ -66,18 +66,24 @@ class Program {
     COrvidaApp::s_bMainFrameCreated = true;
     return true;
   }
-  // The log is UTF-16LE after its byte-order mark.
-  std::string LogText() const {
-    const std::string bytes = folder_.Read("log.txt");
-    std::u16string text(bytes.size() / 2, u'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    return plat::ToUtf8(text);
-  }
+  std::string LogText() const { return testsupport::Utf16FileAsUtf8(folder_.Posix("log.txt")); }
 
  private:
   const testsupport::TestFolder& folder_;
   COrvidaApp app_;
   bool started_ = false;
+};
+
+// The test's folder, the program in it and its main frame's window.
+struct Framed {
+  explicit Framed(const std::string& strings = {}, const std::string& messages = {})
+      : program(folder, strings, messages) {
+    ready = program.Started() && program.CreateFrame(frame);
+  }
+  testsupport::TestFolder folder;
+  Program program;
+  CMainFrame frame;
+  bool ready = false;
 };
 
 using Place = CMainFrame::EAppEventPlace;

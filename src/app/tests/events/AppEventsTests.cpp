@@ -72,11 +72,10 @@ TEST(AppEvents, BeforeTheFrameExistsOnlyTheApplicationStateChanges) {
 
 TEST(AppEvents, TheBatchEventsBracketTheRunningBatchTypeTheListenersSee) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder);
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   std::vector<std::pair<int, int>> seen;  // type, batch type while it was heard
   frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent& e) {
     seen.emplace_back(e.m_nType, program.App().GetRunningBatchType());
@@ -90,11 +89,10 @@ TEST(AppEvents, TheBatchEventsBracketTheRunningBatchTypeTheListenersSee) {
 
 TEST(AppEvents, APostedEventArrivesWholeAfterItsSenderReturned) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder);
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   std::vector<SAppEvent> heard;
   frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent& e) { heard.push_back(e); });
   int sender = 0;
@@ -131,11 +129,10 @@ TEST(AppEvents, APostedEventArrivesWholeAfterItsSenderReturned) {
 // still queued when the window went and one whose post failed.
 TEST(AppEvents, CopiesQueuedWhenTheWindowGoesOrNeverPostedAreFreed) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder);
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   int heard = 0;
   frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent&) { ++heard; });
   for (int i = 0; i < 3; ++i) {
@@ -201,11 +198,10 @@ TEST(AppEvents, TheLoaderOverlayAndTheViewsDecideWhoHearsAnEvent) {
 
 TEST(AppEvents, EventsArmTheFrameTimersThatFollowThem) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder);
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   struct Case {
     const char* what;
     int type, parameter;
@@ -244,11 +240,10 @@ TEST(AppEvents, EventsArmTheFrameTimersThatFollowThem) {
 
 TEST(AppEvents, TheRepairNoticeIsScheduledOncePerRun) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder);
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   AppEventsEngineEvent first(500, 4, u"The database needs a repair.");
   program.App().DispatchAppEvent(first.app, false);
   EXPECT_TRUE(::KillTimer(frame.m_hWnd, CMainFrame::kTimerRepairNotice));
@@ -262,11 +257,10 @@ TEST(AppEvents, TheRepairNoticeIsScheduledOncePerRun) {
 // thread that never asked answers ES_CONTINUOUS.
 TEST(AppEvents, WithPreventSleepOffTheBackgroundWorkNeverAsksToStayAwake) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder);
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   VXProperty* preventSleep = program.App().GetAppSettings()->VXPGetProperty(CAppSettings::ePrefPreventSleep);
   ASSERT_NE(preventSleep, nullptr);
   preventSleep->SetBool(false);
@@ -285,11 +279,10 @@ TEST(AppEvents, WithPreventSleepOffTheBackgroundWorkNeverAsksToStayAwake) {
 
 TEST(AppEvents, TheContextStackAnnouncesEachNewContext) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder);
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   std::vector<int> announced;
   frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent& e) {
     if (e.m_nType == eAppEventContextChanged) announced.push_back(e.m_nParam);

@@ -23,6 +23,7 @@
 #include "src/app/RKPWDlg.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/Watchdog.h"
 #include "ui/MessageBox.h"
@@ -33,8 +34,6 @@
 
 namespace {
 
-
-constexpr UINT kEngineCallbackStep = WM_APP + 67;
 
 // Every open step's text names its code, so a text out of place shows.
 std::string EngineCallbackStrings() {
@@ -64,23 +63,6 @@ std::unique_ptr<CRKEngine5> EngineCallbackEngine(CTZLLogfile* log, VXFileSystem*
   return engine;
 }
 
-// Runs its step inside the modal loops of the engine's prompts, again until it says done.
-class EngineCallbackScript : public CWnd {
- public:
-  std::function<bool()> step;
-  void Start() {
-    if (!m_hWnd) CreateEx(0, nullptr, u"callback script", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-    PostMessage(kEngineCallbackStep);
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != kEngineCallbackStep) return CWnd::WindowProc(message, wParam, lParam);
-    if (!step()) PostMessage(kEngineCallbackStep);
-    return 0;
-  }
-};
-
 // The window the frame owns with a password edit: the prompt.
 HWND EngineCallbackPrompt(HWND frame) {
   for (HWND w = ::GetWindow(frame, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT))
@@ -104,15 +86,14 @@ EngineCallbackPane EngineCallbackPaneNow(CMainFrame& frame) {
 
 TEST(EngineCallback, OpeningAThousandFilesMovesTheProgressPaneWithEachStepsText) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder, EngineCallbackStrings());
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed(EngineCallbackStrings());
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   CTZLLogfile log;
   VXFileSystem fs;
-  std::unique_ptr<CRKEngine5> engine = EngineCallbackEngine(&log, &fs, folder);
-  const std::u16string path = folder.Win(u"thousand.rkd5");
+  std::unique_ptr<CRKEngine5> engine = EngineCallbackEngine(&log, &fs, framed.folder);
+  const std::u16string path = framed.folder.Win(u"thousand.rkd5");
   ASSERT_EQ(engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()), 10001u);
   {
     CRKSQLite db;
@@ -160,16 +141,15 @@ TEST(EngineCallback, OpeningAThousandFilesMovesTheProgressPaneWithEachStepsText)
 
 TEST(EngineCallback, AProtectedDatabaseAsksUntilTheRightPasswordAndCancelGivesUp) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder, EngineCallbackStrings(), EngineCallbackMessages());
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed(EngineCallbackStrings(), EngineCallbackMessages());
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   frame.ShowWindow(SW_SHOW);
   CTZLLogfile log;
   VXFileSystem fs;
-  std::unique_ptr<CRKEngine5> engine = EngineCallbackEngine(&log, &fs, folder);
-  const std::u16string path = folder.Win(u"protected.rkd5");
+  std::unique_ptr<CRKEngine5> engine = EngineCallbackEngine(&log, &fs, framed.folder);
+  const std::u16string path = framed.folder.Win(u"protected.rkd5");
   CRKEngine5::SCreateInfo info;
   info.Password = u"s3cret";
   ASSERT_EQ(engine->Create(CString(path.c_str()), nullptr, 0, info), 10001u);
@@ -189,7 +169,7 @@ TEST(EngineCallback, AProtectedDatabaseAsksUntilTheRightPasswordAndCancelGivesUp
     size_t prompts = 0;
     std::vector<unsigned> beepsAtPrompt;
     bool masked = true, visible = true;
-    EngineCallbackScript script;
+    testsupport::ModalScript script;
     script.step = [&] {
       HWND prompt = EngineCallbackPrompt(frame.m_hWnd);
       HWND edit = prompt ? ::GetDlgItem(prompt, CRKPWDlg::kPasswordEditID) : nullptr;
@@ -225,15 +205,14 @@ TEST(EngineCallback, AProtectedDatabaseAsksUntilTheRightPasswordAndCancelGivesUp
 
 TEST(EngineCallback, ThePasswordLeavesItsDialogOnceAndTheDialogKeepsNoCopy) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder, {}, EngineCallbackMessages());
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed({}, EngineCallbackMessages());
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   frame.ShowWindow(SW_SHOW);
   CRKPWDlg dialog(&frame, CRKResManager::Instance());
   dialog.ShowInputBox();
-  EngineCallbackScript script;
+  testsupport::ModalScript script;
   script.step = [&] {
     HWND edit = dialog.m_hWnd ? ::GetDlgItem(dialog.m_hWnd, CRKPWDlg::kPasswordEditID) : nullptr;
     if (!edit) return false;
@@ -254,11 +233,10 @@ TEST(EngineCallback, ThePasswordLeavesItsDialogOnceAndTheDialogKeepsNoCopy) {
 
 TEST(EngineCallback, StepsWithoutATextMoveOnlyThePositionAndAFolderReadAloneIsNotForwarded) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::TestFolder folder;
-  appevents::Program program(folder, EngineCallbackStrings());
-  ASSERT_TRUE(program.Started());
-  CMainFrame frame;
-  ASSERT_TRUE(program.CreateFrame(frame));
+  appevents::Framed framed(EngineCallbackStrings());
+  ASSERT_TRUE(framed.ready);
+  appevents::Program& program = framed.program;
+  CMainFrame& frame = framed.frame;
   int forwarded = 0;
   frame.SetAppEventListenerForTesting(appevents::Place::eWelcomeView, [&](const SAppEvent&) { ++forwarded; });
   const auto call = [&](UINT group, UINT code, UINT first) {
