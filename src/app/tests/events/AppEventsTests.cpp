@@ -6,8 +6,8 @@
 // copies still queued or when the post fails; the loader overlay, the view
 // switch inside a listener and the load screen decide who hears an event;
 // the frame's timers armed by events, the repair notice once per run and
-// the sleep inhibitor with "app.preventsleep" off; the help context stack
-// and the mapping of help requests.
+// the sleep inhibitor with "app.preventsleep" off; the help context stack,
+// the mapping of help requests and translator mode's account of one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,10 +20,13 @@
 #include "AppEventsTestSupport.h"
 #include "base/VXEvent.h"
 #include "base/VXProperty.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
 #include "src/app/OrvidaAppContext.h"
 #include "src/app/OrvidaStaticTables.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
+#include "testsupport/Watchdog.h"
 #include "ui/WinUser.h"
 #include "win32/Power.h"
 
@@ -341,4 +344,39 @@ TEST(AppEvents, HelpRequestsLoseTheirBaseAndFollowTheContext) {
     ASSERT_NE(last, std::string::npos);
     EXPECT_EQ(log.compare(last, std::strlen(line), line), 0) << log.substr(last, 60);
   }
+}
+
+// In translator mode the request is shown as the program understood it
+// before the help opens.
+TEST(AppEvents, TranslatorModeShowsWhatAHelpRequestBecame) {
+  if (!testsupport::InFreshProcess()) return;
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  framed.frame.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetBoolUM(u"app.rm.translatormode", true));
+  framed.program.App().AppContext().SetContext(0xF100100);
+  std::string shown;
+  testsupport::ModalScript script;
+  script.step = [&] {
+    for (HWND w = ::GetWindow(framed.frame.m_hWnd, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+      if (::GetWindow(w, GW_OWNER) != framed.frame.m_hWnd) continue;
+      for (HWND c = ::GetWindow(w, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        char16_t text[512] = {};
+        const LRESULT n = ::SendMessageW(c, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+        const std::string line = plat::ToUtf8(std::u16string(text, static_cast<size_t>(n > 0 ? n : 0)));
+        if (line.find("Processing Help Request") == std::string::npos) continue;
+        shown = line;
+        ::SendMessageW(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return true;
+      }
+    }
+    return false;
+  };
+  script.Start();
+  testsupport::Watchdog watchdog("the translator's help message", 120);
+  framed.program.App().WinHelpInternal(0x10000 + 45090, HELP_CONTEXT);
+  EXPECT_EQ(shown,
+            " Processing Help Request for data 110626/0x1b022 (Base ID: 45090/0xb022) and command\r\n\r\n1 ''\r\n\r\n"
+            " (HELP_CONTEXT mapped to context id 252707072)\n");
+  EXPECT_NE(framed.program.LogText().find("Help request: topic 252707072, command 1"), std::string::npos);
 }
