@@ -1,12 +1,13 @@
 #pragma once
-// A desktop of the test's own whose default application for text files is
-// the argument recorder (ArgumentRecorder.h): its desktop entry and
+// A desktop of the test's own whose default application for text files (or
+// the content types given) is the argument recorder (ArgumentRecorder.h): its desktop entry and
 // mimeapps.list in a test folder, and only the system's MIME database
 // beside them, so that no installed program answers. The environment names
 // these folders for the rest of the process; GIO reads them once, so the
 // test makes the desktop before anything looks (InFreshProcess).
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testsupport/ArgumentRecorder.h"
 #include "testsupport/ScopedEnv.h"
@@ -16,7 +17,10 @@ namespace testsupport {
 
 class DesktopTextHandler {
  public:
-  explicit DesktopTextHandler(const TestFolder& dir)
+  // `field` is the entry's field code for what it opens: %f a file, %u an
+  // address (a web page's).
+  explicit DesktopTextHandler(const TestFolder& dir, const std::vector<std::string>& types = {"text/plain"},
+                              const std::string& field = "%f")
       : dir_(dir),
         dataHome_("XDG_DATA_HOME", Made(dir, "desktop/data").c_str()),
         configHome_("XDG_CONFIG_HOME", Made(dir, "desktop/config").c_str()),
@@ -25,10 +29,15 @@ class DesktopTextHandler {
     std::filesystem::create_directories(dir.Posix("desktop/data/applications"));
     std::filesystem::create_directory_symlink("/usr/share/mime", dir.Posix("desktop/system/mime"));
     WriteArgumentRecorder(dir);
+    std::string mimeTypes, defaults;
+    for (const std::string& type : types) {
+      mimeTypes += type + ";";
+      defaults += type + "=orvida-recorder.desktop\n";
+    }
     dir.Write("desktop/data/applications/orvida-recorder.desktop",
               "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + dir.Posix("recorder") +
-                  " %f\nMimeType=text/plain;\n");
-    dir.Write("desktop/config/mimeapps.list", "[Default Applications]\ntext/plain=orvida-recorder.desktop\n");
+                  " " + field + "\nMimeType=" + mimeTypes + "\n");
+    dir.Write("desktop/config/mimeapps.list", "[Default Applications]\n" + defaults);
   }
 
   // Whether the recorder has run (it writes "args" whole once it has).

@@ -36,6 +36,29 @@ CString ResManagerDialogsText(HWND hWnd) {
   return CString(text.c_str());
 }
 
+// The list of a window's children, its buffer lent by the thread for the
+// length of one translation: a translation runs at every window's start. A
+// translation started by a child's procedure during another takes a buffer
+// of its own.
+class ResManagerDialogsChildren {
+ public:
+  ResManagerDialogsChildren() { hwnds.swap(Spare()); }
+  ~ResManagerDialogsChildren() {
+    if (hwnds.capacity() <= kResManagerDialogsChildrenKept) hwnds.swap(Spare());
+  }
+  ResManagerDialogsChildren(const ResManagerDialogsChildren&) = delete;
+  ResManagerDialogsChildren& operator=(const ResManagerDialogsChildren&) = delete;
+
+  std::vector<HWND> hwnds;
+
+ private:
+  static constexpr size_t kResManagerDialogsChildrenKept = 1024;
+  static std::vector<HWND>& Spare() {
+    thread_local std::vector<HWND> spare;
+    return spare;
+  }
+};
+
 // The messages of one kind of box: combo or list.
 struct ResManagerDialogsBox {
   UINT reset, add, setData, setSel, setTop;
@@ -113,37 +136,43 @@ bool VXResManager::DialogTranslate(CWnd* pWnd, const CString& strID, VXRMDialogD
   } else if (!data.Caption().IsEmpty()) {
     SetWindowTextW(hWnd, data.Caption().GetString());
   }
-  // The children in z-order with their ids, taken at once; each text is asked
-  // of its control, which may keep it itself. The record loaded shares its
-  // controls: the bindings are kept beside them (see VXRMDialogData.h).
-  std::vector<plat::ui::ChildWindowId> children;
-  plat::ui::GetChildWindowIds(hWnd, &children);
-  for (const plat::ui::ChildWindowId& child : children) {
-    // Most texts fit the buffer; a longer one is read whole.
+  // The children in z-order, taken at once; each child's id and text are
+  // read at its turn. The record loaded shares its controls: the bindings
+  // are kept beside them (see VXRMDialogData.h).
+  ResManagerDialogsChildren children;
+  plat::ui::GetChildWindows(hWnd, &children.hwnds);
+  for (const HWND hChild : children.hwnds) {
+    // A child of the standard procedure is read in place; any other is
+    // asked. Most texts fit the buffer; a longer one is read whole.
+    std::u16string_view text;
+    LONG_PTR id = 0;
     char16_t buffer[kResManagerDialogsTextBuffer];
-    const auto length = static_cast<int>(
-        SendMessageW(child.hwnd, WM_GETTEXT, kResManagerDialogsTextBuffer, reinterpret_cast<LPARAM>(buffer)));
-    if (length <= 0) continue;
     std::u16string longText;
-    std::u16string_view text(buffer, static_cast<size_t>(length));
-    if (length >= kResManagerDialogsTextBuffer - 1) {
-      longText = ResManagerDialogsText(child.hwnd).str();
-      text = longText;
+    if (!plat::ui::PeekOwnWindowText(hChild, &text, &id)) {
+      id = GetWindowLongPtrW(hChild, GWLP_ID);
+      const auto length = static_cast<int>(
+          SendMessageW(hChild, WM_GETTEXT, kResManagerDialogsTextBuffer, reinterpret_cast<LPARAM>(buffer)));
+      text = std::u16string_view(buffer, static_cast<size_t>(length < 0 ? 0 : length));
+      if (length >= kResManagerDialogsTextBuffer - 1) {
+        longText = ResManagerDialogsText(hChild).str();
+        text = longText;
+      }
     }
+    if (text.empty()) continue;
     size_t first = 0, last = text.size();
     while (first < last && ResManagerDialogsBlank(text[first])) ++first;
     while (last > first && ResManagerDialogsBlank(text[last - 1])) --last;
     const VXRMDialogData::SControlItem* const control =
-        data.BindControl(text.substr(first, last - first), static_cast<LONG>(child.id), child.hwnd);
+        data.BindControl(text.substr(first, last - first), static_cast<LONG>(id), hChild);
     if (!control) continue;
     // The text is the key with blanks around it: the blanks stay around the translation.
     if (first == 0 && last == text.size()) {
-      SetWindowTextW(child.hwnd, control->strText.GetString());
+      SetWindowTextW(hChild, control->strText.GetString());
       continue;
     }
     const std::u16string translated =
         std::u16string(text.substr(0, first)) + control->strText.str() + std::u16string(text.substr(last));
-    SetWindowTextW(child.hwnd, translated.c_str());
+    SetWindowTextW(hChild, translated.c_str());
   }
   return true;
 }

@@ -22,6 +22,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/OrvidaDockingPaneManager.h"
 #include "src/app/OrvidaStaticTables.h"
 #include "src/app/RKResManager.h"
 #include "ui/AfxRes.h"
@@ -41,7 +42,6 @@ constexpr int kMainFrameDesktopMargin = 40;
 constexpr LONG kMainFrameMenu = 40000;
 constexpr LONG kMainFrameShortcuts = 128;      // the menu of the frame's hot keys
 constexpr LONG kMainFrameResManagerMenu = 40004;
-constexpr UINT kMainFrameFirstScriptPlaceholder = 45228;
 constexpr DWORD kMainFrameMenuBarDocking = 65;  // top, stretched
 
 // One status-bar pane, in the bar's order from left to right.
@@ -143,6 +143,30 @@ ON_WM_CLOSE()
 ON_WM_NCDESTROY()
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_MESSAGE(WM_POPMESSAGESTRING, OnPopMessageString)
+ON_WM_GETMINMAXINFO()
+ON_MESSAGE(XTPWM_BEFORECREATECONTROL, OnBeforeCreateControlMessage)
+ON_MESSAGE(XTPWM_AFTERCREATECONTROL, OnAfterCreateControlMessage)
+ON_MESSAGE(CMainFrame::kMsgDiagnosisPrompt, OnDiagnosisPrompt)
+ON_MESSAGE(CMainFrame::kMsgUpdateAvailable, OnUpdateAvailable)
+ON_COMMAND(CMainFrame::kCmdTranslatorMode, OnTranslatorMode)
+ON_UPDATE_COMMAND_UI(CMainFrame::kCmdTranslatorMode, OnUpdateTranslatorMode)
+// ID_RESMGR_HISTORY joins with its dialog.
+ON_COMMAND(CMainFrame::kCmdResMgrReload, OnResMgrReload)
+ON_UPDATE_COMMAND_UI(CMainFrame::kCmdResMgrReload, OnUpdateResMgrReload)
+ON_COMMAND(CMainFrame::kCmdCheckMissingLanguage, OnCheckMissingLanguage)
+ON_UPDATE_COMMAND_UI(CMainFrame::kCmdCheckMissingLanguage, OnUpdateEnable)
+ON_COMMAND_RANGE(CMainFrame::kCmdLanguageFirst, CMainFrame::kCmdLanguageLast, OnSetLanguage)
+ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdLanguageFirst, CMainFrame::kCmdLanguageLast, OnUpdateSetLanguage)
+ON_COMMAND_RANGE(CMainFrame::kCmdResizeFirst, CMainFrame::kCmdResizeLast, OnResizeWindow)
+ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdResizeFirst, CMainFrame::kCmdResizeLast, OnUpdateEnable)
+ON_COMMAND_RANGE(CMainFrame::kCmdScriptMenuFirst, CMainFrame::kCmdScriptMenuLast, OnScriptMenu)
+ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdScriptMenuFirst, CMainFrame::kCmdScriptMenuLast, OnUpdateEnable)
+ON_COMMAND(CMainFrame::kCmdInfoPopupToggle, OnToggleInfoPopups)
+ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupToggle, OnUpdateToggleInfoPopups)
+ON_COMMAND(CMainFrame::kCmdInfoPopupReset, OnResetInfoPopups)
+ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupReset, OnUpdateEnable)
+// The info popup window's registered message joins with the popup classes.
 ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
 ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 END_MESSAGE_MAP()
@@ -224,7 +248,7 @@ bool CMainFrame::LogResolution() {
 
 // The script dialog manager joins here with the script dialogs.
 bool CMainFrame::CreateManagers() {
-  m_pDockingPaneManager = std::make_unique<CXTPDockingPaneManager>();
+  m_pDockingPaneManager = std::make_unique<COrvidaDockingPaneManager>();
   return true;
 }
 
@@ -367,12 +391,8 @@ void CMainFrame::BuildMainMenu(LONG nMenuID) {
   resources->LoadMenuBar(nMenuID, menuBar);
   if (AfxGetApp() && AfxGetApp()->GetProfileInt(u"Settings", u"ResManager", 0) != 1)
     RemoveResourceManagerMenu(nMenuID, *menuBar);
-  // The script manager's commands of groups 0 to 4 take the place of these
-  // placeholders once it exists; until then the placeholders go.
-  for (UINT placeholder = kMainFrameFirstScriptPlaceholder; placeholder < kMainFrameFirstScriptPlaceholder + 5;
-       ++placeholder)
-    while (CXTPControl* control = bars->FindControl(xtpControlError, placeholder, FALSE, TRUE))
-      control->GetControls()->Remove(control);
+  for (int group = 0; group < 5; ++group)
+    InsertScriptCommands(group, bars, kScriptPlaceholderFirst + static_cast<UINT>(group));
 }
 
 void CMainFrame::RemoveResourceManagerMenu(LONG nMenuID, CXTPMenuBar& menuBar) {
@@ -516,8 +536,9 @@ void CMainFrame::ResetLayout() {
   if (m_pDockingPaneManager && m_pDockingPaneManager->m_hWnd) m_pDockingPaneManager->RecalcFrameLayout();
 }
 
-// The views come with the database view's subsystem.
-CWnd* CMainFrame::GetActiveView() const { return nullptr; }
+// The views come with the database view's subsystem; until then only a
+// test's window stands in their place.
+CWnd* CMainFrame::GetActiveView() const { return m_pActiveViewForTesting; }
 
 void CMainFrame::Log(bool bError, const CString& text, int line) const {
   CTZLLogfile* log = MainFrameApp() ? MainFrameApp()->GetLog() : nullptr;

@@ -33,6 +33,7 @@
 class CXTPDockingPaneManager;
 class CXTPCommandBarsOptions;
 class CXTPMenuBar;
+class CRKEngine5;
 class VXRMHotKeyManager;
 // The frame's members of classes that come with the frame's later work:
 // null until their classes land, then owned and deleted by the destructor.
@@ -229,7 +230,7 @@ class CMainFrame : public CXTPFrameWnd {
   CString m_strReady;
   CRKProgressDialog* m_pProgressDialog = nullptr;
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeyManager;
-  // The program's own docking-pane manager class takes its place when it lands.
+  // A COrvidaDockingPaneManager.
   std::unique_ptr<CXTPDockingPaneManager> m_pDockingPaneManager;
   CIDPlate* m_pIDPlate = nullptr;
   CViewWndWelcome* m_pWelcomeView = nullptr;
@@ -255,4 +256,85 @@ class CMainFrame : public CXTPFrameWnd {
   CDlgLoadScreen* m_pLoadScreen = nullptr;
   // The restored placement was maximized: the frame is maximized last.
   bool m_bRestoreMaximized = false;
+
+  // ---- command routing, the menu bar's run-time content and the frame's
+  // own commands (MainFrameCommands.cpp, MainFrameMenu.cpp)
+ public:
+  static constexpr UINT kCmdMDTemplates = 45012;        // ID_DB_MDTEMPLATES
+  static constexpr UINT kCmdTranslatorMode = 45329;     // ID_RESMGR_TRANSLATORMODE
+  static constexpr UINT kCmdSetLanguage = 45330;        // ID_RESMGR_SETLANGUAGE
+  static constexpr UINT kCmdResMgrHistory = 45331;      // ID_RESMGR_HISTORY
+  static constexpr UINT kCmdResMgrReload = 45332;       // ID_RESMGR_RELOAD
+  static constexpr UINT kCmdCheckMissingLanguage = 45333;
+  static constexpr UINT kCmdResizeFirst = 45334, kCmdResizeLast = 45340;
+  static constexpr UINT kCmdLanguageFirst = 45341, kCmdLanguageLast = 45360;
+  static constexpr UINT kCmdScriptMenuFirst = 45234, kCmdScriptMenuLast = 45283;
+  static constexpr UINT kCmdDbDiag = 45363;             // ID_DB_DIAG
+  static constexpr UINT kCmdInfoPopupToggle = 45372, kCmdInfoPopupReset = 45373;
+  static constexpr UINT kScriptPlaceholderFirst = 45228;
+  // WPARAM 0 the daily reminder, 1 hot journals were found.
+  static constexpr UINT kMsgDiagnosisPrompt = 0x8000 + 5;
+  static constexpr UINT kMsgUpdateAvailable = 0x8000 + 10;
+  static constexpr UINT_PTR kTimerScriptMenu = 14, kTimerUpdateNotice = 17;
+
+  // The active view first, then the ID plate (once it exists), then the
+  // frame's map and the application; no docked panel is asked.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // A test's window in the active view's place (null: none); the test sets
+  // it back to null before its window goes.
+  void SetActiveViewForTesting(CWnd* pView) { m_pActiveViewForTesting = pView; }
+
+  // The three update rules of the frame's commands: enabled; enabled while
+  // a database is open and writable; enabled unless the open database is
+  // read-only.
+  void OnUpdateEnable(CCmdUI* pCmdUI);
+  void OnUpdateWritable(CCmdUI* pCmdUI);
+  void OnUpdateNotReadOnly(CCmdUI* pCmdUI);
+
+  // The script manager's commands of the group take the placeholder's
+  // place; a group without commands leaves neither placeholder nor
+  // separator.
+  void InsertScriptCommands(int nGroup, CXTPCommandBars* pCommandBars, UINT nPlaceholderID);
+  // The shortcut text of a script command with the hot-key text.
+  static CString RKScriptShortcutText(const CString& strHotKey);
+  int GetCurrentLanguageCommand() const { return m_nCurrentLanguageCommand; }
+  int GetPendingScriptCommand() const { return m_nPendingScriptCommand; }
+  // The application's engine, or null.
+  CRKEngine5* GetEngine() const;
+  // The framework's pop-message-string message: the message pane empties.
+  LRESULT OnPopMessageString(WPARAM wParam, LPARAM lParam);
+
+ protected:
+  LRESULT OnBeforeCreateControlMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnAfterCreateControlMessage(WPARAM wParam, LPARAM lParam);
+  BOOL OnBeforeCreateControl(XTP_COMMANDBARS_CREATECONTROL* lpCreateControl);
+  void OnAfterCreateControl(XTP_COMMANDBARS_CREATECONTROL* lpCreateControl);
+  void OnTranslatorMode();
+  void OnUpdateTranslatorMode(CCmdUI* pCmdUI);
+  void OnResMgrReload();
+  void OnUpdateResMgrReload(CCmdUI* pCmdUI);
+  void OnCheckMissingLanguage();
+  void OnSetLanguage(UINT nID);
+  void OnUpdateSetLanguage(CCmdUI* pCmdUI);
+  void OnResizeWindow(UINT nID);
+  void OnScriptMenu(UINT nID);
+  void OnToggleInfoPopups();
+  void OnUpdateToggleInfoPopups(CCmdUI* pCmdUI);
+  void OnResetInfoPopups();
+  LRESULT OnDiagnosisPrompt(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUpdateAvailable(WPARAM wParam, LPARAM lParam);
+  // OnInfoPopupMessage joins with the info popup manager and its window.
+  // A preset size may exceed the desktop's largest window.
+  void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
+
+ private:
+  // One try of the reload: true when it ended the command.
+  bool ReloadResourcesOnce();
+  void AddLanguageItems(CXTPControl* pControl);
+  bool IsDatabaseOpen() const;
+  bool IsDatabaseReadOnly() const;
+  CWnd* m_pActiveViewForTesting = nullptr;
+  // The preset size being applied, else 0 by 0.
+  CSize m_szPresetSize{0, 0};
+  // ----
 };

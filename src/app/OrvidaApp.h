@@ -136,6 +136,8 @@ class COrvidaApp : public CWinApp {
 
   CTZLLogfile* GetLog() const { return m_log.get(); }
   CRKEngine5* GetEngine() const { return m_engine.get(); }
+  // A test's engine in place of the one start-up makes (null: none).
+  void SetEngineForTesting(std::unique_ptr<CRKEngine5> engine);
   CRKResManager* GetResManager() const { return m_resManager; }
   CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
   // The program runs for the first time for this user (the profile says so).
@@ -228,6 +230,16 @@ class COrvidaApp : public CWinApp {
   bool AskCrashRecovery();
   // The desktop's program for the file, else the system's text editor.
   void OpenBackupLog();
+ public:
+  // Opens the file (a Windows path) with the desktop's default program for
+  // its type, else with the system's text editor, the path as one argument
+  // of an argument vector; false when neither started.
+  static bool OpenWithDesktop(const CString& file);
+  // The program starts again after it has ended.
+  void SetRestartAfterExit(bool bRestart) { m_bRestartAfterExit = bRestart; }
+  bool GetRestartAfterExit() const { return m_bRestartAfterExit; }
+
+ private:
   // Until answered once, on a wide or dense screen: the larger sizes of the
   // preferences, or only never asking again.
   bool AskHighResolution();

@@ -190,3 +190,5 @@ void COrvidaApp::SetEngineOptions(CRKEngine5& engine) {
   for (const SEngineDefaultName& name : kEngineDefaultNames)
     EngineSetText(engine, name.id, m_resManager->GetString(name.resId));
 }
+
+void COrvidaApp::SetEngineForTesting(std::unique_ptr<CRKEngine5> engine) { m_engine = std::move(engine); }

@@ -21,6 +21,7 @@
 #include "win32/GlobalMemory.h"
 #include "win32/Paths.h"
 #include "win32/Process.h"
+#include "win32/Shell.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -31,10 +32,10 @@ constexpr int kPromptsSkipDatabase = 1001, kPromptsOpenLog = 1002, kPromptsCopyL
 constexpr int kPromptsCtrlContinue = 1, kPromptsCtrlSkipDatabase = 1001, kPromptsCtrlResetPlacements = 1002,
               kPromptsCtrlResetSettings = 1003, kPromptsCtrlNoScripts = 1004;
 
-// The desktop's default program for the file's type, then the system's
-// text editor: each gets the path as one argument, never inside a line a
-// shell would read.
-const char16_t* const kPromptsLogOpeners[] = {u"xdg-open", u"editor"};
+// The system's text editor, when the desktop has no program for a file's
+// type: it gets the path as one argument, never inside a line a shell
+// would read.
+constexpr char16_t kPromptsTextEditor[] = u"editor";
 
 void PromptsFlash(CWnd& frame, UINT count) {
   if (!frame.m_hWnd) return;
@@ -142,12 +143,17 @@ bool COrvidaApp::AskCrashRecovery() {
 }
 
 void COrvidaApp::OpenBackupLog() {
-  const std::optional<std::string> posix = plat::ToPosixPath(GetBackupLogPath().view());
-  if (!posix) return;
-  const std::u16string path = plat::FromUtf8(*posix);
-  for (const char16_t* opener : kPromptsLogOpeners)
-    if (PromptsStart({opener, path})) return;
-  m_log->AddWarning(u"No program could open the backup log", 1, __LINE__, RK_SOURCE_FILE);
+  if (!OpenWithDesktop(GetBackupLogPath()))
+    m_log->AddWarning(u"No program could open the backup log", 1, __LINE__, RK_SOURCE_FILE);
+}
+
+// The shell's open verb starts the desktop's default program (a result
+// above 32) with the file as its one argument.
+bool COrvidaApp::OpenWithDesktop(const CString& file) {
+  if (reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, u"open", file.GetString(), nullptr, nullptr, SW_SHOWNORMAL)) > 32)
+    return true;
+  const std::optional<std::string> posix = plat::ToPosixPath(file.view());
+  return posix && PromptsStart({kPromptsTextEditor, plat::FromUtf8(*posix)});
 }
 
 bool COrvidaApp::ReadCtrlKey() {

@@ -20,6 +20,7 @@
 #include "src/dbconverter/DBConverter.h"
 #include "src/dbconverter/OrvidaApp.h"
 #include "gdi/CommCtrl.h"
+#include "src/toolframe/DialogChrome.h"
 #include "src/toolframe/WindowPlacement.h"
 #include "ui/AfxDlgs.h"
 #include "ui/AfxRes.h"
@@ -139,14 +140,7 @@ BOOL CRKDBConverterDlg::OnInitDialog() {
   return TRUE;
 }
 
-void CRKDBConverterDlg::AddAboutItem() {
-  CMenu* menu = GetSystemMenu(FALSE);
-  LPCWSTR text = nullptr;
-  const int length = ::LoadStringW(nullptr, kAboutText, reinterpret_cast<LPWSTR>(&text), 0);
-  if (menu == nullptr || length <= 0) return;
-  menu->AppendMenu(MF_SEPARATOR);
-  menu->AppendMenu(MF_STRING, kAboutCommand, CString(text, length));
-}
+void CRKDBConverterDlg::AddAboutItem() { toolframe::AddAboutItem(*this, kAboutCommand, kAboutText); }
 
 void CRKDBConverterDlg::FillHeader() {
   CString resources;
@@ -502,16 +496,7 @@ void CRKDBConverterDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 // Minimised, the window shows the program's icon in the middle of its client area.
 void CRKDBConverterDlg::OnPaint() {
-  if (!IsIconic()) {
-    CXTPResizeDialog::OnPaint();
-    return;
-  }
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  const int x = (client.Width() - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-  const int y = (client.Height() - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-  ::DrawIcon(dc.GetSafeHdc(), x, y, m_hIcon);
+  if (!toolframe::PaintIconWhileMinimised(*this, m_hIcon)) CXTPResizeDialog::OnPaint();
 }
 
 HCURSOR CRKDBConverterDlg::OnQueryDragIcon() { return m_hIcon; }

@@ -9,6 +9,7 @@
 // checked on the offscreen GUI in gui/ResManagerDialogTests.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <latch>
@@ -594,6 +595,80 @@ TEST(RMDialogTranslate, EveryChildWhoseTrimmedTextIsAKeyIsFoundInRecordsOfAnySiz
       EXPECT_EQ(control.nCtrlID, found ? 5000 + i : -1) << "child " << i;
       EXPECT_EQ(control.hWnd, found ? windows[static_cast<size_t>(i)] : nullptr) << "child " << i;
     }
+    DestroyWindow(parent);
+  }
+}
+
+// What a child's procedure answers WM_GETTEXT with, whatever text the
+// window keeps: a key, and a key behind more blanks than a short read takes.
+const char16_t kDialogDataAnsweredKey[] = u"#l_answered";
+std::u16string DialogDataLongAnswer() { return std::u16string(300, u' ') + kDialogDataAnsweredKey; }
+
+LRESULT CALLBACK DialogDataAnsweringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_GETTEXT && msg != WM_GETTEXTLENGTH) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  const std::u16string answer = GetWindowLongPtrW(hwnd, GWLP_USERDATA) ? DialogDataLongAnswer() : kDialogDataAnsweredKey;
+  if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(answer.size());
+  if (wParam == 0) return 0;
+  const size_t count = std::min<size_t>(answer.size(), wParam - 1);
+  std::copy_n(answer.data(), count, reinterpret_cast<char16_t*>(lParam));
+  reinterpret_cast<char16_t*>(lParam)[count] = u'\0';
+  return static_cast<LRESULT>(count);
+}
+
+// The text a window keeps, as the standard procedure answers it.
+std::u16string DialogDataKeptText(HWND hwnd) {
+  char16_t text[512] = {};
+  DefWindowProcW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+TEST(RMDialogTranslate, AChildWhoseProcedureAnswersItsTextIsTranslatedByThatAnswer) {
+  testsupport::ResourceFile file;
+  file.languages = testsupport::ResourceLanguages(2);
+  file.Set("dialog_table", "<dialog resid=\"VXRMDLG_ASKED\"><ctrl text=\"#l_answered\">" +
+                               testsupport::ResourceTexts("c", file.languages, "Answered") +
+                               "</ctrl><ctrl text=\"#l_kept\">" + testsupport::ResourceTexts("c", file.languages, "Kept") +
+                               "</ctrl></dialog>");
+  testsupport::TestFolder folder;
+  VXResManager manager;
+  CString error;
+  ASSERT_TRUE(manager.Load(file.WriteTo(folder, "asked.xml").c_str(), error, false)) << resourcetest::Utf8(error);
+  const std::u16string answered = u"Answered (en-us)";
+  const struct {
+    const char* what;
+    WNDPROC madeWith;
+    WNDPROC givenLater;
+    bool longAnswer;
+    const char16_t* kept;
+    std::u16string keptAfter;
+  } cases[] = {
+      {"the standard procedure", DefWindowProcW, nullptr, false, u"#l_kept", u"Kept (en-us)"},
+      {"a procedure of its own", DialogDataAnsweringProc, nullptr, false, u"#l_kept", answered},
+      {"a procedure given after it was made", DefWindowProcW, DialogDataAnsweringProc, false, u"#l_kept", answered},
+      {"a long answer", DialogDataAnsweringProc, nullptr, true, u"#l_kept", std::u16string(300, u' ') + answered},
+      {"the standard procedure given back", DialogDataAnsweringProc, DefWindowProcW, false, u"#l_kept",
+       u"Kept (en-us)"},
+  };
+  for (const auto& c : cases) {
+    const HWND parent = testsupport::MakeTestWindow(0, 0, 100, 100);
+    ASSERT_NE(parent, nullptr) << c.what;
+    const HWND child = testsupport::MakeTestWindow(0, 0, 10, 1, parent, c.madeWith, WS_CHILD | WS_VISIBLE);
+    ASSERT_NE(child, nullptr) << c.what;
+    SetWindowLongPtrW(child, GWLP_ID, 77);
+    SetWindowLongPtrW(child, GWLP_USERDATA, c.longAnswer ? 1 : 0);
+    SetWindowTextW(child, c.kept);
+    if (c.givenLater) SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(c.givenLater));
+    CWnd window;
+    window.Attach(parent);
+    VXRMDialogData data;
+    EXPECT_TRUE(manager.DialogTranslate(&window, u"VXRMDLG_ASKED", data)) << c.what;
+    window.Detach();
+    EXPECT_EQ(DialogDataKeptText(child), c.keptAfter) << c.what;
+    const bool askedKey = c.keptAfter != u"Kept (en-us)";
+    const Control& bound = data.ControlData().at(askedKey ? u"#l_answered" : u"#l_kept");
+    EXPECT_EQ(bound.nCtrlID, 77) << c.what;
+    EXPECT_EQ(bound.hWnd, child) << c.what;
+    EXPECT_EQ(data.ControlData().at(askedKey ? u"#l_kept" : u"#l_answered").hWnd, nullptr) << c.what;
     DestroyWindow(parent);
   }
 }

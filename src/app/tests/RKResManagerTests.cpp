@@ -19,6 +19,7 @@
 #include "gdi/XTPMarkup.h"
 #include "imaging/VXPIP.h"
 #include "src/app/RKResManager.h"
+#include "src/app/tests/TaskDialogTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
@@ -49,14 +50,6 @@ struct ResManagerShown {
   std::vector<int> buttons;  // of those asked about, the ones the dialog has
   bool verification = false;
 };
-
-std::string ResManagerText(HWND dialog, int id) {
-  char16_t text[512] = {};
-  HWND item = ::GetDlgItem(dialog, id);
-  if (!item) return "(none)";
-  const LRESULT n = ::SendMessageW(item, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text));
-  return plat::ToUtf8(std::u16string(text, static_cast<size_t>(n > 0 ? n : 0)));
-}
 
 // Looks at the task dialog inside its modal run, toggles the check box when
 // asked, and presses the button.
@@ -96,8 +89,8 @@ class ResManagerScript : public CWnd {
   void Look(HWND dialog) {
     seen.shown = true;
     seen.modal = CRKResManager::Instance()->IsModal();
-    seen.caption = ResManagerText(dialog, kTaskDialogMainInstructionId);
-    seen.content = ResManagerText(dialog, kTaskDialogContentId);
+    seen.caption = taskdialogtest::ItemText(dialog, kTaskDialogMainInstructionId);
+    seen.content = taskdialogtest::ItemText(dialog, kTaskDialogContentId);
     for (int id : ask)
       if (::GetDlgItem(dialog, id)) seen.buttons.push_back(id);
     seen.verification = ::GetDlgItem(dialog, kTaskDialogVerificationId) != nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in login manager on a test's own bus, for the tests of the sleep
-// inhibitor (posix/Gio.h).
+// inhibitor (posix/Gio.h), a BusServiceForTesting of its own.
+#include <memory>
 #include <string>
 
 namespace posix {
@@ -25,7 +26,7 @@ class LoginManagerForTesting {
   struct State;
 
  private:
-  State* m_state;
+  std::unique_ptr<State> m_state;
 };
 
 }  // namespace posix

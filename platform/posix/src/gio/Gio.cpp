@@ -69,8 +69,11 @@ std::string DefaultProgramFor(const std::string& name) {
   return out;
 }
 
-bool OpenWithDefaultApplication(const std::string& path, int& error) {
-  GAppInfo* app = GioDefaultApplicationFor(path);
+namespace {
+
+// Starts the application with the file or folder as its argument; the
+// caller's reference to the application is released.
+bool GioLaunchWith(GAppInfo* app, const std::string& path, int& error) {
   if (!app) {
     error = ENOEXEC;
     return false;
@@ -87,6 +90,76 @@ bool OpenWithDefaultApplication(const std::string& path, int& error) {
   if (err) g_error_free(err);
   if (!ok) error = ENOENT;
   return ok != FALSE;
+}
+
+}  // namespace
+
+bool OpenWithDefaultApplication(const std::string& path, int& error) {
+  return GioLaunchWith(GioDefaultApplicationFor(path), path, error);
+}
+
+bool OpenWebPageWithDefaultApplication(const std::string& url, int& error) {
+  gchar* scheme = g_uri_parse_scheme(url.c_str());
+  const bool web = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+  GAppInfo* app = web ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
+  g_free(scheme);
+  if (!web) {
+    error = EINVAL;
+    return false;
+  }
+  if (!app) {
+    error = ENOEXEC;
+    return false;
+  }
+  GList* uris = g_list_append(nullptr, const_cast<char*>(url.c_str()));
+  GError* err = nullptr;
+  const gboolean ok = g_app_info_launch_uris(app, uris, nullptr, &err);
+  g_list_free(uris);
+  g_object_unref(app);
+  if (err) g_error_free(err);
+  if (!ok) error = ENOENT;
+  return ok != FALSE;
+}
+
+bool OpenFolderWithDefaultApplication(const std::string& path, int& error) {
+  return GioLaunchWith(g_app_info_get_default_for_type("inode/directory", FALSE), path, error);
+}
+
+bool ShowItemInFileManager(const std::string& path, int timeoutMs, std::string& error) {
+  GError* err = nullptr;
+  // A connection of its own rather than GIO's shared one, which keeps the
+  // first bus it met for the life of the process.
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &err);
+  GDBusConnection* bus =
+      address == nullptr ? nullptr
+                         : g_dbus_connection_new_for_address_sync(
+                               address,
+                               static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                               nullptr, nullptr, &err);
+  g_free(address);
+  GVariant* reply = nullptr;
+  if (bus != nullptr) {
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &err);
+    if (uri != nullptr) {
+      const gchar* uris[] = {uri, nullptr};
+      reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                                          "org.freedesktop.FileManager1", "ShowItems",
+                                          g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                          timeoutMs, nullptr, &err);
+      g_free(uri);
+    }
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+  }
+  if (reply != nullptr) {
+    g_variant_unref(reply);
+    return true;
+  }
+  error = err ? err->message : "no file manager answered";
+  if (err) g_error_free(err);
+  return false;
 }
 
 std::vector<std::string> ContentTypeIconNames(const std::string& name, bool folder) {

@@ -6,23 +6,19 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "posix/BusServiceForTesting.h"
 
 namespace posix {
 
 struct LoginManagerForTesting::State {
-  GMainContext* context = nullptr;
-  GMainLoop* loop = nullptr;
-  GDBusConnection* bus = nullptr;
-  std::thread thread;
-  std::atomic<bool> ready{false};
   mutable std::mutex lock;
   std::vector<int> held;  // our ends of the pipes handed out
   std::string lastRequest;
+  std::unique_ptr<BusServiceForTesting> service;  // last: it goes first, with its thread
 };
 
 namespace {
@@ -33,9 +29,8 @@ constexpr const char* kLoginManagerXml =
     "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='h' direction='out'/></method>"
     "</interface></node>";
 
-void LoginManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer user) {
-  auto* state = static_cast<LoginManagerForTesting::State*>(user);
+void LoginManagerCall(LoginManagerForTesting::State& state, const char* method, GVariant* parameters,
+                      GDBusMethodInvocation* invocation) {
   const gchar *what = nullptr, *who = nullptr, *why = nullptr, *mode = nullptr;
   int ends[2];
   if (g_strcmp0(method, "Inhibit") != 0 || ::pipe2(ends, O_CLOEXEC) != 0) {
@@ -47,9 +42,9 @@ void LoginManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*
   const gint index = g_unix_fd_list_append(fds, ends[1], nullptr);
   ::close(ends[1]);
   {
-    std::lock_guard<std::mutex> guard(state->lock);
-    state->held.push_back(ends[0]);
-    state->lastRequest = std::string(what) + " " + mode;
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.held.push_back(ends[0]);
+    state.lastRequest = std::string(what) + " " + mode;
   }
   g_dbus_method_invocation_return_value_with_unix_fd_list(invocation, g_variant_new("(h)", index), fds);
   g_object_unref(fds);
@@ -58,63 +53,21 @@ void LoginManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*
 }  // namespace
 
 LoginManagerForTesting::LoginManagerForTesting(const std::string& address) : m_state(new State) {
-  m_state->context = g_main_context_new();
-  m_state->loop = g_main_loop_new(m_state->context, FALSE);
-  m_state->thread = std::thread([this, address] {
-    State& s = *m_state;
-    g_main_context_push_thread_default(s.context);
-    s.bus = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    if (s.bus != nullptr) {
-      g_dbus_connection_set_exit_on_close(s.bus, FALSE);
-      GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kLoginManagerXml, nullptr);
-      static const GDBusInterfaceVTable vtable = {&LoginManagerCall, nullptr, nullptr, {}};
-      g_dbus_connection_register_object(s.bus, "/org/freedesktop/login1", node->interfaces[0], &vtable, &s, nullptr,
-                                        nullptr);
-      g_dbus_node_info_unref(node);
-      GVariant* owned =
-          g_dbus_connection_call_sync(s.bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                      "RequestName", g_variant_new("(su)", "org.freedesktop.login1", 4u),
-                                      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-      if (owned != nullptr) {
-        guint32 answer = 0;
-        g_variant_get(owned, "(u)", &answer);
-        g_variant_unref(owned);
-        s.ready = answer == 1;
-      }
-    }
-    g_main_loop_run(s.loop);
-    if (s.bus != nullptr) {
-      g_dbus_connection_close_sync(s.bus, nullptr, nullptr);
-      g_object_unref(s.bus);
-    }
-    g_main_context_pop_thread_default(s.context);
-  });
+  State* state = m_state.get();
+  m_state->service = std::make_unique<BusServiceForTesting>(
+      address, "org.freedesktop.login1", "/org/freedesktop/login1", kLoginManagerXml,
+      [state](const char* method, void* parameters, void* invocation) {
+        LoginManagerCall(*state, method, static_cast<GVariant*>(parameters),
+                         static_cast<GDBusMethodInvocation*>(invocation));
+      });
 }
 
 LoginManagerForTesting::~LoginManagerForTesting() {
-  // Quitting from the loop's own context: the loop may not be running yet.
-  GSource* quit = g_idle_source_new();
-  g_source_set_callback(
-      quit,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      m_state->loop, nullptr);
-  g_source_attach(quit, m_state->context);
-  g_source_unref(quit);
-  m_state->thread.join();
+  m_state->service.reset();
   for (const int fd : m_state->held) ::close(fd);
-  g_main_loop_unref(m_state->loop);
-  g_main_context_unref(m_state->context);
-  delete m_state;
 }
 
-bool LoginManagerForTesting::Ready() const { return m_state->ready.load(); }
+bool LoginManagerForTesting::Ready() const { return m_state->service->Ready(); }
 
 int LoginManagerForTesting::Taken() const {
   std::lock_guard<std::mutex> guard(m_state->lock);

@@ -316,6 +316,13 @@ class UIP_API CWnd : public CCmdTarget {
   CMenu* GetSystemMenu(BOOL bRevert) const;
   // ----
 
+  // ---- its place on top and its flashing, over the calls of the same
+  // names (ui/WinUser.h). Timers stay the calls on the handle: code of the
+  // window classes calls SetTimer(m_hWnd, ...) as it stands.
+  void BringWindowToTop();
+  BOOL FlashWindow(BOOL bInvert);
+  // ----
+
   // ---- notifications and their reflection
   // The current message (a control's notification to this parent) handed to
   // the control's CWnd: TRUE when it answered (the answer in *pResult).

@@ -220,3 +220,30 @@ typedef struct tagINITCOMMONCONTROLSEX {
 } INITCOMMONCONTROLSEX, *LPINITCOMMONCONTROLSEX;
 UIP_API BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 // ----
+
+// ---- the link control ("SysLink"): a text whose parts between <a> and </a>
+// (with href and id attributes in double quotes, or none) are links. It
+// shows the text without its markup, keeps the markup as its window text
+// and tells its parent NM_CLICK through WM_NOTIFY with an NMLINK naming the
+// link clicked (index, id and href). The link's place in the laid-out text
+// is the widget's; a click on the control's window hits its first link.
+#define WC_LINK u"SysLink"
+#define MAX_LINKID_TEXT 48
+#define L_MAX_URL_LENGTH (2048 + 32 + sizeof("://"))
+#define LIF_ITEMINDEX 0x00000001
+#define LIF_STATE 0x00000002
+#define LIF_ITEMID 0x00000004
+#define LIF_URL 0x00000008
+typedef struct tagLITEM {
+  UINT mask;
+  int iLink;
+  UINT state;
+  UINT stateMask;
+  WCHAR szID[MAX_LINKID_TEXT];
+  WCHAR szUrl[L_MAX_URL_LENGTH];
+} LITEM, *PLITEM;
+typedef struct tagNMLINK {
+  NMHDR hdr;
+  LITEM item;
+} NMLINK, *PNMLINK;
+// ----

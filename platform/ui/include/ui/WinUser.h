@@ -507,6 +507,15 @@ UIP_API BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl);
 // Asks the desktop to draw the user's attention to the window (the urgency
 // hint); FLASHW_STOP asks nothing. Returns whether the window was active.
 UIP_API BOOL FlashWindowEx(PFLASHWINFO pfwi);
+// One flash: bInvert asks for the desktop's attention as FlashWindowEx does
+// (the caption, once), FALSE takes nothing back (an urgency hint ends when
+// the window is activated). Returns whether the window was active.
+UIP_API BOOL FlashWindow(HWND hWnd, BOOL bInvert);
+namespace plat::ui {
+// How many times FlashWindow was called in this process, for tests of
+// windows that flash.
+UIP_API unsigned WindowFlashesForTesting();
+}  // namespace plat::ui
 // Shows (or with AW_HIDE hides) the window at once: there is no animation.
 UIP_API BOOL AnimateWindow(HWND hWnd, DWORD dwTime, DWORD dwFlags);
 // The opacity of a WS_EX_LAYERED top-level window (LWA_ALPHA); a colour key

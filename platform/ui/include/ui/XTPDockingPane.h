@@ -212,6 +212,10 @@ class UIP_API CXTPDockingPane : public CXTPDockingPaneBase {
   void Select();
   // Shows it and gives its window the keyboard focus.
   void SetFocus();
+  // What the pane takes: bit 1 its window, bit 2 the caption's actions
+  // (3 both, 0 none); a disabled pane's window is disabled too.
+  void SetEnabled(int nEnabled);
+  int GetEnabled() const { return m_nEnabled; }
   void SetOptions(DWORD dwOptions) { m_dwOptions = dwOptions; }
   DWORD GetOptions() const { return m_dwOptions; }
   void SetMinTrackSize(CSize sz) { m_szMin = sz; }
@@ -240,6 +244,7 @@ class UIP_API CXTPDockingPane : public CXTPDockingPaneBase {
   HWND m_hChild = nullptr;
   BOOL m_bClosed = FALSE;
   DWORD m_dwOptions = 0;
+  int m_nEnabled = 3;
   CSize m_szMin{0, 0};
   CSize m_szMax{32000, 32000};
   // Its size when docked (width beside the client, height above or below).
@@ -460,6 +465,8 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   void SetThemedFloatingFrames(BOOL bThemed) { m_bThemedFloatingFrames = bThemed; }
   void EnableKeyboardNavigate(DWORD options = 1) { m_dwKeyboardNavigate = options; }
   void SetAnimationDelay(double dAnimationDelay, int nAnimationDuration, int nAnimationInterval);
+  int GetAnimationDuration() const { return m_nAnimationDuration; }
+  int GetAnimationInterval() const { return m_nAnimationInterval; }
   // The options every pane made from now on starts with.
   void SetDefaultPaneOptions(DWORD dwOptions) { m_dwDefaultPaneOptions = dwOptions; }
   DWORD GetDefaultPaneOptions() const { return m_dwDefaultPaneOptions; }

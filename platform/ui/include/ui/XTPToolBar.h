@@ -104,6 +104,11 @@ class UIP_API CXTPControl : public CCmdTarget {
   void SetTooltip(LPCWSTR lpszTooltip) { m_strTooltip = lpszTooltip ? lpszTooltip : u""; }
   CString GetDescription() const { return m_strDescription; }
   void SetDescriptionText(LPCWSTR lpszDescription) { m_strDescription = lpszDescription ? lpszDescription : u""; }
+  // The shortcut's text a menu item shows, and the key tip of the control.
+  CString GetShortcutText() const { return m_strShortcutText; }
+  void SetShortcutText(LPCWSTR lpszShortcutText) { m_strShortcutText = lpszShortcutText ? lpszShortcutText : u""; }
+  CString GetKeyboardTip() const { return m_strKeyboardTip; }
+  void SetKeyboardTip(LPCWSTR lpszKeyboardTip) { m_strKeyboardTip = lpszKeyboardTip ? lpszKeyboardTip : u""; }
   XTPButtonStyle GetStyle() const { return m_style; }
   void SetStyle(XTPButtonStyle style);
   DWORD GetFlags() const { return m_dwFlags; }
@@ -142,6 +147,10 @@ class UIP_API CXTPControl : public CCmdTarget {
   void SetRect(const CRect& rc) { m_rcControl = rc; }
   // The update handler's target ran (the bar's idle update).
   virtual void OnUpdateCmdUI(CCmdTarget* pTarget);
+  // The bar that holds the control lays it out: a pop-up bar each time
+  // before it opens (CXTPPopupBar::CalcDynamicSize). A control may then
+  // change the controls after it in its bar.
+  virtual void OnCalcDynamicSize(DWORD dwMode) { (void)dwMode; }
   // ----
 
  protected:
@@ -158,6 +167,8 @@ class UIP_API CXTPControl : public CCmdTarget {
   CString m_strCaption;
   CString m_strTooltip;
   CString m_strDescription;
+  CString m_strShortcutText;
+  CString m_strKeyboardTip;
   XTPButtonStyle m_style = xtpButtonAutomatic;
   DWORD m_dwFlags = 0;
   BOOL m_bVisible = TRUE;
@@ -450,6 +461,9 @@ class UIP_API CXTPPopupBar : public CCmdTarget {
   CXTPControlPopup* GetControlPopup() const { return m_pControlPopup; }
   CSize GetIconSize() const { return m_szIcon; }
   void SetIconSize(CSize size) { m_szIcon = size; }
+  // Each control's OnCalcDynamicSize in order, the controls it adds after
+  // itself included; runs as the pop-up opens.
+  void CalcDynamicSize();
 
  private:
   std::unique_ptr<CXTPControls> m_pControls;

@@ -314,6 +314,10 @@ CXTPPopupBar::CXTPPopupBar(CXTPControlPopup* pControlPopup)
 
 CXTPPopupBar::~CXTPPopupBar() = default;
 
+void CXTPPopupBar::CalcDynamicSize() {
+  for (int i = 0; i < m_pControls->GetCount(); ++i) m_pControls->GetAt(i)->OnCalcDynamicSize(0);
+}
+
 CXTPControlPopup::CXTPControlPopup() : CXTPControl(xtpControlPopup), m_pPopupBar(std::make_unique<CXTPPopupBar>(this)) {}
 
 CXTPControlPopup::~CXTPControlPopup() = default;
@@ -372,9 +376,11 @@ void CommandBarFillMenu(CMenu* menu, CXTPControls* controls) {
     first = false;
     const UINT state = (control->GetEnabled() ? MF_ENABLED : MF_GRAYED) | (control->GetChecked() ? MF_CHECKED : 0);
     auto* popup = dynamic_cast<CXTPControlPopup*>(control);
-    if (popup && control->GetType() == xtpControlPopup) {
+    // In a menu a button with a drop-down opens its pop-up as a sub-menu.
+    if (popup && (control->GetType() == xtpControlPopup || popup->GetCommandBar()->GetControls()->GetCount() > 0)) {
       auto sub = std::make_unique<CMenu>();
       if (!sub->CreatePopupMenu()) continue;
+      popup->GetCommandBar()->CalcDynamicSize();
       CommandBarFillMenu(sub.get(), popup->GetCommandBar()->GetControls());
       menu->AppendMenu(MF_POPUP | state, reinterpret_cast<UINT_PTR>(sub->GetSafeHmenu()), control->GetCaption().GetString());
       // The pop-up menu owns its sub-menus' handles once appended.
@@ -396,6 +402,7 @@ UINT CXTPControlPopup::OpenPopup() {
   if (!::IsWindow(site->GetSafeHwnd())) return 0;
   CMenu menu;
   if (!menu.CreatePopupMenu()) return 0;
+  m_pPopupBar->CalcDynamicSize();
   CommandBarFillMenu(&menu, m_pPopupBar->GetControls());
   CRect at = m_rcControl;
   bar->ClientToScreen(&at);

@@ -133,6 +133,8 @@ void CXTPControl::CopyTo(CXTPControl* pControl) const {
   pControl->m_strCaption = m_strCaption;
   pControl->m_strTooltip = m_strTooltip;
   pControl->m_strDescription = m_strDescription;
+  pControl->m_strShortcutText = m_strShortcutText;
+  pControl->m_strKeyboardTip = m_strKeyboardTip;
   pControl->m_style = m_style;
   pControl->m_dwFlags = m_dwFlags;
   pControl->m_bVisible = m_bVisible;

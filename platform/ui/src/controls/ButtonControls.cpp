@@ -2,8 +2,11 @@
 // radio buttons and group boxes keep their check and push state, click on
 // the left button's release inside them or on the space bar's, and tell
 // their parent BN_CLICKED; statics keep their text or image and, with
-// SS_NOTIFY, tell STN_CLICKED. Owner-drawn ones ask their parent to draw
+// SS_NOTIFY, tell STN_CLICKED; the link control ("SysLink") is a static
+// that shows its text without the link markup and tells its parent NM_CLICK.
+// Owner-drawn ones ask their parent to draw
 // them (WM_DRAWITEM) when they paint; the others are drawn by their widget.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "controls/ControlViews.h"
 #include "gdi/WindowPaint.h"
 #include "ui/AfxCtrls.h"
+#include "ui/CommonCtrls.h"
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
@@ -320,6 +324,103 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+// ---- the link control: a static that shows its text without the link
+// markup, keeps the markup as its window text and tells its parent a click
+struct LinkControlLink {
+  std::u16string id, href;
+};
+struct LinkControlState {
+  std::u16string markup;
+  std::vector<LinkControlLink> links;
+};
+const char kLinkControlKey = 0;
+
+std::shared_ptr<LinkControlState> LinkControlOf(HWND hwnd) {
+  return std::static_pointer_cast<LinkControlState>(plat::ui::GetWindowAttachment(hwnd, &kLinkControlKey));
+}
+
+// The value of name="..." inside a tag's attributes; empty when absent.
+std::u16string LinkControlAttribute(const std::u16string& tag, const std::u16string& name) {
+  const size_t at = tag.find(name + u"=\"");
+  if (at == std::u16string::npos) return {};
+  const size_t begin = at + name.size() + 2;
+  const size_t end = tag.find(u'"', begin);
+  return end == std::u16string::npos ? std::u16string() : tag.substr(begin, end - begin);
+}
+
+// The text as it shows (the tags <a ...> and </a> taken out) and its links.
+std::u16string LinkControlParse(const std::u16string& markup, std::vector<LinkControlLink>* links) {
+  std::u16string shown;
+  links->clear();
+  for (size_t i = 0; i < markup.size();) {
+    const bool opens = markup.compare(i, 2, u"<a") == 0 && i + 2 < markup.size() &&
+                       (markup[i + 2] == u'>' || markup[i + 2] == u' ');
+    const bool closes = markup.compare(i, 4, u"</a>") == 0;
+    const size_t end = (opens || closes) ? markup.find(u'>', i) : std::u16string::npos;
+    if (end == std::u16string::npos) {
+      shown.push_back(markup[i++]);
+      continue;
+    }
+    if (opens) {
+      const std::u16string tag = markup.substr(i, end - i);
+      links->push_back({LinkControlAttribute(tag, u"id"), LinkControlAttribute(tag, u"href")});
+    }
+    i = end + 1;
+  }
+  return shown;
+}
+
+void LinkControlCopy(WCHAR* target, size_t capacity, const std::u16string& text) {
+  const size_t n = std::min(text.size(), capacity - 1);
+  std::copy_n(text.data(), n, target);
+  target[n] = u'\0';
+}
+
+void LinkControlNotifyClick(HWND hwnd, const LinkControlState& s, int index) {
+  auto link = std::make_unique<NMLINK>();
+  link->hdr.hwndFrom = hwnd;
+  link->hdr.idFrom = static_cast<UINT_PTR>(::GetWindowLongPtrW(hwnd, GWLP_ID));
+  link->hdr.code = NM_CLICK;
+  link->item.mask = LIF_ITEMINDEX | LIF_ITEMID | LIF_URL;
+  link->item.iLink = index;
+  LinkControlCopy(link->item.szID, MAX_LINKID_TEXT, s.links[index].id);
+  LinkControlCopy(link->item.szUrl, L_MAX_URL_LENGTH, s.links[index].href);
+  ::SendMessageW(::GetParent(hwnd), WM_NOTIFY, link->hdr.idFrom, reinterpret_cast<LPARAM>(link.get()));
+}
+
+LRESULT CALLBACK LinkControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto created = std::make_shared<LinkControlState>();
+    created->markup = ControlCreateText(lParam);
+    const std::u16string shown = LinkControlParse(created->markup, &created->links);
+    if (!plat::ui::SetWindowAttachment(hwnd, &kLinkControlKey, created)) return FALSE;
+    CREATESTRUCTW create = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    create.lpszName = shown.c_str();
+    return StaticProc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(&create));
+  }
+  auto state = LinkControlOf(hwnd);
+  if (!state) return StaticProc(hwnd, msg, wParam, lParam);
+  LinkControlState& s = *state;
+  switch (msg) {
+    case WM_SETTEXT: {
+      s.markup = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+      const std::u16string shown = LinkControlParse(s.markup, &s.links);
+      return StaticProc(hwnd, msg, wParam, reinterpret_cast<LPARAM>(shown.c_str()));
+    }
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+      return ControlTextMessage(hwnd, s.markup, msg, wParam, lParam);
+    case WM_LBUTTONUP:
+      if (!s.links.empty()) LinkControlNotifyClick(hwnd, s, 0);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    default:
+      return StaticProc(hwnd, msg, wParam, lParam);
+  }
+}
+// ----
+
 }  // namespace
 
 void RegisterButtonClasses() {
@@ -332,6 +433,9 @@ void RegisterButtonClasses() {
     RegisterClassW(&wc);
     wc.lpfnWndProc = StaticProc;
     wc.lpszClassName = kStaticClass;
+    RegisterClassW(&wc);
+    wc.lpfnWndProc = LinkControlProc;
+    wc.lpszClassName = WC_LINK;
     RegisterClassW(&wc);
   });
 }

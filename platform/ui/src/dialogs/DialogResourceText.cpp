@@ -94,6 +94,18 @@ std::string ResourceTextUpper(std::string s) {
 
 // ---- tokens
 
+// What \r, \n, \t and \\ stand for inside a text; 0 for any other letter
+// after a backslash, which then stays as written.
+char ResourceTextEscape(char c) {
+  switch (c) {
+    case 'r': return '\r';
+    case 'n': return '\n';
+    case 't': return '\t';
+    case '\\': return '\\';
+    default: return 0;
+  }
+}
+
 struct ResourceTextToken {
   enum Kind { kWord, kString, kComma, kBar } kind;
   std::string text;
@@ -121,6 +133,8 @@ bool ResourceTextTokens(const std::string& line, std::vector<ResourceTextToken>*
         } else if (line[i] == '"') {
           ++i;
           break;
+        } else if (line[i] == '\\' && i + 1 < line.size() && ResourceTextEscape(line[i + 1])) {
+          text.push_back(ResourceTextEscape(line[++i]));
         } else {
           text.push_back(line[i]);
         }

@@ -87,6 +87,11 @@ void CXTPDockingPane::ParkChild(CWnd* pParent) {
   child->SetParent(pParent);
 }
 
+void CXTPDockingPane::SetEnabled(int nEnabled) {
+  m_nEnabled = nEnabled;
+  if (CWnd* child = LiveChild()) child->EnableWindow((nEnabled & 1) ? TRUE : FALSE);
+}
+
 void CXTPDockingPane::Attach(CWnd* pWnd) {
   if (pWnd == m_pChild) return;
   if (CWnd* old = LiveChild()) old->ShowWindow(SW_HIDE);

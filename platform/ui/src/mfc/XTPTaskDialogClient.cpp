@@ -9,6 +9,7 @@
 #include "gdi/ShellIcons.h"
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
+#include "ui/AfxCtrls.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinCtrls.h"

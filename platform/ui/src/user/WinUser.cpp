@@ -471,6 +471,14 @@ LRESULT KeepOwnWindowText(HWND hwnd, LPCWSTR text) {
   return window ? KeepOwnWindowText(*window, text) : FALSE;
 }
 
+// A text as WM_GETTEXT answers it: at most size - 1 units and a NUL.
+LRESULT CopyWindowTitle(const std::u16string& title, LPWSTR buffer, WPARAM size) {
+  const size_t count = std::min<size_t>(title.size(), size - 1);
+  std::copy_n(title.data(), count, buffer);
+  buffer[count] = u'\0';
+  return static_cast<LRESULT>(count);
+}
+
 LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC proc = nullptr;
   if (const Window* own = OwnWindow(hwnd)) {
@@ -730,6 +738,11 @@ bool SendCore(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
     const WNDPROC proc = own->proc;
     if (keepText)
       *result = KeepOwnWindowText(*own, reinterpret_cast<LPCWSTR>(lParam));
+    else if (message == WM_GETTEXT && (!proc || proc == DefWindowProcW))
+      // The standard procedure's answer without its dispatch: a dialog's
+      // translation reads the text of every child. A procedure of its own
+      // answers for itself.
+      *result = lParam && wParam ? CopyWindowTitle(own->title, reinterpret_cast<LPWSTR>(lParam), wParam) : 0;
     else
       *result = proc ? proc(hwnd, message, wParam, lParam) : DefWindowProcW(hwnd, message, wParam, lParam);
     return true;
@@ -1992,13 +2005,6 @@ LRESULT KeepWindowText(HWND hwnd, LPCWSTR text) {
                                                                                                           : FALSE;
 }
 
-LRESULT CopyWindowTitle(const std::u16string& title, LPWSTR buffer, WPARAM size) {
-  const size_t count = std::min<size_t>(title.size(), size - 1);
-  std::copy_n(title.data(), count, buffer);
-  buffer[count] = u'\0';
-  return static_cast<LRESULT>(count);
-}
-
 // The owner reads its window's text without the lock, any other thread under it.
 LRESULT CopyWindowText(HWND hwnd, LPWSTR buffer, WPARAM size) {
   if (!buffer || size == 0) return 0;
@@ -2101,23 +2107,55 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
   return nullptr;
 }
 
-bool plat::ui::GetChildWindowIds(HWND hWnd, std::vector<ChildWindowId>* children) {
-  children->clear();
-  Registry& reg = Reg();
-  std::lock_guard<std::mutex> guard(reg.lock);
+namespace {
+// The window's children (null when it has none); false with
+// ERROR_INVALID_WINDOW_HANDLE for a dead window. Registry lock held.
+bool ChildStackLocked(Registry& reg, HWND hWnd, const std::vector<HWND>** stack) {
+  *stack = nullptr;
   if (!FindWindowLocked(reg, hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
-  const auto stack = reg.stacks.find(hWnd);
-  if (stack == reg.stacks.end()) return true;
-  children->reserve(stack->second.size());
+  const auto found = reg.stacks.find(hWnd);
+  if (found != reg.stacks.end()) *stack = &found->second;
+  return true;
+}
+}  // namespace
+
+bool plat::ui::GetChildWindowIds(HWND hWnd, std::vector<ChildWindowId>* children) {
+  children->clear();
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  const std::vector<HWND>* stack = nullptr;
+  if (!ChildStackLocked(reg, hWnd, &stack)) return false;
+  if (!stack) return true;
+  children->reserve(stack->size());
   // Most children are the calling thread's: found in its own index first.
-  for (HWND child : stack->second) {
+  for (HWND child : *stack) {
     const Window* window = OwnWindow(child);
     if (!window) window = FindWindowLocked(reg, child);
     if (window) children->push_back(ChildWindowId{child, window->id});
   }
+  return true;
+}
+
+bool plat::ui::GetChildWindows(HWND hWnd, std::vector<HWND>* children) {
+  children->clear();
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  const std::vector<HWND>* stack = nullptr;
+  if (!ChildStackLocked(reg, hWnd, &stack)) return false;
+  if (stack) children->assign(stack->begin(), stack->end());
+  return true;
+}
+
+bool plat::ui::PeekOwnWindowText(HWND hWnd, std::u16string_view* text, LONG_PTR* id) {
+  const Window* own = OwnWindow(hWnd);
+  if (!own) return false;
+  const WNDPROC proc = own->proc;
+  if (proc && proc != DefWindowProcW) return false;
+  *text = own->title;
+  if (id) *id = own->id;
   return true;
 }
 
@@ -2261,6 +2299,18 @@ BOOL FlashWindowEx(PFLASHWINFO pfwi) {
     if (GuiHost* host = ScreenHostOf(*window)) host->WindowFlashed(pfwi->hwnd);
   return wasActive;
 }
+
+namespace {
+std::atomic<unsigned> g_winUserFlashes{0};
+}  // namespace
+
+BOOL FlashWindow(HWND hWnd, BOOL bInvert) {
+  g_winUserFlashes.fetch_add(1);
+  FLASHWINFO flash{sizeof(FLASHWINFO), hWnd, bInvert ? static_cast<DWORD>(FLASHW_CAPTION) : FLASHW_STOP, 1, 0};
+  return FlashWindowEx(&flash);
+}
+
+unsigned plat::ui::WindowFlashesForTesting() { return g_winUserFlashes.load(); }
 
 BOOL AnimateWindow(HWND hWnd, DWORD, DWORD dwFlags) {
   if (!ValidWindow(hWnd)) return FALSE;

@@ -174,6 +174,35 @@ TEST(DialogResourceCompiler, TextFormCompilesToTheBuildersBytes) {
   EXPECT_EQ(dialogs[0].bytes, expected.Bytes());
 }
 
+// Line breaks, tabs and backslashes are written as escapes inside texts; a
+// backslash before another letter stays, so paths keep theirs.
+TEST(DialogResourceCompiler, TextsTakeEscapesOfLineBreaksTabsAndBackslashes) {
+  struct Case {
+    const char* written;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"Line one.\\r\\nLine two.", u"Line one.\r\nLine two."},
+      {"a\\tb\\\\c", u"a\tb\\c"},
+      {"C:\\Temp\\x", u"C:\\Temp\\x"},
+      {"ends in \\", u"ends in \\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string text = std::string("DIALOG 7, 0, 0, 100, 50\nBEGIN\n  CONTROL \"") + c.written +
+                             "\", 5, STATIC, SS_LEFT, 0, 0, 90, 20\nEND\n";
+    std::vector<plat::ui::detail::DialogResource> dialogs;
+    std::vector<plat::ui::detail::DialogResourceError> errors;
+    ASSERT_TRUE(plat::ui::detail::CompileDialogResources(text, "x.dlg", {}, &dialogs, &errors))
+        << (errors.empty() ? "" : errors[0].Text());
+    ASSERT_EQ(dialogs.size(), 1u);
+    plat::ui::DialogTemplateContents t;
+    ASSERT_TRUE(plat::ui::ReadDialogTemplate(dialogs[0].bytes.data(), dialogs[0].bytes.size(), &t));
+    ASSERT_EQ(t.controls.size(), 1u);
+    EXPECT_EQ(t.controls[0].title, DialogName::Text(c.text));
+  }
+}
+
 // Each fault fails the file with the file's name and the fault's line.
 TEST(DialogResourceCompiler, ErrorsNameTheFileAndTheLine) {
   const std::string head = "DIALOG 1, 0, 0, 100, 50\nBEGIN\n";  // lines 1 and 2

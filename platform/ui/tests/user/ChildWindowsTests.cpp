@@ -1,8 +1,9 @@
-// A window's children read at one look (GetChildWindowIds), and the calls a
+// A window's children read at one look (GetChildWindowIds, GetChildWindows), and the calls a
 // thread makes on its own windows without the registry lock: their ids,
 // fields and texts found through the thread's own index of them, through
 // many windows made and destroyed, while other threads write the same
-// fields, keep texts through the owner and make children under its windows.
+// fields, keep texts through the owner and make children under its windows;
+// a standard window's text read in place, any other procedure asked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,15 @@ std::vector<std::pair<HWND, LONG_PTR>> ChildWindowsWalked(HWND parent) {
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     walked.emplace_back(child, GetWindowLongPtrW(child, GWLP_ID));
   return walked;
+}
+
+// What GetChildWindows gives, with each handle's id read afterwards.
+std::vector<std::pair<HWND, LONG_PTR>> ChildWindowsListed(HWND parent) {
+  std::vector<HWND> children{nullptr};  // what was there goes
+  EXPECT_TRUE(plat::ui::GetChildWindows(parent, &children));
+  std::vector<std::pair<HWND, LONG_PTR>> listed;
+  for (HWND child : children) listed.emplace_back(child, GetWindowLongPtrW(child, GWLP_ID));
+  return listed;
 }
 
 std::vector<std::pair<HWND, LONG_PTR>> ChildWindowsLooked(HWND parent) {
@@ -102,6 +112,7 @@ TEST(ChildWindows, TheChildrenComeInZOrderWithTheirIdsAsGetWindowWalksThem) {
   for (const Stage& stage : stages) {
     stage.change(children);
     EXPECT_EQ(ChildWindowsLooked(parent), ChildWindowsWalked(parent)) << stage.what;
+    EXPECT_EQ(ChildWindowsListed(parent), ChildWindowsWalked(parent)) << stage.what;
   }
   EXPECT_EQ(ChildWindowsLooked(parent).size(), 4u);
   EXPECT_TRUE(ChildWindowsLooked(children[2]).empty());
@@ -111,6 +122,11 @@ TEST(ChildWindows, TheChildrenComeInZOrderWithTheirIdsAsGetWindowWalksThem) {
   EXPECT_FALSE(plat::ui::GetChildWindowIds(parent, &gone));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
   EXPECT_TRUE(gone.empty());
+  std::vector<HWND> goneHandles{parent};
+  SetLastError(0);
+  EXPECT_FALSE(plat::ui::GetChildWindows(parent, &goneHandles));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_TRUE(goneHandles.empty());
 }
 
 TEST(OwnWindows, EveryLivingWindowIsFoundThroughManyMadeAndDestroyed) {
@@ -203,6 +219,66 @@ TEST(OwnWindows, ATextKeptFromAnotherThreadIsKeptOnTheOwnersThread) {
   EXPECT_EQ(seen.text, u"From the worker");
   EXPECT_EQ(seen.length, 15);
   EXPECT_EQ(seen.keptWhenGone, FALSE);
+}
+
+// Answers WM_GETTEXT itself, whatever text the window keeps.
+LRESULT CALLBACK ChildWindowsAnsweringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg != WM_GETTEXT || wParam < 7) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  std::copy_n(u"Answer", 7, reinterpret_cast<char16_t*>(lParam));
+  return 6;
+}
+
+TEST(OwnWindows, AStandardWindowsTextIsReadInPlaceAndAnyOtherProcedureIsAsked) {
+  // What WM_GETTEXT answers, and whether the text is read in place, for a
+  // window of the standard procedure, of one of its own, given another
+  // procedure after it was made and given the standard one back; and the
+  // short buffers the standard answer fills.
+  const HWND standard = testsupport::MakeTestWindow(0, 0, 1, 1);
+  const HWND own = testsupport::MakeTestWindow(0, 0, 1, 1, nullptr, ChildWindowsAnsweringProc);
+  ASSERT_NE(standard, nullptr);
+  ASSERT_NE(own, nullptr);
+  SetWindowTextW(standard, u"Kept");
+  SetWindowTextW(own, u"Kept");
+  SetWindowLongPtrW(standard, GWLP_ID, 41);
+  SetWindowLongPtrW(own, GWLP_ID, 42);
+  // The text read in place with the window's id behind it.
+  auto peeked = [](HWND hwnd) -> std::u16string {
+    std::u16string_view text = u"untouched";
+    LONG_PTR id = 0;
+    if (!plat::ui::PeekOwnWindowText(hwnd, &text, &id)) return u"(asked)";
+    const std::string digits = " #" + std::to_string(id);
+    return std::u16string(text) + std::u16string(digits.begin(), digits.end());
+  };
+  auto give = [](HWND hwnd, WNDPROC proc) { SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)); };
+  const struct {
+    const char* what;
+    HWND hwnd;
+    void (*change)(HWND, WNDPROC);
+    WNDPROC proc;
+    const char16_t* shown;
+    const char16_t* peek;
+  } stages[] = {
+      {"the standard procedure", standard, nullptr, nullptr, u"Kept", u"Kept #41"},
+      {"a procedure of its own", own, nullptr, nullptr, u"Answer", u"(asked)"},
+      {"another procedure given", standard, give, ChildWindowsAnsweringProc, u"Answer", u"(asked)"},
+      {"the standard procedure given back", standard, give, DefWindowProcW, u"Kept", u"Kept #41"},
+  };
+  for (const auto& stage : stages) {
+    if (stage.change) stage.change(stage.hwnd, stage.proc);
+    EXPECT_EQ(ChildWindowsShown(stage.hwnd), stage.shown) << stage.what;
+    EXPECT_EQ(peeked(stage.hwnd), stage.peek) << stage.what;
+  }
+  char16_t buffer[4] = {u'x', u'x', u'x', u'x'};
+  EXPECT_EQ(SendMessageW(standard, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 0);
+  EXPECT_EQ(buffer[0], u'x');
+  EXPECT_EQ(SendMessageW(standard, WM_GETTEXT, 4, 0), 0);
+  EXPECT_EQ(SendMessageW(standard, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer)), 2);
+  EXPECT_EQ(std::u16string(buffer), u"Ke");
+  // Another thread's window is asked, and so is a window that is gone.
+  EXPECT_EQ(std::async(std::launch::async, [&] { return peeked(standard); }).get(), u"(asked)");
+  DestroyWindow(standard);
+  DestroyWindow(own);
+  EXPECT_EQ(peeked(standard), u"(asked)");
 }
 
 class OwnWindowsThreads : public ::testing::Test {};

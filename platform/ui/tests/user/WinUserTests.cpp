@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testsupport/Eventually.h"
+#include "testsupport/TestWindow.h"
 #include "testsupport/WaitLimit.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
@@ -674,6 +675,17 @@ TEST_F(WindowCoreThreads, ChildrenAreReadOnTheirThreadWhileAnotherThreadChangesT
   EXPECT_EQ(walked, children);
   for (int i = 0; i < kChildren; ++i) EXPECT_EQ(GetWindowLongPtrW(children[static_cast<size_t>(i)], GWLP_ID), 100 + i);
   DestroyWindow(parent);
+}
+
+// Windows that flash are tested by the count of their flashes.
+TEST(WinUser, FlashingAWindowIsCountedEitherWay) {
+  HWND window = testsupport::MakeTestWindow(0, 0, 100, 100);
+  ASSERT_NE(window, nullptr);
+  const unsigned before = plat::ui::WindowFlashesForTesting();
+  FlashWindow(window, TRUE);
+  FlashWindow(window, FALSE);
+  EXPECT_EQ(plat::ui::WindowFlashesForTesting(), before + 2);
+  DestroyWindow(window);
 }
 
 }  // namespace

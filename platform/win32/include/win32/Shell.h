@@ -165,6 +165,14 @@ WIN32P_API HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR
 // else SE_ERR_FNF (no such file, or its program cannot be started),
 // SE_ERR_PNF, SE_ERR_NOASSOC (no program for the type, or another verb);
 // the last error is set to match.
+// The file "explorer.exe" (or "explorer") is the desktop's file manager:
+// parameters "/n, /select,\"C:\\a\\b.txt\"" show a window of the item's
+// folder with the item selected (org.freedesktop.FileManager1's ShowItems on
+// the session bus; without a file manager there, the item's folder is opened
+// with the default application for folders), and a bare folder is opened
+// so; SE_ERR_FNF when the item does not exist or nothing could show it.
+// An http or https address opens in the desktop's default application for
+// its scheme (the web browser); SE_ERR_NOASSOC when there is none.
 WIN32P_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                    LPCWSTR lpDirectory, INT nShowCmd);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "posix/Gio.h"
+#include "shell/ShellFileManager.h"
 #include "win32/Crt.h"
 #include "win32/Paths.h"
 #include "win32/Shell.h"
@@ -41,6 +42,26 @@ INT_PTR ShellAssocExistingFile(LPCWSTR lpFile, LPCWSTR lpDirectory, std::string&
   return 0;
 }
 
+// An http or https address, which opens in the desktop's web browser
+// rather than naming a file.
+bool ShellAssocStartsWith(LPCWSTR text, const char* prefix) {
+  for (; *prefix; ++prefix, ++text) {
+    const char16_t c = *text >= u'A' && *text <= u'Z' ? static_cast<char16_t>(*text - u'A' + u'a') : *text;
+    if (c != static_cast<char16_t>(*prefix)) return false;
+  }
+  return true;
+}
+
+bool ShellAssocIsWebPage(LPCWSTR lpFile) {
+  return lpFile && (ShellAssocStartsWith(lpFile, "http://") || ShellAssocStartsWith(lpFile, "https://"));
+}
+
+INT_PTR ShellAssocOpenWebPage(LPCWSTR lpFile) {
+  int error = 0;
+  if (posix::OpenWebPageWithDefaultApplication(plat::ToUtf8(lpFile), error)) return 0;
+  return error == ENOENT ? SE_ERR_FNF : SE_ERR_NOASSOC;
+}
+
 DWORD ShellAssocLastErrorOf(INT_PTR code) {
   switch (code) {
     case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
@@ -65,14 +86,19 @@ HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult) 
   return Code(42);
 }
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR, LPCWSTR lpDirectory, INT) {
+HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory, INT) {
   INT_PTR code = 0;
   std::string posix;
   if (lpOperation && ::_wcsicmp(lpOperation, u"open") != 0)
     code = SE_ERR_NOASSOC;
+  else if (shellfm::NamesFileManager(lpFile))
+    code = shellfm::RunFileManager(lpParameters);
+  else if (ShellAssocIsWebPage(lpFile))
+    code = ShellAssocOpenWebPage(lpFile);
   else
     code = ShellAssocExistingFile(lpFile, lpDirectory, posix);
   int error = 0;
+  if (code == 0 && posix.empty()) return Code(42);  // the file manager or the browser has it
   if (code == 0 && !posix::OpenWithDefaultApplication(posix, error)) code = error == ENOEXEC ? SE_ERR_NOASSOC : SE_ERR_FNF;
   if (code != 0) {
     ::SetLastError(ShellAssocLastErrorOf(code));

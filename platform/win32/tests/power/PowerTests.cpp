@@ -11,7 +11,7 @@
 
 #include "posix/LoginManagerForTesting.h"
 #include "testsupport/Eventually.h"
-#include "testsupport/ProgramChild.h"
+#include "testsupport/PrivateBus.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Power.h"
@@ -50,35 +50,21 @@ TEST(ThreadExecutionState, EachCallAnswersTheStateTheContinuousCallsBeforeLeft) 
   EXPECT_EQ(SetThreadExecutionState(ES_CONTINUOUS), ES_CONTINUOUS);
 }
 
-// A bus of the test's own at the folder's "bus" socket, with the stand-in
-// login manager on it, serving as the system bus while it lives.
+// A bus of the test's own serving as the system bus while it lives, with
+// the stand-in login manager on it.
 class PowerTestBus {
  public:
-  explicit PowerTestBus(const testsupport::TestFolder& dir)
-      : m_address("unix:path=" + dir.Posix("bus")), m_env("DBUS_SYSTEM_BUS_ADDRESS", m_address.c_str()) {
-    dir.Write("bus.conf",
-              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-              "<busconfig><type>system</type><listen>unix:path=" +
-                  dir.Posix("bus") +
-                  "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                  "<allow receive_sender=\"*\"/><allow own=\"*\"/><allow user=\"*\"/></policy></busconfig>\n");
-  }
+  explicit PowerTestBus(const testsupport::TestFolder& dir) : m_bus(dir, testsupport::PrivateBus::Kind::kSystem) {}
   // Starts the daemon and the manager; false when either does not come up.
-  bool Start(const testsupport::TestFolder& dir) {
-    m_daemon = std::make_unique<testsupport::ProgramChild>(
-        std::vector<std::string>{"/usr/bin/dbus-daemon", "--nofork", "--config-file=" + dir.Posix("bus.conf")},
-        std::vector<std::string>{}, dir.Posix("daemon.err"));
-    if (!testsupport::Eventually([&] { return std::filesystem::exists(dir.Posix("bus")); })) return false;
-    m_manager = std::make_unique<posix::LoginManagerForTesting>(m_address);
+  bool Start(const testsupport::TestFolder&) {
+    if (!m_bus.Start()) return false;
+    m_manager = std::make_unique<posix::LoginManagerForTesting>(m_bus.Address());
     return testsupport::Eventually([&] { return m_manager->Ready(); });
   }
   posix::LoginManagerForTesting& Manager() { return *m_manager; }
 
  private:
-  std::string m_address;
-  testsupport::ScopedEnv m_env;
-  std::unique_ptr<testsupport::ProgramChild> m_daemon;
+  testsupport::PrivateBus m_bus;
   std::unique_ptr<posix::LoginManagerForTesting> m_manager;
 };
 

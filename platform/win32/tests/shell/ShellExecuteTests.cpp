@@ -2,7 +2,10 @@
 // with the file as one argument (names that a shell would split or expand
 // arrive as they are), relative names against the folder given, and the
 // failures Windows answers for a missing file, a missing folder, a type
-// without a program and a verb other than "open".
+// without a program and a verb other than "open". "explorer.exe" with
+// "/select," shows the item in the desktop's file manager (a stand-in on a
+// session bus of the test's own), or opens its folder when none answers. A
+// web address opens in the desktop's handler of its scheme.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +15,8 @@
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/PrivateBus.h"
+#include "win32/FileManagerForTesting.h"
 #include "win32/Shell.h"
 #include "win32/WinError.h"
 
@@ -82,4 +87,88 @@ TEST_F(ShellExecute, FailuresAnswerTheShellsCodes) {
               c.code);
     EXPECT_EQ(::GetLastError(), c.lastError);
   }
+}
+
+TEST_F(ShellExecute, ExplorerSelectShowsTheItemSelectedInTheFileManager) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder busDir;
+  testsupport::PrivateBus bus(busDir, testsupport::PrivateBus::Kind::kSession);
+  ASSERT_TRUE(bus.Start()) << bus.Errors();
+  FileManagerForTesting fileManager(bus.Address());
+  ASSERT_TRUE(testsupport::Eventually([&] { return fileManager.Ready(); }));
+  // A comma inside the quotes belongs to the path, not to the switches.
+  pathtest::WriteText(P("pack, it's & new.rkpag"), "package");
+  std::filesystem::create_directory(P("sub folder"));
+  struct Case {
+    const char16_t* verb;
+    const char16_t* program;
+    std::u16string parameters;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {u"open", u"explorer.exe", u"/n, /select,\"" + W(u"pack, it's & new.rkpag") + u"\"",
+       P("pack, it's & new.rkpag")},
+      {nullptr, u"C:\\Windows\\EXPLORER.EXE", u"/select," + W(u"sub folder"), P("sub folder")},
+  };
+  size_t calls = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.parameters));
+    EXPECT_GT(ShellExecuteCode(ShellExecuteW(nullptr, c.verb, c.program, c.parameters.c_str(), nullptr, 1)), 32);
+    const std::vector<std::string> shown = fileManager.ShownItems();
+    ASSERT_EQ(shown.size(), ++calls);
+    EXPECT_EQ(shown.back(), c.shown);
+  }
+  ::SetLastError(0);
+  EXPECT_EQ(ShellExecuteCode(ShellExecuteW(nullptr, u"open", u"explorer.exe",
+                                           (u"/n, /select,\"" + W(u"missing.rkpag") + u"\"").c_str(), nullptr, 1)),
+            SE_ERR_FNF);
+  EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(fileManager.ShownItems().size(), calls);
+}
+
+TEST_F(ShellExecute, ExplorerWithoutAFileManagerOpensTheItemsFolder) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir;
+  testsupport::DesktopTextHandler desktop(desktopDir, {"inode/directory"});
+  testsupport::TestFolder busDir;
+  testsupport::PrivateBus bus(busDir, testsupport::PrivateBus::Kind::kSession);
+  ASSERT_TRUE(bus.Start()) << bus.Errors();  // nothing owns the file manager's name on it
+  std::filesystem::create_directory(P("target"));
+  pathtest::WriteText(P("target/a.rkpag"), "package");
+  struct Case {
+    std::u16string parameters;
+    std::string opened;
+  };
+  const Case cases[] = {
+      {u"/n, /select,\"" + W(u"target\\a.rkpag") + u"\"", P("target")},
+      {u"/n, /select,\"" + W(u"target") + u"\"", P()},
+      {u"/n," + W(u"target"), P("target")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.parameters));
+    desktop.Forget();
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, u"open", u"explorer.exe", c.parameters.c_str(), nullptr, 1)),
+              32);
+    ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
+    EXPECT_EQ(desktop.OpenedFile(), c.opened);
+  }
+}
+
+// A web address goes to the desktop's handler of its scheme as it stands;
+// an address of another scheme is no web page but a file name.
+TEST_F(ShellExecute, AWebAddressOpensInTheDefaultApplicationForItsScheme) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir;
+  testsupport::DesktopTextHandler desktop(desktopDir, {"x-scheme-handler/http", "x-scheme-handler/https"}, "%u");
+  for (const char16_t* address : {u"https://example.org/privacy?a=1&b=two%20words", u"HTTP://example.org/"}) {
+    SCOPED_TRACE(plat::ToUtf8(address));
+    desktop.Forget();
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, u"open", address, nullptr, nullptr, 1)), 32);
+    ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
+    EXPECT_EQ(desktop.OpenedFile(), plat::ToUtf8(address));
+  }
+  ::SetLastError(0);
+  EXPECT_EQ(ShellExecuteCode(ShellExecuteW(nullptr, u"open", u"ftp://example.org/a.txt", nullptr, nullptr, 1)),
+            SE_ERR_FNF);
+  EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);
 }
