@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/BitVector.h"
+#include "base/RKJSONString.h"
 #include "base/VXCharConvert.h"
 #include "base/VXLI.h"
 #include "win32/TextConv.h"
@@ -101,26 +102,7 @@ void VXJSONNode::SetStrings(const std::vector<CString>& texts) {
   for (const CString& text : texts) m_elements.push_back(std::make_shared<VXJSONNode>(nullptr, text));
 }
 
-CString VXJSONNode::EscapeString(const CString& text) {
-  CString out;
-  for (const char16_t ch : text.view()) {
-    switch (ch) {
-      case u'\b': out += u"\\b"; break;
-      case u'\t': out += u"\\t"; break;
-      case u'\n': out += u"\\n"; break;
-      case u'\f': out += u"\\f"; break;
-      case u'\r': out += u"\\r"; break;
-      case u'"': out += u"\\\""; break;
-      case u'\\': out += u"\\\\"; break;
-      default:
-        if (ch < 32)
-          out += VXLI::Format(u"\\u%04x", static_cast<UINT>(ch));
-        else
-          out.AppendChar(ch);
-    }
-  }
-  return out;
-}
+CString VXJSONNode::EscapeString(const CString& text) { return RKEscapeJSONString(text); }
 
 CString VXJSONNode::AsString(int indent) const {
   CString out;

@@ -87,7 +87,8 @@ class RKWS_API VXJSONNode {
   const std::vector<UINT>& Ids() const { return m_ids; }
 
   // Control characters, the quote and the backslash escaped; everything
-  // else, the solidus and non-ASCII included, as it stands.
+  // else, the solidus and non-ASCII included, as it stands
+  // (RKEscapeJSONString, base/RKJSONString.h).
   static CString EscapeString(const CString& text);
 
   virtual CString AsString(int indent) const;

@@ -21,9 +21,12 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
+#include "src/app/MFOverlayWnd.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/OrvidaDockingPaneManager.h"
 #include "src/app/OrvidaStaticTables.h"
+#include "src/app/RKProgressDialog.h"
+#include "src/app/XTPStatusBarPaneProtectedFiles.h"
 #include "src/app/RKResManager.h"
 #include "ui/AfxRes.h"
 #include "ui/MessageBox.h"
@@ -56,8 +59,8 @@ struct MainFramePane {
   const char16_t* text;
 };
 
-// The busy, engine-monitor, print-queue and protected-files panes are plain
-// panes until their own classes and workers join them.
+// The busy, engine-monitor and print-queue panes are plain panes until
+// their own classes and workers join them.
 constexpr MainFramePane kMainFramePanes[] = {
     {CMainFrame::kPaneFocusedFile, false, 0, {4, 0, 4, 0}, true, nullptr, nullptr, nullptr},
     {CMainFrame::kPaneFocusedRating, false, 0, {0, 0, 0, 0}, true, nullptr, nullptr, nullptr},
@@ -169,6 +172,8 @@ ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupReset, OnUpdateEnable)
 // The info popup window's registered message joins with the popup classes.
 ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
 ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
+ON_WM_TIMER()
+ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
 END_MESSAGE_MAP()
 
 // The toolkit's skin manager has nothing to skin here: the desktop draws
@@ -183,7 +188,12 @@ CMainFrame::CMainFrame()
 // gets a time-out of its own. The frame's classes that are not here yet
 // (popups, workers, progress dialog, ID plate, views) join this order.
 CMainFrame::~CMainFrame() {
+  if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
+  delete m_pProgressDialog;
+  m_pProgressDialog = nullptr;
   if (m_hWnd) DestroyWindow();
+  delete m_pBusyOverlay;
+  m_pBusyOverlay = nullptr;
   m_pStatusBar.reset();
   m_pHotKeyManager.reset();
   m_pDockingPaneManager.reset();
@@ -300,7 +310,9 @@ bool CMainFrame::AddStatusPanes() {
   bar.EnableMarkup(TRUE);
   bar.GetPane(0)->SetPadding(8, 0, 4, 0);
   const auto add = [&bar](const MainFramePane& pane, int index) {
-    CXTPStatusBarPane* made = pane.progress ? new CXTPStatusBarProgressPane : new CXTPStatusBarPane;
+    CXTPStatusBarPane* made = pane.progress                          ? new CXTPStatusBarProgressPane
+                              : pane.id == CMainFrame::kPaneProtectedFiles ? new CXTPStatusBarPaneProtectedFiles
+                                                                           : new CXTPStatusBarPane;
     if (!bar.AddIndicator(made, pane.id, index)) return false;
     made->SetPadding(pane.padding[0], pane.padding[1], pane.padding[2], pane.padding[3]);
     made->SetWidth(pane.width);

@@ -105,6 +105,44 @@ class CMainFrame : public CXTPFrameWnd {
   // pixels: normal 16, large S (used above 16), pop-up S up to 16, else 16.
   static void ApplyIconSizes(CXTPCommandBarsOptions& options, int nMenuSize);
 
+  // ---- busy state, busy overlay, progress dialog, status texts and the
+  // focused file's panes (MainFrameBusy.cpp, MainFrameFocusedFile.cpp)
+  // Timer 7 takes the busy pane down once the busy count is back at 0.
+  static constexpr UINT_PTR kTimerBusy = 7;
+  static constexpr UINT kBusyTimerStart = 250, kBusyTimerEnd = 1000;
+  // Up adds one, down takes one off (never below 0), reset makes it 0. The
+  // first rise shows the busy pane; every arrival at 0 re-arms timer 7 for
+  // its end and resets the task-bar progress.
+  void SetBusy(bool bUp, bool bReset = false);
+  int GetBusyCount() const { return m_nBusy; }
+  // Shows the darkened still picture of the client area over it (once), or
+  // takes it away, except while the load screen is up.
+  void ShowBusyOverlay(bool bShow);
+  CMFOverlayWnd* GetBusyOverlay() const { return m_pBusyOverlay; }
+  // The frame's modeless progress dialog, made or reused; width in logical
+  // pixels at 96 dpi. False when its window cannot be made.
+  bool ShowProgressDialog(bool bProgressBar, bool bMarquee, int nWidth, bool bCancellable);
+  // Destroys the dialog's window; the object goes when the dialog reports it.
+  void CloseProgressDialog();
+  CRKProgressDialog* GetProgressDialog() const { return m_pProgressDialog; }
+  // The message pane's text (null empties it), painted at once.
+  void SetStatusText(LPCWSTR lpszText);
+  void SetStatusTextId(LPCWSTR lpszID);
+  // Panes 509 (folder, name, date and time) and 510 (rating and colour
+  // label) for the file; 0 empties both.
+  void ShowFocusedFileInfo(UINT nFileID);
+  // The info popup of the key is on; off for good after DisableInfoPopup.
+  bool IsInfoPopupEnabled(const CString& strKey) const;
+  void DisableInfoPopup(const CString& strKey);
+  void CloseInfoPopup();
+  bool IsDatabaseViewShown() const { return m_bDatabaseViewShown; }
+  CViewWndWelcome* GetWelcomeView() const { return m_pWelcomeView; }
+  // The load screen's flag, which the loader overlay sets once it lands.
+  void SetLoaderOverlayForTesting(bool bShown) { m_bLoaderOverlay = bShown; }
+  // The database view's flag, which switching the views sets once they land.
+  void SetDatabaseViewShownForTesting(bool bShown) { m_bDatabaseViewShown = bShown; }
+  // ----
+
   // The tick count (64-bit) of the user's last input, which the
   // application's pre-translation keeps.
   ULONGLONG m_nLastUserInput = 0;
@@ -131,8 +169,6 @@ class CMainFrame : public CXTPFrameWnd {
   enum class EAppEventPlace { eFolderTree, eCategoryTree, eIDPlate, eDatabaseView, eWelcomeView, eLoadScreen, eCount };
   using AppEventListener = std::function<void(const SAppEvent&)>;
   void SetAppEventListenerForTesting(EAppEventPlace place, AppEventListener listener);
-  void SetLoaderOverlayForTesting(bool bShown) { m_bLoaderOverlay = bShown; }
-  void SetDatabaseViewShownForTesting(bool bShown) { m_bDatabaseViewShown = bShown; }
   // The text of the database-repair notice the engine asked for ("" until then).
   static const CString& RepairNoticeText();
   // ----
@@ -149,6 +185,13 @@ class CMainFrame : public CXTPFrameWnd {
   void OnClose();
   void OnNcDestroy();
   LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+  // ---- busy and progress (MainFrameBusy.cpp)
+  void OnTimer(UINT_PTR nIDEvent);
+  // "CRKProgressDialogMsg" of the frame's own dialog: wParam 0 or 2 (a
+  // button, Cancel) destroys its window, 1 (the window is gone) deletes it.
+  LRESULT OnProgressDialogMessage(WPARAM wParam, LPARAM lParam);
+  void OnBusyTimer();
+  // ----
   void OnAppExit();
   // ---- application events (MainFrameEvents.cpp)
   LRESULT OnAppEventMessage(WPARAM wParam, LPARAM lParam);

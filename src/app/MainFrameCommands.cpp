@@ -17,6 +17,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/RKBusyScope.h"
 #include "src/app/RKCommandBarsSiteBase.h"
 #include "src/app/RKResManager.h"
 #include "ui/AfxRes.h"
@@ -108,15 +109,16 @@ void CMainFrame::OnResMgrReload() {
 // itself is one of them).
 bool CMainFrame::ReloadResourcesOnce() {
   CRKResManager& resources = *CRKResManager::Instance();
-  // The busy scope with its overlay joins here with the busy services.
-  BeginWaitCursor();
-  SetMessageText(u"Reloading resource file...");
   const CString file = resources.LoadedFile();
   CString error;
-  VXResManager trial;
-  trial.SetLanguage(resources.GetLanguage());
-  const bool loaded = trial.Load(file, error, false) && resources.Load(file, error, false);
-  EndWaitCursor();
+  bool loaded = false;
+  {
+    CRKBusyScope busy(true, true, true);
+    SetStatusText(u"Reloading resource file...");
+    VXResManager trial;
+    trial.SetLanguage(resources.GetLanguage());
+    loaded = trial.Load(file, error, false) && resources.Load(file, error, false);
+  }
   if (loaded) {
     // The second link reopens the open database here once the database
     // commands exist: its file and read-only state kept, CloseDatabase(true)

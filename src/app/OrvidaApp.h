@@ -135,7 +135,7 @@ class COrvidaApp : public CWinApp {
   // ----
 
   CTZLLogfile* GetLog() const { return m_log.get(); }
-  CRKEngine5* GetEngine() const { return m_engine.get(); }
+  CRKEngine5* GetEngine() const { return m_pLentEngine ? m_pLentEngine : m_engine.get(); }
   // A test's engine in place of the one start-up makes (null: none).
   void SetEngineForTesting(std::unique_ptr<CRKEngine5> engine);
   CRKResManager* GetResManager() const { return m_resManager; }
@@ -143,6 +143,13 @@ class COrvidaApp : public CWinApp {
   // The program runs for the first time for this user (the profile says so).
   bool IsFirstRun() const { return m_bFirstRun; }
   void SetFirstRunForTesting(bool bFirstRun) { m_bFirstRun = bFirstRun; }
+  // An engine the test owns, answered by GetEngine in place of the one
+  // start-up makes, until it lends null.
+  void LendEngineForTesting(CRKEngine5* engine) { m_pLentEngine = engine; }
+  // Whether protected files are shown (the protected-files pane then stays
+  // empty); the commands that switch it set it.
+  bool AreProtectedFilesShown() const { return m_bProtectedFilesShown; }
+  void SetProtectedFilesShown(bool bShown) { m_bProtectedFilesShown = bShown; }
   const CString& GetLanguage() const { return m_strLanguage; }
   const CString& GetCurrentVersion() const { return m_strCurrentVersion; }
   bool IsDeveloperPC() const { return m_bDevPC; }
@@ -270,6 +277,8 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<VXFileSystem> m_fileSystem;
   bool m_bRestartAfterExit = false;
   std::unique_ptr<CRKEngine5> m_engine;
+  CRKEngine5* m_pLentEngine = nullptr;
+  bool m_bProtectedFilesShown = false;
   bool m_bUpdateReady = false;
 
   CRKResManager* m_resManager;

@@ -16,6 +16,7 @@
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "imaging/VXPIP.h"
+#include "src/app/RKProgressDialog.h"
 #include "src/app/RKTaskDialog.h"
 #include "ui/AfxWin.h"
 #include "resources/VXRMMenu.h"
@@ -347,7 +348,17 @@ int CRKResManager::RunTaskDialog(const CString& strID, UINT nButtons, CXTPTaskDi
   VXRMMessageTable::SMessage message;
   if (!GetMessageW(strID, message)) return IDCANCEL;
   if (!SetUpTaskDialog(dialog, message, nButtons, pParams, bRelativePosition, bAlternative, nWidth)) return IDCANCEL;
+  // The innermost progress window would cover the message: it is
+  // disabled and hidden while the message is up.
+  const HWND progress = CRKProgressDialog::CurrentProgressWindow();
+  const bool progressShown = progress && ::IsWindowVisible(progress);
+  if (progress) ::EnableWindow(progress, FALSE);
+  if (progressShown) ::ShowWindow(progress, SW_HIDE);
   const int result = static_cast<int>(dialog.DoModal());
+  if (progress && ::IsWindow(progress)) {
+    ::EnableWindow(progress, TRUE);
+    if (progressShown) ::ShowWindow(progress, SW_SHOWNOACTIVATE);
+  }
   if (pParams) pParams->m_nVerificationState = dialog.IsVerificationChecked() ? 1 : 0;
   return result;
 }

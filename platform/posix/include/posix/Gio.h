@@ -77,4 +77,16 @@ bool NetworkReachesBeyondLocal();
 int TakeSleepInhibitor(const std::string& who, const std::string& why, std::string& error);
 // ----
 
+// ---- The desktop's launcher entry, for the task bar's progress ----
+// Sends the launcher-entry signal (com.canonical.Unity.LauncherEntry's
+// Update for the application's URI, "application://NAME.desktop") with
+// "progress" (0..1) and "progress-visible" on the session bus: the one of
+// DBUS_SESSION_BUS_ADDRESS, else the user's ($XDG_RUNTIME_DIR/bus) when it
+// exists; no other bus is started. False, with the reason in `error`,
+// when there is no session bus or the signal cannot be sent; a bus that
+// could not be reached is asked again only after a while, since progress
+// is reported many times a second.
+bool SendLauncherEntryProgress(const std::string& appUri, double progress, bool visible, std::string& error);
+// ----
+
 }  // namespace posix

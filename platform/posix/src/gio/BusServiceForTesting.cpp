@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+#include "gio/LoopQuit.h"
+
 namespace posix {
 
 struct BusServiceForTesting::State {
@@ -79,17 +81,7 @@ BusServiceForTesting::BusServiceForTesting(const std::string& address, const std
 }
 
 BusServiceForTesting::~BusServiceForTesting() {
-  // Quitting from the loop's own context: the loop may not be running yet.
-  GSource* quit = g_idle_source_new();
-  g_source_set_callback(
-      quit,
-      [](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-      },
-      m_state->loop, nullptr);
-  g_source_attach(quit, m_state->context);
-  g_source_unref(quit);
+  QuitLoopInItsContext(m_state->loop, m_state->context);
   m_state->thread.join();
   g_main_loop_unref(m_state->loop);
   g_main_context_unref(m_state->context);

@@ -19,6 +19,10 @@ UIQT_API std::vector<uint32_t> GrabWidgetForTesting(HWND hwnd, const std::string
 // The icon the window's widget gives the desktop at size x size pixels, as
 // 0xAARRGGBB values row by row (empty when it shows none).
 UIQT_API std::vector<uint32_t> WindowIconForTesting(HWND hwnd, int size);
+// What the screen shows now of the rectangle (screen coordinates), as
+// 0xAARRGGBB values row by row: what the windows last showed, nothing is
+// painted for the grab.
+UIQT_API std::vector<uint32_t> GrabScreenForTesting(const RECT& rect);
 
 // A mouse event of the toolkit delivered to the window's widget: its type
 // (QEvent::Type as a number: 2 press, 3 release, 4 double click, 5 move), the

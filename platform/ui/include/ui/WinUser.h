@@ -721,6 +721,16 @@ UIP_API DWORD MsgWaitForMultipleObjects(DWORD nCount, const HANDLE* pHandles, BO
 // its queue after the period elapsed; at most one is pending per timer.
 UIP_API UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 UIP_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+namespace plat::ui {
+// A window's timer as the window core keeps it: its period and how many
+// times SetTimer armed it since it was made (KillTimer forgets it). False
+// when the window has no timer of that id.
+struct WindowTimerStateForTesting {
+  UINT elapse = 0;
+  unsigned armings = 0;
+};
+UIP_API bool WindowTimerForTesting(HWND hWnd, UINT_PTR id, WindowTimerStateForTesting* state);
+}  // namespace plat::ui
 
 // ---- System metrics ----
 #define SM_CXICON 11

@@ -144,6 +144,8 @@ struct Timer {
   UINT elapse;
   TIMERPROC proc;
   Clock::time_point due;
+  // How often SetTimer armed it since it was made.
+  unsigned armings = 1;
 };
 
 // A posted message; a key message of the input keeps what the key types,
@@ -1659,14 +1661,28 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
       t.elapse = elapse;
       t.proc = lpTimerFunc;
       t.due = due;
+      ++t.armings;
       queue->NotifyLocked();
       return hWnd ? (nIDEvent ? nIDEvent : 1) : nIDEvent;
     }
   }
   const UINT_PTR id = hWnd ? nIDEvent : fresh;
-  queue->timers.push_back(Timer{hWnd, id, elapse, lpTimerFunc, due});
+  queue->timers.push_back(Timer{hWnd, id, elapse, lpTimerFunc, due, 1});
   queue->NotifyLocked();
   return hWnd ? (id ? id : 1) : id;
+}
+
+bool plat::ui::WindowTimerForTesting(HWND hWnd, UINT_PTR id, WindowTimerStateForTesting* state) {
+  std::shared_ptr<Window> window = LookupWindow(hWnd);
+  std::shared_ptr<Queue> queue = window ? window->queue.lock() : nullptr;
+  if (!queue) return false;
+  std::lock_guard<std::mutex> guard(queue->lock);
+  for (const Timer& t : queue->timers)
+    if (t.hwnd == hWnd && t.id == id) {
+      *state = WindowTimerStateForTesting{t.elapse, t.armings};
+      return true;
+    }
+  return false;
 }
 
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
