@@ -226,6 +226,7 @@ class CMainFrame : public CXTPFrameWnd {
   // ---- application events (MainFrameEvents.cpp)
   void ReactToAppEvent(const SAppEvent& event);
   void ReactToEngineEvent(const VXEvent& event);
+  void ReactToBusyWork(UINT group, UINT code);
   void NoteDataActivity();
   void ForwardAppEvent(const SAppEvent& event);
   // Whether a listener stands at the place (its window or model exists).
@@ -252,15 +253,14 @@ class CMainFrame : public CXTPFrameWnd {
   bool OnScanBegins();
   void OnScanEnds();
   int OnScanFolderRead(const VXEvent& event);
-  int OnScanProgress();
+  int OnScanProgress(const VXEvent& event);
+  int ShowScanCounts(const VXEvent& event);
+  void PumpAndPaintForEngine();
   void OnProcessBegins(const VXEvent& event);
   void OnProcessEnds();
   int OnProcessFile();
   void PumpEngineProgressDialog();
   int AskDatabasePassword(VXEvent& event);
-  CXTPStatusBarProgressPane* EngineProgressPane() const;
-  void ShowEngineProgress(bool show);
-  void SetEngineProgressPos(int position);
   void RepaintForEngine();
   // ----
   void Log(bool bError, const CString& text, int line) const;

@@ -8,12 +8,15 @@
 #include <span>
 
 #include "base/VXEvent.h"
+#include "base/VXNLSLocale.h"
 #include "base/VXProperty.h"
 #include "gdi/WindowPaint.h"
 #include "src/app/AppEvent.h"
 #include "src/app/AppSettings.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/RKBusyScope.h"
+#include "src/app/RKProgressDialog.h"
 #include "src/app/RKPWDlg.h"
 #include "src/app/RKResManager.h"
 #include "ui/MessageBox.h"
@@ -136,7 +139,7 @@ int CMainFrame::OnEngineCallback(VXEvent& event) {
   switch (event.Major()) {
     case kCallbackPassword: return AskDatabasePassword(event);
     case kCallbackScanFolder: return OnScanFolderRead(event);
-    case kCallbackScanProgress: return OnScanProgress();
+    case kCallbackScanProgress: return OnScanProgress(event);
     default: break;
   }
   const SEngineStep step = OnEngineStep(event);
@@ -156,7 +159,7 @@ CMainFrame::SEngineStep CMainFrame::OnEngineStep(VXEvent& event) {
     case kCallbackOpenStep: step.repaint = OnOperationStep(event, CallbackStepTextOf(kCallbackOpenTexts, code)); break;
     case kCallbackCreateStep:
       step.repaint = OnOperationStep(event, CallbackStepTextOf(kCallbackCreateTexts, code));
-      ShowEngineProgress(true);
+      CRKStatusBarProgress::Show(true);
       break;
     case kCallbackOpenEnds: step.repaint = OnOperationEnds(true); break;
     case kCallbackCreateEnds: step.repaint = OnOperationEnds(false); break;
@@ -172,8 +175,8 @@ CMainFrame::SEngineStep CMainFrame::OnEngineStep(VXEvent& event) {
     case kCallbackProcessBegins: OnProcessBegins(event); break;
     case kCallbackProcessEnds: OnProcessEnds(); break;
     case kCallbackProcessFile: step.answer = OnProcessFile(); break;
-    case kCallbackPump:
-    case kCallbackQueryPump: PumpEngineProgressDialog(); break;
+    case kCallbackPump: PumpEngineProgressDialog(); break;
+    case kCallbackQueryPump: PumpAndPaintForEngine(); break;
     default: break;
   }
   // Closing and repainting end in the pump as well.
@@ -184,19 +187,19 @@ CMainFrame::SEngineStep CMainFrame::OnEngineStep(VXEvent& event) {
 // ---- opening and creating
 
 bool CMainFrame::OnOperationBegins() {
-  if (CXTPStatusBarProgressPane* pane = EngineProgressPane()) pane->SetRange(0, 100);
-  ShowEngineProgress(true);
+  CRKStatusBarProgress::SetRange(100);
+  CRKStatusBarProgress::Show(true);
   // The welcome view's progress goes to 0 and shows here once the view exists.
   return true;
 }
 
 bool CMainFrame::OnOperationStep(const VXEvent& event, const char16_t* textID) {
   if (textID) {
-    SetMessageText(CallbackString(textID));
+    SetStatusTextId(textID);
     // The welcome view shows the text too and is repainted at once here,
     // once the view exists.
   }
-  SetEngineProgressPos(static_cast<int>(event.Data1()));
+  CRKStatusBarProgress::SetPos(static_cast<int>(event.Data1()));
   CallbackKeepAwake();
   if (event.Major() == kCallbackOpenStep && event.Minor() == kCallbackOpenEngineUpdate) NoteEngineToolUpdate();
   return true;
@@ -212,7 +215,7 @@ void CMainFrame::NoteEngineToolUpdate() {
 }
 
 bool CMainFrame::OnOperationEnds(bool opened) {
-  ShowEngineProgress(false);
+  CRKStatusBarProgress::Show(false);
   // The welcome view's status text becomes "VXR_MAINFRAME_STATUSBAR_INITWAIT"
   // after opening (empty after creating) and its progress hides, here once
   // the view exists.
@@ -223,22 +226,22 @@ bool CMainFrame::OnOperationEnds(bool opened) {
 bool CMainFrame::OnTagsStep(const VXEvent& event) {
   const char16_t* textID = CallbackStepTextOf(kCallbackTagTexts, event.Minor());
   switch (event.Minor()) {
-    case 101: ShowEngineProgress(true); break;
-    case 102: SetEngineProgressPos(static_cast<int>(event.Data1())); break;
-    case 103: ShowEngineProgress(false); break;
+    case 101: CRKStatusBarProgress::Show(true); break;
+    case 102: CRKStatusBarProgress::SetPos(static_cast<int>(event.Data1())); break;
+    case 103: CRKStatusBarProgress::Show(false); break;
     default: break;
   }
-  if (textID) SetMessageText(CallbackString(textID));
+  if (textID) SetStatusTextId(textID);
   return textID != nullptr;
 }
 
 bool CMainFrame::OnFullTextStep(UINT code) {
   const char16_t* textID = CallbackStepTextOf(kCallbackFullTextTexts, code);
-  if (code == 1) ShowEngineProgress(true);
-  if (code == 3) ShowEngineProgress(false);
+  if (code == 1) CRKStatusBarProgress::Show(true);
+  if (code == 3) CRKStatusBarProgress::Show(false);
   // The welcome view shows the text (empty at the end) and is repainted
   // here, once the view exists.
-  if (textID) SetMessageText(CallbackString(textID));
+  if (textID) SetStatusTextId(textID);
   return code == 2 || textID != nullptr;
 }
 
@@ -246,44 +249,63 @@ bool CMainFrame::OnFullTextStep(UINT code) {
 
 bool CMainFrame::OnScanBegins() {
   g_callbackState.lastScanUpdate = 0;
-  // The frame's busy state goes up by one here, and an open progress
-  // dialog shows "VXR_MAINFRAME_PROGRESSDLG_SCANFOLDERS_HEADLINE" with a
-  // marquee, once the busy state and the progress dialog exist.
+  SetBusy(true);
+  if (m_pProgressDialog) {
+    m_pProgressDialog->SetMainInstructionId(u"VXR_MAINFRAME_PROGRESSDLG_SCANFOLDERS_HEADLINE");
+    m_pProgressDialog->EnableEstimate(false);
+    m_pProgressDialog->ShowProgressBar(true, true);
+    m_pProgressDialog->SetProgressBarMarquee(TRUE, 50);
+  }
   return true;
 }
 
 void CMainFrame::OnScanEnds() {
-  // The busy state goes down by one and the marquee stops here, once they exist.
+  SetBusy(false);
+  if (m_pProgressDialog) m_pProgressDialog->SetProgressBarMarquee(FALSE, 200);
 }
 
-int CMainFrame::OnScanFolderRead(const VXEvent&) {
+// The dialog's footer with the folders and files read so far; the answer
+// is whether the user has not cancelled.
+int CMainFrame::ShowScanCounts(const VXEvent& event) {
+  CString footer = CallbackString(u"VXR_MAINFRAME_PROGRESSDLG_SCANFOLDERS_FOOTER");
+  VXNLSLocale locale;
+  footer.Replace(u"{folders}", locale.Number(event.Data1()));
+  footer.Replace(u"{files}", locale.Number(event.Data2()));
+  m_pProgressDialog->SetFooter(footer);
+  const int answer = m_pProgressDialog->m_bCancelled ? kCallbackStop : kCallbackGoOn;
+  PumpAndPaintForEngine();
+  return answer;
+}
+
+int CMainFrame::OnScanFolderRead(const VXEvent& event) {
   if (!m_pProgressDialog) return kCallbackGoOn;
-  // The dialog shows the folder and the footer with the counts, and its
-  // cancel flag answers, once the progress dialog exists.
-  return kCallbackGoOn;
+  m_pProgressDialog->SetContent(event.String1());
+  return ShowScanCounts(event);
 }
 
-int CMainFrame::OnScanProgress() {
+int CMainFrame::OnScanProgress(const VXEvent& event) {
   if (!m_pProgressDialog) return kCallbackGoOn;
   const ULONGLONG now = ::GetTickCount64();
   if (now - g_callbackState.lastScanUpdate <= kCallbackRepaintSpacing) return kCallbackGoOn;
   g_callbackState.lastScanUpdate = now;
-  // The footer and the cancel flag's answer come here with the progress dialog.
-  return kCallbackGoOn;
+  return ShowScanCounts(event);
 }
 
 void CMainFrame::OnProcessBegins(const VXEvent& event) {
   g_callbackState.filesToProcess = event.Data1();
   g_callbackState.processedFiles = 0;
   g_callbackState.lastScanUpdate = 0;
-  // The busy state goes up by one and an open progress dialog shows
-  // "VXR_MAINFRAME_PROGRESSDLG_PROCESSFOLDERS_HEADLINE" with a bar of the
-  // files to process, once both exist.
+  SetBusy(true);
+  if (!m_pProgressDialog) return;
+  m_pProgressDialog->SetMainInstructionId(u"VXR_MAINFRAME_PROGRESSDLG_PROCESSFOLDERS_HEADLINE");
+  m_pProgressDialog->SetContent(CString());
+  m_pProgressDialog->EnableEstimate(true);
+  m_pProgressDialog->ShowProgressBar(true, false);
+  m_pProgressDialog->SetRange(0, static_cast<int>(g_callbackState.filesToProcess));
+  m_pProgressDialog->SetPos(0);
 }
 
-void CMainFrame::OnProcessEnds() {
-  // The busy state goes down by one here, once it exists.
-}
+void CMainFrame::OnProcessEnds() { SetBusy(false); }
 
 int CMainFrame::OnProcessFile() {
   ++g_callbackState.processedFiles;
@@ -291,13 +313,24 @@ int CMainFrame::OnProcessFile() {
   const ULONGLONG now = ::GetTickCount64();
   if (now - g_callbackState.lastScanUpdate < kCallbackRepaintSpacing + 1) return kCallbackGoOn;
   g_callbackState.lastScanUpdate = now;
-  // The position, the footer and the cancel flag's answer come here with
-  // the progress dialog.
-  return kCallbackGoOn;
+  m_pProgressDialog->SetPos(static_cast<int>(g_callbackState.processedFiles));
+  CString footer = CallbackString(u"VXR_MAINFRAME_PROGRESSDLG_PROCESSFOLDERS_FOOTER");
+  VXNLSLocale locale;
+  footer.Replace(u"{files}", locale.Number(g_callbackState.processedFiles));
+  footer.Replace(u"{totalfiles}", locale.Number(g_callbackState.filesToProcess));
+  m_pProgressDialog->SetFooter(footer);
+  const int answer = m_pProgressDialog->m_bCancelled ? kCallbackStop : kCallbackGoOn;
+  PumpAndPaintForEngine();
+  return answer;
 }
 
 void CMainFrame::PumpEngineProgressDialog() {
-  // An open progress dialog handles its messages here, once it exists.
+  if (m_pProgressDialog) m_pProgressDialog->PumpMessages();
+}
+
+void CMainFrame::PumpAndPaintForEngine() {
+  PumpEngineProgressDialog();
+  RKPumpPaintMessages();
 }
 
 // ---- the password
@@ -314,29 +347,15 @@ int CMainFrame::AskDatabasePassword(VXEvent& event) {
   return kCallbackGoOn;
 }
 
-// ---- the status bar's progress pane and the repaint
-
-CXTPStatusBarProgressPane* CMainFrame::EngineProgressPane() const {
-  if (!m_pStatusBar || !m_pStatusBar->m_hWnd) return nullptr;
-  return dynamic_cast<CXTPStatusBarProgressPane*>(m_pStatusBar->FindPane(kPaneProgress));
-}
-
-void CMainFrame::ShowEngineProgress(bool show) {
-  CXTPStatusBarProgressPane* pane = EngineProgressPane();
-  if (pane && (pane->IsVisible() != FALSE) != show) pane->SetVisible(show ? TRUE : FALSE);
-}
-
-void CMainFrame::SetEngineProgressPos(int position) {
-  if (CXTPStatusBarProgressPane* pane = EngineProgressPane()) pane->SetPos(position);
-}
+// ---- the repaint
 
 // The window is drawn now and its queue looked at, so that it neither
 // freezes nor counts as hanging while the engine works.
 void CMainFrame::RepaintForEngine() {
   if (m_hWnd) {
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RKDispatchWindowMessages(m_hWnd, WM_PAINT, WM_PAINT);
     MSG msg;
-    for (int i = 0; i < 64 && ::PeekMessageW(&msg, m_hWnd, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) ::DispatchMessageW(&msg);
     // The welcome view is repainted and its paint messages handled here,
     // once the view exists.
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);

@@ -119,8 +119,7 @@ void CMainFrame::ReactToEngineEvent(const VXEvent& event) {
   } else if (group == kEventsGroupCache && code == kEventsCacheCreateImage) {
     CRKEngine5* engine = EventsEngine();
     if (!m_bLoaderOverlay && !(engine && engine->UpdateQueueBusy()))
-      SetMessageText(event.Data1() == 0 ? CRKResManager::Instance()->GetString(u"VXR_MAINFRAME_STATUSBAR_CACHE_CREATEIMAGE")
-                                        : CString());
+      SetStatusTextId(event.Data1() == 0 ? u"VXR_MAINFRAME_STATUSBAR_CACHE_CREATEIMAGE" : nullptr);
   } else if (group == kEventsGroupBackground && code == kEventsBackgroundStarted) {
     ::SetTimer(m_hWnd, kTimerEngineMonitor, 2000, nullptr);
     if (EventsPreventSleep()) ::SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
@@ -136,13 +135,23 @@ void CMainFrame::ReactToEngineEvent(const VXEvent& event) {
     g_eventsRepairNotice = event.String2();
     ::SetTimer(m_hWnd, kTimerRepairNotice, 1000, nullptr);
   } else if (group == kEventsGroupVisualQuery || group == kEventsGroupDataCategories) {
-    // Loading the visual-query data (5300: 101 begins, 102 ends) and
-    // updating the data-driven categories (5600: 100 begins, 101 ends) show
-    // their status text and raise the busy state here, and clear both at
-    // the end, once the frame's busy state exists.
+    ReactToBusyWork(group, code);
   } else if (group == kEventsGroupLabels && code == kEventsLabelsChanged) {
     CRKResManager::Instance()->RegisterLabelBitmaps();
   }
+}
+
+// Loading the visual-query data and updating the data-driven categories
+// show their text and the busy state while they run.
+void CMainFrame::ReactToBusyWork(UINT group, UINT code) {
+  const bool visualQuery = group == kEventsGroupVisualQuery;
+  const UINT begins = visualQuery ? 101 : 100;
+  if (code != begins && code != begins + 1) return;
+  const bool starting = code == begins;
+  SetStatusTextId(starting ? (visualQuery ? u"VXR_MAINFRAME_STATUSBAR_QUERYMGR_LOADVQCACHE"
+                                          : u"VXR_MAINFRAME_STATUSBAR_DDCAT_UPDATE")
+                           : nullptr);
+  SetBusy(starting);
 }
 
 void CMainFrame::NoteDataActivity() {

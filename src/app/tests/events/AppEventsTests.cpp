@@ -5,7 +5,8 @@
 // every field, and its copy is freed once, also when the window goes with
 // copies still queued or when the post fails; the loader overlay, the view
 // switch inside a listener and the load screen decide who hears an event;
-// the frame's timers armed by events, the repair notice once per run and
+// the frame's timers armed by events, the status text and busy state of
+// the query-data loading and category updates, the repair notice once per run and
 // the sleep inhibitor with "app.preventsleep" off; the help context stack,
 // the mapping of help requests and translator mode's account of one.
 #include <gtest/gtest.h>
@@ -379,4 +380,26 @@ TEST(AppEvents, TranslatorModeShowsWhatAHelpRequestBecame) {
             " Processing Help Request for data 110626/0x1b022 (Base ID: 45090/0xb022) and command\r\n\r\n1 ''\r\n\r\n"
             " (HELP_CONTEXT mapped to context id 252707072)\n");
   EXPECT_NE(framed.program.LogText().find("Help request: topic 252707072, command 1"), std::string::npos);
+}
+
+TEST(AppEvents, QueryDataLoadingAndCategoryUpdatesShowTheirTextAndBusyStateWhileTheyRun) {
+  if (!testsupport::InFreshProcess()) return;
+  appevents::Framed framed(appevents::String("VXR_MAINFRAME_STATUSBAR_QUERYMGR_LOADVQCACHE", "loading query data") +
+                           appevents::String("VXR_MAINFRAME_STATUSBAR_DDCAT_UPDATE", "updating categories"));
+  ASSERT_TRUE(framed.ready);
+  struct Case {
+    UINT group, code;
+    int busy;
+    const char* text;
+  };
+  const Case cases[] = {{5300, 101, 1, "loading query data"}, {5600, 100, 2, "updating categories"},
+                        {5600, 101, 1, ""},                     {5300, 102, 0, ""},
+                        {5300, 100, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.group << "/" << c.code);
+    AppEventsEngineEvent event(c.group, c.code);
+    framed.program.App().DispatchAppEvent(event.app, false);
+    EXPECT_EQ(framed.frame.GetBusyCount(), c.busy);
+    EXPECT_EQ(plat::ToUtf8(framed.frame.GetStatusBar()->GetPaneText(0).view()), c.text);
+  }
 }

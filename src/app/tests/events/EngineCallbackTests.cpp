@@ -6,7 +6,9 @@
 // right one, and gives up with 10010 when Cancel is chosen, and the typed
 // password leaves its dialog once with no copy kept there; open steps
 // without a text of their own only move the position; a folder read
-// without a progress dialog answers 1 and is not forwarded.
+// without a progress dialog answers 1 and is not forwarded; with the
+// frame's progress dialog the scan shows its counts at most once a second
+// and Cancel turns the next answers into 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "engine/core/RKEngine5.h"
 #include "sq/RKSQLite.h"
 #include "src/app/RKPWDlg.h"
+#include "src/app/RKProgressDialog.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
@@ -260,4 +263,49 @@ TEST(EngineCallback, StepsWithoutATextMoveOnlyThePositionAndAFolderReadAloneIsNo
   EXPECT_EQ(call(102, 0, 0), 1);
   EXPECT_FALSE(EngineCallbackPaneNow(frame).visible);
   EXPECT_EQ(forwarded, before + 1);
+}
+
+// The scan's steps with the frame's progress dialog open: the folder read
+// shows its folder and counts, the scan's progress comes at most once a
+// second, and once Cancel was pressed the scan's and processing's steps
+// answer 0, which makes the engine stop.
+TEST(EngineCallback, WithTheProgressDialogTheScanShowsItsCountsAndCancelStopsIt) {
+  if (!testsupport::InFreshProcess()) return;
+  const std::string strings =
+      appevents::String("VXR_MAINFRAME_PROGRESSDLG_SCANFOLDERS_FOOTER", "{folders} folders, {files} files") +
+      appevents::String("VXR_MAINFRAME_PROGRESSDLG_PROCESSFOLDERS_FOOTER", "{files} of {totalfiles}");
+  appevents::Framed framed(strings);
+  ASSERT_TRUE(framed.ready);
+  CMainFrame& frame = framed.frame;
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(frame.ShowProgressDialog(true, false, 500, true));
+  CRKProgressDialog* dialog = frame.GetProgressDialog();
+  ASSERT_NE(dialog, nullptr);
+  const auto call = [&](UINT group, UINT first, UINT second) {
+    VXEvent event(SEventID{group, 0}, first, second, u"C:\\Pictures\\2024\\", nullptr, nullptr, 100, 0);
+    return CMainFrame::EngineCallback(&event, reinterpret_cast<DWORD_PTR>(&frame));
+  };
+  const auto footer = [&] { return plat::ToUtf8(dialog->GetShownFooter().view()); };
+  EXPECT_EQ(call(120, 0, 0), 1);
+  EXPECT_TRUE(dialog->IsMarquee());
+  EXPECT_EQ(call(122, 1, 5), 1);
+  EXPECT_EQ(footer(), "1 folders, 5 files");
+  EXPECT_EQ(call(123, 1, 9), 1);
+  EXPECT_EQ(footer(), "1 folders, 9 files");
+  // A second step within the second after changes nothing; one that comes
+  // later on a slow machine may show its counts.
+  const ULONGLONG shown = ::GetTickCount64();
+  EXPECT_EQ(call(123, 1, 12), 1);
+  if (::GetTickCount64() - shown <= 1000) EXPECT_EQ(footer(), "1 folders, 9 files");
+  dialog->ClickButton(IDCANCEL);
+  ASSERT_TRUE(dialog->m_bCancelled);
+  EXPECT_EQ(call(122, 2, 14), 0);
+  EXPECT_EQ(call(121, 0, 0), 1);
+  EXPECT_EQ(call(125, 3, 0), 1);
+  EXPECT_EQ(dialog->GetRangeMax(), 3);
+  EXPECT_EQ(call(128, 0, 0), 0);
+  EXPECT_EQ(dialog->GetPos(), 1);
+  EXPECT_EQ(call(126, 0, 0), 1);
+  EXPECT_EQ(frame.GetBusyCount(), 0);
+  frame.CloseProgressDialog();
 }
