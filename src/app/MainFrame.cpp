@@ -24,6 +24,7 @@
 #include "src/app/MFOverlayWnd.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/OrvidaDockingPaneManager.h"
+#include "src/app/OrvidaStaticTables.h"
 #include "src/app/RKProgressDialog.h"
 #include "src/app/XTPStatusBarPaneProtectedFiles.h"
 #include "src/app/RKResManager.h"
@@ -135,6 +136,10 @@ bool MainFrameRemoveSubMenu(const VXRMMenu& menu, CXTPControls* controls, LONG i
 
 IMPLEMENT_DYNAMIC(CMainFrame, CXTPFrameWnd)
 
+// The registered messages of the frame's application events (MainFrameEvents.cpp).
+static const UINT kMainFrameAppEventMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRAM);
+static const UINT kMainFrameReloadDatabaseMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRDB);
+
 BEGIN_MESSAGE_MAP(CMainFrame, CXTPFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
@@ -165,6 +170,8 @@ ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupToggle, OnUpdateToggleInfoPopups)
 ON_COMMAND(CMainFrame::kCmdInfoPopupReset, OnResetInfoPopups)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupReset, OnUpdateEnable)
 // The info popup window's registered message joins with the popup classes.
+ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
+ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 ON_WM_TIMER()
 ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
 END_MESSAGE_MAP()
@@ -562,6 +569,7 @@ void CMainFrame::OnClose() {
 }
 
 void CMainFrame::OnNcDestroy() {
+  DropPostedAppEvents();
   const bool mainWindow = AfxGetMainWnd() == this;
   CXTPFrameWnd::OnNcDestroy();
   if (!mainWindow) return;

@@ -20,6 +20,8 @@
 // bar cannot be made; everything else that fails is logged and the frame
 // goes on (a layout that cannot be read resets the stored layout). No
 // member throws.
+#include <array>
+#include <functional>
 #include <memory>
 
 #include "ui/Monitors.h"
@@ -47,6 +49,8 @@ class CRKInfoPopupManager;
 class CRKScriptDialogManager;
 class CRKPopupManager;
 class CDlgLoadScreen;
+class VXEvent;
+struct SAppEvent;
 
 // The frame's status bar: the toolkit's, with no behaviour of its own.
 class CRKStatusBar : public CXTPStatusBar {};
@@ -145,6 +149,37 @@ class CMainFrame : public CXTPFrameWnd {
   // False until the window's creation has finished.
   bool m_bCreated = false;
 
+  // ---- application events (MainFrameEvents.cpp)
+  // Every application event ends here: the frame's own reaction, then the
+  // folder and category tree models, the ID plate and the active view, or
+  // only the load screen while the loader overlay covers the frame. With
+  // bOwned the record is a posted copy, deleted once at the end.
+  void OnAppEvent(const SAppEvent* pEvent, bool bOwned);
+  // Closes the open database and loads it again (timer 19); errors are
+  // logged and end the reload.
+  void ReloadDB();
+  // Arms the timer that shows the engine's alarm of the event's code.
+  void OnEnginePanic(const VXEvent& event);
+  // The frame's timers that application events and the engine arm.
+  static constexpr UINT kTimerDataActivity = 8, kTimerEngineMonitor = 9, kTimerScriptIDE = 15, kTimerReloadDB = 19,
+                        kTimerScriptMenus = 20, kTimerEngineIdle = 25, kTimerLoaderIdle = 27,
+                        kTimerRepairNotice = 29;
+  // The places events are forwarded to. Until the models, views, plate and
+  // load screen exist, a test's listener stands in at each place.
+  enum class EAppEventPlace { eFolderTree, eCategoryTree, eIDPlate, eDatabaseView, eWelcomeView, eLoadScreen, eCount };
+  using AppEventListener = std::function<void(const SAppEvent&)>;
+  void SetAppEventListenerForTesting(EAppEventPlace place, AppEventListener listener);
+  // The text of the database-repair notice the engine asked for ("" until then).
+  static const CString& RepairNoticeText();
+  // ----
+
+  // ---- the engine's progress callback (MainFrameEngineCallback.cpp)
+  // The callback of the engine's long operations, with the frame as the
+  // user value: 1 lets the engine go on, 0 stops it (cancelled, or no
+  // password given).
+  static int EngineCallback(VXEvent* pEvent, DWORD_PTR userValue);
+  // ----
+
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnClose();
@@ -158,6 +193,10 @@ class CMainFrame : public CXTPFrameWnd {
   void OnBusyTimer();
   // ----
   void OnAppExit();
+  // ---- application events (MainFrameEvents.cpp)
+  LRESULT OnAppEventMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnReloadDatabaseMessage(WPARAM wParam, LPARAM lParam);
+  // ----
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -183,6 +222,47 @@ class CMainFrame : public CXTPFrameWnd {
   bool MaximizeIfRestoredSo();
 
   void RemoveResourceManagerMenu(LONG nMenuID, CXTPMenuBar& menuBar);
+
+  // ---- application events (MainFrameEvents.cpp)
+  void ReactToAppEvent(const SAppEvent& event);
+  void ReactToEngineEvent(const VXEvent& event);
+  void ReactToBusyWork(UINT group, UINT code);
+  void NoteDataActivity();
+  void ForwardAppEvent(const SAppEvent& event);
+  // Whether a listener stands at the place (its window or model exists).
+  bool HasAppEventListener(EAppEventPlace place) const;
+  void TellAppEventListener(EAppEventPlace place, const SAppEvent& event);
+  // Posted copies still queued when the window goes are deleted with it.
+  void DropPostedAppEvents();
+  std::array<AppEventListener, static_cast<size_t>(EAppEventPlace::eCount)> m_appEventListeners;
+  // ----
+
+  // ---- the engine's progress callback (MainFrameEngineCallback.cpp)
+  struct SEngineStep {
+    int answer = 1;
+    bool repaint = false;
+  };
+  int OnEngineCallback(VXEvent& event);
+  SEngineStep OnEngineStep(VXEvent& event);
+  bool OnOperationBegins();
+  bool OnOperationStep(const VXEvent& event, const char16_t* textID);
+  void NoteEngineToolUpdate();
+  bool OnOperationEnds(bool opened);
+  bool OnTagsStep(const VXEvent& event);
+  bool OnFullTextStep(UINT code);
+  bool OnScanBegins();
+  void OnScanEnds();
+  int OnScanFolderRead(const VXEvent& event);
+  int OnScanProgress(const VXEvent& event);
+  int ShowScanCounts(const VXEvent& event);
+  void PumpAndPaintForEngine();
+  void OnProcessBegins(const VXEvent& event);
+  void OnProcessEnds();
+  int OnProcessFile();
+  void PumpEngineProgressDialog();
+  int AskDatabasePassword(VXEvent& event);
+  void RepaintForEngine();
+  // ----
   void Log(bool bError, const CString& text, int line) const;
 
   // Members in the order of their meaning; those of later classes stay null.

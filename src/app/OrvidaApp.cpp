@@ -16,6 +16,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
 #include "src/app/AppVariables.h"
+#include "src/app/OrvidaAppContext.h"
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
 #include "ui/MessageBox.h"
@@ -57,8 +58,9 @@ COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(
   _wsetlocale(LC_ALL, u"");
   EnableHtmlHelp();
   CRKSQLite::EnableErrorCallback(true, m_log.get());
-  // The application context, the script scheduler and the two script
-  // drivers are made here once their classes exist.
+  m_appContext = std::make_unique<COrvidaAppContext>();
+  // The script scheduler and the two script drivers are made here once
+  // their classes exist.
 }
 
 COrvidaApp::~COrvidaApp() {

@@ -13,8 +13,8 @@
 // folder accessors never fail (a folder that could not be made is still
 // answered, and start-up's folder check reports it).
 //
-// The object is in seven files: this class's life, messages and services
-// (OrvidaApp.cpp), its start-up steps (OrvidaAppStartup.cpp), the log, the
+// The object is in eight files: this class's life, messages and services
+// (OrvidaApp.cpp), its application events and help (OrvidaAppEvents.cpp), its start-up steps (OrvidaAppStartup.cpp), the log, the
 // crash dumper and the debug switches (OrvidaAppLog.cpp), its shutdown
 // (OrvidaAppShutdown.cpp), its folders and the settings database
 // (OrvidaAppFolders.cpp), the engine it starts (OrvidaAppEngine.cpp) and its
@@ -30,6 +30,8 @@
 
 class CAppSettings;
 class CAppVariables;
+class COrvidaAppContext;
+struct SAppEvent;
 class CMainFrame;
 class CRKEngine5;
 class CRKResManager;
@@ -108,6 +110,23 @@ class COrvidaApp : public CWinApp {
   // "annotations" folders in the user-interface language; a reload with
   // the same folders and language does nothing.
   void InitAnnotationResources(bool reload);
+  // ----
+
+  // ---- application events and help (OrvidaAppEvents.cpp)
+  // Keeps the application's own state of the event (settings reloaded,
+  // the running batch type), then, once the main frame exists, hands the
+  // event to it: at once, or with post as a copy through the frame's
+  // message queue, which the frame deletes after its listeners ran. A copy
+  // that cannot be posted is deleted at once and the failure logged.
+  void DispatchAppEvent(const SAppEvent& event, bool post);
+  // The type of the file-operation batch that runs (events 18 and 19), 0 when none.
+  int GetRunningBatchType() const { return m_nRunningBatchType; }
+  COrvidaAppContext& AppContext() { return *m_appContext; }
+  // Help for a window, a command or a prompt: the framework's help-id base
+  // comes off, a context request asks for the application context when one
+  // is set, translator mode shows what was asked first; then the
+  // framework's help with the result (logged).
+  void WinHelpInternal(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
   // ----
 
   // ---- the engine (OrvidaAppEngine.cpp)
@@ -283,6 +302,9 @@ class COrvidaApp : public CWinApp {
   // the settings database closes (the settings store themselves then).
   std::unique_ptr<CAppSettings> m_appSettings;
   std::unique_ptr<CAppVariables> m_appVariables;
+  // The help and coach context, from construction to the end of shutdown.
+  std::unique_ptr<COrvidaAppContext> m_appContext;
+  int m_nRunningBatchType = 0;
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the

@@ -14,31 +14,13 @@
 #include "resources/VXResManager.h"
 #include "src/app/RKTaskDialog.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/Watchdog.h"
 #include "ui/Dialogs.h"
 #include "win32/TextConv.h"
 
 namespace {
-
-constexpr UINT kRKTaskDialogStep = WM_APP + 41;
-
-// Runs its step inside the dialog's modal loop, again until it says done.
-class RKTaskDialogScript : public CWnd {
- public:
-  std::function<bool()> step;
-  void Start() {
-    if (!m_hWnd) CreateEx(0, nullptr, u"task dialog script", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-    PostMessage(kRKTaskDialogStep);
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != kRKTaskDialogStep) return CWnd::WindowProc(message, wParam, lParam);
-    if (!step()) PostMessage(kRKTaskDialogStep);
-    return 0;
-  }
-};
 
 std::string RKTaskDialogText(HWND dialog, int id) {
   char16_t text[256] = {};
@@ -80,7 +62,7 @@ RKTaskDialogRun RKTaskDialogShow(CWnd& owner, const VXResManager* manager, TASKD
   dialog.SetCommonButtons(buttons);
   if (abort) dialog.AddButton(u"&Abort", IDABORT);
   RKTaskDialogRun run;
-  RKTaskDialogScript script;
+  testsupport::ModalScript script;
   script.step = [&] {
     if (!dialog.m_hWnd) return false;
     for (int id : ids) run.labels.push_back(RKTaskDialogText(dialog.m_hWnd, id));

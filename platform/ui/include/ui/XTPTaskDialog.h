@@ -30,6 +30,10 @@
 // enabled, else nothing happens. OnButtonClicked may keep the dialog open.
 // The verification check box's state stays readable after the run.
 //
+// The input box (ShowInputBox) is an edit under the content, across the
+// text column; what it holds when a button closes the dialog stays readable
+// after the run (GetInputBoxText) until the program sets another text.
+//
 // The callback timer (EnableCallbackTimer) calls OnTimer about every 200 ms
 // with the milliseconds since the dialog was made or the timer last reset.
 //
@@ -71,7 +75,7 @@ class CXTPMarkupRoutedEventArgs;
 inline constexpr int kTaskDialogMainInstructionId = 0xE001, kTaskDialogContentId = 0xE002,
                      kTaskDialogExpandedId = 0xE003, kTaskDialogFooterId = 0xE004, kTaskDialogMainIconId = 0xE005,
                      kTaskDialogFooterIconId = 0xE006, kTaskDialogVerificationId = 0xE007,
-                     kTaskDialogExpandoId = 0xE008;
+                     kTaskDialogExpandoId = 0xE008, kTaskDialogInputBoxId = 0xE009;
 // The width in dialog units when SetWidth gave none.
 inline constexpr int kTaskDialogDefaultWidth = 220;
 
@@ -101,6 +105,12 @@ class UIP_API CXTPTaskDialogClient : public CDialog {
   // links, the program's buttons in the row before the common ones) as
   // children of the window: how many it made. Overrides may relabel them.
   virtual int CreateCommandButtons();
+  // Makes the input box's control when the dialog has an input box: the
+  // base makes a plain edit with the input box's text at its rectangle and
+  // the dialog's font; an override may make another control, which it
+  // keeps in m_hInputBox. FALSE when the control cannot be made (TRUE also
+  // without an input box).
+  virtual BOOL CreateInputBox();
 
  protected:
   struct Button {
@@ -148,6 +158,15 @@ class UIP_API CXTPTaskDialogClient : public CDialog {
   bool m_expandFooterArea = false;
   bool m_markup = false;
   bool m_relativePosition = true;
+  // ---- the input box
+  bool m_inputBox = false;
+  CString m_strInputBoxText;
+  RECT m_inputBoxRect{};
+  HWND m_hInputBox = nullptr;
+  CString InputBoxControlText() const;
+  // The control's text into m_strInputBoxText (a button closes the dialog).
+  void KeepInputBoxText();
+  // ----
   bool m_cancellation = false;
   bool m_callbackTimer = false;
   int m_width = 0;
@@ -251,6 +270,11 @@ class UIP_API CXTPTaskDialog : public CXTPTaskDialogFrame {
   // Escape and the close box answer IDCANCEL without a Cancel button too.
   void EnableCancellation(BOOL bEnable = TRUE);
   void EnableCallbackTimer(BOOL bEnable = TRUE);
+  // ---- the input box
+  void ShowInputBox(BOOL bShow = TRUE);
+  void SetInputBoxText(LPCTSTR pszText);
+  // The control's text while the dialog shows, else the kept one.
+  CString GetInputBoxText() const;
   // ---- the progress bar
   void ShowProgressBar(BOOL bShow, BOOL bMarquee = FALSE);
   void SetProgressBarRange(int nMinRange, int nMaxRange);

@@ -9,6 +9,7 @@
 #include "gdi/ShellIcons.h"
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
+#include "ui/AfxCtrls.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinCtrls.h"
@@ -126,6 +127,33 @@ int CXTPTaskDialogClient::CreateCommandButtons() {
   return made;
 }
 
+BOOL CXTPTaskDialogClient::CreateInputBox() {
+  if (!m_inputBox) return TRUE;
+  const RECT& r = m_inputBoxRect;
+  m_hInputBox = CreateWindowExW(WS_EX_CLIENTEDGE, u"EDIT", m_strInputBoxText,
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, r.left, r.top, r.right - r.left,
+                                r.bottom - r.top, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTaskDialogInputBoxId)),
+                                nullptr, nullptr);
+  if (!m_hInputBox) return FALSE;
+  ::SendMessageW(m_hInputBox, WM_SETFONT, SendMessage(WM_GETFONT), TRUE);
+  return TRUE;
+}
+
+CString CXTPTaskDialogClient::InputBoxControlText() const {
+  if (!m_hInputBox) return CString();
+  const LRESULT length = ::SendMessageW(m_hInputBox, WM_GETTEXTLENGTH, 0, 0);
+  std::u16string text(static_cast<size_t>(length > 0 ? length : 0) + 1, u'\0');
+  const LRESULT got = ::SendMessageW(m_hInputBox, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  CString result(text.c_str(), static_cast<int>(got > 0 ? got : 0));
+  // The copy on the stack may have held a password.
+  std::fill(text.begin(), text.end(), u'\0');
+  return result;
+}
+
+void CXTPTaskDialogClient::KeepInputBoxText() {
+  if (m_hInputBox) m_strInputBoxText = InputBoxControlText();
+}
+
 void CXTPTaskDialogClient::CreateParts() {
   // The main instruction stands out: the dialog's font, bold and larger.
   LOGFONTW lf{};
@@ -163,6 +191,8 @@ void CXTPTaskDialogClient::CreateParts() {
   if (!m_strExpandedInformation.IsEmpty())
     TaskDialogMakeChild(m_hWnd, u"BUTTON", m_expanded ? m_strExpandedControlText : m_strCollapsedControlText,
                         BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, kTaskDialogExpandoId);
+  m_hInputBox = nullptr;
+  CreateInputBox();
   CreateCommandButtons();
   for (int id : m_disabledButtons) ::EnableWindow(::GetDlgItem(m_hWnd, id), FALSE);
   PrepareMarkup();
@@ -266,6 +296,11 @@ void CXTPTaskDialogClient::LayoutParts() {
     if (shown) y += h + gap;
   }
   if (m_hMainIcon) y = std::max(y, top + kTaskDialogMainIconSize + gap);
+  if (m_inputBox) {
+    m_inputBoxRect = RECT{textLeft, y, textLeft + textWidth, y + buttonHeight};
+    if (m_hInputBox) ::MoveWindow(m_hInputBox, textLeft, y, textWidth, buttonHeight, FALSE);
+    y += buttonHeight + gap;
+  }
   // Command links, one under another across the text column.
   if (m_commandLinks) {
     for (const Button& b : m_buttons) {

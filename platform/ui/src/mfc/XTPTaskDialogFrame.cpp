@@ -100,7 +100,9 @@ void CXTPTaskDialogFrame::CloseWith(int nButtonID) {
 void CXTPTaskDialogFrame::ButtonPressed(int id) {
   BOOL close = TRUE;
   OnButtonClicked(id, close);
-  if (close && m_hWnd) CloseWith(id);
+  if (!close || !m_hWnd) return;
+  KeepInputBoxText();
+  CloseWith(id);
 }
 
 BOOL CXTPTaskDialogFrame::OnCommand(WPARAM wParam, LPARAM) {
@@ -163,6 +165,7 @@ LRESULT CXTPTaskDialogFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
       ::KillTimer(m_hWnd, kCallbackTimer);
       ::KillTimer(m_hWnd, kMarqueeTimer);
       OnDestroyed();
+      m_hInputBox = nullptr;
       break;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -243,6 +246,20 @@ void CXTPTaskDialog::SetWidth(int nWidth) {
 }
 void CXTPTaskDialog::EnableCancellation(BOOL bEnable) { m_cancellation = bEnable != FALSE; }
 void CXTPTaskDialog::EnableCallbackTimer(BOOL bEnable) { m_callbackTimer = bEnable != FALSE; }
+
+// ---- the input box
+
+void CXTPTaskDialog::ShowInputBox(BOOL bShow) {
+  m_inputBox = bShow != FALSE;
+  Relayout();
+}
+void CXTPTaskDialog::SetInputBoxText(LPCTSTR pszText) {
+  m_strInputBoxText = pszText;
+  if (m_hInputBox) ::SetWindowTextW(m_hInputBox, m_strInputBoxText);
+}
+CString CXTPTaskDialog::GetInputBoxText() const {
+  return m_hInputBox ? InputBoxControlText() : m_strInputBoxText;
+}
 
 // ---- the progress bar
 

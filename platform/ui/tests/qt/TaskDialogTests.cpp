@@ -10,7 +10,10 @@
 // marquee bar and the callback timer hears the timer (and its reset) while
 // the outer loop runs, shows what its setters give it meanwhile, and closes
 // with Cancel; markup texts are drawn by the
-// engine and their hyperlinks reach OnHyperlinkClicked.
+// engine and their hyperlinks reach OnHyperlinkClicked; the input box sits
+// under the content with its start text and keeps what it held when a
+// button closed the dialog, and an override of its creation makes its own
+// control there.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -366,4 +369,57 @@ TEST_F(GuiProcess, MarkupTextsAreDrawnByTheEngineAndTheirHyperlinksReachTheDialo
                                    [&](HWND dlg) { uiqttest::PromptClick(GetDlgItem(dlg, IDOK)); }});
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(d.links, std::vector<std::u16string>{u"help:catalogue"});
+}
+
+namespace {
+
+// Makes a control of its own as the input box, or fails to.
+class TaskInputProbe : public CXTPTaskDialog {
+ public:
+  using CXTPTaskDialog::CXTPTaskDialog;
+  bool own = false;
+  BOOL CreateInputBox() override {
+    if (!own) return CXTPTaskDialog::CreateInputBox();
+    const RECT& r = m_inputBoxRect;
+    m_hInputBox = CreateWindowExW(0, u"EDIT", m_strInputBoxText, WS_CHILD | WS_VISIBLE | ES_PASSWORD, r.left, r.top,
+                                  r.right - r.left, r.bottom - r.top, m_hWnd, reinterpret_cast<HMENU>(544), nullptr,
+                                  nullptr);
+    return m_hInputBox ? TRUE : FALSE;
+  }
+};
+
+}  // namespace
+
+TEST_F(GuiProcess, TheInputBoxSitsUnderTheContentAndKeepsWhatItHeldWhenAButtonClosed) {
+  if (!StartGuiProcess()) return;
+  TaskWindows w;
+  for (const bool own : {false, true}) {
+    SCOPED_TRACE(own ? "its own control" : "the dialog's edit");
+    const int id = own ? 544 : kTaskDialogInputBoxId;
+    TaskInputProbe d(&w.owner);
+    d.own = own;
+    d.SetMainInstruction(u"Name the copy");
+    d.SetContent(u"The copy goes beside the file.");
+    d.SetCommonButtons(TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON);
+    d.ShowInputBox();
+    d.SetInputBoxText(u"copy of a.jpg");
+    std::u16string shown;
+    bool below = false, password = false;
+    const INT_PTR result = w.Run(d, {[&](HWND dlg) {
+                                       HWND box = GetDlgItem(dlg, id);
+                                       ASSERT_NE(box, nullptr);
+                                       shown = uiqttest::PromptText(box);
+                                       below = TaskRectIn(dlg, id).top >= TaskRectIn(dlg, kTaskDialogContentId).bottom &&
+                                               TaskRectIn(dlg, id).bottom <= TaskRectIn(dlg, IDOK).top;
+                                       password = (GetWindowLongPtrW(box, GWL_STYLE) & ES_PASSWORD) != 0;
+                                       SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"b.jpg"));
+                                       EXPECT_EQ(std::u16string(d.GetInputBoxText().GetString()), u"b.jpg");
+                                       uiqttest::PromptClick(GetDlgItem(dlg, IDOK));
+                                     }});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(shown, u"copy of a.jpg");
+    EXPECT_TRUE(below);
+    EXPECT_EQ(password, own);
+    EXPECT_EQ(std::u16string(d.GetInputBoxText().GetString()), u"b.jpg");
+  }
 }

@@ -1,0 +1,106 @@
+#pragma once
+// The program around the main frame for the tests of application events
+// and the engine's callback, each in a process of its own on the offscreen
+// platform: the settings database, the preferences and a resource file in
+// the test's folder, the log beside them, and a frame that is the
+// application's main window once made. Listeners of the test stand at the
+// frame's forwarding places and note what reached them.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/AppEvent.h"
+#include "src/app/MainFrame.h"
+#include "src/app/OrvidaApp.h"
+#include "src/app/RKResManager.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/ResourceFiles.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
+#include "ui/Monitors.h"
+#include "win32/TextConv.h"
+
+namespace appevents {
+
+inline std::string String(const char* id, const char* text) {
+  return std::string("<str resid=\"") + id + "\"><s xml:lang=\"x-default\">" + text + "</s></str>";
+}
+
+class Program {
+ public:
+  // The strings and messages join the complete file's own (inner XML of
+  // the string and message groups).
+  explicit Program(const testsupport::TestFolder& folder, const std::string& strings = {},
+                   const std::string& messages = {})
+      : folder_(folder) {
+    plat::ui::SetMonitorsForTesting("1920x1080+0+0");
+    started_ = testsupport::StartOffscreenGui("app_events_tests") &&
+               VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true);
+    app_.GetLog()->Open(folder.Win(u"log.txt").c_str(), 10);
+    testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
+    file.Set("string_table", "<string_group>" + strings + "</string_group>");
+    file.Set("message_table", "<message_group>" + messages + "</message_group>");
+    const std::u16string resources = file.WriteTo(folder, "orvida5res.xml");
+    CString error;
+    started_ = started_ && CRKResManager::Instance()->Load(resources.c_str(), error, false);
+    app_.SetFirstRunForTesting(false);
+    started_ = started_ && app_.CreateAppSettingsForTesting();
+  }
+  ~Program() {
+    app_.m_pMainWnd = nullptr;
+    COrvidaApp::s_bMainFrameCreated = false;
+    app_.GetLog()->Close();
+    VXSettingsStore::Instance()->Close();
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Started() const { return started_; }
+  COrvidaApp& App() { return app_; }
+  // Creates the frame's window and makes it the main window, as start-up does.
+  bool CreateFrame(CMainFrame& frame) {
+    if (!frame.Create(nullptr, u"", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600))) return false;
+    app_.m_pMainWnd = &frame;
+    COrvidaApp::s_bMainFrameCreated = true;
+    return true;
+  }
+  std::string LogText() const { return testsupport::Utf16FileAsUtf8(folder_.Posix("log.txt")); }
+
+ private:
+  const testsupport::TestFolder& folder_;
+  COrvidaApp app_;
+  bool started_ = false;
+};
+
+// The test's folder, the program in it and its main frame's window.
+struct Framed {
+  explicit Framed(const std::string& strings = {}, const std::string& messages = {})
+      : program(folder, strings, messages) {
+    ready = program.Started() && program.CreateFrame(frame);
+  }
+  testsupport::TestFolder folder;
+  Program program;
+  CMainFrame frame;
+  bool ready = false;
+};
+
+using Place = CMainFrame::EAppEventPlace;
+
+// What reached the frame's forwarding places, in order.
+struct Heard {
+  CMainFrame::EAppEventPlace place;
+  int type;
+  bool operator==(const Heard&) const = default;
+};
+
+// A listener at every place that notes each event it hears.
+inline void ListenEverywhere(CMainFrame& frame, std::vector<Heard>& heard) {
+  for (int p = 0; p < static_cast<int>(CMainFrame::EAppEventPlace::eCount); ++p) {
+    const auto place = static_cast<CMainFrame::EAppEventPlace>(p);
+    frame.SetAppEventListenerForTesting(place, [&heard, place](const SAppEvent& e) { heard.push_back({place, e.m_nType}); });
+  }
+}
+
+}  // namespace appevents
