@@ -16,6 +16,7 @@
 #include "src/app/tests/MainFrameBusyTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/SessionBusProcess.h"
 #include "testsupport/TestWindow.h"
 #include "testsupport/Watchdog.h"
@@ -214,38 +215,6 @@ TEST(RKProgressDialog, AHelperWithoutADialogDoesNothing) {
   CRKProgressDialogHelper::Delete(helper);
 }
 
-namespace {
-constexpr UINT kProgressTestStep = WM_APP + 71;
-
-// Inside the message's modal run: what the two progress windows show, then OK.
-class ProgressTestMessageScript : public CWnd {
- public:
-  HWND inner = nullptr, outer = nullptr;
-  bool seen = false, innerVisible = true, innerEnabled = true, outerVisible = false;
-
-  void Start() {
-    if (!m_hWnd) CreateEx(0, nullptr, u"progress test script", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-    PostMessage(kProgressTestStep);
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message != kProgressTestStep) return CWnd::WindowProc(message, wParam, lParam);
-    const HWND dialog = ::GetActiveWindow();
-    if (!dialog || dialog == inner || dialog == outer || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) {
-      PostMessage(kProgressTestStep);
-      return 0;
-    }
-    seen = true;
-    innerVisible = ::IsWindowVisible(inner) != FALSE;
-    innerEnabled = ::IsWindowEnabled(inner) != FALSE;
-    outerVisible = ::IsWindowVisible(outer) != FALSE;
-    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    return 0;
-  }
-};
-}  // namespace
-
 // The innermost dialog is the current progress window: a message hides it
 // (and only it) while it is up, and closing it makes the outer one current.
 TEST(RKProgressDialog, NestedDialogsFormAStackThatAMessageHidesTheTopOf) {
@@ -263,18 +232,30 @@ TEST(RKProgressDialog, NestedDialogsFormAStackThatAMessageHidesTheTopOf) {
   const HWND innerWindow = inner->GetDialog()->GetSafeHwnd();
   EXPECT_EQ(CRKProgressDialog::CurrentProgressWindow(), innerWindow);
 
-  ProgressTestMessageScript script;
-  script.inner = innerWindow;
-  script.outer = outerWindow;
+  // Inside the message's modal run: what the two progress windows show, then OK.
+  bool seen = false, innerVisible = true, innerEnabled = true, outerVisible = false;
+  testsupport::ModalScript script;
+  script.step = [&] {
+    const HWND dialog = ::GetActiveWindow();
+    if (!dialog || dialog == innerWindow || dialog == outerWindow ||
+        !::GetDlgItem(dialog, kTaskDialogMainInstructionId))
+      return false;
+    seen = true;
+    innerVisible = ::IsWindowVisible(innerWindow) != FALSE;
+    innerEnabled = ::IsWindowEnabled(innerWindow) != FALSE;
+    outerVisible = ::IsWindowVisible(outerWindow) != FALSE;
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  };
   script.Start();
   {
     testsupport::Watchdog watchdog("the note over the progress dialogs", 120);
     EXPECT_EQ(CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_TEST_NOTE", &program.Frame(), 1), IDOK);
   }
-  EXPECT_TRUE(script.seen);
-  EXPECT_FALSE(script.innerVisible);
-  EXPECT_FALSE(script.innerEnabled);
-  EXPECT_TRUE(script.outerVisible);
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(innerVisible);
+  EXPECT_FALSE(innerEnabled);
+  EXPECT_TRUE(outerVisible);
   EXPECT_TRUE(::IsWindowVisible(innerWindow));
   EXPECT_TRUE(::IsWindowEnabled(innerWindow));
 
