@@ -12,15 +12,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AppEventsTestSupport.h"
+#include "base/VXBlob.h"
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
+#include "dll/imaging/tests/VXPIPTestFiles.h"
+#include "dll/plugincore/tests/VXPlugInManagerTests.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "imaging/VXPIP.h"
 #include "sq/RKSQLite.h"
 #include "src/app/RKPWDlg.h"
 #include "src/app/RKProgressDialog.h"
@@ -308,4 +316,96 @@ TEST(EngineCallback, WithTheProgressDialogTheScanShowsItsCountsAndCancelStopsIt)
   EXPECT_EQ(call(126, 0, 0), 1);
   EXPECT_EQ(frame.GetBusyCount(), 0);
   frame.CloseProgressDialog();
+}
+
+namespace {
+
+// The step of a real scan that presses the dialog's Cancel: the 20th folder
+// read. The engine's events pass on to the frame's callback.
+struct EngineCallbackScan {
+  CMainFrame* frame = nullptr;
+  CRKProgressDialog* dialog = nullptr;
+  int foldersRead = 0;
+  bool cancelled = false;
+  int answersAfterCancel = 0;
+  int nonZeroAfterCancel = 0;
+  int filesFoundAfterCancel = 0;
+  std::vector<ULONGLONG> scanUpdates;  // when a scan progress step changed the footer
+};
+
+int EngineCallbackScanStep(VXEvent* event, DWORD_PTR value) {
+  auto& scan = *reinterpret_cast<EngineCallbackScan*>(value);
+  if (event->Major() == 122 && ++scan.foldersRead == 20) {
+    scan.dialog->ClickButton(IDCANCEL);
+    scan.cancelled = true;
+  }
+  const CString before = scan.dialog->GetShownFooter();
+  const int answer = CMainFrame::EngineCallback(event, reinterpret_cast<DWORD_PTR>(scan.frame));
+  if (scan.cancelled && (event->Major() == 122 || event->Major() == 123)) {
+    ++scan.answersAfterCancel;
+    if (answer != 0) ++scan.nonZeroAfterCancel;
+  }
+  if (scan.cancelled && event->Major() == 123) ++scan.filesFoundAfterCancel;
+  if (event->Major() == 123 && scan.dialog->GetShownFooter() != before) scan.scanUpdates.push_back(::GetTickCount64());
+  return answer;
+}
+
+}  // namespace
+
+// A real scan of 60 folders with the frame's progress dialog open: the scan
+// progress changes the footer at most once a second, and Cancel pressed at
+// the 20th folder makes every later answer 0, so the engine reads no file
+// of the rest.
+TEST(EngineCallback, ARealScanWithTheProgressDialogStopsWhenCancelIsPressed) {
+  if (!testsupport::InFreshProcess()) return;
+  const std::string strings =
+      appevents::String("VXR_MAINFRAME_PROGRESSDLG_SCANFOLDERS_FOOTER", "{folders} folders, {files} files") +
+      appevents::String("VXR_MAINFRAME_PROGRESSDLG_PROCESSFOLDERS_FOOTER", "{files} of {totalfiles}");
+  appevents::Framed framed(strings);
+  ASSERT_TRUE(framed.ready);
+  CMainFrame& frame = framed.frame;
+  vxpimgrtest::PlugInFolder plugins;
+  plugins.Configure(vxpimgrtest::Format("JPEG", 1, "", ".JPG .JPEG"));
+  vxpimgrtest::TestManager manager;
+  ASSERT_TRUE(manager.Startup(&plugins.log, plugins.Win(), nullptr));
+  CTZLLogfile log;
+  VXFileSystem fs;
+  auto engine = std::make_unique<CRKEngine5>(&log, &manager, &fs);
+  engine->VXPGetProperty(1100)->SetString(CString(framed.folder.Win(u"cache").c_str()));
+  // No metadata tool: the scan alone is under test.
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(framed.folder.Win(u"no-tool\\exiftool").c_str()));
+  engine->Metabase().SetCreateLoadsToolListForTesting(false);
+  const CString path(framed.folder.Win(u"scan.rkd5").c_str());
+  ASSERT_EQ(engine->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()), 10001u);
+  ASSERT_EQ(engine->Open(path, nullptr, 0, false, true, false), 10001u);
+  VXPIP pattern;
+  ASSERT_TRUE(vxpiptest::MakePattern(pattern, 16, 16));
+  VXBlob blob;
+  ASSERT_TRUE(pattern.SaveToMemory(blob, VXPIP::eFormatJPG, 24, 80, 0.1, true));
+  const std::string jpeg(reinterpret_cast<const char*>(blob.Buffer()), blob.Size());
+  for (int f = 0; f < 60; ++f) {
+    const std::string folder = framed.folder.Posix("tree/f" + std::to_string(f));
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 5; ++i) std::ofstream(folder + "/p" + std::to_string(i) + ".jpg", std::ios::binary) << jpeg;
+  }
+
+  frame.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(frame.ShowProgressDialog(true, false, 500, true));
+  EngineCallbackScan scan;
+  scan.frame = &frame;
+  scan.dialog = frame.GetProgressDialog();
+  ASSERT_NE(scan.dialog, nullptr);
+  const DWORD scanned = engine->ScanFolders(std::vector<CString>{CString(framed.folder.Win(u"tree").c_str())}, true,
+                                            nullptr, nullptr, &EngineCallbackScanStep, reinterpret_cast<DWORD_PTR>(&scan));
+  EXPECT_TRUE(scanned == 10001u || scanned == 10010u) << scanned;
+  EXPECT_TRUE(scan.dialog->m_bCancelled);
+  EXPECT_EQ(scan.nonZeroAfterCancel, 0);
+  // The folders after the cancelled one are passed over unread: none of
+  // their files is found, and none is catalogued.
+  EXPECT_EQ(scan.filesFoundAfterCancel, 0);
+  EXPECT_LE(engine->Catalog().NumberOfFiles(), 19u * 5u);
+  for (size_t i = 1; i < scan.scanUpdates.size(); ++i)
+    EXPECT_GE(scan.scanUpdates[i] - scan.scanUpdates[i - 1], 1000u);
+  frame.CloseProgressDialog();
+  engine->Close(nullptr, 0);
 }
