@@ -48,19 +48,6 @@ bool ShowItemInFileManager(const std::string& path, int timeoutMs, std::string& 
 bool OpenFolderWithDefaultApplication(const std::string& path, int& error);
 // ----
 
-// ---- The desktop's file manager, for the shell's "explorer.exe" ----
-// Asks the desktop's file manager (org.freedesktop.FileManager1 on the
-// session bus) to show a new window of the item's folder with the item
-// selected. false, with the reason in `error`, when there is no session bus
-// or nothing there answers; the call waits at most `timeoutMs` for the
-// answer.
-bool ShowItemInFileManager(const std::string& path, int timeoutMs, std::string& error);
-
-// Opens a folder with the desktop's default application for folders, as
-// OpenWithDefaultApplication opens a file.
-bool OpenFolderWithDefaultApplication(const std::string& path, int& error);
-// ----
-
 // ---- Icons of content types ----
 // The themed icon names of the content type a file's name suggests (a
 // folder's when `folder`), most specific first, as the desktop's icon
