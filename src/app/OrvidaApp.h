@@ -119,6 +119,8 @@ class COrvidaApp : public CWinApp {
   // message queue, which the frame deletes after its listeners ran. A copy
   // that cannot be posted is deleted at once and the failure logged.
   void DispatchAppEvent(const SAppEvent& event, bool post);
+  // The path's entry (any case) leaves the recent-file list; none: nothing.
+  void RemoveFromRecentFileList(const CString& strPath);
   // The type of the file-operation batch that runs (events 18 and 19), 0 when none.
   int GetRunningBatchType() const { return m_nRunningBatchType; }
   COrvidaAppContext& AppContext() { return *m_appContext; }

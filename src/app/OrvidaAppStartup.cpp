@@ -415,3 +415,9 @@ bool COrvidaApp::PruneRecentFiles() {
   }
   return true;
 }
+
+void COrvidaApp::RemoveFromRecentFileList(const CString& strPath) {
+  if (!m_pRecentFileList) return;
+  for (int i = m_pRecentFileList->GetSize() - 1; i >= 0; --i)
+    if ((*m_pRecentFileList)[i].CompareNoCase(strPath) == 0) m_pRecentFileList->Remove(i);
+}
