@@ -194,7 +194,20 @@ class CMainFrame : public CXTPFrameWnd {
   bool IsDatabaseReady() const { return m_bDatabaseReady; }
   static constexpr UINT_PTR kTimerDiagnosisPrompt = 10, kTimerStartQueues = 11, kTimerDatabasePanic = 12;
   static constexpr UINT kCmdDatabaseClose = 45324;  // ID_DATABASE_CLOSE
+  static constexpr UINT kCmdDatabaseOpen = 45322;   // ID_DATABASE_OPEN
+  static constexpr UINT kCmdWelcomeOpen = 45091;    // ID_CMD_VIEWWELCOME_FILE_OPEN
+  static constexpr UINT kCmdDatabaseOpenReadOnly = 45323;  // ID_DATABASE_OPEN_RO
+  static constexpr UINT kCmdDatabaseDelete = 45367;        // ID_DB_DELETE
   void OnDatabaseClose();
+  // The chosen file opens, read-only as the read-only command is set.
+  void OnFileOpen();
+  // Flips and stores the read-only choice; an open database is reopened
+  // with it when the user agrees.
+  void OnDatabaseOpenReadOnly();
+  void OnUpdateDatabaseOpenReadOnly(CCmdUI* pCmdUI);
+  // Deletes a chosen database after two questions; never the open one, by
+  // whatever path it is reached.
+  void OnDatabaseDelete();
 
  private:
   bool OpenInEngine(CRKEngine5& engine, const CString& strPath, bool bReadOnly);
@@ -205,6 +218,10 @@ class CMainFrame : public CXTPFrameWnd {
   void ShowDatabaseUpdateNotes(WORD nVersion);
   void AfterDatabaseFailed();
   void CloseInEngine();
+  // The file dialog of the database commands; empty when cancelled.
+  CString ChooseDatabaseFile(DWORD dwFlags);
+  bool IsOpenDatabaseFile(const CString& strPath) const;
+  void DeleteDatabaseFile(const CString& strPath);
 
  public:
   // ----

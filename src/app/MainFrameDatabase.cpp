@@ -28,7 +28,11 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/VXSettingsStore.h"
+#include "ui/AfxDlgs.h"
+#include "ui/CommDlg.h"
 #include "ui/XTPStatusBar.h"
+#include "win32/FileApi.h"
+#include "win32/Volume.h"
 #include "win32/CrtFile.h"
 #include "sq/RKSQLite.h"
 #include "win32/OleDateTime.h"
@@ -44,6 +48,8 @@ constexpr WORD kDatabaseVersionTagManager = 0x5310, kDatabaseVersionFaces = 0x53
 constexpr UINT kDatabaseTimerDiagnosis = 2000, kDatabaseTimerQueues = 10000, kDatabaseTimerPanicOpen = 5000,
                kDatabaseTimerPanicClose = 100;
 constexpr const char16_t* kDatabaseKeyLoaded = u"app.dbloaded";
+constexpr const char16_t* kDatabaseKeyLastOpenPath = u"app.lastdbopenpath";
+constexpr int kDatabaseYes = 6, kDatabaseOK = 1;
 
 COrvidaApp* DatabaseApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -100,6 +106,37 @@ void DatabaseGuarded(int line, Step step) {
   } catch (const std::exception& e) {
     DatabaseLog(true, CString(e.what()), line);
   }
+}
+
+// The file's volume and index (device and inode); false when it cannot be read.
+bool DatabaseFileIdentity(const CString& path, DWORD& volume, ULONGLONG& index) {
+  HANDLE file = ::CreateFileW(path.GetString(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = ::GetFileInformationByHandle(file, &info) != FALSE;
+  ::CloseHandle(file);
+  if (!ok) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// Two paths of one file: the same text without case, or the same file
+// reached another way (a link, a second drive mapped onto the folder).
+bool DatabaseSameFile(const CString& a, const CString& b) {
+  if (a.CompareNoCase(b) == 0) return true;
+  DWORD volumeA = 0, volumeB = 0;
+  ULONGLONG indexA = 0, indexB = 0;
+  return DatabaseFileIdentity(a, volumeA, indexA) && DatabaseFileIdentity(b, volumeB, indexB) &&
+         volumeA == volumeB && indexA == indexB;
+}
+
+// The drive and folder of a path, with its trailing backslash.
+CString DatabaseFolderOf(const CString& path) {
+  char16_t drive[8] = {}, folder[1024] = {};
+  _wsplitpath_s(path.GetString(), drive, 8, folder, 1024, nullptr, 0, nullptr, 0);
+  return CString(drive) + folder;
 }
 
 }  // namespace
@@ -341,4 +378,87 @@ void CMainFrame::DestroyDBView() {
   DatabaseLog(false, u"CMainFrame::DestroyDBView", __LINE__);
   // The database view's window is destroyed and deleted here once it exists.
   m_pDatabaseView = nullptr;
+}
+
+CString CMainFrame::ChooseDatabaseFile(DWORD dwFlags) {
+  CRKResManager* resources = CRKResManager::Instance();
+  const CString filter = resources ? resources->GetString(u"VXR_FILEDIALOG_MASK_DB") : CString();
+  const CString start = VXSettingsStore::Instance()->GetStringUM(kDatabaseKeyLastOpenPath, u"");
+  // A resource file without the filter shows every file.
+  CFileDialog dialog(TRUE, nullptr, nullptr, OFN_EXPLORER | dwFlags, filter.IsEmpty() ? nullptr : filter.GetString(),
+                     this);
+  dialog.m_ofn.lpstrInitialDir = start.GetString();
+  if (dialog.DoModal() != IDOK) return CString();
+  const CString path = dialog.GetPathName();
+  VXSettingsStore::Instance()->SetStringUM(kDatabaseKeyLastOpenPath, DatabaseFolderOf(path));
+  return path;
+}
+
+void CMainFrame::OnFileOpen() {
+  const CString path = ChooseDatabaseFile(OFN_FILEMUSTEXIST);
+  if (!path.IsEmpty()) LoadDatabase(path, DatabaseSettingBool(CAppSettings::ePrefReadOnlyDB), false, false);
+}
+
+void CMainFrame::OnDatabaseOpenReadOnly() {
+  DatabaseGuarded(__LINE__, [&] {
+    COrvidaApp* app = DatabaseApp();
+    CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+    VXProperty* setting = settings ? settings->VXPGetProperty(CAppSettings::ePrefReadOnlyDB) : nullptr;
+    if (!setting) return;
+    const bool readOnly = !setting->GetBool();
+    setting->SetBool(readOnly);
+    settings->Save();
+    CRKEngine5* engine = GetEngine();
+    if (!engine || !engine->IsOpen()) return;
+    const char16_t* question = readOnly ? u"VXR_MSG_DB_READONLY_INFO" : u"VXR_MSG_DB_READONLY_INFO2";
+    if (DatabaseMessage(this, question, CRKResManager::kButtonYes | CRKResManager::kButtonNo) != kDatabaseYes) return;
+    const CString path = engine->DB().GetFileName();
+    CloseDatabase(false);
+    LoadDatabase(path, readOnly, false, false);
+  });
+}
+
+void CMainFrame::OnUpdateDatabaseOpenReadOnly(CCmdUI* pCmdUI) {
+  pCmdUI->Enable(TRUE);
+  pCmdUI->SetCheck(DatabaseSettingBool(CAppSettings::ePrefReadOnlyDB) ? 1 : 0);
+}
+
+void CMainFrame::OnDatabaseDelete() {
+  CRKBusyScope busy(true, true, false);
+  DatabaseGuarded(__LINE__, [&] {
+    if (DatabaseMessage(this, u"VXR_MSG_DB_DELETE_PROMPT", CRKResManager::kButtonOK | CRKResManager::kButtonCancel) !=
+        kDatabaseOK)
+      return;
+    const CString path = ChooseDatabaseFile(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+    if (path.IsEmpty()) return;
+    if (IsOpenDatabaseFile(path)) {
+      DatabaseMessage(this, u"VXR_MSG_DB_DELETE_CANNOTDELETEOPENDB", CRKResManager::kButtonOK);
+      return;
+    }
+    CRKTaskDialogParams params;
+    params.SetParam(u"{0}", path);
+    if (DatabaseMessage(this, u"VXR_MSG_DB_DELETE_PROMPT2", CRKResManager::kButtonYes | CRKResManager::kButtonNo,
+                        &params) != kDatabaseYes)
+      return;
+    DeleteDatabaseFile(path);
+  });
+  if (m_pProgressDialog) CloseProgressDialog();
+}
+
+// Compared as text and as files: the same database reached through a link
+// or another drive mapping is the open one too.
+bool CMainFrame::IsOpenDatabaseFile(const CString& strPath) const {
+  CRKEngine5* engine = GetEngine();
+  return engine && engine->IsOpen() && DatabaseSameFile(engine->DB().GetFileName(), strPath);
+}
+
+void CMainFrame::DeleteDatabaseFile(const CString& strPath) {
+  COrvidaApp* app = DatabaseApp();
+  CString settingsID;
+  const DWORD result = CRKEngine5::DeleteDatabase(strPath, app ? app->GetLog() : nullptr, settingsID);
+  if (result != kDatabaseSuccess) {
+    if (CRKResManager* resources = CRKResManager::Instance()) resources->ShowErrorMessage(result, nullptr, this);
+    return;
+  }
+  if (!settingsID.IsEmpty()) VXSettingsStore::Instance()->DeleteDB(settingsID);
 }

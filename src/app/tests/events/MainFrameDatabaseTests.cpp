@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "base/VXEvent.h"
 #include "base/VXFileSemaphore.h"
 #include "base/VXFileSystem.h"
+#include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
@@ -32,7 +36,9 @@
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FileSemaphoreHolder.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"
+#include "ui/WidgetTesting.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
 
@@ -43,7 +49,9 @@ std::string MainFrameDatabaseMessages() {
   std::string messages;
   for (const char* id : {"VXR_MSG_ERR_INVALIDVERSION", "VXR_MSG_ERR_LOCKEDDB_RKWS", "VXR_MSG_ERR_NEEDMIGRATION",
                          "VXR_MSG_DB_READONLY", "VXR_MSG_DB_CACHEFOLDER_DOESNOTEXIST",
-                         "VXR_MSG_DB_UPDATE_5_2_10_TAGMAN", "VXR_MSG_DB_UPDATE_5_2_8_FACE"})
+                         "VXR_MSG_DB_UPDATE_5_2_10_TAGMAN", "VXR_MSG_DB_UPDATE_5_2_8_FACE",
+                         "VXR_MSG_DB_DELETE_PROMPT", "VXR_MSG_DB_DELETE_CANNOTDELETEOPENDB", "VXR_MSG_DB_DELETE_PROMPT2",
+                         "VXR_MSG_DB_READONLY_INFO", "VXR_MSG_DB_READONLY_INFO2"})
     messages += std::string("<msg resid=\"") + id + "\"><m xml:lang=\"x-default\"><cap>" + id + "</cap></m></msg>";
   messages += "<msg resid=\"VXR_MSG_ERR_OPENDB\"><m xml:lang=\"x-default\"><cap>VXR_MSG_ERR_OPENDB {err}</cap>"
               "<cont>{fn}</cont></m></msg>";
@@ -51,7 +59,8 @@ std::string MainFrameDatabaseMessages() {
 }
 
 std::string MainFrameDatabaseStrings() {
-  return appevents::String("VXR_MAINFRAME_DB_READONLY_CAPTION", "(read-only)");
+  return appevents::String("VXR_MAINFRAME_DB_READONLY_CAPTION", "(read-only)") +
+         appevents::String("VXR_FILEDIALOG_MASK_DB", "Databases (*.rkd5)|*.rkd5||");
 }
 
 std::string MainFrameDatabaseFile(const std::string& path) {
@@ -75,7 +84,10 @@ std::string MainFrameDatabaseSaid(const testsupport::TestFolder& folder, Calls c
   std::istringstream all(MainFrameDatabaseFile(file));
   std::string said, line;
   while (std::getline(all, line))
-    if (line.rfind("MessageBox ", 0) == 0) said += line + "\n";
+    if (line.rfind("MessageBox ", 0) == 0)
+      said += line + "\n";
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());  // what else the calls said stays the test's output
   return said;
 }
 
@@ -98,6 +110,8 @@ struct Opened {
     framed.program.App().LendEngineForTesting(engine.get());
     framed.program.App().SetProfilePathForTesting(framed.folder.Win(u"orvida5.ini").c_str());
     framed.program.App().LoadStdProfileSettings(8);
+    // As start-up does: the per-database values share the program's store.
+    VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
     ready = framed.ready && engine->Create(Path(), nullptr, 0, CRKEngine5::SCreateInfo()) == 10001u;
     CRKSQLite db;
     ready = ready && db.Open(Path().GetString(), 1, false, true, true, 10) == 0 &&
@@ -277,4 +291,99 @@ TEST(MainFrameDatabase, EveryRefusedOpenIsShownOnceAndLeavesNothingOpenOrChanged
       EXPECT_TRUE(after == before) << before.size() << " bytes before, " << after.size() << " after, first change at "
                                  << (differ.first - before.begin());
   }
+}
+
+namespace {
+
+// The GUID text a database's header holds.
+CString MainFrameDatabaseGuid(const CString& path) {
+  CRKSQLite db;
+  CRKBlobStore store;
+  CRKEngine5::SDBHeader header;
+  if (db.Open(path.GetString(), 1, true, true, true, 5) != 0 || store.Attach(u"b4trkd1", false, &db) != 0 ||
+      store.Get(1, reinterpret_cast<BYTE*>(&header), sizeof(header)) != 0)
+    return CString();
+  GUID guid;  // the packed header's member may sit unaligned
+  std::memcpy(&guid, reinterpret_cast<const BYTE*>(&header) + offsetof(CRKEngine5::SDBHeader, UniqueID), sizeof(guid));
+  return VXGUID::GUIDToString(guid);
+}
+
+// Whether a value is kept under the database id.
+bool MainFrameDatabaseHasSetting(const CString& id) {
+  VXSettingsStore* store = VXSettingsStore::DBIDInstance();
+  const CString open = store->GetDBID();
+  store->SetDBID(id);
+  const bool kept = store->GetString(u"view.layout", u"(none)") != u"(none)";
+  store->SetDBID(open);
+  return kept;
+}
+
+void MainFrameDatabaseKeepSetting(const CString& id) {
+  VXSettingsStore* store = VXSettingsStore::DBIDInstance();
+  const CString open = store->GetDBID();
+  store->SetDBID(id);
+  store->SetString(u"view.layout", u"kept");
+  store->SetDBID(open);
+}
+
+}  // namespace
+
+TEST(MainFrameDatabase, DeletingRefusesTheOpenDatabaseByAnyPathAndRemovesAnotherWithItsSettings) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,6,1,6");
+  testsupport::TestFolder trash;
+  testsupport::ScopedEnv data("XDG_DATA_HOME", trash.Posix("data").c_str());
+  if (!testsupport::InFreshProcess()) return;
+  std::filesystem::create_directories(trash.Posix("data"));
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  const testsupport::TestFolder& folder = opened.framed.folder;
+  const CString other(folder.Win(u"other.rkd5").c_str()), bare(folder.Win(u"bare.rkd5").c_str());
+  ASSERT_EQ(opened.engine->Create(other, nullptr, 0, CRKEngine5::SCreateInfo()), 10001u);
+  {
+    // A database file without the engine's header has no settings id.
+    CRKSQLite db;
+    ASSERT_EQ(db.Create(bare.GetString(), 1, true, true, true), 0);
+    db.Close();
+  }
+  std::filesystem::create_symlink(folder.Posix("db.rkd5"), folder.Posix("link.rkd5"));
+  const CString otherID = MainFrameDatabaseGuid(other), bystanderID(u"{00000000-1111-2222-3333-444444444444}");
+  ASSERT_FALSE(otherID.IsEmpty());
+  MainFrameDatabaseKeepSetting(otherID);
+  MainFrameDatabaseKeepSetting(bystanderID);
+  ASSERT_TRUE(MainFrameDatabaseHasSetting(otherID));
+  ASSERT_TRUE(MainFrameDatabaseHasSetting(bystanderID));
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+
+  struct Case {
+    const char* chosen;
+    const char* said;  // the last message's line
+    bool deleted;
+  } cases[] = {
+      {"db.rkd5", ": VXR_MSG_DB_DELETE_CANNOTDELETEOPENDB -> 1", false},
+      {"link.rkd5", ": VXR_MSG_DB_DELETE_CANNOTDELETEOPENDB -> 1", false},
+      {"other.rkd5", ": VXR_MSG_DB_DELETE_PROMPT2 -> 6", true},
+      {"bare.rkd5", ": VXR_MSG_DB_DELETE_PROMPT2 -> 6", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const std::u16string typed = plat::FromUtf8(folder.Posix(c.chosen));
+    bool answered = false;
+    testsupport::ModalScript script;
+    script.step = [&] { return answered || (answered = plat::ui::AnswerFileDialogForTesting(typed, true)); };
+    script.Start();
+    const std::string said =
+        MainFrameDatabaseSaid(folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseDelete); });
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(said.rfind("MessageBox ", 0), 0u) << said;
+    EXPECT_NE(said.find(std::string(c.said) + "\n"), std::string::npos) << said;
+    EXPECT_EQ(folder.Exists(c.chosen), !c.deleted);
+    EXPECT_TRUE(opened.engine->IsOpen());
+    EXPECT_TRUE(folder.Exists("db.rkd5"));
+    EXPECT_EQ(frame.GetBusyCount(), 0);
+  }
+  // The deleted database's settings are gone; the header-less one's
+  // delete touched no other.
+  EXPECT_FALSE(MainFrameDatabaseHasSetting(otherID));
+  EXPECT_TRUE(MainFrameDatabaseHasSetting(bystanderID));
 }
