@@ -8,7 +8,10 @@
 // message, only the last leaving the recent files, and every refusal leaves
 // no database open, the frame not busy and the file byte for byte as it
 // was; closing raises closing then closed with the progress dialog up while
-// the engine closes, and a close without a database switches nothing.
+// the engine closes, and a close without a database switches nothing; a
+// delete refuses the open database by its own path and through a link and
+// removes another with its settings; the open command starts in the last
+// folder and the read-only switch reopens the database only when agreed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,6 +35,7 @@
 #include "engine/core/RKEngine5.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
+#include "src/app/AppSettings.h"
 #include "src/app/RKProgressDialog.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FileSemaphoreHolder.h"
@@ -386,4 +390,55 @@ TEST(MainFrameDatabase, DeletingRefusesTheOpenDatabaseByAnyPathAndRemovesAnother
   // delete touched no other.
   EXPECT_FALSE(MainFrameDatabaseHasSetting(otherID));
   EXPECT_TRUE(MainFrameDatabaseHasSetting(bystanderID));
+}
+
+namespace {
+
+bool MainFrameDatabaseReadOnlySetting(appevents::Program& program) {
+  return program.App().GetAppSettings()->VXPGetProperty(CAppSettings::ePrefReadOnlyDB)->GetBool();
+}
+
+}  // namespace
+
+TEST(MainFrameDatabase, TheOpenCommandStartsInTheLastFolderAndTheReadOnlySwitchReopensOnlyWhenAgreed) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "6,1,7");
+  if (!testsupport::InFreshProcess()) return;
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  appevents::Program& program = opened.framed.program;
+  // Without a database the switch only flips the choice.
+  frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpenReadOnly);
+  EXPECT_TRUE(MainFrameDatabaseReadOnlySetting(program));
+  frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpenReadOnly);
+  EXPECT_FALSE(MainFrameDatabaseReadOnlySetting(program));
+  EXPECT_FALSE(opened.engine->IsOpen());
+
+  const std::u16string typed = plat::FromUtf8(opened.framed.folder.Posix("db.rkd5"));
+  bool answered = false;
+  testsupport::ModalScript script;
+  script.step = [&] { return answered || (answered = plat::ui::AnswerFileDialogForTesting(typed, true)); };
+  script.Start();
+  std::string said =
+      MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpen); });
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(said, "");
+  ASSERT_TRUE(opened.engine->IsOpen());
+  EXPECT_FALSE(opened.engine->IsReadOnly());
+  const CString folder = VXSettingsStore::Instance()->GetStringUM(u"app.lastdbopenpath", u"");
+  EXPECT_EQ(folder + u"db.rkd5", opened.Path());
+  EXPECT_EQ(folder.Right(1), u"\\");
+
+  // Yes reopens the database read-only; No keeps it as it is, the choice flipped all the same.
+  said = MainFrameDatabaseSaid(opened.framed.folder,
+                               [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpenReadOnly); });
+  EXPECT_EQ(said, "MessageBox []: VXR_MSG_DB_READONLY_INFO -> 6\nMessageBox []: VXR_MSG_DB_READONLY -> 1\n");
+  EXPECT_TRUE(MainFrameDatabaseReadOnlySetting(program));
+  ASSERT_TRUE(opened.engine->IsOpen());
+  EXPECT_TRUE(opened.engine->IsReadOnly());
+  said = MainFrameDatabaseSaid(opened.framed.folder,
+                               [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpenReadOnly); });
+  EXPECT_EQ(said, "MessageBox []: VXR_MSG_DB_READONLY_INFO2 -> 7\n");
+  EXPECT_FALSE(MainFrameDatabaseReadOnlySetting(program));
+  EXPECT_TRUE(opened.engine->IsReadOnly());
 }
