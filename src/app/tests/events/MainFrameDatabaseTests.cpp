@@ -11,7 +11,9 @@
 // the engine closes, and a close without a database switches nothing; a
 // delete refuses the open database by its own path and through a link and
 // removes another with its settings; the open command starts in the last
-// folder and the read-only switch reopens the database only when agreed.
+// folder and the read-only switch reopens the database only when agreed;
+// start-up opens a database named on its command line, nothing for another
+// file named, and the last database only when one is known.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -441,4 +443,33 @@ TEST(MainFrameDatabase, TheOpenCommandStartsInTheLastFolderAndTheReadOnlySwitchR
   EXPECT_EQ(said, "MessageBox []: VXR_MSG_DB_READONLY_INFO2 -> 7\n");
   EXPECT_FALSE(MainFrameDatabaseReadOnlySetting(program));
   EXPECT_TRUE(opened.engine->IsReadOnly());
+}
+
+TEST(MainFrameDatabase, StartUpOpensTheNamedDatabaseAndOtherwiseOnlyAKnownLastOne) {
+  if (!testsupport::InFreshProcess()) return;
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  COrvidaApp& app = opened.framed.program.App();
+  opened.framed.folder.Write("photo.jpg", "not a database");
+  struct Case {
+    const char* name;
+    std::u16string named;  // on the command line
+    bool recentHead;       // the database heads the recent files
+    bool opens;
+  } cases[] = {
+      {"a database named", opened.framed.folder.Win(u"db.rkd5"), false, true},
+      {"another file named, the last database known", opened.framed.folder.Win(u"photo.jpg"), true, false},
+      {"nothing named, no recent database", u"", false, false},
+      {"nothing named, the last database known", u"", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    opened.framed.frame.CloseDatabase(false);
+    VXSettingsStore::Instance()->SetBoolUM(u"app.dbloaded", true);
+    opened.framed.program.App().RemoveFromRecentFileList(opened.Path());
+    if (c.recentHead) app.m_pRecentFileList->Add(opened.Path());
+    app.SetCommandLineFileForTesting(CString(c.named.c_str()));
+    EXPECT_TRUE(app.OpenStartupDatabase());
+    EXPECT_EQ(opened.engine->IsOpen(), c.opens);
+  }
 }
