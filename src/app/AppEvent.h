@@ -22,6 +22,8 @@ enum EAppEventType : int {
   eAppEventDatabaseOpened = 10,
   eAppEventDatabaseClosing = 11,
   eAppEventDatabaseClosed = 12,
+  // The engine's background queues started at once, not by the frame's timer.
+  eAppEventQueuesStarted = 14,
   eAppEventEngine = 15,
   eAppEventBatchEnding = 17,
   eAppEventBatchBegin = 18,

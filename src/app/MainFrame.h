@@ -173,6 +173,59 @@ class CMainFrame : public CXTPFrameWnd {
   static const CString& RepairNoticeText();
   // ----
 
+  // ---- the open database: opening, closing, the title and the view
+  // switch (MainFrameDatabase.cpp)
+  // Opens the file as the program's database and shows it: true when a
+  // database is open and shown at the end. Every failure is shown once,
+  // leaves no database open, the frame not busy and the welcome view up.
+  // With attach only the engine already holds the file (only the user
+  // interface was closed); with new database the defaults of a new one follow.
+  bool LoadDatabase(const CString& strPath, bool bReadOnly, bool bAttachOnly, bool bNewDatabase);
+  // Takes the database off the screen and, unless interface only, closes it
+  // in the engine (a failing close is logged). Also without a database.
+  void CloseDatabase(bool bInterfaceOnly);
+  // The file name and extension of the open database and one blank, then
+  // the read-only caption after a second blank; the application's name
+  // without a database.
+  void UpdateTitle();
+  // The database view (true) or the welcome view (false) becomes the shown one.
+  void SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace);
+  void DestroyDBView();
+  bool IsDatabaseReady() const { return m_bDatabaseReady; }
+  static constexpr UINT_PTR kTimerDiagnosisPrompt = 10, kTimerStartQueues = 11, kTimerDatabasePanic = 12;
+  static constexpr UINT kCmdDatabaseClose = 45324;  // ID_DATABASE_CLOSE
+  static constexpr UINT kCmdDatabaseOpen = 45322;   // ID_DATABASE_OPEN
+  static constexpr UINT kCmdWelcomeOpen = 45091;    // ID_CMD_VIEWWELCOME_FILE_OPEN
+  static constexpr UINT kCmdDatabaseOpenReadOnly = 45323;  // ID_DATABASE_OPEN_RO
+  static constexpr UINT kCmdDatabaseDelete = 45367;        // ID_DB_DELETE
+  void OnDatabaseClose();
+  // The chosen file opens, read-only as the read-only command is set.
+  void OnFileOpen();
+  // Flips and stores the read-only choice; an open database is reopened
+  // with it when the user agrees.
+  void OnDatabaseOpenReadOnly();
+  void OnUpdateDatabaseOpenReadOnly(CCmdUI* pCmdUI);
+  // Deletes a chosen database after two questions; never the open one, by
+  // whatever path it is reached.
+  void OnDatabaseDelete();
+
+ private:
+  bool OpenInEngine(CRKEngine5& engine, const CString& strPath, bool bReadOnly);
+  void ShowOpenError(const CString& strPath, DWORD nResult);
+  void ShowOpenedDatabase(CRKEngine5& engine, const CString& strPath, bool bNewDatabase);
+  void ArmDiagnosisPrompt(CRKEngine5& engine);
+  void AfterDatabaseOpened(CRKEngine5& engine, const CString& strPath, bool bAttachOnly);
+  void ShowDatabaseUpdateNotes(WORD nVersion);
+  void AfterDatabaseFailed();
+  void CloseInEngine();
+  // The file dialog of the database commands; empty when cancelled.
+  CString ChooseDatabaseFile(DWORD dwFlags);
+  bool IsOpenDatabaseFile(const CString& strPath) const;
+  void DeleteDatabaseFile(const CString& strPath);
+
+ public:
+  // ----
+
   // ---- the engine's progress callback (MainFrameEngineCallback.cpp)
   // The callback of the engine's long operations, with the frame as the
   // user value: 1 lets the engine go on, 0 stops it (cancelled, or no

@@ -11,6 +11,7 @@
 #include "engine/caches/ThumbCache.h"
 #include "engine/core/RKEngine5.h"
 #include "gdi/WindowPaint.h"
+#include "sq/RKSQLite.h"
 #include "src/app/AppEvent.h"
 #include "src/app/AppSettings.h"
 #include "src/app/MainFrame.h"
@@ -222,10 +223,14 @@ void CMainFrame::ReloadDB() {
   EventsLog(false, u"CMainFrame::ReloadDB", __LINE__);
   CRKEngine5* engine = EventsEngine();
   if (!engine || !engine->IsOpen()) return;
-  // The open file and its read-only state are remembered, the database is
-  // closed (CloseDatabase with false) and loaded again from them
-  // (LoadDatabase: attach only false, new false) once the frame opens and
-  // closes databases itself.
+  const CString path = engine->DB().GetFileName();
+  const bool readOnly = engine->IsReadOnly();
+  try {
+    CloseDatabase(false);
+    LoadDatabase(path, readOnly, false, false);
+  } catch (const CRKException& e) {
+    if (CTZLLogfile* log = EventsApp() ? EventsApp()->GetLog() : nullptr) log->AddError(&e, __LINE__, RK_SOURCE_FILE);
+  }
 }
 
 void CMainFrame::OnEnginePanic(const VXEvent& event) {

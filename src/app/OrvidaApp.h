@@ -119,6 +119,14 @@ class COrvidaApp : public CWinApp {
   // message queue, which the frame deletes after its listeners ran. A copy
   // that cannot be posted is deleted at once and the failure logged.
   void DispatchAppEvent(const SAppEvent& event, bool post);
+  // The path's entry (any case) leaves the recent-file list; none: nothing.
+  void RemoveFromRecentFileList(const CString& strPath);
+  // The last start-up step: a database named on the command line opens
+  // (read-only as the read-only choice says); with none named, the most
+  // recent one when it was open at the end of the last session, Ctrl was
+  // not held and reopening is on. Another file named opens nothing.
+  bool OpenStartupDatabase();
+  void SetCommandLineFileForTesting(const CString& strFile) { m_cmdInfo.m_strFileName = strFile; }
   // The type of the file-operation batch that runs (events 18 and 19), 0 when none.
   int GetRunningBatchType() const { return m_nRunningBatchType; }
   COrvidaAppContext& AppContext() { return *m_appContext; }

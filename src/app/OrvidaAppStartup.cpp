@@ -89,7 +89,7 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::ShowMainWindow,
       // The application script loads here.
       &COrvidaApp::PruneRecentFiles,
-      // The database of the command line, or the last one, opens here.
+      &COrvidaApp::OpenStartupDatabase,
   };
   for (Step step : kSteps)
     if (!(this->*step)()) return FALSE;
@@ -413,5 +413,34 @@ bool COrvidaApp::PruneRecentFiles() {
     const CString& file = (*m_pRecentFileList)[i];
     if (!file.IsEmpty() && !VXFileSystem::FileExistsStatic(file)) m_pRecentFileList->Remove(i);
   }
+  return true;
+}
+
+void COrvidaApp::RemoveFromRecentFileList(const CString& strPath) {
+  if (!m_pRecentFileList) return;
+  for (int i = m_pRecentFileList->GetSize() - 1; i >= 0; --i)
+    if ((*m_pRecentFileList)[i].CompareNoCase(strPath) == 0) m_pRecentFileList->Remove(i);
+}
+
+bool COrvidaApp::OpenStartupDatabase() {
+  auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+  const CAppSettings* settings = GetAppSettings();
+  if (!frame || !settings) return true;
+  const VXProperty* readOnly = settings->VXPGetProperty(CAppSettings::ePrefReadOnlyDB);
+  const bool bReadOnly = readOnly && readOnly->GetBool();
+  const CString& named = m_cmdInfo.m_strFileName;
+  if (!named.IsEmpty()) {
+    if (named.Right(5).CompareNoCase(u".rkd5") == 0 && VXFileSystem::FileExistsStatic(named))
+      frame->LoadDatabase(named, bReadOnly, false, false);
+    return true;
+  }
+  const VXProperty* autoLoad = settings->VXPGetProperty(CAppSettings::ePrefAutoLoadDB);
+  if (!VXSettingsStore::Instance()->GetBoolUM(u"app.dbloaded", false) || StartedWithCtrl() || !autoLoad ||
+      !autoLoad->GetBool())
+    return true;
+  // The first recent-file command's own handler takes this place once the
+  // recent-file commands are the application's.
+  if (m_pRecentFileList && m_pRecentFileList->GetSize() > 0 && !(*m_pRecentFileList)[0].IsEmpty())
+    frame->LoadDatabase((*m_pRecentFileList)[0], bReadOnly, false, false);
   return true;
 }

@@ -5,27 +5,43 @@
 // the test's folder, the log beside them, and a frame that is the
 // application's main window once made. Listeners of the test stand at the
 // frame's forwarding places and note what reached them.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppEvent.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Utf16File.h"
 #include "ui/Monitors.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace appevents {
 
 inline std::string String(const char* id, const char* text) {
   return std::string("<str resid=\"") + id + "\"><s xml:lang=\"x-default\">" + text + "</s></str>";
+}
+
+// An engine as the program makes one: the tool folder beside the test, the
+// cache in the test's folder.
+inline std::unique_ptr<CRKEngine5> ProgramEngine(CTZLLogfile* log, VXFileSystem* fs, const testsupport::TestFolder& folder) {
+  auto engine = std::make_unique<CRKEngine5>(log, nullptr, fs);
+  const std::string tool = testsupport::OwnProgramFolder() + "/exiftool/exiftool";
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(plat::ToWindowsPath(tool).value_or(u"").c_str()));
+  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
+  return engine;
 }
 
 class Program {

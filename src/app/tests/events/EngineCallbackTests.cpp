@@ -63,17 +63,6 @@ std::string EngineCallbackMessages() {
          "<cont>Its password:</cont></m></msg>";
 }
 
-// An engine as the program makes one: the tool folder beside the test, the
-// cache in the test's folder.
-std::unique_ptr<CRKEngine5> EngineCallbackEngine(CTZLLogfile* log, VXFileSystem* fs,
-                                                 const testsupport::TestFolder& folder) {
-  auto engine = std::make_unique<CRKEngine5>(log, nullptr, fs);
-  const std::string tool = testsupport::OwnProgramFolder() + "/exiftool/exiftool";
-  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(plat::ToWindowsPath(tool).value_or(u"").c_str()));
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  return engine;
-}
-
 // The window the frame owns with a password edit: the prompt.
 HWND EngineCallbackPrompt(HWND frame) {
   for (HWND w = ::GetWindow(frame, GW_HWNDFIRST); w; w = ::GetWindow(w, GW_HWNDNEXT))
@@ -103,7 +92,7 @@ TEST(EngineCallback, OpeningAThousandFilesMovesTheProgressPaneWithEachStepsText)
   CMainFrame& frame = framed.frame;
   CTZLLogfile log;
   VXFileSystem fs;
-  std::unique_ptr<CRKEngine5> engine = EngineCallbackEngine(&log, &fs, framed.folder);
+  std::unique_ptr<CRKEngine5> engine = appevents::ProgramEngine(&log, &fs, framed.folder);
   const std::u16string path = framed.folder.Win(u"thousand.rkd5");
   ASSERT_EQ(engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()), 10001u);
   {
@@ -159,7 +148,7 @@ TEST(EngineCallback, AProtectedDatabaseAsksUntilTheRightPasswordAndCancelGivesUp
   frame.ShowWindow(SW_SHOW);
   CTZLLogfile log;
   VXFileSystem fs;
-  std::unique_ptr<CRKEngine5> engine = EngineCallbackEngine(&log, &fs, framed.folder);
+  std::unique_ptr<CRKEngine5> engine = appevents::ProgramEngine(&log, &fs, framed.folder);
   const std::u16string path = framed.folder.Win(u"protected.rkd5");
   CRKEngine5::SCreateInfo info;
   info.Password = u"s3cret";
