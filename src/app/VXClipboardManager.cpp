@@ -14,6 +14,7 @@
 #include "ui/AfxWin.h"
 #include "ui/Clipboard.h"
 #include "ui/DropFiles.h"
+#include "ui/WinUser.h"
 #include "win32/GlobalMemory.h"
 #include "win32/ScopeExit.h"
 #include "win32/ShellDrop.h"
@@ -70,9 +71,12 @@ VXClipboardManager::VXClipboardManager(CWnd* pOwner) {
 VXClipboardManager::~VXClipboardManager() = default;
 
 bool VXClipboardManager::Open(bool bEmpty) {
+  // At shutdown the owner is gone before the own formats are cleared: the
+  // clipboard then opens for no window rather than failing ten times.
+  const HWND owner = m_hWndOwner && ::IsWindow(m_hWndOwner) ? m_hWndOwner : nullptr;
   bool opened = false;
   for (int attempt = 0; attempt < kOpenAttempts && !opened; ++attempt) {
-    opened = ::OpenClipboard(m_hWndOwner) != FALSE;
+    opened = ::OpenClipboard(owner) != FALSE;
     // Another program holds the clipboard: it lets go within moments.
     if (!opened && attempt + 1 < kOpenAttempts) ::Sleep(kOpenRetryWait);
   }
