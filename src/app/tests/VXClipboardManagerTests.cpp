@@ -269,7 +269,9 @@ TEST(VXDragDropData, PayloadsThatDoNotHoldWhatTheyAnnounceAreRefused) {
     data.m_arrIds = {5};
     EXPECT_EQ(data.Load(stream), c.read) << c.what;
     EXPECT_TRUE(data.m_arrIds.empty()) << c.what;
-    if (c.read) EXPECT_EQ(data.m_nVersion, 7) << c.what;
+    if (c.read) {
+      EXPECT_EQ(data.m_nVersion, 7) << c.what;
+    }
   }
 }
 
