@@ -7,7 +7,6 @@
 // files with their full paths and no effect from the base.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,12 +14,11 @@
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
-#include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/metabase/VXMetabase.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/VXDataSource.h"
 #include "src/app/VXDropTarget.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "testsupport/TestFolder.h"
 #include "ui/Clipboard.h"
 #include "ui/DropFiles.h"
@@ -37,19 +35,11 @@ class DropTestProgram {
     app_.SetEngineForTesting(nullptr);
     app_.GetLog()->Close();
   }
-  // A new catalogue of the name as the application's open database.
+  // The catalogue of the name as the application's open database.
   bool OpenDatabase(const std::u16string& name) {
     app_.SetEngineForTesting(nullptr);
-    auto engine = std::make_unique<CRKEngine5>(app_.GetLog(), nullptr, &files_);
-    engine->VXPGetProperty(1100)->SetString(CString(folder_.Win(u"cache").c_str()));
-    engine->VXPGetProperty(CRKEngine5::eOptLangID)->SetString(u"en");
-    engine->Metabase().SetCreateLoadsToolListForTesting(false);
-    engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder_.Win(u"no-tool\\exiftool").c_str()));
-    const CString path(folder_.Win(name + u".rkd5").c_str());
-    CRKEngine5::SCreateInfo info;
-    if (engine->Create(path, nullptr, 0, info) != 10001u) return false;
-    engine->Close(nullptr, 0);
-    if (engine->Open(path, nullptr, 0, false, true, false) != 10001u) return false;
+    auto engine = apptest::OpenTestCatalogue(app_.GetLog(), &files_, folder_, name, false);
+    if (!engine) return false;
     app_.SetEngineForTesting(std::move(engine));
     return true;
   }
