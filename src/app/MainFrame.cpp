@@ -25,6 +25,7 @@
 #include "src/app/OrvidaApp.h"
 #include "src/app/OrvidaDockingPaneManager.h"
 #include "src/app/OrvidaStaticTables.h"
+#include "src/app/RKInfoPopupManager.h"
 #include "src/app/RKProgressDialog.h"
 #include "src/app/XTPStatusBarPaneProtectedFiles.h"
 #include "src/app/RKResManager.h"
@@ -207,6 +208,8 @@ CMainFrame::~CMainFrame() {
   m_pStatusBar.reset();
   m_pHotKeyManager.reset();
   m_pDockingPaneManager.reset();
+  delete m_pInfoPopupManager;
+  m_pInfoPopupManager = nullptr;
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCTW& cs) {
@@ -228,7 +231,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       // The scripting engine of this thread is loaded here with the
       // scripting kit.
       &CMainFrame::NoteMonitor,
-      // The info popup manager is made here with its class.
+      &CMainFrame::CreateInfoPopupManager,
       &CMainFrame::SetFrameIcons,
       &CMainFrame::CreateCommandBars,
       &CMainFrame::CreateStatusBar,

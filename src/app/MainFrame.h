@@ -256,6 +256,7 @@ class CMainFrame : public CXTPFrameWnd {
   // The steps of OnCreate after the framework's own, in order; false ends
   // creation with -1.
   bool LogResolution();
+  bool CreateInfoPopupManager();
   bool CreateManagers();
   bool ApplyEditFontSize();
   bool NoteMonitor();

@@ -9,6 +9,7 @@
 #include "src/app/MFOverlayWnd.h"
 #include "src/app/MainFrame.h"
 #include "src/app/RKBusyScope.h"
+#include "src/app/RKInfoPopupManager.h"
 #include "src/app/RKProgressDialog.h"
 #include "src/app/RKResManager.h"
 #include "ui/Taskbar.h"
@@ -150,19 +151,22 @@ void CMainFrame::SetStatusTextId(LPCWSTR lpszID) {
   SetStatusText(resources->GetString(lpszID));
 }
 
-// Until the info popup manager lands, the popups' switches are the
-// per-user settings its popups read, under "vxssipm_" and the key.
-namespace {
-CString MainFrameBusyPopupKey(const CString& key) { return CString(u"vxssipm_") + key; }
-}  // namespace
+bool CMainFrame::CreateInfoPopupManager() {
+  if (!m_pInfoPopupManager) m_pInfoPopupManager = new CRKInfoPopupManager;
+  return true;
+}
 
 bool CMainFrame::IsInfoPopupEnabled(const CString& strKey) const {
-  return VXSettingsStore::Instance()->GetBoolU(MainFrameBusyPopupKey(strKey), true);
+  return VXSettingsStore::Instance()->GetBoolU(RKInfoPopupSettingKey(strKey), true);
 }
 
 void CMainFrame::DisableInfoPopup(const CString& strKey) {
-  VXSettingsStore::Instance()->SetBoolU(MainFrameBusyPopupKey(strKey), false);
+  if (m_pInfoPopupManager)
+    m_pInfoPopupManager->EnablePopup(strKey, false);
+  else
+    VXSettingsStore::Instance()->SetBoolU(RKInfoPopupSettingKey(strKey), false);
 }
 
-// The manager's open popup window gets WM_CLOSE here once the manager lands.
-void CMainFrame::CloseInfoPopup() {}
+void CMainFrame::CloseInfoPopup() {
+  if (m_pInfoPopupManager) m_pInfoPopupManager->ClosePopup();
+}

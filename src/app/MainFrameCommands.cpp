@@ -18,6 +18,7 @@
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKBusyScope.h"
+#include "src/app/RKInfoPopupManager.h"
 #include "src/app/RKCommandBarsSiteBase.h"
 #include "src/app/RKResManager.h"
 #include "ui/AfxRes.h"
@@ -201,9 +202,11 @@ void CMainFrame::OnToggleInfoPopups() {
   store.SetBoolU(u"infopopup.enabled", !store.GetBoolU(u"infopopup.enabled", false));
 }
 
-// The info popup manager's list of the popups shown in this run is emptied
-// here too once the manager exists.
-void CMainFrame::OnResetInfoPopups() { FrameCommandsStore().DeleteU(u"vxssipm_%"); }
+// Every hint comes back, also those shown once in this run.
+void CMainFrame::OnResetInfoPopups() {
+  FrameCommandsStore().DeleteU(u"vxssipm_%");
+  if (m_pInfoPopupManager) m_pInfoPopupManager->ForgetShown();
+}
 
 // The notice is shown by timer 17.
 LRESULT CMainFrame::OnUpdateAvailable(WPARAM, LPARAM) {

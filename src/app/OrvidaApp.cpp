@@ -19,6 +19,7 @@
 #include "src/app/OrvidaAppContext.h"
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
+#include "src/app/VXClipboardManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"

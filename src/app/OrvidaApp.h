@@ -36,6 +36,7 @@ class CMainFrame;
 class CRKEngine5;
 class CRKResManager;
 class CTZLLogfile;
+class VXClipboardManager;
 class VXDbgDumper;
 class VXFileSystem;
 class VXResManager;
@@ -148,6 +149,8 @@ class COrvidaApp : public CWinApp {
   void SetEngineForTesting(std::unique_ptr<CRKEngine5> engine);
   CRKResManager* GetResManager() const { return m_resManager; }
   CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+  // The clipboard service, from the main frame's creation to shutdown; null before and after.
+  VXClipboardManager* GetClipboardManager() const { return m_clipboardManager.get(); }
   // The program runs for the first time for this user (the profile says so).
   bool IsFirstRun() const { return m_bFirstRun; }
   void SetFirstRunForTesting(bool bFirstRun) { m_bFirstRun = bFirstRun; }
@@ -218,6 +221,7 @@ class COrvidaApp : public CWinApp {
   bool StartEngine();
   bool CreateMainFrame();
   bool ReportMissingFolders();
+  bool CreateClipboardManager();
   bool ResetWindowPlacementsOnRequest();
   bool ShowMainWindow();
   bool PruneRecentFiles();
@@ -291,6 +295,7 @@ class COrvidaApp : public CWinApp {
 
   CRKResManager* m_resManager;
   std::unique_ptr<CMainFrame> m_mainFrame;
+  std::unique_ptr<VXClipboardManager> m_clipboardManager;
   // The single-instance mutex, held until shutdown.
   HANDLE m_hRunningMutex = nullptr;
   // Start-up wrote SessionTracker = 1: shutdown writes 0 back.

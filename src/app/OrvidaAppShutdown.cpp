@@ -17,6 +17,7 @@
 #include "src/app/AppVariables.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/VXClipboardManager.h"
 #include "win32/CommandLineInfo.h"
 #include "win32/FileApi.h"
 #include "win32/Process.h"
@@ -72,9 +73,11 @@ int COrvidaApp::ExitInstance() {
   m_pMainWnd = nullptr;
   StoreSessionState();
   StoreUserAlias();
-  // The coach stores its state and the spell checker, the scripting
-  // engine's library and the clipboard's private formats go here with their
-  // subsystems.
+  // The coach stores its state and the spell checker and the scripting
+  // engine's library go here with their subsystems. Object ids mean
+  // nothing outside this run's database: the program's own formats leave
+  // the clipboard, other programs' data stays.
+  if (m_clipboardManager) m_clipboardManager->Clear(true);
   m_log->AddInformal(u"  Shutting down plug-in manager", 2, __LINE__, RK_SOURCE_FILE);
   VXPlugInManager::Instance()->Shutdown();
   // The settings store themselves as they go, while the database is open.
@@ -156,7 +159,8 @@ void COrvidaApp::DeleteServices() {
   ShutdownDelete(m_log.get(), m_engine);
   // The automation Database object is released here once it exists.
   ShutdownDelete(m_log.get(), m_fileSystem);
-  // The clipboard manager and the coach are deleted here once they exist.
+  ShutdownDelete(m_log.get(), m_clipboardManager);
+  // The coach is deleted here once it exists.
   if (VXSettingsStore::Instance()->GetLogFile() == m_log.get()) VXSettingsStore::Instance()->SetLogFile(nullptr);
   if (VXSettingsStore::DBIDInstance()->GetLogFile() == m_log.get()) VXSettingsStore::DBIDInstance()->SetLogFile(nullptr);
   m_log->Close();

@@ -17,6 +17,7 @@
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/VXClipboardManager.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
 #include "ui/MessageBox.h"
@@ -78,8 +79,9 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::AskHighResolution,
       &COrvidaApp::CreateMainFrame,
       &COrvidaApp::ReportMissingFolders,
-      // The script manager, the trees, the clipboard manager and the print
-      // queue are made here.
+      // The script manager and the trees are made here.
+      &COrvidaApp::CreateClipboardManager,
+      // The print queue is made here.
       &COrvidaApp::ReadCtrlKey,
       &COrvidaApp::AskCrashRecovery,
       &COrvidaApp::AskCtrlStartup,
@@ -366,6 +368,11 @@ bool COrvidaApp::CreateMainFrame() {
   }
   m_pMainWnd = m_mainFrame.get();
   s_bMainFrameCreated = true;
+  return true;
+}
+
+bool COrvidaApp::CreateClipboardManager() {
+  m_clipboardManager = std::make_unique<VXClipboardManager>(m_mainFrame.get());
   return true;
 }
 

@@ -2,6 +2,7 @@
 // The engine: owner of the database connection, the log, the catalogue and
 // the engine's own blob stores, and the place where its parts put their
 // events. Its options are the properties of its handler base, by id.
+#include <cstring>
 #include <atomic>
 #include <cstddef>
 #include <map>
@@ -933,7 +934,13 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKBlobStore& BlobStore(EBlobStoreID id) { return m_blobStores[id]; }
   WORD DBVersion() const { return m_header.Version; }
   WORD DBLoadVersion() const { return m_dbLoadVersion; }
-  const GUID& GetUniqueID() const { return m_header.UniqueID; }
+  // A copy: the header is packed, and a reference to its id would be
+  // misaligned.
+  GUID GetUniqueID() const {
+    GUID id;
+    std::memcpy(&id, reinterpret_cast<const BYTE*>(&m_header) + offsetof(decltype(m_header), UniqueID), sizeof(id));
+    return id;
+  }
   const CString& GetUniqueIDString() const { return m_uniqueIDString; }
   bool HasPassword() const { return (m_header.Flags & 1) != 0; }
   void SetUniqueIDStringForTesting(const CString& text) { m_uniqueIDString = text; }

@@ -34,6 +34,7 @@
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKCommandBarsSiteBase.h"
 #include "src/app/RKResManager.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
@@ -249,18 +250,8 @@ class CommandsTestProgram {
   // the database's name as its id.
   CRKEngine5* OpenDatabase(const std::u16string& name, bool readOnly) {
     app_.SetEngineForTesting(nullptr);
-    auto engine = std::make_unique<CRKEngine5>(app_.GetLog(), nullptr, &files_);
-    engine->VXPGetProperty(1100)->SetString(CString(folder_.Win(u"cache").c_str()));
-    engine->VXPGetProperty(CRKEngine5::eOptLangID)->SetString(u"en");
-    engine->Metabase().SetCreateLoadsToolListForTesting(false);
-    engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder_.Win(u"no-tool\\exiftool").c_str()));
-    const CString path(folder_.Win(name + u".rkd5").c_str());
-    if (!std::filesystem::exists(folder_.Posix(plat::ToUtf8(name) + ".rkd5"))) {
-      CRKEngine5::SCreateInfo info;
-      if (engine->Create(path, nullptr, 0, info) != 10001u) return nullptr;
-      engine->Close(nullptr, 0);
-    }
-    if (engine->Open(path, nullptr, 0, readOnly, true, false) != 10001u) return nullptr;
+    auto engine = apptest::OpenTestCatalogue(app_.GetLog(), &files_, folder_, name, readOnly);
+    if (!engine) return nullptr;
     VXSettingsStore::DBIDInstance()->SetDBID(name.c_str());
     app_.SetEngineForTesting(std::move(engine));
     return app_.GetEngine();

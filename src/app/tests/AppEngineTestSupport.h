@@ -1,0 +1,39 @@
+#pragma once
+// An engine over a catalogue in the test's folder, for the tests of the
+// program's windows and services: the catalogue of the name is made once,
+// then opened read-only or writable, with its cache in the folder and no
+// metadata tool.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+namespace apptest {
+
+// Null when the catalogue cannot be made or opened.
+inline std::unique_ptr<CRKEngine5> OpenTestCatalogue(CTZLLogfile* log, VXFileSystem* files,
+                                                     const testsupport::TestFolder& folder, const std::u16string& name,
+                                                     bool readOnly) {
+  auto engine = std::make_unique<CRKEngine5>(log, nullptr, files);
+  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
+  engine->VXPGetProperty(CRKEngine5::eOptLangID)->SetString(u"en");
+  engine->Metabase().SetCreateLoadsToolListForTesting(false);
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
+  const CString path(folder.Win(name + u".rkd5").c_str());
+  if (!std::filesystem::exists(folder.Posix(plat::ToUtf8(name) + ".rkd5"))) {
+    CRKEngine5::SCreateInfo info;
+    if (engine->Create(path, nullptr, 0, info) != 10001u) return nullptr;
+    engine->Close(nullptr, 0);
+  }
+  if (engine->Open(path, nullptr, 0, readOnly, true, false) != 10001u) return nullptr;
+  return engine;
+}
+
+}  // namespace apptest

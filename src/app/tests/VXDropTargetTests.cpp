@@ -1,0 +1,136 @@
+// Drag and drop between the program's windows and from other programs, over
+// real catalogues: three categories dragged within one database arrive as
+// categories (move, or copy with Ctrl for folders); after another database
+// was opened in between the same drag is refused, by the drop target and by
+// GetGlobalData; a kind the program does not drag, or a payload that does
+// not hold together, is refused; files from another program arrive as
+// files with their full paths and no effect from the base.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "src/app/OrvidaApp.h"
+#include "src/app/VXDataSource.h"
+#include "src/app/VXDropTarget.h"
+#include "src/app/tests/AppEngineTestSupport.h"
+#include "testsupport/TestFolder.h"
+#include "ui/Clipboard.h"
+#include "ui/DropFiles.h"
+#include "ui/Mouse.h"
+#include "win32/ShellDrop.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+class DropTestProgram {
+ public:
+  DropTestProgram() { app_.GetLog()->Open(folder_.Win(u"log.txt").c_str(), 10); }
+  ~DropTestProgram() {
+    app_.SetEngineForTesting(nullptr);
+    app_.GetLog()->Close();
+  }
+  // The catalogue of the name as the application's open database.
+  bool OpenDatabase(const std::u16string& name) {
+    app_.SetEngineForTesting(nullptr);
+    auto engine = apptest::OpenTestCatalogue(app_.GetLog(), &files_, folder_, name, false);
+    if (!engine) return false;
+    app_.SetEngineForTesting(std::move(engine));
+    return true;
+  }
+  CRKEngine5& Engine() { return *app_.GetEngine(); }
+  const testsupport::TestFolder& Folder() const { return folder_; }
+
+ private:
+  testsupport::TestFolder folder_;
+  VXFileSystem files_;
+  COrvidaApp app_;
+};
+
+}  // namespace
+
+TEST(VXDropTarget, ADragWithinOneDatabaseArrivesAndIsRefusedOnceAnotherIsOpen) {
+  DropTestProgram program;
+  ASSERT_TRUE(program.OpenDatabase(u"first"));
+  VXDataSource source;
+  source.m_data.m_nKind = VXDragDropData::eKindCategories;
+  source.m_data.m_arrIds = {11, 12, 13};
+  const GUID first = program.Engine().GetUniqueID();
+  ASSERT_TRUE(source.SetGlobalData(VXDataSource::eFormatPrivate, &first));
+  ASSERT_EQ(source.CachedFormats().size(), 1u);
+  EXPECT_EQ(source.CachedFormats()[0].first, source.m_nFormat);
+
+  COleDataObject dragged(&source.CachedFormats());
+  VXDropTarget target;
+  EXPECT_EQ(target.OnDragEnter(nullptr, &dragged, 0, CPoint()), DROPEFFECT_MOVE);
+  EXPECT_EQ(target.m_data.m_nKind, VXDragDropData::eKindCategories);
+  EXPECT_EQ(target.m_data.m_arrIds, (std::vector<UINT>{11, 12, 13}));
+  VXDataSource pasted;
+  EXPECT_TRUE(pasted.GetGlobalData(&dragged));
+
+  ASSERT_TRUE(program.OpenDatabase(u"second"));
+  EXPECT_EQ(target.OnDragEnter(nullptr, &dragged, MK_CONTROL, CPoint()), DROPEFFECT_NONE);
+  EXPECT_EQ(target.m_data.m_nKind, VXDragDropData::eKindNone);
+  EXPECT_FALSE(pasted.GetGlobalData(&dragged));
+  EXPECT_EQ(pasted.m_data.m_nKind, VXDragDropData::eKindNone);
+}
+
+TEST(VXDropTarget, CtrlCopiesFoldersAndUnknownOrBrokenPayloadsAreRefused) {
+  DropTestProgram program;
+  ASSERT_TRUE(program.OpenDatabase(u"only"));
+  const GUID id = program.Engine().GetUniqueID();
+  struct Case {
+    const char* what;
+    int kind;
+    bool truncate;
+    DWORD keys;
+    DROPEFFECT effect;
+  };
+  const Case cases[] = {
+      {"folders with Ctrl", VXDragDropData::eKindFolders, false, MK_CONTROL, DROPEFFECT_COPY},
+      {"folders without Ctrl", VXDragDropData::eKindFolders, false, 0, DROPEFFECT_MOVE},
+      {"kind 9", 9, false, 0, DROPEFFECT_NONE},
+      {"kind 1 written by a source", VXDragDropData::eKindShellFiles, false, 0, DROPEFFECT_NONE},
+      {"a payload cut short", VXDragDropData::eKindFolders, true, 0, DROPEFFECT_NONE},
+  };
+  for (const Case& c : cases) {
+    VXDragDropData data;
+    data.m_nKind = c.kind;
+    data.m_guidDatabase = id;
+    data.m_arrIds = {4, 5};
+    CRKMemFile stream(false, 256, 256);
+    ASSERT_TRUE(data.Store(stream));
+    std::vector<BYTE> bytes(static_cast<size_t>(stream.GetFileSize()));
+    stream.Seek(0, CRKFile::eSeekBegin);
+    stream.ReadExact(bytes.data(), static_cast<UINT>(bytes.size()));
+    if (c.truncate) bytes.resize(bytes.size() - 6);
+    const plat::ui::DragFormats formats{{::RegisterClipboardFormatW(VXDragDropData::kFormatName), bytes}};
+    COleDataObject dragged(&formats);
+    VXDropTarget target;
+    EXPECT_EQ(target.OnDragEnter(nullptr, &dragged, c.keys, CPoint()), c.effect) << c.what;
+    if (c.effect == DROPEFFECT_NONE) {
+      EXPECT_EQ(target.m_data.m_nKind, VXDragDropData::eKindNone) << c.what;
+    }
+  }
+}
+
+TEST(VXDropTarget, FilesFromAnotherProgramArriveWithTheirFullPaths) {
+  DropTestProgram program;
+  const std::u16string a = program.Folder().Win(u"a.jpg"), b = program.Folder().Win(u"sub\\b c.png");
+  HGLOBAL block = plat::ui::MakeDropFiles({a, b});
+  ASSERT_NE(block, nullptr);
+  const plat::ui::DragFormats formats{{CF_HDROP, plat::ui::GlobalBlockBytes(block)}};
+  ::GlobalFree(block);
+  COleDataObject dragged(&formats);
+  VXDropTarget target;
+  EXPECT_EQ(target.OnDragEnter(nullptr, &dragged, MK_CONTROL, CPoint()), DROPEFFECT_NONE);
+  EXPECT_EQ(target.m_data.m_nKind, VXDragDropData::eKindShellFiles);
+  ASSERT_EQ(target.m_data.m_arrPaths.size(), 2u);
+  EXPECT_EQ(std::u16string(target.m_data.m_arrPaths[0].GetString()), a);
+  EXPECT_EQ(std::u16string(target.m_data.m_arrPaths[1].GetString()), b);
+}
