@@ -8,6 +8,7 @@
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "gui/MultiMonitor.h"
 #include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
