@@ -65,12 +65,7 @@ RECT PopupControlTestsWorkArea() {
 }
 
 void PopupControlTestsMouse(HWND hwnd, int type, POINT screen) {
-  plat::ui::MouseEventForTesting mouse;
-  mouse.type = type;
-  mouse.button = type == 5 ? 0 : 1;
-  mouse.buttons = type == 3 ? 0 : 1;
-  mouse.screen = screen;
-  ASSERT_TRUE(plat::ui::SendMouseEventForTesting(hwnd, mouse));
+  ASSERT_TRUE(plat::ui::SendLeftButtonForTesting(hwnd, type, screen));
   PopupControlTestsPump();
 }
 
