@@ -26,6 +26,7 @@
 #include "src/app/OrvidaDockingPaneManager.h"
 #include "src/app/OrvidaStaticTables.h"
 #include "src/app/RKInfoPopupManager.h"
+#include "src/app/RKPopupManager.h"
 #include "src/app/RKProgressDialog.h"
 #include "src/app/XTPStatusBarPaneProtectedFiles.h"
 #include "src/app/RKResManager.h"
@@ -33,6 +34,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"
+#include "ui/XTPPopupControl.h"
 #include "ui/XTPToolBar.h"
 #include "win32/Resource.h"
 #include "win32/Sync.h"
@@ -185,6 +187,7 @@ ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
 ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 ON_WM_TIMER()
 ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
+ON_MESSAGE(XTPWM_POPUPCONTROL_NOTIFY, OnPopupControlNotify)
 END_MESSAGE_MAP()
 
 // The toolkit's skin manager has nothing to skin here: the desktop draws
@@ -199,6 +202,8 @@ CMainFrame::CMainFrame()
 // gets a time-out of its own. The frame's classes that are not here yet
 // (popups, workers, progress dialog, ID plate, views) join this order.
 CMainFrame::~CMainFrame() {
+  delete m_pPopupManager;
+  m_pPopupManager = nullptr;
   if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
   delete m_pProgressDialog;
   m_pProgressDialog = nullptr;
@@ -251,7 +256,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       &CMainFrame::DispatchPaints,
       &CMainFrame::RunFirstRunAssistant,
       // Timers 2, 22 and 17 are armed here with the status-pane workers
-      // and the idle report, and the popup manager is made.
+      // and the idle report.
+      &CMainFrame::CreatePopupManager,
       &CMainFrame::MaximizeIfRestoredSo,
   };
   for (Step step : kSteps)

@@ -434,4 +434,18 @@ class CMainFrame : public CXTPFrameWnd {
   // The preset size being applied, else 0 by 0.
   CSize m_szPresetSize{0, 0};
   // ----
+
+  // ---- notification popups: the popup manager, its notifications and the
+  // timers that show popups (MainFramePopups.cpp)
+ public:
+  static constexpr UINT_PTR kTimerCompactPopup = 24, kTimerQueueEmptyPopup = 25;
+  // The work of timers 24 (the compaction popup) and 25 (the update queue ran empty).
+  void OnPopupTimer(UINT_PTR nIDEvent);
+  CRKPopupManager* GetPopupManager() const { return m_pPopupManager; }
+
+ protected:
+  bool CreatePopupManager();
+  // The toolkit's popup-control notification goes to the popup manager.
+  LRESULT OnPopupControlNotify(WPARAM wParam, LPARAM lParam);
+  // ----
 };

@@ -6,8 +6,8 @@
 // position, else the default corner) and moves up over every open popup
 // it would overlap, so popups stack upwards without overlapping.
 //
-// The popup window itself and the manager that shows it come with the
-// toolkit's popup control.
+// The popup window is the toolkit's popup control (ui/XTPPopupControl.h);
+// CRKPopupManager (RKPopupManager.h) shows it.
 //
 // The user-interface thread only; nothing throws.
 #include <vector>

@@ -7,6 +7,7 @@
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
@@ -119,8 +120,13 @@ void VXDataSource::AddFileDropEntries(std::vector<std::u16string>& entries) cons
           entries.push_back(DataSourceLocation(location));
       }
       break;
-    // Collections contribute their qualified names once the collection
-    // manager is reachable from the program.
+    case VXDragDropData::eKindCollections:
+      for (UINT id : m_data.m_arrIds) {
+        CString name;
+        if (engine->CollectionManager().GetQualifiedCollectionName(static_cast<int>(id), name, u'|', false, false))
+          entries.push_back(name.GetString());
+      }
+      break;
     default:
       break;
   }

@@ -11,13 +11,18 @@
 //   argument vector, a parameter far longer than 8192 characters included,
 //   and the new process passes the single-instance check;
 // - in the test's own process: a backup copy that fails half way keeps the
-//   old backup whole and is logged.
+//   old backup whole and is logged;
+// - on a test's X server, with another program's data on the clipboard: the
+//   end leaves that data alone, unless one of the program's own formats is
+//   on it, when the clipboard is emptied.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +31,10 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/tests/OrvidaInstall.h"
+#include "testsupport/ClipboardPeerFile.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
+#include "testsupport/XvfbServer.h"
 #include "testsupport/Utf16File.h"
 #include "win32/FileApi.h"
 #include "win32/OleDateTime.h"
@@ -190,4 +199,64 @@ TEST(OrvidaSettingsBackup, ACopyThatFailsHalfWayKeepsTheOldBackupWhole) {
   log.Close();
   const std::string text = testsupport::Utf16FileAsUtf8(dir.Posix("log.txt"));
   EXPECT_NE(text.find("The settings database could not be backed up."), std::string::npos) << text;
+}
+
+namespace {
+
+// The platform's clipboard peer (another program on the X server) in a
+// role, in the test's folder.
+std::unique_ptr<testsupport::ProgramChild> ShutdownTestsPeer(const std::string& role, const std::string& folder,
+                                                            const std::string& display) {
+  std::vector<std::string> env =
+      testsupport::ProgramChild::EnvironmentWithout({"DISPLAY=", "QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR="});
+  env.push_back("DISPLAY=" + display);
+  env.push_back("XDG_RUNTIME_DIR=" + folder);
+  for (std::string& entry : env)
+    if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":strict_string_checks=0";
+  return std::make_unique<testsupport::ProgramChild>(
+      std::vector<std::string>{testsupport::OwnProgramFolder() + "/uiqt_clipboard_peer", role, folder}, env,
+      folder + "/peer-" + role + ".txt");
+}
+
+}  // namespace
+
+// Object ids mean nothing after the session: the end takes the program's
+// own formats off the desktop's clipboard, and leaves another program's
+// data alone.
+TEST_F(OrvidaShutdown, TheEndTakesOnlyTheProgramsOwnFormatsOffTheClipboard) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty());
+  struct Case {
+    const char* name;
+    bool ownFormat;
+    const char* textAfter;
+  };
+  const Case cases[] = {
+      {"another program's text stays", false, "someone's text"},
+      {"with a format of the program's on it, everything goes", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShutdownInstall t;
+    t.display_ = server.Display();
+    t.platform_ = "xcb";
+    const std::string peerFolder = t.dir_.Posix("peer");
+    fs::create_directories(peerFolder);
+    ::chmod(peerFolder.c_str(), 0700);
+    testsupport::ClipboardPeerData placed;
+    placed.text = "someone's text";
+    if (c.ownFormat) placed.types = {{"application/x-orvida-format.514", std::string("\x01\x00\x00\x00", 4)}};
+    ASSERT_TRUE(testsupport::WriteClipboardPeerFile(peerFolder + "/place", placed));
+    auto placer = ShutdownTestsPeer("place", peerFolder, t.display_);
+    ASSERT_TRUE(testsupport::Eventually([&] { return fs::exists(peerFolder + "/placed"); })) << placer->Err();
+
+    std::string err;
+    ASSERT_EQ(t.RunUntilShownAndClose("", &err), 0) << err;
+
+    auto reader = ShutdownTestsPeer("read", peerFolder, t.display_);
+    ASSERT_EQ(reader->Wait(), 0) << reader->Err();
+    EXPECT_EQ(testsupport::ReadClipboardPeerFile(peerFolder + "/read").text, c.textAfter);
+    std::ofstream(peerFolder + "/done").close();
+    EXPECT_EQ(placer->Wait(), 0) << placer->Err();
+  }
 }

@@ -4,7 +4,8 @@
 // was opened in between the same drag is refused, by the drop target and by
 // GetGlobalData; a kind the program does not drag, or a payload that does
 // not hold together, is refused; files from another program arrive as
-// files with their full paths and no effect from the base.
+// files with their full paths and no effect from the base; a drag of
+// collections offers their qualified names as its file-drop list.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -133,4 +134,26 @@ TEST(VXDropTarget, FilesFromAnotherProgramArriveWithTheirFullPaths) {
   ASSERT_EQ(target.m_data.m_arrPaths.size(), 2u);
   EXPECT_EQ(std::u16string(target.m_data.m_arrPaths[0].GetString()), a);
   EXPECT_EQ(std::u16string(target.m_data.m_arrPaths[1].GetString()), b);
+}
+
+TEST(VXDataSource, CollectionsOfferTheirQualifiedNamesAsTheFileDropList) {
+  DropTestProgram program;
+  ASSERT_TRUE(program.OpenDatabase(u"collections"));
+  VXDataSource source;
+  source.m_data.m_nKind = VXDragDropData::eKindCollections;
+  // 4242 is no collection: it is left out.
+  source.m_data.m_arrIds = {10006, 4242, 11};
+  ASSERT_TRUE(source.SetGlobalData(VXDataSource::eFormatFileDrop, nullptr));
+  ASSERT_EQ(source.CachedFormats().size(), 1u);
+  ASSERT_EQ(source.CachedFormats()[0].first, static_cast<UINT>(CF_HDROP));
+  const std::vector<BYTE>& block = source.CachedFormats()[0].second;
+  const auto names = plat::ui::ReadDropFiles(block.data(), block.size());
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names, (std::vector<std::u16string>{u"Rating|None", u"Flags|On"}));
+
+  // Only unknown collections: nothing to offer, and the format is refused.
+  VXDataSource none;
+  none.m_data.m_nKind = VXDragDropData::eKindCollections;
+  none.m_data.m_arrIds = {4242};
+  EXPECT_FALSE(none.SetGlobalData(VXDataSource::eFormatFileDrop, nullptr));
 }

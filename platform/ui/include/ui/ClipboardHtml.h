@@ -3,7 +3,9 @@
 // with a header of byte offsets ("Version:0.9", StartHTML, EndHTML,
 // StartFragment, EndFragment, each "Name:" and ten digits and CRLF) before
 // the document, whose fragment lies between the "<!--StartFragment-->" and
-// "<!--EndFragment-->" markers. A header from another program is checked:
+// "<!--EndFragment-->" markers; a header with only StartHTML and EndHTML
+// (the program's own writer) gives the document as its fragment, when it
+// begins after the header. A header from another program is checked:
 // offsets beyond the data, out of order or missing refuse the whole block
 // (no text), and nothing is read past its end.
 #include <optional>

@@ -36,6 +36,17 @@ struct MouseEventForTesting {
   unsigned long timestamp = 0;
 };
 UIQT_API bool SendMouseEventForTesting(HWND hwnd, const MouseEventForTesting& mouse);
+// ---- the left button at a point of the screen: pressed (type 2), moved
+// with it held (5) or let go (3)
+inline bool SendLeftButtonForTesting(HWND hwnd, int type, POINT screen) {
+  MouseEventForTesting mouse;
+  mouse.type = type;
+  mouse.button = type == 5 ? 0 : 1;
+  mouse.buttons = type == 3 ? 0 : 1;
+  mouse.screen = screen;
+  return SendMouseEventForTesting(hwnd, mouse);
+}
+// ----
 
 // The open or save dialog of the common dialogs that shows now, answered as
 // the user types the name into it and presses its button (accept), or

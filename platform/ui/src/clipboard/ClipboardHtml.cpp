@@ -59,8 +59,21 @@ std::optional<ClipboardHtml> ReadHtmlFormat(const BYTE* data, size_t size) {
   const std::string_view header = text.substr(0, text.find('<'));
   const long long startFragment = ClipboardHtmlField(header, "StartFragment");
   const long long endFragment = ClipboardHtmlField(header, "EndFragment");
-  if (!ClipboardHtmlRange(startFragment, endFragment, text.size())) return std::nullopt;
   ClipboardHtml html;
+  // ---- a document without fragment offsets (the program's own writer
+  // gives only StartHTML and EndHTML) is its own fragment; it begins after
+  // the header
+  if (startFragment < 0 && endFragment < 0) {
+    const long long startHtml = ClipboardHtmlField(header, "StartHTML");
+    const long long endHtml = ClipboardHtmlField(header, "EndHTML");
+    if (startHtml < static_cast<long long>(header.size()) || !ClipboardHtmlRange(startHtml, endHtml, text.size()))
+      return std::nullopt;
+    html.html = std::string(text.substr(static_cast<size_t>(startHtml), static_cast<size_t>(endHtml - startHtml)));
+    html.fragment = html.html;
+    return html;
+  }
+  // ----
+  if (!ClipboardHtmlRange(startFragment, endFragment, text.size())) return std::nullopt;
   html.fragment = std::string(text.substr(static_cast<size_t>(startFragment), static_cast<size_t>(endFragment - startFragment)));
   const long long startHtml = ClipboardHtmlField(header, "StartHTML");
   const long long endHtml = ClipboardHtmlField(header, "EndHTML");

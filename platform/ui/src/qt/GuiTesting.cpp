@@ -77,6 +77,8 @@ WidgetStateForTesting WidgetOfWindowForTesting(HWND hwnd) {
   state.tool = (flags & Qt::WindowType_Mask) == Qt::Tool;
   state.dialog = (flags & Qt::WindowType_Mask) == Qt::Dialog;
   state.staysOnTop = flags.testFlag(Qt::WindowStaysOnTopHint);
+  state.showsWithoutActivating =
+      flags.testFlag(Qt::WindowDoesNotAcceptFocus) && widget->testAttribute(Qt::WA_ShowWithoutActivating);
   state.minimized = widget->windowState().testFlag(Qt::WindowMinimized);
   state.focusInWindow = widget->window()->focusWidget() == widget;
   const QRect g = qt::ScreenWidgetRect(widget);

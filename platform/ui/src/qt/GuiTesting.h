@@ -36,6 +36,9 @@ struct WidgetStateForTesting {
   bool frameless = false;
   bool tool = false;
   bool staysOnTop = false;
+  // ---- shown without taking the activation or the focus
+  bool showsWithoutActivating = false;
+  // ----
   // ---- a dialog window of the desktop's (Qt::Dialog)
   bool dialog = false;
   // ----

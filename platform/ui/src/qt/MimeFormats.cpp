@@ -2,7 +2,9 @@
 // the clipboard and drag and drop alike: CF_UNICODETEXT and CF_TEXT as
 // text, CF_HDROP as a list of file URLs (Windows paths through the drive
 // table), "HTML Format" as HTML, a registered format by its name as
-// "application/x-orvida." and the name. Data of ours carries its formats
+// "application/x-orvida." and the name, a private format (CF_PRIVATEFIRST
+// to CF_PRIVATELAST) by its number as "application/x-orvida-format." and
+// the decimal number. Data of ours carries its formats
 // as they are besides, so the program reads back exactly what it placed.
 #include <QByteArray>
 #include <QList>
@@ -30,6 +32,8 @@ namespace plat::ui::qt {
 namespace {
 
 constexpr char kOwnTypePrefix[] = "application/x-orvida.";
+constexpr char kPrivateTypePrefix[] = "application/x-orvida-format.";
+constexpr UINT kPrivateFormatFirst = 0x0200, kPrivateFormatLast = 0x02FF;
 
 class OwnFormatsMimeData final : public QMimeData {
  public:
@@ -118,6 +122,20 @@ std::optional<std::string> RegisteredFormatName(UINT format) {
   return ToUtf8(std::u16string_view(name, static_cast<size_t>(length)));
 }
 
+bool IsPrivateFormat(UINT format) { return format >= kPrivateFormatFirst && format <= kPrivateFormatLast; }
+
+// The private format a type of ours names: decimal digits only, in the
+// private range; nothing for any other type.
+std::optional<UINT> PrivateFormatOfType(const QString& type) {
+  const QString prefix = QString::fromLatin1(kPrivateTypePrefix);
+  if (!type.startsWith(prefix)) return std::nullopt;
+  const QString digits = type.mid(prefix.size());
+  if (digits.isEmpty() || digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+    return std::nullopt;
+  const UINT format = digits.toUInt();
+  return IsPrivateFormat(format) ? std::optional<UINT>(format) : std::nullopt;
+}
+
 }  // namespace
 
 QMimeData* MimeDataOfFormats(const DragFormats& formats) {
@@ -135,6 +153,9 @@ QMimeData* MimeDataOfFormats(const DragFormats& formats) {
       if (!urls.isEmpty()) mime->setUrls(urls);
     } else if (format == HtmlClipboardFormat()) {
       if (auto html = ReadHtmlFormat(bytes.data(), bytes.size())) mime->setHtml(QString::fromStdString(html->html));
+    } else if (IsPrivateFormat(format)) {
+      mime->setData(QString::fromLatin1(kPrivateTypePrefix) + QString::number(format),
+                    QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     } else if (auto name = RegisteredFormatName(format)) {
       mime->setData(QString::fromStdString(kOwnTypePrefix + *name),
                     QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
@@ -160,6 +181,11 @@ DragFormats FormatsOfMimeData(const QMimeData* mime) {
   if (mime->hasUrls())
     if (auto files = DropFilesOfUrls(mime->urls())) formats.emplace_back(CF_HDROP, std::move(*files));
   if (mime->hasHtml()) formats.emplace_back(HtmlClipboardFormat(), BlockOfBytes(MakeHtmlFormat(mime->html().toStdString()), false));
+  for (const QString& type : types)
+    if (auto format = PrivateFormatOfType(type)) {
+      const QByteArray data = mime->data(type);
+      formats.emplace_back(*format, std::vector<BYTE>(data.begin(), data.end()));
+    }
   const QString prefix = QString::fromLatin1(kOwnTypePrefix);
   for (const QString& type : types) {
     if (!type.startsWith(prefix) || type.size() == prefix.size()) continue;

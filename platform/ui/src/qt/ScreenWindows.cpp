@@ -301,6 +301,9 @@ Qt::WindowFlags ScreenWindowFlags(const detail::GuiWindowState& state) {
   else if (!(state.style & (WS_CAPTION | WS_THICKFRAME)))
     flags |= Qt::FramelessWindowHint;
   if (state.exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  // ---- a window that is never activated (a notification popup) takes no focus either
+  if ((state.style & WS_POPUP) && (state.exStyle & WS_EX_NOACTIVATE)) flags |= Qt::WindowDoesNotAcceptFocus;
+  // ----
   return flags;
 }
 
@@ -415,6 +418,11 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
     const QString title = QString::fromUtf16(state.title.data(), static_cast<qsizetype>(state.title.size()));
     if (widget->windowTitle() != title) widget->setWindowTitle(title);
     if (state.exStyle & WS_EX_LAYERED) widget->setWindowOpacity(state.alpha / 255.0);
+    // ---- shown without taking the activation from the program's windows
+    const bool noActivate = (state.exStyle & WS_EX_NOACTIVATE) != 0;
+    if (widget->testAttribute(Qt::WA_ShowWithoutActivating) != noActivate)
+      widget->setAttribute(Qt::WA_ShowWithoutActivating, noActivate);
+    // ----
     const Qt::WindowStates shown = state.show == SW_SHOWMINIMIZED ? Qt::WindowMinimized : Qt::WindowNoState;
     if (widget->windowState() != shown) widget->setWindowState(shown);
     if (widget->appliedIcon != state.icon) {

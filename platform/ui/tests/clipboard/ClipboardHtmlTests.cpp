@@ -34,7 +34,13 @@ TEST(ClipboardHtml, HeadersThatDoNotHoldTogetherGiveNoText) {
     bool read;
   } cases[] = {
       {"a fragment only", "StartFragment:20\r\nEndFragment:21\r\n<a>x</a>", true},
-      {"no fragment offsets", "Version:0.9\r\nStartHTML:10\r\nEndHTML:20\r\n" + body, false},
+      {"no fragment offsets, the document inside the header", "Version:0.9\r\nStartHTML:10\r\nEndHTML:20\r\n" + body,
+       false},
+      {"no fragment offsets, the document after the header",
+       "Version:0.9\r\nStartHTML:00000051\r\nEndHTML:00000078\r\n" + body, true},
+      {"no fragment offsets, the document past the end",
+       "Version:0.9\r\nStartHTML:00000051\r\nEndHTML:00000079\r\n" + body, false},
+      {"one fragment offset only", "StartHTML:00000037\r\nEndHTML:00000064\r\nEndFragment:40\r\n" + body, false},
       {"the fragment past the end", "StartFragment:30\r\nEndFragment:9999\r\n" + body, false},
       {"the fragment ending before it starts", "StartFragment:40\r\nEndFragment:35\r\n" + body, false},
       {"the document past the end",
@@ -47,4 +53,14 @@ TEST(ClipboardHtml, HeadersThatDoNotHoldTogetherGiveNoText) {
   };
   for (const auto& c : cases) EXPECT_EQ(ClipboardHtmlRead(c.block).has_value(), c.read) << c.name;
   EXPECT_FALSE(plat::ui::ReadHtmlFormat(nullptr, 10));
+}
+
+TEST(ClipboardHtml, TheProgramsDocumentWithoutFragmentOffsetsIsItsOwnFragment) {
+  // The program's writer: a doctype line between the header and the document.
+  const std::string block =
+      "Version:0.9\r\nStartHTML:00000068\r\nEndHTML:00000080\r\n<!DOCTYPE HTML>\r\n<b>caf\xc3\xa9</b>";
+  const auto read = ClipboardHtmlRead(block);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->html, "<b>caf\xc3\xa9</b>");
+  EXPECT_EQ(read->fragment, read->html);
 }

@@ -109,3 +109,32 @@ TEST_F(GuiProcess, WhatAnotherProgramPlacesIsTheClipboardsWithWindowsPaths) {
   EXPECT_EQ(CountClipboardFormats(), 0);
   EXPECT_TRUE(CloseClipboard());
 }
+
+TEST_F(GuiProcess, PrivateFormatsTravelAsTypesOfTheirNumberAndHtmlWithoutFragmentOffsetsAsHtml) {
+  if (!StartGuiProcess()) return;
+  const UINT htmlFormat = RegisterClipboardFormatW(u"HTML Format");
+  // As the program writes it: StartHTML and EndHTML only.
+  const std::string html = "Version:0.9\r\nStartHTML:00000051\r\nEndHTML:00000063\r\n<i>plain</i>";
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  SetClipboardData(0x0201, DesktopClipboardBlock(kDesktopClipboardPrivate.data(), kDesktopClipboardPrivate.size()));
+  SetClipboardData(0x02FF, DesktopClipboardBlock("z", 1));
+  SetClipboardData(htmlFormat, DesktopClipboardBlock(html.data(), html.size()));
+  ASSERT_TRUE(CloseClipboard());
+  const DesktopClipboardForTesting read = plat::ui::ReadDesktopClipboardForTesting();
+  EXPECT_EQ(DesktopClipboardType(read, "application/x-orvida-format.513"), kDesktopClipboardPrivate);
+  EXPECT_EQ(DesktopClipboardType(read, "application/x-orvida-format.767"), "z");
+  EXPECT_NE(DesktopClipboardType(read, "text/html").find("<i>plain</i>"), std::string::npos);
+
+  // From another program: only decimal numbers of the private range are taken.
+  DesktopClipboardForTesting placed;
+  placed.types = {{"application/x-orvida-format.514", kDesktopClipboardPrivate},
+                  {"application/x-orvida-format.768", "out of range"},
+                  {"application/x-orvida-format.5x4", "no number"},
+                  {"application/x-orvida-format.", "no number at all"}};
+  plat::ui::PlaceOnDesktopClipboardForTesting(placed);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(DesktopClipboardBytes(0x0202), kDesktopClipboardPrivate);
+  EXPECT_EQ(CountClipboardFormats(), 1);
+  EXPECT_TRUE(CloseClipboard());
+}
