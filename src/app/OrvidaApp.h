@@ -31,6 +31,7 @@
 class CAppSettings;
 class CAppVariables;
 class COrvidaAppContext;
+class COrvidaFileOpUI;
 struct SAppEvent;
 class CMainFrame;
 class CRKEngine5;
@@ -130,6 +131,11 @@ class COrvidaApp : public CWinApp {
   void SetCommandLineFileForTesting(const CString& strFile) { m_cmdInfo.m_strFileName = strFile; }
   // The type of the file-operation batch that runs (events 18 and 19), 0 when none.
   int GetRunningBatchType() const { return m_nRunningBatchType; }
+  // ---- the current file-operation interface (it registers itself while it
+  // exists; null: none)
+  void SetCurrentFileOpUI(COrvidaFileOpUI* pUI) { m_pCurrentFileOpUI = pUI; }
+  COrvidaFileOpUI* GetCurrentFileOpUI() const { return m_pCurrentFileOpUI; }
+  // ----
   COrvidaAppContext& AppContext() { return *m_appContext; }
   // Help for a window, a command or a prompt: the framework's help-id base
   // comes off, a context request asks for the application context when one
@@ -318,6 +324,7 @@ class COrvidaApp : public CWinApp {
   // The help and coach context, from construction to the end of shutdown.
   std::unique_ptr<COrvidaAppContext> m_appContext;
   int m_nRunningBatchType = 0;
+  COrvidaFileOpUI* m_pCurrentFileOpUI = nullptr;
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the
