@@ -23,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/Monitors.h"
 #include "ui/XTPCommandBarsFrame.h"
@@ -222,6 +223,29 @@ class CMainFrame : public CXTPFrameWnd {
   CString ChooseDatabaseFile(DWORD dwFlags);
   bool IsOpenDatabaseFile(const CString& strPath) const;
   void DeleteDatabaseFile(const CString& strPath);
+
+ public:
+  // ----
+
+  // ---- folder scans (MainFrameScan.cpp)
+  // Scan flags: 1 forces the update, 2 recurses into sub-folders, 4 does
+  // not (2 wins), 8 only updates; with neither 2 nor 4 the engine's option holds.
+  static constexpr int kScanForce = 1, kScanRecurse = 2, kScanDoNotRecurse = 4, kScanUpdateOnly = 8;
+  // The loader overlay comes up on this timer after a scan that left more
+  // than 200 entries for the background queue.
+  static constexpr UINT_PTR kTimerLoaderShow = 28;
+  // Scans the folders (paths) into the open database under the progress
+  // dialog; an empty list does nothing.
+  void ScanFolders(const std::vector<CString>& folders, int flags);
+  // The folders the last scan without recursion loaded to look for sub-folders, in order.
+  const std::vector<CString>& ScanCheckedFoldersForTesting() const { return m_scanCheckedFoldersForTesting; }
+  CRKInfoPopupManager* GetInfoPopupManager() const { return m_pInfoPopupManager; }
+
+ private:
+  void ShowScanNote(const char16_t* key, const char16_t* messageID);
+  void WarnOfSubfolders(CRKEngine5& engine, const std::vector<CString>& folders);
+  void AfterScan(CRKEngine5& engine);
+  std::vector<CString> m_scanCheckedFoldersForTesting;
 
  public:
   // ----
