@@ -35,6 +35,7 @@ class CXTPDockingPaneManager;
 class CXTPCommandBarsOptions;
 class CXTPMenuBar;
 class CRKEngine5;
+class VXFileSystem;
 class VXRMHotKeyManager;
 // The frame's members of classes that come with the frame's later work:
 // null until their classes land, then owned and deleted by the destructor.
@@ -246,6 +247,40 @@ class CMainFrame : public CXTPFrameWnd {
   void WarnOfSubfolders(CRKEngine5& engine, const std::vector<CString>& folders);
   void AfterScan(CRKEngine5& engine);
   std::vector<CString> m_scanCheckedFoldersForTesting;
+
+ public:
+  // ----
+
+  // ---- the Database menu's maintenance commands (MainFrameMaintenance.cpp)
+  static constexpr UINT kCmdDbRepair = 45371, kCmdDbCompact = 45368, kCmdDbRebuildVisualQuery = 45365,
+                        kCmdDbRebuildTimeline = 45369, kCmdDbClearQueues = 45366, kCmdDbPackAndGo = 45362,
+                        kCmdDbBackup = 45361;
+  // The user interface goes while the engine keeps the database, the
+  // diagnosis runs on it, and the interface comes back over it; after a
+  // failing diagnosis the database is opened again.
+  void OnDatabaseDiagnosis();
+  // What runs between the two halves of the diagnosis until its dialog exists.
+  static void SetDiagnosisRunForTesting(std::function<void(CMainFrame&)> run);
+  // Repairs a chosen database on a connection of its own; never the open one.
+  void OnDatabaseRepair();
+  // Compacts the open database's file with the database closed, and loads it again.
+  void OnDatabaseCompact();
+  void OnRebuildVisualQueryData();
+  void OnRebuildTimeline();
+  void OnDatabaseConverter();
+  // Starts pack-and-go and closes the frame without its questions.
+  void OnPackAndGo();
+  void OnDatabaseBackup();
+  bool IsSkippingClosePrompts() const { return m_bSkipClosePrompts; }
+
+ private:
+  CString ChooseRepairFile();
+  void RepairDatabaseFile(const CString& strPath);
+  bool CompactionHasSpace(VXFileSystem* pFileSystem, const CString& strPath);
+  void ShowCompactionDialog(const CString& strDatabaseID, int nFiles);
+  void CompactDatabaseFile(const CString& strPath, const CString& strDatabaseID, int nFiles);
+  // The program of the program folder, started with its path as its only argument.
+  bool StartCompanion(const char16_t* program);
 
  public:
   // ----
