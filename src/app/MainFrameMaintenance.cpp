@@ -198,7 +198,10 @@ void CMainFrame::OnDatabaseDiagnosis() {
 
 CString CMainFrame::ChooseRepairFile() {
   CRKResManager* resources = CRKResManager::Instance();
-  const CString filter = resources ? resources->GetString(u"VXR_FILEDIALOG_MASK_DB") : CString();
+  CString filter = resources ? resources->GetString(u"VXR_FILEDIALOG_MASK_DB") : CString();
+  // The dialog reads name and pattern pairs up to an empty name: a text
+  // that does not end so would be read beyond its end.
+  if (filter.Right(2) != u"||") filter.Empty();
   const CString start = VXSettingsStore::Instance()->GetStringUM(kMaintenanceLastOpenPath, u"");
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_EXPLORER | OFN_FILEMUSTEXIST,
                      filter.IsEmpty() ? nullptr : filter.GetString(), this);
@@ -320,7 +323,8 @@ void CMainFrame::CompactDatabaseFile(const CString& strPath, const CString& strD
     CRKTaskDialogParams params;
     params.SetParam(u"{0}", MaintenanceDuration(::GetTickCount64() - startTick));
     m_pProgressDialog->SetFooter(MaintenanceText(u"VXR_MAINFRAME_PROGRESSDLG_DBCOMPACT_TIMER", &params));
-    worker.m_bCancel = m_pProgressDialog->m_bCancelled;
+    if (m_pProgressDialog->m_bCancelled && !worker.m_bCancel.exchange(true))
+      MaintenanceLog(false, u"The compaction was cancelled by the user.", __LINE__);
     m_pProgressDialog->PumpMessages();
     MSG message;
     ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
