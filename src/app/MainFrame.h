@@ -239,14 +239,14 @@ class CMainFrame : public CXTPFrameWnd {
   // dialog; an empty list does nothing.
   void ScanFolders(const std::vector<CString>& folders, int flags);
   // The folders the last scan without recursion loaded to look for sub-folders, in order.
-  const std::vector<CString>& ScanCheckedFoldersForTesting() const { return m_scanCheckedFoldersForTesting; }
+  const std::vector<CString>& ScanCheckedFoldersForTesting() const { return m_scanCheckedFolders; }
   CRKInfoPopupManager* GetInfoPopupManager() const { return m_pInfoPopupManager; }
 
  private:
   void ShowScanNote(const char16_t* key, const char16_t* messageID);
   void WarnOfSubfolders(CRKEngine5& engine, const std::vector<CString>& folders);
   void AfterScan(CRKEngine5& engine);
-  std::vector<CString> m_scanCheckedFoldersForTesting;
+  std::vector<CString> m_scanCheckedFolders;
 
  public:
   // ----

@@ -93,7 +93,7 @@ void CMainFrame::ScanFolders(const std::vector<CString>& folders, int flags) {
   CTZLogfileMethodTracker tracker(app ? app->GetLog() : nullptr, 1, u"CMainFrame::ScanFolders", __LINE__,
                                   RK_SOURCE_FILE);
   if (folders.empty()) return;
-  m_scanCheckedFoldersForTesting.clear();
+  m_scanCheckedFolders.clear();
   const HWND focus = ::GetFocus();
   try {
     CRKEngine5* engine = GetEngine();
@@ -130,7 +130,7 @@ void CMainFrame::ShowScanNote(const char16_t* key, const char16_t* messageID) {
 // cannot be read counts as one without.
 void CMainFrame::WarnOfSubfolders(CRKEngine5& engine, const std::vector<CString>& folders) {
   for (const CString& path : folders) {
-    m_scanCheckedFoldersForTesting.push_back(path);
+    m_scanCheckedFolders.push_back(path);
     VXFSFolder folder;
     if (!folder.Load(engine.FileSystem(), path, kScanCheckLoadMode, {}, false, kScanCheckDepth, nullptr, nullptr) ||
         folder.Subfolders().empty())

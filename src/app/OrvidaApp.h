@@ -103,7 +103,7 @@ class COrvidaApp : public CWinApp {
   CString GetUserPrintingFolder();
   // The program file's drive and folder (a test's folder in its place when set).
   CString GetProgramFolder() const;
-  void SetProgramFolderForTesting(const CString& folder) { m_strProgramFolderForTesting = folder; }
+  void SetProgramFolderForTesting(const CString& folder) { m_strProgramFolderOverride = folder; }
   // The profile's "SettingsDBFileName", else the config folder's
   // "orvida5.vxs", which is then written there; no trailing "\".
   CString GetSettingsFileName();
@@ -330,7 +330,7 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<COrvidaAppContext> m_appContext;
   int m_nRunningBatchType = 0;
   COrvidaFileOpUI* m_pCurrentFileOpUI = nullptr;
-  CString m_strProgramFolderForTesting;
+  CString m_strProgramFolderOverride;
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the

@@ -131,7 +131,7 @@ CString COrvidaApp::GetAppPanelFolder() { return SharedSubFolder(u"apppanel"); }
 CString COrvidaApp::GetScriptsFolder() { return SharedSubFolder(u"Scripts"); }
 
 CString COrvidaApp::GetProgramFolder() const {
-  return m_strProgramFolderForTesting.IsEmpty() ? toolframe::ProgramFolder() : m_strProgramFolderForTesting;
+  return m_strProgramFolderOverride.IsEmpty() ? toolframe::ProgramFolder() : m_strProgramFolderOverride;
 }
 
 CString COrvidaApp::ProgramSubFolder(const char16_t* name) const { return GetProgramFolder() + name; }
