@@ -248,7 +248,8 @@ void CMainFrame::RepairDatabaseFile(const CString& strPath) {
 
 void CMainFrame::OnDatabaseCompact() {
   CRKEngine5* engine = GetEngine();
-  if (!engine || !engine->IsOpen()) return;
+  // A database open read-only may be another program's to write: it is not compacted.
+  if (!engine || !engine->IsOpen() || engine->IsReadOnly()) return;
   std::vector<UINT> files;
   engine->GetFiles(files);
   const CString databaseID = engine->GetUniqueIDString();
