@@ -23,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ui/Monitors.h"
 #include "ui/XTPCommandBarsFrame.h"
@@ -34,6 +35,7 @@ class CXTPDockingPaneManager;
 class CXTPCommandBarsOptions;
 class CXTPMenuBar;
 class CRKEngine5;
+class VXFileSystem;
 class VXRMHotKeyManager;
 // The frame's members of classes that come with the frame's later work:
 // null until their classes land, then owned and deleted by the destructor.
@@ -222,6 +224,63 @@ class CMainFrame : public CXTPFrameWnd {
   CString ChooseDatabaseFile(DWORD dwFlags);
   bool IsOpenDatabaseFile(const CString& strPath) const;
   void DeleteDatabaseFile(const CString& strPath);
+
+ public:
+  // ----
+
+  // ---- folder scans (MainFrameScan.cpp)
+  // Scan flags: 1 forces the update, 2 recurses into sub-folders, 4 does
+  // not (2 wins), 8 only updates; with neither 2 nor 4 the engine's option holds.
+  static constexpr int kScanForce = 1, kScanRecurse = 2, kScanDoNotRecurse = 4, kScanUpdateOnly = 8;
+  // The loader overlay comes up on this timer after a scan that left more
+  // than 200 entries for the background queue.
+  static constexpr UINT_PTR kTimerLoaderShow = 28;
+  // Scans the folders (paths) into the open database under the progress
+  // dialog; an empty list does nothing.
+  void ScanFolders(const std::vector<CString>& folders, int flags);
+  // The folders the last scan without recursion loaded to look for sub-folders, in order.
+  const std::vector<CString>& ScanCheckedFoldersForTesting() const { return m_scanCheckedFolders; }
+  CRKInfoPopupManager* GetInfoPopupManager() const { return m_pInfoPopupManager; }
+
+ private:
+  void ShowScanNote(const char16_t* key, const char16_t* messageID);
+  void WarnOfSubfolders(CRKEngine5& engine, const std::vector<CString>& folders);
+  void AfterScan(CRKEngine5& engine);
+  std::vector<CString> m_scanCheckedFolders;
+
+ public:
+  // ----
+
+  // ---- the Database menu's maintenance commands (MainFrameMaintenance.cpp)
+  static constexpr UINT kCmdDbRepair = 45371, kCmdDbCompact = 45368, kCmdDbRebuildVisualQuery = 45365,
+                        kCmdDbRebuildTimeline = 45369, kCmdDbClearQueues = 45366, kCmdDbPackAndGo = 45362,
+                        kCmdDbBackup = 45361;
+  // The user interface goes while the engine keeps the database, the
+  // diagnosis runs on it, and the interface comes back over it; after a
+  // failing diagnosis the database is opened again.
+  void OnDatabaseDiagnosis();
+  // What runs between the two halves of the diagnosis until its dialog exists.
+  static void SetDiagnosisRunForTesting(std::function<void(CMainFrame&)> run);
+  // Repairs a chosen database on a connection of its own; never the open one.
+  void OnDatabaseRepair();
+  // Compacts the open database's file with the database closed, and loads it again.
+  void OnDatabaseCompact();
+  void OnRebuildVisualQueryData();
+  void OnRebuildTimeline();
+  void OnDatabaseConverter();
+  // Starts pack-and-go and closes the frame without its questions.
+  void OnPackAndGo();
+  void OnDatabaseBackup();
+  bool IsSkippingClosePrompts() const { return m_bSkipClosePrompts; }
+
+ private:
+  CString ChooseRepairFile();
+  void RepairDatabaseFile(const CString& strPath);
+  bool CompactionHasSpace(VXFileSystem* pFileSystem, const CString& strPath);
+  void ShowCompactionDialog(const CString& strDatabaseID, int nFiles);
+  void CompactDatabaseFile(const CString& strPath, const CString& strDatabaseID, int nFiles);
+  // The program of the program folder, started with its path as its only argument.
+  bool StartCompanion(const char16_t* program);
 
  public:
   // ----

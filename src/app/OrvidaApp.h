@@ -20,6 +20,7 @@
 // (OrvidaAppFolders.cpp), the engine it starts (OrvidaAppEngine.cpp) and its
 // start-up prompts (OrvidaAppPrompts.cpp).
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@
 class CAppSettings;
 class CAppVariables;
 class COrvidaAppContext;
+class COrvidaFileOpUI;
 struct SAppEvent;
 class CMainFrame;
 class CRKEngine5;
@@ -99,8 +101,9 @@ class COrvidaApp : public CWinApp {
   CString GetScriptsFolder();
   CString GetPrintingFolder();
   CString GetUserPrintingFolder();
-  // The program file's drive and folder.
+  // The program file's drive and folder (a test's folder in its place when set).
   CString GetProgramFolder() const;
+  void SetProgramFolderForTesting(const CString& folder) { m_strProgramFolderOverride = folder; }
   // The profile's "SettingsDBFileName", else the config folder's
   // "orvida5.vxs", which is then written there; no trailing "\".
   CString GetSettingsFileName();
@@ -130,6 +133,11 @@ class COrvidaApp : public CWinApp {
   void SetCommandLineFileForTesting(const CString& strFile) { m_cmdInfo.m_strFileName = strFile; }
   // The type of the file-operation batch that runs (events 18 and 19), 0 when none.
   int GetRunningBatchType() const { return m_nRunningBatchType; }
+  // ---- the current file-operation interface (it registers itself while it
+  // exists; null: none)
+  void SetCurrentFileOpUI(COrvidaFileOpUI* pUI) { m_pCurrentFileOpUI = pUI; }
+  COrvidaFileOpUI* GetCurrentFileOpUI() const { return m_pCurrentFileOpUI; }
+  // ----
   COrvidaAppContext& AppContext() { return *m_appContext; }
   // Help for a window, a command or a prompt: the framework's help-id base
   // comes off, a context request asks for the application context when one
@@ -254,6 +262,9 @@ class COrvidaApp : public CWinApp {
   // its type, else with the system's text editor, the path as one argument
   // of an argument vector; false when neither started.
   static bool OpenWithDesktop(const CString& file);
+  // Starts the program (a Windows path) with the argument vector as it
+  // stands, never through a shell; false, with the last error, when it did not start.
+  static bool StartProgram(const CString& program, const std::vector<std::u16string>& arguments);
   // The program starts again after it has ended.
   void SetRestartAfterExit(bool bRestart) { m_bRestartAfterExit = bRestart; }
   bool GetRestartAfterExit() const { return m_bRestartAfterExit; }
@@ -318,6 +329,8 @@ class COrvidaApp : public CWinApp {
   // The help and coach context, from construction to the end of shutdown.
   std::unique_ptr<COrvidaAppContext> m_appContext;
   int m_nRunningBatchType = 0;
+  COrvidaFileOpUI* m_pCurrentFileOpUI = nullptr;
+  CString m_strProgramFolderOverride;
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "base/RKException.h"
+#include "base/VXEvent.h"
 #include "base/TZLLogfile.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppEvent.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/OrvidaAppContext.h"
+#include "src/app/OrvidaFileOpUI.h"
 #include "src/app/OrvidaStaticTables.h"
 #include "src/app/RKResManager.h"
 #include "ui/MessageBox.h"
@@ -41,12 +43,16 @@ const char16_t* AppEventsHelpCommandName(UINT command) {
   }
 }
 
+bool AppEventsKeepsFileOpResponsive(UINT group) { return group == 103 || group == 105 || group == 205; }
+
 }  // namespace
 
 void COrvidaApp::DispatchAppEvent(const SAppEvent& event, bool post) {
-  // A registered file-operation interface lets its progress dialog handle
-  // its messages here for engine events of groups 103, 105 and 205, once
-  // that interface exists.
+  // Long engine work of these groups keeps a running file operation's
+  // progress dialog responsive.
+  if (m_pCurrentFileOpUI && event.m_nType == eAppEventEngine && event.m_pEvent &&
+      AppEventsKeepsFileOpResponsive(event.m_pEvent->Major()))
+    m_pCurrentFileOpUI->PumpProgressDialog();
   switch (event.m_nType) {
     case eAppEventSettingsChanged:
       InitAnnotationResources(true);

@@ -130,7 +130,9 @@ CString COrvidaApp::GetPresetsFolder() { return SharedSubFolder(u"Presets"); }
 CString COrvidaApp::GetAppPanelFolder() { return SharedSubFolder(u"apppanel"); }
 CString COrvidaApp::GetScriptsFolder() { return SharedSubFolder(u"Scripts"); }
 
-CString COrvidaApp::GetProgramFolder() const { return toolframe::ProgramFolder(); }
+CString COrvidaApp::GetProgramFolder() const {
+  return m_strProgramFolderOverride.IsEmpty() ? toolframe::ProgramFolder() : m_strProgramFolderOverride;
+}
 
 CString COrvidaApp::ProgramSubFolder(const char16_t* name) const { return GetProgramFolder() + name; }
 

@@ -41,9 +41,9 @@ void ShutdownDelete(CTZLLogfile* log, Owner& owner) {
   }
 }
 
-// Starts a program by its path with an argument vector as it stands; false
-// when it did not start.
-bool ShutdownStart(const CString& program, const std::vector<std::u16string>& arguments) {
+}  // namespace
+
+bool COrvidaApp::StartProgram(const CString& program, const std::vector<std::u16string>& arguments) {
   std::u16string line;
   if (!plat::JoinCommandLine(arguments, line)) return false;
   STARTUPINFOW startup{};
@@ -57,8 +57,6 @@ bool ShutdownStart(const CString& program, const std::vector<std::u16string>& ar
   ::CloseHandle(process.hProcess);
   return true;
 }
-
-}  // namespace
 
 // The automation Application and Database objects release their references
 // here once they exist.
@@ -179,9 +177,9 @@ void COrvidaApp::StartAfterExit() {
   if (m_bRestartAfterExit) {
     char16_t program[kShutdownPathRoom] = {};
     const DWORD length = ::GetModuleFileNameW(nullptr, program, kShutdownPathRoom);
-    if (length > 0 && length < kShutdownPathRoom) ShutdownStart(CString(program), plat::ProgramArguments());
+    if (length > 0 && length < kShutdownPathRoom) StartProgram(CString(program), plat::ProgramArguments());
   } else if (m_bPackAndGoAfterExit) {
     const CString program = GetProgramFolder() + kShutdownPackAndGo;
-    ShutdownStart(program, {std::u16string(program.GetString())});
+    StartProgram(program, {std::u16string(program.GetString())});
   }
 }

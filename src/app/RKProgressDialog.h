@@ -61,6 +61,7 @@ class CRKProgressDialog : public CRKTaskDialog {
   int GetWidth() const { return m_nWidth; }
   // The footer the dialog shows now (the estimate included).
   CString GetShownFooter() const { return m_strFooter; }
+  CString GetShownContent() const { return m_strContent; }
   // The bar's position, 0..100.
   int GetShownBarPos() const { return GetProgressBarPos(); }
   bool IsMarquee() const { return m_bMarqueeWanted; }

@@ -400,6 +400,8 @@ TEST(MainFrame, TheFirstRunAssistantRepeatsUntilOneOfItsAnswers) {
   MainFrameTestProgram program(folder);
   ASSERT_TRUE(program.Started());
   program.App().SetFirstRunForTesting(true);
+  // The converter's command runs too: no program of the build starts from here.
+  program.App().SetProgramFolderForTesting(CString(folder.Win(u"no-programs\\").c_str()));
   struct Case {
     std::vector<int> answers;
     std::vector<UINT> commands;

@@ -77,24 +77,7 @@ std::string MainFrameDatabaseFile(const std::string& path) {
 // The messages the calls answered, as standard error says them.
 template <typename Calls>
 std::string MainFrameDatabaseSaid(const testsupport::TestFolder& folder, Calls calls) {
-  const std::string file = folder.Posix("said.txt");
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(fd, 2);
-  ::close(fd);
-  calls();
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  std::istringstream all(MainFrameDatabaseFile(file));
-  std::string said, line;
-  while (std::getline(all, line))
-    if (line.rfind("MessageBox ", 0) == 0)
-      said += line + "\n";
-    else
-      std::fprintf(stderr, "%s\n", line.c_str());  // what else the calls said stays the test's output
-  return said;
+  return appevents::Said(folder, calls);
 }
 
 std::string MainFrameDatabaseTitle(CMainFrame& frame) {
