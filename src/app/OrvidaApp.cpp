@@ -77,6 +77,20 @@ COrvidaApp::~COrvidaApp() {
 
 BEGIN_MESSAGE_MAP(COrvidaApp, CWinApp)
 ON_COMMAND(COrvidaApp::kAppRestartCommand, OnAppRestart)
+// The application's commands (OrvidaAppCommands.cpp, OrvidaAppLinks.cpp).
+ON_COMMAND_RANGE(COrvidaApp::kCmdRecentFileFirst, COrvidaApp::kCmdRecentFileLast, OnRecentFileCommand)
+ON_UPDATE_COMMAND_UI_RANGE(COrvidaApp::kCmdRecentFileFirst, COrvidaApp::kCmdRecentFileLast, OnUpdateRecentFile)
+ON_COMMAND(COrvidaApp::kCmdWebHome, OnWebHome)
+ON_COMMAND(COrvidaApp::kCmdWebForum, OnWebCommunity)
+ON_COMMAND(COrvidaApp::kCmdWebWiki, OnWebCommunity)
+ON_COMMAND(COrvidaApp::kCmdWebDownload, OnWebDownload)
+ON_COMMAND_RANGE(COrvidaApp::kCmdLogLevelFirst, COrvidaApp::kCmdLogLevelLast, OnLogLevel)
+ON_UPDATE_COMMAND_UI_RANGE(COrvidaApp::kCmdLogLevelFirst, COrvidaApp::kCmdLogLevelLast, OnUpdateLogLevel)
+ON_COMMAND(COrvidaApp::kCmdViewLog, OnViewLog)
+ON_UPDATE_COMMAND_UI(COrvidaApp::kCmdViewLog, OnUpdateLogCommand)
+ON_COMMAND(COrvidaApp::kCmdCopyLog, OnCopyLog)
+ON_UPDATE_COMMAND_UI(COrvidaApp::kCmdCopyLog, OnUpdateLogCommand)
+ON_COMMAND(COrvidaApp::kCmdHelpTutorial, OnHelpTutorial)
 END_MESSAGE_MAP()
 
 void COrvidaApp::OnAppRestart() {
