@@ -45,6 +45,7 @@
 #include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/WidgetTesting.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
 
@@ -472,4 +473,82 @@ TEST(MainFrameDatabase, StartUpOpensTheNamedDatabaseAndOtherwiseOnlyAKnownLastOn
     EXPECT_TRUE(app.OpenStartupDatabase());
     EXPECT_EQ(opened.engine->IsOpen(), c.opens);
   }
+}
+
+namespace {
+
+struct MainFrameDatabaseState : CCmdUI {
+  int enabled = -1;
+  void Enable(BOOL bOn) override {
+    m_bEnableChanged = TRUE;
+    enabled = bOn ? 1 : 0;
+  }
+  void SetCheck(int) override {}
+  void SetText(LPCWSTR) override {}
+};
+
+bool MainFrameDatabaseEnabled(CCmdTarget& target, UINT id) {
+  MainFrameDatabaseState state;
+  state.m_nID = id;
+  state.DoUpdate(&target, FALSE);
+  return state.enabled == 1;
+}
+
+}  // namespace
+
+// The recent-file commands: an entry whose file exists opens, read-only as
+// the choice says; one whose file was deleted beeps, leaves the list and
+// opens nothing; a command past the entries (start-up's, as menus offer
+// none) only beeps. Removing an entry by its path ignores case and leaves
+// the others.
+TEST(MainFrameDatabase, ARecentDatabaseOpensOnlyWhileItsFileExists) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1,1,1");
+  if (!testsupport::InFreshProcess()) return;
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  COrvidaApp& app = opened.framed.program.App();
+  CRecentFileList& recent = *app.m_pRecentFileList;
+  const CString gone = CString(opened.framed.folder.Win(u"gone.rkd5").c_str());
+  recent.Add(gone);
+  recent.Add(opened.Path());
+  ASSERT_EQ(opened.Recent(1), plat::ToUtf8(gone.view()));
+  app.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefReadOnlyDB)->SetBool(true);
+
+  struct Case {
+    const char* what;
+    UINT command;
+    bool opens;
+    std::vector<std::string> left;  // the list afterwards
+  };
+  const std::string path = plat::ToUtf8(opened.Path().view());
+  const Case cases[] = {
+      {"a command past the entries", COrvidaApp::kCmdRecentFileFirst + 2, false, {path, plat::ToUtf8(gone.view())}},
+      {"the deleted database", COrvidaApp::kCmdRecentFileFirst + 1, false, {path}},
+      {"the existing one", COrvidaApp::kCmdRecentFileFirst, true, {path}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    if (c.command - COrvidaApp::kCmdRecentFileFirst < 2)
+      opened.framed.frame.SendMessage(WM_COMMAND, c.command);
+    else
+      EXPECT_TRUE(app.OnOpenRecentFile(c.command));
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting() - beeps, c.opens ? 0u : 1u);
+    EXPECT_EQ(opened.engine->IsOpen(), c.opens);
+    if (c.opens) EXPECT_TRUE(opened.engine->IsReadOnly());
+    std::vector<std::string> left;
+    for (int i = 0; i < recent.GetSize() && !recent[i].IsEmpty(); ++i) left.push_back(opened.Recent(i));
+    EXPECT_EQ(left, c.left);
+  }
+
+  // The menu offers only the entries there are.
+  EXPECT_FALSE(MainFrameDatabaseEnabled(app, COrvidaApp::kCmdRecentFileFirst + 1));
+  EXPECT_TRUE(MainFrameDatabaseEnabled(app, COrvidaApp::kCmdRecentFileFirst));
+  recent.Add(gone);
+  CString upper = opened.Path();
+  upper.MakeUpper();
+  app.RemoveFromRecentFileList(upper);
+  app.RemoveFromRecentFileList(CString(u"C:\\not\\listed.rkd5"));
+  EXPECT_EQ(opened.Recent(0), plat::ToUtf8(gone.view()));
+  EXPECT_TRUE(recent[1].IsEmpty());
 }
