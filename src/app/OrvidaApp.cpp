@@ -14,6 +14,7 @@
 #include "resources/VXResManager.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppScheduler.h"
 #include "src/app/AppSettings.h"
 #include "src/app/AppVariables.h"
 #include "src/app/OrvidaAppContext.h"
@@ -60,8 +61,8 @@ COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(
   EnableHtmlHelp();
   CRKSQLite::EnableErrorCallback(true, m_log.get());
   m_appContext = std::make_unique<COrvidaAppContext>();
-  // The script scheduler and the two script drivers are made here once
-  // their classes exist.
+  m_scheduler = std::make_unique<CAppScheduler>();
+  // The two script drivers are made here once the scripting engine exists.
 }
 
 COrvidaApp::~COrvidaApp() {

@@ -28,6 +28,7 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CAppScheduler;
 class CAppSettings;
 class CCmdUI;
 class CAppVariables;
@@ -227,6 +228,11 @@ class COrvidaApp : public CWinApp {
   bool NoScriptEngine(const char16_t* service, bool bEnable);
 
  public:
+  // The application script's schedules, from construction to destruction.
+  CAppScheduler* GetScheduler() const { return m_scheduler.get(); }
+  // Whether the application script is loaded (never while the program has
+  // no script engine).
+  bool IsAppScriptLoaded() const { return false; }
   // ----
 
   // The program's one resource manager (CRKResManager::Instance).
@@ -372,6 +378,7 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<CAppVariables> m_appVariables;
   // The help and coach context, from construction to the end of shutdown.
   std::unique_ptr<COrvidaAppContext> m_appContext;
+  std::unique_ptr<CAppScheduler> m_scheduler;
   int m_nRunningBatchType = 0;
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program

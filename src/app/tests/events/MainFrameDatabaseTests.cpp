@@ -35,6 +35,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "src/app/AppSettings.h"
@@ -551,4 +552,56 @@ TEST(MainFrameDatabase, ARecentDatabaseOpensOnlyWhileItsFileExists) {
   app.RemoveFromRecentFileList(CString(u"C:\\not\\listed.rkd5"));
   EXPECT_EQ(opened.Recent(0), plat::ToUtf8(gone.view()));
   EXPECT_TRUE(recent[1].IsEmpty());
+}
+
+// While a script runs the frame holds the open database's update queue
+// disabled and shows pane 505; the end restores the queue as it was at the
+// start: enabled again, or left disabled when it was disabled or paused. A
+// second start while held changes nothing; an end while not held only
+// hides the pane; without an open database the queue is left alone.
+TEST(MainFrameDatabase, AScriptHoldsTheUpdateQueueAndRestoresItAsItWas) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1,1,1");
+  if (!testsupport::InFreshProcess()) return;
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+  CRKEngineUpdateQueue& queue = opened.engine->UpdateQueue();
+  enum class Before { eEnabled, eDisabled, ePaused };
+  struct Case {
+    const char* what;
+    Before before;
+    std::vector<bool> reports;  // what the code editor reports, in order
+    std::vector<bool> enabled;  // the queue's switch after each report
+  };
+  const Case cases[] = {
+      {"an enabled queue", Before::eEnabled, {true, false}, {false, true}},
+      {"a disabled queue", Before::eDisabled, {true, false}, {false, false}},
+      {"a paused queue", Before::ePaused, {true, false}, {false, false}},
+      {"a second start while held", Before::eEnabled, {true, true, false}, {false, false, true}},
+      {"an end while not held", Before::eEnabled, {false}, {true}},
+      {"an end while not held, disabled", Before::eDisabled, {false, false}, {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    queue.Enable(c.before != Before::eDisabled);
+    queue.Pause(c.before == Before::ePaused ? 600000 : 0);
+    for (size_t i = 0; i < c.reports.size(); ++i) {
+      EXPECT_TRUE(frame.SetScriptRunning(c.reports[i]));
+      EXPECT_EQ(queue.IsEnableSet(), c.enabled[i]) << i;
+      EXPECT_EQ(frame.IsScriptQueueHeld(), c.reports[i]) << i;
+      EXPECT_EQ(MainFrameDatabasePaneVisible(frame, CMainFrame::kPaneBusyScript), c.reports[i]) << i;
+    }
+  }
+
+  // A script that starts without a database holds nothing, and its end
+  // enables nothing of the database opened meanwhile.
+  frame.CloseDatabase(false);
+  ASSERT_FALSE(opened.engine->IsOpen());
+  EXPECT_TRUE(frame.SetScriptRunning(true));
+  EXPECT_FALSE(frame.IsScriptQueueHeld());
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+  opened.engine->UpdateQueue().Enable(false);
+  EXPECT_TRUE(frame.SetScriptRunning(false));
+  EXPECT_FALSE(opened.engine->UpdateQueue().IsEnableSet());
 }
