@@ -40,6 +40,7 @@
 #include "sq/RKSQLite.h"
 #include "src/app/AppSettings.h"
 #include "src/app/RKProgressDialog.h"
+#include "src/app/tests/CommandUpdateState.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FileSemaphoreHolder.h"
 #include "testsupport/FreshProcess.h"
@@ -478,22 +479,7 @@ TEST(MainFrameDatabase, StartUpOpensTheNamedDatabaseAndOtherwiseOnlyAKnownLastOn
 
 namespace {
 
-struct MainFrameDatabaseState : CCmdUI {
-  int enabled = -1;
-  void Enable(BOOL bOn) override {
-    m_bEnableChanged = TRUE;
-    enabled = bOn ? 1 : 0;
-  }
-  void SetCheck(int) override {}
-  void SetText(LPCWSTR) override {}
-};
-
-bool MainFrameDatabaseEnabled(CCmdTarget& target, UINT id) {
-  MainFrameDatabaseState state;
-  state.m_nID = id;
-  state.DoUpdate(&target, FALSE);
-  return state.enabled == 1;
-}
+bool MainFrameDatabaseEnabled(CCmdTarget& target, UINT id) { return apptest::UpdateCommand(target, id).enabled == 1; }
 
 }  // namespace
 

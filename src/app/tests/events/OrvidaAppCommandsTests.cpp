@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "base/RKPasswordHash.h"
 #include "src/app/AppSettings.h"
 #include "src/app/RKFileProtection.h"
+#include "src/app/tests/CommandUpdateState.h"
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
@@ -30,23 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What an update handler set.
-struct AppCommandsState : CCmdUI {
-  int enabled = -1, checked = -1;
-  void Enable(BOOL bOn) override {
-    m_bEnableChanged = TRUE;
-    enabled = bOn ? 1 : 0;
-  }
-  void SetCheck(int nCheck) override { checked = nCheck; }
-  void SetText(LPCWSTR) override {}
-};
-
-AppCommandsState AppCommandsUpdate(CCmdTarget& target, UINT id) {
-  AppCommandsState state;
-  state.m_nID = id;
-  state.DoUpdate(&target, FALSE);
-  return state;
-}
+apptest::CommandUpdateState AppCommandsUpdate(CCmdTarget& target, UINT id) { return apptest::UpdateCommand(target, id); }
 
 std::string AppCommandsFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -86,7 +73,7 @@ TEST(OrvidaAppCommands, TheLogLevelCommandsCheckOnlyTheCurrentLevelAndStoreIt) {
     EXPECT_EQ(app.GetLog()->GetLogLevel(), level);
     EXPECT_EQ(static_cast<int>(app.GetProfileInt(u"Settings", u"LogLevel", -1)), level);
     for (UINT other = COrvidaApp::kCmdLogLevelFirst; other <= COrvidaApp::kCmdLogLevelLast; ++other) {
-      const AppCommandsState state = AppCommandsUpdate(app, other);
+      const apptest::CommandUpdateState state = AppCommandsUpdate(app, other);
       EXPECT_EQ(state.enabled, 1);
       EXPECT_EQ(state.checked, other == command ? 1 : 0) << other;
     }
@@ -95,7 +82,7 @@ TEST(OrvidaAppCommands, TheLogLevelCommandsCheckOnlyTheCurrentLevelAndStoreIt) {
   app.GetLog()->Close();
   for (UINT command : {COrvidaApp::kCmdLogLevelFirst, COrvidaApp::kCmdLogLevelLast, COrvidaApp::kCmdViewLog,
                        COrvidaApp::kCmdCopyLog}) {
-    const AppCommandsState state = AppCommandsUpdate(app, command);
+    const apptest::CommandUpdateState state = AppCommandsUpdate(app, command);
     EXPECT_EQ(state.enabled, 0) << command;
     EXPECT_NE(state.checked, 1) << command;
   }
