@@ -13,12 +13,14 @@
 // folder accessors never fail (a folder that could not be made is still
 // answered, and start-up's folder check reports it).
 //
-// The object is in eight files: this class's life, messages and services
+// The object is in eleven files: this class's life, messages and services
 // (OrvidaApp.cpp), its application events and help (OrvidaAppEvents.cpp), its start-up steps (OrvidaAppStartup.cpp), the log, the
 // crash dumper and the debug switches (OrvidaAppLog.cpp), its shutdown
 // (OrvidaAppShutdown.cpp), its folders and the settings database
-// (OrvidaAppFolders.cpp), the engine it starts (OrvidaAppEngine.cpp) and its
-// start-up prompts (OrvidaAppPrompts.cpp).
+// (OrvidaAppFolders.cpp), the engine it starts (OrvidaAppEngine.cpp), its
+// start-up prompts (OrvidaAppPrompts.cpp), its own commands and script
+// services (OrvidaAppCommands.cpp), its links (OrvidaAppLinks.cpp) and the
+// protected files (OrvidaAppProtection.cpp).
 #include <memory>
 #include <utility>
 #include <vector>

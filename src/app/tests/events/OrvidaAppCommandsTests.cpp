@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,11 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 
 apptest::CommandUpdateState AppCommandsUpdate(CCmdTarget& target, UINT id) { return apptest::UpdateCommand(target, id); }
-
-std::string AppCommandsFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -102,8 +96,8 @@ TEST(OrvidaAppCommands, CopyingTheLogWritesTheRunningLogToTheChosenPath) {
   framed.frame.SendMessage(WM_COMMAND, COrvidaApp::kCmdCopyLog);
   EXPECT_TRUE(answered);
   ASSERT_TRUE(framed.folder.Exists("copy of the log.txt")) << framed.program.LogText();
-  const std::string copy = AppCommandsFile(framed.folder.Posix("copy of the log.txt"));
-  const std::string log = AppCommandsFile(framed.folder.Posix("log.txt"));
+  const std::string copy = framed.folder.Read("copy of the log.txt");
+  const std::string log = framed.folder.Read("log.txt");
   EXPECT_FALSE(copy.empty());
   EXPECT_EQ(log.compare(0, copy.size(), copy), 0);
   EXPECT_NE(testsupport::Utf16FileAsUtf8(framed.folder.Posix("copy of the log.txt")).find("a line the copy must hold"),
@@ -144,7 +138,7 @@ namespace {
 
 // The settings database's files as they lie on disk.
 std::string AppCommandsStoredBytes(const testsupport::TestFolder& folder) {
-  return AppCommandsFile(folder.Posix("settings.vxs")) + AppCommandsFile(folder.Posix("settings.vxs-wal"));
+  return folder.Read("settings.vxs") + folder.Read("settings.vxs-wal");
 }
 
 bool AppCommandsHolds(const std::string& bytes, const std::string& utf8) {
