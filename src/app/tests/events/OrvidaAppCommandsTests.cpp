@@ -2,7 +2,8 @@
 // command closes the main window, starting again only for LPARAM 0; the
 // log-level commands set and store the level and check only the current
 // one, all four and the log commands disabled without a log; copying the
-// log writes the running log to the path chosen in the save dialog; the
+// log writes the running log to the path chosen in the save dialog and
+// viewing it opens it in the desktop's program for text; the
 // quick-start guide of a language without its own file is the English
 // one; the file-protection password is kept only as a salted hash, hiding
 // protected files never asks, and showing them while a password is set
@@ -220,4 +221,16 @@ TEST(OrvidaAppCommands, HidingProtectedFilesNeverAsksAndShowingThemWithAPassword
   }
   for (int p = 0; p < static_cast<int>(appevents::Place::eCount); ++p)
     framed.frame.SetAppEventListenerForTesting(static_cast<appevents::Place>(p), nullptr);
+}
+
+TEST(OrvidaAppCommands, ViewingTheLogOpensItInTheDesktopsProgramForText) {
+  if (!testsupport::InFreshProcess()) return;
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  testsupport::TestFolder viewerDir;
+  testsupport::DesktopTextHandler viewer(viewerDir);
+  framed.frame.SendMessage(WM_COMMAND, COrvidaApp::kCmdViewLog);
+  ASSERT_TRUE(testsupport::Eventually([&] { return viewer.Opened(); }));
+  EXPECT_EQ(viewer.OpenedFile(), framed.folder.Posix("log.txt"));
+  EXPECT_EQ(framed.frame.GetBusyCount(), 0);
 }
