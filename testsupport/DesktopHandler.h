@@ -40,6 +40,23 @@ class DesktopTextHandler {
     dir.Write("desktop/config/mimeapps.list", "[Default Applications]\n" + defaults);
   }
 
+  // One more default application: the argument recorder of another folder
+  // (its own "args" and "runs"), the default for the types given, as the
+  // entry id ("orvida-mail"), with the field code as above.
+  void AddHandler(const TestFolder& recorderDir, const std::string& id, const std::vector<std::string>& types,
+                  const std::string& field) const {
+    WriteArgumentRecorder(recorderDir);
+    std::string mimeTypes, defaults;
+    for (const std::string& type : types) {
+      mimeTypes += type + ";";
+      defaults += type + "=" + id + ".desktop\n";
+    }
+    dir_.Write("desktop/data/applications/" + id + ".desktop",
+               "[Desktop Entry]\nType=Application\nName=" + id + "\nExec=" + recorderDir.Posix("recorder") + " " +
+                   field + "\nMimeType=" + mimeTypes + "\n");
+    dir_.Write("desktop/config/mimeapps.list", dir_.Read("desktop/config/mimeapps.list") + defaults);
+  }
+
   // Whether the recorder has run (it writes "args" whole once it has).
   bool Opened() const { return dir_.Exists("args"); }
   // The file it was started with.

@@ -13,10 +13,11 @@
 // writes the "pag." keys that the pack-and-go program reads to find the
 // user's folders, at construction and at every save.
 //
-// The file-protection password (31000) is clear text in memory and reaches
-// the store only in the user's protected form (win32/DataProtection.h); a
+// The file-protection password (31000) holds the password's salted hash
+// (RKFileProtection.h sets and checks it), never the password; it reaches
+// the store only in the user's protected form (win32/DataProtection.h). A
 // clear text stored by an earlier version is read as it is and protected at
-// the next save.
+// the next save; its first match replaces it by the hash.
 //
 // Everything here runs on the user-interface thread; the object has no lock.
 //

@@ -285,6 +285,45 @@ class CMainFrame : public CXTPFrameWnd {
  public:
   // ----
 
+  // ---- scripts from the frame and its script timers (MainFrameScripts.cpp)
+  // While a script runs the frame shows pane 505 and holds the open
+  // database's background update queue disabled; the end of the script
+  // restores it as it was at the start (a paused queue stays disabled). A
+  // database that is not open is left alone both ways. True.
+  bool SetScriptRunning(bool bRunning);
+  bool IsScriptQueueHeld() const { return m_bScriptQueueHeld; }
+  // True while the script editor's code editor runs a script.
+  bool IsScriptRunning() const;
+  bool IsScriptIDEVisible() const;
+  // Shows (enabled) or hides (disabled) the script editor's window; without
+  // one nothing.
+  void ShowScriptIDE(bool bShow);
+  // Destroys the script editor and its window.
+  void CloseScriptIDE();
+  // Runs the script file (or a plug-in script with its argument) in the
+  // script editor; false, logged, while the program has no script editor.
+  bool RunScript(const CString& strPath);
+  bool RunPlugInScript(const CString& strPath, const CString& strArgument);
+  // Stops the running script: true without a script editor; with one the
+  // code editor's answer, false when it has none.
+  bool StopScript();
+  // The work of timers 14 (a script menu command's script), 15 (hide the
+  // script editor) and 18 (the schedules of the application script).
+  void OnScriptTimer(UINT_PTR nIDEvent);
+  static constexpr UINT_PTR kTimerScheduler = 18;
+  // A test's window in the script editor's place, owned by the frame from
+  // then on as its script editor is (CloseScriptIDE deletes it).
+  void SetScriptEditorForTesting(CWnd* pEditor) { m_pScriptEditor = pEditor; }
+
+ private:
+  void ShowScriptPane(bool bRunning);
+  void PollScheduler();
+  bool m_bScriptQueueHeld = false;
+  bool m_bScriptQueueWasEnabled = false;
+
+ public:
+  // ----
+
   // ---- the engine's progress callback (MainFrameEngineCallback.cpp)
   // The callback of the engine's long operations, with the frame as the
   // user value: 1 lets the engine go on, 0 stops it (cancelled, or no

@@ -14,6 +14,7 @@
 #include "resources/VXResManager.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/AppScheduler.h"
 #include "src/app/AppSettings.h"
 #include "src/app/AppVariables.h"
 #include "src/app/OrvidaAppContext.h"
@@ -60,8 +61,8 @@ COrvidaApp::COrvidaApp() : m_log(std::make_unique<CTZLLogfile>()), m_resManager(
   EnableHtmlHelp();
   CRKSQLite::EnableErrorCallback(true, m_log.get());
   m_appContext = std::make_unique<COrvidaAppContext>();
-  // The script scheduler and the two script drivers are made here once
-  // their classes exist.
+  m_scheduler = std::make_unique<CAppScheduler>();
+  // The two script drivers are made here once the scripting engine exists.
 }
 
 COrvidaApp::~COrvidaApp() {
@@ -77,6 +78,20 @@ COrvidaApp::~COrvidaApp() {
 
 BEGIN_MESSAGE_MAP(COrvidaApp, CWinApp)
 ON_COMMAND(COrvidaApp::kAppRestartCommand, OnAppRestart)
+// The application's commands (OrvidaAppCommands.cpp, OrvidaAppLinks.cpp).
+ON_COMMAND_RANGE(COrvidaApp::kCmdRecentFileFirst, COrvidaApp::kCmdRecentFileLast, OnRecentFileCommand)
+ON_UPDATE_COMMAND_UI_RANGE(COrvidaApp::kCmdRecentFileFirst, COrvidaApp::kCmdRecentFileLast, OnUpdateRecentFile)
+ON_COMMAND(COrvidaApp::kCmdWebHome, OnWebHome)
+ON_COMMAND(COrvidaApp::kCmdWebForum, OnWebCommunity)
+ON_COMMAND(COrvidaApp::kCmdWebWiki, OnWebCommunity)
+ON_COMMAND(COrvidaApp::kCmdWebDownload, OnWebDownload)
+ON_COMMAND_RANGE(COrvidaApp::kCmdLogLevelFirst, COrvidaApp::kCmdLogLevelLast, OnLogLevel)
+ON_UPDATE_COMMAND_UI_RANGE(COrvidaApp::kCmdLogLevelFirst, COrvidaApp::kCmdLogLevelLast, OnUpdateLogLevel)
+ON_COMMAND(COrvidaApp::kCmdViewLog, OnViewLog)
+ON_UPDATE_COMMAND_UI(COrvidaApp::kCmdViewLog, OnUpdateLogCommand)
+ON_COMMAND(COrvidaApp::kCmdCopyLog, OnCopyLog)
+ON_UPDATE_COMMAND_UI(COrvidaApp::kCmdCopyLog, OnUpdateLogCommand)
+ON_COMMAND(COrvidaApp::kCmdHelpTutorial, OnHelpTutorial)
 END_MESSAGE_MAP()
 
 void COrvidaApp::OnAppRestart() {

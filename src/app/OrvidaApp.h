@@ -13,12 +13,14 @@
 // folder accessors never fail (a folder that could not be made is still
 // answered, and start-up's folder check reports it).
 //
-// The object is in eight files: this class's life, messages and services
+// The object is in eleven files: this class's life, messages and services
 // (OrvidaApp.cpp), its application events and help (OrvidaAppEvents.cpp), its start-up steps (OrvidaAppStartup.cpp), the log, the
 // crash dumper and the debug switches (OrvidaAppLog.cpp), its shutdown
 // (OrvidaAppShutdown.cpp), its folders and the settings database
-// (OrvidaAppFolders.cpp), the engine it starts (OrvidaAppEngine.cpp) and its
-// start-up prompts (OrvidaAppPrompts.cpp).
+// (OrvidaAppFolders.cpp), the engine it starts (OrvidaAppEngine.cpp), its
+// start-up prompts (OrvidaAppPrompts.cpp), its own commands and script
+// services (OrvidaAppCommands.cpp), its links (OrvidaAppLinks.cpp) and the
+// protected files (OrvidaAppProtection.cpp).
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,7 +31,9 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CAppScheduler;
 class CAppSettings;
+class CCmdUI;
 class CAppVariables;
 class COrvidaAppContext;
 class COrvidaFileOpUI;
@@ -182,6 +186,65 @@ class COrvidaApp : public CWinApp {
   // The file the command line names (a Windows path), set before start-up.
   void SetCommandLineFile(const CString& file) { m_strCommandLineFile = file; }
 
+  // ---- the application's commands, links and script services
+  // (OrvidaAppCommands.cpp, OrvidaAppLinks.cpp, OrvidaAppProtection.cpp)
+  static constexpr UINT kCmdRecentFileFirst = 57616, kCmdRecentFileLast = 57631;  // ID_FILE_MRU_FILE1..16
+  static constexpr UINT kCmdHelpTutorial = 45374;                                 // ID_HELP_TUTORIAL
+  static constexpr UINT kCmdWebHome = 45376, kCmdWebForum = 45378, kCmdWebWiki = 45379, kCmdWebDownload = 45380;
+  static constexpr UINT kCmdLogLevelFirst = 45382, kCmdLogLevelLast = 45385;      // levels 2, 5, 10, 50
+  static constexpr UINT kCmdViewLog = 45386, kCmdCopyLog = 45387;
+  // Opens a web page (http, https), a mail (mailto; a text with "@" and no
+  // ":" is a mail address) or a document (a path or a file address) with
+  // the desktop's default program, the address as its one argument; a web
+  // or mail address the desktop has no handler for goes to its handler of
+  // web pages. Programs, scripts, desktop entries and every other scheme
+  // are refused. False, logged, when nothing was opened.
+  bool OpenURL(const CString& strAddress);
+  // The address of a path on the program's web site, over HTTPS; the host is
+  // the settings value "app.website.host".
+  static CString GetWebSiteAddress(const CString& strPath);
+  // The recent-file command's entry opens, read-only as the read-only
+  // choice says; an id past the entries only beeps, an entry whose file is
+  // gone beeps and leaves the list. TRUE.
+  BOOL OnOpenRecentFile(UINT nID);
+  // The quick-start guide of the user-interface language in the program
+  // folder's "docs", else the English one.
+  CString GetTutorialPath() const;
+  // Load (true) or unload the application script, the database script and
+  // its events; false while the program has no script engine.
+  bool EnableAppScript(bool bEnable);
+  bool EnableDBScript(bool bEnable);
+  bool EnableDBScriptEvents(bool bEnable);
+  // Shows or hides protected files (application event 65); showing asks
+  // for the file-protection password when one is set.
+  void ShowProtectedFiles(bool bShow);
+
+ protected:
+  void OnRecentFileCommand(UINT nID);
+  void OnUpdateRecentFile(CCmdUI* pCmdUI);
+  void OnWebHome();
+  void OnWebCommunity();
+  void OnWebDownload();
+  void OnLogLevel(UINT nID);
+  void OnUpdateLogLevel(CCmdUI* pCmdUI);
+  void OnUpdateLogCommand(CCmdUI* pCmdUI);
+  void OnViewLog();
+  void OnCopyLog();
+  void OnHelpTutorial();
+
+ private:
+  bool OpenWebOrMailAddress(const CString& address);
+  bool OpenDocument(const CString& path, const CString& address);
+  bool NoScriptEngine(const char16_t* service, bool bEnable);
+
+ public:
+  // The application script's schedules, from construction to destruction.
+  CAppScheduler* GetScheduler() const { return m_scheduler.get(); }
+  // Whether the application script is loaded (never while the program has
+  // no script engine).
+  bool IsAppScriptLoaded() const { return false; }
+  // ----
+
   // The program's one resource manager (CRKResManager::Instance).
   CRKResManager& ResManager() { return *m_resManager; }
 
@@ -328,6 +391,7 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<CAppVariables> m_appVariables;
   // The help and coach context, from construction to the end of shutdown.
   std::unique_ptr<COrvidaAppContext> m_appContext;
+  std::unique_ptr<CAppScheduler> m_scheduler;
   int m_nRunningBatchType = 0;
   COrvidaFileOpUI* m_pCurrentFileOpUI = nullptr;
   CString m_strProgramFolderOverride;

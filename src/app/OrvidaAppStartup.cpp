@@ -445,9 +445,7 @@ bool COrvidaApp::OpenStartupDatabase() {
   if (!VXSettingsStore::Instance()->GetBoolUM(u"app.dbloaded", false) || StartedWithCtrl() || !autoLoad ||
       !autoLoad->GetBool())
     return true;
-  // The first recent-file command's own handler takes this place once the
-  // recent-file commands are the application's.
-  if (m_pRecentFileList && m_pRecentFileList->GetSize() > 0 && !(*m_pRecentFileList)[0].IsEmpty())
-    frame->LoadDatabase((*m_pRecentFileList)[0], bReadOnly, false, false);
+  // An empty list opens nothing (a beep).
+  OnOpenRecentFile(kCmdRecentFileFirst);
   return true;
 }

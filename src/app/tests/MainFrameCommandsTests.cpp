@@ -35,6 +35,7 @@
 #include "src/app/RKCommandBarsSiteBase.h"
 #include "src/app/RKResManager.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
@@ -194,22 +195,9 @@ ON_UPDATE_COMMAND_UI(CMainFrame::kCmdResizeFirst, OnUpdateResize)
 END_MESSAGE_MAP()
 
 // What an update handler set.
-struct CommandsTestState : CCmdUI {
-  int enabled = -1, checked = -1;
-  void Enable(BOOL bOn) override {
-    m_bEnableChanged = TRUE;
-    enabled = bOn ? 1 : 0;
-  }
-  void SetCheck(int nCheck) override { checked = nCheck; }
-  void SetText(LPCWSTR) override {}
-};
+using CommandsTestState = apptest::CommandUpdateState;
 
-CommandsTestState CommandsTestUpdate(CCmdTarget& target, UINT id) {
-  CommandsTestState state;
-  state.m_nID = id;
-  state.DoUpdate(&target, FALSE);
-  return state;
-}
+CommandsTestState CommandsTestUpdate(CCmdTarget& target, UINT id) { return apptest::UpdateCommand(target, id); }
 
 // One process's program: the GUI, the settings database (with the
 // per-database store beside it), the resource file and the profile in the

@@ -34,6 +34,13 @@ bool OpenWithDefaultApplication(const std::string& path, int& error);
 // OpenWithDefaultApplication starts one for a file; EINVAL for an address
 // of any other scheme.
 bool OpenWebPageWithDefaultApplication(const std::string& url, int& error);
+// Starts the desktop's default mail program (the handler of the mailto
+// scheme) with the address as its argument, as above; EINVAL for an
+// address of any other scheme.
+bool OpenMailAddressWithDefaultApplication(const std::string& url, int& error);
+// Starts the default application for the content type ("text/html") with
+// the address as its one argument, as above.
+bool OpenUriWithDefaultApplicationForType(const std::string& type, const std::string& uri, int& error);
 
 // ---- The desktop's file manager, for the shell's "explorer.exe" ----
 // Asks the desktop's file manager (org.freedesktop.FileManager1 on the

@@ -98,20 +98,16 @@ bool OpenWithDefaultApplication(const std::string& path, int& error) {
   return GioLaunchWith(GioDefaultApplicationFor(path), path, error);
 }
 
-bool OpenWebPageWithDefaultApplication(const std::string& url, int& error) {
-  gchar* scheme = g_uri_parse_scheme(url.c_str());
-  const bool web = scheme != nullptr && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
-  GAppInfo* app = web ? g_app_info_get_default_for_uri_scheme(scheme) : nullptr;
-  g_free(scheme);
-  if (!web) {
-    error = EINVAL;
-    return false;
-  }
+namespace {
+
+// Starts the application with the address as its argument; the caller's
+// reference to the application is released. ENOEXEC without one.
+bool GioLaunchUriWith(GAppInfo* app, const std::string& uri, int& error) {
   if (!app) {
     error = ENOEXEC;
     return false;
   }
-  GList* uris = g_list_append(nullptr, const_cast<char*>(url.c_str()));
+  GList* uris = g_list_append(nullptr, const_cast<char*>(uri.c_str()));
   GError* err = nullptr;
   const gboolean ok = g_app_info_launch_uris(app, uris, nullptr, &err);
   g_list_free(uris);
@@ -119,6 +115,43 @@ bool OpenWebPageWithDefaultApplication(const std::string& url, int& error) {
   if (err) g_error_free(err);
   if (!ok) error = ENOENT;
   return ok != FALSE;
+}
+
+// The address's scheme when it is one of the two given (the second may be
+// null), in lower case; empty otherwise.
+std::string GioSchemeOf(const std::string& url, const char* first, const char* second) {
+  gchar* scheme = g_uri_parse_scheme(url.c_str());
+  std::string out;
+  if (scheme && (g_ascii_strcasecmp(scheme, first) == 0 || (second && g_ascii_strcasecmp(scheme, second) == 0))) {
+    gchar* lower = g_ascii_strdown(scheme, -1);
+    out = lower;
+    g_free(lower);
+  }
+  g_free(scheme);
+  return out;
+}
+
+bool GioOpenUriOfScheme(const std::string& url, const char* first, const char* second, int& error) {
+  const std::string scheme = GioSchemeOf(url, first, second);
+  if (scheme.empty()) {
+    error = EINVAL;
+    return false;
+  }
+  return GioLaunchUriWith(g_app_info_get_default_for_uri_scheme(scheme.c_str()), url, error);
+}
+
+}  // namespace
+
+bool OpenWebPageWithDefaultApplication(const std::string& url, int& error) {
+  return GioOpenUriOfScheme(url, "http", "https", error);
+}
+
+bool OpenMailAddressWithDefaultApplication(const std::string& url, int& error) {
+  return GioOpenUriOfScheme(url, "mailto", nullptr, error);
+}
+
+bool OpenUriWithDefaultApplicationForType(const std::string& type, const std::string& uri, int& error) {
+  return GioLaunchUriWith(g_app_info_get_default_for_type(type.c_str(), FALSE), uri, error);
 }
 
 bool OpenFolderWithDefaultApplication(const std::string& path, int& error) {

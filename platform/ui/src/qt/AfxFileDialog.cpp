@@ -29,8 +29,11 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
     m_ofn.lpstrDefExt = m_strDefExt;
   }
   if (lpszFilter) {
-    // MFC's "Name|*.a||" is Windows' "Name\0*.a\0\0".
+    // MFC's "Name|*.a||" is Windows' "Name\0*.a\0\0". A text that lacks
+    // the closing "||" (a translation, a missing resource) still ends the
+    // list rather than letting the reader run past it.
     m_strFilter = lpszFilter;
+    m_strFilter += u"||";
     for (int k = 0; k < m_strFilter.GetLength(); ++k)
       if (m_strFilter[k] == u'|') m_strFilter.SetAt(k, u'\0');
     m_ofn.lpstrFilter = m_strFilter;

@@ -228,3 +228,19 @@ TEST_F(GuiProcess, AnOpenDialogOfTheWin32FormAnswersTheChosenFilterAndItsBufferR
     }
   }
 }
+
+// A filter text without its closing "||" (a translation that lost them)
+// ends where its text ends.
+TEST_F(GuiProcess, AFilterWithoutItsClosingBarsEndsWithItsText) {
+  if (!StartGuiProcess()) return;
+  FileDialogWindows w;
+  CFileDialog dialog(FALSE, u"txt", nullptr, OFN_HIDEREADONLY, u"Texts|*.txt|Logs|*.log", &w.owner);
+  plat::ui::FileDialogStateForTesting shown;
+  const INT_PTR result = w.Run([&] { return dialog.DoModal(); },
+                               {[&](const plat::ui::FileDialogStateForTesting& s) {
+                                 shown = s;
+                                 EXPECT_TRUE(plat::ui::AnswerFileDialogForTesting(u"", false));
+                               }});
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(shown.filters, (std::vector<std::u16string>{u"Texts (*.txt)", u"Logs (*.log)"}));
+}

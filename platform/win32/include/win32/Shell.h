@@ -172,9 +172,23 @@ WIN32P_API HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR
 // with the default application for folders), and a bare folder is opened
 // so; SE_ERR_FNF when the item does not exist or nothing could show it.
 // An http or https address opens in the desktop's default application for
-// its scheme (the web browser); SE_ERR_NOASSOC when there is none.
+// its scheme (the web browser), a mailto address in the default mail
+// program; SE_ERR_NOASSOC when there is none.
 WIN32P_API HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                    LPCWSTR lpDirectory, INT nShowCmd);
+
+namespace plat {
+// Whether opening the existing file (taken as ShellExecuteW takes it) could
+// run what it holds rather than show it: it has an execute bit, it is a
+// desktop entry (".desktop"), or its content type, by name or by its first
+// bytes, is a program, a script, a desktop entry or an installer. False
+// for a file that does not exist and for a folder.
+WIN32P_API bool FileMayRunCode(LPCWSTR lpFile);
+// Starts the desktop's default application for the content type
+// ("text/html") with the address as its one argument, as ShellExecuteW
+// starts one; false when the type has none or it could not be started.
+WIN32P_API bool OpenAddressWithHandlerOf(const char* contentType, LPCWSTR lpAddress);
+}  // namespace plat
 
 // ---- The folder dialog ----
 #define BIF_RETURNONLYFSDIRS 0x00000001

@@ -1,7 +1,10 @@
 // File types and the programs that open them, through GIO (posix/Gio.h).
 #include <sys/stat.h>
 
+#include <strings.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -62,6 +65,46 @@ INT_PTR ShellAssocOpenWebPage(LPCWSTR lpFile) {
   return error == ENOENT ? SE_ERR_FNF : SE_ERR_NOASSOC;
 }
 
+bool ShellAssocIsMailAddress(LPCWSTR lpFile) { return lpFile && ShellAssocStartsWith(lpFile, "mailto:"); }
+
+INT_PTR ShellAssocOpenMailAddress(LPCWSTR lpFile) {
+  int error = 0;
+  if (posix::OpenMailAddressWithDefaultApplication(plat::ToUtf8(lpFile), error)) return 0;
+  return error == ENOENT ? SE_ERR_FNF : SE_ERR_NOASSOC;
+}
+
+// Content types whose default application runs what the file holds rather
+// than showing it: programs, scripts, desktop entries and installers.
+constexpr const char* kShellAssocRunnableTypes[] = {
+    "application/x-desktop",       "application/x-executable",         "application/x-sharedlib",
+    "application/x-shellscript",   "application/x-ms-dos-executable",  "application/x-msdownload",
+    "application/x-msi",           "application/x-ms-shortcut",        "application/x-java-archive",
+    "application/x-perl",          "text/x-python",                    "text/x-python3",
+    "application/x-ruby",          "application/javascript",           "application/x-deb",
+    "application/vnd.debian.binary-package", "application/x-rpm",      "application/x-appimage",
+    "application/x-flatpak",       "application/vnd.flatpak.ref",      "application/x-bat",
+    "text/x-msdos-batch",          "application/x-csh",                "text/x-tcl",
+};
+
+bool ShellAssocIsRunnableType(const std::string& type) {
+  for (const char* runnable : kShellAssocRunnableTypes)
+    if (posix::ContentTypeIsA(type, runnable)) return true;
+  return false;
+}
+
+// The type by name alone and by name and first bytes: a desktop entry or a
+// script keeps its nature under any name.
+bool ShellAssocHoldsRunnableType(const std::string& posixPath) {
+  unsigned char head[4096];
+  size_t size = 0;
+  if (FILE* file = std::fopen(posixPath.c_str(), "rb")) {
+    size = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+  }
+  return ShellAssocIsRunnableType(posix::ContentTypeOfFile(posixPath, nullptr, 0)) ||
+         ShellAssocIsRunnableType(posix::ContentTypeOfFile(posixPath, head, size));
+}
+
 DWORD ShellAssocLastErrorOf(INT_PTR code) {
   switch (code) {
     case SE_ERR_FNF: return ERROR_FILE_NOT_FOUND;
@@ -95,6 +138,8 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
     code = shellfm::RunFileManager(lpParameters);
   else if (ShellAssocIsWebPage(lpFile))
     code = ShellAssocOpenWebPage(lpFile);
+  else if (ShellAssocIsMailAddress(lpFile))
+    code = ShellAssocOpenMailAddress(lpFile);
   else
     code = ShellAssocExistingFile(lpFile, lpDirectory, posix);
   int error = 0;
@@ -106,3 +151,26 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpPar
   }
   return Code(42);
 }
+
+namespace plat {
+
+bool FileMayRunCode(LPCWSTR lpFile) {
+  std::string posix;
+  if (ShellAssocExistingFile(lpFile, nullptr, posix) != 0) return false;
+  struct stat st {};
+  if (::stat(posix.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) return false;
+  if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0) return true;
+  const std::string name = posix.substr(posix.rfind('/') + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && ::strcasecmp(name.c_str() + dot, ".desktop") == 0) return true;
+  return ShellAssocHoldsRunnableType(posix);
+}
+
+bool OpenAddressWithHandlerOf(const char* contentType, LPCWSTR lpAddress) {
+  int error = 0;
+  if (!contentType || !lpAddress || !*lpAddress) return false;
+  return posix::OpenUriWithDefaultApplicationForType(contentType, plat::ToUtf8(lpAddress), error);
+}
+
+}  // namespace plat

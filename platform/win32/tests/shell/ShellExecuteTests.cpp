@@ -170,3 +170,51 @@ TEST_F(ShellExecute, AWebAddressOpensInTheDefaultApplicationForItsScheme) {
             SE_ERR_FNF);
   EXPECT_EQ(::GetLastError(), ERROR_FILE_NOT_FOUND);
 }
+
+// A mailto address goes to the desktop's mail program as it stands, the
+// web browser left alone.
+TEST_F(ShellExecute, AMailAddressOpensInTheDefaultMailProgram) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir, mailDir;
+  testsupport::DesktopTextHandler browser(desktopDir, {"x-scheme-handler/http", "x-scheme-handler/https"}, "%u");
+  browser.AddHandler(mailDir, "orvida-mail", {"x-scheme-handler/mailto"}, "%u");
+  const char16_t* address = u"MAILTO:ann@example.org?subject=two words";
+  ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, u"open", address, nullptr, nullptr, 1)), 32);
+  ASSERT_TRUE(testsupport::Eventually([&] { return mailDir.Exists("args"); }));
+  EXPECT_EQ(testsupport::RecordedArguments(mailDir), std::vector<std::string>{plat::ToUtf8(address)});
+  EXPECT_FALSE(browser.Opened());
+}
+
+// What could run code when opened is told apart from documents, whatever
+// the file is called; a missing file and a folder are not judged.
+TEST_F(ShellExecute, FilesThatCouldRunCodeAreToldApartFromDocuments) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir;
+  testsupport::DesktopTextHandler desktop(desktopDir);
+  const std::string entry = "[Desktop Entry]\nType=Application\nName=x\nExec=/bin/true\n";
+  struct Case {
+    const char* name;
+    std::string content;
+    bool executable;
+    bool mayRun;
+  };
+  const Case cases[] = {
+      {"notes.txt", "plain text", false, false},
+      {"picture.png", "\x89PNG\r\n\x1a\n", false, false},
+      {"notes with bit.txt", "plain text", true, true},
+      {"launcher.desktop", entry, false, true},
+      {"LAUNCHER.DESKTOP", entry, false, true},
+      {"setup.exe", "MZ", false, true},
+      {"run.sh", "echo hi\n", false, true},
+      {"script", "#!/bin/sh\necho hi\n", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pathtest::WriteText(P(c.name), c.content);
+    if (c.executable) fs::permissions(P(c.name), fs::perms::owner_all);
+    EXPECT_EQ(plat::FileMayRunCode(W(plat::FromUtf8(c.name)).c_str()), c.mayRun);
+  }
+  fs::create_directory(P("folder"));
+  EXPECT_FALSE(plat::FileMayRunCode(W(u"folder").c_str()));
+  EXPECT_FALSE(plat::FileMayRunCode(W(u"missing.desktop").c_str()));
+}

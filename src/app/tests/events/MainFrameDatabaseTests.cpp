@@ -35,16 +35,19 @@
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "src/app/AppSettings.h"
 #include "src/app/RKProgressDialog.h"
+#include "src/app/tests/CommandUpdateState.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FileSemaphoreHolder.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/WidgetTesting.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
 
@@ -455,4 +458,119 @@ TEST(MainFrameDatabase, StartUpOpensTheNamedDatabaseAndOtherwiseOnlyAKnownLastOn
     EXPECT_TRUE(app.OpenStartupDatabase());
     EXPECT_EQ(opened.engine->IsOpen(), c.opens);
   }
+}
+
+namespace {
+
+bool MainFrameDatabaseEnabled(CCmdTarget& target, UINT id) { return apptest::UpdateCommand(target, id).enabled == 1; }
+
+}  // namespace
+
+// The recent-file commands: an entry whose file exists opens, read-only as
+// the choice says; one whose file was deleted beeps, leaves the list and
+// opens nothing; a command past the entries (start-up's, as menus offer
+// none) only beeps. Removing an entry by its path ignores case and leaves
+// the others.
+TEST(MainFrameDatabase, ARecentDatabaseOpensOnlyWhileItsFileExists) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1,1,1");
+  if (!testsupport::InFreshProcess()) return;
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  COrvidaApp& app = opened.framed.program.App();
+  CRecentFileList& recent = *app.m_pRecentFileList;
+  const CString gone = CString(opened.framed.folder.Win(u"gone.rkd5").c_str());
+  recent.Add(gone);
+  recent.Add(opened.Path());
+  ASSERT_EQ(opened.Recent(1), plat::ToUtf8(gone.view()));
+  app.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefReadOnlyDB)->SetBool(true);
+
+  struct Case {
+    const char* what;
+    UINT command;
+    bool opens;
+    std::vector<std::string> left;  // the list afterwards
+  };
+  const std::string path = plat::ToUtf8(opened.Path().view());
+  const Case cases[] = {
+      {"a command past the entries", COrvidaApp::kCmdRecentFileFirst + 2, false, {path, plat::ToUtf8(gone.view())}},
+      {"the deleted database", COrvidaApp::kCmdRecentFileFirst + 1, false, {path}},
+      {"the existing one", COrvidaApp::kCmdRecentFileFirst, true, {path}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    if (c.command - COrvidaApp::kCmdRecentFileFirst < 2)
+      opened.framed.frame.SendMessage(WM_COMMAND, c.command);
+    else
+      EXPECT_TRUE(app.OnOpenRecentFile(c.command));
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting() - beeps, c.opens ? 0u : 1u);
+    EXPECT_EQ(opened.engine->IsOpen(), c.opens);
+    if (c.opens) EXPECT_TRUE(opened.engine->IsReadOnly());
+    std::vector<std::string> left;
+    for (int i = 0; i < recent.GetSize() && !recent[i].IsEmpty(); ++i) left.push_back(opened.Recent(i));
+    EXPECT_EQ(left, c.left);
+  }
+
+  // The menu offers only the entries there are.
+  EXPECT_FALSE(MainFrameDatabaseEnabled(app, COrvidaApp::kCmdRecentFileFirst + 1));
+  EXPECT_TRUE(MainFrameDatabaseEnabled(app, COrvidaApp::kCmdRecentFileFirst));
+  recent.Add(gone);
+  CString upper = opened.Path();
+  upper.MakeUpper();
+  app.RemoveFromRecentFileList(upper);
+  app.RemoveFromRecentFileList(CString(u"C:\\not\\listed.rkd5"));
+  EXPECT_EQ(opened.Recent(0), plat::ToUtf8(gone.view()));
+  EXPECT_TRUE(recent[1].IsEmpty());
+}
+
+// While a script runs the frame holds the open database's update queue
+// disabled and shows pane 505; the end restores the queue as it was at the
+// start: enabled again, or left disabled when it was disabled or paused. A
+// second start while held changes nothing; an end while not held only
+// hides the pane; without an open database the queue is left alone.
+TEST(MainFrameDatabase, AScriptHoldsTheUpdateQueueAndRestoresItAsItWas) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1,1,1");
+  if (!testsupport::InFreshProcess()) return;
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+  CRKEngineUpdateQueue& queue = opened.engine->UpdateQueue();
+  enum class Before { eEnabled, eDisabled, ePaused };
+  struct Case {
+    const char* what;
+    Before before;
+    std::vector<bool> reports;  // what the code editor reports, in order
+    std::vector<bool> enabled;  // the queue's switch after each report
+  };
+  const Case cases[] = {
+      {"an enabled queue", Before::eEnabled, {true, false}, {false, true}},
+      {"a disabled queue", Before::eDisabled, {true, false}, {false, false}},
+      {"a paused queue", Before::ePaused, {true, false}, {false, false}},
+      {"a second start while held", Before::eEnabled, {true, true, false}, {false, false, true}},
+      {"an end while not held", Before::eEnabled, {false}, {true}},
+      {"an end while not held, disabled", Before::eDisabled, {false, false}, {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    queue.Enable(c.before != Before::eDisabled);
+    queue.Pause(c.before == Before::ePaused ? 600000 : 0);
+    for (size_t i = 0; i < c.reports.size(); ++i) {
+      EXPECT_TRUE(frame.SetScriptRunning(c.reports[i]));
+      EXPECT_EQ(queue.IsEnableSet(), c.enabled[i]) << i;
+      EXPECT_EQ(frame.IsScriptQueueHeld(), c.reports[i]) << i;
+      EXPECT_EQ(MainFrameDatabasePaneVisible(frame, CMainFrame::kPaneBusyScript), c.reports[i]) << i;
+    }
+  }
+
+  // A script that starts without a database holds nothing, and its end
+  // enables nothing of the database opened meanwhile.
+  frame.CloseDatabase(false);
+  ASSERT_FALSE(opened.engine->IsOpen());
+  EXPECT_TRUE(frame.SetScriptRunning(true));
+  EXPECT_FALSE(frame.IsScriptQueueHeld());
+  ASSERT_TRUE(frame.LoadDatabase(opened.Path(), false, false, false));
+  opened.engine->UpdateQueue().Enable(false);
+  EXPECT_TRUE(frame.SetScriptRunning(false));
+  EXPECT_FALSE(opened.engine->UpdateQueue().IsEnableSet());
 }
