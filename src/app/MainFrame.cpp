@@ -172,6 +172,8 @@ ON_COMMAND(CMainFrame::kCmdCheckMissingLanguage, OnCheckMissingLanguage)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdCheckMissingLanguage, OnUpdateEnable)
 ON_COMMAND_RANGE(CMainFrame::kCmdLanguageFirst, CMainFrame::kCmdLanguageLast, OnSetLanguage)
 ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdLanguageFirst, CMainFrame::kCmdLanguageLast, OnUpdateSetLanguage)
+ON_COMMAND_RANGE(CMainFrame::kCmdWorkspaceFirst, CMainFrame::kCmdWorkspaceLast, OnViewWorkspace)
+ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdWorkspaceFirst, CMainFrame::kCmdWorkspaceLast, OnUpdateEnable)
 ON_COMMAND_RANGE(CMainFrame::kCmdResizeFirst, CMainFrame::kCmdResizeLast, OnResizeWindow)
 ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdResizeFirst, CMainFrame::kCmdResizeLast, OnUpdateEnable)
 ON_COMMAND_RANGE(CMainFrame::kCmdScriptMenuFirst, CMainFrame::kCmdScriptMenuLast, OnScriptMenu)
@@ -554,10 +556,11 @@ void CMainFrame::LoadLayout() {
   if (m_hWnd) RecalcLayout();
 }
 
-// The default workspace is reset here with the workspace manager.
 void CMainFrame::ResetLayout() {
   VXSettingsStore& store = MainFrameStore();
   for (const char16_t* key : {kKeyPlacement, kKeyBars, kKeyPanes}) store.DeleteUM(key);
+  CString name;
+  m_workspaceManager.ResetDefaultWorkspace(name);
   if (m_pDockingPaneManager && m_pDockingPaneManager->m_hWnd) m_pDockingPaneManager->RecalcFrameLayout();
 }
 

@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "src/app/RKWorkspaceManager.h"
 #include "ui/Monitors.h"
 #include "ui/XTPCommandBarsFrame.h"
 #include "ui/XTPStatusBar.h"
@@ -222,6 +223,36 @@ class CMainFrame : public CXTPFrameWnd {
   CString ChooseDatabaseFile(DWORD dwFlags);
   bool IsOpenDatabaseFile(const CString& strPath) const;
   void DeleteDatabaseFile(const CString& strPath);
+
+ public:
+  // ----
+
+  // ---- workspaces and the workspace menu (MainFrameWorkspaces.cpp)
+  static constexpr UINT kCmdWorkspaceNew = 45299;     // ID_WORKSPACE_NEW
+  static constexpr UINT kCmdWorkspaceDelete = 45300;  // ID_WORKSPACE_DELETE
+  static constexpr UINT kCmdWorkspaceFirst = 45301, kCmdWorkspaceLast = 45320;  // ID_VIEW_WS_1 .. 20
+  CRKWorkspaceManager& GetWorkspaceManager() { return m_workspaceManager; }
+  // Every view, panel and tree writes its state into the live workspace
+  // (application event 9, dispatched at once).
+  void StoreWorkspaceData();
+  // The named workspace becomes the live one under the busy overlay; a
+  // shown database view is rebuilt from it.
+  void SwitchWorkspace(const CString& strName);
+  // Fills the workspace menu (the pop-up that holds command 45301) with at
+  // most 20 workspaces and the new and delete commands; a menu without it
+  // stays as it is.
+  void LoadWorkspaces();
+  // What the new and delete commands do with their dialogs' answers: the
+  // live arrangement saved under a new name; the chosen workspaces deleted,
+  // then the first one left (or a new default one) switched to.
+  void NewWorkspaceFromLive(const CString& strName);
+  void DeleteWorkspaces(const std::vector<CString>& names);
+  void OnViewWorkspace(UINT nID);
+  // OnWorkspaceNew and OnWorkspaceDelete join the map with their dialogs;
+  // they call the two members above.
+
+ private:
+  CRKWorkspaceManager m_workspaceManager;
 
  public:
   // ----

@@ -1,0 +1,128 @@
+#pragma once
+// The program around the workspaces for their tests, each in a process of
+// its own on the offscreen platform: the settings database on a connection
+// of the test's own (a short lock wait, so a held lock fails quickly), the
+// program's store and the database's part (database "db1") on it, a
+// resource file with the default workspace's name, menu 40009 with a
+// workspace menu, and the workspace commands.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sq/RKSQLite.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/MainFrame.h"
+#include "src/app/OrvidaApp.h"
+#include "src/app/RKResManager.h"
+#include "src/app/RKWorkspaceManager.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/ResourceFiles.h"
+#include "testsupport/TestFolder.h"
+#include "ui/Monitors.h"
+
+namespace workspacetest {
+
+constexpr const char16_t* kUser = u"ann";
+constexpr const char16_t* kDefaultName = u"Standard";
+constexpr const char16_t* kLive = CRKWorkspaceManager::kActiveName;
+
+inline std::string Command(const char* id, const char* text, const char* help) {
+  return std::string("<cmd resid=\"") + id + "\" bmidx=\"-1\"><c xml:lang=\"x-default\" helptext=\"" + help + "\">" +
+         text + "</c></cmd>";
+}
+
+inline testsupport::ResourceFile ResourceFile() {
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
+  file.Set("id_map", testsupport::ResourceIDSection(
+                         "", {{"VXR_MAINFRAME_MENU", 40009}, {"IDM_TEST_VIEW", 40100}, {"IDM_TEST_WORKSPACES", 40101},
+                              {"ID_WORKSPACE_NEW", 45299}, {"ID_WORKSPACE_DELETE", 45300}, {"ID_VIEW_WS_1", 45301}}));
+  file.Set("command_table", "<command_group>" + Command("ID_WORKSPACE_NEW", "&amp;New workspace", "Saves it") +
+                                Command("ID_WORKSPACE_DELETE", "&amp;Delete workspaces", "Deletes them") +
+                                Command("ID_VIEW_WS_1", "Workspace", "Switches to it") + "</command_group>");
+  file.Set("menu_table",
+           "<menu resid=\"VXR_MAINFRAME_MENU\"><name><n xml:lang=\"x-default\">Main</n></name>"
+           "<menu resid=\"IDM_TEST_VIEW\"><name><n xml:lang=\"x-default\">View</n></name>"
+           "<menu resid=\"IDM_TEST_WORKSPACES\"><name><n xml:lang=\"x-default\">Workspaces</n></name>"
+           "<item>ID_VIEW_WS_1</item></menu></menu></menu>");
+  file.Set("string_table",
+           "<string_group><str resid=\"VXR_MAINFRAME_DEFAULT_WORKSPACE_NAME\"><s xml:lang=\"x-default\">Standard</s>"
+           "</str></string_group>");
+  return file;
+}
+
+class Program {
+ public:
+  Program() {
+    plat::ui::SetMonitorsForTesting("1920x1080+0+0");
+    started_ = testsupport::StartOffscreenGui("app_events_tests") &&
+               VXSettingsStore::Instance()->Open(Settings().c_str(), true, u"settings", true);
+    VXSettingsStore::Instance()->Close();
+    started_ = started_ && connection_.Open(Settings().c_str(), 1, false, true, false, 1) == 0 &&
+               VXSettingsStore::Instance()->Attach(&connection_, u"settings") &&
+               VXSettingsStore::DBIDInstance()->Attach(&connection_, u"settings");
+    VXSettingsStore::Instance()->SetUserName(kUser);
+    VXSettingsStore::DBIDInstance()->SetUserName(kUser);
+    VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
+    app_.GetLog()->Open(folder_.Win(u"log.txt").c_str(), 10);
+    CString error;
+    const std::u16string resources = ResourceFile().WriteTo(folder_, "orvida5res.xml");
+    started_ = started_ && CRKResManager::Instance()->Load(resources.c_str(), error, false);
+    app_.SetFirstRunForTesting(false);
+    started_ = started_ && app_.CreateAppSettingsForTesting();
+  }
+  ~Program() {
+    app_.m_pMainWnd = nullptr;
+    COrvidaApp::s_bMainFrameCreated = false;
+    app_.GetLog()->Close();
+    VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
+    VXSettingsStore::DBIDInstance()->Close();
+    VXSettingsStore::Instance()->Close();
+    connection_.Close();
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Started() const { return started_; }
+  std::u16string Settings() const { return folder_.Win(u"settings.vxs"); }
+  const testsupport::TestFolder& Folder() const { return folder_; }
+  COrvidaApp& App() { return app_; }
+  bool CreateFrame(CMainFrame& frame) {
+    if (!frame.Create(nullptr, u"", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600))) return false;
+    app_.m_pMainWnd = &frame;
+    COrvidaApp::s_bMainFrameCreated = true;
+    return true;
+  }
+
+ private:
+  testsupport::TestFolder folder_;
+  CRKSQLite connection_;
+  COrvidaApp app_;
+  bool started_ = false;
+};
+
+// Every key of a part under "workspace." with its text value ("" for
+// another kind), so that a whole arrangement compares at once.
+using Keys = std::map<CString, CString>;
+inline Keys KeysOf(VXSettingsStore& store, const CString& workspace) {
+  std::vector<CString> keys;
+  store.GetKeysU(keys, u"workspace." + VXSettingsStore::EscapePattern(workspace) + u".%",
+                 VXSettingsStore::kPatternEscape);
+  Keys found;
+  for (const CString& key : keys) found[key.Mid(CString(u"workspace." + workspace).GetLength())] = store.GetStringU(key, u"");
+  return found;
+}
+inline Keys UserKeys(const CString& workspace) { return KeysOf(*VXSettingsStore::Instance(), workspace); }
+inline Keys DatabaseKeys(const CString& workspace) { return KeysOf(*VXSettingsStore::DBIDInstance(), workspace); }
+
+// Values under a workspace in the user's part: suffix -> text.
+inline void Write(const CString& workspace, const Keys& values, VXSettingsStore* store = VXSettingsStore::Instance()) {
+  store->SetInt32U(u"workspace." + workspace + u".root", 1);
+  for (const auto& [suffix, text] : values) store->SetStringU(u"workspace." + workspace + suffix, text);
+}
+
+inline Keys WithRoot(Keys keys) {
+  keys[u".root"] = u"";
+  return keys;
+}
+
+}  // namespace workspacetest
