@@ -21,6 +21,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
+#include "src/app/LoadScreenWnd.h"
 #include "src/app/MFOverlayWnd.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/OrvidaDockingPaneManager.h"
@@ -139,6 +140,7 @@ IMPLEMENT_DYNAMIC(CMainFrame, CXTPFrameWnd)
 
 // The registered messages of the frame's application events (MainFrameEvents.cpp).
 static const UINT kMainFrameAppEventMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRAM);
+static const UINT kMainFrameLoadScreenMessage = OrvidaRegisteredMessage(EOrvidaMessage::eDlgLoadScreen);
 static const UINT kMainFrameReloadDatabaseMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRDB);
 
 BEGIN_MESSAGE_MAP(CMainFrame, CXTPFrameWnd)
@@ -184,6 +186,7 @@ ON_COMMAND(CMainFrame::kCmdInfoPopupReset, OnResetInfoPopups)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupReset, OnUpdateEnable)
 // The info popup window's registered message joins with the popup classes.
 ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
+ON_REGISTERED_MESSAGE(kMainFrameLoadScreenMessage, OnLoadScreenMessage)
 ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 ON_WM_TIMER()
 ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
@@ -204,6 +207,9 @@ CMainFrame::~CMainFrame() {
   if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
   delete m_pProgressDialog;
   m_pProgressDialog = nullptr;
+  if (m_pLoadScreen && m_pLoadScreen->GetSafeHwnd()) m_pLoadScreen->DestroyWindow();
+  delete m_pLoadScreen;
+  m_pLoadScreen = nullptr;
   if (m_hWnd) DestroyWindow();
   delete m_pBusyOverlay;
   m_pBusyOverlay = nullptr;

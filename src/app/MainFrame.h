@@ -257,6 +257,27 @@ class CMainFrame : public CXTPFrameWnd {
  public:
   // ----
 
+  // ---- the loader overlay: the load screen over the frame while a
+  // database's first background work runs (MainFrameLoader.cpp)
+  static constexpr UINT_PTR kTimerLoaderShow = 28;  // kTimerLoaderIdle (27) hides it
+  // Shows the load screen (busy overlay, database view disabled) or takes
+  // it away (the database view rebuilt from the stored workspace); either
+  // only from the other state. The flag is defined after any failure.
+  void ShowLoaderOverlay(bool bShow);
+  bool IsLoaderOverlayShown() const { return m_bLoaderOverlay; }
+  CDlgLoadScreen* GetLoadScreen() const { return m_pLoadScreen; }
+  // The work of timers 27 (hide) and 28 (show), both one-shot.
+  void OnLoaderTimer(UINT_PTR nIDEvent);
+  // "DlgLoadScreen" from the load screen's dismiss button: WPARAM 0 arms timer 27.
+  LRESULT OnLoadScreenMessage(WPARAM wParam, LPARAM lParam);
+
+ private:
+  void ShowLoadScreen();
+  void HideLoadScreen();
+
+ public:
+  // ----
+
   // ---- the engine's progress callback (MainFrameEngineCallback.cpp)
   // The callback of the engine's long operations, with the frame as the
   // user value: 1 lets the engine go on, 0 stops it (cancelled, or no

@@ -1,10 +1,10 @@
 #pragma once
-// The program around the workspaces for their tests, each in a process of
-// its own on the offscreen platform: the settings database on a connection
+// The program around the workspaces, the view history and the load screen
+// for their tests, each in a process of its own on the offscreen platform: the settings database on a connection
 // of the test's own (a short lock wait, so a held lock fails quickly), the
 // program's store and the database's part (database "db1") on it, a
 // resource file with the default workspace's name, menu 40009 with a
-// workspace menu, and the workspace commands.
+// workspace menu, the workspace commands, and the load screen's texts.
 #include <map>
 #include <string>
 #include <vector>
@@ -44,6 +44,12 @@ inline testsupport::ResourceFile ResourceFile() {
            "<menu resid=\"IDM_TEST_VIEW\"><name><n xml:lang=\"x-default\">View</n></name>"
            "<menu resid=\"IDM_TEST_WORKSPACES\"><name><n xml:lang=\"x-default\">Workspaces</n></name>"
            "<item>ID_VIEW_WS_1</item></menu></menu></menu>");
+  file.Set("dialog_table",
+           "<dialog resid=\"VXRMDLG_LOADSCREEN\"><ctrl text=\"stats_format\"><c xml:lang=\"x-default\"> {0}/{1}{2}</c>"
+           "</ctrl><ctrl text=\"stats_remain_format\"><c xml:lang=\"x-default\">, {0}</c></ctrl>"
+           "<ctrl text=\"progress_meta\"><c xml:lang=\"x-default\">Meta</c></ctrl>"
+           "<ctrl text=\"progress_ingest\"><c xml:lang=\"x-default\">Ingest</c></ctrl>"
+           "<ctrl text=\"btn_dismiss\"><c xml:lang=\"x-default\">Continue</c></ctrl></dialog>");
   file.Set("string_table",
            "<string_group><str resid=\"VXR_MAINFRAME_DEFAULT_WORKSPACE_NAME\"><s xml:lang=\"x-default\">Standard</s>"
            "</str></string_group>");
