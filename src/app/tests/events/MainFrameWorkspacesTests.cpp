@@ -12,11 +12,6 @@
 
 namespace {
 
-using workspacetest::Keys;
-using workspacetest::UserKeys;
-using workspacetest::WithRoot;
-using workspacetest::Write;
-using workspacetest::kLive;
 
 struct MainFrameWorkspacesFramed {
   MainFrameWorkspacesFramed() { ready = program.Started() && program.CreateFrame(frame); }
@@ -44,8 +39,8 @@ CString MainFrameWorkspacesName(int n) {
 TEST(MainFrameWorkspaces, TheMenuListsTwentyWorkspacesThenTheCommandsAndItsEntriesSwitch) {
   MainFrameWorkspacesFramed f;
   ASSERT_TRUE(f.ready);
-  for (int n = 1; n <= 21; ++n) Write(MainFrameWorkspacesName(n), {{u".panel", MainFrameWorkspacesName(n)}, {u".size", u"n" + MainFrameWorkspacesName(n)}});
-  Write(kLive, {{u".panel", u"live"}});
+  for (int n = 1; n <= 21; ++n) workspacetest::Write(MainFrameWorkspacesName(n), {{u".panel", MainFrameWorkspacesName(n)}, {u".size", u"n" + MainFrameWorkspacesName(n)}});
+  workspacetest::Write(workspacetest::kLive, {{u".panel", u"live"}});
 
   // Without the workspace menu's place the menu bar stays as it is.
   CXTPMenuBar* bar = f.frame.GetCommandBars()->GetMenuBar();
@@ -80,8 +75,8 @@ TEST(MainFrameWorkspaces, TheMenuListsTwentyWorkspacesThenTheCommandsAndItsEntri
   EXPECT_EQ(MainFrameWorkspacesMenu(f.frame)->GetCount(), 22);
 
   f.frame.SendMessage(WM_COMMAND, CMainFrame::kCmdWorkspaceFirst + 4);
-  EXPECT_EQ(UserKeys(kLive), UserKeys(MainFrameWorkspacesName(5)));
-  EXPECT_EQ(UserKeys(kLive), WithRoot({{u".panel", u"W05"}, {u".size", u"nW05"}}));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::UserKeys(MainFrameWorkspacesName(5)));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::WithRoot({{u".panel", u"W05"}, {u".size", u"nW05"}}));
   EXPECT_EQ(f.frame.GetWorkspaceManager().GetSourceWorkspace(), MainFrameWorkspacesName(5));
 }
 
@@ -89,7 +84,7 @@ TEST(MainFrameWorkspaces, ANewWorkspaceCopiesTheLiveArrangementAfterTheWindowsSt
   MainFrameWorkspacesFramed f;
   ASSERT_TRUE(f.ready);
   ASSERT_TRUE(VXSettingsStore::Instance()->SetStringU(CRKWorkspaceManager::kKeySource, u"Culling"));
-  Write(kLive, {{u".panel", u"left"}});
+  workspacetest::Write(workspacetest::kLive, {{u".panel", u"left"}});
   // A window that writes its state when asked.
   int asked = 0;
   for (int p = 0; p < static_cast<int>(CMainFrame::EAppEventPlace::eCount); ++p)
@@ -101,10 +96,10 @@ TEST(MainFrameWorkspaces, ANewWorkspaceCopiesTheLiveArrangementAfterTheWindowsSt
 
   f.frame.NewWorkspaceFromLive(u"Printing");
   EXPECT_GE(asked, 1);
-  EXPECT_EQ(UserKeys(u"Printing"), WithRoot({{u".panel", u"left"}, {u".tree.2", u"expanded"}}));
+  EXPECT_EQ(workspacetest::UserKeys(u"Printing"), workspacetest::WithRoot({{u".panel", u"left"}, {u".tree.2", u"expanded"}}));
   EXPECT_EQ(f.frame.GetWorkspaceManager().GetSourceWorkspace(), CString(u"Culling")) << "the source stays";
   // The live name itself is no new workspace.
-  f.frame.NewWorkspaceFromLive(kLive);
+  f.frame.NewWorkspaceFromLive(workspacetest::kLive);
   std::vector<CString> names;
   f.frame.GetWorkspaceManager().GetWorkspaces(names);
   EXPECT_EQ(names, std::vector<CString>{u"Printing"});
@@ -113,23 +108,23 @@ TEST(MainFrameWorkspaces, ANewWorkspaceCopiesTheLiveArrangementAfterTheWindowsSt
 TEST(MainFrameWorkspaces, DeletingEveryWorkspaceLeavesTheDefaultOneActive) {
   MainFrameWorkspacesFramed f;
   ASSERT_TRUE(f.ready);
-  Write(u"A", {{u".panel", u"a"}});
-  Write(u"B", {{u".panel", u"b"}});
-  Write(kLive, {{u".panel", u"live"}});
+  workspacetest::Write(u"A", {{u".panel", u"a"}});
+  workspacetest::Write(u"B", {{u".panel", u"b"}});
+  workspacetest::Write(workspacetest::kLive, {{u".panel", u"live"}});
   f.frame.DeleteWorkspaces({u"A", u"B"});
   std::vector<CString> names;
   f.frame.GetWorkspaceManager().GetWorkspaces(names);
   EXPECT_EQ(names, std::vector<CString>{workspacetest::kDefaultName});
   EXPECT_EQ(f.frame.GetWorkspaceManager().GetSourceWorkspace(), CString(workspacetest::kDefaultName));
-  EXPECT_EQ(UserKeys(kLive), WithRoot({}));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::WithRoot({}));
 
   // With one left, the first one left becomes the live one.
-  Write(u"C", {{u".panel", u"c"}});
-  Write(u"D", {{u".panel", u"d"}});
+  workspacetest::Write(u"C", {{u".panel", u"c"}});
+  workspacetest::Write(u"D", {{u".panel", u"d"}});
   f.frame.DeleteWorkspaces({workspacetest::kDefaultName, u"C"});
   f.frame.GetWorkspaceManager().GetWorkspaces(names);
   EXPECT_EQ(names, std::vector<CString>{u"D"});
-  EXPECT_EQ(UserKeys(kLive), WithRoot({{u".panel", u"d"}}));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::WithRoot({{u".panel", u"d"}}));
 }
 
 TEST(MainFrameWorkspaces, KeysOfWindowsNameTheLiveWorkspace) {

@@ -12,12 +12,6 @@
 
 namespace {
 
-using workspacetest::DatabaseKeys;
-using workspacetest::Keys;
-using workspacetest::UserKeys;
-using workspacetest::WithRoot;
-using workspacetest::Write;
-using workspacetest::kLive;
 
 std::vector<CString> WorkspaceManagerNamesOf(CRKWorkspaceManager& manager) {
   std::vector<CString> names;
@@ -30,7 +24,7 @@ TEST(RKWorkspaceManager, ConstructionNamesTheDefaultWorkspaceAsSourceOnlyWhenNon
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager first;
   EXPECT_EQ(first.GetSourceWorkspace(), CString(workspacetest::kDefaultName));
-  EXPECT_EQ(first.GetKeyName(), CString(kLive));
+  EXPECT_EQ(first.GetKeyName(), CString(workspacetest::kLive));
   ASSERT_TRUE(VXSettingsStore::Instance()->SetStringU(CRKWorkspaceManager::kKeySource, u"Culling"));
   CRKWorkspaceManager second;
   EXPECT_EQ(second.GetSourceWorkspace(), CString(u"Culling"));
@@ -40,31 +34,31 @@ TEST(RKWorkspaceManager, ActivatingAnUnknownNameCreatesItEmptyAndEmptiesTheLiveA
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
-  Write(kLive, {{u".panel.1", u"open"}, {u".tabs", u"3"}});
-  Write(kLive, {{u".dbview", u"wide"}}, VXSettingsStore::DBIDInstance());
+  workspacetest::Write(workspacetest::kLive, {{u".panel.1", u"open"}, {u".tabs", u"3"}});
+  workspacetest::Write(workspacetest::kLive, {{u".dbview", u"wide"}}, VXSettingsStore::DBIDInstance());
 
   ASSERT_TRUE(manager.ActivateWorkspace(u"Printing"));
   EXPECT_EQ(WorkspaceManagerNamesOf(manager), std::vector<CString>{u"Printing"});
-  EXPECT_EQ(UserKeys(u"Printing"), WithRoot({}));
-  EXPECT_EQ(UserKeys(kLive), WithRoot({}));
-  EXPECT_EQ(DatabaseKeys(kLive), WithRoot({}));
+  EXPECT_EQ(workspacetest::UserKeys(u"Printing"), workspacetest::WithRoot({}));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::WithRoot({}));
+  EXPECT_EQ(workspacetest::DatabaseKeys(workspacetest::kLive), workspacetest::WithRoot({}));
   EXPECT_EQ(manager.GetSourceWorkspace(), CString(u"Printing"));
-  EXPECT_EQ(manager.GetKeyName(), CString(kLive));
+  EXPECT_EQ(manager.GetKeyName(), CString(workspacetest::kLive));
 }
 
 TEST(RKWorkspaceManager, ActivatingANamedWorkspaceCopiesItOverTheLiveOneInBothParts) {
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
-  Write(u"Culling", {{u".panel.1", u"left"}, {u".grid", u"small"}});
-  Write(u"Culling", {{u".dbview", u"narrow"}}, VXSettingsStore::DBIDInstance());
-  Write(kLive, {{u".panel.1", u"right"}, {u".stale", u"old"}});
+  workspacetest::Write(u"Culling", {{u".panel.1", u"left"}, {u".grid", u"small"}});
+  workspacetest::Write(u"Culling", {{u".dbview", u"narrow"}}, VXSettingsStore::DBIDInstance());
+  workspacetest::Write(workspacetest::kLive, {{u".panel.1", u"right"}, {u".stale", u"old"}});
   ASSERT_TRUE(manager.LoadWorkspaces());
 
   ASSERT_TRUE(manager.ActivateWorkspace(u"Culling"));
-  EXPECT_EQ(UserKeys(kLive), UserKeys(u"Culling"));
-  EXPECT_EQ(UserKeys(kLive), WithRoot({{u".panel.1", u"left"}, {u".grid", u"small"}}));
-  EXPECT_EQ(DatabaseKeys(kLive), WithRoot({{u".dbview", u"narrow"}}));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::UserKeys(u"Culling"));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::WithRoot({{u".panel.1", u"left"}, {u".grid", u"small"}}));
+  EXPECT_EQ(workspacetest::DatabaseKeys(workspacetest::kLive), workspacetest::WithRoot({{u".dbview", u"narrow"}}));
   EXPECT_EQ(WorkspaceManagerNamesOf(manager), std::vector<CString>{u"Culling"});
 }
 
@@ -72,10 +66,10 @@ TEST(RKWorkspaceManager, TheLiveNameIsNeverCreatedAsANamedWorkspace) {
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
-  Write(kLive, {{u".panel.1", u"open"}});
-  EXPECT_FALSE(manager.CreateWorkspace(kLive, nullptr));
-  EXPECT_FALSE(manager.ActivateWorkspace(kLive));
-  EXPECT_EQ(UserKeys(kLive), WithRoot({{u".panel.1", u"open"}}));
+  workspacetest::Write(workspacetest::kLive, {{u".panel.1", u"open"}});
+  EXPECT_FALSE(manager.CreateWorkspace(workspacetest::kLive, nullptr));
+  EXPECT_FALSE(manager.ActivateWorkspace(workspacetest::kLive));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::WithRoot({{u".panel.1", u"open"}}));
   ASSERT_TRUE(manager.ActivateWorkspace(u"Keywording"));
   EXPECT_EQ(WorkspaceManagerNamesOf(manager), std::vector<CString>{u"Keywording"}) << "the live root is no workspace";
 }
@@ -93,26 +87,26 @@ TEST(RKWorkspaceManager, ANewWorkspaceFromAnotherCopiesEveryKeyInBothParts) {
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
-  const Keys user{{u".panel.1", u"left"}, {u".panel.2", u"bottom"}, {u".tree.expanded", u"yes"}};
-  const Keys database{{u".dbview", u"narrow"}, {u".dbview.fm", u"flat"}};
-  Write(u"A", user);
-  Write(u"A", database, VXSettingsStore::DBIDInstance());
+  const workspacetest::Keys user{{u".panel.1", u"left"}, {u".panel.2", u"bottom"}, {u".tree.expanded", u"yes"}};
+  const workspacetest::Keys database{{u".dbview", u"narrow"}, {u".dbview.fm", u"flat"}};
+  workspacetest::Write(u"A", user);
+  workspacetest::Write(u"A", database, VXSettingsStore::DBIDInstance());
   // A value kept per machine is copied too.
   ASSERT_TRUE(VXSettingsStore::Instance()->SetStringUM(u"workspace.A.placement", u"here"));
-  Write(u"B", {{u".gone", u"x"}});
+  workspacetest::Write(u"B", {{u".gone", u"x"}});
 
   ASSERT_TRUE(manager.CreateWorkspace(u"B", u"A"));
-  Keys expected = WithRoot(user);
+  workspacetest::Keys expected = workspacetest::WithRoot(user);
   expected[u".placement"] = u"";  // a per-machine value reads as missing without the machine
-  EXPECT_EQ(UserKeys(u"B"), expected);
+  EXPECT_EQ(workspacetest::UserKeys(u"B"), expected);
   EXPECT_EQ(VXSettingsStore::Instance()->GetStringUM(u"workspace.B.placement", u""), CString(u"here"));
-  EXPECT_EQ(DatabaseKeys(u"B"), WithRoot(database));
-  EXPECT_EQ(UserKeys(u"A"), expected) << "the source stays as it was";
+  EXPECT_EQ(workspacetest::DatabaseKeys(u"B"), workspacetest::WithRoot(database));
+  EXPECT_EQ(workspacetest::UserKeys(u"A"), expected) << "the source stays as it was";
   EXPECT_EQ(WorkspaceManagerNamesOf(manager), (std::vector<CString>{u"A", u"B"}));
 
   // A workspace made from itself keeps its keys.
   ASSERT_TRUE(manager.CreateWorkspace(u"A", u"A"));
-  EXPECT_EQ(UserKeys(u"A"), expected);
+  EXPECT_EQ(workspacetest::UserKeys(u"A"), expected);
 }
 
 TEST(RKWorkspaceManager, NamesWithWildcardCharactersStayApartFromTheirLookAlikes) {
@@ -131,15 +125,15 @@ TEST(RKWorkspaceManager, NamesWithWildcardCharactersStayApartFromTheirLookAlikes
     ASSERT_TRUE(VXSettingsStore::DBIDInstance()->DeleteU(u"workspace.%"));
     CRKWorkspaceManager manager;
     for (const CString& name : names) {
-      Write(name, {{u".owner", name}});
-      Write(name, {{u".owner", name}}, VXSettingsStore::DBIDInstance());
+      workspacetest::Write(name, {{u".owner", name}});
+      workspacetest::Write(name, {{u".owner", name}}, VXSettingsStore::DBIDInstance());
     }
     const std::string what = plat::ToUtf8(c.name) + " " + c.operation;
     const std::string operation = c.operation;
     if (operation == "copy") {
       ASSERT_TRUE(manager.CreateWorkspace(u"copy", c.name)) << what;
-      EXPECT_EQ(UserKeys(u"copy"), WithRoot({{u".owner", c.name}})) << what;
-      EXPECT_EQ(DatabaseKeys(u"copy"), WithRoot({{u".owner", c.name}})) << what;
+      EXPECT_EQ(workspacetest::UserKeys(u"copy"), workspacetest::WithRoot({{u".owner", c.name}})) << what;
+      EXPECT_EQ(workspacetest::DatabaseKeys(u"copy"), workspacetest::WithRoot({{u".owner", c.name}})) << what;
     } else if (operation == "delete") {
       ASSERT_TRUE(manager.DeleteWorkspace(c.name)) << what;
     } else {
@@ -147,9 +141,9 @@ TEST(RKWorkspaceManager, NamesWithWildcardCharactersStayApartFromTheirLookAlikes
     }
     for (const CString& name : names) {
       const bool touched = name == c.name && operation != "copy";
-      const Keys expected = operation == "delete" ? Keys{} : WithRoot({});
-      EXPECT_EQ(UserKeys(name), touched ? expected : WithRoot({{u".owner", name}})) << what << ": " << plat::ToUtf8(name.GetString());
-      EXPECT_EQ(DatabaseKeys(name), touched ? expected : WithRoot({{u".owner", name}}))
+      const workspacetest::Keys expected = operation == "delete" ? workspacetest::Keys{} : workspacetest::WithRoot({});
+      EXPECT_EQ(workspacetest::UserKeys(name), touched ? expected : workspacetest::WithRoot({{u".owner", name}})) << what << ": " << plat::ToUtf8(name.GetString());
+      EXPECT_EQ(workspacetest::DatabaseKeys(name), touched ? expected : workspacetest::WithRoot({{u".owner", name}}))
           << what << ": " << plat::ToUtf8(name.GetString()) << " in the database's part";
     }
   }
@@ -160,17 +154,17 @@ TEST(RKWorkspaceManager, NamesWithADotAreRefusedAndChangeNothing) {
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
   // Workspace "a" with a suffix that begins as "a.b"'s keys would.
-  Write(u"a", {{u".b.root", u"x"}, {u".b.panel", u"y"}});
-  const Keys before = UserKeys(u"a");
+  workspacetest::Write(u"a", {{u".b.root", u"x"}, {u".b.panel", u"y"}});
+  const workspacetest::Keys before = workspacetest::UserKeys(u"a");
   for (const char16_t* name : {u"a.b", u".", u"a.", u""}) {
     EXPECT_FALSE(manager.CreateWorkspace(name, nullptr)) << plat::ToUtf8(name);
     EXPECT_FALSE(manager.CreateWorkspace(name, u"a")) << plat::ToUtf8(name);
     EXPECT_FALSE(manager.DeleteWorkspace(name)) << plat::ToUtf8(name);
     EXPECT_FALSE(manager.ActivateWorkspace(name)) << plat::ToUtf8(name);
-    EXPECT_EQ(UserKeys(u"a"), before) << plat::ToUtf8(name);
+    EXPECT_EQ(workspacetest::UserKeys(u"a"), before) << plat::ToUtf8(name);
   }
   EXPECT_EQ(WorkspaceManagerNamesOf(manager), std::vector<CString>{u"a"}) << "a window's key ending in .root names no workspace";
-  EXPECT_TRUE(UserKeys(kLive).empty());
+  EXPECT_TRUE(workspacetest::UserKeys(workspacetest::kLive).empty());
 }
 
 // A second connection holds the write lock: nothing changes, and the live
@@ -179,8 +173,8 @@ TEST(RKWorkspaceManager, ATransactionThatCannotBeginChangesNothing) {
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
-  Write(u"A", {{u".panel.1", u"left"}});
-  Write(kLive, {{u".panel.1", u"right"}});
+  workspacetest::Write(u"A", {{u".panel.1", u"left"}});
+  workspacetest::Write(workspacetest::kLive, {{u".panel.1", u"right"}});
   ASSERT_TRUE(VXSettingsStore::Instance()->SetStringU(CRKWorkspaceManager::kKeySource, u"B"));
   CRKSQLite other;
   ASSERT_EQ(other.Open(program.Settings().c_str(), 1, false, true, false, 1), 0);
@@ -194,10 +188,10 @@ TEST(RKWorkspaceManager, ATransactionThatCannotBeginChangesNothing) {
   ASSERT_EQ(other.Execute(u"ROLLBACK"), 0);
   other.Close();
 
-  EXPECT_EQ(UserKeys(u"A"), WithRoot({{u".panel.1", u"left"}}));
-  EXPECT_EQ(UserKeys(kLive), WithRoot({{u".panel.1", u"right"}}));
-  EXPECT_TRUE(UserKeys(u"C").empty());
-  EXPECT_TRUE(UserKeys(u"D").empty());
+  EXPECT_EQ(workspacetest::UserKeys(u"A"), workspacetest::WithRoot({{u".panel.1", u"left"}}));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::WithRoot({{u".panel.1", u"right"}}));
+  EXPECT_TRUE(workspacetest::UserKeys(u"C").empty());
+  EXPECT_TRUE(workspacetest::UserKeys(u"D").empty());
   EXPECT_EQ(manager.GetSourceWorkspace(), CString(u"B"));
   EXPECT_EQ(WorkspaceManagerNamesOf(manager), std::vector<CString>{u"A"});
 }
@@ -208,15 +202,15 @@ TEST(RKWorkspaceManager, AWriteThatFailsDuringActivationLeavesTheLiveArrangement
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
-  Write(u"A", {{u".panel.1", u"left"}, {u".poison", u"x"}});
-  Write(kLive, {{u".panel.1", u"right"}, {u".grid", u"big"}});
+  workspacetest::Write(u"A", {{u".panel.1", u"left"}, {u".poison", u"x"}});
+  workspacetest::Write(workspacetest::kLive, {{u".panel.1", u"right"}, {u".grid", u"big"}});
   ASSERT_EQ(VXSettingsStore::Instance()->GetConnection()->Execute(
                 u"CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.\"key\" = 'workspace.|#ACTIVE#|.poison' "
                 u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
             0);
 
   EXPECT_FALSE(manager.ActivateWorkspace(u"A"));
-  EXPECT_EQ(UserKeys(kLive), WithRoot({{u".panel.1", u"right"}, {u".grid", u"big"}}));
+  EXPECT_EQ(workspacetest::UserKeys(workspacetest::kLive), workspacetest::WithRoot({{u".panel.1", u"right"}, {u".grid", u"big"}}));
   EXPECT_NE(manager.GetSourceWorkspace(), CString(u"A"));
 }
 
