@@ -155,7 +155,8 @@ void CLoadScreenWnd::LoadTexts() {
   if (!m_btnDismiss.GetSafeHwnd())
     m_btnDismiss.Create(LoadScreenText(data, u"btn_dismiss"), WS_CHILD | WS_VISIBLE | BS_CENTER | BS_VCENTER,
                         CRect(0, 0, 0, 0), this, kIDDismiss);
-  if (m_btnDismiss.GetSafeHwnd()) m_btnDismiss.SetFont(CRKPaintManager::Instance().GetFont(CRKPaintManager::FontNormal));
+  if (m_btnDismiss.GetSafeHwnd())
+    m_btnDismiss.SetFont(CRKPaintManager::Instance().GetFont(CRKPaintManager::FontNormal));
 }
 
 void CLoadScreenWnd::LayOut() {
@@ -206,10 +207,18 @@ HBRUSH CLoadScreenWnd::OnCtlColor(CDC* pDC, CWnd*, UINT nCtlColor) {
 
 void CLoadScreenWnd::OnTimer(UINT_PTR nIDEvent) {
   switch (nIDEvent) {
-    case kTimerProgress: OnProgressTimer(); break;
-    case kTimerProcessor: OnProcessorTimer(); break;
-    case kTimerInputOutput: OnInputOutputTimer(); break;
-    default: CWnd::OnTimer(nIDEvent); break;
+    case kTimerProgress:
+      OnProgressTimer();
+      break;
+    case kTimerProcessor:
+      OnProcessorTimer();
+      break;
+    case kTimerInputOutput:
+      OnInputOutputTimer();
+      break;
+    default:
+      CWnd::OnTimer(nIDEvent);
+      break;
   }
 }
 
@@ -227,8 +236,7 @@ void CLoadScreenWnd::OnProgressTimer() {
   ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-void CLoadScreenWnd::UpdateItem(SLoadProgressItem& item, const CRKEngineUpdateQueue::STypeStats& stats,
-                                ULONGLONG now) {
+void CLoadScreenWnd::UpdateItem(SLoadProgressItem& item, const CRKEngineUpdateQueue::STypeStats& stats, ULONGLONG now) {
   item.m_bActive = stats.busy;
   if (m_bFirstTick) item.m_nPrevDone = stats.processed;
   if (item.m_nPrevDone != stats.processed) {
@@ -329,7 +337,8 @@ void CLoadScreenWnd::OnPaint() {
   CRKPaintManager& paints = CRKPaintManager::Instance();
   paints.DrawTextW(&dc, CRKPaintManager::FontNormal, m_rcPath, m_strCurrentPath, static_cast<COLORREF>(0xCACACA),
                    DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
-  paints.DrawTextW(&dc, CRKPaintManager::FontNormal, m_rcInfo, m_strInfo, static_cast<COLORREF>(0xAAAAAA), DT_WORDBREAK);
+  paints.DrawTextW(&dc, CRKPaintManager::FontNormal, m_rcInfo, m_strInfo, static_cast<COLORREF>(0xAAAAAA),
+                   DT_WORDBREAK);
   offscreen.BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
 }
 
@@ -358,7 +367,8 @@ void CLoadScreenWnd::PaintChart(CDC& dc) {
   const CRect& c = m_rcChart;
   dc.FillSolidRect(&c, m_clrPanel);
   const COLORREF grid = CRKPaintManager::LightenColor(m_clrPanel, 10);
-  for (int x = c.left + kLoadScreenGridStep; x < c.right; x += kLoadScreenGridStep) dc.FillSolidRect(x, c.top, 1, c.Height(), grid);
+  for (int x = c.left + kLoadScreenGridStep; x < c.right; x += kLoadScreenGridStep)
+    dc.FillSolidRect(x, c.top, 1, c.Height(), grid);
   const COLORREF barColour = CRKPaintManager::BlendColors(static_cast<COLORREF>(0xFFC0C0), m_clrPanel, 0.25);
   int x = c.left;
   for (DWORD sample : m_throughput) {
@@ -379,7 +389,8 @@ void CLoadScreenWnd::PaintChart(CDC& dc) {
     }
   };
   line(m_processor, m_nProcessorMax, CRKPaintManager::BlendColors(m_clrPanel, static_cast<COLORREF>(0x00FF00), 0.6));
-  line(m_inputOutput, m_nInputOutputMax, CRKPaintManager::BlendColors(m_clrPanel, static_cast<COLORREF>(0x0000FF), 0.6));
+  line(m_inputOutput, m_nInputOutputMax,
+       CRKPaintManager::BlendColors(m_clrPanel, static_cast<COLORREF>(0x0000FF), 0.6));
   dc.Draw3dRect(&c, kLoadScreenFrameDark, kLoadScreenFrameLight);
 }
 

@@ -22,8 +22,8 @@
 #include "gdi/AfxGdi.h"
 #include "ui/AfxCtrls.h"
 #include "ui/AfxDialog.h"
-#include "ui/ToolTips.h"
 #include "ui/AfxWin.h"
+#include "ui/ToolTips.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 

@@ -54,8 +54,8 @@ void CMainFrame::HideLoadScreen() {
     m_pLoadScreen->GetScreen()->Finish();
   CRKBusyScope busy(true, true, false);
   ::KillTimer(m_hWnd, kTimerEngineMonitor);
-  if (CXTPStatusBarPane* pane = m_pStatusBar && m_pStatusBar->GetSafeHwnd() ? m_pStatusBar->FindPane(kPaneEngineMonitor)
-                                                                              : nullptr)
+  if (CXTPStatusBarPane* pane =
+          m_pStatusBar && m_pStatusBar->GetSafeHwnd() ? m_pStatusBar->FindPane(kPaneEngineMonitor) : nullptr)
     pane->SetVisible(FALSE);
   // Whatever the dialog's end throws, the overlay ends.
   auto clear = [this]() {

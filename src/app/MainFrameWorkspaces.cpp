@@ -39,7 +39,8 @@ void WorkspacesAddCommand(CXTPControls& items, UINT nID, bool bBeginGroup) {
 
 void CMainFrame::StoreWorkspaceData() {
   CWaitCursor wait;
-  if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->DispatchAppEvent(SAppEvent(eAppEventStoreWorkspace, 0, 0), false);
+  if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
+    app->DispatchAppEvent(SAppEvent(eAppEventStoreWorkspace, 0, 0), false);
   // The script editor stores its placement here once it exists.
 }
 

@@ -15,16 +15,6 @@ namespace {
 constexpr WORD kViewHistoryVersion = 1;
 constexpr UINT kViewHistoryGrowth = 4096;
 
-void ViewHistoryLog(bool error, const CString& text, int line) {
-  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  CTZLLogfile* log = app ? app->GetLog() : nullptr;
-  if (!log) return;
-  if (error)
-    log->AddError(text.GetString(), line, RK_SOURCE_FILE);
-  else
-    log->AddInformal(text.GetString(), 2, line, RK_SOURCE_FILE);
-}
-
 }  // namespace
 
 CString CRKViewHistory::FormatEntry(const SEntry& entry) const { return entry.m_strKey; }
@@ -63,23 +53,25 @@ bool CRKViewHistory::Back(SEntry& entry) {
 }
 
 bool CRKViewHistory::Store(LPCWSTR pszKey) const {
-  ViewHistoryLog(false, u"CRKViewHistory::Store", __LINE__);
+  COrvidaApp::LogToProgram(false, u"CRKViewHistory::Store", __LINE__, RK_SOURCE_FILE);
   try {
     CRKMemFile file(false, kViewHistoryGrowth, kViewHistoryGrowth);
     file << kViewHistoryVersion << static_cast<DWORD>(m_entries.size());
-    for (const SEntry& entry : m_entries) file << kViewHistoryVersion << entry.m_strKey << entry.m_nNumber << entry.m_strCaption;
+    for (const SEntry& entry : m_entries)
+      file << kViewHistoryVersion << entry.m_strKey << entry.m_nNumber << entry.m_strCaption;
     file << static_cast<int>(m_nCurrent);
     file.Seek(0, CRKFile::eSeekBegin);
     if (VXSettingsStore::DBIDInstance()->SetFileUM(pszKey, &file)) return true;
-    ViewHistoryLog(true, u"CRKViewHistory::Store: the history was not stored.", __LINE__);
+    COrvidaApp::LogToProgram(true, u"CRKViewHistory::Store: the history was not stored.", __LINE__, RK_SOURCE_FILE);
   } catch (const CRKException& e) {
-    ViewHistoryLog(true, CString(u"CRKViewHistory::Store: ") + CString(e.GetErrorMessage().c_str()), __LINE__);
+    COrvidaApp::LogToProgram(true, CString(u"CRKViewHistory::Store: ") + CString(e.GetErrorMessage().c_str()), __LINE__,
+                             RK_SOURCE_FILE);
   }
   return false;
 }
 
 bool CRKViewHistory::Load(LPCWSTR pszKey) {
-  ViewHistoryLog(false, u"CRKViewHistory::Load", __LINE__);
+  COrvidaApp::LogToProgram(false, u"CRKViewHistory::Load", __LINE__, RK_SOURCE_FILE);
   CRKMemFile file(false, kViewHistoryGrowth, kViewHistoryGrowth);
   Clear();
   if (!VXSettingsStore::DBIDInstance()->GetFileUM(pszKey, &file)) return false;
@@ -101,7 +93,8 @@ bool CRKViewHistory::Load(LPCWSTR pszKey) {
     return true;
   } catch (const CRKException& e) {
     Clear();
-    ViewHistoryLog(true, CString(u"CRKViewHistory::Load: ") + CString(e.GetErrorMessage().c_str()), __LINE__);
+    COrvidaApp::LogToProgram(true, CString(u"CRKViewHistory::Load: ") + CString(e.GetErrorMessage().c_str()), __LINE__,
+                             RK_SOURCE_FILE);
     return false;
   }
 }

@@ -23,16 +23,6 @@ constexpr const char16_t* kWorkspaceManagerPrefix = u"workspace.";
 constexpr const char16_t* kWorkspaceManagerRoot = u".root";
 constexpr WCHAR kWorkspaceManagerEscape = VXSettingsStore::kPatternEscape;
 
-void WorkspaceManagerLog(bool error, const CString& text, int line) {
-  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  CTZLLogfile* log = app ? app->GetLog() : nullptr;
-  if (!log) return;
-  if (error)
-    log->AddError(text.GetString(), line, RK_SOURCE_FILE);
-  else
-    log->AddInformal(text.GetString(), 2, line, RK_SOURCE_FILE);
-}
-
 // The database's part while a database is open, else null.
 VXSettingsStore* WorkspaceManagerDatabasePart() {
   VXSettingsStore* store = VXSettingsStore::DBIDInstance();
@@ -49,7 +39,8 @@ CString WorkspaceManagerPattern(const CString& name) {
 bool WorkspaceManagerIsValidName(LPCWSTR name, LPCWSTR operation) {
   const CString text = name ? name : u"";
   if (!text.IsEmpty() && text.Find(u'.') < 0) return true;
-  WorkspaceManagerLog(true, CString(operation) + u": the workspace name \"" + text + u"\" is refused.", __LINE__);
+  COrvidaApp::LogToProgram(true, CString(operation) + u": the workspace name \"" + text + u"\" is refused.", __LINE__,
+                           RK_SOURCE_FILE);
   return false;
 }
 
@@ -65,13 +56,14 @@ bool WorkspaceManagerCopyKeys(VXSettingsStore& store, const CString& from, const
 // A transaction of the program's store; false (logged) when it cannot begin.
 bool WorkspaceManagerBegin(CSQLiteTransaction& transaction, LPCWSTR operation) {
   if (transaction.BeginTrans(false, false)) return true;
-  WorkspaceManagerLog(true, CString(operation) + u": the settings transaction cannot begin.", __LINE__);
+  COrvidaApp::LogToProgram(true, CString(operation) + u": the settings transaction cannot begin.", __LINE__,
+                           RK_SOURCE_FILE);
   return false;
 }
 
 bool WorkspaceManagerCommit(CSQLiteTransaction& transaction, bool written, LPCWSTR operation) {
   if (written && transaction.Commit()) return true;
-  WorkspaceManagerLog(true, CString(operation) + u": the workspace was not changed.", __LINE__);
+  COrvidaApp::LogToProgram(true, CString(operation) + u": the workspace was not changed.", __LINE__, RK_SOURCE_FILE);
   return false;
 }
 
@@ -89,7 +81,8 @@ bool CRKWorkspaceManager::LoadWorkspaces() {
   if (!store->GetConnection() || !store->IsOpen()) return false;
   std::vector<CString> keys;
   if (!store->GetKeysU(keys, CString(kWorkspaceManagerPrefix) + u"%" + kWorkspaceManagerRoot)) {
-    WorkspaceManagerLog(true, u"CRKWorkspaceManager::LoadWorkspaces: the workspaces cannot be read.", __LINE__);
+    COrvidaApp::LogToProgram(true, u"CRKWorkspaceManager::LoadWorkspaces: the workspaces cannot be read.", __LINE__,
+                             RK_SOURCE_FILE);
     return false;
   }
   const int prefix = CString(kWorkspaceManagerPrefix).GetLength(), root = CString(kWorkspaceManagerRoot).GetLength();
@@ -119,8 +112,8 @@ bool CRKWorkspaceManager::CreateWorkspace(LPCWSTR pszName, LPCWSTR pszSource) {
   VXSettingsStore* store = VXSettingsStore::Instance();
   if (!store->GetConnection() || !WorkspaceManagerIsValidName(pszName, kOperation)) return false;
   if (CString(pszName) == kActiveName) {
-    WorkspaceManagerLog(true, u"CRKWorkspaceManager::CreateWorkspace: the live arrangement is no named workspace.",
-                        __LINE__);
+    COrvidaApp::LogToProgram(true, u"CRKWorkspaceManager::CreateWorkspace: the live arrangement is no named workspace.",
+                             __LINE__, RK_SOURCE_FILE);
     return false;
   }
   bool done = false;
@@ -152,8 +145,7 @@ bool CRKWorkspaceManager::ActivateWorkspace(LPCWSTR pszName) {
   m_strKeyName = kActiveName;
   LoadWorkspaces();
   VXSettingsStore* store = VXSettingsStore::Instance();
-  if (!store->GetConnection() || !WorkspaceManagerIsValidName(pszName, kOperation) ||
-      CString(pszName) == kActiveName)
+  if (!store->GetConnection() || !WorkspaceManagerIsValidName(pszName, kOperation) || CString(pszName) == kActiveName)
     return false;
   const CString name = pszName;
   bool done = false;
@@ -171,12 +163,12 @@ bool CRKWorkspaceManager::ActivateWorkspace(LPCWSTR pszName) {
 }
 
 void CRKWorkspaceManager::ResetDefaultWorkspace(CString& strName) {
-  WorkspaceManagerLog(false, u"CRKWorkspaceManager::ResetDefaultWorkspace", __LINE__);
+  COrvidaApp::LogToProgram(false, u"CRKWorkspaceManager::ResetDefaultWorkspace", __LINE__, RK_SOURCE_FILE);
   CRKResManager* resources = CRKResManager::Instance();
   strName = resources ? resources->GetString(kDefaultNameID) : CString();
   if (!DeleteWorkspace(strName) || !ActivateWorkspace(strName))
-    WorkspaceManagerLog(true, u"CRKWorkspaceManager::ResetDefaultWorkspace: the default workspace was not reset.",
-                        __LINE__);
+    COrvidaApp::LogToProgram(true, u"CRKWorkspaceManager::ResetDefaultWorkspace: the default workspace was not reset.",
+                             __LINE__, RK_SOURCE_FILE);
 }
 
 CString CRKWorkspaceManager::MakeSettingsKey(LONG nIndex, LPCWSTR pszSuffix) {
@@ -214,7 +206,8 @@ bool CRKWorkspaceManager::LoadLayout(CXTPDockingPaneManager* pManager, const VXB
   if (!pManager || blob.Size() == 0) return true;
   std::unique_ptr<CXTPDockingPaneLayout> layout(pManager->CreateLayout());
   if (!layout->LoadFromBlob(blob.Buffer(), blob.Size()) || !pManager->SetLayout(layout.get())) {
-    WorkspaceManagerLog(true, u"CRKWorkspaceManager::LoadLayout: the panes' layout cannot be read.", __LINE__);
+    COrvidaApp::LogToProgram(true, u"CRKWorkspaceManager::LoadLayout: the panes' layout cannot be read.", __LINE__,
+                             RK_SOURCE_FILE);
     return false;
   }
   if (pManager->m_hWnd) pManager->RecalcFrameLayout();
