@@ -54,6 +54,7 @@ struct LoadScreenFramed {
 
 // Each case on a new screen over one frame.
 TEST(LoadScreenWnd, BarsFollowTheDoneCountsAndNeverFall) {
+  if (!testsupport::InFreshProcess()) return;
   struct Case {
     const char* what;
     std::vector<std::pair<DWORD, DWORD>> ticks;
@@ -86,6 +87,7 @@ TEST(LoadScreenWnd, BarsFollowTheDoneCountsAndNeverFall) {
 }
 
 TEST(LoadScreenWnd, OnceIngestingMovesTheMetadataBarIsFullAndTheTextShowsTheCounts) {
+  if (!testsupport::InFreshProcess()) return;
   LoadScreenFramed f;
   ASSERT_TRUE(f.ready);
   LoadScreenFeed feed;
@@ -107,6 +109,7 @@ TEST(LoadScreenWnd, OnceIngestingMovesTheMetadataBarIsFullAndTheTextShowsTheCoun
 }
 
 TEST(LoadScreenWnd, AChart700PixelsWideKeeps101SamplesPerHistory) {
+  if (!testsupport::InFreshProcess()) return;
   LoadScreenFramed f(740);
   ASSERT_TRUE(f.ready);
   EXPECT_EQ(f.screen.GetHistorySize(), 101u);
@@ -125,6 +128,7 @@ TEST(LoadScreenWnd, AChart700PixelsWideKeeps101SamplesPerHistory) {
 }
 
 TEST(LoadScreenWnd, TheSameFileReportedTwiceIsLookedUpOnce) {
+  if (!testsupport::InFreshProcess()) return;
   LoadScreenFramed f;
   ASSERT_TRUE(f.ready);
   std::vector<UINT> lookedUp;
@@ -167,6 +171,7 @@ bool LoadScreenRunFrameTimer(CMainFrame& frame, UINT_PTR id) {
 }
 
 TEST(LoadScreenWnd, TheLoaderOverlayShowsTheScreenOverTheFrameAndTheDismissButtonHidesIt) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CMainFrame frame;

@@ -37,6 +37,7 @@ CString MainFrameWorkspacesName(int n) {
 }
 
 TEST(MainFrameWorkspaces, TheMenuListsTwentyWorkspacesThenTheCommandsAndItsEntriesSwitch) {
+  if (!testsupport::InFreshProcess()) return;
   MainFrameWorkspacesFramed f;
   ASSERT_TRUE(f.ready);
   for (int n = 1; n <= 21; ++n) workspacetest::Write(MainFrameWorkspacesName(n), {{u".panel", MainFrameWorkspacesName(n)}, {u".size", u"n" + MainFrameWorkspacesName(n)}});
@@ -81,6 +82,7 @@ TEST(MainFrameWorkspaces, TheMenuListsTwentyWorkspacesThenTheCommandsAndItsEntri
 }
 
 TEST(MainFrameWorkspaces, ANewWorkspaceCopiesTheLiveArrangementAfterTheWindowsStoredIt) {
+  if (!testsupport::InFreshProcess()) return;
   MainFrameWorkspacesFramed f;
   ASSERT_TRUE(f.ready);
   ASSERT_TRUE(VXSettingsStore::Instance()->SetStringU(CRKWorkspaceManager::kKeySource, u"Culling"));
@@ -106,6 +108,7 @@ TEST(MainFrameWorkspaces, ANewWorkspaceCopiesTheLiveArrangementAfterTheWindowsSt
 }
 
 TEST(MainFrameWorkspaces, DeletingEveryWorkspaceLeavesTheDefaultOneActive) {
+  if (!testsupport::InFreshProcess()) return;
   MainFrameWorkspacesFramed f;
   ASSERT_TRUE(f.ready);
   workspacetest::Write(u"A", {{u".panel", u"a"}});
@@ -128,6 +131,7 @@ TEST(MainFrameWorkspaces, DeletingEveryWorkspaceLeavesTheDefaultOneActive) {
 }
 
 TEST(MainFrameWorkspaces, KeysOfWindowsNameTheLiveWorkspace) {
+  if (!testsupport::InFreshProcess()) return;
   MainFrameWorkspacesFramed f;
   ASSERT_TRUE(f.ready);
   EXPECT_EQ(CRKWorkspaceManager::MakeSettingsKey(-1, u"dbview.layout"), CString(u"workspace.|#ACTIVE#|.dbview.layout"));

@@ -97,6 +97,7 @@ TEST(RKViewHistory, RemovingKeepsTheCurrentIndexInside) {
 }
 
 TEST(RKViewHistory, BackWithoutACurrentEntryGivesTheNewest) {
+  if (!testsupport::InFreshProcess()) return;
   CRKViewHistory history;
   Entry back;
   EXPECT_FALSE(history.Back(back)) << "empty";
@@ -123,6 +124,7 @@ TEST(RKViewHistory, BackWithoutACurrentEntryGivesTheNewest) {
 }
 
 TEST(RKViewHistory, StoreThenLoadGivesTheSameEntriesOrderAndIndex) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKViewHistory history;
@@ -150,6 +152,7 @@ TEST(RKViewHistory, StoreThenLoadGivesTheSameEntriesOrderAndIndex) {
 }
 
 TEST(RKViewHistory, ADamagedStoredHistoryLoadsEmpty) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   struct Case {
@@ -190,6 +193,7 @@ class ViewHistoryCaptions : public CRKViewHistory {
 };
 
 TEST(RKViewHistory, TheMenuListsEveryEntryNewestFirstWithItsText) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;  // menus need the user-interface thread
   ASSERT_TRUE(program.Started());
   ViewHistoryCaptions history;

@@ -20,6 +20,7 @@ std::vector<CString> WorkspaceManagerNamesOf(CRKWorkspaceManager& manager) {
 }
 
 TEST(RKWorkspaceManager, ConstructionNamesTheDefaultWorkspaceAsSourceOnlyWhenNoneIsStored) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager first;
@@ -31,6 +32,7 @@ TEST(RKWorkspaceManager, ConstructionNamesTheDefaultWorkspaceAsSourceOnlyWhenNon
 }
 
 TEST(RKWorkspaceManager, ActivatingAnUnknownNameCreatesItEmptyAndEmptiesTheLiveArrangement) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
@@ -47,6 +49,7 @@ TEST(RKWorkspaceManager, ActivatingAnUnknownNameCreatesItEmptyAndEmptiesTheLiveA
 }
 
 TEST(RKWorkspaceManager, ActivatingANamedWorkspaceCopiesItOverTheLiveOneInBothParts) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
@@ -63,6 +66,7 @@ TEST(RKWorkspaceManager, ActivatingANamedWorkspaceCopiesItOverTheLiveOneInBothPa
 }
 
 TEST(RKWorkspaceManager, TheLiveNameIsNeverCreatedAsANamedWorkspace) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
@@ -75,6 +79,7 @@ TEST(RKWorkspaceManager, TheLiveNameIsNeverCreatedAsANamedWorkspace) {
 }
 
 TEST(RKWorkspaceManager, NamesSortByExactComparison) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
@@ -84,6 +89,7 @@ TEST(RKWorkspaceManager, NamesSortByExactComparison) {
 }
 
 TEST(RKWorkspaceManager, ANewWorkspaceFromAnotherCopiesEveryKeyInBothParts) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
@@ -110,6 +116,7 @@ TEST(RKWorkspaceManager, ANewWorkspaceFromAnotherCopiesEveryKeyInBothParts) {
 }
 
 TEST(RKWorkspaceManager, NamesWithWildcardCharactersStayApartFromTheirLookAlikes) {
+  if (!testsupport::InFreshProcess()) return;
   const std::vector<CString> names{u"a%", u"a_b", u"ab", u"axb", u"a", u"a\\b"};
   struct Case {
     const char16_t* name;
@@ -150,6 +157,7 @@ TEST(RKWorkspaceManager, NamesWithWildcardCharactersStayApartFromTheirLookAlikes
 }
 
 TEST(RKWorkspaceManager, NamesWithADotAreRefusedAndChangeNothing) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
@@ -170,6 +178,7 @@ TEST(RKWorkspaceManager, NamesWithADotAreRefusedAndChangeNothing) {
 // A second connection holds the write lock: nothing changes, and the live
 // arrangement stays as it was.
 TEST(RKWorkspaceManager, ATransactionThatCannotBeginChangesNothing) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;
@@ -199,6 +208,7 @@ TEST(RKWorkspaceManager, ATransactionThatCannotBeginChangesNothing) {
 // The store refuses one write half-way through the copy: the live
 // arrangement deleted before it comes back.
 TEST(RKWorkspaceManager, AWriteThatFailsDuringActivationLeavesTheLiveArrangement) {
+  if (!testsupport::InFreshProcess()) return;
   workspacetest::Program program;
   ASSERT_TRUE(program.Started());
   CRKWorkspaceManager manager;

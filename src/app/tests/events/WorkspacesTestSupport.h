@@ -15,6 +15,7 @@
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
 #include "src/app/RKWorkspaceManager.h"
+#include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
