@@ -15,6 +15,7 @@
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
 #include "src/app/RKWorkspaceManager.h"
+#include "src/app/tests/events/AppEventsTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
@@ -32,8 +33,9 @@ inline std::string Command(const char* id, const char* text, const char* help) {
          text + "</c></cmd>";
 }
 
-inline testsupport::ResourceFile ResourceFile() {
-  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
+// The program's resource file with menu 40009, the workspace commands, the
+// default workspace's name and the load screen's texts.
+inline void ShapeResourceFile(testsupport::ResourceFile& file) {
   file.Set("id_map", testsupport::ResourceIDSection(
                          "", {{"VXR_MAINFRAME_MENU", 40009}, {"IDM_TEST_VIEW", 40100}, {"IDM_TEST_WORKSPACES", 40101},
                               {"ID_WORKSPACE_NEW", 45299}, {"ID_WORKSPACE_DELETE", 45300}, {"ID_VIEW_WS_1", 45301}}));
@@ -54,33 +56,22 @@ inline testsupport::ResourceFile ResourceFile() {
   file.Set("string_table",
            "<string_group><str resid=\"VXR_MAINFRAME_DEFAULT_WORKSPACE_NAME\"><s xml:lang=\"x-default\">Standard</s>"
            "</str></string_group>");
-  return file;
 }
 
+// The events tests' program, its settings store moved onto a connection of
+// the test's own.
 class Program {
  public:
-  Program() {
-    plat::ui::SetMonitorsForTesting("1920x1080+0+0");
-    started_ = testsupport::StartOffscreenGui("app_events_tests") &&
-               VXSettingsStore::Instance()->Open(Settings().c_str(), true, u"settings", true);
+  Program() : program_(folder_, {}, {}, ShapeResourceFile) {
     VXSettingsStore::Instance()->Close();
-    started_ = started_ && connection_.Open(Settings().c_str(), 1, false, true, false, 1) == 0 &&
+    started_ = program_.Started() && connection_.Open(Settings().c_str(), 1, false, true, false, 1) == 0 &&
                VXSettingsStore::Instance()->Attach(&connection_, u"settings") &&
                VXSettingsStore::DBIDInstance()->Attach(&connection_, u"settings");
     VXSettingsStore::Instance()->SetUserName(kUser);
     VXSettingsStore::DBIDInstance()->SetUserName(kUser);
     VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
-    app_.GetLog()->Open(folder_.Win(u"log.txt").c_str(), 10);
-    CString error;
-    const std::u16string resources = ResourceFile().WriteTo(folder_, "orvida5res.xml");
-    started_ = started_ && CRKResManager::Instance()->Load(resources.c_str(), error, false);
-    app_.SetFirstRunForTesting(false);
-    started_ = started_ && app_.CreateAppSettingsForTesting();
   }
   ~Program() {
-    app_.m_pMainWnd = nullptr;
-    COrvidaApp::s_bMainFrameCreated = false;
-    app_.GetLog()->Close();
     VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
     VXSettingsStore::DBIDInstance()->Close();
     VXSettingsStore::Instance()->Close();
@@ -91,19 +82,12 @@ class Program {
 
   bool Started() const { return started_; }
   std::u16string Settings() const { return folder_.Win(u"settings.vxs"); }
-  const testsupport::TestFolder& Folder() const { return folder_; }
-  COrvidaApp& App() { return app_; }
-  bool CreateFrame(CMainFrame& frame) {
-    if (!frame.Create(nullptr, u"", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600))) return false;
-    app_.m_pMainWnd = &frame;
-    COrvidaApp::s_bMainFrameCreated = true;
-    return true;
-  }
+  bool CreateFrame(CMainFrame& frame) { return program_.CreateFrame(frame); }
 
  private:
   testsupport::TestFolder folder_;
   CRKSQLite connection_;
-  COrvidaApp app_;
+  appevents::Program program_;
   bool started_ = false;
 };
 
