@@ -19,6 +19,7 @@ enum EAppEventType : int {
   eAppEventSettingsInit = 2,
   eAppEventSettingsChanged = 3,
   eAppEventReloadDatabase = 5,
+  eAppEventStoreWorkspace = 9,
   eAppEventDatabaseOpened = 10,
   eAppEventDatabaseClosing = 11,
   eAppEventDatabaseClosed = 12,

@@ -21,6 +21,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
+#include "src/app/LoadScreenWnd.h"
 #include "src/app/MFOverlayWnd.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/OrvidaDockingPaneManager.h"
@@ -141,6 +142,7 @@ IMPLEMENT_DYNAMIC(CMainFrame, CXTPFrameWnd)
 
 // The registered messages of the frame's application events (MainFrameEvents.cpp).
 static const UINT kMainFrameAppEventMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRAM);
+static const UINT kMainFrameLoadScreenMessage = OrvidaRegisteredMessage(EOrvidaMessage::eDlgLoadScreen);
 static const UINT kMainFrameReloadDatabaseMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRDB);
 
 BEGIN_MESSAGE_MAP(CMainFrame, CXTPFrameWnd)
@@ -190,6 +192,8 @@ ON_COMMAND(CMainFrame::kCmdCheckMissingLanguage, OnCheckMissingLanguage)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdCheckMissingLanguage, OnUpdateEnable)
 ON_COMMAND_RANGE(CMainFrame::kCmdLanguageFirst, CMainFrame::kCmdLanguageLast, OnSetLanguage)
 ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdLanguageFirst, CMainFrame::kCmdLanguageLast, OnUpdateSetLanguage)
+ON_COMMAND_RANGE(CMainFrame::kCmdWorkspaceFirst, CMainFrame::kCmdWorkspaceLast, OnViewWorkspace)
+ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdWorkspaceFirst, CMainFrame::kCmdWorkspaceLast, OnUpdateEnable)
 ON_COMMAND_RANGE(CMainFrame::kCmdResizeFirst, CMainFrame::kCmdResizeLast, OnResizeWindow)
 ON_UPDATE_COMMAND_UI_RANGE(CMainFrame::kCmdResizeFirst, CMainFrame::kCmdResizeLast, OnUpdateEnable)
 ON_COMMAND_RANGE(CMainFrame::kCmdScriptMenuFirst, CMainFrame::kCmdScriptMenuLast, OnScriptMenu)
@@ -200,6 +204,7 @@ ON_COMMAND(CMainFrame::kCmdInfoPopupReset, OnResetInfoPopups)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupReset, OnUpdateEnable)
 // The info popup window's registered message joins with the popup classes.
 ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
+ON_REGISTERED_MESSAGE(kMainFrameLoadScreenMessage, OnLoadScreenMessage)
 ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 ON_WM_TIMER()
 ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
@@ -223,6 +228,9 @@ CMainFrame::~CMainFrame() {
   if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
   delete m_pProgressDialog;
   m_pProgressDialog = nullptr;
+  if (m_pLoadScreen && m_pLoadScreen->GetSafeHwnd()) m_pLoadScreen->DestroyWindow();
+  delete m_pLoadScreen;
+  m_pLoadScreen = nullptr;
   if (m_hWnd) DestroyWindow();
   delete m_pBusyOverlay;
   m_pBusyOverlay = nullptr;
@@ -576,10 +584,11 @@ void CMainFrame::LoadLayout() {
   if (m_hWnd) RecalcLayout();
 }
 
-// The default workspace is reset here with the workspace manager.
 void CMainFrame::ResetLayout() {
   VXSettingsStore& store = MainFrameStore();
   for (const char16_t* key : {kKeyPlacement, kKeyBars, kKeyPanes}) store.DeleteUM(key);
+  CString name;
+  m_workspaceManager.ResetDefaultWorkspace(name);
   if (m_pDockingPaneManager && m_pDockingPaneManager->m_hWnd) m_pDockingPaneManager->RecalcFrameLayout();
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "src/app/RKWorkspaceManager.h"
 #include "ui/Monitors.h"
 #include "ui/XTPCommandBarsFrame.h"
 #include "ui/XTPStatusBar.h"
@@ -232,9 +233,8 @@ class CMainFrame : public CXTPFrameWnd {
   // Scan flags: 1 forces the update, 2 recurses into sub-folders, 4 does
   // not (2 wins), 8 only updates; with neither 2 nor 4 the engine's option holds.
   static constexpr int kScanForce = 1, kScanRecurse = 2, kScanDoNotRecurse = 4, kScanUpdateOnly = 8;
-  // The loader overlay comes up on this timer after a scan that left more
-  // than 200 entries for the background queue.
-  static constexpr UINT_PTR kTimerLoaderShow = 28;
+  // A scan that left more than 200 entries for the background queue arms
+  // the loader overlay's timer (kTimerLoaderShow).
   // Scans the folders (paths) into the open database under the progress
   // dialog; an empty list does nothing.
   void ScanFolders(const std::vector<CString>& folders, int flags);
@@ -247,6 +247,35 @@ class CMainFrame : public CXTPFrameWnd {
   void WarnOfSubfolders(CRKEngine5& engine, const std::vector<CString>& folders);
   void AfterScan(CRKEngine5& engine);
   std::vector<CString> m_scanCheckedFolders;
+ public:
+  // ----
+
+  // ---- workspaces and the workspace menu (MainFrameWorkspaces.cpp)
+  static constexpr UINT kCmdWorkspaceNew = 45299;     // ID_WORKSPACE_NEW
+  static constexpr UINT kCmdWorkspaceDelete = 45300;  // ID_WORKSPACE_DELETE
+  static constexpr UINT kCmdWorkspaceFirst = 45301, kCmdWorkspaceLast = 45320;  // ID_VIEW_WS_1 .. 20
+  CRKWorkspaceManager& GetWorkspaceManager() { return m_workspaceManager; }
+  // Every view, panel and tree writes its state into the live workspace
+  // (application event 9, dispatched at once).
+  void StoreWorkspaceData();
+  // The named workspace becomes the live one under the busy overlay; a
+  // shown database view is rebuilt from it.
+  void SwitchWorkspace(const CString& strName);
+  // Fills the workspace menu (the pop-up that holds command 45301) with at
+  // most 20 workspaces and the new and delete commands; a menu without it
+  // stays as it is.
+  void LoadWorkspaces();
+  // What the new and delete commands do with their dialogs' answers: the
+  // live arrangement saved under a new name; the chosen workspaces deleted,
+  // then the first one left (or a new default one) switched to.
+  void NewWorkspaceFromLive(const CString& strName);
+  void DeleteWorkspaces(const std::vector<CString>& names);
+  void OnViewWorkspace(UINT nID);
+  // OnWorkspaceNew and OnWorkspaceDelete join the map with their dialogs;
+  // they call the two members above.
+
+ private:
+  CRKWorkspaceManager m_workspaceManager;
 
  public:
   // ----
@@ -320,6 +349,26 @@ class CMainFrame : public CXTPFrameWnd {
   void PollScheduler();
   bool m_bScriptQueueHeld = false;
   bool m_bScriptQueueWasEnabled = false;
+ public:
+  // ----
+
+  // ---- the loader overlay: the load screen over the frame while a
+  // database's first background work runs (MainFrameLoader.cpp)
+  static constexpr UINT_PTR kTimerLoaderShow = 28;  // kTimerLoaderIdle (27) hides it
+  // Shows the load screen (busy overlay, database view disabled) or takes
+  // it away (the database view rebuilt from the stored workspace); either
+  // only from the other state. The flag is defined after any failure.
+  void ShowLoaderOverlay(bool bShow);
+  bool IsLoaderOverlayShown() const { return m_bLoaderOverlay; }
+  CDlgLoadScreen* GetLoadScreen() const { return m_pLoadScreen; }
+  // The work of timers 27 (hide) and 28 (show), both one-shot.
+  void OnLoaderTimer(UINT_PTR nIDEvent);
+  // "DlgLoadScreen" from the load screen's dismiss button: WPARAM 0 arms timer 27.
+  LRESULT OnLoadScreenMessage(WPARAM wParam, LPARAM lParam);
+
+ private:
+  void ShowLoadScreen();
+  void HideLoadScreen();
 
  public:
   // ----

@@ -364,13 +364,13 @@ void CMainFrame::UpdateTitle() {
 void CMainFrame::SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace) {
   DatabaseLog(false, u"CMainFrame::SwitchViews", __LINE__);
   CRKBusyScope busy(true, true, false);
-  // The workspace is stored here (bStoreWorkspace) once workspaces exist.
-  (void)bStoreWorkspace;
+  if (m_bDatabaseViewShown && bStoreWorkspace) StoreWorkspaceData();
   m_bDatabaseViewShown = bShowDatabaseView;
   DestroyDBView();
   // The database view (child 501) and the welcome view's busy state come
   // with those views; the menus follow the shown one already.
   BuildMainMenu(bShowDatabaseView ? 40009 : 40000);
+  if (bShowDatabaseView) LoadWorkspaces();
   UpdateTitle();
 }
 

@@ -14,6 +14,7 @@
 #include "sq/RKSQLite.h"
 #include "src/app/AppEvent.h"
 #include "src/app/AppSettings.h"
+#include "src/app/LoadScreenWnd.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/OrvidaStaticTables.h"
@@ -78,7 +79,9 @@ void CMainFrame::OnAppEvent(const SAppEvent* pEvent, bool bOwned) {
   // them) once the scripting kit and the automation database exist.
   if (event.m_nType == eAppEventScripts && event.m_nParam == eAppEventScriptsWindowChanged)
     ::SetTimer(m_hWnd, kTimerScriptMenus, 200, nullptr);
-  if (m_bLoaderOverlay && HasAppEventListener(EAppEventPlace::eLoadScreen))
+  if (m_bLoaderOverlay && m_pLoadScreen && m_pLoadScreen->GetScreen() && m_pLoadScreen->GetScreen()->GetSafeHwnd())
+    m_pLoadScreen->GetScreen()->OnAppEvent(event);
+  else if (m_bLoaderOverlay && HasAppEventListener(EAppEventPlace::eLoadScreen))
     TellAppEventListener(EAppEventPlace::eLoadScreen, event);
 }
 

@@ -69,6 +69,10 @@ class COrvidaApp : public CWinApp {
   // One log line on a module: a name of a library the program loaded, of a
   // program on the search path, or a full path (OrvidaAppLog.cpp).
   static void LogModuleInfo(CTZLLogfile& log, const CString& module);
+  // A line in the running program's log (nothing while it has none): an
+  // error, or information at level 2; file names the caller's source
+  // (RK_SOURCE_FILE) (OrvidaAppLog.cpp).
+  static void LogToProgram(bool bError, const CString& text, int line, const char16_t* file);
   // Copies the settings database over its ".bak" whole or not at all: the
   // copy is written aside, flushed and renamed; a failure keeps the old
   // backup and is logged. False when it failed.

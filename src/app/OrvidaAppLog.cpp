@@ -220,3 +220,13 @@ bool COrvidaApp::HandleDebugSwitches() {
   RaiseTestCrash();
   return false;
 }
+
+void COrvidaApp::LogToProgram(bool bError, const CString& text, int line, const char16_t* file) {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  CTZLLogfile* log = app ? app->GetLog() : nullptr;
+  if (!log) return;
+  if (bError)
+    log->AddError(text.GetString(), line, file);
+  else
+    log->AddInformal(text.GetString(), 2, line, file);
+}

@@ -17,7 +17,9 @@
 //
 // Key patterns: "%" matches any text (the empty one included); every other
 // character matches itself, case-sensitively. A null pattern matches every
-// key.
+// key. The pattern calls also take an escape character (0: none): the escape
+// followed by any character matches that character itself, so a "%" of a
+// name becomes literal ("\%"). EscapePattern makes such a literal part.
 //
 // A value reads back only as the kind it was written as, else it counts as
 // missing; the integer kinds (signed and unsigned 32-bit, 64-bit) read one
@@ -146,7 +148,12 @@ class RKSQ_API VXSettingsStore {
   // The keys of one scope that match the pattern, in code-point order; true unless the
   // query failed.
   bool GetKeys(std::vector<CString>& keys, LPCWSTR pattern = nullptr, LPCWSTR machine = nullptr,
-               LPCWSTR user = nullptr);
+               LPCWSTR user = nullptr, WCHAR escape = 0);
+  // The escape character EscapePattern uses unless told otherwise.
+  static constexpr WCHAR kPatternEscape = u'\\';
+  // The text as a part of a pattern that matches only the text itself: every
+  // "%" and escape character gets the escape before it.
+  static CString EscapePattern(LPCWSTR text, WCHAR escape = kPatternEscape);
   // The store user's values of one key, on every machine, copied under
   // another key; false when there was none.
   bool Copy(LPCWSTR from, LPCWSTR to);
@@ -337,10 +344,10 @@ class RKSQ_API VXSettingsStore {
   bool HasU(LPCWSTR key, LPCWSTR machine = nullptr) { return Has(key, machine, GetUserName()); }
   bool HasUM(LPCWSTR key) { return Has(key, GetMachineName(), GetUserName()); }
   // Every value of the store's user whose key matches the pattern, on every machine.
-  bool DeleteU(LPCWSTR pattern);
+  bool DeleteU(LPCWSTR pattern, WCHAR escape = 0);
   bool DeleteUM(LPCWSTR key) { return Delete(key, GetMachineName(), GetUserName()); }
   // The keys of the store's user, on any machine, that match; each once, in code-point order.
-  bool GetKeysU(std::vector<CString>& keys, LPCWSTR pattern = nullptr);
+  bool GetKeysU(std::vector<CString>& keys, LPCWSTR pattern = nullptr, WCHAR escape = 0);
 
  private:
   struct SStatement;

@@ -15,19 +15,29 @@ namespace {
 constexpr int kSettingsSyncMode = 1;
 constexpr int kSettingsBusySeconds = 15;
 
+// One character that matches itself in a GLOB pattern.
+void SettingsAppendGlobLiteral(CString& glob, char16_t c) {
+  switch (c) {
+    case u'*': glob += u"[*]"; break;
+    case u'?': glob += u"[?]"; break;
+    case u'[': glob += u"[[]"; break;
+    default: glob += c; break;
+  }
+}
+
 // A key pattern as a GLOB pattern: "%" is the wildcard, GLOB's own special
-// characters are bracketed so they match themselves.
-CString SettingsPatternToGlob(LPCWSTR pattern) {
+// characters are bracketed so they match themselves; the escape (when not 0)
+// makes the next character literal, and a trailing one matches itself.
+CString SettingsPatternToGlob(LPCWSTR pattern, WCHAR escape) {
   if (pattern == nullptr) return u"*";
   CString glob;
   for (const char16_t* p = pattern; *p; ++p) {
-    switch (*p) {
-      case u'%': glob += u'*'; break;
-      case u'*': glob += u"[*]"; break;
-      case u'?': glob += u"[?]"; break;
-      case u'[': glob += u"[[]"; break;
-      default: glob += *p; break;
-    }
+    if (escape != 0 && *p == escape && p[1] != 0)
+      SettingsAppendGlobLiteral(glob, *++p);
+    else if (*p == u'%')
+      glob += u'*';
+    else
+      SettingsAppendGlobLiteral(glob, *p);
   }
   return glob;
 }
@@ -248,14 +258,23 @@ bool VXSettingsStore::Delete(LPCWSTR key, LPCWSTR machine, LPCWSTR user) {
   return statement->Execute() == 0;
 }
 
-bool VXSettingsStore::DeleteU(LPCWSTR pattern) {
+CString VXSettingsStore::EscapePattern(LPCWSTR text, WCHAR escape) {
+  CString escaped;
+  for (const char16_t* p = text ? text : u""; *p; ++p) {
+    if (*p == u'%' || *p == escape) escaped += escape;
+    escaped += *p;
+  }
+  return escaped;
+}
+
+bool VXSettingsStore::DeleteU(LPCWSTR pattern, WCHAR escape) {
   SStatement statement;
   if (pattern == nullptr ||
       !Prepare(statement, u"deleteu", u"DELETE FROM {T} WHERE dbid = ?1 AND \"user\" = ?2 AND \"key\" GLOB ?3") ||
       !BindDatabase(statement, true))
     return false;
   statement->BindString(2, GetUserName());
-  statement->BindString(3, SettingsPatternToGlob(pattern));
+  statement->BindString(3, SettingsPatternToGlob(pattern, escape));
   return statement->Execute() == 0;
 }
 
@@ -282,7 +301,8 @@ bool VXSettingsStore::DeleteUser(LPCWSTR machine, LPCWSTR user) {
   return statement->Execute() == 0;
 }
 
-bool VXSettingsStore::GetKeys(std::vector<CString>& keys, LPCWSTR pattern, LPCWSTR machine, LPCWSTR user) {
+bool VXSettingsStore::GetKeys(std::vector<CString>& keys, LPCWSTR pattern, LPCWSTR machine, LPCWSTR user,
+                              WCHAR escape) {
   keys.clear();
   SStatement statement;
   if (!Prepare(statement, u"keys",
@@ -292,13 +312,13 @@ bool VXSettingsStore::GetKeys(std::vector<CString>& keys, LPCWSTR pattern, LPCWS
   if (!BindDatabase(statement, false)) return true;
   statement->BindString(2, SettingsScopeText(machine));
   statement->BindString(3, SettingsScopeText(user));
-  statement->BindString(4, SettingsPatternToGlob(pattern));
+  statement->BindString(4, SettingsPatternToGlob(pattern, escape));
   int result = statement->Execute();
   for (; result == 100; result = statement->Step()) keys.push_back(statement->GetString(0));
   return result == 0 || result == 101;
 }
 
-bool VXSettingsStore::GetKeysU(std::vector<CString>& keys, LPCWSTR pattern) {
+bool VXSettingsStore::GetKeysU(std::vector<CString>& keys, LPCWSTR pattern, WCHAR escape) {
   keys.clear();
   SStatement statement;
   if (!Prepare(statement, u"keysu",
@@ -307,7 +327,7 @@ bool VXSettingsStore::GetKeysU(std::vector<CString>& keys, LPCWSTR pattern) {
     return false;
   if (!BindDatabase(statement, false)) return true;
   statement->BindString(2, GetUserName());
-  statement->BindString(3, SettingsPatternToGlob(pattern));
+  statement->BindString(3, SettingsPatternToGlob(pattern, escape));
   int result = statement->Execute();
   for (; result == 100; result = statement->Step()) keys.push_back(statement->GetString(0));
   return result == 0 || result == 101;

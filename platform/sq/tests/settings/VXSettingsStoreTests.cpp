@@ -490,6 +490,54 @@ TEST_F(SettingsStoreTest, KeyPatternsTakeOnlyPercentAsWildcard) {
   store.Close();
 }
 
+TEST_F(SettingsStoreTest, EscapedPatternPartsMatchOnlyThemselves) {
+  VXSettingsStore store;
+  OpenStore(store);
+  const std::vector<const char16_t*> keys{u"workspace.a%.x", u"workspace.ab.x",  u"workspace.a_b.x",
+                                          u"workspace.axb.x", u"workspace.a\\b.x", u"workspace.a\\%.x",
+                                          u"workspace.a*.x",  u"workspace.a.b.x"};
+  for (const char16_t* key : keys) ASSERT_TRUE(store.SetInt32U(key, 1));
+  ASSERT_TRUE(store.SetInt32(u"workspace.a%.x", 2, nullptr, u"bob"));
+
+  struct Case {
+    const char16_t* name;  // the literal part between "workspace." and ".%"
+    std::vector<CString> expected;
+  };
+  const std::vector<Case> cases{
+      {u"a%", {u"workspace.a%.x"}},
+      {u"a_b", {u"workspace.a_b.x"}},
+      {u"a\\b", {u"workspace.a\\b.x"}},
+      {u"a\\%", {u"workspace.a\\%.x"}},
+      {u"a*", {u"workspace.a*.x"}},
+      {u"a", {u"workspace.a.b.x"}},
+      {u"%", {}},
+  };
+  for (const Case& c : cases) {
+    const CString pattern = u"workspace." + VXSettingsStore::EscapePattern(c.name) + u".%";
+    std::vector<CString> found;
+    ASSERT_TRUE(store.GetKeysU(found, pattern, VXSettingsStore::kPatternEscape));
+    EXPECT_EQ(found, c.expected) << plat::ToUtf8(c.name);
+    ASSERT_TRUE(store.GetKeys(found, pattern, nullptr, kStoreUser, VXSettingsStore::kPatternEscape));
+    EXPECT_EQ(found, c.expected) << plat::ToUtf8(c.name) << " in one scope";
+  }
+  // Another escape character, and one at the very end, which matches itself.
+  std::vector<CString> found;
+  ASSERT_TRUE(store.GetKeysU(found, u"workspace.a!%.%", u'!'));
+  EXPECT_EQ(found, std::vector<CString>{u"workspace.a%.x"});
+  ASSERT_TRUE(store.SetInt32U(u"tail\\", 1));
+  ASSERT_TRUE(store.GetKeysU(found, u"tail\\", VXSettingsStore::kPatternEscape));
+  EXPECT_EQ(found, std::vector<CString>{u"tail\\"});
+
+  // Deleting "a%" takes neither "ab" nor another user's "a%".
+  ASSERT_TRUE(store.DeleteU(u"workspace." + VXSettingsStore::EscapePattern(u"a%") + u".%",
+                            VXSettingsStore::kPatternEscape));
+  EXPECT_FALSE(store.HasU(u"workspace.a%.x"));
+  EXPECT_TRUE(store.HasU(u"workspace.ab.x"));
+  EXPECT_TRUE(store.HasU(u"workspace.a\\%.x"));
+  EXPECT_TRUE(store.Has(u"workspace.a%.x", nullptr, u"bob"));
+  store.Close();
+}
+
 TEST_F(SettingsStoreTest, CopyTakesTheUsersValuesOfTheKeyOnEveryMachine) {
   VXSettingsStore store;
   OpenStore(store);

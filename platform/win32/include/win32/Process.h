@@ -236,7 +236,8 @@ WIN32P_API BOOL Process32NextW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe);
 WIN32P_API HANDLE OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
 // Read and write operation counts (the read and write calls of
 // /proc/PID/io; the byte counts likewise); the other counts are 0. Readable
-// for this user's processes only (else ERROR_ACCESS_DENIED).
+// for this user's processes only (else ERROR_ACCESS_DENIED). The handle may
+// also be GetCurrentProcess()'s pseudo-handle.
 WIN32P_API BOOL GetProcessIoCounters(HANDLE hProcess, IO_COUNTERS* lpIoCounters);
 // The Windows path of the process's program; dwFlags must be 0. *lpdwSize
 // holds the buffer's length on entry and the path's length on return

@@ -182,7 +182,8 @@ BOOL Process32NextW(HANDLE hSnapshot, LPPROCESSENTRY32W lppe) {
 }
 
 BOOL GetProcessIoCounters(HANDLE hProcess, IO_COUNTERS* lpIoCounters) {
-  const pid_t pid = plat::detail::ProcessIdOfHandle(hProcess);
+  const bool self = hProcess == reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));  // GetCurrentProcess()
+  const pid_t pid = self ? ::getpid() : plat::detail::ProcessIdOfHandle(hProcess);
   if (pid <= 0) return FALSE;
   if (!lpIoCounters) return plat::detail::FailWith(ERROR_INVALID_PARAMETER);
   std::ifstream in(plat::detail::SnapshotProcFile(pid, "io"));

@@ -1,6 +1,7 @@
 // Process snapshots, handles of processes that are no children, their I/O
 // counters and program paths.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "testsupport/TestFolder.h"
 #include "testsupport/WaitLimit.h"
 #include "win32/Handle.h"
+#include "win32/Memory.h"
 #include "win32/Process.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
@@ -154,6 +156,19 @@ TEST(GetProcessIoCounters, CountsTheReadsAndWritesOfAChild) {
   EXPECT_EQ(second.OtherOperationCount, 0u);
   EXPECT_FALSE(GetProcessIoCounters(nullptr, &second));
   EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), GetLastError());
+}
+
+TEST(GetProcessIoCounters, CountsThisProcessThroughItsPseudoHandle) {
+  IO_COUNTERS before{}, after{};
+  ASSERT_TRUE(GetProcessIoCounters(GetCurrentProcess(), &before));
+  testsupport::TestFolder folder;
+  const int fd = ::open(folder.Posix("counted").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(::write(fd, "x", 1), 1);
+  ::close(fd);
+  ASSERT_TRUE(GetProcessIoCounters(GetCurrentProcess(), &after));
+  EXPECT_GE(after.WriteOperationCount, before.WriteOperationCount + 10);
+  EXPECT_GE(after.WriteTransferCount, before.WriteTransferCount + 10);
 }
 
 TEST(QueryOwnUserProcess, ShowsArgumentsAndWhetherTheProcessRunsThisPlatform) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,9 +55,10 @@ inline std::unique_ptr<CRKEngine5> ProgramEngine(CTZLLogfile* log, VXFileSystem*
 class Program {
  public:
   // The strings and messages join the complete file's own (inner XML of
-  // the string and message groups).
+  // the string and message groups); shape may change the file further.
   explicit Program(const testsupport::TestFolder& folder, const std::string& strings = {},
-                   const std::string& messages = {})
+                   const std::string& messages = {},
+                   const std::function<void(testsupport::ResourceFile&)>& shape = {})
       : folder_(folder) {
     plat::ui::SetMonitorsForTesting("1920x1080+0+0");
     started_ = testsupport::StartOffscreenGui("app_events_tests") &&
@@ -65,6 +67,7 @@ class Program {
     testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
     file.Set("string_table", "<string_group>" + strings + "</string_group>");
     file.Set("message_table", "<message_group>" + messages + "</message_group>");
+    if (shape) shape(file);
     const std::u16string resources = file.WriteTo(folder, "orvida5res.xml");
     CString error;
     started_ = started_ && CRKResManager::Instance()->Load(resources.c_str(), error, false);
