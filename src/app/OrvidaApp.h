@@ -40,6 +40,7 @@ class VXClipboardManager;
 class VXDbgDumper;
 class VXFileSystem;
 class VXResManager;
+class VXHunspell;
 
 class COrvidaApp : public CWinApp {
  public:
@@ -138,6 +139,20 @@ class COrvidaApp : public CWinApp {
   void WinHelpInternal(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
   // ----
 
+  // ---- the spell checker (OrvidaAppSpelling.cpp)
+  // Creates the checker once, then loads the dictionary of the spelling
+  // language (exactly, else by its first two letters) unless that language
+  // is loaded already, with the user dictionary (its setting filled and the
+  // file created when missing). Without a dictionary: a warning in the log
+  // and, past a new version's first three days, a message the user can turn
+  // off. Exceptions are logged and swallowed.
+  void InitHunspell();
+  // Null until InitHunspell ran, and after shutdown.
+  VXHunspell* GetHunspell() const { return m_hunspell.get(); }
+  // The chosen spelling language, else the user-interface language.
+  CString GetWantedSpellingLanguage() const;
+  // ----
+
   // ---- the engine (OrvidaAppEngine.cpp)
   // The start-up options and the localised default names of the engine.
   void SetEngineOptions(CRKEngine5& engine);
@@ -223,6 +238,7 @@ class COrvidaApp : public CWinApp {
   bool ReportMissingFolders();
   bool CreateClipboardManager();
   bool ResetWindowPlacementsOnRequest();
+  bool StartSpellChecker();
   bool ShowMainWindow();
   bool PruneRecentFiles();
   // ----
@@ -233,6 +249,10 @@ class COrvidaApp : public CWinApp {
   // the time zone.
   void WriteLogHeader(bool lastSessionCrashed);
   static void RaiseTestCrash();
+  // The steps of InitHunspell (OrvidaAppSpelling.cpp).
+  void SetUpHunspell();
+  void OpenUserDictionary();
+  void TellNoSpellingDictionary();
   // ---- shutdown, in its order (OrvidaAppShutdown.cpp)
   void StoreSessionState();
   void StoreUserAlias();
@@ -318,6 +338,9 @@ class COrvidaApp : public CWinApp {
   // The help and coach context, from construction to the end of shutdown.
   std::unique_ptr<COrvidaAppContext> m_appContext;
   int m_nRunningBatchType = 0;
+  // ---- the spell checker, from start-up to shutdown
+  std::unique_ptr<VXHunspell> m_hunspell;
+  // ----
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the
