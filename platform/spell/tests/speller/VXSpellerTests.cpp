@@ -10,6 +10,7 @@
 #include "gdi/WinGdi.h"
 #include "spell/VXHunspell.h"
 #include "spell/VXSpeller.h"
+#include "testsupport/DibCanvas.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
 #include "ui/WinCtrls.h"
@@ -118,31 +119,15 @@ TEST(VXSpeller, SquigglesLieUnderTheMisspelledWordsOnly) {
   speller.Spellcheck(0);
   ASSERT_EQ(speller.GetMisspelledWords().size(), 1u);
 
-  constexpr int kWidth = 400, kHeight = 40;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = kWidth;
-  info.bmiHeader.biHeight = -kHeight;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ASSERT_TRUE(bitmap && bits);
-  HGDIOBJ before = SelectObject(dc, bitmap);
-  speller.DrawDrawSquiglies(dc);
-  SelectObject(dc, before);
+  testsupport::DibCanvas canvas(400, 40);
+  ASSERT_TRUE(canvas.Valid());
+  speller.DrawDrawSquiglies(canvas.Dc());
 
   const int wordLeft = window.Edit().PosFromChar(5).x, wordEnd = window.Edit().PosFromChar(9).x;
   int inside = 0, outside = 0;
-  const auto* pixels = static_cast<const uint32_t*>(bits);
-  const uint32_t red = 0xE00000;  // kSquiggleColor as the DIB holds it (0x00RRGGBB)
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if ((pixels[y * kWidth + x] & 0xFFFFFF) == red) (x >= wordLeft && x < wordEnd ? inside : outside)++;
+  for (int y = 0; y < canvas.Height(); ++y)
+    for (int x = 0; x < canvas.Width(); ++x)
+      if (canvas.At(x, y) == VXSpeller::kSquiggleColor) (x >= wordLeft && x < wordEnd ? inside : outside)++;
   EXPECT_GE(inside, wordEnd - wordLeft - 1) << "a squiggle all along the word";
   EXPECT_EQ(outside, 0);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
 }

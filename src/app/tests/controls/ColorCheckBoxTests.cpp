@@ -6,12 +6,9 @@
 // a visible frame and check mark on black.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <vector>
-
-#include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/ColorCheckBox.h"
+#include "testsupport/DibCanvas.h"
 #include "ui/CommonCtrls.h"
 #include "ui/WinCtrls.h"
 
@@ -19,27 +16,14 @@ namespace {
 
 constexpr int kSwatchSide = 24;
 
-// The item drawn on a white bitmap through the parent's WM_NOTIFY.
+// The item drawn on a bitmap through the parent's WM_NOTIFY.
 class ColorCheckBoxCanvas {
  public:
-  ColorCheckBoxCanvas() {
+  ColorCheckBoxCanvas() : canvas_(kSwatchSide, kSwatchSide) {
     parent_.CreateEx(0, nullptr, u"colour check box test", WS_POPUP, CRect(0, 0, 100, 40), nullptr, 0);
     box_.Create(u"", WS_CHILD | WS_VISIBLE | BS_AUTO3STATE, CRect(0, 0, kSwatchSide, kSwatchSide), &parent_, 7);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kSwatchSide;
-    info.bmiHeader.biHeight = -kSwatchSide;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
   }
   ~ColorCheckBoxCanvas() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
     box_.DestroyWindow();
     parent_.DestroyWindow();
   }
@@ -50,29 +34,22 @@ class ColorCheckBoxCanvas {
     draw.hdr.idFrom = 7;
     draw.hdr.code = NM_CUSTOMDRAW;
     draw.dwDrawStage = stage;
-    draw.hdc = dc_;
+    draw.hdc = canvas_.Dc();
     draw.rc = {0, 0, kSwatchSide, kSwatchSide};
     return parent_.SendMessage(WM_NOTIFY, 7, reinterpret_cast<LPARAM>(&draw));
   }
+  // The swatch of the state painted on white.
   void Paint(int state) {
-    auto* pixels = static_cast<uint32_t*>(bits_);
-    for (int i = 0; i < kSwatchSide * kSwatchSide; ++i) pixels[i] = 0xFFFFFF;
+    canvas_.Fill(RGB(0xFF, 0xFF, 0xFF));
     box_.SetCheck(state);
     Notify(CDDS_POSTPAINT);
   }
-  // The pixel as a COLORREF.
-  COLORREF At(int x, int y) const {
-    const uint32_t p = static_cast<const uint32_t*>(bits_)[y * kSwatchSide + x];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-  }
+  COLORREF At(int x, int y) const { return canvas_.At(x, y); }
 
  private:
   CWnd parent_;
   CColorCheckBox box_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  void* bits_ = nullptr;
+  testsupport::DibCanvas canvas_;
 };
 
 using PM = CRKPaintManager;

@@ -7,61 +7,35 @@
 // editable list box's operations only where the owner allows them.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
 #include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/MarkupListCtrl.h"
 #include "src/app/RKListBox.h"
+#include "testsupport/DibCanvas.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"
 #include "win32/TextConv.h"
 
 namespace {
 
-// A parent window for the controls, and a 32-bit bitmap to draw items on.
+// A parent window for the controls, and a bitmap to draw items on.
 class MarkupListTestSite {
  public:
-  MarkupListTestSite() {
+  MarkupListTestSite() : canvas_(kWidth, kHeight) {
     parent_.CreateEx(0, nullptr, u"list test", WS_POPUP, CRect(0, 0, 500, 400), nullptr, 0);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
-    old_ = SelectObject(dc_, bitmap_);
   }
-  ~MarkupListTestSite() {
-    SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
-    DeleteDC(dc_);
-    parent_.DestroyWindow();
-  }
+  ~MarkupListTestSite() { parent_.DestroyWindow(); }
   CWnd* Parent() { return &parent_; }
-  HDC Dc() const { return dc_; }
-  void Clear(uint32_t pixel) {
-    auto* p = static_cast<uint32_t*>(bits_);
-    for (int i = 0; i < kWidth * kHeight; ++i) p[i] = pixel;
-  }
-  int Count(COLORREF color) const {
-    const uint32_t want = (uint32_t(GetRValue(color)) << 16) | (uint32_t(GetGValue(color)) << 8) | GetBValue(color);
-    int n = 0;
-    for (int i = 0; i < kWidth * kHeight; ++i) n += (static_cast<const uint32_t*>(bits_)[i] & 0xFFFFFF) == want;
-    return n;
-  }
+  HDC Dc() const { return canvas_.Dc(); }
+  void Clear(COLORREF color) { canvas_.Fill(color); }
+  int Count(COLORREF color) const { return canvas_.Count(color); }
   static constexpr int kWidth = 300, kHeight = 40;
 
  private:
   CWnd parent_;
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-  void* bits_ = nullptr;
+  testsupport::DibCanvas canvas_;
 };
 
 int MarkupListTestAdd(CMarkupListCtrl& list, const char16_t* markup, const char16_t* sort = u"") {
@@ -102,7 +76,7 @@ TEST(MarkupListCtrl, AnItemWithoutElementKeepsTheDefaultHeightAndIsNotDrawn) {
   EXPECT_EQ(list.GetItemHeight(broken), plain.GetItemHeight(0));
   EXPECT_GT(list.GetItemHeight(tall), plain.GetItemHeight(0)) << "measured from the markup";
 
-  site.Clear(0x123456);
+  site.Clear(RGB(0x12, 0x34, 0x56));
   DRAWITEMSTRUCT draw = MarkupListTestDraw(list, broken, site.Dc(), ODS_SELECTED);
   list.DrawItem(&draw);
   draw.itemAction = ODA_FOCUS;
@@ -125,7 +99,7 @@ TEST(MarkupListCtrl, ASelectedItemIsDrawnOnTheHighlightWithItsOwnTextColour) {
   } cases[] = {{"selected", ODS_SELECTED, COLOR_HIGHLIGHT}, {"not selected", 0, COLOR_WINDOW}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    site.Clear(0x123456);
+    site.Clear(RGB(0x12, 0x34, 0x56));
     DRAWITEMSTRUCT draw = MarkupListTestDraw(list, item, site.Dc(), c.state);
     list.DrawItem(&draw);
     EXPECT_GT(site.Count(GetSysColor(c.colorIndex)), MarkupListTestSite::kWidth * MarkupListTestSite::kHeight / 2);
