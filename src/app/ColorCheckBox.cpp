@@ -9,7 +9,7 @@
 
 namespace {
 
-using PM = CRKPaintManager;
+using ColorCheckBoxPM = CRKPaintManager;
 
 constexpr COLORREF kColorCheckBoxMarkShadow = RGB(0x32, 0x32, 0x32), kColorCheckBoxMark = RGB(0xDC, 0xDC, 0xDC);
 constexpr COLORREF kColorCheckBoxStrokeLight = RGB(0xF0, 0xF0, 0xF0), kColorCheckBoxStrokeDark = RGB(0x64, 0x64, 0x64);
@@ -61,27 +61,27 @@ void CColorCheckBox::OnCustomDraw(tagNMHDR* pNMHDR, LRESULT* pResult) {
 }
 
 void CColorCheckBox::DrawSwatch(CDC& dc, CRect rect, int state) const {
-  PM& paint = PM::Instance();
+  ColorCheckBoxPM& paint = ColorCheckBoxPM::Instance();
   const COLORREF c = m_color;
   if (state == BST_CHECKED) {
     rect.DeflateRect(kInsetChecked, kInsetChecked);
-    paint.GradientFill(&dc, &rect, PM::LightenColor(c, 50), PM::DarkenColor(c, 32), FALSE);
+    paint.GradientFill(&dc, &rect, ColorCheckBoxPM::LightenColor(c, 50), ColorCheckBoxPM::DarkenColor(c, 32), FALSE);
     CRect mark = rect;
     mark.bottom -= 1;
     CRect shadow = mark;
     shadow.OffsetRect(1, 1);
-    paint.DrawTextW(&dc, PM::FontSymbols, shadow, u"a", kColorCheckBoxMarkShadow, kColorCheckBoxMarkFormat);
-    paint.DrawTextW(&dc, PM::FontSymbols, mark, u"a", kColorCheckBoxMark, kColorCheckBoxMarkFormat);
-    dc.Draw3dRect(&rect, PM::DarkenColor(c, 80), PM::LightenColor(c, 100));
+    paint.DrawTextW(&dc, ColorCheckBoxPM::FontSymbols, shadow, u"a", kColorCheckBoxMarkShadow, kColorCheckBoxMarkFormat);
+    paint.DrawTextW(&dc, ColorCheckBoxPM::FontSymbols, mark, u"a", kColorCheckBoxMark, kColorCheckBoxMarkFormat);
+    dc.Draw3dRect(&rect, ColorCheckBoxPM::DarkenColor(c, 80), ColorCheckBoxPM::LightenColor(c, 100));
   } else if (state == BST_INDETERMINATE) {
     rect.DeflateRect(kInsetIndeterminate, kInsetIndeterminate);
-    paint.GradientFill(&dc, &rect, PM::LightenColor(c, 16), PM::DarkenColor(c, 50), FALSE);
+    paint.GradientFill(&dc, &rect, ColorCheckBoxPM::LightenColor(c, 16), ColorCheckBoxPM::DarkenColor(c, 50), FALSE);
     ColorCheckBoxStroke(dc, CPoint(rect.left, rect.bottom), CPoint(rect.right - 1, rect.top), kColorCheckBoxStrokeLight);
     ColorCheckBoxStroke(dc, CPoint(rect.left + 1, rect.bottom), CPoint(rect.right, rect.top), kColorCheckBoxStrokeDark);
-    dc.Draw3dRect(&rect, PM::DarkenColor(c, 50), PM::LightenColor(c, 50));
+    dc.Draw3dRect(&rect, ColorCheckBoxPM::DarkenColor(c, 50), ColorCheckBoxPM::LightenColor(c, 50));
   } else {
     rect.DeflateRect(kInsetUnchecked, kInsetUnchecked);
-    paint.GradientFill(&dc, &rect, PM::LightenColor(c, 16), PM::DarkenColor(c, 16), FALSE);
-    dc.Draw3dRect(&rect, PM::DarkenColor(c, 25), PM::LightenColor(c, 0));
+    paint.GradientFill(&dc, &rect, ColorCheckBoxPM::LightenColor(c, 16), ColorCheckBoxPM::DarkenColor(c, 16), FALSE);
+    dc.Draw3dRect(&rect, ColorCheckBoxPM::DarkenColor(c, 25), ColorCheckBoxPM::LightenColor(c, 0));
   }
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-using PM = CRKPaintManager;
+using ThumbTipPM = CRKPaintManager;
 
 constexpr char16_t kThumbTipPage[] =
     u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "
@@ -112,7 +112,7 @@ struct ThumbTipStrip {
 
 }  // namespace
 
-CRKThumbTip::SLayout::SLayout() : clrCellBorder(PM::LightenColor(RGB(0, 0, 0), 32)) {}
+CRKThumbTip::SLayout::SLayout() : clrCellBorder(ThumbTipPM::LightenColor(RGB(0, 0, 0), 32)) {}
 
 CRKThumbTip::CRKThumbTip()
     : m_imageManager(std::make_unique<CXTPImageManager>()), m_markupContext(XTPMarkupCreateContext(nullptr, FALSE)) {
@@ -136,7 +136,7 @@ void CRKThumbTip::LoadSettings() {
   m_layout.nMarginX = m_layout.nMarginY = 2;
   m_layout.clrBackground = ThumbTipColor(CAppSettings::ePrefPanelBackgroundDark, RGB(0, 0, 0));
   m_layout.clrCellBackground = m_layout.clrBackground;
-  m_layout.clrCellBorder = PM::LightenColor(m_layout.clrBackground, 32);
+  m_layout.clrCellBorder = ThumbTipPM::LightenColor(m_layout.clrBackground, 32);
   m_layout.nCellBorder = 1;
   m_layout.clrFooterText = ThumbTipColor(CAppSettings::ePrefPanelTextDark, RGB(0xFF, 0xFF, 0xFF));
 }
@@ -232,8 +232,8 @@ CString CRKThumbTip::CellsMarkup() const {
     CString cell;
     cell.Format(u"<Border Grid.Row='%ld' Grid.Column='%ld' Background='%s' BorderBrush='%s' BorderThickness='%ld' "
                 u"Margin='2,2,2,2'><Image Source='%ld'></Image></Border>",
-                LONG(i / columns), LONG(i % columns), PM::HTMLColor(m_layout.clrCellBackground),
-                PM::HTMLColor(m_layout.clrCellBorder), LONG(m_layout.nCellBorder), LONG(m_nFirstImageId + LONG(i)));
+                LONG(i / columns), LONG(i % columns), ThumbTipPM::HTMLColor(m_layout.clrCellBackground),
+                ThumbTipPM::HTMLColor(m_layout.clrCellBorder), LONG(m_layout.nCellBorder), LONG(m_nFirstImageId + LONG(i)));
     cells += cell;
   }
   return cells;
@@ -255,9 +255,9 @@ const CString& CRKThumbTip::GetMarkup() {
     footer.Format(u"<Border Margin='2,5,2,0'>%s</Border>", m_strText);
   else if (!m_strText.IsEmpty())
     footer.Format(u"<Border Margin='2,5,2,0'><TextBlock Foreground='%s' TextWrapping='Wrap'>%s</TextBlock></Border>",
-                  PM::HTMLColor(m_layout.clrFooterText), m_strText);
+                  ThumbTipPM::HTMLColor(m_layout.clrFooterText), m_strText);
   m_strMarkup = kThumbTipPage;
-  m_strMarkup.Replace(u"{gbk}", PM::HTMLColor(m_layout.clrBackground));
+  m_strMarkup.Replace(u"{gbk}", ThumbTipPM::HTMLColor(m_layout.clrBackground));
   m_strMarkup.Replace(u"{cols}", cols);
   m_strMarkup.Replace(u"{rows}", rowDefs);
   m_strMarkup.Replace(u"{cells}", CellsMarkup());
