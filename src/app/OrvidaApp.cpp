@@ -12,6 +12,7 @@
 #include "engine/core/RKEngine5.h"
 #include "plugincore/VXPlugInManager.h"
 #include "resources/VXResManager.h"
+#include "spell/VXHunspell.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppScheduler.h"

@@ -46,6 +46,7 @@ class VXClipboardManager;
 class VXDbgDumper;
 class VXFileSystem;
 class VXResManager;
+class VXHunspell;
 
 class COrvidaApp : public CWinApp {
  public:
@@ -152,6 +153,20 @@ class COrvidaApp : public CWinApp {
   // is set, translator mode shows what was asked first; then the
   // framework's help with the result (logged).
   void WinHelpInternal(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT) override;
+  // ----
+
+  // ---- the spell checker (OrvidaAppSpelling.cpp)
+  // Creates the checker once, then loads the dictionary of the spelling
+  // language (exactly, else by its first two letters) unless that language
+  // is loaded already, with the user dictionary (its setting filled and the
+  // file created when missing). Without a dictionary: a warning in the log
+  // and, past a new version's first three days, a message the user can turn
+  // off. Exceptions are logged and swallowed.
+  void InitHunspell();
+  // Null until InitHunspell ran, and after shutdown.
+  VXHunspell* GetHunspell() const { return m_hunspell.get(); }
+  // The chosen spelling language, else the user-interface language.
+  CString GetWantedSpellingLanguage() const;
   // ----
 
   // ---- the engine (OrvidaAppEngine.cpp)
@@ -298,6 +313,7 @@ class COrvidaApp : public CWinApp {
   bool ReportMissingFolders();
   bool CreateClipboardManager();
   bool ResetWindowPlacementsOnRequest();
+  bool StartSpellChecker();
   bool ShowMainWindow();
   bool PruneRecentFiles();
   // ----
@@ -308,6 +324,10 @@ class COrvidaApp : public CWinApp {
   // the time zone.
   void WriteLogHeader(bool lastSessionCrashed);
   static void RaiseTestCrash();
+  // The steps of InitHunspell (OrvidaAppSpelling.cpp).
+  void SetUpHunspell();
+  void OpenUserDictionary();
+  void TellNoSpellingDictionary();
   // ---- shutdown, in its order (OrvidaAppShutdown.cpp)
   void StoreSessionState();
   void StoreUserAlias();
@@ -399,6 +419,9 @@ class COrvidaApp : public CWinApp {
   int m_nRunningBatchType = 0;
   COrvidaFileOpUI* m_pCurrentFileOpUI = nullptr;
   CString m_strProgramFolderOverride;
+  // ---- the spell checker, from start-up to shutdown
+  std::unique_ptr<VXHunspell> m_hunspell;
+  // ----
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the

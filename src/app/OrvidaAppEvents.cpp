@@ -56,7 +56,7 @@ void COrvidaApp::DispatchAppEvent(const SAppEvent& event, bool post) {
   switch (event.m_nType) {
     case eAppEventSettingsChanged:
       InitAnnotationResources(true);
-      // The spell checker is set up again here once it exists.
+      InitHunspell();
       break;
     case eAppEventBatchBegin: m_nRunningBatchType = event.m_nParam; break;
     case eAppEventBatchEnd: m_nRunningBatchType = 0; break;

@@ -12,6 +12,7 @@
 #include "plugincore/VXPlugInManager.h"
 #include "resources/VXResManager.h"
 #include "sq/RKSQLite.h"
+#include "spell/VXHunspell.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
 #include "src/app/AppVariables.h"
@@ -71,8 +72,10 @@ int COrvidaApp::ExitInstance() {
   m_pMainWnd = nullptr;
   StoreSessionState();
   StoreUserAlias();
-  // The coach stores its state and the spell checker and the scripting
-  // engine's library go here with their subsystems. Object ids mean
+  // The coach stores its state and the scripting engine's library goes
+  // here with their subsystems.
+  ShutdownDelete(m_log.get(), m_hunspell);
+  // Object ids mean
   // nothing outside this run's database: the program's own formats leave
   // the clipboard, other programs' data stays.
   if (m_clipboardManager) m_clipboardManager->Clear(true);

@@ -87,7 +87,8 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::AskCtrlStartup,
       // The shell command is processed here.
       &COrvidaApp::ResetWindowPlacementsOnRequest,
-      // The import/export and task managers and the spell checker start here.
+      // The import/export and task managers start here.
+      &COrvidaApp::StartSpellChecker,
       &COrvidaApp::ShowMainWindow,
       // The application script loads here.
       &COrvidaApp::PruneRecentFiles,
