@@ -265,13 +265,10 @@ TEST(MainFrameDatabase, EveryRefusedOpenIsShownOnceAndLeavesNothingOpenOrChanged
     std::string posix;
     const char* said;  // the start of the message's line
     bool keptInRecent;
-    // The engine stores this computer's settings and its user in a file it
-    // then refuses as too new: only the bytes of the others stay as they were.
-    bool sameBytes;
   } cases[] = {
-      {"newer", newer, folder.Posix("newer.rkd5"), ": VXR_MSG_ERR_INVALIDVERSION -> 1", true, false},
-      {"locked", locked, lockedFolder.Posix("locked.rkd5"), ": VXR_MSG_ERR_LOCKEDDB_RKWS -> 1", true, true},
-      {"no database", garbage, folder.Posix("garbage.rkd5"), ": VXR_MSG_ERR_OPENDB [", false, true},
+      {"newer", newer, folder.Posix("newer.rkd5"), ": VXR_MSG_ERR_INVALIDVERSION -> 1", true},
+      {"locked", locked, lockedFolder.Posix("locked.rkd5"), ": VXR_MSG_ERR_LOCKEDDB_RKWS -> 1", true},
+      {"no database", garbage, folder.Posix("garbage.rkd5"), ": VXR_MSG_ERR_OPENDB [", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,8 +290,7 @@ TEST(MainFrameDatabase, EveryRefusedOpenIsShownOnceAndLeavesNothingOpenOrChanged
     // Compared whole: a diff of two databases' bytes would be no help.
     const std::string after = MainFrameDatabaseFile(c.posix);
     const auto differ = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
-    if (c.sameBytes)
-      EXPECT_TRUE(after == before) << before.size() << " bytes before, " << after.size() << " after, first change at "
+    EXPECT_TRUE(after == before) << before.size() << " bytes before, " << after.size() << " after, first change at "
                                  << (differ.first - before.begin());
   }
 }
