@@ -33,6 +33,8 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszF
     m_strFilter = lpszFilter;
     for (int k = 0; k < m_strFilter.GetLength(); ++k)
       if (m_strFilter[k] == u'|') m_strFilter.SetAt(k, u'\0');
+    // One NUL more ends the list also when the closing "||" was left off.
+    m_strFilter.AppendChar(u'\0');
     m_ofn.lpstrFilter = m_strFilter;
   }
   if (lpszFileName) {
