@@ -93,6 +93,15 @@ class CMainFrame : public CXTPFrameWnd {
   // view; null until the views exist.
   CWnd* GetActiveView() const;
 
+  // ---- the client area's layout (MainFrameLayout.cpp)
+  // The framework's layout, then the client area's.
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+  // The bars, the ID plate and the active view below them, then the docking
+  // panes' floating frames; nothing moves while the frame is minimized or
+  // its client area is empty. Errors are logged.
+  void LayoutClientArea();
+  // ----
+
   // Builds the menu bar, or fills it again, from the resource menu.
   void BuildMainMenu(LONG nMenuID);
 
