@@ -34,6 +34,7 @@
 #include "engine/places/RKGeoLocation.h"
 #include "engine/places/RKGeoLocationManager.h"
 #include "win32/Process.h"
+#include "win32/Shell.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/VXSettingsStore.h"
 #include "ui/AfxDlgs.h"
@@ -256,9 +257,7 @@ void CMainFrame::ArmDiagnosisPrompt(CRKEngine5& engine) {
 }
 
 void CMainFrame::AfterDatabaseOpened(CRKEngine5& engine, const CString& strPath, bool bAttachOnly) {
-  // The desktop's recently used files learn of the file here once the
-  // shell layer writes them.
-  (void)strPath;
+  ::SHAddToRecentDocs(SHARD_PATHW, strPath.GetString());
   if (COrvidaApp* app = DatabaseApp()) app->DispatchAppEvent(SAppEvent(eAppEventDatabaseOpened, 0, 0), false);
   if (!::SetTimer(m_hWnd, kTimerStartQueues, kDatabaseTimerQueues, nullptr)) {
     engine.StartBackgroundQueues();

@@ -1,7 +1,8 @@
 // The main frame opening and closing real database files on the offscreen
 // platform, its messages answered through the program's answer list and
 // said on standard error: an open shows the database with its title,
-// remembers it as loaded and at the head of the recent files, raises the
+// remembers it as loaded and at the head of the recent files (the
+// program's and the desktop's), raises the
 // opened event and arms the queues' timer; a read-only open adds the pane,
 // the title's caption and its message; a newer file, one locked by another
 // process and one that is no database are each refused with their own
@@ -125,7 +126,10 @@ bool MainFrameDatabasePaneVisible(CMainFrame& frame, UINT id) {
 // The program with the test's engine, its recent files in the test's
 // profile and a database of twenty files written beside it.
 struct Opened {
-  Opened() : framed(MainFrameDatabaseStrings(), MainFrameDatabaseMessages()) {
+  Opened()
+      : framed(MainFrameDatabaseStrings(), MainFrameDatabaseMessages()),
+        dataHome("XDG_DATA_HOME", framed.folder.Posix("data").c_str()) {
+    std::filesystem::create_directories(framed.folder.Posix("data"));
     engine = appevents::ProgramEngine(&log, &fs, framed.folder);
     framed.program.App().LendEngineForTesting(engine.get());
     framed.program.App().SetProfilePathForTesting(framed.folder.Win(u"orvida5.ini").c_str());
@@ -156,6 +160,8 @@ struct Opened {
   bool Loaded() { return VXSettingsStore::Instance()->GetBoolUM(u"app.dbloaded", false); }
 
   appevents::Framed framed;
+  // The desktop's recently used files are the test's.
+  testsupport::ScopedEnv dataHome;
   CTZLLogfile log;
   VXFileSystem fs;
   std::unique_ptr<CRKEngine5> engine;
@@ -194,6 +200,9 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   EXPECT_TRUE(opened.Loaded());
   EXPECT_EQ(opened.Recent(0), path);
   EXPECT_TRUE(opened.Heard(eAppEventDatabaseOpened));
+  EXPECT_NE(opened.framed.folder.Read("data/recently-used.xbel").find("<bookmark href=\"file://" +
+                                                                    opened.framed.folder.Posix("db.rkd5") + "\""),
+            std::string::npos);
   plat::ui::WindowTimerStateForTesting timer;
   ASSERT_TRUE(plat::ui::WindowTimerForTesting(frame.m_hWnd, CMainFrame::kTimerStartQueues, &timer));
   EXPECT_EQ(timer.elapse, 10000u);
