@@ -126,10 +126,12 @@ bool MainFrameDatabasePaneVisible(CMainFrame& frame, UINT id) {
 // The program with the test's engine, its recent files in the test's
 // profile and a database of twenty files written beside it.
 struct Opened {
-  Opened()
+  // The desktop's data folder (its recently used files, its applications) is
+  // the one named, else one in the test's folder.
+  explicit Opened(const std::string& desktopData = {})
       : framed(MainFrameDatabaseStrings(), MainFrameDatabaseMessages()),
-        dataHome("XDG_DATA_HOME", framed.folder.Posix("data").c_str()) {
-    std::filesystem::create_directories(framed.folder.Posix("data"));
+        dataHome("XDG_DATA_HOME", desktopData.empty() ? framed.folder.Posix("data").c_str() : desktopData.c_str()) {
+    std::filesystem::create_directories(desktopData.empty() ? framed.folder.Posix("data") : desktopData);
     engine = appevents::ProgramEngine(&log, &fs, framed.folder);
     framed.program.App().LendEngineForTesting(engine.get());
     framed.program.App().SetProfilePathForTesting(framed.folder.Win(u"orvida5.ini").c_str());
@@ -359,7 +361,7 @@ TEST(MainFrameDatabase, DeletingRefusesTheOpenDatabaseByAnyPathAndRemovesAnother
   testsupport::ScopedEnv data("XDG_DATA_HOME", trash.Posix("data").c_str());
   if (!testsupport::InFreshProcess()) return;
   std::filesystem::create_directories(trash.Posix("data"));
-  Opened opened;
+  Opened opened(trash.Posix("data"));
   ASSERT_TRUE(opened.ready);
   CMainFrame& frame = opened.framed.frame;
   const testsupport::TestFolder& folder = opened.framed.folder;
@@ -547,7 +549,7 @@ TEST(MainFrameDatabase, ANewDatabaseOpensWithTheProgramsOfItsTypesThePlacesAndTh
   // The viewer opens two of the types (one shortcut), the notes program is
   // no program this system runs, and no program opens the other types.
   desktop.Write({{"image/jpeg", "viewer", true}, {"image/tiff", "viewer", true}, {"application/pdf", "notes", false}});
-  Opened opened;
+  Opened opened(desktop.root.Posix("data"));
   ASSERT_TRUE(opened.ready);
   CMainFrame& frame = opened.framed.frame;
   {
@@ -621,7 +623,7 @@ TEST(MainFrameDatabase, WithoutAProgramForItsTypesANewDatabaseHasNoApplicationsS
   NewDatabaseDesktop desktop;
   if (!testsupport::InFreshProcess()) return;
   desktop.Write({{"image/jpeg", "notes", false}});
-  Opened opened;
+  Opened opened(desktop.root.Posix("data"));
   ASSERT_TRUE(opened.ready);
   CMainFrame& frame = opened.framed.frame;
   const CString path(opened.framed.folder.Win(u"new.rkd5").c_str());
