@@ -52,6 +52,7 @@ class CRKInfoPopupManager;
 class CRKScriptDialogManager;
 class CRKPopupManager;
 class CDlgLoadScreen;
+class CRKFavoriteSet;
 class VXEvent;
 struct SAppEvent;
 
@@ -94,6 +95,15 @@ class CMainFrame : public CXTPFrameWnd {
   // The active view: the database view while it is shown, else the welcome
   // view; null until the views exist.
   CWnd* GetActiveView() const;
+
+  // ---- the client area's layout (MainFrameLayout.cpp)
+  // The framework's layout, then the client area's.
+  void RecalcLayout(BOOL bNotify = TRUE) override;
+  // The bars, the ID plate and the active view below them, then the docking
+  // panes' floating frames; nothing moves while the frame is minimized or
+  // its client area is empty. Errors are logged.
+  void LayoutClientArea();
+  // ----
 
   // Builds the menu bar, or fills it again, from the resource menu.
   void BuildMainMenu(LONG nMenuID);
@@ -211,6 +221,20 @@ class CMainFrame : public CXTPFrameWnd {
   // Deletes a chosen database after two questions; never the open one, by
   // whatever path it is reached.
   void OnDatabaseDelete();
+  // Creates the database the new-database dialog names, opens it as a new
+  // one with its defaults, and says so; a create the engine refuses shows
+  // its code and leaves the welcome view. Stays out of the command map until
+  // the new-database dialog exists: only a test gives its answers.
+  void OnFileNew();
+  // The new-database dialog's three answers for the next OnFileNew (used once).
+  void SetNewDatabaseAnswersForTesting(const CString& strPath, LONG nThumbnailSize, const CString& strPassword);
+  // The presets' default categories and metadata templates into the open
+  // database; errors are logged.
+  void SetDatabaseDefaults();
+  // The applications favourite set and the default geo-locations of a new
+  // database; errors are logged.
+  void SetupNewDatabaseDefaults();
+  static constexpr UINT kCmdDatabaseNew = 45321;  // ID_DATABASE_NEW
 
  private:
   bool OpenInEngine(CRKEngine5& engine, const CString& strPath, bool bReadOnly);
@@ -225,6 +249,14 @@ class CMainFrame : public CXTPFrameWnd {
   CString ChooseDatabaseFile(DWORD dwFlags);
   bool IsOpenDatabaseFile(const CString& strPath) const;
   void DeleteDatabaseFile(const CString& strPath);
+  struct SNewDatabaseAnswers {
+    CString path;
+    LONG thumbnailSize = 0;
+    CString password;
+  };
+  std::unique_ptr<SNewDatabaseAnswers> m_pNewDatabaseAnswers;
+  void CreateNewDatabase(CRKEngine5& engine, const SNewDatabaseAnswers& answers);
+  void AddApplicationFavorites(CRKEngine5& engine);
 
  public:
   // ----
@@ -596,3 +628,8 @@ class CMainFrame : public CXTPFrameWnd {
   LRESULT OnPopupControlNotify(WPARAM wParam, LPARAM lParam);
   // ----
 };
+
+// Adds the program the desktop opens files of the extension with to the
+// set, as an application favourite through a shortcut in the user's folder:
+// only a program file this system runs, and each shortcut once.
+void RKAddApplicationFavorite(const CString& strExtension, CRKFavoriteSet& set);

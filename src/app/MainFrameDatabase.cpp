@@ -1,7 +1,8 @@
 // CMainFrame, the open database: LoadDatabase, the one road every opener
-// takes, CloseDatabase and the close command, the window title and the
-// switch between the welcome view and the database view. The rest of the
-// frame is in MainFrame.cpp and the files it names.
+// takes, creating a database with the defaults a new one gets,
+// CloseDatabase and the close command, the window title and the switch
+// between the welcome view and the database view. The rest of the frame is
+// in MainFrame.cpp and the files it names.
 //
 // Everything runs on the main thread. Engine failures are shown once as a
 // message and leave no database open; exceptions of the optional steps are
@@ -25,7 +26,15 @@
 #include "engine/caches/ThumbCache.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/diagnosis/RKEngine5Diagnosis.h"
+#include "base/VXFileAssociation.h"
+#include "base/VXGUID.h"
+#include "engine/catalog/RKFavorite.h"
+#include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/places/RKGeoLocation.h"
+#include "engine/places/RKGeoLocationManager.h"
+#include "win32/Process.h"
+#include "win32/Shell.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/VXSettingsStore.h"
 #include "ui/AfxDlgs.h"
@@ -210,9 +219,7 @@ void CMainFrame::ShowOpenedDatabase(CRKEngine5& engine, const CString& strPath, 
   CThumbCache* thumbs = engine.ThumbCache();
   if (thumbs) thumbs->SetMonitor(m_hCurrentMonitor);
   engine.Metabase().SetVerboseOutout(true);
-  // The defaults of a new database (favourites, geo-locations, info tips)
-  // are set here once creating a database is the frame's.
-  (void)bNewDatabase;
+  if (bNewDatabase) SetupNewDatabaseDefaults();
   VXSettingsStore::Instance()->SetBoolUM(kDatabaseKeyLoaded, true);
   SetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_INITVIEWS");
   if (thumbs) {
@@ -250,9 +257,7 @@ void CMainFrame::ArmDiagnosisPrompt(CRKEngine5& engine) {
 }
 
 void CMainFrame::AfterDatabaseOpened(CRKEngine5& engine, const CString& strPath, bool bAttachOnly) {
-  // The desktop's recently used files learn of the file here once the
-  // shell layer writes them.
-  (void)strPath;
+  ::SHAddToRecentDocs(SHARD_PATHW, strPath.GetString());
   if (COrvidaApp* app = DatabaseApp()) app->DispatchAppEvent(SAppEvent(eAppEventDatabaseOpened, 0, 0), false);
   if (!::SetTimer(m_hWnd, kTimerStartQueues, kDatabaseTimerQueues, nullptr)) {
     engine.StartBackgroundQueues();
@@ -461,4 +466,200 @@ void CMainFrame::DeleteDatabaseFile(const CString& strPath) {
     return;
   }
   if (!settingsID.IsEmpty()) VXSettingsStore::Instance()->DeleteDB(settingsID);
+}
+
+// ---- creating a database and its defaults
+
+namespace {
+
+// The file types whose programs become the applications favourites, in order.
+constexpr const char16_t* kDatabaseFavoriteExtensions[] = {
+    u".psd", u".jpg", u".tif", u".tiff", u".dng", u".crw", u".cr2", u".nef", u".nrw", u".orf", u".raf",
+    u".srf", u".sr2", u".arw", u".x3f", u".raw", u".rw2", u".rwl", u".pef", u".psp", u".pdf"};
+
+struct DatabaseGeoDefault {
+  const char16_t* name;
+  double latitude, longitude, altitude;
+  const char16_t *countryCode, *country, *state, *city, *postalCode, *location;
+};
+// The places every new database knows; the blank after "Eiffel" belongs to the value.
+constexpr DatabaseGeoDefault kDatabaseGeoDefaults[] = {
+    {u"London, U.K.", 51.508129, -0.128005, 0, u"GBR", u"United Kingdom", u"England", u"London", u"WC2N",
+     u"Trafalgar Square"},
+    {u"Frankfurt, Germany", 50.11439, 8.68623, 0, u"DEU", u"Germany", u"Hessen", u"Frankfurt am Main", u"60313",
+     u"Zeil"},
+    {u"Paris, France", 48.858334, 2.294447, 0, u"FRA", u"France", u"\u00CEle-de-France", u"Paris", u"75007",
+     u"Avenue Gustave Eiffel "},
+    {u"New York, USA", 40.759424, -73.985139, -8.0, u"USA", u"United States", u"New York", u"New York", u"10036",
+     u"Broadway"},
+};
+constexpr double kDatabaseGeoRadius = 25.0;
+constexpr int kDatabaseGeoTimeZone = 1;
+
+CRKGeoLocation DatabaseGeoLocation(const DatabaseGeoDefault& d) {
+  CRKGeoLocation place;
+  CRKGeoLocation::SData& data = place.Data;
+  VXGUID::GenerateGUID(data.id);
+  data.flags |= CRKGeoLocation::eFlagApplyCoordinates;
+  data.name = d.name;
+  data.latitude = d.latitude;
+  data.longitude = d.longitude;
+  data.altitude = d.altitude;
+  data.created = 1;  // made by the program
+  data.radius = kDatabaseGeoRadius;
+  data.timeZone = kDatabaseGeoTimeZone;
+  data.countryCode = d.countryCode;
+  data.country = d.country;
+  data.state = d.state;
+  data.city = d.city;
+  data.postalCode = d.postalCode;
+  data.location = d.location;
+  return place;
+}
+
+// "<folder>system-<language>.<extension>", else the English one; empty when
+// neither exists.
+CString DatabasePresetFile(const CString& folder, const CString& language, const char16_t* extension) {
+  for (const CString& code : {language, CString(u"en")}) {
+    CString path;
+    path.Format(u"%ssystem-%s.%s", folder.GetString(), code.GetString(), extension);
+    if (VXFileSystem::FileExistsStatic(path)) return path;
+  }
+  return CString();
+}
+
+void DatabaseLogFormat(bool warning, const char16_t* format, const CString& value, int line) {
+  COrvidaApp* app = DatabaseApp();
+  CTZLLogfile* log = app ? app->GetLog() : nullptr;
+  if (!log) return;
+  CString text;
+  text.Format(format, value.GetString());
+  if (warning)
+    log->AddWarning(text.GetString(), 0, line, RK_SOURCE_FILE);
+  else
+    log->AddInformal(text.GetString(), 2, line, RK_SOURCE_FILE);
+}
+
+}  // namespace
+
+void CMainFrame::SetNewDatabaseAnswersForTesting(const CString& strPath, LONG nThumbnailSize,
+                                                 const CString& strPassword) {
+  m_pNewDatabaseAnswers = std::make_unique<SNewDatabaseAnswers>(SNewDatabaseAnswers{strPath, nThumbnailSize, strPassword});
+}
+
+void CMainFrame::OnFileNew() {
+  // The new-database dialog (CDlgNewDB) asks for the path, the thumbnail
+  // size and the password here once it exists, with the resource manager's
+  // modal flag set while it is up; a cancel ends the command.
+  if (!m_pNewDatabaseAnswers) return;
+  const SNewDatabaseAnswers answers = *m_pNewDatabaseAnswers;
+  m_pNewDatabaseAnswers.reset();
+  CRKEngine5* engine = GetEngine();
+  if (!engine) return;
+  CloseDatabase(false);
+  // The welcome view enters its busy state with an empty status text here
+  // once that view exists.
+  CRKBusyScope busy(true, true, false);
+  CreateNewDatabase(*engine, answers);
+}
+
+void CMainFrame::CreateNewDatabase(CRKEngine5& engine, const SNewDatabaseAnswers& answers) {
+  CRKEngine5::SCreateInfo info;
+  info.ThumbInfo.width = answers.thumbnailSize;
+  info.ThumbInfo.height = answers.thumbnailSize;
+  info.Password = answers.password;
+  const DWORD result =
+      engine.Create(answers.path, &CMainFrame::EngineCallback, reinterpret_cast<DWORD_PTR>(this), info);
+  if (result != kDatabaseSuccess) {
+    CRKTaskDialogParams params;
+    params.SetParam(u"{fn}", answers.path);
+    params.SetParamUIntBracketed(u"{err}", result);
+    DatabaseMessage(this, u"VXR_MSG_ERR_CREATEDB", CRKResManager::kButtonOK, &params);
+    // The welcome view leaves its busy state here once that view exists.
+    return;
+  }
+  // A new database that then fails to open has shown why; it gets no defaults.
+  if (LoadDatabase(answers.path, false, false, true)) SetDatabaseDefaults();
+  // The dialog after creation (CDlgNewDBPostCreate) runs here, with the
+  // modal flag set, once it exists.
+  DatabaseMessage(this, u"VXR_MSG_CREATE_DB_OK", CRKResManager::kButtonOK);
+}
+
+void CMainFrame::SetDatabaseDefaults() {
+  DatabaseGuarded(__LINE__, [&] {
+    COrvidaApp* app = DatabaseApp();
+    CRKEngine5* engine = GetEngine();
+    if (!app || !engine || !engine->IsOpen()) return;
+    CString folder = app->GetPresetsFolder();
+    VXFileSystem::AppendBackslash(folder);
+    // The category import (CRKIEGroupsImport::ImportCategories) loads the
+    // presets' default categories here, logging that it does, once it exists.
+    if (DatabasePresetFile(folder, app->GetLanguage(), u"rkcsx").IsEmpty())
+      DatabaseLog(false, u"DBINIT: No default categories found.", __LINE__);
+    const CString templates = DatabasePresetFile(folder, app->GetLanguage(), u"rkmdt");
+    if (templates.IsEmpty()) {
+      DatabaseLog(false, u"DBINIT: No default metadata templates found.", __LINE__);
+      return;
+    }
+    DatabaseLogFormat(false, u"DBINIT: Loading default metadata templates from %s", templates, __LINE__);
+    VXMDTemplateManager& manager = engine->MDTemplateManager();
+    VXMDTemplateManager::CTemplates loaded;
+    if (!manager.Load(templates, loaded)) {
+      DatabaseLogFormat(true, u"DBINIT: failed loading metadata templates from %s", templates, __LINE__);
+      return;
+    }
+    {
+      VXCriticalSectionLock lock(&manager.Lock());
+      manager.Templates().clear();
+    }
+    // Added one by one, so the manager keeps its list in name order.
+    for (VXMDTemplate& tmpl : loaded) manager.SetTemplate(tmpl, false);
+    manager.Store(true);
+  });
+}
+
+void CMainFrame::SetupNewDatabaseDefaults() {
+  CRKEngine5* engine = GetEngine();
+  if (!engine || !engine->IsOpen()) return;
+  DatabaseGuarded(__LINE__, [&] {
+    AddApplicationFavorites(*engine);
+    std::vector<CRKGeoLocation> places;
+    for (const DatabaseGeoDefault& d : kDatabaseGeoDefaults) places.push_back(DatabaseGeoLocation(d));
+    std::sort(places.begin(), places.end());
+    // The geo-locations task stores them here once it exists (off the undo
+    // stack); it ends in the same store.
+    engine->GeoLocationManager().SetLocations(places, 0);
+  });
+  // The presets' file-window info-tip templates ("system.rkfwt") are stored
+  // here, under a guard of their own, once the file window exists.
+}
+
+void CMainFrame::AddApplicationFavorites(CRKEngine5& engine) {
+  CRKFavoriteSet set;
+  if (CRKResManager* resources = CRKResManager::Instance())
+    set.Name() = resources->GetString(u"VXR_DBCORE_FAVORITES_SET_APPLICATIONS");
+  for (const char16_t* extension : kDatabaseFavoriteExtensions) RKAddApplicationFavorite(extension, set);
+  if (!set.Favorites().empty()) engine.AddFavoriteSet(&set, 0);
+}
+
+void RKAddApplicationFavorite(const CString& strExtension, CRKFavoriteSet& set) {
+  VXFileAssociation association;
+  VXFileAssociation::SInfo info;
+  if (!association.GetFileAssoc(strExtension, info)) return;
+  // Windows takes only an ".exe"; here, a file this system runs as a program.
+  DWORD type = 0;
+  if (!::GetBinaryTypeW(info.m_strProgramPath.GetString(), &type)) return;
+  COrvidaApp* app = DatabaseApp();
+  CString shortcut;
+  if (!app || !association.CreateShortcut(app->GetUserAppDataFolder(), info, shortcut)) return;
+  for (const CRKFavorite& favorite : set.Favorites())
+    if (std::find(favorite.Data().Names.begin(), favorite.Data().Names.end(), shortcut) != favorite.Data().Names.end())
+      return;
+  // The favourite names this machine (VXSettingsStore::GetMachineName) once
+  // favourites have a field for it.
+  CRKFavorite favorite;
+  favorite.Data().Type = CRKFavorite::eTypeApplication;
+  favorite.Data().Name = info.m_strProgramName;
+  favorite.Data().Names = {shortcut};
+  set.Favorites().push_back(favorite);
 }

@@ -1,6 +1,7 @@
 // Opening a database: the semaphore beside it, the connection and its
-// settings, the write probe, the user, the header with its version checks
-// and upgrades, the catalogue and the stores, then the managers in order.
+// settings, the write probe, the header with its version and password
+// checks, then (the first writes) this computer's options, the user and the
+// upgrades, the catalogue and the stores, then the managers in order.
 #include <algorithm>
 
 #include "base/RKException.h"
@@ -161,12 +162,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
         m_settings->Get(key, *options, VXPGetSchemaContainer());
     if (VXPropertyContainer* options = VXPGetPropertyContainer(kEngineOpenComputerContainer))
       m_settings->Get(u"config.settings.computer", *options, VXPGetSchemaContainer(), computer.GetString());
-    if (GetTextOption(kEngineOpenOptCacheFolder).IsEmpty()) {
+    const bool storeComputerOptions = GetTextOption(kEngineOpenOptCacheFolder).IsEmpty();
+    if (storeComputerOptions)
       if (VXProperty* folder = VXPGetProperty(kEngineOpenOptCacheFolder))
         folder->SetString(GetTextOption(kEngineOpenOptDefaultCacheFolder));
-      if (const VXPropertyContainer* options = VXPGetPropertyContainer(kEngineOpenComputerContainer))
-        m_settings->Set(u"config.settings.computer", *options, computer.GetString());
-    }
 
     // Another writer's transaction may still run: wait about ten seconds for it.
     if (!m_db.IsReadOnly()) {
@@ -187,10 +186,6 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       if (source.Prepare(u"SELECT sqlite_source_id()") == 0 && source.Step() == 100)
         m_log.AddFormat(u"DB SOURCE-ID: '%s'", kEngineOpenInfo, __LINE__, kEngineOpenSource, source.GetString(0));
     }
-
-    CString user = GetTextOption(kEngineOpenOptUserName);
-    if (user.IsEmpty()) user = VXSettingsStore::GetWindowsUserName();
-    if (LoginUser(user, CString(), true) != eLoginOK) EngineOpenFail(kEngineOpenLocked, __LINE__);
 
     if (m_plugInManager) {
       m_plugInManager->RemoveUserFormats();
@@ -226,18 +221,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
 
     const WORD stored = m_header.Version;
     m_dbLoadVersion = stored;
-    if (stored < kEngineOpenVersionCacheStale) {
-      EngineOpenInfo(m_log, u"Older database detected. Switching synch mode to NORMAL.", __LINE__);
-      if (VXProperty* option = VXPGetProperty(kEngineOpenOptSyncMode)) option->SetInt(1);
-      if (!m_db.IsReadOnly())
-        if (const VXPropertyContainer* options = VXPGetPropertyContainer(kEngineOpenSettingsContainer))
-          m_settings->Set(u"config.settings", *options);
-      m_db.Execute(u"PRAGMA synchronous=NORMAL;", true);
-    }
-    // A newer program wrote the file: refused, and closed like every other
-    // failure, so that program can open it again at once.
+    // The refusals come before the first write, so a file this program may
+    // not open (a newer one, a password not given) stays byte for byte as it
+    // was; closed like every other failure, a newer program opens it again at once.
     if (stored > kDBVersion) EngineOpenFail(kEngineOpenNewer, __LINE__);
-
     if (HasPassword() && !skipPassword) {
       if (!callback) EngineOpenFail(kEngineOpenNoPassword, __LINE__);
       VXEvent ask(SEventID{1, 0}, 0, 0, nullptr, nullptr, nullptr, 100, 0);
@@ -246,6 +233,23 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
         if (CheckPassword(ask.String1())) break;
         ask.Data1() = 1;
       }
+    }
+
+    // This computer's options and the user are the file's first writes.
+    if (storeComputerOptions && !m_db.IsReadOnly())
+      if (const VXPropertyContainer* options = VXPGetPropertyContainer(kEngineOpenComputerContainer))
+        m_settings->Set(u"config.settings.computer", *options, computer.GetString());
+    CString user = GetTextOption(kEngineOpenOptUserName);
+    if (user.IsEmpty()) user = VXSettingsStore::GetWindowsUserName();
+    if (LoginUser(user, CString(), true) != eLoginOK) EngineOpenFail(kEngineOpenLocked, __LINE__);
+
+    if (stored < kEngineOpenVersionCacheStale) {
+      EngineOpenInfo(m_log, u"Older database detected. Switching synch mode to NORMAL.", __LINE__);
+      if (VXProperty* option = VXPGetProperty(kEngineOpenOptSyncMode)) option->SetInt(1);
+      if (!m_db.IsReadOnly())
+        if (const VXPropertyContainer* options = VXPGetPropertyContainer(kEngineOpenSettingsContainer))
+          m_settings->Set(u"config.settings", *options);
+      m_db.Execute(u"PRAGMA synchronous=NORMAL;", true);
     }
 
     // The upgrades a version stands for run first; the version is written

@@ -187,6 +187,7 @@ DWORD CRKEngineUpdateQueue::Start() {
     if (VXSettingsStore* settings = m_engine->Settings(); settings && settings->IsOpen())
       settings->Get(kUpdQCounterKey, counter, 0u);
     m_updateCounter = counter;
+    m_counterLoaded = true;
     log->AddFormat(u"UpdQueue: UpdCounter %lu.", 10, __LINE__, kUpdQSource, counter);
     if (counter > kUpdQCompactAfter) {
       log->AddFormat(u"UpdQueue: UpdCounter compact requested at %lu updates.", 5, __LINE__, kUpdQSource, counter);
@@ -200,7 +201,7 @@ DWORD CRKEngineUpdateQueue::Start() {
 }
 
 void CRKEngineUpdateQueue::StoreUpdateCounter() {
-  if (!Writable()) return;
+  if (!Writable() || !m_counterLoaded) return;
   if (VXSettingsStore* settings = m_engine->Settings(); settings && settings->IsOpen())
     settings->Set(kUpdQCounterKey, static_cast<unsigned int>(m_updateCounter.load()));
 }
@@ -218,6 +219,7 @@ DWORD CRKEngineUpdateQueue::Stop() {
     AwaitFill();
     StopDelayStarter();
     StoreUpdateCounter();
+    m_counterLoaded = false;
     for (std::unique_ptr<PUQDelegate>& worker : workers) {
       if (log)
         log->AddFormat(u"  Stopping UpdateQueue delegate %X", 10, __LINE__, kUpdQSource,

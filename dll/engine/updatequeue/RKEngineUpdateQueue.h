@@ -313,6 +313,9 @@ class RKENGINE_API CRKEngineUpdateQueue {
   std::atomic<bool> m_empty{true};
   std::atomic<ULONGLONG> m_pauseUntil{0};
   std::atomic<DWORD> m_updateCounter{0};
+  // Start read the counter from this database: only then is it stored back,
+  // so a queue that never started (a refused opening) writes nothing.
+  std::atomic<bool> m_counterLoaded{false};
 
   CCriticalSection m_workersLock;
   std::vector<std::unique_ptr<PUQDelegate>> m_workers;

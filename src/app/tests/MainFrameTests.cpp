@@ -515,3 +515,60 @@ TEST(MainFrame, TheMenuBarShortcutsAndIconsComeFromTheProgramsResources) {
   frame.SendMessage(WM_COMMAND, ID_APP_EXIT);
   EXPECT_EQ(frame.m_hWnd, nullptr) << "the exit command closes the frame";
 }
+
+namespace {
+
+// The window's rectangle in the frame's client coordinates.
+CRect MainFrameTestPlace(CMainFrame& frame, CWnd& window) {
+  CRect rect;
+  window.GetWindowRect(&rect);
+  frame.ScreenToClient(&rect);
+  return rect;
+}
+
+}  // namespace
+
+TEST(MainFrame, TheShownViewTakesWhatTheBarsLeaveAndNothingMovesWhileMinimizedOrEmpty) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  MainFrameTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  CMainFrame frame;
+  ASSERT_TRUE(MainFrameTestCreate(frame, CRect(0, 0, 1000, 700)));
+  frame.ShowWindow(SW_SHOWNORMAL);
+  CWnd view;
+  ASSERT_TRUE(view.CreateEx(0, nullptr, u"view", WS_CHILD | WS_VISIBLE, CRect(1, 1, 2, 2), &frame,
+                            CMainFrame::kIDWelcomeView));
+  frame.SetActiveViewForTesting(&view);
+  CXTPMenuBar* menuBar = frame.GetCommandBars()->GetMenuBar();
+  ASSERT_NE(menuBar, nullptr);
+  // The view lies between the menu bar and the status bar, as wide as the
+  // client area; a new size of the frame takes it along.
+  for (const CSize size : {CSize(1000, 700), CSize(640, 480)}) {
+    SCOPED_TRACE(size.cx);
+    frame.MoveWindow(0, 0, size.cx, size.cy);
+    frame.RecalcLayout();
+    CRect client;
+    frame.GetClientRect(&client);
+    const CRect placed = MainFrameTestPlace(frame, view);
+    EXPECT_EQ(placed.left, 0);
+    EXPECT_EQ(placed.right, client.right);
+    EXPECT_EQ(placed.top, MainFrameTestPlace(frame, *menuBar).bottom);
+    EXPECT_GT(placed.top, 0);
+    EXPECT_EQ(placed.bottom, MainFrameTestPlace(frame, *frame.GetStatusBar()).top);
+    EXPECT_LT(placed.bottom, client.bottom);
+  }
+  // Minimized, the view stays where it is; restored, it is laid out again.
+  // (An empty client area cannot be had here: the frame keeps a least size.)
+  const CRect elsewhere(5, 5, 50, 50);
+  frame.ShowWindow(SW_SHOWMINIMIZED);
+  view.MoveWindow(&elsewhere);
+  frame.RecalcLayout();
+  EXPECT_EQ(MainFrameTestPlace(frame, view), elsewhere);
+  frame.ShowWindow(SW_RESTORE);
+  frame.RecalcLayout();
+  EXPECT_EQ(MainFrameTestPlace(frame, view).top, MainFrameTestPlace(frame, *menuBar).bottom);
+  frame.SetActiveViewForTesting(nullptr);
+  view.DestroyWindow();
+  frame.DestroyWindow();
+}

@@ -33,13 +33,16 @@ QString FileDialogsQ(const std::u16string& text) {
 }
 std::u16string FileDialogsU(const QString& text) { return text.toStdU16String(); }
 
-// "Name\0*.a;*.b\0...\0\0" as pairs of a name and its patterns.
+// "Name\0*.a;*.b\0...\0\0" as pairs of a name and its patterns. An empty
+// part is the list's end, as on Windows: a name without patterns is followed
+// only by the closing NUL, and nothing after it may be read.
 std::vector<std::pair<std::u16string, std::u16string>> FileDialogsFilters(LPCWSTR list) {
   std::vector<std::pair<std::u16string, std::u16string>> out;
   if (!list) return out;
   while (*list) {
     std::u16string name(list);
     list += name.size() + 1;
+    if (!*list) break;
     std::u16string patterns(list);
     list += patterns.size() + 1;
     out.emplace_back(std::move(name), std::move(patterns));

@@ -244,3 +244,61 @@ TEST_F(GuiProcess, AFilterWithoutItsClosingBarsEndsWithItsText) {
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(shown.filters, (std::vector<std::u16string>{u"Texts (*.txt)", u"Logs (*.log)"}));
 }
+
+namespace {
+
+// The filters a Win32-form open dialog shows for the list, which lies in a
+// buffer of exactly its length: a read past it is the sanitizer's to find.
+std::vector<std::u16string> FileDialogShownFilters(const std::vector<WCHAR>* list) {
+  FileDialogWindows w;
+  WCHAR buffer[MAX_PATH] = {};
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = w.owner.m_hWnd;
+  ofn.lpstrFilter = list ? list->data() : nullptr;
+  ofn.lpstrFile = buffer;
+  ofn.nMaxFile = MAX_PATH;
+  std::vector<std::u16string> shown;
+  w.Run([&] { return GetOpenFileNameW(&ofn); },
+        {[&](const plat::ui::FileDialogStateForTesting& s) {
+          shown = s.filters;
+          plat::ui::AnswerFileDialogForTesting(u"", false);
+        }});
+  return shown;
+}
+
+std::vector<WCHAR> FileDialogList(std::u16string_view text) { return std::vector<WCHAR>(text.begin(), text.end()); }
+
+}  // namespace
+
+TEST_F(GuiProcess, AFilterListEndsAtItsFirstEmptyPartAndIsNeverReadPastItsEnd) {
+  if (!StartGuiProcess()) return;
+  const std::vector<std::u16string> none = FileDialogShownFilters(nullptr);
+  const struct {
+    const char* name;
+    std::vector<WCHAR> list;
+    std::vector<std::u16string> shown;  // empty: as without a filter
+  } cases[] = {
+      {"a name without patterns", FileDialogList(std::u16string_view(u"All\0\0", 5)), {}},
+      {"only the end", FileDialogList(std::u16string_view(u"\0\0", 2)), {}},
+      {"a pair, then a name without patterns", FileDialogList(std::u16string_view(u"Texts\0*.txt\0All\0\0", 17)),
+       {u"Texts (*.txt)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileDialogShownFilters(&c.list), c.shown.empty() ? none : c.shown);
+  }
+  // MFC's form without its closing bars ends all the same.
+  for (const char16_t* filter : {u"Texts|*.txt|All", u"Texts|*.txt|All|", u"Texts|*.txt"}) {
+    SCOPED_TRACE(std::string(plat::ToUtf8(filter)));
+    FileDialogWindows w;
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, filter, &w.owner);
+    std::vector<std::u16string> shown;
+    w.Run([&] { return dialog.DoModal(); },
+          {[&](const plat::ui::FileDialogStateForTesting& s) {
+            shown = s.filters;
+            plat::ui::AnswerFileDialogForTesting(u"", false);
+          }});
+    EXPECT_EQ(shown, std::vector<std::u16string>{u"Texts (*.txt)"});
+  }
+}

@@ -316,6 +316,8 @@ WIN32P_API bool ExactFileLastWriteTime(const std::string& posixPath, FILETIME* l
 // name follows the rules of the target's own path (no 260-character limit),
 // so any folder the target can lie in takes it.
 WIN32P_API DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void* context), void* context);
+// The same with the whole buffer as the file's content.
+WIN32P_API DWORD WriteFileAside(std::u16string_view target, const void* data, size_t length);
 // The same with any callable taking the file's handle.
 template <typename Writer>
 DWORD WriteFileAside(std::u16string_view target, Writer&& write) {

@@ -106,6 +106,17 @@ WIN32P_API BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 WIN32P_API BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
 WIN32P_API DWORD GetProcessId(HANDLE Process);
 
+// ---- Program files ----
+#define SCS_32BIT_BINARY 0
+#define SCS_POSIX_BINARY 4
+#define SCS_64BIT_BINARY 6
+// Whether the file (a Windows path) is a program this system runs, as the
+// ".exe" test is on Windows: a regular file the user may execute that is an
+// ELF binary (SCS_64BIT_BINARY or SCS_32BIT_BINARY by its class) or a script
+// starting with "#!" (SCS_POSIX_BINARY). Anything else: FALSE with
+// ERROR_BAD_EXE_FORMAT; a file that cannot be opened: the mapped error.
+WIN32P_API BOOL GetBinaryTypeW(LPCWSTR lpApplicationName, LPDWORD lpBinaryType);
+
 // ---- Consoles and Ctrl+C ----
 #define CTRL_C_EVENT 0
 #define CTRL_BREAK_EVENT 1

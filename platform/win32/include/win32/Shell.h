@@ -141,6 +141,20 @@ WIN32P_API DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHF
 // Gives an icon of the provider back to it; FALSE for a null icon.
 WIN32P_API BOOL DestroyIcon(HICON hIcon);
 
+// ---- The desktop's recently used files ----
+#define SHARD_PIDL 0x00000001
+#define SHARD_PATHA 0x00000002
+#define SHARD_PATHW 0x00000003
+// Adds a file (SHARD_PATHW: a Windows path) to the desktop's recently used
+// files, $XDG_DATA_HOME/recently-used.xbel (else ~/.local/share), as the
+// desktop's own programs keep them: its file URI with its content type and
+// this program as one that used it, or one more use by this program. Other
+// programs' entries stay; the list is written aside and renamed, so no
+// reader sees half of it, and one that cannot be read is left as it is.
+// Other flags, a null path and one outside every drive do nothing (Windows' null, which empties its list, would empty every
+// program's here). Nothing is reported, as on Windows.
+WIN32P_API void SHAddToRecentDocs(UINT uFlags, LPCVOID pv);
+
 // ---- File types and their programs ----
 #define SE_ERR_FNF 2
 #define SE_ERR_PNF 3

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -390,6 +391,20 @@ DWORD WriteFileAside(std::u16string_view target, bool (*write)(HANDLE file, void
   if (!::MoveFileExW(temp.c_str(), full.c_str(), MOVEFILE_REPLACE_EXISTING)) return ::GetLastError();
   aside.placed = true;
   return ERROR_SUCCESS;
+}
+
+DWORD WriteFileAside(std::u16string_view target, const void* data, size_t length) {
+  return WriteFileAside(target, [&](HANDLE file) {
+    const char* bytes = static_cast<const char*>(data);
+    // One call a gigabyte keeps DWORD counts.
+    for (size_t done = 0; done < length;) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(length - done, size_t{1} << 30));
+      DWORD put = 0;
+      if (!::WriteFile(file, bytes + done, chunk, &put, nullptr) || put == 0) return false;
+      done += put;
+    }
+    return true;
+  });
 }
 
 }  // namespace plat

@@ -222,16 +222,7 @@ struct CWinApp::Profile {
       ::SetLastError(plat::Win32ErrorFromErrno(errno));
       return FALSE;
     }
-    const DWORD written = plat::WriteFileAside(windowsPath, [&](HANDLE file) {
-      // The key file's text is small; one call a gigabyte keeps DWORD counts.
-      for (gsize done = 0; done < length;) {
-        const DWORD chunk = DWORD(std::min<gsize>(length - done, 1u << 30));
-        DWORD put = 0;
-        if (!::WriteFile(file, data.get() + done, chunk, &put, nullptr) || put == 0) return false;
-        done += put;
-      }
-      return true;
-    });
+    const DWORD written = plat::WriteFileAside(windowsPath, data.get(), length);
     if (written != ERROR_SUCCESS) {
       ::SetLastError(written);
       return FALSE;

@@ -1,7 +1,8 @@
 // The main frame opening and closing real database files on the offscreen
 // platform, its messages answered through the program's answer list and
 // said on standard error: an open shows the database with its title,
-// remembers it as loaded and at the head of the recent files, raises the
+// remembers it as loaded and at the head of the recent files (the
+// program's and the desktop's), raises the
 // opened event and arms the queues' timer; a read-only open adds the pane,
 // the title's caption and its message; a newer file, one locked by another
 // process and one that is no database are each refused with their own
@@ -13,9 +14,14 @@
 // removes another with its settings; the open command starts in the last
 // folder and the read-only switch reopens the database only when agreed;
 // start-up opens a database named on its command line, nothing for another
-// file named, and the last database only when one is known.
+// file named, and the last database only when one is known; a new database
+// opens with the applications favourites of the programs the desktop's
+// defaults name (runnable ones only, each once), the four default places and
+// the presets' metadata templates, gets no applications set when no program
+// qualifies, and a create the engine refuses says its code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +33,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AppEventsTestSupport.h"
@@ -34,8 +41,13 @@
 #include "base/VXFileSemaphore.h"
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
+#include "engine/catalog/RKFavorite.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "engine/metabase/VXMDTemplate.h"
+#include "engine/metabase/VXMDTemplateManager.h"
+#include "engine/places/RKGeoLocation.h"
+#include "engine/places/RKGeoLocationManager.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
 #include "src/app/AppSettings.h"
@@ -60,16 +72,19 @@ std::string MainFrameDatabaseMessages() {
                          "VXR_MSG_DB_READONLY", "VXR_MSG_DB_CACHEFOLDER_DOESNOTEXIST",
                          "VXR_MSG_DB_UPDATE_5_2_10_TAGMAN", "VXR_MSG_DB_UPDATE_5_2_8_FACE",
                          "VXR_MSG_DB_DELETE_PROMPT", "VXR_MSG_DB_DELETE_CANNOTDELETEOPENDB", "VXR_MSG_DB_DELETE_PROMPT2",
-                         "VXR_MSG_DB_READONLY_INFO", "VXR_MSG_DB_READONLY_INFO2"})
+                         "VXR_MSG_DB_READONLY_INFO", "VXR_MSG_DB_READONLY_INFO2", "VXR_MSG_CREATE_DB_OK"})
     messages += std::string("<msg resid=\"") + id + "\"><m xml:lang=\"x-default\"><cap>" + id + "</cap></m></msg>";
   messages += "<msg resid=\"VXR_MSG_ERR_OPENDB\"><m xml:lang=\"x-default\"><cap>VXR_MSG_ERR_OPENDB {err}</cap>"
+              "<cont>{fn}</cont></m></msg>";
+  messages += "<msg resid=\"VXR_MSG_ERR_CREATEDB\"><m xml:lang=\"x-default\"><cap>VXR_MSG_ERR_CREATEDB {err}</cap>"
               "<cont>{fn}</cont></m></msg>";
   return messages;
 }
 
 std::string MainFrameDatabaseStrings() {
   return appevents::String("VXR_MAINFRAME_DB_READONLY_CAPTION", "(read-only)") +
-         appevents::String("VXR_FILEDIALOG_MASK_DB", "Databases (*.rkd5)|*.rkd5||");
+         appevents::String("VXR_FILEDIALOG_MASK_DB", "Databases (*.rkd5)|*.rkd5||") +
+         appevents::String("VXR_DBCORE_FAVORITES_SET_APPLICATIONS", "Applications");
 }
 
 std::string MainFrameDatabaseFile(const std::string& path) {
@@ -97,7 +112,12 @@ bool MainFrameDatabasePaneVisible(CMainFrame& frame, UINT id) {
 // The program with the test's engine, its recent files in the test's
 // profile and a database of twenty files written beside it.
 struct Opened {
-  Opened() : framed(MainFrameDatabaseStrings(), MainFrameDatabaseMessages()) {
+  // The desktop's data folder (its recently used files, its applications) is
+  // the one named, else one in the test's folder.
+  explicit Opened(const std::string& desktopData = {})
+      : framed(MainFrameDatabaseStrings(), MainFrameDatabaseMessages()),
+        dataHome("XDG_DATA_HOME", desktopData.empty() ? framed.folder.Posix("data").c_str() : desktopData.c_str()) {
+    std::filesystem::create_directories(desktopData.empty() ? framed.folder.Posix("data") : desktopData);
     engine = appevents::ProgramEngine(&log, &fs, framed.folder);
     framed.program.App().LendEngineForTesting(engine.get());
     framed.program.App().SetProfilePathForTesting(framed.folder.Win(u"orvida5.ini").c_str());
@@ -128,6 +148,8 @@ struct Opened {
   bool Loaded() { return VXSettingsStore::Instance()->GetBoolUM(u"app.dbloaded", false); }
 
   appevents::Framed framed;
+  // The desktop's recently used files are the test's.
+  testsupport::ScopedEnv dataHome;
   CTZLLogfile log;
   VXFileSystem fs;
   std::unique_ptr<CRKEngine5> engine;
@@ -166,6 +188,9 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   EXPECT_TRUE(opened.Loaded());
   EXPECT_EQ(opened.Recent(0), path);
   EXPECT_TRUE(opened.Heard(eAppEventDatabaseOpened));
+  EXPECT_NE(opened.framed.folder.Read("data/recently-used.xbel").find("<bookmark href=\"file://" +
+                                                                    opened.framed.folder.Posix("db.rkd5") + "\""),
+            std::string::npos);
   plat::ui::WindowTimerStateForTesting timer;
   ASSERT_TRUE(plat::ui::WindowTimerForTesting(frame.m_hWnd, CMainFrame::kTimerStartQueues, &timer));
   EXPECT_EQ(timer.elapse, 10000u);
@@ -251,13 +276,10 @@ TEST(MainFrameDatabase, EveryRefusedOpenIsShownOnceAndLeavesNothingOpenOrChanged
     std::string posix;
     const char* said;  // the start of the message's line
     bool keptInRecent;
-    // The engine stores this computer's settings and its user in a file it
-    // then refuses as too new: only the bytes of the others stay as they were.
-    bool sameBytes;
   } cases[] = {
-      {"newer", newer, folder.Posix("newer.rkd5"), ": VXR_MSG_ERR_INVALIDVERSION -> 1", true, false},
-      {"locked", locked, lockedFolder.Posix("locked.rkd5"), ": VXR_MSG_ERR_LOCKEDDB_RKWS -> 1", true, true},
-      {"no database", garbage, folder.Posix("garbage.rkd5"), ": VXR_MSG_ERR_OPENDB [", false, true},
+      {"newer", newer, folder.Posix("newer.rkd5"), ": VXR_MSG_ERR_INVALIDVERSION -> 1", true},
+      {"locked", locked, lockedFolder.Posix("locked.rkd5"), ": VXR_MSG_ERR_LOCKEDDB_RKWS -> 1", true},
+      {"no database", garbage, folder.Posix("garbage.rkd5"), ": VXR_MSG_ERR_OPENDB [", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,8 +301,7 @@ TEST(MainFrameDatabase, EveryRefusedOpenIsShownOnceAndLeavesNothingOpenOrChanged
     // Compared whole: a diff of two databases' bytes would be no help.
     const std::string after = MainFrameDatabaseFile(c.posix);
     const auto differ = std::mismatch(before.begin(), before.end(), after.begin(), after.end());
-    if (c.sameBytes)
-      EXPECT_TRUE(after == before) << before.size() << " bytes before, " << after.size() << " after, first change at "
+    EXPECT_TRUE(after == before) << before.size() << " bytes before, " << after.size() << " after, first change at "
                                  << (differ.first - before.begin());
   }
 }
@@ -326,7 +347,7 @@ TEST(MainFrameDatabase, DeletingRefusesTheOpenDatabaseByAnyPathAndRemovesAnother
   testsupport::ScopedEnv data("XDG_DATA_HOME", trash.Posix("data").c_str());
   if (!testsupport::InFreshProcess()) return;
   std::filesystem::create_directories(trash.Posix("data"));
-  Opened opened;
+  Opened opened(trash.Posix("data"));
   ASSERT_TRUE(opened.ready);
   CMainFrame& frame = opened.framed.frame;
   const testsupport::TestFolder& folder = opened.framed.folder;
@@ -573,4 +594,162 @@ TEST(MainFrameDatabase, AScriptHoldsTheUpdateQueueAndRestoresItAsItWas) {
   opened.engine->UpdateQueue().Enable(false);
   EXPECT_TRUE(frame.SetScriptRunning(false));
   EXPECT_FALSE(opened.engine->UpdateQueue().IsEnableSet());
+}
+
+namespace {
+
+// The desktop's folders of a create test, in the test's folder: its own
+// applications and defaults and the system's MIME database only, so that
+// no installed program answers; the program's shared folder with the
+// presets lies below the data folders too.
+struct NewDatabaseDesktop {
+  NewDatabaseDesktop()
+      : data("XDG_DATA_HOME", root.Posix("data").c_str()),
+        config("XDG_CONFIG_HOME", root.Posix("config").c_str()),
+        dirs("XDG_DATA_DIRS", root.Posix("system").c_str()),
+        configDirs("XDG_CONFIG_DIRS", root.Posix("config").c_str()) {}
+  // Writes the folders; the programs are named by (MIME type, program, runnable).
+  void Write(const std::vector<std::tuple<std::string, std::string, bool>>& defaults) const {
+    for (const char* folder : {"data/applications", "config", "system", "bin", "system/Quelltar/Orvida5/Presets"})
+      std::filesystem::create_directories(root.Posix(folder));
+    std::filesystem::create_directory_symlink("/usr/share/mime", root.Posix("system/mime"));
+    std::string list = "[Default Applications]\n";
+    for (const auto& [type, program, runnable] : defaults) {
+      const std::string path = root.Posix("bin/" + program);
+      root.Write("bin/" + program, runnable ? "#!/bin/sh\nexit 0\n" : "not a program\n");
+      ::chmod(path.c_str(), runnable ? 0755 : 0644);
+      root.Write("data/applications/orvida-" + program + ".desktop",
+                 "[Desktop Entry]\nType=Application\nName=" + program + "\nExec=" + path + " %f\nMimeType=" + type + ";\n");
+      list += type + "=orvida-" + program + ".desktop\n";
+    }
+    root.Write("config/mimeapps.list", list);
+  }
+  CString Presets() const { return CString(root.Win(u"system\\Quelltar\\Orvida5\\Presets").c_str()); }
+
+  testsupport::TestFolder root;
+  testsupport::ScopedEnv data, config, dirs, configDirs;
+};
+
+std::vector<CRKFavoriteSet> MainFrameDatabaseApplicationSets(CRKEngine5& engine) {
+  std::vector<UINT> ids;
+  engine.GetFavoriteSets(ids);
+  std::vector<CRKFavoriteSet> sets;
+  for (UINT id : ids) {
+    CRKFavoriteSet set;
+    if (engine.GetFavoriteSet(id, &set) == 10001u && set.Name() == u"Applications") sets.push_back(set);
+  }
+  return sets;
+}
+
+}  // namespace
+
+TEST(MainFrameDatabase, ANewDatabaseOpensWithTheProgramsOfItsTypesThePlacesAndThePresetTemplates) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1");
+  NewDatabaseDesktop desktop;
+  if (!testsupport::InFreshProcess()) return;
+  // The viewer opens two of the types (one shortcut), the notes program is
+  // no program this system runs, and no program opens the other types.
+  desktop.Write({{"image/jpeg", "viewer", true}, {"image/tiff", "viewer", true}, {"application/pdf", "notes", false}});
+  Opened opened(desktop.root.Posix("data"));
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  {
+    VXMDTemplateManager exporter(opened.engine.get());
+    VXMDTemplateManager::CTemplates templates(2);
+    templates.front().Name() = u"Copyright";
+    templates.back().Name() = u"Agency";
+    ASSERT_TRUE(exporter.Store(desktop.Presets() + u"\\system-en.rkmdt", templates));
+  }
+  const CString path(opened.framed.folder.Win(u"new.rkd5").c_str());
+  frame.SetNewDatabaseAnswersForTesting(path, 160, u"");
+  const std::string said = MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.OnFileNew(); });
+  EXPECT_EQ(said, "MessageBox []: VXR_MSG_CREATE_DB_OK -> 1\n");
+  ASSERT_TRUE(opened.engine->IsOpen());
+  CRKEngine5& engine = *opened.engine;
+  EXPECT_EQ(engine.DB().GetFileName(), path);
+  EXPECT_EQ(MainFrameDatabaseTitle(frame), "new.rkd5 ");
+  EXPECT_EQ(engine.ThumbSpec().width, 160);
+  EXPECT_EQ(engine.ThumbSpec().height, 160);
+  EXPECT_EQ(frame.GetBusyCount(), 0);
+
+  const std::vector<CRKFavoriteSet> sets = MainFrameDatabaseApplicationSets(engine);
+  ASSERT_EQ(sets.size(), 1u);
+  ASSERT_EQ(sets[0].Favorites().size(), 1u);
+  const CRKFavorite::SData& favorite = sets[0].Favorites()[0].Data();
+  EXPECT_EQ(favorite.Type, CRKFavorite::eTypeApplication);
+  EXPECT_EQ(favorite.Name, u"viewer");
+  EXPECT_EQ(favorite.Names, std::vector<CString>{opened.framed.program.App().GetUserAppDataFolder() + u"viewer.lnk"});
+  EXPECT_TRUE(std::filesystem::exists(desktop.root.Posix("config/Quelltar/Orvida5/viewer.lnk")));
+
+  std::vector<CRKGeoLocation> places;
+  ASSERT_TRUE(engine.GeoLocationManager().GetLocations(places));
+  struct Place {
+    const char16_t* name;
+    double latitude, longitude, altitude;
+    const char16_t *countryCode, *state, *city, *postalCode, *location;
+  } expected[] = {
+      {u"Frankfurt, Germany", 50.11439, 8.68623, 0, u"DEU", u"Hessen", u"Frankfurt am Main", u"60313", u"Zeil"},
+      {u"London, U.K.", 51.508129, -0.128005, 0, u"GBR", u"England", u"London", u"WC2N", u"Trafalgar Square"},
+      {u"New York, USA", 40.759424, -73.985139, -8.0, u"USA", u"New York", u"New York", u"10036", u"Broadway"},
+      {u"Paris, France", 48.858334, 2.294447, 0, u"FRA", u"\u00CEle-de-France", u"Paris", u"75007",
+       u"Avenue Gustave Eiffel "},
+  };
+  ASSERT_EQ(places.size(), std::size(expected));
+  for (size_t i = 0; i < places.size(); ++i) {
+    const CRKGeoLocation::SData& p = places[i].Data;
+    SCOPED_TRACE(plat::ToUtf8(p.name.view()));
+    EXPECT_EQ(p.name, expected[i].name);
+    EXPECT_DOUBLE_EQ(p.latitude, expected[i].latitude);
+    EXPECT_DOUBLE_EQ(p.longitude, expected[i].longitude);
+    EXPECT_DOUBLE_EQ(p.altitude, expected[i].altitude);
+    EXPECT_EQ(p.countryCode, expected[i].countryCode);
+    EXPECT_EQ(p.state, expected[i].state);
+    EXPECT_EQ(p.city, expected[i].city);
+    EXPECT_EQ(p.postalCode, expected[i].postalCode);
+    EXPECT_EQ(p.location, expected[i].location);
+    EXPECT_DOUBLE_EQ(p.radius, 25.0);
+    EXPECT_EQ(p.timeZone, 1);
+    EXPECT_TRUE(p.flags & CRKGeoLocation::eFlagApplyCoordinates);
+    EXPECT_EQ(p.id.GetLength(), 36) << plat::ToUtf8(p.id.view());
+  }
+  EXPECT_NE(places[0].Data.id, places[1].Data.id);
+
+  std::vector<std::string> templates;
+  for (const VXMDTemplate& t : engine.MDTemplateManager().Templates()) templates.push_back(plat::ToUtf8(t.Name().view()));
+  EXPECT_EQ(templates, (std::vector<std::string>{"Agency", "Copyright"}));
+}
+
+TEST(MainFrameDatabase, WithoutAProgramForItsTypesANewDatabaseHasNoApplicationsSetAndARefusedCreateSaysItsCode) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1");
+  NewDatabaseDesktop desktop;
+  if (!testsupport::InFreshProcess()) return;
+  desktop.Write({{"image/jpeg", "notes", false}});
+  Opened opened(desktop.root.Posix("data"));
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  const CString path(opened.framed.folder.Win(u"new.rkd5").c_str());
+  frame.SetNewDatabaseAnswersForTesting(path, 200, u"");
+  std::string said = MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.OnFileNew(); });
+  EXPECT_EQ(said, "MessageBox []: VXR_MSG_CREATE_DB_OK -> 1\n");
+  ASSERT_TRUE(opened.engine->IsOpen());
+  EXPECT_TRUE(MainFrameDatabaseApplicationSets(*opened.engine).empty());
+  std::vector<CRKGeoLocation> places;
+  EXPECT_TRUE(opened.engine->GeoLocationManager().GetLocations(places));
+  EXPECT_EQ(places.size(), 4u);
+
+  // A folder in the file's place: the open database is closed first, and
+  // the refusal leaves none open.
+  std::filesystem::create_directories(opened.framed.folder.Posix("taken.rkd5/photos"));
+  const CString refused(opened.framed.folder.Win(u"taken.rkd5").c_str());
+  frame.SetNewDatabaseAnswersForTesting(refused, 200, u"");
+  said = MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.OnFileNew(); });
+  EXPECT_EQ(said.rfind("MessageBox []: VXR_MSG_ERR_CREATEDB [", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_FALSE(opened.engine->IsOpen());
+  EXPECT_FALSE(frame.IsDatabaseViewShown());
+  EXPECT_EQ(frame.GetBusyCount(), 0);
+  EXPECT_TRUE(opened.framed.folder.Exists("taken.rkd5/photos"));
+  // Without the dialog's answers the command does nothing.
+  said = MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.OnFileNew(); });
+  EXPECT_EQ(said, "");
 }
