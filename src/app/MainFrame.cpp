@@ -250,8 +250,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       // with the update checker.
       &CMainFrame::DispatchPaints,
       &CMainFrame::RunFirstRunAssistant,
-      // Timers 2, 22 and 17 are armed here with the status-pane workers
-      // and the idle report, and the popup manager is made.
+      // The popup manager is made here with the popup classes.
+      &CMainFrame::ArmCreationTimers,
       &CMainFrame::MaximizeIfRestoredSo,
   };
   for (Step step : kSteps)
@@ -572,13 +572,6 @@ void CMainFrame::Log(bool bError, const CString& text, int line) const {
     log->AddError(text.GetString(), line, RK_SOURCE_FILE);
   else
     log->AddInformal(text.GetString(), 2, line, RK_SOURCE_FILE);
-}
-
-// The main window asks the application first, as the framework's frame does.
-void CMainFrame::OnClose() {
-  auto* app = MainFrameApp();
-  if (AfxGetMainWnd() == this && app && !app->SaveAllModified()) return;
-  CXTPFrameWnd::OnClose();
 }
 
 void CMainFrame::OnNcDestroy() {

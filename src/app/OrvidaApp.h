@@ -254,6 +254,17 @@ class COrvidaApp : public CWinApp {
   // its type, else with the system's text editor, the path as one argument
   // of an argument vector; false when neither started.
   static bool OpenWithDesktop(const CString& file);
+  // ---- what the main window's close leaves for shutdown
+  // Pack-and-go starts after the exit (the backup reminder's answer).
+  void SetPackAndGoAfterExit(bool bStart) { m_bPackAndGoAfterExit = bStart; }
+  bool GetPackAndGoAfterExit() const { return m_bPackAndGoAfterExit; }
+  // The version that ran last for this user ("" on the first run).
+  const CString& GetLastVersion() const { return m_strLastVersion; }
+  void SetVersionsForTesting(const CString& current, const CString& last) {
+    m_strCurrentVersion = current;
+    m_strLastVersion = last;
+  }
+  // ----
   // The program starts again after it has ended.
   void SetRestartAfterExit(bool bRestart) { m_bRestartAfterExit = bRestart; }
   bool GetRestartAfterExit() const { return m_bRestartAfterExit; }

@@ -5,7 +5,14 @@
 // the test's folder, the log beside them, and a frame that is the
 // application's main window once made. Listeners of the test stand at the
 // frame's forwarding places and note what reached them.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +49,32 @@ inline std::unique_ptr<CRKEngine5> ProgramEngine(CTZLLogfile* log, VXFileSystem*
   engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(plat::ToWindowsPath(tool).value_or(u"").c_str()));
   engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
   return engine;
+}
+
+// The messages the calls answered (the scripted answers say each on
+// standard error as "MessageBox [title]: text -> id"), one a line; what else
+// standard error got stays the test's output.
+template <typename Calls>
+std::string Said(const testsupport::TestFolder& folder, Calls calls) {
+  const std::string file = folder.Posix("said.txt");
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(fd, 2);
+  ::close(fd);
+  calls();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::ifstream in(file, std::ios::binary);
+  std::istringstream all(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  std::string said, line;
+  while (std::getline(all, line))
+    if (line.rfind("MessageBox ", 0) == 0)
+      said += line + "\n";
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
+  return said;
 }
 
 class Program {

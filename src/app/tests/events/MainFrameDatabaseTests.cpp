@@ -74,29 +74,6 @@ std::string MainFrameDatabaseFile(const std::string& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The messages the calls answered, as standard error says them.
-template <typename Calls>
-std::string MainFrameDatabaseSaid(const testsupport::TestFolder& folder, Calls calls) {
-  const std::string file = folder.Posix("said.txt");
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(fd, 2);
-  ::close(fd);
-  calls();
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  std::istringstream all(MainFrameDatabaseFile(file));
-  std::string said, line;
-  while (std::getline(all, line))
-    if (line.rfind("MessageBox ", 0) == 0)
-      said += line + "\n";
-    else
-      std::fprintf(stderr, "%s\n", line.c_str());  // what else the calls said stays the test's output
-  return said;
-}
-
 std::string MainFrameDatabaseTitle(CMainFrame& frame) {
   CString title;
   frame.GetWindowText(title);
@@ -172,7 +149,7 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   CMainFrame& frame = opened.framed.frame;
   const std::string path = plat::ToUtf8(opened.Path().view());
   bool loaded = false;
-  std::string said = MainFrameDatabaseSaid(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), false, false, false); });
+  std::string said = appevents::Said(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), false, false, false); });
   ASSERT_TRUE(loaded);
   EXPECT_EQ(said, "");
   EXPECT_TRUE(opened.engine->IsOpen());
@@ -188,7 +165,7 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   EXPECT_TRUE(frame.IsDatabaseReady());
   EXPECT_EQ(frame.GetBusyCount(), 0);
 
-  said = MainFrameDatabaseSaid(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), true, false, false); });
+  said = appevents::Said(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), true, false, false); });
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(opened.engine->IsReadOnly());
   EXPECT_EQ(MainFrameDatabaseTitle(frame), "db.rkd5   (read-only)");
@@ -279,7 +256,7 @@ TEST(MainFrameDatabase, EveryRefusedOpenIsShownOnceAndLeavesNothingOpenOrChanged
     const std::string before = MainFrameDatabaseFile(c.posix);
     bool loaded = true;
     const std::string said =
-        MainFrameDatabaseSaid(folder, [&] { loaded = frame.LoadDatabase(c.path, false, false, false); });
+        appevents::Said(folder, [&] { loaded = frame.LoadDatabase(c.path, false, false, false); });
     EXPECT_FALSE(loaded);
     // Shown once.
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -379,7 +356,7 @@ TEST(MainFrameDatabase, DeletingRefusesTheOpenDatabaseByAnyPathAndRemovesAnother
     script.step = [&] { return answered || (answered = plat::ui::AnswerFileDialogForTesting(typed, true)); };
     script.Start();
     const std::string said =
-        MainFrameDatabaseSaid(folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseDelete); });
+        appevents::Said(folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseDelete); });
     EXPECT_TRUE(answered);
     EXPECT_EQ(said.rfind("MessageBox ", 0), 0u) << said;
     EXPECT_NE(said.find(std::string(c.said) + "\n"), std::string::npos) << said;
@@ -422,7 +399,7 @@ TEST(MainFrameDatabase, TheOpenCommandStartsInTheLastFolderAndTheReadOnlySwitchR
   script.step = [&] { return answered || (answered = plat::ui::AnswerFileDialogForTesting(typed, true)); };
   script.Start();
   std::string said =
-      MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpen); });
+      appevents::Said(opened.framed.folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpen); });
   EXPECT_TRUE(answered);
   EXPECT_EQ(said, "");
   ASSERT_TRUE(opened.engine->IsOpen());
@@ -432,13 +409,13 @@ TEST(MainFrameDatabase, TheOpenCommandStartsInTheLastFolderAndTheReadOnlySwitchR
   EXPECT_EQ(folder.Right(1), u"\\");
 
   // Yes reopens the database read-only; No keeps it as it is, the choice flipped all the same.
-  said = MainFrameDatabaseSaid(opened.framed.folder,
+  said = appevents::Said(opened.framed.folder,
                                [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpenReadOnly); });
   EXPECT_EQ(said, "MessageBox []: VXR_MSG_DB_READONLY_INFO -> 6\nMessageBox []: VXR_MSG_DB_READONLY -> 1\n");
   EXPECT_TRUE(MainFrameDatabaseReadOnlySetting(program));
   ASSERT_TRUE(opened.engine->IsOpen());
   EXPECT_TRUE(opened.engine->IsReadOnly());
-  said = MainFrameDatabaseSaid(opened.framed.folder,
+  said = appevents::Said(opened.framed.folder,
                                [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpenReadOnly); });
   EXPECT_EQ(said, "MessageBox []: VXR_MSG_DB_READONLY_INFO2 -> 7\n");
   EXPECT_FALSE(MainFrameDatabaseReadOnlySetting(program));
