@@ -74,8 +74,9 @@ class COrvidaApp : public CWinApp {
   // wParam kEndRequestRestart it is the restart command's close.
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // Posted to the main thread when the program is asked to end from
-  // outside (the session ends, Ctrl+C in a terminal; SIGUSR1 asks to end and
-  // start again).
+  // outside: SIGUSR1 asks to end and start again (the end of the session,
+  // SIGTERM, SIGINT and SIGHUP, reaches the main window through the
+  // framework as WM_QUERYENDSESSION and WM_CLOSE).
   static constexpr UINT kEndRequestMessage = 0x8000 + 0x0E5D;
   static constexpr WPARAM kEndRequestRestart = 1;
 
