@@ -140,6 +140,10 @@ IMPLEMENT_DYNAMIC(CMainFrame, CXTPFrameWnd)
 // The registered messages of the frame's application events (MainFrameEvents.cpp).
 static const UINT kMainFrameAppEventMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRAM);
 static const UINT kMainFrameReloadDatabaseMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRDB);
+// The registered messages of the window messages' part (MainFrameMessages.cpp).
+static const UINT kMainFramePropertyEditorMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
+static const UINT kMainFramePrintQueueMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXPrintQueueMsg);
+static const UINT kMainFrameLoadScreenMessage = OrvidaRegisteredMessage(EOrvidaMessage::eDlgLoadScreen);
 
 BEGIN_MESSAGE_MAP(CMainFrame, CXTPFrameWnd)
 ON_WM_CREATE()
@@ -184,6 +188,21 @@ ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupReset, OnUpdateEnable)
 ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
 ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 ON_WM_TIMER()
+// ---- the window and system messages (MainFrameMessages.cpp); ID_APP_SETTINGS
+// joins when the preference sheet exists
+ON_WM_SIZE()
+ON_WM_MOVE()
+ON_WM_SETFOCUS()
+ON_WM_DESTROY()
+ON_WM_SETTINGCHANGE()
+ON_WM_ACTIVATEAPP()
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(XTPWM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
+ON_MESSAGE(CMainFrame::kMsgPopupControlNotify, OnPopupControlNotify)
+ON_REGISTERED_MESSAGE(kMainFramePropertyEditorMessage, OnPropertyEditorMessage)
+ON_REGISTERED_MESSAGE(kMainFramePrintQueueMessage, OnPrintQueueMessage)
+ON_REGISTERED_MESSAGE(kMainFrameLoadScreenMessage, OnLoadScreenMessage)
+// ----
 ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
 END_MESSAGE_MAP()
 

@@ -363,6 +363,8 @@ class CMainFrame : public CXTPFrameWnd {
                             kTimerPortability = 31;
   // The help topics of the start-up notes and of the log-error reminder.
   static constexpr DWORD kHelpWhatsNew = 0x0F100153, kHelpLogErrors = 0x0F100160;
+  // The toolkit's popup-control notification.
+  static constexpr UINT kMsgPopupControlNotify = 10061;
   // The user's keyboard or mouse input: the idle time counts from now.
   void NoteUserInput();
   ULONGLONG GetIdleSince() const { return m_nIdleSince; }
