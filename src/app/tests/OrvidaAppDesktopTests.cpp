@@ -78,6 +78,17 @@ DesktopTestsWindow DesktopTestsFrame(OrvidaInstall& install, const std::string& 
   return frame;
 }
 
+// Chooses a menu's item by keys as a person does: the focus on the frame
+// (no window manager gives it here), the menu's key, then, once the menu is
+// open as a window of its own, the item's access key. False when a step failed.
+bool DesktopTestsChooseByKeys(OrvidaInstall& install, const std::string& display, int pid, const std::string& frameId,
+                              const std::string& menuKey, const std::string& itemKey) {
+  return DesktopTestsXdotool(install, display, {"windowfocus", "--sync", frameId}) &&
+         DesktopTestsXdotool(install, display, {"key", menuKey}) &&
+         testsupport::Eventually([&] { return DesktopTestsShownWindows(install, display, pid) >= 2; }) &&
+         DesktopTestsXdotool(install, display, {"key", itemKey});
+}
+
 // How many pixels of the band differ from the background.
 size_t DesktopTestsDrawn(const std::vector<unsigned long>& band, unsigned long background) {
   return static_cast<size_t>(std::count_if(band.begin(), band.end(), [&](unsigned long p) { return p != background; }));
@@ -114,13 +125,9 @@ TEST_F(OrvidaStartup, OnTheDesktopTheFrameShowsItsBarsAndTheMenusExitEndsIt) {
     }));
   }
 
-  // Keys go to the focused window; no window manager gives the focus here.
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"windowfocus", "--sync", frame.id}));
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "alt+f"}));
-  // The menu opens as a window of its own; then the exit item's access key.
-  ASSERT_TRUE(testsupport::Eventually([&] { return DesktopTestsShownWindows(*this, display_, child->Pid()) >= 2; }))
+  // File, Exit.
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+f", "x"))
       << "the File menu did not open\n" << child->Err();
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "x"}));
   EXPECT_EQ(child->Wait(), 0) << child->Err();
   EXPECT_NE(Log().find(kStartupTestsClosed), std::string::npos) << Log();
 }
@@ -211,12 +218,9 @@ TEST_F(OrvidaSession, TheDatabaseMenusExitEndsTheSessionWithEverythingStored) {
   ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }))
       << Title(child->Pid()) << child->Err();
   const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"windowfocus", "--sync", frame.id}));
   // Database, Exit: the close takes the open database with it.
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "alt+d"}));
-  ASSERT_TRUE(testsupport::Eventually([&] { return DesktopTestsShownWindows(*this, display_, child->Pid()) >= 2; }))
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x"))
       << "the Database menu did not open\n" << child->Err();
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "x"}));
   EXPECT_EQ(child->Wait(), 0) << child->Err();
   ExpectEndedSession();
 }
