@@ -144,6 +144,9 @@ IMPLEMENT_DYNAMIC(CMainFrame, CXTPFrameWnd)
 static const UINT kMainFrameAppEventMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRAM);
 static const UINT kMainFrameLoadScreenMessage = OrvidaRegisteredMessage(EOrvidaMessage::eDlgLoadScreen);
 static const UINT kMainFrameReloadDatabaseMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCOrvidaCMainFrameRDB);
+// The registered messages of the window messages' part (MainFrameMessages.cpp).
+static const UINT kMainFramePropertyEditorMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
+static const UINT kMainFramePrintQueueMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXPrintQueueMsg);
 
 BEGIN_MESSAGE_MAP(CMainFrame, CXTPFrameWnd)
 ON_WM_CREATE()
@@ -207,6 +210,19 @@ ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
 ON_REGISTERED_MESSAGE(kMainFrameLoadScreenMessage, OnLoadScreenMessage)
 ON_REGISTERED_MESSAGE(kMainFrameReloadDatabaseMessage, OnReloadDatabaseMessage)
 ON_WM_TIMER()
+// ---- the window and system messages (MainFrameMessages.cpp); ID_APP_SETTINGS
+// joins when the preference sheet exists
+ON_WM_SIZE()
+ON_WM_MOVE()
+ON_WM_SETFOCUS()
+ON_WM_DESTROY()
+ON_WM_SETTINGCHANGE()
+ON_WM_ACTIVATEAPP()
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(XTPWM_DOCKINGPANE_NOTIFY, OnDockingPaneNotify)
+ON_REGISTERED_MESSAGE(kMainFramePropertyEditorMessage, OnPropertyEditorMessage)
+ON_REGISTERED_MESSAGE(kMainFramePrintQueueMessage, OnPrintQueueMessage)
+// ----
 ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
 ON_MESSAGE(XTPWM_POPUPCONTROL_NOTIFY, OnPopupControlNotify)
 END_MESSAGE_MAP()
@@ -279,9 +295,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       // with the update checker.
       &CMainFrame::DispatchPaints,
       &CMainFrame::RunFirstRunAssistant,
-      // Timers 2, 22 and 17 are armed here with the status-pane workers
-      // and the idle report.
+      // The popup manager is made here with the popup classes.
       &CMainFrame::CreatePopupManager,
+      // Timers 2, 22 and 17 with the status-pane workers and the idle report.
+      &CMainFrame::ArmCreationTimers,
       &CMainFrame::MaximizeIfRestoredSo,
   };
   for (Step step : kSteps)
@@ -603,13 +620,6 @@ void CMainFrame::Log(bool bError, const CString& text, int line) const {
     log->AddError(text.GetString(), line, RK_SOURCE_FILE);
   else
     log->AddInformal(text.GetString(), 2, line, RK_SOURCE_FILE);
-}
-
-// The main window asks the application first, as the framework's frame does.
-void CMainFrame::OnClose() {
-  auto* app = MainFrameApp();
-  if (AfxGetMainWnd() == this && app && !app->SaveAllModified()) return;
-  CXTPFrameWnd::OnClose();
 }
 
 void CMainFrame::OnNcDestroy() {

@@ -417,7 +417,7 @@ class CMainFrame : public CXTPFrameWnd {
   void OnClose();
   void OnNcDestroy();
   LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
-  // ---- busy and progress (MainFrameBusy.cpp)
+  // ---- busy and progress (MainFrameBusy.cpp; OnTimer in MainFrameTimers.cpp)
   void OnTimer(UINT_PTR nIDEvent);
   // "CRKProgressDialogMsg" of the frame's own dialog: wParam 0 or 2 (a
   // button, Cancel) destroys its window, 1 (the window is gone) deletes it.
@@ -532,6 +532,84 @@ class CMainFrame : public CXTPFrameWnd {
   CDlgLoadScreen* m_pLoadScreen = nullptr;
   // The restored placement was maximized: the frame is maximized last.
   bool m_bRestoreMaximized = false;
+
+  // ---- the frame's timers, its close and its window messages
+  // (MainFrameTimers.cpp, MainFrameClose.cpp, MainFrameMessages.cpp)
+ public:
+  // Timers 18 (kTimerScheduler), 24 (kTimerCompactPopup) and 28
+  // (kTimerLoaderShow) stand with the work they run.
+  static constexpr UINT_PTR kTimerCloseRetry = 1, kTimerStartup = 2, kTimerHotJournal = 13, kTimerDiskFull = 21,
+                            kTimerIdleReport = 22, kTimerStartupNotes = 23, kTimerMetricsRefresh = 26,
+                            kTimerPortability = 31;
+  // The help topics of the start-up notes and of the log-error reminder.
+  static constexpr DWORD kHelpWhatsNew = 0x0F100153, kHelpLogErrors = 0x0F100160;
+  // The toolkit's popup-control notification.
+  static constexpr UINT kMsgPopupControlNotify = 10061;
+  // The user's keyboard or mouse input: the idle time counts from now.
+  void NoteUserInput();
+  ULONGLONG GetIdleSince() const { return m_nIdleSince; }
+  // A modal dialog or an owned pop-up of the frame is up (the frame is
+  // disabled, or one of its owned windows is the active one).
+  bool IsModalDialogUp() const;
+  // Set by the pack-and-go command: the close asks none of its last questions.
+  void SetSkipClosePrompts(bool bSkip) { m_bSkipClosePrompts = bSkip; }
+  // The log-error reminder and the backup reminder of the close, each on
+  // its own; the close calls them in its order.
+  void RemindOfLogErrors();
+  void RemindOfBackup();
+  // Whether a close is in progress (process-wide, as there is one main window).
+  static bool IsClosing();
+
+ protected:
+  void OnSize(UINT nType, int cx, int cy);
+  void OnMove(int x, int y);
+  void OnSetFocus(CWnd* pOldWnd);
+  void OnDestroy();
+  void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
+  void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+  LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+  LRESULT OnDockingPaneNotify(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPropertyEditorMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPrintQueueMessage(WPARAM wParam, LPARAM lParam);
+ public:
+  // The program settings at the page (0 the first), modal; the command
+  // ID_APP_SETTINGS calls it with 0.
+  void ShowPreferences(int nPage);
+  void OnAppSettings();
+
+ private:
+  // One row of the timer table: its kind and its work.
+  struct STimerRow {
+    UINT_PTR id;
+    bool oneShot;
+    bool waitsWhileModal;
+    void (CMainFrame::*work)();
+  };
+  static const STimerRow* FindTimerRow(UINT_PTR nIDEvent);
+  bool ArmCreationTimers();
+  void OnStartupTimer();
+  void OnDataActivityTimer();
+  void OnEngineMonitorTimer();
+  void OnDiagnosisPromptTimer();
+  void OnStartQueuesTimer();
+  void OnDatabasePanicTimer();
+  void OnHotJournalTimer();
+  void OnScriptMenusTimer();
+  void OnDiskFullTimer();
+  void OnIdleReportTimer();
+  void OnStartupNotesTimer();
+  void OnMetricsRefreshTimer();
+  void OnRepairNoticeTimer();
+  void OnPortabilityTimer();
+  void OnCloseRetryTimer();
+  // ---- the close's steps (MainFrameClose.cpp)
+  bool AskPrintQueue();
+  bool CloseUnderGuard();
+  bool LetScriptEditorsGo();
+  void StopFrameWork();
+  void CloseForExit();
+  // ----
+  // ----
 
   // ---- command routing, the menu bar's run-time content and the frame's
   // own commands (MainFrameCommands.cpp, MainFrameMenu.cpp)

@@ -46,12 +46,6 @@ void CMainFrame::SetBusy(bool bUp, bool bReset) {
   }
 }
 
-// The frame's other timers join this handler with their own work.
-void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
-  if (nIDEvent == kTimerBusy) OnBusyTimer();
-  Default();
-}
-
 // A status message written during the work stays until the pane goes, up
 // to a second after the last scope ended.
 void CMainFrame::OnBusyTimer() {

@@ -239,7 +239,8 @@ void CMainFrame::ReloadDB() {
 void CMainFrame::OnEnginePanic(const VXEvent& event) {
   static constexpr struct {
     UINT code, timer, milliseconds;
-  } kPanics[] = {{1, 12, 2000}, {2, 13, 2000}, {3, 21, 2000}, {100, 24, 5000}, {200, 31, 2000}};
+  } kPanics[] = {{1, kTimerDatabasePanic, 2000}, {2, kTimerHotJournal, 2000}, {3, kTimerDiskFull, 2000},
+                 {100, kTimerCompactPopup, 5000}, {200, kTimerPortability, 2000}};
   for (const auto& panic : kPanics)
     if (panic.code == event.Minor()) ::SetTimer(m_hWnd, panic.timer, panic.milliseconds, nullptr);
 }

@@ -111,8 +111,7 @@ BOOL COrvidaApp::PreTranslateMessage(MSG* pMsg) {
       ::PostQuitMessage(0);
     return TRUE;
   }
-  if (m_mainFrame && m_mainFrame->m_hWnd && AppIsUserInput(pMsg->message))
-    m_mainFrame->m_nLastUserInput = ::GetTickCount64();
+  if (m_mainFrame && m_mainFrame->m_hWnd && AppIsUserInput(pMsg->message)) m_mainFrame->NoteUserInput();
   if (pMsg->message == WM_MOUSEWHEEL) {
     const POINT point{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)};
     HWND under = ::WindowFromPoint(point);

@@ -85,8 +85,9 @@ class COrvidaApp : public CWinApp {
   // wParam kEndRequestRestart it is the restart command's close.
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // Posted to the main thread when the program is asked to end from
-  // outside (the session ends, Ctrl+C in a terminal; SIGUSR1 asks to end and
-  // start again).
+  // outside: SIGUSR1 asks to end and start again (the end of the session,
+  // SIGTERM, SIGINT and SIGHUP, reaches the main window through the
+  // framework as WM_QUERYENDSESSION and WM_CLOSE).
   static constexpr UINT kEndRequestMessage = 0x8000 + 0x0E5D;
   static constexpr WPARAM kEndRequestRestart = 1;
 
@@ -352,6 +353,17 @@ class COrvidaApp : public CWinApp {
   // Starts the program (a Windows path) with the argument vector as it
   // stands, never through a shell; false, with the last error, when it did not start.
   static bool StartProgram(const CString& program, const std::vector<std::u16string>& arguments);
+  // ---- what the main window's close leaves for shutdown
+  // Pack-and-go starts after the exit (the backup reminder's answer).
+  void SetPackAndGoAfterExit(bool bStart) { m_bPackAndGoAfterExit = bStart; }
+  bool GetPackAndGoAfterExit() const { return m_bPackAndGoAfterExit; }
+  // The version that ran last for this user ("" on the first run).
+  const CString& GetLastVersion() const { return m_strLastVersion; }
+  void SetVersionsForTesting(const CString& current, const CString& last) {
+    m_strCurrentVersion = current;
+    m_strLastVersion = last;
+  }
+  // ----
   // The program starts again after it has ended.
   void SetRestartAfterExit(bool bRestart) { m_bRestartAfterExit = bRestart; }
   bool GetRestartAfterExit() const { return m_bRestartAfterExit; }

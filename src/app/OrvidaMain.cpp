@@ -23,29 +23,23 @@ namespace {
 constexpr DWORD kOrvidaVersionMS = (5u << 16) | 8u;
 constexpr DWORD kOrvidaVersionLS = (0u << 16) | 3u;
 
-// SIGTERM (the session ends) and SIGINT (Ctrl+C in a terminal) are taken
-// by one watcher thread, blocked everywhere else: the first asks the main
-// thread to close the main window, a second ends the process at once.
-// SIGUSR1 asks for the restart command (close, then start again).
-void OrvidaMainWatchEndRequests() {
+// SIGUSR1 asks for the restart command (close, then start again), taken by
+// a watcher thread of its own. The end of the session (SIGTERM, SIGINT,
+// SIGHUP) is the framework's; its signals are blocked before this thread
+// is made, so that no thread but the framework's watcher takes them.
+void OrvidaMainWatchRestartRequests() {
   sigset_t requests;
   sigemptyset(&requests);
-  sigaddset(&requests, SIGINT);
-  sigaddset(&requests, SIGTERM);
   sigaddset(&requests, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &requests, nullptr);
+  // Its watcher thread inherits the block of SIGUSR1 made just before.
+  plat::ui::InstallEndSession();
   const DWORD mainThread = ::GetCurrentThreadId();
   std::thread([requests, mainThread] {
-    for (bool first = true;;) {
+    for (;;) {
       int signal = 0;
-      if (sigwait(&requests, &signal) != 0) continue;
-      if (signal == SIGUSR1) {
+      if (sigwait(&requests, &signal) == 0)
         ::PostThreadMessageW(mainThread, COrvidaApp::kEndRequestMessage, COrvidaApp::kEndRequestRestart, 0);
-        continue;
-      }
-      if (!first) ::_exit(128 + signal);
-      first = false;
-      ::PostThreadMessageW(mainThread, COrvidaApp::kEndRequestMessage, 0, 0);
     }
   }).detach();
 }
@@ -56,7 +50,7 @@ COrvidaApp theApp;
 
 int main(int argc, char** argv) {
   plat::RegisterResource(nullptr, VS_VERSION_INFO, RT_VERSION, plat::FixedVersionBlock(kOrvidaVersionMS, kOrvidaVersionLS));
-  OrvidaMainWatchEndRequests();
+  OrvidaMainWatchRestartRequests();
   if (argc > 1)
     if (const auto file = plat::ToWindowsPath(argv[1])) theApp.SetCommandLineFile(CString(file->c_str()));
   return plat::ui::AfxWinMain(std::vector<std::string>(argv, argv + argc));

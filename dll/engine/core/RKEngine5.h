@@ -948,6 +948,7 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CThumbCache* ThumbCache() const { return m_thumbCache.get(); }
   CRKCacheManager* CacheManager() const { return m_cacheManager.get(); }
   const std::vector<CString>& PortabilityErrors() const { return m_portabilityErrors; }
+  void SetPortabilityErrorsForTesting(std::vector<CString> errors) { m_portabilityErrors = std::move(errors); }
   // The file history on the open database (made when missing) and the
   // thumbnail cache, until opening a database makes them.
   DWORD OpenFileHistoryForTesting();

@@ -2,7 +2,12 @@
 // frame with the menu bar and the status bar drawn (read back from the
 // server), and the menu's exit command, chosen with the keyboard as a
 // person chooses it (keys sent through the server by xdotool), ends it with
-// exit code 0.
+// exit code 0. With a database of five files named on its command line the
+// title names it; the Database menu's exit, chosen by keys, or SIGTERM
+// ends the session, each with the session ended, the placement and
+// the database's state stored, no error logged and the database sound; a
+// crash makes the next start offer the recovery, whose first answer opens
+// no database and leaves the file as the crash left it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "sq/RKSQLite.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/MainFrame.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/OrvidaInstall.h"
+#include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/XvfbPixels.h"
 #include "testsupport/XvfbServer.h"
@@ -64,6 +78,17 @@ DesktopTestsWindow DesktopTestsFrame(OrvidaInstall& install, const std::string& 
   return frame;
 }
 
+// Chooses a menu's item by keys as a person does: the focus on the frame
+// (no window manager gives it here), the menu's key, then, once the menu is
+// open as a window of its own, the item's access key. False when a step failed.
+bool DesktopTestsChooseByKeys(OrvidaInstall& install, const std::string& display, int pid, const std::string& frameId,
+                              const std::string& menuKey, const std::string& itemKey) {
+  return DesktopTestsXdotool(install, display, {"windowfocus", "--sync", frameId}) &&
+         DesktopTestsXdotool(install, display, {"key", menuKey}) &&
+         testsupport::Eventually([&] { return DesktopTestsShownWindows(install, display, pid) >= 2; }) &&
+         DesktopTestsXdotool(install, display, {"key", itemKey});
+}
+
 // How many pixels of the band differ from the background.
 size_t DesktopTestsDrawn(const std::vector<unsigned long>& band, unsigned long background) {
   return static_cast<size_t>(std::count_if(band.begin(), band.end(), [&](unsigned long p) { return p != background; }));
@@ -100,13 +125,141 @@ TEST_F(OrvidaStartup, OnTheDesktopTheFrameShowsItsBarsAndTheMenusExitEndsIt) {
     }));
   }
 
-  // Keys go to the focused window; no window manager gives the focus here.
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"windowfocus", "--sync", frame.id}));
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "alt+f"}));
-  // The menu opens as a window of its own; then the exit item's access key.
-  ASSERT_TRUE(testsupport::Eventually([&] { return DesktopTestsShownWindows(*this, display_, child->Pid()) >= 2; }))
+  // File, Exit.
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+f", "x"))
       << "the File menu did not open\n" << child->Err();
-  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "x"}));
   EXPECT_EQ(child->Wait(), 0) << child->Err();
   EXPECT_NE(Log().find(kStartupTestsClosed), std::string::npos) << Log();
+}
+
+// ---- whole sessions with a database of the test's: ended through the
+// menus, by SIGTERM, and by a crash whose next start offers the recovery.
+namespace {
+
+// The database of five files the program opens from its command line.
+class OrvidaSession : public OrvidaStartup {
+ protected:
+  std::string DatabasePath() const { return dir_.Posix("data/photos.rkd5"); }
+  bool WriteDatabase() {
+    fs::create_directories(dir_.Posix("data"));
+    CTZLLogfile log;
+    VXFileSystem files;
+    testsupport::TestFolder scratch;
+    {
+      std::unique_ptr<CRKEngine5> engine = apptest::OpenTestCatalogue(&log, &files, scratch, u"photos", false);
+      if (!engine) return false;
+      engine->Close(nullptr, 0);
+    }
+    fs::copy_file(scratch.Posix("photos.rkd5"), DatabasePath());
+    CRKSQLite db;
+    const bool written =
+        db.Open(plat::ToWindowsPath(DatabasePath()).value_or(u"").c_str(), 1, false, true, true, 10) == 0 &&
+        testsupport::WriteCatalogFixture(db, 5, 1, 0);
+    db.Close();
+    return written;
+  }
+  // The landed integrity check of the file (which repairs nothing that is sound).
+  bool DatabaseSound() const {
+    CRKSQLite db;
+    if (db.Open(plat::ToWindowsPath(DatabasePath()).value_or(u"").c_str(), 1, false, true, true, 10) != 0) return false;
+    const bool sound = db.AttemptRepair();
+    db.Close();
+    return sound && !fs::exists(DatabasePath() + ".damaged");
+  }
+  bool StartOnServer(testsupport::XvfbServer& server) {
+    if (server.Display().empty()) return false;
+    display_ = server.Display();
+    platform_ = "xcb";
+    // The install's first start makes the settings database and asks its
+    // one-time questions; the sessions under test come after it.
+    if (RunUntilShownAndClose() != 0) return false;
+    arguments_ = {DatabasePath()};
+    return WriteDatabase();
+  }
+  std::string Title(int pid) {
+    const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, pid);
+    if (frame.id.empty()) return "(no frame)";
+    std::string name = DesktopTestsXdotool(*this, display_, {"getwindowname", frame.id}).value_or("(unread)");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+  }
+  bool StoreHolds(const char16_t* key) {
+    VXSettingsStore store;
+    if (!store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false)) return false;
+    store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    VXBlob blob;
+    const bool held = key == std::u16string_view(CMainFrame::kKeyPlacement)
+                          ? store.GetBlobUM(key, blob) && blob.Size() == sizeof(WINDOWPLACEMENT)
+                          : store.GetBoolUM(key, true) == store.GetBoolUM(key, false);
+    store.Close();
+    return held;
+  }
+  // What every ended session leaves: the session ended, the placement and
+  // the database's state stored, no error logged, the database sound.
+  void ExpectEndedSession() {
+    EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "0") << Profile();
+    EXPECT_TRUE(StoreHolds(CMainFrame::kKeyPlacement));
+    EXPECT_TRUE(StoreHolds(u"app.dbloaded"));
+    const std::string log = Log();
+    for (size_t at = log.find(" E>"); at != std::string::npos; at = log.find(" E>", at + 1))
+      ADD_FAILURE() << "an error was logged: " << log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at));
+    EXPECT_NE(log.find(kStartupTestsClosed), std::string::npos) << log;
+    EXPECT_TRUE(DatabaseSound());
+  }
+};
+
+}  // namespace
+
+TEST_F(OrvidaSession, TheDatabaseMenusExitEndsTheSessionWithEverythingStored) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }))
+      << Title(child->Pid()) << child->Err();
+  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  // Database, Exit: the close takes the open database with it.
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x"))
+      << "the Database menu did not open\n" << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  ExpectEndedSession();
+}
+
+TEST_F(OrvidaSession, SigtermEndsTheSessionWithEverythingStored) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }))
+      << Title(child->Pid());
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  ExpectEndedSession();
+  EXPECT_NE(Log().find("CMainFrame::OnClose"), std::string::npos) << "the end came through the close";
+}
+
+TEST_F(OrvidaSession, AfterACrashTheNextStartOffersRecoveryAndOpensNoDatabase) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
+  auto crashing = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << crashing->Err() << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(crashing->Pid()).find("photos.rkd5") == 0; }));
+  crashing->Signal(SIGSEGV);
+  EXPECT_NE(crashing->Wait(), 0);
+  EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "1") << Profile();
+  const std::string afterCrash = StartupTestsFile(DatabasePath());
+
+  // The next start names no database: the last one would reopen unless the answer skips it.
+  arguments_.clear();
+  auto next = Start("1001");
+  // The crashed session's log stays until the new one opens: the wait is for this start's answer.
+  ASSERT_TRUE(WaitForLog("Skipping database load (crash recovery load)")) << next->Err() << Log();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << next->Err() << Log();
+  EXPECT_NE(next->Err().find(": The last Orvida session did not end normally. -> 1001"), std::string::npos)
+      << next->Err();
+  next->Signal(SIGTERM);
+  EXPECT_EQ(next->Wait(), 0) << next->Err();
+  EXPECT_EQ(Log().find("photos.rkd5 "), std::string::npos) << "no database was opened";
+  EXPECT_EQ(StartupTestsFile(DatabasePath()), afterCrash);
+  EXPECT_TRUE(DatabaseSound());
 }

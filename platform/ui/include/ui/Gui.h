@@ -34,6 +34,14 @@ UIP_API bool IsGuiThread();
 // On the GUI thread: ends the toolkit application; the thread is headless
 // again. Windows still open go on without the screen. Elsewhere: nothing.
 UIQT_API void StopGui();
+// The end of the session from outside (SIGTERM, SIGINT, SIGHUP): on the GUI
+// thread the main window gets WM_QUERYENDSESSION and, when it agrees,
+// WM_CLOSE; without a main window the message loop ends. A signal while one
+// is handled, or after the close it asked for took the window, is ignored.
+// Call it on the thread that becomes the GUI thread, before any other
+// thread is made (the signals are blocked in the threads made after it);
+// AfxWinMain calls it first. A second call only blocks the signals again.
+UIQT_API void InstallEndSession();
 // MFC's entry for a program's application object (AfxGetApp, the program's
 // one static CWinApp): starts the GUI with the arguments, runs InitInstance,
 // then the message loop (Run) or, when start-up failed, ExitInstance, and

@@ -285,7 +285,9 @@ void StopGui() {
 
 int AfxWinMain(const std::vector<std::string>& arguments) {
   CWinApp* app = AfxGetApp();
-  if (!app || !StartGui(arguments)) return -1;
+  if (!app) return -1;
+  InstallEndSession();
+  if (!StartGui(arguments)) return -1;
   // As MFC's entry: a start-up that fails loses its main window and still
   // runs the shutdown.
   int code = 0;

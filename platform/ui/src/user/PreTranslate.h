@@ -11,4 +11,9 @@ namespace plat::ui::detail {
 UIP_API void InstallWindowPreTranslate(BOOL (*preTranslate)(MSG* msg));
 // TRUE when the window tree ate the message.
 UIP_API BOOL PreTranslateThroughWindows(MSG* msg);
+// The handler of messages posted to a thread (no window) that reach
+// DispatchMessageW: the framework's end of the session (GUI library) takes
+// its own; set once, null handles nothing.
+UIP_API void InstallThreadMessageHandler(void (*handler)(const MSG& msg));
+void DispatchThreadMessage(const MSG& msg);
 }  // namespace plat::ui::detail

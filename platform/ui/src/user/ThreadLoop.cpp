@@ -35,6 +35,18 @@ void plat::ui::detail::InstallWindowPreTranslate(BOOL (*preTranslate)(MSG* msg))
   g_threadLoopPreTranslate.store(preTranslate);
 }
 
+namespace {
+std::atomic<void (*)(const MSG&)> g_threadLoopThreadMessages{nullptr};
+}  // namespace
+
+void plat::ui::detail::InstallThreadMessageHandler(void (*handler)(const MSG& msg)) {
+  g_threadLoopThreadMessages.store(handler);
+}
+
+void plat::ui::detail::DispatchThreadMessage(const MSG& msg) {
+  if (void (*handler)(const MSG&) = g_threadLoopThreadMessages.load()) handler(msg);
+}
+
 BOOL plat::ui::detail::PreTranslateThroughWindows(MSG* msg) {
   BOOL (*preTranslate)(MSG*) = g_threadLoopPreTranslate.load();
   return preTranslate && msg ? preTranslate(msg) : FALSE;

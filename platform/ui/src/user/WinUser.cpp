@@ -1354,6 +1354,8 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
     case WM_WINDOWPOSCHANGING:
       KeepWithinMinMaxInfo(hWnd, reinterpret_cast<WINDOWPOS*>(lParam));
       return 0;
@@ -1581,7 +1583,10 @@ LRESULT DispatchMessageW(const MSG* lpMsg) {
       return 0;
     }
   }
-  if (!lpMsg->hwnd) return 0;
+  if (!lpMsg->hwnd) {
+    DispatchThreadMessage(*lpMsg);
+    return 0;
+  }
   std::shared_ptr<Window> window = ValidWindow(lpMsg->hwnd);
   if (!window) return 0;
   if (window->threadId != CurrentThreadId()) {

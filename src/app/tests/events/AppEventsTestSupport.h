@@ -52,6 +52,32 @@ inline std::unique_ptr<CRKEngine5> ProgramEngine(CTZLLogfile* log, VXFileSystem*
   return engine;
 }
 
+// The messages the calls answered (the scripted answers say each on
+// standard error as "MessageBox [title]: text -> id"), one a line; what else
+// standard error got stays the test's output.
+template <typename Calls>
+std::string Said(const testsupport::TestFolder& folder, Calls calls) {
+  const std::string file = folder.Posix("said.txt");
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(fd, 2);
+  ::close(fd);
+  calls();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::ifstream in(file, std::ios::binary);
+  std::istringstream all(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  std::string said, line;
+  while (std::getline(all, line))
+    if (line.rfind("MessageBox ", 0) == 0)
+      said += line + "\n";
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
+  return said;
+}
+
 class Program {
  public:
   // The strings and messages join the complete file's own (inner XML of
@@ -113,32 +139,6 @@ struct Framed {
 };
 
 using Place = CMainFrame::EAppEventPlace;
-
-// The messages the calls answered through the answer list, one line each
-// as standard error says them ("MessageBox [title]: id -> answer"); what
-// else the calls said stays the test's output.
-template <typename Calls>
-std::string Said(const testsupport::TestFolder& folder, Calls calls) {
-  const std::string file = folder.Posix("said.txt");
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ::dup2(fd, 2);
-  ::close(fd);
-  calls();
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
-  std::ifstream in(file, std::ios::binary);
-  std::istringstream all(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
-  std::string said, line;
-  while (std::getline(all, line))
-    if (line.rfind("MessageBox ", 0) == 0)
-      said += line + "\n";
-    else
-      std::fprintf(stderr, "%s\n", line.c_str());
-  return said;
-}
 
 // What reached the frame's forwarding places, in order.
 struct Heard {

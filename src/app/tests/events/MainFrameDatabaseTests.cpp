@@ -180,7 +180,7 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   CMainFrame& frame = opened.framed.frame;
   const std::string path = plat::ToUtf8(opened.Path().view());
   bool loaded = false;
-  std::string said = MainFrameDatabaseSaid(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), false, false, false); });
+  std::string said = appevents::Said(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), false, false, false); });
   ASSERT_TRUE(loaded);
   EXPECT_EQ(said, "");
   EXPECT_TRUE(opened.engine->IsOpen());
@@ -199,7 +199,7 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   EXPECT_TRUE(frame.IsDatabaseReady());
   EXPECT_EQ(frame.GetBusyCount(), 0);
 
-  said = MainFrameDatabaseSaid(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), true, false, false); });
+  said = appevents::Said(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), true, false, false); });
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(opened.engine->IsReadOnly());
   EXPECT_EQ(MainFrameDatabaseTitle(frame), "db.rkd5   (read-only)");
@@ -287,7 +287,7 @@ TEST(MainFrameDatabase, EveryRefusedOpenIsShownOnceAndLeavesNothingOpenOrChanged
     const std::string before = MainFrameDatabaseFile(c.posix);
     bool loaded = true;
     const std::string said =
-        MainFrameDatabaseSaid(folder, [&] { loaded = frame.LoadDatabase(c.path, false, false, false); });
+        appevents::Said(folder, [&] { loaded = frame.LoadDatabase(c.path, false, false, false); });
     EXPECT_FALSE(loaded);
     // Shown once.
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
@@ -386,7 +386,7 @@ TEST(MainFrameDatabase, DeletingRefusesTheOpenDatabaseByAnyPathAndRemovesAnother
     script.step = [&] { return answered || (answered = plat::ui::AnswerFileDialogForTesting(typed, true)); };
     script.Start();
     const std::string said =
-        MainFrameDatabaseSaid(folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseDelete); });
+        appevents::Said(folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseDelete); });
     EXPECT_TRUE(answered);
     EXPECT_EQ(said.rfind("MessageBox ", 0), 0u) << said;
     EXPECT_NE(said.find(std::string(c.said) + "\n"), std::string::npos) << said;
@@ -429,7 +429,7 @@ TEST(MainFrameDatabase, TheOpenCommandStartsInTheLastFolderAndTheReadOnlySwitchR
   script.step = [&] { return answered || (answered = plat::ui::AnswerFileDialogForTesting(typed, true)); };
   script.Start();
   std::string said =
-      MainFrameDatabaseSaid(opened.framed.folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpen); });
+      appevents::Said(opened.framed.folder, [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpen); });
   EXPECT_TRUE(answered);
   EXPECT_EQ(said, "");
   ASSERT_TRUE(opened.engine->IsOpen());
@@ -439,13 +439,13 @@ TEST(MainFrameDatabase, TheOpenCommandStartsInTheLastFolderAndTheReadOnlySwitchR
   EXPECT_EQ(folder.Right(1), u"\\");
 
   // Yes reopens the database read-only; No keeps it as it is, the choice flipped all the same.
-  said = MainFrameDatabaseSaid(opened.framed.folder,
+  said = appevents::Said(opened.framed.folder,
                                [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpenReadOnly); });
   EXPECT_EQ(said, "MessageBox []: VXR_MSG_DB_READONLY_INFO -> 6\nMessageBox []: VXR_MSG_DB_READONLY -> 1\n");
   EXPECT_TRUE(MainFrameDatabaseReadOnlySetting(program));
   ASSERT_TRUE(opened.engine->IsOpen());
   EXPECT_TRUE(opened.engine->IsReadOnly());
-  said = MainFrameDatabaseSaid(opened.framed.folder,
+  said = appevents::Said(opened.framed.folder,
                                [&] { frame.SendMessage(WM_COMMAND, CMainFrame::kCmdDatabaseOpenReadOnly); });
   EXPECT_EQ(said, "MessageBox []: VXR_MSG_DB_READONLY_INFO2 -> 7\n");
   EXPECT_FALSE(MainFrameDatabaseReadOnlySetting(program));
