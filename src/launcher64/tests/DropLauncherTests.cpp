@@ -290,19 +290,18 @@ TEST_F(DropLauncher, BlocksThatDoNotHoldTogetherStartNothing) {
 // before the program looks, is refused: it is not the user's.
 TEST_F(DropLauncher, AMappingOfThatNameMadeByAnotherUserIsNotOpened) {
   if (!testsupport::CanBecomeNobody()) GTEST_SKIP() << "not run as root: no child can become another user";
-  // The object's name in this session, as the layer gives it to a mapping.
-  auto entries = [] {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator("/dev/shm"))
-      if (e.path().filename().string().find("map-C4C3571C-56E6-6D91-5715-D89A4B181B1E") != std::string::npos)
-        names.insert("/" + e.path().filename().string());
-    return names;
-  };
-  const std::set<std::string> before = entries();
+  // The object's name in this session, as the layer gives it to a mapping:
+  // read from the mapping's own open file, since tests running beside this
+  // one make objects of the same name in their own sessions.
   MakeMapping(4096);
   std::vector<std::string> made;
-  const std::set<std::string> after = entries();
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(made));
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (!ec && target.rfind("/dev/shm/", 0) == 0 &&
+        target.find("map-C4C3571C-56E6-6D91-5715-D89A4B181B1E") != std::string::npos)
+      made.push_back(target.substr(std::string("/dev/shm").size()));
+  }
   CloseHandle(mapping_);
   mapping_ = nullptr;
   ASSERT_EQ(made.size(), 1u);

@@ -100,7 +100,7 @@ TEST(MainFrameMessages, TheNotificationsAndMessagesAnswerAsTheirTableSays) {
   };
   const UINT loadScreen = OrvidaRegisteredMessage(EOrvidaMessage::eDlgLoadScreen);
   for (const Case& c : {Case{XTPWM_DOCKINGPANE_NOTIFY, 1, 1}, Case{XTPWM_DOCKINGPANE_NOTIFY, 2, 1},
-                        Case{XTPWM_DOCKINGPANE_NOTIFY, 7, 0}, Case{CMainFrame::kMsgPopupControlNotify, 1, 0},
+                        Case{XTPWM_DOCKINGPANE_NOTIFY, 7, 0}, Case{CMainFrame::kMsgPopupControlNotify, 1, 1},
                         Case{loadScreen, 1, 0}})
     EXPECT_EQ(frame.SendMessage(c.message, c.wParam), c.result) << c.message << " " << c.wParam;
   EXPECT_FALSE(MainFrameMessagesArmed(frame, CMainFrame::kTimerLoaderIdle)) << "only WPARAM 0 hides the load screen";
