@@ -21,6 +21,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppSettings.h"
+#include "src/app/IDPlate.h"
 #include "src/app/LoadScreenWnd.h"
 #include "src/app/MFOverlayWnd.h"
 #include "src/app/OrvidaApp.h"
@@ -237,7 +238,7 @@ CMainFrame::CMainFrame()
 // The workers go first, waiting for their ends without limit, because
 // they read what the frame frees after them; the update check's request
 // gets a time-out of its own. The frame's classes that are not here yet
-// (popups, workers, progress dialog, ID plate, views) join this order.
+// (popups, workers, progress dialog, views) join this order.
 CMainFrame::~CMainFrame() {
   delete m_pPopupManager;
   m_pPopupManager = nullptr;
@@ -248,6 +249,8 @@ CMainFrame::~CMainFrame() {
   delete m_pLoadScreen;
   m_pLoadScreen = nullptr;
   if (m_hWnd) DestroyWindow();
+  delete m_pIDPlate;
+  m_pIDPlate = nullptr;
   delete m_pBusyOverlay;
   m_pBusyOverlay = nullptr;
   m_pStatusBar.reset();
@@ -281,8 +284,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       &CMainFrame::CreateCommandBars,
       &CMainFrame::CreateStatusBar,
       &CMainFrame::AddStatusPanes,
-      // The ID plate (502) and the welcome view (500) are made here with
-      // their classes; until then the client area is the frame's background.
+      &CMainFrame::CreateIDPlate,
+      // The welcome view (500) is made here with its class; until then the
+      // rest of the client area is the frame's background.
       // Skin libraries are not shipped: the toolkit's defaults hold.
       &CMainFrame::InstallPanes,
       &CMainFrame::SetIconSizes,

@@ -282,6 +282,20 @@ class CMainFrame : public CXTPFrameWnd {
  public:
   // ----
 
+  // ---- the ID plate (MainFrameIDPlate.cpp)
+  // Null until the frame's creation made it.
+  CIDPlate* GetIDPlate() const { return m_pIDPlate; }
+  // Places the plate across the top of the view rectangle and moves the
+  // rectangle's top below it; a plate set invisible is hidden and disabled
+  // and the rectangle stays as it is.
+  void LayoutIDPlate(CRect& rcView);
+
+ private:
+  bool CreateIDPlate();
+
+ public:
+  // ----
+
   // ---- workspaces and the workspace menu (MainFrameWorkspaces.cpp)
   static constexpr UINT kCmdWorkspaceNew = 45299;     // ID_WORKSPACE_NEW
   static constexpr UINT kCmdWorkspaceDelete = 45300;  // ID_WORKSPACE_DELETE

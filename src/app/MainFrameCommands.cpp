@@ -15,6 +15,7 @@
 #include "gui/MultiMonitor.h"
 #include "resources/VXRMTester.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/IDPlate.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKBusyScope.h"
@@ -51,7 +52,7 @@ LONG FrameCommandsCentred(LONG origin, LONG room, LONG size) { return origin + s
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (CWnd* view = GetActiveView(); view && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-  // The ID plate is offered the command here once it exists.
+  if (m_pIDPlate && m_pIDPlate->GetSafeHwnd() && m_pIDPlate->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   // The framework frame's own routing: its map, then the application. It
   // has no views of its own, so the active view is not asked again.
   if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;

@@ -15,6 +15,7 @@
 #include "src/app/AppEvent.h"
 #include "src/app/AppSettings.h"
 #include "src/app/LoadScreenWnd.h"
+#include "src/app/IDPlate.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/OrvidaStaticTables.h"
@@ -175,9 +176,10 @@ void CMainFrame::NoteDataActivity() {
 // database view hear the same event.
 void CMainFrame::ForwardAppEvent(const SAppEvent& event) {
   // Each place's class calls its own OnAppEvent here once it exists: the
-  // folder tree model, the category tree model, the ID plate and the views.
+  // folder tree model, the category tree model and the views.
   for (EAppEventPlace place : {EAppEventPlace::eFolderTree, EAppEventPlace::eCategoryTree, EAppEventPlace::eIDPlate}) {
     if (m_bLoaderOverlay) return;
+    if (place == EAppEventPlace::eIDPlate && m_pIDPlate && m_pIDPlate->GetSafeHwnd()) m_pIDPlate->OnAppEvent(event);
     if (HasAppEventListener(place)) TellAppEventListener(place, event);
   }
   if (m_bLoaderOverlay) return;

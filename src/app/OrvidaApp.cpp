@@ -21,6 +21,7 @@
 #include "src/app/OrvidaAppContext.h"
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
+#include "src/app/RKVarParserContextApp.h"
 #include "src/app/VXClipboardManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"

@@ -41,6 +41,7 @@ struct SAppEvent;
 class CMainFrame;
 class CRKEngine5;
 class CRKResManager;
+class CRKVarParserContextApp;
 class CTZLLogfile;
 class VXClipboardManager;
 class VXDbgDumper;
@@ -272,6 +273,20 @@ class COrvidaApp : public CWinApp {
   // made them and after shutdown deleted them)
   CAppSettings* GetAppSettings() const { return m_appSettings.get(); }
   CAppVariables* GetAppVariables() const { return m_appVariables.get(); }
+  // ----
+
+  // ---- the application's variable context in the engine's parsing
+  // (OrvidaAppVarContext.cpp): made by start-up with the engine, revoked and
+  // deleted by shutdown before the engine goes; null before and after.
+  CRKVarParserContextApp* GetAppVarContext() const { return m_appVarContext.get(); }
+  // The global variables read from the settings store, as start-up reads them.
+  bool LoadAppVariablesForTesting() { return LoadAppVariables(); }
+ private:
+  void CreateAppVarContext();
+  void DeleteAppVarContext();
+  std::unique_ptr<CRKVarParserContextApp> m_appVarContext;
+
+ public:
   // ----
 
   // Process-wide state beside the object: start-up ended early (a second

@@ -157,6 +157,7 @@ void COrvidaApp::DeleteServices() {
   // The engine's statistics and the task manager's are logged here, and the
   // script, task and import/export managers and the trees deleted, once
   // they exist; then the application variable context leaves the engine.
+  DeleteAppVarContext();
   ShutdownDelete(m_log.get(), m_engine);
   // The automation Database object is released here once it exists.
   ShutdownDelete(m_log.get(), m_fileSystem);

@@ -12,6 +12,8 @@
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -33,6 +35,28 @@ inline std::unique_ptr<CRKEngine5> OpenTestCatalogue(CTZLLogfile* log, VXFileSys
     engine->Close(nullptr, 0);
   }
   if (engine->Open(path, nullptr, 0, readOnly, true, false) != 10001u) return nullptr;
+  return engine;
+}
+
+// A writable catalogue of the files IMG_1.jpg .. IMG_<fileCount>.jpg in
+// C:\Fixture\ (testsupport::WriteCatalogFixture), made anew and opened;
+// null when it cannot be made or opened.
+inline std::unique_ptr<CRKEngine5> OpenFixtureCatalogue(CTZLLogfile* log, VXFileSystem* files,
+                                                        const testsupport::TestFolder& folder,
+                                                        const std::u16string& name, UINT fileCount) {
+  auto engine = std::make_unique<CRKEngine5>(log, nullptr, files);
+  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
+  engine->Metabase().SetCreateLoadsToolListForTesting(false);
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
+  const std::u16string path = folder.Win(name + u".rkd5");
+  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return nullptr;
+  engine->Close(nullptr, 0);
+  {
+    CRKSQLite db;
+    if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return nullptr;
+    if (!testsupport::WriteCatalogFixture(db, fileCount, 1, 0)) return nullptr;
+  }
+  if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return nullptr;
   return engine;
 }
 
