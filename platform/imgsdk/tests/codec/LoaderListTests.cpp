@@ -14,32 +14,11 @@
 #include "imgsdk/ImagingMeta.h"
 #include "imgsdk/ImagingSdk.h"
 #include "codec/CodecTestFiles.h"
+#include "testsupport/ImagingPictures.h"
 #include "win32/TextConv.h"
 
-namespace {
-
 using namespace plat::img;
-
-// A picture of the size saved as the format, with an EXIF thumbnail of
-// thumbWidth x thumbHeight when those are not 0.
-bool LoaderListSave(const CString& path, int code, int width, int height, int thumbWidth, int thumbHeight) {
-  const Session picture = NewSession();
-  bool ok = NewPicture(picture, width, height, COLORREF(0x3060C0)) == 1;
-  if (ok && thumbWidth) {
-    const Session thumb = NewSession();
-    std::vector<BYTE> jpeg;
-    ok = NewPicture(thumb, thumbWidth, thumbHeight, COLORREF(0x3060C0)) == 1 && SaveMemory(thumb, kFormatJPEG, jpeg) == 1;
-    DestroySession(thumb);
-    const Meta exif = NewMeta(MetaKind::EXIF);
-    ok = ok && SetExifThumbnail(exif, jpeg.data(), jpeg.size()) == 1 && SetPictureMeta(picture, exif) == 1;
-    DestroyMeta(exif);
-  }
-  ok = ok && SaveFile(picture, path, code, false) == 1;
-  DestroySession(picture);
-  return ok;
-}
-
-}  // namespace
+using testsupport::SavePicture;
 
 TEST(LoaderList, EveryKnownExtensionBelongsToOneLoaderInTheSupportedOrder) {
   const std::vector<LoaderInfo> loaders = GetLoaders();
@@ -64,8 +43,8 @@ TEST(LoaderList, EveryKnownExtensionBelongsToOneLoaderInTheSupportedOrder) {
 
 TEST(LoaderList, TheHeaderCheckNamesTheLoaderAndFilesHandTheirPreviews) {
   imaging_test::CodecFolder folder;
-  ASSERT_TRUE(LoaderListSave(folder.Windows("thumb.jpg"), kFormatJPEG, 320, 240, 160, 120));
-  ASSERT_TRUE(LoaderListSave(folder.Windows("plain.png"), kFormatPNG, 40, 30, 0, 0));
+  ASSERT_TRUE(SavePicture(folder.Windows("thumb.jpg"), kFormatJPEG, 320, 240, 160, 120));
+  ASSERT_TRUE(SavePicture(folder.Windows("plain.png"), kFormatPNG, 40, 30, 0, 0));
   // A JPEG name on bytes no header check knows.
   folder.Write("words.jpg", std::vector<unsigned char>(200, 'x'));
   struct Case {
