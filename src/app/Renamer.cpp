@@ -24,6 +24,20 @@ void RenamerLogException(int line) {
   if (CTZLLogfile* log = app ? app->GetLog() : nullptr) log->AddCurrentException(line, RK_SOURCE_FILE);
 }
 
+// Reads a stored list of records into one work record, appending a copy of
+// each read whole; stops at the first whose Load fails.
+template <typename Record>
+bool RenamerReadRecords(CRKFile* stream, UINT minBytesEach, std::vector<Record>& records) {
+  const DWORD count = stream->ReadCount(minBytesEach);
+  records.reserve(count);
+  Record work;
+  for (DWORD i = 0; i < count; ++i) {
+    if (!work.Load(stream)) return false;
+    records.push_back(work);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CRenamer::SOperation::Store(CRKFile* stream) const {
@@ -54,14 +68,7 @@ bool CRenamer::SPreset::Load(CRKFile* stream) {
   unsigned short version = 0;
   *stream >> version >> strID >> strName >> strSortDef;
   operations.clear();
-  const DWORD count = stream->ReadCount(kRenamerMinOperation);
-  operations.reserve(count);
-  SOperation work;
-  for (DWORD i = 0; i < count; ++i) {
-    if (!work.Load(stream)) return false;
-    operations.push_back(work);
-  }
-  return true;
+  return RenamerReadRecords(stream, kRenamerMinOperation, operations);
 }
 
 bool CRenamer::StorePresets(CRKFile* stream) const {
@@ -88,18 +95,10 @@ bool CRenamer::LoadPresets(CRKFile* stream) {
   return true;
 }
 
-// Appends each preset only once it was read whole.
 bool CRenamer::ReadPresets(CRKFile* stream) {
   unsigned short version = 0;
   *stream >> version;
-  const DWORD count = stream->ReadCount(kRenamerMinPreset);
-  m_presets.reserve(count);
-  SPreset work;
-  for (DWORD i = 0; i < count; ++i) {
-    if (!work.Load(stream)) return false;
-    m_presets.push_back(work);
-  }
-  return true;
+  return RenamerReadRecords(stream, kRenamerMinPreset, m_presets);
 }
 
 bool CRenamer::StorePresets() const {

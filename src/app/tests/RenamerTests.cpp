@@ -20,6 +20,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/Renamer.h"
+#include "src/app/tests/SettingsStoreTestSupport.h"
 #include "testsupport/AddressSpaceLimit.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
@@ -290,22 +291,7 @@ TEST(RenamerPresets, HugeCountsAreRefusedWithoutAllocatingForThem) {
   }
 }
 
-class RenamerSettingsTest : public ::testing::Test {
- public:
-  void SetUp() override {
-    app_.GetLog()->Open(dir_.Win(u"log.txt"), 10);
-    ASSERT_TRUE(Store().Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
-    Store().SetUserName(u"Ann");
-  }
-  void TearDown() override {
-    Store().Close();
-    app_.GetLog()->Close();
-  }
-  static VXSettingsStore& Store() { return *VXSettingsStore::Instance(); }
-
-  testsupport::TestFolder dir_;
-  COrvidaApp app_;
-};
+using RenamerSettingsTest = apptest::SettingsStoreTest;
 
 TEST_F(RenamerSettingsTest, PresetsRoundTripForTheUserAndAMissingValueKeepsTheList) {
   CRenamer renamer;
