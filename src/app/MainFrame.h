@@ -719,6 +719,18 @@ class CMainFrame : public CXTPFrameWnd {
   // The toolkit's popup-control notification goes to the popup manager.
   LRESULT OnPopupControlNotify(WPARAM wParam, LPARAM lParam);
   // ----
+
+  // ---- the codec report for support (MainFrameDiagnosis.cpp)
+ public:
+  static constexpr UINT kCmdWICDiagnosis = 45389;  // ID_TECHSUPPORT_WICDIAG
+  // Writes "Orvida_WICDiag.txt" in the temporary folder, for the file when
+  // the engine knows it and it exists on disk, else without a file, and
+  // opens it with the desktop's text viewer; the report's path.
+  CString WriteWICDiagnosis(UINT nFocusedFileID);
+
+ protected:
+  void OnWICDiagnosis();
+  // ----
 };
 
 // Adds the program the desktop opens files of the extension with to the

@@ -26,7 +26,7 @@ constexpr DWORD kOwnTagsCatalogSuccess = 10001;
 constexpr DWORD kOwnTagsQueuePauseMs = 2000;
 
 constexpr mbslot::Slot kOwnTagsLtidSlot = mbslot::Of(232);
-constexpr mbslot::Slot kOwnTagsNameSlot = mbslot::Of(233);
+constexpr mbslot::Slot kOwnTagsNameSlot = mbslot::kFileName;
 constexpr mbslot::Slot kOwnTagsExtSlot = mbslot::Of(234);
 constexpr mbslot::Slot kOwnTagsFormatSlot = mbslot::Of(235);
 constexpr mbslot::Slot kOwnTagsFolderSlot = mbslot::Of(236);

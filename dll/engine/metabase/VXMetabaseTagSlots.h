@@ -36,5 +36,7 @@ inline constexpr Slot kSubject = Of(107);
 inline constexpr Slot kDateCreated = Of(115);
 inline constexpr Slot kCreateDate = Of(116);
 inline constexpr Slot kPDFKeywords = Of(196);
+// The program's own tag of a file's name in the catalogue.
+inline constexpr Slot kFileName = Of(233);
 
 }  // namespace mbslot

@@ -23,6 +23,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppVariables.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/tests/SettingsStoreTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Utf16File.h"
@@ -73,19 +74,8 @@ std::vector<BYTE> AppVariablesTestsBytes(const std::vector<StoredVariable>& vari
   return out;
 }
 
-class AppVariablesTest : public ::testing::Test {
+class AppVariablesTest : public apptest::SettingsStoreTest {
  public:
-  void SetUp() override {
-    app_.GetLog()->Open(dir_.Win(u"log.txt"), 10);
-    ASSERT_TRUE(Store().Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
-    Store().SetUserName(u"Ann");
-  }
-  void TearDown() override {
-    Store().Close();
-    app_.GetLog()->Close();
-  }
-  static VXSettingsStore& Store() { return *VXSettingsStore::Instance(); }
-
   void WriteStored(const std::vector<BYTE>& bytes) {
     CRKMemFile stream(false, 4096, 4096);
     stream.Write(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -103,9 +93,6 @@ class AppVariablesTest : public ::testing::Test {
     return names;
   }
   std::string Log() const { return testsupport::Utf16FileAsUtf8(dir_.Posix("log.txt")); }
-
-  testsupport::TestFolder dir_;
-  COrvidaApp app_;
 };
 
 constexpr unsigned int kAuto = SAppVariable::kFlagAutoIncrement;

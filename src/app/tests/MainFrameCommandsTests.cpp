@@ -25,6 +25,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "base/VXXML.h"
+#include "engine/catalog/RKCatFile5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/metabase/VXMetabase.h"
@@ -34,12 +35,14 @@
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKCommandBarsSiteBase.h"
 #include "src/app/RKResManager.h"
+#include "src/app/VXWICDiag.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ImagingPictures.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/ScopedEnv.h"
@@ -769,5 +772,62 @@ TEST(MainFrameCommands, AFailedReloadWithoutItsErrorMessageEnds) {
   EXPECT_EQ(answers.captions, std::vector<std::string>{"Reload?"});
   EXPECT_EQ(plat::ToUtf8(CRKResManager::Instance()->GetString(u"VXR_IDS_KEPT").view()), "Kept text");
   answers.DestroyWindow();
+  frame.DestroyWindow();
+}
+
+// The codec report: the command writes it without a file (no file window
+// has a focused file yet) and opens it with its path as the one argument; a
+// catalogued file on disk is tested, an unknown one or one gone from disk
+// leaves the report without a file.
+TEST(MainFrameCommands, TheCodecReportOpensWithItsPathAndTestsAFocusedFileOnDisk) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder, desktopFolder;
+  CommandsTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  testsupport::DesktopTextHandler desktop(desktopFolder);
+  CRKEngine5* engine = program.OpenDatabase(u"diag", false);
+  ASSERT_TRUE(engine);
+  std::filesystem::create_directories(folder.Posix("pictures"));
+  ASSERT_TRUE(testsupport::SavePicture(CString(folder.Win(u"pictures\\shot.png").c_str()), plat::img::kFormatPNG, 40,
+                                       30));
+  ASSERT_TRUE(testsupport::SavePicture(CString(folder.Win(u"pictures\\gone.png").c_str()), plat::img::kFormatPNG, 4,
+                                       3));
+  UINT folderId = 0;
+  ASSERT_EQ(engine->AddFolder(CString(folder.Win(u"pictures\\").c_str()), folderId), 10001u);
+  CRKCatFile5 shot(u"shot.png", 0, folderId), gone(u"gone.png", 0, folderId);
+  ASSERT_EQ(engine->AddFile(&shot), 10001u);
+  ASSERT_EQ(engine->AddFile(&gone), 10001u);
+  std::filesystem::remove(folder.Posix("pictures/gone.png"));
+  const std::optional<std::string> report =
+      plat::ToPosixPath((VXFileSystem::GetTempPathW() + VXWICDiag::kReportName).view());
+  ASSERT_TRUE(report);
+  std::filesystem::remove(*report);
+  CMainFrame frame;
+  ASSERT_TRUE(CommandsTestCreate(frame));
+  const auto reportText = [&] {
+    std::ifstream in(*report, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  frame.SendMessage(WM_COMMAND, CMainFrame::kCmdWICDiagnosis);
+  ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
+  EXPECT_EQ(testsupport::RecordedArguments(desktopFolder), std::vector<std::string>{*report});
+  EXPECT_EQ(reportText().find("Testing file"), std::string::npos);
+  EXPECT_EQ(reportText().rfind("\xEF\xBB\xBFWIC Codec Report - for diagnostic purposes.\r\n", 0), 0u);
+
+  struct Case {
+    const char* name;
+    UINT fileId;
+    bool tested;
+  };
+  const Case cases[] = {{"on disk", shot.Oid(), true}, {"gone from disk", gone.Oid(), false}, {"unknown", 99999, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop.Forget();
+    frame.WriteWICDiagnosis(c.fileId);
+    ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
+    const std::string tested = "Testing file '" + plat::ToUtf8(folder.Win(u"pictures\\shot.png")) + "'";
+    EXPECT_EQ(reportText().find(tested) != std::string::npos, c.tested);
+    EXPECT_EQ(reportText().find("Testing file") != std::string::npos, c.tested);
+  }
   frame.DestroyWindow();
 }

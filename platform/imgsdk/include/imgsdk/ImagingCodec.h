@@ -23,6 +23,7 @@
 // session's embedICCOnSave is on). Progress of loads and saves goes to the
 // session's Phase::Load and Phase::Save callbacks; AbortLoad stops either.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imgsdk/ImagingExport.h"
@@ -112,6 +113,23 @@ IMAGING_API std::vector<CString> GetSupportedExtensions();
 // An extension (ANSI text, no dot) decoded by the generic format.
 IMAGING_API int AddGenericFileType(const std::string& extension);
 IMAGING_API void GetVersion(short& major, short& minor);
+// The loaders a file can reach, in a fixed order: a name that says the
+// format and the loader ("JPEG (jpegload)") and the upper-cased extensions
+// with their dot the header check knows for it, joined by commas (empty for
+// none; the generic loader's are those added by AddGenericFileType).
+struct LoaderInfo {
+  CString name;
+  CString extensions;
+};
+IMAGING_API std::vector<LoaderInfo> GetLoaders();
+// The name (as GetLoaders gives it) of the loader the header check picks
+// for the file; 0 with the reason when no loader takes it.
+IMAGING_API int GetFileLoader(const CString& path, CString& loader, CString& error);
+// The width and height of every embedded preview of the file (the EXIF
+// thumbnail among them), smallest first; 0 with the reason when it has none
+// or its metadata cannot be read.
+IMAGING_API int GetEmbeddedPreviewSizes(const CString& path, std::vector<std::pair<ULONG, ULONG>>& sizes,
+                                        CString& error);
 // Auxiliary codec libraries loaded (bits 1 RAW, 2 HEIF, 4 JPEG 2000, 8 the
 // generic loader), and their unloading (caches no running call uses).
 IMAGING_API ULONG GetLoadedLibraries();

@@ -48,6 +48,9 @@ IMAGING_API int GetExifBytes(Meta exif, const char* key, std::vector<BYTE>& byte
 IMAGING_API int SetExifBytes(Meta exif, const char* key, const BYTE* bytes, size_t size);
 // A new session holding the decoded EXIF thumbnail; 0 without one.
 IMAGING_API Session GetExifThumbnail(Meta exif);
+// The JPEG bytes become the EXIF thumbnail (replacing one held); 0 when
+// they are not a JPEG.
+IMAGING_API int SetExifThumbnail(Meta exif, const BYTE* jpeg, size_t size);
 // The bytes of the EXIF block as a JPEG's APP1 segment holds it ("Exif\0\0"
 // and the TIFF structure); -1 when it cannot be encoded whole.
 IMAGING_API LONG GetExifBlockSize(Meta exif);

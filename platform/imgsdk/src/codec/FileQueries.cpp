@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "codec/LoaderChoice.h"
+#include "codec/Previews.h"
 #include "codec/RawLoad.h"
 #include "codec/VipsEngine.h"
 #include "imgsdk/ImagingCodec.h"
@@ -53,11 +54,40 @@ CString QueryText(VipsImage* image, const char* name) {
   return CString(plat::FromUtf8(text).c_str());
 }
 
-// The extensions the header check knows, without the generic ones.
-constexpr const char* kQueryExtensions[] = {
-    ".JPG", ".JPEG", ".JPE", ".PNG", ".GIF", ".TIF", ".TIFF", ".WEBP", ".HEIC", ".HEIF", ".AVIF", ".JP2", ".J2K",
-    ".JPX", ".PSD", ".BMP", ".TGA", ".DNG", ".CR2", ".CR3", ".CRW", ".NEF", ".NRW", ".ARW", ".SRF", ".SR2", ".ORF",
-    ".RW2", ".RAF", ".PEF", ".SRW", ".RWL", ".KDC", ".DCR", ".MRW", ".3FR", ".ERF", ".MEF", ".MOS", ".IIQ", ".X3F"};
+// The loaders the header check hands files to, in the order of their
+// kinds, with the extensions it knows for each (the generic ones aside).
+struct QueryLoader {
+  codec::FileKind kind;
+  const char16_t* name;
+  std::vector<const char*> extensions;
+};
+
+const std::vector<QueryLoader>& QueryLoaders() {
+  static const std::vector<QueryLoader> loaders = {
+      {codec::FileKind::JPEG, u"JPEG (jpegload)", {".JPG", ".JPEG", ".JPE"}},
+      {codec::FileKind::PNG, u"PNG (pngload)", {".PNG"}},
+      {codec::FileKind::GIF, u"GIF (gifload)", {".GIF"}},
+      {codec::FileKind::TIFF, u"TIFF (tiffload)", {".TIF", ".TIFF"}},
+      {codec::FileKind::WebP, u"WebP (webpload)", {".WEBP"}},
+      {codec::FileKind::HEIF, u"HEIF (heifload)", {".HEIC", ".HEIF", ".AVIF"}},
+      {codec::FileKind::JPEG2000, u"JPEG 2000 (jp2kload)", {".JP2", ".J2K", ".JPX"}},
+      {codec::FileKind::PSD, u"PSD (magickload)", {".PSD"}},
+      {codec::FileKind::BMP, u"BMP (magickload)", {".BMP"}},
+      {codec::FileKind::TGA, u"TGA (magickload)", {".TGA"}},
+      {codec::FileKind::Raw,
+       u"Camera RAW (libraw)",
+       {".DNG", ".CR2", ".CR3", ".CRW", ".NEF", ".NRW", ".ARW", ".SRF", ".SR2", ".ORF", ".RW2", ".RAF", ".PEF", ".SRW",
+        ".RWL", ".KDC", ".DCR", ".MRW", ".3FR", ".ERF", ".MEF", ".MOS", ".IIQ", ".X3F"}},
+      {codec::FileKind::Generic, u"Generic (the codec engine's trusted loaders)", {}},
+  };
+  return loaders;
+}
+
+const char16_t* QueryLoaderName(codec::FileKind kind) {
+  for (const QueryLoader& loader : QueryLoaders())
+    if (loader.kind == kind) return loader.name;
+  return u"";
+}
 
 }  // namespace
 
@@ -111,13 +141,51 @@ bool IsSupportedFile(const CString& path, bool /*flag*/) {
 
 std::vector<CString> GetSupportedExtensions() {
   std::vector<CString> out;
-  for (const char* ext : kQueryExtensions) out.emplace_back(plat::FromUtf8(ext).c_str());
+  for (const QueryLoader& loader : QueryLoaders())
+    for (const char* ext : loader.extensions) out.emplace_back(plat::FromUtf8(ext).c_str());
   for (const std::string& ext : codec::GenericExtensions()) {
     const CString generic(plat::FromUtf8(ext).c_str());
     if (std::find(out.begin(), out.end(), generic) == out.end()) out.push_back(generic);
   }
   out.emplace_back();
   return out;
+}
+
+std::vector<LoaderInfo> GetLoaders() {
+  std::vector<LoaderInfo> out;
+  for (const QueryLoader& loader : QueryLoaders()) {
+    std::vector<std::string> extensions(loader.extensions.begin(), loader.extensions.end());
+    if (loader.kind == codec::FileKind::Generic) extensions = codec::GenericExtensions();
+    CString joined;
+    for (const std::string& ext : extensions) {
+      if (!joined.IsEmpty()) joined += u",";
+      joined += plat::FromUtf8(ext).c_str();
+    }
+    out.push_back({CString(loader.name), joined});
+  }
+  return out;
+}
+
+int GetFileLoader(const CString& path, CString& loader, CString& error) {
+  loader.Empty();
+  error.Empty();
+  codec::LoadSource source;
+  if (!codec::SourceOfPath(path, source, error)) return 0;
+  const codec::FileKind kind = codec::KindOf(source, error);
+  if (kind == codec::FileKind::Unknown) return 0;
+  loader = QueryLoaderName(kind);
+  return 1;
+}
+
+int GetEmbeddedPreviewSizes(const CString& path, std::vector<std::pair<ULONG, ULONG>>& sizes, CString& error) {
+  sizes.clear();
+  error.Empty();
+  codec::LoadSource source;
+  if (!codec::SourceOfPath(path, source, error)) return 0;
+  if (!codec::ListPreviewSizes(source.posixPath, sizes, error)) return 0;
+  if (!sizes.empty()) return 1;
+  error = u"the file holds no embedded preview";
+  return 0;
 }
 
 int AddGenericFileType(const std::string& extension) {

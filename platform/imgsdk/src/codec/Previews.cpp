@@ -1,5 +1,6 @@
 #include "codec/Previews.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -69,6 +70,29 @@ bool FindCoveringPreview(const std::string& posixPath, int width, int height, in
   } catch (const Exiv2::AnyError&) {
     return false;
   } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool ListPreviewSizes(const std::string& posixPath, std::vector<std::pair<ULONG, ULONG>>& sizes, CString& error) {
+  sizes.clear();
+  EnsureExiv2();
+  try {
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(posixPath);
+    if (!image.get()) {
+      error = u"the file's metadata cannot be read";
+      return false;
+    }
+    image->readMetadata();
+    Exiv2::PreviewManager manager(*image);
+    for (const Exiv2::PreviewProperties& properties : manager.getPreviewProperties())
+      sizes.emplace_back(ULONG(properties.width_), ULONG(properties.height_));
+    std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+      return uint64_t(a.first) * a.second < uint64_t(b.first) * b.second;
+    });
+    return true;
+  } catch (const std::exception&) {
+    error = u"the file's metadata cannot be read";
     return false;
   }
 }

@@ -2,9 +2,11 @@
 // Embedded previews of a file (Exiv2's preview manager), for thumbnails, and
 // the metadata Exiv2 reads where the loaders give none.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec/LoaderChoice.h"
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 namespace plat::img::codec {
@@ -17,6 +19,10 @@ void EnsureExiv2();
 // aspect; false when there is none.
 bool FindCoveringPreview(const std::string& posixPath, int width, int height, int originalWidth,
                          int originalHeight, std::vector<BYTE>& jpeg);
+
+// The sizes of the file's embedded previews (any type), smallest first;
+// false with the reason when Exiv2 cannot read the file.
+bool ListPreviewSizes(const std::string& posixPath, std::vector<std::pair<ULONG, ULONG>>& sizes, CString& error);
 
 // The file's EXIF as "Exif\0\0" and the TIFF structure (for files whose
 // loader gives none, such as camera RAW); empty when it has none.

@@ -269,6 +269,16 @@ Session GetExifThumbnail(Meta exif) {
   return out;
 }
 
+int SetExifThumbnail(Meta exif, const BYTE* jpeg, size_t size) {
+  return meta::WithMeta(exif, MetaKind::EXIF, [&](MetaState& state) {
+    if (size < 3 || jpeg[0] != 0xFF || jpeg[1] != 0xD8 || jpeg[2] != 0xFF)
+      return MetaFail(state, u"the thumbnail is not a JPEG");
+    Exiv2::ExifThumb thumbnail(state.exif);
+    thumbnail.setJpegThumbnail(jpeg, long(size));
+    return 1;
+  });
+}
+
 LONG GetExifBlockSize(Meta exif) {
   LONG size = -1;
   meta::WithMeta(exif, MetaKind::EXIF, [&](MetaState& state) {
