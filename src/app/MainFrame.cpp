@@ -275,12 +275,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       &CMainFrame::RegisterCommandResources,
       &CMainFrame::RestorePlacement,
       &CMainFrame::LayOutAndRedraw,
-      // Unless this is the first run, the update check is decided here
-      // with the update checker.
+      &CMainFrame::DecideUpdateCheck,
       &CMainFrame::DispatchPaints,
       &CMainFrame::RunFirstRunAssistant,
-      // Timers 2, 22 and 17 are armed here with the status-pane workers
-      // and the idle report.
+      // Timer 22 (the idle report) is armed here with its report.
+      &CMainFrame::ArmActivityTimers,
       &CMainFrame::CreatePopupManager,
       &CMainFrame::MaximizeIfRestoredSo,
   };

@@ -41,6 +41,7 @@ class VXRMHotKeyManager;
 // The frame's members of classes that come with the frame's later work:
 // null until their classes land, then owned and deleted by the destructor.
 class CUpdateCheckerDelegate;
+class COleDateTime;
 class CMFOverlayWnd;
 class CRKProgressDialog;
 class CIDPlate;
@@ -467,7 +468,6 @@ class CMainFrame : public CXTPFrameWnd {
   void Log(bool bError, const CString& text, int line) const;
 
   // Members in the order of their meaning; those of later classes stay null.
-  CUpdateCheckerDelegate* m_pUpdateChecker = nullptr;
   std::unique_ptr<CRKStatusBar> m_pStatusBar;
   CMFOverlayWnd* m_pBusyOverlay = nullptr;
   CWnd* m_pScriptEditor = nullptr;
@@ -580,6 +580,30 @@ class CMainFrame : public CXTPFrameWnd {
   CWnd* m_pActiveViewForTesting = nullptr;
   // The preset size being applied, else 0 by 0.
   CSize m_szPresetSize{0, 0};
+  // ----
+
+  // ---- the update check and the work of the activity timers
+  // (MainFrameActivity.cpp)
+ public:
+  // The update check's worker, made when a check is first due; null before.
+  CUpdateCheckerDelegate* GetUpdateChecker() const { return m_pUpdateChecker.get(); }
+  // Whether a background check is due: never checked (empty), or checked
+  // more than 30 days ago, or 7 to 30 days ago with the weekly check on.
+  static bool IsUpdateCheckDue(const CString& strLastCheck, const COleDateTime& now, bool bWeeklyCheck);
+  // The work of timer 17 (the update result).
+  void OnActivityTimer(UINT_PTR nIDEvent);
+  // The creation step that decides on the background check (not on the
+  // first run) and starts the worker when it is due.
+  bool DecideUpdateCheck();
+  // The creation step that arms timer 17 when a newer release was found
+  // before.
+  bool ArmActivityTimers();
+
+ private:
+  struct UpdateCheckerStop {
+    void operator()(CUpdateCheckerDelegate* pDelegate) const;
+  };
+  std::unique_ptr<CUpdateCheckerDelegate, UpdateCheckerStop> m_pUpdateChecker;
   // ----
 
   // ---- notification popups: the popup manager, its notifications and the

@@ -93,6 +93,7 @@ ON_UPDATE_COMMAND_UI(COrvidaApp::kCmdViewLog, OnUpdateLogCommand)
 ON_COMMAND(COrvidaApp::kCmdCopyLog, OnCopyLog)
 ON_UPDATE_COMMAND_UI(COrvidaApp::kCmdCopyLog, OnUpdateLogCommand)
 ON_COMMAND(COrvidaApp::kCmdHelpTutorial, OnHelpTutorial)
+ON_COMMAND(COrvidaApp::kCmdCheckForUpdate, OnCheckForUpdate)
 END_MESSAGE_MAP()
 
 void COrvidaApp::OnAppRestart() {
