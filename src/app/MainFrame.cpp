@@ -223,6 +223,7 @@ CMainFrame::CMainFrame()
 // gets a time-out of its own. The frame's classes that are not here yet
 // (popups, workers, progress dialog, ID plate, views) join this order.
 CMainFrame::~CMainFrame() {
+  StopActivityWorkers();
   delete m_pPopupManager;
   m_pPopupManager = nullptr;
   if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
@@ -354,7 +355,8 @@ bool CMainFrame::AddStatusPanes() {
   const auto add = [&bar](const MainFramePane& pane, int index) {
     CXTPStatusBarPane* made = pane.progress                          ? new CXTPStatusBarProgressPane
                               : pane.id == CMainFrame::kPaneProtectedFiles ? new CXTPStatusBarPaneProtectedFiles
-                                                                           : new CXTPStatusBarPane;
+                                                                           : CMainFrame::MakeActivityPane(pane.id);
+    if (!made) made = new CXTPStatusBarPane;
     if (!bar.AddIndicator(made, pane.id, index)) return false;
     made->SetPadding(pane.padding[0], pane.padding[1], pane.padding[2], pane.padding[3]);
     made->SetWidth(pane.width);

@@ -1,7 +1,8 @@
-// CMainFrame's update check and the work of its activity timers: the
-// decision on the background check at creation, the worker's ownership
-// and the update result of timer 17. The rest of the frame is in
-// MainFrame.cpp.
+// CMainFrame's update check, its status bar's activity panes and the work
+// of its activity timers: the decision on the background check at
+// creation, the panes' classes, the workers' start on timer 2 and their
+// stop, the engine monitor of timer 9 and the update result of timer 17.
+// The rest of the frame is in MainFrame.cpp.
 #include <cstdlib>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "src/app/AppSettings.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/StatusBarPanes.h"
 #include "src/app/UpdateChecker.h"
 #include "ui/WinUser.h"
 #include "win32/OleDateTime.h"
@@ -20,7 +22,7 @@ namespace {
 
 constexpr const char16_t* kActivityLastCheckEntry = u"LastUpdateCheck";
 constexpr LONG kActivityWeeklyDays = 7, kActivityMonthlyDays = 30;
-constexpr UINT kActivityUpdateResultDelay = 1000;
+constexpr UINT kActivityUpdateResultDelay = 1000, kActivityWorkersDelay = 1000;
 
 COrvidaApp* ActivityApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -36,14 +38,66 @@ bool ActivityWeeklyCheckOn(COrvidaApp& app) {
   return !weekly || weekly->GetBool();
 }
 
+template <typename Worker>
+void ActivityStopWorker(Worker* worker) {
+  worker->Kill();
+  worker->WaitForThreadEnd(INFINITE);
+  delete worker;
+}
+
 }  // namespace
 
-// The worker may be in its request: its time-outs bound the wait, and the
-// checker must not go while the worker writes it.
-void CMainFrame::UpdateCheckerStop::operator()(CUpdateCheckerDelegate* pDelegate) const {
-  pDelegate->Kill();
-  pDelegate->WaitForThreadEnd(INFINITE);
-  delete pDelegate;
+// The update check's worker may be in its request: its time-outs bound the
+// wait, and the checker must not go while the worker writes it. The busy
+// workers end within their 250 and 1000 ms waits.
+void CMainFrame::ActivityWorkerStop::operator()(CUpdateCheckerDelegate* pDelegate) const {
+  ActivityStopWorker(pDelegate);
+}
+void CMainFrame::ActivityWorkerStop::operator()(CStatusBarBusyPaneDelegate* pDelegate) const {
+  ActivityStopWorker(pDelegate);
+}
+void CMainFrame::ActivityWorkerStop::operator()(CStatusBarPrintQueuePaneDel* pDelegate) const {
+  ActivityStopWorker(pDelegate);
+}
+
+CXTPStatusBarPane* CMainFrame::MakeActivityPane(UINT nID) {
+  switch (nID) {
+    case kPaneBusy:
+      return new CStatusBarBusyPane(CStatusBarBusyPane::eKindGeneral);
+    case kPaneBusyData:
+      return new CStatusBarBusyPane(CStatusBarBusyPane::eKindData);
+    case kPaneBusyScript:
+      return new CStatusBarBusyPane(CStatusBarBusyPane::eKindScript);
+    case kPaneEngineMonitor:
+      return new CStatusBarEngineMonitor;
+    case kPanePrintQueue:
+      return new CStatusBarPrintQueuePane;
+    default:
+      return nullptr;
+  }
+}
+
+void CMainFrame::StartActivityWorkers() {
+  if (m_pBusyWorkers[0] || !m_pStatusBar->GetSafeHwnd()) return;
+  const HWND bar = m_pStatusBar->GetSafeHwnd();
+  static constexpr UINT kBusyPanes[] = {kPaneBusy, kPaneBusyData, kPaneBusyScript};
+  for (int i = 0; i < 3; ++i) {
+    m_pBusyWorkers[i].reset(new CStatusBarBusyPaneDelegate(m_pStatusBar->FindPane(kBusyPanes[i]), bar));
+    m_pBusyWorkers[i]->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+  }
+  m_pPrintQueueWorker.reset(new CStatusBarPrintQueuePaneDel(m_pStatusBar->FindPane(kPanePrintQueue), bar));
+  m_pPrintQueueWorker->BeginInvoke(THREAD_PRIORITY_IDLE, false);
+  // A rise of the busy count before the workers existed is not lost.
+  if (m_nBusy > 0) SetBusyWorkerBusy(true);
+}
+
+void CMainFrame::StopActivityWorkers() {
+  for (auto& worker : m_pBusyWorkers) worker.reset();
+  m_pPrintQueueWorker.reset();
+}
+
+void CMainFrame::SetBusyWorkerBusy(bool bBusy) {
+  if (m_pBusyWorkers[0]) m_pBusyWorkers[0]->SetBusy(bBusy);
 }
 
 bool CMainFrame::IsUpdateCheckDue(const CString& strLastCheck, const COleDateTime& now, bool bWeeklyCheck) {
@@ -69,12 +123,20 @@ bool CMainFrame::DecideUpdateCheck() {
 }
 
 bool CMainFrame::ArmActivityTimers() {
+  ::SetTimer(m_hWnd, kTimerStatusWorkers, kActivityWorkersDelay, nullptr);
   COrvidaApp* app = ActivityApp();
   if (app && app->IsUpdateReady()) ::SetTimer(m_hWnd, kTimerUpdateNotice, kActivityUpdateResultDelay, nullptr);
   return true;
 }
 
 void CMainFrame::OnActivityTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kTimerStatusWorkers) {
+    ::KillTimer(m_hWnd, kTimerStatusWorkers);
+    StartActivityWorkers();
+  }
+  if (nIDEvent == kTimerEngineMonitor && m_pStatusBar->GetSafeHwnd())
+    if (auto* monitor = dynamic_cast<CStatusBarEngineMonitor*>(m_pStatusBar->FindPane(kPaneEngineMonitor)))
+      monitor->Update();
   if (nIDEvent == kTimerUpdateNotice) {
     ::KillTimer(m_hWnd, kTimerUpdateNotice);
     // The checker is the worker's until its run has ended.
