@@ -21,6 +21,7 @@
 #include "src/app/OrvidaAppContext.h"
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
+#include "src/app/SplashWnd.h"
 #include "src/app/VXClipboardManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
@@ -126,6 +127,8 @@ BOOL COrvidaApp::PreTranslateMessage(MSG* pMsg) {
 }
 
 void COrvidaApp::ShowStartupMessage(const char16_t* id, const Placeholders& values) {
+  // A message of start-up is never hidden under the splash.
+  CSplashWnd::HideSplashScreen();
   // The start-up messages are plain text: paths go in as they are.
   CRKTaskDialogParams params;
   for (const auto& [key, value] : values) params.SetParam(key, value, true);
