@@ -1,8 +1,9 @@
 #pragma once
 // A program that records how it was started, for tests of whatever starts
 // programs: "recorder" in a test folder appends a line to "runs" at each
-// start and writes its arguments, one a line, to "args" (aside, then
-// renamed, so that a test waiting for "args" sees it whole).
+// start, its working folder to "cwd", and its arguments, one a line, to
+// "args" (aside, then renamed, so that a test waiting for "args" sees it
+// whole, and "cwd" before it).
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@
 namespace testsupport {
 
 inline void WriteArgumentRecorder(const TestFolder& dir) {
-  dir.Write("recorder", "#!/bin/sh\necho run >> '" + dir.Posix("runs") + "'\nprintf '%s\\n' \"$@\" > '" +
+  dir.Write("recorder", "#!/bin/sh\necho run >> '" + dir.Posix("runs") + "'\npwd > '" + dir.Posix("cwd") +
+                            "'\nprintf '%s\\n' \"$@\" > '" +
                             dir.Posix("args.tmp") + "' && mv '" + dir.Posix("args.tmp") + "' '" + dir.Posix("args") +
                             "'\n");
   std::filesystem::permissions(dir.Posix("recorder"), std::filesystem::perms::owner_all);

@@ -241,6 +241,7 @@ CMainFrame::CMainFrame()
 // gets a time-out of its own. The frame's classes that are not here yet
 // (popups, workers, progress dialog, views) join this order.
 CMainFrame::~CMainFrame() {
+  StopActivityWorkers();
   delete m_pPopupManager;
   m_pPopupManager = nullptr;
   if (m_pProgressDialog && m_pProgressDialog->GetSafeHwnd()) m_pProgressDialog->DestroyWindow();
@@ -296,10 +297,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       &CMainFrame::RegisterCommandResources,
       &CMainFrame::RestorePlacement,
       &CMainFrame::LayOutAndRedraw,
-      // Unless this is the first run, the update check is decided here
-      // with the update checker.
+      &CMainFrame::DecideUpdateCheck,
       &CMainFrame::DispatchPaints,
       &CMainFrame::RunFirstRunAssistant,
+      // Timer 2 (the status panes' workers) and, when an update is known, 17.
+      &CMainFrame::ArmActivityTimers,
       // The popup manager is made here with the popup classes.
       &CMainFrame::CreatePopupManager,
       // Timers 2, 22 and 17 with the status-pane workers and the idle report.
@@ -377,7 +379,8 @@ bool CMainFrame::AddStatusPanes() {
   const auto add = [&bar](const MainFramePane& pane, int index) {
     CXTPStatusBarPane* made = pane.progress                          ? new CXTPStatusBarProgressPane
                               : pane.id == CMainFrame::kPaneProtectedFiles ? new CXTPStatusBarPaneProtectedFiles
-                                                                           : new CXTPStatusBarPane;
+                                                                           : CMainFrame::MakeActivityPane(pane.id);
+    if (!made) made = new CXTPStatusBarPane;
     if (!bar.AddIndicator(made, pane.id, index)) return false;
     made->SetPadding(pane.padding[0], pane.padding[1], pane.padding[2], pane.padding[3]);
     made->SetWidth(pane.width);

@@ -41,6 +41,7 @@ class VXRMHotKeyManager;
 // The frame's members of classes that come with the frame's later work:
 // null until their classes land, then owned and deleted by the destructor.
 class CUpdateCheckerDelegate;
+class COleDateTime;
 class CMFOverlayWnd;
 class CRKProgressDialog;
 class CIDPlate;
@@ -513,7 +514,6 @@ class CMainFrame : public CXTPFrameWnd {
   void Log(bool bError, const CString& text, int line) const;
 
   // Members in the order of their meaning; those of later classes stay null.
-  CUpdateCheckerDelegate* m_pUpdateChecker = nullptr;
   std::unique_ptr<CRKStatusBar> m_pStatusBar;
   CMFOverlayWnd* m_pBusyOverlay = nullptr;
   CWnd* m_pScriptEditor = nullptr;
@@ -531,8 +531,6 @@ class CMainFrame : public CXTPFrameWnd {
   int m_nBusy = 0;
   ULONGLONG m_nLastDataActivity = 0;
   HICON m_hOverlayIcon = nullptr;
-  CStatusBarBusyPaneDelegate* m_pBusyWorkers[3] = {};
-  CStatusBarPrintQueuePaneDel* m_pPrintQueueWorker = nullptr;
   CRKInfoPopupManager* m_pInfoPopupManager = nullptr;
   HMONITOR m_hCurrentMonitor = nullptr;
   int m_nPendingScriptCommand = 0;
@@ -704,6 +702,47 @@ class CMainFrame : public CXTPFrameWnd {
   CWnd* m_pActiveViewForTesting = nullptr;
   // The preset size being applied, else 0 by 0.
   CSize m_szPresetSize{0, 0};
+  // ----
+
+  // ---- the update check, the status bar's activity panes and their
+  // workers, and the work of the activity timers (MainFrameActivity.cpp)
+ public:
+  static constexpr UINT_PTR kTimerStatusWorkers = 2;
+  // The update check's worker, made when a check is first due; null before.
+  CUpdateCheckerDelegate* GetUpdateChecker() const { return m_pUpdateChecker.get(); }
+  // Whether a background check is due: never checked (empty), or checked
+  // more than 30 days ago, or 7 to 30 days ago with the weekly check on.
+  static bool IsUpdateCheckDue(const CString& strLastCheck, const COleDateTime& now, bool bWeeklyCheck);
+  // The work of timers 2 (the status-pane workers start), 9 (the engine
+  // monitor) and 17 (the update result).
+  void OnActivityTimer(UINT_PTR nIDEvent);
+  // The creation step that decides on the background check (not on the
+  // first run) and starts the worker when it is due.
+  bool DecideUpdateCheck();
+  // The creation step that arms timer 2, and timer 17 when a newer release
+  // was found before.
+  bool ArmActivityTimers();
+  // The pane of an activity id (505-508, 514), else null.
+  static CXTPStatusBarPane* MakeActivityPane(UINT nID);
+  // The busy panes' workers (506, 507, 505) and the print queue's; null
+  // before timer 2 started them and after StopActivityWorkers.
+  CStatusBarBusyPaneDelegate* GetBusyWorker(int nIndex) const { return m_pBusyWorkers[nIndex].get(); }
+  CStatusBarPrintQueuePaneDel* GetPrintQueueWorker() const { return m_pPrintQueueWorker.get(); }
+  // Sets or resets the general busy pane's event.
+  void SetBusyWorkerBusy(bool bBusy);
+  // Stops the four status-pane workers and waits for their ends.
+  void StopActivityWorkers();
+
+ private:
+  void StartActivityWorkers();
+  struct ActivityWorkerStop {
+    void operator()(CUpdateCheckerDelegate* pDelegate) const;
+    void operator()(CStatusBarBusyPaneDelegate* pDelegate) const;
+    void operator()(CStatusBarPrintQueuePaneDel* pDelegate) const;
+  };
+  std::unique_ptr<CUpdateCheckerDelegate, ActivityWorkerStop> m_pUpdateChecker;
+  std::unique_ptr<CStatusBarBusyPaneDelegate, ActivityWorkerStop> m_pBusyWorkers[3];
+  std::unique_ptr<CStatusBarPrintQueuePaneDel, ActivityWorkerStop> m_pPrintQueueWorker;
   // ----
 
   // ---- notification popups: the popup manager, its notifications and the

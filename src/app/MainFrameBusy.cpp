@@ -26,7 +26,7 @@ void MainFrameBusyResetTaskbar(HWND frame) {
 }  // namespace
 
 // The busy pane's worker (pane 506's animation) hears the rise through its
-// busy event once that worker lands; until then the pane only shows.
+// busy event.
 void CMainFrame::SetBusy(bool bUp, bool bReset) {
   const int old = m_nBusy;
   if (bReset)
@@ -39,6 +39,7 @@ void CMainFrame::SetBusy(bool bUp, bool bReset) {
   if (m_nBusy > 0 && old <= 0) {
     if (CXTPStatusBarPane* pane = m_pStatusBar->GetSafeHwnd() ? m_pStatusBar->FindPane(kPaneBusy) : nullptr)
       pane->SetVisible(TRUE);
+    SetBusyWorkerBusy(true);
     ::SetTimer(m_hWnd, kTimerBusy, kBusyTimerStart, nullptr);
   } else if (m_nBusy == 0) {
     ::SetTimer(m_hWnd, kTimerBusy, kBusyTimerEnd, nullptr);
@@ -50,7 +51,7 @@ void CMainFrame::SetBusy(bool bUp, bool bReset) {
 // to a second after the last scope ended.
 void CMainFrame::OnBusyTimer() {
   if (m_nBusy > 0) return;
-  // The busy pane's worker's event is reset here once that worker lands.
+  SetBusyWorkerBusy(false);
   if (CXTPStatusBarPane* pane = m_pStatusBar->GetSafeHwnd() ? m_pStatusBar->FindPane(kPaneBusy) : nullptr)
     pane->SetVisible(FALSE);
   ::KillTimer(m_hWnd, kTimerBusy);

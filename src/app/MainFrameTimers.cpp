@@ -10,6 +10,7 @@
 // tries). Everything runs on the main thread; no timer's work blocks.
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
@@ -21,13 +22,14 @@
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
+#include "src/app/StatusBarPanes.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
 
 namespace {
 
 constexpr UINT kTimersStartupFollowers = 1000, kTimersNotesAgain = 5000, kTimersLoaderShow = 100,
-               kTimersIdleReport = 5000, kTimersDataIdle = 5000;
+               kTimersIdleReport = 5000, kTimersDataIdle = 5000, kTimersEngineMonitor = 2000;
 constexpr DWORD kTimersLoaderQueueThreshold = 100;
 constexpr LONG kTimersDatabaseMenu = 40009;
 constexpr const char16_t* kTimersCodecPopupKey = u"mainfrm.wicwarning";
@@ -95,6 +97,8 @@ void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     OnPopupTimer(nIDEvent);
   } else if (nIDEvent == kTimerLoaderIdle || nIDEvent == kTimerLoaderShow) {
     OnLoaderTimer(nIDEvent);
+  } else if (nIDEvent == kTimerUpdateNotice) {
+    OnActivityTimer(nIDEvent);
   } else if (const STimerRow* row = FindTimerRow(nIDEvent)) {
     if (row->waitsWhileModal && TimersModalFlag()) return;
     if (row->oneShot) ::KillTimer(m_hWnd, nIDEvent);
@@ -127,6 +131,7 @@ bool CMainFrame::IsModalDialogUp() const {
 // automation Application object fires Start when the application script is
 // on, once both exist.
 void CMainFrame::OnStartupTimer() {
+  if (m_hWnd) OnActivityTimer(kTimerStatusWorkers);
   ::SetTimer(m_hWnd, kTimerScheduler, kTimersStartupFollowers, nullptr);
   ::SetTimer(m_hWnd, kTimerStartupNotes, kTimersStartupFollowers, nullptr);
 }
@@ -140,12 +145,18 @@ void CMainFrame::OnDataActivityTimer() {
   ::KillTimer(m_hWnd, kTimerDataActivity);
 }
 
-// Without the engine monitor there is nothing to show: the pane goes and
-// the poll stops, as the monitor's "nothing" answer does.
+// The engine monitor's "nothing to show" hides its pane and stops the
+// poll; while the pane shows something the poll goes on every 2 s.
 void CMainFrame::OnEngineMonitorTimer() {
-  if (CXTPStatusBarPane* pane = m_pStatusBar->GetSafeHwnd() ? m_pStatusBar->FindPane(kPaneEngineMonitor) : nullptr)
-    pane->SetVisible(FALSE);
-  ::KillTimer(m_hWnd, kTimerEngineMonitor);
+  CXTPStatusBarPane* pane = m_pStatusBar->GetSafeHwnd() ? m_pStatusBar->FindPane(kPaneEngineMonitor) : nullptr;
+  auto* monitor = dynamic_cast<CStatusBarEngineMonitor*>(pane);
+  if (!monitor || !monitor->Update()) {
+    if (pane) pane->SetVisible(FALSE);
+    ::KillTimer(m_hWnd, kTimerEngineMonitor);
+  } else if (pane->IsVisible()) {
+    ::KillTimer(m_hWnd, kTimerEngineMonitor);
+    ::SetTimer(m_hWnd, kTimerEngineMonitor, kTimersEngineMonitor, nullptr);
+  }
 }
 
 void CMainFrame::OnDiagnosisPromptTimer() { PostMessage(kMsgDiagnosisPrompt, 0); }

@@ -22,6 +22,7 @@
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
 #include "src/app/RKVarParserContextApp.h"
+#include "src/app/SplashWnd.h"
 #include "src/app/VXClipboardManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
@@ -94,6 +95,7 @@ ON_UPDATE_COMMAND_UI(COrvidaApp::kCmdViewLog, OnUpdateLogCommand)
 ON_COMMAND(COrvidaApp::kCmdCopyLog, OnCopyLog)
 ON_UPDATE_COMMAND_UI(COrvidaApp::kCmdCopyLog, OnUpdateLogCommand)
 ON_COMMAND(COrvidaApp::kCmdHelpTutorial, OnHelpTutorial)
+ON_COMMAND(COrvidaApp::kCmdCheckForUpdate, OnCheckForUpdate)
 END_MESSAGE_MAP()
 
 void COrvidaApp::OnAppRestart() {
@@ -125,6 +127,8 @@ BOOL COrvidaApp::PreTranslateMessage(MSG* pMsg) {
 }
 
 void COrvidaApp::ShowStartupMessage(const char16_t* id, const Placeholders& values) {
+  // A message of start-up is never hidden under the splash.
+  CSplashWnd::HideSplashScreen();
   // The start-up messages are plain text: paths go in as they are.
   CRKTaskDialogParams params;
   for (const auto& [key, value] : values) params.SetParam(key, value, true);

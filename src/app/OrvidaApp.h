@@ -21,6 +21,7 @@
 // start-up prompts (OrvidaAppPrompts.cpp), its own commands and script
 // services (OrvidaAppCommands.cpp), its links (OrvidaAppLinks.cpp) and the
 // protected files (OrvidaAppProtection.cpp).
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -224,6 +225,11 @@ class COrvidaApp : public CWinApp {
   // The address of a path on the program's web site, over HTTPS; the host is
   // the settings value "app.website.host".
   static CString GetWebSiteAddress(const CString& strPath);
+  // A newer release of the program is available (the last update check
+  // said so); any thread.
+  bool IsUpdateReady() const { return m_bUpdateReady.load(); }
+  void SetUpdateReady(bool bReady) { m_bUpdateReady.store(bReady); }
+  static constexpr UINT kCmdCheckForUpdate = 45381;  // ID_APP_CHECKFORUPDATE
   // The recent-file command's entry opens, read-only as the read-only
   // choice says; an id past the entries only beeps, an entry whose file is
   // gone beeps and leaves the list. TRUE.
@@ -252,6 +258,8 @@ class COrvidaApp : public CWinApp {
   void OnViewLog();
   void OnCopyLog();
   void OnHelpTutorial();
+  // Checks at once and shows the outcome; the flag goes to "app.updready".
+  void OnCheckForUpdate();
 
  private:
   bool OpenWebOrMailAddress(const CString& address);
@@ -416,7 +424,8 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<CRKEngine5> m_engine;
   CRKEngine5* m_pLentEngine = nullptr;
   bool m_bProtectedFilesShown = false;
-  bool m_bUpdateReady = false;
+  // Written by the update check's worker while the user-interface thread reads it.
+  std::atomic<bool> m_bUpdateReady{false};
 
   CRKResManager* m_resManager;
   std::unique_ptr<CMainFrame> m_mainFrame;

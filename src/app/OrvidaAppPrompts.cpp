@@ -16,6 +16,7 @@
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
+#include "src/app/SplashWnd.h"
 #include "ui/Clipboard.h"
 #include "ui/WinUser.h"
 #include "win32/GlobalMemory.h"
@@ -101,6 +102,7 @@ bool COrvidaApp::AskHighResolution() {
     if (const int read = ::GetDeviceCaps(screen, HORZRES); read > 0) width = read;
     ::ReleaseDC(nullptr, screen);
   }
+  CSplashWnd::HideSplashScreen();
   // The question's owner object, gone again when it has been answered.
   const bool ownerMade = !m_mainFrame;
   MakeOwnerFrame();

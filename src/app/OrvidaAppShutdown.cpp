@@ -100,7 +100,7 @@ int COrvidaApp::ExitInstance() {
 // state of its own to store.
 void COrvidaApp::StoreSessionState() {
   if (!m_bSessionTracked) return;
-  if (m_bSettingsUsable) VXSettingsStore::Instance()->SetBoolU(u"app.updready", m_bUpdateReady);
+  if (m_bSettingsUsable) VXSettingsStore::Instance()->SetBoolU(u"app.updready", m_bUpdateReady.load());
   WriteProfileInt(u"Settings", u"FirstRun", 0);
   WriteProfileString(u"Settings", u"LastVersion", m_strCurrentVersion);
 }

@@ -17,6 +17,7 @@
 #include "src/app/MainFrame.h"
 #include "src/app/RKResManager.h"
 #include "src/app/OrvidaApp.h"
+#include "src/app/SplashWnd.h"
 #include "src/app/VXClipboardManager.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
@@ -222,9 +223,11 @@ bool COrvidaApp::ChooseLanguage() {
   return true;
 }
 
-// The splash window shows from here.
+// The splash window shows from here until the frame is made or start-up fails.
 bool COrvidaApp::LoadResources() {
   m_bResManagerReady = true;
+  CSplashWnd::EnableSplashScreen(true);
+  CSplashWnd::ShowSplashScreen();
   m_resManager->SetLogfile(m_log.get());
   m_resManager->SetLanguage(m_strLanguage);
   m_resManager->SetTranslatorMode(VXSettingsStore::Instance()->GetBoolUM(u"app.rm.translatormode", false));
@@ -235,6 +238,7 @@ bool COrvidaApp::LoadResources() {
     m_resManager->RegisterMarkupBitmaps();
     return true;
   }
+  CSplashWnd::HideSplashScreen();
   toolframe::ReportResourceLoadFailure(*m_log, path, error);
   return false;
 }
@@ -369,6 +373,7 @@ bool COrvidaApp::CreateMainFrame() {
   }
   m_pMainWnd = m_mainFrame.get();
   s_bMainFrameCreated = true;
+  CSplashWnd::HideSplashScreen();
   return true;
 }
 

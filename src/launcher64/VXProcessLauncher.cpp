@@ -1,6 +1,6 @@
 // VXProcessLauncher: its set-up and the simulated drop of a file list on a
 // shortcut's target. The main program's Launch, which chooses between a
-// drop here and the hand-over to RKPL5, joins it with the main program.
+// drop here and the hand-over to RKPL5, is in VXProcessLauncherLaunch.cpp.
 #include "src/launcher64/VXProcessLauncher.h"
 
 #include <cstring>
@@ -26,19 +26,10 @@ bool ProcessLauncherRunsUnderWow64() {
   return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
 }
 
-// The item-id list of the resolved target of a shortcut file (for
-// CoTaskMemFree), or null when it cannot be loaded or resolved.
-PIDLIST_ABSOLUTE ProcessLauncherShortcutTarget(LPCWSTR lpszShortcut) {
-  IShellLinkW* rawLink = nullptr;
-  if (!lpszShortcut || FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                               reinterpret_cast<LPVOID*>(&rawLink))))
-    return nullptr;
-  _com_ptr_t<IShellLinkW> link;
-  link = rawLink;
-  rawLink->Release();
-  _com_ptr_t<IPersistFile> file(link);
-  if (!file || FAILED(file->Load(lpszShortcut, STGM_READ)) || link->Resolve(nullptr, kProcessLauncherResolveFlags) != S_OK)
-    return nullptr;
+// The item-id list of the resolved target of a shortcut's link (for
+// CoTaskMemFree), or null when it has none.
+PIDLIST_ABSOLUTE ProcessLauncherShortcutTarget(const _com_ptr_t<IShellLinkW>& link) {
+  if (!link) return nullptr;
   PIDLIST_ABSOLUTE pidl = nullptr;
   if (link->GetIDList(&pidl) == S_OK && pidl) return pidl;
   WCHAR path[MAX_PATH];
@@ -47,6 +38,20 @@ PIDLIST_ABSOLUTE ProcessLauncherShortcutTarget(LPCWSTR lpszShortcut) {
 }
 
 }  // namespace
+
+_com_ptr_t<IShellLinkW> VXProcessLauncher::LoadShortcut(LPCWSTR lpszShortcut) {
+  IShellLinkW* rawLink = nullptr;
+  if (!lpszShortcut || FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                               reinterpret_cast<LPVOID*>(&rawLink))))
+    return {};
+  _com_ptr_t<IShellLinkW> link;
+  link = rawLink;
+  rawLink->Release();
+  _com_ptr_t<IPersistFile> file(link);
+  if (!file || FAILED(file->Load(lpszShortcut, STGM_READ)) || link->Resolve(nullptr, kProcessLauncherResolveFlags) != S_OK)
+    return {};
+  return link;
+}
 
 VXProcessLauncher::VXProcessLauncher() : m_bWow64(ProcessLauncherRunsUnderWow64()) {
   IShellFolder* desktop = nullptr;
@@ -59,7 +64,7 @@ VXProcessLauncher::VXProcessLauncher() : m_bWow64(ProcessLauncherRunsUnderWow64(
 VXProcessLauncher::~VXProcessLauncher() = default;
 
 bool VXProcessLauncher::DropFiles(LPCWSTR lpszShortcut, HGLOBAL hFileList) {
-  PIDLIST_ABSOLUTE target = m_pDesktopFolder ? ProcessLauncherShortcutTarget(lpszShortcut) : nullptr;
+  PIDLIST_ABSOLUTE target = m_pDesktopFolder ? ProcessLauncherShortcutTarget(LoadShortcut(lpszShortcut)) : nullptr;
   if (!target) {
     GlobalFree(hFileList);
     return false;

@@ -3,7 +3,8 @@
 // dropping them on that program's shortcut (".lnk"): the files travel as a
 // CF_HDROP list in a data object and are dropped, by a simulated drag, on
 // the drop target of the shortcut's target. The main program and the drop
-// launcher RKPL5 share it; RKPL5 gets its file list from the main program
+// launcher RKPL5 share it (Launch is the main program's, in
+// VXProcessLauncherLaunch.cpp); RKPL5 gets its file list from the main program
 // through the named mapping and signals the named event below.
 //
 // A launcher serves one launch on the thread that made it, which has
@@ -12,10 +13,15 @@
 //
 // Error rule: the operations answer false (or a failed HRESULT) for every
 // COM or shell error; they show nothing and log nothing, the caller reports.
+#include <string>
+#include <vector>
+
 #include "win32/AfxMt.h"
 #include "win32/GlobalMemory.h"
 #include "win32/ShellDrop.h"
 #include "win32/ShellImage.h"
+#include "win32/ShellLink.h"
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class VXProcessLauncher {
@@ -36,6 +42,26 @@ class VXProcessLauncher {
   VXProcessLauncher(const VXProcessLauncher&) = delete;
   VXProcessLauncher& operator=(const VXProcessLauncher&) = delete;
 
+  // How long Launch waits for RKPL5 to take the list over.
+  static constexpr DWORD kHandOverWait = 60000;
+
+  // Opens the files with the shortcut's program. Without files the
+  // shortcut's target is started with the shortcut's own arguments in its
+  // working folder; true once it started. With files their DROPFILES block
+  // is dropped on the target in this process, or, for a 32-bit process on
+  // 64-bit Windows whose view lacks the target, handed to the launcher
+  // program (RKPL5 at its full path) through the named mapping of exactly
+  // the block's size: true exactly when RKPL5 signalled the event within
+  // the wait. Programs start from an argument vector, never a shell.
+  bool Launch(const CString& strLauncherPath, const CString& strShortcut, const std::vector<CString>& files);
+  // The block's size: the header, each path with its NUL, the closing NUL.
+  static DWORD FileListBytes(const std::vector<CString>& files);
+
+  // The next launches take the hand-over route (until set back), and wait
+  // so long for the event (0: the usual wait).
+  static void ForceHandOverForTesting(bool bForce);
+  static void SetHandOverWaitForTesting(DWORD dwMilliseconds);
+
   // Drops the DROPFILES block (movable global memory, which this call owns
   // and frees in every case) on the target of the shortcut: DragEnter with
   // the left button at (0, 0) allowing copy, move and link, then Drop when
@@ -51,6 +77,15 @@ class VXProcessLauncher {
   bool IsWow64() const { return m_bWow64; }
 
  private:
+  // The shell link of the shortcut file, loaded and resolved quietly; null
+  // when it cannot be.
+  static _com_ptr_t<IShellLinkW> LoadShortcut(LPCWSTR lpszShortcut);
+  bool StartShortcutTarget(const CString& strShortcut);
+  bool ShortcutTargetIsVisible(const CString& strShortcut) const;
+  bool DropInProcess(const CString& strShortcut, const std::vector<CString>& files, DWORD dwBytes);
+  bool HandOver(const CString& strLauncherPath, const CString& strShortcut, const std::vector<CString>& files,
+                DWORD dwBytes);
+
   CEvent m_evHandOver{FALSE, TRUE, kHandOverEventName};
   bool m_bWow64 = false;
   IShellFolderPtr m_pDesktopFolder;

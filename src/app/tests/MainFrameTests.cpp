@@ -6,11 +6,14 @@
 // that is gone, one that is still there); the stored bars and panes across
 // two processes, a damaged pane layout and the reset; the edit fonts and
 // the command bars' icon sizes; the first-run assistant's answers; the
-// menu bar, shortcuts, icons and tool tips from the program's own resources.
+// menu bar, shortcuts, icons and tool tips from the program's own resources;
+// the activity panes' classes, their four workers started by timer 2's work
+// and stopped when the frame goes.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -25,6 +28,8 @@
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
+#include "src/app/StatusBarPanes.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
@@ -571,4 +576,55 @@ TEST(MainFrame, TheShownViewTakesWhatTheBarsLeaveAndNothingMovesWhileMinimizedOr
   frame.SetActiveViewForTesting(nullptr);
   view.DestroyWindow();
   frame.DestroyWindow();
+}
+
+namespace {
+
+// The threads of this process whose name starts so.
+int MainFrameTestThreadsNamed(const std::string& prefix) {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.compare(0, prefix.size(), prefix) == 0) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST(MainFrame, TheActivityPanesHaveTheirClassesAndClosingStopsTheirWorkers) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  MainFrameTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(MainFrameTestCreate(frame));
+    CXTPStatusBar* bar = frame.GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(dynamic_cast<CStatusBarBusyPane*>(bar->FindPane(CMainFrame::kPaneBusy)), nullptr);
+    EXPECT_NE(dynamic_cast<CStatusBarBusyPane*>(bar->FindPane(CMainFrame::kPaneBusyData)), nullptr);
+    EXPECT_NE(dynamic_cast<CStatusBarBusyPane*>(bar->FindPane(CMainFrame::kPaneBusyScript)), nullptr);
+    EXPECT_NE(dynamic_cast<CStatusBarEngineMonitor*>(bar->FindPane(CMainFrame::kPaneEngineMonitor)), nullptr);
+    EXPECT_NE(dynamic_cast<CStatusBarPrintQueuePane*>(bar->FindPane(CMainFrame::kPanePrintQueue)), nullptr);
+    EXPECT_FALSE(bar->FindPane(CMainFrame::kPanePrintQueue)->IsVisible());
+    // Timer 2's work: the four workers start once.
+    frame.OnActivityTimer(CMainFrame::kTimerStatusWorkers);
+    frame.OnActivityTimer(CMainFrame::kTimerStatusWorkers);
+    for (int i = 0; i < 3; ++i) ASSERT_NE(frame.GetBusyWorker(i), nullptr) << i;
+    ASSERT_NE(frame.GetPrintQueueWorker(), nullptr);
+    EXPECT_TRUE(testsupport::Eventually([] {
+      return MainFrameTestThreadsNamed("CStatusBarBusyP") == 3 && MainFrameTestThreadsNamed("CStatusBarPrint") == 1;
+    }));
+    // The frame's busy count rising from 0 sets the general pane's event.
+    frame.SetBusy(true, false);
+    EXPECT_TRUE(frame.GetBusyWorker(0)->IsBusy());
+    EXPECT_TRUE(testsupport::Eventually([&] { return frame.GetBusyWorker(0)->RepaintCount() >= 2; }));
+  }
+  // The frame waited for their workers' ends; the system may take a moment
+  // more to take the threads themselves away.
+  EXPECT_TRUE(testsupport::Eventually([] {
+    return MainFrameTestThreadsNamed("CStatusBarBusyP") == 0 && MainFrameTestThreadsNamed("CStatusBarPrint") == 0;
+  }));
 }

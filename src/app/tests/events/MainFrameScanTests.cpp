@@ -26,6 +26,7 @@
 #include "imaging/VXPIP.h"
 #include "src/app/AppSettings.h"
 #include "src/app/RKInfoPopupManager.h"
+#include "src/app/RKProgressDialog.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/WinUser.h"
