@@ -26,16 +26,27 @@ struct ChildResult {
   std::string out;
 };
 
-inline ChildResult RunInChild(const std::function<int(std::string& out)>& body) {
-  ChildResult result;
+// A child started by StartChild and not collected yet.
+struct RunningChild {
+  pid_t pid = -1;
+  int out = -1;  // the read end of the child's pipe
+};
+
+// Forks the child and returns at once; FinishChild collects it. A test that
+// waits for the child's doings meanwhile forks on its own thread this way,
+// never from a second thread: a fork while another thread holds the
+// allocator's lock leaves the child's first allocation waiting for ever.
+// The child's output must fit the pipe (a few kilobytes) until collected.
+inline RunningChild StartChild(const std::function<int(std::string& out)>& body) {
+  RunningChild running;
   int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return result;
+  if (::pipe(pipeFds) != 0) return running;
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
-    return result;
+    return running;
   }
   if (pid == 0) {
     ::close(pipeFds[0]);
@@ -50,21 +61,35 @@ inline ChildResult RunInChild(const std::function<int(std::string& out)>& body) 
     ::_exit(code);
   }
   ::close(pipeFds[1]);
+  running.pid = pid;
+  running.out = pipeFds[0];
+  return running;
+}
+
+// Reads the child's output to its end and waits for it.
+inline ChildResult FinishChild(RunningChild running) {
+  ChildResult result;
+  if (running.pid < 0) return result;
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(running.out, buffer, sizeof buffer);
     if (n > 0) {
       result.out.append(buffer, static_cast<size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
+      continue;
     }
+    if (n < 0 && errno == EINTR) continue;
+    break;
   }
-  ::close(pipeFds[0]);
+  ::close(running.out);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(running.pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+inline ChildResult RunInChild(const std::function<int(std::string& out)>& body) {
+  return FinishChild(StartChild(body));
 }
 
 // In a child run as root: becomes the user "nobody" (its group too, no

@@ -47,9 +47,9 @@ void CMainFrame::LayoutClientArea() {
       RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposDefault);
       RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposQuery, &work);
       RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST, reposDefault);
-      // The ID plate takes its strip at the top of the work area here
-      // ("idplate.visible", "idplate.height"; hidden and disabled when off)
-      // once it exists.
+      // The ID plate takes its strip at the top of the work area
+      // ("idplate.visible", "idplate.height"; hidden and disabled when off).
+      LayoutIDPlate(work);
       if (CWnd* view = GetActiveView(); view && view->GetSafeHwnd()) view->MoveWindow(&work);
     }
     if (m_pDockingPaneManager && m_pDockingPaneManager->m_hWnd) m_pDockingPaneManager->RecalcFrameLayout();

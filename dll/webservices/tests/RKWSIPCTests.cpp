@@ -162,22 +162,20 @@ TEST(RKWSIPC, ReaderInAnotherProcessWakesForARecordAndWhenTheWriterGoes) {
   ASSERT_NE(ready, nullptr);
   auto writer = std::make_unique<CRKWSIPC>(name, 1024, nullptr);
   ASSERT_TRUE(writer->Create());
-  testsupport::ChildResult child;
-  std::thread starter([&] {
-    child = testsupport::RunInChild([&](std::string& out) {
-      HANDLE readerReady = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
-      CRKWSIPC reader(name, 1024, nullptr);
-      if (!readerReady || !reader.Open()) return 1;
-      SetEvent(readerReady);
-      // The first record, then the writer's farewell pulse.
-      if (WaitForSingleObject(reader.EventRecordsAvailable(), testsupport::kHangMilliseconds) != WAIT_OBJECT_0) return 2;
-      std::vector<CRKWSIPC::SRecord> records;
-      reader.Read(records, true);
-      out = IPCTestRecords(records);
-      SetEvent(readerReady);
-      if (WaitForSingleObject(reader.EventRecordsAvailable(), testsupport::kHangMilliseconds) != WAIT_OBJECT_0) return 3;
-      return 0;
-    });
+  // Collected after the writer went: the child waits for its farewell.
+  const testsupport::RunningChild running = testsupport::StartChild([&](std::string& out) {
+    HANDLE readerReady = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+    CRKWSIPC reader(name, 1024, nullptr);
+    if (!readerReady || !reader.Open()) return 1;
+    SetEvent(readerReady);
+    // The first record, then the writer's farewell pulse.
+    if (WaitForSingleObject(reader.EventRecordsAvailable(), testsupport::kHangMilliseconds) != WAIT_OBJECT_0) return 2;
+    std::vector<CRKWSIPC::SRecord> records;
+    reader.Read(records, true);
+    out = IPCTestRecords(records);
+    SetEvent(readerReady);
+    if (WaitForSingleObject(reader.EventRecordsAvailable(), testsupport::kHangMilliseconds) != WAIT_OBJECT_0) return 3;
+    return 0;
   });
   ASSERT_EQ(WaitForSingleObject(ready, testsupport::kHangMilliseconds), WAIT_OBJECT_0);
   ResetEvent(ready);
@@ -185,7 +183,7 @@ TEST(RKWSIPC, ReaderInAnotherProcessWakesForARecordAndWhenTheWriterGoes) {
   ASSERT_EQ(WaitForSingleObject(ready, testsupport::kHangMilliseconds), WAIT_OBJECT_0);
   EXPECT_FALSE(IPCTestEventSet(writer->EventRecordsAvailable()));  // the reader emptied it
   writer.reset();
-  starter.join();
+  const testsupport::ChildResult child = testsupport::FinishChild(running);
   EXPECT_EQ(child.exitCode, 0);
   EXPECT_EQ(child.out, "3 4 5 12 hello\n");
   CloseHandle(ready);

@@ -167,7 +167,8 @@ TEST(MainFrameBusy, StatusTextsReachTheScreenAtOnceWhileAClickWaitsForTheLoop) {
   busytest::Program program(folder);
   ASSERT_TRUE(program.Started());
   CMainFrame& frame = program.Frame();
-  const HWND probe = testsupport::MakeTestWindow(10, 10, 120, 80, frame.GetSafeHwnd(), &BusyTestProbe,
+  // Below the bars and the ID plate, which take the top of the client area.
+  const HWND probe = testsupport::MakeTestWindow(10, 160, 120, 80, frame.GetSafeHwnd(), &BusyTestProbe,
                                                  WS_CHILD | WS_VISIBLE);
   ASSERT_NE(probe, nullptr);
   CRKStatusBar* bar = frame.GetStatusBar();

@@ -25,6 +25,7 @@
 #include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/IDPlate.h"
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/RKResManager.h"
@@ -558,7 +559,12 @@ TEST(MainFrame, TheShownViewTakesWhatTheBarsLeaveAndNothingMovesWhileMinimizedOr
     const CRect placed = MainFrameTestPlace(frame, view);
     EXPECT_EQ(placed.left, 0);
     EXPECT_EQ(placed.right, client.right);
-    EXPECT_EQ(placed.top, MainFrameTestPlace(frame, *menuBar).bottom);
+    // The ID plate takes its strip right below the bars, the view the rest.
+    ASSERT_NE(frame.GetIDPlate(), nullptr);
+    const CRect plate = MainFrameTestPlace(frame, *frame.GetIDPlate());
+    EXPECT_EQ(plate.top, MainFrameTestPlace(frame, *menuBar).bottom);
+    EXPECT_EQ(plate.right, client.right);
+    EXPECT_EQ(placed.top, plate.bottom);
     EXPECT_GT(placed.top, 0);
     EXPECT_EQ(placed.bottom, MainFrameTestPlace(frame, *frame.GetStatusBar()).top);
     EXPECT_LT(placed.bottom, client.bottom);
@@ -572,7 +578,7 @@ TEST(MainFrame, TheShownViewTakesWhatTheBarsLeaveAndNothingMovesWhileMinimizedOr
   EXPECT_EQ(MainFrameTestPlace(frame, view), elsewhere);
   frame.ShowWindow(SW_RESTORE);
   frame.RecalcLayout();
-  EXPECT_EQ(MainFrameTestPlace(frame, view).top, MainFrameTestPlace(frame, *menuBar).bottom);
+  EXPECT_GT(MainFrameTestPlace(frame, view).top, MainFrameTestPlace(frame, *menuBar).bottom);
   frame.SetActiveViewForTesting(nullptr);
   view.DestroyWindow();
   frame.DestroyWindow();

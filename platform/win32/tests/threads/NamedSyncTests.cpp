@@ -100,23 +100,19 @@ TEST(NamedMutex, WaitInOneProcessEndsWhenAnotherReleases) {
   NamedSyncHandle mutex{CreateMutexW(nullptr, TRUE, name.c_str())};
   NamedSyncHandle ready{CreateEventW(nullptr, TRUE, FALSE, released.c_str())};
   ASSERT_TRUE(mutex.h && ready.h);
-  testsupport::ChildResult child;
-  // The child runs from another thread, so that this one, the owner, can let go.
-  std::thread starter([&] {
-    child = testsupport::RunInChild([&](std::string&) {
-      HANDLE opened = CreateMutexW(nullptr, FALSE, name.c_str());
-      HANDLE event = CreateEventW(nullptr, TRUE, FALSE, released.c_str());
-      if (!opened || !event || WaitForSingleObject(opened, 0) != WAIT_TIMEOUT) return 1;
-      SetEvent(event);
-      if (WaitForSingleObject(opened, testsupport::kHangMilliseconds) != WAIT_OBJECT_0) return 2;
-      return ReleaseMutex(opened) ? 0 : 3;
-    });
+  // The child is collected only after this thread, the owner, let go.
+  const testsupport::RunningChild running = testsupport::StartChild([&](std::string&) {
+    HANDLE opened = CreateMutexW(nullptr, FALSE, name.c_str());
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, released.c_str());
+    if (!opened || !event || WaitForSingleObject(opened, 0) != WAIT_TIMEOUT) return 1;
+    SetEvent(event);
+    if (WaitForSingleObject(opened, testsupport::kHangMilliseconds) != WAIT_OBJECT_0) return 2;
+    return ReleaseMutex(opened) ? 0 : 3;
   });
   // Lets go once the child has shown that it found the mutex taken.
   EXPECT_EQ(WaitForSingleObject(ready.h, testsupport::kHangMilliseconds), WAIT_OBJECT_0);
   EXPECT_TRUE(ReleaseMutex(mutex.h));
-  starter.join();
-  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(testsupport::FinishChild(running).exitCode, 0);
 }
 
 // The running-instance check of the programs: a name exists for as long as
