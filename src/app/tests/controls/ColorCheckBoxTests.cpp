@@ -7,6 +7,8 @@
 // platform painting its swatch over the standard drawing as it paints.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gui/RKPaintManager.h"
 #include "src/app/ColorCheckBox.h"
 #include "testsupport/DibCanvas.h"
@@ -68,17 +70,21 @@ TEST(ColorCheckBox, PrePaintAsksForPostPaintAndOtherStagesForNothing) {
   EXPECT_EQ(canvas.Notify(CDDS_POSTPAINT), LRESULT(CDRF_DODEFAULT));
 }
 
-TEST(ColorCheckBox, TheSwatchsFrameInEachStateForBlackAndALightColour) {
-  constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
-  struct Case {
-    const char* what;
-    COLORREF color;
-    int state;
-    int inset;
-    COLORREF topLeft, bottomRight;
-  };
+namespace {
+
+// The swatch's frame in each state for black and for a light colour: how far
+// it lies inside the box and its two colours.
+struct ColorCheckBoxFrameCase {
+  const char* what;
+  COLORREF color;
+  int state;
+  int inset;
+  COLORREF topLeft, bottomRight;
+};
+
+std::vector<ColorCheckBoxFrameCase> ColorCheckBoxFrameCases() {
   const COLORREF light = RGB(0xF0, 0xE0, 0x80), black = RGB(0, 0, 0);
-  const Case cases[] = {
+  return {
       {"black unchecked", black, BST_UNCHECKED, 7, PM::DarkenColor(black, 25), black},
       {"black checked", black, BST_CHECKED, 4, PM::DarkenColor(black, 80), PM::LightenColor(black, 100)},
       {"black indeterminate", black, BST_INDETERMINATE, 5, PM::DarkenColor(black, 50), PM::LightenColor(black, 50)},
@@ -86,8 +92,14 @@ TEST(ColorCheckBox, TheSwatchsFrameInEachStateForBlackAndALightColour) {
       {"light checked", light, BST_CHECKED, 4, PM::DarkenColor(light, 80), PM::LightenColor(light, 100)},
       {"light indeterminate", light, BST_INDETERMINATE, 5, PM::DarkenColor(light, 50), PM::LightenColor(light, 50)},
   };
+}
+
+}  // namespace
+
+TEST(ColorCheckBox, TheSwatchsFrameInEachStateForBlackAndALightColour) {
+  constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
   ColorCheckBoxCanvas canvas;
-  for (const Case& c : cases) {
+  for (const ColorCheckBoxFrameCase& c : ColorCheckBoxFrameCases()) {
     SCOPED_TRACE(c.what);
     canvas.Box().SetColor(c.color);
     EXPECT_EQ(canvas.Box().GetColor(), c.color);
@@ -124,23 +136,8 @@ TEST(ColorCheckBox, AShownBoxPaintsItsSwatchAsItPaints) {
   constexpr int kLeft = 10, kTop = 12;
   ASSERT_TRUE(box.Create(u"", WS_CHILD | WS_VISIBLE | BS_AUTO3STATE,
                          CRect(kLeft, kTop, kLeft + kSwatchSide, kTop + kSwatchSide), &parent, 7));
-  struct Case {
-    const char* what;
-    COLORREF color;
-    int state;
-    int inset;
-    COLORREF topLeft, bottomRight;
-  };
-  const COLORREF light = RGB(0xF0, 0xE0, 0x80), black = RGB(0, 0, 0);
-  const Case cases[] = {
-      {"black unchecked", black, BST_UNCHECKED, 7, PM::DarkenColor(black, 25), black},
-      {"black checked", black, BST_CHECKED, 4, PM::DarkenColor(black, 80), PM::LightenColor(black, 100)},
-      {"light unchecked", light, BST_UNCHECKED, 7, PM::DarkenColor(light, 25), light},
-      {"light checked", light, BST_CHECKED, 4, PM::DarkenColor(light, 80), PM::LightenColor(light, 100)},
-      {"light indeterminate", light, BST_INDETERMINATE, 5, PM::DarkenColor(light, 50), PM::LightenColor(light, 50)},
-  };
   testsupport::TestFolder folder;
-  for (const Case& c : cases) {
+  for (const ColorCheckBoxFrameCase& c : ColorCheckBoxFrameCases()) {
     SCOPED_TRACE(c.what);
     box.SetColor(c.color);
     box.SetCheck(c.state);
