@@ -36,4 +36,25 @@ UIQT_API std::vector<MenuEntryForTesting> ToolkitMenuEntriesForTesting(HMENU men
 // that moment (an opened pop-up takes the keys after the one that opened it).
 UIQT_API void TypeIntoPopupMenuForTesting(std::vector<int> keys, std::vector<MenuEntryForTesting>* shown);
 
+// While it lives, a pop-up menu tracked on the GUI thread does not open:
+// what it would show is noted and the command given answers it, as the
+// user's choice would (0: the menu was dismissed). The previous answer
+// comes back at scope end.
+class UIQT_API PopupMenuAnswerForTesting {
+ public:
+  explicit PopupMenuAnswerForTesting(UINT command);
+  ~PopupMenuAnswerForTesting();
+  PopupMenuAnswerForTesting(const PopupMenuAnswerForTesting&) = delete;
+  PopupMenuAnswerForTesting& operator=(const PopupMenuAnswerForTesting&) = delete;
+  // Each menu answered so far, as it would have shown.
+  const std::vector<std::vector<MenuEntryForTesting>>& Shown() const { return m_shown; }
+  // For the toolkit's menus: notes the menu and gives the answer.
+  UINT Answer(std::vector<MenuEntryForTesting> shown);
+
+ private:
+  UINT m_command;
+  std::vector<std::vector<MenuEntryForTesting>> m_shown;
+  PopupMenuAnswerForTesting* m_previous;
+};
+
 }  // namespace plat::ui

@@ -5,7 +5,8 @@
 // SS_NOTIFY, tell STN_CLICKED; the link control ("SysLink") is a static
 // that shows its text without the link markup and tells its parent NM_CLICK.
 // Owner-drawn ones ask their parent to draw
-// them (WM_DRAWITEM) when they paint; the others are drawn by their widget.
+// them (WM_DRAWITEM) when they paint; the others are drawn by their widget,
+// which asks the parent through custom draw (NM_CUSTOMDRAW) as it paints.
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -456,6 +457,22 @@ bool GetButtonView(HWND hwnd, ButtonView* view) {
   view->icon = state->icon;
   view->bitmap = state->bitmap;
   return true;
+}
+
+LRESULT ButtonCustomDraw(HWND hwnd, DWORD stage, HDC dc, const RECT& rect) {
+  auto state = ButtonOf(hwnd);
+  HWND parent = ::GetParent(hwnd);
+  if (!state || !parent) return CDRF_DODEFAULT;
+  NMCUSTOMDRAW nm{};
+  nm.hdr.hwndFrom = hwnd;
+  nm.hdr.idFrom = static_cast<UINT_PTR>(::GetWindowLongPtrW(hwnd, GWLP_ID));
+  nm.hdr.code = NM_CUSTOMDRAW;
+  nm.dwDrawStage = stage;
+  nm.hdc = dc;
+  nm.rc = rect;
+  nm.uItemState = (state->pushed ? CDIS_SELECTED : 0) | (state->focused ? CDIS_FOCUS : 0) |
+                  (::IsWindowEnabled(hwnd) ? 0 : CDIS_DISABLED);
+  return ::SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
 
 bool GetStaticView(HWND hwnd, StaticView* view) {

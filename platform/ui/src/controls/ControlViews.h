@@ -112,6 +112,10 @@ struct ButtonView {
   HBITMAP bitmap = nullptr;
 };
 UIP_API bool GetButtonView(HWND hwnd, ButtonView* view);
+// Custom draw of a push button, check box or radio button: NM_CUSTOMDRAW to
+// its parent at the paint's stage with the DC and rectangle it paints in;
+// the parent's answer (CDRF_) is given back.
+UIP_API LRESULT ButtonCustomDraw(HWND hwnd, DWORD stage, HDC dc, const RECT& rect);
 
 struct StaticView {
   LONG_PTR style = 0;

@@ -3,7 +3,8 @@
 // limit of what the user may enter, the clipboard, the modify flag, its
 // lines and the positions of its characters, and its notifications
 // (EN_UPDATE before and EN_CHANGE after each change of the text, EN_MAXTEXT,
-// EN_SETFOCUS and EN_KILLFOCUS). The procedure is in TextControls.cpp.
+// EN_SETFOCUS and EN_KILLFOCUS), and its context menu of the clipboard
+// commands. The procedure is in TextControls.cpp.
 //
 // The control takes its keys and mouse itself, with or without a screen; its
 // widget only shows it. Positions come from the widget when there is one,
@@ -15,6 +16,7 @@
 #include "gdi/WinGdi.h"
 #include "ui/Clipboard.h"
 #include "ui/Keyboard.h"
+#include "ui/Menus.h"
 #include "ui/Mouse.h"
 #include "win32/GlobalMemory.h"
 
@@ -332,6 +334,64 @@ LRESULT EditCueBanner(TextControlState& s, UINT msg, WPARAM wParam, LPARAM lPara
   return TRUE;
 }
 
+// ---- the standard context menu: each item's id is the message that does
+// it (EM_SETSEL selects all), sent to the control as the user's command.
+struct EditMenuItem {
+  UINT command;
+  const char16_t* text;
+};
+const EditMenuItem kEditMenuItems[] = {{WM_UNDO, u"&Undo"}, {0, nullptr},       {WM_CUT, u"Cu&t"},
+                                       {WM_COPY, u"&Copy"}, {WM_PASTE, u"&Paste"}, {WM_CLEAR, u"&Delete"},
+                                       {0, nullptr},        {EM_SETSEL, u"Select &All"}};
+
+bool EditMenuEnabled(HWND hwnd, const TextControlState& s, UINT command) {
+  const bool selected = s.selStart != s.selEnd, writable = !EditReadOnly(hwnd);
+  const bool secret = (EditStyle(hwnd) & ES_PASSWORD) != 0;
+  switch (command) {
+    case WM_UNDO: return s.canUndo && writable;
+    case WM_CUT: return selected && writable && !secret;
+    case WM_COPY: return selected && !secret;
+    case WM_PASTE: return writable && ::IsClipboardFormatAvailable(CF_UNICODETEXT);
+    case WM_CLEAR: return selected && writable;
+    default: return !s.text.empty() && std::max(s.selStart, s.selEnd) - std::min(s.selStart, s.selEnd) < s.text.size();
+  }
+}
+
+HMENU EditControlMenu(HWND hwnd, const TextControlState& s) {
+  HMENU menu = ::CreatePopupMenu();
+  if (!menu) return nullptr;
+  for (const EditMenuItem& item : kEditMenuItems) {
+    if (!item.text) {
+      ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const UINT enabled = EditMenuEnabled(hwnd, s, item.command) ? MF_ENABLED : MF_GRAYED;
+    ::AppendMenuW(menu, MF_STRING | enabled, item.command, item.text);
+  }
+  return menu;
+}
+
+void EditContextMenu(HWND hwnd, const TextControlState& s, LPARAM lParam) {
+  if (::GetFocus() != hwnd) ::SetFocus(hwnd);
+  HMENU menu = EditControlMenu(hwnd, s);
+  if (!menu) return;
+  POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  if (at.x == -1 && at.y == -1) {
+    // From the keyboard: at the middle of the control.
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    at = POINT{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ::ClientToScreen(hwnd, &at);
+  }
+  const UINT command = static_cast<UINT>(
+      ::TrackPopupMenuEx(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, hwnd, nullptr));
+  ::DestroyMenu(menu);
+  if (command == 0 || !::IsWindow(hwnd)) return;
+  if (command == EM_SETSEL) ::SendMessageW(hwnd, EM_SETSEL, 0, -1);
+  else ::SendMessageW(hwnd, command, 0, 0);
+}
+// ----
+
 }  // namespace
 
 void EditControlTextSet(HWND hwnd, TextControlState& s) {
@@ -384,6 +444,11 @@ bool EditControlMessage(HWND hwnd, TextControlState& s, UINT msg, WPARAM wParam,
       return true;
     case WM_GETDLGCODE:
       *result = EditDialogCode(hwnd, s, lParam);
+      return true;
+    case WM_CONTEXTMENU:
+      // A rich edit shows no menu of its own: its owner builds one.
+      if (s.rich) return false;
+      EditContextMenu(hwnd, s, lParam);
       return true;
     case WM_CLEAR:
       if (!EditReadOnly(hwnd)) EditReplace(hwnd, s, u"", false);

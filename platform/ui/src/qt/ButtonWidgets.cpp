@@ -14,9 +14,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include <type_traits>
 
 #include "qt/ControlWidgets.h"
 #include "qt/GuiQt.h"
+#include "qt/OwnerDrawSurface.h"
+#include "ui/CommonCtrls.h"
 
 namespace plat::ui::qt {
 namespace {
@@ -55,6 +61,17 @@ class ButtonWidgetsView : public Base, public ControlView {
   UINT m_colorMessage;
 };
 
+// The standard drawing of a button (what its widget's own paint draws).
+template <class Base>
+constexpr QStyle::ControlElement kButtonWidgetsElement = std::is_same_v<Base, QCheckBox>      ? QStyle::CE_CheckBox
+                                                         : std::is_same_v<Base, QRadioButton> ? QStyle::CE_RadioButton
+                                                                                              : QStyle::CE_PushButton;
+
+// Push buttons, check boxes and radio buttons ask their parent through
+// custom draw as they paint: at the start (no DC: nothing is drawn yet;
+// CDRF_SKIPDEFAULT leaves only the background), and, when the parent asked
+// for it, once the standard drawing is done, on a DC holding it, which the
+// widget then shows.
 template <class Base>
 class ButtonWidgetsButton final : public ButtonWidgetsView<Base> {
  public:
@@ -86,6 +103,38 @@ class ButtonWidgetsButton final : public ButtonWidgetsView<Base> {
     ApplyControlFont(this, view.font);
     this->update();
   }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    const controls::ControlColors colors = PaintControlColors(this, this->m_hwnd, this->m_colorMessage);
+    ApplyControlDcFont(this, this->m_hwnd, colors);
+    const RECT all{0, 0, this->width(), this->height()};
+    LRESULT answer = CDRF_DODEFAULT;
+    {
+      GuiHandlerScope scope;
+      answer = controls::ButtonCustomDraw(this->m_hwnd, CDDS_PREPAINT, nullptr, all);
+    }
+    if (answer & CDRF_SKIPDEFAULT) return;
+    if (!(answer & CDRF_NOTIFYPOSTPAINT) || !m_surface.Fit(this->width(), this->height())) {
+      Base::paintEvent(e);
+      return;
+    }
+    // Under a null brush the dialog's face stands in for the parent behind.
+    const COLORREF back = colors.parentAnswered && !colors.nullBrush ? colors.brush : GetSysColor(COLOR_BTNFACE);
+    QPainter painter(this);
+    m_surface.DrawOver(
+        &painter, this->rect(),
+        [&](QPainter* under) {
+          under->fillRect(this->rect(), QColor(GetRValue(back), GetGValue(back), GetBValue(back)));
+          QStyleOptionButton option;
+          this->initStyleOption(&option);
+          this->style()->drawControl(kButtonWidgetsElement<Base>, &option, under, this);
+        },
+        [&](HDC dc) { controls::ButtonCustomDraw(this->m_hwnd, CDDS_POSTPAINT, dc, all); });
+  }
+
+ private:
+  OwnerDrawSurface m_surface;
 };
 
 class ButtonWidgetsGroup final : public ButtonWidgetsView<QGroupBox> {

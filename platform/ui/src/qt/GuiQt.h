@@ -158,6 +158,9 @@ void InstallFolderDialog();
 // ---- menus (PopupMenus.cpp): a pop-up of ours as the toolkit's menu,
 // built from its items as it shows, its loop run with our queue moving
 UINT RunToolkitPopupMenu(HMENU menu, UINT flags, POINT topLeft, HWND owner);
+// A test's answer in place of the menu (PopupMenuAnswerForTesting); false
+// when no test answers.
+bool PopupMenuTestAnswer(HMENU menu, UINT* command);
 SIZE ToolkitPopupMenuSize(HMENU menu);
 // Fills the toolkit's menu with the items, telling no owner.
 void FillToolkitMenu(QMenu* qmenu, HMENU menu);

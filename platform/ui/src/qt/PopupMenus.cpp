@@ -108,6 +108,7 @@ QWidget* PopupMenusParent(HWND owner) {
 }  // namespace
 
 UINT RunToolkitPopupMenu(HMENU menu, UINT flags, POINT topLeft, HWND owner) {
+  if (UINT answer = 0; PopupMenuTestAnswer(menu, &answer)) return answer;
   const PopupMenusOwner told{owner, !(flags & TPM_NONOTIFY)};
   auto qmenu = std::make_unique<QMenu>(PopupMenusParent(owner));
   PopupMenusFill(qmenu.get(), menu, told, 0);

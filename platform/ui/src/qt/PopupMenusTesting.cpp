@@ -96,6 +96,27 @@ void PopupMenusTestingTypeKeys(std::vector<int> keys, std::vector<MenuEntryForTe
 
 namespace plat::ui {
 
+namespace {
+PopupMenuAnswerForTesting* g_popupMenuAnswer = nullptr;
+}  // namespace
+
+PopupMenuAnswerForTesting::PopupMenuAnswerForTesting(UINT command) : m_command(command), m_previous(g_popupMenuAnswer) {
+  g_popupMenuAnswer = this;
+}
+PopupMenuAnswerForTesting::~PopupMenuAnswerForTesting() { g_popupMenuAnswer = m_previous; }
+UINT PopupMenuAnswerForTesting::Answer(std::vector<MenuEntryForTesting> shown) {
+  m_shown.push_back(std::move(shown));
+  return m_command;
+}
+
+namespace qt {
+bool PopupMenuTestAnswer(HMENU menu, UINT* command) {
+  if (!g_popupMenuAnswer) return false;
+  *command = g_popupMenuAnswer->Answer(ToolkitMenuEntriesForTesting(menu));
+  return true;
+}
+}  // namespace qt
+
 std::vector<MenuEntryForTesting> ToolkitMenuEntriesForTesting(HMENU menu) {
   QMenu qmenu;
   qt::FillToolkitMenu(&qmenu, menu);

@@ -17,6 +17,7 @@
 #include "qt/ControlWidgetsTesting.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
+#include "ui/CommonCtrls.h"
 #include "ui/Keyboard.h"
 #include "user/GuiHost.h"
 
@@ -283,4 +284,90 @@ TEST_F(GuiProcess, ImagesEllipsesAndEnablingShowInTheWidgets) {
   picture.EnableWindow(FALSE);
   EXPECT_FALSE(plat::ui::WidgetOfWindowForTesting(picture.m_hWnd).enabled);
   DeleteObject(bitmap);
+}
+
+namespace {
+
+// A parent that answers its buttons' custom draw with the answer it is
+// given and, in the post-paint stage, paints a magenta square into the DC
+// at the notification's rectangle, noting each stage it hears.
+class ButtonWidgetsDrawingParent : public CWnd {
+ public:
+  LRESULT answer = CDRF_DODEFAULT;
+  struct Heard {
+    DWORD stage;
+    bool hasDc;
+    RECT rc;
+    UINT_PTR from;
+  };
+  std::vector<Heard> heard;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    if (message != WM_NOTIFY || !hdr || hdr->code != static_cast<UINT>(NM_CUSTOMDRAW))
+      return CWnd::WindowProc(message, wParam, lParam);
+    const auto* draw = reinterpret_cast<const NMCUSTOMDRAW*>(lParam);
+    heard.push_back({draw->dwDrawStage, draw->hdc != nullptr, draw->rc, hdr->idFrom});
+    if (draw->dwDrawStage != CDDS_POSTPAINT) return answer;
+    CBrush magenta(RGB(255, 0, 255));
+    const RECT square{draw->rc.left + 2, draw->rc.top + 2, draw->rc.left + 12, draw->rc.top + 12};
+    ::FillRect(draw->hdc, &square, static_cast<HBRUSH>(magenta.GetSafeHandle()));
+    return CDRF_DODEFAULT;
+  }
+};
+
+}  // namespace
+
+TEST_F(GuiProcess, ButtonsAskTheirParentToDrawAfterThemAsTheyPaint) {
+  if (!StartGuiProcess()) return;
+  struct Case {
+    const char* what;
+    DWORD style;
+    LRESULT answer;
+    std::vector<DWORD> stages;
+    bool squareShown;
+  };
+  const Case cases[] = {
+      {"push button asking for post-paint", BS_PUSHBUTTON, CDRF_NOTIFYPOSTPAINT, {CDDS_PREPAINT, CDDS_POSTPAINT}, true},
+      {"check box asking for post-paint", BS_AUTOCHECKBOX, CDRF_NOTIFYPOSTPAINT, {CDDS_PREPAINT, CDDS_POSTPAINT}, true},
+      {"three-state box asking for post-paint", BS_AUTO3STATE, CDRF_NOTIFYPOSTPAINT, {CDDS_PREPAINT, CDDS_POSTPAINT},
+       true},
+      {"radio button asking for post-paint", BS_AUTORADIOBUTTON, CDRF_NOTIFYPOSTPAINT,
+       {CDDS_PREPAINT, CDDS_POSTPAINT}, true},
+      {"check box asking for nothing more", BS_AUTOCHECKBOX, CDRF_DODEFAULT, {CDDS_PREPAINT}, false},
+  };
+  testsupport::TestFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ButtonWidgetsDrawingParent parent;
+    parent.answer = c.answer;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"drawn", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 220, 120), nullptr, 0));
+    HWND button = ButtonWidgetsControl(parent, u"BUTTON", c.style, 77, u"Label", RECT{10, 20, 130, 44});
+    ASSERT_NE(button, nullptr);
+    parent.heard.clear();
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels =
+        plat::ui::GrabWidgetForTesting(parent.m_hWnd, folder.Posix("drawn.png"), &width, &height);
+    ASSERT_EQ(width, 200);
+    const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFF; };
+    std::vector<DWORD> stages;
+    for (const auto& h : parent.heard) {
+      stages.push_back(h.stage);
+      EXPECT_EQ(h.from, 77u);
+      EXPECT_EQ(h.rc.left, 0);
+      EXPECT_EQ(h.rc.top, 0);
+      EXPECT_EQ(h.rc.right, 120) << "the button's own rectangle";
+      EXPECT_EQ(h.rc.bottom, 24);
+      if (h.stage == CDDS_POSTPAINT) {
+        EXPECT_TRUE(h.hasDc) << "post-paint draws on the button's DC";
+      }
+    }
+    EXPECT_EQ(stages, c.stages);
+    // The square lies at (2, 2)-(12, 12) of the button, which sits at (10, 20).
+    EXPECT_EQ(at(10 + 6, 20 + 6) == 0xFF00FFu, c.squareShown);
+    EXPECT_NE(at(10 + 40, 20 + 20), 0xFF00FFu) << "nothing drawn outside the square";
+    ::DestroyWindow(button);
+    parent.DestroyWindow();
+  }
 }

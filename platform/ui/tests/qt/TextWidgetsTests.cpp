@@ -4,7 +4,8 @@
 // control's own input: the widget types nothing itself, the control's
 // editing does, and the parent hears EN_UPDATE and EN_CHANGE. Positions of
 // characters come from the widget. A rich edit shows what it streamed in.
-// An auto-completing edit shows its suggestions in a list under it.
+// An auto-completing edit shows its suggestions in a list under it. Its
+// context menu offers the clipboard commands, enabled as they can act.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +17,12 @@
 #include "qt/GuiProcess.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
+#include "ui/Clipboard.h"
 #include "ui/Keyboard.h"
+#include "ui/PopupMenusTesting.h"
 #include "ui/Shlwapi.h"
 #include "user/GuiHost.h"
+#include "win32/GlobalMemory.h"
 
 using plat::ui::ControlWidgetOfWindowForTesting;
 using plat::ui::KeyEventForTesting;
@@ -211,4 +215,126 @@ TEST_F(TextWidgets, AutoCompletionShowsItsSuggestionsUnderTheEdit) {
   EXPECT_EQ(w.text, folder.Win(u"photo1.jpg"));
   edit.SendMessage(WM_KEYDOWN, VK_RETURN, 1);
   EXPECT_TRUE(ControlWidgetOfWindowForTesting(edit.m_hWnd).suggestions.empty());
+}
+
+namespace {
+
+// The context menu's entries: text, or "-" for a separator, and "(off)"
+// after a disabled item.
+std::vector<std::string> TextWidgetsMenu(const std::vector<plat::ui::MenuEntryForTesting>& entries) {
+  std::vector<std::string> shown;
+  for (const auto& e : entries) {
+    if (e.separator) {
+      shown.push_back("-");
+      continue;
+    }
+    std::string text;
+    for (char16_t c : e.text) text += static_cast<char>(c);
+    shown.push_back(e.enabled ? text : text + " (off)");
+  }
+  return shown;
+}
+
+void TextWidgetsClipboard(const char16_t* text) {
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ::EmptyClipboard();
+  if (text) {
+    const size_t bytes = (std::char_traits<char16_t>::length(text) + 1) * sizeof(char16_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(block), text, bytes);
+    GlobalUnlock(block);
+    ::SetClipboardData(CF_UNICODETEXT, block);
+  }
+  ::CloseClipboard();
+}
+
+}  // namespace
+
+TEST_F(TextWidgets, TheContextMenuOffersTheClipboardCommandsThatCanAct) {
+  if (!Start()) return;
+  struct Case {
+    const char* what;
+    DWORD style;
+    const char16_t* text;
+    int selStart, selEnd;
+    bool typed;  // a change the user can undo
+    const char16_t* clipboard;
+    std::vector<std::string> menu;
+  };
+  const Case cases[] = {
+      {"empty, nothing to paste", 0, u"", 0, 0, false, nullptr,
+       {"&Undo (off)", "-", "Cu&t (off)", "&Copy (off)", "&Paste (off)", "&Delete (off)", "-", "Select &All (off)"}},
+      {"a selection and text to paste", 0, u"one two", 0, 3, false, u"x",
+       {"&Undo (off)", "-", "Cu&t", "&Copy", "&Paste", "&Delete", "-", "Select &All"}},
+      {"all selected after typing", 0, u"ab", 0, 3, true, nullptr,
+       {"&Undo", "-", "Cu&t", "&Copy", "&Paste (off)", "&Delete", "-", "Select &All (off)"}},
+      {"read-only", ES_READONLY, u"one two", 0, 3, false, u"x",
+       {"&Undo (off)", "-", "Cu&t (off)", "&Copy", "&Paste (off)", "&Delete (off)", "-", "Select &All"}},
+      {"a password", ES_PASSWORD, u"secret", 0, 2, false, u"x",
+       {"&Undo (off)", "-", "Cu&t (off)", "&Copy (off)", "&Paste", "&Delete", "-", "Select &All"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | c.style, CRect(10, 10, 300, 34), &parent, 71));
+    edit.SetWindowText(c.text);
+    if (c.typed) edit.SendMessage(WM_CHAR, u'c', 1);
+    edit.SetSel(c.selStart, c.selEnd);
+    TextWidgetsClipboard(c.clipboard);
+    plat::ui::PopupMenuAnswerForTesting dismissed(0);
+    CRect screen;
+    edit.GetWindowRect(&screen);
+    edit.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit.m_hWnd), MAKELPARAM(screen.left + 5, screen.top + 5));
+    ASSERT_EQ(dismissed.Shown().size(), 1u);
+    EXPECT_EQ(TextWidgetsMenu(dismissed.Shown()[0]), c.menu);
+    EXPECT_EQ(::GetFocus(), edit.m_hWnd) << "the menu's edit has the focus";
+    edit.DestroyWindow();
+  }
+}
+
+TEST_F(TextWidgets, TheContextMenusCommandsActOnTheEdit) {
+  if (!Start()) return;
+  struct Case {
+    const char* what;
+    UINT command;
+    const char16_t* text;
+    int selStart, selEnd;
+    std::u16string after;
+    int afterStart, afterEnd;
+    const char16_t* clipboardAfter;
+  };
+  const Case cases[] = {
+      {"select all", EM_SETSEL, u"one two", 2, 2, u"one two", 0, 7, u"clip"},
+      {"delete", WM_CLEAR, u"one two", 0, 4, u"two", 0, 0, u"clip"},
+      {"cut", WM_CUT, u"one two", 4, 7, u"one ", 4, 4, u"two"},
+      {"copy", WM_COPY, u"one two", 0, 3, u"one two", 0, 3, u"one"},
+      {"paste", WM_PASTE, u"one two", 3, 3, u"oneclip two", 7, 7, u"clip"},
+      {"dismissed", 0, u"one two", 1, 2, u"one two", 1, 2, u"clip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(10, 10, 300, 34), &parent, 72));
+    edit.SetWindowText(c.text);
+    edit.SetSel(c.selStart, c.selEnd);
+    TextWidgetsClipboard(u"clip");
+    plat::ui::PopupMenuAnswerForTesting chosen(c.command);
+    // From the keyboard: no point.
+    edit.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit.m_hWnd), MAKELPARAM(-1, -1));
+    ASSERT_EQ(chosen.Shown().size(), 1u);
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text.str(), c.after);
+    int start = -1, end = -1;
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, c.afterStart);
+    EXPECT_EQ(end, c.afterEnd);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    HANDLE block = ::GetClipboardData(CF_UNICODETEXT);
+    const std::u16string clipboard = block ? static_cast<const char16_t*>(GlobalLock(block)) : u"";
+    if (block) GlobalUnlock(block);
+    ::CloseClipboard();
+    EXPECT_EQ(clipboard, c.clipboardAfter);
+    edit.DestroyWindow();
+  }
 }

@@ -5,7 +5,9 @@
 // menu only over a misspelled word (suggestions, the add command, the
 // dictionary section only with more than one dictionary), at most 20
 // suggestions with "&" shown as itself and inserted unchanged, and adding a
-// word or switching the dictionary from it.
+// word or switching the dictionary from it; the context menu the user opens
+// is the edit's standard one over a correct word and the spelling menu over
+// a misspelled one.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -244,4 +246,33 @@ TEST_F(SpellEdit, TheProgramsResourceFileNamesTheAddCommandAndTheDictionariesLan
   EXPECT_EQ(Texts(plat::ui::ToolkitMenuEntriesForTesting(menu.GetSafeHmenu())),
             (std::vector<std::string>{"test", "-", "&Add to Dictionary", "-", "German (Germany)",
                                       "English (United States)"}));
+}
+
+TEST_F(SpellEdit, TheContextMenuIsTheEditsOwnOverACorrectWordAndTheSpellingMenuOverAMisspelledOne) {
+  if (!testsupport::InFreshProcess()) return;
+  WriteDictionary("en_US", kSpellEditWords, 5);
+  MakeEdit(u"this tset");
+  ASSERT_TRUE(WaitForCheck(0));
+  ASSERT_TRUE(Speller().HasMisspelledWords());
+  const auto openAt = [&](int index) {
+    CPoint at = edit_->PosFromChar(UINT(index));
+    at.Offset(2, 2);
+    edit_->ClientToScreen(&at);
+    edit_->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit_->GetSafeHwnd()), MAKELPARAM(at.x, at.y));
+  };
+  plat::ui::PopupMenuAnswerForTesting dismissed(0);
+  openAt(1);
+  ASSERT_EQ(dismissed.Shown().size(), 1u) << "the edit's own menu over \"this\"";
+  const auto& standard = dismissed.Shown()[0];
+  EXPECT_EQ(Texts(standard), (std::vector<std::string>{"&Undo", "-", "Cu&t", "&Copy", "&Paste", "&Delete", "-",
+                                                       "Select &All"}));
+  ASSERT_EQ(standard.size(), 8u);
+  EXPECT_FALSE(standard[0].enabled) << "nothing to undo after the text was set";
+  EXPECT_FALSE(standard[2].enabled) << "nothing selected to cut";
+  EXPECT_TRUE(standard[7].enabled) << "the text is not all selected";
+  openAt(6);
+  ASSERT_EQ(dismissed.Shown().size(), 2u);
+  ASSERT_FALSE(dismissed.Shown()[1].empty());
+  EXPECT_EQ(plat::ToUtf8(dismissed.Shown()[1].front().text), "test") << "the spelling menu over \"tset\"";
+  EXPECT_EQ(Text(), u"this tset") << "a dismissed menu changes nothing";
 }
