@@ -84,6 +84,9 @@ class CMainFrame : public CXTPFrameWnd {
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
   // True when the message was a shortcut of the hot-key manager.
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The frame's messages; the first paint after a database opened is logged
+  // with the time since the process started (MainFrameDatabase.cpp).
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   // Stores the command bars' and docking panes' layouts in one settings
   // transaction, each only when it could be serialised.
@@ -539,6 +542,8 @@ class CMainFrame : public CXTPFrameWnd {
   ULONGLONG m_nIdleSince = 0;
   CRKPopupManager* m_pPopupManager = nullptr;
   bool m_bDatabaseReady = false;
+  // Set when a database opened, cleared by the next paint, which is logged.
+  bool m_bLogOpenedPaint = false;
   bool m_bSkipClosePrompts = false;
   bool m_bLoaderOverlay = false;
   CDlgLoadScreen* m_pLoadScreen = nullptr;

@@ -34,6 +34,7 @@
 #include "engine/places/RKGeoLocation.h"
 #include "engine/places/RKGeoLocationManager.h"
 #include "win32/Process.h"
+#include "win32/ProcessAge.h"
 #include "win32/Shell.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/VXSettingsStore.h"
@@ -172,12 +173,27 @@ bool CMainFrame::LoadDatabase(const CString& strPath, bool bReadOnly, bool bAtta
       ::SetTimer(m_hWnd, kTimerDatabasePanic, kDatabaseTimerPanicOpen, nullptr);
   }
   m_bDatabaseReady = true;
-  if (success)
+  if (success) {
+    m_bLogOpenedPaint = true;
+    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
     AfterDatabaseOpened(*engine, strPath, bAttachOnly);
-  else
+  } else {
     AfterDatabaseFailed();
+  }
   DatabaseMemoryInfo();
   return success;
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = CXTPFrameWnd::WindowProc(message, wParam, lParam);
+  if (message == WM_PAINT && m_bLogOpenedPaint) {
+    m_bLogOpenedPaint = false;
+    CString text;
+    text.Format(u"  Main frame painted with the database open, %llu ms after the process started",
+                static_cast<unsigned long long>(plat::ProcessAgeMilliseconds()));
+    DatabaseLog(false, text, __LINE__);
+  }
+  return result;
 }
 
 // The engine's open and the message of its result; true on success.

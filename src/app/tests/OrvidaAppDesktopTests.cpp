@@ -217,6 +217,10 @@ TEST_F(OrvidaSession, TheDatabaseMenusExitEndsTheSessionWithEverythingStored) {
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
   ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }))
       << Title(child->Pid()) << child->Err();
+  // The frame's paint with the database open is logged once, with the process's age.
+  ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << Log();
+  EXPECT_EQ(Log().find("  Main frame painted with the database open, "),
+            Log().rfind("  Main frame painted with the database open, "));
   const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
   // Database, Exit: the close takes the open database with it.
   ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), frame.id, "alt+d", "x"))

@@ -10,6 +10,8 @@
 #include "base/Fail.h"
 #include "files/FileTimes.h"
 #include "win32/Memory.h"
+#include "win32/ProcessAge.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -29,6 +31,17 @@ long long ProcessTimesBootTime() {
   const std::string stat = ProcessTimesRead("/proc/stat");
   const size_t at = stat.find("\nbtime ");
   return at == std::string::npos ? 0 : std::atoll(stat.c_str() + at + 7);
+}
+
+// The start of this process in clock ticks since boot (field 22 of its stat
+// line; the name in parentheses may hold blanks: the fields after the last
+// closing one begin with the state, field 3); false when unreadable.
+bool ProcessTimesStartTicks(unsigned long long& start) {
+  const std::string stat = ProcessTimesRead("/proc/self/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos &&
+         std::sscanf(stat.c_str() + close + 1,
+                     " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu", &start) == 1;
 }
 
 FILETIME ProcessTimesDuration(unsigned long long ticks, long perSecond) {
@@ -62,3 +75,16 @@ BOOL GetProcessTimes(HANDLE hProcess, LPFILETIME lpCreationTime, LPFILETIME lpEx
   *lpUserTime = ProcessTimesDuration(user, perSecond);
   return TRUE;
 }
+
+namespace plat {
+
+ULONGLONG ProcessAgeMilliseconds() {
+  unsigned long long start = 0;
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  if (perSecond <= 0 || !ProcessTimesStartTicks(start)) return 0;
+  const ULONGLONG started = start * 1000ULL / static_cast<unsigned long long>(perSecond);
+  const ULONGLONG now = ::GetTickCount64();
+  return now > started ? now - started : 0;
+}
+
+}  // namespace plat

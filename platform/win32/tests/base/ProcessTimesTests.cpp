@@ -1,9 +1,11 @@
 // The process's times: its processor times agree with getrusage around
 // the call and grow with work done, its start agrees with the age ps
 // reports, its exit time is 0; only the current process, with all four
-// times asked for.
+// times asked for. The process's age in milliseconds agrees with ps and is
+// a child's own: a child started later is younger.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/Memory.h"
+#include "win32/ProcessAge.h"
 #include "win32/TimeZone.h"
 #include "win32/WinError.h"
 
@@ -75,6 +78,31 @@ TEST(ProcessTimes, OnlyTheCurrentProcessAndAllFourTimes) {
   EXPECT_FALSE(GetProcessTimes(GetCurrentProcess(), &a, &b, nullptr, &d));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_TRUE(GetProcessTimes(GetCurrentProcess(), &a, &b, &c, &d));
+}
+
+TEST(ProcessTimes, TheAgeCountsFromTheProcessesOwnStart) {
+  ASSERT_TRUE(testsupport::Eventually([] { return plat::ProcessAgeMilliseconds() >= 300; }));
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const ULONGLONG age = plat::ProcessAgeMilliseconds();
+    ::_exit(::write(pipe[1], &age, sizeof age) == sizeof age ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  ::close(pipe[1]);
+  ULONGLONG childAge = 0;
+  const bool read = ::read(pipe[0], &childAge, sizeof childAge) == sizeof childAge;
+  ::close(pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const ULONGLONG age = plat::ProcessAgeMilliseconds();
+  ASSERT_TRUE(read);
+  EXPECT_LT(childAge, age) << "the child started after this process";
+
+  const std::string ps = testsupport::ToolOutput({"ps", "-o", "etimes=", "-p", std::to_string(::getpid())});
+  ASSERT_FALSE(ps.empty());
+  EXPECT_NEAR(static_cast<double>(age) / 1000.0, std::atof(ps.c_str()), 2.0) << ps;
 }
 
 }  // namespace
