@@ -84,13 +84,9 @@ bool MaintenanceGuarded(int line, Step step) {
   try {
     step();
     return true;
-  } catch (const CRKException& e) {
-    COrvidaApp* app = MaintenanceApp();
-    if (app && app->GetLog()) app->GetLog()->AddError(&e, line, RK_SOURCE_FILE);
-  } catch (const std::exception& e) {
-    MaintenanceLog(true, CString(e.what()), line);
   } catch (...) {
-    MaintenanceLog(true, u"Unknown exception.", line);
+    COrvidaApp* app = MaintenanceApp();
+    if (app && app->GetLog()) app->GetLog()->AddCurrentException(line, RK_SOURCE_FILE, u"Unknown exception.");
   }
   return false;
 }
