@@ -104,7 +104,15 @@ CRKEngine5::ELoginUserResult CRKEngine5::LoginUser(const CString& name, const CS
     }
     SUserInfo found;
     CString stored;
-    if (!UsersLookUp(m_db, kUsersByName, &m_userInfo.name, 0, found, &stored)) {
+    const bool known = UsersLookUp(m_db, kUsersByName, &m_userInfo.name, 0, found, &stored);
+    if (!known && m_db.IsReadOnly()) {
+      // A read-only file cannot take the row of a user it has never seen:
+      // the user looks at it without one (row id 0), as a new row would
+      // have let them in.
+      result = eLoginOK;
+      return transaction.Commit();
+    }
+    if (!known) {
       CRKSQLite::CStatement insert(&m_db);
       if (insert.Prepare(u"INSERT INTO user (name,password) VALUES (?1,?2)") != 0) return false;
       insert.BindString(1, m_userInfo.name.GetString());
