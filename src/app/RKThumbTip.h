@@ -85,6 +85,7 @@ class CRKThumbTip : public CXTPToolTipContext {
     void DrawBackground(CDC* pDC, TOOLITEM* pItem, CRect rc) override;
 
    private:
+    friend class CRKThumbTip;
     void ReleaseElement();
     CRKThumbTip* m_pOwner;
     CXTPMarkupUIElement* m_pElement = nullptr;
