@@ -2,8 +2,10 @@
 // with the program's engine on a catalogue whose files have stored
 // thumbnails that the engine's thumbnail cache reads: each cell shows its
 // file's thumbnail, centred; a protected file shows the lock picture (the
-// first item of its strip, centred) while protected files are hidden and
-// its thumbnail once they are shown; a file without thumbnail and an id
+// first item of its strip, centred, the cell background through its
+// transparent pixels) while protected files are hidden and its thumbnail
+// once they are shown and another set of ids rebuilds the images; the same
+// ids in another order keep the images; a file without thumbnail and an id
 // the catalogue does not know leave their cells empty while the tip still
 // shows; and the program's own resource file gives the lock picture.
 #include <gtest/gtest.h>
@@ -248,6 +250,10 @@ TEST(RKThumbTipCatalogue, EachCellShowsItsFilesThumbnailOrTheLockWhileProtectedF
   } cases[] = {
       {"a thumbnail each, the lock for the protected file, empty cells for no thumbnail and an unknown id",
        {1, kThumbTipCatProtected, 3, kThumbTipCatNoThumb, kThumbTipCatUnknown},
+       false,
+       {kThumbTipCatRed, kThumbTipCatLock, kThumbTipCatBlue, kThumbTipCatEmpty, kThumbTipCatEmpty}},
+      {"the same ids in another order: the images kept, in their order",
+       {kThumbTipCatUnknown, kThumbTipCatNoThumb, 3, kThumbTipCatProtected, 1},
        false,
        {kThumbTipCatRed, kThumbTipCatLock, kThumbTipCatBlue, kThumbTipCatEmpty, kThumbTipCatEmpty}},
       {"protected files shown: its thumbnail", {kThumbTipCatProtected, 1}, true, {kThumbTipCatGreen, kThumbTipCatRed}},
