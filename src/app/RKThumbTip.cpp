@@ -195,9 +195,14 @@ void CRKThumbTip::SetFileIds(const std::vector<UINT>& ids) {
 void CRKThumbTip::SetText(const CString& strText, bool bRaw) {
   const CString text = bRaw ? strText : VXXML::EscapeString(strText);
   if (text == m_strText && bRaw == m_bRawText) return;
+  const bool showedImages = FooterShowsImages();
   m_bRawText = bRaw;
   m_strText = text;
+  // The footer's pictures are added to the thumbnails' manager as the images are built.
+  if (FooterShowsImages() != showedImages) m_bImagesDirty = true;
 }
+
+bool CRKThumbTip::FooterShowsImages() const { return m_bRawText && m_strText.Find(u"<Image") >= 0; }
 
 UINT CRKThumbTip::GetColumnCount() const {
   if (m_fileIds.empty()) return 1;
@@ -222,9 +227,13 @@ void CRKThumbTip::BuildImages() {
 void CRKThumbTip::ComposeImages() {
   m_bImagesDirty = false;
   m_imageManager->RemoveAll();
-  // The kit's global images cannot be listed here, so the thumbnails take
-  // ids above any the program registers there.
   m_nFirstImageId = kFirstImageId;
+  if (FooterShowsImages()) {
+    // The footer names the program's own pictures by their ids: they join
+    // this manager, and the thumbnails take ids above all that markup can name.
+    m_imageManager->AddImages(*XTPImageManager());
+    m_nFirstImageId = std::max(kFirstImageId, int(XTPImageManager()->GetLastImageId(kMarkupLastImageId)) + 1);
+  }
   VXPIP* lock = nullptr;
   CRKResManager::Instance()->GetBitmap(CString(u"VXR_BM_PROTECTED_32x32"), lock);
   VXPIP lockImage;
