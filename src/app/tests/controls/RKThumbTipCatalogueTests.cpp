@@ -4,8 +4,9 @@
 // file's thumbnail, centred; a protected file shows the lock picture (the
 // first item of its strip, centred, the cell background through its
 // transparent pixels) while protected files are hidden and its thumbnail
-// once they are shown and another set of ids rebuilds the images; the same
-// ids in another order keep the images; a file without thumbnail and an id
+// once they are shown and another set of ids rebuilds the images; five ids
+// in four columns fill two rows of a strip of eight slots, the last three
+// empty; the same ids in another order keep the images; a file without thumbnail and an id
 // the catalogue does not know leave their cells empty while the tip still
 // shows; and the program's own resource file gives the lock picture.
 #include <gtest/gtest.h>
@@ -20,11 +21,13 @@
 #include "dll/engine/tests/query/VisualQueryTestSupport.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/core/RKEngine5.h"
+#include "gdi/XTPMarkup.h"
 #include "imaging/VXPIP.h"
 #include "src/app/RKResManager.h"
 #include "src/app/RKThumbTip.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/MainFrameBusyTestSupport.h"
+#include "testsupport/DibCanvas.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
@@ -224,6 +227,22 @@ bool ThumbTipCatPatch(const ThumbTipCatPixels& p, CPoint at, uint32_t colour) {
   return true;
 }
 
+// The centre pixel of the tip's image of that id, drawn through the tip's
+// own markup context; 0xFFFFFFFF when it draws nothing.
+uint32_t ThumbTipCatImageCentre(CRKThumbTip& tip, int id) {
+  CString text;
+  text.Format(u"<Image Source='%ld' HorizontalAlignment='Left' VerticalAlignment='Top'/>", LONG(id));
+  CXTPMarkupUIElement* element = tip.GetThumbMarkupContext()->Parse(text);
+  if (!element) return 0xFFFFFFFFu;
+  const int w = tip.Layout().nThumbWidth, h = tip.Layout().nThumbHeight;
+  testsupport::DibCanvas canvas(w, h);
+  canvas.Fill(RGB(255, 0, 255));
+  const RECT all{0, 0, w, h};
+  XTPMarkupRenderElement(element, canvas.Dc(), &all);
+  XTPMarkupReleaseElement(element);
+  return ThumbTipCatRgb(canvas.At(w / 2, h / 2));
+}
+
 size_t ThumbTipCatCount(const ThumbTipCatPixels& p, uint32_t colour) {
   size_t n = 0;
   for (int y = 0; y < p.height; ++y)
@@ -272,6 +291,11 @@ TEST(RKThumbTipCatalogue, EachCellShowsItsFilesThumbnailOrTheLockWhileProtectedF
     if (!c.protectedShown) {
       EXPECT_EQ(ThumbTipCatCount(p, kThumbTipCatGreen), 0u) << "the protected thumbnail never shows";
     }
+    // The strip's slots past the files keep the cell background; there are no more.
+    const size_t slots = size_t(tip.GetColumnCount()) * tip.GetRowCount();
+    for (size_t slot = c.ids.size(); slot < slots; ++slot)
+      EXPECT_EQ(ThumbTipCatImageCentre(tip, tip.GetFirstImageId() + int(slot)), cell) << "slot " << slot;
+    EXPECT_FALSE(tip.GetThumbImageManager()->IsImage(UINT(tip.GetFirstImageId()) + UINT(slots)));
     for (size_t slot = 0; slot < c.slots.size(); ++slot) {
       SCOPED_TRACE(slot);
       const uint32_t expected = c.slots[slot];
