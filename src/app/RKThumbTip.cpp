@@ -9,6 +9,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
 #include "base/VXProperty.h"
 #include "base/VXXML.h"
 #include "engine/caches/ThumbCache.h"
@@ -51,8 +52,8 @@ COLORREF ThumbTipColor(int id, COLORREF fallback) {
   return p && !p->IsNull() ? static_cast<COLORREF>(p->GetColor()) : fallback;
 }
 
-// A picture's pixel rows as 32-bit BGRX, top row first; empty when its
-// pixels are not 24 or 32 bits.
+// A picture's pixel rows as 32-bit BGRA, top row first, opaque unless its
+// mask says otherwise; empty when its pixels are not 24 or 32 bits.
 std::vector<uint32_t> ThumbTipPixels(VXPIP& picture) {
   const BITMAPINFO* info = picture.GetDIBBitmapInfo();
   const BYTE* bits = picture.GetDIBBitsPtr();
@@ -62,13 +63,32 @@ std::vector<uint32_t> ThumbTipPixels(VXPIP& picture) {
   if (depth != 24 && depth != 32) return {};
   const size_t stride = (size_t(width) * size_t(depth / 8) + 3) / 4 * 4;
   const bool bottomUp = info->bmiHeader.biHeight > 0;
+  VXBlob mask;
+  // A 32-bit picture gives its alpha bytes as its mask; one whose alpha
+  // bytes are all 0 never had alpha (as the imaging layer reads bitmaps).
+  const size_t count = size_t(width) * size_t(height);
+  const bool masked = picture.GetAlphaMask(mask) && mask.Size() >= count &&
+                      std::any_of(mask.Buffer(), mask.Buffer() + count, [](BYTE a) { return a != 0; });
   std::vector<uint32_t> out(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y) {
     const BYTE* row = bits + size_t(bottomUp ? height - 1 - y : y) * stride;
     for (int x = 0; x < width; ++x) {
       const BYTE* p = row + size_t(x) * size_t(depth / 8);
-      out[size_t(y) * size_t(width) + size_t(x)] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+      const size_t at = size_t(y) * size_t(width) + size_t(x);
+      const uint32_t alpha = masked ? mask.Buffer()[at] : 0xFFu;
+      out[at] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (alpha << 24);
     }
+  }
+  return out;
+}
+
+// The source pixel over the destination by the source's alpha; the result is opaque.
+uint32_t ThumbTipOver(uint32_t source, uint32_t destination) {
+  const uint32_t alpha = source >> 24;
+  uint32_t out = 0xFF000000u;
+  for (int shift : {0, 8, 16}) {
+    const uint32_t s = (source >> shift) & 0xFF, d = (destination >> shift) & 0xFF;
+    out |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
   }
   return out;
 }
@@ -98,15 +118,19 @@ struct ThumbTipStrip {
   }
   ThumbTipStrip(const ThumbTipStrip&) = delete;
   ThumbTipStrip& operator=(const ThumbTipStrip&) = delete;
-  // The picture centred in the slot that starts at x (clipped to the slot).
+  // The picture centred in the slot that starts at x (clipped to the slot),
+  // over the cell background where it is transparent: the lock picture has
+  // no background of its own.
   void Put(VXPIP& picture, int x, int slotWidth) {
     const std::vector<uint32_t> pixels = ThumbTipPixels(picture);
     if (pixels.empty() || !bits) return;
     const int w = picture.Width(), h = picture.Height();
     const int left = x + std::max(0, (slotWidth - w) / 2), top = std::max(0, (height - h) / 2);
     for (int y = 0; y < h && top + y < height; ++y)
-      for (int c = 0; c < w && c < slotWidth && left + c < x + slotWidth; ++c)
-        bits[size_t(top + y) * size_t(width) + size_t(left + c)] = 0xFF000000u | pixels[size_t(y) * size_t(w) + size_t(c)];
+      for (int c = 0; c < w && c < slotWidth && left + c < x + slotWidth; ++c) {
+        uint32_t& target = bits[size_t(top + y) * size_t(width) + size_t(left + c)];
+        target = ThumbTipOver(pixels[size_t(y) * size_t(w) + size_t(c)], target);
+      }
   }
 };
 
@@ -120,7 +144,12 @@ CRKThumbTip::CRKThumbTip()
   LoadSettings();
 }
 
-CRKThumbTip::~CRKThumbTip() { XTPMarkupReleaseContext(m_markupContext); }
+CRKThumbTip::~CRKThumbTip() {
+  // The tip window outlives this part of the object (the base owns it), and
+  // its parsed page belongs to the markup context released here.
+  if (auto* tip = dynamic_cast<CRKMarkupToolTip*>(GetToolTip())) tip->ReleaseElement();
+  XTPMarkupReleaseContext(m_markupContext);
+}
 
 void CRKThumbTip::LoadSettings() {
   m_nOwnerKey1 = m_nOwnerKey2 = 0;
@@ -166,9 +195,14 @@ void CRKThumbTip::SetFileIds(const std::vector<UINT>& ids) {
 void CRKThumbTip::SetText(const CString& strText, bool bRaw) {
   const CString text = bRaw ? strText : VXXML::EscapeString(strText);
   if (text == m_strText && bRaw == m_bRawText) return;
+  const bool showedImages = FooterShowsImages();
   m_bRawText = bRaw;
   m_strText = text;
+  // The footer's pictures are added to the thumbnails' manager as the images are built.
+  if (FooterShowsImages() != showedImages) m_bImagesDirty = true;
 }
+
+bool CRKThumbTip::FooterShowsImages() const { return m_bRawText && m_strText.Find(u"<Image") >= 0; }
 
 UINT CRKThumbTip::GetColumnCount() const {
   if (m_fileIds.empty()) return 1;
@@ -193,9 +227,13 @@ void CRKThumbTip::BuildImages() {
 void CRKThumbTip::ComposeImages() {
   m_bImagesDirty = false;
   m_imageManager->RemoveAll();
-  // The kit's global images cannot be listed here, so the thumbnails take
-  // ids above any the program registers there.
   m_nFirstImageId = kFirstImageId;
+  if (FooterShowsImages()) {
+    // The footer names the program's own pictures by their ids: they join
+    // this manager, and the thumbnails take ids above all that markup can name.
+    m_imageManager->AddImages(*XTPImageManager());
+    m_nFirstImageId = std::max(kFirstImageId, int(XTPImageManager()->GetLastImageId(kMarkupLastImageId)) + 1);
+  }
   VXPIP* lock = nullptr;
   CRKResManager::Instance()->GetBitmap(CString(u"VXR_BM_PROTECTED_32x32"), lock);
   VXPIP lockImage;

@@ -40,8 +40,11 @@ class CRKThumbTip : public CXTPToolTipContext {
   };
   // The thumbnails' image ids start here: above the program's own markup
   // images in the kit's global image manager (100 to 206), and markup
-  // names pictures by numbers up to 10000.
+  // names pictures by numbers up to 10000. A raw footer that shows images
+  // gets the global images in the private manager, and the thumbnails
+  // then start above the highest of them that markup can name.
   static constexpr int kFirstImageId = 1000;
+  static constexpr UINT kMarkupLastImageId = 10000;
   static constexpr XTPToolTipStyle kMarkupStyle = xtpToolTipMarkup;
 
   CRKThumbTip();
@@ -59,7 +62,8 @@ class CRKThumbTip : public CXTPToolTipContext {
   // it and marks the images for building; the same ids in another order
   // change nothing.
   virtual void SetFileIds(const std::vector<UINT>& ids);
-  // The footer: markup already when raw, else escaped.
+  // The footer: markup already when raw, else escaped. A raw footer that
+  // starts or stops showing images marks the images for building.
   virtual void SetText(const CString& strText, bool bRaw);
   virtual const CString& GetMarkup();
   virtual UINT GetRowCount() const;
@@ -85,6 +89,7 @@ class CRKThumbTip : public CXTPToolTipContext {
     void DrawBackground(CDC* pDC, TOOLITEM* pItem, CRect rc) override;
 
    private:
+    friend class CRKThumbTip;
     void ReleaseElement();
     CRKThumbTip* m_pOwner;
     CXTPMarkupUIElement* m_pElement = nullptr;
@@ -92,6 +97,7 @@ class CRKThumbTip : public CXTPToolTipContext {
 
  private:
   void ComposeImages();
+  bool FooterShowsImages() const;
   CString CellsMarkup() const;
 
   std::unique_ptr<CXTPImageManager> m_imageManager;

@@ -38,13 +38,14 @@ inline void Draw(VXPIP& pip, int width, int height, const std::function<COLORREF
 }
 
 // The file's thumbnail becomes a JPEG of two colour halves.
-inline void GiveJpegThumb(CRKEngine5& engine, UINT file, COLORREF left, COLORREF right) {
+inline void GiveJpegThumb(CRKEngine5& engine, UINT file, COLORREF left, COLORREF right, int width = 64,
+                          int height = 48) {
   VXPIP pip;
-  Draw(pip, 64, 48, [&](int x, int) { return x < 32 ? left : right; });
+  Draw(pip, width, height, [&](int x, int) { return x < width / 2 ? left : right; });
   VXBlob jpeg;
   ASSERT_TRUE(pip.SaveToMemory(jpeg, VXPIP::eFormatJPG, 24, 90, 0.1, true));
   CRKThumb thumb;
-  thumb.Create(64, 48, CRKThumb::eFormatJPEG, jpeg.Size(), jpeg.Buffer());
+  thumb.Create(UINT(width), UINT(height), CRKThumb::eFormatJPEG, jpeg.Size(), jpeg.Buffer());
   ASSERT_EQ(engine.AddThumb(file, thumb), 10001u);
 }
 

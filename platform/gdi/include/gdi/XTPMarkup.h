@@ -28,6 +28,7 @@
 //   failing again is not logged again); no call throws.
 // - Sizes are pixels of the DC. A context that is DPI-aware scales the
 //   markup's lengths and font sizes by the screen's resolution / 96.
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -308,6 +309,14 @@ class GDIP_API CXTPImageManager {
   // For the engine: the image's pixels (premultiplied ARGB, a Cairo
   // surface), kept alive by the pointer; null when none.
   std::shared_ptr<void> GetImageSurface(UINT id) const;
+  // ---- another manager's pictures, so that one context can show both
+  // The highest id with a picture that is not above nAtMost; 0 when there is none.
+  UINT GetLastImageId(UINT nAtMost = UINT_MAX) const;
+  // The other manager's pictures under their ids, replacing this one's of
+  // the same ids; the pictures are shared, not copied (none is changed in
+  // place). The command bars' icons stay behind.
+  void AddImages(const CXTPImageManager& other);
+  // ----
 
  private:
   struct Image;

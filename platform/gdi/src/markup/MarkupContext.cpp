@@ -3,6 +3,7 @@
 // image manager and the free functions.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "gdi/XTPMarkup.h"
 #include "markup/ImageManagerImage.h"
@@ -214,6 +215,24 @@ void CXTPImageManager::RemoveAll() {
 std::shared_ptr<void> CXTPImageManager::GetImageSurface(UINT id) const {
   auto image = Find(id);
   return image ? std::shared_ptr<void>(image, image->surface) : nullptr;
+}
+
+UINT CXTPImageManager::GetLastImageId(UINT nAtMost) const {
+  std::lock_guard guard(m_lock);
+  const auto above = m_images.upper_bound(nAtMost);
+  return above == m_images.begin() ? 0 : std::prev(above)->first;
+}
+
+void CXTPImageManager::AddImages(const CXTPImageManager& other) {
+  if (&other == this) return;
+  // One lock at a time: two managers adding each other's pictures never wait on each other.
+  std::map<UINT, std::shared_ptr<Image>> added;
+  {
+    std::lock_guard guard(other.m_lock);
+    added = other.m_images;
+  }
+  std::lock_guard guard(m_lock);
+  for (auto& [id, image] : added) m_images[id] = std::move(image);
 }
 
 CXTPImageManager* XTPImageManager() {

@@ -249,6 +249,39 @@ TEST_F(MarkupPixels, ImagesComeByNumberFromTheContextsManager) {
   XTPImageManager()->RemoveAll();
 }
 
+// Another manager's pictures under their own ids, over this one's of the
+// same id, staying when the other manager lets its pictures go.
+TEST_F(MarkupPixels, AManagerTakesAnothersPicturesUnderTheirIds) {
+  CXTPImageManager own, other;
+  EXPECT_EQ(own.GetLastImageId(), 0u);
+  MarkupLayoutImage(own, 5, gditest::Px(0, 200, 0, 0), 4, 4);
+  MarkupLayoutImage(own, 9, gditest::Px(0, 200, 0, 0), 4, 4);
+  MarkupLayoutImage(other, 5, gditest::Px(0, 0, 200, 0), 4, 4);
+  MarkupLayoutImage(other, 7, gditest::Px(0, 0, 0, 200), 6, 4);
+  EXPECT_EQ(other.GetLastImageId(), 7u);
+  own.AddImages(other);
+  own.AddImages(own);
+  other.RemoveAll();
+  EXPECT_EQ(own.GetLastImageId(), 9u);
+  EXPECT_EQ(own.GetLastImageId(8), 7u);
+  EXPECT_EQ(own.GetLastImageId(4), 0u);
+  EXPECT_EQ(own.GetImageSize(7), CSize(6, 4));
+  m_context.SetImageManager(&own);
+  const struct {
+    UINT id;
+    uint32_t colour;
+  } cases[] = {{5, 0x00C800u}, {7, 0x0000C8u}, {9, 0xC80000u}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    CString text;
+    text.Format(u"<Image Source='%u' HorizontalAlignment='Left' VerticalAlignment='Top'/>", c.id);
+    const auto p = Draw(text.GetString(), 10, 10, u"markup-image-added.png");
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(At(p, 1, 1), c.colour);
+  }
+  m_context.SetImageManager(nullptr);
+}
+
 TEST_F(MarkupPixels, ImagesComeFromLocalFilesByTheirUrl) {
   Gdiplus::Bitmap red(6, 5, Gdiplus::PixelFormat32bppARGB);
   for (int y = 0; y < 5; ++y) {

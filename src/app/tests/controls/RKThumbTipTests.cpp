@@ -2,15 +2,19 @@
 // the cell background): no ids gives one column and one row of height 0
 // and only the footer; five ids in four columns give two rows and eight
 // image slots; the same ids in another order keep the images, one id
-// replaced builds them again; the footer escaped unless raw; the markup tip
-// window for style 7 only.
+// replaced builds them again; the footer escaped unless raw; a raw footer
+// that shows the program's own pictures; the markup tip window for style 7
+// only. RKThumbTipCatalogueTests.cpp shows the tip over a catalogue.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "src/app/RKThumbTip.h"
+#include "testsupport/DibCanvas.h"
+#include "testsupport/FreshProcess.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -27,6 +31,21 @@ bool ThumbTipParses(CRKThumbTip& tip, const CString& markup) {
   EXPECT_TRUE(parsed) << plat::ToUtf8(tip.GetThumbMarkupContext()->GetLastParseError().str());
   XTPMarkupReleaseElement(element);
   return parsed;
+}
+
+// A 4 x 4 picture of the colour under the id in the program's global image manager.
+void ThumbTipGlobalPicture(UINT id, COLORREF colour) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP picture = CreateCompatibleBitmap(dc, 4, 4);
+  HGDIOBJ old = SelectObject(dc, picture);
+  const RECT all{0, 0, 4, 4};
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &all, brush);
+  SelectObject(dc, old);
+  EXPECT_TRUE(XTPImageManager()->SetIcons(picture, &id, 1, CSize(4, 4)));
+  DeleteObject(brush);
+  DeleteObject(picture);
+  DeleteDC(dc);
 }
 
 }  // namespace
@@ -108,6 +127,41 @@ TEST(RKThumbTip, AFooterWithMarkupCharactersShowsThemUnlessRaw) {
   EXPECT_NE(page.str().find(u"<Border Margin='2,5,2,0'><TextBlock><Bold>raw</Bold></TextBlock></Border>"),
             std::u16string::npos);
   EXPECT_TRUE(ThumbTipParses(tip, page));
+}
+
+// A raw footer that shows pictures gets the program's global ones in the
+// tip's own manager, so its context draws them; the thumbnails then take
+// ids above the highest that markup can name. A plain footer leaves the
+// manager to the thumbnails.
+TEST(RKThumbTip, ARawFooterShowsTheProgramsPicturesAndTheThumbnailsTakeIdsAboveThem) {
+  if (!testsupport::InFreshProcess()) return;  // it fills the program's global image manager
+  ThumbTipGlobalPicture(105, RGB(200, 0, 0));
+  ThumbTipGlobalPicture(1500, RGB(0, 200, 0));
+  ThumbTipGlobalPicture(20000, RGB(0, 0, 200));  // beyond what markup names
+  CRKThumbTip tip;
+  tip.SetFileIds({7, 8});
+  tip.SetText(u"two files", false);
+  tip.GetMarkup();
+  EXPECT_EQ(tip.GetFirstImageId(), CRKThumbTip::kFirstImageId);
+  EXPECT_FALSE(tip.GetThumbImageManager()->IsImage(105));
+
+  tip.SetText(u"<TextBlock><Image Source='105'/> two files</TextBlock>", true);
+  EXPECT_TRUE(tip.AreImagesDirty()) << "the footer's pictures join when the images are built";
+  const CString page = tip.GetMarkup();
+  EXPECT_EQ(tip.GetFirstImageId(), 1501);
+  for (const char16_t* cell : {u"<Image Source='1501'>", u"<Image Source='1502'>"})
+    EXPECT_NE(page.str().find(cell), std::u16string::npos) << plat::ToUtf8(page.str());
+  for (UINT id : {105u, 1500u, 1501u, 1502u}) EXPECT_TRUE(tip.GetThumbImageManager()->IsImage(id)) << id;
+  EXPECT_TRUE(ThumbTipParses(tip, page));
+
+  CXTPMarkupUIElement* footer = tip.GetThumbMarkupContext()->Parse(u"<Image Source='105'/>");
+  ASSERT_NE(footer, nullptr);
+  testsupport::DibCanvas canvas(10, 10);
+  canvas.Fill(RGB(255, 255, 255));
+  const RECT all{0, 0, 10, 10};
+  XTPMarkupRenderElement(footer, canvas.Dc(), &all);
+  XTPMarkupReleaseElement(footer);
+  EXPECT_GT(canvas.Count(RGB(200, 0, 0)), 0) << "the tip's context draws the program's picture";
 }
 
 TEST(RKThumbTip, TheMarkupStyleHasItsOwnTipWindow) {
