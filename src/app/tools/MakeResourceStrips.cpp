@@ -24,6 +24,7 @@
 #include "gdi/ShellIcons.h"
 #include "gdi/WinGdi.h"
 #include "imaging/VXPIP.h"
+#include "src/app/tools/StripPng.h"
 #include "win32/Shell.h"
 
 namespace {
@@ -106,20 +107,7 @@ bool StripsWrite(const StripsStrip& strip, const std::string& folder) {
     ::DestroyIcon(icon);
     if (!copied) return false;
   }
-  const BITMAPINFO info = VXPIP::DibInfo32(width, strip.size);
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) return false;
-  std::memcpy(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
-  VXPIP image;
-  const bool loaded = image.Load(bitmap);
-  ::DeleteObject(bitmap);
-  // At the picture's 32 bits the PNG keeps the alpha.
-  VXBlob png;
-  if (!loaded || !image.SaveToMemory(png, VXPIP::eFormatPNG, 32, 0, 0.0, false)) return false;
-  std::ofstream out(folder + "/" + strip.file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.Buffer()), png.Size());
-  return static_cast<bool>(out.flush());
+  return StripPngWrite(pixels, width, strip.size, folder + "/" + strip.file);
 }
 
 }  // namespace
