@@ -12,7 +12,6 @@
 //
 // Usage: MakeDashboardStrips TABLE OUTPUT-FOLDER
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "gdi/GdiPlus.h"
 #include "src/app/tools/StripPng.h"
+#include "src/app/tools/StripTable.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -31,35 +31,21 @@ struct DashStripsStrip {
   std::vector<std::string> slices;  // each slice's shapes
 };
 
-std::vector<std::string> DashStripsSplit(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, separator);)
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
 // The strips in the order their files first appear; false for a line that
 // is no slice or a slice out of order.
 bool DashStripsReadTable(const char* path, std::vector<DashStripsStrip>& strips) {
-  std::ifstream in(path);
-  if (!in) return false;
   std::map<std::string, size_t> index;
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = DashStripsSplit(line, '\t');
+  return StripTableRead(path, [&](const std::vector<std::string>& fields, const std::string& line, int number) {
     auto [at, added] = index.emplace(fields.empty() ? std::string() : fields[0], strips.size());
-    if (added) strips.push_back(DashStripsStrip{fields.empty() ? std::string() : fields[0], {}});
+    if (added) strips.push_back(DashStripsStrip{at->first, {}});
     DashStripsStrip& strip = strips[at->second];
     if (fields.size() != 4 || fields[1] != std::to_string(strip.slices.size())) {
       std::fprintf(stderr, "%s:%d: not the next slice of its strip: %s\n", path, number, line.c_str());
       return false;
     }
     strip.slices.push_back(fields[3]);
-  }
-  return true;
+    return true;
+  });
 }
 
 // The numbers of a shape after its name; false when one is not a number or
@@ -136,7 +122,7 @@ bool DashStripsSlice(Gdiplus::Graphics& g, const std::string& shapes, int slice)
   g.ResetTransform();
   g.TranslateTransform(static_cast<Gdiplus::REAL>(slice * kDashStripsCell), 0);
   Gdiplus::Color color(0xFF202020u);
-  for (const std::string& shape : DashStripsSplit(shapes, ';')) {
+  for (const std::string& shape : StripTableSplit(shapes, ';')) {
     if (DashStripsShape(g, color, shape)) continue;
     std::fprintf(stderr, "slice %d: not a shape: %s\n", slice, shape.c_str());
     return false;

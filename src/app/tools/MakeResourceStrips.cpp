@@ -25,6 +25,7 @@
 #include "gdi/WinGdi.h"
 #include "imaging/VXPIP.h"
 #include "src/app/tools/StripPng.h"
+#include "src/app/tools/StripTable.h"
 #include "win32/Shell.h"
 
 namespace {
@@ -39,25 +40,11 @@ struct StripsStrip {
   std::vector<StripsItem> items;
 };
 
-std::vector<std::string> StripsSplit(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, separator);)
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
 // The strips in the order their files first appear; false for a line that
 // is no item.
 bool StripsReadTable(const char* path, std::vector<StripsStrip>& strips) {
-  std::ifstream in(path);
-  if (!in) return false;
   std::map<std::string, size_t> index;
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = StripsSplit(line, '\t');
+  return StripTableRead(path, [&](const std::vector<std::string>& fields, const std::string& line, int number) {
     const int size = fields.size() == 3 ? std::atoi(fields[1].c_str()) : 0;
     if (size <= 0) {
       std::fprintf(stderr, "%s:%d: not an item: %s\n", path, number, line.c_str());
@@ -70,9 +57,9 @@ bool StripsReadTable(const char* path, std::vector<StripsStrip>& strips) {
       std::fprintf(stderr, "%s:%d: %s has items of %d pixels\n", path, number, strip.file.c_str(), strip.size);
       return false;
     }
-    strip.items.push_back(StripsItem{StripsSplit(fields[2], '|')});
-  }
-  return true;
+    strip.items.push_back(StripsItem{StripTableSplit(fields[2], '|')});
+    return true;
+  });
 }
 
 // The icon's straight-alpha pixels (0xAARRGGBB) copied into the strip at column x.
