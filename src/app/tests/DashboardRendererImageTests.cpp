@@ -2,17 +2,20 @@
 // values in the metadata store, with the icon strips the build drew into
 // the shared resources, rendered into a memory DC and read back by pixels:
 // - exposure compensation as a fraction, a decimal and past the scale's end
-//   gives its value and a bar of 15 pixels an EV from the middle;
+//   gives its value and a bar of 15 pixels an EV from the middle; its text
+//   is read with a point under a comma-decimal locale;
 // - the ISO text is red from the threshold on, black below it or without one;
 // - metering 255 shows the slice registered for it, an unknown 7 the base;
 //   the flash that fired with red-eye reduction shows the red-eye slice;
 // - two ids and no focused one read no values: empty texts, the bases'
 //   icons, no bar; no ids draw the empty text and no scale;
 // - the exposure time's digits are drawn in the first row, the 35 mm mark
-//   lower than the focal length beside it.
+//   lower than the focal length beside it;
+// - a strip missing from the shared folder leaves only its own icons out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,4 +320,27 @@ TEST(DashboardRendererImageValues, CompensationTextsReadWithAPointWhateverTheUse
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(CDashboardRendererImage::ParseExposureComp(c.text), c.value) << plat::ToUtf8(c.text);
+}
+
+TEST_F(DashboardRendererImageTest, AStripThatCannotBeReadLeavesOnlyItsIconsOut) {
+  // The shared folder of the test: every strip but the metering one.
+  namespace fs = std::filesystem;
+  const std::string built = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/bitmaps/";
+  const std::string bitmaps = dir_.Posix("appdata/Quelltar/Orvida5/resources/bitmaps/");
+  fs::create_directories(bitmaps);
+  for (const char* strip : {"cam_dashboard_programmode.png", "cam_dashboard_wb.png", "cam_dashboard_flash.png"})
+    fs::copy_file(built + strip, bitmaps + strip);
+  testsupport::ScopedEnv shared("XDG_DATA_DIRS", dir_.Posix("appdata").c_str());
+  const auto dashboard = Shown(4, -1, u"dashboard-no-meter.png");
+  CXTPImageManager& images = *dashboard->GetImageManager();
+  EXPECT_FALSE(images.IsImage(1000));
+  EXPECT_FALSE(images.IsImage(1003));
+  EXPECT_TRUE(images.IsImage(2000));
+  EXPECT_TRUE(images.IsImage(3000));
+  EXPECT_TRUE(images.IsImage(4001));
+  // The page still draws, and the scale beside the missing icon.
+  const CRect s = dashboard->GetScaleRect(CRect(0, 0, canvas_->Width(), canvas_->Height()));
+  EXPECT_TRUE(Ink(s.left, BarRow(*dashboard))) << "the first tick";
+  EXPECT_GT(Count(CRect(5, 5, 36, s.top), Dark), 10) << "the program's icon";
+  EXPECT_EQ(Count(CRect(5, s.top, 36, s.bottom), Dark), 0) << "no metering icon";
 }
