@@ -24,6 +24,8 @@
 #include "gdi/ShellIcons.h"
 #include "gdi/WinGdi.h"
 #include "imaging/VXPIP.h"
+#include "src/app/tools/StripPng.h"
+#include "src/app/tools/StripTable.h"
 #include "win32/Shell.h"
 
 namespace {
@@ -38,25 +40,11 @@ struct StripsStrip {
   std::vector<StripsItem> items;
 };
 
-std::vector<std::string> StripsSplit(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, separator);)
-    if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
 // The strips in the order their files first appear; false for a line that
 // is no item.
 bool StripsReadTable(const char* path, std::vector<StripsStrip>& strips) {
-  std::ifstream in(path);
-  if (!in) return false;
   std::map<std::string, size_t> index;
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> fields = StripsSplit(line, '\t');
+  return StripTableRead(path, [&](const std::vector<std::string>& fields, const std::string& line, int number) {
     const int size = fields.size() == 3 ? std::atoi(fields[1].c_str()) : 0;
     if (size <= 0) {
       std::fprintf(stderr, "%s:%d: not an item: %s\n", path, number, line.c_str());
@@ -69,9 +57,9 @@ bool StripsReadTable(const char* path, std::vector<StripsStrip>& strips) {
       std::fprintf(stderr, "%s:%d: %s has items of %d pixels\n", path, number, strip.file.c_str(), strip.size);
       return false;
     }
-    strip.items.push_back(StripsItem{StripsSplit(fields[2], '|')});
-  }
-  return true;
+    strip.items.push_back(StripsItem{StripTableSplit(fields[2], '|')});
+    return true;
+  });
 }
 
 // The icon's straight-alpha pixels (0xAARRGGBB) copied into the strip at column x.
@@ -106,20 +94,7 @@ bool StripsWrite(const StripsStrip& strip, const std::string& folder) {
     ::DestroyIcon(icon);
     if (!copied) return false;
   }
-  const BITMAPINFO info = VXPIP::DibInfo32(width, strip.size);
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap || !bits) return false;
-  std::memcpy(bits, pixels.data(), pixels.size() * sizeof(uint32_t));
-  VXPIP image;
-  const bool loaded = image.Load(bitmap);
-  ::DeleteObject(bitmap);
-  // At the picture's 32 bits the PNG keeps the alpha.
-  VXBlob png;
-  if (!loaded || !image.SaveToMemory(png, VXPIP::eFormatPNG, 32, 0, 0.0, false)) return false;
-  std::ofstream out(folder + "/" + strip.file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.Buffer()), png.Size());
-  return static_cast<bool>(out.flush());
+  return StripPngWrite(pixels, width, strip.size, folder + "/" + strip.file);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 // x:Key and used as "{StaticResource Key}"; styles there (Style with
 // TargetType, Setters and an IsMouseOver Trigger), named by an element's
 // Style or, keyed "{x:Type Kind}", the default of every element of a kind;
-// TextDecorations (Underline, Strikethrough). Colours are names, "#rrggbb" and
+// TextDecorations (Underline, Strikethrough); an inline's BaselineAlignment
+// (Baseline, Subscript a third of its font size lower, Superscript half of
+// it higher, the line growing to hold them). Colours are names, "#rrggbb" and
 // "#aarrggbb"; lengths are pixels ("px" may follow), font sizes pixels or
 // points ("12pt"). An element, attribute or value outside the language
 // fails the parse.

@@ -349,6 +349,13 @@ class TreeBuilder {
         {u"TextDecorations", ParserBit(Kind::TextBlock) | kParserInlines, [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserDecorations(v, d);
          }},
+        {u"BaselineAlignment", kParserInlines, [](TreeBuilder&, ElementProperties& d, auto v) {
+           Baseline b = Baseline::Base;
+           if (!ParserChoice(v, {{u"Baseline", Baseline::Base}, {u"Subscript", Baseline::Subscript},
+                                 {u"Superscript", Baseline::Superscript}}, b)) return false;
+           d.baseline = b;
+           return true;
+         }},
         {u"Stretch", ParserBit(Kind::Image), [](TreeBuilder&, ElementProperties& d, auto v) {
            return ParserChoice(v, {{u"None", true}, {u"Uniform", false}, {u"Fill", false}, {u"UniformToFill", false}},
                                d.stretchNone);

@@ -137,6 +137,19 @@ class TextBuilder {
       Insert(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), start, end);
     }
     if (TextDecorated(run, &ElementProperties::strikethrough)) Insert(pango_attr_strikethrough_new(TRUE), start, end);
+    if (const int rise = Rise(run); rise != 0) Insert(pango_attr_rise_new(rise), start, end);
+  }
+
+  // How far the run's baseline moves up (Pango units): a subscript goes a
+  // third of the run's font size below the line's baseline, a superscript
+  // half of it above; the line grows to hold either.
+  int Rise(const ElementData& run) const {
+    const auto* baseline = TextInherited(run, &ElementData::baseline);
+    if (!baseline || **baseline == Baseline::Base) return 0;
+    const auto* size = TextInherited(run, &ElementData::fontSize);
+    const double px = size ? **size : m_size;
+    const double shift = **baseline == Baseline::Subscript ? -px / 3 : px / 2;
+    return static_cast<int>(std::lround(shift * PANGO_SCALE));
   }
 
   void Embed(ElementData& e) {

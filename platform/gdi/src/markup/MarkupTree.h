@@ -47,6 +47,8 @@ struct GridLength {
 };
 
 enum class Align { Stretch, Start, Center, End };
+// Where an inline's baseline sits against its line's.
+enum class Baseline { Base, Subscript, Superscript };
 enum class Visibility { Visible, Hidden, Collapsed };
 
 constexpr double kUnset = std::numeric_limits<double>::quiet_NaN();
@@ -68,6 +70,7 @@ struct ElementProperties {
   std::optional<bool> italic;
   std::optional<std::string> fontFamily;  // as installed
   std::optional<bool> underline, strikethrough;  // text decorations
+  std::optional<Baseline> baseline;               // an inline's, the nearest one around a run wins
   bool wrap = false;
   bool trimming = false;
   PangoAlignment textAlignment = PANGO_ALIGN_LEFT;

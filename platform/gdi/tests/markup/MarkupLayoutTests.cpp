@@ -3,7 +3,8 @@
 // from Pango laying out the same words in the pinned DejaVu Sans), and a
 // few pixels of drawn texts: a border's corner with and without radius, a
 // bold run wider than a plain one, an image by number, right alignment, a
-// gradient, a background inside a margin. The pictures are kept as scenes.
+// gradient, a background inside a margin, a subscript or superscript run
+// beside a plain one. The pictures are kept as scenes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -579,3 +580,62 @@ TEST(MarkupScrolling, TheWheelScrollsTheViewerUnderThePointerWithinItsContent) {
 }
 
 }  // namespace
+
+// The first and last rows holding ink within the columns [x0, x1).
+std::pair<int, int> MarkupLayoutInkRows(const std::vector<uint32_t>& p, int w, int h, int x0, int x1) {
+  int top = h, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = x0; x < x1 && x < w; ++x) {
+      if ((p[static_cast<size_t>(y) * w + x] & 0xFF) < 0x80) top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  return {top, bottom};
+}
+
+TEST_F(MarkupPixels, BaselineAlignmentMovesARunBelowOrAboveItsLine) {
+  // Two letters of one size: the second in the run under test, so the
+  // first shows where the line's baseline is.
+  const int letter = MarkupLayoutWitness(u"x", 30).cx;
+  struct Case {
+    const char16_t* text;
+    int shift;  // rows the second letter's ink lies below the first's
+  };
+  const Case cases[] = {
+      {u"<TextBlock FontSize='30'>x<Run>x</Run></TextBlock>", 0},
+      {u"<TextBlock FontSize='30'>x<Run BaselineAlignment='Baseline'>x</Run></TextBlock>", 0},
+      {u"<TextBlock FontSize='30'>x<Run BaselineAlignment='Subscript'>x</Run></TextBlock>", 10},
+      {u"<TextBlock FontSize='30'>x<Span BaselineAlignment='Subscript'><Bold>x</Bold></Span></TextBlock>", 10},
+      {u"<TextBlock FontSize='30'>x<Run BaselineAlignment='Superscript'>x</Run></TextBlock>", -15},
+  };
+  for (const Case& c : cases) {
+    const auto p = Draw(c.text, 80, 80, u"markup-baseline.png");
+    ASSERT_FALSE(p.empty());
+    const auto [firstTop, firstBottom] = MarkupLayoutInkRows(p, 80, 80, 0, letter);
+    const auto [secondTop, secondBottom] = MarkupLayoutInkRows(p, 80, 80, letter, 80);
+    ASSERT_LE(firstTop, firstBottom) << plat::ToUtf8(c.text);
+    ASSERT_LE(secondTop, secondBottom) << plat::ToUtf8(c.text);
+    EXPECT_NEAR(secondBottom - firstBottom, c.shift, 1) << plat::ToUtf8(c.text);
+    EXPECT_NEAR(secondTop - firstTop, c.shift, 1) << plat::ToUtf8(c.text);
+  }
+}
+
+TEST(MarkupLayout, ALineGrowsToHoldAMovedRunAndOnlyInlinesTakeTheAlignment) {
+  CXTPMarkupContext context;
+  auto height = [&](const char16_t* text) {
+    CXTPMarkupUIElement* element = context.Parse(text);
+    EXPECT_NE(element, nullptr) << plat::ToUtf8(text);
+    if (!element) return 0;
+    const int cy = XTPMarkupMeasureElement(element).cy;
+    element->Release();
+    return cy;
+  };
+  const int plain = height(u"<TextBlock FontSize='30'>xx</TextBlock>");
+  EXPECT_NEAR(height(u"<TextBlock FontSize='30'>x<Run BaselineAlignment='Subscript'>x</Run></TextBlock>"), plain + 10, 1);
+  EXPECT_NEAR(height(u"<TextBlock FontSize='30'>x<Run BaselineAlignment='Superscript'>x</Run></TextBlock>"), plain + 15, 1);
+  for (const char16_t* refused : {u"<TextBlock BaselineAlignment='Subscript'>x</TextBlock>",
+                                  u"<TextBlock><Run BaselineAlignment='Sideways'>x</Run></TextBlock>"}) {
+    CXTPMarkupUIElement* element = context.Parse(refused);
+    EXPECT_EQ(element, nullptr) << plat::ToUtf8(refused);
+    if (element) element->Release();
+  }
+}
