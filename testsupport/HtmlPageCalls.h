@@ -50,4 +50,12 @@ inline std::string ScriptValueText(const VARIANT& v) {
   }
 }
 
+// A script for a test's page: choose(id) selects the words of the element
+// of that id, as a user would with the mouse, and answers them.
+inline constexpr char kPageChooseScript[] =
+    "<script>function choose(id) {"
+    "var range = document.createRange(); range.selectNodeContents(document.getElementById(id));"
+    "window.getSelection().removeAllRanges(); window.getSelection().addRange(range);"
+    "return window.getSelection().toString(); }</script>";
+
 }  // namespace testsupport

@@ -6,10 +6,12 @@
 // size) and looks through the engine's frames for the suppressed leaks
 // (scripts/lsan-suppressions.txt). Set before the process that starts the
 // GUI on Qt's xcb platform begins (testsupport::InFreshProcess).
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
+#include "testsupport/FreshProcess.h"
 #include "testsupport/XvfbServer.h"
 
 namespace testsupport {
@@ -23,6 +25,19 @@ inline void UseWebEngineOnXvfb(const XvfbServer& server) {
   // correct C but what the strict string checks refuse.
   asan += ":strict_string_checks=0:new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
   ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+}
+
+// True in the test's own process, which then starts the GUI on Qt's xcb
+// platform; false in the first process, which has started an X server for
+// the test, waited for the test's process on it and taken over its verdict.
+inline bool InWebEngineProcessOnXvfb() {
+  if (IsFreshProcess()) return true;
+  XvfbServer server;
+  EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  if (server.Display().empty()) return false;
+  UseWebEngineOnXvfb(server);
+  InFreshProcess();
+  return false;
 }
 
 }  // namespace testsupport

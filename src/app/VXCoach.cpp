@@ -20,6 +20,17 @@ bool CoachContainsNoCase(CString text, CString part) {
   return text.MakeLower().Find(part.MakeLower().GetString()) >= 0;
 }
 
+// Each element the path selects, in document order, until visit answers
+// false; false then.
+template <typename Visit>
+bool CoachEachElement(IXMLDOMDocument* document, const char16_t* path, Visit visit) {
+  IXMLDOMNodeListPtr nodes = document->selectNodes(_bstr_t(path));
+  const LONG count = nodes ? nodes->Getlength() : 0;
+  for (LONG i = 0; i < count; ++i)
+    if (!visit(IXMLDOMElementPtr(nodes->Getitem(i)))) return false;
+  return true;
+}
+
 }  // namespace
 
 VXCoach::VXCoach(CTZLLogfile* log) : m_log(log) {}
@@ -60,69 +71,50 @@ bool VXCoach::Fail(const CString& strError) {
 
 bool VXCoach::ReadTopicsFile() {
   IXMLDOMDocument2Ptr document;
-  const HRESULT hr = IXMLDOMDocument::CreateInstance(&document);
-  if (FAILED(hr) || !document) throw _com_error(FAILED(hr) ? hr : E_FAIL);
-  document->Putasync(false);
-  document->PutvalidateOnParse(true);
-  document->PutresolveExternals(false);
-  const bool loaded = document->load(_variant_t(m_strXMLPath));
-  IXMLDOMParseErrorPtr error = document->GetparseError();
-  const LONG code = error ? error->GeterrorCode() : 0;
-  if (!loaded || code != 0) {
-    CString text;
-    text.Format(u"Error %ld at line %d: '%s'", code, error ? error->Getline() : 0,
-                error ? error->Getreason().GetString() : u"");
-    return Fail(text);
-  }
-  document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
-  const bool topics = ReadTopics(document);
+  CString error;
+  if (!VXXML::LoadDocument(m_strXMLPath, document, error)) return Fail(error);
+  const bool topics = CoachEachElement(document, u"vxcoach_resources/topic",
+                                       [this](IXMLDOMElementPtr element) { return ReadTopic(element); });
   // The placeholders are read after a topic error too.
-  ReadPlaceholders(document);
+  CoachEachElement(document, u"vxcoach_resources/placeholders/p", [this](IXMLDOMElementPtr element) {
+    ReadPlaceholder(element);
+    return true;
+  });
   return topics;
 }
 
-bool VXCoach::ReadTopics(IXMLDOMDocument* document) {
-  IXMLDOMNodeListPtr nodes = document->selectNodes(_bstr_t(u"vxcoach_resources/topic"));
-  const LONG count = nodes ? nodes->Getlength() : 0;
-  for (LONG i = 0; i < count; ++i) {
-    IXMLDOMElementPtr element = nodes->Getitem(i);
-    STopic topic;
-    CString value;
-    if (VXXML::HasAttribute(element, u"contextid", value)) VXXML::ParseInt(value, topic.ContextID);
-    if (!VXXML::HasAttribute(element, u"id", topic.ID)) return Fail(u"Missing id for topic.");
-    topic.ID.Trim();
-    if (VXXML::HasAttribute(element, u"href", topic.Href)) {
-      topic.Href.Trim();
-      m_topics.push_back(topic);
-      continue;
-    }
-    IXMLDOMElementPtr text = VXXML::FindLangNode(element, u"t", m_strLanguage.GetString(), u"en", true);
-    CString error;
-    if (!text) {
-      error.Format(u"Missing text for current language for topic %s", topic.ID.GetString());
-      return Fail(error);
-    }
-    topic.Text = VXXML::NodeTypedValue(text);
-    if (FindTopic(topic.ID) != m_topics.end()) {
-      error.Format(u"Duplicate id for topic %s", topic.ID.GetString());
-      ::MessageBoxW(nullptr, error.GetString(), u"Orvida", MB_OK | MB_ICONWARNING);
-      return Fail(error);
-    }
+bool VXCoach::ReadTopic(IXMLDOMElement* element) {
+  STopic topic;
+  CString value;
+  if (VXXML::HasAttribute(element, u"contextid", value)) VXXML::ParseInt(value, topic.ContextID);
+  if (!VXXML::HasAttribute(element, u"id", topic.ID)) return Fail(u"Missing id for topic.");
+  topic.ID.Trim();
+  if (VXXML::HasAttribute(element, u"href", topic.Href)) {
+    topic.Href.Trim();
     m_topics.push_back(topic);
+    return true;
   }
+  IXMLDOMElementPtr text = VXXML::FindLangNode(element, u"t", m_strLanguage.GetString(), u"en", true);
+  CString error;
+  if (!text) {
+    error.Format(u"Missing text for current language for topic %s", topic.ID.GetString());
+    return Fail(error);
+  }
+  topic.Text = VXXML::NodeTypedValue(text);
+  if (FindTopic(topic.ID) != m_topics.end()) {
+    error.Format(u"Duplicate id for topic %s", topic.ID.GetString());
+    ::MessageBoxW(nullptr, error.GetString(), u"Orvida", MB_OK | MB_ICONWARNING);
+    return Fail(error);
+  }
+  m_topics.push_back(topic);
   return true;
 }
 
-void VXCoach::ReadPlaceholders(IXMLDOMDocument* document) {
-  IXMLDOMNodeListPtr nodes = document->selectNodes(_bstr_t(u"vxcoach_resources/placeholders/p"));
-  const LONG count = nodes ? nodes->Getlength() : 0;
-  for (LONG i = 0; i < count; ++i) {
-    IXMLDOMElementPtr element = nodes->Getitem(i);
-    CString token;
-    if (!VXXML::HasAttribute(element, u"token", token) || token.IsEmpty()) continue;
-    IXMLDOMElementPtr text = VXXML::FindLangNode(element, u"l", m_strLanguage.GetString(), u"en", true);
-    if (text) m_placeholders.emplace(token, VXXML::NodeTypedValue(text));
-  }
+void VXCoach::ReadPlaceholder(IXMLDOMElement* element) {
+  CString token;
+  if (!VXXML::HasAttribute(element, u"token", token) || token.IsEmpty()) return;
+  IXMLDOMElementPtr text = VXXML::FindLangNode(element, u"l", m_strLanguage.GetString(), u"en", true);
+  if (text) m_placeholders.emplace(token, VXXML::NodeTypedValue(text));
 }
 
 void VXCoach::ChooseCurrentTopic() {

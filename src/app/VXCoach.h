@@ -23,7 +23,7 @@
 #include "win32/WinString.h"
 
 class CTZLLogfile;
-class IXMLDOMDocument;
+class IXMLDOMElement;
 
 class VXCoach {
  public:
@@ -73,8 +73,9 @@ class VXCoach {
 
  private:
   bool ReadTopicsFile();
-  bool ReadTopics(IXMLDOMDocument* document);
-  void ReadPlaceholders(IXMLDOMDocument* document);
+  // False when the topic stops the reading.
+  bool ReadTopic(IXMLDOMElement* element);
+  void ReadPlaceholder(IXMLDOMElement* element);
   void ChooseCurrentTopic();
   bool ReadPageFrame();
   bool Fail(const CString& strError);

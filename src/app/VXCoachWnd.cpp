@@ -124,10 +124,10 @@ END_MESSAGE_MAP()
 
 VXCoachWnd::VXCoachWnd(VXCoach* pCoach) : m_pCoach(pCoach) {}
 
+// The window goes while this object is whole, so that its destruction
+// takes the view with it (WM_DESTROY).
 VXCoachWnd::~VXCoachWnd() {
-  // The view's window is a child: it goes first, while the view can still
-  // hear it go.
-  if (m_view && m_view->m_hWnd) m_view->DestroyWindow();
+  if (m_hWnd) DestroyWindow();
 }
 
 int VXCoachWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {

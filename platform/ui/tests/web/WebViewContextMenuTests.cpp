@@ -32,20 +32,12 @@ const char kContextMenuPage[] = R"(<html><body style='margin:0;font:40px sans-se
 <input style='position:absolute;left:10px;top:120px;width:300px;height:50px'>
 <a href='#away' style='position:absolute;left:10px;top:220px'>A link</a>
 <p id='chosen' style='position:absolute;left:10px;top:320px;margin:0'>Chosen words</p>
-<script>
-function choose() {
-  var range = document.createRange();
-  range.selectNodeContents(document.getElementById('chosen'));
-  window.getSelection().removeAllRanges();
-  window.getSelection().addRange(range);
-  return window.getSelection().toString();
-}
-</script></body></html>)";
+</body></html>)";
 
 TEST_F(WebViewProcess, TheViewDecidesOnTheContextMenuByWhatLiesUnderTheMouse) {
   if (!StartWebViewProcess()) return;
   testsupport::TestFolder folder;
-  folder.Write("menu.html", kContextMenuPage);
+  folder.Write("menu.html", kContextMenuPage + std::string(testsupport::kPageChooseScript));
   HWND frame = testsupport::MakeTestWindow(20, 20, 640, 480, nullptr, DefWindowProcW, WS_CAPTION | WS_VISIBLE);
   ASSERT_TRUE(frame);
   {
@@ -71,7 +63,7 @@ TEST_F(WebViewProcess, TheViewDecidesOnTheContextMenuByWhatLiesUnderTheMouse) {
       SCOPED_TRACE(c.where);
       if (c.select) {
         VARIANT chosen;
-        ASSERT_EQ(ScriptCall(view, u"choose", {}, &chosen), S_OK);
+        ASSERT_EQ(ScriptCall(view, u"choose", {VARIANT(CString(u"chosen"))}, &chosen), S_OK);
         ASSERT_EQ(ScriptValueText(chosen), "string Chosen words");
       }
       view.answer = c.answer;

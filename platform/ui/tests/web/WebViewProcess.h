@@ -35,13 +35,7 @@ class WebViewProcess : public uiqttest::GuiProcess {
   // in the first process, which has waited for the test and taken over its
   // verdict.
   bool StartWebViewProcess() {
-    if (testsupport::IsFreshProcess()) return StartGuiProcessOn("xcb", "uiweb_tests");
-    testsupport::XvfbServer server;
-    EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    if (server.Display().empty()) return false;
-    testsupport::UseWebEngineOnXvfb(server);
-    testsupport::InFreshProcess();
-    return false;
+    return testsupport::InWebEngineProcessOnXvfb() && StartGuiProcessOn("xcb", "uiweb_tests");
   }
 };
 

@@ -17,13 +17,11 @@
 #include "src/app/OrvidaStaticTables.h"
 #include "src/app/RKResManager.h"
 #include "src/app/VXCoachWnd.h"
-#include "testsupport/FreshProcess.h"
 #include "testsupport/HtmlPageCalls.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/WebEngineXvfb.h"
-#include "testsupport/XvfbServer.h"
 #include "ui/Gui.h"
 #include "ui/HtmlViewTesting.h"
 #include "win32/TextConv.h"
@@ -37,13 +35,6 @@ const char kCoachWndFrame[] = R"(<html><body style='margin:0;font:30px sans-seri
 function shown() { return document.getElementById('topic').innerText; }
 function base() { return document.getElementById('chosen').dataset.base; }
 function ask(method, id) { window.external[method](id); return 'asked'; }
-function choose() {
-  var range = document.createRange();
-  range.selectNodeContents(document.getElementById('chosen'));
-  window.getSelection().removeAllRanges();
-  window.getSelection().addRange(range);
-  return window.getSelection().toString();
-}
 </script></body></html>)";
 
 const char kCoachWndTopics[] = R"(<vxcoach_resources>
@@ -74,14 +65,7 @@ class CoachWndTest : public ::testing::Test {
   // the coach window shown in its owner; false in the first process, which
   // has waited for the test and taken over its verdict.
   bool StartCoachWindow() {
-    if (!testsupport::IsFreshProcess()) {
-      testsupport::XvfbServer server;
-      EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
-      if (server.Display().empty()) return false;
-      testsupport::UseWebEngineOnXvfb(server);
-      testsupport::InFreshProcess();
-      return false;
-    }
+    if (!testsupport::InWebEngineProcessOnXvfb()) return false;
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     started_ = plat::ui::StartGui({"app_coach_tests"});
     EXPECT_TRUE(started_);
@@ -104,7 +88,7 @@ class CoachWndTest : public ::testing::Test {
   void WriteCoachFolder() {
     const std::string html = folder_.Posix("co ach ü/html");
     std::filesystem::create_directories(html + "/en");
-    folder_.Write("co ach ü/html/base.html", kCoachWndFrame);
+    folder_.Write("co ach ü/html/base.html", kCoachWndFrame + std::string(testsupport::kPageChooseScript));
     folder_.Write("co ach ü/html/en/tip pagé.html",
                   "<html><body><p id='topic'>A page of its own</p>"
                   "<script>function shown() { return document.getElementById('topic').innerText; }</script>"
@@ -216,7 +200,11 @@ TEST_F(CoachWndTest, TheBrowsersMenuOpensOverSelectedTextOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.select) ASSERT_EQ(PageCall(u"choose"), "string Chosen words");
+    if (c.select) {
+      VARIANT chosen;
+      ASSERT_EQ(testsupport::ScriptCall(*window_.GetView(), u"choose", {VARIANT(CString(u"chosen"))}, &chosen), S_OK);
+      ASSERT_EQ(testsupport::ScriptValueText(chosen), "string Chosen words");
+    }
     const int asked = plat::ui::web::ContextMenuRequestsForTesting(view);
     ASSERT_TRUE(plat::ui::web::SendRightClickToPageForTesting(view, c.at));
     ASSERT_TRUE(testsupport::PumpUntil([&] { return plat::ui::web::ContextMenuRequestsForTesting(view) > asked; }));
