@@ -22,7 +22,8 @@ class RKLIB_API VXXML {
   // A new document of the file, as the system's readers load theirs: at
   // once, validated while parsed, no external references resolved, XPath
   // as its selection language. False when the file does not load or parse,
-  // the error then "Error %ld at line %d: '%s'" (code, line, reason).
+  // the error then "Error %ld at line %d: '%s'" (code, line, reason) and
+  // the document keeps its parse error.
   static bool LoadDocument(const CString& path, IXMLDOMDocument2Ptr& document, CString& error);
 
   // The typed value of the first child node of the first element that the
