@@ -208,20 +208,7 @@ bool VXAnnoRessourceManager::LoadXML(const CString& path, CString& errorText) {
   }
   try {
     IXMLDOMDocument2Ptr document;
-    const HRESULT hr = IXMLDOMDocument::CreateInstance(&document);
-    if (FAILED(hr) || !document) throw _com_error(FAILED(hr) ? hr : E_FAIL);
-    document->Putasync(false);
-    document->PutvalidateOnParse(true);
-    document->PutresolveExternals(false);
-    const bool loaded = document->load(_variant_t(path));
-    IXMLDOMParseErrorPtr error = document->GetparseError();
-    const LONG code = error ? error->GeterrorCode() : 0;
-    if (!loaded || code != 0) {
-      errorText.Format(u"Error %ld at line %d: '%s'", code, error ? error->Getline() : 0,
-                       error ? error->Getreason().GetString() : u"");
-      return false;
-    }
-    document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
+    if (!VXXML::LoadDocument(path, document, errorText)) return false;
     bool result = LoadStickers(document);
     if (result) result = LoadShapes(document);
     return result;

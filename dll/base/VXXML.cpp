@@ -248,6 +248,25 @@ bool VXXML::HasAttribute(IXMLDOMElementPtr element, const CString& name, CString
   return true;
 }
 
+bool VXXML::LoadDocument(const CString& path, IXMLDOMDocument2Ptr& document, CString& error) {
+  document = IXMLDOMDocument2Ptr();
+  const HRESULT hr = IXMLDOMDocument::CreateInstance(&document);
+  if (FAILED(hr) || !document) throw _com_error(FAILED(hr) ? hr : E_FAIL);
+  document->Putasync(false);
+  document->PutvalidateOnParse(true);
+  document->PutresolveExternals(false);
+  const bool loaded = document->load(_variant_t(path));
+  IXMLDOMParseErrorPtr parse = document->GetparseError();
+  const LONG code = parse ? parse->GeterrorCode() : 0;
+  if (!loaded || code != 0) {
+    error.Format(u"Error %ld at line %d: '%s'", code, parse ? parse->Getline() : 0,
+                 parse ? parse->Getreason().GetString() : u"");
+    return false;
+  }
+  document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
+  return true;
+}
+
 IXMLDOMElementPtr VXXML::FindLangNode(IXMLDOMElementPtr element, const CString& childName, LPCWSTR language,
                                       const CString& fallbackLanguage, bool allowDefault) {
   RequireElement(element);

@@ -19,6 +19,13 @@ class RKLIB_API VXXML {
   // The DOM helpers below raise `_com_error` when the DOM fails, and with
   // E_POINTER for a null element where they need one.
 
+  // A new document of the file, as the system's readers load theirs: at
+  // once, validated while parsed, no external references resolved, XPath
+  // as its selection language. False when the file does not load or parse,
+  // the error then "Error %ld at line %d: '%s'" (code, line, reason) and
+  // the document keeps its parse error.
+  static bool LoadDocument(const CString& path, IXMLDOMDocument2Ptr& document, CString& error);
+
   // The typed value of the first child node of the first element that the
   // XPath path selects below the element. False, with an empty value, when
   // there is no such element or it has no child node.

@@ -120,17 +120,8 @@ CString VXRMLoader::SideFilePath(const char16_t* pszSuffix) const {
 // A document of the resource file's settings, loaded; false when the file
 // does not parse, with its parse error in the document.
 bool VXRMLoader::ParseDocument(const CString& strFile, IXMLDOMDocument2Ptr& document) {
-  document = IXMLDOMDocument2Ptr();
-  const HRESULT created = IXMLDOMDocument::CreateInstance(&document);
-  if (FAILED(created) || !document) throw _com_error(FAILED(created) ? created : E_FAIL);
-  document->Putasync(false);
-  document->PutvalidateOnParse(true);
-  document->PutresolveExternals(false);
-  const bool loaded = document->load(_variant_t(strFile));
-  IXMLDOMParseErrorPtr error = document->GetparseError();
-  if (!loaded || (error && error->GeterrorCode() != 0)) return false;
-  document->setProperty(_bstr_t(u"SelectionLanguage"), _variant_t(u"XPath"));
-  return true;
+  CString error;
+  return VXXML::LoadDocument(strFile, document, error);
 }
 
 bool VXRMLoader::OpenXML(const CString& strFile, IXMLDOMDocument2Ptr& document) {

@@ -13,6 +13,7 @@
 #include "plugincore/VXPlugInManager.h"
 #include "resources/VXResManager.h"
 #include "spell/VXHunspell.h"
+#include "src/app/VXCoach.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/AppScheduler.h"

@@ -49,6 +49,7 @@ class VXDbgDumper;
 class VXFileSystem;
 class VXResManager;
 class VXHunspell;
+class VXCoach;
 
 class COrvidaApp : public CWinApp {
  public:
@@ -170,6 +171,12 @@ class COrvidaApp : public CWinApp {
   VXHunspell* GetHunspell() const { return m_hunspell.get(); }
   // The chosen spelling language, else the user-interface language.
   CString GetWantedSpellingLanguage() const;
+  // ----
+
+  // ---- the coach: made by start-up (CreateCoach), deleted by shutdown
+  // The tips the coach dialog shows, read from the shared folder's
+  // "coach\coach.xml"; null before start-up made it and after shutdown.
+  VXCoach* GetCoach() const { return m_coach.get(); }
   // ----
 
   // ---- the engine (OrvidaAppEngine.cpp)
@@ -332,6 +339,7 @@ class COrvidaApp : public CWinApp {
   bool LoadAppVariables();
   bool StartPlugInManager();
   bool CheckStandardFolders();
+  bool CreateCoach();
   bool StartEngine();
   bool CreateMainFrame();
   bool ReportMissingFolders();
@@ -457,6 +465,9 @@ class COrvidaApp : public CWinApp {
   CString m_strProgramFolderOverride;
   // ---- the spell checker, from start-up to shutdown
   std::unique_ptr<VXHunspell> m_hunspell;
+  // ----
+  // ---- the coach, from start-up to shutdown
+  std::unique_ptr<VXCoach> m_coach;
   // ----
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program

@@ -19,6 +19,7 @@
 #include "src/app/MainFrame.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/VXClipboardManager.h"
+#include "src/app/VXCoach.h"
 #include "win32/CommandLineInfo.h"
 #include "win32/FileApi.h"
 #include "win32/Process.h"
@@ -72,8 +73,8 @@ int COrvidaApp::ExitInstance() {
   m_pMainWnd = nullptr;
   StoreSessionState();
   StoreUserAlias();
-  // The coach stores its state and the scripting engine's library goes
-  // here with their subsystems.
+  if (m_coach) m_coach->StoreLastTopic();
+  // The scripting engine's library goes here with its subsystem.
   ShutdownDelete(m_log.get(), m_hunspell);
   // Object ids mean
   // nothing outside this run's database: the program's own formats leave
@@ -162,7 +163,7 @@ void COrvidaApp::DeleteServices() {
   // The automation Database object is released here once it exists.
   ShutdownDelete(m_log.get(), m_fileSystem);
   ShutdownDelete(m_log.get(), m_clipboardManager);
-  // The coach is deleted here once it exists.
+  ShutdownDelete(m_log.get(), m_coach);
   if (VXSettingsStore::Instance()->GetLogFile() == m_log.get()) VXSettingsStore::Instance()->SetLogFile(nullptr);
   if (VXSettingsStore::DBIDInstance()->GetLogFile() == m_log.get()) VXSettingsStore::DBIDInstance()->SetLogFile(nullptr);
   m_log->Close();

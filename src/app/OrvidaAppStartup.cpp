@@ -18,6 +18,7 @@
 #include "src/app/RKResManager.h"
 #include "src/app/OrvidaApp.h"
 #include "src/app/SplashWnd.h"
+#include "src/app/VXCoach.h"
 #include "src/app/VXClipboardManager.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
@@ -74,8 +75,8 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::LoadAppVariables,
       &COrvidaApp::StartPlugInManager,
       &COrvidaApp::CheckStandardFolders,
-      // The CMYK profile and the coach are checked here with the printing
-      // and coach subsystems.
+      // The CMYK profile is checked here with the printing subsystem.
+      &COrvidaApp::CreateCoach,
       &COrvidaApp::StartEngine,
       &COrvidaApp::AskHighResolution,
       &COrvidaApp::CreateMainFrame,
@@ -346,6 +347,21 @@ bool COrvidaApp::CheckStandardFolders() {
     m_strMissingFolders += folder;
     m_bFatalFolderMissing = m_bFatalFolderMissing || entry.fatal;
   }
+  return true;
+}
+
+// A coach that cannot read its topics shows none; start-up goes on.
+bool COrvidaApp::CreateCoach() {
+  m_log->AddInformal(u"  Creating coach", 2, __LINE__, RK_SOURCE_FILE);
+  m_coach = std::make_unique<VXCoach>(m_log.get());
+  const CString data = GetAppDataFolder();
+  const CString file = data + u"coach\\coach.xml";
+  CString html;
+  html.Format(u"%scoach\\html", data.GetString());
+  if (m_coach->Open(file, html, m_strLanguage)) return true;
+  CString text;
+  text.Format(u"  Failed to load coach config file from '%s'", file.GetString());
+  m_log->AddError(text.GetString(), __LINE__, RK_SOURCE_FILE);
   return true;
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/VXXML.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -113,6 +117,36 @@ const char16_t kLanguages[] =
     u"<t xml:lang='de'>t-de</t>"
     u"<s xml:lang='de'>second de</s>"
     u"</entry>";
+
+// A file that parses comes back with XPath selections; one that does not, or
+// no file at all, gives the error text with its line and leaves no document
+// to read from.
+TEST(VXXMLDom, LoadDocumentReadsAFileOrSaysWhereItBroke) {
+  testsupport::TestFolder folder;
+  folder.Write("good.xml", "<a><b>one</b><b>two</b></a>");
+  folder.Write("broken.xml", "<a>\n<b>one</a>");
+  const struct Case {
+    const char16_t* file;
+    bool loads;
+    const char* error;  // its beginning
+  } cases[] = {{u"good.xml", true, ""}, {u"broken.xml", false, "Error "}, {u"none.xml", false, "Error "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.file));
+    IXMLDOMDocument2Ptr document;
+    CString error;
+    EXPECT_EQ(VXXML::LoadDocument(folder.Win(c.file).c_str(), document, error), c.loads);
+    EXPECT_EQ(plat::ToUtf8(error.view()).substr(0, std::strlen(c.error)), c.error) << plat::ToUtf8(error.view());
+    if (!c.loads) continue;
+    IXMLDOMNodeListPtr nodes = document->selectNodes(_bstr_t(u"a/b[2]"));
+    ASSERT_TRUE(nodes);
+    ASSERT_EQ(nodes->Getlength(), 1);
+    EXPECT_EQ(plat::ToUtf8(CString(nodes->Getitem(0)->Gettext().str()).view()), "two");
+  }
+  IXMLDOMDocument2Ptr document;
+  CString error;
+  ASSERT_FALSE(VXXML::LoadDocument(folder.Win(u"broken.xml").c_str(), document, error));
+  EXPECT_NE(plat::ToUtf8(error.view()).find("at line 2"), std::string::npos) << plat::ToUtf8(error.view());
+}
 
 TEST(VXXMLFindLangNode, TriesLanguageThenBaseThenFallbackThenDefault) {
   IXMLDOMDocument2Ptr doc;

@@ -376,3 +376,30 @@ TEST_F(OrvidaStartup, AChangedVersionIsNotedAndTheMachinesAliasBecomesTheUser) {
   EXPECT_EQ(std::u16string(store.GetStringUM(u"app.rm.language", u"")), u"en");
   store.Close();
 }
+
+// The coach reads the shared folder's tips at every start, shows the first
+// tip at the first start and the next one at each start after; without its
+// folder the start says so in the log and goes on.
+TEST_F(OrvidaStartup, TheCoachReadsItsTipsAndEveryStartMovesOnByOne) {
+  const struct Case {
+    bool coachFolder;
+    const char* stored;  // the tip the coach kept as the program ended
+  } cases[] = {{true, "welcome"}, {true, "categories"}, {false, "categories"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    if (!c.coachFolder) fs::remove_all(Shared("coach"));
+    // The start is known shown by its own log only.
+    fs::remove(LogPath());
+    std::string err;
+    ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+    const std::string log = Log();
+    EXPECT_NE(log.find("  Creating coach"), std::string::npos) << log;
+    const std::string failed = "  Failed to load coach config file from '" + SharedWin(u"coach\\coach.xml") + "'";
+    EXPECT_EQ(log.find(failed) != std::string::npos, !c.coachFolder) << log;
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));
+    store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    EXPECT_EQ(plat::ToUtf8(store.GetStringU(u"dlg.coach.lastopic", u"").GetString()), c.stored);
+    store.Close();
+  }
+}

@@ -69,6 +69,15 @@ enum READYSTATE {
   READYSTATE_COMPLETE = 4,
 };
 
+// What lies under the mouse where the page asks for its context menu
+// (OnShowContextMenu): an edit control or editable text, selected text, an
+// image, a link, anything else.
+#define CONTEXT_MENU_DEFAULT 0
+#define CONTEXT_MENU_IMAGE 1
+#define CONTEXT_MENU_CONTROL 2
+#define CONTEXT_MENU_TEXTSELECT 4
+#define CONTEXT_MENU_ANCHOR 5
+
 enum OLECMDID {
   OLECMDID_PRINT = 6,
   OLECMDID_OPTICAL_ZOOM = 63,
@@ -126,6 +135,12 @@ class UIWEB_API CHtmlView : public CFormView {
   // The document (an IHTMLDocument2 and IPersistStreamInit), with a
   // reference for the caller; null without a window.
   LPDISPATCH GetHtmlDocument() const;
+  // The browser's named properties: a value put is kept with the window
+  // and read back; an unknown name reads as VT_EMPTY. This browser has no
+  // keyboard shortcuts of its own beyond the page's editing keys, so
+  // "WebBrowserShortcutsEnabled" is kept and changes nothing.
+  void PutProperty(LPCWSTR lpszProperty, const VARIANT& vtValue);
+  VARIANT GetProperty(LPCWSTR lpszProperty) const;
 
   // How long a call into the page waits for its answer before it fails
   // with E_FAIL (logged); the queue keeps moving meanwhile.
@@ -147,6 +162,11 @@ class UIWEB_API CHtmlView : public CFormView {
   // default answers none (S_FALSE), and the page's calls then fail.
   virtual HRESULT OnGetExternal(LPDISPATCH* lppDispatch);
   virtual HRESULT OnGetHostInfo(DOCHOSTUIINFO* pInfo);
+  // The page asks for its context menu at the screen point (ppt), over
+  // what dwID names (CONTEXT_MENU_...): S_OK when the view has dealt with
+  // it (the browser shows nothing), S_FALSE for the browser's own menu (the
+  // default). The two other arguments are null.
+  virtual HRESULT OnShowContextMenu(DWORD dwID, LPPOINT ppt, LPUNKNOWN pcmdtReserved, LPDISPATCH pdispReserved);
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
  protected:

@@ -120,6 +120,19 @@ HRESULT CHtmlView::OnGetExternal(LPDISPATCH* lppDispatch) {
 
 HRESULT CHtmlView::OnGetHostInfo(DOCHOSTUIINFO*) { return S_OK; }
 
+HRESULT CHtmlView::OnShowContextMenu(DWORD, LPPOINT, LPUNKNOWN, LPDISPATCH) { return S_FALSE; }
+
+void CHtmlView::PutProperty(LPCWSTR lpszProperty, const VARIANT& vtValue) {
+  if (plat::ui::web::WebViewSite* site = Site(); site && lpszProperty) site->properties[lpszProperty] = vtValue;
+}
+
+VARIANT CHtmlView::GetProperty(LPCWSTR lpszProperty) const {
+  plat::ui::web::WebViewSite* site = Site();
+  if (!site || !lpszProperty) return VARIANT();
+  const auto it = site->properties.find(lpszProperty);
+  return it == site->properties.end() ? VARIANT() : it->second;
+}
+
 // Keys reach the page when their message reaches the browser's window, after
 // the frames' accelerators and hot keys have passed on them.
 BOOL CHtmlView::PreTranslateMessage(MSG*) { return FALSE; }

@@ -7,12 +7,16 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeDatabase>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QUrlQuery>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -25,6 +29,7 @@
 #include <unordered_map>
 
 #include "qt/GuiQt.h"
+#include "ui/HtmlViewTesting.h"
 #include "ui/Gui.h"
 #include "user/PreTranslate.h"
 #include "web/WebViewTesting.h"
@@ -51,6 +56,37 @@ class WebViewPage final : public QWebEnginePage {
 };
 
 namespace {
+
+// What the request's point lies over, as the browser's kinds name it; an
+// editable place first, since selected text in an edit is still the edit's.
+DWORD WebViewContextMenuKind(const QWebEngineContextMenuRequest& request) {
+  if (request.isContentEditable()) return CONTEXT_MENU_CONTROL;
+  if (!request.selectedText().isEmpty()) return CONTEXT_MENU_TEXTSELECT;
+  if (request.mediaType() == QWebEngineContextMenuRequest::MediaTypeImage) return CONTEXT_MENU_IMAGE;
+  if (!request.linkUrl().isEmpty()) return CONTEXT_MENU_ANCHOR;
+  return CONTEXT_MENU_DEFAULT;
+}
+
+// The web view whose context menus the site's view decides on.
+class WebViewWidget final : public QWebEngineView {
+ public:
+  explicit WebViewWidget(HWND site) : m_site(site) {}
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    WebViewSite* site = WebViewSite::Of(m_site);
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    const QPoint global = event->globalPos();
+    if (site && request && !site->ShowsContextMenu(WebViewContextMenuKind(*request), POINT{global.x(), global.y()})) {
+      event->accept();
+      return;
+    }
+    QWebEngineView::contextMenuEvent(event);
+  }
+
+ private:
+  HWND m_site;
+};
 
 std::unordered_map<HWND, WebViewSite*>& WebViewSites() {
   static std::unordered_map<HWND, WebViewSite*> sites;
@@ -126,7 +162,7 @@ QWebEnginePage* WebViewPage::createWindow(WebWindowType) {
 WebViewSite::WebViewSite(HWND hwnd) : m_hwnd(hwnd), m_token(WebViewToken()) {
   WebViewSites()[hwnd] = this;
   if (!IsGuiThread()) return;
-  auto* view = new QWebEngineView();
+  auto* view = new WebViewWidget(hwnd);
   if (!qt::HostWidgetInWindow(hwnd, view)) {
     delete view;
     return;
@@ -362,6 +398,13 @@ void WebViewSite::NewWindowRequested(const QUrl& url) {
   if (!cancel && (url.scheme() == u"http" || url.scheme() == u"https")) QDesktopServices::openUrl(url);
 }
 
+bool WebViewSite::ShowsContextMenu(DWORD kind, POINT screen) {
+  ++m_contextMenuRequests;
+  if (!owner) return true;
+  qt::GuiHandlerScope scope;
+  return owner->OnShowContextMenu(kind, &screen, nullptr, nullptr) != S_OK;
+}
+
 // ---- waiting for the page
 
 namespace {
@@ -497,6 +540,34 @@ bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text) {
     QApplication::sendEvent(page, &event);
   }
   return true;
+}
+
+bool SendRightClickToPageForTesting(HWND hwnd, POINT at) {
+  WebViewSite* site = WebViewSite::Of(hwnd);
+  QWidget* page = site && site->m_view ? site->m_view->focusProxy() : nullptr;
+  if (!page) return false;
+  const QPointF local(at.x, at.y);
+  const QPointF global = page->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(page, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(page, &release);
+  return true;
+}
+
+int ContextMenuRequestsForTesting(HWND hwnd) {
+  WebViewSite* site = WebViewSite::Of(hwnd);
+  return site ? site->m_contextMenuRequests : 0;
+}
+
+std::vector<std::u16string> CloseContextMenuForTesting() {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return {};
+  std::vector<std::u16string> items;
+  for (const QAction* action : menu->actions())
+    if (!action->isSeparator()) items.push_back(action->text().toStdU16String());
+  menu->close();
+  return items;
 }
 
 }  // namespace plat::ui::web

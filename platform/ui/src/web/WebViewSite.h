@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,8 @@ class WebViewSite {
   bool OnScreen() const { return !m_page.isNull(); }
   // The view that hears the events (null for the wrapper's window).
   CHtmlView* owner = nullptr;
+  // The browser's named properties (CHtmlView::PutProperty).
+  std::map<std::u16string, VARIANT> properties;
 
   // ---- navigation
   // An address as the program gives it (a Windows path, file:, http(s):,
@@ -91,9 +94,14 @@ class WebViewSite {
   // ---- the page's events (WebViewPage)
   bool BeforeNavigate(const QUrl& url, bool mainFrame);
   void NewWindowRequested(const QUrl& url);
+  // Whether the browser shows its own context menu for what lies under the
+  // mouse (CONTEXT_MENU_...) at the screen point.
+  bool ShowsContextMenu(DWORD kind, POINT screen);
 
  private:
   friend bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text);
+  friend bool SendRightClickToPageForTesting(HWND hwnd, POINT at);
+  friend int ContextMenuRequestsForTesting(HWND hwnd);
   void Load(const QUrl& url);
   void LoadStarted();
   void LoadFinished(const QUrl& url, bool ok, bool stopped);
@@ -108,6 +116,7 @@ class WebViewSite {
   QPointer<WebViewPage> m_page;
   bool m_loading = false;
   bool m_everLoaded = false;
+  int m_contextMenuRequests = 0;
   // The page's main-frame navigations the program refused whose end has
   // not been told, before and since the program's last load.
   QList<QUrl> m_refused;

@@ -2,17 +2,13 @@
 // The fixture of the web view's tests: each test has an X server of its own
 // (Debian's Xvfb, started by the test and ended with it) and runs in a new
 // process of the test program with the GUI started on Qt's xcb platform,
-// since the web engine draws through the platform's surfaces:
+// since the web engine draws through the platform's surfaces
+// (testsupport/WebEngineXvfb.h):
 //
 //   TEST_F(WebViewProcess, Name) {
 //     if (!StartWebViewProcess()) return;
 //     ... the test, on the GUI thread ...
 //   }
-//
-// The engine renders in software (no GPU on a test machine), and the
-// sanitizer leaves Chromium's own allocation habits alone (its objects are
-// freed through a base of another size) while it looks through the engine's
-// frames for the suppressed leaks (scripts/lsan-suppressions.txt).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -26,6 +22,7 @@
 #include "qt/GuiProcess.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/WebEngineXvfb.h"
 #include "testsupport/XvfbServer.h"
 #include "ui/WinUser.h"
 #include "xvfb/GuiLoopUntil.h"
@@ -38,20 +35,7 @@ class WebViewProcess : public uiqttest::GuiProcess {
   // in the first process, which has waited for the test and taken over its
   // verdict.
   bool StartWebViewProcess() {
-    if (testsupport::IsFreshProcess()) return StartGuiProcessOn("xcb", "uiweb_tests");
-    testsupport::XvfbServer server;
-    EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    if (server.Display().empty()) return false;
-    ::setenv("DISPLAY", server.Display().c_str(), 1);
-    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu", 1);
-    ::setenv("QT_QUICK_BACKEND", "software", 1);
-    std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
-    // libxkbcommon-x11 hands strndup a name without its NUL, which is
-    // correct C but what the strict string checks refuse.
-    asan += ":strict_string_checks=0:new_delete_type_mismatch=0:fast_unwind_on_malloc=0";
-    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    testsupport::InFreshProcess();
-    return false;
+    return testsupport::InWebEngineProcessOnXvfb() && StartGuiProcessOn("xcb", "uiweb_tests");
   }
 };
 
