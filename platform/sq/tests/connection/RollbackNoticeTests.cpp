@@ -117,11 +117,7 @@ const RollbackNoticeCase kRollbackNoticeCases[] = {
        EXPECT_TRUE(inner.BeginTrans());
        EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
        const ULONGLONG id = RollbackNoticeOpenId(db);
-       EXPECT_TRUE(plat::sq::InterruptNextStatementForTesting(db));
-       EXPECT_EQ(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
-                            u"INSERT INTO t SELECT x, 'bulk' FROM n",
-                            true),
-                 9);
+       EXPECT_EQ(InterruptedBulkInsert(db), 9);
        EXPECT_FALSE(inner.Commit());
        EXPECT_FALSE(outer.Commit());
        return id;
@@ -275,11 +271,7 @@ TEST(SQLiteScopeNotice, EveryInnerScopeEndIsToldWithItsLevelAndHowItEnded) {
     ASSERT_TRUE(outer.BeginTrans());
     CSQLiteTransaction inner(&db, true, u"inner", __LINE__);
     ASSERT_TRUE(inner.BeginTrans());
-    ASSERT_TRUE(plat::sq::InterruptNextStatementForTesting(db));
-    EXPECT_NE(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
-                         u"INSERT INTO t SELECT x, 'bulk' FROM n",
-                         true),
-              0);
+    EXPECT_EQ(InterruptedBulkInsert(db), 9);
     EXPECT_FALSE(inner.Commit());
   }
   EXPECT_TRUE(notices.empty());
