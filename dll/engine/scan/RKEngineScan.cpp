@@ -400,6 +400,11 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     if (!isNew) {
       CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__);
       if (!transaction.BeginTrans()) return rk::kEngineFailed;
+      // Whatever ends the scope without its work kept (a failure, an exception) drops what it kept.
+      bool kept = false;
+      auto dropUnlessKept = plat::MakeScopeExit([&] {
+        if (!kept) shared.DropKept();
+      });
       CRKFolder5 stored;
       done = GetFolder(folderId, &stored);
       if (done == rk::kEngineSuccess) {
@@ -410,9 +415,9 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       if (done == rk::kEngineSuccess) done = shared.WriteKept();
       if (done != rk::kEngineSuccess) {
         transaction.Rollback();
-        shared.DropKept();
         return done;
       }
+      kept = true;
       if (transaction.Commit() && !shared.Open()) shared.Committed();
     } else {
       if (scanOptions->flags & SScanFolderOptions::eUpdateOnly) return rk::kEngineSuccess;
@@ -438,6 +443,11 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     {
       CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__);
       if (!transaction.BeginTrans()) return rk::kEngineFailed;
+      // As above: the files' scope drops what it kept unless it ends with its work kept.
+      bool kept = false;
+      auto dropUnlessKept = plat::MakeScopeExit([&] {
+        if (!kept) shared.DropKept();
+      });
       UINT counter = 0;
       ULONGLONG commitTick = GetTickCount64();
       ULONGLONG beatTick = commitTick;
@@ -445,6 +455,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       // is the transaction itself when no shared slice is open.
       auto commitSlice = [&]() -> DWORD {
         if (const DWORD stored = shared.WriteKept(); stored != rk::kEngineSuccess) return stored;
+        kept = true;
         if (!transaction.Commit()) return rk::kEngineFailed;
         if (!shared.Open()) shared.Committed();
         shared.Count(counter);
@@ -460,6 +471,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         counter = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         shared.Begin();
+        kept = false;
         return transaction.BeginTrans() ? rk::kEngineSuccess : rk::kEngineFailed;
       };
       // The callback's answers to the file event and the heartbeat; false cancels.
@@ -543,11 +555,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       }
       if ((done == rk::kEngineSuccess || done == kScanCancelled) && transaction.IsOpen())
         if (const DWORD committed = commitSlice(); committed != rk::kEngineSuccess) done = committed;
-      if (done != rk::kEngineSuccess && done != kScanCancelled) {
-        // The files' scope is undone here, before the folders after it run.
-        transaction.Rollback();
-        shared.DropKept();
-      }
+      // A files' scope that failed is undone here, before the folders after it run.
+      if (done != rk::kEngineSuccess && done != kScanCancelled) transaction.Rollback();
     }
 
     if (done == rk::kEngineSuccess) {
