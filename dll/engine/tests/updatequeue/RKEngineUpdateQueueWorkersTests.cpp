@@ -23,6 +23,7 @@
 #include "testsupport/DriveTable.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/SQLiteWriteLock.h"
+#include "testsupport/TagDataFixture.h"
 #include "testsupport/ToolOutput.h"
 #include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
@@ -156,18 +157,7 @@ class RKEngineUpdateQueueWorkerRuns : public scantest::ScanFixture {
 
   // The stored text of the file's tag of that name (in any group).
   std::string StoredTag(UINT file, const std::u16string& name) {
-    CRKSQLite other;
-    EXPECT_EQ(other.Open(DBPath().GetString(), 1, true, true, true, 10), 0);
-    CRKSQLite::CStatement statement(&other);
-    EXPECT_EQ(statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
-                                u"WHERE d.oid = ?1 AND (t.tag = ?2 OR t.tag LIKE '%:' || ?2)"),
-              0);
-    statement.BindInt(1, file);
-    statement.BindString(2, name.c_str());
-    std::string value = statement.Step() == 100 ? plat::ToUtf8(statement.GetString(0).view()) : "<none>";
-    statement.Finalize();
-    other.Close();
-    return value;
+    return testsupport::StoredTagText(DBPath().GetString(), file, name);
   }
   bool QueueIdle() { return QueueRows().empty(); }
   // Two files scanned, only their imports left queued.
