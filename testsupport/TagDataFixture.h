@@ -1,7 +1,8 @@
 #pragma once
 // The metadata store's tag tables, written straight in their stored form for
 // the tests and benchmarks that read tag values: tag groups, tags and the
-// per-file values of md_tag_data, beside a catalogue of named files.
+// per-file values of md_tag_data, beside a catalogue of named files; and the
+// stored text of a file's tag, for the tests that let the program store it.
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/catalog/RKFolder5.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
+#include "win32/TextConv.h"
 
 namespace testsupport {
 
@@ -89,6 +91,24 @@ inline bool WriteNamedFiles(CRKSQLite& db, const std::vector<std::u16string>& na
   PutSpecialGroups(tables);
   if (tables.PutHeader(1, static_cast<UINT>(names.size()), 3) != 0) return false;
   return transaction.Commit();
+}
+
+// The stored text of the file's tag of that name (in any group), read on a
+// connection of its own; "<none>" when there is none or nothing can be read.
+inline std::string StoredTagText(const std::u16string& database, UINT file, const std::u16string& name) {
+  CRKSQLite other;
+  if (other.Open(database.c_str(), 1, true, true, true, 10) != 0) return "<none>";
+  std::string value = "<none>";
+  {
+    CRKSQLite::CStatement statement(&other);
+    if (statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
+                          u"WHERE d.oid = ?1 AND (t.tag = ?2 OR t.tag LIKE '%:' || ?2)") == 0 &&
+        statement.BindInt(1, file) == 0 && statement.BindString(2, name.c_str()) == 0 && statement.Step() == 100)
+      value = plat::ToUtf8(statement.GetString(0).view());
+    statement.Finalize();
+  }
+  other.Close();
+  return value;
 }
 
 }  // namespace testsupport

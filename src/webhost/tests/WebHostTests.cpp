@@ -6,6 +6,8 @@
 // - a scan of 20 JPEGs and 2 PNGs shows its progress, leaves 22 files with
 //   thumbnails, and SIGTERM ends the program with 0 and a database that
 //   another engine opens writable;
+// - its import workers store the metadata of the files it scanned (each
+//   file's own comment) until no import is left queued;
 // - every refusal ends with its exit code and its line; SIGINT during a
 //   scan keeps what was scanned;
 // - --set-password changes the one stored text and nothing else;
@@ -41,6 +43,7 @@
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
+#include "testsupport/TagDataFixture.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "testsupport/Utf16File.h"
@@ -138,13 +141,14 @@ class WebHost : public ::testing::Test {
     EXPECT_TRUE(pattern.SaveToMemory(blob, format, 24, 80, 0.1, true));
     return std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size());
   }
-  int StoredFiles(const std::string& db) const {
+  int StoredFiles(const std::string& db) const { return Count(db, u"SELECT COUNT(*) FROM b4trkc3"); }
+  // The metadata imports still queued; -1 before the queue's table exists.
+  int QueuedImports(const std::string& db) const { return Count(db, u"SELECT COUNT(*) FROM updqueue WHERE type = 4"); }
+  int Count(const std::string& db, const char16_t* sql) const {
     CRKSQLite other;
     if (other.Open(Win(db).GetString(), 1, true, true, true, 10) != 0) return -1;
     CRKSQLite::CStatement statement(&other);
-    const int count = statement.Prepare(u"SELECT COUNT(*) FROM b4trkc3") == 0 && statement.Step() == 100
-                          ? statement.GetInt(0)
-                          : -1;
+    const int count = statement.Prepare(sql) == 0 && statement.Step() == 100 ? statement.GetInt(0) : -1;
     statement.Finalize();
     other.Close();
     return count;
@@ -215,6 +219,37 @@ TEST_F(WebHost, AScannedFolderHasItsFilesWithThumbnailsAndTheDatabaseIsFreeAfter
     EXPECT_TRUE(id != 0 && engine.HasThumb(id)) << path;
   }
   engine.Close(nullptr, 0);
+}
+
+TEST_F(WebHost, ItsImportWorkersStoreTheMetadataOfTheScannedFilesUntilNoImportIsQueued) {
+  WritePictures(dir_.Posix("pictures"), 30, 0, 30);
+  // One tool run gives every picture its own name as its comment.
+  testsupport::ToolOutput({"exiftool", "-q", "-r", "-overwrite_original", "-Comment<FileName", dir_.Posix("pictures")});
+  const std::string db = Home("data/orvida/orvida.rkd5");
+  WebHostChild child(dir_, {"--port", std::to_string(testsupport::FreeLoopbackPort()), dir_.Posix("pictures")});
+  ASSERT_TRUE(child.Started());
+  ASSERT_TRUE(child.WaitForErr(kWebHostServing)) << child.Err();
+  // The background work is not deferred: the imports run from the scan on.
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueuedImports(db) == 0; })) << child.Err() << ServiceLogTail();
+  child.Signal(SIGTERM);
+  ASSERT_EQ(child.Wait(), 0) << child.Err();
+
+  CTZLLogfile log;
+  log.Open(dir_.Win(u"engine.log"), 1);
+  WebHostPlugIns plugIns;
+  VXFileSystem files;
+  CRKEngine5 engine(&log, &plugIns, &files);
+  ASSERT_EQ(engine.Open(Win(db), nullptr, 0, true, true, false), 10001u);
+  std::vector<std::pair<UINT, std::string>> pictures;
+  for (int i = 0; i < 30; ++i) {
+    const std::string name = "picture" + std::to_string(i) + ".jpg";
+    pictures.emplace_back(engine.GetFile(Win(dir_.Posix("pictures/part0/" + name)), 0), name);
+  }
+  engine.Close(nullptr, 0);
+  for (const auto& [id, name] : pictures) {
+    ASSERT_NE(id, 0u) << name;
+    EXPECT_EQ(testsupport::StoredTagText(Win(db).GetString(), id, u"Comment"), name);
+  }
 }
 
 TEST_F(WebHost, EachRefusalEndsWithItsCodeAndItsLine) {

@@ -3,7 +3,11 @@
 // relations, write-back timing on the engine's clock, and the delay starter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,7 +23,9 @@
 #include "testsupport/DriveTable.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/SQLiteWriteLock.h"
+#include "testsupport/TagDataFixture.h"
 #include "testsupport/ToolOutput.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -151,18 +157,7 @@ class RKEngineUpdateQueueWorkerRuns : public scantest::ScanFixture {
 
   // The stored text of the file's tag of that name (in any group).
   std::string StoredTag(UINT file, const std::u16string& name) {
-    CRKSQLite other;
-    EXPECT_EQ(other.Open(DBPath().GetString(), 1, true, true, true, 10), 0);
-    CRKSQLite::CStatement statement(&other);
-    EXPECT_EQ(statement.Prepare(u"SELECT d.tdata FROM md_tag_data d JOIN md_tag t ON t.oid = d.tag_oid "
-                                u"WHERE d.oid = ?1 AND (t.tag = ?2 OR t.tag LIKE '%:' || ?2)"),
-              0);
-    statement.BindInt(1, file);
-    statement.BindString(2, name.c_str());
-    std::string value = statement.Step() == 100 ? plat::ToUtf8(statement.GetString(0).view()) : "<none>";
-    statement.Finalize();
-    other.Close();
-    return value;
+    return testsupport::StoredTagText(DBPath().GetString(), file, name);
   }
   bool QueueIdle() { return QueueRows().empty(); }
   // Two files scanned, only their imports left queued.
@@ -398,6 +393,73 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, TheCoreWorkerStoresTheVisualQueryDataOfANe
   rows.BindInt(1, file);
   ASSERT_EQ(rows.Execute(), 100);
   EXPECT_EQ(plat::ToUtf8(rows.GetString(0).GetString()), "10:12,20:22,30:80,40:256");
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of small JPEGs, each with its own comment, scanned and left to the
+// import workers with their waits as the program has them: the queue
+// drains, the comments of a sample of the files are stored, and the end of
+// the background work is announced once, after the last batch began.
+// ORVIDA_INGEST_FILES sets the count for a manual run (2,000, 10,000).
+TEST_F(RKEngineUpdateQueueWorkerRuns, AScannedFolderIsImportedWholeAndTheEndOfTheWorkIsAnnouncedOnce) {
+  const char* asked = std::getenv("ORVIDA_INGEST_FILES");
+  const int count = asked ? std::max(1, std::atoi(asked)) : 200;
+  for (int i = 0; i < count; ++i) WriteJpeg("many/f" + std::to_string(i) + ".jpg");
+  // One tool run gives every file its own name as its comment.
+  testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-Comment<FileName", Posix("many")});
+  UQWTQueue& queue = Engine().UpdateQueue();
+  queue.SetWaitDivisorForTesting(1);
+  catalogtest::RecordingQueue events;
+  VXEventQueue* const engineEvents = Engine().EventQueue();
+  Engine().SetEventQueue(&events);
+  // The workers end before the recording queue does.
+  const auto restoreEvents = plat::MakeScopeExit([&] {
+    queue.Stop();
+    Engine().SetEventQueue(engineEvents);
+  });
+  ASSERT_EQ(Scan({u"many"}), 10001u);
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eCore), 10001u);
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eRelMan), 10001u);
+  ASSERT_EQ(queue.Count(UQWTQueue::eMeta), static_cast<DWORD>(count));
+  // Opened with the background work deferred, as the desktop program opens:
+  // nothing is handed out until the program starts the background queues.
+  EXPECT_FALSE(queue.Enabled());
+  events.Forget();
+  const auto began = std::chrono::steady_clock::now();
+  Engine().StartBackgroundQueues();
+
+  // A run of 10,000 files takes minutes on a busy machine of two processors.
+  const auto limit = std::max<std::chrono::milliseconds>(testsupport::kHangLimit, std::chrono::seconds(count / 5));
+  const auto ended = [&] {
+    for (const catalogtest::SeenEvent& e : events.Seen())
+      if (e.group == 500 && e.code == 3) return true;
+    return false;
+  };
+  ASSERT_TRUE(testsupport::Eventually(ended, limit)) << queue.Count(UQWTQueue::eMeta) << " left\n" << LogText();
+  // The rows go with the transaction that released the last batch.
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  if (asked)
+    std::printf("%d files imported in %.1f s\n", count,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+  std::vector<std::string> seen;
+  for (const catalogtest::SeenEvent& e : events.Seen())
+    if (e.group == 500 && e.code != 2) seen.push_back(std::to_string(e.group) + "/" + std::to_string(e.code));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "500/3") << "nothing starts after the end";
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "500/3"), 1);
+
+  std::vector<int> sample;
+  for (int i = 0; i < count; i += std::max(1, count / 40)) sample.push_back(i);
+  sample.push_back(count - 1);
+  for (const int i : sample) {
+    const std::string name = "f" + std::to_string(i) + ".jpg";
+    const UINT id = FileId(u"many\\" + plat::FromUtf8(name));
+    ASSERT_NE(id, 0u) << name;
+    EXPECT_EQ(StoredTag(id, u"Comment"), name);
+  }
 }
 
 }  // namespace

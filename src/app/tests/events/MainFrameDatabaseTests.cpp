@@ -3,7 +3,8 @@
 // said on standard error: an open shows the database with its title,
 // remembers it as loaded and at the head of the recent files (the
 // program's and the desktop's), raises the
-// opened event and arms the queues' timer; a read-only open adds the pane,
+// opened event and arms the queues' timer, whose firing lets the queue's
+// workers take the imports waiting; a read-only open adds the pane,
 // the title's caption and its message; a newer file, one locked by another
 // process and one that is no database are each refused with their own
 // message, only the last leaving the recent files, and every refusal leaves
@@ -54,6 +55,7 @@
 #include "src/app/RKProgressDialog.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "testsupport/CatalogFixture.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FileSemaphoreHolder.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
@@ -206,6 +208,31 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   EXPECT_TRUE(MainFrameDatabasePaneVisible(frame, CMainFrame::kPaneReadOnly));
   EXPECT_NE(said.find(": VXR_MSG_DB_READONLY -> 1\n"), std::string::npos) << said;
   EXPECT_EQ(frame.GetBusyCount(), 0);
+}
+
+// The open defers the background work; the queues' timer starts it, and the
+// import workers take the imports waiting (the fixture's files are not on
+// disk, so each import is given up and leaves the queue).
+TEST(MainFrameDatabase, TheQueuesTimerLetsTheImportWorkersTakeTheImportsWaitingSinceTheOpen) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1,1,1");
+  if (!testsupport::InFreshProcess()) return;
+  Opened opened;
+  ASSERT_TRUE(opened.ready);
+  CMainFrame& frame = opened.framed.frame;
+  bool loaded = false;
+  appevents::Said(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), false, false, false); });
+  ASSERT_TRUE(loaded);
+  CRKEngineUpdateQueue& queue = opened.engine->UpdateQueue();
+  std::vector<UINT> files(20);
+  for (UINT id = 1; id <= files.size(); ++id) files[id - 1] = id;
+  ASSERT_EQ(queue.AddEntries(files, CRKEngineUpdateQueue::eMeta, 0, 0), 10001u);
+  EXPECT_FALSE(queue.Enabled()) << "nothing is handed out before the timer";
+  EXPECT_EQ(queue.Count(CRKEngineUpdateQueue::eMeta), 20u);
+
+  frame.SendMessage(WM_TIMER, CMainFrame::kTimerStartQueues);
+  EXPECT_TRUE(queue.Enabled());
+  EXPECT_TRUE(opened.Heard(eAppEventQueuesStarted));
+  ASSERT_TRUE(testsupport::Eventually([&] { return queue.Empty(); })) << queue.Count(CRKEngineUpdateQueue::eMeta);
 }
 
 TEST(MainFrameDatabase, ClosingRaisesClosingThenClosedWithTheProgressDialogUpWhileTheEngineCloses) {
