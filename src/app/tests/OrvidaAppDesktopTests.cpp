@@ -210,8 +210,7 @@ class OrvidaSession : public OrvidaStartup {
   // The placement the last session stored, or nothing.
   std::optional<WINDOWPLACEMENT> StoredPlacement() {
     VXSettingsStore store;
-    if (!store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false)) return std::nullopt;
-    store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    if (!OpenStore(store)) return std::nullopt;
     VXBlob blob;
     std::optional<WINDOWPLACEMENT> placement;
     if (store.GetBlobUM(CMainFrame::kKeyPlacement, blob) && blob.Size() == sizeof(WINDOWPLACEMENT)) {
@@ -246,10 +245,15 @@ class OrvidaSession : public OrvidaStartup {
     if (!name.empty() && name.back() == '\n') name.pop_back();
     return name;
   }
-  bool StoreHolds(const char16_t* key) {
-    VXSettingsStore store;
+  // The install's settings database, for this machine's user.
+  bool OpenStore(VXSettingsStore& store) {
     if (!store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false)) return false;
     store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    return true;
+  }
+  bool StoreHolds(const char16_t* key) {
+    VXSettingsStore store;
+    if (!OpenStore(store)) return false;
     VXBlob blob;
     const bool held = key == std::u16string_view(CMainFrame::kKeyPlacement)
                           ? store.GetBlobUM(key, blob) && blob.Size() == sizeof(WINDOWPLACEMENT)
