@@ -142,9 +142,8 @@ void CMainFrame::RemindOfLogErrors() {
   for (bool again = true; again;) {
     const int answer = CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_LOGFILE_HAD_ERROR", this, 0, &params);
     again = answer == kCloseChoice3;
-    // The first choice opens the log here (COrvidaApp::OnViewLog) once the
-    // log commands are the application's.
     if (again) CloseApp()->WinHelpInternal(kHelpLogErrors, static_cast<UINT>(-1));
+    if (answer == kCloseChoice1) CloseApp()->OnViewLog();
   }
   if (params.m_nVerificationState == 1) DisableInfoPopup(key);
 }

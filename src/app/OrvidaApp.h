@@ -252,6 +252,9 @@ class COrvidaApp : public CWinApp {
   // Shows or hides protected files (application event 65); showing asks
   // for the file-protection password when one is set.
   void ShowProtectedFiles(bool bShow);
+  // The log in the desktop's program for text (the main window's close
+  // offers it too); a warning in the log when nothing could show it.
+  void OnViewLog();
 
  protected:
   void OnRecentFileCommand(UINT nID);
@@ -262,7 +265,6 @@ class COrvidaApp : public CWinApp {
   void OnLogLevel(UINT nID);
   void OnUpdateLogLevel(CCmdUI* pCmdUI);
   void OnUpdateLogCommand(CCmdUI* pCmdUI);
-  void OnViewLog();
   void OnCopyLog();
   void OnHelpTutorial();
   // Checks at once and shows the outcome; the flag goes to "app.updready".
@@ -381,6 +383,21 @@ class COrvidaApp : public CWinApp {
   // its type, else with the system's text editor, the path as one argument
   // of an argument vector; false when neither started.
   static bool OpenWithDesktop(const CString& file);
+  // While one lives, OpenWithDesktop starts no program: it notes each file
+  // it is given and answers true. One at a time, on the main thread.
+  class OpenWithDesktopForTesting {
+   public:
+    OpenWithDesktopForTesting();
+    ~OpenWithDesktopForTesting();
+    OpenWithDesktopForTesting(const OpenWithDesktopForTesting&) = delete;
+    OpenWithDesktopForTesting& operator=(const OpenWithDesktopForTesting&) = delete;
+    // The files given so far, in order.
+    const std::vector<CString>& Opened() const { return m_opened; }
+
+   private:
+    friend class COrvidaApp;
+    std::vector<CString> m_opened;
+  };
   // Starts the program (a Windows path) with the argument vector as it
   // stands, never through a shell; false, with the last error, when it did not start.
   static bool StartProgram(const CString& program, const std::vector<std::u16string>& arguments);

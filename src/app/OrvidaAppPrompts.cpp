@@ -149,9 +149,21 @@ void COrvidaApp::OpenBackupLog() {
     m_log->AddWarning(u"No program could open the backup log", 1, __LINE__, RK_SOURCE_FILE);
 }
 
+namespace {
+COrvidaApp::OpenWithDesktopForTesting* g_promptsOpenRecorder = nullptr;
+}  // namespace
+
+COrvidaApp::OpenWithDesktopForTesting::OpenWithDesktopForTesting() { g_promptsOpenRecorder = this; }
+
+COrvidaApp::OpenWithDesktopForTesting::~OpenWithDesktopForTesting() { g_promptsOpenRecorder = nullptr; }
+
 // The shell's open verb starts the desktop's default program (a result
 // above 32) with the file as its one argument.
 bool COrvidaApp::OpenWithDesktop(const CString& file) {
+  if (g_promptsOpenRecorder) {
+    g_promptsOpenRecorder->m_opened.push_back(file);
+    return true;
+  }
   if (reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, u"open", file.GetString(), nullptr, nullptr, SW_SHOWNORMAL)) > 32)
     return true;
   const std::optional<std::string> posix = plat::ToPosixPath(file.view());

@@ -387,13 +387,18 @@ class MainFrameTestAnswers : public CWnd {
   }
 };
 
-// Records the commands from the first one on that reach it.
+// Records the commands from the first one on that reach it; with
+// recordOnly they stop there (a command whose work opens a dialog).
 class MainFrameTestProbe : public CMainFrame {
  public:
   std::vector<UINT> commands;
   UINT first = 45000;
+  bool recordOnly = false;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
-    if (nCode == CN_COMMAND && !pHandlerInfo && nID >= first) commands.push_back(nID);
+    if (nCode == CN_COMMAND && !pHandlerInfo && nID >= first) {
+      commands.push_back(nID);
+      if (recordOnly) return TRUE;
+    }
     return CMainFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
   }
 };
@@ -511,12 +516,15 @@ TEST(MainFrame, TheMenuBarShortcutsAndIconsComeFromTheProgramsResources) {
     WPARAM key;
     const char16_t* command;
   };
+  // The keys' commands would open their dialogs: only their arrival counts.
+  frame.recordOnly = true;
   for (const Key& k : {Key{'O', u"ID_DATABASE_OPEN"}, Key{'N', u"ID_DATABASE_NEW"}}) {
     SCOPED_TRACE(plat::ToUtf8(k.command));
     frame.commands.clear();
     EXPECT_TRUE(MainFrameTestCtrlKey(frame, k.key));
     EXPECT_EQ(frame.commands, std::vector<UINT>{MainFrameTestCommand(k.command)});
   }
+  frame.recordOnly = false;
 
   frame.SendMessage(WM_COMMAND, ID_APP_EXIT);
   EXPECT_EQ(frame.m_hWnd, nullptr) << "the exit command closes the frame";

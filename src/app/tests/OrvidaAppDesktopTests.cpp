@@ -7,10 +7,17 @@
 // ends the session, each with the session ended, the placement and
 // the database's state stored, no error logged and the database sound; a
 // crash makes the next start offer the recovery, whose first answer opens
-// no database and leaves the file as the crash left it.
+// no database and leaves the file as the crash left it. One session goes
+// through the menus by keys: the read-only switch (a hidden command, in
+// the menu shown in full) reopens the database read-only with its notice,
+// caption and status pane, a window size of the resource-manager menu
+// (shown by the profile's "ResManager" 1) sizes the frame, the database's
+// close empties the title, the open command's file dialog takes a typed
+// path, and the file stays as the read-only switch found it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -87,6 +94,40 @@ bool DesktopTestsChooseByKeys(OrvidaInstall& install, const std::string& display
          DesktopTestsXdotool(install, display, {"key", menuKey}) &&
          testsupport::Eventually([&] { return DesktopTestsShownWindows(install, display, pid) >= 2; }) &&
          DesktopTestsXdotool(install, display, {"key", itemKey});
+}
+
+// One key of a way through the menus, and whether it opens a window of
+// its own (a menu, a sub-menu, a dialog) that the next key is for.
+struct DesktopTestsKey {
+  const char* key;
+  bool opensWindow;
+};
+
+// Presses the keys as a person does, the focus on the frame first, each
+// key once the window the one before it opened shows. The last window
+// opened ("" for none); nothing when a step failed or a window did not come.
+std::optional<std::string> DesktopTestsPress(OrvidaInstall& install, const std::string& display, int pid,
+                                             const std::string& frameId, const std::vector<DesktopTestsKey>& keys) {
+  if (!DesktopTestsXdotool(install, display, {"windowfocus", "--sync", frameId})) return std::nullopt;
+  std::string opened;
+  for (const DesktopTestsKey& k : keys) {
+    const std::vector<std::string> before = DesktopTestsShown(install, display, pid);
+    if (!DesktopTestsXdotool(install, display, {"key", k.key})) return std::nullopt;
+    if (k.opensWindow && !testsupport::Eventually([&] {
+          for (const std::string& id : DesktopTestsShown(install, display, pid))
+            if (std::find(before.begin(), before.end(), id) == before.end()) opened = id;
+          return std::find(before.begin(), before.end(), opened) == before.end() && !opened.empty();
+        }))
+      return std::nullopt;
+  }
+  return opened;
+}
+
+// Gives the window the focus and waits until the server says it has it.
+bool DesktopTestsFocus(OrvidaInstall& install, const std::string& display, const std::string& id) {
+  return DesktopTestsXdotool(install, display, {"windowfocus", "--sync", id}) && testsupport::Eventually([&] {
+           return DesktopTestsXdotool(install, display, {"getwindowfocus"}).value_or("") == id + "\n";
+         });
 }
 
 // How many pixels of the band differ from the background.
@@ -166,6 +207,27 @@ class OrvidaSession : public OrvidaStartup {
     db.Close();
     return sound && !fs::exists(DatabasePath() + ".damaged");
   }
+  // The placement the last session stored, or nothing.
+  std::optional<WINDOWPLACEMENT> StoredPlacement() {
+    VXSettingsStore store;
+    if (!OpenStore(store)) return std::nullopt;
+    VXBlob blob;
+    std::optional<WINDOWPLACEMENT> placement;
+    if (store.GetBlobUM(CMainFrame::kKeyPlacement, blob) && blob.Size() == sizeof(WINDOWPLACEMENT)) {
+      placement.emplace();
+      std::memcpy(&*placement, blob.Buffer(), sizeof(WINDOWPLACEMENT));
+    }
+    store.Close();
+    return placement;
+  }
+  // An entry added to the profile's "Settings" as the program reads it at its next start.
+  void AddProfileEntry(const std::string& entry, const std::string& value) {
+    std::string profile = Profile();
+    const size_t settings = profile.find("[Settings]");
+    ASSERT_NE(settings, std::string::npos) << profile;
+    profile.insert(profile.find('\n', settings) + 1, entry + "=" + value + "\n");
+    dir_.Write("home/config/orvida/orvida5.ini", profile);
+  }
   bool StartOnServer(testsupport::XvfbServer& server) {
     if (server.Display().empty()) return false;
     display_ = server.Display();
@@ -183,10 +245,15 @@ class OrvidaSession : public OrvidaStartup {
     if (!name.empty() && name.back() == '\n') name.pop_back();
     return name;
   }
-  bool StoreHolds(const char16_t* key) {
-    VXSettingsStore store;
+  // The install's settings database, for this machine's user.
+  bool OpenStore(VXSettingsStore& store) {
     if (!store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false)) return false;
     store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    return true;
+  }
+  bool StoreHolds(const char16_t* key) {
+    VXSettingsStore store;
+    if (!OpenStore(store)) return false;
     VXBlob blob;
     const bool held = key == std::u16string_view(CMainFrame::kKeyPlacement)
                           ? store.GetBlobUM(key, blob) && blob.Size() == sizeof(WINDOWPLACEMENT)
@@ -266,4 +333,91 @@ TEST_F(OrvidaSession, AfterACrashTheNextStartOffersRecoveryAndOpensNoDatabase) {
   EXPECT_EQ(Log().find("photos.rkd5 "), std::string::npos) << "no database was opened";
   EXPECT_EQ(StartupTestsFile(DatabasePath()), afterCrash);
   EXPECT_TRUE(DatabaseSound());
+}
+
+namespace {
+
+size_t DesktopTestsCount(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenTheDatabase) {
+  testsupport::XvfbServer server("1920x1080x24");
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
+  AddProfileEntry("ResManager", "1");
+  // The read-only switch's question (Yes), then the read-only notice at each open.
+  auto child = Start("6,1,1");
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }))
+      << Title(child->Pid()) << child->Err();
+  ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << Log();
+  DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  // The status bar's right end, where the read-only pane shows.
+  const auto paneBand = [&] {
+    return testsupport::XvfbPixels(display_, frame.x + frame.width - 160, frame.y + frame.height - 20, 160, 18);
+  };
+  const std::vector<unsigned long> writableBand = paneBand();
+  ASSERT_FALSE(writableBand.empty());
+
+  // Database, the entry that shows the menu in full, then the read-only
+  // switch (its access key is the restart's too: the first press selects it).
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id,
+                                {{"alt+d", true}, {"Up", false}, {"Return", true}, {"r", false}, {"Return", false}}))
+      << child->Err();
+  ASSERT_TRUE(child->WaitForErr(": Open the database read-only now? -> 6")) << child->Err();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; }))
+      << Title(child->Pid());
+  EXPECT_TRUE(child->WaitForErr(": The database is open read-only. -> 1")) << child->Err();
+  EXPECT_TRUE(testsupport::Eventually([&] { return paneBand() != writableBand; })) << "the read-only pane did not show";
+  // From here on nothing may write the file.
+  const std::string readOnlyFile = StartupTestsFile(DatabasePath());
+
+  // Tools, Resources, Window Size, the second size.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id,
+                                {{"alt+t", true}, {"r", true}, {"w", true}, {"2", false}}))
+      << child->Err();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    frame = DesktopTestsFrame(*this, display_, child->Pid());
+    return frame.width == 1360 && frame.height == 768;
+  })) << frame.width << " x " << frame.height;
+  EXPECT_EQ(frame.x, (1920 - 1360) / 2);
+  EXPECT_EQ(frame.y, (1080 - 768) / 2);
+
+  // Database, Close Database: its access key is the scan's too, so the
+  // first press selects it and Enter runs it.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id,
+                                {{"alt+d", true}, {"c", false}, {"Return", false}}))
+      << child->Err();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == std::string::npos; }))
+      << Title(child->Pid());
+  ASSERT_TRUE(WaitForLog("CMainFrame::CloseDatabase")) << Log();
+
+  // The welcome view's File menu, Open Database, the path typed into the file dialog.
+  const std::optional<std::string> dialog =
+      DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+f", true}, {"o", true}});
+  ASSERT_TRUE(dialog) << "the file dialog did not come\n" << child->Err();
+  ASSERT_TRUE(DesktopTestsFocus(*this, display_, *dialog));
+  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"type", "--delay", "5", DatabasePath()}));
+  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "Return"}));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; }))
+      << Title(child->Pid()) << child->Err();
+  // The notice follows the title.
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] { return DesktopTestsCount(child->Err(), ": The database is open read-only. -> 1") == 2; }))
+      << child->Err();
+
+  // Database, Exit.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+d", true}, {"x", false}}))
+      << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  ExpectEndedSession();
+  EXPECT_EQ(StartupTestsFile(DatabasePath()), readOnlyFile) << "the read-only database was written";
+  const std::optional<WINDOWPLACEMENT> placement = StoredPlacement();
+  ASSERT_TRUE(placement);
+  EXPECT_EQ(placement->rcNormalPosition.right - placement->rcNormalPosition.left, 1360);
+  EXPECT_EQ(placement->rcNormalPosition.bottom - placement->rcNormalPosition.top, 768);
 }

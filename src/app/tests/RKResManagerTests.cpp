@@ -9,6 +9,7 @@
 // formatted words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "base/VXNLSLocale.h"
 #include "gdi/XTPMarkup.h"
 #include "imaging/VXPIP.h"
+#include "resources/VXRMMenu.h"
 #include "src/app/RKResManager.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -440,6 +442,49 @@ TEST(RKResManager, TheProgramsResourceFileSpeaksGermanWithEnglishBehind) {
     ASSERT_EQ(message.Buttons.size(), 4u);
     for (size_t i = 0; i < message.Buttons.size(); ++i) EXPECT_EQ(message.Buttons[i].ID, LONG(1001 + i));
     EXPECT_EQ(plat::ToUtf8(manager->GetString(u"VXR_DBCORE_ALL_DESC").view()), c.allFiles);
+  }
+}
+
+namespace {
+
+// The menu's commands and the sub-menus' numbers, at any depth, in order.
+void ResManagerMenuIds(const VXRMMenuItemBase& node, std::vector<LONG>& ids) {
+  if (node.Type() != VXRMMenuItemBase::eMenu) {
+    if (node.Type() == VXRMMenuItemBase::eItem) ids.push_back(node.ID());
+    return;
+  }
+  ids.push_back(node.ID());
+  for (const VXRMMenuItemBase* item : static_cast<const VXRMMenu&>(node).Items()) ResManagerMenuIds(*item, ids);
+}
+
+}  // namespace
+
+// The program's two main menus carry the numbers the frame handles: the
+// database commands, the resource-manager menu under the one number by
+// which ordinary users are spared it, and its seven window sizes.
+TEST(RKResManager, TheProgramsMainMenusCarryTheFramesCommandNumbers) {
+  const std::optional<std::u16string> file =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(ResManagerLoad(*file, u"en"));
+  const struct {
+    LONG menu;
+    std::vector<LONG> expected;
+  } cases[] = {
+      {40000, {45322, 45323, 45321, 57665, 40004, 45334, 45340, 45386}},
+      {40009, {45322, 45323, 45321, 45324, 45420, 57665, 40004, 45334, 45340, 45386}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu);
+    std::vector<LONG> ids;
+    for (const VXRMMenuItemBase* node : CRKResManager::Instance()->Menus())
+      if (node->ID() == c.menu) ResManagerMenuIds(*node, ids);
+    for (LONG id : c.expected) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
+    // The window sizes come in command order.
+    const auto first = std::find(ids.begin(), ids.end(), 45334);
+    ASSERT_NE(first, ids.end());
+    ASSERT_LE(first + 7, ids.end());
+    for (LONG i = 0; i < 7; ++i) EXPECT_EQ(first[i], 45334 + i);
   }
 }
 

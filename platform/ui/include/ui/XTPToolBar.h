@@ -116,6 +116,7 @@ class UIP_API CXTPControl : public CCmdTarget {
   // Visible as the program set it; IsVisible also needs the command not to
   // be hidden (CXTPCommandBars::HideCommand).
   BOOL IsVisible() const;
+  BOOL IsVisibleAsSet() const { return m_bVisible; }
   void SetVisible(BOOL bVisible);
   BOOL GetEnabled() const { return m_bEnabled; }
   void SetEnabled(BOOL bEnabled);
@@ -218,8 +219,11 @@ class UIP_API CXTPControlPopup : public CXTPControl {
   void OnClick(CPoint point) override;
   // Opens the pop-up bar below the control: the site hears
   // XTPWM_INITCOMMANDSPOPUP first, a chosen command reaches the site.
+  // Unless the options always show full menus, hidden commands are left
+  // out and a last entry, kExpandCaption, opens the menu again in full.
   // The command chosen, 0 for none.
   UINT OpenPopup();
+  static constexpr const char16_t* kExpandCaption = u"\u25BE";
   // The width of a split button's arrow part.
   static constexpr int kSplitArrowWidth = 12;
 

@@ -367,11 +367,20 @@ void CXTPControlPopup::OnClick(CPoint point) {
 
 namespace {
 
-void CommandBarFillMenu(CMenu* menu, CXTPControls* controls) {
-  bool first = true;
+// The expanding entry's command: past every command a program numbers,
+// and at 0xF000 or above, where a frame's menu update enables what it does
+// not handle.
+constexpr UINT kCommandBarExpand = 0xFFFE;
+
+// Fills the menu with the controls it shows (in full, hidden commands
+// too); true when a hidden command was left out, here or in a sub-menu.
+bool CommandBarFillMenu(CMenu* menu, CXTPControls* controls, bool full) {
+  bool first = true, leftOut = false;
   for (int i = 0; i < controls->GetCount(); ++i) {
     CXTPControl* control = controls->GetAt(i);
-    if (!control->IsVisible()) continue;
+    const bool shown = control->IsVisible() || (full && control->IsVisibleAsSet());
+    leftOut = leftOut || (!shown && control->IsVisibleAsSet());
+    if (!shown) continue;
     if (control->GetBeginGroup() && !first) menu->AppendMenu(MF_SEPARATOR);
     first = false;
     const UINT state = (control->GetEnabled() ? MF_ENABLED : MF_GRAYED) | (control->GetChecked() ? MF_CHECKED : 0);
@@ -381,7 +390,7 @@ void CommandBarFillMenu(CMenu* menu, CXTPControls* controls) {
       auto sub = std::make_unique<CMenu>();
       if (!sub->CreatePopupMenu()) continue;
       popup->GetCommandBar()->CalcDynamicSize();
-      CommandBarFillMenu(sub.get(), popup->GetCommandBar()->GetControls());
+      leftOut = CommandBarFillMenu(sub.get(), popup->GetCommandBar()->GetControls(), full) || leftOut;
       menu->AppendMenu(MF_POPUP | state, reinterpret_cast<UINT_PTR>(sub->GetSafeHmenu()), control->GetCaption().GetString());
       // The pop-up menu owns its sub-menus' handles once appended.
       sub->Detach();
@@ -389,6 +398,7 @@ void CommandBarFillMenu(CMenu* menu, CXTPControls* controls) {
     }
     menu->AppendMenu(MF_STRING | state, static_cast<UINT>(control->GetID()), control->GetCaption().GetString());
   }
+  return leftOut;
 }
 
 }  // namespace
@@ -398,16 +408,27 @@ UINT CXTPControlPopup::OpenPopup() {
   CWnd* site = bar ? bar->GetSite() : nullptr;
   if (!site || !::IsWindow(site->GetSafeHwnd())) return 0;
   site->SendMessage(XTPWM_INITCOMMANDSPOPUP, reinterpret_cast<WPARAM>(m_pPopupBar.get()), 0);
-  // The handler may have taken the bar's window away.
-  if (!::IsWindow(site->GetSafeHwnd())) return 0;
-  CMenu menu;
-  if (!menu.CreatePopupMenu()) return 0;
-  m_pPopupBar->CalcDynamicSize();
-  CommandBarFillMenu(&menu, m_pPopupBar->GetControls());
-  CRect at = m_rcControl;
-  bar->ClientToScreen(&at);
-  const UINT chosen =
-      static_cast<UINT>(CXTPCommandBars::TrackPopupMenu(&menu, TPM_RETURNCMD, at.left, at.bottom, site, &at, site));
-  if (chosen && ::IsWindow(site->GetSafeHwnd())) site->SendMessage(WM_COMMAND, chosen & 0xFFFF, 0);
-  return chosen;
+  CXTPCommandBars* bars = bar->GetCommandBars();
+  bool full = !bars || bars->GetCommandBarsOptions()->bAlwaysShowFullMenus;
+  for (;;) {
+    // The handler may have taken the bar's window away.
+    if (!::IsWindow(site->GetSafeHwnd())) return 0;
+    CMenu menu;
+    if (!menu.CreatePopupMenu()) return 0;
+    m_pPopupBar->CalcDynamicSize();
+    if (CommandBarFillMenu(&menu, m_pPopupBar->GetControls(), full)) {
+      menu.AppendMenu(MF_SEPARATOR);
+      menu.AppendMenu(MF_STRING | MF_ENABLED, kCommandBarExpand, kExpandCaption);
+    }
+    CRect at = m_rcControl;
+    bar->ClientToScreen(&at);
+    const UINT chosen =
+        static_cast<UINT>(CXTPCommandBars::TrackPopupMenu(&menu, TPM_RETURNCMD, at.left, at.bottom, site, &at, site));
+    if (chosen == kCommandBarExpand) {
+      full = true;
+      continue;
+    }
+    if (chosen && ::IsWindow(site->GetSafeHwnd())) site->SendMessage(WM_COMMAND, chosen & 0xFFFF, 0);
+    return chosen;
+  }
 }

@@ -277,6 +277,7 @@ bool FileDialogShownForTesting(FileDialogStateForTesting* state) {
   state->selectedFilter = FileDialogsU(d->selectedNameFilter());
   const auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   state->typedName = edit ? FileDialogsU(edit->text()) : std::u16string();
+  state->enabled = d->isEnabled();
   return true;
 }
 

@@ -148,6 +148,8 @@ struct FileDialogStateForTesting {
   std::vector<std::u16string> filters;
   std::u16string selectedFilter;
   std::u16string typedName;
+  // It takes the user's input (its owner is disabled while it runs).
+  bool enabled = false;
 };
 UIQT_API bool FileDialogShownForTesting(FileDialogStateForTesting* state);
 UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept);

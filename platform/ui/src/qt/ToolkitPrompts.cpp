@@ -50,6 +50,9 @@ int ExecToolkitPrompt(QDialog& dialog, HWND owner) {
     dialog.setParent(parent, dialog.windowFlags() | Qt::Dialog);
   const bool disableOwner = owner && IsWindowEnabled(owner);
   if (disableOwner) EnableWindow(owner, FALSE);
+  // Qt disables a widget's child windows with it; Windows leaves a disabled
+  // owner's dialog taking the input.
+  dialog.setEnabled(true);
   RunningToolkitPrompts().push_back(&dialog);
   const auto restore = plat::MakeScopeExit([&] {
     RunningToolkitPrompts().pop_back();

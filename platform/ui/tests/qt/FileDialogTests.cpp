@@ -2,7 +2,8 @@
 // test as a user would (the name typed, the dialog's button pressed, or
 // cancelled) in folders the test made: an open dialog with a filter in
 // Windows' form takes two files and answers in Windows' multi-selection
-// form, CFileDialog walking them; paths come back in Windows form through a
+// form, CFileDialog walking them, the dialog taking input while its owner
+// is disabled; paths come back in Windows form through a
 // mapped drive, and the initial folder goes in through it; a save dialog
 // asks before it answers an existing file (No goes back to the dialog);
 // a cancel, and a choice without a Windows path, answer IDCANCEL with empty
@@ -77,6 +78,7 @@ TEST_F(GuiProcess, AnOpenDialogWithAFilterTakesTwoFilesOfTheTestsFolderInWindows
   EXPECT_FALSE(shown.save);
   EXPECT_EQ(shown.filters, (std::vector<std::u16string>{u"Pictures (*.jpg *.jpeg)", u"Texts (*.txt)"}));
   EXPECT_EQ(shown.selectedFilter, u"Pictures (*.jpg *.jpeg)");
+  EXPECT_TRUE(shown.enabled) << "the dialog over its disabled owner takes no input";
   // Windows' form: the folder, each name, an empty end.
   std::u16string raw(dialog.m_ofn.lpstrFile, folder.Win().size() + 1 + 6 + 7 + 1);
   EXPECT_EQ(raw, folder.Win() + std::u16string(u"\0a.jpg\0b.jpeg\0\0", 15));

@@ -6,7 +6,8 @@
 // before its pop-up opens, with what the frame filled in, and the entry chosen reaches the frame's routing; the
 // pointer over a control shows its tool tip through the command bars'
 // tool-tip context; a combo box's choice from its list sets its text and
-// reaches the frame.
+// reaches the frame; a menu bar's menu that leaves hidden commands out ends
+// in an entry that opens it again in full.
 #include <gtest/gtest.h>
 
 #include "commandbars/CommandBarsTestFrame.h"
@@ -18,6 +19,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 #include "user/GuiHost.h"
+#include "win32/TextConv.h"
 
 using namespace commandbarstest;
 using uiqttest::GuiProcess;
@@ -163,10 +165,13 @@ TEST_F(GuiProcess, ASplitButtonsArrowTellsTheFrameBeforeItsPopupOpensAndRoutesTh
     std::vector<int> keys;
     size_t entries;
   };
-  // The frame fills in two entries each time; a hidden command's is left out.
+  // The frame fills in two entries each time; a hidden command's is left
+  // out (menus not always shown in full), and the entry that shows the
+  // menu in full follows a separator.
+  s.bars->GetCommandBarsOptions()->bAlwaysShowFullMenus = FALSE;
   const Round rounds[] = {
       {"both entries", 0, {kKeyDown, kKeyDown, kKeyReturn}, 2},
-      {"the first hidden", kBackOne, {kKeyDown, kKeyReturn}, 1},
+      {"the first hidden", kBackOne, {kKeyDown, kKeyReturn}, 3},
   };
   // Each round's press far enough after the last to be no double click.
   unsigned long time = 1000;
@@ -222,6 +227,37 @@ TEST_F(GuiProcess, AComboBoxsChoiceFromItsListSetsItsTextAndSendsItsCommand) {
     EXPECT_EQ(combo->GetCurSel(), round.selected);
     EXPECT_EQ(std::u16string(combo->GetEditText().GetString()), u"beta");
     EXPECT_EQ(s.frame.commands, round.commands);
+  }
+}
+
+TEST_F(GuiProcess, AMenuThatLeavesHiddenCommandsOutOpensInFullFromItsLastEntry) {
+  if (!StartGuiProcess()) return;
+  BarsSetup s(WS_OVERLAPPED | WS_VISIBLE);
+  s.bars->HideCommand(kOpen);
+  auto* file = static_cast<CXTPControlPopup*>(s.bars->GetMenuBar()->GetControls()->GetAt(0));
+  constexpr int kKeyUp = 0x01000013, kKeyReturn = 0x01000004;
+  const std::string expand = plat::ToUtf8(CXTPControlPopup::kExpandCaption);
+  struct Case {
+    const char* what;
+    BOOL alwaysFull;
+    std::vector<int> keys;
+    std::string firstShown;  // the entries of the menu that opened first
+  };
+  const Case cases[] = {
+      {"full menus show the hidden command", TRUE, {'O'}, "&Open|-|E&xit"},
+      {"the short menu's last entry opens it in full", FALSE, {kKeyUp, kKeyReturn, 'O'}, "E&xit|-|" + expand},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.bars->GetCommandBarsOptions()->bAlwaysShowFullMenus = c.alwaysFull;
+    s.frame.commands.clear();
+    std::vector<plat::ui::MenuEntryForTesting> shown;
+    plat::ui::TypeIntoPopupMenuForTesting(c.keys, &shown);
+    EXPECT_EQ(file->OpenPopup(), kOpen);
+    std::string entries;
+    for (const auto& entry : shown) entries += (entries.empty() ? "" : "|") + (entry.separator ? "-" : plat::ToUtf8(entry.text));
+    EXPECT_EQ(entries, c.firstShown);
+    EXPECT_EQ(s.frame.commands, std::vector<UINT>{kOpen});
   }
 }
 

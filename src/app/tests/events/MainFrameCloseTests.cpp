@@ -1,7 +1,8 @@
 // Closing the main window on the offscreen platform, each test in a process
 // of its own with its answers scripted: the log-error reminder comes only
 // with errors and its switch on, Help shows the topic and asks again, a
-// dismissal ends it; the backup reminder follows its choice and the last
+// dismissal ends it, its first answer opens the log with the desktop's
+// program and the close goes on to the backup reminder; the backup reminder follows its choice and the last
 // backup's date (8 days due for 50, 7 not; no date stores now and is not
 // due for 20) and its answers set the pack-and-go flag and the date; the
 // restart and skip flags keep it away; a WM_CLOSE during the close is
@@ -88,6 +89,24 @@ TEST(MainFrameClose, TheLogErrorReminderNeedsErrorsAndItsSwitchAndHelpAsksAgain)
   EXPECT_EQ(MainFrameCloseCount(said, "log had errors"), 1u) << said;
   // The box left unticked keeps the reminder on.
   EXPECT_TRUE(frame.IsInfoPopupEnabled(u"mainfrm.errorreporting"));
+}
+
+TEST(MainFrameClose, TheLogErrorRemindersFirstAnswerOpensTheLogAndTheCloseGoesOn) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1001,1002");
+  if (!testsupport::InFreshProcess()) return;
+  Closing closing;
+  ASSERT_TRUE(closing.framed.ready);
+  CTZLLogfile& log = *closing.App().GetLog();
+  log.AddError(u"something failed", __LINE__, RK_SOURCE_FILE);
+  closing.Choose(10);
+  const CString logFile(log.GetFilename().c_str());
+  COrvidaApp::OpenWithDesktopForTesting desktop;
+  const std::string said = appevents::Said(closing.framed.folder, [&] { closing.framed.frame.SendMessage(WM_CLOSE); });
+  EXPECT_EQ(MainFrameCloseCount(said, "log had errors"), 1u) << said;
+  EXPECT_EQ(MainFrameCloseCount(said, ": backup reminder -> 1002\n"), 1u) << said;
+  ASSERT_EQ(desktop.Opened().size(), 1u);
+  EXPECT_EQ(plat::ToUtf8(desktop.Opened()[0].view()), plat::ToUtf8(logFile.view()));
+  EXPECT_EQ(closing.framed.frame.m_hWnd, nullptr) << "the window went";
 }
 
 TEST(MainFrameClose, TheBackupReminderFollowsItsChoiceTheLastDateAndTheAnswer) {
