@@ -282,7 +282,8 @@ TEST_F(OrvidaSession, TheDatabaseMenusExitEndsTheSessionWithEverythingStored) {
   ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
   auto child = Start();
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }))
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }, OrvidaInstall::kStartLimit))
       << Title(child->Pid()) << child->Err();
   // The frame's paint with the database open is logged once, with the process's age.
   ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << Log();
@@ -301,7 +302,8 @@ TEST_F(OrvidaSession, SigtermEndsTheSessionWithEverythingStored) {
   ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
   auto child = Start();
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }))
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }, OrvidaInstall::kStartLimit))
       << Title(child->Pid());
   child->Signal(SIGTERM);
   EXPECT_EQ(child->Wait(), 0) << child->Err();
@@ -314,7 +316,8 @@ TEST_F(OrvidaSession, AfterACrashTheNextStartOffersRecoveryAndOpensNoDatabase) {
   ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
   auto crashing = Start();
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << crashing->Err() << Log();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Title(crashing->Pid()).find("photos.rkd5") == 0; }));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(crashing->Pid()).find("photos.rkd5") == 0; },
+                                      OrvidaInstall::kStartLimit));
   crashing->Signal(SIGSEGV);
   EXPECT_NE(crashing->Wait(), 0);
   EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "1") << Profile();
@@ -352,7 +355,8 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
   // The read-only switch's question (Yes), then the read-only notice at each open.
   auto child = Start("6,1,1");
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }))
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == 0; }, OrvidaInstall::kStartLimit))
       << Title(child->Pid()) << child->Err();
   ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << Log();
   DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
@@ -369,7 +373,8 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
                                 {{"alt+d", true}, {"Up", false}, {"Return", true}, {"r", false}, {"Return", false}}))
       << child->Err();
   ASSERT_TRUE(child->WaitForErr(": Open the database read-only now? -> 6")) << child->Err();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; }))
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; },
+                                      OrvidaInstall::kStartLimit))
       << Title(child->Pid());
   EXPECT_TRUE(child->WaitForErr(": The database is open read-only. -> 1")) << child->Err();
   EXPECT_TRUE(testsupport::Eventually([&] { return paneBand() != writableBand; })) << "the read-only pane did not show";
@@ -403,7 +408,8 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
   ASSERT_TRUE(DesktopTestsFocus(*this, display_, *dialog));
   ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"type", "--delay", "5", DatabasePath()}));
   ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "Return"}));
-  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; }))
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; },
+                                      OrvidaInstall::kStartLimit))
       << Title(child->Pid()) << child->Err();
   // The notice follows the title.
   EXPECT_TRUE(testsupport::Eventually(

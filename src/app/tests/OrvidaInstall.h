@@ -90,8 +90,12 @@ class OrvidaInstall {
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/Orvida5_LOG.TXT"; }
   std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
+  // The whole program's start under the sanitizers, beside other tests on
+  // two processors, has taken over a minute: this only bounds a hang.
+  static constexpr std::chrono::minutes kStartLimit{5};
+
   bool WaitForLog(const std::string& text) const {
-    return testsupport::Eventually([&] { return Log().find(text) != std::string::npos; });
+    return testsupport::Eventually([&] { return Log().find(text) != std::string::npos; }, kStartLimit);
   }
 
   std::vector<std::string> Environment(const std::string& answers) const {
