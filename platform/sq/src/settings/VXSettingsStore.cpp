@@ -1,11 +1,15 @@
 // The settings store: its table, connection, scopes, keys and checks.
 #include "sq/VXSettingsStore.h"
 
+#include <optional>
+#include <string>
+
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "connection/Instance.h"
 #include "settings/SettingsStatement.h"
 #include "sq/RKSQLite.h"
+#include "win32/Paths.h"
 #include "win32/SystemInfo.h"
 
 namespace {
@@ -157,7 +161,11 @@ bool VXSettingsStore::Open(LPCWSTR path, bool createWhenMissing, LPCWSTR table, 
   }
   auto connection = std::make_unique<CRKSQLite>();
   connection->SetLogFile(m_log);
-  int result = connection->Open(path, kSettingsSyncMode, false, true, false, kSettingsBusySeconds);
+  // A missing file that is to be made is no failed open: trying it first
+  // would log SQLite's error on every first start.
+  const std::optional<std::string> posix = plat::ToPosixPath(path);
+  const bool missing = createWhenMissing && posix && !plat::sq::FileExists(*posix);
+  int result = missing ? 14 : connection->Open(path, kSettingsSyncMode, false, true, false, kSettingsBusySeconds);
   if (result == 14 && createWhenMissing) {
     result = connection->Create(path, kSettingsSyncMode, true, false, false);
     // Someone else made it in the meantime.

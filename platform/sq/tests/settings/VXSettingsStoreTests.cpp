@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
 #include "base/VXProperty.h"
 #include "base/VXPropertyContainer.h"
 #include "base/VXPropertySchemaContainer.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
 #include "win32/SystemInfo.h"
 #include "win32/TextConv.h"
 
@@ -771,8 +773,17 @@ TEST_F(SettingsStoreTest, OpeningRefusesWhatIsMissingUnlessAskedToMakeIt) {
   EXPECT_FALSE(store.Open(Path().c_str(), false, u"settings", true));
   EXPECT_FALSE(folder_.Exists("settings.db"));
   EXPECT_FALSE(store.SetInt32(u"k", 1)) << "a closed store stores nothing";
-  ASSERT_TRUE(store.Open(Path().c_str(), true, u"settings", true));
-  store.Close();
+  {
+    // Made when missing, as on a first start: that is no error worth a line of the log.
+    CTZLLogfile log;
+    ASSERT_TRUE(log.Open(folder_.Win(u"store.log"), 9));
+    store.SetLogFile(&log);
+    ASSERT_TRUE(store.Open(Path().c_str(), true, u"settings", true));
+    store.Close();
+    store.SetLogFile(nullptr);
+    log.Close();
+    EXPECT_EQ(testsupport::Utf16FileAsUtf8(folder_.Posix("store.log")).find(" E>"), std::string::npos);
+  }
   EXPECT_FALSE(store.Open(Path().c_str(), false, u"other", false));
   EXPECT_FALSE(store.IsOpen());
   ASSERT_TRUE(store.Open(Path().c_str(), false, u"other", true));
