@@ -263,7 +263,9 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
     OrvidaInstall t;
     c.prepare(t);
     if (HasFatalFailure()) return;
-    auto child = t.Start("1");
+    // The first answer is for the start's own message; a start that goes on
+    // and logged errors ends with the reminder of them, which 1002 passes.
+    auto child = t.Start("1,1002");
     if (c.continues) {
       EXPECT_TRUE(t.WaitForLog(kStartupTestsShown)) << child->Err() << t.Log();
       child->Signal(SIGTERM);
@@ -391,7 +393,9 @@ TEST_F(OrvidaStartup, TheCoachReadsItsTipsAndEveryStartMovesOnByOne) {
     // The start is known shown by its own log only.
     fs::remove(LogPath());
     std::string err;
-    ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+    // Without its folder the coach logs errors, so the close reminds of them.
+    ASSERT_EQ(RunUntilShownAndClose(c.coachFolder ? "" : "1002", &err), 0) << err;
+    EXPECT_EQ(err.find("Orvida noted errors in this session.") != std::string::npos, !c.coachFolder) << err;
     const std::string log = Log();
     EXPECT_NE(log.find("  Creating coach"), std::string::npos) << log;
     const std::string failed = "  Failed to load coach config file from '" + SharedWin(u"coach\\coach.xml") + "'";
