@@ -277,9 +277,6 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     if (stored < kDBVersion && upgraded) m_header.Version = kDBVersion;
     if (!m_db.IsReadOnly() && m_header.Version != stored) WriteDBHeader();
 
-    // The metadata store reads its tag tables on its worker while the
-    // catalogue loads here; the opening waits for it where it did.
-    m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true);
     EngineOpenInfo(m_log, u"  Loading catalog", __LINE__);
     m_catalog->SetEngine(this);
     m_catalog->Reset();
@@ -320,6 +317,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(103, 47);
     LoadMDOptions();
     EngineOpenInfo(m_log, u"  Opening Metabase", __LINE__);
+    // The store loads on its worker behind the rest of the opening, which
+    // waits for it nowhere; started after the catalogue, the load does not
+    // share the processors with the catalogue's.
+    m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true);
     phase(104, 51);
     EngineOpenInfo(m_log, u"  Opening SimpleDB", __LINE__);
     m_simpleDB->Open();
