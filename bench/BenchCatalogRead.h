@@ -23,10 +23,13 @@ inline size_t ResidentBytes() {
 }
 
 // The rows of the file, folder and category tables of the file at that
-// POSIX path; -1 when a table cannot be opened.
-inline int64_t BareReadRecords(const std::string& posixPath) {
+// POSIX path (with timeline, the timeline's rows too: what an Open of a file
+// that holds its timeline reads); -1 when a table cannot be opened.
+inline int64_t BareReadRecords(const std::string& posixPath, bool timeline = false) {
   int64_t seen = 0;
-  for (const char* table : {"b4trkc3", "b4trkc2", "b4trkc4"}) {
+  std::vector<const char*> tables = {"b4trkc3", "b4trkc2", "b4trkc4"};
+  if (timeline) tables.push_back("timeline");
+  for (const char* table : tables) {
     plat::sq::BareBlobTable bare;
     if (!bare.Open(posixPath, table, false)) return -1;
     uint32_t oid = 0;

@@ -16,7 +16,11 @@
 // files as a scan finds them, with a modification time and no capture date
 // (one every 471 seconds from 2010 on, so no two share a second): the
 // timeline's build turns each into local time, in the zone of TZ (Europe/Berlin
-// when TZ is not set). Counter resident_per_file: the resident bytes after the Open, less
+// when TZ is not set). BM_EngineOpenFirstDatedTimeline is the first Open of
+// those dated files written with their timeline, as a scan leaves them (the
+// first Open after writing them), beside BM_BareCatalogReadDatedTimeline, the
+// bare read of the same file's catalogue rows and timeline rows (counter
+// timeline_bytes: the timeline's stored bytes). Counter resident_per_file: the resident bytes after the Open, less
 // those of the same engine after opening an empty database, per file. The
 // databases are made by Create and filled with the catalogue's records
 // written in one transaction. ORVIDA_OPEN_BENCH_FILES names other counts
@@ -58,10 +62,13 @@ testsupport::TestFolder& EngineOpenBenchFolder() {
 }
 
 // What a bench database holds beside its catalogue, or how its files are dated.
-enum class EngineOpenBenchKind { ePlain, eTimeline, eDated };
+enum class EngineOpenBenchKind { ePlain, eTimeline, eDated, eDatedTimeline };
 
 std::string EngineOpenBenchName(int64_t files, EngineOpenBenchKind kind = EngineOpenBenchKind::ePlain) {
-  const char* stem = kind == EngineOpenBenchKind::eTimeline ? "opentl" : kind == EngineOpenBenchKind::eDated ? "opendt" : "open";
+  const char* stem = kind == EngineOpenBenchKind::eTimeline        ? "opentl"
+                     : kind == EngineOpenBenchKind::eDated         ? "opendt"
+                     : kind == EngineOpenBenchKind::eDatedTimeline ? "opendtl"
+                                                                   : "open";
   return stem + std::to_string(files) + ".rkd5";
 }
 
@@ -86,7 +93,8 @@ std::unique_ptr<CRKEngine5> EngineOpenBenchEngine(CTZLLogfile* log, VXFileSystem
 // Create, then the catalogue's records of that many files; with timeline,
 // then an Open and Close, which writes the timeline of those files.
 bool EngineOpenBenchMake(const std::u16string& path, int64_t files, EngineOpenBenchKind kind) {
-  const bool timeline = kind == EngineOpenBenchKind::eTimeline;
+  const bool timeline = kind == EngineOpenBenchKind::eTimeline || kind == EngineOpenBenchKind::eDatedTimeline;
+  const bool dated = kind == EngineOpenBenchKind::eDated || kind == EngineOpenBenchKind::eDatedTimeline;
   CTZLLogfile log;
   VXFileSystem fs;
   std::unique_ptr<CRKEngine5> engine = EngineOpenBenchEngine(&log, &fs);
@@ -95,7 +103,7 @@ bool EngineOpenBenchMake(const std::u16string& path, int64_t files, EngineOpenBe
   CRKSQLite db;
   const bool written = db.Open(path.c_str(), 1, false, true, true, 10) == 0 &&
                        testsupport::WriteCatalogFixture(db, static_cast<UINT>(files), static_cast<UINT>(files / 100), 50,
-                                                    kind == EngineOpenBenchKind::eDated
+                                                    dated
                                                         ? std::function<void(CRKCatFile5&)>(EngineOpenBenchDate)
                                                         : std::function<void(CRKCatFile5&)>());
   db.Close();
@@ -208,6 +216,13 @@ void BM_EngineOpenFirstDated(benchmark::State& state) {
   });
 }
 
+void BM_EngineOpenFirstDatedTimeline(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  EngineOpenBenchRun(state, [files](CRKEngine5&, bool) {
+    return EngineOpenBenchFreshCopy(files, EngineOpenBenchKind::eDatedTimeline);
+  });
+}
+
 void BM_EngineOpenLater(benchmark::State& state) {
   const int64_t files = state.range(0);
   std::u16string path;
@@ -235,6 +250,30 @@ void BM_BareCatalogRead(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(seen);
   }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BareCatalogReadDatedTimeline(benchmark::State& state) {
+  EngineOpenBenchDatabase(state.range(0), EngineOpenBenchKind::eDatedTimeline);
+  const std::string posix =
+      EngineOpenBenchFolder().Posix(EngineOpenBenchName(state.range(0), EngineOpenBenchKind::eDatedTimeline));
+  for (auto _ : state) {
+    const int64_t seen = benchcatalog::BareReadRecords(posix, true);
+    if (seen < state.range(0)) {
+      state.SkipWithError("the rows are not all there");
+      return;
+    }
+    benchmark::DoNotOptimize(seen);
+  }
+  std::vector<plat::sq::BareTable> tables;
+  double bytes = 0;
+  if (plat::sq::BareReadTables(posix, tables))
+    for (const plat::sq::BareTable& table : tables)
+      if (table.name == "timeline")
+        for (const std::vector<plat::sq::BareValue>& row : table.rows)
+          for (const plat::sq::BareValue& value : row)
+            if (value.isBlob) bytes += static_cast<double>(value.text.size());
+  state.counters["timeline_bytes"] = bytes;
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -303,6 +342,10 @@ const bool kEngineOpenBenchRegistered = [] {
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_EngineOpenFirstDatedTimeline", BM_EngineOpenFirstDatedTimeline)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RegisterBenchmark("BM_EngineOpenLater", BM_EngineOpenLater)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
@@ -312,6 +355,10 @@ const bool kEngineOpenBenchRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_BareCatalogRead", BM_BareCatalogRead)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_BareCatalogReadDatedTimeline", BM_BareCatalogReadDatedTimeline)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

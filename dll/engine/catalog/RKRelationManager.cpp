@@ -199,14 +199,23 @@ void CRKRelationManager::Open() {
           key.Key = CRKSortDefinition::eKeyCaptureTime;
           m_sortCaptureTime.Data().keys = {key};
           key.Key = CRKSortDefinition::eKeyTagValue;
-          key.Id = m_engine->Metabase().GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationGPSDateTimeSlot));
-          m_sortTagValue.Data().keys = {key};
+          // The tag's id once the store has loaded, on its loader; the
+          // opening does not wait for it.
+          m_engine->LoadingMetabase().WhenLoaded([this, key]() mutable {
+            key.Id = m_engine->Metabase().GetTagOid(static_cast<VXMetabase::ETagCacheID>(kRelationGPSDateTimeSlot));
+            m_sortTagValue.Data().keys = {key};
+          });
         }
         LoadDefs();
         UpdateVerbCache();
         return true;
       }))
     Close();
+}
+
+const CRKSortDefinition& CRKRelationManager::TagValueSort() const {
+  m_engine->Metabase();
+  return m_sortTagValue;
 }
 
 void CRKRelationManager::Close() {

@@ -191,7 +191,9 @@ class RKENGINE_API CRKRelationManager {
   // The orders of candidate files: by file name, by capture time, by GPSDateTime.
   const CRKSortDefinition& FileNameSort() const { return m_sortFileName; }
   const CRKSortDefinition& CaptureTimeSort() const { return m_sortCaptureTime; }
-  const CRKSortDefinition& TagValueSort() const { return m_sortTagValue; }
+  // Its tag is the metadata store's: set once the store of the first opening
+  // has loaded; this waits for that.
+  const CRKSortDefinition& TagValueSort() const;
 
   // Called when the engine adds or copies a file; nothing to do (10001).
   DWORD OnFileAdd(UINT fileId, UINT flags);

@@ -172,6 +172,16 @@ VXThesaurus& CRKEngine5::CreateThesaurusForTesting() {
   return *m_thesaurus;
 }
 
+VXMetabase& CRKEngine5::Metabase() {
+  m_metabase->IsReady(true);
+  return *m_metabase;
+}
+
+VXThesaurus* CRKEngine5::Thesaurus() const {
+  if (m_metabase) m_metabase->IsReady(true);
+  return m_thesaurus.get();
+}
+
 CString CRKEngine5::GetTextOption(int id) const {
   const VXProperty* property = VXPGetProperty(id);
   if (!property || property->IsNull()) return CString();

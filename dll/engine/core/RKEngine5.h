@@ -90,7 +90,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- thesaurus
   // The live thesaurus: null until creating or opening a database makes it; then kept.
-  VXThesaurus* Thesaurus() const { return m_thesaurus.get(); }
+  // Its opening ends on the metadata store's loader; this waits for that.
+  VXThesaurus* Thesaurus() const;
   // Makes the live thesaurus when there is none, as creating or opening a database does.
   VXThesaurus& CreateThesaurusForTesting();
 
@@ -173,7 +174,12 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The data-driven category manager; null while there is none, and then
   // the keyword index ignores case.
   VXDataGrouperManager* DataGrouperManager() const { return m_dataGrouperManager; }
-  VXMetabase& Metabase() { return *m_metabase; }
+  // The metadata store, once its load (started by opening) and the work
+  // waiting for it have ended: a caller never sees a store half loaded.
+  VXMetabase& Metabase();
+  // The store as it is, loading or not: for work that arranges its own wait
+  // (VXMetabase::WhenLoaded) or reads only what Open set before the load.
+  VXMetabase& LoadingMetabase() { return *m_metabase; }
 
   // ---- the plug-in manager (thumbnail blocks are decoded through it)
   // Not owned; null (no plug-in decoding) until set. The lists derived from

@@ -127,6 +127,8 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
     step();
     step();
     if (m_db.IsOpen()) {
+      // The metadata store's load and the work waiting for it end first.
+      m_metabase->IsReady(true);
       // ---- background threads of an open database: every thread ends
       // before anything it uses closes
       StopBackgroundThreads(1);

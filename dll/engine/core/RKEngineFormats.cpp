@@ -30,7 +30,7 @@ bool CRKEngine5::GetMDOptions(const CString& extension, SVXPIMetadataInfo::SOpti
   // A user format takes XMP, embedded, when the tool can write its files.
   VXPIConfigFormatList::const_iterator format;
   if (m_plugInManager->GetFormatForExtension(extension, format) && (format->Flags & SVXPIConfigFormat::UserFormat) &&
-      m_metabase && m_metabase->IsSupportedExtension(extension, true)) {
+      m_metabase && m_metabase->IsReady(true) && m_metabase->IsSupportedExtension(extension, true)) {
     options.XMP |= SVXPIMetadataInfo::MDWrite;
     options.User |= SVXPIMetadataInfo::UFEmbedXMP;
   }

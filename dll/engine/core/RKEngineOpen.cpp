@@ -277,9 +277,6 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     if (stored < kDBVersion && upgraded) m_header.Version = kDBVersion;
     if (!m_db.IsReadOnly() && m_header.Version != stored) WriteDBHeader();
 
-    // The metadata store reads its tag tables on its worker while the
-    // catalogue loads here; the opening waits for it where it did.
-    m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true);
     EngineOpenInfo(m_log, u"  Loading catalog", __LINE__);
     m_catalog->SetEngine(this);
     m_catalog->Reset();
@@ -320,32 +317,47 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(103, 47);
     LoadMDOptions();
     EngineOpenInfo(m_log, u"  Opening Metabase", __LINE__);
+    // The store loads on its worker behind the rest of the opening, which
+    // waits for it nowhere; started after the catalogue, the load does not
+    // share the processors with the catalogue's.
+    m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true);
     phase(104, 51);
     EngineOpenInfo(m_log, u"  Opening SimpleDB", __LINE__);
     m_simpleDB->Open();
     phase(104, 52);
     EngineOpenInfo(m_log, u"  Opening Cache Manager", __LINE__);
     InitCacheManager();
+    // The store goes on loading behind the opening: what needs it waits
+    // where it asks for it (CRKEngine5::Metabase), the thesaurus's keyword
+    // entry on the loader after the load.
     EngineOpenInfo(m_log, u"  Waiting for metabase...", __LINE__);
-    m_metabase->IsReady(true);
     phase(121, 54);
     if (!ProcessMachineConfig())
       EnginePanic(VXEvent(SEventID{kEventPanic, 200}, 0, 0, nullptr, nullptr, nullptr, 100, 0));
     EngineOpenInfo(m_log, u"  Checking ET version", __LINE__);
-    if (m_metabase->NeedsUpdate()) {
-      if (m_db.IsReadOnly()) {
+    if (m_db.IsReadOnly()) {
+      // The pending update is told to the caller here, on this thread.
+      m_metabase->IsReady(true);
+      if (m_metabase->NeedsUpdate()) {
         m_log.AddError(u"A new ExifTool version was found but the database is read-only and cannot be updated. Please "
                        u"open the database in writable mode at least once to run the update.",
                        __LINE__, kEngineOpenSource);
         send(10, 0, 0);
-      } else {
-        phase(119, 54);
+      } else if (m_metabase->ConfigFileModified()) {
+        send(10, 0, 0);
+      }
+    } else {
+      // The check needs the tool's answer: it runs on the loader once the
+      // store has loaded, before the work queued after it (the thesaurus's
+      // keyword tags); callers of the store wait for it.
+      m_metabase->WhenLoaded([this, lang = GetTextOption(eOptLangID), uiLang = GetTextOption(eOptUILangID)] {
+        if (!m_metabase->NeedsUpdate()) return;
+        VXEvent updating(SEventID{eEventOpenPhase, 119}, 54, 0, nullptr, nullptr, nullptr, 100, 0);
+        SendEvent(&updating);
         m_metabase->UpdateETTagTable();
         m_metabase->Close();
-        m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), false);
-      }
-    } else if (m_metabase->ConfigFileModified() && m_db.IsReadOnly()) {
-      send(10, 0, 0);
+        m_metabase->Open(&m_db, lang, uiLang, false);
+      });
     }
     phase(107, 57);
     LoadLabelDefs();
@@ -409,7 +421,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       if (!m_dataGrouperManager->GetGroupData(keywords, data) || data.levels.empty()) {
         data.flags |= VXDataGrouper::SData::eKeywords | VXDataGrouper::SData::eEmptyObsolete;
         VXDataGrouper::SLevel level;
-        level.tag = m_metabase->GetTagOid(mbslot::kHierarchicalKeywords);
+        level.tag = Metabase().GetTagOid(mbslot::kHierarchicalKeywords);
         level.flags = VXDataGrouper::SLevel::eEnabled | VXDataGrouper::SLevel::eProcessHierarchies |
                       VXDataGrouper::SLevel::eTrimBlanks;
         level.datatype = VXDataGrouper::SLevel::eAuto;
@@ -422,6 +434,8 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
         const DWORD pending = VXDataGrouperManager::eFlagPending;
         m_dataGrouperManager->SetGroupData(keywords, data, &pending);
       }
+      // What an update of the tool's tags set pending is refreshed here too.
+      if (!deferBackground) m_metabase->IsReady(true);
       if (!deferBackground && m_dataGrouperManager->IsGroupPending(keywords) && !m_db.IsReadOnly()) {
         phase(120, 81);
         m_dataGrouperManager->RefreshGroup(keywords, nullptr, 0, nullptr);
@@ -460,7 +474,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     }
     // The default root of face keywords is known to the thesaurus, as a group.
     if (const CString faceRoot = GetTextOption(kEngineOpenOptFaceRoot);
-        m_thesaurus && !IsReadOnly() && faceRoot == kEngineOpenDefaultFaceRoot) {
+        m_thesaurus && !IsReadOnly() && faceRoot == kEngineOpenDefaultFaceRoot && Thesaurus()) {
       std::vector<CString> created;
       if (m_thesaurus->AddElemFromPath(CString(VXThesaurus::VIRTUAL_KEYWORDS), faceRoot, nullptr, nullptr, 0,
                                        &created) != 0 &&

@@ -298,8 +298,9 @@ void CRKEngine5::OnPropertiesChanged() {
   // the options as they are then.
   const bool queueEnabled = m_updateQueue && m_updateQueue->IsEnableSet();
   if (m_updateQueue) m_updateQueue->Stop();
-  if (m_metabase) m_metabase->OnPropertiesChanged();
-  if (m_metabase && m_thesaurus) m_thesaurus->SetLangID(m_metabase->LangID());
+  // Both wait for a running load: it applies the options itself.
+  if (m_metabase) Metabase().OnPropertiesChanged();
+  if (m_metabase && m_thesaurus) m_thesaurus->SetLangID(Metabase().LangID());
   if (m_settings && m_settings->IsOpen()) {
     struct SStored {
       int container;

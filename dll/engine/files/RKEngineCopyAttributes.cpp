@@ -95,27 +95,27 @@ DWORD CRKEngine5::CopyAttributes(UINT source, const std::vector<UINT>& targets, 
     if (!(bits & Copy::eAllMetadata)) {
       if (bits & Copy::eRating) {
         double rating = 0;
-        if (!m_metabase->GetRating(source, rating)) rating = 0;
-        m_metabase->SetRating(files, rating);
+        if (!Metabase().GetRating(source, rating)) rating = 0;
+        Metabase().SetRating(files, rating);
       }
       if (bits & Copy::eLabel) {
         CString label;
-        if (!m_metabase->GetLabel(source, label)) label.Empty();
-        m_metabase->SetLabel(files, label);
+        if (!Metabase().GetLabel(source, label)) label.Empty();
+        Metabase().SetLabel(files, label);
       }
       if (bits & Copy::eGPS) {
         VXMetabase::CTagValues::SGPSCoords coords;
-        if (m_metabase->GetGPSCoordinates(source, coords))
-          for (UINT target : files) m_metabase->SetGPSCoordinates(target, coords);
+        if (Metabase().GetGPSCoordinates(source, coords))
+          for (UINT target : files) Metabase().SetGPSCoordinates(target, coords);
       }
     }
 
     if ((bits & Copy::eAllMetadata) || !options.Tags.empty()) {
       const UINT flags = CopyAttributesKeepMarks(*this) ? 0 : UINT(VXMetabase::eCopyDataResetMarks);
       if (bits & Copy::eAllMetadata)
-        m_metabase->CopyFileData(source, files, flags, nullptr, nullptr);
+        Metabase().CopyFileData(source, files, flags, nullptr, nullptr);
       else
-        m_metabase->CopyFileData(source, files, flags, &options.Tags, &options.TargetArguments);
+        Metabase().CopyFileData(source, files, flags, &options.Tags, &options.TargetArguments);
     }
 
     // A commit that fails leaves nothing copied: no target is announced.

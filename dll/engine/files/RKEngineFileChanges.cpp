@@ -204,7 +204,7 @@ DWORD CRKEngine5::RemoveFileDependends(UINT fileId, bool withMetadata, bool with
   }
   if (m_fileHistory) m_fileHistory->PurgeHistory(fileId, kFileChangesPurgeAll, nullptr);
   m_annoManager->DeleteContainer(fileId, 0, false, true, 0);
-  if (withMetadata) m_metabase->DeleteFileW(fileId);
+  if (withMetadata) Metabase().DeleteFileW(fileId);
   m_simpleDB->OnFileRemove(fileId);
   // Each step only after the one before succeeded; without withCollections
   // the caller takes the whole list out of the collections at its end.
@@ -253,7 +253,7 @@ DWORD CRKEngine5::RenameFile(UINT fileId, const std::u16string& newName, bool wi
       if (withHistory && known)
         AppendFileHistory(fileId, CRKFileHistoryEvent::eRenamed, record.Properties().FolderId, oldName.GetString());
       EQAdd(kEventGroup, eEventFileRenamed, fileId, 0, oldName.GetString(), name.GetString(), 0);
-      m_metabase->SetQuelltarTags(fileId, kFileChangesOwnTagsRenamed);
+      Metabase().SetQuelltarTags(fileId, kFileChangesOwnTagsRenamed);
     }
     // Also after a failed rename: what was done before it stays.
     transaction.Commit();
@@ -296,7 +296,7 @@ DWORD CRKEngine5::MoveFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWS
     if (result == rk::kEngineSuccess) {
       if (withHistory)
         AppendFileHistory(outFile, CRKFileHistoryEvent::eMoved, outFile, formerLocation.WindowsPath().c_str());
-      m_metabase->SetQuelltarTags(outFile, kFileChangesOwnTagsMoved);
+      Metabase().SetQuelltarTags(outFile, kFileChangesOwnTagsMoved);
       EQAdd(kEventGroup, eEventFolderChanged, formerFolder, kFileChangesFolderContent, nullptr, nullptr, 0);
       EQAdd(kEventGroup, eEventFolderChanged, targetFolder, kFileChangesFolderContent, nullptr, nullptr, 0);
       EQAdd(kEventGroup, eEventFileMoved, outFile, targetFolder, nullptr, nullptr, 0);

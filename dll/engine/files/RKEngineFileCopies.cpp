@@ -88,10 +88,10 @@ DWORD CRKEngine5::CopyFileData(UINT source, UINT target, bool targetReplaced, UL
     }
     if (m_timeline) m_timeline->OnFileAdd(target);
     if (!targetReplaced || !(flags & eCopyKeepMetadata)) {
-      m_metabase->CopyFileValues(source, target, 0, 0);
+      Metabase().CopyFileValues(source, target, 0, 0);
       m_simpleDB->DataCopy(source, target, 0, 0);
     }
-    m_metabase->SetQuelltarTags(source, kFileCopiesOwnTags);
+    Metabase().SetQuelltarTags(source, kFileCopiesOwnTags);
     m_relationManager->OnFileAdd(target, 0);
     m_annoManager->CopyContainer(source, target, 0);
     const UINT sourceFolder = GetFileFolder(source);
@@ -135,7 +135,7 @@ DWORD CRKEngine5::CopyFileGroups(UINT source, const std::vector<UINT>& targets, 
     }
     // The source's keywords follow its categories into the targets' metadata;
     // without them the copied categories would not match the files' keywords.
-    if (withKeywords && !m_metabase->GroupCopyKeywords(source, targets, option)) return undo(rk::kEngineFailed);
+    if (withKeywords && !Metabase().GroupCopyKeywords(source, targets, option)) return undo(rk::kEngineFailed);
     transaction.Commit();
     std::vector<UINT> groups;
     GetFileGroups(source, groups, false, withKeywords);

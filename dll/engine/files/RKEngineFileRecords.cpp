@@ -64,7 +64,7 @@ void CRKEngine5::SetFilePending(UINT fileId, bool metadata) {
     return;
   }
   if (file.GetPendingMetadata()) return;
-  m_metabase->UpdateWriteBackFile(fileId, true);
+  Metabase().UpdateWriteBackFile(fileId, true);
   file.SetPendingMetadata(true);
   if (m_catalog->UpdateFile(file) == kFileRecordsSuccess)
     EQAdd(kEventGroup, eEventFilePending, fileId, 1, nullptr, nullptr, 0);
@@ -73,12 +73,12 @@ void CRKEngine5::SetFilePending(UINT fileId, bool metadata) {
 void CRKEngine5::SetFilePending(const std::vector<UINT>& fileIds, bool metadata) {
   CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::SetFilePending", __LINE__);
   if (!transaction.BeginTrans()) return;
-  if (metadata) m_metabase->UpdateWriteBackFiles(fileIds, true);
+  if (metadata) Metabase().UpdateWriteBackFiles(fileIds, true);
   for (UINT fileId : fileIds) {
     CRKCatFile5 file;
     if (m_catalog->LookupFile(fileId, file) != kFileRecordsSuccess) continue;
     if (metadata) {
-      if (file.GetPendingMetadata() || !m_metabase->NeedsWriteBackFile(fileId, m_metabase->LangID().GetString()))
+      if (file.GetPendingMetadata() || !Metabase().NeedsWriteBackFile(fileId, Metabase().LangID().GetString()))
         continue;
       file.SetPendingMetadata(true);
       SetFile(&file, false, kFileRecordsMetadataPending);
@@ -96,7 +96,7 @@ void CRKEngine5::ResetFilePending(UINT fileId, bool metadata) {
   CRKCatFile5 file;
   if (m_catalog->LookupFile(fileId, file) != kFileRecordsSuccess) return;
   if (metadata) {
-    m_metabase->UpdateWriteBackFile(fileId, false);
+    Metabase().UpdateWriteBackFile(fileId, false);
     if (!file.GetPendingMetadata()) return;
     file.SetPendingMetadata(false);
     // A write-back changed the file on disk.
@@ -116,7 +116,7 @@ void CRKEngine5::ResetFilePending(UINT fileId, bool metadata) {
 void CRKEngine5::ResetFilePending(const std::vector<UINT>& fileIds, bool metadata) {
   CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::ResetFilePending", __LINE__);
   if (!transaction.BeginTrans()) return;
-  if (metadata) m_metabase->UpdateWriteBackFiles(fileIds, false);
+  if (metadata) Metabase().UpdateWriteBackFiles(fileIds, false);
   for (UINT fileId : fileIds) ResetFilePending(fileId, metadata);
   transaction.Commit();
 }

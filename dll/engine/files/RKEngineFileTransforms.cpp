@@ -87,15 +87,15 @@ DWORD CRKEngine5::SetFileTransforms(UINT fileId, const CRKFileTransform5* transf
       CRKFileTransform5::TransformList::const_iterator crop;
       if (transforms->GetCrop(crop) && (crop->m_nFlags & kTransformsCropInMetadata)) {
         // Only a single marker value is brought in step; none or several stay as they are.
-        const UINT marker = m_metabase->GetTagOid(mbslot::kHasCrop);
+        const UINT marker = Metabase().GetTagOid(mbslot::kHasCrop);
         VXMetabase::CTagValues values(m_metabase.get());
         std::vector<VXMetabase::STagValue> list;
-        if (marker != 0 && m_metabase->GetFileValues(fileId, values, nullptr, nullptr, false) &&
+        if (marker != 0 && Metabase().GetFileValues(fileId, values, nullptr, nullptr, false) &&
             values.GetValue(marker, list) && list.size() == 1) {
           list.front().value.Value() = crop->IsEnabled() ? u"1" : u"0";
           list.front().flags |= VXMetabase::eValueUpdate;
           values.SetValue(marker, list, kTransformsKeepFlags, false, true);
-          m_metabase->SetFileValues(fileId, values, kTransformsNoPromotion, 0);
+          Metabase().SetFileValues(fileId, values, kTransformsNoPromotion, 0);
         }
       }
       // The cache image shows the crop: it is outdated either way.

@@ -251,7 +251,7 @@ DWORD CRKEngine5::MoveFolder(UINT folder, const CRKURI& newLocation, const std::
     if (result != rk::kEngineSuccess) return result;
     // The program's folder tag of the files follows; a failure there leaves the move standing.
     if (oldPath != newPath)
-      rk::GuardedStep(&m_log, __LINE__, [&] { return m_metabase->SetQuelltarTagsUpdateFolder(folder); });
+      rk::GuardedStep(&m_log, __LINE__, [&] { return Metabase().SetQuelltarTagsUpdateFolder(folder); });
     if (!transaction.Commit()) return rk::kEngineUnexpected;
     const bool inPlace = static_cast<DWORD>(serial) == record.MediaSerialDW() &&
                          CString(FolderChangesParentPath(oldPath.GetString()).c_str())

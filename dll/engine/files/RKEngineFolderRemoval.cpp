@@ -118,7 +118,7 @@ DWORD CRKEngine5::RemoveFolderDependands(UINT folder, bool withChildren) {
     // changes nothing held in memory. Then its custom sort order, whether or
     // not it has one.
     const std::vector<UINT> files = record.Files();
-    if (!files.empty() && !m_metabase->DeleteFileValues(files)) result = rk::kEngineFailed;
+    if (!files.empty() && !Metabase().DeleteFileValues(files)) result = rk::kEngineFailed;
     if (result == rk::kEngineSuccess) result = RemoveFiles(files, false);
     RemoveSortArray(eBlobSortArray1, id);
     if (withChildren) pending.insert(pending.end(), record.Children().rbegin(), record.Children().rend());

@@ -80,7 +80,7 @@ DWORD CRKEngine5::AddGroupFiles(UINT group, const CBitVector& files, bool withMe
     if (count == 1 && !added) return kGroupFilesSuccess;
     result = SetGroup(&record, kGroupFilesHintFiles, flags);
     if (result == kGroupFilesSuccess && withMetadata && record.IsKeywordChild())
-      m_metabase->GroupOperation(record.Oid(), files, VXMetabase::eGroupAssign, &kept);
+      Metabase().GroupOperation(record.Oid(), files, VXMetabase::eGroupAssign, &kept);
     return result;
   });
 }
@@ -98,7 +98,7 @@ DWORD CRKEngine5::RemoveGroupFiles(UINT group, const CBitVector& files, bool wit
     if (result != kGroupFilesSuccess && result != kGroupFilesNotAssigned) return result;
     result = SetGroup(&record, kGroupFilesHintFiles, flags);
     if (result == kGroupFilesSuccess && withMetadata && record.IsKeywordChild())
-      m_metabase->GroupOperation(record.Oid(), files, VXMetabase::eGroupUnassign, &kept);
+      Metabase().GroupOperation(record.Oid(), files, VXMetabase::eGroupUnassign, &kept);
     return result;
   });
 }
@@ -117,7 +117,7 @@ DWORD CRKEngine5::SetGroupFiles(UINT group, const CBitVector& files, bool withMe
     record.Files() = files;
     result = SetGroup(&record, kGroupFilesHintFiles, flags);
     if (result == kGroupFilesSuccess && withMetadata && record.IsKeywordChild())
-      m_metabase->GroupOperation(record.Oid(), files, VXMetabase::eGroupSynchronize, &kept);
+      Metabase().GroupOperation(record.Oid(), files, VXMetabase::eGroupSynchronize, &kept);
     return result;
   });
 }

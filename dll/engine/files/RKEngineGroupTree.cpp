@@ -193,7 +193,7 @@ DWORD CRKEngine5::RenameGroup(UINT id, const CString& name) {
     result = SetGroup(&group, kGroupTreeHintRenamed, 0);
     if (result == kGroupTreeSuccess && keyword) {
       GroupTreeNotePaths(*this, group.Oid(), pairs, true);
-      if (!m_metabase->GroupOperation(pairs, false)) result = kGroupTreeUnexpected;
+      if (!Metabase().GroupOperation(pairs, false)) result = kGroupTreeUnexpected;
     }
     if (result == kGroupTreeSuccess && transaction.Commit()) return result;
     transaction.Rollback();
@@ -233,7 +233,7 @@ DWORD CRKEngine5::MoveGroup(UINT id, UINT parent, LPCWSTR name) {
     result = m_catalog->MoveGroup(group.Oid(), parent, group.Name().GetString());
     if (result == kGroupTreeSuccess && keyword) {
       GroupTreeNotePaths(*this, group.Oid(), pairs, true);
-      if (!m_metabase->GroupOperation(pairs, false)) result = kGroupTreeUnexpected;
+      if (!Metabase().GroupOperation(pairs, false)) result = kGroupTreeUnexpected;
     }
     if (result == kGroupTreeSuccess && transaction.Commit()) {
       EQAdd(kEventGroup, eEventGroupMoved, group.Oid(), parent, nullptr, nullptr, 0);

@@ -54,7 +54,7 @@ DWORD CRKEngine5::AddGroup(CRKGroup5* group, bool keepId) {
     if (result != kEngineGroupsSuccess) return result;
     // A keyword category that comes with files gives them its keyword.
     if (group->IsKeywordChild() && !group->Files().IsEmpty())
-      m_metabase->GroupOperation(group->Oid(), group->Files(), VXMetabase::eGroupAssign, &kEngineGroupsNoFiles);
+      Metabase().GroupOperation(group->Oid(), group->Files(), VXMetabase::eGroupAssign, &kEngineGroupsNoFiles);
     EQAdd(kEventGroup, eEventGroupAdded, group->Oid(), 0, nullptr, nullptr, 0);
     return result;
   });
@@ -85,7 +85,7 @@ DWORD CRKEngine5::RemoveGroup(UINT id) {
     if (!transaction.BeginTrans(false, false)) return kEngineGroupsNoTransaction;
     VXDataGrouperManager* manager = DataGrouperManager();
     // The keyword stays in the files while the category stays.
-    if (group.IsKeywordChild() && !m_metabase->GroupRemove(group.Oid())) {
+    if (group.IsKeywordChild() && !Metabase().GroupRemove(group.Oid())) {
       transaction.Rollback();
       if (manager) manager->SetGroupPending(group.Oid(), true);
       return kEngineGroupsNoTransaction;
@@ -120,7 +120,7 @@ DWORD CRKEngine5::RemoveGroupsOf(const std::vector<UINT>& ids, bool keepKeywords
       // One gone already (below another of the list, or never there) is passed over.
       CRKGroup5 group;
       if (m_catalog->LookupGroup(id, group) != kEngineGroupsSuccess) continue;
-      if (!keepKeywords && group.IsKeywordChild() && !m_metabase->GroupRemove(id)) return kEngineGroupsNotFound;
+      if (!keepKeywords && group.IsKeywordChild() && !Metabase().GroupRemove(id)) return kEngineGroupsNotFound;
       const DWORD result = m_catalog->RemoveGroup(id);
       if (result != kEngineGroupsSuccess) return result;
     }

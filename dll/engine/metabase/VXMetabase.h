@@ -748,17 +748,23 @@ class RKENGINE_API VXMetabase {
   // Loads the store from an existing database; asynchronous: on the loader
   // thread, true at once.
   bool Open(CRKSQLite* db, const CString& langID, const CString& uiLangID, bool async);
-  // True when no asynchronous load was started or it has completed; with
-  // wait, blocks until it has.
+  // True when no asynchronous load was started or it has completed (with
+  // the work waiting for it); with wait, blocks until it has. On the
+  // loader's own thread the store counts as ready: the load in hand is its own.
   bool IsReady(bool wait);
   // The installed tool's version differs from the recorded one.
   bool NeedsUpdate();
+  // Runs work that needs the loaded store: after a running load on its
+  // thread, in the order given (a throw is logged), else at once here.
+  void WhenLoaded(std::function<void()> work);
   // The tag tables anew from the tool's tag list; the store reloaded.
   bool UpdateETTagTable();
   // Wakes the keywords category refresher after files were added to the
   // keyword-pending set.
   void SignalKeywordRefresher();
-  // Stops the loader and the refresher (each waited for without limit).
+  // Stops the loader and the refresher (each waited for without limit); on
+  // the loader's own thread (work waiting for the load reopening the store)
+  // the loader goes on.
   void StopWorkers();
   const CBitVector& CategorySet(ECategorySet set) const { return m_categorySets[set]; }
   UINT OwnGroupOid() const { return m_ownGroupOid; }
@@ -1338,8 +1344,17 @@ class RKENGINE_API VXMetabase {
   void LoadWriteBackFileCache();
   // Each in its own handler; logged when log, else swallowed.
   void FreeDrivers(bool log);
+  // The loader runs the work waiting for the load after it.
+  void RunLateWork();
   std::unique_ptr<CMBLoader> m_loader;
-  VXAsyncResult* m_loadResult = nullptr;
+  std::atomic<VXAsyncResult*> m_loadResult{nullptr};
+  // The loader's thread while it runs, else 0.
+  std::atomic<DWORD> m_loaderThread{0};
+  // Work waiting for the running load; taken: none runs, WhenLoaded runs its work at once.
+  std::mutex m_lateWorkLock;
+  std::vector<std::function<void()>> m_lateWork;
+  bool m_lateWorkTaken = true;
+
   std::unique_ptr<CMBLazyKeywordGroupDel> m_keywordRefresher;
   CCriticalSection m_writeBackDriverLock;
   std::unique_ptr<VXETWrapper> m_writeBackDriver;

@@ -98,7 +98,10 @@ bool VXMetabase::Open(CRKSQLite* db, const CString& langID, const CString& uiLan
   if (!g_metabaseLoadStrayToolsEnded.exchange(true) && m_engine)
     VXETWrapper::KillExifToolProcessess(m_engine->GetTextOption(CRKEngine5::eOptETPath).GetString());
   StopWorkers();
-  m_loadResult = nullptr;
+  // Reopened by work waiting for the load, the store stays unready to
+  // everyone else until that work is done.
+  const bool onLoader = m_loaderThread.load() == GetCurrentThreadId();
+  if (!onLoader) m_loadResult = nullptr;
   m_db = db;
   WatchRollbacks(db);
   m_langID = langID;
@@ -110,27 +113,68 @@ bool VXMetabase::Open(CRKSQLite* db, const CString& langID, const CString& uiLan
   ClearWriteBackFileSet();
   m_groupOperation = true;
   OnPropertiesChanged();
-  if (async) {
+  if (async && !onLoader) {
+    {
+      std::lock_guard<std::mutex> lock(m_lateWorkLock);
+      m_lateWorkTaken = false;
+    }
     m_loadResult = m_loader->BeginInvoke(0, false);
     // A loader that cannot start leaves the load to this thread.
     if (m_loadResult) return true;
+    InnerLoad();
+    RunLateWork();
+    return true;
   }
   InnerLoad();
   return true;
 }
 
 bool VXMetabase::IsReady(bool wait) {
-  if (!m_loadResult) return true;
+  VXAsyncResult* load = m_loadResult.load();
+  if (!load) return true;
+  if (m_loaderThread.load() == GetCurrentThreadId()) return true;
   if (wait) {
-    m_loadResult->Wait(INFINITE);
+    load->Wait(INFINITE);
     return true;
   }
-  return m_loadResult->IsComplete();
+  return load->IsComplete();
+}
+
+void VXMetabase::WhenLoaded(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> lock(m_lateWorkLock);
+    if (!m_lateWorkTaken) {
+      m_lateWork.push_back(std::move(work));
+      return;
+    }
+  }
+  work();
+}
+
+void VXMetabase::RunLateWork() {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  for (;;) {
+    std::vector<std::function<void()>> work;
+    {
+      std::lock_guard<std::mutex> lock(m_lateWorkLock);
+      if (m_lateWork.empty()) {
+        m_lateWorkTaken = true;
+        return;
+      }
+      work.swap(m_lateWork);
+    }
+    for (std::function<void()>& step : work)
+      rk::GuardedStep(log, __LINE__, [&] {
+        step();
+        return true;
+      });
+  }
 }
 
 void VXMetabase::StopWorkers() {
+  const bool onLoader = m_loaderThread.load() == GetCurrentThreadId();
   for (VXDelegate* worker : {static_cast<VXDelegate*>(m_loader.get()), static_cast<VXDelegate*>(m_keywordRefresher.get())}) {
-    if (!worker) continue;
+    if (!worker || (onLoader && worker == m_loader.get())) continue;
     worker->KillAndWait(INFINITE);
     worker->WaitForThreadEnd(INFINITE);
   }

@@ -376,6 +376,9 @@ class RKENGINE_API VXThesaurus {
   bool ReadXML(const CString& path, CString& error);
   // The seed's virtual keywords, or a new entry "Keywords" when the seed cannot give them.
   void ImportSeed();
+  // Opening's end: the seed when the keyword entry is missing, and the
+  // entry's tags from the metadata store, stored.
+  void OpenKeywordEntry();
   bool ExportStep();
 
   CRKEngine5* m_engine;

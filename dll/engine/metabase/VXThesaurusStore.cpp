@@ -103,7 +103,6 @@ DWORD VXThesaurus::Open() {
         ReadHistories(history);
       }
     }
-    if (m_engine) m_engine->Metabase().IsReady(true);
     if (!complete) {
       // Storing now would replace the damaged value by the part that could
       // be read; it stays as it is, for a repair.
@@ -113,18 +112,29 @@ DWORD VXThesaurus::Open() {
       m_lastUpdate = COleDateTime::GetCurrentTime();
       return kThesaurusStoreFailed;
     }
-    STEntry* keywords = nullptr;
-    if (m_engine && !m_engine->IsReadOnly() && !GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) ImportSeed();
-    if (m_engine && !m_engine->IsReadOnly() && GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) {
-      VXMetabase& metabase = m_engine->Metabase();
-      keywords->MDKeys.clear();
-      for (const mbslot::Slot slot : {mbslot::kIPTCKeywords, mbslot::kSubject, mbslot::kHierarchicalKeywords})
-        if (const UINT tag = metabase.GetTagOid(slot); tag != 0) keywords->MDKeys.push_back(tag);
-      Flush();
-    }
-    m_lastUpdate = COleDateTime::GetCurrentTime();
+    // The keyword entry's tags come from the metadata store. The engine's
+    // own thesaurus, which lives as long as the engine, finishes once a
+    // running load has ended, on its thread (the engine's callers of the
+    // thesaurus wait for that); any other waits for the load here.
+    if (m_engine && m_live)
+      m_engine->LoadingMetabase().WhenLoaded([this] { OpenKeywordEntry(); });
+    else
+      OpenKeywordEntry();
     return kThesaurusStoreSuccess;
   });
+}
+
+void VXThesaurus::OpenKeywordEntry() {
+  STEntry* keywords = nullptr;
+  if (m_engine && !m_engine->IsReadOnly() && !GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) ImportSeed();
+  if (m_engine && !m_engine->IsReadOnly() && GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) {
+    VXMetabase& metabase = m_engine->Metabase();
+    keywords->MDKeys.clear();
+    for (const mbslot::Slot slot : {mbslot::kIPTCKeywords, mbslot::kSubject, mbslot::kHierarchicalKeywords})
+      if (const UINT tag = metabase.GetTagOid(slot); tag != 0) keywords->MDKeys.push_back(tag);
+    Flush();
+  }
+  m_lastUpdate = COleDateTime::GetCurrentTime();
 }
 
 DWORD VXThesaurus::Close() {

@@ -266,7 +266,7 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
           }
       }
       if (queued != rk::kEngineSuccess) return queued;
-      m_metabase->SetQuelltarTags(fileId, isNew ? 7 : 3);
+      Metabase().SetQuelltarTags(fileId, isNew ? 7 : 3);
     } else if (cacheOutdated) {
       if (!begin()) return rk::kEngineFailed;
       CRKEngineUpdateQueue::SEntry entry(fileId, CRKEngineUpdateQueue::eCore, kScanFilesCoreCacheImage, 0);
