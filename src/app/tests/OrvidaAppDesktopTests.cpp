@@ -122,13 +122,6 @@ std::optional<std::string> DesktopTestsPress(OrvidaInstall& install, const std::
   return opened;
 }
 
-// Gives the window the focus and waits until the server says it has it.
-bool DesktopTestsFocus(OrvidaInstall& install, const std::string& display, const std::string& id) {
-  return DesktopTestsXdotool(install, display, {"windowfocus", "--sync", id}) && testsupport::Eventually([&] {
-           return DesktopTestsXdotool(install, display, {"getwindowfocus"}).value_or("") == id + "\n";
-         });
-}
-
 // How many pixels of the band differ from the background.
 size_t DesktopTestsDrawn(const std::vector<unsigned long>& band, unsigned long background) {
   return static_cast<size_t>(std::count_if(band.begin(), band.end(), [&](unsigned long p) { return p != background; }));
@@ -336,16 +329,6 @@ TEST_F(OrvidaSession, AfterACrashTheNextStartOffersRecoveryAndOpensNoDatabase) {
   EXPECT_EQ(StartupTestsFile(DatabasePath()), afterCrash);
   EXPECT_TRUE(DatabaseSound());
 }
-
-namespace {
-
-size_t DesktopTestsCount(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-}  // namespace
 
 TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowAndCloseTheDatabase) {
   testsupport::XvfbServer server("1920x1080x24");
