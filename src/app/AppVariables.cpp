@@ -21,13 +21,8 @@ constexpr UINT kAppVariablesStreamSize = 4096;
 // strings (marker and length), number and increment.
 constexpr UINT kAppVariablesMinRecord = 2 + 4 + 4 + 3 * 8 + 8 + 8;
 
-CTZLLogfile* AppVariablesLog() {
-  auto* app = static_cast<COrvidaApp*>(AfxGetApp());
-  return app ? app->GetLog() : nullptr;
-}
-
 void AppVariablesError(const CString& text, int line) {
-  if (CTZLLogfile* log = AppVariablesLog()) log->AddError(text.GetString(), line, RK_SOURCE_FILE);
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(text.GetString(), line, RK_SOURCE_FILE);
 }
 
 // Runs the operation; any exception is logged with the operation's line
@@ -37,7 +32,7 @@ bool AppVariablesGuarded(int line, Operation&& operation) {
   try {
     return operation();
   } catch (...) {
-    if (CTZLLogfile* log = AppVariablesLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
     return false;
   }
 }
@@ -64,7 +59,7 @@ SAppVariable AppVariablesRead(CRKFile& stream) {
 }  // namespace
 
 void CAppVariables::Load() {
-  CTZLogfileMethodTracker tracker(AppVariablesLog(), 1, u"CAppVariables::Load", __LINE__, RK_SOURCE_FILE);
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 1, u"CAppVariables::Load", __LINE__, RK_SOURCE_FILE);
   CSingleLock guard(&m_lock, TRUE);
   m_variables.clear();
   CRKMemFile stream(false, kAppVariablesStreamSize, kAppVariablesStreamSize);
@@ -88,7 +83,7 @@ void CAppVariables::Load() {
     });
     m_variables.swap(read);
   } catch (...) {
-    if (CTZLLogfile* log = AppVariablesLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
     // The user's variables and their counters must survive a value this
     // program cannot read (damaged, or written by a newer one): they are
     // kept aside before the empty list takes their place.
@@ -112,7 +107,7 @@ bool CAppVariables::KeepDamagedValue(CRKMemFile& stream) {
 }
 
 void CAppVariables::Store() {
-  CTZLogfileMethodTracker tracker(AppVariablesLog(), 1, u"CAppVariables::Store", __LINE__, RK_SOURCE_FILE);
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 1, u"CAppVariables::Store", __LINE__, RK_SOURCE_FILE);
   StoreList();
 }
 

@@ -12,11 +12,6 @@ namespace {
 // The last answer of the callback, shared by every call.
 std::atomic<ULONGLONG> g_compactDelLastAnswer{0};
 
-CTZLLogfile* CompactDelLog() {
-  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  return app ? app->GetLog() : nullptr;
-}
-
 }  // namespace
 
 CCompactDel::CCompactDel(const CString& strPath) : VXDelegate(u"CompactDel"), m_strPath(strPath) {}
@@ -25,7 +20,7 @@ DWORD CCompactDel::Invoke() {
   try {
     const CRKSQLite::SPHData progress{&CCompactDel::ProgressCallback, reinterpret_cast<DWORD_PTR>(this),
                                       kProgressSteps};
-    m_bResult = CRKSQLite::Vacuum(m_strPath.GetString(), CompactDelLog(), &progress, true, &m_strError);
+    m_bResult = CRKSQLite::Vacuum(m_strPath.GetString(), COrvidaApp::CurrentLog(), &progress, true, &m_strError);
   } catch (...) {
     m_bResult = false;
   }

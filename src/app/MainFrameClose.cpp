@@ -37,11 +37,6 @@ bool g_closeInProgress = false;
 
 COrvidaApp* CloseApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
-CTZLLogfile* CloseLog() {
-  COrvidaApp* app = CloseApp();
-  return app ? app->GetLog() : nullptr;
-}
-
 // The backup reminder's choices: at every close (10), or when more than
 // the days have passed since the last backup; every other choice never.
 bool CloseBackupDue(DWORD choice, double days) {
@@ -60,7 +55,7 @@ bool CloseBackupDue(DWORD choice, double days) {
 bool CMainFrame::IsClosing() { return g_closeInProgress; }
 
 void CMainFrame::OnClose() {
-  CTZLogfileMethodTracker tracker(CloseLog(), 2, u"CMainFrame::OnClose", __LINE__, RK_SOURCE_FILE);
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 2, u"CMainFrame::OnClose", __LINE__, RK_SOURCE_FILE);
   if (g_closeInProgress) return;
   if (!AskPrintQueue()) return;
   if (!CloseUnderGuard()) return;
@@ -135,7 +130,7 @@ void CMainFrame::CloseForExit() {
 // hold the close for ever.
 void CMainFrame::RemindOfLogErrors() {
   const CString key(kCloseLogErrorsKey);
-  CTZLLogfile* log = CloseLog();
+  CTZLLogfile* log = COrvidaApp::CurrentLog();
   if (!IsInfoPopupEnabled(key) || !log || !log->HadErrors()) return;
   CRKTaskDialogParams params;
   params.m_dwFlags = CRKTaskDialogParams::kVerification;

@@ -26,21 +26,16 @@ namespace {
 
 COrvidaApp* ScriptsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
-CTZLLogfile* ScriptsLog() {
-  COrvidaApp* app = ScriptsApp();
-  return app ? app->GetLog() : nullptr;
-}
-
 void ScriptsTrace(const char16_t* method, int line) {
-  if (CTZLLogfile* log = ScriptsLog()) log->AddInformal(method, 4, line, RK_SOURCE_FILE);
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddInformal(method, 4, line, RK_SOURCE_FILE);
 }
 
 void ScriptsLogException(int line) {
-  if (CTZLLogfile* log = ScriptsLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
 }
 
 void ScriptsNoEditor(const char16_t* method, const CString& path, int line) {
-  if (CTZLLogfile* log = ScriptsLog())
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog())
     log->AddFormat(u"%s: no script editor is available, '%s' was not run", 1, line, RK_SOURCE_FILE, method, path);
 }
 
@@ -136,7 +131,7 @@ void CMainFrame::OnScriptTimer(UINT_PTR nIDEvent) {
       ::KillTimer(m_hWnd, kTimerScriptMenu);
       // The script manager runs the script bound to the pending script
       // command here once it exists.
-      if (CTZLLogfile* log = ScriptsLog())
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
         log->AddFormat(u"No script manager: the script of command %d was not run", 1, __LINE__, RK_SOURCE_FILE,
                        m_nPendingScriptCommand);
       break;
@@ -163,7 +158,7 @@ void CMainFrame::PollScheduler() {
     try {
       // The automation Application object fires its event "Scheduler"
       // with SchedulerID = the entry's name here once it exists.
-      if (CTZLLogfile* log = ScriptsLog())
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
         log->AddFormat(u"Schedule '%s' is due", 4, __LINE__, RK_SOURCE_FILE, entry.m_strName);
     } catch (...) {
       ScriptsLogException(__LINE__);

@@ -185,6 +185,11 @@ class COrvidaApp : public CWinApp {
   // ----
 
   CTZLLogfile* GetLog() const { return m_log.get(); }
+  // The running program's log; null when no COrvidaApp runs (a test's own application object).
+  static CTZLLogfile* CurrentLog() {
+    const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+    return app ? app->GetLog() : nullptr;
+  }
   CRKEngine5* GetEngine() const { return m_pLentEngine ? m_pLentEngine : m_engine.get(); }
   // A test's engine in place of the one start-up makes (null: none).
   void SetEngineForTesting(std::unique_ptr<CRKEngine5> engine);

@@ -28,24 +28,19 @@ constexpr char kClipboardHTMLDescription[] =
     "Version:0.9\r\nStartHTML:#SSSSSSS\r\nEndHTML:#EEEEEEE\r\n"
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n";
 
-CTZLLogfile* ClipboardLog() {
-  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  return app ? app->GetLog() : nullptr;
-}
-
 void ClipboardError(const char16_t* text, int line) {
-  if (CTZLLogfile* log = ClipboardLog()) log->AddError(text, line, RK_SOURCE_FILE);
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(text, line, RK_SOURCE_FILE);
 }
 
 void ClipboardException(int line) {
-  if (CTZLLogfile* log = ClipboardLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
 }
 
 // Runs the body as the method it is (entry and exit at level 10); any
 // exception is logged and answered with false.
 template <typename Body>
 bool ClipboardGuarded(const char16_t* method, int line, Body body) {
-  CTZLogfileMethodTracker tracker(ClipboardLog(), 10, method, line, RK_SOURCE_FILE);
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, method, line, RK_SOURCE_FILE);
   try {
     return body();
   } catch (...) {
@@ -81,7 +76,7 @@ bool VXClipboardManager::Open(bool bEmpty) {
     if (!opened && attempt + 1 < kOpenAttempts) ::Sleep(kOpenRetryWait);
   }
   if (!opened) {
-    if (CTZLLogfile* log = ClipboardLog())
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog())
       log->AddWarning(u"VXClipboardManager: Unable to open the clipboard", 1, __LINE__, RK_SOURCE_FILE);
     return false;
   }

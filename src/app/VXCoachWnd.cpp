@@ -16,11 +16,6 @@
 
 namespace {
 
-CTZLLogfile* CoachWndLog() {
-  const COrvidaApp* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  return app ? app->GetLog() : nullptr;
-}
-
 // The page's external object's methods, by their dispatch ids.
 struct CoachWndMethod {
   const char16_t* name;
@@ -63,7 +58,7 @@ class VXCoachWnd::CHTMLWnd::CExternal final : public IDispatch {
     try {
       if (m_view) m_view->PageRequest(method->kind, params->rgvarg[0].ToString());
     } catch (...) {
-      if (CTZLLogfile* log = CoachWndLog()) log->AddCurrentException(__LINE__, u"VXCoachWnd");
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, u"VXCoachWnd");
     }
     return S_OK;
   }

@@ -10,11 +10,6 @@
 
 namespace {
 
-CTZLLogfile* DragDropDataLog() {
-  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  return app ? app->GetLog() : nullptr;
-}
-
 void DragDropDataWriteUInts(CRKFile& stream, const std::vector<UINT>& values) {
   stream << static_cast<unsigned int>(values.size());
   for (UINT value : values) stream << static_cast<unsigned int>(value);
@@ -73,7 +68,7 @@ bool VXDragDropData::Store(CRKFile& stream) const {
       stream << static_cast<unsigned int>(object) << static_cast<unsigned int>(parent);
     return true;
   } catch (...) {
-    if (CTZLLogfile* log = DragDropDataLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
     return false;
   }
 }
@@ -89,7 +84,7 @@ bool VXDragDropData::Load(CRKFile& stream) {
     // A block of another program under our format name: nothing of it is
     // dropped.
     Clear();
-    if (CTZLLogfile* log = DragDropDataLog()) {
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) {
       log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
       log->AddError(u"VXDragDropData: the dragged data does not hold what it announces; it is refused", __LINE__,
                     RK_SOURCE_FILE);

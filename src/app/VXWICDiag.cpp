@@ -97,11 +97,6 @@ bool WICDiagDecode(const CString& file, int kind, VXWICDiag::STestRecord& record
   return true;
 }
 
-CTZLLogfile* WICDiagLog() {
-  auto* app = static_cast<COrvidaApp*>(AfxGetApp());
-  return app ? app->GetLog() : nullptr;
-}
-
 }  // namespace
 
 bool VXWICDiag::ListDecoders(CDecoderList& decoders) {
@@ -178,10 +173,10 @@ CString VXWICDiag::Verdict() const {
 void VXWICDiag::WriteReport(const CString& reportPath, LPCWSTR file) {
   try {
     if (CRKFile::WriteTextFile(reportPath.GetString(), BuildReport(file), CRKFile::eEncodingUTF8, true)) return;
-    if (CTZLLogfile* log = WICDiagLog())
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog())
       log->AddError(u"VXWICDiag::WriteReport: the report could not be written.", __LINE__, RK_SOURCE_FILE);
   } catch (...) {
-    if (CTZLLogfile* log = WICDiagLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
   ::DeleteFileW(reportPath.GetString());
 }
