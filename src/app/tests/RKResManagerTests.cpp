@@ -6,7 +6,8 @@
 // engine error codes shown as the runtime-error message, the error texts,
 // the modal flag while a message is up, and the German texts of a de-CH
 // user with English for what German lacks, also in the base library's
-// formatted words.
+// formatted words. The program's own file holds every prompt its frame
+// shows, with the choices, placeholders and check box the code expects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
