@@ -12,12 +12,16 @@
 // the menu shown in full) reopens the database read-only with its notice,
 // caption and status pane, a window size of the resource-manager menu
 // (shown by the profile's "ResManager" 1) sizes the frame, the database's
-// close empties the title, the open command's file dialog takes a typed
-// path, and the file stays as the read-only switch found it.
+// close empties the title, the open command's file dialog, started in the
+// folder of the last open, takes the database's name typed into it and the
+// title names it again, and the file stays as the read-only switch found it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,11 +30,11 @@
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
 #include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/MainFrame.h"
-#include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/OrvidaInstall.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
@@ -122,6 +126,81 @@ std::optional<std::string> DesktopTestsPress(OrvidaInstall& install, const std::
   return opened;
 }
 
+// Gives the window the keyboard focus and waits until the server says it
+// has it: keys sent before that go to whichever window had it.
+bool DesktopTestsFocus(OrvidaInstall& install, const std::string& display, const std::string& id) {
+  return testsupport::Eventually([&] {
+    if (DesktopTestsXdotool(install, display, {"getwindowfocus"}).value_or("") == id + "\n") return true;
+    DesktopTestsXdotool(install, display, {"windowfocus", id});
+    return false;
+  });
+}
+
+std::string DesktopTestsName(OrvidaInstall& install, const std::string& display, const std::string& id) {
+  std::string name = DesktopTestsXdotool(install, display, {"getwindowname", id}).value_or("");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+bool DesktopTestsIsShown(OrvidaInstall& install, const std::string& display, int pid, const std::string& id) {
+  const std::vector<std::string> shown = DesktopTestsShown(install, display, pid);
+  return std::find(shown.begin(), shown.end(), id) != shown.end();
+}
+
+// Answers the box with Enter once it has the focus, and waits until it is gone.
+bool DesktopTestsDismiss(OrvidaInstall& install, const std::string& display, int pid, const std::string& id) {
+  return DesktopTestsFocus(install, display, id) && DesktopTestsXdotool(install, display, {"key", "Return"}) &&
+         testsupport::Eventually([&] { return !DesktopTestsIsShown(install, display, pid, id); });
+}
+
+// What the file dialog did with the name and Enter: took it (its window
+// went away), or warned in a box of its own, which bears its name; neither
+// once the hang limit has passed.
+struct DesktopTestsDialogEnd {
+  bool closed = false;
+  std::string warning;
+};
+
+DesktopTestsDialogEnd DesktopTestsAwaitDialog(OrvidaInstall& install, const std::string& display, int pid,
+                                              const std::string& dialogId, const std::string& dialogName) {
+  DesktopTestsDialogEnd end;
+  testsupport::Eventually([&] {
+    const std::vector<std::string> shown = DesktopTestsShown(install, display, pid);
+    end.closed = std::find(shown.begin(), shown.end(), dialogId) == shown.end();
+    for (const std::string& id : shown)
+      if (id != dialogId && DesktopTestsName(install, display, id) == dialogName) end.warning = id;
+    return end.closed || !end.warning.empty();
+  });
+  return end;
+}
+
+// Types the name into the open file dialog and presses Enter as a person
+// does, each time once the dialog has the keyboard focus. Keys sent to a
+// loaded display have come out short, so after a warning (dismissed), or
+// when the dialog let the hang limit pass without an answer, the name
+// field's text is selected (its label's access key) and the name typed
+// again, a bounded number of times, each retry said in the test's output.
+// True once the dialog closed on a name.
+bool DesktopTestsEnterFileName(OrvidaInstall& install, const std::string& display, int pid, const std::string& dialogId,
+                               const std::string& name) {
+  constexpr int kTries = 4;
+  const std::string dialogName = DesktopTestsName(install, display, dialogId);
+  for (int attempt = 1; attempt <= kTries; ++attempt) {
+    if (!DesktopTestsFocus(install, display, dialogId)) return false;
+    if (attempt > 1 && !DesktopTestsXdotool(install, display, {"key", "alt+n", "ctrl+a"})) return false;
+    if (!DesktopTestsXdotool(install, display, {"type", "--delay", "20", name}) ||
+        !DesktopTestsXdotool(install, display, {"key", "Return"}))
+      return false;
+    const DesktopTestsDialogEnd end = DesktopTestsAwaitDialog(install, display, pid, dialogId, dialogName);
+    if (end.closed) return true;
+    if (attempt == kTries) break;
+    std::cout << "the file dialog " << (end.warning.empty() ? "gave no answer to" : "warned about") << " the name \""
+              << name << "\" typed, try " << attempt + 1 << " of " << kTries << std::endl;
+    if (!end.warning.empty() && !DesktopTestsDismiss(install, display, pid, end.warning)) return false;
+  }
+  return false;
+}
+
 // How many pixels of the band differ from the background.
 size_t DesktopTestsDrawn(const std::vector<unsigned long>& band, unsigned long background) {
   return static_cast<size_t>(std::count_if(band.begin(), band.end(), [&](unsigned long p) { return p != background; }));
@@ -179,8 +258,19 @@ class OrvidaSession : public OrvidaStartup {
     VXFileSystem files;
     testsupport::TestFolder scratch;
     {
-      std::unique_ptr<CRKEngine5> engine = apptest::OpenTestCatalogue(&log, &files, scratch, u"photos", false);
-      if (!engine) return false;
+      // Made and opened once with the install's metadata tool, whose
+      // version the database then records: at the first open with a tool
+      // it has not seen, the program brings the database's tag table up to
+      // date and says so.
+      auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &files);
+      engine->VXPGetProperty(1100)->SetString(CString(scratch.Win(u"cache").c_str()));
+      engine->VXPGetProperty(CRKEngine5::eOptLangID)->SetString(u"en");
+      engine->VXPGetProperty(CRKEngine5::eOptETPath)
+          ->SetString(CString(plat::ToWindowsPath(dir_.Posix("install/exiftool/exiftool")).value_or(u"").c_str()));
+      const CString path(scratch.Win(u"photos.rkd5").c_str());
+      if (engine->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return false;
+      engine->Close(nullptr, 0);
+      if (engine->Open(path, nullptr, 0, false, true, false) != 10001u) return false;
       engine->Close(nullptr, 0);
     }
     fs::copy_file(scratch.Posix("photos.rkd5"), DatabasePath());
@@ -232,10 +322,7 @@ class OrvidaSession : public OrvidaStartup {
   }
   std::string Title(int pid) {
     const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, pid);
-    if (frame.id.empty()) return "(no frame)";
-    std::string name = DesktopTestsXdotool(*this, display_, {"getwindowname", frame.id}).value_or("(unread)");
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    return name;
+    return frame.id.empty() ? "(no frame)" : DesktopTestsName(*this, display_, frame.id);
   }
   // The install's settings database, for this machine's user.
   bool OpenStore(VXSettingsStore& store) {
@@ -330,10 +417,17 @@ TEST_F(OrvidaSession, AfterACrashTheNextStartOffersRecoveryAndOpensNoDatabase) {
   EXPECT_TRUE(DatabaseSound());
 }
 
-TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowAndCloseTheDatabase) {
+TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenTheDatabase) {
   testsupport::XvfbServer server("1920x1080x24");
   ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
   AddProfileEntry("ResManager", "1");
+  {
+    // The open command's dialog starts in the folder a database was last opened from.
+    VXSettingsStore store;
+    ASSERT_TRUE(OpenStore(store));
+    ASSERT_TRUE(store.SetStringUM(u"app.lastdbopenpath", plat::ToWindowsPath(dir_.Posix("data")).value_or(u"").c_str()));
+    store.Close();
+  }
   // The read-only switch's question (Yes), then the read-only notice at each open.
   auto child = Start("6,1,1");
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
@@ -383,9 +477,23 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowAndCloseTheData
       << Title(child->Pid());
   ASSERT_TRUE(WaitForLog("CMainFrame::CloseDatabase")) << Log();
 
-  // The welcome view's File menu, Exit. (Opening through the file dialog is
-  // not driven here: keys typed into it were lost on a loaded display.)
-  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+f", true}, {"x", false}}))
+  // The welcome view's File menu, Open Database, the name typed into its
+  // dialog, which starts in the folder of the last open.
+  const size_t saidBeforeOpen = child->Err().size();
+  const std::optional<std::string> dialog =
+      DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+f", true}, {"o", true}});
+  ASSERT_TRUE(dialog && !dialog->empty()) << "the file dialog did not come\n" << child->Err();
+  ASSERT_TRUE(DesktopTestsEnterFileName(*this, display_, child->Pid(), *dialog, "photos.rkd5")) << child->Err();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; },
+                                      OrvidaInstall::kStartLimit))
+      << Title(child->Pid()) << child->Err();
+  // The notice follows the title.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return child->Err().find(": The database is open read-only. -> 1", saidBeforeOpen) != std::string::npos;
+  })) << child->Err();
+
+  // Database, Exit.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+d", true}, {"x", false}}))
       << child->Err();
   EXPECT_EQ(child->Wait(), 0) << child->Err();
   ExpectEndedSession();

@@ -3,6 +3,9 @@
 //   the system's own user name counts as none and removes the stored one),
 //   writes SessionTracker 0, FirstRun 0 and LastVersion, and leaves a
 //   ".bak" equal to the settings database;
+// - with the default choice, a last backup more than a week old is
+//   suggested as the session closes, and the answer that starts the
+//   interval again stores the close's time;
 // - a settings database damaged during the session (a page of its file
 //   overwritten while the program runs) writes VXSCritical 1 and leaves the
 //   previous ".bak" byte for byte;
@@ -121,6 +124,47 @@ TEST_F(OrvidaShutdown, ANormalEndStoresTheSessionAndBacksTheSettingsUp) {
     // The store keeps whole seconds.
     EXPECT_GE(written.m_dt + 1.0 / 86400, before.m_dt);
     store.Close();
+  }
+}
+
+// The backup reminder as the program's own resources give it: with the
+// default choice a last backup more than a week old is suggested as the
+// session closes, a younger one is not; the reminder's third answer starts
+// the interval again.
+TEST_F(OrvidaShutdown, TheCloseSuggestsABackupOnceTheLastIsMoreThanAWeekOld) {
+  const struct {
+    const char* name;
+    double daysAgo;
+    bool reminded;
+  } cases[] = {{"eight days ago", 8, true}, {"six days ago", 6, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShutdownInstall t;
+    const COleDateTime last = COleDateTime::GetCurrentTime() - COleDateTimeSpan(c.daysAgo);
+    {
+      VXSettingsStore store;
+      ASSERT_TRUE(store.Open(t.Database().c_str(), true, u"settings", true));
+      store.SetUserName(VXSettingsStore::GetWindowsUserName());
+      ASSERT_TRUE(store.SetDateTimeUM(u"app.backup.last", last));
+      store.Close();
+    }
+    const COleDateTime before = COleDateTime::GetCurrentTime();
+    std::string err;
+    ASSERT_EQ(t.RunUntilShownAndClose("1003", &err), 0) << err;
+    EXPECT_EQ(err.find(": Time for a backup of your database. -> 1003") != std::string::npos, c.reminded) << err;
+    EXPECT_EQ(t.Log().find("Backup-Reminder activated. Last backup was on ") != std::string::npos, c.reminded);
+
+    VXSettingsStore store;
+    ASSERT_TRUE(store.Open(t.Database().c_str(), false, u"settings", false));
+    store.SetUserName(VXSettingsStore::GetWindowsUserName());
+    const COleDateTime stored = store.GetDateTimeUM(u"app.backup.last");
+    store.Close();
+    ASSERT_EQ(stored.GetStatus(), COleDateTime::valid);
+    // The store keeps whole seconds.
+    if (c.reminded)
+      EXPECT_GE(stored.m_dt + 1.0 / 86400, before.m_dt);
+    else
+      EXPECT_NEAR(stored.m_dt, last.m_dt, 1.0 / 86400);
   }
 }
 

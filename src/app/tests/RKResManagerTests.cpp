@@ -6,11 +6,13 @@
 // engine error codes shown as the runtime-error message, the error texts,
 // the modal flag while a message is up, and the German texts of a de-CH
 // user with English for what German lacks, also in the base library's
-// formatted words.
+// formatted words. The program's own file holds every prompt its frame
+// shows, with the choices, placeholders and check box the code expects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -442,6 +444,90 @@ TEST(RKResManager, TheProgramsResourceFileSpeaksGermanWithEnglishBehind) {
     ASSERT_EQ(message.Buttons.size(), 4u);
     for (size_t i = 0; i < message.Buttons.size(); ++i) EXPECT_EQ(message.Buttons[i].ID, LONG(1001 + i));
     EXPECT_EQ(plat::ToUtf8(manager->GetString(u"VXR_DBCORE_ALL_DESC").view()), c.allFiles);
+  }
+}
+
+// Every prompt that the start-up, the frame's timers, its close and the
+// database's open and close show has its text in the program's own
+// resource file, in English and in German: the choices the code tells
+// apart, the placeholders it fills in, the check box it reads. A prompt
+// the file lacks shows nothing and answers as if dismissed.
+TEST(RKResManager, TheProgramsResourceFileHoldsEveryPromptTheFrameShows) {
+  const std::optional<std::u16string> file =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(file);
+  struct Case {
+    const char16_t* id;
+    std::vector<LONG> choices;  // the message's own buttons; none: the caller's standard ones
+    std::vector<const char*> placeholders;
+    bool checkBox;
+  };
+  const std::vector<LONG> three{1001, 1002, 1003}, four{1001, 1002, 1003, 1004};
+  const Case cases[] = {
+      // the start-up
+      {u"VXR_MSG_ERR_STARTVXS", {}, {"{0}"}, false},
+      {u"VXR_MSG_ERR_STARTPIM", {}, {}, false},
+      {u"VXR_MSG_ERR_STARTENGINE", {}, {}, false},
+      {u"VXR_MSG_ERR_STARTFOLDERS", {}, {"{0}"}, false},
+      {u"VXR_MSG_APP_HIGH_RES_DETECT", {1001, 1002}, {}, false},
+      {u"VXR_MSG_SHUTDOWNFAILURE", four, {"{0}"}, false},
+      {u"VXR_MSG_CTRLSTARTUP", four, {}, false},
+      {u"VXR_MSG_ASSIST_FIRSTRUN", four, {}, false},
+      // the timers and the engine's panics
+      {u"VXR_MSG_DB_PANIC", {}, {}, false},
+      {u"VXR_MSG_DB_PANIC_DISKFULL", {}, {}, false},
+      {u"VXR_MSG_DB_PANIC_PORTABILITY", {}, {"{errors}"}, false},
+      {u"VXR_MSG_WIC_CODEC_MISSING", {}, {"{0}"}, true},
+      {u"VXR_MSG_DB_RUNDIAG", {}, {"{0}"}, false},
+      {u"VXR_MSG_DB_HOTJOURNALS", {}, {}, false},
+      // the close
+      {u"VXR_MSG_PRINTUI_QUEUE_JOBSRUNNING", {}, {}, false},
+      {u"VXR_MSG_LOGFILE_HAD_ERROR", three, {}, true},
+      {u"VXR_MSG_BACKUP_REMINDER", three, {}, false},
+      // the database's open, creation and close
+      {u"VXR_MSG_ERR_OPENDB", {}, {"{fn}", "{err}"}, false},
+      {u"VXR_MSG_ERR_INVALIDVERSION", {}, {}, false},
+      {u"VXR_MSG_ERR_LOCKEDDB_RKWS", {}, {}, false},
+      {u"VXR_MSG_ERR_NEEDMIGRATION", {}, {}, false},
+      {u"VXR_MSG_OPENDB_PASSWORD", {}, {}, false},
+      {u"VXR_MSG_DB_ET_VERSIONDETECT", {}, {}, false},
+      {u"VXR_MSG_DB_READONLY", {}, {}, false},
+      {u"VXR_MSG_DB_READONLY_INFO", {}, {}, false},
+      {u"VXR_MSG_DB_READONLY_INFO2", {}, {}, false},
+      {u"VXR_MSG_DB_CACHEFOLDER_DOESNOTEXIST", {}, {"{0}"}, false},
+      {u"VXR_MSG_DB_UPDATE_5_2_10_TAGMAN", {}, {}, false},
+      {u"VXR_MSG_DB_UPDATE_5_2_8_FACE", {1001, 1002}, {}, false},
+      {u"VXR_MSG_ERR_CREATEDB", {}, {"{fn}", "{err}"}, false},
+      {u"VXR_MSG_CREATE_DB_OK", {}, {}, false},
+      {u"VXR_MSG_DB_TIMELINE_REBUILD", {}, {}, false},
+  };
+  std::map<std::u16string, std::string> english;
+  for (const char16_t* language : {u"en", u"de"}) {
+    ASSERT_TRUE(ResManagerLoad(*file, language));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(plat::ToUtf8(c.id) + " in " + plat::ToUtf8(language));
+      VXRMMessageTable::SMessage message;
+      if (!CRKResManager::Instance()->GetMessageW(c.id, message)) {
+        ADD_FAILURE() << "the file lacks the prompt";
+        continue;
+      }
+      const std::string caption = plat::ToUtf8(message.Caption.view());
+      EXPECT_FALSE(caption.empty());
+      // German has its own text, not English's behind it.
+      if (english.count(c.id)) EXPECT_NE(caption, english[c.id]);
+      english.emplace(c.id, caption);
+      std::vector<LONG> choices;
+      for (const auto& button : message.Buttons) {
+        choices.push_back(button.ID);
+        EXPECT_FALSE(button.Text.IsEmpty()) << button.ID;
+      }
+      EXPECT_EQ(choices, c.choices);
+      const std::string text = caption + plat::ToUtf8(message.Content.view());
+      for (const char* placeholder : c.placeholders) EXPECT_NE(text.find(placeholder), std::string::npos) << placeholder;
+      EXPECT_EQ(!message.Verification.IsEmpty(), c.checkBox);
+      // An icon the task dialog knows: warning, error or information.
+      EXPECT_TRUE(message.TypeID == -1 || message.TypeID == -2 || message.TypeID == -3) << message.TypeID;
+    }
   }
 }
 
