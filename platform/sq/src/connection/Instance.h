@@ -47,6 +47,10 @@ struct RollbackListeners : ListenerList<CRKSQLite::RollbackListener> {
   void Notify(DWORD threadId, ULONGLONG transactionId);
 };
 
+struct ScopeListeners : ListenerList<CRKSQLite::ScopeListener> {
+  void Notify(DWORD threadId, ULONGLONG transactionId, int level, bool undone);
+};
+
 struct CommitListeners : ListenerList<CRKSQLite::CommitListener> {
   // False at the first listener that fails; the rest are not called.
   bool Notify(DWORD threadId, ULONGLONG transactionId);
@@ -72,6 +76,7 @@ struct CRKSQLite::Shared {
   CString openError;                     // why the last Open failed
   plat::sq::RollbackListeners rollbackListeners;
   plat::sq::CommitListeners commitListeners;
+  plat::sq::ScopeListeners scopeListeners;
 };
 
 struct CRKSQLite::SInstanceData::State {

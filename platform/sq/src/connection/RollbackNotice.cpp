@@ -1,5 +1,6 @@
 // The notice of outermost rollbacks: SQLite's rollback hook of every handle
-// passed on to the connection's listeners.
+// passed on to the connection's listeners; and the notice of inner scopes
+// ended, which the transaction scopes give (Transaction.cpp).
 #include <sqlite3.h>
 
 #include <mutex>
@@ -20,6 +21,17 @@ void RollbackListeners::Notify(DWORD threadId, ULONGLONG transactionId) {
   }
 }
 
+void ScopeListeners::Notify(DWORD threadId, ULONGLONG transactionId, int level, bool undone) {
+  std::shared_lock<std::shared_mutex> hold(lock);
+  for (const auto& [token, listener] : listeners) {
+    // A listener's failure is its own: the scope has ended either way.
+    try {
+      listener(threadId, transactionId, level, undone);
+    } catch (...) {
+    }
+  }
+}
+
 void RollbackHook(void* context) {
   auto* state = static_cast<CRKSQLite::SInstanceData::State*>(context);
   if (!state || !state->rollbackListeners) return;
@@ -34,8 +46,14 @@ void RollbackHook(void* context) {
 
 ULONGLONG CRKSQLite::SInstanceData::TransactionId() const { return m_state->depth > 0 ? m_state->generation : 0; }
 
+int CRKSQLite::SInstanceData::ScopeLevel() const { return m_state->depth; }
+
 ULONGLONG CRKSQLite::AddRollbackListener(RollbackListener listener) {
   return m_shared->rollbackListeners.Add(std::move(listener));
 }
 
 bool CRKSQLite::RemoveRollbackListener(ULONGLONG token) { return m_shared->rollbackListeners.Remove(token); }
+
+ULONGLONG CRKSQLite::AddScopeListener(ScopeListener listener) { return m_shared->scopeListeners.Add(std::move(listener)); }
+
+bool CRKSQLite::RemoveScopeListener(ULONGLONG token) { return m_shared->scopeListeners.Remove(token); }

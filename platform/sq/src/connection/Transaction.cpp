@@ -209,6 +209,8 @@ bool CSQLiteTransaction::End(bool commit) {
       if (rc != SQLITE_OK) {
         m_connection->NoteResult(rc);
         ok = false;
+      } else {
+        m_connection->m_shared->scopeListeners.Notify(state.threadId, state.generation, level, !commit);
       }
     }
   }

@@ -117,11 +117,7 @@ const RollbackNoticeCase kRollbackNoticeCases[] = {
        EXPECT_TRUE(inner.BeginTrans());
        EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
        const ULONGLONG id = RollbackNoticeOpenId(db);
-       EXPECT_TRUE(plat::sq::InterruptNextStatementForTesting(db));
-       EXPECT_EQ(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
-                            u"INSERT INTO t SELECT x, 'bulk' FROM n",
-                            true),
-                 9);
+       EXPECT_EQ(InterruptedBulkInsert(db), 9);
        EXPECT_FALSE(inner.Commit());
        EXPECT_FALSE(outer.Commit());
        return id;
@@ -223,3 +219,62 @@ TEST(SQLiteRollbackNoticeThreads, ListenersComeAndGoWhileThreadsRollBack) {
 }
 
 }  // namespace
+
+// Inner scopes are told as they end, innermost first, with their levels:
+// released or undone, each once, and never the outermost scope, which the
+// rollback notice covers; a scope of a transaction SQLite ended is not told.
+TEST(SQLiteScopeNotice, EveryInnerScopeEndIsToldWithItsLevelAndHowItEnded) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"s.db"));
+  struct Notice {
+    ULONGLONG transaction;
+    int level;
+    bool undone;
+    bool operator==(const Notice&) const = default;
+  };
+  std::vector<Notice> notices;
+  const ULONGLONG token = db.AddScopeListener([&](DWORD thread, ULONGLONG transaction, int level, bool undone) {
+    EXPECT_EQ(thread, GetCurrentThreadId());
+    notices.push_back({transaction, level, undone});
+  });
+  ASSERT_NE(token, 0u);
+  ULONGLONG id = 0;
+  {
+    CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+    ASSERT_TRUE(outer.BeginTrans());
+    id = db.GetInstance()->TransactionId();
+    EXPECT_EQ(db.GetInstance()->ScopeLevel(), 1);
+    {
+      CSQLiteTransaction kept(&db, false, u"kept", __LINE__);
+      ASSERT_TRUE(kept.BeginTrans());
+      CSQLiteTransaction undone(&db, false, u"undone", __LINE__);
+      ASSERT_TRUE(undone.BeginTrans());
+      EXPECT_EQ(db.GetInstance()->ScopeLevel(), 3);
+      EXPECT_TRUE(undone.Rollback());
+      EXPECT_TRUE(kept.Commit());
+    }
+    {
+      // Left open, it ends as its frame says: undone.
+      CSQLiteTransaction abandoned(&db, false, u"abandoned", __LINE__);
+      ASSERT_TRUE(abandoned.BeginTrans());
+    }
+    EXPECT_TRUE(outer.Commit());
+  }
+  const std::vector<Notice> expected{{id, 3, true}, {id, 2, false}, {id, 2, true}};
+  EXPECT_EQ(notices, expected);
+  EXPECT_EQ(db.GetInstance()->ScopeLevel(), 0);
+
+  notices.clear();
+  {
+    CSQLiteTransaction outer(&db, true, u"outer", __LINE__);
+    ASSERT_TRUE(outer.BeginTrans());
+    CSQLiteTransaction inner(&db, true, u"inner", __LINE__);
+    ASSERT_TRUE(inner.BeginTrans());
+    EXPECT_EQ(InterruptedBulkInsert(db), 9);
+    EXPECT_FALSE(inner.Commit());
+  }
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(db.RemoveScopeListener(token));
+  EXPECT_FALSE(db.RemoveScopeListener(token));
+}
