@@ -40,6 +40,7 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
     // Frames of scopes that ended unheard belong to the one open at this level.
     if (m_journal.frames.size() > level) FoldFrames(level);
     m_journal.frames.resize(level);
+    instance->NoteScopeChange(m_scopeToken);
     auto& before = m_journal.frames[level - 1].before[slot];
     if (before.count(oid)) return;
     const bool sliceOfThis = m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction;
@@ -93,6 +94,15 @@ bool CRKCatalog::ReloadFolder(UINT oid) {
 }
 
 void CRKCatalog::WatchRollbacks(CRKSQLite* db) {
+  // Lock order at the connection's notices: the locks whoever ends a scope
+  // or commits holds (the catalogue's, the update queue's cache, the tag
+  // tables, the timeline's), then the lock a listener takes for its user.
+  // The lists' own locks are never held across a scope listener's call, and
+  // a scope listener is called only for scopes its user noted a change in,
+  // so it takes its lock only where its user's own calls ran inside that
+  // scope, after the locks those calls were made under. The timeline ends
+  // its scopes under its own lock, and they hold the timeline's changes
+  // alone: no other user's scope listener is called there.
   if (db != m_rollbackDb) {
     // The listener of the connection before goes first: it must not see a journal of the next one.
     if (m_rollbackToken != 0) m_rollbackDb->RemoveRollbackListener(m_rollbackToken);

@@ -38,6 +38,9 @@ CRKTimeline::CChangeFrame::~CChangeFrame() {
 
 void CRKTimeline::ListenToTransactions() {
   if (!m_data.engine) return;
+  // The lock order at these notices is written where the catalogue listens
+  // (CRKCatalog::WatchRollbacks): the timeline's lock is taken last, and a
+  // scope it ends under that lock calls only its own scope listener.
   m_notices = &m_data.engine->DB();
   m_commitToken =
       m_notices->AddCommitListener([this](DWORD thread, ULONGLONG transaction) { return OnCommit(thread, transaction); });
@@ -70,6 +73,7 @@ bool CRKTimeline::NoteChange(SUndo change) {
     m_heldTransaction = transaction;
   }
   change.level = instance->ScopeLevel();
+  instance->NoteScopeChange(m_scopeToken);
   m_held.undo.push_back(std::move(change));
   return true;
 }

@@ -257,6 +257,7 @@ bool VXMetabase::AddTag(const CString& groupId, const CString& tagId, const CStr
     // notice takes the tag out again.
     CTagTablesWriteLock again(*this);
     added.level = instance->ScopeLevel();
+    instance->NoteScopeChange(m_scopeToken);
     m_pendingTags.push_back(added);
     m_pendingTagCount.store(m_pendingTags.size());
   }
@@ -272,6 +273,9 @@ bool VXMetabase::AddTag(const VXETWrapper::STagData& reported) {
 // ---- rollbacks of transactions around AddTag
 
 void VXMetabase::WatchRollbacks(CRKSQLite* db) {
+  // The lock order at these notices is written where the catalogue listens
+  // (CRKCatalog::WatchRollbacks); the scope listener hears only scopes a
+  // pending tag was noted in.
   if (db == m_rollbackDb) return;
   if (m_rollbackDb && m_rollbackToken) m_rollbackDb->RemoveRollbackListener(m_rollbackToken);
   if (m_rollbackDb && m_scopeToken) m_rollbackDb->RemoveScopeListener(m_scopeToken);

@@ -128,6 +128,9 @@ DWORD CRKEngineUpdateQueue::StoreSliceEntries(std::vector<SEntry>& kept) {
 }
 
 void CRKEngineUpdateQueue::WatchRollbacks() {
+  // The lock order at these notices is written where the catalogue listens
+  // (CRKCatalog::WatchRollbacks); the scope listener hears only scopes a
+  // slice batch was noted in.
   std::call_once(m_rollbackWatch, [this] {
     m_rollbackToken =
         m_engine->DB().AddRollbackListener([this](DWORD thread, ULONGLONG id) { OnSliceRollback(thread, id); });
@@ -149,6 +152,7 @@ void CRKEngineUpdateQueue::NoteSliceBatch(SSliceBatch batch) {
   batch.thread = instance->ThreadId();
   batch.transaction = transaction;
   batch.level = instance->ScopeLevel();
+  instance->NoteScopeChange(m_scopeToken);
   m_sliceBatches.push_back(std::move(batch));
 }
 
