@@ -107,10 +107,10 @@ struct CRKSQLite::SInstanceData::State {
   std::set<CStatement*> live;  // statements prepared on this handle (Shared::lock)
 
   // The transaction nesting of this handle.
-  int depth = 0;             // open scopes; 0 outside a transaction
-  bool dead = false;         // SQLite ended the transaction under the scopes
-  bool readOuter = false;    // the outermost scope is a read transaction
-  ULONGLONG generation = 0;  // counts outermost scopes, so stale inner scopes know they are gone
+  int depth = 0;                    // open scopes; 0 outside a transaction
+  bool dead = false;                // SQLite ended the transaction under the scopes
+  bool readOuter = false;           // the outermost scope is a read transaction
+  ULONGLONG generation = 0;         // counts outermost scopes, so stale inner scopes know they are gone
   plat::sq::ScopeNotes scopeNotes;  // of the open transaction
   // The savepoint statements of each nesting level (begin, release, undo),
   // prepared on first use and finalized with the handle.

@@ -35,7 +35,8 @@ bool ScopeListeners::Remove(ULONGLONG token) {
   std::shared_ptr<Entry> removed;
   {
     std::unique_lock<std::shared_mutex> hold(lock);
-    const auto found = std::find_if(listeners.begin(), listeners.end(), [&](const auto& kept) { return kept.first == token; });
+    const auto found =
+        std::find_if(listeners.begin(), listeners.end(), [&](const auto& kept) { return kept.first == token; });
     if (found == listeners.end()) return false;
     removed = std::move(found->second);
     listeners.erase(found);
@@ -46,7 +47,8 @@ bool ScopeListeners::Remove(ULONGLONG token) {
 
 void ScopeListeners::Notify(DWORD threadId, ULONGLONG transactionId, int level, bool undone, ScopeNotes& notes) {
   const auto reaches = [&](ULONGLONG token) {
-    return std::any_of(notes.begin(), notes.end(), [&](const auto& note) { return note.first == token && note.second >= level; });
+    return std::any_of(notes.begin(), notes.end(),
+                       [&](const auto& note) { return note.first == token && note.second >= level; });
   };
   std::vector<std::shared_ptr<Entry>> called;
   if (std::any_of(notes.begin(), notes.end(), [&](const auto& note) { return note.second >= level; })) {
@@ -90,7 +92,8 @@ void CRKSQLite::SInstanceData::NoteScopeChange(ULONGLONG scopeToken) {
   const int level = m_state->depth;
   if (scopeToken == 0 || level < 2) return;
   auto& notes = m_state->scopeNotes;
-  const auto note = std::find_if(notes.begin(), notes.end(), [&](const auto& entry) { return entry.first == scopeToken; });
+  const auto note =
+      std::find_if(notes.begin(), notes.end(), [&](const auto& entry) { return entry.first == scopeToken; });
   if (note == notes.end())
     notes.emplace_back(scopeToken, level);
   else
@@ -103,6 +106,8 @@ ULONGLONG CRKSQLite::AddRollbackListener(RollbackListener listener) {
 
 bool CRKSQLite::RemoveRollbackListener(ULONGLONG token) { return m_shared->rollbackListeners.Remove(token); }
 
-ULONGLONG CRKSQLite::AddScopeListener(ScopeListener listener) { return m_shared->scopeListeners.Add(std::move(listener)); }
+ULONGLONG CRKSQLite::AddScopeListener(ScopeListener listener) {
+  return m_shared->scopeListeners.Add(std::move(listener));
+}
 
 bool CRKSQLite::RemoveScopeListener(ULONGLONG token) { return m_shared->scopeListeners.Remove(token); }
