@@ -34,7 +34,8 @@
 //   transaction an add: with parents the new record and its parent's grown
 //   record, without them the new record, each folder already added that lies
 //   directly inside it with its parent set, and the new record again with
-//   those children.
+//   those children; and, with parents, the adds a transaction per 500 as a
+//   scan now makes them.
 // ORVIDA_SCAN_BENCH_PARTS picks the parts to run ("files,folders,parents,
 // orphans": the many-file folders, the one-file folders, AddFolder with and
 // without parents; all by default).
@@ -68,6 +69,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/BareSqliteAnchor.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -296,6 +298,31 @@ double ScanBenchFolderFloor(const std::vector<CRKFolder5>& tree, bool withParent
   return seconds;
 }
 
+// The same adds with their parents set as a scan makes them: many in one
+// transaction, cut every 500 folders, each add in its own scope inside it.
+void ScanBenchAddFoldersInSlices(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem& fs,
+                                 const testsupport::TestFolder& folder, int count, double bare) {
+  const std::vector<CRKFolder5> records = ScanBenchFolderRecords(count, true);
+  const CString dbPath(folder.Win(u"slices.rkd5").c_str());
+  auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
+  if (!ScanBenchCreate(*engine, dbPath) || !ScanBenchOpen(*engine, dbPath)) return;
+  CRKCatalog& catalog = engine->Catalog();
+  size_t failed = 0;
+  const double seconds = bench_tools::WallSeconds([&] {
+    for (size_t first = 0; first < records.size(); first += 500) {
+      CSQLiteTransaction slice(&engine->DB(), false, u"scan_bench", __LINE__);
+      if (!slice.BeginTrans()) ++failed;
+      for (size_t i = first; i < std::min(records.size(), first + 500); ++i)
+        if (catalog.AddFolder(records[i]) != 10001) ++failed;
+      if (!slice.Commit()) ++failed;
+    }
+  });
+  if (failed != 0) std::fprintf(stderr, "AddFolder in slices: %zu failed\n", failed);
+  std::printf("  %-18s %8.3f s   %.1f x the bare rows   (a transaction per 500 adds, as a scan makes them)\n",
+              "in slices", seconds, seconds / bare);
+  engine->Close(nullptr, 0);
+}
+
 void ScanBenchAddFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem& fs, int count) {
   testsupport::TestFolder folder;
   std::printf("AddFolder: %d folders below %d top folders\n", count, (count + 99) / 100);
@@ -326,6 +353,7 @@ void ScanBenchAddFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileSyste
     std::printf("    against its floor         %.2f x the rows it stores (%.3f s)\n", seconds / floor, floor);
     engine->Close(nullptr, 0);
   }
+  if (ScanBenchPart("parents")) ScanBenchAddFoldersInSlices(log, manager, fs, folder, count, bare);
 }
 
 // The floor of a scan's stored results: every row of the tables, inserted

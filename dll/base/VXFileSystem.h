@@ -129,6 +129,11 @@ class RKLIB_API VXFileSystem : public CObject {
 
   // Folder texts whose changes the monitor ignores.
   std::vector<CString>& FolderMonitorIgnore() { return m_FolderMonitorIgnore; }
+  // Files whose changes the monitor drops before anything else, compared
+  // whole and without regard to case: the open database's own files, which
+  // every write of the database changes.
+  void IgnoreFileChanges(const CString& strPath, bool bIgnore);
+  bool FileChangesIgnored(const CString& strPath) const;
 
   // The folder monitor's front: without a monitor these do nothing and give
   // false, 0 or 999999.
@@ -332,6 +337,8 @@ class RKLIB_API VXFileSystem : public CObject {
   plat::DeviceChangeMonitor* m_pDeviceMonitor = nullptr;  // owned; null without device notifications
   VXFileSystemMonitor* m_pMonitor = nullptr;               // owned; null without a folder monitor
   std::vector<CString> m_FolderMonitorIgnore;
+  std::vector<CString> m_IgnoredFileChanges;  // upper case, under the lock
+  mutable VXCriticalSection m_IgnoredFileChangesLock;
   std::map<CString, SFSDriveInfo> m_DriveCache;
   VXCriticalSection m_DriveCacheLock;
   std::map<SFSFolderKey, SFSFolderInfo> m_FolderCache;

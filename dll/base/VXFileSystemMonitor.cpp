@@ -126,7 +126,10 @@ void VXFSMonitorWorker::HandleRecords(DWORD dwBytes) {
       const auto* info = reinterpret_cast<const FILE_NOTIFY_EXTENDED_INFORMATION*>(m_pBuffer + offset);
       if (offset + offsetof(FILE_NOTIFY_EXTENDED_INFORMATION, FileName) + info->FileNameLength > dwBytes) break;
       CString path = m_strFolder + CString(info->FileName, int(info->FileNameLength / 2));
-      HandleRecord(info->Action, path, (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+      // Dropped before any look at the disk: these change with every write of the database.
+      VXFileSystem* fs = m_pMonitor->FileSystem();
+      if (!(fs && fs->FileChangesIgnored(path)))
+        HandleRecord(info->Action, path, (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
       if (info->NextEntryOffset == 0) break;
       offset += info->NextEntryOffset;
     }
@@ -497,6 +500,23 @@ void VXFileSystem::EnableFolderMonitoring(bool bOn) {
 
 void VXFileSystem::PauseFolderMonitoring(bool bOn) {
   if (m_pMonitor) m_pMonitor->Pause(bOn);
+}
+
+void VXFileSystem::IgnoreFileChanges(const CString& strPath, bool bIgnore) {
+  CString upper = strPath;
+  upper.MakeUpper();
+  VXCriticalSectionLock lock(&m_IgnoredFileChangesLock);
+  const auto it = std::find(m_IgnoredFileChanges.begin(), m_IgnoredFileChanges.end(), upper);
+  if (bIgnore && it == m_IgnoredFileChanges.end()) m_IgnoredFileChanges.push_back(upper);
+  if (!bIgnore && it != m_IgnoredFileChanges.end()) m_IgnoredFileChanges.erase(it);
+}
+
+bool VXFileSystem::FileChangesIgnored(const CString& strPath) const {
+  VXCriticalSectionLock lock(&m_IgnoredFileChangesLock);
+  if (m_IgnoredFileChanges.empty()) return false;
+  CString upper = strPath;
+  upper.MakeUpper();
+  return std::find(m_IgnoredFileChanges.begin(), m_IgnoredFileChanges.end(), upper) != m_IgnoredFileChanges.end();
 }
 
 bool VXFileSystem::FolderMonitoringEnabled() const { return m_pMonitor && m_pMonitor->Enabled(); }

@@ -302,6 +302,28 @@ TEST_F(FileSystemMonitor, TemporaryAndNamelessFilesAndIgnoredFoldersAreNotReport
   EXPECT_TRUE(WaitFor(31, Win(u"x.TmP")));
 }
 
+// The open database's own files change with every write of it: they are
+// dropped whole, in any case, and a name that merely begins like one is not.
+TEST_F(FileSystemMonitor, TheDatabaseFilesAreDroppedExactlyWhileIgnored) {
+  const char16_t* ignoredNames[] = {u"cat.rkd5", u"cat.rkd5-wal", u"CAT.RKD5-SHM", u"cat.rkd5-journal"};
+  for (const char16_t* name : ignoredNames) fs_->IgnoreFileChanges(Win(name), true);
+  ASSERT_TRUE(Watch(root_, false));
+  for (const char* name : {"cat.rkd5", "cat.rkd5-wal", "cat.rkd5-shm", "cat.rkd5-journal", "cat.rkd5.bak"})
+    folder_.Write(name, "x");
+  folder_.Write("last.jpg", "x");
+  ASSERT_TRUE(WaitFor(32, Win(u"last.jpg")));
+  EXPECT_TRUE(Has(Raised(), 32, Win(u"cat.rkd5.bak")));
+  for (const VXEvent& e : Raised())
+    for (const char16_t* name : {u"cat.rkd5", u"cat.rkd5-wal", u"cat.rkd5-shm", u"cat.rkd5-journal"})
+      EXPECT_NE(e.String1().CompareNoCase(Win(name)), 0) << plat::ToUtf8(e.String1().view());
+  // No longer ignored, the file is reported again.
+  fs_->IgnoreFileChanges(Win(u"cat.rkd5-wal"), false);
+  EXPECT_FALSE(fs_->FileChangesIgnored(Win(u"cat.rkd5-wal")));
+  EXPECT_TRUE(fs_->FileChangesIgnored(Win(u"CAT.rkd5")));
+  folder_.Write("cat.rkd5-wal", "more");
+  EXPECT_TRUE(WaitFor(30, Win(u"cat.rkd5-wal")));
+}
+
 TEST_F(FileSystemMonitor, AModifiedXmpFileReleasesTheQueueWithoutWaitingForQuiet) {
   VXFSMonitorTimings t = monitor_->Timings();
   t.QuietPeriod = 600000;

@@ -494,11 +494,17 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // outermost transaction first wrote them (bytes as stored, none for a row
   // that was not there), put back in memory when that transaction rolls
   // back, so that memory holds what the file holds whichever change frame
-  // around the catalogue's own ends without a commit.
+  // around the catalogue's own ends without a commit. Each scope of the
+  // transaction keeps its own frame of them, as they were when it began: a
+  // scope undone alone puts back its frame's records, a scope released
+  // hands them to the scope around it, where an older note of a record wins.
+  struct SRollbackFrame {
+    std::map<UINT, std::optional<std::vector<BYTE>>> before[eStoreCount];
+  };
   struct SRollbackJournal {
     DWORD thread = 0;
     ULONGLONG transaction = 0;
-    std::map<UINT, std::optional<std::vector<BYTE>>> before[eStoreCount];
+    std::vector<SRollbackFrame> frames;  // [i]: the scope of level i + 1
   };
   // Notes the record's row before a write to it; writes outside a transaction are durable at once.
   // A caller that knows the table holds no row of the id says so, and nothing is read.
@@ -509,11 +515,17 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   bool ReloadFolder(UINT oid);
   void WatchRollbacks(CRKSQLite* db);
   void OnRollback(DWORD thread, ULONGLONG transaction);
+  void OnScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone);
+  // The frames from the index on are handed to the one before it (the first kept).
+  void FoldFrames(size_t into);
+  // Memory takes the frame's records back, with the look-up tables and the sets computed from them.
+  void RestoreFrame(const SRollbackFrame& frame);
   template <typename Record>
-  void RestoreRecords(std::map<UINT, Record>& records, int slot);
+  void RestoreRecords(std::map<UINT, Record>& records, const SRollbackFrame& frame, int slot);
   SRollbackJournal m_journal;
   CRKSQLite* m_rollbackDb = nullptr;
   ULONGLONG m_rollbackToken = 0;
+  ULONGLONG m_scopeToken = 0;
 
   // ---- a scan's slice of new files (RKCatalogSlice.cpp), under the lock:
   // while one is open on its thread, AddFile keeps the folders it changed

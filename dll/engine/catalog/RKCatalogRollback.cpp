@@ -1,9 +1,11 @@
 // The catalogue's part in rollbacks: the row of every record the open
-// outermost transaction writes is noted before its first write, and when
-// that transaction rolls back (whichever frame began it: the catalogue's, an
-// engine member's around it, a failed commit) those records are put back in
-// memory as the rows are again. The change steps themselves still undo what
-// they did when one store fails, for a transaction that goes on and commits.
+// outermost transaction writes is noted before its first write in each of
+// its scopes, and when that transaction rolls back (whichever frame began
+// it: the catalogue's, an engine member's around it, a failed commit) or one
+// of its scopes is undone alone, those records are put back in memory as the
+// rows are again. The change steps themselves still undo what they did when
+// one store fails, for a transaction that goes on and commits.
+#include <algorithm>
 #include <vector>
 
 #include "base/RKException.h"
@@ -26,6 +28,7 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
   const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
   if (transaction == 0) return;
   const DWORD thread = instance->ThreadId();
+  const size_t level = static_cast<size_t>(std::max(instance->ScopeLevel(), 1));
   {
     CSingleLock lock(&m_cs, TRUE);
     // Writers take turns: a write of another transaction means the one noted has ended.
@@ -34,12 +37,20 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
       m_journal.thread = thread;
       m_journal.transaction = transaction;
     }
-    if (m_journal.before[slot].count(oid)) return;
+    // Frames of scopes that ended unheard belong to the one open at this level.
+    if (m_journal.frames.size() > level) FoldFrames(level);
+    m_journal.frames.resize(level);
+    instance->NoteScopeChange(m_scopeToken);
+    auto& before = m_journal.frames[level - 1].before[slot];
+    if (before.count(oid)) return;
+    const bool sliceOfThis = m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction;
+    // A folder the open slice keeps was noted when it was first kept; its row
+    // lags behind memory until the slice stores it, so it tells nothing newer.
+    if (slot == eStoreFolders && sliceOfThis && m_sliceWrites.folders.count(oid)) return;
     // The caller knows the row is absent, or a file id the open slice handed out in
     // this transaction has no row to read.
-    if (rowAbsent || (slot == eStoreFiles && m_sliceWrites.thread == thread &&
-                      m_sliceWrites.transaction == transaction && m_sliceWrites.freshFiles.erase(oid) != 0)) {
-      m_journal.before[slot].emplace(oid, std::nullopt);
+    if (rowAbsent || (slot == eStoreFiles && sliceOfThis && m_sliceWrites.freshFiles.erase(oid) != 0)) {
+      before.emplace(oid, std::nullopt);
       return;
     }
   }
@@ -55,7 +66,8 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
     return;
   }
   CSingleLock lock(&m_cs, TRUE);
-  if (m_journal.transaction == transaction) m_journal.before[slot].emplace(oid, std::move(row));
+  if (m_journal.transaction == transaction && m_journal.frames.size() >= level)
+    m_journal.frames[level - 1].before[slot].emplace(oid, std::move(row));
 }
 
 int CRKCatalog::DeleteRecord(int slot, UINT oid) {
@@ -82,10 +94,24 @@ bool CRKCatalog::ReloadFolder(UINT oid) {
 }
 
 void CRKCatalog::WatchRollbacks(CRKSQLite* db) {
+  // Lock order at the connection's notices: the locks whoever ends a scope
+  // or commits holds (the catalogue's, the update queue's cache, the tag
+  // tables, the timeline's), then the lock a listener takes for its user.
+  // The lists' own locks are never held across a scope listener's call, and
+  // a scope listener is called only for scopes its user noted a change in,
+  // so it takes its lock only where its user's own calls ran inside that
+  // scope, after the locks those calls were made under. The timeline ends
+  // its scopes under its own lock, and they hold the timeline's changes
+  // alone: no other user's scope listener is called there.
   if (db != m_rollbackDb) {
     // The listener of the connection before goes first: it must not see a journal of the next one.
     if (m_rollbackToken != 0) m_rollbackDb->RemoveRollbackListener(m_rollbackToken);
+    if (m_scopeToken != 0) m_rollbackDb->RemoveScopeListener(m_scopeToken);
     m_rollbackToken = db ? db->AddRollbackListener([this](DWORD thread, ULONGLONG id) { OnRollback(thread, id); }) : 0;
+    m_scopeToken = db ? db->AddScopeListener([this](DWORD thread, ULONGLONG id, int level, bool undone) {
+      OnScopeEnd(thread, id, level, undone);
+    })
+                      : 0;
     m_rollbackDb = db;
   }
   CSingleLock lock(&m_cs, TRUE);
@@ -93,8 +119,8 @@ void CRKCatalog::WatchRollbacks(CRKSQLite* db) {
 }
 
 template <typename Record>
-void CRKCatalog::RestoreRecords(std::map<UINT, Record>& records, int slot) {
-  for (auto& [oid, row] : m_journal.before[slot]) {
+void CRKCatalog::RestoreRecords(std::map<UINT, Record>& records, const SRollbackFrame& frame, int slot) {
+  for (const auto& [oid, row] : frame.before[slot]) {
     if (!row) {
       records.erase(oid);
       continue;
@@ -112,6 +138,31 @@ void CRKCatalog::RestoreRecords(std::map<UINT, Record>& records, int slot) {
   }
 }
 
+void CRKCatalog::FoldFrames(size_t into) {
+  if (into == 0 || m_journal.frames.size() <= into) return;
+  SRollbackFrame& kept = m_journal.frames[into - 1];
+  for (size_t i = into; i < m_journal.frames.size(); ++i)
+    for (int slot = 0; slot < eStoreCount; ++slot)
+      // The note of the scope around is the older one, and wins.
+      kept.before[slot].merge(m_journal.frames[i].before[slot]);
+  m_journal.frames.resize(into);
+}
+
+void CRKCatalog::RestoreFrame(const SRollbackFrame& frame) {
+  RestoreRecords(m_folders, frame, eStoreFolders);
+  RestoreRecords(m_files, frame, eStoreFiles);
+  RestoreRecords(m_groups, frame, eStoreGroups);
+  // The look-up tables follow the records taken back.
+  for (const auto& entry : frame.before[eStoreFolders]) MarkFolder(entry.first);
+  for (const auto& entry : frame.before[eStoreFiles]) MarkFile(entry.first);
+  SyncIndex();
+  // Sets computed from the records taken back are stale, the keyword index too.
+  if (m_groupCache) {
+    m_groupCache->InvalidateKWCache(false);
+    m_groupCache->Invalidate(0, false);
+  }
+}
+
 void CRKCatalog::OnRollback(DWORD thread, ULONGLONG transaction) {
   if (transaction == 0) return;
   CSingleLock lock(&m_cs, TRUE);
@@ -123,17 +174,23 @@ void CRKCatalog::OnRollback(DWORD thread, ULONGLONG transaction) {
     m_sliceWrites.freshFiles.clear();
   }
   if (m_journal.thread != thread || m_journal.transaction != transaction) return;
-  RestoreRecords(m_folders, eStoreFolders);
-  RestoreRecords(m_files, eStoreFiles);
-  RestoreRecords(m_groups, eStoreGroups);
-  // The look-up tables follow the records taken back.
-  for (const auto& entry : m_journal.before[eStoreFolders]) MarkFolder(entry.first);
-  for (const auto& entry : m_journal.before[eStoreFiles]) MarkFile(entry.first);
-  SyncIndex();
+  FoldFrames(1);
+  if (!m_journal.frames.empty()) RestoreFrame(m_journal.frames.front());
   m_journal = SRollbackJournal();
-  // Sets computed from the records taken back are stale, the keyword index too.
-  if (m_groupCache) {
-    m_groupCache->InvalidateKWCache(false);
-    m_groupCache->Invalidate(0, false);
+}
+
+void CRKCatalog::OnScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone) {
+  if (transaction == 0 || level < 2) return;
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_journal.thread != thread || m_journal.transaction != transaction) return;
+  const size_t index = static_cast<size_t>(level) - 1;
+  if (m_journal.frames.size() <= index) return;  // the scope wrote no record
+  FoldFrames(index + 1);
+  if (!undone) {
+    FoldFrames(index);
+    return;
   }
+  const SRollbackFrame frame = std::move(m_journal.frames[index]);
+  m_journal.frames.resize(index);
+  RestoreFrame(frame);
 }

@@ -1260,6 +1260,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The medium of the path is on line with that serial, and its drive's
   // root folder is there now.
   bool ScanMediumPresent(const CString& path, DWORD serial);
+  // The database's file and SQLite's files beside it (-wal, -shm, -journal)
+  // are left out of the folder monitor's change work while it is open.
+  void IgnoreDatabaseFileChanges(const CString& databasePath, bool ignore);
   // The stored options, or the defaults stored when there are none.
   void LoadScanFolderOptions();
   SScanFolderOptions m_scanOptions;

@@ -59,6 +59,16 @@ CString EngineDatabaseIgnoredFolder(const CString& databasePath) {
   return folder;
 }
 
+}  // namespace
+
+void CRKEngine5::IgnoreDatabaseFileChanges(const CString& databasePath, bool ignore) {
+  if (!m_fileSystem || databasePath.IsEmpty()) return;
+  for (const char16_t* suffix : {u"", u"-wal", u"-shm", u"-journal"})
+    m_fileSystem->IgnoreFileChanges(databasePath + suffix, ignore);
+}
+
+namespace {
+
 // The last name of a folder path, a trailing backslash ignored.
 CString EngineDatabaseLastName(CString folder) {
   VXFileSystem::RemoveBackslash(folder);
@@ -108,6 +118,7 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       const CString folder = EngineDatabaseIgnoredFolder(m_db.GetFileName());
       std::vector<CString>& ignored = m_fileSystem->FolderMonitorIgnore();
       std::erase(ignored, folder);
+      IgnoreDatabaseFileChanges(m_db.GetFileName(), false);
     }
     // ---- background threads of an open database: the idle delegate first
     if (m_idleDelegate) m_idleDelegate->Kill();

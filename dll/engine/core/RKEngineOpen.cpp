@@ -450,6 +450,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       }();
       std::vector<CString>& ignored = m_fileSystem->FolderMonitorIgnore();
       if (std::find(ignored.begin(), ignored.end(), folder) == ignored.end()) ignored.push_back(folder);
+      IgnoreDatabaseFileChanges(path, true);
     }
     // ---- background threads of an open database: the folder scanner
     if (!m_folderScanner) m_folderScanner = std::make_unique<CRKEngineFolderScanner>(this);

@@ -261,6 +261,9 @@ class RKENGINE_API CRKFileHistorySlice {
   void Committed();
   // The slice's transaction did not commit: everything it kept is dropped.
   void Abandon();
+  // The scope the events since the last Write came in was undone alone:
+  // those are dropped; the rows written before wait for the commit as they were.
+  void AbandonUnwritten();
   // Events kept and not yet written or handed on.
   size_t KeptForTesting();
 

@@ -79,6 +79,12 @@ void CRKFileHistorySlice::Abandon() {
   m_written.clear();
 }
 
+void CRKFileHistorySlice::AbandonUnwritten() {
+  if (!m_thread) return;
+  VXCriticalSectionLock lock(&m_writer->BufferLock());
+  m_events.clear();
+}
+
 size_t CRKFileHistorySlice::KeptForTesting() {
   if (!m_thread) return 0;
   VXCriticalSectionLock lock(&m_writer->BufferLock());

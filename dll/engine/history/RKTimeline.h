@@ -194,6 +194,7 @@ class RKENGINE_API CRKTimeline {
     UINT fileId = 0;
     int parentId = 0;
     std::unique_ptr<CRKTimelineNode> removed;
+    int level = 0;  // of the transaction scope it was made in
   };
   // What the open write transaction changed (under the lock): the days whose
   // rows wait for its commit, and its changes in order.
@@ -204,6 +205,8 @@ class RKENGINE_API CRKTimeline {
     std::vector<SUndo> undo;
     int changing = 0;          // change members running (on the lock's thread)
     bool rolledBack = false;   // heard while one ran: undone when the last ends
+    // The changes of an inner scope undone while one ran, [first, second): undone when the last ends.
+    std::pair<size_t, size_t> scopeUndone{0, 0};
   };
   // Entered by every change member under the lock: a rollback heard while
   // one runs (its own statement failing) waits until the outermost ends, so
@@ -237,6 +240,9 @@ class RKENGINE_API CRKTimeline {
   // Puts the tree back as it was before the noted changes.
   void UndoHeld();
   void DropHeld();
+  // The noted changes [from, to) are undone, newest first, and forgotten.
+  void UndoChanges(size_t from, size_t to);
+  void OnScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone);
   bool OnCommit(DWORD thread, ULONGLONG transaction);
   void OnRollback(DWORD thread, ULONGLONG transaction);
   // Reads the tree again from the rows as the caller's transaction has them;
@@ -256,4 +262,5 @@ class RKENGINE_API CRKTimeline {
   CRKSQLite* m_notices = nullptr;  // the connection whose notices are heard
   ULONGLONG m_commitToken = 0;
   ULONGLONG m_rollbackToken = 0;
+  ULONGLONG m_scopeToken = 0;
 };

@@ -1,8 +1,12 @@
 // The timeline's part in transactions: the rows of the days a transaction
 // moved files into or out of are written once, just before it commits, and
-// when it rolls back the tree is put back as its rows are again. The rest
+// when it rolls back the tree is put back as its rows are again; so are the
+// changes of an inner scope undone alone (the days stay held: their rows are
+// written from the tree as it is then). The rest
 // of the class is in RKTimeline.cpp, RKTimelineFiles.cpp and
 // RKTimelineStorage.cpp.
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -23,22 +27,35 @@ CRKTimeline::CChangeFrame::CChangeFrame(CRKTimeline& timeline) : m_timeline(time
 
 CRKTimeline::CChangeFrame::~CChangeFrame() {
   SHeld& held = m_timeline.m_held;
-  if (--held.changing == 0 && held.rolledBack) m_timeline.UndoHeld();
+  if (--held.changing != 0) return;
+  if (held.rolledBack) {
+    m_timeline.UndoHeld();
+  } else if (held.scopeUndone.first < held.scopeUndone.second) {
+    const auto [from, to] = std::exchange(held.scopeUndone, {0, 0});
+    m_timeline.UndoChanges(from, to);
+  }
 }
 
 void CRKTimeline::ListenToTransactions() {
   if (!m_data.engine) return;
+  // The lock order at these notices is written where the catalogue listens
+  // (CRKCatalog::WatchRollbacks): the timeline's lock is taken last, and a
+  // scope it ends under that lock calls only its own scope listener.
   m_notices = &m_data.engine->DB();
   m_commitToken =
       m_notices->AddCommitListener([this](DWORD thread, ULONGLONG transaction) { return OnCommit(thread, transaction); });
   m_rollbackToken = m_notices->AddRollbackListener(
       [this](DWORD thread, ULONGLONG transaction) { OnRollback(thread, transaction); });
+  m_scopeToken = m_notices->AddScopeListener([this](DWORD thread, ULONGLONG transaction, int level, bool undone) {
+    OnScopeEnd(thread, transaction, level, undone);
+  });
 }
 
 void CRKTimeline::StopListening() {
   if (!m_notices) return;
   m_notices->RemoveCommitListener(m_commitToken);
   m_notices->RemoveRollbackListener(m_rollbackToken);
+  m_notices->RemoveScopeListener(m_scopeToken);
   m_notices = nullptr;
 }
 
@@ -55,6 +72,8 @@ bool CRKTimeline::NoteChange(SUndo change) {
     m_held.transaction = transaction;
     m_heldTransaction = transaction;
   }
+  change.level = instance->ScopeLevel();
+  instance->NoteScopeChange(m_scopeToken);
   m_held.undo.push_back(std::move(change));
   return true;
 }
@@ -108,15 +127,44 @@ void CRKTimeline::OnRollback(DWORD thread, ULONGLONG transaction) {
     UndoHeld();
 }
 
+void CRKTimeline::OnScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone) {
+  if (transaction == 0 || m_heldTransaction.load() != transaction) return;
+  VXCriticalSectionLock lock(&m_data.lock);
+  if (m_held.thread != thread || m_held.transaction != transaction) return;
+  // The scope's changes are the newest: every change of a scope that ended
+  // went to the one around it, so none is deeper than the scope open now.
+  std::vector<SUndo>& undo = m_held.undo;
+  size_t first = undo.size();
+  while (first > 0 && undo[first - 1].level >= level) --first;
+  if (!undone) {
+    for (size_t i = first; i < undo.size(); ++i) undo[i].level = level - 1;
+  } else if (m_held.changing > 0) {
+    auto& [from, to] = m_held.scopeUndone;
+    from = from < to ? std::min(from, first) : first;
+    to = undo.size();
+  } else {
+    UndoChanges(first, undo.size());
+  }
+}
+
 void CRKTimeline::UndoHeld() {
   VXCriticalSectionLock lock(&m_data.lock);
+  UndoChanges(0, m_held.undo.size());
+  DropHeld();
+}
+
+void CRKTimeline::UndoChanges(size_t from, size_t to) {
+  VXCriticalSectionLock lock(&m_data.lock);
+  to = std::min(to, m_held.undo.size());
+  if (from >= to) return;
   const auto node = [&](int id) -> CRKTimelineNode* {
     auto found = m_data.nodesById.find(id);
     return found == m_data.nodesById.end() ? nullptr : found->second;
   };
   // Newest first; each step leaves alone what is already as it was (a tree
   // read again from the rows, a failed add that undid itself).
-  for (auto change = m_held.undo.rbegin(); change != m_held.undo.rend(); ++change) {
+  for (auto change = m_held.undo.rbegin() + static_cast<std::ptrdiff_t>(m_held.undo.size() - to);
+       change != m_held.undo.rend() - static_cast<std::ptrdiff_t>(from); ++change) {
     switch (change->kind) {
       case SUndo::eFileSet:
         if (CRKTimelineNode* day = node(change->nodeId)) day->Data().files.Clear(change->fileId);
@@ -146,7 +194,8 @@ void CRKTimeline::UndoHeld() {
       }
     }
   }
-  DropHeld();
+  m_held.undo.erase(m_held.undo.begin() + static_cast<std::ptrdiff_t>(from),
+                    m_held.undo.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 void CRKTimeline::DropHeld() {
@@ -156,6 +205,7 @@ void CRKTimeline::DropHeld() {
   m_held.thread = 0;
   m_held.transaction = 0;
   m_held.rolledBack = false;
+  m_held.scopeUndone = {0, 0};
   m_heldTransaction = 0;
 }
 

@@ -1232,10 +1232,13 @@ class RKENGINE_API VXMetabase {
     CString key;
     UINT oid = 0;
     bool groupAdded = false;
+    int level = 0;  // the transaction scope that keeps it
   };
   // Listens to the rollbacks of that database (none for null).
   void WatchRollbacks(CRKSQLite* db);
   void OnTagTablesRollback(DWORD thread, ULONGLONG transaction);
+  // An inner scope undone takes out the tags it kept; one released hands them to the scope around it.
+  void OnTagTablesScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone);
   // The tag (and the group AddTag made for it) out of the maps; under the lock alone.
   void TakeOutAddedTag(const SPendingTag& added);
 
@@ -1245,6 +1248,7 @@ class RKENGINE_API VXMetabase {
   std::atomic<size_t> m_pendingTagCount{0};
   CRKSQLite* m_rollbackDb = nullptr;
   ULONGLONG m_rollbackToken = 0;
+  ULONGLONG m_scopeToken = 0;
 
  private:
   CRKEngine5* m_engine;

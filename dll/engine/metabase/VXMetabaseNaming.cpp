@@ -256,6 +256,8 @@ bool VXMetabase::AddTag(const CString& groupId, const CString& tagId, const CStr
     // Kept only as long as the transaction around this one: its rollback
     // notice takes the tag out again.
     CTagTablesWriteLock again(*this);
+    added.level = instance->ScopeLevel();
+    instance->NoteScopeChange(m_scopeToken);
     m_pendingTags.push_back(added);
     m_pendingTagCount.store(m_pendingTags.size());
   }
@@ -271,16 +273,40 @@ bool VXMetabase::AddTag(const VXETWrapper::STagData& reported) {
 // ---- rollbacks of transactions around AddTag
 
 void VXMetabase::WatchRollbacks(CRKSQLite* db) {
+  // The lock order at these notices is written where the catalogue listens
+  // (CRKCatalog::WatchRollbacks); the scope listener hears only scopes a
+  // pending tag was noted in.
   if (db == m_rollbackDb) return;
   if (m_rollbackDb && m_rollbackToken) m_rollbackDb->RemoveRollbackListener(m_rollbackToken);
+  if (m_rollbackDb && m_scopeToken) m_rollbackDb->RemoveScopeListener(m_scopeToken);
   m_rollbackDb = db;
   m_rollbackToken = 0;
-  if (db)
-    m_rollbackToken =
-        db->AddRollbackListener([this](DWORD thread, ULONGLONG transaction) {
-          OnTagTablesRollback(thread, transaction);
-          OnWriteBackRollback(thread, transaction);
-        });
+  m_scopeToken = 0;
+  if (!db) return;
+  m_rollbackToken = db->AddRollbackListener([this](DWORD thread, ULONGLONG transaction) {
+    OnTagTablesRollback(thread, transaction);
+    OnWriteBackRollback(thread, transaction);
+  });
+  m_scopeToken = db->AddScopeListener([this](DWORD thread, ULONGLONG transaction, int level, bool undone) {
+    OnTagTablesScopeEnd(thread, transaction, level, undone);
+  });
+}
+
+void VXMetabase::OnTagTablesScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone) {
+  if (transaction == 0 || m_pendingTagCount.load() == 0) return;
+  CTagTablesWriteLock alone(*this);
+  auto ofScope = [&](const SPendingTag& pending) {
+    return pending.thread == thread && pending.transaction == transaction && pending.level >= level;
+  };
+  if (!undone) {
+    for (SPendingTag& pending : m_pendingTags)
+      if (ofScope(pending)) pending.level = level - 1;
+    return;
+  }
+  for (auto it = m_pendingTags.rbegin(); it != m_pendingTags.rend(); ++it)
+    if (ofScope(*it)) TakeOutAddedTag(*it);
+  std::erase_if(m_pendingTags, ofScope);
+  m_pendingTagCount.store(m_pendingTags.size());
 }
 
 void VXMetabase::OnTagTablesRollback(DWORD thread, ULONGLONG transaction) {

@@ -36,6 +36,7 @@
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "win32/OleDateTime.h"
+#include "win32/ScopeExit.h"
 #include "win32/Volume.h"
 
 namespace {
@@ -97,26 +98,75 @@ bool ScanResolvesToTwin(const VXFSFolder& tree, std::optional<std::set<CString, 
   return disk.Load(path) && disk.Name() != name;
 }
 
-// What the files of one slice leave for the catalogue's folders and
-// header, the history and the update queue, kept on the scanning thread and
-// stored together before the slice commits; a slice that does not commit
-// leaves none of it.
-class CScanSliceWrites {
+// The transaction the folders of one scan share on its thread, cut into
+// slices of some 500 files or a second: one commit for many small folders
+// instead of two or three a folder. Each folder's steps run in scopes of
+// their own inside it, so a folder that fails undoes its own changes alone
+// (in the tables and beside them) and the folders before it commit with the
+// slice, as if each had committed on its own. What the files of a scope
+// leave for the catalogue's folders and header, the history and the update
+// queue is kept and stored together before the scope ends; a scope undone
+// leaves none of it. While no slice is open (one could not begin) each
+// folder's scopes are transactions of their own.
+class CScanSharedSlice {
  public:
-  CScanSliceWrites(CRKCatalog* catalog, CRKFileHistory* history, CRKEngineUpdateQueue* queue)
-      : m_catalog(catalog), m_history(history), m_queue(queue) {}
-  DWORD Write() {
+  CScanSharedSlice(CRKSQLite* db, CRKCatalog* catalog, CRKFileHistory* history, CRKEngineUpdateQueue* queue)
+      : m_transaction(db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__),
+        m_catalog(catalog),
+        m_history(history),
+        m_queue(queue) {}
+  // What is open commits: every scope in it has ended with its work kept.
+  ~CScanSharedSlice() { Commit(); }
+  CScanSharedSlice(const CScanSharedSlice&) = delete;
+  CScanSharedSlice& operator=(const CScanSharedSlice&) = delete;
+
+  bool Open() const { return m_transaction.IsOpen(); }
+  // The slice open now, a new one begun when none is or the last is due.
+  void Begin() {
+    if (Open() && (m_files > kScanSliceFiles || GetTickCount64() - m_begun > kScanSharedMs)) Commit();
+    if (Open() || !m_transaction.BeginTrans()) return;
+    m_files = 0;
+    m_begun = GetTickCount64();
+  }
+  // 10001, or the code of the failed commit (the slice then rolled back whole).
+  DWORD Commit() {
+    if (!Open()) return rk::kEngineSuccess;
+    if (const DWORD stored = WriteKept(); stored != rk::kEngineSuccess) {
+      m_transaction.Rollback();
+      DropKept();
+      return stored;
+    }
+    if (!m_transaction.Commit()) return rk::kEngineFailed;
+    m_history.Committed();
+    return rk::kEngineSuccess;
+  }
+  // Inside the scope whose work it is, before that scope ends.
+  DWORD WriteKept() {
     if (const DWORD stored = m_catalog.Write(); stored != rk::kEngineSuccess) return stored;
     m_history.Write();
     return m_queue.Write();
   }
+  // The scope was undone: what it kept goes with it.
+  void DropKept() {
+    m_history.AbandonUnwritten();
+    m_queue.Abandon();
+  }
+  // A scope that was a transaction of its own has committed.
   void Committed() { m_history.Committed(); }
+  void Count(UINT files) { m_files += files; }
 
  private:
+  static constexpr ULONGLONG kScanSharedMs = 1000;
+  CSQLiteTransaction m_transaction;
   CRKCatalogSlice m_catalog;
   CRKFileHistorySlice m_history;
   CRKEngineUpdateQueueSlice m_queue;
+  UINT m_files = 0;
+  ULONGLONG m_begun = 0;
 };
+
+// The slice the outermost AddOrUpdateFolder of this thread opened, for the folders below it.
+thread_local CScanSharedSlice* t_scanSharedSlice = nullptr;
 
 // What SetFolderProps gives a catalogued folder's record, taken from the
 // record that the same tree has just given: the volume and the folder's
@@ -331,6 +381,15 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     // A folder gone since the tree was read (its medium with it) is left as
     // it is catalogued: the next scan that finds its medium decides.
     if (!VXFileSystem::DirectoryExistsStatic(tree.URI())) return rk::kEngineSuccess;
+    std::optional<CScanSharedSlice> ownSlice;
+    if (!t_scanSharedSlice) ownSlice.emplace(&m_db, m_catalog.get(), m_fileHistory.get(), m_updateQueue.get());
+    CScanSharedSlice& shared = ownSlice ? *ownSlice : *t_scanSharedSlice;
+    // Set after the slice is made and cleared before it commits at the end.
+    auto outermost = plat::MakeScopeExit([&, own = ownSlice.has_value()] {
+      if (own) t_scanSharedSlice = nullptr;
+    });
+    if (ownSlice) t_scanSharedSlice = &shared;
+    shared.Begin();
     VXEvent fileEvent;
     fileEvent.Major() = eEventScanFile;
     CRKFolder5 record;
@@ -341,6 +400,11 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     if (!isNew) {
       CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__);
       if (!transaction.BeginTrans()) return rk::kEngineFailed;
+      // Whatever ends the scope without its work kept (a failure, an exception) drops what it kept.
+      bool kept = false;
+      auto dropUnlessKept = plat::MakeScopeExit([&] {
+        if (!kept) shared.DropKept();
+      });
       CRKFolder5 stored;
       done = GetFolder(folderId, &stored);
       if (done == rk::kEngineSuccess) {
@@ -348,12 +412,21 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         done = SetFolder(&stored, 0);
       }
       if (done == rk::kEngineSuccess && removeVanished) done = RemoveNonExistingSubFolders(folderId, changed);
-      if (done != rk::kEngineSuccess) return done;
-      transaction.Commit();
+      if (done == rk::kEngineSuccess) done = shared.WriteKept();
+      if (done != rk::kEngineSuccess) {
+        transaction.Rollback();
+        return done;
+      }
+      kept = true;
+      if (transaction.Commit() && !shared.Open()) shared.Committed();
     } else {
       if (scanOptions->flags & SScanFolderOptions::eUpdateOnly) return rk::kEngineSuccess;
       done = AddFolder(&record);
-      if (done != rk::kEngineSuccess) return done;
+      if (done == rk::kEngineSuccess) done = shared.WriteKept();
+      if (done != rk::kEngineSuccess) {
+        shared.DropKept();
+        return done;
+      }
       folderId = record.Oid();
     }
 
@@ -370,14 +443,22 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     {
       CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__);
       if (!transaction.BeginTrans()) return rk::kEngineFailed;
-      CScanSliceWrites slice(m_catalog.get(), m_fileHistory.get(), m_updateQueue.get());
+      // As above: the files' scope drops what it kept unless it ends with its work kept.
+      bool kept = false;
+      auto dropUnlessKept = plat::MakeScopeExit([&] {
+        if (!kept) shared.DropKept();
+      });
       UINT counter = 0;
       ULONGLONG commitTick = GetTickCount64();
       ULONGLONG beatTick = commitTick;
+      // The folder's files end their scope with their work kept; the scope
+      // is the transaction itself when no shared slice is open.
       auto commitSlice = [&]() -> DWORD {
-        if (const DWORD stored = slice.Write(); stored != rk::kEngineSuccess) return stored;
+        if (const DWORD stored = shared.WriteKept(); stored != rk::kEngineSuccess) return stored;
+        kept = true;
         if (!transaction.Commit()) return rk::kEngineFailed;
-        slice.Committed();
+        if (!shared.Open()) shared.Committed();
+        shared.Count(counter);
         return rk::kEngineSuccess;
       };
       // When one is due, the slice is committed and the next begun.
@@ -386,8 +467,11 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         if (counter <= kScanSliceFiles && now - commitTick <= kScanSliceMs) return rk::kEngineSuccess;
         if (counter <= kScanSliceFiles) commitTick = now;
         if (const DWORD committed = commitSlice(); committed != rk::kEngineSuccess) return committed;
+        if (const DWORD committed = shared.Commit(); committed != rk::kEngineSuccess) return committed;
         counter = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shared.Begin();
+        kept = false;
         return transaction.BeginTrans() ? rk::kEngineSuccess : rk::kEngineFailed;
       };
       // The callback's answers to the file event and the heartbeat; false cancels.
@@ -471,6 +555,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       }
       if ((done == rk::kEngineSuccess || done == kScanCancelled) && transaction.IsOpen())
         if (const DWORD committed = commitSlice(); committed != rk::kEngineSuccess) done = committed;
+      // A files' scope that failed is undone here, before the folders after it run.
+      if (done != rk::kEngineSuccess && done != kScanCancelled) transaction.Rollback();
     }
 
     if (done == rk::kEngineSuccess) {
@@ -488,6 +574,13 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         if (GetFolderFiles(folderId, files, false) == rk::kEngineSuccess && !files.empty())
           m_relationManager->UpdateRelations(files, true, callback, userValue);
       }
+    }
+    if (const DWORD stored = shared.WriteKept(); stored != rk::kEngineSuccess && done == rk::kEngineSuccess)
+      done = stored;
+    if (ownSlice) {
+      t_scanSharedSlice = nullptr;
+      if (const DWORD committed = ownSlice->Commit(); committed != rk::kEngineSuccess && done == rk::kEngineSuccess)
+        done = committed;
     }
     return done;
   });

@@ -124,6 +124,7 @@ CRKEngineUpdateQueue::CRKEngineUpdateQueue(CRKEngine5* engine) : m_engine(engine
 
 CRKEngineUpdateQueue::~CRKEngineUpdateQueue() {
   if (m_rollbackToken != 0) m_engine->DB().RemoveRollbackListener(m_rollbackToken);
+  if (m_scopeToken != 0) m_engine->DB().RemoveScopeListener(m_scopeToken);
   Stop();
   // A worker still running uses this queue: it is freed only once its thread has ended.
   ReapLingeringWorkers(true);

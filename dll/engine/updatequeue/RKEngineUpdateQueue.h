@@ -263,6 +263,24 @@ class RKENGINE_API CRKEngineUpdateQueue {
   void WatchRollbacks();
   void WatchSliceTransaction();
   void OnSliceRollback(DWORD thread, ULONGLONG transaction);
+  // What one StoreSliceEntries did to the cache inside an open transaction,
+  // so that an inner scope undone alone takes exactly that back: the
+  // entries it replaced, each with the row id of the entry behind it then
+  // (0 at the end), and the row ids of the entries it added.
+  struct SSliceBatch {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
+    int level = 0;
+    std::vector<std::pair<SEntry, __int64>> replaced;
+    std::vector<std::pair<EType, __int64>> added;
+  };
+  // Under the cache lock: the entries of the ids leave the item, noted in the batch.
+  void CacheRemoveIdsNoted(SCacheItem& item, const CBitVector& ids, SSliceBatch& batch);
+  // Under the cache lock: the cache as it was before the batch.
+  void CacheTakeBack(const SSliceBatch& batch);
+  // Under the cache lock: the batch kept while the scope around it is open.
+  void NoteSliceBatch(SSliceBatch batch);
+  void OnSliceScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone);
   // The row of the entry, without the cache; 10001 with the entry's row id set.
   DWORD InsertRow(SEntry& entry, double ts);
   // The rows of the ids' entries of the type, without the cache; one kept
@@ -329,6 +347,9 @@ class RKENGINE_API CRKEngineUpdateQueue {
   std::map<DWORD, ULONGLONG> m_sliceTransactions;
   std::once_flag m_rollbackWatch;
   ULONGLONG m_rollbackToken = 0;
+  ULONGLONG m_scopeToken = 0;
+  // The batches of open transactions, oldest first (under the cache lock).
+  std::vector<SSliceBatch> m_sliceBatches;
 
   // ---- the workers
   std::unique_ptr<VXDelegate> m_delayStarter;

@@ -2,6 +2,8 @@
 // files, stored together inside the slice's transaction (the queue's other
 // parts are in RKEngineUpdateQueue.cpp and the workers' files).
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -105,12 +107,17 @@ DWORD CRKEngineUpdateQueue::StoreSliceEntries(std::vector<SEntry>& kept) {
       transaction.Rollback();
       return stored;
     }
+    SSliceBatch batch;
     for (const auto& [type, ids] : types)
-      if (auto it = m_cache.find(type); it != m_cache.end()) CacheRemoveIds(it->second, CBitVector(ids));
-    for (const SEntry& entry : entries) CacheAppend(entry);
+      if (auto it = m_cache.find(type); it != m_cache.end()) CacheRemoveIdsNoted(it->second, CBitVector(ids), batch);
+    for (const SEntry& entry : entries) {
+      CacheAppend(entry);
+      batch.added.emplace_back(entry.type, entry.rowid);
+    }
     m_empty = false;
     m_statsValid = false;
     WatchSliceTransaction();
+    NoteSliceBatch(std::move(batch));
     return stored;
   });
   if (result != kUpdQSliceSuccess) log->AddError(result, kUpdQSliceName, __LINE__, kUpdQSliceSource);
@@ -121,10 +128,94 @@ DWORD CRKEngineUpdateQueue::StoreSliceEntries(std::vector<SEntry>& kept) {
 }
 
 void CRKEngineUpdateQueue::WatchRollbacks() {
+  // The lock order at these notices is written where the catalogue listens
+  // (CRKCatalog::WatchRollbacks); the scope listener hears only scopes a
+  // slice batch was noted in.
   std::call_once(m_rollbackWatch, [this] {
     m_rollbackToken =
         m_engine->DB().AddRollbackListener([this](DWORD thread, ULONGLONG id) { OnSliceRollback(thread, id); });
+    m_scopeToken = m_engine->DB().AddScopeListener([this](DWORD thread, ULONGLONG id, int level, bool undone) {
+      OnSliceScopeEnd(thread, id, level, undone);
+    });
   });
+}
+
+void CRKEngineUpdateQueue::NoteSliceBatch(SSliceBatch batch) {
+  CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
+  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  // Batches of this thread's transactions before are settled, committed or rolled back.
+  std::erase_if(m_sliceBatches, [&](const SSliceBatch& kept) {
+    return kept.thread == ::GetCurrentThreadId() && kept.transaction != transaction;
+  });
+  // Outside a transaction, and in the outermost scope, only a rollback of the whole can take it back.
+  if (transaction == 0 || instance->ScopeLevel() < 2) return;
+  batch.thread = instance->ThreadId();
+  batch.transaction = transaction;
+  batch.level = instance->ScopeLevel();
+  instance->NoteScopeChange(m_scopeToken);
+  m_sliceBatches.push_back(std::move(batch));
+}
+
+void CRKEngineUpdateQueue::CacheRemoveIdsNoted(SCacheItem& item, const CBitVector& ids, SSliceBatch& batch) {
+  CBitVector both(ids);
+  both &= item.pending;
+  if (both.IsEmpty()) return;
+  for (auto it = item.entries.begin(); it != item.entries.end();) {
+    if (!ids.Test(it->oid)) {
+      ++it;
+      continue;
+    }
+    const auto next = std::next(it);
+    batch.replaced.emplace_back(*it, next == item.entries.end() ? 0 : next->rowid);
+    item.pending.Clear(it->oid);
+    item.byRow.erase(it->rowid);
+    it = item.entries.erase(it);
+  }
+}
+
+void CRKEngineUpdateQueue::CacheTakeBack(const SSliceBatch& batch) {
+  for (auto added = batch.added.rbegin(); added != batch.added.rend(); ++added) {
+    auto item = m_cache.find(added->first);
+    if (item == m_cache.end()) continue;
+    auto row = item->second.byRow.find(added->second);
+    if (row == item->second.byRow.end()) continue;  // handed out and done since
+    item->second.pending.Clear(row->second->oid);
+    item->second.entries.erase(row->second);
+    item->second.byRow.erase(row);
+  }
+  // Newest first, each before the entry that followed it: the list as it was.
+  for (auto replaced = batch.replaced.rbegin(); replaced != batch.replaced.rend(); ++replaced) {
+    const SEntry& entry = replaced->first;
+    SCacheItem& item = m_cache[entry.type];
+    const auto behind = replaced->second ? item.byRow.find(replaced->second) : item.byRow.end();
+    const auto place = behind == item.byRow.end() ? item.entries.end() : behind->second;
+    item.byRow[entry.rowid] = item.entries.insert(place, entry);
+    item.pending.Set(entry.oid);
+  }
+}
+
+void CRKEngineUpdateQueue::OnSliceScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone) {
+  if (transaction == 0) return;
+  CSingleLock lock(&m_cacheLock, TRUE);
+  // The scope's batches are the newest of its transaction: every batch of a
+  // scope that ended went to the one around it, so none is deeper than the
+  // scope open now.
+  std::vector<size_t> ofScope;
+  for (size_t i = m_sliceBatches.size(); i-- > 0;) {
+    const SSliceBatch& batch = m_sliceBatches[i];
+    if (batch.thread != thread || batch.transaction != transaction) continue;
+    if (batch.level < level) break;
+    ofScope.push_back(i);
+  }
+  if (ofScope.empty()) return;
+  if (!undone) {
+    for (const size_t i : ofScope) m_sliceBatches[i].level = level - 1;
+    return;
+  }
+  for (const size_t i : ofScope) CacheTakeBack(m_sliceBatches[i]);
+  // Newest first: each erase leaves the places still to come as they were.
+  for (const size_t i : ofScope) m_sliceBatches.erase(m_sliceBatches.begin() + static_cast<std::ptrdiff_t>(i));
+  m_statsValid = false;
 }
 
 void CRKEngineUpdateQueue::WatchSliceTransaction() {
@@ -140,4 +231,7 @@ void CRKEngineUpdateQueue::OnSliceRollback(DWORD thread, ULONGLONG transaction) 
   if (it == m_sliceTransactions.end() || it->second != transaction) return;
   m_sliceTransactions.erase(it);
   m_cacheDirty = true;
+  std::erase_if(m_sliceBatches, [&](const SSliceBatch& batch) {
+    return batch.thread == thread && batch.transaction == transaction;
+  });
 }

@@ -573,3 +573,21 @@ TEST_F(ScanTest, ACancelOrAFolderGoneWhileTheTreeIsReadEndsAsWhenOneThreadReadsI
     EXPECT_NE(std::count(stored[0].begin(), stored[0].end(), false), 0);
   }
 }
+
+namespace {
+
+// Every write of the database changes its files: while it is open they are
+// left out of the folder monitor's change work, exactly those, and no
+// longer once it is closed.
+TEST_F(ScanTest, TheOpenDatabasesOwnFilesAreLeftOutOfTheFolderMonitorUntilItCloses) {
+  const CString database = DBPath();
+  const CString beside = CString(dir_.Win(u"db.rkd5.bak").c_str());
+  for (const char16_t* suffix : {u"", u"-wal", u"-shm", u"-journal"})
+    EXPECT_TRUE(fs_.FileChangesIgnored(database + suffix)) << plat::ToUtf8(suffix);
+  EXPECT_FALSE(fs_.FileChangesIgnored(beside));
+  Engine().Close(nullptr, 0);
+  for (const char16_t* suffix : {u"", u"-wal", u"-shm", u"-journal"})
+    EXPECT_FALSE(fs_.FileChangesIgnored(database + suffix)) << plat::ToUtf8(suffix);
+}
+
+}  // namespace

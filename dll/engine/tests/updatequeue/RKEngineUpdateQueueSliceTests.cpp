@@ -130,6 +130,78 @@ TEST(UpdateQueueSlice, ASliceThatDoesNotCommitLeavesNeitherRowsNorCachedEntries)
   }
 }
 
+// Slices written in inner scopes of one transaction: a scope undone alone
+// takes back exactly what its slices did to the cache, the entries they
+// replaced put back at their places, while the rest commits; the cache then
+// hands out what a reload from the table hands out.
+TEST(UpdateQueueSlice, AnInnerScopeUndoneAloneTakesBackExactlyItsEntries) {
+  using Entries = std::vector<std::tuple<UINT, UpdQSliceQueue::EType, DWORD>>;
+  struct SCase {
+    const char* name;
+    int undoneDepth;    // the scope undone: 2 directly inside the transaction, 3 inside a kept scope
+    bool writeInInner;  // the undone entries are written in a scope inside the undone one, released into it
+    std::vector<updqtest::StoredRow> rows;
+  };
+  const std::vector<updqtest::StoredRow> keptOnly{{1, 3, 0, 8}, {5, 3, 0, 15}, {2, 4, 0, 0x20}, {3, 4, 0, 0x20}};
+  const SCase cases[] = {
+      {"undone directly inside the transaction", 2, false, keptOnly},
+      {"undone inside a scope that is kept", 3, false, keptOnly},
+      {"written in a scope released into the one undone", 2, true, keptOnly},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    updqtest::QueueDatabase db;
+    UpdQSliceQueue& queue = UpdQSliceStart(db);
+    ASSERT_EQ(UpdQSliceAdd(queue, 1, UpdQSliceQueue::eCore, 8), 10001u);
+    ASSERT_EQ(UpdQSliceAdd(queue, 2, UpdQSliceQueue::eMeta, 0x20), 10001u);
+    CRKSQLite& connection = db.Engine().DB();
+    auto writeSlice = [&](const Entries& entries) {
+      CRKEngineUpdateQueueSlice slice(&queue);
+      for (const auto& [oid, type, flags] : entries) ASSERT_EQ(UpdQSliceAdd(queue, oid, type, flags), 10001u);
+      ASSERT_EQ(slice.Write(), 10001u);
+    };
+    {
+      CSQLiteTransaction outer(&connection, false, u"outer", __LINE__);
+      ASSERT_TRUE(outer.BeginTrans());
+      CSQLiteTransaction kept(&connection, false, u"kept", __LINE__);
+      ASSERT_TRUE(kept.BeginTrans());
+      writeSlice({{3, UpdQSliceQueue::eMeta, 0x20}});
+      if (c.undoneDepth == 2) ASSERT_TRUE(kept.Commit());
+      {
+        CSQLiteTransaction undone(&connection, false, u"undone", __LINE__);
+        ASSERT_TRUE(undone.BeginTrans());
+        // Replacing entries of the files before, and a new one.
+        const Entries replacing{{2, UpdQSliceQueue::eMeta, 0x40}, {1, UpdQSliceQueue::eCore, 15},
+                                {4, UpdQSliceQueue::eMeta, 0x20}};
+        if (c.writeInInner) {
+          CSQLiteTransaction inner(&connection, false, u"inner", __LINE__);
+          ASSERT_TRUE(inner.BeginTrans());
+          writeSlice(replacing);
+          ASSERT_TRUE(inner.Commit());
+        } else {
+          writeSlice(replacing);
+        }
+        EXPECT_EQ(queue.Count(UpdQSliceQueue::eMeta), 3u);
+        ASSERT_TRUE(undone.Rollback());
+      }
+      if (c.undoneDepth == 3) ASSERT_TRUE(kept.Commit());
+      writeSlice({{5, UpdQSliceQueue::eCore, 15}});
+      ASSERT_TRUE(outer.Commit());
+    }
+    EXPECT_EQ(db.Rows(), c.rows);
+    const std::vector<UINT> meta = UpdQSliceHandedOut(queue, UpdQSliceQueue::eMeta);
+    const std::vector<UINT> core = UpdQSliceHandedOut(queue, UpdQSliceQueue::eCore);
+    EXPECT_EQ(meta, (std::vector<UINT>{2, 3}));
+    EXPECT_EQ(core, (std::vector<UINT>{1, 5}));
+    // Read again from the table, the same.
+    queue.Stop();
+    ASSERT_EQ(queue.Start(), 10001u);
+    queue.Enable(true);
+    EXPECT_EQ(UpdQSliceHandedOut(queue, UpdQSliceQueue::eMeta), meta);
+    EXPECT_EQ(UpdQSliceHandedOut(queue, UpdQSliceQueue::eCore), core);
+  }
+}
+
 TEST(UpdateQueueSlice, OtherCallsOnItsThreadFindItsEntriesAndOtherThreadsAddTheirsAsBefore) {
   updqtest::QueueDatabase db;
   UpdQSliceQueue& queue = UpdQSliceStart(db);

@@ -206,6 +206,31 @@ class RKSQ_API CRKSQLite {
   // another thread is waited for). False for an unknown token.
   bool RemoveRollbackListener(ULONGLONG token);
 
+  // ---- scope notice
+  // The same users hear when an inner scope of a transaction ends, so that
+  // they can undo what that scope changed beside the tables alone (the
+  // savepoint undone) or count it to the scope around it (released). A
+  // listener is called on the thread whose scope ended, with its id, the
+  // transaction's id, the scope's level (SInstanceData::ScopeLevel while it
+  // was open: 2 for a scope directly inside the outermost one) and whether
+  // it was undone, once the statement succeeded; never for the outermost
+  // scope (the commit and rollback notices are for that) or for a scope of
+  // a transaction that SQLite already ended. A listener hears only the ends
+  // of scopes its user noted a change in (SInstanceData::NoteScopeChange with
+  // the listener's token), and of the scopes around them as they end in
+  // turn: a scope its user wrote nothing in passes it by. So a listener's
+  // locks are taken only where its user's own calls ran inside the scope,
+  // and the locks the ender holds come before them as those calls ordered
+  // them. A listener must not use the connection and must not add or
+  // remove listeners.
+  using ScopeListener = std::function<void(DWORD threadId, ULONGLONG transactionId, int level, bool undone)>;
+  // A token for RemoveScopeListener; 0 (nothing added) for an empty listener.
+  ULONGLONG AddScopeListener(ScopeListener listener);
+  // Once it returns the listener is called no more (a call under way on
+  // another thread is waited for, so the caller must not hold a lock that
+  // listener takes). False for an unknown token.
+  bool RemoveScopeListener(ULONGLONG token);
+
   // ---- commit notice
   // Users that hold writes back while a transaction is open (a row rewritten
   // once a transaction instead of once a change) write them here. A listener
@@ -263,6 +288,13 @@ struct RKSQ_API CRKSQLite::SInstanceData {
   // The id of the handle's open outermost transaction (unique in the
   // process, never 0); 0 outside a transaction.
   ULONGLONG TransactionId() const;
+  // The level of the handle's innermost open scope: 1 for the outermost
+  // one, 0 outside a transaction.
+  int ScopeLevel() const;
+  // The scope listener of the token (AddScopeListener) will hear the end of
+  // the innermost open scope and of each around it; nothing outside a
+  // transaction or in its outermost scope, which no scope notice concerns.
+  void NoteScopeChange(ULONGLONG scopeToken);
   // Some thread of the connection is inside a transaction.
   bool IsWorkInProgress() const;
   DWORD ThreadId() const;

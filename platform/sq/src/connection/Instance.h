@@ -47,6 +47,30 @@ struct RollbackListeners : ListenerList<CRKSQLite::RollbackListener> {
   void Notify(DWORD threadId, ULONGLONG transactionId);
 };
 
+// The scope listeners' tokens that noted a change in a handle's open
+// transaction, each with the deepest scope level it noted one in.
+using ScopeNotes = std::vector<std::pair<ULONGLONG, int>>;
+
+// The scope listeners are looked up under the list's lock and called
+// outside it: scopes end under their enders' locks and a listener takes its
+// user's, so a lock held across the call would tie every user's lock to
+// every ender's. Removal waits for a call under way instead.
+struct ScopeListeners {
+  struct Entry {
+    CRKSQLite::ScopeListener listener;
+    std::atomic<int> calls{0};  // under way
+  };
+  std::shared_mutex lock;
+  std::vector<std::pair<ULONGLONG, std::shared_ptr<Entry>>> listeners;
+  ULONGLONG lastToken = 0;
+
+  ULONGLONG Add(CRKSQLite::ScopeListener listener);
+  bool Remove(ULONGLONG token);
+  // Calls the listeners whose notes reach the scope's level; their notes
+  // pass to the scope around it.
+  void Notify(DWORD threadId, ULONGLONG transactionId, int level, bool undone, ScopeNotes& notes);
+};
+
 struct CommitListeners : ListenerList<CRKSQLite::CommitListener> {
   // False at the first listener that fails; the rest are not called.
   bool Notify(DWORD threadId, ULONGLONG transactionId);
@@ -72,6 +96,7 @@ struct CRKSQLite::Shared {
   CString openError;                     // why the last Open failed
   plat::sq::RollbackListeners rollbackListeners;
   plat::sq::CommitListeners commitListeners;
+  plat::sq::ScopeListeners scopeListeners;
 };
 
 struct CRKSQLite::SInstanceData::State {
@@ -82,10 +107,11 @@ struct CRKSQLite::SInstanceData::State {
   std::set<CStatement*> live;  // statements prepared on this handle (Shared::lock)
 
   // The transaction nesting of this handle.
-  int depth = 0;             // open scopes; 0 outside a transaction
-  bool dead = false;         // SQLite ended the transaction under the scopes
-  bool readOuter = false;    // the outermost scope is a read transaction
-  ULONGLONG generation = 0;  // counts outermost scopes, so stale inner scopes know they are gone
+  int depth = 0;                    // open scopes; 0 outside a transaction
+  bool dead = false;                // SQLite ended the transaction under the scopes
+  bool readOuter = false;           // the outermost scope is a read transaction
+  ULONGLONG generation = 0;         // counts outermost scopes, so stale inner scopes know they are gone
+  plat::sq::ScopeNotes scopeNotes;  // of the open transaction
   // The savepoint statements of each nesting level (begin, release, undo),
   // prepared on first use and finalized with the handle.
   std::vector<std::array<sqlite3_stmt*, 3>> scopeStatements;

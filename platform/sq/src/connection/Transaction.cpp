@@ -130,6 +130,7 @@ bool CSQLiteTransaction::Begin(bool exclusive, bool read, DWORD busyMs) {
       return fail(message);
     }
     state->depth = 1;
+    state->scopeNotes.clear();
     state->dead = false;
     state->readOuter = readTransaction;
     state->generation = g_transactionGenerations.fetch_add(1) + 1;
@@ -166,6 +167,7 @@ bool CSQLiteTransaction::End(bool commit) {
     // The nesting resets whatever happens here.
     auto reset = plat::MakeScopeExit([&] {
       state.depth = 0;
+      state.scopeNotes.clear();
       state.dead = false;
       state.readOuter = false;
       m_connection->m_shared->openTransactions.fetch_sub(1);
@@ -209,6 +211,9 @@ bool CSQLiteTransaction::End(bool commit) {
       if (rc != SQLITE_OK) {
         m_connection->NoteResult(rc);
         ok = false;
+      } else {
+        m_connection->m_shared->scopeListeners.Notify(state.threadId, state.generation, level, !commit,
+                                                      state.scopeNotes);
       }
     }
   }

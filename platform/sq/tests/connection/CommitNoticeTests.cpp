@@ -117,11 +117,7 @@ TEST(SQLiteCommitNotice, RollbacksReadTransactionsAndEndedTransactionsCallNoList
     CSQLiteTransaction ended(&db, false, u"ended", __LINE__);
     ASSERT_TRUE(ended.BeginTrans());
     ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
-    ASSERT_TRUE(plat::sq::InterruptNextStatementForTesting(db));
-    ASSERT_EQ(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
-                         u"INSERT INTO t SELECT x, 'bulk' FROM n",
-                         true),
-              9);
+    ASSERT_EQ(InterruptedBulkInsert(db), 9);
     EXPECT_FALSE(ended.Commit());
   }
   EXPECT_TRUE(writer.Calls().empty());

@@ -1,8 +1,11 @@
 // The notice of outermost rollbacks: once per rollback of the real
-// transaction, whichever way it comes, never for a savepoint alone.
+// transaction, whichever way it comes, never for a savepoint alone; and the
+// notice of inner scopes ended, to the listeners that noted changes in them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -15,6 +18,7 @@
 #include "connection/TestHooks.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/Watchdog.h"
 #include "win32/Sync.h"
 
 using namespace sqtest;
@@ -117,11 +121,7 @@ const RollbackNoticeCase kRollbackNoticeCases[] = {
        EXPECT_TRUE(inner.BeginTrans());
        EXPECT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
        const ULONGLONG id = RollbackNoticeOpenId(db);
-       EXPECT_TRUE(plat::sq::InterruptNextStatementForTesting(db));
-       EXPECT_EQ(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
-                            u"INSERT INTO t SELECT x, 'bulk' FROM n",
-                            true),
-                 9);
+       EXPECT_EQ(InterruptedBulkInsert(db), 9);
        EXPECT_FALSE(inner.Commit());
        EXPECT_FALSE(outer.Commit());
        return id;
@@ -223,3 +223,133 @@ TEST(SQLiteRollbackNoticeThreads, ListenersComeAndGoWhileThreadsRollBack) {
 }
 
 }  // namespace
+
+// Inner scopes are told as they end, innermost first, with their levels:
+// released or undone, each once, to the listeners that noted a change in
+// them or in a scope inside them, and never the outermost scope, which the
+// rollback notice covers; a scope of a transaction SQLite ended is not told.
+TEST(SQLiteScopeNotice, InnerScopeEndsAreToldToTheListenersThatNotedChangesInThem) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"s.db"));
+  struct Notice {
+    ULONGLONG transaction;
+    int level;
+    bool undone;
+    bool operator==(const Notice&) const = default;
+  };
+  std::vector<Notice> notices;
+  const ULONGLONG token = db.AddScopeListener([&](DWORD thread, ULONGLONG transaction, int level, bool undone) {
+    EXPECT_EQ(thread, GetCurrentThreadId());
+    notices.push_back({transaction, level, undone});
+  });
+  ASSERT_NE(token, 0u);
+  int unnoted = 0;
+  const ULONGLONG quiet = db.AddScopeListener([&](DWORD, ULONGLONG, int, bool) { ++unnoted; });
+  ULONGLONG id = 0;
+  {
+    CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+    ASSERT_TRUE(outer.BeginTrans());
+    id = db.GetInstance()->TransactionId();
+    EXPECT_EQ(db.GetInstance()->ScopeLevel(), 1);
+    db.GetInstance()->NoteScopeChange(token);  // the outermost scope has no scope notice
+    {
+      CSQLiteTransaction kept(&db, false, u"kept", __LINE__);
+      ASSERT_TRUE(kept.BeginTrans());
+      CSQLiteTransaction undone(&db, false, u"undone", __LINE__);
+      ASSERT_TRUE(undone.BeginTrans());
+      EXPECT_EQ(db.GetInstance()->ScopeLevel(), 3);
+      db.GetInstance()->NoteScopeChange(token);
+      EXPECT_TRUE(undone.Rollback());
+      // Told because the scope inside it was.
+      EXPECT_TRUE(kept.Commit());
+    }
+    {
+      CSQLiteTransaction unchanged(&db, false, u"unchanged", __LINE__);
+      ASSERT_TRUE(unchanged.BeginTrans());
+      EXPECT_TRUE(unchanged.Rollback());
+    }
+    {
+      // Left open, it ends as its frame says: undone.
+      CSQLiteTransaction abandoned(&db, false, u"abandoned", __LINE__);
+      ASSERT_TRUE(abandoned.BeginTrans());
+      db.GetInstance()->NoteScopeChange(token);
+    }
+    {
+      // The note went with the scope before.
+      CSQLiteTransaction after(&db, false, u"after", __LINE__);
+      ASSERT_TRUE(after.BeginTrans());
+      EXPECT_TRUE(after.Commit());
+    }
+    EXPECT_TRUE(outer.Commit());
+  }
+  const std::vector<Notice> expected{{id, 3, true}, {id, 2, false}, {id, 2, true}};
+  EXPECT_EQ(notices, expected);
+  EXPECT_EQ(unnoted, 0);
+  EXPECT_EQ(db.GetInstance()->ScopeLevel(), 0);
+
+  notices.clear();
+  {
+    CSQLiteTransaction outer(&db, true, u"outer", __LINE__);
+    ASSERT_TRUE(outer.BeginTrans());
+    CSQLiteTransaction inner(&db, true, u"inner", __LINE__);
+    ASSERT_TRUE(inner.BeginTrans());
+    db.GetInstance()->NoteScopeChange(token);
+    EXPECT_EQ(InterruptedBulkInsert(db), 9);
+    EXPECT_FALSE(inner.Commit());
+  }
+  {
+    // Nothing noted in the transaction before reaches the next one.
+    CSQLiteTransaction outer(&db, true, u"outer", __LINE__);
+    ASSERT_TRUE(outer.BeginTrans());
+    CSQLiteTransaction inner(&db, true, u"inner", __LINE__);
+    ASSERT_TRUE(inner.BeginTrans());
+    EXPECT_TRUE(inner.Commit());
+    EXPECT_TRUE(outer.Commit());
+  }
+  EXPECT_TRUE(notices.empty());
+  EXPECT_TRUE(db.RemoveScopeListener(token));
+  EXPECT_FALSE(db.RemoveScopeListener(token));
+  EXPECT_TRUE(db.RemoveScopeListener(quiet));
+}
+
+// A scope listener runs outside the list's lock, which would otherwise tie
+// the locks its user takes to the locks of whoever ends a scope: another
+// thread changes the list while a call runs. Removing the listener from
+// another thread waits for that call to end.
+TEST(SQLiteScopeNoticeThreads, ListenersRunOutsideTheListLockAndRemovalWaitsForTheirCall) {
+  testsupport::Watchdog watchdog("the scope notice with listeners changing on another thread");
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"s.db"));
+  std::promise<void> entered;
+  std::atomic<bool> finished{false};
+  const ULONGLONG token = db.AddScopeListener([&](DWORD, ULONGLONG, int, bool) {
+    std::thread([&] {
+      const ULONGLONG added = db.AddScopeListener([](DWORD, ULONGLONG, int, bool) {});
+      EXPECT_NE(added, 0u);
+      EXPECT_TRUE(db.RemoveScopeListener(added));
+    }).join();
+    entered.set_value();
+    // Pacing, not a wait for an event: it gives the remover time to reach its
+    // call while this one runs; the check after its call holds either way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    finished.store(true);
+  });
+  ASSERT_NE(token, 0u);
+  std::thread remover([&, heard = entered.get_future()] {
+    heard.wait();
+    EXPECT_TRUE(db.RemoveScopeListener(token));
+    EXPECT_TRUE(finished.load());
+  });
+  {
+    CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+    ASSERT_TRUE(outer.BeginTrans());
+    CSQLiteTransaction inner(&db, false, u"inner", __LINE__);
+    ASSERT_TRUE(inner.BeginTrans());
+    db.GetInstance()->NoteScopeChange(token);
+    EXPECT_TRUE(inner.Commit());
+    EXPECT_TRUE(outer.Commit());
+  }
+  remover.join();
+}

@@ -82,11 +82,7 @@ TEST(SQLiteTransaction, AnInterruptedStatementKillsTheTransactionAndNothingAfter
     CSQLiteTransaction inner(&db, true, u"inner", __LINE__);
     ASSERT_TRUE(inner.BeginTrans());
     ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
-    ASSERT_TRUE(plat::sq::InterruptNextStatementForTesting(db));
-    EXPECT_EQ(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
-                         u"INSERT INTO t SELECT x, 'bulk' FROM n",
-                         true),
-              9);
+    EXPECT_EQ(InterruptedBulkInsert(db), 9);
     // Without the dead-transaction rule this would run in autocommit and stay.
     EXPECT_NE(db.Execute(u"INSERT INTO t VALUES (2, 'after')", true), 0);
     CRKSQLite::CStatement st(&db);

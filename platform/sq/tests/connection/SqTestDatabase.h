@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "connection/TestHooks.h"
 #include "testsupport/TestFolder.h"
 #include "sq/RKSQLite.h"
 #include "win32/TextConv.h"
@@ -17,6 +18,16 @@ inline constexpr int kSyncFull = 0;
 inline void CreateWithTable(CRKSQLite& db, const std::u16string& path) {
   ASSERT_EQ(db.Create(path.c_str(), kSyncFull, true, true, true), 0) << plat::ToUtf8(db.GetLastErrorMsg().view());
   ASSERT_EQ(db.Execute(u"CREATE TABLE t (id INTEGER PRIMARY KEY, v)"), 0);
+}
+
+// A statement long enough to be stopped, stopped by an interrupt: SQLite
+// ends the transaction under it. The statement's result (9 when it was
+// interrupted), -1 when the interrupt could not be set.
+inline int InterruptedBulkInsert(CRKSQLite& db) {
+  if (!plat::sq::InterruptNextStatementForTesting(db)) return -1;
+  return db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n WHERE x < 100000) "
+                    u"INSERT INTO t SELECT x, 'bulk' FROM n",
+                    true);
 }
 
 // One number from a query on a connection of its own.
