@@ -36,6 +36,8 @@
 //   directly inside it with its parent set, and the new record again with
 //   those children; and, with parents, the adds a transaction per 500 as a
 //   scan now makes them.
+// ORVIDA_SCAN_BENCH_RESCANS repeats the unchanged rescan (the fastest counts),
+// so that a profiler sees mostly the rescan.
 // ORVIDA_SCAN_BENCH_PARTS picks the parts to run ("files,folders,parents,
 // orphans": the many-file folders, the one-file folders, AddFolder with and
 // without parents; all by default).
@@ -446,6 +448,12 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
     rescanClearing =
         bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
     rescan = bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    // Further rescans, when asked, to give a profiler the rescan alone; the
+    // figure stays the fastest one.
+    for (int again = bench_tools::CountFromEnv("ORVIDA_SCAN_BENCH_RESCANS", 1); again > 1; --again)
+      rescan = std::min(rescan, bench_tools::WallSeconds([&] {
+                          result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0);
+                        }));
     if (result != 10001 || engine->GetNumberOfFiles() != catalogued)
       std::fprintf(stderr, "rescan: result %u\n", static_cast<unsigned>(result));
     // The tree read alone, as the scan reads it.

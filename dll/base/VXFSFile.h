@@ -1,6 +1,8 @@
 #pragma once
 // A value snapshot of one file (or folder entry) as the directory
 // enumeration gives it: its folder and its find data.
+#include <string_view>
+
 #include "base/RKLibExport.h"
 #include "win32/Afx.h"
 #include "win32/FileApi.h"
@@ -28,6 +30,8 @@ class RKLIB_API VXFSFile : public CObject {
 
   CString Folder() const { return m_strFolder; }
   CString Name() const { return CString(m_FindData.cFileName); }
+  // The name without a copy, valid while the snapshot lives.
+  std::u16string_view NameView() const { return m_FindData.cFileName; }
   CString FullName() const { return m_strFolder + Name(); }
   CString NameNoExt() const;
   // From the last "." on, with the case kept; empty without a dot.

@@ -48,8 +48,9 @@ class RKLIB_API VXFSFolder : public CObject {
 
   // How many threads of the process read folders ahead of a recursive
   // load's walk, the walk's own thread not counted; 0 leaves each load to
-  // its own thread. By default min(4, the processors the process may run
-  // on) - 1. For the program's settings and for tests.
+  // its own thread. By default none on one processor the process may run
+  // on, else as many as there are, at most 3. For the program's settings
+  // and for tests.
   static void SetReadAheadThreads(int nThreads);
   static int ReadAheadThreads();
 

@@ -450,6 +450,27 @@ UINT CRKCatalog::LookupFile(const CString& name, UINT folderId, CRKCatFile5& rec
 
 bool CRKCatalog::HasFolderFile(UINT folderId, const CString& name) { return LookupFile(name, folderId) != 0; }
 
+void CRKCatalog::FolderFilesExactly(UINT folderId, const std::vector<std::u16string_view>& names,
+                                    std::vector<SNamedFile>& found) {
+  CSingleLock lock(&m_cs, TRUE);
+  found.assign(names.size(), SNamedFile{});
+  const CRKFolder5* folder = GetFolder(folderId);
+  if (!folder) return;
+  // The folder's files by name; of equal names the first in the folder's
+  // list, the one LookupFile prefers.
+  std::vector<std::pair<std::u16string_view, const CRKCatFile5*>> byName;
+  byName.reserve(folder->Files().size());
+  for (UINT id : folder->Files())
+    if (const CRKCatFile5* file = GetFile(id)) byName.emplace_back(file->Properties().Name.view(), file);
+  std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto at = std::lower_bound(byName.begin(), byName.end(), names[i],
+                               [](const auto& entry, std::u16string_view name) { return entry.first < name; });
+    if (at == byName.end() || at->first != names[i]) continue;
+    found[i] = SNamedFile{at->second->Oid(), at->second->Properties().LastUpdated, at->second->GetPending()};
+  }
+}
+
 namespace {
 
 // The first of the folders at the location's key, in id order, that the

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,6 +132,19 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // record is left as it was when the answer is 0.
   UINT LookupFile(const CString& name, UINT folderId, CRKCatFile5& file);
   bool HasFolderFile(UINT folderId, const CString& name);
+  // What a rescan reads of a folder's files under the names its read gave,
+  // in one look-up for the folder: for each name, in order, the file
+  // LookupFile gives when the folder holds one of exactly that name, with
+  // its time on disk and pending mark; an empty entry for a name the folder
+  // holds only in another case, or not at all, or for a folder that is not
+  // there.
+  struct SNamedFile {
+    UINT oid = 0;
+    DATE lastUpdated = 0;
+    bool pending = false;
+  };
+  void FolderFilesExactly(UINT folderId, const std::vector<std::u16string_view>& names,
+                          std::vector<SNamedFile>& found);
   // Every file of the folder whose name equals the name ignoring case, in
   // the order LookupFile prefers them; empty when none (or no such folder).
   std::vector<UINT> LookupFiles(const CString& name, UINT folderId);

@@ -1257,6 +1257,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
                         DWORD& changeFlags);
   DWORD AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderOptions* options, UINT& fileId,
                         DWORD& changeFlags);
+  // For each file of the tree read, in order, its id when AddOrUpdateFile
+  // would find it current and do nothing, else 0 (that file is left to
+  // AddOrUpdateFile): one look-up of the catalogue for the whole folder.
+  void ScanCurrentFiles(const VXFSFolder& tree, UINT folderId, DWORD flags, const SScanFolderOptions& options,
+                        std::vector<UINT>& current);
   // The medium of the path is on line with that serial, and its drive's
   // root folder is there now.
   bool ScanMediumPresent(const CString& path, DWORD serial);

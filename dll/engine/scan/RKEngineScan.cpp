@@ -490,10 +490,14 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       onDisk.reserve(tree.Files().size());
       // Their sidecars are looked for among the entries of the same read.
       const CScanFolderEntries entries(tree);
-      for (const VXFSFile& file : tree.Files()) {
-        UINT fileId = 0;
+      // The files found current in one look-up for the folder need no more.
+      std::vector<UINT> current;
+      ScanCurrentFiles(tree, folderId, fileFlags, *scanOptions, current);
+      for (size_t at = 0; at < tree.Files().size(); ++at) {
+        const VXFSFile& file = tree.Files()[at];
+        UINT fileId = current[at];
         DWORD changeFlags = 0;
-        done = AddOrUpdateFile(file, folderId, fileFlags, scanOptions, fileId, changeFlags);
+        if (fileId == 0) done = AddOrUpdateFile(file, folderId, fileFlags, scanOptions, fileId, changeFlags);
         if (done != rk::kEngineSuccess) break;
         if (fileId != 0) onDisk.insert(fileId);
         if (changeFlags & (eScanFileAdded | eScanFileUpdate | eScanFileSidecar)) changed.Set(fileId);

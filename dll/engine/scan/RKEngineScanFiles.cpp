@@ -3,11 +3,13 @@
 // new or changed file needs goes to the update queue.
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFSFile.h"
+#include "base/VXFSFolder.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "engine/caches/RKCacheManager.h"
@@ -70,6 +72,29 @@ bool ScanFilesSidecarNewer(const CString& path, DATE lastImport) {
   SYSTEMTIME utc{};
   if (!::FileTimeToSystemTime(&write, &utc)) return false;
   return COleDateTime(utc).m_dt > lastImport;
+}
+
+// No entry of the folder can be a file's sidecar (an XMP or THM file): no
+// name's folded form ends in either extension. A name whose last four code
+// units are not all ASCII is taken for a possible one.
+bool ScanFilesSidecarFree(const VXFSFolder& tree) {
+  if (!tree.EntriesRead()) return false;
+  auto sidecar = [](std::u16string_view name) {
+    if (name.size() < 4) return false;
+    char tail[4];
+    for (size_t i = 0; i < 4; ++i) {
+      const char16_t c = name[name.size() - 4 + i];
+      if (c >= 0x80) return true;
+      tail[i] = static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c);
+    }
+    const std::string_view ending(tail, 4);
+    return ending == ".xmp" || ending == ".thm";
+  };
+  for (const VXFSFile& file : tree.Files())
+    if (sidecar(file.NameView())) return false;
+  for (const CString& other : tree.OtherEntries())
+    if (sidecar(other.view())) return false;
+  return true;
 }
 
 // Through the file system layer when the engine has one.
@@ -275,6 +300,36 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
     if (begun && !transaction.Commit()) return rk::kEngineFailed;
     return rk::kEngineSuccess;
   });
+}
+
+void CRKEngine5::ScanCurrentFiles(const VXFSFolder& tree, UINT folderId, DWORD flags,
+                                  const SScanFolderOptions& options, std::vector<UINT>& current) {
+  const std::vector<VXFSFile>& files = tree.Files();
+  current.assign(files.size(), 0);
+  // What AddOrUpdateFile would log of a current file, or of a skipped one,
+  // and what it finds only by asking the disk, stay its own.
+  if ((flags & kScanFilesForce) || IsReadOnly() || m_log.GetLogLevel() >= 10 ||
+      !ScanFilesSidecarFree(tree))
+    return;
+  std::vector<std::u16string_view> names;
+  names.reserve(files.size());
+  for (const VXFSFile& file : files) names.push_back(file.NameView());
+  std::vector<CRKCatalog::SNamedFile> held;
+  m_catalog->FolderFilesExactly(folderId, names, held);
+  const VXProperty* cacheImages = VXPGetProperty(kScanFilesOptCacheImages);
+  const bool checkCache = cacheImages && cacheImages->GetInt() == 1 && m_cacheManager && m_cacheManager->IsOpen();
+  const bool skipHidden = (options.flags & SScanFolderOptions::eSkipHiddenFiles) != 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const CRKCatalog::SNamedFile& record = held[i];
+    if (record.oid == 0 || record.pending) continue;
+    if (skipHidden && (files[i].Attributes() & kScanFilesHiddenOrSystem)) continue;
+    if (ScanFilesSecondsApart(files[i].UTCLastModified().m_dt, record.lastUpdated) >= 1) continue;
+    if (checkCache) {
+      const auto cached = m_cacheManager->CheckCacheImage(record.oid, eVerbThumbnail, false);
+      if (cached == CRKCacheManager::eCacheImageMissing || cached == CRKCacheManager::eCacheImageOlder) continue;
+    }
+    current[i] = record.oid;
+  }
 }
 
 DWORD CRKEngine5::ScanFiles(const std::vector<UINT>& files, bool force) {

@@ -139,6 +139,90 @@ TEST_F(ScanTest, RescansRemoveVanishedFilesAndFoldersOnlyWhereTheirMediumIsThere
   EXPECT_NE(LogText().find("Removing off-line file"), std::string::npos);
 }
 
+// A rescan at the usual log level decides the files it finds current in
+// one look-up a folder; one that logs every file asks about each alone.
+// From copies of one database, both see the same tree with one file
+// changed, one added and one removed among many unchanged (and a folder
+// with a sidecar, a pending file and a name differing only in case): the
+// same progress and engine events in the same order, the same records and
+// the same queue rows.
+TEST_F(ScanTest, ARescanFindsTheSameChangesWhetherItLogsEachFileOrNot) {
+  for (int i = 0; i < 60; ++i) WriteJpeg("many/img" + std::to_string(i) + ".jpg");
+  for (int i = 0; i < 20; ++i) WriteJpeg("many/sub/p" + std::to_string(i) + ".jpg");
+  for (const char* name : {"side/a.jpg", "side/b.jpg", "case/Name.jpg", "case/other.jpg"}) WriteJpeg(name);
+  Write("side/a.xmp", "<x/>");
+  for (int i = 0; i < 60; ++i) SetTime("many/img" + std::to_string(i) + ".jpg", std::chrono::seconds(0));
+  ASSERT_EQ(Scan({u""}), 10001u);
+  ASSERT_EQ(Scan({u""}), 10001u);  // clears the marks the first scan set
+  const UINT changed = FileId(u"many\\img7.jpg"), removed = FileId(u"many\\img30.jpg");
+  const UINT pending = FileId(u"many\\sub\\p3.jpg"), cased = FileId(u"case\\Name.jpg");
+  ASSERT_TRUE(changed && removed && pending && cased);
+  Engine().SetFilePending(pending, false);
+  ASSERT_TRUE(Record(pending).GetPending());
+  Engine().Close(nullptr, 0);
+  const CString twin(dir_.Win(u"twin.rkd5").c_str());
+  std::filesystem::copy_file(dir_.Posix("db.rkd5"), dir_.Posix("twin.rkd5"));
+  ASSERT_FALSE(std::filesystem::exists(dir_.Posix("db.rkd5-wal")) &&
+               std::filesystem::file_size(dir_.Posix("db.rkd5-wal")) > 0);
+
+  SetTime("many/img7.jpg", std::chrono::seconds(10));
+  WriteJpeg("many/added.jpg");
+  std::filesystem::remove(Posix("many/img30.jpg"));
+  std::filesystem::rename(Posix("case/Name.jpg"), Posix("case/NAME.jpg"));
+
+  struct SSeenRescan {
+    SScanSeen progress;
+    std::vector<engineobjecttest::PriorityQueue::SSeen> raised;
+    std::map<UINT, std::string> records;
+    std::map<UINT, std::string> queue;
+  };
+  auto rescan = [&](const CString& path, int logLevel) {
+    SSeenRescan seen;
+    log_.SetLogLevel(logLevel);
+    EXPECT_EQ(Engine().Open(path, nullptr, 0, false, true, false), 10001u);
+    engineobjecttest::PriorityQueue queue;
+    Engine().SetEventQueue(&queue);
+    EXPECT_EQ(ScanSeen({u""}, seen.progress), 10001u);
+    Engine().SetEventQueue(nullptr);
+    seen.raised = queue.Seen();
+    std::vector<UINT> files;
+    Engine().GetFiles(files);
+    for (const UINT id : files) {
+      const CRKCatFile5 record = Record(id);
+      seen.records[id] = plat::ToUtf8(record.Properties().Name.GetString()) + " " +
+                         std::to_string(record.Properties().LastUpdated) + " " + std::to_string(record.Properties().StateFlags) + " " +
+                         std::to_string(record.Properties().Size);
+    }
+    Engine().Close(nullptr, 0);
+    CRKSQLite other;
+    EXPECT_EQ(other.Open(path.GetString(), 1, true, true, true, 10), 0);
+    CRKSQLite::CStatement statement(&other);
+    EXPECT_EQ(statement.Prepare(u"SELECT oid, type, flags FROM updqueue ORDER BY rowid"), 0);
+    while (statement.Step() == 100)
+      seen.queue[static_cast<UINT>(statement.GetInt(0))] +=
+          std::to_string(statement.GetInt(1)) + ":" + std::to_string(statement.GetInt(2)) + " ";
+    statement.Finalize();
+    other.Close();
+    return seen;
+  };
+  const SSeenRescan logged = rescan(DBPath(), 50);
+  const SSeenRescan usual = rescan(twin, 1);
+
+  EXPECT_EQ(usual.progress.events, logged.progress.events);
+  EXPECT_EQ(usual.raised, logged.raised);
+  EXPECT_EQ(usual.records, logged.records);
+  EXPECT_EQ(usual.queue, logged.queue);
+  // What both found: the changed and the pending file queued again, the
+  // removed one gone, the added one there, the renamed one under its new name.
+  EXPECT_FALSE(logged.records.count(removed));
+  EXPECT_EQ(logged.records.size(), 84u);
+  ASSERT_TRUE(logged.records.count(cased));
+  EXPECT_EQ(logged.records.at(cased).rfind("NAME.jpg ", 0), 0u);
+  EXPECT_TRUE(logged.queue.count(changed));
+  EXPECT_NE(std::find(logged.progress.events.begin(), logged.progress.events.end(), std::make_pair(129u, removed)),
+            logged.progress.events.end());
+}
+
 TEST_F(ScanTest, AMappedDriveOrShareThatGoesDuringTheScanKeepsEveryRecord) {
   const struct {
     const char16_t* root;  // as mapped
