@@ -128,6 +128,41 @@ TEST_F(VXMetabaseLoad, AnAsynchronousOpenReturnsAtOnceAndGivesTheSameTables) {
   EXPECT_EQ(LoadSnapshot(store), synchronous);
 }
 
+// A held load starts no thread of its own: it begins with the first caller
+// that asks for the store, and a Close before anyone asked drops it.
+TEST_F(VXMetabaseLoad, AHeldLoadBeginsWhenTheStoreIsAskedForAndCloseDropsIt) {
+  VXMetabase& store = db_.Store();
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
+  const std::vector<std::string> synchronous = LoadSnapshot(store);
+  ASSERT_TRUE(store.Close());
+  std::atomic<int> loads{0};
+  store.SetLoadHookForTesting([&] { ++loads; });
+
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, true));
+  EXPECT_EQ(loads.load(), 0) << "a held load began before anyone asked";
+  EXPECT_TRUE(store.IsReady(true));
+  EXPECT_EQ(loads.load(), 1);
+  EXPECT_EQ(LoadSnapshot(store), synchronous);
+  ASSERT_TRUE(store.Close());
+
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, true));
+  ASSERT_TRUE(store.Close());
+  EXPECT_TRUE(store.IsReady(false));
+  store.StartLoad();
+  EXPECT_TRUE(store.IsReady(true));
+  EXPECT_EQ(loads.load(), 1) << "a closed store loaded";
+  EXPECT_TRUE(store.Groups().empty());
+
+  // StartLoad begins it as the first question would.
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, true));
+  store.StartLoad();
+  EXPECT_TRUE(store.IsReady(true));
+  EXPECT_EQ(loads.load(), 2);
+  store.SetLoadHookForTesting(nullptr);
+  EXPECT_EQ(LoadSnapshot(store), synchronous);
+}
+
 TEST_F(VXMetabaseLoad, OpeningAnotherDatabaseKeepsNothingOfTheFirst) {
   VXMetabase& store = db_.Store();
   ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"en", false));
