@@ -163,6 +163,33 @@ TEST_F(VXMetabaseLoad, AHeldLoadBeginsWhenTheStoreIsAskedForAndCloseDropsIt) {
   EXPECT_EQ(LoadSnapshot(store), synchronous);
 }
 
+// Callers on several threads that ask for a held store at once begin one
+// load between them, and each gets the store only once it has loaded.
+class VXMetabaseLoadThreads : public VXMetabaseLoad {};
+
+TEST_F(VXMetabaseLoadThreads, CallersAskingForAHeldStoreAtOnceBeginOneLoad) {
+  VXMetabase& store = db_.Store();
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
+  const std::vector<std::string> synchronous = LoadSnapshot(store);
+  ASSERT_TRUE(store.Close());
+  std::atomic<int> loads{0};
+  std::atomic<bool> loaded{false};
+  store.SetLoadHookForTesting([&] { ++loads; });
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, true));
+  store.WhenLoaded([&] { loaded = true; });
+  std::vector<std::future<bool>> callers;
+  for (int caller = 0; caller < 4; ++caller)
+    callers.push_back(std::async(std::launch::async, [&, caller] {
+      if (caller == 0) store.StartLoad();
+      return store.IsReady(true) && loaded.load();
+    }));
+  for (std::future<bool>& caller : callers) EXPECT_TRUE(caller.get());
+  EXPECT_EQ(loads.load(), 1);
+  store.SetLoadHookForTesting(nullptr);
+  EXPECT_EQ(LoadSnapshot(store), synchronous);
+}
+
 TEST_F(VXMetabaseLoad, OpeningAnotherDatabaseKeepsNothingOfTheFirst) {
   VXMetabase& store = db_.Store();
   ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"en", false));
