@@ -365,7 +365,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   SHeader HeaderForTesting();
   CRKGroupCache* GroupCacheForTesting() { return m_groupCache; }
   // Databases of at least this many bytes (kCountBesideBytes unless a test
-  // sets it) count a table's records on a thread beside the table's walk.
+  // sets it) have a table's records counted by the table's walk, not by a
+  // reading of their own, and the file table read in two halves at once.
   static constexpr ULONGLONG kCountBesideBytes = 16ull << 20;
   static void SetCountBesideBytesForTesting(ULONGLONG bytes);
 

@@ -45,57 +45,77 @@ std::atomic<ULONGLONG> g_catalogCountBesideBytes{CRKCatalog::kCountBesideBytes};
 }  // namespace
 
 // The record count of one table, for the load's percentages. Counting reads
-// every row of the table once more; in a large database the rows are
-// counted on a thread of its own, with its own handle, while the walk goes
-// on. On a handle inside a transaction the count is made here, so that it
-// sees what the walk sees.
+// every row of the table once more; in a large database the walk counts its
+// own rows instead (a second reading would take a processor from the
+// halves of the file table's walk), and the count is there once the walk
+// has ended; one that ended early counts the table here after all. On a
+// handle inside a transaction the count is made first, so that it sees what
+// the walk sees.
 class CRKCatalog::CLoadCount {
  public:
-  CLoadCount(CRKBlobStore& store, CRKSQLite* db) {
+  CLoadCount(CRKBlobStore& store, CRKSQLite* db) : m_store(store) {
     CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
     m_beside = instance && !instance->IsInTransaction() && db->GetFileSize() >= g_catalogCountBesideBytes.load();
     if (!m_beside) {
       m_code = store.GetCount(m_count);
-      m_ready.store(true, std::memory_order_release);
+      m_ready = true;
       return;
     }
-    m_thread = std::jthread([this, &store, db] {
-      m_code = store.GetCount(m_count);
-      db->RemoveInstance(GetCurrentThreadId());
-      m_ready.store(true, std::memory_order_release);
-    });
+    UINT lowest = 0;
+    UINT highest = 0;
+    if (store.GetOidSpan(lowest, highest) == 0 && highest >= lowest)
+      m_span = static_cast<ULONGLONG>(highest - lowest) + 1;
   }
   CLoadCount(const CLoadCount&) = delete;
   CLoadCount& operator=(const CLoadCount&) = delete;
 
-  bool Ready() const { return m_ready.load(std::memory_order_acquire); }
-  // Counted on a thread of its own: the database is large and no transaction is open.
+  bool Ready() const { return m_ready; }
+  // Counted by the walk: the database is large and no transaction is open.
   bool Beside() const { return m_beside; }
-  // The count's result code, once it is there.
+  // The rows of a walk that reached the end of the table.
+  void Walked(ULONGLONG rows) {
+    if (m_ready) return;
+    m_count = static_cast<__int64>(rows);
+    m_ready = true;
+  }
+  // The count's result code, counted now when no walk gave it.
   int Wait() {
-    if (m_thread.joinable()) m_thread.join();
+    if (!m_ready) {
+      m_code = m_store.GetCount(m_count);
+      m_ready = true;
+    }
     return m_code;
   }
   __int64 Count() const { return m_count; }
+  // Ids from the lowest to the highest, for a count not yet known: no table
+  // holds more records than that (0: unknown).
+  ULONGLONG Span() const { return m_span; }
 
  private:
-  std::atomic<bool> m_ready{false};
+  CRKBlobStore& m_store;
+  bool m_ready = false;
   bool m_beside = false;
   int m_code = 0;
   __int64 m_count = 0;
-  std::jthread m_thread;  // last: it ends before the members it writes go
+  ULONGLONG m_span = 0;
 };
 
 // The percentages of one load step and the message-queue look every 2000 ms.
-// While the count is not there the records done are only counted; the
-// percentages they passed are raised, in order, as soon as it is.
+// While the count is not there, the percentages of the records done against
+// the id span are raised: never more than the count will give, and, once a
+// walk has passed 100 records (so the count gives every percentage from 1 to
+// 100), each one the count would raise; the rest follow, in order, as soon
+// as it is there.
 struct CRKCatalog::SLoadProgress {
+  static constexpr ULONGLONG kEveryPercent = 101;
+
   CRKCatalog& catalog;
   CLoadCount& counter;
   bool known = false;
   int code = 0;  // the count's, once known
   ULONGLONG count = 1;
   ULONGLONG done = 0;
+  ULONGLONG walkStart = 0;  // done when the walk in hand began
   UINT last = 0;
   ULONGLONG lastPeek = GetTickCount64();
 
@@ -114,9 +134,9 @@ struct CRKCatalog::SLoadProgress {
     return code;
   }
 
-  void Raise(ULONGLONG n) {
-    const UINT percent = static_cast<UINT>(std::min<ULONGLONG>(100, n * 100 / count));
-    if (percent != last) {
+  void Raise(ULONGLONG n) { RaiseTo(static_cast<UINT>(std::min<ULONGLONG>(100, n * 100 / count))); }
+  void RaiseTo(UINT percent) {
+    if (percent > last) {
       last = percent;
       catalog.Notify(eEventProgress, percent, 0, nullptr);
     }
@@ -126,8 +146,10 @@ struct CRKCatalog::SLoadProgress {
     ++done;
     if (known) {
       if (code == 0) Raise(done);
-    } else if (counter.Ready()) {
-      Learn();
+    } else if (counter.Span() != 0 && done - walkStart >= kEveryPercent) {
+      // The count will give each percentage on the way: none is skipped.
+      const UINT below = static_cast<UINT>(std::min<ULONGLONG>(100, (done - walkStart) * 100 / counter.Span()));
+      while (last < below) RaiseTo(last + 1);
     }
     // The clock is read once in a stretch of records, not for each of a
     // million: the peek only needs to come about every couple of seconds.
@@ -583,17 +605,21 @@ DWORD CRKCatalog::LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onR
                                                          : nullptr;
     const std::set<UINT> before = unreadable ? *unreadable : std::set<UINT>();
     if constexpr (requires { onRecord.Split(counted); }) onRecord.Split(counted);
+    progress.walkStart = progress.done;
     result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
     if constexpr (requires { onRecord.Join(result, progress); }) {
       if (!onRecord.Join(result, progress)) {
         // The halves may be of two states of the file: one walk, from the start.
         begin();
         if (unreadable) *unreadable = before;
+        progress.walkStart = progress.done;
         result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
       }
     }
+    // A walk to the end of the table has counted its records.
+    if (result == eResultSuccess) counted.Walked(progress.done - progress.walkStart);
     if (progress.Learn() != 0) {
-      // Counted beside the walk, and the count failed: as if not walked.
+      // Counted after a walk that ended early, and the count failed: as if not walked.
       begin();
       if (unreadable) *unreadable = before;
     }

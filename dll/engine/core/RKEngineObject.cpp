@@ -236,7 +236,11 @@ bool CRKEngine5::InitCacheManager() {
   VXFileSystem::AppendBackslash(folder);
   folder += m_uniqueIDString;
   m_cacheManager->Open(this, folder);
-  if (!IsReadOnly()) m_settings->Set(u"deldb.cachefolder", folder);
+  // Stored only when it moved: a write at every opening would be the
+  // opening's one commit, which syncs the fresh log to disk.
+  CString stored;
+  if (!IsReadOnly() && (!m_settings->Get(u"deldb.cachefolder", stored, u"") || stored != folder))
+    m_settings->Set(u"deldb.cachefolder", folder);
   return true;
 }
 

@@ -317,10 +317,11 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     phase(103, 47);
     LoadMDOptions();
     EngineOpenInfo(m_log, u"  Opening Metabase", __LINE__);
-    // The store loads on its worker behind the rest of the opening, which
-    // waits for it nowhere; started after the catalogue, the load does not
-    // share the processors with the catalogue's.
-    m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true);
+    // The store loads on its worker behind the opening, which waits for it
+    // nowhere; held until the opening ends (or something asks for the store
+    // first), neither the load nor the tool it starts shares the processors
+    // with the opening.
+    m_metabase->Open(&m_db, GetTextOption(eOptLangID), GetTextOption(eOptUILangID), true, true);
     phase(104, 51);
     EngineOpenInfo(m_log, u"  Opening SimpleDB", __LINE__);
     m_simpleDB->Open();
@@ -487,6 +488,7 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
       if (!PendingFolders().empty()) m_evFolderScannerWakeUp.SetEvent();
       RestartIdleDelegate();
     }
+    m_metabase->StartLoad();
     m_openTime = COleDateTime::GetCurrentTime();
     m_openedTick.store(GetTickCount64(), std::memory_order_release);
   } catch (const CRKException& e) {

@@ -129,13 +129,17 @@ UINT CRKTimeline::LoadRows(int timelineId) {
   CRKTimelineNode* lastParent = nullptr;
   ULONGLONG lastProgress = engine->GetTickCount64();
   UINT rows = 0;
+  // One file for every row, the row's bytes copied straight into its buffer:
+  // a day's row holds its files' bits from the first file on, and a million
+  // files make hundreds of megabytes, which are not to be copied twice more.
+  CRKMemFile file(false, kTimelineStorageMemFileSize, kTimelineStorageMemFileGrowth);
   for (int step = select.Execute(true); step == 100; step = select.Step(true)) {
     ++rows;
     auto node = std::make_unique<CRKTimelineNode>(this);
-    VXBlob blob;
-    select.GetBlob(1, blob);
-    CRKMemFile file(false, kTimelineStorageMemFileSize, kTimelineStorageMemFileGrowth);
-    file.Attach(blob);
+    const BYTE* data = nullptr;
+    UINT bytes = 0;
+    select.GetBlobBytes(1, data, bytes);
+    file.Attach(data, bytes);
     node->Load(&file);
     const int parentId = static_cast<int>(select.GetInt(0));
     CRKTimelineNode* parent = nullptr;

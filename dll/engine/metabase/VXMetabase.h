@@ -746,11 +746,16 @@ class RKENGINE_API VXMetabase {
 
   // ---- opening, loading and the workers (VXMetabaseLoad.cpp)
   // Loads the store from an existing database; asynchronous: on the loader
-  // thread, true at once.
-  bool Open(CRKSQLite* db, const CString& langID, const CString& uiLangID, bool async);
+  // thread, true at once. Held, an asynchronous load waits to begin until
+  // StartLoad or the first caller that asks whether the store is ready, so
+  // that an opening can finish before the load takes a processor from it.
+  bool Open(CRKSQLite* db, const CString& langID, const CString& uiLangID, bool async, bool held = false);
+  // Begins a held load (nothing when none is held).
+  void StartLoad();
   // True when no asynchronous load was started or it has completed (with
-  // the work waiting for it); with wait, blocks until it has. On the
-  // loader's own thread the store counts as ready: the load in hand is its own.
+  // the work waiting for it); with wait, blocks until it has. A held load
+  // begins here. On the loader's own thread the store counts as ready: the
+  // load in hand is its own.
   bool IsReady(bool wait);
   // The installed tool's version differs from the recorded one.
   bool NeedsUpdate();
@@ -1348,6 +1353,10 @@ class RKENGINE_API VXMetabase {
   void RunLateWork();
   std::unique_ptr<CMBLoader> m_loader;
   std::atomic<VXAsyncResult*> m_loadResult{nullptr};
+  // A load opened held and not yet begun; set and cleared under m_startLock,
+  // cleared only after m_loadResult is set.
+  std::atomic<bool> m_loadHeld{false};
+  std::mutex m_startLock;
   // The loader's thread while it runs, else 0.
   std::atomic<DWORD> m_loaderThread{0};
   // Work waiting for the running load; taken: none runs, WhenLoaded runs its work at once.

@@ -92,7 +92,7 @@ std::u16string MetabaseLoadCharSet(CRKEngine5* engine, int option) {
 
 }  // namespace
 
-bool VXMetabase::Open(CRKSQLite* db, const CString& langID, const CString& uiLangID, bool async) {
+bool VXMetabase::Open(CRKSQLite* db, const CString& langID, const CString& uiLangID, bool async, bool held) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::Open", __LINE__, RK_SOURCE_FILE);
   if (!g_metabaseLoadStrayToolsEnded.exchange(true) && m_engine)
@@ -118,18 +118,34 @@ bool VXMetabase::Open(CRKSQLite* db, const CString& langID, const CString& uiLan
       std::lock_guard<std::mutex> lock(m_lateWorkLock);
       m_lateWorkTaken = false;
     }
-    m_loadResult = m_loader->BeginInvoke(0, false);
-    // A loader that cannot start leaves the load to this thread.
-    if (m_loadResult) return true;
-    InnerLoad();
-    RunLateWork();
+    {
+      std::lock_guard<std::mutex> lock(m_startLock);
+      m_loadHeld.store(true);
+    }
+    if (!held) StartLoad();
     return true;
   }
   InnerLoad();
   return true;
 }
 
+void VXMetabase::StartLoad() {
+  if (!m_loadHeld.load()) return;
+  {
+    std::unique_lock<std::mutex> lock(m_startLock);
+    if (!m_loadHeld.load()) return;
+    m_loadResult = m_loader->BeginInvoke(0, false);
+    m_loadHeld.store(false);
+    if (m_loadResult) return;
+  }
+  // A loader that cannot start leaves the load to this thread, outside the
+  // lock, which the load may ask for again through IsReady.
+  InnerLoad();
+  RunLateWork();
+}
+
 bool VXMetabase::IsReady(bool wait) {
+  StartLoad();
   VXAsyncResult* load = m_loadResult.load();
   if (!load) return true;
   if (m_loaderThread.load() == GetCurrentThreadId()) return true;
@@ -172,6 +188,11 @@ void VXMetabase::RunLateWork() {
 }
 
 void VXMetabase::StopWorkers() {
+  {
+    // A load held and never begun is dropped: its store closes or opens anew.
+    std::lock_guard<std::mutex> lock(m_startLock);
+    m_loadHeld.store(false);
+  }
   const bool onLoader = m_loaderThread.load() == GetCurrentThreadId();
   for (VXDelegate* worker : {static_cast<VXDelegate*>(m_loader.get()), static_cast<VXDelegate*>(m_keywordRefresher.get())}) {
     if (!worker || (onLoader && worker == m_loader.get())) continue;

@@ -270,7 +270,9 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
                       CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetRead)).GetString());
     driver.SetCharSet(VXETWrapper::eCharSetIPTCRead, CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetIPTC)).GetString());
     driver.SetCharSet(VXETWrapper::eCharSetEXIFRead, CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetEXIF)).GetString());
-    driver.SetLangID(engine->Metabase().LangID().GetString());
+    // The language the store was opened with, from its option: asking the
+    // store would wait for its load, which the worker does not need yet.
+    driver.SetLangID(engine->GetTextOption(CRKEngine5::eOptLangID).GetString());
     struct SDriverClose {
       VXETWrapper& driver;
       ~SDriverClose() { driver.ProcessClose(false); }

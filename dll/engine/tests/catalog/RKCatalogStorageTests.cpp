@@ -168,6 +168,36 @@ TEST(CatalogStorage, CountingBesideTheWalkRaisesTheSameEventsAndLoadsTheSame) {
   }
 }
 
+// Counted by the walk in a large database, a file table whose ids have gaps
+// (so the id span is more than the count) raises the percentages a count
+// made first raises: every one once, in order.
+TEST(CatalogStorage, AFileTableWithGapsInItsIdsRaisesThePercentagesOfItsCount) {
+  auto percents = [](bool beside) {
+    CRKCatalog::SetCountBesideBytesForTesting(beside ? 0 : ~0ull);
+    catalogtest::CatalogDatabase db;
+    {
+      CRKEngine5& engine = db.CreateFile();
+      EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), 300, 7, 3));
+      EXPECT_EQ(engine.DB().Execute(u"DELETE FROM b4trkc3 WHERE oid > 20 AND oid % 2 = 0"), 0);
+    }
+    const SeenLoad seen = OpenAndSee(db);
+    EXPECT_EQ(seen.files.size(), 160u);
+    std::vector<UINT> raised;
+    for (const catalogtest::SeenEvent& e : seen.events) {
+      if (e.group == 220) break;
+      if (e.group == 240) raised.push_back(static_cast<UINT>(e.data1));
+    }
+    return raised;
+  };
+  const auto restore = plat::MakeScopeExit([] { CRKCatalog::SetCountBesideBytesForTesting(CRKCatalog::kCountBesideBytes); });
+  std::vector<UINT> expected = {0};
+  for (UINT n = 1; n <= 160; ++n)
+    if (expected.back() != n * 100 / 160) expected.push_back(n * 100 / 160);
+  expected.push_back(100);
+  EXPECT_EQ(percents(false), expected);
+  EXPECT_EQ(percents(true), expected);
+}
+
 TEST(CatalogStorage, OpenRepairsTheSpecialCategories) {
   enum Damage { kNoRoot, kBuilderWithFormula, kNoBuilderNorKeywords };
   for (const Damage damage : {kNoRoot, kBuilderWithFormula, kNoBuilderNorKeywords}) {

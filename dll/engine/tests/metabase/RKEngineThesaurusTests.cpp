@@ -92,8 +92,10 @@ TEST_F(EngineThesaurus, CreatingOpeningAndClosingADatabaseCarryTheThesaurus) {
   ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
   EXPECT_EQ(SettingsRows(), rows);
 
-  // A writable one gives the virtual keywords the tags the store knows (none here) and stores them.
+  // A writable one gives the virtual keywords the tags the store knows (none here) and stores them,
+  // after the store's load, which asking for the thesaurus waits for.
   ASSERT_EQ(Open(false), 10001u) << LogText();
+  ASSERT_EQ(engine_->Thesaurus(), thesaurus);
   ASSERT_EQ(thesaurus->Entries().size(), 1u);
   EXPECT_TRUE(thesaurus->Entries()[0].MDKeys.empty());
   ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);

@@ -128,6 +128,68 @@ TEST_F(VXMetabaseLoad, AnAsynchronousOpenReturnsAtOnceAndGivesTheSameTables) {
   EXPECT_EQ(LoadSnapshot(store), synchronous);
 }
 
+// A held load starts no thread of its own: it begins with the first caller
+// that asks for the store, and a Close before anyone asked drops it.
+TEST_F(VXMetabaseLoad, AHeldLoadBeginsWhenTheStoreIsAskedForAndCloseDropsIt) {
+  VXMetabase& store = db_.Store();
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
+  const std::vector<std::string> synchronous = LoadSnapshot(store);
+  ASSERT_TRUE(store.Close());
+  std::atomic<int> loads{0};
+  store.SetLoadHookForTesting([&] { ++loads; });
+
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, true));
+  EXPECT_EQ(loads.load(), 0) << "a held load began before anyone asked";
+  EXPECT_TRUE(store.IsReady(true));
+  EXPECT_EQ(loads.load(), 1);
+  EXPECT_EQ(LoadSnapshot(store), synchronous);
+  ASSERT_TRUE(store.Close());
+
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, true));
+  ASSERT_TRUE(store.Close());
+  EXPECT_TRUE(store.IsReady(false));
+  store.StartLoad();
+  EXPECT_TRUE(store.IsReady(true));
+  EXPECT_EQ(loads.load(), 1) << "a closed store loaded";
+  EXPECT_TRUE(store.Groups().empty());
+
+  // StartLoad begins it as the first question would.
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, true));
+  store.StartLoad();
+  EXPECT_TRUE(store.IsReady(true));
+  EXPECT_EQ(loads.load(), 2);
+  store.SetLoadHookForTesting(nullptr);
+  EXPECT_EQ(LoadSnapshot(store), synchronous);
+}
+
+// Callers on several threads that ask for a held store at once begin one
+// load between them, and each gets the store only once it has loaded.
+class VXMetabaseLoadThreads : public VXMetabaseLoad {};
+
+TEST_F(VXMetabaseLoadThreads, CallersAskingForAHeldStoreAtOnceBeginOneLoad) {
+  VXMetabase& store = db_.Store();
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
+  const std::vector<std::string> synchronous = LoadSnapshot(store);
+  ASSERT_TRUE(store.Close());
+  std::atomic<int> loads{0};
+  std::atomic<bool> loaded{false};
+  store.SetLoadHookForTesting([&] { ++loads; });
+  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, true));
+  store.WhenLoaded([&] { loaded = true; });
+  std::vector<std::future<bool>> callers;
+  for (int caller = 0; caller < 4; ++caller)
+    callers.push_back(std::async(std::launch::async, [&, caller] {
+      if (caller == 0) store.StartLoad();
+      return store.IsReady(true) && loaded.load();
+    }));
+  for (std::future<bool>& caller : callers) EXPECT_TRUE(caller.get());
+  EXPECT_EQ(loads.load(), 1);
+  store.SetLoadHookForTesting(nullptr);
+  EXPECT_EQ(LoadSnapshot(store), synchronous);
+}
+
 TEST_F(VXMetabaseLoad, OpeningAnotherDatabaseKeepsNothingOfTheFirst) {
   VXMetabase& store = db_.Store();
   ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"en", false));
