@@ -52,10 +52,10 @@ CRKWSEventDelegate::~CRKWSEventDelegate() = default;
 
 DWORD CRKWSEventDelegate::Invoke() {
   CRKEngine5* engine = m_service->Engine();
-  VXEventQueue* queue = engine ? engine->EventQueue() : nullptr;
-  if (!queue) return 0;
-  queue->AddListener(&m_listener);
-  auto leave = plat::MakeScopeExit([&] { queue->RemoveListener(&m_listener); });
+  if (!engine || !engine->EventQueue()) return 0;
+  // Through the engine, so that the listener follows the engine's queue.
+  engine->JoinEventQueue(&m_listener);
+  auto leave = plat::MakeScopeExit([&] { engine->LeaveEventQueue(&m_listener); });
   const HANDLE waits[2] = {KillEvent(), m_listener.EvHasEvents()};
   while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
     if (EngineBusy()) {

@@ -1,5 +1,6 @@
 #include "engine/core/RKEngine5.h"
 
+#include <algorithm>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
@@ -190,9 +191,36 @@ CString CRKEngine5::GetTextOption(int id) const {
 
 bool CRKEngine5::EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR text1, LPCWSTR text2,
                        DWORD flags) {
-  if (!m_eventQueue) return false;
+  VXEventQueue* queue = EventQueue();
+  if (!queue) return false;
   VXEvent event(SEventID{group, code}, data1, data2, text1, text2, nullptr, kEngineEventPriority, flags);
-  return m_eventQueue->RaiseEvent(&event);
+  return queue->RaiseEvent(&event);
+}
+
+void CRKEngine5::SetEventQueue(VXEventQueue* queue) {
+  VXCriticalSectionLock lock(&m_queueListenersLock);
+  VXEventQueue* before = m_eventQueue.exchange(queue, std::memory_order_acq_rel);
+  if (before == queue) return;
+  // Removing waits for a delivery to the listener that is still running.
+  for (VXEventQueueListener* listener : m_queueListeners) {
+    if (before) before->RemoveListener(listener);
+    if (queue) queue->AddListener(listener);
+  }
+}
+
+bool CRKEngine5::JoinEventQueue(VXEventQueueListener* listener) {
+  if (!listener) return false;
+  VXCriticalSectionLock lock(&m_queueListenersLock);
+  if (std::find(m_queueListeners.begin(), m_queueListeners.end(), listener) == m_queueListeners.end())
+    m_queueListeners.push_back(listener);
+  VXEventQueue* queue = EventQueue();
+  return queue && queue->AddListener(listener);
+}
+
+void CRKEngine5::LeaveEventQueue(VXEventQueueListener* listener) {
+  VXCriticalSectionLock lock(&m_queueListenersLock);
+  std::erase(m_queueListeners, listener);
+  if (VXEventQueue* queue = EventQueue()) queue->RemoveListener(listener);
 }
 
 bool CRKEngine5::IsReadOnly() const { return m_db.IsReadOnly(); }

@@ -59,6 +59,7 @@ class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
 class VXEventQueue;
+class VXEventQueueListener;
 class VXMDTemplateManager;
 class VXMetabase;
 class VXPlugInManager;
@@ -139,9 +140,16 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKCatalog& Catalog() { return *m_catalog; }
 
   // The engine's own queue, running from construction; a caller's queue
-  // (not owned) may take its place, null for none.
-  void SetEventQueue(VXEventQueue* queue) { m_eventQueue = queue; }
-  VXEventQueue* EventQueue() const { return m_eventQueue; }
+  // (not owned) may take its place, null for none. The listeners joined
+  // below move along, so that once it returns no thread of the engine
+  // touches the queue named before, and its owner may let it go.
+  void SetEventQueue(VXEventQueue* queue);
+  VXEventQueue* EventQueue() const { return m_eventQueue.load(std::memory_order_acquire); }
+  // For the engine's background threads: a joined listener is on whichever
+  // queue the engine names until it leaves. Join answers whether a queue
+  // took it now.
+  bool JoinEventQueue(VXEventQueueListener* listener);
+  void LeaveEventQueue(VXEventQueueListener* listener);
   // An event of priority 100 on the queue; false when there is none. The
   // flags (a caller's sender value) become the event's source id, by which
   // the window that made a change knows its own event.
@@ -1284,7 +1292,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CTZLLogfile m_ownLog;  // the engine's own, when the program gives none
   CTZLLogfile& m_log;
   CRKSQLite m_db;
-  VXEventQueue* m_eventQueue = nullptr;
+  std::atomic<VXEventQueue*> m_eventQueue{nullptr};
+  // The joined listeners, and the lock that keeps a move of the queue and a
+  // join or leave apart.
+  std::vector<VXEventQueueListener*> m_queueListeners;
+  VXCriticalSection m_queueListenersLock;
   std::unique_ptr<CRKCatalog> m_catalog;
   // ---- categories
   std::unique_ptr<VXMetabase> m_metabase;

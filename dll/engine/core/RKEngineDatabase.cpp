@@ -183,8 +183,8 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
       m_cacheManager->Close();
       EngineDatabaseInfo(&m_log, u"  Cache Manager closed", __LINE__);
       step();
-      if (m_eventQueue) {
-        m_eventQueue->Clear();
+      if (VXEventQueue* queue = EventQueue()) {
+        queue->Clear();
         EngineDatabaseInfo(&m_log, u"  Event Queue closed", __LINE__);
       }
       step();
@@ -406,7 +406,8 @@ void CRKEngine5::GetStats(SStats& stats) const {
     stats.ThumbCount = m_thumbCache->GetCacheEntries();
     stats.Reserved = 0;
   }
-  stats.EventQueueLength = m_eventQueue ? static_cast<DWORD>(m_eventQueue->GetSize()) : 0;
+  VXEventQueue* queue = EventQueue();
+  stats.EventQueueLength = queue ? static_cast<DWORD>(queue->GetSize()) : 0;
   if (!m_db.IsOpen() || !m_db.HasError()) return;
   // The statistics are asked for often: a reported error shows here first.
   auto& self = const_cast<CRKEngine5&>(*this);

@@ -84,8 +84,9 @@ bool CRKEngine5::Startup() {
 // ---- panic
 
 bool CRKEngine5::EQAdd(VXEvent* event) {
-  if (!m_eventQueue || !event) return false;
-  return m_eventQueue->RaiseEvent(event);
+  VXEventQueue* queue = EventQueue();
+  if (!queue || !event) return false;
+  return queue->RaiseEvent(event);
 }
 
 void CRKEngine5::EnginePanic(const VXEvent& event) {

@@ -52,7 +52,6 @@ DWORD CRKQueryManager::CQMEQM::Invoke() {
   if (!engine) return 0;
   CTZLLogfile* log = engine->LogFile();
   CTZLogfileMethodTracker tracker(log, 10, u"CQMEQM::Invoke", __LINE__, RK_SOURCE_FILE);
-  VXEventQueue* queue = nullptr;
   bool instance = false;
   try {
     // The handlers read the database: wait until this thread has its connection.
@@ -61,8 +60,9 @@ DWORD CRKQueryManager::CQMEQM::Invoke() {
       if (engine->DB().GetInstance()) break;
     }
     instance = true;
-    queue = engine->EventQueue();
-    if (queue) m_listening = queue->AddListener(&m_listener);
+    // Joined through the engine: the listener moves with the engine's queue,
+    // so it never stays on one its owner has let go.
+    m_listening = engine->JoinEventQueue(&m_listener);
     const HANDLE handles[] = {engine->EvShuttingDown().m_hObject, KillEvent(), m_listener.EvHasEvents()};
     CMultiLock wait(handles, 3);
     while (wait.Lock(INFINITE, FALSE) == WAIT_OBJECT_0 + 2) {
@@ -81,7 +81,7 @@ DWORD CRKQueryManager::CQMEQM::Invoke() {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
   m_listening = false;
-  if (queue) queue->RemoveListener(&m_listener);
+  if (instance) engine->LeaveEventQueue(&m_listener);
   VXEventArray dropped;
   m_listener.GetEvents(dropped);
   // The thread's connection goes with the thread.

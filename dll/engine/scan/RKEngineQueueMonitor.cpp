@@ -67,10 +67,10 @@ bool CRKEngineQueueMonitor::HoldBack(const CRKSQLite::SInstanceData* instance) c
 
 DWORD CRKEngineQueueMonitor::Invoke() {
   CTZLLogfile* log = m_engine->LogFile();
-  VXEventQueue* queue = m_engine->EventQueue();
   try {
     const CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
-    if (queue) queue->AddListener(&m_listener);
+    // Through the engine, so that the listener follows its queue.
+    m_engine->JoinEventQueue(&m_listener);
     const HANDLE handles[] = {KillEvent(), m_listener.EvHasEvents()};
     CMultiLock waitForEvents(handles, 2);
     for (;;) {
@@ -94,7 +94,7 @@ DWORD CRKEngineQueueMonitor::Invoke() {
   } catch (...) {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
-  if (queue) queue->RemoveListener(&m_listener);
+  m_engine->LeaveEventQueue(&m_listener);
   // Events still waiting belong to the database that is going: dropped.
   VXEventArray dropped;
   m_listener.GetEvents(dropped);
