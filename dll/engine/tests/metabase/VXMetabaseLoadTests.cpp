@@ -25,6 +25,16 @@ class VXMetabaseLoad : public ::testing::Test {
     db_.WriteConfig(kLoadConfigDeEn);
     ASSERT_EQ(db_.DB().Execute(kLoadRows), 0);
   }
+  // The tables as a synchronous load gives them, read by a second load as
+  // every later one reads them; the store is left closed.
+  std::vector<std::string> SynchronousSnapshot() {
+    VXMetabase& store = db_.Store();
+    std::vector<std::string> snapshot;
+    if (!store.Open(&db_.DB(), u"en", u"de", false) || !store.Open(&db_.DB(), u"en", u"de", false)) return snapshot;
+    snapshot = LoadSnapshot(store);
+    EXPECT_TRUE(store.Close());
+    return snapshot;
+  }
   LoadDatabase db_;
 };
 
@@ -102,12 +112,8 @@ TEST_F(VXMetabaseLoad, TheUILanguageFollowsTheInputLanguages) {
 
 TEST_F(VXMetabaseLoad, AnAsynchronousOpenReturnsAtOnceAndGivesTheSameTables) {
   VXMetabase& store = db_.Store();
-  // The first load stores what the configuration's rules gave; the second
-  // reads the tables as every later load does.
-  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
-  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
-  const std::vector<std::string> synchronous = LoadSnapshot(store);
-  ASSERT_TRUE(store.Close());
+  const std::vector<std::string> synchronous = SynchronousSnapshot();
+  ASSERT_FALSE(synchronous.empty());
   EXPECT_TRUE(store.Groups().empty());
 
   std::promise<void> release;
@@ -132,10 +138,8 @@ TEST_F(VXMetabaseLoad, AnAsynchronousOpenReturnsAtOnceAndGivesTheSameTables) {
 // that asks for the store, and a Close before anyone asked drops it.
 TEST_F(VXMetabaseLoad, AHeldLoadBeginsWhenTheStoreIsAskedForAndCloseDropsIt) {
   VXMetabase& store = db_.Store();
-  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
-  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
-  const std::vector<std::string> synchronous = LoadSnapshot(store);
-  ASSERT_TRUE(store.Close());
+  const std::vector<std::string> synchronous = SynchronousSnapshot();
+  ASSERT_FALSE(synchronous.empty());
   std::atomic<int> loads{0};
   store.SetLoadHookForTesting([&] { ++loads; });
 
@@ -169,10 +173,8 @@ class VXMetabaseLoadThreads : public VXMetabaseLoad {};
 
 TEST_F(VXMetabaseLoadThreads, CallersAskingForAHeldStoreAtOnceBeginOneLoad) {
   VXMetabase& store = db_.Store();
-  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
-  ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", false));
-  const std::vector<std::string> synchronous = LoadSnapshot(store);
-  ASSERT_TRUE(store.Close());
+  const std::vector<std::string> synchronous = SynchronousSnapshot();
+  ASSERT_FALSE(synchronous.empty());
   std::atomic<int> loads{0};
   std::atomic<bool> loaded{false};
   store.SetLoadHookForTesting([&] { ++loads; });
