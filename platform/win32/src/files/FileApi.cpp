@@ -540,8 +540,11 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
 namespace {
 
 // MoveFileExW between mapped paths.
+// A target that another mover places between the look at it and the
+// rename is replaced when asked (once more through the replacing road, the
+// source's guard let go first, since a second guard on it would wait).
 DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std::u16string& dstNorm,
-                const std::string& dst, DWORD flags) {
+                const std::string& dst, DWORD flags, int attempt = 0) {
   constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
   const bool copyAllowed = flags & MOVEFILE_COPY_ALLOWED;
@@ -611,14 +614,19 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
   }
   if (!IsFolder(DirName(dst))) return ERROR_PATH_NOT_FOUND;
 
+  const auto placedMeanwhile = [&]() -> DWORD {
+    if (!replace || attempt >= 3) return static_cast<DWORD>(ERROR_ALREADY_EXISTS);
+    srcShare.reset();
+    return MovePosix(srcNorm, src, dstNorm, dst, flags, attempt + 1);
+  };
   if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) return ERROR_SUCCESS;
   int err = errno;
-  if (err == EEXIST) return ERROR_ALREADY_EXISTS;
+  if (err == EEXIST) return placedMeanwhile();
   if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
     // The file system may lack RENAME_NOREPLACE (EINVAL is also a folder
     // moved into itself, which the plain rename refuses as well).
     struct stat again;
-    if (::lstat(dst.c_str(), &again) == 0) return ERROR_ALREADY_EXISTS;
+    if (::lstat(dst.c_str(), &again) == 0) return placedMeanwhile();
     if (::rename(src.c_str(), dst.c_str()) == 0) return ERROR_SUCCESS;
     err = errno;
   }

@@ -8,7 +8,9 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/HandleTestSupport.h"
@@ -457,6 +459,29 @@ TEST_F(FileHandle, MoveFileExReplacesOnlyWhenAsked) {
   EXPECT_EQ(ReadText(P("a.txt")), "a");
   EXPECT_EQ(ReadText(P("ro.txt")), "ro");
   EXPECT_EQ(List(), (std::vector<std::string>{"a.txt", "dir", "dir2", "old.txt", "ro.txt"}));
+}
+
+// Movers that place one new target at once, each asked to replace it: every
+// move succeeds, whichever finds the name free and whichever finds it taken
+// by a move that came between its look and its rename.
+TEST_F(FileHandle, MoveFileExReplacingATargetAnotherMovePlacesMeanwhileSucceeds) {
+  constexpr int kMovers = 8, kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int m = 0; m < kMovers; ++m) WriteText(P("part" + std::to_string(m)), std::to_string(m));
+    std::atomic<int> ready{0}, failed{0};
+    std::vector<std::thread> movers;
+    for (int m = 0; m < kMovers; ++m)
+      movers.emplace_back([&, m] {
+        const std::u16string from = W(u"part" + plat::FromUtf8(std::to_string(m)));
+        // Every mover starts as the last is ready, so that they meet at the name.
+        for (++ready; ready.load() < kMovers;) std::this_thread::yield();
+        if (!MoveFileExW(from.c_str(), W(u"target").c_str(), MOVEFILE_REPLACE_EXISTING)) ++failed;
+      });
+    for (std::thread& mover : movers) mover.join();
+    ASSERT_EQ(failed.load(), 0) << "round " << round;
+    ASSERT_EQ(List(), std::vector<std::string>{"target"}) << "round " << round;
+    ASSERT_TRUE(DeleteFileW(W(u"target").c_str()));
+  }
 }
 
 TEST_F(FileHandle, MoveFileExBetweenVolumesOnlyWithCopyAllowed) {
