@@ -456,18 +456,13 @@ void CRKCatalog::FolderFilesExactly(UINT folderId, const std::vector<std::u16str
   found.assign(names.size(), SNamedFile{});
   const CRKFolder5* folder = GetFolder(folderId);
   if (!folder) return;
-  // The folder's files by name; of equal names the first in the folder's
-  // list, the one LookupFile prefers.
-  std::vector<std::pair<std::u16string_view, const CRKCatFile5*>> byName;
-  byName.reserve(folder->Files().size());
-  for (UINT id : folder->Files())
-    if (const CRKCatFile5* file = GetFile(id)) byName.emplace_back(file->Properties().Name.view(), file);
-  std::stable_sort(byName.begin(), byName.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The folder's own name index, as LookupFile asks it; only an exact name counts.
   for (size_t i = 0; i < names.size(); ++i) {
-    auto at = std::lower_bound(byName.begin(), byName.end(), names[i],
-                               [](const auto& entry, std::u16string_view name) { return entry.first < name; });
-    if (at == byName.end() || at->first != names[i]) continue;
-    found[i] = SNamedFile{at->second->Oid(), at->second->Properties().LastUpdated, at->second->GetPending()};
+    UINT best = 0;
+    const CString name(names[i]);
+    const CRKCatFile5* file = FolderFileNamed(*folder, name, best);
+    if (file && file->Properties().Name == name)
+      found[i] = SNamedFile{best, file->Properties().LastUpdated, file->GetPending()};
   }
 }
 

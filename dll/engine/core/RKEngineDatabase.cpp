@@ -59,16 +59,6 @@ CString EngineDatabaseIgnoredFolder(const CString& databasePath) {
   return folder;
 }
 
-}  // namespace
-
-void CRKEngine5::IgnoreDatabaseFileChanges(const CString& databasePath, bool ignore) {
-  if (!m_fileSystem || databasePath.IsEmpty()) return;
-  for (const char16_t* suffix : {u"", u"-wal", u"-shm", u"-journal"})
-    m_fileSystem->IgnoreFileChanges(databasePath + suffix, ignore);
-}
-
-namespace {
-
 // The last name of a folder path, a trailing backslash ignored.
 CString EngineDatabaseLastName(CString folder) {
   VXFileSystem::RemoveBackslash(folder);
@@ -84,6 +74,12 @@ CString EngineDatabaseGuidText(const CRKEngine5::SDBHeader& header) {
 }
 
 }  // namespace
+
+void CRKEngine5::IgnoreDatabaseFileChanges(const CString& databasePath, bool ignore) {
+  if (!m_fileSystem || databasePath.IsEmpty()) return;
+  for (const char16_t* suffix : {u"", u"-wal", u"-shm", u"-journal"})
+    m_fileSystem->IgnoreFileChanges(databasePath + suffix, ignore);
+}
 
 // ---- the database header
 

@@ -3,10 +3,10 @@
 // notice of inner scopes ended, to the listeners that noted changes in them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
-#include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
@@ -17,6 +17,7 @@
 #include "connection/SqTestDatabase.h"
 #include "connection/TestHooks.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Watchdog.h"
 #include "win32/Sync.h"
@@ -323,7 +324,7 @@ TEST(SQLiteScopeNoticeThreads, ListenersRunOutsideTheListLockAndRemovalWaitsForT
   CRKSQLite db;
   CreateWithTable(db, dir.Win(u"s.db"));
   std::promise<void> entered;
-  std::atomic<bool> finished{false};
+  std::atomic<bool> removing{false}, finished{false};
   const ULONGLONG token = db.AddScopeListener([&](DWORD, ULONGLONG, int, bool) {
     std::thread([&] {
       const ULONGLONG added = db.AddScopeListener([](DWORD, ULONGLONG, int, bool) {});
@@ -331,14 +332,17 @@ TEST(SQLiteScopeNoticeThreads, ListenersRunOutsideTheListLockAndRemovalWaitsForT
       EXPECT_TRUE(db.RemoveScopeListener(added));
     }).join();
     entered.set_value();
-    // Pacing, not a wait for an event: it gives the remover time to reach its
-    // call while this one runs; the check after its call holds either way.
+    ASSERT_TRUE(testsupport::Eventually([&] { return removing.load(); }));
+    // Pacing only, not a wait for an event (the remover's call cannot be
+    // seen from here): the remover, about to call, gets time to block in
+    // its call while this one runs; the check after its call holds either way.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     finished.store(true);
   });
   ASSERT_NE(token, 0u);
   std::thread remover([&, heard = entered.get_future()] {
     heard.wait();
+    removing.store(true);
     EXPECT_TRUE(db.RemoveScopeListener(token));
     EXPECT_TRUE(finished.load());
   });
