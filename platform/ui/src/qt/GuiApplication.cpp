@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,8 @@ using detail::GuiClock;
 constexpr size_t kGuiPumpBatch = 256;
 
 const QEvent::Type kGuiQueueWokenEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// One window notice posted from another thread waits in the host's own list.
+const QEvent::Type kGuiWindowNoticeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class GuiQueueHost final : public QObject, public detail::GuiHost {
  public:
@@ -128,6 +131,10 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
 
  protected:
   bool event(QEvent* e) override {
+    if (e->type() == kGuiWindowNoticeEvent) {
+      RunWindowNotice();
+      return true;
+    }
     if (e->type() != kGuiQueueWokenEvent) return QObject::event(e);
     m_wakePending.store(false);
     if (m_ownWaits == 0) Pump();
@@ -142,18 +149,33 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   }
 
  private:
+  // From another thread the call waits in a list of ours under a mutex, and
+  // a bare event (made inside Qt) says one is there: the call's captured
+  // values then pass between the threads in an order our own lock gives, not
+  // only Qt's queue, whose futexes race checkers cannot see. Each event runs
+  // the oldest call, so notices keep their place among Qt's other posts.
   template <typename Call>
   void OnGuiThread(Call call) {
     if (QThread::currentThread() == thread()) {
       if (GuiScreenWindows()) call();
       return;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [call] {
-          if (GuiScreenWindows()) call();
-        },
-        Qt::QueuedConnection);
+    {
+      std::lock_guard<std::mutex> lock(m_noticesLock);
+      m_notices.emplace_back(std::move(call));
+    }
+    QCoreApplication::postEvent(this, new QEvent(kGuiWindowNoticeEvent));
+  }
+
+  void RunWindowNotice() {
+    std::function<void()> call;
+    {
+      std::lock_guard<std::mutex> lock(m_noticesLock);
+      if (m_notices.empty()) return;
+      call = std::move(m_notices.front());
+      m_notices.pop_front();
+    }
+    if (GuiScreenWindows()) call();
   }
 
   void Pump() {
@@ -173,6 +195,8 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
   }
 
   std::atomic<bool> m_wakePending{false};
+  std::mutex m_noticesLock;
+  std::deque<std::function<void()>> m_notices;  // under m_noticesLock, oldest first
   // How many of our own waits run on the stack now; a handler that Qt calls
   // from within one starts afresh (GuiHandlerScope).
   int m_ownWaits = 0;
