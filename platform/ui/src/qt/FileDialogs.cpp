@@ -53,8 +53,14 @@ std::vector<std::pair<std::u16string, std::u16string>> FileDialogsFilters(LPCWST
 // Qt's form of a filter: "Name (*.a *.b)".
 QString FileDialogsQtFilter(const std::pair<std::u16string, std::u16string>& f) {
   QString patterns = FileDialogsQ(f.second);
+  // Descriptions often name their patterns already ("Databases (*.rkd5)"):
+  // the toolkit reads the last parenthesised group, so that one is ours alone.
+  QString name = FileDialogsQ(f.first);
+  const QString named = QLatin1Char('(') + patterns + QLatin1Char(')');
+  if (name.endsWith(named)) name = name.left(name.size() - named.size()).trimmed();
   patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-  return FileDialogsQ(f.first) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  const QString group = QLatin1Char('(') + patterns + QLatin1Char(')');
+  return name.isEmpty() ? group : name + QLatin1Char(' ') + group;
 }
 
 // The folder (POSIX) of a Windows path, or empty when it has none.

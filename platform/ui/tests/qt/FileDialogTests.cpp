@@ -63,7 +63,7 @@ TEST_F(GuiProcess, AnOpenDialogWithAFilterTakesTwoFilesOfTheTestsFolderInWindows
   for (const char* name : {"a.jpg", "b.jpeg", "c.txt"}) folder.Write(name, "x");
   FileDialogWindows w;
   CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY,
-                     u"Pictures|*.jpg;*.jpeg|Texts|*.txt||", &w.owner);
+                     u"Pictures|*.jpg;*.jpeg|Texts (*.txt)|*.txt||", &w.owner);
   const std::u16string initial = folder.Win();
   dialog.m_ofn.lpstrInitialDir = initial.c_str();
   plat::ui::FileDialogStateForTesting shown;
