@@ -214,6 +214,27 @@ TEST(RKTimelineTree, OpenRebuildsAnEmptyTableWhenWritableAndDropsOrphans) {
   EXPECT_TRUE(db.TakeEvents().empty());
 }
 
+TEST(RKTimelineTree, ARowStoredAfterItsChildrenStillTakesThemOnEitherOpening) {
+  TimelineDatabase db({{2015, 3, 15}, {2015, 4, 1}, {2019, 12, 31}});
+  std::string tree;
+  {
+    TreeTimeline built(&db.Engine());
+    ASSERT_EQ(built.Open(1), 10001u);
+    tree = MemoryText(built);
+  }
+  // The first year's row moves behind every other row of the table; its
+  // stored form, and so the id its children name, stays.
+  ASSERT_EQ(db.DB().Execute(u"UPDATE timeline SET oid = (SELECT max(oid) FROM timeline) + 1 "
+                            u"WHERE oid = (SELECT min(oid) FROM timeline WHERE pid = 0)"),
+            0);
+  for (const bool behind : {false, true}) {
+    TreeTimeline timeline(&db.Engine());
+    ASSERT_EQ(timeline.Open(1, behind), 10001u) << behind;
+    timeline.WaitForLoad();
+    EXPECT_EQ(MemoryText(timeline), tree) << behind;
+  }
+}
+
 TEST(RKTimelineTree, OpenOfAReadOnlyDatabaseWithoutRowsStaysEmpty) {
   TimelineDatabase db({{2015, 3, 15}}, true);
   TreeTimeline timeline(&db.Engine());
