@@ -14,6 +14,8 @@
 // The engine's opening reads the stored rows on a loader thread of its own
 // and goes on; the engine hands the timeline out only once that load ended
 // (CRKEngine5::Timeline waits for it), so no caller sees a tree half read.
+// The loader holds the tree's lock while it reads and takes no other lock;
+// Close (and so another Open) stops it and waits for its thread to end.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -286,8 +288,8 @@ class RKENGINE_API CRKTimeline {
 
   SData m_data;
   SHeld m_held;
-  // The last load behind an opening; kept until the next, so that a waiter
-  // never holds one that went.
+  // The last load behind an opening, shared with the callers waiting for it:
+  // an opening that replaces it never takes it from under them.
   std::shared_ptr<CLoad> m_load;
   VXCriticalSection m_loadLock;  // m_load and m_loadHook
   std::function<void()> m_loadHook;
