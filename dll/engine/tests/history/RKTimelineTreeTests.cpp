@@ -216,12 +216,8 @@ TEST(RKTimelineTree, OpenRebuildsAnEmptyTableWhenWritableAndDropsOrphans) {
 
 TEST(RKTimelineTree, ARowStoredAfterItsChildrenStillTakesThemOnEitherOpening) {
   TimelineDatabase db({{2015, 3, 15}, {2015, 4, 1}, {2019, 12, 31}});
-  std::string tree;
-  {
-    TreeTimeline built(&db.Engine());
-    ASSERT_EQ(built.Open(1), 10001u);
-    tree = MemoryText(built);
-  }
+  // Built from the catalogue into the empty table.
+  const std::string tree = db.ReopenedText();
   // The first year's row moves behind every other row of the table; its
   // stored form, and so the id its children name, stays.
   ASSERT_EQ(db.DB().Execute(u"UPDATE timeline SET oid = (SELECT max(oid) FROM timeline) + 1 "
@@ -237,12 +233,8 @@ TEST(RKTimelineTree, ARowStoredAfterItsChildrenStillTakesThemOnEitherOpening) {
 
 TEST(RKTimelineTree, ADamagedRowEndsTheLoadBehindTheOpeningAsOnTheOpeningThread) {
   TimelineDatabase db({{2015, 3, 15}, {2015, 4, 1}, {2016, 6, 2}, {2019, 12, 31}});
-  std::string whole;
-  {
-    TreeTimeline built(&db.Engine());
-    ASSERT_EQ(built.Open(1), 10001u);
-    whole = MemoryText(built);
-  }
+  // Built from the catalogue into the empty table.
+  const std::string whole = db.ReopenedText();
   ASSERT_EQ(db.DB().Execute(u"UPDATE timeline SET bdata = substr(bdata, 1, 12) WHERE oid = (SELECT oid FROM "
                             u"timeline ORDER BY oid LIMIT 1 OFFSET (SELECT count(*) / 2 FROM timeline))"),
             0);
