@@ -20,8 +20,12 @@
 // those dated files written with their timeline, as a scan leaves them (the
 // first Open after writing them), beside BM_BareCatalogReadDatedTimeline, the
 // bare read of the same file's catalogue rows and timeline rows (counter
-// timeline_bytes: the timeline's stored bytes). Counter resident_per_file: the resident bytes after the Open, less
-// those of the same engine after opening an empty database, per file. The
+// timeline_bytes: the timeline's stored bytes).
+// The timeline's rows load behind the Open: BM_EngineOpenFirstDatedTimelineLoaded
+// is that first Open with the wait for its timeline (as the first caller
+// that needs the tree waits), BM_EngineOpenLaterDatedTimeline every Open
+// after the first of the same file. Counter resident_per_file: the resident
+// bytes after the Open (and its timeline's load), less those of the same engine after opening an empty database, per file. The
 // databases are made by Create and filled with the catalogue's records
 // written in one transaction. ORVIDA_OPEN_BENCH_FILES names other counts
 // (comma-separated) in place of 100000,1000000.
@@ -148,8 +152,10 @@ std::u16string EngineOpenBenchFreshCopy(int64_t files, EngineOpenBenchKind kind 
 
 // Times engine Opens of the database of state.range(0) files; next gives
 // the file of each timed Open (first: true before the first iteration).
+// Loaded, the time also takes in the wait for what loads behind the Open
+// (the timeline's tree), as the first caller that needs it waits.
 template <typename Next>
-void EngineOpenBenchRun(benchmark::State& state, Next next) {
+void EngineOpenBenchRun(benchmark::State& state, Next next, bool loaded = false) {
   const std::u16string empty = EngineOpenBenchDatabase(0);
   CTZLLogfile log;
   VXFileSystem fs;
@@ -183,7 +189,10 @@ void EngineOpenBenchRun(benchmark::State& state, Next next) {
     }
     state.ResumeTiming();
     const bool opened = open(path);
+    if (opened && loaded) engine->Timeline();
     state.PauseTiming();
+    // What loads behind the opening counts among the resident bytes.
+    engine->Timeline();
     if (!opened || engine->Catalog().NumberOfFiles() != state.range(0)) {
       state.SkipWithError("the database did not open whole");
       return;
@@ -220,6 +229,30 @@ void BM_EngineOpenFirstDatedTimeline(benchmark::State& state) {
   const int64_t files = state.range(0);
   EngineOpenBenchRun(state, [files](CRKEngine5&, bool) {
     return EngineOpenBenchFreshCopy(files, EngineOpenBenchKind::eDatedTimeline);
+  });
+}
+
+void BM_EngineOpenFirstDatedTimelineLoaded(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  EngineOpenBenchRun(
+      state, [files](CRKEngine5&, bool) { return EngineOpenBenchFreshCopy(files, EngineOpenBenchKind::eDatedTimeline); },
+      true);
+}
+
+// Every Open after the first of the dated files with their timeline.
+void BM_EngineOpenLaterDatedTimeline(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  std::u16string path;
+  EngineOpenBenchRun(state, [files, &path](CRKEngine5& engine, bool first) {
+    if (first) {
+      // The first Open of the copy, untimed.
+      path = EngineOpenBenchFreshCopy(files, EngineOpenBenchKind::eDatedTimeline);
+      const bool opened = engine.Open(CString(path.c_str()), nullptr, 0, false, true, true) == 10001u;
+      engine.Close(nullptr, 0);
+      ::malloc_trim(0);
+      if (!opened) path.clear();
+    }
+    return path;
   });
 }
 
@@ -343,6 +376,14 @@ const bool kEngineOpenBenchRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_EngineOpenFirstDatedTimeline", BM_EngineOpenFirstDatedTimeline)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_EngineOpenFirstDatedTimelineLoaded", BM_EngineOpenFirstDatedTimelineLoaded)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_EngineOpenLaterDatedTimeline", BM_EngineOpenLaterDatedTimeline)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

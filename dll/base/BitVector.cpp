@@ -225,9 +225,18 @@ void CBitVector::ClearTail() {
 void CBitVector::AssignMemBlock(const BYTE* data, UINT bytes, UINT size) {
   // 8 x bytes may not fit 32 bits; such a block is held at the largest size.
   const ULONGLONG bits = size ? size : std::min<ULONGLONG>(8ull * bytes, maxSize);
-  Init(static_cast<UINT>(bits));
-  // A caller's size may give less storage than the block: never copy beyond the storage.
-  if (m_pList && data && bytes) std::memcpy(m_pList, data, std::min(bytes, BufferSize()));
+  Reset();
+  if (bits != 0) {
+    // Only what the block does not cover is cleared: a stored set of a million
+    // files is a hundred kilobytes, written once here, not twice.
+    const UINT storage = BufferSizeFor(static_cast<UINT>(bits));
+    // A caller's size may give less storage than the block: never copy beyond the storage.
+    const UINT copied = data ? std::min(bytes, storage) : 0;
+    m_pList = new BYTE[storage];
+    m_size = static_cast<UINT>(bits);
+    if (copied != 0) std::memcpy(m_pList, data, copied);
+    std::memset(m_pList + copied, 0, storage - copied);
+  }
   ClearTail();
   m_count = 0;
   Invalidate();

@@ -349,6 +349,10 @@ TEST(BitVector, MemoryBlocksAreCopiedWithinTheStorage) {
   const CBitVector small(one, 1, 0);
   EXPECT_EQ(small.Size(), 8u);
   EXPECT_EQ(Members(small), (std::vector<unsigned int>{0, 5}));
+  // A size beyond the block: the storage the block does not cover is clear.
+  const CBitVector longer(one, 1, 96);
+  EXPECT_EQ(longer.Size(), 96u);
+  EXPECT_EQ(Members(longer), (std::vector<unsigned int>{0, 5}));
 }
 
 TEST(BitVector, AttachUsesTheCallersBlock) {

@@ -164,6 +164,11 @@ CRKEngine5::~CRKEngine5() {
   m_db.Close();
 }
 
+CRKTimeline* CRKEngine5::Timeline() const {
+  if (m_timeline) m_timeline->WaitForLoad();
+  return m_timeline.get();
+}
+
 void CRKEngine5::CreateTimelineForTesting() {
   if (!m_timeline) m_timeline = std::make_unique<CRKTimeline>(this);
 }

@@ -84,8 +84,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   VXSimpleDB& SimpleDB() { return *m_simpleDB; }
 
   // ---- timeline
-  // Null until creating or opening a database makes it; then kept.
-  CRKTimeline* Timeline() const { return m_timeline.get(); }
+  // Null until creating or opening a database makes it; then kept. Opening
+  // loads its stored rows behind it: this waits until that load has ended,
+  // so a caller never sees a tree half read.
+  CRKTimeline* Timeline() const;
   // Makes the timeline when there is none, as creating or opening a database does.
   void CreateTimelineForTesting();
 

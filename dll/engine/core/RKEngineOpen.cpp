@@ -387,7 +387,9 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     m_collectionManager->Open();
     phase(106, 71);  // the timeline
     if (!m_timeline) m_timeline = std::make_unique<CRKTimeline>(this);
-    m_timeline->Open(1);
+    // Its stored rows load behind the opening, which needs none of them:
+    // what needs the tree waits where it asks for it (CRKEngine5::Timeline).
+    m_timeline->Open(1, true);
     phase(117, 73);
     // ---- background threads of an open database: the folder sweeper
     StartFolderSweeper();

@@ -123,7 +123,7 @@ DWORD CRKEngine5::AddFile(CRKCatFile5* file) {
       if (result != rk::kEngineSuccess) return result;
       AppendFileHistory(file->Oid(), CRKFileHistoryEvent::eUpdated, 0, nullptr);
       if (!UpdateQueueBusy()) m_collectionManager->OnFileUpdate(file->Oid(), 0);
-      if (m_timeline) m_timeline->OnFileUpdate(file->Oid(), 0);
+      if (CRKTimeline* timeline = Timeline()) timeline->OnFileUpdate(file->Oid(), 0);
       transaction.Commit();
       EQAdd(kEventGroup, eEventFileChanged, file->Oid(), 0, nullptr, nullptr, 0);
       EQAdd(kEventGroup, eEventFolderChanged, folderId, kFileChangesFolderContent, nullptr, nullptr, 0);
@@ -136,7 +136,7 @@ DWORD CRKEngine5::AddFile(CRKCatFile5* file) {
     if (result != rk::kEngineSuccess) return result;
     AppendFileHistory(file->Oid(), CRKFileHistoryEvent::eAdded, 0, nullptr);
     m_collectionManager->OnFileAdd(file->Oid());
-    if (m_timeline) m_timeline->OnFileAdd(file->Oid());
+    if (CRKTimeline* timeline = Timeline()) timeline->OnFileAdd(file->Oid());
     m_relationManager->OnFileAdd(file->Oid(), 0);
     transaction.Commit();
     EQAdd(kEventGroup, eEventFileAdded, file->Oid(), folderId, nullptr, nullptr, 0);
@@ -210,7 +210,8 @@ DWORD CRKEngine5::RemoveFileDependends(UINT fileId, bool withMetadata, bool with
   // the caller takes the whole list out of the collections at its end.
   result = rk::kEngineSuccess;
   if (withCollections) result = m_collectionManager->OnFileRemove(fileId);
-  if (result == rk::kEngineSuccess && m_timeline) result = m_timeline->OnFileRemove(fileId);
+  if (CRKTimeline* timeline = Timeline(); result == rk::kEngineSuccess && timeline)
+    result = timeline->OnFileRemove(fileId);
   if (result == rk::kEngineSuccess) result = m_relationManager->OnFileRemove(fileId);
   if (result == rk::kEngineSuccess && m_cacheManager) result = m_cacheManager->RemoveCacheImage(fileId);
   if (result == rk::kEngineSuccess) {

@@ -86,7 +86,7 @@ DWORD CRKEngine5::CopyFileData(UINT source, UINT target, bool targetReplaced, UL
       m_collectionManager->InnerCopy(source, target, true);
       if (!targetReplaced || !(flags & eCopyKeepGroups)) m_catalog->CopyFileGroups(source, target, false, false, false);
     }
-    if (m_timeline) m_timeline->OnFileAdd(target);
+    if (CRKTimeline* timeline = Timeline()) timeline->OnFileAdd(target);
     if (!targetReplaced || !(flags & eCopyKeepMetadata)) {
       Metabase().CopyFileValues(source, target, 0, 0);
       m_simpleDB->DataCopy(source, target, 0, 0);

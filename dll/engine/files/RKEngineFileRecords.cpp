@@ -39,7 +39,7 @@ DWORD CRKEngine5::SetFile(const CRKCatFile5* file, bool withHistory, UINT update
   if (withHistory) AppendFileHistory(file->Oid(), CRKFileHistoryEvent::eUpdated, 0, nullptr);
   // The collections catch up by themselves once the queue's work is done.
   if (!UpdateQueueBusy()) m_collectionManager->OnFileUpdate(file->Oid(), updateType);
-  if (m_timeline) m_timeline->OnFileUpdate(file->Oid(), updateType);
+  if (CRKTimeline* timeline = Timeline()) timeline->OnFileUpdate(file->Oid(), updateType);
   transaction.Commit();
   if (updateType == kFileRecordsCorePending || updateType == kFileRecordsMetadataPending) {
     EQAdd(kEventGroup, eEventFilePending, file->Oid(), updateType == kFileRecordsMetadataPending ? 1 : 0, nullptr,

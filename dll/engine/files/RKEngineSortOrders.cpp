@@ -158,8 +158,10 @@ DWORD CRKEngine5::PurgeSortArrays() {
         }
         case eBlobSortArray4:
           return m_collectionManager->GetCollection(static_cast<int>(owner), true) == nullptr;
-        case eBlobSortArray5:
-          return m_timeline && m_timeline->GetNode(static_cast<int>(owner)) == nullptr;
+        case eBlobSortArray5: {
+          CRKTimeline* timeline = Timeline();
+          return timeline && timeline->GetNode(static_cast<int>(owner)) == nullptr;
+        }
         default:
           return false;
       }

@@ -168,6 +168,7 @@ CRKTimeline::CRKTimeline(CRKEngine5* engine) {
 }
 
 CRKTimeline::~CRKTimeline() {
+  StopLoad();
   StopListening();
   // The maps point into the tree: they go first.
   m_data.nodesByKey.clear();
@@ -176,6 +177,8 @@ CRKTimeline::~CRKTimeline() {
 }
 
 void CRKTimeline::Close() {
+  // A load behind the opening ends first: it fills the tree emptied here.
+  StopLoad();
   // Readers on other threads walk the tree under the lock.
   VXCriticalSectionLock lock(&m_data.lock);
   DropHeld();

@@ -10,7 +10,14 @@
 // (the connection's commit notice), however many files the transaction moved.
 // Until then the changes are noted with the transaction: when it rolls back,
 // the tree is put back as its rows are again (the rollback notice).
+//
+// The engine's opening reads the stored rows on a loader thread of its own
+// and goes on; the engine hands the timeline out only once that load ended
+// (CRKEngine5::Timeline waits for it), so no caller sees a tree half read.
+// The loader holds the tree's lock while it reads and takes no other lock;
+// Close (and so another Open) stops it and waits for its thread to end.
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,8 +137,14 @@ class RKENGINE_API CRKTimeline {
   // still held for a commit are not written.
   void Close();
   // Loads the stored timeline (only timeline 1 exists); with no rows on a
-  // writable database it is rebuilt from the catalogue. 10001.
-  DWORD Open(int timelineId);
+  // writable database it is rebuilt from the catalogue. 10001. Behind, the
+  // stored rows are read on a loader thread and Open answers at once (a
+  // rebuild still runs here, in the caller's transaction); a failure of that
+  // load is logged as the load's own.
+  DWORD Open(int timelineId, bool behind = false);
+  // Returns once no load behind an opening runs: at once when none was
+  // started or it ended, and on the loader's own thread.
+  void WaitForLoad();
   // Replaces the stored rows and the tree by the catalogue's files; the
   // tag, start and length name other timelines, which this system has not.
   // A failed rebuild leaves the rows as they were and loads them again.
@@ -165,6 +178,13 @@ class RKENGINE_API CRKTimeline {
   // Drops files the catalogue no longer has from the day nodes; the number
   // of nodes repaired.
   int RunDiagnosis();
+
+  // Runs on the loader thread before it reads the rows.
+  void SetLoadHookForTesting(std::function<void()> hook);
+  // A stop was asked of the running load.
+  bool LoadStoppingForTesting();
+  // Callers waiting in WaitForLoad now.
+  int LoadWaitersForTesting() const { return m_loadWaiters.load(); }
 
   CRKEngine5* Engine() const { return m_data.engine; }
   CRKTimelineNode* Root() const { return m_data.root.get(); }
@@ -248,8 +268,19 @@ class RKENGINE_API CRKTimeline {
   // Reads the tree again from the rows as the caller's transaction has them;
   // the changes noted stay, for a rollback of that transaction.
   void ReloadRows();
+  // A load behind an opening: its thread, its stop and its end (RKTimelineStorage.cpp).
+  class CLoad;
   // Reads the stored rows into the emptied tree; the number of rows read.
-  UINT LoadRows(int timelineId);
+  // With a stop (the load behind an opening) no progress is told, and the
+  // walk ends once it is set.
+  UINT LoadRows(int timelineId, const std::atomic<bool>* stop = nullptr);
+  // Under the lock: the rows read, the children sorted, the load time counted.
+  void LoadStored(int timelineId, const std::atomic<bool>* stop);
+  void CountLoadTime(ULONGLONG start);
+  // Some row of that timeline is stored (false when the table cannot be read).
+  bool HasStoredRows(int timelineId);
+  // The running load stopped and its thread ended.
+  void StopLoad();
   // Sorts every file of the catalogue into the emptied tree, storing it, in
   // the caller's transaction; false at the first node that is not stored.
   bool SortInAllFiles();
@@ -257,6 +288,14 @@ class RKENGINE_API CRKTimeline {
 
   SData m_data;
   SHeld m_held;
+  // The last load behind an opening, shared with the callers waiting for it:
+  // an opening that replaces it never takes it from under them.
+  std::shared_ptr<CLoad> m_load;
+  VXCriticalSection m_loadLock;  // m_load and m_loadHook
+  std::function<void()> m_loadHook;
+  std::atomic<int> m_loadWaiters{0};
+  // A load behind an opening runs; cleared (release) once its tree is whole.
+  std::atomic<bool> m_loading{false};
   // The transaction m_held is for, read by the notices without the lock.
   std::atomic<ULONGLONG> m_heldTransaction{0};
   CRKSQLite* m_notices = nullptr;  // the connection whose notices are heard

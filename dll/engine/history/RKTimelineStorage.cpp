@@ -1,8 +1,14 @@
-// The timeline's table: creating it, loading the tree from its rows,
-// rebuilding both from the catalogue, and writing single nodes through.
+// The timeline's table: creating it, loading the tree from its rows (on the
+// opening thread or on a loader behind it), rebuilding both from the
+// catalogue, and writing single nodes through.
+#include <algorithm>
+#include <condition_variable>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -42,7 +48,10 @@ constexpr UINT kTimelineStorageMemFileSize = 131072;
 constexpr UINT kTimelineStorageMemFileGrowth = 4096;
 constexpr const char16_t* kTimelineStorageTable =
     u"CREATE TABLE timeline (oid INTEGER PRIMARY KEY, tid INTEGER, ts REAL, pid INTEGER, bdata BLOB)";
-constexpr const char16_t* kTimelineStorageSelect = u"SELECT pid,bdata FROM timeline WHERE tid = ?1 ORDER BY pid,oid";
+// In the table's own order: sorted by parent in SQL, every row's bytes would
+// pass through the sorter (hundreds of megabytes, spilled to temporary files).
+constexpr const char16_t* kTimelineStorageSelect = u"SELECT pid,bdata,oid FROM timeline WHERE tid = ?1 ORDER BY oid";
+constexpr const char16_t* kTimelineStorageAnyRow = u"SELECT 1 FROM timeline WHERE tid = ?1 LIMIT 1";
 constexpr const char16_t* kTimelineStorageInsert = u"INSERT INTO timeline (tid,ts,pid,bdata) VALUES(?1,?2,?3,?4)";
 constexpr const char16_t* kTimelineStorageUpdate =
     u"UPDATE timeline SET ts=?2, pid=?3, bdata=?4 WHERE tid= ?5 AND oid = ?1";
@@ -77,7 +86,57 @@ VXBlob TimelineStorageForm(const CRKTimelineNode& node) {
   return blob;
 }
 
+// Every two seconds of a long load on the opening thread: its progress
+// event, and a look at the thread's queue so that it counts as responsive.
+void TimelineStorageProgress(CRKEngine5* engine, ULONGLONG& lastProgress) {
+  const ULONGLONG now = engine->GetTickCount64();
+  if (now - lastProgress <= kTimelineStorageProgressMs) return;
+  VXEvent progress(SEventID{kTimelineStorageProgressGroup, 0}, 0, 0, nullptr, nullptr, nullptr,
+                   kTimelineStorageProgressPriority, 0);
+  engine->SendEvent(&progress);
+  lastProgress = now;
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+}
+
 int TimelineStorageParentId(const CRKTimelineNode& node) { return node.Parent() ? node.Parent()->ID() : 0; }
+
+// A stored row as read: its node decoded, or what decoding it threw.
+struct TimelineStorageRow {
+  int parentId = 0;
+  __int64 oid = 0;
+  std::unique_ptr<CRKTimelineNode> node;
+  std::exception_ptr failure;
+};
+
+void TimelineStorageAttach(CRKTimeline::SData& tree, std::vector<TimelineStorageRow>& rows) {
+  // By parent, then row: parents have the smaller ids and come first; a row
+  // whose parent is not among them is an orphan and stays out of the tree.
+  std::sort(rows.begin(), rows.end(), [](const TimelineStorageRow& a, const TimelineStorageRow& b) {
+    return a.parentId != b.parentId ? a.parentId < b.parentId : a.oid < b.oid;
+  });
+  std::unordered_map<int, CRKTimelineNode*> read;
+  read.reserve(rows.size());
+  CRKTimelineNode* lastParent = nullptr;
+  for (TimelineStorageRow& row : rows) {
+    if (row.failure) std::rethrow_exception(row.failure);
+    CRKTimelineNode* parent = nullptr;
+    if (row.parentId == 0) {
+      parent = tree.root.get();
+    } else if (lastParent && lastParent->ID() == row.parentId) {
+      parent = lastParent;
+    } else if (auto found = read.find(row.parentId); found != read.end()) {
+      parent = found->second;
+    }
+    if (!parent) continue;
+    lastParent = parent;
+    CRKTimelineNode* added = row.node.release();
+    parent->AddChild(added, true);
+    read[added->ID()] = added;
+    tree.nodesByKey[added->Data().key] = added;
+    tree.nodesById[added->ID()] = added;
+  }
+}
 
 }  // namespace
 
@@ -94,85 +153,189 @@ DWORD CRKTimeline::Create() {
   return Open(1);
 }
 
-DWORD CRKTimeline::Open(int timelineId) {
+// The stored rows read on a thread of its own behind an opening. Waiters
+// are let go once the tree is whole (or the load stopped); the thread's
+// own handle on the database is closed before it ends.
+class CRKTimeline::CLoad {
+ public:
+  CLoad(CRKTimeline& timeline, int timelineId, std::function<void()> hook)
+      : m_worker([this, &timeline, timelineId, hook = std::move(hook)] { Run(timeline, timelineId, hook); }) {}
+  ~CLoad() { Stop(); }
+  CLoad(const CLoad&) = delete;
+  CLoad& operator=(const CLoad&) = delete;
+
+  // Until the load ended; at once on the loader's own thread.
+  void Wait(std::atomic<int>& waiters) {
+    if (m_thread.load() == GetCurrentThreadId()) return;
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_done) return;
+    ++waiters;
+    m_ended.wait(lock, [this] { return m_done; });
+    --waiters;
+  }
+  bool Stopping() const { return m_stop.load(); }
+  // The walk ends at its next row; its thread is waited for.
+  void Stop() {
+    m_stop.store(true);
+    std::lock_guard<std::mutex> join(m_joinLock);
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
+  }
+
+ private:
+  void Run(CRKTimeline& timeline, int timelineId, const std::function<void()>& hook) {
+    m_thread.store(GetCurrentThreadId());
+    CRKEngine5* engine = timeline.m_data.engine;
+    TimelineStorageGuard(engine->LogFile(), __LINE__, [&]() -> DWORD {
+      if (hook) hook();
+      timeline.LoadStored(timelineId, &m_stop);
+      return kTimelineStorageSuccess;
+    });
+    engine->DB().RemoveInstance(GetCurrentThreadId());
+    // Released after the tree is whole: a caller that finds no load running
+    // sees every node the load made.
+    timeline.m_loading.store(false, std::memory_order_release);
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_done = true;
+    }
+    m_ended.notify_all();
+  }
+
+  std::mutex m_lock;  // m_done
+  std::condition_variable m_ended;
+  bool m_done = false;
+  std::atomic<bool> m_stop{false};
+  std::atomic<DWORD> m_thread{0};
+  std::mutex m_joinLock;
+  std::thread m_worker;  // last: it starts once the rest is made
+};
+
+DWORD CRKTimeline::Open(int timelineId, bool behind) {
   CTZLLogfile* log = m_data.engine->LogFile();
   CTZLogfileMethodTracker tracker(log, 10, u"CRKTimeline::Open", __LINE__, RK_SOURCE_FILE);
   const ULONGLONG start = m_data.engine->GetTickCount64();
   const DWORD result = TimelineStorageGuard(log, __LINE__, [&]() -> DWORD {
     Close();
     m_data.timelineId = timelineId;
-    if (LoadRows(timelineId) == 0 && !m_data.engine->IsReadOnly()) {
+    const bool writable = !m_data.engine->IsReadOnly();
+    // A missing timeline is rebuilt here, in the caller's transaction, as
+    // the opening always did: only stored rows are left to the loader.
+    if (behind && (!writable || HasStoredRows(timelineId))) {
+      VXCriticalSectionLock lock(&m_loadLock);
+      m_loading.store(true, std::memory_order_release);
+      m_load = std::make_shared<CLoad>(*this, timelineId, m_loadHook);
+      return kTimelineStorageSuccess;
+    }
+    if (LoadRows(timelineId) == 0 && writable) {
       log->AddInformal(u"No stored timeline found, creating timeline from database", 2, __LINE__, RK_SOURCE_FILE);
       RebuildTimeLine(1, 0, 0, 0);
     }
     m_data.root->SortChildren(true);
-    CRKStats& stats = m_data.engine->Stats();
-    CRKStats::SData loadTime = stats.Snapshot(u"timeline.loadtime");
-    CString unit;
-    unit.Format(u"%lums", static_cast<DWORD>(m_data.engine->GetTickCount64() - start));
-    loadTime.Unit = unit.GetString();
-    stats.Add(u"timeline.loadtime", &loadTime);
-    stats.Dump(log, u"timeline.loadtime", u"#STS#: ");
+    CountLoadTime(start);
     return kTimelineStorageSuccess;
   });
   if (result != kTimelineStorageSuccess) log->AddError(result, u"", __LINE__, RK_SOURCE_FILE);
   return result;
 }
 
-UINT CRKTimeline::LoadRows(int timelineId) {
+void CRKTimeline::LoadStored(int timelineId, const std::atomic<bool>* stop) {
+  CTZLLogfile* log = m_data.engine->LogFile();
+  CTZLogfileMethodTracker tracker(log, 10, u"CRKTimeline::Open", __LINE__, RK_SOURCE_FILE);
+  const ULONGLONG start = m_data.engine->GetTickCount64();
+  const DWORD result = TimelineStorageGuard(log, __LINE__, [&]() -> DWORD {
+    // Whole or not at all to a reader that takes the lock.
+    VXCriticalSectionLock lock(&m_data.lock);
+    LoadRows(timelineId, stop);
+    m_data.root->SortChildren(true);
+    CountLoadTime(start);
+    return kTimelineStorageSuccess;
+  });
+  if (result != kTimelineStorageSuccess) log->AddError(result, u"", __LINE__, RK_SOURCE_FILE);
+}
+
+void CRKTimeline::CountLoadTime(ULONGLONG start) {
+  CRKStats& stats = m_data.engine->Stats();
+  CRKStats::SData loadTime = stats.Snapshot(u"timeline.loadtime");
+  CString unit;
+  unit.Format(u"%lums", static_cast<DWORD>(m_data.engine->GetTickCount64() - start));
+  loadTime.Unit = unit.GetString();
+  stats.Add(u"timeline.loadtime", &loadTime);
+  stats.Dump(m_data.engine->LogFile(), u"timeline.loadtime", u"#STS#: ");
+}
+
+bool CRKTimeline::HasStoredRows(int timelineId) {
+  CRKSQLite::CStatement select(&m_data.engine->DB());
+  if (select.Prepare(kTimelineStorageAnyRow) != 0) return false;
+  select.BindInt(1, timelineId);
+  return select.Execute() == 100;
+}
+
+void CRKTimeline::WaitForLoad() {
+  if (!m_loading.load(std::memory_order_acquire)) return;
+  std::shared_ptr<CLoad> load;
+  {
+    VXCriticalSectionLock lock(&m_loadLock);
+    load = m_load;
+  }
+  if (load) load->Wait(m_loadWaiters);
+}
+
+void CRKTimeline::StopLoad() {
+  std::shared_ptr<CLoad> load;
+  {
+    VXCriticalSectionLock lock(&m_loadLock);
+    load = m_load;
+  }
+  if (load) load->Stop();
+}
+
+bool CRKTimeline::LoadStoppingForTesting() {
+  VXCriticalSectionLock lock(&m_loadLock);
+  return m_load && m_load->Stopping();
+}
+
+void CRKTimeline::SetLoadHookForTesting(std::function<void()> hook) {
+  VXCriticalSectionLock lock(&m_loadLock);
+  m_loadHook = std::move(hook);
+}
+
+UINT CRKTimeline::LoadRows(int timelineId, const std::atomic<bool>* stop) {
   CRKEngine5* engine = m_data.engine;
   VXCriticalSectionLock lock(&m_data.lock);
   CRKSQLite::CStatement select(&engine->DB());
   if (select.Prepare(kTimelineStorageSelect) != 0) return 0;
   select.BindInt(1, timelineId);
-  std::map<int, CRKTimelineNode*> read;
-  CRKTimelineNode* lastParent = nullptr;
+  std::vector<TimelineStorageRow> rows;
   ULONGLONG lastProgress = engine->GetTickCount64();
-  UINT rows = 0;
   // One file for every row, the row's bytes copied straight into its buffer:
   // a day's row holds its files' bits from the first file on, and a million
   // files make hundreds of megabytes, which are not to be copied twice more.
   CRKMemFile file(false, kTimelineStorageMemFileSize, kTimelineStorageMemFileGrowth);
-  for (int step = select.Execute(true); step == 100; step = select.Step(true)) {
-    ++rows;
-    auto node = std::make_unique<CRKTimelineNode>(this);
+  int step = select.Execute(true);
+  for (; step == 100; step = select.Step(true)) {
+    if (stop && stop->load()) return static_cast<UINT>(rows.size());
+    TimelineStorageRow& row = rows.emplace_back();
+    row.parentId = static_cast<int>(select.GetInt(0));
+    row.oid = select.GetInt(2);
+    row.node = std::make_unique<CRKTimelineNode>(this);
     const BYTE* data = nullptr;
     UINT bytes = 0;
     select.GetBlobBytes(1, data, bytes);
-    file.Attach(data, bytes);
-    node->Load(&file);
-    const int parentId = static_cast<int>(select.GetInt(0));
-    CRKTimelineNode* parent = nullptr;
-    if (parentId == 0) {
-      parent = m_data.root.get();
-    } else if (lastParent && lastParent->ID() == parentId) {
-      parent = lastParent;
-    } else if (auto found = read.find(parentId); found != read.end()) {
-      parent = found->second;
+    try {
+      file.Attach(data, bytes);
+      row.node->Load(&file);
+    } catch (...) {
+      // Thrown when the tree reaches this row: the rows before it in the
+      // tree's order are in the tree then, as when the table handed them sorted.
+      row.failure = std::current_exception();
     }
-    // Parents have the smaller ids and come first; a row whose parent is
-    // not among them is an orphan and stays out of the tree.
-    if (parent) {
-      lastParent = parent;
-      CRKTimelineNode* added = node.release();
-      parent->AddChild(added, true);
-      read[added->ID()] = added;
-      m_data.nodesByKey[added->Data().key] = added;
-      m_data.nodesById[added->ID()] = added;
-    }
-    if (rows % kTimelineStorageProgressRows == 0) {
-      const ULONGLONG now = engine->GetTickCount64();
-      if (now - lastProgress > kTimelineStorageProgressMs) {
-        VXEvent progress(SEventID{kTimelineStorageProgressGroup, 0}, 0, 0, nullptr, nullptr, nullptr,
-                         kTimelineStorageProgressPriority, 0);
-        engine->SendEvent(&progress);
-        lastProgress = now;
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-      }
-    }
+    if (!stop && rows.size() % kTimelineStorageProgressRows == 0) TimelineStorageProgress(engine, lastProgress);
   }
-  return rows;
+  // The table sorted its rows before handing out the first: a read that
+  // fails on the way gives none.
+  if (step != 101) return 0;
+  TimelineStorageAttach(m_data, rows);
+  return static_cast<UINT>(rows.size());
 }
 
 bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/, UINT /*length*/) {

@@ -214,6 +214,48 @@ TEST(RKTimelineTree, OpenRebuildsAnEmptyTableWhenWritableAndDropsOrphans) {
   EXPECT_TRUE(db.TakeEvents().empty());
 }
 
+TEST(RKTimelineTree, ARowStoredAfterItsChildrenStillTakesThemOnEitherOpening) {
+  TimelineDatabase db({{2015, 3, 15}, {2015, 4, 1}, {2019, 12, 31}});
+  // Built from the catalogue into the empty table.
+  const std::string tree = db.ReopenedText();
+  // The first year's row moves behind every other row of the table; its
+  // stored form, and so the id its children name, stays.
+  ASSERT_EQ(db.DB().Execute(u"UPDATE timeline SET oid = (SELECT max(oid) FROM timeline) + 1 "
+                            u"WHERE oid = (SELECT min(oid) FROM timeline WHERE pid = 0)"),
+            0);
+  for (const bool behind : {false, true}) {
+    TreeTimeline timeline(&db.Engine());
+    ASSERT_EQ(timeline.Open(1, behind), 10001u) << behind;
+    timeline.WaitForLoad();
+    EXPECT_EQ(MemoryText(timeline), tree) << behind;
+  }
+}
+
+TEST(RKTimelineTree, ADamagedRowEndsTheLoadBehindTheOpeningAsOnTheOpeningThread) {
+  TimelineDatabase db({{2015, 3, 15}, {2015, 4, 1}, {2016, 6, 2}, {2019, 12, 31}});
+  // Built from the catalogue into the empty table.
+  const std::string whole = db.ReopenedText();
+  ASSERT_EQ(db.DB().Execute(u"UPDATE timeline SET bdata = substr(bdata, 1, 12) WHERE oid = (SELECT oid FROM "
+                            u"timeline ORDER BY oid LIMIT 1 OFFSET (SELECT count(*) / 2 FROM timeline))"),
+            0);
+  std::string here;
+  {
+    TreeTimeline timeline(&db.Engine());
+    EXPECT_NE(timeline.Open(1), 10001u);
+    here = MemoryText(timeline);
+  }
+  // The rows before the damaged one are in the tree, the rest not.
+  EXPECT_NE(here, "");
+  EXPECT_NE(here, whole);
+  const size_t logged = db.LogText().size();
+  TreeTimeline timeline(&db.Engine());
+  // The opening answers before the load; the load logs its failure itself.
+  ASSERT_EQ(timeline.Open(1, true), 10001u);
+  timeline.WaitForLoad();
+  EXPECT_EQ(MemoryText(timeline), here);
+  EXPECT_NE(db.LogText().find("RKTimelineStorage.cpp", logged), std::string::npos);
+}
+
 TEST(RKTimelineTree, OpenOfAReadOnlyDatabaseWithoutRowsStaysEmpty) {
   TimelineDatabase db({{2015, 3, 15}}, true);
   TreeTimeline timeline(&db.Engine());

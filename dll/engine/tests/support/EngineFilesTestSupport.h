@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -58,12 +59,14 @@ class FilesDatabase {
     queue_.Forget();
   }
 
-  // A fresh start of the program on the same file.
-  void Reopen() {
+  // A fresh start of the program on the same file; beforeOpen (when given)
+  // sees the engine that is about to open it.
+  void Reopen(const std::function<void(CRKEngine5&)>& beforeOpen = {}) {
     if (engine_->IsOpen()) {
       ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
       MakeEngine();
     }
+    if (beforeOpen) beforeOpen(*engine_);
     ASSERT_EQ(engine_->Open(Path(), nullptr, 0, false, true, false), 10001u) << LogText();
     engine_->Metabase().IsReady(true);
     engine_->SetEventQueue(&queue_);
