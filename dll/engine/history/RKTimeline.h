@@ -183,6 +183,11 @@ class RKENGINE_API CRKTimeline {
   void SetLoadHookForTesting(std::function<void()> hook);
   // A stop was asked of the running load.
   bool LoadStoppingForTesting();
+  // The connection writes ahead of a log, where readers never wait for a
+  // writer (false when it keeps a rollback journal).
+  bool WritesAheadOfLog();
+  // WritesAheadOfLog answers false from now on.
+  void AssumeRollbackJournalForTesting() { m_rollbackJournalForTesting = true; }
   // Callers waiting in WaitForLoad now.
   int LoadWaitersForTesting() const { return m_loadWaiters.load(); }
 
@@ -279,6 +284,7 @@ class RKENGINE_API CRKTimeline {
   void CountLoadTime(ULONGLONG start);
   // Some row of that timeline is stored (false when the table cannot be read).
   bool HasStoredRows(int timelineId);
+
   // The running load stopped and its thread ended.
   void StopLoad();
   // Sorts every file of the catalogue into the emptied tree, storing it, in
@@ -294,6 +300,7 @@ class RKENGINE_API CRKTimeline {
   VXCriticalSection m_loadLock;  // m_load and m_loadHook
   std::function<void()> m_loadHook;
   std::atomic<int> m_loadWaiters{0};
+  bool m_rollbackJournalForTesting = false;
   // A load behind an opening runs; cleared (release) once its tree is whole.
   std::atomic<bool> m_loading{false};
   // The transaction m_held is for, read by the notices without the lock.

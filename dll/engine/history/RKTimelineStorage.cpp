@@ -220,7 +220,10 @@ DWORD CRKTimeline::Open(int timelineId, bool behind) {
     const bool writable = !m_data.engine->IsReadOnly();
     // A missing timeline is rebuilt here, in the caller's transaction, as
     // the opening always did: only stored rows are left to the loader.
-    if (behind && (!writable || HasStoredRows(timelineId))) {
+    // With a rollback journal (a file on a remote volume) a writer that
+    // spills its cache locks readers out, and a loader that gave up would
+    // leave an empty tree for that writer to add to: it loads here then.
+    if (behind && (!writable || (HasStoredRows(timelineId) && WritesAheadOfLog()))) {
       VXCriticalSectionLock lock(&m_loadLock);
       m_loading.store(true, std::memory_order_release);
       m_load = std::make_shared<CLoad>(*this, timelineId, m_loadHook);
@@ -268,6 +271,13 @@ bool CRKTimeline::HasStoredRows(int timelineId) {
   if (select.Prepare(kTimelineStorageAnyRow) != 0) return false;
   select.BindInt(1, timelineId);
   return select.Execute() == 100;
+}
+
+bool CRKTimeline::WritesAheadOfLog() {
+  if (m_rollbackJournalForTesting) return false;
+  CRKSQLite::CStatement pragma(&m_data.engine->DB());
+  if (pragma.Prepare(u"PRAGMA journal_mode") != 0 || pragma.Execute() != 100) return false;
+  return pragma.GetString(0).CompareNoCase(u"wal") == 0;
 }
 
 void CRKTimeline::WaitForLoad() {

@@ -132,4 +132,23 @@ TEST(RKTimelineLoadThreads, CloseDuringTheLoadStopsItAndKeepsTheRows) {
   EXPECT_EQ(timelinetest::MemoryText(*db.Engine().Timeline()), tree);
 }
 
+// With a rollback journal a writer can lock the loader out, so the opening
+// loads the rows itself: the tree is whole when Open returns, the loader held
+// for ever notwithstanding.
+TEST(RKTimelineLoadThreads, WithARollbackJournalTheOpeningLoadsTheRowsItself) {
+  filestest::FilesDatabase db;
+  CRKTimeline* timeline = db.Engine().Timeline();
+  const std::string tree = timelinetest::MemoryText(*timeline);
+  ASSERT_NE(tree, "");
+  // The connection's answer for a file on a remote volume (other handles of
+  // the open engine keep the file from changing its journal here).
+  ASSERT_TRUE(timeline->WritesAheadOfLog());
+  timeline->AssumeRollbackJournalForTesting();
+  TimelineLoadHold hold;
+  hold.Install(db.Engine());
+  ASSERT_EQ(timeline->Open(1, true), 10001u);
+  EXPECT_EQ(timelinetest::MemoryText(*timeline), tree);
+  EXPECT_FALSE(hold.Begun());
+}
+
 }  // namespace
