@@ -89,14 +89,9 @@ TEST(UpdateQueueSlice, ASliceThatDoesNotCommitLeavesNeitherRowsNorCachedEntries)
     EXPECT_EQ(queue.Count(UpdQSliceQueue::eMeta), 0u);
     EXPECT_EQ(UpdQSliceHandedOut(queue, UpdQSliceQueue::eCore), (std::vector<UINT>{1}));
   };
-  {
-    CRKSQLite other;
-    ASSERT_EQ(other.Open(db.Path().c_str(), 1, false, true, true, 10), 0);
-    ASSERT_EQ(other.Execute(u"CREATE TRIGGER updq_refuse BEFORE INSERT ON updqueue WHEN NEW.oid = 8 "
-                            u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
-              0);
-    other.Close();
-  }
+  ASSERT_EQ(db.ExecuteElsewhere(u"CREATE TRIGGER updq_refuse BEFORE INSERT ON updqueue WHEN NEW.oid = 8 "
+                                u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            0);
   struct SCase {
     const char* name;
     std::vector<std::tuple<UINT, UpdQSliceQueue::EType, DWORD>> entries;
@@ -282,14 +277,9 @@ TEST(UpdateQueueSlice, ANoteOfAnEarlierTransactionCountsForNothing) {
     ASSERT_TRUE(transaction.Commit());
   }
   // Between the two, another program queues work for the file.
-  {
-    CRKSQLite other;
-    ASSERT_EQ(other.Open(db.Path().c_str(), 1, false, true, true, 10), 0);
-    ASSERT_EQ(other.Execute(u"INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) "
-                            u"VALUES (9,4,NULL,0,45000.0,32,'other')"),
-              0);
-    other.Close();
-  }
+  ASSERT_EQ(db.ExecuteElsewhere(u"INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) "
+                                u"VALUES (9,4,NULL,0,45000.0,32,'other')"),
+            0);
   {
     CSQLiteTransaction transaction(&connection, false, u"second", __LINE__);
     ASSERT_TRUE(transaction.BeginTrans());
