@@ -407,7 +407,7 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
   find();  // the tree's folders in the page cache for both
   const double findFirst = bench_tools::WallSeconds(find);
 
-  double firstScan = 0, rescanClearing = 0, rescan = 0, treeRead = 0, open = 0, bareInserts = 0, bareAll = 0;
+  double firstScan = 0, firstScanProcessor = 0, rescanClearing = 0, rescan = 0, treeRead = 0, open = 0, bareInserts = 0, bareAll = 0;
   size_t catalogued = 0, insertedRows = 0, allRows = 0, allTables = 0;
   {
     auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
@@ -416,7 +416,9 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
       return 1;
     }
     DWORD result = 0;
+    const double processBefore = bench_tools::ProcessSeconds();
     firstScan = bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    firstScanProcessor = bench_tools::ProcessSeconds() - processBefore;
     catalogued = engine->GetNumberOfFiles();
     if (result != 10001 || catalogued != static_cast<size_t>(files))
       std::fprintf(stderr, "first scan: result %u, %zu files\n", static_cast<unsigned>(result), catalogued);
@@ -510,6 +512,7 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
               firstScan, firstScan / firstAnchor, firstAnchor);
   std::printf("  against its floor               %.2f x find and every row inserted (%.3f s)\n",
               firstScan / floorAnchor, floorAnchor);
+  std::printf("  its processor time %8.3f s   (every thread of the process)\n", firstScanProcessor);
   std::printf("rescan, marks cleared%8.3f s   %.2f x find\n", rescanClearing, rescanClearing / findSeconds);
   std::printf("rescan (unchanged)   %8.3f s   %.2f x find   (goal: at most 1.25x)\n", rescan, rescan / findSeconds);
   std::printf("  of which the tree  %8.3f s   %.2f x find\n", treeRead, treeRead / findSeconds);

@@ -531,8 +531,9 @@ class RKENGINE_API CRKRelationManager {
   bool WriteVersionStack(UINT master, UINT state);
   bool InsertLink(UINT master, const SRelationLink& link);
   // The links of the masters the clause names ("= ?1" with the master, or
-  // an "IN" list), in a transaction of the label.
-  bool DeleteLinks(LPCWSTR masters, UINT master, UINT def, bool keepManual, LPCWSTR label);
+  // "IN" the JSON array of ids bound to ?1 when a list is given), in a
+  // transaction of the label.
+  bool DeleteLinks(LPCWSTR masters, UINT master, const CString* list, UINT def, bool keepManual, LPCWSTR label);
 
   CRKEngine5* m_engine;
   mutable CCriticalSection m_cs;

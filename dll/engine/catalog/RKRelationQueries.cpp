@@ -17,6 +17,7 @@ namespace {
 
 using rkrelation::RelationQueriesFetch;
 using rkrelation::RelationQueriesIdSet;
+using rkrelation::RelationQueriesJsonIds;
 using rkrelation::RelationQueriesNamed;
 using rkrelation::RelationQueriesRun;
 using rkrelation::RelationQueriesStatementPtr;
@@ -456,7 +457,8 @@ bool CRKRelationManager::SetRelationInfo(UINT master, const std::vector<SRelatio
   });
 }
 
-bool CRKRelationManager::DeleteLinks(LPCWSTR masters, UINT master, UINT def, bool keepManual, LPCWSTR label) {
+bool CRKRelationManager::DeleteLinks(LPCWSTR masters, UINT master, const CString* list, UINT def, bool keepManual,
+                                     LPCWSTR label) {
   CRKSQLite& db = m_engine->DB();
   CSQLiteTransaction transaction(&db, false, label, __LINE__);
   if (!transaction.BeginTrans(false, false)) return false;
@@ -464,7 +466,18 @@ bool CRKRelationManager::DeleteLinks(LPCWSTR masters, UINT master, UINT def, boo
   sql.Format(u"DELETE FROM rel_rel WHERE moid %s", masters);
   if (def != 0) sql.AppendFormat(u" AND def = %lu ", static_cast<DWORD>(def));
   if (keepManual) sql += u" AND man = 0 ";
-  if (RelationQueriesRun(db, sql, {master}) != 0) return false;
+  // Few texts come of it (the ids are bound): the thread's handle keeps each prepared.
+  RelationQueriesStatementPtr links = RelationQueriesNamed(db, (u"rm_dl " + sql).GetString(), sql.GetString());
+  if (!links) return false;
+  {
+    CRKSQLite::CPreparedStatementHolder holder(links);
+    if (list)
+      holder->BindString(1, list->GetString());
+    else
+      holder->BindInt(1, master);
+    const int deleted = holder->Execute(true);
+    if (deleted != 0 && deleted != 100) return false;
+  }
   // Version stacks left without links go; this step's result does not count. Its text
   // never changes: the thread's handle keeps it prepared (a scan deletes for every folder).
   if (RelationQueriesStatementPtr stacks = RelationQueriesNamed(
@@ -483,17 +496,15 @@ bool CRKRelationManager::DeleteLinks(LPCWSTR masters, UINT master, UINT def, boo
 
 bool CRKRelationManager::DeleteRelations(UINT master, UINT def, bool keepManual) {
   return RelationQueriesTraced(m_engine->Log(), 10, u"CRKRelationManager::DeleteRelations", __LINE__, [&] {
-    return DeleteLinks(u"= ?1", master, def, keepManual, u"CRKRelationManager::DeleteRelations(UINT,UINT,bool)");
+    return DeleteLinks(u"= ?1", master, nullptr, def, keepManual, u"CRKRelationManager::DeleteRelations(UINT,UINT,bool)");
   });
 }
 
 bool CRKRelationManager::DeleteRelations(const std::vector<UINT>& masters, UINT def, bool keepManual) {
   if (masters.empty()) return true;
   return RelationQueriesTraced(m_engine->Log(), 10, u"CRKRelationManager::DeleteRelations", __LINE__, [&] {
-    const RelationQueriesIdSet ids(m_engine->DB(), masters);
-    CString in;
-    in.Format(u"IN (%s) ", ids.In());
-    return DeleteLinks(in, 0, def, keepManual,
+    const CString list = RelationQueriesJsonIds(masters);
+    return DeleteLinks(u"IN (SELECT value FROM json_each(?1)) ", 0, &list, def, keepManual,
                        u"CRKRelationManager::DeleteRelations(const std::vector<UINT>&,UINT,bool)");
   });
 }
@@ -574,11 +585,16 @@ bool CRKRelationManager::GetStackedMasters(const std::vector<UINT>& files, CBitV
   out.Reset();
   if (files.empty()) return true;
   return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
-    CRKSQLite& db = m_engine->DB();
-    const RelationQueriesIdSet ids(db, files);
-    CString sql;
-    sql.Format(u"SELECT toid FROM rel_stack WHERE rtype = ?1 AND state = ?2 AND toid IN (%s)", ids.In());
-    return RelationQueriesFetch(db, sql, {eRelationVersion, eStackCollapsed}, out);
+    // The ids are bound, so one kept statement serves every list (a scan asks for each folder's files).
+    RelationQueriesStatementPtr statement = RelationQueriesNamed(
+        m_engine->DB(), u"rm_gsm",
+        u"SELECT toid FROM rel_stack WHERE rtype = ?1 AND state = ?2 AND toid IN (SELECT value FROM json_each(?3))");
+    if (!statement) return false;
+    CRKSQLite::CPreparedStatementHolder holder(statement);
+    holder->BindInt(1, eRelationVersion);
+    holder->BindInt(2, eStackCollapsed);
+    holder->BindString(3, RelationQueriesJsonIds(files).GetString());
+    return holder->ExecuteAndFetch(out, 0, true) == 101;
   });
 }
 

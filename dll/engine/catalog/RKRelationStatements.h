@@ -1,7 +1,7 @@
 #pragma once
 // Statement helpers of the relation manager's sources: named statements of
 // the calling thread's handle, one-shot statements with integer parameters,
-// and id lists for "IN (...)".
+// and id lists for "IN (...)" (as text, or as a JSON array to bind).
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -58,6 +58,12 @@ inline bool RelationQueriesFetch(CRKSQLite& db, LPCWSTR sql, std::initializer_li
   int index = 1;
   for (__int64 value : binds) statement.BindInt(index++, value);
   return statement.ExecuteAndFetch(out, 0, true) == 101;
+}
+
+// The ids as a JSON array, for "IN (SELECT value FROM json_each(?N))" with
+// the text bound: one kept statement then serves lists of every length.
+inline CString RelationQueriesJsonIds(const std::vector<UINT>& ids) {
+  return u"[" + CRKSQLite::OidListToCSVString(ids) + u"]";
 }
 
 // Ids for the text inside "IN (...)": a temporary table of the calling

@@ -279,7 +279,7 @@ bool CRKFileHistory::InnerAppend(CRKEngine5* engine, const CRKFileHistoryEvent& 
 bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times) {
   CRKSQLite& db = engine->DB();
   bool result = true;
-  if (data.type != CRKFileHistoryEvent::eUserDefined) {
+  if (!TakeNewFile(engine, data.oid) && data.type != CRKFileHistoryEvent::eUserDefined) {
     std::shared_ptr<CRKSQLite::CStatement> remove = mbstatement::Named(&db, u"fh_iahdel", kFileHistDeleteSql);
     if (!remove) return false;
     CRKSQLite::CPreparedStatementHolder holder(remove);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,11 @@ class RKENGINE_API CRKFileHistory {
   // Writes one event, superseding its repeats; file id 0 is accepted and
   // not stored. The row is announced once the transaction has committed.
   bool InnerAppendHistory(const CRKFileHistoryEvent* event);
+  // On the thread of an open slice, inside its transaction: the catalogue
+  // has just given the file its id, so no row names it yet and its first
+  // event the slice writes supersedes nothing (no delete is run for it).
+  // Elsewhere nothing is noted.
+  void NoteNewFile(UINT oid);
 
   // ---- a stored event, and reading a file's history (RKFileHistoryRead.cpp)
   // Rewrites the stored event of its rowid (not its file id); false for rowid 0.
@@ -213,12 +219,17 @@ class RKENGINE_API CRKFileHistory {
   // The last local times turned into UTC, for rows that share them (events
   // of one second); defined beside the writes.
   struct SRowTimes;
-  // The supersede step and the insert of one event, in no scope of its own.
+  // The supersede step and the insert of one event, in no scope of its own
+  // (a file NoteNewFile named supersedes nothing the first time).
   static bool WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times);
   // The events in order inside the caller's transaction, in one scope; when
   // one of them fails, the scope is undone and each is written alone, so
   // that a failed event is dropped by itself as the writer drops it.
   static void WriteRows(CRKEngine5* engine, const std::list<CRKFileHistoryEvent>& events, SWritten& written);
+  // A row of the file is about to be written on this thread: true when
+  // NoteNewFile named it in the transaction open here (it has no rows yet);
+  // either way it is not taken for a file without rows again.
+  static bool TakeNewFile(CRKEngine5* engine, UINT oid);
   static void Announce(CRKEngine5* engine, const SWritten& written);
   // The delete of one file's events inside the caller's transaction.
   bool PurgeFile(UINT fileId, ULONG flags, const COleDateTime* date);
@@ -279,4 +290,8 @@ class RKENGINE_API CRKFileHistorySlice {
   std::list<CRKFileHistoryEvent> m_events;   // kept, under the buffer lock
   std::list<CRKFileHistoryEvent> m_waiting;  // to follow the buffer once committed
   CRKFileHistory::SWritten m_written;        // to announce once committed
+  // The files NoteNewFile named that no row was written for since, valid
+  // in that transaction alone (the slice's thread only).
+  std::unordered_set<UINT> m_newFiles;
+  ULONGLONG m_newFilesTransaction = 0;
 };

@@ -52,6 +52,7 @@ bool CRKFileHistory::CopyHistory(UINT source, UINT target) {
       return false;
     insert.BindInt(1, target);
     insert.BindInt(2, source);
+    TakeNewFile(m_engine, target);
     if (insert.Execute() != 0 || !transaction.Commit()) return false;
     Announce(m_engine, written);
     m_engine->EQAdd(kEventGroup, kEventUpdated, target, CRKFileHistoryEvent::eUpdated, nullptr, nullptr, 0);

@@ -21,7 +21,36 @@ bool FileHistorySliceShares(const std::list<CRKFileHistoryEvent>& buffer,
   return false;
 }
 
+// The transaction open on the calling thread's connection, 0 when none.
+ULONGLONG FileHistorySliceTransaction(CRKEngine5* engine) {
+  CRKSQLite::SInstanceData* instance = engine->DB().GetInstance();
+  return instance ? instance->TransactionId() : 0;
+}
+
 }  // namespace
+
+void CRKFileHistory::NoteNewFile(UINT oid) {
+  CRKFileHistorySlice* slice = SliceOfThisThread();
+  const ULONGLONG transaction = FileHistorySliceTransaction(m_engine);
+  if (!slice || transaction == 0) return;
+  if (slice->m_newFilesTransaction != transaction) {
+    slice->m_newFiles.clear();
+    slice->m_newFilesTransaction = transaction;
+  }
+  slice->m_newFiles.insert(oid);
+}
+
+bool CRKFileHistory::TakeNewFile(CRKEngine5* engine, UINT oid) {
+  CRKFileHistory* history = engine->FileHistory();
+  CRKFileHistorySlice* slice = history ? history->SliceOfThisThread() : nullptr;
+  if (!slice || slice->m_newFiles.empty()) return false;
+  // A note of another transaction says nothing of this one's rows.
+  if (slice->m_newFilesTransaction != FileHistorySliceTransaction(engine)) {
+    slice->m_newFiles.clear();
+    return false;
+  }
+  return slice->m_newFiles.erase(oid) != 0;
+}
 
 CRKFileHistorySlice::CRKFileHistorySlice(CRKFileHistory* history) {
   if (!history) return;

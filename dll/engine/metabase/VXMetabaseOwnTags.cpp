@@ -3,6 +3,7 @@
 // queries and panels treat them as any other tag. Their rows never carry a
 // raw value, a language or write-back bits, so they never cause a write-back.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -72,26 +73,38 @@ bool VXMetabase::SetQuelltarTags(UINT fileId, UINT flags) {
   CTZLogfileMethodTracker tracker(log, 50, u"VXMetabase::SetQuelltarTags", __LINE__, RK_SOURCE_FILE);
   if (!m_engine || !m_db) return false;
   return rk::GuardedStep(log, __LINE__, [&] {
-    CTagValues stored(this);
-    GetFileValues(fileId, stored, nullptr, nullptr, false);
     ValueCacheRemove(fileId);
     m_engine->UpdateQueue().Pause(kOwnTagsQueuePauseMs);
 
+    // The stored values, the scope and the statements are taken at the first
+    // tag there is to write: a file whose tags are not defined (or a new one
+    // for which no tag is known) costs no read and no statement.
     CSQLiteTransaction transaction(m_db, false, u"VXMetabase::SetQuelltarTags", __LINE__);
-    if (!transaction.BeginTrans(false, false)) return false;
-    const std::shared_ptr<CRKSQLite::CStatement> insert =
-        mbstatement::Named(m_db, u"mb_pttins", kOwnTagsInsertSql);
-    const std::shared_ptr<CRKSQLite::CStatement> remove =
-        mbstatement::Named(m_db, u"mb_pttdel", kOwnTagsDeleteSql);
-    if (!insert || !remove) return false;
-    CRKSQLite::CPreparedStatementHolder insertHolder(insert);
-    CRKSQLite::CPreparedStatementHolder removeHolder(remove);
+    CTagValues stored(this);
+    std::shared_ptr<CRKSQLite::CStatement> insert, remove;
+    std::optional<CRKSQLite::CPreparedStatementHolder> insertHolder, removeHolder;
+    std::optional<bool> readied;
+    auto ready = [&] {
+      if (readied) return *readied;
+      readied = false;
+      GetFileValues(fileId, stored, nullptr, nullptr, false);
+      // The read may have cached the values the writes below change.
+      ValueCacheRemove(fileId);
+      if (!transaction.BeginTrans(false, false)) return false;
+      insert = mbstatement::Named(m_db, u"mb_pttins", kOwnTagsInsertSql);
+      remove = mbstatement::Named(m_db, u"mb_pttdel", kOwnTagsDeleteSql);
+      if (!insert || !remove) return false;
+      insertHolder.emplace(insert);
+      removeHolder.emplace(remove);
+      readied = true;
+      return true;
+    };
 
     // A tag is rewritten only when its text changed (case counts); a tag
     // without a stored value counts as empty.
     auto write = [&](mbslot::Slot slot, const CString& text) {
       const UINT tagOid = GetTagOid(slot);
-      if (tagOid == 0) return false;
+      if (tagOid == 0 || !ready()) return false;
       CString current;
       stored.FirstText(tagOid, false, current);
       if (current.Compare(text.GetString()) == 0) return true;
@@ -110,7 +123,7 @@ bool VXMetabase::SetQuelltarTags(UINT fileId, UINT flags) {
 
     // Failures stop the remaining tags; what was written so far stays.
     auto finish = [&](bool result) {
-      const bool committed = transaction.Commit();
+      const bool committed = !transaction.IsOpen() || transaction.Commit();
       return result && committed;
     };
 

@@ -23,6 +23,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/history/RKFileHistory.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/scan/RKEngineScanEntries.h"
 #include "plugincore/VXPIMetadataInfo.h"
@@ -249,6 +250,9 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       if (!begin()) return rk::kEngineFailed;
       if (const DWORD added = AddFile(&record); added != rk::kEngineSuccess) return added;
       fileId = record.Oid();
+      // No row of the queue or the history can name a file given its id just now.
+      m_updateQueue->NoteNewFile(fileId);
+      if (m_fileHistory) m_fileHistory->NoteNewFile(fileId);
       changeFlags = eScanFileAdded;
     }
 

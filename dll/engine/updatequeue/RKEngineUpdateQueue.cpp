@@ -537,6 +537,8 @@ DWORD CRKEngineUpdateQueue::InsertRow(SEntry& entry, double ts) {
   statement->BindInt(6, entry.flags);
   statement->BindString(7, m_machineName.GetString());
   const DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(statement->Execute(true)));
+  // Whether the row stays or its statement failed half way, the file may have rows now.
+  if (!m_newFiles.empty()) m_newFiles.erase(entry.oid);
   if (result == kUpdQSuccess) {
     entry.ts = ts;
     entry.rowid = db.GetLastInsertedRowID();

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -161,6 +162,11 @@ class RKENGINE_API CRKEngineUpdateQueue {
                    const std::vector<UINT>* unused = nullptr);
   // Id 0 removes every entry of the type; eAll every type.
   DWORD RemoveEntry(UINT oid, EType type);
+  // On the thread of an open slice, inside its transaction: the catalogue
+  // has just given the file its id, so no row of the table names it yet and
+  // the slice's first entries for it replace nothing (no delete is run for
+  // them). Elsewhere nothing is noted.
+  void NoteNewFile(UINT oid);
 
   // Hands out up to max entries that are neither out already nor held back
   // by a pending entry they wait for.
@@ -282,7 +288,11 @@ class RKENGINE_API CRKEngineUpdateQueue {
   void NoteSliceBatch(SSliceBatch batch);
   void OnSliceScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone);
   // The row of the entry, without the cache; 10001 with the entry's row id set.
+  // The file is no longer taken for one without rows (NoteNewFile).
   DWORD InsertRow(SEntry& entry, double ts);
+  // Under the cache lock: the ids without a file NoteNewFile named in the
+  // transaction open on this thread.
+  std::vector<UINT> IdsWithRows(const std::vector<UINT>& ids) const;
   // The rows of the ids' entries of the type, without the cache; one kept
   // statement whatever the ids.
   DWORD DeleteRows(const std::vector<UINT>& ids, EType type);
@@ -350,6 +360,11 @@ class RKENGINE_API CRKEngineUpdateQueue {
   ULONGLONG m_scopeToken = 0;
   // The batches of open transactions, oldest first (under the cache lock).
   std::vector<SSliceBatch> m_sliceBatches;
+  // The files NoteNewFile named that no row was inserted for since, valid
+  // in that thread's transaction alone (under the cache lock).
+  std::unordered_set<UINT> m_newFiles;
+  DWORD m_newFilesThread = 0;
+  ULONGLONG m_newFilesTransaction = 0;
 
   // ---- the workers
   std::unique_ptr<VXDelegate> m_delayStarter;

@@ -95,10 +95,12 @@ DWORD CRKEngineUpdateQueue::StoreSliceEntries(std::vector<SEntry>& kept) {
     CSQLiteTransaction transaction(&db, false, kUpdQSliceName, __LINE__);
     if (!transaction.BeginTrans()) return kResultNoTransaction;
     CSingleLock lock(&m_cacheLock, TRUE);
-    // The rows the entries replace, one statement a type.
+    // The rows the entries replace, one statement a type; files given their
+    // ids in this transaction have none yet.
     DWORD stored = kUpdQSliceSuccess;
     for (auto it = types.begin(); stored == kUpdQSliceSuccess && it != types.end(); ++it)
-      stored = DeleteRows(it->second, it->first);
+      if (const std::vector<UINT> withRows = IdsWithRows(it->second); !withRows.empty())
+        stored = DeleteRows(withRows, it->first);
     for (size_t i = 0; stored == kUpdQSliceSuccess && i < entries.size(); ++i)
       stored = InsertRow(entries[i], entries[i].ts);
     if (stored == kUpdQSliceSuccess && !transaction.Commit()) stored = 10000;
@@ -125,6 +127,33 @@ DWORD CRKEngineUpdateQueue::StoreSliceEntries(std::vector<SEntry>& kept) {
   if (result == kUpdQSliceSuccess && Enabled())
     for (const auto& [type, ids] : types) SignalQueue(type);
   return result;
+}
+
+void CRKEngineUpdateQueue::NoteNewFile(UINT oid) {
+  if (!SliceOfThisThread()) return;
+  CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
+  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  if (transaction == 0) return;
+  CSingleLock lock(&m_cacheLock, TRUE);
+  if (m_newFilesThread != instance->ThreadId() || m_newFilesTransaction != transaction) {
+    m_newFiles.clear();
+    m_newFilesThread = instance->ThreadId();
+    m_newFilesTransaction = transaction;
+  }
+  m_newFiles.insert(oid);
+}
+
+std::vector<UINT> CRKEngineUpdateQueue::IdsWithRows(const std::vector<UINT>& ids) const {
+  if (m_newFiles.empty()) return ids;
+  // Another transaction (a later one of this thread included) may have written rows for any of them.
+  CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
+  if (!instance || instance->ThreadId() != m_newFilesThread || instance->TransactionId() != m_newFilesTransaction)
+    return ids;
+  std::vector<UINT> withRows;
+  withRows.reserve(ids.size());
+  for (const UINT id : ids)
+    if (!m_newFiles.count(id)) withRows.push_back(id);
+  return withRows;
 }
 
 void CRKEngineUpdateQueue::WatchRollbacks() {

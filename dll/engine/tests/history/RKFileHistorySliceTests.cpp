@@ -2,9 +2,12 @@
 // open, on a real database read back on a connection of its own: kept by
 // the slice and written inside its transaction, none of them left by a
 // slice that does not commit, other threads' events buffered as before,
-// and a slice's events held behind buffered events of the same file.
+// and a slice's events held behind buffered events of the same file; a
+// file the catalogue has just given its id writes its first event without
+// a delete, yet its repeats replace it as ever.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +155,67 @@ TEST(FileHistorySlice, AWriteOutOnItsThreadWritesItsEventsBehindTheBuffer) {
   EXPECT_EQ(history.Writer().PendingForTesting(), 0u);
   ASSERT_TRUE(transaction.Commit());
   EXPECT_EQ(db.HistoryRows(), (HistSliceRows{"2|20", "1|1"}));
+}
+
+TEST(FileHistorySlice, AFileNotedNewKeepsOneAddedRowHoweverItsEventsCome) {
+  // Each case ends with the slice writing an 'added' event of file 1 after
+  // an earlier 'added' row of it reached the table in some way.
+  const CRKFileHistoryEvent added(1, CRKFileHistoryEvent::eAdded);
+  struct SCase {
+    const char* name;
+    // The note is made in a transaction of its own, and the earlier row
+    // written after it, before the slice's transaction.
+    bool notedBefore;
+    std::function<void(HistSliceDatabase&, CRKFileHistorySlice&)> earlier;
+  };
+  const SCase cases[] = {
+      {"written by the slice before, in the same transaction", false,
+       [&](HistSliceDatabase& db, CRKFileHistorySlice& slice) {
+         ASSERT_TRUE(db.Engine().FileHistory()->AppendHistory(&added, false));
+         slice.Write();
+       }},
+      {"written at once on its thread, in the same transaction", false,
+       [&](HistSliceDatabase& db, CRKFileHistorySlice&) {
+         ASSERT_TRUE(db.Engine().FileHistory()->InnerAppendHistory(&added));
+       }},
+      {"noted in an earlier transaction, written by another program since", true,
+       [](HistSliceDatabase& db, CRKFileHistorySlice&) {
+         CRKSQLite other;
+         ASSERT_EQ(other.Open(db.Path().c_str(), 1, false, true, true, 10), 0);
+         ASSERT_EQ(other.Execute(u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags) VALUES (1,45000.0,1,0,0,0)"),
+                   0);
+         other.Close();
+       }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HistSliceDatabase db;
+    CRKFileHistory& history = HistSliceOpen(db);
+    CRKEngine5& engine = db.Engine();
+    CRKFileHistorySlice slice(&history);
+    if (c.notedBefore) {
+      {
+        CSQLiteTransaction transaction(&engine.DB(), false, u"note", __LINE__);
+        ASSERT_TRUE(transaction.BeginTrans());
+        history.NoteNewFile(1);
+        ASSERT_TRUE(transaction.Commit());
+      }
+      c.earlier(db, slice);
+    }
+    {
+      CSQLiteTransaction transaction(&engine.DB(), false, u"slice", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans());
+      if (!c.notedBefore) {
+        history.NoteNewFile(1);
+        c.earlier(db, slice);
+      }
+      ASSERT_TRUE(history.AppendHistory(&added, false));
+      slice.Write();
+      ASSERT_TRUE(transaction.Commit());
+      slice.Committed();
+    }
+    EXPECT_EQ(db.HistoryRows(), (HistSliceRows{"1|1"}));
+  }
 }
 
 }  // namespace

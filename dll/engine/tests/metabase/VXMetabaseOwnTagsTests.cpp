@@ -158,6 +158,25 @@ TEST_F(OwnTags, AFileNotCataloguedFailsOnlyWhereItsRecordIsNeeded) {
   }
 }
 
+TEST_F(OwnTags, TheFilesValuesReadAfterwardsAreTheWrittenOnes) {
+  // Read once before (and so held by the store's value cache), then written.
+  for (const UINT flags : {7u, 1u}) {
+    VXMetabase::CTagValues before(store_);
+    ASSERT_TRUE(store_->GetFileValues(3, before, nullptr, nullptr, false));
+    ASSERT_EQ(Engine().Catalog().RenameFile(3, flags == 7 ? u"deep.png" : u"renamed.jpg"), 10001u);
+    ASSERT_TRUE(store_->SetQuelltarTags(3, flags));
+    VXMetabase::CTagValues after(store_);
+    ASSERT_TRUE(store_->GetFileValues(3, after, nullptr, nullptr, false));
+    auto text = [&](UINT tag) {
+      std::vector<VXMetabase::STagValue> values;
+      after.GetValue(tag, values);
+      return values.empty() ? std::u16string() : std::u16string(values.front().value.Value().GetString());
+    };
+    EXPECT_EQ(text(kOwnName), flags == 7 ? u"deep.png" : u"renamed.jpg") << flags;
+    EXPECT_EQ(text(kOwnFormat), flags == 7 ? u"raster" : u"image") << flags;
+  }
+}
+
 TEST_F(OwnTags, AMovedFolderRewritesTheFolderTagOfEveryFileInOneTransaction) {
   for (UINT file : {1u, 3u}) ASSERT_TRUE(store_->SetQuelltarTags(file, 7));
   // File 2 has no folder row: the folder update does not make one.

@@ -82,6 +82,16 @@ class QueueDatabase {
     return rows;
   }
 
+  // The statements run on a connection of their own, as another program
+  // would run them; SQLite's result.
+  int ExecuteElsewhere(const char16_t* sql) {
+    CRKSQLite other;
+    if (const int opened = other.Open(path_.c_str(), 1, false, true, true, 10); opened != 0) return opened;
+    const int result = other.Execute(sql);
+    other.Close();
+    return result;
+  }
+
   // How many times the event was raised.
   size_t EventCount(UINT group, UINT code) {
     size_t count = 0;

@@ -4,9 +4,12 @@
 // they came; a slice that does not commit (its write refused, its
 // transaction or an outer one rolled back) leaves neither rows nor cached
 // entries; other calls on its thread find its entries in place, and other
-// threads add theirs as before.
+// threads add theirs as before; a file the catalogue has just given its id
+// runs no delete for its first entries, yet keeps one entry of each type
+// however its entries come.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -86,14 +89,9 @@ TEST(UpdateQueueSlice, ASliceThatDoesNotCommitLeavesNeitherRowsNorCachedEntries)
     EXPECT_EQ(queue.Count(UpdQSliceQueue::eMeta), 0u);
     EXPECT_EQ(UpdQSliceHandedOut(queue, UpdQSliceQueue::eCore), (std::vector<UINT>{1}));
   };
-  {
-    CRKSQLite other;
-    ASSERT_EQ(other.Open(db.Path().c_str(), 1, false, true, true, 10), 0);
-    ASSERT_EQ(other.Execute(u"CREATE TRIGGER updq_refuse BEFORE INSERT ON updqueue WHEN NEW.oid = 8 "
-                            u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
-              0);
-    other.Close();
-  }
+  ASSERT_EQ(db.ExecuteElsewhere(u"CREATE TRIGGER updq_refuse BEFORE INSERT ON updqueue WHEN NEW.oid = 8 "
+                                u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            0);
   struct SCase {
     const char* name;
     std::vector<std::tuple<UINT, UpdQSliceQueue::EType, DWORD>> entries;
@@ -228,6 +226,68 @@ TEST(UpdateQueueSlice, OtherCallsOnItsThreadFindItsEntriesAndOtherThreadsAddThei
   other.join();
   EXPECT_EQ(slice.KeptForTesting(), 0u);
   EXPECT_EQ(db.Rows(), (std::vector<updqtest::StoredRow>{{1, 3, 0, 15}, {9, 3, 0, 8}, {2, 4, 0, 0x20}}));
+}
+
+TEST(UpdateQueueSlice, AFileNotedNewKeepsOneEntryOfEachTypeHoweverItsEntriesCome) {
+  // Each case ends with the slice's entry of 0x40 for file 9, after another
+  // entry of its type reached the table first in some way.
+  struct SCase {
+    const char* name;
+    std::function<void(UpdQSliceQueue&, CRKEngineUpdateQueueSlice&, updqtest::QueueDatabase&)> before;
+  };
+  const SCase cases[] = {
+      {"written by the slice before, in the same transaction",
+       [](UpdQSliceQueue& queue, CRKEngineUpdateQueueSlice& slice, updqtest::QueueDatabase&) {
+         ASSERT_EQ(UpdQSliceAdd(queue, 9, UpdQSliceQueue::eMeta, 0x20), 10001u);
+         ASSERT_EQ(slice.Write(), 10001u);
+       }},
+      {"added on its thread outside the slice",
+       [](UpdQSliceQueue& queue, CRKEngineUpdateQueueSlice&, updqtest::QueueDatabase&) {
+         ASSERT_EQ(queue.AddEntries({9}, UpdQSliceQueue::eMeta, 0x20, 0), 10001u);
+       }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    updqtest::QueueDatabase db;
+    UpdQSliceQueue& queue = UpdQSliceStart(db);
+    {
+      CSQLiteTransaction transaction(&db.Engine().DB(), false, u"slice", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans());
+      CRKEngineUpdateQueueSlice slice(&queue);
+      queue.NoteNewFile(9);
+      c.before(queue, slice, db);
+      ASSERT_EQ(UpdQSliceAdd(queue, 9, UpdQSliceQueue::eMeta, 0x40), 10001u);
+      ASSERT_EQ(slice.Write(), 10001u);
+      ASSERT_TRUE(transaction.Commit());
+    }
+    EXPECT_EQ(db.Rows(), (std::vector<updqtest::StoredRow>{{9, 4, 0, 0x40}}));
+    EXPECT_EQ(queue.Count(UpdQSliceQueue::eMeta), 1u);
+  }
+}
+
+TEST(UpdateQueueSlice, ANoteOfAnEarlierTransactionCountsForNothing) {
+  updqtest::QueueDatabase db;
+  UpdQSliceQueue& queue = UpdQSliceStart(db);
+  CRKEngineUpdateQueueSlice slice(&queue);
+  CRKSQLite& connection = db.Engine().DB();
+  {
+    CSQLiteTransaction transaction(&connection, false, u"first", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    queue.NoteNewFile(9);
+    ASSERT_TRUE(transaction.Commit());
+  }
+  // Between the two, another program queues work for the file.
+  ASSERT_EQ(db.ExecuteElsewhere(u"INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) "
+                                u"VALUES (9,4,NULL,0,45000.0,32,'other')"),
+            0);
+  {
+    CSQLiteTransaction transaction(&connection, false, u"second", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    ASSERT_EQ(UpdQSliceAdd(queue, 9, UpdQSliceQueue::eMeta, 0x40), 10001u);
+    ASSERT_EQ(slice.Write(), 10001u);
+    ASSERT_TRUE(transaction.Commit());
+  }
+  EXPECT_EQ(db.Rows(), (std::vector<updqtest::StoredRow>{{9, 4, 0, 0x40}}));
 }
 
 }  // namespace
