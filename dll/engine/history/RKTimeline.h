@@ -187,7 +187,7 @@ class RKENGINE_API CRKTimeline {
   // writer (false when it keeps a rollback journal).
   bool WritesAheadOfLog();
   // WritesAheadOfLog answers false from now on.
-  void AssumeRollbackJournalForTesting() { m_rollbackJournalForTesting = true; }
+  void AssumeRollbackJournalForTesting() { m_assumedRollbackJournal = true; }
   // Callers waiting in WaitForLoad now.
   int LoadWaitersForTesting() const { return m_loadWaiters.load(); }
 
@@ -300,7 +300,7 @@ class RKENGINE_API CRKTimeline {
   VXCriticalSection m_loadLock;  // m_load and m_loadHook
   std::function<void()> m_loadHook;
   std::atomic<int> m_loadWaiters{0};
-  bool m_rollbackJournalForTesting = false;
+  bool m_assumedRollbackJournal = false;
   // A load behind an opening runs; cleared (release) once its tree is whole.
   std::atomic<bool> m_loading{false};
   // The transaction m_held is for, read by the notices without the lock.

@@ -274,7 +274,7 @@ bool CRKTimeline::HasStoredRows(int timelineId) {
 }
 
 bool CRKTimeline::WritesAheadOfLog() {
-  if (m_rollbackJournalForTesting) return false;
+  if (m_assumedRollbackJournal) return false;
   CRKSQLite::CStatement pragma(&m_data.engine->DB());
   if (pragma.Prepare(u"PRAGMA journal_mode") != 0 || pragma.Execute() != 100) return false;
   return pragma.GetString(0).CompareNoCase(u"wal") == 0;
