@@ -584,18 +584,19 @@ TEST(RKResManager, TheProgramsResourceFileHoldsTheButtonStatusAndProgressTextsTh
   struct Case {
     const char16_t* id;
     std::vector<const char*> placeholders;
-    // The exact caption of a standard button; null for a text whose words
-    // are the file's to choose.
+    // The exact caption of a standard button, with the kit's access key
+    // where the kit's own label has one; null for a text whose words are
+    // the file's to choose.
     const char* english;
     const char* german;
   };
   const Case cases[] = {
       {u"VXR_APP_BTN_OK", {}, "OK", "OK"},
       {u"VXR_APP_BTN_CANCEL", {}, "Cancel", "Abbrechen"},
-      {u"VXR_APP_BTN_RETRY", {}, "Retry", "Wiederholen"},
-      {u"VXR_APP_BTN_YES", {}, "Yes", "Ja"},
-      {u"VXR_APP_BTN_NO", {}, "No", "Nein"},
-      {u"VXR_APP_BTN_CLOSE", {}, "Close", "Schließen"},
+      {u"VXR_APP_BTN_RETRY", {}, "&Retry", "&Wiederholen"},
+      {u"VXR_APP_BTN_YES", {}, "&Yes", "&Ja"},
+      {u"VXR_APP_BTN_NO", {}, "&No", "&Nein"},
+      {u"VXR_APP_BTN_CLOSE", {}, "&Close", "&Schließen"},
       {u"VXR_MAINFRAME_STATUSBAR_LOADDB", {}, nullptr, nullptr},
       {u"VXR_MAINFRAME_STATUSBAR_DBOPEN_INIT", {}, nullptr, nullptr},
       {u"VXR_MAINFRAME_STATUSBAR_DBOPEN_FINALSTEPS", {}, nullptr, nullptr},
