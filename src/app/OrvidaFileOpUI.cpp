@@ -248,8 +248,9 @@ bool COrvidaFileOpUI::ReportError(UINT kind, UINT systemError, UINT id, LPCWSTR 
     params.SetParam(u"{0}", path ? path : u"");
     if (fileKind && path2 && *path2) params.SetParam(u"{1}", path2);
   }
-  const CString system = FileOpUISystemText(systemError);
-  if (!system.IsEmpty()) params.SetParam(u"{err}", system);
+  // Set even when the system has no text: an unset placeholder would show
+  // as "{err}" in the message.
+  params.SetParam(u"{err}", FileOpUISystemText(systemError));
   const int answer = Ask(ErrorMessageID(kind), BatchRunning() ? kFileOpUIButtonsOKCancel : kFileOpUIButtonsOK, params);
   if (answer == kFileOpUICancel) m_aborted = true;
   return answer == kFileOpUIOK;

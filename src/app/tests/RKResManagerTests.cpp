@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/VXNLS.h"
@@ -447,11 +448,12 @@ TEST(RKResManager, TheProgramsResourceFileSpeaksGermanWithEnglishBehind) {
   }
 }
 
-// Every prompt that the start-up, the frame's timers, its close and the
-// database's open and close show has its text in the program's own
-// resource file, in English and in German: the choices the code tells
-// apart, the placeholders it fills in, the check box it reads. A prompt
-// the file lacks shows nothing and answers as if dismissed.
+// Every prompt that the start-up, the frame's timers, its close, the
+// database's open, close and upkeep, the scan and the file operations show
+// has its text in the program's own resource file, in English and in
+// German: the choices the code tells apart, the placeholders it fills in,
+// the check box it reads. A prompt the file lacks shows nothing and answers
+// as if dismissed.
 TEST(RKResManager, TheProgramsResourceFileHoldsEveryPromptTheFrameShows) {
   const std::optional<std::u16string> file =
       plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
@@ -500,6 +502,44 @@ TEST(RKResManager, TheProgramsResourceFileHoldsEveryPromptTheFrameShows) {
       {u"VXR_MSG_ERR_CREATEDB", {}, {"{fn}", "{err}"}, false},
       {u"VXR_MSG_CREATE_DB_OK", {}, {}, false},
       {u"VXR_MSG_DB_TIMELINE_REBUILD", {}, {}, false},
+      // the database's delete, repair, compaction and rebuilds
+      {u"VXR_MSG_DB_DELETE_PROMPT", {}, {}, false},
+      {u"VXR_MSG_DB_DELETE_CANNOTDELETEOPENDB", {}, {}, false},
+      {u"VXR_MSG_DB_DELETE_PROMPT2", {}, {"{0}"}, false},
+      {u"VXR_MSG_DB_REPAIR_INFO", {}, {}, false},
+      {u"VXR_MSG_DB_REPAIR_OPENDB", {}, {}, false},
+      {u"VXR_MSG_DB_REPAIR_SUCCESS", {}, {}, false},
+      {u"VXR_MSG_DB_REPAIR_FAIL", {}, {}, false},
+      {u"VXR_MSG_DB_COMPACT_DISKSPACE", {}, {"{0}", "{1}"}, false},
+      {u"VXR_MSG_DB_COMPACT_FAILED", {}, {}, false},
+      {u"VXR_MSG_DB_VISUALQUERY_REBUILD", {}, {}, false},
+      {u"VXR_MSG_NOTIMPLEMENTED", {}, {}, false},
+      // the scan's notes, which the user can turn off
+      {u"VXR_MSG_APP_RESCAN_KEEP_OFFLINE", {}, {}, true},
+      {u"VXR_MSG_APP_INFO_BACKGROUNDPROCESSING", {}, {}, true},
+      // the file operations' progress, questions and errors
+      {u"VXR_MSG_FILEOPUI_RENAMEFILE", {}, {"{string1}", "{string2}"}, false},
+      {u"VXR_MSG_FILEOPUI_RENAMEFOLDER", {}, {"{string1}", "{string2}"}, false},
+      {u"VXR_MSG_FILEOPUI_COPYFILE", {}, {"{string1}", "{string2}"}, false},
+      {u"VXR_MSG_FILEOPUI_COPYFOLDER", {}, {"{string1}", "{string2}"}, false},
+      {u"VXR_MSG_FILEOPUI_MOVEFILE", {}, {"{string1}", "{string2}"}, false},
+      {u"VXR_MSG_FILEOPUI_MOVEFOLDER", {}, {"{string1}", "{string2}"}, false},
+      {u"VXR_MSG_FILEOPUI_DELETEFILE", {}, {"{string1}"}, false},
+      {u"VXR_MSG_FILEOPUI_DELETEFOLDER", {}, {"{string1}"}, false},
+      {u"VXR_MSG_FILEOPUI_REMOVEFOLDER", {}, {"{string1}"}, false},
+      {u"VXR_MSG_FILEOPUI_RELOCATEFOLDER", {}, {"{string1}", "{string2}"}, false},
+      {u"VXR_MSG_FILEOPUI_GENERAL", {}, {"{string1}"}, false},
+      {u"VXR_MSG_FILEOP_DELETEFILE", {}, {"{0}"}, false},
+      {u"VXR_MSG_FILEOP_DELETEFILES", {}, {"{0}"}, true},
+      {u"VXR_MSG_FILEOP_DELETEFILE_RO", {}, {"{0}"}, true},
+      {u"VXR_MSG_FILEOP_DELETEFILE_HS", {}, {"{0}"}, true},
+      {u"VXR_MSG_FILEOP_ERR_DELETEFILE", {}, {"{0}", "{err}"}, false},
+      {u"VXR_MSG_FILEOP_ERR_COPYFILE", {}, {"{0}", "{err}"}, false},
+      {u"VXR_MSG_FILEOP_ERR_COPYFILE_BUDDYDUPE", {}, {"{0}", "{err}"}, false},
+      {u"VXR_MSG_FILEOP_ERR_MOVEFILE", {}, {"{0}", "{err}"}, false},
+      {u"VXR_MSG_FILEOP_ERR_RENAMEFILE", {}, {"{0}", "{err}"}, false},
+      {u"VXR_MSG_FILEOP_ERR_RENAMEFILE_DUPE", {}, {"{0}", "{err}"}, false},
+      {u"VXR_MSG_FILEOP_ERR_RENAMEFOLDER", {}, {"{0}", "{err}"}, false},
   };
   std::map<std::u16string, std::string> english;
   for (const char16_t* language : {u"en", u"de"}) {
@@ -527,6 +567,65 @@ TEST(RKResManager, TheProgramsResourceFileHoldsEveryPromptTheFrameShows) {
       EXPECT_EQ(!message.Verification.IsEmpty(), c.checkBox);
       // An icon the task dialog knows: warning, error or information.
       EXPECT_TRUE(message.TypeID == -1 || message.TypeID == -2 || message.TypeID == -3) << message.TypeID;
+    }
+  }
+}
+
+// The texts the frame shows outside its prompts load from the program's own
+// resource file in English and in German, never as the missing-text marker:
+// the task dialogs' button captions, which take the place of the kit's
+// labels, and the status-bar and progress texts of a database's open,
+// creation and close and of a scan, with the placeholders the code fills in.
+// German has its own words, not English's behind them.
+TEST(RKResManager, TheProgramsResourceFileHoldsTheButtonStatusAndProgressTextsTheFrameShows) {
+  const std::optional<std::u16string> file =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(file);
+  struct Case {
+    const char16_t* id;
+    std::vector<const char*> placeholders;
+    // The exact caption of a standard button, with the kit's access key
+    // where the kit's own label has one; null for a text whose words are
+    // the file's to choose.
+    const char* english;
+    const char* german;
+  };
+  const Case cases[] = {
+      {u"VXR_APP_BTN_OK", {}, "OK", "OK"},
+      {u"VXR_APP_BTN_CANCEL", {}, "Cancel", "Abbrechen"},
+      {u"VXR_APP_BTN_RETRY", {}, "&Retry", "&Wiederholen"},
+      {u"VXR_APP_BTN_YES", {}, "&Yes", "&Ja"},
+      {u"VXR_APP_BTN_NO", {}, "&No", "&Nein"},
+      {u"VXR_APP_BTN_CLOSE", {}, "&Close", "&Schließen"},
+      {u"VXR_MAINFRAME_STATUSBAR_LOADDB", {}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_STATUSBAR_DBOPEN_INIT", {}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_STATUSBAR_DBOPEN_FINALSTEPS", {}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_STATUSBAR_DBCREATE_INIT", {}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_STATUSBAR_CLOSEDB", {}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_PROGRESSDLG_DBCLOSE_HEADLINE", {}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_PROGRESSDLG_SCANFOLDERS_HEADLINE", {}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_PROGRESSDLG_SCANFOLDERS_FOOTER", {"{folders}", "{files}"}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_PROGRESSDLG_PROCESSFOLDERS_FOOTER", {"{files}", "{totalfiles}"}, nullptr, nullptr},
+      {u"VXR_MAINFRAME_PROGRESSDLG_DBCOMPACT_LAST", {"{0}", "{1}", "{2}"}, nullptr, nullptr},
+      {u"VXR_PROGRESSDIALOG_ESTIMATE", {"{0}"}, nullptr, nullptr},
+      {u"VXR_ACTIVITYPANEL_METAREAD_CAP", {}, nullptr, nullptr},
+  };
+  std::map<std::u16string, std::string> english;
+  for (const char16_t* language : {u"en", u"de"}) {
+    ASSERT_TRUE(ResManagerLoad(*file, language));
+    const bool german = std::u16string_view(language) == u"de";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(plat::ToUtf8(c.id) + " in " + plat::ToUtf8(language));
+      const std::string text = plat::ToUtf8(CRKResManager::Instance()->GetString(c.id).view());
+      EXPECT_FALSE(text.empty());
+      EXPECT_EQ(text.find("#RM.STR.MISSING"), std::string::npos) << text;
+      for (const char* placeholder : c.placeholders) EXPECT_NE(text.find(placeholder), std::string::npos) << placeholder;
+      if (const char* exact = german ? c.german : c.english) {
+        EXPECT_EQ(text, exact);
+      } else if (german) {
+        EXPECT_NE(text, english[c.id]);
+      }
+      english.emplace(c.id, text);
     }
   }
 }

@@ -8,7 +8,8 @@
 // 19; the object registers itself with the application while it lives and
 // its end raises 17 and 19 also without a batch; a copy onto an existing
 // name, whose replace dialog is not there, keeps the existing file byte for
-// byte.
+// byte; a file error shows the system's text for the error, or nothing in
+// its place when the system has none.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -31,6 +32,8 @@ std::string OrvidaFileOpUIMessages() {
     messages += std::string("<msg resid=\"") + id + "\"><m xml:lang=\"x-default\"><cap>" + id + "</cap></m></msg>";
   messages += "<msg resid=\"VXR_MSG_FILEOPUI_DELETEFILE\"><m xml:lang=\"x-default\"><cap>Deleting</cap>"
               "<cont>{data1}: {string1}</cont><ftr>Please wait</ftr></m></msg>";
+  messages += "<msg resid=\"VXR_MSG_FILEOP_ERR_MOVEFILE\"><m xml:lang=\"x-default\"><cap>Not moved: {0} [{err}]</cap>"
+              "</m></msg>";
   return messages;
 }
 
@@ -109,6 +112,30 @@ TEST(OrvidaFileOpUI, ProtectedFilesAskTheirOwnQuestionAndNoOrCancelStopsWhereItS
     EXPECT_EQ(ops.batchEvents, kOrvidaFileOpUIBatchEvents);
     EXPECT_EQ(ui.GetProgressDialog(), nullptr);
   }
+}
+
+TEST(OrvidaFileOpUI, AFileErrorShowsTheSystemsTextOrNothingInItsPlace) {
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1");
+  if (!testsupport::InFreshProcess()) return;
+  FileOps ops;
+  ASSERT_TRUE(ops.framed.ready);
+  const struct {
+    const char* name;
+    UINT systemError;
+    bool systemText;
+  } cases[] = {{"no system error", 0, false}, {"access denied", ERROR_ACCESS_DENIED, true}};
+  COrvidaFileOpUI ui(&ops.db.Engine(), 0, &ops.framed.frame, false);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool answeredOK = false;
+    const std::string said =
+        ops.Said([&] { answeredOK = ui.ReportError(4, c.systemError, 0, u"C:\\pics\\gone.jpg", 0, nullptr); });
+    EXPECT_TRUE(answeredOK);
+    EXPECT_NE(said.find(": Not moved: C:\\pics\\gone.jpg ["), std::string::npos) << said;
+    EXPECT_EQ(said.find("{err}"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[] -> 1") == std::string::npos, c.systemText) << said;
+  }
+  EXPECT_FALSE(ui.Aborted());
 }
 
 TEST(OrvidaFileOpUI, CreationFlagBitOneDeletesWithoutAsking) {
