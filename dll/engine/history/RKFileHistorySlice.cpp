@@ -27,6 +27,11 @@ ULONGLONG FileHistorySliceTransaction(CRKEngine5* engine) {
   return instance ? instance->TransactionId() : 0;
 }
 
+// Slices open on this thread, of any engine: a thread with none (the lazy
+// writer's) never asks its engine for the history, which may be going away
+// under it while that engine closes.
+thread_local int tFileHistorySlicesHere = 0;
+
 }  // namespace
 
 void CRKFileHistory::NoteNewFile(UINT oid) {
@@ -41,6 +46,7 @@ void CRKFileHistory::NoteNewFile(UINT oid) {
 }
 
 bool CRKFileHistory::TakeNewFile(CRKEngine5* engine, UINT oid) {
+  if (tFileHistorySlicesHere == 0) return false;
   CRKFileHistory* history = engine->FileHistory();
   CRKFileHistorySlice* slice = history ? history->SliceOfThisThread() : nullptr;
   if (!slice || slice->m_newFiles.empty()) return false;
@@ -61,10 +67,12 @@ CRKFileHistorySlice::CRKFileHistorySlice(CRKFileHistory* history) {
   m_thread = ::GetCurrentThreadId();
   m_writer->m_slice = this;
   m_writer->m_sliceThread = m_thread;
+  ++tFileHistorySlicesHere;
 }
 
 CRKFileHistorySlice::~CRKFileHistorySlice() {
   if (!m_thread) return;
+  --tFileHistorySlicesHere;
   VXCriticalSectionLock lock(&m_writer->BufferLock());
   m_writer->m_slice = nullptr;
   m_writer->m_sliceThread = 0;
