@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -456,13 +457,21 @@ void CRKCatalog::FolderFilesExactly(UINT folderId, const std::vector<std::u16str
   found.assign(names.size(), SNamedFile{});
   const CRKFolder5* folder = GetFolder(folderId);
   if (!folder) return;
-  // The folder's own name index, as LookupFile asks it; only an exact name counts.
+  // LookupFile takes, of the files named exactly so, the first in the
+  // folder's list, before any of the name's other cases: one pass over the
+  // list gives that file for every name at once, where a look-up a name
+  // would fold each name for the folder's name index.
+  std::unordered_map<std::u16string_view, std::pair<UINT, const CRKCatFile5*>> byName;
+  byName.reserve(folder->Files().size());
+  // Read under the lock held, not as a record to change.
+  for (UINT id : folder->Files())
+    if (auto file = m_files.find(id); file != m_files.end())
+      byName.emplace(file->second.Properties().Name.view(), std::make_pair(id, &file->second));
   for (size_t i = 0; i < names.size(); ++i) {
-    UINT best = 0;
-    const CString name(names[i]);
-    const CRKCatFile5* file = FolderFileNamed(*folder, name, best);
-    if (file && file->Properties().Name == name)
-      found[i] = SNamedFile{best, file->Properties().LastUpdated, file->GetPending()};
+    auto at = byName.find(names[i]);
+    if (at == byName.end()) continue;
+    const auto& [id, file] = at->second;
+    found[i] = SNamedFile{id, file->Properties().LastUpdated, file->GetPending()};
   }
 }
 

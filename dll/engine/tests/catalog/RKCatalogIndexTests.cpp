@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
@@ -44,7 +46,22 @@ std::string IndexAnswers(CRKCatalog& catalog) {
   }
   std::vector<UINT> folders;
   catalog.GetFolders(folders);
-  for (UINT folder : folders)
+  for (UINT folder : folders) {
+    // A rescan's look-up of a whole folder's names gives, for each name, the
+    // file a look-up of that name gives when its name is exactly that.
+    const std::vector<std::u16string_view> names(std::begin(kIndexNames), std::end(kIndexNames));
+    std::vector<CRKCatalog::SNamedFile> exactly;
+    catalog.FolderFilesExactly(folder, names, exactly);
+    for (size_t i = 0; i < names.size(); ++i) {
+      CRKCatFile5 record;
+      const UINT found = catalog.LookupFile(CString(names[i]), folder, record);
+      const bool exact = found != 0 && record.Properties().Name == CString(names[i]);
+      EXPECT_EQ(exactly[i].oid, exact ? found : 0u) << folder << "/" << Utf8(kIndexNames[i]);
+      if (exact)
+        EXPECT_TRUE(exactly[i].lastUpdated == record.Properties().LastUpdated &&
+                    exactly[i].pending == record.GetPending())
+            << folder << "/" << Utf8(kIndexNames[i]);
+    }
     for (const char16_t* name : kIndexNames) {
       const std::vector<UINT> all = catalog.LookupFiles(name, folder);
       out += std::to_string(folder) + "/" + Utf8(name) + ": " + std::to_string(catalog.LookupFile(name, folder)) +
@@ -55,6 +72,7 @@ std::string IndexAnswers(CRKCatalog& catalog) {
       out += "  with its record: " + std::to_string(copied) + " = " + std::to_string(record.Oid()) + " " +
              Utf8(record.Properties().Name.GetString()) + " in " + std::to_string(record.Properties().FolderId) + "\n";
     }
+  }
   return out;
 }
 
