@@ -2,6 +2,7 @@
 // first, then each folder is added or refreshed, its files added or checked,
 // and what vanished from disk removed, but only where the medium that held
 // it is still there (a medium that is merely unplugged keeps its records).
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -519,7 +520,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         return true;
       };
       // The files just read from disk: only the others can have gone.
-      std::unordered_set<UINT> onDisk;
+      // (A list, sorted when it is asked: a set would allocate for every file.)
+      std::vector<UINT> onDisk;
       onDisk.reserve(tree.Files().size());
       // Their sidecars are looked for among the entries of the same read.
       const CScanFolderEntries entries(tree);
@@ -532,7 +534,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         DWORD changeFlags = 0;
         if (fileId == 0) done = AddOrUpdateFile(file, folderId, fileFlags, scanOptions, fileId, changeFlags);
         if (done != rk::kEngineSuccess) break;
-        if (fileId != 0) onDisk.insert(fileId);
+        if (fileId != 0) onDisk.push_back(fileId);
         if (changeFlags & (eScanFileAdded | eScanFileUpdate | eScanFileSidecar)) changed.Set(fileId);
         if (done = nextSlice(); done != rk::kEngineSuccess) break;
         fileEvent.Data1() = fileId;
@@ -557,8 +559,9 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         } else if (done == rk::kEngineSuccess) {
           const std::vector<UINT> files = stored.Files();
           std::optional<std::set<CString, SScanNoCaseLess>> treeNames;
+          std::sort(onDisk.begin(), onDisk.end());
           for (const UINT fileId : files) {
-            if (onDisk.count(fileId)) continue;
+            if (std::binary_search(onDisk.begin(), onDisk.end(), fileId)) continue;
             CRKURI location;
             CRKCatFile5 record;
             if (m_catalog->GetFileURI(fileId, location) != rk::kEngineSuccess ||

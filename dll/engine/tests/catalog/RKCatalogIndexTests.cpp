@@ -7,6 +7,7 @@
 // they always were, exact case first, through renames, moves and removals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -48,19 +49,37 @@ std::string IndexAnswers(CRKCatalog& catalog) {
   catalog.GetFolders(folders);
   for (UINT folder : folders) {
     // A rescan's look-up of a whole folder's names gives, for each name, the
-    // file a look-up of that name gives when its name is exactly that.
-    const std::vector<std::u16string_view> names(std::begin(kIndexNames), std::end(kIndexNames));
-    std::vector<CRKCatalog::SNamedFile> exactly;
-    catalog.FolderFilesExactly(folder, names, exactly);
-    for (size_t i = 0; i < names.size(); ++i) {
+    // file a look-up of that name gives when its name is exactly that: for
+    // the names of the cases, and for the folder's own names in the order
+    // of its list (as a read of the folder gives them), with one of them
+    // cased otherwise.
+    std::vector<CString> listed;
+    CRKFolder5 held;
+    catalog.LookupFolder(folder, held);
+    for (UINT id : held.Files()) {
       CRKCatFile5 record;
-      const UINT found = catalog.LookupFile(CString(names[i]), folder, record);
-      const bool exact = found != 0 && record.Properties().Name == CString(names[i]);
-      EXPECT_EQ(exactly[i].oid, exact ? found : 0u) << folder << "/" << Utf8(kIndexNames[i]);
-      if (exact)
-        EXPECT_TRUE(exactly[i].lastUpdated == record.Properties().LastUpdated &&
-                    exactly[i].pending == record.GetPending())
-            << folder << "/" << Utf8(kIndexNames[i]);
+      if (catalog.LookupFile(id, record) == 10001u &&
+          std::find(listed.begin(), listed.end(), record.Properties().Name) == listed.end())
+        listed.push_back(record.Properties().Name);
+    }
+    std::vector<CString> recased = listed;
+    if (!recased.empty()) recased.front().MakeUpper();
+    std::vector<CString> given(std::begin(kIndexNames), std::end(kIndexNames));
+    for (const std::vector<CString>* names : {&given, &listed, &recased}) {
+      std::vector<std::u16string_view> views;
+      for (const CString& name : *names) views.push_back(name.view());
+      std::vector<CRKCatalog::SNamedFile> exactly;
+      catalog.FolderFilesExactly(folder, views, exactly);
+      for (size_t i = 0; i < views.size(); ++i) {
+        CRKCatFile5 record;
+        const UINT found = catalog.LookupFile((*names)[i], folder, record);
+        const bool exact = found != 0 && record.Properties().Name == (*names)[i];
+        EXPECT_EQ(exactly[i].oid, exact ? found : 0u) << folder << "/" << Utf8((*names)[i].GetString());
+        if (exact)
+          EXPECT_TRUE(exactly[i].lastUpdated == record.Properties().LastUpdated &&
+                      exactly[i].pending == record.GetPending())
+              << folder << "/" << Utf8((*names)[i].GetString());
+      }
     }
     for (const char16_t* name : kIndexNames) {
       const std::vector<UINT> all = catalog.LookupFiles(name, folder);
