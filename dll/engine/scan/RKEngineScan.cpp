@@ -636,11 +636,14 @@ DWORD CRKEngine5::RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__, RK_SOURCE_FILE);
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
   return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
-    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__);
-    if (!transaction.BeginTrans()) return rk::kEngineFailed;
     CRKFolder5 folder;
     DWORD result = GetFolder(folderId, &folder);
     if (result != rk::kEngineSuccess) return result;
+    // Without sub-folders there is nothing to remove: a scan meets every
+    // folder at the bottom of its tree here, and needs no scope for them.
+    if (folder.Children().empty()) return rk::kEngineSuccess;
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__);
+    if (!transaction.BeginTrans()) return rk::kEngineFailed;
     const CScanReadSubfolders listed(read);
     for (const UINT child : folder.Children()) {
       ScanProgressWhenDue();
