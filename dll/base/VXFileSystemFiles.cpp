@@ -292,12 +292,14 @@ bool VXFileSystem::GetFolderTime(const CString& strPath, FILETIME& creation, FIL
                                  FILETIME& lastWrite) {
   CString path = strPath;
   if (path.GetLength() > 3) RemoveBackslash(path);
-  HANDLE h = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool ok = ::GetFileTime(h, &creation, &lastAccess, &lastWrite) != FALSE;
-  ::CloseHandle(h);
-  return ok;
+  // The entry's own times, read without opening it: a scan asks this of
+  // every folder it keeps, and an open folder gives no other times.
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(path.GetString(), GetFileExInfoStandard, &data)) return false;
+  creation = data.ftCreationTime;
+  lastAccess = data.ftLastAccessTime;
+  lastWrite = data.ftLastWriteTime;
+  return true;
 }
 
 bool VXFileSystem::SetFileTime(const CString& strPath, const FILETIME& creation, const FILETIME& lastAccess,

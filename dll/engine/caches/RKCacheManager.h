@@ -157,6 +157,9 @@ class RKENGINE_API CRKCacheManager {
   };
   // The file, or the one standing in for it by the verb (0: the file itself).
   ECheckCacheImageResult CheckCacheImage(UINT fileId, UINT verb, bool temporary) const;
+  // The same for a catalogued file whose name the caller holds (a scan
+  // that has just matched it), when the file stands for itself.
+  ECheckCacheImageResult CheckCacheImage(UINT fileId, const CString& name, UINT verb, bool temporary) const;
   // Option 690 is on and the file's extension is a JPEG one.
   bool IsJPEG(UINT fileId) const;
 
@@ -173,6 +176,8 @@ class RKENGINE_API CRKCacheManager {
   // Counts both folders into the statistics (any thread).
   void UpdateStats() const;
   UINT FileOrStandIn(UINT fileId, UINT verb) const;
+  // The file's preview is there and no older than the file.
+  ECheckCacheImageResult CheckPreview(UINT file, bool temporary) const;
   // Every 100th creation or copy purges when purging is on.
   void CountCreation();
   void StopLoaders();

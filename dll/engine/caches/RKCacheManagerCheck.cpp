@@ -14,26 +14,41 @@ namespace {
 constexpr DWORD kCacheCheckSuccess = 10001;
 constexpr int kCacheCheckOptJPEGSelf = 690;
 
+// Option 690 is on and the name's extension is a JPEG one.
+bool CacheCheckJPEGName(CRKEngine5& engine, const CString& name) {
+  const VXProperty* self = engine.VXPGetProperty(kCacheCheckOptJPEGSelf);
+  if (!self || self->GetInt() == 0) return false;
+  VXPlugInManager* plugIns = engine.PlugInManager();
+  return plugIns && plugIns->IsJPEG(VXFileSystem::GetExtFromFileName(name));
+}
+
 }  // namespace
 
 bool CRKCacheManager::IsJPEG(UINT fileId) const {
   if (!m_engine) return false;
-  const VXProperty* self = m_engine->VXPGetProperty(kCacheCheckOptJPEGSelf);
-  if (!self || self->GetInt() == 0) return false;
   // A location ends in the file's name, which holds no separator: its
   // extension is the name's, read without building the location.
   CString name;
   if (m_engine->Catalog().GetFileName(fileId, name) != kCacheCheckSuccess) return false;
-  VXPlugInManager* plugIns = m_engine->PlugInManager();
-  return plugIns && plugIns->IsJPEG(VXFileSystem::GetExtFromFileName(name));
+  return CacheCheckJPEGName(*m_engine, name);
 }
 
 CRKCacheManager::ECheckCacheImageResult CRKCacheManager::CheckCacheImage(UINT fileId, UINT verb, bool temporary) const {
   if (!m_engine) return eCacheImageMissing;
-  UINT file = fileId;
-  if (verb != 0)
-    if (const UINT standIn = m_engine->RelationManager().GetVerbFile(fileId, static_cast<EVerb>(verb))) file = standIn;
+  const UINT file = FileOrStandIn(fileId, verb);
   if (IsJPEG(file)) return eCacheImageNotNeeded;
+  return CheckPreview(file, temporary);
+}
+
+CRKCacheManager::ECheckCacheImageResult CRKCacheManager::CheckCacheImage(UINT fileId, const CString& name, UINT verb,
+                                                                         bool temporary) const {
+  if (!m_engine) return eCacheImageMissing;
+  if (const UINT file = FileOrStandIn(fileId, verb); file != fileId) return CheckCacheImage(file, 0, temporary);
+  if (CacheCheckJPEGName(*m_engine, name)) return eCacheImageNotNeeded;
+  return CheckPreview(fileId, temporary);
+}
+
+CRKCacheManager::ECheckCacheImageResult CRKCacheManager::CheckPreview(UINT file, bool temporary) const {
   const CString preview = GetFileName(file, temporary);
   if (!VXFileSystem::FileExistsStatic(preview)) return eCacheImageMissing;
   CRKURI location;

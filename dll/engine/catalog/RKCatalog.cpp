@@ -6,6 +6,7 @@
 #include <ctime>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -456,13 +457,34 @@ void CRKCatalog::FolderFilesExactly(UINT folderId, const std::vector<std::u16str
   found.assign(names.size(), SNamedFile{});
   const CRKFolder5* folder = GetFolder(folderId);
   if (!folder) return;
-  // The folder's own name index, as LookupFile asks it; only an exact name counts.
-  for (size_t i = 0; i < names.size(); ++i) {
-    UINT best = 0;
-    const CString name(names[i]);
-    const CRKCatFile5* file = FolderFileNamed(*folder, name, best);
-    if (file && file->Properties().Name == name)
-      found[i] = SNamedFile{best, file->Properties().LastUpdated, file->GetPending()};
+  // LookupFile takes, of the files named exactly so, the first in the
+  // folder's list, before any of the name's other cases. A folder read as it
+  // was catalogued gives its names in the order of its list: while the list
+  // pairs with the names, each entry is that first one (no entry before it
+  // has its name), and one pass over the rest of the list answers the rest,
+  // where a look-up a name would fold each name for the folder's name index.
+  const std::vector<UINT>& list = folder->Files();
+  auto recordOf = [&](UINT id) -> const CRKCatFile5* {
+    // Read under the lock held, not as a record to change.
+    auto file = m_files.find(id);
+    return file != m_files.end() ? &file->second : nullptr;
+  };
+  size_t paired = 0;
+  for (; paired < names.size() && paired < list.size(); ++paired) {
+    const CRKCatFile5* file = recordOf(list[paired]);
+    if (!file || file->Properties().Name.view() != names[paired]) break;
+    found[paired] = SNamedFile{list[paired], file->Properties().LastUpdated, file->GetPending()};
+  }
+  if (paired == names.size()) return;
+  std::unordered_map<std::u16string_view, std::pair<UINT, const CRKCatFile5*>> byName;
+  byName.reserve(list.size());
+  for (UINT id : list)
+    if (const CRKCatFile5* file = recordOf(id)) byName.emplace(file->Properties().Name.view(), std::make_pair(id, file));
+  for (size_t i = paired; i < names.size(); ++i) {
+    auto at = byName.find(names[i]);
+    if (at == byName.end()) continue;
+    const auto& [id, file] = at->second;
+    found[i] = SNamedFile{id, file->Properties().LastUpdated, file->GetPending()};
   }
 }
 

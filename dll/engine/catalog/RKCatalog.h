@@ -132,8 +132,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // record is left as it was when the answer is 0.
   UINT LookupFile(const CString& name, UINT folderId, CRKCatFile5& file);
   bool HasFolderFile(UINT folderId, const CString& name);
-  // What a rescan reads of a folder's files under the names its read gave,
-  // in one look-up for the folder: for each name, in order, the file
+  // What a rescan reads of a folder's files under the names its read gave
+  // (no two alike), in one look-up for the folder: for each name, in order, the file
   // LookupFile gives when the folder holds one of exactly that name, with
   // its time on disk and pending mark; an empty entry for a name the folder
   // holds only in another case, or not at all, or for a folder that is not

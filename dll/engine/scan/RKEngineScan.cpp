@@ -2,10 +2,12 @@
 // first, then each folder is added or refreshed, its files added or checked,
 // and what vanished from disk removed, but only where the medium that held
 // it is still there (a medium that is merely unplugged keeps its records).
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -208,6 +210,34 @@ class CScanProgressScope {
   DWORD_PTR& m_value;
 };
 
+// The scan's read has just listed the folder to the end of its entries on
+// the medium of that serial: the folder is there and its medium on line, as
+// the disk would answer now.
+bool ScanReadOnMedium(const VXFSFolder& read, DWORD serial) {
+  return serial != 0 && read.EntriesRead() && read.MediaSerialDW() == serial;
+}
+
+// The subfolders a scan's read has just listed below one folder, so that a
+// walk for vanished folders asks the disk only about the others (one that
+// differs in case, a hidden one the read left out, one the read could not
+// list, one on another medium).
+class CScanReadSubfolders {
+ public:
+  explicit CScanReadSubfolders(const VXFSFolder* read) {
+    if (!read) return;
+    m_byPath.reserve(read->Subfolders().size());
+    for (const VXFSFolder& sub : read->Subfolders()) m_byPath.emplace(sub.URI(), &sub);
+  }
+  // The folder listed at exactly that path, read on the medium of that serial, or null.
+  const VXFSFolder* Find(const CString& path, DWORD serial) const {
+    auto at = m_byPath.find(path);
+    return at != m_byPath.end() && ScanReadOnMedium(*at->second, serial) ? at->second : nullptr;
+  }
+
+ private:
+  std::unordered_map<CString, const VXFSFolder*> m_byPath;
+};
+
 }  // namespace
 
 bool CRKEngine5::ScanMediumPresent(const CString& path, DWORD serial) {
@@ -382,7 +412,11 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     // it is catalogued: the next scan that finds its medium decides.
     if (!VXFileSystem::DirectoryExistsStatic(tree.URI())) return rk::kEngineSuccess;
     std::optional<CScanSharedSlice> ownSlice;
-    if (!t_scanSharedSlice) ownSlice.emplace(&m_db, m_catalog.get(), m_fileHistory.get(), m_updateQueue.get());
+    std::optional<CScanVolumes> volumes;
+    if (!t_scanSharedSlice) {
+      volumes.emplace();
+      ownSlice.emplace(&m_db, m_catalog.get(), m_fileHistory.get(), m_updateQueue.get());
+    }
     CScanSharedSlice& shared = ownSlice ? *ownSlice : *t_scanSharedSlice;
     // Set after the slice is made and cleared before it commits at the end.
     auto outermost = plat::MakeScopeExit([&, own = ownSlice.has_value()] {
@@ -411,7 +445,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         ScanTakeFolderProps(record, stored, *m_catalog);
         done = SetFolder(&stored, 0);
       }
-      if (done == rk::kEngineSuccess && removeVanished) done = RemoveNonExistingSubFolders(folderId, changed);
+      if (done == rk::kEngineSuccess && removeVanished) done = RemoveNonExistingSubFolders(folderId, changed, &tree);
       if (done == rk::kEngineSuccess) done = shared.WriteKept();
       if (done != rk::kEngineSuccess) {
         transaction.Rollback();
@@ -486,7 +520,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         return true;
       };
       // The files just read from disk: only the others can have gone.
-      std::unordered_set<UINT> onDisk;
+      // (A list, sorted when it is asked: a set would allocate for every file.)
+      std::vector<UINT> onDisk;
       onDisk.reserve(tree.Files().size());
       // Their sidecars are looked for among the entries of the same read.
       const CScanFolderEntries entries(tree);
@@ -499,7 +534,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         DWORD changeFlags = 0;
         if (fileId == 0) done = AddOrUpdateFile(file, folderId, fileFlags, scanOptions, fileId, changeFlags);
         if (done != rk::kEngineSuccess) break;
-        if (fileId != 0) onDisk.insert(fileId);
+        if (fileId != 0) onDisk.push_back(fileId);
         if (changeFlags & (eScanFileAdded | eScanFileUpdate | eScanFileSidecar)) changed.Set(fileId);
         if (done = nextSlice(); done != rk::kEngineSuccess) break;
         fileEvent.Data1() = fileId;
@@ -516,15 +551,17 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         done = GetFolder(folderId, &stored);
         const CString folderPath(stored.URI().WindowsPath().c_str());
         const DWORD serial = stored.MediaSerialDW();
-        if (done == rk::kEngineSuccess && !ScanMediumPresent(folderPath, serial)) {
+        // Each removal below asks the disk again: the medium may go while the loop runs.
+        if (done == rk::kEngineSuccess && !ScanReadOnMedium(tree, serial) && !ScanMediumPresent(folderPath, serial)) {
           CString text;
           text.Format(u"Medium of %s is not on line: its missing files are kept", folderPath.GetString());
           m_log.AddInformal(text.GetString(), 10, __LINE__, RK_SOURCE_FILE);
         } else if (done == rk::kEngineSuccess) {
           const std::vector<UINT> files = stored.Files();
           std::optional<std::set<CString, SScanNoCaseLess>> treeNames;
+          std::sort(onDisk.begin(), onDisk.end());
           for (const UINT fileId : files) {
-            if (onDisk.count(fileId)) continue;
+            if (std::binary_search(onDisk.begin(), onDisk.end(), fileId)) continue;
             CRKURI location;
             CRKCatFile5 record;
             if (m_catalog->GetFileURI(fileId, location) != rk::kEngineSuccess ||
@@ -592,24 +629,33 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
 }
 
 DWORD CRKEngine5::RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed) {
+  return RemoveNonExistingSubFolders(folderId, changed, nullptr);
+}
+
+DWORD CRKEngine5::RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed, const VXFSFolder* read) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__, RK_SOURCE_FILE);
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
   return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
-    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__);
-    if (!transaction.BeginTrans()) return rk::kEngineFailed;
     CRKFolder5 folder;
     DWORD result = GetFolder(folderId, &folder);
     if (result != rk::kEngineSuccess) return result;
+    // Without sub-folders there is nothing to remove: a scan meets every
+    // folder at the bottom of its tree here, and needs no scope for them.
+    if (folder.Children().empty()) return rk::kEngineSuccess;
+    CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__);
+    if (!transaction.BeginTrans()) return rk::kEngineFailed;
+    const CScanReadSubfolders listed(read);
     for (const UINT child : folder.Children()) {
       ScanProgressWhenDue();
       CRKFolder5 record;
       if (GetFolder(child, &record) != rk::kEngineSuccess) continue;
       const CString path(record.URI().WindowsPath().c_str());
+      const VXFSFolder* sub = listed.Find(path, record.MediaSerialDW());
       // A child whose own medium is not there (another drive, a share, a
       // mount point inside the tree) is kept with everything it holds.
-      if (!ScanMediumPresent(path, record.MediaSerialDW())) continue;
-      if (VXFileSystem::DirectoryExistsStatic(path)) {
-        result = RemoveNonExistingSubFolders(child, changed);
+      if (!sub && !ScanMediumPresent(path, record.MediaSerialDW())) continue;
+      if (sub || VXFileSystem::DirectoryExistsStatic(path)) {
+        result = RemoveNonExistingSubFolders(child, changed, sub);
       } else {
         std::vector<UINT> files;
         GetFolderFiles(child, files, true);

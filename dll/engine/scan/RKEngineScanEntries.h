@@ -1,14 +1,19 @@
 #pragma once
+// What a scan keeps of the disk while it runs on its thread.
+//
 // The entries of the folder whose files a scan is checking, as its read
 // found them, for the questions about its files' sidecars: a name that no
 // entry of the folder has, in any case, is not asked of the disk, where a
 // missing name costs a search of the whole folder for another case of it.
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <string>
+#include <utility>
 
 #include "base/VXFSFile.h"
 #include "base/VXFSFolder.h"
+#include "base/VXFileSystem.h"
 #include "win32/Crt.h"
 #include "win32/WinString.h"
 
@@ -45,4 +50,39 @@ class CScanFolderEntries {
   const VXFSFolder& m_tree;
   const CScanFolderEntries* m_outer;
   mutable std::optional<std::unordered_set<std::u16string>> m_names;
+};
+
+// The volumes one scan's folders lie on, asked of the system once a drive
+// while the scan runs on this thread: the volume query answers for the
+// path's drive root, the same for every folder on it, and a folder record
+// of every folder scanned asks for it.
+class CScanVolumes {
+ public:
+  CScanVolumes() : m_outer(s_current) { s_current = this; }
+  ~CScanVolumes() { s_current = m_outer; }
+  CScanVolumes(const CScanVolumes&) = delete;
+  CScanVolumes& operator=(const CScanVolumes&) = delete;
+
+  // As VXFileSystem::GetVolumeInfoStatic answers.
+  static bool Get(const CString& path, VXFileSystem::SVolumeInfo& volume) {
+    return s_current ? s_current->Known(path, volume) : VXFileSystem::GetVolumeInfoStatic(path, volume);
+  }
+
+ private:
+  bool Known(const CString& path, VXFileSystem::SVolumeInfo& volume) {
+    CString root;
+    VXFileSystem::FileSplit(VXFileSystem::FullPath(path), &root, nullptr, nullptr, nullptr);
+    auto known = m_byRoot.find(root);
+    if (known == m_byRoot.end()) {
+      std::pair<bool, VXFileSystem::SVolumeInfo> asked;
+      asked.first = VXFileSystem::GetVolumeInfoStatic(path, asked.second);
+      known = m_byRoot.emplace(root, std::move(asked)).first;
+    }
+    volume = known->second.second;
+    return known->second.first;
+  }
+
+  static inline thread_local CScanVolumes* s_current = nullptr;
+  CScanVolumes* m_outer;
+  std::unordered_map<CString, std::pair<bool, VXFileSystem::SVolumeInfo>> m_byRoot;
 };

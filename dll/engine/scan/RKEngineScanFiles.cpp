@@ -329,7 +329,8 @@ void CRKEngine5::ScanCurrentFiles(const VXFSFolder& tree, UINT folderId, DWORD f
     if (skipHidden && (files[i].Attributes() & kScanFilesHiddenOrSystem)) continue;
     if (ScanFilesSecondsApart(files[i].UTCLastModified().m_dt, record.lastUpdated) >= 1) continue;
     if (checkCache) {
-      const auto cached = m_cacheManager->CheckCacheImage(record.oid, eVerbThumbnail, false);
+      // The record is named exactly as the file read.
+      const auto cached = m_cacheManager->CheckCacheImage(record.oid, files[i].Name(), eVerbThumbnail, false);
       if (cached == CRKCacheManager::eCacheImageMissing || cached == CRKCacheManager::eCacheImageOlder) continue;
     }
     current[i] = record.oid;

@@ -136,20 +136,28 @@ TEST_F(RKCacheManagerTest, CheckAnswersByFileTimesAndJPEGFilesAreShownFromTheirO
   WriteJpeg("b.jpg");
   const UINT png = Catalogued(u"a.png");
   const UINT jpeg = FileId(u"b.jpg");
-  EXPECT_EQ(Cache().CheckCacheImage(png, 0, false), CRKCacheManager::eCacheImageMissing);
-  EXPECT_EQ(Cache().CheckCacheImage(jpeg, 0, false), CRKCacheManager::eCacheImageNotNeeded);
+  // A scan that holds the file's name asks with it and hears the same.
+  auto check = [&](UINT file) {
+    const auto answer = Cache().CheckCacheImage(file, 0, false);
+    CString name;
+    EXPECT_EQ(engine_->Catalog().GetFileName(file, name), 10001u);
+    EXPECT_EQ(Cache().CheckCacheImage(file, name, 0, false), answer) << plat::ToUtf8(name.view());
+    return answer;
+  };
+  EXPECT_EQ(check(png), CRKCacheManager::eCacheImageMissing);
+  EXPECT_EQ(check(jpeg), CRKCacheManager::eCacheImageNotNeeded);
   EXPECT_TRUE(Cache().IsJPEG(jpeg));
   EXPECT_FALSE(Cache().IsJPEG(png));
   ASSERT_TRUE(Cache().CreateCacheImage(png, false, nullptr, false, 0));
   const std::string preview = PosixOf(Cache().GetFileName(png, false));
   std::filesystem::last_write_time(preview, BaseTime());
   SetTime("a.png", std::chrono::seconds(-10));
-  EXPECT_EQ(Cache().CheckCacheImage(png, 0, false), CRKCacheManager::eCacheImageCurrent);
+  EXPECT_EQ(check(png), CRKCacheManager::eCacheImageCurrent);
   SetTime("a.png", std::chrono::seconds(10));
-  EXPECT_EQ(Cache().CheckCacheImage(png, 0, false), CRKCacheManager::eCacheImageOlder);
+  EXPECT_EQ(check(png), CRKCacheManager::eCacheImageOlder);
   engine_->VXPGetProperty(690)->SetBool(false);
   EXPECT_FALSE(Cache().IsJPEG(jpeg));
-  EXPECT_EQ(Cache().CheckCacheImage(jpeg, 0, false), CRKCacheManager::eCacheImageMissing);
+  EXPECT_EQ(check(jpeg), CRKCacheManager::eCacheImageMissing);
 }
 
 TEST(RKCacheManagerValues, PresetsScaledAmountsAndSafeUserNames) {
@@ -374,6 +382,8 @@ TEST_F(RKCacheManagerTest, GetCacheImageFollowsItsFlags) {
   EXPECT_TRUE(Cache().GetCacheImageFileName(master, path, 1, false));
   EXPECT_EQ(path, Cache().GetFileName(standIn, false));
   EXPECT_EQ(Cache().CheckCacheImage(master, 1, false), CRKCacheManager::eCacheImageCurrent);
+  // Asked with the master's own name, the stand-in still decides.
+  EXPECT_EQ(Cache().CheckCacheImage(master, u"master.png", 1, false), CRKCacheManager::eCacheImageCurrent);
 }
 
 TEST_F(RKCacheManagerTest, AsynchronousLoadsPostTheirEndAndASecondOfTheSameTagCancelsTheFirst) {

@@ -7,8 +7,11 @@
 // they always were, exact case first, through renames, moves and removals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
@@ -44,7 +47,40 @@ std::string IndexAnswers(CRKCatalog& catalog) {
   }
   std::vector<UINT> folders;
   catalog.GetFolders(folders);
-  for (UINT folder : folders)
+  for (UINT folder : folders) {
+    // A rescan's look-up of a whole folder's names gives, for each name, the
+    // file a look-up of that name gives when its name is exactly that: for
+    // the names of the cases, and for the folder's own names in the order
+    // of its list (as a read of the folder gives them), with one of them
+    // cased otherwise.
+    std::vector<CString> listed;
+    CRKFolder5 held;
+    catalog.LookupFolder(folder, held);
+    for (UINT id : held.Files()) {
+      CRKCatFile5 record;
+      if (catalog.LookupFile(id, record) == 10001u &&
+          std::find(listed.begin(), listed.end(), record.Properties().Name) == listed.end())
+        listed.push_back(record.Properties().Name);
+    }
+    std::vector<CString> recased = listed;
+    if (!recased.empty()) recased.front().MakeUpper();
+    std::vector<CString> given(std::begin(kIndexNames), std::end(kIndexNames));
+    for (const std::vector<CString>* names : {&given, &listed, &recased}) {
+      std::vector<std::u16string_view> views;
+      for (const CString& name : *names) views.push_back(name.view());
+      std::vector<CRKCatalog::SNamedFile> exactly;
+      catalog.FolderFilesExactly(folder, views, exactly);
+      for (size_t i = 0; i < views.size(); ++i) {
+        CRKCatFile5 record;
+        const UINT found = catalog.LookupFile((*names)[i], folder, record);
+        const bool exact = found != 0 && record.Properties().Name == (*names)[i];
+        EXPECT_EQ(exactly[i].oid, exact ? found : 0u) << folder << "/" << Utf8((*names)[i].GetString());
+        if (exact)
+          EXPECT_TRUE(exactly[i].lastUpdated == record.Properties().LastUpdated &&
+                      exactly[i].pending == record.GetPending())
+              << folder << "/" << Utf8((*names)[i].GetString());
+      }
+    }
     for (const char16_t* name : kIndexNames) {
       const std::vector<UINT> all = catalog.LookupFiles(name, folder);
       out += std::to_string(folder) + "/" + Utf8(name) + ": " + std::to_string(catalog.LookupFile(name, folder)) +
@@ -55,6 +91,7 @@ std::string IndexAnswers(CRKCatalog& catalog) {
       out += "  with its record: " + std::to_string(copied) + " = " + std::to_string(record.Oid()) + " " +
              Utf8(record.Properties().Name.GetString()) + " in " + std::to_string(record.Properties().FolderId) + "\n";
     }
+  }
   return out;
 }
 

@@ -139,6 +139,48 @@ TEST_F(ScanTest, RescansRemoveVanishedFilesAndFoldersOnlyWhereTheirMediumIsThere
   EXPECT_NE(LogText().find("Removing off-line file"), std::string::npos);
 }
 
+// The walk for vanished sub-folders takes the folders its read has just
+// listed as there and asks the disk about the rest: whether or not the read
+// listed a folder (one renamed in case, a hidden one the rescan leaves out),
+// a folder still on disk keeps its record and files, and one gone at any
+// depth is removed with them.
+TEST_F(ScanTest, ARescanRemovesSubfoldersGoneAtAnyDepthAndKeepsEveryOtherWhetherItsReadListsItOrNot) {
+  for (const char* name : {"kept/a.jpg", "gone/b.jpg", "deep/inner/gone/c.jpg", "deep/inner/d.jpg", "Cased/e.jpg",
+                           ".hidden/f.jpg", ".hidden/below/g.jpg"})
+    WriteJpeg(name);
+  ScanTreeOptions withHidden;
+  withHidden.flags &= ~ScanTreeOptions::eSkipHiddenFolders;
+  ASSERT_EQ(Scan({u""}, &withHidden), 10001u);
+  const struct {
+    const char16_t* folder;
+    const char16_t* file;
+    bool kept;
+  } cases[] = {
+      {u"kept", u"kept\\a.jpg", true},
+      {u"gone", u"gone\\b.jpg", false},
+      {u"deep\\inner\\gone", u"deep\\inner\\gone\\c.jpg", false},
+      {u"deep\\inner", u"deep\\inner\\d.jpg", true},
+      {u"Cased", u"Cased\\e.jpg", true},
+      {u".hidden", u".hidden\\f.jpg", true},
+      {u".hidden\\below", u".hidden\\below\\g.jpg", true},
+  };
+  std::vector<std::pair<UINT, UINT>> ids;
+  for (const auto& c : cases) {
+    ids.emplace_back(FolderId(c.folder), FileId(c.file));
+    ASSERT_TRUE(ids.back().first && ids.back().second) << plat::ToUtf8(c.folder);
+  }
+  std::filesystem::remove_all(Posix("gone"));
+  std::filesystem::remove_all(Posix("deep/inner/gone"));
+  std::filesystem::rename(Posix("Cased"), Posix("CASED"));
+
+  ASSERT_EQ(Scan({u""}), 10001u);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    EXPECT_EQ(Engine().FolderExists(ids[i].first), cases[i].kept) << plat::ToUtf8(cases[i].folder);
+    EXPECT_EQ(Engine().FileExists(ids[i].second), cases[i].kept) << plat::ToUtf8(cases[i].file);
+  }
+  EXPECT_EQ(FolderId(u"CASED"), ids[4].first);
+}
+
 // A rescan at the usual log level decides the files it finds current in
 // one look-up a folder; one that logs every file asks about each alone.
 // From copies of one database, both see the same tree with one file
