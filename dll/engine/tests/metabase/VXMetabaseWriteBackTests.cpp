@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dll/engine/tests/support/MetabaseTestSupport.h"
 #include "dll/engine/tests/support/WriteBackTestSupport.h"
 #include "engine/metabase/VXMetabase.h"
 #include "win32/TextConv.h"
