@@ -28,6 +28,7 @@
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKGroupCache.h"
+#include "engine/catalog/RKRecordPool.h"
 #include "sq/RKBlobStore.h"
 #include "win32/AfxMt.h"
 #include "win32/WinString.h"
@@ -376,7 +377,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CRKGroup5* GetGroup(UINT oid);
   bool IsUniqueFileOID(UINT oid);
   bool IsUniqueFolderOID(UINT oid);
-  std::map<UINT, CRKCatFile5>& Files() { return m_files; }
+  RKRecordMap<CRKCatFile5>& Files() { return m_files; }
   __int64 LastPersSelUpdate() const { return m_lastPersSelUpdate; }
   void SetDirty() { m_dirty = true; }
   void Notify(UINT group, UINT data1, UINT data2, LPCWSTR text);
@@ -482,7 +483,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CRKEngine5* m_engine = nullptr;
   CRKGroupCache* m_groupCache = nullptr;
   std::map<UINT, CRKGroup5> m_groups;
-  std::map<UINT, CRKCatFile5> m_files;
+  RKRecordMap<CRKCatFile5> m_files;
   std::map<UINT, CRKFolder5> m_folders;
   SHeader m_header;
   // A bit per id kind whose counter RaiseCounter moved past the header row (NewHeader clears them).
@@ -535,8 +536,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void FoldFrames(size_t into);
   // Memory takes the frame's records back, with the look-up tables and the sets computed from them.
   void RestoreFrame(const SRollbackFrame& frame);
-  template <typename Record>
-  void RestoreRecords(std::map<UINT, Record>& records, const SRollbackFrame& frame, int slot);
+  template <typename Map>
+  void RestoreRecords(Map& records, const SRollbackFrame& frame, int slot);
   SRollbackJournal m_journal;
   CRKSQLite* m_rollbackDb = nullptr;
   ULONGLONG m_rollbackToken = 0;

@@ -24,13 +24,14 @@
 
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/catalog/RKRecordPool.h"
 #include "engine/core/RKURI.h"
 #include "win32/WinTypes.h"
 
 class CRKCatalogIndex {
  public:
   using FolderMap = std::map<UINT, CRKFolder5>;
-  using FileMap = std::map<UINT, CRKCatFile5>;
+  using FileMap = RKRecordMap<CRKCatFile5>;
 
   // The key of a text: what _wcsicmp compares, up to its first null.
   static std::u16string Key(std::u16string_view text);

@@ -118,8 +118,8 @@ void CRKCatalog::WatchRollbacks(CRKSQLite* db) {
   m_journal = SRollbackJournal();
 }
 
-template <typename Record>
-void CRKCatalog::RestoreRecords(std::map<UINT, Record>& records, const SRollbackFrame& frame, int slot) {
+template <typename Map>
+void CRKCatalog::RestoreRecords(Map& records, const SRollbackFrame& frame, int slot) {
   for (const auto& [oid, row] : frame.before[slot]) {
     if (!row) {
       records.erase(oid);
@@ -129,7 +129,7 @@ void CRKCatalog::RestoreRecords(std::map<UINT, Record>& records, const SRollback
       CRKMemFile file(false, static_cast<UINT>(row->size()) + 1, kRollbackRecordBytes);
       if (!row->empty()) file.Write(row->data(), static_cast<UINT>(row->size()));
       file.Rewind();
-      Record record;
+      typename Map::mapped_type record;
       file >> record;
       records.insert_or_assign(oid, std::move(record));
     } catch (const CRKException& e) {

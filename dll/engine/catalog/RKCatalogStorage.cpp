@@ -166,12 +166,13 @@ struct CRKCatalog::SLoadProgress {
 // The upper half of a large file table (by id), read and built on a thread
 // of its own, with its own handle, while the load's thread walks the lower
 // half: building a million records costs about as much as reading their
-// rows. Its records join the catalogue's map only on the load's thread,
-// in id order after the lower half, and are stepped through the progress
-// there, so the map, the events and the log are those of one walk. The
-// halves are of one state of the file only when no one wrote between the
-// data versions read before and after; else the load walks the table again
-// in one piece.
+// rows. Its records are map nodes made one by one (each in a map of its own
+// for a moment, so no tree is built twice) and join the catalogue's map only
+// on the load's thread, in id order after the lower half, and are stepped
+// through the progress there, so the map, the events and the log are those
+// of one walk. The halves are of one state of the file only when no one
+// wrote between the data versions read before and after; else the load
+// walks the table again in one piece.
 class CRKCatalog::CUpperFiles {
  public:
   CUpperFiles(CRKSQLite* db, UINT from) : m_db(db) {
@@ -193,44 +194,50 @@ class CRKCatalog::CUpperFiles {
     if (m_failure) std::rethrow_exception(m_failure);
     return m_last;
   }
-  std::map<UINT, CRKCatFile5>& Files() { return m_files; }
+  // The records in id order.
+  std::vector<CRKCatalogIndex::FileMap::node_type>& Files() { return m_files; }
   const std::vector<UINT>& Unreadable() const { return m_unreadable; }
 
  private:
   void Walk(UINT from) {
+    CRKRecordPool pool;
     CRKBlobStore store;
     m_last = store.Attach(kStorageTables[eStoreFiles], false, m_db);
     if (m_last != 0) return;
     CRKSQLite::CStatement statement(m_db);
     CRKMemFile file(false, kStorageRecordBytes, kStorageGrowth);
+    CRKCatalogIndex::FileMap one;
     UINT oid = 0;
     const BYTE* data = nullptr;
     UINT bytes = 0;
     for (bool first = true; store.IterateRange(first, statement, from, CRKBlobStore::kPastLastOid, oid, data, bytes);
          first = false) {
-      auto it = m_files.try_emplace(m_files.end(), oid);
-      if (it->second.ReadStoredBytes(data, bytes)) continue;
-      try {
-        file.Attach(data, bytes);
-      } catch (const std::bad_alloc&) {
-        m_files.erase(it);
-        statement.Finalize();
-        m_last = kStorageNoMemory;
-        return;
+      auto it = one.try_emplace(one.end(), oid);
+      if (!it->second.ReadStoredBytes(data, bytes)) {
+        try {
+          file.Attach(data, bytes);
+        } catch (const std::bad_alloc&) {
+          one.erase(it);
+          statement.Finalize();
+          m_last = kStorageNoMemory;
+          return;
+        }
+        try {
+          file >> it->second;
+        } catch (...) {
+          one.erase(it);
+          m_unreadable.push_back(oid);
+          continue;
+        }
       }
-      try {
-        file >> it->second;
-      } catch (...) {
-        m_files.erase(it);
-        m_unreadable.push_back(oid);
-      }
+      m_files.push_back(one.extract(it));
     }
     m_last = store.GetLastResult();
     statement.Finalize();
   }
 
   CRKSQLite* m_db;
-  std::map<UINT, CRKCatFile5> m_files;
+  std::vector<CRKCatalogIndex::FileMap::node_type> m_files;
   std::vector<UINT> m_unreadable;
   int m_last = 0;
   std::exception_ptr m_failure;
@@ -667,7 +674,7 @@ DWORD CRKCatalog::LoadFiles() {
       if (result != eResultSuccess) return true;
       __int64 now = 0;
       if (!DataVersion(catalog.Connection(), now) || now != version) return false;
-      std::map<UINT, CRKCatFile5>& files = part->Files();
+      std::vector<CRKCatalogIndex::FileMap::node_type>& files = part->Files();
       const std::vector<UINT>& unreadable = part->Unreadable();
       auto bad = unreadable.begin();
       // In id order, as one walk would have met them: records and unreadable rows.
@@ -677,13 +684,13 @@ DWORD CRKCatalog::LoadFiles() {
           progress.Step();
         }
       };
-      while (!files.empty()) {
-        auto node = files.extract(files.begin());
+      for (auto& node : files) {
         note(node.key());
         catalog.m_usedFormats.Set(node.mapped().Properties().Format, kStorageFormatGrowth);
         catalog.m_files.insert(catalog.m_files.end(), std::move(node));
         progress.Step();
       }
+      files.clear();
       note(~0u);
       // Where the upper walk stopped, one walk would have stopped as well.
       if (last != kStorageWalkEnd) result = StorageMap(last);
@@ -718,6 +725,8 @@ DWORD CRKCatalog::LoadFiles() {
       catalog.m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
     }
   };
+  // The records of a table come and go together: their nodes are taken from a pool.
+  CRKRecordPool pool;
   return LoadTable(eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); }, SFileStep{*this, nullptr}, [] {});
 }
 

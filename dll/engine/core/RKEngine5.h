@@ -1283,6 +1283,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void IgnoreDatabaseFileChanges(const CString& databasePath, bool ignore);
   // The stored options, or the defaults stored when there are none.
   void LoadScanFolderOptions();
+  // The keyword category's standard definition, stored pending, when the
+  // database holds none: at Create, where the metadata store is loaded
+  // already, and at Open for a database made without it (waiting there for
+  // the store's load, for the tag it names).
+  void StoreKeywordGroupDefinition();
   SScanFolderOptions m_scanOptions;
 
   // ---- creating a database

@@ -26,6 +26,7 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKBlobStore.h"
@@ -258,6 +259,10 @@ DWORD CRKEngine5::Create(const CString& fileName, PFNPROGRESS callback, DWORD_PT
       if (const DWORD added = AddGroup(&group, false); added != kCreateResultSuccess)
         CreateFail(m_log, added, group.Name(), __LINE__);
     }
+
+    // Stored now, while the metadata store is loaded, the first Open need not
+    // wait for its load; a store made without the tool's tags leaves it to Open.
+    if (m_metabase->GetTagOid(mbslot::kHierarchicalKeywords) != 0) StoreKeywordGroupDefinition();
 
     step(200, 100);
     sendGroup(eEventCreateEnd);

@@ -417,26 +417,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     m_mdTemplateManager->Open();
     ValidateFavoriteSets(nullptr, 0);
     if (m_dataGrouperManager) {
-      // The keyword category is data-driven by the hierarchical keywords;
-      // a database that has no definition for it yet gets the standard one.
+      // A database made before Create stored the definition gets it here; the
+      // tag it names makes this opening wait for the metadata store's load.
       const UINT keywords = m_catalog->GetTagGroup();
-      VXDataGrouper::SData data;
-      if (!m_dataGrouperManager->GetGroupData(keywords, data) || data.levels.empty()) {
-        data.flags |= VXDataGrouper::SData::eKeywords | VXDataGrouper::SData::eEmptyObsolete;
-        VXDataGrouper::SLevel level;
-        level.tag = Metabase().GetTagOid(mbslot::kHierarchicalKeywords);
-        level.flags = VXDataGrouper::SLevel::eEnabled | VXDataGrouper::SLevel::eProcessHierarchies |
-                      VXDataGrouper::SLevel::eTrimBlanks;
-        level.datatype = VXDataGrouper::SLevel::eAuto;
-        level.hiersep = {CString(u"|")};
-        level.autogroupstart = 1;
-        level.autogrouplen = 1;
-        level.othername = GetTextOption(kEngineOpenOptNoKeywords);
-        data.levels = {level};
-        // Stored pending, so that the opening computes it.
-        const DWORD pending = VXDataGrouperManager::eFlagPending;
-        m_dataGrouperManager->SetGroupData(keywords, data, &pending);
-      }
+      StoreKeywordGroupDefinition();
       // What an update of the tool's tags set pending is refreshed here too.
       if (!deferBackground) m_metabase->IsReady(true);
       if (!deferBackground && m_dataGrouperManager->IsGroupPending(keywords) && !m_db.IsReadOnly()) {
@@ -514,6 +498,28 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
   loadTime->second.Unit = text.GetString();
   m_stats.Dump(&m_log, u"engine.loadtime", u"#STS#: ");
   return result;
+}
+
+void CRKEngine5::StoreKeywordGroupDefinition() {
+  // The keyword category is data-driven by the hierarchical keywords; a
+  // database that has no definition for it yet gets the standard one.
+  const UINT keywords = m_catalog->GetTagGroup();
+  VXDataGrouper::SData data;
+  if (m_dataGrouperManager->GetGroupData(keywords, data) && !data.levels.empty()) return;
+  data.flags |= VXDataGrouper::SData::eKeywords | VXDataGrouper::SData::eEmptyObsolete;
+  VXDataGrouper::SLevel level;
+  level.tag = Metabase().GetTagOid(mbslot::kHierarchicalKeywords);
+  level.flags =
+      VXDataGrouper::SLevel::eEnabled | VXDataGrouper::SLevel::eProcessHierarchies | VXDataGrouper::SLevel::eTrimBlanks;
+  level.datatype = VXDataGrouper::SLevel::eAuto;
+  level.hiersep = {CString(u"|")};
+  level.autogroupstart = 1;
+  level.autogrouplen = 1;
+  level.othername = GetTextOption(kEngineOpenOptNoKeywords);
+  data.levels = {level};
+  // Stored pending, so that the next opening computes it.
+  const DWORD pending = VXDataGrouperManager::eFlagPending;
+  m_dataGrouperManager->SetGroupData(keywords, data, &pending);
 }
 
 void CRKEngine5::StartBackgroundQueues() {
