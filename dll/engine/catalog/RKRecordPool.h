@@ -3,8 +3,7 @@
 // makes a million nodes in one go: taken one by one from the heap, each
 // costs an allocation and every page of them a fault of its own (and a
 // second thread's heap grows a page at a time). Inside a CRKRecordPool scope
-// a thread takes its nodes one after another from large blocks instead, the
-// large ones in huge pages where the kernel has them.
+// a thread takes its nodes one after another from large page regions instead.
 //
 // Rules: an allocation remembers where it came from (the 8 bytes before
 // it), so any thread frees any node through the allocator, pooled or not,

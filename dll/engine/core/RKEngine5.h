@@ -1261,9 +1261,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- scanning folders into the catalogue
   DWORD AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* cancel, SScanFolderOptions* options,
                           CBitVector& changed, PFNPROGRESS callback, DWORD_PTR userValue);
-  DWORD RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed);
-  // The same walk beside the tree that a scan has just read of the folder:
-  // a child that tree lists as read on the child's medium needs no look at the disk.
+  // Beside the tree that a scan has just read of the folder (null: none), a
+  // child that tree lists as read on the child's medium needs no look at the disk.
   DWORD RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed, const VXFSFolder* read);
   // Flags: 1 force an update, 2 leave the per-file relation work out.
   DWORD AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD flags, SScanFolderOptions* options, UINT& fileId,

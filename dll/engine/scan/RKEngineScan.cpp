@@ -628,10 +628,6 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
   return result;
 }
 
-DWORD CRKEngine5::RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed) {
-  return RemoveNonExistingSubFolders(folderId, changed, nullptr);
-}
-
 DWORD CRKEngine5::RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed, const VXFSFolder* read) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__, RK_SOURCE_FILE);
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
