@@ -145,7 +145,11 @@ class ResManagerModalScope {
 // ---- the parameter block
 
 void CRKTaskDialogParams::SetParam(const CString& key, const CString& value, bool raw) {
-  m_params.emplace(key, raw ? value : VXXML::EscapeString(value));
+  if (raw) {
+    m_params.emplace(key, value);
+    return;
+  }
+  if (m_params.emplace(key, VXXML::EscapeString(value)).second) m_plainParams.emplace(key, value);
 }
 
 void CRKTaskDialogParams::SetParamInt(const CString& key, __int64 value) {
@@ -162,7 +166,7 @@ void CRKTaskDialogParams::SetParamUIntBracketed(const CString& key, unsigned __i
   m_params.emplace(key, bracketed);
 }
 
-CString CRKTaskDialogParams::Substitute(const CString& text) const {
+CString CRKTaskDialogParams::Substitute(const CString& text, bool markup) const {
   if (m_params.empty() || text.IsEmpty()) return text;
   const std::u16string_view source = text.view();
   std::u16string out;
@@ -175,7 +179,8 @@ CString CRKTaskDialogParams::Substitute(const CString& text) const {
       out += source[i++];
       continue;
     }
-    out += found->second.view();
+    const auto plain = markup ? m_plainParams.end() : m_plainParams.find(found->first);
+    out += (plain != m_plainParams.end() ? plain->second : found->second).view();
     i += found->first.view().size();
   }
   return CString(std::move(out));
@@ -366,7 +371,8 @@ int CRKResManager::RunTaskDialog(const CString& strID, UINT nButtons, CXTPTaskDi
 bool CRKResManager::SetUpTaskDialog(CXTPTaskDialog& dialog, const VXRMMessageTable::SMessage& message,
                                     UINT nButtons, const CRKTaskDialogParams* pParams, bool bRelativePosition,
                                     bool bAlternative, int nWidth) {
-  auto text = [pParams](const CString& source) { return pParams ? pParams->Substitute(source) : source; };
+  const bool markup = message.EnableMarkup;
+  auto text = [pParams, markup](const CString& source) { return pParams ? pParams->Substitute(source, markup) : source; };
   auto either = [bAlternative](const CString& alternative, const CString& plain) {
     return bAlternative && !alternative.IsEmpty() ? alternative : plain;
   };

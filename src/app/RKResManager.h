@@ -52,14 +52,18 @@ class CRKTaskDialogParams {
   bool HasParam(const CString& key) const { return m_params.count(key) != 0; }
   // The text with each placeholder of the block that stands in it replaced
   // by its value, in one pass over the text: an inserted value is never
-  // scanned again, so a value holding another key stays as it is.
-  CString Substitute(const CString& text) const;
+  // scanned again, so a value holding another key stays as it is. A text
+  // shown without markup takes the values SetParam escaped as they were
+  // given, so "Tom & Jerry" does not show as "Tom &amp; Jerry".
+  CString Substitute(const CString& text, bool markup = true) const;
 
   DWORD m_dwFlags = 0;
   CString m_strExpandedInfo;
   CString m_strFooter;
   // Key = the placeholder with its braces ("{0}", "{err}").
   std::map<CString, CString> m_params;
+  // The values of m_params that SetParam escaped, as they were given.
+  std::map<CString, CString> m_plainParams;
   // In: -1 keeps the message's default, 0 or 1 sets the box. Out: 1 when
   // the box was left checked, else 0.
   int m_nVerificationState = -1;

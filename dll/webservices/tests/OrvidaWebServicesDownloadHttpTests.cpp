@@ -226,7 +226,9 @@ TEST(DownloadOverHttp, NoRequestSendsAFileTheCatalogueDoesNotHoldForTheSession) 
           catalogued = true;
       EXPECT_TRUE(catalogued) << plat::ToUtf8(user) << " " << asked << ": " << reply.body;
       // A protected file never reaches the restricted user.
-      if (user == DownloadUsers::kRestricted) EXPECT_NE(reply.body, c.Bytes(c.harbour)) << asked;
+      if (user == DownloadUsers::kRestricted) {
+        EXPECT_NE(reply.body, c.Bytes(c.harbour)) << asked;
+      }
     }
   }
 }

@@ -210,6 +210,12 @@ TEST(RKResManager, MessagesAnswerWithTheirButtonsAndShowTheirPlaceholdersOnce) {
         {"< and & are escaped for a markup message", u"VXR_MSG_TEST_MARKUP", 1,
          [](CRKTaskDialogParams& p) { p.SetParam(u"{0}", u"a<b & c.jpg"); }, IDOK, false, IDOK, {IDOK},
          "Delete a&lt;b &amp; c.jpg?", "", false, -2},
+        {"< and & show as they are in a message without markup", u"VXR_MSG_TEST_DELETE", 1,
+         [](CRKTaskDialogParams& p) {
+           p.SetParam(u"{0}", u"a<b & c.jpg");
+           p.SetParam(u"{1}", u"Tom & Jerry");
+         },
+         IDOK, false, IDOK, {IDOK}, "Delete a<b & c.jpg?", "It lies in Tom & Jerry.", false, -2},
         {"a raw value is markup", u"VXR_MSG_TEST_MARKUP", 1,
          [](CRKTaskDialogParams& p) { p.SetParam(u"{0}", u"<Bold>it</Bold>", true); }, IDOK, false, IDOK, {IDOK},
          "Delete <Bold>it</Bold>?", "", false, -2},

@@ -415,6 +415,9 @@ TEST_F(ConverterDialog, AProtocolFileThatCannotBeMadeLeavesTheDialogWorking) {
   m_dialog.reset();
   EXPECT_TRUE(fs::is_directory(blocked));
   EXPECT_TRUE(fs::is_empty(blocked));
+  // Without a protocol file the diagnosis report still lands in the
+  // temporary folder, not as "_diag" in the working folder.
+  EXPECT_TRUE(fs::exists(m_dir.Posix("tmp/orvida-" + std::to_string(::getuid()) + "/OrvidaDBConverter_diag.txt")));
 }
 
 TEST_F(ConverterDialog, ThePathsAndTheBoxComeBackAtTheNextOpening) {
