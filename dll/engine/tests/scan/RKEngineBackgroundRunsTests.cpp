@@ -387,7 +387,10 @@ struct HeldScan {
   }
 };
 
-TEST_F(EngineBackgroundRuns, TheSweeperLeavesTheFoldersOfARunningScanToItAndReportsThemOnceItEnds) {
+// The sweeper beside a scan on another thread (also run under the thread checker).
+class EngineSweeperThreads : public EngineBackgroundRuns {};
+
+TEST_F(EngineSweeperThreads, TheSweeperLeavesTheFoldersOfARunningScanToItAndReportsThemOnceItEnds) {
   CRKEngine5& engine = Engine();
   const auto [a, b] = CatalogueThenChangeAAndB();
   ASSERT_TRUE(a && b);
