@@ -23,7 +23,8 @@
 //   list, 10,000 and 50,000 by default; 100 folders under each of the tree's
 //   top folders): the first scan and a rescan of the unchanged tree, each
 //   against find over the same tree (goal: the time grows at most linearly,
-//   the largest count at most its share of folders times the smallest's);
+//   the largest count at most its share of folders times the smallest's;
+//   the processor time of every thread is printed beside each);
 // - CRKCatalog::AddFolder of as many folders (ORVIDA_ADDFOLDER_BENCH_FOLDERS,
 //   the same defaults) in the same shape, once with each record's parent set
 //   (top-down) and once without (bottom-up, so that every add connects the
@@ -189,7 +190,7 @@ void ScanBenchOneFileFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileS
   const double findFirst = bench_tools::WallSeconds(find);
   const std::vector<CString> paths{CString(folder.Win(u"tree").c_str())};
   const CString dbPath(folder.Win(u"folders.rkd5").c_str());
-  double first = 0, rescan = 0;
+  double first = 0, rescan = 0, firstProcessor = 0, rescanProcessor = 0;
   DWORD result = 0;
   size_t folders = 0;
   {
@@ -198,11 +199,15 @@ void ScanBenchOneFileFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileS
       std::fprintf(stderr, "cannot create and open the database\n");
       return;
     }
+    double processBefore = bench_tools::ProcessSeconds();
     first = bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    firstProcessor = bench_tools::ProcessSeconds() - processBefore;
     if (result != 10001 || engine->GetNumberOfFiles() != static_cast<size_t>(count))
       std::fprintf(stderr, "first scan: result %u, %zu files\n", static_cast<unsigned>(result),
                    static_cast<size_t>(engine->GetNumberOfFiles()));
+    processBefore = bench_tools::ProcessSeconds();
     rescan = bench_tools::WallSeconds([&] { result = engine->ScanFolders(paths, false, nullptr, nullptr, nullptr, 0); });
+    rescanProcessor = bench_tools::ProcessSeconds() - processBefore;
     folders = engine->Catalog().NumberOfFolders();
     if (result != 10001 || engine->GetNumberOfFiles() != static_cast<size_t>(count))
       std::fprintf(stderr, "rescan: result %u\n", static_cast<unsigned>(result));
@@ -211,8 +216,10 @@ void ScanBenchOneFileFolders(CTZLLogfile& log, VXPlugInManager& manager, VXFileS
   const double findSeconds = (findFirst + bench_tools::WallSeconds(find)) / 2;
   std::printf("one-file folders: %d (%zu catalogued folders)\n", count, folders);
   std::printf("  anchor find        %8.3f s\n", findSeconds);
-  std::printf("  first scan         %8.3f s   %.1f x find's time\n", first, first / findSeconds);
-  std::printf("  rescan             %8.3f s   %.1f x find's time\n", rescan, rescan / findSeconds);
+  std::printf("  first scan         %8.3f s   %.1f x find's time   (processor time %.3f s, every thread)\n", first,
+              first / findSeconds, firstProcessor);
+  std::printf("  rescan             %8.3f s   %.1f x find's time   (processor time %.3f s, every thread)\n", rescan,
+              rescan / findSeconds, rescanProcessor);
 }
 
 // The folder records of the generated shape on one medium: the tree's

@@ -190,7 +190,12 @@ void VXFSMonitorWorker::HandleRecord(DWORD dwAction, const CString& strPath, boo
 }
 
 bool VXFSMonitorWorker::IsIgnored(const CString& strPath) const {
-  if (VXFileSystem::DirectoryExistsStatic(strPath)) {
+  // One look at the disk tells a folder from a file: a look at a name that
+  // is gone lists its folder for the name in another case, and the removal
+  // of many entries from one large folder paid that twice an entry.
+  const DWORD attributes = ::GetFileAttributesW(VXFileSystem::FullPath(strPath));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     CString upper = strPath;
     upper.MakeUpper();
     VXFileSystem::RemoveBackslash(upper);
@@ -201,17 +206,13 @@ bool VXFSMonitorWorker::IsIgnored(const CString& strPath) const {
         if (!text.IsEmpty() && VXFileSystemMonitor::ContainsComponents(upper, text)) return true;
     return false;
   }
-  if (VXFileSystem::FileExistsStatic(strPath)) {
-    CString name, ext;
-    VXFileSystem::FileSplit(strPath, nullptr, nullptr, &name, &ext);
-    ext.MakeUpper();
-    ext.Trim();
-    if (ext.IsEmpty() || ext == u".TMP" || ext == u".TEMP" || ext.Find(u".~") >= 0 || ext.Find(u"_EXIFTOOL_TMP") >= 0)
-      return true;
-    if ((name + ext).CompareNoCase(u"pagefile") == 0) return true;
-    return false;
-  }
-  return false;
+  CString name, ext;
+  VXFileSystem::FileSplit(strPath, nullptr, nullptr, &name, &ext);
+  ext.MakeUpper();
+  ext.Trim();
+  if (ext.IsEmpty() || ext == u".TMP" || ext == u".TEMP" || ext.Find(u".~") >= 0 || ext.Find(u"_EXIFTOOL_TMP") >= 0)
+    return true;
+  return (name + ext).CompareNoCase(u"pagefile") == 0;
 }
 
 void VXFSMonitorWorker::Queue(UINT nCode, const CString& strFirst, const CString& strSecond, bool bSignal) {

@@ -54,7 +54,8 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
       return;
     }
   }
-  CRKMemFile file(false, kRollbackRecordBytes, kRollbackRecordBytes);
+  // The read hands over a buffer of the row's own size: none made beforehand.
+  CRKMemFile file;
   const int got = m_stores[slot].Get(oid, file);
   std::optional<std::vector<BYTE>> row;
   if (got == 0) {

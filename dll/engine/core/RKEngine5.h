@@ -899,6 +899,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // Changed on disk after the record's last update.
   bool IsFolderModified(UINT folderId);
   bool IsFolderPending(UINT folderId);
+  // A scan the caller started (not a background one) is reading the folder:
+  // one of its folders, or one below them when it goes into sub-folders.
+  bool IsFolderInRunningScan(UINT folderId);
   bool IsFileOnline(UINT fileId);
   // Online and not read-only on disk.
   bool IsFileMutable(UINT fileId);
@@ -1365,6 +1368,14 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   PFNPROGRESS m_scanProgress = nullptr;
   DWORD_PTR m_scanProgressValue = 0;
   ULONGLONG m_scanProgressTick = 0;
+  // The folders of the scans callers started that are running now, each
+  // with whether its sub-folders are read.
+  struct SRunningScan {
+    CString folder;
+    bool subFolders = false;
+  };
+  std::vector<SRunningScan> m_runningScans;
+  mutable VXCriticalSection m_runningScansCS;
   std::atomic<DWORD> m_uiIdleTime{0};
   SUserInfo m_userInfo;
   std::unique_ptr<VXEventQueue> m_ownEventQueue;

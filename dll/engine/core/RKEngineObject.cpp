@@ -145,6 +145,28 @@ bool CRKEngine5::IsFolderPending(UINT folderId) {
   return (folder.Flags() & CRKFolder5::eFlagPending) != 0;
 }
 
+bool CRKEngine5::IsFolderInRunningScan(UINT folderId) {
+  {
+    VXCriticalSectionLock lock(&m_runningScansCS);
+    if (m_runningScans.empty()) return false;
+  }
+  CRKFolder5 folder;
+  if (m_catalog->LookupFolder(folderId, folder) != kEngineObjectSuccess) return false;
+  CString path(folder.URI().WindowsPath().c_str());
+  VXFileSystem::RemoveBackslash(path);
+  VXCriticalSectionLock lock(&m_runningScansCS);
+  for (const SRunningScan& scan : m_runningScans) {
+    CString root = scan.folder;
+    VXFileSystem::RemoveBackslash(root);
+    const int length = root.GetLength();
+    if (path.CompareNoCase(root) == 0) return true;
+    if (scan.subFolders && length > 0 && path.GetLength() > length && path[length] == u'\\' &&
+        path.Left(length).CompareNoCase(root) == 0)
+      return true;
+  }
+  return false;
+}
+
 bool CRKEngine5::IsFileOnline(UINT fileId) {
   CRKCatFile5 file;
   if (m_catalog->LookupFile(fileId, file) != kEngineObjectSuccess) return false;

@@ -1,6 +1,10 @@
 // The folder sweeper: one catalogued folder every 50 ms, a 30-second rest
 // after each round; a folder modified on disk and not yet pending is
-// reported as 400/1, and the event-queue monitor marks it.
+// reported as 400/1, and the event-queue monitor marks it. A folder that a
+// scan started by a caller is reading waits for that scan's end: the scan
+// brings its record up to date anyway, and looking at it would start its
+// watch (for the top folder of a large tree, a walk of the whole tree)
+// while the scan needs the processors.
 #include <deque>
 #include <vector>
 
@@ -45,7 +49,12 @@ DWORD CRKEngineFolderSweeper::Invoke() {
             m_engine->GetFolders(folders);
             work.assign(folders.begin(), folders.end());
           }
-          if (!work.empty()) {
+          if (!work.empty() && m_engine->IsFolderInRunningScan(work.front())) {
+            // A scan of the caller's reads this folder now: the round waits
+            // here for its end (its watch and its changes come after).
+            wait = kFolderSweeperStepWait;
+            ++m_yields;
+          } else if (!work.empty()) {
             const UINT folderId = work.front();
             work.pop_front();
             wait = work.empty() ? kFolderSweeperRoundWait : kFolderSweeperStepWait;

@@ -43,6 +43,8 @@ class RKENGINE_API CRKEngineFolderSweeper : public VXDelegate {
   // instead of a time.
   ULONG WakeupsForTesting() const { return m_wakeups.load(); }
   ULONG FoldersLookedAtForTesting() const { return m_foldersLookedAt.load(); }
+  // Wake-ups spent waiting for a running scan that reads the next folder.
+  ULONG YieldsForTesting() const { return m_yields.load(); }
 
  private:
   // Raises 400/1 for the folder when it is modified on disk and not pending.
@@ -51,4 +53,5 @@ class RKENGINE_API CRKEngineFolderSweeper : public VXDelegate {
   CRKEngine5* m_engine;
   std::atomic<ULONG> m_wakeups{0};
   std::atomic<ULONG> m_foldersLookedAt{0};
+  std::atomic<ULONG> m_yields{0};
 };

@@ -325,6 +325,24 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
   CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
   SScanFolderOptions* scanOptions = options ? options : &m_scanOptions;
+  // A scan a caller started reads its folders, and more, as the sweeper
+  // would: the sweeper leaves them to it while it runs.
+  const bool announced = !(scanOptions->flags & SScanFolderOptions::eBackground);
+  const bool subFolders = (scanOptions->flags & SScanFolderOptions::eSubFolders) != 0;
+  if (announced) {
+    VXCriticalSectionLock lock(&m_runningScansCS);
+    for (const CString& path : paths) m_runningScans.push_back(SRunningScan{path, subFolders});
+  }
+  auto ended = plat::MakeScopeExit([&] {
+    if (!announced) return;
+    VXCriticalSectionLock lock(&m_runningScansCS);
+    for (const CString& path : paths) {
+      auto it = std::find_if(m_runningScans.begin(), m_runningScans.end(), [&](const SRunningScan& scan) {
+        return scan.subFolders == subFolders && scan.folder == path;
+      });
+      if (it != m_runningScans.end()) m_runningScans.erase(it);
+    }
+  });
   const DWORD result = [&] {
     CScanProgressScope progress(m_scanProgress, m_scanProgressValue, m_scanProgressTick, callback, userValue,
                                 GetTickCount64());

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/VXEventQueue.h"
@@ -28,6 +32,7 @@
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/SQLiteWriteLock.h"
 #include "win32/DirectoryChanges.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -87,6 +92,17 @@ class EngineBackgroundRuns : private BerlinZone, public scantest::ScanFixture {
              UINT data2 = 0) {
     VXEvent event(SEventID{group, code}, data1, data2, first.GetString(), second.GetString(), nullptr, 100, 0);
     Engine().EQAdd(&event);
+  }
+  // Folders A and B catalogued while monitoring is off, then both changed on
+  // disk after their records were made; their ids.
+  std::pair<UINT, UINT> CatalogueThenChangeAAndB() {
+    for (const char* name : {"A/a.jpg", "B/b.jpg"}) WriteJpeg(name);
+    fs_.EnableFolderMonitoring(false);
+    EXPECT_EQ(Scan({u""}), 10001u);
+    const std::pair<UINT, UINT> ids{FolderId(u"A"), FolderId(u"B")};
+    for (const char* name : {"A", "B"})
+      std::filesystem::last_write_time(Posix(name), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    return ids;
   }
   void SetScanFlags(DWORD flags) {
     CRKEngine5::SScanFolderOptions options = Engine().GetScanFolderOptions();
@@ -260,14 +276,9 @@ TEST_F(EngineBackgroundRuns, TheIdleDelegateWaitsForQuietAndPostponesWhileAnothe
 
 TEST_F(EngineBackgroundRuns, TheSweeperReportsModifiedFoldersThatAreNotPendingWhileMonitoringIsOn) {
   CRKEngine5& engine = Engine();
-  for (const char* name : {"A/a.jpg", "B/b.jpg"}) WriteJpeg(name);
-  fs_.EnableFolderMonitoring(false);
-  ASSERT_EQ(Scan({u""}), 10001u);
-  const UINT a = FolderId(u"A"), b = FolderId(u"B");
+  const auto [a, b] = CatalogueThenChangeAAndB();
   ASSERT_TRUE(a && b);
   ASSERT_EQ(engine.SetFolderFlags(b, 1, 0), 10001u);
-  for (const char* name : {"A", "B"})
-    std::filesystem::last_write_time(Posix(name), std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
   ASSERT_TRUE(engine.IsFolderModified(a) && engine.IsFolderModified(b));
   BackgroundListener listener(engine, {CRKEngineFolderSweeper::kEventGroup});
   CRKEngineFolderSweeper& sweeper = *engine.FolderSweeper();
@@ -348,3 +359,75 @@ TEST_F(EngineBackgroundRuns, WithLocalFoldersOnlyTheScannerLeavesAShareAndAMissi
 }
 
 }  // namespace
+
+// A scan whose reading stops at its first progress report until the test
+// lets it go; let go, it cancels itself, so that what it reads is not stored.
+struct HeldScan {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+
+  static int Progress(VXEvent*, DWORD_PTR value) {
+    auto* held = reinterpret_cast<HeldScan*>(value);
+    std::unique_lock<std::mutex> lock(held->mutex);
+    held->entered = true;
+    held->changed.notify_all();
+    held->changed.wait(lock, [&] { return held->released; });
+    return 0;
+  }
+  bool Entered() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return entered;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+// The sweeper beside a scan on another thread (also run under the thread checker).
+class EngineSweeperThreads : public EngineBackgroundRuns {};
+
+TEST_F(EngineSweeperThreads, TheSweeperLeavesTheFoldersOfARunningScanToItAndReportsThemOnceItEnds) {
+  CRKEngine5& engine = Engine();
+  const auto [a, b] = CatalogueThenChangeAAndB();
+  ASSERT_TRUE(a && b);
+  // The round meets A before B.
+  ASSERT_LT(a, b);
+  ASSERT_TRUE(engine.IsFolderModified(a) && engine.IsFolderModified(b));
+  EXPECT_FALSE(engine.IsFolderInRunningScan(b));
+  BackgroundListener listener(engine, {CRKEngineFolderSweeper::kEventGroup});
+  CRKEngineFolderSweeper& sweeper = *engine.FolderSweeper();
+
+  // A scan of B is under way: B and what lies below it are its, A is not.
+  HeldScan held;
+  DWORD scanned = 0;
+  std::thread scan([&] { scanned = Scan({u"B"}, nullptr, &HeldScan::Progress, reinterpret_cast<DWORD_PTR>(&held)); });
+  auto joined = plat::MakeScopeExit([&] {
+    held.Release();
+    if (scan.joinable()) scan.join();
+  });
+  ASSERT_TRUE(testsupport::Eventually([&] { return held.Entered(); }));
+  EXPECT_TRUE(engine.IsFolderInRunningScan(b));
+  EXPECT_FALSE(engine.IsFolderInRunningScan(a));
+  fs_.EnableFolderMonitoring(true);
+  const std::string reportA = "400/1(" + std::to_string(a) + ")", reportB = "400/1(" + std::to_string(b) + ")";
+  ASSERT_TRUE(testsupport::Eventually([&] { return listener.Saw(reportA); }));
+  // The round stops at B, wake-up after wake-up, and looks at nothing more.
+  const ULONG lookedAt = sweeper.FoldersLookedAtForTesting();
+  ASSERT_TRUE(testsupport::Eventually([&] { return sweeper.YieldsForTesting() >= 3; }));
+  EXPECT_EQ(sweeper.FoldersLookedAtForTesting(), lookedAt);
+  EXPECT_FALSE(listener.Saw(reportB)) << ::testing::PrintToString(listener.Seen());
+
+  // The scan ends without storing B (its read was stopped, which ends a scan
+  // as done): B is still modified, and the round goes on from there and
+  // reports it.
+  held.Release();
+  scan.join();
+  EXPECT_EQ(scanned, 10001u);
+  EXPECT_FALSE(engine.IsFolderInRunningScan(b));
+  EXPECT_TRUE(testsupport::Eventually([&] { return listener.Saw(reportB); }))
+      << ::testing::PrintToString(listener.Seen());
+}
