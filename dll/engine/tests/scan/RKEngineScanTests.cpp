@@ -250,7 +250,13 @@ TEST_F(ScanTest, ARescanFindsTheSameChangesWhetherItLogsEachFileOrNot) {
   const SSeenRescan logged = rescan(DBPath(), 50);
   const SSeenRescan usual = rescan(twin, 1);
 
-  EXPECT_EQ(usual.progress.events, logged.progress.events);
+  // The heartbeat (group 110, no file) comes after a second of a folder's
+  // files, so how many a run sends is the machine's, not the scan's.
+  auto withoutBeats = [](std::vector<std::pair<UINT, UINT>> events) {
+    std::erase(events, std::pair<UINT, UINT>{110u, 0u});
+    return events;
+  };
+  EXPECT_EQ(withoutBeats(usual.progress.events), withoutBeats(logged.progress.events));
   EXPECT_EQ(usual.raised, logged.raised);
   EXPECT_EQ(usual.records, logged.records);
   EXPECT_EQ(usual.queue, logged.queue);
