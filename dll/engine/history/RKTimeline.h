@@ -32,6 +32,7 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKCatFile5;
 class CRKEngine5;
 class CRKFile;
 class CRKSQLite;
@@ -161,6 +162,8 @@ class RKENGINE_API CRKTimeline {
 
   // ---- the engine's file changes
   DWORD OnFileAdd(UINT fileId);
+  // The same for a record just added, as the catalogue holds it: it is not looked up again.
+  DWORD OnFileAdd(const CRKCatFile5& added);
   DWORD OnFileUpdate(UINT fileId, UINT updateKind);
   DWORD OnFileRemove(UINT fileId);
 

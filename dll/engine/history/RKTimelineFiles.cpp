@@ -122,8 +122,10 @@ DWORD CRKTimeline::OnFileAdd(UINT fileId) {
   CRKCatFile5 record;
   const DWORD found = m_data.engine->Catalog().LookupFile(fileId, record);
   if (found != kTimelineFilesSuccess) return found;
-  return AddFile(fileId, record.GetEffectiveDate(), true);
+  return OnFileAdd(record);
 }
+
+DWORD CRKTimeline::OnFileAdd(const CRKCatFile5& added) { return AddFile(added.Oid(), added.GetEffectiveDate(), true); }
 
 DWORD CRKTimeline::OnFileUpdate(UINT fileId, UINT updateKind) {
   if (updateKind == kTimelineFilesCorePending || updateKind == kTimelineFilesMetadataPending)
