@@ -14,16 +14,6 @@ namespace {
 
 std::atomic<ULONGLONG> g_transactionGenerations{0};
 
-// Inner scopes are savepoints: until the outermost scope ends, SQLite keeps
-// the first image of every page a savepoint changes in a journal beside it,
-// and writes that journal to a temporary file once it outgrows 64 KiB,
-// which a slice of nested scopes does after a few records. Kept in memory
-// up to this size it costs a copy instead of a write. SQLite takes the
-// size only before it starts: it is set while this library loads.
-constexpr int kScopeJournalMemoryBytes = 16 << 20;
-[[maybe_unused]] const bool g_scopeJournalInMemory =
-    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kScopeJournalMemoryBytes) == SQLITE_OK;
-
 CString TransactionSavepoint(const char16_t* verb, int level) {
   CString sql;
   sql.Format(u"%s rksq_scope_%d", verb, level);
