@@ -172,8 +172,9 @@ UINT CRKCatalog::GetTagGroup() {
 UINT CRKCatalog::GenerateOID(EIdKind kind, const char16_t* name, int line) {
   CRKSQLite* db = Connection();
   if (!db) return 0;
+  // The counter's step is kept whatever follows: an open scope is joined.
   CSQLiteTransaction transaction(db, true, name, line);
-  if (!transaction.BeginTrans(false, false)) return 0;
+  if (!transaction.BeginOrJoin()) return 0;
   CSingleLock lock(&m_cs, TRUE);
   // The header is packed: its fields are reached by name, never by reference.
   UINT oid = 0;

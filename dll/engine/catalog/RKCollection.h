@@ -82,6 +82,13 @@ class RKENGINE_API CRKCollection : public VXGroupBase {
   // row could not be written, so that a later StoreAll writes it.
   virtual bool Store();
   void Invalidate(bool recalculateNow, bool recurse);
+  // Invalidate(false, false) would change nothing and raise nothing: a
+  // static set already clear of the mark, or a stale one that is not
+  // dynamic. Asked under the manager's lock.
+  bool InvalidatedAlready() const {
+    return (m_data.Flags & eFlagStatic) ? !(m_data.Flags & eFlagNeedsRecalc)
+                                        : (m_data.Flags & (eFlagNeedsRecalc | eFlagDynamic)) == eFlagNeedsRecalc;
+  }
   virtual void Calculate(bool force);
   virtual void InnerCalculate(bool force);
 

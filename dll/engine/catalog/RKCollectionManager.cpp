@@ -720,8 +720,10 @@ void CRKCollectionManager::InvalidateCollections(bool recalculateNow) {
 void CRKCollectionManager::OnFileAdd(UINT /*oid*/) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 50, u"CRKCollectionManager::OnFileAdd", __LINE__, RK_SOURCE_FILE);
   VXCriticalSectionLock lock(&m_cs);
+  // A scan adds many files in a row: after the first only the dynamic sets
+  // have anything to raise, so the others are passed over without the call.
   CollectionWalk(m_root, [](CRKCollection* collection) {
-    collection->Invalidate(false, false);
+    if (!collection->InvalidatedAlready()) collection->Invalidate(false, false);
     return true;
   });
 }

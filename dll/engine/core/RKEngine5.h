@@ -1268,6 +1268,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // child that tree lists as read on the child's medium needs no look at the disk.
   DWORD RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed, const VXFSFolder* read);
   // Flags: 1 force an update, 2 leave the per-file relation work out.
+  // AddFile; undoneByCaller: the caller's open scope is undone whenever this
+  // fails, so the add joins it instead of opening a savepoint of its own.
+  DWORD AddFile(CRKCatFile5* file, bool undoneByCaller);
   DWORD AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD flags, SScanFolderOptions* options, UINT& fileId,
                         DWORD& changeFlags);
   DWORD AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderOptions* options, UINT& fileId,

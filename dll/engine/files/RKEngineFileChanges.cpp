@@ -103,7 +103,9 @@ DWORD CRKEngine5::TouchFiles(const std::vector<UINT>& fileIds, bool touchFolders
   });
 }
 
-DWORD CRKEngine5::AddFile(CRKCatFile5* file) {
+DWORD CRKEngine5::AddFile(CRKCatFile5* file) { return AddFile(file, false); }
+
+DWORD CRKEngine5::AddFile(CRKCatFile5* file, bool undoneByCaller) {
   CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::AddFile", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return rk::kEngineReadOnly;
   if (!file) return rk::kEngineFailed;
@@ -116,7 +118,7 @@ DWORD CRKEngine5::AddFile(CRKCatFile5* file) {
       return rk::kEngineFolderUnknown;
     }
     CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::AddFile(CRKCatFile5*)", __LINE__);
-    if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
+    if (!(undoneByCaller ? transaction.BeginOrJoin() : transaction.BeginTrans(false, false))) return rk::kEngineFailed;
     file->Oid() = LookupDiskFile(folderId, file->Properties().Name);
     if (file->Oid() != 0) {
       const DWORD result = m_catalog->UpdateFile(*file);
@@ -136,7 +138,7 @@ DWORD CRKEngine5::AddFile(CRKCatFile5* file) {
     if (result != rk::kEngineSuccess) return result;
     AppendFileHistory(file->Oid(), CRKFileHistoryEvent::eAdded, 0, nullptr);
     m_collectionManager->OnFileAdd(file->Oid());
-    if (CRKTimeline* timeline = Timeline()) timeline->OnFileAdd(file->Oid());
+    if (CRKTimeline* timeline = Timeline()) timeline->OnFileAdd(*file);
     m_relationManager->OnFileAdd(file->Oid(), 0);
     transaction.Commit();
     EQAdd(kEventGroup, eEventFileAdded, file->Oid(), folderId, nullptr, nullptr, 0);

@@ -89,6 +89,83 @@ struct CRKFileHistory::SRowTimes {
   }
 };
 
+namespace {
+
+// Rows an insert statement of a batch stores at most; the rest go one by one.
+constexpr size_t kFileHistRowsPerInsert = 64;
+constexpr int kFileHistColumns = 9;
+
+CString FileHistManyRowsSql() {
+  CString sql(u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags,title,tdata,bdata) VALUES");
+  for (size_t row = 0; row < kFileHistRowsPerInsert; ++row)
+    sql += row == 0 ? u"(?,?,?,?,?,?,?,?,?)" : u",(?,?,?,?,?,?,?,?,?)";
+  return sql;
+}
+
+// One row's columns, bound from parameter base + 1 on.
+void FileHistBindRow(CRKSQLite::CStatement& insert, int base, const CRKFileHistoryEvent::SData& data, double utc,
+                     __int64 user) {
+  insert.BindInt(base + 1, data.oid);
+  insert.BindDouble(base + 2, utc);
+  insert.BindInt(base + 3, data.type);
+  insert.BindInt(base + 4, user);
+  insert.BindInt(base + 5, data.oid2);
+  insert.BindInt(base + 6, data.flags);
+  if (data.title.IsEmpty())
+    insert.BindNull(base + 7);
+  else
+    insert.BindString(base + 7, data.title);
+  if (data.tdata.IsEmpty())
+    insert.BindNull(base + 8);
+  else
+    insert.BindString(base + 8, data.tdata);
+  if (data.bdata.Size() == 0)
+    insert.BindNull(base + 9);
+  else
+    insert.BindBlob(base + 9, data.bdata);
+}
+
+}  // namespace
+
+// Inserts waiting to go in together, each with the time and user it was given.
+struct CRKFileHistory::SRowBatch {
+  struct SRow {
+    const CRKFileHistoryEvent::SData* data;
+    double utc;
+    __int64 user;
+  };
+  std::vector<SRow> rows;
+
+  // The waiting rows in their order: false when a statement failed (the
+  // rows then wait no more either). As for a single row, one whose
+  // statement cannot be had is passed over.
+  bool Write(CRKSQLite& db) {
+    const std::vector<SRow> waiting = std::exchange(rows, {});
+    size_t at = 0;
+    static const CString sql = FileHistManyRowsSql();
+    if (std::shared_ptr<CRKSQLite::CStatement> many =
+            waiting.size() >= kFileHistRowsPerInsert ? mbstatement::Named(&db, u"fh_iahinsmany", sql.GetString())
+                                                     : nullptr) {
+      CRKSQLite::CPreparedStatementHolder holder(many);
+      for (; at + kFileHistRowsPerInsert <= waiting.size(); at += kFileHistRowsPerInsert) {
+        for (size_t row = 0; row < kFileHistRowsPerInsert; ++row) {
+          const SRow& one = waiting[at + row];
+          FileHistBindRow(*many, static_cast<int>(row) * kFileHistColumns, *one.data, one.utc, one.user);
+        }
+        if (many->Execute() != 0) return false;
+      }
+    }
+    for (; at < waiting.size(); ++at) {
+      std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"fh_iahins", kFileHistInsertSql);
+      if (!insert) continue;
+      CRKSQLite::CPreparedStatementHolder holder(insert);
+      FileHistBindRow(*insert, 0, *waiting[at].data, waiting[at].utc, waiting[at].user);
+      if (insert->Execute() != 0) return false;
+    }
+    return true;
+  }
+};
+
 // ---- the event
 
 CRKFileHistoryEvent::CRKFileHistoryEvent() : CRKFileHistoryEvent(0, eAdded) {}
@@ -276,10 +353,13 @@ bool CRKFileHistory::InnerAppend(CRKEngine5* engine, const CRKFileHistoryEvent& 
   }
 }
 
-bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times) {
+bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times,
+                              SRowBatch* batch) {
   CRKSQLite& db = engine->DB();
   bool result = true;
   if (!TakeNewFile(engine, data.oid) && data.type != CRKFileHistoryEvent::eUserDefined) {
+    // The rows waiting go in before a step that may take some of them away.
+    if (batch && !batch->Write(db)) return false;
     std::shared_ptr<CRKSQLite::CStatement> remove = mbstatement::Named(&db, u"fh_iahdel", kFileHistDeleteSql);
     if (!remove) return false;
     CRKSQLite::CPreparedStatementHolder holder(remove);
@@ -292,27 +372,16 @@ bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SDa
   // Only whether the file is catalogued counts: a copy of its record would
   // cost more than the row.
   if (!engine->Catalog().FileExists(data.oid)) return result;
+  const double utc = SRowTimes::Utc(times.stamp, data.ts);
+  const __int64 user = data.userid != 0 ? data.userid : engine->UserInfo().rowid;
+  if (batch) {
+    batch->rows.push_back({&data, utc, user});
+    return batch->rows.size() < kFileHistRowsPerInsert || batch->Write(db);
+  }
   std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"fh_iahins", kFileHistInsertSql);
   if (!insert) return result;
   CRKSQLite::CPreparedStatementHolder holder(insert);
-  insert->BindInt(1, data.oid);
-  insert->BindDouble(2, SRowTimes::Utc(times.stamp, data.ts));
-  insert->BindInt(3, data.type);
-  insert->BindInt(4, data.userid != 0 ? data.userid : engine->UserInfo().rowid);
-  insert->BindInt(5, data.oid2);
-  insert->BindInt(6, data.flags);
-  if (data.title.IsEmpty())
-    insert->BindNull(7);
-  else
-    insert->BindString(7, data.title);
-  if (data.tdata.IsEmpty())
-    insert->BindNull(8);
-  else
-    insert->BindString(8, data.tdata);
-  if (data.bdata.Size() == 0)
-    insert->BindNull(9);
-  else
-    insert->BindBlob(9, data.bdata);
+  FileHistBindRow(*insert, 0, data, utc, user);
   return insert->Execute() == 0;
 }
 
@@ -324,16 +393,18 @@ void CRKFileHistory::WriteRows(CRKEngine5* engine, const std::list<CRKFileHistor
     if (transaction.BeginTrans()) {
       bool all = true;
       SRowTimes times;
+      // The inserts go in many to a statement; a failure of one undoes them all, as of any step.
+      SRowBatch batch;
       for (const CRKFileHistoryEvent& event : events) {
         const CRKFileHistoryEvent::SData& data = event.Data();
         if (data.oid == 0) continue;
-        if (!WriteRow(engine, data, times)) {
+        if (!WriteRow(engine, data, times, &batch)) {
           all = false;
           break;
         }
         written.emplace_back(data.oid, static_cast<int>(data.type));
       }
-      if (all && transaction.Commit()) return;
+      if (all && batch.Write(engine->DB()) && transaction.Commit()) return;
       transaction.Rollback();
     }
   } catch (...) {

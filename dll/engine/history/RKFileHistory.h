@@ -219,9 +219,14 @@ class RKENGINE_API CRKFileHistory {
   // The last local times turned into UTC, for rows that share them (events
   // of one second); defined beside the writes.
   struct SRowTimes;
+  struct SRowBatch;
   // The supersede step and the insert of one event, in no scope of its own
-  // (a file NoteNewFile named supersedes nothing the first time).
-  static bool WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times);
+  // (a file NoteNewFile named supersedes nothing the first time). With a
+  // batch, an event that needs its insert only waits there to go in with
+  // others (the event must outlive the batch's write), and a step of any
+  // other kind writes the waiting inserts first.
+  static bool WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times,
+                       SRowBatch* batch = nullptr);
   // The events in order inside the caller's transaction, in one scope; when
   // one of them fails, the scope is undone and each is written alone, so
   // that a failed event is dropped by itself as the writer drops it.

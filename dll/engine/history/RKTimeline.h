@@ -32,10 +32,12 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKCatFile5;
 class CRKEngine5;
 class CRKFile;
 class CRKSQLite;
 class CRKTimeline;
+class CSQLiteTransaction;
 
 class RKENGINE_API CRKTimelineNode : public VXGroupBase {
  public:
@@ -161,6 +163,8 @@ class RKENGINE_API CRKTimeline {
 
   // ---- the engine's file changes
   DWORD OnFileAdd(UINT fileId);
+  // The same for a record just added, as the catalogue holds it: it is not looked up again.
+  DWORD OnFileAdd(const CRKCatFile5& added);
   DWORD OnFileUpdate(UINT fileId, UINT updateKind);
   DWORD OnFileRemove(UINT fileId);
 
@@ -203,9 +207,11 @@ class RKENGINE_API CRKTimeline {
   // The day node of those parts, with the levels above it, each stored as it
   // is made (under the caller's transaction and lock); the nodes made are
   // appended to created. Null when a node cannot be stored, result then
-  // saying why; the nodes made before it stay in the tree.
+  // saying why; the nodes made before it stay in the tree. A given
+  // nodeScope is begun before the first node is stored.
   CRKTimelineNode* DayNode(const CRKTimelineNode::SDTParts& parts, bool raiseEvent,
-                           std::vector<CRKTimelineNode*>& created, DWORD& result);
+                           std::vector<CRKTimelineNode*>& created, DWORD& result,
+                           CSQLiteTransaction* nodeScope = nullptr);
 
  private:
   // One change of the open transaction, for its rollback: a file put into

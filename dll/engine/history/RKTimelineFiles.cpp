@@ -30,10 +30,15 @@ DWORD CRKTimeline::AddFile(UINT fileId, const COleDateTime& date, bool raiseEven
 }
 
 CRKTimelineNode* CRKTimeline::DayNode(const CRKTimelineNode::SDTParts& parts, bool raiseEvent,
-                                      std::vector<CRKTimelineNode*>& created, DWORD& result) {
+                                      std::vector<CRKTimelineNode*>& created, DWORD& result,
+                                      CSQLiteTransaction* nodeScope) {
   result = kTimelineFilesSuccess;
   const auto level = [&](const CRKTimelineNode::SKey& key, CRKTimelineNode* parent) -> CRKTimelineNode* {
     if (auto found = m_data.nodesByKey.find(key); found != m_data.nodesByKey.end()) return found->second;
+    if (nodeScope && !nodeScope->BeginTrans()) {
+      result = kTimelineFilesFailed;
+      return nullptr;
+    }
     auto node = std::make_unique<CRKTimelineNode>(this);
     node->Set(key);
     result = AddNode(node.get(), parent, raiseEvent);
@@ -60,8 +65,13 @@ CRKTimelineNode* CRKTimeline::DayNode(const CRKTimelineNode::SDTParts& parts, bo
 }
 
 DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, bool raiseEvent) {
+  // Inside a transaction a file put into a day the tree has writes no row
+  // (the day's row is held for the commit), so the add joins the open scope;
+  // the nodes it has to make are stored as they are made, in a scope of its
+  // own begun before the first, which a failure undoes with their rows.
   CSQLiteTransaction transaction(&m_data.engine->DB(), false, u"CRKTimeline::AddFile", __LINE__);
-  if (!transaction.BeginTrans()) return kTimelineFilesFailed;
+  if (!transaction.BeginOrJoin()) return kTimelineFilesFailed;
+  CSQLiteTransaction nodes(&m_data.engine->DB(), false, u"CRKTimeline::AddFile", __LINE__);
   VXCriticalSectionLock lock(&m_data.lock);
   CChangeFrame frame(*this);
   std::vector<CRKTimelineNode*> created;
@@ -82,12 +92,13 @@ DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, 
   };
   DWORD result = kTimelineFilesSuccess;
   try {
-    day = DayNode(parts, raiseEvent, created, result);
+    day = DayNode(parts, raiseEvent, created, result, &nodes);
     if (day && !day->Data().files.Test(fileId)) {
       day->Data().files.Set(fileId);
       bitSet = true;
       result = HoldDay(day, NoteChange({SUndo::eFileSet, day->ID(), fileId}));
     }
+    if (result == kTimelineFilesSuccess && nodes.IsOpen() && !nodes.Commit()) result = kTimelineFilesFailed;
     if (result == kTimelineFilesSuccess && !transaction.Commit()) result = kTimelineFilesFailed;
   } catch (...) {
     undo();
@@ -122,8 +133,10 @@ DWORD CRKTimeline::OnFileAdd(UINT fileId) {
   CRKCatFile5 record;
   const DWORD found = m_data.engine->Catalog().LookupFile(fileId, record);
   if (found != kTimelineFilesSuccess) return found;
-  return AddFile(fileId, record.GetEffectiveDate(), true);
+  return OnFileAdd(record);
 }
+
+DWORD CRKTimeline::OnFileAdd(const CRKCatFile5& added) { return AddFile(added.Oid(), added.GetEffectiveDate(), true); }
 
 DWORD CRKTimeline::OnFileUpdate(UINT fileId, UINT updateKind) {
   if (updateKind == kTimelineFilesCorePending || updateKind == kTimelineFilesMetadataPending)

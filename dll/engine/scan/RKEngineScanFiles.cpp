@@ -248,7 +248,8 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       record.Properties().Format = formatOf(file.Extension());
       record.SetPending(true);
       if (!begin()) return rk::kEngineFailed;
-      if (const DWORD added = AddFile(&record); added != rk::kEngineSuccess) return added;
+      // A failed add fails the file, and this scope undoes it whole.
+      if (const DWORD added = AddFile(&record, true); added != rk::kEngineSuccess) return added;
       fileId = record.Oid();
       // No row of the queue or the history can name a file given its id just now.
       m_updateQueue->NoteNewFile(fileId);

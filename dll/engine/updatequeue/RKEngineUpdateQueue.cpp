@@ -516,26 +516,79 @@ bool CRKEngineUpdateQueue::Pending(const CBitVector& ids, EType type) {
 
 // ---- adding and removing
 
-DWORD CRKEngineUpdateQueue::InsertRow(SEntry& entry, double ts) {
-  CRKSQLite& db = m_engine->DB();
-  std::shared_ptr<CRKSQLite::CStatement> shared = mbstatement::Named(&db, u"updq_add", kUpdQInsertSql);
-  if (!shared) return 10000;
-  CRKSQLite::CPreparedStatementHolder statement(shared);
-  statement->BindInt(1, entry.oid);
-  statement->BindInt(2, entry.type);
+namespace {
+
+// The columns of one row of the insert statements, bound from parameter base + 1 on.
+void UpdQBindRow(CRKSQLite::CStatement& statement, int base, const CRKEngineUpdateQueue::SEntry& entry, double ts,
+                 const CString& machine) {
+  statement.BindInt(base + 1, entry.oid);
+  statement.BindInt(base + 2, entry.type);
   if (entry.bdata.empty()) {
-    statement->BindNull(3);
+    statement.BindNull(base + 3);
   } else {
     CRKMemFile file(false, 256, 256);
     file << entry.bdata;
     VXBlob blob;
     file.Detach(blob);
-    statement->BindBlob(3, blob);
+    statement.BindBlob(base + 3, blob);
   }
-  statement->BindInt(4, entry.priority);
-  statement->BindDouble(5, ts);
-  statement->BindInt(6, entry.flags);
-  statement->BindString(7, m_machineName.GetString());
+  statement.BindInt(base + 4, entry.priority);
+  statement.BindDouble(base + 5, ts);
+  statement.BindInt(base + 6, entry.flags);
+  statement.BindString(base + 7, machine.GetString());
+}
+
+// Rows a statement of InsertRows stores at most; the rest go one by one.
+constexpr size_t kUpdQRowsPerInsert = 64;
+constexpr int kUpdQColumns = 7;
+
+CString UpdQManyRowsSql() {
+  CString sql(u"INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) VALUES");
+  for (size_t row = 0; row < kUpdQRowsPerInsert; ++row) sql += row == 0 ? u"(?,?,?,?,?,?,?)" : u",(?,?,?,?,?,?,?)";
+  return sql;
+}
+
+}  // namespace
+
+DWORD CRKEngineUpdateQueue::InsertRows(std::vector<SEntry>& entries) {
+  CRKSQLite& db = m_engine->DB();
+  size_t at = 0;
+  if (entries.size() >= kUpdQRowsPerInsert) {
+    static const CString sql = UpdQManyRowsSql();
+    std::shared_ptr<CRKSQLite::CStatement> shared = mbstatement::Named(&db, u"updq_addmany", sql.GetString());
+    if (!shared) return 10000;
+    CRKSQLite::CPreparedStatementHolder statement(shared);
+    for (; at + kUpdQRowsPerInsert <= entries.size(); at += kUpdQRowsPerInsert) {
+      for (size_t row = 0; row < kUpdQRowsPerInsert; ++row) {
+        const SEntry& entry = entries[at + row];
+        UpdQBindRow(*statement.Get(), static_cast<int>(row) * kUpdQColumns, entry, entry.ts, m_machineName);
+      }
+      const DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(statement->Execute(true)));
+      // Whether the rows stay or their statement failed half way, the files may have rows now.
+      if (!m_newFiles.empty())
+        for (size_t row = 0; row < kUpdQRowsPerInsert; ++row) m_newFiles.erase(entries[at + row].oid);
+      if (result != kUpdQSuccess) return result;
+      // The table's row ids are its own: the rows of one statement take the
+      // ones after the largest, one by one in their order, as single inserts do.
+      const __int64 last = db.GetLastInsertedRowID();
+      for (size_t row = 0; row < kUpdQRowsPerInsert; ++row) {
+        SEntry& entry = entries[at + row];
+        entry.rowid = last - static_cast<__int64>(kUpdQRowsPerInsert - 1 - row);
+        entry.locked = false;
+      }
+    }
+  }
+  for (; at < entries.size(); ++at)
+    if (const DWORD stored = InsertRow(entries[at], entries[at].ts); stored != kUpdQSuccess) return stored;
+  return kUpdQSuccess;
+}
+
+DWORD CRKEngineUpdateQueue::InsertRow(SEntry& entry, double ts) {
+  CRKSQLite& db = m_engine->DB();
+  std::shared_ptr<CRKSQLite::CStatement> shared = mbstatement::Named(&db, u"updq_add", kUpdQInsertSql);
+  if (!shared) return 10000;
+  CRKSQLite::CPreparedStatementHolder statement(shared);
+  UpdQBindRow(*statement.Get(), 0, entry, ts, m_machineName);
   const DWORD result = static_cast<DWORD>(CRKSQLite::MapRKERR(statement->Execute(true)));
   // Whether the row stays or its statement failed half way, the file may have rows now.
   if (!m_newFiles.empty()) m_newFiles.erase(entry.oid);

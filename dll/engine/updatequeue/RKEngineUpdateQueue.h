@@ -290,6 +290,10 @@ class RKENGINE_API CRKEngineUpdateQueue {
   // The row of the entry, without the cache; 10001 with the entry's row id set.
   // The file is no longer taken for one without rows (NoteNewFile).
   DWORD InsertRow(SEntry& entry, double ts);
+  // The rows of the entries, each at its own time stamp, in their order and
+  // as InsertRow stores them one by one, a statement for many of them; 10001
+  // with each entry's row id set.
+  DWORD InsertRows(std::vector<SEntry>& entries);
   // Under the cache lock: the ids without a file NoteNewFile named in the
   // transaction open on this thread.
   std::vector<UINT> IdsWithRows(const std::vector<UINT>& ids) const;

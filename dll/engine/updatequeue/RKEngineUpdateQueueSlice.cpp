@@ -101,8 +101,7 @@ DWORD CRKEngineUpdateQueue::StoreSliceEntries(std::vector<SEntry>& kept) {
     for (auto it = types.begin(); stored == kUpdQSliceSuccess && it != types.end(); ++it)
       if (const std::vector<UINT> withRows = IdsWithRows(it->second); !withRows.empty())
         stored = DeleteRows(withRows, it->first);
-    for (size_t i = 0; stored == kUpdQSliceSuccess && i < entries.size(); ++i)
-      stored = InsertRow(entries[i], entries[i].ts);
+    if (stored == kUpdQSliceSuccess) stored = InsertRows(entries);
     if (stored == kUpdQSliceSuccess && !transaction.Commit()) stored = 10000;
     if (stored != kUpdQSliceSuccess) {
       // Nothing of it stays: the files keep the entries they had.

@@ -7,6 +7,7 @@
 // a delete, yet its repeats replace it as ever.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/ScopedEnv.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -219,6 +221,78 @@ TEST(FileHistorySlice, AFileNotedNewKeepsOneAddedRowHoweverItsEventsCome) {
 }
 
 }  // namespace
+
+// "oid|type|title|ts" of every history row in the table's order, read on a connection of its own.
+HistSliceRows HistSliceFullRows(HistSliceDatabase& db) {
+  CRKSQLite other;
+  HistSliceRows rows;
+  EXPECT_EQ(other.Open(db.Path().c_str(), 1, true, true, true, 10), 0);
+  CRKSQLite::CStatement statement(&other);
+  EXPECT_EQ(statement.Prepare(u"SELECT oid, type, ifnull(title, ''), ts FROM filehist ORDER BY rowid"), 0);
+  while (statement.Step() == 100) {
+    CString row;
+    row.Format(u"%d|%d|%s|%.9f", static_cast<int>(statement.GetInt(0)), static_cast<int>(statement.GetInt(1)),
+               statement.GetString(2).GetString(), statement.GetDouble(3));
+    rows.push_back(plat::ToUtf8(row.view()));
+  }
+  statement.Finalize();
+  other.Close();
+  return rows;
+}
+
+// A slice of many events stores, in their order, the rows its events give
+// written one by one, however the steps that supersede earlier rows fall
+// among them; with one insert refused, it stores what the events written
+// one by one store with that insert refused.
+TEST(FileHistorySlice, ManyEventsStoreTheRowsOfTheirEventsWrittenOneByOne) {
+  std::vector<CRKFileHistoryEvent> events;
+  for (int i = 0; i < 150; ++i) {
+    CString title;
+    title.Format(u"t%d", i);
+    if (i % 50 == 25)
+      events.emplace_back(2, CRKFileHistoryEvent::eUpdated);
+    else if (i == 10 || i == 90)
+      events.emplace_back(3, CRKFileHistoryEvent::eAdded);
+    else
+      events.emplace_back(1, CRKFileHistoryEvent::eUserDefined, 0, 0, nullptr, title.GetString());
+  }
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "one insert refused" : "all stored");
+    auto refuse = [&](HistSliceDatabase& db) {
+      if (!refused) return;
+      CRKSQLite other;
+      ASSERT_EQ(other.Open(db.Path().c_str(), 1, false, true, true, 10), 0);
+      ASSERT_EQ(other.Execute(u"CREATE TRIGGER fh_refuse BEFORE INSERT ON filehist WHEN NEW.title = 't100' "
+                              u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                0);
+      other.Close();
+    };
+    HistSliceDatabase alone;
+    CRKFileHistory& single = HistSliceOpen(alone);
+    refuse(alone);
+    for (const CRKFileHistoryEvent& event : events)
+      EXPECT_EQ(single.InnerAppendHistory(&event), !refused || event.Data().title != u"t100");
+
+    HistSliceDatabase db;
+    CRKFileHistory& history = HistSliceOpen(db);
+    refuse(db);
+    {
+      CSQLiteTransaction transaction(&db.Engine().DB(), false, u"slice", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans());
+      CRKFileHistorySlice slice(&history);
+      for (const CRKFileHistoryEvent& event : events) ASSERT_TRUE(history.AppendHistory(&event, false));
+      slice.Write();
+      ASSERT_TRUE(transaction.Commit());
+      slice.Committed();
+    }
+    const HistSliceRows rows = HistSliceFullRows(db);
+    EXPECT_EQ(rows, HistSliceFullRows(alone));
+    const auto userDefined = std::count_if(rows.begin(), rows.end(), [](const std::string& row) {
+      return row.rfind("1|1000|", 0) == 0;
+    });
+    EXPECT_EQ(userDefined, refused ? 144 : 145);
+  }
+}
 
 TEST(FileHistorySlice, AnEventOfAFileNotCataloguedWritesNoRowAndIsStillAnnounced) {
   HistSliceDatabase db;

@@ -169,6 +169,48 @@ TEST(RKTimelineTransaction, ADayThatCannotBeWrittenAtTheCommitFailsItAndLeavesTh
   EXPECT_EQ(tt::MemoryText(timeline), db.ReopenedText());
 }
 
+// Inside the caller's scope an add to a day the tree has stores no row, and
+// one that has to make its nodes and fails part way through takes back
+// the nodes it stored, rows and tree alike, while the caller's scope goes
+// on: for every level whose node cannot be stored.
+TEST(RKTimelineTransaction, AnAddThatFailsMakingItsNodesTakesBackTheRowsItStoredAlone) {
+  std::vector<tt::FileDate> dates = TransactionDates(40);
+  dates.push_back({2011, 6, 1});    // 41: a year the tree does not have, six nodes to make
+  dates.push_back({2016, 2, 29});   // 42: the day of file 1
+  for (int stored = 0; stored < 6; ++stored) {
+    SCOPED_TRACE(testing::Message() << stored << " nodes stored before the refusal");
+    tt::TimelineDatabase db(dates);
+    tt::TreeTimeline timeline(&db.Engine());
+    timeline.Data().timelineId = 1;
+    TransactionAddAll(db, timeline, 1, 40, true);
+    const int rows = tt::CountRows(db.DB());
+    CString refuse;
+    refuse.Format(u"CREATE TRIGGER tl_refuse BEFORE INSERT ON timeline WHEN (SELECT count(*) FROM timeline) >= %d "
+                  u"BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                  rows + stored);
+    ASSERT_EQ(db.DB().Execute(refuse.GetString()), 0);
+    {
+      CSQLiteTransaction outer(&db.DB(), false, u"test", __LINE__);
+      ASSERT_TRUE(outer.BeginTrans());
+      const std::string before = tt::MemoryText(timeline);
+      EXPECT_NE(timeline.OnFileAdd(41), 10001u);
+      EXPECT_EQ(timeline.GetFileNode(41), nullptr);
+      EXPECT_EQ(tt::MemoryText(timeline), before);
+      EXPECT_EQ(tt::CountRows(db.DB()), rows);
+      EXPECT_TRUE(db.DB().GetInstance()->IsInTransaction()) << "the caller's scope goes on";
+      ASSERT_EQ(timeline.OnFileAdd(42), 10001u);
+      EXPECT_EQ(tt::CountRows(db.DB()), rows);
+      ASSERT_EQ(db.DB().Execute(u"DROP TRIGGER tl_refuse"), 0);
+      ASSERT_EQ(timeline.OnFileAdd(41), 10001u);
+      ASSERT_TRUE(outer.Commit());
+    }
+    EXPECT_EQ(tt::CountRows(db.DB()), rows + 6);
+    EXPECT_EQ(tt::MemoryText(timeline), tt::TableText(db.DB()));
+    EXPECT_EQ(tt::MemoryText(timeline), db.ReopenedText());
+    EXPECT_NE(timeline.GetFileNode(42), nullptr);
+  }
+}
+
 TEST(RKTimelineTransaction, AMoveThatFailsInsideTheTransactionKeepsTheDaysHeldBeforeIt) {
   tt::TimelineDatabase db({{2015, 3, 15}, {2015, 3, 15}, {2015, 3, 16}, {2015, 3, 16}});
   tt::TreeTimeline timeline(&db.Engine());

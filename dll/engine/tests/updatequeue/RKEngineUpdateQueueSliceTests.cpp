@@ -9,9 +9,11 @@
 // however its entries come.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dll/engine/tests/support/UpdateQueueTestSupport.h"
@@ -125,6 +127,88 @@ TEST(UpdateQueueSlice, ASliceThatDoesNotCommitLeavesNeitherRowsNorCachedEntries)
     }
     if (c.outer) outer.Rollback();
     unchanged();
+  }
+}
+
+// The row ids of one type, by file, as the table holds them and as the cache hands them out.
+std::vector<std::pair<UINT, __int64>> UpdQSliceStoredIds(updqtest::QueueDatabase& db, UpdQSliceQueue::EType type) {
+  std::vector<std::pair<UINT, __int64>> ids;
+  CRKSQLite other;
+  if (other.Open(db.Path().c_str(), 1, true, true, true, 10) != 0) return ids;
+  CRKSQLite::CStatement statement(&other);
+  CString sql;
+  sql.Format(u"SELECT oid, rowid FROM updqueue WHERE type = %d ORDER BY rowid", static_cast<int>(type));
+  if (statement.Prepare(sql.GetString()) == 0)
+    for (int step = statement.Execute(true); step == 100; step = statement.Step(true))
+      ids.emplace_back(static_cast<UINT>(statement.GetInt(0)), statement.GetInt(1));
+  statement.Finalize();
+  other.Close();
+  return ids;
+}
+
+std::vector<std::pair<UINT, __int64>> UpdQSliceCachedIds(UpdQSliceQueue& queue, UpdQSliceQueue::EType type) {
+  std::vector<UpdQSliceQueue::SEntry> batch;
+  bool empty = false;
+  queue.FetchNextBatch(batch, type, empty, 1000);
+  queue.UnlockBatch(batch, type);
+  std::vector<std::pair<UINT, __int64>> ids;
+  for (const UpdQSliceQueue::SEntry& entry : batch) ids.emplace_back(entry.oid, entry.rowid);
+  std::sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return ids;
+}
+
+// A slice of many entries stores the rows, with the row ids, that adding
+// its entries one after another outside a slice stores, and the cache
+// holds those ids; one row refused anywhere leaves no row of the slice.
+TEST(UpdateQueueSlice, ManyEntriesStoreTheRowsAndRowIdsOfEntriesAddedOneByOne) {
+  struct SCase {
+    UINT entries;
+    UINT refused;  // the file whose row is refused; 0 for none
+  };
+  for (const SCase c : {SCase{63, 0}, SCase{64, 0}, SCase{150, 0}, SCase{150, 170}, SCase{150, 240}}) {
+    SCOPED_TRACE(testing::Message() << c.entries << " entries, refused " << c.refused);
+    auto flagsOf = [](UINT oid) { return static_cast<DWORD>(0x20 + oid % 3); };
+    updqtest::QueueDatabase alone;
+    UpdQSliceQueue& single = UpdQSliceStart(alone);
+    ASSERT_EQ(UpdQSliceAdd(single, 1, UpdQSliceQueue::eMeta, 8), 10001u);
+    for (UINT oid = 101; oid <= 100 + c.entries; ++oid)
+      ASSERT_EQ(UpdQSliceAdd(single, oid, UpdQSliceQueue::eMeta, flagsOf(oid)), 10001u);
+
+    updqtest::QueueDatabase db;
+    UpdQSliceQueue& queue = UpdQSliceStart(db);
+    ASSERT_EQ(UpdQSliceAdd(queue, 1, UpdQSliceQueue::eMeta, 8), 10001u);
+    const std::vector<updqtest::StoredRow> before = db.Rows();
+    if (c.refused) {
+      CString trigger;
+      trigger.Format(u"CREATE TRIGGER updq_refuse BEFORE INSERT ON updqueue WHEN NEW.oid = %u "
+                     u"BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                     c.refused);
+      ASSERT_EQ(db.ExecuteElsewhere(trigger.GetString()), 0);
+    }
+    {
+      CSQLiteTransaction transaction(&db.Engine().DB(), false, u"slice", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans());
+      CRKEngineUpdateQueueSlice slice(&queue);
+      for (UINT oid = 101; oid <= 100 + c.entries; ++oid)
+        ASSERT_EQ(UpdQSliceAdd(queue, oid, UpdQSliceQueue::eMeta, flagsOf(oid)), 10001u);
+      const bool refused = c.refused != 0 && c.refused <= 100 + c.entries;
+      EXPECT_EQ(slice.Write() == 10001u, !refused);
+      if (refused) {
+        transaction.Rollback();
+      } else {
+        ASSERT_TRUE(transaction.Commit());
+      }
+    }
+    if (c.refused != 0 && c.refused <= 100 + c.entries) {
+      EXPECT_EQ(db.Rows(), before);
+      EXPECT_EQ(UpdQSliceCachedIds(queue, UpdQSliceQueue::eMeta), UpdQSliceStoredIds(db, UpdQSliceQueue::eMeta));
+      continue;
+    }
+    EXPECT_EQ(db.Rows(), alone.Rows());
+    const std::vector<std::pair<UINT, __int64>> stored = UpdQSliceStoredIds(db, UpdQSliceQueue::eMeta);
+    EXPECT_EQ(stored, UpdQSliceStoredIds(alone, UpdQSliceQueue::eMeta));
+    EXPECT_EQ(UpdQSliceCachedIds(queue, UpdQSliceQueue::eMeta), stored);
+    EXPECT_EQ(stored.size(), c.entries + 1);
   }
 }
 

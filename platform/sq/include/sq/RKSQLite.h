@@ -447,6 +447,14 @@ class RKSQ_API CSQLiteTransaction {
   bool BeginTrans(bool exclusive = false, bool read = false);
   // As BeginTrans, waiting at most the milliseconds for the write lock.
   bool TryBeginTrans(DWORD milliseconds, bool read = false);
+  // For a scope whose work is never undone alone: inside an open
+  // transaction of this handle it opens no savepoint of its own but joins
+  // the innermost open scope, which decides for its writes (ScopeLevel
+  // stays that scope's); outside one it begins the transaction as
+  // BeginTrans does. A joined scope's Commit keeps its work for the scope
+  // around it; its Rollback is refused (false) and, like its end, leaves the
+  // work to that scope.
+  bool BeginOrJoin(bool read = false);
   bool Commit();
   bool Rollback();
 
@@ -465,6 +473,7 @@ class RKSQ_API CSQLiteTransaction {
   CString m_label;
   int m_line;
   int m_level = 0;             // 1 outermost; 0 not open
+  bool m_joined = false;       // the scope of m_level is another's, joined
   ULONGLONG m_generation = 0;  // of the outermost scope it belongs to
   ULONGLONG m_epoch = 0;       // of the connection's opening it was begun in
   ULONGLONG m_beginTick = 0;

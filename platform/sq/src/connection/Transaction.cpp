@@ -90,6 +90,25 @@ bool CSQLiteTransaction::TryBeginTrans(DWORD milliseconds, bool read) {
   return Begin(false, read, milliseconds ? milliseconds : 1);
 }
 
+bool CSQLiteTransaction::BeginOrJoin(bool read) {
+  if (Current()) return true;
+  CRKSQLite::SInstanceData* instance = m_connection ? m_connection->GetInstance() : nullptr;
+  auto* state = plat::sq::StateOf(instance);
+  if (!state || state->depth == 0) return Begin(false, read, 0);
+  // Refused as a savepoint would be: the transaction is gone, or a write
+  // would join a read transaction.
+  if (!plat::sq::TransactionAlive(*state) || (state->readOuter && !(read || m_connection->IsReadOnly())))
+    return Begin(false, read, 0);
+  m_instance = instance;
+  m_level = state->depth;
+  m_joined = true;
+  m_generation = state->generation;
+  m_epoch = m_connection->m_shared->openEpoch.load();
+  m_beginTick = GetTickCount64();
+  m_connection->Touch();
+  return true;
+}
+
 bool CSQLiteTransaction::IsOpen() const { return Current(); }
 
 bool CSQLiteTransaction::Current() const {
@@ -104,6 +123,7 @@ bool CSQLiteTransaction::Current() const {
 bool CSQLiteTransaction::Begin(bool exclusive, bool read, DWORD busyMs) {
   if (Current()) return true;
   m_level = 0;
+  m_joined = false;
   m_instance = m_connection ? m_connection->GetInstance() : nullptr;
   auto* state = plat::sq::StateOf(m_instance);
   if (!state) return false;
@@ -161,6 +181,8 @@ bool CSQLiteTransaction::End(bool commit) {
   auto& state = *plat::sq::StateOf(m_instance);
   int level = m_level;
   m_level = 0;
+  // A joined scope has no savepoint to end: the scope it joined decides.
+  if (std::exchange(m_joined, false)) return commit;
   CString message;
   bool ok = true;
   if (level == 1) {

@@ -71,6 +71,84 @@ TEST(SQLiteTransaction, OuterAndInnerScopesEndedEveryWay) {
   }
 }
 
+// A scope that joins instead of opening a savepoint: however it ends, its
+// writes go the way of the scope it joined, which stays open at its level;
+// a Rollback of it is refused rather than undoing the other scope's work.
+TEST(SQLiteTransaction, AJoinedScopeLeavesItsWritesToTheScopeItJoined) {
+  const End ends[] = {End::Commit, End::Rollback, End::AbandonCommitting, End::AbandonRollingBack};
+  for (End joinedEnd : ends) {
+    for (End middleEnd : ends) {
+      SCOPED_TRACE(testing::Message() << "joined " << int(joinedEnd) << " middle " << int(middleEnd));
+      testsupport::TestFolder dir;
+      const std::u16string path = dir.Win(u"j.db");
+      CRKSQLite db;
+      CreateWithTable(db, path);
+      {
+        CSQLiteTransaction outer(&db, u"outer", __LINE__);
+        ASSERT_TRUE(outer.BeginTrans(false, false));
+        ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'outer')"), 0);
+        {
+          CSQLiteTransaction middle(&db, CommitsAtEnd(middleEnd), u"middle", __LINE__);
+          ASSERT_TRUE(middle.BeginTrans(false, false));
+          {
+            CSQLiteTransaction joined(&db, CommitsAtEnd(joinedEnd), u"joined", __LINE__);
+            ASSERT_TRUE(joined.BeginOrJoin());
+            EXPECT_TRUE(joined.IsOpen());
+            EXPECT_EQ(db.GetInstance()->ScopeLevel(), 2) << "no savepoint of its own";
+            ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (2, 'joined')"), 0);
+            if (joinedEnd == End::Commit) {
+              EXPECT_TRUE(joined.Commit());
+            }
+            if (joinedEnd == End::Rollback) {
+              EXPECT_FALSE(joined.Rollback()) << "not undone alone";
+            }
+          }
+          EXPECT_TRUE(middle.IsOpen());
+          EXPECT_EQ(db.GetInstance()->ScopeLevel(), 2);
+          EXPECT_EQ(Query(db, u"SELECT count(*) FROM t WHERE id = 2"), 1);
+          Finish(middle, middleEnd);
+        }
+        ASSERT_TRUE(outer.Commit());
+      }
+      EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t WHERE id = 1"), 1);
+      EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t WHERE id = 2"), Keeps(middleEnd) ? 1 : 0);
+    }
+  }
+}
+
+// Outside a transaction a joining scope is the transaction, ended as any
+// other; inside a read transaction a write cannot join.
+TEST(SQLiteTransaction, AJoiningScopeWithNothingToJoinIsTheTransaction) {
+  const End ends[] = {End::Commit, End::Rollback, End::AbandonCommitting, End::AbandonRollingBack};
+  for (End end : ends) {
+    SCOPED_TRACE(testing::Message() << "end " << int(end));
+    testsupport::TestFolder dir;
+    const std::u16string path = dir.Win(u"alone.db");
+    CRKSQLite db;
+    CreateWithTable(db, path);
+    {
+      CSQLiteTransaction alone(&db, CommitsAtEnd(end), u"alone", __LINE__);
+      ASSERT_TRUE(alone.BeginOrJoin());
+      EXPECT_EQ(db.GetInstance()->ScopeLevel(), 1);
+      ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'alone')"), 0);
+      Finish(alone, end);
+    }
+    EXPECT_FALSE(db.GetInstance()->IsInTransaction());
+    EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t"), Keeps(end) ? 1 : 0);
+  }
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"read.db"));
+  CSQLiteTransaction read(&db, u"read", __LINE__);
+  ASSERT_TRUE(read.BeginTrans(false, true));
+  CSQLiteTransaction write(&db, u"write", __LINE__);
+  EXPECT_FALSE(write.BeginOrJoin());
+  EXPECT_FALSE(write.IsOpen());
+  CSQLiteTransaction innerRead(&db, u"inner read", __LINE__);
+  EXPECT_TRUE(innerRead.BeginOrJoin(true));
+  EXPECT_EQ(db.GetInstance()->ScopeLevel(), 1);
+}
+
 TEST(SQLiteTransaction, AnInterruptedStatementKillsTheTransactionAndNothingAfterItWrites) {
   testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"i.db");
