@@ -257,7 +257,13 @@ TEST_F(ScanTest, ARescanFindsTheSameChangesWhetherItLogsEachFileOrNot) {
     return events;
   };
   EXPECT_EQ(withoutBeats(usual.progress.events), withoutBeats(logged.progress.events));
-  EXPECT_EQ(usual.raised, logged.raised);
+  // The preview cache's busy signal (520/1) comes when its statistics are
+  // counted again, in the background's time, not the scan's.
+  auto withoutCacheBusy = [](std::vector<engineobjecttest::PriorityQueue::SSeen> raised) {
+    std::erase_if(raised, [](const auto& e) { return e.group == 520 && e.code == 1; });
+    return raised;
+  };
+  EXPECT_EQ(withoutCacheBusy(usual.raised), withoutCacheBusy(logged.raised));
   EXPECT_EQ(usual.records, logged.records);
   EXPECT_EQ(usual.queue, logged.queue);
   // What both found: the changed and the pending file queued again, the
