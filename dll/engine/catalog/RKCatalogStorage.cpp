@@ -3,9 +3,12 @@
 // with them the category changes and the folder connection the loads need.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
@@ -37,6 +40,11 @@ constexpr ULONGLONG kStoragePeekStride = 512;
 constexpr UINT kStorageFormatGrowth = 32;
 constexpr int kStorageWalkEnd = 101;  // SQLite's "done": the walk reached the end of the table
 constexpr int kStorageNoMemory = 7;   // SQLite's "out of memory"
+// Nodes of the upper half looked ahead of while the load's thread joins
+// them, and the bytes of a map node's links (colour and three pointers),
+// which lie before its key.
+constexpr size_t kJoinAhead = 8;
+constexpr ptrdiff_t kJoinLinkBytes = 4 * static_cast<ptrdiff_t>(sizeof(void*));
 
 DWORD StorageMap(int result) { return static_cast<DWORD>(CRKSQLite::MapRKERR(result)); }
 
@@ -167,14 +175,22 @@ struct CRKCatalog::SLoadProgress {
 // of its own, with its own handle, while the load's thread walks the lower
 // half: building a million records costs about as much as reading their
 // rows. Its records are map nodes made one by one (each in a map of its own
-// for a moment, so no tree is built twice) and join the catalogue's map only
-// on the load's thread, in id order after the lower half, and are stepped
-// through the progress there, so the map, the events and the log are those
-// of one walk. The halves are of one state of the file only when no one
-// wrote between the data versions read before and after; else the load
-// walks the table again in one piece.
+// for a moment, so no tree is built twice), handed over in stretches as the
+// walk goes, and join the catalogue's map only on the load's thread, in id
+// order after the lower half: the load's thread joins the stretches
+// already walked while the walk goes on, instead of all of them after it.
+// They are stepped through the progress there, once the walk has ended, so
+// the map, the events and the log are those of one walk. The halves are of
+// one state of the file only when no one wrote between the data versions
+// read before and after; else the load walks the table again in one piece.
 class CRKCatalog::CUpperFiles {
  public:
+  // Records of the walk in id order, and the unreadable rows met among them.
+  struct SStretch {
+    std::vector<CRKCatalogIndex::FileMap::node_type> files;
+    std::vector<UINT> unreadable;
+  };
+
   CUpperFiles(CRKSQLite* db, UINT from) : m_db(db) {
     m_thread = std::jthread([this, from] {
       try {
@@ -183,22 +199,49 @@ class CRKCatalog::CUpperFiles {
         m_failure = std::current_exception();
       }
       m_db->RemoveInstance(GetCurrentThreadId());
+      {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ready.push_back(std::move(m_stretch));
+        m_ended = true;
+      }
+      m_handed.notify_one();
     });
   }
   CUpperFiles(const CUpperFiles&) = delete;
   CUpperFiles& operator=(const CUpperFiles&) = delete;
 
+  // The next stretch in id order, once the walk has handed it over; false
+  // when the walk has ended and every stretch was taken.
+  bool Next(SStretch& stretch) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_handed.wait(lock, [this] { return !m_ready.empty() || m_ended; });
+    if (m_ready.empty()) return false;
+    stretch = std::move(m_ready.front());
+    m_ready.pop_front();
+    return true;
+  }
   // The walk's last SQLite code (the end: 101); what it threw is thrown here.
   int Wait() {
     if (m_thread.joinable()) m_thread.join();
     if (m_failure) std::rethrow_exception(m_failure);
     return m_last;
   }
-  // The records in id order.
-  std::vector<CRKCatalogIndex::FileMap::node_type>& Files() { return m_files; }
-  const std::vector<UINT>& Unreadable() const { return m_unreadable; }
 
  private:
+  // Records handed over at a time: the load's thread joins a stretch while
+  // the next one is walked.
+  static constexpr size_t kStretch = 4096;
+
+  void Hand() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_ready.push_back(std::move(m_stretch));
+    }
+    m_handed.notify_one();
+    m_stretch = SStretch();
+    m_stretch.files.reserve(kStretch);
+  }
+
   void Walk(UINT from) {
     CRKRecordPool pool;
     CRKBlobStore store;
@@ -210,6 +253,7 @@ class CRKCatalog::CUpperFiles {
     UINT oid = 0;
     const BYTE* data = nullptr;
     UINT bytes = 0;
+    m_stretch.files.reserve(kStretch);
     for (bool first = true; store.IterateRange(first, statement, from, CRKBlobStore::kPastLastOid, oid, data, bytes);
          first = false) {
       auto it = one.try_emplace(one.end(), oid);
@@ -226,19 +270,23 @@ class CRKCatalog::CUpperFiles {
           file >> it->second;
         } catch (...) {
           one.erase(it);
-          m_unreadable.push_back(oid);
+          m_stretch.unreadable.push_back(oid);
           continue;
         }
       }
-      m_files.push_back(one.extract(it));
+      m_stretch.files.push_back(one.extract(it));
+      if (m_stretch.files.size() == kStretch) Hand();
     }
     m_last = store.GetLastResult();
     statement.Finalize();
   }
 
   CRKSQLite* m_db;
-  std::vector<CRKCatalogIndex::FileMap::node_type> m_files;
-  std::vector<UINT> m_unreadable;
+  SStretch m_stretch;  // the walk's own, until handed over
+  std::mutex m_lock;   // m_ready and m_ended
+  std::condition_variable m_handed;
+  std::deque<SStretch> m_ready;
+  bool m_ended = false;
   int m_last = 0;
   std::exception_ptr m_failure;
   std::jthread m_thread;  // last: it ends before the members it writes go
@@ -669,29 +717,47 @@ DWORD CRKCatalog::LoadFiles() {
       if (!upper) return true;
       std::unique_ptr<CUpperFiles> part = std::move(upper);
       split = 0;
-      const int last = part->Wait();
+      CUpperFiles::SStretch stretch;
       // The lower half ended early: one walk would not have gone on either.
-      if (result != eResultSuccess) return true;
+      if (result != eResultSuccess) {
+        while (part->Next(stretch)) {
+        }
+        part->Wait();
+        return true;
+      }
+      // Joined as the stretches come; each unreadable row is kept with the
+      // number of records before it, for the steps and notes afterwards.
+      std::vector<std::pair<UINT, ULONGLONG>> unreadable;
+      ULONGLONG joined = 0;
+      while (part->Next(stretch)) {
+        auto bad = stretch.unreadable.begin();
+        std::vector<CRKCatalogIndex::FileMap::node_type>& files = stretch.files;
+        for (size_t i = 0; i < files.size(); ++i) {
+          // The nodes were made on the other thread: the next ones are
+          // brought into this one's cache while this one is linked.
+          if (i + kJoinAhead < files.size()) {
+            const CRKCatFile5& ahead = files[i + kJoinAhead].mapped();
+            __builtin_prefetch(reinterpret_cast<const char*>(&files[i + kJoinAhead].key()) - kJoinLinkBytes, 1);
+            __builtin_prefetch(&ahead.Properties().Format, 0);
+          }
+          for (; bad != stretch.unreadable.end() && *bad < files[i].key(); ++bad) unreadable.emplace_back(*bad, joined);
+          catalog.m_usedFormats.Set(files[i].mapped().Properties().Format, kStorageFormatGrowth);
+          catalog.m_files.insert(catalog.m_files.end(), std::move(files[i]));
+          ++joined;
+        }
+        for (; bad != stretch.unreadable.end(); ++bad) unreadable.emplace_back(*bad, joined);
+      }
+      const int last = part->Wait();
       __int64 now = 0;
       if (!DataVersion(catalog.Connection(), now) || now != version) return false;
-      std::vector<CRKCatalogIndex::FileMap::node_type>& files = part->Files();
-      const std::vector<UINT>& unreadable = part->Unreadable();
-      auto bad = unreadable.begin();
       // In id order, as one walk would have met them: records and unreadable rows.
-      auto note = [&](UINT upTo) {
-        for (; bad != unreadable.end() && *bad < upTo; ++bad) {
-          catalog.NoteUnreadable(catalog.m_unreadableFiles, *bad, kStorageTables[eStoreFiles]);
-          progress.Step();
-        }
-      };
-      for (auto& node : files) {
-        note(node.key());
-        catalog.m_usedFormats.Set(node.mapped().Properties().Format, kStorageFormatGrowth);
-        catalog.m_files.insert(catalog.m_files.end(), std::move(node));
+      ULONGLONG stepped = 0;
+      for (const auto& [oid, before] : unreadable) {
+        for (; stepped < before; ++stepped) progress.Step();
+        catalog.NoteUnreadable(catalog.m_unreadableFiles, oid, kStorageTables[eStoreFiles]);
         progress.Step();
       }
-      files.clear();
-      note(~0u);
+      for (; stepped < joined; ++stepped) progress.Step();
       // Where the upper walk stopped, one walk would have stopped as well.
       if (last != kStorageWalkEnd) result = StorageMap(last);
       return true;
