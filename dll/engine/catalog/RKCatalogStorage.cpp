@@ -48,6 +48,14 @@ constexpr ptrdiff_t kJoinLinkBytes = 4 * static_cast<ptrdiff_t>(sizeof(void*));
 
 DWORD StorageMap(int result) { return static_cast<DWORD>(CRKSQLite::MapRKERR(result)); }
 
+// The connection's data version: it moves when another connection commits.
+bool StorageDataVersion(CRKSQLite* db, __int64& version) {
+  CRKSQLite::CStatement statement(db);
+  if (statement.Prepare(u"PRAGMA data_version") != 0 || statement.Execute(true) != 100) return false;
+  version = statement.GetInt(0);
+  return true;
+}
+
 std::atomic<ULONGLONG> g_catalogCountBesideBytes{CRKCatalog::kCountBesideBytes};
 
 }  // namespace
@@ -171,6 +179,68 @@ struct CRKCatalog::SLoadProgress {
   }
 };
 
+// The folder table read ahead of its load step by whichever thread of a
+// file table's two halves ends its walk first, while the other still walks
+// or joins: its records as map nodes in id order and its unreadable rows.
+// The folder load takes them when no one wrote since the file load began
+// (the data version read then); else, or when the read did not reach the
+// table's end, it walks the table itself, as without them.
+class CRKCatalog::CFoldersAhead {
+ public:
+  explicit CFoldersAhead(__int64 version) : m_version(version) {}
+  CFoldersAhead(const CFoldersAhead&) = delete;
+  CFoldersAhead& operator=(const CFoldersAhead&) = delete;
+
+  // True once: for the thread that is to read.
+  bool Claim() { return !m_claimed.exchange(true, std::memory_order_acq_rel); }
+  // On the claiming thread, with its own handle; a failure only leaves the read not whole.
+  void Read(CRKSQLite* db) noexcept {
+    try {
+      CRKBlobStore store;
+      if (store.Attach(kStorageTables[eStoreFolders], false, db) != 0) return;
+      CRKSQLite::CStatement statement(db);
+      CRKMemFile file(false, kStorageRecordBytes, kStorageGrowth);
+      CRKCatalogIndex::FolderMap one;
+      UINT oid = 0;
+      const BYTE* data = nullptr;
+      UINT bytes = 0;
+      for (bool first = true; store.IterateRange(first, statement, 0, CRKBlobStore::kPastLastOid, oid, data, bytes);
+           first = false) {
+        file.Attach(data, bytes);
+        auto it = one.try_emplace(one.end(), oid);
+        try {
+          file >> it->second;
+        } catch (...) {
+          one.erase(it);
+          m_unreadable.push_back(oid);
+          continue;
+        }
+        m_folders.push_back(one.extract(it));
+      }
+      m_whole = store.GetLastResult() == kStorageWalkEnd;
+      statement.Finalize();
+    } catch (...) {
+      m_whole = false;
+    }
+  }
+  // Read to the table's end, and no one wrote since the file load began.
+  bool Current(CRKSQLite* db) const {
+    __int64 now = 0;
+    return m_whole && StorageDataVersion(db, now) && now == m_version;
+  }
+  std::vector<CRKCatalogIndex::FolderMap::node_type>& Folders() { return m_folders; }
+  const std::vector<UINT>& Unreadable() const { return m_unreadable; }
+
+ private:
+  const __int64 m_version;
+  std::atomic<bool> m_claimed{false};
+  bool m_whole = false;
+  std::vector<CRKCatalogIndex::FolderMap::node_type> m_folders;
+  std::vector<UINT> m_unreadable;
+};
+
+void CRKCatalog::SFoldersAheadDrop::operator()(CFoldersAhead* ahead) const { delete ahead; }
+
 // The upper half of a large file table (by id), read and built on a thread
 // of its own, with its own handle, while the load's thread walks the lower
 // half: building a million records costs about as much as reading their
@@ -191,20 +261,24 @@ class CRKCatalog::CUpperFiles {
     std::vector<UINT> unreadable;
   };
 
-  CUpperFiles(CRKSQLite* db, UINT from) : m_db(db) {
-    m_thread = std::jthread([this, from] {
+  // ahead: the folder table to read after the walk when this thread ends first (null: none).
+  CUpperFiles(CRKSQLite* db, UINT from, CFoldersAhead* ahead) : m_db(db) {
+    m_thread = std::jthread([this, from, ahead] {
       try {
         Walk(from);
       } catch (...) {
         m_failure = std::current_exception();
       }
-      m_db->RemoveInstance(GetCurrentThreadId());
+      const bool walked = !m_failure && m_last == kStorageWalkEnd;
       {
         std::lock_guard<std::mutex> lock(m_lock);
         m_ready.push_back(std::move(m_stretch));
         m_ended = true;
       }
       m_handed.notify_one();
+      // After the last stretch: the load's thread joins it meanwhile.
+      if (walked && ahead && ahead->Claim()) ahead->Read(m_db);
+      m_db->RemoveInstance(GetCurrentThreadId());
     });
   }
   CUpperFiles(const CUpperFiles&) = delete;
@@ -404,6 +478,8 @@ void CRKCatalog::Close() {
   CTZLogfileMethodTracker tracker(Log(), 5, u"CRKCatalog::Close", __LINE__, RK_SOURCE_FILE);
   CSingleLock lock(&m_cs, TRUE);
   m_ignoreGroupErrors = 0;
+  // A load that ended before its folder step leaves what it read ahead.
+  m_foldersAhead.reset();
   try {
     if (m_groupCache) {
       CTZLLogfile* log = Log();
@@ -661,7 +737,9 @@ DWORD CRKCatalog::LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onR
     const std::set<UINT> before = unreadable ? *unreadable : std::set<UINT>();
     if constexpr (requires { onRecord.Split(counted); }) onRecord.Split(counted);
     progress.walkStart = progress.done;
-    result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
+    bool readAhead = false;
+    if constexpr (requires { onRecord.Ahead(progress); }) readAhead = onRecord.Ahead(progress);
+    if (!readAhead) result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
     if constexpr (requires { onRecord.Join(result, progress); }) {
       if (!onRecord.Join(result, progress)) {
         // The halves may be of two states of the file: one walk, from the start.
@@ -706,9 +784,10 @@ DWORD CRKCatalog::LoadFiles() {
       CRKSQLite* db = catalog.Connection();
       if (!counted.Beside() || catalog.m_stores[eStoreFiles].GetOidSpan(lowest, highest) != 0 || highest <= lowest)
         return;
-      if (!DataVersion(db, version)) return;
+      if (!StorageDataVersion(db, version)) return;
       split = lowest + (highest - lowest) / 2 + 1;
-      upper = std::make_unique<CUpperFiles>(db, split);
+      catalog.m_foldersAhead.reset(new CFoldersAhead(version));
+      upper = std::make_unique<CUpperFiles>(db, split, catalog.m_foldersAhead.get());
     }
     __int64 Below() const { return split != 0 ? split : CRKBlobStore::kPastLastOid; }
 
@@ -725,6 +804,8 @@ DWORD CRKCatalog::LoadFiles() {
         part->Wait();
         return true;
       }
+      // This half ended first: the folder table is read here while the other walks on.
+      if (catalog.m_foldersAhead && catalog.m_foldersAhead->Claim()) catalog.m_foldersAhead->Read(catalog.Connection());
       // Joined as the stretches come; each unreadable row is kept with the
       // number of records before it, for the steps and notes afterwards.
       std::vector<std::pair<UINT, ULONGLONG>> unreadable;
@@ -749,7 +830,7 @@ DWORD CRKCatalog::LoadFiles() {
       }
       const int last = part->Wait();
       __int64 now = 0;
-      if (!DataVersion(catalog.Connection(), now) || now != version) return false;
+      if (!StorageDataVersion(catalog.Connection(), now) || now != version) return false;
       // In id order, as one walk would have met them: records and unreadable rows.
       ULONGLONG stepped = 0;
       for (const auto& [oid, before] : unreadable) {
@@ -760,13 +841,6 @@ DWORD CRKCatalog::LoadFiles() {
       for (; stepped < joined; ++stepped) progress.Step();
       // Where the upper walk stopped, one walk would have stopped as well.
       if (last != kStorageWalkEnd) result = StorageMap(last);
-      return true;
-    }
-
-    static bool DataVersion(CRKSQLite* db, __int64& version) {
-      CRKSQLite::CStatement statement(db);
-      if (statement.Prepare(u"PRAGMA data_version") != 0 || statement.Execute(true) != 100) return false;
-      version = statement.GetInt(0);
       return true;
     }
 
@@ -793,23 +867,51 @@ DWORD CRKCatalog::LoadFiles() {
   };
   // The records of a table come and go together: their nodes are taken from a pool.
   CRKRecordPool pool;
+  m_foldersAhead.reset();
   return LoadTable(eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); }, SFileStep{*this, nullptr}, [] {});
 }
 
 DWORD CRKCatalog::LoadFolders() {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::LoadFolders", __LINE__, RK_SOURCE_FILE);
   CSingleLock lock(&m_cs, TRUE);
-  return LoadTable(
-      eStoreFolders, eEventLoadFolders, [this] { m_folders.clear(); },
-      [this](UINT oid, CRKMemFile& file) {
-        auto it = m_folders.try_emplace(m_folders.end(), oid);
-        try {
-          file >> it->second;
-        } catch (...) {
-          m_folders.erase(it);
-          NoteUnreadable(m_unreadableFolders, oid, kStorageTables[eStoreFolders]);
+  // The records the file load's two halves read ahead, in place of a walk
+  // when they are those of the table now.
+  struct SFolderStep {
+    CRKCatalog& catalog;
+    std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> ahead;
+
+    bool Ahead(SLoadProgress& progress) {
+      std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> read = std::move(ahead);
+      if (!read || !read->Current(catalog.Connection())) return false;
+      // In id order, as the walk meets them: records and unreadable rows.
+      const std::vector<UINT>& unreadable = read->Unreadable();
+      auto bad = unreadable.begin();
+      auto note = [&](UINT upTo) {
+        for (; bad != unreadable.end() && *bad < upTo; ++bad) {
+          catalog.NoteUnreadable(catalog.m_unreadableFolders, *bad, kStorageTables[eStoreFolders]);
+          progress.Step();
         }
-      },
+      };
+      for (auto& node : read->Folders()) {
+        note(node.key());
+        catalog.m_folders.insert(catalog.m_folders.end(), std::move(node));
+        progress.Step();
+      }
+      note(~0u);
+      return true;
+    }
+    void operator()(UINT oid, CRKMemFile& file) {
+      auto it = catalog.m_folders.try_emplace(catalog.m_folders.end(), oid);
+      try {
+        file >> it->second;
+      } catch (...) {
+        catalog.m_folders.erase(it);
+        catalog.NoteUnreadable(catalog.m_unreadableFolders, oid, kStorageTables[eStoreFolders]);
+      }
+    }
+  };
+  return LoadTable(
+      eStoreFolders, eEventLoadFolders, [this] { m_folders.clear(); }, SFolderStep{*this, std::move(m_foldersAhead)},
       [this] {
         m_index->Rebuild(m_folders, m_files);
         ConnectChildren(0);
