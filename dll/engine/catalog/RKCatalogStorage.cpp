@@ -181,10 +181,11 @@ struct CRKCatalog::SLoadProgress {
 
 // The folder table read ahead of its load step by whichever thread of a
 // file table's two halves ends its walk first, while the other still walks
-// or joins: its records as map nodes in id order and its unreadable rows.
-// The folder load takes them when no one wrote since the file load began
-// (the data version read then); else, or when the read did not reach the
-// table's end, it walks the table itself, as without them.
+// or joins: its records in id order, its unreadable rows, and the look-up
+// tables of those records as a rebuild would make them. The folder load
+// takes them when no one wrote since the file load began (the data version
+// read then); else, or when the read did not reach the table's end, it
+// walks the table itself, as without them.
 class CRKCatalog::CFoldersAhead {
  public:
   explicit CFoldersAhead(__int64 version) : m_version(version) {}
@@ -200,25 +201,25 @@ class CRKCatalog::CFoldersAhead {
       if (store.Attach(kStorageTables[eStoreFolders], false, db) != 0) return;
       CRKSQLite::CStatement statement(db);
       CRKMemFile file(false, kStorageRecordBytes, kStorageGrowth);
-      CRKCatalogIndex::FolderMap one;
       UINT oid = 0;
       const BYTE* data = nullptr;
       UINT bytes = 0;
       for (bool first = true; store.IterateRange(first, statement, 0, CRKBlobStore::kPastLastOid, oid, data, bytes);
            first = false) {
         file.Attach(data, bytes);
-        auto it = one.try_emplace(one.end(), oid);
+        auto it = m_folders.try_emplace(m_folders.end(), oid);
         try {
           file >> it->second;
         } catch (...) {
-          one.erase(it);
+          m_folders.erase(it);
           m_unreadable.push_back(oid);
-          continue;
         }
-        m_folders.push_back(one.extract(it));
       }
-      m_whole = store.GetLastResult() == kStorageWalkEnd;
+      const bool ended = store.GetLastResult() == kStorageWalkEnd;
       statement.Finalize();
+      // No folder lists its files by name yet: the file records play no part.
+      if (ended) m_index.Rebuild(m_folders, CRKCatalogIndex::FileMap());
+      m_whole = ended;
     } catch (...) {
       m_whole = false;
     }
@@ -228,15 +229,17 @@ class CRKCatalog::CFoldersAhead {
     __int64 now = 0;
     return m_whole && StorageDataVersion(db, now) && now == m_version;
   }
-  std::vector<CRKCatalogIndex::FolderMap::node_type>& Folders() { return m_folders; }
+  CRKCatalogIndex::FolderMap& Folders() { return m_folders; }
   const std::vector<UINT>& Unreadable() const { return m_unreadable; }
+  CRKCatalogIndex& Index() { return m_index; }
 
  private:
   const __int64 m_version;
   std::atomic<bool> m_claimed{false};
   bool m_whole = false;
-  std::vector<CRKCatalogIndex::FolderMap::node_type> m_folders;
+  CRKCatalogIndex::FolderMap m_folders;
   std::vector<UINT> m_unreadable;
+  CRKCatalogIndex m_index;
 };
 
 void CRKCatalog::SFoldersAheadDrop::operator()(CFoldersAhead* ahead) const { delete ahead; }
@@ -875,10 +878,12 @@ DWORD CRKCatalog::LoadFolders() {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::LoadFolders", __LINE__, RK_SOURCE_FILE);
   CSingleLock lock(&m_cs, TRUE);
   // The records the file load's two halves read ahead, in place of a walk
-  // when they are those of the table now.
+  // when they are those of the table now; taken: the read they came from,
+  // whose look-up tables then replace the rebuild.
   struct SFolderStep {
     CRKCatalog& catalog;
     std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> ahead;
+    std::unique_ptr<CFoldersAhead, SFoldersAheadDrop>* taken;
 
     bool Ahead(SLoadProgress& progress) {
       std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> read = std::move(ahead);
@@ -892,12 +897,15 @@ DWORD CRKCatalog::LoadFolders() {
           progress.Step();
         }
       };
-      for (auto& node : read->Folders()) {
+      CRKCatalogIndex::FolderMap& folders = read->Folders();
+      while (!folders.empty()) {
+        auto node = folders.extract(folders.begin());
         note(node.key());
         catalog.m_folders.insert(catalog.m_folders.end(), std::move(node));
         progress.Step();
       }
       note(~0u);
+      *taken = std::move(read);
       return true;
     }
     void operator()(UINT oid, CRKMemFile& file) {
@@ -910,10 +918,19 @@ DWORD CRKCatalog::LoadFolders() {
       }
     }
   };
+  std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> taken;
   return LoadTable(
-      eStoreFolders, eEventLoadFolders, [this] { m_folders.clear(); }, SFolderStep{*this, std::move(m_foldersAhead)},
-      [this] {
-        m_index->Rebuild(m_folders, m_files);
+      eStoreFolders, eEventLoadFolders,
+      [this, &taken] {
+        m_folders.clear();
+        taken.reset();
+      },
+      SFolderStep{*this, std::move(m_foldersAhead), &taken},
+      [this, &taken] {
+        if (taken)
+          *m_index = std::move(taken->Index());
+        else
+          m_index->Rebuild(m_folders, m_files);
         ConnectChildren(0);
       });
 }

@@ -518,6 +518,7 @@ struct HalvesLoaded : SeenLoad {
   std::vector<UINT> folders;
   std::vector<UINT> unreadableFolders;
   std::vector<std::string> folderRecords;  // the stored form of each loaded folder
+  std::vector<UINT> foundByLocation;       // the folder the look-up finds at each one's location
 };
 
 // The fixture's files and folders, with those file rows, and the folders
@@ -565,6 +566,7 @@ HalvesLoaded LoadFileTable(bool halves, const FileTableCase& table) {
     stored << folder;
     loaded.folderRecords.emplace_back(reinterpret_cast<const char*>(stored.GetBuffer()),
                                       static_cast<size_t>(stored.GetFileSize()));
+    loaded.foundByLocation.push_back(catalog.LookupFolder(folder.URI(), folder.MediaID(), folder.MediaSerial()));
   }
   return loaded;
 }
@@ -582,6 +584,8 @@ HalvesLoaded ExpectHalvesLoadWhatOneWalkLoads(const FileTableCase& table) {
   EXPECT_EQ(halves.folders, one.folders);
   EXPECT_EQ(halves.unreadableFolders, one.unreadableFolders);
   EXPECT_EQ(halves.folderRecords, one.folderRecords);
+  EXPECT_EQ(halves.foundByLocation, one.folders);
+  EXPECT_EQ(one.foundByLocation, one.folders);
   EXPECT_EQ(one.unreadableFolders, table.damagedFolders);
   EXPECT_EQ(one.folders.size(), table.folders - table.damagedFolders.size());
   return one;
