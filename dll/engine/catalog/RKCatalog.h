@@ -413,6 +413,11 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   class CLoadCount;
   struct SLoadProgress;
   class CUpperFiles;
+  // The folder table read ahead of its load step (RKCatalogStorage.cpp).
+  class CFoldersAhead;
+  struct SFoldersAheadDrop {
+    void operator()(CFoldersAhead* ahead) const;
+  };
 
   template <typename Begin, typename OnRecord, typename Finish>
   DWORD LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onRecord, Finish finish);
@@ -596,6 +601,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // The candidates of the last name looked up, kept for their buffer.
   std::vector<UINT> m_namedIds;
   std::unique_ptr<CRKCatalogIndex> m_index;
+  // Made by a file load read in two halves, taken by the folder load after it.
+  std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> m_foldersAhead;
   int m_indexFrames = 0;
 };
 

@@ -3,9 +3,12 @@
 // with them the category changes and the folder connection the loads need.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
@@ -37,8 +40,21 @@ constexpr ULONGLONG kStoragePeekStride = 512;
 constexpr UINT kStorageFormatGrowth = 32;
 constexpr int kStorageWalkEnd = 101;  // SQLite's "done": the walk reached the end of the table
 constexpr int kStorageNoMemory = 7;   // SQLite's "out of memory"
+// Nodes of the upper half looked ahead of while the load's thread joins
+// them, and the bytes of a map node's links (colour and three pointers),
+// which lie before its key.
+constexpr size_t kJoinAhead = 8;
+constexpr ptrdiff_t kJoinLinkBytes = 4 * static_cast<ptrdiff_t>(sizeof(void*));
 
 DWORD StorageMap(int result) { return static_cast<DWORD>(CRKSQLite::MapRKERR(result)); }
+
+// The connection's data version: it moves when another connection commits.
+bool StorageDataVersion(CRKSQLite* db, __int64& version) {
+  CRKSQLite::CStatement statement(db);
+  if (statement.Prepare(u"PRAGMA data_version") != 0 || statement.Execute(true) != 100) return false;
+  version = statement.GetInt(0);
+  return true;
+}
 
 std::atomic<ULONGLONG> g_catalogCountBesideBytes{CRKCatalog::kCountBesideBytes};
 
@@ -163,42 +179,146 @@ struct CRKCatalog::SLoadProgress {
   }
 };
 
+// The folder table read ahead of its load step by whichever thread of a
+// file table's two halves ends its walk first, while the other still walks
+// or joins: its records in id order, its unreadable rows, and the look-up
+// tables of those records as a rebuild would make them. The folder load
+// takes them when no one wrote since the file load began (the data version
+// read then); else, or when the read did not reach the table's end, it
+// walks the table itself, as without them.
+class CRKCatalog::CFoldersAhead {
+ public:
+  explicit CFoldersAhead(__int64 version) : m_version(version) {}
+  CFoldersAhead(const CFoldersAhead&) = delete;
+  CFoldersAhead& operator=(const CFoldersAhead&) = delete;
+
+  // True once: for the thread that is to read.
+  bool Claim() { return !m_claimed.exchange(true, std::memory_order_acq_rel); }
+  // On the claiming thread, with its own handle; a failure only leaves the read not whole.
+  void Read(CRKSQLite* db) noexcept {
+    try {
+      CRKBlobStore store;
+      if (store.Attach(kStorageTables[eStoreFolders], false, db) != 0) return;
+      CRKSQLite::CStatement statement(db);
+      CRKMemFile file(false, kStorageRecordBytes, kStorageGrowth);
+      UINT oid = 0;
+      const BYTE* data = nullptr;
+      UINT bytes = 0;
+      for (bool first = true; store.IterateRange(first, statement, 0, CRKBlobStore::kPastLastOid, oid, data, bytes);
+           first = false) {
+        file.Attach(data, bytes);
+        auto it = m_folders.try_emplace(m_folders.end(), oid);
+        try {
+          file >> it->second;
+        } catch (...) {
+          m_folders.erase(it);
+          m_unreadable.push_back(oid);
+        }
+      }
+      const bool ended = store.GetLastResult() == kStorageWalkEnd;
+      statement.Finalize();
+      // No folder lists its files by name yet: the file records play no part.
+      if (ended) m_index.Rebuild(m_folders, CRKCatalogIndex::FileMap());
+      m_whole = ended;
+    } catch (...) {
+      m_whole = false;
+    }
+  }
+  // Read to the table's end, and no one wrote since the file load began.
+  bool Current(CRKSQLite* db) const {
+    __int64 now = 0;
+    return m_whole && StorageDataVersion(db, now) && now == m_version;
+  }
+  CRKCatalogIndex::FolderMap& Folders() { return m_folders; }
+  const std::vector<UINT>& Unreadable() const { return m_unreadable; }
+  CRKCatalogIndex& Index() { return m_index; }
+
+ private:
+  const __int64 m_version;
+  std::atomic<bool> m_claimed{false};
+  bool m_whole = false;
+  CRKCatalogIndex::FolderMap m_folders;
+  std::vector<UINT> m_unreadable;
+  CRKCatalogIndex m_index;
+};
+
+void CRKCatalog::SFoldersAheadDrop::operator()(CFoldersAhead* ahead) const { delete ahead; }
+
 // The upper half of a large file table (by id), read and built on a thread
 // of its own, with its own handle, while the load's thread walks the lower
 // half: building a million records costs about as much as reading their
 // rows. Its records are map nodes made one by one (each in a map of its own
-// for a moment, so no tree is built twice) and join the catalogue's map only
-// on the load's thread, in id order after the lower half, and are stepped
-// through the progress there, so the map, the events and the log are those
-// of one walk. The halves are of one state of the file only when no one
-// wrote between the data versions read before and after; else the load
-// walks the table again in one piece.
+// for a moment, so no tree is built twice), handed over in stretches as the
+// walk goes, and join the catalogue's map only on the load's thread, in id
+// order after the lower half: the load's thread joins the stretches
+// already walked while the walk goes on, instead of all of them after it.
+// They are stepped through the progress there, once the walk has ended, so
+// the map, the events and the log are those of one walk. The halves are of
+// one state of the file only when no one wrote between the data versions
+// read before and after; else the load walks the table again in one piece.
 class CRKCatalog::CUpperFiles {
  public:
-  CUpperFiles(CRKSQLite* db, UINT from) : m_db(db) {
-    m_thread = std::jthread([this, from] {
+  // Records of the walk in id order, and the unreadable rows met among them.
+  struct SStretch {
+    std::vector<CRKCatalogIndex::FileMap::node_type> files;
+    std::vector<UINT> unreadable;
+  };
+
+  // ahead: the folder table to read after the walk when this thread ends first (null: none).
+  CUpperFiles(CRKSQLite* db, UINT from, CFoldersAhead* ahead) : m_db(db) {
+    m_thread = std::jthread([this, from, ahead] {
       try {
         Walk(from);
       } catch (...) {
         m_failure = std::current_exception();
       }
+      const bool walked = !m_failure && m_last == kStorageWalkEnd;
+      {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_ready.push_back(std::move(m_stretch));
+        m_ended = true;
+      }
+      m_handed.notify_one();
+      // After the last stretch: the load's thread joins it meanwhile.
+      if (walked && ahead && ahead->Claim()) ahead->Read(m_db);
       m_db->RemoveInstance(GetCurrentThreadId());
     });
   }
   CUpperFiles(const CUpperFiles&) = delete;
   CUpperFiles& operator=(const CUpperFiles&) = delete;
 
+  // The next stretch in id order, once the walk has handed it over; false
+  // when the walk has ended and every stretch was taken.
+  bool Next(SStretch& stretch) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_handed.wait(lock, [this] { return !m_ready.empty() || m_ended; });
+    if (m_ready.empty()) return false;
+    stretch = std::move(m_ready.front());
+    m_ready.pop_front();
+    return true;
+  }
   // The walk's last SQLite code (the end: 101); what it threw is thrown here.
   int Wait() {
     if (m_thread.joinable()) m_thread.join();
     if (m_failure) std::rethrow_exception(m_failure);
     return m_last;
   }
-  // The records in id order.
-  std::vector<CRKCatalogIndex::FileMap::node_type>& Files() { return m_files; }
-  const std::vector<UINT>& Unreadable() const { return m_unreadable; }
 
  private:
+  // Records handed over at a time: the load's thread joins a stretch while
+  // the next one is walked.
+  static constexpr size_t kStretch = 4096;
+
+  void Hand() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_ready.push_back(std::move(m_stretch));
+    }
+    m_handed.notify_one();
+    m_stretch = SStretch();
+    m_stretch.files.reserve(kStretch);
+  }
+
   void Walk(UINT from) {
     CRKRecordPool pool;
     CRKBlobStore store;
@@ -210,6 +330,7 @@ class CRKCatalog::CUpperFiles {
     UINT oid = 0;
     const BYTE* data = nullptr;
     UINT bytes = 0;
+    m_stretch.files.reserve(kStretch);
     for (bool first = true; store.IterateRange(first, statement, from, CRKBlobStore::kPastLastOid, oid, data, bytes);
          first = false) {
       auto it = one.try_emplace(one.end(), oid);
@@ -226,19 +347,23 @@ class CRKCatalog::CUpperFiles {
           file >> it->second;
         } catch (...) {
           one.erase(it);
-          m_unreadable.push_back(oid);
+          m_stretch.unreadable.push_back(oid);
           continue;
         }
       }
-      m_files.push_back(one.extract(it));
+      m_stretch.files.push_back(one.extract(it));
+      if (m_stretch.files.size() == kStretch) Hand();
     }
     m_last = store.GetLastResult();
     statement.Finalize();
   }
 
   CRKSQLite* m_db;
-  std::vector<CRKCatalogIndex::FileMap::node_type> m_files;
-  std::vector<UINT> m_unreadable;
+  SStretch m_stretch;  // the walk's own, until handed over
+  std::mutex m_lock;   // m_ready and m_ended
+  std::condition_variable m_handed;
+  std::deque<SStretch> m_ready;
+  bool m_ended = false;
   int m_last = 0;
   std::exception_ptr m_failure;
   std::jthread m_thread;  // last: it ends before the members it writes go
@@ -356,6 +481,8 @@ void CRKCatalog::Close() {
   CTZLogfileMethodTracker tracker(Log(), 5, u"CRKCatalog::Close", __LINE__, RK_SOURCE_FILE);
   CSingleLock lock(&m_cs, TRUE);
   m_ignoreGroupErrors = 0;
+  // A load that ended before its folder step leaves what it read ahead.
+  m_foldersAhead.reset();
   try {
     if (m_groupCache) {
       CTZLLogfile* log = Log();
@@ -613,7 +740,9 @@ DWORD CRKCatalog::LoadTable(int slot, UINT startEvent, Begin begin, OnRecord onR
     const std::set<UINT> before = unreadable ? *unreadable : std::set<UINT>();
     if constexpr (requires { onRecord.Split(counted); }) onRecord.Split(counted);
     progress.walkStart = progress.done;
-    result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
+    bool readAhead = false;
+    if constexpr (requires { onRecord.Ahead(progress); }) readAhead = onRecord.Ahead(progress);
+    if (!readAhead) result = StorageWalk(m_stores[slot], Connection(), progress, Log(), onRecord);
     if constexpr (requires { onRecord.Join(result, progress); }) {
       if (!onRecord.Join(result, progress)) {
         // The halves may be of two states of the file: one walk, from the start.
@@ -658,9 +787,10 @@ DWORD CRKCatalog::LoadFiles() {
       CRKSQLite* db = catalog.Connection();
       if (!counted.Beside() || catalog.m_stores[eStoreFiles].GetOidSpan(lowest, highest) != 0 || highest <= lowest)
         return;
-      if (!DataVersion(db, version)) return;
+      if (!StorageDataVersion(db, version)) return;
       split = lowest + (highest - lowest) / 2 + 1;
-      upper = std::make_unique<CUpperFiles>(db, split);
+      catalog.m_foldersAhead.reset(new CFoldersAhead(version));
+      upper = std::make_unique<CUpperFiles>(db, split, catalog.m_foldersAhead.get());
     }
     __int64 Below() const { return split != 0 ? split : CRKBlobStore::kPastLastOid; }
 
@@ -669,38 +799,51 @@ DWORD CRKCatalog::LoadFiles() {
       if (!upper) return true;
       std::unique_ptr<CUpperFiles> part = std::move(upper);
       split = 0;
-      const int last = part->Wait();
+      CUpperFiles::SStretch stretch;
       // The lower half ended early: one walk would not have gone on either.
-      if (result != eResultSuccess) return true;
-      __int64 now = 0;
-      if (!DataVersion(catalog.Connection(), now) || now != version) return false;
-      std::vector<CRKCatalogIndex::FileMap::node_type>& files = part->Files();
-      const std::vector<UINT>& unreadable = part->Unreadable();
-      auto bad = unreadable.begin();
-      // In id order, as one walk would have met them: records and unreadable rows.
-      auto note = [&](UINT upTo) {
-        for (; bad != unreadable.end() && *bad < upTo; ++bad) {
-          catalog.NoteUnreadable(catalog.m_unreadableFiles, *bad, kStorageTables[eStoreFiles]);
-          progress.Step();
+      if (result != eResultSuccess) {
+        while (part->Next(stretch)) {
         }
-      };
-      for (auto& node : files) {
-        note(node.key());
-        catalog.m_usedFormats.Set(node.mapped().Properties().Format, kStorageFormatGrowth);
-        catalog.m_files.insert(catalog.m_files.end(), std::move(node));
+        part->Wait();
+        return true;
+      }
+      // This half ended first: the folder table is read here while the other walks on.
+      if (catalog.m_foldersAhead && catalog.m_foldersAhead->Claim()) catalog.m_foldersAhead->Read(catalog.Connection());
+      // Joined as the stretches come; each unreadable row is kept with the
+      // number of records before it, for the steps and notes afterwards.
+      std::vector<std::pair<UINT, ULONGLONG>> unreadable;
+      ULONGLONG joined = 0;
+      while (part->Next(stretch)) {
+        auto bad = stretch.unreadable.begin();
+        std::vector<CRKCatalogIndex::FileMap::node_type>& files = stretch.files;
+        for (size_t i = 0; i < files.size(); ++i) {
+          // The nodes were made on the other thread: the next ones are
+          // brought into this one's cache while this one is linked.
+          if (i + kJoinAhead < files.size()) {
+            const CRKCatFile5& ahead = files[i + kJoinAhead].mapped();
+            __builtin_prefetch(reinterpret_cast<const char*>(&files[i + kJoinAhead].key()) - kJoinLinkBytes, 1);
+            __builtin_prefetch(&ahead.Properties().Format, 0);
+          }
+          for (; bad != stretch.unreadable.end() && *bad < files[i].key(); ++bad) unreadable.emplace_back(*bad, joined);
+          catalog.m_usedFormats.Set(files[i].mapped().Properties().Format, kStorageFormatGrowth);
+          catalog.m_files.insert(catalog.m_files.end(), std::move(files[i]));
+          ++joined;
+        }
+        for (; bad != stretch.unreadable.end(); ++bad) unreadable.emplace_back(*bad, joined);
+      }
+      const int last = part->Wait();
+      __int64 now = 0;
+      if (!StorageDataVersion(catalog.Connection(), now) || now != version) return false;
+      // In id order, as one walk would have met them: records and unreadable rows.
+      ULONGLONG stepped = 0;
+      for (const auto& [oid, before] : unreadable) {
+        for (; stepped < before; ++stepped) progress.Step();
+        catalog.NoteUnreadable(catalog.m_unreadableFiles, oid, kStorageTables[eStoreFiles]);
         progress.Step();
       }
-      files.clear();
-      note(~0u);
+      for (; stepped < joined; ++stepped) progress.Step();
       // Where the upper walk stopped, one walk would have stopped as well.
       if (last != kStorageWalkEnd) result = StorageMap(last);
-      return true;
-    }
-
-    static bool DataVersion(CRKSQLite* db, __int64& version) {
-      CRKSQLite::CStatement statement(db);
-      if (statement.Prepare(u"PRAGMA data_version") != 0 || statement.Execute(true) != 100) return false;
-      version = statement.GetInt(0);
       return true;
     }
 
@@ -727,25 +870,67 @@ DWORD CRKCatalog::LoadFiles() {
   };
   // The records of a table come and go together: their nodes are taken from a pool.
   CRKRecordPool pool;
+  m_foldersAhead.reset();
   return LoadTable(eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); }, SFileStep{*this, nullptr}, [] {});
 }
 
 DWORD CRKCatalog::LoadFolders() {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::LoadFolders", __LINE__, RK_SOURCE_FILE);
   CSingleLock lock(&m_cs, TRUE);
-  return LoadTable(
-      eStoreFolders, eEventLoadFolders, [this] { m_folders.clear(); },
-      [this](UINT oid, CRKMemFile& file) {
-        auto it = m_folders.try_emplace(m_folders.end(), oid);
-        try {
-          file >> it->second;
-        } catch (...) {
-          m_folders.erase(it);
-          NoteUnreadable(m_unreadableFolders, oid, kStorageTables[eStoreFolders]);
+  // The records the file load's two halves read ahead, in place of a walk
+  // when they are those of the table now; taken: the read they came from,
+  // whose look-up tables then replace the rebuild.
+  struct SFolderStep {
+    CRKCatalog& catalog;
+    std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> ahead;
+    std::unique_ptr<CFoldersAhead, SFoldersAheadDrop>* taken;
+
+    bool Ahead(SLoadProgress& progress) {
+      std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> read = std::move(ahead);
+      if (!read || !read->Current(catalog.Connection())) return false;
+      // In id order, as the walk meets them: records and unreadable rows.
+      const std::vector<UINT>& unreadable = read->Unreadable();
+      auto bad = unreadable.begin();
+      auto note = [&](UINT upTo) {
+        for (; bad != unreadable.end() && *bad < upTo; ++bad) {
+          catalog.NoteUnreadable(catalog.m_unreadableFolders, *bad, kStorageTables[eStoreFolders]);
+          progress.Step();
         }
+      };
+      CRKCatalogIndex::FolderMap& folders = read->Folders();
+      while (!folders.empty()) {
+        auto node = folders.extract(folders.begin());
+        note(node.key());
+        catalog.m_folders.insert(catalog.m_folders.end(), std::move(node));
+        progress.Step();
+      }
+      note(~0u);
+      *taken = std::move(read);
+      return true;
+    }
+    void operator()(UINT oid, CRKMemFile& file) {
+      auto it = catalog.m_folders.try_emplace(catalog.m_folders.end(), oid);
+      try {
+        file >> it->second;
+      } catch (...) {
+        catalog.m_folders.erase(it);
+        catalog.NoteUnreadable(catalog.m_unreadableFolders, oid, kStorageTables[eStoreFolders]);
+      }
+    }
+  };
+  std::unique_ptr<CFoldersAhead, SFoldersAheadDrop> taken;
+  return LoadTable(
+      eStoreFolders, eEventLoadFolders,
+      [this, &taken] {
+        m_folders.clear();
+        taken.reset();
       },
-      [this] {
-        m_index->Rebuild(m_folders, m_files);
+      SFolderStep{*this, std::move(m_foldersAhead), &taken},
+      [this, &taken] {
+        if (taken)
+          *m_index = std::move(taken->Index());
+        else
+          m_index->Rebuild(m_folders, m_files);
         ConnectChildren(0);
       });
 }

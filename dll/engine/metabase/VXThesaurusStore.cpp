@@ -23,6 +23,9 @@ constexpr const char16_t* kThesaurusStoreKey = u"thesaurus";
 constexpr const char16_t* kThesaurusStoreHistoryKey = u"thesaurus.history";
 constexpr UINT kThesaurusStoreBufferSize = 0x100000;
 constexpr UINT kThesaurusStoreGrowth = 4096;
+// A stored value reaches its file in one write, which sizes the file: a
+// read starts small instead of clearing a megabyte at every opening.
+constexpr UINT kThesaurusStoreReadSize = 4096;
 constexpr WORD kThesaurusStoreVersion = 2;
 constexpr WORD kThesaurusStoreElemVersion = 1;
 // The smallest element record: two version words, four empty strings, two
@@ -89,7 +92,7 @@ DWORD VXThesaurus::Open() {
     Clear();
     VXSettingsStore* settings = m_engine ? m_engine->Settings() : nullptr;
     bool complete = true;
-    CRKMemFile file(false, kThesaurusStoreBufferSize, kThesaurusStoreGrowth);
+    CRKMemFile file(false, kThesaurusStoreReadSize, kThesaurusStoreGrowth);
     if (settings && settings->GetFile(kThesaurusStoreKey, &file)) {
       file.Seek(0, CRKFile::eSeekBegin);
       complete = Load(file);
@@ -97,7 +100,7 @@ DWORD VXThesaurus::Open() {
     file.Seek(0, CRKFile::eSeekBegin);
     m_histories.clear();
     if (settings) {
-      CRKMemFile history(false, kThesaurusStoreBufferSize, kThesaurusStoreGrowth);
+      CRKMemFile history(false, kThesaurusStoreReadSize, kThesaurusStoreGrowth);
       if (settings->GetFileU(kThesaurusStoreHistoryKey, &history)) {
         history.Seek(0, CRKFile::eSeekBegin);
         ReadHistories(history);

@@ -508,63 +508,123 @@ TEST(CatalogStorage, OpenThrowsWhenATableCannotBeReadToItsEnd) {
 }
 
 // A large file table is read in two halves by id, the upper one on a
-// thread of its own: the records, the unreadable rows, the events and the
-// formats are those of one walk, whichever half holds the odd rows.
-TEST(CatalogStorage, AFileTableReadInTwoHalvesLoadsWhatOneWalkLoads) {
-  struct Loaded : SeenLoad {
-    std::vector<std::string> records;  // name, id and block of each loaded file
-    CBitVector formats;
-  };
-  auto load = [](bool halves) {
-    CRKCatalog::SetCountBesideBytesForTesting(halves ? 0 : ~0ull);
-    catalogtest::CatalogDatabase db;
-    {
-      CRKEngine5& engine = db.CreateFile();
-      EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), 400, 9, 3));
-      CRKBlobStore files;
-      EXPECT_EQ(files.Attach(u"b4trkc3", false, &engine.DB()), 0);
-      // Odd rows in both halves (ids 1-400 split at 201): stream forms,
-      // a name cut at its NUL, damaged rows, a format of its own.
-      const std::vector<std::pair<UINT, std::string>> rows = {
-          {5, StoredFileRecord(5, true, u"cut short.png", 1, 1)},
-          {60, StoredFileRecord(60, false, u"narrow low.tif", 1)},
-          {201, StoredFileRecord(201, false, u"narrow first.tif", 1)},
-          {250, StoredFileRecord(250, true, u"cut in the name.png", 1, CRKCatFile5::kBlockSize + 4)},
-          {251, StoredFileRecord(251, true, std::u16string(u"ab\0cd", 5), 1)},
-          {300, StoredFileRecord(300, true, u"more after.png", 1, 0, 11)},
-          {400, StoredFileRecord(400, true, u"cut at the end.png", 1, 1)},
-      };
-      for (const auto& [key, bytes] : rows)
-        EXPECT_EQ(files.Set(key, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())), 0)
-            << key;
-    }
-    Loaded loaded;
-    static_cast<SeenLoad&>(loaded) = OpenAndSee(db);
-    CRKCatalog& catalog = db.Engine().Catalog();
-    for (const UINT id : loaded.files) {
-      CRKCatFile5 record;
-      EXPECT_EQ(catalog.LookupFile(id, record), 10001u) << id;
-      const CRKCatFile5::SBlock& block = record.Properties();
-      loaded.records.push_back(plat::ToUtf8(record.Properties().Name.view()) + "|" + std::to_string(record.Oid()) + "|" +
-                               std::string(reinterpret_cast<const char*>(&block), CRKCatFile5::kBlockSize));
-    }
-    loaded.formats = catalog.UsedFileFormats();
-    return loaded;
-  };
+// thread of its own, which hands its records over in stretches as it goes,
+// and whichever half ends first reads the folder table ahead of its step:
+// the records, the unreadable rows, the events and the formats are those of
+// one walk, whichever half (and stretch) holds the odd rows.
+struct HalvesLoaded : SeenLoad {
+  std::vector<std::string> records;  // name, id and block of each loaded file
+  CBitVector formats;
+  std::vector<UINT> folders;
+  std::vector<UINT> unreadableFolders;
+  std::vector<std::string> folderRecords;  // the stored form of each loaded folder
+  std::vector<UINT> foundByLocation;       // the folder the look-up finds at each one's location
+};
+
+// The fixture's files and folders, with those file rows, and the folders
+// of those ids damaged.
+struct FileTableCase {
+  UINT files = 0;
+  UINT folders = 0;
+  std::vector<std::pair<UINT, std::string>> rows;
+  std::vector<UINT> damagedFolders;
+};
+
+HalvesLoaded LoadFileTable(bool halves, const FileTableCase& table) {
+  CRKCatalog::SetCountBesideBytesForTesting(halves ? 0 : ~0ull);
+  catalogtest::CatalogDatabase db;
+  {
+    CRKEngine5& engine = db.CreateFile();
+    EXPECT_TRUE(testsupport::WriteCatalogFixture(engine.DB(), table.files, table.folders, 3));
+    CRKBlobStore store;
+    EXPECT_EQ(store.Attach(u"b4trkc3", false, &engine.DB()), 0);
+    for (const auto& [key, bytes] : table.rows)
+      EXPECT_EQ(store.Set(key, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size())), 0) << key;
+    for (const UINT id : table.damagedFolders)
+      EXPECT_EQ(engine.DB().Execute(CString(u"UPDATE b4trkc2 SET bdata=x'0102' WHERE oid=") +
+                                    CString(std::to_string(id).c_str())),
+                0)
+          << id;
+  }
+  HalvesLoaded loaded;
+  static_cast<SeenLoad&>(loaded) = OpenAndSee(db);
+  CRKCatalog& catalog = db.Engine().Catalog();
+  for (const UINT id : loaded.files) {
+    CRKCatFile5 record;
+    EXPECT_EQ(catalog.LookupFile(id, record), 10001u) << id;
+    const CRKCatFile5::SBlock& block = record.Properties();
+    loaded.records.push_back(plat::ToUtf8(record.Properties().Name.view()) + "|" + std::to_string(record.Oid()) + "|" +
+                             std::string(reinterpret_cast<const char*>(&block), CRKCatFile5::kBlockSize));
+  }
+  loaded.formats = catalog.UsedFileFormats();
+  catalog.GetFolders(loaded.folders);
+  loaded.unreadableFolders = catalog.UnreadableFolders();
+  for (const UINT id : loaded.folders) {
+    CRKFolder5 folder;
+    EXPECT_EQ(catalog.LookupFolder(id, folder), 10001u) << id;
+    CRKMemFile stored(false, 4096, 4096);
+    stored << folder;
+    loaded.folderRecords.emplace_back(reinterpret_cast<const char*>(stored.GetBuffer()),
+                                      static_cast<size_t>(stored.GetFileSize()));
+    loaded.foundByLocation.push_back(catalog.LookupFolder(folder.URI(), folder.MediaID(), folder.MediaSerial()));
+  }
+  return loaded;
+}
+
+// The two readings of the table compared; the one walk's own result is returned for the case's checks.
+HalvesLoaded ExpectHalvesLoadWhatOneWalkLoads(const FileTableCase& table) {
   const auto restore = plat::MakeScopeExit([] { CRKCatalog::SetCountBesideBytesForTesting(CRKCatalog::kCountBesideBytes); });
-  const Loaded one = load(false);
-  const Loaded halves = load(true);
+  HalvesLoaded one = LoadFileTable(false, table);
+  const HalvesLoaded halves = LoadFileTable(true, table);
   EXPECT_EQ(halves.events, one.events);
   EXPECT_EQ(halves.files, one.files);
   EXPECT_EQ(halves.unreadable, one.unreadable);
   EXPECT_EQ(halves.records, one.records);
   EXPECT_TRUE(halves.formats == one.formats);
+  EXPECT_EQ(halves.folders, one.folders);
+  EXPECT_EQ(halves.unreadableFolders, one.unreadableFolders);
+  EXPECT_EQ(halves.folderRecords, one.folderRecords);
+  EXPECT_EQ(halves.foundByLocation, one.folders);
+  EXPECT_EQ(one.foundByLocation, one.folders);
+  EXPECT_EQ(one.unreadableFolders, table.damagedFolders);
+  EXPECT_EQ(one.folders.size(), table.folders - table.damagedFolders.size());
+  return one;
+}
+
+TEST(CatalogStorage, AFileTableReadInTwoHalvesLoadsWhatOneWalkLoads) {
+  // Odd rows in both halves (ids 1-400 split at 201): stream forms, a name
+  // cut at its NUL, damaged rows, a format of its own.
+  const std::vector<std::pair<UINT, std::string>> rows = {
+      {5, StoredFileRecord(5, true, u"cut short.png", 1, 1)},
+      {60, StoredFileRecord(60, false, u"narrow low.tif", 1)},
+      {201, StoredFileRecord(201, false, u"narrow first.tif", 1)},
+      {250, StoredFileRecord(250, true, u"cut in the name.png", 1, CRKCatFile5::kBlockSize + 4)},
+      {251, StoredFileRecord(251, true, std::u16string(u"ab\0cd", 5), 1)},
+      {300, StoredFileRecord(300, true, u"more after.png", 1, 0, 11)},
+      {400, StoredFileRecord(400, true, u"cut at the end.png", 1, 1)},
+  };
+  // The folders damaged first, among and last.
+  const HalvesLoaded one = ExpectHalvesLoadWhatOneWalkLoads({400, 9, rows, {1, 4, 9}});
   EXPECT_EQ(one.unreadable, (std::vector<UINT>{5, 250, 400}));
   EXPECT_EQ(one.files.size(), 397u);
   // The stream's reading of the older form, in the upper half.
-  const auto at = std::find(halves.files.begin(), halves.files.end(), 201u);
-  ASSERT_NE(at, halves.files.end());
-  EXPECT_EQ(halves.records[static_cast<size_t>(at - halves.files.begin())].substr(0, 21), "narrow first.tif|201|");
+  const auto at = std::find(one.files.begin(), one.files.end(), 201u);
+  ASSERT_NE(at, one.files.end());
+  EXPECT_EQ(one.records[static_cast<size_t>(at - one.files.begin())].substr(0, 21), "narrow first.tif|201|");
+}
+
+// An upper half of several stretches of 4096 records (ids 1-30000 split at
+// 15001), joined while its walk goes on: damaged rows first and last in it,
+// the two after the record that ends the first stretch (19097), the one
+// before the record that ends the second (23196), and a run of four.
+TEST(CatalogStorageThreads, AnUpperHalfHandedOverInStretchesLoadsWhatOneWalkLoads) {
+  std::vector<std::pair<UINT, std::string>> rows;
+  const std::vector<UINT> damaged = {7, 15001, 19098, 19099, 23195, 27000, 27001, 27002, 27003, 30000};
+  for (const UINT id : damaged) rows.emplace_back(id, StoredFileRecord(id, true, u"damaged.png", 1, 1));
+  rows.emplace_back(19100, StoredFileRecord(19100, false, u"narrow after.tif", 1));
+  const HalvesLoaded one = ExpectHalvesLoadWhatOneWalkLoads({30000, 300, rows, {2, 150, 151, 300}});
+  EXPECT_EQ(one.unreadable, damaged);
+  EXPECT_EQ(one.files.size(), 30000u - damaged.size());
 }
 
 // A damaged row in the upper half ends the load as it ends one walk.
