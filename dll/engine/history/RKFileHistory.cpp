@@ -15,6 +15,7 @@
 #include "sq/RKSQLite.h"
 #include "win32/CrtStrftime.h"
 #include "win32/Handle.h"
+#include "win32/ScopeExit.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -420,7 +421,11 @@ void CRKFileHistory::Announce(CRKEngine5* engine, const SWritten& written) {
 }
 
 void CRKFileHistory::Flush(bool tryOnly) {
-  if (m_writer->Empty() && !SliceOfThisThread()) return;
+  if (m_writer->Empty() && !SliceOfThisThread()) {
+    // The writer may hold rows it took from the buffer, not yet committed.
+    m_writer->WaitForWriteInFlight();
+    return;
+  }
   CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKFileHistory::Flush", __LINE__);
   const bool begun = tryOnly ? transaction.TryBeginTrans(500) : transaction.BeginTrans();
   if (!begun) return;
@@ -477,6 +482,12 @@ bool CRKFileHistLazyWriterDelegate::AppendLocked(std::list<CRKFileHistoryEvent>&
 
 void CRKFileHistLazyWriterDelegate::Wake() { ::SetEvent(m_wake); }
 
+void CRKFileHistLazyWriterDelegate::WaitForWriteInFlight() {
+  if (!m_writing.load() || m_writerThread.load() == ::GetCurrentThreadId()) return;
+  ++m_inFlightWaits;
+  std::lock_guard<std::mutex> wait(m_inFlight);
+}
+
 bool CRKFileHistLazyWriterDelegate::Empty() {
   VXCriticalSectionLock lock(&m_bufferLock);
   return m_buffer.empty();
@@ -522,6 +533,7 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
   CRKEngine5* engine = m_engine;
   CRKSQLite& db = engine->DB();
   CTZLLogfile* log = engine->LogFile();
+  m_writerThread = ::GetCurrentThreadId();
   try {
     DWORD wait = kFileHistFirstWait;
     const HANDLE handles[2] = {KillEvent(), m_wake};
@@ -540,6 +552,10 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
         ++m_queueYields;
         continue;
       }
+      // Taken before the transaction, left after its end and the announcement.
+      std::unique_lock<std::mutex> inFlight(m_inFlight);
+      m_writing = true;
+      auto announced = plat::MakeScopeExit([this] { m_writing = false; });
       CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
       if (!transaction.TryBeginTrans(250)) {
         wait = engine->UpdateQueueBusy() ? 5000 : 2000;
@@ -558,6 +574,7 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
         }
         lock.Leave();
       }
+      if (m_beforeCommitHook) m_beforeCommitHook();
       // Rows are announced once they can be read elsewhere.
       if (transaction.Commit()) CRKFileHistory::Announce(engine, written);
     }
@@ -566,6 +583,9 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
   }
   try {
     if (!Empty()) {
+      std::unique_lock<std::mutex> inFlight(m_inFlight);
+      m_writing = true;
+      auto announced = plat::MakeScopeExit([this] { m_writing = false; });
       CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
       if (transaction.TryBeginTrans(kFileHistFinalBegin)) {
         std::vector<std::pair<UINT, int>> written;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -101,6 +102,14 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   ULONG DatabaseWaitsForTesting() const { return m_databaseWaits.load(); }
   // Called after each event a write-out has walked, with its position in the batch.
   void SetWrittenHookForTesting(std::function<void(size_t)> hook) { m_writtenHook = std::move(hook); }
+  // Called by the writer thread after it has taken rows from the buffer and
+  // before it commits them.
+  void SetBeforeCommitHookForTesting(std::function<void()> hook) { m_beforeCommitHook = std::move(hook); }
+  // Returns once rows the writer thread has taken from the buffer are
+  // committed and announced (at once when it holds none, or on its own thread).
+  void WaitForWriteInFlight();
+  // Callers of WaitForWriteInFlight that found a write in flight so far.
+  ULONG InFlightWaitsForTesting() const { return m_inFlightWaits.load(); }
 
   VXCriticalSection& BufferLock() { return m_bufferLock; }
   HANDLE WakeEvent() const { return m_wake; }
@@ -125,6 +134,14 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   CRKFileHistorySlice* m_slice = nullptr;  // under the buffer lock
   std::atomic<DWORD> m_sliceThread{0};
   std::function<void(size_t)> m_writtenHook;
+  std::function<void()> m_beforeCommitHook;
+  // Held by the writer thread from its transaction's begin until the rows it
+  // took are committed and announced: the buffer is empty by then, and a
+  // flush must not return before another connection can read them.
+  std::mutex m_inFlight;
+  std::atomic<bool> m_writing{false};
+  std::atomic<DWORD> m_writerThread{0};
+  std::atomic<ULONG> m_inFlightWaits{0};
   std::atomic<ULONG> m_queueYields{0};
   std::atomic<ULONG> m_databaseWaits{0};
 };

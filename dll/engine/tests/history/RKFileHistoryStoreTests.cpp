@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -354,6 +355,43 @@ TEST(FileHistoryStore, CloseWritesTheBufferAndAReadOnlyDatabaseRefusesAppends) {
   // Reads work.
   std::vector<CRKFileHistoryEvent> events;
   EXPECT_TRUE(refusing.GetHistory(1, events, false, nullptr));
+}
+
+// A flush that finds the buffer empty because the writer has just taken
+// its rows returns only once they are committed: another connection reads
+// them all after it.
+TEST(FileHistoryStore, AFlushWaitsForTheRowsTheWriterHasTakenAndNotYetCommitted) {
+  HistStoreDatabase db;
+  CRKEngine5& engine = db.Engine();
+  CRKFileHistory& history = HistStoreOpen(db);
+  std::atomic<bool> held{false}, release{false};
+  history.Writer().SetBeforeCommitHookForTesting([&] {
+    held = true;
+    testsupport::Eventually([&] { return release.load(); });
+  });
+  for (UINT file : {1u, 2u, 3u}) {
+    const CRKFileHistoryEvent event(file, CRKFileHistoryEvent::eCopied);
+    ASSERT_TRUE(history.AppendHistory(&event, false));
+  }
+  engine.UpdateQueue().SetEmptyForTesting(true);
+  engine.UpdateQueue().Enable(false);
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    ::SetEvent(history.Writer().WakeEvent());
+    return held.load();
+  }));
+  ASSERT_EQ(history.Writer().PendingForTesting(), 0u);
+  // Let the writer go on once the flush waits for it (or, failing that, in the end).
+  std::thread releaser([&] {
+    testsupport::Eventually([&] { return history.Writer().InFlightWaitsForTesting() > 0; });
+    release = true;
+  });
+  history.Flush(false);
+  const HistStoreRows rows = HistStoreTable(db);
+  release = true;
+  releaser.join();
+  history.Writer().SetBeforeCommitHookForTesting(nullptr);
+  EXPECT_EQ(rows, (HistStoreRows{"1|21|0", "2|21|0", "3|21|0"}));
+  EXPECT_EQ(history.Writer().InFlightWaitsForTesting(), 1u);
 }
 
 // Hears every written row and looks for it on a connection of its own.
