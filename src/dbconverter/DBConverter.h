@@ -42,6 +42,9 @@ class VXEvent;
 
 class CDBConverter : public COrvida4SkippedRecords {
  public:
+  // The protocol's name in the temporary folder, where the dialog keeps it;
+  // a run without a protocol file puts its diagnosis report beside it.
+  static constexpr const char16_t* kProtocolFileName = u"OrvidaDBConverter.txt";
   // wParam of the registered message; lParam as noted.
   enum EReport : WPARAM {
     eReportStarted = 0,

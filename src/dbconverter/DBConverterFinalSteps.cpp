@@ -36,8 +36,6 @@ constexpr int kFinalStepsOptIptcCharSet = 120;
 constexpr int kFinalStepsOptExifCharSet = 143;
 constexpr size_t kFinalStepsMetadataBatch = 20;
 constexpr ULONGLONG kFinalStepsMetadataReportMs = 5000;
-// The dialog's own protocol name, for a run that has no protocol file.
-constexpr const char16_t* kFallbackProtocolName = u"OrvidaDBConverter.txt";
 // The metadata request of a file: extract only, the values imported after.
 constexpr UINT kFinalStepsImportKind = 4;
 
@@ -220,7 +218,7 @@ void CDBConverter::ProcessDiagnosis() {
   CString protocolPath = m_protocol != nullptr ? CString(m_protocol->Name().c_str()) : CString();
   // A run without a protocol file (it could not be made) still puts its
   // report in the temporary folder, never in whatever the working folder is.
-  if (protocolPath.IsEmpty()) protocolPath = VXFileSystem::GetTempPathW() + kFallbackProtocolName;
+  if (protocolPath.IsEmpty()) protocolPath = VXFileSystem::GetTempPathW() + kProtocolFileName;
   m_diagnosisProtocolPath = toolframe::DiagnosisLogPath(protocolPath);
   CRKEngine5Diagnosis diagnosis(m_engine);
   if (diagnosis.Run(m_diagnosisProtocolPath, &CDBConverter::ProgressCallback, false,

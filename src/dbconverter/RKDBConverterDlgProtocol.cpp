@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char16_t* kProtocolFileName = u"OrvidaDBConverter.txt";
 constexpr const char16_t* kProtocolAppLogName = u"OrvidaDBConverterLog.txt";
 constexpr DWORD kProtocolShareRead = 1;
 
@@ -26,7 +25,7 @@ constexpr DWORD kProtocolShareRead = 1;
 
 CString CRKDBConverterDlg::ProtocolFilePath() {
   CString path;
-  path.Format(u"%s%s", VXFileSystem::GetTempPathW().GetString(), kProtocolFileName);
+  path.Format(u"%s%s", VXFileSystem::GetTempPathW().GetString(), CDBConverter::kProtocolFileName);
   return path;
 }
 

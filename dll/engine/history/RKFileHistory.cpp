@@ -15,7 +15,6 @@
 #include "sq/RKSQLite.h"
 #include "win32/CrtStrftime.h"
 #include "win32/Handle.h"
-#include "win32/ScopeExit.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -483,9 +482,11 @@ bool CRKFileHistLazyWriterDelegate::AppendLocked(std::list<CRKFileHistoryEvent>&
 void CRKFileHistLazyWriterDelegate::Wake() { ::SetEvent(m_wake); }
 
 void CRKFileHistLazyWriterDelegate::WaitForWriteInFlight() {
-  if (!m_writing.load() || m_writerThread.load() == ::GetCurrentThreadId()) return;
+  if (ThreadId() == ::GetCurrentThreadId()) return;
+  std::unique_lock<std::mutex> wait(m_inFlight, std::try_to_lock);
+  if (wait.owns_lock()) return;
   ++m_inFlightWaits;
-  std::lock_guard<std::mutex> wait(m_inFlight);
+  wait.lock();
 }
 
 bool CRKFileHistLazyWriterDelegate::Empty() {
@@ -533,7 +534,6 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
   CRKEngine5* engine = m_engine;
   CRKSQLite& db = engine->DB();
   CTZLLogfile* log = engine->LogFile();
-  m_writerThread = ::GetCurrentThreadId();
   try {
     DWORD wait = kFileHistFirstWait;
     const HANDLE handles[2] = {KillEvent(), m_wake};
@@ -554,8 +554,6 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
       }
       // Taken before the transaction, left after its end and the announcement.
       std::unique_lock<std::mutex> inFlight(m_inFlight);
-      m_writing = true;
-      auto announced = plat::MakeScopeExit([this] { m_writing = false; });
       CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
       if (!transaction.TryBeginTrans(250)) {
         wait = engine->UpdateQueueBusy() ? 5000 : 2000;
@@ -584,8 +582,6 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
   try {
     if (!Empty()) {
       std::unique_lock<std::mutex> inFlight(m_inFlight);
-      m_writing = true;
-      auto announced = plat::MakeScopeExit([this] { m_writing = false; });
       CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
       if (transaction.TryBeginTrans(kFileHistFinalBegin)) {
         std::vector<std::pair<UINT, int>> written;

@@ -139,8 +139,6 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   // took are committed and announced: the buffer is empty by then, and a
   // flush must not return before another connection can read them.
   std::mutex m_inFlight;
-  std::atomic<bool> m_writing{false};
-  std::atomic<DWORD> m_writerThread{0};
   std::atomic<ULONG> m_inFlightWaits{0};
   std::atomic<ULONG> m_queueYields{0};
   std::atomic<ULONG> m_databaseWaits{0};
