@@ -10,14 +10,13 @@
 // be dropped), with the tool's own program read back in first so that only
 // the data comes from the disk. Compare each side's time with its anchor's.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -75,9 +74,10 @@ std::string OurSha1() {
 }
 
 std::string OurSha256() {
+  // Read whole in one call, as the tool reads in large blocks.
+  std::string bytes(kDigestFileSize, '\0');
   std::ifstream in(File().posix, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  if (bytes.size() != kDigestFileSize) return {};
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.peek() != EOF) return {};
   VXSHA256 sha;
   return Lower(sha.GetSHA256(bytes));
 }

@@ -6,7 +6,7 @@
 // VXPIP::LoadData. The covers are 200 x 200 JPEGs, so no side is reduced.
 // Compare ms_per_file of each pair; ORVIDA_MM_BENCH_FILES sets the number
 // of files (1000). Each pair runs warm (the files in the page cache, as
-// after writing them) and once cold (…Cold: the page cache dropped before
+// after writing them) and once cold (…/cold:1: the page cache dropped before
 // the pass; left out where it cannot be dropped). The files live in a
 // temporary folder of the run's own, removed when it ends.
 #include <benchmark/benchmark.h>
