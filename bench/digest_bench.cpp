@@ -1,48 +1,52 @@
-// File digests of the file-system layer (MD5, SHA-1) and SHA-256 of a buffer,
-// each over the same 64 MiB of random bytes, against the anchor sha256sum of
-// that same file, timed in the same run as a whole process.
+// File digests, each against its own tool over the same file of 64 MiB of
+// random bytes, in the same run: the file-system layer's MD5 of the file
+// against `md5sum`, its SHA-1 against `sha1sum`, and SHA-256 of the file's
+// bytes (read whole, then digested) against `sha256sum`. Both sides read the
+// file and give one digest; the tools run as whole processes, so their
+// start-up (about a millisecond) is in their figure. Before timing, each
+// pair is checked to give the same digest. Every pair runs warm (the file
+// in the page cache, as after writing it) and once cold, after the page
+// cache was dropped (…Cold, one pass each; left out where the cache cannot
+// be dropped), with the tool's own program read back in first so that only
+// the data comes from the disk. Compare each side's time with its anchor's.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "BenchTools.h"
+#include "PageCache.h"
 #include "base/VXFileSystem.h"
 #include "base/VXSHA256.h"
-#include "win32/Paths.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
 
 namespace {
 
-constexpr size_t kFileSize = size_t(64) << 20;
+constexpr size_t kDigestFileSize = size_t(64) << 20;
 
 // One file for every benchmark of the run, removed when the program ends.
 struct DigestFile {
-  std::string folder;
-  std::string posix;
-  std::string bytes;
-  CString windows;
+  testsupport::TestFolder folder;
+  std::string posix = folder.Posix("data.bin");
+  CString windows = CString(folder.Win(u"data.bin").c_str());
+  bool written = false;
 
   DigestFile() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvida-digest-bench-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) return;
-    folder = tmpl;
-    posix = folder + "/data.bin";
-    bytes.resize(kFileSize);
+    std::string bytes(kDigestFileSize, '\0');
     std::mt19937_64 rng(11);
     for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
       const uint64_t v = rng();
       std::memcpy(&bytes[i], &v, 8);
     }
-    std::ofstream(posix, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    windows = CString(plat::ToWindowsPath(posix).value_or(u"").c_str());
-  }
-  ~DigestFile() {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    std::ofstream out(posix, std::ios::binary);
+    written = static_cast<bool>(out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())).flush());
   }
 };
 
@@ -51,41 +55,111 @@ const DigestFile& File() {
   return file;
 }
 
-void Report(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileSize));
+// One digest of the file by one side, as lower-case hexadecimal; empty on a failure.
+using DigestSide = std::string (*)();
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
 }
 
-void BM_Anchor_Sha256sumOfTheFile(benchmark::State& state) {
-  const std::string command = "sha256sum '" + File().posix + "' > /dev/null";
+std::string OurMd5() {
+  CString digest;
+  return VXFileSystem::GetFileMD5(File().windows, digest) ? Lower(plat::ToUtf8(digest.view())) : std::string();
+}
+
+std::string OurSha1() {
+  CString digest;
+  return VXFileSystem::GetFileSHA1(File().windows, digest) ? Lower(plat::ToUtf8(digest.view())) : std::string();
+}
+
+std::string OurSha256() {
+  // Read whole in one call, as the tool reads in large blocks.
+  std::string bytes(kDigestFileSize, '\0');
+  std::ifstream in(File().posix, std::ios::binary);
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.peek() != EOF) return {};
+  VXSHA256 sha;
+  return Lower(sha.GetSHA256(bytes));
+}
+
+// The tool's digest of the file: the first word of its output.
+std::string ToolDigest(const char* tool) {
+  std::string output;
+  if (!bench_tools::RunCaptured({tool, File().posix}, output)) return {};
+  return output.substr(0, output.find(' '));
+}
+
+std::string Md5sum() { return ToolDigest("md5sum"); }
+std::string Sha1sum() { return ToolDigest("sha1sum"); }
+std::string Sha256sum() { return ToolDigest("sha256sum"); }
+
+// Both sides of a pair agree before either is timed.
+bool PairAgrees(DigestSide ours, DigestSide tool) {
+  const std::string a = ours(), b = tool();
+  return !a.empty() && a == b;
+}
+
+// Warm: as many passes as the library likes. Cold: one pass after the page
+// cache was dropped; warmUp runs first (untimed) to bring back what is not
+// the file (the tool's program).
+void DigestMeasure(benchmark::State& state, DigestSide side, DigestSide ours, DigestSide tool, bool cold,
+                   const char* warmUpTool = nullptr) {
+  if (!File().written) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  if (!PairAgrees(ours, tool)) {
+    state.SkipWithError("the digest and its tool's differ");
+    return;
+  }
   for (auto _ : state) {
-    if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("sha256sum failed");
-      return;
+    if (cold && !bench_cache::DropPageCacheOrSkip(state, [warmUpTool] {
+          return !warmUpTool || bench_tools::RunQuietly({warmUpTool, "/dev/null"});
+        }))
+      break;
+    const auto begin = std::chrono::steady_clock::now();
+    const bool done = !side().empty();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    if (!done) {
+      state.SkipWithError("the digest failed");
+      break;
     }
   }
-  Report(state);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kDigestFileSize));
 }
-BENCHMARK(BM_Anchor_Sha256sumOfTheFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FileMD5(benchmark::State& state) {
-  CString digest;
-  for (auto _ : state) benchmark::DoNotOptimize(VXFileSystem::GetFileMD5(File().windows, digest));
-  Report(state);
-}
-BENCHMARK(BM_FileMD5)->Unit(benchmark::kMillisecond)->UseRealTime();
+struct DigestPair {
+  const char* name;
+  DigestSide ours;
+  DigestSide tool;
+  const char* toolName;
+};
 
-void BM_FileSHA1(benchmark::State& state) {
-  CString digest;
-  for (auto _ : state) benchmark::DoNotOptimize(VXFileSystem::GetFileSHA1(File().windows, digest));
-  Report(state);
-}
-BENCHMARK(BM_FileSHA1)->Unit(benchmark::kMillisecond)->UseRealTime();
+constexpr DigestPair kDigestPairs[] = {
+    {"MD5", OurMd5, Md5sum, "md5sum"},
+    {"SHA1", OurSha1, Sha1sum, "sha1sum"},
+    {"SHA256", OurSha256, Sha256sum, "sha256sum"},
+};
 
-void BM_SHA256OfTheFileBytes(benchmark::State& state) {
-  VXSHA256 sha;
-  for (auto _ : state) benchmark::DoNotOptimize(sha.GetSHA256(File().bytes));
-  Report(state);
-}
-BENCHMARK(BM_SHA256OfTheFileBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each pair warm, then each pair cold, every side beside its anchor.
+const bool kDigestBenchRegistered = [] {
+  for (const bool cold : {false, true}) {
+    for (const DigestPair& pair : kDigestPairs) {
+      const std::string suffix = cold ? "Cold" : "";
+      auto* ours = benchmark::RegisterBenchmark(
+          ("BM_File" + std::string(pair.name) + suffix).c_str(),
+          [pair, cold](benchmark::State& state) { DigestMeasure(state, pair.ours, pair.ours, pair.tool, cold); });
+      auto* anchor = benchmark::RegisterBenchmark(
+          ("BM_Anchor_" + std::string(pair.toolName) + suffix).c_str(), [pair, cold](benchmark::State& state) {
+            DigestMeasure(state, pair.tool, pair.ours, pair.tool, cold, pair.toolName);
+          });
+      for (auto* b : {ours, anchor}) {
+        b->UseManualTime()->Unit(benchmark::kMillisecond);
+        if (cold) b->Iterations(1);
+      }
+    }
+  }
+  return true;
+}();
 
 }  // namespace

@@ -28,12 +28,17 @@
 // bytes after the Open (and its timeline's load), less those of the same engine after opening an empty database, per file. The
 // databases are made by Create and filled with the catalogue's records
 // written in one transaction. ORVIDA_OPEN_BENCH_FILES names other counts
-// (comma-separated) in place of 100000,1000000.
+// (comma-separated) in place of 100000,1000000. Counters iteration1_ms and
+// later_iterations_ms: the engine Opens' first timed iteration and the mean
+// of the others, apart, so that a mean mixing a first Open with later ones
+// would show (each First… iteration opens a fresh copy; each Later… one
+// the untimed first Open left behind).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -177,6 +182,10 @@ void EngineOpenBenchRun(benchmark::State& state, Next next, bool loaded = false)
   const size_t emptyResident = benchcatalog::ResidentBytes();
   double residentPerFile = 0;
   bool first = true;
+  // The first timed Open apart from the others: a mean of iterations that
+  // differ (one warming what the others find) shows here.
+  int iteration = 0;
+  double firstIterationMs = 0, laterIterationsMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     engine->Close(nullptr, 0);
@@ -188,9 +197,12 @@ void EngineOpenBenchRun(benchmark::State& state, Next next, bool loaded = false)
       return;
     }
     state.ResumeTiming();
+    const auto begin = std::chrono::steady_clock::now();
     const bool opened = open(path);
     if (opened && loaded) engine->Timeline();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     state.PauseTiming();
+    (iteration++ == 0 ? firstIterationMs : laterIterationsMs) += ms;
     // What loads behind the opening counts among the resident bytes.
     engine->Timeline();
     if (!opened || engine->Catalog().NumberOfFiles() != state.range(0)) {
@@ -203,6 +215,8 @@ void EngineOpenBenchRun(benchmark::State& state, Next next, bool loaded = false)
   }
   engine->Close(nullptr, 0);
   state.counters["resident_per_file"] = residentPerFile;
+  state.counters["iteration1_ms"] = firstIterationMs;
+  if (iteration > 1) state.counters["later_iterations_ms"] = laterIterationsMs / (iteration - 1);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

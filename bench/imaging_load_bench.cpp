@@ -1,17 +1,30 @@
-// Loading 12-megapixel JPEGs: LoadFile against the decode of `vips avg`, and
-// a 256-pixel thumbnail saved as JPEG against `vipsthumbnail -s 256`, over
-// the same generated files. The commands' start-up (the same command on a
-// 1 x 1 file) is taken off. Run the program once with VIPS_CONCURRENCY=1 for
-// one thread and once without for all cores; the environment reaches both
-// sides. ORVIDA_LOAD_BENCH_FILES sets the number of files (200).
+// Loading 12-megapixel JPEGs, each side timed inside this process around
+// the work alone (no program start-up on either side), over the same
+// generated files in the same run: LoadFile of each file (the whole picture
+// decoded into memory) against libvips decoding the same file into memory
+// directly, and a 256-pixel thumbnail saved as JPEG in memory against
+// libvips' own thumbnail and JPEG save of the same file (what
+// `vipsthumbnail -s 256` does). Counters ms_per_file (wall) and
+// cpu_ms_per_file (the process's processor time, every thread). Each pair
+// runs warm (the files in the page cache, as after writing them) and once
+// cold (…/cold:1, the page cache dropped before the pass; left out where
+// it cannot be dropped). Run the program once with VIPS_CONCURRENCY=1 for
+// one thread and once without for all cores; both sides are libvips in
+// this process and see the same setting. ORVIDA_LOAD_BENCH_FILES sets the
+// number of files (200).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BenchTools.h"
 #include "JpegBenchFiles.h"
+#include "PageCache.h"
 #include "imgsdk/ImagingCodec.h"
+#include "imgsdk/VipsLoadAnchor.h"
 #include "win32/Paths.h"
 
 namespace {
@@ -19,17 +32,10 @@ namespace {
 // Made once per run in the benchmark's own temporary folder.
 const jpegbench::Files& TheLoadBenchFiles() {
   static const jpegbench::Files files = [] {
-    const char* count = std::getenv("ORVIDA_LOAD_BENCH_FILES");
-    return jpegbench::MakeJpegs("orvida-load-bench", 4000, 3000, count ? std::max(1, std::atoi(count)) : 200);
+    return jpegbench::MakeJpegs("orvida-load-bench", 4000, 3000,
+                                bench_tools::CountFromEnv("ORVIDA_LOAD_BENCH_FILES", 200));
   }();
   return files;
-}
-
-bool LoadBenchRun(std::vector<std::string> arguments) { return jpegbench::Run(std::move(arguments)); }
-
-template <typename Fn, typename Startup>
-void LoadBenchMeasure(benchmark::State& state, int who, Fn&& perFile, Startup&& startup) {
-  jpegbench::Measure(state, TheLoadBenchFiles(), who, perFile, startup);
 }
 
 CString LoadBenchWindows(const std::string& posix) {
@@ -37,44 +43,76 @@ CString LoadBenchWindows(const std::string& posix) {
   return CString(path ? path->c_str() : u"");
 }
 
+// One pass of perFile over every file, wall and processor time around the
+// pass alone; cold (a range of 1), after the page cache was dropped.
+template <typename Fn>
+void LoadBenchMeasure(benchmark::State& state, Fn&& perFile) {
+  const jpegbench::Files& files = TheLoadBenchFiles();
+  if (files.files.empty()) {
+    state.SkipWithError("the JPEG files could not be made");
+    return;
+  }
+  const bool cold = state.range(0) != 0;
+  double wall = 0, cpu = 0;
+  for (auto _ : state) {
+    if (cold && !bench_cache::DropPageCacheOrSkip(state)) break;
+    bool failed = false;
+    const double cpuBegin = bench_tools::ProcessSeconds();
+    const auto begin = std::chrono::steady_clock::now();
+    for (const std::string& file : files.files) failed = !perFile(file) || failed;
+    const double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    cpu += bench_tools::ProcessSeconds() - cpuBegin;
+    state.SetIterationTime(passWall);
+    wall += passWall;
+    if (failed) {
+      state.SkipWithError("a file failed");
+      break;
+    }
+  }
+  const double count = double(files.files.size()) * double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["ms_per_file"] = 1000 * wall / count;
+  state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
+}
+
 void LoadFileOfEachJpeg(benchmark::State& state) {
   const plat::img::Session session = plat::img::NewSession();
   LoadBenchMeasure(
-      state, RUSAGE_SELF,
-      [&](const std::string& file) { return plat::img::LoadFile(session, LoadBenchWindows(file), 0, 0) == 1; },
-      [] { return false; });
+      state, [&](const std::string& file) { return plat::img::LoadFile(session, LoadBenchWindows(file), 0, 0) == 1; });
   plat::img::DestroySession(session);
 }
-BENCHMARK(LoadFileOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void VipsAvgOfEachJpeg(benchmark::State& state) {
-  LoadBenchMeasure(
-      state, RUSAGE_CHILDREN, [](const std::string& file) { return LoadBenchRun({"vips", "avg", file}); },
-      [] { return LoadBenchRun({"vips", "avg", TheLoadBenchFiles().tiny}); });
+void AnchorVipsDecodeOfEachJpeg(benchmark::State& state) {
+  LoadBenchMeasure(state,
+                   [](const std::string& file) { return plat::img::anchor::AnchorDecodeFile(file.c_str()) > 0; });
 }
-BENCHMARK(VipsAvgOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void LoadThumbnail256AndSaveJpeg(benchmark::State& state) {
   const plat::img::Session session = plat::img::NewSession();
   std::vector<BYTE> jpeg;
-  LoadBenchMeasure(
-      state, RUSAGE_SELF,
-      [&](const std::string& file) {
-        return plat::img::LoadThumbnail(session, LoadBenchWindows(file), 256, 256, plat::img::kResampleBilinear) == 1 &&
-               plat::img::SaveMemory(session, plat::img::kFormatJPEG, jpeg) == 1;
-      },
-      [] { return false; });
+  LoadBenchMeasure(state, [&](const std::string& file) {
+    return plat::img::LoadThumbnail(session, LoadBenchWindows(file), 256, 256, plat::img::kResampleBilinear) == 1 &&
+           plat::img::SaveMemory(session, plat::img::kFormatJPEG, jpeg) == 1 && !jpeg.empty();
+  });
   plat::img::DestroySession(session);
 }
-BENCHMARK(LoadThumbnail256AndSaveJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void VipsthumbnailOfEachJpeg(benchmark::State& state) {
-  const std::string out = TheLoadBenchFiles().folder + "/t.jpg";
-  LoadBenchMeasure(
-      state, RUSAGE_CHILDREN,
-      [&](const std::string& file) { return LoadBenchRun({"vipsthumbnail", "-s", "256", file, "-o", out}); },
-      [&] { return LoadBenchRun({"vipsthumbnail", "-s", "256", TheLoadBenchFiles().tiny, "-o", out}); });
+void AnchorVipsThumbnailOfEachJpeg(benchmark::State& state) {
+  std::vector<unsigned char> jpeg;
+  LoadBenchMeasure(state, [&](const std::string& file) {
+    return plat::img::anchor::AnchorThumbnailJpeg(file.c_str(), 256, jpeg) && !jpeg.empty();
+  });
 }
-BENCHMARK(VipsthumbnailOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+using LoadBenchEntry = std::pair<const char*, void (*)(benchmark::State&)>;
+
+// Warm, then cold, each side beside its anchor.
+const bool kLoadBenchRegistered = [] {
+  for (const auto& [name, run] : {LoadBenchEntry{"LoadFileOfEachJpeg", LoadFileOfEachJpeg},
+                                  LoadBenchEntry{"AnchorVipsDecodeOfEachJpeg", AnchorVipsDecodeOfEachJpeg},
+                                  LoadBenchEntry{"LoadThumbnail256AndSaveJpeg", LoadThumbnail256AndSaveJpeg},
+                                  LoadBenchEntry{"AnchorVipsThumbnailOfEachJpeg", AnchorVipsThumbnailOfEachJpeg}})
+    bench_cache::WarmAndCold(benchmark::RegisterBenchmark(name, run))->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace

@@ -2,23 +2,28 @@
 // VXPIP::GetImageMetaData, against `exiv2 -pa` over the same files in one
 // process in the same run (its start-up spread over all files). The files
 // carry a photograph's metadata: camera, dates, exposure, GPS, a maker note,
-// IPTC texts. ORVIDA_META_BENCH_FILES sets the number of files (500).
+// IPTC texts. ORVIDA_META_BENCH_FILES sets the number of files (500). Each
+// side runs warm (cold:0, three passes with the files in the page cache, as
+// after writing them) and once cold (cold:1, one pass after the page cache
+// was dropped, exiv2's own program read back in first; left out where the
+// cache cannot be dropped).
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/BenchTools.h"
-#include "imgsdk/ImagingMeta.h"
+#include "bench/PageCache.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPEXIF.h"
 #include "imaging/VXPIPIPTC.h"
+#include "imgsdk/ImagingMeta.h"
 #include "win32/Paths.h"
 
 namespace {
@@ -100,25 +105,32 @@ const MetaBenchFiles& TheMetaBenchFiles() {
   return files;
 }
 
-// Wall and CPU time per file of one pass over every file.
+// Wall and CPU time per file of one pass over every file; cold (a range of
+// 1), after the page cache was dropped and warmUp ran.
 template <typename Pass>
-void MetaBenchMeasure(benchmark::State& state, int who, Pass&& pass) {
+void MetaBenchMeasure(benchmark::State& state, int who, Pass&& pass, const std::function<bool()>& warmUp = {}) {
   const MetaBenchFiles& files = TheMetaBenchFiles();
   if (files.files.empty()) {
     state.SkipWithError("the JPEG files could not be made");
     return;
   }
+  const bool cold = state.range(0) != 0;
   double wall = 0, cpu = 0;
   for (auto _ : state) {
+    if (cold && !bench_cache::DropPageCacheOrSkip(state, warmUp)) break;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = bench_tools::CpuSeconds(who);
-    if (!pass(files)) state.SkipWithError("a file failed");
+    const bool passed = pass(files);
     const double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(passWall);
     wall += passWall;
     cpu += bench_tools::CpuSeconds(who) - cpuStart;
+    if (!passed) {
+      state.SkipWithError("a file failed");
+      break;
+    }
   }
-  const double count = double(files.files.size()) * double(state.iterations());
+  const double count = double(files.files.size()) * double(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["ms_per_file"] = 1000 * wall / count;
   state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
 }
@@ -135,15 +147,42 @@ void GetImageMetaDataOfEachJpeg(benchmark::State& state) {
     return true;
   });
 }
-BENCHMARK(GetImageMetaDataOfEachJpeg)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(GetImageMetaDataOfEachJpeg)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(GetImageMetaDataOfEachJpeg)
+    ->ArgName("cold")
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void Exiv2PrintAllOfTheSameJpegs(benchmark::State& state) {
-  MetaBenchMeasure(state, RUSAGE_CHILDREN, [](const MetaBenchFiles& files) {
-    std::vector<std::string> arguments{"exiv2", "-pa"};
-    arguments.insert(arguments.end(), files.files.begin(), files.files.end());
-    return bench_tools::RunQuietly(arguments);
-  });
+  MetaBenchMeasure(
+      state, RUSAGE_CHILDREN,
+      [](const MetaBenchFiles& files) {
+        std::vector<std::string> arguments{"exiv2", "-pa"};
+        arguments.insert(arguments.end(), files.files.begin(), files.files.end());
+        return bench_tools::RunQuietly(arguments);
+      },
+      [] {
+        return bench_tools::RunQuietly({"exiv2", "--version"});
+      });
 }
-BENCHMARK(Exiv2PrintAllOfTheSameJpegs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Exiv2PrintAllOfTheSameJpegs)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Exiv2PrintAllOfTheSameJpegs)
+    ->ArgName("cold")
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

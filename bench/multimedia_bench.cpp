@@ -5,7 +5,10 @@
 // (TagLib) or the ZIP kit alone, at the entry's known name, and loaded with
 // VXPIP::LoadData. The covers are 200 x 200 JPEGs, so no side is reduced.
 // Compare ms_per_file of each pair; ORVIDA_MM_BENCH_FILES sets the number
-// of files (1000).
+// of files (1000). Each pair runs warm (the files in the page cache, as
+// after writing them) and once cold (…/cold:1: the page cache dropped before
+// the pass; left out where it cannot be dropped). The files live in a
+// temporary folder of the run's own, removed when it ends.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,8 +17,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "PageCache.h"
 #include "audiotag/Mp3Pictures.h"
 #include "base/VXBlob.h"
 #include "base/VXZip.h"
@@ -23,9 +28,15 @@
 #include "plugincore/VXPlugInManager.h"
 #include "testsupport/MpegFrames.h"
 #include "testsupport/OwnProgram.h"
+#include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 
 namespace {
+
+testsupport::TestFolder& MultiMediaBenchFolder() {
+  static testsupport::TestFolder folder;
+  return folder;
+}
 
 struct MultiMediaBenchFiles {
   std::string folder;
@@ -44,9 +55,7 @@ const MultiMediaBenchFiles& TheMultiMediaBenchFiles() {
     MultiMediaBenchFiles made;
     const char* count = std::getenv("ORVIDA_MM_BENCH_FILES");
     const int n = count ? std::max(1, std::atoi(count)) : 1000;
-    made.folder = (std::filesystem::temp_directory_path() / "orvida-mm-bench").string();
-    std::filesystem::remove_all(made.folder);
-    std::filesystem::create_directories(made.folder);
+    made.folder = MultiMediaBenchFolder().Posix("");
     VXPIP cover;
     if (!cover.Create(200, 200, 24, RGB(40, 90, 160)) ||
         !cover.Save(MultiMediaBenchWindows(made.folder + "/cover.jpg"), VXPIP::eFormatJPG, false, 90, 0.1, true))
@@ -85,20 +94,26 @@ const MultiMediaBenchFiles& TheMultiMediaBenchFiles() {
 }
 
 // Runs the load over every file once, timed; ms_per_file is the result.
+// Cold, the page cache is dropped first, outside the timed part.
 template <typename Load>
 void MultiMediaBenchMeasure(benchmark::State& state, const std::vector<std::string>& files, Load&& load) {
   if (files.empty()) {
     state.SkipWithError("the files could not be made");
     return;
   }
+  const bool cold = state.range(0) != 0;
   for (auto _ : state) {
+    if (cold && !bench_cache::DropPageCacheOrSkip(state)) break;
     const auto begin = std::chrono::steady_clock::now();
     size_t failed = 0;
     for (const auto& file : files) failed += !load(MultiMediaBenchWindows(file));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     state.SetIterationTime(seconds);
     state.counters["ms_per_file"] = seconds * 1000.0 / static_cast<double>(files.size());
-    if (failed) state.SkipWithError("a cover did not load");
+    if (failed) {
+      state.SkipWithError("a cover did not load");
+      break;
+    }
   }
 }
 
@@ -123,7 +138,6 @@ void MultiMediaBenchThroughLoadFile(benchmark::State& state, const std::vector<s
 void MultiMediaMp3CoverThroughLoadFile(benchmark::State& state) {
   MultiMediaBenchThroughLoadFile(state, TheMultiMediaBenchFiles().mp3s);
 }
-BENCHMARK(MultiMediaMp3CoverThroughLoadFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void MultiMediaMp3CoverAnchorTagLibAndLoadData(benchmark::State& state) {
   VXPIP image;
@@ -131,17 +145,14 @@ void MultiMediaMp3CoverAnchorTagLibAndLoadData(benchmark::State& state) {
     plat::audiotag::Mp3Pictures tag;
     if (tag.Open(path.view()) != plat::audiotag::Mp3Pictures::Result::Pictures || tag.Pictures().empty()) return false;
     const auto& picture = tag.Pictures().front();
-    return image.LoadData(picture.data, static_cast<ULONG>(picture.size), 0, 0, 0, VXPIP::eResampleSmooth,
-                          nullptr) &&
+    return image.LoadData(picture.data, static_cast<ULONG>(picture.size), 0, 0, 0, VXPIP::eResampleSmooth, nullptr) &&
            image.Width() == 200;
   });
 }
-BENCHMARK(MultiMediaMp3CoverAnchorTagLibAndLoadData)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void MultiMediaEpubCoverThroughLoadFile(benchmark::State& state) {
   MultiMediaBenchThroughLoadFile(state, TheMultiMediaBenchFiles().epubs);
 }
-BENCHMARK(MultiMediaEpubCoverThroughLoadFile)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void MultiMediaEpubCoverAnchorZipAndLoadData(benchmark::State& state) {
   VXPIP image;
@@ -155,6 +166,18 @@ void MultiMediaEpubCoverAnchorZipAndLoadData(benchmark::State& state) {
            image.LoadData(blob, 0, 0, 0, VXPIP::eResampleSmooth, nullptr) && image.Width() == 200;
   });
 }
-BENCHMARK(MultiMediaEpubCoverAnchorZipAndLoadData)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+using MultiMediaBenchEntry = std::pair<const char*, void (*)(benchmark::State&)>;
+
+// Each pair warm, then cold, our side beside its anchor.
+const bool kMultiMediaBenchRegistered = [] {
+  for (const auto& [name, run] :
+       {MultiMediaBenchEntry{"MultiMediaMp3CoverThroughLoadFile", MultiMediaMp3CoverThroughLoadFile},
+        MultiMediaBenchEntry{"MultiMediaMp3CoverAnchorTagLibAndLoadData", MultiMediaMp3CoverAnchorTagLibAndLoadData},
+        MultiMediaBenchEntry{"MultiMediaEpubCoverThroughLoadFile", MultiMediaEpubCoverThroughLoadFile},
+        MultiMediaBenchEntry{"MultiMediaEpubCoverAnchorZipAndLoadData", MultiMediaEpubCoverAnchorZipAndLoadData}})
+    bench_cache::WarmAndCold(benchmark::RegisterBenchmark(name, run))->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace

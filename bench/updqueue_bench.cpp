@@ -2,9 +2,12 @@
 // them, then batches of 20 fetched and released until the queue is empty
 // (BM_UpdateQueueRound), beside the same rows inserted in one transaction
 // and deleted by row id 20 at a time, one transaction per batch, with plain
-// SQLite calls (BM_BareQueueRound), in the same run.
+// SQLite calls (BM_BareQueueRound), in the same run. The queue's own workers
+// are not started, so the bench alone takes the entries; each side's time is
+// the round itself (the database made and removed outside it).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,41 +28,50 @@ testsupport::TestFolder& UpdQBenchFolder() {
   return folder;
 }
 
+// One round on a queue whose workers are held back (Start makes none), so
+// that only the bench takes entries; an error ends the benchmark at once.
 void BM_UpdateQueueRound(benchmark::State& state) {
   std::vector<UINT> ids;
   for (UINT id = 1; id <= kUpdQBenchEntries; ++id) ids.push_back(id);
   int run = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     const std::string name = "queue" + std::to_string(run++) + ".db";
     const std::u16string path = UpdQBenchFolder().Win(std::u16string(name.begin(), name.end()));
+    const char* error = nullptr;
     {
       CRKEngine5 engine;
       if (engine.DB().Create(path.c_str(), 1, true, true, true) != 0 ||
           !engine.Settings()->Attach(&engine.DB(), u"dbset")) {
         state.SkipWithError("cannot create the database");
-        return;
+        break;
       }
       CRKEngineUpdateQueue& queue = engine.UpdateQueue();
+      queue.SetStartsWorkersForTesting(false);
       queue.Start();
       queue.Enable(true);
-      state.ResumeTiming();
-      if (queue.AddEntries(ids, CRKEngineUpdateQueue::eCore, 8, 0) != 10001u) state.SkipWithError("AddEntries failed");
-      std::vector<CRKEngineUpdateQueue::SEntry> batch;
-      bool empty = false;
+      const auto begin = std::chrono::steady_clock::now();
       UINT released = 0;
-      while (queue.FetchNextBatch(batch, CRKEngineUpdateQueue::eCore, empty, kUpdQBenchBatch)) {
-        if (!queue.ReleaseBatch(batch, CRKEngineUpdateQueue::eCore)) state.SkipWithError("ReleaseBatch failed");
-        released += static_cast<UINT>(batch.size());
+      if (queue.AddEntries(ids, CRKEngineUpdateQueue::eCore, 8, 0) != 10001u) {
+        error = "AddEntries failed";
+      } else {
+        std::vector<CRKEngineUpdateQueue::SEntry> batch;
+        bool empty = false;
+        while (!error && queue.FetchNextBatch(batch, CRKEngineUpdateQueue::eCore, empty, kUpdQBenchBatch)) {
+          if (!queue.ReleaseBatch(batch, CRKEngineUpdateQueue::eCore)) error = "ReleaseBatch failed";
+          released += static_cast<UINT>(batch.size());
+        }
       }
-      state.PauseTiming();
-      if (released != kUpdQBenchEntries) state.SkipWithError("entries missing");
+      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+      if (!error && released != kUpdQBenchEntries) error = "entries missing";
       queue.Stop();
       engine.Settings()->Close();
       engine.DB().Close();
     }
     std::filesystem::remove(UpdQBenchFolder().Posix(name));
-    state.ResumeTiming();
+    if (error) {
+      state.SkipWithError(error);
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kUpdQBenchEntries);
 }
@@ -82,8 +94,8 @@ void BM_BareQueueRound(benchmark::State& state) {
   }
   int run = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     const std::string path = UpdQBenchFolder().Posix("bare" + std::to_string(run++) + ".db");
+    const char* error = nullptr;
     {
       plat::sq::BareRows bare;
       if (!bare.Open(path) ||
@@ -92,29 +104,35 @@ void BM_BareQueueRound(benchmark::State& state) {
                         "idx_updqueue_oidtype ON updqueue (oid,type); CREATE INDEX idx_updqueue_type ON updqueue "
                         "(type);")) {
         state.SkipWithError("cannot create the table");
-        return;
+        break;
       }
-      state.ResumeTiming();
-      bare.Execute("BEGIN IMMEDIATE");
-      if (!bare.Insert("INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) VALUES(?1,?2,?3,?4,?5,?6,?7)", rows))
-        state.SkipWithError("insert failed");
-      bare.Execute("COMMIT");
-      for (UINT first = 1; first <= kUpdQBenchEntries; first += kUpdQBenchBatch) {
+      const auto begin = std::chrono::steady_clock::now();
+      if (!bare.Execute("BEGIN IMMEDIATE") ||
+          !bare.Insert("INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) VALUES(?1,?2,?3,?4,?5,?6,?7)",
+                       rows) ||
+          !bare.Execute("COMMIT"))
+        error = "insert failed";
+      for (UINT first = 1; !error && first <= kUpdQBenchEntries; first += kUpdQBenchBatch) {
         std::string list;
-        for (UINT row = first; row < first + kUpdQBenchBatch && row <= kUpdQBenchEntries; ++row)
-          list += (list.empty() ? "" : ",") + std::to_string(row);
+        for (UINT row = first; row < first + kUpdQBenchBatch && row <= kUpdQBenchEntries; ++row) {
+          if (!list.empty()) list += ',';
+          list += std::to_string(row);
+        }
         if (!bare.Execute("BEGIN IMMEDIATE; DELETE FROM updqueue WHERE rowid IN (" + list + "); COMMIT"))
-          state.SkipWithError("delete failed");
+          error = "delete failed";
       }
-      state.PauseTiming();
+      state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     }
     std::filesystem::remove(path);
-    state.ResumeTiming();
+    if (error) {
+      state.SkipWithError(error);
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kUpdQBenchEntries);
 }
 
 }  // namespace
 
-BENCHMARK(BM_UpdateQueueRound)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareQueueRound)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_UpdateQueueRound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BareQueueRound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

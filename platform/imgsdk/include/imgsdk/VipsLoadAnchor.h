@@ -1,0 +1,19 @@
+#pragma once
+// The benchmarks' anchor for loading files: libvips called directly in the
+// benchmark's own process on the same file, so that a figure holds the
+// load alone (no program start-up on either side). Only the benchmarks
+// link it (platform_imaging_anchor); nothing in the system uses it.
+#include <cstddef>
+#include <vector>
+
+namespace plat::img::anchor {
+
+// The whole picture of the file (a POSIX path) decoded into memory, as a
+// load leaves it; its size in bytes, 0 when libvips fails.
+size_t AnchorDecodeFile(const char* path);
+// What vipsthumbnail -s size does for the file: a thumbnail that fits a
+// size x size box (shrink-on-load), saved as JPEG into jpeg. False when
+// libvips fails.
+bool AnchorThumbnailJpeg(const char* path, int size, std::vector<unsigned char>& jpeg);
+
+}  // namespace plat::img::anchor

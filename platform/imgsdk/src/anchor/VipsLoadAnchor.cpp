@@ -1,0 +1,69 @@
+#include "imgsdk/VipsLoadAnchor.h"
+
+#include <glib.h>
+#include <vips/vips.h>
+
+#include <memory>
+
+namespace plat::img::anchor {
+
+namespace {
+
+bool AnchorLoadStarted() {
+  static const bool started = [] {
+    if (VIPS_INIT("orvida-load-anchor")) return false;
+    // As the imaging layer: every load reads its file again.
+    vips_cache_set_max(0);
+    return true;
+  }();
+  return started;
+}
+
+struct AnchorUnref {
+  void operator()(VipsImage* image) const {
+    if (image) g_object_unref(image);
+  }
+};
+
+}  // namespace
+
+size_t AnchorDecodeFile(const char* path) {
+  if (!AnchorLoadStarted()) return 0;
+  std::unique_ptr<VipsImage, AnchorUnref> image(
+      vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+  if (!image) {
+    vips_error_clear();
+    return 0;
+  }
+  size_t size = 0;
+  void* pixels = vips_image_write_to_memory(image.get(), &size);
+  if (!pixels) {
+    vips_error_clear();
+    return 0;
+  }
+  g_free(pixels);
+  return size;
+}
+
+bool AnchorThumbnailJpeg(const char* path, int size, std::vector<unsigned char>& jpeg) {
+  jpeg.clear();
+  if (!AnchorLoadStarted()) return false;
+  VipsImage* out = nullptr;
+  if (vips_thumbnail(path, &out, size, "height", size, "size", VIPS_SIZE_DOWN, nullptr)) {
+    vips_error_clear();
+    return false;
+  }
+  std::unique_ptr<VipsImage, AnchorUnref> thumbnail(out);
+  void* bytes = nullptr;
+  size_t length = 0;
+  if (vips_jpegsave_buffer(thumbnail.get(), &bytes, &length, nullptr)) {
+    vips_error_clear();
+    return false;
+  }
+  const unsigned char* begin = static_cast<const unsigned char*>(bytes);
+  jpeg.assign(begin, begin + length);
+  g_free(bytes);
+  return true;
+}
+
+}  // namespace plat::img::anchor
