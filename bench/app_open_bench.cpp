@@ -138,6 +138,13 @@ class AppOpenBench {
     // The install's first start makes its settings database and asks its
     // one-time questions; the timed starts come after it.
     if (install_.RunUntilShownAndClose() != 0) return Fail("the program's first start did not end well");
+    // The first open of a database without keywords seeds them from this
+    // file; without one it logs an error, and the close that follows waits on
+    // the reminder of logged errors, which nobody answers here.
+    install_.dir_.Write("appdata/Quelltar/Orvida5/config/rkthescore.rkths",
+                        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<vx_thesaurus><thesaurus>"
+                        "<tentry xml:id=\"VKW\"><names><name xml:lang=\"en\">Keywords</name></names></tentry>"
+                        "</thesaurus></vx_thesaurus>\n");
     fs::create_directories(install_.dir_.Posix("data"));
     if (!AppOpenBenchWrite(InstallFolder(), install_.dir_.Posix("writer"), Database("shell"), fileCount_))
       return Fail("the database was not written");
