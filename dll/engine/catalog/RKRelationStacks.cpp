@@ -99,17 +99,24 @@ class RelationStacksTempTable {
 // every such stack of the catalogue, or only the one given (its id may be
 // 0). 0 when it ran.
 int RelationStacksSweep(CRKSQLite& db, UINT spare, const UINT* only = nullptr) {
-  CString sql(
-      u"DELETE FROM rel_stack WHERE oid IN (SELECT rel_stack.oid FROM rel_stack LEFT JOIN rel_stack_elem ON "
-      u"rel_stack_elem.soid = rel_stack.oid AND rel_stack_elem.oid <> rel_stack.toid WHERE rel_stack_elem.soid IS "
-      u"NULL");
   if (!only)
-    return rkrelation::RelationQueriesRun(db, sql + u") AND rel_stack.rtype =?1 AND rel_stack.oid <> ?2",
-                                          {eRelationStack, spare});
-  // Asked once for each stack a run changes: the thread's handle keeps it prepared.
-  sql += u" AND rel_stack.oid = ?3) AND rel_stack.rtype =?1 AND rel_stack.oid <> ?2";
-  const int result = rkrelation::RelationQueriesRunNamed(db, u"rm_sweep", sql, {eRelationStack, spare, *only});
-  return result == 100 ? 0 : result;
+    return rkrelation::RelationQueriesRun(
+        db,
+        u"DELETE FROM rel_stack WHERE oid IN (SELECT rel_stack.oid FROM rel_stack LEFT JOIN rel_stack_elem ON "
+        u"rel_stack_elem.soid = rel_stack.oid AND rel_stack_elem.oid <> rel_stack.toid WHERE rel_stack_elem.soid IS "
+        u"NULL) AND rel_stack.rtype =?1 AND rel_stack.oid <> ?2",
+        {eRelationStack, spare});
+  // Asked once for each stack a run changes, so first a question, which
+  // costs less than a delete that finds nothing; the thread's handle keeps
+  // both prepared. The same stacks as above: no element row whose file is
+  // not the top (none at all when the top is NULL).
+  const int left = rkrelation::RelationQueriesRunNamed(
+      db, u"rm_sweep",
+      u"SELECT 1 FROM rel_stack s WHERE s.oid = ?3 AND s.rtype = ?1 AND s.oid <> ?2 AND NOT EXISTS (SELECT 1 FROM "
+      u"rel_stack_elem e WHERE e.soid = s.oid AND e.oid <> s.toid)",
+      {eRelationStack, spare, *only});
+  if (left != 100) return left;
+  return rkrelation::RelationQueriesRunNamed(db, u"rm_sweep2", u"DELETE FROM rel_stack WHERE oid = ?1", {*only});
 }
 
 }  // namespace
@@ -521,7 +528,11 @@ bool CRKRelationManager::UnstackFiles(const std::vector<UINT>& files, UINT spare
   CRKSQLite& db = m_engine->DB();
   CSQLiteTransaction transaction(&db, false, u"CRKRelationManager::StackUnstackFiles(const std::vector<UINT>&)",
                                  __LINE__);
-  if (!transaction.BeginTrans(false, false)) return false;
+  // Within a run a failure here fails the scope around, which undoes it: a
+  // savepoint of its own would only copy every page it changes aside (the
+  // first taking-out changes many, and the copies then go to a file for the
+  // rest of the run).
+  if (!(sweep ? transaction.BeginOrJoin() : transaction.BeginTrans(false, false))) return false;
   std::vector<UINT> stacks;
   if (!StackGetStacksFromFiles(files, stacks)) return false;
   CString sql;
