@@ -2,10 +2,21 @@
 // (StackGetFileStatus, StackIsExpanded) for 100,000 files over 10,000
 // stacks of five files, each beside plain SQLite queries prepared once and
 // run per file over the same rows of the same file (the BM_Bare... runs);
-// and automatic stacking of 10,000 files by capture time beside a plain
-// read of the same capture-time rows.
+// and automatic stacking by capture time of 10,000 files (groups of four,
+// 2,500 stacks) in a catalogue that holds those 10,000 stacks besides.
+// Each run of StackAutoStack first takes the files out of the stacks the
+// previous run made, then reads their capture times, groups them and writes
+// a stack per group, with its elements and top, in one transaction. Its
+// anchor, BM_BareAutoStackByCaptureTime, does the same on one plain SQLite
+// connection in one transaction with statements prepared once per run: the
+// files into a temporary table, their element rows deleted and the stacks
+// they leave with no file but the top deleted, the capture-time rows read in
+// the same order, grouped by the same rule (a file more than 60 s after its
+// group's first file starts a group), and the stack rows with their tops and
+// the element rows inserted. Both report the stacks they leave ("stacks").
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,8 +42,12 @@ constexpr UINT kStacksBenchCaptureTag = 1039;
 // carry capture times 20 s apart.
 struct StacksBenchDatabase {
   StacksBenchDatabase() : path(folder.Win(u"stacks.db")), posix(folder.Posix("stacks.db")) {
-    if (engine.DB().Create(path.c_str(), 1, true, true, true) != 0 || !engine.RelationManager().Create()) {
-      std::fprintf(stderr, "cannot create the relation tables\n");
+    // The catalogue's own metadata tables and indexes, so that the capture
+    // times are read as they are in a catalogue.
+    engine.Metabase().SetCreateLoadsToolListForTesting(false);
+    if (engine.DB().Create(path.c_str(), 1, true, true, true) != 0 || !engine.RelationManager().Create() ||
+        !engine.Metabase().Create(&engine.DB(), u"en", u"en")) {
+      std::fprintf(stderr, "cannot create the relation and metadata tables\n");
       std::abort();
     }
     CSQLiteTransaction transaction(&engine.DB(), false, u"StacksBenchDatabase", __LINE__);
@@ -40,9 +55,7 @@ struct StacksBenchDatabase {
     CRKSQLite::CStatement element(&engine.DB());
     CRKSQLite::CStatement capture(&engine.DB());
     if (!transaction.BeginTrans(false, false) ||
-        engine.DB().Execute(u"CREATE TABLE md_tag_data (oid INTEGER, tag_oid INTEGER, tdata TEXT, rdata TEXT, "
-                            u"lang TEXT, flags INTEGER);CREATE INDEX idx_md_tag_data_tag_oid ON md_tag_data "
-                            u"(tag_oid)") != 0 ||
+        engine.DB().Execute(u"INSERT INTO md_tag (oid) VALUES (1039)") != 0 ||
         stack.Prepare(u"INSERT INTO rel_stack (oid,rtype,toid,state,color) VALUES (?1,30,?2,?3,?4)") != 0 ||
         element.Prepare(u"INSERT INTO rel_stack_elem (soid,oid) VALUES (?1,?2)") != 0 ||
         capture.Prepare(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata) VALUES (?1,?2,?3,?3)") != 0)
@@ -149,7 +162,15 @@ void BM_BareIsExpanded(benchmark::State& state) {
                   nullptr);
 }
 
-// Each run takes the files out of the previous run's 2,500 stacks first.
+// The stacks the runs made: those headed by the timed files.
+void StacksBenchCountStacks(benchmark::State& state, const std::string& path) {
+  plat::sq::BareRows bare;
+  std::vector<std::vector<plat::sq::BareValue>> rows;
+  if (bare.Open(path) && bare.Select("SELECT COUNT(*) FROM rel_stack WHERE rtype = 30 AND toid > 200000", rows) &&
+      rows.size() == 1)
+    state.counters["stacks"] = static_cast<double>(rows[0][0].number);
+}
+
 void BM_StackAutoStackByCaptureTime(benchmark::State& state) {
   StacksBenchDatabase& db = StacksBench();
   for (auto _ : state) {
@@ -158,20 +179,85 @@ void BM_StackAutoStackByCaptureTime(benchmark::State& state) {
       state.SkipWithError("automatic stacking failed");
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kStacksBenchTimedFiles);
+  StacksBenchCountStacks(state, db.posix);
 }
 
-// The anchor: the capture-time rows read in the order the stacking reads them.
-void BM_BareCaptureTimeRows(benchmark::State& state) {
+// Seconds of a "YYYY:MM:DD HH:MM:SS" text; false for any other.
+bool StacksBenchSeconds(const std::string& text, int64_t& seconds) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) != 6) return false;
+  const std::chrono::year_month_day date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return false;
+  seconds = std::chrono::sys_days{date}.time_since_epoch().count() * 86400LL + hour * 3600LL + minute * 60LL + second;
+  return true;
+}
+
+plat::sq::BareValue StacksBenchNumber(int64_t number) {
+  plat::sq::BareValue value;
+  value.number = number;
+  return value;
+}
+
+// One pass of the anchor, in one transaction (see the opening comment).
+bool StacksBenchBarePass(plat::sq::BareRows& bare, const std::vector<std::vector<plat::sq::BareValue>>& files,
+                         double span) {
+  std::vector<std::vector<plat::sq::BareValue>> times, last;
+  if (!bare.Execute("BEGIN IMMEDIATE; CREATE TEMP TABLE bare_files (oid INTEGER)") ||
+      !bare.Insert("INSERT INTO bare_files (oid) VALUES (?1)", files) ||
+      !bare.Execute("CREATE TEMP TABLE bare_old AS SELECT DISTINCT soid FROM rel_stack_elem WHERE oid IN (SELECT "
+                    "oid FROM bare_files); DELETE FROM rel_stack_elem WHERE oid IN (SELECT oid FROM bare_files); "
+                    "DELETE FROM rel_stack WHERE rtype = 30 AND oid IN (SELECT soid FROM bare_old) AND NOT EXISTS "
+                    "(SELECT 1 FROM rel_stack_elem e WHERE e.soid = rel_stack.oid AND e.oid <> rel_stack.toid)") ||
+      !bare.Select("SELECT d.oid,d.tdata FROM md_tag_data d INNER JOIN bare_files f ON d.oid = f.oid WHERE "
+                   "d.tag_oid = 1039 ORDER BY d.tdata,d.oid",
+                   times) ||
+      !bare.Select("SELECT IFNULL(MAX(oid),0) FROM rel_stack", last) || last.size() != 1)
+    return false;
+  std::vector<std::vector<plat::sq::BareValue>> stacks, elements;
+  std::vector<int64_t> group;
+  int64_t start = 0;
+  int64_t next = last[0][0].number + 1;
+  auto close = [&] {
+    if (group.size() >= 2) {
+      stacks.push_back({StacksBenchNumber(next), StacksBenchNumber(group.front())});
+      for (int64_t file : group) elements.push_back({StacksBenchNumber(next), StacksBenchNumber(file)});
+      ++next;
+    }
+    group.clear();
+  };
+  for (const std::vector<plat::sq::BareValue>& row : times) {
+    int64_t seconds = 0;
+    if (!StacksBenchSeconds(row[1].text, seconds)) continue;
+    if (!group.empty() && static_cast<double>(seconds - start) > span) close();
+    if (group.empty()) start = seconds;
+    group.push_back(row[0].number);
+  }
+  close();
+  return bare.Insert("INSERT INTO rel_stack (oid,rtype,toid,state) VALUES (?1,30,?2,0)", stacks) &&
+         bare.Insert("INSERT INTO rel_stack_elem (soid,oid) VALUES (?1,?2)", elements) &&
+         bare.Execute("DROP TABLE bare_files; DROP TABLE bare_old; COMMIT");
+}
+
+void BM_BareAutoStackByCaptureTime(benchmark::State& state) {
   StacksBenchDatabase& db = StacksBench();
-  plat::sq::BareQuery query;
-  if (!query.Open(db.posix)) {
+  plat::sq::BareRows bare;
+  if (!bare.Open(db.posix)) {
     state.SkipWithError("cannot open the file");
     return;
   }
-  for (auto _ : state)
-    benchmark::DoNotOptimize(
-        query.Rows("SELECT tdata, oid FROM md_tag_data WHERE tag_oid = ?1 ORDER BY tdata,oid", kStacksBenchCaptureTag));
+  std::vector<std::vector<plat::sq::BareValue>> files;
+  for (UINT file : db.timed) files.push_back({StacksBenchNumber(file)});
+  for (auto _ : state) {
+    if (!StacksBenchBarePass(bare, files, 60)) {
+      bare.Execute("ROLLBACK");
+      state.SkipWithError("the plain pass failed");
+      break;
+    }
+  }
+  bare.Close();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kStacksBenchTimedFiles);
+  StacksBenchCountStacks(state, db.posix);
 }
 
 }  // namespace
@@ -181,4 +267,4 @@ BENCHMARK(BM_BareFileStatus)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StackIsExpanded)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareIsExpanded)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StackAutoStackByCaptureTime)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareCaptureTimeRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareAutoStackByCaptureTime)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -10,6 +10,7 @@
 #include "base/VXStringHelper.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKResultGuard.h"
+#include "engine/catalog/RKRelationStatements.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/OleDateTime.h"
@@ -454,24 +455,18 @@ bool CRKRelationManager::StackGetTop(UINT stack, UINT& top) {
 bool CRKRelationManager::StackFixTop(UINT stack) {
   CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKRelationManager::StackFixTop", __LINE__);
   if (!transaction.BeginTrans(false, false)) return false;
-  bool replaced = false;
-  {
-    CRKSQLite::CStatement check(&m_engine->DB());
-    if (check.Prepare(u"SELECT s.toid FROM rel_stack s LEFT JOIN rel_stack_elem e ON e.soid = s.oid AND e.oid = "
-                      u"s.toid WHERE s.oid = ?1 AND s.rtype = ?2 AND e.oid IS NULL ") == 0) {
-      check.BindInt(1, stack);
-      check.BindInt(2, eRelationStack);
-      if (check.Step() == 100) {
-        CRKSQLite::CStatement update(&m_engine->DB());
-        if (update.Prepare(u"UPDATE rel_stack SET toid = (SELECT oid from rel_stack_elem WHERE soid = ?1) "
-                           u"WHERE oid = ?1 AND rtype = ?2") == 0) {
-          update.BindInt(1, stack);
-          update.BindInt(2, eRelationStack);
-          replaced = update.Execute() == 0;
-        }
-      }
-    }
-  }
+  // Asked for every stack whose files leave it: the thread's handle keeps both prepared.
+  CRKSQLite& db = m_engine->DB();
+  const bool replaced =
+      rkrelation::RelationQueriesRunNamed(
+          db, u"rm_sft",
+          u"SELECT s.toid FROM rel_stack s LEFT JOIN rel_stack_elem e ON e.soid = s.oid AND e.oid = s.toid WHERE "
+          u"s.oid = ?1 AND s.rtype = ?2 AND e.oid IS NULL ",
+          {stack, eRelationStack}, false) == 100 &&
+      rkrelation::RelationQueriesRunNamed(
+          db, u"rm_sft2",
+          u"UPDATE rel_stack SET toid = (SELECT oid from rel_stack_elem WHERE soid = ?1) WHERE oid = ?1 AND rtype = ?2",
+          {stack, eRelationStack}, false) == 0;
   if (!transaction.Commit()) return false;
   if (replaced) {
     UINT top = 0;

@@ -500,11 +500,28 @@ class RKENGINE_API CRKRelationManager {
   bool StackGetStacksFromFiles(const std::vector<UINT>& files, std::vector<UINT>& stacks);
 
  private:
+  // Within one transaction, the stacks that may have been left without an
+  // element but their top since the last catalogue-wide look: once that look
+  // has been taken, only these can be such a stack, so the next look needs
+  // only them. Without one, every look covers the catalogue.
+  struct SStackSweep {
+    bool swept = false;
+    std::vector<UINT> touched;
+  };
+  // The sweep's look at the listed stacks alone (each once).
+  bool SweepStacks(std::vector<UINT> candidates, UINT spare);
   // StackUnstackFiles that never deletes the spared stack (0: none).
-  bool UnstackFiles(const std::vector<UINT>& files, UINT spare);
+  bool UnstackFiles(const std::vector<UINT>& files, UINT spare, SStackSweep* sweep = nullptr);
+  // StackStackFiles whose looks for stacks left without elements go through the sweep (may be null).
+  bool StackFiles(const std::vector<UINT>& files, UINT top, UINT* stack, SStackSweep* sweep);
+  // StackFiles of files none of which is in a stack, headed by the first, once the sweep has
+  // looked over the catalogue: the same rows and events in the same order, through statements
+  // the thread's handle keeps prepared. free: false when a file is in a stack, and nothing done.
+  bool StackFreeFiles(const std::vector<UINT>& files, UINT& stack, SStackSweep& sweep, bool& free);
   // A group of automatic stacking: stacked, then topped, coloured, collapsed by the flags.
   // Sorted by the definition when there is one; its first file becomes the top.
-  void AutoStackGroup(std::vector<UINT> group, ULONG flags, ULONG color, const CRKSortDefinition* sort);
+  void AutoStackGroup(std::vector<UINT> group, ULONG flags, ULONG color, const CRKSortDefinition* sort,
+                      SStackSweep& sweep);
 
  protected:
   // The listed masters whose version stack is collapsed.

@@ -94,6 +94,31 @@ class RelationStacksTempTable {
   CString m_name;
 };
 
+// Deletes the regular stacks left without an element other than their top
+// (one without a top counts among them), never the spared one (0: none):
+// every such stack of the catalogue, or only the one given (its id may be
+// 0). 0 when it ran.
+int RelationStacksSweep(CRKSQLite& db, UINT spare, const UINT* only = nullptr) {
+  if (!only)
+    return rkrelation::RelationQueriesRun(
+        db,
+        u"DELETE FROM rel_stack WHERE oid IN (SELECT rel_stack.oid FROM rel_stack LEFT JOIN rel_stack_elem ON "
+        u"rel_stack_elem.soid = rel_stack.oid AND rel_stack_elem.oid <> rel_stack.toid WHERE rel_stack_elem.soid IS "
+        u"NULL) AND rel_stack.rtype =?1 AND rel_stack.oid <> ?2",
+        {eRelationStack, spare});
+  // Asked once for each stack a run changes, so first a question, which
+  // costs less than a delete that finds nothing; the thread's handle keeps
+  // both prepared. The same stacks as above: no element row whose file is
+  // not the top (none at all when the top is NULL).
+  const int left = rkrelation::RelationQueriesRunNamed(
+      db, u"rm_sweep",
+      u"SELECT 1 FROM rel_stack s WHERE s.oid = ?3 AND s.rtype = ?1 AND s.oid <> ?2 AND NOT EXISTS (SELECT 1 FROM "
+      u"rel_stack_elem e WHERE e.soid = s.oid AND e.oid <> s.toid)",
+      {eRelationStack, spare, *only});
+  if (left != 100) return left;
+  return rkrelation::RelationQueriesRunNamed(db, u"rm_sweep2", u"DELETE FROM rel_stack WHERE oid = ?1", {*only});
+}
+
 }  // namespace
 
 // ---- status and lookups
@@ -388,6 +413,10 @@ bool CRKRelationManager::StackCreateElement(UINT stack, const std::vector<UINT>&
 }
 
 bool CRKRelationManager::StackStackFiles(const std::vector<UINT>& files, UINT top, UINT* stackOut) {
+  return StackFiles(files, top, stackOut, nullptr);
+}
+
+bool CRKRelationManager::StackFiles(const std::vector<UINT>& files, UINT top, UINT* stackOut, SStackSweep* sweep) {
   if (stackOut) *stackOut = 0;
   return RelationStacksGuarded(m_engine->Log(), 10, u"CRKRelationManager::StackStackFiles", __LINE__, [&] {
     if (files.empty()) return false;
@@ -411,15 +440,83 @@ bool CRKRelationManager::StackStackFiles(const std::vector<UINT>& files, UINT to
       }
       // The kept stack is spared while its listed files leave it, so that
       // they can come back to it below.
-      if (!UnstackFiles(files, stack)) return false;
+      if (!UnstackFiles(files, stack, sweep)) return false;
       if (stack == 0 && !StackCreate(stack, eRelationStack, 0)) return false;
     }
     if (!StackCreateElement(stack, files)) return false;
     if (!StackSetTop(stack, eRelationStack, top, 0)) return false;
     if (!transaction.Commit()) return false;
+    // Its elements and top have changed since the sweep looked.
+    if (sweep) sweep->touched.push_back(stack);
     if (stackOut) *stackOut = stack;
     return true;
   });
+}
+
+bool CRKRelationManager::StackFreeFiles(const std::vector<UINT>& files, UINT& stackOut, SStackSweep& sweep,
+                                        bool& free) {
+  stackOut = 0;
+  free = false;
+  if (!sweep.swept || files.empty()) return false;
+  CRKSQLite& db = m_engine->DB();
+  // A file in a stack, or a question that fails, leaves the group to the whole way.
+  free = RelationStacksGuarded(m_engine->Log(), 0, nullptr, __LINE__, [&] {
+    for (UINT file : files)
+      if (rkrelation::RelationQueriesRunNamed(db, u"rm_sffs", u"SELECT 1 FROM rel_stack_elem WHERE oid = ?1 LIMIT 1",
+                                              {file}) != 0)
+        return false;
+    return true;
+  });
+  if (!free) return false;
+  // Each step as StackFiles takes it for such files: no stack found, no
+  // element to delete, the sweep's look at the stacks changed since, the
+  // files' removal events, a new stack, its elements, its top.
+  return RelationStacksGuarded(m_engine->Log(), 10, u"CRKRelationManager::StackStackFiles", __LINE__, [&] {
+    CSQLiteTransaction transaction(
+        &db, false, u"CRKRelationManager::StackStackFiles(const std::vector<UINT>&,UINT,UINT*)", __LINE__);
+    if (!transaction.BeginTrans(false, false)) return false;
+    auto run = [&](LPCWSTR name, LPCWSTR sql, std::initializer_list<__int64> binds) {
+      const int result = rkrelation::RelationQueriesRunNamed(db, name, sql, binds);
+      return result == 100 ? 0 : result;
+    };
+    if (!SweepStacks(sweep.touched, 0)) return false;
+    sweep.touched.clear();
+    for (UINT file : files) RelationStacksEvent(m_engine, eEventStackElementRemoved, 0, file, eRelationStack);
+    if (run(u"rm_sffc", u"INSERT INTO rel_stack (rtype,state) VALUES(?1,?2)", {eRelationStack, 0}) != 0)
+      return false;
+    const UINT stack = static_cast<UINT>(db.GetLastInsertedRowID());
+    RelationStacksEvent(m_engine, eEventStackCreated, stack, eRelationStack);
+    {
+      rkrelation::RelationQueriesStatementPtr insert =
+          rkrelation::RelationQueriesNamed(db, u"rm_sffe", u"INSERT INTO rel_stack_elem (soid,oid) VALUES(?1,?2)");
+      if (!insert) return false;
+      CRKSQLite::CPreparedStatementHolder holder(insert);
+      for (UINT file : files) {
+        holder->BindInt(1, stack);
+        holder->BindInt(2, file);
+        holder->Execute(true);  // a file listed twice is passed over the second time
+      }
+    }
+    for (UINT file : files) RelationStacksEvent(m_engine, eEventStackElementAdded, stack, file);
+    const UINT top = files.front();
+    if (run(u"rm_sfft", u"UPDATE rel_stack SET toid=?1 WHERE oid=?2 AND rtype=?3", {top, stack, eRelationStack}) !=
+        0)
+      return false;
+    RelationStacksEvent(m_engine, eEventStackTopChanged, stack, top, 0, 0);
+    if (!transaction.Commit()) return false;
+    sweep.touched.push_back(stack);
+    stackOut = stack;
+    return true;
+  });
+}
+
+bool CRKRelationManager::SweepStacks(std::vector<UINT> candidates, UINT spare) {
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  CRKSQLite& db = m_engine->DB();
+  for (UINT candidate : candidates)
+    if (RelationStacksSweep(db, spare, &candidate) != 0) return false;
+  return true;
 }
 
 bool CRKRelationManager::StackUnstackFiles(const std::vector<UINT>& files) {
@@ -427,28 +524,39 @@ bool CRKRelationManager::StackUnstackFiles(const std::vector<UINT>& files) {
                                [&] { return UnstackFiles(files, 0); });
 }
 
-bool CRKRelationManager::UnstackFiles(const std::vector<UINT>& files, UINT spare) {
+bool CRKRelationManager::UnstackFiles(const std::vector<UINT>& files, UINT spare, SStackSweep* sweep) {
   CRKSQLite& db = m_engine->DB();
   CSQLiteTransaction transaction(&db, false, u"CRKRelationManager::StackUnstackFiles(const std::vector<UINT>&)",
                                  __LINE__);
-  if (!transaction.BeginTrans(false, false)) return false;
+  // Within a run a failure here fails the scope around, which undoes it: a
+  // savepoint of its own would only copy every page it changes aside (the
+  // first taking-out changes many, and the copies then go to a file for the
+  // rest of the run).
+  if (!(sweep ? transaction.BeginOrJoin() : transaction.BeginTrans(false, false))) return false;
   std::vector<UINT> stacks;
   if (!StackGetStacksFromFiles(files, stacks)) return false;
   CString sql;
   sql.Format(u"DELETE FROM rel_stack_elem WHERE oid IN (%s)", CRKSQLite::OidListToCSVString(files).GetString());
   if (rkrelation::RelationQueriesRun(db, sql, {}) != 0) return false;
   // Every regular stack of the catalogue left without an element other
-  // than its top goes, not only those of the files.
-  if (rkrelation::RelationQueriesRun(
-          db,
-          u"DELETE FROM rel_stack WHERE oid IN (SELECT rel_stack.oid FROM rel_stack LEFT JOIN "
-          u"rel_stack_elem ON rel_stack_elem.soid = rel_stack.oid AND rel_stack_elem.oid <> "
-          u"rel_stack.toid WHERE rel_stack_elem.soid IS NULL) AND rel_stack.rtype =?1 AND "
-          u"rel_stack.oid <> ?2",
-          {eRelationStack, spare}) != 0)
+  // than its top goes, not only those of the files. After the sweep's first
+  // look only the stacks changed since can be one.
+  if (sweep && sweep->swept) {
+    std::vector<UINT> candidates = sweep->touched;
+    candidates.insert(candidates.end(), stacks.begin(), stacks.end());
+    if (!SweepStacks(candidates, spare)) return false;
+  } else if (RelationStacksSweep(db, spare) != 0) {
     return false;
+  }
   for (UINT stack : stacks) StackFixTop(stack);
   if (!transaction.Commit()) return false;
+  if (sweep) {
+    // The spared stack was not looked at, and a new top can leave a stack
+    // with no other element: both are looked at again next time.
+    sweep->swept = true;
+    sweep->touched = std::move(stacks);
+    if (spare != 0) sweep->touched.push_back(spare);
+  }
   for (UINT file : files) RelationStacksEvent(m_engine, eEventStackElementRemoved, 0, file, eRelationStack);
   return true;
 }
@@ -594,11 +702,17 @@ bool CRKRelationManager::StackRemoveColor(UINT stack, ERelationType type) {
 // ---- automatic stacking
 
 void CRKRelationManager::AutoStackGroup(std::vector<UINT> group, ULONG flags, ULONG color,
-                                        const CRKSortDefinition* sort) {
+                                        const CRKSortDefinition* sort, SStackSweep& sweep) {
   if (group.size() < 2) return;
   if (sort) CRKSorter(m_engine).SortFiles(group, *sort, 0, 0, false);
   UINT stack = 0;
-  if (!StackStackFiles(group, group.front(), &stack)) return;
+  // A group that fails is rolled back, and with it what the sweep saw of it.
+  const SStackSweep before = sweep;
+  bool free = false;
+  if (!StackFreeFiles(group, stack, sweep, free) && (free || !StackFiles(group, group.front(), &stack, &sweep))) {
+    sweep = before;
+    return;
+  }
   if (flags & eAutoStackTopFromRating) StackSetTopFromRating(stack, nullptr);
   if (flags & eAutoStackColor) StackSetColor(stack, eRelationStack, color);
   if (flags & eAutoStackCollapse) StackExpand(stack, eRelationStack, false);
@@ -618,7 +732,13 @@ bool CRKRelationManager::StackAutoStack(const std::vector<UINT>& files, EAutoSta
     CRKSQLite& db = m_engine->DB();
     CSQLiteTransaction transaction(&db, false, u"CRKRelationManager::StackAutoStack", __LINE__);
     if (!transaction.BeginTrans(false, false)) return false;
-    if (!(flags & eAutoStackKeepStacked) && !StackUnstackFiles(files)) return false;
+    // The first look for stacks left without elements covers the catalogue,
+    // the later ones only the stacks this run has changed since.
+    SStackSweep sweep;
+    if (!(flags & eAutoStackKeepStacked) &&
+        !RelationStacksGuarded(m_engine->Log(), 10, u"CRKRelationManager::StackUnstackFiles", __LINE__,
+                               [&] { return UnstackFiles(files, 0, &sweep); }))
+      return false;
     auto tagOid = [&](int slot) { return m_engine->Metabase().GetTagOid(static_cast<VXMetabase::ETagCacheID>(slot)); };
     bool result = false;
     // The named sort definition, else the default one; without either the
@@ -628,7 +748,7 @@ bool CRKRelationManager::StackAutoStack(const std::vector<UINT>& files, EAutoSta
                                        : m_engine->GetDefaultSortDefinition(sort);
     std::vector<UINT> group;
     auto close = [&] {
-      AutoStackGroup(group, flags, color, sorted ? &sort : nullptr);
+      AutoStackGroup(group, flags, color, sorted ? &sort : nullptr, sweep);
       group.clear();
     };
     if (mode >= eAutoStackCaptureTime && mode <= eAutoStackDocumentID) {

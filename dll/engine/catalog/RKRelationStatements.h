@@ -26,6 +26,18 @@ inline RelationQueriesStatementPtr RelationQueriesNamed(CRKSQLite& db, LPCWSTR n
   return statement->Prepare(sql) == 0 ? statement : nullptr;
 }
 
+// The named statement (as RelationQueriesNamed) with ?1, ?2, ... bound in
+// order, run: 100 when it gave a row, 0 when it ran to its end, else the error.
+inline int RelationQueriesRunNamed(CRKSQLite& db, LPCWSTR name, LPCWSTR sql, std::initializer_list<__int64> binds,
+                                   bool quiet = true) {
+  RelationQueriesStatementPtr statement = RelationQueriesNamed(db, name, sql);
+  if (!statement) return 1;
+  CRKSQLite::CPreparedStatementHolder holder(statement);
+  int index = 1;
+  for (__int64 value : binds) holder->BindInt(index++, value);
+  return holder->Execute(quiet);
+}
+
 // Prepares the text, binds ?1, ?2, ... in order and runs it; 0 when it ran.
 inline int RelationQueriesRun(CRKSQLite& db, LPCWSTR sql, std::initializer_list<__int64> binds) {
   CRKSQLite::CStatement statement(&db);

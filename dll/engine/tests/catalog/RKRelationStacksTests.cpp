@@ -4,6 +4,7 @@
 // and document id.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
+#include "sq/RKSQLite.h"
 
 namespace {
 
@@ -523,6 +525,144 @@ TEST(RelationStacks, AutomaticStacksAreOrderedByTheNamedOrTheDefaultSortDefiniti
     db.Value(2, 39, u"2024:05:01 10:00:50");
     EXPECT_TRUE(db.Manager().StackAutoStack({1, 2}, M::eAutoStackCaptureTime, 60, nullptr, 0, c.name, 0));
     EXPECT_EQ(db.Stacks(), c.stacks);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A generated catalogue for automatic stacking: eight capture-time groups
+// (files 1..40, five to a group, all within 50 s of their group's start and
+// groups 1,000 s apart), file 46 with a second capture time in another
+// group, files without a time or with one that is no date, and old stacks
+// that overlap the groups, keep one file or none of them, have no top, or
+// touch no group. Groups are given in the order a run meets them.
+struct AutoStackCatalogue {
+  std::vector<UINT> files;
+  std::vector<std::vector<UINT>> groups;  // before files in stacks are kept out
+};
+
+AutoStackCatalogue AutoStackGenerate(AutoStackDatabase& db) {
+  struct Time {
+    UINT file;
+    UINT group;
+    UINT offset;
+  };
+  std::vector<Time> times;
+  for (UINT file = 1; file <= 40; ++file) times.push_back({file, (file - 1) / 5, (file * 7) % 6 * 10});
+  times.push_back({46, 2, 5});
+  times.push_back({46, 5, 55});
+  for (const Time& t : times) {
+    const UINT seconds = t.group * 1000 + t.offset;
+    CString text;
+    text.Format(u"2024:05:01 %02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    db.Value(t.file, 39, text);
+  }
+  db.Value(45, 39, u"not a date");
+  for (UINT file : {3u, 8u, 14u, 22u, 33u}) {
+    CString rating;
+    rating.Format(u"%u", file % 5 + 1);
+    db.Value(file, 44, rating);
+  }
+  db.Exec(
+      u"INSERT INTO rel_stack (oid,rtype,toid,state,color) VALUES (100,30,1,0,NULL),(101,30,91,1,5),"
+      u"(102,30,12,0,NULL),(103,30,NULL,0,NULL),(104,30,50,0,NULL),(105,30,47,1,NULL),(106,20,30,1,NULL),"
+      u"(107,30,96,0,9),(108,30,31,0,NULL)");
+  db.Exec(
+      u"INSERT INTO rel_stack_elem (soid,oid) VALUES (100,1),(100,2),(100,6),(100,7),(100,90),(101,91),(101,11),"
+      u"(102,12),(102,92),(102,93),(103,94),(103,95),(105,47),(105,21),(105,22),(105,23),(107,96),(107,97),"
+      u"(108,31),(108,32)");
+  AutoStackCatalogue made;
+  for (UINT file = 1; file <= 48; ++file) made.files.push_back(file);
+  std::sort(times.begin(), times.end(), [](const Time& a, const Time& b) {
+    return std::tie(a.group, a.offset, a.file) < std::tie(b.group, b.offset, b.file);
+  });
+  for (const Time& t : times) {
+    if (made.groups.size() <= t.group) made.groups.resize(t.group + 1);
+    made.groups[t.group].push_back(t.file);
+  }
+  return made;
+}
+
+// Every row of both stack tables, element rows in the order they were written.
+std::vector<std::string> AutoStackRows(AutoStackDatabase& db) {
+  std::vector<std::string> rows = db.Column(
+      u"SELECT 's '||oid||':'||rtype||':'||IFNULL(toid,'-')||':'||IFNULL(state,'-')||':'||IFNULL(color,'-') FROM "
+      u"rel_stack ORDER BY oid");
+  for (const std::string& row :
+       db.Column(u"SELECT 'e '||rowid||':'||soid||':'||oid FROM rel_stack_elem ORDER BY rowid"))
+    rows.push_back(row);
+  return rows;
+}
+
+// Automatic stacking gives the rows and events that stacking each group
+// alone, after taking the files out of their stacks, has always given.
+TEST(RelationStacks, AutomaticStackingLeavesWhatStackingEachGroupAloneLeaves) {
+  using M = CRKRelationManager;
+  const struct {
+    const char* name;
+    ULONG flags;
+    // Refuses to make this file a top (0: none), so that its group fails.
+    UINT refusedTop;
+  } cases[] = {
+      {"taken out first", 0, 0},
+      {"kept where they are", M::eAutoStackKeepStacked, 0},
+      {"rated top, collapsed, coloured", M::eAutoStackTopFromRating | M::eAutoStackCollapse | M::eAutoStackColor, 0},
+      {"the first group fails", 0, 1},
+      {"a later group fails, kept where they are", M::eAutoStackKeepStacked, 18},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutoStackDatabase run, alone;
+    const AutoStackCatalogue catalogue = AutoStackGenerate(run);
+    AutoStackGenerate(alone);
+    if (c.refusedTop != 0) {
+      CString trigger;
+      trigger.Format(
+          u"CREATE TRIGGER stacks_test_refuse BEFORE UPDATE OF toid ON rel_stack WHEN new.toid = %u BEGIN "
+          u"SELECT RAISE(ABORT,'no'); END",
+          c.refusedTop);
+      run.Exec(trigger);
+      alone.Exec(trigger);
+    }
+    CBitVector stacked;
+    if (c.flags & M::eAutoStackKeepStacked) alone.Manager().StackGetStacks(stacked, &catalogue.files);
+    run.Events().Take();
+    alone.Events().Take();
+
+    EXPECT_TRUE(run.Manager().StackAutoStack(catalogue.files, M::eAutoStackCaptureTime, 60, nullptr, c.flags,
+                                             nullptr, 0x1234));
+    {
+      CSQLiteTransaction transaction(&alone.Engine().DB(), false, u"alone", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans(false, false));
+      if (!(c.flags & M::eAutoStackKeepStacked)) EXPECT_TRUE(alone.Manager().StackUnstackFiles(catalogue.files));
+      for (std::vector<UINT> group : catalogue.groups) {
+        std::erase_if(group, [&](UINT file) { return stacked.Test(file); });
+        UINT stack = 0;
+        if (group.size() < 2 || !alone.Manager().StackStackFiles(group, group.front(), &stack)) continue;
+        if (c.flags & M::eAutoStackTopFromRating) alone.Manager().StackSetTopFromRating(stack, nullptr);
+        if (c.flags & M::eAutoStackColor) alone.Manager().StackSetColor(stack, eRelationStack, 0x1234);
+        if (c.flags & M::eAutoStackCollapse) alone.Manager().StackExpand(stack, eRelationStack, false);
+      }
+      ASSERT_TRUE(transaction.Commit());
+    }
+    const std::vector<std::string> rows = AutoStackRows(run);
+    EXPECT_EQ(rows, AutoStackRows(alone));
+    const std::vector<StacksTestEvent> events = run.Events().Take();
+    EXPECT_EQ(events, alone.Events().Take());
+    // Not an empty agreement: the refused group is in no stack, others
+    // were made, and events sent for them.
+    if (c.refusedTop != 0) {
+      CString refused;
+      refused.Format(u"SELECT COUNT(*) FROM rel_stack WHERE toid = %u", c.refusedTop);
+      EXPECT_EQ(run.Column(refused), std::vector<std::string>{"0"});
+    }
+    EXPECT_GE(std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.rfind("e ", 0) == 0; }),
+              20);
+    EXPECT_GE(std::count_if(events.begin(), events.end(),
+                            [](const StacksTestEvent& e) { return std::get<0>(e) == 830; }),
+              6);
   }
 }
 

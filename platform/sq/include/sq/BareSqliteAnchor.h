@@ -117,6 +117,10 @@ class BareRows {
   // Prepares the statement once and runs it for every row; false at the
   // first failure.
   bool Insert(const std::string& sql, const std::vector<std::vector<BareValue>>& rows);
+  // The query's rows on this connection (it sees the connection's own
+  // temporary tables and open transaction), each with every column's value
+  // as stored; false on an error.
+  bool Select(const std::string& sql, std::vector<std::vector<BareValue>>& rows);
 
  private:
   sqlite3* m_db = nullptr;

@@ -293,6 +293,11 @@ bool BareReadRows(sqlite3* db, const std::string& sql, std::vector<std::vector<B
 
 }  // namespace
 
+bool BareRows::Select(const std::string& sql, std::vector<std::vector<BareValue>>& rows) {
+  rows.clear();
+  return m_db && BareReadRows(m_db, sql, rows, nullptr);
+}
+
 bool BareReadTables(const std::string& path, std::vector<BareTable>& tables) {
   tables.clear();
   sqlite3* db = nullptr;
