@@ -63,6 +63,10 @@ CString FileOpPath(const CRKURI& location) { return CString(location.WindowsPath
 
 bool FileOpSamePath(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
 
+struct FileOpNoCaseLess {
+  bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) < 0; }
+};
+
 bool FileOpBuddiesAlong(Engine& engine) {
   const VXProperty* option = engine.VXPGetProperty(kFileOpOptBuddies);
   return !option || option->GetBool();
@@ -605,12 +609,16 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   };
   const UINT failKind = copy ? UI::eErrorCopyFile : UI::eErrorMoveFile;
   DWORD result = kFileOpSuccess;
+  // Each source folder is listed once for the buddies of all its files.
+  CRKBuddyListings listings;
+  // The folders whose entries a move changed, flushed once at the end.
+  std::set<CString, FileOpNoCaseLess> renamedIn;
 
   for (size_t index = 0; index < files.size(); ++index) {
     if (ui && ui->Aborted()) break;
     const UINT file = files[index];
     std::vector<SBuddy> buddies;
-    RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this));
+    RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this), listings);
     CRKURI location;
     result = m_catalog->GetFileURI(file, location);
     if (result != kFileOpSuccess) break;
@@ -675,12 +683,20 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       }
       // The layer puts a replaced target into the recycle bin only once the
       // new file is complete beside it, so a failed step loses nothing.
-      const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, false, true)
+      // A copy leaves its source, so nothing is lost before the copy reaches
+      // the disk: it is not flushed file by file.
+      const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, false, true, false)
                                : VXFileSystem::MoveFileW(sourcePath, targetPath, false);
       if (!onDisk) {
         if (ui) ui->ReportError(failKind, ::GetLastError(), file, nullptr, targetFile, targetPath);
         result = kFileOpFailed;
         return false;
+      }
+      listings.Added(targetPath);
+      if (!copy) {
+        listings.Removed(sourcePath);
+        renamedIn.insert(sourceFolder);
+        renamedIn.insert(VXFileSystem::GetPathFromFileName(targetPath));
       }
       const CString targetName = VXFileSystem::GetNameExtFromFileName(targetPath);
       UINT newFile = 0;
@@ -690,6 +706,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
             targetId != 0 ? MoveFileW(file, targetId, moved, targetName, false, true) : RemoveFile(file, true, true);
         if (step != kFileOpSuccess) {
           VXFileSystem::MoveFileW(targetPath, sourcePath, false);
+          listings.Removed(targetPath);
+          listings.Added(sourcePath);
           result = step;
           return false;
         }
@@ -744,7 +762,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         const CString buddyName = VXFileSystem::GetNameExtFromFileName(buddyTarget);
         const CRKURI buddyLocation(buddyTarget, false);
         if (copy) {
-          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, false, false)) continue;
+          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, false, false, false)) continue;
+          listings.Added(buddyTarget);
           UINT buddyCopy = 0;
           if (buddy.Oid != 0 && buddyFolderId != 0 &&
               CopyFileW(buddy.Oid, buddyFolderId, buddyCopy, buddyName, flags) != kFileOpSuccess) {
@@ -755,12 +774,18 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
                        buddyCopy ? std::vector<UINT>{buddyCopy} : std::vector<UINT>{});
         } else {
           if (!VXFileSystem::MoveFileW(buddyPath, buddyTarget, false)) continue;
+          listings.Removed(buddyPath);
+          listings.Added(buddyTarget);
+          renamedIn.insert(VXFileSystem::GetPathFromFileName(buddyPath));
+          renamedIn.insert(buddyFolder);
           UINT moved = 0;
           if (buddy.Oid != 0) {
             const DWORD step = buddyFolderId != 0 ? MoveFileW(buddy.Oid, buddyFolderId, moved, buddyName, false, true)
                                                   : RemoveFile(buddy.Oid, true, true);
             if (step != kFileOpSuccess) {
               VXFileSystem::MoveFileW(buddyTarget, buddyPath, false);
+              listings.Removed(buddyTarget);
+              listings.Added(buddyPath);
               continue;
             }
             if (buddyFolderId == 0) moved = 0;
@@ -785,12 +810,19 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     for (const auto& [file, sidecar] : sidecars) {
       if (FileOpSamePath(sidecar.source, sidecar.target)) continue;
       const bool stillUsed = rk::IsSidecarStillUsed(*this, sidecar.source);
-      const bool ok = stillUsed ? VXFileSystem::CopyFileW(sidecar.source, sidecar.target, false, false)
+      const bool ok = stillUsed ? VXFileSystem::CopyFileW(sidecar.source, sidecar.target, false, false, false)
                                 : VXFileSystem::MoveFileW(sidecar.source, sidecar.target, false);
+      if (ok && !stillUsed) {
+        renamedIn.insert(VXFileSystem::GetPathFromFileName(sidecar.source));
+        renamedIn.insert(VXFileSystem::GetPathFromFileName(sidecar.target));
+      }
       if (ok)
         FileOpRecord(protocol, stillUsed ? eFileOpEntryBuddyCopied : eFileOpEntryBuddyMoved, 0,
                      CRKURI(sidecar.source, false), CRKURI(sidecar.target, false));
     }
   }
+  // The renames reach the disk once per folder and operation, not per file
+  // (a move to another volume flushed each copy before its source went).
+  for (const CString& folder : renamedIn) ::FlushFolder(folder);
   return result;
 }
