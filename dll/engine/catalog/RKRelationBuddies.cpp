@@ -48,17 +48,75 @@ struct RelationBuddiesNoCaseLess {
   bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) < 0; }
 };
 
-// Whether the path lies in the folder (in folder form) or below it.
-bool RelationBuddiesUnder(const CString& path, const CString& folder) {
-  return path.GetLength() >= folder.GetLength() && path.Left(folder.GetLength()).CompareNoCase(folder) == 0;
+// The characters an expression starts with that every match must start with
+// (after its "^"), upper-cased; empty when it does not start so plainly. Only
+// letters, digits and "_" or "-" count, whose case folding is plain.
+CString RelationBuddiesLiteralStart(const CString& expression) {
+  CString start;
+  const int length = expression.GetLength();
+  if (length == 0 || expression[0] != u'^') return start;
+  int at = 1;
+  for (; at < length; ++at) {
+    const char16_t c = expression[at];
+    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                       c == u'_' || c == u'-';
+    if (!plain) break;
+  }
+  // A quantifier after the last character makes that one optional.
+  if (at < length && (expression[at] == u'*' || expression[at] == u'?' || expression[at] == u'{')) --at;
+  start = expression.Mid(1, std::max(at - 1, 0));
+  start.MakeUpper();
+  return start;
+}
+
+// Whether an upper-cased name surely fails an expression that must start
+// with the literal start: it starts otherwise in plain ASCII (a character
+// beyond ASCII may fold onto a letter, and is left to the expression).
+bool RelationBuddiesCannotStartWith(const CString& upper, const CString& start) {
+  for (int at = 0; at < start.GetLength(); ++at) {
+    if (at >= upper.GetLength()) return true;
+    if (upper[at] >= 0x80) return false;
+    if (upper[at] != start[at]) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 struct CRKBuddyListings::SData {
+  struct SEntry {
+    CString name;
+    CString upper;  // the name upper-cased, for the literal start
+    CString full;
+    bool gone = false;
+  };
   struct SListing {
     CString root;  // in folder form
-    std::vector<VXFSFile> files;
+    DWORD loadFlags = 0;
+    int depth = 0;
+    std::vector<SEntry> entries;
+    std::map<CString, size_t, RelationBuddiesNoCaseLess> byPath;
+
+    void Add(CString name, CString full) {
+      SEntry entry;
+      entry.upper = name;
+      entry.upper.MakeUpper();
+      entry.name = std::move(name);
+      entry.full = std::move(full);
+      byPath.emplace(entry.full, entries.size());
+      entries.push_back(std::move(entry));
+    }
+    // Whether a load of the listing's scope reaches the folder (in folder form).
+    bool Covers(const CString& folder) const {
+      if (folder.GetLength() < root.GetLength() || folder.Left(root.GetLength()).CompareNoCase(root) != 0)
+        return false;
+      int level = 0;
+      for (int at = root.GetLength(); at < folder.GetLength(); ++at)
+        if (folder[at] == u'\\') ++level;
+      if (level == 0) return true;
+      if (!(loadFlags & VXFSFolder::LoadRecursive)) return false;
+      return depth <= 0 || level <= depth;
+    }
   };
   using Key = std::tuple<CString, DWORD, int>;
   struct KeyLess {
@@ -69,9 +127,8 @@ struct CRKBuddyListings::SData {
     }
   };
   std::map<Key, SListing, KeyLess> listings;
-  std::set<CString, RelationBuddiesNoCaseLess> gone;
 
-  const SListing& Get(const CString& folder, DWORD loadFlags, int depth) {
+  SListing& Get(const CString& folder, DWORD loadFlags, int depth) {
     CString root = folder;
     VXFileSystem::AppendBackslash(root);
     // Without subfolders the depth changes nothing: one listing serves all.
@@ -83,9 +140,14 @@ struct CRKBuddyListings::SData {
     // walks it; the expression is applied to the names afterwards.
     VXFSFolder snapshot;
     snapshot.Load(nullptr, root, loadFlags, {CString(u"*.*")}, false, depth, nullptr, nullptr);
+    std::vector<VXFSFile> files;
+    snapshot.Files(files, true, false);
     SListing listing;
     listing.root = root;
-    snapshot.Files(listing.files, true, false);
+    listing.loadFlags = loadFlags;
+    listing.depth = depth;
+    listing.entries.reserve(files.size());
+    for (const VXFSFile& file : files) listing.Add(file.Name(), file.FullName());
     return listings.emplace(key, std::move(listing)).first->second;
   }
 };
@@ -93,15 +155,25 @@ struct CRKBuddyListings::SData {
 CRKBuddyListings::CRKBuddyListings() : m_data(std::make_unique<SData>()) {}
 CRKBuddyListings::~CRKBuddyListings() = default;
 
-void CRKBuddyListings::Removed(const CString& path) { m_data->gone.insert(path); }
+void CRKBuddyListings::Removed(const CString& path) {
+  for (auto& [key, listing] : m_data->listings)
+    if (auto found = listing.byPath.find(path); found != listing.byPath.end()) listing.entries[found->second].gone = true;
+}
 
 void CRKBuddyListings::Added(const CString& path) {
-  m_data->gone.erase(path);
-  for (auto it = m_data->listings.begin(); it != m_data->listings.end();) {
-    if (RelationBuddiesUnder(path, it->second.root))
-      it = m_data->listings.erase(it);
-    else
-      ++it;
+  const CString folder = VXFileSystem::GetPathFromFileName(path);
+  for (auto& [key, listing] : m_data->listings) {
+    if (auto found = listing.byPath.find(path); found != listing.byPath.end()) {
+      // Back under the name it had, or under another case of it.
+      SData::SEntry& entry = listing.entries[found->second];
+      entry.gone = false;
+      entry.name = VXFileSystem::GetNameExtFromFileName(path);
+      entry.upper = entry.name;
+      entry.upper.MakeUpper();
+      entry.full = path;
+    } else if (listing.Covers(folder)) {
+      listing.Add(VXFileSystem::GetNameExtFromFileName(path), path);
+    }
   }
 }
 
@@ -111,20 +183,19 @@ std::vector<CString> CRKBuddyListings::Matching(const CString& folder, DWORD loa
   VXRegExp re;
   // An expression that does not compile matches nothing, as in a load.
   if (re.SetPattern(expression.GetString(), false) != VXRegExp::RePatternSet) return paths;
-  for (const VXFSFile& file : m_data->Get(folder, loadFlags, depth).files) {
-    if (re.Match(file.Name().GetString()) != VXRegExp::ReMatch) continue;
-    CString path = file.FullName();
-    if (m_data->gone.count(path) == 0) paths.push_back(std::move(path));
+  const CString start = RelationBuddiesLiteralStart(expression);
+  for (const SData::SEntry& entry : m_data->Get(folder, loadFlags, depth).entries) {
+    if (entry.gone) continue;
+    if (!start.IsEmpty() && RelationBuddiesCannotStartWith(entry.upper, start)) continue;
+    if (re.Match(entry.name.GetString()) == VXRegExp::ReMatch) paths.push_back(entry.full);
   }
   return paths;
 }
 
 bool CRKBuddyListings::Exists(const CString& path) {
-  if (m_data->gone.count(path) != 0) return false;
-  const CString name = VXFileSystem::GetNameExtFromFileName(path);
-  for (const VXFSFile& file : m_data->Get(VXFileSystem::GetPathFromFileName(path), 0, 0).files)
-    if (file.Name().CompareNoCase(name) == 0) return true;
-  return false;
+  const SData::SListing& listing = m_data->Get(VXFileSystem::GetPathFromFileName(path), 0, 0);
+  const auto found = listing.byPath.find(path);
+  return found != listing.byPath.end() && !listing.entries[found->second].gone;
 }
 
 // ---- the lookups

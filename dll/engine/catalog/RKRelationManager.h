@@ -154,8 +154,11 @@ class RKENGINE_API CRKBuddyListings {
   CRKBuddyListings& operator=(const CRKBuddyListings&) = delete;
   // The file at the path is gone.
   void Removed(const CString& path);
-  // A file now lies at the path: the listings that can hold it are read again.
+  // A file now lies at the path: the listings whose scope holds it list it.
   void Added(const CString& path);
+  // Whether a file lies at the path (case ignored, as the file system's
+  // mapping ignores it), from its folder's listing.
+  bool Exists(const CString& path);
 
  private:
   friend class CRKRelationManager;
@@ -164,8 +167,6 @@ class RKENGINE_API CRKBuddyListings {
   // folder load takes them) whose names the expression matches, as the
   // load would give them.
   std::vector<CString> Matching(const CString& folder, DWORD loadFlags, int depth, const CString& expression);
-  // Whether a file lies at the path, case ignored as the file system's mapping ignores it.
-  bool Exists(const CString& path);
   std::unique_ptr<SData> m_data;
 };
 

@@ -637,7 +637,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       UINT targetFile = GetFile(targetPath, 0);
       const bool ontoItself = FileOpSamePath(sourcePath, targetPath);
       if (copy || !ontoItself) {
-        if (FileOpSamePath(sourceFolder, target) && (copy || VXFileSystem::FileExistsStatic(targetPath))) {
+        if (FileOpSamePath(sourceFolder, target) && (copy || listings.Exists(targetPath))) {
           CString unique;
           if (!VXFileSystem::GetUniqueFileName(targetPath, unique)) return false;
           targetPath = unique;
@@ -660,7 +660,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         result = kFileOpCancelled;
         return true;
       }
-      if (VXFileSystem::FileExistsStatic(targetPath) && !(flags & kFileOpFlagReplace) && ui) {
+      if (listings.Exists(targetPath) && !(flags & kFileOpFlagReplace) && ui) {
         if (!ui->IsFlagSet(UI::eAnswerForAll)) {
           const bool last = index + 1 == files.size();
           const bool answered = ui->ConfirmReplaceFile(file, targetFile, targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
@@ -685,8 +685,11 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       // new file is complete beside it, so a failed step loses nothing.
       // A copy leaves its source, so nothing is lost before the copy reaches
       // the disk: it is not flushed file by file.
-      const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, false, true, false)
-                               : VXFileSystem::MoveFileW(sourcePath, targetPath, false);
+      // A target known to be free is not looked for again; one that appears
+      // meanwhile fails the step rather than being replaced unasked.
+      const bool free = !listings.Exists(targetPath);
+      const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
+                               : VXFileSystem::MoveFileW(sourcePath, targetPath, free);
       if (!onDisk) {
         if (ui) ui->ReportError(failKind, ::GetLastError(), file, nullptr, targetFile, targetPath);
         result = kFileOpFailed;
@@ -762,7 +765,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         const CString buddyName = VXFileSystem::GetNameExtFromFileName(buddyTarget);
         const CRKURI buddyLocation(buddyTarget, false);
         if (copy) {
-          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, false, false, false)) continue;
+          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, !listings.Exists(buddyTarget), false, false))
+            continue;
           listings.Added(buddyTarget);
           UINT buddyCopy = 0;
           if (buddy.Oid != 0 && buddyFolderId != 0 &&
@@ -773,7 +777,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           FileOpRecord(protocol, eFileOpEntryBuddyCopied, buddy.Oid, buddy.Location, buddyLocation,
                        buddyCopy ? std::vector<UINT>{buddyCopy} : std::vector<UINT>{});
         } else {
-          if (!VXFileSystem::MoveFileW(buddyPath, buddyTarget, false)) continue;
+          if (!VXFileSystem::MoveFileW(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
           listings.Removed(buddyPath);
           listings.Added(buddyTarget);
           renamedIn.insert(VXFileSystem::GetPathFromFileName(buddyPath));

@@ -110,18 +110,21 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
     UINT scope;
     int depth;
     UINT flags;
+    const char16_t* versions;
   };
   const Case cases[] = {
-      {"own folder", 4, 1, 0},
-      {"with subfolders", 4 | 1, 2, CRKRelationManager::eBuddyRecursive},
-      {"sidecar if separate", 4, 1, CRKRelationManager::eBuddySidecarIfSeparate | CRKRelationManager::eBuddyRecursive},
+      {"own folder", 4, 1, 0, kRelationBuddiesWithXmp},
+      {"with subfolders", 4 | 1, 2, CRKRelationManager::eBuddyRecursive, kRelationBuddiesWithXmp},
+      {"sidecar if separate", 4, 1, CRKRelationManager::eBuddySidecarIfSeparate | CRKRelationManager::eBuddyRecursive,
+       kRelationBuddiesWithXmp},
+      {"a plain start of the name", 4 | 1, 0, CRKRelationManager::eBuddyRecursive, u"^{name}-?[0-9]*\\.(jpg|dng|xmp)$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     relationfindtest::Shoot shoot;
     shoot.Touch(2, u"DSC_0001.WAV");
     shoot.Touch(3, u"DSC_0001-5.JPG");
-    shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.nef$", kRelationBuddiesWithXmp, c.scope, c.depth));
+    shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.nef$", c.versions, c.scope, c.depth));
     shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.jpg$", u"^{name}\\.wav$", c.scope, c.depth));
     CRKBuddyListings listings;
     const auto same = [&](const char* when) {
@@ -131,6 +134,12 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
         EXPECT_EQ(shoot.Manager().GetBuddyFiles(file, kept, c.flags, listings), freshOk) << when << " " << file;
         EXPECT_EQ(RelationBuddiesText(kept), RelationBuddiesText(fresh)) << when << " " << file;
       }
+      for (UINT folder = 1; folder <= relationfindtest::Shoot::kFolderCount; ++folder)
+        for (const char16_t* name : {u"dsc_0001.jpg", u"DSC_0001-2.DNG", u"DSC_0001-3.dng", u"DSC_0001.xmp",
+                                     u"DSC_0001.WAV", u"DSC_0001-6.JPG", u"sub"}) {
+          const CString path(shoot.FilePath(folder, name).c_str());
+          EXPECT_EQ(listings.Exists(path), VXFileSystem::FileExistsStatic(path)) << when << " " << folder;
+        }
     };
     same("first");
     // What an operation does on disk, and tells the listings.
