@@ -555,7 +555,10 @@ BOOL FlushFolder(LPCWSTR lpFolder) {
   std::string mapped;
   if (!MapArg(lpFolder, norm, mapped)) return FALSE;
   posix::UniqueFd fd(::open(mapped.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return FailWith(PathError(errno, norm));
+  if (!fd) {
+    struct stat st;
+    return FailWith(::stat(mapped.c_str(), &st) == 0 ? ERROR_DIRECTORY : PathError(errno, norm));
+  }
   if (::fsync(fd.Get()) != 0) return FailWith(Win32ErrorFromErrno(errno));
   return TRUE;
 }
