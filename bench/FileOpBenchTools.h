@@ -1,9 +1,11 @@
 #pragma once
 // What the file- and folder-operation benchmarks share: an interface that
-// asks nothing and answers yes, a catalogued folder made on disk, and an
-// engine on a new database in a folder of its own.
+// asks nothing and answers yes, a catalogued folder made on disk, an engine
+// on a new database in a folder of its own, the second file system a run
+// across two uses, and the bare SQL work the anchors add to `cp` and `mv`.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,77 @@ inline UINT AddFolder(CRKEngine5& engine, const testsupport::TestFolder& dir, co
   transaction.Commit();
   return id;
 }
+
+// ORVIDA_FILEOP_BENCH_ACROSS=1: the targets lie on /dev/shm (a tmpfs), the
+// sources on the disk below the temporary folder.
+inline bool Across() {
+  const char* value = std::getenv("ORVIDA_FILEOP_BENCH_ACROSS");
+  return value && value[0] == '1';
+}
+
+// The folder the targets go to: beside the sources, or on /dev/shm.
+class TargetFolder {
+ public:
+  TargetFolder() {
+    if (Across()) shm_.emplace(std::filesystem::path("/dev/shm"));
+  }
+  const testsupport::TestFolder& Get(const testsupport::TestFolder& sources) const { return shm_ ? *shm_ : sources; }
+
+ private:
+  std::optional<testsupport::TestFolder> shm_;
+};
+
+// The bare SQL an anchor runs for the catalogue's side of an operation on
+// its own table in the engine's database (same file, same journal and sync
+// settings): one row per file, updated (a move: its folder and name) or
+// copied (a copy: a new row from the old) in one transaction.
+class BareRows {
+ public:
+  BareRows(CRKEngine5& engine, int rows) : engine_(engine), rows_(rows) {
+    ok_ = engine_.DB().Execute(u"DROP TABLE IF EXISTS bench_rows;"
+                               u"CREATE TABLE bench_rows (oid INTEGER PRIMARY KEY, folder INTEGER, name TEXT, data BLOB)") == 0;
+    CSQLiteTransaction transaction(&engine_.DB(), false, u"bench_fileop::BareRows", __LINE__);
+    ok_ = ok_ && transaction.BeginTrans();
+    CRKSQLite::CStatement insert(&engine_.DB());
+    ok_ = ok_ && insert.Prepare(u"INSERT INTO bench_rows (oid, folder, name, data) VALUES (?1, 1, ?2, zeroblob(200))") == 0;
+    for (int i = 1; i <= rows_ && ok_; ++i) {
+      insert.BindInt(1, i);
+      CString name;
+      name.Format(u"IMG_%d", i);
+      insert.BindString(2, name);
+      ok_ = insert.Execute() == 0;
+    }
+    ok_ = ok_ && transaction.Commit();
+  }
+  bool Ok() const { return ok_; }
+  // Every row to the other folder.
+  bool Move() {
+    folder_ = 3 - folder_;
+    return Each(u"UPDATE bench_rows SET folder = ?2, name = name WHERE oid = ?1");
+  }
+  // Every row copied into a new one.
+  bool Copy() {
+    return Each(u"INSERT INTO bench_rows (folder, name, data) SELECT ?2 + 2, name, data FROM bench_rows WHERE oid = ?1");
+  }
+
+ private:
+  bool Each(const char16_t* sql) {
+    CSQLiteTransaction transaction(&engine_.DB(), false, u"bench_fileop::BareRows", __LINE__);
+    if (!transaction.BeginTrans()) return false;
+    CRKSQLite::CStatement statement(&engine_.DB());
+    if (statement.Prepare(sql) != 0) return false;
+    for (int i = 1; i <= rows_; ++i) {
+      statement.BindInt(1, i);
+      statement.BindInt(2, folder_);
+      if (statement.Execute() != 0) return false;
+    }
+    return transaction.Commit();
+  }
+  CRKEngine5& engine_;
+  int rows_;
+  int folder_ = 1;
+  bool ok_ = false;
+};
 
 // An engine on a new database in its own folder, with its trash there; the
 // metadata tool is left out, since the operations need none.

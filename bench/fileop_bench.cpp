@@ -1,10 +1,23 @@
-// Moving and copying 1,000 catalogued RAW files, each with a JPEG buddy that
+// Moving and copying catalogued RAW files, each with a JPEG buddy that
 // travels along, between two catalogued folders through the engine's file
-// operations (BM_FileOpMoveFiles, BM_FileOpCopyFiles), against Debian's `mv`
-// and `cp -p` of the same 2,000 files between two plain folders in the same
-// run (BM_MvAnchor, BM_CpAnchor). Moves go back and forth; each copy goes into
-// a fresh folder.
+// operations (BM_FileOpMoveFiles, BM_FileOpCopyFiles), against anchors doing
+// the same work bare in the same run:
+// - BM_MvAnchor: Debian's `mv` of the same files between two plain folders,
+//   then one transaction of bare SQL updating one row per file (its folder)
+//   in the engine's database; then, as the operation does, each folder's
+//   entries flushed once (fsync of both folders) on one file system, and the
+//   target's file system flushed once (`sync -f`) across two, where the
+//   operation flushes each copy and its folder before its source goes.
+// - BM_CpAnchor: `cp -p` of the same files into a fresh folder, then one
+//   transaction of bare SQL copying one row per file; neither side flushes.
+// Moves go back and forth; each copy goes into a fresh folder.
+// ORVIDA_FILEOP_BENCH_PAIRS: RAW and JPEG pairs (1,000; 2,000 files).
+// ORVIDA_FILEOP_BENCH_ACROSS=1: the targets on /dev/shm, the sources on the
+// disk (run from /tmp), so every move and copy crosses file systems.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -30,7 +43,7 @@
 
 namespace {
 
-constexpr int kFileOpBenchFiles = 1000;
+const int kFileOpBenchFiles = bench_tools::CountFromEnv("ORVIDA_FILEOP_BENCH_PAIRS", 1000);
 const std::string kFileOpBenchContent(16 * 1024, 'r');
 
 using FileOpBenchUI = bench_fileop::AnsweringUI;
@@ -51,7 +64,7 @@ class FileOpBenchDatabase : public bench_fileop::BenchDatabase {
     def.Flags = SRelationDef::eFlagEnabled;
     ok_ = engine_->RelationManager().AddDef(def);
     const UINT a = AddFolder("a");
-    AddFolder("b");
+    bench_fileop::AddFolder(*engine_, targets_.Get(dir_), "b");
     CSQLiteTransaction transaction(&engine_->DB(), false, u"FileOpBenchDatabase", __LINE__);
     ok_ = ok_ && transaction.BeginTrans();
     for (int i = 0; i < kFileOpBenchFiles && ok_; ++i) {
@@ -66,8 +79,14 @@ class FileOpBenchDatabase : public bench_fileop::BenchDatabase {
     ok_ = ok_ && transaction.Commit();
   }
   const std::vector<UINT>& Raws() const { return raws_; }
+  // A folder beside the targets, made and catalogued; its path.
+  CString Target(const std::string& relative) const {
+    return CString(targets_.Get(dir_).Win(plat::FromUtf8(relative)).c_str());
+  }
+  UINT AddTarget(const std::string& relative) { return bench_fileop::AddFolder(*engine_, targets_.Get(dir_), relative); }
 
  private:
+  bench_fileop::TargetFolder targets_;
   std::vector<UINT> raws_;
 };
 
@@ -85,7 +104,7 @@ void BM_FileOpMoveFiles(benchmark::State& state) {
   FileOpBenchUI ui(&db.Engine());
   bool toB = true;
   for (auto _ : state) {
-    if (db.Engine().FileOpMoveFiles(db.Raws(), db.Win(toB ? "b" : "a"), &ui, 0, 0x200, nullptr, nullptr) != 10001u)
+    if (db.Engine().FileOpMoveFiles(db.Raws(), toB ? db.Target("b") : db.Win("a"), &ui, 0, 0x200, nullptr, nullptr) != 10001u)
       state.SkipWithError("the move failed");
     toB = !toB;
   }
@@ -103,20 +122,21 @@ void BM_FileOpCopyFiles(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const std::string target = "copy" + std::to_string(run++);
-    db.AddFolder(target);
+    db.AddTarget(target);
     // The files lie in "a" or "b", as the moves left them.
     state.ResumeTiming();
-    if (db.Engine().FileOpCopyFiles(db.Raws(), db.Win(target), &ui, 0, 0x1200, nullptr, nullptr) != 10001u)
+    if (db.Engine().FileOpCopyFiles(db.Raws(), db.Target(target), &ui, 0, 0x1200, nullptr, nullptr) != 10001u)
       state.SkipWithError("the copy failed");
   }
   state.SetItemsProcessed(state.iterations() * 2 * kFileOpBenchFiles);
 }
 
-// The same number of files of the same size in plain folders.
+// The same number of files of the same size in plain folders, and a
+// database of its own for the bare rows.
 struct FileOpBenchPlain {
-  FileOpBenchPlain() {
+  FileOpBenchPlain() : rows(db.Engine(), 2 * kFileOpBenchFiles) {
     std::filesystem::create_directories(dir.Posix("a"));
-    std::filesystem::create_directories(dir.Posix("b"));
+    std::filesystem::create_directories(Folder("b"));
     for (int i = 0; i < kFileOpBenchFiles; ++i)
       for (const char* ext : {".CR2", ".JPG"}) {
         const std::string name = "IMG_" + std::to_string(i) + ext;
@@ -124,24 +144,49 @@ struct FileOpBenchPlain {
         dir.Write("a/" + name, kFileOpBenchContent);
       }
   }
+  bool Ok() { return db.Ok() && rows.Ok(); }
+  // "a" lies with the sources, any other folder with the targets.
+  std::string Folder(const std::string& name) const {
+    return name == "a" ? dir.Posix("a") : targets.Get(dir).Posix(name);
+  }
   std::vector<std::string> Arguments(const char* tool, const std::vector<std::string>& options, const std::string& from,
                                      const std::string& to) const {
     std::vector<std::string> arguments{tool};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    for (const std::string& name : names) arguments.push_back(dir.Posix(from + "/" + name));
-    arguments.push_back(dir.Posix(to));
+    for (const std::string& name : names) arguments.push_back(Folder(from) + "/" + name);
+    arguments.push_back(Folder(to));
     return arguments;
   }
   testsupport::TestFolder dir;
+  bench_fileop::TargetFolder targets;
+  bench_fileop::BenchDatabase db;
+  bench_fileop::BareRows rows;
   std::vector<std::string> names;
 };
 
+bool FileOpBenchFlushFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  return flushed;
+}
+
 void BM_MvAnchor(benchmark::State& state) {
   FileOpBenchPlain plain;
+  if (!plain.Ok()) {
+    state.SkipWithError("cannot make the database");
+    return;
+  }
   bool toB = true;
   for (auto _ : state) {
-    if (!bench_tools::RunQuietly(plain.Arguments("mv", {}, toB ? "a" : "b", toB ? "b" : "a")))
-      state.SkipWithError("mv failed");
+    const std::string from = toB ? "a" : "b", to = toB ? "b" : "a";
+    if (!bench_tools::RunQuietly(plain.Arguments("mv", {}, from, to))) state.SkipWithError("mv failed");
+    if (!plain.rows.Move()) state.SkipWithError("the rows failed");
+    const bool flushed = bench_fileop::Across()
+                             ? bench_tools::RunQuietly({"sync", "-f", plain.Folder(to)})
+                             : FileOpBenchFlushFolder(plain.Folder(from)) && FileOpBenchFlushFolder(plain.Folder(to));
+    if (!flushed) state.SkipWithError("the flush failed");
     toB = !toB;
   }
   state.SetItemsProcessed(state.iterations() * 2 * kFileOpBenchFiles);
@@ -149,13 +194,18 @@ void BM_MvAnchor(benchmark::State& state) {
 
 void BM_CpAnchor(benchmark::State& state) {
   FileOpBenchPlain plain;
+  if (!plain.Ok()) {
+    state.SkipWithError("cannot make the database");
+    return;
+  }
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const std::string target = "copy" + std::to_string(run++);
-    std::filesystem::create_directories(plain.dir.Posix(target));
+    std::filesystem::create_directories(plain.Folder(target));
     state.ResumeTiming();
     if (!bench_tools::RunQuietly(plain.Arguments("cp", {"-p"}, "a", target))) state.SkipWithError("cp failed");
+    if (!plain.rows.Copy()) state.SkipWithError("the rows failed");
   }
   state.SetItemsProcessed(state.iterations() * 2 * kFileOpBenchFiles);
 }

@@ -1,7 +1,12 @@
-// Copying a catalogued folder of 1,000 files below another catalogued folder
-// through the engine's folder copy (BM_FileOpCopyFolder), against Debian's
-// `cp -r` of the same tree in the same run (BM_CpRecursiveAnchor). Each copy
-// goes into a fresh folder.
+// Copying a catalogued folder of files below another catalogued folder
+// through the engine's folder copy (BM_FileOpCopyFolder), against an anchor
+// doing the same work bare in the same run (BM_CpRecursiveAnchor): Debian's
+// `cp -r` of the same tree, then one transaction of bare SQL copying one row
+// per file in a database of the engine's; neither side flushes the copies.
+// Each copy goes into a fresh folder.
+// ORVIDA_FOLDEROP_BENCH_FILES: files in the folder (1,000).
+// ORVIDA_FILEOP_BENCH_ACROSS=1: the copies on /dev/shm, the source on the
+// disk (run from /tmp).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -27,7 +32,7 @@
 
 namespace {
 
-constexpr int kFolderOpBenchFiles = 1000;
+const int kFolderOpBenchFiles = bench_tools::CountFromEnv("ORVIDA_FOLDEROP_BENCH_FILES", 1000);
 const std::string kFolderOpBenchContent(16 * 1024, 'r');
 
 using FolderOpBenchUI = bench_fileop::AnsweringUI;
@@ -50,8 +55,10 @@ class FolderOpBenchDatabase : public bench_fileop::BenchDatabase {
     ok_ = ok_ && transaction.Commit();
   }
   UINT Source() const { return source_; }
+  UINT AddTarget(const std::string& relative) { return bench_fileop::AddFolder(*engine_, targets_.Get(dir_), relative); }
 
  private:
+  bench_fileop::TargetFolder targets_;
   UINT source_ = 0;
 };
 
@@ -65,7 +72,7 @@ void BM_FileOpCopyFolder(benchmark::State& state) {
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const UINT target = db.AddFolder("copy" + std::to_string(run++));
+    const UINT target = db.AddTarget("copy" + std::to_string(run++));
     state.ResumeTiming();
     if (db.Engine().FileOpCopyFolder(db.Source(), target, nullptr, &ui, 0, 0, nullptr) != 10001u)
       state.SkipWithError("the copy failed");
@@ -75,17 +82,24 @@ void BM_FileOpCopyFolder(benchmark::State& state) {
 
 void BM_CpRecursiveAnchor(benchmark::State& state) {
   testsupport::TestFolder dir;
+  const bench_fileop::TargetFolder targets;
+  bench_fileop::BenchDatabase db;
+  bench_fileop::BareRows rows(db.Engine(), kFolderOpBenchFiles);
+  if (!db.Ok() || !rows.Ok()) {
+    state.SkipWithError("cannot make the database");
+    return;
+  }
   std::filesystem::create_directories(dir.Posix("src"));
   for (int i = 0; i < kFolderOpBenchFiles; ++i)
     dir.Write("src/IMG_" + std::to_string(i) + ".JPG", kFolderOpBenchContent);
   int run = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string target = dir.Posix("copy" + std::to_string(run++));
+    const std::string target = targets.Get(dir).Posix("copy" + std::to_string(run++));
     std::filesystem::create_directories(target);
     state.ResumeTiming();
-    if (!bench_tools::RunQuietly({"cp", "-r", dir.Posix("src"), target}))
-      state.SkipWithError("cp failed");
+    if (!bench_tools::RunQuietly({"cp", "-r", dir.Posix("src"), target})) state.SkipWithError("cp failed");
+    if (!rows.Copy()) state.SkipWithError("the rows failed");
   }
   state.SetItemsProcessed(state.iterations() * kFolderOpBenchFiles);
 }

@@ -239,7 +239,10 @@ class RKLIB_API VXFileSystem : public CObject {
   // Without bFailIfExists an existing target goes to the recycle bin, but
   // only once the copy is complete beside it; a failed copy leaves both files
   // as they were. With bCopyTimes the source's times are put on the copy.
-  static bool CopyFileW(const CString& strSource, const CString& strTarget, bool bFailIfExists, bool bCopyTimes);
+  // With bFlush the copy and its folder are on the disk when it returns;
+  // without, the copy is whole but may still be on its way there.
+  static bool CopyFileW(const CString& strSource, const CString& strTarget, bool bFailIfExists, bool bCopyTimes,
+                        bool bFlush = true);
   // As CopyFileW: an existing target goes to the recycle bin once the source
   // has arrived beside it; a failed move puts the source back.
   static bool MoveFileW(const CString& strSource, const CString& strTarget, bool bFailIfExists);

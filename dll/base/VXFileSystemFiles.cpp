@@ -106,10 +106,12 @@ bool VXFileSystem::DeleteFolder(const CString& strPath, bool bToRecycleBin) {
   return ShellDelete(path, bToRecycleBin);
 }
 
-bool VXFileSystem::CopyFileW(const CString& strSource, const CString& strTarget, bool bFailIfExists, bool bCopyTimes) {
+bool VXFileSystem::CopyFileW(const CString& strSource, const CString& strTarget, bool bFailIfExists, bool bCopyTimes,
+                             bool bFlush) {
+  const auto copy = bFlush ? &::CopyFileW : &::CopyFileUnflushed;
   bool ok;
   if (bFailIfExists || !Exists(strTarget)) {
-    ok = ::CopyFileW(strSource, strTarget, bFailIfExists) != FALSE;
+    ok = copy(strSource, strTarget, bFailIfExists) != FALSE;
     if (ok && bCopyTimes) CopyTimes(strSource, strTarget);
     return ok;
   }
@@ -118,7 +120,7 @@ bool VXFileSystem::CopyFileW(const CString& strSource, const CString& strTarget,
   if (SameName(strSource, strTarget) || (Attributes(strTarget) & FILE_ATTRIBUTE_DIRECTORY)) return false;
   CString side;
   if (!SideName(strTarget, side)) return false;
-  if (!::CopyFileW(strSource, side, FALSE)) {
+  if (!copy(strSource, side, FALSE)) {
     DiscardSideFile(side);
     return false;
   }

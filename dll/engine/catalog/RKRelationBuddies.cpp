@@ -2,6 +2,9 @@
 // master pattern the file's name matches, with the file's XMP sidecar, and
 // on request the buddies of those buddies.
 #include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "base/RKException.h"
@@ -36,14 +39,186 @@ bool SBuddy::operator==(const SBuddy& o) const {
   return CString(Location.AsString().c_str()).CompareNoCase(CString(o.Location.AsString().c_str())) == 0;
 }
 
+// ---- the listings of one operation
+
+namespace {
+
+// Paths compared as the file system's mapping compares names: case ignored.
+struct RelationBuddiesNoCaseLess {
+  bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) < 0; }
+};
+
+// The characters an expression starts with that every match must start with
+// (after its "^"), upper-cased; empty when it does not start so plainly. Only
+// letters, digits and "_" or "-" count, whose case folding is plain.
+CString RelationBuddiesLiteralStart(const CString& expression) {
+  CString start;
+  const int length = expression.GetLength();
+  if (length == 0 || expression[0] != u'^') return start;
+  int at = 1;
+  for (; at < length; ++at) {
+    const char16_t c = expression[at];
+    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                       c == u'_' || c == u'-';
+    if (!plain) break;
+  }
+  // A quantifier after the last character makes that one optional.
+  if (at < length && (expression[at] == u'*' || expression[at] == u'?' || expression[at] == u'{')) --at;
+  start = expression.Mid(1, std::max(at - 1, 0));
+  start.MakeUpper();
+  return start;
+}
+
+// Whether an upper-cased name surely fails an expression that must start
+// with the literal start: it starts otherwise in plain ASCII (a character
+// beyond ASCII may fold onto a letter, and is left to the expression).
+bool RelationBuddiesCannotStartWith(const CString& upper, const CString& start) {
+  for (int at = 0; at < start.GetLength(); ++at) {
+    if (at >= upper.GetLength()) return true;
+    if (upper[at] >= 0x80) return false;
+    if (upper[at] != start[at]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct CRKBuddyListings::SData {
+  struct SEntry {
+    CString name;
+    CString upper;  // the name upper-cased, for the literal start
+    CString full;
+    bool gone = false;
+  };
+  struct SListing {
+    CString root;  // in folder form
+    DWORD loadFlags = 0;
+    int depth = 0;
+    std::vector<SEntry> entries;
+    std::map<CString, size_t, RelationBuddiesNoCaseLess> byPath;
+
+    void Add(CString name, CString full) {
+      SEntry entry;
+      entry.upper = name;
+      entry.upper.MakeUpper();
+      entry.name = std::move(name);
+      entry.full = std::move(full);
+      byPath.emplace(entry.full, entries.size());
+      entries.push_back(std::move(entry));
+    }
+    // Whether a load of the listing's scope reaches the folder (in folder form).
+    bool Covers(const CString& folder) const {
+      if (folder.GetLength() < root.GetLength() || folder.Left(root.GetLength()).CompareNoCase(root) != 0)
+        return false;
+      int level = 0;
+      for (int at = root.GetLength(); at < folder.GetLength(); ++at)
+        if (folder[at] == u'\\') ++level;
+      if (level == 0) return true;
+      if (!(loadFlags & VXFSFolder::LoadRecursive)) return false;
+      return depth <= 0 || level <= depth;
+    }
+  };
+  using Key = std::tuple<CString, DWORD, int>;
+  struct KeyLess {
+    bool operator()(const Key& a, const Key& b) const {
+      const int byName = std::get<0>(a).CompareNoCase(std::get<0>(b));
+      if (byName != 0) return byName < 0;
+      return std::make_pair(std::get<1>(a), std::get<2>(a)) < std::make_pair(std::get<1>(b), std::get<2>(b));
+    }
+  };
+  std::map<Key, SListing, KeyLess> listings;
+
+  SListing& Get(const CString& folder, DWORD loadFlags, int depth) {
+    CString root = folder;
+    VXFileSystem::AppendBackslash(root);
+    // Without subfolders the depth changes nothing: one listing serves all.
+    if (!(loadFlags & VXFSFolder::LoadRecursive)) depth = 0;
+    const Key key{root, loadFlags, depth};
+    auto found = listings.find(key);
+    if (found != listings.end()) return found->second;
+    // Every file of the scope, as a load with the lookup's own expression
+    // walks it; the expression is applied to the names afterwards.
+    VXFSFolder snapshot;
+    snapshot.Load(nullptr, root, loadFlags, {CString(u"*.*")}, false, depth, nullptr, nullptr);
+    std::vector<VXFSFile> files;
+    snapshot.Files(files, true, false);
+    SListing listing;
+    listing.root = root;
+    listing.loadFlags = loadFlags;
+    listing.depth = depth;
+    listing.entries.reserve(files.size());
+    for (const VXFSFile& file : files) listing.Add(file.Name(), file.FullName());
+    return listings.emplace(key, std::move(listing)).first->second;
+  }
+};
+
+CRKBuddyListings::CRKBuddyListings() : m_data(std::make_unique<SData>()) {}
+CRKBuddyListings::~CRKBuddyListings() = default;
+
+void CRKBuddyListings::Removed(const CString& path) {
+  for (auto& [key, listing] : m_data->listings)
+    if (auto found = listing.byPath.find(path); found != listing.byPath.end()) listing.entries[found->second].gone = true;
+}
+
+void CRKBuddyListings::Added(const CString& path) {
+  const CString folder = VXFileSystem::GetPathFromFileName(path);
+  for (auto& [key, listing] : m_data->listings) {
+    if (auto found = listing.byPath.find(path); found != listing.byPath.end()) {
+      // Back under the name it had, or under another case of it.
+      SData::SEntry& entry = listing.entries[found->second];
+      entry.gone = false;
+      entry.name = VXFileSystem::GetNameExtFromFileName(path);
+      entry.upper = entry.name;
+      entry.upper.MakeUpper();
+      entry.full = path;
+    } else if (listing.Covers(folder)) {
+      listing.Add(VXFileSystem::GetNameExtFromFileName(path), path);
+    }
+  }
+}
+
+std::vector<CString> CRKBuddyListings::Matching(const CString& folder, DWORD loadFlags, int depth,
+                                                const CString& expression) {
+  std::vector<CString> paths;
+  VXRegExp re;
+  // An expression that does not compile matches nothing, as in a load.
+  if (re.SetPattern(expression.GetString(), false) != VXRegExp::RePatternSet) return paths;
+  const CString start = RelationBuddiesLiteralStart(expression);
+  for (const SData::SEntry& entry : m_data->Get(folder, loadFlags, depth).entries) {
+    if (entry.gone) continue;
+    if (!start.IsEmpty() && RelationBuddiesCannotStartWith(entry.upper, start)) continue;
+    if (re.Match(entry.name.GetString()) == VXRegExp::ReMatch) paths.push_back(entry.full);
+  }
+  return paths;
+}
+
+bool CRKBuddyListings::Exists(const CString& path) {
+  const SData::SListing& listing = m_data->Get(VXFileSystem::GetPathFromFileName(path), 0, 0);
+  const auto found = listing.byPath.find(path);
+  return found != listing.byPath.end() && !listing.entries[found->second].gone;
+}
+
+// ---- the lookups
+
 bool CRKRelationManager::GetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::GetBuddyFiles", __LINE__,
                                   kRelationBuddiesSource);
   buddies.clear();
-  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] { return InnerGetBuddyFiles(fileId, buddies, flags); });
+  return rk::GuardedStep(m_engine->Log(), __LINE__,
+                         [&] { return InnerGetBuddyFiles(fileId, buddies, flags, nullptr); });
 }
 
-bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags) {
+bool CRKRelationManager::GetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags,
+                                       CRKBuddyListings& listings) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::GetBuddyFiles", __LINE__,
+                                  kRelationBuddiesSource);
+  buddies.clear();
+  return rk::GuardedStep(m_engine->Log(), __LINE__,
+                         [&] { return InnerGetBuddyFiles(fileId, buddies, flags, &listings); });
+}
+
+bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags,
+                                            CRKBuddyListings* listings) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKRelationManager::InnerGetBuddyFiles", __LINE__,
                                   kRelationBuddiesSource);
   if (std::any_of(buddies.begin(), buddies.end(), [&](const SBuddy& b) { return b.Master == fileId; })) return true;
@@ -62,17 +237,23 @@ bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& bu
     CBitVector scope;
     std::vector<CString> paths;
     GetSearchScope(fileId, true, def, scope, &paths);
+    const DWORD loadFlags = def.SearchScope & SRelationDef::eScopeSubfolders;
     for (const CString& path : paths) {
-      VXFSFolder snapshot;
-      snapshot.Load(nullptr, path, def.SearchScope & SRelationDef::eScopeSubfolders, {pattern}, true, def.Depth,
-                    nullptr, nullptr);
-      std::vector<VXFSFile> files;
-      snapshot.Files(files, true, false);
-      for (const VXFSFile& file : files) {
+      std::vector<CString> found;
+      if (listings) {
+        found = listings->Matching(path, loadFlags, def.Depth, pattern);
+      } else {
+        VXFSFolder snapshot;
+        snapshot.Load(nullptr, path, loadFlags, {pattern}, true, def.Depth, nullptr, nullptr);
+        std::vector<VXFSFile> files;
+        snapshot.Files(files, true, false);
+        for (const VXFSFile& file : files) found.push_back(file.FullName());
+      }
+      for (const CString& full : found) {
         SBuddy buddy;
         buddy.Master = fileId;
-        buddy.Location = CRKURI(file.FullName(), false);
-        buddy.Oid = m_engine->GetFile(file.FullName(), 0);
+        buddy.Location = CRKURI(full, false);
+        buddy.Oid = m_engine->GetFile(full, 0);
         if (RelationBuddiesAppend(buddies, buddy)) added.push_back(buddy);
       }
     }
@@ -80,7 +261,7 @@ bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& bu
 
   CString sidecar(location.WindowsPath().c_str());
   VXFileSystem::AppendExtension(sidecar, u".xmp");
-  if (VXFileSystem::FileExistsStatic(sidecar)) {
+  if (listings ? listings->Exists(sidecar) : VXFileSystem::FileExistsStatic(sidecar)) {
     bool report = true;
     if (flags & eBuddySidecarIfSeparate) {
       SVXPIMetadataInfo::SOptions options;
@@ -98,6 +279,6 @@ bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& bu
 
   if (flags & eBuddyRecursive)
     for (const SBuddy& buddy : added)
-      if (buddy.Oid != 0 && !InnerGetBuddyFiles(buddy.Oid, buddies, flags)) return false;
+      if (buddy.Oid != 0 && !InnerGetBuddyFiles(buddy.Oid, buddies, flags, listings)) return false;
   return true;
 }

@@ -142,6 +142,34 @@ struct RKENGINE_API SBuddy {
   bool operator==(const SBuddy& o) const;
 };
 
+// The folder listings of one file operation's buddy lookups, each folder
+// read once and kept while the operation lasts. The operation reports each
+// name it takes away or adds on disk, so that the lookups find what a fresh
+// listing would.
+class RKENGINE_API CRKBuddyListings {
+ public:
+  CRKBuddyListings();
+  ~CRKBuddyListings();
+  CRKBuddyListings(const CRKBuddyListings&) = delete;
+  CRKBuddyListings& operator=(const CRKBuddyListings&) = delete;
+  // The file at the path is gone.
+  void Removed(const CString& path);
+  // A file now lies at the path: the listings whose scope holds it list it.
+  void Added(const CString& path);
+  // Whether a file lies at the path (case ignored, as the file system's
+  // mapping ignores it), from its folder's listing.
+  bool Exists(const CString& path);
+
+ private:
+  friend class CRKRelationManager;
+  struct SData;
+  // The full paths of the files below the folder (with subfolders as a
+  // folder load takes them) whose names the expression matches, as the
+  // load would give them.
+  std::vector<CString> Matching(const CString& folder, DWORD loadFlags, int depth, const CString& expression);
+  std::unique_ptr<SData> m_data;
+};
+
 class RKENGINE_API CRKRelationManager {
  public:
   // Events of group 10000, the definition id first.
@@ -410,6 +438,8 @@ class RKENGINE_API CRKRelationManager {
     eBuddyRecursive = 2,          // the buddies of the buddies too
   };
   bool GetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags);
+  // The same from the operation's listings, read on first need.
+  bool GetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags, CRKBuddyListings& listings);
 
   // ---- versions a metadata template reaches (RKRelationFindTemplate.cpp)
   // The main detection over the enabled version definitions that propagate
@@ -433,7 +463,7 @@ class RKENGINE_API CRKRelationManager {
   // The definition's version pattern filled from the master's file name
   // (name and extension, rewritten by the replace masks first).
   static CString FillVersionPattern(const CString& masterName, const SRelationDef& def);
-  bool InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags);
+  bool InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& buddies, UINT flags, CRKBuddyListings* listings);
 
  private:
   // Gives the callback a progress event; its answer (1 without a callback).

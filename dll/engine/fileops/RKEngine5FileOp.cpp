@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -62,6 +63,10 @@ using Entry = CRKEngine5::SFileOpProtocolEntry;
 CString FileOpPath(const CRKURI& location) { return CString(location.WindowsPath().c_str()); }
 
 bool FileOpSamePath(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
+
+struct FileOpNoCaseLess {
+  bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) < 0; }
+};
 
 bool FileOpBuddiesAlong(Engine& engine) {
   const VXProperty* option = engine.VXPGetProperty(kFileOpOptBuddies);
@@ -155,6 +160,109 @@ class FileOpProgress {
 
 }  // namespace
 
+// ---- moves to another volume
+
+namespace {
+thread_local rk::FileOpVolumeMoves* t_fileOpVolumeMoves = nullptr;
+}  // namespace
+
+rk::FileOpVolumeMoves::FileOpVolumeMoves() : m_outer(std::exchange(t_fileOpVolumeMoves, this)) {}
+
+rk::FileOpVolumeMoves::~FileOpVolumeMoves() {
+  t_fileOpVolumeMoves = m_outer;
+  // Not settled (an exception passed): what the catalogue holds is unknown,
+  // so both copies stay.
+}
+
+rk::FileOpVolumeMoves* rk::FileOpVolumeMoves::Current() { return t_fileOpVolumeMoves; }
+
+bool rk::FileOpVolumeMoves::Move(const CString& source, const CString& target) {
+  if (::MoveFileExW(source, target, 0)) return true;
+  if (::GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
+  // A link is made anew by the layer's own move; a file is copied.
+  const DWORD attributes = ::GetFileAttributesW(source);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return ::MoveFileExW(source, target, MOVEFILE_COPY_ALLOWED) != FALSE;
+  if (!::CopyFileUnflushed(source, target, TRUE)) return false;
+  m_moves.push_back(SMove{source, target});
+  return true;
+}
+
+void rk::FileOpVolumeMoves::Undo(const CString& source, const CString& target) {
+  const auto found = std::find_if(m_moves.begin(), m_moves.end(), [&](const SMove& move) {
+    return FileOpSamePath(move.source, source) && FileOpSamePath(move.target, target);
+  });
+  if (found == m_moves.end()) {
+    ::MoveFileExW(target, source, MOVEFILE_COPY_ALLOWED);
+    return;
+  }
+  ::DeleteFileW(target);
+  m_moves.erase(found);
+}
+
+bool rk::FileOpVolumeMoves::Leaving(const CString& source) const {
+  return std::any_of(m_moves.begin(), m_moves.end(),
+                     [&](const SMove& move) { return FileOpSamePath(move.source, source); });
+}
+
+bool rk::FileOpVolumeMoves::FlushCopies() {
+  std::set<CString, FileOpNoCaseLess> folders;
+  for (const SMove& move : m_moves) folders.insert(VXFileSystem::GetPathFromFileName(move.target));
+  // One flush of a volume covers every folder on it; a folder on a volume
+  // flushed already costs little more.
+  bool flushed = true;
+  for (const CString& folder : folders) flushed = ::FlushFileSystemOf(folder) && flushed;
+  return flushed;
+}
+
+void rk::FileOpVolumeMoves::RemoveSources() {
+  std::set<CString, FileOpNoCaseLess> folders;
+  for (const SMove& move : m_moves) {
+    // The copy is recorded: a read-only source goes as well.
+    ::SetFileAttributesW(move.source, FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(move.source);
+    folders.insert(VXFileSystem::GetPathFromFileName(move.source));
+  }
+  for (const CString& folder : folders) ::FlushFolder(folder);
+  m_moves.clear();
+}
+
+void rk::FileOpVolumeMoves::RemoveCopies() {
+  for (const SMove& move : m_moves) ::DeleteFileW(move.target);
+  m_moves.clear();
+}
+
+namespace {
+
+// Moves a file for the operation: through its volume moves when the target
+// is free, else (a target to replace) by the file-system layer's own move.
+bool FileOpMoveOnDisk(const CString& source, const CString& target, bool free) {
+  rk::FileOpVolumeMoves* moves = rk::FileOpVolumeMoves::Current();
+  if (moves && free) return moves->Move(source, target);
+  return VXFileSystem::MoveFileW(source, target, free);
+}
+
+// Takes back a move FileOpMoveOnDisk made.
+void FileOpUndoMove(const CString& source, const CString& target) {
+  if (rk::FileOpVolumeMoves* moves = rk::FileOpVolumeMoves::Current())
+    moves->Undo(source, target);
+  else
+    VXFileSystem::MoveFileW(target, source, false);
+}
+
+}  // namespace
+
+bool rk::FileOpCommitWithMoves(CSQLiteTransaction& transaction, FileOpVolumeMoves& moves) {
+  moves.FlushCopies();
+  // A transaction that never began left each step to commit on its own.
+  const bool committed = !transaction.IsOpen() || transaction.Commit();
+  if (committed)
+    moves.RemoveSources();
+  else
+    moves.RemoveCopies();
+  return committed;
+}
+
 // ---- helpers
 
 bool rk::IsSidecarStillUsed(CRKEngine5& engine, const CString& path) {
@@ -174,6 +282,9 @@ bool rk::IsSidecarStillUsed(CRKEngine5& engine, const CString& path) {
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     const CString other = folder + data.cFileName;
     if (FileOpSamePath(other, path)) continue;
+    // A file the operation has moved away, waiting only for its removal.
+    if (const rk::FileOpVolumeMoves* moves = rk::FileOpVolumeMoves::Current(); moves && moves->Leaving(other))
+      continue;
     if (!honourOptions) return true;
     SVXPIMetadataInfo::SOptions options;
     engine.GetMDOptions(VXFileSystem::GetExtFromFileName(other), options);
@@ -520,10 +631,11 @@ DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool co
     UI::CRKEngine5FileOpUIBatch batch(&engine, ui,
                                       copy ? CRKEngine5::eFileOpBatchCopyFiles : CRKEngine5::eFileOpBatchMoveFiles);
     if (count >= 2) batch.BatchBegin();
+    rk::FileOpVolumeMoves moves;
     CSQLiteTransaction transaction(&engine.DB(), false, method, line);
     if (!transaction.BeginTrans()) return kFileOpFailed;
     const DWORD result = process();
-    transaction.Commit();
+    rk::FileOpCommitWithMoves(transaction, moves);
     return result;
   });
 }
@@ -605,12 +717,16 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   };
   const UINT failKind = copy ? UI::eErrorCopyFile : UI::eErrorMoveFile;
   DWORD result = kFileOpSuccess;
+  // Each source folder is listed once for the buddies of all its files.
+  CRKBuddyListings listings;
+  // The folders whose entries a move changed, flushed once at the end.
+  std::set<CString, FileOpNoCaseLess> renamedIn;
 
   for (size_t index = 0; index < files.size(); ++index) {
     if (ui && ui->Aborted()) break;
     const UINT file = files[index];
     std::vector<SBuddy> buddies;
-    RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this));
+    RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this), listings);
     CRKURI location;
     result = m_catalog->GetFileURI(file, location);
     if (result != kFileOpSuccess) break;
@@ -629,7 +745,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       UINT targetFile = GetFile(targetPath, 0);
       const bool ontoItself = FileOpSamePath(sourcePath, targetPath);
       if (copy || !ontoItself) {
-        if (FileOpSamePath(sourceFolder, target) && (copy || VXFileSystem::FileExistsStatic(targetPath))) {
+        if (FileOpSamePath(sourceFolder, target) && (copy || listings.Exists(targetPath))) {
           CString unique;
           if (!VXFileSystem::GetUniqueFileName(targetPath, unique)) return false;
           targetPath = unique;
@@ -652,7 +768,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         result = kFileOpCancelled;
         return true;
       }
-      if (VXFileSystem::FileExistsStatic(targetPath) && !(flags & kFileOpFlagReplace) && ui) {
+      if (listings.Exists(targetPath) && !(flags & kFileOpFlagReplace) && ui) {
         if (!ui->IsFlagSet(UI::eAnswerForAll)) {
           const bool last = index + 1 == files.size();
           const bool answered = ui->ConfirmReplaceFile(file, targetFile, targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
@@ -675,12 +791,23 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       }
       // The layer puts a replaced target into the recycle bin only once the
       // new file is complete beside it, so a failed step loses nothing.
-      const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, false, true)
-                               : VXFileSystem::MoveFileW(sourcePath, targetPath, false);
+      // A copy leaves its source, so nothing is lost before the copy reaches
+      // the disk: it is not flushed file by file.
+      // A target known to be free is not looked for again; one that appears
+      // meanwhile fails the step rather than being replaced unasked.
+      const bool free = !listings.Exists(targetPath);
+      const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
+                               : FileOpMoveOnDisk(sourcePath, targetPath, free);
       if (!onDisk) {
         if (ui) ui->ReportError(failKind, ::GetLastError(), file, nullptr, targetFile, targetPath);
         result = kFileOpFailed;
         return false;
+      }
+      listings.Added(targetPath);
+      if (!copy) {
+        listings.Removed(sourcePath);
+        renamedIn.insert(sourceFolder);
+        renamedIn.insert(VXFileSystem::GetPathFromFileName(targetPath));
       }
       const CString targetName = VXFileSystem::GetNameExtFromFileName(targetPath);
       UINT newFile = 0;
@@ -689,7 +816,9 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         const DWORD step =
             targetId != 0 ? MoveFileW(file, targetId, moved, targetName, false, true) : RemoveFile(file, true, true);
         if (step != kFileOpSuccess) {
-          VXFileSystem::MoveFileW(targetPath, sourcePath, false);
+          FileOpUndoMove(sourcePath, targetPath);
+          listings.Removed(targetPath);
+          listings.Added(sourcePath);
           result = step;
           return false;
         }
@@ -744,7 +873,9 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         const CString buddyName = VXFileSystem::GetNameExtFromFileName(buddyTarget);
         const CRKURI buddyLocation(buddyTarget, false);
         if (copy) {
-          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, false, false)) continue;
+          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, !listings.Exists(buddyTarget), false, false))
+            continue;
+          listings.Added(buddyTarget);
           UINT buddyCopy = 0;
           if (buddy.Oid != 0 && buddyFolderId != 0 &&
               CopyFileW(buddy.Oid, buddyFolderId, buddyCopy, buddyName, flags) != kFileOpSuccess) {
@@ -754,13 +885,19 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           FileOpRecord(protocol, eFileOpEntryBuddyCopied, buddy.Oid, buddy.Location, buddyLocation,
                        buddyCopy ? std::vector<UINT>{buddyCopy} : std::vector<UINT>{});
         } else {
-          if (!VXFileSystem::MoveFileW(buddyPath, buddyTarget, false)) continue;
+          if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
+          listings.Removed(buddyPath);
+          listings.Added(buddyTarget);
+          renamedIn.insert(VXFileSystem::GetPathFromFileName(buddyPath));
+          renamedIn.insert(buddyFolder);
           UINT moved = 0;
           if (buddy.Oid != 0) {
             const DWORD step = buddyFolderId != 0 ? MoveFileW(buddy.Oid, buddyFolderId, moved, buddyName, false, true)
                                                   : RemoveFile(buddy.Oid, true, true);
             if (step != kFileOpSuccess) {
-              VXFileSystem::MoveFileW(buddyTarget, buddyPath, false);
+              FileOpUndoMove(buddyPath, buddyTarget);
+              listings.Removed(buddyTarget);
+              listings.Added(buddyPath);
               continue;
             }
             if (buddyFolderId == 0) moved = 0;
@@ -785,12 +922,19 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     for (const auto& [file, sidecar] : sidecars) {
       if (FileOpSamePath(sidecar.source, sidecar.target)) continue;
       const bool stillUsed = rk::IsSidecarStillUsed(*this, sidecar.source);
-      const bool ok = stillUsed ? VXFileSystem::CopyFileW(sidecar.source, sidecar.target, false, false)
-                                : VXFileSystem::MoveFileW(sidecar.source, sidecar.target, false);
+      const bool ok = stillUsed ? VXFileSystem::CopyFileW(sidecar.source, sidecar.target, false, false, false)
+                                : FileOpMoveOnDisk(sidecar.source, sidecar.target, !listings.Exists(sidecar.target));
+      if (ok && !stillUsed) {
+        renamedIn.insert(VXFileSystem::GetPathFromFileName(sidecar.source));
+        renamedIn.insert(VXFileSystem::GetPathFromFileName(sidecar.target));
+      }
       if (ok)
         FileOpRecord(protocol, stillUsed ? eFileOpEntryBuddyCopied : eFileOpEntryBuddyMoved, 0,
                      CRKURI(sidecar.source, false), CRKURI(sidecar.target, false));
     }
   }
+  // The renames reach the disk once per folder and operation, not per file
+  // (a move to another volume flushed each copy before its source went).
+  for (const CString& folder : renamedIn) ::FlushFolder(folder);
   return result;
 }

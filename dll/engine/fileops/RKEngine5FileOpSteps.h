@@ -8,6 +8,7 @@
 #include "win32/WinTypes.h"
 
 class CRKURI;
+class CSQLiteTransaction;
 
 namespace rk {
 
@@ -18,5 +19,47 @@ bool FileOpIsPlainName(const CString& name);
 // An entry of the protocol, when there is one.
 void FileOpRecord(CRKEngine5::CRKEngine5FileOpProtocol* protocol, CRKEngine5::EFileOpEntryType kind, UINT id,
                   const CRKURI& source, const CRKURI& target, std::vector<UINT> ids = {});
+
+// The files an operation moved to another volume: each is copied and its
+// source stays until the catalogue's transaction that records the move has
+// committed, so a crash at any moment leaves every file whole at the place
+// the catalogue names. While a scope lives, the moves of its thread's
+// operation go through it.
+class FileOpVolumeMoves {
+ public:
+  FileOpVolumeMoves();
+  ~FileOpVolumeMoves();
+  FileOpVolumeMoves(const FileOpVolumeMoves&) = delete;
+  FileOpVolumeMoves& operator=(const FileOpVolumeMoves&) = delete;
+  // The scope of the calling thread's operation; null outside one.
+  static FileOpVolumeMoves* Current();
+
+  // Moves a file to a free target: renamed on its volume, else copied (not
+  // flushed yet) with its source kept for later. False when neither worked.
+  bool Move(const CString& source, const CString& target);
+  // Takes back a move made through Move: the copy is removed, or the file renamed back.
+  void Undo(const CString& source, const CString& target);
+  // Whether the source is moved and waits only for its removal.
+  bool Leaving(const CString& source) const;
+  // Before the commit: every copy reaches the disk (one flush per volume).
+  bool FlushCopies();
+  // After the commit: the sources go and their folders are flushed.
+  void RemoveSources();
+  // After a failed commit: the copies go, the sources stay.
+  void RemoveCopies();
+
+ private:
+  struct SMove {
+    CString source;
+    CString target;
+  };
+  std::vector<SMove> m_moves;
+  FileOpVolumeMoves* m_outer;
+};
+
+// Commits the operation's transaction between the flush of its copies to
+// another volume and the removal of their sources (the copies go instead
+// when the commit fails); whether it committed.
+bool FileOpCommitWithMoves(CSQLiteTransaction& transaction, FileOpVolumeMoves& moves);
 
 }  // namespace rk

@@ -245,11 +245,12 @@ DWORD CRKEngine5::FileOpProcessFolder(bool copy, const VXFSFolder* folder, UINT 
     if (const UINT id = GetFile(file.FullName(), 0); id != 0) files.push_back(id);
   if (!files.empty()) {
     // One commit for the level rather than one per file; what is done is kept also after a failure.
+    rk::FileOpVolumeMoves moves;
     CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::FileOpProcessFolder", __LINE__);
     transaction.BeginTrans();
     const DWORD result =
         FileOpProcessFiles(copy, files, target, ui, callerValue, flags, done, total, nullptr, protocol);
-    transaction.Commit();
+    rk::FileOpCommitWithMoves(transaction, moves);
     if (result != kFolderOpSuccess || (ui && ui->Aborted())) return kFolderOpCancelled;
   }
   for (const VXFSFolder& sub : folder->Subfolders()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -98,6 +99,70 @@ TEST(RelationBuddies, BuddiesOfBuddiesWithFlagTwo) {
   // A file the catalogue lacks has no buddies to look for.
   EXPECT_FALSE(shoot.Manager().GetBuddyFiles(99, buddies, 0));
   EXPECT_TRUE(buddies.empty());
+}
+
+// The listings of an operation answer every lookup as a fresh read of the
+// disk would, also after the operation took files away, added some and gave
+// the sidecar another case.
+TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
+  struct Case {
+    const char* label;
+    UINT scope;
+    int depth;
+    UINT flags;
+    const char16_t* versions;
+  };
+  const Case cases[] = {
+      {"own folder", 4, 1, 0, kRelationBuddiesWithXmp},
+      {"with subfolders", 4 | 1, 2, CRKRelationManager::eBuddyRecursive, kRelationBuddiesWithXmp},
+      {"sidecar if separate", 4, 1, CRKRelationManager::eBuddySidecarIfSeparate | CRKRelationManager::eBuddyRecursive,
+       kRelationBuddiesWithXmp},
+      {"a plain start of the name", 4 | 1, 0, CRKRelationManager::eBuddyRecursive, u"^{name}-?[0-9]*\\.(jpg|dng|xmp)$"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    relationfindtest::Shoot shoot;
+    shoot.Touch(2, u"DSC_0001.WAV");
+    shoot.Touch(3, u"DSC_0001-5.JPG");
+    shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.nef$", c.versions, c.scope, c.depth));
+    shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.jpg$", u"^{name}\\.wav$", c.scope, c.depth));
+    CRKBuddyListings listings;
+    const auto same = [&](const char* when) {
+      for (UINT file = 1; file <= relationfindtest::Shoot::kFileCount; ++file) {
+        std::vector<SBuddy> fresh, kept;
+        const bool freshOk = shoot.Manager().GetBuddyFiles(file, fresh, c.flags);
+        EXPECT_EQ(shoot.Manager().GetBuddyFiles(file, kept, c.flags, listings), freshOk) << when << " " << file;
+        EXPECT_EQ(RelationBuddiesText(kept), RelationBuddiesText(fresh)) << when << " " << file;
+      }
+      for (UINT folder = 1; folder <= relationfindtest::Shoot::kFolderCount; ++folder)
+        for (const char16_t* name : {u"dsc_0001.jpg", u"DSC_0001-2.DNG", u"DSC_0001-3.dng", u"DSC_0001.xmp",
+                                     u"DSC_0001.WAV", u"DSC_0001-6.JPG", u"sub"}) {
+          const CString path(shoot.FilePath(folder, name).c_str());
+          EXPECT_EQ(listings.Exists(path), VXFileSystem::FileExistsStatic(path)) << when << " " << folder;
+        }
+    };
+    same("first");
+    // What an operation does on disk, and tells the listings.
+    const auto remove = [&](UINT folder, const char16_t* name) {
+      std::filesystem::remove(*plat::ToPosixPath(shoot.FilePath(folder, name)));
+      listings.Removed(CString(shoot.FilePath(folder, name).c_str()));
+    };
+    const auto add = [&](UINT folder, const char16_t* name) {
+      shoot.Touch(folder, name);
+      listings.Added(CString(shoot.FilePath(folder, name).c_str()));
+    };
+    remove(2, u"DSC_0001-2.DNG");
+    remove(2, u"DSC_0001.WAV");
+    remove(2, u"DSC_0001.xmp");
+    add(2, u"DSC_0001-3.DNG");
+    add(2, u"DSC_0001.XMP");
+    add(3, u"DSC_0001-6.JPG");
+    same("after the changes");
+    // A name taken away and put back is there again.
+    remove(2, u"DSC_0001.XMP");
+    add(2, u"DSC_0001.xmp");
+    same("put back");
+  }
 }
 
 TEST(RelationBuddies, EqualByIdElseByLocation) {

@@ -4,8 +4,14 @@
 // Each test runs in a process of its own, with its own trash.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +19,7 @@
 #include "dll/engine/tests/support/FileOpTestSupport.h"
 #include "engine/catalog/RKFolder5.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/FreshProcess.h"
 #include "win32/FileApi.h"
@@ -222,6 +229,103 @@ TEST(FolderOps, ASlowMoveToASecondVolumeKeepsEveryFileNotYetMovedWhenACopyFails)
   EXPECT_EQ(FolderOpTestFolderPath(db, arrived), fileoptest::U8(CString(other.Win(u"src\\").c_str())));
   ASSERT_EQ(db.Engine().Catalog().LookupFile(large, record), 10001u);
   EXPECT_EQ(record.Properties().FolderId, arrived);
+  db.CatalogueAsStored();
+}
+
+// A process killed while it moves 2,000 catalogued files to another file
+// system leaves each file whole in its source folder or its target folder
+// (or in both), and every file the reopened catalogue holds lies whole where
+// the catalogue says. The move runs in a process of the test program of its
+// own (ORVIDA_FILEOP_KILL_DB names the database, ORVIDA_FILEOP_KILL_TARGET
+// the target folder), killed as soon as the first file has arrived.
+TEST(FolderOps, AMoveToAnotherFileSystemKilledMidwayLosesNoFileAndKeepsTheCatalogueTrue) {
+  if (const char* database = ::getenv("ORVIDA_FILEOP_KILL_DB")) {
+    CTZLLogfile log;
+    VXFileSystem fs;
+    CRKEngine5 engine(&log, nullptr, &fs);
+    engine.VXPGetProperty(CRKEngine5::eOptETPath)->SetString(u"no-tool");
+    ASSERT_EQ(engine.Open(CString(plat::FromUtf8(database).c_str()), nullptr, 0, false, true, false), 10001u);
+    std::vector<UINT> files;
+    engine.Catalog().GetFiles(files);
+    fileoptest::RecordingUI ui(&engine);
+    engine.FileOpMoveFiles(files, CString(plat::FromUtf8(::getenv("ORVIDA_FILEOP_KILL_TARGET")).c_str()), &ui, 0, 0,
+                           nullptr, nullptr);
+    engine.Close(nullptr, 0);
+    return;
+  }
+  if (!testsupport::InFreshProcess()) return;
+  fileoptest::FileOpDatabase db;
+  const auto base = testsupport::OtherFileSystem(db.Folder().Posix());
+  if (!base) GTEST_SKIP() << "no second file system";
+  testsupport::TestFolder other(*base);
+  constexpr int kFiles = 2000;
+  const auto content = [](int i) { return "file " + std::to_string(i) + std::string(4096 + i % 97, 'c'); };
+  const auto name = [](int i) { return "IMG_" + std::to_string(i) + ".jpg"; };
+  const UINT src = db.AddFolder("src");
+  for (int i = 0; i < kFiles; ++i) db.AddFile(src, "src/" + name(i), content(i));
+  std::filesystem::create_directories(other.Posix("dst"));
+  const CString target(other.Win(u"dst").c_str());
+  db.AddFolderAt(target);
+  db.Close();
+
+  std::fflush(nullptr);
+  const std::string filter = std::string("--gtest_filter=") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string databaseUtf8 = plat::ToUtf8(std::u16string(db.Path().GetString()));
+  const std::string targetUtf8 = plat::ToUtf8(std::u16string(target.GetString()));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("ORVIDA_FILEOP_KILL_DB", databaseUtf8.c_str(), 1);
+    ::setenv("ORVIDA_FILEOP_KILL_TARGET", targetUtf8.c_str(), 1);
+    ::unsetenv("GTEST_TOTAL_SHARDS");
+    ::unsetenv("GTEST_SHARD_INDEX");
+    ::execl("/proc/self/exe", "killed-move", filter.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // The first file arrived under its own name (a copy in the making has another).
+  const auto arrived = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(other.Posix("dst")))
+      if (entry.path().filename().string().rfind("IMG_", 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(testsupport::Eventually(arrived));
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+  const auto read = [](const std::string& path) -> std::optional<std::string> {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  int atSource = 0, atTarget = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const auto source = read(db.Folder().Posix("src/" + name(i)));
+    const auto moved = read(other.Posix("dst/" + name(i)));
+    EXPECT_TRUE(source || moved) << name(i);
+    if (source) EXPECT_EQ(*source, content(i)) << name(i);
+    if (moved) EXPECT_EQ(*moved, content(i)) << name(i);
+    atSource += source ? 1 : 0;
+    atTarget += moved ? 1 : 0;
+  }
+  EXPECT_GT(atTarget, 0);
+
+  db.Reopen();
+  std::vector<UINT> files;
+  db.Engine().Catalog().GetFiles(files);
+  EXPECT_EQ(files.size(), static_cast<size_t>(kFiles));
+  for (UINT file : files) {
+    CRKURI location;
+    ASSERT_EQ(db.Engine().Catalog().GetFileURI(file, location), 10001u);
+    const std::string path = plat::ToPosixPath(location.WindowsPath()).value_or("");
+    const auto held = read(path);
+    ASSERT_TRUE(held) << path;
+    const std::string fileName = std::filesystem::path(path).filename().string();
+    const int i = std::stoi(fileName.substr(4));
+    EXPECT_EQ(*held, content(i)) << path;
+  }
   db.CatalogueAsStored();
 }
 

@@ -205,6 +205,13 @@ class FileOpDatabase {
     EXPECT_EQ(memory, stored);
     return stored;
   }
+  // The engine closed (another process may then work on the file) and a
+  // new one opened on it, reading only what the file holds.
+  void Close() { EXPECT_EQ(engine_->Close(nullptr, 0), 10001u); }
+  void Reopen() {
+    engine_ = MakeEngine();
+    Open();
+  }
   // The names a folder of the test holds, sorted.
   std::vector<std::string> Disk(const std::string& relative) const {
     std::vector<std::string> names;

@@ -156,6 +156,16 @@ WIN32P_API BOOL DeleteFileW(LPCWSTR lpFileName);
 // reading, or a target open by someone who denies writing or deleting:
 // ERROR_SHARING_VIOLATION.
 WIN32P_API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
+// CopyFileW whose copy is whole and in place when it returns but not yet
+// flushed to the disk (CopyFileW flushes the copy and its folder): for a
+// caller whose source stays, or that flushes a batch of copies at once
+// (FlushFileSystemOf) before it removes any source.
+WIN32P_API BOOL CopyFileUnflushed(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
+// Flushes the folder's entries (names created, renamed or removed in it) to the disk.
+WIN32P_API BOOL FlushFolder(LPCWSTR lpFolder);
+// Flushes everything written to the file system that holds the path (a file
+// or a folder): data, metadata and folder entries, every file of it at once.
+WIN32P_API BOOL FlushFileSystemOf(LPCWSTR lpPath);
 // Never replaces an existing target (ERROR_ALREADY_EXISTS), except the same
 // file under a name that differs in case; files move between volumes, folders
 // do not. A file open without FILE_SHARE_DELETE does not move

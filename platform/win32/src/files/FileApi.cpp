@@ -213,8 +213,9 @@ DWORD RenameNoReplace(const std::string& tmp, const std::string& dst) {
 }
 
 // The copy of CopyFileW between POSIX paths (norms are for the error numbers).
+// durable: the copy and its folder are flushed before it returns.
 DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std::string& dst,
-                const std::u16string& dstNorm, bool failIfExists) {
+                const std::u16string& dstNorm, bool failIfExists, bool durable = true) {
   posix::UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.Get() < 0) return PathError(errno, srcNorm);
   struct stat ss;
@@ -250,7 +251,7 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
     times[1] = ss.st_mtim;
     if (::futimens(out.Get(), times) != 0) e = Win32ErrorFromErrno(errno);
   }
-  if (e == ERROR_SUCCESS && ::fsync(out.Get()) != 0) e = Win32ErrorFromErrno(errno);
+  if (e == ERROR_SUCCESS && durable && ::fsync(out.Get()) != 0) e = Win32ErrorFromErrno(errno);
   if (e == ERROR_SUCCESS && ::close(out.Release()) != 0) e = Win32ErrorFromErrno(errno);
   if (e == ERROR_SUCCESS) {
     if (failIfExists) {
@@ -263,7 +264,7 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
     ::unlink(tmp.c_str());
     return e;
   }
-  SyncFolder(dir);
+  if (durable) SyncFolder(dir);
   return ERROR_SUCCESS;
 }
 
@@ -516,7 +517,9 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
   return TRUE;
 }
 
-BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+namespace {
+
+DWORD CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists, bool durable) {
   std::u16string srcNorm, dstNorm;
   std::string src, dst;
   if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
@@ -533,7 +536,40 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
       return FailWith(ERROR_SHARING_VIOLATION);
   }
-  if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, bFailIfExists != FALSE)) return FailWith(e);
+  if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, bFailIfExists != FALSE, durable)) return FailWith(e);
+  return TRUE;
+}
+
+}  // namespace
+
+BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+  return CopyMapped(lpExistingFileName, lpNewFileName, bFailIfExists, true);
+}
+
+BOOL CopyFileUnflushed(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
+  return CopyMapped(lpExistingFileName, lpNewFileName, bFailIfExists, false);
+}
+
+BOOL FlushFolder(LPCWSTR lpFolder) {
+  std::u16string norm;
+  std::string mapped;
+  if (!MapArg(lpFolder, norm, mapped)) return FALSE;
+  posix::UniqueFd fd(::open(mapped.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) {
+    struct stat st;
+    return FailWith(::stat(mapped.c_str(), &st) == 0 ? ERROR_DIRECTORY : PathError(errno, norm));
+  }
+  if (::fsync(fd.Get()) != 0) return FailWith(Win32ErrorFromErrno(errno));
+  return TRUE;
+}
+
+BOOL FlushFileSystemOf(LPCWSTR lpPath) {
+  std::u16string norm;
+  std::string mapped;
+  if (!MapArg(lpPath, norm, mapped)) return FALSE;
+  posix::UniqueFd fd(::open(mapped.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return FailWith(PathError(errno, norm));
+  if (::syncfs(fd.Get()) != 0) return FailWith(Win32ErrorFromErrno(errno));
   return TRUE;
 }
 

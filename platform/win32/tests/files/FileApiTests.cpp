@@ -294,6 +294,70 @@ TEST_F(FileApi, CopyFileOverAnExistingTarget) {
   EXPECT_EQ(List(), (std::vector<std::string>{"dst.txt", "src.txt"}));
 }
 
+// The copy that leaves flushing to its caller makes the same file in the
+// same way: content, mode, time of last write, the refusal of an existing
+// target, the replaced target's name, and no temporary file left.
+TEST_F(FileApi, AnUnflushedCopyMakesTheSameCopy) {
+  const struct {
+    const char* label;
+    BOOL (*copy)(LPCWSTR, LPCWSTR, BOOL);
+  } calls[] = {{"flushed", &CopyFileW}, {"unflushed", &CopyFileUnflushed}};
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.label);
+    for (const char* name : {"Copy.bin", "dst.txt", "src.bin"}) fs::remove(P(name));
+    std::string content(200 * 1024 + 3, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 37 % 253);
+    WriteText(P("src.bin"), content);
+    ASSERT_EQ(::chmod(P("src.bin").c_str(), 0640), 0);
+    struct timespec times[2] = {{1000000000, 0}, {1234567890, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, P("src.bin").c_str(), times, 0), 0);
+    ASSERT_TRUE(call.copy(W(u"SRC.bin").c_str(), W(u"Copy.bin").c_str(), TRUE));
+    EXPECT_EQ(ReadText(P("Copy.bin")), content);
+    EXPECT_EQ(Mode(P("Copy.bin")), 0640u);
+    struct stat st;
+    ASSERT_EQ(::stat(P("Copy.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+
+    WriteText(P("dst.txt"), "old");
+    SetLastError(0);
+    EXPECT_FALSE(call.copy(W(u"src.bin").c_str(), W(u"DST.TXT").c_str(), TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+    EXPECT_EQ(ReadText(P("dst.txt")), "old");
+    EXPECT_TRUE(call.copy(W(u"src.bin").c_str(), W(u"DST.TXT").c_str(), FALSE));
+    EXPECT_EQ(ReadText(P("dst.txt")), content);
+    EXPECT_EQ(List(), (std::vector<std::string>{"Copy.bin", "dst.txt", "src.bin"}));
+  }
+}
+
+// The flushes of a folder's entries and of a whole file system take what
+// the path names and report what is missing.
+TEST_F(FileApi, FlushesOfAFolderAndOfAFileSystem) {
+  fs::create_directories(P("dir"));
+  WriteText(P("dir/a.txt"), "a");
+  const struct {
+    const char* label;
+    BOOL (*flush)(LPCWSTR);
+    std::u16string path;
+    DWORD error;  // 0: flushed
+  } cases[] = {
+      {"a folder", &FlushFolder, W(u"DIR"), 0},
+      {"a folder in folder form", &FlushFolder, W(u"dir\\"), 0},
+      {"a file is no folder", &FlushFolder, W(u"dir\\a.txt"), ERROR_DIRECTORY},
+      {"a missing folder", &FlushFolder, W(u"none"), ERROR_FILE_NOT_FOUND},
+      {"the file system of a file", &FlushFileSystemOf, W(u"dir\\A.TXT"), 0},
+      {"the file system of a folder", &FlushFileSystemOf, W(u"dir"), 0},
+      {"a missing path", &FlushFileSystemOf, W(u"none\\x.txt"), ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(c.flush(c.path.c_str()) != FALSE, c.error == 0) << c.label;
+    if (c.error != 0) {
+      EXPECT_EQ(GetLastError(), c.error) << c.label;
+    }
+  }
+}
+
 TEST_F(FileApi, CopyFileFailuresKeepTheTargetAndLeaveNoTemporaryFile) {
   fs::create_directories(P("dir"));
   WriteText(P("src.txt"), "new");
