@@ -329,9 +329,8 @@ std::shared_ptr<const CRKCatalog::SFileColumns> CRKCatalog::FileColumns() {
   columns->folder.assign(end, 0);
   columns->nameStart.assign(end, 0);
   columns->nameLength.assign(end, 0);
-  size_t letters = 0;
-  for (const auto& [id, file] : m_files) letters += static_cast<size_t>(file.Properties().Name.GetLength());
-  columns->names.reserve(letters);
+  // A guess at the names' length: counting them first would walk the records twice.
+  columns->names.reserve(m_files.size() * 24);
   for (const auto& [id, file] : m_files) {
     const CRKCatFile5::SData& data = file.Properties();
     columns->held.Set(id);

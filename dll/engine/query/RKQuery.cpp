@@ -13,6 +13,7 @@
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/query/RKQueryManager.h"
@@ -290,7 +291,15 @@ void CRKQuery::Cancel() {
 CBitVector* CRKQuery::AllFiles() const {
   std::unique_ptr<CBitVector> files(new CBitVector());
   CRKEngine5* engine = m_manager ? m_manager->Engine() : nullptr;
-  if (engine) engine->GetFiles(*files);
+  if (!engine) return files.release();
+  // Filters on the file records read the catalogue's file columns: read
+  // first, they give the set of all files too, without a walk of its own.
+  const bool readsColumns = std::any_of(m_queries.begin(), m_queries.end(), [](const CRKQueryBase* f) {
+    return f->Enabled() && (f->ID() == CRKQueryBase::eQueryFileName || f->ID() == CRKQueryBase::eQueryFileFormat ||
+                            f->ID() == CRKQueryBase::eQueryFileSize);
+  });
+  if (readsColumns) engine->Catalog().FileColumns();
+  engine->GetFiles(*files);
   return files.release();
 }
 
