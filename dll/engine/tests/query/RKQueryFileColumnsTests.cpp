@@ -249,6 +249,16 @@ TEST(RKQueryFileColumns, TheColumnsFollowAddedRenamedChangedAndRemovedFiles) {
   ASSERT_EQ(catalog.RemoveFile(2), CRKCatalog::eResultSuccess);
   EXPECT_EQ(names(), std::vector<UINT>{addedId});
   EXPECT_EQ(sizes(), std::vector<UINT>{addedId});
+
+  // A rename inside a transaction is seen there and gone once it rolls back.
+  {
+    CSQLiteTransaction transaction(&db.Engine().DB(), false, u"test", __LINE__);
+    ASSERT_TRUE(transaction.BeginTrans());
+    ASSERT_EQ(catalog.RenameFile(3, u"harbour view.png"), CRKCatalog::eResultSuccess);
+    EXPECT_EQ(names(), (std::vector<UINT>{3, addedId}));
+    ASSERT_TRUE(transaction.Rollback());
+  }
+  EXPECT_EQ(names(), std::vector<UINT>{addedId});
 }
 
 TEST(RKQueryFileColumns, TheSetOfAllFilesKeepsItsBitsAndSizeWhenReadFromTheColumns) {
