@@ -1,10 +1,12 @@
 // The metadata text search: CRKQueryManager::SearchMetabase with "contains"
 // over the values of 100,000 and 1,000,000 generated files (three values a
 // file, the word searched for in every tenth file), without a scope, with a
-// scope of 500 files (written into the statement) and with a scope of half
-// the files (a temporary table of their ids); beside the bare SQLite
-// statement with the same LIKE over the same table, the scope given as the
-// same id list or as a range of ids, in the same run.
+// scope of 500 files (written into the statement), with a scope of the first
+// half of the files (one run of ids) and with a scope of every second file
+// (too many runs to name: applied to the rows the statement returns);
+// beside the bare SQLite statement with the same LIKE over the same table,
+// the scope given as the same id list, as a range of ids or as a test of
+// the id's parity, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -78,13 +80,15 @@ struct SearchBenchStore {
   }
 };
 
-// Scope kinds: 0 none, 1 every 200th file up to 500 files, 2 the first half.
+// Scope kinds: 0 none, 1 every 200th file up to 500 files, 2 the first half, 3 every second file.
 std::vector<unsigned int> SearchBenchScopeIds(UINT files, int kind) {
   std::vector<unsigned int> ids;
   if (kind == 1) {
     for (UINT id = 1; id <= files && ids.size() < 500; id += 200) ids.push_back(id);
   } else if (kind == 2) {
     for (UINT id = 1; id <= files / 2; ++id) ids.push_back(id);
+  } else if (kind == 3) {
+    for (UINT id = 2; id <= files; id += 2) ids.push_back(id);
   }
   return ids;
 }
@@ -121,6 +125,8 @@ void BM_BareContains(benchmark::State& state) {
     scope = "c.oid IN (" + list + ") AND ";
   } else if (kind == 2) {
     scope = "c.oid <= ?1 AND ";
+  } else if (kind == 3) {
+    scope = "c.oid % 2 = 0 AND ";
   }
   const std::string sql =
       "SELECT DISTINCT c.oid, 0 FROM md_tag_data c WHERE " + scope + "(c.tdata LIKE '%harbour%' ESCAPE '~')";
@@ -132,14 +138,14 @@ void BM_BareContains(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: files, scope kind (0 none, 1 500 files, 2 half the files).
+// Arguments: files, scope kind (0 none, 1 500 files, 2 the first half, 3 every second file).
 BENCHMARK(BM_SearchMetabaseContains)
-    ->ArgsProduct({{100000, 1000000}, {0, 1, 2}})
+    ->ArgsProduct({{100000, 1000000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();
 BENCHMARK(BM_BareContains)
-    ->ArgsProduct({{100000, 1000000}, {0, 1, 2}})
+    ->ArgsProduct({{100000, 1000000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->UseRealTime();

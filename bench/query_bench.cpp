@@ -1,10 +1,11 @@
 // A query of a name, a size and a format filter over 100,000 and 1,000,000
-// generated files: run cold (a new query) and again after its last filter
-// (the name) changed, so that the cached results of the earlier filters are
-// reused. Beside it, in the same run and on the same file: one bare SQLite
-// query applying the same tests to a plain table of the same names, sizes
-// and formats that the benchmark writes, and a plain loop over the same
-// records in memory. BM_QueryFixtureWrite times the generated catalogue's
+// generated files: run cold (a new query), as the first query after the
+// catalogue opened (when the filters' columns are first read from its
+// records), and again after its last filter (the name) changed, so that the
+// cached results of the earlier filters are reused. Beside it, in the same
+// run and on the same file: one bare SQLite query applying the same tests to
+// a plain table of the same names, sizes and formats that the benchmark
+// writes, and a plain loop over the same records in memory. BM_QueryFixtureWrite times the generated catalogue's
 // writing alone.
 #include <benchmark/benchmark.h>
 
@@ -121,6 +122,36 @@ void BM_QueryCold(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The first query after the catalogue opened: the filters' columns are read
+// from the records then (each iteration opens the catalogue again, untimed).
+void BM_QueryFirstAfterOpen(benchmark::State& state) {
+  QueryBenchData& d = QueryBenchDatabase(state.range(0));
+  const std::u16string path = QueryBenchFolder().Win(plat::FromUtf8(QueryBenchName(state.range(0))));
+  UINT matches = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<CRKEngine5>();
+    if (engine->DB().Open(path.c_str(), 1, false, true, true, 10) != 0) {
+      state.SkipWithError("cannot open the file");
+      return;
+    }
+    engine->Catalog().Open();
+    engine->QueryManager()->SetEngineForTesting(engine.get());
+    state.ResumeTiming();
+    CRKQuery query(engine->QueryManager());
+    QueryBenchPrepare(query, u"beach photo");
+    if (!query.Run(nullptr, nullptr)) state.SkipWithError("the run failed");
+    matches = query.Result().CountMatches();
+    state.PauseTiming();
+    query.Clear();
+    engine.reset();
+    state.ResumeTiming();
+  }
+  (void)d;
+  state.counters["matches"] = matches;
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The name filter alternates between two patterns of the same meaning: it
 // runs every time, the format and size filters only the first time.
 void BM_QueryLastFilterChanged(benchmark::State& state) {
@@ -197,6 +228,7 @@ void BM_QueryFixtureWrite(benchmark::State& state) {
 
 BENCHMARK(BM_QueryFixtureWrite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_QueryCold)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QueryFirstAfterOpen)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QueryLastFilterChanged)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareSQLiteQuery)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainLoop)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -256,8 +256,14 @@ CRKCatFile5* CRKCatalog::GetFile(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
   auto it = m_files.find(oid);
   if (it == m_files.end()) return nullptr;
+  ++m_fileChanges;
   if (m_indexFrames > 0) m_index->MarkFile(oid);
   return &it->second;
+}
+
+const CRKCatFile5* CRKCatalog::FindFile(UINT oid) const {
+  auto it = m_files.find(oid);
+  return it == m_files.end() ? nullptr : &it->second;
 }
 
 CRKFolder5* CRKCatalog::GetFolder(UINT oid) {
@@ -275,6 +281,7 @@ void CRKCatalog::MarkFolder(UINT oid) {
 
 void CRKCatalog::MarkFile(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
+  ++m_fileChanges;
   m_index->MarkFile(oid);
 }
 
@@ -296,7 +303,7 @@ CRKGroup5* CRKCatalog::GetGroup(UINT oid) {
 
 DWORD CRKCatalog::LookupFile(UINT oid, CRKCatFile5& file) {
   CSingleLock lock(&m_cs, TRUE);
-  const CRKCatFile5* found = GetFile(oid);
+  const CRKCatFile5* found = FindFile(oid);
   if (!found) return eResultNotFound;
   file = *found;
   return eResultSuccess;
@@ -307,8 +314,43 @@ DWORD CRKCatalog::LookupFiles(const std::vector<UINT>& oids, std::vector<CRKCatF
   files.reserve(oids.size());
   CSingleLock lock(&m_cs, TRUE);
   for (UINT oid : oids)
-    if (const CRKCatFile5* found = GetFile(oid)) files.push_back(*found);
+    if (const CRKCatFile5* found = FindFile(oid)) files.push_back(*found);
   return eResultSuccess;
+}
+
+std::shared_ptr<const CRKCatalog::SFileColumns> CRKCatalog::FileColumns() {
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_columns && m_columnsAt == m_fileChanges) return m_columns;
+  auto columns = std::make_shared<SFileColumns>();
+  const UINT end = m_files.empty() ? 0 : m_files.rbegin()->first + 1;
+  columns->held.Init(end);
+  columns->format.assign(end, 0);
+  columns->size.assign(end, 0);
+  columns->folder.assign(end, 0);
+  columns->nameStart.assign(end, 0);
+  columns->nameLength.assign(end, 0);
+  // A guess at the names' length: counting them first would walk the records twice.
+  columns->names.reserve(m_files.size() * 24);
+  for (const auto& [id, file] : m_files) {
+    const CRKCatFile5::SData& data = file.Properties();
+    columns->held.Set(id);
+    columns->format[id] = data.Format;
+    columns->size[id] = data.Size;
+    columns->folder[id] = data.FolderId;
+    columns->nameStart[id] = static_cast<UINT>(columns->names.size());
+    columns->nameLength[id] = static_cast<UINT>(data.Name.GetLength());
+    columns->names.append(data.Name.view());
+  }
+  m_columns = std::move(columns);
+  m_columnsAt = m_fileChanges;
+  return m_columns;
+}
+
+void CRKCatalog::FolderLocations(std::unordered_map<UINT, std::u16string>& locations) {
+  CSingleLock lock(&m_cs, TRUE);
+  locations.clear();
+  locations.reserve(m_folders.size());
+  for (const auto& [id, folder] : m_folders) locations.emplace(id, folder.URI().AsString());
 }
 
 DWORD CRKCatalog::LookupFolder(UINT oid, CRKFolder5& folder) {
@@ -328,7 +370,10 @@ DWORD CRKCatalog::LookupGroup(UINT oid, CRKGroup5& group) {
   return eResultSuccess;
 }
 
-bool CRKCatalog::FileExists(UINT oid) { return GetFile(oid) != nullptr; }
+bool CRKCatalog::FileExists(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  return FindFile(oid) != nullptr;
+}
 
 bool CRKCatalog::FolderExists(UINT oid) { return GetFolder(oid) != nullptr; }
 
@@ -341,7 +386,7 @@ bool CRKCatalog::IsUniqueFolderOID(UINT oid) { return !FolderExists(oid); }
 DWORD CRKCatalog::GetFileFolder(UINT fileId, UINT& folderId) {
   CSingleLock lock(&m_cs, TRUE);
   folderId = 0;
-  const CRKCatFile5* file = GetFile(fileId);
+  const CRKCatFile5* file = FindFile(fileId);
   if (!file) return eResultNotFound;
   folderId = file->Properties().FolderId;
   return eResultSuccess;
@@ -349,7 +394,7 @@ DWORD CRKCatalog::GetFileFolder(UINT fileId, UINT& folderId) {
 
 DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
   CSingleLock lock(&m_cs, TRUE);
-  const CRKCatFile5* file = GetFile(fileId);
+  const CRKCatFile5* file = FindFile(fileId);
   if (!file) return eResultNotFound;
   const CRKFolder5* folder = GetFolder(file->Properties().FolderId);
   if (!folder) return eResultNotFound;
@@ -359,7 +404,7 @@ DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
 
 DWORD CRKCatalog::GetFileName(UINT fileId, CString& name) {
   CSingleLock lock(&m_cs, TRUE);
-  const CRKCatFile5* file = GetFile(fileId);
+  const CRKCatFile5* file = FindFile(fileId);
   if (!file || !GetFolder(file->Properties().FolderId)) return eResultNotFound;
   name = file->Properties().Name;
   return eResultSuccess;
@@ -577,7 +622,17 @@ DWORD CRKCatalog::LookupFile(DWORD crc, DWORD mediaSerial, std::vector<UINT>& fi
 DWORD CRKCatalog::GetFiles(CBitVector& files) {
   CSingleLock lock(&m_cs, TRUE);
   files.Reset();
-  for (const auto& entry : m_files) files.Set(entry.first, kCatalogAllFilesGrowth);
+  if (!m_columns || m_columnsAt != m_fileChanges) {
+    for (const auto& entry : m_files) files.Set(entry.first, kCatalogAllFilesGrowth);
+    return eResultSuccess;
+  }
+  // The columns hold the same ids: copied as words, in the size the growth
+  // by single bits above gives (each id beyond the size grows it past that id).
+  const CBitVector& held = m_columns->held;
+  UINT size = 0;
+  for (UINT id = held.NextSet(0); id != CBitVector::npos; id = size < held.Size() ? held.NextSet(size) : CBitVector::npos)
+    size = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kCatalogAllFilesGrowth, CBitVector::maxSize));
+  if (size > 0) files.AssignMemBlock(held.GetList(), held.BufferSize(), size);
   return eResultSuccess;
 }
 

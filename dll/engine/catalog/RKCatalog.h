@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,6 +114,27 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // (the others left out), under one taking of the lock: readers of many
   // records at once do not queue for it once per record.
   DWORD LookupFiles(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files);
+  // The columns of the file records that filters over many files read: by
+  // id, for every file the catalogue holds (held), its format, size, folder
+  // and name (a stretch of names). Built by one walk of the records and kept
+  // until a file record may have changed (any record handed out for change,
+  // added, removed, loaded or taken back), so filters that follow one
+  // another read arrays instead of the records.
+  struct SFileColumns {
+    CBitVector held;
+    std::vector<UINT> format;
+    std::vector<ULONGLONG> size;
+    std::vector<UINT> folder;
+    std::vector<UINT> nameStart;
+    std::vector<UINT> nameLength;
+    std::u16string names;
+    std::u16string_view Name(UINT id) const {
+      return std::u16string_view(names).substr(nameStart[id], nameLength[id]);
+    }
+  };
+  std::shared_ptr<const SFileColumns> FileColumns();
+  // The location of every folder the catalogue holds, by id.
+  void FolderLocations(std::unordered_map<UINT, std::u16string>& locations);
   DWORD LookupFolder(UINT oid, CRKFolder5& folder);
   DWORD LookupGroup(UINT oid, CRKGroup5& group);
   bool FileExists(UINT oid);
@@ -372,7 +394,15 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   static void SetCountBesideBytesForTesting(ULONGLONG bytes);
 
  protected:
+  // A record handed out for change: the file columns are built again after it.
   CRKCatFile5* GetFile(UINT oid);
+  // A record to read, for a caller that holds the lock; null when absent.
+  const CRKCatFile5* FindFile(UINT oid) const;
+  // Every change of a file record (or a record handed out for one) counts;
+  // the file columns are kept for one count. Under the lock.
+  ULONGLONG m_fileChanges = 0;
+  ULONGLONG m_columnsAt = 0;
+  std::shared_ptr<const SFileColumns> m_columns;
   CRKFolder5* GetFolder(UINT oid);
   CRKGroup5* GetGroup(UINT oid);
   bool IsUniqueFileOID(UINT oid);

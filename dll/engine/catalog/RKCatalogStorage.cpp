@@ -525,6 +525,8 @@ void CRKCatalog::Close() {
 
 void CRKCatalog::Reset() {
   CSingleLock lock(&m_cs, TRUE);
+  ++m_fileChanges;
+  m_columns.reset();
   m_files.clear();
   m_folders.clear();
   m_index->Clear();
@@ -871,7 +873,16 @@ DWORD CRKCatalog::LoadFiles() {
   // The records of a table come and go together: their nodes are taken from a pool.
   CRKRecordPool pool;
   m_foldersAhead.reset();
-  return LoadTable(eStoreFiles, eEventLoadFiles, [this] { m_files.clear(); }, SFileStep{*this, nullptr}, [] {});
+  // The records loaded are new ones, also to the file columns, whenever the load is read.
+  auto loaded = plat::MakeScopeExit([this] {
+    CSingleLock lock(&m_cs, TRUE);
+    ++m_fileChanges;
+  });
+  return LoadTable(eStoreFiles, eEventLoadFiles, [this] {
+    CSingleLock lock(&m_cs, TRUE);
+    ++m_fileChanges;
+    m_files.clear();
+  }, SFileStep{*this, nullptr}, [] {});
 }
 
 DWORD CRKCatalog::LoadFolders() {

@@ -13,6 +13,7 @@
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXGUID.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/query/RKQueryManager.h"
@@ -290,7 +291,15 @@ void CRKQuery::Cancel() {
 CBitVector* CRKQuery::AllFiles() const {
   std::unique_ptr<CBitVector> files(new CBitVector());
   CRKEngine5* engine = m_manager ? m_manager->Engine() : nullptr;
-  if (engine) engine->GetFiles(*files);
+  if (!engine) return files.release();
+  // Filters on the file records read the catalogue's file columns: read
+  // first, they give the set of all files too, without a walk of its own.
+  const bool readsColumns = std::any_of(m_queries.begin(), m_queries.end(), [](const CRKQueryBase* f) {
+    return f->Enabled() && (f->ID() == CRKQueryBase::eQueryFileName || f->ID() == CRKQueryBase::eQueryFileFormat ||
+                            f->ID() == CRKQueryBase::eQueryFileSize);
+  });
+  if (readsColumns) engine->Catalog().FileColumns();
+  engine->GetFiles(*files);
   return files.release();
 }
 
@@ -438,6 +447,11 @@ void CRKQuery::CombineIResults(const CBitVector& current, bool intersect, double
     return;
   }
 
+  if (intersect && CombineAcceptedOnly(used, current)) {
+    m_result.CutOff(minScore, maxCount);
+    return;
+  }
+
   struct SGroup {
     CBitVector Allowed;
     std::vector<CResultSet::SResultEntry> Scores;  // summed by file once all are in
@@ -504,6 +518,35 @@ void CRKQuery::CombineIResults(const CBitVector& current, bool intersect, double
     }
   }
   m_result.CutOff(minScore, maxCount);
+}
+
+// Results that only accept or reject (every entry under the key 0 with the
+// full score, each file once, in ascending order) meet as bit vectors: the
+// files of the scope every one accepted, each with the mean of full scores,
+// summed as the general combination sums them.
+bool CRKQuery::CombineAcceptedOnly(const std::vector<const SIntermediateResult*>& used, const CBitVector& current) {
+  for (const SIntermediateResult* cached : used) {
+    const CResultSet::EntryMap& entries = cached->Result.Entries();
+    if (entries.size() != 1 || entries.begin()->first != 0) return false;
+    const CResultSet::EntryList& list = entries.begin()->second;
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].Score != 100.0 || (i > 0 && list[i - 1].FileId >= list[i].FileId)) return false;
+  }
+  CBitVector accepted(current);
+  for (const SIntermediateResult* cached : used) {
+    const CResultSet::EntryList& list = cached->Result.Entries().begin()->second;
+    CBitVector listed(list.empty() ? 0 : list.back().FileId + 1);
+    for (const CResultSet::SResultEntry& entry : list) listed.Set(entry.FileId);
+    accepted &= listed;
+  }
+  double sum = 0.0;
+  for (size_t i = 0; i < used.size(); ++i) sum += 100.0;
+  const double score = sum / static_cast<double>(used.size());
+  CResultSet::EntryList& target = m_result.Entries()[0];
+  target.reserve(accepted.Count());
+  for (UINT file = accepted.NextSet(0); file != CBitVector::npos; file = accepted.NextSet(file + 1))
+    target.emplace_back(score, file);
+  return true;
 }
 
 // ---- the stored record

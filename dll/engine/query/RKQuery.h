@@ -124,6 +124,9 @@ class RKENGINE_API CRKQuery {
  private:
   void CopyFrom(const CRKQuery& other, bool keepID);
   bool RunFilters();
+  // CombineIResults for results that only accept or reject; false, with
+  // nothing done, for any other.
+  bool CombineAcceptedOnly(const std::vector<const SIntermediateResult*>& used, const CBitVector& current);
   CBitVector* AllFiles() const;
 
   CRKQueryManager* m_manager;

@@ -2,7 +2,14 @@
 #include "engine/query/RKQueryFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
@@ -13,6 +20,7 @@
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKFolder5.h"
 
 namespace {
 
@@ -34,6 +42,106 @@ bool QueryFileMatchUpper(int mode, const VXRegExp& regExp, const CString& subjec
       return regExp.Match(subject) == VXRegExp::ReMatch;
     default:
       return false;
+  }
+}
+
+// An upper-cased token of a name filter: whole, as equality and the end
+// compare it, and up to its first null, as the text search reads it.
+struct QueryFileToken {
+  std::u16string_view whole;
+  std::u16string_view searched;
+};
+
+// The comparisons above on a subject held in a reused buffer (regular
+// expressions aside): the same answers without a string per file.
+bool QueryFileMatchUpper(int mode, std::u16string_view subject, const QueryFileToken& token) {
+  switch (mode) {
+    case CRKQueryBase::eOpEquals:
+      return subject == token.whole;
+    case CRKQueryBase::eOpContains:
+      return token.whole.empty() || subject.find(token.searched) != std::u16string_view::npos;
+    case CRKQueryBase::eOpBeginsWith:
+      return token.whole.empty() || subject.find(token.searched) == 0;
+    case CRKQueryBase::eOpEndsWith:
+      return subject.size() >= token.whole.size() && subject.substr(subject.size() - token.whole.size()) == token.whole;
+    default:
+      return false;
+  }
+}
+
+// CString::MakeUpper in place: ASCII letters directly, any other text
+// through the string's own mapping.
+void QueryFileUpper(std::u16string& text) {
+  bool ascii = true;
+  for (char16_t& c : text) {
+    if (c >= u'a' && c <= u'z')
+      c = static_cast<char16_t>(c - (u'a' - u'A'));
+    else if (c >= 0x80)
+      ascii = false;
+  }
+  if (ascii) return;
+  CString mapped(text);
+  mapped.MakeUpper();
+  text = mapped.str();
+}
+
+bool QueryFileHasSeparator(std::u16string_view text) {
+  return text.find_first_of(u"/\\") != std::u16string_view::npos;
+}
+
+// The file's name or Windows path as its location (the folder's location
+// followed by the name) gives them, for many files in a row. A name without
+// separators keeps its place at the end of the location, so it is appended
+// to what the folder's location gives, computed once a folder; any other
+// name goes through a location of its own.
+class QueryFileSubjects {
+ public:
+  explicit QueryFileSubjects(bool fullPath) : m_fullPath(fullPath) {}
+
+  void Subject(std::u16string_view name, UINT folderId, const std::u16string& location, std::u16string& subject) {
+    const bool plain = !name.empty() && !QueryFileHasSeparator(name);
+    if (plain && !m_fullPath && (location.empty() || location.back() == u'/' || location.back() == u'\\')) {
+      subject.assign(name);
+      return;
+    }
+    if (plain && m_fullPath) {
+      auto found = m_prefixes.find(folderId);
+      if (found == m_prefixes.end()) {
+        // A one-letter name stands for any name without separators.
+        std::u16string path = CRKURI(location + u"x", false).WindowsPath();
+        path.pop_back();
+        found = m_prefixes.emplace(folderId, std::move(path)).first;
+      }
+      subject.assign(found->second);
+      subject.append(name);
+      return;
+    }
+    CRKURI uri;
+    uri.Set(location + std::u16string(name), false);
+    subject = m_fullPath ? uri.WindowsPath() : uri.FileName();
+  }
+
+ private:
+  bool m_fullPath;
+  std::unordered_map<UINT, std::u16string> m_prefixes;
+};
+
+// Calls visit(id) for every id of the scope that the columns hold, in
+// ascending order, reading both sets a word at a time; stops when visit
+// answers false.
+template <typename Visit>
+void QueryFileEachHeld(const CBitVector& scope, const CRKCatalog::SFileColumns& columns, Visit visit) {
+  const BYTE* a = scope.GetList();
+  const BYTE* b = columns.held.GetList();
+  if (!a || !b) return;
+  const UINT words = std::min(scope.BufferSize(), columns.held.BufferSize()) / 4;
+  for (UINT w = 0; w < words; ++w) {
+    uint32_t x = 0, y = 0;
+    std::memcpy(&x, a + w * 4, 4);
+    std::memcpy(&y, b + w * 4, 4);
+    // Bit k of byte j is id 8 j + k: the little-endian word holds ids in order.
+    for (uint32_t bits = x & y; bits != 0; bits &= bits - 1)
+      if (!visit(w * 32 + static_cast<UINT>(std::countr_zero(bits)))) return;
   }
 }
 
@@ -104,25 +212,55 @@ bool CRKQueryFileName::Run(CResultSet& out, const CBitVector* originals, const C
   std::vector<CString> tokens;
   VXStringHelper::Tokenize(m_params.Pattern, tokens, u' ', u'"', false, false);
   if (tokens.empty()) tokens.push_back(m_params.Pattern);
-  for (CString& token : tokens) token.MakeUpper();
+  std::vector<QueryFileToken> upper;
+  upper.reserve(tokens.size());
+  for (CString& token : tokens) {
+    token.MakeUpper();
+    upper.push_back(QueryFileToken{token.view(), std::u16string_view(token.GetString())});
+  }
 
   CRKCatalog& catalog = engine->Catalog();
+  const std::shared_ptr<const CRKCatalog::SFileColumns> columns = catalog.FileColumns();
+  std::unordered_map<UINT, std::u16string> locations;
+  catalog.FolderLocations(locations);
+  QueryFileSubjects subjects(m_params.FullPath);
+  std::u16string subject;
+  CString regExpSubject;
   CBitVector accepted(scope->Size());
-  for (UINT id = scope->NextSet(0); id != CBitVector::npos; id = scope->NextSet(id + 1)) {
-    if (Canceled()) return false;
-    CRKURI uri;
-    if (catalog.GetFileURI(id, uri) != 10001) continue;
-    CString subject(m_params.FullPath ? uri.WindowsPath() : uri.FileName());
-    if (m_params.IgnoreExtension) {
-      const int dot = subject.ReverseFind(u'.');
-      if (dot >= 0) subject = subject.Left(dot);
+  bool stopped = false;
+  UINT lastFolder = 0;
+  const std::u16string* location = nullptr;
+  QueryFileEachHeld(*scope, *columns, [&](UINT id) {
+    if (Canceled()) {
+      stopped = true;
+      return false;
     }
-    subject.MakeUpper();
-    const bool matches = std::any_of(tokens.begin(), tokens.end(), [&](const CString& token) {
-      return QueryFileMatchUpper(m_params.Mode, m_regExp, subject, token);
-    });
+    const UINT folderId = columns->folder[id];
+    if (!location || folderId != lastFolder) {
+      auto found = locations.find(folderId);
+      location = found == locations.end() ? nullptr : &found->second;
+      lastFolder = folderId;
+      if (!location) return true;
+    }
+    subjects.Subject(columns->Name(id), folderId, *location, subject);
+    if (m_params.IgnoreExtension) {
+      const size_t dot = subject.rfind(u'.');
+      if (dot != std::u16string::npos) subject.resize(dot);
+    }
+    QueryFileUpper(subject);
+    bool matches = false;
+    if (m_params.Mode == eOpRegExp) {
+      regExpSubject = CString(subject);
+      matches = m_regExp.Match(regExpSubject) == VXRegExp::ReMatch;
+    } else {
+      matches = std::any_of(upper.begin(), upper.end(), [&](const QueryFileToken& token) {
+        return QueryFileMatchUpper(m_params.Mode, subject, token);
+      });
+    }
     if (matches != m_params.Negate) accepted.Set(id, 32);
-  }
+    return true;
+  });
+  if (stopped) return false;
   out.Add(0, accepted);
   out.Touch();
   return !Canceled();
@@ -183,15 +321,19 @@ bool CRKQueryFileFormat::Run(CResultSet& out, const CBitVector* originals, const
   }
   std::vector<UINT> formats = m_params.Formats;
   std::sort(formats.begin(), formats.end());
-  CRKCatalog& catalog = engine->Catalog();
+  const std::shared_ptr<const CRKCatalog::SFileColumns> columns = engine->Catalog().FileColumns();
   CBitVector accepted(scope->Size());
-  for (UINT id = scope->NextSet(0); id != CBitVector::npos; id = scope->NextSet(id + 1)) {
-    if (Canceled()) return false;
-    CRKCatFile5 record;
-    if (catalog.LookupFile(id, record) != 10001) continue;
-    const bool listed = std::binary_search(formats.begin(), formats.end(), record.Properties().Format);
+  bool stopped = false;
+  QueryFileEachHeld(*scope, *columns, [&](UINT id) {
+    if (Canceled()) {
+      stopped = true;
+      return false;
+    }
+    const bool listed = std::binary_search(formats.begin(), formats.end(), columns->format[id]);
     if (listed != m_params.Exclude) accepted.Set(id, 32);
-  }
+    return true;
+  });
+  if (stopped) return false;
   out.Add(0, accepted);
   out.Touch();
   return !Canceled();
@@ -248,17 +390,21 @@ bool CRKQueryFileSize::Run(CResultSet& out, const CBitVector* originals, const C
     return true;
   }
   CRKCatalog& catalog = engine->Catalog();
+  const std::shared_ptr<const CRKCatalog::SFileColumns> columns = catalog.FileColumns();
+  bool stopped = false;
   if (m_params.Mode == 1) {
     CBitVector accepted(scope->Size());
-    for (UINT id = scope->NextSet(0); id != CBitVector::npos; id = scope->NextSet(id + 1)) {
-      if (Canceled()) return false;
-      CRKCatFile5 record;
-      if (catalog.LookupFile(id, record) != 10001) continue;
-      const ULONGLONG size = record.Properties().Size;
+    QueryFileEachHeld(*scope, *columns, [&](UINT id) {
+      if (Canceled()) {
+        stopped = true;
+        return false;
+      }
+      const ULONGLONG size = columns->size[id];
       if ((m_params.MinSize == 0 || size >= m_params.MinSize) && (m_params.MaxSize == 0 || size <= m_params.MaxSize))
         accepted.Set(id, 32);
-    }
-    if (Canceled()) return false;
+      return true;
+    });
+    if (stopped || Canceled()) return false;
     out.Add(0, accepted);
     out.Touch();
     return true;
@@ -270,11 +416,11 @@ bool CRKQueryFileSize::Run(CResultSet& out, const CBitVector* originals, const C
   }
   std::vector<UINT> candidates;
   scope->Convert(candidates);
+  // A candidate the catalogue does not hold keeps the size 0.
   std::vector<double> sizes(candidates.size(), 0.0);
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (Canceled()) return false;
-    CRKCatFile5 record;
-    if (catalog.LookupFile(candidates[i], record) == 10001) sizes[i] = static_cast<double>(record.Properties().Size);
+    if (columns->held.Test(candidates[i])) sizes[i] = static_cast<double>(columns->size[candidates[i]]);
   }
   const double tolerance = m_params.Tolerance;
   for (UINT original = originals->NextSet(0); original != CBitVector::npos; original = originals->NextSet(original + 1)) {

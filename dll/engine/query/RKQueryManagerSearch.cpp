@@ -1,7 +1,9 @@
 // The text search over the metadata values (and the attribute values): the
 // search text becomes tokens, the tokens a clause whose terms are bound
 // parameters, and the clause one statement over md_tag_data.
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -57,6 +59,28 @@ CString QueryManagerSearchParameter(std::vector<CString>& values, const CString&
 
 CString QueryManagerSearchIdList(const std::vector<UINT>& ids) {
   return CRKSQLite::OidListToCSVString(std::vector<unsigned int>(ids.begin(), ids.end()));
+}
+
+// A large scope made of few runs of ids as "$ BETWEEN a AND b" terms joined
+// by OR ("$" stands for the column); empty when it has too many runs.
+CString QueryManagerSearchScopeRanges(const CBitVector& scope) {
+  constexpr size_t kMaxRanges = 32;
+  std::vector<std::pair<UINT, UINT>> runs;
+  for (UINT id = scope.NextSet(0); id != CBitVector::npos;) {
+    UINT last = id;
+    while (last + 1 < scope.Size() && scope.Test(last + 1)) ++last;
+    if (runs.size() == kMaxRanges) return CString();
+    runs.emplace_back(id, last);
+    id = last + 1 < scope.Size() ? scope.NextSet(last + 1) : CBitVector::npos;
+  }
+  CString terms;
+  for (const auto& [first, last] : runs) {
+    CString term;
+    term.Format(u"%s$ BETWEEN %lu AND %lu", terms.IsEmpty() ? u"" : u" OR ", static_cast<ULONG>(first),
+                static_cast<ULONG>(last));
+    terms += term;
+  }
+  return terms;
 }
 
 }  // namespace
@@ -258,7 +282,6 @@ bool CRKQueryManager::InnerSearchMetabase(const CString& pattern, ESearchOp op, 
   }
   CTZLogfileMethodTracker tracker(log, 10, u"CRKQueryManager::InnerSearchMetabase", __LINE__, RK_SOURCE_FILE);
   CRKSQLite& db = m_engine->DB();
-  CString tempTable;
   try {
     if (files) files->Clear();
     if (hits) hits->clear();
@@ -276,28 +299,33 @@ bool CRKQueryManager::InnerSearchMetabase(const CString& pattern, ESearchOp op, 
     const bool joined = (combines || code == 10) && files && (flags & eSearchJoinedValues);
     const bool withAttributes = files && (flags & eSearchAttributes);
 
-    // Scope: nothing for none or all files; a temporary table for a large
-    // scope (made before the read transaction, which takes no writes); else
-    // the ids as a list. Ids are the program's own numbers.
+    // Scope: nothing for none or all files; the ids as a list for a small
+    // scope; a few ranges of ids for a large one made of few runs (the index
+    // on the ids reads just those rows). Any other large scope is left out of
+    // the statement: every matching row is read in one pass, and the scope is
+    // applied to what it returns. Ids are the program's own numbers.
     CString scopeAnd, wScope, scope2, scopeAttr = u" WHERE ", scopeAttr2, wScopeAttr;
+    bool scopeAfter = false;
     if (scope && !wholeScope) {
-      if (!db.IsReadOnly() && scope->Count() >= 1000) {
-        CString name = CRKSQLite::CreateTemporaryTableName(nullptr);
-        if (db.CreateTemporaryTableOid(name, *scope, false)) tempTable = name;
-      }
-      if (!tempTable.IsEmpty()) {
-        CString d;
-        d.Format(u" c.oid IN (SELECT oid from %s) ", tempTable.GetString());
-        scopeAnd = d + u" AND ";
-        wScope = u"WHERE " + d;
-        scopeAttr.Format(u"WHERE d.obj_oid IN (SELECT oid from %s) AND ", tempTable.GetString());
-        wScopeAttr.Format(u" WHERE d.obj_oid IN (SELECT oid from %s) ", tempTable.GetString());
-      } else {
+      const CString ranges =
+          scope->Count() < 1000 ? CString() : QueryManagerSearchScopeRanges(*scope);
+      if (scope->Count() < 1000) {
         const CString list = CRKSQLite::OidListToCSVString(*scope);
         scope2.Format(u"c.oid IN (%s) AND ", list.GetString());
         wScope.Format(u"WHERE c.oid IN (%s) ", list.GetString());
         scopeAttr2.Format(u"d.obj_oid IN (%s) AND ", list.GetString());
         wScopeAttr.Format(u" WHERE d.obj_oid IN (%s) ", list.GetString());
+      } else if (!ranges.IsEmpty()) {
+        CString column = ranges;
+        column.Replace(u"$", u"c.oid");
+        scope2.Format(u"(%s) AND ", column.GetString());
+        wScope.Format(u"WHERE (%s) ", column.GetString());
+        CString attribute = ranges;
+        attribute.Replace(u"$", u"d.obj_oid");
+        scopeAttr2.Format(u"(%s) AND ", attribute.GetString());
+        wScopeAttr.Format(u" WHERE (%s) ", attribute.GetString());
+      } else {
+        scopeAfter = true;
       }
     }
 
@@ -384,6 +412,9 @@ bool CRKQueryManager::InnerSearchMetabase(const CString& pattern, ESearchOp op, 
           hits->push_back(hit);
         }
         ok = step == 0 || step == 101;
+        if (scopeAfter)
+          hits->erase(std::remove_if(hits->begin(), hits->end(), [&](const SMBResult& hit) { return !scope->Test(hit.File); }),
+                      hits->end());
         if (ok && log->GetLogLevel() >= 10)
           log->AddFormat(u"  %lu results fetched (vec)", 10, __LINE__, RK_SOURCE_FILE,
                          static_cast<ULONG>(hits->size()));
@@ -395,10 +426,6 @@ bool CRKQueryManager::InnerSearchMetabase(const CString& pattern, ESearchOp op, 
       }
       statement.Finalize();
       if (transaction.IsOpen()) transaction.Commit();
-    }
-    if (!tempTable.IsEmpty()) {
-      db.DropTable(tempTable);
-      tempTable.Empty();
     }
     if (!ok) return false;
 
@@ -415,7 +442,6 @@ bool CRKQueryManager::InnerSearchMetabase(const CString& pattern, ESearchOp op, 
     return true;
   } catch (...) {
     log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
-    if (!tempTable.IsEmpty()) db.DropTable(tempTable);
     return false;
   }
 }

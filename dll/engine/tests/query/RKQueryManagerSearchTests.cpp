@@ -192,7 +192,7 @@ TEST(RKQueryManagerSearch, ATextThatMakesNoValidStatementFailsWithItsError) {
 
 TEST(RKQueryManagerSearch, ScopesLimitTheFilesAndNegationsComplementWithinThem) {
   querysearchtest::SearchDatabase db;
-  // Above 1000 files the scope goes into a temporary table, dropped afterwards.
+  // Above 1000 files the scope is a range of ids in the statement; no temporary table is left.
   std::vector<UINT> large;
   for (UINT id = 1; id <= 1500; ++id) large.push_back(id);
   const CBitVector largeScope = querysearchtest::FileSet(large);
