@@ -113,6 +113,19 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // (the others left out), under one taking of the lock: readers of many
   // records at once do not queue for it once per record.
   DWORD LookupFiles(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files);
+  // Sees records in place, without copying them.
+  class RKENGINE_API CFileVisitor {
+   public:
+    virtual void Visit(size_t index, const CRKCatFile5& file) = 0;
+
+   protected:
+    ~CFileVisitor() = default;
+  };
+  // Shows the visitor the record of each id with the id's index (in no
+  // set order) under one taking of the lock, so the visitor must not call
+  // the catalogue; not found where the catalogue lacks one of the ids (the
+  // visitor may have seen some of the others then).
+  DWORD VisitFiles(const std::vector<UINT>& oids, CFileVisitor& visitor);
   DWORD LookupFolder(UINT oid, CRKFolder5& folder);
   DWORD LookupGroup(UINT oid, CRKGroup5& group);
   bool FileExists(UINT oid);
