@@ -329,18 +329,24 @@ DWORD CRKCatalog::VisitFiles(const std::vector<UINT>& oids, CFileVisitor& visito
     }
     return eResultSuccess;
   }
+  // The index of each id, and a chain of the further ones only where an id
+  // stands twice: a step along it misses the cache.
   std::vector<uint32_t> first(static_cast<size_t>(maxId) + 1, kNone);
-  std::vector<uint32_t> next(oids.size(), kNone);
+  std::vector<uint32_t> next;
   for (size_t i = oids.size(); i-- > 0;) {
-    next[i] = first[oids[i]];
-    first[oids[i]] = static_cast<uint32_t>(i);
+    uint32_t& head = first[oids[i]];
+    if (head != kNone) {
+      if (next.empty()) next.assign(oids.size(), kNone);
+      next[i] = head;
+    }
+    head = static_cast<uint32_t>(i);
   }
   size_t visited = 0;
   for (auto it = m_files.begin(); it != m_files.end() && it->first <= maxId; ++it) {
     uint32_t at = first[it->first];
     if (at == kNone) continue;
     if (m_indexFrames > 0) m_index->MarkFile(it->first);
-    for (; at != kNone; at = next[at], ++visited) visitor.Visit(at, it->second);
+    for (; at != kNone; at = next.empty() ? kNone : next[at], ++visited) visitor.Visit(at, it->second);
   }
   return visited == oids.size() ? eResultSuccess : eResultNotFound;
 }

@@ -835,6 +835,7 @@ class SorterPositions {
     for (size_t i = ids.size(); i-- > 0;) {
       uint32_t& head = m_dense ? m_head[ids[i]] : m_sparse.try_emplace(ids[i], kNone).first->second;
       m_next[i] = head;
+      m_twice |= head != kNone;
       head = static_cast<uint32_t>(i);
     }
   }
@@ -844,11 +845,13 @@ class SorterPositions {
     const auto it = m_sparse.find(static_cast<UINT>(id));
     return it == m_sparse.end() ? kNone : it->second;
   }
-  uint32_t Next(uint32_t position) const { return m_next[position]; }
+  // A look at the chain misses the cache: only lists naming a file twice have one.
+  uint32_t Next(uint32_t position) const { return m_twice ? m_next[position] : kNone; }
   static constexpr uint32_t kNone = UINT32_MAX;
 
  private:
   bool m_dense = false;
+  bool m_twice = false;
   std::vector<uint32_t> m_head;
   std::unordered_map<UINT, uint32_t> m_sparse;
   std::vector<uint32_t> m_next;
@@ -1096,28 +1099,56 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
 
   // 4. One sort over the records; the input position breaks the ties, as
   // the stable sort by comparison keeps them.
-  std::vector<SorterRecord> records(n);
-  for (size_t i = 0; i < n; ++i) {
-    SorterRecord& r = records[i];
-    r.first = slot(i, 0);
-    r.position = static_cast<uint32_t>(i);
+  const auto prefixOf = [&arena](SorterSlot s) {
+    uint64_t prefix = 0;
     for (uint32_t b = 0; b < 8; ++b)
-      r.prefix = (r.prefix << 8) | (b < r.first.length ? static_cast<unsigned char>(arena[r.first.offset + b]) : 0u);
-  }
+      prefix = (prefix << 8) | (b < s.length ? static_cast<unsigned char>(arena[s.offset + b]) : 0u);
+    return prefix;
+  };
   std::vector<bool> descending(keyCount);
   for (size_t k = 0; k < keyCount; ++k) descending[k] = keys[k].Order == CRKSortDefinition::eDescending;
   const bool firstDown = descending[0];
-  std::sort(records.begin(), records.end(), [&](const SorterRecord& a, const SorterRecord& b) {
-    if (a.prefix != b.prefix) return (a.prefix < b.prefix) != firstDown;
-    if (const int c = SorterCompareSlots(arena, a.first, b.first)) return (c < 0) != firstDown;
-    for (size_t k = 1; k < keyCount; ++k)
-      if (const int c = SorterCompareSlots(arena, slot(a.position, k), slot(b.position, k)))
-        return (c < 0) != descending[k];
-    return a.position < b.position;
-  });
+  // One key of one width up to 8 bytes (numbers, dates): its leading bytes
+  // are the whole key, and smaller records sort faster.
+  const uint32_t width = slot(0, 0).length;
+  bool narrow = keyCount == 1 && width <= 8;
+  for (size_t i = 0; narrow && i < n; ++i) narrow = slot(i, 0).length == width;
+  std::vector<uint32_t> sortedPositions(n);
+  if (narrow) {
+    struct SNarrow {
+      uint64_t prefix;
+      uint32_t position;
+    };
+    std::vector<SNarrow> records(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t prefix = prefixOf(slot(i, 0));
+      records[i] = {firstDown ? ~prefix : prefix, static_cast<uint32_t>(i)};
+    }
+    std::sort(records.begin(), records.end(), [](const SNarrow& a, const SNarrow& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : a.position < b.position;
+    });
+    for (size_t i = 0; i < n; ++i) sortedPositions[i] = records[i].position;
+  } else {
+    std::vector<SorterRecord> records(n);
+    for (size_t i = 0; i < n; ++i) {
+      SorterRecord& r = records[i];
+      r.first = slot(i, 0);
+      r.position = static_cast<uint32_t>(i);
+      r.prefix = prefixOf(r.first);
+    }
+    std::sort(records.begin(), records.end(), [&](const SorterRecord& a, const SorterRecord& b) {
+      if (a.prefix != b.prefix) return (a.prefix < b.prefix) != firstDown;
+      if (const int c = SorterCompareSlots(arena, a.first, b.first)) return (c < 0) != firstDown;
+      for (size_t k = 1; k < keyCount; ++k)
+        if (const int c = SorterCompareSlots(arena, slot(a.position, k), slot(b.position, k)))
+          return (c < 0) != descending[k];
+      return a.position < b.position;
+    });
+    for (size_t i = 0; i < n; ++i) sortedPositions[i] = records[i].position;
+  }
   std::vector<SResultEntry> sorted;
   sorted.reserve(n);
-  for (size_t i = 0; i < n; ++i) sorted.push_back(entries[records[reverse ? n - 1 - i : i].position]);
+  for (size_t i = 0; i < n; ++i) sorted.push_back(entries[sortedPositions[reverse ? n - 1 - i : i]]);
   entries.swap(sorted);
   result = kSorterSuccess;
   return true;
