@@ -124,8 +124,8 @@ class RKENGINE_API CRKSorter {
   DWORD LoadItemParts(UINT fileId, SSortCacheItem& item);
   // The texts of the attribute keys, from one read of the file's values.
   void LoadAttributeTexts(UINT fileId, SSortCacheItem& item);
-  // The sort by key bytes: false, the entries
-  // untouched, where a key has no byte form; else true with the result.
+  // The sort by key bytes: false, the entries untouched, where a key has no
+  // byte form; else true with the result.
   bool SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse, DWORD& result);
 
   CRKEngine5* m_engine;
