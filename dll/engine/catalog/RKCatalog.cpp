@@ -2,6 +2,7 @@
 #include "engine/catalog/RKCatalog.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <ctime>
 #include <set>
@@ -351,6 +352,44 @@ void CRKCatalog::FolderLocations(std::unordered_map<UINT, std::u16string>& locat
   locations.clear();
   locations.reserve(m_folders.size());
   for (const auto& [id, folder] : m_folders) locations.emplace(id, folder.URI().AsString());
+}
+
+DWORD CRKCatalog::VisitFiles(const std::vector<UINT>& oids, CFileVisitor& visitor) {
+  CSingleLock lock(&m_cs, TRUE);
+  const UINT maxId = oids.empty() ? 0 : *std::max_element(oids.begin(), oids.end());
+  // A look-up a record is a walk down the map, a miss of the cache a level:
+  // for many ids one walk along the whole map, the ids found through a
+  // table by id, is far cheaper.
+  constexpr uint32_t kNone = UINT32_MAX;
+  const bool walk = oids.size() >= 4096 && oids.size() * 8 >= m_files.size() && maxId <= oids.size() * 8 + 65536 &&
+                    oids.size() < kNone;
+  if (!walk) {
+    for (size_t i = 0; i < oids.size(); ++i) {
+      const CRKCatFile5* found = FindFile(oids[i]);
+      if (!found) return eResultNotFound;
+      visitor.Visit(i, *found);
+    }
+    return eResultSuccess;
+  }
+  // The index of each id, and a chain of the further ones only where an id
+  // stands twice: a step along it misses the cache.
+  std::vector<uint32_t> first(static_cast<size_t>(maxId) + 1, kNone);
+  std::vector<uint32_t> next;
+  for (size_t i = oids.size(); i-- > 0;) {
+    uint32_t& head = first[oids[i]];
+    if (head != kNone) {
+      if (next.empty()) next.assign(oids.size(), kNone);
+      next[i] = head;
+    }
+    head = static_cast<uint32_t>(i);
+  }
+  size_t visited = 0;
+  for (auto it = m_files.begin(); it != m_files.end() && it->first <= maxId; ++it) {
+    uint32_t at = first[it->first];
+    if (at == kNone) continue;
+    for (; at != kNone; at = next.empty() ? kNone : next[at], ++visited) visitor.Visit(at, it->second);
+  }
+  return visited == oids.size() ? eResultSuccess : eResultNotFound;
 }
 
 DWORD CRKCatalog::LookupFolder(UINT oid, CRKFolder5& folder) {

@@ -135,6 +135,19 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   std::shared_ptr<const SFileColumns> FileColumns();
   // The location of every folder the catalogue holds, by id.
   void FolderLocations(std::unordered_map<UINT, std::u16string>& locations);
+  // Sees records in place, without copying them.
+  class RKENGINE_API CFileVisitor {
+   public:
+    virtual void Visit(size_t index, const CRKCatFile5& file) = 0;
+
+   protected:
+    ~CFileVisitor() = default;
+  };
+  // Shows the visitor the record of each id with the id's index (in no
+  // set order) under one taking of the lock, so the visitor must not call
+  // the catalogue; not found where the catalogue lacks one of the ids (the
+  // visitor may have seen some of the others then).
+  DWORD VisitFiles(const std::vector<UINT>& oids, CFileVisitor& visitor);
   DWORD LookupFolder(UINT oid, CRKFolder5& folder);
   DWORD LookupGroup(UINT oid, CRKGroup5& group);
   bool FileExists(UINT oid);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <map>
+#include <string>
+#include <string_view>
 #include <numeric>
 #include <unordered_map>
 #include <unordered_set>
@@ -552,6 +556,10 @@ DWORD CRKSorter::SortResultSet(std::vector<SResultEntry>& entries, const CRKSort
       bool changed = false;
       return SortCustom(entries, order, changed);
     }
+    if (!m_compareRecords) {
+      DWORD result = kSorterSuccess;
+      if (SortByKeyBytes(entries, reverse, result)) return result;
+    }
     m_records.reserve(entries.size());
     CRKSorterTagValues run;
     const auto forgetRun = plat::MakeScopeExit([this] { m_tagValues = nullptr; });
@@ -703,4 +711,445 @@ void CRKSorter::SortFavorites(std::vector<CRKFavorite>& favorites, VXStringHelpe
   std::sort(favorites.begin(), favorites.end(), [mode](const CRKFavorite& a, const CRKFavorite& b) {
     return SorterCompareText(a.Data().Name, b.Data().Name, mode) < 0;
   });
+}
+
+// ---- the sort by key bytes ---------------------------------------------------
+
+namespace {
+
+// Where one key of one file lies in the arena.
+struct SorterSlot {
+  uint32_t offset = 0;
+  uint32_t length = 0;
+};
+
+// One file in the sort: its first key's leading bytes (big-endian, zeros
+// after a shorter key), where the whole key lies, and its place in the input.
+struct SorterRecord {
+  uint64_t prefix = 0;
+  SorterSlot first;
+  uint32_t position = 0;
+};
+
+// Files at least this many: a tag's rows are read whole, not by file lists.
+constexpr size_t kSorterWholeTagFrom = 20000;
+constexpr size_t kSorterIdListRun = 500;
+
+// Whether the key has a byte form.
+bool SorterKeyHasBytes(const CRKSortDefinition::SSortKey& key) {
+  switch (key.Key) {
+    case kSorterKeyName:
+    case kSorterKeyFileName:
+    case kSorterKeyBaseName:
+      return (static_cast<int>(key.CompareMode) & ~VXStringHelper::eCompareIgnoredBit) !=
+             VXStringHelper::eCompareLogical;
+    case kSorterKeyNameNumbers:
+    case kSorterKeyNameLogical:
+    case kSorterKeyBaseNameLogical:
+    case kSorterKeyFolder:
+    case kSorterKeyFolderName:
+    case kSorterKeyAdded:
+    case kSorterKeyUpdated:
+    case kSorterKeyBookmark:
+    case kSorterKeyFlag:
+    case kSorterKeyDot:
+    case kSorterKeyPin:
+    case kSorterKeyCategories:
+    case kSorterKeyAttribute:
+    case kSorterKeyRating:
+    case kSorterKeyLabel:
+    case kSorterKeyVersion:
+    case kSorterKeyStack:
+      return false;
+    default:
+      return true;  // the number and date keys, the tags and the keys that order nothing
+  }
+}
+
+void SorterPutU64(std::string& out, uint64_t v) {
+  char bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(v >> (56 - 8 * i));
+  out.append(bytes, 8);
+}
+
+void SorterPutI64(std::string& out, int64_t v) { SorterPutU64(out, static_cast<uint64_t>(v) ^ (1ull << 63)); }
+
+// Negative numbers with their bits turned round, the others with the sign
+// bit set: the bytes order as the numbers. Both zeros are one; NaN, which
+// compares equal to every number, has no byte form.
+bool SorterPutDouble(std::string& out, double v) {
+  if (std::isnan(v)) return false;
+  if (v == 0.0) v = 0.0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  SorterPutU64(out, (bits >> 63) ? ~bits : bits | (1ull << 63));
+  return true;
+}
+
+void SorterPutUnits(std::string& out, std::u16string_view text) {
+  for (const char16_t c : text) {
+    out.push_back(static_cast<char>(c >> 8));
+    out.push_back(static_cast<char>(c & 0xFF));
+  }
+}
+
+// The bytes of a text under a compare mode, as VXStringHelper::Compare
+// orders it without numeric runs; false for a NaN read by the real mode.
+bool SorterPutText(std::string& out, std::u16string_view text, VXStringHelper::ECompareMode mode) {
+  switch (static_cast<int>(mode) & ~VXStringHelper::eCompareIgnoredBit) {
+    case VXStringHelper::eCompareCollate:
+      plat::AppendCollationKey(text, false, out);
+      return true;
+    case VXStringHelper::eCompareCollateNoCase:
+      plat::AppendCollationKey(text, true, out);
+      return true;
+    case VXStringHelper::eCompareNoCase:
+      SorterPutUnits(out, plat::FoldForCompare(text));
+      return true;
+    case VXStringHelper::eCompareOrdinal:
+      SorterPutUnits(out, text);
+      return true;
+    case VXStringHelper::eCompareInteger:
+      SorterPutI64(out, _wtol(std::u16string(text).c_str()));
+      return true;
+    case VXStringHelper::eCompareDouble:
+      return SorterPutDouble(out, _wtof(std::u16string(text).c_str()));
+    default:
+      return true;  // every text equal
+  }
+}
+
+int SorterCompareSlots(const std::string& arena, SorterSlot a, SorterSlot b) {
+  const int c = std::memcmp(arena.data() + a.offset, arena.data() + b.offset, std::min(a.length, b.length));
+  if (c) return c;
+  return SorterSign(a.length, b.length);
+}
+
+// File id to the positions holding it (a list may name a file twice).
+class SorterPositions {
+ public:
+  explicit SorterPositions(const std::vector<UINT>& ids) : m_next(ids.size(), kNone) {
+    const UINT maxId = ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
+    m_dense = maxId <= ids.size() * 4 + 65536;
+    if (m_dense) m_head.assign(static_cast<size_t>(maxId) + 1, kNone);
+    for (size_t i = ids.size(); i-- > 0;) {
+      uint32_t& head = m_dense ? m_head[ids[i]] : m_sparse.try_emplace(ids[i], kNone).first->second;
+      m_next[i] = head;
+      m_twice |= head != kNone;
+      head = static_cast<uint32_t>(i);
+    }
+  }
+  uint32_t First(int64_t id) const {
+    if (id < 0 || id > UINT32_MAX) return kNone;
+    if (m_dense) return static_cast<size_t>(id) < m_head.size() ? m_head[static_cast<size_t>(id)] : kNone;
+    const auto it = m_sparse.find(static_cast<UINT>(id));
+    return it == m_sparse.end() ? kNone : it->second;
+  }
+  // A look at the chain misses the cache: only lists naming a file twice have one.
+  uint32_t Next(uint32_t position) const { return m_twice ? m_next[position] : kNone; }
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+ private:
+  bool m_dense = false;
+  bool m_twice = false;
+  std::vector<uint32_t> m_head;
+  std::unordered_map<UINT, uint32_t> m_sparse;
+  std::vector<uint32_t> m_next;
+};
+
+// Distinct texts numbered in the order they are first met.
+class SorterTexts {
+ public:
+  uint32_t Id(std::u16string_view text) {
+    const auto it = m_ids.find(text);
+    if (it != m_ids.end()) return it->second;
+    const uint32_t id = static_cast<uint32_t>(m_texts.size());
+    m_texts.push_back(&m_ids.emplace(std::u16string(text), id).first->first);
+    return id;
+  }
+  std::u16string_view Text(uint32_t id) const { return *m_texts[id]; }
+  uint32_t Count() const { return static_cast<uint32_t>(m_texts.size()); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+  };
+  std::unordered_map<std::u16string, uint32_t, Hash, std::equal_to<>> m_ids;
+  std::vector<const std::u16string*> m_texts;  // the map's keys stay where they are
+};
+
+// The names and record values of the files, copied under the catalogue's
+// lock; the key bytes are made after it.
+class SorterRecordReader : public CRKCatalog::CFileVisitor {
+ public:
+  SorterRecordReader(const std::vector<CRKSortDefinition::SSortKey>& keys, size_t files, std::string& arena,
+                     std::vector<SorterSlot>& slots)
+      : m_keys(keys), m_arena(arena), m_slots(slots) {
+    for (const auto& key : keys)
+      if (key.Key == kSorterKeyName || key.Key == kSorterKeyFileName || key.Key == kSorterKeyBaseName ||
+          key.Key == kSorterKeyExtension)
+        m_names = true;
+    if (m_names) m_nameSpans.resize(files);
+  }
+
+  void Visit(size_t index, const CRKCatFile5& file) override {
+    const CRKCatFile5::SData& p = file.Properties();
+    if (m_names) {
+      m_nameSpans[index] = {m_nameUnits.size(), static_cast<size_t>(p.Name.GetLength())};
+      m_nameUnits.append(p.Name.view());
+    }
+    const size_t keyCount = m_keys.size();
+    for (size_t k = 0; k < keyCount; ++k) {
+      const size_t start = m_arena.size();
+      switch (m_keys[k].Key) {
+        case kSorterKeyChecksum: SorterPutU64(m_arena, static_cast<DWORD>(p.CRC)); break;
+        case kSorterKeyFormat: SorterPutU64(m_arena, p.Format); break;
+        case kSorterKeySize: SorterPutU64(m_arena, static_cast<ULONGLONG>(p.Size)); break;
+        case kSorterKeyWidth: SorterPutI64(m_arena, static_cast<int>(p.Width)); break;
+        case kSorterKeyHeight: SorterPutI64(m_arena, static_cast<int>(p.Height)); break;
+        case kSorterKeyPixels:
+          SorterPutI64(m_arena, static_cast<int64_t>(static_cast<int>(p.Width)) * static_cast<int>(p.Height));
+          break;
+        case kSorterKeyOrientation: m_arena.push_back(p.Width > p.Height ? 1 : 0); break;
+        case kSorterKeyCaptureDate:
+          m_failed |= !SorterPutDouble(m_arena, static_cast<DATE>(file.GetEffectiveDate(m_memo)));
+          break;
+        case kSorterKeyModified: m_failed |= !SorterPutDouble(m_arena, static_cast<DATE>(p.LastUpdated)); break;
+        default: continue;  // made elsewhere
+      }
+      m_slots[index * keyCount + k] = {static_cast<uint32_t>(start), static_cast<uint32_t>(m_arena.size() - start)};
+    }
+  }
+
+  bool Failed() const { return m_failed; }
+  std::u16string_view Name(size_t index) const {
+    return std::u16string_view(m_nameUnits).substr(m_nameSpans[index].first, m_nameSpans[index].second);
+  }
+
+ private:
+  const std::vector<CRKSortDefinition::SSortKey>& m_keys;
+  std::string& m_arena;
+  std::vector<SorterSlot>& m_slots;
+  bool m_names = false;
+  bool m_failed = false;
+  std::u16string m_nameUnits;
+  std::vector<std::pair<size_t, size_t>> m_nameSpans;  // start and length
+  CRKCatFile5::SLocalTimeMemo m_memo;
+};
+
+}  // namespace
+
+bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
+  const std::vector<CRKSortDefinition::SSortKey>& keys = m_definition.Data().keys;
+  if (!std::all_of(keys.begin(), keys.end(), SorterKeyHasBytes)) return false;
+  const size_t n = entries.size();
+  const size_t keyCount = keys.size();
+  if (keyCount == 0 || n >= UINT32_MAX) return false;
+  std::vector<UINT> ids(n);
+  for (size_t i = 0; i < n; ++i) ids[i] = entries[i].FileId;
+  std::string arena;
+  std::vector<SorterSlot> slots(n * keyCount);
+  const auto slot = [&](size_t i, size_t k) -> SorterSlot& { return slots[i * keyCount + k]; };
+  const auto close = [&](size_t i, size_t k, size_t start) {
+    slot(i, k) = {static_cast<uint32_t>(start), static_cast<uint32_t>(arena.size() - start)};
+  };
+
+  // 1. The catalogue records, in one walk (keys other than tags need the
+  // file in the catalogue, as the records by comparison do).
+  if (m_load[eLoadFile]) {
+    SorterRecordReader reader(keys, n, arena, slots);
+    const DWORD read = m_engine->Catalog().VisitFiles(ids, reader);
+    if (read != kSorterSuccess) {
+      if (CTZLLogfile* log = m_engine->Log()) log->AddError(read, __LINE__, RK_SOURCE_FILE);
+      result = read;
+      return true;
+    }
+    if (reader.Failed()) return false;
+    for (size_t k = 0; k < keyCount; ++k) {
+      const CRKSortDefinition::SSortKey& key = keys[k];
+      if (key.Key != kSorterKeyName && key.Key != kSorterKeyFileName && key.Key != kSorterKeyBaseName &&
+          key.Key != kSorterKeyExtension)
+        continue;
+      for (size_t i = 0; i < n; ++i) {
+        const size_t start = arena.size();
+        const std::u16string_view name = reader.Name(i);
+        bool made = true;
+        if (key.Key == kSorterKeyName || key.Key == kSorterKeyFileName) {
+          made = SorterPutText(arena, name, key.CompareMode);
+        } else {
+          const CString whole(name);
+          const CString extension = VXFileSystem::GetExtFromFileName(whole);
+          if (key.Key == kSorterKeyExtension)
+            SorterPutUnits(arena, plat::FoldForCompare(extension.view()));
+          else
+            made = SorterPutText(arena, name.substr(0, name.size() - extension.GetLength()), key.CompareMode);
+        }
+        if (!made) return false;
+        close(i, k, start);
+      }
+    }
+  }
+  // 2. Score and file id from the entries.
+  for (size_t k = 0; k < keyCount; ++k) {
+    if (keys[k].Key != kSorterKeyScore && keys[k].Key != kSorterKeyFileId) continue;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t start = arena.size();
+      if (keys[k].Key == kSorterKeyFileId)
+        SorterPutU64(arena, entries[i].FileId);
+      else if (!SorterPutDouble(arena, entries[i].Score))
+        return false;
+      close(i, k, start);
+    }
+  }
+  // 3. Each tag's values of all files in one statement (lists of ids for a
+  // few files): per file in the order they are stored, as the file's read
+  // of its values gives them.
+  const bool anyTag = std::any_of(keys.begin(), keys.end(), [](const auto& k) { return k.Key == kSorterKeyTag; });
+  if (anyTag) {
+    const SorterPositions positions(ids);
+    for (size_t k = 0; k < keyCount; ++k) {
+      const CRKSortDefinition::SSortKey& key = keys[k];
+      if (key.Key != kSorterKeyTag) continue;
+      const bool raw = key.ValueKind == kSorterKindRawText || key.ValueKind == kSorterKindRawNumber;
+      const bool text = key.ValueKind == kSorterKindText || key.ValueKind == kSorterKindRawText;
+      const bool number = SorterKindIsNumber(key.ValueKind);
+      // The rows in read order: position and the value, each distinct text
+      // kept once (a tag has far fewer values than files).
+      std::vector<std::pair<uint32_t, uint32_t>> rows;
+      SorterTexts values;
+      if (text || number) {
+        const CString columns = raw ? u"oid,tdata,rdata" : u"oid,tdata";
+        CString base;
+        base.Format(u"SELECT %s FROM md_tag_data WHERE tag_oid = %lu", columns.GetString(),
+                    static_cast<DWORD>(key.Id));
+        std::vector<CString> statements;
+        if (n >= kSorterWholeTagFrom) {
+          statements.push_back(base + u" ORDER BY rowid");
+        } else {
+          std::vector<UINT> distinct(ids);
+          std::sort(distinct.begin(), distinct.end());
+          distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+          for (size_t from = 0; from < distinct.size(); from += kSorterIdListRun) {
+            const std::vector<UINT> run(distinct.begin() + from,
+                                        distinct.begin() + std::min(distinct.size(), from + kSorterIdListRun));
+            statements.push_back(base + u" AND oid IN (" + CRKSQLite::OidListToCSVString(run) + u") ORDER BY rowid");
+          }
+        }
+        // The metadata store's connection: without one no file has values.
+        CRKSQLite* db = m_engine->Metabase().Database();
+        if (!db) statements.clear();
+        for (const CString& sql : statements) {
+          CRKSQLite::CStatement statement(db);
+          if (statement.Prepare(sql.GetString()) != 0) return false;
+          int step = statement.Execute(true);
+          for (; step == 100; step = statement.Step(true)) {
+            const uint32_t at = positions.First(statement.GetInt(0));
+            if (at == SorterPositions::kNone) continue;
+            CString value = statement.GetString(1);
+            if (raw) {
+              CString rawValue = statement.GetString(2);
+              if (!rawValue.IsEmpty()) value = std::move(rawValue);
+            }
+            const uint32_t id = values.Id(value.view());
+            for (uint32_t p = at; p != SorterPositions::kNone; p = positions.Next(p)) rows.emplace_back(p, id);
+          }
+          if (step != 101 && step != 0) return false;
+        }
+      }
+      // Grouped by file, each file's rows in read order.
+      std::vector<uint32_t> starts(n + 1, 0);
+      for (const auto& row : rows) ++starts[row.first + 1];
+      for (size_t i = 0; i < n; ++i) starts[i + 1] += starts[i];
+      std::vector<uint32_t> order(rows.size());
+      {
+        std::vector<uint32_t> fill(starts.begin(), starts.end() - 1);
+        for (const auto& row : rows) order[fill[row.first]++] = row.second;
+      }
+      if (number) {
+        // Each distinct text read as a number once.
+        std::vector<std::string> encoded(values.Count());
+        for (uint32_t v = 0; v < values.Count(); ++v)
+          if (!SorterPutDouble(encoded[v], VXLI::StringToDouble(CString(values.Text(v))))) return false;
+        for (size_t i = 0; i < n; ++i) {
+          const size_t start = arena.size();
+          for (uint32_t r = starts[i]; r < starts[i + 1]; ++r) arena += encoded[order[r]];
+          close(i, k, start);
+        }
+        continue;
+      }
+      // Texts: the joined values of a file, each distinct one collated once.
+      SorterTexts joinedTexts;
+      std::vector<SorterSlot> made;
+      std::u16string joined;
+      for (size_t i = 0; i < n; ++i) {
+        joined.clear();
+        for (uint32_t r = starts[i]; r < starts[i + 1]; ++r) joined.append(values.Text(order[r]));
+        const uint32_t id = joinedTexts.Id(joined);
+        if (id == made.size()) {
+          const size_t start = arena.size();
+          plat::AppendCollationKey(joined, false, arena);
+          made.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(arena.size() - start)});
+        }
+        slot(i, k) = made[id];
+      }
+    }
+  }
+  if (arena.size() >= UINT32_MAX) return false;
+
+  // 4. One sort over the records; the input position breaks the ties, as
+  // the stable sort by comparison keeps them.
+  const auto prefixOf = [&arena](SorterSlot s) {
+    uint64_t prefix = 0;
+    for (uint32_t b = 0; b < 8; ++b)
+      prefix = (prefix << 8) | (b < s.length ? static_cast<unsigned char>(arena[s.offset + b]) : 0u);
+    return prefix;
+  };
+  std::vector<bool> descending(keyCount);
+  for (size_t k = 0; k < keyCount; ++k) descending[k] = keys[k].Order == CRKSortDefinition::eDescending;
+  const bool firstDown = descending[0];
+  // One key of one width up to 8 bytes (numbers, dates): its leading bytes
+  // are the whole key, and smaller records sort faster.
+  const uint32_t width = slot(0, 0).length;
+  bool narrow = keyCount == 1 && width <= 8;
+  for (size_t i = 0; narrow && i < n; ++i) narrow = slot(i, 0).length == width;
+  std::vector<uint32_t> sortedPositions(n);
+  if (narrow) {
+    struct SNarrow {
+      uint64_t prefix;
+      uint32_t position;
+    };
+    std::vector<SNarrow> records(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint64_t prefix = prefixOf(slot(i, 0));
+      records[i] = {firstDown ? ~prefix : prefix, static_cast<uint32_t>(i)};
+    }
+    std::sort(records.begin(), records.end(), [](const SNarrow& a, const SNarrow& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : a.position < b.position;
+    });
+    for (size_t i = 0; i < n; ++i) sortedPositions[i] = records[i].position;
+  } else {
+    std::vector<SorterRecord> records(n);
+    for (size_t i = 0; i < n; ++i) {
+      SorterRecord& r = records[i];
+      r.first = slot(i, 0);
+      r.position = static_cast<uint32_t>(i);
+      r.prefix = prefixOf(r.first);
+    }
+    std::sort(records.begin(), records.end(), [&](const SorterRecord& a, const SorterRecord& b) {
+      if (a.prefix != b.prefix) return (a.prefix < b.prefix) != firstDown;
+      if (const int c = SorterCompareSlots(arena, a.first, b.first)) return (c < 0) != firstDown;
+      for (size_t k = 1; k < keyCount; ++k)
+        if (const int c = SorterCompareSlots(arena, slot(a.position, k), slot(b.position, k)))
+          return (c < 0) != descending[k];
+      return a.position < b.position;
+    });
+    for (size_t i = 0; i < n; ++i) sortedPositions[i] = records[i].position;
+  }
+  std::vector<SResultEntry> sorted;
+  sorted.reserve(n);
+  for (size_t i = 0; i < n; ++i) sorted.push_back(entries[sortedPositions[reverse ? n - 1 - i : i]]);
+  entries.swap(sorted);
+  result = kSorterSuccess;
+  return true;
 }

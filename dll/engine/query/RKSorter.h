@@ -1,8 +1,12 @@
 #pragma once
-// Orders the files of a list or a query result by a sort definition: one
-// sort record per file, built once, then a stable sort whose comparison walks
-// the definition's keys and touches no store. Also orders folders,
-// categories and favourites by their names.
+// Orders the files of a list or a query result by a sort definition. Where
+// every key of the definition has one, each file's key is computed once as
+// bytes whose plain byte order is the key's order (texts as collation keys,
+// numbers and dates fixed-width), the values of all files read in one pass,
+// then one sort over compact records; otherwise one sort record per file,
+// built once, and a stable sort whose comparison walks the definition's keys
+// and touches no store. Both give the same order, ties included. Also orders
+// folders, categories and favourites by their names.
 #include <vector>
 
 #include "base/VXStringHelper.h"
@@ -82,8 +86,11 @@ class RKENGINE_API CRKSorter {
   int CompareKey(size_t keyIndex, const SSortCacheItem& a, const SSortCacheItem& b) const;
   // Whether a orders before b under the definition's keys.
   bool KeyCompare(const SSortCacheItem& a, const SSortCacheItem& b) const;
-  // The records of the last sort, in the order they were loaded.
+  // The records of the last sort by comparison, in the order they were
+  // loaded; empty after a sort by key bytes.
   const std::vector<SSortCacheItem>& Records() const { return m_records; }
+  // Sorts by comparing records even where key bytes would do.
+  void SetCompareRecordsForTesting(bool on) { m_compareRecords = on; }
 
  protected:
   // What a record needs loaded for the current definition.
@@ -117,6 +124,9 @@ class RKENGINE_API CRKSorter {
   DWORD LoadItemParts(UINT fileId, SSortCacheItem& item);
   // The texts of the attribute keys, from one read of the file's values.
   void LoadAttributeTexts(UINT fileId, SSortCacheItem& item);
+  // The sort by key bytes: false, the entries untouched, where a key has no
+  // byte form; else true with the result.
+  bool SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse, DWORD& result);
 
   CRKEngine5* m_engine;
   CRKSortDefinition m_definition;
@@ -126,4 +136,5 @@ class RKENGINE_API CRKSorter {
   // The tag values of the files being loaded, read for many files at once;
   // null, or a file missing from it: read for the file alone.
   const CRKSorterTagValues* m_tagValues = nullptr;
+  bool m_compareRecords = false;
 };

@@ -220,6 +220,7 @@ TEST_F(RKSorterKeys, EveryKeyIsAStrictWeakOrdering) {
   for (const CRKSortDefinition& definition : definitions) {
     const int key = definition.Data().keys.front().Key;
     CRKSorter sorter(&w.Engine());
+    sorter.SetCompareRecordsForTesting(true);  // the records are what is checked
     std::vector<UINT> files = all;
     ASSERT_EQ(sorter.SortFiles(files, definition, 0, 0, false), 10001u) << key;
     const std::vector<CRKSorter::SSortCacheItem>& r = sorter.Records();

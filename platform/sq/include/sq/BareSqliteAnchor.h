@@ -62,6 +62,8 @@ class BareQuery {
   // The same rows kept: the first column's UTF-16 text and the second's
   // integer of each (for the sorter's benchmark); false on an error.
   bool Read(const std::string& sql, int64_t bound, std::vector<std::pair<std::u16string, int64_t>>& rows);
+  // The same with the first column read as a real number.
+  bool ReadNumbers(const std::string& sql, int64_t bound, std::vector<std::pair<double, int64_t>>& rows);
 
  private:
   sqlite3* m_db = nullptr;

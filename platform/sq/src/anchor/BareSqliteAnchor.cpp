@@ -141,6 +141,18 @@ bool BareQuery::Read(const std::string& sql, int64_t bound, std::vector<std::pai
   return result == SQLITE_DONE;
 }
 
+bool BareQuery::ReadNumbers(const std::string& sql, int64_t bound, std::vector<std::pair<double, int64_t>>& rows) {
+  rows.clear();
+  sqlite3_stmt* statement = nullptr;
+  if (!m_db || sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) return false;
+  sqlite3_bind_int64(statement, 1, bound);
+  int result;
+  while ((result = sqlite3_step(statement)) == SQLITE_ROW)
+    rows.emplace_back(sqlite3_column_double(statement, 0), sqlite3_column_int64(statement, 1));
+  sqlite3_finalize(statement);
+  return result == SQLITE_DONE;
+}
+
 // ---- one prepared query run per id
 
 BarePreparedLookup::~BarePreparedLookup() { Close(); }

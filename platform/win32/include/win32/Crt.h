@@ -25,6 +25,12 @@ namespace plat {
 // forms are equal, and order as those forms order by code unit, so a table
 // keyed by the folded form finds what the comparison would.
 WIN32P_API std::u16string FoldForCompare(std::u16string_view text);
+// Appends the text's collation key: bytes that, compared as unsigned bytes
+// with a key that begins another ordering first, order two texts as
+// wcscoll (ignoreCase: CString::CollateNoCase) does under the calling
+// thread's current locale, equal keys for texts it finds equal. A sort
+// computes each key once instead of collating in every comparison.
+WIN32P_API void AppendCollationKey(std::u16string_view text, bool ignoreCase, std::string& out);
 }  // namespace plat
 WIN32P_API int wcscoll(const char16_t* a, const char16_t* b);
 

@@ -343,6 +343,47 @@ std::u16string plat::FoldForCompare(std::u16string_view text) {
 
 int wcscoll(const char16_t* a, const char16_t* b) { return plat::detail::CollateCurrent(View(a), View(b), false); }
 
+void plat::AppendCollationKey(std::u16string_view text, bool ignoreCase, std::string& out) {
+  // Code units big-endian: their byte order is the code-unit order the
+  // comparison falls back to without a collator.
+  const auto appendUnits = [&out](auto&& next) {
+    for (int32_t unit = next(); unit >= 0; unit = next()) {
+      out.push_back(static_cast<char>(unit >> 8));
+      out.push_back(static_cast<char>(unit & 0xFF));
+    }
+  };
+  const auto ordinal = [&] {
+    if (ignoreCase) {
+      FoldedUnits units(text);
+      appendUnits([&units] { return units.Next(); });
+    } else {
+      size_t i = 0;
+      appendUnits([&] { return i < text.size() ? static_cast<int32_t>(text[i++]) : -1; });
+    }
+  };
+  std::shared_ptr<const __crt_locale> loc = plat::detail::CurrentCrtLocale();
+  if (loc->icuLocale.empty()) return ordinal();
+  UCollator* coll = CollatorFor(loc->icuLocale, ignoreCase);
+  if (!coll) return ordinal();
+  const size_t start = out.size();
+  // Most keys fit a first guess; the call tells the whole length otherwise.
+  size_t room = text.size() * 4 + 16;
+  for (;;) {
+    out.resize(start + room);
+    const int32_t needed = ucol_getSortKey(coll, text.data(), IcuLength(text.size()),
+                                           reinterpret_cast<uint8_t*>(out.data() + start), IcuLength(room));
+    if (needed <= 0) {
+      out.resize(start);
+      return;
+    }
+    if (static_cast<size_t>(needed) <= room) {
+      out.resize(start + static_cast<size_t>(needed) - 1);  // without its closing zero byte
+      return;
+    }
+    room = static_cast<size_t>(needed);
+  }
+}
+
 int iswdigit(char16_t c) { return u_isdigit(c) ? 1 : 0; }
 int iswalpha(char16_t c) { return u_isalpha(c) ? 1 : 0; }
 int iswalnum(char16_t c) { return u_isalpha(c) || u_isdigit(c) ? 1 : 0; }

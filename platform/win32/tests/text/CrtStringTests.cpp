@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "win32/Crt.h"
 #include "nls/CrtLocale.h"
 #include "win32/TextConv.h"
+#include "win32/WinString.h"
 #include "testsupport/ScopedEnv.h"
 #include "support/TextTestSupport.h"
 
@@ -159,6 +162,39 @@ TEST_F(CrtLocaleTest, CollationFollowsTheLocale) {
   // Swedish puts ä after z: the collator is the locale's, not a generic one.
   ASSERT_NE(_wsetlocale(LC_ALL, u"sv-SE"), nullptr);
   EXPECT_EQ(wcscoll(u"\u00E4", u"z"), 1);
+}
+
+// The keys order every pair of texts as the comparison does, equal keys for
+// equal texts, in the ordinal "C" locale and under collators, with and
+// without case.
+TEST_F(CrtLocaleTest, CollationKeysOrderAsTheComparison) {
+  const std::u16string texts[] = {u"", u"a", u"A", u"ab", u"a b", u"a-b", u"\u00E4", u"a\u0308", u"b", u"B",
+                                  u"z", u"Zz", u"\u00DF", u"ss", u"SS", u"10", u"9", u"\u00C5ngstr\u00F6m",
+                                  u"\U0001F600", u"\uFF21", u"\u0130", u"Stra\u00DFe", u"STRASSE",
+                                  std::u16string(300, u'x') + u"\u00E9"};
+  const auto sign = [](int v) { return (v > 0) - (v < 0); };
+  const auto keyOrder = [&](const std::string& a, const std::string& b) {
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    return c ? sign(c) : sign(static_cast<int>(a.size()) - static_cast<int>(b.size()));
+  };
+  for (const char16_t* locale : {u"C", u"en-US", u"de-DE", u"sv-SE"}) {
+    ASSERT_NE(_wsetlocale(LC_ALL, locale), nullptr);
+    for (const bool ignoreCase : {false, true}) {
+      for (const std::u16string& a : texts) {
+        std::string ka = "prefix";
+        plat::AppendCollationKey(a, ignoreCase, ka);
+        ASSERT_EQ(ka.compare(0, 6, "prefix"), 0) << "appends";
+        ka.erase(0, 6);
+        for (const std::u16string& b : texts) {
+          std::string kb;
+          plat::AppendCollationKey(b, ignoreCase, kb);
+          const CString ca(a.c_str()), cb(b.c_str());
+          const int expected = sign(ignoreCase ? ca.CollateNoCase(cb) : ca.Collate(cb));
+          EXPECT_EQ(keyOrder(ka, kb), expected) << U8(locale) << " " << ignoreCase << " " << U8(a) << " / " << U8(b);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CrtLocaleTest, CreatedLocalesAreIndependent) {

@@ -1,0 +1,68 @@
+// The catalogue shows a visitor the record of every id it is given, each
+// index once, whether it looks the ids up one by one (a few) or walks its
+// whole map (many), ids named twice included; an id it lacks gives not found.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/query/QueryTestSupport.h"
+#include "engine/catalog/RKCatalog.h"
+
+namespace {
+
+class CatalogVisitRecorder : public CRKCatalog::CFileVisitor {
+ public:
+  explicit CatalogVisitRecorder(size_t count) : seen(count, 0), names(count) {}
+  void Visit(size_t index, const CRKCatFile5& file) override {
+    ++seen[index];
+    ids.push_back(file.Oid());
+    names[index] = file.Properties().Name.view();
+  }
+  std::vector<int> seen;
+  std::vector<std::u16string> names;
+  std::vector<UINT> ids;
+};
+
+TEST(CatalogVisit, EveryIdsRecordOnceAtItsIndex) {
+  querytest::QueryDatabase db([] {
+    testsupport::QueryFixtureShape shape;
+    shape.files = 6000;
+    shape.metadataEvery = 0;
+    return shape;
+  }());
+  std::vector<UINT> all;
+  for (const auto& f : db.Files()) all.push_back(f.id);
+  testsupport::QueryFixtureRandom random(5);
+  for (size_t i = all.size(); i > 1; --i) std::swap(all[i - 1], all[random.Below(static_cast<UINT>(i))]);
+  std::vector<UINT> manyTwice = all;
+  manyTwice.insert(manyTwice.begin() + 100, all[7]);
+  manyTwice.push_back(all[7]);
+  std::vector<UINT> manyMissing = all;
+  manyMissing[3000] = 999999;
+  struct Case {
+    const char* label;
+    std::vector<UINT> ids;
+    DWORD expected;
+  };
+  const Case cases[] = {
+      {"few", {all[0], all[1], all[0], all[2]}, 10001},
+      {"none", {}, 10001},
+      {"many", all, 10001},
+      {"many, one twice", manyTwice, 10001},
+      {"few, one missing", {all[0], 999999, all[1]}, 10020},
+      {"many, one missing", manyMissing, 10020},
+  };
+  for (const Case& c : cases) {
+    CatalogVisitRecorder recorder(c.ids.size());
+    EXPECT_EQ(db.Engine().Catalog().VisitFiles(c.ids, recorder), c.expected) << c.label;
+    if (c.expected != 10001) continue;
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      ASSERT_EQ(recorder.seen[i], 1) << c.label << " " << i;
+      EXPECT_EQ(recorder.names[i], db.Files()[c.ids[i] - 1].name) << c.label << " " << i;
+    }
+    EXPECT_EQ(recorder.ids.size(), c.ids.size()) << c.label;
+  }
+}
+
+}  // namespace
