@@ -89,6 +89,38 @@ DWORD CRKEngineUpdateQueue::WorkerCountOf(EType type) {
                                           [type](const std::unique_ptr<PUQDelegate>& w) { return w->Type() == type; }));
 }
 
+void CRKEngineUpdateQueue::MatchUnstoredChecksum(const void* worker, UINT fileId, DWORD crc, ULONGLONG size,
+                                                 CBitVector* matches, const std::function<void()>& lookUp) {
+  std::lock_guard<std::mutex> lock(m_unstoredChecksumsLock);
+  if (matches) {
+    // A batch stored meanwhile left the list only after its commit: the
+    // look-up under the lock finds its files in the catalogue instead.
+    lookUp();
+    if (crc != 0)
+      for (const SUnstoredChecksum& other : m_unstoredChecksums)
+        if (other.crc == crc && other.size == size && other.fileId != fileId) matches->Set(other.fileId);
+  }
+  if (crc != 0) m_unstoredChecksums.push_back({crc, size, fileId, worker});
+}
+
+void CRKEngineUpdateQueue::ForgetUnstoredChecksums(const void* worker) {
+  std::lock_guard<std::mutex> lock(m_unstoredChecksumsLock);
+  std::erase_if(m_unstoredChecksums, [worker](const SUnstoredChecksum& kept) { return kept.worker == worker; });
+}
+
+std::unique_ptr<VXETWrapper> CRKEngineUpdateQueue::MakeImportDriver() {
+  {
+    std::lock_guard<std::mutex> lock(m_driverFactoryLock);
+    if (m_driverFactory) return m_driverFactory(m_engine);
+  }
+  return std::make_unique<VXETWrapper>(m_engine->Log(), m_engine->GetTextOption(kUQWOptExifTool).GetString());
+}
+
+void CRKEngineUpdateQueue::SetImportDriverFactoryForTesting(ImportDriverFactory factory) {
+  std::lock_guard<std::mutex> lock(m_driverFactoryLock);
+  m_driverFactory = std::move(factory);
+}
+
 void CRKEngineUpdateQueue::CreateAndStartWorkers(bool readOnly) {
   ReapLingeringWorkers(false);
   if (readOnly || !m_startsWorkers) return;
@@ -265,7 +297,8 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
   CRKEngine5* engine = queue->Engine();
   try {
     SThreadScope scope(queue);
-    VXETWrapper driver(engine->Log(), engine->GetTextOption(kUQWOptExifTool).GetString());
+    const std::unique_ptr<VXETWrapper> ownDriver = queue->MakeImportDriver();
+    VXETWrapper& driver = *ownDriver;
     driver.SetCharSet(VXETWrapper::eCharSetExifToolRead,
                       CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetRead)).GetString());
     driver.SetCharSet(VXETWrapper::eCharSetIPTCRead, CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetIPTC)).GetString());
@@ -297,7 +330,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         }
         std::vector<UQWEntry> batch;
         bool queueEmpty = false;
-        if (!queue->FetchNextBatch(batch, UQWQueue::eMeta, queueEmpty, batchSize)) {
+        if (!queue->FetchNextBatch(batch, UQWQueue::eMeta, queueEmpty, batchSize, queue->WorkerCountOf(UQWQueue::eMeta))) {
           SetBusy(false);
           if (queueEmpty) {
             signalled = false;
