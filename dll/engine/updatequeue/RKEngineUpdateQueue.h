@@ -207,16 +207,17 @@ class RKENGINE_API CRKEngineUpdateQueue {
   // The limit of workers per type for the limit option's value (0 or less:
   // the processors).
   static DWORD WorkerLimit(__int64 option, DWORD processors);
-  // The checksums of files whose core results wait in a batch not stored
-  // yet, across the core workers. Under one lock: lookUp (the catalogue's
-  // matches of the file) runs, matches (when given) takes the other
-  // unstored files of the same checksum and size, and the file's checksum
-  // (0: none) joins the list under its worker. So of files with one
-  // checksum in the batches of several workers exactly the first is not a
-  // duplicate, wherever the others are.
+  // The checksums of the files the core workers went through since each
+  // last found the queue empty: a batch's records reach the catalogue only
+  // with its commit, which another worker's search may not see yet. Under
+  // one lock: lookUp (the catalogue's matches of the file) runs, matches
+  // (when given) takes the other listed files of the same checksum and
+  // size, and the file's checksum (0: none) joins the list under its
+  // worker. So of files with one checksum in the batches of several
+  // workers exactly the first is not a duplicate, wherever the others are.
   void MatchUnstoredChecksum(const void* worker, UINT fileId, DWORD crc, ULONGLONG size, CBitVector* matches,
                              const std::function<void()>& lookUp);
-  // The worker's batch is stored or given up: its checksums leave the list.
+  // The worker found the queue empty or ends: its checksums leave the list.
   void ForgetUnstoredChecksums(const void* worker);
   // The metadata driver of an import worker: by default the tool of the
   // engine's option; a bench's factory makes drivers that record.

@@ -107,9 +107,10 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
     for (;;) {
       const EWaitResult woke = WaitForWork(timeout);
       if (woke == eWaitStop) break;
+      const bool ownWake = TakeOwnWake();
       std::vector<UQCEntry> batch;
       try {
-        if (woke == eWaitWoken && !Rest(RandomMs(20, 70))) break;
+        if (woke == eWaitWoken && !ownWake && !Rest(RandomMs(20, 70))) break;
         SetBusy(false);
         if (!queue->Enabled()) {
           timeout = INFINITE;
@@ -127,6 +128,8 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
           if (queueEmpty) {
             timeout = INFINITE;
             state.batchSize = state.maximum;
+            // The run is over: its checksums are the catalogue's to find.
+            queue->ForgetUnstoredChecksums(this);
           }
           continue;
         }
@@ -135,8 +138,6 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
         timeout = state.singleProcessor ? 200 : 100;
         engine->EQAdd(500, 1, 0, 0, nullptr, nullptr, 0);
         state.cacheMode = IntOption(engine, kUQCOptCacheMode);
-        // Whatever an earlier batch left unstored is no longer waiting.
-        queue->ForgetUnstoredChecksums(this);
         std::vector<SCoreResult> results;
         std::vector<UQCEntry> retry;
         for (UQCEntry& entry : batch) {
@@ -164,8 +165,6 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
           if (queue->WorkerUIIdleTime() < 2 ? !Rest(100) : StopRequested()) break;
         }
         StoreBatch(state, batch, results, retry, fetched, engine->GetTickCount64(), queueEmpty);
-        // Stored, or left for later: either way the catalogue's search decides from here.
-        queue->ForgetUnstoredChecksums(this);
       } catch (...) {
         LogPassException(__LINE__);
         // The batch is given up: its entries leave the queue.
@@ -477,6 +476,6 @@ void CRKEngineUpdateQueueDelegateCore::StoreBatch(SState& state, const std::vect
                    static_cast<DWORD>(results.size()));
   engine->Stats().UpdateAvg(u"engine.upq.core.avg", total);
   engine->Stats().UpdateMax(u"engine.upq.core.max", total);
-  if (!queueEmpty) SetEvent(WakeEvent());
+  if (!queueEmpty) WakeItself();
   queue->Pause(0);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 #include <random>
+#include <utility>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -93,8 +94,6 @@ void CRKEngineUpdateQueue::MatchUnstoredChecksum(const void* worker, UINT fileId
                                                  CBitVector* matches, const std::function<void()>& lookUp) {
   std::lock_guard<std::mutex> lock(m_unstoredChecksumsLock);
   if (matches) {
-    // A batch stored meanwhile left the list only after its commit: the
-    // look-up under the lock finds its files in the catalogue instead.
     lookUp();
     if (crc != 0)
       for (const SUnstoredChecksum& other : m_unstoredChecksums)
@@ -254,6 +253,13 @@ void CRKEngineUpdateQueueWorkerBase::ResetOwnRecord() {
   });
 }
 
+void CRKEngineUpdateQueueWorkerBase::WakeItself() {
+  m_ownWake = true;
+  SetEvent(WakeEvent());
+}
+
+bool CRKEngineUpdateQueueWorkerBase::TakeOwnWake() { return std::exchange(m_ownWake, false); }
+
 CTZLLogfile* CRKEngineUpdateQueueWorkerBase::Log() const { return Queue()->Engine()->Log(); }
 
 void CRKEngineUpdateQueueWorkerBase::LogPassException(int line) { Log()->AddCurrentException(line, kUQWSource); }
@@ -319,10 +325,11 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
     for (;;) {
       const EWaitResult woke = WaitForWork(timeout);
       if (woke == eWaitStop) break;
+      const bool ownWake = TakeOwnWake();
       try {
         if (woke == eWaitWoken) {
           signalled = true;
-          if (!Rest(RandomMs(0, 50))) break;
+          if (!ownWake && !Rest(RandomMs(0, 50))) break;
         }
         if (!queue->Enabled()) {
           timeout = signalled ? kUQWDisabledPollMs : kUQWIdleTimeout;
@@ -349,7 +356,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         ImportBatch(driver, batch, batchSize, limits);
         GrowDatabaseFile__(engine);
         SetBusy(false);
-        if (!queueEmpty) SetEvent(WakeEvent());
+        if (!queueEmpty) WakeItself();
         if (queue->WorkerCountOf(UQWQueue::eMeta) < 2) queue->SignalQueue(UQWQueue::eCore);
         if (!Rest(UQWYieldMs(queue))) break;
         UQWFeedStats(engine, u"engine.upq.meta.avg", u"engine.upq.meta.max", engine->GetTickCount64() - began);

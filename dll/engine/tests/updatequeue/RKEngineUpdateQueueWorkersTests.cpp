@@ -164,6 +164,15 @@ class RKEngineUpdateQueueWorkerRuns : public scantest::ScanFixture {
     return testsupport::StoredTagText(DBPath().GetString(), file, name);
   }
   bool QueueIdle() { return QueueRows().empty(); }
+  // A category that the scan options name for files whose checksum another file has.
+  void MakeDuplicatesCategory(CRKGroup5& duplicates) {
+    duplicates.Name() = u"Duplicates";
+    ASSERT_EQ(Engine().AddGroup(&duplicates, false), 10001u);
+    CRKEngine5::SScanFolderOptions options = Engine().GetScanFolderOptions();
+    options.flags |= CRKEngine5::SScanFolderOptions::eCheckDuplicates;
+    options.duplicateCategories = {duplicates.Oid()};
+    Engine().SetScanFolderOptions(options);
+  }
   // Two files scanned, only their imports left queued.
   void ScanTwoFilesForImport() {
     WriteJpeg("a.jpg");
@@ -191,12 +200,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
   Write("big.jpg", std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size()));
 
   CRKGroup5 duplicates;
-  duplicates.Name() = u"Duplicates";
-  ASSERT_EQ(Engine().AddGroup(&duplicates, false), 10001u);
-  CRKEngine5::SScanFolderOptions options = Engine().GetScanFolderOptions();
-  options.flags |= CRKEngine5::SScanFolderOptions::eCheckDuplicates;
-  options.duplicateCategories = {duplicates.Oid()};
-  Engine().SetScanFolderOptions(options);
+  ASSERT_NO_FATAL_FAILURE(MakeDuplicatesCategory(duplicates));
   ASSERT_EQ(Scan({u""}), 10001u);
   ASSERT_FALSE(QueueRows().empty());
   Engine().StartBackgroundQueues();
@@ -237,6 +241,39 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
   const UINT copies = group.Files().Test(FileId(u"a.jpg")) + group.Files().Test(FileId(u"b.jpg")) +
                       group.Files().Test(FileId(u"d.jpg"));
   EXPECT_EQ(copies, 2u);
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, OfCopiesInTheBatchesOfSeveralCoreWorkersAllButOneAreDuplicates) {
+  // Four sets of three copies among three core workers, whose shares of the
+  // end of the queue put copies of one set into batches of different workers.
+  Engine().VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(3);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.Stop(), 10001u);
+  ASSERT_EQ(queue.Start(), 10001u);
+  ASSERT_EQ(queue.CoreWorkerCount(), 3u);
+  constexpr int kSets = 4, kCopies = 3;
+  for (int copy = 0; copy < kCopies; ++copy)
+    for (int set = 0; set < kSets; ++set)
+      ettest::MakeJpeg(dir_, "tree/c" + std::to_string(copy) + "s" + std::to_string(set) + ".jpg",
+                       "set " + std::to_string(set));
+  CRKGroup5 duplicates;
+  ASSERT_NO_FATAL_FAILURE(MakeDuplicatesCategory(duplicates));
+  ASSERT_EQ(Scan({u""}), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+
+  CRKGroup5 group(duplicates.Oid());
+  ASSERT_EQ(Engine().GetGroup(duplicates.Oid(), &group), 10001u);
+  for (int set = 0; set < kSets; ++set) {
+    int flagged = 0;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      const UINT id = FileId(u"c" + plat::FromUtf8(std::to_string(copy)) + u"s" + plat::FromUtf8(std::to_string(set)) +
+                             u".jpg");
+      ASSERT_NE(id, 0u);
+      flagged += group.Files().Test(id) ? 1 : 0;
+    }
+    EXPECT_EQ(flagged, kCopies - 1) << "set " << set;
+  }
 }
 
 TEST_F(RKEngineUpdateQueueWorkerRuns, CoreEntriesFollowTheirFlagsTheSizeLimitTheCacheImageModeAndAMissingFile) {
