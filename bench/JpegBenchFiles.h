@@ -1,16 +1,20 @@
 #pragma once
 // What the imaging benchmarks share: a folder of generated photograph-like
-// JPEG files, and timing one pass over them less a tool's start-up.
+// JPEG files (of one size, or of several sizes tagged with varied metadata),
+// and timing one pass over them less a tool's start-up.
 #include "BenchTools.h"
+#include "win32/SystemInfo.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,6 +23,13 @@ namespace jpegbench {
 using bench_tools::CpuSeconds;
 
 inline bool Run(std::vector<std::string> arguments) { return bench_tools::RunQuietly(std::move(arguments)); }
+
+// The processors of the process's affinity mask (taskset chooses them).
+inline int ProcessorsInUse() {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  return static_cast<int>(std::max<DWORD>(1, system.dwNumberOfProcessors));
+}
 
 // The files (POSIX paths) and a 1 x 1 JPEG for the tools' start-up, in a
 // temporary folder removed with the object; files empty when making failed.
@@ -37,23 +48,38 @@ struct Files {
   }
 };
 
-// n files of width x height: a photograph's mix of smooth areas and fine
-// detail (ramps under noise), at qualities 80 to 95.
-inline Files MakeJpegs(const char* prefix, int width, int height, int n) {
-  Files made;
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) return made;
-  made.folder = pattern;
+// A photograph's mix of smooth areas and fine detail (ramps under noise)
+// of width x height as an uncompressed vips file in the folder; empty when
+// vips failed.
+inline std::string MakePhotoLike(const std::string& folder, const std::string& name, int width, int height) {
   const std::string w = std::to_string(width), h = std::to_string(height);
-  const std::string xy = made.folder + "/xy.v", ramp = made.folder + "/ramp.v", noise = made.folder + "/noise.v",
-                    base = made.folder + "/base.v";
+  const std::string xy = folder + "/" + name + "-xy.v", ramp = folder + "/" + name + "-ramp.v",
+                    noise = folder + "/" + name + "-noise.v", base = folder + "/" + name + "-base.v";
   if (!Run({"vips", "xyz", xy, w, h}) || !Run({"vips", "linear", xy, ramp, "0.06 0.08", "10 20"}) ||
       !Run({"vips", "gaussnoise", noise, w, h, "--sigma", "12"}) ||
       !Run({"vips", "bandjoin", ramp + " " + noise, base + "[]"}))
-    return made;
-  const std::string rgb = made.folder + "/rgb.v";
-  if (!Run({"vips", "cast", base, rgb, "uchar", "--shift"}) && !Run({"vips", "cast", base, rgb, "uchar"}))
-    return made;
+    return {};
+  const std::string rgb = folder + "/" + name + ".v";
+  if (!Run({"vips", "cast", base, rgb, "uchar", "--shift"}) && !Run({"vips", "cast", base, rgb, "uchar"})) return {};
+  std::error_code ignored;
+  for (const std::string& step : {xy, ramp, noise, base}) std::filesystem::remove(step, ignored);
+  return rgb;
+}
+
+// A temporary folder of the prefix, to be owned by a Files.
+inline bool MakeFolder(Files& made, const char* prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return false;
+  made.folder = pattern;
+  return true;
+}
+
+// n files of width x height (MakePhotoLike), at qualities 80 to 95.
+inline Files MakeJpegs(const char* prefix, int width, int height, int n) {
+  Files made;
+  if (!MakeFolder(made, prefix)) return made;
+  const std::string rgb = MakePhotoLike(made.folder, "rgb", width, height);
+  if (rgb.empty()) return made;
   for (int i = 0; i < n; ++i) {
     const std::string file = made.folder + "/p" + std::to_string(i) + ".jpg";
     if (!Run({"vips", "copy", rgb, file + "[Q=" + std::to_string(80 + i % 16) + "]"})) {
@@ -62,6 +88,89 @@ inline Files MakeJpegs(const char* prefix, int width, int height, int n) {
     }
     made.files.push_back(file);
   }
+  made.tiny = made.folder + "/tiny.jpg";
+  Run({"vips", "black", made.tiny, "1", "1", "--bands", "3"});
+  return made;
+}
+
+// The sizes MakeVariedJpegs cycles through: a small preview's up to a
+// 3-megapixel photograph's.
+inline constexpr int kVariedJpegSizes[][2] = {{64, 48},    {320, 240},   {640, 480},
+                                              {1024, 768}, {1600, 1200}, {2048, 1536}};
+
+// The tool's arguments that tag a file with values drawn from the digits
+// of its name: EXIF (maker, model, capture time, exposure, artist), IPTC
+// (keywords, city, caption) and XMP (title, subjects, rating, creator,
+// description), so that no two neighbours carry the same values.
+inline std::vector<std::string> VariedTagArguments() {
+  const std::string n = "${FileName;s/\\D//g;";
+  return {"-q", "-overwrite_original", "-sep", "; ",
+          "-IFD0:Make<" + n + "$_=(\"Alpha\",\"Beta\",\"Gamma\",\"Delta\")[$_%4]}",
+          "-IFD0:Model<Model " + n + "$_%=13}",
+          "-IFD0:Artist<Photographer " + n + "$_%=9}",
+          "-ExifIFD:DateTimeOriginal<" + n +
+              "$_=sprintf(\"20%02d:%02d:%02d %02d:%02d:%02d\",10+$_%12,1+$_%12,1+$_%28,$_%24,$_%60,$_%59)}",
+          "-ExifIFD:ExposureTime<" + n + "$_=(\"1/60\",\"1/125\",\"1/250\",\"1/1000\",\"2\")[$_%5]}",
+          "-ExifIFD:FNumber<" + n + "$_=(2.8,4,5.6,8,11)[$_%5]}",
+          "-ExifIFD:ISO<" + n + "$_=(100,200,400,800,3200)[$_%5]}",
+          "-IPTC:Keywords<kw" + n + "$_%=37}; topic " + n + "$_%=7}; " + n +
+              "$_=(\"sea\",\"city\",\"forest\",\"people\",\"night\")[$_%5]}",
+          "-IPTC:City<" + n + "$_=(\"Lisbon\",\"Oslo\",\"Kyoto\",\"Quito\")[$_%4]}",
+          "-IPTC:Caption-Abstract<Caption of ${FileName} with some words " + n + "$_%=101}",
+          "-XMP-dc:Title<Title ${FileName}",
+          "-XMP-dc:Subject<kw" + n + "$_%=37}; " + n + "$_=(\"sea\",\"city\",\"forest\",\"people\",\"night\")[$_%5]}",
+          "-XMP-dc:Creator<Photographer " + n + "$_%=9}",
+          "-XMP-dc:Description<A longer description of ${FileName}, " + n + "$_=\"x\" x ($_%200)}",
+          "-XMP-xmp:Rating<" + n + "$_%=6}",
+          "-XMP-xmp:Label<" + n + "$_=(\"Red\",\"Green\",\"Blue\",\"\")[$_%4]}"};
+}
+
+// n JPEG files cycling through kVariedJpegSizes at three qualities each
+// (the pictures are made once per size and quality, then copied), every
+// file tagged by exiftool (VariedTagArguments), the tagging split over
+// `parallel` tool processes. files empty when making failed.
+inline Files MakeVariedJpegs(const char* prefix, int n, int parallel = 1) {
+  Files made;
+  if (!MakeFolder(made, prefix)) return made;
+  std::vector<std::string> bases;
+  int size = 0;
+  for (const auto& wh : kVariedJpegSizes) {
+    const std::string rgb = MakePhotoLike(made.folder, "base" + std::to_string(size), wh[0], wh[1]);
+    if (rgb.empty()) return made;
+    for (const int quality : {80, 88, 95}) {
+      const std::string base = made.folder + "/base" + std::to_string(size) + "q" + std::to_string(quality) + ".jpg";
+      if (!Run({"vips", "copy", rgb, base + "[Q=" + std::to_string(quality) + "]"})) return made;
+      bases.push_back(base);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(rgb, ignored);
+    ++size;
+  }
+  const std::string pictures = made.folder + "/pictures";
+  std::filesystem::create_directories(pictures);
+  std::vector<std::string> files;
+  for (int i = 0; i < n; ++i) {
+    // Sizes first, qualities second: neighbours differ in size.
+    const size_t sizes = std::size(kVariedJpegSizes);
+    const std::string& base = bases[(i % sizes) * 3 + (i / sizes) % 3];
+    files.push_back(pictures + "/p" + std::to_string(i) + ".jpg");
+    std::error_code failed;
+    if (!std::filesystem::copy_file(base, files.back(), failed)) return made;
+  }
+  parallel = std::max(1, std::min(parallel, n));
+  std::vector<std::thread> taggers;
+  std::atomic<bool> tagged{true};
+  for (int p = 0; p < parallel; ++p)
+    taggers.emplace_back([&, p] {
+      std::vector<std::string> command{"exiftool"};
+      const std::vector<std::string> tags = VariedTagArguments();
+      command.insert(command.end(), tags.begin(), tags.end());
+      for (size_t i = p; i < files.size(); i += parallel) command.push_back(files[i]);
+      if (!Run(command)) tagged = false;
+    });
+  for (std::thread& tagger : taggers) tagger.join();
+  if (!tagged) return made;
+  made.files = std::move(files);
   made.tiny = made.folder + "/tiny.jpg";
   Run({"vips", "black", made.tiny, "1", "1", "--bands", "3"});
   return made;

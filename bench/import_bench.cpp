@@ -1,9 +1,12 @@
-// Importing the metadata of 1,000 small tagged files of the catalogue:
+// Importing the metadata of 1,000 varied files of the catalogue (JpegBenchFiles.h:
+// 64 x 48 up to 2048 x 1536, EXIF, IPTC, XMP and keywords written by exiftool,
+// in a folder of the bench's own that it removes) through one driver:
 // VXMetabase::ImportFiles, extraction in batches of 50 and the store of
-// every file's values (ImportBenchImport), against the bare stay-open tool
+// every file's values (ImportBenchImport), against one bare stay-open tool
 // fed the very read requests of that import (ImportBenchBareTool, the
 // anchor), in the same run; the anchor reports the import's time as a
-// multiple of its own ("import_x").
+// multiple of its own ("import_x"). The cost of the protocol and the store
+// on one process; update_queue_bench measures the import across processors.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,10 +42,10 @@ const int kImportBenchFiles = ImportBenchCount();
 
 using ImportBenchDriver = bench_tools::RecordingETDriver;
 
-// The files, tagged in one run of the tool (titles, keywords, a maker), in
-// the catalogue of a store on its own database file.
+// The files in the catalogue of a store on its own database file.
 struct ImportBenchSetup {
-  jpegbench::Files files = jpegbench::MakeJpegs("orvida-importbench", 64, 48, kImportBenchFiles);
+  jpegbench::Files files =
+      jpegbench::MakeVariedJpegs("orvida-importbench", kImportBenchFiles, jpegbench::ProcessorsInUse());
   testsupport::TestFolder folder;
   CRKEngine5 engine;
   std::vector<VXMetabase::SFileDef> defs;
@@ -50,11 +53,6 @@ struct ImportBenchSetup {
 
   ImportBenchSetup() {
     if (files.files.size() != static_cast<size_t>(kImportBenchFiles)) return;
-    std::vector<std::string> tagging{"exiftool", "-q", "-overwrite_original", "-XMP-dc:Title<Title ${FileName}",
-                                     "-XMP-dc:Subject=bench", "-IPTC:Keywords<kw ${FileName;s/\\.jpg$//}",
-                                     "-IFD0:Make=Bench maker", "-IFD0:Orientation#=1"};
-    tagging.insert(tagging.end(), files.files.begin(), files.files.end());
-    if (!jpegbench::Run(tagging)) return;
     if (engine.DB().Create(folder.Win(u"import.db").c_str(), 1, true, true, true) != 0) return;
     if (engine.AttachBlobStoresForTesting(true) != 0) return;
     VXMetabase& store = engine.Metabase();
@@ -76,7 +74,8 @@ struct ImportBenchSetup {
         tables.Put(CRKCatFile5(plat::FromUtf8(std::filesystem::path(files.files[k]).filename().string()), id, 1));
         defs.push_back({id, VXMetabase::SFileDef::eImportNew, 0});
       }
-      const std::u16string location = plat::ToWindowsPath(files.folder).value_or(u"") + u"\\";
+      const std::string pictures = std::filesystem::path(files.files.front()).parent_path().string();
+      const std::u16string location = plat::ToWindowsPath(pictures).value_or(u"") + u"\\";
       tables.Put(testsupport::CatalogFixtureFolder(1, CRKURI(location, true).AsString().c_str(), u"BENCH", u"1", ids));
     }
     engine.Catalog().Open();

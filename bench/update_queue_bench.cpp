@@ -1,10 +1,22 @@
-// The update queue's workers as a whole process: 1,000 small JPEGs scanned,
-// their metadata imported through N import workers against N bare exiftool
-// processes in stay-open mode reading the same files with the driver's
-// arguments, and their core updates (checksum, thumbnail) through N core
-// workers against N single-threaded vipsthumbnail processes making the same
-// thumbnails; N = 1 and the machine's processors. Every figure is a ratio to
-// its anchor measured in the same run. ORVIDA_UQ_BENCH_FILES changes the count.
+// The update queue's workers as a whole process, on ORVIDA_UQ_BENCH_FILES
+// (2,000) varied JPEGs (JpegBenchFiles.h: 64 x 48 up to 2048 x 1536, EXIF,
+// IPTC, XMP and keywords written by exiftool, values varying from file to
+// file) in a folder of the bench's own that it removes; N is the processors
+// of the affinity mask (run it under taskset to choose), or
+// ORVIDA_UQ_BENCH_WORKERS, which sets the queue's worker limit option.
+// - Metadata import: the files are scanned, then the queue's import workers
+//   at their default count (printed) read them, each through a tool process
+//   of its own, and store their values; the workers' drivers record every
+//   request. Anchor: N bare stay-open exiftool processes replaying those
+//   very requests, each taking the next request from one shared list (the
+//   same reads without the driver's parsing, the store or the queue).
+// - Core updates (checksum and thumbnail of every file): the queue's core
+//   workers at their default count (printed). Anchor: N processes side by
+//   side, each making the thumbnails of its share of the files with
+//   single-threaded vipsthumbnail at the catalogue's thumbnail size, then
+//   sha256sum of them.
+// Each figure is a ratio to its anchor measured in the same run.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +28,10 @@
 #include <thread>
 #include <vector>
 
+#include "BareExifTool.h"
 #include "BenchTools.h"
+#include "JpegBenchFiles.h"
+#include "RecordingETDriver.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
@@ -26,6 +41,7 @@
 #include "plugincore/VXPlugInManager.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -34,15 +50,18 @@ class UQBenchPlugIns : public VXPlugInManager {
   UQBenchPlugIns() = default;
 };
 
-// The files split over n processes run side by side.
+// The files split over n processes run side by side, each running its
+// commands one after the other.
 void UQBenchParallel(int n, const std::vector<std::string>& files,
-                     const std::function<std::vector<std::string>(int, const std::vector<std::string>&)>& command) {
+                     const std::function<std::vector<std::vector<std::string>>(int, const std::vector<std::string>&)>&
+                         commands) {
   std::vector<std::thread> threads;
   for (int p = 0; p < n; ++p) {
     std::vector<std::string> part;
     for (size_t i = p; i < files.size(); i += n) part.push_back(files[i]);
     threads.emplace_back([&, p, part] {
-      if (!bench_tools::RunQuietly(command(p, part))) std::fprintf(stderr, "anchor process %d failed\n", p);
+      for (const std::vector<std::string>& command : commands(p, part))
+        if (!bench_tools::RunQuietly(command)) std::fprintf(stderr, "anchor process %d failed\n", p);
     });
   }
   for (std::thread& t : threads) t.join();
@@ -57,23 +76,54 @@ bool UQBenchWaitEmpty(CRKEngine5& engine) {
   return true;
 }
 
+// A recorded request as the tool's bytes and the temporary files it writes.
+struct UQBenchRequest {
+  std::string bytes;
+  std::vector<std::string> temporaries;
+};
+
+// The recorded requests replayed by n bare tools, each taking the next
+// request from the shared list and, as the driver does, removing the
+// temporary files after the reply; false when a tool failed.
+bool UQBenchReplay(int n, const std::vector<UQBenchRequest>& requests) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads;
+  for (int p = 0; p < n; ++p)
+    threads.emplace_back([&] {
+      bench_tools::BareExifTool tool;
+      if (tool.pid <= 0 || !tool.Run("-ver\r\n-execute1\r\n", "{ready1}\n")) {
+        failed = true;
+        return;
+      }
+      std::error_code ignored;
+      for (size_t i = next++; i < requests.size(); i = next++) {
+        if (!tool.Run(requests[i].bytes, "{ready9999}\n")) failed = true;
+        for (const std::string& temporary : requests[i].temporaries) std::filesystem::remove(temporary, ignored);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  return !failed;
+}
+
 }  // namespace
 
 int main() {
-  const int count = bench_tools::CountFromEnv("ORVIDA_UQ_BENCH_FILES", 1000);
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int count = bench_tools::CountFromEnv("ORVIDA_UQ_BENCH_FILES", 2000);
+  const int workerLimit = bench_tools::CountFromEnv("ORVIDA_UQ_BENCH_WORKERS", 0);
+  const int processors = jpegbench::ProcessorsInUse();
   testsupport::TestFolder folder;
-  const std::string tree = folder.Posix("tree");
-  std::filesystem::create_directories(tree);
-  const std::string sample = folder.Posix("sample.jpg");
-  if (!bench_tools::RunQuietly({"vips", "black", sample, "64", "48", "--bands", "3"})) {
-    std::fprintf(stderr, "vips could not make the sample\n");
+  const jpegbench::Files made = jpegbench::MakeVariedJpegs("orvida-uqbench", count, processors);
+  if (made.files.size() != static_cast<size_t>(count)) {
+    std::fprintf(stderr, "vips and exiftool could not make the files\n");
     return 1;
   }
+  const std::string tree = folder.Posix("tree");
+  std::filesystem::create_directories(tree);
   std::vector<std::string> files;
-  for (int i = 0; i < count; ++i) {
-    files.push_back(tree + "/img" + std::to_string(i) + ".jpg");
-    std::filesystem::copy_file(sample, files.back());
+  for (const std::string& file : made.files) {
+    files.push_back(tree + "/" + std::filesystem::path(file).filename().string());
+    std::filesystem::copy_file(file, files.back());
   }
   const std::string plugins = folder.Posix("plugins");
   std::filesystem::create_directories(plugins);
@@ -93,71 +143,78 @@ int main() {
   VXFileSystem fs;
   const CString dbPath(folder.Win(u"uq.rkd5").c_str());
   const CString noTool(folder.Win(u"no-tool\\exiftool").c_str());
-  const CString tool(u"C:\\usr\\bin\\exiftool");
 
-  std::printf("update queue workers, %d files, %d processors\n", count, cores);
-  for (const int n : {1, cores}) {
-    auto engine = std::make_unique<CRKEngine5>(&log, &manager, &fs);
-    engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-    engine->VXPGetProperty(35)->SetString(u"bench");
-    engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(noTool);
-    engine->Metabase().SetCreateLoadsToolListForTesting(false);
-    CRKEngine5::SCreateInfo info;
-    std::filesystem::remove(folder.Posix("uq.rkd5"));
-    if (engine->Create(dbPath, nullptr, 0, info) != 10001 || engine->Open(dbPath, nullptr, 0, false, true, false) != 10001) {
-      std::fprintf(stderr, "cannot create and open the database\n");
-      return 1;
-    }
-    engine->SetApplicationUIIdleTime(100000);
-    engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(tool);
-    engine->VXPGetProperty(90)->SetInt(n);
-    engine->VXPGetProperty(91)->SetInt(n);
-    CRKEngineUpdateQueue& queue = engine->UpdateQueue();
-    if (engine->ScanFolders({CString(folder.Win(u"tree").c_str())}, false, nullptr, nullptr, nullptr, 0) != 10001)
-      return 1;
-    queue.RemoveEntry(0, CRKEngineUpdateQueue::eCore);
-    queue.RemoveEntry(0, CRKEngineUpdateQueue::eRelMan);
-    queue.Stop();
-    queue.Start();
-    const double import = bench_tools::WallSeconds([&] {
-      engine->StartBackgroundQueues();
-      if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the imports did not end\n");
-    });
-    std::vector<UINT> ids;
-    CBitVector all;
-    engine->GetFiles(all);
-    all.Convert(ids);
-    const double core = bench_tools::WallSeconds([&] {
-      queue.AddEntries(ids, CRKEngineUpdateQueue::eCore, 0x5, 0);
-      if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the core updates did not end\n");
-    });
-    engine->Close(nullptr, 0);
-
-    const double bareTool = bench_tools::WallSeconds([&] {
-      UQBenchParallel(n, files, [&](int p, const std::vector<std::string>& part) {
-        const std::string args = folder.Posix("et" + std::to_string(p) + ".args");
-        std::ofstream out(args);
-        for (const std::string& file : part) out << "-X\n-G\n-D\n-t\n-l\n-all:all\n" << file << "\n-execute\n";
-        out << "-stay_open\nFalse\n";
-        out.close();
-        return std::vector<std::string>{"exiftool", "-stay_open", "True", "-@", args};
-      });
-    });
-    const std::string thumbs = folder.Posix("thumbs");
-    std::filesystem::create_directories(thumbs);
-    ::setenv("VIPS_CONCURRENCY", "1", 1);
-    const double bareThumbs = bench_tools::WallSeconds([&] {
-      UQBenchParallel(n, files, [&](int, const std::vector<std::string>& part) {
-        std::vector<std::string> command{"vipsthumbnail", "--size", "200x200", "-o", thumbs + "/%s.jpg"};
-        command.insert(command.end(), part.begin(), part.end());
-        return command;
-      });
-    });
-    std::printf("N=%d  metadata import %.2f s, bare exiftool %.2f s: ratio %.2f\n", n, import, bareTool,
-                import / bareTool);
-    std::printf("N=%d  core updates %.2f s, vipsthumbnail %.2f s: ratio %.2f\n", n, core, bareThumbs,
-                core / bareThumbs);
-    if (n == cores) break;
+  auto engine = std::make_unique<CRKEngine5>(&log, &manager, &fs);
+  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
+  engine->VXPGetProperty(35)->SetString(u"bench");
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(noTool);
+  engine->VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(workerLimit);
+  engine->Metabase().SetCreateLoadsToolListForTesting(false);
+  CRKEngine5::SCreateInfo info;
+  if (engine->Create(dbPath, nullptr, 0, info) != 10001 || engine->Open(dbPath, nullptr, 0, false, true, false) != 10001) {
+    std::fprintf(stderr, "cannot create and open the database\n");
+    return 1;
   }
+  engine->SetApplicationUIIdleTime(100000);
+  bench_tools::SharedRequests recorded;
+  CRKEngineUpdateQueue& queue = engine->UpdateQueue();
+  queue.SetImportDriverFactoryForTesting(
+      [&recorded](CRKEngine5*) { return std::make_unique<bench_tools::RecordingETDriver>(&recorded); });
+  if (engine->ScanFolders({CString(folder.Win(u"tree").c_str())}, false, nullptr, nullptr, nullptr, 0) != 10001)
+    return 1;
+  queue.RemoveEntry(0, CRKEngineUpdateQueue::eCore);
+  queue.RemoveEntry(0, CRKEngineUpdateQueue::eRelMan);
+  queue.Stop();
+  queue.Start();
+  const int metaWorkers = static_cast<int>(queue.MetaWorkerCount());
+  const int coreWorkers = static_cast<int>(queue.CoreWorkerCount());
+  std::printf("update queue workers, %d varied files, %d processors: %d import and %d core workers\n", count,
+              processors, metaWorkers, coreWorkers);
+  const double import = bench_tools::WallSeconds([&] {
+    engine->StartBackgroundQueues();
+    if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the imports did not end\n");
+  });
+  std::vector<UINT> ids;
+  CBitVector all;
+  engine->GetFiles(all);
+  all.Convert(ids);
+  const CRKEngine5::SRKThumbInfoNew thumbSpec = engine->ThumbSpec();
+  const double core = bench_tools::WallSeconds([&] {
+    queue.AddEntries(ids, CRKEngineUpdateQueue::eCore, 0x5, 0);
+    if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the core updates did not end\n");
+  });
+  engine->Close(nullptr, 0);
+  engine.reset();
+
+  // The anchors, with as many processes as there are processors in use.
+  std::vector<UQBenchRequest> requests;
+  std::error_code ignored;
+  for (const std::u16string& request : recorded.requests) {
+    UQBenchRequest replay;
+    replay.bytes = bench_tools::BareExifToolRequest(request, replay.temporaries);
+    for (const std::string& temporary : replay.temporaries) std::filesystem::remove(temporary, ignored);
+    requests.push_back(std::move(replay));
+  }
+  bool replayed = false;
+  const double bareTool = bench_tools::WallSeconds([&] { replayed = UQBenchReplay(processors, requests); });
+  if (!replayed) std::fprintf(stderr, "a bare tool failed\n");
+
+  const std::string thumbs = folder.Posix("thumbs");
+  std::filesystem::create_directories(thumbs);
+  ::setenv("VIPS_CONCURRENCY", "1", 1);
+  const std::string size = std::to_string(thumbSpec.width) + "x" + std::to_string(thumbSpec.height);
+  const double bareCore = bench_tools::WallSeconds([&] {
+    UQBenchParallel(processors, files, [&](int, const std::vector<std::string>& part) {
+      std::vector<std::string> thumbnail{"vipsthumbnail", "--size", size, "-o", thumbs + "/%s.jpg"};
+      thumbnail.insert(thumbnail.end(), part.begin(), part.end());
+      std::vector<std::string> checksum{"sha256sum"};
+      checksum.insert(checksum.end(), part.begin(), part.end());
+      return std::vector<std::vector<std::string>>{thumbnail, checksum};
+    });
+  });
+  std::printf("N=%d  metadata import %.2f s (%zu requests), %d bare exiftool replaying them %.2f s: ratio %.2f\n",
+              metaWorkers, import, requests.size(), processors, bareTool, import / bareTool);
+  std::printf("N=%d  core updates %.2f s, %d x (vipsthumbnail %s + sha256sum) %.2f s: ratio %.2f\n", coreWorkers,
+              core, processors, size.c_str(), bareCore, core / bareCore);
   return 0;
 }

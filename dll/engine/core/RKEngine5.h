@@ -211,6 +211,11 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptPathSeparator = 165,
     // The preview cache folder (before an open the caller's, after it the database's).
     eOptCacheFolder = 1100,
+    // The most workers of one kind the update queue runs (and so the most
+    // metadata tool processes); 0, the default, stands for the processors
+    // of the process's affinity mask. The program sets it each run, like
+    // the tool's path: it is never stored with the database.
+    eOptUpdateQueueWorkerLimit = 92,
   };
   // The progress callback of Create, Open and Close: 0 cancels.
   typedef int (*PFNPROGRESS)(VXEvent* event, DWORD_PTR userValue);

@@ -100,6 +100,7 @@ constexpr SEngineOptionEntry kEngineOptionTable[] = {
     {30, 3, kEngineOptText, EEngineOptionDefault::eNone, 0, nullptr},
     {35, 3, kEngineOptText, EEngineOptionDefault::eNone, 0, nullptr},
     {140, 3, kEngineOptText, EEngineOptionDefault::eNone, 0, nullptr},
+    {92, 3, kEngineOptInt, EEngineOptionDefault::eInt, 0, nullptr},
     {5000, 3, kEngineOptText, EEngineOptionDefault::eText, 0, u""},
     {5010, 3, kEngineOptText, EEngineOptionDefault::eText, 0, u""},
     {5011, 3, kEngineOptText, EEngineOptionDefault::eText, 0, u"@Builder"},

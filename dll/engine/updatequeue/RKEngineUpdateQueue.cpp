@@ -38,6 +38,7 @@ constexpr DWORD kUpdQFTSIdle = 3;
 constexpr int kUpdQOptWriteBack = 60;
 constexpr int kUpdQOptCoreWorkers = 90;
 constexpr int kUpdQOptMetaWorkers = 91;
+constexpr int kUpdQOptWorkerLimit = CRKEngine5::eOptUpdateQueueWorkerLimit;
 
 constexpr const char16_t* kUpdQCreateSql =
     u"CREATE TABLE IF NOT EXISTS updqueue (oid INTEGER, type INTEGER, bdata BLOB, priority INTEGER, ts REAL, "
@@ -145,15 +146,14 @@ void CRKEngineUpdateQueue::ResetRecord(EType type) {
 
 // ---- start and stop
 
-DWORD CRKEngineUpdateQueue::WorkerCount(__int64 option, DWORD processors) {
-  processors = std::max<DWORD>(1, processors);
-  if (option == 0) {
-    if (processors == 1) return 1;
-    if (processors <= 5) return processors - 1;
-    return 4;
-  }
-  const __int64 limit = std::min<__int64>(4 * static_cast<__int64>(processors), 8);
-  return static_cast<DWORD>(option > 0 && option <= limit ? option : limit);
+DWORD CRKEngineUpdateQueue::WorkerLimit(__int64 option, DWORD processors) {
+  if (option > 0) return static_cast<DWORD>(std::min<__int64>(option, 0xFFFF));
+  return std::max<DWORD>(1, processors);
+}
+
+DWORD CRKEngineUpdateQueue::WorkerCount(__int64 option, DWORD limit) {
+  limit = std::max<DWORD>(1, limit);
+  return option > 0 ? static_cast<DWORD>(std::min<__int64>(option, limit)) : limit;
 }
 
 DWORD CRKEngineUpdateQueue::Start() {
@@ -176,8 +176,9 @@ DWORD CRKEngineUpdateQueue::Start() {
         return property ? property->GetInt() : 0;
       };
       const bool readOnly = m_engine->IsReadOnly();
-      m_coreWorkers = WorkerCount(option(kUpdQOptCoreWorkers), CPUCount());
-      m_metaWorkers = readOnly ? 0 : WorkerCount(option(kUpdQOptMetaWorkers), CPUCount());
+      const DWORD limit = WorkerLimit(option(kUpdQOptWorkerLimit), CPUCount());
+      m_coreWorkers = WorkerCount(option(kUpdQOptCoreWorkers), limit);
+      m_metaWorkers = readOnly ? 0 : WorkerCount(option(kUpdQOptMetaWorkers), limit);
       log->AddFormat(u"UpdQueue: %lu core threads, %lu metaread threads.", 5, __LINE__, kUpdQSource, m_coreWorkers,
                      m_metaWorkers);
       CreateAndStartWorkers(readOnly);
@@ -782,7 +783,8 @@ DWORD CRKEngineUpdateQueue::RemoveEntry(UINT oid, EType type) {
 
 // ---- handing out work
 
-bool CRKEngineUpdateQueue::FetchNextBatch(std::vector<SEntry>& batch, EType type, bool& queueEmpty, DWORD max) {
+bool CRKEngineUpdateQueue::FetchNextBatch(std::vector<SEntry>& batch, EType type, bool& queueEmpty, DWORD max,
+                                          DWORD workers) {
   batch.clear();
   queueEmpty = false;
   SettleSlice();
@@ -812,10 +814,20 @@ bool CRKEngineUpdateQueue::FetchNextBatch(std::vector<SEntry>& batch, EType type
     const SCacheItem* blocking = nullptr;
     if (blockingType != eNone)
       if (auto found = m_cache.find(blockingType); found != m_cache.end()) blocking = &found->second;
+    auto available = [&](const SEntry& entry) {
+      return !entry.locked && !(blocking && blocking->pending.Test(entry.oid));
+    };
+    if (workers > 1 && max > 1) {
+      const size_t full = static_cast<size_t>(max) * workers;
+      size_t left = 0;
+      for (const SEntry& entry : item.entries)
+        if (available(entry) && ++left >= full) break;
+      if (left < full) max = static_cast<DWORD>(std::max<size_t>(1, (left + workers - 1) / workers));
+    }
     batch.reserve(max);
     for (SEntry& entry : item.entries) {
       if (batch.size() >= max) break;
-      if (entry.locked || (blocking && blocking->pending.Test(entry.oid))) continue;
+      if (!available(entry)) continue;
       entry.locked = true;
       batch.push_back(entry);
     }

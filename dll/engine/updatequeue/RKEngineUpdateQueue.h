@@ -27,6 +27,7 @@
 
 class CRKEngine5;
 class CRKEngineUpdateQueueSlice;
+class VXETWrapper;
 
 class RKENGINE_API CRKEngineUpdateQueue {
  public:
@@ -169,8 +170,10 @@ class RKENGINE_API CRKEngineUpdateQueue {
   void NoteNewFile(UINT oid);
 
   // Hands out up to max entries that are neither out already nor held back
-  // by a pending entry they wait for.
-  bool FetchNextBatch(std::vector<SEntry>& batch, EType type, bool& queueEmpty, DWORD max);
+  // by a pending entry they wait for. Workers that share the work pass
+  // their number: once fewer than max entries per worker are left, a batch
+  // takes only its share of them, so that the last batches end together.
+  bool FetchNextBatch(std::vector<SEntry>& batch, EType type, bool& queueEmpty, DWORD max, DWORD workers = 1);
   // Deletes a finished batch.
   bool ReleaseBatch(const std::vector<SEntry>& batch, EType type);
   // Returns unfinished entries to the queue.
@@ -198,8 +201,29 @@ class RKENGINE_API CRKEngineUpdateQueue {
   // metadata-read count is 0).
   DWORD CoreWorkerCount() const { return m_coreWorkers; }
   DWORD MetaWorkerCount() const { return m_metaWorkers; }
-  // Workers for an option value (0 automatic) and a processor count.
-  static DWORD WorkerCount(__int64 option, DWORD processors);
+  // Workers of one type for its option's value (0 automatic: as many as
+  // the limit) under the limit of workers per type.
+  static DWORD WorkerCount(__int64 option, DWORD limit);
+  // The limit of workers per type for the limit option's value (0 or less:
+  // the processors).
+  static DWORD WorkerLimit(__int64 option, DWORD processors);
+  // The checksums of the files the core workers went through since each
+  // last found the queue empty: a batch's records reach the catalogue only
+  // with its commit, which another worker's search may not see yet. Under
+  // one lock: lookUp (the catalogue's matches of the file) runs, matches
+  // (when given) takes the other listed files of the same checksum and
+  // size, and the file's checksum (0: none) joins the list under its
+  // worker. So of files with one checksum in the batches of several
+  // workers exactly the first is not a duplicate, wherever the others are.
+  void MatchUnstoredChecksum(const void* worker, UINT fileId, DWORD crc, ULONGLONG size, CBitVector* matches,
+                             const std::function<void()>& lookUp);
+  // The worker found the queue empty or ends: its checksums leave the list.
+  void ForgetUnstoredChecksums(const void* worker);
+  // The metadata driver of an import worker: by default the tool of the
+  // engine's option; a bench's factory makes drivers that record.
+  using ImportDriverFactory = std::function<std::unique_ptr<VXETWrapper>(CRKEngine5*)>;
+  std::unique_ptr<VXETWrapper> MakeImportDriver();
+  void SetImportDriverFactoryForTesting(ImportDriverFactory factory);
 
   void SetEmptyForTesting(bool empty) { m_empty = empty; }
   void SetProcessorCountForTesting(DWORD processors) { m_cpuCount = processors; }
@@ -353,6 +377,16 @@ class RKENGINE_API CRKEngineUpdateQueue {
   std::vector<std::unique_ptr<PUQDelegate>> m_workers;
   DWORD m_coreWorkers = 0;
   DWORD m_metaWorkers = 0;
+  std::mutex m_driverFactoryLock;
+  ImportDriverFactory m_driverFactory;
+  struct SUnstoredChecksum {
+    DWORD crc;
+    ULONGLONG size;
+    UINT fileId;
+    const void* worker;
+  };
+  std::mutex m_unstoredChecksumsLock;
+  std::vector<SUnstoredChecksum> m_unstoredChecksums;
 
   // The open scan slice (one at a time, under the cache lock) and its thread, 0 when none.
   CRKEngineUpdateQueueSlice* m_slice = nullptr;

@@ -85,14 +85,6 @@ struct CRKEngineUpdateQueueDelegateCore::SState {
   bool formatMayHaveAlpha = true;
   bool formatFromMetadata = false;
   bool codecWarned = false;
-  // Checksums of this batch's files so far: their records are stored only
-  // at the end of the batch, where the catalogue's search cannot see them.
-  struct SBatchChecksum {
-    DWORD crc;
-    ULONGLONG size;
-    UINT fileId;
-  };
-  std::vector<SBatchChecksum> batchChecksums;
 };
 
 CRKEngineUpdateQueueDelegateCore::CRKEngineUpdateQueueDelegateCore(CRKEngineUpdateQueue* queue)
@@ -115,9 +107,10 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
     for (;;) {
       const EWaitResult woke = WaitForWork(timeout);
       if (woke == eWaitStop) break;
+      const bool ownWake = TakeOwnWake();
       std::vector<UQCEntry> batch;
       try {
-        if (woke == eWaitWoken && !Rest(RandomMs(20, 70))) break;
+        if (woke == eWaitWoken && !ownWake && !Rest(RandomMs(20, 70))) break;
         SetBusy(false);
         if (!queue->Enabled()) {
           timeout = INFINITE;
@@ -129,11 +122,14 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
           continue;
         }
         bool queueEmpty = false;
-        if (!queue->FetchNextBatch(batch, UQCQueue::eCore, queueEmpty, state.batchSize)) {
+        if (!queue->FetchNextBatch(batch, UQCQueue::eCore, queueEmpty, state.batchSize,
+                                   queue->WorkerCountOf(UQCQueue::eCore))) {
           timeout = 25;
           if (queueEmpty) {
             timeout = INFINITE;
             state.batchSize = state.maximum;
+            // The run is over: its checksums are the catalogue's to find.
+            queue->ForgetUnstoredChecksums(this);
           }
           continue;
         }
@@ -142,7 +138,6 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
         timeout = state.singleProcessor ? 200 : 100;
         engine->EQAdd(500, 1, 0, 0, nullptr, nullptr, 0);
         state.cacheMode = IntOption(engine, kUQCOptCacheMode);
-        state.batchChecksums.clear();
         std::vector<SCoreResult> results;
         std::vector<UQCEntry> retry;
         for (UQCEntry& entry : batch) {
@@ -163,7 +158,11 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
             case eOutcomeGone:
               break;
           }
-          if (!Rest(queue->WorkerUIIdleTime() < 2 ? 100 : 20)) break;
+          // While the user works the worker steps aside between files. While
+          // the user is idle it goes straight on: it runs below normal
+          // priority, so the scheduler still puts the user interface first,
+          // and a rest per file would leave the processors it was given idle.
+          if (queue->WorkerUIIdleTime() < 2 ? !Rest(100) : StopRequested()) break;
         }
         StoreBatch(state, batch, results, retry, fetched, engine->GetTickCount64(), queueEmpty);
       } catch (...) {
@@ -177,6 +176,7 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
   } catch (...) {
     LogPassException(__LINE__);
   }
+  queue->ForgetUnstoredChecksums(this);
   SetBusy(false);
   return 0;
 }
@@ -238,18 +238,17 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
       data.StateFlags |= CRKCatFile5::eStateFailed;
     }
   }
-  if ((entry.flags & kUQCFlagDuplicates) && engine->QueryManager()) {
+  // The files of every batch not stored yet, this worker's and the other
+  // core workers', count as the catalogue's files do: of files with one
+  // checksum exactly the first seen is not a duplicate.
+  const bool findDuplicates = (entry.flags & kUQCFlagDuplicates) && engine->QueryManager();
+  Queue()->MatchUnstoredChecksum(this, entry.oid, data.CRC, data.Size, findDuplicates ? &result.matches : nullptr, [&] {
     CRKQueryManager::SCheckSumData key;
     key.CheckSum = data.CRC;
     key.Size = data.Size;
     engine->QueryManager()->GetCheckSumMatchesForCRC(entry.oid, key, result.matches);
-    if (data.CRC != 0)
-      for (const SState::SBatchChecksum& earlier : state.batchChecksums)
-        if (earlier.crc == data.CRC && earlier.size == data.Size && earlier.fileId != entry.oid)
-          result.matches.Set(earlier.fileId);
-    if (!result.matches.IsEmpty()) result.flags |= eResultDuplicates;
-  }
-  if (data.CRC != 0) state.batchChecksums.push_back({data.CRC, data.Size, entry.oid});
+  });
+  if (findDuplicates && !result.matches.IsEmpty()) result.flags |= eResultDuplicates;
 
   // A cache image is wanted on its flag, or on request when cache images are made on request.
   const bool cacheWanted =
@@ -477,6 +476,6 @@ void CRKEngineUpdateQueueDelegateCore::StoreBatch(SState& state, const std::vect
                    static_cast<DWORD>(results.size()));
   engine->Stats().UpdateAvg(u"engine.upq.core.avg", total);
   engine->Stats().UpdateMax(u"engine.upq.core.max", total);
-  if (!queueEmpty) SetEvent(WakeEvent());
+  if (!queueEmpty) WakeItself();
   queue->Pause(0);
 }

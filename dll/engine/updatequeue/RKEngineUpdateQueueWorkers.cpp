@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 #include <random>
+#include <utility>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -87,6 +88,36 @@ DWORD CRKEngineUpdateQueue::WorkerCountOf(EType type) {
   CSingleLock lock(&m_workersLock, TRUE);
   return static_cast<DWORD>(std::count_if(m_workers.begin(), m_workers.end(),
                                           [type](const std::unique_ptr<PUQDelegate>& w) { return w->Type() == type; }));
+}
+
+void CRKEngineUpdateQueue::MatchUnstoredChecksum(const void* worker, UINT fileId, DWORD crc, ULONGLONG size,
+                                                 CBitVector* matches, const std::function<void()>& lookUp) {
+  std::lock_guard<std::mutex> lock(m_unstoredChecksumsLock);
+  if (matches) {
+    lookUp();
+    if (crc != 0)
+      for (const SUnstoredChecksum& other : m_unstoredChecksums)
+        if (other.crc == crc && other.size == size && other.fileId != fileId) matches->Set(other.fileId);
+  }
+  if (crc != 0) m_unstoredChecksums.push_back({crc, size, fileId, worker});
+}
+
+void CRKEngineUpdateQueue::ForgetUnstoredChecksums(const void* worker) {
+  std::lock_guard<std::mutex> lock(m_unstoredChecksumsLock);
+  std::erase_if(m_unstoredChecksums, [worker](const SUnstoredChecksum& kept) { return kept.worker == worker; });
+}
+
+std::unique_ptr<VXETWrapper> CRKEngineUpdateQueue::MakeImportDriver() {
+  {
+    std::lock_guard<std::mutex> lock(m_driverFactoryLock);
+    if (m_driverFactory) return m_driverFactory(m_engine);
+  }
+  return std::make_unique<VXETWrapper>(m_engine->Log(), m_engine->GetTextOption(kUQWOptExifTool).GetString());
+}
+
+void CRKEngineUpdateQueue::SetImportDriverFactoryForTesting(ImportDriverFactory factory) {
+  std::lock_guard<std::mutex> lock(m_driverFactoryLock);
+  m_driverFactory = std::move(factory);
 }
 
 void CRKEngineUpdateQueue::CreateAndStartWorkers(bool readOnly) {
@@ -222,6 +253,13 @@ void CRKEngineUpdateQueueWorkerBase::ResetOwnRecord() {
   });
 }
 
+void CRKEngineUpdateQueueWorkerBase::WakeItself() {
+  m_ownWake = true;
+  SetEvent(WakeEvent());
+}
+
+bool CRKEngineUpdateQueueWorkerBase::TakeOwnWake() { return std::exchange(m_ownWake, false); }
+
 CTZLLogfile* CRKEngineUpdateQueueWorkerBase::Log() const { return Queue()->Engine()->Log(); }
 
 void CRKEngineUpdateQueueWorkerBase::LogPassException(int line) { Log()->AddCurrentException(line, kUQWSource); }
@@ -265,7 +303,8 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
   CRKEngine5* engine = queue->Engine();
   try {
     SThreadScope scope(queue);
-    VXETWrapper driver(engine->Log(), engine->GetTextOption(kUQWOptExifTool).GetString());
+    const std::unique_ptr<VXETWrapper> ownDriver = queue->MakeImportDriver();
+    VXETWrapper& driver = *ownDriver;
     driver.SetCharSet(VXETWrapper::eCharSetExifToolRead,
                       CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetRead)).GetString());
     driver.SetCharSet(VXETWrapper::eCharSetIPTCRead, CharSetName(CRKEngineUpdateQueueWorkerBase::IntOption(engine, kUQWOptCharSetIPTC)).GetString());
@@ -286,10 +325,11 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
     for (;;) {
       const EWaitResult woke = WaitForWork(timeout);
       if (woke == eWaitStop) break;
+      const bool ownWake = TakeOwnWake();
       try {
         if (woke == eWaitWoken) {
           signalled = true;
-          if (!Rest(RandomMs(0, 50))) break;
+          if (!ownWake && !Rest(RandomMs(0, 50))) break;
         }
         if (!queue->Enabled()) {
           timeout = signalled ? kUQWDisabledPollMs : kUQWIdleTimeout;
@@ -297,7 +337,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         }
         std::vector<UQWEntry> batch;
         bool queueEmpty = false;
-        if (!queue->FetchNextBatch(batch, UQWQueue::eMeta, queueEmpty, batchSize)) {
+        if (!queue->FetchNextBatch(batch, UQWQueue::eMeta, queueEmpty, batchSize, queue->WorkerCountOf(UQWQueue::eMeta))) {
           SetBusy(false);
           if (queueEmpty) {
             signalled = false;
@@ -316,7 +356,7 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         ImportBatch(driver, batch, batchSize, limits);
         GrowDatabaseFile__(engine);
         SetBusy(false);
-        if (!queueEmpty) SetEvent(WakeEvent());
+        if (!queueEmpty) WakeItself();
         if (queue->WorkerCountOf(UQWQueue::eMeta) < 2) queue->SignalQueue(UQWQueue::eCore);
         if (!Rest(UQWYieldMs(queue))) break;
         UQWFeedStats(engine, u"engine.upq.meta.avg", u"engine.upq.meta.max", engine->GetTickCount64() - began);

@@ -62,6 +62,14 @@ class RKENGINE_API CRKEngineUpdateQueueWorkerBase : public CRKEngineUpdateQueue:
   void ResetOwnRecord();
   // Unlocks the batch, retried until it succeeds or the worker is stopped.
   void UnlockUntilDone(const std::vector<CRKEngineUpdateQueue::SEntry>& batch, CRKEngineUpdateQueue::EType type);
+  // Sets the worker's own wake event to go on with the next batch. The
+  // random sleep after a wake spreads workers woken together; a worker that
+  // woke itself skips it (TakeOwnWake, which also forgets the wake).
+  void WakeItself();
+  bool TakeOwnWake();
+
+ private:
+  bool m_ownWake = false;  // the worker's thread alone
 };
 
 // Reads the metadata of queued files through an ExifTool process of its own.

@@ -88,9 +88,9 @@ TEST(EngineOptions, AllTemplatesInTheirOrderAndContainers) {
                                  151, 160, 161, 162, 163, 167, 164, 165, 174, 179, 180, 181, 182, 184, 187,
                                  186, 195, 196, 199, 200, 210, 220, 230, 250, 251, 252, 253, 300, 40,  500,
                                  510, 520, 600, 640, 620, 650, 660, 630, 670, 680, 690, 800, 810, 820, 830,
-                                 1100, 10, 20,  30,  35,  140};
+                                 1100, 10, 20,  30,  35,  140, 92};
   const auto& templates = engine.VXPGetSchemaContainer()->Templates();
-  ASSERT_EQ(templates.size(), 182u);
+  ASSERT_EQ(templates.size(), 183u);
   for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(templates[i]->ID(), head[i]) << i;
   // Then the names, ascending from 5000 to 7220, all in container 3.
   for (size_t i = head.size(); i < templates.size(); ++i) {
@@ -103,7 +103,7 @@ TEST(EngineOptions, AllTemplatesInTheirOrderAndContainers) {
     int container;
     size_t count;
   };
-  for (const Count c : {Count{0, 44}, Count{1, 3}, Count{2, 13}, Count{3, 121}, Count{4, 1}})
+  for (const Count c : {Count{0, 44}, Count{1, 3}, Count{2, 13}, Count{3, 122}, Count{4, 1}})
     EXPECT_EQ(engine.VXPGetPropertyContainer(c.container)->Properties().size(), c.count) << c.container;
 }
 
@@ -118,6 +118,7 @@ TEST(EngineOptions, DefaultsRightAfterConstruction) {
   EXPECT_TRUE(engine.VXPGetProperty(620)->GetString().IsEmpty());
   EXPECT_FALSE(engine.VXPGetProperty(820)->GetBool());
   EXPECT_EQ(engine.VXPGetProperty(830)->GetInt(), 10);
+  EXPECT_EQ(engine.VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->GetInt(), 0);
   EXPECT_EQ(engine.GetTextOption(5500), CString(u"WHO|person"));
   EXPECT_EQ(engine.GetTextOption(7220), CString(u"Category History"));
   EXPECT_EQ(engine.GetTextOption(5053),

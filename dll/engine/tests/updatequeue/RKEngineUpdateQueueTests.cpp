@@ -3,6 +3,7 @@
 // the failure paths, statistics by the engine's clock, the update counter,
 // the enablers and the worker counts.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "testsupport/TestFolder.h"
 #include "win32/Handle.h"
 #include "win32/Sync.h"
+#include "win32/SystemInfo.h"
 
 namespace {
 
@@ -516,26 +518,122 @@ TEST(RKEngineUpdateQueue, EnablersLeaveTheQueueAndTheFolderMonitorAsFound) {
 }
 
 TEST(RKEngineUpdateQueue, WorkerCountsFollowTheProcessorsAndTheOptions) {
+  // The limit option (0: the processors) bounds every kind; a kind's own
+  // option (0: as many as the limit) asks for fewer.
   struct Case {
     DWORD processors;
     int option;
+    int limit;
     DWORD workers;
   };
-  const Case cases[] = {{1, 0, 1},  {2, 0, 1},  {5, 0, 4},  {6, 0, 4},   {16, 0, 4},  {1, 3, 3},
-                        {2, 3, 3},  {5, 3, 3},  {6, 3, 3},  {16, 3, 3},  {1, 100, 4}, {2, 100, 8},
-                        {5, 100, 8}, {6, 100, 8}, {16, 100, 8}};
+  const Case cases[] = {{1, 0, 0, 1},    {2, 0, 0, 2},    {5, 0, 0, 5},   {6, 0, 0, 6},   {16, 0, 0, 16},
+                        {1, 3, 0, 1},    {2, 3, 0, 2},    {5, 3, 0, 3},   {6, 3, 0, 3},   {16, 3, 0, 3},
+                        {1, 100, 0, 1},  {2, 100, 0, 2},  {16, 100, 0, 16}, {16, -2, 0, 16}, {16, 0, 4, 4},
+                        {16, 8, 4, 4},   {16, 3, 4, 3},   {2, 0, 6, 6},   {2, 4, 6, 4},   {3, 0, -1, 3}};
   QueueDatabase db;
   Queue& queue = db.UpdateQueue();
   EXPECT_GE(queue.CPUCount(), 1u);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.processors << " processors, option " << c.option);
+    SCOPED_TRACE(testing::Message() << c.processors << " processors, option " << c.option << ", limit " << c.limit);
     queue.SetProcessorCountForTesting(c.processors);
     db.Engine().VXPGetProperty(90)->SetInt(c.option);
     db.Engine().VXPGetProperty(91)->SetInt(c.option == 0 ? 3 : 0);
+    db.Engine().VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(c.limit);
     ASSERT_EQ(queue.Start(), 10001u);
     EXPECT_EQ(queue.CoreWorkerCount(), c.workers);
-    EXPECT_EQ(queue.MetaWorkerCount(), Queue::WorkerCount(c.option == 0 ? 3 : 0, c.processors));
+    const DWORD limit = Queue::WorkerLimit(c.limit, c.processors);
+    EXPECT_EQ(queue.MetaWorkerCount(), c.option == 0 ? std::min<DWORD>(3, limit) : limit);
     EXPECT_EQ(queue.CPUCount(), c.processors);
+    queue.Stop();
+  }
+}
+
+// The processors of the process's affinity mask, restored at the end.
+class UpdQAffinity {
+ public:
+  UpdQAffinity() { saved_ = ::sched_getaffinity(0, sizeof(old_), &old_) == 0; }
+  ~UpdQAffinity() {
+    if (saved_) ::sched_setaffinity(0, sizeof(old_), &old_);
+  }
+  // Down to the first n processors of the mask; false when it has fewer.
+  bool KeepFirst(int n) {
+    cpu_set_t fewer;
+    CPU_ZERO(&fewer);
+    int kept = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && kept < n; ++cpu)
+      if (CPU_ISSET(cpu, &old_)) {
+        CPU_SET(cpu, &fewer);
+        ++kept;
+      }
+    return saved_ && kept == n && ::sched_setaffinity(0, sizeof(fewer), &fewer) == 0;
+  }
+
+ private:
+  cpu_set_t old_;
+  bool saved_ = false;
+};
+
+TEST(RKEngineUpdateQueue, TheDefaultWorkerCountsAreTheProcessorsOfTheAffinityMask) {
+  for (const int processors : {1, 2}) {
+    SCOPED_TRACE(processors);
+    UpdQAffinity affinity;
+    if (!affinity.KeepFirst(processors)) GTEST_SKIP() << "fewer than " << processors << " processors";
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    ASSERT_EQ(info.dwNumberOfProcessors, static_cast<DWORD>(processors));
+    // A queue made under the mask counts its processors.
+    QueueDatabase db;
+    Queue& queue = db.UpdateQueue();
+    EXPECT_EQ(queue.CPUCount(), static_cast<DWORD>(processors));
+    ASSERT_EQ(queue.Start(), 10001u);
+    EXPECT_EQ(queue.CoreWorkerCount(), static_cast<DWORD>(processors));
+    EXPECT_EQ(queue.MetaWorkerCount(), static_cast<DWORD>(processors));
+    queue.Stop();
+    // The option lifts the limit above the processors or holds it below.
+    db.Engine().VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(processors + 2);
+    ASSERT_EQ(queue.Start(), 10001u);
+    EXPECT_EQ(queue.CoreWorkerCount(), static_cast<DWORD>(processors + 2));
+    EXPECT_EQ(queue.MetaWorkerCount(), static_cast<DWORD>(processors + 2));
+    queue.Stop();
+  }
+}
+
+TEST(RKEngineUpdateQueue, WorkersThatShareTheQueueTakeEqualSharesOfItsEnd) {
+  // Entries queued, workers sharing them, the batch size: the sizes of the
+  // batches handed out one after the other until the queue is empty.
+  struct Case {
+    UINT entries;
+    DWORD workers;
+    DWORD max;
+    std::vector<size_t> sizes;
+  };
+  const Case cases[] = {
+      {100, 1, 20, {20, 20, 20, 20, 20}},
+      {100, 2, 20, {20, 20, 20, 20, 10, 5, 3, 1, 1}},
+      {10, 3, 20, {4, 2, 2, 1, 1}},
+      {7, 8, 20, {1, 1, 1, 1, 1, 1, 1}},
+      {5, 3, 1, {1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.entries << " entries, " << c.workers << " workers, batches of " << c.max);
+    QueueDatabase db;
+    Queue& queue = db.UpdateQueue();
+    ASSERT_EQ(queue.Start(), 10001u);
+    queue.Enable(true);
+    ASSERT_EQ(queue.AddEntries(IdRange(1, c.entries), Queue::eCore, 8, 0), 10001u);
+    std::vector<size_t> sizes;
+    std::vector<UINT> seen;
+    std::vector<Queue::SEntry> batch;
+    bool empty = false;
+    // Every batch stays out: the shares follow what is left to hand out.
+    while (queue.FetchNextBatch(batch, Queue::eCore, empty, c.max, c.workers)) {
+      sizes.push_back(batch.size());
+      for (UINT id : BatchIds(batch)) seen.push_back(id);
+      ASSERT_LE(sizes.size(), c.entries);
+    }
+    EXPECT_EQ(sizes, c.sizes);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, IdRange(1, c.entries)) << "each entry once";
     queue.Stop();
   }
 }

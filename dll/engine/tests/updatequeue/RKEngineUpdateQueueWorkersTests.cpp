@@ -10,13 +10,16 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "dll/engine/tests/support/ScanTestSupport.h"
 #include "dll/engine/tests/support/UpdateQueueTestSupport.h"
 #include "dll/engine/tests/support/ETToolFixture.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueueWorkers.h"
+#include "engine/metabase/VXETWrapper.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKThumb.h"
 #include "sq/RKSQLite.h"
@@ -25,6 +28,7 @@
 #include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/TagDataFixture.h"
 #include "testsupport/ToolOutput.h"
+#include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
@@ -160,6 +164,15 @@ class RKEngineUpdateQueueWorkerRuns : public scantest::ScanFixture {
     return testsupport::StoredTagText(DBPath().GetString(), file, name);
   }
   bool QueueIdle() { return QueueRows().empty(); }
+  // A category that the scan options name for files whose checksum another file has.
+  void MakeDuplicatesCategory(CRKGroup5& duplicates) {
+    duplicates.Name() = u"Duplicates";
+    ASSERT_EQ(Engine().AddGroup(&duplicates, false), 10001u);
+    CRKEngine5::SScanFolderOptions options = Engine().GetScanFolderOptions();
+    options.flags |= CRKEngine5::SScanFolderOptions::eCheckDuplicates;
+    options.duplicateCategories = {duplicates.Oid()};
+    Engine().SetScanFolderOptions(options);
+  }
   // Two files scanned, only their imports left queued.
   void ScanTwoFilesForImport() {
     WriteJpeg("a.jpg");
@@ -187,12 +200,7 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
   Write("big.jpg", std::string(reinterpret_cast<const char*>(blob.Buffer()), blob.Size()));
 
   CRKGroup5 duplicates;
-  duplicates.Name() = u"Duplicates";
-  ASSERT_EQ(Engine().AddGroup(&duplicates, false), 10001u);
-  CRKEngine5::SScanFolderOptions options = Engine().GetScanFolderOptions();
-  options.flags |= CRKEngine5::SScanFolderOptions::eCheckDuplicates;
-  options.duplicateCategories = {duplicates.Oid()};
-  Engine().SetScanFolderOptions(options);
+  ASSERT_NO_FATAL_FAILURE(MakeDuplicatesCategory(duplicates));
   ASSERT_EQ(Scan({u""}), 10001u);
   ASSERT_FALSE(QueueRows().empty());
   Engine().StartBackgroundQueues();
@@ -233,6 +241,39 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AfterAScanFilesGetTheirMetadataChecksumThu
   const UINT copies = group.Files().Test(FileId(u"a.jpg")) + group.Files().Test(FileId(u"b.jpg")) +
                       group.Files().Test(FileId(u"d.jpg"));
   EXPECT_EQ(copies, 2u);
+}
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, OfCopiesInTheBatchesOfSeveralCoreWorkersAllButOneAreDuplicates) {
+  // Four sets of three copies among three core workers, whose shares of the
+  // end of the queue put copies of one set into batches of different workers.
+  Engine().VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(3);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.Stop(), 10001u);
+  ASSERT_EQ(queue.Start(), 10001u);
+  ASSERT_EQ(queue.CoreWorkerCount(), 3u);
+  constexpr int kSets = 4, kCopies = 3;
+  for (int copy = 0; copy < kCopies; ++copy)
+    for (int set = 0; set < kSets; ++set)
+      ettest::MakeJpeg(dir_, "tree/c" + std::to_string(copy) + "s" + std::to_string(set) + ".jpg",
+                       "set " + std::to_string(set));
+  CRKGroup5 duplicates;
+  ASSERT_NO_FATAL_FAILURE(MakeDuplicatesCategory(duplicates));
+  ASSERT_EQ(Scan({u""}), 10001u);
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+
+  CRKGroup5 group(duplicates.Oid());
+  ASSERT_EQ(Engine().GetGroup(duplicates.Oid(), &group), 10001u);
+  for (int set = 0; set < kSets; ++set) {
+    int flagged = 0;
+    for (int copy = 0; copy < kCopies; ++copy) {
+      const UINT id = FileId(u"c" + plat::FromUtf8(std::to_string(copy)) + u"s" + plat::FromUtf8(std::to_string(set)) +
+                             u".jpg");
+      ASSERT_NE(id, 0u);
+      flagged += group.Files().Test(id) ? 1 : 0;
+    }
+    EXPECT_EQ(flagged, kCopies - 1) << "set " << set;
+  }
 }
 
 TEST_F(RKEngineUpdateQueueWorkerRuns, CoreEntriesFollowTheirFlagsTheSizeLimitTheCacheImageModeAndAMissingFile) {
@@ -398,6 +439,90 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, TheCoreWorkerStoresTheVisualQueryDataOfANe
 }  // namespace
 
 namespace {
+
+// A driver of the real tool that keeps the files each of its reads named,
+// in a list it shares with the drivers of the other workers.
+struct UQWTReads {
+  std::mutex lock;
+  std::vector<std::u16string> files;
+  int drivers = 0;
+};
+
+class UQWTRecordingDriver : public VXETWrapper {
+ public:
+  explicit UQWTRecordingDriver(UQWTReads& reads) : VXETWrapper(nullptr, ettest::ToolPath().c_str()), reads_(reads) {
+    std::lock_guard<std::mutex> lock(reads_.lock);
+    ++reads_.drivers;
+  }
+  // Every file is read through "-tagsfromfile" and its name on the next line.
+  void OnExtractBegin(const std::u16string& args) override {
+    VXETWrapper::OnExtractBegin(args);
+    std::vector<std::u16string> lines;
+    for (size_t pos = 0; pos < args.size();) {
+      size_t end = args.find(u"\r\n", pos);
+      if (end == std::u16string::npos) end = args.size();
+      lines.push_back(args.substr(pos, end - pos));
+      pos = end + 2;
+    }
+    std::lock_guard<std::mutex> lock(reads_.lock);
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+      if (lines[i] == u"-tagsfromfile") reads_.files.push_back(lines[i + 1]);
+  }
+
+ private:
+  UQWTReads& reads_;
+};
+
+TEST_F(RKEngineUpdateQueueWorkerRuns, EveryFileIsReadAndStoredOnceWhateverTheWorkersAndTheirBatches) {
+  constexpr int kFiles = 47;
+  for (int i = 0; i < kFiles; ++i) WriteJpeg("many/f" + std::to_string(i) + ".jpg");
+  testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-Comment<FileName", Posix("many")});
+  ASSERT_EQ(Scan({u"many"}), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eCore), 10001u);
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eRelMan), 10001u);
+  std::vector<UINT> ids;
+  for (int i = 0; i < kFiles; ++i) {
+    ids.push_back(FileId(u"many\\f" + plat::FromUtf8(std::to_string(i)) + u".jpg"));
+    ASSERT_NE(ids.back(), 0u) << i;
+  }
+  // The worker limit, the import workers' own option: the workers that read.
+  struct Case {
+    int limit;
+    int option;
+    int workers;
+  };
+  for (const Case c : {Case{1, 0, 1}, Case{3, 0, 3}, Case{5, 2, 2}, Case{8, 0, 8}}) {
+    SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", option " << c.option);
+    UQWTReads reads;
+    queue.SetImportDriverFactoryForTesting(
+        [&reads](CRKEngine5*) { return std::make_unique<UQWTRecordingDriver>(reads); });
+    Engine().VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(c.limit);
+    Engine().VXPGetProperty(91)->SetInt(c.option);
+    ASSERT_EQ(queue.Stop(), 10001u);
+    ASSERT_EQ(queue.Start(), 10001u);
+    EXPECT_EQ(queue.MetaWorkerCount(), static_cast<DWORD>(c.workers));
+    // A first run imported the files: they are queued again for this one.
+    ASSERT_EQ(queue.AddEntries(ids, UQWTQueue::eMeta, 0, 0), 10001u);
+    ASSERT_EQ(queue.Count(UQWTQueue::eMeta), static_cast<DWORD>(kFiles));
+    Engine().StartBackgroundQueues();
+    ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+    // The workers end, and with them their drivers, before the list goes.
+    ASSERT_EQ(queue.Stop(), 10001u);
+    queue.SetImportDriverFactoryForTesting(nullptr);
+    EXPECT_EQ(reads.drivers, c.workers);
+    std::vector<std::u16string> names;
+    for (const std::u16string& file : reads.files) names.push_back(plat::FromUtf8(std::filesystem::path(
+        plat::ToPosixPath(file).value_or("")).filename().string()));
+    std::sort(names.begin(), names.end());
+    std::vector<std::u16string> expected;
+    for (int i = 0; i < kFiles; ++i) expected.push_back(u"f" + plat::FromUtf8(std::to_string(i)) + u".jpg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << "each file read once";
+    for (int i = 0; i < kFiles; ++i)
+      EXPECT_EQ(StoredTag(ids[i], u"Comment"), "f" + std::to_string(i) + ".jpg");
+  }
+}
 
 // A folder of small JPEGs, each with its own comment, scanned and left to the
 // import workers with their waits as the program has them: the queue
