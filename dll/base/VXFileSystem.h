@@ -7,6 +7,8 @@
 // backslashes. No helper throws: failures come back as false, an empty text or an unchanged output.
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -52,8 +54,11 @@ class RKLIB_API VXFileSystem : public CObject {
   VXFileSystem(const VXFileSystem&) = delete;
   VXFileSystem& operator=(const VXFileSystem&) = delete;
 
-  // Monitor threads read both while the owner may detach the queue.
+  // Monitor threads read both while the owner may detach the queue: once
+  // this returns, no event goes to the queue it replaced, so its owner may
+  // destroy it.
   void SetEventQueue(VXEventQueue* pEventQueue, UINT nEventID) {
+    std::unique_lock<std::shared_mutex> detach(m_eventQueueUse);
     m_pEventQueue = pEventQueue;
     m_nEventID = nEventID;
   }
@@ -332,6 +337,9 @@ class RKLIB_API VXFileSystem : public CObject {
  private:
   CTZLLogfile* m_pLog;
   std::atomic<VXEventQueue*> m_pEventQueue;
+  // Held shared while an event goes to m_pEventQueue (queueing never calls
+  // back into this object), exclusively while it is replaced.
+  std::shared_mutex m_eventQueueUse;
   std::atomic<UINT> m_nEventID;
   std::map<CString, HICON> m_IconCache;
   VXCriticalSection m_IconCacheLock;

@@ -412,6 +412,7 @@ void VXFileSystem::OnFileSystemWndMessage(UINT nKind, const CString& strDrive, D
 // ---- Events ----
 
 void VXFileSystem::RaiseSimpleEvent(UINT nCode) {
+  std::shared_lock<std::shared_mutex> use(m_eventQueueUse);
   VXEventQueue* queue = m_pEventQueue;
   if (!queue) return;
   VXEvent event(SEventID{m_nEventID, nCode}, 0u, 0u, nullptr, nullptr, nullptr, 100, 0u);
@@ -427,6 +428,7 @@ void VXFileSystem::RaiseEvent(const VXEvent* pEvent) {
     InvalidateFolderCache(rklib::detail::FolderForm(pEvent->String1()), false);
     InvalidateFolderCache(rklib::detail::FolderForm(pEvent->String2()), false);
   }
+  std::shared_lock<std::shared_mutex> use(m_eventQueueUse);
   VXEventQueue* queue = m_pEventQueue;
   if (!queue) return;
   VXEvent event(*pEvent);

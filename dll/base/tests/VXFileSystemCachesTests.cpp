@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/VXEvent.h"
@@ -218,6 +221,33 @@ TEST_F(Caches, ModifiedEventsOfOnePathAreMergedWhileTheyWait) {
   EXPECT_EQ(waiting[1].String1(), CString(u"C:\\p\\b.jpg"));
   EXPECT_EQ(waiting[2].Minor(), 31u);
   EXPECT_EQ(waiting[3].Data1(), 2u);
+}
+
+// The engine detaches its queue and destroys it while the folder monitor's
+// thread may be raising an event: once the detach returns, nothing reaches
+// the old queue (the sanitizer build reports any use after its end).
+TEST_F(Caches, AQueueDetachedWhileEventsGoToItMayGoAtOnce) {
+  OpenFileSystem fsys;
+  VXEvent modified;
+  modified.Major() = kGroup;
+  modified.Minor() = 30;
+  modified.String1() = u"C:\\p\\a.jpg";
+  for (int round = 0; round < 20; ++round) {
+    auto queue = std::make_unique<VXEventQueue>();
+    fsys.SetEventQueue(queue.get(), kGroup);
+    std::atomic<bool> stop{false};
+    std::thread raiser([&] {
+      while (!stop) {
+        fsys.RaiseEvent(&modified);
+        fsys.InvalidateCaches();
+      }
+    });
+    ASSERT_TRUE(testsupport::Eventually([&] { return queue->GetSize() > 0; }));
+    fsys.SetEventQueue(nullptr, kGroup);
+    queue.reset();
+    stop = true;
+    raiser.join();
+  }
 }
 
 TEST_F(Caches, FolderEventsMarkTheFolderCacheStale) {
