@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "dll/engine/tests/support/FileOpTestSupport.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/FileFaults.h"
@@ -515,6 +519,101 @@ TEST(FileOps, ATransactionThatCannotBeginTouchesNoFileAndAReadOnlyDatabaseIsRefu
     EXPECT_FALSE(dummy.Exists("files/b.jpg"));
     // Only the delete asks, before its transaction.
     EXPECT_EQ(ui.calls, readOnly ? Strings{} : Strings{"ConfirmDeleteFile 1"});
+  }
+}
+
+// Four RAW files with JPEG buddies in "shoot", each pair with some of the
+// stored states, and an empty "target".
+struct FileOpStatesShoot {
+  explicit FileOpStatesShoot(FileOpDatabase& db) {
+    db.AddRawBuddyRule();
+    const UINT folder = db.AddFolder("shoot");
+    db.AddFolder("target");
+    for (int i = 1; i <= 4; ++i) {
+      raws.push_back(db.AddFile(folder, "shoot/IMG_" + std::to_string(i) + ".CR2"));
+      jpegs.push_back(db.AddFile(folder, "shoot/IMG_" + std::to_string(i) + ".JPG"));
+    }
+    CRKCollectionManager& manager = db.Engine().CollectionManager();
+    using M = CRKCollectionManager;
+    EXPECT_TRUE(manager.SetBookmark({raws[0], jpegs[1]}, true, false));
+    EXPECT_TRUE(manager.SetProtection({raws[1]}, true, false));
+    EXPECT_TRUE(manager.SetFlag({raws[2]}, M::eTypeFlagOn, false));
+    EXPECT_TRUE(manager.SetFlag({jpegs[0]}, M::eTypeFlagOff, false));
+    EXPECT_TRUE(manager.SetDot({raws[0], raws[3]}, M::eTypeDotGreen, false));
+    EXPECT_TRUE(manager.SetPin({jpegs[2]}, M::ePinsRed | M::ePinsBlue, false, false));
+  }
+  std::vector<UINT> raws, jpegs;
+};
+
+// The stored rows of "col" (without their time), every collection's set, and
+// which collections were announced invalidated or changed.
+struct FileOpCollectionsSeen {
+  Strings rows, sets;
+  std::set<std::tuple<UINT, UINT, UINT>> announced;
+  bool operator==(const FileOpCollectionsSeen& o) const {
+    return rows == o.rows && sets == o.sets && announced == o.announced;
+  }
+};
+
+FileOpCollectionsSeen FileOpSeeCollections(CRKEngine5& engine, catalogtest::RecordingQueue& queue) {
+  FileOpCollectionsSeen seen;
+  for (const catalogtest::SeenEvent& e : queue.Seen())
+    if (e.group == 600 || (e.group == 10000 && e.code == 400)) seen.announced.insert({e.group, e.code, e.data1});
+  CRKSQLite::CStatement statement(&engine.DB());
+  EXPECT_EQ(statement.Prepare(u"SELECT id,pid,ooid,flags,hex(bdata) FROM col ORDER BY id"), 0);
+  for (int step = statement.Step(); step == 100; step = statement.Step())
+    seen.rows.push_back(std::to_string(statement.GetInt(0)) + " " + std::to_string(statement.GetInt(1)) + " " +
+                        std::to_string(statement.GetInt(2)) + " " + std::to_string(statement.GetInt(3)) + " " +
+                        fileoptest::U8(statement.GetString(4)));
+  std::vector<int> ids;
+  engine.CollectionManager().GetCollections(ids);
+  std::sort(ids.begin(), ids.end());
+  for (int id : ids) {
+    std::vector<UINT> oids;
+    engine.CollectionManager().GetCollectionOids(id, oids);
+    std::string line = std::to_string(id) + ":";
+    for (UINT oid : oids) line += " " + std::to_string(oid);
+    seen.sets.push_back(line);
+  }
+  return seen;
+}
+
+TEST(FileOps, ManyFilesInOneOperationEndWithTheCollectionsOfOneOperationPerFile) {
+  if (!testsupport::InFreshProcess()) return;
+  for (const bool copy : {true, false}) {
+    std::optional<FileOpCollectionsSeen> reference;
+    for (const bool oneOperation : {false, true}) {
+      catalogtest::RecordingQueue queue;
+      FileOpDatabase db;
+      FileOpStatesShoot shoot(db);
+      db.Engine().SetEventQueue(&queue);
+      RecordingUI ui(&db.Engine());
+      auto run = [&](const std::vector<UINT>& files) {
+        return copy ? db.Engine().FileOpCopyFiles(files, db.Win("target"), &ui, 0, 0x1200, nullptr, nullptr)
+                    : db.Engine().FileOpMoveFiles(files, db.Win("target"), &ui, 0, 0, nullptr, nullptr);
+      };
+      if (oneOperation) {
+        EXPECT_EQ(run(shoot.raws), 10001u);
+      } else {
+        for (UINT raw : shoot.raws) EXPECT_EQ(run({raw}), 10001u);
+      }
+      EXPECT_EQ(db.Disk("target").size(), 8u);
+      const FileOpCollectionsSeen seen = FileOpSeeCollections(db.Engine(), queue);
+      db.Engine().SetEventQueue(nullptr);
+      if (!reference) {
+        reference = seen;
+        continue;
+      }
+      EXPECT_EQ(seen.rows, reference->rows) << "copy " << copy;
+      EXPECT_EQ(seen.sets, reference->sets) << "copy " << copy;
+      EXPECT_EQ(seen.announced, reference->announced) << "copy " << copy;
+    }
+    // The copies took the states along: the bookmarked pair's copies are bookmarked.
+    if (copy) {
+      const auto bookmarks = *std::find_if(reference->sets.begin(), reference->sets.end(),
+                                           [](const std::string& line) { return line.rfind("2:", 0) == 0; });
+      EXPECT_EQ(std::count(bookmarks.begin(), bookmarks.end(), ' '), 4) << bookmarks;
+    }
   }
 }
 
