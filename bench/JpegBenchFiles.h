@@ -3,6 +3,7 @@
 // JPEG files (of one size, or of several sizes tagged with varied metadata),
 // and timing one pass over them less a tool's start-up.
 #include "BenchTools.h"
+#include "PageCache.h"
 #include "win32/SystemInfo.h"
 
 #include <benchmark/benchmark.h>
@@ -178,9 +179,12 @@ inline Files MakeVariedJpegs(const char* prefix, int n, int parallel = 1) {
 
 // Wall and CPU time per file of one pass over all files, less the per-file
 // start-up of a command: `startup` runs it on the tiny file and is timed five
-// times when its first run says true (false: nothing to take off).
+// times when its first run says true (false: nothing to take off). Cold, the
+// page cache is dropped before each pass and `startup` run once more, so
+// only the files come from the disk.
 template <typename Fn, typename Startup>
-void Measure(benchmark::State& state, const Files& files, int who, Fn&& perFile, Startup&& startup) {
+void Measure(benchmark::State& state, const Files& files, int who, Fn&& perFile, Startup&& startup,
+             bool cold = false) {
   if (files.files.empty()) {
     state.SkipWithError("the JPEG files could not be made");
     return;
@@ -198,6 +202,11 @@ void Measure(benchmark::State& state, const Files& files, int who, Fn&& perFile,
   }
   double wall = 0, cpu = 0;
   for (auto _ : state) {
+    if (cold && !bench_cache::DropPageCacheOrSkip(state, [&] {
+          startup();
+          return true;
+        }))
+      return;
     const auto begin = std::chrono::steady_clock::now();
     const double cpuBegin = CpuSeconds(who);
     for (const std::string& file : files.files)

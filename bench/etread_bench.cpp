@@ -1,7 +1,8 @@
 // Reading the metadata of 1,000 small files through the driver in batches
 // of 50 (a conversion per file into a temporary XMP file, one read command
 // per batch, the RDF parsed and companions merged), against a bare
-// stay-open tool fed the same requests, in the same run.
+// stay-open tool fed the same requests, in the same run; each side warm and
+// once cold (cold:1, the page cache dropped with both tools already running).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "BareExifTool.h"
 #include "RecordingETDriver.h"
 #include "JpegBenchFiles.h"
+#include "bench/PageCache.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
@@ -83,7 +85,10 @@ void EtReadBenchDriverRead(benchmark::State& state) {
     return;
   }
   size_t read = 0;
-  for (auto _ : state) read = EtReadBench().Read(driver);
+  for (auto _ : state) {
+    if (state.range(0) != 0 && !bench_cache::DropPageCacheOrSkip(state)) return;
+    read = EtReadBench().Read(driver);
+  }
   if (read != static_cast<size_t>(kEtReadBenchFiles)) state.SkipWithError("not every file was read");
   state.counters["files"] = benchmark::Counter(double(kEtReadBenchFiles) * double(state.iterations()),
                                                benchmark::Counter::kIsRate);
@@ -120,6 +125,7 @@ void EtReadBenchBareTool(benchmark::State& state) {
   for (auto _ : state) {
     // As the driver does: no temporary file of an earlier read stays.
     for (const std::string& temporary : bare.temporaries) std::filesystem::remove(temporary, ignored);
+    if (state.range(0) != 0 && !bench_cache::DropPageCacheOrSkip(state)) return;
     for (const std::string& request : bare.requests) tool.Run(request, "{ready9999}\n");
   }
   for (const std::string& temporary : bare.temporaries) std::filesystem::remove(temporary, ignored);
@@ -129,5 +135,5 @@ void EtReadBenchBareTool(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(EtReadBenchBareTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(EtReadBenchDriverRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(EtReadBenchBareTool)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(EtReadBenchDriverRead)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -3,7 +3,8 @@
 // into a 256-pixel box, saved as JPEG in memory, against `vipsthumbnail -s
 // 256` on the same files in one process, whose start-up (the same command
 // on a 1 x 1 file) is taken off. Compare cpu_ms_per_file for the throughput
-// per core; run with VIPS_CONCURRENCY=1 for one thread on both sides.
+// per core; run with VIPS_CONCURRENCY=1 for one thread on both sides. Each
+// side runs warm and once cold (cold:1, the page cache dropped first).
 // ORVIDA_PLUGIN_BENCH_FILES sets the number of files (1000).
 #include <benchmark/benchmark.h>
 
@@ -54,10 +55,16 @@ void PlugInThumbnailOfEachJpeg(benchmark::State& state) {
         return plugIn && plugIn->LoadFile(path, &image, &box, false) &&
                image.SaveToMemory(jpeg, VXPIP::eFormatJPG, 0, 90, 0.1, true);
       },
-      [] { return false; });
+      [] { return false; }, state.range(0) != 0);
   manager->Shutdown();
 }
-BENCHMARK(PlugInThumbnailOfEachJpeg)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlugInThumbnailOfEachJpeg)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // One vipsthumbnail process over all files (its start-up, some 150 ms,
 // dwarfs a file's work; once per pass it is taken off as well).
@@ -84,6 +91,8 @@ void VipsthumbnailOfAllJpegsTo256(benchmark::State& state) {
   }
   double wall = 0, cpu = 0;
   for (auto _ : state) {
+    // Cold, the program and its libraries are read back in first: only the files come from the disk.
+    if (state.range(0) != 0 && !bench_cache::DropPageCacheOrSkip(state, [&] { return jpegbench::Run(tiny); })) return;
     const auto begin = std::chrono::steady_clock::now();
     const double cpuBegin = bench_tools::CpuSeconds(RUSAGE_CHILDREN);
     if (!jpegbench::Run(all)) state.SkipWithError("vipsthumbnail failed");
@@ -96,6 +105,12 @@ void VipsthumbnailOfAllJpegsTo256(benchmark::State& state) {
   state.counters["ms_per_file"] = 1000 * wall / count;
   state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
 }
-BENCHMARK(VipsthumbnailOfAllJpegsTo256)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(VipsthumbnailOfAllJpegsTo256)
+    ->ArgName("cold")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
