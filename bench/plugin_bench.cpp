@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "JpegBenchFiles.h"
@@ -58,13 +59,6 @@ void PlugInThumbnailOfEachJpeg(benchmark::State& state) {
       [] { return false; }, state.range(0) != 0);
   manager->Shutdown();
 }
-BENCHMARK(PlugInThumbnailOfEachJpeg)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
 
 // One vipsthumbnail process over all files (its start-up, some 150 ms,
 // dwarfs a file's work; once per pass it is taken off as well).
@@ -105,12 +99,13 @@ void VipsthumbnailOfAllJpegsTo256(benchmark::State& state) {
   state.counters["ms_per_file"] = 1000 * wall / count;
   state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
 }
-BENCHMARK(VipsthumbnailOfAllJpegsTo256)
-    ->ArgName("cold")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// Warm, then cold, each side.
+const bool kPlugInBenchRegistered = [] {
+  using Entry = std::pair<const char*, void (*)(benchmark::State&)>;
+  for (const auto& [name, run] : {Entry{"PlugInThumbnailOfEachJpeg", PlugInThumbnailOfEachJpeg},
+                                  Entry{"VipsthumbnailOfAllJpegsTo256", VipsthumbnailOfAllJpegsTo256}})
+    bench_cache::WarmAndCold(benchmark::RegisterBenchmark(name, run))->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
