@@ -14,7 +14,6 @@
 // number of files (200).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -47,31 +46,8 @@ CString LoadBenchWindows(const std::string& posix) {
 // pass alone; cold (a range of 1), after the page cache was dropped.
 template <typename Fn>
 void LoadBenchMeasure(benchmark::State& state, Fn&& perFile) {
-  const jpegbench::Files& files = TheLoadBenchFiles();
-  if (files.files.empty()) {
-    state.SkipWithError("the JPEG files could not be made");
-    return;
-  }
-  const bool cold = state.range(0) != 0;
-  double wall = 0, cpu = 0;
-  for (auto _ : state) {
-    if (cold && !bench_cache::DropPageCacheOrSkip(state)) break;
-    bool failed = false;
-    const double cpuBegin = bench_tools::ProcessSeconds();
-    const auto begin = std::chrono::steady_clock::now();
-    for (const std::string& file : files.files) failed = !perFile(file) || failed;
-    const double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    cpu += bench_tools::ProcessSeconds() - cpuBegin;
-    state.SetIterationTime(passWall);
-    wall += passWall;
-    if (failed) {
-      state.SkipWithError("a file failed");
-      break;
-    }
-  }
-  const double count = double(files.files.size()) * double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  state.counters["ms_per_file"] = 1000 * wall / count;
-  state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
+  jpegbench::Measure(state, TheLoadBenchFiles(), RUSAGE_SELF, std::forward<Fn>(perFile), [] { return false; },
+                     state.range(0) != 0);
 }
 
 void LoadFileOfEachJpeg(benchmark::State& state) {

@@ -519,7 +519,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
 
 namespace {
 
-DWORD CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists, bool durable) {
+BOOL CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists, bool durable) {
   std::u16string srcNorm, dstNorm;
   std::string src, dst;
   if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
