@@ -48,7 +48,6 @@ constexpr size_t kFolderNameIndexReadBytes = 64 * 1024;
 
 class FolderNameIndex {
  public:
-  FolderNameIndex() : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_buffer(kFolderNameIndexReadBytes) {}
 
   std::optional<std::optional<std::string>> Find(const std::string& folder, const std::u16string& name);
 
@@ -56,6 +55,8 @@ class FolderNameIndex {
   // Folded form -> the names of that form, in byte order.
   using Names = std::unordered_map<std::u16string, std::set<std::string>>;
 
+  // The instance is made at the first look-up: an operation that looks up none pays nothing.
+  bool Open();
   void ReadEvents();
   void Apply(const posix::InotifyEvent& event);
   Names* Watched(const std::string& folder);
@@ -63,6 +64,7 @@ class FolderNameIndex {
   static void Add(Names& names, const std::string& entry);
   static void Remove(Names& names, const std::string& entry);
 
+  bool m_opened = false;
   posix::UniqueFd m_inotify;
   std::unordered_map<int, Names> m_folders;  // by watch descriptor: one per folder, whatever path named it
   std::vector<char> m_buffer;
@@ -81,7 +83,7 @@ std::optional<std::u16string> FolderNameIndexKey(std::string_view entry) {
 }  // namespace
 
 std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::string& folder, const std::u16string& name) {
-  if (!m_inotify) return std::nullopt;
+  if (!Open()) return std::nullopt;
   ReadEvents();
   Names* names = Watched(folder);
   if (!names) return std::nullopt;
@@ -96,6 +98,15 @@ std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::strin
   const auto again = names->find(key);
   if (again == names->end()) return std::optional<std::string>();
   return *again->second.begin();
+}
+
+bool FolderNameIndex::Open() {
+  if (!m_opened) {
+    m_opened = true;
+    m_inotify = posix::UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (m_inotify) m_buffer.resize(kFolderNameIndexReadBytes);
+  }
+  return m_inotify.Valid();
 }
 
 void FolderNameIndex::ReadEvents() {
