@@ -113,12 +113,42 @@ void CRKCatalogIndex::SyncFolder(UINT oid, const CRKFolder5* folder, const FileM
   if (entry.named && entry.files != folder->Files()) SyncFolderFiles(oid, entry, folder->Files(), files);
 }
 
+namespace {
+
+// The common changes of a folder's list: a few files taken out (a file moved
+// away) and files appended (files moved or copied in). The list as it was,
+// less the files taken out, is the front of the list as it is now; the rest
+// is appended. False when the change is another one, or takes out a file the
+// list still names (a list naming a file twice).
+constexpr size_t kCatalogIndexFewTakenOut = 8;
+
+bool CatalogIndexFewTakenOutThenAppended(const std::vector<UINT>& was, const std::vector<UINT>& listed,
+                                         std::vector<UINT>& takenOut, size_t& kept) {
+  takenOut.clear();
+  kept = 0;
+  for (UINT file : was) {
+    if (kept < listed.size() && listed[kept] == file) {
+      ++kept;
+      continue;
+    }
+    if (takenOut.size() == kCatalogIndexFewTakenOut) return false;
+    takenOut.push_back(file);
+  }
+  return std::none_of(takenOut.begin(), takenOut.end(),
+                      [&](UINT file) { return std::find(listed.begin(), listed.end(), file) != listed.end(); });
+}
+
+}  // namespace
+
 void CRKCatalogIndex::SyncFolderFiles(UINT oid, SFolderEntry& entry, const std::vector<UINT>& listed,
                                       const FileMap& files) {
   const std::vector<UINT>& was = entry.files;
-  if (listed.size() > was.size() && std::equal(was.begin(), was.end(), listed.begin())) {
-    // Files appended: the common change.
-    for (size_t i = was.size(); i < listed.size(); ++i) ListFile(oid, listed[i], &files);
+  std::vector<UINT> takenOut;
+  size_t kept = 0;
+  if (CatalogIndexFewTakenOutThenAppended(was, listed, takenOut, kept)) {
+    // Compared in one pass, without a set of each list.
+    for (UINT file : takenOut) UnlistFile(oid, file);
+    for (size_t i = kept; i < listed.size(); ++i) ListFile(oid, listed[i], &files);
   } else {
     const std::unordered_set<UINT> now(listed.begin(), listed.end());
     const std::unordered_set<UINT> before(was.begin(), was.end());

@@ -29,6 +29,7 @@
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
 #include "win32/FileApi.h"
+#include "win32/FolderNameScope.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
@@ -631,6 +632,8 @@ DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool co
     UI::CRKEngine5FileOpUIBatch batch(&engine, ui,
                                       copy ? CRKEngine5::eFileOpBatchCopyFiles : CRKEngine5::eFileOpBatchMoveFiles);
     if (count >= 2) batch.BatchBegin();
+    // Every target name is looked up without regard to case: one listing of each folder for the whole operation.
+    plat::FolderNameScope names;
     rk::FileOpVolumeMoves moves;
     CSQLiteTransaction transaction(&engine.DB(), false, method, line);
     if (!transaction.BeginTrans()) return kFileOpFailed;

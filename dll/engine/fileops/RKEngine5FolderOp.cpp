@@ -22,6 +22,7 @@
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
 #include "win32/FileApi.h"
+#include "win32/FolderNameScope.h"
 
 namespace {
 
@@ -191,6 +192,8 @@ DWORD CRKEngine5::FileOpProcessFolders(bool copy, UINT folder, UINT targetParent
   VXFileSystem::AppendBackslash(target);
 
   const CString sourcePath = FolderOpPath(source.URI());
+  // Every target name is looked up without regard to case: one listing of each folder for the whole walk.
+  plat::FolderNameScope names;
   VXFSFolder tree;
   if (!tree.Load(m_fileSystem, sourcePath, VXFSFolder::LoadRecursive, {CString(u"*.*")}, false, 0, nullptr,
                  nullptr) ||

@@ -338,4 +338,58 @@ TEST_F(CatalogChanges, FolderLocationsThatDifferOnlyInCaseAreFoundLowestIdFirst)
   EXPECT_TRUE(MatchesReopened());
 }
 
+// Names of a searched folder follow its files however many leave it in one
+// change: one at a time (a move), a few or many at once (a rolled-back
+// transaction takes back what it moved in), while others arrive; every name
+// is found where its file is, as the file opened again finds it.
+TEST_F(CatalogChanges, NamesFollowFilesLeavingASearchedFolderInAnyNumber) {
+  constexpr UINT kFirst = 20;
+  constexpr UINT kCount = 30;
+  auto name = [](UINT i) {
+    std::u16string text = u"p" + std::u16string(1, char16_t(u'0' + i / 10)) + char16_t(u'0' + i % 10);
+    return text + (i % 2 ? u".JPG" : u".jpg");
+  };
+  for (UINT i = 0; i < kCount; ++i)
+    ASSERT_EQ(Catalog().AddFile(1, ChangesFile(kFirst + i, name(i).c_str(), 1, 1)), 10001u);
+  // Each name looked up in another case, in both folders.
+  auto answers = [&](CRKCatalog& catalog) {
+    std::string out;
+    for (UINT folder : {1u, 2u})
+      for (UINT i = 0; i < kCount; ++i) {
+        CString asked(name(i).c_str());
+        asked.MakeUpper();
+        out += std::to_string(folder) + "/" + Utf8(asked.GetString()) + ": " +
+               std::to_string(catalog.LookupFile(asked, folder)) + " of {" +
+               MirrorIds(catalog.LookupFiles(asked, folder)) + "}\n";
+      }
+    return out;
+  };
+  auto reopened = [&] {
+    CRKEngine5 engine;
+    EXPECT_EQ(engine.DB().Open(Database().Path().c_str(), kCatalogTestSync, true, true, true, 10), 0);
+    engine.Catalog().Open();
+    return answers(engine.Catalog());
+  };
+  auto moveOut = [&](UINT from, UINT to, UINT step) {
+    for (UINT i = from; i < to; i += step) ASSERT_EQ(Catalog().MoveFileW(kFirst + i, 2, CString()), 10001u);
+  };
+  EXPECT_EQ(answers(Catalog()), reopened()) << "all in folder 1";
+  moveOut(0, kCount, 3);
+  EXPECT_EQ(answers(Catalog()), reopened()) << "every third moved out one at a time";
+  for (const UINT many : {5u, 12u}) {
+    const std::string before = answers(Catalog());
+    {
+      CSQLiteTransaction outer(&DB(), false, u"outer", __LINE__);
+      ASSERT_TRUE(outer.BeginTrans(false, false));
+      moveOut(1, 1 + 2 * many, 2);
+      EXPECT_NE(answers(Catalog()), before) << many << " moved";
+    }
+    EXPECT_EQ(answers(Catalog()), before) << many << " moved and taken back";
+  }
+  // Out of the middle of folder 2's list and appended to folder 1's.
+  ASSERT_EQ(Catalog().MoveFileW(kFirst + 9, 1, CString()), 10001u);
+  EXPECT_EQ(answers(Catalog()), reopened()) << "one moved back";
+  EXPECT_TRUE(MatchesReopened());
+}
+
 }  // namespace catalogtest

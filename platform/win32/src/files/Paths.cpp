@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "files/FolderNameIndex.h"
 #include "win32/Crt.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -299,7 +300,12 @@ bool PathsAsciiNoCaseEqual(std::string_view entry, std::u16string_view name, boo
 }
 
 std::optional<std::string> FindNoCase(const std::string& dir, const std::u16string& name) {
-  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  const std::string folder = dir.empty() ? std::string("/") : dir;
+  // Inside a FolderNameScope the folder's index answers, without a listing per name.
+  if (detail::FolderNameIndex* index = detail::CurrentFolderNameIndex())
+    if (std::optional<std::optional<std::string>> found = detail::FindInFolderNameIndex(*index, folder, name))
+      return *found;
+  DIR* d = ::opendir(folder.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> best;
   while (dirent* e = ::readdir(d)) {

@@ -1,0 +1,196 @@
+// The folder name index of a FolderNameScope: per watched folder, the folded
+// form of each name (FoldForCompare, which _wcsicmp compares) with the names
+// of that form, listed once and then kept by the folder's inotify events.
+//
+// Why notifications rather than the layer noting its own creates and
+// removes: the kernel queues a folder's event before the call that changed
+// the folder returns, whoever made it. Reading the queue before every
+// look-up therefore gives what a listing at that moment would, also for a
+// file another process or thread made or removed during the scope, and for
+// the layer's own calls that bypass any one code path. The watch is added
+// before the folder is listed, so no change falls between the two: an event
+// that the listing already saw applies again without effect.
+//
+// What is left: a network file system reports only this machine's changes.
+// A name another machine creates during the scope, differing from the one
+// looked up only in case, is not found (the name is then used as given, as
+// it would be had it been created just after the look-up); a found name that
+// another machine removed is caught by checking it exists, and the folder is
+// listed again. The exact name is always tried first, so an existing name
+// with the exact case is always found.
+#include "files/FolderNameIndex.h"
+
+#include <dirent.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "posix/Fd.h"
+#include "posix/Inotify.h"
+#include "win32/Crt.h"
+#include "win32/FolderNameScope.h"
+#include "win32/TextConv.h"
+
+namespace plat::detail {
+namespace {
+
+constexpr uint32_t kFolderNameIndexMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                          IN_ONLYDIR;
+constexpr size_t kFolderNameIndexReadBytes = 64 * 1024;
+
+}  // namespace
+
+class FolderNameIndex {
+ public:
+
+  std::optional<std::optional<std::string>> Find(const std::string& folder, const std::u16string& name);
+
+ private:
+  // Folded form -> the names of that form, in byte order.
+  using Names = std::unordered_map<std::u16string, std::set<std::string>>;
+
+  // The instance is made at the first look-up: an operation that looks up none pays nothing.
+  bool Open();
+  void ReadEvents();
+  void Apply(const posix::InotifyEvent& event);
+  Names* Watched(const std::string& folder);
+  static bool List(const std::string& folder, Names& names);
+  static void Add(Names& names, const std::string& entry);
+  static void Remove(Names& names, const std::string& entry);
+
+  bool m_opened = false;
+  posix::UniqueFd m_inotify;
+  std::unordered_map<int, Names> m_folders;  // by watch descriptor: one per folder, whatever path named it
+  std::vector<char> m_buffer;
+};
+
+namespace {
+
+thread_local FolderNameIndex* t_folderNameIndex = nullptr;
+
+// The form FindInFolderNameIndex matches by; empty for a name that is not UTF-8.
+std::optional<std::u16string> FolderNameIndexKey(std::string_view entry) {
+  if (!IsValidUtf8(entry)) return std::nullopt;
+  return FoldForCompare(FromUtf8(entry));
+}
+
+}  // namespace
+
+std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::string& folder, const std::u16string& name) {
+  if (!Open()) return std::nullopt;
+  ReadEvents();
+  Names* names = Watched(folder);
+  if (!names) return std::nullopt;
+  const auto it = names->find(FoldForCompare(name));
+  if (it == names->end()) return std::optional<std::string>();
+  struct stat st;
+  if (::lstat((folder + '/' + *it->second.begin()).c_str(), &st) == 0) return *it->second.begin();
+  // Gone without an event (another machine's change): the folder is listed again.
+  const std::u16string key = it->first;
+  names->clear();
+  if (!List(folder, *names)) return std::nullopt;
+  const auto again = names->find(key);
+  if (again == names->end()) return std::optional<std::string>();
+  return *again->second.begin();
+}
+
+bool FolderNameIndex::Open() {
+  if (!m_opened) {
+    m_opened = true;
+    m_inotify = posix::UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (m_inotify) m_buffer.resize(kFolderNameIndexReadBytes);
+  }
+  return m_inotify.Valid();
+}
+
+void FolderNameIndex::ReadEvents() {
+  for (;;) {
+    const ssize_t n = posix::RetryAfterSignal([&] { return ::read(m_inotify.Get(), m_buffer.data(), m_buffer.size()); });
+    if (n <= 0) {
+      // Anything but an empty queue leaves the events unknown: every folder is listed again.
+      if (n < 0 && errno != EAGAIN) m_folders.clear();
+      return;
+    }
+    for (const posix::InotifyEvent& event : posix::ParseInotifyEvents(m_buffer.data(), static_cast<size_t>(n)))
+      Apply(event);
+  }
+}
+
+void FolderNameIndex::Apply(const posix::InotifyEvent& event) {
+  if (event.mask & IN_Q_OVERFLOW) {
+    m_folders.clear();
+    return;
+  }
+  const auto it = m_folders.find(event.wd);
+  if (it == m_folders.end()) return;
+  if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_UNMOUNT)) {
+    m_folders.erase(it);
+    return;
+  }
+  if (event.name.empty()) return;
+  if (event.mask & (IN_CREATE | IN_MOVED_TO)) Add(it->second, event.name);
+  if (event.mask & (IN_DELETE | IN_MOVED_FROM)) Remove(it->second, event.name);
+}
+
+FolderNameIndex::Names* FolderNameIndex::Watched(const std::string& folder) {
+  // The watch names the folder the path leads to now: a path whose folder
+  // was replaced or renamed away gets another descriptor, and a new listing.
+  const int wd = ::inotify_add_watch(m_inotify.Get(), folder.c_str(), kFolderNameIndexMask);
+  if (wd < 0) return nullptr;
+  const auto [it, added] = m_folders.try_emplace(wd);
+  if (added && !List(folder, it->second)) {
+    m_folders.erase(it);
+    ::inotify_rm_watch(m_inotify.Get(), wd);
+    return nullptr;
+  }
+  return &it->second;
+}
+
+bool FolderNameIndex::List(const std::string& folder, Names& names) {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return false;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n != "." && n != "..") Add(names, std::string(n));
+  }
+  ::closedir(d);
+  return true;
+}
+
+void FolderNameIndex::Add(Names& names, const std::string& entry) {
+  if (std::optional<std::u16string> key = FolderNameIndexKey(entry)) names[std::move(*key)].insert(entry);
+}
+
+void FolderNameIndex::Remove(Names& names, const std::string& entry) {
+  const std::optional<std::u16string> key = FolderNameIndexKey(entry);
+  if (!key) return;
+  const auto it = names.find(*key);
+  if (it == names.end()) return;
+  it->second.erase(entry);
+  if (it->second.empty()) names.erase(it);
+}
+
+FolderNameIndex* CurrentFolderNameIndex() { return t_folderNameIndex; }
+
+std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
+                                                                const std::u16string& name) {
+  return index.Find(folder, name);
+}
+
+}  // namespace plat::detail
+
+plat::FolderNameScope::FolderNameScope() {
+  if (detail::t_folderNameIndex) return;
+  m_index = std::make_unique<detail::FolderNameIndex>();
+  detail::t_folderNameIndex = m_index.get();
+}
+
+plat::FolderNameScope::~FolderNameScope() {
+  if (m_index) detail::t_folderNameIndex = nullptr;
+}

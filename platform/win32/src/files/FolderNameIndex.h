@@ -1,0 +1,22 @@
+#pragma once
+// Inside the layer: the index of folder names a FolderNameScope holds
+// (win32/FolderNameScope.h says what it answers and for how long).
+#include <optional>
+#include <string>
+
+namespace plat::detail {
+
+class FolderNameIndex;
+
+// The index of the calling thread's scope; null outside one.
+FolderNameIndex* CurrentFolderNameIndex();
+
+// The entry of the folder equal to the name ignoring case (_wcsicmp), the
+// smallest by bytes when several are; names that are not UTF-8 never match.
+// The inner optional is empty when no entry matches; the outer one when the
+// index cannot answer for the folder (it cannot be listed or watched), and
+// the caller lists it.
+std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
+                                                                const std::u16string& name);
+
+}  // namespace plat::detail

@@ -1,0 +1,174 @@
+#include "win32/FolderNameScope.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <barrier>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/PathTestSupport.h"
+#include "win32/FileApi.h"
+#include "win32/Handle.h"
+#include "win32/Paths.h"
+
+using pathtest::U8;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FolderNameScopeTest : public pathtest::TempFolderTest {
+ protected:
+  // What the mapping answers on a thread without a scope: a listing now.
+  std::optional<std::string> Unscoped(const std::u16string& rel) {
+    std::optional<std::string> result;
+    std::thread([&] { result = plat::ToPosixPath(W(rel)); }).join();
+    return result;
+  }
+  // Runs a shell command in the test folder: a change made by another process.
+  void Shell(const std::string& command) {
+    ASSERT_EQ(std::system(("cd '" + P() + "' && " + command).c_str()), 0) << command;
+  }
+  bool Create(const std::u16string& rel) {
+    HANDLE h = CreateFileW(W(rel).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+  }
+};
+
+TEST_F(FolderNameScopeTest, AnswersAsAListingAfterEveryChangeWhoeverMadeIt) {
+  fs::create_directories(P("f"));
+  pathtest::WriteText(P("f/IMG_1.JPG"), "x");
+  plat::FolderNameScope scope;
+  struct Step {
+    const char* what;
+    std::function<void()> change;  // null: one more look-up after the step before
+    std::u16string lookup;
+    std::string expected;
+  };
+  const std::vector<Step> steps = {
+      {"first look-up lists the folder", nullptr, u"f\\img_1.jpg", "f/IMG_1.JPG"},
+      {"a missing name is kept as given", nullptr, u"F\\new.jpg", "f/new.jpg"},
+      {"created through the layer", [&] { ASSERT_TRUE(Create(u"f\\New.JPG")); }, u"f\\NEW.jpg", "f/New.JPG"},
+      {"a creation asking another case opens the existing file",
+       [&] { ASSERT_FALSE(Create(u"f\\new.jpg")); }, u"f\\nEw.JpG", "f/New.JPG"},
+      {"a second case variant by another process: the smaller by bytes wins", [&] { Shell("touch f/new.jpg"); },
+       u"f\\NEW.JPG", "f/New.JPG"},
+      {"removed through the layer: the other variant remains",
+       [&] { ASSERT_TRUE(DeleteFileW(W(u"f\\New.JPG").c_str())); }, u"f\\NEW.JPG", "f/new.jpg"},
+      {"renamed through the layer: the old name is gone",
+       [&] { ASSERT_TRUE(MoveFileW(W(u"f\\new.jpg").c_str(), W(u"f\\Renamed.jpg").c_str())); }, u"f\\NEW.JPG",
+       "f/NEW.JPG"},
+      {"... and the new one is there", nullptr, u"f\\RENAMED.JPG", "f/Renamed.jpg"},
+      {"copied through the layer",
+       [&] { ASSERT_TRUE(CopyFileW(W(u"f\\Renamed.jpg").c_str(), W(u"f\\Copy.JPG").c_str(), TRUE)); },
+       u"f\\copy.jpg", "f/Copy.JPG"},
+      {"a name beyond ASCII by another process", [&] { Shell("touch 'f/\xC3\x84hnlich.txt'"); },
+       u"f\\\u00E4HNLICH.TXT", "f/\xC3\x84hnlich.txt"},
+      {"an ASCII name found by a sign that folds to it", [&] { Shell("touch f/k.txt"); }, u"f\\\u212A.TXT",
+       "f/k.txt"},
+      {"renamed by another process", [&] { Shell("mv f/k.txt f/K2.txt"); }, u"f\\\u212A.TXT",
+       "f/\xE2\x84\xAA.TXT"},
+      {"... to its new name", nullptr, u"f\\k2.TXT", "f/K2.txt"},
+      {"removed by another process", [&] { Shell("rm 'f/\xC3\x84hnlich.txt'"); }, u"f\\\u00E4HNLICH.TXT",
+       "f/\xC3\xA4HNLICH.TXT"},
+      {"a folder created through the layer", [&] { ASSERT_TRUE(CreateDirectoryW(W(u"f\\Sub").c_str(), nullptr)); },
+       u"F\\SUB\\x.txt", "f/Sub/x.txt"},
+      {"... and removed", [&] { ASSERT_TRUE(RemoveDirectoryW(W(u"f\\Sub").c_str())); }, u"F\\SUB\\x.txt",
+       "f/SUB/x.txt"},
+      {"the folder replaced by another process", [&] { Shell("rm -r f && mkdir f && touch f/Fresh.txt"); },
+       u"F\\FRESH.TXT", "f/Fresh.txt"},
+      {"the folder renamed away and another put in its place",
+       [&] { Shell("mv f g && mkdir f && touch f/Other.txt"); }, u"f\\other.TXT", "f/Other.txt"},
+      {"... which does not hold the names of the old one", nullptr, u"f\\fresh.txt", "f/fresh.txt"},
+      {"... which are found at its new place", nullptr, u"G\\FRESH.txt", "g/Fresh.txt"},
+  };
+  for (const Step& step : steps) {
+    if (step.change) step.change();
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::optional<std::string> scoped = plat::ToPosixPath(W(step.lookup));
+    EXPECT_EQ(scoped, P(step.expected)) << step.what;
+    EXPECT_EQ(scoped, Unscoped(step.lookup)) << step.what;
+  }
+}
+
+TEST_F(FolderNameScopeTest, NestedScopesShareTheIndexUntilTheOutermostEnds) {
+  fs::create_directories(P("f"));
+  {
+    plat::FolderNameScope outer;
+    EXPECT_EQ(plat::ToPosixPath(W(u"f\\a.txt")), P("f/a.txt"));
+    {
+      plat::FolderNameScope inner;
+      ASSERT_TRUE(Create(u"f\\A.txt"));
+      EXPECT_EQ(plat::ToPosixPath(W(u"f\\a.TXT")), P("f/A.txt"));
+    }
+    // The inner scope's end leaves the outer one's index in force and current.
+    ASSERT_TRUE(Create(u"f\\B.txt"));
+    EXPECT_EQ(plat::ToPosixPath(W(u"F\\b.txt")), P("f/B.txt"));
+    ASSERT_TRUE(DeleteFileW(W(u"f\\a.txt").c_str()));
+    EXPECT_EQ(plat::ToPosixPath(W(u"f\\a.txt")), P("f/a.txt"));
+  }
+  ASSERT_TRUE(Create(u"f\\C.txt"));
+  EXPECT_EQ(plat::ToPosixPath(W(u"f\\c.TXT")), P("f/C.txt"));
+}
+
+class FolderNameScopeThreads : public FolderNameScopeTest {};
+
+TEST_F(FolderNameScopeThreads, ThreadsWithAndWithoutScopesSeeEachOthersFiles) {
+  fs::create_directories(P("f"));
+  constexpr int kFilesPerThread = 200;
+  // Each thread makes its own files, then resolves every file of all threads by another case.
+  const auto name = [](int thread, int i) { return u"T" + std::u16string(1, char16_t(u'0' + thread)) + u"_" +
+                                                   plat::FromUtf8(std::to_string(i)) + u".jpg"; };
+  constexpr int kThreads = 3;  // the last one without a scope
+  std::barrier listed(kThreads), made(kThreads);
+  std::vector<std::vector<std::string>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      std::optional<plat::FolderNameScope> scope;
+      if (t + 1 < kThreads) scope.emplace();
+      EXPECT_EQ(plat::ToPosixPath(W(u"f\\missing")), P("f/missing"));  // the index is built before anyone writes
+      listed.arrive_and_wait();
+      for (int i = 0; i < kFilesPerThread; ++i) EXPECT_TRUE(Create(u"f\\" + name(t, i)));
+      made.arrive_and_wait();
+      for (int other = 0; other < kThreads; ++other)
+        for (int i = 0; i < kFilesPerThread; ++i) {
+          std::u16string upper = name(other, i);
+          for (char16_t& c : upper)
+            if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+          seen[t].push_back(plat::ToPosixPath(W(u"f\\" + upper)).value_or(""));
+        }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::string> expected;
+  for (int other = 0; other < kThreads; ++other)
+    for (int i = 0; i < kFilesPerThread; ++i) expected.push_back(P("f/" + U8(name(other, i))));
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t], expected) << "thread " << t;
+}
+
+TEST_F(FolderNameScopeTest, ChangesBeyondWhatTheEventQueueHoldsListTheFolderAgain) {
+  fs::create_directories(P("f"));
+  plat::FolderNameScope scope;
+  EXPECT_EQ(plat::ToPosixPath(W(u"f\\LAST.TXT")), P("f/LAST.TXT"));
+  // More creations than the kernel queues for one reader by default (16,384).
+  for (int i = 0; i < 17000; ++i) {
+    const int fd = ::open(P("f/n" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << i;
+    ::close(fd);
+  }
+  pathtest::WriteText(P("f/Last.txt"), "x");
+  EXPECT_EQ(plat::ToPosixPath(W(u"f\\LAST.TXT")), P("f/Last.txt"));
+  EXPECT_EQ(plat::ToPosixPath(W(u"f\\N0")), P("f/n0"));
+}
+
+}  // namespace
