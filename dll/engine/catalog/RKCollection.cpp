@@ -330,14 +330,9 @@ void CRKCollection::CalcFileHist(int historyType, EDateRange range) {
   // Run for every stale date set at each lookup: prepared once.
   static constexpr char16_t kSql[] =
       u"SELECT DISTINCT oid FROM filehist WHERE (type = ?1) AND (ts BETWEEN ?2 AND ?3) ORDER BY ts DESC";
-  CRKSQLite::CPreparedStatementHolder named = rk::NamedStatement(engine->DB(), u"col_filehist", kSql);
-  CRKSQLite::CStatement own(&engine->DB());
-  CRKSQLite::CStatement* found = named.Get();
-  if (!found) {
-    if (own.Prepare(kSql) != 0) return;
-    found = &own;
-  }
-  CRKSQLite::CStatement& statement = *found;
+  const rk::CReusedStatement reused(engine->DB(), u"col_filehist", kSql);
+  if (!reused.Get()) return;
+  CRKSQLite::CStatement& statement = *reused.Get();
   const COleDateTime today = CollectionDayStart(now);
   const COleDateTimeSpan lastSecond(0, 23, 59, 59);
   const COleDateTimeSpan oneSecond(0, 0, 0, 1);
