@@ -330,24 +330,32 @@ thread_local CRKCollectionManager* t_collectionRowBatch = nullptr;
 CRKCollectionManager::CRowBatch::CRowBatch(CRKCollectionManager& manager)
     : m_manager(manager), m_outer(t_collectionRowBatch) {
   if (m_outer == &manager) return;
-  t_collectionRowBatch = &manager;
   CRKSQLite& db = manager.m_engine->DB();
   CRKSQLite::SInstanceData* instance = db.GetInstance();
   const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
-  // Outside a transaction every store writes at once, as it always did.
+  // Outside a transaction, or while another thread's batch holds rows,
+  // every store writes at once, as it always did.
   if (transaction == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(manager.m_heldLock);
+    if (manager.m_heldTransaction != 0) return;
+    manager.m_heldRows.clear();
+    manager.m_heldThread = instance->ThreadId();
+    manager.m_heldTransaction = transaction;
+  }
   const ULONGLONG token = db.AddScopeListener([&manager](DWORD thread, ULONGLONG id, int level, bool undone) {
     manager.OnHeldScopeEnd(thread, id, level, undone);
   });
-  std::lock_guard<std::mutex> lock(manager.m_heldLock);
-  manager.m_heldRows.clear();
-  manager.m_heldThread = instance->ThreadId();
-  manager.m_heldTransaction = transaction;
-  manager.m_heldScopeToken = token;
+  {
+    std::lock_guard<std::mutex> lock(manager.m_heldLock);
+    manager.m_heldScopeToken = token;
+  }
+  t_collectionRowBatch = &manager;
+  m_holding = true;
 }
 
 CRKCollectionManager::CRowBatch::~CRowBatch() {
-  if (m_outer == &m_manager) return;
+  if (!m_holding) return;
   t_collectionRowBatch = m_outer;
   if (std::uncaught_exceptions() > 0) {
     std::lock_guard<std::mutex> lock(m_manager.m_heldLock);

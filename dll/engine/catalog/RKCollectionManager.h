@@ -186,6 +186,8 @@ class RKENGINE_API CRKCollectionManager {
   // go with it, as its writes would have; a batch that ends by an exception
   // writes nothing (the transaction rolls back). A held row that cannot be
   // written leaves its collection marked modified for the next StoreAll.
+  // Outside a transaction, and while another thread's batch holds rows of
+  // the manager, the stores write at once.
   class RKENGINE_API CRowBatch {
    public:
     explicit CRowBatch(CRKCollectionManager& manager);
@@ -196,6 +198,7 @@ class RKENGINE_API CRKCollectionManager {
    private:
     CRKCollectionManager& m_manager;
     CRKCollectionManager* m_outer;
+    bool m_holding = false;
   };
 
   CRKEngine5* Engine() const { return m_engine; }
