@@ -8,6 +8,7 @@
 #include "base/VXCriticalSection.h"
 #include "base/VXNLS.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKNamedStatement.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileSetDifference.h"
@@ -326,10 +327,12 @@ void CRKCollection::CalcFileHist(int historyType, EDateRange range) {
   const int daysSinceMonday = dayOfWeek == 1 ? 6 : dayOfWeek - 2;
   engine->EQAdd(eEventGroupActivity, 0, 0, 0, nullptr, nullptr, 0);
   m_data.Oids.Reset();
-  CRKSQLite::CStatement statement(&engine->DB());
-  if (statement.Prepare(
-          u"SELECT DISTINCT oid FROM filehist WHERE (type = ?1) AND (ts BETWEEN ?2 AND ?3) ORDER BY ts DESC") != 0)
-    return;
+  // Run for every stale date set at each lookup: prepared once.
+  static constexpr char16_t kSql[] =
+      u"SELECT DISTINCT oid FROM filehist WHERE (type = ?1) AND (ts BETWEEN ?2 AND ?3) ORDER BY ts DESC";
+  const rk::CReusedStatement reused(engine->DB(), u"col_filehist", kSql);
+  if (!reused.Get()) return;
+  CRKSQLite::CStatement& statement = *reused.Get();
   const COleDateTime today = CollectionDayStart(now);
   const COleDateTimeSpan lastSecond(0, 23, 59, 59);
   const COleDateTimeSpan oneSecond(0, 0, 0, 1);

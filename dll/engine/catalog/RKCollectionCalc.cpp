@@ -15,6 +15,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKNamedStatement.h"
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileSetDifference.h"
@@ -132,12 +133,14 @@ void CRKCollection::CalcRating() {
   // One query for all: each row by its value cut to a whole number.
   std::vector<UINT> byStars[6];
   std::vector<UINT> rejected;
-  CRKSQLite::CStatement statement(&db);
-  if (statement.Prepare(u"SELECT CAST(tdata AS REAL),oid FROM md_tag_data WHERE tag_oid = ?1 ORDER BY 1") == 0) {
-    statement.BindInt(1, tag);
-    for (int step = statement.Step(); step == 100; step = statement.Step()) {
-      const double value = statement.GetDouble(0);
-      const UINT oid = static_cast<UINT>(statement.GetInt(1));
+  // Run at each lookup while the sets are stale: prepared once.
+  const rk::CReusedStatement reused(db, u"col_ratings",
+                                    u"SELECT CAST(tdata AS REAL),oid FROM md_tag_data WHERE tag_oid = ?1 ORDER BY 1");
+  if (CRKSQLite::CStatement* statement = reused.Get()) {
+    statement->BindInt(1, tag);
+    for (int step = statement->Step(); step == 100; step = statement->Step()) {
+      const double value = statement->GetDouble(0);
+      const UINT oid = static_cast<UINT>(statement->GetInt(1));
       if (value <= -1.0 && value > -2.0)
         rejected.push_back(oid);
       else if (value > -1.0 && value < 6.0)

@@ -1,5 +1,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 
+#include <cstddef>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -273,9 +275,7 @@ void CRKCollectionManager::Close() {
 
 // ---- storage
 
-bool CRKCollectionManager::Store(const SCollection& record) {
-  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::Store", __LINE__, RK_SOURCE_FILE);
-  const ULONGLONG start = GetTickCount64();
+bool CRKCollectionManager::WriteRow(const SCollection& record) {
   CRKSQLite::CStatement statement(&m_engine->DB());
   const int prepared =
       statement.Prepare(u"INSERT OR REPLACE INTO col (id,pid,ooid,flags,ts,bdata) VALUES (?1,?2,?3,?4,?5,?6)");
@@ -292,12 +292,21 @@ bool CRKCollectionManager::Store(const SCollection& record) {
   statement.BindInt(2, record.ParentId);
   statement.BindInt(3, record.OwnerOid);
   statement.BindInt(4, record.Flags);
-  statement.BindDouble(5, static_cast<DATE>(COleDateTime::GetCurrentTime()));
+  statement.BindDouble(5, static_cast<DATE>(record.TimeStamp));
   statement.BindBlob(6, blob);
   if (statement.Execute() != 0) {
     m_engine->Log()->AddError(u"CRKCollectionManager::Store", __LINE__, RK_SOURCE_FILE);
     return false;
   }
+  return true;
+}
+
+bool CRKCollectionManager::Store(const SCollection& record) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::Store", __LINE__, RK_SOURCE_FILE);
+  const ULONGLONG start = GetTickCount64();
+  SCollection stamped = record;
+  stamped.TimeStamp = COleDateTime::GetCurrentTime();
+  if (!HoldRow(stamped) && !WriteRow(stamped)) return false;
   // The none sets follow their members.
   if (record.ParentId == 10 || record.ParentId == 30 || record.ParentId == 50)
     InvalidateCollection(record.ParentId + (record.ParentId == 10 ? 3 : 4), false, false);
@@ -307,6 +316,112 @@ bool CRKCollectionManager::Store(const SCollection& record) {
   m_engine->Stats().UpdateAvg(u"collections.store.avg", elapsed);
   m_engine->Stats().UpdateMax(u"collections.store.max", elapsed);
   return true;
+}
+
+// ---- rows held by a file operation
+
+namespace {
+
+// The manager whose rows the calling thread's outermost batch holds.
+thread_local CRKCollectionManager* t_collectionRowBatch = nullptr;
+
+}  // namespace
+
+CRKCollectionManager::CRowBatch::CRowBatch(CRKCollectionManager& manager)
+    : m_manager(manager), m_outer(t_collectionRowBatch) {
+  if (m_outer == &manager) return;
+  CRKSQLite& db = manager.m_engine->DB();
+  CRKSQLite::SInstanceData* instance = db.GetInstance();
+  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  // Outside a transaction, or while another thread's batch holds rows,
+  // every store writes at once, as it always did.
+  if (transaction == 0) return;
+  {
+    std::lock_guard<std::mutex> lock(manager.m_heldLock);
+    if (manager.m_heldTransaction != 0) return;
+    manager.m_heldRows.clear();
+    manager.m_heldThread = instance->ThreadId();
+    manager.m_heldTransaction = transaction;
+  }
+  const ULONGLONG token = db.AddScopeListener([&manager](DWORD thread, ULONGLONG id, int level, bool undone) {
+    manager.OnHeldScopeEnd(thread, id, level, undone);
+  });
+  {
+    std::lock_guard<std::mutex> lock(manager.m_heldLock);
+    manager.m_heldScopeToken = token;
+  }
+  t_collectionRowBatch = &manager;
+  m_holding = true;
+}
+
+CRKCollectionManager::CRowBatch::~CRowBatch() {
+  if (!m_holding) return;
+  t_collectionRowBatch = m_outer;
+  if (std::uncaught_exceptions() > 0) {
+    std::lock_guard<std::mutex> lock(m_manager.m_heldLock);
+    m_manager.m_heldRows.clear();
+  } else {
+    m_manager.WriteHeldRows();
+  }
+  ULONGLONG token = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_manager.m_heldLock);
+    token = std::exchange(m_manager.m_heldScopeToken, 0);
+    m_manager.m_heldTransaction = 0;
+    m_manager.m_heldThread = 0;
+  }
+  if (token != 0) m_manager.m_engine->DB().RemoveScopeListener(token);
+}
+
+bool CRKCollectionManager::HoldRow(const SCollection& record) {
+  if (t_collectionRowBatch != this) return false;
+  CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
+  if (!instance) return false;
+  std::lock_guard<std::mutex> lock(m_heldLock);
+  // A batch whose transaction ended early (rolled back by the database)
+  // holds nothing more: what is stored from then on is written at once.
+  if (m_heldTransaction == 0 || instance->TransactionId() != m_heldTransaction ||
+      instance->ThreadId() != m_heldThread)
+    return false;
+  instance->NoteScopeChange(m_heldScopeToken);
+  m_heldRows.push_back(SHeldRow{record, instance->ScopeLevel()});
+  return true;
+}
+
+void CRKCollectionManager::OnHeldScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone) {
+  std::lock_guard<std::mutex> lock(m_heldLock);
+  if (transaction == 0 || transaction != m_heldTransaction || thread != m_heldThread) return;
+  // The rows of the scope that ended are the newest: every row of a scope
+  // that ended before went to the one around it.
+  size_t first = m_heldRows.size();
+  while (first > 0 && m_heldRows[first - 1].Level >= level) --first;
+  if (undone)
+    m_heldRows.erase(m_heldRows.begin() + static_cast<std::ptrdiff_t>(first), m_heldRows.end());
+  else
+    for (size_t i = first; i < m_heldRows.size(); ++i) m_heldRows[i].Level = level - 1;
+}
+
+void CRKCollectionManager::WriteHeldRows() {
+  std::vector<SHeldRow> rows;
+  ULONGLONG transaction = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_heldLock);
+    rows.swap(m_heldRows);
+    transaction = m_heldTransaction;
+  }
+  CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
+  // Rows of a transaction that has ended were rolled back with it.
+  if (rows.empty() || !instance || instance->TransactionId() != transaction) return;
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::WriteHeldRows", __LINE__,
+                                  RK_SOURCE_FILE);
+  // Each collection's last row is the one its stores left.
+  std::map<int, const SCollection*> last;
+  for (const SHeldRow& row : rows) last[row.Record.Id] = &row.Record;
+  for (const auto& [id, record] : last) {
+    if (WriteRow(*record)) continue;
+    VXCriticalSectionLock lock(&m_cs);
+    if (CRKCollection* collection = GetCollection(id, true)) collection->Data().Flags |= CRKCollection::eFlagModified;
+  }
 }
 
 bool CRKCollectionManager::Load(int id, SCollection& record) {

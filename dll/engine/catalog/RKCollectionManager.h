@@ -4,6 +4,7 @@
 // path, the file sets, and the invalidation when catalogue files change.
 // One re-entrant lock guards the tree, the sets and the flags; database
 // transactions are begun before it is taken.
+#include <mutex>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -177,6 +178,29 @@ class RKENGINE_API CRKCollectionManager {
   // target's versions get the same and every modified collection is stored.
   void Copy(UINT source, UINT target, bool propagate);
 
+  // Within a file operation, on the thread that runs it: the rows its
+  // stores write are held and written once each when the outermost batch
+  // ends, inside the operation's transaction, each as its last store built
+  // it. Everything else a store does (the events, the none sets marked
+  // stale) happens at the store. The rows of an inner scope that is undone
+  // go with it, as its writes would have; a batch that ends by an exception
+  // writes nothing (the transaction rolls back). A held row that cannot be
+  // written leaves its collection marked modified for the next StoreAll.
+  // Outside a transaction, and while another thread's batch holds rows of
+  // the manager, the stores write at once.
+  class RKENGINE_API CRowBatch {
+   public:
+    explicit CRowBatch(CRKCollectionManager& manager);
+    ~CRowBatch();
+    CRowBatch(const CRowBatch&) = delete;
+    CRowBatch& operator=(const CRowBatch&) = delete;
+
+   private:
+    CRKCollectionManager& m_manager;
+    CRKCollectionManager* m_outer;
+    bool m_holding = false;
+  };
+
   CRKEngine5* Engine() const { return m_engine; }
   CRKCollection* GetRoot() const { return m_root; }
   VXCriticalSection& CriticalSection() const { return m_cs; }
@@ -196,6 +220,17 @@ class RKENGINE_API CRKCollectionManager {
   CRKCollection* AddStored(CRKCollection* parent, int id);
   DWORD RemoveFromAll(const CBitVector& oids);
   bool StoreRow(int id, int parentId);
+  // A row a batch holds: the scope level and transaction it was built in.
+  struct SHeldRow {
+    SCollection Record;
+    int Level = 0;
+  };
+  // True when the row was taken by the calling thread's batch.
+  bool HoldRow(const SCollection& record);
+  // The row written by INSERT OR REPLACE, its time the record's.
+  bool WriteRow(const SCollection& record);
+  void OnHeldScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone);
+  void WriteHeldRows();
   // No background work waiting and no pause of it running.
   bool QueueIdle();
   // ---- file states
@@ -207,4 +242,11 @@ class RKENGINE_API CRKCollectionManager {
   CRKEngine5* m_engine;
   CRKCollection* m_root;
   mutable VXCriticalSection m_cs;
+  // The held rows, oldest first, of one thread's transaction; their own lock,
+  // since the scope notices come with the database's locks held.
+  std::mutex m_heldLock;
+  std::vector<SHeldRow> m_heldRows;
+  DWORD m_heldThread = 0;
+  ULONGLONG m_heldTransaction = 0;
+  ULONGLONG m_heldScopeToken = 0;
 };

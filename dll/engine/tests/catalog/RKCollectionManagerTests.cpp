@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,127 @@ TEST(RKCollectionManager, FileRemovalStoresTheCollectionsThatHeldTheFiles) {
   db.Exec(u"DROP TRIGGER col_refused");
   EXPECT_TRUE(reopened.StoreAll());
   EXPECT_EQ(collectiontest::Oids(db.Reopen(), 2), (std::vector<UINT>{}));
+}
+
+// The rows of "col" as "id pid flags bytes", without their time.
+std::vector<std::string> CollectionRowsText(CRKEngine5& engine) {
+  CRKSQLite::CStatement statement(&engine.DB());
+  EXPECT_EQ(statement.Prepare(u"SELECT id,pid,flags,hex(bdata) FROM col ORDER BY id"), 0);
+  std::vector<std::string> rows;
+  for (int step = statement.Step(); step == 100; step = statement.Step())
+    rows.push_back(std::to_string(statement.GetInt(0)) + " " + std::to_string(statement.GetInt(1)) + " " +
+                   std::to_string(statement.GetInt(2)) + " " +
+                   catalogtest::Utf8(std::u16string(statement.GetString(3).GetString())));
+  return rows;
+}
+
+// A transaction's stores, some in inner scopes; false rolls the transaction back.
+struct SHeldRowsCase {
+  const char* name;
+  std::function<bool(CRKCollectionManager&, CRKSQLite&)> stores;
+};
+
+// Each store in an inner scope that ends as told.
+void HeldRowsInScope(CRKSQLite& db, bool undone, const std::function<void()>& inside) {
+  CSQLiteTransaction scope(&db, false, u"HeldRowsInScope", __LINE__);
+  ASSERT_TRUE(scope.BeginTrans());
+  inside();
+  if (undone)
+    scope.Rollback();
+  else
+    EXPECT_TRUE(scope.Commit());
+}
+
+TEST(RKCollectionManager, RowsHeldByABatchEndAsTheRowsWrittenAtEachStore) {
+  using M = CRKCollectionManager;
+  const SHeldRowsCase cases[] = {
+      {"stores of the transaction itself",
+       [](M& m, CRKSQLite&) {
+         m.CollectionAddFile(2, 1, true);
+         m.CollectionAddFile(2, 3, true);
+         m.CollectionAddFiles(11, {2, 4}, true);
+         return true;
+       }},
+      {"an inner scope undone",
+       [](M& m, CRKSQLite& db) {
+         m.CollectionAddFile(2, 1, true);
+         HeldRowsInScope(db, true, [&] {
+           m.CollectionAddFile(2, 5, true);
+           m.CollectionAddFile(31, 4, true);
+         });
+         m.CollectionAddFile(32, 6, true);
+         return true;
+       }},
+      {"an inner scope released, then one undone around a released one",
+       [](M& m, CRKSQLite& db) {
+         HeldRowsInScope(db, false, [&] { m.CollectionAddFile(12, 2, true); });
+         HeldRowsInScope(db, true, [&] {
+           m.CollectionAddFile(51, 1, true);
+           HeldRowsInScope(db, false, [&] { m.CollectionAddFile(12, 3, true); });
+         });
+         m.CollectionAddFile(4, 6, true);
+         return true;
+       }},
+      {"the transaction rolled back",
+       [](M& m, CRKSQLite& db) {
+         m.CollectionAddFile(2, 2, true);
+         HeldRowsInScope(db, false, [&] { m.CollectionAddFile(53, 2, true); });
+         return false;
+       }},
+  };
+  for (const SHeldRowsCase& c : cases) {
+    std::vector<std::string> rows[2];
+    std::vector<catalogtest::SeenEvent> events[2];
+    for (const bool held : {false, true}) {
+      collectiontest::CollectionDatabase db;
+      CRKCollectionManager& manager = db.Manager();
+      const std::vector<std::string> before = CollectionRowsText(db.Engine());
+      db.Queue().Forget();
+      CSQLiteTransaction transaction(&db.Engine().DB(), false, u"RowsHeldByABatch", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans());
+      bool commit = true;
+      if (held) {
+        M::CRowBatch batch(manager);
+        commit = c.stores(manager, db.Engine().DB());
+        // Nothing written yet: the rows wait for the batch's end.
+        EXPECT_EQ(CollectionRowsText(db.Engine()), before) << c.name;
+      } else {
+        commit = c.stores(manager, db.Engine().DB());
+      }
+      if (commit)
+        EXPECT_TRUE(transaction.Commit()) << c.name;
+      else
+        transaction.Rollback();
+      rows[held] = CollectionRowsText(db.Engine());
+      events[held] = db.Queue().Seen();
+      if (commit) {
+        EXPECT_NE(rows[held], before) << c.name;
+      } else {
+        EXPECT_EQ(rows[held], before) << c.name;
+      }
+    }
+    EXPECT_EQ(rows[1], rows[0]) << c.name;
+    EXPECT_EQ(events[1], events[0]) << c.name;
+  }
+}
+
+TEST(RKCollectionManager, AHeldRowThatCannotBeWrittenKeepsTheModifiedMarkForTheNextStoreAll) {
+  collectiontest::CollectionDatabase db;
+  CRKCollectionManager& manager = db.Manager();
+  CSQLiteTransaction transaction(&db.Engine().DB(), false, u"AHeldRowThatCannotBeWritten", __LINE__);
+  ASSERT_TRUE(transaction.BeginTrans());
+  {
+    CRKCollectionManager::CRowBatch batch(manager);
+    manager.CollectionAddFile(2, 3, true);
+    EXPECT_FALSE(manager.GetCollection(2, true)->Data().Flags & CRKCollection::eFlagModified);
+    db.Exec(u"CREATE TRIGGER col_refused BEFORE INSERT ON col BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+  EXPECT_TRUE(manager.GetCollection(2, true)->Data().Flags & CRKCollection::eFlagModified);
+  EXPECT_EQ(db.RowBytes(2), std::string("\x01\x00\x00\x00\x00\x00", 6));
+  db.Exec(u"DROP TRIGGER col_refused");
+  EXPECT_TRUE(manager.StoreAll());
+  EXPECT_TRUE(transaction.Commit());
+  EXPECT_EQ(collectiontest::Oids(db.Reopen(), 2), (std::vector<UINT>{3}));
 }
 
 TEST(RKCollectionManager, FileUpdatesMarkCollectionsByKind) {

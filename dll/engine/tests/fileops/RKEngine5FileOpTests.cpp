@@ -580,12 +580,15 @@ FileOpCollectionsSeen FileOpSeeCollections(CRKEngine5& engine, catalogtest::Reco
 
 TEST(FileOps, ManyFilesInOneOperationEndWithTheCollectionsOfOneOperationPerFile) {
   if (!testsupport::InFreshProcess()) return;
-  for (const bool copy : {true, false}) {
+  // failing: the second RAW file is gone from the disk, so it fails alone midway.
+  const struct { bool copy, failing; } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const auto [copy, failing] : cases) {
     std::optional<FileOpCollectionsSeen> reference;
     for (const bool oneOperation : {false, true}) {
       catalogtest::RecordingQueue queue;
       FileOpDatabase db;
       FileOpStatesShoot shoot(db);
+      if (failing) std::filesystem::remove(db.Folder().Posix("shoot/IMG_2.CR2"));
       db.Engine().SetEventQueue(&queue);
       RecordingUI ui(&db.Engine());
       auto run = [&](const std::vector<UINT>& files) {
@@ -595,24 +598,24 @@ TEST(FileOps, ManyFilesInOneOperationEndWithTheCollectionsOfOneOperationPerFile)
       if (oneOperation) {
         EXPECT_EQ(run(shoot.raws), 10001u);
       } else {
-        for (UINT raw : shoot.raws) EXPECT_EQ(run({raw}), 10001u);
+        for (UINT raw : shoot.raws) EXPECT_EQ(run({raw}) == 10001u, !failing || raw != shoot.raws[1]);
       }
-      EXPECT_EQ(db.Disk("target").size(), 8u);
+      EXPECT_EQ(db.Disk("target").size(), failing ? 6u : 8u);
       const FileOpCollectionsSeen seen = FileOpSeeCollections(db.Engine(), queue);
       db.Engine().SetEventQueue(nullptr);
       if (!reference) {
         reference = seen;
         continue;
       }
-      EXPECT_EQ(seen.rows, reference->rows) << "copy " << copy;
-      EXPECT_EQ(seen.sets, reference->sets) << "copy " << copy;
-      EXPECT_EQ(seen.announced, reference->announced) << "copy " << copy;
+      EXPECT_EQ(seen.rows, reference->rows) << "copy " << copy << " failing " << failing;
+      EXPECT_EQ(seen.sets, reference->sets) << "copy " << copy << " failing " << failing;
+      EXPECT_EQ(seen.announced, reference->announced) << "copy " << copy << " failing " << failing;
     }
     // The copies took the states along: the bookmarked pair's copies are bookmarked.
     if (copy) {
       const auto bookmarks = *std::find_if(reference->sets.begin(), reference->sets.end(),
                                            [](const std::string& line) { return line.rfind("2:", 0) == 0; });
-      EXPECT_EQ(std::count(bookmarks.begin(), bookmarks.end(), ' '), 4) << bookmarks;
+      EXPECT_EQ(std::count(bookmarks.begin(), bookmarks.end(), ' '), failing ? 3 : 4) << bookmarks;
     }
   }
 }
