@@ -19,6 +19,7 @@
 #include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "dll/engine/tests/support/FileOpTestSupport.h"
 #include "engine/catalog/RKCollectionManager.h"
+#include "engine/history/RKFileHistory.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/FileFaults.h"
@@ -556,9 +557,25 @@ struct FileOpCollectionsSeen {
 };
 
 FileOpCollectionsSeen FileOpSeeCollections(CRKEngine5& engine, catalogtest::RecordingQueue& queue) {
+  // The history writer stores its rows when it gets round to them, and the
+  // engine's queue monitor (absent under this recording queue) then marks the
+  // date sets stale; while the queue's pause lasts a stale set is not
+  // recomputed. All three are settled here, so the sets read below follow
+  // every history row rather than the writer's moment. Whether a date set
+  // was stored along the way depends on that moment too (one that had
+  // members by then is), so those stores are not compared.
+  const auto historyDateSet = [](UINT id) {
+    return (id >= 71 && id <= 77) || (id >= 91 && id <= 97) || (id >= 111 && id <= 117);
+  };
+  engine.FileHistory()->Flush(false);
+  for (const int root : {CRKCollectionManager::eTypeAddedRoot, CRKCollectionManager::eTypeUpdatedRoot,
+                         CRKCollectionManager::eTypeViewedRoot})
+    engine.CollectionManager().InvalidateCollection(root, false, true);
+  engine.UpdateQueue().Pause(0);
   FileOpCollectionsSeen seen;
   for (const catalogtest::SeenEvent& e : queue.Seen())
-    if (e.group == 600 || (e.group == 10000 && e.code == 400)) seen.announced.insert({e.group, e.code, e.data1});
+    if (e.group == 600 || (e.group == 10000 && e.code == 400 && !historyDateSet(e.data1)))
+      seen.announced.insert({e.group, e.code, e.data1});
   CRKSQLite::CStatement statement(&engine.DB());
   EXPECT_EQ(statement.Prepare(u"SELECT id,pid,ooid,flags,hex(bdata) FROM col ORDER BY id"), 0);
   for (int step = statement.Step(); step == 100; step = statement.Step())
