@@ -1,14 +1,19 @@
 // The metadata tool's drivers: N drivers (1, 4, 8) in parallel, each reading
 // 200 small files in requests of 10, against N bare stay-open tool
 // processes fed the same request bytes over plain pipes, in the same run.
+// Each side also runs once with 4 of them cold (cold:1: the page cache
+// dropped with the tools already running, so that the files come from the
+// disk).
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BareExifTool.h"
 #include "JpegBenchFiles.h"
+#include "bench/PageCache.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "testsupport/OwnProgram.h"
 #include "win32/Paths.h"
@@ -57,6 +62,7 @@ void EtBenchDrivers(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
+    if (state.range(1) != 0 && !bench_cache::DropPageCacheOrSkip(state)) return;
     std::vector<std::thread> threads;
     for (int i = 0; i < n; ++i)
       threads.emplace_back([&, i] {
@@ -92,6 +98,7 @@ void EtBenchBareTools(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
+    if (state.range(1) != 0 && !bench_cache::DropPageCacheOrSkip(state)) return;
     std::vector<std::thread> threads;
     for (int i = 0; i < n; ++i)
       threads.emplace_back([&, i] {
@@ -103,7 +110,26 @@ void EtBenchBareTools(benchmark::State& state) {
                                                benchmark::Counter::kIsRate);
 }
 
-}  // namespace
+// Warm with 1, 4 and 8 of them; then one cold pass each, with 4 (every pass
+// would drop the cache again).
+const bool kEtBenchRegistered = [] {
+  using Entry = std::pair<const char*, void (*)(benchmark::State&)>;
+  for (const auto& [name, run] : {Entry{"EtBenchDrivers", EtBenchDrivers}, Entry{"EtBenchBareTools", EtBenchBareTools}})
+    benchmark::RegisterBenchmark(name, run)
+        ->ArgNames({"n", "cold"})
+        ->Args({1, 0})
+        ->Args({4, 0})
+        ->Args({8, 0})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  for (const auto& [name, run] : {Entry{"EtBenchBareTools", EtBenchBareTools}, Entry{"EtBenchDrivers", EtBenchDrivers}})
+    benchmark::RegisterBenchmark(name, run)
+        ->ArgNames({"n", "cold"})
+        ->Args({4, 1})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  return true;
+}();
 
-BENCHMARK(EtBenchDrivers)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(EtBenchBareTools)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace

@@ -1,16 +1,21 @@
-// Thumbnails through the plug-in manager: for each of 1,000 generated JPEGs
-// (1024 x 768), GetPlugInForFile and the default image plug-in's LoadFile
-// into a 256-pixel box, saved as JPEG in memory, against `vipsthumbnail -s
-// 256` on the same files in one process, whose start-up (the same command
-// on a 1 x 1 file) is taken off. Compare cpu_ms_per_file for the throughput
-// per core; run with VIPS_CONCURRENCY=1 for one thread on both sides. Each
-// side runs warm and once cold (cold:1, the page cache dropped first).
-// ORVIDA_PLUGIN_BENCH_FILES sets the number of files (1000).
+// Thumbnails of 1,000 generated JPEGs (1024 x 768) into a 256-pixel box, as
+// one batch on each side, each timed whole from its start to its end:
+// - the plug-in side starts the plug-in manager, then for each file calls
+//   GetPlugInForFile and the default image plug-in's LoadFile into the box
+//   and saves the picture as JPEG in memory, then shuts the manager down;
+// - the anchor is one `vipsthumbnail -s 256` process over all the files,
+//   writing each thumbnail as a JPEG file, start-up and end included.
+// Compare cpu_ms_per_file for the throughput per core; run with
+// VIPS_CONCURRENCY=1 for one thread on both sides. Each side runs warm and
+// once cold (cold:1, the page cache dropped first, then the plug-in or the
+// program run once on a 1 x 1 file, so that only the files come from the
+// disk). ORVIDA_PLUGIN_BENCH_FILES sets the number of files (1000).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,31 +42,58 @@ CString PlugInBenchWindows(const std::string& posix) {
   return CString(path ? path->c_str() : u"");
 }
 
+// Every pass timed whole, batch running all the files; cold, the page cache
+// is dropped first and warm reads the side's program back in.
+void PlugInBenchTimeBatches(benchmark::State& state, int who, size_t files, const std::function<bool()>& batch,
+                            const std::function<bool()>& warm) {
+  double wall = 0, cpu = 0;
+  for (auto _ : state) {
+    if (state.range(0) != 0 && !bench_cache::DropPageCacheOrSkip(state, warm)) return;
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = bench_tools::CpuSeconds(who);
+    if (!batch()) state.SkipWithError("a file failed");
+    const double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    state.SetIterationTime(passWall);
+    wall += passWall;
+    cpu += bench_tools::CpuSeconds(who) - cpuBegin;
+  }
+  const double count = double(files) * double(state.iterations());
+  state.counters["ms_per_file"] = 1000 * wall / count;
+  state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
+}
+
 void PlugInThumbnailOfEachJpeg(benchmark::State& state) {
-  VXPlugInManager* manager = VXPlugInManager::Instance();
-  if (!manager->Startup(nullptr, PlugInBenchWindows(testsupport::OwnProgramFolder() + "/plugins"), nullptr)) {
-    state.SkipWithError("the plug-in manager did not start");
+  const jpegbench::Files& files = ThePlugInBenchFiles();
+  if (files.files.empty()) {
+    state.SkipWithError("the JPEG files could not be made");
     return;
   }
+  VXPlugInManager* manager = VXPlugInManager::Instance();
+  const CString plugIns = PlugInBenchWindows(testsupport::OwnProgramFolder() + "/plugins");
   VXPIP image;
   VXBlob jpeg;
   VXPIFileFormat::SLoadInfo box;
   box.BoxWidth = 256;
   box.BoxHeight = 256;
-  jpegbench::Measure(
-      state, ThePlugInBenchFiles(), RUSAGE_SELF,
-      [&](const std::string& file) {
-        const CString path = PlugInBenchWindows(file);
-        VXPIFileFormat* plugIn = manager->GetPlugInForFile(path);
-        return plugIn && plugIn->LoadFile(path, &image, &box, false) &&
-               image.SaveToMemory(jpeg, VXPIP::eFormatJPG, 0, 90, 0.1, true);
-      },
-      [] { return false; }, state.range(0) != 0);
-  manager->Shutdown();
+  // The manager started, the files in the box, the manager shut down.
+  auto batch = [&](const std::vector<std::string>& paths) {
+    if (!manager->Startup(nullptr, plugIns, nullptr)) return false;
+    bool all = true;
+    for (const std::string& file : paths) {
+      const CString path = PlugInBenchWindows(file);
+      VXPIFileFormat* plugIn = manager->GetPlugInForFile(path);
+      all = plugIn && plugIn->LoadFile(path, &image, &box, false) &&
+            image.SaveToMemory(jpeg, VXPIP::eFormatJPG, 0, 90, 0.1, true) && all;
+    }
+    manager->Shutdown();
+    return all;
+  };
+  const auto warm = [&] { return batch({files.tiny}); };
+  warm();  // the plug-in and its libraries read once
+  PlugInBenchTimeBatches(state, RUSAGE_SELF, files.files.size(), [&] { return batch(files.files); }, warm);
 }
 
-// One vipsthumbnail process over all files (its start-up, some 150 ms,
-// dwarfs a file's work; once per pass it is taken off as well).
+// One vipsthumbnail process over all files.
 void VipsthumbnailOfAllJpegsTo256(benchmark::State& state) {
   const jpegbench::Files& files = ThePlugInBenchFiles();
   if (files.files.empty()) {
@@ -74,30 +106,9 @@ void VipsthumbnailOfAllJpegsTo256(benchmark::State& state) {
   std::vector<std::string> all = {"vipsthumbnail", "-s", "256"};
   all.insert(all.end(), files.files.begin(), files.files.end());
   all.insert(all.end(), {"-o", out + "/%s_t.jpg"});
-  jpegbench::Run(tiny);  // warm: the program and its libraries read once
-  double startWall = 0, startCpu = 0;
-  for (int k = 0; k < 5; ++k) {
-    const auto begin = std::chrono::steady_clock::now();
-    const double cpu = bench_tools::CpuSeconds(RUSAGE_CHILDREN);
-    jpegbench::Run(tiny);
-    startWall += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() / 5;
-    startCpu += (bench_tools::CpuSeconds(RUSAGE_CHILDREN) - cpu) / 5;
-  }
-  double wall = 0, cpu = 0;
-  for (auto _ : state) {
-    // Cold, the program and its libraries are read back in first: only the files come from the disk.
-    if (state.range(0) != 0 && !bench_cache::DropPageCacheOrSkip(state, [&] { return jpegbench::Run(tiny); })) return;
-    const auto begin = std::chrono::steady_clock::now();
-    const double cpuBegin = bench_tools::CpuSeconds(RUSAGE_CHILDREN);
-    if (!jpegbench::Run(all)) state.SkipWithError("vipsthumbnail failed");
-    const double passWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() - startWall;
-    state.SetIterationTime(passWall);
-    wall += passWall;
-    cpu += bench_tools::CpuSeconds(RUSAGE_CHILDREN) - cpuBegin - startCpu;
-  }
-  const double count = double(files.files.size()) * double(state.iterations());
-  state.counters["ms_per_file"] = 1000 * wall / count;
-  state.counters["cpu_ms_per_file"] = 1000 * cpu / count;
+  const auto warm = [&] { return jpegbench::Run(tiny); };
+  warm();  // the program and its libraries read once
+  PlugInBenchTimeBatches(state, RUSAGE_CHILDREN, files.files.size(), [&] { return jpegbench::Run(all); }, warm);
 }
 // Warm, then cold, each side.
 const bool kPlugInBenchRegistered = [] {

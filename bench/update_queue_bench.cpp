@@ -4,9 +4,10 @@
 // file) in a folder of the bench's own that it removes; N is the processors
 // of the affinity mask (run it under taskset to choose), or
 // ORVIDA_UQ_BENCH_WORKERS, which sets the queue's worker limit option.
-// - Metadata import: the files are scanned, then the queue's import workers
-//   at their default count (printed) read them, each through a tool process
-//   of its own, and store their values; the workers' drivers record every
+// - Metadata import: the files are scanned (the pause of the queue that the
+//   scan's stores set is ended), then the queue's import workers at their
+//   default count (printed) read them, each through a tool process of its
+//   own, and store their values; the workers' drivers record every
 //   request. Anchor: N bare stay-open exiftool processes replaying those
 //   very requests, each taking the next request from one shared list (the
 //   same reads without the driver's parsing, the store or the queue).
@@ -166,6 +167,10 @@ int main() {
   queue.RemoveEntry(0, CRKEngineUpdateQueue::eRelMan);
   queue.Stop();
   queue.Start();
+  // The scan's stores paused the queue, as a user's edit does, for a while
+  // after the last one: the timed run starts from the end of that pause,
+  // not from its wait.
+  queue.Pause(0);
   const int metaWorkers = static_cast<int>(queue.MetaWorkerCount());
   const int coreWorkers = static_cast<int>(queue.CoreWorkerCount());
   std::printf("update queue workers, %d varied files, %d processors: %d import and %d core workers\n", count,

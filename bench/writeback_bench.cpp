@@ -1,7 +1,10 @@
 // The write-back of 200 small JPEGs with a pending rating, label and
 // keywords each (tag differences, one write request per file, the marks,
 // catalogue, history and queue afterwards), against a bare stay-open tool
-// fed the same requests, in the same run.
+// fed the same requests, in the same run. Each side runs warm and once cold
+// (cold:1: the files marked and the requests made, then the page cache
+// dropped, so that the files the pass rewrites come from the disk); every
+// pass writes values of its own, so that no file is left as it was.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "BenchTools.h"
 #include "BareExifTool.h"
 #include "JpegBenchFiles.h"
+#include "bench/PageCache.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
@@ -119,6 +123,7 @@ struct WriteBackBenchSetup {
   // The requests the write-back sends, as the bytes a bare tool reads
   // (written once through the driver to take them).
   bool TakeRequests() {
+    requests.clear();
     VXMetabase& store = engine->Metabase();
     VXMetabaseTagDiff diff(engine.get());
     if (!diff.CreateDiff(ids, 3, u"en")) return false;
@@ -146,7 +151,9 @@ WriteBackBenchSetup& WriteBackBench() {
 
 void WriteBackBenchBareTool(benchmark::State& state) {
   WriteBackBenchSetup& setup = WriteBackBench();
-  if (!setup.ready || !setup.Mark(0) || !setup.TakeRequests()) {
+  // Rounds of their own: the write-back's passes give other values.
+  static int round = 1000;
+  if (!setup.ready || !setup.Mark(round++) || !setup.TakeRequests()) {
     state.SkipWithError("the database, the files or the requests could not be made");
     return;
   }
@@ -157,6 +164,7 @@ void WriteBackBenchBareTool(benchmark::State& state) {
   }
   size_t answered = 0;
   for (auto _ : state) {
+    if (state.range(0) != 0 && !bench_cache::DropPageCacheOrSkip(state)) return;
     answered = 0;
     for (const std::string& request : setup.requests) answered += tool.Run(request, "{ready9999}\n") ? 1 : 0;
   }
@@ -171,7 +179,7 @@ void WriteBackBenchWriteBack(benchmark::State& state) {
     state.SkipWithError("the database or the files could not be made");
     return;
   }
-  int round = 1;
+  static int round = 1;
   std::vector<UINT> written;
   for (auto _ : state) {
     state.PauseTiming();
@@ -183,6 +191,7 @@ void WriteBackBenchWriteBack(benchmark::State& state) {
       files.push_back(entry);
     }
     state.ResumeTiming();
+    if (state.range(0) != 0 && !bench_cache::DropPageCacheOrSkip(state)) return;
     if (!marked ||
         !setup.engine->Metabase().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &written))
       break;
@@ -194,5 +203,5 @@ void WriteBackBenchWriteBack(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(WriteBackBenchBareTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(WriteBackBenchWriteBack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(WriteBackBenchBareTool)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(WriteBackBenchWriteBack)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -110,18 +110,44 @@ bool EtProcessSameText(const std::u16string& a, const std::u16string& b) {
 
 std::string EtProcessMarkerLine(ULONGLONG marker) { return "{ready" + std::to_string(marker) + "}"; }
 
+// The first occurrence of a pattern at or after a position, as find gives
+// it. A reply of many files is long and names dozens of paths, each looked
+// for in all of it: the search moves on by the distance that the window's
+// last character allows (its low byte stands for it, which never moves
+// further than the character would), not by one.
+class EtProcessSearch {
+ public:
+  explicit EtProcessSearch(const std::u16string& pattern) : m_pattern(pattern) {
+    const size_t m = pattern.size();
+    std::fill(std::begin(m_shift), std::end(m_shift), m);
+    for (size_t i = 0; i + 1 < m; ++i) m_shift[pattern[i] & 0xFF] = m - 1 - i;
+  }
+  size_t Find(const std::u16string& text, size_t from) const {
+    const size_t m = m_pattern.size();
+    if (m == 0) return from <= text.size() ? from : std::u16string::npos;
+    for (size_t at = from; m <= text.size() && at <= text.size() - m; at += m_shift[text[at + m - 1] & 0xFF])
+      if (text.compare(at, m, m_pattern) == 0) return at;
+    return std::u16string::npos;
+  }
+
+ private:
+  const std::u16string& m_pattern;
+  size_t m_shift[256];
+};
+
 // Replaces whole occurrences of a path: the character after it ends it.
 void EtProcessReplacePath(std::u16string& text, const std::u16string& from, const std::u16string& to) {
   if (from.empty() || from == to) return;
   static constexpr std::u16string_view kEnds = u"'\"<\r\n\t,";
-  size_t at = text.find(from);
+  const EtProcessSearch search(from);
+  size_t at = search.Find(text, 0);
   while (at != std::u16string::npos) {
     const size_t after = at + from.size();
     if (after >= text.size() || kEnds.find(text[after]) != std::u16string_view::npos) {
       text.replace(at, from.size(), to);
-      at = text.find(from, at + to.size());
+      at = search.Find(text, at + to.size());
     } else {
-      at = text.find(from, at + 1);
+      at = search.Find(text, at + 1);
     }
   }
 }
@@ -300,8 +326,11 @@ void VXETProcess::CompleteIfDone() {
     std::u16string text = plat::FromUtf8(StripMarkers(raw));
     for (const auto& [posix, windows] : m_paths) {
       const std::u16string from = plat::FromUtf8(posix);
-      EtProcessReplacePath(text, EtProcessXmlEscape(from), EtProcessXmlEscape(windows));
-      EtProcessReplacePath(text, from, windows);
+      const std::u16string escaped = EtProcessXmlEscape(from);
+      EtProcessReplacePath(text, escaped, EtProcessXmlEscape(windows));
+      // A path that escaping leaves as it is has no whole occurrence left:
+      // a replacement holds no POSIX path, nor does it end one before it.
+      if (escaped != from) EtProcessReplacePath(text, from, windows);
     }
     return text;
   };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/metabase/VXETWrapper.h"
 #include "win32/TextConv.h"
@@ -82,6 +84,72 @@ TEST(VXETProcessTest, ThePathsOfTheRequestAreMappedBackInTheReply) {
   ASSERT_TRUE(driver.Complete());
   EXPECT_EQ(plat::ToUtf8(process.Reply()),
             "<rdf:Description rdf:about='C:\\t\\a&amp;b.jpg'>\n\"SourceFile\": \"C:\\t\\a\",\n/t/ab\n");
+}
+
+// Each case: the output and the error text before their marker lines, and
+// both as the reply gives them, for the paths of one request.
+TEST(VXETProcessTest, EveryWholeOccurrenceOfARequestPathIsMappedBackWhereverItStands) {
+  const std::vector<std::pair<std::string, std::u16string>> paths = {
+      {"/t/ab", u"C:\\t\\ab"}, {"/t/a", u"C:\\t\\a"}, {"/t/a&b", u"C:\\t\\a&b"},
+      // U+012F shares its low byte with "/".
+      {"/t/\xC4\xAF", u"C:\\t\\\u012F"}, {"/t", u"C:\\t"}};
+  const struct {
+    const char* output;
+    const char* errors;
+    const char* reply;
+    const char* errorText;
+  } kCases[] = {
+      // At the very end of the output, with no character after it.
+      {"x /t/a", "", "x C:\\t\\a", ""},
+      // A path running into another is no whole path; the second one is.
+      {"'/t/a/t/a'", "", "'/t/aC:\\t\\a'", ""},
+      {"/t/ab,/t/a,/t/abc\t/t/a\"", "", "C:\\t\\ab,C:\\t\\a,/t/abc\tC:\\t\\a\"", ""},
+      // A folder path where it ends, not inside the paths of its files.
+      {"<d>/t</d> /t/ab<", "", "<d>C:\\t</d> C:\\t\\ab<", ""},
+      // Escaped in XML in the output, as written in the error text.
+      {"about='/t/a&amp;b'", "Warning: x - /t/a&b\n", "about='C:\\t\\a&amp;b'", "Warning: x - C:\\t\\a&b\n"},
+      {"'/t/\xC4\xAF' /t/\xC4\xAFx '/t//'", "", "'C:\\t\\\xC4\xAF' /t/\xC4\xAFx '/t//'", ""},
+      {"nothing here", "/t/a", "nothing here", "C:\\t\\a"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    EtScanDriver driver;
+    VXETProcess process(&driver);
+    process.ExpectReply({5}, paths);
+    process.NotifyOutput((std::string(c.output) + "{ready5}\n").c_str());
+    process.NotifyError((std::string(c.errors) + "{ready5}\n").c_str());
+    ASSERT_TRUE(driver.Complete());
+    EXPECT_EQ(plat::ToUtf8(process.Reply()), c.reply);
+    EXPECT_EQ(plat::ToUtf8(process.ErrorText()), c.errorText);
+  }
+}
+
+// A long reply naming many paths of one folder, each several times.
+TEST(VXETProcessTest, ALongReplyOfManyFilesHasEachOfTheirPathsMappedBack) {
+  std::vector<std::pair<std::string, std::u16string>> paths = {{"/tmp/o/tree", u"Z:\\tree"}};
+  std::string output, reply;
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(i);
+    paths.push_back({"/tmp/o/tree/file" + n + ".jpg", u"Z:\\tree\\file" + plat::FromUtf8(n) + u".jpg"});
+    paths.push_back({"/tmp/rkt" + n + ".xmp", u"Z:\\temp\\rkt" + plat::FromUtf8(n) + u".xmp"});
+  }
+  for (int round = 0; round < 3; ++round)
+    for (int i = 59; i >= 0; --i) {
+      const std::string n = std::to_string(i);
+      output += "<rdf:Description rdf:about='/tmp/o/tree/file" + n + ".jpg'>\n <File:Directory>/tmp/o/tree"
+                "</File:Directory>\n <et:val>/tmp/o/tree/file" + n + ".jpgx</et:val>\n</rdf:Description>\n"
+                "<rdf:Description rdf:about='/tmp/rkt" + n + ".xmp'/>\n";
+      reply += "<rdf:Description rdf:about='Z:\\tree\\file" + n + ".jpg'>\n <File:Directory>Z:\\tree"
+               "</File:Directory>\n <et:val>/tmp/o/tree/file" + n + ".jpgx</et:val>\n</rdf:Description>\n"
+               "<rdf:Description rdf:about='Z:\\temp\\rkt" + n + ".xmp'/>\n";
+    }
+  EtScanDriver driver;
+  VXETProcess process(&driver);
+  process.ExpectReply({5}, paths);
+  process.NotifyOutput((output + "{ready5}\n").c_str());
+  process.NotifyError("{ready5}\n");
+  ASSERT_TRUE(driver.Complete());
+  EXPECT_EQ(plat::ToUtf8(process.Reply()), reply);
 }
 
 }  // namespace
