@@ -88,6 +88,19 @@ IMAGING_API int UnsharpMask(Session session, double radius, int amount, int thre
 // strength 0..100 (more is taken as 100): sharpen as an unsharp mask of
 // radius 1 and amount strength; soften mixes in that much of a blur of radius 1.
 IMAGING_API int Sharpen(Session session, int strength);
+// Small pictures (up to 256 x 256 pixels of 24 bits or 8-bit grey, without
+// an operation rectangle) are sharpened in place by the same arithmetic as
+// the operation engine, with its bytes. While one of these lives, every
+// picture takes the operation engine (tests compare the two).
+class IMAGING_API DirectSharpenOffForTesting {
+ public:
+  DirectSharpenOffForTesting();
+  ~DirectSharpenOffForTesting();
+  DirectSharpenOffForTesting(const DirectSharpenOffForTesting&) = delete;
+  DirectSharpenOffForTesting& operator=(const DirectSharpenOffForTesting&) = delete;
+};
+// How many pictures the direct path has sharpened in this process.
+IMAGING_API ULONG DirectSharpenUsesForTesting();
 IMAGING_API int Soften(Session session, int strength);
 // size: the side of the square window (even sizes take the next odd one);
 // below 2 changes nothing.
