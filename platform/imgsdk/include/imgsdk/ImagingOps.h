@@ -88,19 +88,6 @@ IMAGING_API int UnsharpMask(Session session, double radius, int amount, int thre
 // strength 0..100 (more is taken as 100): sharpen as an unsharp mask of
 // radius 1 and amount strength; soften mixes in that much of a blur of radius 1.
 IMAGING_API int Sharpen(Session session, int strength);
-// Small pictures (up to 256 x 256 pixels of 24 bits or 8-bit grey, without
-// an operation rectangle) are sharpened in place by the same arithmetic as
-// the operation engine, with its bytes. While one of these lives, every
-// picture takes the operation engine (tests compare the two).
-class IMAGING_API DirectSharpenOffForTesting {
- public:
-  DirectSharpenOffForTesting();
-  ~DirectSharpenOffForTesting();
-  DirectSharpenOffForTesting(const DirectSharpenOffForTesting&) = delete;
-  DirectSharpenOffForTesting& operator=(const DirectSharpenOffForTesting&) = delete;
-};
-// How many pictures the direct path has sharpened in this process.
-IMAGING_API ULONG DirectSharpenUsesForTesting();
 IMAGING_API int Soften(Session session, int strength);
 // size: the side of the square window (even sizes take the next odd one);
 // below 2 changes nothing.
@@ -112,5 +99,20 @@ IMAGING_API int NoiseReduction(Session session, int strength);
 // plus offset, clipped to the samples' range. divisor 0 stands for the sum
 // of the weights (1 when that is 0); flags: 0, kept for callers.
 IMAGING_API int Convolve3x3(Session session, const int kernel[9], int divisor, int offset, int flags);
+
+// Sharpening and the tone curves of small pictures (up to 256 x 256 pixels
+// of 24 bits or 8-bit grey, without an operation rectangle) change the
+// picture's own bytes by the operation engine's arithmetic, with its bytes.
+// While one of these lives, every picture takes the operation engine (tests
+// compare the two).
+class IMAGING_API DirectOpsOffForTesting {
+ public:
+  DirectOpsOffForTesting();
+  ~DirectOpsOffForTesting();
+  DirectOpsOffForTesting(const DirectOpsOffForTesting&) = delete;
+  DirectOpsOffForTesting& operator=(const DirectOpsOffForTesting&) = delete;
+};
+// How many operations the direct forms have done in this process.
+IMAGING_API ULONG DirectOpsUsesForTesting();
 
 }  // namespace plat::img

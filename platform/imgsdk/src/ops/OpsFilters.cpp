@@ -6,7 +6,7 @@
 
 #include "imgsdk/ImagingOps.h"
 #include "ops/OpsEngine.h"
-#include "ops/SharpenDirect.h"
+#include "ops/OpsInPlace.h"
 
 namespace plat::img {
 
@@ -99,7 +99,7 @@ int UnsharpMask(Session session, double radius, int amount, int threshold) {
 int Sharpen(Session session, int strength) {
   return FilterApply(session, [&](State& state, Picture& picture, FilterColour& colour) {
     if (strength <= 0) return 1;
-    if (const std::optional<int> direct = ops::SharpenDirect(state, picture, FilterShare(strength))) return *direct;
+    if (const std::optional<int> direct = ops::SharpenInPlace(state, picture, FilterShare(strength))) return *direct;
     colour = [&](VipsImage* in, codec::ImageRef& out) { return FilterUnsharp(in, 1.0, FilterShare(strength), 0, out); };
     return 1;
   });

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "imgsdk/ImagingOps.h"
 #include "ops/OpsEngine.h"
+#include "ops/OpsInPlace.h"
 
 namespace plat::img {
 
@@ -27,6 +29,7 @@ ops::Curves ToneCurves(const Picture& picture, const std::function<double(int ch
 // Runs the curves over the colour bands inside the operation rectangle.
 int ToneApply(State& state, Picture& picture, const std::function<double(int channel, double v)>& curve) {
   const ops::Curves curves = ToneCurves(picture, curve);
+  if (const std::optional<int> direct = ops::ApplyCurvesInPlace(state, picture, curves)) return *direct;
   return ops::Replace(state, picture, [&](VipsImage* in, codec::ImageRef& out) {
     return ops::OnColourInArea(state, picture, in, out, [&](VipsImage* colour, codec::ImageRef& mapped) {
       return ops::ApplyCurves(picture, colour, curves, mapped);
