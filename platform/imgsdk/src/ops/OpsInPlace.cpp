@@ -57,6 +57,16 @@ bool InPlaceReportEnd(session::State& state) {
   return true;
 }
 
+// The source index of each new index along one side, or false when the
+// side's ratio is not one the nearest-neighbour form takes.
+bool InPlaceNearestIndices(int from, int to, std::vector<int>& indices) {
+  if (to <= 0 || (to & (to - 1)) != 0 || from < to || from > 2 * to) return false;
+  const double ratio = double(from) / double(to);  // exact: to is a power of two
+  indices.resize(size_t(to));
+  for (int x = 0; x < to; ++x) indices[size_t(x)] = std::min(from - 1, int(std::floor((x + 0.5) * ratio)));
+  return true;
+}
+
 }  // namespace
 
 std::optional<int> SharpenInPlace(session::State& state, store::Picture& picture, double amount) {
@@ -128,6 +138,31 @@ std::optional<int> ApplyCurvesInPlace(session::State& state, store::Picture& pic
     for (int x = 0; x < picture.Width(); ++x)
       for (int c = 0; c < channels; ++c, ++row) *row = tables[c][*row];
   }
+  ++g_inPlaceUses;
+  return 1;
+}
+
+std::optional<int> ResizeNearestInPlace(session::State& state, store::Picture& picture, int width, int height) {
+  thread_local std::vector<int> columns, rows;
+  if (!InPlaceTakes(state, picture) || picture.HasMask() ||
+      static_cast<long long>(width) * height > codec::kInlinePixels ||
+      !InPlaceNearestIndices(picture.Width(), width, columns) || !InPlaceNearestIndices(picture.Height(), height, rows))
+    return std::nullopt;
+  session::OperationScope operation(state);
+  const int bits = picture.BitsPerPixel(), channels = bits == 24 ? 3 : 1;
+  store::Picture result;
+  CString error;
+  if (!result.Allocate(width, height, bits, error, store::Picture::Clear::PaddingOnly))
+    return session::Fail(state, error);
+  for (int y = 0; y < height; ++y) {
+    const BYTE* from = picture.Row(rows[size_t(y)]);
+    BYTE* to = result.Row(y);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < channels; ++c) *to++ = from[size_t(columns[size_t(x)]) * size_t(channels) + size_t(c)];
+  }
+  result.CopyRecord(picture);
+  if (!InPlaceReportEnd(state)) return 0;
+  picture = std::move(result);
   ++g_inPlaceUses;
   return 1;
 }

@@ -21,4 +21,11 @@ std::optional<int> SharpenInPlace(session::State& state, store::Picture& picture
 // table; results as above.
 std::optional<int> ApplyCurvesInPlace(session::State& state, store::Picture& picture, const Curves& curves);
 
+// The picture made smaller (or kept) to width x height by nearest
+// neighbours, as the engine's resize picks them where its ratios are exact
+// in binary: each new side a power of two, at most the old one and at least
+// half of it; source pixel floor((x + 0.5) x old / new). Results as above;
+// a picture with a mask is not taken.
+std::optional<int> ResizeNearestInPlace(session::State& state, store::Picture& picture, int width, int height);
+
 }  // namespace plat::img::ops

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,17 @@ InPlaceTestPicture InPlaceTestRun(const std::vector<BYTE>& samples, int width, i
   return InPlaceTestRead(s);
 }
 
+// The two runs' pictures alike in every byte and value compared.
+void InPlaceTestExpectSame(const InPlaceTestPicture (&made)[2]) {
+  EXPECT_TRUE(made[0].dib == made[1].dib) << "the pixels differ";
+  EXPECT_TRUE(made[0].mask == made[1].mask) << "the masks differ";
+  EXPECT_EQ(made[0].info.bitsPerPixel, made[1].info.bitsPerPixel);
+  EXPECT_EQ(made[0].info.width, made[1].info.width);
+  EXPECT_EQ(made[0].info.height, made[1].info.height);
+  EXPECT_EQ(made[0].resolutionX, made[1].resolutionX);
+  EXPECT_EQ(made[0].resolutionY, made[1].resolutionY);
+}
+
 TEST(OpsInPlace, SharpeningGivesTheEnginesBytes) {
   struct Case {
     const char* name;
@@ -131,13 +143,7 @@ TEST(OpsInPlace, SharpeningGivesTheEnginesBytes) {
       made[direct] = InPlaceTestRun(
           samples, c.width, c.height, c.grey, c.mask ? &mask : nullptr, direct != 0,
           [&](Session s) { return Sharpen(s, c.strength); }, c.direct ? 1 : 0);
-    EXPECT_TRUE(made[0].dib == made[1].dib) << "the pixels differ";
-    EXPECT_TRUE(made[0].mask == made[1].mask) << "the masks differ";
-    EXPECT_EQ(made[0].info.bitsPerPixel, made[1].info.bitsPerPixel);
-    EXPECT_EQ(made[0].info.width, made[1].info.width);
-    EXPECT_EQ(made[0].info.height, made[1].info.height);
-    EXPECT_EQ(made[0].resolutionX, made[1].resolutionX);
-    EXPECT_EQ(made[0].resolutionY, made[1].resolutionY);
+    InPlaceTestExpectSame(made);
   }
 }
 
@@ -209,10 +215,46 @@ TEST(OpsInPlace, ToneCurvesGiveTheEnginesBytes) {
       for (int direct = 0; direct < 2; ++direct)
         made[direct] =
             InPlaceTestRun(samples, p.width, p.height, p.grey, p.mask ? &mask : nullptr, direct != 0, op.run, 1);
-      EXPECT_TRUE(made[0].dib == made[1].dib) << "the pixels differ";
-      EXPECT_TRUE(made[0].mask == made[1].mask) << "the masks differ";
-      EXPECT_EQ(made[0].info.bitsPerPixel, made[1].info.bitsPerPixel);
+      InPlaceTestExpectSame(made);
     }
+}
+
+// Nearest-neighbour reductions to the visual-data size from every side the
+// direct form takes, and to other sizes; the cases it declines (a new side
+// not a power of two, less than half the old one or above it, a mask,
+// another kernel) still give the engine's bytes through the engine.
+TEST(OpsInPlace, NearestResizesGiveTheEnginesBytes) {
+  struct Case {
+    int width, height, toWidth, toHeight;
+    bool grey, mask;
+    int resample;
+    bool direct;
+  };
+  std::vector<Case> cases;
+  for (int side = 128; side <= 256; ++side)
+    cases.push_back({side, 384 - side, 128, 128, side % 5 == 0, false, 0, true});
+  const Case others[] = {
+      {200, 150, 128, 128, false, false, 0, true},  {100, 60, 64, 32, false, false, 0, true},
+      {64, 64, 32, 32, true, false, 0, true},       {1, 1, 1, 1, false, false, 0, true},
+      {200, 150, 256, 64, false, false, 0, false},  {93, 164, 128, 128, false, false, 0, false},
+      {37, 90, 64, 128, false, false, 0, false},    {200, 150, 100, 75, false, false, 0, false},
+      {200, 150, 64, 64, false, false, 0, false},   {150, 150, 128, 128, false, true, 0, false},
+      {150, 150, 128, 128, false, false, 1, false},
+  };
+  cases.insert(cases.end(), std::begin(others), std::end(others));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " to " << c.toWidth << " x " << c.toHeight
+                                    << (c.grey ? " grey" : "") << (c.mask ? " mask" : "") << " kernel " << c.resample);
+    const std::vector<BYTE> samples =
+        InPlaceTestSamples(InPlaceTestContent::Noise, c.width, c.height, c.grey ? 1 : 3, uint32_t(c.width));
+    const std::vector<BYTE> mask(size_t(c.width) * size_t(c.height), 77);
+    InPlaceTestPicture made[2];
+    for (int direct = 0; direct < 2; ++direct)
+      made[direct] = InPlaceTestRun(
+          samples, c.width, c.height, c.grey, c.mask ? &mask : nullptr, direct != 0,
+          [&](Session s) { return Resize(s, c.toWidth, c.toHeight, c.resample, false); }, c.direct ? 1 : 0);
+    InPlaceTestExpectSame(made);
+  }
 }
 
 // Pictures the direct forms leave to the engine: an operation
