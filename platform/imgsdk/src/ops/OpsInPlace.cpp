@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<int> g_inPlaceOff{0};
 std::atomic<ULONG> g_inPlaceUses{0};
+constexpr float kInPlaceRoundFloat = 12582912.0f;  // 1.5 x 2^23
 
 // The Gaussian of standard deviation 1 as the engine samples it: taps out
 // to the last one at or above 1 % of the peak, in double precision, with
@@ -92,8 +93,9 @@ std::optional<int> SharpenInPlace(session::State& state, store::Picture& picture
       const BYTE* pixel = row + size_t(std::clamp(x, 0, width - 1)) * size_t(channels);
       for (int c = 0; c < channels; ++c) padded[size_t(x + half) * size_t(channels) + size_t(c)] = double(pixel[c]);
     }
-    std::fill(sums.begin(), sums.end(), 0.0);
-    for (int i = 0; i < taps; ++i) {
+    // The first tap starts each sum (0 + its product, exactly).
+    for (size_t s = 0; s < rowSamples; ++s) sums[s] = kernel.taps[0] * padded[s];
+    for (int i = 1; i < taps; ++i) {
       const double tap = kernel.taps[size_t(i)];
       const double* from = padded.data() + size_t(i) * size_t(channels);
       for (size_t s = 0; s < rowSamples; ++s) sums[s] += tap * from[s];
@@ -105,18 +107,23 @@ std::optional<int> SharpenInPlace(session::State& state, store::Picture& picture
   // The vertical pass, edges repeated, and the detail added in float.
   const float share = float(amount);
   for (int y = 0; y < height; ++y) {
-    std::fill(sums.begin(), sums.end(), 0.0);
     for (int i = 0; i < taps; ++i) {
       const double tap = kernel.taps[size_t(i)];
       const float* from = across.data() + size_t(std::clamp(y + i - half, 0, height - 1)) * rowSamples;
-      for (size_t s = 0; s < rowSamples; ++s) sums[s] += tap * double(from[s]);
+      if (i == 0)
+        for (size_t s = 0; s < rowSamples; ++s) sums[s] = tap * double(from[s]);
+      else
+        for (size_t s = 0; s < rowSamples; ++s) sums[s] += tap * double(from[s]);
     }
     BYTE* row = picture.Row(y);
     for (size_t s = 0; s < rowSamples; ++s) {
       const float in = float(row[s]);
       const float detail = in - float(sums[s] / kernel.sum);
       const float sharpened = in + share * detail;
-      row[s] = BYTE(std::clamp(std::rint(sharpened), 0.0f, 255.0f));
+      // Rounded to nearest even as rint does (|sharpened| stays far below
+      // 2^22, where adding and taking away 1.5 x 2^23 leaves the integer).
+      const float rounded = (sharpened + kInPlaceRoundFloat) - kInPlaceRoundFloat;
+      row[s] = BYTE(std::clamp(rounded, 0.0f, 255.0f));
     }
   }
   ++g_inPlaceUses;
