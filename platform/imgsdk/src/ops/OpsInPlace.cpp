@@ -48,7 +48,8 @@ bool InPlaceTakes(const session::State& state, const store::Picture& picture) {
 
 // The engine's two reports of its end (the pixels, then the whole
 // operation); false with the session's text when an abort is answered at
-// either. Called before the picture changes, so an abort leaves it as it was.
+// either. Called before the picture changes, so an abort leaves it as it
+// was, and before a thread's buffers are in use.
 bool InPlaceReportEnd(session::State& state) {
   for (int report = 0; report < 2; ++report)
     if (!session::ReportProgress(state, Phase::Process, 100)) {
@@ -73,6 +74,9 @@ bool InPlaceNearestIndices(int from, int to, std::vector<int>& indices) {
 std::optional<int> SharpenInPlace(session::State& state, store::Picture& picture, double amount) {
   if (!InPlaceTakes(state, picture)) return std::nullopt;
   session::OperationScope operation(state);
+  // Reported before the passes: a callback that sharpens another picture on
+  // this thread must not meet this one's buffers half used.
+  if (!InPlaceReportEnd(state)) return 0;
   const InPlaceKernel& kernel = InPlaceTheKernel();
   const int taps = int(kernel.taps.size()), half = taps / 2;
   const int width = picture.Width(), height = picture.Height();
@@ -103,7 +107,6 @@ std::optional<int> SharpenInPlace(session::State& state, store::Picture& picture
     float* out = across.data() + size_t(y) * rowSamples;
     for (size_t s = 0; s < rowSamples; ++s) out[s] = float(sums[s] / kernel.sum);
   }
-  if (!InPlaceReportEnd(state)) return 0;
   // The vertical pass, edges repeated, and the detail added in float.
   const float share = float(amount);
   for (int y = 0; y < height; ++y) {

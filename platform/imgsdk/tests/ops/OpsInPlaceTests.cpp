@@ -353,3 +353,45 @@ TEST(OpsInPlace, ReportsProgressAndHonoursAnAbortAsTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A progress callback may sharpen another picture on the same thread: both
+// pictures still come out as the engine makes them.
+TEST(OpsInPlace, ACallbackThatSharpensAnotherPictureLeavesBothRight) {
+  struct Nested {
+    Session other = 0;
+    int result = -1;
+  };
+  const std::vector<BYTE> outer = InPlaceTestSamples(InPlaceTestContent::Noise, 120, 90, 3, 3);
+  const std::vector<BYTE> inner = InPlaceTestSamples(InPlaceTestContent::Edges, 70, 40, 3, 4);
+  InPlaceTestPicture expected[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::vector<BYTE>& samples = i == 0 ? outer : inner;
+    expected[i] = InPlaceTestRun(
+        samples, i == 0 ? 120 : 70, i == 0 ? 90 : 40, false, nullptr, false, [](Session s) { return Sharpen(s, 75); },
+        0);
+  }
+  OwnedSession a, b;
+  ASSERT_EQ(LoadSamples(a, outer.data(), outer.size(), 120, 90, 24), 1);
+  ASSERT_EQ(LoadSamples(b, inner.data(), inner.size(), 70, 40, 24), 1);
+  ASSERT_EQ(SetResolution(a, 300, 150), 1);
+  ASSERT_EQ(SetResolution(b, 300, 150), 1);
+  Nested nested;
+  nested.other = b;
+  ASSERT_EQ(SetProgressCallback(
+                a, Phase::Process,
+                [](ULONG_PTR user, short) {
+                  auto* n = reinterpret_cast<Nested*>(user);
+                  if (n->result < 0) n->result = Sharpen(n->other, 75);
+                },
+                reinterpret_cast<ULONG_PTR>(&nested)),
+            1);
+  ASSERT_EQ(Sharpen(a, 75), 1);
+  EXPECT_EQ(nested.result, 1);
+  const InPlaceTestPicture made[2] = {InPlaceTestRead(a), InPlaceTestRead(b)};
+  EXPECT_TRUE(made[0].dib == expected[0].dib);
+  EXPECT_TRUE(made[1].dib == expected[1].dib);
+}
+
+}  // namespace
