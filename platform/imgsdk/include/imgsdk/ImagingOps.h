@@ -100,4 +100,19 @@ IMAGING_API int NoiseReduction(Session session, int strength);
 // of the weights (1 when that is 0); flags: 0, kept for callers.
 IMAGING_API int Convolve3x3(Session session, const int kernel[9], int divisor, int offset, int flags);
 
+// Sharpening and the tone curves of small pictures (up to 256 x 256 pixels
+// of 24 bits or 8-bit grey, without an operation rectangle) change the
+// picture's own bytes by the operation engine's arithmetic, with its bytes.
+// While one of these lives, every picture takes the operation engine (tests
+// compare the two).
+class IMAGING_API DirectOpsOffForTesting {
+ public:
+  DirectOpsOffForTesting();
+  ~DirectOpsOffForTesting();
+  DirectOpsOffForTesting(const DirectOpsOffForTesting&) = delete;
+  DirectOpsOffForTesting& operator=(const DirectOpsOffForTesting&) = delete;
+};
+// How many operations the direct forms have done in this process.
+IMAGING_API ULONG DirectOpsUsesForTesting();
+
 }  // namespace plat::img

@@ -2,9 +2,11 @@
 // and 3 x 3 convolution, on the colour bands inside the operation rectangle.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "imgsdk/ImagingOps.h"
 #include "ops/OpsEngine.h"
+#include "ops/OpsInPlace.h"
 
 namespace plat::img {
 
@@ -95,8 +97,9 @@ int UnsharpMask(Session session, double radius, int amount, int threshold) {
 }
 
 int Sharpen(Session session, int strength) {
-  return FilterApply(session, [&](State&, Picture&, FilterColour& colour) {
+  return FilterApply(session, [&](State& state, Picture& picture, FilterColour& colour) {
     if (strength <= 0) return 1;
+    if (const std::optional<int> direct = ops::SharpenInPlace(state, picture, FilterShare(strength))) return *direct;
     colour = [&](VipsImage* in, codec::ImageRef& out) { return FilterUnsharp(in, 1.0, FilterShare(strength), 0, out); };
     return 1;
   });

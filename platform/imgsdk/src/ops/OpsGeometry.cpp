@@ -1,10 +1,12 @@
 // Resize, rotation, mirror and crop: the mask band goes through the same
 // geometry as the colours.
 #include <cmath>
+#include <optional>
 
 #include "imgsdk/ImagingCodec.h"
 #include "imgsdk/ImagingOps.h"
 #include "ops/OpsEngine.h"
+#include "ops/OpsInPlace.h"
 
 namespace plat::img {
 
@@ -99,6 +101,8 @@ bool GeometrySizeFits(int width, int height) {
 int Resize(Session session, int width, int height, int resample, bool keepAlpha) {
   return session::WithPicture(session, [&](State& state, Picture& picture) {
     if (!GeometrySizeFits(width, height)) return session::Fail(state, u"the new size is out of range");
+    if (GeometryKernel(resample) == VIPS_KERNEL_NEAREST)
+      if (const std::optional<int> direct = ops::ResizeNearestInPlace(state, picture, width, height)) return *direct;
     return ops::Replace(state, picture, [&](VipsImage* in, codec::ImageRef& out) {
       return GeometryResize(picture, in, width, height, resample, keepAlpha, out);
     });

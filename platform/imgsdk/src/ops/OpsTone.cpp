@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "imgsdk/ImagingOps.h"
 #include "ops/OpsEngine.h"
+#include "ops/OpsInPlace.h"
 
 namespace plat::img {
 
@@ -27,6 +30,7 @@ ops::Curves ToneCurves(const Picture& picture, const std::function<double(int ch
 // Runs the curves over the colour bands inside the operation rectangle.
 int ToneApply(State& state, Picture& picture, const std::function<double(int channel, double v)>& curve) {
   const ops::Curves curves = ToneCurves(picture, curve);
+  if (const std::optional<int> direct = ops::ApplyCurvesInPlace(state, picture, curves)) return *direct;
   return ops::Replace(state, picture, [&](VipsImage* in, codec::ImageRef& out) {
     return ops::OnColourInArea(state, picture, in, out, [&](VipsImage* colour, codec::ImageRef& mapped) {
       return ops::ApplyCurves(picture, colour, curves, mapped);
@@ -50,6 +54,24 @@ ToneHistogram ToneCount(const State& state, const Picture& picture) {
   for (auto& c : h.counts) c.assign(entries, 0.0);
   VipsRect area{};
   if (!ops::OperationArea(state, picture, area)) return h;
+  h.pixels = double(area.width) * area.height;
+  if (picture.BitsPerPixel() == 24) {
+    // The common kind read straight from its rows (blue, green, red) and
+    // counted in integers: the same counts without a pixel call each.
+    std::array<std::array<uint64_t, 256>, 4> counted{};
+    for (int y = area.top; y < area.top + area.height; ++y) {
+      const BYTE* p = picture.Row(y) + size_t(area.left) * 3;
+      for (int x = 0; x < area.width; ++x, p += 3) {
+        ++counted[0][p[2]];
+        ++counted[1][p[1]];
+        ++counted[2][p[0]];
+        ++counted[3][store::Luminance8(p[2], p[1], p[0])];
+      }
+    }
+    for (size_t c = 0; c < 4; ++c)
+      for (size_t i = 0; i < 256; ++i) h.counts[c][i] = double(counted[c][i]);
+    return h;
+  }
   for (int y = area.top; y < area.top + area.height; ++y)
     for (int x = area.left; x < area.left + area.width; ++x) {
       const store::Rgb16 p = picture.Pixel(x, y);
@@ -61,7 +83,6 @@ ToneHistogram ToneCount(const State& state, const Picture& picture) {
                              : store::Luminance8(BYTE(v[0]), BYTE(v[1]), BYTE(v[2]));
       h.counts[3][l] += 1;
     }
-  h.pixels = double(area.width) * area.height;
   return h;
 }
 

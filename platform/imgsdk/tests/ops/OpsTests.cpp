@@ -161,3 +161,47 @@ TEST(ImagingOps, ProgressAndAbort) {
 }
 
 }  // namespace
+
+namespace {
+
+// The automatic tone operations count a 24-bit picture's rows directly and
+// other kinds pixel by pixel: the same colours at 24 and at 32 bits end
+// alike, with and without an operation rectangle.
+TEST(ImagingOps, AutomaticToneCountsEveryKindAlike) {
+  struct Case {
+    const char* name;
+    int (*op)(img::Session);
+  } const ops[] = {
+      {"auto level", [](img::Session s) { return img::AutoLevel(s, 0.5); }},
+      {"auto level without clip", [](img::Session s) { return img::AutoLevel(s, 0.0); }},
+      {"auto contrast", [](img::Session s) { return img::AutoContrast(s, 2.0); }},
+  };
+  std::vector<BYTE> rgb = OpsTestsRamp(37, 23);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = BYTE(40 + (rgb[i] * 7 + i) % 150);
+  for (const auto& o : ops)
+    for (const bool rect : {false, true}) {
+      SCOPED_TRACE(testing::Message() << o.name << (rect ? " in a rectangle" : ""));
+      std::vector<WORD> seen[2];
+      for (int bits : {24, 32}) {
+        OwnedSession s;
+        ASSERT_TRUE(imaging_test::LoadRgb(s, 37, 23, rgb));
+        if (bits == 32) {
+          ASSERT_EQ(img::IncreaseDepth(s, 32), 1);
+        }
+        if (rect) {
+          ASSERT_EQ(img::SetOperationRect(s, 5, 3, 30, 20, 0), 1);
+        }
+        ASSERT_EQ(o.op(s), 1);
+        for (int y = 0; y < 23; ++y)
+          for (int x = 0; x < 37; ++x) {
+            WORD p[3] = {};
+            ASSERT_EQ(img::GetPixel(s, x, y, p), 1);
+            seen[bits == 32].insert(seen[bits == 32].end(), p, p + 3);
+          }
+      }
+      EXPECT_EQ(seen[0], seen[1]);
+      EXPECT_NE(seen[0], std::vector<WORD>());
+    }
+}
+
+}  // namespace
