@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -27,18 +29,28 @@ struct Settings {
   std::vector<std::pair<std::string, std::string>> namespaces;  // prefix, URI
   CString namespacesText;
   bool preserveWhiteSpace = false;
+  // Counts changes of the namespaces, which a kept XPath context has registered.
+  uint64_t namespacesVersion = 0;
 };
 
 // One parsed tree. Nodes and lists hold it, so it lives as long as anything
 // of it is still referenced, also after the document has loaded another.
 struct DocumentData {
-  DocumentData(xmlDocPtr d, std::shared_ptr<Settings> s) : doc(d), settings(std::move(s)) {}
+  DocumentData(xmlDocPtr d, std::shared_ptr<Settings> s) : doc(d), settings(std::move(s)), serial(NextSerial()) {}
   ~DocumentData() { xmlFreeDoc(doc); }
   DocumentData(const DocumentData&) = delete;
   DocumentData& operator=(const DocumentData&) = delete;
 
   xmlDocPtr doc;
   std::shared_ptr<Settings> settings;
+  // Unique for the process's life: a tree made where a freed one was is told apart.
+  const uint64_t serial;
+
+ private:
+  static uint64_t NextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
 };
 
 }  // namespace plat::xml
@@ -229,16 +241,56 @@ bool ParseNamespaceList(const std::string& text, std::vector<std::pair<std::stri
   }
 }
 
+// The XPath context of the tree this thread selected from last. A new
+// context registers every XPath function anew, which cost more than most
+// selections of a child: a reader walking one answer reuses one. It is told
+// apart by the tree's serial and the namespaces' version; it never reads the
+// tree it names unless both match.
+class SelectContextCache {
+ public:
+  ~SelectContextCache() { Drop(); }
+
+  xmlXPathContextPtr For(const DocumentData& data) {
+    if (m_ctx && m_serial == data.serial && m_settings == data.settings.get() &&
+        m_version == data.settings->namespacesVersion)
+      return m_ctx;
+    Drop();
+    m_ctx = xmlXPathNewContext(data.doc);
+    if (m_ctx == nullptr) return nullptr;
+    m_ctx->error = IgnoreError;
+    for (const auto& [prefix, uri] : data.settings->namespaces) xmlXPathRegisterNs(m_ctx, X(prefix), X(uri));
+    m_serial = data.serial;
+    m_settings = data.settings.get();
+    m_version = data.settings->namespacesVersion;
+    return m_ctx;
+  }
+
+ private:
+  void Drop() {
+    if (m_ctx) xmlXPathFreeContext(m_ctx);
+    m_ctx = nullptr;
+  }
+
+  xmlXPathContextPtr m_ctx = nullptr;
+  uint64_t m_serial = 0;
+  const Settings* m_settings = nullptr;
+  uint64_t m_version = 0;
+};
+
+thread_local SelectContextCache t_selectContext;
+
 // The nodes an XPath expression selects from a context node.
 HRESULT Select(const std::shared_ptr<DocumentData>& data, xmlNodePtr context, const _bstr_t& query,
                std::vector<xmlNodePtr>& out) {
   out.clear();
   const std::string expression = U8(query.str());
-  xmlXPathContextPtr ctx = xmlXPathNewContext(data->doc);
+  xmlXPathContextPtr ctx = t_selectContext.For(*data);
   if (ctx == nullptr) return Failure(E_OUTOFMEMORY, CString(u"Out of memory"));
-  ctx->error = IgnoreError;
+  // What an evaluation leaves in the context is set again as a new one has it.
   ctx->node = context;
-  for (const auto& [prefix, uri] : data->settings->namespaces) xmlXPathRegisterNs(ctx, X(prefix), X(uri));
+  ctx->contextSize = -1;
+  ctx->proximityPosition = -1;
+  xmlResetError(&ctx->lastError);
   xmlXPathObjectPtr result = xmlXPathEvalExpression(X(expression), ctx);
   HRESULT hr = S_OK;
   if (result == nullptr) {
@@ -255,7 +307,6 @@ HRESULT Select(const std::shared_ptr<DocumentData>& data, xmlNodePtr context, co
     }
   }
   xmlXPathFreeObject(result);
-  xmlXPathFreeContext(ctx);
   return hr;
 }
 
@@ -868,6 +919,7 @@ HRESULT IXMLDOMDocument::setProperty(const _bstr_t& name, const _variant_t& valu
       return Failure(E_FAIL, CString(u"Malformed namespace declarations: ") + value.ToString());
     m_data->settings->namespaces = std::move(bindings);
     m_data->settings->namespacesText = value.ToString();
+    ++m_data->settings->namespacesVersion;
     return S_OK;
   }
   return Failure(E_INVALIDARG, CString(u"Unknown document property: ") + property);

@@ -244,6 +244,38 @@ TEST(XmlDomNamespaces, UnprefixedNamesMeanNoNamespaceAndPrefixesComeFromThePrope
   EXPECT_EQ(CString(doc->getProperty(u"SelectionNamespaces")), u"xmlns:opf='urn:opf'  xmlns:d=\"urn:dc\"");
 }
 
+TEST(XmlDomNamespaces, SelectionsTakeTheirOwnDocumentBindingsAndContextWhenTheyAlternate) {
+  // Two documents binding one prefix to different namespaces, selected from
+  // in turn, each with positions relative to a different context node.
+  IXMLDOMDocument2Ptr first = LoadText(u"<r xmlns:a='urn:1' xmlns:b='urn:2'><a:n>1</a:n><b:n>2</b:n><a:n>3</a:n></r>");
+  IXMLDOMDocument2Ptr second = LoadText(u"<r xmlns:a='urn:1' xmlns:b='urn:2'><b:n>x</b:n><a:n>y</a:n></r>");
+  ASSERT_EQ(first->setProperty(u"SelectionNamespaces", u"xmlns:p='urn:1'"), S_OK);
+  ASSERT_EQ(second->setProperty(u"SelectionNamespaces", u"xmlns:p='urn:2'"), S_OK);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(first->selectNodes(u"r/p:n")->Getlength(), 2);
+    EXPECT_EQ(Text(second->selectSingleNode(u"r/p:n")), u"x");
+    EXPECT_EQ(Text(first->selectSingleNode(u"r/p:n[last()]")), u"3");
+    EXPECT_EQ(Text(first->GetdocumentElement()->selectSingleNode(u"p:n[1]")), u"1");
+    EXPECT_EQ(Text(second->GetdocumentElement()->selectSingleNode(u"*[position() = 2]")), u"y");
+  }
+  // A changed binding applies to the next selection from the same tree.
+  EXPECT_EQ(Text(first->selectSingleNode(u"r/p:n")), u"1");
+  ASSERT_EQ(first->setProperty(u"SelectionNamespaces", u"xmlns:p='urn:2'"), S_OK);
+  EXPECT_EQ(Text(first->selectSingleNode(u"r/p:n")), u"2");
+  // A failing expression right after good ones gives its own reason.
+  try {
+    first->selectSingleNode(u"r/q:n");
+    ADD_FAILURE() << "an unbound prefix was accepted";
+  } catch (const _com_error& e) {
+    EXPECT_NE(e.ErrorMessage().Find(u"r/q:n"), -1) << e.ErrorMessage();
+  }
+  EXPECT_EQ(Text(first->selectSingleNode(u"r/p:n")), u"2");
+  // The same document object with a new tree answers from that tree alone.
+  ASSERT_TRUE(first->loadXML(u"<r xmlns:b='urn:2'><b:n>new</b:n></r>"));
+  EXPECT_EQ(first->selectNodes(u"/r/p:n")->Getlength(), 1);
+  EXPECT_EQ(Text(first->selectSingleNode(u"/r/p:n")), u"new");
+}
+
 TEST(XmlDomNamespaces, BindingsSetBeforeALoadApplyToTheLoadedDocument) {
   IXMLDOMDocument2Ptr doc = NewDocument();
   ASSERT_EQ(doc->setProperty(u"SelectionNamespaces", u"xmlns:c='urn:oasis:names:tc:opendocument:xmlns:container'"),
