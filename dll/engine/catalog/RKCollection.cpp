@@ -7,12 +7,12 @@
 #include "base/TZLLogfile.h"
 #include "base/VXCriticalSection.h"
 #include "base/VXNLS.h"
-#include "engine/core/RKEngine5.h"
-#include "engine/core/RKNamedStatement.h"
-#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileSetDifference.h"
+#include "engine/catalog/RKRelationStatements.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKSQLite.h"
 #include "win32/Sync.h"
 
@@ -330,8 +330,9 @@ void CRKCollection::CalcFileHist(int historyType, EDateRange range) {
   // Run for every stale date set at each lookup: prepared once.
   static constexpr char16_t kSql[] =
       u"SELECT DISTINCT oid FROM filehist WHERE (type = ?1) AND (ts BETWEEN ?2 AND ?3) ORDER BY ts DESC";
-  const rk::CReusedStatement reused(engine->DB(), u"col_filehist", kSql);
-  if (!reused.Get()) return;
+  const CRKSQLite::CPreparedStatementHolder reused(
+      rkrelation::RelationQueriesNamed(engine->DB(), u"col_filehist", kSql));
+  if (!reused) return;
   CRKSQLite::CStatement& statement = *reused.Get();
   const COleDateTime today = CollectionDayStart(now);
   const COleDateTimeSpan lastSecond(0, 23, 59, 59);

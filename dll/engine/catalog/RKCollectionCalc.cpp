@@ -14,12 +14,12 @@
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "engine/core/RKEngine5.h"
-#include "engine/core/RKNamedStatement.h"
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileSetDifference.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/catalog/RKRelationStatements.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 
@@ -134,8 +134,8 @@ void CRKCollection::CalcRating() {
   std::vector<UINT> byStars[6];
   std::vector<UINT> rejected;
   // Run at each lookup while the sets are stale: prepared once.
-  const rk::CReusedStatement reused(db, u"col_ratings",
-                                    u"SELECT CAST(tdata AS REAL),oid FROM md_tag_data WHERE tag_oid = ?1 ORDER BY 1");
+  const CRKSQLite::CPreparedStatementHolder reused(rkrelation::RelationQueriesNamed(
+      db, u"col_ratings", u"SELECT CAST(tdata AS REAL),oid FROM md_tag_data WHERE tag_oid = ?1 ORDER BY 1"));
   if (CRKSQLite::CStatement* statement = reused.Get()) {
     statement->BindInt(1, tag);
     for (int step = statement->Step(); step == 100; step = statement->Step()) {

@@ -1,9 +1,11 @@
 #include "engine/catalog/RKCollectionManager.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "base/RKException.h"
@@ -384,8 +386,24 @@ bool CRKCollectionManager::HoldRow(const SCollection& record) {
       instance->ThreadId() != m_heldThread)
     return false;
   instance->NoteScopeChange(m_heldScopeToken);
-  m_heldRows.push_back(SHeldRow{record, instance->ScopeLevel()});
+  const int level = instance->ScopeLevel();
+  // An older row of this collection built in the same open scope goes
+  // whichever way the scope ends, with this one: only the newest is kept,
+  // so that a long operation holds a row per collection and scope, not
+  // one per store.
+  DropHeldRowsOf({record.Id}, level);
+  m_heldRows.push_back(SHeldRow{record, level});
   return true;
+}
+
+void CRKCollectionManager::DropHeldRowsOf(const std::set<int>& ids, int level, size_t end) {
+  // The rows are ordered by level: those at the level and deeper are the newest.
+  end = std::min(end, m_heldRows.size());
+  size_t first = end;
+  while (first > 0 && m_heldRows[first - 1].Level >= level) --first;
+  const auto from = m_heldRows.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto to = m_heldRows.begin() + static_cast<std::ptrdiff_t>(end);
+  m_heldRows.erase(std::remove_if(from, to, [&](const SHeldRow& row) { return ids.count(row.Record.Id) != 0; }), to);
 }
 
 void CRKCollectionManager::OnHeldScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone) {
@@ -395,10 +413,18 @@ void CRKCollectionManager::OnHeldScopeEnd(DWORD thread, ULONGLONG transaction, i
   // that ended before went to the one around it.
   size_t first = m_heldRows.size();
   while (first > 0 && m_heldRows[first - 1].Level >= level) --first;
-  if (undone)
+  if (undone) {
     m_heldRows.erase(m_heldRows.begin() + static_cast<std::ptrdiff_t>(first), m_heldRows.end());
-  else
-    for (size_t i = first; i < m_heldRows.size(); ++i) m_heldRows[i].Level = level - 1;
+    return;
+  }
+  // Released into the scope around it, the scope's rows supersede that
+  // scope's older rows of the same collections.
+  std::set<int> ids;
+  for (size_t i = first; i < m_heldRows.size(); ++i) {
+    m_heldRows[i].Level = level - 1;
+    ids.insert(m_heldRows[i].Record.Id);
+  }
+  DropHeldRowsOf(ids, level - 1, first);
 }
 
 void CRKCollectionManager::WriteHeldRows() {

@@ -4,7 +4,9 @@
 // path, the file sets, and the invalidation when catalogue files change.
 // One re-entrant lock guards the tree, the sets and the flags; database
 // transactions are begun before it is taken.
+#include <cstdint>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -230,6 +232,9 @@ class RKENGINE_API CRKCollectionManager {
   // The row written by INSERT OR REPLACE, its time the record's.
   bool WriteRow(const SCollection& record);
   void OnHeldScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone);
+  // Takes out the held rows of the collections that are at the level or
+  // deeper, among the rows before end (m_heldLock held).
+  void DropHeldRowsOf(const std::set<int>& ids, int level, size_t end = SIZE_MAX);
   void WriteHeldRows();
   // No background work waiting and no pause of it running.
   bool QueueIdle();

@@ -1,6 +1,7 @@
 #include "engine/metabase/VXETProcess.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -112,27 +113,19 @@ std::string EtProcessMarkerLine(ULONGLONG marker) { return "{ready" + std::to_st
 
 // The first occurrence of a pattern at or after a position, as find gives
 // it. A reply of many files is long and names dozens of paths, each looked
-// for in all of it: the search moves on by the distance that the window's
-// last character allows (its low byte stands for it, which never moves
-// further than the character would), not by one.
+// for in all of it: the search skips ahead instead of trying every position.
 class EtProcessSearch {
  public:
-  explicit EtProcessSearch(const std::u16string& pattern) : m_pattern(pattern) {
-    const size_t m = pattern.size();
-    std::fill(std::begin(m_shift), std::end(m_shift), m);
-    for (size_t i = 0; i + 1 < m; ++i) m_shift[pattern[i] & 0xFF] = m - 1 - i;
-  }
+  // The pattern (not empty) must outlive the search.
+  explicit EtProcessSearch(const std::u16string& pattern) : m_searcher(pattern.begin(), pattern.end()) {}
   size_t Find(const std::u16string& text, size_t from) const {
-    const size_t m = m_pattern.size();
-    if (m == 0) return from <= text.size() ? from : std::u16string::npos;
-    for (size_t at = from; m <= text.size() && at <= text.size() - m; at += m_shift[text[at + m - 1] & 0xFF])
-      if (text.compare(at, m, m_pattern) == 0) return at;
-    return std::u16string::npos;
+    if (from > text.size()) return std::u16string::npos;
+    const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), m_searcher);
+    return found == text.end() ? std::u16string::npos : static_cast<size_t>(found - text.begin());
   }
 
  private:
-  const std::u16string& m_pattern;
-  size_t m_shift[256];
+  std::boyer_moore_horspool_searcher<std::u16string::const_iterator> m_searcher;
 };
 
 // Replaces whole occurrences of a path: the character after it ends it.

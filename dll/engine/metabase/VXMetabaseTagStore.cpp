@@ -4,7 +4,6 @@
 
 #include "base/TZLLogfile.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/core/RKNamedStatement.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/TextConv.h"
@@ -12,6 +11,15 @@
 namespace {
 
 constexpr const char16_t* kTagStoreSource = u"VXMetabaseTagStore";
+
+// A named statement of the calling thread's handle, prepared on first use;
+// an empty holder when the handle or the statement is not to be had.
+CRKSQLite::CPreparedStatementHolder TagStoreStatement(CRKSQLite& db, LPCWSTR name, LPCWSTR sql) {
+  CRKSQLite::SInstanceData* instance = db.GetInstance();
+  if (!instance || !instance->CreatePreparedStatement(&db, name, sql))
+    return CRKSQLite::CPreparedStatementHolder(nullptr);
+  return CRKSQLite::CPreparedStatementHolder(instance->GetPreparedStatement(name));
+}
 
 // Inserts (owner, language, text) for each entry; false at the first failure.
 bool TagStoreInsertLangRows(CRKSQLite::CStatement& insert, __int64 owner, const std::vector<VXLangString>& rows) {
@@ -117,23 +125,23 @@ bool VXMetabase::StoreTag(UINT groupOid, STag& tag) {
 // The rows of one tag inside the caller's transaction: 0, or the number of
 // the step that failed.
 DWORD VXMetabase::StoreTagRows(CRKSQLite& db, UINT groupOid, STag& tag) {
-  auto deleteNames = rk::NamedStatement(db, u"mb_st_deltname", u"DELETE FROM md_tag_name WHERE tag_oid=?1");
-  auto deleteDescs = rk::NamedStatement(db, u"mb_st_deltdesc", u"DELETE FROM md_tag_desc WHERE tag_oid=?1");
-  auto deleteValues = rk::NamedStatement(db, u"mb_st_deltval", u"DELETE FROM md_tag_value WHERE tag_oid=?1");
+  auto deleteNames = TagStoreStatement(db, u"mb_st_deltname", u"DELETE FROM md_tag_name WHERE tag_oid=?1");
+  auto deleteDescs = TagStoreStatement(db, u"mb_st_deltdesc", u"DELETE FROM md_tag_desc WHERE tag_oid=?1");
+  auto deleteValues = TagStoreStatement(db, u"mb_st_deltval", u"DELETE FROM md_tag_value WHERE tag_oid=?1");
   const bool isNew = tag.oid == 0;
   auto write = isNew
-                   ? rk::NamedStatement(db, u"mb_st_tag0",
-                                        u"INSERT INTO md_tag (group_oid,class,id,tag,idx,dtype,ntype,cnt,repeat,flags) "
-                                        u"VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)")
-                   : rk::NamedStatement(db, u"mb_st_tag1",
-                                        u"UPDATE md_tag SET group_oid=?1,class=?2,id=?3,tag=?4,idx=?5,dtype=?6,"
-                                        u"ntype=?7,cnt=?8,repeat=?9,flags=?10 WHERE oid=?11");
+                   ? TagStoreStatement(db, u"mb_st_tag0",
+                                       u"INSERT INTO md_tag (group_oid,class,id,tag,idx,dtype,ntype,cnt,repeat,flags) "
+                                       u"VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)")
+                   : TagStoreStatement(db, u"mb_st_tag1",
+                                       u"UPDATE md_tag SET group_oid=?1,class=?2,id=?3,tag=?4,idx=?5,dtype=?6,"
+                                       u"ntype=?7,cnt=?8,repeat=?9,flags=?10 WHERE oid=?11");
   auto insertName =
-      rk::NamedStatement(db, u"mb_st_tname", u"INSERT INTO md_tag_name (tag_oid,lang,value) VALUES(?1,?2,?3)");
+      TagStoreStatement(db, u"mb_st_tname", u"INSERT INTO md_tag_name (tag_oid,lang,value) VALUES(?1,?2,?3)");
   auto insertDesc =
-      rk::NamedStatement(db, u"mb_st_tdesc", u"INSERT INTO md_tag_desc (tag_oid,lang,value) VALUES(?1,?2,?3)");
-  auto insertValue = rk::NamedStatement(db, u"mb_st_tval",
-                                        u"INSERT INTO md_tag_value (tag_oid, tkey, lang, value) VALUES(?1,?2,?3,?4)");
+      TagStoreStatement(db, u"mb_st_tdesc", u"INSERT INTO md_tag_desc (tag_oid,lang,value) VALUES(?1,?2,?3)");
+  auto insertValue = TagStoreStatement(db, u"mb_st_tval",
+                                       u"INSERT INTO md_tag_value (tag_oid, tkey, lang, value) VALUES(?1,?2,?3,?4)");
   if (!deleteNames || !deleteDescs || !deleteValues || !write || !insertName || !insertDesc || !insertValue) return 1;
 
   write->BindInt(1, groupOid);
