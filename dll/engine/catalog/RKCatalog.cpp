@@ -24,6 +24,8 @@ namespace {
 
 // Bit sets of all files grow in large steps, the others in small ones.
 constexpr UINT kCatalogAllFilesGrowth = 1024;
+// Marks of file ids held for the next set of all files beyond a quarter of the files.
+constexpr size_t kCatalogFileIdsMarksAhead = 4096;
 constexpr UINT kCatalogBitGrowth = 32;
 
 bool CatalogSameText(const CString& a, const CString& b) { return _wcsicmp(a.GetString(), b.GetString()) == 0; }
@@ -284,6 +286,43 @@ void CRKCatalog::MarkFile(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
   ++m_fileChanges;
   m_index->MarkFile(oid);
+  if (!m_fileIdsHeld) return;
+  // Many more marks than files: building the ids again is the cheaper way.
+  if (m_fileIdsMarked.size() > kCatalogFileIdsMarksAhead + m_files.size() / 4)
+    DropFileIds();
+  else
+    m_fileIdsMarked.push_back(oid);
+}
+
+void CRKCatalog::DropFileIds() {
+  CSingleLock lock(&m_cs, TRUE);
+  m_fileIdsHeld = false;
+  m_fileIds.Reset();
+  m_fileIdsMarked.clear();
+  m_fileIdsMarked.shrink_to_fit();
+}
+
+const CBitVector& CRKCatalog::FileIds() {
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_fileIdsHeld) {
+    // A marked id was added, removed or changed: the records say which.
+    for (UINT oid : m_fileIdsMarked) {
+      if (m_files.find(oid) != m_files.end())
+        m_fileIds.Set(oid, kCatalogAllFilesGrowth);
+      else
+        m_fileIds.Clear(oid);
+    }
+    m_fileIdsMarked.clear();
+    // Every change of the records goes through a mark; one that did not
+    // shows in the count, and the ids are built again.
+    if (m_fileIds.Count() == m_files.size()) return m_fileIds;
+  }
+  m_fileIds.Reset();
+  m_fileIdsMarked.clear();
+  if (!m_files.empty()) m_fileIds.Init(m_files.rbegin()->first + 1);
+  for (const auto& entry : m_files) m_fileIds.Set(entry.first);
+  m_fileIdsHeld = true;
+  return m_fileIds;
 }
 
 void CRKCatalog::SyncIndex() {
@@ -661,13 +700,10 @@ DWORD CRKCatalog::LookupFile(DWORD crc, DWORD mediaSerial, std::vector<UINT>& fi
 DWORD CRKCatalog::GetFiles(CBitVector& files) {
   CSingleLock lock(&m_cs, TRUE);
   files.Reset();
-  if (!m_columns || m_columnsAt != m_fileChanges) {
-    for (const auto& entry : m_files) files.Set(entry.first, kCatalogAllFilesGrowth);
-    return eResultSuccess;
-  }
-  // The columns hold the same ids: copied as words, in the size the growth
-  // by single bits above gives (each id beyond the size grows it past that id).
-  const CBitVector& held = m_columns->held;
+  // The ids copied as words, in the size that setting each id in turn with
+  // the growth of kCatalogAllFilesGrowth gives (each id beyond the size
+  // grows it past that id): a stored set holds its size.
+  const CBitVector& held = FileIds();
   UINT size = 0;
   for (UINT id = held.NextSet(0); id != CBitVector::npos; id = size < held.Size() ? held.NextSet(size) : CBitVector::npos)
     size = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kCatalogAllFilesGrowth, CBitVector::maxSize));

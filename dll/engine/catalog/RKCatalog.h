@@ -416,6 +416,16 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   ULONGLONG m_fileChanges = 0;
   ULONGLONG m_columnsAt = 0;
   std::shared_ptr<const SFileColumns> m_columns;
+  // The ids of the file records, for the set of all files: files come and
+  // go through MarkFile, whose ids are looked up again at the next use, so
+  // that a set of all files costs a copy, not a walk of the records. A load,
+  // a reset or a rollback lets it go; the next use builds it from the records.
+  // Under the lock.
+  CBitVector m_fileIds;
+  std::vector<UINT> m_fileIdsMarked;
+  bool m_fileIdsHeld = false;
+  void DropFileIds();
+  const CBitVector& FileIds();
   CRKFolder5* GetFolder(UINT oid);
   CRKGroup5* GetGroup(UINT oid);
   bool IsUniqueFileOID(UINT oid);

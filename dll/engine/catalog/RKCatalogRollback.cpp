@@ -152,6 +152,8 @@ void CRKCatalog::FoldFrames(size_t into) {
 void CRKCatalog::RestoreFrame(const SRollbackFrame& frame) {
   RestoreRecords(m_folders, frame, eStoreFolders);
   RestoreRecords(m_files, frame, eStoreFiles);
+  // Rare: the ids of all files are built again rather than followed.
+  DropFileIds();
   RestoreRecords(m_groups, frame, eStoreGroups);
   // The look-up tables follow the records taken back.
   for (const auto& entry : frame.before[eStoreFolders]) MarkFolder(entry.first);

@@ -527,6 +527,7 @@ void CRKCatalog::Reset() {
   CSingleLock lock(&m_cs, TRUE);
   ++m_fileChanges;
   m_columns.reset();
+  DropFileIds();
   m_files.clear();
   m_folders.clear();
   m_index->Clear();
@@ -877,10 +878,12 @@ DWORD CRKCatalog::LoadFiles() {
   auto loaded = plat::MakeScopeExit([this] {
     CSingleLock lock(&m_cs, TRUE);
     ++m_fileChanges;
+    DropFileIds();
   });
   return LoadTable(eStoreFiles, eEventLoadFiles, [this] {
     CSingleLock lock(&m_cs, TRUE);
     ++m_fileChanges;
+    DropFileIds();
     m_files.clear();
   }, SFileStep{*this, nullptr}, [] {});
 }

@@ -372,10 +372,28 @@ void CRKCollection::CalcFileHist(int historyType, EDateRange range) {
     default:
       return;
   }
-  statement.BindInt(1, historyType);
-  statement.BindDouble(2, static_cast<DATE>(VXNLS::LocalDateTimeToUTC(from)));
-  statement.BindDouble(3, static_cast<DATE>(VXNLS::LocalDateTimeToUTC(to)));
-  statement.ExecuteAndFetch(m_data.Oids);
+  const DATE fromUtc = static_cast<DATE>(VXNLS::LocalDateTimeToUTC(from));
+  const DATE toUtc = static_cast<DATE>(VXNLS::LocalDateTimeToUTC(to));
+  // Most ranges hold no history of their kind. Whether one does is told by a
+  // probe without the temporary tables that the sorting query opens at each
+  // run; an empty range leaves the set as the query would, empty.
+  static constexpr char16_t kProbeSql[] =
+      u"SELECT 1 FROM filehist WHERE (type = ?1) AND (ts BETWEEN ?2 AND ?3) LIMIT 1";
+  const bool empty = [&] {
+    const CRKSQLite::CPreparedStatementHolder probe(
+        rkrelation::RelationQueriesNamed(engine->DB(), u"col_filehist_probe", kProbeSql));
+    if (!probe) return false;
+    probe->BindInt(1, historyType);
+    probe->BindDouble(2, fromUtc);
+    probe->BindDouble(3, toUtc);
+    return probe->Execute(true) == 0;
+  }();
+  if (!empty) {
+    statement.BindInt(1, historyType);
+    statement.BindDouble(2, fromUtc);
+    statement.BindDouble(3, toUtc);
+    statement.ExecuteAndFetch(m_data.Oids);
+  }
   // Both ends in ISO form: the log is read across locales.
   if (engine->Log()->GetLogLevel() >= 50)
     engine->Log()->AddFormat(u"CalcFileHist: from %s to %s - %lu results.", 50, __LINE__, RK_SOURCE_FILE,

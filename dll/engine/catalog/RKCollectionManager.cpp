@@ -277,7 +277,7 @@ void CRKCollectionManager::Close() {
 
 // ---- storage
 
-bool CRKCollectionManager::WriteRow(const SCollection& record) {
+bool CRKCollectionManager::WriteRow(const SCollection& record, const CBitVector* members) {
   CRKSQLite::CStatement statement(&m_engine->DB());
   const int prepared =
       statement.Prepare(u"INSERT OR REPLACE INTO col (id,pid,ooid,flags,ts,bdata) VALUES (?1,?2,?3,?4,?5,?6)");
@@ -287,7 +287,13 @@ bool CRKCollectionManager::WriteRow(const SCollection& record) {
     return false;
   }
   CRKMemFile file(false, 65536, 4096);
-  CollectionEncode(record.Oids, file);
+  if (members) {
+    std::vector<UINT> oids;
+    members->Convert(oids);
+    CollectionEncode(oids, file);
+  } else {
+    CollectionEncode(record.Oids, file);
+  }
   VXBlob blob;
   file.Detach(blob);
   statement.BindInt(1, record.Id);
@@ -303,12 +309,14 @@ bool CRKCollectionManager::WriteRow(const SCollection& record) {
   return true;
 }
 
-bool CRKCollectionManager::Store(const SCollection& record) {
+bool CRKCollectionManager::Store(const SCollection& record) { return StoreRecord(record, nullptr); }
+
+bool CRKCollectionManager::StoreRecord(const SCollection& record, const CBitVector* members) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::Store", __LINE__, RK_SOURCE_FILE);
   const ULONGLONG start = GetTickCount64();
   SCollection stamped = record;
   stamped.TimeStamp = COleDateTime::GetCurrentTime();
-  if (!HoldRow(stamped) && !WriteRow(stamped)) return false;
+  if (!HoldRow(stamped, members) && !WriteRow(stamped, members)) return false;
   // The none sets follow their members.
   if (record.ParentId == 10 || record.ParentId == 30 || record.ParentId == 50)
     InvalidateCollection(record.ParentId + (record.ParentId == 10 ? 3 : 4), false, false);
@@ -375,7 +383,7 @@ CRKCollectionManager::CRowBatch::~CRowBatch() {
   if (token != 0) m_manager.m_engine->DB().RemoveScopeListener(token);
 }
 
-bool CRKCollectionManager::HoldRow(const SCollection& record) {
+bool CRKCollectionManager::HoldRow(const SCollection& record, const CBitVector* members) {
   if (t_collectionRowBatch != this) return false;
   CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
   if (!instance) return false;
@@ -392,7 +400,13 @@ bool CRKCollectionManager::HoldRow(const SCollection& record) {
   // so that a long operation holds a row per collection and scope, not
   // one per store.
   DropHeldRowsOf({record.Id}, level);
-  m_heldRows.push_back(SHeldRow{record, level});
+  SHeldRow& held = m_heldRows.emplace_back();
+  held.Record = record;
+  held.Level = level;
+  if (members) {
+    held.Members = *members;
+    held.HasMembers = true;
+  }
   return true;
 }
 
@@ -441,10 +455,10 @@ void CRKCollectionManager::WriteHeldRows() {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::WriteHeldRows", __LINE__,
                                   RK_SOURCE_FILE);
   // Each collection's last row is the one its stores left.
-  std::map<int, const SCollection*> last;
-  for (const SHeldRow& row : rows) last[row.Record.Id] = &row.Record;
-  for (const auto& [id, record] : last) {
-    if (WriteRow(*record)) continue;
+  std::map<int, const SHeldRow*> last;
+  for (const SHeldRow& row : rows) last[row.Record.Id] = &row;
+  for (const auto& [id, row] : last) {
+    if (WriteRow(row->Record, row->HasMembers ? &row->Members : nullptr)) continue;
     VXCriticalSectionLock lock(&m_cs);
     if (CRKCollection* collection = GetCollection(id, true)) collection->Data().Flags |= CRKCollection::eFlagModified;
   }
@@ -482,9 +496,10 @@ bool CRKCollectionManager::StoreRow(int id, int parentId) {
   record.Id = id;
   record.ParentId = parentId;
   record.TimeStamp = COleDateTime::GetCurrentTime();
-  if (!GetCollectionOids(id, record.Oids)) return false;
+  CBitVector members;
+  if (!GetCollectionOids(id, members)) return false;
   record.Flags = collection->Data().Flags;
-  return Store(record);
+  return StoreRecord(record, &members);
 }
 
 bool CRKCollectionManager::StoreCollection(int id) {

@@ -223,14 +223,21 @@ class RKENGINE_API CRKCollectionManager {
   DWORD RemoveFromAll(const CBitVector& oids);
   bool StoreRow(int id, int parentId);
   // A row a batch holds: the scope level and transaction it was built in.
+  // A collection's row holds its set as the set (Members): the list of ids
+  // is made only for the row that is written, not at every store.
   struct SHeldRow {
     SCollection Record;
     int Level = 0;
+    CBitVector Members;
+    bool HasMembers = false;
   };
+  // The record stored, its ids those of members when given; the record's time the store's.
+  bool StoreRecord(const SCollection& record, const CBitVector* members);
   // True when the row was taken by the calling thread's batch.
-  bool HoldRow(const SCollection& record);
-  // The row written by INSERT OR REPLACE, its time the record's.
-  bool WriteRow(const SCollection& record);
+  bool HoldRow(const SCollection& record, const CBitVector* members);
+  // The row written by INSERT OR REPLACE, its time the record's, its ids
+  // those of members when given.
+  bool WriteRow(const SCollection& record, const CBitVector* members);
   void OnHeldScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone);
   // Takes out the held rows of the collections that are at the level or
   // deeper, among the rows before end (m_heldLock held).

@@ -235,6 +235,61 @@ TEST_F(CatalogChanges, ChangesThatCannotBeginTheirTransactionChangeNothing) {
   EXPECT_EQ(Files(), kFilesStart);
 }
 
+// The set of all files after each change equals the records' ids, in the
+// size of the same file opened again: ids far beyond the others and between
+// them, out of order, removed from the end and the middle, and changes undone.
+TEST_F(CatalogChanges, TheSetOfAllFilesFollowsEveryChange) {
+  auto ids = [&] {
+    CBitVector all;
+    Catalog().GetFiles(all);
+    std::vector<UINT> members;
+    all.Convert(members);
+    return MirrorIds(members) + " in " + std::to_string(all.Size());
+  };
+  UINT copied = 0;
+  const std::vector<Step> steps = {
+      {"a file far beyond the others", [](CRKCatalog& c) { return c.AddFile(4, ChangesFile(5000, u"far.jpg", 0, 1)); },
+       10001u, "1,2,3,4,5,6,7,8,5000 in 6025", nullptr},
+      {"a file between", [](CRKCatalog& c) { return c.AddFile(4, ChangesFile(1500, u"mid.jpg", 0, 1)); }, 10001u,
+       "1,2,3,4,5,6,7,8,1500,5000 in 6025", nullptr},
+      {"the far one removed", [](CRKCatalog& c) { return c.RemoveFile(5000); }, 10001u,
+       "1,2,3,4,5,6,7,8,1500 in 2525", nullptr},
+      {"a copy under a new id", [&](CRKCatalog& c) { return c.CopyFileW(1, 8, copied, u""); }, 10001u,
+       "1,2,3,4,5,6,7,8,1500,5001 in 6026", nullptr},
+      {"a move onto a file of that name, which goes", [](CRKCatalog& c) { return c.MoveFileW(2, 5, u""); }, 10001u,
+       "1,2,3,4,5,7,8,1500,5001 in 6026", nullptr},
+      {"a file in the middle removed", [](CRKCatalog& c) { return c.RemoveFile(4); }, 10001u,
+       "1,2,3,5,7,8,1500,5001 in 6026", nullptr},
+      {"a file whose store fails",
+       [](CRKCatalog& c) {
+         FailingWrites failing(c.GetEngine()->DB(), kChangesFileTable, 7000);
+         return c.AddFile(4, ChangesFile(7000, u"no.jpg", 0, 1));
+       },
+       FailingWrites::Code(), "1,2,3,5,7,8,1500,5001 in 6026", nullptr},
+      {"a move rolled back",
+       [](CRKCatalog& c) {
+         FailingWrites failing(c.GetEngine()->DB(), kChangesFolderTable, 5);
+         return c.MoveFileW(3, 5, u"");
+       },
+       FailingWrites::Code(), "1,2,3,5,7,8,1500,5001 in 6026", nullptr},
+      {"the catalogue opened again",
+       [&](CRKCatalog&) {
+         Database().Reconnect().Catalog().Open();
+         return 10001u;
+       },
+       10001u,
+       "1,2,3,5,7,8,1500,5001 in 6026", nullptr},
+      {"the last ones removed",
+       [](CRKCatalog& c) {
+         const DWORD first = c.RemoveFile(5001);
+         return first == 10001u ? c.RemoveFile(1500) : first;
+       },
+       10001u, "1,2,3,5,7,8 in 1026", nullptr},
+  };
+  ASSERT_EQ(ids(), "1,2,3,4,5,6,7,8 in 1026");
+  RunSteps(steps, ids);
+}
+
 // Two threads, let go at once, each make a fixed number of moves, copies and
 // renames in the files of four folders; every file then lies in exactly one
 // folder list, the one its record names, and memory equals the file opened again.

@@ -233,6 +233,10 @@ TEST_F(RKCollectionFileHist, RangesFollowTheLocalCalendar) {
       {"three months", sunday, 77, {1, 2, 3, 4, 5, 6, 7, 9}},
       {"updated today", sunday, 91, {10}},
       {"viewed yesterday", sunday, 112, {11}},
+      // Kinds with no history in the range.
+      {"viewed today", sunday, 111, {}},
+      {"updated yesterday", sunday, 92, {}},
+      {"updated last week", sunday, 94, {}},
       {"last month in January", january, 76, {12}},
       {"this month in January", january, 75, {13}},
       {"today across the change", dstDay, 71, {14, 15, 17}},
@@ -245,6 +249,14 @@ TEST_F(RKCollectionFileHist, RangesFollowTheLocalCalendar) {
     manager.InvalidateCollection(c.id, false, false);
     EXPECT_EQ(collectiontest::Oids(manager, c.id), c.oids) << c.what;
   }
+  // A range whose history goes is empty at its next calculation.
+  CRKCollection::SetClockForTesting([sunday] { return sunday; });
+  db.Exec(u"DELETE FROM filehist WHERE type = 2");
+  manager.InvalidateCollection(91, false, false);
+  EXPECT_EQ(collectiontest::Oids(manager, 91), std::vector<UINT>{});
+  db.Exec(u"INSERT INTO filehist (oid, ts, type) SELECT oid, ts, 2 FROM filehist WHERE oid = 1");
+  manager.InvalidateCollection(91, false, false);
+  EXPECT_EQ(collectiontest::Oids(manager, 91), std::vector<UINT>{1});
 }
 
 }  // namespace

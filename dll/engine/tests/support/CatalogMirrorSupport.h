@@ -2,8 +2,8 @@
 // Whether the catalogue in memory equals the same database file opened
 // again: the file is opened read-only on an engine of its own (so the
 // opening repairs nothing in it), and every file, folder and category
-// record must be there with the same stream form, and the header with the
-// same id counters. A failure names the first records that differ.
+// record must be there with the same stream form, the header with the
+// same id counters, and the set of all files with the same ids and size. A failure names the first records that differ.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -68,6 +68,16 @@ inline std::map<std::string, MirrorRecord> MirrorRecords(CRKCatalog& catalog) {
                                                      "] formula of " + std::to_string(group.StackExpr().size()),
                                                  MirrorBytes(group)};
   }
+  // The set of all files, with the size it is stored in: the same ids as the
+  // records, and the size that the file opened again gives.
+  CBitVector all;
+  catalog.GetFiles(all);
+  std::vector<UINT> members;
+  all.Convert(members);
+  catalog.GetFiles(ids);
+  const std::string allText = MirrorIds(members) + (members == ids ? "" : " (the records: " + MirrorIds(ids) + ")") +
+                              " in " + std::to_string(all.Size());
+  records["all files"] = {allText, allText};
   const CRKCatalog::SHeader header = catalog.HeaderForTesting();
   const std::string counters = std::to_string(+header.LastFolder) + "/" + std::to_string(+header.LastFile) + "/" +
                                std::to_string(+header.LastGroup);
