@@ -124,6 +124,11 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
     relationfindtest::Shoot shoot;
     shoot.Touch(2, u"DSC_0001.WAV");
     shoot.Touch(3, u"DSC_0001-5.JPG");
+    // Names that share the master's start or sort beside it, and names
+    // beyond ASCII, one of which upper-cases onto the master's start.
+    for (const char16_t* name : {u"DSC_00010.JPG", u"DSC_0000.JPG", u"DSC_0001\u00c4.JPG", u"D\u017fC_0001.jpg",
+                                 u"\u00c4SC_0001.jpg", u"DSC_001.JPG"})
+      shoot.Touch(2, name);
     shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.nef$", c.versions, c.scope, c.depth));
     shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.jpg$", u"^{name}\\.wav$", c.scope, c.depth));
     CRKBuddyListings listings;
@@ -157,6 +162,10 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
     add(2, u"DSC_0001-3.DNG");
     add(2, u"DSC_0001.XMP");
     add(3, u"DSC_0001-6.JPG");
+    remove(2, u"DSC_00010.JPG");
+    add(2, u"dsc_00010.jpg");
+    add(2, u"DSC_00011.jpg");
+    add(2, u"D\u017fC_0001-7.JPG");
     same("after the changes");
     // A name taken away and put back is there again.
     remove(2, u"DSC_0001.XMP");
