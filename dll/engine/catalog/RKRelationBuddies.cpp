@@ -103,6 +103,10 @@ struct CRKBuddyListings::SData {
   static std::u16string_view View(const CString& text) {
     return std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength()));
   }
+  // Texts in code-unit order, case kept.
+  struct TextLess {
+    bool operator()(const CString& a, const CString& b) const { return View(a) < View(b); }
+  };
   struct SListing {
     CString root;  // in folder form
     DWORD loadFlags = 0;
@@ -178,6 +182,8 @@ struct CRKBuddyListings::SData {
     }
   };
   std::map<Key, SListing, KeyLess> listings;
+  // The master patterns compiled once for the operation's files.
+  std::map<CString, VXRegExp, TextLess> masters;
 
   SListing& Get(const CString& folder, DWORD loadFlags, int depth) {
     CString root = folder;
@@ -241,6 +247,18 @@ std::vector<CString> CRKBuddyListings::Matching(const CString& folder, DWORD loa
   return paths;
 }
 
+bool CRKBuddyListings::MasterMatches(const CString& pattern, const CString& name) {
+  // An empty pattern compiled for one call matches every name; a set one matches none.
+  if (pattern.IsEmpty())
+    return VXRegExp::MatchPattern(pattern.GetString(), name.GetString(), false) == VXRegExp::ReMatch;
+  auto found = m_data->masters.find(pattern);
+  if (found == m_data->masters.end()) {
+    found = m_data->masters.emplace(pattern, VXRegExp()).first;
+    found->second.SetPattern(pattern.GetString(), false);
+  }
+  return found->second.Match(name.GetString()) == VXRegExp::ReMatch;
+}
+
 bool CRKBuddyListings::Exists(const CString& path) {
   const SData::SListing& listing = m_data->Get(VXFileSystem::GetPathFromFileName(path), 0, 0);
   const auto found = listing.byPath.find(path);
@@ -281,7 +299,10 @@ bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& bu
   const std::shared_ptr<const SRelationDefList> defs = Defs();
   for (const SRelationDef& def : *defs) {
     if (!(def.Flags & SRelationDef::eFlagEnabled) || def.Type != eRelationBuddy) continue;
-    if (VXRegExp::MatchPattern(def.MasterPattern.GetString(), name.GetString(), false) != VXRegExp::ReMatch) continue;
+    const bool master = listings ? listings->MasterMatches(def.MasterPattern, name)
+                                 : VXRegExp::MatchPattern(def.MasterPattern.GetString(), name.GetString(), false) ==
+                                       VXRegExp::ReMatch;
+    if (!master) continue;
     const CString pattern = FillVersionPattern(name, def);
     CBitVector scope;
     std::vector<CString> paths;
