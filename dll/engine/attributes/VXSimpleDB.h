@@ -316,8 +316,10 @@ class RKENGINE_API VXSimpleDB {
 
   // One delete of an object's values in a transaction of its own, with ?1,
   // ?2, ... bound in order: the error word, the change stamp, the event once
-  // committed; an exception is logged and fails it.
-  bool DeleteValues(UINT objectId, LPCWSTR label, LPCWSTR sql, std::initializer_list<__int64> binds, DWORD flags);
+  // committed; an exception is logged and fails it. With a name the
+  // thread's handle keeps the statement prepared under it (a fixed text).
+  bool DeleteValues(UINT objectId, LPCWSTR label, LPCWSTR sql, std::initializer_list<__int64> binds, DWORD flags,
+                    LPCWSTR name = nullptr);
 
   CRKEngine5* m_engine;
   mutable std::atomic<EError> m_error{ErrorNone};

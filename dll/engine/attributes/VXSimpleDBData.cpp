@@ -3,12 +3,14 @@
 // objects' transactions in one outer transaction) and raises its event once
 // committed.
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/attributes/VXSimpleDB.h"
+#include "engine/metabase/MBNamedStatement.h"
 #include "sq/RKSQLite.h"
 
 namespace {
@@ -16,16 +18,22 @@ namespace {
 constexpr DWORD kSimpleDBDataRemoved = VXSimpleDB::SValue::FlagNull | VXSimpleDB::SValue::FlagDeleted;
 
 // One statement with ?1, ?2, ... bound in order, run in a transaction of its
-// own; false when the begin, the statement or the commit fails.
-bool SimpleDBDataRunInTransaction(CRKSQLite& db, LPCWSTR label, LPCWSTR sql, std::initializer_list<__int64> binds) {
+// own; false when the begin, the statement or the commit fails. With a name
+// the thread's handle keeps the statement prepared under it.
+bool SimpleDBDataRunInTransaction(CRKSQLite& db, LPCWSTR label, LPCWSTR sql, std::initializer_list<__int64> binds,
+                                  LPCWSTR name) {
   CSQLiteTransaction transaction(&db, false, label, __LINE__);
   if (!transaction.BeginTrans()) return false;
-  CRKSQLite::CStatement statement(&db);
-  if (statement.Prepare(sql) != 0) return false;
-  int index = 1;
-  for (__int64 value : binds) statement.BindInt(index++, value);
-  if (statement.Execute() != 0) return false;
-  statement.Finalize();
+  {
+    CRKSQLite::CPreparedStatementHolder statement(name ? mbstatement::Named(&db, name, sql) : [&] {
+      auto once = std::make_shared<CRKSQLite::CStatement>(&db);
+      return once->Prepare(sql) == 0 ? once : nullptr;
+    }());
+    if (!statement) return false;
+    int index = 1;
+    for (__int64 value : binds) statement->BindInt(index++, value);
+    if (statement->Execute() != 0) return false;
+  }
   return transaction.Commit();
 }
 
@@ -191,10 +199,10 @@ bool VXSimpleDB::DataSet(const ObjectMap& values, bool onlyUpdated, DWORD flags)
 }
 
 bool VXSimpleDB::DeleteValues(UINT objectId, LPCWSTR label, LPCWSTR sql, std::initializer_list<__int64> binds,
-                              DWORD flags) {
+                              DWORD flags, LPCWSTR name) {
   m_error = ErrorNone;
   try {
-    const bool done = SimpleDBDataRunInTransaction(m_engine->DB(), label, sql, binds);
+    const bool done = SimpleDBDataRunInTransaction(m_engine->DB(), label, sql, binds, name);
     Touch();
     if (!done) {
       m_error = ErrorDatabase;

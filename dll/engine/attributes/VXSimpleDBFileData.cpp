@@ -4,17 +4,18 @@
 #include "base/TZLLogfile.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/attributes/VXSimpleDB.h"
+#include "engine/metabase/MBNamedStatement.h"
 #include "sq/RKSQLite.h"
 
 bool VXSimpleDB::DataDelete(UINT objectId, UINT domainId, DWORD flags) {
   CTZLogfileMethodTracker tracker(m_engine->LogFile(), 10, u"VXSimpleDB::DataDelete", __LINE__, RK_SOURCE_FILE);
   if (domainId == 0)
     return DeleteValues(objectId, u"VXSimpleDB::DataDelete", u"DELETE FROM vxsdb_data WHERE obj_oid=?1 ", {objectId},
-                        flags);
+                        flags, u"sdb_del");
   return DeleteValues(objectId, u"VXSimpleDB::DataDelete",
                       u"DELETE FROM vxsdb_data WHERE oid IN (SELECT d.oid FROM vxsdb_data d INNER JOIN "
                       u"vxsdb_attribute a ON a.oid = d.attribute_oid WHERE d.obj_oid=?1 AND a.domain_oid=?2)",
-                      {objectId, domainId}, flags);
+                      {objectId, domainId}, flags, u"sdb_deldomain");
 }
 
 bool VXSimpleDB::DataCopy(UINT source, UINT target, UINT domainId, DWORD flags) {
@@ -27,19 +28,22 @@ bool VXSimpleDB::DataCopy(UINT source, UINT target, UINT domainId, DWORD flags) 
       m_error = ErrorDatabase;
       return false;
     }
-    CRKSQLite::CStatement insert(&db);
-    bool done = insert.Prepare(domainId != 0
-                                   ? u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) SELECT "
-                                     u"?1,d.attribute_oid,d.inst_oid,d.val FROM vxsdb_data d  INNER JOIN "
-                                     u"vxsdb_attribute a on a.oid = d.attribute_oid INNER JOIN vxsdb_domain o ON "
-                                     u"o.oid = a.domain_oid AND o.oid = ?3 WHERE d.obj_oid = ?2 "
-                                   : u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) SELECT "
-                                     u"?1,attribute_oid,inst_oid,val FROM vxsdb_data WHERE obj_oid = ?2 ") == 0;
+    // Kept on the thread's handle: a file operation copies the values of every file it copies.
+    CRKSQLite::CPreparedStatementHolder insert(
+        domainId != 0 ? mbstatement::Named(&db, u"sdb_copydomain",
+                                           u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) SELECT "
+                                           u"?1,d.attribute_oid,d.inst_oid,d.val FROM vxsdb_data d  INNER JOIN "
+                                           u"vxsdb_attribute a on a.oid = d.attribute_oid INNER JOIN vxsdb_domain o ON "
+                                           u"o.oid = a.domain_oid AND o.oid = ?3 WHERE d.obj_oid = ?2 ")
+                      : mbstatement::Named(&db, u"sdb_copy",
+                                           u"INSERT INTO vxsdb_data (obj_oid,attribute_oid,inst_oid,val) SELECT "
+                                           u"?1,attribute_oid,inst_oid,val FROM vxsdb_data WHERE obj_oid = ?2 "));
+    bool done = static_cast<bool>(insert);
     if (done) {
-      insert.BindInt(1, target);
-      insert.BindInt(2, source);
-      if (domainId != 0) insert.BindInt(3, domainId);
-      done = insert.Execute() == 0 && transaction.Commit();
+      insert->BindInt(1, target);
+      insert->BindInt(2, source);
+      if (domainId != 0) insert->BindInt(3, domainId);
+      done = insert->Execute() == 0 && transaction.Commit();
     }
     Touch();
     if (!done) {

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "base/RKException.h"
@@ -90,13 +92,38 @@ struct CRKBuddyListings::SData {
     CString full;
     bool gone = false;
   };
+  // The entries by their upper-cased names in code-unit order, so that the
+  // names with one start lie together.
+  struct UpperLess {
+    bool operator()(const std::pair<CString, size_t>& a, const std::pair<CString, size_t>& b) const {
+      const int order = View(a.first).compare(View(b.first));
+      return order != 0 ? order < 0 : a.second < b.second;
+    }
+  };
+  static std::u16string_view View(const CString& text) {
+    return std::u16string_view(text.GetString(), static_cast<size_t>(text.GetLength()));
+  }
+  // Texts in code-unit order, case kept.
+  struct TextLess {
+    bool operator()(const CString& a, const CString& b) const { return View(a) < View(b); }
+  };
   struct SListing {
     CString root;  // in folder form
     DWORD loadFlags = 0;
     int depth = 0;
     std::vector<SEntry> entries;
     std::map<CString, size_t, RelationBuddiesNoCaseLess> byPath;
+    std::set<std::pair<CString, size_t>, UpperLess> byUpper;
+    // The entries whose upper-cased name ever held a character beyond
+    // ASCII: a literal start cannot rule them out.
+    std::vector<size_t> wide;
 
+    void Index(size_t at) {
+      const CString& upper = entries[at].upper;
+      byUpper.emplace(upper, at);
+      const std::u16string_view view = View(upper);
+      if (std::any_of(view.begin(), view.end(), [](char16_t c) { return c >= 0x80; })) wide.push_back(at);
+    }
     void Add(CString name, CString full) {
       SEntry entry;
       entry.upper = name;
@@ -105,6 +132,34 @@ struct CRKBuddyListings::SData {
       entry.full = std::move(full);
       byPath.emplace(entry.full, entries.size());
       entries.push_back(std::move(entry));
+      Index(entries.size() - 1);
+    }
+    // The entry at the index under another name (another case of it).
+    void Rename(size_t at, CString name, CString full) {
+      SEntry& entry = entries[at];
+      byUpper.erase({entry.upper, at});
+      entry.upper = name;
+      entry.upper.MakeUpper();
+      entry.name = std::move(name);
+      entry.full = std::move(full);
+      Index(at);
+    }
+    // The entries a name must be among to start with the upper-cased
+    // literal start, in listing order (all of them without a start).
+    std::vector<size_t> Candidates(const CString& start) const {
+      std::vector<size_t> found;
+      if (start.IsEmpty()) {
+        found.resize(entries.size());
+        for (size_t at = 0; at < found.size(); ++at) found[at] = at;
+        return found;
+      }
+      const std::u16string_view prefix = View(start);
+      for (auto it = byUpper.lower_bound({start, 0}); it != byUpper.end() && View(it->first).starts_with(prefix); ++it)
+        found.push_back(it->second);
+      found.insert(found.end(), wide.begin(), wide.end());
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      return found;
     }
     // Whether a load of the listing's scope reaches the folder (in folder form).
     bool Covers(const CString& folder) const {
@@ -127,6 +182,8 @@ struct CRKBuddyListings::SData {
     }
   };
   std::map<Key, SListing, KeyLess> listings;
+  // The master patterns compiled once for the operation's files.
+  std::map<CString, VXRegExp, TextLess> masters;
 
   SListing& Get(const CString& folder, DWORD loadFlags, int depth) {
     CString root = folder;
@@ -165,12 +222,8 @@ void CRKBuddyListings::Added(const CString& path) {
   for (auto& [key, listing] : m_data->listings) {
     if (auto found = listing.byPath.find(path); found != listing.byPath.end()) {
       // Back under the name it had, or under another case of it.
-      SData::SEntry& entry = listing.entries[found->second];
-      entry.gone = false;
-      entry.name = VXFileSystem::GetNameExtFromFileName(path);
-      entry.upper = entry.name;
-      entry.upper.MakeUpper();
-      entry.full = path;
+      listing.entries[found->second].gone = false;
+      listing.Rename(found->second, VXFileSystem::GetNameExtFromFileName(path), path);
     } else if (listing.Covers(folder)) {
       listing.Add(VXFileSystem::GetNameExtFromFileName(path), path);
     }
@@ -184,12 +237,26 @@ std::vector<CString> CRKBuddyListings::Matching(const CString& folder, DWORD loa
   // An expression that does not compile matches nothing, as in a load.
   if (re.SetPattern(expression.GetString(), false) != VXRegExp::RePatternSet) return paths;
   const CString start = RelationBuddiesLiteralStart(expression);
-  for (const SData::SEntry& entry : m_data->Get(folder, loadFlags, depth).entries) {
+  const SData::SListing& listing = m_data->Get(folder, loadFlags, depth);
+  for (size_t at : listing.Candidates(start)) {
+    const SData::SEntry& entry = listing.entries[at];
     if (entry.gone) continue;
     if (!start.IsEmpty() && RelationBuddiesCannotStartWith(entry.upper, start)) continue;
     if (re.Match(entry.name.GetString()) == VXRegExp::ReMatch) paths.push_back(entry.full);
   }
   return paths;
+}
+
+bool CRKBuddyListings::MasterMatches(const CString& pattern, const CString& name) {
+  // An empty pattern compiled for one call matches every name; a set one matches none.
+  if (pattern.IsEmpty())
+    return VXRegExp::MatchPattern(pattern.GetString(), name.GetString(), false) == VXRegExp::ReMatch;
+  auto found = m_data->masters.find(pattern);
+  if (found == m_data->masters.end()) {
+    found = m_data->masters.emplace(pattern, VXRegExp()).first;
+    found->second.SetPattern(pattern.GetString(), false);
+  }
+  return found->second.Match(name.GetString()) == VXRegExp::ReMatch;
 }
 
 bool CRKBuddyListings::Exists(const CString& path) {
@@ -232,7 +299,10 @@ bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& bu
   const std::shared_ptr<const SRelationDefList> defs = Defs();
   for (const SRelationDef& def : *defs) {
     if (!(def.Flags & SRelationDef::eFlagEnabled) || def.Type != eRelationBuddy) continue;
-    if (VXRegExp::MatchPattern(def.MasterPattern.GetString(), name.GetString(), false) != VXRegExp::ReMatch) continue;
+    const bool master = listings ? listings->MasterMatches(def.MasterPattern, name)
+                                 : VXRegExp::MatchPattern(def.MasterPattern.GetString(), name.GetString(), false) ==
+                                       VXRegExp::ReMatch;
+    if (!master) continue;
     const CString pattern = FillVersionPattern(name, def);
     CBitVector scope;
     std::vector<CString> paths;

@@ -167,6 +167,9 @@ class RKENGINE_API CRKBuddyListings {
   // folder load takes them) whose names the expression matches, as the
   // load would give them.
   std::vector<CString> Matching(const CString& folder, DWORD loadFlags, int depth, const CString& expression);
+  // Whether the name matches the master pattern (case ignored), compiled
+  // once for the operation.
+  bool MasterMatches(const CString& pattern, const CString& name);
   std::unique_ptr<SData> m_data;
 };
 

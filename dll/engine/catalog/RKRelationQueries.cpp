@@ -243,7 +243,13 @@ bool CRKRelationManager::GetVersions(UINT master, CBitVector& versions, UINT att
         u"SELECT DISTINCT loid FROM rel_rel rr INNER JOIN rel_def rd ON rr.def = rd.oid WHERE rd.flags & 1 "
         u"%s AND rr.rtype = ?1 AND rr.moid = ?2 ORDER by rd.seq",
         VersionsFilter(attributes, true, defs).GetString());
-    return RelationQueriesFetch(m_engine->DB(), sql, {eRelationVersion, master}, versions);
+    // Kept per text: a version chain asks this for every file it reaches.
+    RelationQueriesStatementPtr statement = RelationQueriesNamed(m_engine->DB(), (u"rm_gv " + sql).GetString(), sql);
+    if (!statement) return false;
+    CRKSQLite::CPreparedStatementHolder holder(statement);
+    holder->BindInt(1, eRelationVersion);
+    holder->BindInt(2, master);
+    return holder->ExecuteAndFetch(versions, 0, true) == 101;
   });
 }
 

@@ -25,6 +25,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/history/RKFileHistory.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
@@ -703,6 +704,8 @@ struct SFileOpSidecarMove {
 DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, const CString& targetFolder,
                                      CRKEngine5FileOpUI* ui, __int64 /*callerValue*/, UINT flags, int& done, int total,
                                      LPCWSTR newName, CRKEngine5FileOpProtocol* protocol) {
+  // The history's writer hears of the files' events once, after the last file.
+  CRKFileHistoryWakeHold historyWakes(FileHistory());
   CString target = targetFolder;
   VXFileSystem::AppendBackslash(target);
   const UINT targetId = GetFolderOid(target, nullptr, 0);

@@ -462,6 +462,36 @@ CRKFileHistLazyWriterDelegate::~CRKFileHistLazyWriterDelegate() {
   if (m_wake) ::CloseHandle(m_wake);
 }
 
+namespace {
+
+// The wake-ups this thread holds back (CRKFileHistoryWakeHold).
+struct FileHistWakeHeld {
+  CRKFileHistLazyWriterDelegate* writer = nullptr;
+  int depth = 0;
+  bool wake = false;  // an append held back its wake-up
+};
+thread_local FileHistWakeHeld tFileHistWakeHeld;
+
+}  // namespace
+
+CRKFileHistoryWakeHold::CRKFileHistoryWakeHold(CRKFileHistory* history) {
+  if (!history || !history->m_writer) return;
+  FileHistWakeHeld& held = tFileHistWakeHeld;
+  if (held.writer && held.writer != history->m_writer.get()) return;
+  m_writer = history->m_writer;
+  held.writer = m_writer.get();
+  ++held.depth;
+}
+
+CRKFileHistoryWakeHold::~CRKFileHistoryWakeHold() {
+  if (!m_writer) return;
+  FileHistWakeHeld& held = tFileHistWakeHeld;
+  if (--held.depth > 0) return;
+  const bool wake = held.wake;
+  held = FileHistWakeHeld{};
+  if (wake) m_writer->Wake();
+}
+
 void CRKFileHistLazyWriterDelegate::Append(const CRKFileHistoryEvent& event) {
   std::list<CRKFileHistoryEvent> one{event};
   bool wake;
@@ -469,7 +499,12 @@ void CRKFileHistLazyWriterDelegate::Append(const CRKFileHistoryEvent& event) {
     VXCriticalSectionLock lock(&m_bufferLock);
     wake = AppendLocked(one);
   }
-  if (wake) Wake();
+  if (!wake) return;
+  FileHistWakeHeld& held = tFileHistWakeHeld;
+  if (held.writer == this)
+    held.wake = true;
+  else
+    Wake();
 }
 
 bool CRKFileHistLazyWriterDelegate::AppendLocked(std::list<CRKFileHistoryEvent>& events) {

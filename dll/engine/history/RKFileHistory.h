@@ -117,6 +117,7 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
  private:
   friend class CRKFileHistory;
   friend class CRKFileHistorySlice;
+  friend class CRKFileHistoryWakeHold;
   // Under the buffer lock: the events go to the end of the buffer; true
   // when the writer is to be woken (by the rule of Append) once the lock is left.
   bool AppendLocked(std::list<CRKFileHistoryEvent>& events);
@@ -225,6 +226,7 @@ class RKENGINE_API CRKFileHistory {
  private:
   friend class CRKFileHistLazyWriterDelegate;
   friend class CRKFileHistorySlice;
+  friend class CRKFileHistoryWakeHold;
   using SWritten = std::vector<std::pair<UINT, int>>;
   static bool Writable(CRKEngine5* engine);
   bool Writable() const { return Writable(m_engine); }
@@ -262,6 +264,26 @@ class RKENGINE_API CRKFileHistory {
   bool KeepForSlice(const CRKFileHistoryEvent& event);
 
   CRKEngine5* m_engine;
+  std::shared_ptr<CRKFileHistLazyWriterDelegate> m_writer;
+};
+
+// While one lives on a thread, that thread's appends to the history do not
+// wake the lazy writer one by one: the events go to the buffer as ever (a
+// flush or a write-out sees them), and the writer is woken once, when the
+// outermost hold of the thread ends, if one of them would have woken it. A
+// file operation keeps the database for itself while it appends an event
+// for each file: the writer, woken for each, could write none of them.
+// A hold for another history while one is open on the thread holds nothing.
+class RKENGINE_API CRKFileHistoryWakeHold {
+ public:
+  // Null holds nothing.
+  explicit CRKFileHistoryWakeHold(CRKFileHistory* history);
+  ~CRKFileHistoryWakeHold();
+  CRKFileHistoryWakeHold(const CRKFileHistoryWakeHold&) = delete;
+  CRKFileHistoryWakeHold& operator=(const CRKFileHistoryWakeHold&) = delete;
+
+ private:
+  // Kept alive for the one wake at the end.
   std::shared_ptr<CRKFileHistLazyWriterDelegate> m_writer;
 };
 

@@ -144,17 +144,20 @@ bool VXMetabase::CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags) {
   if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
   CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::CopyFileValues(UINT, UINT, UINT, ULONG)", __LINE__);
   if (!transaction.BeginTrans()) return false;
-  const auto run = [&](LPCWSTR sql, bool withSource) {
-    CRKSQLite::CStatement statement(m_db);
-    if (statement.Prepare(sql) != 0) return false;
-    statement.BindInt(1, targetId);
-    if (withSource) statement.BindInt(2, sourceId);
-    return ValuesRan(statement.Execute());
+  // Kept on the thread's handle: a file operation copies the values of every file it copies.
+  const auto run = [&](LPCWSTR name, LPCWSTR sql, bool withSource) {
+    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(m_db, name, sql));
+    if (!statement) return false;
+    statement->BindInt(1, targetId);
+    if (withSource) statement->BindInt(2, sourceId);
+    return ValuesRan(statement->Execute());
   };
-  if (!run(u"DELETE FROM md_tag_data WHERE oid=?1", false) ||
-      !run(u"INSERT INTO md_tag_data SELECT ?1,tag_oid,tdata,rdata,lang,flags FROM md_tag_data WHERE oid = ?2", true) ||
-      !run(u"DELETE FROM md_tag_data_wb WHERE oid=?1", false) ||
-      !run(u"INSERT INTO md_tag_data_wb SELECT ?1,tag_oid,lang,flags FROM md_tag_data_wb WHERE oid = ?2", true)) {
+  if (!run(u"mb_cfv_del", u"DELETE FROM md_tag_data WHERE oid=?1", false) ||
+      !run(u"mb_cfv_ins",
+           u"INSERT INTO md_tag_data SELECT ?1,tag_oid,tdata,rdata,lang,flags FROM md_tag_data WHERE oid = ?2", true) ||
+      !run(u"mb_cfv_delwb", u"DELETE FROM md_tag_data_wb WHERE oid=?1", false) ||
+      !run(u"mb_cfv_inswb", u"INSERT INTO md_tag_data_wb SELECT ?1,tag_oid,lang,flags FROM md_tag_data_wb WHERE oid = ?2",
+           true)) {
     transaction.Rollback();
     return false;
   }

@@ -405,6 +405,14 @@ TEST(VXSimpleDBData, CopyDeleteAndRemoveLeaveTheExpectedRows) {
                                                           SimpleDBDataRow(1, f.title, 2, "b"),
                                                           SimpleDBDataRow(3, f.title, 1, "a")}));
   EXPECT_EQ(f.DataEvents(), (SimpleDBDataEvents{"320:2", "320:1", "320:2"}));
+  // Copies again, of one domain and of all, onto new files.
+  ASSERT_TRUE(db.DataCopy(1, 5, f.files, 0));
+  ASSERT_TRUE(db.DataCopy(3, 6, 0, 0));
+  EXPECT_EQ(f.Rows(), SimpleDBDataSorted(SimpleDBDataRows{
+                          SimpleDBDataRow(1, f.title, 1, "a"), SimpleDBDataRow(1, f.title, 2, "b"),
+                          SimpleDBDataRow(3, f.title, 1, "a"), SimpleDBDataRow(5, f.title, 1, "a"),
+                          SimpleDBDataRow(5, f.title, 2, "b"), SimpleDBDataRow(6, f.title, 1, "a")}));
+  EXPECT_EQ(f.DataEvents(), (SimpleDBDataEvents{"320:5", "300:5", "320:6", "300:6"}));
   EXPECT_FALSE(f.Engine().DB().GetInstance()->IsInTransaction());
 }
 

@@ -111,6 +111,7 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
     int depth;
     UINT flags;
     const char16_t* versions;
+    const char16_t* master = u"\\.nef$";
   };
   const Case cases[] = {
       {"own folder", 4, 1, 0, kRelationBuddiesWithXmp},
@@ -118,13 +119,20 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
       {"sidecar if separate", 4, 1, CRKRelationManager::eBuddySidecarIfSeparate | CRKRelationManager::eBuddyRecursive,
        kRelationBuddiesWithXmp},
       {"a plain start of the name", 4 | 1, 0, CRKRelationManager::eBuddyRecursive, u"^{name}-?[0-9]*\\.(jpg|dng|xmp)$"},
+      {"every name a master", 4, 1, CRKRelationManager::eBuddyRecursive, u"^{name}-?[0-9]*\\.(jpg|dng)$", u""},
+      {"a master pattern that does not compile", 4, 1, 0, kRelationBuddiesWithXmp, u"(\\.nef$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     relationfindtest::Shoot shoot;
     shoot.Touch(2, u"DSC_0001.WAV");
     shoot.Touch(3, u"DSC_0001-5.JPG");
-    shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.nef$", c.versions, c.scope, c.depth));
+    // Names that share the master's start or sort beside it, and names
+    // beyond ASCII, one of which upper-cases onto the master's start.
+    for (const char16_t* name : {u"DSC_00010.JPG", u"DSC_0000.JPG", u"DSC_0001\u00c4.JPG", u"D\u017fC_0001.jpg",
+                                 u"\u00c4SC_0001.jpg", u"DSC_001.JPG"})
+      shoot.Touch(2, name);
+    shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, c.master, c.versions, c.scope, c.depth));
     shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.jpg$", u"^{name}\\.wav$", c.scope, c.depth));
     CRKBuddyListings listings;
     const auto same = [&](const char* when) {
@@ -157,6 +165,10 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
     add(2, u"DSC_0001-3.DNG");
     add(2, u"DSC_0001.XMP");
     add(3, u"DSC_0001-6.JPG");
+    remove(2, u"DSC_00010.JPG");
+    add(2, u"dsc_00010.jpg");
+    add(2, u"DSC_00011.jpg");
+    add(2, u"D\u017fC_0001-7.JPG");
     same("after the changes");
     // A name taken away and put back is there again.
     remove(2, u"DSC_0001.XMP");

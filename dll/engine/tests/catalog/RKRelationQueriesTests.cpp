@@ -185,6 +185,17 @@ TEST(RelationQueries, VersionsByAttributeAndDefinition) {
     std::vector<UINT> list{42};
     ASSERT_TRUE(db.Manager().GetVersions(c.masters, list, c.mask, c.defs));
     EXPECT_EQ(list, c.versions) << c.mask;
+    // One master at a time, each asked twice, gives the same together (the
+    // rule mask alone reads as any of its bits for one master).
+    if (c.mask == 0x40001) continue;
+    CBitVector each;
+    for (int round = 0; round < 2; ++round)
+      for (UINT master : c.masters) {
+        CBitVector one;
+        ASSERT_TRUE(db.Manager().GetVersions(master, one, c.mask, c.defs)) << c.mask << " " << master;
+        each |= one;
+      }
+    EXPECT_EQ(RelationQueriesMembers(each), c.versions) << c.mask;
   }
   std::vector<UINT> list;
   ASSERT_TRUE(db.Manager().GetVersions(3, list, 0x200));

@@ -201,6 +201,36 @@ TEST(FileHistoryThreads, AnEventAppendedDuringAWriteOutIsStoredWithoutAnotherOne
   writer.SetWrittenHookForTesting(nullptr);
 }
 
+// A hold keeps back the wake-ups of its own thread's appends only: another
+// thread's event is stored meanwhile, a flush on the holding thread stores
+// what it appended, and the end of the outermost hold wakes the writer for
+// the rest, which nothing else would wake it for.
+TEST(FileHistoryThreads, AWakeHoldWakesTheWriterOnceItsOutermostEnds) {
+  FileHistoryDatabase db;
+  CRKEngine5& engine = FileHistoryOpenIdle(db);
+  CRKFileHistory& history = *engine.FileHistory();
+  const auto append = [&](UINT file) {
+    const CRKFileHistoryEvent event(file, CRKFileHistoryEvent::eMoved);
+    ASSERT_TRUE(history.AppendHistory(&event, false));
+  };
+  {
+    CRKFileHistoryWakeHold hold(&history);
+    std::thread other([&] { append(1); });
+    other.join();
+    EXPECT_EQ(FileHistoryWaitForRows(db, 1), (FileHistoryRows{"1|20"}));
+    append(2);
+    history.Flush(false);
+    EXPECT_EQ(db.HistoryRows(), (FileHistoryRows{"1|20", "2|20"}));
+    append(3);
+    {
+      CRKFileHistoryWakeHold inner(&history);
+      append(4);
+    }
+  }
+  EXPECT_EQ(FileHistoryWaitForRows(db, 4), (FileHistoryRows{"1|20", "2|20", "3|20", "4|20"}));
+  EXPECT_EQ(history.Writer().PendingForTesting(), 0u);
+}
+
 // Appends from many threads while the writer runs: every event is stored once.
 TEST(FileHistoryThreads, AppendsFromManyThreadsAreAllStored) {
   // With TZ unset the C library rebuilds its zone name on every tzset,
