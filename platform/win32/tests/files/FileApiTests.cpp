@@ -330,6 +330,76 @@ TEST_F(FileApi, AnUnflushedCopyMakesTheSameCopy) {
   }
 }
 
+// A copy that takes the source's times in its own step leaves the file that
+// a copy followed by SetFileTime on it (its read-only attribute cleared for
+// that and set again) left: the source's times as GetFileAttributesExW reads
+// them once it is copied, to 100 ns, and a read-only copy without the write
+// bits of anyone.
+TEST_F(FileApi, ACopyWithTimesMakesTheCopyThatSetFileTimeAfterTheCopyMade) {
+  const struct {
+    mode_t source;
+    mode_t copied;
+  } modes[] = {{0640, 0640}, {0600, 0600}, {0444, 0444}, {0464, 0444}, {0400, 0400}};
+  // The old way, step by step, through the calls by name.
+  const auto copyThenSetTimes = [](LPCWSTR from, LPCWSTR to, BOOL failIfExists, BOOL flush) -> BOOL {
+    if (!(flush ? CopyFileW : CopyFileUnflushed)(from, to, failIfExists)) return FALSE;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(from, GetFileExInfoStandard, &data)) return FALSE;
+    const DWORD attributes = GetFileAttributesW(to);
+    if (!SetFileAttributesW(to, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) return FALSE;
+    HANDLE h = CreateFileW(to, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const BOOL set = h != INVALID_HANDLE_VALUE &&
+                     SetFileTime(h, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    SetFileAttributesW(to, attributes);
+    return set;
+  };
+  const struct {
+    const char* label;
+    std::function<BOOL(LPCWSTR, LPCWSTR, BOOL, BOOL)> copy;
+  } ways[] = {{"in one step", &CopyFileWithTimes}, {"step by step", copyThenSetTimes}};
+  for (const auto& mode : modes) {
+    for (const BOOL flush : {FALSE, TRUE}) {
+      for (const auto& way : ways) {
+        SCOPED_TRACE(testing::Message() << way.label << " mode " << std::oct << mode.source << " flush " << flush);
+        for (const char* name : {"src.bin", "Copy.bin"}) {
+          if (fs::exists(P(name))) ::chmod(P(name).c_str(), 0600);
+          fs::remove(P(name));
+        }
+        std::string content(70 * 1024 + 5, '\0');
+        for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 41 % 251);
+        WriteText(P("src.bin"), content);
+        // The last access before the last write: a read of the source may move it (relatime).
+        struct timespec times[2] = {{1000000000, 987654321}, {1234567890, 123456789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, P("src.bin").c_str(), times, 0), 0);
+        ASSERT_EQ(::chmod(P("src.bin").c_str(), mode.source), 0);
+
+        ASSERT_TRUE(way.copy(W(u"SRC.bin").c_str(), W(u"Copy.bin").c_str(), TRUE, flush));
+        struct stat source, copy;
+        ASSERT_EQ(::stat(P("src.bin").c_str(), &source), 0);
+        ASSERT_EQ(::stat(P("Copy.bin").c_str(), &copy), 0);
+        EXPECT_EQ(ReadText(P("Copy.bin")), content);
+        EXPECT_EQ(copy.st_mode & 07777, mode.copied);
+        EXPECT_EQ(copy.st_mtim.tv_sec, 1234567890);
+        EXPECT_EQ(copy.st_mtim.tv_nsec, 123456700);
+        EXPECT_EQ(copy.st_atim.tv_sec, source.st_atim.tv_sec);
+        EXPECT_EQ(copy.st_atim.tv_nsec, source.st_atim.tv_nsec / 100 * 100);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+        // A taken name is refused and keeps its file.
+        SetLastError(0);
+        EXPECT_FALSE(way.copy(W(u"src.bin").c_str(), W(u"COPY.BIN").c_str(), TRUE, flush));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+        EXPECT_EQ(List(), (std::vector<std::string>{"Copy.bin", "src.bin"}));
+      }
+    }
+  }
+  // A target in a missing folder is refused the same way.
+  SetLastError(0);
+  EXPECT_FALSE(CopyFileWithTimes(W(u"src.bin").c_str(), W(u"missing\\Copy.bin").c_str(), TRUE, FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
 // The flushes of a folder's entries and of a whole file system take what
 // the path names and report what is missing.
 TEST_F(FileApi, FlushesOfAFolderAndOfAFileSystem) {
