@@ -282,27 +282,56 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
   }
 
   std::string dir = DirName(dst);
+  // Writes the whole copy into out: content, mode, times, and the flush asked for.
+  const auto fill = [&](int out) -> DWORD {
+    DWORD e = CopyContent(in.Get(), out, ss.st_size);
+    mode_t mode = ss.st_mode & 0777;
+    if (options.windowsTimes && !(mode & S_IWUSR)) mode &= ~mode_t(0222);
+    if (e == ERROR_SUCCESS && ::fchmod(out, mode) != 0) e = Win32ErrorFromErrno(errno);
+    if (e == ERROR_SUCCESS) {
+      struct timespec times[2];
+      times[0].tv_sec = 0;
+      times[0].tv_nsec = UTIME_OMIT;
+      times[1] = ss.st_mtim;
+      struct stat read;
+      if (options.windowsTimes && ::fstat(in.Get(), &read) == 0) {
+        WindowsTime(read.st_atim, times[0]);
+        WindowsTime(read.st_mtim, times[1]);
+      }
+      if (::futimens(out, times) != 0) e = Win32ErrorFromErrno(errno);
+    }
+    if (e == ERROR_SUCCESS && durable && ::fsync(out) != 0) e = Win32ErrorFromErrno(errno);
+    return e;
+  };
+
+  if (failIfExists) {
+    // Written into an unnamed file of the target's folder and linked in at
+    // its name once whole: the link refuses a taken name as the exclusive
+    // rename did, and a copy cut short (a crash included) leaves no name
+    // behind. Where the folder's file system makes no unnamed files, or the
+    // link cannot go through /proc, a named temporary file does the same.
+    posix::UniqueFd unnamed(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed) {
+      if (DWORD e = fill(unnamed.Get())) return e;
+      const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Get());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, dst.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::close(unnamed.Release()) != 0) {
+          const DWORD e = Win32ErrorFromErrno(errno);
+          ::unlink(dst.c_str());
+          return e;
+        }
+        if (durable) SyncFolder(dir);
+        return ERROR_SUCCESS;
+      }
+      if (errno == EEXIST) return ERROR_FILE_EXISTS;
+      if (::lseek(in.Get(), 0, SEEK_SET) != 0) return Win32ErrorFromErrno(errno);
+    }
+  }
+
   std::string tmp = (dir == "/" ? std::string() : dir) + "/.orvida-copy-XXXXXX";
   posix::UniqueFd out(::mkostemp(tmp.data(), O_CLOEXEC));
   if (out.Get() < 0) return Win32ErrorFromErrno(errno);
-
-  DWORD e = CopyContent(in.Get(), out.Get(), ss.st_size);
-  mode_t mode = ss.st_mode & 0777;
-  if (options.windowsTimes && !(mode & S_IWUSR)) mode &= ~mode_t(0222);
-  if (e == ERROR_SUCCESS && ::fchmod(out.Get(), mode) != 0) e = Win32ErrorFromErrno(errno);
-  if (e == ERROR_SUCCESS) {
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = ss.st_mtim;
-    struct stat read;
-    if (options.windowsTimes && ::fstat(in.Get(), &read) == 0) {
-      WindowsTime(read.st_atim, times[0]);
-      WindowsTime(read.st_mtim, times[1]);
-    }
-    if (::futimens(out.Get(), times) != 0) e = Win32ErrorFromErrno(errno);
-  }
-  if (e == ERROR_SUCCESS && durable && ::fsync(out.Get()) != 0) e = Win32ErrorFromErrno(errno);
+  DWORD e = fill(out.Get());
   if (e == ERROR_SUCCESS && ::close(out.Release()) != 0) e = Win32ErrorFromErrno(errno);
   if (e == ERROR_SUCCESS) {
     if (failIfExists) {
