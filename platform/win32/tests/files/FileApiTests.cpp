@@ -625,6 +625,60 @@ TEST_F(FileApi, CopyFileIntoAReadOnlyFolderLeavesNothingBehind) {
   EXPECT_TRUE(List("locked").empty());
 }
 
+// A copy or a move into a folder: the folder as the target's path reaches
+// it (through a link as well), a missing one, and a file in its place, each
+// with a target name that is free, taken in its case, or taken in another.
+TEST_F(FileApi, CopiesAndMovesIntoFoldersReachedInEveryWay) {
+  const struct {
+    const char* label;
+    BOOL (*call)(LPCWSTR, LPCWSTR);
+  } calls[] = {
+      {"copy", [](LPCWSTR from, LPCWSTR to) { return CopyFileW(from, to, TRUE); }},
+      {"copy with times", [](LPCWSTR from, LPCWSTR to) { return CopyFileWithTimes(from, to, TRUE, FALSE); }},
+      {"move", [](LPCWSTR from, LPCWSTR to) { return MoveFileW(from, to); }},
+  };
+  const struct {
+    const char16_t* target;
+    DWORD error;        // 0: done
+    const char* lands;  // where the file is then, below the test folder
+  } cases[] = {
+      {uR"(dir\new.txt)", 0, "dir/new.txt"},
+      {uR"(DIR\new.txt)", 0, "dir/new.txt"},
+      {uR"(dirlink\new.txt)", 0, "dir/new.txt"},
+      {uR"(dir\taken.txt)", ERROR_FILE_EXISTS, nullptr},
+      {uR"(dir\TAKEN.TXT)", ERROR_FILE_EXISTS, nullptr},
+      {uR"(missing\new.txt)", ERROR_PATH_NOT_FOUND, nullptr},
+      {uR"(file.txt\new.txt)", ERROR_PATH_NOT_FOUND, nullptr},
+  };
+  for (const auto& call : calls) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << call.label << " to " << U8(c.target));
+      fs::remove_all(P("dir"));
+      fs::remove(P("dirlink"));
+      fs::create_directories(P("dir"));
+      ASSERT_EQ(::symlink(P("dir").c_str(), P("dirlink").c_str()), 0);
+      WriteText(P("dir/taken.txt"), "old");
+      WriteText(P("file.txt"), "a file");
+      WriteText(P("src.txt"), "content");
+      SetLastError(0);
+      const BOOL done = call.call(W(u"src.txt").c_str(), W(c.target).c_str());
+      const bool moves = std::string_view(call.label) == "move";
+      // A move onto a taken name says so as MoveFileW does.
+      const DWORD expected = moves && c.error == ERROR_FILE_EXISTS ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : c.error;
+      EXPECT_EQ(done != FALSE, expected == 0);
+      if (expected != 0) {
+        EXPECT_EQ(GetLastError(), expected);
+        EXPECT_EQ(ReadText(P("src.txt")), "content");
+        EXPECT_EQ(ReadText(P("dir/taken.txt")), "old");
+      } else {
+        EXPECT_EQ(ReadText(P(c.lands)), "content");
+        EXPECT_EQ(fs::exists(P("src.txt")), !moves);
+      }
+      EXPECT_EQ(Leftovers("dir"), std::vector<std::string>{});
+    }
+  }
+}
+
 // ---- MoveFileW ----
 
 TEST_F(FileApi, MoveFileRenamesAndMovesIntoOtherFolders) {
