@@ -79,6 +79,8 @@ bool ReplaceFromSide(const CString& side, const CString& target) {
 
 bool VXFileSystem::CreateDirectoryW(const CString& strPath, LPSECURITY_ATTRIBUTES pSecurity) {
   CString full = FullPath(strPath);
+  // Most often the folder is there already: one look instead of one for each of its parents.
+  if (DirectoryExistsStatic(full)) return true;
   std::vector<CString> parts;
   VXStringHelper::Tokenize(full, parts, u'\\', u'"', false, false);
   if (parts.empty()) VXStringHelper::Tokenize(full, parts, u'/', u'"', false, false);
@@ -111,9 +113,9 @@ bool VXFileSystem::CopyFileW(const CString& strSource, const CString& strTarget,
   const auto copy = bFlush ? &::CopyFileW : &::CopyFileUnflushed;
   bool ok;
   if (bFailIfExists || !Exists(strTarget)) {
-    ok = copy(strSource, strTarget, bFailIfExists) != FALSE;
-    if (ok && bCopyTimes) CopyTimes(strSource, strTarget);
-    return ok;
+    // The times come along in the copy's own step.
+    if (bCopyTimes) return ::CopyFileWithTimes(strSource, strTarget, bFailIfExists, bFlush) != FALSE;
+    return copy(strSource, strTarget, bFailIfExists) != FALSE;
   }
   // The old target goes to the recycle bin only once its replacement is
   // complete beside it, so a copy that fails leaves it where it was.

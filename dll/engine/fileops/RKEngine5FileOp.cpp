@@ -25,6 +25,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/files/RKEngineVolumes.h"
 #include "engine/history/RKFileHistory.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "sq/RKSQLite.h"
@@ -635,6 +636,8 @@ DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool co
     if (count >= 2) batch.BatchBegin();
     // Every target name is looked up without regard to case: one listing of each folder for the whole operation.
     plat::FolderNameScope names;
+    // Each drive's volume is asked once, not for every file looked up.
+    CEngineVolumes volumes;
     rk::FileOpVolumeMoves moves;
     CSQLiteTransaction transaction(&engine.DB(), false, method, line);
     if (!transaction.BeginTrans()) return kFileOpFailed;

@@ -18,6 +18,7 @@
 #include "engine/core/RKEngineFrame.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/core/RKURI.h"
+#include "engine/files/RKEngineVolumes.h"
 #include "engine/catalog/RKFolder5.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
@@ -194,6 +195,8 @@ DWORD CRKEngine5::FileOpProcessFolders(bool copy, UINT folder, UINT targetParent
   const CString sourcePath = FolderOpPath(source.URI());
   // Every target name is looked up without regard to case: one listing of each folder for the whole walk.
   plat::FolderNameScope names;
+  // Each drive's volume is asked once, not for every folder and file looked up.
+  CEngineVolumes volumes;
   VXFSFolder tree;
   if (!tree.Load(m_fileSystem, sourcePath, VXFSFolder::LoadRecursive, {CString(u"*.*")}, false, 0, nullptr,
                  nullptr) ||

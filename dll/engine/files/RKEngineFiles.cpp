@@ -8,6 +8,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
 #include "engine/core/RKURI.h"
+#include "engine/files/RKEngineVolumes.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
@@ -21,7 +22,8 @@ UINT CRKEngine5::GetFolderOid(const CString& path, LPCWSTR volume, ULONG serial)
     medium = volume;
   } else {
     VXFileSystem::SVolumeInfo info;
-    if (VXFileSystem::GetVolumeInfoStatic(path, info)) {
+    // Once a drive while a scan, copy or move runs on this thread.
+    if (CEngineVolumes::Get(path, info)) {
       medium = volume && *volume ? CString(volume) : info.m_strVolumeName;
       serialText.Format(u"%lu", static_cast<DWORD>(serial != 0 ? serial : info.m_dwSerialNumber));
     }

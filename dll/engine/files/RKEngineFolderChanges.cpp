@@ -21,7 +21,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/metabase/VXMetabase.h"
-#include "engine/scan/RKEngineScanEntries.h"
+#include "engine/files/RKEngineVolumes.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"
@@ -150,7 +150,7 @@ DWORD CRKEngine5::ReconnectFolderChildren() {
 bool CRKEngine5::SetFolderProps(const VXFSFolder& tree, CRKFolder5& folder) const {
   // Asked once a drive while a scan runs.
   VXFileSystem::SVolumeInfo volume;
-  if (CScanVolumes::Get(tree.URI(), volume)) {
+  if (CEngineVolumes::Get(tree.URI(), volume)) {
     folder.MediaID() = volume.m_strVolumeName;
     folder.MediaID().MakeUpper();
     folder.MediaSerial().Format(u"%lu", static_cast<DWORD>(volume.m_dwSerialNumber));

@@ -30,6 +30,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/files/RKEngineVolumes.h"
 #include "engine/scan/RKEngineScanEntries.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
@@ -430,7 +431,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     // it is catalogued: the next scan that finds its medium decides.
     if (!VXFileSystem::DirectoryExistsStatic(tree.URI())) return rk::kEngineSuccess;
     std::optional<CScanSharedSlice> ownSlice;
-    std::optional<CScanVolumes> volumes;
+    std::optional<CEngineVolumes> volumes;
     if (!t_scanSharedSlice) {
       volumes.emplace();
       ownSlice.emplace(&m_db, m_catalog.get(), m_fileHistory.get(), m_updateQueue.get());

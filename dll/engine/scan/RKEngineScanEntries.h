@@ -6,7 +6,6 @@
 // entry of the folder has, in any case, is not asked of the disk, where a
 // missing name costs a search of the whole folder for another case of it.
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <string>
 #include <utility>
@@ -52,37 +51,3 @@ class CScanFolderEntries {
   mutable std::optional<std::unordered_set<std::u16string>> m_names;
 };
 
-// The volumes one scan's folders lie on, asked of the system once a drive
-// while the scan runs on this thread: the volume query answers for the
-// path's drive root, the same for every folder on it, and a folder record
-// of every folder scanned asks for it.
-class CScanVolumes {
- public:
-  CScanVolumes() : m_outer(s_current) { s_current = this; }
-  ~CScanVolumes() { s_current = m_outer; }
-  CScanVolumes(const CScanVolumes&) = delete;
-  CScanVolumes& operator=(const CScanVolumes&) = delete;
-
-  // As VXFileSystem::GetVolumeInfoStatic answers.
-  static bool Get(const CString& path, VXFileSystem::SVolumeInfo& volume) {
-    return s_current ? s_current->Known(path, volume) : VXFileSystem::GetVolumeInfoStatic(path, volume);
-  }
-
- private:
-  bool Known(const CString& path, VXFileSystem::SVolumeInfo& volume) {
-    CString root;
-    VXFileSystem::FileSplit(VXFileSystem::FullPath(path), &root, nullptr, nullptr, nullptr);
-    auto known = m_byRoot.find(root);
-    if (known == m_byRoot.end()) {
-      std::pair<bool, VXFileSystem::SVolumeInfo> asked;
-      asked.first = VXFileSystem::GetVolumeInfoStatic(path, asked.second);
-      known = m_byRoot.emplace(root, std::move(asked)).first;
-    }
-    volume = known->second.second;
-    return known->second.first;
-  }
-
-  static inline thread_local CScanVolumes* s_current = nullptr;
-  CScanVolumes* m_outer;
-  std::unordered_map<CString, std::pair<bool, VXFileSystem::SVolumeInfo>> m_byRoot;
-};

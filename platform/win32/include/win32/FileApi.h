@@ -161,6 +161,12 @@ WIN32P_API BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
 // caller whose source stays, or that flushes a batch of copies at once
 // (FlushFileSystemOf) before it removes any source.
 WIN32P_API BOOL CopyFileUnflushed(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
+// CopyFileW (bFlush) or CopyFileUnflushed whose copy then holds the times
+// GetFileTime of the source gives once it is copied, as SetFileTime on the
+// copy would set them (its read-only attribute cleared for it and set
+// again), in the same step instead of three more calls by name.
+WIN32P_API BOOL CopyFileWithTimes(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists,
+                                  BOOL bFlush);
 // Flushes the folder's entries (names created, renamed or removed in it) to the disk.
 WIN32P_API BOOL FlushFolder(LPCWSTR lpFolder);
 // Flushes everything written to the file system that holds the path (a file

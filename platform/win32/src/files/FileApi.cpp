@@ -56,6 +56,27 @@ bool IsFolder(const std::string& posix) {
   return ::stat(posix.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// lstat(2) of a mapped path, answered from what its mapping found when it
+// looked (nothing of the call came between): 0, or -1 with errno set.
+int LstatMapped(const std::string& posix, const detail::MappedEntry* seen, struct stat& st) {
+  if (seen && seen->state == detail::MappedEntry::kPresent) {
+    st = seen->status;
+    return 0;
+  }
+  if (seen && seen->state == detail::MappedEntry::kMissing) {
+    errno = ENOENT;
+    return -1;
+  }
+  return ::lstat(posix.c_str(), &st);
+}
+
+// IsFolder(DirName(posix)) for a mapped path, from its mapping's look at the folder when it took one.
+bool FolderOfMappedIsFolder(const std::string& posix, const detail::MappedEntry* seen) {
+  if (seen && seen->state == detail::MappedEntry::kMissing && seen->parentKnown && S_ISDIR(seen->parent.st_mode))
+    return true;
+  return IsFolder(DirName(posix));
+}
+
 // Sets the last error and errno; returns -1.
 int FailOpen(DWORD e) {
   SetLastError(e);
@@ -212,10 +233,33 @@ DWORD RenameNoReplace(const std::string& tmp, const std::string& dst) {
   return Win32ErrorFromErrno(errno);
 }
 
+// A time as a FILETIME holds it (100 ns steps); false for the zero FILETIME,
+// which SetFileTime leaves as it is.
+bool WindowsTime(const struct timespec& t, struct timespec& out) {
+  const FILETIME ft = detail::FileTimeOf(t.tv_sec, t.tv_nsec);
+  if (detail::FileTimeValue(ft) == 0) return false;
+  out = detail::TimespecOf(ft);
+  return true;
+}
+
+// How a copy leaves CopyPosix.
+struct CopyOptions {
+  bool failIfExists = false;
+  // The copy and its folder are flushed before it returns.
+  bool durable = true;
+  // The copy takes the source's last access and last write times as the
+  // source has them once it is read, at the precision of a FILETIME, and a
+  // read-only copy loses the write bits of all: what SetFileTime on the
+  // copy (read-only cleared for it, then set again) gave after the copy.
+  bool windowsTimes = false;
+};
+
 // The copy of CopyFileW between POSIX paths (norms are for the error numbers).
-// durable: the copy and its folder are flushed before it returns.
 DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std::string& dst,
-                const std::u16string& dstNorm, bool failIfExists, bool durable = true) {
+                const std::u16string& dstNorm, const CopyOptions& options,
+                const detail::MappedEntry* dstSeen = nullptr) {
+  const bool failIfExists = options.failIfExists;
+  const bool durable = options.durable;
   posix::UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.Get() < 0) return PathError(errno, srcNorm);
   struct stat ss;
@@ -224,7 +268,7 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
   ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
 
   struct stat ds;
-  if (::lstat(dst.c_str(), &ds) == 0) {
+  if (LstatMapped(dst, dstSeen, ds) == 0) {
     if (failIfExists) return ERROR_FILE_EXISTS;
     struct stat target;
     if (::stat(dst.c_str(), &target) == 0) {
@@ -232,26 +276,62 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
       if (S_ISDIR(target.st_mode) || IsReadOnly(target)) return ERROR_ACCESS_DENIED;
     }
   } else if (errno == ENOENT) {
-    if (!IsFolder(DirName(dst))) return ERROR_PATH_NOT_FOUND;
+    if (!FolderOfMappedIsFolder(dst, dstSeen)) return ERROR_PATH_NOT_FOUND;
   } else {
     return PathError(errno, dstNorm);
   }
 
   std::string dir = DirName(dst);
+  // Writes the whole copy into out: content, mode, times, and the flush asked for.
+  const auto fill = [&](int out) -> DWORD {
+    DWORD e = CopyContent(in.Get(), out, ss.st_size);
+    mode_t mode = ss.st_mode & 0777;
+    if (options.windowsTimes && !(mode & S_IWUSR)) mode &= ~mode_t(0222);
+    if (e == ERROR_SUCCESS && ::fchmod(out, mode) != 0) e = Win32ErrorFromErrno(errno);
+    if (e == ERROR_SUCCESS) {
+      struct timespec times[2];
+      times[0].tv_sec = 0;
+      times[0].tv_nsec = UTIME_OMIT;
+      times[1] = ss.st_mtim;
+      struct stat read;
+      if (options.windowsTimes && ::fstat(in.Get(), &read) == 0) {
+        WindowsTime(read.st_atim, times[0]);
+        WindowsTime(read.st_mtim, times[1]);
+      }
+      if (::futimens(out, times) != 0) e = Win32ErrorFromErrno(errno);
+    }
+    if (e == ERROR_SUCCESS && durable && ::fsync(out) != 0) e = Win32ErrorFromErrno(errno);
+    return e;
+  };
+
+  if (failIfExists) {
+    // Written into an unnamed file of the target's folder and linked in at
+    // its name once whole: the link refuses a taken name as the exclusive
+    // rename did, and a copy cut short (a crash included) leaves no name
+    // behind. Where the folder's file system makes no unnamed files, or the
+    // link cannot go through /proc, a named temporary file does the same.
+    posix::UniqueFd unnamed(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed) {
+      if (DWORD e = fill(unnamed.Get())) return e;
+      const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Get());
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, dst.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::close(unnamed.Release()) != 0) {
+          const DWORD e = Win32ErrorFromErrno(errno);
+          ::unlink(dst.c_str());
+          return e;
+        }
+        if (durable) SyncFolder(dir);
+        return ERROR_SUCCESS;
+      }
+      if (errno == EEXIST) return ERROR_FILE_EXISTS;
+      if (::lseek(in.Get(), 0, SEEK_SET) != 0) return Win32ErrorFromErrno(errno);
+    }
+  }
+
   std::string tmp = (dir == "/" ? std::string() : dir) + "/.orvida-copy-XXXXXX";
   posix::UniqueFd out(::mkostemp(tmp.data(), O_CLOEXEC));
   if (out.Get() < 0) return Win32ErrorFromErrno(errno);
-
-  DWORD e = CopyContent(in.Get(), out.Get(), ss.st_size);
-  if (e == ERROR_SUCCESS && ::fchmod(out.Get(), ss.st_mode & 0777) != 0) e = Win32ErrorFromErrno(errno);
-  if (e == ERROR_SUCCESS) {
-    struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1] = ss.st_mtim;
-    if (::futimens(out.Get(), times) != 0) e = Win32ErrorFromErrno(errno);
-  }
-  if (e == ERROR_SUCCESS && durable && ::fsync(out.Get()) != 0) e = Win32ErrorFromErrno(errno);
+  DWORD e = fill(out.Get());
   if (e == ERROR_SUCCESS && ::close(out.Release()) != 0) e = Win32ErrorFromErrno(errno);
   if (e == ERROR_SUCCESS) {
     if (failIfExists) {
@@ -295,11 +375,13 @@ DWORD CopyLink(const std::string& src, const std::string& dst, bool replace) {
 // A move between file systems: files are copied and the source removed;
 // folders do not move. replace: an existing target is replaced.
 DWORD MoveAcrossDevices(const std::string& src, const std::u16string& srcNorm, const struct stat& ss,
-                        const std::string& dst, const std::u16string& dstNorm, bool replace) {
+                        const std::string& dst, const std::u16string& dstNorm, bool replace,
+                        const detail::MappedEntry* dstSeen = nullptr) {
   if (S_ISDIR(ss.st_mode)) return ERROR_NOT_SAME_DEVICE;
   // The copy is made aside and renamed into place, so a replaced target
   // stays whole until the new one is complete.
-  DWORD e = S_ISLNK(ss.st_mode) ? CopyLink(src, dst, replace) : CopyPosix(src, srcNorm, dst, dstNorm, !replace);
+  DWORD e = S_ISLNK(ss.st_mode) ? CopyLink(src, dst, replace)
+                                : CopyPosix(src, srcNorm, dst, dstNorm, CopyOptions{!replace, true, false}, dstSeen);
   if (e == ERROR_FILE_EXISTS) e = ERROR_ALREADY_EXISTS;
   if (e != ERROR_SUCCESS) return e;
   // As Windows: once the copy is in place the move has succeeded, and a
@@ -519,10 +601,12 @@ BOOL DeleteFileW(LPCWSTR lpFileName) {
 
 namespace {
 
-BOOL CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists, bool durable) {
+BOOL CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists, bool durable,
+                bool windowsTimes = false) {
   std::u16string srcNorm, dstNorm;
   std::string src, dst;
-  if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
+  detail::MappedEntry dstSeen;
+  if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst, &dstSeen)) return FALSE;
   {
     // Windows reads the source and writes the target through opens of its
     // own, which the share modes of other opens can refuse.
@@ -536,7 +620,10 @@ BOOL CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfE
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
       return FailWith(ERROR_SHARING_VIOLATION);
   }
-  if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, bFailIfExists != FALSE, durable)) return FailWith(e);
+  // (The share checks above open only the source, and the target only when it exists.)
+  if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, CopyOptions{bFailIfExists != FALSE, durable, windowsTimes},
+                          &dstSeen))
+    return FailWith(e);
   return TRUE;
 }
 
@@ -548,6 +635,10 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
 
 BOOL CopyFileUnflushed(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists) {
   return CopyMapped(lpExistingFileName, lpNewFileName, bFailIfExists, false);
+}
+
+BOOL CopyFileWithTimes(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists, BOOL bFlush) {
+  return CopyMapped(lpExistingFileName, lpNewFileName, bFailIfExists, bFlush != FALSE, true);
 }
 
 BOOL FlushFolder(LPCWSTR lpFolder) {
@@ -579,13 +670,15 @@ namespace {
 // A target that another mover places between the look at it and the
 // rename is replaced when asked (once more through the replacing road, the
 // source's guard let go first, since a second guard on it would wait).
+// srcSeen, dstSeen: what the mapping of each found, or null to look again.
 DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std::u16string& dstNorm,
-                const std::string& dst, DWORD flags, int attempt = 0) {
+                const std::string& dst, DWORD flags, int attempt = 0, const detail::MappedEntry* srcSeen = nullptr,
+                const detail::MappedEntry* dstSeen = nullptr) {
   constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
   const bool copyAllowed = flags & MOVEFILE_COPY_ALLOWED;
   struct stat ss;
-  if (::lstat(src.c_str(), &ss) != 0) return PathError(errno, srcNorm);
+  if (LstatMapped(src, srcSeen, ss) != 0) return PathError(errno, srcNorm);
   std::u16string target = dstNorm;
   if (target.size() > 3 && target.back() == u'\\') target.pop_back();
   std::u16string newName = LastComponent(target);
@@ -600,7 +693,7 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
   }
 
   struct stat ds;
-  if (::lstat(dst.c_str(), &ds) == 0) {
+  if (LstatMapped(dst, dstSeen, ds) == 0) {
     // The target exists. It may be the source itself under another case
     // (the mapping resolved "A.JPG" onto "a.jpg"): then rename to the new
     // exact name.
@@ -648,7 +741,7 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
   } else if (errno != ENOENT) {
     return PathError(errno, dstNorm);
   }
-  if (!IsFolder(DirName(dst))) return ERROR_PATH_NOT_FOUND;
+  if (!FolderOfMappedIsFolder(dst, dstSeen)) return ERROR_PATH_NOT_FOUND;
 
   const auto placedMeanwhile = [&]() -> DWORD {
     if (!replace || attempt >= 3) return static_cast<DWORD>(ERROR_ALREADY_EXISTS);
@@ -669,7 +762,7 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
   if (err == EXDEV) {
     if (!copyAllowed) return ERROR_NOT_SAME_DEVICE;
     srcShare.reset();
-    return MoveAcrossDevices(src, srcNorm, ss, dst, dstNorm, false);
+    return MoveAcrossDevices(src, srcNorm, ss, dst, dstNorm, false, dstSeen);
   }
   return PathError(err, srcNorm);
 }
@@ -682,8 +775,10 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   if (dwFlags & ~kOffered) return FailWith(ERROR_INVALID_PARAMETER);
   std::u16string srcNorm, dstNorm;
   std::string src, dst;
-  if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst)) return FALSE;
-  if (DWORD e = MovePosix(srcNorm, src, dstNorm, dst, dwFlags)) return FailWith(e);
+  detail::MappedEntry srcSeen, dstSeen;
+  if (!MapArg(lpExistingFileName, srcNorm, src, &srcSeen) || !MapArg(lpNewFileName, dstNorm, dst, &dstSeen))
+    return FALSE;
+  if (DWORD e = MovePosix(srcNorm, src, dstNorm, dst, dwFlags, 0, &srcSeen, &dstSeen)) return FailWith(e);
   if (dwFlags & MOVEFILE_WRITE_THROUGH) {
     SyncFolder(DirName(dst));
     if (DirName(src) != DirName(dst)) SyncFolder(DirName(src));

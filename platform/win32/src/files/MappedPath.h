@@ -1,6 +1,8 @@
 #pragma once
 // Inside the layer: a Windows path argument mapped to its POSIX form, and the
 // folder and last component of a POSIX path.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "text/TextView.h"
@@ -10,13 +12,28 @@
 
 namespace plat::detail {
 
+// What the mapping of a path found of its result on the disk, for the call
+// that maps it to act on without looking again.
+struct MappedEntry {
+  enum State { kUnknown, kPresent, kMissing };
+  State state = kUnknown;
+  struct stat status {};  // kPresent: the lstat of the result
+  // kMissing (no entry of that name in any case): the lstat of its folder, when taken.
+  bool parentKnown = false;
+  struct stat parent {};
+};
+
+// MapWindowsPath, keeping what its looks at the disk found in entry.
+DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* normalized, std::string* posix,
+                           MappedEntry* entry);
+
 // Maps a Windows argument; false (last error set) when it has no POSIX form.
-inline bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix) {
+inline bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix, MappedEntry* entry = nullptr) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (DWORD e = MapWindowsPath(View(path), &norm, &posix)) {
+  if (DWORD e = MapWindowsPathLooked(View(path), &norm, &posix, entry)) {
     SetLastError(e);
     return false;
   }

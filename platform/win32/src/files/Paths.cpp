@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "files/FolderNameIndex.h"
+#include "files/MappedPath.h"
 #include "win32/Crt.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -281,6 +282,30 @@ std::u16string NormalizeAbsolute(std::u16string_view p) {
   return out;
 }
 
+// A path the normalisation gives back as it is: "X:\\" and names, each
+// separated by one backslash, none of them "." or "..", and the last, unless
+// a backslash follows it, not ending in a dot or a space. Most paths the
+// callers pass are of this form, and take no copy and no split.
+bool IsNormalDrivePath(std::u16string_view p) {
+  if (p.size() < 3 || !IsAsciiLetter(p[0]) || p[1] != u':' || p[2] != u'\\') return false;
+  size_t start = 3;  // of the current name
+  for (size_t i = 3; i <= p.size(); ++i) {
+    const char16_t c = i < p.size() ? p[i] : u'\\';
+    if (c == u'/' || c == u'\0') return false;
+    if (c != u'\\') continue;
+    const std::u16string_view name = p.substr(start, i - start);
+    if (i == p.size()) {
+      // The last name (empty after a trailing backslash, or for the root).
+      if (!name.empty() && (name.back() == u'.' || name.back() == u' ')) return false;
+    } else if (name.empty()) {
+      return false;  // two backslashes in a row
+    }
+    if (name == u"." || name == u"..") return false;
+    start = i + 1;
+  }
+  return true;
+}
+
 // Whether an ASCII entry name equals an ASCII name ignoring case; false
 // (and nothing decided) when either holds anything else.
 bool PathsAsciiNoCaseEqual(std::string_view entry, std::u16string_view name, bool& decided) {
@@ -325,32 +350,47 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::u16stri
 
 // base + components, each component taken as it exists, else the entry of
 // its folder equal to it ignoring case, else (from the first one missing on)
-// as given.
+// as given. entry (when given) keeps what the looks found of the result.
 std::string ResolveCase(const std::string& base, const std::vector<std::u16string>& comps16,
-                        const std::vector<std::string>& comps8) {
+                        const std::vector<std::string>& comps8, detail::MappedEntry* entry) {
   std::string exact = base;
   for (const std::string& c : comps8) exact += '/' + c;
   struct stat st;
-  if (comps8.empty() || ::lstat(exact.c_str(), &st) == 0) return exact.empty() ? std::string("/") : exact;
+  if (comps8.empty() || ::lstat(exact.c_str(), &st) == 0) {
+    if (entry && !comps8.empty()) {
+      entry->state = detail::MappedEntry::kPresent;
+      entry->status = st;
+    }
+    return exact.empty() ? std::string("/") : exact;
+  }
+  const bool exactMissing = errno == ENOENT;
   // Most often only the last name is missing (a file about to be created):
   // then only its folder needs a scan.
   std::string cur = base;
   size_t first = 0;
+  struct stat parentStatus;
   if (comps8.size() > 1) {
     std::string parent = exact.substr(0, exact.size() - comps8.back().size() - 1);
-    if (::lstat(parent.c_str(), &st) == 0) {
+    if (::lstat(parent.c_str(), &parentStatus) == 0) {
       cur = std::move(parent);
       first = comps8.size() - 1;
     }
   }
   for (size_t i = first; i < comps8.size(); ++i) {
     std::string cand = cur + '/' + comps8[i];
-    if (::lstat(cand.c_str(), &st) == 0) {
+    // The last name below its folder is the exact path, already looked for.
+    const bool isExact = i == first && i + 1 == comps8.size();
+    if (!isExact && ::lstat(cand.c_str(), &st) == 0) {
       cur = std::move(cand);
       continue;
     }
     std::optional<std::string> match = FindNoCase(cur, comps16[i]);
     if (!match) {
+      if (entry && isExact && exactMissing) {
+        entry->state = detail::MappedEntry::kMissing;
+        entry->parentKnown = first > 0;
+        if (first > 0) entry->parent = parentStatus;
+      }
       for (size_t j = i; j < comps8.size(); ++j) cur += '/' + comps8[j];
       return cur;
     }
@@ -377,6 +417,7 @@ bool SetDriveTableForTesting(std::u16string_view tableText) {
 std::u16string NormalizeWindowsPath(std::u16string_view path) { return NormalizeWindowsPathFrom(path, {}); }
 
 std::u16string NormalizeWindowsPathFrom(std::u16string_view path, std::u16string_view currentFolder) {
+  if (IsNormalDrivePath(path)) return std::u16string(path);
   if (path.empty() || path.find(u'\0') != std::u16string_view::npos) return {};
   std::u16string p(path);
   for (auto& c : p)
@@ -397,7 +438,10 @@ std::u16string NormalizeWindowsPathFrom(std::u16string_view path, std::u16string
   return NormalizeAbsolute(cur + p);
 }
 
-DWORD MapWindowsPath(std::u16string_view windowsPath, std::u16string* normalized, std::string* posix) {
+namespace detail {
+
+DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* normalized, std::string* posix,
+                           MappedEntry* entry) {
   if (windowsPath.empty()) return ERROR_PATH_NOT_FOUND;
   std::u16string norm = NormalizeWindowsPath(windowsPath);
   if (norm.empty()) return ERROR_INVALID_NAME;
@@ -424,9 +468,15 @@ DWORD MapWindowsPath(std::u16string_view windowsPath, std::u16string* normalized
     }
   }
   if (!mapping) return unc ? ERROR_BAD_NETPATH : ERROR_PATH_NOT_FOUND;
-  if (posix) *posix = ResolveCase(mapping->posix, comps16, comps8);
+  if (posix) *posix = ResolveCase(mapping->posix, comps16, comps8, entry);
   if (normalized) *normalized = std::move(norm);
   return ERROR_SUCCESS;
+}
+
+}  // namespace detail
+
+DWORD MapWindowsPath(std::u16string_view windowsPath, std::u16string* normalized, std::string* posix) {
+  return detail::MapWindowsPathLooked(windowsPath, normalized, posix, nullptr);
 }
 
 std::optional<std::string> ToPosixPath(std::u16string_view windowsPath) {

@@ -330,6 +330,76 @@ TEST_F(FileApi, AnUnflushedCopyMakesTheSameCopy) {
   }
 }
 
+// A copy that takes the source's times in its own step leaves the file that
+// a copy followed by SetFileTime on it (its read-only attribute cleared for
+// that and set again) left: the source's times as GetFileAttributesExW reads
+// them once it is copied, to 100 ns, and a read-only copy without the write
+// bits of anyone.
+TEST_F(FileApi, ACopyWithTimesMakesTheCopyThatSetFileTimeAfterTheCopyMade) {
+  const struct {
+    mode_t source;
+    mode_t copied;
+  } modes[] = {{0640, 0640}, {0600, 0600}, {0444, 0444}, {0464, 0444}, {0400, 0400}};
+  // The old way, step by step, through the calls by name.
+  const auto copyThenSetTimes = [](LPCWSTR from, LPCWSTR to, BOOL failIfExists, BOOL flush) -> BOOL {
+    if (!(flush ? CopyFileW : CopyFileUnflushed)(from, to, failIfExists)) return FALSE;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(from, GetFileExInfoStandard, &data)) return FALSE;
+    const DWORD attributes = GetFileAttributesW(to);
+    if (!SetFileAttributesW(to, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) return FALSE;
+    HANDLE h = CreateFileW(to, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const BOOL set = h != INVALID_HANDLE_VALUE &&
+                     SetFileTime(h, &data.ftCreationTime, &data.ftLastAccessTime, &data.ftLastWriteTime);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    SetFileAttributesW(to, attributes);
+    return set;
+  };
+  const struct {
+    const char* label;
+    std::function<BOOL(LPCWSTR, LPCWSTR, BOOL, BOOL)> copy;
+  } ways[] = {{"in one step", &CopyFileWithTimes}, {"step by step", copyThenSetTimes}};
+  for (const auto& mode : modes) {
+    for (const BOOL flush : {FALSE, TRUE}) {
+      for (const auto& way : ways) {
+        SCOPED_TRACE(testing::Message() << way.label << " mode " << std::oct << mode.source << " flush " << flush);
+        for (const char* name : {"src.bin", "Copy.bin"}) {
+          if (fs::exists(P(name))) ::chmod(P(name).c_str(), 0600);
+          fs::remove(P(name));
+        }
+        std::string content(70 * 1024 + 5, '\0');
+        for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 41 % 251);
+        WriteText(P("src.bin"), content);
+        // The last access before the last write: a read of the source may move it (relatime).
+        struct timespec times[2] = {{1000000000, 987654321}, {1234567890, 123456789}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, P("src.bin").c_str(), times, 0), 0);
+        ASSERT_EQ(::chmod(P("src.bin").c_str(), mode.source), 0);
+
+        ASSERT_TRUE(way.copy(W(u"SRC.bin").c_str(), W(u"Copy.bin").c_str(), TRUE, flush));
+        struct stat source, copy;
+        ASSERT_EQ(::stat(P("src.bin").c_str(), &source), 0);
+        ASSERT_EQ(::stat(P("Copy.bin").c_str(), &copy), 0);
+        EXPECT_EQ(ReadText(P("Copy.bin")), content);
+        EXPECT_EQ(copy.st_mode & 07777, mode.copied);
+        EXPECT_EQ(copy.st_mtim.tv_sec, 1234567890);
+        EXPECT_EQ(copy.st_mtim.tv_nsec, 123456700);
+        EXPECT_EQ(copy.st_atim.tv_sec, source.st_atim.tv_sec);
+        EXPECT_EQ(copy.st_atim.tv_nsec, source.st_atim.tv_nsec / 100 * 100);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+
+        // A taken name is refused and keeps its file.
+        SetLastError(0);
+        EXPECT_FALSE(way.copy(W(u"src.bin").c_str(), W(u"COPY.BIN").c_str(), TRUE, flush));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+        EXPECT_EQ(List(), (std::vector<std::string>{"Copy.bin", "src.bin"}));
+      }
+    }
+  }
+  // A target in a missing folder is refused the same way.
+  SetLastError(0);
+  EXPECT_FALSE(CopyFileWithTimes(W(u"src.bin").c_str(), W(u"missing\\Copy.bin").c_str(), TRUE, FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
 // The flushes of a folder's entries and of a whole file system take what
 // the path names and report what is missing.
 TEST_F(FileApi, FlushesOfAFolderAndOfAFileSystem) {
@@ -553,6 +623,60 @@ TEST_F(FileApi, CopyFileIntoAReadOnlyFolderLeavesNothingBehind) {
   EXPECT_FALSE(CopyFileW(W(u"src.txt").c_str(), W(uR"(locked\x.txt)").c_str(), FALSE));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(List("locked").empty());
+}
+
+// A copy or a move into a folder: the folder as the target's path reaches
+// it (through a link as well), a missing one, and a file in its place, each
+// with a target name that is free, taken in its case, or taken in another.
+TEST_F(FileApi, CopiesAndMovesIntoFoldersReachedInEveryWay) {
+  const struct {
+    const char* label;
+    BOOL (*call)(LPCWSTR, LPCWSTR);
+  } calls[] = {
+      {"copy", [](LPCWSTR from, LPCWSTR to) { return CopyFileW(from, to, TRUE); }},
+      {"copy with times", [](LPCWSTR from, LPCWSTR to) { return CopyFileWithTimes(from, to, TRUE, FALSE); }},
+      {"move", [](LPCWSTR from, LPCWSTR to) { return MoveFileW(from, to); }},
+  };
+  const struct {
+    const char16_t* target;
+    DWORD error;        // 0: done
+    const char* lands;  // where the file is then, below the test folder
+  } cases[] = {
+      {uR"(dir\new.txt)", 0, "dir/new.txt"},
+      {uR"(DIR\new.txt)", 0, "dir/new.txt"},
+      {uR"(dirlink\new.txt)", 0, "dir/new.txt"},
+      {uR"(dir\taken.txt)", ERROR_FILE_EXISTS, nullptr},
+      {uR"(dir\TAKEN.TXT)", ERROR_FILE_EXISTS, nullptr},
+      {uR"(missing\new.txt)", ERROR_PATH_NOT_FOUND, nullptr},
+      {uR"(file.txt\new.txt)", ERROR_PATH_NOT_FOUND, nullptr},
+  };
+  for (const auto& call : calls) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << call.label << " to " << U8(c.target));
+      fs::remove_all(P("dir"));
+      fs::remove(P("dirlink"));
+      fs::create_directories(P("dir"));
+      ASSERT_EQ(::symlink(P("dir").c_str(), P("dirlink").c_str()), 0);
+      WriteText(P("dir/taken.txt"), "old");
+      WriteText(P("file.txt"), "a file");
+      WriteText(P("src.txt"), "content");
+      SetLastError(0);
+      const BOOL done = call.call(W(u"src.txt").c_str(), W(c.target).c_str());
+      const bool moves = std::string_view(call.label) == "move";
+      // A move onto a taken name says so as MoveFileW does.
+      const DWORD expected = moves && c.error == ERROR_FILE_EXISTS ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : c.error;
+      EXPECT_EQ(done != FALSE, expected == 0);
+      if (expected != 0) {
+        EXPECT_EQ(GetLastError(), expected);
+        EXPECT_EQ(ReadText(P("src.txt")), "content");
+        EXPECT_EQ(ReadText(P("dir/taken.txt")), "old");
+      } else {
+        EXPECT_EQ(ReadText(P(c.lands)), "content");
+        EXPECT_EQ(fs::exists(P("src.txt")), !moves);
+      }
+      EXPECT_EQ(Leftovers("dir"), std::vector<std::string>{});
+    }
+  }
 }
 
 // ---- MoveFileW ----

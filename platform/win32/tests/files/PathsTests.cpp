@@ -115,6 +115,16 @@ TEST_F(Paths, NormalizeFollowsGetFullPathNameRules) {
     const char* out;
   } const cases[] = {
       {uR"(C:\a\b)", R"(C:\a\b)"},
+      {uR"(c:\a\b\)", R"(c:\a\b\)"},
+      {uR"(C:\a \b. \..c\c..)", R"(C:\a \b. \..c\c)"},
+      {uR"(C:\a \b. \..c\c)", R"(C:\a \b. \..c\c)"},
+      {uR"(C:\a\\b)", R"(C:\a\b)"},
+      {uR"(C:\a\b\\)", R"(C:\a\b\)"},
+      {uR"(C:\\)", R"(C:\)"},
+      {uR"(C:\a/b)", R"(C:\a\b)"},
+      {uR"(C:\a\..\)", R"(C:\)"},
+      {uR"(C:\a\ )", R"(C:\a\)"},
+      {uR"(C:\a\b )", R"(C:\a\b)"},
       {u"c:/a//b/", R"(c:\a\b\)"},
       {uR"(C:\a\.\b\..\c)", R"(C:\a\c)"},
       {uR"(C:\..\..\a)", R"(C:\a)"},
