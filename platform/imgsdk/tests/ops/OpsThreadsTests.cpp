@@ -1,9 +1,9 @@
 // Resizes on several threads at once. Each libvips resize compiles vector
-// programs and frees them when it ends; with liborc's code memory given
-// back without its lock, threads doing this side by side crashed or
-// corrupted the heap within a few thousand resizes. Every thread's result
-// must also be the one a single thread gives. A fixed amount of work per
-// thread, no clock.
+// programs and frees them when it ends; with liborc's code memory taken and
+// given back partly outside its lock, threads doing this side by side
+// crashed or corrupted the heap within a few thousand resizes. Every
+// thread's result must also be the one a single thread gives. A fixed
+// amount of work per thread, no clock.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -45,10 +45,12 @@ bool OpsThreadsResized(const OpsThreadsCase& c, std::vector<BYTE>& dib) {
 }  // namespace
 
 TEST(OpsThreads, ResizesOnManyThreadsGiveOneThreadsPixelsAndKeepTheHeapWhole) {
-  // libvips' calls must find the imaging layer's guarded free first.
-  Dl_info info{};
-  ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, "orc_program_free"), &info), 0);
-  EXPECT_EQ(std::string(info.dli_fname).find("liborc"), std::string::npos) << info.dli_fname;
+  // libvips' calls must find the imaging layer's guarded definitions first.
+  for (const char* name : {"orc_program_compile", "orc_program_free"}) {
+    Dl_info info{};
+    ASSERT_NE(dladdr(dlsym(RTLD_DEFAULT, name), &info), 0) << name;
+    EXPECT_EQ(std::string(info.dli_fname).find("liborc"), std::string::npos) << name << " in " << info.dli_fname;
+  }
 
   constexpr size_t kCases = std::size(kOpsThreadsCases);
   std::vector<std::vector<BYTE>> reference(kCases);
