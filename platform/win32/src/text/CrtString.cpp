@@ -268,6 +268,14 @@ int CompareOrdinal(std::u16string_view a, std::u16string_view b) {
 }
 
 int CompareFolded(std::u16string_view a, std::u16string_view b) {
+  // Equal code units fold alike, so the folding starts where they first
+  // differ: paths compared in sorted tables share long folders. A lead
+  // surrogate just before that point is folded with its trail.
+  const size_t common = static_cast<size_t>(
+      std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin());
+  const size_t from = common > 0 && U16_IS_LEAD(a[common - 1]) ? common - 1 : common;
+  a.remove_prefix(from);
+  b.remove_prefix(from);
   FoldedUnits fa(a), fb(b);
   for (;;) {
     int32_t x = fa.Next(), y = fb.Next();

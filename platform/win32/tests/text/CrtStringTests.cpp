@@ -41,6 +41,14 @@ TEST(CrtString, NoCaseComparesAfterSimpleFolding) {
       {u"stra\u00DFe", u"STRASSE", 1},          // ß has no simple folding to "ss"
       {u"a", u"B", -1},
       {u"_", u"A", -1},                        // folds to lower case: '_' < 'a'
+      // Alike up to a point, then apart in case, in order, or in length.
+      {u"C:\\Photos\\IMG_1.CR2", u"C:\\Photos\\img_1.cr2", 0},
+      {u"C:\\Photos\\_1", u"C:\\Photos\\A1", -1},
+      {u"C:\\Photos\\a", u"C:\\Photos\\", 1},
+      {u"x\u00C4y", u"x\u00E4Y", 0},
+      // One lead surrogate in both, then the trails of a capital and its small letter.
+      {u"x\U00010400", u"x\U00010428", 0},
+      {u"x\U00010400a", u"x\U00010428B", -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(_wcsicmp(c.a, c.b), c.cmp) << U8(c.a) << " / " << U8(c.b);
