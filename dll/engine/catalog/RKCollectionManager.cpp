@@ -403,10 +403,7 @@ bool CRKCollectionManager::HoldRow(const SCollection& record, const CBitVector* 
   SHeldRow& held = m_heldRows.emplace_back();
   held.Record = record;
   held.Level = level;
-  if (members) {
-    held.Members = *members;
-    held.HasMembers = true;
-  }
+  if (members) held.Members = *members;
   return true;
 }
 
@@ -458,7 +455,7 @@ void CRKCollectionManager::WriteHeldRows() {
   std::map<int, const SHeldRow*> last;
   for (const SHeldRow& row : rows) last[row.Record.Id] = &row;
   for (const auto& [id, row] : last) {
-    if (WriteRow(row->Record, row->HasMembers ? &row->Members : nullptr)) continue;
+    if (WriteRow(row->Record, row->Members ? &*row->Members : nullptr)) continue;
     VXCriticalSectionLock lock(&m_cs);
     if (CRKCollection* collection = GetCollection(id, true)) collection->Data().Flags |= CRKCollection::eFlagModified;
   }

@@ -6,6 +6,7 @@
 // transactions are begun before it is taken.
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -228,8 +229,7 @@ class RKENGINE_API CRKCollectionManager {
   struct SHeldRow {
     SCollection Record;
     int Level = 0;
-    CBitVector Members;
-    bool HasMembers = false;
+    std::optional<CBitVector> Members;
   };
   // The record stored, its ids those of members when given; the record's time the store's.
   bool StoreRecord(const SCollection& record, const CBitVector* members);

@@ -2,6 +2,7 @@
 // state and colour, a master's links, versions and version chains, the
 // stand-ins of masters; and the writing and deleting of links, manual ones
 // included, with the version stacks of masters.
+#include <initializer_list>
 #include <utility>
 
 #include "base/BitVector.h"
@@ -56,12 +57,15 @@ bool RelationQueriesLinks(CRKSQLite& db, const CString& sql, UINT fileId, std::v
   return step == 0 || step == 101;
 }
 
-// Every row's first column of a named statement without parameters.
-bool RelationQueriesFetchNamed(CRKSQLite& db, LPCWSTR name, LPCWSTR sql, CBitVector& out) {
+// Every row's first column of a named statement, ?1, ?2, ... bound in order.
+bool RelationQueriesFetchNamed(CRKSQLite& db, LPCWSTR name, LPCWSTR sql, CBitVector& out,
+                               std::initializer_list<__int64> binds = {}) {
   out.Reset();
   RelationQueriesStatementPtr statement = RelationQueriesNamed(db, name, sql);
   if (!statement) return false;
   CRKSQLite::CPreparedStatementHolder holder(statement);
+  int index = 1;
+  for (__int64 value : binds) holder->BindInt(index++, value);
   return holder->ExecuteAndFetch(out, 0, true) == 101;
 }
 
@@ -244,12 +248,8 @@ bool CRKRelationManager::GetVersions(UINT master, CBitVector& versions, UINT att
         u"%s AND rr.rtype = ?1 AND rr.moid = ?2 ORDER by rd.seq",
         VersionsFilter(attributes, true, defs).GetString());
     // Kept per text: a version chain asks this for every file it reaches.
-    RelationQueriesStatementPtr statement = RelationQueriesNamed(m_engine->DB(), (u"rm_gv " + sql).GetString(), sql);
-    if (!statement) return false;
-    CRKSQLite::CPreparedStatementHolder holder(statement);
-    holder->BindInt(1, eRelationVersion);
-    holder->BindInt(2, master);
-    return holder->ExecuteAndFetch(versions, 0, true) == 101;
+    return RelationQueriesFetchNamed(m_engine->DB(), (u"rm_gv " + sql).GetString(), sql, versions,
+                                     {eRelationVersion, master});
   });
 }
 
