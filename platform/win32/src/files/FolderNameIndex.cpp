@@ -141,7 +141,10 @@ void FolderNameIndex::Apply(const posix::InotifyEvent& event) {
 FolderNameIndex::Names* FolderNameIndex::Watched(const std::string& folder) {
   // The watch names the folder the path leads to now: a path whose folder
   // was replaced or renamed away gets another descriptor, and a new listing.
-  const int wd = ::inotify_add_watch(m_inotify.Get(), folder.c_str(), kFolderNameIndexMask);
+  // IN_MASK_ADD, since adding again without it replaces the watch's mask by
+  // first clearing it, and an event another thread causes in that moment is
+  // lost (seen with three threads creating in one folder).
+  const int wd = ::inotify_add_watch(m_inotify.Get(), folder.c_str(), kFolderNameIndexMask | IN_MASK_ADD);
   if (wd < 0) return nullptr;
   const auto [it, added] = m_folders.try_emplace(wd);
   if (added && !List(folder, it->second)) {
