@@ -902,9 +902,12 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           buddyTarget = folder + name;
         }
         const CString buddyFolder = VXFileSystem::GetPathFromFileName(buddyTarget);
-        // A folder made beside the file's changes its parent on disk.
-        if (!copy && !FileOpSamePath(buddyFolder, targetFileFolder)) m_catalog->ReadDueFolderTimes();
-        VXFileSystem::CreateDirectoryW(buddyFolder);
+        // The file's own folder is there: the file has just arrived in it.
+        // A folder made beside it changes its parent on disk.
+        if (!FileOpSamePath(buddyFolder, targetFileFolder)) {
+          if (!copy) m_catalog->ReadDueFolderTimes();
+          VXFileSystem::CreateDirectoryW(buddyFolder);
+        }
         UINT buddyFolderId = GetFolderOid(buddyFolder, nullptr, 0);
         const UINT buddyOwnFolder = buddy.Oid != 0 ? GetFileFolder(buddy.Oid)
                                                    : GetFolderOid(VXFileSystem::GetPathFromFileName(buddyPath),
