@@ -372,6 +372,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   DWORD MoveFolderReferences(UINT oldFolderId, UINT newFolderId);
   // Last update := the folder's last write on disk, else now (UTC both).
   void TouchFolder(CRKFolder5& folder);
+  // The folders whose time a move kept to be read at their store (see the
+  // slice below) take it from the disk now, before the caller changes them
+  // on disk in a way that no step of the catalogue follows.
+  void ReadDueFolderTimes();
 
   // ---- records that did not load at opening: each is logged and skipped,
   // its row kept for the diagnosis. The ids, ascending, of those not
@@ -606,7 +610,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // and GenerateOID the header here, noted in the rollback journal, and the
   // slice's Write stores each once before the transaction commits; a
   // rollback drops them with the records the journal puts back. The
-  // folder's time on disk is read once a transaction.
+  // folder's time on disk is read once a transaction for an added file; a
+  // moved file's rename changes it, so a move leaves it due and it is read
+  // when the folder is stored (or when ReadDueFolderTimes asks), after the
+  // last rename a step of the catalogue followed.
   friend class CRKCatalogSlice;
   struct SSliceWrites {
     DWORD thread = 0;
@@ -618,6 +625,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     // holds them (the counter is above every row's id), so the journal
     // notes them without reading.
     std::set<UINT> freshFiles;
+    // Kept folders whose time is read from the disk at their store.
+    std::set<UINT> timesDue;
   };
   // True when the open slice may keep a write of the calling thread's open
   // transaction; what a transaction before it left is stored first.
@@ -626,6 +635,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   DWORD StoreFolderForAdd(UINT oid);
   // TouchFolder, the time on disk read once a transaction while a slice is open.
   void TouchFolderForAdd(UINT oid, CRKFolder5& folder);
+  // TouchFolder, or left due while a slice is open; with StoreFolderForAdd.
+  void TouchFolderForMove(UINT oid, CRKFolder5& folder);
   // Last update := the folder's last write on disk; false when the disk does not answer.
   static bool TouchFolderFromDisk(CRKFolder5& folder);
   // Stores what the slice keeps; the first failure's code.
@@ -664,7 +675,8 @@ static_assert(sizeof(CRKCatalog::SHeader) == CRKCatalog::kHeaderSize);
 // The catalogue's writes of one slice of a scan's new files: while it is
 // open on its thread, the folder records AddFile changes and the header's
 // id counters are stored once a transaction, by Write, instead of once a
-// file. Write runs inside the slice's transaction before it commits; a
+// file; so are the folder records a move of files changes (MoveFileW), their
+// times read at the store. Write runs inside the slice's transaction before it commits; a
 // slice whose transaction rolls back leaves neither stored, and memory is
 // put back by the rollback journal. One slice is open at a time; one opened
 // while another is keeps nothing. The slice's thread owns it.

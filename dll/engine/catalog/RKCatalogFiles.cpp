@@ -308,17 +308,19 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       MarkFile(fileId);
       target->AddFile(fileId);
       MarkFolder(targetFolderId);
-      TouchFolder(*target);
-      DWORD stored = StoreFolder(targetFolderId);
+      // Within a slice both folders are stored, their times read, once for
+      // all the files it moves.
+      TouchFolderForMove(targetFolderId, *target);
+      DWORD stored = StoreFolderForAdd(targetFolderId);
       if (stored != eResultSuccess) RKTHROW(stored, 0);
       stored = StoreFile(fileId);
       if (stored != eResultSuccess) {
         target->RemoveFile(fileId);
-        StoreFolder(targetFolderId);
+        StoreFolderForAdd(targetFolderId);
         RKTHROW(stored, 0);
       }
-      TouchFolder(*source);
-      stored = StoreFolder(sourceId);
+      TouchFolderForMove(sourceId, *source);
+      stored = StoreFolderForAdd(sourceId);
       if (stored != eResultSuccess) RKTHROW(stored, 0);
       if (!transaction.Commit()) RKTHROW(eResultUnexpected, 0);
     } catch (...) {

@@ -142,7 +142,25 @@ bool CatalogIndexFewTakenOutThenAppended(const std::vector<UINT>& was, const std
 
 void CRKCatalogIndex::SyncFolderFiles(UINT oid, SFolderEntry& entry, const std::vector<UINT>& listed,
                                       const FileMap& files) {
-  const std::vector<UINT>& was = entry.files;
+  std::vector<UINT>& was = entry.files;
+  // One file appended or one taken out (a file moved in or away, as a move
+  // of many files changes its folders once a file): compared as blocks, and
+  // the kept list changed in place rather than copied.
+  if (listed.size() == was.size() + 1 && std::equal(was.begin(), was.end(), listed.begin())) {
+    ListFile(oid, listed.back(), &files);
+    was.push_back(listed.back());
+    return;
+  }
+  if (listed.size() + 1 == was.size()) {
+    const size_t at = static_cast<size_t>(std::mismatch(listed.begin(), listed.end(), was.begin()).first - listed.begin());
+    const UINT gone = was[at];
+    if (std::equal(listed.begin() + at, listed.end(), was.begin() + at + 1) &&
+        std::find(listed.begin(), listed.end(), gone) == listed.end()) {
+      UnlistFile(oid, gone);
+      was.erase(was.begin() + at);
+      return;
+    }
+  }
   std::vector<UINT> takenOut;
   size_t kept = 0;
   if (CatalogIndexFewTakenOutThenAppended(was, listed, takenOut, kept)) {

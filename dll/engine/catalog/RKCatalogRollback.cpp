@@ -175,6 +175,7 @@ void CRKCatalog::OnRollback(DWORD thread, ULONGLONG transaction) {
     m_sliceWrites.header = false;
     m_sliceWrites.folderTimes.clear();
     m_sliceWrites.freshFiles.clear();
+    m_sliceWrites.timesDue.clear();
   }
   if (m_journal.thread != thread || m_journal.transaction != transaction) return;
   FoldFrames(1);
@@ -195,5 +196,13 @@ void CRKCatalog::OnScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool
   }
   const SRollbackFrame frame = std::move(m_journal.frames[index]);
   m_journal.frames.resize(index);
+  // A folder the open slice began keeping inside the undone scope is its
+  // row again once the frame is put back: nothing of it is left to store,
+  // and the next keep notes it anew in the scope it runs in.
+  if (m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction)
+    for (const auto& entry : frame.before[eStoreFolders]) {
+      m_sliceWrites.folders.erase(entry.first);
+      m_sliceWrites.timesDue.erase(entry.first);
+    }
   RestoreFrame(frame);
 }

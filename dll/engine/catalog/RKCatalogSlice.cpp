@@ -5,8 +5,12 @@
 // (their rows noted in the rollback journal first, as a store would) and the
 // slice stores each once before the commit: the rows the commit leaves are
 // those that a store per file leaves. The folder's time on disk, which
-// AddFile reads for every file, is read once a transaction.
+// AddFile reads for every file, is read once a transaction. A move's rename
+// changes the time of both folders, so MoveFileW leaves it due instead: it
+// is read as the folder is stored, or earlier when the caller is about to
+// change the folder on disk without a step of the catalogue after it.
 #include <string>
+#include <utility>
 
 #include "base/TZLLogfile.h"
 #include "engine/catalog/RKCatalog.h"
@@ -90,8 +94,26 @@ void CRKCatalog::TouchFolderForAdd(UINT oid, CRKFolder5& folder) {
   m_sliceWrites.folderTimes.insert_or_assign(oid, std::make_pair(std::move(path), folder.LastUpdate()));
 }
 
+void CRKCatalog::TouchFolderForMove(UINT oid, CRKFolder5& folder) {
+  CSingleLock lock(&m_cs, TRUE);
+  if (!SliceKeeps()) {
+    TouchFolder(folder);
+    return;
+  }
+  m_sliceWrites.timesDue.insert(oid);
+}
+
+void CRKCatalog::ReadDueFolderTimes() {
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_sliceWrites.thread != ::GetCurrentThreadId()) return;
+  const std::set<UINT> due = std::exchange(m_sliceWrites.timesDue, {});
+  for (const UINT oid : due)
+    if (CRKFolder5* folder = GetFolder(oid)) TouchFolder(*folder);
+}
+
 DWORD CRKCatalog::StoreSliceWrites() {
   CSingleLock lock(&m_cs, TRUE);
+  ReadDueFolderTimes();
   const std::set<UINT> folders = std::move(m_sliceWrites.folders);
   const bool header = m_sliceWrites.header;
   m_sliceWrites.folders.clear();

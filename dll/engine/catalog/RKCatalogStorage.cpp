@@ -518,6 +518,7 @@ void CRKCatalog::Close() {
   m_sliceWrites.header = false;
   m_sliceWrites.folderTimes.clear();
   m_sliceWrites.freshFiles.clear();
+  m_sliceWrites.timesDue.clear();
   Reset();
   lock.Unlock();
   WatchRollbacks(nullptr);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "plugincore/VXPIMetadataInfo.h"
+#include "win32/Crt.h"
 
 namespace {
 
@@ -45,10 +47,12 @@ bool SBuddy::operator==(const SBuddy& o) const {
 
 namespace {
 
-// Paths compared as the file system's mapping compares names: case ignored.
-struct RelationBuddiesNoCaseLess {
-  bool operator()(const CString& a, const CString& b) const { return a.CompareNoCase(b) < 0; }
-};
+// A path in the form in which paths equal ignoring case (as the file
+// system's mapping compares names) are equal: folded once for a look-up in
+// every listing, instead of compared ignoring case at each step of a tree.
+std::u16string RelationBuddiesPathKey(const CString& path) {
+  return plat::FoldForCompare(std::u16string_view(path.GetString(), static_cast<size_t>(path.GetLength())));
+}
 
 // The characters an expression starts with that every match must start with
 // (after its "^"), upper-cased; empty when it does not start so plainly. Only
@@ -112,7 +116,8 @@ struct CRKBuddyListings::SData {
     DWORD loadFlags = 0;
     int depth = 0;
     std::vector<SEntry> entries;
-    std::map<CString, size_t, RelationBuddiesNoCaseLess> byPath;
+    // By RelationBuddiesPathKey; the first entry of a key keeps it.
+    std::unordered_map<std::u16string, size_t> byPath;
     std::set<std::pair<CString, size_t>, UpperLess> byUpper;
     // The entries whose upper-cased name ever held a character beyond
     // ASCII: a literal start cannot rule them out.
@@ -130,7 +135,7 @@ struct CRKBuddyListings::SData {
       entry.upper.MakeUpper();
       entry.name = std::move(name);
       entry.full = std::move(full);
-      byPath.emplace(entry.full, entries.size());
+      byPath.emplace(RelationBuddiesPathKey(entry.full), entries.size());
       entries.push_back(std::move(entry));
       Index(entries.size() - 1);
     }
@@ -213,14 +218,17 @@ CRKBuddyListings::CRKBuddyListings() : m_data(std::make_unique<SData>()) {}
 CRKBuddyListings::~CRKBuddyListings() = default;
 
 void CRKBuddyListings::Removed(const CString& path) {
+  const std::u16string pathKey = RelationBuddiesPathKey(path);
   for (auto& [key, listing] : m_data->listings)
-    if (auto found = listing.byPath.find(path); found != listing.byPath.end()) listing.entries[found->second].gone = true;
+    if (auto found = listing.byPath.find(pathKey); found != listing.byPath.end())
+      listing.entries[found->second].gone = true;
 }
 
 void CRKBuddyListings::Added(const CString& path) {
   const CString folder = VXFileSystem::GetPathFromFileName(path);
+  const std::u16string pathKey = RelationBuddiesPathKey(path);
   for (auto& [key, listing] : m_data->listings) {
-    if (auto found = listing.byPath.find(path); found != listing.byPath.end()) {
+    if (auto found = listing.byPath.find(pathKey); found != listing.byPath.end()) {
       // Back under the name it had, or under another case of it.
       listing.entries[found->second].gone = false;
       listing.Rename(found->second, VXFileSystem::GetNameExtFromFileName(path), path);
@@ -261,7 +269,7 @@ bool CRKBuddyListings::MasterMatches(const CString& pattern, const CString& name
 
 bool CRKBuddyListings::Exists(const CString& path) {
   const SData::SListing& listing = m_data->Get(VXFileSystem::GetPathFromFileName(path), 0, 0);
-  const auto found = listing.byPath.find(path);
+  const auto found = listing.byPath.find(RelationBuddiesPathKey(path));
   return found != listing.byPath.end() && !listing.entries[found->second].gone;
 }
 

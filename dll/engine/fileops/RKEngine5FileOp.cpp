@@ -180,7 +180,10 @@ rk::FileOpVolumeMoves::~FileOpVolumeMoves() {
 rk::FileOpVolumeMoves* rk::FileOpVolumeMoves::Current() { return t_fileOpVolumeMoves; }
 
 bool rk::FileOpVolumeMoves::Move(const CString& source, const CString& target) {
-  if (::MoveFileExW(source, target, 0)) return true;
+  if (::MoveFileExW(source, target, 0)) {
+    m_renamed.push_back(SMove{source, target});
+    return true;
+  }
   if (::GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
   // A link is made anew by the layer's own move; a file is copied.
   const DWORD attributes = ::GetFileAttributesW(source);
@@ -196,6 +199,10 @@ void rk::FileOpVolumeMoves::Undo(const CString& source, const CString& target) {
     return FileOpSamePath(move.source, source) && FileOpSamePath(move.target, target);
   });
   if (found == m_moves.end()) {
+    const auto renamed = std::find_if(m_renamed.rbegin(), m_renamed.rend(), [&](const SMove& move) {
+      return FileOpSamePath(move.source, source) && FileOpSamePath(move.target, target);
+    });
+    if (renamed != m_renamed.rend()) m_renamed.erase(std::next(renamed).base());
     ::MoveFileExW(target, source, MOVEFILE_COPY_ALLOWED);
     return;
   }
@@ -233,6 +240,11 @@ void rk::FileOpVolumeMoves::RemoveSources() {
 void rk::FileOpVolumeMoves::RemoveCopies() {
   for (const SMove& move : m_moves) ::DeleteFileW(move.target);
   m_moves.clear();
+}
+
+void rk::FileOpVolumeMoves::UndoRenames() {
+  for (auto move = m_renamed.rbegin(); move != m_renamed.rend(); ++move) ::MoveFileExW(move->target, move->source, 0);
+  m_renamed.clear();
 }
 
 namespace {
@@ -641,7 +653,19 @@ DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool co
     rk::FileOpVolumeMoves moves;
     CSQLiteTransaction transaction(&engine.DB(), false, method, line);
     if (!transaction.BeginTrans()) return kFileOpFailed;
+    // A move stores the rows of the folders it changes once, before the
+    // commit, instead of twice for every file.
+    std::optional<CRKCatalogSlice> folders;
+    if (!copy) folders.emplace(&engine.Catalog());
     const DWORD result = process();
+    if (folders && folders->Write() != kFileOpSuccess) {
+      // The folders' rows would not name their files: nothing of the
+      // catalogue's part is kept, nor a copy to another volume.
+      transaction.Rollback();
+      moves.RemoveCopies();
+      moves.UndoRenames();
+      return kFileOpFailed;
+    }
     rk::FileOpCommitWithMoves(transaction, moves);
     return result;
   });
@@ -808,6 +832,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       // A target known to be free is not looked for again; one that appears
       // meanwhile fails the step rather than being replaced unasked.
       const bool free = !listings.Exists(targetPath);
+      if (!copy && targetId == 0) m_catalog->ReadDueFolderTimes();
       const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
                                : FileOpMoveOnDisk(sourcePath, targetPath, free);
       if (!onDisk) {
@@ -828,6 +853,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         const DWORD step =
             targetId != 0 ? MoveFileW(file, targetId, moved, targetName, false, true) : RemoveFile(file, true, true);
         if (step != kFileOpSuccess) {
+          m_catalog->ReadDueFolderTimes();
           FileOpUndoMove(sourcePath, targetPath);
           listings.Removed(targetPath);
           listings.Added(sourcePath);
@@ -876,7 +902,12 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           buddyTarget = folder + name;
         }
         const CString buddyFolder = VXFileSystem::GetPathFromFileName(buddyTarget);
-        VXFileSystem::CreateDirectoryW(buddyFolder);
+        // The file's own folder is there: the file has just arrived in it.
+        // A folder made beside it changes its parent on disk.
+        if (!FileOpSamePath(buddyFolder, targetFileFolder)) {
+          if (!copy) m_catalog->ReadDueFolderTimes();
+          VXFileSystem::CreateDirectoryW(buddyFolder);
+        }
         UINT buddyFolderId = GetFolderOid(buddyFolder, nullptr, 0);
         const UINT buddyOwnFolder = buddy.Oid != 0 ? GetFileFolder(buddy.Oid)
                                                    : GetFolderOid(VXFileSystem::GetPathFromFileName(buddyPath),
@@ -897,6 +928,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           FileOpRecord(protocol, eFileOpEntryBuddyCopied, buddy.Oid, buddy.Location, buddyLocation,
                        buddyCopy ? std::vector<UINT>{buddyCopy} : std::vector<UINT>{});
         } else {
+          // Only a catalogued buddy's move into a catalogued folder reads the folders' times after it.
+          if (buddy.Oid == 0 || buddyFolderId == 0) m_catalog->ReadDueFolderTimes();
           if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
           listings.Removed(buddyPath);
           listings.Added(buddyTarget);
@@ -907,6 +940,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
             const DWORD step = buddyFolderId != 0 ? MoveFileW(buddy.Oid, buddyFolderId, moved, buddyName, false, true)
                                                   : RemoveFile(buddy.Oid, true, true);
             if (step != kFileOpSuccess) {
+              m_catalog->ReadDueFolderTimes();
               FileOpUndoMove(buddyPath, buddyTarget);
               listings.Removed(buddyTarget);
               listings.Added(buddyPath);
@@ -931,6 +965,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   }
 
   if (!copy) {
+    // The sidecars' moves and copies come after the catalogue's last step.
+    if (!sidecars.empty()) m_catalog->ReadDueFolderTimes();
     for (const auto& [file, sidecar] : sidecars) {
       if (FileOpSamePath(sidecar.source, sidecar.target)) continue;
       const bool stillUsed = rk::IsSidecarStillUsed(*this, sidecar.source);

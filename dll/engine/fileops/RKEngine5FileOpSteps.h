@@ -47,6 +47,9 @@ class FileOpVolumeMoves {
   void RemoveSources();
   // After a failed commit: the copies go, the sources stay.
   void RemoveCopies();
+  // When the operation keeps nothing of its catalogue's part: the files it
+  // renamed on their volume go back, the last first.
+  void UndoRenames();
 
  private:
   struct SMove {
@@ -54,6 +57,8 @@ class FileOpVolumeMoves {
     CString target;
   };
   std::vector<SMove> m_moves;
+  // The renames on one volume, in their order.
+  std::vector<SMove> m_renamed;
   FileOpVolumeMoves* m_outer;
 };
 

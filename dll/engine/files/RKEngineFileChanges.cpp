@@ -278,10 +278,8 @@ DWORD CRKEngine5::MoveFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWS
     CRKURI formerLocation;
     m_catalog->GetFileURI(fileId, formerLocation);
     const CString name = newName ? CString(newName) : record.Properties().Name;
-    CRKFolder5 target;
-    UINT replaced = 0;
-    if (m_catalog->LookupFolder(targetFolder, target) == rk::kEngineSuccess)
-      replaced = m_catalog->FolderLookupFile(target, name);
+    // Looked up in the folder as held, not in a copy of its list of files.
+    const UINT replaced = m_catalog->LookupFile(name, targetFolder);
     if (replaced != 0 && replaced != fileId) {
       if (keepReplacedData) {
         m_catalog->CopyFileGroups(replaced, fileId, false, false, false);

@@ -638,3 +638,146 @@ TEST(FileOps, ManyFilesInOneOperationEndWithTheCollectionsOfOneOperationPerFile)
 }
 
 }  // namespace
+
+namespace {
+
+// A catalogued folder as "files: ids; thumbnail: id; children: ids".
+std::string FileOpFolderText(const CRKFolder5& folder) {
+  std::string text = "files:";
+  for (UINT id : folder.Files()) text += " " + std::to_string(id);
+  text += "; thumbnail: " + std::to_string(folder.Thumbnail()) + "; children:";
+  for (UINT id : folder.Children()) text += " " + std::to_string(id);
+  return text;
+}
+
+}  // namespace
+
+TEST(FileOps, AMoveOfManyFilesLeavesTheFolderRowsOfOneMovePerFile) {
+  if (!testsupport::InFreshProcess()) return;
+  enum Fault { eNone, eRawGone, eFileRowRefused, eFolderRowsRefused, eCallerRollsBack };
+  // kept: the operation leaves nothing of its catalogue's part, so the
+  // folders keep the time they had; else their time is the one on disk after
+  // the last rename (the last pair's, each followed by its catalogue step).
+  const struct {
+    const char* what;
+    Fault fault;
+    bool kept;
+  } cases[] = {
+      {"every file moves", eNone, false},
+      {"a RAW file gone from the disk midway", eRawGone, false},
+      {"a file's row refused midway", eFileRowRefused, false},
+      {"the folders' rows refused", eFolderRowsRefused, true},
+      {"the caller's transaction rolled back", eCallerRollsBack, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Seen {
+      std::vector<DWORD> results;
+      Strings shoot, target, catalogue, folders;
+    };
+    // The first run, one operation per file, is the reference of the second.
+    std::optional<Seen> reference;
+    for (const bool oneOperation : {false, true}) {
+      SCOPED_TRACE(oneOperation ? "one operation" : "one operation per file");
+      FileOpDatabase db;
+      db.AddRawBuddyRule();
+      const UINT shootId = db.AddFolder("shoot");
+      const UINT targetId = db.AddFolder("target");
+      std::vector<UINT> raws;
+      for (int i = 1; i <= 4; ++i) {
+        raws.push_back(db.AddFile(shootId, "shoot/IMG_" + std::to_string(i) + ".CR2"));
+        db.AddFile(shootId, "shoot/IMG_" + std::to_string(i) + ".JPG");
+      }
+      CRKCatalog& catalog = db.Engine().Catalog();
+      // The shoot's record takes an old time from its folder on disk, which
+      // only a read after the renames gives up.
+      const timespec old[2] = {{978307200, 0}, {978307200, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, db.Folder().Posix("shoot").c_str(), old, 0), 0);
+      ASSERT_EQ(catalog.RenameFile(raws[0], u"IMG_1.CR2"), 10001u);
+      std::vector<CRKFolder5> before(2);
+      ASSERT_EQ(catalog.LookupFolder(shootId, before[0]), 10001u);
+      ASSERT_EQ(catalog.LookupFolder(targetId, before[1]), 10001u);
+      CRKFolder5 oldShoot = before[0];
+      catalog.TouchFolder(oldShoot);
+      ASSERT_EQ(before[0].LastUpdate(), oldShoot.LastUpdate());
+      const Strings catalogueBefore = db.Catalogue();
+      if (c.fault == eRawGone) std::filesystem::remove(db.Folder().Posix("shoot/IMG_2.CR2"));
+      const std::u16string table = c.fault == eFolderRowsRefused ? u"b4trkc2" : u"b4trkc3";
+      const std::u16string when =
+          c.fault == eFileRowRefused ? u" WHEN NEW.oid=" + plat::FromUtf8(std::to_string(raws[1])) : u"";
+      const bool refused = c.fault == eFileRowRefused || c.fault == eFolderRowsRefused;
+      if (refused)
+        ASSERT_EQ(db.Engine().DB().Execute(CString((u"CREATE TRIGGER fileop_refuse_insert BEFORE INSERT ON " + table +
+                                                    when + u" BEGIN SELECT RAISE(ABORT, 'refused'); END; " +
+                                                    u"CREATE TRIGGER fileop_refuse_update BEFORE UPDATE ON " + table +
+                                                    when + u" BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                                       .c_str())),
+                  0);
+      RecordingUI ui(&db.Engine());
+      Seen seen;
+      {
+        CSQLiteTransaction caller(&db.Engine().DB(), false, u"caller", __LINE__);
+        if (c.fault == eCallerRollsBack) ASSERT_TRUE(caller.BeginTrans());
+        if (oneOperation)
+          seen.results.push_back(db.Engine().FileOpMoveFiles(raws, db.Win("target"), &ui, 0, 0, nullptr, nullptr));
+        else
+          for (UINT raw : raws)
+            seen.results.push_back(db.Engine().FileOpMoveFiles({raw}, db.Win("target"), &ui, 0, 0, nullptr, nullptr));
+        if (c.fault == eCallerRollsBack) ASSERT_TRUE(caller.Rollback());
+      }
+      if (refused)
+        ASSERT_EQ(db.Engine().DB().Execute(u"DROP TRIGGER fileop_refuse_insert; DROP TRIGGER fileop_refuse_update;"), 0);
+      seen.shoot = db.Disk("shoot");
+      seen.target = db.Disk("target");
+      // Each folder as memory holds it, its time the one it had or the one on disk now.
+      const auto folders = [&] {
+        Strings out;
+        for (size_t i = 0; i < 2; ++i) {
+          CRKFolder5 folder;
+          EXPECT_EQ(catalog.LookupFolder(i == 0 ? shootId : targetId, folder), 10001u);
+          CRKFolder5 disk = folder;
+          catalog.TouchFolder(disk);
+          const DATE expected = c.kept ? before[i].LastUpdate() : disk.LastUpdate();
+          EXPECT_EQ(folder.LastUpdate(), expected) << i;
+          if (!c.kept && i == 0) EXPECT_NE(folder.LastUpdate(), before[i].LastUpdate());
+          out.push_back(FileOpFolderText(folder));
+        }
+        return out;
+      };
+      seen.folders = folders();
+      if (c.kept) {
+        EXPECT_EQ(seen.folders, (Strings{FileOpFolderText(before[0]), FileOpFolderText(before[1])}));
+        EXPECT_EQ(db.Catalogue(), catalogueBefore);
+      }
+      // One operation fails only where every file fails; one file fails alone where its own step does.
+      const bool allFail = c.fault == eFolderRowsRefused;
+      const bool secondFails = c.fault == eRawGone || c.fault == eFileRowRefused;
+      std::vector<bool> succeeded, expected;
+      for (size_t i = 0; i < seen.results.size(); ++i) {
+        succeeded.push_back(seen.results[i] == 10001u);
+        expected.push_back(!allFail && (oneOperation || !secondFails || i != 1));
+      }
+      EXPECT_EQ(succeeded, expected);
+      // A fresh opening reads the same folders.
+      seen.catalogue = db.CatalogueAsStored();
+      const Strings stored = [&] {
+        Strings out;
+        for (const UINT id : {shootId, targetId}) {
+          CRKFolder5 folder;
+          EXPECT_EQ(db.Engine().Catalog().LookupFolder(id, folder), 10001u);
+          out.push_back(FileOpFolderText(folder));
+        }
+        return out;
+      }();
+      EXPECT_EQ(stored, seen.folders);
+      if (!reference) {
+        reference = seen;
+        continue;
+      }
+      EXPECT_EQ(seen.shoot, reference->shoot);
+      EXPECT_EQ(seen.target, reference->target);
+      EXPECT_EQ(seen.catalogue, reference->catalogue);
+      EXPECT_EQ(seen.folders, reference->folders);
+    }
+  }
+}

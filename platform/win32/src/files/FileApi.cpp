@@ -72,8 +72,7 @@ int LstatMapped(const std::string& posix, const detail::MappedEntry* seen, struc
 
 // IsFolder(DirName(posix)) for a mapped path, from its mapping's look at the folder when it took one.
 bool FolderOfMappedIsFolder(const std::string& posix, const detail::MappedEntry* seen) {
-  if (seen && seen->state == detail::MappedEntry::kMissing && seen->parentKnown && S_ISDIR(seen->parent.st_mode))
-    return true;
+  if (seen && seen->state == detail::MappedEntry::kMissing && seen->parentIsFolder) return true;
   return IsFolder(DirName(posix));
 }
 

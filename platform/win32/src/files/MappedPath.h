@@ -18,9 +18,8 @@ struct MappedEntry {
   enum State { kUnknown, kPresent, kMissing };
   State state = kUnknown;
   struct stat status {};  // kPresent: the lstat of the result
-  // kMissing (no entry of that name in any case): the lstat of its folder, when taken.
-  bool parentKnown = false;
-  struct stat parent {};
+  // kMissing (no entry of that name in any case): its folder was seen to be a folder.
+  bool parentIsFolder = false;
 };
 
 // MapWindowsPath, keeping what its looks at the disk found in entry.

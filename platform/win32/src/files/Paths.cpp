@@ -371,6 +371,18 @@ std::string ResolveCase(const std::string& base, const std::vector<std::u16strin
   struct stat parentStatus;
   if (comps8.size() > 1) {
     std::string parent = exact.substr(0, exact.size() - comps8.back().size() - 1);
+    // Inside a FolderNameScope the folder's index answers for the name, and
+    // its watch, which takes only a folder, stands for the look at it.
+    if (detail::FolderNameIndex* index = exactMissing ? detail::CurrentFolderNameIndex() : nullptr)
+      if (std::optional<std::optional<std::string>> found =
+              detail::FindInFolderNameIndex(*index, parent.empty() ? std::string("/") : parent, comps16.back())) {
+        if (*found) return parent + '/' + **found;
+        if (entry) {
+          entry->state = detail::MappedEntry::kMissing;
+          entry->parentIsFolder = true;
+        }
+        return exact;
+      }
     if (::lstat(parent.c_str(), &parentStatus) == 0) {
       cur = std::move(parent);
       first = comps8.size() - 1;
@@ -388,8 +400,7 @@ std::string ResolveCase(const std::string& base, const std::vector<std::u16strin
     if (!match) {
       if (entry && isExact && exactMissing) {
         entry->state = detail::MappedEntry::kMissing;
-        entry->parentKnown = first > 0;
-        if (first > 0) entry->parent = parentStatus;
+        entry->parentIsFolder = first > 0 && S_ISDIR(parentStatus.st_mode);
       }
       for (size_t j = i; j < comps8.size(); ++j) cur += '/' + comps8[j];
       return cur;

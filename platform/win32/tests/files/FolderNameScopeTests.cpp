@@ -17,6 +17,7 @@
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
 #include "win32/Paths.h"
+#include "win32/WinError.h"
 
 using pathtest::U8;
 
@@ -97,6 +98,50 @@ TEST_F(FolderNameScopeTest, AnswersAsAListingAfterEveryChangeWhoeverMadeIt) {
     const std::optional<std::string> scoped = plat::ToPosixPath(W(step.lookup));
     EXPECT_EQ(scoped, P(step.expected)) << step.what;
     EXPECT_EQ(scoped, Unscoped(step.lookup)) << step.what;
+  }
+}
+
+// A move into a folder decides by what the mapping saw of its target and
+// the target's folder; inside a scope the folder's index stands for the
+// look at the folder, and every case ends as it does without a scope.
+TEST_F(FolderNameScopeTest, AMoveDecidesAsWithoutAScopeWhateverTheTargetsFolderIs) {
+  const struct {
+    const char* what;
+    std::u16string target;
+    bool moved;
+    DWORD error;
+    std::string lands;  // where the file is after a move
+  } cases[] = {
+      {"a free name in a folder", u"to\\NEW.jpg", true, 0, "to/NEW.jpg"},
+      {"a free name in another case of the folder", u"TO\\new.jpg", true, 0, "to/new.jpg"},
+      {"a name taken in another case", u"to\\TAKEN.JPG", false, ERROR_ALREADY_EXISTS, ""},
+      {"a folder that is not there", u"gone\\new.jpg", false, ERROR_PATH_NOT_FOUND, ""},
+      {"a file in the folder's place", u"file\\new.jpg", false, ERROR_PATH_NOT_FOUND, ""},
+      {"a link to the folder", u"link\\new.jpg", true, 0, "to/new.jpg"},
+      {"a folder below one that is not there", u"gone\\deeper\\new.jpg", false, ERROR_PATH_NOT_FOUND, ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool scoped : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (scoped ? " in a scope" : " without a scope"));
+      for (const auto& e : fs::directory_iterator(P())) fs::remove_all(e.path());
+      fs::create_directories(P("to"));
+      pathtest::WriteText(P("a.jpg"), "a");
+      pathtest::WriteText(P("to/taken.jpg"), "t");
+      pathtest::WriteText(P("file"), "f");
+      fs::create_directory_symlink(P("to"), P("link"));
+      std::optional<plat::FolderNameScope> scope;
+      if (scoped) scope.emplace();
+      SetLastError(0);
+      EXPECT_EQ(MoveFileExW(W(u"a.jpg").c_str(), W(c.target).c_str(), 0) != FALSE, c.moved);
+      if (!c.moved) {
+        EXPECT_EQ(GetLastError(), c.error);
+      }
+      EXPECT_EQ(fs::exists(P("a.jpg")), !c.moved);
+      if (c.moved) {
+        EXPECT_TRUE(fs::exists(P(c.lands)));
+      }
+      EXPECT_EQ(pathtest::ReadText(P("to/taken.jpg")), "t");
+    }
   }
 }
 
