@@ -1,7 +1,9 @@
 #include "engine/catalog/RKCollection.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -15,11 +17,15 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKSQLite.h"
 #include "win32/Sync.h"
+#include "win32/TimeZone.h"
 
 namespace {
 
 std::mutex g_collectionClockMutex;
 std::function<COleDateTime()> g_collectionClock;
+
+// The date set batch the calling thread opened last.
+thread_local CRKCollection::CDateSetBatch* t_collectionDateBatch = nullptr;
 
 constexpr DWORD kCollectionTransTryMs = 10;
 constexpr int kCollectionTransRetries = 10;
@@ -39,6 +45,127 @@ const SCollectionNoneSet kCollectionNoneSets[] = {
 
 COleDateTime CollectionDayStart(const COleDateTime& day) {
   return COleDateTime(day.GetYear(), day.GetMonth(), day.GetDay(), 0, 0, 0);
+}
+
+// The local first and last second of a date range on the day of now (a
+// week's last is the next Monday's first second, as it always was).
+bool CollectionDateRange(CRKCollection::EDateRange range, const COleDateTime& now, COleDateTime& from,
+                         COleDateTime& to) {
+  const int dayOfWeek = now.GetDayOfWeek();
+  const int daysSinceMonday = dayOfWeek == 1 ? 6 : dayOfWeek - 2;
+  const COleDateTime today = CollectionDayStart(now);
+  const COleDateTimeSpan lastSecond(0, 23, 59, 59);
+  const COleDateTimeSpan oneSecond(0, 0, 0, 1);
+  switch (range) {
+    case CRKCollection::eRangeToday:
+      from = today;
+      to = today + lastSecond;
+      return true;
+    case CRKCollection::eRangeYesterday:
+      from = today - COleDateTimeSpan(1, 0, 0, 0);
+      to = from + lastSecond;
+      return true;
+    case CRKCollection::eRangeThisWeek:
+      from = today - COleDateTimeSpan(daysSinceMonday, 0, 0, 0);
+      to = from + COleDateTimeSpan(7, 0, 0, 0);
+      return true;
+    case CRKCollection::eRangeLastWeek:
+      from = today - COleDateTimeSpan(daysSinceMonday + 7, 0, 0, 0);
+      to = from + COleDateTimeSpan(7, 0, 0, 0);
+      return true;
+    case CRKCollection::eRangeThisMonth:
+      from = COleDateTime(now.GetYear(), now.GetMonth(), 1, 0, 0, 0);
+      to = now.GetMonth() == 12 ? COleDateTime(now.GetYear(), 12, 31, 23, 59, 59)
+                                : COleDateTime(now.GetYear(), now.GetMonth() + 1, 1, 0, 0, 0) - oneSecond;
+      return true;
+    case CRKCollection::eRangeLastMonth:
+      from = now.GetMonth() == 1 ? COleDateTime(now.GetYear() - 1, 12, 1, 0, 0, 0)
+                                 : COleDateTime(now.GetYear(), now.GetMonth() - 1, 1, 0, 0, 0);
+      to = COleDateTime(now.GetYear(), now.GetMonth(), 1, 0, 0, 0) - oneSecond;
+      return true;
+    case CRKCollection::eRangeLastThreeMonths:
+      to = today + lastSecond;
+      from = to - COleDateTimeSpan(90, 0, 0, 0);
+      return true;
+  }
+  return false;
+}
+
+// A range's local bounds and the same in UTC, as the history stores its times.
+struct SCollectionDateBounds {
+  COleDateTime from, to;
+  DATE fromUtc = 0;
+  DATE toUtc = 0;
+};
+
+// The bounds of every range for one local day under one zone. They depend
+// on nothing else, and turning them into UTC was most of a date set's cost
+// at each lookup: they are kept until the local day or the zone changes.
+struct SCollectionDateTable {
+  bool filled = false;
+  int year = 0, month = 0, day = 0;
+  ULONGLONG zone = 0;
+  SCollectionDateBounds ranges[CRKCollection::eRangeLastThreeMonths + 1];
+};
+
+std::mutex g_collectionDateMutex;
+SCollectionDateTable g_collectionDates;
+
+SCollectionDateBounds CollectionDateBoundsNow(CRKCollection::EDateRange range, const COleDateTime& now) {
+  SCollectionDateBounds bounds;
+  if (!CollectionDateRange(range, now, bounds.from, bounds.to)) return bounds;
+  bounds.fromUtc = static_cast<DATE>(VXNLS::LocalDateTimeToUTC(bounds.from));
+  bounds.toUtc = static_cast<DATE>(VXNLS::LocalDateTimeToUTC(bounds.to));
+  return bounds;
+}
+
+// The bounds of every range on the local day of now.
+SCollectionDateTable CollectionDateBounds(const COleDateTime& now) {
+  SCollectionDateTable table;
+  auto fill = [&] {
+    for (int r = CRKCollection::eRangeToday; r <= CRKCollection::eRangeLastThreeMonths; ++r)
+      table.ranges[r] = CollectionDateBoundsNow(static_cast<CRKCollection::EDateRange>(r), now);
+  };
+  // A clock that is no valid date is converted as it comes.
+  SYSTEMTIME day{};
+  if (!now.GetAsSystemTime(day)) {
+    fill();
+    return table;
+  }
+  const ULONGLONG zone = GetComputerZoneGeneration();
+  {
+    std::lock_guard<std::mutex> lock(g_collectionDateMutex);
+    const SCollectionDateTable& kept = g_collectionDates;
+    if (kept.filled && kept.zone == zone && kept.year == day.wYear && kept.month == day.wMonth &&
+        kept.day == day.wDay)
+      return kept;
+  }
+  table.year = day.wYear;
+  table.month = day.wMonth;
+  table.day = day.wDay;
+  table.zone = zone;
+  fill();
+  // Kept only when the zone the conversions saw is the one it is kept under.
+  table.filled = GetComputerZoneGeneration() == zone;
+  if (table.filled) {
+    std::lock_guard<std::mutex> lock(g_collectionDateMutex);
+    g_collectionDates = table;
+  }
+  return table;
+}
+
+// The kinds of history with date sets, as a batch keeps them: -1 for another.
+int CollectionDateKind(int historyType) {
+  switch (historyType) {
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 100:
+      return 2;
+    default:
+      return -1;
+  }
 }
 
 }  // namespace
@@ -323,8 +450,6 @@ void CRKCollection::CalcNoneSet() {
 void CRKCollection::CalcFileHist(int historyType, EDateRange range) {
   CRKEngine5* engine = m_manager->Engine();
   const COleDateTime now = Now();
-  const int dayOfWeek = now.GetDayOfWeek();
-  const int daysSinceMonday = dayOfWeek == 1 ? 6 : dayOfWeek - 2;
   engine->EQAdd(eEventGroupActivity, 0, 0, 0, nullptr, nullptr, 0);
   m_data.Oids.Reset();
   // Run for every stale date set at each lookup: prepared once.
@@ -334,52 +459,17 @@ void CRKCollection::CalcFileHist(int historyType, EDateRange range) {
       rkrelation::RelationQueriesNamed(engine->DB(), u"col_filehist", kSql));
   if (!reused) return;
   CRKSQLite::CStatement& statement = *reused.Get();
-  const COleDateTime today = CollectionDayStart(now);
-  const COleDateTimeSpan lastSecond(0, 23, 59, 59);
-  const COleDateTimeSpan oneSecond(0, 0, 0, 1);
-  COleDateTime from, to;
-  switch (range) {
-    case eRangeToday:
-      from = today;
-      to = today + lastSecond;
-      break;
-    case eRangeYesterday:
-      from = today - COleDateTimeSpan(1, 0, 0, 0);
-      to = from + lastSecond;
-      break;
-    case eRangeThisWeek:
-      from = today - COleDateTimeSpan(daysSinceMonday, 0, 0, 0);
-      to = from + COleDateTimeSpan(7, 0, 0, 0);
-      break;
-    case eRangeLastWeek:
-      from = today - COleDateTimeSpan(daysSinceMonday + 7, 0, 0, 0);
-      to = from + COleDateTimeSpan(7, 0, 0, 0);
-      break;
-    case eRangeThisMonth:
-      from = COleDateTime(now.GetYear(), now.GetMonth(), 1, 0, 0, 0);
-      to = now.GetMonth() == 12 ? COleDateTime(now.GetYear(), 12, 31, 23, 59, 59)
-                                : COleDateTime(now.GetYear(), now.GetMonth() + 1, 1, 0, 0, 0) - oneSecond;
-      break;
-    case eRangeLastMonth:
-      from = now.GetMonth() == 1 ? COleDateTime(now.GetYear() - 1, 12, 1, 0, 0, 0)
-                                 : COleDateTime(now.GetYear(), now.GetMonth() - 1, 1, 0, 0, 0);
-      to = COleDateTime(now.GetYear(), now.GetMonth(), 1, 0, 0, 0) - oneSecond;
-      break;
-    case eRangeLastThreeMonths:
-      to = today + lastSecond;
-      from = to - COleDateTimeSpan(90, 0, 0, 0);
-      break;
-    default:
-      return;
-  }
-  const DATE fromUtc = static_cast<DATE>(VXNLS::LocalDateTimeToUTC(from));
-  const DATE toUtc = static_cast<DATE>(VXNLS::LocalDateTimeToUTC(to));
+  if (range < eRangeToday || range > eRangeLastThreeMonths) return;
+  const SCollectionDateTable dates = CollectionDateBounds(now);
+  const SCollectionDateBounds& bounds = dates.ranges[range];
+  const int kind = CollectionDateKind(historyType);
+  CDateSetBatch* batch = kind >= 0 ? ActiveDateSetBatch(*m_manager) : nullptr;
   // Most ranges hold no history of their kind. Whether one does is told by a
   // probe without the temporary tables that the sorting query opens at each
   // run; an empty range leaves the set as the query would, empty.
   static constexpr char16_t kProbeSql[] =
       u"SELECT 1 FROM filehist WHERE (type = ?1) AND (ts BETWEEN ?2 AND ?3) LIMIT 1";
-  const bool empty = [&] {
+  auto holdsNone = [&](DATE fromUtc, DATE toUtc) {
     const CRKSQLite::CPreparedStatementHolder probe(
         rkrelation::RelationQueriesNamed(engine->DB(), u"col_filehist_probe", kProbeSql));
     if (!probe) return false;
@@ -387,18 +477,107 @@ void CRKCollection::CalcFileHist(int historyType, EDateRange range) {
     probe->BindDouble(2, fromUtc);
     probe->BindDouble(3, toUtc);
     return probe->Execute(true) == 0;
-  }();
-  if (!empty) {
+  };
+  // The sets of the ranges from the rows of the widest span they make up,
+  // each kept in the batch; false, keeping nothing, when the rows could not
+  // all be read.
+  auto fillTogether = [&](const std::vector<std::pair<int, SCollectionDateBounds>>& ranges, CDateSetBatch& into) {
+    DATE lowest = ranges.front().second.fromUtc, highest = ranges.front().second.toUtc;
+    for (const auto& [r, b] : ranges) {
+      lowest = std::min(lowest, b.fromUtc);
+      highest = std::max(highest, b.toUtc);
+    }
+    std::vector<CBitVector> sets(ranges.size());
+    if (!holdsNone(lowest, highest)) {
+      static constexpr char16_t kRowsSql[] =
+          u"SELECT oid, ts FROM filehist WHERE (type = ?1) AND (ts BETWEEN ?2 AND ?3)";
+      const CRKSQLite::CPreparedStatementHolder rows(
+          rkrelation::RelationQueriesNamed(engine->DB(), u"col_filehist_span", kRowsSql));
+      if (!rows) return false;
+      rows->BindInt(1, historyType);
+      rows->BindDouble(2, lowest);
+      rows->BindDouble(3, highest);
+      int step = rows->Step();
+      for (; step == 100; step = rows->Step()) {
+        const UINT oid = static_cast<UINT>(rows->GetInt(0));
+        const double ts = rows->GetDouble(1);
+        for (size_t k = 0; k < ranges.size(); ++k)
+          if (ts >= ranges[k].second.fromUtc && ts <= ranges[k].second.toUtc) sets[k].Set(oid, 32);
+      }
+      if (step != 101) return false;
+    }
+    for (size_t k = 0; k < ranges.size(); ++k) {
+      CDateSetBatch::SKept& kept = into.m_kept[kind][ranges[k].first - 1];
+      kept.held = true;
+      kept.fromUtc = ranges[k].second.fromUtc;
+      kept.toUtc = ranges[k].second.toUtc;
+      kept.oids = std::move(sets[k]);
+    }
+    return true;
+  };
+  bool filled = false;
+  if (batch) {
+    CDateSetBatch::SKept& mine = batch->m_kept[kind][range - 1];
+    if (mine.held && mine.fromUtc == bounds.fromUtc && mine.toUtc == bounds.toUtc) {
+      m_data.Oids = std::move(mine.oids);
+      mine = CDateSetBatch::SKept();
+      filled = true;
+    }
+  }
+  if (!filled && batch) {
+    // The ranges of the kind still stale besides this one: one pass over
+    // the rows of all of them fills each.
+    const int base = m_nID - static_cast<int>(range);
+    std::vector<std::pair<int, SCollectionDateBounds>> together{{static_cast<int>(range), bounds}};
+    for (int other = eRangeToday; other <= eRangeLastThreeMonths; ++other) {
+      if (other == static_cast<int>(range)) continue;
+      const CRKCollection* sibling = m_manager->GetCollection(base + other, true);
+      if (!sibling || !(sibling->Data().Flags & eFlagNeedsRecalc)) continue;
+      together.emplace_back(other, dates.ranges[other]);
+    }
+    if (together.size() > 1) filled = fillTogether(together, *batch);
+    if (filled) {
+      CDateSetBatch::SKept& mine = batch->m_kept[kind][range - 1];
+      m_data.Oids = std::move(mine.oids);
+      mine = CDateSetBatch::SKept();
+    }
+  }
+  if (!filled && !holdsNone(bounds.fromUtc, bounds.toUtc)) {
     statement.BindInt(1, historyType);
-    statement.BindDouble(2, fromUtc);
-    statement.BindDouble(3, toUtc);
+    statement.BindDouble(2, bounds.fromUtc);
+    statement.BindDouble(3, bounds.toUtc);
     statement.ExecuteAndFetch(m_data.Oids);
   }
   // Both ends in ISO form: the log is read across locales.
   if (engine->Log()->GetLogLevel() >= 50)
     engine->Log()->AddFormat(u"CalcFileHist: from %s to %s - %lu results.", 50, __LINE__, RK_SOURCE_FILE,
-                             VXNLS::FormatDateTimeISO8601(from), VXNLS::FormatDateTimeISO8601(to),
+                             VXNLS::FormatDateTimeISO8601(bounds.from), VXNLS::FormatDateTimeISO8601(bounds.to),
                              static_cast<ULONG>(m_data.Oids.Count()));
+}
+
+// ---- date sets filled together
+
+CRKCollection::CDateSetBatch::CDateSetBatch(CRKCollectionManager& manager)
+    : m_manager(manager), m_outer(t_collectionDateBatch) {
+  for (const CDateSetBatch* outer = m_outer; outer; outer = outer->m_outer)
+    if (&outer->m_manager == &manager) return;
+  CRKSQLite::SInstanceData* instance = manager.Engine()->DB().GetInstance();
+  m_transaction = instance ? instance->TransactionId() : 0;
+  if (m_transaction == 0) return;
+  m_active = true;
+  t_collectionDateBatch = this;
+}
+
+CRKCollection::CDateSetBatch::~CDateSetBatch() {
+  if (m_active) t_collectionDateBatch = m_outer;
+}
+
+CRKCollection::CDateSetBatch* CRKCollection::ActiveDateSetBatch(CRKCollectionManager& manager) {
+  CDateSetBatch* batch = t_collectionDateBatch;
+  if (!batch || !batch->m_active || &batch->m_manager != &manager) return nullptr;
+  CRKSQLite::SInstanceData* instance = manager.Engine()->DB().GetInstance();
+  if (!instance || instance->TransactionId() != batch->m_transaction) return nullptr;
+  return batch;
 }
 
 void CRKCollection::CalcPendingWB() {

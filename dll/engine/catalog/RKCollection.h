@@ -103,6 +103,39 @@ class RKENGINE_API CRKCollection : public VXGroupBase {
   void SetName(const CString& name) { m_strName = name; }
   void SetDesc(const CString& desc) { m_strDesc = desc; }
 
+  // While one lives on a thread, the date sets of one kind of history that
+  // are stale together take their members from one pass over the history
+  // of all their ranges: the first of them calculated reads it and keeps the
+  // others' sets for their own calculations, which raise what they always
+  // raise. For lookups inside one transaction in which this thread writes no
+  // history (a file's memberships handed on to its copy); without an open
+  // transaction, or inside another batch of the manager, it does nothing.
+  class RKENGINE_API CDateSetBatch {
+   public:
+    explicit CDateSetBatch(CRKCollectionManager& manager);
+    ~CDateSetBatch();
+    CDateSetBatch(const CDateSetBatch&) = delete;
+    CDateSetBatch& operator=(const CDateSetBatch&) = delete;
+
+   private:
+    friend class CRKCollection;
+    // A set filled for a range of a kind, with the range's bounds in UTC.
+    struct SKept {
+      bool held = false;
+      DATE fromUtc = 0;
+      DATE toUtc = 0;
+      CBitVector oids;
+    };
+    static constexpr int kKinds = 3;
+    static constexpr int kRanges = 7;
+
+    CRKCollectionManager& m_manager;
+    CDateSetBatch* m_outer;
+    ULONGLONG m_transaction = 0;
+    bool m_active = false;
+    SKept m_kept[kKinds][kRanges];
+  };
+
   // The local time the date collections count from; tests set their own
   // clock (an empty function restores the system clock).
   static COleDateTime Now();
@@ -120,6 +153,9 @@ class RKENGINE_API CRKCollection : public VXGroupBase {
 
  private:
   void MarkChangedAndStore(bool changed, bool store);
+  // The calling thread's batch for the manager while the transaction it
+  // was opened in lasts; null otherwise.
+  static CDateSetBatch* ActiveDateSetBatch(CRKCollectionManager& manager);
 
   CRKCollectionManager* m_manager;
   SData m_data;

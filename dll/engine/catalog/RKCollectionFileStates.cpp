@@ -301,6 +301,8 @@ void CRKCollectionManager::InnerCopy(UINT source, UINT target, bool propagate) {
     // commit decides on; called alone it commits what it stored.
     CSQLiteTransaction transaction(&m_engine->DB(), true, u"CRKCollectionManager::InnerCopy", __LINE__);
     if (!transaction.BeginTrans(false, false)) return false;
+    // A copy's file left every date set stale: each kind's are filled at once.
+    const CRKCollection::CDateSetBatch dateSets(*this);
     VXCriticalSectionLock lock(&m_cs);
     for (const SFileStatesCopyRange& range : kFileStatesCopyTable) {
       for (int id = range.first; id <= range.last; ++id) {

@@ -492,7 +492,7 @@ bool CRKCollectionManager::StoreRow(int id, int parentId) {
   SCollection record;
   record.Id = id;
   record.ParentId = parentId;
-  record.TimeStamp = COleDateTime::GetCurrentTime();
+  // The time is the store's own (StoreRecord stamps it).
   CBitVector members;
   if (!GetCollectionOids(id, members)) return false;
   record.Flags = collection->Data().Flags;
@@ -528,13 +528,41 @@ bool CRKCollectionManager::StoreAll() {
 
 // ---- lookups
 
+namespace {
+
+// The container of a built-in set that Open puts right below one of the
+// root's fixed containers (flags, dots, pins, the date kinds, ratings); 0 for
+// any other id.
+int CollectionFixedContainer(int id) {
+  if (id >= 11 && id <= 13) return 10;
+  if (id >= 31 && id <= 34) return 30;
+  if (id >= 51 && id <= 54) return 50;
+  if (id >= 71 && id <= 77) return 70;
+  if (id >= 91 && id <= 97) return 90;
+  if (id >= 111 && id <= 117) return 110;
+  if (id >= 10001 && id <= 10007) return 10000;
+  return 0;
+}
+
+}  // namespace
+
+CRKCollection* CRKCollectionManager::FindCollection(int id) const {
+  // Every lookup of a copy's memberships asks for these: two direct-child
+  // indexes find them, where the walk would visit every node before them.
+  if (const int container = CollectionFixedContainer(id)) {
+    if (VXGroupBase* parent = m_root->GetChild(container))
+      if (VXGroupBase* found = parent->GetChild(id)) return static_cast<CRKCollection*>(found);
+  }
+  return static_cast<CRKCollection*>(m_root->FindGroup(id));
+}
+
 const CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) const {
   return const_cast<CRKCollectionManager*>(this)->GetCollection(id, noRecalc);
 }
 
 CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) {
   VXCriticalSectionLock lock(&m_cs);
-  auto* collection = static_cast<CRKCollection*>(m_root->FindGroup(id));
+  auto* collection = FindCollection(id);
   // Background work defers the calculation, but not the first one: a set
   // never calculated has no old state to stand in for it.
   if (!collection || noRecalc || !(collection->Data().Flags & CRKCollection::eFlagNeedsRecalc) ||
@@ -549,12 +577,12 @@ CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) {
     while (!transaction.TryBeginTrans(kCollectionLookupSleepMs)) {
       if (GetTickCount64() - start >= kCollectionLookupGiveUpMs) {
         lock.Enter();
-        return static_cast<CRKCollection*>(m_root->FindGroup(id));
+        return FindCollection(id);
       }
       Sleep(kCollectionLookupSleepMs);
     }
     if (lock.TryEnter(kCollectionLookupLockMs)) {
-      collection = static_cast<CRKCollection*>(m_root->FindGroup(id));
+      collection = FindCollection(id);
       if (collection) collection->Calculate(true);
       transaction.Commit();
       return collection;
@@ -562,7 +590,7 @@ CRKCollection* CRKCollectionManager::GetCollection(int id, bool noRecalc) {
     transaction.Commit();
     if (GetTickCount64() - start >= kCollectionLookupGiveUpMs) {
       lock.Enter();
-      return static_cast<CRKCollection*>(m_root->FindGroup(id));
+      return FindCollection(id);
     }
   }
 }

@@ -221,6 +221,9 @@ class RKENGINE_API CRKCollectionManager {
  private:
   CRKCollection* AddBuiltIn(CRKCollection* parent, int id, DWORD flags, const std::vector<UINT>* oids = nullptr);
   CRKCollection* AddStored(CRKCollection* parent, int id);
+  // The collection with the id in the tree, as the tree's FindGroup finds it
+  // (m_cs held); null when there is none.
+  CRKCollection* FindCollection(int id) const;
   DWORD RemoveFromAll(const CBitVector& oids);
   bool StoreRow(int id, int parentId);
   // A row a batch holds: the scope level and transaction it was built in.

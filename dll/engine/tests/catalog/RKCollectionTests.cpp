@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/VXNLS.h"
 #include "dll/engine/tests/support/CollectionTestSupport.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -179,6 +181,22 @@ struct SHistRow {
   bool utc = false;  // the time is already UTC
 };
 
+void CollectionCreateHistory(collectiontest::CollectionDatabase& db) {
+  db.Exec(
+      u"CREATE TABLE IF NOT EXISTS filehist (oid INTEGER, ts REAL, type INT, userid TEXT, oid2 INTEGER, flags "
+      u"INTEGER, title TEXT, tdata TEXT, bdata BLOB);CREATE INDEX IF NOT EXISTS idx_filehist_oid ON filehist (oid);");
+}
+
+// The row with its local time stored as UTC, the way the history stores it.
+void CollectionAddHistory(collectiontest::CollectionDatabase& db, const SHistRow& r) {
+  CRKSQLite::CStatement statement(&db.Engine().DB());
+  ASSERT_EQ(statement.Prepare(u"INSERT INTO filehist (oid, ts, type) VALUES (?1, ?2, ?3)"), 0);
+  statement.BindInt(1, r.oid);
+  statement.BindDouble(2, static_cast<DATE>(r.utc ? r.time : VXNLS::LocalDateTimeToUTC(r.time)));
+  statement.BindInt(3, r.type);
+  ASSERT_EQ(statement.Execute(), 0);
+}
+
 struct SHistCase {
   const char* what;
   COleDateTime now;
@@ -188,9 +206,7 @@ struct SHistCase {
 
 TEST_F(RKCollectionFileHist, RangesFollowTheLocalCalendar) {
   collectiontest::CollectionDatabase db;
-  db.Exec(
-      u"CREATE TABLE IF NOT EXISTS filehist (oid INTEGER, ts REAL, type INT, userid TEXT, oid2 INTEGER, flags "
-      u"INTEGER, title TEXT, tdata TEXT, bdata BLOB);CREATE INDEX IF NOT EXISTS idx_filehist_oid ON filehist (oid);");
+  CollectionCreateHistory(db);
   // Local times, stored as UTC the way the history stores them.
   const SHistRow rows[] = {
       {1, 1, {2026, 12, 20, 0, 0, 0}},    // Sunday, first second
@@ -212,14 +228,7 @@ TEST_F(RKCollectionFileHist, RangesFollowTheLocalCalendar) {
       {17, 1, {2026, 3, 29, 21, 30, 0}, true},  // 23:30 summer time
       {18, 1, {2026, 3, 29, 22, 30, 0}, true},  // 00:30 the next day
   };
-  for (const SHistRow& r : rows) {
-    CRKSQLite::CStatement statement(&db.Engine().DB());
-    ASSERT_EQ(statement.Prepare(u"INSERT INTO filehist (oid, ts, type) VALUES (?1, ?2, ?3)"), 0);
-    statement.BindInt(1, r.oid);
-    statement.BindDouble(2, static_cast<DATE>(r.utc ? r.time : VXNLS::LocalDateTimeToUTC(r.time)));
-    statement.BindInt(3, r.type);
-    ASSERT_EQ(statement.Execute(), 0);
-  }
+  for (const SHistRow& r : rows) CollectionAddHistory(db, r);
   const COleDateTime sunday(2026, 12, 20, 15, 0, 0);
   const COleDateTime january(2026, 1, 5, 10, 0, 0);
   const COleDateTime dstDay(2026, 3, 29, 12, 0, 0);
@@ -257,6 +266,144 @@ TEST_F(RKCollectionFileHist, RangesFollowTheLocalCalendar) {
   db.Exec(u"INSERT INTO filehist (oid, ts, type) SELECT oid, ts, 2 FROM filehist WHERE oid = 1");
   manager.InvalidateCollection(91, false, false);
   EXPECT_EQ(collectiontest::Oids(manager, 91), std::vector<UINT>{1});
+}
+
+// History of every kind around the edges of the ranges, the local times read
+// in the zone of the fixture.
+void CollectionFillHistoryAroundEdges(collectiontest::CollectionDatabase& db) {
+  CollectionCreateHistory(db);
+  const COleDateTime times[] = {
+      {2026, 12, 20, 0, 0, 0},   {2026, 12, 20, 23, 59, 59}, {2026, 12, 21, 0, 0, 0},   {2026, 12, 19, 23, 59, 59},
+      {2026, 12, 14, 0, 0, 0},   {2026, 12, 13, 23, 59, 59}, {2026, 12, 7, 0, 0, 0},    {2026, 12, 6, 23, 59, 59},
+      {2026, 12, 1, 0, 0, 0},    {2026, 11, 30, 23, 59, 59}, {2026, 11, 1, 0, 0, 0},    {2026, 10, 31, 23, 59, 59},
+      {2026, 9, 21, 23, 59, 58}, {2026, 9, 21, 23, 59, 59},  {2026, 9, 22, 12, 0, 0},   {2025, 12, 31, 23, 59, 59},
+      {2026, 1, 1, 0, 0, 0},     {2026, 3, 29, 1, 30, 0},    {2026, 3, 29, 3, 30, 0},   {2026, 3, 28, 23, 30, 0},
+      {2026, 10, 25, 2, 30, 0},  {2026, 10, 25, 0, 0, 0},    {2026, 10, 24, 23, 59, 59}, {2026, 12, 28, 0, 0, 0},
+  };
+  UINT oid = 1;
+  for (const COleDateTime& time : times) {
+    for (const int type : {1, 2, 100, 7}) {
+      // Not every kind has every time, so that the kinds' sets differ.
+      if ((oid + static_cast<UINT>(type)) % 3 == 0) {
+        ++oid;
+        continue;
+      }
+      CollectionAddHistory(db, {oid++, type, time});
+    }
+  }
+}
+
+struct SDateSetsSeen {
+  std::vector<std::vector<UINT>> sets;
+  std::vector<catalogtest::SeenEvent> events;
+};
+
+// Every date set made stale, then each read in turn inside one transaction,
+// with or without a batch, and what the readings raised.
+SDateSetsSeen CollectionReadDateSets(collectiontest::CollectionDatabase& db, bool batched) {
+  CRKCollectionManager& manager = db.Manager();
+  for (const int root : {70, 90, 110}) manager.InvalidateCollection(root, false, true);
+  db.Queue().Forget();
+  SDateSetsSeen seen;
+  {
+    CSQLiteTransaction transaction(&db.Engine().DB(), false, u"test", __LINE__);
+    EXPECT_TRUE(transaction.BeginTrans(false, false));
+    std::optional<CRKCollection::CDateSetBatch> batch;
+    if (batched) batch.emplace(manager);
+    for (const int base : {70, 90, 110})
+      for (int id = base + 1; id <= base + 7; ++id) {
+        EXPECT_TRUE(manager.GetCollection(id, true)->NeedsRecalc()) << id;
+        seen.sets.push_back(collectiontest::Oids(manager, id));
+      }
+    batch.reset();
+    EXPECT_TRUE(transaction.Commit());
+  }
+  seen.events = db.Queue().Seen();
+  return seen;
+}
+
+TEST_F(RKCollectionFileHist, DateSetsFilledTogetherAreTheSetsFilledOneByOne) {
+  collectiontest::CollectionDatabase db;
+  CollectionFillHistoryAroundEdges(db);
+  const char* const zones[] = {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Pacific/Kiritimati"};
+  const COleDateTime clocks[] = {
+      {2026, 12, 20, 15, 0, 0},  {2026, 12, 20, 23, 59, 59}, {2026, 12, 21, 0, 0, 0}, {2026, 1, 5, 10, 0, 0},
+      {2026, 3, 29, 12, 0, 0},   {2026, 3, 1, 0, 0, 0},      {2026, 10, 25, 1, 0, 0}, {2026, 12, 27, 23, 59, 59},
+  };
+  for (const char* zone : zones) {
+    testsupport::ScopedTimeZone scopedZone(zone);
+    COleDateTime before(2000, 1, 1, 12, 0, 0);
+    for (const COleDateTime& now : clocks) {
+      const std::string what = std::string(zone) + " " + catalogtest::Utf8(VXNLS::FormatDateTimeISO8601(now).GetString());
+      // Each way starts from the sets of the clock before, so that both change the same sets.
+      auto readAt = [&](bool batched) {
+        CRKCollection::SetClockForTesting([before] { return before; });
+        CollectionReadDateSets(db, false);
+        CRKCollection::SetClockForTesting([now] { return now; });
+        return CollectionReadDateSets(db, batched);
+      };
+      const SDateSetsSeen alone = readAt(false);
+      const SDateSetsSeen together = readAt(true);
+      before = now;
+      EXPECT_EQ(together.sets, alone.sets) << what;
+      EXPECT_EQ(together.events, alone.events) << what;
+      // Again: now the sets change nothing, and the events say so alike.
+      EXPECT_EQ(CollectionReadDateSets(db, true).events, CollectionReadDateSets(db, false).events) << what;
+    }
+  }
+  // The cases reach into most sets.
+  CRKCollection::SetClockForTesting([] { return COleDateTime(2026, 12, 20, 15, 0, 0); });
+  size_t filled = 0;
+  for (const std::vector<UINT>& set : CollectionReadDateSets(db, true).sets) filled += set.empty() ? 0 : 1;
+  EXPECT_GE(filled, 15u);
+}
+
+struct SDateSetStep {
+  const char* zone;
+  COleDateTime now;
+  int id;
+  std::vector<UINT> oids;
+};
+
+TEST_F(RKCollectionFileHist, DateSetsFollowAChangeOfZoneOrOfTheLocalDay) {
+  collectiontest::CollectionDatabase db;
+  CollectionCreateHistory(db);
+  // Berlin's local times (UTC+1 in December).
+  const SHistRow rows[] = {
+      {1, 1, {2026, 12, 20, 0, 0, 0}},      {2, 1, {2026, 12, 20, 23, 59, 59}}, {3, 1, {2026, 12, 14, 0, 0, 0}},
+      {4, 2, {2026, 12, 20, 12, 0, 0}},     {5, 1, {2026, 12, 21, 0, 0, 0}},
+  };
+  for (const SHistRow& r : rows) CollectionAddHistory(db, r);
+  const COleDateTime sunday(2026, 12, 20, 15, 0, 0);
+  const COleDateTime lastSecond(2026, 12, 20, 23, 59, 59);
+  const COleDateTime monday(2026, 12, 21, 0, 0, 0);
+  const SDateSetStep steps[] = {
+      {"Europe/Berlin", sunday, 71, {1, 2}},
+      // New York is six hours behind: Berlin's first second of Sunday is Saturday evening there.
+      {"America/New_York", sunday, 71, {2, 5}},
+      {"America/New_York", sunday, 72, {1}},
+      {"America/New_York", sunday, 91, {4}},
+      {"Europe/Berlin", sunday, 71, {1, 2}},
+      {"Europe/Berlin", sunday, 72, {}},
+      {"Europe/Berlin", lastSecond, 71, {1, 2}},
+      {"Europe/Berlin", monday, 71, {5}},
+      {"Europe/Berlin", monday, 72, {1, 2}},
+      // A week's range ends with the next Monday's first second.
+      {"Europe/Berlin", monday, 74, {1, 2, 3, 5}},
+      {"Europe/Berlin", lastSecond, 72, {}},
+      // UTC: Berlin's midnight is 23:00 the evening before.
+      {"UTC", monday, 71, {}},
+      {"UTC", lastSecond, 71, {2, 5}},
+  };
+  CRKCollectionManager& manager = db.Manager();
+  for (const SDateSetStep& step : steps) {
+    testsupport::ScopedTimeZone zone(step.zone);
+    const COleDateTime now = step.now;
+    CRKCollection::SetClockForTesting([now] { return now; });
+    manager.InvalidateCollection(step.id, false, false);
+    EXPECT_EQ(collectiontest::Oids(manager, step.id), step.oids)
+        << step.zone << " " << catalogtest::Utf8(VXNLS::FormatDateTimeISO8601(now).GetString()) << " " << step.id;
+  }
 }
 
 }  // namespace

@@ -39,6 +39,13 @@ WIN32P_API BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* lpT
 WIN32P_API BOOL TzSpecificLocalTimeToSystemTime(const TIME_ZONE_INFORMATION* lpTimeZoneInformation,
                                                 const SYSTEMTIME* lpLocalTime, LPSYSTEMTIME lpUniversalTime);
 
+// Not in Windows: a number that stays the same while the computer's zone, as
+// the conversions without a zone see it, stays the same, and changes when
+// it may have changed (TZ set, changed or taken away, the C library's zone
+// set up again differently). It sets the zone up as those conversions do, so
+// their results for the same inputs may be kept under it.
+WIN32P_API ULONGLONG GetComputerZoneGeneration();
+
 WIN32P_API void GetSystemTime(LPSYSTEMTIME lpSystemTime);
 WIN32P_API void GetLocalTime(LPSYSTEMTIME lpSystemTime);
 WIN32P_API void GetSystemTimeAsFileTime(LPFILETIME lpSystemTimeAsFileTime);

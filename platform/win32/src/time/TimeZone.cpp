@@ -140,6 +140,12 @@ class ComputerZone {
     return Learn(utcSeconds);
   }
 
+  uint64_t Generation() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    SetUpHeld();
+    return m_generation;
+  }
+
  private:
   static constexpr int64_t kSpanStep = 3600;
   // A catalogue's dates over centuries stay far below this; a walk over
@@ -169,6 +175,7 @@ class ComputerZone {
     const bool sameTz = tz ? (m_hadTz && m_tz == tz) : !m_hadTz;
     if (!sameTz || !SameLibraryZone()) {
       m_spans.clear();
+      ++m_generation;
       m_hadTz = tz != nullptr;
       m_tz = tz ? tz : "";
       m_names[0] = tzname[0];
@@ -238,6 +245,8 @@ class ComputerZone {
   long m_offset = 0;
   int m_daylight = 0;
   std::map<int64_t, Span> m_spans;  // by first second
+  // Counts the zones set up: a new one whenever the spans go for a change of zone.
+  uint64_t m_generation = 0;
 };
 
 void ZoneSetUp() { ComputerZone::Get().SetUp(); }
@@ -430,6 +439,8 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tzi) {
   CopyName(tzi->DaylightName, toDaylight->after.abbreviation);
   return zoneNow.offsetSeconds == *dstOff ? TIME_ZONE_ID_DAYLIGHT : TIME_ZONE_ID_STANDARD;
 }
+
+ULONGLONG GetComputerZoneGeneration() { return ComputerZone::Get().Generation(); }
 
 BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* universal,
                                      LPSYSTEMTIME local) {
