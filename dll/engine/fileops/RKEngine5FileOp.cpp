@@ -876,7 +876,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           buddyTarget = folder + name;
         }
         const CString buddyFolder = VXFileSystem::GetPathFromFileName(buddyTarget);
-        VXFileSystem::CreateDirectoryW(buddyFolder);
+        // The file's own target folder holds the file just put there.
+        if (buddyFolder.CompareNoCase(targetFileFolder) != 0) VXFileSystem::CreateDirectoryW(buddyFolder);
         UINT buddyFolderId = GetFolderOid(buddyFolder, nullptr, 0);
         const UINT buddyOwnFolder = buddy.Oid != 0 ? GetFileFolder(buddy.Oid)
                                                    : GetFolderOid(VXFileSystem::GetPathFromFileName(buddyPath),
