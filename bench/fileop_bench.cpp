@@ -14,13 +14,17 @@
 // ORVIDA_FILEOP_BENCH_PAIRS: RAW and JPEG pairs (1,000; 2,000 files).
 // ORVIDA_FILEOP_BENCH_ACROSS=1: the targets on /dev/shm, the sources on the
 // disk (run from /tmp), so every move and copy crosses file systems.
+// ORVIDA_FILEOP_BENCH_CACHED=1: every RAW file has a cache image (16 KiB),
+// which each copy copies too; the anchors copy none.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/fileops/RKEngine5FileOp.h"
 #include "engine/core/RKURI.h"
@@ -39,6 +44,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/TestFolder.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -77,8 +83,26 @@ class FileOpBenchDatabase : public bench_fileop::BenchDatabase {
       }
     }
     ok_ = ok_ && transaction.Commit();
+    if (const char* cached = std::getenv("ORVIDA_FILEOP_BENCH_CACHED"); ok_ && cached && cached[0] == '1')
+      ok_ = GiveCacheImages();
   }
   const std::vector<UINT>& Raws() const { return raws_; }
+  bool GiveCacheImages() {
+    for (UINT id : raws_) {
+      const std::optional<std::string> path =
+          plat::ToPosixPath(engine_->CacheManager()->GetFileName(id, false).GetString());
+      if (!path) return false;
+      std::error_code error;
+      std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), error);
+      const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) return false;
+      const bool written = ::write(fd, kFileOpBenchContent.data(), kFileOpBenchContent.size()) ==
+                           static_cast<ssize_t>(kFileOpBenchContent.size());
+      ::close(fd);
+      if (!written) return false;
+    }
+    return true;
+  }
   // A folder beside the targets, made and catalogued; its path.
   CString Target(const std::string& relative) const {
     return CString(targets_.Get(dir_).Win(plat::FromUtf8(relative)).c_str());

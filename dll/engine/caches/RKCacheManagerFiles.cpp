@@ -85,8 +85,10 @@ bool CRKCacheManager::CopyCacheImage(UINT source, UINT target) {
     {
       VXCriticalSectionLock lock(&m_checkerboardLock);
       const CString from = GetFileName(source, false);
+      // The source's image stays and can be made again: the copy is not
+      // flushed to the disk image by image.
       if (VXFileSystem::FileExistsStatic(from) &&
-          ::CopyFileW(from.GetString(), GetFileName(target, false).GetString(), FALSE)) {
+          ::CopyFileUnflushed(from.GetString(), GetFileName(target, false).GetString(), FALSE)) {
         copied = true;
         m_engine->EQAdd(kEventGroup, eEventCreated, 1, target, u"", u"", 0);
       }

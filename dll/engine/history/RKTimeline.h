@@ -204,6 +204,9 @@ class RKENGINE_API CRKTimeline {
   DWORD AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, bool raiseEvent);
   // Removes the node and every ancestor below the root that becomes empty.
   DWORD PruneNode(CRKTimelineNode* node);
+  // The first node, depth first and each before its children, that holds
+  // the file; null when none does.
+  CRKTimelineNode* FileHolder(UINT fileId);
   // The day node of those parts, with the levels above it, each stored as it
   // is made (under the caller's transaction and lock); the nodes made are
   // appended to created. Null when a node cannot be stored, result then

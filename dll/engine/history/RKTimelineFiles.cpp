@@ -142,6 +142,9 @@ DWORD CRKTimeline::OnFileUpdate(UINT fileId, UINT updateKind) {
   if (updateKind == kTimelineFilesCorePending || updateKind == kTimelineFilesMetadataPending)
     return kTimelineFilesSuccess;
   if (GetFileNode(fileId)) return kTimelineFilesSuccess;
+  // A file no node holds (a copy just made) has nowhere to move from: it is
+  // added as any new file is, its day's row held for the commit as theirs.
+  if (!FileHolder(fileId)) return OnFileAdd(fileId);
   // The rows are read again below when the move fails: what the caller's
   // transaction holds back must be in them.
   if (!WriteHeldDays()) return kTimelineFilesFailed;
@@ -163,20 +166,7 @@ DWORD CRKTimeline::OnFileRemove(UINT fileId) {
   if (!transaction.BeginTrans()) return kTimelineFilesFailed;
   VXCriticalSectionLock lock(&m_data.lock);
   CChangeFrame frame(*this);
-  // Depth first, each node before its children, children in order.
-  CRKTimelineNode* holder = nullptr;
-  std::vector<CRKTimelineNode*> pending{m_data.root.get()};
-  while (!pending.empty() && !holder) {
-    CRKTimelineNode* node = pending.back();
-    pending.pop_back();
-    if (node->Data().files.Test(fileId)) {
-      holder = node;
-      break;
-    }
-    const auto& children = node->Children();
-    for (auto child = children.rbegin(); child != children.rend(); ++child)
-      pending.push_back(static_cast<CRKTimelineNode*>(*child));
-  }
+  CRKTimelineNode* holder = FileHolder(fileId);
   DWORD result = kTimelineFilesSuccess;
   if (holder) {
     // Written at once, unlike an add: a day left empty is pruned only once
@@ -192,6 +182,21 @@ DWORD CRKTimeline::OnFileRemove(UINT fileId) {
   }
   transaction.Commit();
   return result;
+}
+
+CRKTimelineNode* CRKTimeline::FileHolder(UINT fileId) {
+  VXCriticalSectionLock lock(&m_data.lock);
+  // Depth first, each node before its children, children in order.
+  std::vector<CRKTimelineNode*> pending{m_data.root.get()};
+  while (!pending.empty()) {
+    CRKTimelineNode* node = pending.back();
+    pending.pop_back();
+    if (node->Data().files.Test(fileId)) return node;
+    const auto& children = node->Children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+      pending.push_back(static_cast<CRKTimelineNode*>(*child));
+  }
+  return nullptr;
 }
 
 CRKTimelineNode* CRKTimeline::GetFileNode(UINT fileId) {

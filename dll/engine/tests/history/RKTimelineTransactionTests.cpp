@@ -3,8 +3,9 @@
 // a transaction that rolls back (by the caller, or because a day held for
 // its commit cannot be written) leaves the tree and the rows as they were;
 // a move that fails inside it reads the rows again without losing the days
-// still held back; a scan of real files in slices stores what a rebuild of
-// the same catalogue stores.
+// still held back; an update of a file no node holds stores and tells what
+// its add does; a scan of real files in slices stores what a rebuild of the
+// same catalogue stores.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,6 +89,48 @@ TEST(RKTimelineTransaction, ManyAddsInOneTransactionStoreTheBytesAndEventsOfAdds
   }
   EXPECT_EQ(tt::StoredRows(nested.DB()), rows);
   EXPECT_EQ(nested.TakeEvents(), events);
+}
+
+// The files' changes of one transaction, through the adds or the updates
+// of the files no node holds yet; a file moved and one left on its day between them.
+void TransactionChangeAll(tt::TimelineDatabase& db, CRKTimeline& timeline, UINT files, bool updates) {
+  CSQLiteTransaction outer(&db.DB(), false, u"test", __LINE__);
+  ASSERT_TRUE(outer.BeginTrans());
+  for (UINT id = 41; id <= files; ++id) {
+    if (id == 80) {
+      db.Redate(5, {2021, 8, 9});
+      ASSERT_EQ(timeline.OnFileUpdate(5, 0), 10001u);
+      ASSERT_EQ(timeline.OnFileUpdate(6, 256), 10001u);
+    }
+    ASSERT_EQ(updates ? timeline.OnFileUpdate(id, id % 2 ? 0u : 256u) : timeline.OnFileAdd(id), 10001u) << id;
+  }
+  ASSERT_TRUE(outer.Commit());
+}
+
+TEST(RKTimelineTransaction, UpdatesOfFilesNoNodeHoldsStoreTheBytesAndEventsOfAdds) {
+  const std::vector<tt::FileDate> dates = TransactionDates(120);
+  const UINT files = static_cast<UINT>(dates.size());
+  std::vector<std::string> rows[2];
+  TransactionEvents events[2];
+  std::string trees[2];
+  for (const bool updates : {false, true}) {
+    tt::TimelineDatabase db(dates);
+    tt::TreeTimeline timeline(&db.Engine());
+    timeline.Data().timelineId = 1;
+    TransactionAddAll(db, timeline, 1, 40, true);
+    db.TakeEvents();
+    TransactionChangeAll(db, timeline, files, updates);
+    for (UINT id = 1; id <= files; ++id) EXPECT_NE(timeline.GetFileNode(id), nullptr) << id << updates;
+    rows[updates] = tt::StoredRows(db.DB());
+    events[updates] = db.TakeEvents();
+    trees[updates] = tt::MemoryText(timeline);
+    EXPECT_EQ(trees[updates], tt::TableText(db.DB())) << updates;
+    EXPECT_EQ(trees[updates], db.ReopenedText()) << updates;
+  }
+  EXPECT_EQ(rows[1], rows[0]);
+  EXPECT_EQ(events[1], events[0]);
+  EXPECT_EQ(trees[1], trees[0]);
+  EXPECT_FALSE(events[0].empty());
 }
 
 TEST(RKTimelineTransaction, ARolledBackTransactionLeavesTheTreeAndTheRowsAsTheyWere) {

@@ -72,7 +72,7 @@ int LstatMapped(const std::string& posix, const detail::MappedEntry* seen, struc
 
 // IsFolder(DirName(posix)) for a mapped path, from its mapping's look at the folder when it took one.
 bool FolderOfMappedIsFolder(const std::string& posix, const detail::MappedEntry* seen) {
-  if (seen && seen->state == detail::MappedEntry::kMissing && seen->parentIsFolder) return true;
+  if (detail::MappedMissingInFolder(seen)) return true;
   return IsFolder(DirName(posix));
 }
 
@@ -254,12 +254,14 @@ struct CopyOptions {
 };
 
 // The copy of CopyFileW between POSIX paths (norms are for the error numbers).
+// checkedSource: the source as a share check opened it (as below), else empty.
 DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std::string& dst,
                 const std::u16string& dstNorm, const CopyOptions& options,
-                const detail::MappedEntry* dstSeen = nullptr) {
+                const detail::MappedEntry* dstSeen = nullptr, posix::UniqueFd checkedSource = {}) {
   const bool failIfExists = options.failIfExists;
   const bool durable = options.durable;
-  posix::UniqueFd in(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  posix::UniqueFd in = checkedSource ? std::move(checkedSource)
+                                     : posix::UniqueFd(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (in.Get() < 0) return PathError(errno, srcNorm);
   struct stat ss;
   if (::fstat(in.Get(), &ss) != 0) return Win32ErrorFromErrno(errno);
@@ -606,12 +608,15 @@ BOOL CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfE
   std::string src, dst;
   detail::MappedEntry dstSeen;
   if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst, &dstSeen)) return FALSE;
+  posix::UniqueFd checkedSource;
   {
     // Windows reads the source and writes the target through opens of its
-    // own, which the share modes of other opens can refuse.
+    // own, which the share modes of other opens can refuse. The copy reads
+    // the very file checked, through the check's descriptor.
     constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     detail::PathShareCheck source(src, true);
     if (source.Conflicts(detail::kShareReadAccess, kAll)) return FailWith(ERROR_SHARING_VIOLATION);
+    checkedSource = source.TakeCheckedFile();
   }
   if (!bFailIfExists) {
     detail::PathShareCheck target(dst, true);
@@ -621,7 +626,7 @@ BOOL CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfE
   }
   // (The share checks above open only the source, and the target only when it exists.)
   if (DWORD e = CopyPosix(src, srcNorm, dst, dstNorm, CopyOptions{bFailIfExists != FALSE, durable, windowsTimes},
-                          &dstSeen))
+                          &dstSeen, std::move(checkedSource)))
     return FailWith(e);
   return TRUE;
 }
@@ -813,7 +818,14 @@ DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
 DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   std::u16string norm;
   std::string posix;
-  if (!MapArg(lpFileName, norm, posix)) return INVALID_FILE_ATTRIBUTES;
+  detail::MappedEntry seen;
+  if (!MapArg(lpFileName, norm, posix, &seen)) return INVALID_FILE_ATTRIBUTES;
+  // Most names asked for and missing were just looked for by the mapping:
+  // neither the name nor its folder is looked at again.
+  if (detail::MappedMissingInFolder(&seen)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
   detail::FileStatus status;
   if (!detail::StatusOfPath(posix, BaseName(posix), status)) {
     SetLastError(PathError(errno, norm));

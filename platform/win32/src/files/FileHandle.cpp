@@ -108,6 +108,11 @@ PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
   m_unsettled = true;
 }
 
+posix::UniqueFd PathShareCheck::TakeCheckedFile() {
+  m_guard.reset();  // before its descriptor leaves
+  return std::move(m_fd);
+}
+
 bool PathShareCheck::Conflicts(unsigned access, DWORD shareMode) const {
   if (m_unsettled) return true;
   return m_fd && !ShareCompatible(m_fd.Get(), access, shareMode);

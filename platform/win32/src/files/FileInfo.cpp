@@ -188,7 +188,9 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
   if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) return FailWith(ERROR_INVALID_PARAMETER);
   std::u16string norm;
   std::string posix;
-  if (!MapArg(lpFileName, norm, posix)) return FALSE;
+  detail::MappedEntry seen;
+  if (!MapArg(lpFileName, norm, posix, &seen)) return FALSE;
+  if (detail::MappedMissingInFolder(&seen)) return FailWith(ERROR_FILE_NOT_FOUND);
   FileStatus st;
   if (!StatusOfPath(posix, BaseName(posix), st)) return FailWith(PathError(errno, norm));
   auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);

@@ -77,6 +77,10 @@ class PathShareCheck {
   // The name held no file when the check looked; an action by name must not
   // go ahead then, since a file that appears meanwhile was never checked.
   bool Missing() const { return m_missing; }
+  // The file checked, open for reading as the check opened it (O_NONBLOCK
+  // set), for an action that reads it to go on without opening the name
+  // again; empty when nothing was checked. The guard ends first.
+  posix::UniqueFd TakeCheckedFile();
 
  private:
   // Declared before the guard, so that the guard goes before the descriptor closes.

@@ -26,6 +26,13 @@ struct MappedEntry {
 DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* normalized, std::string* posix,
                            MappedEntry* entry);
 
+// The mapping found no entry of the name in any case inside a folder it saw:
+// the error Windows gives for it is ERROR_FILE_NOT_FOUND, without a look of
+// its own at the disk.
+inline bool MappedMissingInFolder(const MappedEntry* seen) {
+  return seen && seen->state == MappedEntry::kMissing && seen->parentIsFolder;
+}
+
 // Maps a Windows argument; false (last error set) when it has no POSIX form.
 inline bool MapArg(LPCWSTR path, std::u16string& norm, std::string& posix, MappedEntry* entry = nullptr) {
   if (!path) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,12 +17,14 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "support/PathTestSupport.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Crt.h"
+#include "win32/FolderNameScope.h"
 #include "win32/WinError.h"
 
 using pathtest::ReadText;
@@ -883,6 +886,57 @@ TEST_F(FileApi, FileAttributes) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(GetFileAttributesW(W(uR"(file.txt\x)").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// A missing name is answered from the mapping's own looks where it can be;
+// both attribute calls must give the same error as a look at the disk did,
+// in and outside a scope of folder name indexes, and find a name that is
+// there in another case or appears after a look.
+TEST_F(FileApi, MissingNamesGiveTheErrorOfTheirFolder) {
+  fs::create_directories(P("dir/sub"));
+  WriteText(P("file.txt"), "x");
+  WriteText(P("dir/Other.TXT"), "x");
+  ASSERT_EQ(::symlink(P("dir").c_str(), P("dirlink").c_str()), 0);
+  struct Case {
+    const char16_t* name;
+    DWORD error;  // 0: found
+  };
+  const Case cases[] = {
+      {u"missing", ERROR_FILE_NOT_FOUND},
+      {uR"(dir\missing.jpg)", ERROR_FILE_NOT_FOUND},
+      {uR"(DIR\missing.jpg)", ERROR_FILE_NOT_FOUND},
+      {uR"(dirlink\missing.jpg)", ERROR_FILE_NOT_FOUND},
+      {uR"(dir\sub\missing.jpg)", ERROR_FILE_NOT_FOUND},
+      {uR"(nodir\missing)", ERROR_PATH_NOT_FOUND},
+      {uR"(nodir\deeper\missing)", ERROR_PATH_NOT_FOUND},
+      {uR"(file.txt\x)", ERROR_PATH_NOT_FOUND},
+      {uR"(dir\other.txt)", 0},
+      {uR"(DIRLINK\OTHER.txt)", 0},
+  };
+  for (const bool scoped : {false, true}) {
+    std::optional<plat::FolderNameScope> scope;
+    if (scoped) scope.emplace();
+    for (const Case& c : cases) {
+      SetLastError(0);
+      const DWORD attributes = GetFileAttributesW(W(c.name).c_str());
+      EXPECT_EQ(attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0u, c.error) << U8(c.name) << scoped;
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      SetLastError(0);
+      const BOOL found = GetFileAttributesExW(W(c.name).c_str(), GetFileExInfoStandard, &data);
+      EXPECT_EQ(found ? 0u : GetLastError(), c.error) << U8(c.name) << scoped;
+    }
+    // A name that appears after a look is found at a later one (a scope's
+    // index hears of it through the kernel: waited for, bounded).
+    const std::string late = scoped ? "dir/late-in-scope.jpg" : "dir/late.jpg";
+    const std::u16string lateName = scoped ? uR"(dir\LATE-in-scope.jpg)" : uR"(dir\LATE.jpg)";
+    EXPECT_EQ(GetFileAttributesW(W(lateName).c_str()), INVALID_FILE_ATTRIBUTES);
+    WriteText(P(late), "x");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GetFileAttributesW(W(lateName).c_str()) == INVALID_FILE_ATTRIBUTES &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
+    EXPECT_EQ(GetFileAttributesW(W(lateName).c_str()), DWORD(FILE_ATTRIBUTE_NORMAL)) << scoped;
+  }
 }
 
 TEST_F(FileApi, DiskFreeSpace) {
