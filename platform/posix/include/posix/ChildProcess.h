@@ -3,7 +3,8 @@
 // requests to the child's standard input and reads the replies from its
 // standard output (standard error is shared with the caller). The child is
 // started without a shell, in a process group of its own, with no other
-// descriptor of the caller. The object owns the child: when it goes, the
+// descriptor of the caller and the caller's environment without its
+// secrets. The object owns the child: when it goes, the
 // child's input is closed (a helper then ends by itself), and the child is
 // waited for; one that has not ended within a bound is killed and reaped, so
 // no child outlives its owner as an orphan or a zombie.
@@ -20,6 +21,12 @@
 #include "posix/Fd.h"
 
 namespace posix {
+
+// The calling program's environment as the programs it starts get it:
+// without the variables that hold its secrets (the text coder's key).
+std::vector<std::string> ChildEnvironment();
+// Pointers to the entries, ended by a null, for posix_spawn and execve.
+std::vector<char*> EnvironmentPointers(std::vector<std::string>& entries);
 
 class ChildProcess {
  public:

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string_view>
 #include <utility>
 
 extern char** environ;
@@ -34,6 +35,26 @@ bool ChildProcessReaped(pid_t pid, int options) {
 
 }  // namespace
 
+std::vector<std::string> ChildEnvironment() {
+  static const std::string_view kWithheld[] = {"ORVIDA_TEXTCODER_KEY="};
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    bool withheld = false;
+    for (std::string_view prefix : kWithheld) withheld = withheld || entry.starts_with(prefix);
+    if (!withheld) entries.emplace_back(entry);
+  }
+  return entries;
+}
+
+std::vector<char*> EnvironmentPointers(std::vector<std::string>& entries) {
+  std::vector<char*> pointers;
+  pointers.reserve(entries.size() + 1);
+  for (std::string& e : entries) pointers.push_back(e.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 std::optional<ChildProcess> ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments) {
   UniqueFd childIn, input, output, childOut;
   if (!ChildProcessPipe(childIn, input) || !ChildProcessPipe(output, childOut)) return std::nullopt;
@@ -57,8 +78,10 @@ std::optional<ChildProcess> ChildProcess::Start(const std::string& program, cons
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> environment = ChildEnvironment();
+  const std::vector<char*> envp = EnvironmentPointers(environment);
   pid_t pid = 0;
-  const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) {

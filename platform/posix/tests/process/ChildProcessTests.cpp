@@ -1,6 +1,7 @@
 // Helper children over two pipes: what is written comes back through a
 // real program; ending closes the input and reaps the child, killing one that
-// does not end by itself within the grace; a missing program gives errno; a
+// does not end by itself within the grace; the child's environment lacks
+// the caller's secrets; a missing program gives errno; a
 // write to a child that has gone fails without a SIGPIPE; the child sees
 // none of the caller's other descriptors.
 #include "posix/ChildProcess.h"
@@ -46,6 +47,20 @@ TEST(ChildProcessTest, AChildThatOutlivesTheGraceIsKilledAndReaped) {
   EXPECT_FALSE(child->ReadExactly(&byte, 1, std::chrono::steady_clock::now() + 20ms));
   child->End(50ms);
   EXPECT_TRUE(ChildProcessTestGone(pid));
+}
+
+TEST(ChildProcessTest, TheChildGetsTheEnvironmentWithoutTheCallersSecrets) {
+  ::setenv("ORVIDA_TEXTCODER_KEY", "not-for-children", 1);
+  ::setenv("ORVIDA_CHILD_TEST_VALUE", "passed-on", 1);
+  std::optional<posix::ChildProcess> child = posix::ChildProcess::Start("/usr/bin/env", {});
+  ::unsetenv("ORVIDA_TEXTCODER_KEY");
+  ::unsetenv("ORVIDA_CHILD_TEST_VALUE");
+  ASSERT_TRUE(child);
+  std::string seen;
+  char byte = 0;
+  while (child->ReadExactly(&byte, 1, std::chrono::steady_clock::now() + 60s)) seen += byte;
+  EXPECT_NE(seen.find("ORVIDA_CHILD_TEST_VALUE=passed-on\n"), std::string::npos);
+  EXPECT_EQ(seen.find("ORVIDA_TEXTCODER_KEY"), std::string::npos);
 }
 
 TEST(ChildProcessTest, AMissingProgramIsNotStarted) {
