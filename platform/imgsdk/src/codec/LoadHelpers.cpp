@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "codec/LoadHelpers.h"
 #include "imgsdk/ImagingCodec.h"
@@ -40,6 +41,10 @@ constexpr auto kLoadHelperAbortPoll = std::chrono::milliseconds(50);
 
 // Set in the helper process itself: its loads run there.
 std::atomic<bool> g_loadHelperProcess{false};
+// Set while this thread waits for a helper: a load that a progress callback
+// starts meanwhile runs in the process, so threads holding every helper
+// cannot wait for one another.
+thread_local bool t_loadHelperHeld = false;
 
 struct LoadHelper {
   posix::ChildProcess child;
@@ -94,34 +99,12 @@ class LoadHelperPool {
         m_busy.insert(helper->child.Pid());
         return helper;
       }
-      if (m_running < m_limit) break;
+      if (m_running < m_limit) return Start(lock);
       m_changed.wait(lock);
     }
-    ++m_running;
-    const std::string program = m_program;
-    const unsigned generation = m_generation;
-    lock.unlock();
-    std::optional<posix::ChildProcess> child;
-    if (!program.empty() && ::access(program.c_str(), X_OK) == 0) child = posix::ChildProcess::Start(program, {});
-    const int reason = errno;
-    lock.lock();
-    if (!child) {
-      --m_running;
-      if (generation == m_generation) m_unavailable = true;
-      if (!m_said) {
-        m_said = true;
-        std::fprintf(stderr, "orvida: the load helper %s cannot be started (%s); pictures are decoded in this process\n",
-                     program.empty() ? "(not found)" : program.c_str(), std::strerror(reason));
-      }
-      m_changed.notify_all();
-      return nullptr;
-    }
-    auto helper = std::make_unique<LoadHelper>(LoadHelper{std::move(*child), generation});
-    m_busy.insert(helper->child.Pid());
-    return helper;
   }
 
-  // Takes a helper back after a load: kept when it answered, else ended.
+  // Takes a helper back after a load  // Takes a helper back after a load: kept when it answered, else ended.
   void Release(std::unique_ptr<LoadHelper> helper, bool answered) {
     std::unique_lock<std::mutex> lock(m_lock);
     m_busy.erase(helper->child.Pid());
@@ -177,6 +160,34 @@ class LoadHelperPool {
   void Reset() { Configure(LoadHelperBesideLibrary(), kLoadHelperWaitMs, false); }
 
  private:
+  // Starts a helper outside the lock, on a place counted for it.
+  std::unique_ptr<LoadHelper> Start(std::unique_lock<std::mutex>& lock) {
+    ++m_running;
+    const std::string program = m_program;
+    const unsigned generation = m_generation;
+    lock.unlock();
+    std::optional<posix::ChildProcess> child;
+    if (!program.empty() && ::access(program.c_str(), X_OK) == 0) child = posix::ChildProcess::Start(program, {});
+    const int reason = errno;
+    lock.lock();
+    if (!child) {
+      --m_running;
+      if (generation == m_generation) m_unavailable = true;
+      SayUnavailable(program, reason);
+      m_changed.notify_all();
+      return nullptr;
+    }
+    auto helper = std::make_unique<LoadHelper>(LoadHelper{std::move(*child), generation});
+    m_busy.insert(helper->child.Pid());
+    return helper;
+  }
+
+  void SayUnavailable(const std::string& program, int reason) {
+    if (std::exchange(m_said, true)) return;
+    std::fprintf(stderr, "orvida: the load helper %s cannot be started (%s); pictures are decoded in this process\n",
+                 program.empty() ? "(not found)" : program.c_str(), std::strerror(reason));
+  }
+
   LoadHelperPool() : m_program(LoadHelperBesideLibrary()), m_limit(LoadHelperProcessors()) {}
 
   std::mutex m_lock;
@@ -334,7 +345,7 @@ std::optional<std::vector<BYTE>> LoadHelperReply(const posix::ChildProcess& chil
 namespace codec {
 
 bool LoadHelperTakes(const session::State& /*state*/, FileKind kind, const LoadSource& source) {
-  if (source.IsMemory() || g_loadHelperProcess) return false;
+  if (source.IsMemory() || g_loadHelperProcess || t_loadHelperHeld) return false;
   if (kind != FileKind::JPEG && kind != FileKind::PNG && kind != FileKind::TIFF && kind != FileKind::WebP)
     return false;
   return LoadHelperPool::Instance().On();
@@ -346,7 +357,11 @@ std::optional<int> LoadInHelper(session::State& state, const LoadSource& source,
   std::unique_ptr<LoadHelper> helper = pool.Acquire();
   if (!helper) return std::nullopt;
   bool answered = false;
-  auto release = plat::MakeScopeExit([&] { pool.Release(std::move(helper), answered); });
+  t_loadHelperHeld = true;
+  auto release = plat::MakeScopeExit([&] {
+    t_loadHelperHeld = false;
+    pool.Release(std::move(helper), answered);
+  });
   LoadHelperRequest request;
   request.hold = pool.Hold();
   request.page = page;

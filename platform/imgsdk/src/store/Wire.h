@@ -24,8 +24,10 @@ class WireWriter {
     Bytes(&value, sizeof value);
   }
   void Bytes(const void* data, size_t size) {
-    const auto* bytes = static_cast<const BYTE*>(data);
-    m_out.insert(m_out.end(), bytes, bytes + size);
+    if (!size) return;
+    const size_t at = m_out.size();
+    m_out.resize(at + size);
+    std::memcpy(m_out.data() + at, data, size);
   }
   // A count of elements, then the elements.
   template <typename T>

@@ -2,7 +2,8 @@
 // helpers take, turned, with alpha and 16-bit samples, corrupt, truncated,
 // missing) loads to the same picture, byte for byte, and to the same
 // result and text, in a helper and in the process; the helper reports
-// progress to the session's callback and honours an abort asked there; a
+// progress to the session's callback and honours an abort asked there, and
+// a load such a callback starts runs beside it; a
 // helper killed in the middle of a request or one that hangs fails that one
 // load and is replaced; a program that cannot be started leaves the loads in
 // the process; the helpers end, reaped, with EndLoadHelpers.
@@ -165,6 +166,34 @@ TEST_F(LoadHelperFiles, ProgressAndAbortPassThroughTheHelper) {
       EXPECT_EQ(hereResult.first, 1);
     }
   }
+}
+
+// A progress callback that loads another file while its own load waits
+// for its helper: that load runs beside it and gives its own picture.
+struct LoadHelperNested {
+  CString path;
+  int result = -1;
+  std::vector<BYTE> picture;
+};
+
+void LoadHelperLoadFromCallback(ULONG_PTR user, short) {
+  auto* nested = reinterpret_cast<LoadHelperNested*>(user);
+  if (nested->result != -1) return;
+  OwnedSession session;
+  nested->result = LoadThumbnail(session, nested->path, 64, 64, kResampleFinest);
+  nested->picture = PictureBytesForTesting(session);
+}
+
+TEST_F(LoadHelperFiles, ALoadStartedByAProgressCallbackRunsBesideTheWaitingLoad) {
+  const LoadHelperOutcome expected = LoadHelperLoad(files->Windows("rgb.png"), 64);
+  ASSERT_EQ(expected.result, 1);
+  LoadHelperNested nested;
+  nested.path = files->Windows("rgb.png");
+  OwnedSession session;
+  SetProgressCallback(session, Phase::Load, &LoadHelperLoadFromCallback, reinterpret_cast<ULONG_PTR>(&nested));
+  EXPECT_EQ(LoadThumbnail(session, files->Windows("big.jpg"), 200, 200, kResampleFinest), 1);
+  EXPECT_EQ(nested.result, 1);
+  EXPECT_TRUE(nested.picture == expected.picture);
 }
 
 TEST_F(LoadHelperFiles, AKilledOrHangingHelperFailsOneLoadAndIsReplaced) {
