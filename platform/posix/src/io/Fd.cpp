@@ -43,8 +43,11 @@ ssize_t WriteWithoutSigpipe(int fd, const void* buffer, size_t length) {
   pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
   const ssize_t n = RetryAfterSignal([&] { return ::write(fd, buffer, length); });
   const int err = errno;
-  if (n < 0 && err == EPIPE && !alreadyPending) {
-    // Take back the signal this write raised.
+  // Take back the signal this write raised: also when the reader went while
+  // the write waited, which ends it short with a count and the signal.
+  sigset_t after;
+  sigpending(&after);
+  if (!alreadyPending && sigismember(&after, SIGPIPE) == 1) {
     timespec zero = {};
     RetryAfterSignal([&] { return ::sigtimedwait(&pipeSet, nullptr, &zero); });
   }
