@@ -271,6 +271,10 @@ class VXPIF_API VXPIP : public CObject {
   static bool GetVersionInfo(short& major, short& minor);
   static ULONG GetLoadedDLLState();
   static void UnloadDLLs(EDLLMask mask);
+  // Process-wide: ends the helper processes that decode picture files for
+  // loads (those loading now end when their load returns); the next load
+  // starts them again.
+  static void EndLoadHelpers();
 
   // ---- metadata: EXIF and IPTC of the picture and of files
   // The object's handle is freed; it takes a copy of the picture's EXIF or

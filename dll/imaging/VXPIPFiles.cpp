@@ -3,6 +3,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingLoadHelper.h"
 #include "imaging/VXPIP.h"
 #include "win32/TextConv.h"
 
@@ -95,3 +96,5 @@ bool VXPIP::GetVersionInfo(short& major, short& minor) {
 ULONG VXPIP::GetLoadedDLLState() { return img::GetLoadedLibraries(); }
 
 void VXPIP::UnloadDLLs(EDLLMask mask) { img::UnloadLibraries(static_cast<ULONG>(mask)); }
+
+void VXPIP::EndLoadHelpers() { img::EndLoadHelpers(); }

@@ -29,6 +29,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKSortDefinition.h"
+#include "imaging/VXPIP.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKBlobStore.h"
 #include "sq/VXSettingsStore.h"
@@ -139,6 +140,9 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
         m_updateQueue->Stop();
         EngineDatabaseInfo(&m_log, u"  UpdateQueue stopped", __LINE__);
       }
+      // The queue's workers decoded their files in helper processes; they
+      // end with the database that kept them busy.
+      VXPIP::EndLoadHelpers();
       step();
       StopBackgroundThreads(4);
       step();

@@ -8,6 +8,7 @@
 
 #include "codec/DirectJpeg.h"
 #include "codec/FileHeader.h"
+#include "codec/LoadHelpers.h"
 #include "codec/LoaderChoice.h"
 #include "codec/PictureWriter.h"
 #include "codec/Previews.h"
@@ -234,6 +235,9 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
   CString error;
   const codec::FileKind kind = codec::KindOf(source, error);
   if (kind == codec::FileKind::Unknown) return session::Fail(state, error);
+  if (codec::LoadHelperTakes(state, kind, source))
+    if (const std::optional<int> helped = codec::LoadInHelper(state, source, page, boxWidth, boxHeight, forcedTurn))
+      return *helped;
   const bool boxed = boxWidth > 0 || boxHeight > 0;
   store::Picture picture;
   if (kind == codec::FileKind::Raw) {
@@ -336,6 +340,11 @@ namespace codec {
 
 int LoadTurnedFile(Session session, const CString& path, int orientation) {
   return LoadingFromPath(session, path, 0, 0, 0, orientation);
+}
+
+int RunPathLoadHere(State& state, const LoadSource& source, int page, int boxWidth, int boxHeight, int forcedTurn) {
+  // A helper's session is its own: no animated GIF reaches it.
+  return LoadingRun(0, state, source, page, boxWidth, boxHeight, forcedTurn);
 }
 
 }  // namespace codec

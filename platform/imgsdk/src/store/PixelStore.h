@@ -139,6 +139,13 @@ class Picture {
 
   unsigned long long StoreBytes() const;
 
+  // The whole picture (pixels, table, mask, record values and metadata) as
+  // bytes, and a picture from them: a picture a load helper decoded. The
+  // bytes are checked as the store checks a new picture; nullopt when they
+  // do not hold one whole picture.
+  void AppendWire(std::vector<BYTE>& out) const;
+  static std::optional<Picture> FromWire(const BYTE* data, size_t size);
+
   // Record values and metadata beside the pixels.
   WORD resolutionX = 0, resolutionY = 0;
   ULONG originalWidth = 0, originalHeight = 0;

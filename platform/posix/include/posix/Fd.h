@@ -58,6 +58,9 @@ ssize_t ReadFull(int fd, void* buffer, size_t length);
 ssize_t PreadFull(int fd, void* buffer, size_t length, off_t offset);
 // Writes the whole buffer, resuming after short writes; false on failure.
 bool WriteAll(int fd, const void* buffer, size_t length);
+// One write(2) with SIGPIPE held back: a closed reader is reported as -1
+// with EPIPE only, never by the signal, which would end the caller.
+ssize_t WriteWithoutSigpipe(int fd, const void* buffer, size_t length);
 // Reads from the position to the end of the data, appending to out; false on
 // failure (out then holds what was read before it).
 bool ReadToEnd(int fd, std::string& out);

@@ -1,5 +1,7 @@
 #include "posix/Fd.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace posix {
@@ -30,6 +32,28 @@ ssize_t PreadFull(int fd, void* buffer, size_t length, off_t offset) {
     got += static_cast<size_t>(n);
   }
   return static_cast<ssize_t>(got);
+}
+
+ssize_t WriteWithoutSigpipe(int fd, const void* buffer, size_t length) {
+  sigset_t pipeSet, pending, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  sigpending(&pending);
+  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  const ssize_t n = RetryAfterSignal([&] { return ::write(fd, buffer, length); });
+  const int err = errno;
+  // Take back the signal this write raised: also when the reader went while
+  // the write waited, which ends it short with a count and the signal.
+  sigset_t after;
+  sigpending(&after);
+  if (!alreadyPending && sigismember(&after, SIGPIPE) == 1) {
+    timespec zero = {};
+    RetryAfterSignal([&] { return ::sigtimedwait(&pipeSet, nullptr, &zero); });
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return n;
 }
 
 bool WriteAll(int fd, const void* buffer, size_t length) {

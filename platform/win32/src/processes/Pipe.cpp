@@ -126,20 +126,8 @@ DWORD WaitPipe(int fd, short events, int timeoutMs, short& revents) {
 
 // Writes with SIGPIPE held back: a closed reader is reported as EPIPE only.
 ssize_t WriteWithoutSigpipe(int fd, const void* data, size_t size, int& err) {
-  sigset_t pipeSet, pending, old;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  sigpending(&pending);
-  const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  const ssize_t n = posix::RetryAfterSignal([&] { return ::write(fd, data, size); });
+  const ssize_t n = posix::WriteWithoutSigpipe(fd, data, size);
   err = n < 0 ? errno : 0;
-  if (err == EPIPE && !alreadyPending) {
-    // Take back the signal this write raised.
-    timespec zero = {};
-    posix::RetryAfterSignal([&] { return ::sigtimedwait(&pipeSet, nullptr, &zero); });
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return n;
 }
 

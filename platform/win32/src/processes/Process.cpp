@@ -134,26 +134,6 @@ struct SpawnResources {
 
 }  // namespace
 
-std::vector<std::string> ChildEnvironment() {
-  static const std::string_view kWithheld[] = {"ORVIDA_TEXTCODER_KEY="};
-  std::vector<std::string> entries;
-  for (char** e = environ; e && *e; ++e) {
-    const std::string_view entry(*e);
-    bool withheld = false;
-    for (std::string_view prefix : kWithheld) withheld = withheld || entry.starts_with(prefix);
-    if (!withheld) entries.emplace_back(entry);
-  }
-  return entries;
-}
-
-std::vector<char*> EnvironmentPointers(std::vector<std::string>& entries) {
-  std::vector<char*> pointers;
-  pointers.reserve(entries.size() + 1);
-  for (std::string& e : entries) pointers.push_back(e.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 ChildHold::ChildHold(std::shared_ptr<ChildRecord> record) : m_record(std::move(record)) {}
 
 ChildHold::~ChildHold() {

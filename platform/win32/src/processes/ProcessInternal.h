@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "posix/ChildProcess.h"
 #include "win32/HandleObject.h"
 #include "win32/WinTypes.h"
 
@@ -64,10 +65,8 @@ std::shared_ptr<ChildHold> HoldOfProcess(HANDLE hProcess);
 // (false); otherwise the rest of its group is killed all the same.
 bool KillChildGroup(ChildRecord& record, DWORD exitCode, bool onlyRunning);
 
-// The calling program's environment as the programs it starts get it:
-// without the variables that hold its secrets (the text coder's key).
-std::vector<std::string> ChildEnvironment();
-// Pointers to the entries, ended by a null, for posix_spawn and execve.
-std::vector<char*> EnvironmentPointers(std::vector<std::string>& entries);
+// The environment every program the layer starts gets (posix/ChildProcess.h).
+using posix::ChildEnvironment;
+using posix::EnvironmentPointers;
 
 }  // namespace plat::detail
