@@ -1,5 +1,6 @@
 #pragma once
-// Load helpers: loads of picture files from a path (LoadFile, LoadThumbnail)
+// Load helpers: loads of picture files from a path into a box (thumbnails,
+// previews; a full-size picture costs more to pass back than to decode)
 // of the kinds the codec engine decodes (JPEG, PNG, TIFF, WebP) run in
 // helper processes of the imaging SDK, so that threads loading side by side
 // share none of the codec engine's process-wide locks, and a file that

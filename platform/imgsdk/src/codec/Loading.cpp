@@ -235,10 +235,13 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
   CString error;
   const codec::FileKind kind = codec::KindOf(source, error);
   if (kind == codec::FileKind::Unknown) return session::Fail(state, error);
-  if (codec::LoadHelperTakes(state, kind, source))
+  const bool boxed = boxWidth > 0 || boxHeight > 0;
+  // Only boxed loads (thumbnails, previews) go to a helper: their pictures
+  // are small to pass back, while a full-size picture through the pipe cost
+  // three times its decode.
+  if (boxed && codec::LoadHelperTakes(state, kind, source))
     if (const std::optional<int> helped = codec::LoadInHelper(state, source, page, boxWidth, boxHeight, forcedTurn))
       return *helped;
-  const bool boxed = boxWidth > 0 || boxHeight > 0;
   store::Picture picture;
   if (kind == codec::FileKind::Raw) {
     if (page != 0) return session::Fail(state, u"the file has no such page");
