@@ -6,7 +6,6 @@
 // text and, after a load that succeeded, the whole picture. The parent
 // checks a reply as it checks a file: a helper decodes untrusted bytes.
 #include <dlfcn.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +24,7 @@
 #include "posix/Fd.h"
 #include "store/Wire.h"
 #include "win32/ScopeExit.h"
+#include "win32/SystemInfo.h"
 
 namespace plat::img {
 
@@ -60,11 +60,11 @@ std::string LoadHelperBesideLibrary() {
   return library.substr(0, slash) + "/orvida-imgload";
 }
 
+// The processors of the affinity mask, as the platform counts them everywhere.
 int LoadHelperProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  return std::max(CPU_COUNT(&set), 1);
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return std::max(static_cast<int>(info.dwNumberOfProcessors), 1);
 }
 
 class LoadHelperPool {
