@@ -311,13 +311,37 @@ void CRKCollectionManager::InnerCopy(UINT source, UINT target, bool propagate) {
   CopyMembers({SCopyPair{source, target}}, propagate);
 }
 
-void CRKCollectionManager::CopyMembers(const std::vector<SCopyPair>& pairs, bool propagate) {
+void CRKCollectionManager::CopyMembers(const std::vector<SCopyPair>& given, bool propagate) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::InnerCopy", __LINE__, RK_SOURCE_FILE);
   rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
     // Within the caller's transaction this is a savepoint the caller's
     // commit decides on; called alone it commits what it stored.
     CSQLiteTransaction transaction(&m_engine->DB(), true, u"CRKCollectionManager::InnerCopy", __LINE__);
     if (!transaction.BeginTrans(false, false)) return false;
+    // With propagation each target's versions follow right after it, as
+    // one copy at a time hands them on: a later pair whose source is one of
+    // those versions then finds what they took.
+    std::vector<SCopyPair> expanded;
+    if (propagate) {
+      // A copy's new file rarely has versions: one query for all the
+      // targets tells, before a chain is followed for each.
+      std::vector<UINT> targets;
+      for (const SCopyPair& pair : given) targets.push_back(pair.Target);
+      CBitVector anyVersions;
+      const bool noVersions = given.size() > 1 &&
+                              m_engine->RelationManager().GetVersions(targets, anyVersions, 0) &&
+                              anyVersions.IsEmpty();
+      if (!noVersions) {
+        std::vector<UINT> versions;
+        for (const SCopyPair& pair : given) {
+          expanded.push_back(pair);
+          versions.clear();
+          m_engine->RelationManager().GetVersionsChain(pair.Target, versions, 0, false);
+          for (UINT version : versions) expanded.push_back(SCopyPair{pair.Target, version});
+        }
+      }
+    }
+    const std::vector<SCopyPair>& pairs = expanded.empty() ? given : expanded;
     // A copy's file left every date set stale: each kind's are filled at once.
     const CRKCollection::CDateSetBatch dateSets(*this);
     VXCriticalSectionLock lock(&m_cs);
@@ -346,17 +370,8 @@ void CRKCollectionManager::CopyMembers(const std::vector<SCopyPair>& pairs, bool
       for (VXGroupBase* item : items)
         if (item->ID() >= eTypeLabelNone + 1) copyAll(static_cast<CRKCollection*>(item), eFileStatesCopyMember);
     }
-    if (propagate) {
-      std::vector<SCopyPair> versionPairs;
-      std::vector<UINT> versions;
-      for (const SCopyPair& pair : pairs) {
-        versions.clear();
-        m_engine->RelationManager().GetVersionsChain(pair.Target, versions, 0, false);
-        for (UINT version : versions) versionPairs.push_back(SCopyPair{pair.Target, version});
-      }
-      if (!versionPairs.empty()) CopyMembers(versionPairs, false);
-      StoreAll();
-    }
+    lock.Leave();
+    if (propagate) StoreAll();
     return true;
   });
 }

@@ -242,9 +242,10 @@ class RKENGINE_API CRKCollectionManager {
     UINT Target = 0;
   };
   // Every pair's memberships, in their order, each collection made fresh
-  // once; with propagate, then the targets' versions', and one store of
-  // every modified collection.
-  void CopyMembers(const std::vector<SCopyPair>& pairs, bool propagate);
+  // once; with propagate, each target's versions given the target's right
+  // after it, and one store of every modified collection at the end.
+  // Without pairs every set is only made fresh.
+  void CopyMembers(const std::vector<SCopyPair>& given, bool propagate);
   // A held copy: the pair and the scope level it was held in.
   struct SHeldCopy {
     SCopyPair Pair;

@@ -385,6 +385,8 @@ struct SHeldCopiesCase {
   const char* name;
   std::function<void(CRKCollectionManager&, CRKSQLite&)> held;
   std::function<void(CRKCollectionManager&)> oneAtATime;
+  // File 1 has the versions 2 and 3.
+  bool versions = false;
 };
 
 TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
@@ -434,6 +436,18 @@ TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
          m.CopyToCopiedFile(7, 9);
          m.CopyToCopiedFile(3, 10);
        }},
+      {"a target with versions hands them what it took, a copy of a version among them",
+       [](M& m, CRKSQLite&) {
+         m.CopyToCopiedFile(3, 1);
+         m.CopyToCopiedFile(2, 8);
+         m.CopyToCopiedFile(1, 9);
+       },
+       [](M& m) {
+         m.CopyToCopiedFile(3, 1);
+         m.CopyToCopiedFile(2, 8);
+         m.CopyToCopiedFile(1, 9);
+       },
+       true},
       {"a source removed after its copy leaves the copy its memberships",
        [](M& m, CRKSQLite&) {
          m.CopyToCopiedFile(1, 7);
@@ -451,6 +465,7 @@ TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
     std::vector<std::string> rows[2], sets[2];
     for (const bool held : {false, true}) {
       collectiontest::CollectionDatabase db(10);
+      if (c.versions) collectiontest::LinkVersions(db);
       CRKCollectionManager& manager = db.Manager();
       EXPECT_TRUE(manager.SetBookmark({1, 2}, true, false));
       EXPECT_TRUE(manager.SetDot({1}, M::eTypeDotRed, false));
@@ -469,11 +484,18 @@ TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
         c.oneAtATime(manager);
       }
       EXPECT_TRUE(transaction.Commit());
-      rows[held] = CollectionRowsText(db.Engine());
+      // The rows a fresh start reads: those of the computed sets are
+      // written as each store finds them and never read back.
+      for (const std::string& row : CollectionRowsText(db.Engine()))
+        for (const char* id : {"2 ", "4 ", "11 ", "12 ", "31 ", "32 ", "33 ", "51 ", "52 ", "53 "})
+          if (row.rfind(id, 0) == 0) rows[held].push_back(row);
       sets[held] = CollectionSetsText(manager);
     }
     EXPECT_EQ(rows[1], rows[0]);
     EXPECT_EQ(sets[1], sets[0]);
+    // The versions took the pin of 3 by way of their master 1, and the
+    // copy of version 2 took it from there.
+    if (c.versions) EXPECT_NE(std::find(sets[1].begin(), sets[1].end(), "52: 1 2 3 8 9"), sets[1].end());
   }
 }
 
