@@ -380,7 +380,8 @@ std::vector<std::string> CollectionSetsText(CRKCollectionManager& manager) {
   return sets;
 }
 
-// Copies within a batch, and the copies one at a time that must end the same.
+// Copies within a batch, and the copies one at a time that must end the
+// same (without them, the same copies one at a time).
 struct SHeldCopiesCase {
   const char* name;
   std::function<void(CRKCollectionManager&, CRKSQLite&)> held;
@@ -399,11 +400,7 @@ TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
          m.CopyToCopiedFile(3, 8);
          m.CopyToCopiedFile(7, 9);
        },
-       [](M& m) {
-         m.CopyToCopiedFile(1, 7);
-         m.CopyToCopiedFile(3, 8);
-         m.CopyToCopiedFile(7, 9);
-       }},
+       {}},
       {"a copy in an inner scope undone is not handed on",
        [](M& m, CRKSQLite& db) {
          m.CopyToCopiedFile(1, 7);
@@ -442,11 +439,7 @@ TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
          m.CopyToCopiedFile(2, 8);
          m.CopyToCopiedFile(1, 9);
        },
-       [](M& m) {
-         m.CopyToCopiedFile(3, 1);
-         m.CopyToCopiedFile(2, 8);
-         m.CopyToCopiedFile(1, 9);
-       },
+       {},
        true},
       {"a source removed after its copy leaves the copy its memberships",
        [](M& m, CRKSQLite&) {
@@ -454,11 +447,7 @@ TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
          EXPECT_EQ(m.OnFileRemove(1), 10001u);
          m.CopyToCopiedFile(2, 8);
        },
-       [](M& m) {
-         m.CopyToCopiedFile(1, 7);
-         EXPECT_EQ(m.OnFileRemove(1), 10001u);
-         m.CopyToCopiedFile(2, 8);
-       }},
+       {}},
   };
   for (const SHeldCopiesCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -480,8 +469,10 @@ TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
       if (held) {
         M::CRowBatch batch(manager);
         c.held(manager, db.Engine().DB());
-      } else {
+      } else if (c.oneAtATime) {
         c.oneAtATime(manager);
+      } else {
+        c.held(manager, db.Engine().DB());
       }
       EXPECT_TRUE(transaction.Commit());
       // The rows a fresh start reads: those of the computed sets are
