@@ -308,10 +308,10 @@ void CRKCollectionManager::CopyToCopiedFile(UINT source, UINT target) {
 void CRKCollectionManager::InnerCopy(UINT source, UINT target, bool propagate) {
   // The copies held before this one come first, as their order had them.
   SettleHeldCopies();
-  CopyMembers({SCopyPair{source, target}}, propagate);
+  CopyMembers({SCopyPair{source, target}}, propagate, propagate);
 }
 
-void CRKCollectionManager::CopyMembers(const std::vector<SCopyPair>& given, bool propagate) {
+void CRKCollectionManager::CopyMembers(const std::vector<SCopyPair>& given, bool propagate, bool store) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::InnerCopy", __LINE__, RK_SOURCE_FILE);
   rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
     // Within the caller's transaction this is a savepoint the caller's
@@ -371,7 +371,7 @@ void CRKCollectionManager::CopyMembers(const std::vector<SCopyPair>& given, bool
         if (item->ID() >= eTypeLabelNone + 1) copyAll(static_cast<CRKCollection*>(item), eFileStatesCopyMember);
     }
     lock.Leave();
-    if (propagate) StoreAll();
+    if (store) StoreAll();
     return true;
   });
 }

@@ -351,6 +351,7 @@ CRKCollectionManager::CRowBatch::CRowBatch(CRKCollectionManager& manager)
     if (manager.m_heldTransaction != 0) return;
     manager.m_heldRows.clear();
     manager.m_heldCopies.clear();
+    manager.m_heldCopiesSettled = false;
     manager.m_heldThread = instance->ThreadId();
     manager.m_heldTransaction = transaction;
   }
@@ -374,7 +375,7 @@ CRKCollectionManager::CRowBatch::~CRowBatch() {
     m_manager.m_heldCopies.clear();
   } else {
     // The copies' stores are held rows too: handed on while the batch holds.
-    m_manager.ApplyHeldCopies();
+    m_manager.ApplyHeldCopies(true);
     t_collectionRowBatch = m_outer;
     m_manager.WriteHeldRows();
   }
@@ -470,15 +471,15 @@ bool CRKCollectionManager::HoldCopy(UINT source, UINT target) {
   // have: the later copies' files then leave them stale as they did, with
   // what that announces, and a calculation the background work defers at
   // the end finds the sets of the first copy's moment.
-  if (first) CopyMembers({}, false);
+  if (first) CopyMembers({}, false, false);
   return true;
 }
 
-void CRKCollectionManager::ApplyHeldCopies() {
+void CRKCollectionManager::ApplyHeldCopies(bool atEnd) {
   std::vector<SCopyPair> pairs;
+  bool settled = false;
   {
     std::lock_guard<std::mutex> lock(m_heldLock);
-    if (m_heldCopies.empty()) return;
     CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
     // Copies of a transaction that has ended went with their targets.
     const bool open = instance && instance->TransactionId() == m_heldTransaction;
@@ -487,12 +488,20 @@ void CRKCollectionManager::ApplyHeldCopies() {
       for (const SHeldCopy& held : m_heldCopies) pairs.push_back(held.Pair);
     }
     m_heldCopies.clear();
+    settled = open && m_heldCopiesSettled;
+    m_heldCopiesSettled = open && !atEnd && (settled || !pairs.empty());
   }
-  if (!pairs.empty()) CopyMembers(pairs, true);
+  // Handed on before the end, the sets change in memory, marked modified,
+  // and are stored at the end: a store inside the scope of the step that
+  // asked would go with that scope if it failed, with the marks cleared.
+  if (!pairs.empty())
+    CopyMembers(pairs, true, atEnd);
+  else if (atEnd && settled)
+    StoreAll();
 }
 
 void CRKCollectionManager::SettleHeldCopies() {
-  if (t_collectionRowBatch == this) ApplyHeldCopies();
+  if (t_collectionRowBatch == this) ApplyHeldCopies(false);
 }
 
 void CRKCollectionManager::WriteHeldRows() {

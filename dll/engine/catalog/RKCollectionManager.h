@@ -243,9 +243,9 @@ class RKENGINE_API CRKCollectionManager {
   };
   // Every pair's memberships, in their order, each collection made fresh
   // once; with propagate, each target's versions given the target's right
-  // after it, and one store of every modified collection at the end.
-  // Without pairs every set is only made fresh.
-  void CopyMembers(const std::vector<SCopyPair>& given, bool propagate);
+  // after it; with store, one store of every modified collection at the
+  // end. Without pairs every set is only made fresh.
+  void CopyMembers(const std::vector<SCopyPair>& given, bool propagate, bool store);
   // A held copy: the pair and the scope level it was held in.
   struct SHeldCopy {
     SCopyPair Pair;
@@ -256,8 +256,9 @@ class RKENGINE_API CRKCollectionManager {
   // notices; 0 when it cannot.
   int HoldingLevel();
   bool HoldCopy(UINT source, UINT target);
-  // The held copies handed on now (on the batch's thread).
-  void ApplyHeldCopies();
+  // The held copies handed on now (on the batch's thread); stored only at
+  // the batch's end, with what earlier ones left in memory.
+  void ApplyHeldCopies(bool atEnd);
   // ApplyHeldCopies when the calling thread's batch is this manager's.
   void SettleHeldCopies();
   CRKCollection* AddBuiltIn(CRKCollection* parent, int id, DWORD flags, const std::vector<UINT>* oids = nullptr);
@@ -305,6 +306,8 @@ class RKENGINE_API CRKCollectionManager {
   std::mutex m_heldLock;
   std::vector<SHeldRow> m_heldRows;
   std::vector<SHeldCopy> m_heldCopies;  // oldest first
+  // Copies were handed on before the batch's end and wait for its store.
+  bool m_heldCopiesSettled = false;
   DWORD m_heldThread = 0;
   ULONGLONG m_heldTransaction = 0;
   ULONGLONG m_heldScopeToken = 0;

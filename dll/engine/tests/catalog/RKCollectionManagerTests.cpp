@@ -417,6 +417,19 @@ TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
          HeldRowsInScope(db, false, [&] { HeldRowsInScope(db, false, [&] { m.CopyToCopiedFile(3, 8); }); });
        },
        [](M& m) { m.CopyToCopiedFile(3, 8); }},
+      {"a reader inside a scope undone leaves the copies before it to be stored",
+       [](M& m, CRKSQLite& db) {
+         m.CopyToCopiedFile(1, 7);
+         HeldRowsInScope(db, true, [&] {
+           EXPECT_TRUE(m.FileInCollection(31, 7, false));
+           m.CopyToCopiedFile(3, 8);
+         });
+         m.CopyToCopiedFile(2, 9);
+       },
+       [](M& m) {
+         m.CopyToCopiedFile(1, 7);
+         m.CopyToCopiedFile(2, 9);
+       }},
       {"readers and setters between copies see the copies before them",
        [](M& m, CRKSQLite&) {
          m.CopyToCopiedFile(1, 7);
