@@ -197,17 +197,28 @@ class RKENGINE_API CRKCollectionManager {
   // the manager, the stores write at once.
   //
   // The same batch holds the memberships its copies hand on
-  // (CopyToCopiedFile): they are copied once for all the copies, before the
-  // held rows are written, as per-file copies in their order would have left
-  // them: each collection made fresh once, then every held copy's
-  // membership copied, then the targets' versions given the targets', then
-  // one store of what changed. A copy held in a scope that is undone (its
-  // file's step failed) is dropped with the scope; one held in a transaction
-  // that ended early is dropped (its target is gone with it). Anything on the
-  // batch's thread that reads or changes files' memberships through the
-  // manager's calls (the file states, the sets of files, a removal, another
-  // copy) first has the held copies handed on, so it sees what per-file
-  // copies would have left.
+  // (CopyToCopiedFile) and hands them on once for all of them, before the
+  // held rows are written, as per-file copies in their order would have
+  // left them. The rules:
+  // - The first copy held makes every set fresh, as its own lookups would
+  //   have; the later copies' files leave the sets stale as they always did.
+  // - At the end each collection is made fresh once (or, deferred by
+  //   background work, keeps the first copy's set), then takes every held
+  //   copy's target whose source it holds, in the copies' order, each
+  //   target's versions right after it; then one StoreAll. A row that
+  //   cannot be written leaves its collection marked modified, as a store
+  //   per copy did: the operation goes on and commits.
+  // - A copy held in a scope that is undone (its file's step failed) is
+  //   dropped with the scope, never handed on; one released goes to the
+  //   scope around it. Copies held in a transaction that ended early are
+  //   dropped: their targets went with it.
+  // - Anything on the batch's thread that reads or changes files'
+  //   memberships through the manager's calls (the file states, the sets
+  //   of files, a removal, another copy) first has the held copies handed
+  //   on, so it sees what per-file copies would have left; those are kept
+  //   marked in memory and stored at the end, so that a failed step of the
+  //   reader cannot take their rows along.
+  // - Other threads see the copies' memberships once the batch ends.
   class RKENGINE_API CRowBatch {
    public:
     explicit CRowBatch(CRKCollectionManager& manager);
