@@ -57,14 +57,6 @@ bool FileStatesHolds(CRKCollectionManager& manager, int id, UINT oid) {
   return collection->Data().Oids.Test(oid);
 }
 
-void FileStatesCopyMember(CRKCollection* collection, UINT source, UINT target, EFileStatesCopy action) {
-  if (action == eFileStatesCopyInvalidate) {
-    collection->Invalidate(false, false);
-    return;
-  }
-  // Never takes the target out: only what the source has is added.
-  if (collection->ContainsFile(source)) collection->AddFile(target, false);
-}
 
 }  // namespace
 
@@ -75,6 +67,7 @@ bool CRKCollectionManager::ChangeFileStates(LPCWSTR trackerName, const std::vect
                                             const std::vector<int>& remove, int noneSet) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, trackerName, __LINE__, RK_SOURCE_FILE);
   if (files.empty()) return true;
+  SettleHeldCopies();
   return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
     CSQLiteTransaction transaction(&m_engine->DB(), false, trackerName, __LINE__);
     if (!transaction.BeginTrans(false, false)) return false;
@@ -181,6 +174,7 @@ bool CRKCollectionManager::SetPin(const std::vector<UINT>& files, UINT pins, boo
 // ---- readers
 
 void CRKCollectionManager::GetFileFlag(UINT oid, EType& flag) {
+  SettleHeldCopies();
   if (FileStatesHolds(*this, eTypeFlagOn, oid))
     flag = eTypeFlagOn;
   else if (FileStatesHolds(*this, eTypeFlagOff, oid))
@@ -189,11 +183,18 @@ void CRKCollectionManager::GetFileFlag(UINT oid, EType& flag) {
     flag = eTypeFlagNone;
 }
 
-bool CRKCollectionManager::GetFileBookmark(UINT oid) { return FileStatesHolds(*this, eTypeBookmarks, oid); }
+bool CRKCollectionManager::GetFileBookmark(UINT oid) {
+  SettleHeldCopies();
+  return FileStatesHolds(*this, eTypeBookmarks, oid);
+}
 
-bool CRKCollectionManager::GetFileProtection(UINT oid) { return FileStatesHolds(*this, eTypeProtected, oid); }
+bool CRKCollectionManager::GetFileProtection(UINT oid) {
+  SettleHeldCopies();
+  return FileStatesHolds(*this, eTypeProtected, oid);
+}
 
 void CRKCollectionManager::GetFileDot(UINT oid, EType& dot) {
+  SettleHeldCopies();
   dot = eTypeDotNone;
   for (EType id : {eTypeDotRed, eTypeDotGreen, eTypeDotBlue}) {
     if (FileStatesHolds(*this, id, oid)) {
@@ -204,6 +205,7 @@ void CRKCollectionManager::GetFileDot(UINT oid, EType& dot) {
 }
 
 void CRKCollectionManager::GetFilePins(UINT oid, bool& red, bool& green, bool& blue) {
+  SettleHeldCopies();
   red = FileStatesHolds(*this, eTypePinRed, oid);
   green = FileStatesHolds(*this, eTypePinGreen, oid);
   blue = FileStatesHolds(*this, eTypePinBlue, oid);
@@ -212,6 +214,7 @@ void CRKCollectionManager::GetFilePins(UINT oid, bool& red, bool& green, bool& b
 bool CRKCollectionManager::GetFileData(UINT oid, SFileData& data, bool noWait) {
   static const int kIds[] = {eTypeBookmarks, eTypeProtected, eTypeFlagOn,  eTypeFlagOff,  eTypeDotRed,
                              eTypeDotGreen,  eTypeDotBlue,   eTypePinRed, eTypePinGreen, eTypePinBlue};
+  SettleHeldCopies();
   bool stale = false;
   {
     VXCriticalSectionLock lock(&m_cs);
@@ -237,6 +240,7 @@ bool CRKCollectionManager::GetFileData(UINT oid, SFileData& data, bool noWait) {
 }
 
 bool CRKCollectionManager::FileInCollection(int id, UINT oid, bool noRecalc) {
+  SettleHeldCopies();
   if (!noRecalc) return FileStatesHolds(*this, id, oid);
   VXCriticalSectionLock lock(&m_cs);
   const CRKCollection* collection = GetCollection(id, true);
@@ -245,6 +249,7 @@ bool CRKCollectionManager::FileInCollection(int id, UINT oid, bool noRecalc) {
 
 bool CRKCollectionManager::FilesInCollection(int id, const CBitVector& oids, CBitVector& members, bool noRecalc) {
   members.Reset();
+  SettleHeldCopies();
   CRKCollection* collection = noRecalc ? GetCollection(id, true) : FileStatesFresh(*this, id);
   if (!collection) return false;
   VXCriticalSectionLock lock(&m_cs);
@@ -256,6 +261,7 @@ bool CRKCollectionManager::FilesInCollection(int id, const CBitVector& oids, CBi
 bool CRKCollectionManager::FilesInCollection(int id, const std::vector<UINT>& oids, std::vector<UINT>& members,
                                              bool noRecalc) {
   members.clear();
+  SettleHeldCopies();
   CRKCollection* collection = noRecalc ? GetCollection(id, true) : FileStatesFresh(*this, id);
   if (!collection) return false;
   VXCriticalSectionLock lock(&m_cs);
@@ -267,6 +273,7 @@ bool CRKCollectionManager::FilesInCollection(int id, const std::vector<UINT>& oi
 
 bool CRKCollectionManager::GetFileCollections(UINT oid, int id, CBitVector& collections) {
   collections.Reset();
+  SettleHeldCopies();
   CRKCollection* collection = FileStatesFresh(*this, id);
   if (!collection) return false;
   VXCriticalSectionLock lock(&m_cs);
@@ -294,34 +301,77 @@ void CRKCollectionManager::InnerGetFileCollections(UINT oid, CRKCollection* coll
 
 void CRKCollectionManager::Copy(UINT source, UINT target, bool propagate) { InnerCopy(source, target, propagate); }
 
+void CRKCollectionManager::CopyToCopiedFile(UINT source, UINT target) {
+  if (!HoldCopy(source, target)) InnerCopy(source, target, true);
+}
+
 void CRKCollectionManager::InnerCopy(UINT source, UINT target, bool propagate) {
+  // The copies held before this one come first, as their order had them.
+  SettleHeldCopies();
+  CopyMembers({SCopyPair{source, target}}, propagate, propagate);
+}
+
+void CRKCollectionManager::CopyMembers(const std::vector<SCopyPair>& given, bool propagate, bool store) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKCollectionManager::InnerCopy", __LINE__, RK_SOURCE_FILE);
   rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
     // Within the caller's transaction this is a savepoint the caller's
     // commit decides on; called alone it commits what it stored.
     CSQLiteTransaction transaction(&m_engine->DB(), true, u"CRKCollectionManager::InnerCopy", __LINE__);
     if (!transaction.BeginTrans(false, false)) return false;
+    // With propagation each target's versions follow right after it, as
+    // one copy at a time hands them on: a later pair whose source is one of
+    // those versions then finds what they took.
+    std::vector<SCopyPair> expanded;
+    if (propagate) {
+      // A copy's new file rarely has versions: one query for all the
+      // targets tells, before a chain is followed for each.
+      std::vector<UINT> targets;
+      for (const SCopyPair& pair : given) targets.push_back(pair.Target);
+      CBitVector anyVersions;
+      const bool noVersions = given.size() > 1 &&
+                              m_engine->RelationManager().GetVersions(targets, anyVersions, 0) &&
+                              anyVersions.IsEmpty();
+      if (!noVersions) {
+        std::vector<UINT> versions;
+        for (const SCopyPair& pair : given) {
+          expanded.push_back(pair);
+          versions.clear();
+          m_engine->RelationManager().GetVersionsChain(pair.Target, versions, 0, false);
+          for (UINT version : versions) expanded.push_back(SCopyPair{pair.Target, version});
+        }
+      }
+    }
+    const std::vector<SCopyPair>& pairs = expanded.empty() ? given : expanded;
     // A copy's file left every date set stale: each kind's are filled at once.
     const CRKCollection::CDateSetBatch dateSets(*this);
     VXCriticalSectionLock lock(&m_cs);
+    // Collection by collection in the table's order, so that a none set is
+    // made fresh after its members took every target; within one, the
+    // pairs in their order, so that a target copied on is a source already.
+    auto copyAll = [&](CRKCollection* collection, EFileStatesCopy action) {
+      if (action == eFileStatesCopyInvalidate) {
+        collection->Invalidate(false, false);
+        return;
+      }
+      // Without pairs the set is only made fresh, as a first lookup would.
+      if (pairs.empty() && collection->NeedsRecalc()) collection->Calculate(false);
+      // Never takes a target out: only what its source has is added.
+      for (const SCopyPair& pair : pairs)
+        if (collection->ContainsFile(pair.Source)) collection->AddFile(pair.Target, false);
+    };
     for (const SFileStatesCopyRange& range : kFileStatesCopyTable) {
       for (int id = range.first; id <= range.last; ++id) {
         CRKCollection* collection = GetCollection(id, true);
-        if (collection) FileStatesCopyMember(collection, source, target, range.action);
+        if (collection) copyAll(collection, range.action);
       }
     }
     if (CRKCollection* labels = GetCollection(eTypeLabelRoot, true)) {
       const std::vector<VXGroupBase*> items = labels->Children();
       for (VXGroupBase* item : items)
-        if (item->ID() >= eTypeLabelNone + 1)
-          FileStatesCopyMember(static_cast<CRKCollection*>(item), source, target, eFileStatesCopyMember);
+        if (item->ID() >= eTypeLabelNone + 1) copyAll(static_cast<CRKCollection*>(item), eFileStatesCopyMember);
     }
-    if (propagate) {
-      std::vector<UINT> versions;
-      m_engine->RelationManager().GetVersionsChain(target, versions, 0, false);
-      for (UINT version : versions) InnerCopy(target, version, false);
-      StoreAll();
-    }
+    lock.Leave();
+    if (store) StoreAll();
     return true;
   });
 }

@@ -350,6 +350,8 @@ CRKCollectionManager::CRowBatch::CRowBatch(CRKCollectionManager& manager)
     std::lock_guard<std::mutex> lock(manager.m_heldLock);
     if (manager.m_heldTransaction != 0) return;
     manager.m_heldRows.clear();
+    manager.m_heldCopies.clear();
+    manager.m_heldCopiesSettled = false;
     manager.m_heldThread = instance->ThreadId();
     manager.m_heldTransaction = transaction;
   }
@@ -366,11 +368,15 @@ CRKCollectionManager::CRowBatch::CRowBatch(CRKCollectionManager& manager)
 
 CRKCollectionManager::CRowBatch::~CRowBatch() {
   if (!m_holding) return;
-  t_collectionRowBatch = m_outer;
   if (std::uncaught_exceptions() > 0) {
+    t_collectionRowBatch = m_outer;
     std::lock_guard<std::mutex> lock(m_manager.m_heldLock);
     m_manager.m_heldRows.clear();
+    m_manager.m_heldCopies.clear();
   } else {
+    // The copies' stores are held rows too: handed on while the batch holds.
+    m_manager.ApplyHeldCopies(true);
+    t_collectionRowBatch = m_outer;
     m_manager.WriteHeldRows();
   }
   ULONGLONG token = 0;
@@ -383,18 +389,24 @@ CRKCollectionManager::CRowBatch::~CRowBatch() {
   if (token != 0) m_manager.m_engine->DB().RemoveScopeListener(token);
 }
 
-bool CRKCollectionManager::HoldRow(const SCollection& record, const CBitVector* members) {
-  if (t_collectionRowBatch != this) return false;
+int CRKCollectionManager::HoldingLevel() {
+  if (t_collectionRowBatch != this) return 0;
   CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
-  if (!instance) return false;
-  std::lock_guard<std::mutex> lock(m_heldLock);
+  if (!instance) return 0;
   // A batch whose transaction ended early (rolled back by the database)
   // holds nothing more: what is stored from then on is written at once.
   if (m_heldTransaction == 0 || instance->TransactionId() != m_heldTransaction ||
       instance->ThreadId() != m_heldThread)
-    return false;
+    return 0;
   instance->NoteScopeChange(m_heldScopeToken);
-  const int level = instance->ScopeLevel();
+  return instance->ScopeLevel();
+}
+
+bool CRKCollectionManager::HoldRow(const SCollection& record, const CBitVector* members) {
+  if (t_collectionRowBatch != this) return false;
+  std::lock_guard<std::mutex> lock(m_heldLock);
+  const int level = HoldingLevel();
+  if (level == 0) return false;
   // An older row of this collection built in the same open scope goes
   // whichever way the scope ends, with this one: only the newest is kept,
   // so that a long operation holds a row per collection and scope, not
@@ -420,6 +432,13 @@ void CRKCollectionManager::DropHeldRowsOf(const std::set<int>& ids, int level, s
 void CRKCollectionManager::OnHeldScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool undone) {
   std::lock_guard<std::mutex> lock(m_heldLock);
   if (transaction == 0 || transaction != m_heldTransaction || thread != m_heldThread) return;
+  // The copies of the scope that ended are the newest, as its rows are.
+  size_t firstCopy = m_heldCopies.size();
+  while (firstCopy > 0 && m_heldCopies[firstCopy - 1].Level >= level) --firstCopy;
+  if (undone)
+    m_heldCopies.erase(m_heldCopies.begin() + static_cast<std::ptrdiff_t>(firstCopy), m_heldCopies.end());
+  else
+    for (size_t i = firstCopy; i < m_heldCopies.size(); ++i) m_heldCopies[i].Level = level - 1;
   // The rows of the scope that ended are the newest: every row of a scope
   // that ended before went to the one around it.
   size_t first = m_heldRows.size();
@@ -436,6 +455,53 @@ void CRKCollectionManager::OnHeldScopeEnd(DWORD thread, ULONGLONG transaction, i
     ids.insert(m_heldRows[i].Record.Id);
   }
   DropHeldRowsOf(ids, level - 1, first);
+}
+
+bool CRKCollectionManager::HoldCopy(UINT source, UINT target) {
+  if (t_collectionRowBatch != this) return false;
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(m_heldLock);
+    const int level = HoldingLevel();
+    if (level == 0) return false;
+    first = m_heldCopies.empty();
+    m_heldCopies.push_back(SHeldCopy{SCopyPair{source, target}, level});
+  }
+  // The sets are made fresh at the first copy, as its own lookups would
+  // have: the later copies' files then leave them stale as they did, with
+  // what that announces, and a calculation the background work defers at
+  // the end finds the sets of the first copy's moment.
+  if (first) CopyMembers({}, false, false);
+  return true;
+}
+
+void CRKCollectionManager::ApplyHeldCopies(bool atEnd) {
+  std::vector<SCopyPair> pairs;
+  bool settled = false;
+  {
+    std::lock_guard<std::mutex> lock(m_heldLock);
+    CRKSQLite::SInstanceData* instance = m_engine->DB().GetInstance();
+    // Copies of a transaction that has ended went with their targets.
+    const bool open = instance && instance->TransactionId() == m_heldTransaction;
+    if (open) {
+      pairs.reserve(m_heldCopies.size());
+      for (const SHeldCopy& held : m_heldCopies) pairs.push_back(held.Pair);
+    }
+    m_heldCopies.clear();
+    settled = open && m_heldCopiesSettled;
+    m_heldCopiesSettled = open && !atEnd && (settled || !pairs.empty());
+  }
+  // Handed on before the end, the sets change in memory, marked modified,
+  // and are stored at the end: a store inside the scope of the step that
+  // asked would go with that scope if it failed, with the marks cleared.
+  if (!pairs.empty())
+    CopyMembers(pairs, true, atEnd);
+  else if (atEnd && settled)
+    StoreAll();
+}
+
+void CRKCollectionManager::SettleHeldCopies() {
+  if (t_collectionRowBatch == this) ApplyHeldCopies(false);
 }
 
 void CRKCollectionManager::WriteHeldRows() {
@@ -494,7 +560,8 @@ bool CRKCollectionManager::StoreRow(int id, int parentId) {
   record.ParentId = parentId;
   // The time is the store's own (StoreRecord stamps it).
   CBitVector members;
-  if (!GetCollectionOids(id, members)) return false;
+  // Not settling held copies: a store comes from within their handing on too.
+  if (!FreshOids(id, members)) return false;
   record.Flags = collection->Data().Flags;
   return StoreRecord(record, &members);
 }
@@ -786,6 +853,11 @@ int CRKCollectionManager::CollectionForLabel(const CString& label) {
 // ---- file sets
 
 bool CRKCollectionManager::GetCollectionOids(int id, CBitVector& oids, bool /*flag*/) {
+  SettleHeldCopies();
+  return FreshOids(id, oids);
+}
+
+bool CRKCollectionManager::FreshOids(int id, CBitVector& oids) {
   VXCriticalSectionLock lock(&m_cs);
   CRKCollection* collection = GetCollection(id, true);
   if (!collection) return false;
@@ -808,6 +880,7 @@ bool CRKCollectionManager::GetCollectionOids(int id, std::vector<UINT>& oids, bo
 }
 
 bool CRKCollectionManager::SetCollectionOids(int id, const CBitVector& oids, bool store) {
+  SettleHeldCopies();
   VXCriticalSectionLock lock(&m_cs);
   CRKCollection* collection = GetCollection(id, true);
   if (!collection) return false;
@@ -825,6 +898,7 @@ bool CRKCollectionManager::SetCollectionOids(int id, const std::vector<UINT>& oi
 }
 
 bool CRKCollectionManager::CollectionAddFile(int id, UINT oid, bool store) {
+  SettleHeldCopies();
   CRKCollection* collection = GetCollection(id, false);
   if (!collection) return false;
   collection->AddFile(oid, store);
@@ -832,6 +906,7 @@ bool CRKCollectionManager::CollectionAddFile(int id, UINT oid, bool store) {
 }
 
 bool CRKCollectionManager::CollectionAddFiles(int id, const std::vector<UINT>& oids, bool store) {
+  SettleHeldCopies();
   CRKCollection* collection = GetCollection(id, false);
   if (!collection) return false;
   collection->AddFiles(oids, store);
@@ -839,6 +914,7 @@ bool CRKCollectionManager::CollectionAddFiles(int id, const std::vector<UINT>& o
 }
 
 bool CRKCollectionManager::CollectionRemoveFiles(int id, const std::vector<UINT>& oids, bool store) {
+  SettleHeldCopies();
   CRKCollection* collection = GetCollection(id, false);
   if (!collection) return false;
   collection->RemoveFiles(oids, store);
@@ -846,6 +922,7 @@ bool CRKCollectionManager::CollectionRemoveFiles(int id, const std::vector<UINT>
 }
 
 bool CRKCollectionManager::CollectionContainsFile(int id, UINT oid) {
+  SettleHeldCopies();
   CRKCollection* collection = GetCollection(id, false);
   if (!collection) return false;
   if (collection->NeedsRecalc()) collection->Calculate(true);
@@ -920,6 +997,7 @@ void CRKCollectionManager::OnFileUpdate(UINT /*oid*/, UINT kind) {
 }
 
 DWORD CRKCollectionManager::RemoveFromAll(const CBitVector& oids) {
+  SettleHeldCopies();
   CSQLiteTransaction transaction(&m_engine->DB(), false, u"CRKCollectionManager::OnFileRemove", __LINE__);
   if (!transaction.BeginTrans(false, false)) return kCollectionManagerFailure;
   VXCriticalSectionLock lock(&m_cs);

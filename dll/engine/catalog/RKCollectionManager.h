@@ -180,6 +180,10 @@ class RKENGINE_API CRKCollectionManager {
   // label collections; computed ones are invalidated). With propagate, the
   // target's versions get the same and every modified collection is stored.
   void Copy(UINT source, UINT target, bool propagate);
+  // The copy's memberships to a file just copied from the source, as Copy
+  // with propagate; within the calling thread's batch they are held and
+  // handed on once for all the batch's copies (see CRowBatch).
+  void CopyToCopiedFile(UINT source, UINT target);
 
   // Within a file operation, on the thread that runs it: the rows its
   // stores write are held and written once each when the outermost batch
@@ -191,6 +195,30 @@ class RKENGINE_API CRKCollectionManager {
   // written leaves its collection marked modified for the next StoreAll.
   // Outside a transaction, and while another thread's batch holds rows of
   // the manager, the stores write at once.
+  //
+  // The same batch holds the memberships its copies hand on
+  // (CopyToCopiedFile) and hands them on once for all of them, before the
+  // held rows are written, as per-file copies in their order would have
+  // left them. The rules:
+  // - The first copy held makes every set fresh, as its own lookups would
+  //   have; the later copies' files leave the sets stale as they always did.
+  // - At the end each collection is made fresh once (or, deferred by
+  //   background work, keeps the first copy's set), then takes every held
+  //   copy's target whose source it holds, in the copies' order, each
+  //   target's versions right after it; then one StoreAll. A row that
+  //   cannot be written leaves its collection marked modified, as a store
+  //   per copy did: the operation goes on and commits.
+  // - A copy held in a scope that is undone (its file's step failed) is
+  //   dropped with the scope, never handed on; one released goes to the
+  //   scope around it. Copies held in a transaction that ended early are
+  //   dropped: their targets went with it.
+  // - Anything on the batch's thread that reads or changes files'
+  //   memberships through the manager's calls (the file states, the sets
+  //   of files, a removal, another copy) first has the held copies handed
+  //   on, so it sees what per-file copies would have left; those are kept
+  //   marked in memory and stored at the end, so that a failed step of the
+  //   reader cannot take their rows along.
+  // - Other threads see the copies' memberships once the batch ends.
   class RKENGINE_API CRowBatch {
    public:
     explicit CRowBatch(CRKCollectionManager& manager);
@@ -219,6 +247,31 @@ class RKENGINE_API CRKCollectionManager {
   void InnerCopy(UINT source, UINT target, bool propagate);
 
  private:
+  // A file's memberships to hand on: the source's to the target.
+  struct SCopyPair {
+    UINT Source = 0;
+    UINT Target = 0;
+  };
+  // Every pair's memberships, in their order, each collection made fresh
+  // once; with propagate, each target's versions given the target's right
+  // after it; with store, one store of every modified collection at the
+  // end. Without pairs every set is only made fresh.
+  void CopyMembers(const std::vector<SCopyPair>& given, bool propagate, bool store);
+  // A held copy: the pair and the scope level it was held in.
+  struct SHeldCopy {
+    SCopyPair Pair;
+    int Level = 0;
+  };
+  // The level of the calling thread's open scope when its batch can hold
+  // what is stored or copied now (m_heldLock held), noted for its scope
+  // notices; 0 when it cannot.
+  int HoldingLevel();
+  bool HoldCopy(UINT source, UINT target);
+  // The held copies handed on now (on the batch's thread); stored only at
+  // the batch's end, with what earlier ones left in memory.
+  void ApplyHeldCopies(bool atEnd);
+  // ApplyHeldCopies when the calling thread's batch is this manager's.
+  void SettleHeldCopies();
   CRKCollection* AddBuiltIn(CRKCollection* parent, int id, DWORD flags, const std::vector<UINT>* oids = nullptr);
   CRKCollection* AddStored(CRKCollection* parent, int id);
   // The collection with the id in the tree, as the tree's FindGroup finds it
@@ -226,6 +279,8 @@ class RKENGINE_API CRKCollectionManager {
   CRKCollection* FindCollection(int id) const;
   DWORD RemoveFromAll(const CBitVector& oids);
   bool StoreRow(int id, int parentId);
+  // The members, the set recalculated first when stale; false when there is no such collection.
+  bool FreshOids(int id, CBitVector& oids);
   // A row a batch holds: the scope level and transaction it was built in.
   // A collection's row holds its set as the set (Members): the list of ids
   // is made only for the row that is written, not at every store.
@@ -261,6 +316,9 @@ class RKENGINE_API CRKCollectionManager {
   // since the scope notices come with the database's locks held.
   std::mutex m_heldLock;
   std::vector<SHeldRow> m_heldRows;
+  std::vector<SHeldCopy> m_heldCopies;  // oldest first
+  // Copies were handed on before the batch's end and wait for its store.
+  bool m_heldCopiesSettled = false;
   DWORD m_heldThread = 0;
   ULONGLONG m_heldTransaction = 0;
   ULONGLONG m_heldScopeToken = 0;

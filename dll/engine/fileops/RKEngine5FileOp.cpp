@@ -754,8 +754,9 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   CRKBuddyListings listings;
   // The folders whose entries a move changed, flushed once at the end.
   std::set<CString, FileOpNoCaseLess> renamedIn;
-  // Each copy stores the collections it joined; their rows are written once,
-  // after the last file, within the caller's transaction.
+  // The copies' memberships are handed on once for all of them, and the
+  // collections' rows written once, after the last file, within the
+  // caller's transaction.
   CRKCollectionManager::CRowBatch collectionRows(CollectionManager());
 
   for (size_t index = 0; index < files.size(); ++index) {

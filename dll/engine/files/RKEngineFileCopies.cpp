@@ -83,7 +83,7 @@ DWORD CRKEngine5::CopyFileData(UINT source, UINT target, bool targetReplaced, UL
     if (m_cacheManager) m_cacheManager->CopyCacheImage(source, target);
     if (!targetReplaced || (flags & eCopyCollections)) {
       m_collectionManager->OnFileAdd(target);
-      m_collectionManager->InnerCopy(source, target, true);
+      m_collectionManager->CopyToCopiedFile(source, target);
       if (!targetReplaced || !(flags & eCopyKeepGroups)) m_catalog->CopyFileGroups(source, target, false, false, false);
     }
     if (CRKTimeline* timeline = Timeline()) timeline->OnFileAdd(target);

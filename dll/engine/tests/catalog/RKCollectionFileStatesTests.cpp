@@ -9,33 +9,10 @@
 #include <vector>
 
 #include "dll/engine/tests/support/CollectionTestSupport.h"
-#include "engine/catalog/RKRelationManager.h"
 
 namespace {
 
 using Manager = CRKCollectionManager;
-
-// Versions: 1 -> 2 under a definition carrying bookmarks and flags, 1 -> 3
-// under one carrying dots; the relation manager reads them at its open.
-void FileStatesLinkVersions(collectiontest::CollectionDatabase& db) {
-  CRKRelationManager& relations = db.Engine().RelationManager();
-  ASSERT_TRUE(relations.Create());
-  db.Exec(u"DELETE FROM rel_def");
-  auto add = [&](UINT attributes) {
-    SRelationDef def;
-    def.Name = u"Versions";
-    def.Type = eRelationVersion;
-    def.Attributes = attributes;
-    EXPECT_TRUE(relations.AddDef(def));
-    return def.Oid;
-  };
-  const UINT states = add(Manager::eAttrBookmark | Manager::eAttrFlag);
-  const UINT dots = add(Manager::eAttrDot);
-  CString sql;
-  sql.Format(u"INSERT INTO rel_rel (moid,loid,def,rtype,man) VALUES (1,2,%u,20,0),(1,3,%u,20,0)", states, dots);
-  db.Exec(sql.GetString());
-  relations.Open();
-}
 
 struct SFileStatesCase {
   const char* name;
@@ -108,7 +85,7 @@ TEST(RKCollectionFileStates, AFlagThatChangesNoSetStoresNothingButMarksTheNoneSe
 
 TEST(RKCollectionFileStates, VersionsFollowOnlyAlongDefinitionsThatCarryTheState) {
   collectiontest::CollectionDatabase db;
-  FileStatesLinkVersions(db);
+  collectiontest::LinkVersions(db);
   Manager& manager = db.Manager();
   EXPECT_TRUE(manager.SetBookmark({1}, true, true));
   EXPECT_TRUE(manager.SetFlag({1}, Manager::eTypeFlagOn, true));
@@ -192,7 +169,7 @@ TEST(RKCollectionFileStates, FileCollectionsAreTheDeepestThatHoldTheFile) {
 
 TEST(RKCollectionFileStates, CopyOnlyAddsAndStoresWithTheVersions) {
   collectiontest::CollectionDatabase db;
-  FileStatesLinkVersions(db);
+  collectiontest::LinkVersions(db);
   Manager& manager = db.Manager();
   manager.SetBookmark({5}, true, false);
   manager.SetFlag({5}, Manager::eTypeFlagOn, false);

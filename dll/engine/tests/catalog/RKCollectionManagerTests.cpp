@@ -366,6 +366,143 @@ TEST(RKCollectionManager, AHeldRowThatCannotBeWrittenKeepsTheModifiedMarkForTheN
   EXPECT_EQ(collectiontest::Oids(db.Reopen(), 2), (std::vector<UINT>{3}));
 }
 
+// Every collection's set as "id: oids".
+std::vector<std::string> CollectionSetsText(CRKCollectionManager& manager) {
+  std::vector<int> ids;
+  manager.GetCollections(ids);
+  std::sort(ids.begin(), ids.end());
+  std::vector<std::string> sets;
+  for (int id : ids) {
+    std::string line = std::to_string(id) + ":";
+    for (UINT oid : collectiontest::Oids(manager, id)) line += " " + std::to_string(oid);
+    sets.push_back(line);
+  }
+  return sets;
+}
+
+// Copies within a batch, and the copies one at a time that must end the
+// same (without them, the same copies one at a time).
+struct SHeldCopiesCase {
+  const char* name;
+  std::function<void(CRKCollectionManager&, CRKSQLite&)> held;
+  std::function<void(CRKCollectionManager&)> oneAtATime;
+  // File 1 has the versions 2 and 3.
+  bool versions = false;
+};
+
+TEST(RKCollectionManager, CopiesHeldByABatchEndAsTheCopiesHandedOnOneAtATime) {
+  using M = CRKCollectionManager;
+  // Files 1 to 3 hold states; 7 to 10 are the copies.
+  const SHeldCopiesCase cases[] = {
+      {"copies in order, one a copy of a copy",
+       [](M& m, CRKSQLite&) {
+         m.CopyToCopiedFile(1, 7);
+         m.CopyToCopiedFile(3, 8);
+         m.CopyToCopiedFile(7, 9);
+       },
+       {}},
+      {"a copy in an inner scope undone is not handed on",
+       [](M& m, CRKSQLite& db) {
+         m.CopyToCopiedFile(1, 7);
+         HeldRowsInScope(db, true, [&] { m.CopyToCopiedFile(3, 8); });
+         m.CopyToCopiedFile(2, 9);
+       },
+       [](M& m) {
+         m.CopyToCopiedFile(1, 7);
+         m.CopyToCopiedFile(2, 9);
+       }},
+      {"a scope released into one undone goes with it; one released into the transaction stays",
+       [](M& m, CRKSQLite& db) {
+         HeldRowsInScope(db, true, [&] { HeldRowsInScope(db, false, [&] { m.CopyToCopiedFile(1, 7); }); });
+         HeldRowsInScope(db, false, [&] { HeldRowsInScope(db, false, [&] { m.CopyToCopiedFile(3, 8); }); });
+       },
+       [](M& m) { m.CopyToCopiedFile(3, 8); }},
+      {"a reader inside a scope undone leaves the copies before it to be stored",
+       [](M& m, CRKSQLite& db) {
+         m.CopyToCopiedFile(1, 7);
+         HeldRowsInScope(db, true, [&] {
+           EXPECT_TRUE(m.FileInCollection(31, 7, false));
+           m.CopyToCopiedFile(3, 8);
+         });
+         m.CopyToCopiedFile(2, 9);
+       },
+       [](M& m) {
+         m.CopyToCopiedFile(1, 7);
+         m.CopyToCopiedFile(2, 9);
+       }},
+      {"readers and setters between copies see the copies before them",
+       [](M& m, CRKSQLite&) {
+         m.CopyToCopiedFile(1, 7);
+         EXPECT_TRUE(m.GetFileBookmark(7));
+         EXPECT_TRUE(m.FileInCollection(31, 7, true));
+         EXPECT_TRUE(m.SetBookmark({7}, false, false));
+         m.CopyToCopiedFile(7, 9);
+         m.CopyToCopiedFile(3, 10);
+         EXPECT_EQ(collectiontest::Oids(m, 52), (std::vector<UINT>{3, 10}));
+       },
+       [](M& m) {
+         m.CopyToCopiedFile(1, 7);
+         EXPECT_TRUE(m.SetBookmark({7}, false, false));
+         m.CopyToCopiedFile(7, 9);
+         m.CopyToCopiedFile(3, 10);
+       }},
+      {"a target with versions hands them what it took, a copy of a version among them",
+       [](M& m, CRKSQLite&) {
+         m.CopyToCopiedFile(3, 1);
+         m.CopyToCopiedFile(2, 8);
+         m.CopyToCopiedFile(1, 9);
+       },
+       {},
+       true},
+      {"a source removed after its copy leaves the copy its memberships",
+       [](M& m, CRKSQLite&) {
+         m.CopyToCopiedFile(1, 7);
+         EXPECT_EQ(m.OnFileRemove(1), 10001u);
+         m.CopyToCopiedFile(2, 8);
+       },
+       {}},
+  };
+  for (const SHeldCopiesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> rows[2], sets[2];
+    for (const bool held : {false, true}) {
+      collectiontest::CollectionDatabase db(10);
+      if (c.versions) collectiontest::LinkVersions(db);
+      CRKCollectionManager& manager = db.Manager();
+      EXPECT_TRUE(manager.SetBookmark({1, 2}, true, false));
+      EXPECT_TRUE(manager.SetDot({1}, M::eTypeDotRed, false));
+      EXPECT_TRUE(manager.SetPin({3}, M::ePinsGreen, false, false));
+      EXPECT_TRUE(manager.SetFlag({2}, M::eTypeFlagOn, false));
+      // The computed sets made fresh first: the rows their calculation
+      // stores inside a scope undone would go with it, which the copies one
+      // at a time, without the undone ones, never store.
+      CollectionSetsText(manager);
+      CSQLiteTransaction transaction(&db.Engine().DB(), false, u"CopiesHeldByABatch", __LINE__);
+      ASSERT_TRUE(transaction.BeginTrans());
+      if (held) {
+        M::CRowBatch batch(manager);
+        c.held(manager, db.Engine().DB());
+      } else if (c.oneAtATime) {
+        c.oneAtATime(manager);
+      } else {
+        c.held(manager, db.Engine().DB());
+      }
+      EXPECT_TRUE(transaction.Commit());
+      // The rows a fresh start reads: those of the computed sets are
+      // written as each store finds them and never read back.
+      for (const std::string& row : CollectionRowsText(db.Engine()))
+        for (const char* id : {"2 ", "4 ", "11 ", "12 ", "31 ", "32 ", "33 ", "51 ", "52 ", "53 "})
+          if (row.rfind(id, 0) == 0) rows[held].push_back(row);
+      sets[held] = CollectionSetsText(manager);
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+    EXPECT_EQ(sets[1], sets[0]);
+    // The versions took the pin of 3 by way of their master 1, and the
+    // copy of version 2 took it from there.
+    if (c.versions) EXPECT_NE(std::find(sets[1].begin(), sets[1].end(), "52: 1 2 3 8 9"), sets[1].end());
+  }
+}
+
 TEST(RKCollectionManager, FileUpdatesMarkCollectionsByKind) {
   collectiontest::CollectionDatabase db;
   CRKCollectionManager& manager = db.Manager();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "dll/engine/tests/support/FileOpTestSupport.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/history/RKFileHistory.h"
+#include "engine/metabase/VXMetabase.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/FileFaults.h"
@@ -633,6 +635,75 @@ TEST(FileOps, ManyFilesInOneOperationEndWithTheCollectionsOfOneOperationPerFile)
       const auto bookmarks = *std::find_if(reference->sets.begin(), reference->sets.end(),
                                            [](const std::string& line) { return line.rfind("2:", 0) == 0; });
       EXPECT_EQ(std::count(bookmarks.begin(), bookmarks.end(), ' '), failing ? 3 : 4) << bookmarks;
+    }
+  }
+}
+
+TEST(FileOps, ACopyOfManyFilesHandsOnTheMembershipsOfOneCopyPerFile) {
+  if (!testsupport::InFreshProcess()) return;
+  // Each case adds to the shoot's states before the copy of the RAW files.
+  const struct {
+    const char* what;
+    std::function<void(FileOpDatabase&, const FileOpStatesShoot&)> before;
+    // A collection that ends with the copies of its sources (buddies' too), and how many files it holds then.
+    int collection;
+    size_t members;
+  } cases[] = {
+      {"sources in rating sets and with a colour label",
+       [](FileOpDatabase& db, const FileOpStatesShoot& shoot) {
+         VXMetabase& store = db.Engine().Metabase();
+         ASSERT_EQ(db.Engine().DB().Execute(u"INSERT INTO md_tag (oid) VALUES (9100),(9200)"), 0);
+         store.SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(44), 9100);
+         store.SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(48), 9200);
+         CString rows;
+         rows.Format(u"INSERT INTO md_tag_data (oid,tag_oid,tdata) VALUES (%u,9100,'3'),(%u,9100,'3'),(%u,9100,'-1'),"
+                     u"(%u,9200,'Red')",
+                     shoot.raws[0], shoot.raws[2], shoot.raws[1], shoot.raws[3]);
+         ASSERT_EQ(db.Engine().DB().Execute(rows), 0);
+         db.Engine().CollectionManager().InvalidateCollections(false);
+       },
+       CRKCollectionManager::eTypeRatingRoot + 3, 4},
+      {"the collections' rows refused when they are written",
+       [](FileOpDatabase& db, const FileOpStatesShoot&) {
+         ASSERT_EQ(db.Engine().DB().Execute(
+                       u"CREATE TRIGGER fileop_refuse_col BEFORE INSERT ON col BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                   0);
+       },
+       CRKCollectionManager::eTypeBookmarks, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<FileOpCollectionsSeen> reference;
+    for (const bool oneOperation : {false, true}) {
+      SCOPED_TRACE(oneOperation ? "one operation" : "one operation per file");
+      catalogtest::RecordingQueue queue;
+      FileOpDatabase db;
+      FileOpStatesShoot shoot(db);
+      c.before(db, shoot);
+      db.Engine().SetEventQueue(&queue);
+      RecordingUI ui(&db.Engine());
+      auto run = [&](const std::vector<UINT>& files) {
+        return db.Engine().FileOpCopyFiles(files, db.Win("target"), &ui, 0, 0x1200, nullptr, nullptr);
+      };
+      if (oneOperation) {
+        EXPECT_EQ(run(shoot.raws), 10001u);
+      } else {
+        for (UINT raw : shoot.raws) EXPECT_EQ(run({raw}), 10001u);
+      }
+      EXPECT_EQ(db.Disk("target").size(), 8u);
+      const FileOpCollectionsSeen seen = FileOpSeeCollections(db.Engine(), queue);
+      db.Engine().SetEventQueue(nullptr);
+      std::vector<UINT> members;
+      EXPECT_TRUE(db.Engine().CollectionManager().GetCollectionOids(c.collection, members));
+      EXPECT_EQ(members.size(), c.members);
+      // The first run, one operation per file, is the reference of the second.
+      if (reference) {
+        EXPECT_EQ(seen.rows, reference->rows);
+        EXPECT_EQ(seen.sets, reference->sets);
+        EXPECT_EQ(seen.announced, reference->announced);
+      } else {
+        reference = seen;
+      }
     }
   }
 }

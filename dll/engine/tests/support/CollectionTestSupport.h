@@ -10,6 +10,7 @@
 #include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
@@ -96,5 +97,27 @@ class CollectionWriteLock {
  private:
   CRKSQLite db_;
 };
+
+// Versions: 1 -> 2 under a definition carrying bookmarks and flags, 1 -> 3
+// under one carrying dots; the relation manager reads them at its open.
+inline void LinkVersions(CollectionDatabase& db) {
+  CRKRelationManager& relations = db.Engine().RelationManager();
+  ASSERT_TRUE(relations.Create());
+  db.Exec(u"DELETE FROM rel_def");
+  auto add = [&](UINT attributes) {
+    SRelationDef def;
+    def.Name = u"Versions";
+    def.Type = eRelationVersion;
+    def.Attributes = attributes;
+    EXPECT_TRUE(relations.AddDef(def));
+    return def.Oid;
+  };
+  const UINT states = add(CRKCollectionManager::eAttrBookmark | CRKCollectionManager::eAttrFlag);
+  const UINT dots = add(CRKCollectionManager::eAttrDot);
+  CString sql;
+  sql.Format(u"INSERT INTO rel_rel (moid,loid,def,rtype,man) VALUES (1,2,%u,20,0),(1,3,%u,20,0)", states, dots);
+  db.Exec(sql.GetString());
+  relations.Open();
+}
 
 }  // namespace collectiontest

@@ -3,6 +3,7 @@
 
 #include "win32/OleAuto.h"
 #include "win32/CrtStrftime.h"
+#include "win32/TimeZone.h"
 
 #include <cmath>
 #include <ctime>
@@ -207,7 +208,29 @@ COleDateTimeSpan COleDateTimeSpan::operator/(double dDivisor) const {
 
 // ---- COleDateTime ----
 
-COleDateTime COleDateTime::GetCurrentTime() { return FromLocalTime(std::time(nullptr)); }
+COleDateTime COleDateTime::GetCurrentTime() {
+  // Every event and every stored row is stamped with this, many times a
+  // second: the local time of the second last asked on the thread is used
+  // again while the second and the computer's zone stay the same, in place
+  // of the library's conversion each time. A zone that changes meanwhile
+  // has another generation at the next call, so a kept time is never given
+  // under a zone other than its own.
+  struct SKept {
+    bool held = false;
+    std::time_t second = 0;
+    ULONGLONG zone = 0;
+    COleDateTime local;
+  };
+  thread_local SKept kept;
+  const std::time_t now = std::time(nullptr);
+  const ULONGLONG zone = GetComputerZoneGeneration();
+  if (kept.held && kept.second == now && kept.zone == zone) return kept.local;
+  kept.local = FromLocalTime(now);
+  kept.second = now;
+  kept.zone = zone;
+  kept.held = true;
+  return kept.local;
+}
 
 COleDateTime::COleDateTime(DATE dtSrc) : m_dt(dtSrc), m_status(InRange(dtSrc) ? valid : invalid) {}
 

@@ -205,6 +205,44 @@ TEST(OleDateTime, TimeTAndFileTimeAreLocalTime) {
   EXPECT_LE(std::fabs((expected - now).GetTotalSeconds()), 2.0);
 }
 
+TEST(OleDateTime, TheCurrentTimeIsTheLocalTimeOfTheSecondAcrossSecondsAndZones) {
+  // The current time taken within one second, as the conversion of that
+  // second gives it; false when the second changed meanwhile.
+  auto sameSecond = [](const char* where) {
+    const std::time_t before = std::time(nullptr);
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    if (std::time(nullptr) != before) return false;
+    EXPECT_EQ(now.GetStatus(), COleDateTime::valid) << where;
+    EXPECT_EQ(DateTimeText(now), DateTimeText(COleDateTime(before))) << where;
+    EXPECT_EQ(now.m_dt, COleDateTime(before).m_dt) << where;
+    return true;
+  };
+  // Zones that differ by hours, changed within the second the time was
+  // last taken, and back to the first.
+  const char* const zones[] = {"UTC0", "JST-9", "EST5EDT,M3.2.0,M11.1.0", "CET-1CEST,M3.5.0,M10.5.0/3", "UTC0"};
+  for (const char* tz : zones) {
+    LocalZone zone(tz);
+    // The first taken converts, the second is the one kept.
+    for (int taken = 0; taken < 2;)
+      if (sameSecond(tz)) ++taken;
+  }
+  // Across seconds: the time taken again in each of three seconds that
+  // follow one another, waiting for each to begin (an outer limit bounds a
+  // clock that stands still).
+  LocalZone zone("JST-9");
+  const std::time_t first = std::time(nullptr);
+  std::time_t last = first;
+  for (int seconds = 0; seconds < 3;) {
+    ASSERT_LT(std::time(nullptr) - first, 30) << "the clock did not move";
+    const std::time_t now = std::time(nullptr);
+    if (!sameSecond("across seconds")) continue;
+    if (now != last) {
+      last = now;
+      ++seconds;
+    }
+  }
+}
+
 TEST(OleDateTime, OrderAndArithmeticFollowTheTimeLine) {
   // -1.25 (1899-12-29 06:00) lies after -1.0 and before -1.75.
   COleDateTime a(-1.0), b(-1.25), c(-1.75), zero(0.0);
