@@ -580,7 +580,7 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // before the scope's first change (its row lags behind until then), with
   // whether its time was due; put back, it stays kept.
   struct SKeptFolder {
-    std::shared_ptr<const CRKFolder5> record;
+    std::shared_ptr<CRKFolder5> record;
     bool due = false;
   };
   struct SRollbackFrame {
@@ -637,7 +637,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     std::set<UINT> timesDue;
     // Each kept folder as the slice would store it after the last step that
     // kept or stored it: what a scope that changes it next notes.
-    std::map<UINT, std::shared_ptr<const CRKFolder5>> shadows;
+    std::map<UINT, std::shared_ptr<CRKFolder5>> shadows;
+    // Pictures no note holds any longer, whose buffers the next ones take.
+    std::vector<std::shared_ptr<CRKFolder5>> spares;
     // Files arrive in the folders (a copy or a move): the time an added
     // file's folder has on disk changes with each, and is left due as a
     // move leaves it, not read once a transaction.
@@ -697,9 +699,11 @@ static_assert(sizeof(CRKCatalog::SHeader) == CRKCatalog::kHeaderSize);
 // open on its thread, the folder records AddFile changes and the header's
 // id counters are stored once a transaction, by Write, instead of once a
 // file; so are the folder records a move of files changes (MoveFileW), their
-// times read at the store. Write runs inside the slice's transaction before it commits; a
-// slice whose transaction rolls back leaves neither stored, and memory is
-// put back by the rollback journal. One slice is open at a time; one opened
+// times read at the store, and so are those of a copy's adds and of any
+// file update (UpdateFile), whose time of now is kept. Write runs inside
+// the slice's transaction before it commits; a slice whose transaction
+// rolls back leaves neither stored, and memory is put back by the rollback
+// journal, as it is for a scope undone inside it. One slice is open at a time; one opened
 // while another is keeps nothing. The slice's thread owns it.
 class RKENGINE_API CRKCatalogSlice {
  public:

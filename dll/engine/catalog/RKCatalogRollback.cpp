@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kRollbackNotFound = 12;  // SQLITE_NOTFOUND: the blob store has no row of the id
 constexpr UINT kRollbackRecordBytes = 4096;
+constexpr size_t kRollbackSpares = 4;
 
 }  // namespace
 
@@ -154,10 +155,19 @@ void CRKCatalog::FoldFrames(size_t into) {
     SRollbackFrame& inner = m_journal.frames[i];
     // The note of the scope around is the older one, and wins, whether it
     // holds the folder's row or the slice's picture of it.
-    for (auto& entry : inner.kept)
-      if (!kept.before[eStoreFolders].count(entry.first)) kept.kept.insert(std::move(entry));
-    for (auto it = inner.before[eStoreFolders].begin(); it != inner.before[eStoreFolders].end();)
-      it = kept.kept.count(it->first) ? inner.before[eStoreFolders].erase(it) : std::next(it);
+    for (auto& [oid, note] : inner.kept) {
+      if (!kept.before[eStoreFolders].count(oid) && !kept.kept.count(oid)) {
+        kept.kept.emplace(oid, std::move(note));
+        continue;
+      }
+      // The note goes: the slice may take its record's buffers for a next
+      // picture (a few are enough: a step changes one folder or two).
+      if (note.record && note.record.use_count() == 1 && m_sliceWrites.spares.size() < kRollbackSpares)
+        m_sliceWrites.spares.push_back(std::move(note.record));
+    }
+    if (!kept.kept.empty())
+      for (auto it = inner.before[eStoreFolders].begin(); it != inner.before[eStoreFolders].end();)
+        it = kept.kept.count(it->first) ? inner.before[eStoreFolders].erase(it) : std::next(it);
     for (int slot = 0; slot < eStoreCount; ++slot) kept.before[slot].merge(inner.before[slot]);
   }
   m_journal.frames.resize(into);

@@ -74,6 +74,7 @@ void CRKCatalog::SSliceWrites::Drop() {
   freshFiles.clear();
   timesDue.clear();
   shadows.clear();
+  spares.clear();
 }
 
 DWORD CRKCatalog::StoreFolderForAdd(UINT oid) {
@@ -92,7 +93,20 @@ void CRKCatalog::ShadowKeptFolder(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
   if (!m_sliceWrites.folders.count(oid)) return;
   auto found = m_folders.find(oid);
-  if (found != m_folders.end()) m_sliceWrites.shadows.insert_or_assign(oid, std::make_shared<const CRKFolder5>(found->second));
+  if (found == m_folders.end()) return;
+  // A picture that no scope's note shares is written over, else a spare
+  // one is: a copy into buffers already there, not a new record per step.
+  std::shared_ptr<CRKFolder5>& shadow = m_sliceWrites.shadows[oid];
+  if (!shadow || shadow.use_count() != 1) {
+    std::vector<std::shared_ptr<CRKFolder5>>& spares = m_sliceWrites.spares;
+    if (spares.empty()) {
+      shadow = std::make_shared<CRKFolder5>();
+    } else {
+      shadow = std::move(spares.back());
+      spares.pop_back();
+    }
+  }
+  *shadow = found->second;
 }
 
 void CRKCatalog::TouchFolderForAdd(UINT oid, CRKFolder5& folder) {
