@@ -193,6 +193,11 @@ UINT CRKCatalog::GenerateOID(EIdKind kind, const char16_t* name, int line) {
       break;
   }
   // An open slice stores the counter with its records, before they commit.
+  // A rollback leaves the counter in memory where it is, ahead of the row:
+  // an id handed out is not handed out again while the catalogue is open,
+  // and the row, written in the transaction of the rows holding its ids,
+  // is never below a committed id, so after a crash only ids that no
+  // committed row holds come again.
   if (SliceKeeps()) {
     m_sliceWrites.header = true;
     if (kind == eIdFile) m_sliceWrites.freshFiles.insert(oid);

@@ -576,8 +576,16 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // transaction keeps its own frame of them, as they were when it began: a
   // scope undone alone puts back its frame's records, a scope released
   // hands them to the scope around it, where an older note of a record wins.
+  // A folder the open slice keeps is noted as the slice would store it
+  // before the scope's first change (its row lags behind until then), with
+  // whether its time was due; put back, it stays kept.
+  struct SKeptFolder {
+    std::shared_ptr<CRKFolder5> record;
+    bool due = false;
+  };
   struct SRollbackFrame {
     std::map<UINT, std::optional<std::vector<BYTE>>> before[eStoreCount];
+    std::map<UINT, SKeptFolder> kept;
   };
   struct SRollbackJournal {
     DWORD thread = 0;
@@ -627,6 +635,17 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     std::set<UINT> freshFiles;
     // Kept folders whose time is read from the disk at their store.
     std::set<UINT> timesDue;
+    // Each kept folder as the slice would store it after the last step that
+    // kept or stored it: what a scope that changes it next notes.
+    std::map<UINT, std::shared_ptr<CRKFolder5>> shadows;
+    // Pictures no note holds any longer, whose buffers the next ones take.
+    std::vector<std::shared_ptr<CRKFolder5>> spares;
+    // Files arrive in the folders (a copy or a move): the time an added
+    // file's folder has on disk changes with each, and is left due as a
+    // move leaves it, not read once a transaction.
+    bool diskChanges = false;
+    // What is kept goes; the thread, transaction and kind stay.
+    void Drop();
   };
   // True when the open slice may keep a write of the calling thread's open
   // transaction; what a transaction before it left is stored first.
@@ -637,6 +656,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   void TouchFolderForAdd(UINT oid, CRKFolder5& folder);
   // TouchFolder, or left due while a slice is open; with StoreFolderForAdd.
   void TouchFolderForMove(UINT oid, CRKFolder5& folder);
+  // Last update := now; a time the open slice left due is not read later over it.
+  void TouchFolderNow(UINT oid, CRKFolder5& folder);
+  // After a store of a kept folder: the slice's picture of it follows memory.
+  void ShadowKeptFolder(UINT oid);
   // Last update := the folder's last write on disk; false when the disk does not answer.
   static bool TouchFolderFromDisk(CRKFolder5& folder);
   // Stores what the slice keeps; the first failure's code.
@@ -676,14 +699,18 @@ static_assert(sizeof(CRKCatalog::SHeader) == CRKCatalog::kHeaderSize);
 // open on its thread, the folder records AddFile changes and the header's
 // id counters are stored once a transaction, by Write, instead of once a
 // file; so are the folder records a move of files changes (MoveFileW), their
-// times read at the store. Write runs inside the slice's transaction before it commits; a
-// slice whose transaction rolls back leaves neither stored, and memory is
-// put back by the rollback journal. One slice is open at a time; one opened
+// times read at the store, and so are those of a copy's adds and of any
+// file update (UpdateFile), whose time of now is kept. Write runs inside
+// the slice's transaction before it commits; a slice whose transaction
+// rolls back leaves neither stored, and memory is put back by the rollback
+// journal, as it is for a scope undone inside it. One slice is open at a time; one opened
 // while another is keeps nothing. The slice's thread owns it.
 class RKENGINE_API CRKCatalogSlice {
  public:
-  // Null keeps nothing.
-  explicit CRKCatalogSlice(CRKCatalog* catalog);
+  // Null keeps nothing. filesArrive: the slice's files arrive in their
+  // folders on disk (a copy or a move of files), so a folder's time is read
+  // after the last of them, not once a transaction.
+  explicit CRKCatalogSlice(CRKCatalog* catalog, bool filesArrive = false);
   // What is still kept is stored: inside a transaction that rolls back it
   // goes with it, after one that committed without Write it stays.
   ~CRKCatalogSlice();

@@ -117,8 +117,9 @@ DWORD CRKCatalog::UpdateFile(const CRKCatFile5& file) {
     // Only a record that is taken marks its format as used.
     m_usedFormats.Set(file.Properties().Format, kFilesBitGrowth);
     const DATE stamped = folder->LastUpdate();
-    folder->Touch();
-    DWORD result = StoreFolder(file.Properties().FolderId);
+    // Within a slice the folder's row is stored once, before the commit.
+    TouchFolderNow(file.Properties().FolderId, *folder);
+    DWORD result = StoreFolderForAdd(file.Properties().FolderId);
     if (result != eResultSuccess) {
       folder->LastUpdate() = stamped;
       return result;

@@ -6,6 +6,7 @@
 // rows are again. The change steps themselves still undo what they did when
 // one store fails, for a transaction that goes on and commits.
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "base/RKException.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kRollbackNotFound = 12;  // SQLITE_NOTFOUND: the blob store has no row of the id
 constexpr UINT kRollbackRecordBytes = 4096;
+constexpr size_t kRollbackSpares = 4;
 
 }  // namespace
 
@@ -44,9 +46,16 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
     auto& before = m_journal.frames[level - 1].before[slot];
     if (before.count(oid)) return;
     const bool sliceOfThis = m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction;
-    // A folder the open slice keeps was noted when it was first kept; its row
-    // lags behind memory until the slice stores it, so it tells nothing newer.
-    if (slot == eStoreFolders && sliceOfThis && m_sliceWrites.folders.count(oid)) return;
+    // A folder the open slice keeps: its row lags behind memory until the
+    // slice stores it, so the scope notes the record as the slice would
+    // store it before this change.
+    if (slot == eStoreFolders && sliceOfThis && m_sliceWrites.folders.count(oid)) {
+      SRollbackFrame& frame = m_journal.frames[level - 1];
+      auto shadow = m_sliceWrites.shadows.find(oid);
+      if (!frame.kept.count(oid) && shadow != m_sliceWrites.shadows.end())
+        frame.kept.emplace(oid, SKeptFolder{shadow->second, m_sliceWrites.timesDue.count(oid) != 0});
+      return;
+    }
     // The caller knows the row is absent, or a file id the open slice handed out in
     // this transaction has no row to read.
     if (rowAbsent || (slot == eStoreFiles && sliceOfThis && m_sliceWrites.freshFiles.erase(oid) != 0)) {
@@ -142,14 +151,33 @@ void CRKCatalog::RestoreRecords(Map& records, const SRollbackFrame& frame, int s
 void CRKCatalog::FoldFrames(size_t into) {
   if (into == 0 || m_journal.frames.size() <= into) return;
   SRollbackFrame& kept = m_journal.frames[into - 1];
-  for (size_t i = into; i < m_journal.frames.size(); ++i)
-    for (int slot = 0; slot < eStoreCount; ++slot)
-      // The note of the scope around is the older one, and wins.
-      kept.before[slot].merge(m_journal.frames[i].before[slot]);
+  for (size_t i = into; i < m_journal.frames.size(); ++i) {
+    SRollbackFrame& inner = m_journal.frames[i];
+    // The note of the scope around is the older one, and wins, whether it
+    // holds the folder's row or the slice's picture of it.
+    for (auto& [oid, note] : inner.kept) {
+      if (!kept.before[eStoreFolders].count(oid) && !kept.kept.count(oid)) {
+        kept.kept.emplace(oid, std::move(note));
+        continue;
+      }
+      // The note goes: the slice may take its record's buffers for a next
+      // picture (a few are enough: a step changes one folder or two).
+      if (note.record && note.record.use_count() == 1 && m_sliceWrites.spares.size() < kRollbackSpares)
+        m_sliceWrites.spares.push_back(std::move(note.record));
+    }
+    if (!kept.kept.empty())
+      for (auto it = inner.before[eStoreFolders].begin(); it != inner.before[eStoreFolders].end();)
+        it = kept.kept.count(it->first) ? inner.before[eStoreFolders].erase(it) : std::next(it);
+    for (int slot = 0; slot < eStoreCount; ++slot) kept.before[slot].merge(inner.before[slot]);
+  }
   m_journal.frames.resize(into);
 }
 
 void CRKCatalog::RestoreFrame(const SRollbackFrame& frame) {
+  for (const auto& [oid, note] : frame.kept) {
+    m_folders.insert_or_assign(oid, *note.record);
+    MarkFolder(oid);
+  }
   RestoreRecords(m_folders, frame, eStoreFolders);
   RestoreRecords(m_files, frame, eStoreFiles);
   // Rare: the ids of all files are built again rather than followed.
@@ -170,13 +198,7 @@ void CRKCatalog::OnRollback(DWORD thread, ULONGLONG transaction) {
   if (transaction == 0) return;
   CSingleLock lock(&m_cs, TRUE);
   // What an open slice kept for that transaction is gone with it.
-  if (m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction) {
-    m_sliceWrites.folders.clear();
-    m_sliceWrites.header = false;
-    m_sliceWrites.folderTimes.clear();
-    m_sliceWrites.freshFiles.clear();
-    m_sliceWrites.timesDue.clear();
-  }
+  if (m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction) m_sliceWrites.Drop();
   if (m_journal.thread != thread || m_journal.transaction != transaction) return;
   FoldFrames(1);
   if (!m_journal.frames.empty()) RestoreFrame(m_journal.frames.front());
@@ -199,10 +221,21 @@ void CRKCatalog::OnScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool
   // A folder the open slice began keeping inside the undone scope is its
   // row again once the frame is put back: nothing of it is left to store,
   // and the next keep notes it anew in the scope it runs in.
-  if (m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction)
+  // One it kept before the scope began is what the slice held then: it
+  // stays kept, its time due as it was.
+  if (m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction) {
     for (const auto& entry : frame.before[eStoreFolders]) {
       m_sliceWrites.folders.erase(entry.first);
       m_sliceWrites.timesDue.erase(entry.first);
+      m_sliceWrites.shadows.erase(entry.first);
     }
+    for (const auto& [oid, note] : frame.kept) {
+      m_sliceWrites.shadows.insert_or_assign(oid, note.record);
+      if (note.due)
+        m_sliceWrites.timesDue.insert(oid);
+      else
+        m_sliceWrites.timesDue.erase(oid);
+    }
+  }
   RestoreFrame(frame);
 }

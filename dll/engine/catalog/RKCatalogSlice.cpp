@@ -8,7 +8,12 @@
 // AddFile reads for every file, is read once a transaction. A move's rename
 // changes the time of both folders, so MoveFileW leaves it due instead: it
 // is read as the folder is stored, or earlier when the caller is about to
-// change the folder on disk without a step of the catalogue after it.
+// change the folder on disk without a step of the catalogue after it; so
+// does AddFile in a slice whose files arrive on disk (a copy), and
+// UpdateFile's time of now, kept too, is not read over. A scope undone
+// inside the transaction puts a kept folder back as the slice would have
+// stored it when the scope began, and it stays kept.
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -17,13 +22,14 @@
 #include "sq/RKSQLite.h"
 #include "win32/Sync.h"
 
-CRKCatalogSlice::CRKCatalogSlice(CRKCatalog* catalog) : m_catalog(catalog) {
+CRKCatalogSlice::CRKCatalogSlice(CRKCatalog* catalog, bool filesArrive) : m_catalog(catalog) {
   if (!catalog) return;
   CSingleLock lock(&catalog->m_cs, TRUE);
   if (catalog->m_sliceWrites.thread != 0) return;
   m_thread = ::GetCurrentThreadId();
   catalog->m_sliceWrites = CRKCatalog::SSliceWrites();
   catalog->m_sliceWrites.thread = m_thread;
+  catalog->m_sliceWrites.diskChanges = filesArrive;
 }
 
 CRKCatalogSlice::~CRKCatalogSlice() {
@@ -56,10 +62,19 @@ bool CRKCatalog::SliceKeeps() {
     m_sliceWrites.transaction = transaction;
     // Another transaction may find the folder changed on disk; the ids
     // handed out are known to have no row for their own transaction only.
-    m_sliceWrites.folderTimes.clear();
-    m_sliceWrites.freshFiles.clear();
+    m_sliceWrites.Drop();
   }
   return true;
+}
+
+void CRKCatalog::SSliceWrites::Drop() {
+  folders.clear();
+  header = false;
+  folderTimes.clear();
+  freshFiles.clear();
+  timesDue.clear();
+  shadows.clear();
+  spares.clear();
 }
 
 DWORD CRKCatalog::StoreFolderForAdd(UINT oid) {
@@ -70,13 +85,39 @@ DWORD CRKCatalog::StoreFolderForAdd(UINT oid) {
   MarkFolder(oid);
   JournalBefore(eStoreFolders, oid);
   m_sliceWrites.folders.insert(oid);
+  ShadowKeptFolder(oid);
   return eResultSuccess;
+}
+
+void CRKCatalog::ShadowKeptFolder(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  if (!m_sliceWrites.folders.count(oid)) return;
+  auto found = m_folders.find(oid);
+  if (found == m_folders.end()) return;
+  // A picture that no scope's note shares is written over, else a spare
+  // one is: a copy into buffers already there, not a new record per step.
+  std::shared_ptr<CRKFolder5>& shadow = m_sliceWrites.shadows[oid];
+  if (!shadow || shadow.use_count() != 1) {
+    std::vector<std::shared_ptr<CRKFolder5>>& spares = m_sliceWrites.spares;
+    if (spares.empty()) {
+      shadow = std::make_shared<CRKFolder5>();
+    } else {
+      shadow = std::move(spares.back());
+      spares.pop_back();
+    }
+  }
+  *shadow = found->second;
 }
 
 void CRKCatalog::TouchFolderForAdd(UINT oid, CRKFolder5& folder) {
   CSingleLock lock(&m_cs, TRUE);
   if (!SliceKeeps()) {
     TouchFolder(folder);
+    return;
+  }
+  // The file has just arrived in the folder on disk, and the next one will.
+  if (m_sliceWrites.diskChanges) {
+    m_sliceWrites.timesDue.insert(oid);
     return;
   }
   // The time belongs to the place it was read at: a folder moved reads it anew.
@@ -103,6 +144,12 @@ void CRKCatalog::TouchFolderForMove(UINT oid, CRKFolder5& folder) {
   m_sliceWrites.timesDue.insert(oid);
 }
 
+void CRKCatalog::TouchFolderNow(UINT oid, CRKFolder5& folder) {
+  CSingleLock lock(&m_cs, TRUE);
+  folder.Touch();
+  if (m_sliceWrites.thread == ::GetCurrentThreadId()) m_sliceWrites.timesDue.erase(oid);
+}
+
 void CRKCatalog::ReadDueFolderTimes() {
   CSingleLock lock(&m_cs, TRUE);
   if (m_sliceWrites.thread != ::GetCurrentThreadId()) return;
@@ -118,6 +165,7 @@ DWORD CRKCatalog::StoreSliceWrites() {
   const bool header = m_sliceWrites.header;
   m_sliceWrites.folders.clear();
   m_sliceWrites.header = false;
+  m_sliceWrites.shadows.clear();
   DWORD result = eResultSuccess;
   for (const UINT oid : folders) {
     // A folder removed since has no record to store; its row went with it.

@@ -514,11 +514,7 @@ void CRKCatalog::Close() {
   // A rollback noticed from now on finds nothing to put back.
   m_journal = SRollbackJournal();
   // Nor does an open slice keep writes for tables that are gone.
-  m_sliceWrites.folders.clear();
-  m_sliceWrites.header = false;
-  m_sliceWrites.folderTimes.clear();
-  m_sliceWrites.freshFiles.clear();
-  m_sliceWrites.timesDue.clear();
+  m_sliceWrites.Drop();
   Reset();
   lock.Unlock();
   WatchRollbacks(nullptr);
@@ -690,7 +686,10 @@ DWORD CRKCatalog::StoreFile(UINT oid) {
 DWORD CRKCatalog::StoreFolder(UINT oid) {
   MarkFolder(oid);
   JournalBefore(eStoreFolders, oid);
-  return StorageStoreRecord(m_cs, m_folders, oid, StorageFolderBytes, m_stores[eStoreFolders], Log());
+  const DWORD stored = StorageStoreRecord(m_cs, m_folders, oid, StorageFolderBytes, m_stores[eStoreFolders], Log());
+  // A folder the open slice keeps is stored as memory holds it now.
+  if (stored == eResultSuccess) ShadowKeptFolder(oid);
+  return stored;
 }
 
 DWORD CRKCatalog::StoreGroup(UINT oid) {

@@ -247,6 +247,13 @@ void rk::FileOpVolumeMoves::UndoRenames() {
   m_renamed.clear();
 }
 
+void rk::FileOpVolumeMoves::Copied(const CString& target) { m_copied.push_back(target); }
+
+void rk::FileOpVolumeMoves::RemoveFileCopies() {
+  for (auto copy = m_copied.rbegin(); copy != m_copied.rend(); ++copy) VXFileSystem::DeleteFileW(*copy, false);
+  m_copied.clear();
+}
+
 namespace {
 
 // Moves a file for the operation: through its volume moves when the target
@@ -255,6 +262,11 @@ bool FileOpMoveOnDisk(const CString& source, const CString& target, bool free) {
   rk::FileOpVolumeMoves* moves = rk::FileOpVolumeMoves::Current();
   if (moves && free) return moves->Move(source, target);
   return VXFileSystem::MoveFileW(source, target, free);
+}
+
+// A copy the operation made on disk, to be taken back with its catalogue's part.
+void FileOpNoteCopy(const CString& target) {
+  if (rk::FileOpVolumeMoves* moves = rk::FileOpVolumeMoves::Current()) moves->Copied(target);
 }
 
 // Takes back a move FileOpMoveOnDisk made.
@@ -276,6 +288,18 @@ bool rk::FileOpCommitWithMoves(CSQLiteTransaction& transaction, FileOpVolumeMove
   else
     moves.RemoveCopies();
   return committed;
+}
+
+bool rk::FileOpWriteAndCommit(CSQLiteTransaction& transaction, FileOpVolumeMoves& moves, CRKCatalogSlice& slice) {
+  if (slice.Write() != kFileOpSuccess) {
+    transaction.Rollback();
+    moves.RemoveCopies();
+    moves.UndoRenames();
+    moves.RemoveFileCopies();
+    return false;
+  }
+  FileOpCommitWithMoves(transaction, moves);
+  return true;
 }
 
 // ---- helpers
@@ -653,20 +677,11 @@ DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool co
     rk::FileOpVolumeMoves moves;
     CSQLiteTransaction transaction(&engine.DB(), false, method, line);
     if (!transaction.BeginTrans()) return kFileOpFailed;
-    // A move stores the rows of the folders it changes once, before the
-    // commit, instead of twice for every file.
-    std::optional<CRKCatalogSlice> folders;
-    if (!copy) folders.emplace(&engine.Catalog());
+    // The rows of the folders the files arrive in and leave, and the ids'
+    // counter, are stored once, before the commit, not for every file.
+    CRKCatalogSlice folders(&engine.Catalog(), true);
     const DWORD result = process();
-    if (folders && folders->Write() != kFileOpSuccess) {
-      // The folders' rows would not name their files: nothing of the
-      // catalogue's part is kept, nor a copy to another volume.
-      transaction.Rollback();
-      moves.RemoveCopies();
-      moves.UndoRenames();
-      return kFileOpFailed;
-    }
-    rk::FileOpCommitWithMoves(transaction, moves);
+    if (!rk::FileOpWriteAndCommit(transaction, moves, folders)) return kFileOpFailed;
     return result;
   });
 }
@@ -842,6 +857,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         return false;
       }
       listings.Added(targetPath);
+      if (copy) FileOpNoteCopy(targetPath);
       if (!copy) {
         listings.Removed(sourcePath);
         renamedIn.insert(sourceFolder);
@@ -920,6 +936,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, !listings.Exists(buddyTarget), false, false))
             continue;
           listings.Added(buddyTarget);
+          FileOpNoteCopy(buddyTarget);
           UINT buddyCopy = 0;
           if (buddy.Oid != 0 && buddyFolderId != 0 &&
               CopyFileW(buddy.Oid, buddyFolderId, buddyCopy, buddyName, flags) != kFileOpSuccess) {

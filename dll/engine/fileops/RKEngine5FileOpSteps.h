@@ -7,6 +7,7 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKCatalogSlice;
 class CRKURI;
 class CSQLiteTransaction;
 
@@ -50,6 +51,11 @@ class FileOpVolumeMoves {
   // When the operation keeps nothing of its catalogue's part: the files it
   // renamed on their volume go back, the last first.
   void UndoRenames();
+  // A file a copy made, which goes with the catalogue's part as one
+  // operation per file would have taken it away at its failed step.
+  void Copied(const CString& target);
+  // When the operation keeps nothing of its catalogue's part: those files go.
+  void RemoveFileCopies();
 
  private:
   struct SMove {
@@ -59,6 +65,7 @@ class FileOpVolumeMoves {
   std::vector<SMove> m_moves;
   // The renames on one volume, in their order.
   std::vector<SMove> m_renamed;
+  std::vector<CString> m_copied;
   FileOpVolumeMoves* m_outer;
 };
 
@@ -66,5 +73,11 @@ class FileOpVolumeMoves {
 // another volume and the removal of their sources (the copies go instead
 // when the commit fails); whether it committed.
 bool FileOpCommitWithMoves(CSQLiteTransaction& transaction, FileOpVolumeMoves& moves);
+// The catalogue's rows the slice kept for the operation are stored, then the
+// transaction commits as above. When they cannot be stored the folders' rows
+// would not name their files: nothing of the catalogue's part is kept, nor a
+// copy to another volume, the files renamed go back, and it is false.
+// The files copied go too.
+bool FileOpWriteAndCommit(CSQLiteTransaction& transaction, FileOpVolumeMoves& moves, CRKCatalogSlice& slice);
 
 }  // namespace rk

@@ -19,6 +19,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/core/RKURI.h"
 #include "engine/files/RKEngineVolumes.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
@@ -254,10 +255,13 @@ DWORD CRKEngine5::FileOpProcessFolder(bool copy, const VXFSFolder* folder, UINT 
     rk::FileOpVolumeMoves moves;
     CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::FileOpProcessFolder", __LINE__);
     transaction.BeginTrans();
+    // The level's folder rows and the ids' counter are stored once, before its commit.
+    CRKCatalogSlice folders(m_catalog.get(), true);
     const DWORD result =
         FileOpProcessFiles(copy, files, target, ui, callerValue, flags, done, total, nullptr, protocol);
-    rk::FileOpCommitWithMoves(transaction, moves);
-    if (result != kFolderOpSuccess || (ui && ui->Aborted())) return kFolderOpCancelled;
+    // Rows that cannot be stored fail the level's files as a failed store of each would.
+    const bool written = rk::FileOpWriteAndCommit(transaction, moves, folders);
+    if (!written || result != kFolderOpSuccess || (ui && ui->Aborted())) return kFolderOpCancelled;
   }
   for (const VXFSFolder& sub : folder->Subfolders()) {
     const UINT subId = GetFolderOid(sub.URI(), nullptr, 0);

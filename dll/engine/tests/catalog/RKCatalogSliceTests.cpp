@@ -236,6 +236,47 @@ TEST_F(CatalogSlice, AnIdCommittedIsNeverHandedOutAgainAfterAReopen) {
   EXPECT_EQ(Catalog().GenerateFileOID(), 8u);
 }
 
+TEST_F(CatalogSlice, AScopeUndoneInsideTheSliceTakesBackItsChangesToAFolderKeptBefore) {
+  // The folder is kept from the first add on; the undone scope adds a file
+  // to it and updates one of its files, as a copy's steps do before a later
+  // step of the copy fails. With a file of another folder updated there too,
+  // and both kinds of slice.
+  const auto steps = [&] {
+    const UINT first = Add(1, u"a.jpg");
+    Add(2, u"other.jpg");
+    {
+      CSQLiteTransaction scope(&DB(), false, u"test", __LINE__);
+      ASSERT_TRUE(scope.BeginTrans());
+      Add(1, u"b.jpg");
+      CRKCatFile5 file;
+      ASSERT_EQ(Catalog().LookupFile(first, file), 10001u);
+      file.Properties().Size = 7;
+      ASSERT_EQ(Catalog().UpdateFile(file), 10001u);
+      ASSERT_TRUE(scope.Rollback());
+    }
+    Add(1, u"c.jpg");
+  };
+  const SliceSnapshot sliced = RunBoth(steps);
+  CRKFolder5 folder;
+  ASSERT_EQ(Catalog().LookupFolder(1, folder), 10001u);
+  EXPECT_EQ(folder.Files(), std::vector<UINT>({1, 4}));
+  EXPECT_EQ(COleDateTime(folder.LastUpdate()), COleDateTime(2021, 3, 4, 5, 6, 7));
+  EXPECT_EQ(SliceStoredLastFile(DB()), 4u);
+
+  // A slice whose files arrive on disk leaves the time due: the same rows.
+  SetUp();
+  CSQLiteTransaction transaction(&DB(), false, u"test", __LINE__);
+  ASSERT_TRUE(transaction.BeginTrans());
+  {
+    CRKCatalogSlice slice(&Catalog(), true);
+    steps();
+    EXPECT_EQ(slice.Write(), 10001u);
+  }
+  ASSERT_TRUE(transaction.Commit());
+  EXPECT_TRUE(SliceSnapshotOf(DB()) == sliced);
+  EXPECT_TRUE(CatalogMatchesReopened(Catalog(), db_->Path()));
+}
+
 TEST_F(CatalogSlice, AFolderMovedInsideTheSliceTakesTheTimeOfItsNewPlace) {
   const SliceSnapshot perFile = RunBoth([&] {
     Add(1, u"a.jpg");

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -721,20 +723,29 @@ std::string FileOpFolderText(const CRKFolder5& folder) {
   return text;
 }
 
-}  // namespace
+// The operations whose folder rows are compared with those of their steps one by one.
+enum FileOpRowsOp { eRowsMoveFiles, eRowsCopyFiles, eRowsCopyFolder, eRowsMoveFolder };
 
-TEST(FileOps, AMoveOfManyFilesLeavesTheFolderRowsOfOneMovePerFile) {
-  if (!testsupport::InFreshProcess()) return;
+// Four RAW files with JPEG buddies in "shoot" go into "target" (a folder
+// operation into "target\shoot", catalogued before, so that a move merges
+// file by file). Files are compared with one operation per file; a folder
+// operation with itself while a slice held open on another thread keeps its
+// own from opening, so that each of its steps stores its rows at once.
+void FileOpCheckFolderRows(FileOpRowsOp op) {
+  const bool copy = op == eRowsCopyFiles || op == eRowsCopyFolder;
+  const bool folderOp = op == eRowsCopyFolder || op == eRowsMoveFolder;
   enum Fault { eNone, eRawGone, eFileRowRefused, eFolderRowsRefused, eCallerRollsBack };
   // kept: the operation leaves nothing of its catalogue's part, so the
-  // folders keep the time they had; else their time is the one on disk after
-  // the last rename (the last pair's, each followed by its catalogue step).
+  // folders keep the time they had; else a move's folders have the time on
+  // disk after the last rename (the last pair's, each followed by its
+  // catalogue step), and a copy's target the time of the last file's update
+  // (a copy's source folder is not changed).
   const struct {
     const char* what;
     Fault fault;
     bool kept;
   } cases[] = {
-      {"every file moves", eNone, false},
+      {"every file arrives", eNone, false},
       {"a RAW file gone from the disk midway", eRawGone, false},
       {"a file's row refused midway", eFileRowRefused, false},
       {"the folders' rows refused", eFolderRowsRefused, true},
@@ -746,18 +757,21 @@ TEST(FileOps, AMoveOfManyFilesLeavesTheFolderRowsOfOneMovePerFile) {
       std::vector<DWORD> results;
       Strings shoot, target, catalogue, folders;
     };
-    // The first run, one operation per file, is the reference of the second.
+    // The first run, step by step, is the reference of the second.
     std::optional<Seen> reference;
     for (const bool oneOperation : {false, true}) {
-      SCOPED_TRACE(oneOperation ? "one operation" : "one operation per file");
+      SCOPED_TRACE(oneOperation ? "one operation" : "step by step");
       FileOpDatabase db;
       db.AddRawBuddyRule();
       const UINT shootId = db.AddFolder("shoot");
       const UINT targetId = db.AddFolder("target");
+      const std::string into = folderOp ? "target/shoot" : "target";
+      const UINT intoId = folderOp ? db.AddFolder(into, targetId) : targetId;
       std::vector<UINT> raws;
+      UINT lastFile = 0;
       for (int i = 1; i <= 4; ++i) {
         raws.push_back(db.AddFile(shootId, "shoot/IMG_" + std::to_string(i) + ".CR2"));
-        db.AddFile(shootId, "shoot/IMG_" + std::to_string(i) + ".JPG");
+        lastFile = db.AddFile(shootId, "shoot/IMG_" + std::to_string(i) + ".JPG");
       }
       CRKCatalog& catalog = db.Engine().Catalog();
       // The shoot's record takes an old time from its folder on disk, which
@@ -767,15 +781,17 @@ TEST(FileOps, AMoveOfManyFilesLeavesTheFolderRowsOfOneMovePerFile) {
       ASSERT_EQ(catalog.RenameFile(raws[0], u"IMG_1.CR2"), 10001u);
       std::vector<CRKFolder5> before(2);
       ASSERT_EQ(catalog.LookupFolder(shootId, before[0]), 10001u);
-      ASSERT_EQ(catalog.LookupFolder(targetId, before[1]), 10001u);
+      ASSERT_EQ(catalog.LookupFolder(intoId, before[1]), 10001u);
       CRKFolder5 oldShoot = before[0];
       catalog.TouchFolder(oldShoot);
       ASSERT_EQ(before[0].LastUpdate(), oldShoot.LastUpdate());
       const Strings catalogueBefore = db.Catalogue();
       if (c.fault == eRawGone) std::filesystem::remove(db.Folder().Posix("shoot/IMG_2.CR2"));
       const std::u16string table = c.fault == eFolderRowsRefused ? u"b4trkc2" : u"b4trkc3";
+      // A copy's second RAW file is the third new id (after the first pair's).
+      const UINT refusedFile = copy ? lastFile + 3 : raws[1];
       const std::u16string when =
-          c.fault == eFileRowRefused ? u" WHEN NEW.oid=" + plat::FromUtf8(std::to_string(raws[1])) : u"";
+          c.fault == eFileRowRefused ? u" WHEN NEW.oid=" + plat::FromUtf8(std::to_string(refusedFile)) : u"";
       const bool refused = c.fault == eFileRowRefused || c.fault == eFolderRowsRefused;
       if (refused)
         ASSERT_EQ(db.Engine().DB().Execute(CString((u"CREATE TRIGGER fileop_refuse_insert BEFORE INSERT ON " + table +
@@ -786,32 +802,71 @@ TEST(FileOps, AMoveOfManyFilesLeavesTheFolderRowsOfOneMovePerFile) {
                   0);
       RecordingUI ui(&db.Engine());
       Seen seen;
+      const CString intoPath = db.Win(into == "target" ? "target" : "target\\shoot");
+      const auto files = [&](const std::vector<UINT>& given) {
+        return copy ? db.Engine().FileOpCopyFiles(given, intoPath, &ui, 0, 0x1200, nullptr, nullptr)
+                    : db.Engine().FileOpMoveFiles(given, intoPath, &ui, 0, 0, nullptr, nullptr);
+      };
+      const auto folder = [&] {
+        return copy ? db.Engine().FileOpCopyFolder(shootId, targetId, nullptr, &ui, 0, 0x1200, nullptr)
+                    : db.Engine().FileOpMoveFolder(shootId, targetId, nullptr, &ui, 0, 0, nullptr);
+      };
+      CRKFolder5 clock;
+      clock.Touch();
+      const DATE start = clock.LastUpdate();
       {
         CSQLiteTransaction caller(&db.Engine().DB(), false, u"caller", __LINE__);
         if (c.fault == eCallerRollsBack) ASSERT_TRUE(caller.BeginTrans());
-        if (oneOperation)
-          seen.results.push_back(db.Engine().FileOpMoveFiles(raws, db.Win("target"), &ui, 0, 0, nullptr, nullptr));
-        else
-          for (UINT raw : raws)
-            seen.results.push_back(db.Engine().FileOpMoveFiles({raw}, db.Win("target"), &ui, 0, 0, nullptr, nullptr));
+        if (folderOp && oneOperation) {
+          seen.results.push_back(folder());
+        } else if (folderOp) {
+          std::promise<void> opened, done;
+          std::thread holder([&] {
+            CRKCatalogSlice other(&catalog);
+            opened.set_value();
+            done.get_future().wait();
+          });
+          opened.get_future().wait();
+          seen.results.push_back(folder());
+          done.set_value();
+          holder.join();
+        } else if (oneOperation) {
+          seen.results.push_back(files(raws));
+        } else {
+          for (UINT raw : raws) seen.results.push_back(files({raw}));
+        }
         if (c.fault == eCallerRollsBack) ASSERT_TRUE(caller.Rollback());
       }
+      clock.Touch();
+      const DATE end = clock.LastUpdate();
       if (refused)
         ASSERT_EQ(db.Engine().DB().Execute(u"DROP TRIGGER fileop_refuse_insert; DROP TRIGGER fileop_refuse_update;"), 0);
-      seen.shoot = db.Disk("shoot");
-      seen.target = db.Disk("target");
-      // Each folder as memory holds it, its time the one it had or the one on disk now.
+      // A folder move takes away the source folder it emptied.
+      seen.shoot = db.Folder().Exists("shoot") ? db.Disk("shoot") : Strings{"gone"};
+      seen.target = db.Disk(into);
+      // Each folder as memory holds it, its time the one it had or the one
+      // the rule above gives; a folder a move took away whole is gone.
       const auto folders = [&] {
         Strings out;
         for (size_t i = 0; i < 2; ++i) {
-          CRKFolder5 folder;
-          EXPECT_EQ(catalog.LookupFolder(i == 0 ? shootId : targetId, folder), 10001u);
-          CRKFolder5 disk = folder;
+          CRKFolder5 record;
+          if (catalog.LookupFolder(i == 0 ? shootId : intoId, record) != 10001u) {
+            EXPECT_TRUE(op == eRowsMoveFolder && i == 0 && !c.kept);
+            out.push_back("gone");
+            continue;
+          }
+          CRKFolder5 disk = record;
           catalog.TouchFolder(disk);
-          const DATE expected = c.kept ? before[i].LastUpdate() : disk.LastUpdate();
-          EXPECT_EQ(folder.LastUpdate(), expected) << i;
-          if (!c.kept && i == 0) EXPECT_NE(folder.LastUpdate(), before[i].LastUpdate());
-          out.push_back(FileOpFolderText(folder));
+          if (c.kept || (copy && i == 0)) {
+            EXPECT_EQ(record.LastUpdate(), before[i].LastUpdate()) << i;
+          } else if (copy) {
+            EXPECT_GE(record.LastUpdate(), start);
+            EXPECT_LE(record.LastUpdate(), end);
+          } else {
+            EXPECT_EQ(record.LastUpdate(), disk.LastUpdate()) << i;
+            if (i == 0) EXPECT_NE(record.LastUpdate(), before[i].LastUpdate());
+          }
+          out.push_back(FileOpFolderText(record));
         }
         return out;
       };
@@ -820,23 +875,30 @@ TEST(FileOps, AMoveOfManyFilesLeavesTheFolderRowsOfOneMovePerFile) {
         EXPECT_EQ(seen.folders, (Strings{FileOpFolderText(before[0]), FileOpFolderText(before[1])}));
         EXPECT_EQ(db.Catalogue(), catalogueBefore);
       }
-      // One operation fails only where every file fails; one file fails alone where its own step does.
-      const bool allFail = c.fault == eFolderRowsRefused;
-      const bool secondFails = c.fault == eRawGone || c.fault == eFileRowRefused;
-      std::vector<bool> succeeded, expected;
-      for (size_t i = 0; i < seen.results.size(); ++i) {
-        succeeded.push_back(seen.results[i] == 10001u);
-        expected.push_back(!allFail && (oneOperation || !secondFails || i != 1));
+      // One operation fails only where every file fails; one file fails
+      // alone where its own step does. A folder operation is compared whole.
+      if (!folderOp) {
+        const bool allFail = c.fault == eFolderRowsRefused;
+        const bool secondFails = c.fault == eRawGone || c.fault == eFileRowRefused;
+        std::vector<bool> succeeded, expected;
+        for (size_t i = 0; i < seen.results.size(); ++i) {
+          succeeded.push_back(seen.results[i] == 10001u);
+          expected.push_back(!allFail && (oneOperation || !secondFails || i != 1));
+        }
+        EXPECT_EQ(succeeded, expected);
       }
-      EXPECT_EQ(succeeded, expected);
+      // Nothing kept of the catalogue's part leaves no file copied either.
+      if (copy && c.fault == eFolderRowsRefused) EXPECT_EQ(seen.target, Strings{});
       // A fresh opening reads the same folders.
       seen.catalogue = db.CatalogueAsStored();
       const Strings stored = [&] {
         Strings out;
-        for (const UINT id : {shootId, targetId}) {
-          CRKFolder5 folder;
-          EXPECT_EQ(db.Engine().Catalog().LookupFolder(id, folder), 10001u);
-          out.push_back(FileOpFolderText(folder));
+        for (const UINT id : {shootId, intoId}) {
+          CRKFolder5 record;
+          if (db.Engine().Catalog().LookupFolder(id, record) != 10001u)
+            out.push_back("gone");
+          else
+            out.push_back(FileOpFolderText(record));
         }
         return out;
       }();
@@ -845,10 +907,26 @@ TEST(FileOps, AMoveOfManyFilesLeavesTheFolderRowsOfOneMovePerFile) {
         reference = seen;
         continue;
       }
+      if (folderOp) EXPECT_EQ(seen.results, reference->results);
       EXPECT_EQ(seen.shoot, reference->shoot);
       EXPECT_EQ(seen.target, reference->target);
       EXPECT_EQ(seen.catalogue, reference->catalogue);
       EXPECT_EQ(seen.folders, reference->folders);
     }
+  }
+}
+
+}  // namespace
+
+TEST(FileOps, AMoveOfManyFilesLeavesTheFolderRowsOfOneMovePerFile) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpCheckFolderRows(eRowsMoveFiles);
+}
+
+TEST(FileOps, CopiesAndFolderOperationsLeaveTheFolderRowsOfTheirStepsOneByOne) {
+  if (!testsupport::InFreshProcess()) return;
+  for (const FileOpRowsOp op : {eRowsCopyFiles, eRowsCopyFolder, eRowsMoveFolder}) {
+    SCOPED_TRACE(op);
+    FileOpCheckFolderRows(op);
   }
 }
