@@ -757,6 +757,10 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   // Each copy stores the collections it joined; their rows are written once,
   // after the last file, within the caller's transaction.
   CRKCollectionManager::CRowBatch collectionRows(CollectionManager());
+  // The folders the moved files leave, in the order of their last file: each
+  // is queued once after the files, leaving the entry a queueing per file
+  // would leave last (the others only replaced it).
+  std::vector<UINT> leftFolders;
 
   for (size_t index = 0; index < files.size(); ++index) {
     if (ui && ui->Aborted()) break;
@@ -771,21 +775,30 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       const CString sourcePath = FileOpPath(location);
       const CString sourceFolder = VXFileSystem::GetPathFromFileName(sourcePath);
       const UINT formerFolder = GetFileFolder(file);
-      if (!copy && formerFolder != 0 && formerFolder != targetId) FileOpQueueFolder(*this, formerFolder);
+      if (!copy && formerFolder != 0 && formerFolder != targetId &&
+          (leftFolders.empty() || leftFolders.back() != formerFolder)) {
+        std::erase(leftFolders, formerFolder);
+        leftFolders.push_back(formerFolder);
+      }
       if (newName && !FileOpIsPlainName(newName)) {
         if (ui) ui->ReportError(failKind, ERROR_INVALID_NAME, file, nullptr, 0, newName);
         result = kFileOpFailed;
         return false;
       }
       CString targetPath = target + (newName ? CString(newName) : CString(location.FileName().c_str()));
-      UINT targetFile = GetFile(targetPath, 0);
+      // The catalogue's file at the target, looked up only for a question or a failure.
+      std::optional<UINT> targetFileFound;
+      auto targetFile = [&] {
+        if (!targetFileFound) targetFileFound = GetFile(targetPath, 0);
+        return *targetFileFound;
+      };
       const bool ontoItself = FileOpSamePath(sourcePath, targetPath);
       if (copy || !ontoItself) {
         if (FileOpSamePath(sourceFolder, target) && (copy || listings.Exists(targetPath))) {
           CString unique;
           if (!VXFileSystem::GetUniqueFileName(targetPath, unique)) return false;
           targetPath = unique;
-          targetFile = 0;
+          targetFileFound = 0u;
           // The buddies would not keep the copy's new name: the copy is refused.
           const CString buddyName = VXFileSystem::GetBuddyName(location.FileName().c_str());
           for (const SBuddy& buddy : buddies) {
@@ -804,10 +817,12 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         result = kFileOpCancelled;
         return true;
       }
-      if (listings.Exists(targetPath) && !(flags & kFileOpFlagReplace) && ui) {
+      // Whether the target is taken, for the name it has (asked again for a new one).
+      bool taken = listings.Exists(targetPath);
+      if (taken && !(flags & kFileOpFlagReplace) && ui) {
         if (!ui->IsFlagSet(UI::eAnswerForAll)) {
           const bool last = index + 1 == files.size();
-          const bool answered = ui->ConfirmReplaceFile(file, targetFile, targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
+          const bool answered = ui->ConfirmReplaceFile(file, targetFile(), targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
           if (ui->Aborted()) {
             result = kFileOpCancelled;
             return true;
@@ -818,7 +833,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           CString unique;
           if (!VXFileSystem::GetUniqueFileName(targetPath, unique)) return false;
           targetPath = unique;
-          targetFile = 0;
+          targetFileFound = 0u;
+          taken = listings.Exists(targetPath);
         } else if (ui->IsFlagSet(UI::eAnswerSkip)) {
           return false;
         } else if (ui->IsFlagSet(UI::eAnswerReplaceOlder) && !ui->IsFlagSet(UI::eAnswerReplace)) {
@@ -831,12 +847,15 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       // the disk: it is not flushed file by file.
       // A target known to be free is not looked for again; one that appears
       // meanwhile fails the step rather than being replaced unasked.
-      const bool free = !listings.Exists(targetPath);
+      const bool free = !taken;
       if (!copy && targetId == 0) m_catalog->ReadDueFolderTimes();
       const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
                                : FileOpMoveOnDisk(sourcePath, targetPath, free);
       if (!onDisk) {
-        if (ui) ui->ReportError(failKind, ::GetLastError(), file, nullptr, targetFile, targetPath);
+        if (ui) {
+          const DWORD error = ::GetLastError();
+          ui->ReportError(failKind, error, file, nullptr, targetFile(), targetPath);
+        }
         result = kFileOpFailed;
         return false;
       }
@@ -908,7 +927,9 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           if (!copy) m_catalog->ReadDueFolderTimes();
           VXFileSystem::CreateDirectoryW(buddyFolder);
         }
-        UINT buddyFolderId = GetFolderOid(buddyFolder, nullptr, 0);
+        // A buddy beside the file goes to the target folder, whose id is known.
+        UINT buddyFolderId =
+            targetId != 0 && buddyFolder == target ? targetId : GetFolderOid(buddyFolder, nullptr, 0);
         const UINT buddyOwnFolder = buddy.Oid != 0 ? GetFileFolder(buddy.Oid)
                                                    : GetFolderOid(VXFileSystem::GetPathFromFileName(buddyPath),
                                                                   nullptr, 0);
@@ -963,6 +984,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     ++done;
     if (stop) break;
   }
+  for (UINT folder : leftFolders) FileOpQueueFolder(*this, folder);
 
   if (!copy) {
     // The sidecars' moves and copies come after the catalogue's last step.
