@@ -2,6 +2,7 @@
 // master pattern the file's name matches, with the file's XMP sidecar, and
 // on request the buddies of those buddies.
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -87,6 +88,43 @@ bool RelationBuddiesCannotStartWith(const CString& upper, const CString& start) 
   return false;
 }
 
+// Whether the name holds printable ASCII alone: an expression without case
+// matches it as its upper-cased form, and on one line.
+bool RelationBuddiesPlainName(const CString& name) {
+  const int length = name.GetLength();
+  for (int at = 0; at < length; ++at)
+    if (name[at] < 0x20 || name[at] > 0x7E) return false;
+  return true;
+}
+
+// The one name an expression "^...$" of printable ASCII matches, its special
+// characters escaped as VXRegExp::Escape writes them (as a pattern filled
+// with a file's name is), upper-cased; false for any other expression.
+bool RelationBuddiesWholeName(const CString& expression, CString& upper) {
+  static constexpr std::u16string_view kSpecial = u"$()*+.?[\\]^{|}";
+  const int length = expression.GetLength();
+  if (length < 2 || expression[0] != u'^' || expression[length - 1] != u'$') return false;
+  std::u16string name;
+  for (int at = 1; at < length - 1; ++at) {
+    char16_t c = expression[at];
+    if (c == u'\\') {
+      // "\$" at the end escapes the anchor itself.
+      if (at + 1 >= length - 1) return false;
+      c = expression[++at];
+      if (kSpecial.find(c) == std::u16string_view::npos) return false;
+    } else if (c < 0x20 || c > 0x7E || kSpecial.find(c) != std::u16string_view::npos) {
+      return false;
+    }
+    name.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c);
+  }
+  upper = CString(std::move(name));
+  return true;
+}
+
+// Compiled expressions an operation keeps by their text; more are compiled
+// for their one use.
+constexpr size_t kRelationBuddiesKeptExpressions = 64;
+
 }  // namespace
 
 struct CRKBuddyListings::SData {
@@ -118,16 +156,29 @@ struct CRKBuddyListings::SData {
     std::vector<SEntry> entries;
     // By RelationBuddiesPathKey; the first entry of a key keeps it.
     std::unordered_map<std::u16string, size_t> byPath;
+    // Built on the first name looked for, as a listing that only answers
+    // whether paths exist needs none of it.
+    bool indexed = false;
     std::set<std::pair<CString, size_t>, UpperLess> byUpper;
     // The entries whose upper-cased name ever held a character beyond
     // ASCII: a literal start cannot rule them out.
     std::vector<size_t> wide;
+    // The entries whose name ever held a character other than printable
+    // ASCII: only the expression itself tells whether it matches them.
+    std::vector<size_t> odd;
 
     void Index(size_t at) {
-      const CString& upper = entries[at].upper;
-      byUpper.emplace(upper, at);
-      const std::u16string_view view = View(upper);
+      if (!indexed) return;
+      const SEntry& entry = entries[at];
+      byUpper.emplace(entry.upper, at);
+      const std::u16string_view view = View(entry.upper);
       if (std::any_of(view.begin(), view.end(), [](char16_t c) { return c >= 0x80; })) wide.push_back(at);
+      if (!RelationBuddiesPlainName(entry.name)) odd.push_back(at);
+    }
+    void EnsureIndexed() {
+      if (indexed) return;
+      indexed = true;
+      for (size_t at = 0; at < entries.size(); ++at) Index(at);
     }
     void Add(CString name, CString full) {
       SEntry entry;
@@ -142,7 +193,7 @@ struct CRKBuddyListings::SData {
     // The entry at the index under another name (another case of it).
     void Rename(size_t at, CString name, CString full) {
       SEntry& entry = entries[at];
-      byUpper.erase({entry.upper, at});
+      if (indexed) byUpper.erase({entry.upper, at});
       entry.upper = name;
       entry.upper.MakeUpper();
       entry.name = std::move(name);
@@ -151,17 +202,31 @@ struct CRKBuddyListings::SData {
     }
     // The entries a name must be among to start with the upper-cased
     // literal start, in listing order (all of them without a start).
-    std::vector<size_t> Candidates(const CString& start) const {
+    std::vector<size_t> Candidates(const CString& start) {
       std::vector<size_t> found;
       if (start.IsEmpty()) {
         found.resize(entries.size());
         for (size_t at = 0; at < found.size(); ++at) found[at] = at;
         return found;
       }
+      EnsureIndexed();
       const std::u16string_view prefix = View(start);
       for (auto it = byUpper.lower_bound({start, 0}); it != byUpper.end() && View(it->first).starts_with(prefix); ++it)
         found.push_back(it->second);
       found.insert(found.end(), wide.begin(), wide.end());
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      return found;
+    }
+    // The entries that may be named by the upper-cased name in printable
+    // ASCII, in listing order: those of that upper-cased name, and those
+    // that only the expression can decide.
+    std::vector<size_t> Named(const CString& upper) {
+      EnsureIndexed();
+      std::vector<size_t> found;
+      for (auto it = byUpper.lower_bound({upper, 0}); it != byUpper.end() && View(it->first) == View(upper); ++it)
+        found.push_back(it->second);
+      found.insert(found.end(), odd.begin(), odd.end());
       std::sort(found.begin(), found.end());
       found.erase(std::unique(found.begin(), found.end()), found.end());
       return found;
@@ -189,6 +254,19 @@ struct CRKBuddyListings::SData {
   std::map<Key, SListing, KeyLess> listings;
   // The master patterns compiled once for the operation's files.
   std::map<CString, VXRegExp, TextLess> masters;
+  // The first expressions looked for, compiled once for the operation (an
+  // expression may recur for every file, or differ for each).
+  std::map<CString, VXRegExp, TextLess> expressions;
+
+  // The expression compiled without case: the one kept in the map, or, once
+  // it holds as many as it keeps, the scratch one compiled for this use.
+  static const VXRegExp& Compiled(std::map<CString, VXRegExp, TextLess>& kept, size_t keeps,
+                                  const CString& expression, VXRegExp& scratch) {
+    if (auto found = kept.find(expression); found != kept.end()) return found->second;
+    VXRegExp& re = kept.size() < keeps ? kept.emplace(expression, VXRegExp()).first->second : scratch;
+    re.SetPattern(expression.GetString(), false);
+    return re;
+  }
 
   SListing& Get(const CString& folder, DWORD loadFlags, int depth) {
     CString root = folder;
@@ -241,16 +319,29 @@ void CRKBuddyListings::Added(const CString& path) {
 std::vector<CString> CRKBuddyListings::Matching(const CString& folder, DWORD loadFlags, int depth,
                                                 const CString& expression) {
   std::vector<CString> paths;
-  VXRegExp re;
+  // An expression that names one file (a pattern filled with a name) is
+  // answered by the upper-cased names; it is compiled only for a name
+  // beyond printable ASCII.
+  CString named;
+  const bool whole = RelationBuddiesWholeName(expression, named);
+  VXRegExp scratch;
+  const VXRegExp* re = nullptr;
+  auto compiled = [&]() -> const VXRegExp& {
+    if (!re) re = &SData::Compiled(m_data->expressions, kRelationBuddiesKeptExpressions, expression, scratch);
+    return *re;
+  };
   // An expression that does not compile matches nothing, as in a load.
-  if (re.SetPattern(expression.GetString(), false) != VXRegExp::RePatternSet) return paths;
+  if (!whole && !compiled().PatternValid()) return paths;
   const CString start = RelationBuddiesLiteralStart(expression);
-  const SData::SListing& listing = m_data->Get(folder, loadFlags, depth);
-  for (size_t at : listing.Candidates(start)) {
+  SData::SListing& listing = m_data->Get(folder, loadFlags, depth);
+  auto matches = [&](const SData::SEntry& entry) {
+    if (whole && RelationBuddiesPlainName(entry.name)) return entry.upper == named;
+    if (!start.IsEmpty() && RelationBuddiesCannotStartWith(entry.upper, start)) return false;
+    return compiled().Match(entry.name.GetString()) == VXRegExp::ReMatch;
+  };
+  for (size_t at : whole ? listing.Named(named) : listing.Candidates(start)) {
     const SData::SEntry& entry = listing.entries[at];
-    if (entry.gone) continue;
-    if (!start.IsEmpty() && RelationBuddiesCannotStartWith(entry.upper, start)) continue;
-    if (re.Match(entry.name.GetString()) == VXRegExp::ReMatch) paths.push_back(entry.full);
+    if (!entry.gone && matches(entry)) paths.push_back(entry.full);
   }
   return paths;
 }
@@ -259,12 +350,9 @@ bool CRKBuddyListings::MasterMatches(const CString& pattern, const CString& name
   // An empty pattern compiled for one call matches every name; a set one matches none.
   if (pattern.IsEmpty())
     return VXRegExp::MatchPattern(pattern.GetString(), name.GetString(), false) == VXRegExp::ReMatch;
-  auto found = m_data->masters.find(pattern);
-  if (found == m_data->masters.end()) {
-    found = m_data->masters.emplace(pattern, VXRegExp()).first;
-    found->second.SetPattern(pattern.GetString(), false);
-  }
-  return found->second.Match(name.GetString()) == VXRegExp::ReMatch;
+  VXRegExp scratch;
+  return SData::Compiled(m_data->masters, std::numeric_limits<size_t>::max(), pattern, scratch)
+             .Match(name.GetString()) == VXRegExp::ReMatch;
 }
 
 bool CRKBuddyListings::Exists(const CString& path) {
