@@ -22,6 +22,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "win32/Crt.h"
+#include "win32/FolderFiles.h"
 
 namespace {
 
@@ -276,18 +277,30 @@ struct CRKBuddyListings::SData {
     const Key key{root, loadFlags, depth};
     auto found = listings.find(key);
     if (found != listings.end()) return found->second;
-    // Every file of the scope, as a load with the lookup's own expression
-    // walks it; the expression is applied to the names afterwards.
-    VXFSFolder snapshot;
-    snapshot.Load(nullptr, root, loadFlags, {CString(u"*.*")}, false, depth, nullptr, nullptr);
-    std::vector<VXFSFile> files;
-    snapshot.Files(files, true, false);
     SListing listing;
     listing.root = root;
     listing.loadFlags = loadFlags;
     listing.depth = depth;
-    listing.entries.reserve(files.size());
-    for (const VXFSFile& file : files) listing.Add(file.Name(), file.FullName());
+    if (!(loadFlags & VXFSFolder::LoadRecursive)) {
+      // One folder: its files' names are all the lookups use, without the
+      // status of each that a load reads.
+      std::vector<std::u16string> names;
+      plat::ListFolderFileNames(View(root), names);
+      listing.entries.reserve(names.size());
+      for (std::u16string& name : names) {
+        CString file(std::move(name));
+        listing.Add(file, root + file);
+      }
+    } else {
+      // Every file of the scope, as a load with the lookup's own expression
+      // walks it; the expression is applied to the names afterwards.
+      VXFSFolder snapshot;
+      snapshot.Load(nullptr, root, loadFlags, {CString(u"*.*")}, false, depth, nullptr, nullptr);
+      std::vector<VXFSFile> files;
+      snapshot.Files(files, true, false);
+      listing.entries.reserve(files.size());
+      for (const VXFSFile& file : files) listing.Add(file.Name(), file.FullName());
+    }
     return listings.emplace(key, std::move(listing)).first->second;
   }
 };
