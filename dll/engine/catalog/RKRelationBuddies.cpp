@@ -255,6 +255,8 @@ struct CRKBuddyListings::SData {
   std::map<Key, SListing, KeyLess> listings;
   // The master patterns compiled once for the operation's files.
   std::map<CString, VXRegExp, TextLess> masters;
+  // The ids of the catalogued folders the files looked up lie in, by path.
+  std::map<CString, UINT, TextLess> folderOids;
   // The first expressions looked for, compiled once for the operation (an
   // expression may recur for every file, or differ for each).
   std::map<CString, VXRegExp, TextLess> expressions;
@@ -368,6 +370,14 @@ bool CRKBuddyListings::MasterMatches(const CString& pattern, const CString& name
              .Match(name.GetString()) == VXRegExp::ReMatch;
 }
 
+UINT CRKBuddyListings::FileOid(CRKEngine5& engine, const CString& path) {
+  const CString folder = VXFileSystem::GetPathFromFileName(path);
+  UINT& id = m_data->folderOids[folder];
+  if (id == 0) id = engine.GetFolderOid(folder, nullptr, 0);
+  if (id == 0) return 0;
+  return engine.Catalog().LookupFile(VXFileSystem::GetNameExtFromFileName(path), id);
+}
+
 bool CRKBuddyListings::Exists(const CString& path) {
   const SData::SListing& listing = m_data->Get(VXFileSystem::GetPathFromFileName(path), 0, 0);
   const auto found = listing.byPath.find(RelationBuddiesPathKey(path));
@@ -432,7 +442,7 @@ bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& bu
         SBuddy buddy;
         buddy.Master = fileId;
         buddy.Location = CRKURI(full, false);
-        buddy.Oid = m_engine->GetFile(full, 0);
+        buddy.Oid = listings ? listings->FileOid(*m_engine, full) : m_engine->GetFile(full, 0);
         if (RelationBuddiesAppend(buddies, buddy)) added.push_back(buddy);
       }
     }

@@ -860,10 +860,11 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         return false;
       }
       listings.Added(targetPath);
+      const CString targetFileFolder = VXFileSystem::GetPathFromFileName(targetPath);
       if (!copy) {
         listings.Removed(sourcePath);
         renamedIn.insert(sourceFolder);
-        renamedIn.insert(VXFileSystem::GetPathFromFileName(targetPath));
+        renamedIn.insert(targetFileFolder);
       }
       const CString targetName = VXFileSystem::GetNameExtFromFileName(targetPath);
       UINT newFile = 0;
@@ -894,14 +895,13 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       }
       result = kFileOpSuccess;
 
-      const CString targetFileFolder = VXFileSystem::GetPathFromFileName(targetPath);
       const CString sourceName = VXFileSystem::GetNameFromFileName(sourcePath);
       const CString targetBase = VXFileSystem::GetNameFromFileName(targetPath);
       for (const SBuddy& buddy : buddies) {
         if (FileOpIsFileItself(buddy, file, sourcePath)) continue;
         if (buddy.Oid != 0 && given.Test(buddy.Oid)) continue;
         const CString buddyPath = FileOpPath(buddy.Location);
-        CString buddyTarget;
+        CString buddyTarget, buddySourceFolder;
         if (buddy.Sidecar) {
           if (scheduled(buddyPath)) continue;
           CString sidecarTarget = targetPath;
@@ -911,8 +911,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           buddyTarget = sidecarTarget;
         } else {
           CString folder = targetFileFolder, relative;
-          if (VXFileSystem::GetRelativePathName(sourceFolder, VXFileSystem::GetPathFromFileName(buddyPath), relative) &&
-              !relative.IsEmpty()) {
+          buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
+          if (VXFileSystem::GetRelativePathName(sourceFolder, buddySourceFolder, relative) && !relative.IsEmpty()) {
             folder += relative;
             VXFileSystem::AppendBackslash(folder);
           }
@@ -920,6 +920,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           name.Replace(sourceName.GetString(), targetBase.GetString());
           buddyTarget = folder + name;
         }
+        if (buddySourceFolder.IsEmpty()) buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
         const CString buddyFolder = VXFileSystem::GetPathFromFileName(buddyTarget);
         // The file's own folder is there: the file has just arrived in it.
         // A folder made beside it changes its parent on disk.
@@ -930,9 +931,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         // A buddy beside the file goes to the target folder, whose id is known.
         UINT buddyFolderId =
             targetId != 0 && buddyFolder == target ? targetId : GetFolderOid(buddyFolder, nullptr, 0);
-        const UINT buddyOwnFolder = buddy.Oid != 0 ? GetFileFolder(buddy.Oid)
-                                                   : GetFolderOid(VXFileSystem::GetPathFromFileName(buddyPath),
-                                                                  nullptr, 0);
+        const UINT buddyOwnFolder =
+            buddy.Oid != 0 ? GetFileFolder(buddy.Oid) : GetFolderOid(buddySourceFolder, nullptr, 0);
         if (buddyFolderId == 0 && buddyOwnFolder != 0) buddyFolderId = FileOpAddMissingFolders(buddyFolder, protocol);
         const CString buddyName = VXFileSystem::GetNameExtFromFileName(buddyTarget);
         const CRKURI buddyLocation(buddyTarget, false);
@@ -954,7 +954,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
           listings.Removed(buddyPath);
           listings.Added(buddyTarget);
-          renamedIn.insert(VXFileSystem::GetPathFromFileName(buddyPath));
+          renamedIn.insert(buddySourceFolder);
           renamedIn.insert(buddyFolder);
           UINT moved = 0;
           if (buddy.Oid != 0) {
