@@ -2,6 +2,7 @@
 // master pattern the file's name matches, with the file's XMP sidecar, and
 // on request the buddies of those buddies.
 #include <algorithm>
+#include <cwctype>
 #include <limits>
 #include <map>
 #include <set>
@@ -120,6 +121,24 @@ bool RelationBuddiesWholeName(const CString& expression, CString& upper) {
   }
   upper = CString(std::move(name));
   return true;
+}
+
+// Whether the name after a path's last backslash is one the path's
+// normalisation keeps as it is and the split finds whole: not "." or "..",
+// without "/" or NUL, not ending in a dot or white space. Then the path's
+// folder depends on the text before the name alone.
+bool RelationBuddiesKeptName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u".." || name.back() == u'.' || iswspace(name.back())) return false;
+  return std::none_of(name.begin(), name.end(), [](char16_t c) { return c == u'/' || c == u'\0'; });
+}
+
+// Whether the text before a path's name is absolute ("X:\" or "\\..."), so
+// that its folder does not depend on the current one.
+bool RelationBuddiesAbsolute(std::u16string_view prefix) {
+  if (prefix.starts_with(u"\\\\")) return true;
+  const bool letter =
+      !prefix.empty() && ((prefix[0] >= u'A' && prefix[0] <= u'Z') || (prefix[0] >= u'a' && prefix[0] <= u'z'));
+  return letter && prefix.size() >= 3 && prefix[1] == u':' && prefix[2] == u'\\';
 }
 
 // Compiled expressions an operation keeps by their text; more are compiled
@@ -257,14 +276,34 @@ struct CRKBuddyListings::SData {
   std::map<CString, VXRegExp, TextLess> masters;
   // The ids of the catalogued folders the files looked up lie in, by path.
   std::map<CString, UINT, TextLess> folderOids;
+  // The folders of the paths looked up (as VXFileSystem::GetPathFromFileName
+  // gives them), by the text before a name that does not change them.
+  std::map<std::u16string, CString, std::less<>> folders;
+
+  // The path's folder and name, as VXFileSystem::GetPathFromFileName and
+  // GetNameExtFromFileName give them; each folder split once.
+  CString Folder(const CString& path, CString* name = nullptr) {
+    const std::u16string_view view = View(path);
+    const size_t last = view.rfind(u'\\');
+    if (last == std::u16string_view::npos || !RelationBuddiesKeptName(view.substr(last + 1)) ||
+        !RelationBuddiesAbsolute(view.substr(0, last + 1))) {
+      if (name) *name = VXFileSystem::GetNameExtFromFileName(path);
+      return VXFileSystem::GetPathFromFileName(path);
+    }
+    if (name) *name = CString(view.substr(last + 1));
+    auto found = folders.find(view.substr(0, last + 1));
+    if (found == folders.end())
+      found = folders.emplace(std::u16string(view.substr(0, last + 1)), VXFileSystem::GetPathFromFileName(path)).first;
+    return found->second;
+  }
   // The first expressions looked for, compiled once for the operation (an
   // expression may recur for every file, or differ for each).
   std::map<CString, VXRegExp, TextLess> expressions;
 
   // The expression compiled without case: the one kept in the map, or, once
   // it holds as many as it keeps, the scratch one compiled for this use.
-  static const VXRegExp& Compiled(std::map<CString, VXRegExp, TextLess>& kept, size_t keeps,
-                                  const CString& expression, VXRegExp& scratch) {
+  static const VXRegExp& Compiled(std::map<CString, VXRegExp, TextLess>& kept, size_t keeps, const CString& expression,
+                                  VXRegExp& scratch) {
     if (auto found = kept.find(expression); found != kept.end()) return found->second;
     VXRegExp& re = kept.size() < keeps ? kept.emplace(expression, VXRegExp()).first->second : scratch;
     re.SetPattern(expression.GetString(), false);
@@ -318,15 +357,16 @@ void CRKBuddyListings::Removed(const CString& path) {
 }
 
 void CRKBuddyListings::Added(const CString& path) {
-  const CString folder = VXFileSystem::GetPathFromFileName(path);
+  CString name;
+  const CString folder = m_data->Folder(path, &name);
   const std::u16string pathKey = RelationBuddiesPathKey(path);
   for (auto& [key, listing] : m_data->listings) {
     if (auto found = listing.byPath.find(pathKey); found != listing.byPath.end()) {
       // Back under the name it had, or under another case of it.
       listing.entries[found->second].gone = false;
-      listing.Rename(found->second, VXFileSystem::GetNameExtFromFileName(path), path);
+      listing.Rename(found->second, name, path);
     } else if (listing.Covers(folder)) {
-      listing.Add(VXFileSystem::GetNameExtFromFileName(path), path);
+      listing.Add(name, path);
     }
   }
 }
@@ -371,15 +411,16 @@ bool CRKBuddyListings::MasterMatches(const CString& pattern, const CString& name
 }
 
 UINT CRKBuddyListings::FileOid(CRKEngine5& engine, const CString& path) {
-  const CString folder = VXFileSystem::GetPathFromFileName(path);
+  CString name;
+  const CString folder = m_data->Folder(path, &name);
   UINT& id = m_data->folderOids[folder];
   if (id == 0) id = engine.GetFolderOid(folder, nullptr, 0);
   if (id == 0) return 0;
-  return engine.Catalog().LookupFile(VXFileSystem::GetNameExtFromFileName(path), id);
+  return engine.Catalog().LookupFile(name, id);
 }
 
 bool CRKBuddyListings::Exists(const CString& path) {
-  const SData::SListing& listing = m_data->Get(VXFileSystem::GetPathFromFileName(path), 0, 0);
+  const SData::SListing& listing = m_data->Get(m_data->Folder(path), 0, 0);
   const auto found = listing.byPath.find(RelationBuddiesPathKey(path));
   return found != listing.byPath.end() && !listing.entries[found->second].gone;
 }

@@ -822,7 +822,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       if (taken && !(flags & kFileOpFlagReplace) && ui) {
         if (!ui->IsFlagSet(UI::eAnswerForAll)) {
           const bool last = index + 1 == files.size();
-          const bool answered = ui->ConfirmReplaceFile(file, targetFile(), targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
+          const bool answered =
+              ui->ConfirmReplaceFile(file, targetFile(), targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
           if (ui->Aborted()) {
             result = kFileOpCancelled;
             return true;
@@ -929,8 +930,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           VXFileSystem::CreateDirectoryW(buddyFolder);
         }
         // A buddy beside the file goes to the target folder, whose id is known.
-        UINT buddyFolderId =
-            targetId != 0 && buddyFolder == target ? targetId : GetFolderOid(buddyFolder, nullptr, 0);
+        UINT buddyFolderId = targetId != 0 && buddyFolder == target ? targetId : GetFolderOid(buddyFolder, nullptr, 0);
         const UINT buddyOwnFolder =
             buddy.Oid != 0 ? GetFileFolder(buddy.Oid) : GetFolderOid(buddySourceFolder, nullptr, 0);
         if (buddyFolderId == 0 && buddyOwnFolder != 0) buddyFolderId = FileOpAddMissingFolders(buddyFolder, protocol);

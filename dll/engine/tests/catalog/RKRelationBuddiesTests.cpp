@@ -125,8 +125,7 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
       {"a master pattern that does not compile", 4, 1, 0, kRelationBuddiesWithXmp, u"(\\.nef$"},
       {"a version pattern naming one file", 4, 1, CRKRelationManager::eBuddyRecursive, u"^{name}\\.jpg$"},
       {"one file named in subfolders too", 4 | 1, 2, CRKRelationManager::eBuddyRecursive, u"^{name}\\.jpg$"},
-      {"one file named with an escaped character", 4, 1, CRKRelationManager::eBuddyRecursive,
-       u"^{name}\\+\\.jpg$"},
+      {"one file named with an escaped character", 4, 1, CRKRelationManager::eBuddyRecursive, u"^{name}\\+\\.jpg$"},
       {"a version pattern that does not compile", 4, 1, CRKRelationManager::eBuddyRecursive, u"^{name}(\\.jpg$"},
   };
   for (const Case& c : cases) {
@@ -139,9 +138,9 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
     // The same for the names that one file's pattern could name: another
     // case, a sign that upper-cases onto a letter it does not fold to, one
     // beside the escaped character, and one in the subfolder.
-    for (const char16_t* name : {u"DSC_00010.JPG", u"DSC_0000.JPG", u"DSC_0001\u00c4.JPG", u"D\u017fC_0001.jpg",
-                                 u"\u00c4SC_0001.jpg", u"DSC_001.JPG", u"dsc_0001.jpg", u"\u0131MG_0009.wav",
-                                 u"DSC_0001+.JPG", u"DSC_0001+.JPG.old"})
+    for (const char16_t* name :
+         {u"DSC_00010.JPG", u"DSC_0000.JPG", u"DSC_0001\u00c4.JPG", u"D\u017fC_0001.jpg", u"\u00c4SC_0001.jpg",
+          u"DSC_001.JPG", u"dsc_0001.jpg", u"\u0131MG_0009.wav", u"DSC_0001+.JPG", u"DSC_0001+.JPG.old"})
       shoot.Touch(2, name);
     shoot.Touch(3, u"DSC_0001.jpg");
     shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, c.master, c.versions, c.scope, c.depth));

@@ -3,9 +3,8 @@
 // checked on disk, in the catalogue (memory equals what a fresh opening
 // reads), in the protocol and in the prompts of the test's interface. Each
 // test runs in a process of its own, with its own trash.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -385,30 +384,51 @@ TEST(FileOps, MovesOutOfTwoFoldersTakeTheNamedBuddiesAndQueueEachFolderLeftOnce)
   if (!testsupport::InFreshProcess()) return;
   const struct {
     const char* what;
-    Strings moved;    // "folder/base" of the RAW files of the operation, in order
+    Strings moved;     // "folder/base" of the RAW files of the operation, in order
     const char* gone;  // a RAW file gone from the disk before it
     bool queueing;     // option 70 at 1
     Strings target, one, two;
     Strings queued;
   } cases[] = {
-      {"one folder", {"one/A", "one/B"}, nullptr, true,
-       {"A.CR2", "A.JPG", "B.CR2", "B.JPG"}, {"A.JPG.old", "AB.JPG", "A_1.JPG"}, {"C.CR2", "C.JPG"},
+      {"one folder",
+       {"one/A", "one/B"},
+       nullptr,
+       true,
+       {"A.CR2", "A.JPG", "B.CR2", "B.JPG"},
+       {"A.JPG.old", "AB.JPG", "A_1.JPG"},
+       {"C.CR2", "C.JPG"},
        {"target", "one"}},
-      {"two folders in turn", {"one/A", "two/C", "one/B"}, nullptr, true,
-       {"A.CR2", "A.JPG", "B.CR2", "B.JPG", "C.CR2", "C.JPG"}, {"A.JPG.old", "AB.JPG", "A_1.JPG"}, {},
+      {"two folders in turn",
+       {"one/A", "two/C", "one/B"},
+       nullptr,
+       true,
+       {"A.CR2", "A.JPG", "B.CR2", "B.JPG", "C.CR2", "C.JPG"},
+       {"A.JPG.old", "AB.JPG", "A_1.JPG"},
+       {},
        {"target", "two", "one"}},
-      {"a file gone midway", {"one/A", "two/C", "one/B"}, "two/C.CR2", true,
-       {"A.CR2", "A.JPG", "B.CR2", "B.JPG"}, {"A.JPG.old", "AB.JPG", "A_1.JPG"}, {"C.JPG"},
+      {"a file gone midway",
+       {"one/A", "two/C", "one/B"},
+       "two/C.CR2",
+       true,
+       {"A.CR2", "A.JPG", "B.CR2", "B.JPG"},
+       {"A.JPG.old", "AB.JPG", "A_1.JPG"},
+       {"C.JPG"},
        {"target", "two", "one"}},
-      {"relations not computed again", {"one/A", "two/C"}, nullptr, false,
-       {"A.CR2", "A.JPG", "C.CR2", "C.JPG"}, {"A.JPG.old", "AB.JPG", "A_1.JPG", "B.CR2", "B.JPG"}, {}, {}},
+      {"relations not computed again",
+       {"one/A", "two/C"},
+       nullptr,
+       false,
+       {"A.CR2", "A.JPG", "C.CR2", "C.JPG"},
+       {"A.JPG.old", "AB.JPG", "A_1.JPG", "B.CR2", "B.JPG"},
+       {},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FileOpDatabase db;
     FileOpTestsNamedBuddyRule(db, u"jpg");
-    std::map<std::string, UINT> folders{{"one", db.AddFolder("one")}, {"two", db.AddFolder("two")},
-                                        {"target", db.AddFolder("target")}};
+    std::map<std::string, UINT> folders{
+        {"one", db.AddFolder("one")}, {"two", db.AddFolder("two")}, {"target", db.AddFolder("target")}};
     std::map<std::string, UINT> raws;
     for (const std::string& base : {"one/A", "one/B", "two/C"}) {
       const UINT folder = folders[base.substr(0, 3)];
