@@ -150,7 +150,7 @@ constexpr size_t kRelationBuddiesKeptExpressions = 64;
 struct CRKBuddyListings::SData {
   struct SEntry {
     CString name;
-    CString upper;  // the name upper-cased, for the literal start
+    CString upper;  // the name upper-cased, for the literal start (once indexed)
     CString full;
     bool gone = false;
   };
@@ -189,7 +189,9 @@ struct CRKBuddyListings::SData {
 
     void Index(size_t at) {
       if (!indexed) return;
-      const SEntry& entry = entries[at];
+      SEntry& entry = entries[at];
+      entry.upper = entry.name;
+      entry.upper.MakeUpper();
       byUpper.emplace(entry.upper, at);
       const std::u16string_view view = View(entry.upper);
       if (std::any_of(view.begin(), view.end(), [](char16_t c) { return c >= 0x80; })) wide.push_back(at);
@@ -202,8 +204,6 @@ struct CRKBuddyListings::SData {
     }
     void Add(CString name, CString full) {
       SEntry entry;
-      entry.upper = name;
-      entry.upper.MakeUpper();
       entry.name = std::move(name);
       entry.full = std::move(full);
       byPath.emplace(RelationBuddiesPathKey(entry.full), entries.size());
@@ -214,8 +214,6 @@ struct CRKBuddyListings::SData {
     void Rename(size_t at, CString name, CString full) {
       SEntry& entry = entries[at];
       if (indexed) byUpper.erase({entry.upper, at});
-      entry.upper = name;
-      entry.upper.MakeUpper();
       entry.name = std::move(name);
       entry.full = std::move(full);
       Index(at);
