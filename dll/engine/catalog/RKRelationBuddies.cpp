@@ -2,6 +2,8 @@
 // master pattern the file's name matches, with the file's XMP sidecar, and
 // on request the buddies of those buddies.
 #include <algorithm>
+#include <cwctype>
+#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -21,6 +23,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "win32/Crt.h"
+#include "win32/FolderFiles.h"
 
 namespace {
 
@@ -87,12 +90,67 @@ bool RelationBuddiesCannotStartWith(const CString& upper, const CString& start) 
   return false;
 }
 
+// Whether the name holds printable ASCII alone: an expression without case
+// matches it as its upper-cased form, and on one line.
+bool RelationBuddiesPlainName(const CString& name) {
+  const int length = name.GetLength();
+  for (int at = 0; at < length; ++at)
+    if (name[at] < 0x20 || name[at] > 0x7E) return false;
+  return true;
+}
+
+// The one name an expression "^...$" of printable ASCII matches, its special
+// characters escaped as VXRegExp::Escape writes them (as a pattern filled
+// with a file's name is), upper-cased; false for any other expression.
+bool RelationBuddiesWholeName(const CString& expression, CString& upper) {
+  static constexpr std::u16string_view kSpecial = u"$()*+.?[\\]^{|}";
+  const int length = expression.GetLength();
+  if (length < 2 || expression[0] != u'^' || expression[length - 1] != u'$') return false;
+  std::u16string name;
+  for (int at = 1; at < length - 1; ++at) {
+    char16_t c = expression[at];
+    if (c == u'\\') {
+      // "\$" at the end escapes the anchor itself.
+      if (at + 1 >= length - 1) return false;
+      c = expression[++at];
+      if (kSpecial.find(c) == std::u16string_view::npos) return false;
+    } else if (c < 0x20 || c > 0x7E || kSpecial.find(c) != std::u16string_view::npos) {
+      return false;
+    }
+    name.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c);
+  }
+  upper = CString(std::move(name));
+  return true;
+}
+
+// Whether the name after a path's last backslash is one the path's
+// normalisation keeps as it is and the split finds whole: not "." or "..",
+// without "/" or NUL, not ending in a dot or white space. Then the path's
+// folder depends on the text before the name alone.
+bool RelationBuddiesKeptName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u".." || name.back() == u'.' || iswspace(name.back())) return false;
+  return std::none_of(name.begin(), name.end(), [](char16_t c) { return c == u'/' || c == u'\0'; });
+}
+
+// Whether the text before a path's name is absolute ("X:\" or "\\..."), so
+// that its folder does not depend on the current one.
+bool RelationBuddiesAbsolute(std::u16string_view prefix) {
+  if (prefix.starts_with(u"\\\\")) return true;
+  const bool letter =
+      !prefix.empty() && ((prefix[0] >= u'A' && prefix[0] <= u'Z') || (prefix[0] >= u'a' && prefix[0] <= u'z'));
+  return letter && prefix.size() >= 3 && prefix[1] == u':' && prefix[2] == u'\\';
+}
+
+// Compiled expressions an operation keeps by their text; more are compiled
+// for their one use.
+constexpr size_t kRelationBuddiesKeptExpressions = 64;
+
 }  // namespace
 
 struct CRKBuddyListings::SData {
   struct SEntry {
     CString name;
-    CString upper;  // the name upper-cased, for the literal start
+    CString upper;  // the name upper-cased, for the literal start (once indexed)
     CString full;
     bool gone = false;
   };
@@ -118,21 +176,34 @@ struct CRKBuddyListings::SData {
     std::vector<SEntry> entries;
     // By RelationBuddiesPathKey; the first entry of a key keeps it.
     std::unordered_map<std::u16string, size_t> byPath;
+    // Built on the first name looked for, as a listing that only answers
+    // whether paths exist needs none of it.
+    bool indexed = false;
     std::set<std::pair<CString, size_t>, UpperLess> byUpper;
     // The entries whose upper-cased name ever held a character beyond
     // ASCII: a literal start cannot rule them out.
     std::vector<size_t> wide;
+    // The entries whose name ever held a character other than printable
+    // ASCII: only the expression itself tells whether it matches them.
+    std::vector<size_t> odd;
 
     void Index(size_t at) {
-      const CString& upper = entries[at].upper;
-      byUpper.emplace(upper, at);
-      const std::u16string_view view = View(upper);
+      if (!indexed) return;
+      SEntry& entry = entries[at];
+      entry.upper = entry.name;
+      entry.upper.MakeUpper();
+      byUpper.emplace(entry.upper, at);
+      const std::u16string_view view = View(entry.upper);
       if (std::any_of(view.begin(), view.end(), [](char16_t c) { return c >= 0x80; })) wide.push_back(at);
+      if (!RelationBuddiesPlainName(entry.name)) odd.push_back(at);
+    }
+    void EnsureIndexed() {
+      if (indexed) return;
+      indexed = true;
+      for (size_t at = 0; at < entries.size(); ++at) Index(at);
     }
     void Add(CString name, CString full) {
       SEntry entry;
-      entry.upper = name;
-      entry.upper.MakeUpper();
       entry.name = std::move(name);
       entry.full = std::move(full);
       byPath.emplace(RelationBuddiesPathKey(entry.full), entries.size());
@@ -142,26 +213,38 @@ struct CRKBuddyListings::SData {
     // The entry at the index under another name (another case of it).
     void Rename(size_t at, CString name, CString full) {
       SEntry& entry = entries[at];
-      byUpper.erase({entry.upper, at});
-      entry.upper = name;
-      entry.upper.MakeUpper();
+      if (indexed) byUpper.erase({entry.upper, at});
       entry.name = std::move(name);
       entry.full = std::move(full);
       Index(at);
     }
     // The entries a name must be among to start with the upper-cased
     // literal start, in listing order (all of them without a start).
-    std::vector<size_t> Candidates(const CString& start) const {
+    std::vector<size_t> Candidates(const CString& start) {
       std::vector<size_t> found;
       if (start.IsEmpty()) {
         found.resize(entries.size());
         for (size_t at = 0; at < found.size(); ++at) found[at] = at;
         return found;
       }
+      EnsureIndexed();
       const std::u16string_view prefix = View(start);
       for (auto it = byUpper.lower_bound({start, 0}); it != byUpper.end() && View(it->first).starts_with(prefix); ++it)
         found.push_back(it->second);
       found.insert(found.end(), wide.begin(), wide.end());
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      return found;
+    }
+    // The entries that may be named by the upper-cased name in printable
+    // ASCII, in listing order: those of that upper-cased name, and those
+    // that only the expression can decide.
+    std::vector<size_t> Named(const CString& upper) {
+      EnsureIndexed();
+      std::vector<size_t> found;
+      for (auto it = byUpper.lower_bound({upper, 0}); it != byUpper.end() && View(it->first) == View(upper); ++it)
+        found.push_back(it->second);
+      found.insert(found.end(), odd.begin(), odd.end());
       std::sort(found.begin(), found.end());
       found.erase(std::unique(found.begin(), found.end()), found.end());
       return found;
@@ -189,6 +272,41 @@ struct CRKBuddyListings::SData {
   std::map<Key, SListing, KeyLess> listings;
   // The master patterns compiled once for the operation's files.
   std::map<CString, VXRegExp, TextLess> masters;
+  // The ids of the catalogued folders the files looked up lie in, by path.
+  std::map<CString, UINT, TextLess> folderOids;
+  // The folders of the paths looked up (as VXFileSystem::GetPathFromFileName
+  // gives them), by the text before a name that does not change them.
+  std::map<std::u16string, CString, std::less<>> folders;
+
+  // The path's folder and name, as VXFileSystem::GetPathFromFileName and
+  // GetNameExtFromFileName give them; each folder split once.
+  CString Folder(const CString& path, CString* name = nullptr) {
+    const std::u16string_view view = View(path);
+    const size_t last = view.rfind(u'\\');
+    if (last == std::u16string_view::npos || !RelationBuddiesKeptName(view.substr(last + 1)) ||
+        !RelationBuddiesAbsolute(view.substr(0, last + 1))) {
+      if (name) *name = VXFileSystem::GetNameExtFromFileName(path);
+      return VXFileSystem::GetPathFromFileName(path);
+    }
+    if (name) *name = CString(view.substr(last + 1));
+    auto found = folders.find(view.substr(0, last + 1));
+    if (found == folders.end())
+      found = folders.emplace(std::u16string(view.substr(0, last + 1)), VXFileSystem::GetPathFromFileName(path)).first;
+    return found->second;
+  }
+  // The first expressions looked for, compiled once for the operation (an
+  // expression may recur for every file, or differ for each).
+  std::map<CString, VXRegExp, TextLess> expressions;
+
+  // The expression compiled without case: the one kept in the map, or, once
+  // it holds as many as it keeps, the scratch one compiled for this use.
+  static const VXRegExp& Compiled(std::map<CString, VXRegExp, TextLess>& kept, size_t keeps, const CString& expression,
+                                  VXRegExp& scratch) {
+    if (auto found = kept.find(expression); found != kept.end()) return found->second;
+    VXRegExp& re = kept.size() < keeps ? kept.emplace(expression, VXRegExp()).first->second : scratch;
+    re.SetPattern(expression.GetString(), false);
+    return re;
+  }
 
   SListing& Get(const CString& folder, DWORD loadFlags, int depth) {
     CString root = folder;
@@ -198,18 +316,30 @@ struct CRKBuddyListings::SData {
     const Key key{root, loadFlags, depth};
     auto found = listings.find(key);
     if (found != listings.end()) return found->second;
-    // Every file of the scope, as a load with the lookup's own expression
-    // walks it; the expression is applied to the names afterwards.
-    VXFSFolder snapshot;
-    snapshot.Load(nullptr, root, loadFlags, {CString(u"*.*")}, false, depth, nullptr, nullptr);
-    std::vector<VXFSFile> files;
-    snapshot.Files(files, true, false);
     SListing listing;
     listing.root = root;
     listing.loadFlags = loadFlags;
     listing.depth = depth;
-    listing.entries.reserve(files.size());
-    for (const VXFSFile& file : files) listing.Add(file.Name(), file.FullName());
+    if (!(loadFlags & VXFSFolder::LoadRecursive)) {
+      // One folder: its files' names are all the lookups use, without the
+      // status of each that a load reads.
+      std::vector<std::u16string> names;
+      plat::ListFolderFileNames(View(root), names);
+      listing.entries.reserve(names.size());
+      for (std::u16string& name : names) {
+        CString file(std::move(name));
+        listing.Add(file, root + file);
+      }
+    } else {
+      // Every file of the scope, as a load with the lookup's own expression
+      // walks it; the expression is applied to the names afterwards.
+      VXFSFolder snapshot;
+      snapshot.Load(nullptr, root, loadFlags, {CString(u"*.*")}, false, depth, nullptr, nullptr);
+      std::vector<VXFSFile> files;
+      snapshot.Files(files, true, false);
+      listing.entries.reserve(files.size());
+      for (const VXFSFile& file : files) listing.Add(file.Name(), file.FullName());
+    }
     return listings.emplace(key, std::move(listing)).first->second;
   }
 };
@@ -225,15 +355,16 @@ void CRKBuddyListings::Removed(const CString& path) {
 }
 
 void CRKBuddyListings::Added(const CString& path) {
-  const CString folder = VXFileSystem::GetPathFromFileName(path);
+  CString name;
+  const CString folder = m_data->Folder(path, &name);
   const std::u16string pathKey = RelationBuddiesPathKey(path);
   for (auto& [key, listing] : m_data->listings) {
     if (auto found = listing.byPath.find(pathKey); found != listing.byPath.end()) {
       // Back under the name it had, or under another case of it.
       listing.entries[found->second].gone = false;
-      listing.Rename(found->second, VXFileSystem::GetNameExtFromFileName(path), path);
+      listing.Rename(found->second, name, path);
     } else if (listing.Covers(folder)) {
-      listing.Add(VXFileSystem::GetNameExtFromFileName(path), path);
+      listing.Add(name, path);
     }
   }
 }
@@ -241,16 +372,29 @@ void CRKBuddyListings::Added(const CString& path) {
 std::vector<CString> CRKBuddyListings::Matching(const CString& folder, DWORD loadFlags, int depth,
                                                 const CString& expression) {
   std::vector<CString> paths;
-  VXRegExp re;
+  // An expression that names one file (a pattern filled with a name) is
+  // answered by the upper-cased names; it is compiled only for a name
+  // beyond printable ASCII.
+  CString named;
+  const bool whole = RelationBuddiesWholeName(expression, named);
+  VXRegExp scratch;
+  const VXRegExp* re = nullptr;
+  auto compiled = [&]() -> const VXRegExp& {
+    if (!re) re = &SData::Compiled(m_data->expressions, kRelationBuddiesKeptExpressions, expression, scratch);
+    return *re;
+  };
   // An expression that does not compile matches nothing, as in a load.
-  if (re.SetPattern(expression.GetString(), false) != VXRegExp::RePatternSet) return paths;
+  if (!whole && !compiled().PatternValid()) return paths;
   const CString start = RelationBuddiesLiteralStart(expression);
-  const SData::SListing& listing = m_data->Get(folder, loadFlags, depth);
-  for (size_t at : listing.Candidates(start)) {
+  SData::SListing& listing = m_data->Get(folder, loadFlags, depth);
+  auto matches = [&](const SData::SEntry& entry) {
+    if (whole && RelationBuddiesPlainName(entry.name)) return entry.upper == named;
+    if (!start.IsEmpty() && RelationBuddiesCannotStartWith(entry.upper, start)) return false;
+    return compiled().Match(entry.name.GetString()) == VXRegExp::ReMatch;
+  };
+  for (size_t at : whole ? listing.Named(named) : listing.Candidates(start)) {
     const SData::SEntry& entry = listing.entries[at];
-    if (entry.gone) continue;
-    if (!start.IsEmpty() && RelationBuddiesCannotStartWith(entry.upper, start)) continue;
-    if (re.Match(entry.name.GetString()) == VXRegExp::ReMatch) paths.push_back(entry.full);
+    if (!entry.gone && matches(entry)) paths.push_back(entry.full);
   }
   return paths;
 }
@@ -259,16 +403,22 @@ bool CRKBuddyListings::MasterMatches(const CString& pattern, const CString& name
   // An empty pattern compiled for one call matches every name; a set one matches none.
   if (pattern.IsEmpty())
     return VXRegExp::MatchPattern(pattern.GetString(), name.GetString(), false) == VXRegExp::ReMatch;
-  auto found = m_data->masters.find(pattern);
-  if (found == m_data->masters.end()) {
-    found = m_data->masters.emplace(pattern, VXRegExp()).first;
-    found->second.SetPattern(pattern.GetString(), false);
-  }
-  return found->second.Match(name.GetString()) == VXRegExp::ReMatch;
+  VXRegExp scratch;
+  return SData::Compiled(m_data->masters, std::numeric_limits<size_t>::max(), pattern, scratch)
+             .Match(name.GetString()) == VXRegExp::ReMatch;
+}
+
+UINT CRKBuddyListings::FileOid(CRKEngine5& engine, const CString& path) {
+  CString name;
+  const CString folder = m_data->Folder(path, &name);
+  UINT& id = m_data->folderOids[folder];
+  if (id == 0) id = engine.GetFolderOid(folder, nullptr, 0);
+  if (id == 0) return 0;
+  return engine.Catalog().LookupFile(name, id);
 }
 
 bool CRKBuddyListings::Exists(const CString& path) {
-  const SData::SListing& listing = m_data->Get(VXFileSystem::GetPathFromFileName(path), 0, 0);
+  const SData::SListing& listing = m_data->Get(m_data->Folder(path), 0, 0);
   const auto found = listing.byPath.find(RelationBuddiesPathKey(path));
   return found != listing.byPath.end() && !listing.entries[found->second].gone;
 }
@@ -331,7 +481,7 @@ bool CRKRelationManager::InnerGetBuddyFiles(UINT fileId, std::vector<SBuddy>& bu
         SBuddy buddy;
         buddy.Master = fileId;
         buddy.Location = CRKURI(full, false);
-        buddy.Oid = m_engine->GetFile(full, 0);
+        buddy.Oid = listings ? listings->FileOid(*m_engine, full) : m_engine->GetFile(full, 0);
         if (RelationBuddiesAppend(buddies, buddy)) added.push_back(buddy);
       }
     }

@@ -170,6 +170,10 @@ class RKENGINE_API CRKBuddyListings {
   // Whether the name matches the master pattern (case ignored), compiled
   // once for the operation.
   bool MasterMatches(const CString& pattern, const CString& name);
+  // The catalogue's file at the path, as CRKEngine5::GetFile gives it, its
+  // folder's id asked once for the operation (a folder not catalogued is
+  // asked again: the operation may add it).
+  UINT FileOid(CRKEngine5& engine, const CString& path);
   std::unique_ptr<SData> m_data;
 };
 

@@ -773,6 +773,10 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   // collections' rows written once, after the last file, within the
   // caller's transaction.
   CRKCollectionManager::CRowBatch collectionRows(CollectionManager());
+  // The folders the moved files leave, in the order of their last file: each
+  // is queued once after the files, leaving the entry a queueing per file
+  // would leave last (the others only replaced it).
+  std::vector<UINT> leftFolders;
 
   for (size_t index = 0; index < files.size(); ++index) {
     if (ui && ui->Aborted()) break;
@@ -787,21 +791,30 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       const CString sourcePath = FileOpPath(location);
       const CString sourceFolder = VXFileSystem::GetPathFromFileName(sourcePath);
       const UINT formerFolder = GetFileFolder(file);
-      if (!copy && formerFolder != 0 && formerFolder != targetId) FileOpQueueFolder(*this, formerFolder);
+      if (!copy && formerFolder != 0 && formerFolder != targetId &&
+          (leftFolders.empty() || leftFolders.back() != formerFolder)) {
+        std::erase(leftFolders, formerFolder);
+        leftFolders.push_back(formerFolder);
+      }
       if (newName && !FileOpIsPlainName(newName)) {
         if (ui) ui->ReportError(failKind, ERROR_INVALID_NAME, file, nullptr, 0, newName);
         result = kFileOpFailed;
         return false;
       }
       CString targetPath = target + (newName ? CString(newName) : CString(location.FileName().c_str()));
-      UINT targetFile = GetFile(targetPath, 0);
+      // The catalogue's file at the target, looked up only for a question or a failure.
+      std::optional<UINT> targetFileFound;
+      auto targetFile = [&] {
+        if (!targetFileFound) targetFileFound = GetFile(targetPath, 0);
+        return *targetFileFound;
+      };
       const bool ontoItself = FileOpSamePath(sourcePath, targetPath);
       if (copy || !ontoItself) {
         if (FileOpSamePath(sourceFolder, target) && (copy || listings.Exists(targetPath))) {
           CString unique;
           if (!VXFileSystem::GetUniqueFileName(targetPath, unique)) return false;
           targetPath = unique;
-          targetFile = 0;
+          targetFileFound = 0u;
           // The buddies would not keep the copy's new name: the copy is refused.
           const CString buddyName = VXFileSystem::GetBuddyName(location.FileName().c_str());
           for (const SBuddy& buddy : buddies) {
@@ -820,10 +833,13 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         result = kFileOpCancelled;
         return true;
       }
-      if (listings.Exists(targetPath) && !(flags & kFileOpFlagReplace) && ui) {
+      // Whether the target is taken, for the name it has (asked again for a new one).
+      bool taken = listings.Exists(targetPath);
+      if (taken && !(flags & kFileOpFlagReplace) && ui) {
         if (!ui->IsFlagSet(UI::eAnswerForAll)) {
           const bool last = index + 1 == files.size();
-          const bool answered = ui->ConfirmReplaceFile(file, targetFile, targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
+          const bool answered =
+              ui->ConfirmReplaceFile(file, targetFile(), targetPath, last ? 0u : static_cast<UINT>(UI::eAnswerForAll));
           if (ui->Aborted()) {
             result = kFileOpCancelled;
             return true;
@@ -834,7 +850,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           CString unique;
           if (!VXFileSystem::GetUniqueFileName(targetPath, unique)) return false;
           targetPath = unique;
-          targetFile = 0;
+          targetFileFound = 0u;
+          taken = listings.Exists(targetPath);
         } else if (ui->IsFlagSet(UI::eAnswerSkip)) {
           return false;
         } else if (ui->IsFlagSet(UI::eAnswerReplaceOlder) && !ui->IsFlagSet(UI::eAnswerReplace)) {
@@ -847,21 +864,25 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       // the disk: it is not flushed file by file.
       // A target known to be free is not looked for again; one that appears
       // meanwhile fails the step rather than being replaced unasked.
-      const bool free = !listings.Exists(targetPath);
+      const bool free = !taken;
       if (!copy && targetId == 0) m_catalog->ReadDueFolderTimes();
       const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
                                : FileOpMoveOnDisk(sourcePath, targetPath, free);
       if (!onDisk) {
-        if (ui) ui->ReportError(failKind, ::GetLastError(), file, nullptr, targetFile, targetPath);
+        if (ui) {
+          const DWORD error = ::GetLastError();
+          ui->ReportError(failKind, error, file, nullptr, targetFile(), targetPath);
+        }
         result = kFileOpFailed;
         return false;
       }
       listings.Added(targetPath);
+      const CString targetFileFolder = VXFileSystem::GetPathFromFileName(targetPath);
       if (copy) FileOpNoteCopy(targetPath);
       if (!copy) {
         listings.Removed(sourcePath);
         renamedIn.insert(sourceFolder);
-        renamedIn.insert(VXFileSystem::GetPathFromFileName(targetPath));
+        renamedIn.insert(targetFileFolder);
       }
       const CString targetName = VXFileSystem::GetNameExtFromFileName(targetPath);
       UINT newFile = 0;
@@ -892,14 +913,13 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       }
       result = kFileOpSuccess;
 
-      const CString targetFileFolder = VXFileSystem::GetPathFromFileName(targetPath);
       const CString sourceName = VXFileSystem::GetNameFromFileName(sourcePath);
       const CString targetBase = VXFileSystem::GetNameFromFileName(targetPath);
       for (const SBuddy& buddy : buddies) {
         if (FileOpIsFileItself(buddy, file, sourcePath)) continue;
         if (buddy.Oid != 0 && given.Test(buddy.Oid)) continue;
         const CString buddyPath = FileOpPath(buddy.Location);
-        CString buddyTarget;
+        CString buddyTarget, buddySourceFolder;
         if (buddy.Sidecar) {
           if (scheduled(buddyPath)) continue;
           CString sidecarTarget = targetPath;
@@ -909,8 +929,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           buddyTarget = sidecarTarget;
         } else {
           CString folder = targetFileFolder, relative;
-          if (VXFileSystem::GetRelativePathName(sourceFolder, VXFileSystem::GetPathFromFileName(buddyPath), relative) &&
-              !relative.IsEmpty()) {
+          buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
+          if (VXFileSystem::GetRelativePathName(sourceFolder, buddySourceFolder, relative) && !relative.IsEmpty()) {
             folder += relative;
             VXFileSystem::AppendBackslash(folder);
           }
@@ -918,6 +938,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           name.Replace(sourceName.GetString(), targetBase.GetString());
           buddyTarget = folder + name;
         }
+        if (buddySourceFolder.IsEmpty()) buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
         const CString buddyFolder = VXFileSystem::GetPathFromFileName(buddyTarget);
         // The file's own folder is there: the file has just arrived in it.
         // A folder made beside it changes its parent on disk.
@@ -925,10 +946,10 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           if (!copy) m_catalog->ReadDueFolderTimes();
           VXFileSystem::CreateDirectoryW(buddyFolder);
         }
-        UINT buddyFolderId = GetFolderOid(buddyFolder, nullptr, 0);
-        const UINT buddyOwnFolder = buddy.Oid != 0 ? GetFileFolder(buddy.Oid)
-                                                   : GetFolderOid(VXFileSystem::GetPathFromFileName(buddyPath),
-                                                                  nullptr, 0);
+        // A buddy beside the file goes to the target folder, whose id is known.
+        UINT buddyFolderId = targetId != 0 && buddyFolder == target ? targetId : GetFolderOid(buddyFolder, nullptr, 0);
+        const UINT buddyOwnFolder =
+            buddy.Oid != 0 ? GetFileFolder(buddy.Oid) : GetFolderOid(buddySourceFolder, nullptr, 0);
         if (buddyFolderId == 0 && buddyOwnFolder != 0) buddyFolderId = FileOpAddMissingFolders(buddyFolder, protocol);
         const CString buddyName = VXFileSystem::GetNameExtFromFileName(buddyTarget);
         const CRKURI buddyLocation(buddyTarget, false);
@@ -951,7 +972,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
           listings.Removed(buddyPath);
           listings.Added(buddyTarget);
-          renamedIn.insert(VXFileSystem::GetPathFromFileName(buddyPath));
+          renamedIn.insert(buddySourceFolder);
           renamedIn.insert(buddyFolder);
           UINT moved = 0;
           if (buddy.Oid != 0) {
@@ -981,6 +1002,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     ++done;
     if (stop) break;
   }
+  for (UINT folder : leftFolders) FileOpQueueFolder(*this, folder);
 
   if (!copy) {
     // The sidecars' moves and copies come after the catalogue's last step.

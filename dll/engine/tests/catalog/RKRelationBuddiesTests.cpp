@@ -102,8 +102,10 @@ TEST(RelationBuddies, BuddiesOfBuddiesWithFlagTwo) {
 }
 
 // The listings of an operation answer every lookup as a fresh read of the
-// disk would, also after the operation took files away, added some and gave
-// the sidecar another case.
+// disk would, also after the operation took files away, added some (one
+// before any name was looked for) and gave the sidecar another case; also
+// for version patterns that name one file, which match names beyond ASCII
+// by their case folding, not by their upper case.
 TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
   struct Case {
     const char* label;
@@ -121,6 +123,10 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
       {"a plain start of the name", 4 | 1, 0, CRKRelationManager::eBuddyRecursive, u"^{name}-?[0-9]*\\.(jpg|dng|xmp)$"},
       {"every name a master", 4, 1, CRKRelationManager::eBuddyRecursive, u"^{name}-?[0-9]*\\.(jpg|dng)$", u""},
       {"a master pattern that does not compile", 4, 1, 0, kRelationBuddiesWithXmp, u"(\\.nef$"},
+      {"a version pattern naming one file", 4, 1, CRKRelationManager::eBuddyRecursive, u"^{name}\\.jpg$"},
+      {"one file named in subfolders too", 4 | 1, 2, CRKRelationManager::eBuddyRecursive, u"^{name}\\.jpg$"},
+      {"one file named with an escaped character", 4, 1, CRKRelationManager::eBuddyRecursive, u"^{name}\\+\\.jpg$"},
+      {"a version pattern that does not compile", 4, 1, CRKRelationManager::eBuddyRecursive, u"^{name}(\\.jpg$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -129,12 +135,19 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
     shoot.Touch(3, u"DSC_0001-5.JPG");
     // Names that share the master's start or sort beside it, and names
     // beyond ASCII, one of which upper-cases onto the master's start.
-    for (const char16_t* name : {u"DSC_00010.JPG", u"DSC_0000.JPG", u"DSC_0001\u00c4.JPG", u"D\u017fC_0001.jpg",
-                                 u"\u00c4SC_0001.jpg", u"DSC_001.JPG"})
+    // The same for the names that one file's pattern could name: another
+    // case, a sign that upper-cases onto a letter it does not fold to, one
+    // beside the escaped character, and one in the subfolder.
+    for (const char16_t* name :
+         {u"DSC_00010.JPG", u"DSC_0000.JPG", u"DSC_0001\u00c4.JPG", u"D\u017fC_0001.jpg", u"\u00c4SC_0001.jpg",
+          u"DSC_001.JPG", u"dsc_0001.jpg", u"\u0131MG_0009.wav", u"DSC_0001+.JPG", u"DSC_0001+.JPG.old"})
       shoot.Touch(2, name);
+    shoot.Touch(3, u"DSC_0001.jpg");
     shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, c.master, c.versions, c.scope, c.depth));
     shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.jpg$", u"^{name}\\.wav$", c.scope, c.depth));
     CRKBuddyListings listings;
+    const CString early(shoot.FilePath(2, u"DSC_0002.WAV").c_str());
+    EXPECT_FALSE(listings.Exists(early));
     const auto same = [&](const char* when) {
       for (UINT file = 1; file <= relationfindtest::Shoot::kFileCount; ++file) {
         std::vector<SBuddy> fresh, kept;
@@ -149,6 +162,8 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
           EXPECT_EQ(listings.Exists(path), VXFileSystem::FileExistsStatic(path)) << when << " " << folder;
         }
     };
+    shoot.Touch(2, u"DSC_0002.WAV");
+    listings.Added(early);
     same("first");
     // What an operation does on disk, and tells the listings.
     const auto remove = [&](UINT folder, const char16_t* name) {

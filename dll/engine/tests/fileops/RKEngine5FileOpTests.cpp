@@ -3,15 +3,15 @@
 // checked on disk, in the catalogue (memory equals what a fresh opening
 // reads), in the protocol and in the prompts of the test's interface. Each
 // test runs in a process of its own, with its own trash.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -350,6 +350,131 @@ TEST(FileOps, ARawAndItsJpegSharingASidecarMoveItOnceAfterBoth) {
   // Both folders' relations are computed again.
   EXPECT_TRUE(db.Engine().UpdateQueue().Pending(shoot.folder, CRKEngineUpdateQueue::eRelMan));
   EXPECT_TRUE(db.Engine().UpdateQueue().Pending(target, CRKEngineUpdateQueue::eRelMan));
+}
+
+// A rule whose version pattern names one file: the JPEG (or the given
+// extension) of the RAW file's base name. Its definition, as stored.
+SRelationDef FileOpTestsNamedBuddyRule(FileOpDatabase& db, const char16_t* extension) {
+  SRelationDef def;
+  def.Type = eRelationBuddy;
+  def.MapType = 10;
+  def.Name = u"RAW and one buddy";
+  def.MasterPattern = u"\\.cr2$";
+  def.VersionPattern = CString(u"^{name}\\.") + extension + u"$";
+  def.SearchScope = SRelationDef::eScopeOwnFolder;
+  def.Depth = 1;
+  def.Flags = SRelationDef::eFlagEnabled;
+  EXPECT_TRUE(db.Engine().RelationManager().AddDef(def));
+  return def;
+}
+
+// The folders whose relations are queued, by their names, in the order of their rows.
+Strings FileOpTestsQueuedFolders(FileOpDatabase& db, const std::map<UINT, std::string>& names) {
+  Strings out;
+  CRKSQLite::CStatement statement(&db.Engine().DB());
+  EXPECT_EQ(statement.Prepare(u"SELECT oid FROM updqueue WHERE type = 2 ORDER BY rowid"), 0);
+  for (int step = statement.Step(); step == 100; step = statement.Step()) {
+    const auto name = names.find(static_cast<UINT>(statement.GetInt(0)));
+    out.push_back(name != names.end() ? name->second : "?");
+  }
+  return out;
+}
+
+// Moves out of two folders with a rule that names each buddy: each file's
+// buddy goes along and no other file of a similar name does; each folder
+// left is queued for its relations once, after its last file (also when a
+// file of it failed), so the rows stand as a queueing per file leaves them.
+TEST(FileOps, MovesOutOfTwoFoldersTakeTheNamedBuddiesAndQueueEachFolderLeftOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  const struct {
+    const char* what;
+    Strings moved;     // "folder/base" of the RAW files of the operation, in order
+    const char* gone;  // a RAW file gone from the disk before it
+    bool queueing;     // option 70 at 1
+    Strings target, one, two;
+    Strings queued;
+  } cases[] = {
+      {"one folder",
+       {"one/A", "one/B"},
+       nullptr,
+       true,
+       {"A.CR2", "A.JPG", "B.CR2", "B.JPG"},
+       {"A.JPG.old", "AB.JPG", "A_1.JPG"},
+       {"C.CR2", "C.JPG"},
+       {"target", "one"}},
+      {"two folders in turn",
+       {"one/A", "two/C", "one/B"},
+       nullptr,
+       true,
+       {"A.CR2", "A.JPG", "B.CR2", "B.JPG", "C.CR2", "C.JPG"},
+       {"A.JPG.old", "AB.JPG", "A_1.JPG"},
+       {},
+       {"target", "two", "one"}},
+      {"a file gone midway",
+       {"one/A", "two/C", "one/B"},
+       "two/C.CR2",
+       true,
+       {"A.CR2", "A.JPG", "B.CR2", "B.JPG"},
+       {"A.JPG.old", "AB.JPG", "A_1.JPG"},
+       {"C.JPG"},
+       {"target", "two", "one"}},
+      {"relations not computed again",
+       {"one/A", "two/C"},
+       nullptr,
+       false,
+       {"A.CR2", "A.JPG", "C.CR2", "C.JPG"},
+       {"A.JPG.old", "AB.JPG", "A_1.JPG", "B.CR2", "B.JPG"},
+       {},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileOpDatabase db;
+    FileOpTestsNamedBuddyRule(db, u"jpg");
+    std::map<std::string, UINT> folders{
+        {"one", db.AddFolder("one")}, {"two", db.AddFolder("two")}, {"target", db.AddFolder("target")}};
+    std::map<std::string, UINT> raws;
+    for (const std::string& base : {"one/A", "one/B", "two/C"}) {
+      const UINT folder = folders[base.substr(0, 3)];
+      raws[base] = db.AddFile(folder, base + ".CR2");
+      db.AddFile(folder, base + ".JPG");
+    }
+    for (const char* other : {"one/AB.JPG", "one/A_1.JPG"}) db.AddFile(folders["one"], other);
+    db.AddFile(0, "one/A.JPG.old");
+    if (c.gone) std::filesystem::remove(db.Folder().Posix(c.gone));
+    db.SetOption(70, c.queueing ? 1 : 0);
+    std::vector<UINT> files;
+    for (const std::string& base : c.moved) files.push_back(raws[base]);
+    RecordingUI ui(&db.Engine());
+    db.Engine().FileOpMoveFiles(files, db.Win("target"), &ui, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(db.Disk("target"), c.target);
+    EXPECT_EQ(db.Disk("one"), c.one);
+    EXPECT_EQ(db.Disk("two"), c.two);
+    std::map<UINT, std::string> names;
+    for (const auto& [name, id] : folders) names[id] = name;
+    EXPECT_EQ(FileOpTestsQueuedFolders(db, names), c.queued);
+  }
+}
+
+// A rule changed between two moves: the second takes the buddies the new rule names.
+TEST(FileOps, AMoveAfterABuddyRuleChangedTakesTheNewRulesBuddies) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  SRelationDef def = FileOpTestsNamedBuddyRule(db, u"jpg");
+  const UINT shoot = db.AddFolder("shoot");
+  db.AddFolder("target");
+  std::vector<UINT> raws;
+  for (const std::string base : {"A", "B"}) {
+    raws.push_back(db.AddFile(shoot, "shoot/" + base + ".CR2"));
+    for (const char* extension : {".JPG", ".TIF"}) db.AddFile(shoot, "shoot/" + base + extension);
+  }
+  RecordingUI ui(&db.Engine());
+  EXPECT_EQ(db.Engine().FileOpMoveFiles({raws[0]}, db.Win("target"), &ui, 0, 0, nullptr, nullptr), 10001u);
+  def.VersionPattern = u"^{name}\\.tif$";
+  ASSERT_TRUE(db.Engine().RelationManager().UpdateDef(def));
+  EXPECT_EQ(db.Engine().FileOpMoveFiles({raws[1]}, db.Win("target"), &ui, 0, 0, nullptr, nullptr), 10001u);
+  EXPECT_EQ(db.Disk("target"), (Strings{"A.CR2", "A.JPG", "B.CR2", "B.TIF"}));
+  EXPECT_EQ(db.Disk("shoot"), (Strings{"A.TIF", "B.JPG"}));
 }
 
 TEST(FileOps, AnAnswerForAllHoldsForTheBatchAndAnAbortStopsIt) {

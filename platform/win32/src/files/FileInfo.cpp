@@ -17,6 +17,7 @@
 
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
+#include "win32/FolderFiles.h"
 #include "files/FileTimes.h"
 #include "win32/HandleObject.h"
 #include "win32/Paths.h"
@@ -112,6 +113,9 @@ struct FindEntry {
   std::u16string key;  // upper-cased, for the order
   FileStatus status;
 };
+
+// A listing's order: by the upper-cased name, then by the name.
+bool FindEntryLess(const FindEntry& a, const FindEntry& b) { return a.key != b.key ? a.key < b.key : a.name < b.name; }
 
 class FindObject final : public HandleObject {
  public:
@@ -334,9 +338,7 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
   }
   ::closedir(d);
   std::sort(dots.begin(), dots.end(), [](const FindEntry& a, const FindEntry& b) { return a.name < b.name; });
-  std::sort(find->entries.begin(), find->entries.end(), [](const FindEntry& a, const FindEntry& b) {
-    return a.key != b.key ? a.key < b.key : a.name < b.name;
-  });
+  std::sort(find->entries.begin(), find->entries.end(), FindEntryLess);
   // A name without wildcards finds one entry: the exact one when Linux
   // holds several that differ in case.
   if (!wild && find->entries.size() > 1) {
@@ -382,6 +384,37 @@ BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {
 BOOL FindClose(HANDLE hFindFile) {
   if (!LookupHandleAs<FindObject>(hFindFile)) return FALSE;
   return CloseHandle(hFindFile);
+}
+
+bool plat::ListFolderFileNames(std::u16string_view windowsFolder, std::vector<std::u16string>& names) {
+  names.clear();
+  std::string folderPosix;
+  if (windowsFolder.empty() || MapWindowsPath(windowsFolder, nullptr, &folderPosix) != ERROR_SUCCESS) return false;
+  DIR* d = ::opendir(folderPosix.c_str());
+  if (!d) return false;
+  const int folderFd = ::dirfd(d);
+  std::vector<FindEntry> files;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == ".." || e->d_type == DT_DIR) continue;
+    if (!IsWindowsName(n)) {
+      ReportSkipped(folderPosix, n);
+      continue;
+    }
+    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+      FileStatus status;
+      if (!StatusOfEntry(folderFd, n, status) || (status.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    }
+    FindEntry entry;
+    entry.name = FromUtf8(n);
+    entry.key = Upper(entry.name);
+    files.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(files.begin(), files.end(), FindEntryLess);
+  names.reserve(files.size());
+  for (FindEntry& entry : files) names.push_back(std::move(entry.name));
+  return true;
 }
 
 LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2) {

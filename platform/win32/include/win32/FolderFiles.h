@@ -1,0 +1,21 @@
+#pragma once
+// The names of a folder's files alone, for callers that need nothing else of
+// a listing: FindFirstFileW gives every entry with its attributes, sizes and
+// times, which asks the file system for the status of each entry.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "win32/Export.h"
+
+namespace plat {
+
+// The names of the entries a listing of the folder's "*.*" gives that are not
+// folders (a link counts as what it leads to), in the listing's order. The
+// entry types of the folder itself tell files from folders: an entry's
+// status is asked only where its type leaves that open (a link, or a file
+// system that gives no types). False, with no names, when the folder cannot
+// be listed (missing, not a folder, unreadable).
+WIN32P_API bool ListFolderFileNames(std::u16string_view windowsFolder, std::vector<std::u16string>& names);
+
+}  // namespace plat
