@@ -2,6 +2,7 @@
 #include "win32/Paths.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "files/FileTimes.h"
 #include "files/FolderNameIndex.h"
 #include "files/MappedPath.h"
 #include "win32/Crt.h"
@@ -355,13 +357,43 @@ std::string ResolveCase(const std::string& base, const std::vector<std::u16strin
                         const std::vector<std::string>& comps8, detail::MappedEntry* entry) {
   std::string exact = base;
   for (const std::string& c : comps8) exact += '/' + c;
-  struct stat st;
-  if (comps8.empty() || ::lstat(exact.c_str(), &st) == 0) {
-    if (entry && !comps8.empty()) {
-      entry->state = detail::MappedEntry::kPresent;
-      entry->status = st;
+  if (comps8.empty()) return exact.empty() ? std::string("/") : exact;
+  const auto missing = [&](bool parentIsFolder, bool folderMissing) {
+    if (!entry) return;
+    entry->state = detail::MappedEntry::kMissing;
+    entry->parentIsFolder = parentIsFolder;
+    entry->folderMissing = folderMissing;
+  };
+  detail::FolderNameIndex* index = detail::CurrentFolderNameIndex();
+  // The last name's folder, and (once asked) its index's answer for the name.
+  const std::string parent = exact.substr(0, exact.size() - comps8.back().size() - 1);
+  const std::string parentFolder = parent.empty() ? std::string("/") : parent;
+  std::optional<std::optional<std::string>> inParent;
+  bool askedParent = false;
+  // A name expected missing is looked for in its folder's index first: where
+  // the index answers for a missing name (FolderNameIndex.cpp), that is the
+  // only look; else the name is looked at as any other.
+  // (A name too long for the system is left to the look, which tells why.)
+  if (index && entry && entry->likelyMissing && comps8.size() > 1 && comps8.back().size() <= NAME_MAX &&
+      exact.size() < PATH_MAX) {
+    bool complete = false;
+    inParent = detail::FindInFolderNameIndex(*index, parentFolder, comps16.back(), &complete);
+    askedParent = true;
+    if (inParent && !*inParent && complete) {
+      missing(true, false);
+      return exact;
     }
-    return exact.empty() ? std::string("/") : exact;
+  }
+  // The look is a statx, which tells a caller that wants the Windows status
+  // of the path as much as an lstat tells others.
+  struct statx sx;
+  if (detail::StatxNoFollow(exact.c_str(), sx) == 0) {
+    if (entry) {
+      entry->state = detail::MappedEntry::kPresent;
+      entry->full = sx;
+      entry->status = detail::StatOfStatx(sx);
+    }
+    return exact;
   }
   const bool exactMissing = errno == ENOENT;
   // Most often only the last name is missing (a file about to be created):
@@ -370,21 +402,33 @@ std::string ResolveCase(const std::string& base, const std::vector<std::u16strin
   size_t first = 0;
   struct stat parentStatus;
   if (comps8.size() > 1) {
-    std::string parent = exact.substr(0, exact.size() - comps8.back().size() - 1);
     // Inside a FolderNameScope the folder's index answers for the name, and
     // its watch, which takes only a folder, stands for the look at it.
-    if (detail::FolderNameIndex* index = exactMissing ? detail::CurrentFolderNameIndex() : nullptr)
-      if (std::optional<std::optional<std::string>> found =
-              detail::FindInFolderNameIndex(*index, parent.empty() ? std::string("/") : parent, comps16.back())) {
-        if (*found) return parent + '/' + **found;
-        if (entry) {
-          entry->state = detail::MappedEntry::kMissing;
-          entry->parentIsFolder = true;
-        }
+    if (index && exactMissing) {
+      if (!askedParent) inParent = detail::FindInFolderNameIndex(*index, parentFolder, comps16.back());
+      if (inParent) {
+        if (*inParent) return parent + '/' + **inParent;
+        missing(true, false);
         return exact;
       }
+      // The folder cannot be watched, most often since it is missing: when
+      // the index of the folder above it answers for a missing name (as for
+      // the name itself above) and has no entry of its name in any case,
+      // neither that folder nor the name is looked for again. The events
+      // were read a moment ago, for the look in the folder: the answer is
+      // that of the folder above as it was then, within this call.
+      const std::string above = comps8.size() > 2 ? detail::DirName(parent) : base;
+      bool complete = false;
+      const std::optional<std::optional<std::string>> inAbove =
+          detail::FindInFolderNameIndex(*index, above.empty() ? std::string("/") : above, comps16[comps8.size() - 2],
+                                        &complete, detail::kEventsJustRead);
+      if (inAbove && !*inAbove && complete) {
+        missing(false, true);
+        return exact;
+      }
+    }
     if (::lstat(parent.c_str(), &parentStatus) == 0) {
-      cur = std::move(parent);
+      cur = parent;
       first = comps8.size() - 1;
     }
   }
@@ -392,16 +436,16 @@ std::string ResolveCase(const std::string& base, const std::vector<std::u16strin
     std::string cand = cur + '/' + comps8[i];
     // The last name below its folder is the exact path, already looked for.
     const bool isExact = i == first && i + 1 == comps8.size();
+    struct stat st;
     if (!isExact && ::lstat(cand.c_str(), &st) == 0) {
       cur = std::move(cand);
       continue;
     }
     std::optional<std::string> match = FindNoCase(cur, comps16[i]);
     if (!match) {
-      if (entry && isExact && exactMissing) {
-        entry->state = detail::MappedEntry::kMissing;
-        entry->parentIsFolder = first > 0 && S_ISDIR(parentStatus.st_mode);
-      }
+      if (exactMissing && isExact) missing(first > 0 && S_ISDIR(parentStatus.st_mode), false);
+      // A folder of the path missing in every case: the path is.
+      if (exactMissing && i + 1 < comps8.size()) missing(false, true);
       for (size_t j = i; j < comps8.size(); ++j) cur += '/' + comps8[j];
       return cur;
     }
