@@ -38,6 +38,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "posix/Fd.h"
@@ -52,6 +53,8 @@ namespace {
 constexpr uint32_t kFolderNameIndexMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                           IN_ONLYDIR;
 constexpr size_t kFolderNameIndexReadBytes = 64 * 1024;
+// At most this many folders are remembered as found missing.
+constexpr size_t kFolderNameIndexMissingFolders = 1024;
 // A read that leaves this much of the buffer unused took every queued event:
 // the kernel fills a read with whole events while any is queued and fits.
 constexpr size_t kFolderNameIndexLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
@@ -78,6 +81,9 @@ class FolderNameIndex {
 
   std::optional<std::optional<std::string>> Find(const std::string& folder, const std::u16string& name,
                                                  bool* complete, FolderEvents events);
+  bool FoundMissing(const std::string& folder) const {
+    return !m_missingFolders.empty() && m_missingFolders.count(folder) != 0;
+  }
 
  private:
   // Folded form -> the names of that form, in byte order.
@@ -98,7 +104,9 @@ class FolderNameIndex {
 
   bool m_opened = false;
   posix::UniqueFd m_inotify;
-  std::unordered_map<int, Folder> m_folders;  // by watch descriptor: one per folder, whatever path named it
+  std::unordered_map<int, Folder> m_folders;
+  // Folders whose watch last failed since they were missing (FolderFoundMissingInIndex).
+  std::unordered_set<std::string> m_missingFolders;  // by watch descriptor: one per folder, whatever path named it
   std::vector<char> m_buffer;
 };
 
@@ -185,7 +193,11 @@ FolderNameIndex::Folder* FolderNameIndex::Watched(const std::string& folder) {
   // first clearing it, and an event another thread causes in that moment is
   // lost (seen with three threads creating in one folder).
   const int wd = ::inotify_add_watch(m_inotify.Get(), folder.c_str(), kFolderNameIndexMask | IN_MASK_ADD);
-  if (wd < 0) return nullptr;
+  if (wd < 0) {
+    if (errno == ENOENT && m_missingFolders.size() < kFolderNameIndexMissingFolders) m_missingFolders.insert(folder);
+    return nullptr;
+  }
+  if (!m_missingFolders.empty()) m_missingFolders.erase(folder);
   const auto [it, added] = m_folders.try_emplace(wd);
   if (added && !List(folder, it->second)) {
     m_folders.erase(it);
@@ -221,6 +233,10 @@ void FolderNameIndex::Remove(Names& names, const std::string& entry) {
 }
 
 FolderNameIndex* CurrentFolderNameIndex() { return t_folderNameIndex; }
+
+bool FolderFoundMissingInIndex(const FolderNameIndex& index, const std::string& folder) {
+  return index.FoundMissing(folder);
+}
 
 std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
                                                                 const std::u16string& name, bool* complete,

@@ -25,4 +25,8 @@ std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex&
                                                                 const std::u16string& name, bool* complete = nullptr,
                                                                 FolderEvents events = kReadEvents);
 
+// Whether the last look of the index in the folder failed since it was
+// missing (a hint for the order of looks, never an answer).
+bool FolderFoundMissingInIndex(const FolderNameIndex& index, const std::string& folder);
+
 }  // namespace plat::detail

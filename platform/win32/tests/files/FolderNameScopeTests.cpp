@@ -188,6 +188,8 @@ TEST_F(FolderNameScopeTest, AttributesOfMissingNamesAndFoldersFollowEveryChange)
        ERROR_FILE_NOT_FOUND},
       {"the folder removed by another process", [&] { Shell("rm -r d/nosub"); }, u"d\\nosub\\none.jpg",
        ERROR_PATH_NOT_FOUND},
+      {"... made again in its case, a name in it missing", [&] { Shell("mkdir d/nosub"); },
+       u"d\\nosub\\other.jpg", ERROR_FILE_NOT_FOUND},
       {"the folder replaced by a file", [&] { Shell("mv d/sub d/old && touch d/sub"); }, u"d\\sub\\There.jpg",
        ERROR_PATH_NOT_FOUND},
       {"... and by a folder again", [&] { Shell("rm d/sub && mkdir d/sub"); }, u"d\\sub\\There.jpg",
