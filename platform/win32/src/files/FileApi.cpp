@@ -602,9 +602,10 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
 BOOL DeleteFileW(LPCWSTR lpFileName) {
   std::u16string norm;
   std::string posix;
-  if (!MapArg(lpFileName, norm, posix)) return FALSE;
+  detail::MappedEntry seen;
+  if (!MapArg(lpFileName, norm, posix, &seen)) return FALSE;
   struct stat st;
-  if (::lstat(posix.c_str(), &st) != 0) return FailWith(PathError(errno, norm));
+  if (LstatMapped(posix, &seen, st) != 0) return FailWith(PathError(errno, norm, &seen));
   if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return FailWith(ERROR_ACCESS_DENIED);
   // Linux would unlink an open file; Windows refuses while an open denies deleting.

@@ -210,16 +210,23 @@ TEST_F(FileApi, DeleteFileReportsWindowsErrors) {
     DWORD error;
   } const cases[] = {
       {W(u"missing.txt"), ERROR_FILE_NOT_FOUND},
+      {W(uR"(DIR\missing.txt)"), ERROR_FILE_NOT_FOUND},
       {W(uR"(nodir\missing.txt)"), ERROR_PATH_NOT_FOUND},
+      {W(uR"(nodir\deeper\missing.txt)"), ERROR_PATH_NOT_FOUND},
       {W(u"dir"), ERROR_ACCESS_DENIED},
       {W(u"ro.txt"), ERROR_ACCESS_DENIED},
       {uR"(Q:\x)", ERROR_PATH_NOT_FOUND},
       {W(u"a?b"), ERROR_INVALID_NAME},
   };
-  for (const Case& c : cases) {
-    SetLastError(0);
-    EXPECT_FALSE(DeleteFileW(c.path.c_str())) << U8(c.path);
-    EXPECT_EQ(GetLastError(), c.error) << U8(c.path);
+  // Inside a scope of folder name indexes the mapping's looks tell the error.
+  for (const bool scoped : {false, true}) {
+    std::optional<plat::FolderNameScope> scope;
+    if (scoped) scope.emplace();
+    for (const Case& c : cases) {
+      SetLastError(0);
+      EXPECT_FALSE(DeleteFileW(c.path.c_str())) << U8(c.path) << scoped;
+      EXPECT_EQ(GetLastError(), c.error) << U8(c.path) << scoped;
+    }
   }
   EXPECT_EQ(ReadText(P("ro.txt")), "keep");
   EXPECT_TRUE(fs::is_directory(P("dir")));
