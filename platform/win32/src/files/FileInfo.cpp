@@ -250,9 +250,15 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   std::u16string norm;
   std::string posix;
-  if (!MapArg(lpFileName, norm, posix)) return FALSE;
+  MappedEntry seen;
+  if (!MapArg(lpFileName, norm, posix, &seen)) return FALSE;
+  if (const DWORD missing = MappedMissingError(&seen)) return FailWith(missing);
+  // The mapping's look at a path it found that is no link is the stat of it.
   struct stat st;
-  if (::stat(posix.c_str(), &st) != 0) return FailWith(PathError(errno, norm));
+  if (seen.state == MappedEntry::kPresent && !S_ISLNK(seen.status.st_mode))
+    st = seen.status;
+  else if (::stat(posix.c_str(), &st) != 0)
+    return FailWith(PathError(errno, norm));
   if (S_ISDIR(st.st_mode)) return TRUE;
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);
