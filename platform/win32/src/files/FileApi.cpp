@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -199,17 +200,21 @@ DWORD CopyContent(int in, int out, off_t size) {
     }
     return Win32ErrorFromErrno(errno);
   }
-  std::vector<char> buf(1 << 17);
+  // Left unfilled, and no larger than the file needs: a small file's copy
+  // neither clears nor maps a buffer of the largest size.
+  const size_t bufSize = std::clamp<size_t>(size > 0 ? size_t(size) : 0, 4096, size_t(1) << 17);
+  const std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(bufSize);
   for (;;) {
-    ssize_t n = posix::RetryAfterSignal([&] { return ::read(in, buf.data(), buf.size()); });
+    ssize_t n = posix::RetryAfterSignal([&] { return ::read(in, buf.get(), bufSize); });
     if (n < 0) return Win32ErrorFromErrno(errno);
     if (n == 0) return ERROR_SUCCESS;
     size_t chunk = size_t(n);
     const bool faults = limit != ~0ull && written + chunk > limit;
     if (faults) chunk = size_t(limit - written);
-    if (chunk > 0 && !posix::WriteAll(out, buf.data(), chunk)) return Win32ErrorFromErrno(errno);
+    if (chunk > 0 && !posix::WriteAll(out, buf.get(), chunk)) return Win32ErrorFromErrno(errno);
     written += chunk;
     if (faults) return ERROR_DISK_FULL;
+    if (size > 0 && copied + off_t(written) >= size) return ERROR_SUCCESS;
   }
 }
 

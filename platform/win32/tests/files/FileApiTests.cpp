@@ -290,6 +290,27 @@ TEST_F(FileApi, CopyFileCopiesContentModeAndTimeOfLastWrite) {
   EXPECT_EQ(fs::file_size(P("empty2")), 0u);
 }
 
+// Within a file system the kernel copies, onto another one the layer reads
+// and writes: either way every byte arrives, for sizes around the buffers'.
+TEST_F(FileApi, CopyFileCopiesEveryByteOnAndAcrossFileSystemsWhateverTheSize) {
+  const auto base = testsupport::OtherFileSystem(P());
+  std::optional<testsupport::TestFolder> other;
+  if (base) other.emplace(*base);
+  for (const size_t size : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(131072),
+                            size_t(131073), size_t(300001)}) {
+    SCOPED_TRACE(size);
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 131 % 251);
+    WriteText(P("src.bin"), content);
+    ASSERT_TRUE(CopyFileW(W(u"src.bin").c_str(), W(u"same.bin").c_str(), FALSE));
+    EXPECT_EQ(ReadText(P("same.bin")), content);
+    if (other) {
+      ASSERT_TRUE(CopyFileW(W(u"src.bin").c_str(), other->Win(u"across.bin").c_str(), FALSE));
+      EXPECT_EQ(ReadText(other->Posix("across.bin")), content);
+    }
+  }
+}
+
 TEST_F(FileApi, CopyFileOverAnExistingTarget) {
   WriteText(P("src.txt"), "new");
   WriteText(P("dst.txt"), "old");
