@@ -90,7 +90,9 @@ class FolderNameIndex {
   using Names = std::unordered_map<std::u16string, std::set<std::string>>;
   struct Folder {
     Names names;
-    bool complete = false;  // on a file system that changes only through this machine (see above)
+    // On a file system that changes only through this machine (see above),
+    // and searchable: a look at a name in it would have found it missing.
+    bool complete = false;
   };
 
   // The instance is made at the first look-up: an operation that looks up none pays nothing.
@@ -210,7 +212,7 @@ FolderNameIndex::Folder* FolderNameIndex::Watched(const std::string& folder) {
 bool FolderNameIndex::List(const std::string& folder, Folder& listed) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) return false;
-  listed.complete = ChangesOnlyHere(::dirfd(d));
+  listed.complete = ChangesOnlyHere(::dirfd(d)) && ::faccessat(::dirfd(d), ".", X_OK, 0) == 0;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view n = e->d_name;
     if (n != "." && n != "..") Add(listed.names, std::string(n));

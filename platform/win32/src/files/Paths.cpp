@@ -402,11 +402,36 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   const std::string parentFolder = parent.empty() ? std::string("/") : parent;
   std::optional<std::optional<std::string>> inParent;
   bool askedParent = false;
+  // Whether the index of the folder above the name's folder answers for a
+  // missing name (as for the name itself below) and has no entry of the
+  // folder's name in any case: then neither that folder nor the name is
+  // looked for.
+  const auto aboveLacksFolder = [&](detail::FolderEvents events) {
+    const std::string above = count > 2 ? detail::DirName(parent) : base;
+    const std::u16string_view folderPath = rest.substr(0, lastSep);
+    const size_t folderSep = folderPath.rfind(u'\\');
+    const std::u16string folderName(folderSep == std::u16string_view::npos ? folderPath
+                                                                          : folderPath.substr(folderSep + 1));
+    bool complete = false;
+    const std::optional<std::optional<std::string>> inAbove = detail::FindInFolderNameIndex(
+        *index, above.empty() ? std::string("/") : above, folderName, &complete, events);
+    return inAbove && !*inAbove && complete;
+  };
+  // A folder found missing at an earlier look (the subfolder of a cache
+  // asked for many names) is asked for in the folder above first. That is
+  // only the order of the looks: the answer is always a look now.
+  const bool folderLikelyMissing = index && count > 1 && last8Size <= NAME_MAX && exact.size() < PATH_MAX &&
+                                   detail::FolderFoundMissingInIndex(*index, parentFolder);
+  if (folderLikelyMissing && aboveLacksFolder(detail::kReadEvents)) {
+    missing(false, true);
+    return exact;
+  }
   // A name expected missing is looked for in its folder's index first: where
   // the index answers for a missing name (FolderNameIndex.cpp), that is the
   // only look; else the name is looked at as any other.
   // (A name too long for the system is left to the look, which tells why.)
-  if (index && entry && entry->likelyMissing && count > 1 && last8Size <= NAME_MAX && exact.size() < PATH_MAX) {
+  if (index && entry && entry->likelyMissing && !folderLikelyMissing && count > 1 && last8Size <= NAME_MAX &&
+      exact.size() < PATH_MAX) {
     bool complete = false;
     inParent = detail::FindInFolderNameIndex(*index, parentFolder, last, &complete);
     askedParent = true;
@@ -436,36 +461,14 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
     // Inside a FolderNameScope the folder's index answers for the name, and
     // its watch, which takes only a folder, stands for the look at it.
     if (index && exactMissing) {
-      // When the folder cannot be watched, most often since it is missing:
-      // if the index of the folder above it answers for a missing name (as
-      // for the name itself above) and has no entry of the folder's name in
-      // any case, neither that folder nor the name is looked for again.
-      const auto aboveLacksFolder = [&](detail::FolderEvents events) {
-        const std::string above = count > 2 ? detail::DirName(parent) : base;
-        const std::u16string_view folderPath = rest.substr(0, lastSep);
-        const size_t folderSep = folderPath.rfind(u'\\');
-        const std::u16string folderName(folderSep == std::u16string_view::npos ? folderPath
-                                                                              : folderPath.substr(folderSep + 1));
-        bool complete = false;
-        const std::optional<std::optional<std::string>> inAbove = detail::FindInFolderNameIndex(
-            *index, above.empty() ? std::string("/") : above, folderName, &complete, events);
-        return inAbove && !*inAbove && complete;
-      };
-      // A folder found missing at an earlier look (the subfolder of a cache
-      // asked for many names) is asked for in the folder above first. That
-      // is only the order of the looks: the answer is always a look now.
-      const bool folderLikelyMissing = !askedParent && detail::FolderFoundMissingInIndex(*index, parentFolder);
-      if (folderLikelyMissing && aboveLacksFolder(detail::kReadEvents)) {
-        missing(false, true);
-        return exact;
-      }
       if (!askedParent) inParent = detail::FindInFolderNameIndex(*index, parentFolder, last);
       if (inParent) {
         if (*inParent) return parent + '/' + **inParent;
         missing(true, false);
         return exact;
       }
-      // The events were read a moment ago, for the look in the folder: the
+      // The folder cannot be watched, most often since it is missing. The
+      // events were read a moment ago, for the look in the folder: the
       // answer is that of the folder above as it was then, within this call.
       if (!folderLikelyMissing && aboveLacksFolder(detail::kEventsJustRead)) {
         missing(false, true);
