@@ -38,6 +38,10 @@ class ScopedFlock {
   ScopedFlock& operator=(const ScopedFlock&) = delete;
 
   bool Held() const { return m_held; }
+  // The descriptor is closed right after the scope, and no other descriptor
+  // shares its open file description: the close lets go of the lock, and the
+  // scope makes no call of its own for it.
+  void EndWithClose() { m_held = false; }
 
  private:
   int m_fd;

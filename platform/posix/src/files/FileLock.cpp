@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <thread>
 
 namespace posix {
@@ -44,7 +45,8 @@ bool UnlockByte(int fd, off_t offset) {
 
 ScopedFlock::ScopedFlock(int fd, std::chrono::steady_clock::duration wait) : m_fd(fd) {
   if (fd < 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  // The clock is read only once the lock is found taken, which it seldom is.
+  std::optional<std::chrono::steady_clock::time_point> deadline;
   auto pause = std::chrono::microseconds(20);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -52,7 +54,10 @@ ScopedFlock::ScopedFlock(int fd, std::chrono::steady_clock::duration wait) : m_f
       return;
     }
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return;
+    if (errno != EWOULDBLOCK) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!deadline) deadline = now + wait;
+    if (now >= *deadline) return;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(2000));
   }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -72,7 +73,7 @@ int LstatMapped(const std::string& posix, const detail::MappedEntry* seen, struc
 
 // IsFolder(DirName(posix)) for a mapped path, from its mapping's look at the folder when it took one.
 bool FolderOfMappedIsFolder(const std::string& posix, const detail::MappedEntry* seen) {
-  if (detail::MappedMissingInFolder(seen)) return true;
+  if (const DWORD missing = detail::MappedMissingError(seen)) return missing == ERROR_FILE_NOT_FOUND;
   return IsFolder(DirName(posix));
 }
 
@@ -168,7 +169,9 @@ std::u16string UpperKey(std::u16string_view s) {
 std::atomic<ULONGLONG> g_copyFaultAfterBytes{~0ull};
 
 // Copies the rest of in to out: copy_file_range where the file systems
-// allow it, else read and write.
+// allow it, else read and write. size: the source's size when the copy
+// began, which (as Windows copies the size it finds at the start) ends a
+// copy that reached it without a call more to see the end.
 DWORD CopyContent(int in, int out, off_t size) {
   const ULONGLONG limit = g_copyFaultAfterBytes.load(std::memory_order_relaxed);
   // A limit takes the plain road, which can stop at any byte.
@@ -179,6 +182,7 @@ DWORD CopyContent(int in, int out, off_t size) {
     ssize_t n = posix::RetryAfterSignal([&] { return ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0); });
     if (n > 0) {
       copied += n;
+      if (size > 0 && copied >= size) return ERROR_SUCCESS;
       continue;
     }
     if (n == 0) {
@@ -196,17 +200,21 @@ DWORD CopyContent(int in, int out, off_t size) {
     }
     return Win32ErrorFromErrno(errno);
   }
-  std::vector<char> buf(1 << 17);
+  // Left unfilled, and no larger than the file needs: a small file's copy
+  // neither clears nor maps a buffer of the largest size.
+  const size_t bufSize = std::clamp<size_t>(size > 0 ? size_t(size) : 0, 4096, size_t(1) << 17);
+  const std::unique_ptr<char[]> buf = std::make_unique_for_overwrite<char[]>(bufSize);
   for (;;) {
-    ssize_t n = posix::RetryAfterSignal([&] { return ::read(in, buf.data(), buf.size()); });
+    ssize_t n = posix::RetryAfterSignal([&] { return ::read(in, buf.get(), bufSize); });
     if (n < 0) return Win32ErrorFromErrno(errno);
     if (n == 0) return ERROR_SUCCESS;
     size_t chunk = size_t(n);
     const bool faults = limit != ~0ull && written + chunk > limit;
     if (faults) chunk = size_t(limit - written);
-    if (chunk > 0 && !posix::WriteAll(out, buf.data(), chunk)) return Win32ErrorFromErrno(errno);
+    if (chunk > 0 && !posix::WriteAll(out, buf.get(), chunk)) return Win32ErrorFromErrno(errno);
     written += chunk;
     if (faults) return ERROR_DISK_FULL;
+    if (size > 0 && copied + off_t(written) >= size) return ERROR_SUCCESS;
   }
 }
 
@@ -253,20 +261,33 @@ struct CopyOptions {
   bool windowsTimes = false;
 };
 
+// The source of a copy as a share check opened it (O_RDONLY | O_NONBLOCK,
+// as CopyPosix opens one itself), with its fstat.
+struct CheckedSource {
+  posix::UniqueFd fd;
+  struct stat status {};
+};
+
 // The copy of CopyFileW between POSIX paths (norms are for the error numbers).
-// checkedSource: the source as a share check opened it (as below), else empty.
+// checked: the source as a share check opened it, else its fd is empty.
 DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std::string& dst,
                 const std::u16string& dstNorm, const CopyOptions& options,
-                const detail::MappedEntry* dstSeen = nullptr, posix::UniqueFd checkedSource = {}) {
+                const detail::MappedEntry* dstSeen = nullptr, CheckedSource checked = {}) {
   const bool failIfExists = options.failIfExists;
   const bool durable = options.durable;
-  posix::UniqueFd in = checkedSource ? std::move(checkedSource)
-                                     : posix::UniqueFd(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (in.Get() < 0) return PathError(errno, srcNorm);
   struct stat ss;
-  if (::fstat(in.Get(), &ss) != 0) return Win32ErrorFromErrno(errno);
+  posix::UniqueFd in;
+  if (checked.fd) {
+    in = std::move(checked.fd);
+    ss = checked.status;
+  } else {
+    in = posix::UniqueFd(::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (in.Get() < 0) return PathError(errno, srcNorm);
+    if (::fstat(in.Get(), &ss) != 0) return Win32ErrorFromErrno(errno);
+  }
   if (!S_ISREG(ss.st_mode)) return ERROR_ACCESS_DENIED;
-  ::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK is the only status flag either open set.
+  ::fcntl(in.Get(), F_SETFL, 0);
 
   struct stat ds;
   if (LstatMapped(dst, dstSeen, ds) == 0) {
@@ -586,9 +607,10 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
 BOOL DeleteFileW(LPCWSTR lpFileName) {
   std::u16string norm;
   std::string posix;
-  if (!MapArg(lpFileName, norm, posix)) return FALSE;
+  detail::MappedEntry seen;
+  if (!MapArg(lpFileName, norm, posix, &seen)) return FALSE;
   struct stat st;
-  if (::lstat(posix.c_str(), &st) != 0) return FailWith(PathError(errno, norm));
+  if (LstatMapped(posix, &seen, st) != 0) return FailWith(PathError(errno, norm, &seen));
   if (S_ISDIR(st.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
   if (!S_ISLNK(st.st_mode) && IsReadOnly(st)) return FailWith(ERROR_ACCESS_DENIED);
   // Linux would unlink an open file; Windows refuses while an open denies deleting.
@@ -606,9 +628,13 @@ BOOL CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfE
                 bool windowsTimes = false) {
   std::u16string srcNorm, dstNorm;
   std::string src, dst;
-  detail::MappedEntry dstSeen;
-  if (!MapArg(lpExistingFileName, srcNorm, src) || !MapArg(lpNewFileName, dstNorm, dst, &dstSeen)) return FALSE;
-  posix::UniqueFd checkedSource;
+  detail::MappedEntry srcSeen, dstSeen;
+  dstSeen.likelyMissing = true;
+  if (!MapArg(lpExistingFileName, srcNorm, src, &srcSeen) || !MapArg(lpNewFileName, dstNorm, dst, &dstSeen))
+    return FALSE;
+  // A source the mapping found missing is not opened to be found missing again.
+  if (const DWORD missing = detail::MappedMissingError(&srcSeen)) return FailWith(missing);
+  CheckedSource checkedSource;
   {
     // Windows reads the source and writes the target through opens of its
     // own, which the share modes of other opens can refuse. The copy reads
@@ -616,7 +642,7 @@ BOOL CopyMapped(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfE
     constexpr DWORD kAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     detail::PathShareCheck source(src, true);
     if (source.Conflicts(detail::kShareReadAccess, kAll)) return FailWith(ERROR_SHARING_VIOLATION);
-    checkedSource = source.TakeCheckedFile();
+    checkedSource.fd = source.TakeCheckedFile(&checkedSource.status);
   }
   if (!bFailIfExists) {
     detail::PathShareCheck target(dst, true);
@@ -682,7 +708,7 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
   const bool replace = flags & MOVEFILE_REPLACE_EXISTING;
   const bool copyAllowed = flags & MOVEFILE_COPY_ALLOWED;
   struct stat ss;
-  if (LstatMapped(src, srcSeen, ss) != 0) return PathError(errno, srcNorm);
+  if (LstatMapped(src, srcSeen, ss) != 0) return PathError(errno, srcNorm, srcSeen);
   std::u16string target = dstNorm;
   if (target.size() > 3 && target.back() == u'\\') target.pop_back();
   std::u16string newName = LastComponent(target);
@@ -780,6 +806,7 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
   std::u16string srcNorm, dstNorm;
   std::string src, dst;
   detail::MappedEntry srcSeen, dstSeen;
+  dstSeen.likelyMissing = true;
   if (!MapArg(lpExistingFileName, srcNorm, src, &srcSeen) || !MapArg(lpNewFileName, dstNorm, dst, &dstSeen))
     return FALSE;
   if (DWORD e = MovePosix(srcNorm, src, dstNorm, dst, dwFlags, 0, &srcSeen, &dstSeen)) return FailWith(e);
@@ -820,14 +847,16 @@ DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   std::string posix;
   detail::MappedEntry seen;
   if (!MapArg(lpFileName, norm, posix, &seen)) return INVALID_FILE_ATTRIBUTES;
-  // Most names asked for and missing were just looked for by the mapping:
-  // neither the name nor its folder is looked at again.
-  if (detail::MappedMissingInFolder(&seen)) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+  // Most names asked for were just looked at by the mapping: a missing one
+  // (or one whose folder is missing) is not looked for again, and the
+  // mapping's lstat of one found tells its attributes.
+  if (const DWORD missing = detail::MappedMissingError(&seen)) {
+    SetLastError(missing);
     return INVALID_FILE_ATTRIBUTES;
   }
   detail::FileStatus status;
-  if (!detail::StatusOfPath(posix, BaseName(posix), status)) {
+  if (!detail::StatusOfMapped(seen, BaseName(posix), status) &&
+      !detail::StatusOfPath(posix, BaseName(posix), status)) {
     SetLastError(PathError(errno, norm));
     return INVALID_FILE_ATTRIBUTES;
   }

@@ -59,6 +59,8 @@ std::chrono::steady_clock::duration ShareGuardWait() {
 
 ShareGuard::ShareGuard(int fd) : m_lock(fd, ShareGuardWait()) {}
 
+void ShareGuard::EndWithClose() { m_lock.EndWithClose(); }
+
 bool ShareCompatible(int fd, unsigned access, DWORD shareMode) {
   if ((access & kShareReadAccess) && Held(fd, kDeniesRead)) return false;
   if ((access & kShareWriteAccess) && Held(fd, kDeniesWrite)) return false;
@@ -95,6 +97,7 @@ PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
     const int r = followLinks ? ::stat(posix.c_str(), &now) : ::lstat(posix.c_str(), &now);
     if (r == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
       m_fd = std::move(fd);
+      m_status = st;
       return;
     }
     // Removed while the guard was awaited: nothing by that name was checked.
@@ -108,8 +111,17 @@ PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
   m_unsettled = true;
 }
 
-posix::UniqueFd PathShareCheck::TakeCheckedFile() {
+PathShareCheck::~PathShareCheck() {
+  // The descriptor is the check's own, opened close-on-exec, and closes
+  // right after: its close lets go of the guard. (A child being started at
+  // that moment shares the description until its exec closes it, and
+  // another checker of the file waits that much longer.)
+  if (m_guard && m_fd) m_guard->EndWithClose();
+}
+
+posix::UniqueFd PathShareCheck::TakeCheckedFile(struct stat* status) {
   m_guard.reset();  // before its descriptor leaves
+  if (status) *status = m_status;
   return std::move(m_fd);
 }
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,9 +32,21 @@
 namespace plat::detail {
 namespace {
 
+// The attributes a file's mode gives.
+DWORD ModeAttributes(mode_t mode) {
+  if (S_ISDIR(mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (!S_ISLNK(mode) && (mode & S_IWUSR) == 0) return FILE_ATTRIBUTE_READONLY;
+  return 0;
+}
+
+// The attributes of a status taken by a name: HIDDEN for a dot name, NORMAL for none at all.
+DWORD NamedAttributes(DWORD attributes, const std::string& name) {
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
 void FillStatus(const struct statx& sx, FileStatus& out) {
-  if (S_ISDIR(sx.stx_mode)) out.attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  else if (!S_ISLNK(sx.stx_mode) && (sx.stx_mode & S_IWUSR) == 0) out.attributes |= FILE_ATTRIBUTE_READONLY;
+  out.attributes |= ModeAttributes(sx.stx_mode);
   out.lastAccess = FileTimeOf(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
   out.lastWrite = FileTimeOf(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
   if (sx.stx_mask & STATX_BTIME) {
@@ -65,12 +78,41 @@ bool FileInfoStatusAt(int at, const char* path, const std::string& name, FileSta
     if (::statx(at, path, 0, kStatxMask, &target) == 0) sx = target;  // a dangling link keeps its own
   }
   FillStatus(sx, out);
-  if (!name.empty() && name[0] == '.' && name != "." && name != "..") out.attributes |= FILE_ATTRIBUTE_HIDDEN;
-  if (out.attributes == 0) out.attributes = FILE_ATTRIBUTE_NORMAL;
+  out.attributes = NamedAttributes(out.attributes, name);
   return true;
 }
 
 }  // namespace
+
+bool StatusOfMapped(const MappedEntry& seen, const std::string& name, FileStatus& out) {
+  if (seen.state != MappedEntry::kPresent || S_ISLNK(seen.full.stx_mode)) return false;
+  out = FileStatus{};
+  FillStatus(seen.full, out);
+  out.attributes = NamedAttributes(out.attributes, name);
+  return true;
+}
+
+int StatxNoFollow(const char* path, struct statx& sx) {
+  return ::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, kStatxMask, &sx);
+}
+
+struct stat StatOfStatx(const struct statx& sx) {
+  struct stat st {};
+  st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.st_ino = sx.stx_ino;
+  st.st_mode = sx.stx_mode;
+  st.st_nlink = sx.stx_nlink;
+  st.st_uid = sx.stx_uid;
+  st.st_gid = sx.stx_gid;
+  st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+  st.st_size = static_cast<off_t>(sx.stx_size);
+  st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+  st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+  st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+  st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+  st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+  return st;
+}
 
 bool StatusOfPath(const std::string& posix, const std::string& name, FileStatus& out) {
   return FileInfoStatusAt(AT_FDCWD, posix.c_str(), name, out);
@@ -194,9 +236,11 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
   std::string posix;
   detail::MappedEntry seen;
   if (!MapArg(lpFileName, norm, posix, &seen)) return FALSE;
-  if (detail::MappedMissingInFolder(&seen)) return FailWith(ERROR_FILE_NOT_FOUND);
+  if (const DWORD missing = MappedMissingError(&seen)) return FailWith(missing);
+  // The mapping's look at a path it found tells its status.
   FileStatus st;
-  if (!StatusOfPath(posix, BaseName(posix), st)) return FailWith(PathError(errno, norm));
+  if (!StatusOfMapped(seen, BaseName(posix), st) && !StatusOfPath(posix, BaseName(posix), st))
+    return FailWith(PathError(errno, norm));
   auto* d = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
   d->dwFileAttributes = st.attributes;
   d->ftCreationTime = st.creation;
@@ -210,9 +254,15 @@ BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelI
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   std::u16string norm;
   std::string posix;
-  if (!MapArg(lpFileName, norm, posix)) return FALSE;
+  MappedEntry seen;
+  if (!MapArg(lpFileName, norm, posix, &seen)) return FALSE;
+  if (const DWORD missing = MappedMissingError(&seen)) return FailWith(missing);
+  // The mapping's look at a path it found that is no link is the stat of it.
   struct stat st;
-  if (::stat(posix.c_str(), &st) != 0) return FailWith(PathError(errno, norm));
+  if (seen.state == MappedEntry::kPresent && !S_ISLNK(seen.status.st_mode))
+    st = seen.status;
+  else if (::stat(posix.c_str(), &st) != 0)
+    return FailWith(PathError(errno, norm));
   if (S_ISDIR(st.st_mode)) return TRUE;
   mode_t mode = st.st_mode & 07777;
   mode_t wanted = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);

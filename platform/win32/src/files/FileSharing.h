@@ -28,6 +28,8 @@
 //
 // Locking needs a descriptor opened for reading; a write-only handle keeps a
 // second, read-only descriptor of the same file for its locks.
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -44,6 +46,8 @@ enum ShareAccess : unsigned { kShareReadAccess = 1, kShareWriteAccess = 2, kShar
 class ShareGuard {
  public:
   explicit ShareGuard(int fd);
+  // Its descriptor closes right after, which ends the lock (posix::ScopedFlock::EndWithClose).
+  void EndWithClose();
 
  private:
   posix::ScopedFlock m_lock;
@@ -67,6 +71,7 @@ bool RegisterShare(int lockFd, unsigned access, DWORD shareMode);
 class PathShareCheck {
  public:
   explicit PathShareCheck(const std::string& posix, bool followLinks = false);
+  ~PathShareCheck();
   PathShareCheck(const PathShareCheck&) = delete;
   PathShareCheck& operator=(const PathShareCheck&) = delete;
 
@@ -77,14 +82,16 @@ class PathShareCheck {
   // The name held no file when the check looked; an action by name must not
   // go ahead then, since a file that appears meanwhile was never checked.
   bool Missing() const { return m_missing; }
-  // The file checked, open for reading as the check opened it (O_NONBLOCK
-  // set), for an action that reads it to go on without opening the name
-  // again; empty when nothing was checked. The guard ends first.
-  posix::UniqueFd TakeCheckedFile();
+  // The file checked, open for reading as the check opened it (O_RDONLY |
+  // O_NONBLOCK, no other status flag), for an action that reads it to go on
+  // without opening the name again; empty when nothing was checked. status
+  // (when given) receives the descriptor's fstat. The guard ends first.
+  posix::UniqueFd TakeCheckedFile(struct stat* status = nullptr);
 
  private:
   // Declared before the guard, so that the guard goes before the descriptor closes.
   posix::UniqueFd m_fd;
+  struct stat m_status {};  // of m_fd
   bool m_unsettled = false;
   bool m_missing = false;
   std::optional<ShareGuard> m_guard;

@@ -52,5 +52,15 @@ bool StatusOfPath(const std::string& posix, const std::string& name, FileStatus&
 bool StatusOfEntry(int folderFd, const std::string& name, FileStatus& out);
 // By descriptor (O_PATH descriptors and folders included).
 bool StatusOfFd(int fd, FileStatus& out);
+struct MappedEntry;
+// StatusOfPath of a mapped path from its mapping's look (seen), when it found
+// the path and no symbolic link there (whose target tells); false else.
+bool StatusOfMapped(const MappedEntry& seen, const std::string& name, FileStatus& out);
+
+// The look at a path the mapping takes: statx without following a last
+// link, asking what StatusOfPath needs; 0, or -1 with errno set.
+int StatxNoFollow(const char* path, struct statx& sx);
+// The lstat(2) answer a statx answer holds.
+struct stat StatOfStatx(const struct statx& sx);
 
 }  // namespace plat::detail

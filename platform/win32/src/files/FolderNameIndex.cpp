@@ -18,17 +18,27 @@
 // another machine removed is caught by checking it exists, and the folder is
 // listed again. The exact name is always tried first, so an existing name
 // with the exact case is always found.
+//
+// On a local file system, where every change to a folder goes through this
+// machine's kernel and queues its event, the index is also the answer for a
+// name it lacks in every case: such a name is missing from the disk as of
+// the reading of the events, without a look of its own (Complete below). A
+// folder whose file system could be changed from elsewhere (network, FUSE,
+// overlay, anything not known to be local) never answers that way.
 #include "files/FolderNameIndex.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "posix/Fd.h"
@@ -43,30 +53,62 @@ namespace {
 constexpr uint32_t kFolderNameIndexMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                                           IN_ONLYDIR;
 constexpr size_t kFolderNameIndexReadBytes = 64 * 1024;
+// At most this many folders are remembered as found missing.
+constexpr size_t kFolderNameIndexMissingFolders = 1024;
+// A read that leaves this much of the buffer unused took every queued event:
+// the kernel fills a read with whole events while any is queued and fits.
+constexpr size_t kFolderNameIndexLargestEvent = sizeof(struct inotify_event) + NAME_MAX + 1;
+
+// File systems whose folders change only through this machine's kernel.
+bool ChangesOnlyHere(int folderFd) {
+  struct statfs fs;
+  if (::fstatfs(folderFd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case TMPFS_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case RAMFS_MAGIC: return true;
+    default: return false;
+  }
+}
 
 }  // namespace
 
 class FolderNameIndex {
  public:
 
-  std::optional<std::optional<std::string>> Find(const std::string& folder, const std::u16string& name);
+  std::optional<std::optional<std::string>> Find(const std::string& folder, const std::u16string& name,
+                                                 bool* complete, FolderEvents events);
+  bool FoundMissing(const std::string& folder) const {
+    return !m_missingFolders.empty() && m_missingFolders.count(folder) != 0;
+  }
 
  private:
   // Folded form -> the names of that form, in byte order.
   using Names = std::unordered_map<std::u16string, std::set<std::string>>;
+  struct Folder {
+    Names names;
+    // On a file system that changes only through this machine (see above),
+    // and searchable: a look at a name in it would have found it missing.
+    bool complete = false;
+  };
 
   // The instance is made at the first look-up: an operation that looks up none pays nothing.
   bool Open();
   void ReadEvents();
   void Apply(const posix::InotifyEvent& event);
-  Names* Watched(const std::string& folder);
-  static bool List(const std::string& folder, Names& names);
+  Folder* Watched(const std::string& folder);
+  static bool List(const std::string& folder, Folder& listed);
   static void Add(Names& names, const std::string& entry);
   static void Remove(Names& names, const std::string& entry);
 
   bool m_opened = false;
   posix::UniqueFd m_inotify;
-  std::unordered_map<int, Names> m_folders;  // by watch descriptor: one per folder, whatever path named it
+  std::unordered_map<int, Folder> m_folders;
+  // Folders whose watch last failed since they were missing (FolderFoundMissingInIndex).
+  std::unordered_set<std::string> m_missingFolders;  // by watch descriptor: one per folder, whatever path named it
   std::vector<char> m_buffer;
 };
 
@@ -82,19 +124,25 @@ std::optional<std::u16string> FolderNameIndexKey(std::string_view entry) {
 
 }  // namespace
 
-std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::string& folder, const std::u16string& name) {
+std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::string& folder, const std::u16string& name,
+                                                                bool* complete, FolderEvents events) {
+  if (complete) *complete = false;
   if (!Open()) return std::nullopt;
-  ReadEvents();
-  Names* names = Watched(folder);
-  if (!names) return std::nullopt;
+  if (events == kReadEvents) ReadEvents();
+  Folder* watched = Watched(folder);
+  if (!watched) return std::nullopt;
+  Names* names = &watched->names;
   const auto it = names->find(FoldForCompare(name));
-  if (it == names->end()) return std::optional<std::string>();
+  if (it == names->end()) {
+    if (complete) *complete = watched->complete;
+    return std::optional<std::string>();
+  }
   struct stat st;
   if (::lstat((folder + '/' + *it->second.begin()).c_str(), &st) == 0) return *it->second.begin();
   // Gone without an event (another machine's change): the folder is listed again.
   const std::u16string key = it->first;
   names->clear();
-  if (!List(folder, *names)) return std::nullopt;
+  if (!List(folder, *watched)) return std::nullopt;
   const auto again = names->find(key);
   if (again == names->end()) return std::optional<std::string>();
   return *again->second.begin();
@@ -119,6 +167,8 @@ void FolderNameIndex::ReadEvents() {
     }
     for (const posix::InotifyEvent& event : posix::ParseInotifyEvents(m_buffer.data(), static_cast<size_t>(n)))
       Apply(event);
+    // The queue was empty when the read ended: a read more would only say so.
+    if (static_cast<size_t>(n) + kFolderNameIndexLargestEvent <= m_buffer.size()) return;
   }
 }
 
@@ -134,18 +184,22 @@ void FolderNameIndex::Apply(const posix::InotifyEvent& event) {
     return;
   }
   if (event.name.empty()) return;
-  if (event.mask & (IN_CREATE | IN_MOVED_TO)) Add(it->second, event.name);
-  if (event.mask & (IN_DELETE | IN_MOVED_FROM)) Remove(it->second, event.name);
+  if (event.mask & (IN_CREATE | IN_MOVED_TO)) Add(it->second.names, event.name);
+  if (event.mask & (IN_DELETE | IN_MOVED_FROM)) Remove(it->second.names, event.name);
 }
 
-FolderNameIndex::Names* FolderNameIndex::Watched(const std::string& folder) {
+FolderNameIndex::Folder* FolderNameIndex::Watched(const std::string& folder) {
   // The watch names the folder the path leads to now: a path whose folder
   // was replaced or renamed away gets another descriptor, and a new listing.
   // IN_MASK_ADD, since adding again without it replaces the watch's mask by
   // first clearing it, and an event another thread causes in that moment is
   // lost (seen with three threads creating in one folder).
   const int wd = ::inotify_add_watch(m_inotify.Get(), folder.c_str(), kFolderNameIndexMask | IN_MASK_ADD);
-  if (wd < 0) return nullptr;
+  if (wd < 0) {
+    if (errno == ENOENT && m_missingFolders.size() < kFolderNameIndexMissingFolders) m_missingFolders.insert(folder);
+    return nullptr;
+  }
+  if (!m_missingFolders.empty()) m_missingFolders.erase(folder);
   const auto [it, added] = m_folders.try_emplace(wd);
   if (added && !List(folder, it->second)) {
     m_folders.erase(it);
@@ -155,12 +209,13 @@ FolderNameIndex::Names* FolderNameIndex::Watched(const std::string& folder) {
   return &it->second;
 }
 
-bool FolderNameIndex::List(const std::string& folder, Names& names) {
+bool FolderNameIndex::List(const std::string& folder, Folder& listed) {
   DIR* d = ::opendir(folder.c_str());
   if (!d) return false;
+  listed.complete = ChangesOnlyHere(::dirfd(d)) && ::faccessat(::dirfd(d), ".", X_OK, 0) == 0;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view n = e->d_name;
-    if (n != "." && n != "..") Add(names, std::string(n));
+    if (n != "." && n != "..") Add(listed.names, std::string(n));
   }
   ::closedir(d);
   return true;
@@ -181,9 +236,14 @@ void FolderNameIndex::Remove(Names& names, const std::string& entry) {
 
 FolderNameIndex* CurrentFolderNameIndex() { return t_folderNameIndex; }
 
+bool FolderFoundMissingInIndex(const FolderNameIndex& index, const std::string& folder) {
+  return index.FoundMissing(folder);
+}
+
 std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
-                                                                const std::u16string& name) {
-  return index.Find(folder, name);
+                                                                const std::u16string& name, bool* complete,
+                                                                FolderEvents events) {
+  return index.Find(folder, name, complete, events);
 }
 
 }  // namespace plat::detail

@@ -15,8 +15,18 @@ FolderNameIndex* CurrentFolderNameIndex();
 // smallest by bytes when several are; names that are not UTF-8 never match.
 // The inner optional is empty when no entry matches; the outer one when the
 // index cannot answer for the folder (it cannot be listed or watched), and
-// the caller lists it.
+// the caller lists it. complete (when given) is set when no entry matches
+// and the folder's file system changes only through this machine: the name
+// is then missing from the disk, and needs no look of its own.
+// kEventsJustRead: the caller looked in the index a moment before within
+// the same call, and takes the folder as the events read then left it.
+enum FolderEvents { kReadEvents, kEventsJustRead };
 std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
-                                                                const std::u16string& name);
+                                                                const std::u16string& name, bool* complete = nullptr,
+                                                                FolderEvents events = kReadEvents);
+
+// Whether the last look of the index in the folder failed since it was
+// missing (a hint for the order of looks, never an answer).
+bool FolderFoundMissingInIndex(const FolderNameIndex& index, const std::string& folder);
 
 }  // namespace plat::detail

@@ -16,10 +16,17 @@ namespace plat::detail {
 // that maps it to act on without looking again.
 struct MappedEntry {
   enum State { kUnknown, kPresent, kMissing };
+  // Set by the caller: the name is most likely missing (the target of a copy
+  // or a move), and its folder's index is asked before the name is looked at.
+  bool likelyMissing = false;
   State state = kUnknown;
   struct stat status {};  // kPresent: the lstat of the result
+  struct statx full {};   // kPresent: the same look as statx gave it (StatusOfMapped)
   // kMissing (no entry of that name in any case): its folder was seen to be a folder.
   bool parentIsFolder = false;
+  // kMissing: a folder of the path has no entry of its name in any case in
+  // the folder above it, which the mapping saw.
+  bool folderMissing = false;
 };
 
 // MapWindowsPath, keeping what its looks at the disk found in entry.
@@ -31,6 +38,17 @@ DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* norm
 // its own at the disk.
 inline bool MappedMissingInFolder(const MappedEntry* seen) {
   return seen && seen->state == MappedEntry::kMissing && seen->parentIsFolder;
+}
+
+// The error Windows gives for a name the mapping found missing, from its
+// looks alone: ERROR_FILE_NOT_FOUND in a folder it saw, ERROR_PATH_NOT_FOUND
+// when a folder of the path is missing; ERROR_SUCCESS when the looks did not
+// tell (the caller looks at the disk).
+inline DWORD MappedMissingError(const MappedEntry* seen) {
+  if (!seen || seen->state != MappedEntry::kMissing) return ERROR_SUCCESS;
+  if (seen->parentIsFolder) return ERROR_FILE_NOT_FOUND;
+  if (seen->folderMissing) return ERROR_PATH_NOT_FOUND;
+  return ERROR_SUCCESS;
 }
 
 // Maps a Windows argument; false (last error set) when it has no POSIX form.

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "files/MappedPath.h"
 #include "win32/Paths.h"
 #include "win32/WinError.h"
 
@@ -15,6 +16,14 @@ namespace plat::detail {
 inline DWORD PathError(int err, std::u16string_view norm) {
   if (err == ENOENT || err == ENOTDIR) return MissingPathError(norm);
   return Win32ErrorFromErrno(err);
+}
+
+// The same for the result of a mapping that found it missing (seen), with
+// nothing of the call between: its looks tell which, without looking again.
+inline DWORD PathError(int err, std::u16string_view norm, const MappedEntry* seen) {
+  if (err == ENOENT)
+    if (const DWORD known = MappedMissingError(seen)) return known;
+  return PathError(err, norm);
 }
 
 // The errno a Win32 error stands for (EINVAL for any other).

@@ -2,6 +2,7 @@
 #include "win32/Paths.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "files/FileTimes.h"
 #include "files/FolderNameIndex.h"
 #include "files/MappedPath.h"
 #include "win32/Crt.h"
@@ -348,20 +350,106 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::u16stri
   return best;
 }
 
-// base + components, each component taken as it exists, else the entry of
-// its folder equal to it ignoring case, else (from the first one missing on)
-// as given. entry (when given) keeps what the looks found of the result.
-std::string ResolveCase(const std::string& base, const std::vector<std::u16string>& comps16,
-                        const std::vector<std::string>& comps8, detail::MappedEntry* entry) {
-  std::string exact = base;
-  for (const std::string& c : comps8) exact += '/' + c;
-  struct stat st;
-  if (comps8.empty() || ::lstat(exact.c_str(), &st) == 0) {
-    if (entry && !comps8.empty()) {
-      entry->state = detail::MappedEntry::kPresent;
-      entry->status = st;
+// base + the components of rest (a normalised path below its root, names
+// separated by one backslash each), each taken as it exists, else the entry
+// of its folder equal to it ignoring case, else (from the first one missing
+// on) as given. entry (when given) keeps what the looks found of the result.
+// Most paths exist as given, or lack only their last name: those take no
+// split into components, which only the walk below needs.
+std::string ResolveCase(const std::string& base, std::u16string_view rest, detail::MappedEntry* entry) {
+  if (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
+  std::u16string joined;  // (the normalisation leaves no empty name; were there one, it is dropped)
+  if (!rest.empty() && (rest.front() == u'\\' || rest.find(u"\\\\") != std::u16string_view::npos)) {
+    for (std::u16string_view c : SplitSkipEmpty(rest, u'\\')) {
+      if (!joined.empty()) joined += u'\\';
+      joined += c;
     }
-    return exact.empty() ? std::string("/") : exact;
+    rest = joined;
+  }
+  if (rest.empty()) return base.empty() ? std::string("/") : base;
+  std::string exact = base + '/';
+  const size_t relative = exact.size();
+  exact += ToUtf8(rest);  // a name holds neither slash, and a backslash is one byte
+  size_t count = 1;
+  for (size_t i = relative; i < exact.size(); ++i)
+    if (exact[i] == '\\') {
+      exact[i] = '/';
+      ++count;
+    }
+  const size_t lastSep = rest.rfind(u'\\');
+  const std::u16string last(lastSep == std::u16string_view::npos ? rest : rest.substr(lastSep + 1));
+  const size_t last8Size = exact.size() - exact.rfind('/') - 1;
+  std::vector<std::u16string> comps16;
+  std::vector<std::string> comps8;
+  const auto split = [&] {
+    for (std::u16string_view c : SplitSkipEmpty(rest, u'\\')) comps16.emplace_back(c);
+    std::string_view rel = std::string_view(exact).substr(relative);
+    while (!rel.empty()) {
+      const size_t sep = rel.find('/');
+      comps8.emplace_back(rel.substr(0, sep));
+      rel = sep == std::string_view::npos ? std::string_view() : rel.substr(sep + 1);
+    }
+  };
+  const auto missing = [&](bool parentIsFolder, bool folderMissing) {
+    if (!entry) return;
+    entry->state = detail::MappedEntry::kMissing;
+    entry->parentIsFolder = parentIsFolder;
+    entry->folderMissing = folderMissing;
+  };
+  detail::FolderNameIndex* index = detail::CurrentFolderNameIndex();
+  // The last name's folder, and (once asked) its index's answer for the name.
+  const std::string parent = exact.substr(0, exact.size() - last8Size - 1);
+  const std::string parentFolder = parent.empty() ? std::string("/") : parent;
+  std::optional<std::optional<std::string>> inParent;
+  bool askedParent = false;
+  // Whether the index of the folder above the name's folder answers for a
+  // missing name (as for the name itself below) and has no entry of the
+  // folder's name in any case: then neither that folder nor the name is
+  // looked for.
+  const auto aboveLacksFolder = [&](detail::FolderEvents events) {
+    const std::string above = count > 2 ? detail::DirName(parent) : base;
+    const std::u16string_view folderPath = rest.substr(0, lastSep);
+    const size_t folderSep = folderPath.rfind(u'\\');
+    const std::u16string folderName(folderSep == std::u16string_view::npos ? folderPath
+                                                                          : folderPath.substr(folderSep + 1));
+    bool complete = false;
+    const std::optional<std::optional<std::string>> inAbove = detail::FindInFolderNameIndex(
+        *index, above.empty() ? std::string("/") : above, folderName, &complete, events);
+    return inAbove && !*inAbove && complete;
+  };
+  // A folder found missing at an earlier look (the subfolder of a cache
+  // asked for many names) is asked for in the folder above first. That is
+  // only the order of the looks: the answer is always a look now.
+  const bool folderLikelyMissing = index && count > 1 && last8Size <= NAME_MAX && exact.size() < PATH_MAX &&
+                                   detail::FolderFoundMissingInIndex(*index, parentFolder);
+  if (folderLikelyMissing && aboveLacksFolder(detail::kReadEvents)) {
+    missing(false, true);
+    return exact;
+  }
+  // A name expected missing is looked for in its folder's index first: where
+  // the index answers for a missing name (FolderNameIndex.cpp), that is the
+  // only look; else the name is looked at as any other.
+  // (A name too long for the system is left to the look, which tells why.)
+  if (index && entry && entry->likelyMissing && !folderLikelyMissing && count > 1 && last8Size <= NAME_MAX &&
+      exact.size() < PATH_MAX) {
+    bool complete = false;
+    inParent = detail::FindInFolderNameIndex(*index, parentFolder, last, &complete);
+    askedParent = true;
+    if (inParent && !*inParent && complete) {
+      missing(true, false);
+      return exact;
+    }
+  }
+  // The look is a statx, which tells a caller that wants the Windows status
+  // of the path as much as an lstat tells others.
+  struct statx sx;
+  if (detail::StatxNoFollow(exact.c_str(), sx) == 0) {
+    if (entry) {
+      entry->state = detail::MappedEntry::kPresent;
+      entry->full = sx;
+      entry->status = detail::StatOfStatx(sx);
+    }
+    return exact;
   }
   const bool exactMissing = errno == ENOENT;
   // Most often only the last name is missing (a file about to be created):
@@ -369,39 +457,44 @@ std::string ResolveCase(const std::string& base, const std::vector<std::u16strin
   std::string cur = base;
   size_t first = 0;
   struct stat parentStatus;
-  if (comps8.size() > 1) {
-    std::string parent = exact.substr(0, exact.size() - comps8.back().size() - 1);
+  if (count > 1) {
     // Inside a FolderNameScope the folder's index answers for the name, and
     // its watch, which takes only a folder, stands for the look at it.
-    if (detail::FolderNameIndex* index = exactMissing ? detail::CurrentFolderNameIndex() : nullptr)
-      if (std::optional<std::optional<std::string>> found =
-              detail::FindInFolderNameIndex(*index, parent.empty() ? std::string("/") : parent, comps16.back())) {
-        if (*found) return parent + '/' + **found;
-        if (entry) {
-          entry->state = detail::MappedEntry::kMissing;
-          entry->parentIsFolder = true;
-        }
+    if (index && exactMissing) {
+      if (!askedParent) inParent = detail::FindInFolderNameIndex(*index, parentFolder, last);
+      if (inParent) {
+        if (*inParent) return parent + '/' + **inParent;
+        missing(true, false);
         return exact;
       }
+      // The folder cannot be watched, most often since it is missing. The
+      // events were read a moment ago, for the look in the folder: the
+      // answer is that of the folder above as it was then, within this call.
+      if (!folderLikelyMissing && aboveLacksFolder(detail::kEventsJustRead)) {
+        missing(false, true);
+        return exact;
+      }
+    }
     if (::lstat(parent.c_str(), &parentStatus) == 0) {
-      cur = std::move(parent);
-      first = comps8.size() - 1;
+      cur = parent;
+      first = count - 1;
     }
   }
+  split();
   for (size_t i = first; i < comps8.size(); ++i) {
     std::string cand = cur + '/' + comps8[i];
     // The last name below its folder is the exact path, already looked for.
     const bool isExact = i == first && i + 1 == comps8.size();
+    struct stat st;
     if (!isExact && ::lstat(cand.c_str(), &st) == 0) {
       cur = std::move(cand);
       continue;
     }
     std::optional<std::string> match = FindNoCase(cur, comps16[i]);
     if (!match) {
-      if (entry && isExact && exactMissing) {
-        entry->state = detail::MappedEntry::kMissing;
-        entry->parentIsFolder = first > 0 && S_ISDIR(parentStatus.st_mode);
-      }
+      if (exactMissing && isExact) missing(first > 0 && S_ISDIR(parentStatus.st_mode), false);
+      // A folder of the path missing in every case: the path is.
+      if (exactMissing && i + 1 < comps8.size()) missing(false, true);
       for (size_t j = i; j < comps8.size(); ++j) cur += '/' + comps8[j];
       return cur;
     }
@@ -459,14 +552,8 @@ DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* norm
   std::u16string root(RootOf(norm));
   bool unc = root[0] == u'\\';
   std::u16string_view rest = std::u16string_view(norm).substr(std::min(norm.size(), root.size() + 1));
-
-  std::vector<std::u16string> comps16;
-  std::vector<std::string> comps8;
-  for (std::u16string_view c : SplitSkipEmpty(rest, u'\\')) {
-    if (HasForbiddenNameChar(c) || HasUnpairedSurrogate(c)) return ERROR_INVALID_NAME;
-    comps16.emplace_back(c);
-    comps8.push_back(ToUtf8(c));
-  }
+  // (A backslash is neither forbidden nor a surrogate: the names are checked all at once.)
+  if (HasForbiddenNameChar(rest) || HasUnpairedSurrogate(rest)) return ERROR_INVALID_NAME;
 
   std::shared_ptr<const DriveMappings> table = CurrentTable();
   const DriveMapping* mapping = nullptr;
@@ -479,7 +566,7 @@ DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* norm
     }
   }
   if (!mapping) return unc ? ERROR_BAD_NETPATH : ERROR_PATH_NOT_FOUND;
-  if (posix) *posix = ResolveCase(mapping->posix, comps16, comps8, entry);
+  if (posix) *posix = ResolveCase(mapping->posix, rest, entry);
   if (normalized) *normalized = std::move(norm);
   return ERROR_SUCCESS;
 }

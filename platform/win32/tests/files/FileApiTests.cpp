@@ -210,16 +210,23 @@ TEST_F(FileApi, DeleteFileReportsWindowsErrors) {
     DWORD error;
   } const cases[] = {
       {W(u"missing.txt"), ERROR_FILE_NOT_FOUND},
+      {W(uR"(DIR\missing.txt)"), ERROR_FILE_NOT_FOUND},
       {W(uR"(nodir\missing.txt)"), ERROR_PATH_NOT_FOUND},
+      {W(uR"(nodir\deeper\missing.txt)"), ERROR_PATH_NOT_FOUND},
       {W(u"dir"), ERROR_ACCESS_DENIED},
       {W(u"ro.txt"), ERROR_ACCESS_DENIED},
       {uR"(Q:\x)", ERROR_PATH_NOT_FOUND},
       {W(u"a?b"), ERROR_INVALID_NAME},
   };
-  for (const Case& c : cases) {
-    SetLastError(0);
-    EXPECT_FALSE(DeleteFileW(c.path.c_str())) << U8(c.path);
-    EXPECT_EQ(GetLastError(), c.error) << U8(c.path);
+  // Inside a scope of folder name indexes the mapping's looks tell the error.
+  for (const bool scoped : {false, true}) {
+    std::optional<plat::FolderNameScope> scope;
+    if (scoped) scope.emplace();
+    for (const Case& c : cases) {
+      SetLastError(0);
+      EXPECT_FALSE(DeleteFileW(c.path.c_str())) << U8(c.path) << scoped;
+      EXPECT_EQ(GetLastError(), c.error) << U8(c.path) << scoped;
+    }
   }
   EXPECT_EQ(ReadText(P("ro.txt")), "keep");
   EXPECT_TRUE(fs::is_directory(P("dir")));
@@ -281,6 +288,27 @@ TEST_F(FileApi, CopyFileCopiesContentModeAndTimeOfLastWrite) {
   WriteText(P("empty"), "");
   ASSERT_TRUE(CopyFileW(W(u"empty").c_str(), W(u"empty2").c_str(), FALSE));
   EXPECT_EQ(fs::file_size(P("empty2")), 0u);
+}
+
+// Within a file system the kernel copies, onto another one the layer reads
+// and writes: either way every byte arrives, for sizes around the buffers'.
+TEST_F(FileApi, CopyFileCopiesEveryByteOnAndAcrossFileSystemsWhateverTheSize) {
+  const auto base = testsupport::OtherFileSystem(P());
+  std::optional<testsupport::TestFolder> other;
+  if (base) other.emplace(*base);
+  for (const size_t size : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(131072),
+                            size_t(131073), size_t(300001)}) {
+    SCOPED_TRACE(size);
+    std::string content(size, '\0');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>(i * 131 % 251);
+    WriteText(P("src.bin"), content);
+    ASSERT_TRUE(CopyFileW(W(u"src.bin").c_str(), W(u"same.bin").c_str(), FALSE));
+    EXPECT_EQ(ReadText(P("same.bin")), content);
+    if (other) {
+      ASSERT_TRUE(CopyFileW(W(u"src.bin").c_str(), other->Win(u"across.bin").c_str(), FALSE));
+      EXPECT_EQ(ReadText(other->Posix("across.bin")), content);
+    }
+  }
 }
 
 TEST_F(FileApi, CopyFileOverAnExistingTarget) {

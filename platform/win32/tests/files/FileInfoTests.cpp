@@ -7,12 +7,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/PathTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/FileApi.h"
+#include "win32/FolderNameScope.h"
 #include "win32/HandleObject.h"
 #include "win32/Paths.h"
 #include "win32/WinError.h"
@@ -189,6 +192,22 @@ TEST_F(FileInfo, SetFileAttributesChangesOnlyTheReadOnlyBitOfFiles) {
   EXPECT_TRUE(SetFileAttributesW(W(u"d").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(GetFileAttributesW(W(u"d").c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY));
   EXPECT_FALSE(SetFileAttributesW(W(u"none").c_str(), 0));
+  // A link's target takes the bit.
+  ASSERT_EQ(::symlink(P("f").c_str(), P("l").c_str()), 0);
+  ASSERT_TRUE(SetFileAttributesW(W(u"L").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesW(W(u"f").c_str()), DWORD(FILE_ATTRIBUTE_READONLY));
+  // Missing names and folders, in and outside a scope of folder name indexes.
+  for (const bool scoped : {false, true}) {
+    std::optional<plat::FolderNameScope> scope;
+    if (scoped) scope.emplace();
+    for (const auto& [name, error] : {std::pair<std::u16string, DWORD>{u"none", ERROR_FILE_NOT_FOUND},
+                                      {u"D\\none", ERROR_FILE_NOT_FOUND},
+                                      {u"nodir\\none", ERROR_PATH_NOT_FOUND}}) {
+      SetLastError(0);
+      EXPECT_FALSE(SetFileAttributesW(W(name).c_str(), 0)) << U8(name);
+      EXPECT_EQ(GetLastError(), error) << U8(name) << scoped;
+    }
+  }
 }
 
 TEST_F(FileInfo, TimesRoundTripThroughHandlesAndFolders) {

@@ -10,7 +10,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,6 +255,39 @@ TEST_F(FileSharing, CopyingReadsTheSourceAndWritesTheTargetAsAnOpenWould) {
     EXPECT_FALSE(CopyFileW(file_.c_str(), W(u"target.txt").c_str(), FALSE));
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(ReadText(P("target.txt")), "target");
+  }
+}
+
+// The calls by name hold the guard only while they check and act: after
+// each, done or refused, anyone takes the file's guard at once.
+TEST_F(FileSharing, CallsByNameLeaveTheGuardFreeWhetherDoneOrRefused) {
+  struct Case {
+    const char* what;
+    bool holdDenyingDelete;  // a handle without FILE_SHARE_DELETE is open on f.txt meanwhile
+    std::function<BOOL()> call;
+    bool done;
+    std::string file;  // whose guard is then free
+  };
+  const std::vector<Case> cases = {
+      {"a move", false, [&] { return MoveFileW(file_.c_str(), W(u"moved.txt").c_str()); }, true, "moved.txt"},
+      {"a refused move", true, [&] { return MoveFileW(file_.c_str(), W(u"moved.txt").c_str()); }, false, "f.txt"},
+      {"a copy", false, [&] { return CopyFileW(file_.c_str(), W(u"copy.txt").c_str(), TRUE); }, true, "f.txt"},
+      {"a delete", false, [&] { return DeleteFileW(file_.c_str()); }, true, ""},
+      {"a refused delete", true, [&] { return DeleteFileW(file_.c_str()); }, false, "f.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(P())) fs::remove_all(e.path());
+    WriteText(P("f.txt"), "content");
+    std::optional<ScopedHandle> held;
+    if (c.holdDenyingDelete) held.emplace(Open(file_, R, SR | SW));
+    EXPECT_EQ(c.call() != FALSE, c.done);
+    held.reset();
+    if (c.file.empty()) continue;
+    const int fd = ::open(P(c.file).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << std::strerror(errno);
+    ::close(fd);
   }
 }
 

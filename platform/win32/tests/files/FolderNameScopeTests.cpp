@@ -145,6 +145,119 @@ TEST_F(FolderNameScopeTest, AMoveDecidesAsWithoutAScopeWhateverTheTargetsFolderI
   }
 }
 
+// What an attribute call answers for names and folders that are there, in
+// another case, missing, or come and go between calls: inside a scope the
+// indexes of the name's folder and of the folder above it stand for the
+// looks, and every answer is that of a thread without a scope.
+TEST_F(FolderNameScopeTest, AttributesOfMissingNamesAndFoldersFollowEveryChange) {
+  fs::create_directories(P("d/sub"));
+  pathtest::WriteText(P("d/sub/There.jpg"), "x");
+  pathtest::WriteText(P("d/file.txt"), "x");
+  fs::create_symlink(P("d/gone"), P("d/dangling"));
+  plat::FolderNameScope scope;
+  // The error GetFileAttributesW gives for a name on this thread (0: found).
+  const auto error = [&](const std::u16string& rel) -> DWORD {
+    SetLastError(0);
+    return GetFileAttributesW(W(rel).c_str()) == INVALID_FILE_ATTRIBUTES ? GetLastError() : 0;
+  };
+  const auto unscoped = [&](const std::u16string& rel) {
+    DWORD result = 0;
+    std::thread([&] { result = error(rel); }).join();
+    return result;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;  // null: one more look after the step before
+    std::u16string name;
+    DWORD error;
+  };
+  const std::vector<Step> steps = {
+      {"a name that is there", nullptr, u"d\\sub\\There.jpg", 0},
+      {"... in another case, its folder too", nullptr, u"D\\SUB\\there.JPG", 0},
+      {"a missing name in a folder", nullptr, u"d\\sub\\none.jpg", ERROR_FILE_NOT_FOUND},
+      {"... in another case of the folder", nullptr, u"d\\SUB\\none.jpg", ERROR_FILE_NOT_FOUND},
+      {"a missing folder", nullptr, u"d\\nosub\\none.jpg", ERROR_PATH_NOT_FOUND},
+      {"... asked again", nullptr, u"d\\NOSUB\\none.jpg", ERROR_PATH_NOT_FOUND},
+      {"a missing folder below a missing one", nullptr, u"d\\nosub\\deeper\\none.jpg", ERROR_PATH_NOT_FOUND},
+      {"a file in a folder's place", nullptr, u"d\\file.txt\\none.jpg", ERROR_PATH_NOT_FOUND},
+      {"a link to no folder in a folder's place", nullptr, u"d\\dangling\\none.jpg", ERROR_PATH_NOT_FOUND},
+      {"the missing folder made by another process", [&] { Shell("mkdir d/nosub"); }, u"d\\NOSUB\\none.jpg",
+       ERROR_FILE_NOT_FOUND},
+      {"... and a name in it", [&] { Shell("touch d/nosub/None.jpg"); }, u"d\\nosub\\none.jpg", 0},
+      {"a folder made in another case of the name asked", [&] { Shell("mkdir d/Later"); }, u"d\\later\\x.jpg",
+       ERROR_FILE_NOT_FOUND},
+      {"the folder removed by another process", [&] { Shell("rm -r d/nosub"); }, u"d\\nosub\\none.jpg",
+       ERROR_PATH_NOT_FOUND},
+      {"... made again in its case, a name in it missing", [&] { Shell("mkdir d/nosub"); },
+       u"d\\nosub\\other.jpg", ERROR_FILE_NOT_FOUND},
+      {"the folder replaced by a file", [&] { Shell("mv d/sub d/old && touch d/sub"); }, u"d\\sub\\There.jpg",
+       ERROR_PATH_NOT_FOUND},
+      {"... and by a folder again", [&] { Shell("rm d/sub && mkdir d/sub"); }, u"d\\sub\\There.jpg",
+       ERROR_FILE_NOT_FOUND},
+      {"the folder above replaced by another process", [&] { Shell("mv d e && mkdir -p d/nosub"); },
+       u"d\\sub\\none.jpg", ERROR_PATH_NOT_FOUND},
+      {"... which holds a folder the old one lacked", nullptr, u"d\\NOSUB\\none.jpg", ERROR_FILE_NOT_FOUND},
+      {"... while the old one is found where it went", nullptr, u"e\\old\\there.jpg", 0},
+  };
+  for (const Step& step : steps) {
+    if (step.change) step.change();
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(error(step.name), step.error) << step.what;
+    EXPECT_EQ(unscoped(step.name), step.error) << step.what;
+  }
+}
+
+// The target of a copy or a move is most often missing, and inside a scope
+// its folder's index answers for it alone: a target another process makes
+// or removes between calls, in the exact case or another, and a target
+// folder replaced between calls, end each call as a look at the disk would.
+TEST_F(FolderNameScopeTest, CopyAndMoveTargetsThatOthersMakeBetweenCallsAreSeen) {
+  fs::create_directories(P("to"));
+  pathtest::WriteText(P("src.jpg"), "s");
+  struct Step {
+    const char* what;
+    std::function<void()> change;  // null: the call right after the step before
+    bool move;                     // else a copy that fails if the target exists
+    std::u16string target;
+    DWORD error;         // 0: done
+    std::string lands;   // where the source's content is then
+  };
+  constexpr bool kCopy = false, kMove = true;
+  const std::vector<Step> steps = {
+      {"a free name", nullptr, kCopy, u"to\\a.jpg", 0, "to/a.jpg"},
+      {"the name just made", nullptr, kCopy, u"to\\A.JPG", ERROR_FILE_EXISTS, ""},
+      {"a name another process makes", [&] { Shell("echo o > to/b.jpg"); }, kCopy, u"to\\b.jpg", ERROR_FILE_EXISTS,
+       ""},
+      {"... in another case", [&] { Shell("echo o > to/C.JPG"); }, kCopy, u"to\\c.jpg", ERROR_FILE_EXISTS, ""},
+      {"... moved onto", [&] { Shell("echo o > to/D.JPG"); }, kMove, u"to\\d.jpg", ERROR_ALREADY_EXISTS, ""},
+      {"a name another process removes", [&] { Shell("rm to/b.jpg"); }, kCopy, u"to\\B.jpg", 0, "to/B.jpg"},
+      {"a name another process renames away", [&] { Shell("mv to/C.JPG to/e.jpg"); }, kMove, u"to\\c.jpg", 0,
+       "to/c.jpg"},
+      {"... and that one moved away too", [&] { Shell("mv to/c.jpg elsewhere.jpg"); }, kCopy, u"to\\C.jpg", 0, "to/C.jpg"},
+      {"the folder replaced by another process",
+       [&] { Shell("mv to old && mkdir to && echo o > to/Fresh.jpg"); }, kCopy, u"to\\FRESH.jpg", ERROR_FILE_EXISTS,
+       ""},
+      {"... which lacks what the old one held", nullptr, kCopy, u"to\\a.jpg", 0, "to/a.jpg"},
+      {"the folder removed by another process", [&] { Shell("rm -r to"); }, kCopy, u"to\\x.jpg",
+       ERROR_PATH_NOT_FOUND, ""},
+      {"... and a move into it", nullptr, kMove, u"to\\x.jpg", ERROR_PATH_NOT_FOUND, ""},
+      {"... made again in another case", [&] { Shell("mkdir TO"); }, kMove, u"to\\x.jpg", 0, "TO/x.jpg"},
+  };
+  plat::FolderNameScope scope;
+  for (const Step& step : steps) {
+    if (step.change) step.change();
+    if (::testing::Test::HasFatalFailure()) return;
+    SetLastError(0);
+    const BOOL done = step.move ? MoveFileExW(W(u"src.jpg").c_str(), W(step.target).c_str(), 0)
+                                : CopyFileW(W(u"src.jpg").c_str(), W(step.target).c_str(), TRUE);
+    EXPECT_EQ(done ? 0u : GetLastError(), step.error) << step.what;
+    if (!step.lands.empty()) {
+      EXPECT_EQ(pathtest::ReadText(P(step.lands)), "s") << step.what;
+    }
+    if (!fs::exists(P("src.jpg"))) pathtest::WriteText(P("src.jpg"), "s");
+  }
+}
+
 TEST_F(FolderNameScopeTest, NestedScopesShareTheIndexUntilTheOutermostEnds) {
   fs::create_directories(P("f"));
   {

@@ -64,7 +64,9 @@ TEST(CrtString, FoldedFormsCompareAsTheNoCaseComparison) {
                              u"\u00E4\u00F6", u"\U00010400", u"\U00010428", u"\u03A3",      u"\u03C2",
                              u"\u03C3",    u"stra\u00DFe", u"STRASSE",   u"\u0130",      u"i\u0307",
                              u"\u212A",    u"k",          kLoneSurrogate,    u"\uFFFF",      u"file://C:/Photos/",
-                             u"FILE://c:/photos/", u"file://C:/Photos"};
+                             u"FILE://c:/photos/", u"file://C:/Photos",
+                             // An ASCII start, then more.
+                             u"Photo\u00C4", u"PHOTO\u00E4", u"A\U00010400", u"a\U00010428", u"Z\u212A"};
   for (const char16_t* a : texts)
     for (const char16_t* b : texts) {
       const std::u16string fa = plat::FoldForCompare(a), fb = plat::FoldForCompare(b);
