@@ -134,6 +134,39 @@ TEST_F(VXMetabaseLoad, AnAsynchronousOpenReturnsAtOnceAndGivesTheSameTables) {
   EXPECT_EQ(LoadSnapshot(store), synchronous);
 }
 
+// A store once seen ready is unready again while a reopening loads, held
+// or not, and ready once that load is done.
+TEST_F(VXMetabaseLoad, AReopenedStoreIsUnreadyUntilItsNewLoadIsDone) {
+  VXMetabase& store = db_.Store();
+  const std::vector<std::string> synchronous = SynchronousSnapshot();
+  ASSERT_FALSE(synchronous.empty());
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "at once");
+    store.SetLoadHookForTesting(nullptr);
+    ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true));
+    ASSERT_TRUE(store.IsReady(true));
+    ASSERT_TRUE(store.IsReady(false));
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> entered{false};
+    store.SetLoadHookForTesting([&] {
+      entered = true;
+      released.wait();
+    });
+    ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, held));
+    // A held load begins with this question.
+    EXPECT_FALSE(store.IsReady(false));
+    EXPECT_TRUE(testsupport::Eventually([&] { return entered.load(); }));
+    EXPECT_FALSE(store.IsReady(false));
+    release.set_value();
+    EXPECT_TRUE(store.IsReady(true));
+    EXPECT_TRUE(store.IsReady(false));
+    store.SetLoadHookForTesting(nullptr);
+    EXPECT_EQ(LoadSnapshot(store), synchronous);
+  }
+}
+
 // A held load starts no thread of its own: it begins with the first caller
 // that asks for the store, and a Close before anyone asked drops it.
 TEST_F(VXMetabaseLoad, AHeldLoadBeginsWhenTheStoreIsAskedForAndCloseDropsIt) {
