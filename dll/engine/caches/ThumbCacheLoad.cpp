@@ -187,6 +187,9 @@ void CThumbCache::Update(UINT fileId, DWORD flags) {
   if (!m_engine) return;
   CTZLLogfile* log = m_engine->LogFile();
   try {
+    // Most files updated have nothing cached (every copy's new file): no
+    // scope for them. Looked up again under the scope, in the usual order.
+    if (CachedSizes(fileId).empty()) return;
     CSQLiteTransaction transaction(&m_engine->DB(), true, u"void CThumbCache::Update(UINT, DWORD)", __LINE__);
     if (!transaction.BeginTrans(false, false)) return;
     {

@@ -111,9 +111,11 @@ DWORD CRKEngine5::CopyThumb(UINT source, UINT target) {
   CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::CopyThumb", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return rk::kEngineReadOnly;
   return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    // A scope only where something is written: most sources of a copy have
+    // no thumbnail and most targets are new.
     CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::CopyThumb(UINT, UINT)", __LINE__);
-    if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
     if (HasThumb(source)) {
+      if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
       CRKThumb thumb;
       DWORD result = GetThumb(source, thumb);
       if (result != rk::kEngineSuccess) return result;
@@ -123,11 +125,10 @@ DWORD CRKEngine5::CopyThumb(UINT source, UINT target) {
       if (m_queryManager) result = m_queryManager->VisualQueryDataCopy(source, target);
       if (result != rk::kEngineSuccess) return result;
       transaction.Commit();
-    } else {
-      if (HasThumb(target)) {
-        const DWORD removed = RemoveThumb(target);
-        if (removed != rk::kEngineSuccess) return removed;
-      }
+    } else if (HasThumb(target)) {
+      if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
+      const DWORD removed = RemoveThumb(target);
+      if (removed != rk::kEngineSuccess) return removed;
       transaction.Commit();
     }
     if (m_thumbCache) m_thumbCache->Update(target, 0);

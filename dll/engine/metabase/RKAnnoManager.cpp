@@ -361,11 +361,13 @@ bool CRKAnnoManager::CopyContainer(UINT source, UINT target, DWORD sender) {
 
 bool CRKAnnoManager::CopyContainerImpl(UINT source, UINT target, DWORD sender) {
   CRKSQLite& db = m_engine->DB();
+  const bool targetHad = HasContainer(target, 0);
+  const bool sourceHas = HasContainer(source, 0);
+  // Neither has annotations (most copies): nothing to write, nothing to announce.
+  if (!targetHad && !sourceHas) return true;
   CSQLiteTransaction transaction(&db, false, u"CRKAnnoManager::CopyContainer", __LINE__);
   if (!transaction.BeginTrans()) return false;
 
-  const bool targetHad = HasContainer(target, 0);
-  const bool sourceHas = HasContainer(source, 0);
   if (targetHad && !DeleteContainer(target, sender, true, false, 0)) return false;
 
   if (sourceHas) {

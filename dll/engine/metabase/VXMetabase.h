@@ -1353,6 +1353,8 @@ class RKENGINE_API VXMetabase {
   void RunLateWork();
   std::unique_ptr<CMBLoader> m_loader;
   std::atomic<VXAsyncResult*> m_loadResult{nullptr};
+  // The load in m_loadResult was seen complete; cleared by Open with it.
+  std::atomic<bool> m_loadSeenComplete{false};
   // A load opened held and not yet begun; set and cleared under m_startLock,
   // cleared only after m_loadResult is set.
   std::atomic<bool> m_loadHeld{false};

@@ -101,7 +101,10 @@ bool VXMetabase::Open(CRKSQLite* db, const CString& langID, const CString& uiLan
   // Reopened by work waiting for the load, the store stays unready to
   // everyone else until that work is done.
   const bool onLoader = m_loaderThread.load() == GetCurrentThreadId();
-  if (!onLoader) m_loadResult = nullptr;
+  if (!onLoader) {
+    m_loadSeenComplete.store(false);
+    m_loadResult = nullptr;
+  }
   m_db = db;
   WatchRollbacks(db);
   m_langID = langID;
@@ -134,6 +137,7 @@ void VXMetabase::StartLoad() {
   {
     std::unique_lock<std::mutex> lock(m_startLock);
     if (!m_loadHeld.load()) return;
+    m_loadSeenComplete.store(false);
     m_loadResult = m_loader->BeginInvoke(0, false);
     m_loadHeld.store(false);
     if (m_loadResult) return;
@@ -145,15 +149,20 @@ void VXMetabase::StartLoad() {
 }
 
 bool VXMetabase::IsReady(bool wait) {
+  // Asked on every use of the store: once its load was seen complete the
+  // answer needs no wait on the load's event.
+  if (m_loadSeenComplete.load(std::memory_order_acquire)) return true;
   StartLoad();
   VXAsyncResult* load = m_loadResult.load();
   if (!load) return true;
   if (m_loaderThread.load() == GetCurrentThreadId()) return true;
-  if (wait) {
+  if (wait)
     load->Wait(INFINITE);
-    return true;
-  }
-  return load->IsComplete();
+  else if (!load->IsComplete())
+    return false;
+  // Only for the load still current: a reopening started another.
+  if (m_loadResult.load() == load) m_loadSeenComplete.store(true, std::memory_order_release);
+  return true;
 }
 
 void VXMetabase::WhenLoaded(std::function<void()> work) {

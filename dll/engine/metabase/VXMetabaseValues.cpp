@@ -142,27 +142,51 @@ bool VXMetabase::DeleteFileValues(const std::vector<UINT>& fileIds) {
 bool VXMetabase::CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags) {
   ValueCacheRemove(targetId);
   if (m_engine) m_engine->UpdateQueue().Pause(kValuesPauseMs);
+  // Kept on the thread's handle: a file operation copies the values of every file it copies.
+  // Which of the four statements has rows to work on: most copies go to a
+  // new file, and many sources have no values, so most of them would find none.
+  bool targetRows = true, sourceRows = true, targetMarks = true, sourceMarks = true;
+  {
+    CRKSQLite::CPreparedStatementHolder probe(mbstatement::Named(
+        m_db, u"mb_cfv_probe",
+        u"SELECT EXISTS(SELECT 1 FROM md_tag_data WHERE oid=?1),EXISTS(SELECT 1 FROM md_tag_data WHERE oid=?2),"
+        u"EXISTS(SELECT 1 FROM md_tag_data_wb WHERE oid=?1),EXISTS(SELECT 1 FROM md_tag_data_wb WHERE oid=?2)"));
+    if (!probe) return false;
+    probe->BindInt(1, targetId);
+    probe->BindInt(2, sourceId);
+    if (probe->Execute() != 100) return false;
+    targetRows = probe->GetInt(0) != 0;
+    sourceRows = probe->GetInt(1) != 0;
+    targetMarks = probe->GetInt(2) != 0;
+    sourceMarks = probe->GetInt(3) != 0;
+  }
+  const bool pending = m_engine && (flags & eCopyValuesCoreUpdate);
+  if (!targetRows && !sourceRows && !targetMarks && !sourceMarks && !pending) {
+    if (m_engine)
+      if (VXDataGrouperManager* grouper = m_engine->DataGrouperManager()) grouper->SetGroupsPending();
+    return true;
+  }
   CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::CopyFileValues(UINT, UINT, UINT, ULONG)", __LINE__);
   if (!transaction.BeginTrans()) return false;
-  // Kept on the thread's handle: a file operation copies the values of every file it copies.
-  const auto run = [&](LPCWSTR name, LPCWSTR sql, bool withSource) {
+  const auto run = [&](bool needed, LPCWSTR name, LPCWSTR sql, bool withSource) {
+    if (!needed) return true;
     CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(m_db, name, sql));
     if (!statement) return false;
     statement->BindInt(1, targetId);
     if (withSource) statement->BindInt(2, sourceId);
     return ValuesRan(statement->Execute());
   };
-  if (!run(u"mb_cfv_del", u"DELETE FROM md_tag_data WHERE oid=?1", false) ||
-      !run(u"mb_cfv_ins",
+  if (!run(targetRows, u"mb_cfv_del", u"DELETE FROM md_tag_data WHERE oid=?1", false) ||
+      !run(sourceRows, u"mb_cfv_ins",
            u"INSERT INTO md_tag_data SELECT ?1,tag_oid,tdata,rdata,lang,flags FROM md_tag_data WHERE oid = ?2", true) ||
-      !run(u"mb_cfv_delwb", u"DELETE FROM md_tag_data_wb WHERE oid=?1", false) ||
-      !run(u"mb_cfv_inswb", u"INSERT INTO md_tag_data_wb SELECT ?1,tag_oid,lang,flags FROM md_tag_data_wb WHERE oid = ?2",
-           true)) {
+      !run(targetMarks, u"mb_cfv_delwb", u"DELETE FROM md_tag_data_wb WHERE oid=?1", false) ||
+      !run(sourceMarks, u"mb_cfv_inswb",
+           u"INSERT INTO md_tag_data_wb SELECT ?1,tag_oid,lang,flags FROM md_tag_data_wb WHERE oid = ?2", true)) {
     transaction.Rollback();
     return false;
   }
   if (m_engine) {
-    if (flags & eCopyValuesCoreUpdate) {
+    if (pending) {
       m_engine->SetFilePending(targetId, true);
       CRKEngineUpdateQueue::SEntry entry(targetId, CRKEngineUpdateQueue::eCore);
       m_engine->UpdateQueue().AddEntry(entry);

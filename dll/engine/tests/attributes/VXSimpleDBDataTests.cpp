@@ -416,4 +416,45 @@ TEST(VXSimpleDBData, CopyDeleteAndRemoveLeaveTheExpectedRows) {
   EXPECT_FALSE(f.Engine().DB().GetInstance()->IsInTransaction());
 }
 
+// A whole copy onto a target with or without values, from a source with or
+// without: the target ends with the source's values and the same two events.
+TEST(VXSimpleDBData, AWholeCopyGivesTheTargetTheSourcesValuesWhateverEitherHad) {
+  struct Case {
+    const char* name;
+    bool sourceValues;
+    bool targetValues;
+  };
+  const Case cases[] = {
+      {"values onto values", true, true},
+      {"values onto none", true, false},
+      {"none onto values", false, true},
+      {"none onto none", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimpleDBFixture f;
+    V& db = f.DB();
+    SimpleDBDataRows expected{SimpleDBDataRow(3, f.name, 1, "other")};
+    f.Put(3, 1, f.name, u"other");
+    if (c.sourceValues) {
+      f.Put(1, 1, f.title, u"a");
+      f.Put(1, 2, f.name, u"n");
+      for (UINT object : {1u, 2u}) {
+        expected.push_back(SimpleDBDataRow(object, f.title, 1, "a"));
+        expected.push_back(SimpleDBDataRow(object, f.name, 2, "n"));
+      }
+    }
+    if (c.targetValues) {
+      f.Put(2, 1, f.title, u"old");
+      f.Put(2, 4, f.city, u"gone");
+    }
+    f.DataEvents();
+    ASSERT_TRUE(db.DataCopy(1, 2, 0, 0));
+    EXPECT_EQ(f.Rows(), SimpleDBDataSorted(expected));
+    EXPECT_EQ(f.DataEvents(), (SimpleDBDataEvents{"320:2", "300:2"}));
+    EXPECT_EQ(db.Error(), V::ErrorNone);
+    EXPECT_FALSE(f.Engine().DB().GetInstance()->IsInTransaction());
+  }
+}
+
 }  // namespace

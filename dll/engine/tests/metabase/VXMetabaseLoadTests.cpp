@@ -19,6 +19,25 @@ namespace {
 
 using namespace metabasetest;
 
+// Installs a load hook that holds every load until released; the test
+// takes the hook off again before this goes.
+class BlockedLoadHook {
+ public:
+  explicit BlockedLoadHook(VXMetabase& store) : released_(release_.get_future().share()) {
+    store.SetLoadHookForTesting([this] {
+      entered_ = true;
+      released_.wait();
+    });
+  }
+  bool Entered() const { return entered_.load(); }
+  void Release() { release_.set_value(); }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> released_;
+  std::atomic<bool> entered_{false};
+};
+
 class VXMetabaseLoad : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -116,22 +135,43 @@ TEST_F(VXMetabaseLoad, AnAsynchronousOpenReturnsAtOnceAndGivesTheSameTables) {
   ASSERT_FALSE(synchronous.empty());
   EXPECT_TRUE(store.Groups().empty());
 
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::atomic<bool> entered{false};
-  store.SetLoadHookForTesting([&] {
-    entered = true;
-    released.wait();
-  });
+  BlockedLoadHook hook(store);
   ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true));
-  EXPECT_TRUE(testsupport::Eventually([&] { return entered.load(); }));
+  EXPECT_TRUE(testsupport::Eventually([&] { return hook.Entered(); }));
   EXPECT_FALSE(store.IsReady(false));
   EXPECT_FALSE(store.IsReady(false));
-  release.set_value();
+  hook.Release();
   EXPECT_TRUE(store.IsReady(true));
   EXPECT_TRUE(store.IsReady(false));
   store.SetLoadHookForTesting(nullptr);
   EXPECT_EQ(LoadSnapshot(store), synchronous);
+}
+
+// A store once seen ready is unready again while a reopening loads, held
+// or not, and ready once that load is done.
+TEST_F(VXMetabaseLoad, AReopenedStoreIsUnreadyUntilItsNewLoadIsDone) {
+  VXMetabase& store = db_.Store();
+  const std::vector<std::string> synchronous = SynchronousSnapshot();
+  ASSERT_FALSE(synchronous.empty());
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "at once");
+    store.SetLoadHookForTesting(nullptr);
+    ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true));
+    ASSERT_TRUE(store.IsReady(true));
+    ASSERT_TRUE(store.IsReady(false));
+
+    BlockedLoadHook hook(store);
+    ASSERT_TRUE(store.Open(&db_.DB(), u"en", u"de", true, held));
+    // A held load begins with this question.
+    EXPECT_FALSE(store.IsReady(false));
+    EXPECT_TRUE(testsupport::Eventually([&] { return hook.Entered(); }));
+    EXPECT_FALSE(store.IsReady(false));
+    hook.Release();
+    EXPECT_TRUE(store.IsReady(true));
+    EXPECT_TRUE(store.IsReady(false));
+    store.SetLoadHookForTesting(nullptr);
+    EXPECT_EQ(LoadSnapshot(store), synchronous);
+  }
 }
 
 // A held load starts no thread of its own: it begins with the first caller

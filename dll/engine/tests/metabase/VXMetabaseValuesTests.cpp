@@ -157,6 +157,52 @@ TEST(MetabaseValues, CopyFileValuesReplacesEveryRowOfTheTarget) {
   EXPECT_FALSE(db.Engine().UpdateQueue().Pending(2, CRKEngineUpdateQueue::eCore));
 }
 
+// Every mix of value rows and write-back rows on either side: the target
+// ends with exactly the source's rows, whichever of them had none before.
+TEST(MetabaseValues, CopyFileValuesGivesTheTargetTheSourcesRowsWhateverEitherHad) {
+  struct Case {
+    const char* name;
+    const char16_t* setup;
+    UINT source;
+    UINT target;
+  };
+  const Case cases[] = {
+      {"values and marks onto a file without any", u"SELECT 1", 1, 3},
+      {"values and marks onto a file with both", u"SELECT 1", 1, 2},
+      {"nothing onto a file with both", u"SELECT 1", 3, 2},
+      {"nothing onto nothing", u"SELECT 1", 3, 4},
+      {"marks only onto values only",
+       u"DELETE FROM md_tag_data WHERE oid = 2;"
+       u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (3,9,'Old',NULL,NULL,0)",
+       2, 3},
+      {"values only onto marks only",
+       u"DELETE FROM md_tag_data_wb WHERE oid = 1;"
+       u"INSERT INTO md_tag_data_wb (oid,tag_oid,lang,flags) VALUES (3,6,NULL,0)",
+       1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ValuesDatabase db;
+    db.Fill();
+    db.Sql(c.setup);
+    db.Store().SetWriteBackFileCacheForTesting(CBitVector());
+    const ValueRows rows = db.Rows(c.source);
+    const ValueRows marks = db.WBRows(c.source);
+    const UINT other = c.source == 1 || c.target == 1 ? (c.source == 2 || c.target == 2 ? 3 : 2) : 1;
+    const ValueRows otherRows = db.Rows(other);
+    ASSERT_TRUE(db.Store().CopyFileValues(c.source, c.target, 0, 5));
+    EXPECT_EQ(db.Rows(c.target), rows);
+    EXPECT_EQ(db.WBRows(c.target), marks);
+    EXPECT_EQ(db.Rows(c.source), rows);
+    EXPECT_EQ(db.WBRows(c.source), marks);
+    EXPECT_EQ(db.Rows(other), otherRows);
+    EXPECT_TRUE(db.Store().NeedsWriteBackFile(c.target, nullptr));
+    EXPECT_EQ(db.Count(10000, 600, c.target), 1u);
+    EXPECT_EQ(db.Events(10000).back(), (catalogtest::SeenEvent{10000, 600, c.target, 5}));
+    EXPECT_FALSE(db.DB().GetInstance()->IsInTransaction());
+  }
+}
+
 TEST(MetabaseValues, CopyFileValuesToAListIsAllOrNothing) {
   ValuesDatabase db;
   db.Fill();
