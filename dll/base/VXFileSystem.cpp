@@ -27,19 +27,13 @@ CString Trimmed(const CString& s) {
 }
 
 // Drive, folder (with leading and trailing backslash), name and extension
-// (from the last dot) of a local path, as the run time's splitter cuts them;
-// each part gets room for the whole path, so parts of any length fit.
+// (from the last dot) of a local path, as the run time's splitter cuts them.
 void SplitLocal(const CString& p, CString* drive, CString* dir, CString* name, CString* ext) {
-  const size_t room = static_cast<size_t>(p.GetLength()) + 1;
-  CString* wanted[] = {drive, dir, name, ext};
-  std::u16string parts[4];
-  for (int i = 0; i < 4; ++i)
-    if (wanted[i]) parts[i].assign(room, u'\0');
-  auto buffer = [&](int i) { return wanted[i] ? parts[i].data() : nullptr; };
-  auto size = [&](int i) { return wanted[i] ? room : 0; };
-  _wsplitpath_s(p, buffer(0), size(0), buffer(1), size(1), buffer(2), size(2), buffer(3), size(3));
-  for (int i = 0; i < 4; ++i)
-    if (wanted[i]) *wanted[i] = CString(parts[i].c_str());
+  const plat::SplitPathParts cut = plat::SplitPathView(p.view());
+  if (drive) *drive = CString(cut.drive);
+  if (dir) *dir = CString(cut.dir);
+  if (name) *name = CString(cut.name);
+  if (ext) *ext = CString(cut.ext);
 }
 
 void SplitUNC(const CString& p, CString* drive, CString* dir, CString* name, CString* ext) {

@@ -105,6 +105,14 @@ TEST(FileSystemPaths, FileSplitLocalUncAndRelative) {
   CString name;
   VXFileSystem::FileSplit(CString(u"C:\\") + longName + u".jpg", nullptr, nullptr, &name, nullptr);
   EXPECT_EQ(name, longName);
+  // A text with a NUL is no path to normalise: it is split up to the NUL.
+  const CString withNul(std::u16string_view(u"C:\\a\\b.jpg\0\\c.tif", 17));
+  ASSERT_EQ(withNul.GetLength(), 17);
+  CString dir, ext;
+  VXFileSystem::FileSplit(withNul, nullptr, &dir, &name, &ext);
+  EXPECT_EQ(dir, u"\\a\\");
+  EXPECT_EQ(name, u"b");
+  EXPECT_EQ(ext, u".jpg");
 }
 
 TEST(FileSystemPaths, FolderFormNamesAndExtensions) {

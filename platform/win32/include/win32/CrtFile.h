@@ -3,6 +3,7 @@
 // on Windows paths, with MSVC's results (0, or -1 with errno, unless said).
 #include <cstddef>
 #include <cstdio>
+#include <string_view>
 
 #include "win32/Export.h"
 
@@ -35,3 +36,13 @@ WIN32P_API char16_t* _wfullpath(char16_t* absPath, const char16_t* relPath, size
 // part does not fit its buffer (every output is then emptied).
 WIN32P_API errno_t _wsplitpath_s(const char16_t* path, char16_t* drive, size_t driveSize, char16_t* dir, size_t dirSize,
                                  char16_t* fname, size_t nameSize, char16_t* ext, size_t extSize);
+
+namespace plat {
+// The parts _wsplitpath_s cuts a path into, as views of the text (read up to
+// its first NUL, as the run time reads it), for callers that would otherwise
+// give every part a buffer of the whole path's length.
+struct SplitPathParts {
+  std::u16string_view drive, dir, name, ext;
+};
+WIN32P_API SplitPathParts SplitPathView(std::u16string_view path);
+}  // namespace plat

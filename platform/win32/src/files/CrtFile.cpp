@@ -46,6 +46,24 @@ char16_t* _wfullpath(char16_t* absPath, const char16_t* relPath, size_t maxLengt
   return absPath;
 }
 
+SplitPathParts plat::SplitPathView(std::u16string_view path) {
+  std::u16string_view p = path.substr(0, path.find(u'\0'));
+  SplitPathParts cut;
+  if (p.size() >= 2 && p[1] == u':' && ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z'))) {
+    cut.drive = p.substr(0, 2);
+    p.remove_prefix(2);
+  }
+  const size_t lastSep = p.find_last_of(u"\\/");
+  if (lastSep != std::u16string_view::npos) {
+    cut.dir = p.substr(0, lastSep + 1);
+    p.remove_prefix(lastSep + 1);
+  }
+  const size_t dot = p.rfind(u'.');
+  cut.name = p.substr(0, dot);
+  if (dot != std::u16string_view::npos) cut.ext = p.substr(dot);
+  return cut;
+}
+
 errno_t _wsplitpath_s(const char16_t* path, char16_t* drive, size_t driveSize, char16_t* dir, size_t dirSize,
                       char16_t* fname, size_t nameSize, char16_t* ext, size_t extSize) {
   auto clearAll = [&] {
@@ -60,32 +78,12 @@ errno_t _wsplitpath_s(const char16_t* path, char16_t* drive, size_t driveSize, c
     errno = EINVAL;
     return EINVAL;
   }
-  std::u16string_view p = std::u16string_view(path);
-  size_t pos = 0;
-  std::u16string_view drv, dr, fn, ex;
-  if (p.size() >= 2 && p[1] == u':' &&
-      ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z'))) {
-    drv = p.substr(0, 2);
-    pos = 2;
-  }
-  std::u16string_view rest = p.substr(pos);
-  size_t lastSep = rest.find_last_of(u"\\/");
-  if (lastSep != std::u16string_view::npos) {
-    dr = rest.substr(0, lastSep + 1);
-    rest = rest.substr(lastSep + 1);
-  }
-  size_t dot = rest.rfind(u'.');
-  if (dot != std::u16string_view::npos) {
-    fn = rest.substr(0, dot);
-    ex = rest.substr(dot);
-  } else {
-    fn = rest;
-  }
+  const SplitPathParts cut = SplitPathView(std::u16string_view(path));
   struct Part {
     std::u16string_view text;
     char16_t* buf;
     size_t size;
-  } parts[] = {{drv, drive, driveSize}, {dr, dir, dirSize}, {fn, fname, nameSize}, {ex, ext, extSize}};
+  } parts[] = {{cut.drive, drive, driveSize}, {cut.dir, dir, dirSize}, {cut.name, fname, nameSize}, {cut.ext, ext, extSize}};
   for (const Part& part : parts)
     if (part.buf && part.text.size() + 1 > part.size) {
       clearAll();
