@@ -57,7 +57,6 @@ bool FileStatesHolds(CRKCollectionManager& manager, int id, UINT oid) {
   return collection->Data().Oids.Test(oid);
 }
 
-
 }  // namespace
 
 // ---- setters
