@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -59,6 +60,18 @@ bool IsForbiddenNameChar(char16_t c) {
     case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*': return true;
     default: return false;
   }
+}
+
+// No unit a name may not hold, and no surrogate: what nearly every path's
+// names are, told by one test a unit.
+bool IsPlainText(std::u16string_view text) {
+  // The units below 64 that IsForbiddenNameChar refuses ('|' is above).
+  constexpr uint64_t kForbiddenBelow64 = 0xFFFFFFFFull | 1ull << '<' | 1ull << '>' | 1ull << ':' | 1ull << '"' |
+                                         1ull << '?' | 1ull << '*';
+  for (char16_t c : text) {
+    if (c < 64 ? (kForbiddenBelow64 >> c) & 1 : c == u'|' || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  }
+  return true;
 }
 
 bool HasForbiddenNameChar(std::u16string_view name) {
@@ -306,22 +319,23 @@ std::u16string NormalizeAbsolute(std::u16string_view p) {
 // callers pass are of this form, and take no copy and no split.
 bool IsNormalDrivePath(std::u16string_view p) {
   if (p.size() < 3 || !IsAsciiLetter(p[0]) || p[1] != u':' || p[2] != u'\\') return false;
+  // Every path asks this, most often of paths it holds: a name's units take
+  // one test each, and only a name's end looks at the name.
+  const auto onlyDots = [](std::u16string_view name) {
+    return name == u"." || name == u"..";
+  };
   size_t start = 3;  // of the current name
-  for (size_t i = 3; i <= p.size(); ++i) {
-    const char16_t c = i < p.size() ? p[i] : u'\\';
-    if (c == u'/' || c == u'\0') return false;
-    if (c != u'\\') continue;
-    const std::u16string_view name = p.substr(start, i - start);
-    if (i == p.size()) {
-      // The last name (empty after a trailing backslash, or for the root).
-      if (!name.empty() && (name.back() == u'.' || name.back() == u' ')) return false;
-    } else if (name.empty()) {
-      return false;  // two backslashes in a row
-    }
-    if (name == u"." || name == u"..") return false;
+  for (size_t i = 3; i < p.size(); ++i) {
+    const char16_t c = p[i];
+    if (c > u'\\' || (c != u'\\' && c != u'/' && c != u'\0')) continue;
+    if (c != u'\\') return false;
+    // Neither two backslashes in a row nor "." or "..".
+    if (i == start || (i - start <= 2 && onlyDots(p.substr(start, i - start)))) return false;
     start = i + 1;
   }
-  return true;
+  // The last name (empty after a trailing backslash, or for the root): it
+  // does not end in a dot (which "." and ".." do) or a space.
+  return start == p.size() || (p.back() != u'.' && p.back() != u' ');
 }
 
 // Whether an ASCII entry name equals an ASCII name ignoring case; false
@@ -580,7 +594,7 @@ DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* norm
   bool unc = root[0] == u'\\';
   std::u16string_view rest = std::u16string_view(norm).substr(std::min(norm.size(), root.size() + 1));
   // (A backslash is neither forbidden nor a surrogate: the names are checked all at once.)
-  if (HasForbiddenNameChar(rest) || HasUnpairedSurrogate(rest)) return ERROR_INVALID_NAME;
+  if (!IsPlainText(rest) && (HasForbiddenNameChar(rest) || HasUnpairedSurrogate(rest))) return ERROR_INVALID_NAME;
 
   const DriveMapping* mapping = nullptr;
   for (const DriveMapping& m : ThreadTable()) {
