@@ -106,11 +106,11 @@ class FolderNameIndex {
   // The instance is made at the first look-up: an operation that looks up none pays nothing.
   bool Open();
   void ReadEvents();
-  void Apply(const posix::InotifyEvent& event);
+  void Apply(const posix::InotifyEventView& event);
   Folder* Watched(const std::string& folder);
   static bool List(const std::string& folder, Folder& listed);
-  static void Add(Names& names, const std::string& entry);
-  static void Remove(Names& names, const std::string& entry);
+  static void Add(Names& names, std::string_view entry);
+  static void Remove(Names& names, std::string_view entry);
 
   bool m_opened = false;
   posix::UniqueFd m_inotify;
@@ -208,14 +208,15 @@ void FolderNameIndex::ReadEvents() {
       if (n < 0 && errno != EAGAIN) m_folders.clear();
       return;
     }
-    for (const posix::InotifyEvent& event : posix::ParseInotifyEvents(m_buffer.data(), static_cast<size_t>(n)))
+    size_t offset = 0;
+    for (posix::InotifyEventView event; posix::NextInotifyEvent(m_buffer.data(), static_cast<size_t>(n), offset, event);)
       Apply(event);
     // The queue was empty when the read ended: a read more would only say so.
     if (static_cast<size_t>(n) + kFolderNameIndexLargestEvent <= m_buffer.size()) return;
   }
 }
 
-void FolderNameIndex::Apply(const posix::InotifyEvent& event) {
+void FolderNameIndex::Apply(const posix::InotifyEventView& event) {
   if (event.mask & IN_Q_OVERFLOW) {
     m_folders.clear();
     return;
@@ -258,13 +259,13 @@ bool FolderNameIndex::List(const std::string& folder, Folder& listed) {
   listed.complete = ChangesOnlyHere(::dirfd(d)) && ::faccessat(::dirfd(d), ".", X_OK, 0) == 0;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view n = e->d_name;
-    if (n != "." && n != "..") Add(listed.names, std::string(n));
+    if (n != "." && n != "..") Add(listed.names, n);
   }
   ::closedir(d);
   return true;
 }
 
-void FolderNameIndex::Add(Names& names, const std::string& entry) {
+void FolderNameIndex::Add(Names& names, std::string_view entry) {
   std::optional<std::string> key = FolderNameIndexKey(entry);
   if (!key) return;
   const auto [it, added] = names.try_emplace(std::move(*key));
@@ -280,10 +281,10 @@ void FolderNameIndex::Add(Names& names, const std::string& entry) {
     return;
   }
   const auto at = std::lower_bound(others.begin(), others.end(), entry);
-  if (at == others.end() || *at != entry) others.insert(at, entry);
+  if (at == others.end() || *at != entry) others.insert(at, std::string(entry));
 }
 
-void FolderNameIndex::Remove(Names& names, const std::string& entry) {
+void FolderNameIndex::Remove(Names& names, std::string_view entry) {
   const std::optional<std::string> key = FolderNameIndexKey(entry);
   if (!key) return;
   const auto it = names.find(*key);
