@@ -181,6 +181,7 @@ std::shared_ptr<const DriveMappings> CurrentTable() {
 
 // The table as CurrentTable gives it, kept per thread while no other is set:
 // every mapped path asks for it, and takes neither the lock nor a reference.
+// What it returns holds until the thread asks again.
 const DriveMappings& ThreadTable() {
   thread_local std::shared_ptr<const DriveMappings> kept;
   thread_local unsigned keptSets = 0;
