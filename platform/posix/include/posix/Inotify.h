@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "posix/Fd.h"
@@ -26,6 +27,17 @@ struct InotifyEvent {
 // The events in a buffer read from an inotify descriptor; an event cut off
 // at the end of the buffer is left out.
 std::vector<InotifyEvent> ParseInotifyEvents(const void* data, size_t size);
+
+// The same, one event at a time and without a copy: the event at offset,
+// its name a view into data; offset moves past it. False at the end or at
+// an event cut off there.
+struct InotifyEventView {
+  int wd = -1;
+  uint32_t mask = 0;
+  uint32_t cookie = 0;
+  std::string_view name;
+};
+bool NextInotifyEvent(const void* data, size_t size, size_t& offset, InotifyEventView& event);
 
 // What the reader thread calls; each call is made on that thread.
 class InotifyClient {

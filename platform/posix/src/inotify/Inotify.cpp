@@ -10,24 +10,28 @@
 
 namespace posix {
 
-std::vector<InotifyEvent> ParseInotifyEvents(const void* data, size_t size) {
+bool NextInotifyEvent(const void* data, size_t size, size_t& offset, InotifyEventView& event) {
   const char* bytes = static_cast<const char*>(data);
+  if (offset + sizeof(inotify_event) > size) return false;
+  // Copied out: a buffer handed in need not be aligned for the header.
+  inotify_event header;
+  std::memcpy(&header, bytes + offset, sizeof header);
+  const char* name = bytes + offset + sizeof(inotify_event);
+  if (header.len > size - offset - sizeof(inotify_event)) return false;
+  offset += sizeof(inotify_event) + header.len;
+  event.wd = header.wd;
+  event.mask = header.mask;
+  event.cookie = header.cookie;
+  // The kernel pads the name with NULs to an aligned length.
+  event.name = header.len ? std::string_view(name, ::strnlen(name, header.len)) : std::string_view();
+  return true;
+}
+
+std::vector<InotifyEvent> ParseInotifyEvents(const void* data, size_t size) {
   std::vector<InotifyEvent> events;
   size_t offset = 0;
-  while (offset + sizeof(inotify_event) <= size) {
-    // Copied out: a buffer handed in need not be aligned for the header.
-    inotify_event header;
-    std::memcpy(&header, bytes + offset, sizeof header);
-    const char* name = bytes + offset + sizeof(inotify_event);
-    offset += sizeof(inotify_event) + header.len;
-    if (offset > size) break;
-    InotifyEvent& ev = events.emplace_back();
-    ev.wd = header.wd;
-    ev.mask = header.mask;
-    ev.cookie = header.cookie;
-    // The kernel pads the name with NULs to an aligned length.
-    if (header.len) ev.name.assign(name, ::strnlen(name, header.len));
-  }
+  for (InotifyEventView view; NextInotifyEvent(data, size, offset, view);)
+    events.push_back({view.wd, view.mask, view.cookie, std::string(view.name)});
   return events;
 }
 

@@ -34,11 +34,12 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "posix/Fd.h"
@@ -79,15 +80,22 @@ bool ChangesOnlyHere(int folderFd) {
 class FolderNameIndex {
  public:
 
-  std::optional<std::optional<std::string>> Find(const std::string& folder, const std::u16string& name,
+  std::optional<std::optional<std::string>> Find(const std::string& folder, std::u16string_view name,
                                                  bool* complete, FolderEvents events);
   bool FoundMissing(const std::string& folder) const {
     return !m_missingFolders.empty() && m_missingFolders.count(folder) != 0;
   }
 
  private:
-  // Folded form -> the names of that form, in byte order.
-  using Names = std::unordered_map<std::u16string, std::set<std::string>>;
+  // The names of one folded form. Nearly every form has one name: the
+  // smallest by bytes is held in place, the others (in byte order) beside it.
+  struct Spellings {
+    std::string smallest;
+    std::vector<std::string> others;
+  };
+  // The UTF-8 of the folded form (FolderNameIndexKey) -> its names. UTF-8
+  // keeps most keys within a string's own storage, where UTF-16 would not.
+  using Names = std::unordered_map<std::string, Spellings>;
   struct Folder {
     Names names;
     // On a file system that changes only through this machine (see above),
@@ -98,11 +106,11 @@ class FolderNameIndex {
   // The instance is made at the first look-up: an operation that looks up none pays nothing.
   bool Open();
   void ReadEvents();
-  void Apply(const posix::InotifyEvent& event);
+  void Apply(const posix::InotifyEventView& event);
   Folder* Watched(const std::string& folder);
   static bool List(const std::string& folder, Folder& listed);
-  static void Add(Names& names, const std::string& entry);
-  static void Remove(Names& names, const std::string& entry);
+  static void Add(Names& names, std::string_view entry);
+  static void Remove(Names& names, std::string_view entry);
 
   bool m_opened = false;
   posix::UniqueFd m_inotify;
@@ -116,15 +124,50 @@ namespace {
 
 thread_local FolderNameIndex* t_folderNameIndex = nullptr;
 
-// The form FindInFolderNameIndex matches by; empty for a name that is not UTF-8.
-std::optional<std::u16string> FolderNameIndexKey(std::string_view entry) {
+// An ASCII name's folded form (FoldForCompare lowers A-Z alone) in UTF-8,
+// which is the name itself lowered: most names, and every event of theirs,
+// take no conversion.
+bool AsciiFoldedKey(std::string_view entry, std::string& key) {
+  key.resize(entry.size());
+  for (size_t i = 0; i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return true;
+}
+
+// The key FindInFolderNameIndex matches by: the folded form in UTF-8;
+// nothing for a name that is not UTF-8.
+std::optional<std::string> FolderNameIndexKey(std::string_view entry) {
+  std::string key;
+  if (AsciiFoldedKey(entry, key)) return key;
   if (!IsValidUtf8(entry)) return std::nullopt;
-  return FoldForCompare(FromUtf8(entry));
+  return ToUtf8(FoldForCompare(FromUtf8(entry)));
+}
+
+// The same key for a name looked up; nothing when its folded form has a
+// lone surrogate, which no entry's has (an entry is UTF-8).
+std::optional<std::string> FolderNameIndexKey(std::u16string_view name) {
+  std::string key(name.size(), '\0');
+  size_t i = 0;
+  for (; i < name.size() && name[i] < 0x80; ++i)
+    key[i] = static_cast<char>(name[i] >= u'A' && name[i] <= u'Z' ? name[i] + (u'a' - u'A') : name[i]);
+  if (i == name.size()) return key;
+  const std::u16string folded = FoldForCompare(name);
+  for (size_t u = 0; u < folded.size(); ++u) {
+    const char16_t c = folded[u];
+    if (c >= 0xD800 && c <= 0xDBFF && u + 1 < folded.size() && folded[u + 1] >= 0xDC00 && folded[u + 1] <= 0xDFFF)
+      ++u;
+    else if (c >= 0xD800 && c <= 0xDFFF)
+      return std::nullopt;
+  }
+  return ToUtf8(folded);
 }
 
 }  // namespace
 
-std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::string& folder, const std::u16string& name,
+std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::string& folder, std::u16string_view name,
                                                                 bool* complete, FolderEvents events) {
   if (complete) *complete = false;
   if (!Open()) return std::nullopt;
@@ -132,20 +175,20 @@ std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::strin
   Folder* watched = Watched(folder);
   if (!watched) return std::nullopt;
   Names* names = &watched->names;
-  const auto it = names->find(FoldForCompare(name));
+  const std::optional<std::string> key = FolderNameIndexKey(name);
+  const auto it = key ? names->find(*key) : names->end();
   if (it == names->end()) {
     if (complete) *complete = watched->complete;
     return std::optional<std::string>();
   }
   struct stat st;
-  if (::lstat((folder + '/' + *it->second.begin()).c_str(), &st) == 0) return *it->second.begin();
+  if (::lstat((folder + '/' + it->second.smallest).c_str(), &st) == 0) return it->second.smallest;
   // Gone without an event (another machine's change): the folder is listed again.
-  const std::u16string key = it->first;
   names->clear();
   if (!List(folder, *watched)) return std::nullopt;
-  const auto again = names->find(key);
+  const auto again = names->find(*key);
   if (again == names->end()) return std::optional<std::string>();
-  return *again->second.begin();
+  return again->second.smallest;
 }
 
 bool FolderNameIndex::Open() {
@@ -165,14 +208,15 @@ void FolderNameIndex::ReadEvents() {
       if (n < 0 && errno != EAGAIN) m_folders.clear();
       return;
     }
-    for (const posix::InotifyEvent& event : posix::ParseInotifyEvents(m_buffer.data(), static_cast<size_t>(n)))
+    size_t offset = 0;
+    for (posix::InotifyEventView event; posix::NextInotifyEvent(m_buffer.data(), static_cast<size_t>(n), offset, event);)
       Apply(event);
     // The queue was empty when the read ended: a read more would only say so.
     if (static_cast<size_t>(n) + kFolderNameIndexLargestEvent <= m_buffer.size()) return;
   }
 }
 
-void FolderNameIndex::Apply(const posix::InotifyEvent& event) {
+void FolderNameIndex::Apply(const posix::InotifyEventView& event) {
   if (event.mask & IN_Q_OVERFLOW) {
     m_folders.clear();
     return;
@@ -215,23 +259,49 @@ bool FolderNameIndex::List(const std::string& folder, Folder& listed) {
   listed.complete = ChangesOnlyHere(::dirfd(d)) && ::faccessat(::dirfd(d), ".", X_OK, 0) == 0;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view n = e->d_name;
-    if (n != "." && n != "..") Add(listed.names, std::string(n));
+    if (n != "." && n != "..") Add(listed.names, n);
   }
   ::closedir(d);
   return true;
 }
 
-void FolderNameIndex::Add(Names& names, const std::string& entry) {
-  if (std::optional<std::u16string> key = FolderNameIndexKey(entry)) names[std::move(*key)].insert(entry);
+void FolderNameIndex::Add(Names& names, std::string_view entry) {
+  std::optional<std::string> key = FolderNameIndexKey(entry);
+  if (!key) return;
+  const auto [it, added] = names.try_emplace(std::move(*key));
+  Spellings& spellings = it->second;
+  if (added) {
+    spellings.smallest = entry;
+    return;
+  }
+  if (entry == spellings.smallest) return;
+  std::vector<std::string>& others = spellings.others;
+  if (entry < spellings.smallest) {
+    others.insert(others.begin(), std::exchange(spellings.smallest, entry));
+    return;
+  }
+  const auto at = std::lower_bound(others.begin(), others.end(), entry);
+  if (at == others.end() || *at != entry) others.insert(at, std::string(entry));
 }
 
-void FolderNameIndex::Remove(Names& names, const std::string& entry) {
-  const std::optional<std::u16string> key = FolderNameIndexKey(entry);
+void FolderNameIndex::Remove(Names& names, std::string_view entry) {
+  const std::optional<std::string> key = FolderNameIndexKey(entry);
   if (!key) return;
   const auto it = names.find(*key);
   if (it == names.end()) return;
-  it->second.erase(entry);
-  if (it->second.empty()) names.erase(it);
+  Spellings& spellings = it->second;
+  std::vector<std::string>& others = spellings.others;
+  if (entry == spellings.smallest) {
+    if (others.empty()) {
+      names.erase(it);
+      return;
+    }
+    spellings.smallest = std::move(others.front());
+    others.erase(others.begin());
+    return;
+  }
+  const auto at = std::lower_bound(others.begin(), others.end(), entry);
+  if (at != others.end() && *at == entry) others.erase(at);
 }
 
 FolderNameIndex* CurrentFolderNameIndex() { return t_folderNameIndex; }
@@ -241,7 +311,7 @@ bool FolderFoundMissingInIndex(const FolderNameIndex& index, const std::string& 
 }
 
 std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
-                                                                const std::u16string& name, bool* complete,
+                                                                std::u16string_view name, bool* complete,
                                                                 FolderEvents events) {
   return index.Find(folder, name, complete, events);
 }

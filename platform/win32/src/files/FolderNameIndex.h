@@ -3,6 +3,7 @@
 // (win32/FolderNameScope.h says what it answers and for how long).
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace plat::detail {
 
@@ -22,7 +23,7 @@ FolderNameIndex* CurrentFolderNameIndex();
 // the same call, and takes the folder as the events read then left it.
 enum FolderEvents { kReadEvents, kEventsJustRead };
 std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
-                                                                const std::u16string& name, bool* complete = nullptr,
+                                                                std::u16string_view name, bool* complete = nullptr,
                                                                 FolderEvents events = kReadEvents);
 
 // Whether the last look of the index in the folder failed since it was

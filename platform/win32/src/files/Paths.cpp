@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +60,18 @@ bool IsForbiddenNameChar(char16_t c) {
     case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*': return true;
     default: return false;
   }
+}
+
+// No unit a name may not hold, and no surrogate: what nearly every path's
+// names are, told by one test a unit.
+bool IsPlainText(std::u16string_view text) {
+  // The units below 64 that IsForbiddenNameChar refuses ('|' is above).
+  constexpr uint64_t kForbiddenBelow64 = 0xFFFFFFFFull | 1ull << '<' | 1ull << '>' | 1ull << ':' | 1ull << '"' |
+                                         1ull << '?' | 1ull << '*';
+  for (char16_t c : text) {
+    if (c < 64 ? (kForbiddenBelow64 >> c) & 1 : c == u'|' || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  }
+  return true;
 }
 
 bool HasForbiddenNameChar(std::u16string_view name) {
@@ -147,6 +161,8 @@ bool ParseTable(std::u16string_view tableText, DriveMappings& out) {
 
 std::mutex g_tableMutex;
 std::shared_ptr<const DriveMappings> g_table;  // null until first use
+// Counts the tables set (SetDriveTableForTesting), for the copy each thread keeps.
+std::atomic<unsigned> g_tableSets{0};
 
 std::shared_ptr<const DriveMappings> CurrentTable() {
   std::lock_guard<std::mutex> lock(g_tableMutex);
@@ -161,6 +177,20 @@ std::shared_ptr<const DriveMappings> CurrentTable() {
     g_table = std::make_shared<const DriveMappings>(std::move(t));
   }
   return g_table;
+}
+
+// The table as CurrentTable gives it, kept per thread while no other is set:
+// every mapped path asks for it, and takes neither the lock nor a reference.
+// What it returns holds until the thread asks again.
+const DriveMappings& ThreadTable() {
+  thread_local std::shared_ptr<const DriveMappings> kept;
+  thread_local unsigned keptSets = 0;
+  const unsigned sets = g_tableSets.load(std::memory_order_acquire);
+  if (!kept || keptSets != sets) {
+    kept = CurrentTable();
+    keptSets = sets;
+  }
+  return *kept;
 }
 
 // The root of a normalised path: "X:" or "\\server\share".
@@ -290,22 +320,23 @@ std::u16string NormalizeAbsolute(std::u16string_view p) {
 // callers pass are of this form, and take no copy and no split.
 bool IsNormalDrivePath(std::u16string_view p) {
   if (p.size() < 3 || !IsAsciiLetter(p[0]) || p[1] != u':' || p[2] != u'\\') return false;
+  // Every path asks this, most often of paths it holds: a name's units take
+  // one test each, and only a name's end looks at the name.
+  const auto onlyDots = [](std::u16string_view name) {
+    return name == u"." || name == u"..";
+  };
   size_t start = 3;  // of the current name
-  for (size_t i = 3; i <= p.size(); ++i) {
-    const char16_t c = i < p.size() ? p[i] : u'\\';
-    if (c == u'/' || c == u'\0') return false;
-    if (c != u'\\') continue;
-    const std::u16string_view name = p.substr(start, i - start);
-    if (i == p.size()) {
-      // The last name (empty after a trailing backslash, or for the root).
-      if (!name.empty() && (name.back() == u'.' || name.back() == u' ')) return false;
-    } else if (name.empty()) {
-      return false;  // two backslashes in a row
-    }
-    if (name == u"." || name == u"..") return false;
+  for (size_t i = 3; i < p.size(); ++i) {
+    const char16_t c = p[i];
+    if (c > u'\\' || (c != u'\\' && c != u'/' && c != u'\0')) continue;
+    if (c != u'\\') return false;
+    // Neither two backslashes in a row nor "." or "..".
+    if (i == start || (i - start <= 2 && onlyDots(p.substr(start, i - start)))) return false;
     start = i + 1;
   }
-  return true;
+  // The last name (empty after a trailing backslash, or for the root): it
+  // does not end in a dot (which "." and ".." do) or a space.
+  return start == p.size() || (p.back() != u'.' && p.back() != u' ');
 }
 
 // Whether an ASCII entry name equals an ASCII name ignoring case; false
@@ -367,7 +398,10 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
     rest = joined;
   }
   if (rest.empty()) return base.empty() ? std::string("/") : base;
-  std::string exact = base + '/';
+  std::string exact;
+  exact.reserve(base.size() + 1 + rest.size());
+  exact += base;
+  exact += '/';
   const size_t relative = exact.size();
   exact += ToUtf8(rest);  // a name holds neither slash, and a backslash is one byte
   size_t count = 1;
@@ -377,7 +411,7 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
       ++count;
     }
   const size_t lastSep = rest.rfind(u'\\');
-  const std::u16string last(lastSep == std::u16string_view::npos ? rest : rest.substr(lastSep + 1));
+  const std::u16string_view last = lastSep == std::u16string_view::npos ? rest : rest.substr(lastSep + 1);
   const size_t last8Size = exact.size() - exact.rfind('/') - 1;
   std::vector<std::u16string> comps16;
   std::vector<std::string> comps8;
@@ -398,8 +432,13 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   };
   detail::FolderNameIndex* index = detail::CurrentFolderNameIndex();
   // The last name's folder, and (once asked) its index's answer for the name.
-  const std::string parent = exact.substr(0, exact.size() - last8Size - 1);
-  const std::string parentFolder = parent.empty() ? std::string("/") : parent;
+  // Only a path of two names or more asks for it, and then it is never empty;
+  // made at the first use, as a path that exists as given needs none.
+  std::string parent;
+  const auto parentFolder = [&]() -> const std::string& {
+    if (parent.empty()) parent.assign(exact, 0, exact.size() - last8Size - 1);
+    return parent;
+  };
   std::optional<std::optional<std::string>> inParent;
   bool askedParent = false;
   // Whether the index of the folder above the name's folder answers for a
@@ -407,11 +446,11 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   // folder's name in any case: then neither that folder nor the name is
   // looked for.
   const auto aboveLacksFolder = [&](detail::FolderEvents events) {
-    const std::string above = count > 2 ? detail::DirName(parent) : base;
+    const std::string above = count > 2 ? detail::DirName(parentFolder()) : base;
     const std::u16string_view folderPath = rest.substr(0, lastSep);
     const size_t folderSep = folderPath.rfind(u'\\');
-    const std::u16string folderName(folderSep == std::u16string_view::npos ? folderPath
-                                                                          : folderPath.substr(folderSep + 1));
+    const std::u16string_view folderName =
+        folderSep == std::u16string_view::npos ? folderPath : folderPath.substr(folderSep + 1);
     bool complete = false;
     const std::optional<std::optional<std::string>> inAbove = detail::FindInFolderNameIndex(
         *index, above.empty() ? std::string("/") : above, folderName, &complete, events);
@@ -421,7 +460,7 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   // asked for many names) is asked for in the folder above first. That is
   // only the order of the looks: the answer is always a look now.
   const bool folderLikelyMissing = index && count > 1 && last8Size <= NAME_MAX && exact.size() < PATH_MAX &&
-                                   detail::FolderFoundMissingInIndex(*index, parentFolder);
+                                   detail::FolderFoundMissingInIndex(*index, parentFolder());
   if (folderLikelyMissing && aboveLacksFolder(detail::kReadEvents)) {
     missing(false, true);
     return exact;
@@ -433,7 +472,7 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   if (index && entry && entry->likelyMissing && !folderLikelyMissing && count > 1 && last8Size <= NAME_MAX &&
       exact.size() < PATH_MAX) {
     bool complete = false;
-    inParent = detail::FindInFolderNameIndex(*index, parentFolder, last, &complete);
+    inParent = detail::FindInFolderNameIndex(*index, parentFolder(), last, &complete);
     askedParent = true;
     if (inParent && !*inParent && complete) {
       missing(true, false);
@@ -461,9 +500,9 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
     // Inside a FolderNameScope the folder's index answers for the name, and
     // its watch, which takes only a folder, stands for the look at it.
     if (index && exactMissing) {
-      if (!askedParent) inParent = detail::FindInFolderNameIndex(*index, parentFolder, last);
+      if (!askedParent) inParent = detail::FindInFolderNameIndex(*index, parentFolder(), last);
       if (inParent) {
-        if (*inParent) return parent + '/' + **inParent;
+        if (*inParent) return parentFolder() + '/' + **inParent;
         missing(true, false);
         return exact;
       }
@@ -475,8 +514,8 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
         return exact;
       }
     }
-    if (::lstat(parent.c_str(), &parentStatus) == 0) {
-      cur = parent;
+    if (::lstat(parentFolder().c_str(), &parentStatus) == 0) {
+      cur = parentFolder();
       first = count - 1;
     }
   }
@@ -513,8 +552,11 @@ bool SetDriveTableForTesting(std::u16string_view tableText) {
   DriveMappings t;
   if (!ParseTable(tableText, t)) return false;
   auto next = std::make_shared<const DriveMappings>(std::move(t));
-  std::lock_guard<std::mutex> lock(g_tableMutex);
-  g_table = std::move(next);
+  {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    g_table = std::move(next);
+  }
+  g_tableSets.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -549,18 +591,17 @@ DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* norm
   if (windowsPath.empty()) return ERROR_PATH_NOT_FOUND;
   std::u16string norm = NormalizeWindowsPath(windowsPath);
   if (norm.empty()) return ERROR_INVALID_NAME;
-  std::u16string root(RootOf(norm));
+  const std::u16string_view root = RootOf(norm);
   bool unc = root[0] == u'\\';
   std::u16string_view rest = std::u16string_view(norm).substr(std::min(norm.size(), root.size() + 1));
   // (A backslash is neither forbidden nor a surrogate: the names are checked all at once.)
-  if (HasForbiddenNameChar(rest) || HasUnpairedSurrogate(rest)) return ERROR_INVALID_NAME;
+  if (!IsPlainText(rest) && (HasForbiddenNameChar(rest) || HasUnpairedSurrogate(rest))) return ERROR_INVALID_NAME;
 
-  std::shared_ptr<const DriveMappings> table = CurrentTable();
   const DriveMapping* mapping = nullptr;
-  for (const DriveMapping& m : *table) {
+  for (const DriveMapping& m : ThreadTable()) {
     bool mUnc = m.windows.size() > 2 && m.windows[0] == u'\\';
     if (mUnc != unc) continue;
-    if (unc ? EqualNoCase(m.windows, root) : AsciiUpper(m.windows[0]) == AsciiUpper(root[0])) {
+    if (unc ? EqualNoCase(m.windows, std::u16string(root)) : AsciiUpper(m.windows[0]) == AsciiUpper(root[0])) {
       mapping = &m;
       break;
     }

@@ -303,15 +303,31 @@ UINT GetACP() { return g_ansiCodePage.load(std::memory_order_relaxed); }
 
 namespace plat {
 
+// Most texts converted are ASCII (paths, names): a unit is then a byte, and
+// needs neither the converter nor a buffer sized for the worst case.
 std::string ToUtf8(std::u16string_view text) {
-  std::string out;
-  EncodeUtf8(text, out, false);
+  std::string out(text.size(), '\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] >= 0x80) {
+      out.clear();
+      EncodeUtf8(text, out, false);
+      return out;
+    }
+    out[i] = static_cast<char>(text[i]);
+  }
   return out;
 }
 
 std::u16string FromUtf8(std::string_view text) {
-  std::u16string out;
-  DecodeUtf8(text, out, false);
+  std::u16string out(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      out.clear();
+      DecodeUtf8(text, out, false);
+      return out;
+    }
+    out[i] = static_cast<char16_t>(text[i]);
+  }
   return out;
 }
 

@@ -101,6 +101,49 @@ TEST_F(FolderNameScopeTest, AnswersAsAListingAfterEveryChangeWhoeverMadeIt) {
   }
 }
 
+// The spellings of one name in any case come and go in every order, also
+// beyond ASCII, in two folders at once and beside a name that is not UTF-8:
+// the smallest by bytes of those there now is the answer, as a listing gives.
+TEST_F(FolderNameScopeTest, CaseVariantsOfANameAnswerTheSmallestThereAsTheyComeAndGo) {
+  fs::create_directories(P("v"));
+  fs::create_directories(P("w"));
+  plat::FolderNameScope scope;
+  const struct {
+    const char* change;  // a shell command, or null
+    std::u16string lookup;
+    std::string expected;
+  } steps[] = {
+      {nullptr, u"v\\nAmE.TxT", "v/nAmE.TxT"},
+      {"touch v/Name.txt", u"v\\nAmE.TxT", "v/Name.txt"},
+      {"touch v/name.txt", u"v\\nAmE.TxT", "v/Name.txt"},
+      {"touch v/NAME.txt", u"v\\nAmE.TxT", "v/NAME.txt"},
+      {"touch v/naMe.txt", u"v\\nAmE.TxT", "v/NAME.txt"},
+      {"rm v/NAME.txt", u"v\\nAmE.TxT", "v/Name.txt"},
+      {"rm v/Name.txt", u"v\\nAmE.TxT", "v/naMe.txt"},
+      {"mv v/naMe.txt v/other", u"v\\nAmE.TxT", "v/name.txt"},
+      {"rm v/name.txt", u"v\\nAmE.TxT", "v/nAmE.TxT"},
+      {"touch 'v/\xE2\x84\xAA" "ey' v/KEY", u"v\\key", "v/KEY"},
+      {"rm v/KEY", u"v\\key", "v/\xE2\x84\xAA" "ey"},
+      {"touch v/\xC3\x84" "b", u"v\\\u00E4B", "v/\xC3\x84" "b"},
+      {"touch v/\xC3\xA4" "B", u"v\\\u00E4b", "v/\xC3\x84" "b"},
+      {"rm v/\xC3\x84" "b", u"v\\\u00C4b", "v/\xC3\xA4" "B"},
+      {"touch \"$(printf 'v/\\377.txt')\"", u"v\\\u00FF.TXT", "v/\xC3\xBF.TXT"},
+      {"touch w/Two.txt v/two.TXT", u"w\\TWO.TXT", "w/Two.txt"},
+      {nullptr, u"v\\TWO.TXT", "v/two.TXT"},
+      {"rm w/Two.txt", u"w\\TWO.TXT", "w/TWO.TXT"},
+      {nullptr, u"v\\TWO.TXT", "v/two.TXT"},
+  };
+  for (const auto& step : steps) {
+    if (step.change) Shell(step.change);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string what = step.change ? step.change : "(no change)";
+    const std::optional<std::string> scoped = plat::ToPosixPath(W(step.lookup));
+    EXPECT_EQ(scoped, P(step.expected)) << what;
+    EXPECT_EQ(scoped, Unscoped(step.lookup)) << what;
+  }
+  EXPECT_TRUE(fs::exists(P("v/\xFF.txt")));
+}
+
 // A move into a folder decides by what the mapping saw of its target and
 // the target's folder; inside a scope the folder's index stands for the
 // look at the folder, and every case ends as it does without a scope.

@@ -127,6 +127,10 @@ TEST_F(Paths, NormalizeFollowsGetFullPathNameRules) {
       {uR"(C:\a\b )", R"(C:\a\b)"},
       {u"c:/a//b/", R"(c:\a\b\)"},
       {uR"(C:\a\.\b\..\c)", R"(C:\a\c)"},
+      {uR"(C:\.\a\.\b)", R"(C:\a\b)"},
+      {uR"(C:\.a\..b\...c\.d)", R"(C:\.a\..b\...c\.d)"},
+      {uR"(C:\a.\b \c)", R"(C:\a.\b \c)"},
+      {uR"(C:\...\x)", R"(C:\...\x)"},
       {uR"(C:\..\..\a)", R"(C:\a)"},
       {uR"(C:\a\b\..)", R"(C:\a)"},
       {uR"(C:\a\b\..\)", R"(C:\a\)"},
@@ -199,8 +203,10 @@ TEST_F(Paths, ToPosixMapsDrivesAndSharesCaseInsensitively) {
 
 TEST_F(Paths, NamesWindowsForbidsHaveNoPosixForm) {
   const char16_t loneSurrogate[] = {u'C', u':', u'\\', 0xD800, u'x', 0};
+  const char16_t loneLowSurrogate[] = {u'C', u':', u'\\', u'x', 0xDC00, 0};
   std::u16string_view bad[] = {uR"(C:\a\b?c)", uR"(C:\a\b*)", uR"(C:\a\x<y)", uR"(C:\a\x>y)", uR"(C:\a\b|c)",
-                               uR"(C:\a\"q")", uR"(C:\a\b:c\d)", u"C:\\a\\\x01", u"C:\\a\\b\x1f", loneSurrogate};
+                               uR"(C:\a\"q")", uR"(C:\a\b:c\d)", u"C:\\a\\\x01", u"C:\\a\\b\x1f", loneSurrogate,
+                               loneLowSurrogate};
   for (std::u16string_view p : bad) {
     EXPECT_EQ(plat::ToPosixPath(p), std::nullopt) << U8(p);
     EXPECT_EQ(plat::MapWindowsPath(p, nullptr, nullptr), ERROR_INVALID_NAME) << U8(p);
@@ -351,6 +357,28 @@ TEST_F(Paths, MissingPathErrorTellsWhetherTheFolderExists) {
   EXPECT_EQ(plat::MissingPathError(W(u"DIR\\missing.txt")), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(plat::MissingPathError(W(u"nodir\\missing.txt")), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(plat::MissingPathError(uR"(Q:\x)"), ERROR_PATH_NOT_FOUND);
+}
+
+// A thread that mapped paths before another set the table maps by the new
+// one from its next path on.
+TEST_F(Paths, AThreadMapsByATableSetSinceItsLastPath) {
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=/one"));
+  std::atomic<int> step{0};
+  std::optional<std::string> before, after;
+  std::thread mapper([&] {
+    before = plat::ToPosixPath(uR"(D:\x)");
+    step = 1;
+    step.notify_all();
+    step.wait(1);
+    after = plat::ToPosixPath(uR"(D:\x)");
+  });
+  step.wait(0);
+  ASSERT_TRUE(plat::SetDriveTableForTesting(u"D:=/two"));
+  step = 2;
+  step.notify_all();
+  mapper.join();
+  EXPECT_EQ(before, "/one/x");
+  EXPECT_EQ(after, "/two/x");
 }
 
 TEST_F(Paths, TableCanBeReplacedWhileOtherThreadsMapPaths) {
