@@ -202,6 +202,20 @@ bool CRKEngine5::EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR te
   return queue->RaiseEvent(&event);
 }
 
+bool CRKEngine5::EQAddEach(std::initializer_list<SEventData> events) {
+  VXEventQueue* queue = EventQueue();
+  if (!queue) return false;
+  VXEvent event(SEventID{}, 0, 0, nullptr, nullptr, nullptr, kEngineEventPriority, 0);
+  bool raised = true;
+  for (const SEventData& data : events) {
+    event.ID() = SEventID{data.group, data.code};
+    event.Data1() = data.data1;
+    event.Data2() = data.data2;
+    raised = queue->RaiseEvent(&event) && raised;
+  }
+  return raised;
+}
+
 void CRKEngine5::SetEventQueue(VXEventQueue* queue) {
   VXCriticalSectionLock lock(&m_queueListenersLock);
   VXEventQueue* before = m_eventQueue.exchange(queue, std::memory_order_acq_rel);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <atomic>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -156,6 +157,16 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // flags (a caller's sender value) become the event's source id, by which
   // the window that made a change knows its own event.
   bool EQAdd(UINT group, UINT code, UINT data1, UINT data2, LPCWSTR text1, LPCWSTR text2, DWORD flags);
+  // Events of one step without texts or source id, raised in their order as
+  // EQAdd would raise each, made as one event whose id and data change in
+  // turn: its time stamp (of the second) is taken once. False when there is no queue.
+  struct SEventData {
+    UINT group = 0;
+    UINT code = 0;
+    UINT data1 = 0;
+    UINT data2 = 0;
+  };
+  bool EQAddEach(std::initializer_list<SEventData> events);
 
   // The database cannot be written: the connection was opened read-only.
   bool IsReadOnly() const;
@@ -1230,6 +1241,16 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // ---- files and thumbnails through the engine
   // The file's dependent data, in the caller's transaction.
   DWORD RemoveFileDependends(UINT fileId, bool withMetadata, bool withCollections);
+  // What a mover already knows of a catalogued file before it moves: its
+  // folder and, when known, its path as the catalogue gives it (the
+  // history's title), so that MoveFileW asks for neither again.
+  struct SMoveSource {
+    UINT folder = 0;
+    const CString* path = nullptr;
+  };
+  // MoveFileW, the source's folder and path taken from known when given.
+  DWORD MoveFileFrom(UINT fileId, const SMoveSource* known, UINT targetFolder, UINT& outFile, LPCWSTR newName,
+                     bool keepReplacedData, bool withHistory);
   // A history event of the file (buffered); nothing while there is no history.
   void AppendFileHistory(UINT fileId, int type, UINT secondId, LPCWSTR title);
   // Marks the data-driven categories pending, when there is a manager.

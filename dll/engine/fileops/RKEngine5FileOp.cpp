@@ -122,6 +122,22 @@ bool FileOpIsFileItself(const SBuddy& buddy, UINT file, const CString& path) {
   return (buddy.Oid != 0 && buddy.Oid == file) || FileOpSamePath(FileOpPath(buddy.Location), path);
 }
 
+// A path's folder (with its backslash), name and extension from one split,
+// where a file's step needs more than one of them.
+struct SFileOpPathParts {
+  CString folder, name, ext;
+  CString NameExt() const { return name + ext; }
+};
+
+SFileOpPathParts FileOpSplit(const CString& path) {
+  SFileOpPathParts parts;
+  CString drive, dir;
+  VXFileSystem::FileSplit(path, &drive, &dir, &parts.name, &parts.ext);
+  parts.folder = drive + dir;
+  VXFileSystem::AppendBackslash(parts.folder);
+  return parts;
+}
+
 // The frame every operation runs in: its method tracker, the refusal of a
 // read-only database, the folder monitor and the update queue held off, and
 // the guard that turns exceptions into result codes.
@@ -769,6 +785,16 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   CRKBuddyListings listings;
   // The folders whose entries a move changed, flushed once at the end.
   std::set<CString, FileOpNoCaseLess> renamedIn;
+  // The files of an operation mostly leave one folder for another: a folder
+  // noted by either of the last two notes is in the set already, and is
+  // not compared without regard to case again.
+  CString lastRenamed[2];
+  auto noteRenamed = [&](const CString& folder) {
+    if (folder == lastRenamed[0] || folder == lastRenamed[1]) return;
+    renamedIn.insert(folder);
+    lastRenamed[1] = std::move(lastRenamed[0]);
+    lastRenamed[0] = folder;
+  };
   // The copies' memberships are handed on once for all of them, and the
   // collections' rows written once, after the last file, within the
   // caller's transaction.
@@ -789,7 +815,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     // The file's own outcome; every file counts as done, handled or passed over.
     const bool stop = [&]() -> bool {
       const CString sourcePath = FileOpPath(location);
-      const CString sourceFolder = VXFileSystem::GetPathFromFileName(sourcePath);
+      const SFileOpPathParts sourceParts = FileOpSplit(sourcePath);
+      const CString& sourceFolder = sourceParts.folder;
       const UINT formerFolder = GetFileFolder(file);
       if (!copy && formerFolder != 0 && formerFolder != targetId &&
           (leftFolders.empty() || leftFolders.back() != formerFolder)) {
@@ -877,19 +904,22 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         return false;
       }
       listings.Added(targetPath);
-      const CString targetFileFolder = VXFileSystem::GetPathFromFileName(targetPath);
+      const SFileOpPathParts targetParts = FileOpSplit(targetPath);
+      const CString& targetFileFolder = targetParts.folder;
       if (copy) FileOpNoteCopy(targetPath);
       if (!copy) {
         listings.Removed(sourcePath);
-        renamedIn.insert(sourceFolder);
-        renamedIn.insert(targetFileFolder);
+        noteRenamed(sourceFolder);
+        noteRenamed(targetFileFolder);
       }
-      const CString targetName = VXFileSystem::GetNameExtFromFileName(targetPath);
+      const CString targetName = targetParts.NameExt();
       UINT newFile = 0;
       if (!copy) {
         UINT moved = file;
-        const DWORD step =
-            targetId != 0 ? MoveFileW(file, targetId, moved, targetName, false, true) : RemoveFile(file, true, true);
+        // Its folder and path are known here, as the catalogue gave them above.
+        const SMoveSource from{formerFolder, &sourcePath};
+        const DWORD step = targetId != 0 ? MoveFileFrom(file, &from, targetId, moved, targetName, false, true)
+                                         : RemoveFile(file, true, true);
         if (step != kFileOpSuccess) {
           m_catalog->ReadDueFolderTimes();
           FileOpUndoMove(sourcePath, targetPath);
@@ -913,12 +943,13 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       }
       result = kFileOpSuccess;
 
-      const CString sourceName = VXFileSystem::GetNameFromFileName(sourcePath);
-      const CString targetBase = VXFileSystem::GetNameFromFileName(targetPath);
+      const CString& sourceName = sourceParts.name;
+      const CString& targetBase = targetParts.name;
       for (const SBuddy& buddy : buddies) {
-        if (FileOpIsFileItself(buddy, file, sourcePath)) continue;
-        if (buddy.Oid != 0 && given.Test(buddy.Oid)) continue;
+        // Neither the file itself (FileOpIsFileItself, its path made once) nor one moved in its own turn.
+        if (buddy.Oid != 0 && (buddy.Oid == file || given.Test(buddy.Oid))) continue;
         const CString buddyPath = FileOpPath(buddy.Location);
+        if (FileOpSamePath(buddyPath, sourcePath)) continue;
         CString buddyTarget, buddySourceFolder;
         if (buddy.Sidecar) {
           if (scheduled(buddyPath)) continue;
@@ -930,16 +961,19 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         } else {
           CString folder = targetFileFolder, relative;
           buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
-          if (VXFileSystem::GetRelativePathName(sourceFolder, buddySourceFolder, relative) && !relative.IsEmpty()) {
+          // A buddy beside the file has no relative path to add.
+          if (buddySourceFolder != sourceFolder &&
+              VXFileSystem::GetRelativePathName(sourceFolder, buddySourceFolder, relative) && !relative.IsEmpty()) {
             folder += relative;
             VXFileSystem::AppendBackslash(folder);
           }
           CString name(buddy.Location.FileName().c_str());
-          name.Replace(sourceName.GetString(), targetBase.GetString());
+          if (sourceName != targetBase) name.Replace(sourceName.GetString(), targetBase.GetString());
           buddyTarget = folder + name;
         }
         if (buddySourceFolder.IsEmpty()) buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
-        const CString buddyFolder = VXFileSystem::GetPathFromFileName(buddyTarget);
+        const SFileOpPathParts buddyParts = FileOpSplit(buddyTarget);
+        const CString& buddyFolder = buddyParts.folder;
         // The file's own folder is there: the file has just arrived in it.
         // A folder made beside it changes its parent on disk.
         if (!FileOpSamePath(buddyFolder, targetFileFolder)) {
@@ -951,8 +985,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         const UINT buddyOwnFolder =
             buddy.Oid != 0 ? GetFileFolder(buddy.Oid) : GetFolderOid(buddySourceFolder, nullptr, 0);
         if (buddyFolderId == 0 && buddyOwnFolder != 0) buddyFolderId = FileOpAddMissingFolders(buddyFolder, protocol);
-        const CString buddyName = VXFileSystem::GetNameExtFromFileName(buddyTarget);
-        const CRKURI buddyLocation(buddyTarget, false);
+        const CString buddyName = buddyParts.NameExt();
         if (copy) {
           if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, !listings.Exists(buddyTarget), false, false))
             continue;
@@ -964,20 +997,24 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
             VXFileSystem::DeleteFileW(buddyTarget, false);
             continue;
           }
-          FileOpRecord(protocol, eFileOpEntryBuddyCopied, buddy.Oid, buddy.Location, buddyLocation,
-                       buddyCopy ? std::vector<UINT>{buddyCopy} : std::vector<UINT>{});
+          if (protocol)
+            FileOpRecord(protocol, eFileOpEntryBuddyCopied, buddy.Oid, buddy.Location, CRKURI(buddyTarget, false),
+                         buddyCopy ? std::vector<UINT>{buddyCopy} : std::vector<UINT>{});
         } else {
           // Only a catalogued buddy's move into a catalogued folder reads the folders' times after it.
           if (buddy.Oid == 0 || buddyFolderId == 0) m_catalog->ReadDueFolderTimes();
           if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
           listings.Removed(buddyPath);
           listings.Added(buddyTarget);
-          renamedIn.insert(buddySourceFolder);
-          renamedIn.insert(buddyFolder);
+          noteRenamed(buddySourceFolder);
+          noteRenamed(buddyFolder);
           UINT moved = 0;
           if (buddy.Oid != 0) {
-            const DWORD step = buddyFolderId != 0 ? MoveFileW(buddy.Oid, buddyFolderId, moved, buddyName, false, true)
-                                                  : RemoveFile(buddy.Oid, true, true);
+            // Its folder is known; its path is the catalogue's, not the listing's.
+            const SMoveSource from{buddyOwnFolder, nullptr};
+            const DWORD step = buddyFolderId != 0
+                                   ? MoveFileFrom(buddy.Oid, &from, buddyFolderId, moved, buddyName, false, true)
+                                   : RemoveFile(buddy.Oid, true, true);
             if (step != kFileOpSuccess) {
               m_catalog->ReadDueFolderTimes();
               FileOpUndoMove(buddyPath, buddyTarget);
@@ -987,14 +1024,16 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
             }
             if (buddyFolderId == 0) moved = 0;
           }
-          FileOpRecord(protocol, eFileOpEntryBuddyMoved, moved, buddy.Location, buddyLocation,
-                       buddyOwnFolder ? std::vector<UINT>{buddyOwnFolder} : std::vector<UINT>{});
+          if (protocol)
+            FileOpRecord(protocol, eFileOpEntryBuddyMoved, moved, buddy.Location, CRKURI(buddyTarget, false),
+                         buddyOwnFolder ? std::vector<UINT>{buddyOwnFolder} : std::vector<UINT>{});
         }
       }
-      if (copy)
+      // The entries' locations are made only for a protocol that keeps them.
+      if (protocol && copy)
         FileOpRecord(protocol, eFileOpEntryFileCopied, file, location, CRKURI(targetPath, false),
                      newFile ? std::vector<UINT>{newFile} : std::vector<UINT>{});
-      else
+      else if (protocol)
         FileOpRecord(protocol, eFileOpEntryFileMoved, file, location, CRKURI(targetPath, false),
                      formerFolder ? std::vector<UINT>{formerFolder} : std::vector<UINT>{});
       return false;

@@ -266,17 +266,31 @@ DWORD CRKEngine5::RenameFile(UINT fileId, const std::u16string& newName, bool wi
 
 DWORD CRKEngine5::MoveFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWSTR newName, bool keepReplacedData,
                             bool withHistory) {
+  return MoveFileFrom(fileId, nullptr, targetFolder, outFile, newName, keepReplacedData, withHistory);
+}
+
+DWORD CRKEngine5::MoveFileFrom(UINT fileId, const SMoveSource* known, UINT targetFolder, UINT& outFile, LPCWSTR newName,
+                               bool keepReplacedData, bool withHistory) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::MoveFileW", __LINE__, RK_SOURCE_FILE);
   outFile = fileId;
   return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    // The scope keeps its work on every path, at its end too, so a savepoint
+    // of its own would undo nothing: inside the caller's transaction it joins
+    // the open scope. The catalogue's step undoes itself when it fails.
     CSQLiteTransaction transaction(
         &m_db, true, u"DWORD CRKEngine5::MoveFileW(UINT, UINT, UINT&, LPCWSTR, bool, bool)", __LINE__);
-    if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
+    if (!transaction.BeginOrJoin()) return rk::kEngineFailed;
+    // The record itself only for its name when no new one is given.
     CRKCatFile5 record;
-    m_catalog->LookupFile(fileId, record);
-    const UINT formerFolder = record.Properties().FolderId;
-    CRKURI formerLocation;
-    m_catalog->GetFileURI(fileId, formerLocation);
+    if (!known || !newName) m_catalog->LookupFile(fileId, record);
+    const UINT formerFolder = known ? known->folder : record.Properties().FolderId;
+    // The former path is the history's title, taken before the move changes it.
+    CString formerPath;
+    if (withHistory && !(known && known->path)) {
+      CRKURI formerLocation;
+      m_catalog->GetFileURI(fileId, formerLocation);
+      formerPath = CString(formerLocation.WindowsPath().c_str());
+    }
     const CString name = newName ? CString(newName) : record.Properties().Name;
     // Looked up in the folder as held, not in a copy of its list of files.
     const UINT replaced = m_catalog->LookupFile(name, targetFolder);
@@ -293,14 +307,15 @@ DWORD CRKEngine5::MoveFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWS
         return removed;
       }
     }
-    const DWORD result = m_catalog->MoveFileW(fileId, targetFolder, newName ? CString(newName) : CString());
+    const DWORD result = m_catalog->MoveFileW(fileId, targetFolder, newName ? name : CString());
     if (result == rk::kEngineSuccess) {
       if (withHistory)
-        AppendFileHistory(outFile, CRKFileHistoryEvent::eMoved, outFile, formerLocation.WindowsPath().c_str());
+        AppendFileHistory(outFile, CRKFileHistoryEvent::eMoved, outFile,
+                          (known && known->path ? *known->path : formerPath).GetString());
       Metabase().SetQuelltarTags(outFile, kFileChangesOwnTagsMoved);
-      EQAdd(kEventGroup, eEventFolderChanged, formerFolder, kFileChangesFolderContent, nullptr, nullptr, 0);
-      EQAdd(kEventGroup, eEventFolderChanged, targetFolder, kFileChangesFolderContent, nullptr, nullptr, 0);
-      EQAdd(kEventGroup, eEventFileMoved, outFile, targetFolder, nullptr, nullptr, 0);
+      EQAddEach({{kEventGroup, eEventFolderChanged, formerFolder, kFileChangesFolderContent},
+                 {kEventGroup, eEventFolderChanged, targetFolder, kFileChangesFolderContent},
+                 {kEventGroup, eEventFileMoved, outFile, targetFolder}});
     }
     transaction.Commit();
     return result;

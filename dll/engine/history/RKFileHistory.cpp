@@ -493,7 +493,9 @@ CRKFileHistoryWakeHold::~CRKFileHistoryWakeHold() {
 }
 
 void CRKFileHistLazyWriterDelegate::Append(const CRKFileHistoryEvent& event) {
-  std::list<CRKFileHistoryEvent> one{event};
+  // Copied once into its node: a braced list would copy it twice.
+  std::list<CRKFileHistoryEvent> one;
+  one.push_back(event);
   bool wake;
   {
     VXCriticalSectionLock lock(&m_bufferLock);

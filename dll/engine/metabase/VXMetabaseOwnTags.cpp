@@ -79,7 +79,7 @@ bool VXMetabase::SetQuelltarTags(UINT fileId, UINT flags) {
     // The stored values, the scope and the statements are taken at the first
     // tag there is to write: a file whose tags are not defined (or a new one
     // for which no tag is known) costs no read and no statement.
-    CSQLiteTransaction transaction(m_db, false, u"VXMetabase::SetQuelltarTags", __LINE__);
+    std::optional<CSQLiteTransaction> transaction;
     CTagValues stored(this);
     std::shared_ptr<CRKSQLite::CStatement> insert, remove;
     std::optional<CRKSQLite::CPreparedStatementHolder> insertHolder, removeHolder;
@@ -90,7 +90,8 @@ bool VXMetabase::SetQuelltarTags(UINT fileId, UINT flags) {
       GetFileValues(fileId, stored, nullptr, nullptr, false);
       // The read may have cached the values the writes below change.
       ValueCacheRemove(fileId);
-      if (!transaction.BeginTrans(false, false)) return false;
+      transaction.emplace(m_db, false, u"VXMetabase::SetQuelltarTags", __LINE__);
+      if (!transaction->BeginTrans(false, false)) return false;
       insert = mbstatement::Named(m_db, u"mb_pttins", kOwnTagsInsertSql);
       remove = mbstatement::Named(m_db, u"mb_pttdel", kOwnTagsDeleteSql);
       if (!insert || !remove) return false;
@@ -123,7 +124,7 @@ bool VXMetabase::SetQuelltarTags(UINT fileId, UINT flags) {
 
     // Failures stop the remaining tags; what was written so far stays.
     auto finish = [&](bool result) {
-      const bool committed = !transaction.IsOpen() || transaction.Commit();
+      const bool committed = !transaction || !transaction->IsOpen() || transaction->Commit();
       return result && committed;
     };
 
@@ -144,7 +145,8 @@ bool VXMetabase::SetQuelltarTags(UINT fileId, UINT flags) {
     }
     bool result = true;
     if (flags & eOwnTagsName) {
-      if (!readRecord()) return finish(false);
+      // Without the name's tag the first write below fails: the record is not read for it.
+      if (GetTagOid(kOwnTagsNameSlot) == 0 || !readRecord()) return finish(false);
       const CString& name = record.Properties().Name;
       const CString extension = VXFileSystem::GetExtFromFileName(name);
       CString formatClass;

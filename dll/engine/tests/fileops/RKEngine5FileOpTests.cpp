@@ -352,6 +352,100 @@ TEST(FileOps, ARawAndItsJpegSharingASidecarMoveItOnceAfterBoth) {
   EXPECT_TRUE(db.Engine().UpdateQueue().Pending(target, CRKEngineUpdateQueue::eRelMan));
 }
 
+// Three RAW files with JPEG buddies moved in one operation: each file moved
+// in the catalogue raises, in its turn, its folders' changes and its move
+// (a RAW file, the one given, its move once more as the operation's own) and
+// writes one history entry titled with the path the catalogue had for it. A
+// file whose step fails raises and writes nothing, and the files after it
+// go on; a buddy's title is its catalogue path, also where the disk names it
+// in another case.
+TEST(FileOps, AMoveRaisesEachFilesEventsAndHistoryInTurn) {
+  if (!testsupport::InFreshProcess()) return;
+  enum Fault { eNone, eRawRefused, eJpegRefused, eJpegOtherCase };
+  const struct {
+    const char* what;
+    Fault fault;
+  } cases[] = {
+      {"every file arrives", eNone},
+      {"the second RAW file's row refused", eRawRefused},
+      {"the second JPEG's row refused", eJpegRefused},
+      {"the second JPEG named in another case on disk", eJpegOtherCase},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileOpDatabase db;
+    db.AddRawBuddyRule();
+    const UINT shoot = db.AddFolder("shoot");
+    const UINT target = db.AddFolder("target");
+    std::vector<UINT> raws, jpegs;
+    for (int i = 1; i <= 3; ++i) {
+      raws.push_back(db.AddFile(shoot, "shoot/IMG_" + std::to_string(i) + ".CR2"));
+      jpegs.push_back(db.AddFile(shoot, "shoot/IMG_" + std::to_string(i) + ".JPG"));
+    }
+    if (c.fault == eJpegOtherCase)
+      std::filesystem::rename(db.Folder().Posix("shoot/IMG_2.JPG"), db.Folder().Posix("shoot/IMG_2.jpg"));
+    const UINT refused = c.fault == eRawRefused ? raws[1] : c.fault == eJpegRefused ? jpegs[1] : 0;
+    if (refused != 0) {
+      const std::u16string when = u" WHEN NEW.oid=" + plat::FromUtf8(std::to_string(refused));
+      ASSERT_EQ(db.Engine().DB().Execute(CString((u"CREATE TRIGGER fileop_refuse_insert BEFORE INSERT ON b4trkc3" +
+                                                  when + u" BEGIN SELECT RAISE(ABORT, 'refused'); END; " +
+                                                  u"CREATE TRIGGER fileop_refuse_update BEFORE UPDATE ON b4trkc3" +
+                                                  when + u" BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                                     .c_str())),
+                0);
+    }
+    catalogtest::RecordingQueue queue;
+    db.Engine().SetEventQueue(&queue);
+    RecordingUI ui(&db.Engine());
+    db.Engine().FileOpMoveFiles(raws, db.Win("target"), &ui, 0, 0, nullptr, nullptr);
+    db.Engine().SetEventQueue(nullptr);
+
+    // The files in the order they move; a failed RAW file takes no buddy along.
+    std::vector<UINT> moved;
+    for (size_t i = 0; i < raws.size(); ++i) {
+      if (raws[i] == refused) continue;
+      moved.push_back(raws[i]);
+      if (jpegs[i] != refused) moved.push_back(jpegs[i]);
+    }
+    std::vector<catalogtest::SeenEvent> expected;
+    for (UINT file : moved) {
+      expected.push_back({10000, 101, shoot, 8});
+      expected.push_back({10000, 101, target, 8});
+      expected.push_back({10000, 203, file, target});
+      if (std::find(raws.begin(), raws.end(), file) != raws.end()) expected.push_back({10000, 203, file, target});
+    }
+    // A folder's new time (101 with 128) follows the clock, not the moves.
+    std::vector<catalogtest::SeenEvent> seen;
+    for (const catalogtest::SeenEvent& e : queue.Seen())
+      if (e.group == 10000 && ((e.code == 101 && e.data2 == 8) || e.code == 203)) seen.push_back(e);
+    EXPECT_EQ(seen, expected);
+
+    db.Engine().FileHistory()->Flush(false);
+    for (size_t i = 0; i < raws.size(); ++i)
+      for (const auto& [file, name] : {std::pair{raws[i], ".CR2"}, std::pair{jpegs[i], ".JPG"}}) {
+        std::vector<CRKFileHistoryEvent> events;
+        ASSERT_TRUE(db.Engine().FileHistory()->GetHistory(file, events, false, nullptr));
+        Strings moves;
+        for (const CRKFileHistoryEvent& event : events)
+          if (event.Data().type == CRKFileHistoryEvent::eMoved)
+            moves.push_back(std::to_string(event.Data().oid2) + " " + fileoptest::U8(event.Data().title));
+        const bool went = std::find(moved.begin(), moved.end(), file) != moved.end();
+        const std::string title = fileoptest::U8(db.Win("shoot\\IMG_" + std::to_string(i + 1) + name));
+        EXPECT_EQ(moves, went ? Strings{std::to_string(file) + " " + title} : Strings{}) << file;
+      }
+    if (refused != 0)
+      ASSERT_EQ(db.Engine().DB().Execute(u"DROP TRIGGER fileop_refuse_insert; DROP TRIGGER fileop_refuse_update;"), 0);
+    EXPECT_EQ(db.Disk("target").size(), moved.size());
+    const Strings catalogue = db.CatalogueAsStored();
+    for (UINT file : moved)
+      EXPECT_EQ(std::count_if(
+                    catalogue.begin(), catalogue.end(),
+                    [&](const std::string& line) { return line.rfind(std::to_string(file) + "=target\\", 0) == 0; }),
+                1)
+          << file;
+  }
+}
+
 // A rule whose version pattern names one file: the JPEG (or the given
 // extension) of the RAW file's base name. Its definition, as stored.
 SRelationDef FileOpTestsNamedBuddyRule(FileOpDatabase& db, const char16_t* extension) {

@@ -285,6 +285,98 @@ TEST(EngineFiles, MovingAndCopyingOverASameNamedFileKeepWhatTheirSwitchesSay) {
   }
 }
 
+// "files\a.jpg", "b.jpg" and "c.jpg" moved to "other" one after another,
+// the row of b refused: a takes the place of the a.jpg there, b stays with
+// a failure, c arrives. Each move keeps its own outcome, raising its
+// folders' changes and its move and writing its history as it succeeds;
+// inside a caller's transaction that commits the outcome is the same, and
+// one that rolls back leaves memory as the file then holds it: as before.
+TEST(EngineFiles, MovesOnTheirOwnOrInACallersTransactionKeepEachFilesOutcome) {
+  enum Caller { eNone, eCommits, eRollsBack };
+  const struct {
+    const char* what;
+    Caller caller;
+  } cases[] = {
+      {"each move on its own", eNone},
+      {"in a caller's transaction that commits", eCommits},
+      {"in a caller's transaction that rolls back", eRollsBack},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FilesDatabase db;
+    CRKEngine5& engine = db.Engine();
+    const UINT a = db.Id(u"a.jpg", db.Files());
+    const UINT b = db.Id(u"b.jpg", db.Files());
+    const UINT cFile = db.Id(u"c.jpg", db.Files());
+    const UINT replaced = db.Id(u"a.jpg", db.Other());
+    const UINT d = db.Id(u"d.jpg", db.Other());
+    const std::u16string when = u" WHEN NEW.oid=" + plat::FromUtf8(std::to_string(b));
+    ASSERT_EQ(engine.DB().Execute(CString((u"CREATE TRIGGER moves_refuse_insert BEFORE INSERT ON b4trkc3" + when +
+                                           u" BEGIN SELECT RAISE(ABORT, 'refused'); END; " +
+                                           u"CREATE TRIGGER moves_refuse_update BEFORE UPDATE ON b4trkc3" + when +
+                                           u" BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                              .c_str())),
+              0);
+    CString formerA, formerC;
+    {
+      CRKURI location;
+      ASSERT_EQ(engine.GetFileURI(a, location), 10001u);
+      formerA = CString(location.WindowsPath().c_str());
+      ASSERT_EQ(engine.GetFileURI(cFile, location), 10001u);
+      formerC = CString(location.WindowsPath().c_str());
+    }
+    {
+      CSQLiteTransaction caller(&engine.DB(), false, u"caller", __LINE__);
+      if (c.caller != eNone) ASSERT_TRUE(caller.BeginTrans());
+      std::vector<bool> succeeded;
+      for (UINT file : {a, b, cFile}) {
+        UINT out = 0;
+        succeeded.push_back(engine.MoveFileW(file, db.Other(), out, nullptr, false, true) == 10001u);
+        EXPECT_EQ(out, file);
+      }
+      EXPECT_EQ(succeeded, (std::vector<bool>{true, false, true}));
+      if (c.caller == eCommits) ASSERT_TRUE(caller.Commit());
+      if (c.caller == eRollsBack) ASSERT_TRUE(caller.Rollback());
+    }
+    // The events are raised as each move succeeds, whatever the caller does
+    // after. A folder's new time (101 with 128) follows the clock, not the moves.
+    FileChangesSeen seen = db.Events({101, 203, 205});
+    std::erase_if(seen, [](const catalogtest::SeenEvent& e) { return e.code == 101 && e.data2 != 8; });
+    EXPECT_EQ(seen, (FileChangesSeen{{10000, 205, replaced, 0},
+                                     {10000, 101, db.Other(), 8},
+                                     {10000, 101, db.Files(), 8},
+                                     {10000, 101, db.Other(), 8},
+                                     {10000, 203, a, db.Other()},
+                                     {10000, 101, db.Files(), 8},
+                                     {10000, 101, db.Other(), 8},
+                                     {10000, 203, cFile, db.Other()}}));
+    ASSERT_EQ(engine.DB().Execute(u"DROP TRIGGER moves_refuse_insert; DROP TRIGGER moves_refuse_update;"), 0);
+    const bool kept = c.caller != eRollsBack;
+    const std::map<UINT, UINT> folders{{a, kept ? db.Other() : db.Files()},
+                                       {b, db.Files()},
+                                       {cFile, kept ? db.Other() : db.Files()},
+                                       {replaced, kept ? 0u : db.Other()},
+                                       {d, db.Other()}};
+    for (const bool reopened : {false, true}) {
+      SCOPED_TRACE(reopened ? "reopened" : "in memory");
+      for (const auto& [file, folder] : folders) EXPECT_EQ(db.Engine().GetFileFolder(file), folder) << file;
+      if (!kept) continue;
+      // One history entry of each move, titled with the path the file left.
+      db.Engine().FileHistory()->Flush(false);
+      for (const auto& [file, former] : {std::pair{a, formerA}, std::pair{cFile, formerC}}) {
+        std::vector<CRKFileHistoryEvent> events;
+        ASSERT_TRUE(db.Engine().FileHistory()->GetHistory(file, events, false, nullptr));
+        std::vector<std::pair<UINT, CString>> moves;
+        for (const CRKFileHistoryEvent& event : events)
+          if (event.Data().type == CRKFileHistoryEvent::eMoved)
+            moves.emplace_back(event.Data().oid2, event.Data().title);
+        EXPECT_EQ(moves, (std::vector<std::pair<UINT, CString>>{{file, former}})) << file;
+      }
+      if (!reopened) db.Reopen();
+    }
+  }
+}
+
 TEST(EngineFiles, CopyingIntoItsOwnFolderNeedsAnotherName) {
   FilesDatabase db;
   CRKEngine5& engine = db.Engine();
