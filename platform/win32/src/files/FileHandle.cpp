@@ -36,13 +36,53 @@ namespace {
 constexpr off_t kShareBase = 0x7FFFFFFF00000000LL;
 enum ShareByte : int { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
 
-bool Held(int fd, int byte) { return posix::ByteLockedElsewhere(fd, kShareBase + byte); }
-
 // Opens by name, checked afterwards, are tried again this often when the
 // name has come to hold another file meanwhile.
 constexpr int kReopenAttempts = 8;
 
-bool Take(int fd, int byte) { return posix::LockByteShared(fd, kShareBase + byte); }
+// A set of share bytes, bit b for ShareByte b.
+using ShareBytes = unsigned;
+constexpr ShareBytes Bit(ShareByte b) { return 1u << b; }
+
+// Calls step(first, count) for each run of adjacent bytes in the set, in
+// order, while it returns true: one lock call covers a run as well as one
+// call a byte would (the kernel keeps adjacent locks of one description as
+// one anyway). False when a step did.
+template <typename Step>
+bool EachRun(ShareBytes bytes, Step step) {
+  while (bytes) {
+    const int first = __builtin_ctz(bytes);
+    const int count = __builtin_ctz(~(bytes >> first));
+    if (!step(first, count)) return false;
+    bytes &= ~(((1u << count) - 1) << first);
+  }
+  return true;
+}
+
+// The bytes that another open holding any of them makes an open with this
+// access and share mode conflict with.
+ShareBytes ConflictingBytes(unsigned access, DWORD shareMode) {
+  ShareBytes b = 0;
+  if (access & kShareReadAccess) b |= Bit(kDeniesRead);
+  if (access & kShareWriteAccess) b |= Bit(kDeniesWrite);
+  if (access & kShareDeleteAccess) b |= Bit(kDeniesDelete);
+  if (!(shareMode & FILE_SHARE_READ)) b |= Bit(kHasRead);
+  if (!(shareMode & FILE_SHARE_WRITE)) b |= Bit(kHasWrite);
+  if (!(shareMode & FILE_SHARE_DELETE)) b |= Bit(kHasDelete);
+  return b;
+}
+
+// The bytes an open with this access and share mode holds.
+ShareBytes HeldBytes(unsigned access, DWORD shareMode) {
+  ShareBytes b = 0;
+  if (access & kShareReadAccess) b |= Bit(kHasRead);
+  if (access & kShareWriteAccess) b |= Bit(kHasWrite);
+  if (access & kShareDeleteAccess) b |= Bit(kHasDelete);
+  if (!(shareMode & FILE_SHARE_READ)) b |= Bit(kDeniesRead);
+  if (!(shareMode & FILE_SHARE_WRITE)) b |= Bit(kDeniesWrite);
+  if (!(shareMode & FILE_SHARE_DELETE)) b |= Bit(kDeniesDelete);
+  return b;
+}
 
 }  // namespace
 
@@ -62,22 +102,13 @@ ShareGuard::ShareGuard(int fd) : m_lock(fd, ShareGuardWait()) {}
 void ShareGuard::EndWithClose() { m_lock.EndWithClose(); }
 
 bool ShareCompatible(int fd, unsigned access, DWORD shareMode) {
-  if ((access & kShareReadAccess) && Held(fd, kDeniesRead)) return false;
-  if ((access & kShareWriteAccess) && Held(fd, kDeniesWrite)) return false;
-  if ((access & kShareDeleteAccess) && Held(fd, kDeniesDelete)) return false;
-  if (!(shareMode & FILE_SHARE_READ) && Held(fd, kHasRead)) return false;
-  if (!(shareMode & FILE_SHARE_WRITE) && Held(fd, kHasWrite)) return false;
-  if (!(shareMode & FILE_SHARE_DELETE) && Held(fd, kHasDelete)) return false;
-  return true;
+  return EachRun(ConflictingBytes(access, shareMode),
+                 [&](int first, int count) { return !posix::ByteLockedElsewhere(fd, kShareBase + first, count); });
 }
 
 bool RegisterShare(int lockFd, unsigned access, DWORD shareMode) {
-  return (!(access & kShareReadAccess) || Take(lockFd, kHasRead)) &&
-         (!(access & kShareWriteAccess) || Take(lockFd, kHasWrite)) &&
-         (!(access & kShareDeleteAccess) || Take(lockFd, kHasDelete)) &&
-         ((shareMode & FILE_SHARE_READ) || Take(lockFd, kDeniesRead)) &&
-         ((shareMode & FILE_SHARE_WRITE) || Take(lockFd, kDeniesWrite)) &&
-         ((shareMode & FILE_SHARE_DELETE) || Take(lockFd, kDeniesDelete));
+  return EachRun(HeldBytes(access, shareMode),
+                 [&](int first, int count) { return posix::LockByteShared(lockFd, kShareBase + first, count); });
 }
 
 PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {
