@@ -42,7 +42,6 @@ constexpr int kReopenAttempts = 8;
 
 // A set of share bytes, bit b for ShareByte b.
 using ShareBytes = unsigned;
-constexpr ShareBytes Bit(ShareByte b) { return 1u << b; }
 
 // Calls step(first, count) for each run of adjacent bytes in the set, in
 // order, while it returns true: one lock call covers a run as well as one
@@ -59,30 +58,22 @@ bool EachRun(ShareBytes bytes, Step step) {
   return true;
 }
 
-// The bytes that another open holding any of them makes an open with this
-// access and share mode conflict with.
-ShareBytes ConflictingBytes(unsigned access, DWORD shareMode) {
-  ShareBytes b = 0;
-  if (access & kShareReadAccess) b |= Bit(kDeniesRead);
-  if (access & kShareWriteAccess) b |= Bit(kDeniesWrite);
-  if (access & kShareDeleteAccess) b |= Bit(kDeniesDelete);
-  if (!(shareMode & FILE_SHARE_READ)) b |= Bit(kHasRead);
-  if (!(shareMode & FILE_SHARE_WRITE)) b |= Bit(kHasWrite);
-  if (!(shareMode & FILE_SHARE_DELETE)) b |= Bit(kHasDelete);
-  return b;
-}
+// The access bits and the share-mode bits line up with the share bytes: an
+// access bit b stands for byte kHas* b, and its "denies" byte lies 3 above.
+static_assert(kShareReadAccess == 1 << kHasRead && kShareWriteAccess == 1 << kHasWrite &&
+              kShareDeleteAccess == 1 << kHasDelete);
+static_assert(FILE_SHARE_READ == 1 << kHasRead && FILE_SHARE_WRITE == 1 << kHasWrite &&
+              FILE_SHARE_DELETE == 1 << kHasDelete);
+static_assert(kDeniesRead == kHasRead + 3 && kDeniesWrite == kHasWrite + 3 && kDeniesDelete == kHasDelete + 3);
 
-// The bytes an open with this access and share mode holds.
-ShareBytes HeldBytes(unsigned access, DWORD shareMode) {
-  ShareBytes b = 0;
-  if (access & kShareReadAccess) b |= Bit(kHasRead);
-  if (access & kShareWriteAccess) b |= Bit(kHasWrite);
-  if (access & kShareDeleteAccess) b |= Bit(kHasDelete);
-  if (!(shareMode & FILE_SHARE_READ)) b |= Bit(kDeniesRead);
-  if (!(shareMode & FILE_SHARE_WRITE)) b |= Bit(kDeniesWrite);
-  if (!(shareMode & FILE_SHARE_DELETE)) b |= Bit(kDeniesDelete);
-  return b;
-}
+// The bytes that another open holding any of them makes an open with this
+// access and share mode conflict with: "denies" of each access it takes, "has"
+// of each access it does not share.
+ShareBytes ConflictingBytes(unsigned access, DWORD shareMode) { return ((access & 7u) << 3) | (~shareMode & 7u); }
+
+// The bytes an open with this access and share mode holds: "has" of each
+// access it takes, "denies" of each access it does not share.
+ShareBytes HeldBytes(unsigned access, DWORD shareMode) { return (access & 7u) | ((~shareMode & 7u) << 3); }
 
 }  // namespace
 
