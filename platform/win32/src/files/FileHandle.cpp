@@ -93,8 +93,14 @@ ShareGuard::ShareGuard(int fd) : m_lock(fd, ShareGuardWait()) {}
 void ShareGuard::EndWithClose() { m_lock.EndWithClose(); }
 
 bool ShareCompatible(int fd, unsigned access, DWORD shareMode) {
-  return EachRun(ConflictingBytes(access, shareMode),
-                 [&](int first, int count) { return !posix::ByteLockedElsewhere(fd, kShareBase + first, count); });
+  const ShareBytes bytes = ConflictingBytes(access, shareMode);
+  const auto free = [fd](int first, int count) { return !posix::ByteLockedElsewhere(fd, kShareBase + first, count); };
+  // Most sets are one run (a call by name asks one byte): no loop then.
+  if (bytes && (bytes & (bytes + (bytes & -bytes))) == 0) {
+    const int first = __builtin_ctz(bytes);
+    return free(first, __builtin_ctz(~(bytes >> first)));
+  }
+  return EachRun(bytes, free);
 }
 
 bool RegisterShare(int lockFd, unsigned access, DWORD shareMode) {
