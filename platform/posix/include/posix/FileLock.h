@@ -11,14 +11,15 @@
 
 namespace posix {
 
-// Whether another open file description holds a lock on the byte at offset
-// (asked as for a write lock, which any lock conflicts with). A file system
-// that cannot tell answers no.
-bool ByteLockedElsewhere(int fd, off_t offset);
+// Whether another open file description holds a lock on the byte at offset,
+// or on any of the length bytes from there (asked as for a write lock, which
+// any lock conflicts with). A file system that cannot tell answers no.
+bool ByteLockedElsewhere(int fd, off_t offset, off_t length = 1);
 
-// Takes a shared (read) lock on the byte at offset for fd's description,
-// without waiting. fd must be open for reading.
-bool LockByteShared(int fd, off_t offset);
+// Takes a shared (read) lock on the byte at offset (and the length bytes
+// from there) for fd's description, without waiting. fd must be open for
+// reading.
+bool LockByteShared(int fd, off_t offset, off_t length = 1);
 
 // Takes an exclusive (write) lock on the byte at offset for fd's
 // description, without waiting; a shared one of the same description is

@@ -11,25 +11,25 @@
 namespace posix {
 namespace {
 
-struct flock OneByte(short type, off_t offset) {
+struct flock OneByte(short type, off_t offset, off_t length = 1) {
   struct flock l = {};
   l.l_type = type;
   l.l_whence = SEEK_SET;
   l.l_start = offset;
-  l.l_len = 1;
+  l.l_len = length;
   return l;
 }
 
 }  // namespace
 
-bool ByteLockedElsewhere(int fd, off_t offset) {
-  struct flock l = OneByte(F_WRLCK, offset);
+bool ByteLockedElsewhere(int fd, off_t offset, off_t length) {
+  struct flock l = OneByte(F_WRLCK, offset, length);
   if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return false;
   return l.l_type != F_UNLCK;
 }
 
-bool LockByteShared(int fd, off_t offset) {
-  struct flock l = OneByte(F_RDLCK, offset);
+bool LockByteShared(int fd, off_t offset, off_t length) {
+  struct flock l = OneByte(F_RDLCK, offset, length);
   return ::fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 

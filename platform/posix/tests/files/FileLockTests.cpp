@@ -58,6 +58,35 @@ TEST(FileLock, ByteLocksBelongToTheOpenFileDescription) {
   EXPECT_FALSE(posix::ByteLockedElsewhere(c.Get(), kFar));  // gone with its last descriptor
 }
 
+TEST(FileLock, ARangeIsLockedWhereAnyOfItsBytesIs) {
+  TempFile file;
+  posix::UniqueFd a = file.Open(), b = file.Open();
+  ASSERT_TRUE(a && b);
+  // Bytes 2 to 4 in one call, byte 8 alone.
+  ASSERT_TRUE(posix::LockByteShared(a.Get(), kFar + 2, 3));
+  ASSERT_TRUE(posix::LockByteShared(a.Get(), kFar + 8));
+  struct Case {
+    const char* what;
+    off_t offset, length;
+    bool locked;
+  };
+  const Case cases[] = {
+      {"each byte of a range locked in one call", kFar + 2, 1, true},
+      {"its middle byte", kFar + 3, 1, true},
+      {"its last byte", kFar + 4, 1, true},
+      {"a range ending at its first byte", kFar, 3, true},
+      {"a range starting at its last byte", kFar + 4, 3, true},
+      {"a range reaching a lone byte", kFar + 5, 4, true},
+      {"the range just before it", kFar, 2, false},
+      {"the range between the locks", kFar + 5, 3, false},
+      {"the range just after the lone byte", kFar + 9, 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(posix::ByteLockedElsewhere(b.Get(), c.offset, c.length), c.locked);
+  }
+}
+
 TEST(FileLock, ASharedLockNeedsADescriptorOpenForReading) {
   TempFile file;
   posix::UniqueFd w = file.Open(O_WRONLY);

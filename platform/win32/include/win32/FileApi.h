@@ -357,6 +357,19 @@ class FileCopyFaultForTesting {
   FileCopyFaultForTesting& operator=(const FileCopyFaultForTesting&) = delete;
 };
 
+// Tests only: while set, copies give their finished unnamed file its name
+// through /proc/self/fd, as on kernels that refuse to link a descriptor
+// itself; false (the start value) tries the descriptor first again.
+WIN32P_API void LinkCopiesThroughProcForTesting(bool viaProc);
+// The same for the life of the guard.
+class CopyLinkThroughProcForTesting {
+ public:
+  CopyLinkThroughProcForTesting() { LinkCopiesThroughProcForTesting(true); }
+  ~CopyLinkThroughProcForTesting() { LinkCopiesThroughProcForTesting(false); }
+  CopyLinkThroughProcForTesting(const CopyLinkThroughProcForTesting&) = delete;
+  CopyLinkThroughProcForTesting& operator=(const CopyLinkThroughProcForTesting&) = delete;
+};
+
 // Tests only: while set, every FlushFileBuffers of a file fails as fsync does
 // once Linux has lost written data on its way to the disk (EIO, which is
 // ERROR_IO_DEVICE); false (the start value) lets flushes through again.

@@ -171,7 +171,9 @@ std::atomic<ULONGLONG> g_copyFaultAfterBytes{~0ull};
 // Copies the rest of in to out: copy_file_range where the file systems
 // allow it, else read and write. size: the source's size when the copy
 // began, which (as Windows copies the size it finds at the start) ends a
-// copy that reached it without a call more to see the end.
+// copy that reached it without a call more to see the end. in may be open
+// with O_NONBLOCK, which copy_file_range of a regular file does not heed;
+// it is cleared before plain reads, which some file systems hand on.
 DWORD CopyContent(int in, int out, off_t size) {
   const ULONGLONG limit = g_copyFaultAfterBytes.load(std::memory_order_relaxed);
   // A limit takes the plain road, which can stop at any byte.
@@ -200,6 +202,8 @@ DWORD CopyContent(int in, int out, off_t size) {
     }
     return Win32ErrorFromErrno(errno);
   }
+  // O_NONBLOCK is the only status flag the source's open set.
+  ::fcntl(in, F_SETFL, 0);
   // Left unfilled, and no larger than the file needs: a small file's copy
   // neither clears nor maps a buffer of the largest size.
   const size_t bufSize = std::clamp<size_t>(size > 0 ? size_t(size) : 0, 4096, size_t(1) << 17);
@@ -216,6 +220,26 @@ DWORD CopyContent(int in, int out, off_t size) {
     if (faults) return ERROR_DISK_FULL;
     if (size > 0 && copied + off_t(written) >= size) return ERROR_SUCCESS;
   }
+}
+
+// Whether linkat(2) gives an unnamed file a name from its descriptor alone
+// (AT_EMPTY_PATH): kernels before 6.10 allow that only to a caller with
+// CAP_DAC_READ_SEARCH. Once refused, /proc is the only road.
+std::atomic<bool> g_emptyPathLinkRefused{false};
+
+// Names the unnamed file open on fd as path, never replacing a name that is
+// taken: 0, or -1 with errno set (EEXIST for a taken name). The descriptor
+// itself saves the walk through /proc/self/fd where the kernel allows it.
+int LinkUnnamed(int fd, const std::string& path) {
+  if (!g_emptyPathLinkRefused.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    // A refused empty path reads as ENOENT, as does a target folder gone meanwhile.
+    if (errno != ENOENT) return -1;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int r = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+  if (r == 0) g_emptyPathLinkRefused.store(true, std::memory_order_relaxed);
+  return r;
 }
 
 void SyncFolder(const std::string& dir) {
@@ -286,8 +310,6 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
     if (::fstat(in.Get(), &ss) != 0) return Win32ErrorFromErrno(errno);
   }
   if (!S_ISREG(ss.st_mode)) return ERROR_ACCESS_DENIED;
-  // O_NONBLOCK is the only status flag either open set.
-  ::fcntl(in.Get(), F_SETFL, 0);
 
   struct stat ds;
   if (LstatMapped(dst, dstSeen, ds) == 0) {
@@ -331,12 +353,12 @@ DWORD CopyPosix(const std::string& src, const std::u16string& srcNorm, const std
     // its name once whole: the link refuses a taken name as the exclusive
     // rename did, and a copy cut short (a crash included) leaves no name
     // behind. Where the folder's file system makes no unnamed files, or the
-    // link cannot go through /proc, a named temporary file does the same.
+    // link can be made neither from the descriptor nor through /proc, a
+    // named temporary file does the same.
     posix::UniqueFd unnamed(::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (unnamed) {
       if (DWORD e = fill(unnamed.Get())) return e;
-      const std::string self = "/proc/self/fd/" + std::to_string(unnamed.Get());
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, dst.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (LinkUnnamed(unnamed.Get(), dst) == 0) {
         if (::close(unnamed.Release()) != 0) {
           const DWORD e = Win32ErrorFromErrno(errno);
           ::unlink(dst.c_str());
@@ -516,6 +538,10 @@ DWORD WriteFileAside(std::u16string_view target, const void* data, size_t length
 
 void plat::FailFileCopyAfterBytesForTesting(ULONGLONG bytes) {
   g_copyFaultAfterBytes.store(bytes, std::memory_order_relaxed);
+}
+
+void plat::LinkCopiesThroughProcForTesting(bool viaProc) {
+  g_emptyPathLinkRefused.store(viaProc, std::memory_order_relaxed);
 }
 
 using namespace plat;

@@ -36,13 +36,44 @@ namespace {
 constexpr off_t kShareBase = 0x7FFFFFFF00000000LL;
 enum ShareByte : int { kHasRead, kHasWrite, kHasDelete, kDeniesRead, kDeniesWrite, kDeniesDelete };
 
-bool Held(int fd, int byte) { return posix::ByteLockedElsewhere(fd, kShareBase + byte); }
-
 // Opens by name, checked afterwards, are tried again this often when the
 // name has come to hold another file meanwhile.
 constexpr int kReopenAttempts = 8;
 
-bool Take(int fd, int byte) { return posix::LockByteShared(fd, kShareBase + byte); }
+// A set of share bytes, bit b for ShareByte b.
+using ShareBytes = unsigned;
+
+// Calls step(first, count) for each run of adjacent bytes in the set, in
+// order, while it returns true: one lock call covers a run as well as one
+// call a byte would (the kernel keeps adjacent locks of one description as
+// one anyway). False when a step did.
+template <typename Step>
+bool EachRun(ShareBytes bytes, Step step) {
+  while (bytes) {
+    const int first = __builtin_ctz(bytes);
+    const int count = __builtin_ctz(~(bytes >> first));
+    if (!step(first, count)) return false;
+    bytes &= ~(((1u << count) - 1) << first);
+  }
+  return true;
+}
+
+// The access bits and the share-mode bits line up with the share bytes: an
+// access bit b stands for byte kHas* b, and its "denies" byte lies 3 above.
+static_assert(kShareReadAccess == 1 << kHasRead && kShareWriteAccess == 1 << kHasWrite &&
+              kShareDeleteAccess == 1 << kHasDelete);
+static_assert(FILE_SHARE_READ == 1 << kHasRead && FILE_SHARE_WRITE == 1 << kHasWrite &&
+              FILE_SHARE_DELETE == 1 << kHasDelete);
+static_assert(kDeniesRead == kHasRead + 3 && kDeniesWrite == kHasWrite + 3 && kDeniesDelete == kHasDelete + 3);
+
+// The bytes that another open holding any of them makes an open with this
+// access and share mode conflict with: "denies" of each access it takes, "has"
+// of each access it does not share.
+ShareBytes ConflictingBytes(unsigned access, DWORD shareMode) { return ((access & 7u) << 3) | (~shareMode & 7u); }
+
+// The bytes an open with this access and share mode holds: "has" of each
+// access it takes, "denies" of each access it does not share.
+ShareBytes HeldBytes(unsigned access, DWORD shareMode) { return (access & 7u) | ((~shareMode & 7u) << 3); }
 
 }  // namespace
 
@@ -62,22 +93,19 @@ ShareGuard::ShareGuard(int fd) : m_lock(fd, ShareGuardWait()) {}
 void ShareGuard::EndWithClose() { m_lock.EndWithClose(); }
 
 bool ShareCompatible(int fd, unsigned access, DWORD shareMode) {
-  if ((access & kShareReadAccess) && Held(fd, kDeniesRead)) return false;
-  if ((access & kShareWriteAccess) && Held(fd, kDeniesWrite)) return false;
-  if ((access & kShareDeleteAccess) && Held(fd, kDeniesDelete)) return false;
-  if (!(shareMode & FILE_SHARE_READ) && Held(fd, kHasRead)) return false;
-  if (!(shareMode & FILE_SHARE_WRITE) && Held(fd, kHasWrite)) return false;
-  if (!(shareMode & FILE_SHARE_DELETE) && Held(fd, kHasDelete)) return false;
-  return true;
+  const ShareBytes bytes = ConflictingBytes(access, shareMode);
+  const auto free = [fd](int first, int count) { return !posix::ByteLockedElsewhere(fd, kShareBase + first, count); };
+  // Most sets are one run (a call by name asks one byte): no loop then.
+  if (bytes && (bytes & (bytes + (bytes & -bytes))) == 0) {
+    const int first = __builtin_ctz(bytes);
+    return free(first, __builtin_ctz(~(bytes >> first)));
+  }
+  return EachRun(bytes, free);
 }
 
 bool RegisterShare(int lockFd, unsigned access, DWORD shareMode) {
-  return (!(access & kShareReadAccess) || Take(lockFd, kHasRead)) &&
-         (!(access & kShareWriteAccess) || Take(lockFd, kHasWrite)) &&
-         (!(access & kShareDeleteAccess) || Take(lockFd, kHasDelete)) &&
-         ((shareMode & FILE_SHARE_READ) || Take(lockFd, kDeniesRead)) &&
-         ((shareMode & FILE_SHARE_WRITE) || Take(lockFd, kDeniesWrite)) &&
-         ((shareMode & FILE_SHARE_DELETE) || Take(lockFd, kDeniesDelete));
+  return EachRun(HeldBytes(access, shareMode),
+                 [&](int first, int count) { return posix::LockByteShared(lockFd, kShareBase + first, count); });
 }
 
 PathShareCheck::PathShareCheck(const std::string& posix, bool followLinks) {

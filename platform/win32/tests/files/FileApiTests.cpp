@@ -666,6 +666,11 @@ TEST_F(FileApi, CopiesAndMovesIntoFoldersReachedInEveryWay) {
   } calls[] = {
       {"copy", [](LPCWSTR from, LPCWSTR to) { return CopyFileW(from, to, TRUE); }},
       {"copy with times", [](LPCWSTR from, LPCWSTR to) { return CopyFileWithTimes(from, to, TRUE, FALSE); }},
+      {"copy linked in through /proc",
+       [](LPCWSTR from, LPCWSTR to) {
+         plat::CopyLinkThroughProcForTesting viaProc;
+         return CopyFileW(from, to, TRUE);
+       }},
       {"move", [](LPCWSTR from, LPCWSTR to) { return MoveFileW(from, to); }},
   };
   const struct {

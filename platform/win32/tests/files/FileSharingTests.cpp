@@ -73,6 +73,10 @@ const Pair kPairs[] = {
     {R | DELETE, kShareAll, R, SR | SW, false},  // the second denies deleting to a deleter
     {R, SR | SW, R | DELETE, kShareAll, false},
     {R | DELETE, kShareAll, R, kShareAll, true},
+    // Opens whose share bytes lie just beside, or inside, the ones the other asks for together.
+    {R, SR | SD, R, SR, true},
+    {R, 0, Wr, kShareAll, false},
+    {Wr, SR | SD, R | DELETE, SR | SW, true},
     {RW, 0, 0, 0, true},  // an open for attributes only takes no part
     {0, 0, RW, 0, true},
 };
