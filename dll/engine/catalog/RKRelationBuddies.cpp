@@ -424,6 +424,7 @@ struct CRKBuddyListings::SData {
     }
     // Whether a load of the listing's scope reaches the folder (in folder form).
     bool Covers(const CString& folder) const {
+      if (View(folder) == View(root)) return true;
       if (folder.GetLength() < root.GetLength() || folder.Left(root.GetLength()).CompareNoCase(root) != 0)
         return false;
       int level = 0;
@@ -453,7 +454,11 @@ struct CRKBuddyListings::SData {
     UINT oid = 0;
   };
   // The folders by the text before a name that does not change them.
-  std::map<std::u16string, SFolder, std::less<>> folders;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return RelationBuddiesHash(text); }
+  };
+  std::unordered_map<std::u16string, SFolder, TextHash, std::equal_to<>> folders;
   // The paths of the catalogued folders the search scopes hold, by id (a
   // file operation renames no folder).
   std::map<UINT, CString> scopePaths;
@@ -569,9 +574,10 @@ void CRKBuddyListings::Removed(const CString& path) {
 }
 
 void CRKBuddyListings::Added(const CString& path) {
-  CString folder, nameKept;
+  CString computed, nameKept;
   std::u16string_view name;
-  if (SData::SFolder* kept = m_data->Folder(path, folder, &name, &nameKept)) folder = kept->path;
+  const SData::SFolder* kept = m_data->Folder(path, computed, &name, &nameKept);
+  const CString& folder = kept ? kept->path : computed;
   const size_t hash = m_data->Fold(path);
   for (auto& [root, held] : m_data->listings)
     for (const std::unique_ptr<SData::SListing>& listing : held) {
