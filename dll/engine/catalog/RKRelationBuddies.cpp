@@ -276,6 +276,7 @@ struct CRKBuddyListings::SData {
   };
   struct SListing {
     CString root;  // in folder form
+    std::u16string rootFold;
     DWORD loadFlags = 0;
     int depth = 0;
     std::vector<SEntry> entries;
@@ -423,8 +424,11 @@ struct CRKBuddyListings::SData {
       return found;
     }
     // Whether a load of the listing's scope reaches the folder (in folder form).
-    bool Covers(const CString& folder) const {
+    // The folded folder must start with the folded root for its start to
+    // equal the root ignoring case (folding goes code point by code point).
+    bool Covers(const CString& folder, std::u16string_view foldedFolder) const {
       if (View(folder) == View(root)) return true;
+      if (!foldedFolder.starts_with(rootFold)) return false;
       if (folder.GetLength() < root.GetLength() || folder.Left(root.GetLength()).CompareNoCase(root) != 0)
         return false;
       int level = 0;
@@ -462,8 +466,9 @@ struct CRKBuddyListings::SData {
   // The paths of the catalogued folders the search scopes hold, by id (a
   // file operation renames no folder).
   std::map<UINT, CString> scopePaths;
-  // Reused for the folded path of each look-up.
+  // Reused for the folded path of each look-up, and the folded folder of an added path.
   std::u16string folded;
+  std::u16string foldedFolder;
 
   // The path's folder and name, as VXFileSystem::GetPathFromFileName and
   // GetNameExtFromFileName give them; each folder split once. The folder
@@ -515,23 +520,23 @@ struct CRKBuddyListings::SData {
       if (held->loadFlags == loadFlags && held->depth == depth) return *held;
     auto listing = std::make_unique<SListing>();
     listing->root = root;
+    listing->rootFold = found->first;
     listing->loadFlags = loadFlags;
     listing->depth = depth;
     if (!(loadFlags & VXFSFolder::LoadRecursive)) {
       // One folder: its files' names are all the lookups use, without the
       // status of each that a load reads.
-      std::vector<std::u16string> names;
+      plat::FolderFileNames names;
       plat::ListFolderFileNames(View(root), names);
-      size_t length = 0;
-      for (const std::u16string& name : names) length += root.GetLength() + name.size();
-      listing->entries.reserve(names.size());
+      const size_t length = names.names.size() * static_cast<size_t>(root.GetLength()) + names.text.size();
+      listing->entries.reserve(names.names.size());
       listing->texts.reserve(length);
       listing->folds.reserve(length);
       std::u16string full(View(root));
-      for (const std::u16string& name : names) {
+      for (size_t at = 0; at < names.names.size(); ++at) {
         full.resize(static_cast<size_t>(root.GetLength()));
-        full += name;
-        listing->Add(name, full);
+        full += names.Name(at);
+        listing->Add(names.Name(at), full);
       }
     } else {
       // Every file of the scope, as a load with the lookup's own expression
@@ -578,6 +583,9 @@ void CRKBuddyListings::Added(const CString& path) {
   std::u16string_view name;
   const SData::SFolder* kept = m_data->Folder(path, computed, &name, &nameKept);
   const CString& folder = kept ? kept->path : computed;
+  std::u16string& foldedFolder = m_data->foldedFolder;
+  foldedFolder.clear();
+  plat::AppendFoldForCompare(SData::View(folder), foldedFolder);
   const size_t hash = m_data->Fold(path);
   for (auto& [root, held] : m_data->listings)
     for (const std::unique_ptr<SData::SListing>& listing : held) {
@@ -585,7 +593,7 @@ void CRKBuddyListings::Added(const CString& path) {
         // Back under the name it had, or under another case of it.
         listing->entries[at].gone = false;
         listing->Rename(at, name, SData::View(path));
-      } else if (listing->Covers(folder)) {
+      } else if (listing->Covers(folder, foldedFolder)) {
         listing->Add(name, SData::View(path));
       }
     }
