@@ -60,6 +60,11 @@ std::u16string RelationBuddiesPathKey(const CString& path) {
   return plat::FoldForCompare(std::u16string_view(path.GetString(), static_cast<size_t>(path.GetLength())));
 }
 
+// Whether the character stands for itself in an expression, and folds plainly.
+bool RelationBuddiesPlainChar(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+}
+
 // The characters an expression starts with that every match must start with
 // (after its "^"), upper-cased; empty when it does not start so plainly. Only
 // letters, digits and "_" or "-" count, whose case folding is plain.
@@ -68,12 +73,7 @@ CString RelationBuddiesLiteralStart(const CString& expression) {
   const int length = expression.GetLength();
   if (length == 0 || expression[0] != u'^') return start;
   int at = 1;
-  for (; at < length; ++at) {
-    const char16_t c = expression[at];
-    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                       c == u'_' || c == u'-';
-    if (!plain) break;
-  }
+  while (at < length && RelationBuddiesPlainChar(expression[at])) ++at;
   // A quantifier after the last character makes that one optional.
   if (at < length && (expression[at] == u'*' || expression[at] == u'?' || expression[at] == u'{')) --at;
   start = expression.Mid(1, std::max(at - 1, 0));
@@ -99,11 +99,14 @@ bool RelationBuddiesPlainName(std::u16string_view name) {
   return std::all_of(name.begin(), name.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7E; });
 }
 
+// The characters VXRegExp::Escape escapes, each of which an expression
+// takes literally after a backslash.
+constexpr std::u16string_view kRelationBuddiesSpecial = u"$()*+.?[\\]^{|}";
+
 // The one name an expression "^...$" of printable ASCII matches, its special
 // characters escaped as VXRegExp::Escape writes them (as a pattern filled
 // with a file's name is), upper-cased; false for any other expression.
 bool RelationBuddiesWholeName(const CString& expression, CString& upper) {
-  static constexpr std::u16string_view kSpecial = u"$()*+.?[\\]^{|}";
   const int length = expression.GetLength();
   if (length < 2 || expression[0] != u'^' || expression[length - 1] != u'$') return false;
   std::u16string name;
@@ -113,8 +116,8 @@ bool RelationBuddiesWholeName(const CString& expression, CString& upper) {
       // "\$" at the end escapes the anchor itself.
       if (at + 1 >= length - 1) return false;
       c = expression[++at];
-      if (kSpecial.find(c) == std::u16string_view::npos) return false;
-    } else if (c < 0x20 || c > 0x7E || kSpecial.find(c) != std::u16string_view::npos) {
+      if (kRelationBuddiesSpecial.find(c) == std::u16string_view::npos) return false;
+    } else if (c < 0x20 || c > 0x7E || kRelationBuddiesSpecial.find(c) != std::u16string_view::npos) {
       return false;
     }
     name.push_back(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c);
@@ -147,7 +150,6 @@ bool RelationBuddiesAbsolute(std::u16string_view prefix) {
 // only in an expression without alternatives, inline options, quoting or
 // other escapes, which could make the end optional or literal.
 CString RelationBuddiesLiteralEnd(const CString& expression) {
-  static constexpr std::u16string_view kSpecial = u"$()*+.?[\\]^{|}";
   const std::u16string_view view(expression.GetString(), static_cast<size_t>(expression.GetLength()));
   if (view.find(u'|') != std::u16string_view::npos || view.find(u"(?") != std::u16string_view::npos ||
       view.find(u"\\Q") != std::u16string_view::npos)
@@ -156,18 +158,17 @@ CString RelationBuddiesLiteralEnd(const CString& expression) {
   std::u16string literals;
   bool anchored = false;
   for (size_t at = 0; at < view.size(); ++at) {
-    char16_t c = view[at];
+    const char16_t c = view[at];
     anchored = false;
     if (c == u'\\') {
       // Other escapes may take the characters after them ("\x24" is a "$").
-      if (at + 1 >= view.size() || kSpecial.find(view[at + 1]) == std::u16string_view::npos) return CString();
+      if (at + 1 >= view.size() || kRelationBuddiesSpecial.find(view[at + 1]) == std::u16string_view::npos)
+        return CString();
       literals.push_back(view[++at]);
       continue;
     }
-    if (c == u'$') anchored = true;
-    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                       c == u'_' || c == u'-';
-    literals.push_back(plain ? c : u'\0');
+    anchored = c == u'$';
+    literals.push_back(RelationBuddiesPlainChar(c) ? c : u'\0');
   }
   if (!anchored) return CString();
   literals.pop_back();

@@ -62,8 +62,7 @@ RelationFindLinkKey RelationFindKey(const SRelationLink& link) {
 
 // The folder's path as the path variables see it; false when the folder is
 // unknown. A known one is kept in the memo when one is given.
-bool RelationFindFolderPath(CRKEngine5& engine, UINT folder, CString& path,
-                            std::map<UINT, CString>* memo = nullptr) {
+bool RelationFindFolderPath(CRKEngine5& engine, UINT folder, CString& path, std::map<UINT, CString>* memo = nullptr) {
   if (memo)
     if (auto found = memo->find(folder); found != memo->end()) {
       path = found->second;

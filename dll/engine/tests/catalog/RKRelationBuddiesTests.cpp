@@ -258,8 +258,7 @@ TEST(RelationBuddies, KeptListingsServeTwoFoldersAndChangedRules) {
   const auto same = [&](const char* when) {
     for (UINT file = 1; file <= relationfindtest::Shoot::kFileCount; ++file) {
       std::vector<SBuddy> fresh, kept;
-      EXPECT_EQ(shoot.Manager().GetBuddyFiles(file, kept, 0, listings),
-                shoot.Manager().GetBuddyFiles(file, fresh, 0))
+      EXPECT_EQ(shoot.Manager().GetBuddyFiles(file, kept, 0, listings), shoot.Manager().GetBuddyFiles(file, fresh, 0))
           << when << " " << file;
       EXPECT_EQ(RelationBuddiesText(kept), RelationBuddiesText(fresh)) << when << " " << file;
     }

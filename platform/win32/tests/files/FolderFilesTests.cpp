@@ -43,10 +43,10 @@ TEST_F(FolderFiles, TheFilesOfAListingInItsOrder) {
     std::vector<std::string> expected;
   } cases[] = {
       {"files of several cases and scripts beside a folder",
-       {"b.jpg", "A.JPG", "a.jpg", "_x", "10.jpg", "9.jpg", "\xC3\x84" "b.jpg", "\xC3\xA4.jpg", ".hidden", "noext"},
+       {"b.jpg", "A.JPG", "a.jpg", "_x", "10.jpg", "9.jpg", "\xC3\x84x.jpg", "\xC3\xA4.jpg", ".hidden", "noext"},
        {"Sub"},
        {},
-       {".hidden", "10.jpg", "9.jpg", "A.JPG", "a.jpg", "b.jpg", "noext", "_x", "\xC3\xA4.jpg", "\xC3\x84" "b.jpg"}},
+       {".hidden", "10.jpg", "9.jpg", "A.JPG", "a.jpg", "b.jpg", "noext", "_x", "\xC3\xA4.jpg", "\xC3\x84x.jpg"}},
       {"links count as what they lead to",
        {"file"},
        {"dir"},
