@@ -148,8 +148,10 @@ bool RelationBuddiesAbsolute(std::u16string_view prefix) {
 // final "$"), upper-cased; empty when it does not end so plainly. Only
 // letters, digits, "_", "-" and the escaped special characters count, and
 // only in an expression without alternatives, inline options, quoting or
-// other escapes, which could make the end optional or literal.
-CString RelationBuddiesLiteralEnd(const CString& expression) {
+// other escapes, which could make the end optional or literal. alone tells
+// whether the expression is that end and its "$" alone.
+CString RelationBuddiesLiteralEnd(const CString& expression, bool& alone) {
+  alone = false;
   const std::u16string_view view(expression.GetString(), static_cast<size_t>(expression.GetLength()));
   if (view.find(u'|') != std::u16string_view::npos || view.find(u"(?") != std::u16string_view::npos ||
       view.find(u"\\Q") != std::u16string_view::npos)
@@ -173,7 +175,8 @@ CString RelationBuddiesLiteralEnd(const CString& expression) {
   if (!anchored) return CString();
   literals.pop_back();
   const size_t start = literals.find_last_of(u'\0');
-  CString end(literals.substr(start == std::u16string::npos ? 0 : start + 1));
+  alone = start == std::u16string::npos;
+  CString end(literals.substr(alone ? 0 : start + 1));
   end.MakeUpper();
   return end;
 }
@@ -447,6 +450,7 @@ struct CRKBuddyListings::SData {
   struct SMaster {
     VXRegExp re;
     CString end;
+    bool endAlone = false;  // the pattern is its end and "$"
   };
   std::map<CString, SMaster, TextLess> masters;
   // The ids of the catalogued folders the files looked up lie in, by path.
@@ -637,16 +641,19 @@ bool CRKBuddyListings::MasterMatches(const CString& pattern, const CString& name
   if (found == m_data->masters.end()) {
     found = m_data->masters.emplace(pattern, SData::SMaster{}).first;
     found->second.re.SetPattern(pattern.GetString(), false);
-    found->second.end = RelationBuddiesLiteralEnd(pattern);
+    found->second.end = RelationBuddiesLiteralEnd(pattern, found->second.endAlone);
   }
   const SData::SMaster& master = found->second;
   // A name in printable ASCII that does not end with the literal end
   // cannot match: without case, such a name folds as plainly as the end.
+  // One that does matches a pattern that is that end alone ("$" meets the
+  // name's end, with no line break in it).
   if (!master.end.IsEmpty() && RelationBuddiesPlainName(SData::View(name))) {
     const std::u16string_view view = SData::View(name);
     const std::u16string_view end = SData::View(master.end);
     if (view.size() < end.size() || !RelationBuddiesUpperEquals(view.substr(view.size() - end.size()), end))
       return false;
+    if (master.endAlone) return true;
   }
   return master.re.Match(name.GetString()) == VXRegExp::ReMatch;
 }

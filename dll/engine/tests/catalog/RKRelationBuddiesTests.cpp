@@ -207,10 +207,11 @@ std::vector<UINT> RelationBuddiesMasters(relationfindtest::Shoot& shoot, UINT fi
   return masters;
 }
 
-// A master pattern's plain end rules names out before its expression runs:
-// the listings of an operation take the masters a fresh look-up takes, also
-// for a name whose case folding alone meets the end (the Kelvin sign folds
-// to "k"), and for patterns whose end is not plain text.
+// A master pattern's plain end rules names out before its expression runs,
+// and takes them when it is the whole pattern: the listings of an operation
+// take the masters a fresh look-up takes, also for a name whose case folding
+// alone meets the end (the Kelvin sign folds to "k"), for patterns with more
+// before their end, and for patterns whose end is not plain text.
 TEST(RelationBuddies, KeptMasterPatternsTakeTheMastersTheirExpressionsTake) {
   struct Case {
     const char16_t* master;
@@ -221,6 +222,8 @@ TEST(RelationBuddies, KeptMasterPatternsTakeTheMastersTheirExpressionsTake) {
       {u"NEF$", {1, 5, 12}},
       {u"\\.NeF$", {1, 5, 12}},
       {u"^DSC_0001\\.NEF$", {1}},
+      {u"2\\.nef$", {5}},
+      {u"C_000[13]\\.nef$", {1}},
       {u"\\.nek$", {13}},
       {u"\\.ne[fk]$", {1, 5, 12, 13}},
       {u"x|\\.nef$", {1, 5, 12, 14}},
