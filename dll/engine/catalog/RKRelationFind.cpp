@@ -60,11 +60,18 @@ RelationFindLinkKey RelationFindKey(const SRelationLink& link) {
   return {link.Oid, static_cast<int>(link.Type), std::u16string(path.GetString())};
 }
 
-// The folder's path as the path variables see it; false when the folder is unknown.
-bool RelationFindFolderPath(CRKEngine5& engine, UINT folder, CString& path) {
+// The folder's path as the path variables see it; false when the folder is
+// unknown. A known one is kept in the memo when one is given.
+bool RelationFindFolderPath(CRKEngine5& engine, UINT folder, CString& path, std::map<UINT, CString>* memo = nullptr) {
+  if (memo)
+    if (auto found = memo->find(folder); found != memo->end()) {
+      path = found->second;
+      return true;
+    }
   CRKFolder5 record;
   if (folder == 0 || engine.GetFolder(folder, &record) != kRelationFindSuccess) return false;
   path = CString(record.URI().WindowsPath().c_str());
+  if (memo) memo->emplace(folder, path);
   return true;
 }
 
@@ -148,7 +155,7 @@ void CRKRelationManager::IncludeFolder(UINT folder, bool outward, const SRelatio
 }
 
 void CRKRelationManager::GetSearchScope(UINT fileId, bool outward, const SRelationDef& def, CBitVector& scope,
-                                        std::vector<CString>* paths) {
+                                        std::vector<CString>* paths, std::map<UINT, CString>* folderPaths) {
   scope.Reset();
   if (paths) paths->clear();
   if (def.SearchScope & SRelationDef::eScopeDatabase) {
@@ -163,7 +170,7 @@ void CRKRelationManager::GetSearchScope(UINT fileId, bool outward, const SRelati
       for (const SRelationFolder& entry : def.Folders)
         if (entry.FolderOid != 0) scope.Set(entry.FolderOid);
       CString ownPath;
-      if (RelationFindFolderPath(*m_engine, own, ownPath)) {
+      if (RelationFindFolderPath(*m_engine, own, ownPath, folderPaths)) {
         std::map<CString, CString> variables;
         VXStringHelper::TokenizeFileName(ownPath, variables, true);
         for (const SRelationFolder& entry : def.Folders) {
@@ -189,7 +196,7 @@ void CRKRelationManager::GetSearchScope(UINT fileId, bool outward, const SRelati
   scope.Convert(folders);
   for (UINT folder : folders) {
     CString path;
-    if (!RelationFindFolderPath(*m_engine, folder, path)) continue;
+    if (!RelationFindFolderPath(*m_engine, folder, path, folderPaths)) continue;
     if (std::find(paths->begin(), paths->end(), path) == paths->end()) paths->push_back(path);
   }
   std::sort(paths->begin(), paths->end());

@@ -461,8 +461,10 @@ class RKENGINE_API CRKRelationManager {
   // files found so far, when the engine closes or the callback cancels.
   bool FindRelated(const CBitVector& scope, UINT master, const SRelationDef& def, std::vector<UINT>& found,
                    UINT& examined, PFNPROGRESS callback, DWORD_PTR userValue, int percent);
+  // The scope's folders, and their paths when asked for; folderPaths, when
+  // given, keeps the path of each folder asked for across calls.
   void GetSearchScope(UINT fileId, bool outward, const SRelationDef& def, CBitVector& scope,
-                      std::vector<CString>* paths);
+                      std::vector<CString>* paths, std::map<UINT, CString>* folderPaths = nullptr);
   void IncludeFolder(UINT folder, bool outward, const SRelationDef& def, CBitVector& scope, int depth);
   bool FindExternalLinks(const CBitVector& scope, UINT master, const SRelationDef& def,
                          std::vector<SRelationLink>& links);

@@ -192,6 +192,110 @@ TEST(RelationBuddies, KeptListingsAnswerAsTheDiskDoes) {
   }
 }
 
+// The masters' ids among the files whose look-up found a buddy other than a sidecar.
+std::vector<UINT> RelationBuddiesMasters(relationfindtest::Shoot& shoot, UINT files, CRKBuddyListings* listings) {
+  std::vector<UINT> masters;
+  for (UINT file = 1; file <= files; ++file) {
+    std::vector<SBuddy> buddies;
+    if (listings)
+      shoot.Manager().GetBuddyFiles(file, buddies, 0, *listings);
+    else
+      shoot.Manager().GetBuddyFiles(file, buddies, 0);
+    if (std::any_of(buddies.begin(), buddies.end(), [](const SBuddy& b) { return !b.Sidecar; }))
+      masters.push_back(file);
+  }
+  return masters;
+}
+
+// A master pattern's plain end rules names out before its expression runs,
+// and takes them when it is the whole pattern: the listings of an operation
+// take the masters a fresh look-up takes, also for a name whose case folding
+// alone meets the end (the Kelvin sign folds to "k"), for patterns with more
+// before their end, and for patterns whose end is not plain text.
+TEST(RelationBuddies, KeptMasterPatternsTakeTheMastersTheirExpressionsTake) {
+  struct Case {
+    const char16_t* master;
+    std::vector<UINT> masters;
+  };
+  const Case cases[] = {
+      {u"\\.nef$", {1, 5, 12}},
+      {u"NEF$", {1, 5, 12}},
+      {u"\\.NeF$", {1, 5, 12}},
+      {u"^DSC_0001\\.NEF$", {1}},
+      {u"2\\.nef$", {5}},
+      {u"C_000[13]\\.nef$", {1}},
+      {u"\\.nek$", {13}},
+      {u"\\.ne[fk]$", {1, 5, 12, 13}},
+      {u"x|\\.nef$", {1, 5, 12, 14}},
+      {u"\\x2enef$", {1, 5, 12}},
+      {u"(?i)\\.nef$", {1, 5, 12}},
+      {u"\\.nef\\$", {15}},
+      {u"\\.nef+$", {1, 5, 12, 16}},
+      {u"\\.nef$(", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(catalogtest::Utf8(c.master));
+    relationfindtest::Shoot shoot({{12, 2, u"DSC_0004.nef"},
+                                   {13, 2, u"DSC_0005.ne\u212a"},
+                                   {14, 2, u"xDSC_0006.jpg"},
+                                   {15, 2, u"DSC_0007.nef$"},
+                                   {16, 2, u"DSC_0008.NEFF"}});
+    for (const char16_t* name : {u"DSC_0004.jpg", u"DSC_0005.jpg", u"xDSC_0006.wav", u"DSC_0007.jpg", u"DSC_0008.jpg"})
+      shoot.Touch(2, name);
+    shoot.AddDef(relationfindtest::Shoot::Def(eRelationBuddy, 10, c.master, u"^{name}\\.(jpg|wav)$", 4));
+    CRKBuddyListings listings;
+    EXPECT_EQ(RelationBuddiesMasters(shoot, 16, &listings), c.masters);
+    EXPECT_EQ(RelationBuddiesMasters(shoot, 16, nullptr), c.masters);
+  }
+}
+
+// The listings of one operation serve files of two folders that hold the
+// same names, a buddy made during the operation in one of them, and rules
+// changed while the listings are kept (another scope, other patterns).
+TEST(RelationBuddies, KeptListingsServeTwoFoldersAndChangedRules) {
+  relationfindtest::Shoot shoot;
+  SRelationDef def = relationfindtest::Shoot::Def(eRelationBuddy, 10, u"\\.jpg$", u"^{name}\\.wav$", 4);
+  def.Name = u"Test";
+  def.Oid = shoot.AddDef(def);
+  CRKBuddyListings listings;
+  const auto same = [&](const char* when) {
+    for (UINT file = 1; file <= relationfindtest::Shoot::kFileCount; ++file) {
+      std::vector<SBuddy> fresh, kept;
+      EXPECT_EQ(shoot.Manager().GetBuddyFiles(file, kept, 0, listings), shoot.Manager().GetBuddyFiles(file, fresh, 0))
+          << when << " " << file;
+      EXPECT_EQ(RelationBuddiesText(kept), RelationBuddiesText(fresh)) << when << " " << file;
+    }
+  };
+  const CString inTwo(shoot.FilePath(2, u"DSC_0001.WAV").c_str());
+  const CString inFive(shoot.FilePath(5, u"dsc_0001.wav").c_str());
+  same("first");
+  EXPECT_FALSE(listings.Exists(inTwo));
+  EXPECT_FALSE(listings.Exists(inFive));
+  // A buddy made beside the second folder's file is its buddy alone.
+  shoot.Touch(5, u"dsc_0001.wav");
+  listings.Added(inFive);
+  same("made in one folder");
+  std::vector<SBuddy> buddies;
+  ASSERT_TRUE(shoot.Manager().GetBuddyFiles(11, buddies, 0, listings));
+  EXPECT_EQ(RelationBuddiesText(buddies), std::vector<std::string>{"dsc_0001.wav:0@11"});
+  ASSERT_TRUE(shoot.Manager().GetBuddyFiles(2, buddies, 0, listings));
+  EXPECT_EQ(RelationBuddiesText(buddies), std::vector<std::string>{"DSC_0001.xmp:0S@2"});
+  EXPECT_FALSE(listings.Exists(inTwo));
+  EXPECT_TRUE(listings.Exists(CString(shoot.FilePath(5, u"DSC_0001.WAV").c_str())));
+  // Other rules: subfolders searched, other patterns, on the same listings.
+  def.SearchScope = 4 | 1;
+  def.Depth = 2;
+  def.MasterPattern = u"\\.(nef|jpg)$";
+  def.VersionPattern = u"^{name}[-_0-9a-z]*\\.(jpg|dng|wav)$";
+  ASSERT_TRUE(shoot.Manager().UpdateDef(def));
+  same("other rules");
+  def.SearchScope = 4;
+  def.MasterPattern = u"\\.nef$";
+  def.VersionPattern = u"^{name}\\.jpg$";
+  ASSERT_TRUE(shoot.Manager().UpdateDef(def));
+  same("own folder again");
+}
+
 TEST(RelationBuddies, EqualByIdElseByLocation) {
   SBuddy a{1, 7, CRKURI(u"C:\\a\\X.JPG", false), false};
   SBuddy b{2, 7, CRKURI(u"C:\\b\\Y.JPG", false), false};

@@ -25,6 +25,8 @@ namespace plat {
 // forms are equal, and order as those forms order by code unit, so a table
 // keyed by the folded form finds what the comparison would.
 WIN32P_API std::u16string FoldForCompare(std::u16string_view text);
+// The same folded form appended to the text, for callers that keep many in one buffer.
+WIN32P_API void AppendFoldForCompare(std::u16string_view text, std::u16string& out);
 // Appends the text's collation key: bytes that, compared as unsigned bytes
 // with a key that begins another ordering first, order two texts as
 // wcscoll (ignoreCase: CString::CollateNoCase) does under the calling

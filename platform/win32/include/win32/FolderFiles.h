@@ -2,7 +2,9 @@
 // The names of a folder's files alone, for callers that need nothing else of
 // a listing: FindFirstFileW gives every entry with its attributes, sizes and
 // times, which asks the file system for the status of each entry.
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -17,5 +19,17 @@ namespace plat {
 // system that gives no types). False, with no names, when the folder cannot
 // be listed (missing, not a folder, unreadable).
 WIN32P_API bool ListFolderFileNames(std::u16string_view windowsFolder, std::vector<std::u16string>& names);
+
+// The same names back to back in one text, for callers that keep many
+// listings: each name as its start and length in the text, in the listing's
+// order.
+struct FolderFileNames {
+  std::u16string text;
+  std::vector<std::pair<uint32_t, uint32_t>> names;
+  std::u16string_view Name(size_t at) const {
+    return std::u16string_view(text).substr(names[at].first, names[at].second);
+  }
+};
+WIN32P_API bool ListFolderFileNames(std::u16string_view windowsFolder, FolderFileNames& out);
 
 }  // namespace plat

@@ -438,32 +438,50 @@ BOOL FindClose(HANDLE hFindFile) {
 
 bool plat::ListFolderFileNames(std::u16string_view windowsFolder, std::vector<std::u16string>& names) {
   names.clear();
+  FolderFileNames listed;
+  if (!ListFolderFileNames(windowsFolder, listed)) return false;
+  names.reserve(listed.names.size());
+  for (size_t at = 0; at < listed.names.size(); ++at) names.emplace_back(listed.Name(at));
+  return true;
+}
+
+bool plat::ListFolderFileNames(std::u16string_view windowsFolder, FolderFileNames& out) {
+  out.text.clear();
+  out.names.clear();
   std::string folderPosix;
   if (windowsFolder.empty() || MapWindowsPath(windowsFolder, nullptr, &folderPosix) != ERROR_SUCCESS) return false;
   DIR* d = ::opendir(folderPosix.c_str());
   if (!d) return false;
   const int folderFd = ::dirfd(d);
-  std::vector<FindEntry> files;
+  // Each name's upper-cased form (as FindEntry's key) at the name's place in
+  // a text of their own, one code unit for one.
+  std::u16string keys;
   while (const dirent* e = ::readdir(d)) {
-    const std::string n = e->d_name;
+    const std::string_view n = e->d_name;
     if (n == "." || n == ".." || e->d_type == DT_DIR) continue;
     if (!IsWindowsName(n)) {
-      ReportSkipped(folderPosix, n);
+      ReportSkipped(folderPosix, std::string(n));
       continue;
     }
     if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
       FileStatus status;
-      if (!StatusOfEntry(folderFd, n, status) || (status.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      if (!StatusOfEntry(folderFd, std::string(n), status) || (status.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     }
-    FindEntry entry;
-    entry.name = FromUtf8(n);
-    entry.key = Upper(entry.name);
-    files.push_back(std::move(entry));
+    const size_t start = out.text.size();
+    out.text += FromUtf8(n);
+    out.names.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(out.text.size() - start));
+    for (size_t at = start; at < out.text.size(); ++at) {
+      const char16_t c = out.text[at];
+      keys.push_back(c < 0x80 ? (c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c) : towupper(c));
+    }
   }
   ::closedir(d);
-  std::sort(files.begin(), files.end(), FindEntryLess);
-  names.reserve(files.size());
-  for (FindEntry& entry : files) names.push_back(std::move(entry.name));
+  // A listing's order, as FindEntryLess gives it.
+  const std::u16string_view text(out.text), upper(keys);
+  std::sort(out.names.begin(), out.names.end(), [&](const auto& a, const auto& b) {
+    const std::u16string_view keyA = upper.substr(a.first, a.second), keyB = upper.substr(b.first, b.second);
+    return keyA != keyB ? keyA < keyB : text.substr(a.first, a.second) < text.substr(b.first, b.second);
+  });
   return true;
 }
 

@@ -342,17 +342,23 @@ const __crt_locale* CLocale() {
 int _wcsicmp(const char16_t* a, const char16_t* b) { return plat::detail::CompareFolded(View(a), View(b)); }
 
 std::u16string plat::FoldForCompare(std::u16string_view text) {
+  std::u16string folded;
+  AppendFoldForCompare(text, folded);
+  return folded;
+}
+
+void plat::AppendFoldForCompare(std::u16string_view text, std::u16string& out) {
   // The ASCII start of the text (most often all of it) folds in place, a
   // unit each; no surrogate pair begins before its end.
-  std::u16string folded(text);
-  size_t ascii = 0;
-  for (; ascii < folded.size() && folded[ascii] < 0x80; ++ascii)
-    if (folded[ascii] >= u'A' && folded[ascii] <= u'Z') folded[ascii] = char16_t(folded[ascii] + (u'a' - u'A'));
-  if (ascii == folded.size()) return folded;
-  folded.resize(ascii);
-  FoldedUnits units(text.substr(ascii));
-  for (int32_t unit = units.Next(); unit >= 0; unit = units.Next()) folded.push_back(static_cast<char16_t>(unit));
-  return folded;
+  const size_t from = out.size();
+  out.append(text);
+  size_t ascii = from;
+  for (; ascii < out.size() && out[ascii] < 0x80; ++ascii)
+    if (out[ascii] >= u'A' && out[ascii] <= u'Z') out[ascii] = char16_t(out[ascii] + (u'a' - u'A'));
+  if (ascii == out.size()) return;
+  out.resize(ascii);
+  FoldedUnits units(text.substr(ascii - from));
+  for (int32_t unit = units.Next(); unit >= 0; unit = units.Next()) out.push_back(static_cast<char16_t>(unit));
 }
 
 int wcscoll(const char16_t* a, const char16_t* b) { return plat::detail::CollateCurrent(View(a), View(b), false); }

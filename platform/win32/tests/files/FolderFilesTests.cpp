@@ -43,10 +43,10 @@ TEST_F(FolderFiles, TheFilesOfAListingInItsOrder) {
     std::vector<std::string> expected;
   } cases[] = {
       {"files of several cases and scripts beside a folder",
-       {"b.jpg", "A.JPG", "a.jpg", "_x", "10.jpg", "9.jpg", "\xC3\xA4.jpg", ".hidden", "noext"},
+       {"b.jpg", "A.JPG", "a.jpg", "_x", "10.jpg", "9.jpg", "\xC3\x84x.jpg", "\xC3\xA4.jpg", ".hidden", "noext"},
        {"Sub"},
        {},
-       {".hidden", "10.jpg", "9.jpg", "A.JPG", "a.jpg", "b.jpg", "noext", "_x", "\xC3\xA4.jpg"}},
+       {".hidden", "10.jpg", "9.jpg", "A.JPG", "a.jpg", "b.jpg", "noext", "_x", "\xC3\xA4.jpg", "\xC3\x84x.jpg"}},
       {"links count as what they lead to",
        {"file"},
        {"dir"},
@@ -71,6 +71,12 @@ TEST_F(FolderFiles, TheFilesOfAListingInItsOrder) {
       for (const std::u16string& name : names) text.push_back(U8(name));
       EXPECT_EQ(text, c.expected);
       EXPECT_EQ(text, FilesListed(windows));
+      // The same names in one text.
+      plat::FolderFileNames listed{u"left over", {{0, 4}}};
+      EXPECT_TRUE(plat::ListFolderFileNames(given, listed));
+      std::vector<std::string> inOne;
+      for (size_t at = 0; at < listed.names.size(); ++at) inOne.push_back(U8(std::u16string(listed.Name(at))));
+      EXPECT_EQ(inOne, c.expected);
     }
   }
 }
@@ -81,6 +87,9 @@ TEST_F(FolderFiles, AFolderThatCannotBeListedHasNoNames) {
     std::vector<std::u16string> names{u"left over"};
     EXPECT_FALSE(plat::ListFolderFileNames(folder, names)) << U8(folder);
     EXPECT_TRUE(names.empty()) << U8(folder);
+    plat::FolderFileNames listed{u"left over", {{0, 4}}};
+    EXPECT_FALSE(plat::ListFolderFileNames(folder, listed)) << U8(folder);
+    EXPECT_TRUE(listed.names.empty() && listed.text.empty()) << U8(folder);
   }
 }
 
