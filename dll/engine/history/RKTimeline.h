@@ -166,6 +166,8 @@ class RKENGINE_API CRKTimeline {
   // The same for a record just added, as the catalogue holds it: it is not looked up again.
   DWORD OnFileAdd(const CRKCatFile5& added);
   DWORD OnFileUpdate(UINT fileId, UINT updateKind);
+  // The same for the record as the catalogue holds it: it is not looked up.
+  DWORD OnFileUpdate(const CRKCatFile5& updated, UINT updateKind);
   DWORD OnFileRemove(UINT fileId);
 
   // ---- readers
@@ -174,6 +176,7 @@ class RKENGINE_API CRKTimeline {
   CRKTimelineNode* GetNode(int nodeId);
   // The day node of the file's current date when it holds the file.
   CRKTimelineNode* GetFileNode(UINT fileId);
+  CRKTimelineNode* GetFileNode(const CRKCatFile5& file);
   // out = the files of the node and all below it; false for an unknown node.
   bool GetNodeFiles(int nodeId, CBitVector& out);
   // Appends the child ids in order, each followed by its descendants when
@@ -217,6 +220,8 @@ class RKENGINE_API CRKTimeline {
                            CSQLiteTransaction* nodeScope = nullptr);
 
  private:
+  // OnFileUpdate with the record when the caller holds it (null: looked up).
+  DWORD FileUpdated(UINT fileId, const CRKCatFile5* held, UINT updateKind);
   // One change of the open transaction, for its rollback: a file put into
   // or taken out of a node, a node stored or taken away (kept here).
   struct SUndo {
