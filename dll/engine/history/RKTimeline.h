@@ -176,7 +176,6 @@ class RKENGINE_API CRKTimeline {
   CRKTimelineNode* GetNode(int nodeId);
   // The day node of the file's current date when it holds the file.
   CRKTimelineNode* GetFileNode(UINT fileId);
-  CRKTimelineNode* GetFileNode(const CRKCatFile5& file);
   // out = the files of the node and all below it; false for an unknown node.
   bool GetNodeFiles(int nodeId, CBitVector& out);
   // Appends the child ids in order, each followed by its descendants when
@@ -222,6 +221,8 @@ class RKENGINE_API CRKTimeline {
  private:
   // OnFileUpdate with the record when the caller holds it (null: looked up).
   DWORD FileUpdated(UINT fileId, const CRKCatFile5* held, UINT updateKind);
+  // The day node of these parts when it holds the file.
+  CRKTimelineNode* DayHolding(const CRKTimelineNode::SDTParts& parts, UINT fileId);
   // One change of the open transaction, for its rollback: a file put into
   // or taken out of a node, a node stored or taken away (kept here).
   struct SUndo {
