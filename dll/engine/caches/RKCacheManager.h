@@ -4,7 +4,10 @@
 // Previews are made once, loaded on a few loader threads (with cancellation
 // by tag), counted on a statistics thread and purged within the size limit.
 #include <atomic>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 #include "base/VXCriticalSection.h"
@@ -148,6 +151,28 @@ class RKENGINE_API CRKCacheManager {
   bool CopyCacheImage(UINT source, UINT target);
   bool StatsDirty() const { return m_statsDirty; }
 
+  // ---- which files have a preview, while an operation copies many files
+  // Within the scope CopyCacheImage asks a listing of the cache folder
+  // whether the source has a preview, not the disk once a file: the root is
+  // listed once, each sub-folder on its first question. The previews this
+  // manager makes, imports, copies or removes meanwhile keep it current;
+  // the cache folder is the manager's own, no one else writes there. A
+  // listing that fails leaves the look at the disk. Scopes nest; a null
+  // manager opens none.
+  class RKENGINE_API CListingScope {
+   public:
+    explicit CListingScope(CRKCacheManager* manager);
+    ~CListingScope();
+    CListingScope(const CListingScope&) = delete;
+    CListingScope& operator=(const CListingScope&) = delete;
+
+   private:
+    CRKCacheManager* m_manager;
+  };
+  // The file's preview in the cache folder is there: from the listing
+  // within a scope, else from the disk.
+  bool HasCacheImage(UINT fileId) const;
+
   // ---- whether a file's preview is current (RKCacheManagerCheck.cpp)
   enum ECheckCacheImageResult : int {
     eCacheImageCurrent = 0,
@@ -200,5 +225,23 @@ class RKENGINE_API CRKCacheManager {
   std::unique_ptr<VXPIP> m_checkerboard;
   // ---- a file's preview removed and copied
   VXCriticalSection m_checkerboardLock;
+  // ---- the listing of the open scopes (under m_listingLock)
+  struct SListing {
+    bool rootListed = false;
+    // A listing failed: the disk is asked until the last scope closes.
+    bool failed = false;
+    // The sub-folders there, by their number, and the previews of each one listed.
+    std::set<ULONG> folders;
+    std::map<ULONG, std::set<UINT>> files;
+  };
+  // The number of the sub-folder the file's preview is in.
+  static ULONG CacheFolderNumber(UINT fileId);
+  // A preview made, copied (there) or removed (not there) at the file's name.
+  void NoteCacheImage(UINT fileId, bool there);
+  // Under m_listingLock: the listing's answer, or none when it has none.
+  std::optional<bool> ListedCacheImage(UINT fileId) const;
+  mutable VXCriticalSection m_listingLock;
+  int m_listingScopes = 0;
+  mutable SListing m_listing;
   mutable std::atomic<bool> m_statsDirty{false};
 };

@@ -195,6 +195,7 @@ bool CRKCacheManager::CreateCacheImage(UINT fileId, bool temporary, VXPIP* sourc
   }
   try {
     if (result) CountCreation();
+    if (result && !temporary) NoteCacheImage(fileId, true);
     m_statsDirty = true;
     m_engine->EQAdd(kEventGroup, eEventCreated, 1, fileId, u"", u"", userValue);
   } catch (...) {

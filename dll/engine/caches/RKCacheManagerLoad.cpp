@@ -67,7 +67,10 @@ bool CRKCacheManager::ImportCacheImage(const CString& imagePath, UINT fileId, UI
     const UINT file = FileOrStandIn(fileId, verb);
     if (!CheckCreateFolder(GetFileFolder(file, false))) return false;
     const bool copied = VXFileSystem::CopyFileW(imagePath, GetFileName(file, false), false, false);
-    if (copied) m_statsDirty = true;
+    if (copied) {
+      m_statsDirty = true;
+      NoteCacheImage(file, true);
+    }
     return copied;
   } catch (...) {
     if (log) log->AddCurrentException(__LINE__, kCacheLoadSource);

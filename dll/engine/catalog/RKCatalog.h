@@ -354,8 +354,12 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // memory is put back as it was, as the database is rolled back.
   DWORD MoveFileW(UINT fileId, UINT targetFolderId, const CString& newName);
   // A copy in the target folder: over a file of the same name there (taking
-  // its id), else under a new id. newFileId is 0 unless it succeeded.
-  DWORD CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, const CString& newName);
+  // its id), else under a new id. newFileId is 0 unless it succeeded. With
+  // lastCacheUpdate the copy's first store holds that time, and the target
+  // folder is left touched now as UpdateFile leaves it: what a copy stored
+  // and then updated with the time would leave.
+  DWORD CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, const CString& newName,
+                  std::optional<DATE> lastCacheUpdate = std::nullopt);
 
   // 10120 when the id is taken.
   DWORD AddFolder(const CRKFolder5& folder);

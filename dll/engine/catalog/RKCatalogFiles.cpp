@@ -332,7 +332,8 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
   });
 }
 
-DWORD CRKCatalog::CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, const CString& newName) {
+DWORD CRKCatalog::CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, const CString& newName,
+                            std::optional<DATE> lastCacheUpdate) {
   CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::CopyFileW", __LINE__, RK_SOURCE_FILE);
   newFileId = 0;
   UINT given = 0;
@@ -342,6 +343,7 @@ DWORD CRKCatalog::CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, c
     if (!file || !target) return eResultNotFound;
     CRKCatFile5 copy(*file);
     if (!newName.IsEmpty()) copy.Properties().Name = newName;
+    if (lastCacheUpdate) copy.Properties().LastCacheUpdate = *lastCacheUpdate;
     if (const UINT existing = FolderLookupFile(*target, copy.Properties().Name)) {
       copy.Oid() = existing;
       copy.Properties().FolderId = GetFile(existing)->Properties().FolderId;
@@ -351,7 +353,14 @@ DWORD CRKCatalog::CopyFileW(UINT fileId, UINT targetFolderId, UINT& newFileId, c
     given = GenerateFileOID();
     if (given == 0) return eResultUnexpected;
     copy.Oid() = given;
-    return AddFile(targetFolderId, copy);
+    const DWORD added = AddFile(targetFolderId, copy);
+    if (added != eResultSuccess || !lastCacheUpdate) return added;
+    // The update's touch of the folder, which the add's does not make; a
+    // failed store of it leaves the folder's time and the copy as they are.
+    const DATE stamped = target->LastUpdate();
+    TouchFolderNow(targetFolderId, *target);
+    if (StoreFolderForAdd(targetFolderId) != eResultSuccess) target->LastUpdate() = stamped;
+    return eResultSuccess;
   });
   if (result == eResultSuccess) newFileId = given;
   return result;

@@ -1329,6 +1329,25 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
  private:
   void SetupProperties();
   DWORD RemoveGroupsOf(const std::vector<UINT>& ids, bool keepKeywords);
+  // ---- a copy's record, stored once with its last cache update
+  // The time of now (UTC) the update times are set to.
+  static DATE UpdateTimeNow();
+  // What the copy's steps learn of it: the timeline holds the copy once its
+  // last cache update was announced, so it need not be told of it again.
+  struct SCopyStamp {
+    bool timelineHolds = false;
+  };
+  // With a stamp the target's record holds its last cache update already
+  // (CRKCatalog::CopyFileW stored it): the update is announced, not stored.
+  DWORD CopyFileData(UINT source, UINT target, bool targetReplaced, ULONG flags, SCopyStamp* stamp);
+  DWORD CopyFileTransforms(UINT source, UINT target, SCopyStamp* stamp);
+  // SetFile's steps after the store: the collections and the timeline
+  // (given the record as the catalogue holds it, the timeline does not look
+  // it up), then the change events. True when the timeline holds the file.
+  bool FileUpdated(const CRKCatFile5& file, UINT updateType, bool heldRecord);
+  void RaiseFileUpdated(const CRKCatFile5& file, UINT updateType);
+  // UpdateFileLastCacheUpdate for a record that holds the time: its announcing.
+  bool AnnounceLastCacheUpdate(UINT fileId);
 
   CTZLLogfile m_ownLog;  // the engine's own, when the program gives none
   CTZLLogfile& m_log;

@@ -20,6 +20,7 @@
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngineFrame.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/catalog/RKCatalog.h"
@@ -690,6 +691,8 @@ DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool co
     plat::FolderNameScope names;
     // Each drive's volume is asked once, not for every file looked up.
     CEngineVolumes volumes;
+    // Whether a copied file has a cache image is asked of one listing of the cache folder.
+    CRKCacheManager::CListingScope previews(copy && count >= 2 ? engine.CacheManager() : nullptr);
     rk::FileOpVolumeMoves moves;
     CSQLiteTransaction transaction(&engine.DB(), false, method, line);
     if (!transaction.BeginTrans()) return kFileOpFailed;

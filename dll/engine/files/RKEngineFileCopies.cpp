@@ -51,9 +51,11 @@ DWORD CRKEngine5::CopyFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWS
       RemoveFile(existing, true, true);
       replaced = true;
     }
-    DWORD result = m_catalog->CopyFileW(fileId, targetFolder, outFile, name);
+    // The copy's last cache update is in its first store, not a second one.
+    DWORD result = m_catalog->CopyFileW(fileId, targetFolder, outFile, name, UpdateTimeNow());
     if (result != rk::kEngineSuccess) return result;
-    result = CopyFileData(fileId, outFile, replaced, flags);
+    SCopyStamp stamp;
+    result = CopyFileData(fileId, outFile, replaced, flags, &stamp);
     if (result != rk::kEngineSuccess) return result;
     if (flags & eCopyHistory) AppendFileHistory(fileId, CRKFileHistoryEvent::eCopied, outFile, nullptr);
     if (flags & eCopyStack) {
@@ -68,6 +70,10 @@ DWORD CRKEngine5::CopyFileW(UINT fileId, UINT targetFolder, UINT& outFile, LPCWS
 }
 
 DWORD CRKEngine5::CopyFileData(UINT source, UINT target, bool targetReplaced, ULONG flags) {
+  return CopyFileData(source, target, targetReplaced, flags, nullptr);
+}
+
+DWORD CRKEngine5::CopyFileData(UINT source, UINT target, bool targetReplaced, ULONG flags, SCopyStamp* stamp) {
   return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::CopyFileData(UINT, UINT, bool, ULONG)",
                                    __LINE__);
@@ -79,14 +85,15 @@ DWORD CRKEngine5::CopyFileData(UINT source, UINT target, bool targetReplaced, UL
       AppendFileHistory(target, CRKFileHistoryEvent::eAdded, source, nullptr);
     else if (m_fileHistory)
       m_fileHistory->CopyHistory(source, target);
-    CopyFileTransforms(source, target);
+    CopyFileTransforms(source, target, stamp);
     if (m_cacheManager) m_cacheManager->CopyCacheImage(source, target);
     if (!targetReplaced || (flags & eCopyCollections)) {
       m_collectionManager->OnFileAdd(target);
       m_collectionManager->CopyToCopiedFile(source, target);
       if (!targetReplaced || !(flags & eCopyKeepGroups)) m_catalog->CopyFileGroups(source, target, false, false, false);
     }
-    if (CRKTimeline* timeline = Timeline()) timeline->OnFileAdd(target);
+    // Announcing the last cache update put the copy into the timeline.
+    if (CRKTimeline* timeline = Timeline(); timeline && !(stamp && stamp->timelineHolds)) timeline->OnFileAdd(target);
     if (!targetReplaced || !(flags & eCopyKeepMetadata)) {
       Metabase().CopyFileValues(source, target, 0, 0);
       m_simpleDB->DataCopy(source, target, 0, 0);

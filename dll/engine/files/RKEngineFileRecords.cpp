@@ -37,19 +37,33 @@ DWORD CRKEngine5::SetFile(const CRKCatFile5* file, bool withHistory, UINT update
   const DWORD result = m_catalog->UpdateFile(*file);
   if (result != kFileRecordsSuccess) return result;
   if (withHistory) AppendFileHistory(file->Oid(), CRKFileHistoryEvent::eUpdated, 0, nullptr);
-  // The collections catch up by themselves once the queue's work is done.
-  if (!UpdateQueueBusy()) m_collectionManager->OnFileUpdate(file->Oid(), updateType);
-  if (CRKTimeline* timeline = Timeline()) timeline->OnFileUpdate(file->Oid(), updateType);
+  // A record naming no catalogued folder is not what the catalogue holds:
+  // the timeline looks the file up.
+  FileUpdated(*file, updateType, false);
   transaction.Commit();
+  RaiseFileUpdated(*file, updateType);
+  return result;
+}
+
+bool CRKEngine5::FileUpdated(const CRKCatFile5& file, UINT updateType, bool heldRecord) {
+  // The collections catch up by themselves once the queue's work is done.
+  if (!UpdateQueueBusy()) m_collectionManager->OnFileUpdate(file.Oid(), updateType);
+  CRKTimeline* timeline = Timeline();
+  if (!timeline) return false;
+  const DWORD told =
+      heldRecord ? timeline->OnFileUpdate(file, updateType) : timeline->OnFileUpdate(file.Oid(), updateType);
+  return told == kFileRecordsSuccess;
+}
+
+void CRKEngine5::RaiseFileUpdated(const CRKCatFile5& file, UINT updateType) {
   if (updateType == kFileRecordsCorePending || updateType == kFileRecordsMetadataPending) {
-    EQAdd(kEventGroup, eEventFilePending, file->Oid(), updateType == kFileRecordsMetadataPending ? 1 : 0, nullptr,
+    EQAdd(kEventGroup, eEventFilePending, file.Oid(), updateType == kFileRecordsMetadataPending ? 1 : 0, nullptr,
           nullptr, 0);
   } else {
-    EQAdd(kEventGroup, eEventFileChanged, file->Oid(), updateType, nullptr, nullptr, 0);
-    EQAdd(kEventGroup, eEventFolderChanged, file->Properties().FolderId, kFileRecordsFolderContent, nullptr, nullptr,
+    EQAdd(kEventGroup, eEventFileChanged, file.Oid(), updateType, nullptr, nullptr, 0);
+    EQAdd(kEventGroup, eEventFolderChanged, file.Properties().FolderId, kFileRecordsFolderContent, nullptr, nullptr,
           0);
   }
-  return result;
 }
 
 void CRKEngine5::SetFilePending(UINT fileId, bool metadata) {

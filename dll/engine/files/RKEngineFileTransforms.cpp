@@ -107,7 +107,9 @@ DWORD CRKEngine5::SetFileTransforms(UINT fileId, const CRKFileTransform5* transf
   });
 }
 
-DWORD CRKEngine5::CopyFileTransforms(UINT source, UINT target) {
+DWORD CRKEngine5::CopyFileTransforms(UINT source, UINT target) { return CopyFileTransforms(source, target, nullptr); }
+
+DWORD CRKEngine5::CopyFileTransforms(UINT source, UINT target, SCopyStamp* stamp) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::CopyFileTransforms", __LINE__, RK_SOURCE_FILE);
   const DWORD result = rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
     CRKBlobStore& store = m_blobStores[eBlobFileTransforms];
@@ -120,7 +122,10 @@ DWORD CRKEngine5::CopyFileTransforms(UINT source, UINT target) {
     return TransformsMapped(store.Delete(target));
   });
   if (m_thumbCache) m_thumbCache->Remove(target, nullptr, 0);
-  UpdateFileLastCacheUpdate(target);
+  if (stamp)
+    stamp->timelineHolds = AnnounceLastCacheUpdate(target);
+  else
+    UpdateFileLastCacheUpdate(target);
   EQAdd(kEventGroup, kEventFileTransforms, target, 0, nullptr, nullptr, 0);
   return result;
 }

@@ -166,6 +166,8 @@ class RKENGINE_API CRKTimeline {
   // The same for a record just added, as the catalogue holds it: it is not looked up again.
   DWORD OnFileAdd(const CRKCatFile5& added);
   DWORD OnFileUpdate(UINT fileId, UINT updateKind);
+  // The same for the record as the catalogue holds it: it is not looked up.
+  DWORD OnFileUpdate(const CRKCatFile5& updated, UINT updateKind);
   DWORD OnFileRemove(UINT fileId);
 
   // ---- readers
@@ -217,6 +219,10 @@ class RKENGINE_API CRKTimeline {
                            CSQLiteTransaction* nodeScope = nullptr);
 
  private:
+  // OnFileUpdate with the record when the caller holds it (null: looked up).
+  DWORD FileUpdated(UINT fileId, const CRKCatFile5* held, UINT updateKind);
+  // The day node of these parts when it holds the file.
+  CRKTimelineNode* DayHolding(const CRKTimelineNode::SDTParts& parts, UINT fileId);
   // One change of the open transaction, for its rollback: a file put into
   // or taken out of a node, a node stored or taken away (kept here).
   struct SUndo {

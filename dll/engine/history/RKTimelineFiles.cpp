@@ -138,13 +138,27 @@ DWORD CRKTimeline::OnFileAdd(UINT fileId) {
 
 DWORD CRKTimeline::OnFileAdd(const CRKCatFile5& added) { return AddFile(added.Oid(), added.GetEffectiveDate(), true); }
 
-DWORD CRKTimeline::OnFileUpdate(UINT fileId, UINT updateKind) {
+DWORD CRKTimeline::OnFileUpdate(UINT fileId, UINT updateKind) { return FileUpdated(fileId, nullptr, updateKind); }
+
+DWORD CRKTimeline::OnFileUpdate(const CRKCatFile5& updated, UINT updateKind) {
+  return FileUpdated(updated.Oid(), &updated, updateKind);
+}
+
+DWORD CRKTimeline::FileUpdated(UINT fileId, const CRKCatFile5* held, UINT updateKind) {
   if (updateKind == kTimelineFilesCorePending || updateKind == kTimelineFilesMetadataPending)
     return kTimelineFilesSuccess;
-  if (GetFileNode(fileId)) return kTimelineFilesSuccess;
   // A file no node holds (a copy just made) has nowhere to move from: it is
   // added as any new file is, its day's row held for the commit as theirs.
-  if (!FileHolder(fileId)) return OnFileAdd(fileId);
+  if (held) {
+    // The record's day, worked out once for the look and the add.
+    CRKTimelineNode::SDTParts parts;
+    CRKTimelineNode::PartDT(held->GetEffectiveDate(), m_data.sundayFirst, parts);
+    if (DayHolding(parts, fileId)) return kTimelineFilesSuccess;
+    if (!FileHolder(fileId)) return AddFile(fileId, parts, true);
+  } else {
+    if (GetFileNode(fileId)) return kTimelineFilesSuccess;
+    if (!FileHolder(fileId)) return OnFileAdd(fileId);
+  }
   // The rows are read again below when the move fails: what the caller's
   // transaction holds back must be in them.
   if (!WriteHeldDays()) return kTimelineFilesFailed;
@@ -205,6 +219,11 @@ CRKTimelineNode* CRKTimeline::GetFileNode(UINT fileId) {
   if (m_data.engine->Catalog().LookupFile(fileId, record) != kTimelineFilesSuccess) return nullptr;
   CRKTimelineNode::SDTParts parts;
   CRKTimelineNode::PartDT(record.GetEffectiveDate(), m_data.sundayFirst, parts);
+  return DayHolding(parts, fileId);
+}
+
+CRKTimelineNode* CRKTimeline::DayHolding(const CRKTimelineNode::SDTParts& parts, UINT fileId) {
+  VXCriticalSectionLock lock(&m_data.lock);
   CRKTimelineNode* day = GetNode(CRKTimelineNode::SKey{CRKTimelineNode::eDay, parts.year, parts.dayofyear, 0, 0});
   return day && day->Data().files.Test(fileId) ? day : nullptr;
 }

@@ -17,19 +17,19 @@ constexpr DWORD kUpdateTimesSuccess = 10001;
 // The update kind of SetFile for the last import time.
 constexpr UINT kUpdateTimesLastImport = 32;
 
-DATE UpdateTimesNowUtc() {
+}  // namespace
+
+DATE CRKEngine5::UpdateTimeNow() {
   SYSTEMTIME now{};
   GetSystemTime(&now);
   return COleDateTime(now).m_dt;
 }
 
-}  // namespace
-
 void CRKEngine5::UpdateFileLastMDImport(UINT fileId) {
   CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::UpdateFileLastMDImport", __LINE__, RK_SOURCE_FILE);
   CRKCatFile5 record;
   if (m_catalog->LookupFile(fileId, record) != kUpdateTimesSuccess) return;
-  record.Properties().LastMDImport = UpdateTimesNowUtc();
+  record.Properties().LastMDImport = UpdateTimeNow();
   SetFile(&record, false, kUpdateTimesLastImport);
 }
 
@@ -37,7 +37,7 @@ void CRKEngine5::UpdateFileLastMDImport(const std::vector<UINT>& fileIds) {
   CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::UpdateFileLastMDImport", __LINE__);
   if (!transaction.BeginTrans(false, false)) return;
   // One time for every file of the call.
-  const DATE now = UpdateTimesNowUtc();
+  const DATE now = UpdateTimeNow();
   for (UINT fileId : fileIds) {
     CRKCatFile5 record;
     if (m_catalog->LookupFile(fileId, record) != kUpdateTimesSuccess) continue;
@@ -59,14 +59,14 @@ void CRKEngine5::UpdateFileLastCacheUpdate(UINT fileId) {
   CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::UpdateFileLastCacheUpdate", __LINE__, RK_SOURCE_FILE);
   CRKCatFile5 record;
   if (m_catalog->LookupFile(fileId, record) != kUpdateTimesSuccess) return;
-  record.Properties().LastCacheUpdate = UpdateTimesNowUtc();
+  record.Properties().LastCacheUpdate = UpdateTimeNow();
   SetFile(&record, false, kUpdateTimesLastCacheUpdate);
 }
 
 void CRKEngine5::UpdateFileLastCacheUpdate(const std::vector<UINT>& fileIds) {
   CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::UpdateFileLastCacheUpdate", __LINE__);
   if (!transaction.BeginTrans(false, false)) return;
-  const DATE now = UpdateTimesNowUtc();
+  const DATE now = UpdateTimeNow();
   for (UINT fileId : fileIds) {
     CRKCatFile5 record;
     if (m_catalog->LookupFile(fileId, record) != kUpdateTimesSuccess) continue;
@@ -74,4 +74,12 @@ void CRKEngine5::UpdateFileLastCacheUpdate(const std::vector<UINT>& fileIds) {
     SetFile(&record, false, kUpdateTimesLastCacheUpdate);
   }
   transaction.Commit();
+}
+
+bool CRKEngine5::AnnounceLastCacheUpdate(UINT fileId) {
+  CRKCatFile5 record;
+  if (m_catalog->LookupFile(fileId, record) != kUpdateTimesSuccess) return false;
+  const bool timelineHolds = FileUpdated(record, kUpdateTimesLastCacheUpdate, true);
+  RaiseFileUpdated(record, kUpdateTimesLastCacheUpdate);
+  return timelineHolds;
 }

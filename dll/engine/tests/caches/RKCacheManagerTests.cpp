@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,11 +108,83 @@ TEST_F(RKCacheManagerTest, FileNamesTakeTheFirstTwoDigitsAsFolderAndTemporaryOne
       {7, false, root + u"7\\7.jpg", root + u"7\\"},
       {12345, false, root + u"12\\12345.jpg", root + u"12\\"},
       {12345, true, temp + u"12345.jpg", temp},
+      {0, false, root + u"0\\0.jpg", root + u"0\\"},
+      {99, false, root + u"99\\99.jpg", root + u"99\\"},
+      {100, false, root + u"10\\100.jpg", root + u"10\\"},
+      {4294967295u, false, root + u"42\\4294967295.jpg", root + u"42\\"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cache().GetFileName(c.id, c.temporary), c.name) << c.id;
     EXPECT_EQ(Cache().GetFileFolder(c.id, c.temporary), c.folder) << c.id;
   }
+}
+
+// Within a listing scope whether a source has a preview comes from one
+// listing of the cache folder; what the manager does meanwhile keeps it
+// current, and once the scope ends the disk is asked again.
+TEST_F(RKCacheManagerTest, AListingScopeAnswersAsTheDiskDoesWhileTheManagerChangesTheCache) {
+  WritePicture("a.png", 64, 48, VXPIP::eFormatPNG);
+  const CString picture = Win(u"a.png");
+  const UINT target = 1008;  // in sub-folder 10, which is made
+  std::filesystem::create_directories(PosixOf(Cache().GetFileFolder(target, false)));
+  const auto give = [&](UINT id) {
+    std::filesystem::create_directories(PosixOf(Cache().GetFileFolder(id, false)));
+    std::ofstream(PosixOf(Cache().GetFileName(id, false))) << "preview";
+  };
+  const auto there = [&](UINT id) { return std::filesystem::exists(PosixOf(Cache().GetFileName(id, false))); };
+  struct SCase {
+    const char* what;
+    std::vector<UINT> given;
+    std::function<void()> meanwhile;
+    UINT source;
+    bool copied;
+  } const cases[] = {
+      {"a preview there", {1001}, {}, 1001, true},
+      {"none there", {1002}, {}, 1001, false},
+      {"its sub-folder not there", {1001}, {}, 5501, false},
+      {"imported after the listing", {}, [&] { ASSERT_TRUE(Cache().ImportCacheImage(picture, 1001, 0)); }, 1001, true},
+      {"imported into a sub-folder made after the listing", {},
+       [&] { ASSERT_TRUE(Cache().ImportCacheImage(picture, 5501, 0)); }, 5501, true},
+      {"removed after the listing", {1001}, [&] { ASSERT_EQ(Cache().RemoveCacheImage(1001), 10001u); }, 1001, false},
+      {"the target of a copy after the listing", {1001}, [&] { ASSERT_TRUE(Cache().CopyCacheImage(1001, 1002)); },
+       1002, true},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (UINT id : {1001u, 1002u, target}) std::filesystem::remove(PosixOf(Cache().GetFileName(id, false)));
+    std::filesystem::remove_all(PosixOf(Cache().GetFileFolder(5501, false)));
+    for (UINT id : c.given) give(id);
+    {
+      CRKCacheManager::CListingScope scope(&Cache());
+      // The first question lists the root and the source's sub-folder.
+      EXPECT_EQ(Cache().HasCacheImage(c.source), there(c.source));
+      if (c.meanwhile) c.meanwhile();
+      EXPECT_EQ(Cache().HasCacheImage(c.source), there(c.source));
+      EXPECT_EQ(Cache().CopyCacheImage(c.source, target), c.copied);
+      EXPECT_EQ(there(target), c.copied);
+    }
+  }
+
+  // A preview the manager makes for a catalogued file joins the listing too.
+  const UINT file = Catalogued(u"a.png");
+  std::filesystem::remove(PosixOf(Cache().GetFileName(file, false)));
+  CRKCacheManager::CListingScope scope(&Cache());
+  EXPECT_FALSE(Cache().HasCacheImage(file));
+  ASSERT_TRUE(Cache().CreateCacheImage(file, false, nullptr, false, 0));
+  EXPECT_TRUE(Cache().HasCacheImage(file));
+}
+
+TEST_F(RKCacheManagerTest, OnceTheLastListingScopeEndsTheDiskAnswers) {
+  const UINT id = 1001;
+  {
+    CRKCacheManager::CListingScope scope(&Cache());
+    EXPECT_FALSE(Cache().HasCacheImage(id));
+  }
+  std::filesystem::create_directories(PosixOf(Cache().GetFileFolder(id, false)));
+  std::ofstream(PosixOf(Cache().GetFileName(id, false))) << "preview";
+  EXPECT_TRUE(Cache().HasCacheImage(id));
+  CRKCacheManager::CListingScope none(nullptr);
+  EXPECT_TRUE(Cache().HasCacheImage(id));
 }
 
 TEST_F(RKCacheManagerTest, AFileIsAJPEGByTheNameItsRecordHasNow) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -17,10 +18,12 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "dll/engine/tests/support/FileOpTestSupport.h"
+#include "engine/caches/RKCacheManager.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/history/RKFileHistory.h"
 #include "engine/metabase/VXMetabase.h"
@@ -926,6 +929,48 @@ TEST(FileOps, ACopyOfManyFilesHandsOnTheMembershipsOfOneCopyPerFile) {
         reference = seen;
       }
     }
+  }
+}
+
+// A copy takes the cache image its source has when it is copied: one made
+// or removed by the cache manager while the operation runs counts as well.
+TEST(FileOps, CopiesTakeTheCacheImagesTheirSourcesHaveWhenTheyAreCopied) {
+  if (!testsupport::InFreshProcess()) return;
+  for (const bool oneOperation : {true, false}) {
+    SCOPED_TRACE(oneOperation ? "one operation" : "one operation per file");
+    FileOpDatabase db;
+    FileOpStatesShoot shoot(db);
+    CRKCacheManager& cache = *db.Engine().CacheManager();
+    const auto posix = [](const CString& path) { return plat::ToPosixPath(path.view()).value(); };
+    // Every sub-folder an id of the test can have: a copied image needs its own.
+    for (UINT id = 1; id < 100; ++id) std::filesystem::create_directories(posix(cache.GetFileFolder(id, false)));
+    for (UINT id : {shoot.raws[0], shoot.jpegs[1]}) std::ofstream(posix(cache.GetFileName(id, false))) << "preview";
+    db.Folder().Write("preview.jpg", "made meanwhile");
+    RecordingUI ui(&db.Engine());
+    bool changed = false;
+    ui.onProgress = [&](int, const VXEvent*) {
+      if (std::exchange(changed, true)) return;
+      EXPECT_TRUE(cache.ImportCacheImage(db.Win("preview.jpg"), shoot.raws[3], 0));
+      EXPECT_EQ(cache.RemoveCacheImage(shoot.jpegs[1]), 10001u);
+    };
+    const auto run = [&](const std::vector<UINT>& files) {
+      return db.Engine().FileOpCopyFiles(files, db.Win("target"), &ui, 0, 0x1200, nullptr, nullptr);
+    };
+    if (oneOperation) {
+      EXPECT_EQ(run(shoot.raws), 10001u);
+    } else {
+      for (UINT raw : shoot.raws) EXPECT_EQ(run({raw}), 10001u);
+    }
+    ASSERT_TRUE(changed);
+    std::vector<std::string> cached;
+    for (int i = 1; i <= 4; ++i)
+      for (const char* ext : {".CR2", ".JPG"}) {
+        const std::string name = "IMG_" + std::to_string(i) + ext;
+        const UINT copy = db.Engine().GetFile(db.Win("target\\" + name), 0);
+        ASSERT_NE(copy, 0u) << name;
+        if (VXFileSystem::FileExistsStatic(cache.GetFileName(copy, false))) cached.push_back(name);
+      }
+    EXPECT_EQ(cached, (std::vector<std::string>{"IMG_1.CR2", "IMG_4.CR2"}));
   }
 }
 

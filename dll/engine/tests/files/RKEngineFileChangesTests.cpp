@@ -5,15 +5,21 @@
 // the reopened file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
+#include "dll/engine/tests/support/TimelineTestSupport.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKGroup5.h"
+#include "win32/OleDateTime.h"
+#include "win32/TimeZone.h"
 
 namespace {
 
@@ -374,6 +380,102 @@ TEST(EngineFiles, MovesOnTheirOwnOrInACallersTransactionKeepEachFilesOutcome) {
       }
       if (!reopened) db.Reopen();
     }
+  }
+}
+
+// A copy's record holds its last cache update from its first store. What
+// the copy leaves must be what the catalogue's copy followed by the data
+// steps (which stamp the record with a store of its own) leaves: the same
+// events in the same order, the stamped record, the target folder touched
+// now (not at its disk time), the same timeline, in or outside a slice.
+TEST(EngineFiles, ACopyStampedInItsFirstStoreLeavesWhatAStampedCopyLeaves) {
+  struct SCase {
+    const char* what;
+    const char16_t* name;
+    bool transforms;
+    bool cacheImage;
+    bool slice;
+  } const cases[] = {
+      {"a new name", u"z.jpg", false, false, false},
+      {"with transforms and a cache image", u"z.jpg", true, true, false},
+      {"over a file", u"d.jpg", false, true, false},
+      {"in a slice", u"z.jpg", false, false, true},
+      {"over a file in a slice", u"d.jpg", true, true, true},
+  };
+  struct SResult {
+    UINT copy = 0;
+    FileChangesSeen events;
+    CRKCatFile5 record;
+    DATE folderTime = 0;
+    std::string timeline;
+    std::vector<std::string> stored;
+    bool cacheImage = false;
+  };
+  const auto run = [](const SCase& c, bool reference, DATE before) {
+    SResult out;
+    FilesDatabase db;
+    CRKEngine5& engine = db.Engine();
+    const UINT source = db.Id(u"a.jpg", db.Files());
+    if (c.transforms) db.GiveTransforms(source);
+    if (c.cacheImage) {
+      db.GiveCacheImage(source);
+      // The copy's sub-folder, which a copy of the image does not make.
+      for (UINT id = 1; id < 100; ++id)
+        std::filesystem::create_directories(
+            plat::ToPosixPath(std::u16string(engine.CacheManager()->GetFileFolder(id, false).GetString())).value());
+    }
+    // A disk time far back: a folder read from the disk shows it.
+    std::filesystem::last_write_time(db.Folder().Posix("other"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    // The history's writer commits the fixture's rows on its own thread:
+    // the sets the copy calculates must not depend on when.
+    engine.FileHistory()->Flush(false);
+    db.Queue().Forget();
+    {
+      CSQLiteTransaction transaction(&engine.DB(), false, u"copy", __LINE__);
+      EXPECT_TRUE(transaction.BeginTrans(false, false));
+      std::optional<CRKCatalogSlice> slice;
+      if (c.slice) slice.emplace(&engine.Catalog(), true);
+      if (!reference) {
+        EXPECT_EQ(engine.CopyFileW(source, db.Other(), out.copy, c.name, 0), 10001u);
+      } else {
+        const UINT replaced = db.Id(c.name, db.Other());
+        if (replaced) EXPECT_EQ(engine.RemoveFile(replaced, true, true), 10001u);
+        EXPECT_EQ(engine.Catalog().CopyFileW(source, db.Other(), out.copy, CString(c.name)), 10001u);
+        EXPECT_EQ(engine.CopyFileData(source, out.copy, replaced != 0, 0), 10001u);
+      }
+      if (slice) EXPECT_EQ(slice->Write(), 10001u);
+      EXPECT_TRUE(transaction.Commit());
+    }
+    out.events = db.Queue().Seen();
+    db.Reopen();
+    EXPECT_EQ(db.Engine().Catalog().LookupFile(out.copy, out.record), 10001u);
+    CRKFolder5 folder;
+    EXPECT_EQ(db.Engine().Catalog().LookupFolder(db.Other(), folder), 10001u);
+    out.folderTime = folder.LastUpdate();
+    out.timeline = timelinetest::MemoryText(*db.Engine().Timeline());
+    EXPECT_EQ(out.timeline, timelinetest::TableText(db.Engine().DB()));
+    out.stored = db.Stored(out.copy);
+    out.cacheImage = db.HasCacheImage(out.copy);
+    EXPECT_GE(out.record.Properties().LastCacheUpdate, before);
+    EXPECT_GE(out.folderTime, before);
+    return out;
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    const DATE before = COleDateTime(now).m_dt;
+    const SResult copied = run(c, false, before);
+    const SResult reference = run(c, true, before);
+    EXPECT_EQ(copied.copy, reference.copy);
+    EXPECT_EQ(copied.events, reference.events);
+    EXPECT_EQ(copied.record.Properties().Name, reference.record.Properties().Name);
+    EXPECT_EQ(copied.record.Properties().FolderId, reference.record.Properties().FolderId);
+    EXPECT_EQ(copied.timeline, reference.timeline);
+    EXPECT_EQ(copied.stored, reference.stored);
+    EXPECT_EQ(copied.cacheImage, c.cacheImage);
+    EXPECT_EQ(reference.cacheImage, c.cacheImage);
   }
 }
 
