@@ -53,6 +53,22 @@ TEST_F(CatalogChanges, EveryChangeFailingAtEachOfItsWritesLeavesMemoryAsTheFile)
        [](CRKEngine5& e) { return e.Catalog().CopyFileGroups(3, 1, false, false, false); }},
       {"a file removed", [](CRKEngine5& e) { return e.Catalog().RemoveFile(3); }},
       {"a file moved onto a file of its name", [](CRKEngine5& e) { return e.Catalog().MoveFileW(1, 2, u"c.jpg"); }},
+      {"a folder's first file moved to an empty folder",
+       [](CRKEngine5& e) { return e.Catalog().MoveFileW(3, 4, u""); }},
+      {"a file moved in its folder under a new name",
+       [](CRKEngine5& e) { return e.Catalog().MoveFileW(1, 1, u"z.jpg"); }},
+      {"a file moved in its folder onto a file of its name",
+       [](CRKEngine5& e) { return e.Catalog().MoveFileW(1, 1, u"b.jpg"); }},
+      {"moves inside a transaction that commits whatever they did",
+       [](CRKEngine5& e) {
+         CSQLiteTransaction transaction(&e.DB(), false, u"test", __LINE__);
+         if (!transaction.BeginTrans()) return 0u;
+         const DWORD first = e.Catalog().MoveFileW(3, 4, u"");
+         const DWORD second = e.Catalog().MoveFileW(1, 2, u"c.jpg");
+         const DWORD third = e.Catalog().MoveFileW(2, 1, u"y.jpg");
+         transaction.Commit();
+         return first != 10001u ? first : second != 10001u ? second : third;
+       }},
       {"a folder removed with its sub-folders", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(2, true); }},
       {"a folder removed, its sub-folders kept", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(6, false); }},
       {"a folder renamed in another case",
