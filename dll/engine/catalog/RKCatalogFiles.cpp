@@ -225,6 +225,7 @@ DWORD CRKCatalog::RemoveUnreadableHeld(EIdKind kind, UINT oid) {
   const int slot = kind == eIdFile ? eStoreFiles : eStoreFolders;
   const int header = HeaderBeforeDelete(slot, oid);
   const DWORD deleted = FilesMap(header != 0 ? header : m_stores[slot].Delete(oid));
+  JournalWritten({}, slot, oid, false);
   if (deleted != eResultSuccess) return undo(deleted);
   (kind == eIdFile ? m_unreadableFiles : m_unreadableFolders).erase(oid);
   return eResultSuccess;

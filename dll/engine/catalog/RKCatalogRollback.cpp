@@ -24,12 +24,13 @@ constexpr size_t kRollbackSpares = 4;
 
 }  // namespace
 
-void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
+CRKCatalog::SJournalOf CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
   CRKSQLite* db = Connection();
   CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
   const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
-  if (transaction == 0) return;
+  if (transaction == 0) return {};
   const DWORD thread = instance->ThreadId();
+  const SJournalOf of{thread, transaction};
   const size_t level = static_cast<size_t>(std::max(instance->ScopeLevel(), 1));
   {
     CSingleLock lock(&m_cs, TRUE);
@@ -44,7 +45,7 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
     m_journal.frames.resize(level);
     instance->NoteScopeChange(m_scopeToken);
     auto& before = m_journal.frames[level - 1].before[slot];
-    if (before.count(oid)) return;
+    if (before.count(oid)) return of;
     const bool sliceOfThis = m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction;
     // A folder the open slice keeps: its row lags behind memory until the
     // slice stores it, so the scope notes the record as the slice would
@@ -54,14 +55,20 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
       auto shadow = m_sliceWrites.shadows.find(oid);
       if (!frame.kept.count(oid) && shadow != m_sliceWrites.shadows.end())
         frame.kept.emplace(oid, SKeptFolder{shadow->second, m_sliceWrites.timesDue.count(oid) != 0});
-      return;
+      return of;
     }
     // The caller knows the row is absent, or a file id the open slice handed out in
     // this transaction has no row to read.
     if (rowAbsent || (slot == eStoreFiles && sliceOfThis && m_sliceWrites.freshFiles.erase(oid) != 0)) {
       before.emplace(oid, std::nullopt);
-      return;
+      return of;
     }
+    // A row this transaction wrote holds what was written, unless a scope was undone since.
+    for (const SWrittenRow& written : m_journal.written)
+      if (written.slot == slot && written.oid == oid) {
+        before.emplace(oid, written.bytes);
+        return of;
+      }
   }
   // The read hands over a buffer of the row's own size: none made beforehand.
   CRKMemFile file;
@@ -73,18 +80,42 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
   } else if (got != kRollbackNotFound) {
     // Not known as it was: a rollback leaves this record as memory has it.
     if (Log()) Log()->AddError(static_cast<DWORD>(CRKSQLite::MapRKERR(got)), __LINE__, RK_SOURCE_FILE);
-    return;
+    return of;
   }
   CSingleLock lock(&m_cs, TRUE);
   if (m_journal.transaction == transaction && m_journal.frames.size() >= level)
     m_journal.frames[level - 1].before[slot].emplace(oid, std::move(row));
+  return of;
+}
+
+void CRKCatalog::JournalWritten(const SJournalOf& of, int slot, UINT oid, bool stored, const BYTE* bytes, size_t size) {
+  CSingleLock lock(&m_cs, TRUE);
+  SWrittenRow* entry = nullptr;
+  for (SWrittenRow& written : m_journal.written)
+    if (written.slot == slot && written.oid == oid) entry = &written;
+  if (!stored) {
+    // The row is not known as written (a failed store, a delete): it is read when noted.
+    if (entry) entry->slot = -1;
+    return;
+  }
+  if (of.transaction == 0 || m_journal.thread != of.thread || m_journal.transaction != of.transaction) return;
+  if (!entry) {
+    entry = &m_journal.written[m_journal.nextWritten];
+    m_journal.nextWritten = (m_journal.nextWritten + 1) % kWrittenRows;
+    entry->slot = slot;
+    entry->oid = oid;
+  }
+  // Into the buffer already there: no allocation per store once warm.
+  entry->bytes.assign(bytes, bytes + size);
 }
 
 int CRKCatalog::DeleteRecord(int slot, UINT oid) {
   const int header = HeaderBeforeDelete(slot, oid);
   if (header != 0) return header;
-  JournalBefore(slot, oid);
-  return m_stores[slot].Delete(oid);
+  const SJournalOf of = JournalBefore(slot, oid);
+  const int deleted = m_stores[slot].Delete(oid);
+  JournalWritten(of, slot, oid, false);
+  return deleted;
 }
 
 bool CRKCatalog::ReloadFolder(UINT oid) {
@@ -210,6 +241,9 @@ void CRKCatalog::OnScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool
   CSingleLock lock(&m_cs, TRUE);
   if (m_journal.thread != thread || m_journal.transaction != transaction) return;
   const size_t index = static_cast<size_t>(level) - 1;
+  // The scope's writes are gone from the rows: what they wrote is known no longer.
+  if (undone)
+    for (SWrittenRow& written : m_journal.written) written.slot = -1;
   if (m_journal.frames.size() <= index) return;  // the scope wrote no record
   FoldFrames(index + 1);
   if (!undone) {
