@@ -70,13 +70,12 @@ CRKCatalog::SJournalOf CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbs
         return of;
       }
   }
-  // The read hands over a buffer of the row's own size: none made beforehand.
-  CRKMemFile file;
-  const int got = m_stores[slot].Get(oid, file);
+  // The row's bytes are copied once, from where SQLite holds them into the note.
+  std::vector<BYTE> bytes;
+  const int got = m_stores[slot].Get(oid, bytes);
   std::optional<std::vector<BYTE>> row;
   if (got == 0) {
-    const BYTE* bytes = file.GetBuffer();
-    row.emplace(bytes, bytes + static_cast<size_t>(file.GetFileSize()));
+    row.emplace(std::move(bytes));
   } else if (got != kRollbackNotFound) {
     // Not known as it was: a rollback leaves this record as memory has it.
     if (Log()) Log()->AddError(static_cast<DWORD>(CRKSQLite::MapRKERR(got)), __LINE__, RK_SOURCE_FILE);
