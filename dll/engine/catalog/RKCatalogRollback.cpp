@@ -185,15 +185,21 @@ void CRKCatalog::FoldFrames(size_t into) {
     SRollbackFrame& inner = m_journal.frames[i];
     // The note of the scope around is the older one, and wins, whether it
     // holds the folder's row or the slice's picture of it.
-    for (auto& [oid, note] : inner.kept) {
+    for (auto it = inner.kept.begin(); it != inner.kept.end();) {
+      const UINT oid = it->first;
       if (!kept.before[eStoreFolders].count(oid) && !kept.kept.count(oid)) {
-        kept.kept.emplace(oid, std::move(note));
+        // The note's own node moves: nothing is allocated per step.
+        const auto next = std::next(it);
+        kept.kept.insert(inner.kept.extract(it));
+        it = next;
         continue;
       }
       // The note goes: the slice may take its record's buffers for a next
       // picture (a few are enough: a step changes one folder or two).
+      SKeptFolder& note = it->second;
       if (note.record && note.record.use_count() == 1 && m_sliceWrites.spares.size() < kRollbackSpares)
         m_sliceWrites.spares.push_back(std::move(note.record));
+      ++it;
     }
     if (!kept.kept.empty())
       for (auto it = inner.before[eStoreFolders].begin(); it != inner.before[eStoreFolders].end();)
