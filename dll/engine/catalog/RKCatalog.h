@@ -10,6 +10,7 @@
 // taken, 10124 the name is taken under the parent, 10000 a size count was
 // stopped, 10002 an unexpected failure (also a transaction that could not
 // begin), 10003 an MFC exception.
+#include <array>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -591,14 +592,35 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     std::map<UINT, std::optional<std::vector<BYTE>>> before[eStoreCount];
     std::map<UINT, SKeptFolder> kept;
   };
+  // The bytes a store of the transaction wrote to a record's row, while no
+  // scope since was undone: a scope that writes the row next notes them
+  // without reading them back (a copy stores its new file's row twice).
+  struct SWrittenRow {
+    int slot = -1;
+    UINT oid = 0;
+    std::vector<BYTE> bytes;
+  };
+  static constexpr size_t kWrittenRows = 4;
   struct SRollbackJournal {
     DWORD thread = 0;
     ULONGLONG transaction = 0;
     std::vector<SRollbackFrame> frames;  // [i]: the scope of level i + 1
+    // The last few rows written, the oldest written over first.
+    std::array<SWrittenRow, kWrittenRows> written;
+    size_t nextWritten = 0;
+  };
+  // Which writer's journal a write was noted in: none (0) outside a transaction.
+  struct SJournalOf {
+    DWORD thread = 0;
+    ULONGLONG transaction = 0;
   };
   // Notes the record's row before a write to it; writes outside a transaction are durable at once.
   // A caller that knows the table holds no row of the id says so, and nothing is read.
-  void JournalBefore(int slot, UINT oid, bool rowAbsent = false);
+  SJournalOf JournalBefore(int slot, UINT oid, bool rowAbsent = false);
+  // After the write JournalBefore noted: the row holds these bytes (stored true) or is not known
+  // (false: any writer, with or without a journal, may say so).
+  void JournalWritten(const SJournalOf& of, int slot, UINT oid, bool stored, const BYTE* bytes = nullptr,
+                      size_t size = 0);
   // Deletes the row, noted first.
   int DeleteRecord(int slot, UINT oid);
   // The folder's record in memory becomes its row as the database holds it; false when it cannot be read.

@@ -225,6 +225,7 @@ DWORD CRKCatalog::RemoveUnreadableHeld(EIdKind kind, UINT oid) {
   const int slot = kind == eIdFile ? eStoreFiles : eStoreFolders;
   const int header = HeaderBeforeDelete(slot, oid);
   const DWORD deleted = FilesMap(header != 0 ? header : m_stores[slot].Delete(oid));
+  JournalWritten({}, slot, oid, false);
   if (deleted != eResultSuccess) return undo(deleted);
   (kind == eIdFile ? m_unreadableFiles : m_unreadableFolders).erase(oid);
   return eResultSuccess;
@@ -272,15 +273,36 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
     const DWORD looked = LookupFile(fileId, copy);
     if (looked != eResultSuccess) RKTHROW(looked, 0);
 
-    // What the rolled-back database will hold again: the records as they are now.
-    const CRKFolder5 sourceBefore = *source;
-    const CRKFolder5 targetBefore = *target;
+    // What the rolled-back database will hold again: the records as they are
+    // now. Of the folders only what the step changes is kept (their lists can
+    // be long): the file's place in the source's list, whether the target's
+    // list grew, their thumbnails and times; the whole target only before a
+    // file it holds is replaced. Undone in the reverse order, which holds
+    // when both are one folder.
+    const DATE sourceTime = source->LastUpdate();
+    const DATE targetTime = target->LastUpdate();
+    const UINT sourceThumbnail = source->Thumbnail();
+    const UINT targetThumbnail = target->Thumbnail();
+    const auto listed = std::find(source->Files().begin(), source->Files().end(), fileId);
+    const std::optional<size_t> sourcePlace =
+        listed != source->Files().end() ? std::optional<size_t>(listed - source->Files().begin()) : std::nullopt;
+    std::optional<CRKFolder5> targetBeforeReplace;
+    bool targetGrew = false;
     std::optional<CRKCatFile5> replaced;
     std::vector<CRKGroup5> replacedGroups;
     auto restore = [&] {
       *GetFile(fileId) = copy;
-      *GetFolder(sourceId) = sourceBefore;
-      *GetFolder(targetFolderId) = targetBefore;
+      CRKFolder5& targetHeld = *GetFolder(targetFolderId);
+      if (targetGrew) targetHeld.Files().pop_back();
+      if (targetBeforeReplace) targetHeld = *targetBeforeReplace;
+      CRKFolder5& sourceHeld = *GetFolder(sourceId);
+      if (sourcePlace && sourceHeld.Files().size() >= *sourcePlace &&
+          std::find(sourceHeld.Files().begin(), sourceHeld.Files().end(), fileId) == sourceHeld.Files().end())
+        sourceHeld.Files().insert(sourceHeld.Files().begin() + static_cast<std::ptrdiff_t>(*sourcePlace), fileId);
+      sourceHeld.Thumbnail() = sourceThumbnail;
+      sourceHeld.LastUpdate() = sourceTime;
+      targetHeld.Thumbnail() = targetThumbnail;
+      targetHeld.LastUpdate() = targetTime;
       if (replaced) {
         m_files.insert_or_assign(replaced->Oid(), *replaced);
         MarkFile(replaced->Oid());
@@ -295,6 +317,7 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       const CString name = newName.IsEmpty() ? copy.Properties().Name : newName;
       const UINT other = FolderLookupFile(*target, name);
       if (other != 0 && other != fileId) {
+        targetBeforeReplace = *target;
         replaced = *GetFile(other);
         for (const auto& [id, group] : m_groups)
           if (id != CRKGroup5::kRootId && group.Files().Test(other)) replacedGroups.push_back(group);
@@ -307,7 +330,9 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       file->Properties().FolderId = targetFolderId;
       if (!newName.IsEmpty()) file->Properties().Name = newName;
       MarkFile(fileId);
+      const size_t targetFiles = target->Files().size();
       target->AddFile(fileId);
+      targetGrew = target->Files().size() > targetFiles;
       MarkFolder(targetFolderId);
       // Within a slice both folders are stored, their times read, once for
       // all the files it moves.
@@ -317,6 +342,7 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       stored = StoreFile(fileId);
       if (stored != eResultSuccess) {
         target->RemoveFile(fileId);
+        targetGrew = false;
         StoreFolderForAdd(targetFolderId);
         RKTHROW(stored, 0);
       }

@@ -24,12 +24,13 @@ constexpr size_t kRollbackSpares = 4;
 
 }  // namespace
 
-void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
+CRKCatalog::SJournalOf CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
   CRKSQLite* db = Connection();
   CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
   const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
-  if (transaction == 0) return;
+  if (transaction == 0) return {};
   const DWORD thread = instance->ThreadId();
+  const SJournalOf of{thread, transaction};
   const size_t level = static_cast<size_t>(std::max(instance->ScopeLevel(), 1));
   {
     CSingleLock lock(&m_cs, TRUE);
@@ -44,7 +45,7 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
     m_journal.frames.resize(level);
     instance->NoteScopeChange(m_scopeToken);
     auto& before = m_journal.frames[level - 1].before[slot];
-    if (before.count(oid)) return;
+    if (before.count(oid)) return of;
     const bool sliceOfThis = m_sliceWrites.thread == thread && m_sliceWrites.transaction == transaction;
     // A folder the open slice keeps: its row lags behind memory until the
     // slice stores it, so the scope notes the record as the slice would
@@ -54,37 +55,66 @@ void CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbsent) {
       auto shadow = m_sliceWrites.shadows.find(oid);
       if (!frame.kept.count(oid) && shadow != m_sliceWrites.shadows.end())
         frame.kept.emplace(oid, SKeptFolder{shadow->second, m_sliceWrites.timesDue.count(oid) != 0});
-      return;
+      return of;
     }
     // The caller knows the row is absent, or a file id the open slice handed out in
     // this transaction has no row to read.
     if (rowAbsent || (slot == eStoreFiles && sliceOfThis && m_sliceWrites.freshFiles.erase(oid) != 0)) {
       before.emplace(oid, std::nullopt);
-      return;
+      return of;
     }
+    // A row this transaction wrote holds what was written, unless a scope was undone since.
+    for (const SWrittenRow& written : m_journal.written)
+      if (written.slot == slot && written.oid == oid) {
+        before.emplace(oid, written.bytes);
+        return of;
+      }
   }
-  // The read hands over a buffer of the row's own size: none made beforehand.
-  CRKMemFile file;
-  const int got = m_stores[slot].Get(oid, file);
+  // The row's bytes are copied once, from where SQLite holds them into the note.
+  std::vector<BYTE> bytes;
+  const int got = m_stores[slot].Get(oid, bytes);
   std::optional<std::vector<BYTE>> row;
   if (got == 0) {
-    const BYTE* bytes = file.GetBuffer();
-    row.emplace(bytes, bytes + static_cast<size_t>(file.GetFileSize()));
+    row.emplace(std::move(bytes));
   } else if (got != kRollbackNotFound) {
     // Not known as it was: a rollback leaves this record as memory has it.
     if (Log()) Log()->AddError(static_cast<DWORD>(CRKSQLite::MapRKERR(got)), __LINE__, RK_SOURCE_FILE);
-    return;
+    return of;
   }
   CSingleLock lock(&m_cs, TRUE);
   if (m_journal.transaction == transaction && m_journal.frames.size() >= level)
     m_journal.frames[level - 1].before[slot].emplace(oid, std::move(row));
+  return of;
+}
+
+void CRKCatalog::JournalWritten(const SJournalOf& of, int slot, UINT oid, bool stored, const BYTE* bytes, size_t size) {
+  CSingleLock lock(&m_cs, TRUE);
+  SWrittenRow* entry = nullptr;
+  for (SWrittenRow& written : m_journal.written)
+    if (written.slot == slot && written.oid == oid) entry = &written;
+  if (!stored) {
+    // The row is not known as written (a failed store, a delete): it is read when noted.
+    if (entry) entry->slot = -1;
+    return;
+  }
+  if (of.transaction == 0 || m_journal.thread != of.thread || m_journal.transaction != of.transaction) return;
+  if (!entry) {
+    entry = &m_journal.written[m_journal.nextWritten];
+    m_journal.nextWritten = (m_journal.nextWritten + 1) % kWrittenRows;
+    entry->slot = slot;
+    entry->oid = oid;
+  }
+  // Into the buffer already there: no allocation per store once warm.
+  entry->bytes.assign(bytes, bytes + size);
 }
 
 int CRKCatalog::DeleteRecord(int slot, UINT oid) {
   const int header = HeaderBeforeDelete(slot, oid);
   if (header != 0) return header;
-  JournalBefore(slot, oid);
-  return m_stores[slot].Delete(oid);
+  const SJournalOf of = JournalBefore(slot, oid);
+  const int deleted = m_stores[slot].Delete(oid);
+  JournalWritten(of, slot, oid, false);
+  return deleted;
 }
 
 bool CRKCatalog::ReloadFolder(UINT oid) {
@@ -155,15 +185,21 @@ void CRKCatalog::FoldFrames(size_t into) {
     SRollbackFrame& inner = m_journal.frames[i];
     // The note of the scope around is the older one, and wins, whether it
     // holds the folder's row or the slice's picture of it.
-    for (auto& [oid, note] : inner.kept) {
+    for (auto it = inner.kept.begin(); it != inner.kept.end();) {
+      const UINT oid = it->first;
       if (!kept.before[eStoreFolders].count(oid) && !kept.kept.count(oid)) {
-        kept.kept.emplace(oid, std::move(note));
+        // The note's own node moves: nothing is allocated per step.
+        const auto next = std::next(it);
+        kept.kept.insert(inner.kept.extract(it));
+        it = next;
         continue;
       }
       // The note goes: the slice may take its record's buffers for a next
       // picture (a few are enough: a step changes one folder or two).
+      SKeptFolder& note = it->second;
       if (note.record && note.record.use_count() == 1 && m_sliceWrites.spares.size() < kRollbackSpares)
         m_sliceWrites.spares.push_back(std::move(note.record));
+      ++it;
     }
     if (!kept.kept.empty())
       for (auto it = inner.before[eStoreFolders].begin(); it != inner.before[eStoreFolders].end();)
@@ -210,6 +246,9 @@ void CRKCatalog::OnScopeEnd(DWORD thread, ULONGLONG transaction, int level, bool
   CSingleLock lock(&m_cs, TRUE);
   if (m_journal.thread != thread || m_journal.transaction != transaction) return;
   const size_t index = static_cast<size_t>(level) - 1;
+  // The scope's writes are gone from the rows: what they wrote is known no longer.
+  if (undone)
+    for (SWrittenRow& written : m_journal.written) written.slot = -1;
   if (m_journal.frames.size() <= index) return;  // the scope wrote no record
   FoldFrames(index + 1);
   if (!undone) {

@@ -573,9 +573,10 @@ namespace {
 // Serialises the record under the lock, then writes it after letting go.
 // The buffer starts at the size the record asks for: a fixed large start
 // would make every store allocate (and zero) far more than a record holds.
-template <typename Map, typename InitialBytes>
+// Written tells what the row holds after the write: the bytes, or nothing known.
+template <typename Map, typename InitialBytes, typename Written>
 DWORD StorageStoreRecord(CCriticalSection& section, Map& records, UINT oid, InitialBytes initialBytes,
-                         CRKBlobStore& store, CTZLLogfile* log) {
+                         CRKBlobStore& store, CTZLLogfile* log, Written written) {
   CRKMemFile file;
   {
     CSingleLock lock(&section, TRUE);
@@ -585,7 +586,12 @@ DWORD StorageStoreRecord(CCriticalSection& section, Map& records, UINT oid, Init
     file << it->second;
   }
   const DWORD code = StorageMap(store.Set(oid, file));
-  if (code != CRKCatalog::eResultSuccess && log) log->AddError(code, __LINE__, RK_SOURCE_FILE);
+  if (code != CRKCatalog::eResultSuccess) {
+    if (log) log->AddError(code, __LINE__, RK_SOURCE_FILE);
+    written(nullptr, 0, false);
+  } else {
+    written(file.GetBuffer(), static_cast<size_t>(file.GetFileSize()), true);
+  }
   return code;
 }
 
@@ -679,22 +685,28 @@ DWORD StorageLoadRecord(CRKBlobStore& store, UINT oid, UINT initialBytes, Record
 DWORD CRKCatalog::StoreFile(UINT oid) {
   // A record stored is one that changed.
   MarkFile(oid);
-  JournalBefore(eStoreFiles, oid);
-  return StorageStoreRecord(m_cs, m_files, oid, StorageRecordBytes<CRKCatFile5>, m_stores[eStoreFiles], Log());
+  const SJournalOf of = JournalBefore(eStoreFiles, oid);
+  return StorageStoreRecord(
+      m_cs, m_files, oid, StorageRecordBytes<CRKCatFile5>, m_stores[eStoreFiles], Log(),
+      [&](const BYTE* bytes, size_t size, bool stored) { JournalWritten(of, eStoreFiles, oid, stored, bytes, size); });
 }
 
 DWORD CRKCatalog::StoreFolder(UINT oid) {
   MarkFolder(oid);
-  JournalBefore(eStoreFolders, oid);
-  const DWORD stored = StorageStoreRecord(m_cs, m_folders, oid, StorageFolderBytes, m_stores[eStoreFolders], Log());
+  const SJournalOf of = JournalBefore(eStoreFolders, oid);
+  const DWORD stored = StorageStoreRecord(
+      m_cs, m_folders, oid, StorageFolderBytes, m_stores[eStoreFolders], Log(),
+      [&](const BYTE* bytes, size_t size, bool done) { JournalWritten(of, eStoreFolders, oid, done, bytes, size); });
   // A folder the open slice keeps is stored as memory holds it now.
   if (stored == eResultSuccess) ShadowKeptFolder(oid);
   return stored;
 }
 
 DWORD CRKCatalog::StoreGroup(UINT oid) {
-  JournalBefore(eStoreGroups, oid);
-  return StorageStoreRecord(m_cs, m_groups, oid, StorageGroupBytes, m_stores[eStoreGroups], Log());
+  const SJournalOf of = JournalBefore(eStoreGroups, oid);
+  return StorageStoreRecord(
+      m_cs, m_groups, oid, StorageGroupBytes, m_stores[eStoreGroups], Log(),
+      [&](const BYTE* bytes, size_t size, bool stored) { JournalWritten(of, eStoreGroups, oid, stored, bytes, size); });
 }
 
 // ---- loading

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,22 @@ TEST_F(CatalogChanges, EveryChangeFailingAtEachOfItsWritesLeavesMemoryAsTheFile)
        [](CRKEngine5& e) { return e.Catalog().CopyFileGroups(3, 1, false, false, false); }},
       {"a file removed", [](CRKEngine5& e) { return e.Catalog().RemoveFile(3); }},
       {"a file moved onto a file of its name", [](CRKEngine5& e) { return e.Catalog().MoveFileW(1, 2, u"c.jpg"); }},
+      {"a folder's first file moved to an empty folder",
+       [](CRKEngine5& e) { return e.Catalog().MoveFileW(3, 4, u""); }},
+      {"a file moved in its folder under a new name",
+       [](CRKEngine5& e) { return e.Catalog().MoveFileW(1, 1, u"z.jpg"); }},
+      {"a file moved in its folder onto a file of its name",
+       [](CRKEngine5& e) { return e.Catalog().MoveFileW(1, 1, u"b.jpg"); }},
+      {"moves inside a transaction that commits whatever they did",
+       [](CRKEngine5& e) {
+         CSQLiteTransaction transaction(&e.DB(), false, u"test", __LINE__);
+         if (!transaction.BeginTrans()) return 0u;
+         const DWORD first = e.Catalog().MoveFileW(3, 4, u"");
+         const DWORD second = e.Catalog().MoveFileW(1, 2, u"c.jpg");
+         const DWORD third = e.Catalog().MoveFileW(2, 1, u"y.jpg");
+         transaction.Commit();
+         return first != 10001u ? first : second != 10001u ? second : third;
+       }},
       {"a folder removed with its sub-folders", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(2, true); }},
       {"a folder removed, its sub-folders kept", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(6, false); }},
       {"a folder renamed in another case",
@@ -96,6 +113,140 @@ TEST_F(CatalogChanges, EveryChangeFailingAtEachOfItsWritesLeavesMemoryAsTheFile)
       EXPECT_TRUE(MatchesReopened()) << c.what << ", write " << n << " of " << writes << " failing";
     }
   }
+}
+
+// Rows written twice in one transaction, in scopes that are kept and undone:
+// each scope undone must leave memory as the rows it leaves, and the whole
+// transaction rolled back as it began. A scope that writes a row the
+// transaction wrote before notes what was written; one undone takes its
+// writes back from the rows, so the scope after it must not note them.
+TEST_F(CatalogChanges, RowsWrittenAgainInScopesKeptAndUndoneLeaveMemoryAsTheFile) {
+  const auto sized = [](CRKEngine5& e, UINT id, ULONGLONG size) {
+    CRKCatFile5 file;
+    EXPECT_EQ(e.Catalog().LookupFile(id, file), 10001u);
+    file.Properties().Size = size;
+    EXPECT_EQ(e.Catalog().UpdateFile(file), 10001u) << "file " << id << " of size " << size;
+  };
+  // A savepoint around the steps, released or undone.
+  const auto scope = [](CRKEngine5& e, bool undone, const std::function<void()>& steps) {
+    CSQLiteTransaction savepoint(&e.DB(), false, u"test", __LINE__);
+    ASSERT_TRUE(savepoint.BeginTrans());
+    steps();
+    ASSERT_TRUE(undone ? savepoint.Rollback() : savepoint.Commit());
+  };
+  struct Case {
+    const char* what;
+    bool slice;  // the steps run in a slice that keeps the folders, as a copy or move of many files does
+    std::function<void(CRKEngine5&)> steps;
+    ULONGLONG size;  // file 1's size after the commit
+    const char* files;
+  };
+  const char* const kept = "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]";
+  const char* const moved = "1[b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[a.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]";
+  const std::vector<Case> cases = {
+      {"written, then again in a scope undone", false,
+       [&](CRKEngine5& e) {
+         sized(e, 1, 7);
+         scope(e, true, [&] { sized(e, 1, 8); });
+       },
+       7, kept},
+      {"written, then in two scopes undone one after the other", false,
+       [&](CRKEngine5& e) {
+         sized(e, 1, 7);
+         scope(e, true, [&] { sized(e, 1, 8); });
+         scope(e, true, [&] { sized(e, 1, 9); });
+       },
+       7, kept},
+      {"nested scopes: one kept, then one undone inside the same outer scope", false,
+       [&](CRKEngine5& e) {
+         scope(e, false, [&] {
+           sized(e, 1, 7);
+           scope(e, false, [&] { sized(e, 1, 8); });
+           scope(e, true, [&] {
+             sized(e, 1, 9);
+             sized(e, 2, 9);
+           });
+         });
+       },
+       8, kept},
+      {"an undone scope that writes the row twice", false,
+       [&](CRKEngine5& e) {
+         sized(e, 1, 7);
+         scope(e, true, [&] {
+           sized(e, 1, 8);
+           scope(e, false, [&] { sized(e, 1, 9); });
+         });
+         scope(e, false, [&] { sized(e, 1, 10); });
+       },
+       10, kept},
+      {"a move, then the moved file written in a scope undone", false,
+       [&](CRKEngine5& e) {
+         EXPECT_EQ(e.Catalog().MoveFileW(1, 4, u""), 10001u);
+         scope(e, true, [&] { sized(e, 1, 8); });
+       },
+       100, moved},
+      {"a move undone, then the file written", false,
+       [&](CRKEngine5& e) {
+         sized(e, 1, 7);
+         scope(e, true, [&] { EXPECT_EQ(e.Catalog().MoveFileW(1, 4, u""), 10001u); });
+         scope(e, true, [&] { sized(e, 1, 8); });
+       },
+       7, kept},
+      {"a copy, then its new file written in a scope undone", false,
+       [&](CRKEngine5& e) {
+         UINT copied = 0;
+         EXPECT_EQ(e.Catalog().CopyFileW(1, 4, copied, u""), 10001u);
+         scope(e, true, [&] { sized(e, copied, 8); });
+       },
+       100, "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[a.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]"},
+      {"a copy onto a file of its name, then that file written in a scope undone", false,
+       [&](CRKEngine5& e) {
+         UINT copied = 0;
+         EXPECT_EQ(e.Catalog().CopyFileW(3, 1, copied, u"b.jpg"), 10001u);
+         scope(e, true, [&] { sized(e, copied, 8); });
+       },
+       100, kept},
+      {"moves in a slice, one of them undone", true,
+       [&](CRKEngine5& e) {
+         EXPECT_EQ(e.Catalog().MoveFileW(1, 4, u""), 10001u);
+         scope(e, true, [&] { EXPECT_EQ(e.Catalog().MoveFileW(2, 4, u""), 10001u); });
+         scope(e, false, [&] { sized(e, 1, 7); });
+         scope(e, true, [&] { sized(e, 1, 8); });
+       },
+       7, moved},
+      {"copies in a slice, one of them undone", true,
+       [&](CRKEngine5& e) {
+         UINT copied = 0;
+         EXPECT_EQ(e.Catalog().CopyFileW(1, 4, copied, u""), 10001u);
+         scope(e, true, [&] {
+           UINT again = 0;
+           EXPECT_EQ(e.Catalog().CopyFileW(2, 4, again, u""), 10001u);
+         });
+         scope(e, true, [&] { sized(e, copied, 8); });
+       },
+       100, "1[a.jpg,b.jpg] 2[A.JPG,c.jpg] 3[d.jpg] 4[a.jpg] 5[B.JPG] 6[e.JPG] 7[f.jpg] 8[]"},
+  };
+  for (const Case& c : cases)
+    for (const bool commit : {true, false}) {
+      Build();
+      CRKEngine5& engine = Database().Engine();
+      {
+        CSQLiteTransaction transaction(&DB(), false, u"test", __LINE__);
+        ASSERT_TRUE(transaction.BeginTrans());
+        {
+          std::optional<CRKCatalogSlice> slice;
+          if (c.slice) slice.emplace(&Catalog(), true);
+          c.steps(engine);
+          if (slice) EXPECT_EQ(slice->Write(), 10001u) << c.what;
+        }
+        if (commit) EXPECT_TRUE(transaction.Commit()) << c.what;
+      }
+      const std::string what = std::string(c.what) + (commit ? ", committed" : ", rolled back");
+      EXPECT_EQ(File(1).Properties().Size, commit ? c.size : 100u) << what;
+      EXPECT_EQ(Files(), commit ? c.files : kept) << what;
+      // Memory keeps its id counters past ids a rolled-back copy handed out.
+      EXPECT_TRUE(CatalogMatchesReopened(Catalog(), Database().Path(), commit)) << what;
+    }
 }
 
 }  // namespace catalogtest

@@ -39,6 +39,8 @@ class RKSQ_API CRKBlobStore {
   int Set(UINT oid, const BYTE* data, UINT bytes, bool touch = true);
   // The memory file holds exactly the blob, positioned at 0; time: the time stamp.
   int Get(UINT oid, CRKMemFile& file, double* time = nullptr);
+  // The vector holds exactly the blob: one copy, straight from the row.
+  int Get(UINT oid, std::vector<BYTE>& bytes);
   // Fills the buffer only when it has the blob's length (else SQLITE_MISMATCH).
   int Get(UINT oid, BYTE* buffer, UINT bytes, double* time = nullptr);
   // The blobs of the listed ids that exist, one after the other in list

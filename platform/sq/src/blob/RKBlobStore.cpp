@@ -59,9 +59,11 @@ struct BlobStoreCall {
   CRKSQLite::CPreparedStatementHolder holder;
 };
 
-// The blob of the id and its time stamp; a NULL column is no blob.
-int BlobStoreRead(CRKSQLite* connection, const CString& quoted, const CString& name, UINT oid, VXBlob& blob,
-                  double* time) {
+// The blob of the id, handed to take where SQLite holds it, and its time
+// stamp; a NULL column is no blob.
+template <typename Take>
+int BlobStoreReadBytes(CRKSQLite* connection, const CString& quoted, const CString& name, UINT oid, Take take,
+                       double* time) {
   BlobStoreCall statement(connection, quoted, name, u"SELECT bdata, ts FROM ",
                           u" WHERE oid = ?1 AND bdata IS NOT NULL");
   if (statement.prepared != SQLITE_OK) return statement.prepared;
@@ -69,9 +71,23 @@ int BlobStoreRead(CRKSQLite* connection, const CString& quoted, const CString& n
   const int result = statement->Execute();
   if (result == SQLITE_DONE || result == SQLITE_OK) return SQLITE_NOTFOUND;
   if (result != SQLITE_ROW) return result;
-  if (!statement->GetBlob(0, blob)) return SQLITE_NOTFOUND;
+  const BYTE* data = nullptr;
+  UINT bytes = 0;
+  if (!statement->GetBlobBytes(0, data, bytes)) return SQLITE_NOTFOUND;
+  take(data, bytes);
   if (time) *time = statement->GetDouble(1);
   return SQLITE_OK;
+}
+
+int BlobStoreRead(CRKSQLite* connection, const CString& quoted, const CString& name, UINT oid, VXBlob& blob,
+                  double* time) {
+  blob.Clear();
+  return BlobStoreReadBytes(
+      connection, quoted, name, oid,
+      [&](const BYTE* data, UINT bytes) {
+        if (bytes > 0) blob.Create(bytes, data);
+      },
+      time);
 }
 
 }  // namespace
@@ -143,6 +159,16 @@ int CRKBlobStore::Get(UINT oid, CRKMemFile& file, double* time) {
     return SQLITE_NOMEM;
   }
   return SQLITE_OK;
+}
+
+int CRKBlobStore::Get(UINT oid, std::vector<BYTE>& bytes) {
+  try {
+    return BlobStoreReadBytes(
+        m_connection, m_quoted, m_names[kBlobGet], oid,
+        [&](const BYTE* data, UINT size) { bytes.assign(data, data + size); }, nullptr);
+  } catch (const std::bad_alloc&) {
+    return SQLITE_NOMEM;
+  }
 }
 
 int CRKBlobStore::Get(UINT oid, BYTE* buffer, UINT bytes, double* time) {

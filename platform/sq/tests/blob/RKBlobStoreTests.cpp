@@ -117,6 +117,8 @@ TEST_F(BlobStoreTest, AnUnattachedStoreRefusesEveryCall) {
   EXPECT_NE(store.Set(1, &byte, 1), 0);
   EXPECT_NE(store.Get(1, file), 0);
   EXPECT_NE(store.Get(1, &byte, 1), 0);
+  BlobBytes bytes;
+  EXPECT_NE(store.Get(1, bytes), 0);
   EXPECT_NE(store.Get(ids, file, found), 0);
   EXPECT_NE(store.Delete(1), 0);
   EXPECT_NE(store.DeleteAll(), 0);
@@ -142,6 +144,9 @@ TEST_F(BlobStoreTest, MissingIds) {
   EXPECT_EQ(BlobStoreContents(file), (BlobBytes{9, 8, 7}));  // left as it was
   EXPECT_EQ(buffer[0], 1);
   EXPECT_EQ(time, -1);
+  BlobBytes bytes{4};
+  EXPECT_EQ(store_.Get(5, bytes), kBlobNotFound);
+  EXPECT_EQ(bytes, BlobBytes{4});
   EXPECT_EQ(store_.Delete(5), kBlobNotFound);
   EXPECT_FALSE(store_.HasOid(5));
   std::vector<UINT> found{42};
@@ -181,6 +186,10 @@ TEST_F(BlobStoreTest, SetWritesTheFilesBytesAndReplaces) {
   EXPECT_EQ(target.GetFileSize(), 10);
   EXPECT_EQ(BlobStorePosition(target), 0);
   EXPECT_EQ(BlobStoreContents(target), first);
+  // A vector, longer before, holds exactly the blob too.
+  BlobBytes bytes(300, 0xEE);
+  EXPECT_EQ(store_.Get(0xFFFFFFFFu, bytes), 0);
+  EXPECT_EQ(bytes, first);
 
   // Replacing, shorter, through the bytes form.
   const BlobBytes second = {42, 43, 44};
@@ -189,6 +198,8 @@ TEST_F(BlobStoreTest, SetWritesTheFilesBytesAndReplaces) {
   EXPECT_EQ(seen, second);
   EXPECT_EQ(store_.Get(0xFFFFFFFFu, target), 0);
   EXPECT_EQ(BlobStoreContents(target), second);
+  EXPECT_EQ(store_.Get(0xFFFFFFFFu, bytes), 0);
+  EXPECT_EQ(bytes, second);
   __int64 count = 0;
   EXPECT_EQ(store_.GetCount(count), 0);
   EXPECT_EQ(count, 1);
@@ -241,6 +252,9 @@ TEST_F(BlobStoreTest, EmptyBlobsAreBlobsAndNullIsNone) {
     EXPECT_TRUE(file.IsOpen());
     EXPECT_EQ(file.GetFileSize(), 0);
     EXPECT_EQ(store_.Get(oid, nullptr, 0), 0);
+    BlobBytes bytes{1, 2};
+    EXPECT_EQ(store_.Get(oid, bytes), 0);
+    EXPECT_TRUE(bytes.empty());
     EXPECT_TRUE(store_.HasOid(oid));
     BlobBytes seen{9};
     EXPECT_TRUE(OtherSees(oid, seen));
@@ -257,6 +271,9 @@ TEST_F(BlobStoreTest, EmptyBlobsAreBlobsAndNullIsNone) {
   BlobStoreFill(file, {5});
   EXPECT_EQ(store_.Get(3, file), kBlobNotFound);
   EXPECT_EQ(BlobStoreContents(file), BlobBytes{5});
+  BlobBytes bytes{5};
+  EXPECT_EQ(store_.Get(3, bytes), kBlobNotFound);
+  EXPECT_EQ(bytes, BlobBytes{5});
   EXPECT_FALSE(store_.HasOid(3));
   __int64 count = 0;
   EXPECT_EQ(store_.GetCount(count), 0);
