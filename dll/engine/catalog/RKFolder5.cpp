@@ -15,12 +15,10 @@ bool FolderListHas(const std::vector<UINT>& list, UINT id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-// Takes out the first occurrence; false when there is none. *repeated: the
-// list names the id further on.
-bool FolderListRemove(std::vector<UINT>& list, UINT id, bool* repeated = nullptr) {
+// Takes out the first occurrence; false when there is none.
+bool FolderListRemove(std::vector<UINT>& list, UINT id) {
   auto it = std::find(list.begin(), list.end(), id);
   if (it == list.end()) return false;
-  if (repeated) *repeated = std::find(it + 1, list.end(), id) != list.end();
   list.erase(it);
   return true;
 }
@@ -39,11 +37,15 @@ CRKFolder5::CRKFolder5(const CRKURI& uri, UINT oid, UINT parentFolder) : CRKDBOb
   NewFilesBase();
 }
 
-CRKFolder5::CRKFolder5(const CRKFolder5& other) : CRKDBObject(other), m_data(other.m_data) { NewFilesBase(); }
+CRKFolder5::CRKFolder5(const CRKFolder5& other)
+    : CRKDBObject(other), m_data(other.m_data), m_filesRepeat(other.m_filesRepeat) {
+  NewFilesBase();
+}
 
 CRKFolder5& CRKFolder5::operator=(const CRKFolder5& other) {
   CRKDBObject::operator=(other);
   m_data = other.m_data;
+  m_filesRepeat = other.m_filesRepeat;
   NewFilesBase();
   return *this;
 }
@@ -59,24 +61,39 @@ void CRKFolder5::NoteFileChange(UINT id, bool added) {
   m_filesKnown = std::min<uint64_t>(m_filesKnown + 1, kFilesLogSize);
 }
 
+bool CRKFolder5::FilesStillName(UINT id) {
+  if (m_filesRepeat == EFilesRepeat::eUnknown) {
+    // Once for a list set whole: a sorted copy shows a repeated id.
+    std::vector<UINT> sorted = m_data.Files;
+    std::sort(sorted.begin(), sorted.end());
+    m_filesRepeat =
+        std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() ? EFilesRepeat::eNone : EFilesRepeat::eSome;
+  }
+  if (m_filesRepeat == EFilesRepeat::eNone) return false;
+  return FolderListHas(m_data.Files, id);
+}
+
 void CRKFolder5::SetFiles(std::vector<UINT> files) {
   m_data.Files = std::move(files);
+  m_filesRepeat = EFilesRepeat::eUnknown;
   NewFilesBase();
 }
 
 void CRKFolder5::InsertFileAt(size_t at, UINT id) {
   const bool had = FolderListHas(m_data.Files, id);
   m_data.Files.insert(m_data.Files.begin() + static_cast<std::ptrdiff_t>(at), id);
-  if (had)
+  if (had) {
+    m_filesRepeat = EFilesRepeat::eSome;
     NewFilesBase();
-  else
+  } else {
     NoteFileChange(id, true);
+  }
 }
 
 void CRKFolder5::RemoveFileAt(size_t at) {
   const UINT id = m_data.Files[at];
   m_data.Files.erase(m_data.Files.begin() + static_cast<std::ptrdiff_t>(at));
-  if (FolderListHas(m_data.Files, id))
+  if (FilesStillName(id))
     NewFilesBase();
   else
     NoteFileChange(id, false);
@@ -117,9 +134,8 @@ void CRKFolder5::AddFile(UINT id) {
 }
 
 void CRKFolder5::RemoveFile(UINT id) {
-  bool repeated = false;
-  if (!FolderListRemove(m_data.Files, id, &repeated)) return;
-  if (repeated)
+  if (!FolderListRemove(m_data.Files, id)) return;
+  if (FilesStillName(id))
     NewFilesBase();
   else
     NoteFileChange(id, false);
@@ -167,6 +183,7 @@ CRKFile& operator>>(CRKFile& file, CRKFolder5& folder) {
   d.BackColor = COLORREF(backColor);
   folder.m_oid = oid;
   folder.m_data = std::move(d);
+  folder.m_filesRepeat = CRKFolder5::EFilesRepeat::eUnknown;
   folder.NewFilesBase();
   return file;
 }

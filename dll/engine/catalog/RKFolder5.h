@@ -158,10 +158,15 @@ class RKENGINE_API CRKFolder5 : public CRKDBObject {
 
   void NewFilesBase();
   void NoteFileChange(UINT id, bool added);
+  // After a removal of the id: whether the list still names it. A list that
+  // names no id twice (as AddFile keeps it) answers without a search.
+  bool FilesStillName(UINT id);
 
   SData m_data;
   SFilesState m_filesState;
   uint64_t m_filesKnown = 0;  // changes in m_filesLog, up to its size
+  enum class EFilesRepeat : uint8_t { eUnknown, eNone, eSome };
+  EFilesRepeat m_filesRepeat = EFilesRepeat::eNone;  // whether the list names an id twice
   std::array<SFileChange, kFilesLogSize> m_filesLog{};
 
   friend RKENGINE_API CRKFile& operator<<(CRKFile& file, const CRKFolder5& folder);
