@@ -62,7 +62,7 @@ struct DetectBenchDatabase {
         for (UINT side = 0; side < 2; ++side) {
           const UINT id = 2 * pair - 1 + side;
           CRKCatFile5 file(plat::FromUtf8(DetectBenchName(pair, side == 0 ? "NEF" : "JPG")).c_str(), id, target);
-          folders[target - 1].Files().push_back(id);
+          folders[target - 1].InsertFileAt(folders[target - 1].Files().size(), id);
           if (tables.Put(file) != 0) DetectBenchFail("cannot store a file");
           names.push_back(DetectBenchName(pair, side == 0 ? "NEF" : "JPG"));
         }

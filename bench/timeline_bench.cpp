@@ -47,7 +47,7 @@ struct TimelineBenchDatabase {
         CRKCatFile5 file(u"IMG_" + std::u16string(number.begin(), number.end()) + u".jpg", id, 1);
         file.Properties().DateTime = first + span * (id - 1) / files;
         file.Properties().StateFlags |= CRKCatFile5::eStateDateTime;
-        photos.Files().push_back(id);
+        photos.InsertFileAt(photos.Files().size(), id);
         if (tables.Put(file) != 0) std::abort();
       }
       if (tables.Put(photos) != 0) std::abort();

@@ -162,7 +162,7 @@ bool WebBenchWriteCatalogue(CRKSQLite& db, int files) {
   }
   for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
     const UINT folder = WebBenchFolderOf(id);
-    folders[folder - 1].Files().push_back(id);
+    folders[folder - 1].InsertFileAt(folders[folder - 1].Files().size(), id);
     if (tables.Put(WebBenchRecord(WebBenchFileOf(id), folder, WebBenchGps(id))) != 0) return false;
   }
   for (const CRKFolder5& folder : folders)

@@ -81,7 +81,7 @@ inline CRKFolder5 CatalogFixtureFolder(UINT id, const char16_t* location, const 
   folder.MediaID() = medium;
   folder.MediaSerial() = serial;
   folder.Thumbnail() = files.empty() ? 0 : files.front();
-  folder.Files() = std::move(files);
+  folder.SetFiles(std::move(files));
   return folder;
 }
 
@@ -125,7 +125,7 @@ inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount,
     p.Width = id % 2 ? 4000 : 3000;
     p.Height = id % 2 ? 3000 : 4000;
     if (shape) shape(file);
-    folders[p.FolderId - 1].Files().push_back(id);
+    folders[p.FolderId - 1].InsertFileAt(folders[p.FolderId - 1].Files().size(), id);
     if (tables.Put(file) != 0) return false;
   }
   for (const CRKFolder5& folder : folders)

@@ -132,7 +132,7 @@ inline bool WriteQueryFixture(CRKSQLite& db, const QueryFixtureShape& shape, std
     p.Bpp = 24;
     p.DateTime = f.date;
     p.StateFlags |= CRKCatFile5::eStateDateTime;
-    folders[f.folder - 1].Files().push_back(f.id);
+    folders[f.folder - 1].InsertFileAt(folders[f.folder - 1].Files().size(), f.id);
     if (tables.Put(record) != 0) return false;
   }
   for (CRKFolder5& folder : folders) {

@@ -84,7 +84,7 @@ inline bool WriteNamedFiles(CRKSQLite& db, const std::vector<std::u16string>& na
   for (UINT id = 1; id <= names.size(); ++id) {
     CRKCatFile5 file(names[id - 1].c_str(), id, 1);
     file.Properties().Size = 1000 + id;
-    folder.Files().push_back(id);
+    folder.InsertFileAt(folder.Files().size(), id);
     if (tables.Put(file) != 0) return false;
   }
   if (tables.Put(folder) != 0) return false;

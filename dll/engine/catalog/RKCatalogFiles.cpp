@@ -293,12 +293,12 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
     auto restore = [&] {
       *GetFile(fileId) = copy;
       CRKFolder5& targetHeld = *GetFolder(targetFolderId);
-      if (targetGrew) targetHeld.Files().pop_back();
+      if (targetGrew) targetHeld.RemoveFileAt(targetHeld.Files().size() - 1);
       if (targetBeforeReplace) targetHeld = *targetBeforeReplace;
       CRKFolder5& sourceHeld = *GetFolder(sourceId);
       if (sourcePlace && sourceHeld.Files().size() >= *sourcePlace &&
           std::find(sourceHeld.Files().begin(), sourceHeld.Files().end(), fileId) == sourceHeld.Files().end())
-        sourceHeld.Files().insert(sourceHeld.Files().begin() + static_cast<std::ptrdiff_t>(*sourcePlace), fileId);
+        sourceHeld.InsertFileAt(*sourcePlace, fileId);
       sourceHeld.Thumbnail() = sourceThumbnail;
       sourceHeld.LastUpdate() = sourceTime;
       targetHeld.Thumbnail() = targetThumbnail;

@@ -155,7 +155,7 @@ DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
       const DWORD removed = RemoveFile(first);
       if (removed != eResultSuccess && removed != eResultNotFound) return removed;
       // A dangling id, or a file whose record names another folder, leaves the list here.
-      if (!folder->Files().empty() && folder->Files().front() == first) folder->Files().erase(folder->Files().begin());
+      if (!folder->Files().empty() && folder->Files().front() == first) folder->RemoveFileAt(0);
     }
     const std::vector<UINT> children = folder->Children();
     for (UINT child : children) {
@@ -368,7 +368,7 @@ DWORD CRKCatalog::MergeFolderHeld(CRKFolder5& folder, CRKFolder5& target) {
   if (result == eResultSuccess) result = StoreFolder(targetId);
   if (result != eResultSuccess) return undo(result);
   targetStored = true;
-  folder.Files().clear();
+  folder.SetFiles({});
   folder.Thumbnail() = 0;
   // A folder that still lists the files in the database keeps them in memory too.
   result = StoreFolder(folderId);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_set>
 
 #include "win32/Crt.h"
 
@@ -110,72 +109,43 @@ void CRKCatalogIndex::SyncFolder(UINT oid, const CRKFolder5* folder, const FileM
       if (entry.parentKey) m_parentlessByParent[*entry.parentKey].insert(oid);
     }
   }
-  if (entry.named && entry.files != folder->Files()) SyncFolderFiles(oid, entry, folder->Files(), files);
+  if (entry.named) SyncFolderFiles(oid, entry, *folder, files);
 }
 
-namespace {
-
-// The common changes of a folder's list: a few files taken out (a file moved
-// away) and files appended (files moved or copied in). The list as it was,
-// less the files taken out, is the front of the list as it is now; the rest
-// is appended. False when the change is another one, or takes out a file the
-// list still names (a list naming a file twice).
-constexpr size_t kCatalogIndexFewTakenOut = 8;
-
-bool CatalogIndexFewTakenOutThenAppended(const std::vector<UINT>& was, const std::vector<UINT>& listed,
-                                         std::vector<UINT>& takenOut, size_t& kept) {
-  takenOut.clear();
-  kept = 0;
-  for (UINT file : was) {
-    if (kept < listed.size() && listed[kept] == file) {
-      ++kept;
+void CRKCatalogIndex::SyncFolderFiles(UINT oid, SFolderEntry& entry, const CRKFolder5& folder,
+                                      const FileMap& files) {
+  const CRKFolder5::SFilesState now = folder.FilesState();
+  if (entry.seen == now) return;
+  // A file moved in or away (a move of many files changes its folders once
+  // a file): the record tells which.
+  const bool told = folder.FilesChangesSince(entry.seen, [&](UINT file, bool added) {
+    if (added) {
+      ListFile(oid, file, &files);
+      entry.files.insert(file);
+    } else {
+      UnlistFile(oid, file);
+      entry.files.erase(file);
+    }
+  });
+  entry.seen = now;
+  if (told) return;
+  // A list set another way (read, assigned, restored): compared whole.
+  const std::vector<UINT>& listed = folder.Files();
+  std::unordered_set<UINT> listedNow(listed.begin(), listed.end());
+  for (auto it = entry.files.begin(); it != entry.files.end();) {
+    if (listedNow.erase(*it)) {
+      ++it;
       continue;
     }
-    if (takenOut.size() == kCatalogIndexFewTakenOut) return false;
-    takenOut.push_back(file);
+    UnlistFile(oid, *it);
+    it = entry.files.erase(it);
   }
-  return std::none_of(takenOut.begin(), takenOut.end(),
-                      [&](UINT file) { return std::find(listed.begin(), listed.end(), file) != listed.end(); });
-}
-
-}  // namespace
-
-void CRKCatalogIndex::SyncFolderFiles(UINT oid, SFolderEntry& entry, const std::vector<UINT>& listed,
-                                      const FileMap& files) {
-  std::vector<UINT>& was = entry.files;
-  // One file appended or one taken out (a file moved in or away, as a move
-  // of many files changes its folders once a file): compared as blocks, and
-  // the kept list changed in place rather than copied.
-  if (listed.size() == was.size() + 1 && std::equal(was.begin(), was.end(), listed.begin())) {
-    ListFile(oid, listed.back(), &files);
-    was.push_back(listed.back());
-    return;
-  }
-  if (listed.size() + 1 == was.size()) {
-    const size_t at = static_cast<size_t>(std::mismatch(listed.begin(), listed.end(), was.begin()).first - listed.begin());
-    const UINT gone = was[at];
-    if (std::equal(listed.begin() + at, listed.end(), was.begin() + at + 1) &&
-        std::find(listed.begin(), listed.end(), gone) == listed.end()) {
-      UnlistFile(oid, gone);
-      was.erase(was.begin() + at);
-      return;
+  // What is left of listedNow is new.
+  for (UINT file : listed)
+    if (listedNow.erase(file)) {
+      ListFile(oid, file, &files);
+      entry.files.insert(file);
     }
-  }
-  std::vector<UINT> takenOut;
-  size_t kept = 0;
-  if (CatalogIndexFewTakenOutThenAppended(was, listed, takenOut, kept)) {
-    // Compared in one pass, without a set of each list.
-    for (UINT file : takenOut) UnlistFile(oid, file);
-    for (size_t i = kept; i < listed.size(); ++i) ListFile(oid, listed[i], &files);
-  } else {
-    const std::unordered_set<UINT> now(listed.begin(), listed.end());
-    const std::unordered_set<UINT> before(was.begin(), was.end());
-    for (UINT file : before)
-      if (!now.count(file)) UnlistFile(oid, file);
-    for (UINT file : now)
-      if (!before.count(file)) ListFile(oid, file, &files);
-  }
-  entry.files = listed;
 }
 
 // A file met for the first time takes its key from its record, when it has one.
@@ -252,8 +222,10 @@ CRKCatalogIndex::SFolderEntry* CRKCatalogIndex::NameFolder(const CRKFolder5& fol
   if (!entry->second.named) {
     entry->second.named = true;
     entry->second.files.clear();
+    entry->second.seen = CRKFolder5::SFilesState();
     entry->second.byName.reserve(folder.Files().size());
-    SyncFolderFiles(folder.Oid(), entry->second, folder.Files(), files);
+    entry->second.files.reserve(folder.Files().size());
+    SyncFolderFiles(folder.Oid(), entry->second, folder, files);
   }
   return &entry->second;
 }

@@ -20,15 +20,17 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "engine/RKEngineExport.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKRecordPool.h"
 #include "engine/core/RKURI.h"
 #include "win32/WinTypes.h"
 
-class CRKCatalogIndex {
+class RKENGINE_API CRKCatalogIndex {
  public:
   using FolderMap = std::map<UINT, CRKFolder5>;
   using FileMap = RKRecordMap<CRKCatFile5>;
@@ -62,8 +64,12 @@ class CRKCatalogIndex {
     bool parentless = false;
     std::u16string key;
     std::optional<std::u16string> parentKey;
-    bool named = false;       // its files are in its name table
-    std::vector<UINT> files;  // the list as taken in, when named
+    bool named = false;  // its files are in its name table
+    // The ids listed as taken in, when named, and the record's list state
+    // then: a list changed since by a few files is brought in step by those
+    // files alone (CRKFolder5::FilesChangesSince), whatever the list's length.
+    std::unordered_set<UINT> files;
+    CRKFolder5::SFilesState seen;
     // The listed files by NameHash of their keys, when named. A folder's own
     // table: a scan asks for the names of one folder after another, and a
     // small table of the folder at hand stays in the cache where one table
@@ -79,7 +85,7 @@ class CRKCatalogIndex {
 
   void SyncFolder(UINT oid, const CRKFolder5* folder, const FileMap& files);
   void SyncFile(UINT oid, const CRKCatFile5* file);
-  void SyncFolderFiles(UINT oid, SFolderEntry& entry, const std::vector<UINT>& listed, const FileMap& files);
+  void SyncFolderFiles(UINT oid, SFolderEntry& entry, const CRKFolder5& folder, const FileMap& files);
   void ListFile(UINT folderId, UINT fileId, const FileMap* files);
   void UnlistFile(UINT folderId, UINT fileId);
   // The hash of a name's key: a number is found in the table without reading a text.

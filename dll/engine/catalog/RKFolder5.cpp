@@ -1,6 +1,7 @@
 #include "engine/catalog/RKFolder5.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/RKFile.h"
 #include "win32/Crt.h"
@@ -22,21 +23,80 @@ bool FolderListRemove(std::vector<UINT>& list, UINT id) {
   return true;
 }
 
+// Bases of file-list states, one process-wide sequence: two records (or one
+// record before and after an assignment) never share a base.
+std::atomic<uint64_t> g_folderFilesBases{0};
+
 }  // namespace
 
-CRKFolder5::CRKFolder5(UINT oid) : CRKDBObject(oid) {}
+CRKFolder5::CRKFolder5(UINT oid) : CRKDBObject(oid) { NewFilesBase(); }
 
 CRKFolder5::CRKFolder5(const CRKURI& uri, UINT oid, UINT parentFolder) : CRKDBObject(oid) {
   m_data.URI = uri;
   m_data.ParentFolder = parentFolder;
+  NewFilesBase();
 }
 
-CRKFolder5::CRKFolder5(const CRKFolder5& other) : CRKDBObject(other), m_data(other.m_data) {}
+CRKFolder5::CRKFolder5(const CRKFolder5& other)
+    : CRKDBObject(other), m_data(other.m_data), m_filesRepeat(other.m_filesRepeat) {
+  NewFilesBase();
+}
 
 CRKFolder5& CRKFolder5::operator=(const CRKFolder5& other) {
   CRKDBObject::operator=(other);
   m_data = other.m_data;
+  m_filesRepeat = other.m_filesRepeat;
+  NewFilesBase();
   return *this;
+}
+
+void CRKFolder5::NewFilesBase() {
+  m_filesState = SFilesState{g_folderFilesBases.fetch_add(1, std::memory_order_relaxed) + 1, 0};
+  m_filesKnown = 0;
+}
+
+void CRKFolder5::NoteFileChange(UINT id, bool added) {
+  m_filesLog[m_filesState.changes % kFilesLogSize] = SFileChange{id, added};
+  ++m_filesState.changes;
+  m_filesKnown = std::min<uint64_t>(m_filesKnown + 1, kFilesLogSize);
+}
+
+bool CRKFolder5::FilesStillName(UINT id) {
+  if (m_filesRepeat == EFilesRepeat::eUnknown) {
+    // Once for a list set whole: a sorted copy shows a repeated id.
+    std::vector<UINT> sorted = m_data.Files;
+    std::sort(sorted.begin(), sorted.end());
+    m_filesRepeat =
+        std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() ? EFilesRepeat::eNone : EFilesRepeat::eSome;
+  }
+  if (m_filesRepeat == EFilesRepeat::eNone) return false;
+  return FolderListHas(m_data.Files, id);
+}
+
+void CRKFolder5::SetFiles(std::vector<UINT> files) {
+  m_data.Files = std::move(files);
+  m_filesRepeat = EFilesRepeat::eUnknown;
+  NewFilesBase();
+}
+
+void CRKFolder5::InsertFileAt(size_t at, UINT id) {
+  const bool had = FolderListHas(m_data.Files, id);
+  m_data.Files.insert(m_data.Files.begin() + static_cast<std::ptrdiff_t>(at), id);
+  if (had) {
+    m_filesRepeat = EFilesRepeat::eSome;
+    NewFilesBase();
+  } else {
+    NoteFileChange(id, true);
+  }
+}
+
+void CRKFolder5::RemoveFileAt(size_t at) {
+  const UINT id = m_data.Files[at];
+  m_data.Files.erase(m_data.Files.begin() + static_cast<std::ptrdiff_t>(at));
+  if (FilesStillName(id))
+    NewFilesBase();
+  else
+    NoteFileChange(id, false);
 }
 
 CRKFolder5::~CRKFolder5() = default;
@@ -68,12 +128,17 @@ void CRKFolder5::RemoveChild(UINT id) {
 void CRKFolder5::AddFile(UINT id) {
   if (FolderListHas(m_data.Files, id)) return;
   m_data.Files.push_back(id);
+  NoteFileChange(id, true);
   if (m_data.Thumbnail == 0) m_data.Thumbnail = id;
   Touch();
 }
 
 void CRKFolder5::RemoveFile(UINT id) {
   if (!FolderListRemove(m_data.Files, id)) return;
+  if (FilesStillName(id))
+    NewFilesBase();
+  else
+    NoteFileChange(id, false);
   if (m_data.Thumbnail == id) m_data.Thumbnail = m_data.Files.empty() ? 0 : m_data.Files.front();
   Touch();
 }
@@ -118,5 +183,7 @@ CRKFile& operator>>(CRKFile& file, CRKFolder5& folder) {
   d.BackColor = COLORREF(backColor);
   folder.m_oid = oid;
   folder.m_data = std::move(d);
+  folder.m_filesRepeat = CRKFolder5::EFilesRepeat::eUnknown;
+  folder.NewFilesBase();
   return file;
 }

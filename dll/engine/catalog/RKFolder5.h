@@ -10,6 +10,8 @@
 // the child and file id lists, dwords thumbnail and icon index, texts
 // friendly name and last selection, dwords colour-code settings, text
 // colour and back colour.
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/RKEngineExport.h"
@@ -67,8 +69,9 @@ class RKENGINE_API CRKFolder5 : public CRKDBObject {
   UINT& ParentFolder() { return m_data.ParentFolder; }
   const std::vector<UINT>& Children() const { return m_data.Children; }
   std::vector<UINT>& Children() { return m_data.Children; }
+  // The file list changes only through the members below, so that the
+  // record can tell what changed in it (FilesChangesSince).
   const std::vector<UINT>& Files() const { return m_data.Files; }
-  std::vector<UINT>& Files() { return m_data.Files; }
   UINT Thumbnail() const { return m_data.Thumbnail; }
   UINT& Thumbnail() { return m_data.Thumbnail; }
   int IconIndex() const { return m_data.IconIndex; }
@@ -106,6 +109,36 @@ class RKENGINE_API CRKFolder5 : public CRKDBObject {
   // the thumbnail makes the first remaining file (or none) the thumbnail.
   void AddFile(UINT id);
   void RemoveFile(UINT id);
+  // List changes alone: the thumbnail and the last-update time stay.
+  void SetFiles(std::vector<UINT> files);
+  void InsertFileAt(size_t at, UINT id);  // at most Files().size()
+  void RemoveFileAt(size_t at);           // below Files().size()
+
+  // The file list's state: equal states of one record hold equal lists. A
+  // copied, assigned or read record starts a new base, as does a list set
+  // whole; the count grows with each file added or taken out.
+  struct SFilesState {
+    uint64_t base = 0;  // never 0 in a record
+    uint64_t changes = 0;
+    bool operator==(const SFilesState&) const = default;
+  };
+  SFilesState FilesState() const { return m_filesState; }
+  // Calls each(id, added) for the files added to and taken out of the list
+  // since it was in the state, in their order, and returns true; false,
+  // calling nothing, when the record does not know them all (another base,
+  // too many changes since). Each call changes whether the list names the
+  // id.
+  template <class Each>
+  bool FilesChangesSince(const SFilesState& since, Each&& each) const {
+    if (since.base != m_filesState.base || since.changes > m_filesState.changes ||
+        m_filesState.changes - since.changes > m_filesKnown)
+      return false;
+    for (uint64_t change = since.changes; change < m_filesState.changes; ++change) {
+      const SFileChange& noted = m_filesLog[change % kFilesLogSize];
+      each(noted.id, noted.added);
+    }
+    return true;
+  }
   // LastUpdate := now (UTC).
   void Touch();
 
@@ -115,10 +148,26 @@ class RKENGINE_API CRKFolder5 : public CRKDBObject {
 
  protected:
   const SData& Properties() const { return m_data; }
-  SData& Properties() { return m_data; }
 
  private:
+  struct SFileChange {
+    UINT id = 0;
+    bool added = false;
+  };
+  static constexpr size_t kFilesLogSize = 16;
+
+  void NewFilesBase();
+  void NoteFileChange(UINT id, bool added);
+  // After a removal of the id: whether the list still names it. A list that
+  // names no id twice (as AddFile keeps it) answers without a search.
+  bool FilesStillName(UINT id);
+
   SData m_data;
+  SFilesState m_filesState;
+  uint64_t m_filesKnown = 0;  // changes in m_filesLog, up to its size
+  enum class EFilesRepeat : uint8_t { eUnknown, eNone, eSome };
+  EFilesRepeat m_filesRepeat = EFilesRepeat::eNone;  // whether the list names an id twice
+  std::array<SFileChange, kFilesLogSize> m_filesLog{};
 
   friend RKENGINE_API CRKFile& operator<<(CRKFile& file, const CRKFolder5& folder);
   friend RKENGINE_API CRKFile& operator>>(CRKFile& file, CRKFolder5& folder);

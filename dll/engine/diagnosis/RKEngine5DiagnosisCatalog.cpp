@@ -271,7 +271,9 @@ void CRKEngine5Diagnosis::CheckFolders() {
             }
           }
           if (anyMarked) {
-            DiagCatalogDrop(folder.Files(), marked);
+            std::vector<UINT> kept = folder.Files();
+            DiagCatalogDrop(kept, marked);
+            folder.SetFiles(std::move(kept));
             result = m_engine->SetFolder(&folder, CRKEngine5::eFolderUpdateFiles);
             if (result != kDiagCatalogSuccess)
               storeFailed(u"    Error: Failed to store folder [%lu] with error %lu\r\n", folderId, result);

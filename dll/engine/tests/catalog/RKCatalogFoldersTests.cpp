@@ -133,7 +133,7 @@ TEST_F(CatalogChanges, FolderStepsKeepTheTreeInStep) {
 
 TEST_F(CatalogChanges, RemovingAFolderDropsAFileIdThatNamesNoFile) {
   CRKFolder5 dangling = Folder(1);
-  dangling.Files() = {77, 1, 2};
+  dangling.SetFiles({77, 1, 2});
   ASSERT_EQ(Catalog().UpdateFolder(dangling, false), 10001u);
   EXPECT_EQ(Catalog().RemoveFolder(1, true), 10001u);
   EXPECT_FALSE(Catalog().FolderExists(1));

@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
+#include "engine/catalog/RKCatalogIndex.h"
 #include "engine/core/RKURI.h"
 
 namespace catalogtest {
@@ -390,6 +392,148 @@ TEST_F(CatalogChanges, NamesFollowFilesLeavingASearchedFolderInAnyNumber) {
   ASSERT_EQ(Catalog().MoveFileW(kFirst + 9, 1, CString()), 10001u);
   EXPECT_EQ(answers(Catalog()), reopened()) << "one moved back";
   EXPECT_TRUE(MatchesReopened());
+}
+
+}  // namespace catalogtest
+
+namespace catalogtest {
+namespace {
+
+using IndexFolders = CRKCatalogIndex::FolderMap;
+using IndexFiles = CRKCatalogIndex::FileMap;
+
+const char16_t* const kListNames[] = {u"a.jpg", u"A.JPG", u"b.jpg", u"c.jpg", u"d.JPG", u"e.jpg", u"gone.jpg"};
+
+// Every name look-up of every folder, each answer the ids whose records bear
+// the name (as the catalogue tests what the index gives), ascending.
+std::string ListAnswers(CRKCatalogIndex& index, const IndexFolders& folders, const IndexFiles& files) {
+  std::string out;
+  for (const auto& [oid, folder] : folders)
+    for (const char16_t* name : kListNames) {
+      std::vector<UINT> ids;
+      index.FilesNamed(folder, name, files, ids);
+      std::vector<UINT> named;
+      for (UINT id : ids) {
+        auto record = files.find(id);
+        if (record == files.end()) continue;
+        const CString& text = record->second.Properties().Name;
+        if (CRKCatalogIndex::Key(text.view()) == CRKCatalogIndex::Key(name)) named.push_back(id);
+      }
+      std::sort(named.begin(), named.end());
+      out += std::to_string(oid) + "/" + Utf8(name) + ": {" + MirrorIds(named) + "}\n";
+    }
+  return out;
+}
+
+struct ListChange {
+  const char* what;
+  std::function<void(IndexFolders&, IndexFiles&)> change;
+};
+
+}  // namespace
+
+// The index brought in step after each change of folders' lists (changes
+// the records tell one by one, and lists changed whole) answers every name
+// look-up as an index built afresh from the same records.
+TEST(CatalogIndexListChanges, EveryLookUpAfterAListChangeAnswersAsAFreshlyBuiltIndex) {
+  IndexFolders folders;
+  IndexFiles files;
+  for (UINT oid = 1; oid <= 3; ++oid)
+    folders.emplace(oid, CRKFolder5(CRKURI(u"file://C:/L" + std::u16string(1, char16_t(u'0' + oid)) + u"/", true), oid, 0));
+  // Folder 1 lists files 1..30, folder 2 files 31..40, names repeating in both cases.
+  auto addRecord = [&](UINT id, UINT folder) {
+    files.emplace(id, CRKCatFile5(kListNames[id % 6], id, folder));
+    folders.at(folder).AddFile(id);
+  };
+  for (UINT id = 1; id <= 40; ++id) addRecord(id, id <= 30 ? 1 : 2);
+  auto moveRecord = [&](UINT id, UINT to) {
+    CRKCatFile5& record = files.at(id);
+    folders.at(record.Properties().FolderId).RemoveFile(id);
+    record.Properties().FolderId = to;
+    folders.at(to).AddFile(id);
+  };
+  std::optional<CRKFolder5> saved;
+  const std::vector<ListChange> changes = {
+      {"one appended", [&](IndexFolders&, IndexFiles&) { addRecord(41, 1); }},
+      {"removed at the front", [&](IndexFolders& f, IndexFiles&) { f.at(1).RemoveFile(f.at(1).Files().front()); }},
+      {"removed in the middle", [&](IndexFolders& f, IndexFiles&) { f.at(1).RemoveFile(f.at(1).Files()[10]); }},
+      {"removed at the end", [&](IndexFolders& f, IndexFiles&) { f.at(1).RemoveFile(f.at(1).Files().back()); }},
+      {"taken out at a place and put back there",
+       [&](IndexFolders& f, IndexFiles&) {
+         const UINT id = f.at(2).Files()[3];
+         f.at(2).RemoveFileAt(3);
+         f.at(2).InsertFileAt(3, id);
+         f.at(2).RemoveFileAt(0);
+       }},
+      {"several in one frame",
+       [&](IndexFolders&, IndexFiles&) {
+         moveRecord(5, 2);
+         moveRecord(6, 3);
+         moveRecord(31, 1);
+         moveRecord(5, 1);
+       }},
+      {"more in one frame than a record tells",
+       [&](IndexFolders&, IndexFiles&) {
+         for (UINT id = 7; id <= 27; ++id) moveRecord(id, 3);
+         for (UINT id = 7; id <= 27; id += 2) moveRecord(id, 1);
+       }},
+      {"a list assigned whole, naming an id with no record",
+       [&](IndexFolders& f, IndexFiles&) { f.at(3).SetFiles({9, 11, 999, 13, 15, 40}); }},
+      {"the record of a listed id added", [&](IndexFolders&, IndexFiles& r) { r.emplace(999, CRKCatFile5(u"b.jpg", 999, 3)); }},
+      {"an id listed twice, then taken out once",
+       [&](IndexFolders& f, IndexFiles&) {
+         f.at(3).InsertFileAt(0, 40);
+         f.at(3).RemoveFile(40);
+       }},
+      {"a list assigned whole naming an id twice, then taken out once",
+       [&](IndexFolders& f, IndexFiles&) {
+         std::vector<UINT> twice = f.at(3).Files();
+         twice.push_back(twice.front());
+         f.at(3).SetFiles(twice);
+         f.at(3).RemoveFile(twice.front());
+         f.at(3).RemoveFile(twice.back());
+       }},
+      {"a folder copied over with a list equal to its own", [&](IndexFolders& f, IndexFiles&) { f.at(2) = CRKFolder5(f.at(2)); }},
+      {"a folder's record kept before changes",
+       [&](IndexFolders& f, IndexFiles&) {
+         saved = f.at(1);
+         moveRecord(2, 2);
+         moveRecord(3, 3);
+       }},
+      {"the folder put back as kept (a rollback)",
+       [&](IndexFolders& f, IndexFiles& r) {
+         f.at(1) = *saved;
+         r.at(2).Properties().FolderId = 1;
+         r.at(3).Properties().FolderId = 1;
+         f.at(2).RemoveFile(2);
+         f.at(3).RemoveFile(3);
+       }},
+      {"a file moved within its folder under another name",
+       [&](IndexFolders& f, IndexFiles& r) {
+         r.at(4).Properties().Name = u"E.JPG";
+         f.at(1).RemoveFile(4);
+         f.at(1).InsertFileAt(0, 4);
+       }},
+      {"a file gone with its record",
+       [&](IndexFolders& f, IndexFiles& r) {
+         f.at(1).RemoveFile(41);
+         r.erase(41);
+       }},
+      {"a list emptied", [&](IndexFolders& f, IndexFiles&) { f.at(2).SetFiles({}); }},
+  };
+  CRKCatalogIndex index;
+  index.Rebuild(folders, files);
+  ListAnswers(index, folders, files);  // every folder named, so its list is indexed
+  for (const ListChange& change : changes) {
+    change.change(folders, files);
+    // The catalogue marks what a change touched; marking more costs a comparison.
+    for (const auto& [oid, folder] : folders) index.MarkFolder(oid);
+    for (UINT id = 1; id <= 1000; ++id) index.MarkFile(id);
+    index.Sync(folders, files);
+    CRKCatalogIndex fresh;
+    fresh.Rebuild(folders, files);
+    EXPECT_EQ(ListAnswers(index, folders, files), ListAnswers(fresh, folders, files)) << change.what;
+  }
 }
 
 }  // namespace catalogtest

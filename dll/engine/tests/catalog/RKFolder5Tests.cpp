@@ -27,7 +27,7 @@ CRKFolder5 Folder5Sample() {
   f.MediaSerial() = u"0x1234ABCD";
   f.Comment() = u"Sommer";
   f.Children() = {12, 11};
-  f.Files() = {30, 31, 29};
+  f.SetFiles({30, 31, 29});
   f.Thumbnail() = 31;
   f.IconIndex() = -3;
   f.SetFriendlyName(u"Urlaub");
@@ -114,7 +114,7 @@ TEST(RKFolder5, NewFolderHasTheDefaults) {
   const CRKFolder5 copy(sample);
   ExpectFolder5Equal(copy, sample);
   CRKFolder5 assigned(77);
-  assigned.Files() = {1};
+  assigned.SetFiles({1});
   assigned = sample;
   ExpectFolder5Equal(assigned, sample);
 }
@@ -319,7 +319,7 @@ TEST(RKFolder5StoredForm, ARecordCutShortRaisesEndOfFileAndKeepsTheRecord) {
       Folder5SampleBytes(),
       [] {
         CRKFolder5 g(CRKURI(u"C:/kept/", true), 50, 1);
-        g.Files() = {4};
+        g.SetFiles({4});
         return g;
       },
       [](const CRKFolder5& g) {

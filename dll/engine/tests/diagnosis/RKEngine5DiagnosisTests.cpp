@@ -409,8 +409,8 @@ class DiagnosisRepair : public DiagnosisFixture {
       CRKFolder5 files, other;
       ASSERT_EQ(engine.GetFolder(files_, &files), 10001u);
       ASSERT_EQ(engine.GetFolder(other_, &other), 10001u);
-      files.Files() = {a_, b_, kDiagSameName, kDiagOtherCase};
-      other.Files().push_back(kDiagUnknownFile);
+      files.SetFiles({a_, b_, kDiagSameName, kDiagOtherCase});
+      other.InsertFileAt(other.Files().size(), kDiagUnknownFile);
       other.Children() = {kDiagWrongParent, kDiagMissingChild};
       ASSERT_EQ(tables.Put(files), 0);
       ASSERT_EQ(tables.Put(other), 0);

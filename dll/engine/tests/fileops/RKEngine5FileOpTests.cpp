@@ -713,7 +713,7 @@ TEST(FileOps, ATransactionThatCannotBeginTouchesNoFileAndAReadOnlyDatabaseIsRefu
     ASSERT_TRUE(VXFileSystem::GetVolumeInfoStatic(CString(dummy.Win(u"files\\").c_str()), info));
     CRKFolder5 folder(CRKURI(dummy.Win(u"files") + u"\\", true), 1, 0);
     folder.MediaSerial().Format(u"%lu", info.m_dwSerialNumber);
-    folder.Files().push_back(1);
+    folder.InsertFileAt(folder.Files().size(), 1);
     EXPECT_EQ(tables.Put(CRKCatFile5(CString(u"a.jpg"), 1, 1)), 0);
     EXPECT_EQ(tables.Put(folder), 0);
     testsupport::PutSpecialGroups(tables);

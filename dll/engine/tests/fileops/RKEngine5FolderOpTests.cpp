@@ -348,7 +348,7 @@ TEST(FolderOps, ATransactionThatCannotBeginRenamesAndDeletesNothing) {
     for (UINT id : {1u, 2u}) {
       CRKFolder5 folder(CRKURI(dummy.Win(id == 1 ? u"files" : u"dst") + u"\\", true), id, 0);
       folder.MediaSerial().Format(u"%lu", info.m_dwSerialNumber);
-      if (id == 1) folder.Files().push_back(1);
+      if (id == 1) folder.InsertFileAt(folder.Files().size(), 1);
       EXPECT_EQ(tables.Put(folder), 0);
     }
     EXPECT_EQ(tables.Put(CRKCatFile5(CString(u"a.jpg"), 1, 1)), 0);

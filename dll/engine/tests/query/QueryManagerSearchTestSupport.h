@@ -83,7 +83,7 @@ class SearchDatabase {
       for (const auto& f : files) {
         CRKCatFile5 file(f.name, ++id, 1);
         file.Properties().Format = f.format;
-        folder.Files().push_back(id);
+        folder.InsertFileAt(folder.Files().size(), id);
         EXPECT_EQ(tables.Put(file), 0);
       }
       EXPECT_EQ(tables.Put(folder), 0);

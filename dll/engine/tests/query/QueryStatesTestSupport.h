@@ -148,7 +148,7 @@ class StatesCatalogue {
       CRKFolder5 folder(CRKURI(folders[f].location.c_str(), true), f + 1, 0);
       folder.MediaID() = folders[f].medium;
       folder.MediaSerial() = folders[f].serial;
-      folder.Files() = members[f];
+      folder.SetFiles(members[f]);
       ASSERT_EQ(tables.Put(folder), 0);
     }
     testsupport::PutSpecialGroups(tables);

@@ -126,7 +126,7 @@ class EngineFolders : public ::testing::Test {
         CRKFolder5 folder(CRKURI(f.location, true), ++id, 0);
         folder.MediaID() = f.medium->id;
         folder.MediaSerial() = f.medium->serial;
-        folder.Files() = f.files;
+        folder.SetFiles(f.files);
         // Folder 3 carries its time from disk (nothing to refresh), the others 0.
         if (id == 3) CRKCatalog().TouchFolder(folder);
         ASSERT_EQ(tables.Put(folder), 0);

@@ -105,7 +105,7 @@ class EngineDatabase {
         CRKCatFile5 file(CString(std::u16string(1, static_cast<char16_t>(u'a' + id - 1)).c_str()) + u".jpg", id, 1);
         if (id == 2) file.SetPending(true);
         if (id == 3) file.SetPendingMetadata(true);
-        folder.Files().push_back(id);
+        folder.InsertFileAt(folder.Files().size(), id);
         EXPECT_EQ(tables.Put(file), 0);
       }
       EXPECT_EQ(tables.Put(folder), 0);

@@ -94,7 +94,7 @@ class Shoot {
       for (const ShootFile& f : files) {
         CRKCatFile5 record(f.name, f.id, f.folder);
         record.Properties().LastUpdated = static_cast<DATE>(BaseTime()) + f.id / 1440.0;
-        folders[f.folder - 1].Files().push_back(f.id);
+        folders[f.folder - 1].InsertFileAt(folders[f.folder - 1].Files().size(), f.id);
         EXPECT_EQ(tables.Put(record), 0);
         Touch(f.folder, f.name);
         last = std::max(last, f.id);

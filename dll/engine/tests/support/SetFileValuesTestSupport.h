@@ -140,7 +140,7 @@ class SFVDatabase {
       for (UINT id = 1; id <= names_.size(); ++id) {
         CRKCatFile5 file(CString(names_[id - 1].c_str()), id, 1);
         file.Properties().Format = 1;
-        folder.Files().push_back(id);
+        folder.InsertFileAt(folder.Files().size(), id);
         EXPECT_EQ(tables.Put(file), 0);
       }
       EXPECT_EQ(tables.Put(folder), 0);

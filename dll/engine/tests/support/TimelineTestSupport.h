@@ -137,7 +137,7 @@ class TimelineDatabase {
         CRKCatFile5 file(CString(u"f") + CString(std::to_string(id).c_str()) + u".jpg", id, 1);
         file.Properties().DateTime = static_cast<DATE>(COleDateTime(d.year, d.month, d.day, 12, 0, 0));
         file.Properties().StateFlags |= CRKCatFile5::eStateDateTime;
-        folder.Files().push_back(id);
+        folder.InsertFileAt(folder.Files().size(), id);
         EXPECT_EQ(tables.Put(file), 0);
       }
       EXPECT_EQ(tables.Put(folder), 0);
