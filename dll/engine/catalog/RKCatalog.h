@@ -594,7 +594,8 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   };
   // The bytes a store of the transaction wrote to a record's row, while no
   // scope since was undone: a scope that writes the row next notes them
-  // without reading them back (a copy stores its new file's row twice).
+  // without reading them back (a folder's row stored by a step and again by
+  // the step around it).
   struct SWrittenRow {
     int slot = -1;
     UINT oid = 0;

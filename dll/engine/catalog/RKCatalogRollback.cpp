@@ -92,12 +92,12 @@ void CRKCatalog::JournalWritten(const SJournalOf& of, int slot, UINT oid, bool s
   SWrittenRow* entry = nullptr;
   for (SWrittenRow& written : m_journal.written)
     if (written.slot == slot && written.oid == oid) entry = &written;
-  if (!stored) {
-    // The row is not known as written (a failed store, a delete): it is read when noted.
+  // A row not known as written (a failed store, a delete, a write outside
+  // the journal's transaction) is read when noted.
+  if (!stored || of.transaction == 0 || m_journal.thread != of.thread || m_journal.transaction != of.transaction) {
     if (entry) entry->slot = -1;
     return;
   }
-  if (of.transaction == 0 || m_journal.thread != of.thread || m_journal.transaction != of.transaction) return;
   if (!entry) {
     entry = &m_journal.written[m_journal.nextWritten];
     m_journal.nextWritten = (m_journal.nextWritten + 1) % kWrittenRows;

@@ -63,7 +63,12 @@ void CRKFolder5::NoteFileChange(UINT id, bool added) {
 
 bool CRKFolder5::FilesStillName(UINT id) {
   if (m_filesRepeat == EFilesRepeat::eUnknown) {
-    // Once for a list set whole: a sorted copy shows a repeated id.
+    // Once for a list set whole: the id taken out may have been there twice,
+    // else a sorted copy of the rest shows a repeated id.
+    if (FolderListHas(m_data.Files, id)) {
+      m_filesRepeat = EFilesRepeat::eSome;
+      return true;
+    }
     std::vector<UINT> sorted = m_data.Files;
     std::sort(sorted.begin(), sorted.end());
     m_filesRepeat =

@@ -485,14 +485,14 @@ TEST(CatalogIndexListChanges, EveryLookUpAfterAListChangeAnswersAsAFreshlyBuiltI
          f.at(3).InsertFileAt(0, 40);
          f.at(3).RemoveFile(40);
        }},
-      {"a list assigned whole naming an id twice, then taken out once",
+      {"a list assigned whole naming an id twice",
        [&](IndexFolders& f, IndexFiles&) {
          std::vector<UINT> twice = f.at(3).Files();
          twice.push_back(twice.front());
          f.at(3).SetFiles(twice);
-         f.at(3).RemoveFile(twice.front());
-         f.at(3).RemoveFile(twice.back());
        }},
+      {"the id named twice taken out once", [&](IndexFolders& f, IndexFiles&) { f.at(3).RemoveFile(f.at(3).Files().back()); }},
+      {"the other one taken out", [&](IndexFolders& f, IndexFiles&) { f.at(3).RemoveFile(f.at(3).Files().back()); }},
       {"a folder copied over with a list equal to its own", [&](IndexFolders& f, IndexFiles&) { f.at(2) = CRKFolder5(f.at(2)); }},
       {"a folder's record kept before changes",
        [&](IndexFolders& f, IndexFiles&) {

@@ -17,12 +17,9 @@ namespace plat {
 // entry types of the folder itself tell files from folders: an entry's
 // status is asked only where its type leaves that open (a link, or a file
 // system that gives no types). False, with no names, when the folder cannot
-// be listed (missing, not a folder, unreadable).
-WIN32P_API bool ListFolderFileNames(std::u16string_view windowsFolder, std::vector<std::u16string>& names);
-
-// The same names back to back in one text, for callers that keep many
-// listings: each name as its start and length in the text, in the listing's
-// order.
+// be listed (missing, not a folder, unreadable). The names lie back to back
+// in one text, for callers that keep many listings: each name as its start
+// and length in the text, in the listing's order.
 struct FolderFileNames {
   std::u16string text;
   std::vector<std::pair<uint32_t, uint32_t>> names;

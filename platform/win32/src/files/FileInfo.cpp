@@ -436,15 +436,6 @@ BOOL FindClose(HANDLE hFindFile) {
   return CloseHandle(hFindFile);
 }
 
-bool plat::ListFolderFileNames(std::u16string_view windowsFolder, std::vector<std::u16string>& names) {
-  names.clear();
-  FolderFileNames listed;
-  if (!ListFolderFileNames(windowsFolder, listed)) return false;
-  names.reserve(listed.names.size());
-  for (size_t at = 0; at < listed.names.size(); ++at) names.emplace_back(listed.Name(at));
-  return true;
-}
-
 bool plat::ListFolderFileNames(std::u16string_view windowsFolder, FolderFileNames& out) {
   out.text.clear();
   out.names.clear();
@@ -470,10 +461,7 @@ bool plat::ListFolderFileNames(std::u16string_view windowsFolder, FolderFileName
     const size_t start = out.text.size();
     out.text += FromUtf8(n);
     out.names.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(out.text.size() - start));
-    for (size_t at = start; at < out.text.size(); ++at) {
-      const char16_t c = out.text[at];
-      keys.push_back(c < 0x80 ? (c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c) : towupper(c));
-    }
+    keys += Upper(std::u16string_view(out.text).substr(start));
   }
   ::closedir(d);
   // A listing's order, as FindEntryLess gives it.

@@ -114,9 +114,9 @@ class FolderNameIndex {
 
   bool m_opened = false;
   posix::UniqueFd m_inotify;
-  std::unordered_map<int, Folder> m_folders;
+  std::unordered_map<int, Folder> m_folders;  // by watch descriptor: one per folder, whatever path named it
   // Folders whose watch last failed since they were missing (FolderFoundMissingInIndex).
-  std::unordered_set<std::string> m_missingFolders;  // by watch descriptor: one per folder, whatever path named it
+  std::unordered_set<std::string> m_missingFolders;
   std::vector<char> m_buffer;
 };
 

@@ -33,13 +33,6 @@ struct MappedEntry {
 DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* normalized, std::string* posix,
                            MappedEntry* entry);
 
-// The mapping found no entry of the name in any case inside a folder it saw:
-// the error Windows gives for it is ERROR_FILE_NOT_FOUND, without a look of
-// its own at the disk.
-inline bool MappedMissingInFolder(const MappedEntry* seen) {
-  return seen && seen->state == MappedEntry::kMissing && seen->parentIsFolder;
-}
-
 // The error Windows gives for a name the mapping found missing, from its
 // looks alone: ERROR_FILE_NOT_FOUND in a folder it saw, ERROR_PATH_NOT_FOUND
 // when a folder of the path is missing; ERROR_SUCCESS when the looks did not

@@ -389,14 +389,7 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::u16stri
 // split into components, which only the walk below needs.
 std::string ResolveCase(const std::string& base, std::u16string_view rest, detail::MappedEntry* entry) {
   if (!rest.empty() && rest.back() == u'\\') rest.remove_suffix(1);
-  std::u16string joined;  // (the normalisation leaves no empty name; were there one, it is dropped)
-  if (!rest.empty() && (rest.front() == u'\\' || rest.find(u"\\\\") != std::u16string_view::npos)) {
-    for (std::u16string_view c : SplitSkipEmpty(rest, u'\\')) {
-      if (!joined.empty()) joined += u'\\';
-      joined += c;
-    }
-    rest = joined;
-  }
+  // (The normalisation leaves no empty name.)
   if (rest.empty()) return base.empty() ? std::string("/") : base;
   std::string exact;
   exact.reserve(base.size() + 1 + rest.size());
@@ -459,8 +452,9 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   // A folder found missing at an earlier look (the subfolder of a cache
   // asked for many names) is asked for in the folder above first. That is
   // only the order of the looks: the answer is always a look now.
-  const bool folderLikelyMissing = index && count > 1 && last8Size <= NAME_MAX && exact.size() < PATH_MAX &&
-                                   detail::FolderFoundMissingInIndex(*index, parentFolder());
+  // (A name too long for the system is left to the look, which tells why.)
+  const bool indexMayAnswer = index && count > 1 && last8Size <= NAME_MAX && exact.size() < PATH_MAX;
+  const bool folderLikelyMissing = indexMayAnswer && detail::FolderFoundMissingInIndex(*index, parentFolder());
   if (folderLikelyMissing && aboveLacksFolder(detail::kReadEvents)) {
     missing(false, true);
     return exact;
@@ -468,9 +462,7 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   // A name expected missing is looked for in its folder's index first: where
   // the index answers for a missing name (FolderNameIndex.cpp), that is the
   // only look; else the name is looked at as any other.
-  // (A name too long for the system is left to the look, which tells why.)
-  if (index && entry && entry->likelyMissing && !folderLikelyMissing && count > 1 && last8Size <= NAME_MAX &&
-      exact.size() < PATH_MAX) {
+  if (indexMayAnswer && entry && entry->likelyMissing && !folderLikelyMissing) {
     bool complete = false;
     inParent = detail::FindInFolderNameIndex(*index, parentFolder(), last, &complete);
     askedParent = true;
@@ -598,10 +590,11 @@ DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* norm
   if (!IsPlainText(rest) && (HasForbiddenNameChar(rest) || HasUnpairedSurrogate(rest))) return ERROR_INVALID_NAME;
 
   const DriveMapping* mapping = nullptr;
+  const std::u16string uncRoot = unc ? std::u16string(root) : std::u16string();
   for (const DriveMapping& m : ThreadTable()) {
     bool mUnc = m.windows.size() > 2 && m.windows[0] == u'\\';
     if (mUnc != unc) continue;
-    if (unc ? EqualNoCase(m.windows, std::u16string(root)) : AsciiUpper(m.windows[0]) == AsciiUpper(root[0])) {
+    if (unc ? EqualNoCase(m.windows, uncRoot) : AsciiUpper(m.windows[0]) == AsciiUpper(root[0])) {
       mapping = &m;
       break;
     }

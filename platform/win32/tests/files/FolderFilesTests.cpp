@@ -65,18 +65,12 @@ TEST_F(FolderFiles, TheFilesOfAListingInItsOrder) {
     for (const auto& [name, to] : c.links) ASSERT_EQ(::symlink(to.c_str(), P(folder + "/" + name).c_str()), 0);
     const std::u16string windows = W(plat::FromUtf8(folder));
     for (const std::u16string& given : {windows, windows + u"\\"}) {
-      std::vector<std::u16string> names{u"left over"};
-      EXPECT_TRUE(plat::ListFolderFileNames(given, names));
-      std::vector<std::string> text;
-      for (const std::u16string& name : names) text.push_back(U8(name));
-      EXPECT_EQ(text, c.expected);
-      EXPECT_EQ(text, FilesListed(windows));
-      // The same names in one text.
       plat::FolderFileNames listed{u"left over", {{0, 4}}};
       EXPECT_TRUE(plat::ListFolderFileNames(given, listed));
-      std::vector<std::string> inOne;
-      for (size_t at = 0; at < listed.names.size(); ++at) inOne.push_back(U8(std::u16string(listed.Name(at))));
-      EXPECT_EQ(inOne, c.expected);
+      std::vector<std::string> text;
+      for (size_t at = 0; at < listed.names.size(); ++at) text.push_back(U8(std::u16string(listed.Name(at))));
+      EXPECT_EQ(text, c.expected);
+      EXPECT_EQ(text, FilesListed(windows));
     }
   }
 }
@@ -84,9 +78,6 @@ TEST_F(FolderFiles, TheFilesOfAListingInItsOrder) {
 TEST_F(FolderFiles, AFolderThatCannotBeListedHasNoNames) {
   WriteText(P("file"), "x");
   for (const std::u16string& folder : {W(u"missing"), W(u"file"), std::u16string()}) {
-    std::vector<std::u16string> names{u"left over"};
-    EXPECT_FALSE(plat::ListFolderFileNames(folder, names)) << U8(folder);
-    EXPECT_TRUE(names.empty()) << U8(folder);
     plat::FolderFileNames listed{u"left over", {{0, 4}}};
     EXPECT_FALSE(plat::ListFolderFileNames(folder, listed)) << U8(folder);
     EXPECT_TRUE(listed.names.empty() && listed.text.empty()) << U8(folder);
