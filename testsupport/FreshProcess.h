@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace testsupport {
@@ -27,8 +28,9 @@ inline bool IsFreshProcess() {
 
 // True in the new process, which runs the test; false in the first one,
 // which has waited for it and failed the test if it failed. The new process
-// writes to the same output, so its failures read as the test's own.
-inline bool InFreshProcess() {
+// writes to the same output, so its failures read as the test's own; it
+// starts without the environment variables named in `without`.
+inline bool InFreshProcess(std::initializer_list<const char*> without = {}) {
   if (IsFreshProcess()) return true;
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
@@ -40,6 +42,7 @@ inline bool InFreshProcess() {
     ::unsetenv("GTEST_TOTAL_SHARDS");
     ::unsetenv("GTEST_SHARD_INDEX");
     ::unsetenv("GTEST_SHARD_STATUS_FILE");
+    for (const char* name : without) ::unsetenv(name);
     ::execl("/proc/self/exe", "fresh-test-process", filter.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

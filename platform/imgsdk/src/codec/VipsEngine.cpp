@@ -4,6 +4,18 @@
 
 namespace plat::img::codec {
 
+namespace {
+
+// libvips' start-up writes its guess of its home into the environment
+// (setenv of VIPSHOME) when the variable is not there, and a setenv while
+// another thread reads the environment (the time zone's TZ, glib) can crash
+// that reader. This library is loaded before the program starts a thread, so
+// the guess, and its one write, happen then; the start-up, whenever it comes,
+// finds the variable set and leaves the environment alone.
+[[maybe_unused]] const bool g_homeGuessedAtLoad = vips_guess_prefix("orvida", "VIPSHOME") != nullptr;
+
+}  // namespace
+
 bool EnsureVips() {
   static const bool started = [] {
     if (VIPS_INIT("orvida")) return false;

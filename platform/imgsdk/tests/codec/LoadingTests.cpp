@@ -5,10 +5,12 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ImagingTestSession.h"
 #include "codec/CodecTestFiles.h"
 #include "imgsdk/ImagingCodec.h"
+#include "testsupport/FreshProcess.h"
 #include "win32/TextConv.h"
 
 using imaging_test::CodecFolder;
@@ -31,6 +33,24 @@ class LoadingTest : public ::testing::Test {
   }
   CodecFolder folder;
 };
+
+extern "C" char** environ;
+
+// Another thread may be reading the environment when the engine first
+// starts (the time zone's TZ): the start must not write to it.
+TEST(LoadingStart, TheEngineStartsWithoutWritingTheEnvironment) {
+  if (!testsupport::InFreshProcess({"VIPSHOME"})) return;
+  char** const before = environ;
+  std::vector<std::string> entries;
+  for (char** e = environ; *e; ++e) entries.emplace_back(*e);
+  OwnedSession session;
+  const BYTE bytes[] = {'n', 'o', ' ', 'i', 'm', 'a', 'g', 'e'};
+  EXPECT_EQ(LoadMemory(session, bytes, sizeof bytes, 0, nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(environ, before);
+  std::vector<std::string> after;
+  for (char** e = environ; *e; ++e) after.emplace_back(*e);
+  EXPECT_TRUE(after == entries) << "the start changed the environment";
+}
 
 TEST_F(LoadingTest, PngLoadsPixelExactIntoBottomUpBgrRows) {
   OwnedSession session;
