@@ -5,12 +5,14 @@
 #include "engine/fileops/RKEngine5FileOp.h"
 #include "engine/fileops/RKEngine5FileOpSteps.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "win32/Afx.h"
 #include "win32/FileApi.h"
 #include "win32/FolderNameScope.h"
+#include "win32/ScopeExit.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
 
@@ -139,6 +142,23 @@ SFileOpPathParts FileOpSplit(const CString& path) {
   return parts;
 }
 
+// Where a buddy goes: beside the file's target, in the sub-folder it has
+// beside the file's source, its name taking the file's new name.
+CString FileOpBuddyTarget(const SBuddy& buddy, const CString& buddyPath, const SFileOpPathParts& sourceParts,
+                          const SFileOpPathParts& targetParts, CString& buddySourceFolder) {
+  CString folder = targetParts.folder, relative;
+  buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
+  // A buddy beside the file has no relative path to add.
+  if (buddySourceFolder != sourceParts.folder &&
+      VXFileSystem::GetRelativePathName(sourceParts.folder, buddySourceFolder, relative) && !relative.IsEmpty()) {
+    folder += relative;
+    VXFileSystem::AppendBackslash(folder);
+  }
+  CString name(buddy.Location.FileName().c_str());
+  if (sourceParts.name != targetParts.name) name.Replace(sourceParts.name.GetString(), targetParts.name.GetString());
+  return folder + name;
+}
+
 // The frame every operation runs in: its method tracker, the refusal of a
 // read-only database, the folder monitor and the update queue held off, and
 // the guard that turns exceptions into result codes.
@@ -209,6 +229,10 @@ bool rk::FileOpVolumeMoves::Move(const CString& source, const CString& target) {
   if (!::CopyFileUnflushed(source, target, TRUE)) return false;
   m_moves.push_back(SMove{source, target});
   return true;
+}
+
+void rk::FileOpVolumeMoves::Renamed(const CString& source, const CString& target) {
+  m_renamed.push_back(SMove{source, target});
 }
 
 void rk::FileOpVolumeMoves::Undo(const CString& source, const CString& target) {
@@ -293,6 +317,103 @@ void FileOpUndoMove(const CString& source, const CString& target) {
   else
     VXFileSystem::MoveFileW(target, source, false);
 }
+
+// The renames of one file's turn of a move (the file, then the buddies that
+// go beside it), each as FileOpVolumeMoves::Move renames on one volume. A
+// worker thread of the operation runs them while the calling thread records
+// the file before in the catalogue; the catalogue's steps touch no disk, so
+// the order of what reaches the disk stays that of one file after another.
+struct SFileOpRename {
+  enum EState { eNotTried, eRenamed, eFailed };
+  CString source;
+  CString target;
+  EState state = eNotTried;
+  DWORD error = 0;
+};
+
+// The file's own rename comes first: when it fails its buddies are not
+// tried, as its turn ends there; a buddy that fails leaves the others to go.
+// A rename to another volume is not tried (nor is the rest): the calling
+// thread copies it in its turn.
+void FileOpRunRenames(std::vector<SFileOpRename>& renames) {
+  bool stopped = false;
+  for (size_t i = 0; i < renames.size(); ++i) {
+    SFileOpRename& rename = renames[i];
+    if (stopped) continue;
+    if (::MoveFileExW(rename.source, rename.target, 0)) {
+      rename.state = SFileOpRename::eRenamed;
+      continue;
+    }
+    rename.error = ::GetLastError();
+    if (rename.error == ERROR_NOT_SAME_DEVICE) {
+      stopped = true;
+      continue;
+    }
+    rename.state = SFileOpRename::eFailed;
+    stopped = i == 0;
+  }
+}
+
+// The operation's worker: one turn's renames at a time, started by Start and
+// collected by Wait, on a thread with a folder-name scope of its own.
+class FileOpRenamesAhead {
+ public:
+  FileOpRenamesAhead() = default;
+  FileOpRenamesAhead(const FileOpRenamesAhead&) = delete;
+  FileOpRenamesAhead& operator=(const FileOpRenamesAhead&) = delete;
+  ~FileOpRenamesAhead() {
+    if (!m_thread.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+
+  void Start(std::vector<SFileOpRename> renames) {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_renames = std::move(renames);
+      m_pending = true;
+    }
+    if (!m_thread.joinable()) {
+      m_thread = std::thread([this] { Work(); });
+      return;
+    }
+    m_wake.notify_all();
+  }
+
+  std::vector<SFileOpRename> Wait() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_wake.wait(lock, [this] { return !m_pending; });
+    return std::move(m_renames);
+  }
+
+ private:
+  void Work() {
+    plat::FolderNameScope names;
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_pending || m_quit; });
+      if (m_quit) return;
+      std::vector<SFileOpRename> renames = std::move(m_renames);
+      lock.unlock();
+      FileOpRunRenames(renames);
+      lock.lock();
+      m_renames = std::move(renames);
+      m_pending = false;
+      m_wake.notify_all();
+    }
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::vector<SFileOpRename> m_renames;
+  bool m_pending = false;
+  bool m_quit = false;
+  std::thread m_thread;
+};
 
 }  // namespace
 
@@ -806,26 +927,119 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   // is queued once after the files, leaving the entry a queueing per file
   // would leave last (the others only replaced it).
   std::vector<UINT> leftFolders;
+  auto noteLeft = [&](UINT formerFolder) {
+    if (!copy && formerFolder != 0 && formerFolder != targetId &&
+        (leftFolders.empty() || leftFolders.back() != formerFolder)) {
+      std::erase(leftFolders, formerFolder);
+      leftFolders.push_back(formerFolder);
+    }
+  };
+
+  // A move's next file has its renames run ahead on the operation's worker
+  // while the catalogue records the file before (FileOpRenamesAhead), where
+  // its turn asks nothing of the user and its disk steps are renames only,
+  // which the turns before can no longer change: a free target in another
+  // folder, its buddies catalogued beside it and bound for free names beside
+  // the target, no file of the turn before among them. Its turn up to the
+  // renames (the folder it leaves, its progress) is taken then, as it
+  // would be taken in its place.
+  struct STurnAhead {
+    size_t index = 0;
+    std::vector<SBuddy> buddies;
+    CRKURI location;
+    bool cancelled = false;  // the user stopped the operation at its progress
+    bool started = false;
+  };
+  rk::FileOpVolumeMoves* const volumeMoves = rk::FileOpVolumeMoves::Current();
+  bool aheadOff = copy || targetId == 0 || newName != nullptr || files.size() < 2 || volumeMoves == nullptr;
+  std::optional<FileOpRenamesAhead> ahead;
+  std::optional<STurnAhead> next;
+  auto tryAhead = [&](size_t index, int doneBefore, UINT pendingFile, const std::vector<SBuddy>& pendingBuddies,
+                      const std::vector<SFileOpRename>& pendingRenames) {
+    if (aheadOff || next || index >= files.size() || (ui && ui->Aborted())) return;
+    const UINT file = files[index];
+    // Whether the file or path belongs to the turn whose catalogue steps are still to come.
+    auto pending = [&](UINT oid, const CString& path) {
+      if (oid != 0 && (oid == pendingFile || std::any_of(pendingBuddies.begin(), pendingBuddies.end(),
+                                                         [&](const SBuddy& b) { return b.Oid == oid; })))
+        return true;
+      return !path.IsEmpty() && std::any_of(pendingRenames.begin(), pendingRenames.end(), [&](const SFileOpRename& r) {
+        return FileOpSamePath(r.source, path) || FileOpSamePath(r.target, path);
+      });
+    };
+    if (pending(file, CString())) return;
+    STurnAhead turn;
+    turn.index = index;
+    RelationManager().GetBuddyFiles(file, turn.buddies, FileOpBuddyMode(*this), listings);
+    if (m_catalog->GetFileURI(file, turn.location) != kFileOpSuccess) return;
+    const CString sourcePath = FileOpPath(turn.location);
+    const SFileOpPathParts sourceParts = FileOpSplit(sourcePath);
+    if (FileOpSamePath(sourceParts.folder, target)) return;
+    const CString targetPath = target + CString(turn.location.FileName().c_str());
+    if (pending(0, sourcePath) || pending(0, targetPath) || listings.Exists(targetPath)) return;
+    const SFileOpPathParts targetParts = FileOpSplit(targetPath);
+    std::vector<SFileOpRename> renames{SFileOpRename{sourcePath, targetPath}};
+    for (const SBuddy& buddy : turn.buddies) {
+      if (buddy.Oid != 0 && (buddy.Oid == file || given.Test(buddy.Oid))) continue;
+      const CString buddyPath = FileOpPath(buddy.Location);
+      if (FileOpSamePath(buddyPath, sourcePath)) continue;
+      if (pending(buddy.Oid, buddyPath)) return;
+      if (buddy.Sidecar) continue;  // moved after the last file
+      if (buddy.Oid == 0) return;
+      CString buddySourceFolder;
+      const CString buddyTarget = FileOpBuddyTarget(buddy, buddyPath, sourceParts, targetParts, buddySourceFolder);
+      if (FileOpSplit(buddyTarget).folder != target) return;
+      if (pending(0, buddyTarget) || listings.Exists(buddyTarget)) return;
+      for (const SFileOpRename& rename : renames)
+        if (FileOpSamePath(rename.source, buddyTarget) || FileOpSamePath(rename.target, buddyTarget)) return;
+      renames.push_back(SFileOpRename{buddyPath, buddyTarget});
+    }
+    noteLeft(GetFileFolder(file));
+    progress.Report(doneBefore * 100 / std::max(total, 1), file, sourcePath, targetPath, true);
+    turn.cancelled = ui && ui->Aborted();
+    if (!turn.cancelled) {
+      if (!ahead) ahead.emplace();
+      ahead->Start(std::move(renames));
+      turn.started = true;
+    }
+    next = std::move(turn);
+  };
+  // A turn begun ahead that the operation does not reach goes back on disk.
+  auto dropAhead = [&] {
+    if (!next) return;
+    if (next->started) {
+      const std::vector<SFileOpRename> renames = ahead->Wait();
+      for (auto it = renames.rbegin(); it != renames.rend(); ++it)
+        if (it->state == SFileOpRename::eRenamed) ::MoveFileExW(it->target, it->source, 0);
+    }
+    next.reset();
+  };
+  const auto dropAheadAtEnd = plat::MakeScopeExit([&] { dropAhead(); });
 
   for (size_t index = 0; index < files.size(); ++index) {
-    if (ui && ui->Aborted()) break;
+    // A turn begun ahead is taken to its end: its renames have run.
+    std::optional<STurnAhead> turn;
+    if (next && next->index == index) turn = std::exchange(next, std::nullopt);
+    if (!turn && ui && ui->Aborted()) break;
     const UINT file = files[index];
     std::vector<SBuddy> buddies;
-    RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this), listings);
     CRKURI location;
-    result = m_catalog->GetFileURI(file, location);
-    if (result != kFileOpSuccess) break;
+    if (turn) {
+      buddies = std::move(turn->buddies);
+      location = turn->location;
+      result = kFileOpSuccess;
+    } else {
+      RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this), listings);
+      result = m_catalog->GetFileURI(file, location);
+      if (result != kFileOpSuccess) break;
+    }
     // The file's own outcome; every file counts as done, handled or passed over.
     const bool stop = [&]() -> bool {
       const CString sourcePath = FileOpPath(location);
       const SFileOpPathParts sourceParts = FileOpSplit(sourcePath);
       const CString& sourceFolder = sourceParts.folder;
       const UINT formerFolder = GetFileFolder(file);
-      if (!copy && formerFolder != 0 && formerFolder != targetId &&
-          (leftFolders.empty() || leftFolders.back() != formerFolder)) {
-        std::erase(leftFolders, formerFolder);
-        leftFolders.push_back(formerFolder);
-      }
+      if (!turn) noteLeft(formerFolder);
       if (newName && !FileOpIsPlainName(newName)) {
         if (ui) ui->ReportError(failKind, ERROR_INVALID_NAME, file, nullptr, 0, newName);
         result = kFileOpFailed;
@@ -858,13 +1072,14 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       } else {
         return false;  // a move onto itself
       }
-      progress.Report(done * 100 / std::max(total, 1), file, sourcePath, targetPath, true);
-      if (ui && ui->Aborted()) {
+      if (turn ? turn->cancelled : (progress.Report(done * 100 / std::max(total, 1), file, sourcePath, targetPath, true),
+                                    ui && ui->Aborted())) {
         result = kFileOpCancelled;
         return true;
       }
-      // Whether the target is taken, for the name it has (asked again for a new one).
-      bool taken = listings.Exists(targetPath);
+      // Whether the target is taken, for the name it has (asked again for a
+      // new one); free for a turn begun ahead.
+      bool taken = !turn && listings.Exists(targetPath);
       if (taken && !(flags & kFileOpFlagReplace) && ui) {
         if (!ui->IsFlagSet(UI::eAnswerForAll)) {
           const bool last = index + 1 == files.size();
@@ -896,8 +1111,28 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       // meanwhile fails the step rather than being replaced unasked.
       const bool free = !taken;
       if (!copy && targetId == 0) m_catalog->ReadDueFolderTimes();
-      const bool onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
-                               : FileOpMoveOnDisk(sourcePath, targetPath, free);
+      // The turn's renames run ahead: the file's own, then its buddies'.
+      std::vector<SFileOpRename> renamed;
+      bool onDisk = false;
+      if (turn) {
+        renamed = ahead->Wait();
+        const SFileOpRename& own = renamed.front();
+        if (own.state == SFileOpRename::eRenamed) {
+          volumeMoves->Renamed(sourcePath, targetPath);
+          onDisk = true;
+        } else if (own.state == SFileOpRename::eFailed) {
+          ::SetLastError(own.error);
+        } else {
+          onDisk = FileOpMoveOnDisk(sourcePath, targetPath, free);
+        }
+        // Renames to another volume are copies: the turns go one after another again.
+        if (std::any_of(renamed.begin(), renamed.end(),
+                        [](const SFileOpRename& r) { return r.state == SFileOpRename::eNotTried; }))
+          aheadOff = true;
+      } else {
+        onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
+                      : FileOpMoveOnDisk(sourcePath, targetPath, free);
+      }
       if (!onDisk) {
         if (ui) {
           const DWORD error = ::GetLastError();
@@ -915,6 +1150,19 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         noteRenamed(sourceFolder);
         noteRenamed(targetFileFolder);
       }
+      // The buddies renamed ahead, noted as their own moves below note them.
+      for (size_t i = 1; i < renamed.size(); ++i) {
+        const SFileOpRename& rename = renamed[i];
+        if (rename.state != SFileOpRename::eRenamed) continue;
+        volumeMoves->Renamed(rename.source, rename.target);
+        listings.Removed(rename.source);
+        listings.Added(rename.target);
+        noteRenamed(VXFileSystem::GetPathFromFileName(rename.source));
+        noteRenamed(FileOpSplit(rename.target).folder);
+      }
+      // Every disk step of this turn is done: the next file's renames may run
+      // while the catalogue records this one.
+      if (turn && !aheadOff) tryAhead(index + 1, done + 1, file, buddies, renamed);
       const CString targetName = targetParts.NameExt();
       UINT newFile = 0;
       if (!copy) {
@@ -925,6 +1173,15 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
                                          : RemoveFile(file, true, true);
         if (step != kFileOpSuccess) {
           m_catalog->ReadDueFolderTimes();
+          // The next file's renames go back, then the buddies', the last first.
+          dropAhead();
+          for (size_t i = renamed.size(); i-- > 1;) {
+            const SFileOpRename& rename = renamed[i];
+            if (rename.state != SFileOpRename::eRenamed) continue;
+            FileOpUndoMove(rename.source, rename.target);
+            listings.Removed(rename.target);
+            listings.Added(rename.source);
+          }
           FileOpUndoMove(sourcePath, targetPath);
           listings.Removed(targetPath);
           listings.Added(sourcePath);
@@ -946,8 +1203,6 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       }
       result = kFileOpSuccess;
 
-      const CString& sourceName = sourceParts.name;
-      const CString& targetBase = targetParts.name;
       for (const SBuddy& buddy : buddies) {
         // Neither the file itself (FileOpIsFileItself, its path made once) nor one moved in its own turn.
         if (buddy.Oid != 0 && (buddy.Oid == file || given.Test(buddy.Oid))) continue;
@@ -962,17 +1217,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           if (!copy) continue;
           buddyTarget = sidecarTarget;
         } else {
-          CString folder = targetFileFolder, relative;
-          buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
-          // A buddy beside the file has no relative path to add.
-          if (buddySourceFolder != sourceFolder &&
-              VXFileSystem::GetRelativePathName(sourceFolder, buddySourceFolder, relative) && !relative.IsEmpty()) {
-            folder += relative;
-            VXFileSystem::AppendBackslash(folder);
-          }
-          CString name(buddy.Location.FileName().c_str());
-          if (sourceName != targetBase) name.Replace(sourceName.GetString(), targetBase.GetString());
-          buddyTarget = folder + name;
+          buddyTarget = FileOpBuddyTarget(buddy, buddyPath, sourceParts, targetParts, buddySourceFolder);
         }
         if (buddySourceFolder.IsEmpty()) buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
         const SFileOpPathParts buddyParts = FileOpSplit(buddyTarget);
@@ -1006,11 +1251,22 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         } else {
           // Only a catalogued buddy's move into a catalogued folder reads the folders' times after it.
           if (buddy.Oid == 0 || buddyFolderId == 0) m_catalog->ReadDueFolderTimes();
-          if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
-          listings.Removed(buddyPath);
-          listings.Added(buddyTarget);
-          noteRenamed(buddySourceFolder);
-          noteRenamed(buddyFolder);
+          // A rename run ahead holds the buddy's outcome, and was noted.
+          const auto ranAhead = std::find_if(renamed.begin() + (renamed.empty() ? 0 : 1), renamed.end(),
+                                             [&](const SFileOpRename& r) {
+                                               return r.state != SFileOpRename::eNotTried &&
+                                                      FileOpSamePath(r.source, buddyPath) &&
+                                                      FileOpSamePath(r.target, buddyTarget);
+                                             });
+          if (ranAhead != renamed.end()) {
+            if (ranAhead->state != SFileOpRename::eRenamed) continue;
+          } else {
+            if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
+            listings.Removed(buddyPath);
+            listings.Added(buddyTarget);
+            noteRenamed(buddySourceFolder);
+            noteRenamed(buddyFolder);
+          }
           UINT moved = 0;
           if (buddy.Oid != 0) {
             // Its folder is known; its path is the catalogue's, not the listing's.
@@ -1043,7 +1299,11 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     }();
     ++done;
     if (stop) break;
+    // The next turn begins here, its renames on the worker, when the one
+    // just ended could not begin it before its catalogue steps.
+    if (!aheadOff && !next) tryAhead(index + 1, done, 0, {}, {});
   }
+  dropAhead();
   for (UINT folder : leftFolders) FileOpQueueFolder(*this, folder);
 
   if (!copy) {

@@ -38,6 +38,9 @@ class FileOpVolumeMoves {
   // Moves a file to a free target: renamed on its volume, else copied (not
   // flushed yet) with its source kept for later. False when neither worked.
   bool Move(const CString& source, const CString& target);
+  // A rename on its volume made for the operation elsewhere (on its worker),
+  // kept as Move keeps its own.
+  void Renamed(const CString& source, const CString& target);
   // Takes back a move made through Move: the copy is removed, or the file renamed back.
   void Undo(const CString& source, const CString& target);
   // Whether the source is moved and waits only for its removal.

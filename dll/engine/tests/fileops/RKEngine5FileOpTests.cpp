@@ -668,6 +668,87 @@ TEST(FileOps, ACatalogueStepFailingUndoesTheDiskStep) {
   }
 }
 
+// Six RAW files IMG_1.CR2 ... IMG_6.CR2 in "shoot", each with its JPEG
+// buddy, all catalogued; an empty catalogued "target".
+struct FileOpSixPairs {
+  explicit FileOpSixPairs(FileOpDatabase& db) {
+    db.AddRawBuddyRule();
+    shoot = db.AddFolder("shoot");
+    db.AddFolder("target");
+    for (int i = 1; i <= 6; ++i) {
+      raws.push_back(db.AddFile(shoot, "shoot/IMG_" + std::to_string(i) + ".CR2"));
+      jpegs.push_back(db.AddFile(shoot, "shoot/IMG_" + std::to_string(i) + ".JPG"));
+    }
+  }
+  UINT shoot = 0;
+  std::vector<UINT> raws, jpegs;
+};
+
+// Six RAW files with their JPEG buddies moved in one operation, whose later
+// files have their renames made while the catalogue records the ones
+// before: a catalogue step refused for the third RAW file and for the fifth
+// JPEG, and the fourth RAW file gone from disk, end as one file after
+// another would have ended them.
+TEST(FileOps, AMoveOfManyFilesWithFailingStepsEndsAsOneFileAfterAnother) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  const FileOpSixPairs pairs(db);
+  const std::vector<UINT>& raws = pairs.raws;
+  const std::vector<UINT>& jpegs = pairs.jpegs;
+  ASSERT_TRUE(std::filesystem::remove(db.Folder().Posix("shoot/IMG_4.CR2")));
+  CString refuse;
+  refuse.Format(u"CREATE TRIGGER fileop_refuse BEFORE UPDATE ON b4trkc3 WHEN NEW.oid IN (%u, %u) BEGIN SELECT "
+                u"RAISE(ABORT, 'refused'); END;",
+                raws[2], jpegs[4]);
+  ASSERT_EQ(db.Engine().DB().Execute(refuse.GetString()), 0);
+  RecordingUI ui(&db.Engine());
+  FileOpTestsProtocol protocol;
+  db.Engine().FileOpMoveFiles(raws, db.Win("target"), &ui, 0, 0, nullptr, &protocol);
+  EXPECT_EQ(db.Disk("shoot"), (Strings{"IMG_3.CR2", "IMG_3.JPG", "IMG_4.JPG", "IMG_5.JPG"}));
+  EXPECT_EQ(db.Disk("target"), (Strings{"IMG_1.CR2", "IMG_1.JPG", "IMG_2.CR2", "IMG_2.JPG", "IMG_5.CR2", "IMG_6.CR2",
+                                        "IMG_6.JPG"}));
+  EXPECT_EQ(ui.calls, (Strings{"BatchBegin 5", "ReportError 4 " + FileOpTestId(raws[3]) + " - 0 IMG_4.CR2", "BatchEnd"}));
+  std::vector<UINT> moved;
+  protocol.GetOids(moved, 0x1);
+  std::sort(moved.begin(), moved.end());
+  EXPECT_EQ(moved, (std::vector<UINT>{raws[0], jpegs[0], raws[1], jpegs[1], raws[4], raws[5], jpegs[5]}));
+  ASSERT_EQ(db.Engine().DB().Execute(u"DROP TRIGGER fileop_refuse;"), 0);
+  // Every record names the place its file has on disk; the missing RAW file stays where it was.
+  const Strings stored = db.CatalogueAsStored();
+  Strings expected;
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = std::to_string(i + 1);
+    const bool rawMoved = i != 2 && i != 3, jpegMoved = i != 2 && i != 3 && i != 4;
+    expected.push_back(FileOpTestId(raws[i]) + "=" + (rawMoved ? "target" : "shoot") + "\\IMG_" + n + ".CR2");
+    expected.push_back(FileOpTestId(jpegs[i]) + "=" + (jpegMoved ? "target" : "shoot") + "\\IMG_" + n + ".JPG");
+  }
+  std::sort(expected.begin(), expected.end());
+  Strings sorted = stored;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, expected);
+}
+
+// A move cancelled in the progress of its fourth file stops before that file,
+// though the renames of a file may be made while the one before is recorded.
+TEST(FileOps, AMoveCancelledAtAFilesProgressStopsBeforeThatFile) {
+  if (!testsupport::InFreshProcess()) return;
+  FileOpDatabase db;
+  const FileOpSixPairs pairs(db);
+  const std::vector<UINT>& raws = pairs.raws;
+  RecordingUI ui(&db.Engine());
+  ui.onProgress = [&](int percent, const VXEvent* event) {
+    if (event && percent >= 50) ui.Cancel();
+  };
+  EXPECT_EQ(db.Engine().FileOpMoveFiles(raws, db.Win("target"), &ui, 0, 0, nullptr, nullptr), 10010u);
+  EXPECT_EQ(ui.progress, (std::vector<int>{0, 16, 33, 50}));
+  EXPECT_EQ(db.Disk("target"), (Strings{"IMG_1.CR2", "IMG_1.JPG", "IMG_2.CR2", "IMG_2.JPG", "IMG_3.CR2", "IMG_3.JPG"}));
+  EXPECT_EQ(db.Disk("shoot").size(), 6u);
+  EXPECT_EQ(db.CatalogueAsStored().size(), 12u);
+  CRKCatFile5 record;
+  ASSERT_EQ(db.Engine().Catalog().LookupFile(raws[3], record), 10001u);
+  EXPECT_EQ(record.Properties().FolderId, pairs.shoot);
+}
+
 TEST(FileOps, AMoveToASecondVolumeFailingHalfwayKeepsTheSourceAndLeavesNoPartialTarget) {
   if (!testsupport::InFreshProcess()) return;
   FileOpDatabase db;
