@@ -6,10 +6,9 @@
 #include "engine/fileops/RKEngine5FileOpSteps.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <thread>
@@ -355,7 +354,9 @@ void FileOpRunRenames(std::vector<SFileOpRename>& renames) {
 }
 
 // The operation's worker: one turn's renames at a time, started by Start and
-// collected by Wait, on a thread with a folder-name scope of its own.
+// collected by Wait, on a thread with a folder-name scope of its own. The
+// two threads hand the renames over through one state word, each waiting
+// on it only while the other has its turn.
 class FileOpRenamesAhead {
  public:
   FileOpRenamesAhead() = default;
@@ -363,55 +364,49 @@ class FileOpRenamesAhead {
   FileOpRenamesAhead& operator=(const FileOpRenamesAhead&) = delete;
   ~FileOpRenamesAhead() {
     if (!m_thread.joinable()) return;
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_quit = true;
-    }
-    m_wake.notify_all();
+    // A turn under way ends first: its end must not overwrite the quit.
+    if (Outstanding()) Wait();
+    m_state.store(eQuit, std::memory_order_release);
+    m_state.notify_one();
     m_thread.join();
   }
 
+  // None may be under way.
   void Start(std::vector<SFileOpRename> renames) {
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_renames = std::move(renames);
-      m_pending = true;
-    }
-    if (!m_thread.joinable()) {
+    m_renames = std::move(renames);
+    m_state.store(eGiven, std::memory_order_release);
+    if (!m_thread.joinable())
       m_thread = std::thread([this] { Work(); });
-      return;
-    }
-    m_wake.notify_all();
+    else
+      m_state.notify_one();
   }
 
+  // Whether renames were started and not yet collected.
+  bool Outstanding() const { return m_state.load(std::memory_order_acquire) != eIdle; }
+
   std::vector<SFileOpRename> Wait() {
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_wake.wait(lock, [this] { return !m_pending; });
+    for (int state; (state = m_state.load(std::memory_order_acquire)) == eGiven;) m_state.wait(state);
+    m_state.store(eIdle, std::memory_order_relaxed);
     return std::move(m_renames);
   }
 
  private:
+  enum : int { eIdle, eGiven, eDone, eQuit };
+
   void Work() {
     plat::FolderNameScope names;
-    std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-      m_wake.wait(lock, [this] { return m_pending || m_quit; });
-      if (m_quit) return;
-      std::vector<SFileOpRename> renames = std::move(m_renames);
-      lock.unlock();
-      FileOpRunRenames(renames);
-      lock.lock();
-      m_renames = std::move(renames);
-      m_pending = false;
-      m_wake.notify_all();
+      int state;
+      while ((state = m_state.load(std::memory_order_acquire)) != eGiven && state != eQuit) m_state.wait(state);
+      if (state == eQuit) return;
+      FileOpRunRenames(m_renames);
+      m_state.store(eDone, std::memory_order_release);
+      m_state.notify_one();
     }
   }
 
-  std::mutex m_lock;
-  std::condition_variable m_wake;
-  std::vector<SFileOpRename> m_renames;
-  bool m_pending = false;
-  bool m_quit = false;
+  std::vector<SFileOpRename> m_renames;  // the worker's between Start and the end of its turn
+  std::atomic<int> m_state{eIdle};
   std::thread m_thread;
 };
 
@@ -1004,15 +999,14 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     }
     next = std::move(turn);
   };
-  // A turn begun ahead that the operation does not reach goes back on disk.
+  // Renames run ahead that no turn took (the next turn's, or any of a turn
+  // an exception left) go back on disk, the last first.
   auto dropAhead = [&] {
-    if (!next) return;
-    if (next->started) {
-      const std::vector<SFileOpRename> renames = ahead->Wait();
-      for (auto it = renames.rbegin(); it != renames.rend(); ++it)
-        if (it->state == SFileOpRename::eRenamed) ::MoveFileExW(it->target, it->source, 0);
-    }
     next.reset();
+    if (!ahead || !ahead->Outstanding()) return;
+    const std::vector<SFileOpRename> renames = ahead->Wait();
+    for (auto it = renames.rbegin(); it != renames.rend(); ++it)
+      if (it->state == SFileOpRename::eRenamed) ::MoveFileExW(it->target, it->source, 0);
   };
   const auto dropAheadAtEnd = plat::MakeScopeExit([&] { dropAhead(); });
 
