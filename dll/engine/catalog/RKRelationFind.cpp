@@ -110,6 +110,21 @@ void CRKRelationManager::RegExpReplace(CString& pattern, const CString& placehol
   }
 }
 
+namespace {
+
+// A file name's part before its last dot, as the split of its path gives it
+// (paths of drives cut there; the extension is cut at the same dot). A plain
+// name, without a folder and not ending in a dot or a space (which a path
+// would lose), is cut without being made a full path first.
+CString RelationFindNamePart(const CString& name) {
+  const std::u16string_view v = name.view();
+  if (v.empty() || v.back() == u'.' || v.back() == u' ' || v.find_first_of(u"\\/:") != std::u16string_view::npos)
+    return VXFileSystem::GetNameFromFileName(name);
+  return CString(v.substr(0, v.rfind(u'.')));
+}
+
+}  // namespace
+
 CString CRKRelationManager::FillVersionPattern(const CString& masterName, const SRelationDef& def) {
   CString name = masterName;
   for (const SReplaceMask& mask : def.ReplaceMasks)
@@ -117,7 +132,7 @@ CString CRKRelationManager::FillVersionPattern(const CString& masterName, const 
                                     (mask.Flags & 1) != 0);
   CString pattern = def.VersionPattern;
   RegExpReplace(pattern, GetFileNamePattern(), name);
-  RegExpReplace(pattern, GetNamePattern(), VXFileSystem::GetNameFromFileName(name));
+  RegExpReplace(pattern, GetNamePattern(), RelationFindNamePart(name));
   RegExpReplace(pattern, GetExtPattern(), VXFileSystem::GetExtFromFileName(name));
   return pattern;
 }

@@ -9,6 +9,8 @@
 
 #include "base/BitVector.h"
 #include "base/VXEvent.h"
+#include "base/VXFileSystem.h"
+#include "base/VXRegExp.h"
 #include "dll/engine/tests/support/RelationFindTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 
@@ -98,6 +100,12 @@ TEST(RelationFindPatterns, VersionPatternTakesTheMasksAndTheNameParts) {
   SRelationDef def = Shoot::Def(eRelationVersion, 10, kRelationFindNef, u"^{filename}|{name}|{ext}$", 4);
   EXPECT_EQ(std::u16string(relationfindtest::ShootManager::FillVersionPattern(u"__A.B.NEF", def).GetString()),
             u"^A\\.B\\.NEF|A\\.B|\\.NEF$");
+  // The name part of a plain name is the one its path's split gives.
+  def.VersionPattern = u"^{name}$";
+  for (const char16_t* name : {u"IMG_1.CR2", u"noext", u".hidden", u"a b.c.d", u"x.", u"y "})
+    EXPECT_EQ(relationfindtest::ShootManager::FillVersionPattern(name, def),
+              u"^" + VXRegExp::Escape(VXFileSystem::GetNameFromFileName(name).GetString()) + u"$")
+        << catalogtest::Utf8(name);
   Shoot shoot;
   def.VersionPattern = kRelationFindAround;
   EXPECT_TRUE(shoot.Manager().IsLinkFileName(u"DSC_0001.NEF", def, u"C:\\any\\_DSC_0001-2.jpg"));
