@@ -328,6 +328,9 @@ struct SFileOpRename {
   CString target;
   EState state = eNotTried;
   DWORD error = 0;
+  // A buddy's folder at its source and its target's parts, as its turn's step makes them.
+  CString sourceFolder;
+  SFileOpPathParts targetParts;
 };
 
 // The file's own rename comes first: when it fails its buddies are not
@@ -942,6 +945,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     size_t index = 0;
     std::vector<SBuddy> buddies;
     CRKURI location;
+    CString sourcePath;
+    SFileOpPathParts sourceParts, targetParts;
     bool cancelled = false;  // the user stopped the operation at its progress
     bool started = false;
   };
@@ -972,8 +977,12 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     if (FileOpSamePath(sourceParts.folder, target)) return;
     const CString targetPath = target + CString(turn.location.FileName().c_str());
     if (pending(0, sourcePath) || pending(0, targetPath) || listings.Exists(targetPath)) return;
-    const SFileOpPathParts targetParts = FileOpSplit(targetPath);
-    std::vector<SFileOpRename> renames{SFileOpRename{sourcePath, targetPath}};
+    SFileOpPathParts targetParts = FileOpSplit(targetPath);
+    // Buddies beside the file go into the target folder itself, whose id the step knows.
+    const bool besideInTarget = targetParts.folder == target;
+    std::vector<SFileOpRename> renames(1);
+    renames[0].source = sourcePath;
+    renames[0].target = targetPath;
     for (const SBuddy& buddy : turn.buddies) {
       if (buddy.Oid != 0 && (buddy.Oid == file || given.Test(buddy.Oid))) continue;
       const CString buddyPath = FileOpPath(buddy.Location);
@@ -983,11 +992,16 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       if (buddy.Oid == 0) return;
       CString buddySourceFolder;
       const CString buddyTarget = FileOpBuddyTarget(buddy, buddyPath, sourceParts, targetParts, buddySourceFolder);
-      if (FileOpSplit(buddyTarget).folder != target) return;
+      if (!besideInTarget || buddySourceFolder != sourceParts.folder) return;
       if (pending(0, buddyTarget) || listings.Exists(buddyTarget)) return;
       for (const SFileOpRename& rename : renames)
         if (FileOpSamePath(rename.source, buddyTarget) || FileOpSamePath(rename.target, buddyTarget)) return;
-      renames.push_back(SFileOpRename{buddyPath, buddyTarget});
+      SFileOpRename rename;
+      rename.source = buddyPath;
+      rename.target = buddyTarget;
+      rename.sourceFolder = std::move(buddySourceFolder);
+      rename.targetParts = FileOpSplit(buddyTarget);
+      renames.push_back(std::move(rename));
     }
     noteLeft(GetFileFolder(file));
     progress.Report(doneBefore * 100 / std::max(total, 1), file, sourcePath, targetPath, true);
@@ -997,6 +1011,9 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       ahead->Start(std::move(renames));
       turn.started = true;
     }
+    turn.sourcePath = sourcePath;
+    turn.sourceParts = sourceParts;
+    turn.targetParts = std::move(targetParts);
     next = std::move(turn);
   };
   // Renames run ahead that no turn took (the next turn's, or any of a turn
@@ -1029,8 +1046,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     }
     // The file's own outcome; every file counts as done, handled or passed over.
     const bool stop = [&]() -> bool {
-      const CString sourcePath = FileOpPath(location);
-      const SFileOpPathParts sourceParts = FileOpSplit(sourcePath);
+      const CString sourcePath = turn ? std::move(turn->sourcePath) : FileOpPath(location);
+      const SFileOpPathParts sourceParts = turn ? std::move(turn->sourceParts) : FileOpSplit(sourcePath);
       const CString& sourceFolder = sourceParts.folder;
       const UINT formerFolder = GetFileFolder(file);
       if (!turn) noteLeft(formerFolder);
@@ -1136,7 +1153,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         return false;
       }
       listings.Added(targetPath);
-      const SFileOpPathParts targetParts = FileOpSplit(targetPath);
+      const SFileOpPathParts targetParts = turn ? std::move(turn->targetParts) : FileOpSplit(targetPath);
       const CString& targetFileFolder = targetParts.folder;
       if (copy) FileOpNoteCopy(targetPath);
       if (!copy) {
@@ -1151,8 +1168,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         volumeMoves->Renamed(rename.source, rename.target);
         listings.Removed(rename.source);
         listings.Added(rename.target);
-        noteRenamed(VXFileSystem::GetPathFromFileName(rename.source));
-        noteRenamed(FileOpSplit(rename.target).folder);
+        noteRenamed(rename.sourceFolder);
+        noteRenamed(rename.targetParts.folder);
       }
       // Every disk step of this turn is done: the next file's renames may run
       // while the catalogue records this one.
@@ -1203,6 +1220,10 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         const CString buddyPath = FileOpPath(buddy.Location);
         if (FileOpSamePath(buddyPath, sourcePath)) continue;
         CString buddyTarget, buddySourceFolder;
+        // A rename run ahead for the buddy, made as below would make it.
+        const auto planned = std::find_if(renamed.begin() + (renamed.empty() ? 0 : 1), renamed.end(),
+                                          [&](const SFileOpRename& r) { return FileOpSamePath(r.source, buddyPath); });
+        const SFileOpRename* ranAhead = planned != renamed.end() && !buddy.Sidecar ? &*planned : nullptr;
         if (buddy.Sidecar) {
           if (scheduled(buddyPath)) continue;
           CString sidecarTarget = targetPath;
@@ -1210,11 +1231,14 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           sidecars[file] = SFileOpSidecarMove{buddyPath, sidecarTarget};
           if (!copy) continue;
           buddyTarget = sidecarTarget;
+        } else if (ranAhead) {
+          buddyTarget = ranAhead->target;
+          buddySourceFolder = ranAhead->sourceFolder;
         } else {
           buddyTarget = FileOpBuddyTarget(buddy, buddyPath, sourceParts, targetParts, buddySourceFolder);
         }
         if (buddySourceFolder.IsEmpty()) buddySourceFolder = VXFileSystem::GetPathFromFileName(buddyPath);
-        const SFileOpPathParts buddyParts = FileOpSplit(buddyTarget);
+        const SFileOpPathParts buddyParts = ranAhead ? ranAhead->targetParts : FileOpSplit(buddyTarget);
         const CString& buddyFolder = buddyParts.folder;
         // The file's own folder is there: the file has just arrived in it.
         // A folder made beside it changes its parent on disk.
@@ -1246,13 +1270,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           // Only a catalogued buddy's move into a catalogued folder reads the folders' times after it.
           if (buddy.Oid == 0 || buddyFolderId == 0) m_catalog->ReadDueFolderTimes();
           // A rename run ahead holds the buddy's outcome, and was noted.
-          const auto ranAhead = std::find_if(renamed.begin() + (renamed.empty() ? 0 : 1), renamed.end(),
-                                             [&](const SFileOpRename& r) {
-                                               return r.state != SFileOpRename::eNotTried &&
-                                                      FileOpSamePath(r.source, buddyPath) &&
-                                                      FileOpSamePath(r.target, buddyTarget);
-                                             });
-          if (ranAhead != renamed.end()) {
+          if (ranAhead && ranAhead->state != SFileOpRename::eNotTried) {
             if (ranAhead->state != SFileOpRename::eRenamed) continue;
           } else {
             if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
