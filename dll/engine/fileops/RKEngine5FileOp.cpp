@@ -1138,7 +1138,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         }
         // Renames to another volume are copies: the turns go one after another again.
         if (std::any_of(renamed.begin(), renamed.end(),
-                        [](const SFileOpRename& r) { return r.state == SFileOpRename::eNotTried; }))
+                        [](const SFileOpRename& r) { return r.error == ERROR_NOT_SAME_DEVICE; }))
           aheadOff = true;
       } else {
         onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
