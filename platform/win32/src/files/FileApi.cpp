@@ -47,10 +47,7 @@ namespace plat {
 namespace {
 
 // The last component of a normalised Windows path (empty for a root or a folder form).
-std::u16string LastComponent(const std::u16string& norm) {
-  size_t sep = norm.rfind(u'\\');
-  return sep == std::u16string::npos ? norm : norm.substr(sep + 1);
-}
+std::u16string_view LastComponent(std::u16string_view norm) { return norm.substr(norm.rfind(u'\\') + 1); }
 
 bool IsFolder(const std::string& posix) {
   struct stat st;
@@ -735,9 +732,9 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
   const bool copyAllowed = flags & MOVEFILE_COPY_ALLOWED;
   struct stat ss;
   if (LstatMapped(src, srcSeen, ss) != 0) return PathError(errno, srcNorm, srcSeen);
-  std::u16string target = dstNorm;
-  if (target.size() > 3 && target.back() == u'\\') target.pop_back();
-  std::u16string newName = LastComponent(target);
+  std::u16string_view target = dstNorm;
+  if (target.size() > 3 && target.back() == u'\\') target.remove_suffix(1);
+  const std::u16string_view newName = LastComponent(target);
   if (newName.empty()) return ERROR_ALREADY_EXISTS;  // a drive root
 
   // A rename is a delete of the old name to Windows: an open without
@@ -757,7 +754,7 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
     bool sameFile = ss.st_dev == ds.st_dev && ss.st_ino == ds.st_ino;
     bool sameFolder = ::stat(DirName(src).c_str(), &sd) == 0 && ::stat(DirName(dst).c_str(), &dd) == 0 &&
                       sd.st_dev == dd.st_dev && sd.st_ino == dd.st_ino;
-    if (sameFile && sameFolder && _wcsicmp(FromUtf8(BaseName(src)).c_str(), newName.c_str()) == 0) {
+    if (sameFile && sameFolder && _wcsicmp(FromUtf8(BaseName(src)).c_str(), std::u16string(newName).c_str()) == 0) {
       std::string dir = DirName(src);
       std::string renamed = (dir == "/" ? std::string() : dir) + '/' + ToUtf8(newName);
       if (renamed == src) return ERROR_SUCCESS;

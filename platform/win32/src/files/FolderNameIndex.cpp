@@ -80,10 +80,10 @@ bool ChangesOnlyHere(int folderFd) {
 class FolderNameIndex {
  public:
 
-  std::optional<std::optional<std::string>> Find(const std::string& folder, std::u16string_view name,
+  std::optional<std::optional<std::string>> Find(std::string_view folder, std::u16string_view name,
                                                  bool* complete, FolderEvents events);
-  bool FoundMissing(const std::string& folder) const {
-    return !m_missingFolders.empty() && m_missingFolders.count(folder) != 0;
+  bool FoundMissing(std::string_view folder) const {
+    return !m_missingFolders.empty() && m_missingFolders.find(folder) != m_missingFolders.end();
   }
 
  private:
@@ -107,16 +107,21 @@ class FolderNameIndex {
   bool Open();
   void ReadEvents();
   void Apply(const posix::InotifyEventView& event);
-  Folder* Watched(const std::string& folder);
+  Folder* Watched(std::string_view folder);
   static bool List(const std::string& folder, Folder& listed);
   static void Add(Names& names, std::string_view entry);
   static void Remove(Names& names, std::string_view entry);
 
   bool m_opened = false;
   posix::UniqueFd m_inotify;
+  // Paths looked up by a view of them (the folder of a name the mapping holds).
+  struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
+  };
   std::unordered_map<int, Folder> m_folders;  // by watch descriptor: one per folder, whatever path named it
   // Folders whose watch last failed since they were missing (FolderFoundMissingInIndex).
-  std::unordered_set<std::string> m_missingFolders;
+  std::unordered_set<std::string, PathHash, std::equal_to<>> m_missingFolders;
   std::vector<char> m_buffer;
 };
 
@@ -167,7 +172,7 @@ std::optional<std::string> FolderNameIndexKey(std::u16string_view name) {
 
 }  // namespace
 
-std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::string& folder, std::u16string_view name,
+std::optional<std::optional<std::string>> FolderNameIndex::Find(std::string_view folder, std::u16string_view name,
                                                                 bool* complete, FolderEvents events) {
   if (complete) *complete = false;
   if (!Open()) return std::nullopt;
@@ -182,10 +187,10 @@ std::optional<std::optional<std::string>> FolderNameIndex::Find(const std::strin
     return std::optional<std::string>();
   }
   struct stat st;
-  if (::lstat((folder + '/' + it->second.smallest).c_str(), &st) == 0) return it->second.smallest;
+  if (::lstat((std::string(folder) + '/' + it->second.smallest).c_str(), &st) == 0) return it->second.smallest;
   // Gone without an event (another machine's change): the folder is listed again.
   names->clear();
-  if (!List(folder, *watched)) return std::nullopt;
+  if (!List(std::string(folder), *watched)) return std::nullopt;
   const auto again = names->find(*key);
   if (again == names->end()) return std::optional<std::string>();
   return again->second.smallest;
@@ -232,7 +237,8 @@ void FolderNameIndex::Apply(const posix::InotifyEventView& event) {
   if (event.mask & (IN_DELETE | IN_MOVED_FROM)) Remove(it->second.names, event.name);
 }
 
-FolderNameIndex::Folder* FolderNameIndex::Watched(const std::string& folder) {
+FolderNameIndex::Folder* FolderNameIndex::Watched(std::string_view path) {
+  const std::string folder(path);
   // The watch names the folder the path leads to now: a path whose folder
   // was replaced or renamed away gets another descriptor, and a new listing.
   // IN_MASK_ADD, since adding again without it replaces the watch's mask by
@@ -306,11 +312,11 @@ void FolderNameIndex::Remove(Names& names, std::string_view entry) {
 
 FolderNameIndex* CurrentFolderNameIndex() { return t_folderNameIndex; }
 
-bool FolderFoundMissingInIndex(const FolderNameIndex& index, const std::string& folder) {
+bool FolderFoundMissingInIndex(const FolderNameIndex& index, std::string_view folder) {
   return index.FoundMissing(folder);
 }
 
-std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
+std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, std::string_view folder,
                                                                 std::u16string_view name, bool* complete,
                                                                 FolderEvents events) {
   return index.Find(folder, name, complete, events);

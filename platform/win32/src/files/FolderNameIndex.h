@@ -22,12 +22,12 @@ FolderNameIndex* CurrentFolderNameIndex();
 // kEventsJustRead: the caller looked in the index a moment before within
 // the same call, and takes the folder as the events read then left it.
 enum FolderEvents { kReadEvents, kEventsJustRead };
-std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, const std::string& folder,
+std::optional<std::optional<std::string>> FindInFolderNameIndex(FolderNameIndex& index, std::string_view folder,
                                                                 std::u16string_view name, bool* complete = nullptr,
                                                                 FolderEvents events = kReadEvents);
 
 // Whether the last look of the index in the folder failed since it was
 // missing (a hint for the order of looks, never an answer).
-bool FolderFoundMissingInIndex(const FolderNameIndex& index, const std::string& folder);
+bool FolderFoundMissingInIndex(const FolderNameIndex& index, std::string_view folder);
 
 }  // namespace plat::detail

@@ -396,13 +396,25 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   exact += base;
   exact += '/';
   const size_t relative = exact.size();
-  exact += ToUtf8(rest);  // a name holds neither slash, and a backslash is one byte
-  size_t count = 1;
-  for (size_t i = relative; i < exact.size(); ++i)
-    if (exact[i] == '\\') {
-      exact[i] = '/';
-      ++count;
-    }
+  size_t count = 1;  // of names
+  // Most paths are ASCII: each unit is its byte, a backslash turned into a slash as it comes.
+  exact.resize(relative + rest.size());
+  size_t ascii = 0;
+  for (; ascii < rest.size() && rest[ascii] < 0x80; ++ascii) {
+    const char c = static_cast<char>(rest[ascii]);
+    exact[relative + ascii] = c == '\\' ? '/' : c;
+    count += c == '\\';
+  }
+  if (ascii < rest.size()) {
+    exact.resize(relative);
+    exact += ToUtf8(rest);  // a name holds neither slash, and a backslash is one byte
+    count = 1;
+    for (size_t i = relative; i < exact.size(); ++i)
+      if (exact[i] == '\\') {
+        exact[i] = '/';
+        ++count;
+      }
+  }
   const size_t lastSep = rest.rfind(u'\\');
   const std::u16string_view last = lastSep == std::u16string_view::npos ? rest : rest.substr(lastSep + 1);
   const size_t last8Size = exact.size() - exact.rfind('/') - 1;
@@ -425,8 +437,10 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   };
   detail::FolderNameIndex* index = detail::CurrentFolderNameIndex();
   // The last name's folder, and (once asked) its index's answer for the name.
-  // Only a path of two names or more asks for it, and then it is never empty;
-  // made at the first use, as a path that exists as given needs none.
+  // Only a path of two names or more asks for it, and then it is never empty.
+  // The index takes it as a view of the path; a string of its own is made at
+  // the first other use, which most paths never make.
+  const std::string_view parentInPath = std::string_view(exact).substr(0, exact.size() - last8Size - 1);
   std::string parent;
   const auto parentFolder = [&]() -> const std::string& {
     if (parent.empty()) parent.assign(exact, 0, exact.size() - last8Size - 1);
@@ -454,7 +468,7 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   // only the order of the looks: the answer is always a look now.
   // (A name too long for the system is left to the look, which tells why.)
   const bool indexMayAnswer = index && count > 1 && last8Size <= NAME_MAX && exact.size() < PATH_MAX;
-  const bool folderLikelyMissing = indexMayAnswer && detail::FolderFoundMissingInIndex(*index, parentFolder());
+  const bool folderLikelyMissing = indexMayAnswer && detail::FolderFoundMissingInIndex(*index, parentInPath);
   if (folderLikelyMissing && aboveLacksFolder(detail::kReadEvents)) {
     missing(false, true);
     return exact;
@@ -464,7 +478,7 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   // only look; else the name is looked at as any other.
   if (indexMayAnswer && entry && entry->likelyMissing && !folderLikelyMissing) {
     bool complete = false;
-    inParent = detail::FindInFolderNameIndex(*index, parentFolder(), last, &complete);
+    inParent = detail::FindInFolderNameIndex(*index, parentInPath, last, &complete);
     askedParent = true;
     if (inParent && !*inParent && complete) {
       missing(true, false);
@@ -492,7 +506,7 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
     // Inside a FolderNameScope the folder's index answers for the name, and
     // its watch, which takes only a folder, stands for the look at it.
     if (index && exactMissing) {
-      if (!askedParent) inParent = detail::FindInFolderNameIndex(*index, parentFolder(), last);
+      if (!askedParent) inParent = detail::FindInFolderNameIndex(*index, parentInPath, last);
       if (inParent) {
         if (*inParent) return parentFolder() + '/' + **inParent;
         missing(true, false);

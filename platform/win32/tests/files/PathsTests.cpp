@@ -225,6 +225,13 @@ TEST_F(Paths, MissingCaseIsResolvedOneComponentAtATime) {
   EXPECT_EQ(plat::ToPosixPath(W(uR"(photos\new.jpg)")), P("Photos/new.jpg"));
   // Case folding beyond ASCII.
   EXPECT_EQ(plat::ToPosixPath(W(u"photos\\\u00E4HNLICH.TXT")), P("Photos/\xC3\x84hnlich.txt"));
+  // A folder beyond ASCII with names below it, as they are and in other cases.
+  fs::create_directories(P("Photos/\xC3\x84hnlich/Sub"));
+  pathtest::WriteText(P("Photos/\xC3\x84hnlich/Sub/X.txt"), "x");
+  EXPECT_EQ(plat::ToPosixPath(W(u"Photos\\\u00C4hnlich\\Sub\\X.txt")), P("Photos/\xC3\x84hnlich/Sub/X.txt"));
+  EXPECT_EQ(plat::ToPosixPath(W(u"Photos\\\u00C4hnlich\\Sub\\x.TXT")), P("Photos/\xC3\x84hnlich/Sub/X.txt"));
+  EXPECT_EQ(plat::ToPosixPath(W(u"PHOTOS\\\u00E4HNLICH\\sub\\x.TXT")), P("Photos/\xC3\x84hnlich/Sub/X.txt"));
+  EXPECT_EQ(plat::ToPosixPath(W(u"photos\\\u00E4hnlich\\SUB\\New\\y.txt")), P("Photos/\xC3\x84hnlich/Sub/New/y.txt"));
 }
 
 TEST_F(Paths, AmbiguousCasePrefersTheExactNameElseTheFirstByBytes) {
