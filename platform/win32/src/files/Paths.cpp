@@ -397,15 +397,19 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
   exact += '/';
   const size_t relative = exact.size();
   size_t count = 1;  // of names
-  // Most paths are ASCII: each unit is its byte, a backslash turned into a slash as it comes.
+  // Most paths are ASCII: each unit is its byte, a backslash turned into a
+  // slash as it comes. (Through locals, which a byte stored cannot change.)
   exact.resize(relative + rest.size());
+  char* const out = exact.data() + relative;
+  const char16_t* const in = rest.data();
+  const size_t units = rest.size();
   size_t ascii = 0;
-  for (; ascii < rest.size() && rest[ascii] < 0x80; ++ascii) {
-    const char c = static_cast<char>(rest[ascii]);
-    exact[relative + ascii] = c == '\\' ? '/' : c;
+  for (; ascii < units && in[ascii] < 0x80; ++ascii) {
+    const char c = static_cast<char>(in[ascii]);
+    out[ascii] = c == '\\' ? '/' : c;
     count += c == '\\';
   }
-  if (ascii < rest.size()) {
+  if (ascii < units) {
     exact.resize(relative);
     exact += ToUtf8(rest);  // a name holds neither slash, and a backslash is one byte
     count = 1;
