@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +62,8 @@ constexpr UINT kFileOpEventGroup = 10000;
 constexpr UINT kFileOpEventAdded = 200;
 constexpr UINT kFileOpEventMoved = 203;
 constexpr UINT kFileOpEventRemoved = 205;
+// The turns of a move whose renames the worker makes in one run.
+constexpr size_t kFileOpTurnsAhead = 8;
 
 using Engine = CRKEngine5;
 using UI = CRKEngine5::CRKEngine5FileOpUI;
@@ -333,31 +336,35 @@ struct SFileOpRename {
   SFileOpPathParts targetParts;
 };
 
-// The file's own rename comes first: when it fails its buddies are not
-// tried, as its turn ends there; a buddy that fails leaves the others to go.
-// A rename to another volume is not tried (nor is the rest): the calling
-// thread copies it in its turn.
-void FileOpRunRenames(std::vector<SFileOpRename>& renames) {
-  bool stopped = false;
-  for (size_t i = 0; i < renames.size(); ++i) {
-    SFileOpRename& rename = renames[i];
-    if (stopped) continue;
-    if (::MoveFileExW(rename.source, rename.target, 0)) {
-      rename.state = SFileOpRename::eRenamed;
-      continue;
+// The renames of one turn of a move and more, in their order. In a turn the
+// file's own rename comes first: when it fails its buddies are not tried, as
+// its turn ends there; a buddy that fails leaves the others to go. A rename
+// to another volume is not tried, nor is anything after it: the calling
+// thread copies those in their turns.
+using SFileOpTurnRenames = std::vector<SFileOpRename>;
+
+void FileOpRunRenames(std::vector<SFileOpTurnRenames>& turns) {
+  bool otherVolume = false;
+  for (SFileOpTurnRenames& renames : turns) {
+    for (size_t i = 0; i < renames.size() && !otherVolume; ++i) {
+      SFileOpRename& rename = renames[i];
+      if (::MoveFileExW(rename.source, rename.target, 0)) {
+        rename.state = SFileOpRename::eRenamed;
+        continue;
+      }
+      rename.error = ::GetLastError();
+      if (rename.error == ERROR_NOT_SAME_DEVICE) {
+        otherVolume = true;
+        break;
+      }
+      rename.state = SFileOpRename::eFailed;
+      if (i == 0) break;
     }
-    rename.error = ::GetLastError();
-    if (rename.error == ERROR_NOT_SAME_DEVICE) {
-      stopped = true;
-      continue;
-    }
-    rename.state = SFileOpRename::eFailed;
-    stopped = i == 0;
   }
 }
 
-// The operation's worker: one turn's renames at a time, started by Start and
-// collected by Wait, on a thread with a folder-name scope of its own. The
+// The operation's worker: the renames of a few turns at a time, started by
+// Start and collected by Wait, on a thread with a folder-name scope of its own. The
 // two threads hand the renames over through one state word, each waiting
 // on it only while the other has its turn.
 class FileOpRenamesAhead {
@@ -375,8 +382,8 @@ class FileOpRenamesAhead {
   }
 
   // None may be under way.
-  void Start(std::vector<SFileOpRename> renames) {
-    m_renames = std::move(renames);
+  void Start(std::vector<SFileOpTurnRenames> turns) {
+    m_turns = std::move(turns);
     m_state.store(eGiven, std::memory_order_release);
     if (!m_thread.joinable())
       m_thread = std::thread([this] { Work(); });
@@ -387,10 +394,10 @@ class FileOpRenamesAhead {
   // Whether renames were started and not yet collected.
   bool Outstanding() const { return m_state.load(std::memory_order_acquire) != eIdle; }
 
-  std::vector<SFileOpRename> Wait() {
+  std::vector<SFileOpTurnRenames> Wait() {
     for (int state; (state = m_state.load(std::memory_order_acquire)) == eGiven;) m_state.wait(state);
     m_state.store(eIdle, std::memory_order_relaxed);
-    return std::move(m_renames);
+    return std::move(m_turns);
   }
 
  private:
@@ -402,13 +409,13 @@ class FileOpRenamesAhead {
       int state;
       while ((state = m_state.load(std::memory_order_acquire)) != eGiven && state != eQuit) m_state.wait(state);
       if (state == eQuit) return;
-      FileOpRunRenames(m_renames);
+      FileOpRunRenames(m_turns);
       m_state.store(eDone, std::memory_order_release);
       m_state.notify_one();
     }
   }
 
-  std::vector<SFileOpRename> m_renames;  // the worker's between Start and the end of its turn
+  std::vector<SFileOpTurnRenames> m_turns;  // the worker's between Start and the end of its run
   std::atomic<int> m_state{eIdle};
   std::thread m_thread;
 };
@@ -949,53 +956,90 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     SFileOpPathParts sourceParts, targetParts;
     bool cancelled = false;  // the user stopped the operation at its progress
     bool started = false;
+    bool collected = false;
+    SFileOpTurnRenames renames;  // as planned; once collected, as they went
   };
   rk::FileOpVolumeMoves* const volumeMoves = rk::FileOpVolumeMoves::Current();
   bool aheadOff = copy || targetId == 0 || newName != nullptr || files.size() < 2 || volumeMoves == nullptr;
   std::optional<FileOpRenamesAhead> ahead;
-  std::optional<STurnAhead> next;
-  auto tryAhead = [&](size_t index, int doneBefore, UINT pendingFile, const std::vector<SBuddy>& pendingBuddies,
-                      const std::vector<SFileOpRename>& pendingRenames) {
-    if (aheadOff || next || index >= files.size() || (ui && ui->Aborted())) return;
+  // The turns begun ahead, in their order; those started together are
+  // collected together, at the first of them.
+  std::deque<STurnAhead> next;
+  bool uncollected = false;
+  // The renames of the turns started last, handed to them in their order.
+  auto collect = [&](STurnAhead* first) {
+    if (!uncollected) return;
+    std::vector<SFileOpTurnRenames> done = ahead->Wait();
+    uncollected = false;
+    size_t at = 0;
+    auto take = [&](STurnAhead& turn) {
+      if (!turn.started || turn.collected || at >= done.size()) return;
+      turn.renames = std::move(done[at++]);
+      turn.collected = true;
+    };
+    if (first) take(*first);
+    for (STurnAhead& turn : next) take(turn);
+  };
+  // The turn under way, whose catalogue steps are still to come.
+  struct SPendingTurn {
+    UINT file = 0;
+    const std::vector<SBuddy>* buddies = nullptr;
+    const SFileOpTurnRenames* renames = nullptr;
+  };
+  // A turn that can go ahead, planned: none that a turn whose catalogue
+  // steps are still to come (the one under way, one begun ahead) touches.
+  auto planAhead = [&](size_t index, const SPendingTurn& current) -> std::optional<STurnAhead> {
     const UINT file = files[index];
-    // Whether the file or path belongs to the turn whose catalogue steps are still to come.
-    auto pending = [&](UINT oid, const CString& path) {
-      if (oid != 0 && (oid == pendingFile || std::any_of(pendingBuddies.begin(), pendingBuddies.end(),
-                                                         [&](const SBuddy& b) { return b.Oid == oid; })))
+    auto pendingIn = [](const std::vector<SBuddy>* buddies, const SFileOpTurnRenames* renames, UINT oid,
+                        const CString& path) {
+      if (oid != 0 && buddies &&
+          std::any_of(buddies->begin(), buddies->end(), [&](const SBuddy& b) { return b.Oid == oid; }))
         return true;
-      return !path.IsEmpty() && std::any_of(pendingRenames.begin(), pendingRenames.end(), [&](const SFileOpRename& r) {
+      return !path.IsEmpty() && renames && std::any_of(renames->begin(), renames->end(), [&](const SFileOpRename& r) {
         return FileOpSamePath(r.source, path) || FileOpSamePath(r.target, path);
       });
     };
-    if (pending(file, CString())) return;
+    auto pending = [&](UINT oid, const CString& path) {
+      if (oid != 0 && oid == current.file) return true;
+      if (pendingIn(current.buddies, current.renames, oid, path)) return true;
+      return std::any_of(next.begin(), next.end(), [&](const STurnAhead& planned) {
+        return (oid != 0 && oid == files[planned.index]) || pendingIn(&planned.buddies, &planned.renames, oid, path);
+      });
+    };
+    if (pending(file, CString())) return std::nullopt;
     STurnAhead turn;
     turn.index = index;
     RelationManager().GetBuddyFiles(file, turn.buddies, FileOpBuddyMode(*this), listings);
-    if (m_catalog->GetFileURI(file, turn.location) != kFileOpSuccess) return;
-    const CString sourcePath = FileOpPath(turn.location);
-    const SFileOpPathParts sourceParts = FileOpSplit(sourcePath);
-    if (FileOpSamePath(sourceParts.folder, target)) return;
+    if (m_catalog->GetFileURI(file, turn.location) != kFileOpSuccess) return std::nullopt;
+    turn.sourcePath = FileOpPath(turn.location);
+    turn.sourceParts = FileOpSplit(turn.sourcePath);
+    const CString& sourcePath = turn.sourcePath;
+    const SFileOpPathParts& sourceParts = turn.sourceParts;
+    if (FileOpSamePath(sourceParts.folder, target)) return std::nullopt;
     const CString targetPath = target + CString(turn.location.FileName().c_str());
-    if (pending(0, sourcePath) || pending(0, targetPath) || listings.Exists(targetPath)) return;
-    SFileOpPathParts targetParts = FileOpSplit(targetPath);
+    if (pending(0, sourcePath) || pending(0, targetPath) || listings.Exists(targetPath)) return std::nullopt;
+    turn.targetParts = FileOpSplit(targetPath);
     // Buddies beside the file go into the target folder itself, whose id the step knows.
-    const bool besideInTarget = targetParts.folder == target;
-    std::vector<SFileOpRename> renames(1);
+    const bool besideInTarget = turn.targetParts.folder == target;
+    SFileOpTurnRenames& renames = turn.renames;
+    renames.resize(1);
     renames[0].source = sourcePath;
     renames[0].target = targetPath;
     for (const SBuddy& buddy : turn.buddies) {
       if (buddy.Oid != 0 && (buddy.Oid == file || given.Test(buddy.Oid))) continue;
       const CString buddyPath = FileOpPath(buddy.Location);
       if (FileOpSamePath(buddyPath, sourcePath)) continue;
-      if (pending(buddy.Oid, buddyPath)) return;
+      if (pending(buddy.Oid, buddyPath)) return std::nullopt;
       if (buddy.Sidecar) continue;  // moved after the last file
-      if (buddy.Oid == 0) return;
+      if (buddy.Oid == 0) return std::nullopt;
       CString buddySourceFolder;
-      const CString buddyTarget = FileOpBuddyTarget(buddy, buddyPath, sourceParts, targetParts, buddySourceFolder);
-      if (!besideInTarget || buddySourceFolder != sourceParts.folder) return;
-      if (pending(0, buddyTarget) || listings.Exists(buddyTarget)) return;
+      const CString buddyTarget =
+          FileOpBuddyTarget(buddy, buddyPath, sourceParts, turn.targetParts, buddySourceFolder);
+      if (!besideInTarget || buddySourceFolder != sourceParts.folder) return std::nullopt;
+      if (pending(0, buddyTarget) || listings.Exists(buddyTarget)) return std::nullopt;
       for (const SFileOpRename& rename : renames)
-        if (FileOpSamePath(rename.source, buddyTarget) || FileOpSamePath(rename.target, buddyTarget)) return;
+        if (FileOpSamePath(rename.source, buddyTarget) || FileOpSamePath(rename.target, buddyTarget))
+          return std::nullopt;
       SFileOpRename rename;
       rename.source = buddyPath;
       rename.target = buddyTarget;
@@ -1003,34 +1047,58 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       rename.targetParts = FileOpSplit(buddyTarget);
       renames.push_back(std::move(rename));
     }
-    noteLeft(GetFileFolder(file));
-    progress.Report(doneBefore * 100 / std::max(total, 1), file, sourcePath, targetPath, true);
-    turn.cancelled = ui && ui->Aborted();
-    if (!turn.cancelled) {
-      if (!ahead) ahead.emplace();
-      ahead->Start(std::move(renames));
-      turn.started = true;
-    }
-    turn.sourcePath = sourcePath;
-    turn.sourceParts = sourceParts;
-    turn.targetParts = std::move(targetParts);
-    next = std::move(turn);
+    return turn;
   };
-  // Renames run ahead that no turn took (the next turn's, or any of a turn
-  // an exception left) go back on disk, the last first.
+  // Plans and starts the renames of a few turns after those begun already,
+  // up to the first that cannot go ahead. Each turn's part up to its renames
+  // (the folder it leaves, its progress) is taken then, as it would be taken
+  // in its place; done counts the turns before the one at the index.
+  auto tryAhead = [&](size_t index, int done, const SPendingTurn& current) {
+    if (aheadOff || uncollected || (!next.empty() && next.back().cancelled)) return;
+    const size_t from = next.empty() ? index : next.back().index + 1;
+    std::vector<SFileOpTurnRenames> batch;
+    for (size_t at = from; at < files.size() && batch.size() < kFileOpTurnsAhead; ++at) {
+      if (ui && ui->Aborted()) break;
+      std::optional<STurnAhead> turn = planAhead(at, current);
+      if (!turn) break;
+      noteLeft(GetFileFolder(files[at]));
+      const int doneBefore = done + static_cast<int>(at - index);
+      progress.Report(doneBefore * 100 / std::max(total, 1), files[at], turn->sourcePath,
+                      turn->renames.front().target, true);
+      turn->cancelled = ui && ui->Aborted();
+      if (!turn->cancelled) {
+        turn->started = true;
+        batch.push_back(turn->renames);
+      }
+      const bool cancelled = turn->cancelled;
+      next.push_back(std::move(*turn));
+      if (cancelled) break;
+    }
+    if (batch.empty()) return;
+    if (!ahead) ahead.emplace();
+    ahead->Start(std::move(batch));
+    uncollected = true;
+  };
+  // Renames run ahead that no turn took go back on disk, the last first.
   auto dropAhead = [&] {
-    next.reset();
-    if (!ahead || !ahead->Outstanding()) return;
-    const std::vector<SFileOpRename> renames = ahead->Wait();
-    for (auto it = renames.rbegin(); it != renames.rend(); ++it)
-      if (it->state == SFileOpRename::eRenamed) ::MoveFileExW(it->target, it->source, 0);
+    collect(nullptr);
+    for (auto turn = next.rbegin(); turn != next.rend(); ++turn) {
+      if (!turn->collected) continue;
+      for (auto it = turn->renames.rbegin(); it != turn->renames.rend(); ++it)
+        if (it->state == SFileOpRename::eRenamed) ::MoveFileExW(it->target, it->source, 0);
+    }
+    next.clear();
   };
   const auto dropAheadAtEnd = plat::MakeScopeExit([&] { dropAhead(); });
 
   for (size_t index = 0; index < files.size(); ++index) {
     // A turn begun ahead is taken to its end: its renames have run.
     std::optional<STurnAhead> turn;
-    if (next && next->index == index) turn = std::exchange(next, std::nullopt);
+    if (!next.empty() && next.front().index == index) {
+      turn = std::move(next.front());
+      next.pop_front();
+      if (turn->started && !turn->collected) collect(&*turn);
+    }
     if (!turn && ui && ui->Aborted()) break;
     const UINT file = files[index];
     std::vector<SBuddy> buddies;
@@ -1126,7 +1194,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       std::vector<SFileOpRename> renamed;
       bool onDisk = false;
       if (turn) {
-        renamed = ahead->Wait();
+        renamed = std::move(turn->renames);
         const SFileOpRename& own = renamed.front();
         if (own.state == SFileOpRename::eRenamed) {
           volumeMoves->Renamed(sourcePath, targetPath);
@@ -1173,7 +1241,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       }
       // Every disk step of this turn is done: the next file's renames may run
       // while the catalogue records this one.
-      if (turn && !aheadOff) tryAhead(index + 1, done + 1, file, buddies, renamed);
+      if (turn && !aheadOff) tryAhead(index + 1, done + 1, SPendingTurn{file, &buddies, &renamed});
       const CString targetName = targetParts.NameExt();
       UINT newFile = 0;
       if (!copy) {
@@ -1313,7 +1381,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     if (stop) break;
     // The next turn begins here, its renames on the worker, when the one
     // just ended could not begin it before its catalogue steps.
-    if (!aheadOff && !next) tryAhead(index + 1, done, 0, {}, {});
+    if (!aheadOff && next.empty()) tryAhead(index + 1, done, SPendingTurn{});
   }
   dropAhead();
   for (UINT folder : leftFolders) FileOpQueueFolder(*this, folder);

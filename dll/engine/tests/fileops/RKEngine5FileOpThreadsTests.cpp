@@ -11,18 +11,14 @@
 
 namespace {
 
-using fileoptest::FileOpDatabase;
-using fileoptest::RecordingUI;
-using Strings = std::vector<std::string>;
-
 TEST(FileOpThreads, ManyFilesWithBuddiesMoveThereAndBackWithTheCatalogueInStep) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
+  fileoptest::FileOpDatabase db;
   db.AddRawBuddyRule();
   const UINT shoot = db.AddFolder("shoot");
   db.AddFolder("target");
   std::vector<UINT> raws;
-  Strings names;
+  std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {
     const std::string base = "IMG_" + std::to_string(1000 + i);
     raws.push_back(db.AddFile(shoot, "shoot/" + base + ".CR2"));
@@ -33,7 +29,7 @@ TEST(FileOpThreads, ManyFilesWithBuddiesMoveThereAndBackWithTheCatalogueInStep) 
   for (const char* to : {"target", "shoot"}) {
     SCOPED_TRACE(to);
     // Each engine its own interface: the check below opens the database anew.
-    RecordingUI ui(&db.Engine());
+    fileoptest::RecordingUI ui(&db.Engine());
     ASSERT_EQ(db.Engine().FileOpMoveFiles(raws, db.Win(to), &ui, 0, 0, nullptr, nullptr), 10001u);
     EXPECT_EQ(db.Disk(to), names);
     for (const std::string& line : db.CatalogueAsStored())
