@@ -48,12 +48,17 @@ DWORD CRKCatalogSlice::Write() {
   return m_catalog->StoreSliceWrites();
 }
 
-bool CRKCatalog::SliceKeeps() {
+ULONGLONG CRKCatalog::SliceTransaction() {
   CSingleLock lock(&m_cs, TRUE);
-  if (m_sliceWrites.thread == 0 || m_sliceWrites.thread != ::GetCurrentThreadId()) return false;
+  if (m_sliceWrites.thread == 0 || m_sliceWrites.thread != ::GetCurrentThreadId()) return 0;
   CRKSQLite* db = Connection();
   CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
-  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  return instance ? instance->TransactionId() : 0;
+}
+
+bool CRKCatalog::SliceKeeps() {
+  CSingleLock lock(&m_cs, TRUE);
+  const ULONGLONG transaction = SliceTransaction();
   if (transaction == 0) return false;
   if (m_sliceWrites.transaction != transaction) {
     // A rollback drops what its transaction kept (OnRollback): what is
@@ -65,6 +70,12 @@ bool CRKCatalog::SliceKeeps() {
     m_sliceWrites.Drop();
   }
   return true;
+}
+
+bool CRKCatalog::SliceKeepsAlready() {
+  CSingleLock lock(&m_cs, TRUE);
+  const ULONGLONG transaction = SliceTransaction();
+  return transaction != 0 && m_sliceWrites.transaction == transaction;
 }
 
 void CRKCatalog::SSliceWrites::Drop() {
