@@ -708,6 +708,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   bool SliceKeepsAlready();
   // StoreFolder, or kept by the open slice.
   DWORD StoreFolderForAdd(UINT oid);
+  // What StoreFolderForAdd and TouchFolderForMove do while the slice keeps,
+  // for a caller that knows it does.
+  DWORD KeepFolder(UINT oid);
+  void LeaveFolderTimeDue(UINT oid);
   // TouchFolder, the time on disk read once a transaction while a slice is open.
   void TouchFolderForAdd(UINT oid, CRKFolder5& folder);
   // TouchFolder, or left due while a slice is open; with StoreFolderForAdd.

@@ -334,6 +334,15 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       for (const CRKGroup5& group : replacedGroups)
         if (CRKGroup5* held = GetGroup(group.Oid())) held->Files() = group.Files();
     };
+    // Within the slice both folders are kept, their times read, once for
+    // all the files it moves; a step in its own frame knows that it keeps.
+    const auto touch = [&](UINT oid, CRKFolder5& folder) {
+      if (step)
+        LeaveFolderTimeDue(oid);
+      else
+        TouchFolderForMove(oid, folder);
+    };
+    const auto store = [&](UINT oid) { return step ? KeepFolder(oid) : StoreFolderForAdd(oid); };
     // The file's row may hold the step's write when a later step fails.
     bool fileWritten = false;
     try {
@@ -360,10 +369,8 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       target->AddFile(fileId);
       targetGrew = target->Files().size() > targetFiles;
       MarkFolder(targetFolderId);
-      // Within a slice both folders are stored, their times read, once for
-      // all the files it moves.
-      TouchFolderForMove(targetFolderId, *target);
-      DWORD stored = StoreFolderForAdd(targetFolderId);
+      touch(targetFolderId, *target);
+      DWORD stored = store(targetFolderId);
       if (stored != eResultSuccess) RKTHROW(stored, 0);
       fileWritten = true;
       stored = StoreFile(fileId);
@@ -371,11 +378,11 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
         fileWritten = false;
         target->RemoveFile(fileId);
         targetGrew = false;
-        StoreFolderForAdd(targetFolderId);
+        store(targetFolderId);
         RKTHROW(stored, 0);
       }
-      TouchFolderForMove(sourceId, *source);
-      stored = StoreFolderForAdd(sourceId);
+      touch(sourceId, *source);
+      stored = store(sourceId);
       if (stored != eResultSuccess) RKTHROW(stored, 0);
       if (!step && !scope->Commit()) RKTHROW(eResultUnexpected, 0);
     } catch (...) {

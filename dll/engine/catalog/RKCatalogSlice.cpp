@@ -90,7 +90,11 @@ void CRKCatalog::SSliceWrites::Drop() {
 
 DWORD CRKCatalog::StoreFolderForAdd(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
-  if (!SliceKeeps()) return StoreFolder(oid);
+  return SliceKeeps() ? KeepFolder(oid) : StoreFolder(oid);
+}
+
+DWORD CRKCatalog::KeepFolder(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
   if (m_folders.find(oid) == m_folders.end()) return eResultNotFound;
   // As a store does: the record counts as changed, its row as it was is noted.
   MarkFolder(oid);
@@ -148,10 +152,14 @@ void CRKCatalog::TouchFolderForAdd(UINT oid, CRKFolder5& folder) {
 
 void CRKCatalog::TouchFolderForMove(UINT oid, CRKFolder5& folder) {
   CSingleLock lock(&m_cs, TRUE);
-  if (!SliceKeeps()) {
+  if (SliceKeeps())
+    LeaveFolderTimeDue(oid);
+  else
     TouchFolder(folder);
-    return;
-  }
+}
+
+void CRKCatalog::LeaveFolderTimeDue(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
   m_sliceWrites.timesDue.insert(oid);
 }
 
