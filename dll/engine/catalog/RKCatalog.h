@@ -609,6 +609,30 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     // The last few rows written, the oldest written over first.
     std::array<SWrittenRow, kWrittenRows> written;
     size_t nextWritten = 0;
+    // The level of the open CJournalStep's frame; 0 while none is open.
+    size_t stepLevel = 0;
+  };
+  // A step whose one write that can fail is its last (a failed write leaves
+  // nothing written) needs no savepoint to take it back: it notes its records
+  // in a frame of its own one level inside the open scope, as a savepoint's
+  // scope would, and that frame is handed to the scope around when the step
+  // is kept, or put back as an undone scope's when it is not. No scope of the
+  // database begins while it is open. The catalogue's lock is held around it.
+  class CJournalStep {
+   public:
+    explicit CJournalStep(CRKCatalog& catalog);
+    ~CJournalStep();
+    CJournalStep(const CJournalStep&) = delete;
+    CJournalStep& operator=(const CJournalStep&) = delete;
+    // The step's notes go to the scope around it.
+    void Keep();
+
+   private:
+    void End(bool undone);
+    CRKCatalog& m_catalog;
+    DWORD m_thread = 0;
+    ULONGLONG m_transaction = 0;
+    size_t m_level = 0;  // 0 once ended
   };
   // Which writer's journal a write was noted in: none (0) outside a transaction.
   struct SJournalOf {
@@ -677,8 +701,17 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // True when the open slice may keep a write of the calling thread's open
   // transaction; what a transaction before it left is stored first.
   bool SliceKeeps();
+  // The calling thread's open transaction when the open slice is that thread's; 0 otherwise.
+  ULONGLONG SliceTransaction();
+  // Whether SliceKeeps would answer true without storing anything first: the
+  // open slice is the calling thread's and already keeps for its open transaction.
+  bool SliceKeepsAlready();
   // StoreFolder, or kept by the open slice.
   DWORD StoreFolderForAdd(UINT oid);
+  // What StoreFolderForAdd and TouchFolderForMove do while the slice keeps,
+  // for a caller that knows it does.
+  DWORD KeepFolder(UINT oid);
+  void LeaveFolderTimeDue(UINT oid);
   // TouchFolder, the time on disk read once a transaction while a slice is open.
   void TouchFolderForAdd(UINT oid, CRKFolder5& folder);
   // TouchFolder, or left due while a slice is open; with StoreFolderForAdd.

@@ -259,8 +259,13 @@ DWORD CRKCatalog::RenameFile(UINT fileId, const CString& name) {
 
 DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& newName) {
   CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::MoveFileW", __LINE__, RK_SOURCE_FILE);
-  // Its transaction commits only when every step was stored.
-  return RecordChange(u"CRKCatalog::MoveFileW", __LINE__, false, [&](CSQLiteTransaction& transaction) -> DWORD {
+  // Its scope commits only when every step was stored. Inside the open
+  // slice's transaction the step joins the open scope and takes its own
+  // below, under the lock, where it knows what it will write. Only the
+  // calling thread begins or ends its transaction and its slice, so the
+  // answer holds there still.
+  const bool inSlice = SliceKeepsAlready();
+  return RecordChange(u"CRKCatalog::MoveFileW", __LINE__, inSlice, [&](CSQLiteTransaction& transaction) -> DWORD {
     CRKCatFile5* file = GetFile(fileId);
     if (!file) return eResultNotFound;
     const UINT sourceId = file->Properties().FolderId;
@@ -272,6 +277,25 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
     CRKCatFile5 copy;
     const DWORD looked = LookupFile(fileId, copy);
     if (looked != eResultSuccess) RKTHROW(looked, 0);
+    const CString name = newName.IsEmpty() ? copy.Properties().Name : newName;
+
+    // While the slice keeps the folders' stores, a step that replaces no file
+    // writes the file's row alone, and no store fails after it: a failed store
+    // leaves nothing written, so the journal's frame of the step takes back
+    // all it did, as an undone savepoint would. A file of that name in the
+    // target (the file itself included, in its own folder) takes a savepoint.
+    std::optional<CSQLiteTransaction> own;
+    CSQLiteTransaction* scope = &transaction;
+    std::optional<CJournalStep> step;
+    if (inSlice) {
+      if (FolderLookupFile(*target, name) == 0) {
+        step.emplace(*this);
+      } else {
+        own.emplace(Connection(), false, u"CRKCatalog::MoveFileW", __LINE__);
+        if (!own->BeginTrans(false, false)) return eResultUnexpected;
+        scope = &*own;
+      }
+    }
 
     // What the rolled-back database will hold again: the records as they are
     // now. Of the folders only what the step changes is kept (their lists can
@@ -310,12 +334,23 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       for (const CRKGroup5& group : replacedGroups)
         if (CRKGroup5* held = GetGroup(group.Oid())) held->Files() = group.Files();
     };
+    // Within the slice both folders are kept, their times read, once for
+    // all the files it moves; a step in its own frame knows that it keeps.
+    const auto touch = [&](UINT oid, CRKFolder5& folder) {
+      if (step)
+        LeaveFolderTimeDue(oid);
+      else
+        TouchFolderForMove(oid, folder);
+    };
+    const auto store = [&](UINT oid) { return step ? KeepFolder(oid) : StoreFolderForAdd(oid); };
+    // The file's row may hold the step's write when a later step fails.
+    bool fileWritten = false;
     try {
       source->RemoveFile(fileId);
       // The look-up below must not find the file in the folder it leaves.
       MarkFolder(sourceId);
-      const CString name = newName.IsEmpty() ? copy.Properties().Name : newName;
-      const UINT other = FolderLookupFile(*target, name);
+      // Taking a file out of the source finds no other of the name in the target.
+      const UINT other = step ? 0 : FolderLookupFile(*target, name);
       if (other != 0 && other != fileId) {
         targetBeforeReplace = *target;
         replaced = *GetFile(other);
@@ -334,26 +369,30 @@ DWORD CRKCatalog::MoveFileW(UINT fileId, UINT targetFolderId, const CString& new
       target->AddFile(fileId);
       targetGrew = target->Files().size() > targetFiles;
       MarkFolder(targetFolderId);
-      // Within a slice both folders are stored, their times read, once for
-      // all the files it moves.
-      TouchFolderForMove(targetFolderId, *target);
-      DWORD stored = StoreFolderForAdd(targetFolderId);
+      touch(targetFolderId, *target);
+      DWORD stored = store(targetFolderId);
       if (stored != eResultSuccess) RKTHROW(stored, 0);
+      fileWritten = true;
       stored = StoreFile(fileId);
       if (stored != eResultSuccess) {
+        fileWritten = false;
         target->RemoveFile(fileId);
         targetGrew = false;
-        StoreFolderForAdd(targetFolderId);
+        store(targetFolderId);
         RKTHROW(stored, 0);
       }
-      TouchFolderForMove(sourceId, *source);
-      stored = StoreFolderForAdd(sourceId);
+      touch(sourceId, *source);
+      stored = store(sourceId);
       if (stored != eResultSuccess) RKTHROW(stored, 0);
-      if (!transaction.Commit()) RKTHROW(eResultUnexpected, 0);
+      if (!step && !scope->Commit()) RKTHROW(eResultUnexpected, 0);
     } catch (...) {
       restore();
+      // Only memory running out fails the step after the file's row was
+      // written: without a savepoint the row is written back as it was.
+      if (step && fileWritten) StoreFile(fileId);
       throw;
     }
+    if (step) step->Keep();
     return eResultSuccess;
   });
 }

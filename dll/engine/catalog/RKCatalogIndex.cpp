@@ -3,6 +3,7 @@
 #include "engine/catalog/RKCatalogIndex.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "win32/Crt.h"
@@ -60,6 +61,13 @@ void CRKCatalogIndex::Sync(const FolderMap& folders, const FileMap& files) {
 
 namespace {
 
+// Whether two texts are the same, compared as bytes: the comparison of
+// char16_t strings walks them a unit at a time, and every record synced
+// compares its location or name with what was indexed of it.
+bool CatalogIndexSameText(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 void CatalogIndexTake(std::unordered_map<std::u16string, std::set<UINT>>& table, const std::u16string& key, UINT oid) {
   auto it = table.find(key);
   if (it == table.end()) return;
@@ -89,7 +97,7 @@ void CRKCatalogIndex::SyncFolder(UINT oid, const CRKFolder5* folder, const FileM
   SFolderEntry& entry = it->second;
   const std::u16string& location = folder->URI().AsString();
   const bool parentless = folder->ParentFolder() == 0;
-  const bool moved = added || entry.location != location;
+  const bool moved = added || !CatalogIndexSameText(entry.location, location);
   if (moved || parentless != entry.parentless) {
     if (!added && entry.parentless) {
       m_parentless.erase(oid);
@@ -195,7 +203,7 @@ void CRKCatalogIndex::SyncFile(UINT oid, const CRKCatFile5* file) {
   SFileEntry& entry = it->second;
   const CString* name = file ? &file->Properties().Name : nullptr;
   std::u16string key = name ? Key(std::u16string_view(name->GetString(), name->GetLength())) : std::u16string();
-  if (entry.present == (file != nullptr) && entry.key == key) return;
+  if (entry.present == (file != nullptr) && CatalogIndexSameText(entry.key, key)) return;
   const std::vector<UINT> folders = entry.folders;
   for (UINT folder : folders) UnlistFile(folder, oid);
   // UnlistFile may have let an absent record's entry go.

@@ -7,6 +7,7 @@
 // one store fails, for a transaction that goes on and commits.
 #include <algorithm>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "base/RKException.h"
@@ -31,7 +32,7 @@ CRKCatalog::SJournalOf CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbs
   if (transaction == 0) return {};
   const DWORD thread = instance->ThreadId();
   const SJournalOf of{thread, transaction};
-  const size_t level = static_cast<size_t>(std::max(instance->ScopeLevel(), 1));
+  size_t level = static_cast<size_t>(std::max(instance->ScopeLevel(), 1));
   {
     CSingleLock lock(&m_cs, TRUE);
     // Writers take turns: a write of another transaction means the one noted has ended.
@@ -40,6 +41,8 @@ CRKCatalog::SJournalOf CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbs
       m_journal.thread = thread;
       m_journal.transaction = transaction;
     }
+    // A step open without a savepoint notes in its own frame.
+    if (m_journal.stepLevel != 0) level = m_journal.stepLevel;
     // Frames of scopes that ended unheard belong to the one open at this level.
     if (m_journal.frames.size() > level) FoldFrames(level);
     m_journal.frames.resize(level);
@@ -85,6 +88,48 @@ CRKCatalog::SJournalOf CRKCatalog::JournalBefore(int slot, UINT oid, bool rowAbs
   if (m_journal.transaction == transaction && m_journal.frames.size() >= level)
     m_journal.frames[level - 1].before[slot].emplace(oid, std::move(row));
   return of;
+}
+
+CRKCatalog::CJournalStep::CJournalStep(CRKCatalog& catalog) : m_catalog(catalog) {
+  CRKSQLite* db = catalog.Connection();
+  CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
+  m_transaction = instance ? instance->TransactionId() : 0;
+  // Outside a transaction every write is durable at once: nothing is noted.
+  if (m_transaction == 0) return;
+  m_thread = instance->ThreadId();
+  const size_t around = static_cast<size_t>(std::max(instance->ScopeLevel(), 1));
+  CSingleLock lock(&catalog.m_cs, TRUE);
+  SRollbackJournal& journal = catalog.m_journal;
+  if (journal.thread != m_thread || journal.transaction != m_transaction) {
+    journal = SRollbackJournal();
+    journal.thread = m_thread;
+    journal.transaction = m_transaction;
+  }
+  // As JournalBefore does: frames of scopes that ended unheard belong to the one open.
+  if (journal.frames.size() > around) catalog.FoldFrames(around);
+  m_level = around + 1;
+  journal.stepLevel = m_level;
+}
+
+CRKCatalog::CJournalStep::~CJournalStep() {
+  try {
+    End(true);
+  } catch (...) {
+    // Out of memory: the step's own undo has put its records back already.
+    if (m_catalog.Log()) m_catalog.Log()->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+  }
+}
+
+void CRKCatalog::CJournalStep::Keep() { End(false); }
+
+void CRKCatalog::CJournalStep::End(bool undone) {
+  if (m_level == 0) return;
+  const size_t level = std::exchange(m_level, 0);
+  CSingleLock lock(&m_catalog.m_cs, TRUE);
+  // A journal begun anew meanwhile (another transaction's write) holds no frame of the step.
+  if (m_catalog.m_journal.stepLevel == level) m_catalog.m_journal.stepLevel = 0;
+  // What a savepoint's end would have the catalogue hear.
+  m_catalog.OnScopeEnd(m_thread, m_transaction, static_cast<int>(level), undone);
 }
 
 void CRKCatalog::JournalWritten(const SJournalOf& of, int slot, UINT oid, bool stored, const BYTE* bytes, size_t size) {

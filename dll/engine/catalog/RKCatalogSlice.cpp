@@ -48,12 +48,17 @@ DWORD CRKCatalogSlice::Write() {
   return m_catalog->StoreSliceWrites();
 }
 
-bool CRKCatalog::SliceKeeps() {
+ULONGLONG CRKCatalog::SliceTransaction() {
   CSingleLock lock(&m_cs, TRUE);
-  if (m_sliceWrites.thread == 0 || m_sliceWrites.thread != ::GetCurrentThreadId()) return false;
+  if (m_sliceWrites.thread == 0 || m_sliceWrites.thread != ::GetCurrentThreadId()) return 0;
   CRKSQLite* db = Connection();
   CRKSQLite::SInstanceData* instance = db ? db->GetInstance() : nullptr;
-  const ULONGLONG transaction = instance ? instance->TransactionId() : 0;
+  return instance ? instance->TransactionId() : 0;
+}
+
+bool CRKCatalog::SliceKeeps() {
+  CSingleLock lock(&m_cs, TRUE);
+  const ULONGLONG transaction = SliceTransaction();
   if (transaction == 0) return false;
   if (m_sliceWrites.transaction != transaction) {
     // A rollback drops what its transaction kept (OnRollback): what is
@@ -65,6 +70,12 @@ bool CRKCatalog::SliceKeeps() {
     m_sliceWrites.Drop();
   }
   return true;
+}
+
+bool CRKCatalog::SliceKeepsAlready() {
+  CSingleLock lock(&m_cs, TRUE);
+  const ULONGLONG transaction = SliceTransaction();
+  return transaction != 0 && m_sliceWrites.transaction == transaction;
 }
 
 void CRKCatalog::SSliceWrites::Drop() {
@@ -79,7 +90,11 @@ void CRKCatalog::SSliceWrites::Drop() {
 
 DWORD CRKCatalog::StoreFolderForAdd(UINT oid) {
   CSingleLock lock(&m_cs, TRUE);
-  if (!SliceKeeps()) return StoreFolder(oid);
+  return SliceKeeps() ? KeepFolder(oid) : StoreFolder(oid);
+}
+
+DWORD CRKCatalog::KeepFolder(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
   if (m_folders.find(oid) == m_folders.end()) return eResultNotFound;
   // As a store does: the record counts as changed, its row as it was is noted.
   MarkFolder(oid);
@@ -137,10 +152,14 @@ void CRKCatalog::TouchFolderForAdd(UINT oid, CRKFolder5& folder) {
 
 void CRKCatalog::TouchFolderForMove(UINT oid, CRKFolder5& folder) {
   CSingleLock lock(&m_cs, TRUE);
-  if (!SliceKeeps()) {
+  if (SliceKeeps())
+    LeaveFolderTimeDue(oid);
+  else
     TouchFolder(folder);
-    return;
-  }
+}
+
+void CRKCatalog::LeaveFolderTimeDue(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
   m_sliceWrites.timesDue.insert(oid);
 }
 

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/RKException.h"
@@ -570,21 +572,54 @@ int CRKCatalog::HeaderBeforeDelete(int slot, UINT oid) {
 
 namespace {
 
+// The memory file a thread serialises the records it stores into, kept for
+// its next store: a new one allocates and zeroes at least 4 KiB, many times
+// a file record's row. Records are written from the start, one value after
+// another, so what an earlier row left past the end is never read. One grown
+// past kStorageScratchKept by a large record is let go; a store made while
+// another's file is in use on the thread makes its own.
+constexpr UINT kStorageScratchKept = 65536;
+thread_local std::unique_ptr<CRKMemFile> t_storageScratch;
+
+class StorageScratch {
+ public:
+  explicit StorageScratch(UINT initialBytes) : m_file(std::move(t_storageScratch)) {
+    if (!m_file) {
+      m_file = std::make_unique<CRKMemFile>();
+      m_file->Create(u"", false, initialBytes, kStorageGrowth);
+      return;
+    }
+    if (initialBytes > m_file->GetBufferSize()) m_file->GetBuffer(initialBytes);
+    m_file->Seek(0, CRKFile::eSeekBegin);
+    m_file->SetEndOfFile();
+  }
+  ~StorageScratch() {
+    if (m_file->GetBufferSize() <= kStorageScratchKept) t_storageScratch = std::move(m_file);
+  }
+  StorageScratch(const StorageScratch&) = delete;
+  StorageScratch& operator=(const StorageScratch&) = delete;
+  CRKMemFile& File() { return *m_file; }
+
+ private:
+  std::unique_ptr<CRKMemFile> m_file;
+};
+
 // Serialises the record under the lock, then writes it after letting go.
-// The buffer starts at the size the record asks for: a fixed large start
-// would make every store allocate (and zero) far more than a record holds.
+// The buffer holds at least the size the record asks for, so that a large
+// record is written without growing the buffer step by step.
 // Written tells what the row holds after the write: the bytes, or nothing known.
 template <typename Map, typename InitialBytes, typename Written>
 DWORD StorageStoreRecord(CCriticalSection& section, Map& records, UINT oid, InitialBytes initialBytes,
                          CRKBlobStore& store, CTZLLogfile* log, Written written) {
-  CRKMemFile file;
+  std::optional<StorageScratch> scratch;
   {
     CSingleLock lock(&section, TRUE);
     auto it = records.find(oid);
     if (it == records.end()) return CRKCatalog::eResultNotFound;
-    file.Create(u"", false, initialBytes(it->second), kStorageGrowth);
-    file << it->second;
+    scratch.emplace(initialBytes(it->second));
+    scratch->File() << it->second;
   }
+  CRKMemFile& file = scratch->File();
   const DWORD code = StorageMap(store.Set(oid, file));
   if (code != CRKCatalog::eResultSuccess) {
     if (log) log->AddError(code, __LINE__, RK_SOURCE_FILE);

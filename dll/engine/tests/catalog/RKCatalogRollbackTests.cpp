@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
@@ -69,6 +70,26 @@ TEST_F(CatalogChanges, EveryChangeFailingAtEachOfItsWritesLeavesMemoryAsTheFile)
          const DWORD third = e.Catalog().MoveFileW(2, 1, u"y.jpg");
          transaction.Commit();
          return first != 10001u ? first : second != 10001u ? second : third;
+       }},
+      {"moves in a slice: one at a time, in a folder, onto a file of its name",
+       [](CRKEngine5& e) {
+         CSQLiteTransaction transaction(&e.DB(), false, u"test", __LINE__);
+         if (!transaction.BeginTrans()) return 0u;
+         DWORD result = 10001u;
+         {
+           CRKCatalogSlice slice(&e.Catalog(), true);
+           for (const auto& [file, folder, name] : std::vector<std::tuple<UINT, UINT, const char16_t*>>{
+                    {3, 4, u""}, {4, 4, u""}, {2, 1, u"y.jpg"}, {1, 4, u"c.jpg"}, {5, 1, u""}}) {
+             const DWORD moved = e.Catalog().MoveFileW(file, folder, name);
+             if (result == 10001u) result = moved;
+           }
+           // As a move of files does: a slice whose Write fails rolls its transaction back.
+           const DWORD written = slice.Write();
+           if (written != 10001u) transaction.Rollback();
+           if (result == 10001u) result = written;
+         }
+         transaction.Commit();
+         return result;
        }},
       {"a folder removed with its sub-folders", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(2, true); }},
       {"a folder removed, its sub-folders kept", [](CRKEngine5& e) { return e.Catalog().RemoveFolder(6, false); }},

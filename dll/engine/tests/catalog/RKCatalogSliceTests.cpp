@@ -322,4 +322,53 @@ TEST_F(CatalogSlice, AFolderRemovedInsideTheSliceIsNotStoredAgain) {
   EXPECT_EQ(SliceStoredLastFile(DB()), 4u);
 }
 
+TEST_F(CatalogSlice, AMoveWhoseFileStoreFailsLeavesTheRowsAndRecordsOfTheMovesWithoutIt) {
+  // Files go from one folder to the other and one comes back, each a step of
+  // one slice whose files arrive, and the store of one file's record fails:
+  // the first step of the slice, one whose folders the slice keeps already,
+  // the last. Committed, the rows are those of the moves without that one;
+  // rolled back, those before the transaction; memory holds what the file
+  // holds either way, and the failed file is where it was.
+  struct SliceMove {
+    const char16_t* name;
+    UINT from;
+    UINT to;
+  };
+  const std::vector<SliceMove> moves = {{u"a.jpg", 1, 2}, {u"b.jpg", 1, 2}, {u"c.jpg", 2, 1}, {u"d.jpg", 1, 2}};
+  // The moves, the one of the name failing its store or left out.
+  const auto run = [&](const SliceMove& which, bool fails, bool commit) -> SliceSnapshot {
+    SetUp();
+    AddFiles();
+    {
+      CSQLiteTransaction transaction(&DB(), false, u"test", __LINE__);
+      EXPECT_TRUE(transaction.BeginTrans());
+      {
+        CRKCatalogSlice slice(&Catalog(), true);
+        for (const SliceMove& move : moves) {
+          const UINT oid = Catalog().LookupFile(CString(move.name), move.from);
+          EXPECT_NE(oid, 0u) << Utf8(move.name);
+          if (move.name != which.name) {
+            EXPECT_EQ(Catalog().MoveFileW(oid, move.to, u""), 10001u) << Utf8(move.name);
+          } else if (fails) {
+            FailingWrites failing(DB(), kChangesFileTable, oid);
+            EXPECT_EQ(Catalog().MoveFileW(oid, move.to, u""), FailingWrites::Code()) << Utf8(move.name);
+          }
+        }
+        EXPECT_EQ(slice.Write(), 10001u);
+      }
+      if (commit) EXPECT_TRUE(transaction.Commit());
+    }
+    return SliceSnapshotOf(DB());
+  };
+  for (const SliceMove& which : moves)
+    for (const bool commit : {true, false}) {
+      const std::string what = Utf8(which.name) + (commit ? ", committed" : ", rolled back");
+      const SliceSnapshot failed = run(which, true, commit);
+      EXPECT_TRUE(CatalogMatchesReopened(Catalog(), db_->Path(), commit)) << what;
+      EXPECT_NE(Catalog().LookupFile(CString(which.name), which.from), 0u) << what;
+      EXPECT_EQ(Catalog().LookupFile(CString(which.name), which.to), 0u) << what;
+      EXPECT_TRUE(failed == run(which, false, commit)) << what;
+    }
+}
+
 }  // namespace catalogtest
