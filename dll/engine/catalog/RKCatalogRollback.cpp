@@ -116,7 +116,8 @@ CRKCatalog::CJournalStep::~CJournalStep() {
     End(true);
   } catch (...) {
     // Out of memory: the step's own undo has put its records back already.
-    if (m_catalog.Log()) m_catalog.Log()->AddError(u"...", __LINE__, RK_SOURCE_FILE);
+    if (m_catalog.Log())
+      m_catalog.Log()->AddError(u"CRKCatalog: the notes of a step could not be put back", __LINE__, RK_SOURCE_FILE);
   }
 }
 
