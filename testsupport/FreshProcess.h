@@ -12,8 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
+#include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -34,16 +39,28 @@ inline bool InFreshProcess(std::initializer_list<const char*> without = {}) {
   if (IsFreshProcess()) return true;
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  // The new process's environment is made here: between fork and exec the
+  // child of a process with threads may not take the environment's lock.
+  // A shard of a sharded run would run nothing of a filter of one test.
+  std::vector<std::string> names{kFreshProcessMark, "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
+                                 "GTEST_SHARD_STATUS_FILE"};
+  names.insert(names.end(), without.begin(), without.end());
+  std::vector<std::string> kept{std::string(kFreshProcessMark) + "=1"};
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry(*e);
+    const std::string_view name = entry.substr(0, entry.find('='));
+    if (std::find(names.begin(), names.end(), name) == names.end()) kept.emplace_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : kept) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string program = "fresh-test-process";
+  std::string argument = filter;
+  char* argv[] = {program.data(), argument.data(), nullptr};
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setenv(kFreshProcessMark, "1", 1);
-    // A shard of a sharded run would run nothing of a filter of one test.
-    ::unsetenv("GTEST_TOTAL_SHARDS");
-    ::unsetenv("GTEST_SHARD_INDEX");
-    ::unsetenv("GTEST_SHARD_STATUS_FILE");
-    for (const char* name : without) ::unsetenv(name);
-    ::execl("/proc/self/exe", "fresh-test-process", filter.c_str(), static_cast<char*>(nullptr));
+    ::execve("/proc/self/exe", argv, envp.data());
     ::_exit(127);
   }
   int status = 0;

@@ -121,7 +121,16 @@ CRKCatalog::CJournalStep::~CJournalStep() {
   }
 }
 
-void CRKCatalog::CJournalStep::Keep() { End(false); }
+void CRKCatalog::CJournalStep::Keep() {
+  // The step is recorded: a fold that runs out of memory leaves its frame
+  // above the scope, where the next note folds it.
+  try {
+    End(false);
+  } catch (...) {
+    if (m_catalog.Log())
+      m_catalog.Log()->AddError(u"CRKCatalog: the notes of a step were not handed on", __LINE__, RK_SOURCE_FILE);
+  }
+}
 
 void CRKCatalog::CJournalStep::End(bool undone) {
   if (m_level == 0) return;

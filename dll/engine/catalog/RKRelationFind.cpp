@@ -114,11 +114,13 @@ namespace {
 
 // A file name's part before its last dot, as the split of its path gives it
 // (paths of drives cut there; the extension is cut at the same dot). A plain
-// name, without a folder and not ending in a dot or a space (which a path
-// would lose), is cut without being made a full path first.
+// name, without a folder and ending in a printable ASCII unit other than a
+// dot (a path loses trailing dots and white space), is cut without being
+// made a full path first.
 CString RelationFindNamePart(const CString& name) {
   const std::u16string_view v = name.view();
-  if (v.empty() || v.back() == u'.' || v.back() == u' ' || v.find_first_of(u"\\/:") != std::u16string_view::npos)
+  if (v.empty() || v.back() == u'.' || v.back() <= u' ' || v.back() > u'~' ||
+      v.find_first_of(u"\\/:") != std::u16string_view::npos)
     return VXFileSystem::GetNameFromFileName(name);
   return CString(v.substr(0, v.rfind(u'.')));
 }

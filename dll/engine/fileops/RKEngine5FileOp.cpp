@@ -339,22 +339,27 @@ struct SFileOpRename {
 // The renames of one turn of a move and more, in their order. In a turn the
 // file's own rename comes first: when it fails its buddies are not tried, as
 // its turn ends there; a buddy that fails leaves the others to go. A rename
-// to another volume is not tried, nor is anything after it: the calling
-// thread copies those in their turns.
+// that meets another volume stays not tried, and so does everything after it
+// (as after an exception): the calling thread makes those in their turns.
 using SFileOpTurnRenames = std::vector<SFileOpRename>;
 
 void FileOpRunRenames(std::vector<SFileOpTurnRenames>& turns) {
-  bool otherVolume = false;
+  bool stopped = false;
   for (SFileOpTurnRenames& renames : turns) {
-    for (size_t i = 0; i < renames.size() && !otherVolume; ++i) {
+    for (size_t i = 0; i < renames.size() && !stopped; ++i) {
       SFileOpRename& rename = renames[i];
-      if (::MoveFileExW(rename.source, rename.target, 0)) {
-        rename.state = SFileOpRename::eRenamed;
-        continue;
+      try {
+        if (::MoveFileExW(rename.source, rename.target, 0)) {
+          rename.state = SFileOpRename::eRenamed;
+          continue;
+        }
+      } catch (...) {
+        stopped = true;
+        break;
       }
       rename.error = ::GetLastError();
       if (rename.error == ERROR_NOT_SAME_DEVICE) {
-        otherVolume = true;
+        stopped = true;
         break;
       }
       rename.state = SFileOpRename::eFailed;
@@ -381,14 +386,20 @@ class FileOpRenamesAhead {
     m_thread.join();
   }
 
-  // None may be under way.
+  // None may be under way. Without a thread the renames run here.
   void Start(std::vector<SFileOpTurnRenames> turns) {
     m_turns = std::move(turns);
     m_state.store(eGiven, std::memory_order_release);
-    if (!m_thread.joinable())
-      m_thread = std::thread([this] { Work(); });
-    else
+    if (m_thread.joinable()) {
       m_state.notify_one();
+      return;
+    }
+    try {
+      m_thread = std::thread([this] { Work(); });
+    } catch (...) {
+      FileOpRunRenames(m_turns);
+      m_state.store(eDone, std::memory_order_release);
+    }
   }
 
   // Whether renames were started and not yet collected.
@@ -954,7 +965,6 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     CRKURI location;
     CString sourcePath;
     SFileOpPathParts sourceParts, targetParts;
-    bool cancelled = false;  // the user stopped the operation at its progress
     bool started = false;
     bool collected = false;
     SFileOpTurnRenames renames;  // as planned; once collected, as they went
@@ -1050,29 +1060,20 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     return turn;
   };
   // Plans and starts the renames of a few turns after those begun already,
-  // up to the first that cannot go ahead. Each turn's part up to its renames
-  // (the folder it leaves, its progress) is taken then, as it would be taken
-  // in its place; done counts the turns before the one at the index.
-  auto tryAhead = [&](size_t index, int done, const SPendingTurn& current) {
-    if (aheadOff || uncollected || (!next.empty() && next.back().cancelled)) return;
+  // up to the first that cannot go ahead. Each turn's progress comes in its
+  // place, after its renames: a user who stops the operation there has
+  // them taken back, with those of the turns after it.
+  auto tryAhead = [&](size_t index, const SPendingTurn& current) {
+    if (aheadOff || uncollected) return;
     const size_t from = next.empty() ? index : next.back().index + 1;
     std::vector<SFileOpTurnRenames> batch;
     for (size_t at = from; at < files.size() && batch.size() < kFileOpTurnsAhead; ++at) {
       if (ui && ui->Aborted()) break;
       std::optional<STurnAhead> turn = planAhead(at, current);
       if (!turn) break;
-      noteLeft(GetFileFolder(files[at]));
-      const int doneBefore = done + static_cast<int>(at - index);
-      progress.Report(doneBefore * 100 / std::max(total, 1), files[at], turn->sourcePath,
-                      turn->renames.front().target, true);
-      turn->cancelled = ui && ui->Aborted();
-      if (!turn->cancelled) {
-        turn->started = true;
-        batch.push_back(turn->renames);
-      }
-      const bool cancelled = turn->cancelled;
+      turn->started = true;
+      batch.push_back(turn->renames);
       next.push_back(std::move(*turn));
-      if (cancelled) break;
     }
     if (batch.empty()) return;
     if (!ahead) ahead.emplace();
@@ -1092,14 +1093,19 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   const auto dropAheadAtEnd = plat::MakeScopeExit([&] { dropAhead(); });
 
   for (size_t index = 0; index < files.size(); ++index) {
-    // A turn begun ahead is taken to its end: its renames have run.
+    // A turn begun ahead has its renames made; an operation stopped before
+    // it takes them back.
     std::optional<STurnAhead> turn;
     if (!next.empty() && next.front().index == index) {
       turn = std::move(next.front());
       next.pop_front();
-      if (turn->started && !turn->collected) collect(&*turn);
+      if (!turn->collected) collect(&*turn);
     }
-    if (!turn && ui && ui->Aborted()) break;
+    if (ui && ui->Aborted()) {
+      if (turn) next.push_front(std::move(*turn));
+      dropAhead();
+      break;
+    }
     const UINT file = files[index];
     std::vector<SBuddy> buddies;
     CRKURI location;
@@ -1118,7 +1124,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       const SFileOpPathParts sourceParts = turn ? std::move(turn->sourceParts) : FileOpSplit(sourcePath);
       const CString& sourceFolder = sourceParts.folder;
       const UINT formerFolder = GetFileFolder(file);
-      if (!turn) noteLeft(formerFolder);
+      noteLeft(formerFolder);
       if (newName && !FileOpIsPlainName(newName)) {
         if (ui) ui->ReportError(failKind, ERROR_INVALID_NAME, file, nullptr, 0, newName);
         result = kFileOpFailed;
@@ -1151,8 +1157,12 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       } else {
         return false;  // a move onto itself
       }
-      if (turn ? turn->cancelled : (progress.Report(done * 100 / std::max(total, 1), file, sourcePath, targetPath, true),
-                                    ui && ui->Aborted())) {
+      progress.Report(done * 100 / std::max(total, 1), file, sourcePath, targetPath, true);
+      if (ui && ui->Aborted()) {
+        if (turn) {
+          next.push_front(std::move(*turn));
+          dropAhead();
+        }
         result = kFileOpCancelled;
         return true;
       }
@@ -1193,6 +1203,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       // The turn's renames run ahead: the file's own, then its buddies'.
       std::vector<SFileOpRename> renamed;
       bool onDisk = false;
+      bool allRenamed = false;
       if (turn) {
         renamed = std::move(turn->renames);
         const SFileOpRename& own = renamed.front();
@@ -1208,6 +1219,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         if (std::any_of(renamed.begin(), renamed.end(),
                         [](const SFileOpRename& r) { return r.error == ERROR_NOT_SAME_DEVICE; }))
           aheadOff = true;
+        allRenamed = std::none_of(renamed.begin(), renamed.end(),
+                                  [](const SFileOpRename& r) { return r.state == SFileOpRename::eNotTried; });
       } else {
         onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
                       : FileOpMoveOnDisk(sourcePath, targetPath, free);
@@ -1241,7 +1254,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       }
       // Every disk step of this turn is done: the next file's renames may run
       // while the catalogue records this one.
-      if (turn && !aheadOff) tryAhead(index + 1, done + 1, SPendingTurn{file, &buddies, &renamed});
+      if (turn && allRenamed && !aheadOff) tryAhead(index + 1, SPendingTurn{file, &buddies, &renamed});
       const CString targetName = targetParts.NameExt();
       UINT newFile = 0;
       if (!copy) {
@@ -1251,9 +1264,9 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         const DWORD step = targetId != 0 ? MoveFileFrom(file, &from, targetId, moved, targetName, false, true)
                                          : RemoveFile(file, true, true);
         if (step != kFileOpSuccess) {
-          m_catalog->ReadDueFolderTimes();
-          // The next file's renames go back, then the buddies', the last first.
+          // The next files' renames go back, then the buddies', the last first.
           dropAhead();
+          m_catalog->ReadDueFolderTimes();
           for (size_t i = renamed.size(); i-- > 1;) {
             const SFileOpRename& rename = renamed[i];
             if (rename.state != SFileOpRename::eRenamed) continue;
@@ -1355,6 +1368,8 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
                                    ? MoveFileFrom(buddy.Oid, &from, buddyFolderId, moved, buddyName, false, true)
                                    : RemoveFile(buddy.Oid, true, true);
             if (step != kFileOpSuccess) {
+              // No renames run meanwhile: the folders' times are read, and the buddy goes back, alone.
+              collect(nullptr);
               m_catalog->ReadDueFolderTimes();
               FileOpUndoMove(buddyPath, buddyTarget);
               listings.Removed(buddyTarget);
@@ -1381,7 +1396,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     if (stop) break;
     // The next turn begins here, its renames on the worker, when the one
     // just ended could not begin it before its catalogue steps.
-    if (!aheadOff && next.empty()) tryAhead(index + 1, done, SPendingTurn{});
+    if (!aheadOff && next.empty()) tryAhead(index + 1, SPendingTurn{});
   }
   dropAhead();
   for (UINT folder : leftFolders) FileOpQueueFolder(*this, folder);

@@ -708,6 +708,7 @@ TEST(FileOps, AMoveOfManyFilesWithFailingStepsEndsAsOneFileAfterAnother) {
   EXPECT_EQ(db.Disk("target"), (Strings{"IMG_1.CR2", "IMG_1.JPG", "IMG_2.CR2", "IMG_2.JPG", "IMG_5.CR2", "IMG_6.CR2",
                                         "IMG_6.JPG"}));
   EXPECT_EQ(ui.calls, (Strings{"BatchBegin 5", "ReportError 4 " + FileOpTestId(raws[3]) + " - 0 IMG_4.CR2", "BatchEnd"}));
+  EXPECT_EQ(ui.progress, (std::vector<int>{0, 16, 33, 50, 66, 83}));
   std::vector<UINT> moved;
   protocol.GetOids(moved, 0x1);
   std::sort(moved.begin(), moved.end());
@@ -728,25 +729,57 @@ TEST(FileOps, AMoveOfManyFilesWithFailingStepsEndsAsOneFileAfterAnother) {
   EXPECT_EQ(sorted, expected);
 }
 
-// A move cancelled in the progress of its fourth file stops before that file,
-// though the renames of a file may be made while the one before is recorded.
-TEST(FileOps, AMoveCancelledAtAFilesProgressStopsBeforeThatFile) {
+// A move of many files stopped midway stops where one file after another
+// would, though the renames of later files may be made already: cancelled in
+// a file's progress, in the report of a file that failed, and in a progress
+// after a failed catalogue step.
+TEST(FileOps, AMoveStoppedMidwayStopsWhereOneFileAfterAnotherWould) {
   if (!testsupport::InFreshProcess()) return;
-  FileOpDatabase db;
-  const FileOpSixPairs pairs(db);
-  const std::vector<UINT>& raws = pairs.raws;
-  RecordingUI ui(&db.Engine());
-  ui.onProgress = [&](int percent, const VXEvent* event) {
-    if (event && percent >= 50) ui.Cancel();
+  const struct {
+    const char* name;
+    int cancelAtPercent;  // 0: none
+    bool cancelAtError;
+    bool missingSecond, refuseSecond;
+    DWORD result;
+    std::vector<int> progress;
+    Strings moved;  // the RAW files in the target, each with its JPEG
+  } cases[] = {
+      {"at a progress", 50, false, false, false, 10010u, {0, 16, 33, 50}, {"IMG_1", "IMG_2", "IMG_3"}},
+      {"at an error", 0, true, true, false, 10000u, {0, 16}, {"IMG_1"}},
+      {"after a failed step", 66, false, false, true, 10010u, {0, 16, 33, 50, 66}, {"IMG_1", "IMG_3", "IMG_4"}},
   };
-  EXPECT_EQ(db.Engine().FileOpMoveFiles(raws, db.Win("target"), &ui, 0, 0, nullptr, nullptr), 10010u);
-  EXPECT_EQ(ui.progress, (std::vector<int>{0, 16, 33, 50}));
-  EXPECT_EQ(db.Disk("target"), (Strings{"IMG_1.CR2", "IMG_1.JPG", "IMG_2.CR2", "IMG_2.JPG", "IMG_3.CR2", "IMG_3.JPG"}));
-  EXPECT_EQ(db.Disk("shoot").size(), 6u);
-  EXPECT_EQ(db.CatalogueAsStored().size(), 12u);
-  CRKCatFile5 record;
-  ASSERT_EQ(db.Engine().Catalog().LookupFile(raws[3], record), 10001u);
-  EXPECT_EQ(record.Properties().FolderId, pairs.shoot);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileOpDatabase db;
+    const FileOpSixPairs pairs(db);
+    if (c.missingSecond) ASSERT_TRUE(std::filesystem::remove(db.Folder().Posix("shoot/IMG_2.CR2")));
+    if (c.refuseSecond) {
+      CString refuse;
+      refuse.Format(u"CREATE TRIGGER fileop_refuse BEFORE UPDATE ON b4trkc3 WHEN NEW.oid = %u BEGIN SELECT "
+                    u"RAISE(ABORT, 'refused'); END;",
+                    pairs.raws[1]);
+      ASSERT_EQ(db.Engine().DB().Execute(refuse.GetString()), 0);
+    }
+    RecordingUI ui(&db.Engine());
+    ui.onProgress = [&](int percent, const VXEvent* event) {
+      if (event && c.cancelAtPercent != 0 && percent >= c.cancelAtPercent) ui.Cancel();
+    };
+    if (c.cancelAtError) ui.onError = [&] { ui.Cancel(); };
+    EXPECT_EQ(db.Engine().FileOpMoveFiles(pairs.raws, db.Win("target"), &ui, 0, 0, nullptr, nullptr), c.result);
+    EXPECT_EQ(ui.progress, c.progress);
+    Strings target;
+    for (const std::string& base : c.moved)
+      for (const char* ext : {".CR2", ".JPG"}) target.push_back(base + ext);
+    EXPECT_EQ(db.Disk("target"), target);
+    EXPECT_EQ(db.Disk("shoot").size(), 12u - target.size() - (c.missingSecond ? 1 : 0));
+    if (c.refuseSecond) ASSERT_EQ(db.Engine().DB().Execute(u"DROP TRIGGER fileop_refuse;"), 0);
+    // Every record names the folder its file is in.
+    for (const std::string& line : db.CatalogueAsStored()) {
+      const std::string name = line.substr(line.rfind('\\') + 1);
+      const bool there = std::find(target.begin(), target.end(), name) != target.end();
+      EXPECT_NE(line.find(there ? "=target\\" : "=shoot\\"), std::string::npos) << line;
+    }
+  }
 }
 
 TEST(FileOps, AMoveToASecondVolumeFailingHalfwayKeepsTheSourceAndLeavesNoPartialTarget) {

@@ -64,6 +64,7 @@ class RecordingUI : public CRKEngine5::CRKEngine5FileOpUI {
   bool ReportError(UINT kind, UINT, UINT id, LPCWSTR path, UINT id2, LPCWSTR path2) override {
     calls.push_back("ReportError " + std::to_string(kind) + " " + std::to_string(id) + " " + Name(path) + " " +
                     std::to_string(id2) + " " + Name(path2));
+    if (onError) onError();
     return true;
   }
   bool ConfirmDeleteFile(UINT file, LPCWSTR, UINT) override {
@@ -91,6 +92,7 @@ class RecordingUI : public CRKEngine5::CRKEngine5FileOpUI {
   std::vector<int> progress;
   std::deque<Answer> answers;
   std::function<void(int, const VXEvent*)> onProgress;
+  std::function<void()> onError;
 
  private:
   // The file name only: the test's folder differs from run to run.
