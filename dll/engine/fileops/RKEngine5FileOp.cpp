@@ -220,7 +220,7 @@ rk::FileOpVolumeMoves* rk::FileOpVolumeMoves::Current() { return t_fileOpVolumeM
 
 bool rk::FileOpVolumeMoves::Move(const CString& source, const CString& target) {
   if (::MoveFileExW(source, target, 0)) {
-    m_renamed.push_back(SMove{source, target});
+    Renamed(source, target);
     return true;
   }
   if (::GetLastError() != ERROR_NOT_SAME_DEVICE) return false;
@@ -965,7 +965,6 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     CRKURI location;
     CString sourcePath;
     SFileOpPathParts sourceParts, targetParts;
-    bool started = false;
     bool collected = false;
     SFileOpTurnRenames renames;  // as planned; once collected, as they went
   };
@@ -975,15 +974,15 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   // The turns begun ahead, in their order; those started together are
   // collected together, at the first of them.
   std::deque<STurnAhead> next;
-  bool uncollected = false;
+  // Whether the worker holds renames not yet handed to their turns.
+  auto uncollected = [&] { return ahead && ahead->Outstanding(); };
   // The renames of the turns started last, handed to them in their order.
   auto collect = [&](STurnAhead* first) {
-    if (!uncollected) return;
+    if (!uncollected()) return;
     std::vector<SFileOpTurnRenames> done = ahead->Wait();
-    uncollected = false;
     size_t at = 0;
     auto take = [&](STurnAhead& turn) {
-      if (!turn.started || turn.collected || at >= done.size()) return;
+      if (turn.collected || at >= done.size()) return;
       turn.renames = std::move(done[at++]);
       turn.collected = true;
     };
@@ -1064,21 +1063,19 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   // place, after its renames: a user who stops the operation there has
   // them taken back, with those of the turns after it.
   auto tryAhead = [&](size_t index, const SPendingTurn& current) {
-    if (aheadOff || uncollected) return;
+    if (aheadOff || uncollected()) return;
     const size_t from = next.empty() ? index : next.back().index + 1;
     std::vector<SFileOpTurnRenames> batch;
     for (size_t at = from; at < files.size() && batch.size() < kFileOpTurnsAhead; ++at) {
       if (ui && ui->Aborted()) break;
       std::optional<STurnAhead> turn = planAhead(at, current);
       if (!turn) break;
-      turn->started = true;
       batch.push_back(turn->renames);
       next.push_back(std::move(*turn));
     }
     if (batch.empty()) return;
     if (!ahead) ahead.emplace();
     ahead->Start(std::move(batch));
-    uncollected = true;
   };
   // Renames run ahead that no turn took go back on disk, the last first.
   auto dropAhead = [&] {
