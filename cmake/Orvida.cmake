@@ -119,7 +119,7 @@ function(orvida_concurrency_sources out filter)
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
-# orvida_test_sees_layer_sources(<module>): a platform layer's tests reach its
+# orvida_test_sees_layer_sources(<module>): a layer's tests (platform/, dll/sq, ...) reach its
 # internal headers (src/) and their own support headers (tests/).
 function(orvida_test_sees_layer_sources module)
   if(TARGET ${module}_tests)

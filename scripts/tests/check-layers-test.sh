@@ -50,7 +50,7 @@ expect "a library sharing a platform layer's prefix" 1 "^dll/imaging: the prefix
 rm -r "$tree/platform/imaging" "$tree/dll/imaging"
 
 put dll/base/Inside.cpp '#include "platform/win32/src/files/Internal.h"'
-expect "a platform layer's internal header by its path" 1 "^dll/base/Inside.cpp:1: a platform layer's internal header"
+expect "a platform layer's internal header by its path" 1 "^dll/base/Inside.cpp:1: a layer's internal header"
 rm "$tree/dll/base/Inside.cpp"
 
 put dll/engine/catalog/RKCollection.cpp '#include "engine/core/RKEngine5.h"' '#include "engine/RKEngineExport.h"' \
@@ -58,5 +58,22 @@ put dll/engine/catalog/RKCollection.cpp '#include "engine/core/RKEngine5.h"' '#i
 expect "the catalogue's own, the core's and a listed arrow" 0 "rules hold"
 put dll/engine/catalog/RKGroup5.cpp '#include "engine/catalog/RKGroup5.h"' '#include "engine/scan/RKEngineFolderSweeper.h"'
 expect "a new arrow out of the catalogue" 1 "^dll/engine/catalog/RKGroup5.cpp:2: the catalogue reaches into the engine's scan/ folder"
+rm "$tree/dll/engine/catalog/RKGroup5.cpp"
+
+# The library layers of dll/: their src/ may include their library, others
+# reach only their public headers, and a new one must join the list.
+put dll/sq/include/sq/Db.h '#pragma once'
+put dll/sq/src/connection/Db.cpp '#include "sq/Db.h"' '#include <sqlite3.h>' '#include "base/RKException.h"'
+put dll/engine/Uses.cpp '#include "sq/Db.h"'
+expect "a library layer of dll/ with its library in its src/" 0 "rules hold"
+put dll/engine/Hidden.cpp '#include "sq/Hidden.h"'
+expect "a library layer's non-public header" 1 "^dll/engine/Hidden.cpp:1: not a public header of dll/sq"
+rm "$tree/dll/engine/Hidden.cpp"
+put dll/engine/Inside2.cpp '#include "dll/sq/src/connection/Instance.h"'
+expect "a library layer's internal header by its path" 1 "^dll/engine/Inside2.cpp:1: a layer's internal header"
+rm "$tree/dll/engine/Inside2.cpp"
+put dll/newlib/include/newlib/N.h '#pragma once'
+expect "a layer of dll/ that the list does not name" 1 "^dll/newlib: a layer under dll/ that the list"
+rm -r "$tree/dll/newlib"
 
 exit $status
