@@ -29,7 +29,7 @@
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "files/MappedPath.h"
 #include "files/PathError.h"
 #include "files/PrivateFolder.h"

@@ -26,7 +26,7 @@
 #include "win32/Volume.h"
 #include "volumes/VolumeInternal.h"
 #include "win32/WinError.h"
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 
 namespace plat::detail {
 namespace {

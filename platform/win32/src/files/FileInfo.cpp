@@ -24,8 +24,8 @@
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
-#include "base/Fail.h"
-#include "base/MainModule.h"
+#include "kernel/Fail.h"
+#include "kernel/MainModule.h"
 #include "files/MappedPath.h"
 #include "files/PathError.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "files/FileObject.h"
 #include "files/FileSharing.h"
 #include "posix/Fd.h"

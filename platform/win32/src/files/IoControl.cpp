@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "files/FileObject.h"
 #include "win32/HandleObject.h"
 #include "win32/WinError.h"

@@ -18,7 +18,7 @@
 #include "win32/Paths.h"
 #include "text/TextCompare.h"
 #include "win32/TextConv.h"
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 
 using plat::detail::FailWith;
 

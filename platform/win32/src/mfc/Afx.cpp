@@ -16,7 +16,7 @@
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
-#include "base/MainModule.h"
+#include "kernel/MainModule.h"
 
 using plat::detail::MainModule;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 

@@ -17,7 +17,7 @@
 #include <set>
 #include <string>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "posix/Fd.h"
 #include "posix/Gio.h"
 #include "win32/TextConv.h"

@@ -27,7 +27,7 @@
 #include "win32/SystemTime.h"
 #include "win32/TimeZone.h"
 #include "win32/WinError.h"
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 
 using plat::detail::FailWith;
 using plat::nls::LocaleRecord;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "posix/Fd.h"
 #include "win32/Paths.h"
 #include "win32/Process.h"

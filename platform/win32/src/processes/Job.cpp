@@ -12,7 +12,7 @@
 #include "processes/ProcessInternal.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 
 using plat::detail::FailWith;
 

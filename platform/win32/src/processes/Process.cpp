@@ -28,7 +28,7 @@
 #include "win32/TextConv.h"
 #include "threads/Waitable.h"
 #include "win32/WinError.h"
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 
 extern char** environ;
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "processes/ProcessInternal.h"
 #include "win32/HandleObject.h"
 #include "win32/Paths.h"

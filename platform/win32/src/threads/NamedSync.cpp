@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "base/NamedSegment.h"
+#include "kernel/NamedSegment.h"
 #include "threads/NamedSync.h"
 #include "threads/Waitable.h"
 #include "win32/Sync.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "base/NamedSegment.h"
+#include "kernel/NamedSegment.h"
 #include "files/PrivateFolder.h"
 #include "posix/Fd.h"
 #include "posix/FileLock.h"

@@ -19,7 +19,7 @@
 #include "win32/TextConv.h"
 #include "volumes/VolumeInternal.h"
 #include "win32/WinError.h"
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 
 using plat::detail::FailWith;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "base/NamedSegment.h"
+#include "kernel/NamedSegment.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ForkedChild.h"
 #include "testsupport/WaitLimit.h"

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string>
 
-#include "base/NamedSegment.h"
+#include "kernel/NamedSegment.h"
 #include "posix/Fd.h"
 #include "win32/HandleObject.h"
 #include "win32/WinError.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "files/FileTimes.h"
 #include "win32/Memory.h"
 #include "win32/ProcessAge.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "base/MainModule.h"
+#include "kernel/MainModule.h"
 #include "posix/Fd.h"
 #include "text/TextView.h"
 #include "win32/Paths.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
 

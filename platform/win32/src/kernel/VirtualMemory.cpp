@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "base/Fail.h"
+#include "kernel/Fail.h"
 #include "win32/WinError.h"
 
 #if defined(__SANITIZE_ADDRESS__)

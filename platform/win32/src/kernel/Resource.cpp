@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "win32/WinError.h"
-#include "base/MainModule.h"
+#include "kernel/MainModule.h"
 
 using plat::detail::MainModule;
 

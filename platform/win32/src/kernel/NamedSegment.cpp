@@ -3,7 +3,7 @@
 // (a byte lock on a guard object that is never removed), so that nobody
 // removes a name between its making and its maker's lock, or opens one that
 // is being removed.
-#include "base/NamedSegment.h"
+#include "kernel/NamedSegment.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/NamedSegment.h"
+#include "kernel/NamedSegment.h"
 #include "testsupport/ForkedChild.h"
 #include "win32/Handle.h"
 #include "win32/TextConv.h"
