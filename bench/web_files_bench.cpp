@@ -66,8 +66,8 @@
 #include "testsupport/TestFolder.h"
 #include "web/BareHttpAnchor.h"
 #include "web/JsonReader.h"
-#include "webservices/OrvidaWebServices.h"
-#include "webservices/RKWSConfig.h"
+#include "webservices/config/RKWSConfig.h"
+#include "webservices/service/OrvidaWebServices.h"
 #include "win32/OleDateTime.h"
 #include "win32/TextConv.h"
 

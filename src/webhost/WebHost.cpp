@@ -17,7 +17,7 @@
 #include "engine/catalog/RKCatalog.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/webhost/WebHostSystem.h"
-#include "webservices/RKWSConfig.h"
+#include "webservices/config/RKWSConfig.h"
 #include "win32/FileApi.h"
 #include "win32/MessageDigest.h"
 #include "win32/Paths.h"

@@ -26,7 +26,7 @@
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
 #include "plugincore/VXPlugInManager.h"
-#include "webservices/OrvidaWebServicesCW.h"
+#include "webservices/service/OrvidaWebServicesCW.h"
 #include "win32/AfxMt.h"
 
 namespace webhost {

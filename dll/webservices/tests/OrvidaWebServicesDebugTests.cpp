@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "web/JsonReader.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/http/VXJSONNode.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/RKWSDBiagDelegate.h"
+#include "webservices/service/RKWSDBiagDelegate.h"
 #include "webservices/tests/WebServicesHttpSupport.h"
 
 namespace {

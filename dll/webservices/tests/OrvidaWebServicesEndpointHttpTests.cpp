@@ -10,7 +10,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/TestFolder.h"
 #include "web/JsonReader.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/http/VXJSONNode.h"
 #include "webservices/tests/WebServicesHttpSupport.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 

@@ -31,7 +31,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/Watchdog.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/RKWSACL.h"
+#include "webservices/sessions/RKWSACL.h"
 #include "webservices/tests/WebServicesHttpSupport.h"
 #include "win32/OleDateTime.h"
 

@@ -34,9 +34,9 @@
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKSortDefinition.h"
 #include "sq/RKSQLite.h"
-#include "webservices/RKWSImageCache.h"
-#include "webservices/RKWSRelationCache.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/caches/RKWSRelationCache.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 

@@ -36,7 +36,7 @@
 #include "engine/history/RKTimeline.h"
 #include "testsupport/Watchdog.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/RKWSImageCache.h"
+#include "webservices/imagecache/RKWSImageCache.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "base/BitVector.h"
 #include "engine/core/RKEngine5.h"
-#include "webservices/OrvidaWebServices.h"
-#include "webservices/tests/WebCacheTestSupport.h"
+#include "webservices/service/OrvidaWebServices.h"
 #include "webservices/tests/StoredValuesTestSupport.h"
+#include "webservices/tests/WebCacheTestSupport.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include "testsupport/FreshProcess.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/RKWSACL.h"
-#include "webservices/RKWSServer.h"
+#include "webservices/http/RKWSServer.h"
+#include "webservices/sessions/RKWSACL.h"
 #include "webservices/tests/WebServicesHttpSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "webservices/OrvidaWebServices.h"
+#include "webservices/service/OrvidaWebServices.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 #include "win32/TextConv.h"
 

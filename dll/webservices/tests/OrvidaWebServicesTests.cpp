@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "webservices/RKWSUpdateCheck.h"
-#include "webservices/tests/WebServicesTestSupport.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/FreshProcess.h"
-#include "webservices/RKWSCacheBase.h"
-#include "webservices/RKWSConfig.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/caches/RKWSCacheBase.h"
+#include "webservices/config/RKWSConfig.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/service/RKWSUpdateCheck.h"
+#include "webservices/tests/WebServicesTestSupport.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "engine/history/RKTimeline.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/RKWSACL.h"
+#include "webservices/sessions/RKWSACL.h"
 #include "webservices/tests/WebServicesHttpSupport.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"

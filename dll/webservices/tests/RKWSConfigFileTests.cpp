@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "testsupport/FileFaults.h"
-#include "webservices/RKWSConfig.h"
+#include "webservices/config/RKWSConfig.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 #include "win32/FileApi.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "webservices/RKWSConfig.h"
+#include "webservices/config/RKWSConfig.h"
 #include "win32/TextConv.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "base/VXEventQueue.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/Watchdog.h"
-#include "webservices/RKWSCacheBase.h"
-#include "webservices/RKWSEventDelegate.h"
+#include "webservices/caches/RKWSCacheBase.h"
+#include "webservices/caches/RKWSEventDelegate.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "sq/VXSettingsStore.h"
-#include "webservices/RKWSGroupCache.h"
+#include "webservices/caches/RKWSGroupCache.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 
 namespace {

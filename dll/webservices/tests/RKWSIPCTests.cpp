@@ -2,7 +2,7 @@
 // reader in two processes, a reader that waits in another process, the
 // self-test at every size, areas damaged on purpose, and objects that only
 // their user can open.
-#include "webservices/RKWSIPC.h"
+#include "webservices/monitor/RKWSIPC.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -20,11 +20,11 @@
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/OrvidaWebServices.h"
-#include "webservices/RKWSCategoryCache.h"
-#include "webservices/RKWSFolderCache.h"
-#include "webservices/RKWSRelationCache.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/caches/RKWSCategoryCache.h"
+#include "webservices/caches/RKWSFolderCache.h"
+#include "webservices/caches/RKWSRelationCache.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/service/OrvidaWebServices.h"
 #include "win32/TextConv.h"
 
 namespace {

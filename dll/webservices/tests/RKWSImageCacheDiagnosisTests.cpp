@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "base/VXFileSystem.h"
+#include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "imaging/VXPIP.h"
-#include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "testsupport/DriveTable.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/OrvidaWebServices.h"
-#include "webservices/RKWSImageCache.h"
+#include "webservices/imagecache/RKWSImageCache.h"
+#include "webservices/service/OrvidaWebServices.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 #include "win32/TextConv.h"
 

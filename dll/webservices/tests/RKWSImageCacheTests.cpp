@@ -15,8 +15,8 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/WebServiceFixture.h"
 #include "web/JsonReader.h"
-#include "webservices/RKWSImageCache.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 #include "win32/TextConv.h"
 

@@ -26,8 +26,8 @@
 #include "imaging/VXPIP.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/RKWSACL.h"
-#include "webservices/RKWSImageCache.h"
+#include "webservices/imagecache/RKWSImageCache.h"
+#include "webservices/sessions/RKWSACL.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 #include "win32/TextConv.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/metabase/VXMetabaseTagSlots.h"
-#include "webservices/RKWSKeywordCache.h"
+#include "webservices/caches/RKWSKeywordCache.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 
 namespace {

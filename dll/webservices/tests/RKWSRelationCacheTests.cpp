@@ -14,8 +14,8 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/OrvidaWebServices.h"
-#include "webservices/RKWSRelationCache.h"
+#include "webservices/caches/RKWSRelationCache.h"
+#include "webservices/service/OrvidaWebServices.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include "testsupport/FreshProcess.h"
 #include "web/JsonReader.h"
-#include "webservices/RKWSRequestInfoCW.h"
+#include "webservices/http/RKWSRequestInfoCW.h"
 #include "webservices/tests/WebServicesHttpSupport.h"
 
 namespace {

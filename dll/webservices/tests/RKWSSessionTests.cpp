@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/VXEvent.h"
-#include "webservices/RKWSCacheBase.h"
-#include "webservices/RKWSSession.h"
+#include "webservices/caches/RKWSCacheBase.h"
+#include "webservices/sessions/RKWSSession.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/query/RKSortDefinition.h"
-#include "webservices/RKWSSortCache.h"
+#include "webservices/caches/RKWSSortCache.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "testsupport/HttpPeer.h"
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/WaitLimit.h"
-#include "webservices/RKWSUpdateCheck.h"
+#include "webservices/service/RKWSUpdateCheck.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 #include "win32/NetTls.h"
 #include "win32/ScopeExit.h"

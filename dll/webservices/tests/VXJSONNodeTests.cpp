@@ -15,7 +15,7 @@
 
 #include "base/BitVector.h"
 #include "web/JsonReader.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/http/VXJSONNode.h"
 #include "win32/TextConv.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/WebServiceFixture.h"
-#include "webservices/RKWSImageCache.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 #include "win32/TextConv.h"
 

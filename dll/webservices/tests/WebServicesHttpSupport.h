@@ -27,9 +27,9 @@
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/ToolOutput.h"
 #include "web/JsonReader.h"
-#include "webservices/OrvidaWebServicesCW.h"
-#include "webservices/RKWSServer.h"
-#include "webservices/VXJSONNode.h"
+#include "webservices/http/RKWSServer.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/service/OrvidaWebServicesCW.h"
 #include "webservices/tests/WebServicesTestSupport.h"
 
 namespace wshttp {

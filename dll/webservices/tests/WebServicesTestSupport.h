@@ -13,13 +13,13 @@
 
 #include "base/TZLLogfile.h"
 #include "engine/tests/support/EngineObjectTestSupport.h"
-#include "webservices/OrvidaWebServices.h"
-#include "webservices/RKWSConfig.h"
-#include "webservices/RKWSRequestInfo.h"
-#include "webservices/RKWSSessionDelegate.h"
-#include "webservices/VXJSONNode.h"
 #include "testsupport/TestFolder.h"
 #include "web/JsonReader.h"
+#include "webservices/config/RKWSConfig.h"
+#include "webservices/http/RKWSRequestInfo.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/service/OrvidaWebServices.h"
+#include "webservices/sessions/RKWSSessionDelegate.h"
 #include "win32/TextConv.h"
 
 namespace wstest {

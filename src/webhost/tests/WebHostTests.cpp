@@ -47,7 +47,7 @@
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "testsupport/Utf16File.h"
-#include "webservices/RKWSConfig.h"
+#include "webservices/config/RKWSConfig.h"
 #include "win32/TextConv.h"
 
 extern char** environ;

@@ -1,7 +1,0 @@
-// The access-list records; their processing belongs to the service object.
-#include "webservices/RKWSACL.h"
-
-void CRKWSACL::SACLSet::Clear() {
-  Flags = 0;
-  for (CBitVector* set : {&Folders, &Categories, &Collections, &TimelineNodes, &Files}) set->Reset();
-}

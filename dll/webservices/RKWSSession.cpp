@@ -1,8 +1,0 @@
-// The session record.
-#include "webservices/RKWSSession.h"
-
-CRKWSSession::SData::SData() : Created(COleDateTime::GetCurrentTime()), LastAccess(Created) {}
-
-void CRKWSSession::SData::Clear() { *this = SData(); }
-
-CRKWSSession::~CRKWSSession() = default;

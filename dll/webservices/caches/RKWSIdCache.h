@@ -1,0 +1,103 @@
+#pragma once
+// The shape the folder, category and relation caches share: a web cache
+// that keeps, by object id, a read-only record read from the engine on first
+// use, until Stop. A record is made once, filled outside the lock and then
+// published; it never changes afterwards, so a reader that holds its shared
+// pointer needs no lock and keeps a valid record after Stop.
+//
+// The lock guards the map only and is never held across a load: two threads
+// that miss the same id may both load it; the record published first stays
+// and both are handed that one. GetRecord and AddStatistics run on any
+// thread, Start and Stop on the service's.
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXCriticalSection.h"
+#include "webservices/RKWSExport.h"
+#include "webservices/caches/RKWSCacheBase.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/service/OrvidaWebServices.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+template <typename TData>
+class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
+ public:
+  using SData = TData;
+
+  // Only logs its method tracking.
+  bool Start() override {
+    const CString method = m_className + u"::Start";
+    CTZLogfileMethodTracker tracker(Owner->LogFile(), 5, method.GetString(), __LINE__, RK_SOURCE_FILE);
+    return true;
+  }
+  // Empties the map; records already handed out stay valid.
+  bool Stop() override {
+    const CString method = m_className + u"::Stop";
+    CTZLogfileMethodTracker tracker(Owner->LogFile(), 5, method.GetString(), __LINE__, RK_SOURCE_FILE);
+    Clear();
+    return true;
+  }
+  // Appends the object node {name: {"entries", "memoryUsage"}}; the memory
+  // figure is an estimate, a fixed number of bytes per record.
+  void AddStatistics(std::shared_ptr<VXJSONNode> parent) override {
+    if (!parent) return;
+    auto node = std::make_shared<VXJSONNode>(m_statisticsName, VXJSONNode::TypeObject);
+    VXCriticalSectionLock lock(&m_cs);
+    const UINT entries = static_cast<UINT>(m_map.size());
+    node->AddElement(std::make_shared<VXJSONNode>(u"entries", entries));
+    node->AddElement(std::make_shared<VXJSONNode>(u"memoryUsage", entries * m_bytesPerEntry));
+    parent->AddElement(node);
+  }
+
+  // How many loads GetRecord started.
+  ULONG LoadsForTesting() const { return m_loads.load(); }
+
+ protected:
+  CRKWSIdCache(COrvidaWebServices* owner, LPCTSTR className, LPCTSTR statisticsName, UINT bytesPerEntry)
+      : CRKWSCacheBase(owner, 0),
+        m_className(className),
+        m_statisticsName(statisticsName),
+        m_bytesPerEntry(bytesPerEntry) {}
+
+  // The record of the id; on a miss load (id) runs without the lock and the
+  // record it published (or one published before it) is answered, empty
+  // only when there is none.
+  template <typename Load>
+  std::shared_ptr<const TData> GetRecord(UINT id, Load load) {
+    if (auto found = Find(id)) return found;
+    m_loads.fetch_add(1);
+    load(id);
+    return Find(id);
+  }
+  // Keeps the record unless one was published for the id before.
+  void Publish(UINT id, std::shared_ptr<const TData> record) {
+    VXCriticalSectionLock lock(&m_cs);
+    m_map.emplace(id, std::move(record));
+  }
+  void Forget(UINT id) {
+    VXCriticalSectionLock lock(&m_cs);
+    m_map.erase(id);
+  }
+  void Clear() {
+    VXCriticalSectionLock lock(&m_cs);
+    m_map.clear();
+  }
+
+ private:
+  std::shared_ptr<const TData> Find(UINT id) {
+    VXCriticalSectionLock lock(&m_cs);
+    const auto found = m_map.find(id);
+    return found == m_map.end() ? nullptr : found->second;
+  }
+
+  const CString m_className;
+  const CString m_statisticsName;
+  const UINT m_bytesPerEntry;
+  VXCriticalSection m_cs;
+  std::map<UINT, std::shared_ptr<const TData>> m_map;
+  std::atomic<ULONG> m_loads{0};
+};

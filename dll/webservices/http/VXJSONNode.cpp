@@ -1,0 +1,178 @@
+#include "webservices/http/VXJSONNode.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/BitVector.h"
+#include "base/RKJSONString.h"
+#include "base/VXCharConvert.h"
+#include "base/VXLI.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr int kJSONNodeMaxIndent = 100;
+constexpr const char16_t* kJSONNodeLineEnd = u"\r\n";
+
+CString JSONNodeName(LPCTSTR name) { return name ? CString(name) : CString(); }
+
+// "%f" would write "nan" or "inf", which no JSON reader accepts.
+CString JSONNodeDouble(double value) { return std::isfinite(value) ? VXLI::Format(u"%f", value) : CString(u"null"); }
+
+CString JSONNodeDate(const COleDateTime& value, VXJSONNode::EDateFormat format) {
+  // A value that is not a valid date has no fields to write: it is written empty.
+  if (value.GetStatus() != COleDateTime::valid || value.GetYear() < 0) return CString();
+  switch (format) {
+    case VXJSONNode::DateOnly:
+      return VXLI::Format(u"%04d-%02d-%02d", value.GetYear(), value.GetMonth(), value.GetDay());
+    case VXJSONNode::TimeOnly:
+      return VXLI::Format(u"%02d:%02d:%02d", value.GetHour(), value.GetMinute(), value.GetSecond());
+    case VXJSONNode::DateTime:
+      return VXLI::Format(u"%04d-%02d-%02dT%02d:%02d:%02d", value.GetYear(), value.GetMonth(), value.GetDay(),
+                          value.GetHour(), value.GetMinute(), value.GetSecond());
+  }
+  return CString();
+}
+
+std::vector<UINT> JSONNodeBits(const CBitVector& bits) {
+  std::vector<unsigned int> ids;
+  bits.Convert(ids);
+  return std::vector<UINT>(ids.begin(), ids.end());
+}
+
+void JSONNodeTabs(CString& out, int level) {
+  for (int i = std::clamp(level, 0, kJSONNodeMaxIndent); i > 0; --i) out.AppendChar(u'\t');
+}
+
+}  // namespace
+
+VXJSONNode::VXJSONNode(LPCTSTR name, EType type) : m_type(type), m_name(JSONNodeName(name)) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, LPCTSTR value)
+    : m_type(TypeString), m_name(JSONNodeName(name)), m_value(value ? CString(value) : CString()) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, const CString& value)
+    : m_type(TypeString), m_name(JSONNodeName(name)), m_value(value) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, const std::string& value)
+    : m_type(TypeString), m_name(JSONNodeName(name)), m_value(CString(plat::FromCodePage(value, CP_ACP))) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, const char* value) : VXJSONNode(name, std::string(value ? value : "")) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, LONG value)
+    : m_type(TypeLiteral), m_name(JSONNodeName(name)), m_value(VXLI::Format(u"%ld", value)) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, __int64 value) : VXJSONNode(name, TypeLiteral) { SetInt(value); }
+VXJSONNode::VXJSONNode(LPCTSTR name, unsigned __int64 value) : VXJSONNode(name, TypeLiteral) { SetInt(value); }
+VXJSONNode::VXJSONNode(LPCTSTR name, UINT value) : VXJSONNode(name, TypeLiteral) { SetOid(value); }
+VXJSONNode::VXJSONNode(LPCTSTR name, double value) : VXJSONNode(name, TypeLiteral) { SetDouble(value); }
+VXJSONNode::VXJSONNode(LPCTSTR name, bool value) : VXJSONNode(name, TypeLiteral) { SetBool(value); }
+VXJSONNode::VXJSONNode(LPCTSTR name, const COleDateTime& value, EDateFormat format)
+    : m_type(TypeString), m_name(JSONNodeName(name)), m_value(JSONNodeDate(value, format)) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, COLORREF color, EColorFormat format) : VXJSONNode(name, TypeString) {
+  SetColor(color, format);
+}
+VXJSONNode::VXJSONNode(LPCTSTR name, const std::vector<UINT>& ids)
+    : m_type(TypeIdArray), m_name(JSONNodeName(name)), m_ids(ids) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, const CBitVector& ids)
+    : m_type(TypeIdArray), m_name(JSONNodeName(name)), m_ids(JSONNodeBits(ids)) {}
+VXJSONNode::VXJSONNode(LPCTSTR name, const std::vector<CString>& texts) : VXJSONNode(name, TypeArray) {
+  SetStrings(texts);
+}
+
+VXJSONNode::~VXJSONNode() = default;
+
+void VXJSONNode::SetNull() {
+  m_type = TypeNull;
+  m_value.Empty();
+}
+void VXJSONNode::SetInt(__int64 value) { m_value = VXLI::Format(u"%I64d", value); }
+void VXJSONNode::SetInt(unsigned __int64 value) { m_value = VXLI::Format(u"%I64u", value); }
+void VXJSONNode::SetOid(UINT id) { m_value = VXLI::Format(u"%I64u", static_cast<unsigned __int64>(id)); }
+void VXJSONNode::SetDouble(double value) { m_value = JSONNodeDouble(value); }
+void VXJSONNode::SetBool(bool value) { m_value = value ? u"true" : u"false"; }
+void VXJSONNode::SetDate(const COleDateTime& value) { m_value = JSONNodeDate(value, DateOnly); }
+void VXJSONNode::SetTime(const COleDateTime& value) { m_value = JSONNodeDate(value, TimeOnly); }
+void VXJSONNode::SetDateTime(const COleDateTime& value) { m_value = JSONNodeDate(value, DateTime); }
+void VXJSONNode::SetOids(const CBitVector& ids) { m_ids = JSONNodeBits(ids); }
+
+void VXJSONNode::SetColor(COLORREF color, EColorFormat format) {
+  const UINT c = static_cast<UINT>(color);
+  const UINT r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF, a = c >> 24;
+  if (format == ColorHex) m_value = VXLI::Format(u"#%02x%02x%02x", r, g, b);
+  if (format == ColorRGBA) m_value = VXLI::Format(u"rgba(%d,%u,%u,%u)", static_cast<int>(r), g, b, a);
+}
+
+void VXJSONNode::SetStrings(const std::vector<CString>& texts) {
+  m_type = TypeArray;
+  for (const CString& text : texts) m_elements.push_back(std::make_shared<VXJSONNode>(nullptr, text));
+}
+
+CString VXJSONNode::EscapeString(const CString& text) { return RKEscapeJSONString(text); }
+
+CString VXJSONNode::AsString(int indent) const {
+  CString out;
+  WriteTo(out, indent);
+  return out;
+}
+
+// The base library's converter writes U+FFFD for an unpaired surrogate, so
+// a name read from disk cannot cut the reply; the written text holds no NUL
+// (it is escaped), where the converter would stop.
+std::string VXJSONNode::AsStringUTF8() const { return VXCharConvert::ToUTF8(AsString(0)); }
+
+void VXJSONNode::WriteTo(CString& out, int indent) const {
+  JSONNodeTabs(out, indent);
+  if (!m_name.IsEmpty()) {
+    out += u"\"";
+    out += EscapeString(m_name);
+    out += u"\" : ";
+  }
+  switch (static_cast<DWORD>(m_type)) {
+    case TypeNull: out += u"null"; break;
+    case TypeString:
+      out += u"\"";
+      out += EscapeString(m_value);
+      out += u"\"";
+      break;
+    case TypeLiteral:
+    case 5: out += m_value; break;
+    case TypeObject:
+      out += u"{";
+      WriteChildren(out, indent, false);
+      out += u"}";
+      break;
+    case TypeArray:
+      out += u"[";
+      WriteChildren(out, indent, true);
+      out += u"]";
+      break;
+    case TypeIdArray:
+      out += u"[";
+      for (size_t i = 0; i < m_ids.size(); ++i) {
+        if (i) out += u",";
+        out += VXLI::Format(u"%I64u", static_cast<unsigned __int64>(m_ids[i]));
+      }
+      out += u"]";
+      break;
+    default: break;  // an unknown type writes its name alone
+  }
+}
+
+// Writes CR LF, the children at indent + 1 with their separators, and the
+// closing line's tabs. In an array a named object would not be valid JSON,
+// so it is wrapped in a nameless one.
+void VXJSONNode::WriteChildren(CString& out, int indent, bool wrapNamedObjects) const {
+  out += kJSONNodeLineEnd;
+  for (size_t i = 0; i < m_elements.size(); ++i) {
+    const VXJSONNode& child = *m_elements[i];
+    if (wrapNamedObjects && child.m_type == TypeObject && !child.m_name.IsEmpty()) {
+      JSONNodeTabs(out, indent + 1);
+      out += u"{";
+      out += kJSONNodeLineEnd;
+      child.WriteTo(out, indent + 2);
+      out += kJSONNodeLineEnd;
+      JSONNodeTabs(out, indent + 1);
+      out += u"}";
+    } else {
+      child.WriteTo(out, indent + 1);
+    }
+    if (i + 1 < m_elements.size()) out += u",";
+    out += kJSONNodeLineEnd;
+  }
+  JSONNodeTabs(out, indent);
+}

@@ -1,0 +1,432 @@
+// The file records of every reply that answers with files, with the list
+// options a request may give: stacks hidden, saved filters, sorting, paging,
+// then full records, a bare id array or a stored ID list. The history of a
+// record is in OrvidaWebServicesFileHistory.cpp; the rest of the object is in
+// OrvidaWebServices.cpp.
+//
+// Error rule: a bad list option is answered 400 with a "details" object
+// naming it; anything thrown while the records are built is answered
+// 400/1100 without details. A value that cannot be read leaves its key
+// empty and is no error.
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXGUID.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKSortDefinition.h"
+#include "webservices/caches/RKWSRelationCache.h"
+#include "webservices/http/RKWSRequestInfo.h"
+#include "webservices/http/VXJSONNode.h"
+#include "webservices/imagecache/RKWSImageCache.h"
+#include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/OrvidaWebServicesVariableExpander.h"
+
+namespace {
+
+constexpr LONGLONG kJSONFilesMaxPageSize = 100000;
+constexpr DWORD kJSONFilesEngineOk = 10001;
+// Stack words of the relation record.
+constexpr DWORD kJSONFilesStackTop = 0x2;
+constexpr DWORD kJSONFilesStackCollapsed = 0x4;
+constexpr DWORD kJSONFilesVersionMaster = 0x1;
+constexpr DWORD kJSONFilesVersionOfMaster = 0x2;
+constexpr DWORD kJSONFilesMasterCollapsed = 0x400;
+constexpr DWORD kJSONFilesLabelColorUsed = 0x1;
+
+// The "fields" parameter: absent, every key but the image sizes is wanted.
+struct JSONFilesFields {
+  bool present = false;
+  std::vector<CString> tokens;
+  // Asked about for every key of every record: a transparent set answers a
+  // literal name without making a string of it first.
+  std::set<std::u16string, std::less<>> names;
+
+  bool Wants(const char16_t* name) const { return !present || names.count(name) != 0; }
+  bool WantsOnly(const char16_t* name) const { return present && tokens.size() == 1 && tokens.front() == name; }
+  bool Names(const char16_t* name) const { return present && names.count(name) != 0; }
+};
+
+JSONFilesFields JSONFilesReadFields(CRKWSRequestInfo* request) {
+  JSONFilesFields fields;
+  if (const CRKWSRequestInfo::SValues* values = request->GetParam(u"fields")) {
+    fields.present = true;
+    fields.tokens = values->values;
+    for (const CString& token : fields.tokens) fields.names.emplace(token.view());
+  }
+  return fields;
+}
+
+// A file a collapsed stack or a closed version stack hides is left out.
+bool JSONFilesHiddenByStack(const SRKWSRelationData* data) {
+  if (!data) return false;
+  const bool stackShows =
+      (data->StackStatus & kJSONFilesStackTop) != 0 || (data->StackStatus & kJSONFilesStackCollapsed) == 0;
+  const bool versionShows = (data->VersionStatus & kJSONFilesVersionOfMaster) == 0 ||
+                            (data->Flags & SRKWSRelationData::eFlagVersionStackExpanded) != 0;
+  return !(stackShows && versionShows);
+}
+
+// The start of the page without forming page times size, which can pass
+// the 64-bit range; past the end of the list it is the list's length.
+size_t JSONFilesPageStart(LONGLONG page, LONGLONG size, size_t count) {
+  const unsigned long long pages = static_cast<unsigned long long>(page);
+  const unsigned long long perPage = static_cast<unsigned long long>(size);
+  if (pages >= count / perPage + 1) return count;
+  return static_cast<size_t>(std::min<unsigned long long>(pages * perPage, count));
+}
+
+// The expander of one call, made only when a request names variables.
+struct JSONFilesVariables {
+  std::map<CString, CString> templates;
+  std::unique_ptr<COrvidaWebServicesVariableExpander> expander;
+  bool escape = true;
+
+  void Open(CRKEngine5* engine) {
+    if (!templates.empty()) expander = std::make_unique<COrvidaWebServicesVariableExpander>(engine);
+  }
+  void Close() { expander.reset(); }
+
+  void Write(UINT file, VXJSONNode& record) {
+    if (!expander) return;
+    expander->SetFile(file);
+    for (const auto& [name, text] : templates) {
+      CString out;
+      if (expander->Expand(text, out, escape))
+        record.AddElement(std::make_shared<VXJSONNode>(name.GetString(), out));
+    }
+  }
+};
+
+// One tag's values for a record: one text, an array of texts, or an empty
+// text when the file has none.
+std::shared_ptr<VXJSONNode> JSONFilesTagNode(const COrvidaWebServices::STagParam& param,
+                                             const VXMetabase::CTagValues& values) {
+  std::vector<VXMetabase::STagValue> found;
+  values.GetValue(param.TagId, found);
+  auto text = [&param](const VXMetabase::STagValue& value) {
+    return param.Raw ? value.raw.Value() : value.value.Value();
+  };
+  if (found.size() == 1) return std::make_shared<VXJSONNode>(param.Name.GetString(), text(found.front()));
+  if (found.empty()) return std::make_shared<VXJSONNode>(param.Name.GetString(), CString());
+  std::vector<CString> texts;
+  for (const VXMetabase::STagValue& value : found) texts.push_back(text(value));
+  return std::make_shared<VXJSONNode>(param.Name.GetString(), texts);
+}
+
+void JSONFilesAdd(VXJSONNode& record, const std::shared_ptr<VXJSONNode>& node) { record.AddElement(node); }
+
+}  // namespace
+
+// What one call of the builder reads for every record of the page.
+struct COrvidaWebServicesFilesPage {
+  JSONFilesFields fields;
+  bool imageSizes = false;
+  SImageSize size;
+  JSONFilesVariables variables;
+  std::vector<COrvidaWebServices::STagParam> tags;
+  bool valuesLoaded = false;
+  std::map<UINT, VXMetabase::CTagValues> values;
+  std::map<UINT, VXMetabase::CTagValues::SGPSCoords> gps;
+};
+
+namespace {
+
+void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, const JSONFilesFields& f,
+                                 size_t index, VXJSONNode& record) {
+  const CRKCatFile5::SData& p = file.Properties();
+  if (f.Wants(u"id")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"id", id));
+  if (f.Wants(u"index"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"index", static_cast<unsigned __int64>(index)));
+  if (f.Wants(u"folderid")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"folderId", p.FolderId));
+  if (f.Wants(u"name")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"name", p.Name));
+  if (f.Wants(u"namene"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"namene", VXFileSystem::GetNameFromFileName(p.Name)));
+  if (f.Wants(u"ext"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ext", VXFileSystem::GetExtFromFileName(p.Name)));
+  if (f.Wants(u"filename")) {
+    CRKURI location;
+    CString path;
+    if (engine.GetFileURI(id, location) == kJSONFilesEngineOk) path = CString(location.WindowsPath().c_str());
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"fileName", path));
+  }
+  if (f.Wants(u"size"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"size", static_cast<unsigned __int64>(p.Size)));
+  if (f.Wants(u"crc")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"crc", static_cast<UINT>(p.CRC)));
+  if (f.Wants(u"ltid")) {
+    const GUID ltid = p.Ltid;
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ltid", VXGUID::GUIDToString(ltid, false, false)));
+  }
+  if (f.Wants(u"class")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", engine.GetPlugInFileClass(id)));
+  if (f.Wants(u"format")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", engine.GetPlugInFileTag(id)));
+  if (f.Wants(u"lastupdated")) {
+    const DATE updated = p.LastUpdated;
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"lastUpdated", COleDateTime(updated), VXJSONNode::DateTime));
+  }
+  if (f.Wants(u"datetime"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"dateTime", file.GetEffectiveDate(), VXJSONNode::DateTime));
+}
+
+void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+  if (f.Wants(u"offline")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !engine.IsFileOnline(id)));
+  if (f.Wants(u"protected"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"protected", engine.CollectionManager().GetFileProtection(id)));
+  if (f.Wants(u"readonly")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !engine.IsFileMutable(id)));
+}
+
+void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields& f, VXJSONNode& record) {
+  const LONG width = static_cast<LONG>(file.Properties().Width);
+  const LONG height = static_cast<LONG>(file.Properties().Height);
+  if (f.Wants(u"width")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"width", width));
+  if (f.Wants(u"height")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"height", height));
+  if (f.Wants(u"longedge"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"longEdge", width > height ? width : height));
+  if (f.Wants(u"shortedge"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"shortEdge", width >= height ? height : width));
+  if (f.Wants(u"portrait")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"portrait", width <= height));
+  if (f.Wants(u"bpp"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"bpp", static_cast<UINT>(file.Properties().Bpp)));
+}
+
+void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+  if (f.Wants(u"rating")) {
+    double rating = 0;
+    if (!engine.Metabase().GetRating(id, rating)) rating = 0;
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"rating", static_cast<LONG>(rating)));
+  }
+  if (!f.Wants(u"label") && !f.Wants(u"labelcolor")) return;
+  CString label;
+  if (!engine.Metabase().GetLabel(id, label)) label.Empty();
+  if (f.Wants(u"label")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"label", label));
+  if (!f.Wants(u"labelcolor") || label.IsEmpty()) return;
+  for (const CRKEngine5::SLabelDef& definition : engine.XMPGetLabelDefs()) {
+    if (definition.Name != label) continue;
+    if ((definition.Flags & kJSONFilesLabelColorUsed) != 0)
+      JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"labelColor", definition.Color, VXJSONNode::ColorHex));
+    break;
+  }
+}
+
+void JSONFilesWriteRelationKeys(CRKWSRelationCache* relations, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+  if (!f.Wants(u"stackstate") && !f.Wants(u"versionstate")) return;
+  const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
+  DWORD stack = 0, version = 0;
+  if (data) {
+    stack = data->StackStatus;
+    version = data->VersionStatus;
+    if ((version & kJSONFilesVersionMaster) != 0 && (data->Flags & SRKWSRelationData::eFlagVersionStackExpanded) == 0)
+      version += kJSONFilesMasterCollapsed;
+  }
+  if (f.Wants(u"stackstate"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"stackState", static_cast<UINT>(stack)));
+  if (f.Wants(u"versionstate"))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"versionState", static_cast<UINT>(version)));
+}
+
+void JSONFilesWriteGPS(const COrvidaWebServicesFilesPage& page, UINT id, VXJSONNode& record) {
+  if (!page.fields.Wants(u"gps")) return;
+  const auto found = page.gps.find(id);
+  if (found == page.gps.end()) return;
+  auto gps = std::make_shared<VXJSONNode>(u"gps", VXJSONNode::TypeObject);
+  gps->AddElement(std::make_shared<VXJSONNode>(u"lat", found->second.latitude));
+  gps->AddElement(std::make_shared<VXJSONNode>(u"lon", found->second.longitude));
+  gps->AddElement(std::make_shared<VXJSONNode>(u"alt", found->second.altitude));
+  record.AddElement(gps);
+}
+
+void JSONFilesWriteImageSize(CRKWSImageCache* images, COrvidaWebServicesFilesPage& page, UINT id, VXJSONNode& record) {
+  if (!page.imageSizes) return;
+  LONG width = 0, height = 0;
+  if (!images || !images->GetImageDimensions(id, CString(), page.size, width, height, true)) width = height = 0;
+  if (page.fields.Names(u"imagewidth"))
+    record.AddElement(std::make_shared<VXJSONNode>(u"imageWidth", static_cast<UINT>(std::max<LONG>(width, 0))));
+  if (page.fields.Names(u"imageheight"))
+    record.AddElement(std::make_shared<VXJSONNode>(u"imageHeight", static_cast<UINT>(std::max<LONG>(height, 0))));
+}
+
+void JSONFilesWriteTags(const COrvidaWebServicesFilesPage& page, UINT id, VXJSONNode& record) {
+  if (!page.valuesLoaded) return;
+  const auto found = page.values.find(id);
+  if (found == page.values.end()) return;
+  for (const COrvidaWebServices::STagParam& param : page.tags)
+    record.AddElement(JSONFilesTagNode(param, found->second));
+}
+
+}  // namespace
+
+bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, const std::vector<UINT>& fileIds,
+                                   std::shared_ptr<VXJSONNode>& reply, UINT containerId, int containerStore,
+                                   bool keepOrder) {
+  COrvidaWebServicesFilesPage page;
+  page.fields = JSONFilesReadFields(request);
+  std::vector<UINT> ids;
+  const UINT hidden = FilesRemoveStacked(request, fileIds, ids);
+  if (!FilesFilter(request, ids) || !FilesSort(request, ids, containerId, containerStore, keepOrder)) return false;
+  size_t start = 0;
+  if (!FilesPage(request, ids, start)) return false;
+  if (page.fields.WantsOnly(u"id")) {
+    reply->AddElement(std::make_shared<VXJSONNode>(u"files", ids));
+  } else if (page.fields.WantsOnly(u"idlist")) {
+    if (!FilesStoreIDList(request, ids, reply)) return false;
+  } else if (!FilesRecords(request, ids, start, page, reply)) {
+    return false;
+  }
+  reply->AddElement(std::make_shared<VXJSONNode>(u"hiddenByStacks", hidden));
+  return true;
+}
+
+UINT COrvidaWebServices::FilesRemoveStacked(CRKWSRequestInfo* request, const std::vector<UINT>& given,
+                                            std::vector<UINT>& kept) {
+  bool remove = false;
+  if (!request->GetParam(u"removestacked", remove) || !remove) {
+    kept = given;
+    return 0;
+  }
+  auto* relations = static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get());
+  kept.clear();
+  kept.reserve(given.size());
+  for (UINT id : given) {
+    const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
+    if (!JSONFilesHiddenByStack(data.get())) kept.push_back(id);
+  }
+  return static_cast<UINT>(given.size() - kept.size());
+}
+
+bool COrvidaWebServices::FilesFilter(CRKWSRequestInfo* request, std::vector<UINT>& ids) {
+  const CRKWSRequestInfo::SValues* names = request->GetParam(u"filters");
+  if (!names || ApplyFilters(names->values, ids)) return true;
+  InvalidJSONParameter(request, u"filters", u"One or more of the specified filters don't exist or are invalid.");
+  return false;
+}
+
+bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, UINT containerId,
+                                   int containerStore, bool keepOrder) {
+  CRKSortDefinition definition;
+  bool sort = false;
+  const CRKWSRequestInfo::SValues* terms = request->GetParam(u"sortby");
+  CString profile;
+  if (terms && !terms->values.empty()) {
+    if (!CreateSortDef(terms->values, &definition)) {
+      InvalidJSONParameter(request, u"sortby", u"One or more sort critzeria are unknown.");
+      return false;
+    }
+    sort = true;
+  } else if (request->GetParam(u"sortprofile", profile)) {
+    if (!m_engine->GetSortDefinition(profile, definition)) {
+      InvalidJSONParameter(request, u"sortprofile",
+                           u"The sortprofile parameter must specifiy a valid sort profile or the special Custom sort "
+                           u"profile.");
+      return false;
+    }
+    sort = !keepOrder;
+  } else if (!keepOrder) {
+    sort = m_engine->GetDefaultSortDefinition(definition);
+  }
+  if (!sort || ids.empty()) return true;
+  CString direction;
+  request->GetParam(u"sortdir", direction);
+  SortFileIds(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0);
+  return true;
+}
+
+bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, std::vector<UINT>& ids, size_t& start) {
+  start = 0;
+  __int64 page = 0, size = 0;
+  if (ids.empty() || !request->GetParam(u"page", page)) return true;
+  if (!request->GetParam(u"pagesize", size)) {
+    OutOfRangeJSONParameter(request, u"pagesize",
+                            u"If the pagenum parameter is used, the pagesize parameter must also be specified.");
+    return false;
+  }
+  size = std::clamp<__int64>(size, 1, kJSONFilesMaxPageSize);
+  start = JSONFilesPageStart(std::max<__int64>(page, 0), size, ids.size());
+  const size_t end = start + std::min(static_cast<size_t>(size), ids.size() - start);
+  ids = std::vector<UINT>(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                          ids.begin() + static_cast<std::ptrdiff_t>(end));
+  return true;
+}
+
+bool COrvidaWebServices::FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids,
+                                          std::shared_ptr<VXJSONNode>& reply) {
+  // The sort terms were checked before the list was sorted, so a failure
+  // here has answered nothing yet.
+  CString name;
+  if (!CreateIDList(request, name, &ids)) {
+    SendParameterError(request, 1100, u"Internal error.", u"idlist", u"Could not create a new idlist.");
+    return false;
+  }
+  reply->AddElement(std::make_shared<VXJSONNode>(u"idlist", name));
+  reply->AddElement(std::make_shared<VXJSONNode>(u"idlistSize", static_cast<UINT>(ids.size())));
+  return true;
+}
+
+bool COrvidaWebServices::FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids,
+                                      COrvidaWebServicesFilesPage& page) {
+  page.imageSizes = page.fields.Names(u"imagewidth") || page.fields.Names(u"imageheight");
+  if (page.imageSizes && !ParseImageSize(request, page.size, true)) return false;
+  ParseVariables(request, page.variables.templates);
+  if (!request->GetParam(u"escapevariables", page.variables.escape)) page.variables.escape = true;
+  page.variables.Open(m_engine);
+  if (!ParseTagParams(request, page.tags)) {
+    InvalidJSONParameter(request, u"tag specifiers", u"One or more tag specifiers refer to unknown or invalid tags.");
+    return false;
+  }
+  VXMetabase& metabase = m_engine->Metabase();
+  if (!page.tags.empty() && !ids.empty()) {
+    page.valuesLoaded = metabase.GetFileValues(ids, page.values, metabase.LangID().GetString(), nullptr);
+    if (!page.valuesLoaded && m_log)
+      m_log->AddError(u"Failed to retrieve metadata for oid list.", __LINE__, RK_SOURCE_FILE);
+  }
+  if (page.fields.Wants(u"gps") && !ids.empty() && !metabase.GetGPSCoordinates(ids, page.gps)) page.gps.clear();
+  return true;
+}
+
+bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vector<UINT>& ids, size_t start,
+                                      COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply) {
+  try {
+    if (!FilesPrepare(request, ids, page)) return false;
+    auto files = std::make_shared<VXJSONNode>(u"files", VXJSONNode::TypeArray);
+    // The page's records in one read: a look-up per file has every worker
+    // queue for the catalogue's lock a hundred times a page.
+    std::vector<CRKCatFile5> records;
+    if (m_engine->GetFileRecords(ids, records) != kJSONFilesEngineOk) records.clear();
+    size_t index = start;
+    for (const CRKCatFile5& file : records) files->AddElement(FilesRecord(request, file.Oid(), file, index++, page));
+    page.variables.Close();
+    reply->AddElement(files);
+    return true;
+  } catch (...) {
+    if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
+    page.variables.Close();
+    request->SendError(400, 1100, u"Internal error.", nullptr);
+    return false;
+  }
+}
+
+std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file,
+                                                            size_t index, COrvidaWebServicesFilesPage& page) {
+  auto record = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
+  const JSONFilesFields& f = page.fields;
+  JSONFilesWriteCatalogueKeys(*m_engine, id, file, f, index, *record);
+  JSONFilesWriteStateKeys(*m_engine, id, f, *record);
+  JSONFilesWriteDimensionKeys(file, f, *record);
+  JSONFilesWriteLabelKeys(*m_engine, id, f, *record);
+  JSONFilesWriteRelationKeys(static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get()), id, f, *record);
+  if (f.Wants(u"history")) JSONFileHistory(request, id, record);
+  JSONFilesWriteGPS(page, id, *record);
+  JSONFilesWriteImageSize(static_cast<CRKWSImageCache*>(m_caches[eCacheImage].get()), page, id, *record);
+  page.variables.Write(id, *record);
+  JSONFilesWriteTags(page, id, *record);
+  return record;
+}

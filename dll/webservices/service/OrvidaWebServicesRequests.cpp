@@ -1,0 +1,70 @@
+// What request threads and the host change while the service runs: the
+// request statistics and maintenance mode. Sessions are in
+// OrvidaWebServicesSessions.cpp, the rest of the object in
+// OrvidaWebServices.cpp.
+#include <algorithm>
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "engine/core/RKEngine5.h"
+#include "sq/RKSQLite.h"
+#include "webservices/service/OrvidaWebServices.h"
+#include "win32/Sync.h"
+
+void COrvidaWebServices::ReleasePerThreadResources() {
+  if (m_engine) m_engine->DB().RemoveInstance(::GetCurrentThreadId());
+}
+
+DWORD COrvidaWebServices::TickCount() const {
+  if (m_tickFixed.load(std::memory_order_acquire)) return m_fixedTick.load(std::memory_order_relaxed);
+  return ::GetTickCount();
+}
+
+void COrvidaWebServices::PostRequest(DWORD milliseconds) {
+  ReleasePerThreadResources();
+  VXCriticalSectionLock lock(&m_csStats);
+  SStats& stats = m_stats;
+  ++stats.RequestsProcessed;
+  stats.TotalServiceTime += milliseconds;
+  stats.LongestServiceTime = std::max(stats.LongestServiceTime, milliseconds);
+  const DWORD now = TickCount();
+  if (now - stats.WindowStart > stats.WindowLength) {
+    // The request that rolls the window is counted in neither window.
+    stats.LastWindowCount = stats.WindowCount;
+    stats.LastWindowAverage = stats.WindowTime / std::max<DWORD>(stats.WindowCount, 1);
+    stats.WindowCount = 0;
+    stats.WindowTime = 0;
+    stats.WindowStart = now;
+  } else {
+    ++stats.WindowCount;
+    stats.WindowTime += milliseconds;
+  }
+}
+
+bool COrvidaWebServices::GetStats(SStats& stats) {
+  VXCriticalSectionLock lock(&m_csStats);
+  stats = m_stats;
+  return true;
+}
+
+void COrvidaWebServices::SetMaintenanceMode(bool on) {
+  m_maintenance.store(on, std::memory_order_release);
+  if (LogAt(2)) m_log->AddFormat(u"Maintenance Mode set to: %d", 2, __LINE__, RK_SOURCE_FILE, on ? 1 : 0);
+  if (!on) {
+    // Asks a running database diagnosis to stop.
+    VXCriticalSectionLock lock(&m_csDiagnosis);
+    m_diagnosis.Canceled = true;
+    return;
+  }
+  std::vector<CString> users;
+  {
+    VXCriticalSectionLock sessions(&m_csSessions);
+    for (const auto& [token, session] : m_sessions)
+      if (session.Role != rkws::RoleAdmin) users.push_back(token);
+  }
+  // Outside the session lock, which is never held while the ID-list lock is taken.
+  for (const CString& token : users) DestroySession(token);
+  VXCriticalSectionLock lists(&m_csIDLists);
+  m_idLists.clear();
+}
