@@ -40,4 +40,13 @@ put platform/win32/src/time/G.cpp '#define CHECKED(x) (x)' '#undef CHECKED'
 put platform/win32/src/time/H.cpp '#define CHECKED(x) (x)'
 expect "a macro left defined" 1 "file-local name #define CHECKED in 2 files: platform/win32/src/time/F.cpp platform/win32/src/time/H.cpp"
 
+rm "$tree/platform/win32/src/time/F.cpp" "$tree/platform/win32/src/time/H.cpp"
+
+# The rooms of a program build into one library; its tests are apart.
+put src/app/mainframe/MainFrameScan.cpp 'namespace {' 'int ScanCount() { return 1; }' '}  // namespace'
+put src/app/tests/MainFrameScanTests.cpp 'namespace {' 'int ScanCount() { return 2; }' '}  // namespace'
+expect "a program's source beside its tests" 0 "no target's files share"
+put src/app/feedback/Progress.cpp 'namespace {' 'int ScanCount() { return 3; }' '}  // namespace'
+expect "two rooms of one program" 1 "^src/app: file-local name ScanCount in 2 files: src/app/feedback/Progress.cpp src/app/mainframe/MainFrameScan.cpp"
+
 exit $status

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "src/app/OrvidaApp.h"
+#include "src/app/application/OrvidaApp.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
-#include "win32/Sync.h"
 #include "win32/Paths.h"
+#include "win32/Sync.h"
 #include "win32/Version.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // CAboutDlg, the converter's about box (from the system menu): the program's
 // title, its makers with the current year and its version in one markup
 // block. Used on the dialog's thread; nothing here fails.
-#include "src/app/MarkupStatic.h"
+#include "src/app/markup/MarkupStatic.h"
 #include "ui/XTPDialog.h"
 
 class CAboutDlg : public CXTPResizeDialog {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "base/RKFile.h"
-#include "src/app/MarkupStatic.h"
+#include "src/app/markup/MarkupStatic.h"
 #include "src/dbconverter/ProtocolEntry.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"

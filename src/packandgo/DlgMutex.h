@@ -8,7 +8,7 @@
 //
 // The GUI thread only. Error rule: nothing throws; an attempt that fails
 // only keeps the dialog waiting.
-#include "src/app/MarkupStatic.h"
+#include "src/app/markup/MarkupStatic.h"
 #include "src/packandgo/PAGDlgBase.h"
 #include "win32/WinTypes.h"
 

@@ -13,7 +13,7 @@
 // cannot be shown does nothing.
 #include <vector>
 
-#include "src/app/MarkupStatic.h"
+#include "src/app/markup/MarkupStatic.h"
 #include "src/packandgo/PAGDlgBase.h"
 #include "src/packandgo/RKPackAndGoDlg.h"
 

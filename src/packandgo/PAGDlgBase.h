@@ -9,7 +9,7 @@
 // The GUI thread only. Error rule: nothing throws; a page that cannot be
 // made from its template answers FALSE from Create, as CDialog does.
 #include "resources/VXRMDialog.h"
-#include "src/app/MarkupStatic.h"
+#include "src/app/markup/MarkupStatic.h"
 #include "win32/WinString.h"
 
 class CPAGDlgBase : public VXRMDialog {

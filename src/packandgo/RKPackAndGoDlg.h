@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "src/app/MarkupStatic.h"
+#include "src/app/markup/MarkupStatic.h"
 #include "src/packandgo/PAGDlgBase.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"

@@ -5,7 +5,7 @@
 // an unknown name changes nothing; names differ by case; a date that has
 // come fires once, also when it passed between two polls, and an invalid
 // date never fires.
-#include "src/app/AppScheduler.h"
+#include "src/app/application/AppScheduler.h"
 
 #include <gtest/gtest.h>
 

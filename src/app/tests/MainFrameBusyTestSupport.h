@@ -8,9 +8,9 @@
 
 #include "base/TZLLogfile.h"
 #include "sq/VXSettingsStore.h"
-#include "src/app/MainFrame.h"
-#include "src/app/OrvidaApp.h"
-#include "src/app/RKResManager.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"

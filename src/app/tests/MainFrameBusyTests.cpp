@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "imaging/VXPIP.h"
-#include "src/app/MFOverlayWnd.h"
-#include "src/app/RKBusyScope.h"
+#include "src/app/feedback/MFOverlayWnd.h"
+#include "src/app/feedback/RKBusyScope.h"
 #include "src/app/tests/MainFrameBusyTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/TestWindow.h"

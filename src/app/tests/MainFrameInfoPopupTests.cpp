@@ -4,7 +4,7 @@
 // run.
 #include <gtest/gtest.h>
 
-#include "src/app/RKInfoPopupManager.h"
+#include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/tests/MainFrameBusyTestSupport.h"
 #include "testsupport/FreshProcess.h"
 

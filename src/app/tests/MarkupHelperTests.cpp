@@ -14,7 +14,7 @@
 #include "AppMarkupTestSupport.h"
 #include "gdi/WindowPaint.h"
 #include "gdi/XTPMarkup.h"
-#include "src/app/MarkupHelper.h"
+#include "src/app/markup/MarkupHelper.h"
 #include "testsupport/FreshProcess.h"
 #include "win32/TextConv.h"
 

@@ -19,11 +19,11 @@
 
 #include "AppMarkupTestSupport.h"
 #include "base/TZLLogfile.h"
-#include "win32/Resource.h"
-#include "src/app/MarkupStatic.h"
+#include "src/app/markup/MarkupStatic.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "win32/Resource.h"
 #include "win32/TextConv.h"
 
 namespace {

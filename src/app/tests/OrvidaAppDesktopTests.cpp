@@ -34,7 +34,7 @@
 #include "engine/core/RKEngine5.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
-#include "src/app/MainFrame.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/tests/OrvidaInstall.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"

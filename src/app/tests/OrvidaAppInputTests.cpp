@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "src/app/OrvidaApp.h"
+#include "src/app/application/OrvidaApp.h"
 #include "testsupport/TestWindow.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "src/app/RKCommandLineInfo.h"
+#include "src/app/application/RKCommandLineInfo.h"
 #include "src/app/tests/OrvidaInstall.h"
 #include "win32/TextConv.h"
 

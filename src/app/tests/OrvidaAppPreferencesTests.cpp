@@ -16,7 +16,7 @@
 #include "base/VXProperty.h"
 #include "base/VXPropertyHandler.h"
 #include "sq/VXSettingsStore.h"
-#include "src/app/AppSettings.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/OrvidaInstall.h"
 #include "testsupport/XvfbServer.h"
 #include "win32/TextConv.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/app/OrvidaStaticTables.h"
+#include "src/app/application/OrvidaStaticTables.h"
 #include "ui/WinUser.h"
 #include "win32/TextConv.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sq/VXSettingsStore.h"
-#include "src/app/RKInfoPopupManager.h"
+#include "src/app/feedback/RKInfoPopupManager.h"
 #include "testsupport/TestFolder.h"
 
 namespace {

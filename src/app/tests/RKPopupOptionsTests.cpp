@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "src/app/RKPopupOptions.h"
+#include "src/app/feedback/RKPopupOptions.h"
 
 TEST(RKPopupOptions, AResetGivesTheDefaults) {
   CRKPopupOptions options;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gdi/WindowPaint.h"
-#include "src/app/RKProgressDialog.h"
+#include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/tests/MainFrameBusyTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"

@@ -23,7 +23,7 @@
 #include "gdi/XTPMarkup.h"
 #include "imaging/VXPIP.h"
 #include "resources/VXRMMenu.h"
-#include "src/app/RKResManager.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
@@ -33,14 +33,14 @@
 #include "testsupport/Watchdog.h"
 #include "ui/AfxWin.h"
 #include "ui/Dialogs.h"
-#include "ui/WinUser.h"
 #include "ui/Menus.h"
 #include "ui/PopupMenusTesting.h"
+#include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPTaskDialog.h"
-#include "win32/WinApp.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
+#include "win32/WinApp.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "AppMarkupTestSupport.h"
 #include "resources/VXResManager.h"
-#include "src/app/RKTaskDialog.h"
+#include "src/app/controls/RKTaskDialog.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/ResourceFiles.h"

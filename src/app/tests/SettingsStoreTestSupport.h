@@ -6,7 +6,7 @@
 
 #include "base/TZLLogfile.h"
 #include "sq/VXSettingsStore.h"
-#include "src/app/OrvidaApp.h"
+#include "src/app/application/OrvidaApp.h"
 #include "testsupport/TestFolder.h"
 
 namespace apptest {

@@ -5,7 +5,7 @@
 
 #include "gdi/WindowPaint.h"
 #include "imaging/VXPIP.h"
-#include "src/app/SplashWnd.h"
+#include "src/app/feedback/SplashWnd.h"
 #include "testsupport/TestFolder.h"
 #include "ui/WinUser.h"
 #include "win32/Geometry.h"

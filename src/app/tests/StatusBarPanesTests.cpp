@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "src/app/StatusBarPanes.h"
+#include "src/app/mainframe/StatusBarPanes.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"

@@ -21,10 +21,10 @@
 #include <string>
 
 #include "base/TZLLogfile.h"
-#include "src/app/MainFrame.h"
-#include "src/app/OrvidaApp.h"
-#include "src/app/RKResManager.h"
-#include "src/app/UpdateChecker.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/application/UpdateChecker.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/HttpPeer.h"
 #include "testsupport/ScopedEnv.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
-#include "src/app/VXClipboardManager.h"
-#include "src/app/VXDragDropData.h"
+#include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/dataexchange/VXDragDropData.h"
 #include "ui/Clipboard.h"
 #include "ui/DragDrop.h"
 #include "win32/ShellDrop.h"

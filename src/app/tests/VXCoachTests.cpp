@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "src/app/VXCoach.h"
+#include "src/app/coach/VXCoach.h"
 #include "src/app/tests/SettingsStoreTestSupport.h"
 #include "win32/TextConv.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "imgsdk/ImagingCodec.h"
-#include "src/app/VXWICDiag.h"
+#include "src/app/application/VXWICDiag.h"
 #include "testsupport/ImagingPictures.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/TestFolder.h"

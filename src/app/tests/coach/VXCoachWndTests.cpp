@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "src/app/OrvidaStaticTables.h"
-#include "src/app/RKResManager.h"
-#include "src/app/VXCoachWnd.h"
+#include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/coach/VXCoachWnd.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "testsupport/HtmlPageCalls.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gui/RKPaintManager.h"
-#include "src/app/ColorCheckBox.h"
+#include "src/app/controls/ColorCheckBox.h"
 #include "testsupport/DibCanvas.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"

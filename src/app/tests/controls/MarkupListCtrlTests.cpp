@@ -11,8 +11,8 @@
 
 #include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
-#include "src/app/MarkupListCtrl.h"
-#include "src/app/RKListBox.h"
+#include "src/app/controls/RKListBox.h"
+#include "src/app/markup/MarkupListCtrl.h"
 #include "testsupport/DibCanvas.h"
 #include "ui/WinCtrls.h"
 #include "ui/WinUser.h"

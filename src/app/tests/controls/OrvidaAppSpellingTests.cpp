@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "base/VXProperty.h"
 #include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
 #include "spell/VXHunspell.h"
-#include "src/app/AppEvent.h"
-#include "src/app/AppSettings.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/MainFrameBusyTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"

@@ -12,7 +12,7 @@
 
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
-#include "src/app/RKThumbTip.h"
+#include "src/app/feedback/RKThumbTip.h"
 #include "testsupport/DibCanvas.h"
 #include "testsupport/FreshProcess.h"
 #include "win32/TextConv.h"

@@ -3,13 +3,13 @@
 // metadata bar full once ingesting moves), the throughput it counts, the
 // histories bounded by the chart's width, the current file looked up once
 // per id, and the loader overlay shown, dismissed and hidden by the frame.
-#include "src/app/LoadScreenWnd.h"
+#include "src/app/feedback/LoadScreenWnd.h"
 
 #include <gtest/gtest.h>
 
 #include "base/VXEvent.h"
-#include "src/app/AppEvent.h"
-#include "src/app/MFOverlayWnd.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/feedback/MFOverlayWnd.h"
 #include "src/app/tests/events/WorkspacesTestSupport.h"
 #include "testsupport/Eventually.h"
 

@@ -14,8 +14,8 @@
 
 #include "AppEventsTestSupport.h"
 #include "base/VXBlob.h"
-#include "src/app/OrvidaAppContext.h"
-#include "src/app/OrvidaStaticTables.h"
+#include "src/app/application/OrvidaAppContext.h"
+#include "src/app/application/OrvidaStaticTables.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"

@@ -10,8 +10,8 @@
 
 #include "AppEventsTestSupport.h"
 #include "base/VXProperty.h"
-#include "src/app/AppScheduler.h"
-#include "src/app/AppSettings.h"
+#include "src/app/application/AppScheduler.h"
+#include "src/app/settings/AppSettings.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/WinUser.h"
 

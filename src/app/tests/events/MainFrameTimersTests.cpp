@@ -16,7 +16,7 @@
 
 #include "AppEventsTestSupport.h"
 #include "base/VXEvent.h"
-#include "src/app/RKInfoPopupManager.h"
+#include "src/app/feedback/RKInfoPopupManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"

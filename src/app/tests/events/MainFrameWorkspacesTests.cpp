@@ -4,7 +4,7 @@
 // window stored its state, and deleting every workspace.
 #include <gtest/gtest.h>
 
-#include "src/app/AppEvent.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/tests/events/WorkspacesTestSupport.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"

@@ -18,8 +18,8 @@
 
 #include "AppEventsTestSupport.h"
 #include "base/RKPasswordHash.h"
-#include "src/app/AppSettings.h"
-#include "src/app/RKFileProtection.h"
+#include "src/app/application/RKFileProtection.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "testsupport/DesktopHandler.h"
 #include "testsupport/Eventually.h"

@@ -18,8 +18,8 @@
 
 #include "AppEventsTestSupport.h"
 #include "dll/engine/tests/support/FileOpTestSupport.h"
-#include "src/app/OrvidaFileOpUI.h"
-#include "src/app/RKProgressDialog.h"
+#include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/fileops/OrvidaFileOpUI.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 

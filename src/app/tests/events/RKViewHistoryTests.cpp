@@ -3,7 +3,7 @@
 // history menu with a derived entry text, and the stored form read back
 // from the database's part of a real settings database (a missing or
 // damaged one giving an empty history).
-#include "src/app/RKViewHistory.h"
+#include "src/app/workspaces/RKViewHistory.h"
 
 #include <gtest/gtest.h>
 

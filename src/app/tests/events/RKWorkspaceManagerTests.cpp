@@ -3,7 +3,7 @@
 // names, copies in both parts, names with "%" and "_" kept apart from their
 // look-alikes, names with "." refused, and every change as a whole or not
 // at all (a held write lock, a write that fails half-way).
-#include "src/app/RKWorkspaceManager.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
 
 #include <gtest/gtest.h>
 

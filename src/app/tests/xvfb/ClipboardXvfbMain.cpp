@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
-#include "src/app/VXClipboardManager.h"
+#include "src/app/dataexchange/VXClipboardManager.h"
 #include "testsupport/ClipboardPeerFile.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"

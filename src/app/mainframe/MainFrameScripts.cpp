@@ -1,0 +1,167 @@
+// CMainFrame's part in scripts: the update queue held while a script runs,
+// pane 505, the script editor's window, running and stopping scripts, and
+// the work of the script timers 14, 15 and 18. The rest of the frame is in
+// MainFrame.cpp and the files it names.
+//
+// The script editor (its window with the code editor of the scripting
+// engine), the script manager and the automation objects come with the
+// program's scripting: until then the frame has no script editor, so no
+// script runs, StopScript has nothing to stop and the script timers find
+// nothing to do.
+#include <vector>
+
+#include "base/RKException.h"
+#include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/application/AppScheduler.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/settings/AppSettings.h"
+#include "ui/WinUser.h"
+#include "ui/XTPStatusBar.h"
+
+namespace {
+
+COrvidaApp* ScriptsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+void ScriptsTrace(const char16_t* method, int line) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddInformal(method, 4, line, RK_SOURCE_FILE);
+}
+
+void ScriptsLogException(int line) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, RK_SOURCE_FILE);
+}
+
+void ScriptsNoEditor(const char16_t* method, const CString& path, int line) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+    log->AddFormat(u"%s: no script editor is available, '%s' was not run", 1, line, RK_SOURCE_FILE, method, path);
+}
+
+}  // namespace
+
+void CMainFrame::ShowScriptPane(bool bRunning) {
+  // The pane's worker (its wake-up event set while a script runs) joins
+  // with the status-bar activity panes.
+  if (!m_pStatusBar || !m_pStatusBar->GetSafeHwnd()) return;
+  if (CXTPStatusBarPane* pane = m_pStatusBar->FindPane(kPaneBusyScript)) pane->SetVisible(bRunning ? TRUE : FALSE);
+}
+
+bool CMainFrame::SetScriptRunning(bool bRunning) {
+  ShowScriptPane(bRunning);
+  CRKEngine5* engine = GetEngine();
+  const bool open = engine && engine->IsOpen();
+  if (!bRunning) {
+    if (open && m_bScriptQueueHeld && m_bScriptQueueWasEnabled) engine->UpdateQueue().Enable(true);
+    // A database closed while the script ran took its queue with it.
+    m_bScriptQueueHeld = false;
+  } else if (open && !m_bScriptQueueHeld) {
+    m_bScriptQueueWasEnabled = engine->UpdateQueue().Enabled();
+    engine->UpdateQueue().Enable(false);
+    m_bScriptQueueHeld = true;
+  }
+  return true;
+}
+
+// The code editor answers whether a script runs; without one none does.
+bool CMainFrame::IsScriptRunning() const { return false; }
+
+bool CMainFrame::IsScriptIDEVisible() const {
+  return m_pScriptEditor && m_pScriptEditor->GetSafeHwnd() && m_pScriptEditor->IsWindowVisible();
+}
+
+void CMainFrame::ShowScriptIDE(bool bShow) {
+  ScriptsTrace(u"CMainFrame::ShowScriptIDE", __LINE__);
+  if (!m_pScriptEditor || !m_pScriptEditor->GetSafeHwnd()) return;
+  // The code editor's own window follows the editor's once it exists.
+  m_pScriptEditor->EnableWindow(bShow ? TRUE : FALSE);
+  m_pScriptEditor->ShowWindow(bShow ? SW_SHOW : SW_HIDE);
+  if (bShow) m_pScriptEditor->BringWindowToTop();
+}
+
+void CMainFrame::CloseScriptIDE() {
+  ScriptsTrace(u"CMainFrame::CloseScriptIDE", __LINE__);
+  if (!m_pScriptEditor) return;
+  try {
+    if (m_pScriptEditor->GetSafeHwnd()) m_pScriptEditor->DestroyWindow();
+    delete m_pScriptEditor;
+  } catch (...) {
+    ScriptsLogException(__LINE__);
+  }
+  m_pScriptEditor = nullptr;
+}
+
+bool CMainFrame::RunScript(const CString& strPath) {
+  ScriptsTrace(u"CMainFrame::RunScript", __LINE__);
+  try {
+    SetScriptRunning(false);
+    // With the script editor: OpenScriptIDE with its present visibility,
+    // then its code editor runs the file.
+    ScriptsNoEditor(u"CMainFrame::RunScript", strPath, __LINE__);
+  } catch (...) {
+    ScriptsLogException(__LINE__);
+  }
+  return false;
+}
+
+bool CMainFrame::RunPlugInScript(const CString& strPath, const CString&) {
+  ScriptsTrace(u"CMainFrame::RunPlugInScript", __LINE__);
+  try {
+    SetScriptRunning(false);
+    // With the script editor: its code editor runs the plug-in script with
+    // the argument, and a failure shows "VXR_MSG_APP_PLUGINSCRIPT_ERROR"
+    // with the error text and the script's name.
+    ScriptsNoEditor(u"CMainFrame::RunPlugInScript", strPath, __LINE__);
+  } catch (...) {
+    ScriptsLogException(__LINE__);
+  }
+  return false;
+}
+
+// An editor window without its code editor cannot stop what it runs.
+bool CMainFrame::StopScript() {
+  ScriptsTrace(u"CMainFrame::StopScript", __LINE__);
+  return !m_pScriptEditor || !m_pScriptEditor->GetSafeHwnd();
+}
+
+void CMainFrame::OnScriptTimer(UINT_PTR nIDEvent) {
+  switch (nIDEvent) {
+    case kTimerScriptMenu:
+      ::KillTimer(m_hWnd, kTimerScriptMenu);
+      // The script manager runs the script bound to the pending script
+      // command here once it exists.
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+        log->AddFormat(u"No script manager: the script of command %d was not run", 1, __LINE__, RK_SOURCE_FILE,
+                       m_nPendingScriptCommand);
+      break;
+    case kTimerScriptIDE:
+      ::KillTimer(m_hWnd, kTimerScriptIDE);
+      ShowScriptIDE(false);
+      break;
+    case kTimerScheduler: PollScheduler(); break;
+    default: break;
+  }
+}
+
+// Only while the application script is loaded and switched on and a
+// schedule exists; each due schedule fires the script's "Scheduler" event.
+void CMainFrame::PollScheduler() {
+  COrvidaApp* app = ScriptsApp();
+  CAppScheduler* scheduler = app ? app->GetScheduler() : nullptr;
+  const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+  const VXProperty* enabled = settings ? settings->VXPGetProperty(CAppSettings::ePrefAppScript) : nullptr;
+  if (!scheduler || scheduler->IsEmpty() || !enabled || !enabled->GetBool() || !app->IsAppScriptLoaded()) return;
+  std::vector<SScheduleEntry> due;
+  scheduler->GetDue(due);
+  for (const SScheduleEntry& entry : due) {
+    try {
+      // The automation Application object fires its event "Scheduler"
+      // with SchedulerID = the entry's name here once it exists.
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
+        log->AddFormat(u"Schedule '%s' is due", 4, __LINE__, RK_SOURCE_FILE, entry.m_strName);
+    } catch (...) {
+      ScriptsLogException(__LINE__);
+    }
+  }
+}
