@@ -60,6 +60,19 @@ put dll/engine/catalog/RKGroup5.cpp '#include "engine/catalog/RKGroup5.h"' '#inc
 expect "a new arrow out of the catalogue" 1 "^dll/engine/catalog/RKGroup5.cpp:2: the catalogue reaches into the engine's scan/ folder"
 rm "$tree/dll/engine/catalog/RKGroup5.cpp"
 
+# The floor: nothing under platform/ includes dll/ or src/; a layer's own area
+# that shares a library's name is still its own.
+put dll/base/RKException.h '#pragma once'
+put platform/win32/src/base/Fail.h '#pragma once'
+put platform/win32/src/files/Own.cpp '#include "base/Fail.h"'
+expect "a platform layer's own area named like a library above it" 0 "rules hold"
+put platform/xml/src/dom/Up.cpp '#include "base/RKException.h"'
+expect "a platform layer including the base library" 1 "^platform/xml/src/dom/Up.cpp:1: the platform includes a header of dll/ or src/"
+rm "$tree/platform/xml/src/dom/Up.cpp"
+put platform/xml/tests/dom/UpTests.cpp '#include "src/app/mainframe/MainFrame.h"'
+expect "a platform test including the program" 1 "^platform/xml/tests/dom/UpTests.cpp:1: the platform includes a header of dll/ or src/"
+rm "$tree/platform/xml/tests/dom/UpTests.cpp"
+
 # The library layers of dll/: their src/ may include their library, others
 # reach only their public headers, and a new one must join the list.
 put dll/sq/include/sq/Db.h '#pragma once'
@@ -75,5 +88,26 @@ rm "$tree/dll/engine/Inside2.cpp"
 put dll/newlib/include/newlib/N.h '#pragma once'
 expect "a layer of dll/ that the list does not name" 1 "^dll/newlib: a layer under dll/ that the list"
 rm -r "$tree/dll/newlib"
+
+# The rooms: no source at the top of the program or the web services but the
+# one each keeps, and no room that the list does not name.
+put src/app/OrvidaMain.cpp 'int main() {}'
+put src/app/mainframe/MainFrame.cpp '// the frame'
+put dll/webservices/RKWSExport.h '#pragma once'
+put dll/webservices/http/RKWSServer.cpp '// the server'
+expect "sources in their rooms" 0 "rules hold"
+while IFS='|' read -r what path pattern; do
+  put "$path" '// planted'
+  expect "$what" 1 "$pattern"
+  rm "$tree/$path"
+  find "$tree" -depth -type d -empty -delete
+done <<'CASES'
+a new source at the top of the program|src/app/NewDialog.cpp|^src/app/NewDialog.cpp: a source at the top of src/app
+a new header at the top of the program|src/app/NewDialog.h|^src/app/NewDialog.h: a source at the top of src/app
+a new source at the top of the web services|dll/webservices/RKWSNew.cpp|^dll/webservices/RKWSNew.cpp: a source at the top of dll/webservices
+a room the program's list does not name|src/app/unlisted/X.cpp|^src/app/unlisted: a room of src/app that its list
+a room the web services' list does not name|dll/webservices/unlisted/X.h|^dll/webservices/unlisted: a room of dll/webservices
+CASES
+expect "the rooms again without their faults" 0 "rules hold"
 
 exit $status
