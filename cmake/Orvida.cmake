@@ -47,6 +47,7 @@ function(orvida_test module)
   if(ORVIDA_TSAN)
     # Only the concurrency entry below.
   elseif(ORVIDA_TEST_ENTRIES STREQUAL "case")
+    orvida_test_launcher_as_emulator(${target})
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       PROPERTIES LABELS ${label}
@@ -58,15 +59,52 @@ function(orvida_test module)
     endif()
     foreach(shard RANGE 1 ${shards})
       math(EXPR index "${shard} - 1")
-      add_test(NAME ${target}/${shard} COMMAND ${target})
+      orvida_add_test(${target}/${shard} ${target})
       set_tests_properties(${target}/${shard} PROPERTIES LABELS ${label}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
   endif()
   if(T_CONCURRENCY)
-    add_test(NAME ${target}/concurrency COMMAND ${target} --gtest_filter=${T_CONCURRENCY})
+    orvida_add_test(${target}/concurrency ${target} --gtest_filter=${T_CONCURRENCY})
     set_tests_properties(${target}/concurrency PROPERTIES LABELS concurrency)
   endif()
+endfunction()
+
+# orvida_add_test(<name> <command> [<argument>...]): add_test(NAME <name>
+# COMMAND <command> ...). In a measuring configuration (ORVIDA_TEST_RUSAGE_DIR)
+# the command runs under the test launcher (testsupport/launcher), which
+# notes the entry's processor time; a target's emulator, which CMake puts
+# only before a target that opens the command, follows the launcher then.
+function(orvida_add_test name command)
+  if(NOT ORVIDA_TEST_RUSAGE_DIR)
+    add_test(NAME ${name} COMMAND ${command} ${ARGN})
+    return()
+  endif()
+  set(emulator "")
+  if(TARGET ${command})
+    get_target_property(emulator ${command} CROSSCOMPILING_EMULATOR)
+    if(NOT emulator)
+      set(emulator "")
+    endif()
+    set(command $<TARGET_FILE:${command}>)
+  endif()
+  add_test(NAME ${name} COMMAND orvida_test_rusage ${ORVIDA_TEST_RUSAGE_DIR} ${name} ${emulator} ${command} ${ARGN})
+endfunction()
+
+# orvida_test_launcher_as_emulator(<target>): in a measuring configuration,
+# the test launcher before the target's own emulator, for the entries
+# gtest_discover_tests makes (it knows no launcher, but puts the emulator
+# before each entry's command); the launcher names each by its test filter.
+function(orvida_test_launcher_as_emulator target)
+  if(NOT ORVIDA_TEST_RUSAGE_DIR)
+    return()
+  endif()
+  get_target_property(emulator ${target} CROSSCOMPILING_EMULATOR)
+  if(NOT emulator)
+    set(emulator "")
+  endif()
+  set(launcher $<TARGET_FILE:orvida_test_rusage> ${ORVIDA_TEST_RUSAGE_DIR} - ${emulator})
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
 endfunction()
 
 # orvida_concurrency_sources(<out> <gtest filter> <files...>): the files that

@@ -15,6 +15,7 @@
 #include "engine/catalog/RKGroup5.h"
 #include "sq/RKBlobStore.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/FixtureTimer.h"
 #include "win32/TextConv.h"
 
 namespace testsupport {
@@ -102,6 +103,7 @@ inline void PutSpecialGroups(CatalogTables& tables) {
 // record before it is written.
 inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount, UINT groupCount = 0,
                                 const std::function<void(CRKCatFile5&)>& shape = {}) {
+  FixtureTimer timer(fixturekind::kCatalogueRows);
   if (folderCount == 0) folderCount = 1;
   CSQLiteTransaction transaction(&db, true, u"WriteCatalogFixture", __LINE__);
   if (!transaction.BeginTrans()) return false;

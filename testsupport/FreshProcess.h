@@ -20,6 +20,8 @@ extern char** environ;
 #include <string_view>
 #include <vector>
 
+#include "testsupport/FixtureTimer.h"
+
 namespace testsupport {
 
 inline constexpr char kFreshProcessMark[] = "ORVIDA_FRESH_PROCESS";
@@ -36,7 +38,10 @@ inline bool IsFreshProcess() {
 // writes to the same output, so its failures read as the test's own; it
 // starts without the environment variables named in `without`.
 inline bool InFreshProcess(std::initializer_list<const char*> without = {}) {
-  if (IsFreshProcess()) return true;
+  if (IsFreshProcess()) {
+    RecordFreshProcessStart();
+    return true;
+  }
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
   // The new process's environment is made here: between fork and exec the

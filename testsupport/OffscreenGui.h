@@ -5,18 +5,26 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "testsupport/Eventually.h"
+#include "testsupport/FixtureTimer.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 
 namespace testsupport {
 
+// plat::ui::StartGui, timed as a set-up of the toolkit (FixtureTimer.h).
+inline bool StartTimedGui(const std::vector<std::string>& arguments) {
+  return TimedFixture(fixturekind::kQt, [&] { return plat::ui::StartGui(arguments); });
+}
+
 // Starts the GUI as the named program (its name is the toolkit's
 // application name).
 inline bool StartOffscreenGui(const char* program) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return plat::ui::StartGui({program});
+  return StartTimedGui({program});
 }
 
 // Handles the GUI thread's messages until the condition holds (the limit

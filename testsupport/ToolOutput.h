@@ -1,7 +1,8 @@
 #pragma once
 // Running a command-line tool from a test (vipsheader, exiftool, vips...): a
 // fixed argument vector, no shell, standard output captured, standard error
-// dropped; standard input from a file when one is named.
+// dropped; standard input from a file when one is named. Each run is timed
+// as a set-up of the kind "tool <program>" (FixtureTimer.h).
 #include <errno.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -11,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/FixtureTimer.h"
+
 extern char** environ;
 
 namespace testsupport {
 
 // The tool's standard output; empty when it could not run or failed.
 inline std::string ToolOutput(const std::vector<std::string>& arguments, const std::string& inputFile = {}) {
+  const std::string program = arguments.empty() ? std::string() : arguments.front();
+  FixtureTimer timer(fixturekind::kToolPrefix + program.substr(program.rfind('/') + 1));
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;

@@ -31,7 +31,10 @@ inline void UseWebEngineOnXvfb(const XvfbServer& server) {
 // platform; false in the first process, which has started an X server for
 // the test, waited for the test's process on it and taken over its verdict.
 inline bool InWebEngineProcessOnXvfb() {
-  if (IsFreshProcess()) return true;
+  if (IsFreshProcess()) {
+    RecordFreshProcessStart();
+    return true;
+  }
   XvfbServer server;
   EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
   if (server.Display().empty()) return false;

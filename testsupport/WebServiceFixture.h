@@ -41,6 +41,7 @@
 #include "engine/history/RKTimeline.h"
 #include "engine/metabase/VXMetabase.h"
 #include "testsupport/CatalogFixture.h"
+#include "testsupport/FixtureTimer.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "web/JsonReader.h"
@@ -63,7 +64,10 @@ struct WebServiceFixture {
   WebServiceFixture() : databasePath(dir.Win(u"catalogue.rkd5")) {
     log.Open(dir.Win(u"engine.log"), 50);
     MakeEngine();
-    EXPECT_EQ(engine->Create(CString(databasePath.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()), kEngineOk);
+    const auto create = [&] {
+      return engine->Create(CString(databasePath.c_str()), nullptr, 0, CRKEngine5::SCreateInfo());
+    };
+    EXPECT_EQ(TimedFixture(fixturekind::kCatalogue, create), kEngineOk);
     EXPECT_EQ(engine->Open(CString(databasePath.c_str()), nullptr, 0, false, true, false), kEngineOk);
     photos = AddFolder("Photos");
     privateFolder = AddFolder("Photos/Private");

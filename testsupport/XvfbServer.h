@@ -11,6 +11,7 @@
 #include <string>
 
 #include "testsupport/Eventually.h"
+#include "testsupport/FixtureTimer.h"
 
 namespace testsupport {
 
@@ -18,6 +19,7 @@ class XvfbServer {
  public:
   // screen: Xvfb's width x height x depth of screen 0.
   explicit XvfbServer(const char* screen = "1280x1024x24") {
+    FixtureTimer timer(fixturekind::kXvfb);
     int fds[2];
     if (::pipe(fds) != 0) return;
     m_pid = ::fork();

@@ -14,6 +14,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
+#include "testsupport/FixtureTimer.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -31,7 +32,9 @@ inline std::unique_ptr<CRKEngine5> OpenTestCatalogue(CTZLLogfile* log, VXFileSys
   const CString path(folder.Win(name + u".rkd5").c_str());
   if (!std::filesystem::exists(folder.Posix(plat::ToUtf8(name) + ".rkd5"))) {
     CRKEngine5::SCreateInfo info;
-    if (engine->Create(path, nullptr, 0, info) != 10001u) return nullptr;
+    if (testsupport::TimedFixture(testsupport::fixturekind::kCatalogue,
+                                  [&] { return engine->Create(path, nullptr, 0, info); }) != 10001u)
+      return nullptr;
     engine->Close(nullptr, 0);
   }
   if (engine->Open(path, nullptr, 0, readOnly, true, false) != 10001u) return nullptr;
@@ -49,7 +52,8 @@ inline std::unique_ptr<CRKEngine5> OpenFixtureCatalogue(CTZLLogfile* log, VXFile
   engine->Metabase().SetCreateLoadsToolListForTesting(false);
   engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
   const std::u16string path = folder.Win(name + u".rkd5");
-  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return nullptr;
+  const auto create = [&] { return engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()); };
+  if (testsupport::TimedFixture(testsupport::fixturekind::kCatalogue, create) != 10001u) return nullptr;
   engine->Close(nullptr, 0);
   {
     CRKSQLite db;

@@ -13,6 +13,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "testsupport/CatalogFixture.h"
+#include "testsupport/FixtureTimer.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -68,7 +69,8 @@ class CatalogDatabase {
   CRKEngine5& CreateFile() {
     engine_.reset();
     engine_ = std::make_unique<CRKEngine5>();
-    EXPECT_EQ(engine_->DB().Create(path_.c_str(), kCatalogTestSync, true, true, true), 0);
+    const auto create = [&] { return engine_->DB().Create(path_.c_str(), kCatalogTestSync, true, true, true); };
+    EXPECT_EQ(testsupport::TimedFixture(testsupport::fixturekind::kCatalogue, create), 0);
     EXPECT_EQ(engine_->AttachBlobStoresForTesting(true), 0);
     engine_->SetEventQueue(&queue_);
     return *engine_;

@@ -32,6 +32,7 @@
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/FixtureTimer.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -50,7 +51,9 @@ class FilesDatabase {
     }
     MakeEngine();
     CRKEngine5::SCreateInfo info;
-    EXPECT_EQ(engine_->Create(Path(), nullptr, 0, info), 10001u);
+    EXPECT_EQ(testsupport::TimedFixture(testsupport::fixturekind::kCatalogue,
+                                        [&] { return engine_->Create(Path(), nullptr, 0, info); }),
+              10001u);
     Reopen();
     EXPECT_EQ(engine_->AddFolder(CString(dir_.Win(u"files\\").c_str()), folder_), 10001u);
     EXPECT_EQ(engine_->AddFolder(CString(dir_.Win(u"other\\").c_str()), other_), 10001u);

@@ -29,6 +29,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "imaging/VXPIP.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/FixtureTimer.h"
 #include "testsupport/TestFolder.h"
 
 namespace scantest {
@@ -69,7 +70,9 @@ class ScanFixture : public ::testing::Test {
     engine_->Metabase().SetCreateLoadsToolListForTesting(false);
     std::filesystem::create_directories(dir_.Posix("tree"));
     CRKEngine5::SCreateInfo info;
-    ASSERT_EQ(engine_->Create(DBPath(), nullptr, 0, info), 10001u);
+    ASSERT_EQ(testsupport::TimedFixture(testsupport::fixturekind::kCatalogue,
+                                        [&] { return engine_->Create(DBPath(), nullptr, 0, info); }),
+              10001u);
     ASSERT_EQ(Open(false), 10001u);
   }
   void TearDown() override {

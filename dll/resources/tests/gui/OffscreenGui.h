@@ -3,6 +3,7 @@
 // GUI tests, each of which runs in a process of its own.
 #include <stdlib.h>
 
+#include "testsupport/OffscreenGui.h"
 #include "ui/AfxWin.h"
 #include "ui/Gui.h"
 
@@ -10,7 +11,7 @@ namespace resourcetest {
 
 inline bool StartOffscreenGui() {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return plat::ui::StartGui({"resourcesgui_tests"});
+  return testsupport::StartTimedGui({"resourcesgui_tests"});
 }
 
 // A visible frame window as the application's main window, which the

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
 #include "ui/Gui.h"
 
 namespace uiqttest {
@@ -24,7 +25,7 @@ class GuiProcess : public ::testing::Test {
   bool StartGuiProcessOn(const char* platform, const char* program) {
     if (!testsupport::InFreshProcess()) return false;
     ::setenv("QT_QPA_PLATFORM", platform, 1);
-    m_started = plat::ui::StartGui({program});
+    m_started = testsupport::StartTimedGui({program});
     EXPECT_TRUE(m_started);
     return m_started;
   }

@@ -16,6 +16,7 @@
 
 #include "qt/GuiTesting.h"
 #include "testsupport/ClipboardPeerFile.h"
+#include "testsupport/OffscreenGui.h"
 #include "ui/Gui.h"
 #include "xvfb/GuiLoopUntil.h"
 
@@ -42,7 +43,7 @@ int ClipboardPeerPlace(const std::string& folder) {
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  if (!plat::ui::StartGui({"uiqt_clipboard_peer"})) return 1;
+  if (!testsupport::StartTimedGui({"uiqt_clipboard_peer"})) return 1;
   int result = 2;
   if (std::strcmp(argv[1], "read") == 0) result = ClipboardPeerRead(argv[2]);
   if (std::strcmp(argv[1], "place") == 0) result = ClipboardPeerPlace(argv[2]);

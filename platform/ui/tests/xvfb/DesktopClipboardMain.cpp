@@ -21,6 +21,7 @@
 
 #include "qt/DropFileList.h"
 #include "qt/GuiTesting.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
 #include "ui/Clipboard.h"
 #include "ui/DropFiles.h"
@@ -99,7 +100,8 @@ std::u16string DesktopClipboardUnicodeText() {
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  if (!plat::ui::StartGui(std::vector<std::string>(argv, argv + 1))) return DesktopClipboardFail("the GUI's start");
+  if (!testsupport::StartTimedGui(std::vector<std::string>(argv, argv + 1)))
+    return DesktopClipboardFail("the GUI's start");
   if (plat::ui::PlatformNameForTesting() != "xcb") return DesktopClipboardFail("the xcb platform");
   if (argc == 3 && std::strcmp(argv[1], "read") == 0) return DesktopClipboardReader(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "place") == 0) return DesktopClipboardPlacer(argv[2], false);

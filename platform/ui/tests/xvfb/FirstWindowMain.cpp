@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qt/GuiTesting.h"
+#include "testsupport/OffscreenGui.h"
 #include "xvfb/GuiLoopUntil.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
@@ -59,7 +60,8 @@ int FirstWindowFail(const char* step) {
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  if (!plat::ui::StartGui(std::vector<std::string>(argv, argv + argc))) return FirstWindowFail("the GUI's start");
+  if (!testsupport::StartTimedGui(std::vector<std::string>(argv, argv + argc)))
+    return FirstWindowFail("the GUI's start");
   if (plat::ui::PlatformNameForTesting() != "xcb") return FirstWindowFail("the xcb platform");
   std::printf("first window: the GUI runs on %s\n", plat::ui::PlatformNameForTesting().c_str());
   WNDCLASSW wc{};

@@ -30,7 +30,7 @@ std::string ClipboardReaderText() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !plat::ui::StartGui({"app_clipboard_reader"})) return 2;
+  if (argc != 2 || !testsupport::StartTimedGui({"app_clipboard_reader"})) return 2;
   const std::string expected = argv[1];
   std::string seen;
   const bool came = testsupport::PumpUntil([&] { return (seen = ClipboardReaderText()) == expected; });

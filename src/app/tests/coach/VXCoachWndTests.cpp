@@ -67,7 +67,7 @@ class CoachWndTest : public ::testing::Test {
   bool StartCoachWindow() {
     if (!testsupport::InWebEngineProcessOnXvfb()) return false;
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    started_ = plat::ui::StartGui({"app_coach_tests"});
+    started_ = testsupport::StartTimedGui({"app_coach_tests"});
     EXPECT_TRUE(started_);
     if (!started_) return false;
     WriteCoachFolder();

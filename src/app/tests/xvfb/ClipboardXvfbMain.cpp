@@ -183,7 +183,7 @@ bool ClipboardXvfbPastedHere(ClipboardXvfb& t) {
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  if (!plat::ui::StartGui(std::vector<std::string>(argv, argv + argc))) {
+  if (!testsupport::StartTimedGui(std::vector<std::string>(argv, argv + argc))) {
     std::fprintf(stderr, "clipboard: FAILED at the GUI's start\n");
     return 1;
   }
