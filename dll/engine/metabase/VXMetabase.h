@@ -1134,6 +1134,16 @@ class RKENGINE_API VXMetabase {
   UINT GetFixedKeyOid(const CString& key);
   void DeleteUndeclaredOwnTags(const STagGroup& group);
   bool WriteTagListSystemRows(const CString& version, const COleDateTime& fileDate, const COleDateTime& configDate);
+  // Whether the tag-list cache may fill the store or keep its tables: no
+  // group is loaded and the tag tables hold no row, as after Create.
+  bool TagListCacheFits();
+  // The tool's tag list from the tag-list cache (VXMetabaseTagListCache.cpp)
+  // for a store whose tag tables are still empty, in one transaction; false,
+  // with nothing changed, when the cache holds none for the driver's tool.
+  bool LoadTagListFromCache(VXETWrapper& driver);
+  // Keeps the tag tables the tool's list just filled as the cache's file for
+  // the driver's tool; a failure is logged and changes nothing else.
+  void SaveTagListCache(VXETWrapper& driver);
   void WriteTagListDebugCopy(const CString& input, bool isFile);
   void SendTagListEvent(UINT code, UINT value);
   std::map<UINT, UINT> m_compositeTagRoles;

@@ -528,18 +528,23 @@ bool VXMetabase::UpdateETTagTable() {
     bool loaded = false;
     bool begun = false;
     if (m_db) {
-      CSQLiteTransaction transaction(m_db, u"VXMetabase::UpdateETTagTable", __LINE__);
-      begun = transaction.BeginTrans();
-      if (begun) {
-        const CString tool = m_engine ? m_engine->GetTextOption(CRKEngine5::eOptETPath) : CString();
-        {
-          VXETWrapper driver(log, tool.IsEmpty() ? nullptr : tool.GetString());
+      const CString tool = m_engine ? m_engine->GetTextOption(CRKEngine5::eOptETPath) : CString();
+      VXETWrapper driver(log, tool.IsEmpty() ? nullptr : tool.GetString());
+      // A new catalogue's tables are those of every other catalogue made
+      // with the same tool: the cache keeps them after the first.
+      const bool cacheFits = TagListCacheFits();
+      loaded = begun = cacheFits && LoadTagListFromCache(driver);
+      if (!loaded) {
+        CSQLiteTransaction transaction(m_db, u"VXMetabase::UpdateETTagTable", __LINE__);
+        begun = transaction.BeginTrans();
+        if (begun) {
           loaded = driver.LoadTagInfo(this);
+          if (loaded)
+            loaded = transaction.Commit();
+          else
+            transaction.Rollback();
         }
-        if (loaded)
-          loaded = transaction.Commit();
-        else
-          transaction.Rollback();
+        if (loaded && cacheFits) SaveTagListCache(driver);
       }
     }
     if (begun) Open(m_db, m_langID, m_uiLangID, false);

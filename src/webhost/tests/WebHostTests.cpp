@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,7 +73,20 @@ class WebHostChild : public testsupport::ProgramChild {
     env.push_back("XDG_CONFIG_HOME=" + home + "/config");
     env.push_back("XDG_CACHE_HOME=" + home + "/cache");
     env.push_back("XDG_STATE_HOME=" + home + "/state");
+    ShareTagLists(home + "/cache");
     return env;
+  }
+  // The run's ExifTool tag lists (the tests' own cache folder) serve the
+  // child's new catalogues too: each list is read once per run, not once
+  // per child. The rest of the child's cache stays its own.
+  static void ShareTagLists(const std::string& cache) {
+    const char* shared = ::getenv("XDG_CACHE_HOME");
+    if (!shared || *shared != '/') return;
+    std::error_code error;
+    const fs::path lists = fs::path(shared) / "orvida" / "taglists";
+    fs::create_directories(lists, error);
+    fs::create_directories(fs::path(cache) / "orvida", error);
+    fs::create_directory_symlink(lists, fs::path(cache) / "orvida" / "taglists", error);
   }
   static std::vector<std::string> Arguments(std::vector<std::string> args) {
     // Root passes permission bits by; without these powers the child meets
