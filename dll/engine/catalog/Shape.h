@@ -9,19 +9,15 @@
 
 #include "base/RKBase.h"
 #include "engine/catalog/OrvidaSettings.h"
+#include "engine/catalog/RKColorConvert.h"
 #include "engine/RKEngineExport.h"
 #include "win32/WinTypes.h"
 
 class VXPIP;
 
-// For mean red r, green g, blue b: I = (r + g + b) / 3, C1 = (r - b + 255) / 2,
-// C2 = (r + b - 2g + 510) / 4; P the percentage of bright pixels.
-struct ShapeColorInfo {
-  BYTE I = 0;
-  BYTE C1 = 0;
-  BYTE C2 = 0;
-  BYTE P = 0;
-};
+// A cell is a ShapeColorInfo (RKColorConvert.h): for mean red r, green g,
+// blue b, I = (r + g + b) / 3, C1 = (r - b + 255) / 2, C2 = (r + b - 2g + 510) / 4;
+// P the percentage of bright pixels.
 
 // Cell index = column x 20 + row; columns left to right, rows top down.
 struct SRKMatchInfo {

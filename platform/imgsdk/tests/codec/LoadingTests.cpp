@@ -34,8 +34,6 @@ class LoadingTest : public ::testing::Test {
   CodecFolder folder;
 };
 
-extern "C" char** environ;
-
 // Another thread may be reading the environment when the engine first
 // starts (the time zone's TZ): the start must not write to it.
 TEST(LoadingStart, TheEngineStartsWithoutWritingTheEnvironment) {
