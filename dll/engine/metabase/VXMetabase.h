@@ -1137,13 +1137,20 @@ class RKENGINE_API VXMetabase {
   // Whether the tag-list cache may fill the store or keep its tables: no
   // group is loaded and the tag tables hold no row, as after Create.
   bool TagListCacheFits();
-  // The tool's tag list from the tag-list cache (VXMetabaseTagListCache.cpp)
-  // for a store whose tag tables are still empty, in one transaction; false,
-  // with nothing changed, when the cache holds none for the driver's tool.
-  bool LoadTagListFromCache(VXETWrapper& driver);
-  // Keeps the tag tables the tool's list just filled as the cache's file for
-  // the driver's tool; a failure is logged and changes nothing else.
-  void SaveTagListCache(VXETWrapper& driver);
+  // Where the tag-list cache (VXMetabaseTagListCache.cpp) keeps the list of
+  // the driver's tool, and under which key; the file is empty when it cannot.
+  struct STagListCacheEntry {
+    CString key;
+    CString file;
+  };
+  STagListCacheEntry TagListCacheEntry(VXETWrapper& driver);
+  // The tool's tag list from the entry's file, for a store the cache fits,
+  // in one transaction; false, with nothing changed, when the file does not
+  // serve.
+  bool LoadTagListFromCache(VXETWrapper& driver, const STagListCacheEntry& entry);
+  // Keeps the tag tables the tool's list just filled as the entry's file; a
+  // failure is logged and changes nothing else.
+  void SaveTagListCache(const STagListCacheEntry& entry);
   void WriteTagListDebugCopy(const CString& input, bool isFile);
   void SendTagListEvent(UINT code, UINT value);
   std::map<UINT, UINT> m_compositeTagRoles;

@@ -533,7 +533,8 @@ bool VXMetabase::UpdateETTagTable() {
       // A new catalogue's tables are those of every other catalogue made
       // with the same tool: the cache keeps them after the first.
       const bool cacheFits = TagListCacheFits();
-      loaded = begun = cacheFits && LoadTagListFromCache(driver);
+      const STagListCacheEntry cached = cacheFits ? TagListCacheEntry(driver) : STagListCacheEntry();
+      loaded = begun = cacheFits && LoadTagListFromCache(driver, cached);
       if (!loaded) {
         CSQLiteTransaction transaction(m_db, u"VXMetabase::UpdateETTagTable", __LINE__);
         begun = transaction.BeginTrans();
@@ -544,7 +545,7 @@ bool VXMetabase::UpdateETTagTable() {
           else
             transaction.Rollback();
         }
-        if (loaded && cacheFits) SaveTagListCache(driver);
+        if (loaded && cacheFits) SaveTagListCache(cached);
       }
     }
     if (begun) Open(m_db, m_langID, m_uiLangID, false);

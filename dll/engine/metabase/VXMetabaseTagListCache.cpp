@@ -18,22 +18,18 @@
 // here throws.
 #include <unistd.h>
 
-#include <cstdio>
-#include <optional>
 #include <string>
 
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "base/VXSHA256.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "win32/FileApi.h"
-#include "win32/MessageDigest.h"
-#include "win32/Paths.h"
 #include "win32/Shell.h"
-#include "win32/TextConv.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -57,22 +53,6 @@ CString TagListCacheDateText(const COleDateTime& date) {
   return text;
 }
 
-// The SHA-256 of the text, in hex; its first `bytes` bytes.
-CString TagListCacheDigest(const CString& text, int bytes) {
-  const std::string utf8 = plat::ToUtf8(std::u16string_view(text.GetString(), text.GetLength()));
-  plat::MessageDigest digest(plat::DigestKind::SHA256);
-  digest.Update(utf8.data(), utf8.size());
-  BYTE value[plat::MessageDigest::kMaxSize] = {};
-  digest.Final(value);
-  CString hex;
-  for (int i = 0; i < bytes && i < static_cast<int>(sizeof value); ++i) {
-    CString pair;
-    pair.Format(u"%02x", static_cast<unsigned>(value[i]));
-    hex += pair;
-  }
-  return hex;
-}
-
 // The key of the list the driver's tool gives: whatever changes the list.
 // The tool's and the configuration's places are not part of it: a copy of
 // the same tool with the same configuration (a program installed twice)
@@ -89,12 +69,12 @@ CString TagListCacheKey(VXETWrapper& driver) {
   CString key;
   key.Format(u"%s|%s|%s|%s|%s", kTagListCacheLayout, kTagListCacheCommand, version.c_str(),
              TagListCacheDateText(fileDate).GetString(),
-             configured ? TagListCacheDigest(configuration, 32).GetString() : u"no configuration");
+             configured ? VXSHA256().GetSHA256(configuration).GetString() : u"no configuration");
   return key;
 }
 
-// "<cache>\orvida\taglists\exiftool-<version>-<digest>.sqlite", the folder
-// made (mode 0700 below the cache folder); empty when there is no cache folder.
+// "<cache>\orvida\taglists\exiftool-<version>-<digest>.sqlite", its folders
+// made when missing; empty when there is no cache folder.
 CString TagListCacheFile(const CString& key, const std::u16string& version) {
   CString folder;
   if (!VXFileSystem::GetSpecialFolder(nullptr, CSIDL_INTERNET_CACHE | CSIDL_FLAG_CREATE, folder)) return CString();
@@ -108,45 +88,16 @@ CString TagListCacheFile(const CString& key, const std::u16string& version) {
   // The version is the tool's own text: only its plain characters reach the name.
   for (char16_t c : version)
     if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'.') name += c;
-  return folder + name + u'-' + TagListCacheDigest(key, 12) + u".sqlite";
-}
-
-// The file as an SQLite URI (every byte but the unreserved ones and '/'
-// escaped), opened read-only or made when missing.
-CString TagListCacheUri(const CString& file, bool readOnly) {
-  const std::optional<std::string> posix = plat::ToPosixPath(std::u16string_view(file.GetString(), file.GetLength()));
-  if (!posix) return CString();
-  std::string uri = "file:";
-  for (unsigned char c : *posix) {
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '/' || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      uri += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      uri += escaped;
-    }
-  }
-  uri += readOnly ? "?mode=ro" : "?mode=rwc";
-  return CString(plat::FromUtf8(uri).c_str());
+  return folder + name + u'-' + VXSHA256().GetSHA256(key).Left(24) + u".sqlite";
 }
 
 // The cache file attached to the connection for the scope's life.
 class TagListCacheAttachment {
  public:
-  TagListCacheAttachment(CRKSQLite* db, const CString& uri) : m_db(db) {
-    CRKSQLite::CStatement attach(m_db);
-    CString sql;
-    sql.Format(u"ATTACH DATABASE ?1 AS %s", kTagListCacheSchema);
-    if (attach.Prepare(sql.GetString()) != 0) return;
-    attach.BindString(1, uri.GetString());
-    m_attached = attach.Execute(true) == 0;
-  }
+  TagListCacheAttachment(CRKSQLite* db, const CString& file, bool readOnly)
+      : m_db(db), m_attached(db->Attach(file.GetString(), kTagListCacheSchema, readOnly) == 0) {}
   ~TagListCacheAttachment() {
-    if (!m_attached) return;
-    CString sql;
-    sql.Format(u"DETACH DATABASE %s", kTagListCacheSchema);
-    m_db->Execute(sql.GetString(), true);
+    if (m_attached) m_db->Detach(kTagListCacheSchema);
   }
   TagListCacheAttachment(const TagListCacheAttachment&) = delete;
   TagListCacheAttachment& operator=(const TagListCacheAttachment&) = delete;
@@ -154,7 +105,7 @@ class TagListCacheAttachment {
 
  private:
   CRKSQLite* m_db;
-  bool m_attached = false;
+  bool m_attached;
 };
 
 // Each of the schema's tag tables holds no row.
@@ -182,16 +133,22 @@ CString TagListCacheStoredKey(CRKSQLite* db) {
 
 bool VXMetabase::TagListCacheFits() { return m_db && m_groups.empty() && TagListCacheTablesEmpty(m_db); }
 
-bool VXMetabase::LoadTagListFromCache(VXETWrapper& driver) {
-  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
-  if (!TagListCacheFits()) return false;
-  const CString key = TagListCacheKey(driver);
+VXMetabase::STagListCacheEntry VXMetabase::TagListCacheEntry(VXETWrapper& driver) {
+  STagListCacheEntry entry;
   std::u16string version;
-  if (key.IsEmpty() || !driver.Version(version)) return false;
-  const CString file = TagListCacheFile(key, version);
-  if (file.IsEmpty() || ::GetFileAttributesW(file.GetString()) == INVALID_FILE_ATTRIBUTES) return false;
-  TagListCacheAttachment cache(m_db, TagListCacheUri(file, true));
-  if (!cache.Attached() || TagListCacheStoredKey(m_db) != key) {
+  entry.key = TagListCacheKey(driver);
+  if (!entry.key.IsEmpty() && driver.Version(version)) entry.file = TagListCacheFile(entry.key, version);
+  return entry;
+}
+
+bool VXMetabase::LoadTagListFromCache(VXETWrapper& driver, const STagListCacheEntry& entry) {
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  std::u16string version;
+  const CString& file = entry.file;
+  if (file.IsEmpty() || ::GetFileAttributesW(file.GetString()) == INVALID_FILE_ATTRIBUTES || !driver.Version(version))
+    return false;
+  TagListCacheAttachment cache(m_db, file, true);
+  if (!cache.Attached() || TagListCacheStoredKey(m_db) != entry.key) {
     if (log) log->AddFormat(u"Metabase: the tag-list cache %s does not serve this tool", 1, __LINE__,
                             kTagListCacheSource, file.GetString());
     return false;
@@ -229,19 +186,16 @@ bool VXMetabase::LoadTagListFromCache(VXETWrapper& driver) {
   return copied;
 }
 
-void VXMetabase::SaveTagListCache(VXETWrapper& driver) {
+void VXMetabase::SaveTagListCache(const STagListCacheEntry& entry) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
-  const CString key = TagListCacheKey(driver);
-  std::u16string version;
-  if (!m_db || key.IsEmpty() || !driver.Version(version)) return;
-  const CString file = TagListCacheFile(key, version);
-  if (file.IsEmpty()) return;
+  const CString& file = entry.file;
+  if (!m_db || file.IsEmpty()) return;
   CString aside;
   aside.Format(u"%s.%d.tmp", file.GetString(), static_cast<int>(::getpid()));
   ::DeleteFileW(aside.GetString());
   bool written = false;
   {
-    TagListCacheAttachment cache(m_db, TagListCacheUri(aside, false));
+    TagListCacheAttachment cache(m_db, aside, false);
     written = cache.Attached();
     CString sql;
     // No journal: the file is nobody's until it is renamed into place.
@@ -257,7 +211,7 @@ void VXMetabase::SaveTagListCache(VXETWrapper& driver) {
       CRKSQLite::CStatement statement(m_db);
       sql.Format(u"INSERT INTO %s.taglist_key (key) VALUES (?1)", kTagListCacheSchema);
       written = statement.Prepare(sql.GetString()) == 0;
-      if (written) statement.BindString(1, key.GetString());
+      if (written) statement.BindString(1, entry.key.GetString());
       written = written && statement.Execute(true) == 0;
     }
   }

@@ -161,6 +161,12 @@ class RKSQ_API CRKSQLite {
   // all ran. quiet: no log line on failure; errorText: receives SQLite's
   // message; busyMs: the lock wait for this call (0: the busy time).
   int Execute(LPCWSTR sql, bool quiet = false, CString* errorText = nullptr, DWORD busyMs = 0);
+  // Attaches the database file (a Windows path) to the calling thread's
+  // handle under the schema name (quoted as an identifier): read-only, or
+  // made when missing. Not inside a transaction. SQLite's result code; a
+  // failure is not logged, the caller says what it meant.
+  int Attach(LPCWSTR path, LPCWSTR schema, bool readOnly);
+  int Detach(LPCWSTR schema);
 
   // Table names are quoted as identifiers, so any text names a table and
   // nothing else.

@@ -16,6 +16,7 @@
 #include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 #include "win32/Sync.h"
+#include "win32/TextConv.h"
 #include "win32/Volume.h"
 
 std::atomic<LONG> CRKSQLite::m_BlockCounter{0};
@@ -56,17 +57,9 @@ bool SqliteOnRemoteVolume(LPCWSTR path) {
 // made there) a file in WAL mode could not be read at all; when no "-wal"
 // exists the file alone holds every page, and nobody can write it from
 // there, so it is opened as immutable.
-std::string SqliteReadOnlyOpenName(const std::string& posixPath) {
-  struct stat st {};
-  if (::stat((posixPath + "-wal").c_str(), &st) == 0) return posixPath;
-  const std::string shm = posixPath + "-shm";
-  if (::stat(shm.c_str(), &st) == 0) {
-    if (::access(shm.c_str(), R_OK | W_OK) == 0) return posixPath;
-  } else {
-    const size_t slash = posixPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : posixPath.substr(0, slash);
-    if (::access(folder.c_str(), W_OK | X_OK) == 0) return posixPath;
-  }
+// The file as an SQLite URI without its query: every byte but the unreserved
+// ones and '/' escaped, so no name can add a parameter.
+std::string SqliteFileUri(const std::string& posixPath) {
   std::string uri = "file:";
   static const char kHex[] = "0123456789ABCDEF";
   for (const unsigned char c : posixPath) {
@@ -78,7 +71,21 @@ std::string SqliteReadOnlyOpenName(const std::string& posixPath) {
       uri += kHex[c & 15];
     }
   }
-  return uri + "?immutable=1";
+  return uri;
+}
+
+std::string SqliteReadOnlyOpenName(const std::string& posixPath) {
+  struct stat st {};
+  if (::stat((posixPath + "-wal").c_str(), &st) == 0) return posixPath;
+  const std::string shm = posixPath + "-shm";
+  if (::stat(shm.c_str(), &st) == 0) {
+    if (::access(shm.c_str(), R_OK | W_OK) == 0) return posixPath;
+  } else {
+    const size_t slash = posixPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : posixPath.substr(0, slash);
+    if (::access(folder.c_str(), W_OK | X_OK) == 0) return posixPath;
+  }
+  return SqliteFileUri(posixPath) + "?immutable=1";
 }
 
 }  // namespace
@@ -423,6 +430,23 @@ int CRKSQLite::Execute(LPCWSTR sql, bool quiet, CString* errorText, DWORD busyMs
     if (errorText) *errorText = message;
   }
   return rc;
+}
+
+int CRKSQLite::Attach(LPCWSTR path, LPCWSTR schema, bool readOnly) {
+  const std::optional<std::string> posix = plat::ToPosixPath(path ? path : u"");
+  if (!posix) return SQLITE_CANTOPEN;
+  CString sql(u"ATTACH DATABASE ?1 AS ");
+  sql += plat::sq::QuotedName(schema);
+  CStatement statement(this);
+  if (const int rc = statement.Prepare(sql); rc != SQLITE_OK) return rc;
+  statement.BindString(1, plat::FromUtf8(SqliteFileUri(*posix) + (readOnly ? "?mode=ro" : "?mode=rwc")).c_str());
+  return statement.Execute(true);
+}
+
+int CRKSQLite::Detach(LPCWSTR schema) {
+  CString sql(u"DETACH DATABASE ");
+  sql += plat::sq::QuotedName(schema);
+  return Execute(sql, true);
 }
 
 bool CRKSQLite::TableExists(LPCWSTR name) {
