@@ -85,7 +85,9 @@ class ProgramChild {
   static std::vector<std::string> IsolatedEnvironment(const std::string& home, const std::string& dataDirs,
                                                       const std::string& runtime, const std::string& temp,
                                                       const std::string& answers) {
-    std::vector<std::string> env = EnvironmentWithout({"HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "ORVIDA_"});
+    // The test's own display is no child's: a child on an X server is given its test's.
+    std::vector<std::string> env =
+        EnvironmentWithout({"HOME=", "XDG_", "TMPDIR=", "QT_QPA_PLATFORM=", "ORVIDA_", "DISPLAY="});
     env.push_back("HOME=" + home);
     env.push_back("XDG_CONFIG_HOME=" + home + "/config");
     env.push_back("XDG_DATA_HOME=" + home + "/data");

@@ -84,11 +84,8 @@ CRect VXAutoCompleteEdit::ListRect() const {
 }
 
 CRect VXAutoCompleteEdit::ListPosition() const {
-  // A pop-up's position counts from its owner's on the screen (the window
-  // layer's rule, as CWnd::CenterWindow places owned windows).
-  CRect rect = ListRect();
-  ScreenToClient(&rect);
-  return rect;
+  // A pop-up is placed in screen coordinates, whoever owns it.
+  return ListRect();
 }
 
 void VXAutoCompleteEdit::ShowControl(bool bShow) {

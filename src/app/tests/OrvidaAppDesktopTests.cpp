@@ -73,18 +73,29 @@ size_t DesktopTestsShownWindows(OrvidaInstall& install, const std::string& displ
   return DesktopTestsShown(install, display, pid).size();
 }
 
-// The program's largest shown window: its frame.
+// The program's largest shown X window: its frame, placed as the program's
+// window map says (xdotool counts a window manager's decoration twice in a
+// window's position); nothing before the map shows the frame.
 DesktopTestsWindow DesktopTestsFrame(OrvidaInstall& install, const std::string& display, int pid) {
   DesktopTestsWindow frame;
+  int area = 0;
   for (const std::string& id : DesktopTestsShown(install, display, pid)) {
     std::map<std::string, int> values;
     std::istringstream shell(DesktopTestsXdotool(install, display, {"getwindowgeometry", "--shell", id}).value_or(""));
     for (std::string line; std::getline(shell, line);)
       if (const size_t eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "WINDOW")
         values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    if (values["WIDTH"] * values["HEIGHT"] > frame.width * frame.height)
-      frame = {id, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+    if (values["WIDTH"] * values["HEIGHT"] > area) {
+      area = values["WIDTH"] * values["HEIGHT"];
+      frame.id = id;
+    }
   }
+  const std::optional<MappedWindow> mapped = install.MappedWindowOf("XTPMainFrame");
+  if (!mapped) return {};
+  frame.x = mapped->x;
+  frame.y = mapped->y;
+  frame.width = mapped->width;
+  frame.height = mapped->height;
   return frame;
 }
 

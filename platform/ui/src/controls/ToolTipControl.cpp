@@ -468,12 +468,8 @@ bool TipPointerLeftEveryWindow() {
 }
 
 void TipShowAt(HWND tip, const RECT& rect) {
-  // An owned window's position is kept from its owner's, as the window
-  // core keeps every window's from the window above it.
-  POINT origin{0, 0};
-  RECT owner{};
-  if (HWND above = ::GetWindow(tip, GW_OWNER); above && ::GetWindowRect(above, &owner)) origin = POINT{owner.left, owner.top};
-  ::SetWindowPos(tip, HWND_TOPMOST, rect.left - origin.x, rect.top - origin.y, rect.right - rect.left,
+  // A top-level window's place is the screen's, whoever owns it.
+  ::SetWindowPos(tip, HWND_TOPMOST, rect.left, rect.top, rect.right - rect.left,
                  rect.bottom - rect.top, SWP_NOACTIVATE | SWP_SHOWWINDOW);
   ::InvalidateRect(tip, nullptr, TRUE);
 }

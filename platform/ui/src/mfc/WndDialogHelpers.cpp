@@ -208,9 +208,11 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
   const int width = self.right - self.left, height = self.bottom - self.top;
   const int x = WndDialogHelpersCentre(area.left, area.right, width, bounds.left, bounds.right);
   const int y = WndDialogHelpersCentre(area.top, area.bottom, height, bounds.top, bounds.bottom);
-  // A window's position counts from its parent's, or its owner's, on the screen.
+  // A child's position counts from its parent's client area; a top-level
+  // window's (owned or not) is the screen's.
   RECT origin{};
-  if (HWND parent = ::GetParent(m_hWnd)) ::GetWindowRect(parent, &origin);
+  if (HWND parent = ::GetParent(m_hWnd); parent && (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD))
+    ::GetWindowRect(parent, &origin);
   ::SetWindowPos(m_hWnd, nullptr, x - origin.left, y - origin.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -25,14 +25,6 @@ constexpr int kPopupControlMoveSlop = 3;
 
 CPoint PopupControlPoint(LPARAM lParam) { return CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); }
 
-// An owned window's position counts from its owner's on the screen.
-CRect PopupControlOwnerRect(HWND owner, CRect screen) {
-  RECT origin{};
-  if (owner && ::IsWindow(owner)) ::GetWindowRect(owner, &origin);
-  screen.OffsetRect(-origin.left, -origin.top);
-  return screen;
-}
-
 }  // namespace
 
 // ---- the items
@@ -114,7 +106,7 @@ BOOL CXTPPopupControl::Show(CWnd* pOwner) {
   m_shown = m_animation == xtpPopupAnimationNone ? 1.0 : 0.0;
   const HWND owner = pOwner ? pOwner->GetSafeHwnd() : nullptr;
   if (!CreateEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_LAYERED, nullptr, u"", WS_POPUP,
-                PopupControlOwnerRect(owner, GetPopupRect()), pOwner, 0))
+                GetPopupRect(), pOwner, 0))
     return FALSE;
   m_hWndOwner = owner;
   PlaceFrame(m_shown);
@@ -178,7 +170,6 @@ void CXTPPopupControl::PlaceFrame(double shown) {
   else if (m_animation == xtpPopupAnimationFade)
     alpha = static_cast<BYTE>(std::lround(m_transparency * shown));
   ::SetLayeredWindowAttributes(m_hWnd, COLORREF(0), alpha, LWA_ALPHA);
-  frame = PopupControlOwnerRect(m_hWndOwner, frame);
   ::SetWindowPos(m_hWnd, HWND_TOPMOST, frame.left, frame.top, frame.Width(), frame.Height(), SWP_NOACTIVATE);
 }
 
@@ -238,7 +229,6 @@ void CXTPPopupControl::OnPointerMove() {
   m_moved = true;
   CRect to = m_rectAtPress;
   to.OffsetRect(dx, dy);
-  to = PopupControlOwnerRect(m_hWndOwner, to);
   ::SetWindowPos(m_hWnd, nullptr, to.left, to.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -12,7 +12,9 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "qt/GuiQt.h"
 #include "qt/ScrollBarWidgets.h"
@@ -20,7 +22,16 @@
 namespace plat::ui::qt {
 namespace {
 
-int g_controlInputDelivering = 0;
+// The held events being handed to their controls, innermost last. Only
+// these pass the filter (and their propagation to the window's widget is
+// no new input): an event that comes while one is delivered (a nested loop
+// of the control's) is queued behind the ones before it, so keys typed
+// fast arrive in the order typed.
+std::vector<const QEvent*> g_controlInputDelivered;
+
+bool ControlInputIsDelivered(const QEvent* e) {
+  return std::find(g_controlInputDelivered.begin(), g_controlInputDelivered.end(), e) != g_controlInputDelivered.end();
+}
 
 bool ControlInputIsInput(QEvent::Type type) {
   switch (type) {
@@ -35,13 +46,25 @@ bool ControlInputIsInput(QEvent::Type type) {
   }
 }
 
+// A window of the toolkit's own that is no control's part: a dialog (the
+// file dialog), not a pop-up (a list's drop-down belongs to its control).
+bool ControlInputIsToolkitWindow(const QWidget* widget) {
+  return widget->isWindow() && widget->windowType() != Qt::Popup;
+}
+
 // The window of the nearest window widget above a control (null for a
-// window's own widget and for widgets outside our windows).
+// window's own widget and for widgets outside our windows). A dialog of
+// the toolkit's is outside them even when one of ours owns it: its input
+// is its own, as a modal dialog's loop on the desktop translates none of
+// its owner's accelerators.
 HWND ControlInputWindowOf(const QWidget* widget) {
   ScreenWindows* windows = GuiScreenWindows();
-  if (!windows || windows->WindowOf(widget) || IsWindowScrollBarWidget(widget)) return nullptr;
-  for (const QWidget* p = widget->parentWidget(); p; p = p->parentWidget())
+  if (!windows || windows->WindowOf(widget) || IsWindowScrollBarWidget(widget) || ControlInputIsToolkitWindow(widget))
+    return nullptr;
+  for (const QWidget* p = widget->parentWidget(); p; p = p->parentWidget()) {
     if (HWND hwnd = windows->WindowOf(p)) return hwnd;
+    if (ControlInputIsToolkitWindow(p)) return nullptr;
+  }
   return nullptr;
 }
 
@@ -55,7 +78,7 @@ class ControlInputFilter final : public QObject {
   __attribute__((no_sanitize("vptr"))) bool eventFilter(QObject* object, QEvent* e) override {
     // The event's type first: other events (ChildAdded) reach objects still
     // being made, which may not be asked anything yet.
-    if (g_controlInputDelivering || !ControlInputIsInput(e->type()) || !object->isWidgetType()) return false;
+    if (!ControlInputIsInput(e->type()) || !object->isWidgetType() || ControlInputIsDelivered(e)) return false;
     auto* widget = static_cast<QWidget*>(object);
     const HWND hwnd = ControlInputWindowOf(widget);
     if (!hwnd) return false;
@@ -63,10 +86,10 @@ class ControlInputFilter final : public QObject {
     QPointer<QWidget> target(widget);
     auto deliver = [held, target] {
       if (!target) return;
-      ++g_controlInputDelivering;
+      g_controlInputDelivered.push_back(held.get());
       GuiHandlerScope scope;
       QApplication::sendEvent(target, held.get());
-      --g_controlInputDelivering;
+      g_controlInputDelivered.pop_back();
     };
     GuiHandlerScope scope;
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
@@ -83,6 +106,6 @@ class ControlInputFilter final : public QObject {
 
 void InstallControlInput() { qApp->installEventFilter(new ControlInputFilter(qApp)); }
 
-bool DeliveringControlInput() { return g_controlInputDelivering > 0; }
+bool DeliveringControlInput(const QEvent* e) { return ControlInputIsDelivered(e); }
 
 }  // namespace plat::ui::qt

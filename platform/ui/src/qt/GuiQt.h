@@ -74,9 +74,16 @@ class ScreenWindows {
   // ---- a bar of the window or a "SCROLLBAR" control changed (ScrollBarWidgets.h)
   void ScrollBarChanged(HWND hwnd, int bar);
   // ----
+  // ---- the map of shown windows for whole-program tests
+  // With ORVIDA_WINDOW_MAP_FOR_TESTING naming a file, the map is written
+  // there once the changes of a turn of the event loop are applied.
+  void WindowMapChanged();
+  // ----
 
  private:
+  void WriteWindowMap();
   std::unordered_map<HWND, ScreenWindowWidget*> m_widgets;
+  bool m_windowMapDue = false;
 };
 
 // The GUI's widgets, null while no GUI runs.
@@ -113,10 +120,10 @@ void MovePointer(POINT screen);
 // Input to the toolkit's own controls inside our windows (ControlInput.cpp):
 // an application-wide filter queues each key and mouse event of such a
 // widget as its window's message and hands the event over when the message
-// reaches DefWindowProcW. While it hands one over, the windows' widgets
-// take no input of their own (an event the control leaves goes up to them).
+// reaches DefWindowProcW. The event handed over is no new input of the
+// windows' widgets it goes up to when the control leaves it.
 void InstallControlInput();
-bool DeliveringControlInput();
+bool DeliveringControlInput(const QEvent* e);
 
 // Drag and drop (DragDrop.cpp): a drag event of the window's widget goes
 // to the window's drop target, whose effect becomes the drop action; the

@@ -98,10 +98,10 @@ void MoveWidgetForTesting(HWND hwnd, const RECT& rect) {
   qt::ScreenWindows* windows = qt::GuiScreenWindows();
   QWidget* widget = windows ? windows->WidgetOf(hwnd) : nullptr;
   if (!widget) return;
-  // One change of both, as the desktop makes it: the client's rectangle
-  // behind the frame at the given position.
-  const QPoint frame = widget->geometry().topLeft() - widget->pos();
-  widget->setGeometry(rect.left + frame.x(), rect.top + frame.y(), rect.right - rect.left, rect.bottom - rect.top);
+  // One change of both, as the desktop makes it: the window's rectangle as
+  // the window core keeps it (ScreenWidgetRect) goes to the given place.
+  const QPoint shift = widget->geometry().topLeft() - qt::ScreenWidgetRect(widget).topLeft();
+  widget->setGeometry(rect.left + shift.x(), rect.top + shift.y(), rect.right - rect.left, rect.bottom - rect.top);
 }
 
 void CloseWidgetForTesting(HWND hwnd) {

@@ -6,6 +6,7 @@
 // goes back to the window core, which sends the window's messages. A widget
 // whose state the core set is not reported back: a report is made only when
 // the widget's state differs from the window's.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -32,6 +33,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -47,8 +50,23 @@
 
 namespace plat::ui::qt {
 
+namespace {
+// The offscreen platform (the tests') draws no frame, yet moves a window
+// whose frame would leave the screen: there a window is placed by the
+// corner of the frame it does not draw, as on a display without a window
+// manager, where the two are one.
+bool ScreenPlacesByFrame() {
+  static const bool byFrame = QGuiApplication::platformName() == QLatin1String("offscreen");
+  return byFrame;
+}
+}  // namespace
+
+// A window's rectangle as the window core keeps it: a child's in its
+// parent, a top-level window's client area on the screen. A window
+// manager's frame lies outside it, so hit-testing, ClientToScreen and what
+// is placed by screen position meet the pixels the user sees.
 QRect ScreenWidgetRect(const QWidget* widget) {
-  return widget->isWindow() ? QRect(widget->pos(), widget->size()) : widget->geometry();
+  return widget->isWindow() && ScreenPlacesByFrame() ? QRect(widget->pos(), widget->size()) : widget->geometry();
 }
 
 // Over a top-level window: what was drawn on the screen's DC where the
@@ -162,12 +180,14 @@ class ScreenWindowWidget final : public QWidget {
   void moveEvent(QMoveEvent* e) override {
     QWidget::moveEvent(e);
     ReportGeometry();
+    if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
   }
   void resizeEvent(QResizeEvent* e) override {
     QWidget::resizeEvent(e);
     if (m_control) m_control->setGeometry(rect());
     PlaceScrollBarWidgets(this, bars[SB_HORZ], bars[SB_VERT]);
     ReportGeometry();
+    if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
   }
   void closeEvent(QCloseEvent* e) override {
     // The window decides, as its close box would ask it.
@@ -209,10 +229,10 @@ class ScreenWindowWidget final : public QWidget {
   // Every key goes to the window, Tab and Escape too: the window (or its
   // dialog code) decides what they do, never Qt's focus chain.
   void keyPressEvent(QKeyEvent* e) override {
-    if (!DeliveringControlInput()) QueueKeyEvent(m_hwnd, *e);
+    if (!DeliveringControlInput(e)) QueueKeyEvent(m_hwnd, *e);
   }
   void keyReleaseEvent(QKeyEvent* e) override {
-    if (!DeliveringControlInput()) QueueKeyEvent(m_hwnd, *e);
+    if (!DeliveringControlInput(e)) QueueKeyEvent(m_hwnd, *e);
   }
   bool focusNextPrevChild(bool) override { return false; }
   void inputMethodEvent(QInputMethodEvent* e) override {
@@ -225,7 +245,7 @@ class ScreenWindowWidget final : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override { ScreenMouse(*e); }
   void mouseMoveEvent(QMouseEvent* e) override { ScreenMouse(*e); }
   void wheelEvent(QWheelEvent* e) override {
-    if (!DeliveringControlInput()) QueueWheelEvent(m_hwnd, *e);
+    if (!DeliveringControlInput(e)) QueueWheelEvent(m_hwnd, *e);
   }
   void dragEnterEvent(QDragEnterEvent* e) override { DeliverDragEvent(m_hwnd, e); }
   void dragMoveEvent(QDragMoveEvent* e) override { DeliverDragEvent(m_hwnd, e); }
@@ -243,7 +263,7 @@ class ScreenWindowWidget final : public QWidget {
 
  private:
   void ScreenMouse(const QMouseEvent& e) {
-    if (!DeliveringControlInput()) QueueMouseEvent(m_hwnd, e);
+    if (!DeliveringControlInput(&e)) QueueMouseEvent(m_hwnd, e);
   }
 
   void ReportGeometry() {
@@ -394,8 +414,10 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
     widget->appliedFlags = flags;
   }
   const QRect rect = ScreenWindowRect(state.rect);
+  // A top-level window's geometry is its client area's: Qt places the
+  // frame around it.
   if (ScreenWidgetRect(widget) != rect) {
-    if (widget->isWindow()) {
+    if (widget->isWindow() && ScreenPlacesByFrame()) {
       widget->move(rect.topLeft());
       widget->resize(rect.size());
     } else {
@@ -443,6 +465,65 @@ void ApplyScreenState(ScreenWindows& windows, ScreenWindowWidget* widget, const 
 }  // namespace
 
 ScreenWindows* GuiScreenWindows() { return g_screenWindows; }
+
+// ---- the map of shown windows for whole-program tests
+namespace {
+const char* WindowMapFile() {
+  static const char* file = [] {
+    const char* named = std::getenv("ORVIDA_WINDOW_MAP_FOR_TESTING");
+    return named && *named ? named : nullptr;
+  }();
+  return file;
+}
+
+std::string WindowMapText(const QString& text) {
+  std::string utf8 = text.toUtf8().toStdString();
+  for (char& c : utf8)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return utf8;
+}
+}  // namespace
+
+void ScreenWindows::WindowMapChanged() {
+  if (!WindowMapFile() || m_windowMapDue) return;
+  m_windowMapDue = true;
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        if (ScreenWindows* windows = GuiScreenWindows()) windows->WriteWindowMap();
+      },
+      Qt::QueuedConnection);
+}
+
+// One line a shown window: its handle, its client area on the screen as
+// Qt maps it, whether it is a top-level window, its class, its check state
+// (-1: no check box) and its text, tab-separated; written whole and then
+// renamed, so a reader never sees half a map.
+void ScreenWindows::WriteWindowMap() {
+  m_windowMapDue = false;
+  const std::string path = WindowMapFile(), written = path + ".new";
+  FILE* out = std::fopen(written.c_str(), "w");
+  if (!out) return;
+  for (const auto& [hwnd, widget] : m_widgets) {
+    if (!widget->isVisible()) continue;
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    WCHAR className[64] = {};
+    GetClassNameW(hwnd, className, 64);
+    const QString name = QString::fromUtf16(className);
+    int checked = -1;
+    if (auto* button = qobject_cast<QAbstractButton*>(widget->HostedControl()); button && button->isCheckable())
+      checked = button->isChecked() ? 1 : 0;
+    detail::GuiWindowState state;
+    std::u16string text;
+    if (detail::GetGuiWindowState(hwnd, &state)) text = state.title;
+    std::fprintf(out, "%p\t%d\t%d\t%d\t%d\t%d\t%s\t%d\t%s\n", static_cast<void*>(hwnd), at.x(), at.y(), widget->width(),
+                 widget->height(), widget->isWindow() ? 1 : 0, WindowMapText(name).c_str(), checked,
+                 WindowMapText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()))).c_str());
+  }
+  std::fclose(out);
+  std::rename(written.c_str(), path.c_str());
+}
+// ----
 
 namespace {
 // The monitor layer's table from the toolkit's screens, the primary first.
@@ -524,6 +605,7 @@ void ScreenWindows::Created(HWND hwnd) {
   auto* widget = new ScreenWindowWidget(hwnd, WidgetOf(state.parent), ScreenWindowFlags(state));
   m_widgets[hwnd] = widget;
   ApplyScreenState(*this, widget, state);
+  WindowMapChanged();
 }
 
 void ScreenWindows::Changed(HWND hwnd) {
@@ -535,6 +617,7 @@ void ScreenWindows::Changed(HWND hwnd) {
   detail::GuiWindowState state;
   if (!detail::GetGuiWindowState(hwnd, &state, parent ? parent->childStackMark : 0)) return;
   ApplyScreenState(*this, it->second, state);
+  WindowMapChanged();
 }
 
 void ScreenWindows::ScrollBarChanged(HWND hwnd, int bar) {
@@ -573,6 +656,7 @@ void ScreenWindows::Destroyed(HWND hwnd) {
   widget->hide();
   widget->setParent(nullptr);
   widget->deleteLater();
+  WindowMapChanged();
 }
 
 void ScreenWindows::Activated(HWND hwnd) {

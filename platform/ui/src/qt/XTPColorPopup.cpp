@@ -94,10 +94,6 @@ BOOL CXTPColorPopup::Create(const CRect& rcButton, CWnd* pParentWnd, DWORD dwPop
   for (size_t i = 0; i < m_entries.size(); ++i)
     if (m_entries[i].kind != EntryKind::More && m_entries[i].color == clrColor) m_hot = static_cast<int>(i);
   CWnd* owner = CWnd::FromHandle(::GetAncestor(m_picker, GA_ROOT));
-  // A window's position counts from its owner's on the screen.
-  CRect origin;
-  if (owner) owner->GetWindowRect(&origin);
-  at.OffsetRect(-origin.left, -origin.top);
   if (!CreateEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, nullptr, u"", WS_POPUP | WS_VISIBLE, at, owner, 0)) return FALSE;
   ::SetFocus(m_hWnd);
   return TRUE;

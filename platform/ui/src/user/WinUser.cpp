@@ -1077,14 +1077,16 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect) {
   }
   Registry& reg = Reg();
   std::lock_guard<std::mutex> guard(reg.lock);
-  // Screen coordinates: the offsets of every ancestor still alive add up.
+  // Screen coordinates: a child's offset adds up with its parents' up to
+  // the top-level window, whose own place is the screen's (an owner does
+  // not move what it owns).
   LONG left = window->x, top = window->y;
-  for (HWND parent = window->parent; parent;) {
-    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(parent));
+  for (const Window* at = window.get(); at->style & WS_CHILD;) {
+    auto it = reg.windows.find(reinterpret_cast<uintptr_t>(at->parent));
     if (it == reg.windows.end()) break;
-    left += it->second->x;
-    top += it->second->y;
-    parent = it->second->parent;
+    at = it->second.get();
+    left += at->x;
+    top += at->y;
   }
   *lpRect = RECT{left, top, left + window->width, top + window->height};
   return TRUE;
@@ -2406,16 +2408,11 @@ bool plat::ui::detail::GuiWindowDestroying(HWND hwnd) {
 void plat::ui::detail::ScreenMovedWindow(HWND hwnd, const RECT& rect) {
   std::shared_ptr<Window> window = LookupWindow(hwnd);
   if (!window) return;
-  RECT screen{};
-  GetWindowRect(hwnd, &screen);
+  // A child's rectangle comes from its parent's client area, a top-level
+  // window's from the screen: each as the window keeps it.
   ScreenChange change;
-  {
-    std::lock_guard<std::mutex> guard(Reg().lock);
-    // A top-level window's rectangle came in screen coordinates.
-    const bool child = (window->style & WS_CHILD) != 0;
-    change.x = rect.left - (child ? 0 : screen.left - window->x);
-    change.y = rect.top - (child ? 0 : screen.top - window->y);
-  }
+  change.x = rect.left;
+  change.y = rect.top;
   change.cx = rect.right - rect.left;
   change.cy = rect.bottom - rect.top;
   change.flags = SWP_NOZORDER | SWP_NOACTIVATE;
