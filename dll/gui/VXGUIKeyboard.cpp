@@ -38,9 +38,14 @@ CString VXGUIKeyboard::GetKeyName(UINT nVirtKey, UINT nFlags, const CString& sep
 }
 
 CString VXGUIKeyboard::GetKeyName(UINT nVirtKey, bool /*bExtended*/) {
-  // A key message's lParam: the scan code in bits 16-23, a repeat count of one.
-  ULONG lParam = (MapVirtualKeyExW(nVirtKey, MAPVK_VK_TO_VSC, GetKeyboardLayout(0)) << 16) | 1u;
-  if (nVirtKey >= kKeyboardFirstExtendedKey && nVirtKey <= kKeyboardLastExtendedKey) lParam |= 1u << 24;
+  // A key message's lParam: the scan code in bits 16-23, a repeat count of
+  // one, bit 24 for an extended key. Keys that exist only as extended ones
+  // (Num /, the application key) are named as such, not as the main
+  // keyboard's key of the same scan code.
+  const UINT scan = MapVirtualKeyExW(nVirtKey, MAPVK_VK_TO_VSC_EX, GetKeyboardLayout(0));
+  ULONG lParam = ((scan & 0xFFu) << 16) | 1u;
+  if ((scan & 0xFF00u) == 0xE000u || (nVirtKey >= kKeyboardFirstExtendedKey && nVirtKey <= kKeyboardLastExtendedKey))
+    lParam |= 1u << 24;
   std::u16string name = KeyboardNameText(static_cast<LONG>(lParam));
   if (name.empty()) return CString(nVirtKey == 43 ? u"+" : std::u16string(1, static_cast<char16_t>(nVirtKey)).c_str());
   CString rest(name.substr(1).c_str());

@@ -31,7 +31,8 @@ class RKGUI_API VXGUIKeyboard : public CObject {
   // The layout's name of the virtual key with its first character kept and
   // the rest in lower case ("Ctrl", "Page up", "Num -"); a key without a
   // name is the character of its code ("+" for 43). The navigation keys
-  // (page up to help) are named as the extended keys they are; bExtended
+  // (page up to help) and the keys that are extended only ("Num /",
+  // "Application") are named as the extended keys they are; bExtended
   // changes nothing.
   static CString GetKeyName(UINT nVirtKey, bool bExtended);
 };

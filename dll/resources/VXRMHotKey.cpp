@@ -100,8 +100,58 @@ bool HotKeyGlobalID(VXRMLoader* loader, const CString& name, WORD& key) {
   return true;
 }
 
+// The keyboard's own virtual-key names with their codes, for the names a
+// resource file's ids leave out: without them "F5" would be the letter F
+// and fire on F alone. The modifiers are no keys here: the key words turn
+// them into modifier bits before any name is looked up.
+#define HOTKEY_STANDARD(vk) {u"" #vk, vk}
+constexpr struct {
+  const char16_t* name;
+  WORD key;
+} kHotKeyStandardKeys[] = {
+    HOTKEY_STANDARD(VK_LBUTTON),   HOTKEY_STANDARD(VK_RBUTTON),   HOTKEY_STANDARD(VK_CANCEL),
+    HOTKEY_STANDARD(VK_MBUTTON),   HOTKEY_STANDARD(VK_XBUTTON1),  HOTKEY_STANDARD(VK_XBUTTON2),
+    HOTKEY_STANDARD(VK_BACK),      HOTKEY_STANDARD(VK_TAB),       HOTKEY_STANDARD(VK_CLEAR),
+    HOTKEY_STANDARD(VK_RETURN),    HOTKEY_STANDARD(VK_PAUSE),     HOTKEY_STANDARD(VK_CAPITAL),
+    HOTKEY_STANDARD(VK_ESCAPE),    HOTKEY_STANDARD(VK_SPACE),     HOTKEY_STANDARD(VK_PRIOR),
+    HOTKEY_STANDARD(VK_NEXT),      HOTKEY_STANDARD(VK_END),       HOTKEY_STANDARD(VK_HOME),
+    HOTKEY_STANDARD(VK_LEFT),      HOTKEY_STANDARD(VK_UP),        HOTKEY_STANDARD(VK_RIGHT),
+    HOTKEY_STANDARD(VK_DOWN),      HOTKEY_STANDARD(VK_SNAPSHOT),  HOTKEY_STANDARD(VK_INSERT),
+    HOTKEY_STANDARD(VK_DELETE),    HOTKEY_STANDARD(VK_LWIN),      HOTKEY_STANDARD(VK_RWIN),
+    HOTKEY_STANDARD(VK_APPS),      HOTKEY_STANDARD(VK_NUMPAD0),   HOTKEY_STANDARD(VK_NUMPAD1),
+    HOTKEY_STANDARD(VK_NUMPAD2),   HOTKEY_STANDARD(VK_NUMPAD3),   HOTKEY_STANDARD(VK_NUMPAD4),
+    HOTKEY_STANDARD(VK_NUMPAD5),   HOTKEY_STANDARD(VK_NUMPAD6),   HOTKEY_STANDARD(VK_NUMPAD7),
+    HOTKEY_STANDARD(VK_NUMPAD8),   HOTKEY_STANDARD(VK_NUMPAD9),   HOTKEY_STANDARD(VK_MULTIPLY),
+    HOTKEY_STANDARD(VK_ADD),       HOTKEY_STANDARD(VK_SEPARATOR), HOTKEY_STANDARD(VK_SUBTRACT),
+    HOTKEY_STANDARD(VK_DECIMAL),   HOTKEY_STANDARD(VK_DIVIDE),    HOTKEY_STANDARD(VK_F1),
+    HOTKEY_STANDARD(VK_F2),        HOTKEY_STANDARD(VK_F3),        HOTKEY_STANDARD(VK_F4),
+    HOTKEY_STANDARD(VK_F5),        HOTKEY_STANDARD(VK_F6),        HOTKEY_STANDARD(VK_F7),
+    HOTKEY_STANDARD(VK_F8),        HOTKEY_STANDARD(VK_F9),        HOTKEY_STANDARD(VK_F10),
+    HOTKEY_STANDARD(VK_F11),       HOTKEY_STANDARD(VK_F12),       HOTKEY_STANDARD(VK_F13),
+    HOTKEY_STANDARD(VK_F14),       HOTKEY_STANDARD(VK_F15),       HOTKEY_STANDARD(VK_F16),
+    HOTKEY_STANDARD(VK_F17),       HOTKEY_STANDARD(VK_F18),       HOTKEY_STANDARD(VK_F19),
+    HOTKEY_STANDARD(VK_F20),       HOTKEY_STANDARD(VK_F21),       HOTKEY_STANDARD(VK_F22),
+    HOTKEY_STANDARD(VK_F23),       HOTKEY_STANDARD(VK_F24),       HOTKEY_STANDARD(VK_NUMLOCK),
+    HOTKEY_STANDARD(VK_SCROLL),    HOTKEY_STANDARD(VK_OEM_1),     HOTKEY_STANDARD(VK_OEM_PLUS),
+    HOTKEY_STANDARD(VK_OEM_COMMA), HOTKEY_STANDARD(VK_OEM_MINUS), HOTKEY_STANDARD(VK_OEM_PERIOD),
+    HOTKEY_STANDARD(VK_OEM_2),     HOTKEY_STANDARD(VK_OEM_3),     HOTKEY_STANDARD(VK_OEM_4),
+    HOTKEY_STANDARD(VK_OEM_5),     HOTKEY_STANDARD(VK_OEM_6),     HOTKEY_STANDARD(VK_OEM_7),
+    HOTKEY_STANDARD(VK_OEM_102),
+};
+#undef HOTKEY_STANDARD
+
+bool HotKeyStandardKey(const CString& name, WORD& key) {
+  for (const auto& standard : kHotKeyStandardKeys)
+    if (name == standard.name) {
+      key = standard.key;
+      return true;
+    }
+  return false;
+}
+
 // One combination's words into the key and modifiers; the key may carry
-// over from the combination before.
+// over from the combination before. A name is the resource file's first
+// (its ids may give a key another code), the keyboard's after.
 void HotKeyReadCombination(const CString& combination, const CString& text, VXRMLoader* loader, WORD& key,
                            WORD& modifiers) {
   CString upper(combination);
@@ -119,7 +169,7 @@ void HotKeyReadCombination(const CString& combination, const CString& text, VXRM
     else if (name == u"VK_MENU") modifiers |= FALT;
     else if (name == u"VK_CONTROL") modifiers |= FCONTROL;
     else if (name == u"VK_SHIFT") modifiers |= FSHIFT;
-    else if (!HotKeyGlobalID(loader, name, key)) {
+    else if (!HotKeyGlobalID(loader, name, key) && !HotKeyStandardKey(name, key)) {
       key = static_cast<WORD>(word[0]);
       if (word.GetLength() > 1)
         HotKeyWarn(loader,

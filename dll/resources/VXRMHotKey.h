@@ -47,9 +47,11 @@ class VXRESMGR_API CVXRMHotKey : public CObject {
   // combinations of a sequence, "+" between the words of a combination),
   // then sorts every record: single combinations first, each group by key
   // plus modifiers, records of equal sums in their order of writing. Key
-  // names beyond the built-in words come from the loader's global ids; the
-  // loader may be null (no ids, no log). False, unsorted, at an entry of no
-  // or more than two combinations.
+  // names beyond the built-in words come from the loader's global ids, then
+  // from the keyboard's virtual-key names (VK_F5, VK_NUMPAD0 ...), so that
+  // "F5" is F5 whether or not the file defines VK_F5; the loader may be null
+  // (no ids, no log). False, unsorted, at an entry of no or more than two
+  // combinations.
   bool SetFromString(const CString& strText, VXRMLoader* loader);
   // Every alternative's name, the separator between them.
   CString GetDisplayName() const;

@@ -120,6 +120,8 @@ TEST_F(FailureTest, FatalSignals) {
       {"fpe", SIGFPE, {"signal: 8 SIGFPE\n", "signal code: 1 FPE_INTDIV\n"}},
       {"overflow", SIGSEGV, {"signal: 11 SIGSEGV\n", "signal code: 1 SEGV_MAPERR\n"}},
       {"kill", SIGSEGV, {"signal code: -6 SI_TKILL\nsent by process: ", "exception code: 0xc0000005\n"}},
+      // A raised access violation is a real write fault, as the kernel reports one.
+      {"raise", SIGSEGV, {"signal: 11 SIGSEGV\nsignal code: 2 SEGV_ACCERR\n", "exception code: 0xc0000005\n"}},
   });
 }
 

@@ -25,6 +25,9 @@ TEST(GUIKeyboard, KeyNamesKeepTheirFirstCharacterAndLowerTheRest) {
       // Page up to help: the extended keys, not the keypad's.
       {VK_PRIOR, u"Page up"},   {VK_NEXT, u"Page down"},  {VK_HOME, u"Home"},     {VK_END, u"End"},
       {VK_LEFT, u"Left"},       {VK_DOWN, u"Down"},       {VK_INSERT, u"Insert"}, {VK_DELETE, u"Delete"},
+      // Keys that are extended only, not the main keyboard's key of their scan code.
+      {VK_DIVIDE, u"Num /"},    {VK_APPS, u"Application"}, {VK_NUMLOCK, u"Num lock"},
+      {VK_F24, u"F24"},         {VK_NUMPAD0, u"Num 0"},   {VK_ADD, u"Num +"},
       // No name in the table: the code's character, "+" for 43.
       {43, u"+"},               {0xE8, u"\u00E8"},        {VK_LBUTTON, u"\u0001"},
   };

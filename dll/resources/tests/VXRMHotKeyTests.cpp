@@ -1,7 +1,8 @@
 // Hot keys: a table of texts parsed with a running loader whose id_map
 // defines the virtual-key names (the records, their stable order, the
 // display names with the layout's key names, the warnings in the loader's
-// log, the result), a word no id names without a loader, the accelerator
+// log, the result), a word no id names without a loader, the keyboard's
+// key names with a loader whose file defines none, the accelerator
 // entries, copies, the separator of another locale, and two threads making
 // the process's first parse at once.
 #include <gtest/gtest.h>
@@ -136,13 +137,89 @@ TEST(RMHotKey, TextsParseIntoSortedRecordsWithTheirDisplayNames) {
 }
 
 TEST(RMHotKey, WordsNoIdNamesTakeTheirFirstCharacter) {
-  // Without a loader F1 is no virtual key: the letter F, and no log to warn in.
+  // Without a loader a word that is no key's name is its first letter, with
+  // no log to warn in; the keyboard's keys and the modifiers are known
+  // without any id.
   CVXRMHotKey hotKey;
-  EXPECT_TRUE(hotKey.SetFromString(u"F1;Ctrl+Enter;Alt", nullptr));
-  EXPECT_EQ(HotKeyRecords(hotKey.Keys()),
-            HotKeyRecords({{0, 0, FALT, 0, 0}, {0, 'F', 0, 0, 0}, {0, 'E', FCONTROL, 0, 0}}));
-  // The modifier keys are known without any id.
-  EXPECT_EQ(resourcetest::Utf8(hotKey.GetDisplayName()), "Alt+ , F , Ctrl+E");
+  EXPECT_TRUE(hotKey.SetFromString(u"F1;Ctrl+Enter;Alt;Ctrl+Zorro", nullptr));
+  EXPECT_EQ(HotKeyRecords(hotKey.Keys()), HotKeyRecords({{0, 0, FALT, 0, 0},
+                                                         {0, VK_RETURN, FCONTROL, 0, 0},
+                                                         {0, 'Z', FCONTROL, 0, 0},
+                                                         {0, VK_F1, 0, 0, 0}}));
+  EXPECT_EQ(resourcetest::Utf8(hotKey.GetDisplayName()), "Alt+ , Ctrl+Enter , Ctrl+Z , F1");
+}
+
+// A resource file that defines no virtual-key names: the keyboard's own
+// names stand in, so a function key is never its first letter and no
+// warning is logged; a name the file does define keeps the file's number.
+TEST(RMHotKey, TheKeyboardsKeyNamesHoldWhereTheFileDefinesNone) {
+  testsupport::TestFolder folder;
+  CTZLLogfile log;
+  log.Open(folder.Win(u"hotkey.log"), 10);
+  VXRMLoader loader(&log);
+  const auto file =
+      resourcetest::SmallResourceFile({{"id_map", "<rid resid=\"ID_NOT_A_KEY\">4711</rid>"
+                                                  "<rid resid=\"VK_APPS\">0x41</rid>"}});
+  resourcetest::LoaderRun run;
+  ASSERT_TRUE(run.Load(loader, file.WriteTo(folder, "res.xml"))) << resourcetest::Utf8(run.error);
+  ASSERT_EQ(loader.GlobalIDs().Items().count(CString(u"VK_F5")), 0u);
+  const struct {
+    const char16_t* text;
+    WORD key;
+    WORD modifiers;
+    const char16_t* display;
+  } cases[] = {
+      {u"F5", VK_F5, 0, u"F5"},
+      {u"Ctrl+F12", VK_F12, FCONTROL, u"Ctrl+F12"},
+      {u"Shift+Del", VK_DELETE, FSHIFT, u"Shift+Delete"},
+      {u"Alt+Home", VK_HOME, FALT, u"Alt+Home"},
+      {u"F24", VK_F24, 0, u"F24"},
+      {u"Ctrl+Shift+F17", VK_F17, FCONTROL | FSHIFT, u"Ctrl+Shift+F17"},
+      {u"PageDown", VK_NEXT, 0, u"Page down"},
+      {u"Alt+PageUp", VK_PRIOR, FALT, u"Alt+Page up"},
+      {u"Ctrl+Left", VK_LEFT, FCONTROL, u"Ctrl+Left"},
+      {u"CursorDown", VK_DOWN, 0, u"Down"},
+      {u"End", VK_END, 0, u"End"},
+      {u"Ctrl+Ins", VK_INSERT, FCONTROL, u"Ctrl+Insert"},
+      {u"Enter", VK_RETURN, 0, u"Enter"},
+      {u"Esc", VK_ESCAPE, 0, u"Esc"},
+      {u"Shift+Tab", VK_TAB, FSHIFT, u"Shift+Tab"},
+      {u"Alt+Backspace", VK_BACK, FALT, u"Alt+Backspace"},
+      {u"Space", VK_SPACE, 0, u"Space"},
+      {u"Pause", VK_PAUSE, 0, u"Pause"},
+      {u"Ctrl+Cancel", VK_CANCEL, FCONTROL, u"Ctrl+Break"},
+      {u"*", VK_MULTIPLY, 0, u"Num *"},
+      {u"Ctrl+-", VK_SUBTRACT, FCONTROL, u"Ctrl+Num -"},
+      {u"Ctrl+VK_ADD", VK_ADD, FCONTROL, u"Ctrl+Num +"},
+      {u"VK_NUMPAD0", VK_NUMPAD0, 0, u"Num 0"},
+      {u"Shift+VK_NUMPAD9", VK_NUMPAD9, FSHIFT, u"Shift+Num 9"},
+      {u"VK_DECIMAL", VK_DECIMAL, 0, u"Num del"},
+      {u"Ctrl+vk_divide", VK_DIVIDE, FCONTROL, u"Ctrl+Num /"},
+      {u"MouseLeftButton", VK_LBUTTON, 0, nullptr},
+      {u"Ctrl+MouseRightButton", VK_RBUTTON, FCONTROL, nullptr},
+      {u"MouseMiddleButton", VK_MBUTTON, 0, nullptr},
+      // The file's own number wins over the keyboard's.
+      {u"VK_APPS", 'A', 0, u"A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(resourcetest::Utf8(c.text));
+    CVXRMHotKey hotKey;
+    ASSERT_TRUE(hotKey.SetFromString(c.text, &loader));
+    EXPECT_EQ(HotKeyRecords(hotKey.Keys()), HotKeyRecords({{0, c.key, c.modifiers, 0, 0}}));
+    if (c.display) EXPECT_EQ(resourcetest::Utf8(hotKey.GetDisplayName()), resourcetest::Utf8(c.display));
+  }
+  // A sequence of function keys, and a word that is still no key's name.
+  CVXRMHotKey sequence;
+  ASSERT_TRUE(sequence.SetFromString(u"Ctrl+F9|F10;Ctrl+Nokey", &loader));
+  EXPECT_EQ(HotKeyRecords(sequence.Keys()),
+            HotKeyRecords({{0, 'N', FCONTROL, 0, 0}, {1, VK_F9, FCONTROL, VK_F10, 0}}));
+  const std::string text = resourcetest::LogText(log, folder, "hotkey.log");
+  size_t warnings = 0;
+  for (size_t at = text.find("Unknown key combination"); at != std::string::npos;
+       at = text.find("Unknown key combination", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, 1u) << text;
+  EXPECT_NE(text.find("hotkey 'Ctrl+F9|F10;Ctrl+Nokey'"), std::string::npos) << text;
 }
 
 TEST(RMHotKey, AcceleratorsAreTheFirstCombinationsWithAKey) {
@@ -185,8 +262,7 @@ TEST(RMHotKey, TheSeparatorIsTheUserLocalesListSeparator) {
   CVXRMHotKey hotKey;
   EXPECT_EQ(hotKey.Separator(), CString(u" ; "));
   hotKey.SetFromString(u"Ctrl+F2;F2", nullptr);
-  // Without a loader F2 is the letter F: 70, and 70 + 8 after it.
-  EXPECT_EQ(resourcetest::Utf8(hotKey.GetDisplayName()), "F ; Ctrl+F");
+  EXPECT_EQ(resourcetest::Utf8(hotKey.GetDisplayName()), "F2 ; Ctrl+F2");
 }
 
 // Two loaders' threads making the process's first parse at the same moment

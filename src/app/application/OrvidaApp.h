@@ -362,7 +362,9 @@ class COrvidaApp : public CWinApp {
   // The header: program and year, the machine, the folders, the modules and
   // the time zone.
   void WriteLogHeader(bool lastSessionCrashed);
-  static void RaiseTestCrash();
+  // Ends the process through the crash dumper, as an unhandled access
+  // violation: the dump is written and the crash-report helper started.
+  [[noreturn]] static void RaiseTestCrash();
   // The steps of InitHunspell (OrvidaAppSpelling.cpp).
   void SetUpHunspell();
   void OpenUserDictionary();

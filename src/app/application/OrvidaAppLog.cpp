@@ -14,6 +14,7 @@
 #include "src/toolframe/ToolFrame.h"
 #include "ui/MessageBox.h"
 #include "win32/Crt.h"
+#include "win32/DbgHelp.h"
 #include "win32/FileApi.h"
 #include "win32/Module.h"
 #include "win32/SystemInfo.h"
@@ -202,11 +203,12 @@ bool COrvidaApp::InstallCrashDumper() {
   return true;
 }
 
-// The write goes through a pointer the optimiser cannot see is null, so
-// the fault is real and reaches the installed filter as any crash would.
-__attribute__((noinline, no_sanitize("address", "undefined"))) void COrvidaApp::RaiseTestCrash() {
-  int* volatile target = nullptr;
-  *target = 0;
+// A real fault raised by the crash layer, not a write through a null
+// pointer: the optimiser may drop such a write (it did in the release
+// build, and /CRASH then ended the program normally). The fault reaches the
+// installed filter through the handler any crash takes.
+void COrvidaApp::RaiseTestCrash() {
+  ::RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 }
 
 bool COrvidaApp::HandleDebugSwitches() {
@@ -218,7 +220,6 @@ bool COrvidaApp::HandleDebugSwitches() {
       u"TEMP folder on your system.",
       MB_OK);
   RaiseTestCrash();
-  return false;
 }
 
 void COrvidaApp::LogToProgram(bool bError, const CString& text, int line, const char16_t* file) {

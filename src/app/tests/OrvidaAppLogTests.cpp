@@ -6,10 +6,11 @@
 //   companion programs with theirs (read from their files), the outside
 //   libraries and the metadata tool, and the time zone
 //   (Europe/Berlin in the season of the run, and UTC);
-// - DBG asks its question; CRASH ends the program through the crash filter: the dump in the
-//   private temporary folder (mode 0600), the crash-report helper placed in
-//   the program folder started once, and the next start keeps the crashed
-//   session's log and names it;
+// - DBG asks its question; /CRASH on an X screen ends the program through
+//   the crash filter with a real write fault: the dump in the private
+//   temporary folder (mode 0600), the crash-report helper placed in the
+//   program folder started once, and the next start keeps the crashed
+//   session's log, names it and asks how to start;
 // - the command-line switches as one table of parameters.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 
 #include "src/app/application/RKCommandLineInfo.h"
 #include "src/app/tests/OrvidaInstall.h"
+#include "testsupport/XvfbServer.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -146,9 +148,21 @@ TEST_F(OrvidaLog, ACrashWritesTheDumpStartsTheHelperOnceAndTheNextStartKeepsTheL
   const std::string marker = dir_.Posix("helper-ran");
   dir_.Write("install/VXDEBUG", "#!/bin/sh\necho started >> '" + marker + "'\n");
   ::chmod(dir_.Posix("install/VXDEBUG").c_str(), 0700);
-  // The word inside another one counts; the debug pause asks first and
-  // start-up goes on whatever the answer (No here).
-  arguments_ = {"/nocrashlog", "-Dbg"};
+  // A session of this version that ended normally: a crash of another
+  // version would not be reported at the next start. A normal dump: the
+  // default type would have the kernel add a core file of the whole
+  // program in the test's folder.
+  WriteProfile({{"FirstRun", "0"}, {"DumpType", "0"}});
+  std::string err;
+  ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+
+  // The switch as a user types it, on a real X screen; the debug pause asks
+  // first and start-up goes on whatever the answer (No here).
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  display_ = server.Display();
+  platform_ = "xcb";
+  arguments_ = {"/CRASH", "-Dbg"};
   auto child = Start("7,1");
   const int code = child->Wait();
   EXPECT_EQ(code, 128 + SIGSEGV) << child->Err();
@@ -162,15 +176,25 @@ TEST_F(OrvidaLog, ACrashWritesTheDumpStartsTheHelperOnceAndTheNextStartKeepsTheL
   ASSERT_EQ(::lstat(dump.c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_NE(StartupTestsFile(dump).find("exception code: 0xc0000005"), std::string::npos);
+  // A real write fault, as the kernel reports one, not a signal sent.
+  const std::string dumped = StartupTestsFile(dump);
+  for (const char* line : {"signal: 11 SIGSEGV\n", "signal code: 2 SEGV_ACCERR\n", "exception code: 0xc0000005\n"})
+    EXPECT_NE(dumped.find(line), std::string::npos) << line << dumped;
+  EXPECT_NE(dumped.find("core file: off\n"), std::string::npos) << dumped;
   ASSERT_TRUE(testsupport::Eventually([&] { return StartupTestsFile(marker) == "started\n"; }))
       << StartupTestsFile(marker);
   EXPECT_EQ(StartupTestsEntry(Profile(), "SessionTracker"), "1") << Profile();
+  // The crash ended start-up where the switch is read: nothing after it ran.
+  EXPECT_EQ(Log().find("Initializing Ressource Manager"), std::string::npos) << Log();
 
+  // The next start keeps the crashed session's log, names it, and asks how
+  // to start (answered "start normally").
   const std::string crashedLog = StartupTestsFile(LogPath());
   arguments_.clear();
-  std::string err;
-  ASSERT_EQ(RunUntilShownAndClose("", &err), 0) << err;
+  display_.clear();
+  platform_ = "offscreen";
+  ASSERT_EQ(RunUntilShownAndClose("1004", &err), 0) << err;
+  EXPECT_NE(err.find("The last Orvida session did not end normally. -> 1004"), std::string::npos) << err;
   EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG_BACKUP.TXT"), crashedLog);
   EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG.TX_"), crashedLog);
   const std::string backup = plat::ToUtf8(*plat::ToWindowsPath(TempFolder() + "/Orvida5_LOG_BACKUP.TXT"));

@@ -11,17 +11,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/TZLLogfile.h"
 #include "base/VXNLS.h"
 #include "base/VXNLSLocale.h"
 #include "gdi/XTPMarkup.h"
 #include "imaging/VXPIP.h"
+#include "resources/VXRMCommand.h"
 #include "resources/VXRMMenu.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tests/TaskDialogTestSupport.h"
@@ -30,6 +35,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/Utf16File.h"
 #include "testsupport/Watchdog.h"
 #include "ui/AfxWin.h"
 #include "ui/Dialogs.h"
@@ -676,6 +682,132 @@ TEST(RKResManager, TheProgramsMainMenusCarryTheFramesCommandNumbers) {
     ASSERT_NE(first, ids.end());
     ASSERT_LE(first + 7, ids.end());
     for (LONG i = 0; i < 7; ++i) EXPECT_EQ(first[i], 45334 + i);
+  }
+}
+
+namespace {
+
+// A command's hot key text in one language, as the resource file writes it.
+struct ResManagerHotKeyText {
+  std::string resid;
+  std::string language;
+  std::string text;
+};
+
+// Every hotkey attribute of the commands of the file's text, and how many
+// hotkey attributes the file holds anywhere.
+std::vector<ResManagerHotKeyText> ResManagerHotKeyTexts(const std::string& xml, size_t& all) {
+  all = 0;
+  for (size_t at = xml.find(" hotkey=\""); at != std::string::npos; at = xml.find(" hotkey=\"", at + 1)) ++all;
+  std::vector<ResManagerHotKeyText> texts;
+  const std::regex command(R"re(<cmd resid="([^"]+)"[^>]*>([\s\S]*?)</cmd>)re");
+  const std::regex language(R"re(<c\s[^>]*xml:lang="([^"]+)"[^>]*>)re");
+  const std::regex hotkey(R"re(\shotkey="([^"]*)")re");
+  for (std::sregex_iterator c(xml.begin(), xml.end(), command), end; c != end; ++c) {
+    const std::string inner = (*c)[2];
+    for (std::sregex_iterator l(inner.begin(), inner.end(), language); l != end; ++l) {
+      const std::string tag = (*l)[0];
+      std::smatch key;
+      if (std::regex_search(tag, key, hotkey)) texts.push_back({(*c)[1], (*l)[1], key[1]});
+    }
+  }
+  return texts;
+}
+
+// The numbers of the function keys a hot key text names ("Ctrl+F5;F12" gives 5, 12).
+std::vector<int> ResManagerFunctionKeys(const std::string& text) {
+  std::vector<int> keys;
+  const std::regex word(R"((?:^|[+;|\s])[Ff]([0-9]{1,2})(?=$|[+;|\s]))");
+  for (std::sregex_iterator w(text.begin(), text.end(), word), end; w != end; ++w) keys.push_back(std::stoi((*w)[1]));
+  return keys;
+}
+
+std::string ResManagerKeyText(const CVXRMHotKey::SHotKeyData& k) {
+  return std::to_string(k.KeyFlags) + "," + std::to_string(k.Key1) + "," + std::to_string(k.Modifiers1) + "," +
+         std::to_string(k.Key2) + "," + std::to_string(k.Modifiers2);
+}
+
+}  // namespace
+
+// Every hot key of the program's own resource file, in each of its
+// languages, as the loader reads it: no text is an unknown combination, a
+// function key is that key and never the letter F, the frame's shortcut
+// table holds each key once, and no two commands share a key with its
+// modifiers. The file defines no virtual-key names: the keyboard's own
+// stand in.
+TEST(RKResManager, TheProgramsHotKeysAreRealKeysAndNoTwoCommandsShareOne) {
+  const std::string posix = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
+  const std::optional<std::u16string> file = plat::ToWindowsPath(posix);
+  ASSERT_TRUE(file);
+  std::ifstream in(posix, std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t all = 0;
+  const std::vector<ResManagerHotKeyText> texts = ResManagerHotKeyTexts(xml, all);
+  ASSERT_FALSE(texts.empty());
+  // Each hot key of the file is a command's, in a language read below.
+  EXPECT_EQ(texts.size(), all);
+  for (const ResManagerHotKeyText& t : texts)
+    EXPECT_TRUE(t.language == "x-default" || t.language == "de") << t.resid << " " << t.language;
+
+  CRKResManager* manager = CRKResManager::Instance();
+  CTZLLogfile* const before = manager->LogFile();
+  testsupport::TestFolder folder;
+  const struct {
+    const char16_t* language;
+    const char* written;  // the xml:lang of its texts
+  } languages[] = {{u"en", "x-default"}, {u"de-CH", "de"}};
+  for (const auto& l : languages) {
+    SCOPED_TRACE(plat::ToUtf8(l.language));
+    const std::string logName = std::string("load-") + l.written + ".log";
+    CTZLLogfile log;
+    ASSERT_TRUE(log.Open(folder.Win(plat::FromUtf8(logName)), 10));
+    manager->SetLogfile(&log);
+    const bool loaded = ResManagerLoad(*file, l.language);
+    manager->SetLogfile(before);
+    ASSERT_TRUE(loaded);
+    log.Flush();
+    const std::string logText = testsupport::Utf16FileAsUtf8(folder.Posix(logName));
+    EXPECT_EQ(logText.find("Unknown key combination"), std::string::npos) << logText;
+    EXPECT_EQ(logText.find("Invalid key combination"), std::string::npos) << logText;
+
+    for (const ResManagerHotKeyText& t : texts) {
+      if (t.language != l.written) continue;
+      SCOPED_TRACE(t.resid + " '" + t.text + "'");
+      VXRMCommand command;
+      ASSERT_TRUE(manager->GetCommand(CString(plat::FromUtf8(t.resid)), command));
+      const std::vector<CVXRMHotKey::SHotKeyData>& keys = command.HotKey().Keys();
+      EXPECT_FALSE(keys.empty());
+      for (int f : ResManagerFunctionKeys(t.text)) {
+        const WORD vk = static_cast<WORD>(VK_F1 + f - 1);
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k.Key1 == vk || k.Key2 == vk; }))
+            << "F" << f;
+        for (const auto& k : keys) EXPECT_TRUE(k.Key1 != 'F' && k.Key2 != 'F') << ResManagerKeyText(k);
+        EXPECT_NE(plat::ToUtf8(command.GetHotKeyName().view()).find("F" + std::to_string(f)), std::string::npos)
+            << plat::ToUtf8(command.GetHotKeyName().view());
+      }
+    }
+
+    // No key with its modifiers starts two commands.
+    std::map<std::string, std::vector<std::string>> owners;
+    for (const VXRMCommand& command : manager->Commands())
+      for (const auto& k : command.HotKey().Keys())
+        owners[ResManagerKeyText(k)].push_back(plat::ToUtf8(manager->GetCommandResID(command.ID()).view()));
+    for (const auto& [key, commands] : owners) EXPECT_EQ(commands.size(), 1u) << key << ": " << commands[0] << ", " << commands[1];
+
+    // The frame's shortcut table: each key with its modifiers once.
+    HACCEL table = manager->CreateAcceleratorTableFromMenu(128, false);
+    ASSERT_NE(table, nullptr);
+    std::vector<ACCEL> accels(static_cast<size_t>(::CopyAcceleratorTableW(table, nullptr, 0)));
+    ::CopyAcceleratorTableW(table, accels.data(), static_cast<int>(accels.size()));
+    ::DestroyAcceleratorTable(table);
+    EXPECT_FALSE(accels.empty());
+    std::map<std::pair<BYTE, WORD>, std::vector<DWORD>> bound;
+    for (const ACCEL& a : accels) {
+      EXPECT_FALSE(a.key == 'F' && !(a.fVirt & (FCONTROL | FALT | FSHIFT))) << a.cmd;
+      bound[{a.fVirt, a.key}].push_back(a.cmd);
+    }
+    for (const auto& [key, commands] : bound)
+      EXPECT_EQ(commands.size(), 1u) << "key " << key.second << " flags " << int(key.first) << ": " << commands[0];
   }
 }
 

@@ -92,5 +92,6 @@ int main(int argc, char** argv) {
     worker.join();
   }
   if (how == "kill") ::raise(SIGSEGV);
+  if (how == "raise") RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   return 3;
 }

@@ -97,6 +97,16 @@
 #define VK_F11 0x7A
 #define VK_F12 0x7B
 #define VK_F13 0x7C
+#define VK_F14 0x7D
+#define VK_F15 0x7E
+#define VK_F16 0x7F
+#define VK_F17 0x80
+#define VK_F18 0x81
+#define VK_F19 0x82
+#define VK_F20 0x83
+#define VK_F21 0x84
+#define VK_F22 0x85
+#define VK_F23 0x86
 #define VK_F24 0x87
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91
@@ -124,6 +134,7 @@
 #define MAPVK_VSC_TO_VK 1
 #define MAPVK_VK_TO_CHAR 2
 #define MAPVK_VSC_TO_VK_EX 3
+#define MAPVK_VK_TO_VSC_EX 4
 
 // The state of one virtual key: negative (high bit set) while it is down,
 // bit 0 its toggle (Caps Lock on, or pressed an odd number of times).
@@ -141,6 +152,7 @@ UIP_API SHORT GetAsyncKeyState(int vKey);
 // units and a NUL), 0 for a key without a name.
 UIP_API int GetKeyNameTextW(LONG lParam, LPWSTR lpString, int cchSize);
 // MAPVK_VK_TO_VSC: the key's scan code (without the extended bit);
+// MAPVK_VK_TO_VSC_EX: with 0xE000 added for an extended key (Num /, Home);
 // MAPVK_VSC_TO_VK: a scan code's key, sides not told apart (VK_SHIFT for
 // either Shift); MAPVK_VSC_TO_VK_EX: with the sides (VK_LSHIFT, VK_RSHIFT);
 // a scan code with 0xE000 is the extended key. MAPVK_VK_TO_CHAR: the

@@ -111,16 +111,16 @@ constexpr KeyNamesEntry kKeyNamesTable[] = {
     {0x57, VK_F11, u"F11", 0, 0},
     {0x58, VK_F12, u"F12", 0, 0},
     {0x64, VK_F13, u"F13", 0, 0},
-    {0x65, VK_F13 + 1, u"F14", 0, 0},
-    {0x66, VK_F13 + 2, u"F15", 0, 0},
-    {0x67, VK_F13 + 3, u"F16", 0, 0},
-    {0x68, VK_F13 + 4, u"F17", 0, 0},
-    {0x69, VK_F13 + 5, u"F18", 0, 0},
-    {0x6A, VK_F13 + 6, u"F19", 0, 0},
-    {0x6B, VK_F13 + 7, u"F20", 0, 0},
-    {0x6C, VK_F13 + 8, u"F21", 0, 0},
-    {0x6D, VK_F13 + 9, u"F22", 0, 0},
-    {0x6E, VK_F13 + 10, u"F23", 0, 0},
+    {0x65, VK_F14, u"F14", 0, 0},
+    {0x66, VK_F15, u"F15", 0, 0},
+    {0x67, VK_F16, u"F16", 0, 0},
+    {0x68, VK_F17, u"F17", 0, 0},
+    {0x69, VK_F18, u"F18", 0, 0},
+    {0x6A, VK_F19, u"F19", 0, 0},
+    {0x6B, VK_F20, u"F20", 0, 0},
+    {0x6C, VK_F21, u"F21", 0, 0},
+    {0x6D, VK_F22, u"F22", 0, 0},
+    {0x6E, VK_F23, u"F23", 0, 0},
     {0x76, VK_F24, u"F24", 0, 0},
     {KF_EXTENDED | 0x1C, VK_RETURN, u"Num Enter", u'\r', u'\r'},
     {KF_EXTENDED | 0x1D, VK_RCONTROL, u"Right Ctrl", 0, 0},
@@ -214,6 +214,11 @@ UINT MapVirtualKeyW(UINT uCode, UINT uMapType) {
     case MAPVK_VK_TO_VSC: {
       const KeyNamesEntry* e = KeyNamesByVk(uCode);
       return e ? (e->scan & 0xFF) : 0;
+    }
+    case MAPVK_VK_TO_VSC_EX: {
+      const KeyNamesEntry* e = KeyNamesByVk(uCode);
+      if (!e) return 0;
+      return (e->scan & 0xFF) | ((e->scan & KF_EXTENDED) ? 0xE000u : 0u);
     }
     case MAPVK_VSC_TO_VK:
     case MAPVK_VSC_TO_VK_EX: {

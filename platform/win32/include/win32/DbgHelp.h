@@ -82,6 +82,16 @@ typedef LONG(WINAPI* LPTOP_LEVEL_EXCEPTION_FILTER)(EXCEPTION_POINTERS* Exception
 WIN32P_API LPTOP_LEVEL_EXCEPTION_FILTER
 SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
 
+// Raises the exception as an unhandled one: it goes to the installed filter
+// through the same signal handler that a real failure takes, and the
+// process then dies of the signal. EXCEPTION_ACCESS_VIOLATION is a real
+// fault, a write into a page of this process that nobody may touch (SIGSEGV
+// with SEGV_ACCERR and the page's address, as the kernel reports any bad
+// write), so no optimiser can take it away; any other code ends the process
+// by abort (SIGABRT). The flags and arguments are not used. Never returns.
+[[noreturn]] WIN32P_API void RaiseException(DWORD dwExceptionCode, DWORD dwExceptionFlags, DWORD nNumberOfArguments,
+                                            const ULONG_PTR* lpArguments);
+
 // Dump types: the bits a caller may combine. What the dump writer makes of
 // them is described at plat::WriteCrashDump.
 typedef enum _MINIDUMP_TYPE {

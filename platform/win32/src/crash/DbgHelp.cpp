@@ -575,6 +575,19 @@ bool StartCrashProgram(const CrashProgram& program) {
 
 }  // namespace plat
 
+void RaiseException(DWORD dwExceptionCode, DWORD, DWORD, const ULONG_PTR*) {
+  if (dwExceptionCode == EXCEPTION_ACCESS_VIOLATION) {
+    // A page of our own without any access: the write through a volatile
+    // pointer is a fault the compiler must emit and the kernel reports.
+    void* page = ::mmap(nullptr, static_cast<size_t>(::sysconf(_SC_PAGESIZE)), PROT_NONE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) *static_cast<volatile int*>(page) = 0;
+    // No page to fault on: the same signal, sent to this thread.
+    ::raise(SIGSEGV);
+  }
+  std::abort();
+}
+
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter) {
   static std::once_flag installed;
   std::call_once(installed, plat::Install);
