@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Draws the database converter's program icon and writes it as an icon file
-(16 x 16 and 32 x 32, 32-bit entries with their masks):
-    python3 scripts/converter-icon.py src/dbconverter/res/RKDBConverter.ico
+(16 x 16 and 32 x 32, 32-bit entries with their masks) and, when a second
+path is given, the same picture at 48 x 48 as the PNG of the dialog's header:
+    python3 scripts/converter-icon.py src/dbconverter/res/RKDBConverter.ico \
+        src/dbconverter/res/bitmaps/RKDBConverter.png
 Two database drums, the old one grey and the new one blue, with an arrow
 from the old to the new."""
 import sys
 
-from iconfile import write_icon
+from iconfile import png_bytes, write_icon
 
 
 def drum(px, py, cx, top, bottom, rx, ry):
@@ -43,3 +45,6 @@ def pixel(x, y, size):
 
 if __name__ == "__main__":
     write_icon(sys.argv[1], pixel)
+    if len(sys.argv) > 2:
+        with open(sys.argv[2], "wb") as f:
+            f.write(png_bytes([[pixel(x, y, 48) for x in range(48)] for y in range(48)]))

@@ -1,7 +1,5 @@
-// The converter's text table, in its order. The doubled colons after
-// "Application Logfile:" and "Conversion Protocol:" and the id spelled
-// VXR_DBIMP_PROT_LOGFIILE are the texts and ids as the program has always
-// had them.
+// The converter's text table, in its order. The id spelled
+// VXR_DBIMP_PROT_LOGFIILE is the id as the program has always had it.
 #include "src/dbconverter/ConverterTexts.h"
 
 #include <string_view>
@@ -50,10 +48,10 @@ constexpr ConverterTextRow kConverterTexts[] = {
      u" Tag='protfile'>Conversion Protocol</Hyperlink> and <Hyperlink Foreground='#000000'"
      u" Tag='logfile'>Application Logfile</Hyperlink> for details."},
     {u"VXR_DBIMP_PROT_APPLOG",
-     u"<Bold>Application Logfile:</Bold>: <Hyperlink Tag='logfile' Foreground='#000000'>%s</Hyperlink>"},
+     u"<Bold>Application Logfile:</Bold> <Hyperlink Tag='logfile' Foreground='#000000'>%s</Hyperlink>"},
     {u"VXR_DBIMP_PROT_LOGFIILE",
-     u"<Bold>Conversion Protocol:</Bold>: <Hyperlink Tag='protfile'"
-     u" Foreground='#000000'>%s</Hyperlink><LineBreak/><Bold>Application Logfile:</Bold>: <Hyperlink"
+     u"<Bold>Conversion Protocol:</Bold> <Hyperlink Tag='protfile'"
+     u" Foreground='#000000'>%s</Hyperlink><LineBreak/><Bold>Application Logfile:</Bold> <Hyperlink"
      u" Tag='logfile' Foreground='#000000'>%s</Hyperlink>"},
     {u"VXR_DBIMP_PROT_START", u"<Bold>Conversion started.</Bold><LineBreak/>%s %s"},
     {u"VXR_DBIMP_STEP_OPEN_SOURCE", u"<Bold>Opening source database: </Bold> %s."},

@@ -133,6 +133,8 @@ BOOL CRKDBConverterDlg::OnInitDialog() {
   FillHeader();
   LoadSettings();
   m_totalProgress.SetRange32(0, kTotalSteps);
+  // In the middle of the screen's work area unless a stored placement says otherwise.
+  CenterWindow();
   RestorePlacement();
   AddLogFileEntry(true);
   RefreshProtocol();

@@ -63,6 +63,8 @@ BOOL CPAGDlgBase::Create(UINT nIDTemplate, CWnd* pParentWnd) {
   contents.style &= ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME);
   contents.style |= WS_CHILD | DS_CONTROL;
   contents.exStyle |= WS_EX_CONTROLPARENT;
+  // The page sizes with its dialog, whose own grip is the one to drag.
+  SetFlag(xtpResizeNoSizeIcon);
   HGLOBAL block = PAGDlgBaseTemplateBlock(plat::ui::WriteDialogTemplate(contents));
   const auto free = plat::MakeScopeExit([&] { ::GlobalFree(block); });
   return block && CreateIndirect(block, pParentWnd);

@@ -124,6 +124,8 @@ BOOL CRKPackAndGoDlg::OnInitDialog() {
   LoadTabImages();
   CreatePages();
   SetAnchors();
+  // In the middle of the screen's work area unless a stored placement says otherwise.
+  CenterWindow();
   RestorePlacement();
   AddLine(eLineStep, CPAGResManager::Instance()->GetString(u"VXR_STEP_INIT"));
   RefreshProtocol();

@@ -52,6 +52,9 @@ BOOL CVXDebugDlg::OnInitDialog() {
   SetIcon(m_hIcon, FALSE);
   SetDlgItemTextW(kReportPath, m_reportPath);
   ShowReportSize();
+  ShowPrivacyText();
+  // Over no window of the program: the middle of the screen's work area.
+  CenterWindow();
   return TRUE;
 }
 
@@ -64,6 +67,16 @@ void CVXDebugDlg::ShowReportSize() {
   GetDlgItemTextW(kReportSize, text);
   text.Replace(u"{0}", VXNLS::Instance().Formatter().FileSize(static_cast<__int64>(size)));
   SetDlgItemTextW(kReportSize, text);
+}
+
+// Without a privacy page the sentence that asks to follow the link would
+// promise a link that leads nowhere: only the note on private data stays.
+void CVXDebugDlg::ShowPrivacyText() {
+  if (!ProfileSetting(kDebugDlgSupportURL).IsEmpty()) return;
+  CString text;
+  GetDlgItemTextW(kPrivacyLink, text);
+  const int lineEnd = text.Find(u"\r\n");
+  if (lineEnd >= 0) SetDlgItemTextW(kPrivacyLink, text.Left(lineEnd));
 }
 
 void CVXDebugDlg::OnSysCommand(UINT nID, LPARAM lParam) {

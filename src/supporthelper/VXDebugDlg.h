@@ -8,7 +8,8 @@
 // The support address and the privacy page are the values "SupportMail" and
 // "SupportURL" in section "Settings" of the application's profile; none is
 // built in. Without an address the mail opens with no recipient for the
-// user to fill in; without a page the link does nothing.
+// user to fill in; without a page the text keeps its note on private data
+// and drops the sentence that offers the link.
 //
 // Used on the main thread. Error rule: a mail the mail program could not
 // take (a result other than sent or cancelled) is said in an error box;
@@ -65,6 +66,7 @@ class CVXDebugDlg : public CDialog {
  private:
   void AddAboutItem();
   void ShowReportSize();
+  void ShowPrivacyText();
   CString ProfileSetting(LPCTSTR entry) const;
   HWND OwnerWindow() const;
 

@@ -408,6 +408,9 @@ class COrvidaApp : public CWinApp {
   // Starts the program (a Windows path) with the argument vector as it
   // stands, never through a shell; false, with the last error, when it did not start.
   static bool StartProgram(const CString& program, const std::vector<std::u16string>& arguments);
+  // The system's text of a Win32 error without its line end ("" for 0 or
+  // a number the system has no text for).
+  static CString SystemErrorText(DWORD error);
   // ---- what the main window's close leaves for shutdown
   // Pack-and-go starts after the exit (the backup reminder's answer).
   void SetPackAndGoAfterExit(bool bStart) { m_bPackAndGoAfterExit = bStart; }

@@ -60,6 +60,16 @@ bool COrvidaApp::StartProgram(const CString& program, const std::vector<std::u16
   return true;
 }
 
+CString COrvidaApp::SystemErrorText(DWORD error) {
+  if (error == 0) return CString();
+  char16_t buffer[512] = {};
+  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        buffer, 512, nullptr);
+  CString text(buffer, static_cast<int>(length));
+  text.TrimRight(u"\r\n");
+  return text;
+}
+
 // The automation Application and Database objects release their references
 // here once they exist.
 BOOL COrvidaApp::SaveAllModified() { return TRUE; }

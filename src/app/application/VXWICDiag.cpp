@@ -27,16 +27,6 @@ CString WICDiagStep(const char16_t* format, DWORD code, const CString& text) {
   return message;
 }
 
-// The system's text for a Win32 error, without its line end.
-CString WICDiagSystemText(DWORD error) {
-  char16_t buffer[512] = {};
-  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        buffer, 512, nullptr);
-  CString text(buffer, static_cast<int>(length));
-  text.TrimRight();
-  return text;
-}
-
 // Releases the layer's session whatever way the test ends.
 struct WICDiagSession {
   plat::img::Session id = plat::img::NewSession();
@@ -78,7 +68,7 @@ bool WICDiagDecode(const CString& file, int kind, VXWICDiag::STestRecord& record
   if (::GetFileAttributesW(file.GetString()) == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     return WICDiagFail(record, u"InitializeFromFilename failed (%X %s).", HRESULT_FROM_WIN32(error),
-                       WICDiagSystemText(error));
+                       COrvidaApp::SystemErrorText(error));
   }
   CString decoder, error;
   if (plat::img::GetFileLoader(file, decoder, error) != 1)

@@ -26,7 +26,6 @@ constexpr int kFileOpUICancel = 2, kFileOpUIYes = 6, kFileOpUINo = 7, kFileOpUIO
 constexpr UINT kFileOpUIButtonsOK = 1, kFileOpUIButtonsOKCancel = 3, kFileOpUIButtonsYesNoCancel = 14,
                kFileOpUIButtonsYesNo = 12;
 constexpr int kFileOpUIDialogWidth = 450;
-constexpr DWORD kFileOpUISystemTextMax = 1024;
 // Attribute bits of a protected file that asks the hidden-or-system question.
 constexpr UINT kFileOpUIHiddenOrSystem = 0x6;
 
@@ -34,17 +33,6 @@ COrvidaApp* FileOpUIApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
 void FileOpUIDispatch(int type, int param) {
   if (COrvidaApp* app = FileOpUIApp()) app->DispatchAppEvent(SAppEvent(type, param, 0), false);
-}
-
-// The system's text of a Win32 error without its line end ("" when none).
-CString FileOpUISystemText(UINT error) {
-  if (error == 0) return CString();
-  char16_t buffer[kFileOpUISystemTextMax] = {};
-  const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        buffer, kFileOpUISystemTextMax, nullptr);
-  CString text(buffer, static_cast<int>(length));
-  text.TrimRight(u"\r\n");
-  return text;
 }
 
 }  // namespace
@@ -250,7 +238,7 @@ bool COrvidaFileOpUI::ReportError(UINT kind, UINT systemError, UINT id, LPCWSTR 
   }
   // Set even when the system has no text: an unset placeholder would show
   // as "{err}" in the message.
-  params.SetParam(u"{err}", FileOpUISystemText(systemError));
+  params.SetParam(u"{err}", COrvidaApp::SystemErrorText(systemError));
   const int answer = Ask(ErrorMessageID(kind), BatchRunning() ? kFileOpUIButtonsOKCancel : kFileOpUIButtonsOK, params);
   if (answer == kFileOpUICancel) m_aborted = true;
   return answer == kFileOpUIOK;

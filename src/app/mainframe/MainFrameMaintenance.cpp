@@ -389,23 +389,35 @@ void CMainFrame::OnRebuildTimeline() {
 
 // ---- the companion programs and the backup
 
+// A companion that did not start is said to the user with the system's
+// reason, not only logged: the command would otherwise seem to do nothing.
 bool CMainFrame::StartCompanion(const char16_t* program) {
   COrvidaApp* app = MaintenanceApp();
   if (!app) return false;
   const CString path = app->GetProgramFolder() + program;
   if (COrvidaApp::StartProgram(path, {std::u16string(path.GetString())})) return true;
+  const DWORD error = ::GetLastError();
   CString text;
-  text.Format(u"%s could not be started (error %lu).", path.GetString(), ::GetLastError());
+  text.Format(u"%s could not be started (error %lu).", path.GetString(), error);
   MaintenanceLog(true, text, __LINE__);
+  CRKTaskDialogParams params;
+  params.SetParam(u"{0}", CString(program));
+  params.SetParam(u"{1}", COrvidaApp::SystemErrorText(error));
+  params.SetParam(u"{2}", path);
+  MaintenanceMessage(this, u"VXR_MSG_PROGRAM_START_FAILED", CRKResManager::kButtonOK, &params);
   return false;
 }
 
 void CMainFrame::OnDatabaseConverter() { StartCompanion(kMaintenanceConverter); }
 
 void CMainFrame::OnPackAndGo() {
-  // Pack-and-go takes the database over: the frame closes without its questions.
+  // Pack-and-go takes the database over: the frame closes without its
+  // questions, once it runs; without it the frame stays as it was.
   m_bSkipClosePrompts = true;
-  StartCompanion(kMaintenancePackAndGo);
+  if (!StartCompanion(kMaintenancePackAndGo)) {
+    m_bSkipClosePrompts = false;
+    return;
+  }
   if (m_hWnd) PostMessage(WM_CLOSE);
 }
 

@@ -8,7 +8,8 @@
 // the preset window sizes in the monitor's work area; the language
 // commands; the daily diagnosis prompt; and the menu bar's run-time
 // content: script placeholders, the resource-manager menu by the profile,
-// the language list and the metadata templates.
+// the language list and the metadata templates; and the maintenance
+// commands in the program's own Database menus.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -44,6 +45,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ImagingPictures.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
@@ -678,6 +680,60 @@ TEST(MainFrameMenu, TheTemplateMenuListsThirtyTemplatesAndOnlyTheDisabledManageI
   popup->CalcDynamicSize();
   EXPECT_EQ(CommandsTestItems(popup->GetControls(), true), (std::vector<CommandsTestItem>{{45013, false}}));
   EXPECT_FALSE(items->FindControl(45013)->GetEnabled());
+  frame.DestroyWindow();
+}
+
+// The program's own resource file: the Database menu of an open database
+// (and the File menu of the welcome view, where the command needs no open
+// database) carries every maintenance command the frame handles, each
+// enabled as its rule says for a writable and for a read-only database.
+TEST(MainFrameMenu, TheDatabaseMenusCarryTheMaintenanceCommandsEnabledByTheirRules) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  CommandsTestProgram program(folder);
+  ASSERT_TRUE(program.Started());
+  const std::optional<std::u16string> own =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(own);
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(own->c_str(), error, false)) << plat::ToUtf8(error.view());
+  struct Case {
+    const char* name;
+    UINT id;
+    bool welcome;            // also in the welcome view's File menu
+    bool enabledReadOnly;    // enabled with a read-only database (all are with a writable one)
+  };
+  const Case cases[] = {
+      {"delete", CMainFrame::kCmdDatabaseDelete, true, true},
+      {"repair", CMainFrame::kCmdDbRepair, true, true},
+      {"compact", CMainFrame::kCmdDbCompact, false, false},
+      {"rebuild the visual query data", CMainFrame::kCmdDbRebuildVisualQuery, false, false},
+      {"rebuild the timeline", CMainFrame::kCmdDbRebuildTimeline, false, false},
+      {"converter", CMainFrame::kCmdDbConverter, true, true},
+      {"pack and go", CMainFrame::kCmdDbPackAndGo, true, true},
+  };
+  CMainFrame frame;
+  ASSERT_TRUE(CommandsTestCreate(frame));
+  const auto firstMenu = [&]() -> const CXTPControls* {
+    const CXTPControls* top = frame.GetCommandBars()->GetMenuBar()->GetControls();
+    const auto* popup = top->GetCount() > 0 ? dynamic_cast<const CXTPControlPopup*>(top->GetAt(0)) : nullptr;
+    return popup && popup->GetCommandBar() ? popup->GetCommandBar()->GetControls() : nullptr;
+  };
+  frame.BuildMainMenu(40000);
+  const CXTPControls* file = firstMenu();
+  ASSERT_NE(file, nullptr);
+  for (const Case& c : cases) EXPECT_EQ(file->FindControl(c.id) != nullptr, c.welcome) << c.name;
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    ASSERT_NE(program.OpenDatabase(u"maintained", readOnly), nullptr);
+    frame.BuildMainMenu(40009);
+    const CXTPControls* database = firstMenu();
+    ASSERT_NE(database, nullptr);
+    for (const Case& c : cases) {
+      EXPECT_NE(database->FindControl(c.id), nullptr) << c.name;
+      EXPECT_EQ(CommandsTestUpdate(frame, c.id).enabled, readOnly ? c.enabledReadOnly : true) << c.name;
+    }
+  }
   frame.DestroyWindow();
 }
 

@@ -81,11 +81,11 @@ TEST(ConverterTexts, EveryIdGivesItsTextWithItsPlaces) {
     EXPECT_EQ(text.rfind(plat::ToUtf8(c.start), 0), 0u) << text;
     EXPECT_EQ(ConverterTextsPlaces(text), c.places) << text;
   }
-  EXPECT_NE(ConverterTextsUtf8(LoadConverterString(u"VXR_DBIMP_PROT_APPLOG")).find("Application Logfile:</Bold>: "),
+  EXPECT_NE(ConverterTextsUtf8(LoadConverterString(u"VXR_DBIMP_PROT_APPLOG")).find("<Bold>Application Logfile:</Bold> <Hyperlink"),
             std::string::npos);
   const std::string both = ConverterTextsUtf8(LoadConverterString(u"VXR_DBIMP_PROT_LOGFIILE"));
-  EXPECT_NE(both.find("<Bold>Conversion Protocol:</Bold>: <Hyperlink Tag='protfile'"), std::string::npos) << both;
-  EXPECT_NE(both.find("<Bold>Application Logfile:</Bold>: <Hyperlink Tag='logfile'"), std::string::npos) << both;
+  EXPECT_NE(both.find("<Bold>Conversion Protocol:</Bold> <Hyperlink Tag='protfile'"), std::string::npos) << both;
+  EXPECT_NE(both.find("<Bold>Application Logfile:</Bold> <Hyperlink Tag='logfile'"), std::string::npos) << both;
   EXPECT_EQ(ConverterTextsUtf8(LoadConverterString(u"VXR_DBIMP_BTN_ABORT")), "A&bort");
 }
 

@@ -9,7 +9,8 @@
 // anything; the diagnosis keeps the engine's database while the interface
 // goes and comes back, and opens it again after a failure; the converter
 // and pack-and-go start the programs of the program folder, pack-and-go
-// closing the frame without its questions; the backup says it is not there.
+// closing the frame without its questions, and one that is missing is said
+// with the system's reason, the frame kept; the backup says it is not there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -39,6 +40,7 @@
 #include "testsupport/ScopedEnv.h"
 #include "ui/AfxDlgs.h"
 #include "ui/WinUser.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -52,6 +54,8 @@ std::string MainFrameMaintenanceMessages() {
     messages += std::string("<msg resid=\"") + id + "\"><m xml:lang=\"x-default\"><cap>" + id + "</cap></m></msg>";
   messages += "<msg resid=\"VXR_MSG_DB_COMPACT_DISKSPACE\"><m xml:lang=\"x-default\">"
               "<cap>VXR_MSG_DB_COMPACT_DISKSPACE {0} MiB on {1}</cap></m></msg>";
+  messages += "<msg resid=\"VXR_MSG_PROGRAM_START_FAILED\"><m xml:lang=\"x-default\">"
+              "<cap>{0} could not be started, {2}: {1}</cap></m></msg>";
   return messages;
 }
 
@@ -318,16 +322,33 @@ std::string MainFrameMaintenanceCompanion(const testsupport::TestFolder& folder,
 }  // namespace
 
 TEST(MainFrameMaintenance, TheCompanionsStartFromTheProgramFolderAndPackAndGoClosesTheFrameWithoutItsQuestions) {
-  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1");
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1");
   if (!testsupport::InFreshProcess()) return;
   Maintained maintained;
   ASSERT_TRUE(maintained.ready);
   CMainFrame& frame = maintained.framed.frame;
   const testsupport::TestFolder& folder = maintained.framed.folder;
   maintained.framed.program.App().SetProgramFolderForTesting(CString(folder.Win(u"programs\\").c_str()));
-  // A companion that is not there is only logged.
-  EXPECT_EQ(maintained.Said(CMainFrame::kCmdDbConverter), "");
-  EXPECT_NE(maintained.framed.program.LogText().find("RKDBConverter5 could not be started"), std::string::npos);
+  // A companion that is not there is said with the system's reason and
+  // logged; pack-and-go that did not start leaves the frame as it was.
+  fs::create_directories(folder.Posix("programs"));
+  struct Missing {
+    UINT command;
+    const char* program;
+  };
+  MSG message;
+  for (const Missing& m : {Missing{CMainFrame::kCmdDbConverter, "RKDBConverter5"},
+                           Missing{CMainFrame::kCmdDbPackAndGo, "RKPackAndGo5"}}) {
+    SCOPED_TRACE(m.program);
+    const std::string said = maintained.Said(m.command);
+    EXPECT_NE(said.find(std::string(m.program) + " could not be started"), std::string::npos) << said;
+    const std::string reason = ": The system cannot find the file specified.";
+    EXPECT_NE(said.find(plat::ToUtf8(folder.Win(u"programs\\")) + m.program + reason), std::string::npos) << said;
+    EXPECT_NE(maintained.framed.program.LogText().find(std::string(m.program) + " could not be started"),
+              std::string::npos);
+    EXPECT_FALSE(frame.IsSkippingClosePrompts());
+    EXPECT_FALSE(::PeekMessageW(&message, frame.m_hWnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
+  }
 
   const std::string converter = MainFrameMaintenanceCompanion(folder, "RKDBConverter5");
   const std::string packAndGo = MainFrameMaintenanceCompanion(folder, "RKPackAndGo5");
@@ -335,7 +356,6 @@ TEST(MainFrameMaintenance, TheCompanionsStartFromTheProgramFolderAndPackAndGoClo
   ASSERT_TRUE(testsupport::Eventually([&] { return !MainFrameMaintenanceFile(converter).empty(); }));
   EXPECT_EQ(MainFrameMaintenanceFile(converter), folder.Posix("programs/RKDBConverter5") + " 0\n");
   EXPECT_FALSE(frame.IsSkippingClosePrompts());
-  MSG message;
   EXPECT_FALSE(::PeekMessageW(&message, frame.m_hWnd, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));
 
   EXPECT_EQ(maintained.Said(CMainFrame::kCmdDbPackAndGo), "");

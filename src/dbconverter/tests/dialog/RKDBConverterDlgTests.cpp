@@ -32,6 +32,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/WindowCentring.h"
 #include "ui/AfxRes.h"
 #include "ui/Keyboard.h"
 #include "ui/Menus.h"
@@ -444,6 +445,7 @@ TEST_F(ConverterDialog, APlacementOfTheSameTemplateSizeIsRestoredAndOfAnotherIgn
   WINDOWPLACEMENT opened{};
   opened.length = sizeof(opened);
   ASSERT_TRUE(GetWindowPlacement(m_dialog->GetSafeHwnd(), &opened));
+  EXPECT_EQ(testsupport::OffCentreOfPrimaryWorkArea(m_dialog->GetSafeHwnd()), "") << "nothing stored";
   m_dialog->DestroyWindow();
   struct Case {
     const char* what;
@@ -476,6 +478,9 @@ TEST_F(ConverterDialog, APlacementOfTheSameTemplateSizeIsRestoredAndOfAnotherIgn
     EXPECT_EQ(now.rcNormalPosition.bottom - now.rcNormalPosition.top,
               stored.rcNormalPosition.bottom - stored.rcNormalPosition.top - (c.restored ? 0 : 30))
         << c.what;
+    if (!c.restored) {
+      EXPECT_EQ(testsupport::OffCentreOfPrimaryWorkArea(m_dialog->GetSafeHwnd()), "") << c.what;
+    }
     m_dialog->DestroyWindow();
   }
 }

@@ -11,8 +11,9 @@
 // Start, giving their values to the job and showing its protocol, and the
 // restore page showing the package just packed when its tab is chosen; the
 // tab icons' size by the large-screen flag, one image per tab; the about
-// item on the system menu and the program's icon on the window; and the
-// placement restored only from a blob of the same template size.
+// item on the system menu and the program's icon on the window; the
+// dialog centred on the screen and its placement restored only from a blob
+// of the same template size; one size grip, the dialog's, none in a page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,7 @@
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/WindowCentring.h"
 #include "gdi/CommCtrl.h"
 #include "ui/Menus.h"
 #include "ui/MessageBox.h"
@@ -406,9 +408,44 @@ TEST_F(PackAndGoDialog, TheSystemMenuOpensTheAboutBoxAndTheWindowCarriesTheProgr
   EXPECT_FALSE(m_dialog->IsIconic());
 }
 
-TEST_F(PackAndGoDialog, PlacementComesBackOnlyFromABlobOfTheSameTemplateSize) {
+namespace {
+
+// The direct children of the window that fill the square of a size grip in
+// its client area's lower right corner.
+int GripsOf(HWND window) {
+  RECT client{};
+  ::GetClientRect(window, &client);
+  const int extent = ::GetSystemMetrics(SM_CXVSCROLL);
+  int grips = 0;
+  for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    RECT place{};
+    ::GetWindowRect(child, &place);
+    ::ScreenToClient(window, reinterpret_cast<POINT*>(&place.left));
+    ::ScreenToClient(window, reinterpret_cast<POINT*>(&place.right));
+    if (::IsWindowVisible(child) && place.left == client.right - extent && place.top == client.bottom - extent &&
+        place.right == client.right && place.bottom == client.bottom)
+      ++grips;
+  }
+  return grips;
+}
+
+}  // namespace
+
+TEST_F(PackAndGoDialog, OnlyTheDialogCarriesASizeGripNotItsPages) {
   if (!testsupport::InFreshProcess()) return;
   Open();
+  EXPECT_EQ(GripsOf(m_dialog->GetSafeHwnd()), 1);
+  for (int tab = 0; tab < 3; ++tab) {
+    ASSERT_NE(m_pages[tab]->GetSafeHwnd(), nullptr) << tab;
+    m_dialog->GetTabControl().SetCurSel(tab);
+    EXPECT_EQ(GripsOf(m_pages[tab]->GetSafeHwnd()), 0) << "page " << tab;
+  }
+}
+
+TEST_F(PackAndGoDialog, TheDialogOpensCentredAndAStoredPlacementComesBackOnlyFromABlobOfTheSameTemplateSize) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  EXPECT_EQ(testsupport::OffCentreOfPrimaryWorkArea(m_dialog->GetSafeHwnd()), "") << "nothing stored";
   const CSize size = m_dialog->TemplatePixelSize();
   ASSERT_GT(size.cx, 0);
   const auto storeBlob = [&](int width, int height, const CRect& place) {
@@ -439,6 +476,9 @@ TEST_F(PackAndGoDialog, PlacementComesBackOnlyFromABlobOfTheSameTemplateSize) {
     now.length = sizeof(now);
     ASSERT_TRUE(GetWindowPlacement(m_dialog->GetSafeHwnd(), &now));
     EXPECT_EQ(CRect(now.rcNormalPosition).TopLeft() == place.TopLeft(), c.restored) << c.what;
+    if (!c.restored) {
+      EXPECT_EQ(testsupport::OffCentreOfPrimaryWorkArea(m_dialog->GetSafeHwnd()), "") << c.what;
+    }
   }
 }
 

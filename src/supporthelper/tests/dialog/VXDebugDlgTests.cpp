@@ -5,9 +5,10 @@
 // timer, and carries the about entry and its icons; the mail button hands a
 // recording mail program the support address of the profile (none without
 // one), the subject, the body and the report as the one attachment, and a
-// mail program that fails gives the error box; the Explorer button shows
-// the report selected in a stand-in file manager; the link shows its text
-// and opens the privacy page of the profile in the desktop's web browser.
+// mail program that fails gives the error box; the file-manager button
+// shows the report selected in a stand-in file manager; the link shows its
+// text and opens the privacy page of the profile in the desktop's web
+// browser, and without a page the sentence that offers it is gone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -27,6 +28,7 @@
 #include "testsupport/PrivateBus.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/WindowCentring.h"
 #include "ui/CommonCtrls.h"
 #include "ui/Menus.h"
 #include "ui/MessageBox.h"
@@ -144,11 +146,12 @@ class HelperDialog : public ::testing::Test {
   std::unique_ptr<CVXDebugDlg> m_dialog;
 };
 
-TEST_F(HelperDialog, OpensWithTheBeepThePathAndTheSizeThenFlashesTenTimesAndStopsItsTimer) {
+TEST_F(HelperDialog, OpensCentredWithTheBeepThePathAndTheSizeThenFlashesTenTimesAndStopsItsTimer) {
   if (!testsupport::InFreshProcess()) return;
   const unsigned beeps = plat::ui::MessageBeepsForTesting();
   const unsigned flashes = plat::ui::WindowFlashesForTesting();
   Open();
+  EXPECT_EQ(testsupport::OffCentreOfPrimaryWorkArea(m_dialog->GetSafeHwnd()), "");
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
   EXPECT_EQ(Text(CVXDebugDlg::kReportPath), plat::ToUtf8(m_report));
   const std::string size = plat::ToUtf8(VXNLS::Instance().Formatter().FileSize(5000).GetString());
@@ -228,7 +231,7 @@ TEST_F(HelperDialog, AMailProgramThatFailsGivesTheErrorBox) {
   EXPECT_FALSE(MailArguments().empty());
 }
 
-TEST_F(HelperDialog, TheExplorerButtonShowsTheReportSelectedInTheFileManager) {
+TEST_F(HelperDialog, TheFileManagerButtonShowsTheReportSelected) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder busDir;
   testsupport::PrivateBus bus(busDir, testsupport::PrivateBus::Kind::kSession);
@@ -239,6 +242,17 @@ TEST_F(HelperDialog, TheExplorerButtonShowsTheReportSelectedInTheFileManager) {
   Click(CVXDebugDlg::kShowReport);
   ASSERT_TRUE(testsupport::Eventually([&] { return !fileManager.ShownItems().empty(); }));
   EXPECT_EQ(fileManager.ShownItems(), std::vector<std::string>{m_dir.Posix("tmp/rk5dbg_5_8_3_report.zip")});
+}
+
+// Without a privacy page nothing offers a link that leads nowhere; the
+// button names what it opens on this desktop.
+TEST_F(HelperDialog, WithoutAPrivacyPageOnlyTheNoteOnPrivateDataStays) {
+  if (!testsupport::InFreshProcess()) return;
+  Open();
+  EXPECT_EQ(Text(CVXDebugDlg::kPrivacyLink),
+            "The crash report may contain data considered private, e.g. the folder names and file names used in your "
+            "database, application data currently in memory while the crash happened etc.");
+  EXPECT_EQ(Text(CVXDebugDlg::kShowReport), "Open in File Manager...");
 }
 
 TEST_F(HelperDialog, TheLinkOpensThePrivacyPageOfTheProfile) {
