@@ -90,7 +90,7 @@ DesktopTestsWindow DesktopTestsFrame(OrvidaInstall& install, const std::string& 
       frame.id = id;
     }
   }
-  const std::optional<MappedWindow> mapped = install.MappedWindowOf("XTPMainFrame");
+  const std::optional<testsupport::MappedWindow> mapped = install.MappedWindowOf("XTPMainFrame");
   if (!mapped) return {};
   frame.x = mapped->x;
   frame.y = mapped->y;
@@ -404,6 +404,8 @@ TEST_F(OrvidaSession, SigtermEndsTheSessionWithEverythingStored) {
 TEST_F(OrvidaSession, AfterACrashTheNextStartOffersRecoveryAndOpensNoDatabase) {
   testsupport::XvfbServer server;
   ASSERT_TRUE(StartOnServer(server)) << "Xvfb did not start or the database was not written";
+  // The smallest dump: the default one has the kernel write the whole process beside it.
+  AddProfileEntry("DumpType", "0");
   auto crashing = Start();
   ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << crashing->Err() << Log();
   ASSERT_TRUE(testsupport::Eventually([&] { return Title(crashing->Pid()).find("photos.rkd5") == 0; },

@@ -8,12 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Utf16File.h"
+#include "testsupport/WindowMap.h"
 #include "win32/TextConv.h"
 
 namespace apptest {
@@ -41,48 +40,6 @@ inline std::string StartupTestsProfileValue(const std::string& value) {
   std::string text;
   for (char c : value) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
   return text;
-}
-
-// One shown window of a program on an X server, as the program's window
-// map gives it: its client area on the screen as the toolkit maps it.
-struct MappedWindow {
-  std::string handle;
-  int x = 0, y = 0, width = 0, height = 0;
-  bool topLevel = false;
-  std::string className;
-  // -1 for a window without a check box.
-  int checked = -1;
-  std::string text;
-  int CentreX() const { return x + width / 2; }
-  int CentreY() const { return y + height / 2; }
-};
-
-// The map's lines (tab-separated, as the window layer writes them).
-inline std::vector<MappedWindow> ReadWindowMap(const std::string& path) {
-  std::vector<MappedWindow> windows;
-  std::istringstream lines(StartupTestsFile(path));
-  for (std::string line; std::getline(lines, line);) {
-    std::vector<std::string> fields;
-    for (size_t begin = 0;;) {
-      const size_t tab = line.find('\t', begin);
-      fields.push_back(line.substr(begin, tab == std::string::npos ? std::string::npos : tab - begin));
-      if (tab == std::string::npos) break;
-      begin = tab + 1;
-    }
-    if (fields.size() != 9) continue;
-    MappedWindow w;
-    w.handle = fields[0];
-    w.x = std::atoi(fields[1].c_str());
-    w.y = std::atoi(fields[2].c_str());
-    w.width = std::atoi(fields[3].c_str());
-    w.height = std::atoi(fields[4].c_str());
-    w.topLevel = fields[5] == "1";
-    w.className = fields[6];
-    w.checked = std::atoi(fields[7].c_str());
-    w.text = fields[8];
-    windows.push_back(w);
-  }
-  return windows;
 }
 
 // One install of the program with its folders, and its runs.
@@ -134,12 +91,10 @@ class OrvidaInstall {
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/Orvida5_LOG.TXT"; }
   std::string WindowMapPath() const { return dir_.Posix("window-map.txt"); }
-  std::vector<MappedWindow> WindowMap() const { return ReadWindowMap(WindowMapPath()); }
+  std::vector<testsupport::MappedWindow> WindowMap() const { return testsupport::ReadWindowMap(WindowMapPath()); }
   // The first shown window of the class (and text, unless null), or nothing.
-  std::optional<MappedWindow> MappedWindowOf(const std::string& className, const char* text = nullptr) const {
-    for (const MappedWindow& w : WindowMap())
-      if (w.className == className && (!text || w.text == text)) return w;
-    return std::nullopt;
+  std::optional<testsupport::MappedWindow> MappedWindowOf(const std::string& className, const char* text = nullptr) const {
+    return testsupport::MappedWindowOf(WindowMap(), className, text);
   }
   std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
   // The whole program's start under the sanitizers, beside other tests on
@@ -158,7 +113,7 @@ class OrvidaInstall {
         if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0) entry = "QT_QPA_PLATFORM=" + platform_;
     if (!display_.empty()) env.push_back("DISPLAY=" + display_);
     // On an X server the program keeps a map of its shown windows for the test.
-    if (platform_ == "xcb") env.push_back("ORVIDA_WINDOW_MAP_FOR_TESTING=" + WindowMapPath());
+    if (platform_ == "xcb") env.push_back(std::string(testsupport::kWindowMapVariable) + "=" + WindowMapPath());
     env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
     // libxkbcommon-x11 hands strndup a name without its NUL, which is
     // correct C but what the sanitizer's strict string checks refuse.

@@ -60,6 +60,21 @@ void EndSessionOnGuiThread(const MSG& msg) {
 
 }  // namespace
 
+void EndSessionNow() {
+  CWnd* main = AfxGetMainWnd();
+  const HWND hwnd = main ? main->GetSafeHwnd() : nullptr;
+  if (!hwnd) {
+    ::PostQuitMessage(0);
+    return;
+  }
+  g_endSessionRunning = true;
+  if (::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  // Nothing keeps a session the desktop has lost.
+  if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
+  g_endSessionClosed = true;
+  g_endSessionRunning = false;
+}
+
 void InstallEndSession() {
   const sigset_t endings = EndSessionSignals();
   pthread_sigmask(SIG_BLOCK, &endings, nullptr);

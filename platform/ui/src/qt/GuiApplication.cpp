@@ -9,11 +9,18 @@
 #include <QBasicTimer>
 #include <QEvent>
 #include <QFont>
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QMetaObject>
 #include <QThread>
 #include <QTimerEvent>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -225,6 +232,46 @@ std::mutex& GuiApplicationLock() {
 }
 GuiApplicationState* g_guiApplication = nullptr;
 
+// ---- the display going away under the program
+// The toolkit ends the process (exit) from its event handling on the GUI
+// thread when the connection to its X server breaks (the display closed, a
+// remote session dropped). The program would then go down with its windows
+// and threads alive and report a crash at its next start; instead it ends
+// as a logout ends it. From exit's handler on the GUI thread: the GUI host
+// goes, so the windows go on without the screen and message boxes answer
+// their default button; the main window is asked and closed, the message
+// loop runs to its end and ExitInstance, and the process ends with its code.
+DWORD g_guiThreadOfDisplay = 0;
+
+// Whether the toolkit's X connection has broken, asked through the X
+// library its platform loaded (none is loaded offscreen).
+bool GuiDisplayBroken() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection()) return false;
+  void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!xcb) return false;
+  auto hasError = reinterpret_cast<int (*)(void*)>(::dlsym(xcb, "xcb_connection_has_error"));
+  const bool broken = hasError && hasError(x11->connection()) != 0;
+  ::dlclose(xcb);
+  return broken;
+}
+
+void GuiDisplayLostAtExit() {
+  static bool ending = false;
+  if (ending || !g_guiApplication || ::GetCurrentThreadId() != g_guiThreadOfDisplay || !GuiDisplayBroken()) return;
+  ending = true;
+  std::fprintf(stderr, "The display is gone: the session ends.\n");
+  detail::InstallGuiHost(nullptr);
+  int code = 0;
+  if (CWinApp* app = AfxGetApp()) {
+    EndSessionNow();
+    code = app->Run();
+  }
+  std::fflush(nullptr);
+  ::_exit(code);
+}
+// ----
+
 }  // namespace
 
 GuiHandlerScope::GuiHandlerScope() {
@@ -287,6 +334,13 @@ bool StartGui(const std::vector<std::string>& arguments) {
   detail::InstallGuiHost(state->host.get());
   detail::SetHeldKeyQuery(&GuiApplicationHeldNow);
   g_guiApplication = state.release();
+  // ---- the display going away under the program
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    g_guiThreadOfDisplay = ::GetCurrentThreadId();
+    static const bool registered = std::atexit(&GuiDisplayLostAtExit) == 0;
+    (void)registered;
+  }
+  // ----
   return true;
 }
 

@@ -123,6 +123,11 @@ void MovePointer(POINT screen);
 // reaches DefWindowProcW. The event handed over is no new input of the
 // windows' widgets it goes up to when the control leaves it.
 void InstallControlInput();
+
+// The end of the session as a lost display ends it (EndSession.cpp), on the
+// GUI thread: the main window is asked and closed as at a logout, and
+// destroyed if it stayed; without a main window the message loop ends.
+void EndSessionNow();
 bool DeliveringControlInput(const QEvent* e);
 
 // Drag and drop (DragDrop.cpp): a drag event of the window's widget goes
