@@ -212,6 +212,32 @@ bool DesktopTestsEnterFileName(OrvidaInstall& install, const std::string& displa
   return false;
 }
 
+// A click of the pointer's first button at the point of the screen, as the
+// user's pointer makes it (the X server's test extension), once the
+// pointer is there.
+bool DesktopTestsClick(OrvidaInstall& install, const std::string& display, int x, int y) {
+  return DesktopTestsXdotool(install, display,
+                             {"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"})
+      .has_value();
+}
+
+// A shown X window of the program that is not among those given: a menu,
+// a dialog of the toolkit's; placed as xdotool says (right for a window
+// without a frame).
+std::optional<DesktopTestsWindow> DesktopTestsNewWindow(OrvidaInstall& install, const std::string& display, int pid,
+                                                        const std::vector<std::string>& before) {
+  for (const std::string& id : DesktopTestsShown(install, display, pid)) {
+    if (std::find(before.begin(), before.end(), id) != before.end()) continue;
+    std::map<std::string, int> values;
+    std::istringstream shell(DesktopTestsXdotool(install, display, {"getwindowgeometry", "--shell", id}).value_or(""));
+    for (std::string line; std::getline(shell, line);)
+      if (const size_t eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "WINDOW")
+        values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+    return DesktopTestsWindow{id, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+  }
+  return std::nullopt;
+}
+
 // How many pixels of the band differ from the background.
 size_t DesktopTestsDrawn(const std::vector<unsigned long>& band, unsigned long background) {
   return static_cast<size_t>(std::count_if(band.begin(), band.end(), [&](unsigned long p) { return p != background; }));
@@ -219,8 +245,9 @@ size_t DesktopTestsDrawn(const std::vector<unsigned long>& band, unsigned long b
 
 }  // namespace
 
+// Without a window manager, as on a display of its own: the frame is its client area.
 TEST_F(OrvidaStartup, OnTheDesktopTheFrameShowsItsBarsAndTheMenusExitEndsIt) {
-  testsupport::XvfbServer server;
+  testsupport::XvfbServer server("1280x1024x24", testsupport::XvfbServer::kBare);
   ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
   display_ = server.Display();
   platform_ = "xcb";
@@ -253,6 +280,71 @@ TEST_F(OrvidaStartup, OnTheDesktopTheFrameShowsItsBarsAndTheMenusExitEndsIt) {
       << "the File menu did not open\n" << child->Err();
   EXPECT_EQ(child->Wait(), 0) << child->Err();
   EXPECT_NE(Log().find(kStartupTestsClosed), std::string::npos) << Log();
+}
+
+// ---- clicks on a desktop with a window manager (openbox), as the user
+// clicks: each lands on what is drawn where the pointer is and does what
+// its key does.
+TEST_F(OrvidaStartup, UnderAWindowManagerClicksLandOnWhatTheUserSees) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+  display_ = server.Display();
+  platform_ = "xcb";
+  firstRun_ = true;
+  auto child = Start();
+  // The first start's question over the frame.
+  std::optional<testsupport::MappedWindow> lookAround;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return (lookAround = MappedWindowOf("BUTTON", "Just look around")).has_value(); },
+      OrvidaInstall::kStartLimit))
+      << child->Err() << Log();
+  const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
+  const std::optional<testsupport::MappedWindow> question = MappedWindowOf("#32770");
+  ASSERT_TRUE(frame && question);
+  // Centred on its owner's frame.
+  EXPECT_NEAR(question->CentreX(), frame->CentreX(), 2);
+  EXPECT_NEAR(question->CentreY(), frame->CentreY(), 2);
+  // The frame's client area shows its background where nothing else is
+  // drawn (left of the question, above the status bar), not black.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    const std::vector<unsigned long> p =
+        testsupport::XvfbPixels(display_, frame->x + 8, frame->y + frame->height - 60, 4, 4);
+    return !p.empty() && std::none_of(p.begin(), p.end(), [](unsigned long v) { return (v & 0xFFFFFF) == 0; });
+  })) << "the frame's client area is black";
+
+  // The question's button, as Enter on it would.
+  ASSERT_TRUE(DesktopTestsClick(*this, display_, lookAround->CentreX(), lookAround->CentreY()));
+  ASSERT_TRUE(testsupport::Eventually([&] { return !MappedWindowOf("#32770"); })) << "the question stayed";
+
+  // The menu bar's first item, as Alt+F: its menu drops below it.
+  const std::optional<testsupport::MappedWindow> bar = MappedWindowOf("AfxWnd", "Menu Bar");
+  ASSERT_TRUE(bar);
+  std::vector<std::string> before = DesktopTestsShown(*this, display_, child->Pid());
+  ASSERT_TRUE(DesktopTestsClick(*this, display_, bar->x + 12, bar->CentreY()));
+  std::optional<DesktopTestsWindow> menu;
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return (menu = DesktopTestsNewWindow(*this, display_, child->Pid(), before)).has_value(); }))
+      << "the File menu did not open";
+  EXPECT_GE(menu->y, bar->CentreY());
+  EXPECT_LE(menu->y, bar->y + bar->height + 3);
+  EXPECT_GE(menu->x, bar->x - 2);
+  EXPECT_LE(menu->x, bar->x + 30);
+
+  // The menu's first item, "Open Database...", as its access key: the open dialog.
+  before = DesktopTestsShown(*this, display_, child->Pid());
+  ASSERT_TRUE(DesktopTestsClick(*this, display_, menu->x + menu->width / 3, menu->y + 10));
+  std::optional<DesktopTestsWindow> dialog;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    dialog = DesktopTestsNewWindow(*this, display_, child->Pid(), before);
+    return dialog && DesktopTestsName(*this, display_, dialog->id) == "Open";
+  })) << "the open dialog did not come";
+  // Escape ends it; the frame's File, Exit by keys ends the program.
+  ASSERT_TRUE(DesktopTestsFocus(*this, display_, dialog->id));
+  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "Escape"}));
+  ASSERT_TRUE(testsupport::Eventually([&] { return !DesktopTestsIsShown(*this, display_, child->Pid(), dialog->id); }));
+  const DesktopTestsWindow shown = DesktopTestsFrame(*this, display_, child->Pid());
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, child->Pid(), shown.id, "alt+f", "x")) << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
 }
 
 // ---- whole sessions with a database of the test's: ended through the
