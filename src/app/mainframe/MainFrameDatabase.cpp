@@ -371,13 +371,15 @@ void CMainFrame::UpdateTitle() {
   const CString file = engine->DB().GetFileName();
   char16_t name[260] = {}, extension[260] = {};
   _wsplitpath_s(file.GetString(), nullptr, 0, nullptr, 0, name, 260, extension, 260);
-  CString suffix;
+  // The file's name, and the read-only mark one blank after it: no blank
+  // at either end, which a window list or a task bar would show.
+  CString title = CString(name) + extension;
   if (engine->IsReadOnly()) {
     CRKResManager* resources = CRKResManager::Instance();
-    suffix = u"  " + (resources ? resources->GetString(u"VXR_MAINFRAME_DB_READONLY_CAPTION") : CString());
+    CString mark = resources ? resources->GetString(u"VXR_MAINFRAME_DB_READONLY_CAPTION") : CString();
+    mark.Trim();
+    if (!mark.IsEmpty()) title += u" " + mark;
   }
-  CString title;
-  title.Format(u"%s %s", (CString(name) + extension).GetString(), suffix.GetString());
   SetWindowText(title);
   // The ID plate is invalidated here once it exists.
 }

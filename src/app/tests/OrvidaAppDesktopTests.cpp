@@ -554,7 +554,7 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
                                 {{"alt+d", true}, {"Up", false}, {"Return", true}, {"r", false}, {"Return", false}}))
       << child->Err();
   ASSERT_TRUE(child->WaitForErr(": Open the database read-only now? -> 6")) << child->Err();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; },
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5 (read-only)"; },
                                       OrvidaInstall::kStartLimit))
       << Title(child->Pid());
   EXPECT_TRUE(child->WaitForErr(": The database is open read-only. -> 1")) << child->Err();
@@ -589,7 +589,7 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
       DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+f", true}, {"o", true}});
   ASSERT_TRUE(dialog && !dialog->empty()) << "the file dialog did not come\n" << child->Err();
   ASSERT_TRUE(DesktopTestsEnterFileName(*this, display_, child->Pid(), *dialog, "photos.rkd5")) << child->Err();
-  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5   (read-only)"; },
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5 (read-only)"; },
                                       OrvidaInstall::kStartLimit))
       << Title(child->Pid()) << child->Err();
   // The notice follows the title.

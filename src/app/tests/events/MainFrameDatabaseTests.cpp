@@ -186,7 +186,7 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   ASSERT_TRUE(loaded);
   EXPECT_EQ(said, "");
   EXPECT_TRUE(opened.engine->IsOpen());
-  EXPECT_EQ(MainFrameDatabaseTitle(frame), "db.rkd5 ");
+  EXPECT_EQ(MainFrameDatabaseTitle(frame), "db.rkd5");
   EXPECT_TRUE(opened.Loaded());
   EXPECT_EQ(opened.Recent(0), path);
   EXPECT_TRUE(opened.Heard(eAppEventDatabaseOpened));
@@ -204,7 +204,7 @@ TEST(MainFrameDatabase, AnOpenShowsTheDatabaseAndAReadOnlyOpenSaysSo) {
   said = appevents::Said(opened.framed.folder, [&] { loaded = frame.LoadDatabase(opened.Path(), true, false, false); });
   ASSERT_TRUE(loaded);
   EXPECT_TRUE(opened.engine->IsReadOnly());
-  EXPECT_EQ(MainFrameDatabaseTitle(frame), "db.rkd5   (read-only)");
+  EXPECT_EQ(MainFrameDatabaseTitle(frame), "db.rkd5 (read-only)");
   EXPECT_TRUE(MainFrameDatabasePaneVisible(frame, CMainFrame::kPaneReadOnly));
   EXPECT_NE(said.find(": VXR_MSG_DB_READONLY -> 1\n"), std::string::npos) << said;
   EXPECT_EQ(frame.GetBusyCount(), 0);
@@ -694,7 +694,7 @@ TEST(MainFrameDatabase, ANewDatabaseOpensWithTheProgramsOfItsTypesThePlacesAndTh
   ASSERT_TRUE(opened.engine->IsOpen());
   CRKEngine5& engine = *opened.engine;
   EXPECT_EQ(engine.DB().GetFileName(), path);
-  EXPECT_EQ(MainFrameDatabaseTitle(frame), "new.rkd5 ");
+  EXPECT_EQ(MainFrameDatabaseTitle(frame), "new.rkd5");
   EXPECT_EQ(engine.ThumbSpec().width, 160);
   EXPECT_EQ(engine.ThumbSpec().height, 160);
   EXPECT_EQ(frame.GetBusyCount(), 0);
