@@ -608,3 +608,114 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
   EXPECT_EQ(placement->rcNormalPosition.right - placement->rcNormalPosition.left, 1360);
   EXPECT_EQ(placement->rcNormalPosition.bottom - placement->rcNormalPosition.top, 768);
 }
+
+// ---- the session on a desktop with a window manager: message boxes
+// answered by clicks, a name typed at full speed, the display's end
+TEST_F(OrvidaSession, UnderAWindowManagerTheReadOnlySwitchsBoxesAreAnsweredByClicks) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb, its window manager or the database did not start";
+  auto child = Start();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5"; }, OrvidaInstall::kStartLimit))
+      << Title(child->Pid()) << child->Err();
+  ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << Log();
+  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  // Database, the entry that shows the menu in full, the read-only switch.
+  ASSERT_TRUE(DesktopTestsPress(*this, display_, child->Pid(), frame.id,
+                                {{"alt+d", true}, {"Up", false}, {"Return", true}, {"r", false}, {"Return", false}}))
+      << child->Err();
+  // The question's Yes, then the notice's OK, each clicked where it shows.
+  for (const char* button : {"&Yes", "OK"}) {
+    SCOPED_TRACE(button);
+    std::optional<testsupport::MappedWindow> target;
+    ASSERT_TRUE(testsupport::Eventually([&] { return (target = MappedWindowOf("BUTTON", button)).has_value(); }))
+        << child->Err();
+    const std::optional<testsupport::MappedWindow> box = MappedWindowOf("#32770");
+    ASSERT_TRUE(box);
+    EXPECT_NEAR(box->CentreX(), frame.x + frame.width / 2, 2);
+    EXPECT_NEAR(box->CentreY(), frame.y + frame.height / 2, 2);
+    // The box's face, inside its bottom-left corner, is not black.
+    EXPECT_TRUE(testsupport::Eventually([&] {
+      const std::vector<unsigned long> p = testsupport::XvfbPixels(display_, box->x + 2, box->y + box->height - 4, 2, 2);
+      return !p.empty() && std::none_of(p.begin(), p.end(), [](unsigned long v) { return (v & 0xFFFFFF) == 0; });
+    })) << "the message box is black";
+    ASSERT_TRUE(DesktopTestsClick(*this, display_, target->CentreX(), target->CentreY()));
+    ASSERT_TRUE(testsupport::Eventually([&] {
+      const std::optional<testsupport::MappedWindow> now = MappedWindowOf("#32770");
+      return !now || now->handle != box->handle;
+    })) << "the box stayed";
+  }
+  EXPECT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5 (read-only)"; },
+                                      OrvidaInstall::kStartLimit))
+      << Title(child->Pid());
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  ExpectEndedSession();
+}
+
+TEST_F(OrvidaSession, UnderAWindowManagerANameTypedAtFullSpeedArrivesInOrder) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb, its window manager or the database did not start";
+  // 200 characters of a name no completion guesses: letters and digits in
+  // an order of their own, the last 5 the extension.
+  std::string name;
+  for (int i = 0; name.size() < 195; ++i) name += "pics0123456789abcdefghijklmnoqrtuvwxyz"[(i * 7 + i / 38) % 38];
+  name += ".rkd5";
+  ASSERT_EQ(name.size(), 200u);
+  fs::copy_file(DatabasePath(), dir_.Posix("data/" + name));
+  arguments_.clear();
+  {
+    VXSettingsStore store;
+    ASSERT_TRUE(OpenStore(store));
+    ASSERT_TRUE(store.SetStringUM(u"app.lastdbopenpath", plat::ToWindowsPath(dir_.Posix("data")).value_or(u"").c_str()));
+    store.Close();
+  }
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  DesktopTestsWindow frame;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    frame = DesktopTestsFrame(*this, display_, child->Pid());
+    return !frame.id.empty() && frame.width > 0;
+  }));
+  // File, Open Database: the name typed once, at full speed, and Enter.
+  const std::optional<std::string> dialog =
+      DesktopTestsPress(*this, display_, child->Pid(), frame.id, {{"alt+f", true}, {"o", true}});
+  ASSERT_TRUE(dialog && !dialog->empty()) << "the file dialog did not come\n" << child->Err();
+  ASSERT_TRUE(DesktopTestsFocus(*this, display_, *dialog));
+  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"type", "--delay", "1", name}));
+  ASSERT_TRUE(DesktopTestsXdotool(*this, display_, {"key", "Return"}));
+  EXPECT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()) == name; }, OrvidaInstall::kStartLimit))
+      << Title(child->Pid()) << child->Err();
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+}
+
+// The X server ended under the program (a display closed, a remote
+// session dropped): it ends as a logout ends it, and the next start finds
+// a session that ended.
+TEST_F(OrvidaSession, WhenTheDisplayGoesTheSessionEndsWithEverythingStored) {
+  auto server = std::make_unique<testsupport::XvfbServer>();
+  ASSERT_TRUE(StartOnServer(*server)) << "Xvfb, its window manager or the database did not start";
+  auto child = Start();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(child->Pid()) == "photos.rkd5"; }, OrvidaInstall::kStartLimit))
+      << Title(child->Pid()) << child->Err();
+  ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << Log();
+  server->End();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  ExpectEndedSession();
+  EXPECT_FALSE(std::filesystem::exists(TempFolder() + "/orvida5.dmp"));
+
+  server = std::make_unique<testsupport::XvfbServer>();
+  ASSERT_FALSE(server->Display().empty());
+  display_ = server->Display();
+  // The ended session's log stays until the new one opens: the wait is
+  // for the new frame, with the database of the session before.
+  auto next = Start();
+  ASSERT_TRUE(
+      testsupport::Eventually([&] { return Title(next->Pid()) == "photos.rkd5"; }, OrvidaInstall::kStartLimit))
+      << Title(next->Pid()) << next->Err();
+  next->Signal(SIGTERM);
+  EXPECT_EQ(next->Wait(), 0) << next->Err();
+  EXPECT_EQ(next->Err().find("did not end normally"), std::string::npos) << next->Err();
+}

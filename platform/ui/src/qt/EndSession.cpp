@@ -20,6 +20,7 @@
 #include <atomic>
 #include <thread>
 
+#include "qt/GuiQt.h"
 #include "ui/AfxWin.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
@@ -60,6 +61,7 @@ void EndSessionOnGuiThread(const MSG& msg) {
 
 }  // namespace
 
+namespace qt {
 void EndSessionNow() {
   CWnd* main = AfxGetMainWnd();
   const HWND hwnd = main ? main->GetSafeHwnd() : nullptr;
@@ -68,12 +70,13 @@ void EndSessionNow() {
     return;
   }
   g_endSessionRunning = true;
-  if (::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
-  // Nothing keeps a session the desktop has lost.
-  if (::IsWindow(hwnd)) ::DestroyWindow(hwnd);
-  g_endSessionClosed = true;
+  // The window may not refuse: nothing keeps a session the desktop has lost.
+  ::SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+  ::SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  g_endSessionClosed = !::IsWindow(hwnd);
   g_endSessionRunning = false;
 }
+}  // namespace qt
 
 void InstallEndSession() {
   const sigset_t endings = EndSessionSignals();

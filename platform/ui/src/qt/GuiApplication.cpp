@@ -16,11 +16,10 @@
 #include <QTimerEvent>
 
 #include <dlfcn.h>
-#include <unistd.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -233,42 +232,79 @@ std::mutex& GuiApplicationLock() {
 GuiApplicationState* g_guiApplication = nullptr;
 
 // ---- the display going away under the program
-// The toolkit ends the process (exit) from its event handling on the GUI
-// thread when the connection to its X server breaks (the display closed, a
-// remote session dropped). The program would then go down with its windows
-// and threads alive and report a crash at its next start; instead it ends
-// as a logout ends it. From exit's handler on the GUI thread: the GUI host
-// goes, so the windows go on without the screen and message boxes answer
-// their default button; the main window is asked and closed, the message
-// loop runs to its end and ExitInstance, and the process ends with its code.
-DWORD g_guiThreadOfDisplay = 0;
+// When the connection to its X server breaks (the display closed, a remote
+// session dropped) the toolkit ends the process (exit) from its event
+// handling, with the windows and threads alive: the program would go down
+// and report a crash at its next start. A source of ours in the toolkit's
+// event loop, of a higher priority than the toolkit's own X source, is
+// ready once the connection has broken, so it runs first and the toolkit's
+// X handling never runs again: the GUI host goes (the windows go on
+// without the screen, message boxes answer their default button), the
+// toolkit's own loops are left, and the main window is asked and closed as
+// at a logout; the program's loop runs to its end and ExitInstance.
+struct GuiDisplaySource {
+  GSource source;
+  void* connection;
+  int (*hasError)(void*);
+};
 
-// Whether the toolkit's X connection has broken, asked through the X
-// library its platform loaded (none is loaded offscreen).
-bool GuiDisplayBroken() {
-  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  if (!x11 || !x11->connection()) return false;
-  void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
-  if (!xcb) return false;
-  auto hasError = reinterpret_cast<int (*)(void*)>(::dlsym(xcb, "xcb_connection_has_error"));
-  const bool broken = hasError && hasError(x11->connection()) != 0;
-  ::dlclose(xcb);
-  return broken;
+bool g_guiDisplayLost = false;
+
+gboolean GuiDisplaySourceReady(GSource* source) {
+  auto* display = reinterpret_cast<GuiDisplaySource*>(source);
+  return display->hasError(display->connection) != 0;
 }
 
-void GuiDisplayLostAtExit() {
-  static bool ending = false;
-  if (ending || !g_guiApplication || ::GetCurrentThreadId() != g_guiThreadOfDisplay || !GuiDisplayBroken()) return;
-  ending = true;
+gboolean GuiDisplaySourcePrepare(GSource* source, gint* timeout) {
+  *timeout = -1;
+  return GuiDisplaySourceReady(source);
+}
+
+// The GUI thread's, while the GUI runs on an X server.
+DWORD g_guiDisplayThread = 0;
+
+// The windows go on without the screen; the toolkit's loops end and start
+// no more; the main window is asked and closed.
+void GuiDisplayLost() {
+  g_guiDisplayLost = true;
   std::fprintf(stderr, "The display is gone: the session ends.\n");
   detail::InstallGuiHost(nullptr);
-  int code = 0;
-  if (CWinApp* app = AfxGetApp()) {
-    EndSessionNow();
-    code = app->Run();
-  }
-  std::fflush(nullptr);
-  ::_exit(code);
+  QCoreApplication::exit(0);
+  EndSessionNow();
+}
+
+gboolean GuiDisplaySourceDispatch(GSource*, GSourceFunc, gpointer) {
+  if (!g_guiDisplayLost) GuiDisplayLost();
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs g_guiDisplaySourceFuncs = {&GuiDisplaySourcePrepare, &GuiDisplaySourceReady, &GuiDisplaySourceDispatch,
+                                        nullptr, nullptr, nullptr};
+
+// On the GUI thread, once the toolkit runs on an X server with the glib
+// event loop (Debian's build); xcb's error query comes from the library the
+// toolkit's platform has loaded.
+void WatchGuiDisplay() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return;
+  void* xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+  auto hasError = xcb ? reinterpret_cast<int (*)(void*)>(::dlsym(xcb, "xcb_connection_has_error")) : nullptr;
+  if (!hasError) return;
+  GSource* source = g_source_new(&g_guiDisplaySourceFuncs, sizeof(GuiDisplaySource));
+  auto* display = reinterpret_cast<GuiDisplaySource*>(source);
+  display->connection = x11->connection();
+  display->hasError = hasError;
+  g_source_set_priority(source, G_PRIORITY_HIGH);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+  g_guiDisplayThread = ::GetCurrentThreadId();
+}
+
+bool GuiDisplayBroken() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  void* xcb = x11 && x11->connection() ? ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD) : nullptr;
+  auto hasError = xcb ? reinterpret_cast<int (*)(void*)>(::dlsym(xcb, "xcb_connection_has_error")) : nullptr;
+  return hasError && hasError(x11->connection()) != 0;
 }
 // ----
 
@@ -335,11 +371,7 @@ bool StartGui(const std::vector<std::string>& arguments) {
   detail::SetHeldKeyQuery(&GuiApplicationHeldNow);
   g_guiApplication = state.release();
   // ---- the display going away under the program
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    g_guiThreadOfDisplay = ::GetCurrentThreadId();
-    static const bool registered = std::atexit(&GuiDisplayLostAtExit) == 0;
-    (void)registered;
-  }
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) WatchGuiDisplay();
   // ----
   return true;
 }
@@ -380,3 +412,29 @@ int AfxWinMain(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace plat::ui
+
+// ---- the display going away under the program: the toolkit's own exit
+// The toolkit may find the broken connection first, in a call of its own
+// (a clipboard's or a window's wait), and end the process there: exit, on
+// the GUI thread. Such an exit ends the session as a lost display ends it,
+// before exit takes the thread's own objects, and the process then ends
+// with the program's code; every other exit is exit's own.
+namespace plat::ui::qt {
+[[noreturn]] void GuiExitOnLostDisplay() {
+  if (!g_guiDisplayLost) GuiDisplayLost();
+  int code = 0;
+  if (CWinApp* app = AfxGetApp()) code = app->Run();
+  std::fflush(nullptr);
+  ::_exit(code);
+}
+}  // namespace plat::ui::qt
+
+extern "C" __attribute__((visibility("default"))) [[noreturn]] void exit(int status) noexcept {
+  using namespace plat::ui::qt;
+  if (g_guiApplication && g_guiDisplayThread && ::GetCurrentThreadId() == g_guiDisplayThread && GuiDisplayBroken())
+    GuiExitOnLostDisplay();
+  static auto* const real = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_NEXT, "exit"));
+  real(status);
+  __builtin_unreachable();
+}
+// ----

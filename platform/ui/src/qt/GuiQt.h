@@ -125,8 +125,8 @@ void MovePointer(POINT screen);
 void InstallControlInput();
 
 // The end of the session as a lost display ends it (EndSession.cpp), on the
-// GUI thread: the main window is asked and closed as at a logout, and
-// destroyed if it stayed; without a main window the message loop ends.
+// GUI thread: the main window is asked and closed as at a logout, whatever
+// it answers; without a main window the message loop ends.
 void EndSessionNow();
 bool DeliveringControlInput(const QEvent* e);
 
