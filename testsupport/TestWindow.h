@@ -9,9 +9,9 @@
 
 namespace testsupport {
 
-// A top-level window (or a child of parent: WS_CHILD is added) of the
-// position and size, of the style given (0: a hidden top-level one); null
-// when it cannot be made.
+// A top-level window (or a child of parent: WS_CHILD is added unless the
+// style is WS_POPUP, a pop-up parent owns) of the position and size, of the
+// style given (0: a hidden top-level one); null when it cannot be made.
 inline HWND MakeTestWindow(int x, int y, int width, int height, HWND parent = nullptr, WNDPROC proc = DefWindowProcW,
                            DWORD style = 0) {
   static std::mutex lock;
@@ -31,7 +31,7 @@ inline HWND MakeTestWindow(int x, int y, int width, int height, HWND parent = nu
     atom = slot;
   }
   if (!atom) return nullptr;
-  if (parent) style |= WS_CHILD;
+  if (parent && !(style & WS_POPUP)) style |= WS_CHILD;
   return CreateWindowExW(0, MAKEINTATOM(atom), u"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
 }
 

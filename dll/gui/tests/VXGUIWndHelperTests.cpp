@@ -34,7 +34,7 @@ TEST(GUIWndHelper, FocusIsInsideTheWindowItselfAndEveryDescendant) {
   HWND inner = WndHelperChild(pane);
   HWND other = WndHelperChild(frame);
   HWND otherInner = WndHelperChild(other);
-  HWND popup = testsupport::MakeTestWindow(10, 10, 50, 50, frame);
+  HWND popup = testsupport::MakeTestWindow(10, 10, 50, 50, frame, DefWindowProcW, WS_POPUP);
   ASSERT_TRUE(pane && inner && other && otherInner && popup);
   struct Case {
     const char* what;
