@@ -320,7 +320,12 @@ Qt::WindowFlags ScreenWindowFlags(const detail::GuiWindowState& state) {
     return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
            Qt::WindowStaysOnTopHint;
   // ----
-  if (state.style & WS_POPUP)
+  // A pop-up with a caption (a dialog program's main window) is framed by
+  // the desktop as any captioned window; a bare one is a frameless tool
+  // window (a list, a tip, a floating bar).
+  if ((state.style & WS_POPUP) && (state.style & WS_CAPTION) == WS_CAPTION && !(state.exStyle & WS_EX_TOOLWINDOW))
+    flags = Qt::Window;
+  else if (state.style & WS_POPUP)
     flags = Qt::Tool | Qt::FramelessWindowHint;
   else if (!(state.style & (WS_CAPTION | WS_THICKFRAME)))
     flags |= Qt::FramelessWindowHint;

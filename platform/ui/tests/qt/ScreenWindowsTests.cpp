@@ -106,6 +106,7 @@ TEST_F(GuiProcess, EachStateCallChangesTheWidgetAndSendsWindowsMessagesInWindows
   const HWND a = ScreenMake("A", 0, WS_CHILD | WS_VISIBLE, RECT{0, 0, 100, 100}, t);
   const HWND b = ScreenMake("B", 0, WS_CHILD | WS_VISIBLE, RECT{10, 10, 60, 60}, t);
   const HWND p = ScreenMake("P", 0, WS_POPUP, RECT{150, 100, 250, 160}, t);
+  const HWND c = ScreenMake("C", 0, WS_POPUP | WS_CAPTION, RECT{160, 110, 260, 170}, t);
   ASSERT_TRUE(t && a && b && p);
   ScreenSettle();
   g_screenLog.clear();
@@ -134,6 +135,8 @@ TEST_F(GuiProcess, EachStateCallChangesTheWidgetAndSendsWindowsMessagesInWindows
          EXPECT_TRUE(WidgetOfWindowForTesting(t).isWindow);
          EXPECT_FALSE(WidgetOfWindowForTesting(t).frameless);
          EXPECT_TRUE(WidgetOfWindowForTesting(p).tool && WidgetOfWindowForTesting(p).frameless);
+         // A pop-up with a caption is framed, a window of its own.
+         EXPECT_FALSE(WidgetOfWindowForTesting(c).tool || WidgetOfWindowForTesting(c).frameless);
          EXPECT_EQ(GetWindow(p, GW_OWNER), t);
        }},
       {"ShowWindow SW_SHOW", [&] { ShowWindow(t, SW_SHOW); },
