@@ -187,6 +187,10 @@ TEST(MainFrame, TheStatusBarHasElevenPanesInOrderAndTheReadyText) {
   EXPECT_NE(bar->GetPane(0)->GetStyle() & SBPS_STRETCH, 0u);
   EXPECT_EQ(plat::ToUtf8(bar->FindPane(503)->GetCaption().view()), "tip 503");
   EXPECT_EQ(plat::ToUtf8(bar->FindPane(511)->GetText().view()), "text 511");
+  // The idle text shows from the start, before any menu was used.
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return plat::ToUtf8(bar->GetPaneText(0).view()) == "Ready (test)"; }))
+      << plat::ToUtf8(bar->GetPaneText(0).view());
+  frame.SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(u"Scanning"));
   frame.SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
   EXPECT_EQ(plat::ToUtf8(bar->GetPaneText(0).view()), "Ready (test)");
   frame.SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(u"Scanning"));

@@ -25,6 +25,14 @@ typedef struct tagPAINTSTRUCT {
 // a dead window or a null structure.
 GDIP_API HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 GDIP_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+
+namespace plat::gdi {
+// Fills the area the DC erases with the brush (a brush, or a system
+// colour's index plus one): BeginPaint's update rectangle while its
+// WM_ERASEBKGND is out, else the whole client area. DefWindowProcW's and
+// the dialogs' default erasing; false for a dead window or DC.
+GDIP_API bool EraseBackground(HWND hWnd, HDC hdc, HBRUSH brush);
+}  // namespace plat::gdi
 // InvalidateRect with the region's bounding rectangle (null: the client area).
 GDIP_API BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
 

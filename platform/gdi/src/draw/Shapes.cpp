@@ -145,11 +145,23 @@ BOOL plat::gdi::PaintSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
 }
 
 namespace {
+// A class background's other form, a system colour's index plus one, as
+// FillRect takes it too.
+std::shared_ptr<plat::gdi::Brush> ShapesSystemColorBrush(HBRUSH hbr) {
+  constexpr uintptr_t kShapesLastSystemColor = 30;
+  const auto value = reinterpret_cast<uintptr_t>(hbr);
+  if (value == 0 || value > kShapesLastSystemColor + 1) return nullptr;
+  auto brush = std::make_shared<plat::gdi::Brush>();
+  brush->color = GetSysColor(static_cast<int>(value - 1));
+  return brush;
+}
+
 // The DC's target and the brush of a rectangle's fill or frame; null (0 to
 // answer) for a dead DC, an unknown brush or no rectangle.
 std::shared_ptr<plat::gdi::Brush> ShapesRectBrush(HDC hDC, const RECT* lprc, HBRUSH hbr, ShapesTarget& target) {
   if (!ShapesResolve(hDC, target)) return nullptr;
-  auto brush = ObjectTable::Get().FindBrush(hbr);
+  auto brush = ShapesSystemColorBrush(hbr);
+  if (!brush) brush = ObjectTable::Get().FindBrush(hbr);
   if (!brush) return nullptr;
   if (!lprc) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -11,6 +11,37 @@
 
 #include "objects/GdiObjects.h"
 
+namespace {
+// The DC BeginPaint erases through and the area it erases, while its
+// WM_ERASEBKGND is out: the background fills that area only, as the update
+// region clips a Windows paint DC.
+struct WindowPaintErasing {
+  HDC hdc = nullptr;
+  RECT area{};
+};
+thread_local WindowPaintErasing t_windowPaintErasing;
+
+// DefWindowProcW's WM_PAINT: the update region is taken (and erased when it asks so).
+void WindowPaintDefault(HWND hwnd) {
+  PAINTSTRUCT ps;
+  if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+}
+
+bool WindowPaintErase(HWND hwnd, HDC hdc, HBRUSH brush) { return plat::gdi::EraseBackground(hwnd, hdc, brush); }
+
+const bool kWindowPaintDefaultsInstalled =
+    (plat::ui::SetDefaultPainting(plat::ui::DefaultPainting{&WindowPaintDefault, &WindowPaintErase}), true);
+}  // namespace
+
+bool plat::gdi::EraseBackground(HWND hWnd, HDC hdc, HBRUSH brush) {
+  RECT area{};
+  if (hdc && hdc == t_windowPaintErasing.hdc)
+    area = t_windowPaintErasing.area;
+  else if (!GetClientRect(hWnd, &area))
+    return false;
+  return FillRect(hdc, &area, brush) != 0;
+}
+
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   if (!lpPaint) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -28,7 +59,12 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   if (!hdc) return nullptr;
   lpPaint->hdc = hdc;
   lpPaint->rcPaint = rect;
-  if (erase) lpPaint->fErase = SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+  if (erase) {
+    const WindowPaintErasing outer = t_windowPaintErasing;
+    t_windowPaintErasing = WindowPaintErasing{hdc, rect};
+    lpPaint->fErase = SendMessageW(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+    t_windowPaintErasing = outer;
+  }
   return hdc;
 }
 

@@ -585,7 +585,8 @@ class UIP_API CCmdUI {
 // items updated at WM_INITMENUPOPUP (with m_bAutoMenuEnable, items without
 // a handler are disabled), and the command under the pointer of a menu is
 // told in its message bar (AFX_IDW_STATUS_BAR) through GetMessageString;
-// AFX_IDS_IDLEMESSAGE's text once the menu closes.
+// AFX_IDS_IDLEMESSAGE's text once the menu closes, and from the start: the
+// frame posts it to itself as it is created.
 class UIP_API CFrameWnd : public CWnd {
   DECLARE_DYNAMIC(CFrameWnd)
 
@@ -620,6 +621,7 @@ class UIP_API CFrameWnd : public CWnd {
 
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnMenuSelectMessage(WPARAM wParam, LPARAM lParam);
   // wParam: a command id (0: lParam is the text); the previous id is the answer.

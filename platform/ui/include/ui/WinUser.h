@@ -38,6 +38,8 @@ typedef HICON__* HICON;
 typedef HICON HCURSOR;
 struct HBRUSH__;
 typedef HBRUSH__* HBRUSH;
+struct HDC__;
+typedef HDC__* HDC;
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
@@ -239,6 +241,7 @@ typedef struct tagWINDOWPOS {
 #define COLOR_HIGHLIGHT 13
 #define COLOR_HIGHLIGHTTEXT 14
 #define COLOR_BTNFACE 15
+#define COLOR_3DFACE COLOR_BTNFACE
 #define COLOR_GRAYTEXT 17
 #define COLOR_INFOTEXT 23
 #define COLOR_INFOBK 24
@@ -338,6 +341,14 @@ UIP_API ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
 UIP_API ATOM RegisterClassExW(const WNDCLASSEXW* lpWndClass);
 // Fails with ERROR_CLASS_HAS_WINDOWS while windows of the class exist.
 UIP_API BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
+// The window's class: its background (hbrBackground, a brush or a system
+// colour's index plus one, which DefWindowProcW's WM_ERASEBKGND fills the
+// area being erased with: nonzero when it did, 0 for a class without one),
+// its cursor or its style; 0 with ERROR_INVALID_INDEX for another index.
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCL_STYLE (-26)
+UIP_API LONG_PTR GetClassLongPtrW(HWND hWnd, int nIndex);
 
 // Creates a window owned by the calling thread. The procedure receives
 // WM_NCCREATE (FALSE from it fails the creation) and then WM_CREATE (-1 fails
@@ -834,6 +845,17 @@ UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high);
 UIP_API bool TakeUpdateRegion(HWND hWnd, RECT* rect, bool* erase);
 // The same, for messages whose lParam is the given one only.
 UIP_API size_t RemovePostedMessages(HWND hWnd, UINT low, UINT high, LPARAM lParam);
+// DefWindowProcW's painting, which needs the drawing layer above this one:
+// paint takes the update region as BeginPaint does (erasing it first when
+// it asks so) and paints nothing; erase fills the area the DC is erasing
+// with the brush (or system colour index plus one) and says whether it did.
+// The drawing layer installs them as it loads; without them WM_PAINT only
+// validates and WM_ERASEBKGND erases nothing.
+struct DefaultPainting {
+  void (*paint)(HWND) = nullptr;
+  bool (*erase)(HWND, HDC, HBRUSH) = nullptr;
+};
+UIP_API void SetDefaultPainting(DefaultPainting painting);
 // An object another layer keeps with a window under a key of its own (the
 // address of something of its own); it is released when the window is
 // destroyed or its thread ends. Get gives null for a dead window or a key

@@ -24,7 +24,8 @@ class UIP_API CXTPCommandBarsFrameHook {
 #define XTP_MAINFRAME_CLASSNAME u"XTPMainFrame"
 
 // Registers a window class of the name (the standard class's procedure)
-// with the class style and icon; TRUE when it exists afterwards.
+// with the class style and icon, its background the face colour
+// (COLOR_3DFACE); TRUE when it exists afterwards.
 UIP_API BOOL XTPRegisterWndClass(LPCWSTR lpszClassName, UINT nClassStyle, HICON hIcon = nullptr);
 
 template <class Base>

@@ -238,6 +238,8 @@ BOOL XTPRegisterWndClass(LPCWSTR lpszClassName, UINT nClassStyle, HICON hIcon) {
   WNDCLASSW wc{};
   wc.style = nClassStyle;
   wc.hIcon = hIcon;
+  // What no bar, pane or view covers shows the frame's face colour.
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_3DFACE + 1));
   wc.lpszClassName = lpszClassName;
   return AfxRegisterClass(&wc);
 }

@@ -12,6 +12,7 @@
 
 #include "dialogmgr/DialogManager.h"
 #include "gdi/WinGdi.h"
+#include "gdi/WindowPaint.h"
 #include "ui/AfxCtrls.h"
 #include "ui/Keyboard.h"
 #include "win32/Crt.h"
@@ -142,6 +143,16 @@ void DialogCreateSetDefault(HWND dialog, plat::ui::detail::DialogState& state, W
   restyle(id, BS_DEFPUSHBUTTON);
 }
 
+// A dialog is erased in the dialog colour, or with the brush its procedure
+// answers WM_CTLCOLORDLG with.
+LRESULT DialogCreateErase(HWND dialog, HDC hdc) {
+  if (!hdc) return 0;
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageW(dialog, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(dialog)));
+  if (!brush) brush = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_3DFACE + 1));
+  return plat::gdi::EraseBackground(dialog, hdc, brush) ? 1 : 0;
+}
+
 // The default procedure's own answers, after the dialog procedure's FALSE.
 LRESULT DialogCreateDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto state = plat::ui::detail::DialogStateOf(hwnd);
@@ -160,6 +171,8 @@ LRESULT DialogCreateDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       if (next) plat::ui::detail::DialogFocusControl(hwnd, next);
       return 0;
     }
+    case WM_ERASEBKGND:
+      return DialogCreateErase(hwnd, reinterpret_cast<HDC>(wParam));
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(state->font);
     case WM_SETFONT:

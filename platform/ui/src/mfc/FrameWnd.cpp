@@ -7,6 +7,7 @@
 #include "win32/WinApp.h"
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMessage)
 ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
@@ -17,6 +18,13 @@ BOOL CFrameWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwSt
                        LPCWSTR, DWORD dwExStyle, void*) {
   m_strTitle = lpszWindowName ? lpszWindowName : u"";
   return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect, pParentWnd, 0);
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  // The message bar's idle text, once the frame (and its bars) are made.
+  PostMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
+  return 0;
 }
 
 BOOL CFrameWnd::LoadFrame(UINT, DWORD dwDefaultStyle, CWnd* pParentWnd, void* pContext) {

@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,6 +69,23 @@ constexpr QStyle::ControlElement kButtonWidgetsElement = std::is_same_v<Base, QC
                                                          : std::is_same_v<Base, QRadioButton> ? QStyle::CE_RadioButton
                                                                                               : QStyle::CE_PushButton;
 
+// The focused push button's cue, as Windows draws it whichever way the
+// focus came (the style draws its own only after Tab in the window): a
+// dotted rectangle inside the edge, in the button's text colour.
+void ButtonWidgetsFocusRect(QPainter* painter, const QWidget* button) {
+  constexpr int kButtonWidgetsFocusInset = 3;
+  const QRect inside = button->rect().adjusted(kButtonWidgetsFocusInset, kButtonWidgetsFocusInset,
+                                               -kButtonWidgetsFocusInset - 1, -kButtonWidgetsFocusInset - 1);
+  if (!button->hasFocus() || inside.width() <= 0 || inside.height() <= 0) return;
+  QPen pen(button->palette().color(QPalette::ButtonText), 1, Qt::DotLine);
+  pen.setCosmetic(true);
+  painter->save();
+  painter->setPen(pen);
+  painter->setBrush(Qt::NoBrush);
+  painter->drawRect(inside);
+  painter->restore();
+}
+
 // Push buttons, check boxes and radio buttons ask their parent through
 // custom draw as they paint: at the start (no DC: nothing is drawn yet;
 // CDRF_SKIPDEFAULT leaves only the background), and, when the parent asked
@@ -117,6 +136,10 @@ class ButtonWidgetsButton final : public ButtonWidgetsView<Base> {
     if (answer & CDRF_SKIPDEFAULT) return;
     if (!(answer & CDRF_NOTIFYPOSTPAINT) || !m_surface.Fit(this->width(), this->height())) {
       Base::paintEvent(e);
+      if constexpr (std::is_same_v<Base, QPushButton>) {
+        QPainter cue(this);
+        ButtonWidgetsFocusRect(&cue, this);
+      }
       return;
     }
     // Under a null brush the dialog's face stands in for the parent behind.
@@ -129,6 +152,7 @@ class ButtonWidgetsButton final : public ButtonWidgetsView<Base> {
           QStyleOptionButton option;
           this->initStyleOption(&option);
           this->style()->drawControl(kButtonWidgetsElement<Base>, &option, under, this);
+          if constexpr (std::is_same_v<Base, QPushButton>) ButtonWidgetsFocusRect(under, this);
         },
         [&](HDC dc) { controls::ButtonCustomDraw(this->m_hwnd, CDDS_POSTPAINT, dc, all); });
   }

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColor>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -216,8 +217,11 @@ class ScreenWindowWidget final : public QWidget {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     plat::gdi::ShowWindowPixels(m_hwnd, [&](const BYTE* bits, int width, int height, int stride) {
       if (!bits) {
+        // Nothing painted it yet: the face colour, never black.
         shownBits = nullptr;
-        painter.fillRect(e->rect() & QRect(0, 0, width, height), Qt::black);
+        const auto face = static_cast<uint32_t>(GetSysColor(COLOR_3DFACE));
+        painter.fillRect(e->rect() & QRect(0, 0, width, height),
+                         QColor(face & 0xFF, (face >> 8) & 0xFF, (face >> 16) & 0xFF));
         return;
       }
       const QImage image(bits, width, height, stride, QImage::Format_RGB32);

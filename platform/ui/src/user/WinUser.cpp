@@ -251,6 +251,9 @@ struct WindowClass {
   // answer shows.
   UINT style = 0;
   HCURSOR cursor = nullptr;
+  // What DefWindowProcW's WM_ERASEBKGND fills with: a brush, or a system
+  // colour's index plus one; null: the window erases nothing.
+  HBRUSH background = nullptr;
 };
 
 // Atom names are the same without regard to case in the one meaning CString
@@ -820,7 +823,8 @@ ATOM RegisterClassW(const WNDCLASSW* wc) {
     return 0;
   }
   reg.classes[atom] =
-      WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, 0, wc->style, wc->hCursor};
+      WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->cbWndExtra, wc->hInstance, 0, wc->style, wc->hCursor,
+                  wc->hbrBackground};
   return atom;
 }
 
@@ -1347,6 +1351,57 @@ bool SetWindowAttachment(HWND hWnd, const void* key, std::shared_ptr<void> value
 }
 }  // namespace plat::ui
 
+namespace {
+// The class of a live window, read under the registry's lock.
+template <typename Field>
+auto ClassFieldOf(HWND hwnd, Field field) -> decltype(field(std::declval<const WindowClass&>())) {
+  std::shared_ptr<Window> window = LookupWindow(hwnd);
+  if (!window) return {};
+  Registry& reg = Reg();
+  std::lock_guard<std::mutex> guard(reg.lock);
+  auto cls = reg.classes.find(window->classAtom);
+  return cls == reg.classes.end() ? decltype(field(cls->second)){} : field(cls->second);
+}
+}  // namespace
+
+namespace {
+using plat::ui::DefaultPainting;
+// Installed once as the drawing layer loads, read by every default answer.
+std::atomic<void (*)(HWND)> g_defaultPaint{nullptr};
+std::atomic<bool (*)(HWND, HDC, HBRUSH)> g_defaultErase{nullptr};
+
+// The class's background fills the area being erased; nonzero when it did.
+LRESULT EraseWithClassBackground(HWND hwnd, HDC hdc) {
+  const HBRUSH brush = ClassFieldOf(hwnd, [](const WindowClass& c) { return c.background; });
+  bool (*erase)(HWND, HDC, HBRUSH) = g_defaultErase.load();
+  if (!brush || !hdc || !erase) return 0;
+  return erase(hwnd, hdc, brush) ? 1 : 0;
+}
+}  // namespace
+
+void plat::ui::SetDefaultPainting(DefaultPainting painting) {
+  g_defaultPaint.store(painting.paint);
+  g_defaultErase.store(painting.erase);
+}
+
+LONG_PTR GetClassLongPtrW(HWND hWnd, int nIndex) {
+  if (!LookupWindow(hWnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  switch (nIndex) {
+    case GCLP_HBRBACKGROUND:
+      return reinterpret_cast<LONG_PTR>(ClassFieldOf(hWnd, [](const WindowClass& c) { return c.background; }));
+    case GCLP_HCURSOR:
+      return reinterpret_cast<LONG_PTR>(ClassFieldOf(hWnd, [](const WindowClass& c) { return c.cursor; }));
+    case GCL_STYLE:
+      return static_cast<LONG_PTR>(ClassFieldOf(hWnd, [](const WindowClass& c) { return c.style; }));
+    default:
+      SetLastError(ERROR_INVALID_INDEX);
+      return 0;
+  }
+}
+
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   InputDeliveryAtDefault(hWnd, Msg, wParam, lParam);
   if (LRESULT answer = 0; MouseDefaultAnswer(hWnd, Msg, wParam, lParam, &answer)) return answer;
@@ -1383,9 +1438,13 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH:
       return WindowTextLength(hWnd);
     case WM_PAINT:
-      // Nothing is drawn by default; the region counts as painted.
+      // Nothing is drawn by default; the region counts as painted, erased
+      // first when it asks so (BeginPaint's, in the drawing layer).
+      if (void (*paint)(HWND) = g_defaultPaint.load()) return paint(hWnd), 0;
       ValidateRect(hWnd, nullptr);
       return 0;
+    case WM_ERASEBKGND:
+      return EraseWithClassBackground(hWnd, reinterpret_cast<HDC>(wParam));
     case WM_SETREDRAW:
       HoldRedraw(hWnd, wParam == FALSE);
       return 0;
@@ -1537,19 +1596,6 @@ bool plat::ui::detail::PostInputMessage(HWND hwnd, UINT message, WPARAM wParam, 
                                         std::function<void()> deliver) {
   return PostKeyMessage(hwnd, message, wParam, lParam, {}, std::move(deliver));
 }
-
-namespace {
-// The class of a live window, read under the registry's lock.
-template <typename Field>
-auto ClassFieldOf(HWND hwnd, Field field) -> decltype(field(std::declval<const WindowClass&>())) {
-  std::shared_ptr<Window> window = LookupWindow(hwnd);
-  if (!window) return {};
-  Registry& reg = Reg();
-  std::lock_guard<std::mutex> guard(reg.lock);
-  auto cls = reg.classes.find(window->classAtom);
-  return cls == reg.classes.end() ? decltype(field(cls->second)){} : field(cls->second);
-}
-}  // namespace
 
 UINT plat::ui::detail::ClassStyleOf(HWND hwnd) {
   return ClassFieldOf(hwnd, [](const WindowClass& c) { return c.style; });

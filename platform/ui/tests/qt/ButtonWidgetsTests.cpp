@@ -5,7 +5,8 @@
 // WM_CTLCOLORSTATIC answer (a brush and text colour, the null brush, none)
 // shows in the pixels of the parent's grab, and so does a font the parent
 // puts into the DC; images, a cut text's ellipsis and a disabled window show
-// in the widgets.
+// in the widgets; the focused push button shows a dotted focus rectangle
+// inside its edge, whichever way the focus came.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "gdi/WinGdi.h"
 #include "qt/GuiProcess.h"
 #include "qt/ControlWidgetsTesting.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
 #include "ui/CommonCtrls.h"
@@ -370,4 +372,35 @@ TEST_F(GuiProcess, ButtonsAskTheirParentToDrawAfterThemAsTheyPaint) {
     ::DestroyWindow(button);
     parent.DestroyWindow();
   }
+}
+
+TEST_F(GuiProcess, TheFocusedPushButtonShowsADottedFocusRectangleInsideItsEdge) {
+  if (!StartGuiProcess()) return;
+  ButtonWidgetsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"focus", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 320, 120), nullptr, 0));
+  HWND first = ButtonWidgetsControl(parent, u"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 1, u"First", RECT{10, 10, 210, 40});
+  HWND second = ButtonWidgetsControl(parent, u"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 2, u"Second", RECT{10, 50, 210, 80});
+  ASSERT_TRUE(first && second);
+  testsupport::TestFolder folder;
+  // How many pixels of the row three pixels inside the top edge are dark
+  // (the rectangle's dots, in the button's text colour).
+  const auto dotsOf = [&](HWND button) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels =
+        plat::ui::GrabWidgetForTesting(button, folder.Posix("button.png"), &width, &height);
+    int dark = 0;
+    for (int x = 8; x < width - 8 && height > 3; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(3) * static_cast<size_t>(width) + x];
+      dark += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60;
+    }
+    return dark;
+  };
+  // The focus set by the program, not by Tab.
+  SetForegroundWindow(parent.m_hWnd);
+  SetFocus(first);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return dotsOf(first) > 40; })) << "no focus rectangle on the focused button";
+  EXPECT_EQ(dotsOf(second), 0);
+  SetFocus(second);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return dotsOf(second) > 40; }));
+  EXPECT_EQ(dotsOf(first), 0) << "the rectangle stayed after the focus left";
 }

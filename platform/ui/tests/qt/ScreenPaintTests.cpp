@@ -231,9 +231,10 @@ TEST_F(GuiProcess, AChildThatPaintsWipesTheScreensDrawingOverItsOwnPartOnly) {
 }
 
 // A window whose painting draws nothing (a class without a background brush,
-// DefWindowProcW) shows black, as a new surface's zeroed pixels do; once a DC
-// draws on it the window shows that drawing when it next paints.
-TEST_F(GuiProcess, AWindowThatDrawsNothingShowsBlackUntilADcDrawsOnIt) {
+// DefWindowProcW) has no surface and shows the face colour, never black; once
+// a DC draws on it the window shows that drawing when it next paints, on a
+// new surface's zeroed pixels.
+TEST_F(GuiProcess, AWindowThatDrawsNothingShowsTheFaceColourUntilADcDrawsOnIt) {
   if (!StartGuiProcess()) return;
   ScreenPaintProbe wnd;
   ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_CAPTION | WS_VISIBLE, CRect(10, 10, 210, 110), nullptr, 0));
@@ -250,8 +251,8 @@ TEST_F(GuiProcess, AWindowThatDrawsNothingShowsBlackUntilADcDrawsOnIt) {
   ASSERT_TRUE(dc);
   EXPECT_EQ(ReleaseDC(blank, dc), 1);
   EXPECT_EQ(pixelAt(10, 5), 0xFFFF0000u);
-  EXPECT_EQ(pixelAt(20, 10), 0xFF000000u);
-  EXPECT_EQ(pixelAt(59, 39), 0xFF000000u);
+  EXPECT_EQ(pixelAt(20, 10), 0xFFF0F0F0u);
+  EXPECT_EQ(pixelAt(59, 39), 0xFFF0F0F0u);
   EXPECT_EQ(pixelAt(60, 40), 0xFFFF0000u);
   dc = GetDC(blank);
   HBRUSH brush = CreateSolidBrush(RGB(0, 128, 255));
