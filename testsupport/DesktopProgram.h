@@ -98,7 +98,7 @@ class DesktopProgram {
 
   // The dialog colour as the server shows it (0x00RRGGBB on a 24-bit screen).
   static unsigned long FacePixel() {
-    const COLORREF face = ::GetSysColor(COLOR_3DFACE);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
     return (face & 0xFFu) << 16 | (face & 0xFF00u) | (face >> 16 & 0xFFu);
   }
 
