@@ -18,8 +18,9 @@
 // - a start-up that gets through its steps shows the main dialog, which the
 //   test closes through its Close button;
 // - on a desktop (an X server with its window manager) the main dialog
-//   opens in the middle of the screen in the dialog colour, and a click on
-//   Close ends the program with exit code 0.
+//   opens in the middle of the screen in the dialog colour, a click on a
+//   tab shows its page, and a click on Close ends the program with exit
+//   code 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -228,5 +229,36 @@ class PackAndGoDesktop : public PackAndGoStartup {
 
 TEST_F(PackAndGoDesktop, OnTheDesktopTheDialogOpensInTheMiddleAndAClickOnCloseEndsIt) {
   ASSERT_TRUE(StartOnDesktop({})) << "Xvfb did not start or the dialog did not show";
+  CloseByClick();
+}
+
+// A package on the command line opens the restore page; a click on the
+// first tab shows the pack page in its place.
+TEST_F(PackAndGoDesktop, OnTheDesktopAClickOnTheFirstTabShowsThePackPage) {
+  ASSERT_TRUE(StartOnDesktop({m_dir.Posix("Trip.rkpag")})) << "Xvfb did not start or the dialog did not show";
+  // The pages are dialogs inside the tab control: the map holds the shown one.
+  std::vector<testsupport::MappedWindow> pages;
+  const auto pagesShown = [&](const std::vector<std::string>& texts) {
+    return testsupport::Eventually([&] {
+      pages.clear();
+      std::vector<std::string> shown;
+      for (const testsupport::MappedWindow& w : m_desktop.Map())
+        if (!w.topLevel && w.className == "#32770") {
+          pages.push_back(w);
+          shown.push_back(w.text);
+        }
+      return shown == texts;
+    });
+  };
+  ASSERT_TRUE(pagesShown({"&Restore"})) << pages.size() << " pages shown";
+  const std::optional<testsupport::MappedWindow> tabs = m_desktop.AwaitWindow("SysTabControl32", nullptr);
+  ASSERT_TRUE(tabs) << m_program->Err();
+  // The tabs stand in a row above the page; the first starts at the
+  // control's left and is wider than its icon.
+  const int pageTop = pages[0].y, x = tabs->x + 24, y = (tabs->y + pageTop) / 2;
+  ASSERT_TRUE(m_desktop.ClickAt(x, y));
+  EXPECT_TRUE(pagesShown({"&Pack"})) << "clicked at " << x << "," << y << " on the tabs at " << tabs->x << ","
+                                     << tabs->y << " above the page at " << pageTop << "; "
+                                     << (pages.empty() ? std::string("no page") : pages[0].text) << " shown";
   CloseByClick();
 }
