@@ -19,7 +19,11 @@
 // - a second process holding the running-instance mutex makes the
 //   converter ask until Cancel, and nothing starts; killed, it frees the
 //   name; the converter holds the name while it runs and frees it when
-//   killed.
+//   killed;
+// - on a desktop (an X server with its window manager) the main dialog
+//   opens in the middle of the screen in the dialog colour, a click on the
+//   cache check box toggles it as the space bar does, and a click on Close
+//   ends the converter with exit code 0.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -35,12 +39,15 @@
 #include <utility>
 #include <vector>
 
+#include "sq/VXSettingsStore.h"
+#include "testsupport/DesktopProgram.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/NamedMutexHolder.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Utf16File.h"
+#include "testsupport/XvfbServer.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -308,4 +315,50 @@ TEST_F(ConverterStartup, EveryStartMakesAFreshProtocolFileAndClosesIt) {
     in.read(mark, 2);
     EXPECT_EQ(std::string(mark, 2), "\xFF\xFE");
   }
+}
+
+TEST_F(ConverterStartup, OnTheDesktopAClickTogglesTheCacheBoxAndCloseEndsIt) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+  Install(PlugIns::Built);
+  MakeAppData();
+  WriteProfile({{"SettingsDBFileName", ""}});
+  testsupport::DesktopProgram desktop(server.Display(), dir_.Posix().string());
+  // No scripted answer: the dialog stays until a click ends it.
+  testsupport::ProgramChild converter({Program()},
+                                      desktop.Environment(testsupport::ProgramChild::IsolatedEnvironment(
+                                          dir_.Posix("home"), dir_.Posix("appdata"), RuntimeDir(), dir_.Posix("tmp"), "")),
+                                      dir_.Posix("err-desktop.txt"));
+  ASSERT_TRUE(converter.Started());
+  std::string fault;
+  const std::optional<testsupport::MappedWindow> dialog = desktop.AwaitShownDialog("Orvida 5 Database Converter", &fault);
+  EXPECT_EQ(fault, "") << converter.Err();
+  ASSERT_TRUE(dialog);
+
+  constexpr const char* kBox = "Convert off-line c&ache files contained in this folder:";
+  const std::optional<testsupport::MappedWindow> box = desktop.AwaitWindow("BUTTON", kBox);
+  ASSERT_TRUE(box) << converter.Err();
+  ASSERT_EQ(box->checked, 0) << "the cache option starts unchecked";
+  ASSERT_TRUE(desktop.Click(*box));
+  // The pointer moves on over the dialog's face, as a hand does: the
+  // converter brings its controls up to date as its next message comes
+  // (the cache folder's field follows the box), and the map is rewritten
+  // with that change; a check box's own change does not rewrite it.
+  ASSERT_TRUE(desktop.MoveTo(dialog->x + 3, dialog->y + dialog->height - 4));
+  EXPECT_EQ(desktop.AwaitWindow("BUTTON", kBox, [](const testsupport::MappedWindow& w) { return w.checked == 1; })
+                ->checked,
+            1)
+      << "clicked at " << box->CentreX() << "," << box->CentreY() << " on the box at " << box->x << "," << box->y
+      << " of " << box->width << " x " << box->height;
+
+  const std::optional<testsupport::MappedWindow> close = desktop.AwaitWindow("BUTTON", "C&lose");
+  ASSERT_TRUE(close) << converter.Err();
+  ASSERT_TRUE(desktop.Click(*close));
+  EXPECT_EQ(converter.Wait(), 0) << converter.Err();
+  EXPECT_NE(Log().find("Logfile closed."), std::string::npos) << Log();
+  // The dialog kept what the click set as it closed.
+  VXSettingsStore store;
+  ASSERT_TRUE(store.Open((AppDataWin() + u"config\\orvida5.pts").c_str(), false, u"settings", false));
+  EXPECT_TRUE(store.GetBoolU(u"rkdbconverter.cache.on", false));
+  store.Close();
 }

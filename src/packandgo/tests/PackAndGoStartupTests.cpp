@@ -16,22 +16,29 @@
 //   kept, and a package on the command line (any letter case of ".rkpag")
 //   stored as the package to restore;
 // - a start-up that gets through its steps shows the main dialog, which the
-//   test closes through its Close button.
+//   test closes through its Close button;
+// - on a desktop (an X server with its window manager) the main dialog
+//   opens in the middle of the screen in the dialog colour, a click on a
+//   tab shows its page, and a click on Close ends the program with exit
+//   code 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/RKMemFile.h"
 #include "sq/VXSettingsStore.h"
 #include "src/packandgo/RKPaGRecords.h"
+#include "testsupport/DesktopProgram.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/XvfbServer.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -181,4 +188,77 @@ TEST_F(PackAndGoStartup, StoredRunSettingsKeepOneItemOfTheMainProgramsKindAndTak
             1);
   EXPECT_EQ(loaded.m_strPackageName, u"Orvida5.rkpag");
   EXPECT_EQ(std::u16string(loaded.m_strRestorePackage.GetString()), *plat::ToWindowsPath(package));
+}
+
+// The program on an X server with its window manager, its main dialog
+// waited for (and checked) once started, ended by a click on Close.
+class PackAndGoDesktop : public PackAndGoStartup {
+ protected:
+  void SetUp() override {
+    PackAndGoStartup::SetUp();
+    InstallResources();
+  }
+  std::optional<testsupport::MappedWindow> StartOnDesktop(const std::vector<std::string>& arguments) {
+    if (m_server.Display().empty()) return std::nullopt;
+    std::vector<std::string> argv{m_dir.Posix("install/RKPackAndGo5")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // No scripted answer: the dialog stays until a click ends it.
+    m_program = std::make_unique<testsupport::ProgramChild>(
+        argv,
+        m_desktop.Environment(testsupport::ProgramChild::IsolatedEnvironment(
+            m_dir.Posix("home"), m_dir.Posix("appdata"), m_dir.Posix("run"), m_dir.Posix("tmp"), "")),
+        m_dir.Posix("err-desktop.txt"));
+    std::string fault;
+    const std::optional<testsupport::MappedWindow> dialog = m_desktop.AwaitShownDialog("Orvida 5 Pack and Go", &fault);
+    EXPECT_EQ(fault, "") << m_program->Err();
+    return dialog;
+  }
+  void CloseByClick() {
+    const std::optional<testsupport::MappedWindow> close = m_desktop.AwaitWindow("BUTTON", "C&lose");
+    ASSERT_TRUE(close) << m_program->Err();
+    ASSERT_TRUE(m_desktop.Click(*close));
+    EXPECT_EQ(m_program->Wait(), 0) << "clicked at " << close->CentreX() << "," << close->CentreY() << "\n"
+                                    << m_program->Err();
+    EXPECT_NE(Log().find("Logfile closed."), std::string::npos) << Log();
+  }
+
+  testsupport::XvfbServer m_server;
+  testsupport::DesktopProgram m_desktop{m_server.Display(), m_dir.Posix().string()};
+  std::unique_ptr<testsupport::ProgramChild> m_program;
+};
+
+TEST_F(PackAndGoDesktop, OnTheDesktopTheDialogOpensInTheMiddleAndAClickOnCloseEndsIt) {
+  ASSERT_TRUE(StartOnDesktop({})) << "Xvfb did not start or the dialog did not show";
+  CloseByClick();
+}
+
+// A package on the command line opens the restore page; a click on the
+// first tab shows the pack page in its place.
+TEST_F(PackAndGoDesktop, OnTheDesktopAClickOnTheFirstTabShowsThePackPage) {
+  ASSERT_TRUE(StartOnDesktop({m_dir.Posix("Trip.rkpag")})) << "Xvfb did not start or the dialog did not show";
+  // The pages are dialogs inside the tab control: the map holds the shown one.
+  std::vector<testsupport::MappedWindow> pages;
+  const auto pagesShown = [&](const std::vector<std::string>& texts) {
+    return testsupport::Eventually([&] {
+      pages.clear();
+      std::vector<std::string> shown;
+      for (const testsupport::MappedWindow& w : m_desktop.Map())
+        if (!w.topLevel && w.className == "#32770") {
+          pages.push_back(w);
+          shown.push_back(w.text);
+        }
+      return shown == texts;
+    });
+  };
+  ASSERT_TRUE(pagesShown({"&Restore"})) << pages.size() << " pages shown";
+  const std::optional<testsupport::MappedWindow> tabs = m_desktop.AwaitWindow("SysTabControl32", nullptr);
+  ASSERT_TRUE(tabs) << m_program->Err();
+  // The tabs stand in a row above the page; the first starts at the
+  // control's left and is wider than its icon.
+  const int pageTop = pages[0].y, x = tabs->x + 24, y = (tabs->y + pageTop) / 2;
+  ASSERT_TRUE(m_desktop.ClickAt(x, y));
+  EXPECT_TRUE(pagesShown({"&Pack"})) << "clicked at " << x << "," << y << " on the tabs at " << tabs->x << ","
+                                     << tabs->y << " above the page at " << pageTop << "; "
+                                     << (pages.empty() ? std::string("no page") : pages[0].text) << " shown";
+  CloseByClick();
 }

@@ -7,7 +7,10 @@
 // under their bare names, byte for byte, while the dialog is up, and is gone
 // once the dialog closes, the dump and the log staying. End to end: a
 // program that installs the crash handler with this helper and then crashes
-// leaves its dump, and the helper it starts writes the report.
+// leaves its dump, and the helper it starts writes the report. On a desktop
+// (an X server with its window manager) the dialog opens in the middle of
+// the screen in the dialog colour, and a click on Close ends the helper
+// with the report gone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,17 +20,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "src/supporthelper/VXDebugApp.h"
+#include "testsupport/DesktopProgram.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
+#include "testsupport/XvfbServer.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -169,6 +175,28 @@ TEST_F(HelperProgram, OnceTheDialogClosesTheReportIsGoneAndTheDumpAndLogStay) {
   EXPECT_EQ(TempNames(), (std::vector<std::string>{"Orvida5_LOG.TXT", "orvida5.dmp"}));
   EXPECT_EQ(ReadTempFile("orvida5.dmp"), m_dump);
   EXPECT_EQ(ReadTempFile("Orvida5_LOG.TXT"), m_log);
+}
+
+TEST_F(HelperProgram, OnTheDesktopTheDialogOpensInTheMiddleAndAClickOnCloseEndsIt) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+  WriteTempFile("orvida5.dmp", m_dump);
+  WriteTempFile("Orvida5_LOG.TXT", m_log);
+  testsupport::DesktopProgram desktop(server.Display(), m_dir.Posix().string());
+  testsupport::ProgramChild helper({testsupport::OwnProgramFolder() + "/VXDEBUG"}, desktop.Environment(Environment("")),
+                                   m_dir.Posix("helper.err"));
+  ASSERT_TRUE(helper.Started());
+  std::string fault;
+  const std::optional<testsupport::MappedWindow> dialog = desktop.AwaitShownDialog("Quelltar Support Helper", &fault);
+  EXPECT_EQ(fault, "") << helper.Err();
+  ASSERT_TRUE(dialog);
+  WaitForWholeReport();
+
+  const std::optional<testsupport::MappedWindow> close = desktop.AwaitWindow("BUTTON", "Close");
+  ASSERT_TRUE(close) << helper.Err();
+  ASSERT_TRUE(desktop.Click(*close));
+  EXPECT_EQ(helper.Wait(), 0) << "clicked at " << close->CentreX() << "," << close->CentreY() << "\n" << helper.Err();
+  EXPECT_EQ(TempNames(), (std::vector<std::string>{"Orvida5_LOG.TXT", "orvida5.dmp"}));
 }
 
 // The helpers whose temporary folder is this test's: a crashed program's
