@@ -176,8 +176,13 @@ BOOL CXTPTabControl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
 }
 
 LRESULT CXTPTabControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // A click or a key that changes the selection shows its page whatever
+  // the parent does with the notice (a parent that answers TCN_SELCHANGE
+  // itself reflects nothing back).
+  const bool selects = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_KEYDOWN;
+  const int before = selects ? GetCurSel() : -1;
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   // The page follows the control's size.
-  if (message == WM_SIZE) ShowCurrentPage();
+  if (message == WM_SIZE || (selects && ::IsWindow(m_hWnd) && GetCurSel() != before)) ShowCurrentPage();
   return result;
 }

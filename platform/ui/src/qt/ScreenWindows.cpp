@@ -713,7 +713,13 @@ QWidget* ScreenWindows::WidgetOf(HWND hwnd) const {
 
 void ScreenWindows::HostControl(HWND hwnd, QWidget* control) {
   auto it = m_widgets.find(hwnd);
-  if (it != m_widgets.end()) it->second->HostControl(control);
+  if (it == m_widgets.end()) return;
+  it->second->HostControl(control);
+  // A check box's state is part of the map: its change rewrites it.
+  if (auto* button = qobject_cast<QAbstractButton*>(control); button && WindowMapFile())
+    QObject::connect(button, &QAbstractButton::toggled, button, [] {
+      if (ScreenWindows* windows = GuiScreenWindows()) windows->WindowMapChanged();
+    });
 }
 
 bool HostWidgetInWindow(HWND hwnd, QWidget* widget) {
