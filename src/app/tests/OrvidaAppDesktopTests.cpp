@@ -73,20 +73,26 @@ size_t DesktopTestsShownWindows(OrvidaInstall& install, const std::string& displ
   return DesktopTestsShown(install, display, pid).size();
 }
 
+// The X window as xdotool places it (right for a window without a frame:
+// xdotool counts a window manager's decoration twice in a window's position).
+DesktopTestsWindow DesktopTestsGeometry(OrvidaInstall& install, const std::string& display, const std::string& id) {
+  std::map<std::string, int> values;
+  std::istringstream shell(DesktopTestsXdotool(install, display, {"getwindowgeometry", "--shell", id}).value_or(""));
+  for (std::string line; std::getline(shell, line);)
+    if (const size_t eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "WINDOW")
+      values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+  return DesktopTestsWindow{id, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
 // The program's largest shown X window: its frame, placed as the program's
-// window map says (xdotool counts a window manager's decoration twice in a
-// window's position); nothing before the map shows the frame.
+// window map says; nothing before the map shows the frame.
 DesktopTestsWindow DesktopTestsFrame(OrvidaInstall& install, const std::string& display, int pid) {
   DesktopTestsWindow frame;
   int area = 0;
   for (const std::string& id : DesktopTestsShown(install, display, pid)) {
-    std::map<std::string, int> values;
-    std::istringstream shell(DesktopTestsXdotool(install, display, {"getwindowgeometry", "--shell", id}).value_or(""));
-    for (std::string line; std::getline(shell, line);)
-      if (const size_t eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "WINDOW")
-        values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    if (values["WIDTH"] * values["HEIGHT"] > area) {
-      area = values["WIDTH"] * values["HEIGHT"];
+    const DesktopTestsWindow shown = DesktopTestsGeometry(install, display, id);
+    if (shown.width * shown.height > area) {
+      area = shown.width * shown.height;
       frame.id = id;
     }
   }
@@ -100,7 +106,7 @@ DesktopTestsWindow DesktopTestsFrame(OrvidaInstall& install, const std::string& 
 }
 
 // Chooses a menu's item by keys as a person does: the focus on the frame
-// (no window manager gives it here), the menu's key, then, once the menu is
+// (sent by xdotool, not left to the window manager), the menu's key, then, once the menu is
 // open as a window of its own, the item's access key. False when a step failed.
 bool DesktopTestsChooseByKeys(OrvidaInstall& install, const std::string& display, int pid, const std::string& frameId,
                               const std::string& menuKey, const std::string& itemKey) {
@@ -212,29 +218,12 @@ bool DesktopTestsEnterFileName(OrvidaInstall& install, const std::string& displa
   return false;
 }
 
-// A click of the pointer's first button at the point of the screen, as the
-// user's pointer makes it (the X server's test extension), once the
-// pointer is there.
-bool DesktopTestsClick(OrvidaInstall& install, const std::string& display, int x, int y) {
-  return DesktopTestsXdotool(install, display,
-                             {"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"})
-      .has_value();
-}
-
 // A shown X window of the program that is not among those given: a menu,
-// a dialog of the toolkit's; placed as xdotool says (right for a window
-// without a frame).
+// a dialog of the toolkit's.
 std::optional<DesktopTestsWindow> DesktopTestsNewWindow(OrvidaInstall& install, const std::string& display, int pid,
                                                         const std::vector<std::string>& before) {
-  for (const std::string& id : DesktopTestsShown(install, display, pid)) {
-    if (std::find(before.begin(), before.end(), id) != before.end()) continue;
-    std::map<std::string, int> values;
-    std::istringstream shell(DesktopTestsXdotool(install, display, {"getwindowgeometry", "--shell", id}).value_or(""));
-    for (std::string line; std::getline(shell, line);)
-      if (const size_t eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "WINDOW")
-        values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-    return DesktopTestsWindow{id, values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
-  }
+  for (const std::string& id : DesktopTestsShown(install, display, pid))
+    if (std::find(before.begin(), before.end(), id) == before.end()) return DesktopTestsGeometry(install, display, id);
   return std::nullopt;
 }
 
@@ -313,14 +302,14 @@ TEST_F(OrvidaStartup, UnderAWindowManagerClicksLandOnWhatTheUserSees) {
   })) << "the frame's client area is black";
 
   // The question's button, as Enter on it would.
-  ASSERT_TRUE(DesktopTestsClick(*this, display_, lookAround->CentreX(), lookAround->CentreY()));
+  ASSERT_TRUE(Desktop().ClickAt(lookAround->CentreX(), lookAround->CentreY()));
   ASSERT_TRUE(testsupport::Eventually([&] { return !MappedWindowOf("#32770"); })) << "the question stayed";
 
   // The menu bar's first item, as Alt+F: its menu drops below it.
   const std::optional<testsupport::MappedWindow> bar = MappedWindowOf("AfxWnd", "Menu Bar");
   ASSERT_TRUE(bar);
   std::vector<std::string> before = DesktopTestsShown(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsClick(*this, display_, bar->x + 12, bar->CentreY()));
+  ASSERT_TRUE(Desktop().ClickAt(bar->x + 12, bar->CentreY()));
   std::optional<DesktopTestsWindow> menu;
   ASSERT_TRUE(testsupport::Eventually(
       [&] { return (menu = DesktopTestsNewWindow(*this, display_, child->Pid(), before)).has_value(); }))
@@ -332,7 +321,7 @@ TEST_F(OrvidaStartup, UnderAWindowManagerClicksLandOnWhatTheUserSees) {
 
   // The menu's first item, "Open Database...", as its access key: the open dialog.
   before = DesktopTestsShown(*this, display_, child->Pid());
-  ASSERT_TRUE(DesktopTestsClick(*this, display_, menu->x + menu->width / 3, menu->y + 10));
+  ASSERT_TRUE(Desktop().ClickAt(menu->x + menu->width / 3, menu->y + 10));
   std::optional<DesktopTestsWindow> dialog;
   ASSERT_TRUE(testsupport::Eventually([&] {
     dialog = DesktopTestsNewWindow(*this, display_, child->Pid(), before);
@@ -639,7 +628,7 @@ TEST_F(OrvidaSession, UnderAWindowManagerTheReadOnlySwitchsBoxesAreAnsweredByCli
       const std::vector<unsigned long> p = testsupport::XvfbPixels(display_, box->x + 2, box->y + box->height - 4, 2, 2);
       return !p.empty() && std::none_of(p.begin(), p.end(), [](unsigned long v) { return (v & 0xFFFFFF) == 0; });
     })) << "the message box is black";
-    ASSERT_TRUE(DesktopTestsClick(*this, display_, target->CentreX(), target->CentreY()));
+    ASSERT_TRUE(Desktop().ClickAt(target->CentreX(), target->CentreY()));
     ASSERT_TRUE(testsupport::Eventually([&] {
       const std::optional<testsupport::MappedWindow> now = MappedWindowOf("#32770");
       return !now || now->handle != box->handle;

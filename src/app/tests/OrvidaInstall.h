@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/DesktopProgram.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Utf16File.h"
-#include "testsupport/WindowMap.h"
 #include "win32/TextConv.h"
 
 namespace apptest {
@@ -46,7 +46,7 @@ inline std::string StartupTestsProfileValue(const std::string& value) {
 class OrvidaInstall {
  public:
   OrvidaInstall() {
-    for (const char* folder : {"home/config", "run", "tmp", "install", "appdata/Quelltar"})
+    for (const char* folder : {"home/config", "run", "tmp", "install", "appdata/Quelltar", "desktop"})
       fs::create_directories(dir_.Posix(folder));
     fs::permissions(dir_.Posix("run"), fs::perms::owner_all, fs::perm_options::replace);
     const std::string built = testsupport::OwnProgramFolder();
@@ -90,8 +90,10 @@ class OrvidaInstall {
   }
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/Orvida5_LOG.TXT"; }
-  std::string WindowMapPath() const { return dir_.Posix("window-map.txt"); }
-  std::vector<testsupport::MappedWindow> WindowMap() const { return testsupport::ReadWindowMap(WindowMapPath()); }
+  // The program on the test's X server (display_): its window map and the
+  // pointer's clicks, kept in a folder of their own.
+  testsupport::DesktopProgram Desktop() const { return testsupport::DesktopProgram(display_, dir_.Posix("desktop")); }
+  std::vector<testsupport::MappedWindow> WindowMap() const { return Desktop().Map(); }
   // The first shown window of the class (and text, unless null), or nothing.
   std::optional<testsupport::MappedWindow> MappedWindowOf(const std::string& className, const char* text = nullptr) const {
     return testsupport::MappedWindowOf(WindowMap(), className, text);
@@ -108,18 +110,9 @@ class OrvidaInstall {
   std::vector<std::string> Environment(const std::string& answers) const {
     std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
         dir_.Posix("home"), dir_.Posix("appdata"), dir_.Posix("run"), dir_.Posix("tmp"), answers);
-    if (platform_ != "offscreen")
-      for (std::string& entry : env)
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0) entry = "QT_QPA_PLATFORM=" + platform_;
-    if (!display_.empty()) env.push_back("DISPLAY=" + display_);
-    // On an X server the program keeps a map of its shown windows for the test.
-    if (platform_ == "xcb") env.push_back(std::string(testsupport::kWindowMapVariable) + "=" + WindowMapPath());
+    // On an X server: its display, with the window map.
+    if (platform_ == "xcb") env = Desktop().Environment(std::move(env));
     env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
-    // libxkbcommon-x11 hands strndup a name without its NUL, which is
-    // correct C but what the sanitizer's strict string checks refuse.
-    if (platform_ == "xcb")
-      for (std::string& entry : env)
-        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) entry += ":strict_string_checks=0";
     return env;
   }
   std::unique_ptr<testsupport::ProgramChild> Start(const std::string& answers = "") {

@@ -260,7 +260,8 @@ gboolean GuiDisplaySourcePrepare(GSource* source, gint* timeout) {
   return GuiDisplaySourceReady(source);
 }
 
-// The GUI thread's, while the GUI runs on an X server.
+// The source watching the X connection, and the GUI thread it watches for.
+GuiDisplaySource* g_guiDisplay = nullptr;
 DWORD g_guiDisplayThread = 0;
 
 // The windows go on without the screen; the toolkit's loops end and start
@@ -295,16 +296,18 @@ void WatchGuiDisplay() {
   display->connection = x11->connection();
   display->hasError = hasError;
   g_source_set_priority(source, G_PRIORITY_HIGH);
+  // The context keeps the source until UnwatchGuiDisplay.
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
+  g_guiDisplay = display;
   g_guiDisplayThread = ::GetCurrentThreadId();
 }
 
-bool GuiDisplayBroken() {
-  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  void* xcb = x11 && x11->connection() ? ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD) : nullptr;
-  auto hasError = xcb ? reinterpret_cast<int (*)(void*)>(::dlsym(xcb, "xcb_connection_has_error")) : nullptr;
-  return hasError && hasError(x11->connection()) != 0;
+// Before the toolkit goes: its connection goes with it.
+void UnwatchGuiDisplay() {
+  if (!g_guiDisplay) return;
+  g_source_destroy(&g_guiDisplay->source);
+  g_guiDisplay = nullptr;
 }
 // ----
 
@@ -390,6 +393,7 @@ void StopGui() {
   state->controls.reset();
   state->windows.reset();
   state->host.reset();
+  UnwatchGuiDisplay();
   state->app.reset();
 }
 
@@ -417,22 +421,21 @@ int AfxWinMain(const std::vector<std::string>& arguments) {
 // The toolkit may find the broken connection first, in a call of its own
 // (a clipboard's or a window's wait), and end the process there: exit, on
 // the GUI thread. Such an exit ends the session as a lost display ends it,
-// before exit takes the thread's own objects, and the process then ends
-// with the program's code; every other exit is exit's own.
-namespace plat::ui::qt {
-[[noreturn]] void GuiExitOnLostDisplay() {
-  if (!g_guiDisplayLost) GuiDisplayLost();
-  int code = 0;
-  if (CWinApp* app = AfxGetApp()) code = app->Run();
-  std::fflush(nullptr);
-  ::_exit(code);
-}
-}  // namespace plat::ui::qt
-
+// before exit takes the thread's own objects. Once the display is lost,
+// the process ends with the program's code and without the toolkit's
+// teardown, which would talk to a server that is gone; every other exit is
+// exit's own.
 extern "C" __attribute__((visibility("default"))) [[noreturn]] void exit(int status) noexcept {
   using namespace plat::ui::qt;
-  if (g_guiApplication && g_guiDisplayThread && ::GetCurrentThreadId() == g_guiDisplayThread && GuiDisplayBroken())
-    GuiExitOnLostDisplay();
+  if (g_guiDisplay && ::GetCurrentThreadId() == g_guiDisplayThread &&
+      (g_guiDisplayLost || GuiDisplaySourceReady(&g_guiDisplay->source))) {
+    if (!g_guiDisplayLost) {
+      GuiDisplayLost();
+      if (CWinApp* app = AfxGetApp()) status = app->Run();
+    }
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
   static auto* const real = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_NEXT, "exit"));
   real(status);
   __builtin_unreachable();
