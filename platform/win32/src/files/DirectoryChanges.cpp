@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/NameForms.h"
 #include "posix/Fd.h"
 #include "posix/Inotify.h"
 #include "win32/Alertable.h"
@@ -133,17 +134,20 @@ bool UnderOrAt(const std::string& rel, const std::string& prefix) {
                            rel[prefix.size()] == '/');
 }
 
-// The Windows form of a relative POSIX path; nothing when a component cannot be a Windows name.
+// The Windows form of a relative POSIX path; nothing when a name's form is too long.
 std::optional<std::u16string> WindowsName(const std::string& rel) {
+  std::u16string w;
+  w.reserve(rel.size());
   size_t start = 0;
   while (start <= rel.size()) {
     size_t end = rel.find('/', start);
     if (end == std::string::npos) end = rel.size();
-    if (!IsWindowsName(std::string_view(rel).substr(start, end - start))) return std::nullopt;
+    const std::string_view name = std::string_view(rel).substr(start, end - start);
+    if (!IsWindowsName(name)) return std::nullopt;
+    if (start > 0) w += u'\\';
+    detail::AppendWindowsName(name, w);
     start = end + 1;
   }
-  std::u16string w = FromUtf8(rel);
-  std::replace(w.begin(), w.end(), u'/', u'\\');
   return w;
 }
 

@@ -600,7 +600,7 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
   }
   std::unordered_set<std::u16string> taken;  // names held under another case
   if (DIR* d = ::opendir(folderPosix.c_str())) {
-    while (dirent* e = ::readdir(d)) taken.insert(UpperKey(FromUtf8(e->d_name)));
+    while (dirent* e = ::readdir(d)) taken.insert(UpperKey(WindowsNameOf(e->d_name)));
     ::closedir(d);
   } else {
     SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_DIRECTORY);
@@ -612,7 +612,7 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
   for (UINT tries = 0; tries < 0xFFFF; ++tries, n = NextTempName(n)) {
     std::u16string name = prefix + Hex(n) + u".tmp";
     if (taken.count(UpperKey(name))) continue;
-    std::string posix = base + '/' + ToUtf8(name);
+    std::string posix = base + '/' + PosixNameOf(name);
     int fd = ::open(posix.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
@@ -754,9 +754,9 @@ DWORD MovePosix(const std::u16string& srcNorm, const std::string& src, const std
     bool sameFile = ss.st_dev == ds.st_dev && ss.st_ino == ds.st_ino;
     bool sameFolder = ::stat(DirName(src).c_str(), &sd) == 0 && ::stat(DirName(dst).c_str(), &dd) == 0 &&
                       sd.st_dev == dd.st_dev && sd.st_ino == dd.st_ino;
-    if (sameFile && sameFolder && _wcsicmp(FromUtf8(BaseName(src)).c_str(), std::u16string(newName).c_str()) == 0) {
+    if (sameFile && sameFolder && _wcsicmp(WindowsNameOf(BaseName(src)).c_str(), std::u16string(newName).c_str()) == 0) {
       std::string dir = DirName(src);
-      std::string renamed = (dir == "/" ? std::string() : dir) + '/' + ToUtf8(newName);
+      std::string renamed = (dir == "/" ? std::string() : dir) + '/' + PosixNameOf(newName);
       if (renamed == src) return ERROR_SUCCESS;
       if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) == 0) return ERROR_SUCCESS;
       if (errno == EEXIST) return ERROR_ALREADY_EXISTS;

@@ -27,6 +27,7 @@
 #include "kernel/Fail.h"
 #include "kernel/MainModule.h"
 #include "files/MappedPath.h"
+#include "files/NameForms.h"
 #include "files/PathError.h"
 
 namespace plat::detail {
@@ -214,19 +215,7 @@ bool MatchesPattern(const std::u16string& upperPattern, const std::u16string& up
   return false;
 }
 
-void ReportSkipped(const std::string& folder, const std::string& name) {
-  std::string shown;
-  for (unsigned char c : name) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      shown += hex;
-    }
-  }
-  std::fprintf(stderr, "Skipped a name that has no Windows form: %s/%s\n", folder.c_str(), shown.c_str());
-}
+constexpr const char* kTooLongName = "its name is longer than a Windows name may be";
 
 }  // namespace
 
@@ -340,10 +329,11 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
   // is asked of the folder directly: a file looked up in a folder of many
   // thousands must not read them all.
   if (!wild && pattern != u"." && pattern != u"..") {
-    const std::string exact = ToUtf8(pattern);
+    const std::string exact = PosixNameOf(pattern);
     FindEntry entry;
     const int folderFd = ::open(folderPosix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool found = folderFd >= 0 && IsWindowsName(exact) && FromUtf8(exact) == pattern &&
+    // (Only the form the listing would give the name finds it here.)
+    const bool found = folderFd >= 0 && IsWindowsName(exact) && WindowsNameOf(exact) == pattern &&
                        StatusOfEntry(folderFd, exact, entry.status);
     if (folderFd >= 0) ::close(folderFd);
     if (found) {
@@ -376,11 +366,11 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     const bool dot = n == "." || n == "..";
     if (dot && (root || !wild)) continue;
     if (!dot && !IsWindowsName(n)) {
-      ReportSkipped(folderPosix, n);
+      detail::ReportSkippedName(folderPosix, n, kTooLongName);
       continue;
     }
     FindEntry entry;
-    entry.name = FromUtf8(n);
+    entry.name = WindowsNameOf(n);
     entry.key = Upper(entry.name);
     if (wild ? !MatchesPattern(upperPattern, entry.key) : entry.key != upperPattern) continue;
     if (!StatusOfEntry(folderFd, n, entry.status)) continue;  // gone meanwhile
@@ -451,7 +441,7 @@ bool plat::ListFolderFileNames(std::u16string_view windowsFolder, FolderFileName
     const std::string_view n = e->d_name;
     if (n == "." || n == ".." || e->d_type == DT_DIR) continue;
     if (!IsWindowsName(n)) {
-      ReportSkipped(folderPosix, std::string(n));
+      detail::ReportSkippedName(folderPosix, n, kTooLongName);
       continue;
     }
     if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
@@ -459,7 +449,7 @@ bool plat::ListFolderFileNames(std::u16string_view windowsFolder, FolderFileName
       if (!StatusOfEntry(folderFd, std::string(n), status) || (status.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     }
     const size_t start = out.text.size();
-    out.text += FromUtf8(n);
+    detail::AppendWindowsName(n, out.text);
     out.names.emplace_back(static_cast<uint32_t>(start), static_cast<uint32_t>(out.text.size() - start));
     keys += Upper(std::u16string_view(out.text).substr(start));
   }

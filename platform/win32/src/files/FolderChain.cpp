@@ -40,8 +40,12 @@ std::vector<std::u16string> FolderChainSplit(std::u16string_view below) {
   }
 }
 
+// A name Windows allows (the folders made are those a person named).
 bool FolderChainIsName(const std::u16string& part) {
-  return !part.empty() && part != u"." && part != u".." && part.find(u'/') == part.npos && IsWindowsName(ToUtf8(part));
+  if (part.empty() || part == u"." || part == u".." || part.back() == u'.' || part.back() == u' ') return false;
+  for (char16_t c : part)
+    if (c < 32 || std::u16string_view(u"<>:\"/|?*").find(c) != std::u16string_view::npos) return false;
+  return IsWindowsName(PosixNameOf(part));
 }
 
 // The POSIX names of the components: those an existing folder already has
@@ -49,7 +53,7 @@ bool FolderChainIsName(const std::u16string& part) {
 std::vector<std::string> FolderChainPosixNames(const std::u16string& folder, const std::string& posixFolder,
                                                const std::vector<std::u16string>& parts) {
   std::vector<std::string> names;
-  for (const auto& part : parts) names.push_back(ToUtf8(part));
+  for (const auto& part : parts) names.push_back(PosixNameOf(part));
   std::u16string whole = folder;
   for (const auto& part : parts) whole += (whole.empty() || whole.back() != u'\\' ? u"\\" : u"") + part;
   std::string resolved;

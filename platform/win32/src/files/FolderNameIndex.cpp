@@ -46,6 +46,7 @@
 #include "posix/Inotify.h"
 #include "win32/Crt.h"
 #include "win32/FolderNameScope.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace plat::detail {
@@ -132,23 +133,20 @@ thread_local FolderNameIndex* t_folderNameIndex = nullptr;
 // An ASCII name's folded form (FoldForCompare lowers A-Z alone) in UTF-8,
 // which is the name itself lowered: most names, and every event of theirs,
 // take no conversion.
+// (A name whose Windows form escapes a character is not taken here.)
 bool AsciiFoldedKey(std::string_view entry, std::string& key) {
   key.resize(entry.size());
+  if (!entry.empty() && (entry.back() == '.' || entry.back() == ' ')) return false;
   for (size_t i = 0; i < entry.size(); ++i) {
     const char c = entry[i];
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) return false;
+    switch (c) {
+      case '<': case '>': case ':': case '"': case '\\': case '|': case '?': case '*': return false;
+      default: break;
+    }
     key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
   }
   return true;
-}
-
-// The key FindInFolderNameIndex matches by: the folded form in UTF-8;
-// nothing for a name that is not UTF-8.
-std::optional<std::string> FolderNameIndexKey(std::string_view entry) {
-  std::string key;
-  if (AsciiFoldedKey(entry, key)) return key;
-  if (!IsValidUtf8(entry)) return std::nullopt;
-  return ToUtf8(FoldForCompare(FromUtf8(entry)));
 }
 
 // The same key for a name looked up; nothing when its folded form has a
@@ -168,6 +166,14 @@ std::optional<std::string> FolderNameIndexKey(std::u16string_view name) {
       return std::nullopt;
   }
   return ToUtf8(folded);
+}
+
+// The key FindInFolderNameIndex matches by: the folded form of the entry's
+// Windows form in UTF-8 (as a name looked up gives it).
+std::optional<std::string> FolderNameIndexKey(std::string_view entry) {
+  std::string key;
+  if (AsciiFoldedKey(entry, key)) return key;
+  return FolderNameIndexKey(std::u16string_view(WindowsNameOf(entry)));
 }
 
 }  // namespace

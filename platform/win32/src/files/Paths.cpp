@@ -17,6 +17,7 @@
 #include "files/FileTimes.h"
 #include "files/FolderNameIndex.h"
 #include "files/MappedPath.h"
+#include "files/NameForms.h"
 #include "win32/Crt.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -80,13 +81,12 @@ bool HasForbiddenNameChar(std::u16string_view name) {
   return false;
 }
 
-// A POSIX name that has a Windows form naming the same file.
+// A POSIX name that has a Windows form: every name but "." and "..", unless
+// its form is too long. (A unit of the form takes at least a byte of the
+// name, so a name of kMaxWindowsName bytes or fewer always fits.)
 bool IsWindowsCompatiblePosixName(std::string_view name) {
-  if (name.empty() || !IsValidUtf8(name)) return false;
-  for (char c : name)
-    if (c == '\\' || (static_cast<unsigned char>(c) < 0x80 && IsForbiddenNameChar(static_cast<char16_t>(c))))
-      return false;
-  return name.back() != '.' && name.back() != ' ';
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.size() <= kMaxWindowsName || WindowsNameOf(name).size() <= kMaxWindowsName;
 }
 
 std::vector<std::u16string_view> SplitSkipEmpty(std::u16string_view s, char16_t sep) {
@@ -373,7 +373,7 @@ std::optional<std::string> FindNoCase(const std::string& dir, const std::u16stri
     // entry, which made every lookup of a missing name in a large folder slow.
     bool decided = false;
     const bool same = PathsAsciiNoCaseEqual(n, name, decided);
-    if (!decided && (!IsValidUtf8(n) || _wcsicmp(FromUtf8(n).c_str(), name.c_str()) != 0)) continue;
+    if (!decided && _wcsicmp(WindowsNameOf(n).c_str(), name.c_str()) != 0) continue;
     if (decided && !same) continue;
     if (!best || n < *best) best = std::string(n);
   }
@@ -410,14 +410,17 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
     count += c == '\\';
   }
   if (ascii < units) {
+    // Each name's POSIX bytes (an escaped backslash is a byte of a name, so
+    // the names are taken one at a time).
     exact.resize(relative);
-    exact += ToUtf8(rest);  // a name holds neither slash, and a backslash is one byte
-    count = 1;
-    for (size_t i = relative; i < exact.size(); ++i)
-      if (exact[i] == '\\') {
-        exact[i] = '/';
-        ++count;
-      }
+    count = 0;
+    for (size_t start = 0; start <= units;) {
+      size_t end = rest.find(u'\\', start);
+      if (end == std::u16string_view::npos) end = units;
+      if (count++ > 0) exact += '/';
+      detail::AppendPosixName(rest.substr(start, end - start), exact);
+      start = end + 1;
+    }
   }
   const size_t lastSep = rest.rfind(u'\\');
   const std::u16string_view last = lastSep == std::u16string_view::npos ? rest : rest.substr(lastSep + 1);
@@ -637,45 +640,173 @@ std::optional<std::string> ToPosixPath(std::u16string_view windowsPath) {
 
 std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
   if (posixPath.empty() || posixPath[0] != '/') return std::nullopt;
-  bool trailing = posixPath.size() > 1 && posixPath.back() == '/';
-  std::vector<std::string_view> comps;
-  size_t i = 0;
-  while (i <= posixPath.size()) {
-    size_t e = posixPath.find('/', i);
+  const bool trailing = posixPath.size() > 1 && posixPath.back() == '/';
+  // Most paths hold no empty name, "." or "..": those are taken as they are.
+  bool plain = true;
+  for (size_t i = 0; i < posixPath.size() && plain;) {
+    size_t e = posixPath.find('/', i + 1);
     if (e == std::string_view::npos) e = posixPath.size();
-    std::string_view c = posixPath.substr(i, e - i);
-    i = e + 1;
-    if (c.empty() || c == ".") continue;
-    if (c == "..") {
-      if (!comps.empty()) comps.pop_back();
-      continue;
-    }
-    if (!IsWindowsCompatiblePosixName(c)) return std::nullopt;
-    comps.push_back(c);
+    const std::string_view c = posixPath.substr(i + 1, e - i - 1);
+    plain = !(c == "." || c == ".." || (c.empty() && e < posixPath.size()));
+    i = e;
   }
-  std::string norm;
-  for (std::string_view c : comps) {
-    norm += '/';
-    norm += c;
+  std::string built;
+  std::string_view norm = posixPath;
+  if (plain) {
+    if (trailing) norm.remove_suffix(1);
+    if (norm == "/") norm = {};
+  } else {
+    std::vector<std::string_view> comps;
+    size_t i = 0;
+    while (i <= posixPath.size()) {
+      size_t e = posixPath.find('/', i);
+      if (e == std::string_view::npos) e = posixPath.size();
+      std::string_view c = posixPath.substr(i, e - i);
+      i = e + 1;
+      if (c.empty() || c == ".") continue;
+      if (c == "..") {
+        if (!comps.empty()) comps.pop_back();
+        continue;
+      }
+      comps.push_back(c);
+    }
+    for (std::string_view c : comps) {
+      built += '/';
+      built += c;
+    }
+    norm = built;
   }
 
-  std::shared_ptr<const DriveMappings> table = CurrentTable();
   const DriveMapping* best = nullptr;
-  for (const DriveMapping& m : *table) {
+  for (const DriveMapping& m : ThreadTable()) {
     const std::string& p = m.posix;
     bool match = p.empty() || norm == p || (norm.size() > p.size() && norm.starts_with(p) && norm[p.size()] == '/');
     if (match && (!best || p.size() > best->posix.size())) best = &m;
   }
   if (!best) return std::nullopt;
-  std::string_view rest = std::string_view(norm).substr(best->posix.size());
-  std::u16string out = best->windows;
+  std::string_view rest = norm.substr(best->posix.size());
+  std::u16string out;
+  out.reserve(best->windows.size() + rest.size() + 2);
+  out += best->windows;
   if (rest.empty()) return out + u'\\';
-  std::u16string rest16 = FromUtf8(rest);
-  for (auto& c : rest16)
-    if (c == u'/') c = u'\\';
-  out += rest16;
+  // rest is "/name/name...": each name in its Windows form.
+  while (!rest.empty()) {
+    rest.remove_prefix(1);
+    size_t e = rest.find('/');
+    if (e == std::string_view::npos) e = rest.size();
+    out += u'\\';
+    const size_t start = out.size();
+    detail::AppendWindowsName(rest.substr(0, e), out);
+    if (out.size() - start > kMaxWindowsName) return std::nullopt;
+    rest.remove_prefix(e);
+  }
   if (trailing) out += u'\\';
   return out;
+}
+
+namespace {
+
+// The mapping of a Windows path's root ("X:" or "\\server\share" at its
+// start), and where its names start; null when it has no root, or one the
+// table does not map (rooted then tells which).
+const DriveMapping* RootMapping(std::u16string_view path, size_t& restStart, bool& rooted) {
+  rooted = false;
+  restStart = 0;
+  std::u16string_view root;
+  if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':') {
+    root = path.substr(0, 2);
+  } else if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+    root = RootOf(path);
+    if (root.size() == path.size() && root.find(u'\\', 2) == std::u16string_view::npos) return nullptr;
+  } else {
+    return nullptr;
+  }
+  rooted = true;
+  restStart = root.size();
+  const bool unc = root[0] == u'\\';
+  for (const DriveMapping& m : ThreadTable()) {
+    const bool mUnc = m.windows.size() > 2 && m.windows[0] == u'\\';
+    if (mUnc != unc) continue;
+    if (unc ? _wcsicmp(m.windows.c_str(), std::u16string(root).c_str()) == 0
+            : AsciiUpper(m.windows[0]) == AsciiUpper(root[0]))
+      return &m;
+  }
+  return nullptr;
+}
+
+// The POSIX bytes of a Windows path's names, separated by '/', as they are
+// written (no look at the disk): "a\b:" for "a\\b\uF03A".
+void AppendPosixNames(std::u16string_view names, std::string& out) {
+  for (size_t start = 0; start <= names.size();) {
+    size_t end = names.find(u'\\', start);
+    if (end == std::u16string_view::npos) end = names.size();
+    if (start > 0) out += '/';
+    detail::AppendPosixName(names.substr(start, end - start), out);
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::u16string DisplayPath(std::u16string_view path) {
+  size_t restStart = 0;
+  bool rooted = false;
+  const DriveMapping* m = RootMapping(path, restStart, rooted);
+  if (rooted && !m) return std::u16string(path);
+  std::u16string out;
+  std::u16string_view rest = path.substr(restStart);
+  if (m) {
+    // "C:" and "C:\" are the root; "C:foo" is shown below it as well.
+    out.reserve(m->posix.size() + rest.size() + 1);
+    if (!m->posix.empty()) detail::AppendShownBytes(m->posix, out);
+    if (rest.empty() || rest.front() != u'\\') out += u'/';
+  } else {
+    out.reserve(rest.size());
+  }
+  if (!HasNameEscapes(rest)) {
+    // Most paths: their units, each backslash a slash.
+    for (char16_t c : rest) out += c == u'\\' ? u'/' : c;
+    return out;
+  }
+  std::string bytes;
+  AppendPosixNames(rest, bytes);
+  detail::AppendShownBytes(bytes, out);
+  return out;
+}
+
+std::optional<std::u16string> PathFromUser(std::u16string_view typed) {
+  if (typed.empty() || typed.find(u'\0') != std::u16string_view::npos) return std::nullopt;
+  const auto windowsForm = [](std::u16string_view p) -> std::optional<std::u16string> {
+    std::u16string norm = NormalizeWindowsPath(p);
+    // (No posix asked for: the disk is not looked at.)
+    if (norm.empty() || MapWindowsPath(norm, nullptr, nullptr) != ERROR_SUCCESS) return std::nullopt;
+    return norm;
+  };
+  const bool driveForm = typed.size() >= 2 && IsAsciiLetter(typed[0]) && typed[1] == u':' &&
+                         (typed.size() == 2 || typed[2] == u'\\' || typed[2] == u'/');
+  if (driveForm || typed[0] == u'\\') return windowsForm(typed);
+  std::string posix;
+  if (typed[0] == u'/') {
+    posix = ToUtf8(typed);
+  } else if (typed[0] == u'~' && (typed.size() == 1 || typed[1] == u'/')) {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return std::nullopt;
+    posix = home;
+    posix += ToUtf8(typed.substr(1));
+  } else if (typed.find(u'\\') != std::u16string_view::npos && typed.find(u'/') == std::u16string_view::npos) {
+    return windowsForm(typed);
+  } else {
+    const std::u16string current = CurrentFolder();
+    size_t restStart = 0;
+    bool rooted = false;
+    const DriveMapping* m = RootMapping(current, restStart, rooted);
+    if (!m) return std::nullopt;
+    posix = m->posix;
+    AppendPosixNames(std::u16string_view(current).substr(restStart), posix);
+    if (posix.empty() || posix.back() != '/') posix += '/';
+    posix += ToUtf8(typed);
+  }
+  return ToWindowsPath(posix);
 }
 
 std::u16string CurrentFolder() {

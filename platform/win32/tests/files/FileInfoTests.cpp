@@ -86,13 +86,20 @@ TEST_F(FileInfo, NamesThatDifferOnlyInCaseAreEachFoundAsThemselves) {
   }
 }
 
-TEST_F(FileInfo, ListingsSkipNamesWithoutWindowsFormAndLeakNoHandles) {
+TEST_F(FileInfo, ListingsGiveEveryNameItsWindowsFormAndLeakNoHandles) {
   WriteText(P("good.jpg"), "x");
-  WriteText(P("back\\slash.jpg"), "x");
+  WriteText(P("back\\slash.jpg"), "xx");
   WriteText(P("trailing."), "x");
-  WriteText(P(std::string("bad\xff.jpg")), "x");
+  WriteText(P(std::string("bad\xff.jpg")), "xxx");
   size_t before = plat::OpenHandleCountForTesting();
-  EXPECT_EQ(Listing(W(u"*.jpg")), (std::vector<std::string>{"good.jpg"}));
+  EXPECT_EQ(Listing(W(u"*.jpg")), (std::vector<std::string>{"back\uF05Cslash.jpg", "bad\uF7FF.jpg", "good.jpg"}));
+  // Each listed name opens its own file, also when asked for alone.
+  for (const auto& [name, size] : {std::pair{u"back\uF05Cslash.jpg", 2u}, std::pair{u"bad\uF7FF.jpg", 3u}}) {
+    EXPECT_EQ(Listing(W(name)), std::vector<std::string>{U8(name)});
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(W(name).c_str(), GetFileExInfoStandard, &data)) << U8(name);
+    EXPECT_EQ(data.nFileSizeLow, size) << U8(name);
+  }
   EXPECT_EQ(plat::OpenHandleCountForTesting(), before);
   EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 }

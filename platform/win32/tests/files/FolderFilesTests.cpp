@@ -52,7 +52,11 @@ TEST_F(FolderFiles, TheFilesOfAListingInItsOrder) {
        {"dir"},
        {{"near", "file"}, {"dirlink", "dir"}, {"dangling", "gone"}, {"chain", "dirlink"}},
        {"dangling", "file", "near"}},
-      {"names without a Windows form are left out", {"a:b", "c\\d", "e.", "fine.jpg"}, {}, {}, {"fine.jpg"}},
+      {"names Windows refuses are listed in their escaped form",
+       {"a:b", "c\\d", "e.", "fine.jpg"},
+       {},
+       {},
+       {"a\uF03Ab", "c\uF05Cd", "e\uF02E", "fine.jpg"}},
       {"an empty folder", {}, {}, {}, {}},
   };
   int run = 0;

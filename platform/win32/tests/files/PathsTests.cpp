@@ -267,13 +267,10 @@ TEST_F(Paths, ToWindowsTakesTheLongestPrefixOnComponentBoundaries) {
       {"/home/\xC3\xA4", "C:\\home\\\xC3\xA4"},
       {"relative/x", std::nullopt},
       {"", std::nullopt},
-      {"/a/b\\c", std::nullopt},
-      {"/a/\xff", std::nullopt},
-      {"/a/b:c", std::nullopt},
-      {"/a/b?c", std::nullopt},
-      {"/a/b\x01", std::nullopt},
-      {"/a/b.", std::nullopt},
-      {"/a/b ", std::nullopt},
+      // Names Windows refuses take their escaped form (NameForms below).
+      {"/a/b\\c", "C:\\a\\b\uF05Cc"},
+      {"/a/b:c/", "C:\\a\\b\uF03Ac\\"},
+      {"/a/b.", "C:\\a\\b\uF02E"},
   };
   for (const Case& c : cases) {
     auto w = plat::ToWindowsPath(c.in);
