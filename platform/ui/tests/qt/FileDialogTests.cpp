@@ -152,17 +152,19 @@ TEST_F(GuiProcess, ASaveDialogAsksBeforeItAnswersAnExistingFile) {
   EXPECT_EQ(folder.Read("keep.txt"), "old");
 }
 
-TEST_F(GuiProcess, ACancelAndAChoiceWithoutAWindowsPathGiveCancelAndNoName) {
+TEST_F(GuiProcess, ACancelGivesNoNameAndAFileOfANameWindowsRefusesIsChosenInItsForm) {
   if (!StartGuiProcess()) return;
   testsupport::TestFolder folder;
   folder.Write("a.txt", "x");
-  // A name Windows cannot hold: it has no Windows path.
   folder.Write("what?.txt", "x");
   const struct {
     const char* name;
     std::u16string typed;
     bool accept;
-  } cases[] = {{"cancelled", u"", false}, {"a name Windows cannot hold", u"what?.txt", true}};
+    INT_PTR result;
+    std::u16string chosen;
+  } cases[] = {{"cancelled", u"", false, IDCANCEL, u""},
+               {"a name Windows refuses", u"what?.txt", true, IDOK, u"what\uF03F.txt"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FileDialogWindows w;
@@ -172,10 +174,12 @@ TEST_F(GuiProcess, ACancelAndAChoiceWithoutAWindowsPathGiveCancelAndNoName) {
                                  {[&](const plat::ui::FileDialogStateForTesting&) {
                                    EXPECT_TRUE(plat::ui::AnswerFileDialogForTesting(c.typed, c.accept));
                                  }});
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_EQ(std::u16string(dialog.GetPathName()), u"");
-    EXPECT_EQ(std::u16string(dialog.GetFileName()), u"");
-    EXPECT_EQ(dialog.GetStartPosition(), nullptr);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(std::u16string(dialog.GetPathName()), c.chosen.empty() ? u"" : folder.Win(c.chosen));
+    EXPECT_EQ(std::u16string(dialog.GetFileName()), c.chosen);
+    if (c.chosen.empty()) {
+      EXPECT_EQ(dialog.GetStartPosition(), nullptr);
+    }
   }
   // The Win32 form the same way, with its error code 0 for a cancel.
   FileDialogWindows w;

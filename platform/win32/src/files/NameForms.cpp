@@ -11,6 +11,7 @@
 // Names Windows allows keep their form unit for unit, so catalogues of
 // earlier builds read the same.
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 #include "files/NameForms.h"
@@ -220,9 +221,11 @@ std::string PosixNameOf(std::u16string_view windowsName) {
 }
 
 bool HasNameEscapes(std::u16string_view text) {
-  for (char16_t c : text)
-    if (c >= kAsciiEscape && c <= kRangeEnd) return true;
-  return false;
+  // Without an early end, which lets the compiler test many units at once:
+  // most texts hold no escape and are read whole anyway.
+  uint16_t found = 0;
+  for (const char16_t c : text) found |= static_cast<uint16_t>(c - kAsciiEscape) <= kRangeEnd - kAsciiEscape ? 1 : 0;
+  return found != 0;
 }
 
 void SetSkippedNameReporter(SkippedNameReporter reporter) { g_reporter.store(reporter, std::memory_order_release); }

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -161,8 +163,12 @@ bool ParseTable(std::u16string_view tableText, DriveMappings& out) {
 
 std::mutex g_tableMutex;
 std::shared_ptr<const DriveMappings> g_table;  // null until first use
-// Counts the tables set (SetDriveTableForTesting), for the copy each thread keeps.
-std::atomic<unsigned> g_tableSets{0};
+// The table in force, for the mappings that ask for it at every path: a
+// load, without the lock, a reference count or a thread-local. Every table
+// ever in force stays alive (g_tablesBefore), so a mapping that read the
+// pointer just before another table was set reads a whole one.
+std::atomic<const DriveMappings*> g_tableInForce{nullptr};
+std::vector<std::shared_ptr<const DriveMappings>> g_tablesBefore;
 
 std::shared_ptr<const DriveMappings> CurrentTable() {
   std::lock_guard<std::mutex> lock(g_tableMutex);
@@ -175,22 +181,15 @@ std::shared_ptr<const DriveMappings> CurrentTable() {
       }
     }
     g_table = std::make_shared<const DriveMappings>(std::move(t));
+    g_tableInForce.store(g_table.get(), std::memory_order_release);
   }
   return g_table;
 }
 
-// The table as CurrentTable gives it, kept per thread while no other is set:
-// every mapped path asks for it, and takes neither the lock nor a reference.
-// What it returns holds until the thread asks again.
-const DriveMappings& ThreadTable() {
-  thread_local std::shared_ptr<const DriveMappings> kept;
-  thread_local unsigned keptSets = 0;
-  const unsigned sets = g_tableSets.load(std::memory_order_acquire);
-  if (!kept || keptSets != sets) {
-    kept = CurrentTable();
-    keptSets = sets;
-  }
-  return *kept;
+// The table as CurrentTable gives it. What it returns holds for the process.
+const DriveMappings& TableInForce() {
+  if (const DriveMappings* table = g_tableInForce.load(std::memory_order_acquire)) return *table;
+  return *CurrentTable();
 }
 
 // The root of a normalised path: "X:" or "\\server\share".
@@ -565,11 +564,10 @@ bool SetDriveTableForTesting(std::u16string_view tableText) {
   DriveMappings t;
   if (!ParseTable(tableText, t)) return false;
   auto next = std::make_shared<const DriveMappings>(std::move(t));
-  {
-    std::lock_guard<std::mutex> lock(g_tableMutex);
-    g_table = std::move(next);
-  }
-  g_tableSets.fetch_add(1, std::memory_order_release);
+  std::lock_guard<std::mutex> lock(g_tableMutex);
+  if (g_table) g_tablesBefore.push_back(std::move(g_table));
+  g_table = std::move(next);
+  g_tableInForce.store(g_table.get(), std::memory_order_release);
   return true;
 }
 
@@ -612,7 +610,7 @@ DWORD MapWindowsPathLooked(std::u16string_view windowsPath, std::u16string* norm
 
   const DriveMapping* mapping = nullptr;
   const std::u16string uncRoot = unc ? std::u16string(root) : std::u16string();
-  for (const DriveMapping& m : ThreadTable()) {
+  for (const DriveMapping& m : TableInForce()) {
     bool mUnc = m.windows.size() > 2 && m.windows[0] == u'\\';
     if (mUnc != unc) continue;
     if (unc ? EqualNoCase(m.windows, uncRoot) : AsciiUpper(m.windows[0]) == AsciiUpper(root[0])) {
@@ -638,10 +636,59 @@ std::optional<std::string> ToPosixPath(std::u16string_view windowsPath) {
   return posix;
 }
 
-std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
-  if (posixPath.empty() || posixPath[0] != '/') return std::nullopt;
+namespace {
+
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Whether a byte of in[1, n) is one no name Windows allows holds as it is
+// (beyond ASCII, a control, <>:"\|?*), or a slash after a slash, a dot or a
+// space (an empty name, ".", "..", a name ending in a dot or a space).
+// Sixteen bytes at a time: most paths are tested whole by it.
+// Whether a byte of in[1, n) is one a name Windows allows lacks as it
+// stands (beyond ASCII, a control, <>:"\|?*), or a slash after a slash, a
+// dot or a space (an empty name, ".", "..", a name ending in a dot or a
+// space). Sixteen bytes at a time: most paths are tested whole by it.
+bool HasUnplainByte(const unsigned char* in, size_t n) {
+  const auto unplain = [in](size_t at) {
+    Bytes16 c, before;
+    std::memcpy(&c, in + at, 16);
+    std::memcpy(&before, in + at - 1, 16);
+    return (Bytes16)(static_cast<Bytes16>(c - 0x20) >= 0x60) | (Bytes16)(c == '<') | (Bytes16)(c == '>') |
+           (Bytes16)(c == ':') | (Bytes16)(c == '"') | (Bytes16)(c == '\\') | (Bytes16)(c == '|') |
+           (Bytes16)(c == '?') | (Bytes16)(c == '*') |
+           ((Bytes16)(c == '/') & ((Bytes16)(before == '/') | (Bytes16)(before == '.') | (Bytes16)(before == ' ')));
+  };
+  if (n >= 17) {
+    // The last block overlaps the one before it rather than leave a tail.
+    Bytes16 found = {};
+    for (size_t i = 1; i + 16 <= n; i += 16) found |= unplain(i);
+    found |= unplain(n - 16);
+    uint64_t halves[2];
+    std::memcpy(halves, &found, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  }
+  for (size_t i = 1; i < n; ++i) {
+    const unsigned c = in[i], before = in[i - 1];
+    switch (c) {
+      case '<': case '>': case ':': case '"': case '\\': case '|': case '?': case '*': return true;
+      case '/':
+        if (before == '/' || before == '.' || before == ' ') return true;
+        break;
+      default:
+        if (c < 0x20 || c >= 0x80) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+// ToWindowsPath for the paths its first way does not take: name by name,
+// "." and ".." resolved first. (Apart, so that the first way stays small.)
+[[gnu::noinline]] std::optional<std::u16string> ToWindowsPathByNames(std::string_view posixPath) {
   const bool trailing = posixPath.size() > 1 && posixPath.back() == '/';
-  // Most paths hold no empty name, "." or "..": those are taken as they are.
   bool plain = true;
   for (size_t i = 0; i < posixPath.size() && plain;) {
     size_t e = posixPath.find('/', i + 1);
@@ -678,7 +725,7 @@ std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
   }
 
   const DriveMapping* best = nullptr;
-  for (const DriveMapping& m : ThreadTable()) {
+  for (const DriveMapping& m : TableInForce()) {
     const std::string& p = m.posix;
     bool match = p.empty() || norm == p || (norm.size() > p.size() && norm.starts_with(p) && norm[p.size()] == '/');
     if (match && (!best || p.size() > best->posix.size())) best = &m;
@@ -704,6 +751,40 @@ std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
   return out;
 }
 
+}  // namespace
+
+std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
+  if (posixPath.empty() || posixPath[0] != '/') return std::nullopt;
+  const bool trailing = posixPath.size() > 1 && posixPath.back() == '/';
+  // Most paths are ASCII names Windows allows, none of them "." or "..":
+  // their drive is that of the path as it stands, and each byte a unit,
+  // written into a text of the final size at once.
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(posixPath.data());
+  const size_t size = posixPath.size();
+  if (size > 1 && (trailing || (bytes[size - 1] != '.' && bytes[size - 1] != ' ')) && !HasUnplainByte(bytes, size)) {
+    const std::string_view norm = trailing ? posixPath.substr(0, size - 1) : posixPath;
+    const DriveMappings& table = TableInForce();
+    const DriveMapping* best = table.front().posix.empty() ? &table.front() : nullptr;
+    for (size_t at = 1; at < table.size(); ++at) {
+      const std::string& p = table[at].posix;
+      bool match = p.empty() || norm == p || (norm.size() > p.size() && norm.starts_with(p) && norm[p.size()] == '/');
+      if (match && (!best || p.size() > best->posix.size())) best = &table[at];
+    }
+    const size_t from = best ? best->posix.size() : 0;
+    if (best && from < norm.size()) {
+      const size_t root = best->windows.size();
+      std::optional<std::u16string> out(std::in_place, root + size - from, u'\0');
+      char16_t* const o = out->data();
+      for (size_t i = 0; i < root; ++i) o[i] = best->windows[i];
+      const unsigned char* const in = bytes + from;
+      char16_t* const to = o + root;
+      for (size_t i = 0, n = size - from; i < n; ++i) to[i] = in[i] == '/' ? u'\\' : char16_t(in[i]);
+      return out;
+    }
+  }
+  return ToWindowsPathByNames(posixPath);
+}
+
 namespace {
 
 // The mapping of a Windows path's root ("X:" or "\\server\share" at its
@@ -724,7 +805,10 @@ const DriveMapping* RootMapping(std::u16string_view path, size_t& restStart, boo
   rooted = true;
   restStart = root.size();
   const bool unc = root[0] == u'\\';
-  for (const DriveMapping& m : ThreadTable()) {
+  const DriveMappings& table = TableInForce();
+  // (C: is the table's first entry, and most paths' drive.)
+  if (!unc && AsciiUpper(root[0]) == u'C') return &table.front();
+  for (const DriveMapping& m : table) {
     const bool mUnc = m.windows.size() > 2 && m.windows[0] == u'\\';
     if (mUnc != unc) continue;
     if (unc ? _wcsicmp(m.windows.c_str(), std::u16string(root).c_str()) == 0
@@ -753,20 +837,28 @@ std::u16string DisplayPath(std::u16string_view path) {
   bool rooted = false;
   const DriveMapping* m = RootMapping(path, restStart, rooted);
   if (rooted && !m) return std::u16string(path);
+  const std::u16string_view rest = path.substr(restStart);
+  if (!m || (m->posix.empty() && !rest.empty() && rest.front() == u'\\')) {
+    // Most paths, one of C: below its root or a name without escapes: its
+    // units with each backslash a slash, tested as they are written, in one
+    // pass the compiler makes wide.
+    std::u16string out(rest.size(), u'\0');
+    char16_t* const o = out.data();
+    const char16_t* const in = rest.data();
+    uint16_t escapes = 0;
+    for (size_t i = 0, n = rest.size(); i < n; ++i) {
+      const char16_t c = in[i];
+      o[i] = c == u'\\' ? u'/' : c;
+      escapes |= static_cast<uint16_t>(c - 0xF000) < 0x800 ? 1 : 0;
+    }
+    if (!escapes) return out;
+  }
   std::u16string out;
-  std::u16string_view rest = path.substr(restStart);
   if (m) {
     // "C:" and "C:\" are the root; "C:foo" is shown below it as well.
     out.reserve(m->posix.size() + rest.size() + 1);
     if (!m->posix.empty()) detail::AppendShownBytes(m->posix, out);
     if (rest.empty() || rest.front() != u'\\') out += u'/';
-  } else {
-    out.reserve(rest.size());
-  }
-  if (!HasNameEscapes(rest)) {
-    // Most paths: their units, each backslash a slash.
-    for (char16_t c : rest) out += c == u'\\' ? u'/' : c;
-    return out;
   }
   std::string bytes;
   AppendPosixNames(rest, bytes);
