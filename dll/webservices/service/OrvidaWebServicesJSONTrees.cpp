@@ -34,6 +34,7 @@
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "webservices/sessions/RKWSACL.h"
 #include "webservices/sessions/RKWSSession.h"
 #include "win32/OleDateTime.h"
@@ -199,9 +200,9 @@ void COrvidaWebServices::AddFolderKeys(UINT folderId, const CRKFolder5& folder, 
   if (walk.Wants(u"level")) object.AddElement(std::make_shared<VXJSONNode>(u"level", static_cast<LONG>(level)));
   if (walk.Wants(u"parentid")) object.AddElement(std::make_shared<VXJSONNode>(u"parentId", folder.ParentFolder()));
   if (walk.Wants(u"path"))
-    object.AddElement(std::make_shared<VXJSONNode>(u"path", CString(folder.URI().WindowsPath().c_str())));
+    object.AddElement(std::make_shared<VXJSONNode>(u"path", rkws::ClientPath(folder.URI().WindowsPath())));
   if (walk.Wants(u"name"))
-    object.AddElement(std::make_shared<VXJSONNode>(u"name", CString(folder.URI().LastName().c_str())));
+    object.AddElement(std::make_shared<VXJSONNode>(u"name", rkws::ClientPath(folder.URI().LastName())));
   if (walk.Wants(u"friendlyname"))
     object.AddElement(std::make_shared<VXJSONNode>(u"friendlyName", folder.FriendlyName()));
   if (walk.Wants(u"mediaid")) object.AddElement(std::make_shared<VXJSONNode>(u"mediaId", folder.MediaSerial()));
