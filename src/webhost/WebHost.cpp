@@ -249,8 +249,13 @@ int CWebHost::LoadConfiguration() {
     SayLoggedErrorsSince(mark);
     return kExitConfig;
   }
-  // The database on the command line is the one served.
-  if (!m_options.database.empty()) m_settings.DBFileName = Win(m_databasePath);
+  // The database on the command line is the one served. One the
+  // configuration names may be written in either form of a path: it is
+  // opened, and shown, as the one file it names.
+  if (!m_options.database.empty())
+    m_settings.DBFileName = Win(m_databasePath);
+  else if (const auto named = plat::PathFromUser(m_settings.DBFileName.view()))
+    m_settings.DBFileName = CString(named->c_str());
   m_databasePath = plat::ToPosixPath(m_settings.DBFileName.GetString()).value_or(m_databasePath);
   return kContinue;
 }

@@ -15,6 +15,7 @@
 #include "sq/RKSQLite.h"
 #include "webservices/caches/RKWSGroupCache.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ bool CRKWSGroupCache::GroupByExtension(SData& record) {
   GroupSpecialEachFile(*Owner->Engine(), [&](UINT id, const CRKCatFile5& file) {
     CString extension = VXFileSystem::GetExtFromFileName(file.Properties().Name);
     extension.MakeUpper();
-    byExtension[extension.Mid(1)].push_back(id);
+    byExtension[rkws::ClientPath(extension.Mid(1).view())].push_back(id);
   });
   for (auto& [extension, files] : byExtension)
     record.Items.push_back(GroupSpecialItem(static_cast<UINT>(record.Items.size() + 1), extension, std::move(files)));

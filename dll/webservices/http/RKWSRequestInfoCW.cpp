@@ -12,6 +12,7 @@
 #include "base/VXBlob.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "win32/Paths.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
@@ -291,7 +292,8 @@ std::string CRKWSRequestInfoCW::ContentDisposition(const CString& downloadName) 
 
 bool CRKWSRequestInfoCW::SendFile(const CString& path, LPCTSTR downloadName) {
   m_replied = true;
-  CString name = downloadName ? CString(downloadName) : path.Mid(path.ReverseFind(u'\\') + 1);
+  // Unnamed, the attachment is named as the client sees the file.
+  const CString name = downloadName ? CString(downloadName) : rkws::ClientPath(path.Mid(path.ReverseFind(u'\\') + 1).view());
   m_connection->SendFile(plat::ToPosixPath(path.view()).value_or(std::string()), ContentDisposition(name));
   return true;
 }

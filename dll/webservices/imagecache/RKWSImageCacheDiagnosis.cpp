@@ -17,6 +17,7 @@
 #include "plugincore/VXPlugInManager.h"
 #include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "win32/FileApi.h"
 #include "win32/Sync.h"
 #include "win32/WinError.h"
@@ -143,7 +144,8 @@ bool CRKWSImageCache::DiagnoseFile(const CString& path) {
             u"Cannot access one or more files in the folder '%s' ('%s') [Error %lu] while creating a cache image. "
             u"Tip: If this is a drive mapping to a remote server or a NAS, use an UNC path "
             u"(\\\\server\\share\\folder...) instead.",
-            folder.GetString(), VXFileSystem::GetNameExtFromFileName(path).GetString(), static_cast<ULONG>(error));
+            rkws::ClientPath(folder.view()).GetString(),
+            rkws::ClientPath(VXFileSystem::GetNameExtFromFileName(path).view()).GetString(), static_cast<ULONG>(error));
         Owner->AddSystemMessage(COrvidaWebServices::SSystemMessage(u"file.permissions", text, kDiagnosisMessageFlags),
                                 false);
       }
@@ -162,7 +164,7 @@ bool CRKWSImageCache::DiagnoseFile(const CString& path) {
       ++m_diagnosisMessages;
     }
     CString text;
-    text.Format(u"'%s' while processing '%s'.", error.GetString(), path.GetString());
+    text.Format(u"'%s' while processing '%s'.", error.GetString(), rkws::ClientPath(path.view()).GetString());
     Owner->AddSystemMessage(COrvidaWebServices::SSystemMessage(u"file.wic-codec-error", text, kDiagnosisMessageFlags),
                             false);
   } catch (...) {

@@ -24,6 +24,7 @@
 #include "webservices/config/RKWSConfig.h"
 #include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/monitor/RKWSProcessMonitor.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "webservices/service/RKWSDBiagDelegate.h"
 #include "webservices/service/RKWSUpdateCheck.h"
 #include "webservices/sessions/RKWSSessionDelegate.h"
@@ -201,7 +202,7 @@ void COrvidaWebServices::AddStorageFailureMessage() {
   CString text;
   text.Format(u"Unable to create the storage database '%s'. Make sre that the user under which Orvida WebServices is "
               u"running has write access to that folder.",
-              m_settings.StorageDBFileName.GetString());
+              rkws::ClientPath(m_settings.StorageDBFileName.view()).GetString());
   AddSystemMessage(SSystemMessage(u"system.storage-db", text, SSystemMessage::eAdminOnly | SSystemMessage::eCritical),
                    false);
 }

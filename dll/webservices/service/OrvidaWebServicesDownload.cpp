@@ -19,6 +19,7 @@
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "webservices/sessions/RKWSACL.h"
 #include "webservices/sessions/RKWSSession.h"
 
@@ -84,7 +85,7 @@ CString COrvidaWebServices::DownloadName(CRKWSRequestInfo* request, const CStrin
   // A name is a name, never a path for the client to save to.
   name = name.Mid(std::max(name.ReverseFind(u'\\'), name.ReverseFind(u'/')) + 1);
   if (name == u"." || name == u"..") name.Empty();
-  return name.IsEmpty() ? VXFileSystem::GetNameExtFromFileName(path) : name;
+  return name.IsEmpty() ? rkws::ClientPath(VXFileSystem::GetNameExtFromFileName(path).view()) : name;
 }
 
 bool COrvidaWebServices::HandlerGET_MaintenanceMode(CRKWSRequestInfo* request) {

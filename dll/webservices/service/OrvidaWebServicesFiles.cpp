@@ -22,6 +22,7 @@
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "webservices/sessions/RKWSACL.h"
 #include "webservices/sessions/RKWSSession.h"
 #include "win32/WinString.h"
@@ -122,6 +123,8 @@ bool COrvidaWebServices::AddBuddyFiles(CRKWSRequestInfo* request, UINT file, con
   RestrictExternalsToSession(request, externals);
   auto object = std::make_shared<VXJSONNode>(u"buddies", VXJSONNode::TypeObject);
   if (!ids.empty() && !JSONFiles(request, ids, object, 0, 0, false)) return false;
+  // Restricted in the catalogue's form, shown in the client's.
+  for (CString& path : externals) path = rkws::ClientPath(path.view());
   if (!externals.empty()) object->AddElement(std::make_shared<VXJSONNode>(u"externals", externals));
   node->AddElement(object);
   return true;

@@ -19,6 +19,7 @@
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "webservices/sessions/RKWSACL.h"
 #include "win32/WinString.h"
 
@@ -62,8 +63,8 @@ bool COrvidaWebServices::AddFolderWithFiles(CRKWSRequestInfo* request, UINT fold
   if (m_engine->GetFolder(folderId, &folder) != kFoldersEngineOk) return true;
   auto object = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
   object->AddElement(std::make_shared<VXJSONNode>(u"id", folderId));
-  object->AddElement(std::make_shared<VXJSONNode>(u"path", CString(folder.URI().WindowsPath().c_str())));
-  object->AddElement(std::make_shared<VXJSONNode>(u"name", CString(folder.URI().LastName().c_str())));
+  object->AddElement(std::make_shared<VXJSONNode>(u"path", rkws::ClientPath(folder.URI().WindowsPath())));
+  object->AddElement(std::make_shared<VXJSONNode>(u"name", rkws::ClientPath(folder.URI().LastName())));
   std::vector<UINT> files = folder.Files();
   RestrictToSession(request, files, CRKWSACL::SACLSet::eFiles);
   if (!JSONFiles(request, files, object, folderId, kFoldersOrderStore, false)) return false;

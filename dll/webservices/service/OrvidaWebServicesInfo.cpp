@@ -23,6 +23,7 @@
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "webservices/service/RKWSUpdateCheck.h"
 #include "win32/Resource.h"
 #include "win32/Sync.h"
@@ -115,11 +116,11 @@ bool COrvidaWebServices::HandlerGET_Info(CRKWSRequestInfo* request) {
   InfoAdd(*root, u"defaultUser", m_settings.DefaultUser);
   if (fullView) {
     InfoAdd(*root, u"serverVersion", InfoLibraryVersionText());
-    InfoAdd(*root, u"serverDLL", VXFileSystem::GetModuleFileNameW(InfoModuleHandle()));
+    InfoAdd(*root, u"serverDLL", rkws::ClientPath(VXFileSystem::GetModuleFileNameW(InfoModuleHandle()).view()));
     InfoAdd(*root, u"processId", static_cast<unsigned __int64>(::GetCurrentProcessId()));
   }
-  InfoAdd(*root, u"documentRoot", m_settings.DocumentRoot);
-  if (m_settings.DebugLevel >= 1) InfoAdd(*root, u"cacheFolder", m_settings.CacheFolder);
+  InfoAdd(*root, u"documentRoot", rkws::ClientPath(m_settings.DocumentRoot.view()));
+  if (m_settings.DebugLevel >= 1) InfoAdd(*root, u"cacheFolder", rkws::ClientPath(m_settings.CacheFolder.view()));
   InfoAdd(*root, u"readOnly", m_settings.DBReadOnly);
   root->AddElement(InfoCacheSizes(m_settings.CacheSizes));
   AddInfoDatabase(fullView, *root);
@@ -139,7 +140,7 @@ void COrvidaWebServices::AddInfoDatabase(bool fullView, VXJSONNode& root) const 
   CRKEngine5::SStats stats;
   m_engine->GetStats(stats);
   const CString file = m_engine->DB().GetFileName();
-  InfoAdd(*database, u"filename", fullView ? file : VXFileSystem::GetNameFromFileName(file));
+  InfoAdd(*database, u"filename", rkws::ClientPath((fullView ? file : VXFileSystem::GetNameFromFileName(file)).view()));
   if (fullView) InfoAdd(*database, u"version", InfoDatabaseVersion(m_engine->DBVersion()));
   InfoAdd(*database, u"uniqueId", m_engine->GetUniqueIDString());
   InfoAdd(*database, u"readOnly", m_engine->IsReadOnly());

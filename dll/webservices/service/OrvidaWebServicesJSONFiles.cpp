@@ -32,6 +32,7 @@
 #include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/service/OrvidaWebServices.h"
 #include "webservices/service/OrvidaWebServicesVariableExpander.h"
+#include "webservices/service/RKWSClientPaths.h"
 
 namespace {
 
@@ -150,15 +151,15 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
   if (f.Wants(u"index"))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"index", static_cast<unsigned __int64>(index)));
   if (f.Wants(u"folderid")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"folderId", p.FolderId));
-  if (f.Wants(u"name")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"name", p.Name));
+  if (f.Wants(u"name")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"name", rkws::ClientPath(p.Name.view())));
   if (f.Wants(u"namene"))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"namene", VXFileSystem::GetNameFromFileName(p.Name)));
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"namene", rkws::ClientPath(VXFileSystem::GetNameFromFileName(p.Name).view())));
   if (f.Wants(u"ext"))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ext", VXFileSystem::GetExtFromFileName(p.Name)));
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ext", rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view())));
   if (f.Wants(u"filename")) {
     CRKURI location;
     CString path;
-    if (engine.GetFileURI(id, location) == kJSONFilesEngineOk) path = CString(location.WindowsPath().c_str());
+    if (engine.GetFileURI(id, location) == kJSONFilesEngineOk) path = rkws::ClientPath(location.WindowsPath());
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"fileName", path));
   }
   if (f.Wants(u"size"))

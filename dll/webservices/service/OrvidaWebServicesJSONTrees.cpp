@@ -34,9 +34,11 @@
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "webservices/sessions/RKWSACL.h"
 #include "webservices/sessions/RKWSSession.h"
 #include "win32/OleDateTime.h"
+#include "win32/Paths.h"
 #include "win32/WinString.h"
 
 // What one builder call reads once and hands down to every node below it.
@@ -55,6 +57,13 @@ struct COrvidaWebServicesTreeWalk {
 namespace {
 
 constexpr DWORD kJSONTreesEngineOk = 10001;
+
+// A folder's friendly name is its own name until a user gives it another:
+// one in the catalogue's form of a name is shown as the name is. A name
+// the user typed is a label, not a path, and stands as it is.
+CString JSONTreesFriendlyName(const CString& friendly) {
+  return plat::HasNameEscapes(friendly.view()) ? rkws::ClientPath(friendly.view()) : friendly;
+}
 // The colour bits of a folder's and of a category's flags.
 constexpr DWORD kJSONTreesFolderTextColor = 0x4;
 constexpr DWORD kJSONTreesFolderBackColor = 0x8;
@@ -199,11 +208,11 @@ void COrvidaWebServices::AddFolderKeys(UINT folderId, const CRKFolder5& folder, 
   if (walk.Wants(u"level")) object.AddElement(std::make_shared<VXJSONNode>(u"level", static_cast<LONG>(level)));
   if (walk.Wants(u"parentid")) object.AddElement(std::make_shared<VXJSONNode>(u"parentId", folder.ParentFolder()));
   if (walk.Wants(u"path"))
-    object.AddElement(std::make_shared<VXJSONNode>(u"path", CString(folder.URI().WindowsPath().c_str())));
+    object.AddElement(std::make_shared<VXJSONNode>(u"path", rkws::ClientPath(folder.URI().WindowsPath())));
   if (walk.Wants(u"name"))
-    object.AddElement(std::make_shared<VXJSONNode>(u"name", CString(folder.URI().LastName().c_str())));
+    object.AddElement(std::make_shared<VXJSONNode>(u"name", rkws::ClientPath(folder.URI().LastName())));
   if (walk.Wants(u"friendlyname"))
-    object.AddElement(std::make_shared<VXJSONNode>(u"friendlyName", folder.FriendlyName()));
+    object.AddElement(std::make_shared<VXJSONNode>(u"friendlyName", JSONTreesFriendlyName(folder.FriendlyName())));
   if (walk.Wants(u"mediaid")) object.AddElement(std::make_shared<VXJSONNode>(u"mediaId", folder.MediaSerial()));
   if (walk.Wants(u"medialabel")) object.AddElement(std::make_shared<VXJSONNode>(u"mediaLabel", folder.MediaID()));
   if (walk.Wants(u"lastupdate"))

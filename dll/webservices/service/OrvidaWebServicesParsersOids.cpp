@@ -4,7 +4,9 @@
 //
 // Paths name catalogue records: folders and files are looked up in the
 // catalogue alone, with no look at the disk (a client's path must not make
-// the service stat, open or resolve anything on the machine).
+// the service stat, open or resolve anything on the machine). A client
+// sends a path in the form it sees (POSIX) or in the catalogue's Windows
+// form; a regular expression over folders matches either form.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -22,6 +24,7 @@
 #include "engine/history/RKTimeline.h"
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "webservices/sessions/RKWSACL.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"
@@ -50,27 +53,36 @@ bool ParsersOidsMediaSerial(const CRKWSRequestInfo& request, CString& serial) {
   return true;
 }
 
-// No path holds a NUL; the text's helpers would read only up to it.
-bool ParsersOidsPathText(const CString& path) { return path.str().find(u'\0') == std::u16string::npos; }
-
-UINT ParsersOidsFolderAt(CRKCatalog& catalog, const CString& path, const CString& serial) {
-  if (!ParsersOidsPathText(path)) return 0;
+// A client's path that names nothing (a NUL in it, relative, a drive no
+// table maps) selects nothing.
+UINT ParsersOidsFolderAt(CRKCatalog& catalog, const CString& sent, const CString& serial) {
+  CString path;
+  if (!rkws::PathFromClient(sent, path)) return 0;
   return catalog.LookupFolder(CRKURI(path, true), CString(), serial);
 }
 
-UINT ParsersOidsFileAt(CRKCatalog& catalog, const CString& path, const CString& serial) {
-  if (!ParsersOidsPathText(path)) return 0;
-  const UINT folder = ParsersOidsFolderAt(catalog, VXFileSystem::GetPathFromFileName(path), serial);
+UINT ParsersOidsFileAt(CRKCatalog& catalog, const CString& sent, const CString& serial) {
+  CString path;
+  if (!rkws::PathFromClient(sent, path)) return 0;
+  const UINT folder = catalog.LookupFolder(CRKURI(VXFileSystem::GetPathFromFileName(path), true), CString(), serial);
   return folder == 0 ? 0 : catalog.LookupFile(VXFileSystem::GetNameExtFromFileName(path), folder);
 }
 
-// The folder's text an attribute tests: 0 its Windows path without the
-// trailing backslash, 1 its own name.
+// The folder's text an attribute tests, in the catalogue's Windows form: 0
+// its path without the trailing backslash, 1 its own name.
 CString ParsersOidsFolderText(const CRKFolder5& folder, int attribute) {
   if (attribute == 1) return CString(folder.URI().LastName().c_str());
   CString path(folder.URI().WindowsPath().c_str());
   if (path.GetLength() > 0 && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
   return path;
+}
+
+// Whether the pattern matches the folder's text as a client sees it or,
+// for the clients of earlier builds, as the catalogue keeps it.
+bool ParsersOidsFolderMatches(VXRegExp& pattern, const CRKFolder5& folder, int attribute) {
+  const CString text = ParsersOidsFolderText(folder, attribute);
+  const CString shown = rkws::ClientPath(text.view());
+  return pattern.Match(shown.GetString()) == VXRegExp::ReMatch || pattern.Match(text.GetString()) == VXRegExp::ReMatch;
 }
 
 // The leading decimal digits of part of a date ("2x" is 2, "x" 0).
@@ -145,7 +157,7 @@ bool COrvidaWebServices::ParseFolderOids(CRKWSRequestInfo* request, std::vector<
     CRKFolder5 record;
     for (const UINT folder : folders)
       if (engine.GetFolder(folder, &record) == kParsersOidsEngineOk &&
-          pattern.Match(ParsersOidsFolderText(record, attribute == u"name" ? 1 : 0).GetString()) == VXRegExp::ReMatch)
+          ParsersOidsFolderMatches(pattern, record, attribute == u"name" ? 1 : 0))
         oids.push_back(folder);
   } else if (!request->HasParam(u"id") && !request->HasParam(u"path")) {
     engine.GetFolders(oids);

@@ -18,6 +18,8 @@
 #include "engine/query/RKQueryManager.h"
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
+#include "win32/Paths.h"
 #include "win32/WinString.h"
 
 namespace {
@@ -50,7 +52,11 @@ class QueryTerm {
     CRKCatFile5 file;
     for (const UINT id : scope) {
       if (m_engine.GetFile(id, &file) != rk::kEngineSuccess) continue;
-      if (NameMatches(file.Properties().Name)) hits.Set(id);
+      // A term matches the name as the client sees it, and, for the
+      // clients of earlier builds, the catalogue's own form of it.
+      const CString& name = file.Properties().Name;
+      if (NameMatches(rkws::ClientPath(name.view())) || (plat::HasNameEscapes(name.view()) && NameMatches(name)))
+        hits.Set(id);
     }
   }
   void Metadata(const CString& term, const CBitVector* within, CBitVector& hits) const {

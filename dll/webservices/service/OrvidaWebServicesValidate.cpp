@@ -7,6 +7,7 @@
 #include "base/VXLI.h"
 #include "web/HttpServer.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "webservices/service/RKWSClientPaths.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
 
@@ -55,7 +56,9 @@ void COrvidaWebServices::AddValidationFinding(bool error, const CString& logForm
   }
   if (!id) return;
   CString text;
-  text.Format(messageFormat.GetString(), value.GetString());
+  // The message is read by a person: a path in it is written as they see
+  // it (a number stands as it is).
+  text.Format(messageFormat.GetString(), rkws::ClientPath(value.view()).GetString());
   AddSystemMessage(SSystemMessage(id, text, SSystemMessage::eAdminOnly | SSystemMessage::eCritical), false);
 }
 

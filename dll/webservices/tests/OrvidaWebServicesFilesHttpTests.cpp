@@ -116,7 +116,8 @@ struct FilesHttpCatalogue : testsupport::WebServiceFixture {
     std::vector<std::string> paths;
     for (const web::JsonValue& path : externals.Elements()) {
       const std::string& p = path.String();
-      paths.push_back(p.substr(p.rfind('\\') + 1) + (p.find(":\\") == 1 ? "" : "(not a Windows path)"));
+      const bool posix = !p.empty() && p.front() == '/' && p.find('\\') == std::string::npos;
+      paths.push_back(p.substr(p.rfind('/') + 1) + (posix ? "" : "(not a POSIX path)"));
     }
     return " externals=[" + FilesHttpJoin(paths, true) + "]";
   }

@@ -34,6 +34,7 @@
 #include "webservices/sessions/RKWSACL.h"
 #include "webservices/tests/WebServicesHttpSupport.h"
 #include "win32/OleDateTime.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ struct FoldersHttpCatalogue : testsupport::WebServiceFixture {
     return {{"id", std::to_string(id)},
             {"level", std::to_string(level)},
             {"parentId", std::to_string(folder.ParentFolder())},
-            {"path", FoldersHttpQuoted(folder.URI().WindowsPath())},
-            {"name", FoldersHttpQuoted(folder.URI().LastName())},
+            {"path", FoldersHttpQuoted(plat::DisplayPath(folder.URI().WindowsPath()))},
+            {"name", FoldersHttpQuoted(plat::DisplayPath(folder.URI().LastName()))},
             {"friendlyName", FoldersHttpQuoted(std::u16string(folder.FriendlyName().GetString()))},
             {"mediaId", FoldersHttpQuoted(std::u16string(folder.MediaSerial().GetString()))},
             {"mediaLabel", FoldersHttpQuoted(std::u16string(folder.MediaID().GetString()))},
@@ -317,7 +318,7 @@ TEST(FoldersOverHttp, EachRoleSeesItsOwnFoldersInTheirOrders) {
   EXPECT_EQ(FoldersHttpKeys(record), expected) << folder.body << "\n" << none.body;
   EXPECT_EQ(wshttp::JsonText(*wstest::Member(record, "files")), "[]");
   EXPECT_EQ(wshttp::JsonText(*wstest::Member(record, "path")),
-            FoldersHttpQuoted(c.Folder(c.empty).URI().WindowsPath()));
+            "\"" + c.dir.Posix("Photos/Empty") + "/\"");
   EXPECT_EQ(wshttp::JsonText(*wstest::Member(record, "name")), "\"Empty\"");
 }
 

@@ -39,6 +39,7 @@
 #include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 #include "webservices/tests/WebServicesTestSupport.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ class FileRecords : public ::testing::Test {
         {"name", wstest::Utf8(p.Name)},
         {"namene", wstest::Utf8(VXFileSystem::GetNameFromFileName(p.Name))},
         {"ext", wstest::Utf8(VXFileSystem::GetExtFromFileName(p.Name))},
-        {"fileName", plat::ToUtf8(location.WindowsPath())},
+        {"fileName", plat::ToPosixPath(location.WindowsPath()).value_or("?")},
         {"ltid", wstest::Utf8(VXGUID::GUIDToString(ltid))},
         {"class", wstest::Utf8(Engine().GetPlugInFileClass(id))},
         {"format", wstest::Utf8(Engine().GetPlugInFileTag(id))},

@@ -124,7 +124,7 @@ TEST(ServiceInfoOverHttp, EachViewAnswersItsMembers) {
   EXPECT_EQ(ServiceMember(full.json, "cacheFolder"), nullptr);
   database = ServiceMember(full.json, "database");
   ASSERT_NE(database, nullptr);
-  EXPECT_EQ(ServiceText(*database, "filename"), plat::ToUtf8(catalogue.databasePath));
+  EXPECT_EQ(ServiceText(*database, "filename"), catalogue.dir.Posix("catalogue.rkd5"));
   EXPECT_EQ(catalogue.Engine().DBVersion(), 0x5704);
   EXPECT_EQ(ServiceText(*database, "version"), "57-4");
 
@@ -145,11 +145,11 @@ TEST(ServiceInfoOverHttp, EachViewAnswersItsMembers) {
   ASSERT_TRUE(server.Start(debug)) << server.LogText();
   testsupport::WebServiceReply debugView = anonymous.Get("/info");
   EXPECT_EQ(ServiceText(debugView.json, "processId"), std::to_string(::getpid()));
-  EXPECT_EQ(ServiceText(debugView.json, "cacheFolder"), plat::ToUtf8(catalogue.dir.Win(u"webcache")));
+  EXPECT_EQ(ServiceText(debugView.json, "cacheFolder"), catalogue.dir.Posix("webcache"));
   EXPECT_NE(ServiceMember(debugView.json, "debug"), nullptr);
   ASSERT_NE(ServiceMember(debugView.json, "database"), nullptr);
   EXPECT_EQ(ServiceText(*ServiceMember(debugView.json, "database"), "filename"),
-            plat::ToUtf8(catalogue.databasePath));
+            catalogue.dir.Posix("catalogue.rkd5"));
 
   ASSERT_EQ(catalogue.Engine().Close(nullptr, 0), catalogue.kEngineOk);
   testsupport::WebServiceReply closed = anonymous.Get("/info");

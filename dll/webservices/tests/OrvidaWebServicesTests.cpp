@@ -219,7 +219,7 @@ TEST_F(ServiceLife, FailedStartsAnswerFalseWithTheirReasonAndTheObjectRecovers) 
   EXPECT_NE(log.New().find("Failed to open/create the storage database. Check folder and file system permissions."),
             std::string::npos);
   ASSERT_EQ(storageMessages().size(), 1u);
-  EXPECT_EQ(storageMessages()[0], "Unable to create the storage database '" + wstest::Utf8(settings.StorageDBFileName) +
+  EXPECT_EQ(storageMessages()[0], "Unable to create the storage database '" + dir_.Posix("locked/storage.rkws") +
                                       "'. Make sre that the user under which Orvida WebServices is running has "
                                       "write access to that folder.");
   EXPECT_FALSE(dir_.Exists("locked/storage.rkws"));

@@ -140,8 +140,8 @@ TEST(ServiceValidation, MessagesCarryTheNamesTheRecordGave) {
   std::vector<COrvidaWebServices::SSystemMessage> messages;
   service.GetSystemMessages(messages);
   ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(wstest::Utf8(messages[0].Text), "The database file '" + wstest::Utf8(record.DBFileName) + "' does not exist.");
-  EXPECT_EQ(wstest::Utf8(messages[1].Text), "The document root folder '" + wstest::Utf8(record.DocumentRoot) + "' does not exist.");
+  EXPECT_EQ(wstest::Utf8(messages[0].Text), "The database file '" + dir.Posix("gone.rkd5") + "' does not exist.");
+  EXPECT_EQ(wstest::Utf8(messages[1].Text), "The document root folder '" + dir.Posix("noroot") + "' does not exist.");
   // Validation changes nothing of the object.
   EXPECT_FALSE(service.IsRunning());
   EXPECT_TRUE(service.Settings().DBFileName.IsEmpty());

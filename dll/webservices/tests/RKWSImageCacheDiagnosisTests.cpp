@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "base/VXFileSystem.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
@@ -100,7 +99,7 @@ TEST_F(ImageCacheDiagnosisTest, AnUnreadableFileIsLoggedAndReportedOncePerFolder
     EXPECT_NE(log.find("DIAG: Cannot access file " + plat::ToUtf8(second.GetString()) + ": "), std::string::npos);
     if (messages.empty()) continue;
     const std::string text = plat::ToUtf8(messages[0].Text.GetString());
-    const std::string folder = plat::ToUtf8(VXFileSystem::GetPathFromFileName(first).GetString());
+    const std::string folder = test_.Catalogue().dir.Posix("locked") + "/";
     EXPECT_EQ(text.rfind("Cannot access one or more files in the folder '" + folder + "' ('a.jpg') [Error ", 0), 0u)
         << text;
     EXPECT_NE(text.find("use an UNC path (\\\\server\\share\\folder...) instead."), std::string::npos) << text;
@@ -147,7 +146,8 @@ TEST_F(ImageCacheDiagnosisTest, APictureTheLoaderFailsOnIsReportedWithTheFailing
   ASSERT_EQ(messages.size(), 1u) << test_.Log().Text();
   const std::string text = plat::ToUtf8(messages[0].Text.GetString());
   EXPECT_EQ(text.rfind("'WIC-DIAG: ", 0), 0u) << text;
-  EXPECT_NE(text.find("' while processing '" + plat::ToUtf8(truncated.GetString()) + "'."), std::string::npos) << text;
+  EXPECT_NE(text.find("' while processing '" + test_.Catalogue().dir.Posix("truncated.jpg") + "'."), std::string::npos)
+      << text;
   const std::string line = text.substr(1, text.find("' while processing") - 1);
   EXPECT_NE(test_.Log().Text().find(line), std::string::npos) << line;
 }

@@ -361,6 +361,18 @@ TEST_F(WebHost, SetPasswordChangesTheStoredTextAndNothingElse) {
 
 }  // namespace
 
+TEST_F(WebHost, ADatabaseTheConfigurationNamesByItsPosixPathIsTheOneServedAndShown) {
+  ASSERT_EQ(ServeOnce({}), 0);  // the first run's configuration
+  const std::string database = dir_.Posix("elsewhere/db 12:30.rkd5");
+  COrvidaWebServices::SSettings settings = LoadConfig();
+  settings.DBFileName = CString(plat::FromUtf8(database).c_str());
+  ASSERT_TRUE(CRKWSConfig().Save(Win(ConfigPath()), settings));
+  std::string err;
+  ASSERT_EQ(ServeOnce({}, &err), 0) << err;
+  EXPECT_NE(err.find("the web services over " + database + " ("), std::string::npos) << err;
+  EXPECT_TRUE(fs::exists(database)) << err;
+}
+
 TEST_F(WebHost, ItListensOnLoopbackAnswersAnUnknownRouteWithItsErrorAndStopsOnSigterm) {
   ASSERT_EQ(ServeOnce({}), 0);  // the first run's configuration
   const int port = testsupport::FreeLoopbackPort();
