@@ -14,6 +14,7 @@
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/RKFile.h"
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "base/VXStringHelper.h"
 #include "engine/core/RKEngine5.h"
@@ -21,6 +22,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFolder5.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -243,6 +245,9 @@ bool CRKQueryFileName::Run(CResultSet& out, const CBitVector* originals, const C
       if (!location) return true;
     }
     subjects.Subject(columns->Name(id), folderId, *location, subject);
+    // The catalogue keeps names in their Windows form; the pattern is what a
+    // person typed after reading the real ones ("12:30", not its escape).
+    if (plat::HasNameEscapes(subject)) subject = rklib::ShownNames(subject);
     if (m_params.IgnoreExtension) {
       const size_t dot = subject.rfind(u'.');
       if (dot != std::u16string::npos) subject.resize(dot);

@@ -327,6 +327,13 @@ class RKENGINE_API CRKQueryManager {
   // so a statement binds values[i] to ?(i+1) whatever came before.
   static CString TokensToClause(const std::vector<SToken>& tokens, CRKQueryBase::ESearchOp op, const CString& column,
                                 std::vector<CString>& values);
+  // The same over a column that may hold names (a file's name and folder
+  // are values too): a term that could match a name only by its real
+  // characters ("12:30" of "colon 12:30.jpg", a trailing dot, a regular
+  // expression) also compares the column's shown names (vxsql_ShownNames);
+  // any other term's clause is TokensToClause's.
+  static CString TokensToNameClause(const std::vector<SToken>& tokens, CRKQueryBase::ESearchOp op,
+                                    const CString& column, std::vector<CString>& values);
   // False, with the statement's error logged, when the text does not make a
   // valid statement or the statement fails.
   bool SearchMetabase(const CString& pattern, CRKQueryBase::ESearchOp op, CBitVector& files,

@@ -83,6 +83,98 @@ CString QueryManagerSearchScopeRanges(const CBitVector& scope) {
   return terms;
 }
 
+// Whether a term could match a name only through its real characters: one
+// Windows refuses in a name (<>:"\|?* and controls), a dot or space where a
+// name's end would be (before a space or at the term's end: a name's trailing
+// one is kept escaped), U+FFFD (how a byte that is not UTF-8 is shown), or a
+// private-use unit of the range escapes use. A regular expression can match
+// anything.
+bool QueryManagerSearchNeedsShownNames(const CString& term, int code) {
+  if (QueryManagerSearchIsRegex(code)) return true;
+  const std::u16string_view text = term.view();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 32 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'\\' || c == u'|' || c == u'?' ||
+        c == u'*' || c == u'\uFFFD' || (c >= 0xF000 && c <= 0xF7FF))
+      return true;
+    if ((c == u'.' || c == u' ') && (i + 1 == text.size() || text[i + 1] == u' ')) return true;
+  }
+  return false;
+}
+
+// The comparison of the numeric operators; null for the others.
+const char16_t* QueryManagerSearchCompareOp(int code) {
+  switch (code) {
+    case 2000: return u"<";
+    case 2010: return u"<=";
+    case 2020: return u">";
+    case 2030: return u">=";
+    case 2040: return u"==";
+    case 2050: return u"<>";
+    default: return nullptr;
+  }
+}
+
+// One term's comparison of the column with the parameter p (the operator table).
+CString QueryManagerSearchTerm(int code, const CString& col, const CString& p) {
+  CString term;
+  if (QueryManagerSearchIsLike(code)) {
+    // The pattern's wild cards are concatenated around the bound term.
+    if (code == 20 || code == 110)
+      term.Format(u"(%s LIKE '%%' || %s || '%%' ESCAPE '~')", col.GetString(), p.GetString());
+    else if (code == 30 || code == 120)
+      term.Format(u"(%s LIKE %s || '%%' ESCAPE '~')", col.GetString(), p.GetString());
+    else
+      term.Format(u"(%s LIKE '%%' || %s ESCAPE '~')", col.GetString(), p.GetString());
+    return term;
+  }
+  if (QueryManagerSearchIsRegex(code)) {
+    term.Format(u"(vxregexp(%s,%s))", p.GetString(), col.GetString());
+    return term;
+  }
+  if (const char16_t* compare = QueryManagerSearchCompareOp(code))
+    term.Format(u"(CAST(%s AS REAL) %s CAST(%s AS REAL) )", col.GetString(), compare, p.GetString());
+  else
+    term.Format(u"(%s = %s)", col.GetString(), p.GetString());
+  return term;
+}
+
+// Names are stored in their Windows form ("12:30" as "12\uF03A30"): where a
+// term could match a name only by its real characters, the column's shown
+// names are compared too, NULL (no match) for the rows without escapes. The
+// parameter serves both halves; plain terms keep their statement as it was.
+CString QueryManagerSearchClause(const std::vector<CRKQueryManager::SToken>& tokens, ESearchOp op,
+                                 const CString& column, std::vector<CString>& values, bool namesInColumn) {
+  using SToken = CRKQueryManager::SToken;
+  CString clause;
+  const int code = static_cast<int>(op);
+  // The terms compared as LIKE patterns and expressions go as typed; the others without the LIKE escapes.
+  const bool asTyped = QueryManagerSearchIsLike(code) || QueryManagerSearchIsRegex(code);
+  const bool textCompare = asTyped || code == 10 || code == 100;
+  for (const SToken& token : tokens) {
+    switch (token.Kind) {
+      case SToken::eOpen: clause += u" ( "; continue;
+      case SToken::eClose: clause += u" ) "; continue;
+      case SToken::eOr: clause += u" OR "; continue;
+      case SToken::eAnd: clause += u" AND "; continue;
+      case SToken::eNot: clause += u" NOT "; continue;
+      case SToken::eTerm: break;
+      default: continue;
+    }
+    const CString p =
+        QueryManagerSearchParameter(values, asTyped ? token.Text : QueryManagerSearchUnescapeLike(token.Text));
+    // An operator the search does not know compares with the text "1".
+    if (!textCompare && !QueryManagerSearchCompareOp(code)) values.back() = u"1";
+    CString term = QueryManagerSearchTerm(code, column, p);
+    if (namesInColumn && textCompare && QueryManagerSearchNeedsShownNames(token.Text, code)) {
+      const CString shown = QueryManagerSearchTerm(code, u"vxsql_ShownNames(" + column + u")", p);
+      term = u"(" + term + u" OR IFNULL(" + shown + u",0))";
+    }
+    clause += term;
+  }
+  return clause;
+}
+
 }  // namespace
 
 bool CRKQueryManager::GetToken(const CString& word, SToken& token) {
@@ -175,82 +267,12 @@ void CRKQueryManager::Tokenize(LPCWSTR text, std::vector<SToken>& tokens, WCHAR 
 
 CString CRKQueryManager::TokensToClause(const std::vector<SToken>& tokens, ESearchOp op, const CString& column,
                                         std::vector<CString>& values) {
-  CString clause;
-  const int code = static_cast<int>(op);
-  for (const SToken& token : tokens) {
-    switch (token.Kind) {
-      case SToken::eOpen:
-        clause += u" ( ";
-        continue;
-      case SToken::eClose:
-        clause += u" ) ";
-        continue;
-      case SToken::eOr:
-        clause += u" OR ";
-        continue;
-      case SToken::eAnd:
-        clause += u" AND ";
-        continue;
-      case SToken::eNot:
-        clause += u" NOT ";
-        continue;
-      case SToken::eTerm:
-        break;
-      default:
-        continue;
-    }
-    CString term;
-    const CString& col = column;
-    if (QueryManagerSearchIsLike(code)) {
-      // The pattern's wild cards are concatenated around the bound term.
-      const CString p = QueryManagerSearchParameter(values, token.Text);
-      if (code == 20 || code == 110)
-        term.Format(u"(%s LIKE '%%' || %s || '%%' ESCAPE '~')", col.GetString(), p.GetString());
-      else if (code == 30 || code == 120)
-        term.Format(u"(%s LIKE %s || '%%' ESCAPE '~')", col.GetString(), p.GetString());
-      else
-        term.Format(u"(%s LIKE '%%' || %s ESCAPE '~')", col.GetString(), p.GetString());
-    } else if (QueryManagerSearchIsRegex(code)) {
-      const CString p = QueryManagerSearchParameter(values, token.Text);
-      term.Format(u"(vxregexp(%s,%s))", p.GetString(), col.GetString());
-    } else {
-      const CString p = QueryManagerSearchParameter(values, QueryManagerSearchUnescapeLike(token.Text));
-      const char16_t* compare = nullptr;
-      switch (code) {
-        case 2000:
-          compare = u"<";
-          break;
-        case 2010:
-          compare = u"<=";
-          break;
-        case 2020:
-          compare = u">";
-          break;
-        case 2030:
-          compare = u">=";
-          break;
-        case 2040:
-          compare = u"==";
-          break;
-        case 2050:
-          compare = u"<>";
-          break;
-        default:
-          break;
-      }
-      if (compare) {
-        term.Format(u"(CAST(%s AS REAL) %s CAST(%s AS REAL) )", col.GetString(), compare, p.GetString());
-      } else if (code == 10 || code == 100) {
-        term.Format(u"(%s = %s)", col.GetString(), p.GetString());
-      } else {
-        // An operator the search does not know compares with the text "1".
-        values.back() = u"1";
-        term.Format(u"(%s = %s)", col.GetString(), p.GetString());
-      }
-    }
-    clause += term;
-  }
-  return clause;
+  return QueryManagerSearchClause(tokens, op, column, values, false);
+}
+
+CString CRKQueryManager::TokensToNameClause(const std::vector<SToken>& tokens, ESearchOp op, const CString& column,
+                                            std::vector<CString>& values) {
+  return QueryManagerSearchClause(tokens, op, column, values, true);
 }
 
 bool CRKQueryManager::SearchMetabase(const CString& pattern, ESearchOp op, CBitVector& files,
@@ -352,16 +374,16 @@ bool CRKQueryManager::InnerSearchMetabase(const CString& pattern, ESearchOp op, 
 
     CString sql;
     if (joined) {
-      const CString c = TokensToClause(tokens, op, u"gval", values);
+      const CString c = TokensToNameClause(tokens, op, u"gval", values);
       sql.Format(u"SELECT DISTINCT c.oid, group_concat(c.tdata,' ') as gval FROM md_tag_data c INNER JOIN md_tag t "
                  u"ON t.oid = c.tag_oid %s %s GROUP BY c.oid HAVING (%s) ",
                  tg.GetString(), wScope.GetString(), c.GetString());
     } else if (files) {
-      const CString c = TokensToClause(tokens, op, u"c.tdata", values);
+      const CString c = TokensToNameClause(tokens, op, u"c.tdata", values);
       sql.Format(u"SELECT DISTINCT c.oid FROM md_tag_data c WHERE %s %s %s %s (%s) ", scopeAnd.GetString(),
                  scope2.GetString(), lang.GetString(), t.GetString(), c.GetString());
     } else {
-      const CString c = TokensToClause(tokens, op, u"c.tdata", values);
+      const CString c = TokensToNameClause(tokens, op, u"c.tdata", values);
       sql.Format(u"SELECT DISTINCT c.oid,c.tag_oid,c.tdata,c.lang FROM md_tag_data c WHERE %s %s %s %s (%s) ",
                  scopeAnd.GetString(), lang.GetString(), scope2.GetString(), t.GetString(), c.GetString());
     }
@@ -372,7 +394,7 @@ bool CRKQueryManager::InnerSearchMetabase(const CString& pattern, ESearchOp op, 
                        static_cast<int>(VXSimpleDB::DataTypeReference));
       CString attribute;
       if (joined) {
-        const CString ac = TokensToClause(tokens, op, u"gval", values);
+        const CString ac = TokensToNameClause(tokens, op, u"gval", values);
         attribute.Format(u" UNION SELECT DISTINCT d.obj_oid, group_concat(%s,' ') AS gval FROM vxsdb_data d INNER "
                          u"JOIN vxsdb_attribute a ON a.oid = d.attribute_oid %s GROUP BY d.obj_oid HAVING (%s) ",
                          reference.GetString(), wScopeAttr.GetString(), ac.GetString());

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/RKException.h"
+#include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXLI.h"
@@ -29,6 +30,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "win32/Crt.h"
+#include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 #include "win32/Shlwapi.h"
 
@@ -159,6 +161,23 @@ int SorterCompareText(const CString& a, const CString& b, VXStringHelper::ECompa
   return VXStringHelper::Compare(a, b, mode, false);
 }
 
+// Names and folders are kept in their Windows form, where a character
+// Windows refuses is a private-use unit that sorts after every letter: they
+// sort by their real characters ("colon 12:30.jpg" among the "colon 12"
+// names, where ':' sorts). Texts without such units stay as they are.
+CString SorterShown(const CString& text) {
+  return plat::HasNameEscapes(text.view()) ? CString(rklib::ShownNames(text.view())) : text;
+}
+
+void SorterMakeShown(CString& text) {
+  if (plat::HasNameEscapes(text.view())) text = CString(rklib::ShownNames(text.view()));
+}
+
+// The file's name as the sort compares it: the shown one when it differs.
+const CString& SorterNameOf(const CRKSorter::SSortCacheItem& item) {
+  return item.ShownName.IsEmpty() ? item.File.Properties().Name : item.ShownName;
+}
+
 // "%010lu" and friends of the relation texts.
 CString SorterFormatVersionText(CRKEngine5& engine, UINT fileId, const CString& name) {
   CRKRelationManager& relations = engine.RelationManager();
@@ -209,6 +228,7 @@ CRKSorter::SSortCacheItem::SSortCacheItem() {
 
 void CRKSorter::SSortCacheItem::Clear() {
   KeyTexts.clear();
+  ShownName.Empty();
   BaseName.Empty();
   Extension.Empty();
   VersionText.Empty();
@@ -286,7 +306,9 @@ DWORD CRKSorter::LoadItemParts(UINT fileId, SSortCacheItem& item) {
       if (CTZLLogfile* log = engine.Log()) log->AddError(result, __LINE__, RK_SOURCE_FILE);
       return result;
     }
-    const CString& name = item.File.Properties().Name;
+    const CString& stored = item.File.Properties().Name;
+    item.ShownName = plat::HasNameEscapes(stored.view()) ? CString(rklib::ShownNames(stored.view())) : CString();
+    const CString& name = SorterNameOf(item);
     item.Extension = VXFileSystem::GetExtFromFileName(name);
     item.BaseName = name.Left(name.GetLength() - item.Extension.GetLength());
   }
@@ -298,9 +320,10 @@ DWORD CRKSorter::LoadItemParts(UINT fileId, SSortCacheItem& item) {
     CRKFolder5 folder(0);
     const DWORD result = engine.GetFolder(file.Properties().FolderId, &folder);
     if (result != kSorterSuccess) return result;
-    eachKey(kSorterKeyFolderName, [&](size_t i, const auto&) { item.KeyTexts[i] = folder.FriendlyName(); });
+    eachKey(kSorterKeyFolderName, [&](size_t i, const auto&) { item.KeyTexts[i] = SorterShown(folder.FriendlyName()); });
     eachKey(kSorterKeyFolder, [&](size_t i, const auto&) {
-      item.KeyTexts[i] = folder.MediaSerial() + folder.MediaID() + CString(folder.URI().AsString().c_str());
+      item.KeyTexts[i] =
+          folder.MediaSerial() + folder.MediaID() + SorterShown(CString(folder.URI().AsString().c_str()));
     });
   }
   // 3. The full names of the categories holding the file, joined.
@@ -366,6 +389,8 @@ DWORD CRKSorter::LoadItemParts(UINT fileId, SSortCacheItem& item) {
             item.KeyNumbers[i].push_back(VXLI::StringToDouble(text));
           }
         }
+        // The file's own tags hold its name and folder.
+        SorterMakeShown(item.KeyTexts[i]);
       });
     }
   }
@@ -384,8 +409,8 @@ DWORD CRKSorter::LoadItemParts(UINT fileId, SSortCacheItem& item) {
   // 10-12. The relation texts.
   item.VersionText.Empty();
   item.StackText.Empty();
-  if (m_load[eLoadVersion]) item.VersionText = SorterFormatVersionText(engine, fileId, item.File.Properties().Name);
-  if (m_load[eLoadStack]) item.StackText = SorterFormatStackText(engine, item.File.Properties().Name, fileId);
+  if (m_load[eLoadVersion]) item.VersionText = SorterFormatVersionText(engine, fileId, SorterNameOf(item));
+  if (m_load[eLoadStack]) item.StackText = SorterFormatStackText(engine, SorterNameOf(item), fileId);
   return kSorterSuccess;
 }
 
@@ -458,11 +483,11 @@ int CRKSorter::CompareKey(size_t keyIndex, const SSortCacheItem& a, const SSortC
       return SorterSign(static_cast<DWORD>(fa.CRC), static_cast<DWORD>(fb.CRC));
     case kSorterKeyName:
     case kSorterKeyFileName:
-      return SorterCompareText(fa.Name, fb.Name, key.CompareMode);
+      return SorterCompareText(SorterNameOf(a), SorterNameOf(b), key.CompareMode);
     case kSorterKeyNameNumbers:
-      return SorterCompareNameNumbers(fa.Name, fb.Name);
+      return SorterCompareNameNumbers(SorterNameOf(a), SorterNameOf(b));
     case kSorterKeyNameLogical:
-      return StrCmpLogicalW(fa.Name.GetString(), fb.Name.GetString());
+      return StrCmpLogicalW(SorterNameOf(a).GetString(), SorterNameOf(b).GetString());
     case kSorterKeyExtension:
       return SorterSign(a.Extension.CompareNoCase(b.Extension), 0);
     case kSorterKeyBaseName:
@@ -657,7 +682,7 @@ DWORD CRKSorter::SortFolders(std::vector<UINT>& folders, CRKSortDefinition::EOrd
       CRKFolder5 folder(0);
       const DWORD result = m_engine->GetFolder(id, &folder);
       if (result != kSorterSuccess) return result;
-      keyed.emplace_back(CString(folder.URI().AsString().c_str()), id);
+      keyed.emplace_back(SorterShown(CString(folder.URI().AsString().c_str())), id);
     }
     const bool down = order == CRKSortDefinition::eDescending;
     std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
@@ -973,7 +998,10 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
         continue;
       for (size_t i = 0; i < n; ++i) {
         const size_t start = arena.size();
-        const std::u16string_view name = reader.Name(i);
+        const std::u16string_view stored = reader.Name(i);
+        std::u16string shown;
+        if (plat::HasNameEscapes(stored)) shown = rklib::ShownNames(stored);
+        const std::u16string_view name = shown.empty() ? stored : std::u16string_view(shown);
         bool made = true;
         if (key.Key == kSorterKeyName || key.Key == kSorterKeyFileName) {
           made = SorterPutText(arena, name, key.CompareMode);
@@ -1085,6 +1113,7 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
       for (size_t i = 0; i < n; ++i) {
         joined.clear();
         for (uint32_t r = starts[i]; r < starts[i + 1]; ++r) joined.append(values.Text(order[r]));
+        if (plat::HasNameEscapes(joined)) joined = rklib::ShownNames(joined);
         const uint32_t id = joinedTexts.Id(joined);
         if (id == made.size()) {
           const size_t start = arena.size();

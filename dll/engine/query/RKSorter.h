@@ -34,7 +34,10 @@ class RKENGINE_API CRKSorter {
     // The texts of the keys 50, 51, 400, 500, 601 and 1000, one per key of
     // the definition (by its position): each key compares its own value.
     std::vector<CString> KeyTexts;
-    CString BaseName;   // the file name without extension
+    // The file name with its real characters where its stored Windows form
+    // escapes some (empty when the two are one): names sort by what is shown.
+    CString ShownName;
+    CString BaseName;   // the file name (as shown) without extension
     CString Extension;  // with its dot
     double Score = 0.0;
     UINT FileId = 0;

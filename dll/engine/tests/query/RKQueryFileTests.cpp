@@ -36,28 +36,30 @@ const FileFilterRecord kFileFilterRecords[] = {
     {u"noext", 5, 100000},       // 9
     {u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 5, 100001},  // 10: forty a's
 };
-constexpr UINT kFileFilterCount = sizeof(kFileFilterRecords) / sizeof(kFileFilterRecords[0]);
 
 class FileFilterDatabase {
  public:
-  FileFilterDatabase() {
+  explicit FileFilterDatabase(
+      std::vector<FileFilterRecord> records = {std::begin(kFileFilterRecords), std::end(kFileFilterRecords)},
+      const char16_t* folder = u"file://C:/Pick/Sub.dir/")
+      : count_(static_cast<UINT>(records.size())) {
     CRKEngine5& created = db_.CreateFile();
     {
       CSQLiteTransaction transaction(&created.DB(), true, u"FileFilterDatabase", __LINE__);
       EXPECT_TRUE(transaction.BeginTrans());
       testsupport::CatalogTables tables(created.DB());
       std::vector<UINT> ids;
-      for (UINT id = 1; id <= kFileFilterCount; ++id) {
-        const FileFilterRecord& r = kFileFilterRecords[id - 1];
+      for (UINT id = 1; id <= count_; ++id) {
+        const FileFilterRecord& r = records[id - 1];
         CRKCatFile5 file(id, r.name, 1);
         file.Properties().Format = r.format;
         file.Properties().Size = r.size;
         EXPECT_EQ(tables.Put(file), 0);
         ids.push_back(id);
       }
-      EXPECT_EQ(tables.Put(testsupport::CatalogFixtureFolder(1, u"file://C:/Pick/Sub.dir/", u"M", u"1", ids)), 0);
+      EXPECT_EQ(tables.Put(testsupport::CatalogFixtureFolder(1, folder, u"M", u"1", ids)), 0);
       testsupport::PutSpecialGroups(tables);
-      EXPECT_EQ(tables.PutHeader(1, kFileFilterCount, 3), 0);
+      EXPECT_EQ(tables.PutHeader(1, count_, 3), 0);
       EXPECT_TRUE(transaction.Commit());
     }
     CRKEngine5& engine = db_.Reconnect(false);
@@ -68,7 +70,7 @@ class FileFilterDatabase {
   CRKQuery& Query() { return *query_; }
   CBitVector All() const {
     CBitVector all;
-    for (UINT id = 1; id <= kFileFilterCount; ++id) all.Set(id, 32);
+    for (UINT id = 1; id <= count_; ++id) all.Set(id, 32);
     return all;
   }
   // The key-0 matches of a filter run over every file.
@@ -80,22 +82,32 @@ class FileFilterDatabase {
   }
 
  private:
+  UINT count_;
   catalogtest::CatalogDatabase db_;
   std::unique_ptr<CRKQuery> query_;
 };
 
+// A name filter's parameters and the files it keeps.
+struct FileFilterNameCase {
+  int mode;
+  bool negate;
+  const char16_t* pattern;
+  bool ignoreExtension, fullPath;
+  FilterIds expected;
+};
+
+template <size_t N>
+void FileFilterCheckNames(FileFilterDatabase& db, const FileFilterNameCase (&cases)[N]) {
+  auto& filter = *static_cast<CRKQueryFileName*>(db.Query().GetQuery(CRKQueryBase::eQueryFileName));
+  for (const FileFilterNameCase& c : cases) {
+    filter.SetParams({c.mode, c.negate, c.pattern, c.ignoreExtension, c.fullPath});
+    EXPECT_EQ(db.Run(filter), c.expected) << c.mode << " " << plat::ToUtf8(c.pattern) << " " << c.negate;
+  }
+}
 
 TEST(RKQueryFileFilters, NameModesAsATable) {
   FileFilterDatabase db;
-  auto& filter = *static_cast<CRKQueryFileName*>(db.Query().GetQuery(CRKQueryBase::eQueryFileName));
-  struct Case {
-    int mode;
-    bool negate;
-    const char16_t* pattern;
-    bool ignoreExtension, fullPath;
-    FilterIds expected;
-  };
-  const Case cases[] = {
+  const FileFilterNameCase cases[] = {
       {20, false, u"beach sea", true, false, {6, 7}},
       {20, true, u"beach sea", true, false, {1, 2, 3, 4, 5, 8, 9, 10}},
       {20, false, u"\"my beach\"", true, false, {6}},
@@ -119,10 +131,35 @@ TEST(RKQueryFileFilters, NameModesAsATable) {
       {1000, true, u"(", true, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {55, false, u"photo", true, false, {}},
   };
-  for (const Case& c : cases) {
-    filter.SetParams({c.mode, c.negate, c.pattern, c.ignoreExtension, c.fullPath});
-    EXPECT_EQ(db.Run(filter), c.expected) << c.mode << " " << plat::ToUtf8(c.pattern) << " " << c.negate;
-  }
+  FileFilterCheckNames(db, cases);
+}
+
+// Names (and a folder) whose stored Windows form escapes characters Windows
+// refuses are matched by their real characters, in every mode.
+TEST(RKQueryFileFilters, EscapedNamesMatchByTheirRealCharacters) {
+  FileFilterDatabase db({{u"colon 12\uF03A30.jpg", 1, 1},  // 1: colon 12:30.jpg
+                         {u"colon 1230.jpg", 1, 1},        // 2
+                         {u"what\uF03F.png", 1, 1},        // 3: what?.png
+                         {u"end\uF02E", 1, 1},             // 4: end.
+                         {u"plain.jpg", 1, 1}},            // 5
+                        u"file://C:/Pick/a\uF03Fb/");      // C:\Pick\a?b\ as shown
+  const FileFilterNameCase cases[] = {
+      {20, false, u":", true, false, {1}},
+      {20, false, u"12:30", true, false, {1}},
+      {20, true, u":", true, false, {2, 3, 4, 5}},
+      {20, false, u"1230", true, false, {2}},
+      // Words are patterns of their own: a phrase is quoted.
+      {10, false, u"\"colon 12:30.jpg\"", false, false, {1}},
+      {30, false, u"\"COLON 12:\"", true, false, {1}},
+      {40, false, u"?", true, false, {3}},
+      {40, false, u"d.", false, false, {4}},
+      {10, false, u"end", true, false, {4}},
+      {1000, false, u"^colon 12:\\d+$", true, false, {1}},
+      {20, false, u"\"a?b\\colon 12:\"", true, true, {1}},
+      {30, false, u"C:\\PICK\\A?B\\", true, true, {1, 2, 3, 4, 5}},
+      {20, false, u"\uF03A", true, false, {}},
+  };
+  FileFilterCheckNames(db, cases);
 }
 
 TEST(RKQueryFileFilters, ARunawayExpressionIsNoMatchAndTheRunReturns) {

@@ -63,6 +63,37 @@ TEST(RKQueryManagerSearch, TheClauseNamesEveryTermAsAParameter) {
   EXPECT_EQ(values, (std::vector<CString>{u"O'Neil", u"100%"}));
 }
 
+TEST(RKQueryManagerSearch, OnlyATermThatCouldMatchAnEscapedNameComparesTheShownNamesToo) {
+  struct Case {
+    const char16_t* text;
+    int op;
+    bool shown;
+  };
+  const Case cases[] = {
+      {u"red car", 20, false},    {u"a.jpg", 20, false},   {u"O'Neil 100%", 30, false}, {u"12:30", 20, true},
+      {u"a?b", 10, true},         {u"C:\\pics", 30, true}, {u"end.", 40, true},        {u"end. x", 20, true},
+      {u"\uFFFD", 20, true},      {u"^red", 1000, true},   {u"a:b", 2000, false},      {u"a:b", 7, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<CRKQueryManager::SToken> tokens;
+    CRKQueryManager::Tokenize(c.text, tokens, u'"', c.op == 1000);
+    const auto op = static_cast<CRKQueryBase::ESearchOp>(c.op);
+    std::vector<CString> plainValues, nameValues;
+    const CString plain = CRKQueryManager::TokensToClause(tokens, op, u"c.tdata", plainValues);
+    const CString names = CRKQueryManager::TokensToNameClause(tokens, op, u"c.tdata", nameValues);
+    // The same parameters either way: the shown half compares the same term.
+    EXPECT_EQ(nameValues, plainValues) << plat::ToUtf8(c.text);
+    if (!c.shown) {
+      EXPECT_EQ(plat::ToUtf8(names.GetString()), plat::ToUtf8(plain.GetString()));
+      continue;
+    }
+    CString shownHalf = plain;
+    shownHalf.Replace(u"c.tdata", u"vxsql_ShownNames(c.tdata)");
+    EXPECT_EQ(plat::ToUtf8(names.GetString()),
+              plat::ToUtf8((u"(" + plain + u" OR IFNULL(" + shownHalf + u",0))").GetString()));
+  }
+}
+
 struct QueryManagerSearchCase {
   const char* name;
   const char16_t* pattern;
@@ -140,6 +171,44 @@ TEST(RKQueryManagerSearch, SearchTextsFindTheirFiles) {
   CBitVector files;
   ASSERT_TRUE(manager.SearchMetabase(u"car", CRKQueryBase::eOpContains, files, nullptr, nullptr, &all, nullptr, 0));
   EXPECT_EQ(querysearchtest::FileIds(files), (std::vector<UINT>{1, 2, 3}));
+}
+
+// Values holding escaped names (a file's own name and folder tags): file 1
+// "colon 12:30.jpg", 2 "what?.png", 3 the folder C:\Pick\a?b\, 4 "end.".
+TEST(RKQueryManagerSearch, EscapedNamesAreFoundByTheirRealCharacters) {
+  querysearchtest::SearchDatabase db;
+  ASSERT_EQ(db.Engine().DB().Execute(
+                u"INSERT INTO md_tag (oid, group_oid, id, tag) VALUES (6, 1, 'Name', 'Name');"
+                u"INSERT INTO md_tag_data (oid, tag_oid, tdata, rdata, lang, flags) VALUES "
+                u"(1, 6, 'colon 12\uF03A30.jpg', NULL, NULL, 0), (2, 6, 'what\uF03F.png', NULL, NULL, 0),"
+                u"(3, 6, 'C:\\Pick\\a\uF03Fb\\', NULL, NULL, 0), (4, 6, 'end\uF02E', NULL, NULL, 0);"),
+            0);
+  const CBitVector all = querysearchtest::FileSet({1, 2, 3, 4});
+  const QueryManagerSearchCase cases[] = {
+      {"colon", u"12:30", 20, 0, {1}},
+      {"colon of a name or a drive", u":", 20, 0, {1, 3}},
+      {"question mark", u"?", 20, 0, {2, 3}},
+      {"whole name", u"colon 12:30.jpg", 10, 0, {1}},
+      {"folder", u"C:\\Pick\\a?b", 30, 0, {3}},
+      {"trailing dot", u"end.", 40, 0, {4}},
+      {"no escape matched by its stored form", u"end", 40, 0, {}},
+      {"expression", u"12:3\\d", 1000, 0, {1}},
+      {"not containing", u"12:30", 110, 0, {2, 3, 4}},
+      {"joined values", u"colon AND 12:30", 20, 0x400, {1}},
+      {"per value", u"red AND NOT 12:30", 20, 0, {1, 2}},
+  };
+  for (const QueryManagerSearchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBitVector files;
+    ASSERT_TRUE(db.Manager().SearchMetabase(c.pattern, static_cast<CRKQueryBase::ESearchOp>(c.op), files, nullptr,
+                                            nullptr, &all, nullptr, c.flags));
+    EXPECT_EQ(querysearchtest::FileIds(files), c.files);
+  }
+  std::vector<CRKQueryManager::SMBResult> hits;
+  ASSERT_TRUE(db.Manager().SearchMetabase(u"?", CRKQueryBase::eOpContains, hits, nullptr, nullptr, nullptr, nullptr, 0));
+  ASSERT_EQ(hits.size(), 2u);
+  // The hits carry the stored values, as every other hit does.
+  EXPECT_EQ(hits[0].Value.Value(), CString(u"what\uF03F.png"));
 }
 
 TEST(RKQueryManagerSearch, ALanguageHoldingAQuoteIsBound) {

@@ -3,6 +3,7 @@
 // comparison being a strict weak ordering over a mixed set of files.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,56 @@ TEST_F(RKSorterKeys, EveryKeyIsAStrictWeakOrdering) {
     recordtest::StableSortWithDebugChecks(items.data(), items.size(), SorterKeysLess);
     for (size_t i = 0; i + 1 < items.size(); ++i) EXPECT_FALSE(SorterKeysLess(items[i + 1], items[i])) << key;
     g_sorterKeysUnderCheck = nullptr;
+  }
+}
+
+// A name whose stored Windows form escapes a character ("colon 12:30.jpg" is
+// kept as "colon 12\uF03A30.jpg") sorts where its real name does, between the
+// names ':' sorts between, by every name key, both ways of sorting, and as
+// the value of a tag.
+TEST(RKSorterShownNames, AnEscapedNameSortsByItsRealCharacters) {
+  sortertest::World w;
+  CRKEngine5& engine = w.Engine();
+  const std::u16string escaped = u"colon 12\uF03A30.jpg";
+  const std::vector<std::u16string> names = {u"colon 12b.jpg", u"colon 12a.jpg", escaped, u"colon 12 a.jpg"};
+  std::vector<UINT> files;
+  std::map<UINT, std::string> shown;
+  for (const std::u16string& name : names) {
+    CRKCatFile5 file(CString(name), 0, w.Db().Files());
+    ASSERT_EQ(engine.AddFile(&file), 10001u);
+    files.push_back(file.Oid());
+    shown[file.Oid()] = name == escaped ? "colon 12:30.jpg" : plat::ToUtf8(name);
+    CRKSQLite::CStatement row(&engine.DB());
+    ASSERT_EQ(row.Prepare(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES (?1,?2,?3,NULL,NULL,0)"),
+              0);
+    row.BindInt(1, file.Oid());
+    row.BindInt(2, sortertest::kTagCity);
+    row.BindString(3, name.c_str());
+    ASSERT_EQ(row.Execute(), 0);
+  }
+  const std::vector<std::string> expected = {"colon 12 a.jpg", "colon 12:30.jpg", "colon 12a.jpg", "colon 12b.jpg"};
+  const struct {
+    const char* label;
+    sortertest::Key key;
+  } cases[] = {
+      {"name collated", {10}},
+      {"file name ordinal", {20, CRKSortDefinition::eAscending, 0, 0, VXStringHelper::eCompareOrdinal}},
+      {"file name without case", {20, CRKSortDefinition::eAscending, 0, 0, VXStringHelper::eCompareNoCase}},
+      {"logical name", {22}},
+      {"base name", {24}},
+      {"logical base name", {25}},
+      {"tag text", {1000, CRKSortDefinition::eAscending, sortertest::kTagCity, 0}},
+  };
+  for (const auto& c : cases) {
+    for (const bool compareRecords : {false, true}) {
+      CRKSorter sorter(&engine);
+      sorter.SetCompareRecordsForTesting(compareRecords);
+      std::vector<UINT> sorted = files;
+      ASSERT_EQ(sorter.SortFiles(sorted, sortertest::Definition({c.key}), 0, 0, false), 10001u) << c.label;
+      std::vector<std::string> seen;
+      for (UINT id : sorted) seen.push_back(shown[id]);
+      EXPECT_EQ(seen, expected) << c.label << (compareRecords ? " by records" : " by key bytes");
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 // rollback journal where the file lies on a remote volume, since the log's
 // shared memory does not cross machines), the synchronous mode given to
 // Open, foreign keys, a busy handler that waits up to the busy time, and the
-// SQL functions vxsql_StrUpper and vxregexp. Statements, named prepared
+// SQL functions vxsql_StrUpper, vxregexp and vxsql_ShownNames. Statements, named prepared
 // statements and transactions belong to the handle of the thread that made
 // them and are used on that thread only.
 //

@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "base/ShownNames.h"
 #include "base/VXRegExp.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -34,6 +36,24 @@ void SqlUpperCase(sqlite3_context* context, int argc, sqlite3_value** argv) {
     return;
   }
   sqlite3_result_text16(context, upper.data(), length * 2, SQLITE_TRANSIENT);
+}
+
+// NULL for a text without escaped names (nearly every value): the caller
+// compares the stored text then, and no row pays for a copy.
+void SqlShownNames(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  if (argc != 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(argv[0]));
+  const size_t units = static_cast<size_t>(sqlite3_value_bytes16(argv[0])) / 2;
+  const std::u16string_view stored(text ? text : u"", text ? units : 0);
+  if (!plat::HasNameEscapes(stored)) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const std::u16string shown = rklib::ShownNames(stored);
+  sqlite3_result_text16(context, shown.data(), static_cast<int>(shown.size() * 2), SQLITE_TRANSIENT);
 }
 
 void SqlRegExpFree(void* compiled) { delete static_cast<VXRegExp*>(compiled); }
@@ -98,6 +118,9 @@ int RegisterSqlFunctions(sqlite3* db) {
   if (rc == SQLITE_OK)
     rc = sqlite3_create_function_v2(db, "vxregexp", 2, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, SqlRegExp,
                                     nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "vxsql_ShownNames", 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+                                    SqlShownNames, nullptr, nullptr, nullptr);
   return rc;
 }
 

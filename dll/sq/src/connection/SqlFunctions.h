@@ -3,7 +3,8 @@
 // Unicode rules; vxregexp (pattern, text) is true when the pattern occurs in
 // the text, case-insensitively (a pattern that does not compile, or a match
 // the expression library gives up on, fails the statement with the library's
-// text). Internal.
+// text); vxsql_ShownNames (text) is the text with its names' real characters
+// (rklib::ShownNames) when it holds escaped ones, else NULL. Internal.
 struct sqlite3;
 
 namespace plat::sq {

@@ -205,6 +205,34 @@ TEST(RKSQLiteHandles, EveryThreadsHandleHasForeignKeysAndTheFunctions) {
   worker.join();
 }
 
+TEST(RKSQLiteHandles, ShownNamesGivesTheRealCharactersOfEscapedNamesAndNullForAnyOtherText) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"names.db"));
+  struct Case {
+    const char16_t* stored;
+    const char16_t* shown;  // null: NULL
+  };
+  const Case cases[] = {
+      {u"plain.jpg", nullptr},
+      {u"C:\\tmp\\12:30", nullptr},
+      {u"colon 12\uF03A30.jpg", u"colon 12:30.jpg"},
+      {u"C:\\tmp\\a\uF03Fb\\", u"C:\\tmp\\a?b\\"},
+      {u"trailing dot\uF02E", u"trailing dot."},
+      {u"byte \uF7FF", u"byte \uFFFD"},
+  };
+  CRKSQLite::CStatement statement(&db);
+  ASSERT_EQ(statement.Prepare(u"SELECT IFNULL(vxsql_ShownNames(?1), 'NULL')"), 0);
+  for (const Case& c : cases) {
+    statement.BindString(1, c.stored);
+    ASSERT_EQ(statement.Execute(true), 100) << plat::ToUtf8(c.stored);
+    EXPECT_EQ(statement.GetString(0), CString(c.shown ? c.shown : u"NULL")) << plat::ToUtf8(c.stored);
+    statement.Reset();
+  }
+  statement.Finalize();
+  EXPECT_EQ(QueryText(db, u"SELECT IFNULL(vxsql_ShownNames(12), 'NULL')"), CString(u"NULL"));
+}
+
 TEST(RKSQLiteHandles, ABadPatternFailsTheStatementAndAConstantPatternServesEveryRow) {
   testsupport::TestFolder dir;
   CRKSQLite db;
