@@ -53,11 +53,7 @@ CString VXFSFile::NameNoExt() const {
   return dot < 0 ? name : name.Left(dot);
 }
 
-CString VXFSFile::Extension() const {
-  const CString name = Name();
-  const int dot = name.ReverseFind(u'.');
-  return dot < 0 ? CString() : name.Mid(dot);
-}
+CString VXFSFile::Extension() const { return VXFileSystem::GetExtFromFileName(Name()); }
 
 int VXFSFile::CompareFileTime(const VXFSFile& other) const {
   return static_cast<int>(::CompareFileTime(&m_FindData.ftLastWriteTime, &other.m_FindData.ftLastWriteTime));

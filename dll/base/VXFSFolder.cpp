@@ -63,6 +63,15 @@ int DefaultReadAheadThreads() {
   return processors < 2 ? 0 : std::min(3, processors);
 }
 
+// The name the patterns see: without the dots and spaces at its end that
+// stand written for a POSIX name, which Windows would drop ("a.jpg." is
+// taken as "a.jpg"), as the extension of the name is read.
+CString VXFSFolderRuleName(const CString& name) {
+  std::u16string_view v = name.view();
+  while (!v.empty() && (v.back() == u'\uF02E' || v.back() == u'\uF020')) v.remove_suffix(1);
+  return CString(v);
+}
+
 }  // namespace
 
 // One folder as the disk gave it: its identity (for the link check), its
@@ -75,6 +84,7 @@ struct VXFSFolder::Listing {
   ULONGLONG index = 0;
   bool loop = false;    // a folder already above it: not read
   bool listed = false;  // the listing could be opened
+  DWORD error = 0;      // why it could not, when the folder is there with entries unknown
   VXFSFolder values;    // the folder's own values only
   std::vector<WIN32_FIND_DATAW> folders;
   std::vector<VXFSFile> files;
@@ -163,7 +173,12 @@ class VXFSFolder::ReadAhead {
     HANDLE find =
         ::FindFirstFileExW((uri + u"*.*").GetString(), FindExInfoStandard, &data,
                            patterns.empty() ? FindExSearchLimitToDirectories : FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) return;  // missing or unreadable: a folder without entries
+    if (find == INVALID_HANDLE_VALUE) {  // missing or unreadable: a folder without entries
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_NO_MORE_FILES)
+        listing.error = error;
+      return;
+    }
     listing.listed = true;
     try {
       do {
@@ -182,7 +197,7 @@ class VXFSFolder::ReadAhead {
     if (regExp || patterns.empty()) return;
     listing.kept.reserve(listing.files.size());
     for (const VXFSFile& file : listing.files) {
-      CString name = file.Name();
+      CString name = VXFSFolderRuleName(file.Name());
       name.MakeUpper();
       bool match = false;
       for (const CString& p : patterns)
@@ -328,6 +343,7 @@ VXFSFolder::VXFSFolder(const VXFSFolder& other)
       m_Subfolders(other.m_Subfolders),
       m_OtherEntries(other.m_OtherEntries),
       m_bEntriesRead(other.m_bEntriesRead),
+      m_dwListError(other.m_dwListError),
       m_pfnCallback(other.m_pfnCallback),
       m_pUserData(other.m_pUserData),
       m_bAborted(other.m_bAborted) {}
@@ -347,6 +363,7 @@ VXFSFolder& VXFSFolder::operator=(const VXFSFolder& other) {
   std::swap(m_Subfolders, copy.m_Subfolders);
   std::swap(m_OtherEntries, copy.m_OtherEntries);
   std::swap(m_bEntriesRead, copy.m_bEntriesRead);
+  std::swap(m_dwListError, copy.m_dwListError);
   std::swap(m_pfnCallback, copy.m_pfnCallback);
   std::swap(m_pUserData, copy.m_pUserData);
   std::swap(m_bAborted, copy.m_bAborted);
@@ -367,6 +384,7 @@ VXFSFolder::VXFSFolder(VXFSFolder&& other) noexcept
       m_Subfolders(std::move(other.m_Subfolders)),
       m_OtherEntries(std::move(other.m_OtherEntries)),
       m_bEntriesRead(other.m_bEntriesRead),
+      m_dwListError(other.m_dwListError),
       m_pfnCallback(other.m_pfnCallback),
       m_pUserData(other.m_pUserData),
       m_bAborted(other.m_bAborted) {}
@@ -385,6 +403,7 @@ VXFSFolder& VXFSFolder::operator=(VXFSFolder&& other) noexcept {
   m_Subfolders = std::move(other.m_Subfolders);
   m_OtherEntries = std::move(other.m_OtherEntries);
   m_bEntriesRead = other.m_bEntriesRead;
+  m_dwListError = other.m_dwListError;
   m_pfnCallback = other.m_pfnCallback;
   m_pUserData = other.m_pUserData;
   m_bAborted = other.m_bAborted;
@@ -433,6 +452,7 @@ bool VXFSFolder::Load(VXFileSystem* pFileSystem, const CString& strPath) {
   m_Subfolders.clear();
   m_OtherEntries.clear();
   m_bEntriesRead = false;
+  m_dwListError = 0;
   m_strURI = strPath;
   VXFileSystem::AppendBackslash(m_strURI);
   ReadOwnValues();
@@ -449,6 +469,7 @@ bool VXFSFolder::Load(VXFileSystem* pFileSystem, const CString& strPath, DWORD d
   m_Subfolders.clear();
   m_OtherEntries.clear();
   m_bEntriesRead = false;
+  m_dwListError = 0;
   m_pFileSystem = pFileSystem;
   if (m_pfnCallback) m_pfnCallback(LoadStart, nullptr, nullptr, m_pUserData);
   bool result = false;
@@ -520,6 +541,7 @@ bool VXFSFolder::LoadInternal(VXFileSystem* pFileSystem, const CString& strPath,
 bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patterns, bool bRegExp, int nMaxDepth,
                            int nDepth, const FolderChain* pChain, Listing& listing, ReadAhead* pReadAhead) {
   if (m_bAborted) return false;
+  m_dwListError = listing.error;
   if (!listing.listed) return true;  // missing or unreadable: a folder without entries
   for (const WIN32_FIND_DATAW& data : listing.folders) {
     if (!patterns.empty()) m_OtherEntries.emplace_back(data.cFileName);
@@ -561,7 +583,7 @@ bool VXFSFolder::LoadFiles(DWORD dwFlags, const std::vector<CString>& patterns, 
     VXFSFile& file = m_Files[i];
     bool match = false;
     if (bRegExp) {
-      const CString name = file.Name();
+      const CString name = VXFSFolderRuleName(file.Name());
       for (const VXRegExp& re : expressions)
         if (re.Match(name.GetString()) == VXRegExp::ReMatch) {
           match = true;

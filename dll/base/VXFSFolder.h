@@ -66,6 +66,10 @@ class RKLIB_API VXFSFolder : public CObject {
   // files were listed and the listing ran to its end).
   const std::vector<CString>& OtherEntries() const { return m_OtherEntries; }
   bool EntriesRead() const { return m_bEntriesRead; }
+  // Why the folder's entries could not be listed (ERROR_ACCESS_DENIED, ...):
+  // its files are unknown, not gone. 0 when they were listed, and for a
+  // folder that holds nothing or is gone.
+  DWORD ListError() const { return m_dwListError; }
   void GetFileCount(UINT& nCount, bool bRecursive) const;
   void GetTotalSize(ULONGLONG& nSize, bool bRecursive) const;
 
@@ -113,6 +117,7 @@ class RKLIB_API VXFSFolder : public CObject {
   std::vector<VXFSFolder> m_Subfolders;
   std::vector<CString> m_OtherEntries;
   bool m_bEntriesRead = false;
+  DWORD m_dwListError = 0;
   Callback m_pfnCallback = nullptr;
   void* m_pUserData = nullptr;
   bool m_bAborted = false;

@@ -55,6 +55,7 @@ struct WebHostScanProgress {
   bool terminal = IsTerminal(STDERR_FILENO);
   UINT total = 0;
   UINT files = 0;
+  UINT uncatalogued = 0;
   std::chrono::steady_clock::time_point last{};
 
   void Show(bool force) {
@@ -72,6 +73,7 @@ struct WebHostScanProgress {
     auto* self = reinterpret_cast<WebHostScanProgress*>(value);
     if (event->Major() == CRKEngine5::eEventScanTotal) self->total = event->Data1();
     if (event->Major() == CRKEngine5::eEventScanFile) ++self->files;
+    if (event->Major() == CRKEngine5::eEventScanDone) self->uncatalogued = event->Data1();
     self->Show(false);
     return 1;  // go on
   }
@@ -117,7 +119,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exitCode) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (onlyFolders || arg.empty() || arg[0] != '-') {
-      options.folders.push_back(AbsolutePath(arg));
+      options.folders.push_back(arg);
     } else if (arg == "--") {
       onlyFolders = true;
     } else if (arg == "--database") {
@@ -175,6 +177,8 @@ int CWebHost::Run() {
   return kExitOk;
 }
 
+std::string CWebHost::Shown(const CString& windows) { return plat::ToUtf8(plat::DisplayPath(windows.view())); }
+
 CString CWebHost::Win(const std::string& posix) const {
   const std::optional<std::u16string> windows = plat::ToWindowsPath(posix);
   return windows ? CString(windows->c_str()) : CString();
@@ -187,11 +191,20 @@ int CWebHost::FindFolders() {
   m_stateHome = plat::XdgBaseFolder("XDG_STATE_HOME", ".local/state");
   m_configPath = m_options.config.empty() ? m_configHome + "/orvida/rkws_config.xml" : m_options.config;
   m_share = std::filesystem::path(ProgramFolder()).parent_path().string() + "/share";
-  for (const std::string& folder : m_options.folders)
-    if (!std::filesystem::is_directory(folder)) {
-      Say("error", "not a folder: " + folder);
+  for (const std::string& typed : m_options.folders) {
+    const std::optional<std::u16string> folder = plat::PathFromUser(plat::FromUtf8(typed));
+    if (!folder) {
+      Say("error", "no drive covers the folder: " + typed);
       return kExitUsage;
     }
+    CString path(folder->c_str());
+    if (!VXFileSystem::DirectoryExistsStatic(path)) {
+      Say("error", "not a folder: " + Shown(path));
+      return kExitUsage;
+    }
+    VXFileSystem::AppendBackslash(path);
+    m_folders.push_back(path);
+  }
   return kContinue;
 }
 
@@ -363,17 +376,14 @@ int CWebHost::OpenDatabase() {
 
 int CWebHost::ScanFolders() {
   if (m_options.folders.empty()) return kContinue;
-  std::vector<CString> paths;
-  for (const std::string& folder : m_options.folders) {
-    CString path = Win(folder);
-    VXFileSystem::AppendBackslash(path);
+  for (const CString& path : m_folders) {
     UINT id = 0;
     m_engine->AddFolder(path, id);
-    paths.push_back(path);
+    Say("info", "scanning the folder " + Shown(path));
   }
   WebHostScanProgress progress;
   CEvent* cancel = &m_stop;
-  const DWORD scanned = m_engine->ScanFolders(paths, false, cancel, nullptr, &WebHostScanProgress::Callback,
+  const DWORD scanned = m_engine->ScanFolders(m_folders, false, cancel, nullptr, &WebHostScanProgress::Callback,
                                               reinterpret_cast<DWORD_PTR>(&progress));
   progress.Show(true);
   if (progress.terminal) std::cerr << "\n";
@@ -385,7 +395,10 @@ int CWebHost::ScanFolders() {
     Say("error", "the scan failed (" + std::to_string(scanned) + ")");
     return kExitStart;
   }
-  Say("info", "scanned " + std::to_string(progress.files) + " files");
+  std::string said = "scanned " + std::to_string(progress.files) + " files";
+  if (progress.uncatalogued != 0)
+    said += "; " + std::to_string(progress.uncatalogued) + " could not be catalogued, see the log";
+  Say("info", said);
   return kContinue;
 }
 

@@ -16,7 +16,10 @@
 // Lines go to standard error as "orvida-web: LEVEL: text" (with a time stamp
 // unless a service manager's journal takes them); the service's own log is
 // "$XDG_STATE_HOME/orvida/orvida-web.log". Paths on the command line are POSIX
-// paths and are converted here, at the edge.
+// paths (folders may be typed in Windows form too) and are converted here, at
+// the edge; every path it says is a POSIX path. The end of a scan says how
+// many files it catalogued and, when there are any, how many things it could
+// not catalogue, each of which the service log names.
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +51,7 @@ struct Options {
   std::string setPasswordUser;
   std::optional<LONG> port;
   bool setPassword = false;
-  std::vector<std::string> folders;  // POSIX, absolute
+  std::vector<std::string> folders;  // as typed: POSIX or Windows form
 };
 
 // The options, or the exit code with its line said.
@@ -90,12 +93,15 @@ class CWebHost {
 
   int MakeConfiguration();
   CString Win(const std::string& posix) const;
+  // The form of a Windows path that lines and messages show.
+  static std::string Shown(const CString& windows);
   bool Stopping() const { return ::WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0; }
   // The errors the service log gained since the mark, one line each.
   void SayLoggedErrorsSince(size_t mark);
   size_t LogMark();
 
   Options m_options;
+  std::vector<CString> m_folders;  // the folders to scan, in Windows form
   std::string m_dataHome, m_configHome, m_cacheHome, m_stateHome;
   std::string m_configPath, m_databasePath, m_logPath, m_share;
   CTZLLogfile m_log;

@@ -32,6 +32,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/files/RKEngineVolumes.h"
 #include "engine/scan/RKEngineScanEntries.h"
+#include "engine/scan/RKEngineScanUncatalogued.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"
@@ -39,6 +40,7 @@
 #include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "win32/OleDateTime.h"
+#include "win32/Paths.h"
 #include "win32/ScopeExit.h"
 #include "win32/Volume.h"
 
@@ -262,6 +264,17 @@ bool CRKEngine5::ScanMediumPresent(const CString& path, DWORD serial) {
   return VXFileSystem::DirectoryExistsStatic(root);
 }
 
+namespace {
+
+// A path on a drive or share that the drive table does not map: not a
+// medium that is merely gone, but one this system cannot reach at all.
+bool ScanUncovered(const CString& path) {
+  const DWORD mapped = plat::MapWindowsPath(path.view(), nullptr, nullptr);
+  return mapped == ERROR_PATH_NOT_FOUND || mapped == ERROR_BAD_NETPATH;
+}
+
+}  // namespace
+
 bool CRKEngine5::IsCacheFolder(const CString& path) const {
   if (!m_cacheManager) return false;
   CString text = path;
@@ -347,6 +360,7 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
   const DWORD result = [&] {
     CScanProgressScope progress(m_scanProgress, m_scanProgressValue, m_scanProgressTick, callback, userValue,
                                 GetTickCount64());
+    CScanUncatalogued uncatalogued(m_log, paths);
     return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
       // The extensions come without their wildcard so that the excluded
       // ones can be taken out by their dotted form.
@@ -372,6 +386,10 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
       trees.reserve(paths.size());
       for (const CString& path : paths) {
         if (IsCacheFolder(path)) continue;
+        if (ScanUncovered(path)) {
+          CScanUncatalogued::Note(m_log, path, u"no drive of the drive table covers it");
+          continue;
+        }
         // A folder that is not there (its medium gone) is a tree that
         // cannot be read, not an empty one.
         if (!VXFileSystem::DirectoryExistsStatic(path)) {
@@ -407,7 +425,7 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
         added = AddOrUpdateFolder(tree, force, cancel, scanOptions, changed, callback, userValue);
         if (added != rk::kEngineSuccess) break;
       }
-      if (callback) ScanSendProgress(callback, userValue, eEventScanDone);
+      if (callback) ScanSendProgress(callback, userValue, eEventScanDone, uncatalogued.Count());
       return added;
     });
   }();
@@ -430,6 +448,10 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
     // A folder gone since the tree was read (its medium with it) is left as
     // it is catalogued: the next scan that finds its medium decides.
     if (!VXFileSystem::DirectoryExistsStatic(tree.URI())) return rk::kEngineSuccess;
+    // Files that could not be listed are unknown, not gone: none of them,
+    // and nothing below the folder, is taken for vanished.
+    const bool listed = tree.ListError() == 0;
+    if (!listed) CScanUncatalogued::Note(m_log, tree.URI(), u"its entries cannot be read");
     std::optional<CScanSharedSlice> ownSlice;
     std::optional<CEngineVolumes> volumes;
     if (!t_scanSharedSlice) {
@@ -464,7 +486,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         ScanTakeFolderProps(record, stored, *m_catalog);
         done = SetFolder(&stored, 0);
       }
-      if (done == rk::kEngineSuccess && removeVanished) done = RemoveNonExistingSubFolders(folderId, changed, &tree);
+      if (done == rk::kEngineSuccess && removeVanished && listed)
+        done = RemoveNonExistingSubFolders(folderId, changed, &tree);
       if (done == rk::kEngineSuccess) done = shared.WriteKept();
       if (done != rk::kEngineSuccess) {
         transaction.Rollback();
@@ -564,7 +587,7 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
         ++counter;
       }
 
-      if (done == rk::kEngineSuccess && !isNew && removeVanished) {
+      if (done == rk::kEngineSuccess && !isNew && removeVanished && listed) {
         fileEvent.Major() = eEventScanFileRemoved;
         CRKFolder5 stored;
         done = GetFolder(folderId, &stored);
@@ -651,6 +674,8 @@ DWORD CRKEngine5::RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::RemoveNonExistingSubFolders", __LINE__, RK_SOURCE_FILE);
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
   return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
+    // Below a folder whose entries could not be read nothing is known to be gone.
+    if (read && read->ListError() != 0) return rk::kEngineSuccess;
     CRKFolder5 folder;
     DWORD result = GetFolder(folderId, &folder);
     if (result != rk::kEngineSuccess) return result;

@@ -12,7 +12,12 @@
 //   scan keeps what was scanned;
 // - --set-password changes the one stored text and nothing else;
 // - it listens on the loopback port asked for, answers an unknown route with
-//   the error body, and a port in use ends it with 6 and the address.
+//   the error body, and a port in use ends it with 6 and the address;
+// - files named as Windows never would (its forbidden characters, a trailing
+//   dot, a byte that is not UTF-8) are all catalogued and served, each by its
+//   POSIX path and with its own bytes, and a rename on disk is found by the
+//   next run; a folder whose entries cannot be read is counted at the end of
+//   the scan and named in the log by its POSIX path, and its records are kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -48,7 +54,9 @@
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "testsupport/Utf16File.h"
+#include "web/JsonReader.h"
 #include "webservices/config/RKWSConfig.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 extern char** environ;
@@ -391,4 +399,162 @@ TEST_F(WebHost, ItListensOnLoopbackAnswersAnUnknownRouteWithItsErrorAndStopsOnSi
   child.Signal(SIGTERM);
   EXPECT_EQ(child.Wait(), 0) << child.Err();
   EXPECT_NE(child.Err().find("stopping"), std::string::npos) << child.Err();
+}
+
+namespace {
+
+// The names a scan used to leave out, and one it always took; each file's
+// bytes are a picture of its own size, so that no two are alike.
+const std::vector<std::string> kWebHostOddNames = {
+    "colon 12:30.jpg", "what?.jpg", "star*.jpg", "quote\"s.jpg", "back\\slash.jpg",
+    "pipe|.jpg",       "lt<gt>.jpg", "trail.jpg.", "caf\xE9.jpg",  "plain.jpg"};
+
+// The POSIX path as a client is shown it: a byte that is not UTF-8 as U+FFFD.
+std::string WebHostShownPath(const std::string& posix) {
+  const size_t latin = posix.find('\xE9');
+  return latin == std::string::npos ? posix : posix.substr(0, latin) + "\xEF\xBF\xBD" + posix.substr(latin + 1);
+}
+
+// A served name in the form the files are keyed by here, the POSIX form.
+std::string WebHostPosixKey(const std::string& served) {
+  if (served.rfind("C:\\", 0) != 0) return served;
+  return plat::ToUtf8(plat::DisplayPath(plat::FromUtf8(served)));
+}
+
+const web::JsonValue* WebHostMember(const web::JsonValue& object, const std::string& name) {
+  for (const auto& [key, value] : object.Members())
+    if (key == name) return &value;
+  return nullptr;
+}
+
+// A served orvida-web, asked through curl with the first run's administrator.
+class WebHostServed {
+ public:
+  WebHostServed(const testsupport::TestFolder& dir, std::vector<std::string> args) : port_(testsupport::FreeLoopbackPort()) {
+    args.insert(args.begin(), {"--port", std::to_string(port_)});
+    child_ = std::make_unique<WebHostChild>(dir, std::move(args));
+  }
+  ~WebHostServed() {
+    child_->Signal(SIGTERM);
+    child_->Wait();
+  }
+  WebHostChild& Child() { return *child_; }
+  bool LogIn(const std::string& password) {
+    const std::string reply = Curl({"-X", "POST", "--data-urlencode", "id=admin", "--data-urlencode",
+                                    "password=" + password},
+                                   "/v1/authenticate");
+    web::JsonValue json;
+    std::string error;
+    if (!web::ParseJson(reply, json, error)) return false;
+    const web::JsonValue* token = WebHostMember(json, "auth_token");
+    if (token) token_ = token->String();
+    return token != nullptr;
+  }
+  std::string Get(const std::string& path, const std::vector<std::pair<std::string, std::string>>& query) const {
+    std::vector<std::string> args{"-G", "--data-urlencode", "auth_token=" + token_};
+    for (const auto& [name, value] : query) args.insert(args.end(), {"--data-urlencode", name + "=" + value});
+    return Curl(args, path);
+  }
+  // Each record's fileName by its id.
+  std::map<std::string, UINT> FileNames() const {
+    std::map<std::string, UINT> names;
+    const std::string body = Get("/v1/files", {{"fields", "id,filename"}});
+    web::JsonValue json;
+    std::string error;
+    EXPECT_TRUE(web::ParseJson(body, json, error)) << error << body;
+    const web::JsonValue* files = WebHostMember(json, "files");
+    EXPECT_NE(files, nullptr) << body;
+    if (!files) return names;
+    for (const web::JsonValue& record : files->Elements()) {
+      const web::JsonValue* id = WebHostMember(record, "id");
+      const web::JsonValue* name = WebHostMember(record, "fileName");
+      if (id && name)
+        names[name->String()] = static_cast<UINT>(id->GetKind() == web::JsonValue::Kind::Unsigned ? id->Unsigned()
+                                                                                                  : id->Signed());
+    }
+    return names;
+  }
+
+ private:
+  std::string Curl(std::vector<std::string> args, const std::string& path) const {
+    args.insert(args.begin(), {"curl", "-s", "-S", "--max-time", "120", "-H", "Accept-Encoding:"});
+    args.push_back("http://127.0.0.1:" + std::to_string(port_) + path);
+    return testsupport::ToolOutput(args);
+  }
+
+  int port_;
+  std::unique_ptr<WebHostChild> child_;
+  std::string token_;
+};
+
+}  // namespace
+
+TEST_F(WebHost, FilesWithNamesWindowsRefusesAreCataloguedAndServedByTheirPosixPaths) {
+  const std::string folder = dir_.Posix("odd");
+  fs::create_directories(folder);
+  std::map<std::string, std::string> bytes;  // by the shown path
+  for (size_t i = 0; i < kWebHostOddNames.size(); ++i) {
+    VXPIP pattern;
+    ASSERT_TRUE(vxpiptest::MakePattern(pattern, 40 + static_cast<int>(i), 30));
+    VXBlob blob;
+    ASSERT_TRUE(pattern.SaveToMemory(blob, VXPIP::eFormatJPG, 24, 80, 0.1, true));
+    const std::string data(reinterpret_cast<const char*>(blob.Buffer()), blob.Size());
+    const std::string path = folder + "/" + kWebHostOddNames[i];
+    std::ofstream(path, std::ios::binary) << data;
+    bytes[WebHostShownPath(path)] = data;
+  }
+  std::string password;
+  {
+    WebHostServed served(dir_, {folder});
+    ASSERT_TRUE(served.Child().WaitForErr(kWebHostServing)) << served.Child().Err() << ServiceLogTail();
+    const std::string err = served.Child().Err();
+    EXPECT_NE(err.find("scanned 10 files\n"), std::string::npos) << err;
+    std::smatch said;
+    ASSERT_TRUE(std::regex_search(err, said, std::regex("password of the user admin is ([A-Za-z0-9]{20}) "))) << err;
+    password = said[1];
+    ASSERT_TRUE(served.LogIn(password));
+    const std::map<std::string, UINT> names = served.FileNames();
+    std::vector<std::string> shown, expected;
+    for (const auto& [name, id] : names) shown.push_back(name);
+    for (const auto& [name, data] : bytes) expected.push_back(name);
+    EXPECT_EQ(shown, expected);
+    for (const auto& [name, id] : names) {
+      SCOPED_TRACE(name);
+      // The bytes are checked whatever form the name is served in (checked above).
+      const std::string key = WebHostPosixKey(name);
+      ASSERT_EQ(bytes.count(key), 1u);
+      EXPECT_EQ(served.Get("/v1/files/image", {{"id", std::to_string(id)}, {"imagesize", "original"}}), bytes[key]);
+      EXPECT_EQ(served.Get("/v1/download/file", {{"id", std::to_string(id)}}), bytes[key]);
+    }
+  }
+
+  fs::rename(folder + "/colon 12:30.jpg", folder + "/colon 12:31?.jpg");
+  WebHostServed again(dir_, {folder});
+  ASSERT_TRUE(again.Child().WaitForErr(kWebHostServing)) << again.Child().Err() << ServiceLogTail();
+  ASSERT_TRUE(again.LogIn(password));
+  const std::map<std::string, UINT> names = again.FileNames();
+  EXPECT_EQ(names.size(), 10u);
+  EXPECT_EQ(names.count(folder + "/colon 12:31?.jpg"), 1u);
+  EXPECT_EQ(names.count(folder + "/colon 12:30.jpg"), 0u);
+  EXPECT_EQ(names.count(WebHostShownPath(folder + "/caf\xE9.jpg")), 1u);
+}
+
+TEST_F(WebHost, AFolderWhoseEntriesCannotBeReadIsCountedLoggedAndKeepsItsRecords) {
+  const std::string folder = dir_.Posix("pictures");
+  WritePictures(folder, 3, 0, 2);  // part0 with two files, part1 with one
+  std::string err;
+  ASSERT_EQ(ServeOnce({folder}, &err), 0) << err;
+  EXPECT_NE(err.find("scanned 3 files\n"), std::string::npos) << err;
+
+  const std::string closed = folder + "/part0";
+  ::chmod(closed.c_str(), 0);
+  WritePictures(dir_.Posix("more"), 1, 0);
+  fs::rename(dir_.Posix("more/part0/picture0.jpg"), folder + "/part1/new:one.jpg");
+  const int code = ServeOnce({folder}, &err);
+  ::chmod(closed.c_str(), 0700);
+  ASSERT_EQ(code, 0) << err;
+  EXPECT_NE(err.find("scanned 2 files; 1 could not be catalogued, see the log\n"), std::string::npos) << err;
+  const std::string log = testsupport::Utf16FileAsUtf8(Home("state/orvida/orvida-web.log"));
+  EXPECT_NE(log.find("Not catalogued: " + closed + "/ (its entries cannot be read)"), std::string::npos) << log;
+  EXPECT_EQ(StoredFiles(Home("data/orvida/orvida.rkd5")), 4);
 }
