@@ -185,7 +185,8 @@ class VXFSFolder::ReadAhead {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
           const std::u16string_view name(data.cFileName);
           if (name != u"." && name != u"..") listing.folders.push_back(data);
-        } else if (!patterns.empty()) {
+        } else if (!patterns.empty() && !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)) {
+          // (A pipe or a device file is no document, and reading one may wait for ever.)
           listing.files.emplace_back(uri, data);
         }
       } while (::FindNextFileW(find, &data));

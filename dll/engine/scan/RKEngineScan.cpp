@@ -33,6 +33,7 @@
 #include "engine/files/RKEngineVolumes.h"
 #include "engine/scan/RKEngineScanEntries.h"
 #include "engine/scan/RKEngineScanUncatalogued.h"
+#include "win32/WinError.h"
 #include "plugincore/VXPlugInManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/Afx.h"

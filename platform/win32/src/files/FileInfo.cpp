@@ -36,6 +36,9 @@ namespace {
 // The attributes a file's mode gives.
 DWORD ModeAttributes(mode_t mode) {
   if (S_ISDIR(mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  // A pipe, a socket or a device file is no document: reading one may wait
+  // for ever, so callers that read files can tell it apart.
+  if (S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode)) return FILE_ATTRIBUTE_DEVICE;
   if (!S_ISLNK(mode) && (mode & S_IWUSR) == 0) return FILE_ATTRIBUTE_READONLY;
   return 0;
 }
@@ -373,7 +376,17 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData) {
     entry.name = WindowsNameOf(n);
     entry.key = Upper(entry.name);
     if (wild ? !MatchesPattern(upperPattern, entry.key) : entry.key != upperPattern) continue;
-    if (!StatusOfEntry(folderFd, n, entry.status)) continue;  // gone meanwhile
+    if (!StatusOfEntry(folderFd, n, entry.status)) {
+      // A folder that may be read but not searched has entries whose
+      // status no one may see: the listing is refused, as Windows refuses a
+      // folder without the right to list it, rather than seem empty.
+      if (errno == EACCES) {
+        ::closedir(d);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+      continue;  // gone meanwhile
+    }
     (dot ? dots : find->entries).push_back(std::move(entry));
   }
   ::closedir(d);

@@ -86,6 +86,26 @@ TEST_F(FileInfo, NamesThatDifferOnlyInCaseAreEachFoundAsThemselves) {
   }
 }
 
+TEST_F(FileInfo, APipeIsNoDocumentAndAFolderThatCannotBeSearchedIsRefusedNotEmpty) {
+  ASSERT_EQ(::mkfifo(P("pipe.jpg").c_str(), 0600), 0);
+  WriteText(P("a.jpg"), "x");
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(W(u"pipe.jpg").c_str(), &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  FindClose(find);
+  EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+  EXPECT_EQ(GetFileAttributesW(W(u"a.jpg").c_str()) & FILE_ATTRIBUTE_DEVICE, 0u);
+  if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder";
+  std::filesystem::create_directory(P("listed only"));
+  WriteText(P("listed only/b.jpg"), "x");
+  ASSERT_EQ(::chmod(P("listed only").c_str(), 0400), 0);
+  find = FindFirstFileW(W(u"listed only\\*").c_str(), &data);
+  const DWORD error = GetLastError();
+  ::chmod(P("listed only").c_str(), 0700);
+  EXPECT_EQ(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
 TEST_F(FileInfo, ListingsGiveEveryNameItsWindowsFormAndLeakNoHandles) {
   WriteText(P("good.jpg"), "x");
   WriteText(P("back\\slash.jpg"), "xx");
