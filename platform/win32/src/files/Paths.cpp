@@ -6,13 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -640,29 +641,27 @@ namespace {
 
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// Whether a byte of in[1, n) is one no name Windows allows holds as it is
-// (beyond ASCII, a control, <>:"\|?*), or a slash after a slash, a dot or a
-// space (an empty name, ".", "..", a name ending in a dot or a space).
-// Sixteen bytes at a time: most paths are tested whole by it.
-// Whether a byte of in[1, n) is one a name Windows allows lacks as it
-// stands (beyond ASCII, a control, <>:"\|?*), or a slash after a slash, a
-// dot or a space (an empty name, ".", "..", a name ending in a dot or a
-// space). Sixteen bytes at a time: most paths are tested whole by it.
+// Per byte of the 16 at in, whether it is one a name Windows allows lacks
+// as it stands (beyond ASCII, a control, <>:"\|?*) or a slash after a slash,
+// a dot or a space (an empty name, ".", "..", a name ending in a dot or a
+// space): in[-1] is read for the first.
+inline Bytes16 UnplainBytes(const unsigned char* in) {
+  Bytes16 c, before;
+  std::memcpy(&c, in, 16);
+  std::memcpy(&before, in - 1, 16);
+  return (Bytes16)(static_cast<Bytes16>(c - 0x20) >= 0x60) | (Bytes16)(c == '<') | (Bytes16)(c == '>') |
+         (Bytes16)(c == ':') | (Bytes16)(c == '"') | (Bytes16)(c == '\\') | (Bytes16)(c == '|') |
+         (Bytes16)(c == '?') | (Bytes16)(c == '*') |
+         ((Bytes16)(c == '/') & ((Bytes16)(before == '/') | (Bytes16)(before == '.') | (Bytes16)(before == ' ')));
+}
+
+// Whether in[1, n) holds a byte UnplainBytes tells: sixteen at a time, the
+// last block overlapping the one before it rather than leave a tail.
 bool HasUnplainByte(const unsigned char* in, size_t n) {
-  const auto unplain = [in](size_t at) {
-    Bytes16 c, before;
-    std::memcpy(&c, in + at, 16);
-    std::memcpy(&before, in + at - 1, 16);
-    return (Bytes16)(static_cast<Bytes16>(c - 0x20) >= 0x60) | (Bytes16)(c == '<') | (Bytes16)(c == '>') |
-           (Bytes16)(c == ':') | (Bytes16)(c == '"') | (Bytes16)(c == '\\') | (Bytes16)(c == '|') |
-           (Bytes16)(c == '?') | (Bytes16)(c == '*') |
-           ((Bytes16)(c == '/') & ((Bytes16)(before == '/') | (Bytes16)(before == '.') | (Bytes16)(before == ' ')));
-  };
   if (n >= 17) {
-    // The last block overlaps the one before it rather than leave a tail.
     Bytes16 found = {};
-    for (size_t i = 1; i + 16 <= n; i += 16) found |= unplain(i);
-    found |= unplain(n - 16);
+    for (size_t i = 1; i + 16 <= n; i += 16) found |= UnplainBytes(in + i);
+    found |= UnplainBytes(in + n - 16);
     uint64_t halves[2];
     std::memcpy(halves, &found, sizeof halves);
     return (halves[0] | halves[1]) != 0;
@@ -680,6 +679,26 @@ bool HasUnplainByte(const unsigned char* in, size_t n) {
   }
   return false;
 }
+
+// The units of ASCII bytes, each slash a backslash, as a text's range
+// constructor reads them: it makes the text at its size at once and copies
+// in one loop the compiler makes wide.
+struct BackslashedUnits {
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = char16_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char16_t*;
+  using reference = char16_t;
+  const unsigned char* at;
+  char16_t operator*() const { return *at == '/' ? u'\\' : char16_t(*at); }
+  BackslashedUnits& operator++() {
+    ++at;
+    return *this;
+  }
+  BackslashedUnits operator++(int) { return {at++}; }
+  difference_type operator-(const BackslashedUnits& other) const { return at - other.at; }
+  bool operator==(const BackslashedUnits& other) const { return at == other.at; }
+};
 
 }  // namespace
 
@@ -757,11 +776,10 @@ std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
   if (posixPath.empty() || posixPath[0] != '/') return std::nullopt;
   const bool trailing = posixPath.size() > 1 && posixPath.back() == '/';
   // Most paths are ASCII names Windows allows, none of them "." or "..":
-  // their drive is that of the path as it stands, and each byte a unit,
-  // written into a text of the final size at once.
+  // their drive is that of the path as it stands, and each byte a unit.
   const auto* const bytes = reinterpret_cast<const unsigned char*>(posixPath.data());
   const size_t size = posixPath.size();
-  if (size > 1 && (trailing || (bytes[size - 1] != '.' && bytes[size - 1] != ' ')) && !HasUnplainByte(bytes, size)) {
+  if (size > 1 && (trailing || (bytes[size - 1] != '.' && bytes[size - 1] != ' '))) {
     const std::string_view norm = trailing ? posixPath.substr(0, size - 1) : posixPath;
     const DriveMappings& table = TableInForce();
     const DriveMapping* best = table.front().posix.empty() ? &table.front() : nullptr;
@@ -771,15 +789,16 @@ std::optional<std::u16string> ToWindowsPath(std::string_view posixPath) {
       if (match && (!best || p.size() > best->posix.size())) best = &table[at];
     }
     const size_t from = best ? best->posix.size() : 0;
-    if (best && from < norm.size()) {
+    // The drive's root and the path below it side by side as bytes (most
+    // paths fit a buffer on the stack), then widened at once.
+    unsigned char joined[512];
+    if (best && from < norm.size() && best->windows.size() + size - from <= sizeof joined &&
+        std::all_of(best->windows.begin(), best->windows.end(), [](char16_t c) { return c < 0x80; }) &&
+        !HasUnplainByte(bytes + from, size - from)) {
       const size_t root = best->windows.size();
-      std::optional<std::u16string> out(std::in_place, root + size - from, u'\0');
-      char16_t* const o = out->data();
-      for (size_t i = 0; i < root; ++i) o[i] = best->windows[i];
-      const unsigned char* const in = bytes + from;
-      char16_t* const to = o + root;
-      for (size_t i = 0, n = size - from; i < n; ++i) to[i] = in[i] == '/' ? u'\\' : char16_t(in[i]);
-      return out;
+      for (size_t i = 0; i < root; ++i) joined[i] = static_cast<unsigned char>(best->windows[i]);
+      std::memcpy(joined + root, bytes + from, size - from);
+      return std::u16string(BackslashedUnits{joined}, BackslashedUnits{joined + root + size - from});
     }
   }
   return ToWindowsPathByNames(posixPath);
