@@ -60,23 +60,19 @@ class LogTest : public ::testing::Test {
     log.MemoryTracking() = memoryTracking;
     return log.Open(folder.Win(u"test.log"), level);
   }
-  // The lines of the file after its byte-order mark, without their CR LF;
-  // the last element is what follows the last CR LF (empty for a whole file).
+  // The lines of the file (UTF-8, no byte-order mark, no CR anywhere)
+  // without their LF; the last element is what follows the last LF (empty
+  // for a whole file).
   std::vector<std::string> Lines() {
     log.Flush();
-    const std::string bytes = folder.Read("test.log");
-    EXPECT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE"));
-    EXPECT_EQ(bytes.size() % 2, 0u);
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    const std::string text = folder.Read("test.log");
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
     std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t pos; (pos = text.find(u"\r\n", start)) != std::u16string::npos; start = pos + 2)
-      lines.push_back(texttest::Narrow(text.substr(start, pos - start)));
-    lines.push_back(texttest::Narrow(text.substr(start)));
+    for (size_t pos; (pos = text.find('\n', start)) != std::string::npos; start = pos + 1)
+      lines.push_back(text.substr(start, pos - start));
+    lines.push_back(text.substr(start));
     return lines;
   }
   // The entry lines after "# Logfile opened.".
@@ -449,8 +445,7 @@ TEST_F(LogTest, ReopenCloseAndCopy) {
   EXPECT_FALSE(log.Enabled());
   EXPECT_FALSE(log.AddInformal(u"late", 0, 0, nullptr));
   const std::string bytes = folder.Read("test.log");
-  const std::u16string closed = u"# Logfile closed.\r\n";
-  const std::string tail(reinterpret_cast<const char*>(closed.data()), closed.size() * 2);
+  const std::string tail = "# Logfile closed.\n";
   ASSERT_GE(bytes.size(), tail.size());
   EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
 }

@@ -20,7 +20,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "win32/TextConv.h"
 
 namespace apptest {
@@ -98,7 +98,7 @@ class OrvidaInstall {
   std::optional<testsupport::MappedWindow> MappedWindowOf(const std::string& className, const char* text = nullptr) const {
     return testsupport::MappedWindowOf(WindowMap(), className, text);
   }
-  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
+  std::string Log() const { return testsupport::LogFileAsUtf8(LogPath()); }
   // The whole program's start under the sanitizers, beside other tests on
   // two processors, has taken over a minute: this only bounds a hang.
   static constexpr std::chrono::minutes kStartLimit{5};

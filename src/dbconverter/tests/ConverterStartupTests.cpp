@@ -46,6 +46,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/Utf16File.h"
 #include "testsupport/XvfbServer.h"
 #include "win32/Sync.h"
@@ -120,7 +121,7 @@ class ConverterStartup : public ::testing::Test {
   }
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/OrvidaDBConverterLog.txt"; }
-  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
+  std::string Log() const { return testsupport::LogFileAsUtf8(LogPath()); }
   std::string ProtocolPath() const { return TempFolder() + "/OrvidaDBConverter.txt"; }
   std::string RuntimeDir() const { return dir_.Posix("run"); }
 
@@ -235,7 +236,7 @@ TEST_F(ConverterStartup, TheLogOfTheRunBeforeIsKeptAndAnOlderOneReplaced) {
   const std::string first = Log();
   ASSERT_NE(first.find("Logfile closed."), std::string::npos) << first;
   Run("");
-  EXPECT_EQ(testsupport::Utf16FileAsUtf8(TempFolder() + "/OrvidaDBConverterLog.tx_"), first);
+  EXPECT_EQ(testsupport::LogFileAsUtf8(TempFolder() + "/OrvidaDBConverterLog.tx_"), first);
   EXPECT_NE(Log().find("Logfile closed."), std::string::npos);
   std::vector<std::string> logs;
   for (const auto& entry : fs::directory_iterator(TempFolder()))

@@ -35,6 +35,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/packandgo/RKPaGRecords.h"
 #include "testsupport/DesktopProgram.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
@@ -80,7 +81,7 @@ class PackAndGoStartup : public ::testing::Test {
   }
   std::u16string ResourceFile() const { return m_dir.Win(u"appdata\\Quelltar\\Orvida5\\resources\\rkpag5res.xml"); }
   std::string TempFolder() const { return m_dir.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
-  std::string Log() const { return PackStartupUtf16File(TempFolder() + "/OrvidaPackAndGoLog.txt"); }
+  std::string Log() const { return testsupport::LogFileAsUtf8(TempFolder() + "/OrvidaPackAndGoLog.txt"); }
 
   std::vector<std::string> Environment(const std::string& answers) const {
     std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(

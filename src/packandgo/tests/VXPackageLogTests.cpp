@@ -10,19 +10,13 @@
 #include "base/TZLLogfile.h"
 #include "src/packandgo/VXPackage.h"
 #include "src/packandgo/tests/PackageTestSupport.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
 
 namespace {
 
-// The log's UTF-16 text as ASCII (the tests write ASCII only).
-std::string LogTestsText(const testsupport::TestFolder& dir) {
-  const std::string wide = dir.Read("package.log");
-  std::string ascii;
-  for (size_t i = 0; i + 1 < wide.size(); i += 2)
-    if (wide[i + 1] == 0) ascii += wide[i];
-  return ascii;
-}
+std::string LogTestsText(const testsupport::TestFolder& dir) { return testsupport::LogTextOf(dir.Read("package.log")); }
 
 std::string LogTestsNarrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 

@@ -47,7 +47,7 @@
 #include "testsupport/TagDataFixture.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "webservices/config/RKWSConfig.h"
 #include "win32/TextConv.h"
 
@@ -170,7 +170,7 @@ class WebHost : public ::testing::Test {
 
   // The end of the service's log, where the engine says why it stopped.
   std::string ServiceLogTail() const {
-    const std::string log = testsupport::Utf16FileAsUtf8(Home("state/orvida/orvida-web.log"));
+    const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
     return log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
   }
 

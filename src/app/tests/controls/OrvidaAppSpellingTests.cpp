@@ -18,7 +18,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/Watchdog.h"
 #include "ui/XTPTaskDialog.h"
 #include "win32/OleDateTime.h"
@@ -57,7 +57,7 @@ class AppSpelling : public ::testing::Test {
   }
   std::string Log() {
     App().GetLog()->Flush();
-    return testsupport::Utf16FileAsUtf8(folder_.Posix("log.txt"));
+    return testsupport::LogFileAsUtf8(folder_.Posix("log.txt"));
   }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
