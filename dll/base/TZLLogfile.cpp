@@ -156,6 +156,19 @@ void CTZLLogfile::ResetProcessValuesForTesting() {
   g_highestPeak = 0;
 }
 
+std::string CTZLLogfile::TextOfFile(std::string_view fileBytes, size_t from) {
+  if (fileBytes.size() < 2 || fileBytes[0] != '\xFF' || fileBytes[1] != '\xFE')
+    return std::string(fileBytes.substr(std::min(from, fileBytes.size())));
+  std::u16string text;
+  for (size_t i = std::max<size_t>(2, from & ~size_t(1)); i + 1 < fileBytes.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(static_cast<unsigned char>(fileBytes[i]) |
+                                            (static_cast<unsigned char>(fileBytes[i + 1]) << 8));
+    if (unit == u'\n' && !text.empty() && text.back() == u'\r') text.pop_back();
+    text += unit;
+  }
+  return plat::ToUtf8(text);
+}
+
 bool CTZLLogfile::Open(const std::u16string& path, int level) {
   Close();
   CRKLock lock(m_lock);

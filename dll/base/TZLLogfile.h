@@ -38,6 +38,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/RKLibExport.h"
 #include "win32/Format.h"
@@ -126,6 +127,13 @@ class RKLIB_API CTZLLogfile {
   void AddMemoryInfo();
   bool AddProc(bool entering, int depth, const char16_t* method, int level, DWORD elapsed, int line,
                const char16_t* file);
+
+  // The text of a log file's bytes as UTF-8 with LF line ends, in either
+  // form (this build's, or an earlier build's UTF-16LE behind its
+  // byte-order mark with CR LF). from is the byte position in the file where
+  // the text wanted starts (0: all of it); in the earlier form it counts
+  // from the code unit it falls in.
+  static std::string TextOfFile(std::string_view fileBytes, size_t from = 0);
 
   // The clock of this log (never null); a null argument restores the system clock.
   void SetClock(std::shared_ptr<TZLLogClock> clock);
