@@ -65,6 +65,8 @@ class OrvidaInstall {
   std::string SharedWin(const std::u16string& below) const {
     return plat::ToUtf8(dir_.Win(u"appdata\\Quelltar\\Orvida5\\" + below));
   }
+  // A path below the shared folder as the log shows it: its POSIX form.
+  std::string SharedShown(const std::string& below) const { return dir_.Posix("appdata/Quelltar/Orvida5/") + below; }
   std::string Personal() const { return dir_.Posix("home/config/Quelltar/Orvida5"); }
   std::string SettingsDatabase() const { return Shared("config/orvida5.vxs"); }
   std::string ProfilePath() const { return dir_.Posix("home/config/orvida/orvida5.ini"); }

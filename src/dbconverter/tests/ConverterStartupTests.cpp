@@ -176,7 +176,9 @@ TEST_F(ConverterStartup, ASettingsDatabaseThatCannotBeOpenedIsLoggedAndShown) {
   WriteProfile({{"SettingsDBFileName", plat::ToUtf8(settings)}});
   const std::string err = Run(kStartupTestsOk);
   const std::string log = Log();
-  EXPECT_NE(log.find("Failed to load PTS file from " + plat::ToUtf8(settings)), std::string::npos) << log;
+  // The log shows the path in its POSIX form.
+  EXPECT_NE(log.find("Failed to load PTS file from " + dir_.Posix("no such folder/orvida5.pts")), std::string::npos)
+      << log;
   EXPECT_NE(err.find("Cannot access Settings Database at " + plat::ToUtf8(settings) + ". -> 1"), std::string::npos)
       << err;
   EXPECT_EQ(log.find("Settings loaded"), std::string::npos) << log;
@@ -200,8 +202,9 @@ TEST_F(ConverterStartup, APlugInFolderWithoutConfigurationEndsWithoutABox) {
 TEST_F(ConverterStartup, ASuccessfulStartUpLogsItsLinesAndDeveloperModeIsOneOnly) {
   Install(PlugIns::Built);
   MakeAppData();
-  const std::string program = plat::ToUtf8(dir_.Win(u"install\\RKDBConverter5"));
-  const std::string devPlugIns = plat::ToUtf8(dir_.Win(u"install\\dev\\plugins\\"));
+  // As the log shows them: in their POSIX form.
+  const std::string program = dir_.Posix("install/RKDBConverter5");
+  const std::string devPlugIns = dir_.Posix("install/dev/plugins/");
   struct Case {
     const char* devPc;  // null: no entry
     bool developer;

@@ -18,8 +18,6 @@ namespace {
 
 std::string LogTestsText(const testsupport::TestFolder& dir) { return testsupport::LogTextOf(dir.Read("package.log")); }
 
-std::string LogTestsNarrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
-
 TEST(VXPackageLog, OperationsAppendsAndFailuresAreLogged) {
   testsupport::TestFolder dir;
   dir.Write("a.txt", "abc");
@@ -51,9 +49,10 @@ TEST(VXPackageLog, OperationsAppendsAndFailuresAreLogged) {
   for (const char* method : {"VXPackage::Create", "VXPackage::AppendFile", "VXPackage::AppendData", "VXPackage::Open",
                              "VXPackage::Verify", "VXPackage::GetPacket", "VXPackage::Close"})
     EXPECT_NE(text.find(method), std::string::npos) << method;
-  const std::string held = LogTestsNarrow(dir.Win(u"held.txt"));
+  // The log shows paths in their POSIX form.
+  const std::string held = dir.Posix("held.txt");
   for (const std::string& line :
-       {"Appending file " + LogTestsNarrow(dir.Win(u"a.txt")), std::string("Appending data the-record-id"),
+       {"Appending file " + dir.Posix("a.txt"), std::string("Appending data the-record-id"),
         std::string("Error reading file system information."),
         "Error while opening file '" + held + "' (10211) - System: [32] " + message})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;

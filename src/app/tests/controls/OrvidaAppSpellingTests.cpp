@@ -22,6 +22,7 @@
 #include "testsupport/Watchdog.h"
 #include "ui/XTPTaskDialog.h"
 #include "win32/OleDateTime.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -143,7 +144,8 @@ TEST_F(AppSpelling, AnEmptyUserDictionarySettingIsFilledAndTheFileCreated) {
   const CString expected = App().GetUserAppDataFolder() + u"dictionaries\\user.dic";
   EXPECT_EQ(Setting(CAppSettings::ePrefSpellingUserDic)->GetString(), expected);
   EXPECT_TRUE(VXFileSystem::FileExistsStatic(expected));
-  EXPECT_NE(Log().find("Spelling: Creating user dictionary as '" + plat::ToUtf8(expected.str()) + "'"),
+  // The log shows the path in its POSIX form.
+  EXPECT_NE(Log().find("Spelling: Creating user dictionary as '" + plat::ToPosixPath(expected.str()).value_or("") + "'"),
             std::string::npos);
 
 }
