@@ -107,7 +107,7 @@ TEST_F(OrvidaLog, TheHeaderNamesTheMachineTheFoldersAndTheModulesInOrder) {
     ::tzset();
     // The log shows paths in their POSIX form.
     const std::string install = LogTestsEscaped(t.dir_.Posix("install/"));
-    const std::string temp = LogTestsEscaped(plat::ToUtf8(*plat::ToWindowsPath(t.TempFolder())) + "\\");
+    const std::string temp = LogTestsEscaped(t.TempFolder() + "/");
     const std::string version = R"(, version info: 5\.8\.3 - +Created\([^,]+,[^)]+\), Accessed\()";
     std::vector<std::string> patterns = {
         "Orvida 5 \\(ORVIDA5\\), \\(c\\) " + std::to_string(local.tm_year + 1900) + " Quelltar  '",
