@@ -42,6 +42,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FixtureTimer.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "web/JsonReader.h"
@@ -264,14 +265,10 @@ class WebServiceServer {
     return 0;
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Port()) + path; }
-  // The service's log as far as it is written (UTF-16 read as its ASCII bytes).
+  // The service's log as far as it is written.
   std::string LogText() {
     log_.Flush();
-    std::ifstream in(catalogue_.dir.Posix("service.log"), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      if (bytes[i + 1] == 0) text += bytes[i];
-    return text;
+    return LogFileAsUtf8(catalogue_.dir.Posix("service.log"));
   }
 
  private:

@@ -12,6 +12,7 @@
 #include "base/WFile.h"
 #include "win32/Crt.h"
 #include "win32/CrtFile.h"
+#include "win32/DbgHelp.h"
 #include "win32/FileApi.h"
 #include "win32/TextConv.h"
 #include "win32/WinError.h"
@@ -84,6 +85,23 @@ void CRKFile::Create(const std::u16string& path, bool scrambled, DWORD shareMode
 
 void CRKFile::CreateNew(const std::u16string& path, DWORD shareMode, DWORD flagsAndAttributes) {
   CreateWith(path, false, shareMode, CREATE_NEW, flagsAndAttributes);
+}
+
+void CRKFile::CreatePrivate(const std::u16string& path, DWORD shareMode) {
+  Close();
+  if (!::DeleteFileW(path.c_str())) {
+    const DWORD err = ::GetLastError();
+    if (err != ERROR_FILE_NOT_FOUND) RKTHROW(RKERR_FILE_CREATE, err);
+  }
+  // The file layer's creation takes no mode; the crash layer's makes the
+  // file exclusively with mode 0600 and without following a link, and the
+  // handle then opens what it made.
+  plat::CrashFilePath mapped;
+  if (!plat::PrepareCrashFilePath(path, mapped)) RKTHROW(RKERR_FILE_CREATE, ::GetLastError());
+  const int made = plat::CreateCrashFile(mapped);
+  if (made < 0) RKTHROW(RKERR_FILE_CREATE, ERROR_ACCESS_DENIED);
+  plat::CloseCrashFile(made);
+  CreateWith(path, false, shareMode, OPEN_EXISTING, 0);
 }
 
 void CRKFile::CreateWith(const std::u16string& path, bool scrambled, DWORD shareMode, DWORD disposition,

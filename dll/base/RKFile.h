@@ -71,6 +71,12 @@ class RKLIB_API CRKFile : public CRKBase {
   // win32/FolderChain.h): the stream takes the handle over, shared with no
   // one, and path names the file from then on.
   void CreateNewFrom(HANDLE handle, const std::u16string& path);
+  // Creates the file afresh for a text only its owner may read (mode 0600
+  // from its first moment, never made through a link): what is at the path
+  // is deleted first, so an existing file is refused as Windows refuses to
+  // replace it (read-only, or open without FILE_SHARE_DELETE: RKERR_FILE_CREATE
+  // with that error), and a file of a wider mode does not lend it its mode.
+  void CreatePrivate(const std::u16string& path, DWORD shareMode);
   virtual void CreateTempFile(bool deleteOnClose);
   virtual bool Open(const std::u16string& path, bool readOnly, DWORD flagsAndAttributes);
   virtual void Open(const std::u16string& path, bool readOnly, bool scrambled, DWORD flagsAndAttributes);

@@ -7,8 +7,10 @@
 #include "base/RKException.h"
 #include "base/RKFile.h"
 #include "win32/Afx.h"
+#include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "win32/Memory.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 #include "win32/TimeZone.h"
 #include "win32/WinString.h"
@@ -68,6 +70,54 @@ std::u16string Escape(const char16_t* text) {
 
 DWORD MiB(ULONGLONG bytes) { return static_cast<DWORD>(bytes >> 20); }
 
+// ---- Paths shown in their POSIX form (the rule is in the header)
+
+bool LogfileInWord(char16_t c) { return c == u'_' || c == u'\\' || iswalnum(c); }
+
+bool LogfileAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+// A quote, a tab or any other control character plainly ends a path.
+bool LogfileEndsPath(char16_t c) { return c == u'"' || c == u'\'' || c < 0x20; }
+
+bool LogfileDrivePathAt(std::u16string_view t, size_t i) {
+  return i + 2 < t.size() && LogfileAsciiLetter(t[i]) && t[i + 1] == u':' && t[i + 2] == u'\\' &&
+         (i == 0 || !LogfileInWord(t[i - 1]));
+}
+
+// "\\server\share" and a unit after the share's backslash, none of them an end.
+bool LogfileSharePathAt(std::u16string_view t, size_t i) {
+  if (i + 2 >= t.size() || t[i] != u'\\' || t[i + 1] != u'\\' || (i > 0 && LogfileInWord(t[i - 1]))) return false;
+  size_t j = i + 2;
+  while (j < t.size() && t[j] != u'\\' && !LogfileEndsPath(t[j])) ++j;
+  return j > i + 2 && j + 1 < t.size() && t[j] == u'\\' && t[j + 1] != u'\\' && !LogfileEndsPath(t[j + 1]);
+}
+
+// Where the path that starts at start ends: at the first unit that ends a
+// path or at the start of another drive path.
+size_t LogfilePathEnd(std::u16string_view t, size_t start) {
+  size_t i = start + 2;
+  while (i < t.size() && !LogfileEndsPath(t[i]) && !LogfileDrivePathAt(t, i)) ++i;
+  return i;
+}
+
+std::u16string LogfileShownPaths(std::u16string_view text) {
+  std::u16string out;
+  size_t copied = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (!LogfileDrivePathAt(text, i) && !LogfileSharePathAt(text, i)) {
+      ++i;
+      continue;
+    }
+    const size_t end = LogfilePathEnd(text, i);
+    out.append(text.substr(copied, i - copied));
+    out += plat::DisplayPath(text.substr(i, end - i));
+    i = copied = end;
+  }
+  if (copied == 0) return std::u16string(text);
+  out.append(text.substr(copied));
+  return out;
+}
+
 }  // namespace
 
 TZLLogClock::~TZLLogClock() = default;
@@ -106,6 +156,19 @@ void CTZLLogfile::ResetProcessValuesForTesting() {
   g_highestPeak = 0;
 }
 
+std::string CTZLLogfile::TextOfFile(std::string_view fileBytes, size_t from) {
+  if (fileBytes.size() < 2 || fileBytes[0] != '\xFF' || fileBytes[1] != '\xFE')
+    return std::string(fileBytes.substr(std::min(from, fileBytes.size())));
+  std::u16string text;
+  for (size_t i = std::max<size_t>(2, from & ~size_t(1)); i + 1 < fileBytes.size(); i += 2) {
+    const auto unit = static_cast<char16_t>(static_cast<unsigned char>(fileBytes[i]) |
+                                            (static_cast<unsigned char>(fileBytes[i + 1]) << 8));
+    if (unit == u'\n' && !text.empty() && text.back() == u'\r') text.pop_back();
+    text += unit;
+  }
+  return plat::ToUtf8(text);
+}
+
 bool CTZLLogfile::Open(const std::u16string& path, int level) {
   Close();
   CRKLock lock(m_lock);
@@ -114,8 +177,7 @@ bool CTZLLogfile::Open(const std::u16string& path, int level) {
   m_logLevel.store(level, std::memory_order_relaxed);
   m_fileName = path;
   try {
-    m_file->Create(path, false, FILE_SHARE_READ, 0);
-    m_file->WriteEncodingBOM(CRKFile::eEncodingUTF16LE);
+    m_file->CreatePrivate(path, FILE_SHARE_READ);
   } catch (...) {
     try {
       m_file->Abort();
@@ -214,15 +276,22 @@ void CTZLLogfile::WriteHeader(EType type, int level) {
                               int(t.wHour), int(t.wMinute), int(t.wSecond), since, m_clock->ThreadId(), level,
                               Tag(type));
   header.append(static_cast<size_t>(std::max(depth, 1)), u' ');
-  m_file->WriteString(Cut(std::move(header), kHeaderMax));
+  WriteUtf8(Cut(std::move(header), kHeaderMax));
   g_previousLineTime.store(now, std::memory_order_relaxed);
 }
 
-void CTZLLogfile::WriteText(const char16_t* text) { m_file->WriteString(Escape(text)); }
+void CTZLLogfile::WriteUtf8(const std::u16string& text) { m_file->WriteString(plat::ToUtf8(text)); }
+
+void CTZLLogfile::WriteLineEnd() { m_file->WriteString(std::string(1, '\n')); }
+
+// Paths first: a line break inside one ends it before it becomes an escape.
+void CTZLLogfile::WriteText(const char16_t* text) {
+  WriteUtf8(Escape(text ? LogfileShownPaths(text).c_str() : nullptr));
+}
 
 void CTZLLogfile::WriteSourceAndEnd(int line, const char16_t* file) {
-  if (line > 0 && file) m_file->WriteString(Fmt(u"  '%s(%d)'", Escape(file), line));
-  m_file->WriteCRLF();
+  if (line > 0 && file) WriteUtf8(Fmt(u"  '%s(%d)'", Escape(LogfileShownPaths(file).c_str()), line));
+  WriteLineEnd();
   // Every entry reaches the file at once, so a crash loses no finished line.
   m_file->Commit();
 }
@@ -395,25 +464,25 @@ void CTZLLogfile::WriteMemoryInfo(int level) {
       while (peak > highest && !g_highestPeak.compare_exchange_weak(highest, peak)) {
       }
       if (peak > highest) {
-        m_file->WriteString(Fmt(u"# Process Memory Info: WSC: %luMB, WSP: %luMB (NEW PEAK), PF: %lu",
+        WriteUtf8(Fmt(u"# Process Memory Info: WSC: %luMB, WSP: %luMB (NEW PEAK), PF: %lu",
                                 MiB(process.WorkingSetSize), MiB(process.PeakWorkingSetSize),
                                 process.PageFaultCount));
       } else {
-        m_file->WriteString(Fmt(u"# Process Memory Info: WSC: %luMB, WSP: %luMB, PF: %lu",
+        WriteUtf8(Fmt(u"# Process Memory Info: WSC: %luMB, WSP: %luMB, PF: %lu",
                                 MiB(process.WorkingSetSize), MiB(process.PeakWorkingSetSize),
                                 process.PageFaultCount));
       }
-      m_file->WriteCRLF();
+      WriteLineEnd();
       m_file->Flush();
     }
     if (haveMachine && (machine.dwMemoryLoad > 80 || level == kMemoryLevelAll)) {
       WriteHeader(machine.dwMemoryLoad > 80 ? Warning : Information, level);
-      m_file->WriteString(Fmt(
+      WriteUtf8(Fmt(
           u"# Memory Info: %lu%% (TotalPhys:%lu, AvailPhys: %lu)  (TotalPageFile: %lu, AvailPagefile: %lu)  "
           u"(TotalVirt: %lu, AvailVirt: %lu)",
           machine.dwMemoryLoad, MiB(machine.ullTotalPhys), MiB(machine.ullAvailPhys), MiB(machine.ullTotalPageFile),
           MiB(machine.ullAvailPageFile), MiB(machine.ullTotalVirtual), MiB(machine.ullAvailVirtual)));
-      m_file->WriteCRLF();
+      WriteLineEnd();
       m_file->Flush();
     }
   } catch (...) {

@@ -1,15 +1,34 @@
 #pragma once
-// The system's text log: UTF-16LE with a byte-order mark, one entry per line
-// ended by CR LF. Each line starts with a header (local time, milliseconds
+// The system's text log: UTF-8 without a byte-order mark, one entry per line
+// ended by LF. Each line starts with a header (local time, milliseconds
 // since the previous line, thread id, level, entry tag, indent by method
 // depth); the crash-report helper ships the file as it is, so the form is
-// fixed to the character.
+// fixed to the character. Logs of earlier builds are UTF-16LE with a
+// byte-order mark and CR LF; whoever reads a log reads both forms.
+//
+// The file holds paths and user names: it is created afresh with mode 0600
+// (readable by its owner only from its first moment), also where a log of
+// the same name, of any mode, was there before.
 //
 // Carriage returns and line feeds inside an entry's text, method name or
 // source file are written as the two characters "\r" and "\n", so that no
 // caller's text can end a line and forge a line of its own. Backslashes are
-// left alone (paths are full of them); a reader tells an escape from a path
-// by the line structure, which the escapes cannot break.
+// left alone; a reader tells an escape from text by the line structure,
+// which the escapes cannot break.
+//
+// Paths are shown as a person reads them: callers write Windows paths into
+// their texts, and the log writes each absolute one in an entry's text and
+// source file as plat::DisplayPath shows it ("C:\tmp\a.jpg" as "/tmp/a.jpg").
+// A path starts at "X:\" (any drive letter) or at "\\server\share\" where a
+// word starts (after anything but a letter, a digit, "_" or a backslash),
+// and runs to the next unit that plainly ends it: a double or single quote,
+// a tab or another control character, the end of the text, or the start of
+// another drive path. Spaces and all else stay inside it, so a path in
+// quotes or at the end of a text is shown whole, and what follows an
+// unquoted path up to such an end is taken into it (DisplayPath is lexical,
+// so that text keeps its units, a backslash becoming a slash). A
+// backslash that starts no path ("HKEY_CURRENT_USER\Software") stays as
+// it is, and so does a path of a drive or share that is not mapped.
 //
 // AddFormat checks its arguments' types against the format (the platform's
 // checked formatter); a mismatch does not throw out of the log: the format
@@ -19,6 +38,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/RKLibExport.h"
 #include "win32/Format.h"
@@ -108,6 +128,13 @@ class RKLIB_API CTZLLogfile {
   bool AddProc(bool entering, int depth, const char16_t* method, int level, DWORD elapsed, int line,
                const char16_t* file);
 
+  // The text of a log file's bytes as UTF-8 with LF line ends, in either
+  // form (this build's, or an earlier build's UTF-16LE behind its
+  // byte-order mark with CR LF). from is the byte position in the file where
+  // the text wanted starts (0: all of it); in the earlier form it counts
+  // from the code unit it falls in.
+  static std::string TextOfFile(std::string_view fileBytes, size_t from = 0);
+
   // The clock of this log (never null); a null argument restores the system clock.
   void SetClock(std::shared_ptr<TZLLogClock> clock);
   TZLLogClock& Clock() const { return *m_clock; }
@@ -129,6 +156,8 @@ class RKLIB_API CTZLLogfile {
   // Callers hold the main lock.
   void WriteHeader(EType type, int level);
   void WriteText(const char16_t* text);
+  void WriteUtf8(const std::u16string& text);
+  void WriteLineEnd();
   void WriteSourceAndEnd(int line, const char16_t* file);
   void WriteMemoryInfo(int level);
 

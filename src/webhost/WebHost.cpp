@@ -228,20 +228,15 @@ size_t CWebHost::LogMark() {
 void CWebHost::SayLoggedErrorsSince(size_t mark) {
   m_log.Flush();
   std::ifstream in(m_logPath, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(mark & ~size_t(1)));
   const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string text(raw.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * i]) |
-                                    (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
-  std::istringstream lines(plat::ToUtf8(text));
+  std::istringstream lines(CTZLLogfile::TextOfFile(raw, mark));
   for (std::string line; std::getline(lines, line);) {
     const size_t tag = line.find(" E> ");
     if (tag == std::string::npos) continue;
     // The text between the tag and the source the entry names.
     std::string entry = line.substr(tag + 4, line.rfind("  '") - (tag + 4));
     const size_t first = entry.find_first_not_of(' ');
-    const size_t last = entry.find_last_not_of(" \r");
+    const size_t last = entry.find_last_not_of(' ');
     if (first != std::string::npos) Say("error", entry.substr(first, last - first + 1));
   }
 }

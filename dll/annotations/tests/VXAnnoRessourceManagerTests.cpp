@@ -15,6 +15,7 @@
 #include "base/TZLLogfile.h"
 #include "dll/annotations/tests/AnnoTestCatalogue.h"
 #include "testsupport/FileFaults.h"
+#include "testsupport/LogFile.h"
 #include "win32/TextConv.h"
 
 using Manager = VXAnnoRessourceManager;
@@ -45,12 +46,8 @@ class AnnoCatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(log.Open(cat.folder.Win(u"anno.log"), 10)); }
   std::string LogText() {
-    // UTF-16 after its byte-order mark.
     log.Flush();
-    const std::string bytes = cat.folder.Read("anno.log");
-    std::u16string text(bytes.size() / 2, u'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    return plat::ToUtf8(text);
+    return testsupport::LogTextOf(cat.folder.Read("anno.log"));
   }
   // A square at the location, in the test's own container.
   VXAnnoShape* Square(float x) {

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <stdexcept>
-
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "TextTestSupport.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "testsupport/DriveTable.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Memory.h"
+#include "win32/ScopeExit.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -60,23 +66,19 @@ class LogTest : public ::testing::Test {
     log.MemoryTracking() = memoryTracking;
     return log.Open(folder.Win(u"test.log"), level);
   }
-  // The lines of the file after its byte-order mark, without their CR LF;
-  // the last element is what follows the last CR LF (empty for a whole file).
+  // The lines of the file (UTF-8, no byte-order mark, no CR anywhere)
+  // without their LF; the last element is what follows the last LF (empty
+  // for a whole file).
   std::vector<std::string> Lines() {
     log.Flush();
-    const std::string bytes = folder.Read("test.log");
-    EXPECT_GE(bytes.size(), 2u);
-    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE"));
-    EXPECT_EQ(bytes.size() % 2, 0u);
-    std::u16string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                    (static_cast<unsigned char>(bytes[i + 1]) << 8));
+    const std::string text = folder.Read("test.log");
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(text.find('\r'), std::string::npos);
     std::vector<std::string> lines;
     size_t start = 0;
-    for (size_t pos; (pos = text.find(u"\r\n", start)) != std::u16string::npos; start = pos + 2)
-      lines.push_back(texttest::Narrow(text.substr(start, pos - start)));
-    lines.push_back(texttest::Narrow(text.substr(start)));
+    for (size_t pos; (pos = text.find('\n', start)) != std::string::npos; start = pos + 1)
+      lines.push_back(text.substr(start, pos - start));
+    lines.push_back(text.substr(start));
     return lines;
   }
   // The entry lines after "# Logfile opened.".
@@ -449,10 +451,123 @@ TEST_F(LogTest, ReopenCloseAndCopy) {
   EXPECT_FALSE(log.Enabled());
   EXPECT_FALSE(log.AddInformal(u"late", 0, 0, nullptr));
   const std::string bytes = folder.Read("test.log");
-  const std::u16string closed = u"# Logfile closed.\r\n";
-  const std::string tail(reinterpret_cast<const char*>(closed.data()), closed.size() * 2);
+  const std::string tail = "# Logfile closed.\n";
   ASSERT_GE(bytes.size(), tail.size());
   EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+}
+
+TEST_F(LogTest, TextIsWrittenInUtf8) {
+  ASSERT_TRUE(OpenLog(2));
+  EXPECT_TRUE(log.AddInformal(u"Gr\u00FC\u00DFe \u20AC \U0001F600", 0, 0, nullptr));
+  const std::vector<std::string> e = Entries();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(Body(e[0]), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80");
+}
+
+// Absolute Windows paths in a text and in the source file are shown in
+// their POSIX form; what starts no path, or a path of no mapped drive or
+// share, stays as it is.
+TEST_F(LogTest, AbsolutePathsAreShownAsAPersonReadsThem) {
+  testsupport::ScopedDriveTable drives(u"D:=/mnt/data;\\\\nas\\photos=/mnt/nas");
+  ASSERT_TRUE(drives.ok());
+  ASSERT_TRUE(OpenLog(2));
+  struct Case {
+    const char* what;
+    const char16_t* text;
+    const char* shown;
+  } cases[] = {
+      {"a path with spaces", u"Opened C:\\tmp\\my pics\\a b.jpg", "Opened /tmp/my pics/a b.jpg"},
+      {"two paths", u"Copied C:\\tmp\\a.jpg to D:\\b\\a.jpg", "Copied /tmp/a.jpg to /mnt/data/b/a.jpg"},
+      {"a path in single quotes", u"Cannot open 'C:\\tmp\\a b.jpg': denied", "Cannot open '/tmp/a b.jpg': denied"},
+      {"folders in double quotes", u"\"C:\\tmp\\x\\\" and \"D:\\y\"", "\"/tmp/x/\" and \"/mnt/data/y\""},
+      {"an escaped unit", u"C:\\tmp\\a\uF03Ab.jpg", "/tmp/a:b.jpg"},
+      {"a byte that is not UTF-8", u"C:\\tmp\\a\uF7FFb.jpg", "/tmp/a\xEF\xBF\xBD" "b.jpg"},
+      {"registry-like text", u"HKEY_CURRENT_USER\\Software\\Quelltar", "HKEY_CURRENT_USER\\Software\\Quelltar"},
+      {"a mapped share", u"Share \\\\nas\\photos\\2024\\a.jpg", "Share /mnt/nas/2024/a.jpg"},
+      {"a share not mapped", u"Share \\\\other\\pics\\a.jpg", "Share \\\\other\\pics\\a.jpg"},
+      {"a drive not mapped", u"Q:\\pics\\a.jpg", "Q:\\pics\\a.jpg"},
+      {"inside a word", u"xC:\\a and 1D:\\b", "xC:\\a and 1D:\\b"},
+      {"a relative path", u"pics\\a.jpg", "pics\\a.jpg"},
+      {"a tab ends it", u"C:\\a b\tc\\d", "/a b\tc\\d"},
+      {"a line break ends it", u"C:\\a\nC:\\b", "/a\\n/b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(log.AddInformal(c.text, 0, 0, nullptr)) << c.what;
+    EXPECT_EQ(Body(Entries().back()), c.shown) << c.what;
+  }
+  EXPECT_TRUE(log.AddFormat(u"Saved '%s'", 0, 0, nullptr, u"C:\\tmp\\a\uF03Ab.jpg"));
+  EXPECT_EQ(Body(Entries().back()), "Saved '/tmp/a:b.jpg'");
+  EXPECT_TRUE(log.AddInformal(u"x", 0, 7, u"C:\\src\\a b.cpp"));
+  EXPECT_EQ(Body(Entries().back()), "x  '/src/a b.cpp(7)'");
+  EXPECT_TRUE(log.AddInformal(u"y", 0, 8, u"b.cpp"));
+  EXPECT_EQ(Body(Entries().back()), "y  'b.cpp(8)'");
+}
+
+mode_t LogTestMode(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0;
+}
+
+// Mode 0600 owes nothing to the umask or to a file that was there, and a
+// link at the path is replaced, not written through; a file Windows would
+// not let the log replace stays as it was.
+TEST_F(LogTest, OnlyItsOwnerMayReadTheFileFromItsFirstMoment) {
+  // With no umask a file made as others are would be readable and writable by all.
+  const mode_t umask = ::umask(0);
+  const auto restore = plat::MakeScopeExit([umask] { ::umask(umask); });
+  const std::string path = folder.Posix("test.log"), other = folder.Posix("other.txt");
+  const auto earlier = [&](mode_t mode) {
+    folder.Write("test.log", "an earlier log");
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+  } cases[] = {
+      {"a new file", [] {}},
+      {"a log readable by all", [&] { earlier(0644); }},
+      {"a log of its owner", [&] { earlier(0600); }},
+      {"a link to another file", [&] { ASSERT_EQ(::symlink(other.c_str(), path.c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    folder.Write("other.txt", "another file");
+    c.prepare();
+    ASSERT_TRUE(OpenLog(2)) << c.what;
+    EXPECT_TRUE(log.AddInformal(u"entry", 0, 0, nullptr));
+    ASSERT_TRUE(log.Close());
+    EXPECT_EQ(LogTestMode(path), 0600u) << c.what;
+    const std::string text = folder.Read("test.log");
+    EXPECT_EQ(text.find("an earlier log"), std::string::npos) << c.what;
+    EXPECT_NE(text.find(" I> entry\n"), std::string::npos) << c.what;
+    EXPECT_EQ(folder.Read("other.txt"), "another file") << c.what;
+  }
+  // Its copy is its owner's too.
+  ASSERT_TRUE(OpenLog(2));
+  ASSERT_TRUE(log.Copy(folder.Win(u"copy.log")));
+  EXPECT_EQ(LogTestMode(folder.Posix("copy.log")), 0600u);
+  ASSERT_TRUE(log.Close());
+
+  std::filesystem::remove(path);
+  earlier(0444);
+  EXPECT_FALSE(OpenLog(2));
+  EXPECT_EQ(folder.Read("test.log"), "an earlier log");
+  EXPECT_EQ(LogTestMode(path), 0444u);
+}
+
+// The tests' reader of logs takes an earlier build's form (UTF-16LE behind
+// a byte-order mark, CR LF) as the same text as this build's.
+TEST_F(LogTest, AnEarlierBuildsLogReadsAsTheSameText) {
+  ASSERT_TRUE(OpenLog(2));
+  EXPECT_TRUE(log.AddInformal(u"Gr\u00FC\u00DFe \U0001F600", 0, 3, u"a.cpp"));
+  ASSERT_TRUE(log.Close());
+  const std::string now = folder.Read("test.log");
+  std::u16string wide = u"\uFEFF";
+  for (char16_t unit : plat::FromUtf8(now)) wide += unit == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, unit);
+  std::string earlier;
+  for (char16_t unit : wide) earlier += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  EXPECT_EQ(testsupport::LogTextOf(earlier), now);
+  EXPECT_EQ(testsupport::LogTextOf(now), now);
 }
 
 TEST_F(LogTest, EntriesOfThreadsAreWrittenWhole) {

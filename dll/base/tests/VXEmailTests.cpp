@@ -12,6 +12,7 @@
 #include "base/VXCharConvert.h"
 #include "base/VXEmail.h"
 #include "base/VXEmailAccountManager.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/ScriptedServer.h"
 #include "testsupport/TestFolder.h"
@@ -298,16 +299,6 @@ class CancellingEmail : public VXEmail {
   }
 };
 
-std::string ReadUtf16File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text +=
-        static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return VXCharConvert::ToUTF8(text);
-}
-
 TEST_F(Email, CancellingStopsTheTransmissionAndSecretsStayOutOfTheLog) {
   SmtpPeer peer;
   {
@@ -318,7 +309,7 @@ TEST_F(Email, CancellingStopsTheTransmissionAndSecretsStayOutOfTheLog) {
     EXPECT_EQ(mailer.calls, 1);
     log.Close();
   }
-  const std::string text = ReadUtf16File(m_folder.Posix("mail.log"));
+  const std::string text = testsupport::LogFileAsUtf8(m_folder.Posix("mail.log"));
   EXPECT_NE(text.find("(800704C7)"), std::string::npos) << text;
   EXPECT_NE(text.find("Host 127.0.0.1"), std::string::npos);
   EXPECT_EQ(text.find("mailuser"), std::string::npos);
@@ -333,7 +324,7 @@ TEST_F(Email, CancellingStopsTheTransmissionAndSecretsStayOutOfTheLog) {
   VXEmail mailer(&log);
   EXPECT_TRUE(mailer.Send(SimpleMail(), AccountFor(again.server.Port(), 2, 3), 30000));
   log.Close();
-  EXPECT_NE(ReadUtf16File(m_folder.Posix("mail2.log")).find("bytes sent"), std::string::npos);
+  EXPECT_NE(testsupport::LogFileAsUtf8(m_folder.Posix("mail2.log")).find("bytes sent"), std::string::npos);
 }
 
 // The header block of a received message, unfolded.

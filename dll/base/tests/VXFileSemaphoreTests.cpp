@@ -11,6 +11,7 @@
 
 #include "base/TZLLogfile.h"
 #include "testsupport/FileSemaphoreHolder.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
@@ -234,9 +235,7 @@ TEST_F(FileSemaphore, TrackedInTheLog) {
     semaphore.SetLogFile(&log);
   }
   log.Flush();
-  const std::string bytes = folder.Read("test.log");
-  std::string text;  // the UTF-16LE text, ASCII part
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] == 0 ? bytes[i] : '?';
+  const std::string text = testsupport::LogTextOf(folder.Read("test.log"));
   auto count = [&](const std::string& what) {
     int n = 0;
     for (size_t pos = 0; (pos = text.find(what, pos)) != std::string::npos; pos += what.size()) ++n;

@@ -9,6 +9,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystemLink.h"
 #include "base/VXWow64FsRedirection.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Shell.h"
 
@@ -17,12 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::u16string LogText(const testsupport::TestFolder& t) {
-  const std::string bytes = t.Read("test.log");
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                  (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return text;
+  return plat::FromUtf8(testsupport::LogTextOf(t.Read("test.log")));
 }
 
 TEST(FileSystemLink, ANewRecordSavedWithOnlyAPath) {
@@ -99,9 +95,10 @@ TEST(FileSystemLink, ANonShortcutFailsWithTheWarning) {
   EXPECT_EQ(link.Data().m_strPath, u"C:\\kept.txt");
   log.Flush();
   const std::u16string text = LogText(t);
-  EXPECT_NE(text.find(u"Failed to load shell link " + t.Win(u"fake.lnk") + u" with error 80004005"),
+  // The log shows the paths as a person reads them.
+  EXPECT_NE(text.find(u"Failed to load shell link " + plat::FromUtf8(t.Posix("fake.lnk")) + u" with error 80004005"),
             std::u16string::npos);
-  EXPECT_NE(text.find(u"Failed to load shell link " + t.Win(u"missing.lnk") + u" with error 80070002"),
+  EXPECT_NE(text.find(u"Failed to load shell link " + plat::FromUtf8(t.Posix("missing.lnk")) + u" with error 80070002"),
             std::u16string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXTask.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
@@ -245,12 +246,8 @@ class ThrowingFinalizeTask : public VXTask {
   bool Finalize() override { throw std::runtime_error("finalize failure"); }
 };
 
-// The log's text without its byte-order mark, narrowed (the entries are ASCII here).
 std::string TaskLogText(const testsupport::TestFolder& folder) {
-  const std::string bytes = folder.Read("tasks.log");
-  std::string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
-  return text;
+  return testsupport::LogTextOf(folder.Read("tasks.log"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/TZLLogfile.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -11,11 +12,7 @@ namespace geotest {
 
 inline std::string LogText(CTZLLogfile& log, const testsupport::TestFolder& folder, const std::string& name) {
   log.Flush();
-  const std::string bytes = folder.Read(name);
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-  return plat::ToUtf8(text);
+  return testsupport::LogTextOf(folder.Read(name));
 }
 
 }  // namespace geotest

@@ -11,6 +11,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
 #include "imaging/VXPIP.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 
 namespace vxpiptest {
@@ -50,13 +51,10 @@ inline int MaxDifference(const VXPIP& a, const VXPIP& b) {
   return most;
 }
 
-// The log's UTF-16 text as ASCII (other characters as '?').
+// The log's text as UTF-8.
 inline std::string LogText(CTZLLogfile& log, const testsupport::TestFolder& folder, const std::string& name) {
   log.Flush();
-  const std::string bytes = folder.Read(name);
-  std::string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i + 1] == 0 ? bytes[i] : '?';
-  return text;
+  return testsupport::LogTextOf(folder.Read(name));
 }
 
 }  // namespace vxpiptest

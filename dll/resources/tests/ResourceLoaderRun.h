@@ -9,6 +9,7 @@
 #include "base/TZLLogfile.h"
 
 #include "resources/VXRMLoader.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
@@ -64,13 +65,10 @@ class HistoryManager : public VXResManager {
 
 inline std::string Utf8(const CString& text) { return plat::ToUtf8(text.str()); }
 
-// The log's text (UTF-16 after its byte-order mark).
+// The log's text.
 inline std::string LogText(CTZLLogfile& log, const testsupport::TestFolder& folder, const std::string& name) {
   log.Flush();
-  const std::string bytes = folder.Read(name);
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  return plat::ToUtf8(text);
+  return testsupport::LogTextOf(folder.Read(name));
 }
 
 }  // namespace resourcetest

@@ -140,7 +140,8 @@ TEST(ResManagerHeaders, ASecondRunOnAnUnchangedFileRewritesNothingAndSaysSo) {
   EXPECT_EQ(HeadersRewritten(before, HeadersInodes(run.folder)), std::set<std::string>{});
   const std::string logged = resourcetest::LogText(log, run.folder, "res.log");
   for (const char* name : {"res_obj.h", "res_cmd.h", "res_mnu.h", "res_bmp.h", "res_ico.h", "res_ctx.h"}) {
-    const std::string path = resourcetest::Utf8(run.folder.Win(std::u16string(name, name + std::strlen(name))).c_str());
+    // The log shows the path in its POSIX form.
+    const std::string path = run.folder.Posix(name);
     EXPECT_NE(logged.find("WriteMap: Updating header " + path), std::string::npos) << name;
     EXPECT_NE(logged.find("WriteMap: No update needed for header " + path), std::string::npos) << name;
   }

@@ -147,9 +147,9 @@ TEST(ResManagerHelpProject, TheSupportFilesListEveryIdOnceAndTheAliasesInOrder) 
       blocks += "\t\t\t<alias resid=\"" + id + "\">\r\n\t\t\t\t<a xml:lang=\"de-at\">index.htm</a>\r\n\t\t\t</alias>\r\n";
     EXPECT_EQ(HelpProjectUtf16(run.folder.Read("orvida.alias.txt")), blocks) << seed;
     const std::string logged = run.Logged();
-    EXPECT_NE(logged.find("ALIAS log with unmapped help ids to " + resourcetest::Utf8(run.folder.Win(u"orvida.alias.txt").c_str())),
-              std::string::npos);
-    EXPECT_NE(logged.find("  Using base path '" + resourcetest::Utf8(run.folder.Win(u"").c_str()) + "\\'"), std::string::npos);
+    // The log shows paths in their POSIX form.
+    EXPECT_NE(logged.find("ALIAS log with unmapped help ids to " + run.folder.Posix("orvida.alias.txt")), std::string::npos);
+    EXPECT_NE(logged.find("  Using base path '" + run.folder.Posix("") + "/'"), std::string::npos);
   }
 }
 
@@ -162,9 +162,9 @@ TEST(ResManagerHelpProject, MissingPagesAreCopiedFromTheTemplateOnceAndNeverOver
   EXPECT_EQ(run.folder.Read("html/open.htm"), "my own page");
   const std::string logged = run.Logged();
   // Two aliases of view.htm and four of index.htm: one page each.
-  EXPECT_EQ(HelpProjectCount(logged, "Creating HTML file " + resourcetest::Utf8(run.folder.Win(u"html\\view.htm").c_str())), 1u);
-  EXPECT_EQ(HelpProjectCount(logged, "Creating HTML file " + resourcetest::Utf8(run.folder.Win(u"html\\index.htm").c_str())), 1u);
-  EXPECT_EQ(HelpProjectCount(logged, "Creating HTML file " + resourcetest::Utf8(run.folder.Win(u"html\\open.htm").c_str())), 0u);
+  EXPECT_EQ(HelpProjectCount(logged, "Creating HTML file " + run.folder.Posix("html/view.htm")), 1u);
+  EXPECT_EQ(HelpProjectCount(logged, "Creating HTML file " + run.folder.Posix("html/index.htm")), 1u);
+  EXPECT_EQ(HelpProjectCount(logged, "Creating HTML file " + run.folder.Posix("html/open.htm")), 0u);
   std::vector<std::string> pages;
   for (const auto& entry : std::filesystem::directory_iterator(run.folder.Posix("html")))
     pages.push_back(entry.path().filename().string());
@@ -240,6 +240,7 @@ TEST(ResManagerHelpProject, EveryConfigurationErrorFailsWithItsText) {
     const char* what;
     void (*change)(HelpProjectConfigFile&);
     std::string error;  // "{base}" stands for the base folder
+    std::string logged = {};  // the error as the log shows it, where its path differs
   };
   const std::string alias = HelpProjectAlias("resid=\"X\"", "<a xml:lang=\"de\">x.htm</a>");
   const Case cases[] = {
@@ -248,7 +249,7 @@ TEST(ResManagerHelpProject, EveryConfigurationErrorFailsWithItsText) {
        "Missing <basepath/path>"},
       {"a base folder that does not exist",
        [](HelpProjectConfigFile& f) { f.Set("basepath", "<path xml:lang=\"de\">C:/no/such/folder</path>"); },
-       "Invalid/non-existing basepath C:\\no\\such\\folder\\"},
+       "Invalid/non-existing basepath C:\\no\\such\\folder\\", "Invalid/non-existing basepath /no/such/folder/"},
       {"no mapfilename", [](HelpProjectConfigFile& f) { f.Drop("mapfilename"); }, "Missing <mapfilename>"},
       {"no aliasfilename", [](HelpProjectConfigFile& f) { f.Drop("aliasfilename"); }, "Missing <aliasfilename>"},
       {"no includefilename", [](HelpProjectConfigFile& f) { f.Drop("includefilename"); }, "Missing <includefilename>"},
@@ -279,11 +280,15 @@ TEST(ResManagerHelpProject, EveryConfigurationErrorFailsWithItsText) {
     HelpProjectConfigFile config = HelpProjectConfig(run.folder, "1", alias);
     c.change(config);
     EXPECT_FALSE(run.Run(config)) << c.what;
-    std::string expected = c.error;
-    if (const size_t at = expected.find("{base}"); at != std::string::npos)
+    // The error names the base folder as the system has it, the log in its POSIX form.
+    std::string expected = c.error, logged = c.logged.empty() ? c.error : c.logged;
+    if (const size_t at = expected.find("{base}"); at != std::string::npos) {
       expected.replace(at, 6, resourcetest::Utf8(run.folder.Win(u"").c_str()) + "\\");
+      logged.replace(at, 6, run.folder.Posix("") + "/");
+      std::replace(logged.begin() + static_cast<std::ptrdiff_t>(at), logged.end(), '\\', '/');
+    }
     EXPECT_EQ(resourcetest::Utf8(run.error), expected) << c.what;
-    EXPECT_NE(run.Logged().find(expected), std::string::npos) << c.what << ": logged as an error";
+    EXPECT_NE(run.Logged().find(logged), std::string::npos) << c.what << ": logged as an error";
     EXPECT_FALSE(run.folder.Exists("help/orvida.map")) << c.what;
   }
 }

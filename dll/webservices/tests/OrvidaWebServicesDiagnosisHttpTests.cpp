@@ -29,6 +29,7 @@
 #include "testsupport/WebServiceFixture.h"
 #include "webservices/service/RKWSDBiagDelegate.h"
 #include "webservices/tests/WebServicesHttpSupport.h"
+#include "testsupport/LogFile.h"
 
 namespace {
 
@@ -73,12 +74,7 @@ struct DiagnosisServed {
   }
   std::string EngineLog() {
     catalogue.log.Flush();
-    std::ifstream in(catalogue.dir.Posix("engine.log"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      if (bytes[i + 1] == 0) text += bytes[i];
-    return text;
+    return testsupport::LogFileAsUtf8(catalogue.dir.Posix("engine.log"));
   }
 
   testsupport::WebServiceFixture catalogue;

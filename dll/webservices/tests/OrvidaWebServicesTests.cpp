@@ -26,6 +26,7 @@
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/RKWSUpdateCheck.h"
 #include "webservices/tests/WebServicesTestSupport.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ TEST_F(ServiceLife, FailedStartsAnswerFalseWithTheirReasonAndTheObjectRecovers) 
   dir_.Write("share/Quelltar", "not a folder");
   EXPECT_FALSE(service.Start(settings));
   const std::string noFolder = log.New();
-  EXPECT_NE(noFolder.find("  Failed to access/create folder: " + wstest::Utf8(COrvidaWebServices::AppDataFolder())),
+  EXPECT_NE(noFolder.find("  Failed to access/create folder: " +
+                                   wstest::Utf8(plat::DisplayPath(COrvidaWebServices::AppDataFolder().view()))),
             std::string::npos)
       << noFolder;
   EXPECT_FALSE(service.IsRunning());

@@ -159,7 +159,7 @@ TEST_F(ConfigFile, LoadChecksEveryElementAndNamesTheOneThatFailed) {
       {"ssl-port with a certificate that is not there",
        {{{"port", "<ssl-port>443</ssl-port><ssl-cert-filename>" + Win(u"none.pem") + "</ssl-cert-filename>"}}},
        false,
-       {"<ssl-cert-filenamwe> : file " + Win(u"none.pem") + " does not exist"}},
+       {"<ssl-cert-filenamwe> : file " + dir_.Posix("none.pem") + " does not exist"}},
       {"ssl-port with its certificate",
        {{{"port", "<ssl-port>443</ssl-port><ssl-cert-filename>" + Win(u"cert.pem") + "</ssl-cert-filename>"}}},
        true,

@@ -20,6 +20,7 @@
 #include "webservices/service/OrvidaWebServices.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 #include "win32/TextConv.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -95,8 +96,10 @@ TEST_F(ImageCacheDiagnosisTest, AnUnreadableFileIsLoggedAndReportedOncePerFolder
     const auto messages = Messages(u"file.permissions");
     ASSERT_EQ(messages.size(), c.messages) << c.flags;
     const std::string log = test_.Log().Text();
-    EXPECT_NE(log.find("DIAG: Cannot access file " + plat::ToUtf8(first.GetString()) + ": "), std::string::npos);
-    EXPECT_NE(log.find("DIAG: Cannot access file " + plat::ToUtf8(second.GetString()) + ": "), std::string::npos);
+    // (The log shows paths as a person reads them.)
+    for (const CString& file : {first, second})
+      EXPECT_NE(log.find("DIAG: Cannot access file " + plat::ToUtf8(plat::DisplayPath(file.view())) + ": "),
+                std::string::npos);
     if (messages.empty()) continue;
     const std::string text = plat::ToUtf8(messages[0].Text.GetString());
     const std::string folder = test_.Catalogue().dir.Posix("locked") + "/";
@@ -200,7 +203,7 @@ TEST_F(ImageCacheDiagnosisTest, WithoutVerboseLoggingAStartDiagnosesOnlyItsFirst
       EXPECT_FALSE(cache_.LoadOriginalImage(0, CRKURI(test_.Catalogue().dir.Win(u"gone\\" + name), false), 100, image));
     }
     // The diagnosis's own warning, one per diagnosed load of this case's files.
-    const std::string needle = "DIAG: Cannot access file " + plat::ToUtf8(test_.Catalogue().dir.Win(u"gone\\")) + c.prefix;
+    const std::string needle = "DIAG: Cannot access file " + test_.Catalogue().dir.Posix("gone/") + c.prefix;
     std::istringstream lines(test_.Log().Text());
     size_t diagnosed = 0;
     for (std::string line; std::getline(lines, line);) diagnosed += line.find(needle) != std::string::npos;

@@ -42,7 +42,7 @@
 #include "testsupport/SQLiteWriteLock.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "ui/ToolTips.h"
 #include "ui/WinUser.h"
 #include "ui/XTPToolTip.h"
@@ -133,7 +133,7 @@ class AppSettingsTest : public ::testing::Test {
   std::u16string Win(const std::string& relative) const {
     return *plat::ToWindowsPath(root_ + "/" + relative);
   }
-  std::string Log() const { return testsupport::Utf16FileAsUtf8(root_ + "/log-" + std::to_string(::getpid()) + ".txt"); }
+  std::string Log() const { return testsupport::LogFileAsUtf8(root_ + "/log-" + std::to_string(::getpid()) + ".txt"); }
   std::u16string AppData() const { return Win("appdata/Quelltar/Orvida5") + u"\\"; }
   static std::u16string Pag(const char16_t* key) {
     return VXSettingsStore::Instance()->GetStringUM(key, u"(none)").GetString();

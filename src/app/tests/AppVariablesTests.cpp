@@ -26,7 +26,7 @@
 #include "src/app/tests/SettingsStoreTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -92,7 +92,7 @@ class AppVariablesTest : public apptest::SettingsStoreTest {
     for (const SAppVariable& v : variables.Variables()) names.push_back(v.strName.GetString());
     return names;
   }
-  std::string Log() const { return testsupport::Utf16FileAsUtf8(dir_.Posix("log.txt")); }
+  std::string Log() const { return testsupport::LogFileAsUtf8(dir_.Posix("log.txt")); }
 };
 
 constexpr unsigned int kAuto = SAppVariable::kFlagAutoIncrement;

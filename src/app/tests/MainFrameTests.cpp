@@ -32,6 +32,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
@@ -108,10 +109,7 @@ class MainFrameTestProgram {
   COrvidaApp& App() { return app_; }
   // The log is UTF-16LE after its byte-order mark.
   std::string LogText() const {
-    const std::string bytes = folder_.Read("log.txt");
-    std::u16string text(bytes.size() / 2, u'\0');
-    std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    return plat::ToUtf8(text);
+    return testsupport::LogTextOf(folder_.Read("log.txt"));
   }
 
  private:

@@ -21,6 +21,7 @@
 #include "base/TZLLogfile.h"
 #include "src/app/markup/MarkupStatic.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/LogFile.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Resource.h"
@@ -197,10 +198,7 @@ TEST(MarkupStatic, TheAboutTextIsItsResourceAsStored) {
   EXPECT_TRUE(LoadAboutText(without, &log).IsEmpty());
   EXPECT_TRUE(LoadAboutText(without).IsEmpty());
   ASSERT_TRUE(log.Close());
-  std::ifstream in(folder.Posix() / "about.log", std::ios::binary);
-  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::u16string written(raw.size() / 2, u'\0');
-  std::memcpy(written.data(), raw.data(), written.size() * 2);
-  EXPECT_NE(written.find(u"MarkupStatic"), std::u16string::npos) << plat::ToUtf8(written);
+  const std::string written = testsupport::LogFileAsUtf8(folder.Posix("about.log"));
+  EXPECT_NE(written.find("MarkupStatic"), std::string::npos) << written;
   EXPECT_TRUE(log.HadErrors());
 }

@@ -105,8 +105,9 @@ TEST_F(OrvidaLog, TheHeaderNamesTheMachineTheFoldersAndTheModulesInOrder) {
     ::localtime_r(&now, &local);
     ::unsetenv("TZ");
     ::tzset();
-    const std::string install = LogTestsEscaped(plat::ToUtf8(t.dir_.Win(u"install\\")));
-    const std::string temp = LogTestsEscaped(plat::ToUtf8(*plat::ToWindowsPath(t.TempFolder())) + "\\");
+    // The log shows paths in their POSIX form.
+    const std::string install = LogTestsEscaped(t.dir_.Posix("install/"));
+    const std::string temp = LogTestsEscaped(t.TempFolder() + "/");
     const std::string version = R"(, version info: 5\.8\.3 - +Created\([^,]+,[^)]+\), Accessed\()";
     std::vector<std::string> patterns = {
         "Orvida 5 \\(ORVIDA5\\), \\(c\\) " + std::to_string(local.tm_year + 1900) + " Quelltar  '",
@@ -120,15 +121,15 @@ TEST_F(OrvidaLog, TheHeaderNamesTheMachineTheFoldersAndTheModulesInOrder) {
     };
     for (const char* library : {"libRKEngine5E", "librklib5E", "librkgui5E", "libvxpif5E", "librksq5E",
                                 "libvxresmgr5E", "libvxpicore5E", "librkanno5E", "libvxvision5E", "libvxgeo5E"})
-      patterns.push_back(std::string("  \\[C:[^\\]]*\\\\") + library + "\\.so\\]" + version);
+      patterns.push_back(std::string("  \\[/[^\\]]*/") + library + "\\.so\\]" + version);
     for (const char* program : {"RKPL5", "VXDEBUG", "RKDBConverter5", "RKPackAndGo5"})
       patterns.push_back(std::string(program) == "VXDEBUG" ? std::string("  \\[VXDEBUG\\] not found")
                                                            : "  \\[" + install + program + "\\]" + version);
     for (const char* library : {"libQt6Widgets", "libsqlite3", "libxml2", "libvips", "liblcms2", "libicuuc"})
-      patterns.push_back(std::string("  \\[C:[^\\]]*\\\\") + library +
+      patterns.push_back(std::string("  \\[/[^\\]]*/") + library +
                          R"(\.so\.[^\]]*\], version info: \d+\.\d+\.\d+ - )");
-    patterns.push_back("  \\[" + install + "exiftool\\\\exiftool\\], ");
-    patterns.push_back("  \\[" + install + "exiftool\\\\arg_files\\\\exif2xmp\\.args\\], ");
+    patterns.push_back("  \\[" + install + "exiftool/exiftool\\], ");
+    patterns.push_back("  \\[" + install + "exiftool/arg_files/exif2xmp\\.args\\], ");
     patterns.push_back("Time Zone Information: " + LogTestsEscaped(c.line(local.tm_isdst > 0)) + "  '");
     const std::string log = t.Log();
     const std::vector<std::string> lines = LogTestsLines(log);
@@ -197,7 +198,7 @@ TEST_F(OrvidaLog, ACrashWritesTheDumpStartsTheHelperOnceAndTheNextStartKeepsTheL
   EXPECT_NE(err.find("The last Orvida session did not end normally. -> 1004"), std::string::npos) << err;
   EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG_BACKUP.TXT"), crashedLog);
   EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG.TX_"), crashedLog);
-  const std::string backup = plat::ToUtf8(*plat::ToWindowsPath(TempFolder() + "/Orvida5_LOG_BACKUP.TXT"));
+  const std::string backup = TempFolder() + "/Orvida5_LOG_BACKUP.TXT";
   EXPECT_NE(Log().find("The log file has been saved to this file: '" + backup + "'"), std::string::npos) << Log();
   // The helper is not started by a start that does not crash.
   EXPECT_EQ(StartupTestsFile(marker), "started\n");

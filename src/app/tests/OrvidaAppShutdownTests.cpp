@@ -37,7 +37,7 @@
 #include "testsupport/ClipboardPeerFile.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/XvfbServer.h"
 #include "win32/FileApi.h"
 #include "win32/OleDateTime.h"
@@ -241,7 +241,7 @@ TEST(OrvidaSettingsBackup, ACopyThatFailsHalfWayKeepsTheOldBackupWhole) {
   EXPECT_TRUE(COrvidaApp::BackupSettingsDatabase(log, path));
   EXPECT_EQ(dir.Read("orvida5.vxs.bak"), database);
   log.Close();
-  const std::string text = testsupport::Utf16FileAsUtf8(dir.Posix("log.txt"));
+  const std::string text = testsupport::LogFileAsUtf8(dir.Posix("log.txt"));
   EXPECT_NE(text.find("The settings database could not be backed up."), std::string::npos) << text;
 }
 

@@ -63,20 +63,21 @@ TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCl
                                     Shared("plugins")})
     EXPECT_TRUE(fs::is_directory(folder)) << folder;
   const std::string log = Log();
-  const std::string personal = plat::ToUtf8(dir_.Win(u"home\\config\\Quelltar\\Orvida5\\"));
+  // The log shows paths in their POSIX form.
+  const std::string personal = dir_.Posix("home/config/Quelltar/Orvida5/");
   const std::vector<std::string> lines = {
       "List of folders used by Orvida",
       "    Personal Folder: " + personal,
       "    User Documents Folder: ",
       "    Common Images Folder: ",
-      "    Common AppData Folder: " + SharedWin(u""),
-      "    Common Config Folder: " + SharedWin(u"config\\"),
-      "    Common Resource Folder: " + SharedWin(u"resources\\"),
-      "    Common Presets Folder: " + SharedWin(u"Presets\\"),
-      "    Common Geo Folder: " + SharedWin(u"geo\\"),
-      "    PlugIn Folder: " + SharedWin(u"plugins\\"),
-      "    HTML Template Folder: " + SharedWin(u"apppanel\\"),
-      "    Script Folder: " + SharedWin(u"Scripts\\"),
+      "    Common AppData Folder: " + SharedShown(""),
+      "    Common Config Folder: " + SharedShown("config/"),
+      "    Common Resource Folder: " + SharedShown("resources/"),
+      "    Common Presets Folder: " + SharedShown("Presets/"),
+      "    Common Geo Folder: " + SharedShown("geo/"),
+      "    PlugIn Folder: " + SharedShown("plugins/"),
+      "    HTML Template Folder: " + SharedShown("apppanel/"),
+      "    Script Folder: " + SharedShown("Scripts/"),
   };
   size_t at = 0;
   for (const std::string& line : lines) {
@@ -199,7 +200,7 @@ TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
        },
        [](OrvidaInstall& t) {
          return std::vector<std::string>{"  Ressource Manager: Failed to load application resources from " +
-                                         t.SharedWin(u"resources\\orvida5res.xml") + ". Error: '"};
+                                         t.SharedShown("resources/orvida5res.xml") + ". Error: '"};
        },
        false, nullptr},
       // A file of the folder's name: the folder can neither be found nor made.
@@ -298,8 +299,7 @@ TEST_F(OrvidaStartup, TheLogOfASessionThatDidNotEndIsKeptAndNamed) {
   EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG_BACKUP.TXT"), crashed);
   EXPECT_EQ(StartupTestsFile(TempFolder() + "/Orvida5_LOG.TX_"), crashed);
   const std::string log = Log();
-  const std::string backup = plat::ToUtf8(dir_.Win(u"tmp\\orvida-" + plat::FromUtf8(std::to_string(::geteuid())) +
-                                                   u"\\Orvida5_LOG_BACKUP.TXT"));
+  const std::string backup = dir_.Posix("tmp/orvida-" + std::to_string(::geteuid()) + "/Orvida5_LOG_BACKUP.TXT");
   EXPECT_NE(log.find("# The last Orvida session did apparently not complete normally. The log file has been saved to "
                      "this file: '" + backup + "'"),
             std::string::npos)
@@ -398,7 +398,7 @@ TEST_F(OrvidaStartup, TheCoachReadsItsTipsAndEveryStartMovesOnByOne) {
     EXPECT_EQ(err.find("Orvida noted errors in this session.") != std::string::npos, !c.coachFolder) << err;
     const std::string log = Log();
     EXPECT_NE(log.find("  Creating coach"), std::string::npos) << log;
-    const std::string failed = "  Failed to load coach config file from '" + SharedWin(u"coach\\coach.xml") + "'";
+    const std::string failed = "  Failed to load coach config file from '" + SharedShown("coach/coach.xml") + "'";
     EXPECT_EQ(log.find(failed) != std::string::npos, !c.coachFolder) << log;
     VXSettingsStore store;
     ASSERT_TRUE(store.Open(plat::FromUtf8(SharedWin(u"config\\orvida5.vxs")).c_str(), false, u"settings", false));

@@ -20,7 +20,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "win32/TextConv.h"
 
 namespace apptest {
@@ -65,6 +65,8 @@ class OrvidaInstall {
   std::string SharedWin(const std::u16string& below) const {
     return plat::ToUtf8(dir_.Win(u"appdata\\Quelltar\\Orvida5\\" + below));
   }
+  // A path below the shared folder as the log shows it: its POSIX form.
+  std::string SharedShown(const std::string& below) const { return dir_.Posix("appdata/Quelltar/Orvida5/") + below; }
   std::string Personal() const { return dir_.Posix("home/config/Quelltar/Orvida5"); }
   std::string SettingsDatabase() const { return Shared("config/orvida5.vxs"); }
   std::string ProfilePath() const { return dir_.Posix("home/config/orvida/orvida5.ini"); }
@@ -98,7 +100,7 @@ class OrvidaInstall {
   std::optional<testsupport::MappedWindow> MappedWindowOf(const std::string& className, const char* text = nullptr) const {
     return testsupport::MappedWindowOf(WindowMap(), className, text);
   }
-  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
+  std::string Log() const { return testsupport::LogFileAsUtf8(LogPath()); }
   // The whole program's start under the sanitizers, beside other tests on
   // two processors, has taken over a minute: this only bounds a hang.
   static constexpr std::chrono::minutes kStartLimit{5};

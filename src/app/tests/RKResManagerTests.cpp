@@ -35,7 +35,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/Watchdog.h"
 #include "ui/AfxWin.h"
 #include "ui/Dialogs.h"
@@ -766,7 +766,7 @@ TEST(RKResManager, TheProgramsHotKeysAreRealKeysAndNoTwoCommandsShareOne) {
     manager->SetLogfile(before);
     ASSERT_TRUE(loaded);
     log.Flush();
-    const std::string logText = testsupport::Utf16FileAsUtf8(folder.Posix(logName));
+    const std::string logText = testsupport::LogFileAsUtf8(folder.Posix(logName));
     EXPECT_EQ(logText.find("Unknown key combination"), std::string::npos) << logText;
     EXPECT_EQ(logText.find("Invalid key combination"), std::string::npos) << logText;
 

@@ -30,7 +30,7 @@
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "ui/WinUser.h"
 #include "win32/NetTls.h"
 #include "win32/OleDateTime.h"
@@ -68,7 +68,7 @@ class UpdateCheckerTest : public ::testing::Test {
   }
   std::string Log() {
     app_.GetLog()->Flush();
-    return testsupport::Utf16FileAsUtf8(folder_.Posix("log.txt"));
+    return testsupport::LogFileAsUtf8(folder_.Posix("log.txt"));
   }
   static void UseService(const HttpPeer& peer) { CUpdateChecker::SetServiceURLForTesting(peer.Url("").c_str()); }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,6 +33,7 @@
 #include "plugincore/VXPlugInManager.h"
 #include "src/dbconverter/DBConverter.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/Orvida4DatabaseWriter.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
@@ -194,12 +196,9 @@ class ConverterRun : public ::testing::Test {
   }
   // The application log's error lines, for failure messages.
   std::string LogErrors() const {
-    const std::string bytes = m_dir.Read("run.log");
-    std::u16string text(bytes.size() / 2, u'\0');
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size() * 2),
-              reinterpret_cast<char*>(text.data()));
     std::string errors;
-    for (const std::string& line : SplitLines(plat::ToUtf8(text)))
+    std::istringstream log(testsupport::LogTextOf(m_dir.Read("run.log")));
+    for (std::string line; std::getline(log, line);)
       if (line.find("E>") != std::string::npos || line.find("W>") != std::string::npos) errors += line + "\n";
     return errors;
   }

@@ -46,6 +46,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/Utf16File.h"
 #include "testsupport/XvfbServer.h"
 #include "win32/Sync.h"
@@ -120,7 +121,7 @@ class ConverterStartup : public ::testing::Test {
   }
   std::string TempFolder() const { return dir_.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
   std::string LogPath() const { return TempFolder() + "/OrvidaDBConverterLog.txt"; }
-  std::string Log() const { return testsupport::Utf16FileAsUtf8(LogPath()); }
+  std::string Log() const { return testsupport::LogFileAsUtf8(LogPath()); }
   std::string ProtocolPath() const { return TempFolder() + "/OrvidaDBConverter.txt"; }
   std::string RuntimeDir() const { return dir_.Posix("run"); }
 
@@ -175,7 +176,9 @@ TEST_F(ConverterStartup, ASettingsDatabaseThatCannotBeOpenedIsLoggedAndShown) {
   WriteProfile({{"SettingsDBFileName", plat::ToUtf8(settings)}});
   const std::string err = Run(kStartupTestsOk);
   const std::string log = Log();
-  EXPECT_NE(log.find("Failed to load PTS file from " + plat::ToUtf8(settings)), std::string::npos) << log;
+  // The log shows the path in its POSIX form.
+  EXPECT_NE(log.find("Failed to load PTS file from " + dir_.Posix("no such folder/orvida5.pts")), std::string::npos)
+      << log;
   EXPECT_NE(err.find("Cannot access Settings Database at " + plat::ToUtf8(settings) + ". -> 1"), std::string::npos)
       << err;
   EXPECT_EQ(log.find("Settings loaded"), std::string::npos) << log;
@@ -199,8 +202,9 @@ TEST_F(ConverterStartup, APlugInFolderWithoutConfigurationEndsWithoutABox) {
 TEST_F(ConverterStartup, ASuccessfulStartUpLogsItsLinesAndDeveloperModeIsOneOnly) {
   Install(PlugIns::Built);
   MakeAppData();
-  const std::string program = plat::ToUtf8(dir_.Win(u"install\\RKDBConverter5"));
-  const std::string devPlugIns = plat::ToUtf8(dir_.Win(u"install\\dev\\plugins\\"));
+  // As the log shows them: in their POSIX form.
+  const std::string program = dir_.Posix("install/RKDBConverter5");
+  const std::string devPlugIns = dir_.Posix("install/dev/plugins/");
   struct Case {
     const char* devPc;  // null: no entry
     bool developer;
@@ -235,7 +239,7 @@ TEST_F(ConverterStartup, TheLogOfTheRunBeforeIsKeptAndAnOlderOneReplaced) {
   const std::string first = Log();
   ASSERT_NE(first.find("Logfile closed."), std::string::npos) << first;
   Run("");
-  EXPECT_EQ(testsupport::Utf16FileAsUtf8(TempFolder() + "/OrvidaDBConverterLog.tx_"), first);
+  EXPECT_EQ(testsupport::LogFileAsUtf8(TempFolder() + "/OrvidaDBConverterLog.tx_"), first);
   EXPECT_NE(Log().find("Logfile closed."), std::string::npos);
   std::vector<std::string> logs;
   for (const auto& entry : fs::directory_iterator(TempFolder()))

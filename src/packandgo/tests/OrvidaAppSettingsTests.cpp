@@ -29,6 +29,7 @@
 #include "src/packandgo/OrvidaApp.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/ForkedChild.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
@@ -127,10 +128,8 @@ TEST_F(PackAndGoApp, WithoutALanguageOrASettingsDatabaseTheLanguageIsEnglish) {
   EXPECT_EQ(app.GetLanguage(), u"en");
   EXPECT_TRUE(app.GetFolderMap().empty());
   EXPECT_TRUE(app.GetAppRunSettings().m_ScanItems.empty());
-  const std::string bytes = m_dir.Read("app.log");
-  std::u16string log(bytes.size() / 2, u'\0');
-  if (!log.empty()) std::memcpy(log.data(), bytes.data(), log.size() * 2);
-  EXPECT_NE(plat::ToUtf8(log).find("Failed to open Orvida settings database from " + plat::ToUtf8(unreadable)),
+  const std::string log = testsupport::LogTextOf(m_dir.Read("app.log"));
+  EXPECT_NE(log.find("Failed to open Orvida settings database from " + m_dir.Posix("not a database.pts")),
             std::string::npos);
 }
 

@@ -19,6 +19,7 @@
 #include "src/packandgo/PaGDelegate.h"
 #include "src/packandgo/tests/EngineTestSupport.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
@@ -65,9 +66,7 @@ class PackAndGoWorker : public ::testing::Test {
     m_log.Close();
     const std::string bytes = m_dir.Read("worker.log");
     m_log.Open(m_dir.Win(u"worker.log"), 50);
-    std::u16string text(bytes.size() / 2, u'\0');
-    if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    return plat::ToUtf8(text);
+    return testsupport::LogTextOf(bytes);
   }
 
   testsupport::TestFolder m_dir;

@@ -35,6 +35,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/packandgo/RKPaGRecords.h"
 #include "testsupport/DesktopProgram.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
@@ -80,7 +81,7 @@ class PackAndGoStartup : public ::testing::Test {
   }
   std::u16string ResourceFile() const { return m_dir.Win(u"appdata\\Quelltar\\Orvida5\\resources\\rkpag5res.xml"); }
   std::string TempFolder() const { return m_dir.Posix("tmp/orvida-" + std::to_string(::geteuid())); }
-  std::string Log() const { return PackStartupUtf16File(TempFolder() + "/OrvidaPackAndGoLog.txt"); }
+  std::string Log() const { return testsupport::LogFileAsUtf8(TempFolder() + "/OrvidaPackAndGoLog.txt"); }
 
   std::vector<std::string> Environment(const std::string& answers) const {
     std::vector<std::string> env = testsupport::ProgramChild::IsolatedEnvironment(
@@ -112,7 +113,9 @@ TEST_F(PackAndGoStartup, WithoutItsResourceFileItLogsWhyShowsTheBoxAndEnds) {
   EXPECT_NE(err.find("Critical Error: Failed to load application resources from\n" + path), std::string::npos)
       << err;
   const std::string log = Log();
-  EXPECT_NE(log.find("  Ressource Manager: Failed to load application resources from " + path + ". Error: '"),
+  // The log shows paths in their POSIX form.
+  const std::string shown = m_dir.Posix("appdata/Quelltar/Orvida5/resources/rkpag5res.xml");
+  EXPECT_NE(log.find("  Ressource Manager: Failed to load application resources from " + shown + ". Error: '"),
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("plug-in manager"), std::string::npos) << log;
@@ -137,11 +140,14 @@ TEST_F(PackAndGoStartup, AnUnreadableMainProgramDatabaseLeavesEnglishAndStartUpG
   m_dir.Write("home/config/orvida/orvida5.ini", "[Settings]\nSettingsDBFileName=" + value + "\n");
   const std::string err = Run(kPackStartupOk);
   const std::string log = Log();
-  EXPECT_NE(log.find("Failed to open Orvida settings database from " + plat::ToUtf8(m_dir.Win(u"not a database"))),
+  EXPECT_NE(log.find("Failed to open Orvida settings database from " + m_dir.Posix("not a database")),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("Settings loaded"), std::string::npos) << log;
-  EXPECT_NE(log.find("Loaded application resources from " + plat::ToUtf8(ResourceFile())), std::string::npos) << log;
+  EXPECT_NE(log.find("Loaded application resources from " +
+                     m_dir.Posix("appdata/Quelltar/Orvida5/resources/rkpag5res.xml")),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("VXPlugInManager::Startup"), std::string::npos) << log;
   EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
   EXPECT_NE(err.find(kPackStartupDialogClosed), std::string::npos) << err;

@@ -10,21 +10,13 @@
 #include "base/TZLLogfile.h"
 #include "src/packandgo/VXPackage.h"
 #include "src/packandgo/tests/PackageTestSupport.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
 
 namespace {
 
-// The log's UTF-16 text as ASCII (the tests write ASCII only).
-std::string LogTestsText(const testsupport::TestFolder& dir) {
-  const std::string wide = dir.Read("package.log");
-  std::string ascii;
-  for (size_t i = 0; i + 1 < wide.size(); i += 2)
-    if (wide[i + 1] == 0) ascii += wide[i];
-  return ascii;
-}
-
-std::string LogTestsNarrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+std::string LogTestsText(const testsupport::TestFolder& dir) { return testsupport::LogTextOf(dir.Read("package.log")); }
 
 TEST(VXPackageLog, OperationsAppendsAndFailuresAreLogged) {
   testsupport::TestFolder dir;
@@ -57,9 +49,10 @@ TEST(VXPackageLog, OperationsAppendsAndFailuresAreLogged) {
   for (const char* method : {"VXPackage::Create", "VXPackage::AppendFile", "VXPackage::AppendData", "VXPackage::Open",
                              "VXPackage::Verify", "VXPackage::GetPacket", "VXPackage::Close"})
     EXPECT_NE(text.find(method), std::string::npos) << method;
-  const std::string held = LogTestsNarrow(dir.Win(u"held.txt"));
+  // The log shows paths in their POSIX form.
+  const std::string held = dir.Posix("held.txt");
   for (const std::string& line :
-       {"Appending file " + LogTestsNarrow(dir.Win(u"a.txt")), std::string("Appending data the-record-id"),
+       {"Appending file " + dir.Posix("a.txt"), std::string("Appending data the-record-id"),
         std::string("Error reading file system information."),
         "Error while opening file '" + held + "' (10211) - System: [32] " + message})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;

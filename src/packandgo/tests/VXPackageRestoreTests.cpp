@@ -22,6 +22,7 @@
 #include "src/packandgo/tests/PackageTestSupport.h"
 #include "testsupport/CompressionFlag.h"
 #include "testsupport/FileFaults.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/FileApi.h"
 
@@ -211,10 +212,7 @@ void RestoreTestsSetAttributes(const testsupport::TestFolder& dir, DWORD attribu
 }
 
 packagetest::Bytes RestoreTestsLog(const testsupport::TestFolder& dir) {
-  packagetest::Bytes wide = dir.Read("restore.log"), ascii;
-  for (size_t i = 0; i + 1 < wide.size(); i += 2)
-    if (wide[i + 1] == 0) ascii += wide[i];
-  return ascii;
+  return testsupport::LogTextOf(dir.Read("restore.log"));
 }
 
 size_t RestoreTestsWarnings(const testsupport::TestFolder& dir) {

@@ -24,6 +24,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/supporthelper/VXDebugApp.h"
@@ -111,7 +112,8 @@ class HelperProgram : public ::testing::Test {
   }
 
   const std::string m_dump = std::string("MDMP\0\x01\x02 dump bytes", 17) + std::string(5000, '\x7f');
-  const std::string m_log = "line 1\r\nline 2 with Gr\xc3\xbc\xc3\x9f" "e\r\n";
+  // A log of this build: UTF-8, LF.
+  const std::string m_log = "line 1\nline 2 with Gr\xc3\xbc\xc3\x9f" "e /tmp/a:b.jpg\n";
   testsupport::TestFolder m_dir;
   std::string m_temp;
 };
@@ -151,18 +153,26 @@ TEST_F(HelperProgram, ADumpWithoutAReadableLogShowsNoDialogAndLeavesNoReport) {
   }
 }
 
+// The log goes as it is, in this build's form and in an earlier build's
+// (UTF-16LE behind its byte-order mark, CR LF) alike.
 TEST_F(HelperProgram, WhileTheDialogIsUpTheReportHoldsTheDumpAndTheLog) {
-  WriteTempFile("orvida5.dmp", m_dump);
-  WriteTempFile("Orvida5_LOG.TXT", m_log);
-  auto helper = StartHelper("");
-  ASSERT_TRUE(helper->Started());
-  const std::string report = WaitForWholeReport();
-  EXPECT_EQ(ArchiveNames(report), (std::vector<std::string>{"orvida5.dmp", "Orvida5_LOG.TXT"}));
-  EXPECT_EQ(ArchiveEntry(report, "orvida5.dmp"), m_dump);
-  EXPECT_EQ(ArchiveEntry(report, "Orvida5_LOG.TXT"), m_log);
-  // The dialog is still up: the helper has not ended.
-  int status = 0;
-  EXPECT_EQ(::waitpid(helper->Pid(), &status, WNOHANG), 0);
+  const std::string earlier("\xFF\xFE" "l\0i\0n\0e\0 \0" "1\0\r\0\n\0\xFC\0\r\0\n\0", 22);
+  for (const auto& [form, log] : {std::pair<const char*, std::string>{"this build's", m_log}, {"earlier", earlier}}) {
+    SCOPED_TRACE(form);
+    WriteTempFile("orvida5.dmp", m_dump);
+    WriteTempFile("Orvida5_LOG.TXT", log);
+    auto helper = StartHelper("");
+    ASSERT_TRUE(helper->Started());
+    const std::string report = WaitForWholeReport();
+    EXPECT_EQ(ArchiveNames(report), (std::vector<std::string>{"orvida5.dmp", "Orvida5_LOG.TXT"}));
+    EXPECT_EQ(ArchiveEntry(report, "orvida5.dmp"), m_dump);
+    EXPECT_EQ(ArchiveEntry(report, "Orvida5_LOG.TXT"), log);
+    // The dialog is still up: the helper has not ended.
+    int status = 0;
+    EXPECT_EQ(::waitpid(helper->Pid(), &status, WNOHANG), 0);
+    helper.reset();
+    fs::remove(report);
+  }
 }
 
 TEST_F(HelperProgram, OnceTheDialogClosesTheReportIsGoneAndTheDumpAndLogStay) {

@@ -53,7 +53,7 @@
 #include "testsupport/TagDataFixture.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "web/JsonReader.h"
 #include "webservices/config/RKWSConfig.h"
 #include "win32/Paths.h"
@@ -178,7 +178,7 @@ class WebHost : public ::testing::Test {
 
   // The end of the service's log, where the engine says why it stopped.
   std::string ServiceLogTail() const {
-    const std::string log = testsupport::Utf16FileAsUtf8(Home("state/orvida/orvida-web.log"));
+    const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
     return log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
   }
 
@@ -554,7 +554,7 @@ TEST_F(WebHost, AFolderWhoseEntriesCannotBeReadIsCountedLoggedAndKeepsItsRecords
   ::chmod(closed.c_str(), 0700);
   ASSERT_EQ(code, 0) << err;
   EXPECT_NE(err.find("scanned 2 files; 1 could not be catalogued, see the log\n"), std::string::npos) << err;
-  const std::string log = testsupport::Utf16FileAsUtf8(Home("state/orvida/orvida-web.log"));
+  const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
   EXPECT_NE(log.find("Not catalogued: " + closed + "/ (its entries cannot be read)"), std::string::npos) << log;
   EXPECT_EQ(StoredFiles(Home("data/orvida/orvida.rkd5")), 4);
 }

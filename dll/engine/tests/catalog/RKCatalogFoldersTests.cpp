@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TimeZone.h"
 
@@ -369,13 +370,10 @@ TEST(CatalogFolderCycles, WalksAndRemovalsPassOverTheCycleAndLogIt) {
   EXPECT_EQ(catalog.NumberOfFiles(), 0u);
   EXPECT_TRUE(CatalogMatchesReopened(catalog, db.Path()));
   engine.Log()->Close();
-  const std::string log = logs.Read("cycles.log");
-  std::u16string text;
-  for (size_t i = 2; i + 1 < log.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(log[i]) | (static_cast<unsigned char>(log[i + 1]) << 8));
-  EXPECT_NE(Utf8(text).find("Folder 2 is met twice in the tree below folder 2"), std::string::npos) << Utf8(text);
-  EXPECT_NE(Utf8(text).find("Folder 4 lists folder 4, whose removal is under way"), std::string::npos);
-  EXPECT_NE(Utf8(text).find("Folder 2 lists folder 1, whose removal is under way"), std::string::npos);
+  const std::string log = testsupport::LogTextOf(logs.Read("cycles.log"));
+  EXPECT_NE(log.find("Folder 2 is met twice in the tree below folder 2"), std::string::npos) << log;
+  EXPECT_NE(log.find("Folder 4 lists folder 4, whose removal is under way"), std::string::npos);
+  EXPECT_NE(log.find("Folder 2 lists folder 1, whose removal is under way"), std::string::npos);
 }
 
 }  // namespace catalogtest

@@ -15,6 +15,7 @@
 #include "dll/engine/tests/support/CatalogTestSupport.h"
 #include "base/VXProperty.h"
 #include "engine/catalog/RKGroupCache.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
@@ -300,11 +301,7 @@ TEST(CatalogStorage, OpeningLeavesOutADamagedFileOrFolderAndKeepsItsRow) {
   EXPECT_EQ(catalog.GenerateFolderOID(), 4u);
   EXPECT_EQ(catalog.GenerateGroupOID(), 6u);
   engine.Log()->Close();
-  const std::string bytes = logs.Read("open.log");
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  const std::string log = plat::ToUtf8(text);
+  const std::string log = testsupport::LogTextOf(logs.Read("open.log"));
   EXPECT_NE(log.find("Failed to load the record 6 of table b4trkc3"), std::string::npos) << log;
   EXPECT_NE(log.find("Failed to load the record 3 of table b4trkc2"), std::string::npos) << log;
 }

@@ -199,11 +199,12 @@ TEST(MachineConfigOpen, RelocatesFolderAndDriveEntriesAndListsWhatFailed) {
   EXPECT_EQ(db.Engine().PortabilityErrors(), expected);
   const std::string log = db.LogText();
   EXPECT_NE(log.find("    DB-PORTA: Processing 5 auto-relocation entries."), std::string::npos);
-  EXPECT_NE(log.find("    DB-PORTA: Relocation source " + fileoptest::U8(db.Win("not\\catalogued\\")) +
-                     " not found in database."),
+  // The log shows paths in their POSIX form.
+  EXPECT_NE(log.find("    DB-PORTA: Relocation source " + dir.Posix("not/catalogued/") + " not found in database."),
             std::string::npos);
   EXPECT_NE(log.find("    DB-PORTA: 1 top-level folders found for drive D:"), std::string::npos);
-  EXPECT_NE(log.find("    DB-PORTA: E:\\shots\\trip\\ target folder not found or accessible. Relocation aborted."),
+  EXPECT_NE(log.find("    DB-PORTA: " + dir.Posix("e") + "/shots/trip/ target folder not found or accessible. Relocation "
+                     "aborted."),
             std::string::npos);
   // The moves reached the file.
   EXPECT_EQ(db.CatalogueAsStored(), db.Catalogue());

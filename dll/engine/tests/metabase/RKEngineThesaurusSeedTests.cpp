@@ -90,8 +90,8 @@ TEST_F(EngineThesaurusSeed, TheSeedGivesOnlyItsVirtualKeywordsAndOnlyOnce) {
   EXPECT_EQ(U8(Keywords().Names[0].Value()), "Seeded");
   ASSERT_EQ(Keywords().Elements.size(), 1u);
   EXPECT_EQ(U8(Keywords().Elements[0].Elements[0].ID), "SB");
-  const std::string expected = "Thesaurus: VKW entry not found. Importing thesaurus seed file from " +
-                               U8(CString(dir_.Win(u"config\\rkthescore.rkths").c_str()));
+  const std::string expected =
+      "Thesaurus: VKW entry not found. Importing thesaurus seed file from " + dir_.Posix("config/rkthescore.rkths");
   EXPECT_NE(LogText().find(expected), std::string::npos) << LogText();
   ASSERT_EQ(engine_->Close(nullptr, 0), 10001u);
 

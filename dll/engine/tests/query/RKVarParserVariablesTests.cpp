@@ -19,6 +19,7 @@
 #include "engine/query/RKVarParser.h"
 #include "engine/query/RKVarParserContextEngine.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/TextConv.h"
 
@@ -101,15 +102,7 @@ class VarVariablesDatabase : public filestest::FilesDatabase {
   // The engine's log as text.
   std::string Log() {
     Engine().LogFile()->Flush();
-    std::ifstream in(Folder().Posix("engine.log"), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string raw = bytes.str();
-    std::u16string text(raw.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-      text[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * i]) |
-                                      (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
-    return plat::ToUtf8(text);
+    return testsupport::LogFileAsUtf8(Folder().Posix("engine.log"));
   }
 
  private:

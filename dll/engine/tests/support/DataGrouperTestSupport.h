@@ -11,6 +11,7 @@
 
 #include "engine/catalog/VXDataGrouper.h"
 #include "engine/tests/support/CatalogTestSupport.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TagDataFixture.h"
 
 namespace groupertest {
@@ -111,13 +112,9 @@ inline bool GrouperIdsUnique(const VXDataGrouperGroup& node, std::set<int>& seen
   return true;
 }
 
-// The log (UTF-16 with a byte-order mark) as UTF-8.
+// The log as UTF-8.
 inline std::string GrouperLogText(const testsupport::TestFolder& folder, const char* name) {
-  const std::string bytes = folder.Read(name);
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  return plat::ToUtf8(text);
+  return testsupport::LogTextOf(folder.Read(name));
 }
 
 // What the callback heard.

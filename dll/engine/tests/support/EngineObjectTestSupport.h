@@ -23,6 +23,7 @@
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/CatalogFixture.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -63,16 +64,10 @@ constexpr const char16_t* kFileHistScript =
     u"CREATE INDEX IF NOT EXISTS idx_filehist_type ON filehist (type);\r\n"
     u"CREATE INDEX IF NOT EXISTS idx_filehist_oidtype ON filehist (oid,type);";
 
-// The log file's text (it is written in UTF-16).
+// The log file's text.
 inline std::string ReadLog(CTZLLogfile& log, const std::string& path) {
   log.Flush();
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  const std::string raw = bytes.str();
-  std::u16string text(raw.size() / 2, u'\0');
-  std::memcpy(text.data(), raw.data(), text.size() * 2);
-  return plat::ToUtf8(text);
+  return testsupport::LogFileAsUtf8(path);
 }
 
 // The first column of every row of the query, as UTF-8 texts.

@@ -29,6 +29,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/TextConv.h"
 
@@ -249,11 +250,7 @@ class FileOpDatabase {
   }
   std::string LogText() {
     log_.Flush();
-    std::ifstream in(dir_.Posix("engine.log"), std::ios::binary);
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::u16string text(raw.size() / 2, u'\0');
-    std::copy_n(reinterpret_cast<const char16_t*>(raw.data()), text.size(), text.begin());
-    return plat::ToUtf8(text);
+    return testsupport::LogFileAsUtf8(dir_.Posix("engine.log"));
   }
 
  private:

@@ -6,6 +6,7 @@
 #include "connection/SqTestDatabase.h"
 #include "maintenance/MaintenanceTestSupport.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/TestFolder.h"
 #include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
@@ -14,20 +15,14 @@ using namespace sqtest;
 
 namespace {
 
-// The log's lines (UTF-16LE behind a byte-order mark) as UTF-8.
-std::string ErrorLogLines(const std::string& path) {
-  std::string bytes = sqmaint::FileBytes(path);
-  std::u16string text;
-  for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8);
-  return plat::ToUtf8(text);
-}
+// The log's lines as UTF-8.
+std::string ErrorLogLines(const std::string& path) { return testsupport::LogTextOf(sqmaint::FileBytes(path)); }
 
 std::string LineWith(const std::string& lines, const std::string& part) {
   size_t at = lines.find(part);
   if (at == std::string::npos) return {};
   size_t begin = lines.rfind('\n', at);
-  size_t end = lines.find('\r', at);
+  size_t end = lines.find('\n', at);
   return lines.substr(begin == std::string::npos ? 0 : begin + 1, end - (begin == std::string::npos ? 0 : begin + 1));
 }
 

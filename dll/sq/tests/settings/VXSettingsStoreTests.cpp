@@ -18,7 +18,7 @@
 #include "base/VXPropertySchemaContainer.h"
 #include "sq/RKSQLite.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "win32/SystemInfo.h"
 #include "win32/TextConv.h"
 
@@ -782,7 +782,7 @@ TEST_F(SettingsStoreTest, OpeningRefusesWhatIsMissingUnlessAskedToMakeIt) {
     store.Close();
     store.SetLogFile(nullptr);
     log.Close();
-    EXPECT_EQ(testsupport::Utf16FileAsUtf8(folder_.Posix("store.log")).find(" E>"), std::string::npos);
+    EXPECT_EQ(testsupport::LogFileAsUtf8(folder_.Posix("store.log")).find(" E>"), std::string::npos);
   }
   EXPECT_FALSE(store.Open(Path().c_str(), false, u"other", false));
   EXPECT_FALSE(store.IsOpen());

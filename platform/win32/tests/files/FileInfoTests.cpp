@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/PathTestSupport.h"
+#include "testsupport/FileFaults.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/FileApi.h"
 #include "win32/FolderNameScope.h"
@@ -95,12 +96,15 @@ TEST_F(FileInfo, APipeIsNoDocumentAndAFolderThatCannotBeSearchedIsRefusedNotEmpt
   FindClose(find);
   EXPECT_TRUE(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
   EXPECT_EQ(GetFileAttributesW(W(u"a.jpg").c_str()) & FILE_ATTRIBUTE_DEVICE, 0u);
-  if (::geteuid() == 0) GTEST_SKIP() << "root searches every folder";
   std::filesystem::create_directory(P("listed only"));
   WriteText(P("listed only/b.jpg"), "x");
   ASSERT_EQ(::chmod(P("listed only").c_str(), 0400), 0);
-  find = FindFirstFileW(W(u"listed only\\*").c_str(), &data);
-  const DWORD error = GetLastError();
+  DWORD error = 0;
+  {
+    testsupport::ScopedPermissionChecks asAnyUser;
+    find = FindFirstFileW(W(u"listed only\\*").c_str(), &data);
+    error = GetLastError();
+  }
   ::chmod(P("listed only").c_str(), 0700);
   EXPECT_EQ(find, INVALID_HANDLE_VALUE);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));

@@ -18,10 +18,11 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/Watchdog.h"
 #include "ui/XTPTaskDialog.h"
 #include "win32/OleDateTime.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -57,7 +58,7 @@ class AppSpelling : public ::testing::Test {
   }
   std::string Log() {
     App().GetLog()->Flush();
-    return testsupport::Utf16FileAsUtf8(folder_.Posix("log.txt"));
+    return testsupport::LogFileAsUtf8(folder_.Posix("log.txt"));
   }
   static size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -143,7 +144,8 @@ TEST_F(AppSpelling, AnEmptyUserDictionarySettingIsFilledAndTheFileCreated) {
   const CString expected = App().GetUserAppDataFolder() + u"dictionaries\\user.dic";
   EXPECT_EQ(Setting(CAppSettings::ePrefSpellingUserDic)->GetString(), expected);
   EXPECT_TRUE(VXFileSystem::FileExistsStatic(expected));
-  EXPECT_NE(Log().find("Spelling: Creating user dictionary as '" + plat::ToUtf8(expected.str()) + "'"),
+  // The log shows the path in its POSIX form.
+  EXPECT_NE(Log().find("Spelling: Creating user dictionary as '" + plat::ToPosixPath(expected.str()).value_or("") + "'"),
             std::string::npos);
 
 }

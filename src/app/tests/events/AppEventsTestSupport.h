@@ -31,7 +31,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/Utf16File.h"
+#include "testsupport/LogFile.h"
 #include "ui/Monitors.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -118,7 +118,7 @@ class Program {
     COrvidaApp::s_bMainFrameCreated = true;
     return true;
   }
-  std::string LogText() const { return testsupport::Utf16FileAsUtf8(folder_.Posix("log.txt")); }
+  std::string LogText() const { return testsupport::LogFileAsUtf8(folder_.Posix("log.txt")); }
 
  private:
   const testsupport::TestFolder& folder_;

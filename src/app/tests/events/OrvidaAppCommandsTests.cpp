@@ -101,7 +101,7 @@ TEST(OrvidaAppCommands, CopyingTheLogWritesTheRunningLogToTheChosenPath) {
   const std::string log = framed.folder.Read("log.txt");
   EXPECT_FALSE(copy.empty());
   EXPECT_EQ(log.compare(0, copy.size(), copy), 0);
-  EXPECT_NE(testsupport::Utf16FileAsUtf8(framed.folder.Posix("copy of the log.txt")).find("a line the copy must hold"),
+  EXPECT_NE(testsupport::LogFileAsUtf8(framed.folder.Posix("copy of the log.txt")).find("a line the copy must hold"),
             std::string::npos);
 }
 
