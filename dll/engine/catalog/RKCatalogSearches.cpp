@@ -1,6 +1,7 @@
 // Folders and files found by regular expression: patterns compiled ignoring
-// case, folders matched by their Windows path without trailing backslash,
-// files by their name.
+// case, folders matched by their Windows path without trailing backslash or
+// by the POSIX path a person sees of it (so a pattern of either form finds
+// them), files by their name as stored or as shown.
 #include <vector>
 
 #include "base/RKException.h"
@@ -8,6 +9,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXRegExp.h"
 #include "engine/catalog/RKCatalog.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -21,7 +23,16 @@ bool SearchesCompile(VXRegExp& expression, LPCWSTR pattern) {
 bool SearchesFolderMatches(const VXRegExp& expression, const CRKFolder5& folder) {
   CString path(folder.URI().WindowsPath());
   VXFileSystem::RemoveBackslash(path);
-  return expression.Match(path.GetString()) == VXRegExp::ReMatch;
+  if (expression.Match(path.GetString()) == VXRegExp::ReMatch) return true;
+  std::u16string shown = plat::DisplayPath(path.view());
+  if (shown.size() > 1 && shown.back() == u'/') shown.pop_back();
+  return expression.Match(shown.c_str()) == VXRegExp::ReMatch;
+}
+
+bool SearchesNameMatches(const VXRegExp& expression, const CString& name) {
+  if (expression.Match(name.GetString()) == VXRegExp::ReMatch) return true;
+  return plat::HasNameEscapes(name.view()) &&
+         expression.Match(plat::DisplayPath(name.view()).c_str()) == VXRegExp::ReMatch;
 }
 
 }  // namespace
@@ -71,6 +82,6 @@ DWORD CRKCatalog::RegExFile(LPCWSTR pattern, CBitVector& files) {
   VXRegExp expression;
   if (!SearchesCompile(expression, pattern)) return eResultBadPattern;
   for (const auto& [id, file] : m_files)
-    if (expression.Match(file.Properties().Name.GetString()) == VXRegExp::ReMatch) files.Set(id, kSearchesBitGrowth);
+    if (SearchesNameMatches(expression, file.Properties().Name)) files.Set(id, kSearchesBitGrowth);
   return eResultSuccess;
 }

@@ -1,6 +1,6 @@
 // Folders and files found by regular expression on the catalogue of the
 // change tests: letter case ignored, folders matched by their Windows path
-// without trailing backslash, a pattern that does not compile refused with
+// without trailing backslash or by their POSIX path, a pattern that does not compile refused with
 // an empty output.
 #include <gtest/gtest.h>
 
@@ -56,6 +56,8 @@ TEST_F(CatalogChanges, RegExFolderAndRegExFileGatherTheFilesOfWhatMatches) {
       {true, uR"(\\2019$)", false, 10001u, {3, 4, 7}},
       {true, uR"(\\2019$)", true, 10001u, {3, 4, 5, 7, 8}},
       {true, uR"(^C:\\PHOTOS$)", false, 10001u, {1, 2}},
+      // The same folder by the POSIX path a person sees of it.
+      {true, uR"(^/photos$)", false, 10001u, {1, 2}},
       {true, uR"([)", false, 10125u, {}},
       {false, uR"(^a\.jpg$)", false, 10001u, {1, 3}},
       // Names only: no file's name holds its folder.
