@@ -89,6 +89,8 @@ class RKWS_API CRKWSConfig {
   // The four entry lists of an acl element, folders first; false at the
   // first list with an invalid op (the entries read so far stay).
   bool ReadACLs(IXMLDOMElement* acl, std::vector<CRKWSACL::SACL>& list);
+  // A warning for each kind of the group's access list that includes without excluding anything.
+  void WarnOfIncludesAlone(const SSettings::SGroup& group) const;
   bool ReadACL(IXMLDOMNodeList* nodes, CRKWSACL::SACL::EType type, std::vector<CRKWSACL::SACL>& list);
   // Logs "Error while processing: " and the element when ok is false.
   bool CheckAndLog(bool ok, const CString& element);

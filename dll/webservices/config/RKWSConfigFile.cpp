@@ -124,6 +124,22 @@ bool ConfigById(const ConfigSettings::SUser& a, const ConfigSettings::SUser& b) 
   return a.UserId.Compare(b.UserId) < 0;
 }
 
+// The kinds of a group's access list that include without excluding
+// anything: a list starts from every object of its kind, so such a kind
+// restricts nothing, which an administrator does not expect.
+std::vector<CString> ConfigIncludesAlone(const ConfigSettings::SGroup& group) {
+  std::vector<CString> kinds;
+  for (const rkwsconfig::NamedValue& kind : rkwsconfig::kAclTypeNames) {
+    bool includes = false, excludes = false;
+    for (const CRKWSACL::SACL& entry : group.ACL) {
+      if (entry.Type != kind.value) continue;
+      (entry.Op == CRKWSACL::SACL::OpInclude ? includes : excludes) = true;
+    }
+    if (includes && !excludes) kinds.emplace_back(kind.text);
+  }
+  return kinds;
+}
+
 bool ConfigGroupExists(const ConfigSettings& s, const CString& name) {
   return std::any_of(s.Groups.begin(), s.Groups.end(), [&](const ConfigSettings::SGroup& g) { return g.Name == name; });
 }
@@ -132,6 +148,17 @@ bool ConfigGroupExists(const ConfigSettings& s, const CString& name) {
 
 void CRKWSConfig::LogError(const CString& text, int line) const {
   if (m_log) m_log->AddError(text.GetString(), line, RK_SOURCE_FILE);
+}
+
+void CRKWSConfig::WarnOfIncludesAlone(const SSettings::SGroup& group) const {
+  if (!m_log) return;
+  for (const CString& kind : ConfigIncludesAlone(group)) {
+    CString text;
+    text.Format(u"group %s: its %s list includes without excluding anything, so it restricts nothing; "
+                u"start it with <%s op=\"exclude\">.*</%s>",
+                group.Name.GetString(), kind.GetString(), kind.GetString(), kind.GetString());
+    m_log->AddWarning(text.GetString(), 0, __LINE__, RK_SOURCE_FILE);
+  }
 }
 
 bool CRKWSConfig::CheckAndLog(bool ok, const CString& element) {
@@ -344,6 +371,7 @@ bool CRKWSConfig::ReadGroups(IXMLDOMElement* auth, SSettings& s) {
     }
     group.Description = ConfigText(node, u"description");
     if (IXMLDOMElementPtr acl = ConfigElement(node, u"acl")) ReadACLs(acl, group.ACL);
+    WarnOfIncludesAlone(group);
     bool allowed = false;
     if (ConfigBool(node, u"access-original-files", allowed) == ConfigRead::Read)
       group.Flags = allowed ? (group.Flags | 1) : (group.Flags & ~DWORD(1));

@@ -295,6 +295,18 @@ TEST_F(ConfigFile, LoadChecksEveryElementAndNamesTheOneThatFailed) {
        {{}, auth + "<groups><group><description>x</description></group></groups></authentication>"},
        false,
        {"<authentication/groups/group/name> missing or empty."}},
+      {"a group whose folder list only includes restricts nothing, and is warned of",
+       {{},
+        auth + "<groups><group><name>pick</name><acl><folder op=\"include\">2024</folder>"
+               "<category op=\"exclude\">.*</category><category op=\"include\">Family</category></acl></group>"
+               "</groups></authentication>"},
+       true,
+       {"group pick: its folder list includes without excluding anything, so it restricts nothing; "
+        "start it with <folder op=\"exclude\">.*</folder>"},
+       [](const Settings& s) {
+         ASSERT_EQ(s.Groups.size(), 1u);
+         EXPECT_EQ(s.Groups[0].ACL.size(), 3u);
+       }},
       {"a user without id",
        {{}, auth + "<users><user><password-hash>" + hash + "</password-hash></user></users></authentication>"},
        false,
