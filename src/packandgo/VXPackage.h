@@ -140,7 +140,8 @@ class VXPackage {
   virtual bool AppendFile(const CString& path, const char16_t* name, ULONGLONG kind, SPacketHeader* header);
   virtual bool AppendData(CRKFile& source, const CString& path, const char16_t* name, ULONGLONG kind,
                           bool noCompression, SPacketHeader* header);
-  // The packet's original bytes into target (or only checked when it is null).
+  // The packet's original bytes into target (or only checked when it is
+  // null); its sizes, stored bytes and digest must agree, an empty packet's too.
   virtual bool GetPacket(const SPacketHeader& packet, CRKFile* target);
   // The first packet of the type whose path is exactly path (case counts).
   virtual bool FindPacket(const CString& path, int type, size_t& position) const;

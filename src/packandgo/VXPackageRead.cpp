@@ -1,6 +1,9 @@
 // VXPackage: extracting a packet and verifying a package. Every produced
 // byte is counted before it is written: a packet that gives more than its
 // original size stops at once, so a damaged one never writes more than that.
+// An empty packet is checked as any other: its stored bytes must give
+// nothing and its digest must be that of no bytes, or a header that lost its
+// size would restore another file as an empty one.
 #include <algorithm>
 #include <cstring>
 
@@ -25,7 +28,6 @@ bool VXPackage::GetPacket(const SPacketHeader& packet, CRKFile* target) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXPackage::GetPacket", __LINE__, RK_SOURCE_FILE);
   m_dwError = eNoError;
   if (packet.dwMagic != kPackageMagic) return Fail(eBadPacketHeader);
-  if (packet.ullOriginalSize == 0) return true;
   SExtract extract;
   extract.packet = &packet;
   extract.target = target;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct Packet {
   bool damaged = false;
   // A stored size of this many zero bytes instead of bytes (no digest kept).
   ULONGLONG zeros = 0;
+  // The original size the header claims, when it is not that of the stored bytes.
+  std::optional<ULONGLONG> claimedSize = std::nullopt;
 };
 
 // 2020-01-01 12:00:00 UTC, the modified time of every crafted packet.
@@ -55,6 +58,7 @@ inline void Write(const std::u16string& path, const pag::SOriginalData* record, 
     SPacketHeader header;
     header.nType = SPacketHeader::eFile;
     header.ullOriginalSize = header.ullStoredSize = p.zeros != 0 ? p.zeros : p.bytes.size();
+    if (p.claimedSize) header.ullOriginalSize = *p.claimedSize;
     header.dwAttributes = FILE_ATTRIBUTE_NORMAL;
     VXMD5 md5;
     const std::string digested = p.damaged ? p.bytes + "!" : p.bytes;

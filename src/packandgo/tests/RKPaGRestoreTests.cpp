@@ -7,7 +7,7 @@
 // - into a target folder on a mapped drive, with the mapping lines;
 // - the edge cases of one run each: no recorded folders, newer files kept
 //   within and outside half a second, a read-only target, a target in use,
-//   a checksum error, an abort inside a large file;
+//   a checksum error, a packet whose sizes disagree, an abort inside a large file;
 // - crafted paths that would leave the folders they are meant for, each
 //   refused before anything is made, and a package cut short.
 #include <gtest/gtest.h>
@@ -337,6 +337,20 @@ TEST_F(RestorePackage, AChecksumErrorNamesThePacketInTheLastError) {
   EXPECT_EQ(plat::ToUtf8(m_engine->GetLastErrorText().GetString()),
             Text(u"VXR_ERRMSG_FRM_EXTRACTFILEFAILED", target) + " " +
                 Text(u"VXR_ERRMSG_FRM_CHECKSUMERROR", CString()));
+}
+
+// The header claims an empty file over the bytes and digest of "hello".
+TEST_F(RestorePackage, APacketWhoseSizesDisagreeIsRefusedAndLeavesTheExistingFile) {
+  m_dir.Write("m2/config/x.txt", "OLD CONTENT");
+  Craft(Record(), {{W("m1/config/x.txt"), 100, "hello", false, 0, 0}});
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(m_dir.Read("m2/config/x.txt"), "OLD CONTENT");
+  EXPECT_EQ(craftedtest::Tree(m_dir.Posix("m2/config")), std::vector<std::string>{"x.txt"});
+  const auto lines = Protocol();
+  const CString target = Win("m2/config/x.txt");
+  EXPECT_TRUE(HasLine(lines, "Failed to extract the file " + plat::ToUtf8(target.GetString()) + ": 30"))
+      << ::testing::PrintToString(lines);
+  EXPECT_FALSE(HasLineStarting(lines, "Restored "));
 }
 
 TEST_F(RestorePackage, AnAbortInsideALargeFileLeavesTheExistingFileAndNoFailureLine) {

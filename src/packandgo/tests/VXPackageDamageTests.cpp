@@ -3,7 +3,9 @@
 // packets before the cut), a flipped byte in a packet's stored data fails its
 // extraction, its verification and its restore, bad magics and lengths that
 // reach past the file fail Open, and a packet that inflates far beyond its
-// original size stops within one output piece. All of it in a process whose
+// original size stops within one output piece, and a packet whose sizes,
+// data and digest disagree (an empty one above all) fails every check and
+// leaves an existing target as it was. All of it in a process whose
 // address space is bounded: a reader that allocated what a damaged length
 // claims would fail there at once.
 #include <gtest/gtest.h>
@@ -239,6 +241,80 @@ TEST(VXPackageDamage, APacketThatInflatesFarBeyondItsSizeStopsWithinOnePiece) {
   EXPECT_FALSE(package.CopyPacket(packet, dir.Win(u"bomb.bin")));
   EXPECT_EQ(package.GetErrorCode(), VXPackage::eReadError);
   EXPECT_FALSE(dir.Exists("bomb.bin"));
+}
+
+// The writer's package of one stored file "hello", and where its packet's
+// fields lie in the file.
+struct DamageTestsHello {
+  packagetest::Bytes bytes;
+  size_t packet = SPackageHeader::kSize;
+  size_t flags() const { return packet + 10; }
+  size_t original() const { return packet + 14; }
+  size_t stored() const { return packet + 22; }
+  size_t digest() const { return packet + 34; }
+};
+
+DamageTestsHello DamageTestsBuildHello(const testsupport::TestFolder& dir) {
+  dir.Write("hello.txt", "hello");
+  VXPackage package(nullptr);
+  EXPECT_TRUE(package.Create(dir.Win(u"hello.rkpag"), nullptr, nullptr));
+  EXPECT_TRUE(package.AppendFile(dir.Win(u"hello.txt").c_str(), nullptr, 1, nullptr));
+  package.Close();
+  DamageTestsHello hello;
+  hello.bytes = dir.Read("hello.rkpag");
+  return hello;
+}
+
+TEST(VXPackageDamage, APacketWhoseSizesDataAndDigestDisagreeFailsAndLeavesTheTarget) {
+  testsupport::TestFolder dir;
+  const DamageTestsHello hello = DamageTestsBuildHello(dir);
+  // The same packet with nothing stored: its stored size 0 and the data gone.
+  auto emptied = [&](const packagetest::Bytes& digest) {
+    packagetest::Bytes bytes = hello.bytes.substr(0, hello.bytes.size() - 5);
+    bytes.replace(hello.original(), 8, packagetest::U64(0));
+    bytes.replace(hello.stored(), 8, packagetest::U64(0));
+    bytes.replace(hello.digest(), 16, digest);
+    return bytes;
+  };
+  auto with = [&](size_t at, const packagetest::Bytes& field) {
+    packagetest::Bytes bytes = hello.bytes;
+    bytes.replace(at, field.size(), field);
+    return bytes;
+  };
+  const struct Case {
+    const char* what;
+    packagetest::Bytes bytes;
+    DWORD code;
+  } cases[] = {
+      {"original size 0 over the stored bytes and digest of \"hello\"", with(hello.original(), packagetest::U64(0)),
+       VXPackage::eReadError},
+      {"original size 4 of 5 stored bytes", with(hello.original(), packagetest::U64(4)), VXPackage::eReadError},
+      {"original size 6 of 5 stored bytes", with(hello.original(), packagetest::U64(6)), VXPackage::eReadError},
+      {"original size 0 of a compressed packet", with(hello.original(), packagetest::U64(0)).replace(
+           hello.flags(), 4, packagetest::U32(SPacketHeader::kCompressed)),
+       VXPackage::eCompressionError},
+      {"nothing stored under the digest of \"hello\"", emptied(hello.bytes.substr(hello.digest(), 16)),
+       VXPackage::eChecksumMismatch},
+      {"nothing stored under a digest of zeros", emptied(packagetest::Bytes(16, '\0')), VXPackage::eChecksumMismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("bad.rkpag", c.bytes);
+    dir.Write("target.txt", "OLD CONTENT");
+    VXPackage package(nullptr);
+    ASSERT_TRUE(package.Open(dir.Win(u"bad.rkpag"), true)) << package.GetErrorCode();
+    ASSERT_EQ(package.GetPackets().size(), 1u);
+    const SPacketHeader& packet = package.GetPackets()[0];
+    EXPECT_FALSE(package.GetPacket(packet, nullptr));
+    EXPECT_EQ(package.GetErrorCode(), c.code);
+    EXPECT_FALSE(package.Verify());
+    EXPECT_EQ(package.GetErrorCode(), c.code);
+    EXPECT_EQ(package.GetErrorText(), CString(dir.Win(u"hello.txt").c_str()));
+    EXPECT_FALSE(package.CopyPacket(packet, dir.Win(u"target.txt")));
+    EXPECT_EQ(package.GetErrorCode(), c.code);
+    EXPECT_EQ(dir.Read("target.txt"), "OLD CONTENT");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"bad.rkpag", "hello.rkpag", "hello.txt", "target.txt"}));
+  }
 }
 
 }  // namespace

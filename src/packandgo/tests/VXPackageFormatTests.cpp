@@ -290,6 +290,11 @@ TEST(VXPackageFormat, AnEmptyPacketIsExtractedWithoutWriting) {
   EXPECT_TRUE(package.GetPacket(packet, &target));
   target.Close();
   EXPECT_EQ(dir.Read("readonly-target.bin"), "kept");
+  // Its digest is that of no bytes, so it verifies and restores as an empty file.
+  EXPECT_TRUE(package.Verify()) << package.GetErrorCode();
+  EXPECT_TRUE(package.CopyPacket(packet, dir.Win(u"restored.txt"))) << package.GetErrorCode();
+  EXPECT_TRUE(dir.Exists("restored.txt"));
+  EXPECT_EQ(dir.Read("restored.txt"), "");
 }
 
 TEST(VXPackageFormat, FindPacketComparesTypeAndPathExactly) {

@@ -1,6 +1,8 @@
 // The dialog resource compiler's reading of our text form: lines of tokens,
 // statements by their first word, flag expressions over the Windows names,
-// and the checks each dialog and control must pass.
+// and the checks each dialog and control must pass. Every template written
+// is read back and must give what was written: the dialog is made from those
+// bytes at run time, where a fault could only fail the dialog.
 #include "dialogs/DialogResourceText.h"
 
 #include <algorithm>
@@ -267,6 +269,7 @@ class ResourceTextCompiler {
   void ControlClass(const std::vector<ResourceTextToken>& tokens) {
     if (tokens.size() != 2 || tokens[1].kind != ResourceTextToken::kString || tokens[1].text.empty())
       return Error("CONTROLCLASS takes a class name");
+    if (!WithoutNul(plat::FromUtf8(tokens[1].text))) return;
     m_classes.insert(ResourceTextUpper(tokens[1].text));
   }
 
@@ -336,11 +339,18 @@ class ResourceTextCompiler {
   void BodyLine(const std::string& word, const std::vector<ResourceTextToken>& tokens) {
     if (word == "END") {
       m_inDialog = m_inBody = false;
-      m_dialogs.push_back({m_dialogId, plat::ui::WriteDialogTemplate(m_dialog)});
-      return;
+      return WriteDialog();
     }
     if (word != "CONTROL") return Error("\"" + tokens[0].text + "\" is no statement of a dialog's controls");
     Control(ResourceTextFields(tokens));
+  }
+
+  void WriteDialog() {
+    std::vector<BYTE> bytes = plat::ui::WriteDialogTemplate(m_dialog);
+    plat::ui::DialogTemplateContents read;
+    if (!plat::ui::ReadDialogTemplate(bytes.data(), bytes.size(), &read) || !(read == m_dialog))
+      return Error(m_dialogLine, "dialog " + std::to_string(m_dialogId) + " does not read back as it was written");
+    m_dialogs.push_back({m_dialogId, std::move(bytes)});
   }
 
   // CONTROL text, id, class, style, x, y, width, height[, exstyle[, helpid]]
@@ -379,14 +389,22 @@ class ResourceTextCompiler {
       return false;
     }
     *out = plat::FromUtf8(fields[index][0].text);
-    return true;
+    return WithoutNul(*out);
+  }
+
+  // A template's text ends at its first U+0000; what followed would be read
+  // as the fields after it.
+  bool WithoutNul(const std::u16string& text) {
+    if (text.find(u'\0') == std::u16string::npos) return true;
+    Error("a text must not hold U+0000");
+    return false;
   }
 
   // A text, or a number: the resource id of the control's picture.
   bool Title(const ResourceTextField& field, plat::ui::DialogName* out) {
     if (field.size() == 1 && field[0].kind == ResourceTextToken::kString) {
       *out = plat::ui::DialogName::Text(plat::FromUtf8(field[0].text));
-      return true;
+      return WithoutNul(out->text);
     }
     long long id = 0;
     if (!Expression(field, &id, false)) return false;

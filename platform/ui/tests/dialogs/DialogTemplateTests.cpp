@@ -3,7 +3,8 @@
 // what was written, a template cut anywhere (or counting more controls than
 // it holds) is refused by the reader and by dialog creation without a window
 // made, the text form of our resource files compiles to the builder's bytes,
-// its errors name the file and the line, the build registered this test
+// its errors name the file and the line (a text holding U+0000 and a
+// template that would not read back as written among them), the build registered this test
 // program's dialogs, and CDialogTemplate measures a template in pixels.
 #include <gtest/gtest.h>
 
@@ -206,6 +207,7 @@ TEST(DialogResourceCompiler, TextsTakeEscapesOfLineBreaksTabsAndBackslashes) {
 // Each fault fails the file with the file's name and the fault's line.
 TEST(DialogResourceCompiler, ErrorsNameTheFileAndTheLine) {
   const std::string head = "DIALOG 1, 0, 0, 100, 50\nBEGIN\n";  // lines 1 and 2
+  const std::string nul(1, '\0');
   struct Case {
     const char* fault;
     std::string text;
@@ -233,6 +235,20 @@ TEST(DialogResourceCompiler, ErrorsNameTheFileAndTheLine) {
       {"too few fields", head + "CONTROL \"\", 5, EDIT, 0, 1, 1, 10\nEND\n", "f.dlg:3: CONTROL takes"},
       {"statement outside a dialog", "CAPTION \"x\"\n", "f.dlg:1: \"CAPTION\" outside a dialog"},
       {"unreadable include", "#include \"nothere.h\"\n", "f.dlg:1: cannot read \"nothere.h\""},
+      // A template's texts end at their first U+0000: the rest would be read as the fields after it.
+      {"a caption holding U+0000", "DIALOG 1, 0, 0, 100, 50\nCAPTION \"Pro" + nul + "perties\"\nBEGIN\nEND\n",
+       "f.dlg:2: a text must not hold U+0000"},
+      {"a control's text holding U+0000", head + "CONTROL \"O" + nul + "K\", 5, BUTTON, 0, 1, 1, 10, 10\nEND\n",
+       "f.dlg:3: a text must not hold U+0000"},
+      {"a face holding U+0000", "DIALOG 1, 0, 0, 100, 50\nFONT 8, \"Ta" + nul + "homa\"\nBEGIN\nEND\n",
+       "f.dlg:2: a text must not hold U+0000"},
+      {"a control class holding U+0000",
+       "CONTROLCLASS \"My" + nul + "Class\"\n" + head + "CONTROL \"\", 5, My" + nul + "Class, 0, 1, 1, 10, 10\nEND\n",
+       "f.dlg:1: a text must not hold U+0000"},
+      // U+FFFF first in a control's text marks a picture's id in a template.
+      {"a template that would not read back as written",
+       head + "CONTROL \"\xEF\xBF\xBF" "AB\", 5, STATIC, 0, 1, 1, 10, 10\nEND\n",
+       "f.dlg:1: dialog 1 does not read back as it was written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
