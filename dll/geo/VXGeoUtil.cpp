@@ -1,5 +1,6 @@
 #include "geo/VXGeoUtil.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -53,7 +54,9 @@ double VXGeoUtil::GetDistance(double latitude1, double longitude1, double latitu
   const double lat2 = latitude2 * kGeoUtilRadians;
   const double halfLat = std::sin((lat2 - lat1) / 2);
   const double halfLng = std::sin((longitude2 - longitude1) * kGeoUtilRadians / 2);
-  const double a = halfLat * halfLat + std::cos(lat1) * std::cos(lat2) * halfLng * halfLng;
+  // Near the antipodes the term rounds just past 1 and the root of its
+  // complement would be NaN.
+  const double a = std::clamp(halfLat * halfLat + std::cos(lat1) * std::cos(lat2) * halfLng * halfLng, 0.0, 1.0);
   const double c = 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
   return c * GeoUtilRadius(units);
 }

@@ -1,6 +1,7 @@
-// The distance in every unit and the text forms of a coordinate in each
-// hemisphere; joining degrees, minutes and seconds with a hemisphere; the
-// validity bounds; the flat JSON readers with what they keep on false.
+// The distance in every unit, also between antipodes; the text forms of a
+// coordinate in each hemisphere; joining degrees, minutes and seconds with a
+// hemisphere; the validity bounds; the flat JSON readers with what they keep
+// on false.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,6 +34,45 @@ TEST(GeoUtil, DistanceInEveryUnit) {
   EXPECT_NEAR(km, 343.3, 0.5);
   EXPECT_DOUBLE_EQ(VXGeoUtil::GetDistance(51.5074, -0.1278, 48.8566, 2.3522, VXGeoUtil::Kilometers), km);
   EXPECT_EQ(VXGeoUtil::GetDistance(0, 0, 1, 1, static_cast<VXGeoUtil::EUnits>(4)), 0.0);
+}
+
+TEST(GeoUtil, AntipodesAreHalfACircumferenceApartInEveryUnit) {
+  // Points whose haversine term rounds just above 1, the poles and points
+  // across the antimeridian.
+  const double pi = 3.141592653589793;
+  // One degree of longitude at latitude 10, the short way across.
+  const double acrossTheAntimeridian = 2 * std::asin(std::cos(10 * pi / 180) * std::sin(pi / 360));
+  struct Case {
+    double lat1, lng1, lat2, lng2;
+    double radians;
+  };
+  const Case cases[] = {
+      {13.847, -14.631, -13.847, 165.369, pi},
+      {13.847, -97.356, -13.847, 82.644, pi},
+      {-73.927, -149.455, 73.927, 30.545, pi},
+      {57.236, -122.439, -57.236, 57.561, pi},
+      {90, 0, -90, 0, pi},
+      {-90, 45, 90, -135, pi},
+      {0, 179.999, 0, -0.001, pi},
+      {0, -90, 0, 90, pi},
+      {0, 180, 0, -180, 0},
+      {10, 179.5, 10, -179.5, acrossTheAntimeridian},
+  };
+  const struct {
+    VXGeoUtil::EUnits units;
+    double radius;
+  } units[] = {{VXGeoUtil::Kilometers, 6367},
+               {VXGeoUtil::Miles, 3956},
+               {VXGeoUtil::NauticalMiles, 3437.7},
+               {VXGeoUtil::Meters, 6367000}};
+  for (const Case& c : cases) {
+    for (const auto& u : units) {
+      const double distance = VXGeoUtil::GetDistance(c.lat1, c.lng1, c.lat2, c.lng2, u.units);
+      EXPECT_NEAR(distance, c.radians * u.radius, u.radius * 1e-9)
+          << c.lat1 << "," << c.lng1 << " to " << c.lat2 << "," << c.lng2 << " unit " << u.units;
+    }
+  }
+  EXPECT_NEAR(VXGeoUtil::GetDistance(13.847, -14.631, -13.847, 165.369, VXGeoUtil::Kilometers), 20002.52, 0.005);
 }
 
 TEST(GeoUtil, CoordinateTextInEachFormAndHemisphere) {
