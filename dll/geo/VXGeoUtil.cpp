@@ -45,6 +45,57 @@ bool GeoUtilReadNumber(const CString& buffer, double& number) {
   return error == std::errc() && end == last;
 }
 
+// The part (seconds or minutes, below 60 as written) rounded to the digits
+// written (scale 100 for two); true when it rounds up to 60, which then
+// becomes 0 and is carried into the unit above. A part given as 60 or more
+// is written as it is.
+bool GeoUtilRoundCarries(double& part, double scale) {
+  const double rounded = std::round(part * scale) / scale;
+  const bool carries = part < 60 && rounded >= 60;
+  part = carries ? 0 : rounded;
+  return carries;
+}
+
+// Form 4: the degrees and the decimal minutes.
+CString GeoUtilMinutesText(int degrees, double minutes) {
+  if (GeoUtilRoundCarries(minutes, 1000)) ++degrees;
+  CString text;
+  text.Format(u"%d°%0.3f'", degrees, minutes);
+  return text;
+}
+
+// Forms 0 to 3: the degrees, the whole minutes and the seconds with the
+// minutes' fraction; empty for any other form.
+CString GeoUtilSecondsText(VXGeoUtil::EStrFormat form, int degrees, double minutes, double seconds) {
+  const double wholeMinutes = std::trunc(minutes);
+  seconds += (minutes - wholeMinutes) * 60;
+  int m = static_cast<int>(wholeMinutes);
+  if (GeoUtilRoundCarries(seconds, 100) && ++m == 60) {
+    m = 0;
+    ++degrees;
+  }
+  const char16_t* pattern = nullptr;
+  switch (form) {
+    case VXGeoUtil::DegMinSec:
+      pattern = u"%d°%d'%0.2f\"";
+      break;
+    case VXGeoUtil::DegMinSecD:
+      pattern = u"%dd%d'%0.2f\"";
+      break;
+    case VXGeoUtil::DegMinSecDeg:
+      pattern = u"%d deg %d'%0.2f\"";
+      break;
+    case VXGeoUtil::DegMinSecSpace:
+      pattern = u"%d %d'%0.2f\"";
+      break;
+    default:
+      return CString();
+  }
+  CString text;
+  text.Format(pattern, degrees, m, seconds);
+  return text;
+}
+
 }  // namespace
 
 VXGeoUtil::~VXGeoUtil() = default;
@@ -87,28 +138,8 @@ CString VXGeoUtil::ConvertCoordinateToStr(double degrees, double minutes, double
     return text;
   }
   const int wholeDegrees = static_cast<int>(degrees);
-  const double wholeMinutes = std::trunc(minutes);
-  const double restSeconds = seconds + (minutes - wholeMinutes) * 60;
-  const int m = static_cast<int>(wholeMinutes);
-  switch (form) {
-    case DegMinSec:
-      text.Format(u"%d°%d'%0.2f\"", wholeDegrees, m, restSeconds);
-      break;
-    case DegMinSecD:
-      text.Format(u"%dd%d'%0.2f\"", wholeDegrees, m, restSeconds);
-      break;
-    case DegMinSecDeg:
-      text.Format(u"%d deg %d'%0.2f\"", wholeDegrees, m, restSeconds);
-      break;
-    case DegMinSecSpace:
-      text.Format(u"%d %d'%0.2f\"", wholeDegrees, m, restSeconds);
-      break;
-    case DegDecMin:
-      text.Format(u"%d°%0.3f'", wholeDegrees, minutes + seconds / 60);
-      break;
-    default:
-      break;
-  }
+  text = form == DegDecMin ? GeoUtilMinutesText(wholeDegrees, minutes + seconds / 60)
+                           : GeoUtilSecondsText(form, wholeDegrees, minutes, seconds);
   if (isLatitude)
     text += negative ? u" S" : u" N";
   else
