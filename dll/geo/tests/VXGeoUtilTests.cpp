@@ -183,9 +183,12 @@ TEST(GeoUtil, ValidityBoundsOfLatitudesAndLongitudes) {
 
 TEST(GeoUtil, FlatJsonObjectOfTextsKeepsWhatCameBeforeAFault) {
   std::map<CString, CString> map;
+  // A repeated name keeps its first value.
   EXPECT_TRUE(VXGeoUtil::JSON2Map(u"{\"b\": \"2\", \"a\": \"\u00fcber\", \"b\": \"3\"}", map));
-  EXPECT_EQ(map.size(), 2u);
-  EXPECT_EQ(map[u"a"], u"über");
+  EXPECT_EQ(map, (std::map<CString, CString>{{u"a", u"über"}, {u"b", u"2"}}));
+  // Every member is read in document order, a repeated one too.
+  EXPECT_FALSE(VXGeoUtil::JSON2Map(u"{\"a\": \"x\", \"a\": 5}", map));
+  EXPECT_EQ(map, (std::map<CString, CString>{{u"a", u"x"}}));
   map[u"stale"] = u"x";
   EXPECT_FALSE(VXGeoUtil::JSON2Map(u"{\"name\": \"Ulm\", \"height\": 478, \"river\": \"Danube\"}", map));
   EXPECT_EQ(map, (std::map<CString, CString>{{u"name", u"Ulm"}}));
