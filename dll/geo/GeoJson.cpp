@@ -10,7 +10,9 @@ namespace geojson {
 
 bool Parse(const CString& text, web::JsonValue& value) {
   std::string error;
-  return web::ParseJson(VXCharConvert::ToUTF8(text), value, error);
+  // Every member stays, so that the first of a repeated name is the one
+  // the readers take.
+  return web::ParseJson(VXCharConvert::ToUTF8(text), value, error, web::JsonRepeatedName::KeepsEveryMember);
 }
 
 const web::JsonValue* Member(const web::JsonValue& object, const char* name) {

@@ -10,7 +10,8 @@ namespace geojson {
 
 using Kind = web::JsonValue::Kind;
 
-// The UTF-16 text parsed as one JSON value; false when it is none.
+// The UTF-16 text parsed as one JSON value, every member of an object kept
+// (a repeated name too); false when it is none.
 bool Parse(const CString& text, web::JsonValue& value);
 // The first member of that name of an object, or null (also for a value
 // that is no object).

@@ -1,5 +1,6 @@
 #include "geo/VXGeoUtil.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -44,6 +45,57 @@ bool GeoUtilReadNumber(const CString& buffer, double& number) {
   return error == std::errc() && end == last;
 }
 
+// The part (seconds or minutes, below 60 as written) rounded to the digits
+// written (scale 100 for two); true when it rounds up to 60, which then
+// becomes 0 and is carried into the unit above. A part given as 60 or more
+// is written as it is.
+bool GeoUtilRoundCarries(double& part, double scale) {
+  const double rounded = std::round(part * scale) / scale;
+  const bool carries = part < 60 && rounded >= 60;
+  part = carries ? 0 : rounded;
+  return carries;
+}
+
+// Form 4: the degrees and the decimal minutes.
+CString GeoUtilMinutesText(int degrees, double minutes) {
+  if (GeoUtilRoundCarries(minutes, 1000)) ++degrees;
+  CString text;
+  text.Format(u"%d°%0.3f'", degrees, minutes);
+  return text;
+}
+
+// Forms 0 to 3: the degrees, the whole minutes and the seconds with the
+// minutes' fraction; empty for any other form.
+CString GeoUtilSecondsText(VXGeoUtil::EStrFormat form, int degrees, double minutes, double seconds) {
+  const double wholeMinutes = std::trunc(minutes);
+  seconds += (minutes - wholeMinutes) * 60;
+  int m = static_cast<int>(wholeMinutes);
+  if (GeoUtilRoundCarries(seconds, 100) && ++m == 60) {
+    m = 0;
+    ++degrees;
+  }
+  const char16_t* pattern = nullptr;
+  switch (form) {
+    case VXGeoUtil::DegMinSec:
+      pattern = u"%d°%d'%0.2f\"";
+      break;
+    case VXGeoUtil::DegMinSecD:
+      pattern = u"%dd%d'%0.2f\"";
+      break;
+    case VXGeoUtil::DegMinSecDeg:
+      pattern = u"%d deg %d'%0.2f\"";
+      break;
+    case VXGeoUtil::DegMinSecSpace:
+      pattern = u"%d %d'%0.2f\"";
+      break;
+    default:
+      return CString();
+  }
+  CString text;
+  text.Format(pattern, degrees, m, seconds);
+  return text;
+}
+
 }  // namespace
 
 VXGeoUtil::~VXGeoUtil() = default;
@@ -53,7 +105,9 @@ double VXGeoUtil::GetDistance(double latitude1, double longitude1, double latitu
   const double lat2 = latitude2 * kGeoUtilRadians;
   const double halfLat = std::sin((lat2 - lat1) / 2);
   const double halfLng = std::sin((longitude2 - longitude1) * kGeoUtilRadians / 2);
-  const double a = halfLat * halfLat + std::cos(lat1) * std::cos(lat2) * halfLng * halfLng;
+  // Near the antipodes the term rounds just past 1 and the root of its
+  // complement would be NaN.
+  const double a = std::clamp(halfLat * halfLat + std::cos(lat1) * std::cos(lat2) * halfLng * halfLng, 0.0, 1.0);
   const double c = 2 * std::atan2(std::sqrt(a), std::sqrt(1 - a));
   return c * GeoUtilRadius(units);
 }
@@ -84,28 +138,8 @@ CString VXGeoUtil::ConvertCoordinateToStr(double degrees, double minutes, double
     return text;
   }
   const int wholeDegrees = static_cast<int>(degrees);
-  const double wholeMinutes = std::trunc(minutes);
-  const double restSeconds = seconds + (minutes - wholeMinutes) * 60;
-  const int m = static_cast<int>(wholeMinutes);
-  switch (form) {
-    case DegMinSec:
-      text.Format(u"%d°%d'%0.2f\"", wholeDegrees, m, restSeconds);
-      break;
-    case DegMinSecD:
-      text.Format(u"%dd%d'%0.2f\"", wholeDegrees, m, restSeconds);
-      break;
-    case DegMinSecDeg:
-      text.Format(u"%d deg %d'%0.2f\"", wholeDegrees, m, restSeconds);
-      break;
-    case DegMinSecSpace:
-      text.Format(u"%d %d'%0.2f\"", wholeDegrees, m, restSeconds);
-      break;
-    case DegDecMin:
-      text.Format(u"%d°%0.3f'", wholeDegrees, minutes + seconds / 60);
-      break;
-    default:
-      break;
-  }
+  text = form == DegDecMin ? GeoUtilMinutesText(wholeDegrees, minutes + seconds / 60)
+                           : GeoUtilSecondsText(form, wholeDegrees, minutes, seconds);
   if (isLatitude)
     text += negative ? u" S" : u" N";
   else

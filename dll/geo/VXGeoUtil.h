@@ -54,8 +54,9 @@ class VXGEO_API VXGeoUtil {
   // The texts of a JSON array; false for a text that is no array and at the
   // first element that is no text, with the elements before it kept.
   static bool JSON2Vector(const CString& json, std::vector<CString>& texts);
-  // Out-of-range values are written as they are. An unknown form gives the
-  // suffix alone.
+  // Out-of-range values are written as they are. Seconds (or decimal
+  // minutes) that round up to 60 in the digits written carry into the unit
+  // above. An unknown form gives the suffix alone.
   static CString ConvertCoordinateToStr(double value, bool isLatitude, EStrFormat form);
   // Negative when any part is below 0.
   static CString ConvertCoordinateToStr(double degrees, double minutes, double seconds, bool isLatitude,

@@ -73,7 +73,8 @@ class RKGUI_API CRKPaintManager {
   void GradientFill(CDC* pDC, RECT* rect, COLORREF color, LONG amount, BOOL horizontal);
   BOOL AnimateWindow(HWND hWnd, DWORD time, DWORD flags);
 
-  // Colours with red in the low byte; amounts in 0 to 255.
+  // Colours with red in the low byte; amounts in 0 to 255. A blend whose
+  // factor lies outside 0..1 holds each channel to 0..255.
   static COLORREF BlendColors(COLORREF a, COLORREF b, double x);
   static int BrightnessDifference(COLORREF a, COLORREF b);
   static int ColorDifference(COLORREF a, COLORREF b);

@@ -1,6 +1,5 @@
 // CRKPaintManager: the colour arithmetic (the fonts and drawing are in
 // RKPaintManager.cpp).
-#include <algorithm>
 #include <cstdlib>
 
 #include "gui/RKPaintManager.h"
@@ -20,7 +19,12 @@ COLORREF PaintColorsEachChannel(COLORREF c, Channel channel) {
 }  // namespace
 
 COLORREF CRKPaintManager::BlendColors(COLORREF a, COLORREF b, double x) {
-  auto blend = [x](int ca, int cb) { return static_cast<BYTE>(std::min(255, int(cb * (1 - x) + ca * x))); };
+  // A factor outside 0..1 takes a channel past either end; it is held there
+  // (NaN as 0) before it is cut to an integer, which would else wrap.
+  auto blend = [x](int ca, int cb) {
+    const double v = cb * (1 - x) + ca * x;
+    return static_cast<BYTE>(v >= 255 ? 255 : v > 0 ? static_cast<int>(v) : 0);
+  };
   return RGB(blend(GetRValue(a), GetRValue(b)), blend(GetGValue(a), GetGValue(b)), blend(GetBValue(a), GetBValue(b)));
 }
 

@@ -342,6 +342,11 @@ TEST(WGetJson, FlatObjectsBecomeTextsAndNestedMembersEndTheRead) {
   EXPECT_EQ(map, (VXWGet::Parameters{{u"a", u"1"}}));
   EXPECT_FALSE(VXWGet::JSONToMap(u"{\"a\":\"x\",\"o\":{\"p\":1}}", map));
   EXPECT_EQ(map, (VXWGet::Parameters{{u"a", u"x"}}));
+  // A repeated name keeps its first value, and every member is read.
+  EXPECT_TRUE(VXWGet::JSONToMap(u"{\"k\":\"first\",\"n\":1,\"k\":\"second\",\"n\":null}", map));
+  EXPECT_EQ(map, (VXWGet::Parameters{{u"k", u"first"}, {u"n", u"1"}}));
+  EXPECT_FALSE(VXWGet::JSONToMap(u"{\"a\":1,\"a\":[1]}", map));
+  EXPECT_EQ(map, (VXWGet::Parameters{{u"a", u"1"}}));
   for (const char16_t* notAnObject : {u"[1]", u"17", u"{\"a\":", u""}) {
     EXPECT_FALSE(VXWGet::JSONToMap(notAnObject, map)) << CString(notAnObject);
     EXPECT_TRUE(map.empty());

@@ -19,6 +19,11 @@ TEST(PaintManagerColors, ArithmeticTable) {
       {"blend halves", CRKPaintManager::BlendColors(RGB(10, 20, 30), RGB(200, 100, 50), 0.5), RGB(105, 60, 40)},
       {"blend above 255 clamps", CRKPaintManager::BlendColors(RGB(255, 255, 255), RGB(255, 255, 255), 1.5),
        RGB(255, 255, 255)},
+      // 100 * (1 - 2) + 0 * 2 = -100: a channel below 0 is black, not a wrapped bright value.
+      {"blend below 0 clamps", CRKPaintManager::BlendColors(RGB(0, 50, 0), RGB(100, 50, 100), 2.0), RGB(0, 50, 0)},
+      {"blend with a negative factor", CRKPaintManager::BlendColors(RGB(255, 0, 40), RGB(0, 0, 20), -1.0),
+       RGB(0, 0, 0)},
+      {"blend far past 255 clamps", CRKPaintManager::BlendColors(RGB(10, 0, 0), RGB(0, 10, 0), 1e20), RGB(255, 0, 0)},
       {"lighten 255 is white", CRKPaintManager::LightenColor(c, 255), RGB(255, 255, 255)},
       {"darken 255 is black", CRKPaintManager::DarkenColor(c, 255), RGB(0, 0, 0)},
       {"lighten 0 keeps", CRKPaintManager::LightenColor(c, 0), c},

@@ -1,8 +1,9 @@
 #pragma once
 // The JSON reader of the web services: a UTF-8 text parsed into a read-only
-// tree of plain values. Objects keep their members in document order (a
-// repeated name keeps its first place and takes the last value), since
-// callers walk members in the order the client wrote them.
+// tree of plain values. Objects keep their members in document order, since
+// callers walk members in the order the client wrote them; a repeated name
+// keeps its first place and takes the last value, unless the caller asks for
+// every member (readers whose first value of a name wins).
 //
 // Nesting deeper than kMaxJsonDepth is refused, so that a hostile body can
 // neither exhaust the stack nor build a tree too deep to free.
@@ -51,7 +52,14 @@ class WEBP_API JsonValue {
   std::vector<Member> m_members;
 };
 
+// What an object keeps of a name that comes again.
+enum class JsonRepeatedName {
+  TakesLastValue,    // one member, in the name's first place
+  KeepsEveryMember,  // each member where it stands, repeats included
+};
+
 // The whole text must be one JSON value (white space around it allowed).
-WEBP_API bool ParseJson(std::string_view text, JsonValue& value, std::string& error);
+WEBP_API bool ParseJson(std::string_view text, JsonValue& value, std::string& error,
+                        JsonRepeatedName repeated = JsonRepeatedName::TakesLastValue);
 
 }  // namespace web

@@ -10,7 +10,7 @@ namespace web {
 // ancestors stay valid.
 class JsonTreeBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit JsonTreeBuilder(JsonValue& root) : m_root(root) {}
+  JsonTreeBuilder(JsonValue& root, JsonRepeatedName repeated) : m_root(root), m_repeated(repeated) {}
 
   const std::string& Error() const { return m_error; }
 
@@ -65,10 +65,12 @@ class JsonTreeBuilder : public nlohmann::json_sax<nlohmann::json> {
       parent->m_elements.push_back(std::move(value));
       return &parent->m_elements.back();
     }
-    for (auto& member : parent->m_members) {
-      if (member.first == m_key) {
-        member.second = std::move(value);
-        return &member.second;
+    if (m_repeated == JsonRepeatedName::TakesLastValue) {
+      for (auto& member : parent->m_members) {
+        if (member.first == m_key) {
+          member.second = std::move(value);
+          return &member.second;
+        }
       }
     }
     parent->m_members.emplace_back(std::move(m_key), std::move(value));
@@ -89,16 +91,17 @@ class JsonTreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   }
 
   JsonValue& m_root;
+  const JsonRepeatedName m_repeated;
   std::vector<JsonValue*> m_open;
   std::string m_key;
   std::string m_error;
 };
 
-bool ParseJson(std::string_view text, JsonValue& value, std::string& error) {
+bool ParseJson(std::string_view text, JsonValue& value, std::string& error, JsonRepeatedName repeated) {
   value = JsonValue();
   error.clear();
   JsonValue parsed;
-  JsonTreeBuilder builder(parsed);
+  JsonTreeBuilder builder(parsed, repeated);
   bool ok = false;
   try {
     ok = nlohmann::json::sax_parse(text, &builder);

@@ -1,6 +1,7 @@
 // The JSON reader: every kind of value with its number kinds, members in
-// document order, the parser's error text, and the bodies a client could use
-// to take the service down (deep nesting, bytes that are not UTF-8).
+// document order, a repeated name's last value or each of its members, the
+// parser's error text, and the bodies a client could use to take the service
+// down (deep nesting, bytes that are not UTF-8).
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -41,6 +42,30 @@ TEST(JsonReader, EveryKindOfValueWithMembersInDocumentOrder) {
   ASSERT_EQ(a[2].Elements().size(), 1u);
   EXPECT_EQ(a[2].Elements()[0].GetKind(), Kind::Boolean);
   EXPECT_EQ(m[7].second.Members()[0].second.GetKind(), Kind::Object);
+}
+
+TEST(JsonReader, EveryMemberOfARepeatedNameStaysWhereItStandsOnRequest) {
+  const std::string text = R"({"z": 1, "a": {"z": 2, "z": [3]}, "z": {"k": 4}, "z": null})";
+  for (const auto repeated : {web::JsonRepeatedName::TakesLastValue, web::JsonRepeatedName::KeepsEveryMember}) {
+    const bool every = repeated == web::JsonRepeatedName::KeepsEveryMember;
+    JsonValue v;
+    std::string error;
+    ASSERT_TRUE(web::ParseJson(text, v, error, repeated)) << error;
+    std::string names;
+    for (const auto& m : v.Members()) names += m.first;
+    EXPECT_EQ(names, every ? "zazz" : "za") << every;
+    const auto& inner = v.Members()[1].second.Members();
+    ASSERT_EQ(inner.size(), every ? 2u : 1u);
+    EXPECT_EQ(inner[0].second.GetKind(), every ? Kind::Unsigned : Kind::Array);
+    if (every) {
+      EXPECT_EQ(v.Members()[0].second.Unsigned(), 1u);
+      EXPECT_EQ(inner[1].second.Elements().at(0).Unsigned(), 3u);
+      EXPECT_EQ(v.Members()[2].second.Members().at(0).second.Unsigned(), 4u);
+      EXPECT_TRUE(v.Members()[3].second.IsNull());
+    } else {
+      EXPECT_TRUE(v.Members()[0].second.IsNull());
+    }
+  }
 }
 
 TEST(JsonReader, RefusedTextsGiveTheParsersReasonAndANullValue) {
