@@ -344,6 +344,9 @@ int CWebHost::OpenDatabase() {
   m_plugIns.Startup(&m_log, Win(ProgramFolder() + "/plugins"), nullptr);
   m_engine = std::make_unique<CRKEngine5>(&m_log, &m_plugIns, &m_fs);
   m_engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(Win(ProgramFolder() + "/exiftool/exiftool"));
+  // The metadata configuration (rkmbcfg.xml) is the one shipped in the
+  // programs' shared folder, as every program that opens a catalogue reads it.
+  m_engine->VXPGetProperty(CRKEngine5::eOptConfigFolder)->SetString(Win(m_share + "/Quelltar/Orvida5/config") + u"\\");
   // The engine's own caches (thumbnails, previews) below the user's cache folder.
   m_engine->VXPGetProperty(1100)->SetString(Win(m_cacheHome + "/orvida/engine"));
   const CString path = Win(m_databasePath);

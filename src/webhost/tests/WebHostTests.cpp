@@ -13,6 +13,8 @@
 // - --set-password changes the one stored text and nothing else;
 // - it listens on the loopback port asked for, answers an unknown route with
 //   the error body, and a port in use ends it with 6 and the address;
+// - the catalogue it makes, and opens again, reads the shipped metadata
+//   configuration: no configuration error in the log, its date recorded;
 // - files named as Windows never would (its forbidden characters, a trailing
 //   dot, a byte that is not UTF-8) are all catalogued and served, each by its
 //   POSIX path and with its own bytes, and a rename on disk is found by the
@@ -217,6 +219,19 @@ TEST_F(WebHost, TheFirstRunMakesAPrivateConfigurationAndSaysThePasswordOnce) {
   EXPECT_EQ(again.find(password), std::string::npos) << again;
   EXPECT_EQ(Read(ConfigPath()), config);
   EXPECT_EQ(Read(PasswordPath()), password + "\n");
+}
+
+TEST_F(WebHost, TheCatalogueItMakesAndOpensReadsTheShippedMetadataConfiguration) {
+  const std::string db = Home("data/orvida/orvida.rkd5");
+  for (const char* run : {"made", "opened"}) {
+    std::string err;
+    ASSERT_EQ(ServeOnce({}, &err), 0) << run << "\n" << err;
+    const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
+    EXPECT_EQ(log.find("Error in configuration file"), std::string::npos) << run << "\n" << log;
+    EXPECT_EQ(log.find("rkmbcfg.xml, line"), std::string::npos) << run << "\n" << log;
+  }
+  // The file's date is recorded only once it was read.
+  EXPECT_EQ(Count(db, u"SELECT COUNT(*) FROM md_system WHERE sname = 'cfgfiledate' AND nvalue > 36526"), 1);
 }
 
 TEST_F(WebHost, AScannedFolderHasItsFilesWithThumbnailsAndTheDatabaseIsFreeAfterSigterm) {
