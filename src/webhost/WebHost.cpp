@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/RKException.h"
+#include "base/VXEvent.h"
 #include "base/VXProperty.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
@@ -47,6 +48,15 @@ std::string WebHostNewPassword() {
     if (byte < 248) password += kAlphabet[byte % 62];  // 248 = 4 * 62
   }
   return password;
+}
+
+// The engine's progress callback of a create or an open: the tool's tag list
+// takes seconds the first time a tool version meets a catalogue, so the line
+// comes before them. Every answer is that of no callback.
+int WebHostEngineProgress(VXEvent* event, DWORD_PTR) {
+  if (event && event->Major() == 104 && event->Minor() == 100)
+    Say("info", "reading ExifTool's tag list (once per tool version)");
+  return 0;
 }
 
 // The progress of a scan: one line rewritten in place on a terminal, a line
@@ -344,20 +354,23 @@ int CWebHost::OpenDatabase() {
   m_plugIns.Startup(&m_log, Win(ProgramFolder() + "/plugins"), nullptr);
   m_engine = std::make_unique<CRKEngine5>(&m_log, &m_plugIns, &m_fs);
   m_engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(Win(ProgramFolder() + "/exiftool/exiftool"));
+  // The metadata configuration (rkmbcfg.xml) is the one shipped in the
+  // programs' shared folder, as every program that opens a catalogue reads it.
+  m_engine->VXPGetProperty(CRKEngine5::eOptConfigFolder)->SetString(Win(m_share + "/Quelltar/Orvida5/config") + u"\\");
   // The engine's own caches (thumbnails, previews) below the user's cache folder.
   m_engine->VXPGetProperty(1100)->SetString(Win(m_cacheHome + "/orvida/engine"));
   const CString path = Win(m_databasePath);
   if (!Exists(m_databasePath)) {
     CRKEngine5::SCreateInfo info;
     if (!MakeFolders(std::filesystem::path(m_databasePath).parent_path().string()) ||
-        m_engine->Create(path, nullptr, 0, info) != kWebHostEngineOk) {
+        m_engine->Create(path, &WebHostEngineProgress, 0, info) != kWebHostEngineOk) {
       Say("error", "the database cannot be made: " + m_databasePath);
       return kExitDatabase;
     }
     Say("info", "made the database " + m_databasePath);
   }
   const bool readOnly = m_options.folders.empty() && m_settings.DBReadOnly;
-  const DWORD opened = m_engine->Open(path, nullptr, 0, readOnly, false, false);
+  const DWORD opened = m_engine->Open(path, &WebHostEngineProgress, 0, readOnly, false, false);
   if (opened == kWebHostEngineLocked) {
     Say("error", "the database is in use by another program that writes to it: " + m_databasePath);
     return kExitDatabaseBusy;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/TZLLogfile.h"
+#include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "base/VXProperty.h"
@@ -567,7 +568,13 @@ bool VXETWrapper::GetValues(IXMLDOMElement* element, STagData& tag) {
 bool VXETWrapper::LoadTagInfo(VXMetabase* store) {
   CTZLogfileMethodTracker tracker(m_pLog, 10, u"VXETWrapper::LoadTagInfo", __LINE__, kEtReadSource);
   CRKEngine5* engine = store ? store->Engine() : nullptr;
-  if (engine) engine->EQAdd(104, 100, 0, 0, nullptr, nullptr, 0);
+  if (engine) {
+    engine->EQAdd(104, 100, 0, 0, nullptr, nullptr, 0);
+    // Also to the opener at once: the tool's list takes seconds, and a
+    // program without an event-queue listener says so before they pass.
+    VXEvent reading(SEventID{104, 100}, 0, 0, nullptr, nullptr, nullptr, 100, 0);
+    engine->SendEvent(&reading);
+  }
   std::u16string reply, errors;
   if (!ProcessRun(u"-f\r\n-t\r\n-l\r\n-listx\r\n-use\r\nMWG\r\n-execute9999\r\n", reply, errors, true)) {
     if (m_pLog) {

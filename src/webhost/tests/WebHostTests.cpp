@@ -13,6 +13,11 @@
 // - --set-password changes the one stored text and nothing else;
 // - it listens on the loopback port asked for, answers an unknown route with
 //   the error body, and a port in use ends it with 6 and the address;
+// - the first catalogue made with a tool says that it reads the tool's tag
+//   list, before the list's seconds pass; the next one made takes the kept
+//   list and says nothing of it;
+// - the catalogue it makes, and opens again, reads the shipped metadata
+//   configuration: no configuration error in the log, its date recorded;
 // - files named as Windows never would (its forbidden characters, a trailing
 //   dot, a byte that is not UTF-8) are all catalogued and served, each by its
 //   POSIX path and with its own bytes, and a rename on disk is found by the
@@ -68,12 +73,14 @@ namespace fs = std::filesystem;
 // The program as a child with its home and XDG folders in the test's folder.
 class WebHostChild : public testsupport::ProgramChild {
  public:
-  WebHostChild(const testsupport::TestFolder& dir, std::vector<std::string> args, const std::string& input = {})
-      : ProgramChild(Arguments(std::move(args)), Environment(dir),
+  enum TagLists { kSharedTagLists, kOwnTagLists };
+  WebHostChild(const testsupport::TestFolder& dir, std::vector<std::string> args, const std::string& input = {},
+               TagLists lists = kSharedTagLists)
+      : ProgramChild(Arguments(std::move(args)), Environment(dir, lists),
                      dir.Posix("err-" + std::to_string(++count_) + ".txt"), input) {}
 
  private:
-  static std::vector<std::string> Environment(const testsupport::TestFolder& dir) {
+  static std::vector<std::string> Environment(const testsupport::TestFolder& dir, TagLists lists) {
     std::vector<std::string> env = EnvironmentWithout({"HOME=", "XDG_", "JOURNAL_STREAM="});
     const std::string home = dir.Posix("home");
     env.push_back("HOME=" + home);
@@ -81,7 +88,7 @@ class WebHostChild : public testsupport::ProgramChild {
     env.push_back("XDG_CONFIG_HOME=" + home + "/config");
     env.push_back("XDG_CACHE_HOME=" + home + "/cache");
     env.push_back("XDG_STATE_HOME=" + home + "/state");
-    ShareTagLists(home + "/cache");
+    if (lists == kSharedTagLists) ShareTagLists(home + "/cache");
     return env;
   }
   // The run's ExifTool tag lists (the tests' own cache folder) serve the
@@ -217,6 +224,47 @@ TEST_F(WebHost, TheFirstRunMakesAPrivateConfigurationAndSaysThePasswordOnce) {
   EXPECT_EQ(again.find(password), std::string::npos) << again;
   EXPECT_EQ(Read(ConfigPath()), config);
   EXPECT_EQ(Read(PasswordPath()), password + "\n");
+}
+
+TEST_F(WebHost, TheFirstCatalogueSaysItReadsTheToolsTagListAndTheNextTakesTheKeptOne) {
+  const std::string reading = "reading ExifTool's tag list (once per tool version)";
+  const std::string made = "made the database ";
+  struct Run {
+    const char* database;
+    bool reads;
+  };
+  for (const Run& run : {Run{"first.rkd5", true}, Run{"second.rkd5", false}}) {
+    SCOPED_TRACE(run.database);
+    // Its own cache: the run's shared lists would serve the first catalogue.
+    WebHostChild child(dir_,
+                       {"--port", std::to_string(testsupport::FreeLoopbackPort()), "--database",
+                        dir_.Posix(run.database)},
+                       {}, WebHostChild::kOwnTagLists);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitForErr(kWebHostServing)) << child.Err();
+    child.Signal(SIGTERM);
+    ASSERT_EQ(child.Wait(), 0) << child.Err();
+    const std::string err = child.Err();
+    const size_t said = err.find(reading);
+    ASSERT_NE(err.find(made), std::string::npos) << err;
+    EXPECT_EQ(said != std::string::npos, run.reads) << err;
+    if (run.reads) EXPECT_LT(said, err.find(made)) << err;
+    const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
+    EXPECT_EQ(log.find("the tool's tag list taken from the cache") != std::string::npos, !run.reads) << log;
+  }
+}
+
+TEST_F(WebHost, TheCatalogueItMakesAndOpensReadsTheShippedMetadataConfiguration) {
+  const std::string db = Home("data/orvida/orvida.rkd5");
+  for (const char* run : {"made", "opened"}) {
+    std::string err;
+    ASSERT_EQ(ServeOnce({}, &err), 0) << run << "\n" << err;
+    const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
+    EXPECT_EQ(log.find("Error in configuration file"), std::string::npos) << run << "\n" << log;
+    EXPECT_EQ(log.find("rkmbcfg.xml, line"), std::string::npos) << run << "\n" << log;
+  }
+  // The file's date is recorded only once it was read.
+  EXPECT_EQ(Count(db, u"SELECT COUNT(*) FROM md_system WHERE sname = 'cfgfiledate' AND nvalue > 36526"), 1);
 }
 
 TEST_F(WebHost, AScannedFolderHasItsFilesWithThumbnailsAndTheDatabaseIsFreeAfterSigterm) {

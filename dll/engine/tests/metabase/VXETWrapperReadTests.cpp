@@ -408,10 +408,16 @@ TEST_F(ETRead, ExclusionsReachTheToolOnlyAsTagExclusions) {
 TEST_F(ETRead, TheTagListIsLoadedIntoTheStore) {
   ReplyReplacingDriver driver(u"append", u"-listx");
   db_.Queue().Forget();
+  // The opener hears of the list before the tool's run, not only the queue.
+  std::vector<std::pair<UINT, UINT>> told;
+  db_.Engine().SetOpenerForTesting(&metabasetest::RecordProgress, reinterpret_cast<DWORD_PTR>(&told));
   ASSERT_TRUE(driver.LoadTagInfo(store_));
   const std::vector<catalogtest::SeenEvent> seen = db_.Queue().Seen();
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), (catalogtest::SeenEvent{104, 100, 0, 0}));
+  ASSERT_GE(told.size(), 2u);
+  EXPECT_EQ(told[0], (std::pair<UINT, UINT>{100, 0}));
+  EXPECT_EQ(told[1], (std::pair<UINT, UINT>{101, 0}));
   EXPECT_EQ(store_->ETVersion(), u"12.57");
   EXPECT_NE(store_->GetOid(u"XMP::dc", u"title", u"Title", 0), 0u);
 }

@@ -1,5 +1,7 @@
 // The configuration file "rkmbcfg.xml" read from the configuration folder:
-// change detection, languages, tag data rules, tag links, search scope.
+// change detection, languages, tag data rules, tag links, search scope;
+// the file the build ships reads without a warning and declares English
+// and German.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,9 @@
 #include "dll/engine/tests/support/DataGrouperTestSupport.h"
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "base/VXProperty.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -85,6 +89,19 @@ TEST_F(VXMetabaseConfigFile, AMissingFileFailsAndCountsAsChanged) {
   EXPECT_FALSE(store_->LoadMetaConfigFile(false));
   EXPECT_TRUE(store_->ConfigChanged());
   EXPECT_NE(Log().find("Error in configuration file"), std::string::npos);
+}
+
+TEST_F(VXMetabaseConfigFile, TheShippedFileReadsCleanlyWithEnglishAndGerman) {
+  const std::string folder = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/config";
+  db_.Engine().VXPGetProperty(10)->SetString(CString(plat::ToWindowsPath(folder).value().c_str()) + u"\\");
+  ASSERT_TRUE(store_->LoadMetaConfigFile(true));
+  ASSERT_TRUE(store_->LoadMetaConfigFile(false));
+  std::vector<std::u16string> codes;
+  for (const auto& language : store_->InputLanguages()) codes.emplace_back(language.code.GetString());
+  EXPECT_EQ(codes, (std::vector<std::u16string>{u"de", u"en"}));
+  const std::string log = Log();
+  EXPECT_EQ(log.find(" E>"), std::string::npos) << log;
+  EXPECT_EQ(log.find(" W>"), std::string::npos) << log;
 }
 
 TEST_F(VXMetabaseConfigFile, AChangedFileAppliesEverySectionAndRecordsItsDate) {
