@@ -120,6 +120,7 @@ void CDBConverter::Run(const CString& source, const CString& target, const CStri
   m_errors.clear();
   m_warnings.clear();
   m_folderMap.clear();
+  m_folderTimes.clear();
   m_fileMap.clear();
   m_categoryMap.clear();
   m_bookmarks = CBitVector();
@@ -297,6 +298,7 @@ void CDBConverter::RunSteps(const CString& cacheFolder) {
       }
     }
   }
+  if (!Stopped()) RestoreFolderTimes();
   if (!m_abort.load()) m_engine->UpdateQueue().RemoveEntry(0, CRKEngineUpdateQueue::eAll);
   if (!Stopped() && !transaction.Commit()) {
     m_failed = true;

@@ -180,6 +180,9 @@ class CDBConverter : public COrvida4SkippedRecords {
   void AddFiles(const std::map<UINT, SOrvida4File>& files);
   void MapFolderThumbnails(const std::map<UINT, SOrvida4Folder>& folders);
   void ImportBookmarks();
+  // Every later store of a folder stamps it now: once the steps are done each
+  // converted folder gets back the last update it had in the old database.
+  void RestoreFolderTimes();
   // DBConverterFileData.cpp
   void ProcessThumbnails();
   void ConvertThumbnail(UINT fileId, const std::vector<BYTE>& data);
@@ -254,6 +257,8 @@ class CDBConverter : public COrvida4SkippedRecords {
   CString m_diagnosisProtocolPath;
   CCriticalSection m_lock;
   std::map<UINT, UINT> m_folderMap;
+  // New folder id to the old last update, as a date.
+  std::map<UINT, DATE> m_folderTimes;
   std::map<UINT, UINT> m_fileMap;
   // The file map as a table by old id while the categories step looks up
   // the files of every category; empty otherwise or when the old ids are

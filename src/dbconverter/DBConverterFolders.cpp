@@ -121,6 +121,7 @@ bool CDBConverter::AddFolder(const SOrvida4Folder& old, const std::map<UINT, SOr
     return false;
   }
   m_folderMap[old.id] = folder.Oid();
+  m_folderTimes[folder.Oid()] = folder.LastUpdate();
   Report(eReportOneMore, 0);
   for (const UINT childId : old.childIds) {
     if (m_abort.load()) break;
@@ -249,4 +250,12 @@ void CDBConverter::ImportBookmarks() {
   for (const auto& [oldId, newId] : m_fileMap)
     if (m_bookmarks.Test(oldId)) ids.push_back(newId);
   if (!ids.empty()) collection->AddFiles(ids, true);
+}
+
+void CDBConverter::RestoreFolderTimes() {
+  for (const auto& [folderId, lastUpdate] : m_folderTimes) {
+    if (m_abort.load()) break;
+    if (const DWORD r = m_engine->SetFolderLastUpdate(folderId, lastUpdate); r != kFoldersEngineOk)
+      AddWarning(Text(u"Failed to update folder [%lu]: %lu", folderId, static_cast<UINT>(r)));
+  }
 }

@@ -20,12 +20,15 @@ void CDBConverter::ProcessLightTableSortOrders() {
                                 RK_SOURCE_FILE);
   const COleDateTime start = COleDateTime::GetCurrentTime();
   WriteLine(u"-- Converting custom sort orders.");
-  // Ids without a new one stay as they are: a file of another folder or a
-  // deleted one keeps its place in the list for whoever reads it.
-  const auto translate = [this](std::vector<UINT> order) {
-    for (UINT& id : order)
-      if (const auto found = m_fileMap.find(id); found != m_fileMap.end()) id = found->second;
-    return order;
+  // An entry whose file has no new id (deleted, or left out with its
+  // folder) is dropped: its old number could be the new id of an unrelated
+  // file and sort it into the list.
+  const auto translate = [this](const std::vector<UINT>& order) {
+    std::vector<UINT> translated;
+    translated.reserve(order.size());
+    for (const UINT id : order)
+      if (const auto found = m_fileMap.find(id); found != m_fileMap.end()) translated.push_back(found->second);
+    return translated;
   };
   struct SOrders {
     LPCWSTR table;

@@ -365,6 +365,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // 10120 when the id is taken.
   DWORD AddFolder(const CRKFolder5& folder);
   DWORD UpdateFolder(const CRKFolder5& folder, bool reconnect);
+  // Last update := the given time as it stands (a record brought from
+  // elsewhere keeps its own); 10020 when absent.
+  DWORD SetFolderTime(UINT folderId, DATE lastUpdate);
   // With its files; with recursive also its sub-folders, else they become
   // top-level folders.
   DWORD RemoveFolder(UINT folderId, bool recursive);

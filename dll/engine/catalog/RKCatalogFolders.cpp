@@ -137,6 +137,20 @@ DWORD CRKCatalog::UpdateFolder(const CRKFolder5& folder, bool reconnect) {
   });
 }
 
+DWORD CRKCatalog::SetFolderTime(UINT folderId, DATE lastUpdate) {
+  CTZLogfileMethodTracker tracker(Log(), 50, u"CRKCatalog::SetFolderTime", __LINE__, RK_SOURCE_FILE);
+  return RecordChange(u"CRKCatalog::SetFolderTime", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {
+    CRKFolder5* stored = GetFolder(folderId);
+    if (!stored) return eResultNotFound;
+    const DATE before = stored->LastUpdate();
+    TouchFolderNow(folderId, *stored);
+    stored->LastUpdate() = lastUpdate;
+    const DWORD result = StoreFolder(folderId);
+    if (result != eResultSuccess) stored->LastUpdate() = before;
+    return result;
+  });
+}
+
 DWORD CRKCatalog::RemoveFolder(UINT folderId, bool recursive) {
   CTZLogfileMethodTracker tracker(Log(), 10, u"CRKCatalog::RemoveFolder", __LINE__, RK_SOURCE_FILE);
   return RecordChange(u"CRKCatalog::RemoveFolder", __LINE__, true, [&](CSQLiteTransaction&) -> DWORD {

@@ -468,6 +468,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // The folder's time from disk; stored (event hint 128) when it moved by
   // half a second or more.
   DWORD TouchFolder(UINT folder);
+  // The folder's time as given (a record brought from elsewhere keeps its
+  // own, where every other change stamps now); event hint 128.
+  DWORD SetFolderLastUpdate(UINT folder, DATE lastUpdate);
   // Links every parentless folder to the catalogued folder holding it; 10001.
   DWORD ReconnectFolderChildren();
   // Reads the folder from disk and adds it: 10520 (and its id) when it is

@@ -140,6 +140,20 @@ DWORD CRKEngine5::TouchFolder(UINT folder) {
   });
 }
 
+DWORD CRKEngine5::SetFolderLastUpdate(UINT folder, DATE lastUpdate) {
+  CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::SetFolderLastUpdate", __LINE__, RK_SOURCE_FILE);
+  if (IsReadOnly()) return rk::kEngineReadOnly;
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::SetFolderLastUpdate(UINT, DATE)", __LINE__);
+    if (!transaction.BeginTrans(false, false)) return rk::kEngineFailed;
+    const DWORD result = m_catalog->SetFolderTime(folder, lastUpdate);
+    if (result != rk::kEngineSuccess) return result;
+    if (!transaction.Commit()) return rk::kEngineUnexpected;
+    EQAdd(kEventGroup, eEventFolderChanged, folder, eFolderUpdateTime, nullptr, nullptr, 0);
+    return result;
+  });
+}
+
 DWORD CRKEngine5::ReconnectFolderChildren() {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::ReconnectFolderChildren", __LINE__, RK_SOURCE_FILE);
   const DWORD result = m_catalog->ReconnectFolders();

@@ -1,6 +1,12 @@
 // One entry's element tree as indented text (a TAB per level, groups in
 // brackets, synonyms in braces), and the combination of two thesauri in
 // memory: importing another's entries and merging them element by element.
+//
+// A name that the plain form would read back otherwise (a bracket, which a
+// read of groups removes, braces around an element's name or in a synonym)
+// is written escaped: a backslash, which no name may hold, before its text
+// inside the brackets or braces; what follows the backslash is the name as
+// it stands. Every other name keeps the plain form.
 #include <algorithm>
 #include <utility>
 
@@ -46,6 +52,66 @@ bool ThesaurusTextAllUpper(const CString& line) {
   return upper == line && lower != line;
 }
 
+constexpr char16_t kThesaurusTextEscape = u'\\';
+
+// Whether the plain form of the name would read back as another name or kind.
+bool ThesaurusTextNeedsEscape(const CString& name, bool synonym) {
+  if (name.FindOneOf(u"[]") >= 0) return true;
+  if (synonym) return name.FindOneOf(u"{}") >= 0;
+  return name.Left(1) == u"{" && name.Right(1) == u"}";
+}
+
+CString ThesaurusTextWritten(const CString& name, bool synonym) {
+  return ThesaurusTextNeedsEscape(name, synonym) ? CString(kThesaurusTextEscape) + name : name;
+}
+
+struct SThesaurusTextLine {
+  CString name;
+  bool group = false;
+  bool synonym = false;
+};
+
+// An escaped line: its text inside the brackets or braces (or the whole
+// line) starts with the backslash. False for a line of the plain form.
+bool ThesaurusTextReadEscaped(const CString& line, UINT flags, SThesaurusTextLine& read) {
+  const int length = line.GetLength();
+  if (length >= 1 && line[0] == kThesaurusTextEscape) {
+    read.name = line.Mid(1);
+    return true;
+  }
+  if (length < 3 || line[1] != kThesaurusTextEscape) return false;
+  const CString inner = line.Mid(2, length - 3);
+  if (line[0] == u'[' && line[length - 1] == u']') {
+    // Without flag 2 brackets are part of the name, as in the plain form.
+    read.group = (flags & 2) != 0;
+    read.name = read.group ? inner : u"[" + inner + u"]";
+    return true;
+  }
+  if (line[0] == u'{' && line[length - 1] == u'}') {
+    read.synonym = true;
+    read.name = inner;
+    return true;
+  }
+  return false;
+}
+
+SThesaurusTextLine ThesaurusTextRead(CString line, UINT flags) {
+  SThesaurusTextLine read;
+  if (ThesaurusTextReadEscaped(line, flags, read)) return read;
+  if (flags & 2) {
+    if (line.Left(1) == u"[" && line.Right(1) == u"]") read.group = true;
+    line.Remove(u'[');
+    line.Remove(u']');
+  }
+  if (line.Left(1) == u"{" && line.Right(1) == u"}") {
+    read.synonym = true;
+    line.Remove(u'{');
+    line.Remove(u'}');
+  }
+  read.name = line;
+  return read;
+}
+
 void ThesaurusTextRelink(VXThesaurus::SElement& element, const CString& entryID) {
   element.EntryID = entryID;
   for (VXThesaurus::SElement& child : element.Elements) ThesaurusTextRelink(child, entryID);
@@ -59,19 +125,16 @@ void ThesaurusTextExport(const std::vector<VXThesaurus::SElement>& elements, int
     if (name == element.Names.end()) continue;
     const CString tabs(u'\t', depth);
     CString line;
-    if (element.Group() || (depth == 0 && (flags & 1))) {
-      CString bare = name->Value();
-      bare.Remove(u'[');
-      bare.Remove(u']');
-      line.Format(u"%s[%s]\r\n", tabs.GetString(), bare.GetString());
-    } else {
-      line.Format(u"%s%s\r\n", tabs.GetString(), name->Value().GetString());
-    }
+    const CString written = ThesaurusTextWritten(name->Value(), false);
+    if (element.Group() || (depth == 0 && (flags & 1)))
+      line.Format(u"%s[%s]\r\n", tabs.GetString(), written.GetString());
+    else
+      line.Format(u"%s%s\r\n", tabs.GetString(), written.GetString());
     text += line;
     if (flags & 2) {
       for (const VXLangString& synonym : element.Synonyms) {
         if (synonym.LangID() != langID) continue;
-        line.Format(u"%s\t{%s}\r\n", tabs.GetString(), synonym.Value().GetString());
+        line.Format(u"%s\t{%s}\r\n", tabs.GetString(), ThesaurusTextWritten(synonym.Value(), true).GetString());
         text += line;
       }
     }
@@ -135,17 +198,10 @@ bool VXThesaurus::ImportText(const CString& entryID, const CString& path, const 
       SElement element;
       element.EntryID = entryID;
       VXGUID::GenerateGUID(element.ID, true, false);
-      if (flags & 2) {
-        if (line.Left(1) == u"[" && line.Right(1) == u"]") element.Flags |= SElement::eFlagGroup;
-        line.Remove(u'[');
-        line.Remove(u']');
-      }
-      bool synonym = false;
-      if (line.Left(1) == u"{" && line.Right(1) == u"}") {
-        synonym = true;
-        line.Remove(u'{');
-        line.Remove(u'}');
-      }
+      const SThesaurusTextLine read = ThesaurusTextRead(line, flags);
+      if (read.group) element.Flags |= SElement::eFlagGroup;
+      const bool synonym = read.synonym;
+      line = read.name;
       if (line.IsEmpty()) continue;
       element.Names.emplace_back(langID, line, CString());
       if ((flags & 4) && upper) element.Flags |= SElement::eFlagGroup;

@@ -3,7 +3,10 @@
 // settings record and checks it element by element, logging the reason of
 // every rejection; Save writes a record back. Save writes the new file
 // beside the old one and only then renames it over it, so a failed write
-// leaves the old file (and its mode) as it was. The class also owns the
+// leaves the old file (and its mode) as it was. A value still in the form
+// Load put in use from the old file's text (a clamped time-out, the default
+// user an empty element stands for) is written back as that text, so a load
+// and a save change nothing nobody touched. The class also owns the
 // stored form of a user's password and the derived image-size names
 // "SMALL", "MEDIUM" and "LARGE".
 //

@@ -9,6 +9,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXXML.h"
 #include "webservices/config/RKWSConfig.h"
+#include "webservices/config/RKWSConfigInUse.h"
 #include "webservices/config/RKWSConfigNames.h"
 #include "webservices/service/RKWSUpdateCheck.h"
 
@@ -47,10 +48,8 @@ ConfigRead ConfigNumber(IXMLDOMNode* node, const char16_t* name, Number& value) 
 
 // The 64-bit reading clamped into the field's range; `otherwise` when it
 // cannot be read.
-LONG ConfigClamped(IXMLDOMNode* node, const char16_t* name, __int64 low, __int64 high, LONG otherwise) {
-  __int64 value = 0;
-  if (ConfigNumber(node, name, value) != ConfigRead::Read) return otherwise;
-  return static_cast<LONG>(std::clamp(value, low, high));
+LONG ConfigClamped(IXMLDOMNode* node, const char16_t* name, rkwsconfig::NumberRange range, LONG otherwise) {
+  return rkwsconfig::ClampedNumber(ConfigText(node, name), range).value_or(otherwise);
 }
 
 // A boolean element sets or clears its bit; a missing or invalid text clears it.
@@ -110,11 +109,6 @@ bool ConfigRangeField(IXMLDOMElement* root, const char16_t* name, __int64 low, _
   if (read == ConfigRead::Invalid || value < low || value > high) return false;
   field = static_cast<Field>(value);
   return true;
-}
-
-// The program's folder: the library is built and installed beside it.
-CString ConfigLibraryFolder() {
-  return VXFileSystem::GetPathFromFileName(VXFileSystem::GetModuleFileNameW(nullptr));
 }
 
 bool ConfigByName(const ConfigSettings::SGroup& a, const ConfigSettings::SGroup& b) {
@@ -188,13 +182,8 @@ bool CRKWSConfig::LoadDocument(const CString& path, SSettings& settings) {
     LogError(text, __LINE__);
     return false;
   }
-  document->Putasync(false);
-  document->PutvalidateOnParse(true);
-  document->PutresolveExternals(false);
-  document->PutpreserveWhiteSpace(true);
-  const bool loaded = document->load(_variant_t(path.GetString()));
-  IXMLDOMParseErrorPtr error = document->GetparseError();
-  if (!loaded || (error && error->GeterrorCode() != 0)) {
+  IXMLDOMParseErrorPtr error;
+  if (!rkwsconfig::LoadDocument(document, path, error)) {
     const LONG code = error ? error->GeterrorCode() : 0;
     const LONG line = error ? error->Getline() : 0;
     text.Format(u"Error %ld at line %d: '%s'", code, line, error ? CString(error->Getreason()).GetString() : u"");
@@ -254,8 +243,7 @@ bool CRKWSConfig::ReadServerOptions(IXMLDOMElement* root, SSettings& s) {
 // The access log, the connection and session limits, the time-outs and the
 // version service.
 bool CRKWSConfig::ReadLimits(IXMLDOMElement* root, SSettings& s) {
-  s.AccessLogFileName = ConfigText(root, u"access-log-filename");
-  if (!s.AccessLogFileName.IsEmpty()) s.AccessLogFileName.Replace(u"%TEMP%", VXFileSystem::GetTempPathW());
+  s.AccessLogFileName = rkwsconfig::AccessLogInUse(ConfigText(root, u"access-log-filename"));
   if (!ConfigRangeField(root, u"max-connections", 50, 999, s.MaxConnections)) {
     LogError(u"<max-connections> Invalid number of outside of allowed range (50-999).", __LINE__);
     return CheckAndLog(false, u"max-connections");
@@ -264,8 +252,8 @@ bool CRKWSConfig::ReadLimits(IXMLDOMElement* root, SSettings& s) {
     LogError(u"<max-sessions> Invalid number of outside of allowed range (1-9999).", __LINE__);
     return CheckAndLog(false, u"max-sessions");
   }
-  s.RequestTimeout = ConfigClamped(root, u"request-timeout", 60, 3600, s.RequestTimeout);
-  s.SessionTimeout = ConfigClamped(root, u"session-timeout", 0, 90000, 600);
+  s.RequestTimeout = ConfigClamped(root, u"request-timeout", rkwsconfig::kRequestTimeoutRange, s.RequestTimeout);
+  s.SessionTimeout = ConfigClamped(root, u"session-timeout", rkwsconfig::kSessionTimeoutRange, 600);
   s.IpAcl = ConfigText(root, u"ip-acl");
   // The service reaches out to nobody it was not told to, and to nobody it cannot verify.
   s.UpdateCheckUrl = ConfigText(root, u"update-check-url");
@@ -289,7 +277,7 @@ bool CRKWSConfig::ReadCacheOptions(IXMLDOMElement* root, SSettings& s) {
     LogError(u"<cache/folder> not specified.", __LINE__);
     return false;
   }
-  s.CacheFolder = VXFileSystem::FullPath(s.CacheFolder, ConfigLibraryFolder());
+  s.CacheFolder = rkwsconfig::CacheFolderInUse(s.CacheFolder);
   if (m_log) m_log->AddInformal((u"Cache folder: " + s.CacheFolder).GetString(), 2, __LINE__, RK_SOURCE_FILE);
   VXFileSystem::CreateDirectoryW(s.CacheFolder);
   if (!VXFileSystem::DirectoryExistsStatic(s.CacheFolder)) {
@@ -300,15 +288,12 @@ bool CRKWSConfig::ReadCacheOptions(IXMLDOMElement* root, SSettings& s) {
   ConfigBit(cache, u"favor-embedded-preview", 1024, s.CacheFlags);
   ConfigBit(cache, u"auto-update", 2, s.CacheFlags);
   ConfigBit(cache, u"auto-purge", 4, s.CacheFlags);
-  s.CachePurgeInterval = ConfigClamped(cache, u"purge-interval", 0, 999999, 90);
-  s.CacheMaxSize = ConfigClamped(cache, u"max-size", 0, 0x7FFFFFFF, 0);
-  s.CacheIgnoreExts = ConfigText(cache, u"ignore-exts");
-  s.CacheIgnoreExts.Trim();
-  s.CacheIgnoreExts.Remove(u' ');
-  s.CacheIgnoreExts.Remove(u'\t');
+  s.CachePurgeInterval = ConfigClamped(cache, u"purge-interval", rkwsconfig::kPurgeIntervalRange, 90);
+  s.CacheMaxSize = ConfigClamped(cache, u"max-size", rkwsconfig::kCacheCountRange, 0);
+  s.CacheIgnoreExts = rkwsconfig::IgnoredExtsInUse(ConfigText(cache, u"ignore-exts"));
   // Purging takes over what updating would keep.
   if (s.CacheFlags & 4) s.CacheFlags &= ~DWORD(2);
-  s.CacheThreads = ConfigClamped(cache, u"threads", 0, 0x7FFFFFFF, 0);
+  s.CacheThreads = ConfigClamped(cache, u"threads", rkwsconfig::kCacheCountRange, 0);
   s.CacheAcl.clear();
   // A broken entry ends its list only; the cache keeps what was read.
   if (IXMLDOMElementPtr acl = ConfigElement(cache, u"acl")) ReadACLs(acl, s.CacheAcl);
@@ -346,8 +331,7 @@ bool CRKWSConfig::ReadCredentials(IXMLDOMElement* root, SSettings& s) {
     return false;
   }
   if (enabled) s.Flags |= SSettings::eFlagAuthentication;
-  s.DefaultUser = ConfigText(auth, u"default-user");
-  if (s.DefaultUser.IsEmpty()) s.DefaultUser = COrvidaWebServices::DefaultUserName();
+  s.DefaultUser = rkwsconfig::DefaultUserInUse(ConfigText(auth, u"default-user"));
   const bool ok = ReadGroups(auth, s) && ReadUsers(auth, s);
   if (ok && m_log) {
     if (s.RequiresAuthentication())

@@ -3,6 +3,8 @@
 //   element it names, the clamps, the size list, the access lists, users and
 //   groups with their order;
 // - Save then Load gives the same record but for the fields Save leaves out;
+// - a Load then a Save writes back the texts Load clamped or completed into
+//   the values in use, and the next Load puts the same values in use;
 // - a Save that cannot finish (a folder made read-only, a write that fails
 //   on its way to the disk, a full disk) leaves the old file byte for byte,
 //   and a rewrite keeps the file's mode;
@@ -481,6 +483,75 @@ TEST_F(ConfigFile, SaveThenLoadGivesTheSameRecordButTheFieldsSaveLeavesOut) {
   }
   for (const char* derived : {"\"SMALL\"", "\"MEDIUM\"", "\"LARGE\"", "auth-type", "max-sessions"})
     EXPECT_EQ(text.find(derived), std::string::npos) << derived;
+}
+
+TEST_F(ConfigFile, ALoadThenSaveWritesBackWhatWasReadWhileTheValueInUseIsClamped) {
+  const std::string cacheFolder = "<folder>" + Win(u"cache") + "</folder>";
+  struct Case {
+    const char* what;
+    ConfigFileParts file;
+    std::function<void(const Settings&)> inUse;
+    std::vector<std::string> saved;   // each in the file the save wrote
+    std::vector<std::string> absent;  // none of them in it
+  };
+  const Case cases[] = {
+      {"time-outs outside their ranges",
+       {{}, "<request-timeout>30</request-timeout><session-timeout>100000</session-timeout>"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.RequestTimeout, 60);
+         EXPECT_EQ(s.SessionTimeout, 90000);
+       },
+       {"<request-timeout>30<", "<session-timeout>100000<"},
+       {"<request-timeout>60<", "90000"}},
+      {"an empty default user",
+       {{}, "<authentication><enabled>false</enabled><default-user></default-user></authentication>"},
+       [](const Settings& s) { EXPECT_EQ(Utf8(s.DefaultUser), "RKWS_DEFAULT_USER"); },
+       {"<default-user"},
+       {"RKWS_DEFAULT_USER"}},
+      {"cache numbers outside their ranges, blanks among the extensions",
+       {{{"cache", "<cache>" + cacheFolder +
+                       "<purge-interval>1000000</purge-interval><max-size>-7</max-size><threads>-3</threads>"
+                       "<ignore-exts> jpg, png </ignore-exts></cache>"}}},
+       [](const Settings& s) {
+         EXPECT_EQ(s.CachePurgeInterval, 999999);
+         EXPECT_EQ(s.CacheMaxSize, 0);
+         EXPECT_EQ(s.CacheThreads, 0);
+         EXPECT_EQ(Utf8(s.CacheIgnoreExts), "jpg,png");
+       },
+       {"<purge-interval>1000000<", "<max-size>-7<", "<threads>-3<", "> jpg, png <"},
+       {"999999", "jpg,png"}},
+      {"the temporary folder in the access log's name",
+       {{}, "<access-log-filename>%TEMP%\\access.log</access-log-filename>"},
+       [](const Settings& s) { EXPECT_EQ(Utf8(s.AccessLogFileName).find("%TEMP%"), std::string::npos); },
+       {"<access-log-filename>%TEMP%\\access.log<"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A file without authentication leaves the user the record had.
+    Settings loaded;
+    loaded.DefaultUser = u"kept";
+    ASSERT_TRUE(Load(FileText(c.file), loaded)) << log_.Text();
+    c.inUse(loaded);
+    CRKWSConfig config(log_.Log());
+    ASSERT_TRUE(config.Save(dir_.Win(u"rkws_config.xml"), loaded)) << log_.Text();
+    const std::string text = dir_.Read("rkws_config.xml");
+    for (const std::string& part : c.saved) EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    for (const std::string& part : c.absent) EXPECT_EQ(text.find(part), std::string::npos) << part << "\n" << text;
+    // The next load puts the same values in use.
+    Settings again;
+    ASSERT_TRUE(config.Load(dir_.Win(u"rkws_config.xml"), again)) << log_.Text();
+    EXPECT_EQ(ConfigDescribe(again), ConfigDescribe(loaded));
+  }
+  // A value changed after the load is written as it is.
+  Settings changed;
+  ASSERT_TRUE(Load(FileText({{}, "<request-timeout>30</request-timeout>"}), changed)) << log_.Text();
+  changed.RequestTimeout = 120;
+  changed.DefaultUser = u"guest";
+  ASSERT_TRUE(CRKWSConfig(log_.Log()).Save(dir_.Win(u"rkws_config.xml"), changed)) << log_.Text();
+  const std::string text = dir_.Read("rkws_config.xml");
+  EXPECT_NE(text.find("<request-timeout>120<"), std::string::npos) << text;
+  EXPECT_NE(text.find("guest"), std::string::npos) << text;
 }
 
 TEST_F(ConfigFile, ASaveThatCannotFinishLeavesTheOldFileByteForByte) {

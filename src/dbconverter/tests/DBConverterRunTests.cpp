@@ -86,10 +86,11 @@ TEST_F(ConverterRun, ATreeOfFoldersAndFilesOnAndOffDiskConvertsWithItsBookmarks)
     ASSERT_EQ(m_engine->GetFolder(folders.at(old), &folder), kOk);
     EXPECT_EQ(folder.ParentFolder(), parent == 0 ? 0u : folders.at(parent));
     EXPECT_EQ(CString(folder.URI().WindowsPath().c_str()).Right(1), u"\\");
+    // Its own last update as a local date, whether files, children and a
+    // thumbnail were added to it or not: a converted folder is not newly scanned.
+    EXPECT_EQ(folder.LastUpdate(), COleDateTime(static_cast<__time64_t>(1500000000)).m_dt);
   }
-  // Adding a file stamps its folder; a folder without files keeps the old time as a local date.
   ASSERT_EQ(m_engine->GetFolder(folders.at(5), &folder), kOk);
-  EXPECT_EQ(folder.LastUpdate(), COleDateTime(static_cast<__time64_t>(1500000000)).m_dt);
   EXPECT_EQ(RunUtf8(folder.FriendlyName()), "empty");
   ASSERT_EQ(m_engine->GetFolder(folders.at(1), &folder), kOk);
   EXPECT_EQ(folder.Thumbnail(), m_run->FileMap().at(7));

@@ -34,6 +34,26 @@ std::map<UINT, std::vector<UINT>> SortOrdersOfTarget(const std::u16string& targe
 }  // namespace
 
 TEST_F(ConverterRun, SortOrdersOfFoldersCategoriesAndBookmarksConvertThroughTheMaps) {
+  // The entries of the folder's order: each becomes its file's new id, or is
+  // dropped when the file has none (its old number could name an unrelated
+  // new file of the target).
+  const struct Entry {
+    UINT old;
+    const char* what;
+    bool converted;
+  } entries[] = {
+      {2, "a file of the folder", true},
+      {3, "a file whose folder is not in the source", false},
+      {9, "a file the old database no longer holds", false},
+      {4, "a file of another folder", true},
+      {1, "the folder's other file", true},
+  };
+  std::vector<UINT> folderOrder;
+  std::string described;
+  for (const Entry& e : entries) {
+    folderOrder.push_back(e.old);
+    described += std::to_string(e.old) + ": " + e.what + (e.converted ? ", kept\n" : ", dropped\n");
+  }
   const auto write = [&](const std::vector<std::vector<UINT>>& bookmarkOrders) {
     return [&, bookmarkOrders](Orvida4DatabaseWriter& w) {
       w.AddFolder(OldFolder(1, u"pics", 0, {}));
@@ -52,8 +72,7 @@ TEST_F(ConverterRun, SortOrdersOfFoldersCategoriesAndBookmarksConvertThroughTheM
       skipped.name = u"By camera";
       skipped.dataText1 = u"Camera";
       w.AddCategory(skipped);
-      // File 9 was deleted; file 3 was never converted; file 4 lies in another folder.
-      w.AddSortOrder(orvida4::kFolderOrderTable, 1, {2, 3, 9, 4, 1});
+      w.AddSortOrder(orvida4::kFolderOrderTable, 1, folderOrder);
       w.AddSortOrder(orvida4::kFolderOrderTable, 5, {1});  // a folder that is not in the source
       w.AddSortOrder(orvida4::kGroupOrderTable, 10, {2, 1});
       w.AddSortOrder(orvida4::kGroupOrderTable, 30, {1, 2});
@@ -91,13 +110,14 @@ TEST_F(ConverterRun, SortOrdersOfFoldersCategoriesAndBookmarksConvertThroughTheM
     EXPECT_EQ(m_run->Warnings().size(), 3u) << Protocol();
 
     const auto& files = m_run->FileMap();
-    EXPECT_EQ(folderOrders,
-              (std::map<UINT, std::vector<UINT>>{
-                  {m_run->FolderMap().at(1), {files.at(2), 3, 9, files.at(4), files.at(1)}}}));
+    std::vector<UINT> converted;
+    for (const Entry& e : entries)
+      if (e.converted) converted.push_back(files.at(e.old));
+    EXPECT_EQ(folderOrders, (std::map<UINT, std::vector<UINT>>{{m_run->FolderMap().at(1), converted}})) << described;
     EXPECT_EQ(groupOrders,
               (std::map<UINT, std::vector<UINT>>{{m_run->CategoryMap().at(10), {files.at(2), files.at(1)}}}));
     if (c.bookmarkOrderConverted)
-      EXPECT_EQ(bookmarkOrders, (std::map<UINT, std::vector<UINT>>{{2, {files.at(4), 9, files.at(1)}}}));
+      EXPECT_EQ(bookmarkOrders, (std::map<UINT, std::vector<UINT>>{{2, {files.at(4), files.at(1)}}}));
     else
       EXPECT_TRUE(bookmarkOrders.empty());
   }

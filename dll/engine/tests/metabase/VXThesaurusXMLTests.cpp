@@ -5,6 +5,7 @@
 // XML forms, and failed imports that leave the thesaurus as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -450,6 +451,63 @@ TEST_F(ThesaurusText, AnExportReadsBackWithGroupsAndSynonyms) {
   db_.Folder().Write("in.txt", db_.Folder().Read("out.txt"));
   ASSERT_TRUE(T().ImportText(CString(kFilesVKW), Win(u"in.txt"), CString(u"en"), 2));
   EXPECT_EQ(Outline(), (std::vector<std::string>{"Animals[g]", "-Birds{Fowl}", "--Robin", "Places[g]", "-Paris"}));
+}
+
+// Siblings in name order: an import sorts the entry, memory keeps its own order.
+std::vector<std::string> ThesaurusTextSortedOutline(std::vector<SElement> list, int depth = 0) {
+  std::sort(list.begin(), list.end(), [](const SElement& a, const SElement& b) {
+    return U8(a.Names[0].Value()) < U8(b.Names[0].Value());
+  });
+  std::vector<std::string> out;
+  for (const SElement& e : list) {
+    std::string line(depth, '-');
+    line += U8(e.Names[0].Value());
+    if (e.Group()) line += "[g]";
+    std::vector<std::string> synonyms;
+    for (const VXLangString& s : e.Synonyms) synonyms.push_back("{" + U8(s.Value()) + "}");
+    std::sort(synonyms.begin(), synonyms.end());
+    for (const std::string& s : synonyms) line += s;
+    out.push_back(line);
+    for (std::string& child : ThesaurusTextSortedOutline(e.Elements, depth + 1)) out.push_back(std::move(child));
+  }
+  return out;
+}
+
+TEST_F(ThesaurusText, NamesThePlainFormWouldMisreadAreExportedEscapedAndReadBack) {
+  const auto syn = [](const char16_t* name) { return VXLangString(u"en", name); };
+  STEntry tree = Entry(kFilesVKW, u"Keywords",
+                       {Elem(u"1", u"P", {Elem(u"2", u"x")}, SElement::eFlagGroup),
+                        Elem(u"3", u"[P", {Elem(u"4", u"y")}, SElement::eFlagGroup),
+                        Elem(u"5", u"P]", {}, SElement::eFlagGroup),
+                        Elem(u"6", u"[Q]"),
+                        Elem(u"7", u"{S}"),
+                        Elem(u"8", u"a[b]c"),
+                        Elem(u"9", u"R", {}, 0, {syn(u"{T}"), syn(u"[U]"), syn(u"V")}),
+                        Elem(u"10", u"Plain", {Elem(u"11", u"Child"), Elem(u"12", u"{open")}, SElement::eFlagGroup)});
+  Keywords().Elements = tree.Elements;
+  const std::vector<std::string> before = ThesaurusTextSortedOutline(Keywords().Elements);
+  ASSERT_TRUE(T().ExportText(Win(u"out.txt"), CString(kFilesVKW), CString(u"en"), 2));
+  // A backslash, which no name may hold, starts the text of a name that would
+  // read back otherwise; every other name keeps the plain form.
+  EXPECT_EQ(db_.Folder().Read("out.txt"),
+            "\xEF\xBB\xBF[P]\r\n\tx\r\n"
+            "[\\[P]\r\n\ty\r\n"
+            "[\\P]]\r\n"
+            "\\[Q]\r\n"
+            "\\{S}\r\n"
+            "\\a[b]c\r\n"
+            "R\r\n\t{\\{T}}\r\n\t{\\[U]}\r\n\t{V}\r\n"
+            "[Plain]\r\n\tChild\r\n\t{open\r\n");
+
+  db_.Folder().Write("in.txt", db_.Folder().Read("out.txt"));
+  ASSERT_TRUE(T().ImportText(CString(kFilesVKW), Win(u"in.txt"), CString(u"en"), 2));
+  EXPECT_EQ(ThesaurusTextSortedOutline(Keywords().Elements), before);
+  EXPECT_TRUE(StoredMatchesMemory());
+  // Without flag 2 brackets are no group, as in the plain form.
+  ASSERT_TRUE(T().ImportText(CString(kFilesVKW), Win(u"in.txt"), CString(u"en"), 0));
+  const std::vector<std::string> plain = ThesaurusTextSortedOutline(Keywords().Elements);
+  EXPECT_NE(std::find(plain.begin(), plain.end(), "[[P]"), plain.end());
+  EXPECT_NE(std::find(plain.begin(), plain.end(), "[Q]"), plain.end());
 }
 
 TEST_F(ThesaurusText, AnEmptyEntryExportedReadsBackEmpty) {
