@@ -121,7 +121,10 @@ void BM_BareContains(benchmark::State& state) {
   std::string scope;
   if (kind == 1) {
     std::string list;
-    for (unsigned int id : SearchBenchScopeIds(files, kind)) list += (list.empty() ? "" : ",") + std::to_string(id);
+    for (unsigned int id : SearchBenchScopeIds(files, kind)) {
+      if (!list.empty()) list += ',';
+      list += std::to_string(id);
+    }
     scope = "c.oid IN (" + list + ") AND ";
   } else if (kind == 2) {
     scope = "c.oid <= ?1 AND ";

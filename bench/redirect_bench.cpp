@@ -24,7 +24,11 @@ constexpr char kRedirectBenchLine[] = "a line of about forty bytes to echo back\
 
 std::u16string RedirectBenchEchoCommand() {
   const auto program = plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/engine_redirect_child");
-  return u"\"" + program.value_or(u"") + u"\" echo";
+  // Appended: a literal joined to a temporary string draws GCC 12's false -Wrestrict alarm at -O3.
+  std::u16string command = u"\"";
+  command += program.value_or(u"");
+  command += u"\" echo";
+  return command;
 }
 
 // Counts the echoed lines and wakes the waiting writer.

@@ -19,7 +19,10 @@ constexpr int kThesaurusBenchLeaves = 49;
 constexpr size_t kThesaurusBenchKeywords = 100000;
 
 CString ThesaurusBenchName(const char* prefix, int n) {
-  return CString(plat::FromUtf8(prefix + std::to_string(n)).c_str());
+  // Appended: a literal joined to a temporary string draws GCC 12's false -Wrestrict alarm at -O3.
+  std::string text = prefix;
+  text += std::to_string(n);
+  return CString(plat::FromUtf8(text).c_str());
 }
 
 VXThesaurus::SElement ThesaurusBenchElem(const CString& id, const CString& name) {

@@ -19,7 +19,10 @@ constexpr int kThesaurusXMLBenchTop = 100;
 constexpr int kThesaurusXMLBenchChildren = 499;
 
 CString ThesaurusXMLBenchText(const char* prefix, int n) {
-  return CString(plat::FromUtf8(prefix + std::to_string(n)).c_str());
+  // Appended: a literal joined to a temporary string draws GCC 12's false -Wrestrict alarm at -O3.
+  std::string text = prefix;
+  text += std::to_string(n);
+  return CString(plat::FromUtf8(text).c_str());
 }
 
 VXThesaurus::SElement ThesaurusXMLBenchElem(int serial, const CString& name) {

@@ -91,6 +91,26 @@ function(orvida_add_test name command)
   add_test(NAME ${name} COMMAND orvida_test_rusage ${ORVIDA_TEST_RUSAGE_DIR} ${name} ${emulator} ${command} ${ARGN})
 endfunction()
 
+# orvida_release_warnings_check(<name> SOURCES <files...> LIBS <targets...> [INCLUDES <folders...>])
+# The release build's optimiser (-O3) warns where the test build's -O1 does
+# not (-Wrestrict), and a fresh clone's release build must print no warning:
+# the test build compiles the sources as the release build does, against
+# the libraries' usage requirements, every warning an error, so that such a
+# warning fails the build that runs the tests. A build step, not a test
+# entry: a test that ran the build tool would race the build tree's own.
+function(orvida_release_warnings_check name)
+  cmake_parse_arguments(W "" "" "SOURCES;LIBS;INCLUDES" ${ARGN})
+  if(NOT ORVIDA_TESTS)
+    return()
+  endif()
+  add_library(${name} OBJECT ${W_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  target_include_directories(${name} PRIVATE ${W_INCLUDES})
+  target_link_libraries(${name} PRIVATE ${W_LIBS})
+  # Options follow the configuration's flags, so these take their place.
+  target_compile_options(${name} PRIVATE -O3 -DNDEBUG -U_GLIBCXX_ASSERTIONS -fno-sanitize=all -Werror)
+endfunction()
+
 # orvida_test_launcher_as_emulator(<target>): in a measuring configuration,
 # the test launcher before the target's own emulator, for the entries
 # gtest_discover_tests makes (it knows no launcher, but puts the emulator

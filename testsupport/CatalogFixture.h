@@ -134,7 +134,10 @@ inline bool WriteCatalogFixture(CRKSQLite& db, UINT fileCount, UINT folderCount,
     if (tables.Put(folder) != 0) return false;
   PutSpecialGroups(tables);
   for (UINT id = 4; id < 4 + groupCount; ++id) {
-    CRKGroup5 group = CatalogFixtureGroup(id, (u"C" + plat::FromUtf8(std::to_string(id))).c_str(), 0, 0);
+    // Appended, not joined to the literal: GCC 12 at -O3 warns (-Wrestrict) on that, falsely.
+    std::u16string name = u"C";
+    name += plat::FromUtf8(std::to_string(id));
+    CRKGroup5 group = CatalogFixtureGroup(id, name.c_str(), 0, 0);
     for (UINT file = id; file <= fileCount; file += id) group.Files().Set(file, 1024);
     if (tables.Put(group) != 0) return false;
   }

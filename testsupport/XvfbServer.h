@@ -26,8 +26,12 @@ class XvfbServer {
  public:
   enum Desktop { kWindowManager, kBare };
 
-  // screen: Xvfb's width x height x depth of screen 0.
-  explicit XvfbServer(const char* screen = "1280x1024x24", Desktop desktop = kWindowManager) {
+  // screen: Xvfb's width x height x depth of screen 0. authFile: an
+  // authority file whose cookies the server asks of every client (none: it
+  // takes every local client); a server that asks runs bare, as the window
+  // manager has no cookie.
+  explicit XvfbServer(const char* screen = "1280x1024x24", Desktop desktop = kWindowManager,
+                      const std::string& authFile = {}) {
     FixtureTimer timer(fixturekind::kXvfb);
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -35,14 +39,19 @@ class XvfbServer {
     if (m_pid == 0) {
       ::close(fds[0]);
       ::dup2(fds[1], 3);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset",
-               static_cast<char*>(nullptr));
+      if (authFile.empty())
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset",
+                 static_cast<char*>(nullptr));
+      else
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset", "-auth",
+                 authFile.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);
     m_display = ReadDisplay(fds[0]);
     ::close(fds[0]);
-    if (!m_display.empty() && desktop == kWindowManager && !StartWindowManager()) m_display.clear();
+    if (!m_display.empty() && desktop == kWindowManager && authFile.empty() && !StartWindowManager())
+      m_display.clear();
   }
   ~XvfbServer() { End(); }
   XvfbServer(const XvfbServer&) = delete;

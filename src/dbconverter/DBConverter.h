@@ -207,7 +207,7 @@ class CDBConverter : public COrvida4SkippedRecords {
     std::map<UINT, UINT>& records;
     UINT object = 0;
     bool hasObject = false;
-    std::vector<VXSimpleDB::SValue> values;
+    std::vector<VXSimpleDB::SValue> values{};
     bool warnedMissingFile = false;  // each warning at most once per table
     bool warnedRejected = false;
   };

@@ -20,7 +20,8 @@ constexpr DWORD kPackAndGoVersionLS = (0u << 16) | 3u;
 int main(int argc, char** argv) {
   plat::RegisterResource(nullptr, VS_VERSION_INFO, RT_VERSION,
                          plat::FixedVersionBlock(kPackAndGoVersionMS, kPackAndGoVersionLS));
-  plat::ui::StartGui(std::vector<std::string>(argv, argv + argc));
+  // Without a display the start has said why: the program ends with an error.
+  if (!plat::ui::StartGui(std::vector<std::string>(argv, argv + argc))) return 1;
   int code = 0;
   {
     COrvidaApp app;

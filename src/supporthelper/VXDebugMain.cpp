@@ -12,15 +12,16 @@
 
 int main(int argc, char** argv) {
   plat::RegisterStringResource(nullptr, CVXDebugDlg::kAboutText, u"&About VXDebug...");
-  plat::ui::StartGui(std::vector<std::string>(argv, argv + argc));
+  // Without a display the start has said why: the program ends with an error.
+  if (!plat::ui::StartGui(std::vector<std::string>(argv, argv + argc))) return 1;
   {
     CVXDebugApp app;
     app.InitInstance();
     app.ExitInstance();
   }
   plat::ui::StopGui();
-  // Every way this program ends is a normal end: what stops it before the
-  // dialog stops it silently by design, and the frame's exit code would be
-  // whatever message the dialog's loop handled last.
+  // Every way this program ends once its GUI runs is a normal end: what
+  // stops it before the dialog stops it silently by design, and the frame's
+  // exit code would be whatever message the dialog's loop handled last.
   return 0;
 }

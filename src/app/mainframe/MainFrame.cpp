@@ -104,7 +104,8 @@ void MainFrameOntoMonitor(WINDOWPLACEMENT& placement) {
   RECT& normal = placement.rcNormalPosition;
   if (::MonitorFromRect(&normal, MONITOR_DEFAULTTONULL) && normal.right > normal.left && normal.bottom > normal.top)
     return;
-  MONITORINFO info{sizeof(MONITORINFO)};
+  MONITORINFO info{};
+  info.cbSize = sizeof(MONITORINFO);
   if (!::GetMonitorInfoW(::MonitorFromRect(&normal, MONITOR_DEFAULTTONEAREST), &info)) return;
   const RECT& work = info.rcWork;
   const LONG width = std::min(std::max<LONG>(normal.right - normal.left, 0), work.right - work.left);

@@ -35,6 +35,7 @@
 #include "testsupport/NamedMutexHolder.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
+#include "testsupport/NoDisplayRuns.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Utf16File.h"
 #include "testsupport/XvfbServer.h"
@@ -406,4 +407,10 @@ TEST_F(OrvidaStartup, TheCoachReadsItsTipsAndEveryStartMovesOnByOne) {
     EXPECT_EQ(plat::ToUtf8(store.GetStringU(u"dlg.coach.lastopic", u"").GetString()), c.stored);
     store.Close();
   }
+}
+
+// Started where no display can be opened, it says so in one line and ends with an error code.
+TEST_F(OrvidaStartup, WithoutADisplayItSaysSoInOneLineAndEnds) {
+  for (const testsupport::NoDisplayRun& run : testsupport::RunWithoutADisplay({Program()}, Environment(""), dir_.Posix("")))
+    EXPECT_EQ(testsupport::NoDisplayFault(run, "ORVIDA5"), "");
 }

@@ -45,6 +45,7 @@
 #include "testsupport/NamedMutexHolder.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
+#include "testsupport/NoDisplayRuns.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/Utf16File.h"
@@ -365,4 +366,10 @@ TEST_F(ConverterStartup, OnTheDesktopAClickTogglesTheCacheBoxAndCloseEndsIt) {
   ASSERT_TRUE(store.Open((AppDataWin() + u"config\\orvida5.pts").c_str(), false, u"settings", false));
   EXPECT_TRUE(store.GetBoolU(u"rkdbconverter.cache.on", false));
   store.Close();
+}
+
+// Started where no display can be opened, it says so in one line and ends with an error code.
+TEST_F(ConverterStartup, WithoutADisplayItSaysSoInOneLineAndEnds) {
+  for (const testsupport::NoDisplayRun& run : testsupport::RunWithoutADisplay({Program()}, Environment(""), dir_.Posix("")))
+    EXPECT_EQ(testsupport::NoDisplayFault(run, "RKDBConverter5"), "");
 }

@@ -36,6 +36,7 @@
 #include "src/packandgo/RKPaGRecords.h"
 #include "testsupport/DesktopProgram.h"
 #include "testsupport/LogFile.h"
+#include "testsupport/NoDisplayRuns.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
@@ -267,4 +268,11 @@ TEST_F(PackAndGoDesktop, OnTheDesktopAClickOnTheFirstTabShowsThePackPage) {
                                      << tabs->y << " above the page at " << pageTop << "; "
                                      << (pages.empty() ? std::string("no page") : pages[0].text) << " shown";
   CloseByClick();
+}
+
+// Started where no display can be opened, it says so in one line and ends with an error code.
+TEST_F(PackAndGoStartup, WithoutADisplayItSaysSoInOneLineAndEnds) {
+  for (const testsupport::NoDisplayRun& run :
+       testsupport::RunWithoutADisplay({m_dir.Posix("install/RKPackAndGo5")}, Environment(""), m_dir.Posix("")))
+    EXPECT_EQ(testsupport::NoDisplayFault(run, "RKPackAndGo5"), "");
 }

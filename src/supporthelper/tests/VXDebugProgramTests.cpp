@@ -32,6 +32,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
+#include "testsupport/NoDisplayRuns.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/ToolOutput.h"
 #include "testsupport/XvfbServer.h"
@@ -272,3 +273,10 @@ TEST(HelperReportName, TheVersionTextIsMajorMinorAndTheSumOfTheLowWords) {
 }
 
 }  // namespace
+
+// Started where no display can be opened, it says so in one line and ends with an error code.
+TEST_F(HelperProgram, WithoutADisplayItSaysSoInOneLineAndEnds) {
+  for (const testsupport::NoDisplayRun& run : testsupport::RunWithoutADisplay(
+           {testsupport::OwnProgramFolder() + "/VXDEBUG"}, Environment(""), m_dir.Posix("")))
+    EXPECT_EQ(testsupport::NoDisplayFault(run, "VXDEBUG"), "");
+}

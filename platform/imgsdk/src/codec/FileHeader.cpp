@@ -166,6 +166,23 @@ std::optional<TiffFields> ReadTiffFields(const ByteSource& file, int page) {
   return fields;
 }
 
+uint64_t LeastBytesFor(FileKind kind, uint64_t width, uint64_t height) {
+  switch (kind) {
+    // An LZW code of w bits names a string no longer than its table (2^w
+    // entries, at most 4096): at best 4096 pixels per 12 bits.
+    case FileKind::GIF: return (width * height * 12 + 4096 * 8 - 1) / (4096 * 8);
+    // Rows of one-bit pixels after a filter byte each; deflate gives at best
+    // 258 bytes per match of two one-bit codes.
+    case FileKind::PNG: {
+      const uint64_t filtered = height * (1 + (width + 7) / 8);
+      return (filtered + 1031) / 1032;
+    }
+    // JPEG's arithmetic coding, TIFF's and WebP's codecs and the run lengths
+    // of BMP and TGA have no floor worth checking.
+    default: return 0;
+  }
+}
+
 bool IsGifInterlaced(const ByteSource& file) {
   BYTE screen[13];
   if (!file.ReadAt(0, screen, sizeof screen)) return false;

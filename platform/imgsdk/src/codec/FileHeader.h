@@ -68,6 +68,11 @@ class FileSource final : public ByteSource {
 
 std::optional<TiffFields> ReadTiffFields(const ByteSource& file, int page);
 
+// The fewest bytes a file of the kind holds for width x height pixels at its
+// format's best compression; 0 where the format sets no useful floor. A file
+// smaller than that declares a picture its data cannot fill.
+uint64_t LeastBytesFor(FileKind kind, uint64_t width, uint64_t height);
+
 // Whether the first image of a GIF is interlaced.
 bool IsGifInterlaced(const ByteSource& file);
 

@@ -109,6 +109,12 @@ void LoadingFillRecord(VipsImage* header, codec::FileKind kind, const codec::Loa
   }
 }
 
+// Whether the source holds bytes enough to fill width x height pixels of its kind.
+bool LoadingBytesCanFill(codec::FileKind kind, const codec::LoadSource& source, int width, int height) {
+  const uint64_t bytes = source.IsMemory() ? source.bytes : codec::FileSource(source.posixPath).Size();
+  return bytes >= codec::LeastBytesFor(kind, uint64_t(width), uint64_t(height));
+}
+
 // Kinds whose decoders shrink while they decode, so a thumbnail never holds
 // the full size.
 bool LoadingShrinksOnLoad(codec::FileKind kind) {
@@ -266,6 +272,13 @@ int LoadingRun(Session session, State& state, const codec::LoadSource& source, i
     return session::Fail(state, u"the file declares a picture too large to load");
   if (!boxed && !codec::WithinPixelLimit(state.settings, uint64_t(width), uint64_t(height), error))
     return session::Fail(state, error);
+  // A picture its data cannot fill would be decoded into memory of its
+  // declared size, and filled by the decoder, for seconds and gigabytes;
+  // one beyond the limit is left to the thumbnail's own test of it.
+  CString beyondLimit;
+  if (codec::WithinPixelLimit(state.settings, uint64_t(width), uint64_t(height), beyondLimit) &&
+      !LoadingBytesCanFill(kind, source, width, height))
+    return session::Fail(state, u"the file's data cannot fill the picture it declares");
   const int orientation = forcedTurn          ? forcedTurn
                           : state.settings.autoRotate ? vips_image_get_orientation(header.get())
                                                       : 1;

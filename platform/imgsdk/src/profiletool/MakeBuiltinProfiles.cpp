@@ -104,7 +104,11 @@ int main(int argc, char** argv) {
     out += "extern const unsigned char " + std::string(recipe.symbol) + "[] = {";
     for (size_t i = 0; i < bytes.size(); ++i) {
       if (i % 16 == 0) out += "\n   ";
-      out += " " + std::to_string(bytes[i]) + ",";
+      // Appended piece by piece: a literal joined to a temporary string draws
+      // GCC 12's false -Wrestrict alarm at -O3.
+      out += ' ';
+      out += std::to_string(bytes[i]);
+      out += ',';
     }
     out += "\n};\nextern const std::size_t " + std::string(recipe.symbol) + "Size = " + std::to_string(bytes.size()) +
            ";\n\n";

@@ -472,4 +472,82 @@ TEST_F(LoadingFilesTest, MemoryLoadsOfEveryKindScaleIntoTheirBox) {
   }
 }
 
+// A GIF whose screen claims width x height and whose one image, at the
+// screen's corner, claims frameWidth x frameHeight; one pixel of LZW data.
+std::vector<unsigned char> LoadingGifWithFrame(unsigned width, unsigned height, unsigned frameWidth,
+                                               unsigned frameHeight) {
+  std::vector<unsigned char> gif = LoadingClaimingGif(width, height);
+  gif[24] = (unsigned char)(frameWidth & 0xFF);
+  gif[25] = (unsigned char)(frameWidth >> 8);
+  gif[26] = (unsigned char)(frameHeight & 0xFF);
+  gif[27] = (unsigned char)(frameHeight >> 8);
+  return gif;
+}
+
+// A PNG whose header claims width x height grey pixels of one bit, with a few bytes of data.
+std::vector<unsigned char> LoadingClaimingPng(unsigned width, unsigned height) {
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  for (unsigned side : {width, height})
+    for (int shift : {24, 16, 8, 0}) header.push_back((unsigned char)(side >> shift));
+  header.insert(header.end(), {1, 0, 0, 0, 0});
+  LoadingAppendChunk(png, "IHDR", header);
+  LoadingAppendChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+  LoadingAppendChunk(png, "IEND", {});
+  return png;
+}
+
+// A picture within the pixel limit whose declared size its bytes could not
+// fill at the format's best compression (LZW's 4096 pixels per 12-bit code,
+// deflate's 258 bytes per two bits) is refused before anything is decoded:
+// a GIF of 35 bytes claiming 16000 x 16000 once decoded for 40 s in 2 GB.
+TEST_F(LoadingFilesTest, APictureItsBytesCannotFillIsRefusedBeforeItIsDecoded) {
+  const struct {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  } files[] = {{"frame.gif", LoadingClaimingGif(16000, 16000)},
+               {"wide.gif", LoadingClaimingGif(22000, 22000 / 2)},
+               {"claims.png", LoadingClaimingPng(16000, 16000)}};
+  const long before = LoadingPeakKilobytes();
+  for (const auto& file : files) {
+    folder.Write(file.name, file.bytes);
+    const std::string hint = std::string(file.name).substr(std::string(file.name).find('.') + 1);
+    const struct {
+      const char* name;
+      std::function<int(Session)> load;
+    } loads[] = {
+        {"file", [&](Session s) { return LoadFile(s, folder.Windows(file.name), 0, 0); }},
+        {"thumbnail", [&](Session s) { return LoadThumbnail(s, folder.Windows(file.name), 160, 120, 0); }},
+        {"memory", [&](Session s) { return LoadMemory(s, file.bytes.data(), file.bytes.size(), 0, hint.c_str(), 0, 0, 0); }},
+        {"memory box", [&](Session s) { return LoadMemory(s, file.bytes.data(), file.bytes.size(), 0, nullptr, 160, 120, 0); }},
+    };
+    for (const auto& load : loads) {
+      SCOPED_TRACE(testing::Message() << file.name << " by " << load.name);
+      OwnedSession session;
+      ASSERT_EQ(LoadFile(session, folder.Windows("rgb.png"), 0, 0), 1);
+      EXPECT_EQ(load.load(session), 0);
+      EXPECT_EQ(LoadingText(session), "the file's data cannot fill the picture it declares");
+      EXPECT_FALSE(HasPicture(session));
+    }
+  }
+  EXPECT_LT(LoadingPeakKilobytes() - before, 32 * 1024);
+}
+
+// Pictures as compressible as their encoders make them still load: one
+// colour over 4000 x 4000 pixels, and small pictures of a few bytes (a
+// screen of 16000 x 16000 around one image of 2 x 2 is the image's size).
+TEST_F(LoadingFilesTest, PicturesTheirBytesCanFillStillLoad) {
+  ASSERT_TRUE(Vips("black flat.v 4000 4000"));
+  ASSERT_TRUE(Vips("copy flat.v flat.gif"));
+  ASSERT_TRUE(Vips("copy flat.v flat.png[compression=9]"));
+  ASSERT_TRUE(Vips("copy rgb.png rgb.gif"));
+  folder.Write("small.gif", LoadingClaimingGif(40, 40));
+  folder.Write("screen.gif", LoadingGifWithFrame(16000, 16000, 2, 2));
+  for (const char* name : {"flat.gif", "flat.png", "rgb.gif", "small.gif", "screen.gif"}) {
+    OwnedSession session;
+    EXPECT_EQ(LoadFile(session, folder.Windows(name), 0, 0), 1) << name << ": " << LoadingText(session);
+    EXPECT_EQ(LoadThumbnail(session, folder.Windows(name), 64, 64, 0), 1) << name << ": " << LoadingText(session);
+  }
+}
+
 }  // namespace

@@ -65,4 +65,11 @@ ssize_t WriteWithoutSigpipe(int fd, const void* buffer, size_t length);
 // failure (out then holds what was read before it).
 bool ReadToEnd(int fd, std::string& out);
 
+// Runs fn with the process's standard error (descriptor 2) going into a pipe
+// of its own and back to where it went before, and gives what was written
+// there meanwhile: for a library that writes its reasons there itself. Up to
+// what a pipe holds (64 KB) is kept, more is dropped; fn runs as well when
+// no pipe can be had, and nothing is kept.
+std::string CaptureStandardError(void (*fn)(void*), void* context);
+
 }  // namespace posix

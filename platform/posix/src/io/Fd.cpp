@@ -1,8 +1,11 @@
 #include "posix/Fd.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace posix {
 
@@ -75,6 +78,33 @@ bool ReadToEnd(int fd, std::string& out) {
     out.append(chunk, static_cast<size_t>(n));
     if (static_cast<size_t>(n) < sizeof chunk) return true;
   }
+}
+
+std::string CaptureStandardError(void (*fn)(void*), void* context) {
+  int ends[2];
+  // Not blocking: a writer that filled the pipe must not wait for a reader that comes only after it.
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+    fn(context);
+    return {};
+  }
+  UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+  UniqueFd saved(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+  if (!saved) {
+    fn(context);
+    return {};
+  }
+  std::fflush(stderr);
+  RetryAfterSignal([&] { return ::dup2(writeEnd.Get(), STDERR_FILENO); });
+  fn(context);
+  std::fflush(stderr);
+  RetryAfterSignal([&] { return ::dup2(saved.Get(), STDERR_FILENO); });
+  writeEnd.Reset();
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = RetryAfterSignal([&] { return ::read(readEnd.Get(), buffer, sizeof buffer); })) > 0)
+    text.append(buffer, size_t(got));
+  return text;
 }
 
 }  // namespace posix

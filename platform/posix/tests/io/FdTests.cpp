@@ -1,10 +1,13 @@
 #include "posix/Fd.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -120,6 +123,23 @@ TEST(WholeReadsTest, ReadToEndAppendsEverythingUpToTheEnd) {
   EXPECT_FALSE(posix::ReadToEnd(-1, out));
   EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(out, "kept");
+}
+
+// What is written to descriptor 2 inside is given back, in order and in
+// full, and descriptor 2 then goes where it went before.
+TEST(CapturedStandardErrorTest, WritesInsideAreGivenBackAndTheDescriptorRestored) {
+  struct stat before {}, after {};
+  ASSERT_EQ(::fstat(STDERR_FILENO, &before), 0);
+  const std::string text = posix::CaptureStandardError(
+      [](void*) {
+        ASSERT_TRUE(posix::WriteAll(STDERR_FILENO, "reason one\n", 11));
+        std::fprintf(stderr, "and two");
+      },
+      nullptr);
+  EXPECT_EQ(text, "reason one\nand two");
+  ASSERT_EQ(::fstat(STDERR_FILENO, &after), 0);
+  EXPECT_EQ(std::pair(after.st_dev, after.st_ino), std::pair(before.st_dev, before.st_ino));
+  EXPECT_EQ(posix::CaptureStandardError([](void*) {}, nullptr), "");
 }
 
 }  // namespace

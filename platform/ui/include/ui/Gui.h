@@ -27,7 +27,10 @@ namespace plat::ui {
 
 // The argument vector is the program's (its first entry the program's
 // name); the toolkit takes its own options out of a copy. False when a GUI
-// already runs in this process or the toolkit cannot start.
+// already runs in this process or the toolkit cannot start. Where no display
+// can be opened it says so first, in one line on standard error that names
+// the program; a toolkit that fails later in its start says why in one such
+// line and ends the process with code 1, as it would otherwise abort.
 UIQT_API bool StartGui(const std::vector<std::string>& arguments);
 // Whether the calling thread is the GUI thread of a running GUI.
 UIP_API bool IsGuiThread();

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "qt/ControlWidgets.h"
+#include "qt/GuiDisplayCheck.h"
 #include "qt/GuiQt.h"
 #include "ui/AfxWin.h"
 #include "ui/Gui.h"
@@ -358,7 +359,19 @@ bool StartGui(const std::vector<std::string>& arguments) {
   for (std::string& a : state->arguments) state->argv.push_back(a.data());
   state->argc = static_cast<int>(state->argv.size());
   state->argv.push_back(nullptr);
-  state->app = std::make_unique<QApplication>(state->argc, state->argv.data());
+  // A program started where no display can be opened says so and ends with an error.
+  const std::string program = GuiProgramName(state->arguments);
+  if (const std::string fault = GuiDisplayFault(state->arguments); !fault.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), fault.c_str());
+    return false;
+  }
+  WithToolkitStartGuarded(
+      program,
+      [](void* made) {
+        auto* s = static_cast<GuiApplicationState*>(made);
+        s->app = std::make_unique<QApplication>(s->argc, s->argv.data());
+      },
+      state.get());
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(11);
   QApplication::setFont(font);

@@ -160,7 +160,7 @@ enum AfxSigCmd : UINT_PTR {
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                      \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }                 \
   const AFX_MSGMAP* theClass::GetThisMessageMap() {                                                 \
-    typedef theClass ThisClass;                                                                     \
+    [[maybe_unused]] typedef theClass ThisClass; /* an empty map names none of its members */        \
     typedef baseClass TheBaseClass;                                                                 \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                                       \

@@ -143,6 +143,16 @@ std::string CheckedAddress(const CString& address) {
   return Narrow(s);
 }
 
+// The checked address in angle brackets, as the envelope gives it. Built by
+// appending: GCC 12 at -O3 warns (-Wrestrict) on a literal joined to a
+// temporary string, a false alarm inside the library's insert.
+std::string SmtpKitAngledAddress(const CString& address) {
+  std::string angled = "<";
+  angled += CheckedAddress(address);
+  angled += '>';
+  return angled;
+}
+
 std::string AddressHeader(const CSmtpAddress& a, const CString& charset) {
   const std::string address = CheckedAddress(a.m_sEmailAddress);
   std::u16string name = Clean(a.m_sFriendlyName);
@@ -379,11 +389,11 @@ void CSmtpConnection::SendMessage(CSmtpMessage& message) {
   if (!m_session) Fail(u"Not connected");
   Session& s = *m_session;
   const std::string data = message.Build();
-  const std::string from = "<" + CheckedAddress(message.m_From.m_sEmailAddress) + ">";
+  const std::string from = SmtpKitAngledAddress(message.m_From.m_sEmailAddress);
   curl_slist* recipients = nullptr;
   for (const auto* list : {&message.m_To, &message.m_CC, &message.m_BCC})
     for (const CSmtpAddress& a : *list)
-      recipients = curl_slist_append(recipients, ("<" + CheckedAddress(a.m_sEmailAddress) + ">").c_str());
+      recipients = curl_slist_append(recipients, SmtpKitAngledAddress(a.m_sEmailAddress).c_str());
   struct FreeList {
     curl_slist* p;
     ~FreeList() { curl_slist_free_all(p); }

@@ -331,7 +331,8 @@ std::shared_ptr<const __crt_locale> CurrentCrtLocale() {
 const __crt_locale* CLocale() {
   static const __crt_locale* c = [] {
     auto* loc = new __crt_locale;  // never freed: a locale any caller may hold
-    loc->name = u"C";
+    // Moved in whole: an assignment of the literal draws GCC 12's false -Wrestrict alarm at -O3.
+    loc->name = std::u16string(u"C");
     return loc;
   }();
   return c;
