@@ -37,6 +37,17 @@ std::vector<CString> ServerVersions(const char16_t* versions) {
   return pieces;
 }
 
+// A parameter that held U+0000 was not kept: the handler would read
+// another request than the one sent. True when it answered so.
+bool ServerRefuseParameter(CRKWSRequestInfoCW& request) {
+  if (request.RefusedParameter().IsEmpty()) return false;
+  auto details = std::make_shared<VXJSONNode>(u"details", VXJSONNode::TypeObject);
+  details->AddElement(std::make_shared<VXJSONNode>(u"parameter", request.RefusedParameter()));
+  details->AddElement(std::make_shared<VXJSONNode>(u"description", u"The parameter holds the character U+0000."));
+  request.SendError(400, 1103, u"Parameter out of range.", details);
+  return true;
+}
+
 }  // namespace
 
 CRKWSServer::TablesForTesting::TablesForTesting(std::vector<Table> tables)
@@ -138,6 +149,7 @@ bool CRKWSServerDispatch::Route(const char16_t* method, web::HttpConnection* con
                       nullptr);
     return true;
   }
+  if (ServerRefuseParameter(request)) return true;
   return CallHandler(*found->second, request);
 }
 
