@@ -285,6 +285,7 @@ struct WebServiceReply {
   std::string body;
   web::JsonValue json;
   bool isJSON = false;
+  std::string contentType;  // as the reply's header gives it; empty without one
 
   // The member of the JSON object; null when there is none.
   const web::JsonValue* Member(const std::string& name) const {
@@ -383,14 +384,16 @@ class WebServiceClient {
   }
   WebServiceReply Run(const std::string& path, std::vector<std::string> args) const {
     args.insert(args.begin(), {"curl", "-s", "-S", "--max-time", "120", "--interface", address_, "-A", agent_, "-H",
-                               "Accept-Encoding:", "-w", "\n%{http_code}"});
+                               "Accept-Encoding:", "-w", "\n%{content_type}\n%{http_code}"});
     args.push_back(server_.Url(path));
     const std::string out = ToolOutput(args);
     WebServiceReply reply;
     const size_t end = out.rfind('\n');
-    if (end == std::string::npos) return reply;
+    const size_t typeStart = end == std::string::npos || end == 0 ? std::string::npos : out.rfind('\n', end - 1);
+    if (typeStart == std::string::npos) return reply;
     reply.status = std::atoi(out.c_str() + end + 1);
-    reply.body = out.substr(0, end);
+    reply.contentType = out.substr(typeStart + 1, end - typeStart - 1);
+    reply.body = out.substr(0, typeStart);
     std::string error;
     reply.isJSON = web::ParseJson(reply.body, reply.json, error);
     return reply;

@@ -137,6 +137,14 @@ void CRKWSRequestInfoCW::AddParam(std::string_view rawName, std::string_view raw
   if (rawName.empty()) return;
   std::string name, value;
   if (!web::UrlDecodeForm(rawName, name) || !web::UrlDecodeForm(rawValue, value)) return;
+  if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) {
+    // Our texts end at U+0000: kept, it would cut the name or the value to
+    // something the client never sent ("abc%00def" read as "abc"). A name
+    // that holds one is named as it came.
+    if (m_refusedParam.IsEmpty())
+      m_refusedParam = RequestInfoCWFromUtf8(name.find('\0') != std::string::npos ? rawName : name);
+    return;
+  }
   const CString key = RequestInfoCWFromUtf8(name);
   if (HasParam(key)) return;  // the first occurrence wins
   const CString whole = RequestInfoCWFromUtf8(value);

@@ -41,6 +41,10 @@ class RKWS_API CRKWSRequestInfoCW : public CRKWSRequestInfo {
   // The body was refused unread: its declared length, or the chunks that
   // arrived, passed kMaxBody.
   bool BodyTooLarge() const { return m_bodyTooLarge; }
+  // The first parameter whose decoded name or value holds U+0000, which
+  // the dispatcher refuses (400/1103); empty when there is none. Such a
+  // parameter is not kept.
+  const CString& RefusedParameter() const { return m_refusedParam; }
   // Whether a reply operation has been called.
   bool Replied() const { return m_replied; }
   web::HttpConnection* Connection() const { return m_connection; }
@@ -71,5 +75,6 @@ class RKWS_API CRKWSRequestInfoCW : public CRKWSRequestInfo {
 
   web::HttpConnection* m_connection;
   bool m_bodyTooLarge = false;
+  CString m_refusedParam;
   bool m_replied = false;
 };

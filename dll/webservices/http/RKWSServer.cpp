@@ -37,6 +37,21 @@ std::vector<CString> ServerVersions(const char16_t* versions) {
   return pieces;
 }
 
+void ServerRefuseUnknown(CRKWSRequestInfoCW& request) {
+  request.SendError(400, 1101, u"Unknown or unsupported method.", nullptr);
+}
+
+// A parameter that held U+0000 was not kept: the handler would read
+// another request than the one sent. True when it answered so.
+bool ServerRefuseParameter(CRKWSRequestInfoCW& request) {
+  if (request.RefusedParameter().IsEmpty()) return false;
+  auto details = std::make_shared<VXJSONNode>(u"details", VXJSONNode::TypeObject);
+  details->AddElement(std::make_shared<VXJSONNode>(u"parameter", request.RefusedParameter()));
+  details->AddElement(std::make_shared<VXJSONNode>(u"description", u"The parameter holds the character U+0000."));
+  request.SendError(400, 1103, u"Parameter out of range.", details);
+  return true;
+}
+
 }  // namespace
 
 CRKWSServer::TablesForTesting::TablesForTesting(std::vector<Table> tables)
@@ -48,7 +63,16 @@ CRKWSServer::CRKWSServer(COrvidaWebServices* service, const web::HttpServerSetup
     : m_service(service), m_corsOrigin(service->Settings().CorsAllowOrigin) {
   // The origin is set before a path is registered: the workers read it without a lock.
   CTZLogfileMethodTracker tracker(service->LogFile(), 2, u"CRKWSServer::CRKWSServer", __LINE__, RK_SOURCE_FILE);
-  m_server = web::HttpServer::Start(setup, failure);
+  web::HttpServerSetup withRefusals = setup;
+  // A path or method nobody serves gets the API's error form wherever it
+  // lies, not the server's bare 404: a client need tell only one form apart.
+  withRefusals.refusedReply = [service](web::HttpConnection& connection) {
+    CRKWSRequestInfoCW request(service, &connection);
+    if (request.BodyTooLarge()) connection.CloseAfterReply();
+    ServerRefuseUnknown(request);
+    return true;
+  };
+  m_server = web::HttpServer::Start(withRefusals, failure);
   if (!m_server) return;
   m_dispatch = std::make_unique<CRKWSServerDispatch>(this);
   SetupServiceMap();
@@ -87,6 +111,7 @@ void CRKWSServer::RegisterPaths() {
   std::set<CString> paths = {CString(u"/") + APIVersion()};
   for (const auto& entry : m_services) paths.insert(entry.first.Mid(entry.first.Find(u':') + 1));
   for (const CString& path : paths) m_server->AddHandler(plat::ToUtf8(path.view()), m_dispatch.get());
+  m_server->AddHandler("/", m_dispatch.get());
 }
 
 CRKWSServerDispatch::~CRKWSServerDispatch() = default;
@@ -104,8 +129,23 @@ bool CRKWSServerDispatch::handleDelete(web::HttpServer*, web::HttpConnection* co
   return Dispatch(u"DELETE", connection);
 }
 
+bool CRKWSServerDispatch::handlePatch(web::HttpServer*, web::HttpConnection* connection) {
+  return Dispatch(u"PATCH", connection);
+}
+bool CRKWSServerDispatch::handleOther(web::HttpServer*, web::HttpConnection* connection) {
+  return Dispatch(u"OTHER", connection);
+}
+
+bool CRKWSServerDispatch::LeftToFiles(const char16_t* method, const web::HttpConnection& connection) const {
+  if (std::u16string_view(method) != u"GET") return false;
+  const std::string& uri = connection.GetRequest().localUri;
+  const std::string api = "/" + plat::ToUtf8(CRKWSServer::APIVersion());
+  if (uri == api || uri.starts_with(api + "/")) return false;
+  return m_server->Services().count(CString(u"GET:") + CString(plat::FromUtf8(uri).c_str())) == 0;
+}
+
 bool CRKWSServerDispatch::Dispatch(const char16_t* method, web::HttpConnection* connection) {
-  if (!connection) return false;
+  if (!connection || LeftToFiles(method, *connection)) return false;
   try {
     return Route(method, connection);
   } catch (...) {
@@ -129,7 +169,7 @@ bool CRKWSServerDispatch::Route(const char16_t* method, web::HttpConnection* con
   }
   const auto found = m_server->Services().find(CString(method) + u":" + request.URI());
   if (found == m_server->Services().end()) {
-    request.SendError(400, 1101, u"Unknown or unsupported method.", nullptr);
+    ServerRefuseUnknown(request);
     return true;
   }
   if (m_server->WebServices()->MaintenanceMode() && (found->second->flags & SService::eMaintenance) == 0) {
@@ -138,6 +178,7 @@ bool CRKWSServerDispatch::Route(const char16_t* method, web::HttpConnection* con
                       nullptr);
     return true;
   }
+  if (ServerRefuseParameter(request)) return true;
   return CallHandler(*found->second, request);
 }
 

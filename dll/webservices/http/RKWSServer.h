@@ -1,7 +1,9 @@
 #pragma once
 // The HTTP front of the web services: the server with its service map (key
 // METHOD ":/" version "/" path -> the record naming the handler), and the
-// one dispatcher registered for every path of the map. For each request the
+// one dispatcher registered for every path of the map and for "/", so that
+// every unknown path and method gets the one error form (400/1101) and only
+// a GET outside the API reaches the files of the document root. For each request the
 // dispatcher builds the request record on its own stack, finds the record,
 // keeps routes closed in maintenance mode and calls the handler; it answers
 // CORS pre-flight requests itself.
@@ -55,9 +57,15 @@ class RKWS_API CRKWSServerDispatch : public web::HttpHandler {
   bool handlePut(web::HttpServer* server, web::HttpConnection* connection) override;
   bool handleDelete(web::HttpServer* server, web::HttpConnection* connection) override;
   bool handleOptions(web::HttpServer* server, web::HttpConnection* connection) override;
+  // No route has these methods: answered as unknown (400/1101).
+  bool handlePatch(web::HttpServer* server, web::HttpConnection* connection) override;
+  bool handleOther(web::HttpServer* server, web::HttpConnection* connection) override;
 
  private:
   bool Dispatch(const char16_t* method, web::HttpConnection* connection);
+  // A GET of a path outside the API and its routes is the document root's:
+  // the server sends the file, or its 404 in the API's error form.
+  bool LeftToFiles(const char16_t* method, const web::HttpConnection& connection) const;
   bool Route(const char16_t* method, web::HttpConnection* connection);
   bool CallHandler(const SService& service, CRKWSRequestInfoCW& request);
 

@@ -1,6 +1,7 @@
 #include "webservices/http/VXJSONNode.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "base/BitVector.h"
@@ -16,8 +17,20 @@ constexpr const char16_t* kJSONNodeLineEnd = u"\r\n";
 
 CString JSONNodeName(LPCTSTR name) { return name ? CString(name) : CString(); }
 
-// "%f" would write "nan" or "inf", which no JSON reader accepts.
-CString JSONNodeDouble(double value) { return std::isfinite(value) ? VXLI::Format(u"%f", value) : CString(u"null"); }
+// The shortest text that reads back to the same double: six fixed decimals
+// would write 1e-7 as 0.000000 and lose digits of every coordinate. Written
+// without the locale, so the point is always "."; "nan" or "inf" would be no
+// JSON, so a value that is not finite is null.
+CString JSONNodeDouble(double value) {
+  if (!std::isfinite(value)) return CString(u"null");
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  std::u16string out(text, written.ptr);
+  // A whole value keeps a fraction: readers that tell integers apart read
+  // "35" as one, not as the double it is.
+  if (out.find_first_of(u".e") == std::u16string::npos) out += u".0";
+  return CString(out.c_str());
+}
 
 CString JSONNodeDate(const COleDateTime& value, VXJSONNode::EDateFormat format) {
   // A value that is not a valid date has no fields to write: it is written empty.
@@ -106,7 +119,7 @@ CString VXJSONNode::EscapeString(const CString& text) { return RKEscapeJSONStrin
 
 CString VXJSONNode::AsString(int indent) const {
   CString out;
-  WriteTo(out, indent);
+  WriteTo(out, indent, NameIfAny);
   return out;
 }
 
@@ -115,9 +128,9 @@ CString VXJSONNode::AsString(int indent) const {
 // (it is escaped), where the converter would stop.
 std::string VXJSONNode::AsStringUTF8() const { return VXCharConvert::ToUTF8(AsString(0)); }
 
-void VXJSONNode::WriteTo(CString& out, int indent) const {
+void VXJSONNode::WriteTo(CString& out, int indent, ENameRule names) const {
   JSONNodeTabs(out, indent);
-  if (!m_name.IsEmpty()) {
+  if (names == NameAlways || (names == NameIfAny && !m_name.IsEmpty())) {
     out += u"\"";
     out += EscapeString(m_name);
     out += u"\" : ";
@@ -149,13 +162,13 @@ void VXJSONNode::WriteTo(CString& out, int indent) const {
       }
       out += u"]";
       break;
-    default: break;  // an unknown type writes its name alone
+    default: out += u"null"; break;  // an unknown type: a member must still have a value
   }
 }
 
 // Writes CR LF, the children at indent + 1 with their separators, and the
-// closing line's tabs. In an array a named object would not be valid JSON,
-// so it is wrapped in a nameless one.
+// closing line's tabs. In an array a name would not be valid JSON: a named
+// object is wrapped in a nameless one, any other element loses its name.
 void VXJSONNode::WriteChildren(CString& out, int indent, bool wrapNamedObjects) const {
   out += kJSONNodeLineEnd;
   for (size_t i = 0; i < m_elements.size(); ++i) {
@@ -164,12 +177,12 @@ void VXJSONNode::WriteChildren(CString& out, int indent, bool wrapNamedObjects) 
       JSONNodeTabs(out, indent + 1);
       out += u"{";
       out += kJSONNodeLineEnd;
-      child.WriteTo(out, indent + 2);
+      child.WriteTo(out, indent + 2, NameAlways);
       out += kJSONNodeLineEnd;
       JSONNodeTabs(out, indent + 1);
       out += u"}";
     } else {
-      child.WriteTo(out, indent + 1);
+      child.WriteTo(out, indent + 1, wrapNamedObjects ? NameNever : NameAlways);
     }
     if (i + 1 < m_elements.size()) out += u",";
     out += kJSONNodeLineEnd;

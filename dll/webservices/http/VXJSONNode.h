@@ -10,8 +10,11 @@
 // its source.
 //
 // Error rule: nothing here fails or throws (beyond running out of memory).
-// A double that is not finite is written as null, and text holding an
-// unpaired surrogate is written with U+FFFD in its place.
+// A double that is not finite is written as null, a finite one in the
+// shortest form that reads back to the same value (1e-07, 0.5), and text
+// holding an unpaired surrogate is written with U+FFFD in its place. Every
+// tree is written as JSON: an object member with an empty name is written
+// with the name "".
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,7 +98,11 @@ class RKWS_API VXJSONNode {
   virtual std::string AsStringUTF8() const;
 
  private:
-  void WriteTo(CString& out, int indent) const;
+  // How a node's name is written: the root's when it has one (a fragment
+  // such as "details"), an object member's always (an empty one as ""), an
+  // array element's never.
+  enum ENameRule { NameIfAny, NameAlways, NameNever };
+  void WriteTo(CString& out, int indent, ENameRule names) const;
   void WriteChildren(CString& out, int indent, bool wrapNamedObjects) const;
 
   EType m_type;

@@ -321,7 +321,7 @@ bool COrvidaWebServices::Stop() {
     m_updateReported = false;
   }
   {
-    VXCriticalSectionLock lock(&m_csLoginFailures);
+    std::lock_guard lock(m_loginMutex);
     m_loginFailures.clear();
   }
   for (auto& cache : m_caches)

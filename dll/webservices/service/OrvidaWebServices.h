@@ -21,9 +21,11 @@
 // operation throws.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -702,6 +704,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   // answers 401/2010. Position as GetUser's, or kNoUser when not found.
   bool ValidateUser(CRKWSRequestInfo* request, const CString& userId, const CString& password,
                     const CString& appId, bool sendError, size_t& position);
+  // ValidateUser's refusal of a user at position: 401/2010 for kNoUser,
+  // else 401/1002 of maintenance mode.
+  void SendLoginRefusal(CRKWSRequestInfo* request, size_t position);
   // The log-in's session under the token: an open one is refreshed; a new
   // one is made for the configured user of the id, stored password text and
   // application id, unless MaxSessions sessions are open. Without keepToken
@@ -973,10 +978,15 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool CheckLoginPassword(const CString& password, const CString& stored);
 
   // ---- refused log-ins: an address whose credentials failed is answered
-  // 429 without a password check for kLoginRetryDelay milliseconds.
+  // 429 without a password check for kLoginRetryDelay milliseconds. One
+  // address has one password check at a time, and its failure is noted
+  // before the refusal is sent: neither a request sent at once after the
+  // reply nor one sent beside it gets a second guess in the pause.
   static constexpr DWORD kLoginRetryDelay = 5000;
-  bool LoginDelayed(const CString& remoteAddress);
-  void NoteFailedLogin(const CString& remoteAddress);
+  // Waits for the address's check under way, then false when it is paused;
+  // true marks the address's check as under way until EndLoginAttempt.
+  bool BeginLoginAttempt(const CString& remoteAddress);
+  void EndLoginAttempt(const CString& remoteAddress, bool failed);
   // The document root as an absolute folder with a trailing backslash: a
   // root with a backslash or a colon as it stands, any other below the
   // current folder.
@@ -1064,8 +1074,10 @@ class RKWS_API COrvidaWebServices : public CObject {
   std::array<BYTE, 32> m_tokenKey{};
   CString m_dummyPasswordHash;
   std::atomic<ULONG> m_passwordChecks{0};
-  VXCriticalSection m_csLoginFailures;
+  std::mutex m_loginMutex;  // guards the two tables below
+  std::condition_variable m_loginChecked;  // an address's check ended
   std::map<CString, DWORD> m_loginFailures;  // remote address -> tick of its last failed log-in
+  std::set<CString> m_loginChecking;  // addresses whose password check is under way
 
  private:
   std::atomic<bool> m_tickFixed{false};

@@ -1,6 +1,7 @@
 // GET /v1/files/image: the picture of one file, sent as the file itself (not
-// JSON): the image cache's image of a size, the thumbnail or the fallback
-// picture of the web folder, or the original for sessions allowed to.
+// JSON): the image cache's image of a size (made on demand when missing),
+// the thumbnail or the fallback picture of the web folder, or the original
+// for sessions allowed to.
 //
 // A file outside the session's access set, and a protected one without the
 // right, never leaves here: the related file that stands in for an
@@ -90,6 +91,10 @@ bool COrvidaWebServices::HandlerGET_FilesImage(CRKWSRequestInfo* request) {
   }
   CString path;
   if (images && images->GetCachedImage(file, size, false, path)) return request->SendFile(path, nullptr);
+  // An image the cache lacks is made now, as the workers would make it (a
+  // picture smaller than the size at its own size): a file that has a
+  // picture is never answered 404 for want of a worker's round.
+  if (images && images->GetCachedImage(file, size, true, path)) return request->SendFile(path, nullptr);
   if (request->HasParam(u"default")) {
     if (images && size.Type != SImageSize::eThumbnail && size.Size > 0) {
       SImageSize thumbnail;

@@ -15,6 +15,7 @@
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
 #include "win32/MessageDigest.h"
+#include "win32/ScopeExit.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
 
@@ -57,18 +58,25 @@ bool COrvidaWebServices::HandlerPOST_Authenticate(CRKWSRequestInfo* request) {
   }
   request->GetParam(u"appid", appId);
   const CString address = request->RemoteIP();
-  if (LoginDelayed(address)) {
+  if (!BeginLoginAttempt(address)) {
     // Answered at once and without a password check: a guesser waits out
     // the pause, every other client is served meanwhile.
     request->SendError(429, 2010, kLoginRefusedText, nullptr);
     return true;
   }
   size_t position = kNoUser;
-  if (!ValidateUser(request, id, password, appId, true, position)) {
+  bool valid = false;
+  {
+    // The failure is noted before its reply leaves: a client that answers
+    // the reply at once already finds its address paused.
+    auto end = plat::MakeScopeExit([&] { EndLoginAttempt(address, !valid && position == kNoUser); });
+    valid = ValidateUser(request, id, password, appId, false, position);
+  }
+  if (!valid) {
     if (m_log)
       m_log->AddWarning(VXLI::Format(u"Invalid user id or password for: '%s'", id).GetString(), 1, __LINE__,
                         RK_SOURCE_FILE);
-    if (position == kNoUser) NoteFailedLogin(address);
+    SendLoginRefusal(request, position);
     return true;
   }
   const SSettings::SUser& user = m_settings.Users[position];
@@ -175,20 +183,29 @@ CString COrvidaWebServices::MakeAuthToken(const CString& userId, const CString& 
   return CString(token.c_str());
 }
 
-bool COrvidaWebServices::LoginDelayed(const CString& remoteAddress) {
-  VXCriticalSectionLock lock(&m_csLoginFailures);
+bool COrvidaWebServices::BeginLoginAttempt(const CString& remoteAddress) {
+  std::unique_lock lock(m_loginMutex);
+  m_loginChecked.wait(lock, [&] { return m_loginChecking.count(remoteAddress) == 0; });
   const auto found = m_loginFailures.find(remoteAddress);
-  return found != m_loginFailures.end() && TickCount() - found->second < kLoginRetryDelay;
+  if (found != m_loginFailures.end() && TickCount() - found->second < kLoginRetryDelay) return false;
+  m_loginChecking.insert(remoteAddress);
+  return true;
 }
 
-void COrvidaWebServices::NoteFailedLogin(const CString& remoteAddress) {
-  VXCriticalSectionLock lock(&m_csLoginFailures);
-  const DWORD now = TickCount();
-  // Only addresses still paused are kept, so the table holds no more than
-  // the failures of the last few seconds.
-  for (auto entry = m_loginFailures.begin(); entry != m_loginFailures.end();)
-    entry = now - entry->second >= kLoginRetryDelay ? m_loginFailures.erase(entry) : std::next(entry);
-  m_loginFailures[remoteAddress] = now;
+void COrvidaWebServices::EndLoginAttempt(const CString& remoteAddress, bool failed) {
+  {
+    std::lock_guard lock(m_loginMutex);
+    m_loginChecking.erase(remoteAddress);
+    if (failed) {
+      const DWORD now = TickCount();
+      // Only addresses still paused are kept, so the table holds no more
+      // than the failures of the last few seconds.
+      for (auto entry = m_loginFailures.begin(); entry != m_loginFailures.end();)
+        entry = now - entry->second >= kLoginRetryDelay ? m_loginFailures.erase(entry) : std::next(entry);
+      m_loginFailures[remoteAddress] = now;
+    }
+  }
+  m_loginChecked.notify_all();
 }
 
 bool COrvidaWebServices::HandlerPOST_TerminateSession(CRKWSRequestInfo* request) {

@@ -111,17 +111,24 @@ bool COrvidaWebServices::ValidateUser(CRKWSRequestInfo* request, const CString& 
   position = kNoUser;
   size_t found = kNoUser;
   if (!GetUser(userId, password, appId, found)) {
-    if (sendError) request->SendError(401, 2010, kLoginRefusedText, nullptr);
+    if (sendError) SendLoginRefusal(request, kNoUser);
     return false;
   }
   position = found;
   if (MaintenanceMode() && m_settings.Users[found].Role != SSettings::SUser::RoleAdmin) {
     if (LogAt(10))
       m_log->AddFormat(u"Log-in for user %s rejected during maintenance mode.", 10, __LINE__, RK_SOURCE_FILE, userId);
-    if (sendError) request->SendError(401, 1002, kSessionsMaintenanceText, nullptr);
+    if (sendError) SendLoginRefusal(request, found);
     return false;
   }
   return true;
+}
+
+void COrvidaWebServices::SendLoginRefusal(CRKWSRequestInfo* request, size_t position) {
+  if (position == kNoUser)
+    request->SendError(401, 2010, kLoginRefusedText, nullptr);
+  else
+    request->SendError(401, 1002, kSessionsMaintenanceText, nullptr);
 }
 
 const COrvidaWebServices::SSettings::SUser* COrvidaWebServices::FindLoggedInUser(const CString& userId,

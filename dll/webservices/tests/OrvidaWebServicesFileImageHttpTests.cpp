@@ -2,9 +2,9 @@
 // (testsupport/WebServiceFixture.h) to the curl program, with cache images,
 // originals and the fallback picture written by the test:
 // - every way of the endpoint as rows of one table: a present cache image
-//   (its bytes), a missing one with "default" (the thumbnail made from the
-//   stored one, then the fallback for a box size) and without it
-//   (404/1107), a bad and a missing id, the originals with and without the
+//   (its bytes), a missing thumbnail made when asked for (from the stored
+//   one, at its own size), one that cannot be made with "default" (the
+//   thumbnail, then the fallback for a box size) and without it (404/1107), a bad and a missing id, the originals with and without the
 //   right, a protected file, a web stand-in sent for the original, but the
 //   file asked for when the stand-in lies outside the restricted user's
 //   set, and the restricted user's forbidden id, also for the original;
@@ -130,6 +130,13 @@ TEST(FileImageOverHttp, EachRequestGetsItsImageTheFallbackOrItsOneErrorReply) {
   };
   // Before family stands in for beach, then after.
   const Row ownRows[] = {
+      {"the thumbnail asked for: made from the stored one",
+       Users::kAdmin,
+       Users::kAdminPassword,
+       {{"id", harbour}, {"imagesize", "T"}},
+       200,
+       0,
+       "thumbnail"},
       {"a present cache image",
        Users::kRestricted,
        Users::kRestrictedPassword,

@@ -605,7 +605,7 @@ TEST_F(FileRecords, LabelsRatingsAndGPSComeFromTheStore) {
   EXPECT_DOUBLE_EQ(FilesAt(gps, "lat").Double(), 48.8566);
   EXPECT_DOUBLE_EQ(FilesAt(gps, "lon").Double(), 2.3522);
   EXPECT_DOUBLE_EQ(FilesAt(gps, "alt").Double(), 35.0);
-  EXPECT_NE(answer.body.find("\"lat\" : 48.856600"), std::string::npos) << answer.body;
+  EXPECT_NE(answer.body.find("\"lat\" : 48.8566"), std::string::npos) << answer.body;
 }
 
 TEST_F(FileRecords, ImageSizesComeFromTheImageCacheAndASquareIsPortrait) {

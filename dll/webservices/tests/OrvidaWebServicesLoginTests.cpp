@@ -2,14 +2,20 @@
 // over HTTP are in OrvidaWebServicesLoginHttpTests.cpp): the error replies
 // of missing parameters and refused log-ins, the pause of an address after
 // a failed log-in (429 without a password check, other addresses served,
-// over after 5000 ms, none after a refusal in maintenance mode), the token's
+// over after 5000 ms, none after a refusal in maintenance mode; paused
+// already for a log-in sent the moment the refusal is answered, and one
+// guess of many sent at once), the token's
 // form and its change at every Start, log-off ending the session with its ID
 // lists, and no whole token in a log at level 50.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testsupport/FreshProcess.h"
@@ -83,6 +89,9 @@ class LoginEndpoint : public ::testing::Test {
 
   LoginReply Login(wstest::ProbeService& service, const LoginCall& call) {
     wstest::ReplyProbe request(&service);
+    return Login(service, call, request);
+  }
+  LoginReply Login(wstest::ProbeService& service, const LoginCall& call, wstest::ReplyProbe& request) {
     request.m_remoteIP = call.address;
     if (call.agent) request.m_headers[u"User-Agent"] = call.agent;
     const std::pair<const char*, const char16_t*> fields[] = {
@@ -200,6 +209,80 @@ TEST_F(LoginEndpoint, AFailedLogInPausesItsAddressWithoutAPasswordCheck) {
   EXPECT_EQ(Login(service, right).code, 1002u);
   service.SetMaintenanceMode(false);
   EXPECT_EQ(Login(service, right).status, 200);
+}
+
+// A log-in whose refusal, the moment it is sent, makes the next log-in: a
+// client that answers the reply at once.
+class LoginAnsweredAtOnceProbe : public wstest::ReplyProbe {
+ public:
+  using ReplyProbe::ReplyProbe;
+  bool SendError(int status, DWORD code, const CString& message,
+                 const std::shared_ptr<VXJSONNode>& details) override {
+    ReplyProbe::SendError(status, code, message, details);
+    if (onReply) std::exchange(onReply, nullptr)();
+    return true;
+  }
+  std::function<void()> onReply;
+};
+
+TEST_F(LoginEndpoint, ALogInSentTheMomentAFailureIsAnsweredFindsItsAddressPaused) {
+  LoginCall wrong, right, elsewhere, wrongElsewhere;
+  wrong.password = u"wrong";
+  elsewhere.address = u"127.0.0.2";
+  wrongElsewhere = elsewhere;
+  wrongElsewhere.password = u"wrong";
+  struct Case {
+    const char* name;
+    const LoginCall& first;
+    const LoginCall& next;
+    int status;
+    ULONG checks;  // of the next log-in
+  };
+  const Case cases[] = {
+      {"wrong, then right from the same address", wrong, right, 429, 0},
+      {"wrong, then wrong again from the same address", wrong, wrong, 429, 0},
+      {"wrong, then right from another address", wrong, elsewhere, 200, 1},
+      {"wrong from the other address, then right from the first", wrongElsewhere, right, 200, 1},
+  };
+  for (const Case& c : cases) {
+    wstest::ProbeService service(log_.Log(), nullptr, COrvidaWebServices::EEnvironment{});
+    service.Configure(LoginSettings());
+    service.SetTickCountForTesting(100000);
+    LoginReply next;
+    ULONG checks = 0;
+    LoginAnsweredAtOnceProbe first(&service);
+    first.onReply = [&] {
+      const ULONG before = service.PasswordChecksForTesting();
+      next = Login(service, c.next);
+      checks = service.PasswordChecksForTesting() - before;
+    };
+    EXPECT_EQ(Login(service, c.first, first).status, 401) << c.name;
+    EXPECT_EQ(next.status, c.status) << c.name;
+    EXPECT_EQ(checks, c.checks) << c.name;
+  }
+}
+
+TEST_F(LoginEndpoint, ParallelWrongPasswordsFromOneAddressMakeOneGuess) {
+  wstest::ProbeService service(log_.Log(), nullptr, COrvidaWebServices::EEnvironment{});
+  service.Configure(LoginSettings());
+  service.SetTickCountForTesting(100000);  // the pause cannot run out meanwhile
+  LoginCall wrong;
+  wrong.password = u"wrong";
+  const ULONG before = service.PasswordChecksForTesting();
+  constexpr int kGuessers = 8;
+  std::vector<int> statuses(kGuessers);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> guessers;
+  for (int i = 0; i < kGuessers; ++i)
+    guessers.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < kGuessers) std::this_thread::yield();
+      statuses[i] = Login(service, wrong).status;
+    });
+  for (std::thread& guesser : guessers) guesser.join();
+  EXPECT_EQ(service.PasswordChecksForTesting() - before, 1u);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), kGuessers - 1);
 }
 
 TEST_F(LoginEndpoint, LogOffEndsTheSessionWithItsIDListsAndAnswersOKWithOrWithoutOne) {

@@ -10,6 +10,8 @@
 // - query parameters win over a form's, the first "=" ends the name, "%2C"
 //   stays a comma inside a value, a lower-case content-type header is not
 //   the content type, a JSON content type with a charset is JSON;
+// - a name or value that decodes to a text holding U+0000 is refused with
+//   400/1103 before any handler, never cut;
 // - a declared body above the limit is refused before the client sends it,
 //   and a chunked body of 1 MiB arrives whole;
 // - a download names its file in both Content-Disposition forms.
@@ -235,6 +237,43 @@ TEST(RequestInfoCW, ParametersComeFromTheQueryFirstThenFromAFormOrTextBody) {
   }
   // The header map keeps each name as the client spelled it.
   EXPECT_EQ(served.Service().SeenRequests()[6].headers.count("content-type"), 1u);
+}
+
+TEST(RequestInfoCW, AParameterHoldingUPlus0000IsRefusedNeverCut) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder dir;
+  wshttp::ServedService served(dir);
+  ASSERT_TRUE(served.Start()) << served.Log().Text();
+  struct Case {
+    const char* what;
+    std::vector<std::string> curl;  // before the URL
+    const char* query;
+    const char* parameter;          // named by the refusal
+  } cases[] = {
+      {"in a value of the query", {}, "auth_token=abc%00def", "auth_token"},
+      {"inside a path", {}, "path=C:%5Callowed%00%5C..%5Cother", "path"},
+      {"in a name, named as it came", {}, "%00x=1", "%00x"},
+      {"at the end of a value", {}, "id=1%00", "id"},
+      {"in a form body", {"--data", "ok=1&text=a%00b"}, "", "text"},
+      {"the first of two", {}, "a=%00&b=%00", "a"},
+  };
+  const size_t seen = served.Service().SeenRequests().size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments = c.curl;
+    arguments.push_back(served.Url(std::string("/v1/seen?") + c.query));
+    const wshttp::Reply reply = wshttp::Curl(arguments);
+    EXPECT_EQ(reply.status, 400);
+    web::JsonValue root;
+    std::string why;
+    ASSERT_TRUE(web::ParseJson(reply.body, root, why)) << why << "\n" << reply.body;
+    const web::JsonValue* error = RequestCWMember(root, "error");
+    ASSERT_TRUE(error && RequestCWMember(*error, "details")) << reply.body;
+    EXPECT_EQ(wshttp::JsonNumber(*RequestCWMember(*error, "code")), 1103);
+    EXPECT_EQ(RequestCWMember(*RequestCWMember(*error, "details"), "parameter")->String(), c.parameter);
+  }
+  // No handler saw any of them.
+  EXPECT_EQ(served.Service().SeenRequests().size(), seen);
 }
 
 TEST(RequestInfoCW, ABodyAboveTheLimitIsRefusedUnsentAndAChunkedBodyArrivesWhole) {

@@ -6,6 +6,8 @@
 //   one, a method the path lacks, a handler that throws and a known route
 //   each get exactly one reply, in order, and nothing more comes; handled
 //   requests are counted;
+// - every unknown path and method, inside the version or not, gets the one
+//   error form (400/1101); a file of the document root is still served;
 // - maintenance mode closes the routes without the flag only;
 // - CORS lines of replies and of OPTIONS with the origin "*", one origin and
 //   none, OPTIONS alike on every registered path;
@@ -251,6 +253,39 @@ TEST(RKWSServer, EachRequestOnAKeptAliveConnectionGetsExactlyOneReplyInOrder) {
   COrvidaWebServices::SStats stats;
   served.Service().GetStats(stats);
   EXPECT_EQ(stats.RequestsProcessed, 4u);
+}
+
+TEST(RKWSServer, EveryUnknownPathAndMethodGetsTheOneErrorFormAndAFileOfTheRootIsServed) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder dir;
+  wshttp::ServedService served(dir);
+  ASSERT_TRUE(served.Start()) << served.Log().Text();
+  dir.Write("root/page.html", "<p>page</p>");
+  const wshttp::Reply page = wshttp::Curl({served.Url("/page.html")});
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "<p>page</p>");
+  struct Case {
+    const char* what;
+    std::vector<std::string> curl;  // before the URL
+    const char* path;
+  } cases[] = {
+      {"below the version", {}, "/v1/unknown"},
+      {"outside the version", {}, "/v2/files"},
+      {"a file the root lacks", {}, "/missing.html"},
+      {"a form posted outside the version", {"--data", "a=1"}, "/v2/files"},
+      {"a method no route has", {"-X", "PATCH"}, "/v1/reply"},
+      {"a method outside the version", {"-X", "DELETE"}, "/v2"},
+      {"a method nobody serves", {"-X", "PROPFIND"}, "/page.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> arguments = c.curl;
+    arguments.push_back(served.Url(c.path));
+    const wshttp::Reply reply = wshttp::Curl(arguments);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.Header("Content-Type").value_or(""), "application/json;charset=UTF-8");
+    EXPECT_EQ(ServerErrorCode(reply), 1101) << reply.body;
+  }
 }
 
 TEST(RKWSServer, MaintenanceModeClosesTheRoutesWithoutTheFlagOnly) {

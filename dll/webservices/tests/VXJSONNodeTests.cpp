@@ -74,7 +74,15 @@ TEST(JSONNode, NodesWrittenAsText) {
       {"the largest unsigned", std::make_shared<Node>(nullptr, std::numeric_limits<unsigned __int64>::max()),
        "18446744073709551615"},
       {"an unsigned 32-bit", std::make_shared<Node>(nullptr, UINT(4294967295u)), "4294967295"},
-      {"a double", std::make_shared<Node>(nullptr, 1.5), "1.500000"},
+      {"a double", std::make_shared<Node>(nullptr, 1.5), "1.5"},
+      {"a small double", std::make_shared<Node>(nullptr, 1e-7), "1e-07"},
+      {"a coordinate", std::make_shared<Node>(nullptr, 48.8566), "48.8566"},
+      {"a sum that is no short decimal", std::make_shared<Node>(nullptr, 0.1 + 0.2), "0.30000000000000004"},
+      {"a large double", std::make_shared<Node>(nullptr, 1e300), "1e+300"},
+      {"a whole double", std::make_shared<Node>(nullptr, 100.0), "100.0"},
+      {"a member without a name", Object(nullptr, {std::make_shared<Node>(nullptr, LONG(1))}),
+       "{\r\n\t\"\" : 1\r\n}"},
+      {"a named element of an array", Array(nullptr, {std::make_shared<Node>(u"x", LONG(2))}), "[\r\n\t2\r\n]"},
       {"NaN", std::make_shared<Node>(nullptr, std::nan("")), "null"},
       {"infinity", std::make_shared<Node>(nullptr, -std::numeric_limits<double>::infinity()), "null"},
       {"booleans", Array(nullptr, {std::make_shared<Node>(nullptr, true), std::make_shared<Node>(nullptr, false)}),
@@ -99,7 +107,7 @@ TEST(JSONNode, NodesWrittenAsText) {
       {"a named object in an array", Array(nullptr, {Object(u"o", {deep}), Object(nullptr, {})}),
        "[\r\n\t{\r\n\t\t\"o\" : {\r\n\t\t\t\"n\" : 1\r\n\t\t}\r\n\t},\r\n\t{\r\n\t}\r\n]"},
       {"type 5 as a literal", std::make_shared<Node>(nullptr, Node::EType(5)), ""},
-      {"an unknown type writes its name", std::make_shared<Node>(u"u", Node::EType(9)), "\"u\" : "},
+      {"an unknown type writes its name and null", std::make_shared<Node>(u"u", Node::EType(9)), "\"u\" : null"},
       {"8-bit text in the ANSI code page", std::make_shared<Node>(u"b", std::string("caf\xe9")),
        "\"b\" : \"caf\xc3\xa9\""},
       {"an 8-bit C string", std::make_shared<Node>(nullptr, "x\x80"), "\"x\xe2\x82\xac\""},
@@ -120,7 +128,7 @@ TEST(JSONNode, SettersFormatWithoutChangingTheType) {
       {[](Node& n) { n.SetInt(static_cast<__int64>(-7)); }, "-7"},
       {[](Node& n) { n.SetInt(static_cast<unsigned __int64>(18446744073709551615ULL)); }, "18446744073709551615"},
       {[](Node& n) { n.SetOid(UINT(42)); }, "42"},
-      {[](Node& n) { n.SetDouble(-0.25); }, "-0.250000"},
+      {[](Node& n) { n.SetDouble(-0.25); }, "-0.25"},
       {[](Node& n) { n.SetBool(true); }, "true"},
       {[](Node& n) { n.SetDate(COleDateTime(1999, 12, 31, 23, 59, 58)); }, "1999-12-31"},
       {[](Node& n) { n.SetTime(COleDateTime(1999, 12, 31, 23, 59, 58)); }, "23:59:58"},
@@ -184,7 +192,8 @@ class JSONNodeTreeMaker {
   explicit JSONNodeTreeMaker(unsigned seed) : m_rng(seed) {}
 
   NodePtr Make(int depth, bool named) {
-    const std::u16string name = named ? u"k" + Text() : std::u16string();  // a member needs a name
+    // A member may have an empty name, which is written as "".
+    const std::u16string name = named && Pick(8) != 0 ? u"k" + Text() : std::u16string();
     LPCTSTR n = named ? name.c_str() : nullptr;
     switch (Pick(depth > 0 ? 11 : 9)) {
       case 0: return std::make_shared<Node>(n, Node::TypeNull);

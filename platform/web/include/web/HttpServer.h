@@ -3,7 +3,8 @@
 // started from a list of named options, that hands each request to the
 // handler registered for the longest matching path prefix ("/v1/files"
 // also receives "/v1/files/anything"). Requests no handler takes are served
-// from the document root, or answered 404 when there is none.
+// from the document root, or answered 404 when there is none (or as the
+// setup's refusedReply writes).
 //
 // Threads: handlers run on the server's worker threads, as many at once as
 // the "num_threads" option; an HttpConnection is valid only during the
@@ -21,6 +22,7 @@
 // throws; connection reads and writes answer how much was moved, or false /
 // a negative count on a connection error, and never throw.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,6 +92,9 @@ class WEBP_API HttpHandler {
   virtual bool handleDelete(HttpServer* server, HttpConnection* connection);
   virtual bool handleOptions(HttpServer* server, HttpConnection* connection);
   virtual bool handlePatch(HttpServer* server, HttpConnection* connection);
+  // Every other method ("PROPFIND", ...), which the server would otherwise
+  // answer itself (WebDAV listings of the document root among them).
+  virtual bool handleOther(HttpServer* server, HttpConnection* connection);
 };
 
 struct HttpServerSetup {
@@ -101,6 +106,12 @@ struct HttpServerSetup {
   std::vector<std::pair<std::string, std::string>> options;
   std::string accessLogFile;                  // empty: no access log
   std::vector<std::string> maskedQueryParams; // e.g. "auth_token"
+  // Writes the reply to a request that no handler took and the server
+  // would refuse itself (404 for a path without a handler or a file, 405 or
+  // 501 for a method); false leaves the server's own reply. Not called for
+  // a handler's own SendFile of a missing file, nor for HEAD (a body would
+  // be taken for the next reply). On the worker thread.
+  std::function<bool(HttpConnection& connection)> refusedReply;
 };
 
 struct StartFailure {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "http/AccessLog.h"
@@ -23,6 +24,7 @@ bool HttpHandler::handlePut(HttpServer*, HttpConnection*) { return false; }
 bool HttpHandler::handleDelete(HttpServer*, HttpConnection*) { return false; }
 bool HttpHandler::handleOptions(HttpServer*, HttpConnection*) { return false; }
 bool HttpHandler::handlePatch(HttpServer*, HttpConnection*) { return false; }
+bool HttpHandler::handleOther(HttpServer*, HttpConnection*) { return false; }
 
 class HttpServer::Impl {
  public:
@@ -35,6 +37,7 @@ class HttpServer::Impl {
   std::vector<ListeningEntry> listening;
   std::unique_ptr<AccessLog> accessLog;
   std::deque<Route> routes;  // stable addresses: civetweb holds them
+  std::function<bool(HttpConnection&)> refusedReply;
 
   // What civetweb logs while it starts: the reason behind its short text.
   std::atomic<bool> starting{false};
@@ -76,20 +79,44 @@ int HttpServerFailedHandler(CivetConnection& connection) {
   return 500;
 }
 
+// Set while a handler runs on this worker: an error civetweb sends then is
+// the handler's own (a SendFile of a missing file), not a refused request.
+thread_local bool t_httpServerInHandler = false;
+
+HttpServerMember HttpServerMemberOf(const std::string& method) {
+  for (const HttpServerMethod& m : kHttpServerMethods)
+    if (method == m.name) return m.member;
+  return &HttpHandler::handleOther;
+}
+
 int HttpServerDispatch(mg_connection* conn, void* data) {
   const auto* route = static_cast<const HttpServer::Impl::Route*>(data);
   CivetConnection connection(conn);
-  const std::string& method = connection.GetRequest().method;
-  for (const HttpServerMethod& m : kHttpServerMethods) {
-    if (method != m.name) continue;
-    try {
-      if (!(route->handler->*m.member)(route->server, &connection)) return 0;
-    } catch (...) {
-      return HttpServerFailedHandler(connection);
-    }
-    return connection.ReplyStatus() > 0 ? connection.ReplyStatus() : 200;
+  const HttpServerMember member = HttpServerMemberOf(connection.GetRequest().method);
+  try {
+    t_httpServerInHandler = true;
+    const bool handled = (route->handler->*member)(route->server, &connection);
+    t_httpServerInHandler = false;
+    if (!handled) return 0;  // civetweb answers it
+  } catch (...) {
+    t_httpServerInHandler = false;
+    return HttpServerFailedHandler(connection);
   }
-  return 0;  // a method no member serves: civetweb answers it
+  return connection.ReplyStatus() > 0 ? connection.ReplyStatus() : 200;
+}
+
+int HttpServerError(mg_connection* conn, int status, const char*) {
+  HttpServer::Impl* impl = HttpServerImplOf(conn);
+  if (!impl || !impl->refusedReply || t_httpServerInHandler) return 1;
+  if (status != 404 && status != 405 && status != 501) return 1;
+  CivetConnection connection(conn);
+  if (connection.GetRequest().method == "HEAD") return 1;
+  try {
+    return impl->refusedReply(connection) ? 0 : 1;
+  } catch (...) {
+    HttpServerFailedHandler(connection);
+    return 0;
+  }
 }
 
 int HttpServerLogMessage(const mg_connection* conn, const char* message) {
@@ -171,6 +198,7 @@ bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, 
   options.push_back(nullptr);
   mg_callbacks callbacks{};
   callbacks.log_message = HttpServerLogMessage;
+  callbacks.http_error = HttpServerError;
   if (impl.accessLog) callbacks.log_access = HttpServerLogAccess;
   mg_init_data init{};
   init.callbacks = &callbacks;
@@ -203,6 +231,7 @@ std::unique_ptr<HttpServer> HttpServer::Start(const HttpServerSetup& setup, Star
   failure = StartFailure{};
   auto impl = std::make_unique<Impl>();
   impl->listening = ParseListeningPorts(HttpServerOption(setup, "listening_ports"));
+  impl->refusedReply = setup.refusedReply;
   if (!HttpServerRefuseOptions(setup, failure) || !HttpServerOpenAccessLog(setup, *impl, failure) ||
       !HttpServerStartCivet(setup, *impl, failure))
     return nullptr;
