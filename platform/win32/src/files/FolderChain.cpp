@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernel/Fail.h"
+#include "files/NameForms.h"
 #include "files/FileObject.h"
 #include "files/FileSharing.h"
 #include "posix/Fd.h"
@@ -44,7 +45,7 @@ std::vector<std::u16string> FolderChainSplit(std::u16string_view below) {
 bool FolderChainIsName(const std::u16string& part) {
   if (part.empty() || part == u"." || part == u".." || part.back() == u'.' || part.back() == u' ') return false;
   for (char16_t c : part)
-    if (c < 32 || std::u16string_view(u"<>:\"/|?*").find(c) != std::u16string_view::npos) return false;
+    if (c == u'/' || detail::IsRefusedInName(c)) return false;
   return IsWindowsName(PosixNameOf(part));
 }
 

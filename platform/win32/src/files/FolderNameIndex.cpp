@@ -42,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/NameForms.h"
 #include "posix/Fd.h"
 #include "posix/Inotify.h"
 #include "win32/Crt.h"
@@ -139,11 +140,7 @@ bool AsciiFoldedKey(std::string_view entry, std::string& key) {
   if (!entry.empty() && (entry.back() == '.' || entry.back() == ' ')) return false;
   for (size_t i = 0; i < entry.size(); ++i) {
     const char c = entry[i];
-    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) return false;
-    switch (c) {
-      case '<': case '>': case ':': case '"': case '\\': case '|': case '?': case '*': return false;
-      default: break;
-    }
+    if (static_cast<unsigned char>(c) >= 0x80 || IsRefusedInName(static_cast<unsigned char>(c))) return false;
     key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
   }
   return true;

@@ -24,19 +24,12 @@ constexpr char16_t kAsciiEscape = 0xF000;
 constexpr char16_t kByteEscape = 0xF700;
 constexpr char16_t kRangeEnd = 0xF7FF;
 
-// The ASCII characters a name writes escaped anywhere in it.
-constexpr bool IsRefusedAscii(unsigned c) {
-  if (c < 32) return true;
-  switch (c) {
-    case '<': case '>': case ':': case '"': case '\\': case '|': case '?': case '*': return true;
-    default: return false;
-  }
-}
+using detail::IsRefusedInName;
 
 // What PosixNameOf reads back as ASCII: the refused ones, and the dot and the
 // space a name's end writes escaped. (Never '/' or NUL: no form names a
 // second folder or ends a name early.)
-constexpr bool IsEscapedAscii(unsigned c) { return c != 0 && (IsRefusedAscii(c) || c == '.' || c == ' '); }
+constexpr bool IsEscapedAscii(unsigned c) { return c != 0 && (IsRefusedInName(c) || c == '.' || c == ' '); }
 
 // The length of the valid UTF-8 sequence at s[i] (and its character), or 0
 // when the byte there starts none: strict, as IsValidUtf8.
@@ -128,7 +121,7 @@ void AppendWindowsName(std::string_view name, std::u16string& out) {
   // Most names are ASCII that Windows allows: a unit per byte.
   for (; i < name.size(); ++i) {
     const auto c = static_cast<unsigned char>(name[i]);
-    if (c >= 0x80 || IsRefusedAscii(c)) break;
+    if (c >= 0x80 || IsRefusedInName(c)) break;
     out += static_cast<char16_t>(c);
   }
   while (i < name.size()) {
@@ -140,7 +133,7 @@ void AppendWindowsName(std::string_view name, std::u16string& out) {
       continue;
     }
     if (cp < 0x80) {
-      out += static_cast<char16_t>(IsRefusedAscii(cp) ? kAsciiEscape + cp : cp);
+      out += static_cast<char16_t>(IsRefusedInName(cp) ? kAsciiEscape + cp : cp);
     } else if (cp >= kAsciiEscape && cp <= kRangeEnd) {
       for (size_t k = 0; k < n; ++k)
         out += static_cast<char16_t>(kByteEscape + static_cast<unsigned char>(name[i + k]));

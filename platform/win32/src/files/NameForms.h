@@ -7,6 +7,16 @@
 
 namespace plat::detail {
 
+// The characters Windows refuses in a name: the controls (NUL included) and
+// <>:"\|?*. (A slash, which no POSIX name holds, is left to the caller.)
+constexpr bool IsRefusedInName(char32_t c) {
+  if (c < 32) return true;
+  switch (c) {
+    case '<': case '>': case ':': case '"': case '\\': case '|': case '?': case '*': return true;
+    default: return false;
+  }
+}
+
 // Appends WindowsNameOf(name).
 void AppendWindowsName(std::string_view posixName, std::u16string& out);
 // Appends PosixNameOf(name).

@@ -57,14 +57,9 @@ bool HasUnpairedSurrogate(std::u16string_view s) {
   return false;
 }
 
-// The characters Windows refuses in a file name (NUL included).
-bool IsForbiddenNameChar(char16_t c) {
-  if (c < 32) return true;
-  switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*': return true;
-    default: return false;
-  }
-}
+// The characters Windows refuses in a name of a path (NUL included), whose
+// backslashes separate its names.
+bool IsForbiddenNameChar(char16_t c) { return c != u'\\' && detail::IsRefusedInName(c); }
 
 // No unit a name may not hold, and no surrogate: what nearly every path's
 // names are, told by one test a unit.
@@ -82,14 +77,6 @@ bool HasForbiddenNameChar(std::u16string_view name) {
   for (char16_t c : name)
     if (IsForbiddenNameChar(c)) return true;
   return false;
-}
-
-// A POSIX name that has a Windows form: every name but "." and "..", unless
-// its form is too long. (A unit of the form takes at least a byte of the
-// name, so a name of kMaxWindowsName bytes or fewer always fits.)
-bool IsWindowsCompatiblePosixName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.size() <= kMaxWindowsName || WindowsNameOf(name).size() <= kMaxWindowsName;
 }
 
 std::vector<std::u16string_view> SplitSkipEmpty(std::u16string_view s, char16_t sep) {
@@ -557,7 +544,12 @@ std::string ResolveCase(const std::string& base, std::u16string_view rest, detai
 
 }  // namespace
 
-bool IsWindowsName(std::string_view posixName) { return IsWindowsCompatiblePosixName(posixName); }
+// (A unit of the form takes at least a byte of the name, so a name of
+// kMaxWindowsName bytes or fewer always fits.)
+bool IsWindowsName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.size() <= kMaxWindowsName || WindowsNameOf(name).size() <= kMaxWindowsName;
+}
 
 std::vector<DriveMapping> DriveTable() { return *CurrentTable(); }
 
@@ -668,14 +660,8 @@ bool HasUnplainByte(const unsigned char* in, size_t n) {
   }
   for (size_t i = 1; i < n; ++i) {
     const unsigned c = in[i], before = in[i - 1];
-    switch (c) {
-      case '<': case '>': case ':': case '"': case '\\': case '|': case '?': case '*': return true;
-      case '/':
-        if (before == '/' || before == '.' || before == ' ') return true;
-        break;
-      default:
-        if (c < 0x20 || c >= 0x80) return true;
-    }
+    if (c >= 0x80 || detail::IsRefusedInName(c)) return true;
+    if (c == '/' && (before == '/' || before == '.' || before == ' ')) return true;
   }
   return false;
 }
