@@ -176,13 +176,20 @@ bool CTZLLogfile::Open(const std::u16string& path, int level) {
   m_disabled = false;
   m_logLevel.store(level, std::memory_order_relaxed);
   m_fileName = path;
+  DWORD why = ERROR_SUCCESS;
   try {
     m_file->CreatePrivate(path, FILE_SHARE_READ);
+  } catch (const CRKException& e) {
+    why = e.GetSystemCode() != ERROR_SUCCESS ? e.GetSystemCode() : static_cast<DWORD>(ERROR_GEN_FAILURE);
   } catch (...) {
+    why = ERROR_GEN_FAILURE;
+  }
+  if (why != ERROR_SUCCESS) {
     try {
       m_file->Abort();
     } catch (...) {
     }
+    ::SetLastError(why);
     return false;
   }
   Add(u"# Logfile opened.", Information, 0, 0, nullptr);

@@ -84,6 +84,8 @@ class RKLIB_API CTZLLogfile {
   CTZLLogfile(const CTZLLogfile&) = delete;
   CTZLLogfile& operator=(const CTZLLogfile&) = delete;
 
+  // Makes the file anew (mode 0600). False when it cannot: GetLastError()
+  // then tells why, ERROR_SHARING_VIOLATION when another process has it open.
   bool Open(const std::u16string& path, int level);
   bool Close();
   bool Flush();

@@ -221,9 +221,17 @@ void VXProcessRedirect::TerminateChildProcess(bool bSendCtrlC) {
   }
 
   if (m_pThreads && m_pThreads->bRunning) {
+    // A child told to end (its stop text, or the break) is given half a
+    // second to do so, and the watcher the rest of it to take its last
+    // output; the stop is given as soon as both are done, not after a fixed wait.
+    const ULONGLONG graceEnd = GetTickCount64() + m_dwStopGrace;
+    if (m_hChildProcess && WaitForSingleObject(m_hChildProcess, m_dwStopGrace) == WAIT_OBJECT_0 &&
+        m_hProcessThread) {
+      const ULONGLONG now = GetTickCount64();
+      WaitForSingleObject(m_hProcessThread, now < graceEnd ? static_cast<DWORD>(graceEnd - now) : 0);
+    }
     m_pThreads->bRunning = false;
     if (m_hStopEvent) SetEvent(m_hStopEvent);
-    Sleep(500);
   }
 
   // The threads get the stop time-out in all; whichever is still there then is given up.
@@ -256,13 +264,11 @@ void VXProcessRedirect::TerminateChildProcess(bool bSendCtrlC) {
     CloseAndClear(m_hChildStdinRd);
     CloseAndClear(m_hChildStdoutWr);
     CloseAndClear(m_hChildStderrWr);
-    Sleep(100);
   }
   if (m_hStdinWrite || m_hStdoutRead || m_hStderrRead) {
     CloseAndClear(m_hStdinWrite);
     CloseAndClear(m_hStdoutRead);
     CloseAndClear(m_hStderrRead);
-    Sleep(100);
   }
 
   if (m_hStdOutThread || m_hStdErrThread) {
@@ -271,7 +277,6 @@ void VXProcessRedirect::TerminateChildProcess(bool bSendCtrlC) {
       WaitForThread(*h, ullDeadline);
       CloseAndClear(*h);
     }
-    Sleep(100);
   }
 
   // From here on no thread of this child reaches the object, ended or not.

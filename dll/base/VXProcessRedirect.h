@@ -47,6 +47,9 @@ class RKLIB_API VXProcessRedirect {
   void SetStopTimeoutForTesting(DWORD dwMilliseconds) { m_dwStopTimeout = dwMilliseconds; }
   // How long a stop with Ctrl+C waits for the child to end by itself (half a second).
   void SetCtrlCGraceForTesting(DWORD dwMilliseconds) { m_dwCtrlCGrace = dwMilliseconds; }
+  // How long a stop gives a child still running to end by itself before it
+  // is ended by force (half a second); the stop goes on as soon as it has.
+  void SetStopGraceForTesting(DWORD dwMilliseconds) { m_dwStopGrace = dwMilliseconds; }
   // True when the child has ended (and its output has been read) within the
   // time, or when no child was ever started.
   bool WaitForProcess(DWORD dwMilliseconds);
@@ -101,6 +104,7 @@ class RKLIB_API VXProcessRedirect {
   std::shared_ptr<SChildThreads> m_pThreads;
   DWORD m_dwStopTimeout = 65000;
   DWORD m_dwCtrlCGrace = 500;
+  DWORD m_dwStopGrace = 500;
 
  private:
   // Reads one pipe to its end; see the source.

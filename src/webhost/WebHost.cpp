@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -25,9 +28,60 @@
 #include "win32/Shell.h"
 #include "win32/SystemInfo.h"
 #include "win32/TextConv.h"
+#include "win32/WinError.h"
 
 namespace webhost {
 namespace {
+
+// How long a run waits for another that holds the service log.
+constexpr std::chrono::seconds kWebHostLogWait{30};
+
+// Says what the stop waits for once one of its steps has taken a second:
+// a stop that seems to hang tells what it hangs on.
+class WebHostStopWatch {
+ public:
+  WebHostStopWatch() : m_watcher([this] { Watch(); }) {}
+  ~WebHostStopWatch() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_done = true;
+    }
+    m_wake.notify_all();
+    m_watcher.join();
+  }
+  WebHostStopWatch(const WebHostStopWatch&) = delete;
+  WebHostStopWatch& operator=(const WebHostStopWatch&) = delete;
+
+  void Step(std::string what) {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_what = std::move(what);
+      m_since = std::chrono::steady_clock::now();
+      ++m_step;
+    }
+    m_wake.notify_all();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    while (!m_done) {
+      const unsigned step = m_step;
+      const auto moved = [&] { return m_done || m_step != step; };
+      if (!m_what.empty() && !m_wake.wait_until(lock, m_since + std::chrono::seconds(1), moved))
+        Say("info", "stopping: waiting for " + m_what);
+      m_wake.wait(lock, moved);
+    }
+  }
+
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::string m_what;
+  std::chrono::steady_clock::time_point m_since;
+  unsigned m_step = 0;
+  bool m_done = false;
+  std::thread m_watcher;  // last: it starts on the members above
+};
 
 constexpr const char* kWebHostUsage =
     "usage: orvida-web [--database FILE] [--config FILE] [--port PORT] [--set-password USER] [FOLDER...]";
@@ -220,9 +274,28 @@ int CWebHost::FindFolders() {
 
 int CWebHost::OpenServiceLog() {
   m_logPath = m_stateHome + "/orvida/orvida-web.log";
-  if (!MakeFolders(m_stateHome + "/orvida") || !m_log.Open(Win(m_logPath).GetString(), 5)) {
-    Say("error", "the service log cannot be opened: " + m_logPath);
+  if (!MakeFolders(m_stateHome + "/orvida")) {
+    Say("error", "the service log's folder cannot be made: " + m_stateHome + "/orvida");
     return kExitStart;
+  }
+  // Another run holds the log until its very end: one that is stopping
+  // (a restart, a password set meanwhile) is waited for, for a while.
+  const auto giveUp = std::chrono::steady_clock::now() + kWebHostLogWait;
+  bool told = false;
+  while (!m_log.Open(Win(m_logPath).GetString(), 5)) {
+    if (::GetLastError() != ERROR_SHARING_VIOLATION) {
+      Say("error", "the service log cannot be opened: " + m_logPath);
+      return kExitStart;
+    }
+    if (std::chrono::steady_clock::now() >= giveUp) {
+      Say("error", "another orvida-web is running (it holds the service log " + m_logPath + "): stop it first");
+      return kExitStart;
+    }
+    if (!told) {
+      Say("info", "waiting for the orvida-web that holds the service log to end");
+      told = true;
+    }
+    if (m_stop.Lock(100)) return kExitInterrupted;
   }
   Say("info", "service log: " + m_logPath);
   return kContinue;
@@ -470,10 +543,22 @@ int CWebHost::Serve() {
   m_stop.Lock(INFINITE);
   m_log.AddInformal(u"stopping", 2, __LINE__, RK_SOURCE_FILE);
   Say("info", "stopping");
-  m_service->Stop();
-  m_service.reset();
-  m_engine->Close(nullptr, 0);
-  m_engine.reset();
+  const auto began = std::chrono::steady_clock::now();
+  {
+    WebHostStopWatch watch;
+    watch.Step("the web services (open connections, caches, monitors)");
+    m_service->Stop();
+    m_service.reset();
+    watch.Step("the catalogue (its update queue, metadata tools and database)");
+    m_engine->Close(nullptr, 0);
+    m_engine.reset();
+  }
+  const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (took >= 1.0) {
+    char said[64];
+    std::snprintf(said, sizeof said, "stopped after %.1f s", took);
+    Say("info", said);
+  }
   return kExitOk;
 }
 

@@ -176,6 +176,22 @@ TEST(VXProcessRedirect, StandardInputIsFedAndItsEndReachesTheChild) {
   EXPECT_EQ(std::string("bytes \xe9", 7), r.m_outStr);  // the zero after 0xE9 ends the string
 }
 
+TEST(VXProcessRedirect, AStopGoesOnAsSoonAsTheChildToldToEndHasEndedWithItsLastOutputRead) {
+  testsupport::TestFolder folder;
+  const std::u16string cmd = Script(folder, "told.sh", "read line\necho \"bye $line\"\n");
+  RecordingRedirect r;
+  // A grace no stop could wait out within the test's wait.
+  r.SetStopGraceForTesting(testsupport::kHangMilliseconds);
+  ASSERT_EQ(0u, r.StartChildProcess(cmd.c_str(), 0));
+  r.WriteChildStdIn("now\n");
+  auto stop = std::async(std::launch::async, [&r] { r.TerminateChildProcess(false); });
+  EXPECT_EQ(std::future_status::ready, stop.wait_for(testsupport::kHangLimit / 2));
+  stop.wait();
+  EXPECT_EQ(0u, r.ExitCode());
+  std::lock_guard<std::mutex> lock(r.m_mutex);
+  EXPECT_EQ("bye now\n", r.m_outStr);
+}
+
 TEST(VXProcessRedirect, MissingProgramFailsWithoutStarting) {
   testsupport::TestFolder folder;
   const std::u16string cmd = u"\"" + folder.Win(u"missing") + u"\"";

@@ -222,6 +222,9 @@ DWORD CRKEngineUpdateQueue::Stop() {
     StopDelayStarter();
     StoreUpdateCounter();
     m_counterLoaded = false;
+    // Every worker is told first: each ends its own tools at once, so the
+    // stop lasts as long as the slowest worker, not as long as all of them.
+    for (std::unique_ptr<PUQDelegate>& worker : workers) worker->Kill();
     for (std::unique_ptr<PUQDelegate>& worker : workers) {
       if (log)
         log->AddFormat(u"  Stopping UpdateQueue delegate %X", 10, __LINE__, kUpdQSource,

@@ -10,7 +10,8 @@
 //   file's own comment) until no import is left queued;
 // - every refusal ends with its exit code and its line; SIGINT during a
 //   scan keeps what was scanned;
-// - --set-password changes the one stored text and nothing else;
+// - --set-password changes the one stored text and nothing else, also when
+//   another run holds the service log: it waits for that run's end;
 // - it listens on the loopback port asked for, answers an unknown route with
 //   the error body, and a port in use ends it with 6 and the address;
 // - the first catalogue made with a tool says that it reads the tool's tag
@@ -413,6 +414,19 @@ TEST_F(WebHost, SetPasswordChangesTheStoredTextAndNothingElse) {
   WebHostChild nobody(dir_, {"--set-password", "nobody"}, "x\n");
   EXPECT_EQ(nobody.Wait(), 3) << nobody.Err();
   EXPECT_EQ(Read(ConfigPath()), after);
+}
+
+TEST_F(WebHost, SetPasswordBesideARunThatHoldsTheLogWaitsForItsEndThenChangesThePassword) {
+  ASSERT_EQ(ServeOnce({}), 0);
+  WritePictures(dir_.Posix("pictures"), 4, 0);
+  WebHostChild serving(dir_, {"--port", std::to_string(testsupport::FreeLoopbackPort()), dir_.Posix("pictures")});
+  ASSERT_TRUE(serving.WaitForErr(kWebHostServing)) << serving.Err();
+  WebHostChild setter(dir_, {"--set-password", "admin"}, "an0ther secret\n");
+  ASSERT_TRUE(setter.WaitForErr("waiting for the orvida-web that holds the service log to end")) << setter.Err();
+  serving.Signal(SIGTERM);
+  EXPECT_EQ(serving.Wait(), 0) << serving.Err();
+  ASSERT_EQ(setter.Wait(), 0) << setter.Err();
+  EXPECT_TRUE(CRKWSConfig::CheckPassword(u"an0ther secret", LoadConfig().Users.at(0).PasswordHash));
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <civetweb.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include "http/AccessLog.h"
 #include "http/CivetConnection.h"
@@ -45,7 +49,31 @@ class HttpServer::Impl {
   std::vector<std::string> startLog;
 
   ~Impl() {
-    if (context) mg_stop(context);
+    if (!context) return;
+    // The listener is knocked on until the stop is through: a knock before
+    // it has seen the stop only hands a worker a closed connection.
+    std::vector<ListeningEntry> bound = listening;
+    mg_server_port ports[64];
+    const int count = mg_get_server_ports(context, 64, ports);
+    bound.resize(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) bound[static_cast<size_t>(i)].port = ports[i].port;
+    std::mutex knockLock;
+    std::condition_variable knockWake;
+    bool stopped = false;
+    std::thread knocker([&] {
+      std::unique_lock<std::mutex> lock(knockLock);
+      while (!stopped) {
+        KnockOnListeningPorts(bound);
+        knockWake.wait_for(lock, std::chrono::milliseconds(20), [&] { return stopped; });
+      }
+    });
+    mg_stop(context);
+    {
+      std::lock_guard<std::mutex> lock(knockLock);
+      stopped = true;
+    }
+    knockWake.notify_all();
+    knocker.join();
   }
 };
 

@@ -61,6 +61,33 @@ std::vector<ListeningEntry> ParseListeningPorts(const std::string& value) {
   return entries;
 }
 
+void KnockOnListeningPorts(const std::vector<ListeningEntry>& bound) {
+  for (const ListeningEntry& entry : bound) {
+    if (entry.port <= 0 || entry.port > 0xFFFF) continue;
+    std::string host = entry.address;
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+    if (host.find(':') != std::string::npos) {
+      auto* six = reinterpret_cast<sockaddr_in6*>(&storage);
+      six->sin6_family = AF_INET6;
+      six->sin6_port = htons(static_cast<uint16_t>(entry.port));
+      if (host == "::" || ::inet_pton(AF_INET6, host.c_str(), &six->sin6_addr) != 1) six->sin6_addr = in6addr_loopback;
+      length = sizeof *six;
+    } else {
+      auto* four = reinterpret_cast<sockaddr_in*>(&storage);
+      four->sin_family = AF_INET;
+      four->sin_port = htons(static_cast<uint16_t>(entry.port));
+      if (host.empty() || host == "0.0.0.0" || ::inet_pton(AF_INET, host.c_str(), &four->sin_addr) != 1)
+        four->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      length = sizeof *four;
+    }
+    // Never blocks: a knock that does not get through at once is not needed.
+    posix::UniqueFd fd(::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd) ::connect(fd.Get(), reinterpret_cast<const sockaddr*>(&storage), length);
+  }
+}
+
 bool AnyListeningPortInUse(const std::vector<ListeningEntry>& entries) {
   for (const ListeningEntry& entry : entries)
     if (entry.port != 0 && ListeningPortsHeld(entry)) return true;

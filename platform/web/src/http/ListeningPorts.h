@@ -21,4 +21,10 @@ std::vector<ListeningEntry> ParseListeningPorts(const std::string& value);
 // a bind civetweb would try fails with EADDRINUSE.
 bool AnyListeningPortInUse(const std::vector<ListeningEntry>& entries);
 
+// Opens and at once closes a connection to each entry's bound port (the
+// loopback address for an entry on every address): civetweb's listener
+// looks at its stop only between two waits for a connection, each up to
+// seconds long, and a knock ends the wait it is in. Errors are ignored.
+void KnockOnListeningPorts(const std::vector<ListeningEntry>& bound);
+
 }  // namespace web
