@@ -1061,7 +1061,7 @@ class RKENGINE_API VXMetabase {
   // Writes the pending metadata of the files into them or their sidecars;
   // each entry's status tells what became of it. The filter limits the
   // versions written with eWBResolveVersions; langID null: the store's.
-  // The tag diff's result (true when nothing was to be written).
+  // The tag diff's result (true when nothing was to be written); false when every file failed.
   bool WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitVector* filter, CString* output,
                  CString* errors, LPCWSTR langID, PFNWRITEBACKCALLBACK callback, void* user,
                  std::vector<UINT>* written);

@@ -523,7 +523,11 @@ bool VXMetabase::WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitV
     m_engine->UpdateQueue().SignalQueue(CRKEngineUpdateQueue::eMeta);
     m_engine->Stats().UpdateAvg(u"meta.writeback.avg", elapsed);
     m_engine->Stats().UpdateMax(u"meta.writeback.max", elapsed);
-    return result;
+    // A run whose every file failed wrote nothing and says so; one that
+    // wrote, skipped or left any file answers with the diff's result.
+    const bool allFailed =
+        std::all_of(files.begin(), files.end(), [](const SFileDef& entry) { return entry.status == eWBFailed; });
+    return result && !allFailed;
   });
 }
 

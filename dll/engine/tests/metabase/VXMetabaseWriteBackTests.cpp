@@ -1,7 +1,8 @@
 // Write-back through the real tool into JPEGs and sidecars the tests make,
 // every result read back with a separate tool call: the targets chosen by
-// the formats' options, read-only and unmappable names, an abort, and what
-// the run leaves in the catalogue, the store, the history and the queue.
+// the formats' options, read-only and unmappable names, an abort, the run's
+// answer when its files fail, imported files nobody edited, and what the
+// run leaves in the catalogue, the store, the history and the queue.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -167,6 +168,148 @@ TEST(MetabaseWriteBack, NamesWithQuotesSignsBlanksAndLettersAreWrittenAndALineBr
     // A failure is kept on the record, not as marks.
     EXPECT_EQ(db.PendingRows(id), 0);
   }
+}
+
+// The run's answer against its files' statuses: a run in which every file
+// failed is a failed run, one that wrote or skipped any file is not.
+TEST(MetabaseWriteBack, ARunWhoseEveryFileFailedFailsAndAPartlyFailedOneDoesNot) {
+  enum Kind { eGood, eBroken, eUnsendable, eReadOnly };
+  struct Case {
+    const char* what;
+    std::vector<Kind> files;
+    bool result;
+  };
+  const Case cases[] = {
+      {"every file refused by the tool", {eBroken, eBroken}, false},
+      {"every name unfit for the tool", {eUnsendable, eUnsendable}, false},
+      {"failures of both passes", {eBroken, eUnsendable}, false},
+      {"one written beside a failure", {eBroken, eGood}, true},
+      {"read-only files are left, not failed", {eReadOnly, eReadOnly}, true},
+      {"a failure beside a read-only file", {eBroken, eReadOnly}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::u16string> names;
+    for (size_t k = 0; k < c.files.size(); ++k)
+      names.push_back((c.files[k] == eUnsendable ? u"line\nbreak" : u"f") + plat::FromUtf8(std::to_string(k)) +
+                      u".jpg");
+    WriteBackDatabase db;
+    db.Load(names);
+    std::vector<UINT> ids;
+    for (UINT id = 1; id <= names.size(); ++id) {
+      ids.push_back(id);
+      db.Edit(id, 4, u"", {});
+      const Kind kind = c.files[id - 1];
+      // A file whose bytes are no JPEG any more: the tool refuses to write it.
+      if (kind == eBroken) db.Folder().Write("files/" + plat::ToUtf8(names[id - 1]), "no longer a picture");
+      if (kind == eReadOnly)
+        std::filesystem::permissions(db.Posix(id),
+                                     std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+    }
+    std::vector<VXMetabase::SFileDef> files;
+    for (UINT id : ids) files.push_back(WriteBackEntries({id}).front());
+    EXPECT_EQ(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), c.result);
+    for (UINT id : ids) {
+      SCOPED_TRACE(id);
+      const Kind kind = c.files[id - 1];
+      const UINT status = kind == eGood       ? VXMetabase::eWBWritten
+                          : kind == eReadOnly ? VXMetabase::eWBOffline
+                                              : VXMetabase::eWBFailed;
+      EXPECT_EQ(files[id - 1].status, status);
+      EXPECT_EQ(WriteBackDatabase::Read(db.Posix(id), "XMP-xmp:Rating"), kind == eGood ? "4" : "");
+      if (kind != eUnsendable) EXPECT_EQ(db.Record(id).GetWriteBackError(), kind == eBroken);
+    }
+    if (c.files.front() == eBroken) {
+      // The one-file form answers alike.
+      db.Edit(1, 2, u"", {});
+      VXMetabase::SFileDef one = WriteBackEntries({1}).front();
+      EXPECT_FALSE(db.Store().WriteBack(one, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+      EXPECT_EQ(one.status, VXMetabase::eWBFailed);
+      db.Edit(1, 3, u"", {});
+      EXPECT_FALSE(db.Store().WriteBack(std::vector<UINT>{1}, 0, nullptr, nullptr));
+    }
+  }
+}
+
+// An import reads files nobody edited: none of them waits for write-back,
+// and a write-back over them leaves their bytes. Flat keywords without
+// their hierarchical form are the exception: the import completes them,
+// and the completed keywords wait to go into the file.
+TEST(MetabaseWriteBack, AnImportMarksNoUneditedFileAndAWriteBackOverThemRewritesNone) {
+  struct Tagged {
+    const char16_t* name;
+    std::vector<std::string> tags;
+  };
+  const std::vector<Tagged> tagged = {
+      {u"camera.jpg", {"-Make=Cam", "-Model=X1", "-DateTimeOriginal=2020:01:02 03:04:05", "-ExposureTime=1/100"}},
+      {u"described.jpg", {"-XMP-dc:Title=Harbour", "-XMP-dc:Description=At dawn", "-XMP-xmpMM:DocumentID=xmp.did:42"}},
+      {u"rated.jpg", {"-XMP-xmp:Rating=3", "-XMP-xmp:Label=Red"}},
+      {u"placed.jpg", {"-GPSLatitude=48.85", "-GPSLatitudeRef=N", "-GPSLongitude=2.35", "-GPSLongitudeRef=E"}},
+      {u"captioned.jpg", {"-IPTC:ObjectName=Pier", "-IPTC:Caption-Abstract=Boats", "-IPTC:By-line=Me"}},
+      {u"keyworded.jpg", {"-IPTC:Keywords=Sea", "-XMP-dc:Subject=Sea", "-XMP-lr:HierarchicalSubject=Sea"}},
+      {u"flat.jpg", {"-IPTC:Keywords=Harbour", "-XMP-dc:Subject=Harbour"}},
+  };
+  // More plain pictures than one read of the tool takes.
+  constexpr UINT kPlain = 60;
+  WriteBackDatabase db;
+  std::filesystem::create_directories(db.Folder().Posix("files"));
+  WriteBackDatabase::MakeJpegAt(db.PosixOf("seed.jpg"));
+  std::vector<std::u16string> names;
+  for (UINT k = 1; k <= kPlain; ++k) {
+    names.push_back(u"plain" + plat::FromUtf8(std::to_string(k)) + u".jpg");
+    std::filesystem::copy_file(db.PosixOf("seed.jpg"), db.PosixOf(plat::ToUtf8(names.back())));
+  }
+  for (const Tagged& t : tagged) {
+    names.push_back(t.name);
+    const std::string file = db.PosixOf(plat::ToUtf8(t.name));
+    std::filesystem::copy_file(db.PosixOf("seed.jpg"), file);
+    std::vector<std::string> command = {"exiftool", "-q", "-overwrite_original"};
+    command.insert(command.end(), t.tags.begin(), t.tags.end());
+    command.push_back(file);
+    testsupport::ToolOutput(command);
+  }
+  db.Load(names);
+  const UINT count = static_cast<UINT>(names.size());
+  const UINT flat = count;
+  std::vector<std::string> before;
+  std::vector<VXMetabase::SFileDef> imports;
+  for (UINT id = 1; id <= count; ++id) {
+    before.push_back(db.Folder().Read("files/" + plat::ToUtf8(names[id - 1])));
+    imports.push_back({id, VXMetabase::SFileDef::eImportNew, 0});
+  }
+  ASSERT_TRUE(db.Store().ImportFiles(imports, 0, nullptr, nullptr));
+
+  for (UINT id = 1; id <= count; ++id) {
+    SCOPED_TRACE(plat::ToUtf8(names[id - 1]));
+    // The values were read and stored.
+    EXPECT_GT(db.Number(u"SELECT COUNT(*) FROM md_tag_data WHERE oid = " + WriteBackDatabase::Id(id)), 5);
+    const bool completed = id == flat;
+    EXPECT_EQ(db.PendingRows(id) > 0, completed);
+    EXPECT_EQ(db.Store().NeedsWriteBackFile(id, nullptr), completed);
+    EXPECT_EQ(db.Record(id).GetPendingMetadata(), completed);
+  }
+  std::vector<UINT> pending;
+  ASSERT_TRUE(db.Store().GetWriteBackFiles(pending, nullptr));
+  EXPECT_EQ(pending, std::vector<UINT>{flat});
+  EXPECT_EQ(db.Number(u"SELECT COUNT(*) FROM md_tag_data WHERE (flags & 7) <> 0 AND tag_oid <> " +
+                      WriteBackDatabase::Id(wbtest::kHierarchical)),
+            0);
+
+  // A write-back of every imported file, as of a whole selection.
+  std::vector<VXMetabase::SFileDef> files;
+  for (UINT id = 1; id <= count; ++id) files.push_back(WriteBackEntries({id}).front());
+  ASSERT_TRUE(db.Store().WriteBack(files, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  for (UINT id = 1; id <= count; ++id) {
+    SCOPED_TRACE(plat::ToUtf8(names[id - 1]));
+    EXPECT_EQ(files[id - 1].status, VXMetabase::eWBWritten);
+    if (id != flat) EXPECT_TRUE(db.Folder().Read("files/" + plat::ToUtf8(names[id - 1])) == before[id - 1]);
+  }
+  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(flat), "XMP-lr:HierarchicalSubject"), "Harbour");
+  EXPECT_EQ(WriteBackDatabase::Read(db.Posix(flat), "XMP-dc:Subject"), "Harbour");
+  EXPECT_EQ(db.PendingRows(flat), 0);
+  EXPECT_FALSE(db.Record(flat).GetPendingMetadata());
 }
 
 TEST(MetabaseWriteBack, AnEmptyListAndAnAbortOnTheFirstFile) {
