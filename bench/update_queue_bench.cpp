@@ -11,14 +11,16 @@
 //   request. Anchor: N bare stay-open exiftool processes replaying those
 //   very requests, each taking the next request from one shared list (the
 //   same reads without the driver's parsing, the store or the queue).
-// - Core updates (checksum and thumbnail of every file): the queue's core
-//   workers at their default count (printed). Anchor: N processes side by
+// - Core updates (checksum and thumbnail of every file, flags 0x5): the
+//   queue's core workers at their default count (printed). Anchor: N processes side by
 //   side, each making the thumbnails of its share of the files with
 //   single-threaded vipsthumbnail at the catalogue's thumbnail size, then
 //   sha256sum of them.
 // The same two phases then run on ORVIDA_UQ_BENCH_CAMERA_FILES (500)
 // camera-like 12-megapixel JPEGs (CameraJpegs.h), whose full-size decode
-// the small pictures of the first set hide. The workers' processor time
+// the small pictures of the first set hide, the core updates once as above
+// and once with the flags a scan queues for a new file (0x0F, which asks
+// for a full-size load), beside the same anchor. The workers' processor time
 // counts this process and its children (the import's tools and the
 // picture-load helpers, alive or reaped); the anchors', their processes.
 // Each figure is a ratio to its anchor measured in the same run.
@@ -52,6 +54,10 @@
 
 namespace {
 
+// The core updates asked for: the checksum and the thumbnail, and all that
+// a scan asks for a new file (with the full-size load).
+constexpr DWORD kUQBenchChecksumAndThumbnail = 0x5, kUQBenchAsScanned = 0x0F;
+
 class UQBenchPlugIns : public VXPlugInManager {
  public:
   UQBenchPlugIns() = default;
@@ -83,9 +89,11 @@ bool UQBenchWaitEmpty(CRKEngine5& engine) {
   return true;
 }
 
-// One set of files through both phases beside their anchors; false when
-// the engine could not be set up.
-bool UQBenchRunSet(const char* label, const jpegbench::Files& made, int processors, int workerLimit) {
+// One set of files through both phases beside their anchors, the core
+// updates once for each of coreFlags; false when the engine could not be
+// set up.
+bool UQBenchRunSet(const char* label, const jpegbench::Files& made, int processors, int workerLimit,
+                   const std::vector<DWORD>& coreFlags) {
   testsupport::TestFolder folder;
   const std::string plugins = folder.Posix("plugins");
   std::filesystem::create_directories(plugins);
@@ -152,12 +160,15 @@ bool UQBenchRunSet(const char* label, const jpegbench::Files& made, int processo
   engine->GetFiles(all);
   all.Convert(ids);
   const CRKEngine5::SRKThumbInfoNew thumbSpec = engine->ThumbSpec();
-  const double coreCpu0 = bench_tools::CpuSeconds(bench_tools::kRusageWithLiveChildren);
-  const double core = bench_tools::WallSeconds([&] {
-    queue.AddEntries(ids, CRKEngineUpdateQueue::eCore, 0x5, 0);
-    if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the core updates did not end\n");
-  });
-  const double coreCpu = bench_tools::CpuSeconds(bench_tools::kRusageWithLiveChildren) - coreCpu0;
+  std::vector<double> core, coreCpu;
+  for (const DWORD flags : coreFlags) {
+    const double cpu0 = bench_tools::CpuSeconds(bench_tools::kRusageWithLiveChildren);
+    core.push_back(bench_tools::WallSeconds([&] {
+      queue.AddEntries(ids, CRKEngineUpdateQueue::eCore, flags, 0);
+      if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the core updates did not end\n");
+    }));
+    coreCpu.push_back(bench_tools::CpuSeconds(bench_tools::kRusageWithLiveChildren) - cpu0);
+  }
   engine->Close(nullptr, 0);
   engine.reset();
 
@@ -191,11 +202,12 @@ bool UQBenchRunSet(const char* label, const jpegbench::Files& made, int processo
       "ratio %.2f wall, %.2f cpu\n",
       metaWorkers, import, importCpu, requests.size(), processors, bareTool, bareToolCpu, import / bareTool,
       importCpu / bareToolCpu);
-  std::printf(
-      "N=%d  core updates %.2f s, %.2f cpu s; %d x (vipsthumbnail %s + sha256sum) %.2f s, %.2f cpu s: ratio %.2f "
-      "wall, %.2f cpu\n",
-      coreWorkers, core, coreCpu, processors, size.c_str(), bareCore, bareCoreCpu, core / bareCore,
-      coreCpu / bareCoreCpu);
+  for (size_t i = 0; i < coreFlags.size(); ++i)
+    std::printf(
+        "N=%d  core updates (flags 0x%lX) %.2f s, %.2f cpu s; %d x (vipsthumbnail %s + sha256sum) %.2f s, %.2f cpu "
+        "s: ratio %.2f wall, %.2f cpu\n",
+        coreWorkers, static_cast<unsigned long>(coreFlags[i]), core[i], coreCpu[i], processors, size.c_str(),
+        bareCore, bareCoreCpu, core[i] / bareCore, coreCpu[i] / bareCoreCpu);
   std::fflush(stdout);
   return true;
 }
@@ -213,12 +225,15 @@ int main() {
       std::fprintf(stderr, "vips and exiftool could not make the files\n");
       return 1;
     }
-    if (!UQBenchRunSet("varied files", varied, processors, workerLimit)) return 1;
+    if (!UQBenchRunSet("varied files", varied, processors, workerLimit, {kUQBenchChecksumAndThumbnail})) return 1;
   }
   const jpegbench::Files camera = camera_jpegs::MakeCameraJpegs("orvida-uqbench-camera", cameraCount, processors);
   if (camera.files.size() != static_cast<size_t>(cameraCount)) {
     std::fprintf(stderr, "vips and exiftool could not make the camera files\n");
     return 1;
   }
-  return UQBenchRunSet("camera files (4000 x 3000)", camera, processors, workerLimit) ? 0 : 1;
+  return UQBenchRunSet("camera files (4000 x 3000)", camera, processors, workerLimit,
+                       {kUQBenchChecksumAndThumbnail, kUQBenchAsScanned})
+             ? 0
+             : 1;
 }
