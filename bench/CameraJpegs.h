@@ -28,24 +28,24 @@ inline constexpr int kBases = 4;
 // of `grain` levels) as an uncompressed vips file in the folder; empty
 // when vips failed.
 inline std::string MakeCameraBase(const std::string& folder, int index, double grain) {
-  const std::string w = std::to_string(kWidth), h = std::to_string(kHeight), name = folder + "/base" +
-                                                                                   std::to_string(index);
+  const std::string w = std::to_string(kWidth), h = std::to_string(kHeight),
+                    name = folder + "/base" + std::to_string(index);
   const std::string slopes = std::to_string(0.04 + 0.005 * index) + " " + std::to_string(0.07 - 0.01 * index);
   const std::string offsets = std::to_string(10 + 20 * index) + " " + std::to_string(15 + 5 * index);
-  std::vector<std::string> steps = {name + "-xy.v", name + "-ramp.v", name + "-mean.v", name + "-ramp3.v",
-                                    name + "-n0.v", name + "-n1.v",   name + "-n2.v",   name + "-noise.v",
-                                    name + "-sum.v"};
+  std::vector<std::string> steps = {name + "-xy.v",    name + "-ramp.v",  name + "-mean.v",
+                                    name + "-ramp3.v", name + "-n0.v",    name + "-n1.v",
+                                    name + "-n2.v",    name + "-noise.v", name + "-sum.v"};
   const std::string grainText = std::to_string(grain);
-  const bool made =
-      jpegbench::Run({"vips", "xyz", steps[0], w, h}) && jpegbench::Run({"vips", "linear", steps[0], steps[1], slopes, offsets}) &&
-      jpegbench::Run({"vips", "bandmean", steps[1], steps[2]}) &&
-      jpegbench::Run({"vips", "bandjoin", steps[1] + " " + steps[2], steps[3]}) &&
-      jpegbench::Run({"vips", "gaussnoise", steps[4], w, h, "--sigma", grainText, "--mean", "0"}) &&
-      jpegbench::Run({"vips", "gaussnoise", steps[5], w, h, "--sigma", grainText, "--mean", "0"}) &&
-      jpegbench::Run({"vips", "gaussnoise", steps[6], w, h, "--sigma", grainText, "--mean", "0"}) &&
-      jpegbench::Run({"vips", "bandjoin", steps[4] + " " + steps[5] + " " + steps[6], steps[7]}) &&
-      jpegbench::Run({"vips", "add", steps[3], steps[7], steps[8]}) &&
-      jpegbench::Run({"vips", "cast", steps[8], name + ".v", "uchar"});
+  const bool made = jpegbench::Run({"vips", "xyz", steps[0], w, h}) &&
+                    jpegbench::Run({"vips", "linear", steps[0], steps[1], slopes, offsets}) &&
+                    jpegbench::Run({"vips", "bandmean", steps[1], steps[2]}) &&
+                    jpegbench::Run({"vips", "bandjoin", steps[1] + " " + steps[2], steps[3]}) &&
+                    jpegbench::Run({"vips", "gaussnoise", steps[4], w, h, "--sigma", grainText, "--mean", "0"}) &&
+                    jpegbench::Run({"vips", "gaussnoise", steps[5], w, h, "--sigma", grainText, "--mean", "0"}) &&
+                    jpegbench::Run({"vips", "gaussnoise", steps[6], w, h, "--sigma", grainText, "--mean", "0"}) &&
+                    jpegbench::Run({"vips", "bandjoin", steps[4] + " " + steps[5] + " " + steps[6], steps[7]}) &&
+                    jpegbench::Run({"vips", "add", steps[3], steps[7], steps[8]}) &&
+                    jpegbench::Run({"vips", "cast", steps[8], name + ".v", "uchar"});
   std::error_code ignored;
   for (const std::string& step : steps) std::filesystem::remove(step, ignored);
   return made ? name + ".v" : std::string();
@@ -120,8 +120,8 @@ inline jpegbench::Files MakeCameraJpegs(const char* prefix, int n, int parallel)
         // 4000 are coprime), and a base of its own for neighbours.
         const int x = int((long long)i * 7919 % kWidth), y = int((long long)i * 104729 % kHeight);
         const std::string save = files[i] + "[Q=" + std::to_string(kQuality) + ",subsample-mode=on,strip]";
-        if (!jpegbench::Run({"vips", "wrap", bases[i % kBases], save, "--x", std::to_string(x), "--y",
-                             std::to_string(y)}))
+        if (!jpegbench::Run(
+                {"vips", "wrap", bases[i % kBases], save, "--x", std::to_string(x), "--y", std::to_string(y)}))
           ok = false;
         mine.push_back(files[i]);
       }

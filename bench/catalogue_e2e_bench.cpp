@@ -203,7 +203,8 @@ std::vector<std::u16string> E2ERecordRequests(const testsupport::TestFolder& fol
   engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"recording-cache").c_str()));
   const CString dbPath(folder.Win(u"recording.rkd5").c_str());
   CRKEngine5::SCreateInfo info;
-  if (engine->Create(dbPath, nullptr, 0, info) != 10001 || engine->Open(dbPath, nullptr, 0, false, true, false) != 10001) {
+  if (engine->Create(dbPath, nullptr, 0, info) != 10001 ||
+      engine->Open(dbPath, nullptr, 0, false, true, false) != 10001) {
     std::fprintf(stderr, "cannot create and open the recording database\n");
     return {};
   }
@@ -259,10 +260,9 @@ int main() {
   // orvida-web and the engine here keep their configuration, database,
   // caches and logs in the bench's folder.
   ::setenv("HOME", folder.Posix("home").c_str(), 1);
-  for (const auto& [name, relative] : {std::pair{"XDG_CONFIG_HOME", "home/.config"},
-                                       std::pair{"XDG_DATA_HOME", "home/.local/share"},
-                                       std::pair{"XDG_CACHE_HOME", "home/.cache"},
-                                       std::pair{"XDG_STATE_HOME", "home/.local/state"}}) {
+  for (const auto& [name, relative] :
+       {std::pair{"XDG_CONFIG_HOME", "home/.config"}, std::pair{"XDG_DATA_HOME", "home/.local/share"},
+        std::pair{"XDG_CACHE_HOME", "home/.cache"}, std::pair{"XDG_STATE_HOME", "home/.local/state"}}) {
     std::filesystem::create_directories(folder.Posix(relative));
     ::setenv(name, folder.Posix(relative).c_str(), 1);
   }
@@ -275,9 +275,10 @@ int main() {
   const std::string pictures = made.folder + "/pictures";
   uintmax_t bytes = 0;
   for (const std::string& file : made.files) bytes += std::filesystem::file_size(file);
-  std::printf("catalogue end to end: %d camera JPEGs (%d x %d, %.1f MB each on average) made in %.0f s, %d processors\n",
-              count, camera_jpegs::kWidth, camera_jpegs::kHeight, double(bytes) / count / 1e6,
-              std::chrono::duration<double>(Clock::now() - madeStart).count(), processors);
+  std::printf(
+      "catalogue end to end: %d camera JPEGs (%d x %d, %.1f MB each on average) made in %.0f s, %d processors\n", count,
+      camera_jpegs::kWidth, camera_jpegs::kHeight, double(bytes) / count / 1e6,
+      std::chrono::duration<double>(Clock::now() - madeStart).count(), processors);
   std::fflush(stdout);
 
   const E2EOrvidaRun orvida = E2ERunOrvidaWeb(pictures, testsupport::FreeLoopbackPort(), minutes);
@@ -335,8 +336,8 @@ int main() {
   row("  from the scan's start", scanWall, scanCpu, 0);
   std::printf("%-46s %9s %9s %12s %10.0f\n", "  orvida-web's process alone", "", "", "", E2EMb(orvida.ownPeakKb));
   row("bound: bare exiftool + vipsthumbnail", boundWall, boundCpu, boundPeakKb);
-  row("  " + std::to_string(processors) + " bare exiftool, " + std::to_string(requests.size()) + " requests",
-      toolWall, toolCpu, toolPeakKb);
+  row("  " + std::to_string(processors) + " bare exiftool, " + std::to_string(requests.size()) + " requests", toolWall,
+      toolCpu, toolPeakKb);
   row("  " + std::to_string(processors) + " vipsthumbnail --size 200x200", thumbWall, thumbCpu, thumbPeakKb);
   std::printf(
       "ratio, start to up to date: wall %.2f, cpu %.2f; from the scan's start: wall %.2f, cpu %.2f; peak memory "

@@ -1,9 +1,9 @@
 // The update queue's workers as a whole process, on ORVIDA_UQ_BENCH_FILES
 // (2,000) varied JPEGs (JpegBenchFiles.h: 64 x 48 up to 2048 x 1536, EXIF,
 // IPTC, XMP and keywords written by exiftool, values varying from file to
-// file) in a folder of the bench's own that it removes, scanned there; N is the processors
-// of the affinity mask (run it under taskset to choose), or
-// ORVIDA_UQ_BENCH_WORKERS, which sets the queue's worker limit option.
+// file) in a folder of the bench's own that it removes, scanned there; N
+// is the processors of the affinity mask (run it under taskset to choose),
+// or ORVIDA_UQ_BENCH_WORKERS, which sets the queue's worker limit option.
 // - Metadata import: the files are scanned (the pause of the queue that the
 //   scan's stores set is ended), then the queue's import workers at their
 //   default count (printed) read them, each through a tool process of its
@@ -12,16 +12,16 @@
 //   very requests, each taking the next request from one shared list (the
 //   same reads without the driver's parsing, the store or the queue).
 // - Core updates (checksum and thumbnail of every file, flags 0x5): the
-//   queue's core workers at their default count (printed). Anchor: N processes side by
-//   side, each making the thumbnails of its share of the files with
-//   single-threaded vipsthumbnail at the catalogue's thumbnail size, then
-//   sha256sum of them.
+//   queue's core workers at their default count (printed). Anchor: N
+//   processes side by side, each making the thumbnails of its share of
+//   the files with single-threaded vipsthumbnail at the catalogue's
+//   thumbnail size, then sha256sum of them.
 // The same two phases then run on ORVIDA_UQ_BENCH_CAMERA_FILES (500)
 // camera-like 12-megapixel JPEGs (CameraJpegs.h), whose full-size decode
 // the small pictures of the first set hide, the core updates once as above
 // and once with the flags a scan queues for a new file (0x0F, which asks
-// for a full-size load), beside the same anchor. The workers' processor time
-// counts this process and its children (the import's tools and the
+// for a full-size load), beside the same anchor. The workers' processor
+// time counts this process and its children (the import's tools and the
 // picture-load helpers, alive or reaped); the anchors', their processes.
 // Each figure is a ratio to its anchor measured in the same run.
 #include <atomic>
