@@ -8,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/metabase/VXETWrapper.h"
@@ -99,6 +103,50 @@ inline std::string BareExifToolRequest(const std::u16string& request, std::vecto
   for (const std::string& path : paths)
     if (path.find("/rkt") != std::string::npos) temporaries.push_back(path);
   return bytes;
+}
+
+// A recorded request as the tool's bytes and the temporary files it writes.
+struct ReplayedRequest {
+  std::string bytes;
+  std::vector<std::string> temporaries;
+};
+
+// The drivers' recorded requests as the bare tool reads them; the
+// temporary files they name, which the drivers left, are removed first.
+inline std::vector<ReplayedRequest> ReplayableRequests(const std::vector<std::u16string>& recorded) {
+  std::vector<ReplayedRequest> requests;
+  std::error_code ignored;
+  for (const std::u16string& request : recorded) {
+    ReplayedRequest replay;
+    replay.bytes = BareExifToolRequest(request, replay.temporaries);
+    for (const std::string& temporary : replay.temporaries) std::filesystem::remove(temporary, ignored);
+    requests.push_back(std::move(replay));
+  }
+  return requests;
+}
+
+// The requests replayed by n bare tools side by side, each taking the next
+// request from the shared list and, as the driver does, removing the
+// temporary files after the reply; false when a tool failed.
+inline bool ReplayRequests(int n, const std::vector<ReplayedRequest>& requests) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::vector<std::thread> threads;
+  for (int p = 0; p < n; ++p)
+    threads.emplace_back([&] {
+      BareExifTool tool;
+      if (tool.pid <= 0 || !tool.Run("-ver\r\n-execute1\r\n", "{ready1}\n")) {
+        failed = true;
+        return;
+      }
+      std::error_code ignored;
+      for (size_t i = next++; i < requests.size(); i = next++) {
+        if (!tool.Run(requests[i].bytes, "{ready9999}\n")) failed = true;
+        for (const std::string& temporary : requests[i].temporaries) std::filesystem::remove(temporary, ignored);
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  return !failed;
 }
 
 }  // namespace bench_tools

@@ -5,7 +5,10 @@
 // directly, and a 256-pixel thumbnail saved as JPEG in memory against
 // libvips' own thumbnail and JPEG save of the same file (what
 // `vipsthumbnail -s 256` does). Counters ms_per_file (wall) and
-// cpu_ms_per_file (the process's processor time, every thread). Each pair
+// cpu_ms_per_file (the processor time of the process, every thread, and of
+// its living children: boxed loads run in the imaging layer's helper
+// processes, orvida-imgload, kept alive from load to load, whose time is
+// read from /proc as it grows). Each pair
 // runs warm (the files in the page cache, as after writing them) and once
 // cold (…/cold:1, the page cache dropped before the pass; left out where
 // it cannot be dropped). Run the program once with VIPS_CONCURRENCY=1 for
@@ -46,7 +49,7 @@ CString LoadBenchWindows(const std::string& posix) {
 // pass alone; cold (a range of 1), after the page cache was dropped.
 template <typename Fn>
 void LoadBenchMeasure(benchmark::State& state, Fn&& perFile) {
-  jpegbench::Measure(state, TheLoadBenchFiles(), RUSAGE_SELF, std::forward<Fn>(perFile), [] { return false; },
+  jpegbench::Measure(state, TheLoadBenchFiles(), bench_tools::kRusageWithLiveChildren, std::forward<Fn>(perFile), [] { return false; },
                      state.range(0) != 0);
 }
 

@@ -5,7 +5,11 @@
 //   and saves the picture as JPEG in memory, then shuts the manager down;
 // - the anchor is one `vipsthumbnail -s 256` process over all the files,
 //   writing each thumbnail as a JPEG file, start-up and end included.
-// Compare cpu_ms_per_file for the throughput per core; run with
+// Compare cpu_ms_per_file for the throughput per core: on the plug-in side
+// it counts this process and its picture-load helper processes
+// (orvida-imgload, which the imaging layer keeps alive from load to load,
+// so their time is read from /proc), on the anchor's the reaped program;
+// run with
 // VIPS_CONCURRENCY=1 for one thread on both sides. Each side runs warm and
 // once cold (cold:1, the page cache dropped first, then the plug-in or the
 // program run once on a 1 x 1 file, so that only the files come from the
@@ -90,7 +94,8 @@ void PlugInThumbnailOfEachJpeg(benchmark::State& state) {
   };
   const auto warm = [&] { return batch({files.tiny}); };
   warm();  // the plug-in and its libraries read once
-  PlugInBenchTimeBatches(state, RUSAGE_SELF, files.files.size(), [&] { return batch(files.files); }, warm);
+  PlugInBenchTimeBatches(state, bench_tools::kRusageWithLiveChildren, files.files.size(),
+                         [&] { return batch(files.files); }, warm);
 }
 
 // One vipsthumbnail process over all files.
