@@ -107,7 +107,6 @@ class FileOpJournal {
 
   // A step for the next commit; free: nothing is at the target.
   void Plan(EKind kind, const CString& source, const CString& target, bool free);
-  bool HasPlanned() const { return !m_planned.IsEmpty(); }
   // Whether the step is recorded by a commit.
   bool Recorded(const CString& source, const CString& target, bool free) const;
   // Commits what the operation did with the steps planned, and begins anew;
