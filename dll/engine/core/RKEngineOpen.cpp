@@ -13,6 +13,7 @@
 #include "base/VXProperty.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/fileops/RKEngine5FileOpSteps.h"
 #include "engine/scan/RKEngineFolderSweeper.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/history/RKFileHistory.h"
@@ -309,6 +310,10 @@ DWORD CRKEngine5::Open(const CString& path, PFNPROGRESS callback, DWORD_PTR user
     attach(eBlobVisualQuery, u"b4tset");
     m_writable.store(!m_db.IsReadOnly() && m_semaphore->IsLocked() && m_semaphore->Mode() == VXFileSemaphore::Exclusive,
                      std::memory_order_release);
+
+    // File copies and moves a crash cut short are settled before anything
+    // reads the disk against the catalogue.
+    if (m_writable.load(std::memory_order_acquire)) rk::FileOpRecoverJournal(*this);
 
     // The phases; each sends its event first, whatever it then does.
     phase(102, 42);

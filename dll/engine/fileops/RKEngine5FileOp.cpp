@@ -292,6 +292,11 @@ void rk::FileOpVolumeMoves::UndoRenames() {
 
 void rk::FileOpVolumeMoves::Copied(const CString& target) { m_copied.push_back(target); }
 
+void rk::FileOpVolumeMoves::Committed() {
+  m_renamed.clear();
+  m_copied.clear();
+}
+
 void rk::FileOpVolumeMoves::RemoveFileCopies() {
   for (auto copy = m_copied.rbegin(); copy != m_copied.rend(); ++copy) VXFileSystem::DeleteFileW(*copy, false);
   m_copied.clear();
@@ -444,16 +449,28 @@ bool rk::FileOpCommitWithMoves(CSQLiteTransaction& transaction, FileOpVolumeMove
   return committed;
 }
 
-bool rk::FileOpWriteAndCommit(CSQLiteTransaction& transaction, FileOpVolumeMoves& moves, CRKCatalogSlice& slice) {
-  if (slice.Write() != kFileOpSuccess) {
-    transaction.Rollback();
-    moves.RemoveCopies();
-    moves.UndoRenames();
-    moves.RemoveFileCopies();
-    return false;
+bool rk::FileOpWriteAndCommit(FileOpJournal& journal) {
+  bool committed = false;
+  if (!journal.m_failed) {
+    if (journal.Close() && journal.m_slice.Write() == kFileOpSuccess)
+      committed = FileOpCommitWithMoves(journal.m_transaction, journal.m_moves);
+    else
+      journal.m_transaction.Rollback();
   }
-  FileOpCommitWithMoves(transaction, moves);
-  return true;
+  if (committed) {
+    journal.m_moves.Committed();
+    return true;
+  }
+  journal.m_failed = true;
+  // The catalogue holds none of it: the disk goes back to what it names.
+  journal.m_moves.RemoveCopies();
+  journal.m_moves.UndoRenames();
+  journal.m_moves.RemoveFileCopies();
+  journal.m_engine.Log()->AddError(kFileOpFailed,
+                                   u"The file operation's catalogue part could not be stored: the files it moved "
+                                   u"since its last commit went back, the copies it made were removed.",
+                                   __LINE__, kFileOpSource);
+  return false;
 }
 
 // ---- helpers
@@ -834,10 +851,12 @@ DWORD FileOpCopyOrMove(Engine& engine, const char16_t* method, int line, bool co
     CSQLiteTransaction transaction(&engine.DB(), false, method, line);
     if (!transaction.BeginTrans()) return kFileOpFailed;
     // The rows of the folders the files arrive in and leave, and the ids'
-    // counter, are stored once, before the commit, not for every file.
+    // counter, are stored once a commit, not for every file.
     CRKCatalogSlice folders(&engine.Catalog(), true);
+    rk::FileOpJournal journal(engine, transaction, folders, moves);
     const DWORD result = process();
-    if (!rk::FileOpWriteAndCommit(transaction, moves, folders)) return kFileOpFailed;
+    // A step of the catalogue that failed fails the operation.
+    if (!rk::FileOpWriteAndCommit(journal)) return kFileOpFailed;
     return result;
   });
 }
@@ -938,7 +957,85 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   // The copies' memberships are handed on once for all of them, and the
   // collections' rows written once, after the last file, within the
   // caller's transaction.
-  CRKCollectionManager::CRowBatch collectionRows(CollectionManager());
+  std::optional<CRKCollectionManager::CRowBatch> collectionRows;
+  collectionRows.emplace(CollectionManager());
+  // The operation's journal commits what is done before the steps of the
+  // next files; the held rows go into each of those commits.
+  rk::FileOpJournal* const journal = rk::FileOpJournal::Current();
+  const rk::FileOpJournal::EKind journalKind = copy ? rk::FileOpJournal::eCopy : rk::FileOpJournal::eMove;
+  if (journal) {
+    journal->beforeCommit = [&] { collectionRows.reset(); };
+    journal->afterBegin = [&] { collectionRows.emplace(CollectionManager()); };
+  }
+  const auto journalHooksOff = plat::MakeScopeExit([&] {
+    if (!journal) return;
+    journal->beforeCommit = nullptr;
+    journal->afterBegin = nullptr;
+  });
+  // The files whose steps the journal's last commit planned end here.
+  size_t groupEnd = 0;
+  // What the plan found of each file of the group (from groupStart on): a
+  // turn begun ahead takes it as it would find it again. An earlier turn
+  // cannot change it unnoticed: a buddy it took along is at its target then,
+  // which stops the turn from going ahead.
+  struct SPlannedFile {
+    bool found = false;
+    CRKURI location;
+    std::vector<SBuddy> buddies;
+  };
+  size_t groupStart = 0;
+  std::vector<SPlannedFile> plannedFiles;
+  // A step of the journal that failed ends the operation: its transaction is gone.
+  auto unrecorded = [&](const CString& source, const CString& to, bool free) {
+    if (!journal || journal->Record(journalKind, source, to, free)) return false;
+    result = kFileOpFailed;
+    return true;
+  };
+  // The steps of the group's files as their turns will make them, when
+  // nothing changes their targets meanwhile; a target two steps share is
+  // not free for either.
+  auto planGroup = [&](size_t from, size_t to) {
+    std::set<CString, FileOpNoCaseLess> targets;
+    auto plan = [&](const CString& source, const CString& destination) {
+      const bool free = !listings.Exists(destination) && targets.insert(destination).second;
+      journal->Plan(journalKind, source, destination, free);
+    };
+    groupStart = from;
+    plannedFiles.clear();
+    plannedFiles.resize(to - from);
+    for (size_t at = from; at < to; ++at) {
+      const UINT file = files[at];
+      SPlannedFile& planned = plannedFiles[at - from];
+      const CRKURI& location = planned.location;
+      if (m_catalog->GetFileURI(file, planned.location) != kFileOpSuccess) continue;
+      const CString sourcePath = FileOpPath(location);
+      const SFileOpPathParts sourceParts = FileOpSplit(sourcePath);
+      // A file that stays in its folder takes another name at its turn.
+      if (FileOpSamePath(sourceParts.folder, target)) continue;
+      const CString targetPath = target + (newName ? CString(newName) : CString(location.FileName().c_str()));
+      plan(sourcePath, targetPath);
+      std::vector<SBuddy>& buddies = planned.buddies;
+      RelationManager().GetBuddyFiles(file, buddies, FileOpBuddyMode(*this), listings);
+      planned.found = true;
+      if (buddies.empty()) continue;
+      const SFileOpPathParts targetParts = FileOpSplit(targetPath);
+      for (const SBuddy& buddy : buddies) {
+        if (buddy.Oid != 0 && (buddy.Oid == file || given.Test(buddy.Oid))) continue;
+        const CString buddyPath = FileOpPath(buddy.Location);
+        if (FileOpSamePath(buddyPath, sourcePath)) continue;
+        if (buddy.Sidecar) {
+          // A move's sidecars are recorded after its last file.
+          if (!copy) continue;
+          CString sidecarTarget = targetPath;
+          VXFileSystem::AppendExtension(sidecarTarget, VXFileSystem::GetExtFromFileName(buddyPath));
+          plan(buddyPath, sidecarTarget);
+          continue;
+        }
+        CString buddySourceFolder;
+        plan(buddyPath, FileOpBuddyTarget(buddy, buddyPath, sourceParts, targetParts, buddySourceFolder));
+      }
+    }
+  };
   // The folders the moved files leave, in the order of their last file: each
   // is queued once after the files, leaving the entry a queueing per file
   // would leave last (the others only replaced it).
@@ -1016,10 +1113,19 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       });
     };
     if (pending(file, CString())) return std::nullopt;
+    // The worker makes only steps the journal has recorded.
+    if (journal && index >= groupEnd) return std::nullopt;
     STurnAhead turn;
     turn.index = index;
-    RelationManager().GetBuddyFiles(file, turn.buddies, FileOpBuddyMode(*this), listings);
-    if (m_catalog->GetFileURI(file, turn.location) != kFileOpSuccess) return std::nullopt;
+    if (journal && index >= groupStart && index - groupStart < plannedFiles.size() &&
+        plannedFiles[index - groupStart].found) {
+      const SPlannedFile& planned = plannedFiles[index - groupStart];
+      turn.buddies = planned.buddies;
+      turn.location = planned.location;
+    } else {
+      RelationManager().GetBuddyFiles(file, turn.buddies, FileOpBuddyMode(*this), listings);
+      if (m_catalog->GetFileURI(file, turn.location) != kFileOpSuccess) return std::nullopt;
+    }
     turn.sourcePath = FileOpPath(turn.location);
     turn.sourceParts = FileOpSplit(turn.sourcePath);
     const CString& sourcePath = turn.sourcePath;
@@ -1027,6 +1133,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
     if (FileOpSamePath(sourceParts.folder, target)) return std::nullopt;
     const CString targetPath = target + CString(turn.location.FileName().c_str());
     if (pending(0, sourcePath) || pending(0, targetPath) || listings.Exists(targetPath)) return std::nullopt;
+    if (journal && !journal->Recorded(sourcePath, targetPath, true)) return std::nullopt;
     turn.targetParts = FileOpSplit(targetPath);
     // Buddies beside the file go into the target folder itself, whose id the step knows.
     const bool besideInTarget = turn.targetParts.folder == target;
@@ -1046,6 +1153,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           FileOpBuddyTarget(buddy, buddyPath, sourceParts, turn.targetParts, buddySourceFolder);
       if (!besideInTarget || buddySourceFolder != sourceParts.folder) return std::nullopt;
       if (pending(0, buddyTarget) || listings.Exists(buddyTarget)) return std::nullopt;
+      if (journal && !journal->Recorded(buddyPath, buddyTarget, true)) return std::nullopt;
       for (const SFileOpRename& rename : renames)
         if (FileOpSamePath(rename.source, buddyTarget) || FileOpSamePath(rename.target, buddyTarget))
           return std::nullopt;
@@ -1102,6 +1210,16 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
       if (turn) next.push_front(std::move(*turn));
       dropAhead();
       break;
+    }
+    // A group's first file: what the group before did commits with the
+    // steps of the next files (nothing runs ahead across a group's end).
+    if (journal && index >= groupEnd) {
+      groupEnd = std::min(files.size(), index + rk::FileOpJournal::kGroupFiles);
+      planGroup(index, groupEnd);
+      if (!journal->Commit(true)) {
+        result = kFileOpFailed;
+        break;
+      }
     }
     const UINT file = files[index];
     std::vector<SBuddy> buddies;
@@ -1210,6 +1328,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         } else if (own.state == SFileOpRename::eFailed) {
           ::SetLastError(own.error);
         } else {
+          if (unrecorded(sourcePath, targetPath, free)) return true;
           onDisk = FileOpMoveOnDisk(sourcePath, targetPath, free);
         }
         // Renames to another volume are copies: the turns go one after another again.
@@ -1219,6 +1338,7 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         allRenamed = std::none_of(renamed.begin(), renamed.end(),
                                   [](const SFileOpRename& r) { return r.state == SFileOpRename::eNotTried; });
       } else {
+        if (unrecorded(sourcePath, targetPath, free)) return true;
         onDisk = copy ? VXFileSystem::CopyFileW(sourcePath, targetPath, free, true, false)
                       : FileOpMoveOnDisk(sourcePath, targetPath, free);
       }
@@ -1331,8 +1451,9 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
         if (buddyFolderId == 0 && buddyOwnFolder != 0) buddyFolderId = FileOpAddMissingFolders(buddyFolder, protocol);
         const CString buddyName = buddyParts.NameExt();
         if (copy) {
-          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, !listings.Exists(buddyTarget), false, false))
-            continue;
+          const bool buddyFree = !listings.Exists(buddyTarget);
+          if (unrecorded(buddyPath, buddyTarget, buddyFree)) return true;
+          if (!VXFileSystem::CopyFileW(buddyPath, buddyTarget, buddyFree, false, false)) continue;
           listings.Added(buddyTarget);
           FileOpNoteCopy(buddyTarget);
           UINT buddyCopy = 0;
@@ -1351,7 +1472,9 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
           if (ranAhead && ranAhead->state != SFileOpRename::eNotTried) {
             if (ranAhead->state != SFileOpRename::eRenamed) continue;
           } else {
-            if (!FileOpMoveOnDisk(buddyPath, buddyTarget, !listings.Exists(buddyTarget))) continue;
+            const bool buddyFree = !listings.Exists(buddyTarget);
+            if (unrecorded(buddyPath, buddyTarget, buddyFree)) return true;
+            if (!FileOpMoveOnDisk(buddyPath, buddyTarget, buddyFree)) continue;
             listings.Removed(buddyPath);
             listings.Added(buddyTarget);
             noteRenamed(buddySourceFolder);
@@ -1398,14 +1521,23 @@ DWORD CRKEngine5::FileOpProcessFiles(bool copy, const std::vector<UINT>& files, 
   dropAhead();
   for (UINT folder : leftFolders) FileOpQueueFolder(*this, folder);
 
-  if (!copy) {
-    // The sidecars' moves and copies come after the catalogue's last step.
+  if (!copy && !(journal && journal->Failed())) {
+    // The sidecars' moves and copies come after the catalogue's last step;
+    // the journal records them in one commit, which the files' steps are in.
     if (!sidecars.empty()) m_catalog->ReadDueFolderTimes();
+    if (journal) {
+      for (const auto& [file, sidecar] : sidecars)
+        if (!FileOpSamePath(sidecar.source, sidecar.target))
+          journal->Plan(rk::FileOpJournal::eMove, sidecar.source, sidecar.target, !listings.Exists(sidecar.target));
+      if (!journal->Commit(false)) sidecars.clear();
+    }
     for (const auto& [file, sidecar] : sidecars) {
       if (FileOpSamePath(sidecar.source, sidecar.target)) continue;
       const bool stillUsed = rk::IsSidecarStillUsed(*this, sidecar.source);
+      const bool sidecarFree = !listings.Exists(sidecar.target);
+      if (journal && !journal->Record(rk::FileOpJournal::eMove, sidecar.source, sidecar.target, sidecarFree)) break;
       const bool ok = stillUsed ? VXFileSystem::CopyFileW(sidecar.source, sidecar.target, false, false, false)
-                                : FileOpMoveOnDisk(sidecar.source, sidecar.target, !listings.Exists(sidecar.target));
+                                : FileOpMoveOnDisk(sidecar.source, sidecar.target, sidecarFree);
       if (ok && !stillUsed) {
         renamedIn.insert(VXFileSystem::GetPathFromFileName(sidecar.source));
         renamedIn.insert(VXFileSystem::GetPathFromFileName(sidecar.target));

@@ -257,10 +257,11 @@ DWORD CRKEngine5::FileOpProcessFolder(bool copy, const VXFSFolder* folder, UINT 
     transaction.BeginTrans();
     // The level's folder rows and the ids' counter are stored once, before its commit.
     CRKCatalogSlice folders(m_catalog.get(), true);
+    rk::FileOpJournal journal(*this, transaction, folders, moves);
     const DWORD result =
         FileOpProcessFiles(copy, files, target, ui, callerValue, flags, done, total, nullptr, protocol);
     // Rows that cannot be stored fail the level's files as a failed store of each would.
-    const bool written = rk::FileOpWriteAndCommit(transaction, moves, folders);
+    const bool written = rk::FileOpWriteAndCommit(journal);
     if (!written || result != kFolderOpSuccess || (ui && ui->Aborted())) return kFolderOpCancelled;
   }
   for (const VXFSFolder& sub : folder->Subfolders()) {

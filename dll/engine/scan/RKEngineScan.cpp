@@ -25,6 +25,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/core/RKResultGuard.h"
 #include "engine/core/RKURI.h"
+#include "engine/fileops/RKEngine5FileOpSteps.h"
 #include "engine/history/RKFileHistory.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
@@ -337,6 +338,9 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
                               SScanFolderOptions* options, PFNPROGRESS callback, DWORD_PTR userValue) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::ScanFolders", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return rk::kEngineReadOnly;
+  // A file operation left unfinished is settled first, so the scan finds its
+  // files where their records are; one running now keeps its own.
+  if (!rk::FileOpJournal::AnyOpen()) rk::FileOpRecoverJournal(*this);
   EQAdd(kScanEventGroup, 0, 0, 0, nullptr, nullptr, 0);
   CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler enabler(m_updateQueue.get(), true, true);
   SScanFolderOptions* scanOptions = options ? options : &m_scanOptions;

@@ -150,6 +150,11 @@ class RKSQ_API CRKSQLite {
   bool HasError() const { return m_hadError.load(std::memory_order_relaxed); }
   // That error was a full disk.
   bool IsDiskFull() const { return m_diskFull.load(std::memory_order_relaxed); }
+  // A test's fault on the calling thread's handle: once `after` more
+  // transactions have committed, the next commit fails with this SQLite
+  // result (13: the disk is full) and rolls back, as the database would make
+  // it fail; the connection notes and logs it as every failed commit.
+  void FailCommitForTesting(int after = 0, int sqliteResult = 13);
   // Clears both indicators, so that damage reported from now on can be told
   // from damage already known (the diagnosis reports each once).
   void ResetErrorIndicators() {

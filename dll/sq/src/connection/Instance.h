@@ -124,6 +124,11 @@ struct CRKSQLite::SInstanceData::State {
 
   // Progress handlers set by wrappers, with their tokens; the last one is in force.
   std::vector<std::pair<ULONGLONG, CRKSQLite::SPHData>> progressHandlers;
+
+  // A test's fault: after failCommitAfter more commits the next fails with
+  // failCommitResult (0: none).
+  int failCommitAfter = 0;
+  int failCommitResult = 0;
 };
 
 namespace plat::sq {

@@ -25,3 +25,10 @@ bool InterruptNextStatementForTesting(CRKSQLite& connection) {
 }
 
 }  // namespace plat::sq
+
+void CRKSQLite::FailCommitForTesting(int after, int sqliteResult) {
+  CRKSQLite::SInstanceData::State* state = plat::sq::StateOf(GetInstance());
+  if (!state) return;
+  state->failCommitAfter = after;
+  state->failCommitResult = sqliteResult;
+}

@@ -9,6 +9,7 @@
 #include "connection/Instance.h"
 #include "win32/ScopeExit.h"
 #include "win32/Sync.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -209,7 +210,13 @@ bool CSQLiteTransaction::End(bool commit) {
       ok = false;
       message = u"a write held back for the commit failed";
     } else if (commit) {
-      int rc = RunOuterStatement(state, kOuterCommit, &message);
+      int rc = SQLITE_OK;
+      if (state.failCommitResult != SQLITE_OK && state.failCommitAfter-- == 0)
+        rc = std::exchange(state.failCommitResult, SQLITE_OK);
+      if (rc != SQLITE_OK)
+        message = CString(plat::FromUtf8(sqlite3_errstr(rc)).c_str());
+      else
+        rc = RunOuterStatement(state, kOuterCommit, &message);
       if (rc != SQLITE_OK) {
         m_connection->NoteResult(rc);
         // Nothing of a failed commit may linger into the next transaction.
