@@ -511,7 +511,8 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
         counted += engine->UpdateQueue().Count(static_cast<CRKEngineUpdateQueue::EType>(type));
     });
     queueReady = round == 0 ? ready : std::min(queueReady, ready);
-    if (round == kOpenRounds - 1) {
+    // The memory of the first engine, as the one engine of a process holds it.
+    if (round == 0) {
       queued = counted;
       fullResident = ScanBenchResidentBytes();
     }
