@@ -28,7 +28,12 @@
 // bytes after the Open (and its timeline's load), less those of the same engine after opening an empty database, per file. The
 // databases are made by Create and filled with the catalogue's records
 // written in one transaction. ORVIDA_OPEN_BENCH_FILES names other counts
-// (comma-separated) in place of 100000,1000000. Counters iteration1_ms and
+// (comma-separated) in place of 100000,1000000.
+// BM_EngineOpenAfterScan is every Open of the dated files with their
+// timeline and the update queue's rows a first scan leaves (a metadata
+// import and a core update a file, none done yet: a scan's Open defers the
+// workers), beside BM_BareCatalogReadAfterScan, the bare read of the same
+// file's catalogue rows: the queue's entries load behind the Open. Counters iteration1_ms and
 // later_iterations_ms: the engine Opens' first timed iteration and the mean
 // of the others, apart, so that a mean mixing a first Open with later ones
 // would show (each First… iteration opens a fresh copy; each Later… one
@@ -286,6 +291,56 @@ void BM_EngineOpenLater(benchmark::State& state) {
   });
 }
 
+// The dated files with their timeline, and the update queue's rows a first
+// scan of them leaves, as it writes them: per file a metadata import (flags
+// 32) and then a core update (flags 15), one time stamp for each 1,000.
+std::u16string EngineOpenBenchScanned(int64_t files) {
+  static std::map<int64_t, bool> written;
+  const std::string name = "openscan" + std::to_string(files) + ".rkd5";
+  const std::u16string path = EngineOpenBenchFolder().Win(std::u16string(name.begin(), name.end()));
+  if (written[files]) return path;
+  EngineOpenBenchDatabase(files, EngineOpenBenchKind::eDatedTimeline);
+  const std::string from = EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, EngineOpenBenchKind::eDatedTimeline));
+  const std::string to = EngineOpenBenchFolder().Posix(name);
+  namespace fs = std::filesystem;
+  for (const char* suffix : {"", "-wal", "-shm", ".rksema"}) fs::remove(to + suffix);
+  fs::copy_file(from, to);
+  if (fs::exists(from + "-wal")) fs::copy_file(from + "-wal", to + "-wal");
+  plat::sq::BareRows bare;
+  const std::string rows =
+      "INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+      "i + 1 FROM n WHERE i < " +
+      std::to_string(files) +
+      ") SELECT i, t.type, NULL, 0, 46387.0 + (i / 1000) * 0.0001, t.flags, 'bench' FROM n, (SELECT 4 AS type, 32 AS "
+      "flags UNION ALL SELECT 3, 15) AS t ORDER BY i, t.type DESC";
+  if (!bare.Open(to) || !bare.Execute("BEGIN") || !bare.Execute(rows) || !bare.Execute("COMMIT")) {
+    std::fprintf(stderr, "cannot write the queue's rows into %s\n", name.c_str());
+    std::abort();
+  }
+  bare.Close();
+  written[files] = true;
+  return path;
+}
+
+void BM_EngineOpenAfterScan(benchmark::State& state) {
+  const int64_t files = state.range(0);
+  EngineOpenBenchRun(state, [files](CRKEngine5&, bool) { return EngineOpenBenchScanned(files); });
+}
+
+void BM_BareCatalogReadAfterScan(benchmark::State& state) {
+  EngineOpenBenchScanned(state.range(0));
+  const std::string posix = EngineOpenBenchFolder().Posix("openscan" + std::to_string(state.range(0)) + ".rkd5");
+  for (auto _ : state) {
+    const int64_t seen = benchcatalog::BareReadRecords(posix);
+    if (seen < state.range(0)) {
+      state.SkipWithError("the rows are not all there");
+      return;
+    }
+    benchmark::DoNotOptimize(seen);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 void BM_BareCatalogRead(benchmark::State& state) {
   EngineOpenBenchDatabase(state.range(0));
   const std::string posix = EngineOpenBenchFolder().Posix(EngineOpenBenchName(state.range(0)));
@@ -417,6 +472,14 @@ const bool kEngineOpenBenchRegistered = [] {
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_EngineOpenAfterScan", BM_EngineOpenAfterScan)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("BM_BareCatalogReadAfterScan", BM_BareCatalogReadAfterScan)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
   }
   return true;
 }();

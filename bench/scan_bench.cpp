@@ -14,9 +14,11 @@
 //   deferred, so no worker runs) against that `find` alone (goal: at most
 //   1.25x); both anchors are run in the same process run;
 // - Open of the resulting database against the anchor of a bare read of the
-//   same catalogue blob rows through the SQLite library (goal: within 2x;
-//   the update queue's entries the first scan left, two a file, load beside
-//   it, and a first question to the queue waits for them);
+//   same catalogue blob rows through the SQLite library, each the fastest of
+//   three in turn, as the machine may be busy with other work (goal: within
+//   2x; the update queue's entries the first scan left, two a file, load
+//   behind it, and a first question to the queue waits for them: printed
+//   beside, from the end of the Open);
 // - resident memory per catalogued file after Open, less an engine with an
 //   empty database (goal: at most 1 KiB).
 // - scans of trees of one-file folders (ORVIDA_SCAN_BENCH_FOLDERS, a comma
@@ -480,7 +482,7 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
   // The anchor of Open: the catalogue's record rows, each blob copied out.
   const std::string dbPosix = folder.Posix("scan.rkd5");
   int64_t rows = 0;
-  const double bare = bench_tools::WallSeconds([&] { rows = benchcatalog::BareReadRecords(dbPosix); });
+  double bare = 0;
 
   // Memory: an engine on an empty database first, then one on the scanned one.
   const CString emptyPath(folder.Win(u"empty.rkd5").c_str());
@@ -491,16 +493,29 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
     emptyResident = ScanBenchResidentBytes();
     engine->Close(nullptr, 0);
   }
-  {
+  double queueReady = 0;
+  constexpr int kOpenRounds = 3;
+  for (int round = 0; round < kOpenRounds; ++round) {
+    const double read = bench_tools::WallSeconds([&] { rows = benchcatalog::BareReadRecords(dbPosix); });
+    bare = round == 0 ? read : std::min(bare, read);
     auto engine = ScanBenchEngine(&log, &manager, &fs, folder);
-    open = bench_tools::WallSeconds([&] {
+    const double opened = bench_tools::WallSeconds([&] {
       if (!ScanBenchOpen(*engine, dbPath)) std::fprintf(stderr, "cannot open the scanned database\n");
     });
-    // The count waits for the queue's entries, which load beside the Open:
+    open = round == 0 ? opened : std::min(open, opened);
+    // The count waits for the queue's entries, which load behind the Open:
     // the memory is that of everything loaded.
-    for (UINT type = CRKEngineUpdateQueue::eMetaWrite; type < CRKEngineUpdateQueue::eAll; ++type)
-      queued += engine->UpdateQueue().Count(static_cast<CRKEngineUpdateQueue::EType>(type));
-    fullResident = ScanBenchResidentBytes();
+    size_t counted = 0;
+    const double ready = bench_tools::WallSeconds([&] {
+      for (UINT type = CRKEngineUpdateQueue::eMetaWrite; type < CRKEngineUpdateQueue::eAll; ++type)
+        counted += engine->UpdateQueue().Count(static_cast<CRKEngineUpdateQueue::EType>(type));
+    });
+    queueReady = round == 0 ? ready : std::min(queueReady, ready);
+    // The memory of the first engine, as the one engine of a process holds it.
+    if (round == 0) {
+      queued = counted;
+      fullResident = ScanBenchResidentBytes();
+    }
     engine->Close(nullptr, 0);
   }
 
@@ -526,8 +541,9 @@ int ScanBenchManyFiles(CTZLLogfile& log, VXPlugInManager& manager, VXFileSystem&
   std::printf("anchor bare read     %8.3f s\n", bare);
   std::printf(
       "open                 %8.3f s   %.2f x the bare read   (goal: within 2x; %zu waiting queue entries load "
-      "beside it)\n",
+      "behind it)\n",
       open, open / bare, queued);
+  std::printf("  the queue ready    %8.3f s   after the Open's end (its first question waits so long)\n", queueReady);
   std::printf("resident per file    %8.0f B   %.2f KiB   (goal: at most 1 KiB)\n", perFile, perFile / 1024);
   return 0;
 }

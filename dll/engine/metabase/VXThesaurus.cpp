@@ -138,7 +138,10 @@ VXThesaurus::SHistory& VXThesaurus::SHistory::operator=(SHistory&& other) noexce
 VXThesaurus::SHistory::~SHistory() = default;
 
 VXThesaurus::VXThesaurus(CRKEngine5* engine, bool live) : m_engine(engine), m_live(live) {
-  if (m_engine) m_langID = m_engine->Metabase().LangID();
+  // The engine's own is made on its opener thread, where the language the
+  // store was opened with is known without waiting for the store's load
+  // (which an Open holds back until it ends).
+  if (m_engine) m_langID = live ? m_engine->LoadingMetabase().LangID() : m_engine->Metabase().LangID();
 }
 
 VXThesaurus::VXThesaurus(const VXThesaurus& other) : m_engine(other.m_engine), m_live(other.m_live) { *this = other; }

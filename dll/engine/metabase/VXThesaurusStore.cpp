@@ -2,6 +2,7 @@
 // key "thesaurus", the histories' stream under "thesaurus.history", and the
 // names of the sort types.
 #include <iterator>
+#include <vector>
 #include <utility>
 
 #include "base/RKException.h"
@@ -129,13 +130,21 @@ DWORD VXThesaurus::Open() {
 
 void VXThesaurus::OpenKeywordEntry() {
   STEntry* keywords = nullptr;
-  if (m_engine && !m_engine->IsReadOnly() && !GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) ImportSeed();
+  bool seeded = false;
+  if (m_engine && !m_engine->IsReadOnly() && !GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) {
+    ImportSeed();
+    seeded = true;
+  }
   if (m_engine && !m_engine->IsReadOnly() && GetEntry(CString(VIRTUAL_KEYWORDS), keywords)) {
     VXMetabase& metabase = m_engine->Metabase();
-    keywords->MDKeys.clear();
+    std::vector<UINT> tags;
     for (const mbslot::Slot slot : {mbslot::kIPTCKeywords, mbslot::kSubject, mbslot::kHierarchicalKeywords})
-      if (const UINT tag = metabase.GetTagOid(slot); tag != 0) keywords->MDKeys.push_back(tag);
-    Flush();
+      if (const UINT tag = metabase.GetTagOid(slot); tag != 0) tags.push_back(tag);
+    // Stored only when it changed: every opening comes here, and a write
+    // waits for the disk.
+    const bool changed = seeded || keywords->MDKeys != tags;
+    keywords->MDKeys = std::move(tags);
+    if (changed) Flush();
   }
   m_lastUpdate = COleDateTime::GetCurrentTime();
 }

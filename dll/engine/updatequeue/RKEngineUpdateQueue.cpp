@@ -160,6 +160,7 @@ DWORD CRKEngineUpdateQueue::Start() {
   CTZLLogfile* log = m_engine->Log();
   CTZLogfileMethodTracker tracker(log, 0, u"CRKEngineUpdateQueue::Start", __LINE__, kUpdQSource);
   return UpdQGuarded(log, __LINE__, [&]() -> DWORD {
+    m_stopBeside = false;
     {
       CSingleLock statsLock(&m_statsLock, TRUE);
       for (UINT type = 0; type < kTypeCount; ++type) ResetRecord(static_cast<EType>(type));
@@ -211,6 +212,10 @@ void CRKEngineUpdateQueue::StoreUpdateCounter() {
 DWORD CRKEngineUpdateQueue::Stop() {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"CRKEngineUpdateQueue::Stop", __LINE__, kUpdQSource);
+  // What Start left running beside ends first: the cache it fills is
+  // cleared below anyway, and a worker not started yet is ended as one
+  // that ran.
+  StopBeside();
   std::vector<std::unique_ptr<PUQDelegate>> workers;
   {
     CSingleLock lock(&m_workersLock, TRUE);
@@ -218,7 +223,6 @@ DWORD CRKEngineUpdateQueue::Stop() {
   }
   const DWORD result = UpdQGuarded(log, __LINE__, [&]() -> DWORD {
     m_enabled = false;
-    AwaitFill();
     StopDelayStarter();
     StoreUpdateCounter();
     m_counterLoaded = false;
@@ -335,7 +339,8 @@ void CRKEngineUpdateQueue::CacheAppend(const SEntry& entry) {
   SCacheItem& item = m_cache[entry.type];
   item.entries.push_back(entry);
   item.byRow[entry.rowid] = std::prev(item.entries.end());
-  item.pending.Set(entry.oid);
+  // Grown by half at a time: the ids of a scan's new files come one by one.
+  item.pending.Set(entry.oid, entry.oid / 2);
   item.highWater = std::max<DWORD>(item.highWater, static_cast<DWORD>(item.entries.size()));
 }
 
@@ -384,7 +389,7 @@ void CRKEngineUpdateQueue::FillEntryCacheBeside() {
       FillEntryCache(&held);
       return kUpdQSuccess;
     });
-    takeStats();
+    if (!m_stopBeside.load()) takeStats();
     m_engine->DB().RemoveInstance(GetCurrentThreadId());
   });
   holding.wait();
@@ -393,6 +398,13 @@ void CRKEngineUpdateQueue::FillEntryCacheBeside() {
 void CRKEngineUpdateQueue::AwaitFill() {
   std::lock_guard<std::mutex> lock(m_fillerLock);
   if (m_filler.joinable()) m_filler.join();
+}
+
+void CRKEngineUpdateQueue::StopBeside() {
+  m_stopBeside = true;
+  std::lock_guard<std::mutex> lock(m_fillerLock);
+  if (m_filler.joinable()) m_filler.join();
+  if (m_starter.joinable()) m_starter.join();
 }
 
 void CRKEngineUpdateQueue::FillEntryCache(std::promise<void>* held) {
@@ -422,30 +434,73 @@ void CRKEngineUpdateQueue::FillEntryCache(std::promise<void>* held) {
   CSingleLock lock(&m_cacheLock, TRUE);
   m_cache.clear();
   m_cacheDirty = false;
+  // The rows come in the table's own order, which costs neither an index
+  // walk nor a sort on disk, and each type's are put in hand-out order here:
+  // the higher stored priority first, then the older, then as stored.
+  struct SLoaded {
+    __int64 priority;
+    SEntry entry;
+  };
+  std::map<EType, std::vector<SLoaded>> loaded;
+  const SEntry blank;  // its constructor reads the clock: once, not for each row
+  bool stopped = false;
   CRKSQLite::CStatement statement(&db);
-  if (statement.Prepare(u"SELECT rowid,oid,type,bdata,priority,ts,flags,mid FROM updqueue ORDER BY type,priority "
-                        u"DESC,ts") == 0) {
-    for (int step = statement.Execute(true); step == 100; step = statement.Step(true)) {
-      SEntry entry(static_cast<UINT>(statement.GetInt(1)), static_cast<EType>(statement.GetInt(2)),
-                   static_cast<DWORD>(statement.GetInt(6)), static_cast<short>(statement.GetInt(4) & 0xFF));
+  if (statement.Prepare(u"SELECT rowid,oid,type,bdata,priority,ts,flags FROM updqueue ORDER BY rowid") == 0) {
+    size_t read = 0;
+    for (int step = statement.Execute(true); step == 100; step = statement.Step(true), ++read) {
+      // Stop ends a fill beside at once: it clears the cache anyway.
+      if (held && read % 1024 == 0 && m_stopBeside.load()) {
+        stopped = true;
+        break;
+      }
+      const EType type = static_cast<EType>(statement.GetInt(2));
+      std::vector<SLoaded>& rows = loaded[type];
+      rows.push_back({statement.GetInt(4), blank});
+      SEntry& entry = rows.back().entry;
+      entry.type = type;
+      entry.oid = static_cast<UINT>(statement.GetInt(1));
+      entry.flags = static_cast<DWORD>(statement.GetInt(6));
+      entry.priority = static_cast<short>(rows.back().priority & 0xFF);
       entry.rowid = statement.GetInt(0);
       entry.ts = statement.GetDouble(5);
-      VXBlob blob;
-      if (statement.GetBlob(3, blob) && blob.Size() > 0) {
-        CRKMemFile file(false, 256, 256);
-        file.Attach(blob);
-        file >> entry.bdata;
+      if (!statement.IsNull(3)) {
+        VXBlob blob;
+        if (statement.GetBlob(3, blob) && blob.Size() > 0) {
+          CRKMemFile file(false, 256, 256);
+          file.Attach(blob);
+          file >> entry.bdata;
+        }
       }
-      CacheAppend(entry);
     }
   }
   statement.Finalize();
   transaction.Commit();
-  m_empty = true;
-  for (auto& [type, item] : m_cache) {
-    item.highWater = static_cast<DWORD>(item.entries.size());
-    if (!item.entries.empty()) m_empty = false;
+  if (stopped) {
+    m_cacheDirty = true;
+    return;
   }
+  // Set once, at the end: Empty reads it without the lock.
+  bool empty = true;
+  for (auto& [type, rows] : loaded) {
+    std::sort(rows.begin(), rows.end(), [](const SLoaded& a, const SLoaded& b) {
+      if (a.priority != b.priority) return a.priority > b.priority;
+      if (a.entry.ts != b.entry.ts) return a.entry.ts < b.entry.ts;
+      return a.entry.rowid < b.entry.rowid;
+    });
+    SCacheItem& item = m_cache[type];
+    UINT largest = 0;
+    for (const SLoaded& one : rows) largest = std::max(largest, one.entry.oid);
+    if (largest < CBitVector::maxSize) item.pending.Resize(largest + 1);
+    item.byRow.reserve(rows.size());
+    for (SLoaded& one : rows) {
+      item.pending.Set(one.entry.oid);
+      item.entries.push_back(std::move(one.entry));
+      item.byRow[item.entries.back().rowid] = std::prev(item.entries.end());
+    }
+    item.highWater = static_cast<DWORD>(item.entries.size());
+    if (!item.entries.empty()) empty = false;
+  }
+  m_empty = empty;
 }
 
 void CRKEngineUpdateQueue::RefillIfDirty() {

@@ -261,12 +261,16 @@ class RKENGINE_API CRKEngineUpdateQueue {
   DWORD CountEntries();
   // Reloads the cache from the table. With held, the cache's lock is taken
   // first and the rows' state fixed by a read before held is set (on every
-  // path); the fill then runs on under the lock.
+  // path); the fill then runs on under the lock, and ends early once
+  // m_stopBeside is set, leaving the cache empty and dirty.
   void FillEntryCache(std::promise<void>* held = nullptr);
   // The cache filled beside the caller (see Start); a fill still running is
   // waited for first.
   void FillEntryCacheBeside();
   void AwaitFill();
+  // Stop's first step: the fill and the worker starts beside Start end
+  // early and are joined.
+  void StopBeside();
   // The first worker of that type, or null.
   PUQDelegate* GetDelegate(EType type);
   DWORD GetUIIdleTime() const;
@@ -339,8 +343,9 @@ class RKENGINE_API CRKEngineUpdateQueue {
   void CountUpdates(DWORD count);
   void StoreUpdateCounter();
   bool Writable() const;
-  // Creates the workers Start's counts ask for and starts them with the
-  // delay starter (RKEngineUpdateQueueWorkers.cpp).
+  // Creates and lists the workers Start's counts ask for and starts their
+  // threads beside the caller (RKEngineUpdateQueueWorkers.cpp): a worker
+  // listed is woken by SignalQueue whether its thread runs yet or not.
   void CreateAndStartWorkers(bool readOnly);
   // Ends the delay starter; workers whose threads already ended are freed.
   void StartDelayStarter();
@@ -358,7 +363,13 @@ class RKENGINE_API CRKEngineUpdateQueue {
   // The thread filling the cache after Start; joined before the next fill
   // and by Stop.
   std::thread m_filler;
+  // The thread starting the workers Start made, one after the other (each
+  // start waits for its thread to run); joined by Stop.
+  std::thread m_starter;
+  // Guards both threads' objects.
   std::mutex m_fillerLock;
+  // Set by Stop: the fill and the starts end early.
+  std::atomic<bool> m_stopBeside{false};
 
   CCriticalSection m_statsLock;
   SStats m_stats;

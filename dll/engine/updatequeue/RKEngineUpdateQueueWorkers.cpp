@@ -129,13 +129,26 @@ void CRKEngineUpdateQueue::CreateAndStartWorkers(bool readOnly) {
   if (CRKEngineUpdateQueueWorkerBase::IntOption(m_engine, kUQWOptWriteBack) != 0)
     created.push_back(std::make_unique<CRKEngineUpdateQueueDelegateMetaWrite>(this));
   created.push_back(std::make_unique<CRKEngineUpdateQueueDelegateRelMan>(this));
+  std::vector<PUQDelegate*> starting;
   {
     // Listed before they run, so that the workers find one another.
     CSingleLock lock(&m_workersLock, TRUE);
-    for (std::unique_ptr<PUQDelegate>& worker : created) m_workers.push_back(std::move(worker));
+    for (std::unique_ptr<PUQDelegate>& worker : created) {
+      starting.push_back(worker.get());
+      m_workers.push_back(std::move(worker));
+    }
   }
-  CSingleLock lock(&m_workersLock, TRUE);
-  for (const std::unique_ptr<PUQDelegate>& worker : m_workers) worker->BeginInvoke(-1, false);
+  // Each start waits until its thread runs, a few milliseconds apiece on a
+  // loaded machine, which an Open need not wait for. Stop joins the starter
+  // before it takes the list, so every worker here outlives its start.
+  std::lock_guard<std::mutex> lock(m_fillerLock);
+  if (m_starter.joinable()) m_starter.join();
+  m_starter = std::thread([this, starting = std::move(starting)] {
+    for (PUQDelegate* worker : starting) {
+      if (m_stopBeside.load()) break;
+      worker->BeginInvoke(-1, false);
+    }
+  });
 }
 
 void CRKEngineUpdateQueue::StartDelayStarter() {

@@ -774,3 +774,31 @@ TEST(RKEngineUpdateQueue, EntriesWaitingAtStartAreHandedOutOnceWhateverTheQueueI
     EXPECT_EQ(queue.Stop(), 10001u);
   }
 }
+
+TEST(RKEngineUpdateQueue, TheRefilledCacheHandsOutByStoredPriorityThenAgeThenAsStored) {
+  // Rows as another program may have left them: the stored priority orders
+  // them (300 above 50, -1 below 0, though their low bits read back as 44
+  // and 255), then the time stamp, then the order they were stored in.
+  QueueDatabase db;
+  ASSERT_EQ(db.UpdateQueue().Start(), 10001u);
+  ASSERT_EQ(db.UpdateQueue().Stop(), 10001u);
+  ASSERT_EQ(db.ExecuteElsewhere(u"INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) VALUES "
+                                u"(10,3,NULL,0,2.0,8,'m'), (11,3,NULL,50,3.0,8,'m'), (20,4,NULL,0,1.0,0,'m'), "
+                                u"(12,3,NULL,0,1.0,8,'m'), (13,3,NULL,-1,0.5,8,'m'), (14,3,NULL,300,9.0,8,'m'), "
+                                u"(15,3,NULL,0,2.0,8,'m'), (21,4,NULL,0,0.5,0,'m'), (9,3,NULL,0,2.0,8,'m')"),
+            0);
+  db.Reopen();
+  Queue& queue = db.UpdateQueue();
+  ASSERT_EQ(queue.Start(), 10001u);
+  queue.Enable(true);
+  std::vector<Queue::SEntry> batch;
+  bool empty = true;
+  ASSERT_TRUE(queue.FetchNextBatch(batch, Queue::eCore, empty, 20));
+  EXPECT_EQ(BatchIds(batch), (std::vector<UINT>{14, 11, 12, 10, 15, 9, 13}));
+  EXPECT_EQ(batch[0].priority, 300 & 0xFF);
+  EXPECT_EQ(batch[6].priority, 0xFF);
+  // The imports hold back the core updates of their files only.
+  ASSERT_TRUE(queue.FetchNextBatch(batch, Queue::eMeta, empty, 20));
+  EXPECT_EQ(BatchIds(batch), (std::vector<UINT>{21, 20}));
+  EXPECT_EQ(queue.Stop(), 10001u);
+}

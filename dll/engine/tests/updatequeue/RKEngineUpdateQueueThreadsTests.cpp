@@ -1,13 +1,19 @@
 // Four threads fetching and releasing the update queue's entries of two
 // types: every entry is handed out exactly once, entries kept out come
 // back after a stop and a start, and the table holds them across a reopening.
+// The entries an Open loads behind it and the workers it starts behind it:
+// answers as from a loaded queue, and a Close or Stop at once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "base/TZLLogfile.h"
 #include "dll/engine/tests/support/UpdateQueueTestSupport.h"
+#include "testsupport/TestFolder.h"
 
 namespace {
 
@@ -123,3 +129,97 @@ TEST(RKEngineUpdateQueueThreads, EntriesKeptOutComeBackAfterStopAndStartAndSurvi
 }
 
 }  // namespace
+
+TEST(RKEngineUpdateQueueThreads, AnOpenAnswersFromEntriesLoadingBehindItAsFromLoadedOnesAndClosesDuringTheLoad) {
+  // A first scan leaves an import and a core update for each file; the
+  // Open returns before they are in the queue. Whatever is asked at once
+  // answers as the loaded queue does, and a Close at once (the load and the
+  // workers' starts still running) keeps every row for the next Open.
+  static constexpr UINT kFiles = 20000;
+  testsupport::TestFolder dir;
+  CTZLLogfile log;
+  log.Open(dir.Win(u"engine.log"), 1);
+  CRKEngine5 engine(&log, nullptr, nullptr);
+  engine.VXPGetProperty(1100)->SetString(CString(dir.Win(u"cache").c_str()));
+  const CString path(dir.Win(u"scanned.rkd5").c_str());
+  CRKEngine5::SCreateInfo info;
+  ASSERT_EQ(engine.Create(path, nullptr, 0, info), 10001u);
+  ASSERT_EQ(engine.Open(path, nullptr, 0, false, true, true), 10001u);
+  ASSERT_EQ(engine.Close(nullptr, 0), 10001u);
+  {
+    CRKSQLite other;
+    ASSERT_EQ(other.Open(dir.Win(u"scanned.rkd5").c_str(), 1, false, true, true, 10), 0);
+    CString rows;
+    rows.Format(u"INSERT INTO updqueue (oid,type,bdata,priority,ts,flags,mid) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+                u"ALL SELECT i + 1 FROM n WHERE i < %u) SELECT i, t.type, NULL, 0, 46387.0 + (i / 1000) * 0.0001, "
+                u"t.flags, 'm' FROM n, (SELECT 4 AS type, 32 AS flags UNION ALL SELECT 3, 15) AS t ORDER BY i, t.type "
+                u"DESC",
+                kFiles);
+    ASSERT_EQ(other.Execute(rows.GetString()), 0);
+    other.Close();
+  }
+  updqtest::Queue& queue = engine.UpdateQueue();
+  CBitVector last;
+  last.Set(kFiles);
+  CBitVector beyond;
+  beyond.Set(kFiles + 1);
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+  } firsts[] = {
+      {"count", [&] { EXPECT_EQ(queue.Count(updqtest::Queue::eCore), kFiles); }},
+      {"pending file", [&] {
+         EXPECT_TRUE(queue.Pending(kFiles, updqtest::Queue::eMeta));
+         EXPECT_FALSE(queue.Pending(kFiles + 1, updqtest::Queue::eAll));
+       }},
+      {"pending files", [&] {
+         EXPECT_TRUE(queue.Pending(last, updqtest::Queue::eCore));
+         EXPECT_FALSE(queue.Pending(beyond, updqtest::Queue::eAll));
+       }},
+      {"pending type", [&] { EXPECT_TRUE(queue.Pending(updqtest::Queue::eCore)); }},
+      {"statistics", [&] {
+         updqtest::Queue::SStats stats;
+         EXPECT_TRUE(queue.GetStats(stats));
+         EXPECT_EQ(stats.entries, 2 * kFiles);
+       }},
+      {"close", [] {}},
+  };
+  for (const auto& first : firsts) {
+    SCOPED_TRACE(first.name);
+    ASSERT_EQ(engine.Open(path, nullptr, 0, false, true, true), 10001u);
+    EXPECT_FALSE(queue.Empty());
+    EXPECT_TRUE(engine.UpdateQueueHasEntries());
+    first.ask();
+    if (std::string(first.name) != "close") {
+      EXPECT_EQ(queue.Count(updqtest::Queue::eMeta), kFiles);
+      EXPECT_EQ(queue.Count(updqtest::Queue::eCore), kFiles);
+      EXPECT_EQ(queue.CountEntriesForTesting(), 2 * kFiles);
+    }
+    ASSERT_EQ(engine.Close(nullptr, 0), 10001u);
+    EXPECT_EQ(queue.Count(updqtest::Queue::eCore), 0u);
+  }
+  // What the Closes left: every row, the load's end or not.
+  ASSERT_EQ(engine.Open(path, nullptr, 0, false, true, true), 10001u);
+  EXPECT_EQ(queue.Count(updqtest::Queue::eMeta), kFiles);
+  EXPECT_EQ(queue.Count(updqtest::Queue::eCore), kFiles);
+  EXPECT_EQ(engine.Close(nullptr, 0), 10001u);
+}
+
+TEST(RKEngineUpdateQueueThreads, StopEndsWorkersWhoseThreadsAreStillStartingAndStartMakesThemAgain) {
+  // Start lists its workers at once and starts their threads behind it:
+  // a Stop at once ends those that run and frees those not started yet.
+  updqtest::QueueDatabase db;
+  db.SetStartsWorkers(true);
+  db.Reopen();
+  updqtest::Queue& queue = db.UpdateQueue();
+  queue.SetProcessorCountForTesting(8);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(queue.Start(), 10001u);
+    EXPECT_EQ(queue.WorkerCountOf(updqtest::Queue::eCore), queue.CoreWorkerCount());
+    EXPECT_NE(queue.GetDelegateForTesting(updqtest::Queue::eRelMan), nullptr);
+    ASSERT_EQ(queue.Stop(), 10001u);
+    EXPECT_EQ(queue.WorkerCountOf(updqtest::Queue::eCore), 0u);
+    EXPECT_EQ(queue.LingeringWorkersForTesting(), 0u);
+  }
+}
