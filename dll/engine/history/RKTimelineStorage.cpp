@@ -502,6 +502,8 @@ bool CRKTimeline::SortInAllFiles() {
     held.Set(id);
     updated.push_back(day->ID());
   }
+  // In key order before the lock goes, as adding each node kept its parent's children.
+  m_data.root->SortChildren(true);
   std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"tl_addw", kTimelineStorageInsertWhole);
   if (!insert) return false;
   // One buffer for every row's form, grown to the largest.
