@@ -20,7 +20,11 @@
 // those dated files written with their timeline, as a scan leaves them (the
 // first Open after writing them), beside BM_BareCatalogReadDatedTimeline, the
 // bare read of the same file's catalogue rows and timeline rows (counter
-// timeline_bytes: the timeline's stored bytes).
+// timeline_bytes: the timeline's stored bytes). BM_TimelineStoreFloorDated
+// is the floor of BM_EngineOpenFirstDated's build: those stored rows
+// inserted with bare SQLite statements in one transaction into a fresh copy
+// of the dated file without a timeline. A day's row holds a bit for every
+// file id below its last file's, so those bytes grow with days x files.
 // The timeline's rows load behind the Open: BM_EngineOpenFirstDatedTimelineLoaded
 // is that first Open with the wait for its timeline (as the first caller
 // that needs the tree waits), BM_EngineOpenLaterDatedTimeline every Open
@@ -379,11 +383,14 @@ void BM_BareCatalogReadDatedTimeline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_TimelineStoreFloor(benchmark::State& state) {
+// The timeline rows an Open stored for the files of kind, inserted with bare
+// statements in one transaction into a fresh copy of the file of into
+// (its own rows, if any, deleted first).
+void EngineOpenBenchStoreFloor(benchmark::State& state, EngineOpenBenchKind kind, EngineOpenBenchKind into) {
   const int64_t files = state.range(0);
-  EngineOpenBenchDatabase(files, EngineOpenBenchKind::eTimeline);
+  EngineOpenBenchDatabase(files, kind);
   std::vector<plat::sq::BareTable> tables;
-  if (!plat::sq::BareReadTables(EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, EngineOpenBenchKind::eTimeline)), tables)) {
+  if (!plat::sq::BareReadTables(EngineOpenBenchFolder().Posix(EngineOpenBenchName(files, kind)), tables)) {
     state.SkipWithError("cannot read the stored timeline");
     return;
   }
@@ -396,9 +403,8 @@ void BM_TimelineStoreFloor(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    const std::u16string copy = EngineOpenBenchFreshCopy(files, EngineOpenBenchKind::eTimeline);
-    const std::string posix =
-        EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files, EngineOpenBenchKind::eTimeline));
+    const std::u16string copy = EngineOpenBenchFreshCopy(files, into);
+    const std::string posix = EngineOpenBenchFolder().Posix("first-" + EngineOpenBenchName(files, into));
     plat::sq::BareRows bare;
     const bool opened = !copy.empty() && bare.Open(posix);
     state.ResumeTiming();
@@ -415,6 +421,16 @@ void BM_TimelineStoreFloor(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(rows->size());
   state.SetItemsProcessed(state.iterations() * files);
+}
+
+void BM_TimelineStoreFloor(benchmark::State& state) {
+  EngineOpenBenchStoreFloor(state, EngineOpenBenchKind::eTimeline, EngineOpenBenchKind::eTimeline);
+}
+
+// The floor of BM_EngineOpenFirstDated's build: the dated files' rows into
+// the file that has none yet.
+void BM_TimelineStoreFloorDated(benchmark::State& state) {
+  EngineOpenBenchStoreFloor(state, EngineOpenBenchKind::eDatedTimeline, EngineOpenBenchKind::eDated);
 }
 
 std::vector<int64_t> EngineOpenBenchCounts() {
@@ -461,6 +477,10 @@ const bool kEngineOpenBenchRegistered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_TimelineStoreFloor", BM_TimelineStoreFloor)
+        ->Arg(count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_TimelineStoreFloorDated", BM_TimelineStoreFloorDated)
         ->Arg(count)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

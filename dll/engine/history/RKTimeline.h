@@ -16,6 +16,7 @@
 // (CRKEngine5::Timeline waits for it), so no caller sees a tree half read.
 // The loader holds the tree's lock while it reads and takes no other lock;
 // Close (and so another Open) stops it and waits for its thread to end.
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -217,6 +218,9 @@ class RKENGINE_API CRKTimeline {
   CRKTimelineNode* DayNode(const CRKTimelineNode::SDTParts& parts, bool raiseEvent,
                            std::vector<CRKTimelineNode*>& created, DWORD& result,
                            CSQLiteTransaction* nodeScope = nullptr);
+  // The keys from the year down to the day of those parts, each the
+  // parent of the next.
+  static std::array<CRKTimelineNode::SKey, 6> DayPath(const CRKTimelineNode::SDTParts& parts);
 
  private:
   // OnFileUpdate with the record when the caller holds it (null: looked up).
@@ -303,7 +307,8 @@ class RKENGINE_API CRKTimeline {
   // The running load stopped and its thread ended.
   void StopLoad();
   // Sorts every file of the catalogue into the emptied tree, storing it, in
-  // the caller's transaction; false at the first node that is not stored.
+  // the caller's transaction: the rows adding each file in turn would leave,
+  // each written once. False at the first node that is not stored.
   bool SortInAllFiles();
   bool InnerGetNodeChildren(const CRKTimelineNode* node, std::vector<UINT>& out, bool recursive);
 

@@ -1,6 +1,7 @@
 // The timeline follows the catalogue's files: a file is sorted into its day
 // node (making the calendar levels above it as needed), moved when its date
 // changes, and taken out again, pruning the levels that become empty.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -50,18 +51,27 @@ CRKTimelineNode* CRKTimeline::DayNode(const CRKTimelineNode::SDTParts& parts, bo
     NoteChange({SUndo::eNodeAdded, added->ID()});
     return added;
   };
-  const int year = parts.year;
-  CRKTimelineNode* node = level({CRKTimelineNode::eYear, year, year, 0, 0}, m_data.root.get());
-  if (node) node = level({CRKTimelineNode::eHalfYear, year, parts.halfyear, 0, 0}, node);
-  CRKTimelineNode* quarter = node ? level({CRKTimelineNode::eQuarter, year, parts.quarter, 0, 0}, node) : nullptr;
-  const CRKTimelineNode::SKey monthKey{CRKTimelineNode::eMonth, year, parts.month, 0, 0};
-  node = quarter ? level(monthKey, quarter) : nullptr;
+  const std::array<CRKTimelineNode::SKey, 6> path = DayPath(parts);
+  CRKTimelineNode* node = level(path[0], m_data.root.get());
+  if (node) node = level(path[1], node);
+  CRKTimelineNode* quarter = node ? level(path[2], node) : nullptr;
+  node = quarter ? level(path[3], quarter) : nullptr;
   if (node) {
-    auto month = m_data.nodesByKey.find(monthKey);
+    auto month = m_data.nodesByKey.find(path[3]);
     CRKTimelineNode* parent = month != m_data.nodesByKey.end() ? month->second : quarter;
-    node = level({CRKTimelineNode::eWeek, year, parts.isoweek, parts.month, parts.week}, parent);
+    node = level(path[4], parent);
   }
-  return node ? level({CRKTimelineNode::eDay, year, parts.dayofyear, 0, 0}, node) : nullptr;
+  return node ? level(path[5], node) : nullptr;
+}
+
+std::array<CRKTimelineNode::SKey, 6> CRKTimeline::DayPath(const CRKTimelineNode::SDTParts& parts) {
+  const int year = parts.year;
+  return {CRKTimelineNode::SKey{CRKTimelineNode::eYear, year, year, 0, 0},
+          CRKTimelineNode::SKey{CRKTimelineNode::eHalfYear, year, parts.halfyear, 0, 0},
+          CRKTimelineNode::SKey{CRKTimelineNode::eQuarter, year, parts.quarter, 0, 0},
+          CRKTimelineNode::SKey{CRKTimelineNode::eMonth, year, parts.month, 0, 0},
+          CRKTimelineNode::SKey{CRKTimelineNode::eWeek, year, parts.isoweek, parts.month, parts.week},
+          CRKTimelineNode::SKey{CRKTimelineNode::eDay, year, parts.dayofyear, 0, 0}};
 }
 
 DWORD CRKTimeline::AddFile(UINT fileId, const CRKTimelineNode::SDTParts& parts, bool raiseEvent) {

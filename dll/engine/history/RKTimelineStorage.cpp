@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -46,6 +45,8 @@ constexpr ULONGLONG kTimelineStorageProgressMs = 2000;
 constexpr UINT kTimelineStorageProgressRows = 50;
 constexpr UINT kTimelineStorageMemFileSize = 131072;
 constexpr UINT kTimelineStorageMemFileGrowth = 4096;
+// A rebuild's one buffer for all forms: a day of a million files' ids takes 125 KB.
+constexpr UINT kTimelineStorageWholeGrowth = 65536;
 constexpr const char16_t* kTimelineStorageTable =
     u"CREATE TABLE timeline (oid INTEGER PRIMARY KEY, tid INTEGER, ts REAL, pid INTEGER, bdata BLOB)";
 // In the table's own order: sorted by parent in SQL, every row's bytes would
@@ -53,6 +54,10 @@ constexpr const char16_t* kTimelineStorageTable =
 constexpr const char16_t* kTimelineStorageSelect = u"SELECT pid,bdata,oid FROM timeline WHERE tid = ?1 ORDER BY oid";
 constexpr const char16_t* kTimelineStorageAnyRow = u"SELECT 1 FROM timeline WHERE tid = ?1 LIMIT 1";
 constexpr const char16_t* kTimelineStorageInsert = u"INSERT INTO timeline (tid,ts,pid,bdata) VALUES(?1,?2,?3,?4)";
+// A rebuilt node's row, written once with the id its form already holds.
+constexpr const char16_t* kTimelineStorageInsertWhole =
+    u"INSERT INTO timeline (oid,tid,ts,pid,bdata) VALUES(?1,?2,?3,?4,?5)";
+constexpr const char16_t* kTimelineStorageLargestId = u"SELECT max(oid) FROM timeline";
 constexpr const char16_t* kTimelineStorageUpdate =
     u"UPDATE timeline SET ts=?2, pid=?3, bdata=?4 WHERE tid= ?5 AND oid = ?1";
 constexpr const char16_t* kTimelineStorageDelete = u"DELETE FROM timeline WHERE tid = ?1 AND oid = ?2";
@@ -97,6 +102,15 @@ void TimelineStorageProgress(CRKEngine5* engine, ULONGLONG& lastProgress) {
   lastProgress = now;
   MSG message;
   PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+// The largest row id of the table, 0 when it is empty: the next insert
+// without an id takes the one after it.
+bool TimelineStorageLargestId(CRKSQLite& db, __int64& largest) {
+  CRKSQLite::CStatement select(&db);
+  if (select.Prepare(kTimelineStorageLargestId) != 0 || select.Execute() != 100) return false;
+  largest = select.GetInt(0);
+  return true;
 }
 
 int TimelineStorageParentId(const CRKTimelineNode& node) { return node.Parent() ? node.Parent()->ID() : 0; }
@@ -402,50 +416,109 @@ bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/
 
 bool CRKTimeline::SortInAllFiles() {
   CRKEngine5* engine = m_data.engine;
+  CRKSQLite& db = engine->DB();
   // The dates first, in one walk of the catalogue under its own lock; the
   // timeline's lock is taken only afterwards, never the other way round.
   std::vector<std::pair<UINT, COleDateTime>> dated;
   engine->Catalog().GetFileDates(dated);
   VXCriticalSectionLock lock(&m_data.lock);
   CChangeFrame frame(*this);
-  // As if each file were added in turn, but a day's row is written once,
-  // holding all its files, instead of once for each of them.
-  std::vector<CRKTimelineNode*> days;
-  std::unordered_set<const CRKTimelineNode*> changed;
-  std::vector<int> updated;  // the day each file went into, for its event
-  updated.reserve(dated.size());
+  // The rows as adding each file in turn would leave them, but the tree is
+  // made in memory first and each node's row written once, whole: the nodes
+  // come in the order adding would make them and take the ids its inserts
+  // would get (the table's largest id on), and each day's files are sized
+  // once to where its last file would have grown them. A day's row holds a
+  // bit for every id below its last file's, which makes it as long as the
+  // catalogue is wide: each is built and written once.
+  __int64 nextId = 0;
+  if (!TimelineStorageLargestId(db, nextId)) return false;
+  ++nextId;
+  std::vector<std::pair<CRKTimelineNode*, __int64>> made;  // with the row's id
+  const auto level = [&](const CRKTimelineNode::SKey& key, CRKTimelineNode* parent) {
+    if (auto found = m_data.nodesByKey.find(key); found != m_data.nodesByKey.end()) return found->second;
+    auto node = std::make_unique<CRKTimelineNode>(this);
+    node->Set(key);
+    // As AddNode takes the low 32 bits of the row's id.
+    const __int64 rowId = nextId++;
+    node->ID() = static_cast<int>(static_cast<UINT>(rowId & 0xFFFFFFFF));
+    CRKTimelineNode* added = node.release();
+    parent->AddChild(added, true);
+    m_data.nodesByKey[key] = added;
+    m_data.nodesById[added->ID()] = added;
+    made.emplace_back(added, rowId);
+    return added;
+  };
+  // A day and the largest file that goes into it.
+  struct SDay {
+    CRKTimelineNode* node = nullptr;
+    UINT last = 0;
+    bool any = false;
+  };
+  std::vector<SDay> days;
+  std::vector<UINT> dayOfFile;  // into days, for each dated file
+  dayOfFile.reserve(dated.size());
   // Every file of a calendar day goes into the same day node: its parts and
-  // its node are worked out for the first of them only. Nothing leaves the
-  // tree while it is built, so a node found stays.
-  std::unordered_map<int, CRKTimelineNode*> dayOf;
+  // its node are worked out for the first of them only.
+  std::unordered_map<int, UINT> dayOfCalendarDay;
+  std::unordered_map<const CRKTimelineNode*, UINT> dayOfNode;
   constexpr int kNotValid = -1;
   CRKTimelineNode::SDTParts parts;
-  std::vector<CRKTimelineNode*> created;
-  CRKTimelineNode* day = nullptr;
   for (const auto& [id, date] : dated) {
     int calendarDay = 0;  // 0: worked out on its own
     if (SYSTEMTIME split{}; date.GetAsSystemTime(split))
       calendarDay = (split.wYear << 9) | (split.wMonth << 5) | split.wDay;
     else if (date.GetStatus() != COleDateTime::valid)
       calendarDay = kNotValid;  // every such date has the same parts
-    auto known = calendarDay != 0 ? dayOf.find(calendarDay) : dayOf.end();
-    if (known != dayOf.end()) {
-      day = known->second;
+    UINT slot = 0;
+    if (auto known = calendarDay != 0 ? dayOfCalendarDay.find(calendarDay) : dayOfCalendarDay.end();
+        known != dayOfCalendarDay.end()) {
+      slot = known->second;
     } else {
       CRKTimelineNode::PartDT(date, m_data.sundayFirst, parts);
-      DWORD result = kTimelineStorageSuccess;
-      day = DayNode(parts, false, created, result);
-      if (!day) return false;
-      if (calendarDay != 0) dayOf.emplace(calendarDay, day);
+      CRKTimelineNode* node = m_data.root.get();
+      for (const CRKTimelineNode::SKey& key : DayPath(parts)) node = level(key, node);
+      auto [entry, fresh] = dayOfNode.emplace(node, static_cast<UINT>(days.size()));
+      if (fresh) days.push_back({node});
+      slot = entry->second;
+      if (calendarDay != 0) dayOfCalendarDay.emplace(calendarDay, slot);
     }
+    // The largest index a vector holds; a larger id is never set.
+    if (id != CBitVector::npos) {
+      SDay& day = days[slot];
+      day.last = day.any ? std::max(day.last, id) : id;
+      day.any = true;
+    }
+    dayOfFile.push_back(slot);
+  }
+  for (SDay& day : days)
+    if (day.any) day.node->Data().files.Init(day.last + 1);
+  std::vector<int> updated;  // the day each file went into, for its event
+  updated.reserve(dated.size());
+  for (size_t k = 0; k < dated.size(); ++k) {
+    const UINT id = dated[k].first;
+    CRKTimelineNode* day = days[dayOfFile[k]].node;
     CBitVector& held = day->Data().files;
     if (held.Test(id)) continue;
     held.Set(id);
-    if (changed.insert(day).second) days.push_back(day);
     updated.push_back(day->ID());
   }
-  for (const CRKTimelineNode* changedDay : days)
-    if (UpdateNode(changedDay, false) != kTimelineStorageSuccess) return false;
+  // In key order before the lock goes, as adding each node kept its parent's children.
+  m_data.root->SortChildren(true);
+  std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"tl_addw", kTimelineStorageInsertWhole);
+  if (!insert) return false;
+  // One buffer for every row's form, grown to the largest.
+  CRKMemFile form(false, kTimelineStorageMemFileSize, kTimelineStorageWholeGrowth);
+  for (const auto& [node, rowId] : made) {
+    form.SetSize(0);
+    node->Store(&form);
+    CRKSQLite::CPreparedStatementHolder holder(insert);
+    insert->BindInt(1, rowId);
+    insert->BindInt(2, m_data.timelineId);
+    insert->BindDouble(3, COleDateTime::GetCurrentTime());
+    insert->BindInt(4, TimelineStorageParentId(*node));
+    insert->BindData(5, form.GetBuffer(), static_cast<int>(form.GetFileSize()));
+    if (static_cast<DWORD>(CRKSQLite::MapRKERR(insert->Execute())) != kTimelineStorageSuccess) return false;
+  }
   // One event made once and raised for each file with its day; it is
   // stamped again when the clock's second moves on, as a new one would be.
   VXEvent event(SEventID{kTimelineStorageEventGroup, kTimelineStorageNodeUpdated}, 0, 0, nullptr, nullptr, nullptr,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -395,23 +396,34 @@ std::vector<UINT> TreeDaysUpdated(const TreeEvents& events) {
 }
 
 TEST(RKTimelineTree, ARebuildStoresTheBytesThatAddingEachFileStored) {
-  // Many files of one day, weeks across month ends, years in no order, a leap day.
+  // Many files of one day, weeks across month ends, years in no order, a
+  // leap day, and the days around years' and months' ends (ISO weeks of the
+  // year before and after, weeks 0 and 53 counted from Sunday), each coming
+  // back after files of later days.
+  const FileDate edges[] = {{2019, 12, 29}, {2019, 12, 30}, {2019, 12, 31}, {2020, 1, 1}, {2020, 12, 31},
+                            {2021, 1, 1},   {2021, 1, 3},   {2016, 12, 31}, {2017, 1, 1}, {2018, 4, 30},
+                            {2018, 5, 1},   {2016, 3, 1}};
   std::vector<FileDate> dates;
   for (int i = 0; i < 300; ++i) {
     if (i % 4 == 0) {
       dates.push_back({2016, 2, 29});
+    } else if (i % 4 == 1) {
+      dates.push_back(edges[(i / 4) % std::size(edges)]);
     } else {
       const COleDateTime day(DATE(TreeNoon(2019 - i % 5, 1, 1)) + (i * 37) % 365);
       dates.push_back({day.GetYear(), day.GetMonth(), day.GetDay()});
     }
   }
   TimelineDatabase db(dates);
+  // A row of another timeline: the ids of both ways come after it.
+  ASSERT_EQ(db.DB().Execute(u"INSERT INTO timeline (oid,tid,ts,pid,bdata) VALUES(5000,2,0,0,x'00')"), 0);
   TreeTimeline timeline(&db.Engine());
   timeline.Data().timelineId = 1;
   // As files come in one by one when a folder is scanned.
   for (UINT id = 1; id <= dates.size(); ++id) ASSERT_EQ(timeline.OnFileAdd(id), 10001u) << id;
   const std::vector<std::string> added = timelinetest::StoredRows(db.DB());
   ASSERT_GT(added.size(), 100u);
+  ASSERT_EQ(added.front().substr(0, 5), "5001<");
   const std::vector<UINT> addedDays = TreeDaysUpdated(db.TakeEvents());
   ASSERT_EQ(addedDays.size(), dates.size());
 
@@ -509,11 +521,16 @@ TEST(RKTimelineTree, ARebuildWhoseDaysCannotBeStoredKeepsTheTreeAndTheRows) {
   const std::string tree = MemoryText(timeline);
   const std::vector<std::string> rows = timelinetest::StoredRows(db.DB());
   db.TakeEvents();
-  // New nodes are stored, but no row may take files.
-  ASSERT_EQ(db.DB().Execute(u"CREATE TRIGGER tl_nofiles BEFORE UPDATE ON timeline WHEN length(NEW.bdata) > "
-                            u"(SELECT length(bdata) FROM timeline WHERE oid = NEW.oid) "
-                            u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
-            0);
+  // New nodes are stored, but no row may take files, written as it is made
+  // or later: the rows of nodes without files are the shortest.
+  const int empty = CountRows(db.DB(), u"SELECT min(length(bdata)) FROM timeline");
+  ASSERT_GT(empty, 0);
+  for (const char* when : {"INSERT", "UPDATE"}) {
+    const std::string trigger = std::string("CREATE TRIGGER tl_nofiles_") + when + " BEFORE " + when +
+                                " ON timeline WHEN length(NEW.bdata) > " + std::to_string(empty) +
+                                " BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    ASSERT_EQ(db.DB().Execute(CString(plat::FromUtf8(trigger).c_str())), 0) << trigger;
+  }
   EXPECT_FALSE(timeline.RebuildTimeLine(1, 0, 0, 0));
   EXPECT_EQ(db.TakeEvents(), (TreeEvents{{423, 0}, {424, 0}}));
   EXPECT_EQ(MemoryText(timeline), tree);
