@@ -151,8 +151,9 @@ int WriterWriteArea(VipsRegion* region, VipsRect* area, void* user) {
   return 0;
 }
 
-// RGB (or grey) of 8 or 16 bits, at most one alpha band.
-bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
+}  // namespace
+
+bool NormaliseForStore(ImageRef& image, bool keep16, CString& error) {
   VipsImage* out = nullptr;
   const auto step = [&](int result) {
     if (result) {
@@ -197,6 +198,8 @@ bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
   return true;
 }
 
+namespace {
+
 // Pictures up to kInlinePixels are computed in the calling thread: a
 // worker pool started for a thumbnail-sized image costs more in thread
 // wake-ups than its pixels take.
@@ -230,7 +233,7 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
                   CString& error, const WriteOptions& options) {
   g_object_ref(source);
   ImageRef image(source);
-  if (!WriterNormalise(image, keep16, error)) return false;
+  if (!NormaliseForStore(image, keep16, error)) return false;
   WriterContext context;
   context.state = &state;
   context.phase = options.phase;
