@@ -16,7 +16,16 @@
 //   side, each making the thumbnails of its share of the files with
 //   single-threaded vipsthumbnail at the catalogue's thumbnail size, then
 //   sha256sum of them.
+// - Camera pictures (ORVIDA_UQ_BENCH_CAMERA_FILES, 40; 0 leaves them out):
+//   4000 x 3000 JPEGs scanned into a catalogue of their own, and the core
+//   updates the scan queued (every step its flags ask for) made by the core
+//   workers. Processor seconds per file (the process and its load helpers)
+//   and peak resident memory (the process plus each helper's peak). Anchor:
+//   N single-threaded vipsthumbnail processes at the thumbnail size on the
+//   same files.
 // Each figure is a ratio to its anchor measured in the same run.
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +48,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "engine/metabase/VXMetabase.h"
+#include "imgsdk/ImagingLoadHelper.h"
 #include "plugincore/VXPlugInManager.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
@@ -107,6 +117,119 @@ bool UQBenchReplay(int n, const std::vector<UQBenchRequest>& requests) {
   return !failed;
 }
 
+// The peak resident kilobytes of the process since the last reset, and of a
+// helper process (0 when it has gone).
+long UQBenchPeakKB(const std::string& status) {
+  std::ifstream in(status);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+void UQBenchResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The peak resident kilobytes of one run of the program (0 when it failed).
+// Started from a small process of its own: a child's peak starts from the
+// memory of the process it was started from.
+long UQBenchProgramPeakKB(const std::vector<std::string>& arguments) {
+  std::vector<std::string> run{"python3", "-c",
+                               "import resource,subprocess,sys\n"
+                               "if subprocess.run(sys.argv[1:],stdout=subprocess.DEVNULL,stderr=subprocess.DEVNULL)"
+                               ".returncode==0: print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)"};
+  run.insert(run.end(), arguments.begin(), arguments.end());
+  std::string out;
+  return bench_tools::RunCaptured(run, out) ? std::atol(out.c_str()) : 0;
+}
+
+// Camera-sized JPEGs catalogued on their own: the core updates the scan
+// queued for them, against N vipsthumbnail processes on the same files.
+bool UQBenchCameraPictures(const std::string& root, const std::string& pluginFolder, int count, int processors) {
+  const jpegbench::Files made = jpegbench::MakeJpegs("orvida-uqcamera", 4000, 3000, count);
+  if (made.files.size() != static_cast<size_t>(count)) {
+    std::fprintf(stderr, "vips could not make the camera pictures\n");
+    return false;
+  }
+  const std::u16string winRoot = plat::ToWindowsPath(root).value_or(u"");
+  std::filesystem::create_directories(root + "/camera");
+  std::vector<std::string> files;
+  for (const std::string& file : made.files) {
+    files.push_back(root + "/camera/" + std::filesystem::path(file).filename().string());
+    std::filesystem::copy_file(file, files.back());
+  }
+  CTZLLogfile log;
+  log.Open(winRoot + u"\\camera.log", 1);
+  UQBenchPlugIns manager;
+  if (!manager.Startup(&log, CString(plat::ToWindowsPath(pluginFolder).value_or(u"").c_str()), nullptr)) return false;
+  VXFileSystem fs;
+  const CString dbPath((winRoot + u"\\camera.rkd5").c_str());
+  auto engine = std::make_unique<CRKEngine5>(&log, &manager, &fs);
+  engine->VXPGetProperty(1100)->SetString(CString((winRoot + u"\\camera-cache").c_str()));
+  engine->VXPGetProperty(35)->SetString(u"bench");
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString((winRoot + u"\\no-tool\\exiftool").c_str()));
+  engine->Metabase().SetCreateLoadsToolListForTesting(false);
+  CRKEngine5::SCreateInfo info;
+  if (engine->Create(dbPath, nullptr, 0, info) != 10001 || engine->Open(dbPath, nullptr, 0, false, true, false) != 10001)
+    return false;
+  engine->SetApplicationUIIdleTime(100000);
+  CRKEngineUpdateQueue& queue = engine->UpdateQueue();
+  if (engine->ScanFolders({CString((winRoot + u"\\camera").c_str())}, false, nullptr, nullptr, nullptr, 0) != 10001)
+    return false;
+  // Only the core updates the scan queued are timed.
+  queue.RemoveEntry(0, CRKEngineUpdateQueue::eMeta);
+  queue.RemoveEntry(0, CRKEngineUpdateQueue::eRelMan);
+  queue.Stop();
+  queue.Start();
+  queue.Pause(0);
+  const int coreWorkers = static_cast<int>(queue.CoreWorkerCount());
+  plat::img::EndLoadHelpers();
+  UQBenchResetPeak();
+  const double processBefore = bench_tools::ProcessSeconds(), childrenBefore = bench_tools::CpuSeconds(RUSAGE_CHILDREN);
+  long helpersPeakKB = 0;
+  const double wall = bench_tools::WallSeconds([&] {
+    engine->StartBackgroundQueues();
+    if (!UQBenchWaitEmpty(*engine)) std::fprintf(stderr, "the core updates did not end\n");
+    for (const pid_t pid : plat::img::LoadHelperPidsForTesting())
+      helpersPeakKB += UQBenchPeakKB("/proc/" + std::to_string(pid) + "/status");
+    // The helpers end and are reaped: their processor time counts as children's.
+    plat::img::EndLoadHelpers();
+  });
+  const double processCpu = bench_tools::ProcessSeconds() - processBefore;
+  const double helperCpu = bench_tools::CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
+  const long processPeakKB = UQBenchPeakKB("/proc/self/status");
+  engine->Close(nullptr, 0);
+  engine.reset();
+
+  const std::string thumbs = root + "/camera-thumbs";
+  std::filesystem::create_directories(thumbs);
+  const std::string size = "200x200";
+  // Single-threaded, as the anchor of the varied files (and only for the anchor).
+  ::setenv("VIPS_CONCURRENCY", "1", 1);
+  const double anchorBefore = bench_tools::CpuSeconds(RUSAGE_CHILDREN);
+  const double anchorWall = bench_tools::WallSeconds([&] {
+    UQBenchParallel(processors, files, [&](int, const std::vector<std::string>& part) {
+      std::vector<std::string> thumbnail{"vipsthumbnail", "--size", size, "-o", thumbs + "/%s.jpg"};
+      thumbnail.insert(thumbnail.end(), part.begin(), part.end());
+      return std::vector<std::vector<std::string>>{thumbnail};
+    });
+  });
+  const double anchorCpu = bench_tools::CpuSeconds(RUSAGE_CHILDREN) - anchorBefore;
+  const double perFile = (processCpu + helperCpu) / count, anchorPerFile = anchorCpu / count;
+  std::printf("camera pictures, %d files of 4000 x 3000, %d core workers: core updates %.2f s wall, %.3f processor-s "
+              "a file (process %.3f, load helpers %.3f); %d x vipsthumbnail %s %.2f s wall, %.3f processor-s a file: "
+              "ratio %.2f\n",
+              count, coreWorkers, wall, perFile, processCpu / count, helperCpu / count, processors, size.c_str(),
+              anchorWall, anchorPerFile, perFile / anchorPerFile);
+  // Each helper's peak counts the libraries it shares with the others.
+  const long anchorPeakKB = UQBenchProgramPeakKB({"vipsthumbnail", "--size", size, "-o", thumbs + "/%s.jpg", files[0]});
+  ::unsetenv("VIPS_CONCURRENCY");
+  std::printf("camera pictures: peak resident memory %.0f MB (process %.0f MB, load helpers %.0f MB); one "
+              "vipsthumbnail process %.0f MB: %.1f of them\n",
+              (processPeakKB + helpersPeakKB) / 1024.0, processPeakKB / 1024.0, helpersPeakKB / 1024.0,
+              anchorPeakKB / 1024.0, anchorPeakKB ? double(processPeakKB + helpersPeakKB) / anchorPeakKB : 0.0);
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -114,6 +237,7 @@ int main() {
   const int workerLimit = bench_tools::CountFromEnv("ORVIDA_UQ_BENCH_WORKERS", 0);
   const int processors = jpegbench::ProcessorsInUse();
   testsupport::TestFolder folder;
+  const int cameraCount = bench_tools::CountFromEnv("ORVIDA_UQ_BENCH_CAMERA_FILES", 40);
   const jpegbench::Files made = jpegbench::MakeVariedJpegs("orvida-uqbench", count, processors);
   if (made.files.size() != static_cast<size_t>(count)) {
     std::fprintf(stderr, "vips and exiftool could not make the files\n");
@@ -136,6 +260,9 @@ int main() {
          "<n xml:lang=\"en\">JPEG file</n></name><extensions><ext>.JPG</ext><ext>.JPEG</ext></extensions>"
          "<metadata><xmp>r,w,d</xmp></metadata><capabilities><c>read</c></capabilities></format></formats>"
          "</vxpiconfig>";
+  // The camera pictures first: the process's peak memory is theirs alone.
+  if (std::getenv("ORVIDA_UQ_BENCH_CAMERA_FILES") == nullptr || cameraCount > 0)
+    if (!UQBenchCameraPictures(folder.Posix("cam"), plugins, cameraCount, processors)) return 1;
 
   CTZLLogfile log;
   log.Open(folder.Win(u"engine.log"), 1);
