@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -36,33 +37,44 @@ class RawTestTiff {
     m_entries[tag] = {type, uint32_t(pairs.size() / 2), bytes};
   }
   // The file: header, pixel data, then the directory and the values too long for their entries.
-  std::vector<unsigned char> Build(const std::vector<unsigned char>& pixels) {
-    Long(273, 8);
-    Long(279, uint32_t(pixels.size()));
+  std::vector<unsigned char> Build(const std::vector<unsigned char>& pixels) { return BuildChain({{*this, pixels}}); }
+
+  // A file of several directories, each with its data (as its one strip):
+  // header, every directory's data, then the directories in a chain.
+  static std::vector<unsigned char> BuildChain(std::vector<std::pair<RawTestTiff, std::vector<unsigned char>>> chain) {
     std::vector<unsigned char> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    if (out.size() % 2) out.push_back(0);
-    const uint32_t ifd = uint32_t(out.size());
-    Put32(out, 4, ifd);
-    uint32_t extra = ifd + 2 + uint32_t(m_entries.size()) * 12 + 4;
-    std::vector<unsigned char> directory = {(unsigned char)m_entries.size(), (unsigned char)(m_entries.size() >> 8)};
-    std::vector<unsigned char> values;
-    for (const auto& [tag, entry] : m_entries) {
-      std::vector<unsigned char> e(12, 0);
-      e[0] = (unsigned char)tag, e[1] = (unsigned char)(tag >> 8), e[2] = (unsigned char)entry.type;
-      Put32(e, 4, entry.count);
-      if (entry.bytes.size() <= 4) {
-        std::copy(entry.bytes.begin(), entry.bytes.end(), e.begin() + 8);
-      } else {
-        Put32(e, 8, extra + uint32_t(values.size()));
-        values.insert(values.end(), entry.bytes.begin(), entry.bytes.end());
-        if (values.size() % 2) values.push_back(0);
-      }
-      directory.insert(directory.end(), e.begin(), e.end());
+    for (auto& [tiff, data] : chain) {
+      tiff.Long(273, uint32_t(out.size()));
+      tiff.Long(279, uint32_t(data.size()));
+      out.insert(out.end(), data.begin(), data.end());
+      if (out.size() % 2) out.push_back(0);
     }
-    directory.insert(directory.end(), 4, 0);
-    out.insert(out.end(), directory.begin(), directory.end());
-    out.insert(out.end(), values.begin(), values.end());
+    size_t link = 4;  // where the next directory's offset goes
+    for (auto& [tiff, data] : chain) {
+      const uint32_t ifd = uint32_t(out.size());
+      Put32(out, link, ifd);
+      const auto& entries = tiff.m_entries;
+      uint32_t extra = ifd + 2 + uint32_t(entries.size()) * 12 + 4;
+      std::vector<unsigned char> directory = {(unsigned char)entries.size(), (unsigned char)(entries.size() >> 8)};
+      std::vector<unsigned char> values;
+      for (const auto& [tag, entry] : entries) {
+        std::vector<unsigned char> e(12, 0);
+        e[0] = (unsigned char)tag, e[1] = (unsigned char)(tag >> 8), e[2] = (unsigned char)entry.type;
+        Put32(e, 4, entry.count);
+        if (entry.bytes.size() <= 4) {
+          std::copy(entry.bytes.begin(), entry.bytes.end(), e.begin() + 8);
+        } else {
+          Put32(e, 8, extra + uint32_t(values.size()));
+          values.insert(values.end(), entry.bytes.begin(), entry.bytes.end());
+          if (values.size() % 2) values.push_back(0);
+        }
+        directory.insert(directory.end(), e.begin(), e.end());
+      }
+      link = ifd + 2 + entries.size() * 12;
+      directory.insert(directory.end(), 4, 0);
+      out.insert(out.end(), directory.begin(), directory.end());
+      out.insert(out.end(), values.begin(), values.end());
+    }
     return out;
   }
 
@@ -78,10 +90,14 @@ class RawTestTiff {
   std::map<uint16_t, Entry> m_entries;
 };
 
-// A 64 x 48 DNG of an RGGB sensor: 16-bit samples, the left half bright, the right half dark.
+// A DNG of an RGGB sensor of width x height: 16-bit samples, the left half bright, the right half dark.
 // declaredWidth and declaredHeight (0: the real ones) go into the header only.
+// A preview (JPEG bytes of previewWidth x previewHeight) follows in a
+// directory of its own.
 inline std::vector<unsigned char> RawTestDng(uint32_t width, uint32_t height, uint32_t declaredWidth = 0,
-                                      uint32_t declaredHeight = 0) {
+                                             uint32_t declaredHeight = 0,
+                                             const std::vector<unsigned char>& preview = {},
+                                             uint32_t previewWidth = 0, uint32_t previewHeight = 0) {
   RawTestTiff tiff;
   tiff.Long(254, 0);
   tiff.Long(256, declaredWidth ? declaredWidth : width);
@@ -110,7 +126,19 @@ inline std::vector<unsigned char> RawTestDng(uint32_t width, uint32_t height, ui
       const uint16_t v = x < width / 2 ? 3000 : 200;
       pixels.insert(pixels.end(), {(unsigned char)v, (unsigned char)(v >> 8)});
     }
-  return tiff.Build(pixels);
+  if (preview.empty()) return tiff.Build(pixels);
+  // The camera's preview, as a DNG keeps it: a JPEG-compressed reduced image.
+  RawTestTiff reduced;
+  reduced.Long(254, 1);
+  reduced.Long(256, previewWidth);
+  reduced.Long(257, previewHeight);
+  reduced.Short(258, {8, 8, 8});
+  reduced.Short(259, {7});
+  reduced.Short(262, {6});
+  reduced.Short(277, {3});
+  reduced.Long(278, previewHeight);
+  reduced.Short(284, {1});
+  return RawTestTiff::BuildChain({{tiff, pixels}, {reduced, preview}});
 }
 
 }  // namespace testsupport

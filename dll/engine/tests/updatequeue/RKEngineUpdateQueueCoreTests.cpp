@@ -12,6 +12,7 @@
 
 #include "dll/engine/tests/support/ETToolFixture.h"
 #include "dll/engine/tests/support/ScanTestSupport.h"
+#include "base/VXBlob.h"
 #include "engine/catalog/RKThumb.h"
 #include "imaging/VXPIP.h"
 #include "testsupport/Eventually.h"
@@ -104,7 +105,17 @@ TEST_F(RKEngineUpdateQueueCoreLoads, AJpegWithoutCacheImageIsDecodedIntoTheBoxAn
   ASSERT_TRUE(Vips({"icc_export", rgb, Posix("cmyk.jpg") + "[Q=90]", "--output-profile", "cmyk"}));
   ASSERT_TRUE(Vips({"copy", rgb, Posix("plain.png")}));
   ASSERT_TRUE(Vips({"copy", rgb, Posix("plain.tif")}));
-  const std::vector<unsigned char> dng = testsupport::RawTestDng(640, 480);
+  // A camera's RAW file with its preview: its own rendering, at full size.
+  const std::vector<unsigned char> sensor = testsupport::RawTestDng(640, 480);
+  std::ofstream(dir_.Posix("sensor.dng"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(sensor.data()), std::streamsize(sensor.size()));
+  VXPIP rendering;
+  ASSERT_TRUE(rendering.Load(CString(dir_.Win(u"sensor.dng").c_str())));
+  VXBlob preview;
+  ASSERT_TRUE(rendering.SaveToMemory(preview, VXPIP::eFormatJPG, 24, 90, 0.1, true));
+  const std::vector<unsigned char> dng =
+      testsupport::RawTestDng(640, 480, 0, 0, std::vector<unsigned char>(preview.Buffer(), preview.Buffer() + preview.Size()),
+                              640, 480);
   std::ofstream(Posix("camera.dng"), std::ios::binary)
       .write(reinterpret_cast<const char*>(dng.data()), std::streamsize(dng.size()));
   const UQCTPicture pictures[] = {
