@@ -128,8 +128,8 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
           if (queueEmpty) {
             timeout = INFINITE;
             state.batchSize = state.maximum;
-            // The run is over: its checksums are the catalogue's to find.
-            queue->ForgetUnstoredChecksums(this);
+            // Through with the run: once every core worker is, its checksums are the catalogue's to find.
+            queue->FinishUnstoredChecksums(this, queue->WorkerCountOf(UQCQueue::eCore));
           }
           continue;
         }
