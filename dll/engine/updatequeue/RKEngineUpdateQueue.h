@@ -217,8 +217,14 @@ class RKENGINE_API CRKEngineUpdateQueue {
   // workers exactly the first is not a duplicate, wherever the others are.
   void MatchUnstoredChecksum(const void* worker, UINT fileId, DWORD crc, ULONGLONG size, CBitVector* matches,
                              const std::function<void()>& lookUp);
-  // The worker found the queue empty or ends: its checksums leave the list.
+  // The worker ends: its checksums leave the list.
   void ForgetUnstoredChecksums(const void* worker);
+  // The worker found the queue empty. Once each of the `workers` core
+  // workers has since its last file, the run is over and the list empties:
+  // a stored file reaches the catalogue's checksums only through its event,
+  // after the commit, so a worker that is through keeps its files listed
+  // while others may still look for them.
+  void FinishUnstoredChecksums(const void* worker, DWORD workers);
   // The metadata driver of an import worker: by default the tool of the
   // engine's option; a bench's factory makes drivers that record.
   using ImportDriverFactory = std::function<std::unique_ptr<VXETWrapper>(CRKEngine5*)>;
@@ -398,6 +404,7 @@ class RKENGINE_API CRKEngineUpdateQueue {
   };
   std::mutex m_unstoredChecksumsLock;
   std::vector<SUnstoredChecksum> m_unstoredChecksums;
+  std::vector<const void*> m_unstoredFinished;  // the workers through since their last file
 
   // The open scan slice (one at a time, under the cache lock) and its thread, 0 when none.
   CRKEngineUpdateQueueSlice* m_slice = nullptr;

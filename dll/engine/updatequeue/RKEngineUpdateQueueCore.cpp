@@ -128,8 +128,8 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
           if (queueEmpty) {
             timeout = INFINITE;
             state.batchSize = state.maximum;
-            // The run is over: its checksums are the catalogue's to find.
-            queue->ForgetUnstoredChecksums(this);
+            // Through with the run: once every core worker is, its checksums are the catalogue's to find.
+            queue->FinishUnstoredChecksums(this, queue->WorkerCountOf(UQCQueue::eCore));
           }
           continue;
         }
@@ -251,10 +251,15 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
   if (findDuplicates && !result.matches.IsEmpty()) result.flags |= eResultDuplicates;
 
   // A cache image is wanted on its flag, or on request when cache images are made on request.
-  const bool cacheWanted =
-      cache && ((entry.flags & (kUQCFlagCache | kUQCFlagCacheOfJPEG)) ||
-                (state.cacheMode == 1 && (entry.flags & kUQCFlagCacheOnRequest)));
-  if (!(entry.flags & kUQCFlagThumb) && !cacheWanted) return eOutcomeResult;
+  const bool cacheAsked = cache && ((entry.flags & (kUQCFlagCache | kUQCFlagCacheOfJPEG)) ||
+                                    (state.cacheMode == 1 && (entry.flags & kUQCFlagCacheOnRequest)));
+  if (!(entry.flags & kUQCFlagThumb) && !cacheAsked) return eOutcomeResult;
+  // Files shown from their own JPEG data, or through a stand-in, need no
+  // cache image of their own. Known before the load, so that such a file is
+  // decoded at its thumbnail's size, not at its own.
+  const bool cacheWanted = cacheAsked && !(IntOption(engine, kUQCOptJPEGSelf) != 0 &&
+                                           (engine->RelationManager().GetVerbFile(entry.oid, eVerbThumbnail) != 0 ||
+                                            (!(entry.flags & kUQCFlagCacheOfJPEG) && cache->IsJPEG(entry.oid))));
   VXPlugInManager* plugIns = engine->PlugInManager();
   const CString extension = VXFileSystem::GetExtFromFileName(path);
   if (!state.plugIn || extension.CompareNoCase(state.extension) != 0) {
@@ -350,13 +355,7 @@ CRKEngineUpdateQueueDelegateCore::EOutcome CRKEngineUpdateQueueDelegateCore::Pro
     data.StateFlags &= ~kUQCRecordGray;
 
   if (entry.flags & kUQCFlagThumb) MakeThumbnail(state, entry, image, result);
-  if (cacheWanted) {
-    // Files shown from their own JPEG data, or through a stand-in, need no cache image of their own.
-    const bool restricted = IntOption(engine, kUQCOptJPEGSelf) != 0 &&
-                            (engine->RelationManager().GetVerbFile(entry.oid, eVerbThumbnail) != 0 ||
-                             (!(entry.flags & kUQCFlagCacheOfJPEG) && cache->IsJPEG(entry.oid)));
-    if (!restricted) cache->CreateCacheImage(entry.oid, false, &image, false, 0);
-  }
+  if (cacheWanted) cache->CreateCacheImage(entry.oid, false, &image, false, 0);
   return eOutcomeResult;
 }
 

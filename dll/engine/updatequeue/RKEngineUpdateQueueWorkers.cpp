@@ -100,11 +100,22 @@ void CRKEngineUpdateQueue::MatchUnstoredChecksum(const void* worker, UINT fileId
         if (other.crc == crc && other.size == size && other.fileId != fileId) matches->Set(other.fileId);
   }
   if (crc != 0) m_unstoredChecksums.push_back({crc, size, fileId, worker});
+  std::erase(m_unstoredFinished, worker);
 }
 
 void CRKEngineUpdateQueue::ForgetUnstoredChecksums(const void* worker) {
   std::lock_guard<std::mutex> lock(m_unstoredChecksumsLock);
   std::erase_if(m_unstoredChecksums, [worker](const SUnstoredChecksum& kept) { return kept.worker == worker; });
+  std::erase(m_unstoredFinished, worker);
+}
+
+void CRKEngineUpdateQueue::FinishUnstoredChecksums(const void* worker, DWORD workers) {
+  std::lock_guard<std::mutex> lock(m_unstoredChecksumsLock);
+  if (std::find(m_unstoredFinished.begin(), m_unstoredFinished.end(), worker) == m_unstoredFinished.end())
+    m_unstoredFinished.push_back(worker);
+  if (m_unstoredFinished.size() < workers) return;
+  m_unstoredChecksums.clear();
+  m_unstoredFinished.clear();
 }
 
 std::unique_ptr<VXETWrapper> CRKEngineUpdateQueue::MakeImportDriver() {

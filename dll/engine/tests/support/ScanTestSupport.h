@@ -58,7 +58,7 @@ class ScanFixture : public ::testing::Test {
   void SetUp() override {
     plugins_.Configure(vxpimgrtest::Format("JPEG", 1, "", ".JPG .JPEG", 0, "<metadata><xmp>r,w,d</xmp></metadata>") +
                            vxpimgrtest::Format("PNG", 2, "", ".PNG", 0, "<metadata><xmp>r</xmp></metadata>") +
-                           vxpimgrtest::Format("CRW", 3, "", ".CRW"),
+                           vxpimgrtest::Format("CRW", 3, "", ".CRW") + moreFormats_,
                        "<metadata><md format=\"thm\" options=\"r,w\">.CRW</md></metadata>");
     ASSERT_TRUE(manager_.Startup(&plugins_.log, plugins_.Win(), nullptr));
     log_.Open(dir_.Win(u"engine.log"), 50);
@@ -151,6 +151,8 @@ class ScanFixture : public ::testing::Test {
   }
   std::string LogText() { return engineobjecttest::ReadLog(log_, dir_.Posix("engine.log")); }
 
+  // Further formats of the plug-in configuration, set before SetUp.
+  std::string moreFormats_;
   testsupport::TestFolder dir_;
   vxpimgrtest::PlugInFolder plugins_;
   vxpimgrtest::TestManager manager_;

@@ -169,6 +169,25 @@ codec::ImageRef LoadingThumbnail(const State& state, codec::FileKind kind, const
     error = beyondLimit;
     return nullptr;
   }
+  // CMYK turns into RGB before it shrinks, as in a full-size load: shrunk
+  // while decoding, its averages of ink would convert to other colours
+  // (measured: 6.5 levels apart on a detailed picture). The pixels stream
+  // through the conversion, so the full size is never held.
+  if (vips_image_get_interpretation(header) == VIPS_INTERPRETATION_CMYK) {
+    if (!withinLimit) {
+      error = beyondLimit;
+      return nullptr;
+    }
+    g_object_ref(header);
+    codec::ImageRef rgb(header);
+    if (!codec::NormaliseForStore(rgb, state.settings.precision16, error)) return nullptr;
+    if (vips_thumbnail_image(rgb.get(), &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
+                             nullptr)) {
+      error = codec::TakeVipsError(u"the thumbnail cannot be made");
+      return nullptr;
+    }
+    return codec::ImageRef(out);
+  }
   // A page of bytes in memory has no shrink-on-load: it shrinks while it streams.
   if (source.IsMemory() && page > 0) {
     if (vips_thumbnail_image(header, &out, width, "height", height, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,

@@ -52,64 +52,108 @@ void WriterOnEval(VipsImage* image, VipsProgress* progress, void* user) {
   }
 }
 
-template <typename Sample>
-void WriterPixel(WriterContext& c, const Sample* in, int x, int y) {
-  int dx = 0, dy = 0;
-  c.turn.Map(x, y, dx, dy);
+// Where a run of source pixels lands: the first one's place and the steps
+// between neighbours, in the picture's rows (bottom-up), its samples and its
+// mask apart (both top-down).
+struct WriterRun {
+  ptrdiff_t rowStep = 0, sampleStep = 0, maskStep = 0;
+  BYTE* row = nullptr;
+  WORD* samples = nullptr;
+  BYTE* mask = nullptr;
+};
+
+WriterRun WriterRunOf(WriterContext& c, int left, int y, int width) {
   store::Picture& picture = *c.picture;
-  const bool grey = c.bands <= 2;
-  const int alphaBand = grey ? 1 : 3;
-  const bool alpha = c.bands == 2 || c.bands == 4;
-  if constexpr (sizeof(Sample) == 2) {
-    WORD* out = picture.SampleRow(dy) + size_t(dx) * (grey ? 1 : 3);
-    out[0] = in[0];
-    if (!grey) {
-      out[1] = in[1];
-      out[2] = in[2];
-    }
-    if (alpha) (*c.mask)[size_t(dy) * size_t(picture.Width()) + size_t(dx)] = BYTE(in[alphaBand] >> 8);
+  int dx = 0, dy = 0, nx = 0, ny = 0;
+  c.turn.Map(left, y, dx, dy);
+  c.turn.Map(width > 1 ? left + 1 : left, y, nx, ny);
+  const ptrdiff_t stepX = nx - dx, stepY = ny - dy;
+  const int channels = c.bands <= 2 ? 1 : 3;
+  WriterRun run;
+  if (c.sixteen) {
+    run.samples = picture.SampleRow(dy) + ptrdiff_t(dx) * channels;
+    run.sampleStep = stepX * channels + stepY * ptrdiff_t(picture.Width()) * channels;
   } else {
-    if (grey) {
-      picture.Row(dy)[dx] = in[0];
-      if (alpha) (*c.mask)[size_t(dy) * size_t(picture.Width()) + size_t(dx)] = in[1];
-      return;
+    const ptrdiff_t pixel = picture.BitsPerPixel() / 8;
+    run.row = picture.Row(dy) + ptrdiff_t(dx) * pixel;
+    run.rowStep = stepX * pixel - stepY * ptrdiff_t(picture.Stride());
+  }
+  if (!c.mask->empty()) {
+    run.mask = c.mask->data() + ptrdiff_t(dy) * picture.Width() + dx;
+    run.maskStep = stepX + stepY * ptrdiff_t(picture.Width());
+  }
+  return run;
+}
+
+// One row of the area into the picture, turned as the context says.
+void WriterWriteRow(WriterContext& c, const VipsPel* row, int left, int y, int width) {
+  const bool grey = c.bands <= 2;
+  const bool alpha = c.bands == 2 || c.bands == 4;
+  const WriterRun run = WriterRunOf(c, left, y, width);
+  BYTE* mask = alpha ? run.mask : nullptr;
+  if (c.sixteen) {
+    const auto* in = reinterpret_cast<const WORD*>(row);
+    WORD* out = run.samples;
+    const int channels = grey ? 1 : 3;
+    for (int x = 0; x < width; ++x, in += c.bands, out += run.sampleStep) {
+      for (int k = 0; k < channels; ++k) out[k] = in[k];
+      if (mask) {
+        *mask = BYTE(in[channels] >> 8);
+        mask += run.maskStep;
+      }
     }
-    const bool four = picture.BitsPerPixel() == 32;
-    BYTE* out = picture.Row(dy) + size_t(dx) * (four ? 4 : 3);
-    out[0] = in[2];
-    out[1] = in[1];
-    out[2] = in[0];
-    if (four)
-      out[3] = in[3];
-    else if (alpha)
-      (*c.mask)[size_t(dy) * size_t(picture.Width()) + size_t(dx)] = in[3];
+    return;
+  }
+  BYTE* out = run.row;
+  if (grey) {
+    for (int x = 0; x < width; ++x, row += c.bands, out += run.rowStep) {
+      *out = row[0];
+      if (mask) {
+        *mask = row[1];
+        mask += run.maskStep;
+      }
+    }
+    return;
+  }
+  if (c.picture->BitsPerPixel() == 32) {
+    for (int x = 0; x < width; ++x, row += 4, out += run.rowStep) {
+      out[0] = row[2];
+      out[1] = row[1];
+      out[2] = row[0];
+      out[3] = row[3];
+    }
+    return;
+  }
+  if (c.bands == 3 && run.rowStep == 3) {
+    // The common case, kept to a plain swap of red and blue that the compiler vectorises.
+    for (int x = 0; x < width; ++x) {
+      out[size_t(x) * 3] = row[size_t(x) * 3 + 2];
+      out[size_t(x) * 3 + 1] = row[size_t(x) * 3 + 1];
+      out[size_t(x) * 3 + 2] = row[size_t(x) * 3];
+    }
+    return;
+  }
+  for (int x = 0; x < width; ++x, row += c.bands, out += run.rowStep) {
+    out[0] = row[2];
+    out[1] = row[1];
+    out[2] = row[0];
+    if (mask) {
+      *mask = row[3];
+      mask += run.maskStep;
+    }
   }
 }
 
 int WriterWriteArea(VipsRegion* region, VipsRect* area, void* user) {
   auto& c = *static_cast<WriterContext*>(user);
-  for (int y = area->top; y < area->top + area->height; ++y) {
-    const VipsPel* row = VIPS_REGION_ADDR(region, area->left, y);
-    if (c.sixteen) {
-      const auto* in = reinterpret_cast<const WORD*>(row);
-      for (int x = 0; x < area->width; ++x) WriterPixel(c, in + size_t(x) * size_t(c.bands), area->left + x, y);
-    } else if (c.turn.orientation == 1 && c.bands == 3) {
-      // The common case, kept to a plain swap of red and blue.
-      BYTE* out = c.picture->Row(y) + size_t(area->left) * 3;
-      for (int x = 0; x < area->width; ++x, row += 3, out += 3) {
-        out[0] = row[2];
-        out[1] = row[1];
-        out[2] = row[0];
-      }
-    } else {
-      for (int x = 0; x < area->width; ++x) WriterPixel(c, row + size_t(x) * size_t(c.bands), area->left + x, y);
-    }
-  }
+  for (int y = area->top; y < area->top + area->height; ++y)
+    WriterWriteRow(c, VIPS_REGION_ADDR(region, area->left, y), area->left, y, area->width);
   return 0;
 }
 
-// RGB (or grey) of 8 or 16 bits, at most one alpha band.
-bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
+}  // namespace
+
+bool NormaliseForStore(ImageRef& image, bool keep16, CString& error) {
   VipsImage* out = nullptr;
   const auto step = [&](int result) {
     if (result) {
@@ -154,6 +198,8 @@ bool WriterNormalise(ImageRef& image, bool keep16, CString& error) {
   return true;
 }
 
+namespace {
+
 // Pictures up to kInlinePixels are computed in the calling thread: a
 // worker pool started for a thumbnail-sized image costs more in thread
 // wake-ups than its pixels take.
@@ -187,7 +233,7 @@ bool WritePicture(VipsImage* source, int orientation, bool keep16, session::Stat
                   CString& error, const WriteOptions& options) {
   g_object_ref(source);
   ImageRef image(source);
-  if (!WriterNormalise(image, keep16, error)) return false;
+  if (!NormaliseForStore(image, keep16, error)) return false;
   WriterContext context;
   context.state = &state;
   context.phase = options.phase;

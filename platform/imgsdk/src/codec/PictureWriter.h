@@ -22,4 +22,9 @@ struct WriteOptions {
 bool WritePicture(VipsImage* image, int orientation, bool keep16, session::State& state, store::Picture& picture,
                   CString& error, const WriteOptions& options = {});
 
+// The colours and samples WritePicture stores, as a pipeline: RGB or grey
+// (CMYK and the other spaces converted as above), at most one alpha band,
+// 8 bits or, when keep16, 16 bits. False with the reason.
+bool NormaliseForStore(ImageRef& image, bool keep16, CString& error);
+
 }  // namespace plat::img::codec

@@ -112,6 +112,10 @@ class Picture {
   void DropMask();
   // The mask apart (not 32 bits), for conversions that move it.
   std::vector<BYTE>& MaskApart() { return m_mask; }
+  // Row y (top-down) of the mask apart; null without one.
+  const BYTE* MaskApartRow(int y) const {
+    return m_hasMask && m_bits != 32 ? m_mask.data() + size_t(y) * size_t(m_width) : nullptr;
+  }
   void SetMaskApart(std::vector<BYTE> mask) {
     m_mask = std::move(mask);
     m_hasMask = true;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "ImagingTestSession.h"
 #include "codec/CodecTestFiles.h"
 #include "imgsdk/ImagingCodec.h"
+#include "imgsdk/ImagingOps.h"
+#include "testsupport/RawPictures.h"
 #include "win32/TextConv.h"
 
 using imaging_test::CodecFolder;
@@ -15,109 +18,7 @@ using namespace plat::img;
 
 namespace {
 
-// A little-endian TIFF of one directory, for a hand-made DNG.
-class RawTestTiff {
- public:
-  void Short(uint16_t tag, std::vector<uint16_t> values) {
-    std::vector<unsigned char> bytes;
-    for (uint16_t v : values) bytes.insert(bytes.end(), {(unsigned char)v, (unsigned char)(v >> 8)});
-    m_entries[tag] = {3, uint32_t(values.size()), bytes};
-  }
-  void Long(uint16_t tag, uint32_t value) {
-    m_entries[tag] = {4, 1, {(unsigned char)value, (unsigned char)(value >> 8), (unsigned char)(value >> 16),
-                             (unsigned char)(value >> 24)}};
-  }
-  void Bytes(uint16_t tag, std::vector<unsigned char> values) { m_entries[tag] = {1, uint32_t(values.size()), values}; }
-  void Ascii(uint16_t tag, const std::string& text) {
-    std::vector<unsigned char> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    m_entries[tag] = {2, uint32_t(bytes.size()), bytes};
-  }
-  // type 5 RATIONAL or 10 SRATIONAL: numerator and denominator pairs.
-  void Rationals(uint16_t tag, uint16_t type, const std::vector<int32_t>& pairs) {
-    std::vector<unsigned char> bytes;
-    for (int32_t v : pairs)
-      bytes.insert(bytes.end(), {(unsigned char)v, (unsigned char)(v >> 8), (unsigned char)(v >> 16),
-                                 (unsigned char)(uint32_t(v) >> 24)});
-    m_entries[tag] = {type, uint32_t(pairs.size() / 2), bytes};
-  }
-  // The file: header, pixel data, then the directory and the values too long for their entries.
-  std::vector<unsigned char> Build(const std::vector<unsigned char>& pixels) {
-    Long(273, 8);
-    Long(279, uint32_t(pixels.size()));
-    std::vector<unsigned char> out = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    if (out.size() % 2) out.push_back(0);
-    const uint32_t ifd = uint32_t(out.size());
-    Put32(out, 4, ifd);
-    uint32_t extra = ifd + 2 + uint32_t(m_entries.size()) * 12 + 4;
-    std::vector<unsigned char> directory = {(unsigned char)m_entries.size(), (unsigned char)(m_entries.size() >> 8)};
-    std::vector<unsigned char> values;
-    for (const auto& [tag, entry] : m_entries) {
-      std::vector<unsigned char> e(12, 0);
-      e[0] = (unsigned char)tag, e[1] = (unsigned char)(tag >> 8), e[2] = (unsigned char)entry.type;
-      Put32(e, 4, entry.count);
-      if (entry.bytes.size() <= 4) {
-        std::copy(entry.bytes.begin(), entry.bytes.end(), e.begin() + 8);
-      } else {
-        Put32(e, 8, extra + uint32_t(values.size()));
-        values.insert(values.end(), entry.bytes.begin(), entry.bytes.end());
-        if (values.size() % 2) values.push_back(0);
-      }
-      directory.insert(directory.end(), e.begin(), e.end());
-    }
-    directory.insert(directory.end(), 4, 0);
-    out.insert(out.end(), directory.begin(), directory.end());
-    out.insert(out.end(), values.begin(), values.end());
-    return out;
-  }
-
- private:
-  struct Entry {
-    uint16_t type;
-    uint32_t count;
-    std::vector<unsigned char> bytes;
-  };
-  static void Put32(std::vector<unsigned char>& bytes, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = (unsigned char)(v >> (8 * i));
-  }
-  std::map<uint16_t, Entry> m_entries;
-};
-
-// A 64 x 48 DNG of an RGGB sensor: 16-bit samples, the left half bright, the right half dark.
-// declaredWidth and declaredHeight (0: the real ones) go into the header only.
-std::vector<unsigned char> RawTestDng(uint32_t width, uint32_t height, uint32_t declaredWidth = 0,
-                                      uint32_t declaredHeight = 0) {
-  RawTestTiff tiff;
-  tiff.Long(254, 0);
-  tiff.Long(256, declaredWidth ? declaredWidth : width);
-  tiff.Long(257, declaredHeight ? declaredHeight : height);
-  tiff.Short(258, {16});
-  tiff.Short(259, {1});
-  tiff.Short(262, {32803});
-  tiff.Ascii(271, "Orvida");
-  tiff.Ascii(272, "Test camera");
-  tiff.Short(274, {1});
-  tiff.Short(277, {1});
-  tiff.Long(278, declaredHeight ? declaredHeight : height);
-  tiff.Short(284, {1});
-  tiff.Short(33421, {2, 2});
-  tiff.Bytes(33422, {0, 1, 1, 2});
-  tiff.Bytes(50706, {1, 4, 0, 0});
-  tiff.Ascii(50708, "Orvida Test camera");
-  tiff.Long(50717, 4095);
-  tiff.Rationals(50721, 10, {10000, 10000, 0, 10000, 0, 10000, 0, 10000, 10000, 10000, 0, 10000, 0, 10000, 0, 10000,
-                             10000, 10000});
-  tiff.Rationals(50728, 5, {1, 1, 1, 1, 1, 1});
-  tiff.Short(50778, {21});
-  std::vector<unsigned char> pixels;
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint16_t v = x < width / 2 ? 3000 : 200;
-      pixels.insert(pixels.end(), {(unsigned char)v, (unsigned char)(v >> 8)});
-    }
-  return tiff.Build(pixels);
-}
+using testsupport::RawTestDng;
 
 TEST(RawLoadTest, SmallDngDecodesThroughLibraw) {
   CodecFolder folder;
@@ -158,6 +59,70 @@ TEST(RawLoadTest, DngDeclaringMorePixelsThanItsBytesCanHoldIsRefused) {
   EXPECT_EQ(LoadFile(session, folder.Windows("big.dng"), 0, 0), 0);
   EXPECT_FALSE(HasPicture(session));
   EXPECT_EQ(plat::ToUtf8(GetLastErrorText(session).GetString()), "the camera RAW file declares a size it cannot hold");
+}
+
+}  // namespace
+
+namespace {
+
+// 8-bit samples of the session's picture.
+std::vector<BYTE> RawLoadSamples(Session session) {
+  std::vector<BYTE> samples;
+  EXPECT_EQ(GetSamples(session, samples), 1);
+  return samples;
+}
+
+TEST(RawLoadTest, ABoxTakesTheEmbeddedPreviewWithinResamplingNoiseOfTheFullDecode) {
+  CodecFolder folder;
+  OwnedSession session;
+  SessionSettings settings;
+  ASSERT_EQ(GetSettings(session, settings), 1);
+  settings.precision16 = false;
+  ASSERT_EQ(SetSettings(session, settings), 1);
+  // The camera's preview is its rendering of the sensor's data: here libraw's, at full size.
+  folder.Write("plain.dng", RawTestDng(640, 480));
+  ASSERT_EQ(LoadFile(session, folder.Windows("plain.dng"), 0, 0), 1);
+  std::vector<BYTE> rendering;
+  ASSERT_EQ(SaveMemory(session, kFormatJPEG, rendering), 1);
+  folder.Write("cam.dng", RawTestDng(640, 480, 0, 0, rendering, 640, 480));
+  // A preview that differs from the sensor's data shows which one a load took.
+  OwnedSession blue;
+  ASSERT_EQ(NewPicture(blue, 640, 480, COLORREF(RGB(0, 0, 255))), 1);
+  std::vector<BYTE> bluePreview;
+  ASSERT_EQ(SaveMemory(blue, kFormatJPEG, bluePreview), 1);
+  folder.Write("blue.dng", RawTestDng(640, 480, 0, 0, bluePreview, 640, 480));
+
+  ASSERT_EQ(LoadThumbnail(session, folder.Windows("blue.dng"), 200, 200, kResampleBilinear), 1)
+      << plat::ToUtf8(GetLastErrorText(session).GetString());
+  WORD rgb[3];
+  ASSERT_EQ(GetPixel(session, 100, 75, rgb), 1);
+  // 8-bit values.
+  EXPECT_LT(rgb[0], 30);
+  EXPECT_GT(rgb[2], 200) << "the box comes from the preview";
+  ASSERT_EQ(LoadFile(session, folder.Windows("blue.dng"), 0, 0), 1);
+  ASSERT_EQ(GetPixel(session, 100, 75, rgb), 1);
+  EXPECT_GT(rgb[0], 60) << "the full size comes from the sensor's data";
+
+  ASSERT_EQ(LoadThumbnail(session, folder.Windows("cam.dng"), 200, 200, kResampleBilinear), 1);
+  PictureInfo info;
+  ASSERT_EQ(GetPictureInfo(session, info), 1);
+  EXPECT_EQ(std::pair(info.width, info.height), std::pair(200, 150));
+  EXPECT_EQ(info.format, kFormatCameraRAW);
+  EXPECT_EQ(info.originalWidth, 640u);
+  EXPECT_EQ(info.originalHeight, 480u);
+  const std::vector<BYTE> boxed = RawLoadSamples(session);
+  ASSERT_EQ(LoadFile(session, folder.Windows("cam.dng"), 0, 0), 1);
+  ASSERT_EQ(Resize(session, 200, 150, kResampleFinest, false), 1);
+  const std::vector<BYTE> full = RawLoadSamples(session);
+  ASSERT_EQ(boxed.size(), full.size());
+  double absolute = 0, squares = 0;
+  for (size_t i = 0; i < full.size(); ++i) {
+    const double d = double(boxed[i]) - double(full[i]);
+    absolute += std::abs(d);
+    squares += d * d;
+  }
+  EXPECT_LE(absolute / double(full.size()), 2.0);
+  EXPECT_GE(10 * std::log10(255.0 * 255.0 * double(full.size()) / std::max(squares, 1e-9)), 38.0);
 }
 
 }  // namespace
