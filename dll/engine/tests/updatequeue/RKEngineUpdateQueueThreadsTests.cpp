@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "dll/engine/tests/support/UpdateQueueTestSupport.h"
 #include "testsupport/TestFolder.h"
 
