@@ -14,14 +14,6 @@ namespace {
 
 std::atomic<ULONGLONG> g_transactionGenerations{0};
 
-// An inner scope is a savepoint, and SQLite keeps a copy of each page a
-// savepoint changes first in a journal of its own, which it starts again
-// once no savepoint is open. Past SQLite's 64 KiB that journal went to a
-// temporary file a page at a time; a scan's slice, a scope a file under the
-// folder's scope, wrote some 5 KiB a file there. It stays in memory up to
-// 8 MiB, more than the scopes of a slice of files leave.
-const bool g_savepointJournalsInMemory = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 << 20) == SQLITE_OK;
-
 CString TransactionSavepoint(const char16_t* verb, int level) {
   CString sql;
   sql.Format(u"%s rksq_scope_%d", verb, level);
