@@ -135,10 +135,12 @@ void CRKCatalog::TouchFolderForAdd(UINT oid, CRKFolder5& folder) {
     m_sliceWrites.timesDue.insert(oid);
     return;
   }
-  // The time belongs to the place it was read at: a folder moved reads it anew.
-  std::u16string path = folder.URI().WindowsPath();
+  // The time belongs to the place it was read at: a folder moved reads it
+  // anew. The place is told by the location as stored, whose disk path is
+  // made only when the disk is asked.
+  const std::u16string& location = folder.URI().AsString();
   auto known = m_sliceWrites.folderTimes.find(oid);
-  if (known != m_sliceWrites.folderTimes.end() && known->second.first == path) {
+  if (known != m_sliceWrites.folderTimes.end() && known->second.first == location) {
     folder.LastUpdate() = known->second.second;
     return;
   }
@@ -147,7 +149,7 @@ void CRKCatalog::TouchFolderForAdd(UINT oid, CRKFolder5& folder) {
     folder.Touch();
     return;
   }
-  m_sliceWrites.folderTimes.insert_or_assign(oid, std::make_pair(std::move(path), folder.LastUpdate()));
+  m_sliceWrites.folderTimes.insert_or_assign(oid, std::make_pair(location, folder.LastUpdate()));
 }
 
 void CRKCatalog::TouchFolderForMove(UINT oid, CRKFolder5& folder) {

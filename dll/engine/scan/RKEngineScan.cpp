@@ -114,16 +114,29 @@ bool ScanResolvesToTwin(const VXFSFolder& tree, std::optional<std::set<CString, 
 // leave for the catalogue's folders and header, the history and the update
 // queue is kept and stored together before the scope ends; a scope undone
 // leaves none of it. While no slice is open (one could not begin) each
-// folder's scopes are transactions of their own.
+// folder's scopes are transactions of their own. While the slices run, the
+// database's log is copied into its file once every many slices, not at
+// nearly every commit: each copy writes again the pages the slices before it
+// changed and waits for the disk, and a scan's slices change the same pages
+// at the tables' ends over and over. The copy left is made once the last
+// slice has committed.
 class CScanSharedSlice {
  public:
   CScanSharedSlice(CRKSQLite* db, CRKCatalog* catalog, CRKFileHistory* history, CRKEngineUpdateQueue* queue)
       : m_transaction(db, false, u"CRKEngine5::AddOrUpdateFolder", __LINE__),
+        m_db(db),
         m_catalog(catalog),
         m_history(history),
-        m_queue(queue) {}
+        m_queue(queue) {
+    if (m_db) m_db->Execute(kScanCheckpointRare, true);
+  }
   // What is open commits: every scope in it has ended with its work kept.
-  ~CScanSharedSlice() { Commit(); }
+  ~CScanSharedSlice() {
+    Commit();
+    if (!m_db) return;
+    m_db->Execute(kScanCheckpointUsual, true);
+    m_db->Execute(u"PRAGMA wal_checkpoint(PASSIVE)", true);
+  }
   CScanSharedSlice(const CScanSharedSlice&) = delete;
   CScanSharedSlice& operator=(const CScanSharedSlice&) = delete;
 
@@ -164,7 +177,12 @@ class CScanSharedSlice {
 
  private:
   static constexpr ULONGLONG kScanSharedMs = 1000;
+  // Pages in the log before a commit copies it into the file: while the
+  // slices run (some 32 MiB), and SQLite's own number otherwise.
+  static constexpr const char16_t* kScanCheckpointRare = u"PRAGMA wal_autocheckpoint=8192";
+  static constexpr const char16_t* kScanCheckpointUsual = u"PRAGMA wal_autocheckpoint=1000";
   CSQLiteTransaction m_transaction;
+  CRKSQLite* m_db = nullptr;
   CRKCatalogSlice m_catalog;
   CRKFileHistorySlice m_history;
   CRKEngineUpdateQueueSlice m_queue;

@@ -14,6 +14,7 @@
 #include "base/BitVector.h"
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
+#include "base/VXEvent.h"
 #include "dll/engine/tests/support/ScanTestSupport.h"
 #include "dll/engine/tests/support/TimelineTestSupport.h"
 #include "engine/history/RKTimeline.h"
@@ -81,6 +82,15 @@ class ScanSharedSlice : public scantest::ScanFixture {
     other.Close();
     return ids;
   }
+
+  // The log pages after which a commit on the calling thread's handle copies the log into the file.
+  static int CheckpointPages(CRKSQLite& db) {
+    CRKSQLite::CStatement statement(&db);
+    int pages = -1;
+    if (statement.Prepare(u"PRAGMA wal_autocheckpoint") == 0 && statement.Step() == 100) pages = statement.GetInt(0);
+    statement.Finalize();
+    return pages;
+  }
 };
 
 TEST_F(ScanSharedSlice, AFolderWhoseFilesFailUndoesThemAloneAndTheFoldersBeforeItStay) {
@@ -142,6 +152,36 @@ TEST_F(ScanSharedSlice, AFolderWhoseFilesFailUndoesThemAloneAndTheFoldersBeforeI
   EXPECT_EQ(Engine().GetNumberOfFiles(), 12u);
   EXPECT_EQ(RowsMatchMemory(u"b4trkc3").size(), 12u);
   EXPECT_EQ(timelinetest::MemoryText(timeline), timelinetest::TableText(Engine().DB()));
+}
+
+// While the slices run the log is copied into the file only after many of
+// them; once the scan ends, the handle copies it as often as before,
+// whether the scan succeeded or a slice of it failed.
+TEST_F(ScanSharedSlice, TheLogIsCopiedRarelyOnlyWhileTheSlicesRun) {
+  for (const std::string folder : {"b1", "b2"}) {
+    WriteJpeg(folder + "/x.jpg");
+    WriteJpeg(folder + "/y.jpg");
+  }
+  struct SSeen {
+    CRKSQLite* db;
+    std::set<int> pages;
+  } seen{&Engine().DB(), {}};
+  // Asked as each file is done, inside the slices.
+  auto callback = [](VXEvent* event, DWORD_PTR value) -> int {
+    auto* during = reinterpret_cast<SSeen*>(value);
+    if (event->Major() == CRKEngine5::eEventScanFile) during->pages.insert(CheckpointPages(*during->db));
+    return 1;
+  };
+  ASSERT_EQ(Scan({u""}, nullptr, callback, reinterpret_cast<DWORD_PTR>(&seen)), 10001u);
+  EXPECT_EQ(seen.pages, std::set<int>{8192});
+  EXPECT_EQ(CheckpointPages(Engine().DB()), 1000);
+
+  WriteJpeg("b3/zboom.jpg");
+  RefuseTheBoomFile();
+  EXPECT_NE(Scan({u""}), 10001u);
+  EXPECT_EQ(CheckpointPages(Engine().DB()), 1000);
+  EXPECT_EQ(FileId(u"b3\\zboom.jpg"), 0u);
+  EXPECT_NE(FileId(u"b2\\y.jpg"), 0u);
 }
 
 }  // namespace
