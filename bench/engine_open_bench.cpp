@@ -326,6 +326,21 @@ std::u16string EngineOpenBenchScanned(int64_t files) {
   return path;
 }
 
+// The bare read of the file's records at every iteration; false (the run
+// marked as failed) when they are not all there.
+bool EngineOpenBenchBareReads(benchmark::State& state, const std::string& posix, bool withTimeline = false) {
+  for (auto _ : state) {
+    const int64_t seen = benchcatalog::BareReadRecords(posix, withTimeline);
+    if (seen < state.range(0)) {
+      state.SkipWithError("the rows are not all there");
+      return false;
+    }
+    benchmark::DoNotOptimize(seen);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  return true;
+}
+
 void BM_EngineOpenAfterScan(benchmark::State& state) {
   const int64_t files = state.range(0);
   EngineOpenBenchRun(state, [files](CRKEngine5&, bool) { return EngineOpenBenchScanned(files); });
@@ -333,44 +348,19 @@ void BM_EngineOpenAfterScan(benchmark::State& state) {
 
 void BM_BareCatalogReadAfterScan(benchmark::State& state) {
   EngineOpenBenchScanned(state.range(0));
-  const std::string posix = EngineOpenBenchFolder().Posix("openscan" + std::to_string(state.range(0)) + ".rkd5");
-  for (auto _ : state) {
-    const int64_t seen = benchcatalog::BareReadRecords(posix);
-    if (seen < state.range(0)) {
-      state.SkipWithError("the rows are not all there");
-      return;
-    }
-    benchmark::DoNotOptimize(seen);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  EngineOpenBenchBareReads(state, EngineOpenBenchFolder().Posix("openscan" + std::to_string(state.range(0)) + ".rkd5"));
 }
 
 void BM_BareCatalogRead(benchmark::State& state) {
   EngineOpenBenchDatabase(state.range(0));
-  const std::string posix = EngineOpenBenchFolder().Posix(EngineOpenBenchName(state.range(0)));
-  for (auto _ : state) {
-    const int64_t seen = benchcatalog::BareReadRecords(posix);
-    if (seen < state.range(0)) {
-      state.SkipWithError("the rows are not all there");
-      return;
-    }
-    benchmark::DoNotOptimize(seen);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  EngineOpenBenchBareReads(state, EngineOpenBenchFolder().Posix(EngineOpenBenchName(state.range(0))));
 }
 
 void BM_BareCatalogReadDatedTimeline(benchmark::State& state) {
   EngineOpenBenchDatabase(state.range(0), EngineOpenBenchKind::eDatedTimeline);
   const std::string posix =
       EngineOpenBenchFolder().Posix(EngineOpenBenchName(state.range(0), EngineOpenBenchKind::eDatedTimeline));
-  for (auto _ : state) {
-    const int64_t seen = benchcatalog::BareReadRecords(posix, true);
-    if (seen < state.range(0)) {
-      state.SkipWithError("the rows are not all there");
-      return;
-    }
-    benchmark::DoNotOptimize(seen);
-  }
+  if (!EngineOpenBenchBareReads(state, posix, true)) return;
   std::vector<plat::sq::BareTable> tables;
   double bytes = 0;
   if (plat::sq::BareReadTables(posix, tables))

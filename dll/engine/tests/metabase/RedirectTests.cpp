@@ -241,7 +241,9 @@ TEST(Redirect, ASubclassEndingItsChildInItsDestructorGoesCleanly) {
     Forgetful f;
     ASSERT_EQ(f.RunProcess(RedirectTestsCommand(u"write 1000000 0").c_str()), 0u);
   }
-  EXPECT_EQ(RedirectTestsChildren(), "");
+  // The ended child is reaped behind the object's end, by the process layer's watch.
+  std::string left;
+  EXPECT_TRUE(testsupport::Eventually([&] { return (left = RedirectTestsChildren()).empty(); })) << left;
 }
 
 TEST(Redirect, ManyStartsAndEndsLeaveNoDescriptorsOrChildren) {
@@ -265,9 +267,15 @@ TEST(Redirect, ManyStartsAndEndsLeaveNoDescriptorsOrChildren) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(RedirectTestsOpenFds(), fds);
   // A child an earlier test left ending may be gone by now; none of these
-  // cycles' children may remain.
-  std::istringstream before(children), after(RedirectTestsChildren());
+  // cycles' children may remain once the process layer's watch has reaped them.
+  std::istringstream before(children);
   const std::set<std::string> started{std::istream_iterator<std::string>(before), {}};
-  for (auto it = std::istream_iterator<std::string>(after); it != std::istream_iterator<std::string>(); ++it)
-    EXPECT_TRUE(started.count(*it)) << "child " << *it << " remains";
+  std::string remaining;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    remaining.clear();
+    std::istringstream after(RedirectTestsChildren());
+    for (auto it = std::istream_iterator<std::string>(after); it != std::istream_iterator<std::string>(); ++it)
+      if (!started.count(*it)) remaining += *it + " ";
+    return remaining.empty();
+  })) << "children remain: " << remaining;
 }

@@ -79,6 +79,18 @@ class ScanFixture : public ::testing::Test {
     if (engine_) engine_->Close(nullptr, 0);
   }
 
+  // The update queue started again with the image plug-in and the real
+  // metadata tool, its waits shortened: its workers do the real work.
+  void RestartQueueWithTheRealTool() {
+    plugins_.Copy("vxpiimgdef5E.rkpi");
+    engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
+    engine_->SetApplicationUIIdleTime(10000);
+    CRKEngineUpdateQueue& queue = engine_->UpdateQueue();
+    queue.SetWaitDivisorForTesting(1000);
+    ASSERT_EQ(queue.Stop(), 10001u);
+    ASSERT_EQ(queue.Start(), 10001u);
+  }
+
   DWORD Open(bool readOnly) { return engine_->Open(DBPath(), nullptr, 0, readOnly, true, false); }
   CString DBPath() const { return CString(dir_.Win(u"db.rkd5").c_str()); }
   CRKEngine5& Engine() { return *engine_; }

@@ -34,13 +34,7 @@ class RKEngineUpdateQueueCoreLoads : public scantest::ScanFixture {
   void SetUp() override {
     ScanFixture::SetUp();
     if (HasFatalFailure()) return;
-    plugins_.Copy("vxpiimgdef5E.rkpi");
-    Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
-    Engine().SetApplicationUIIdleTime(10000);
-    UQCTQueue& queue = Engine().UpdateQueue();
-    queue.SetWaitDivisorForTesting(1000);
-    ASSERT_EQ(queue.Stop(), 10001u);
-    ASSERT_EQ(queue.Start(), 10001u);
+    RestartQueueWithTheRealTool();
   }
 
   // What vips made of the arguments; false (with its output) when it failed.

@@ -149,14 +149,7 @@ class RKEngineUpdateQueueWorkerRuns : public scantest::ScanFixture {
   void SetUp() override {
     ScanFixture::SetUp();
     if (HasFatalFailure()) return;
-    plugins_.Copy("vxpiimgdef5E.rkpi");
-    Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
-    Engine().SetApplicationUIIdleTime(10000);
-    UQWTQueue& queue = Engine().UpdateQueue();
-    queue.SetWaitDivisorForTesting(1000);
-    // Started again, so that the import workers run the real tool.
-    ASSERT_EQ(queue.Stop(), 10001u);
-    ASSERT_EQ(queue.Start(), 10001u);
+    RestartQueueWithTheRealTool();
   }
 
   // The stored text of the file's tag of that name (in any group).
