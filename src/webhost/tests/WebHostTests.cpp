@@ -23,7 +23,10 @@
 //   dot, a byte that is not UTF-8) are all catalogued and served, each by its
 //   POSIX path and with its own bytes, and a rename on disk is found by the
 //   next run; a folder whose entries cannot be read is counted at the end of
-//   the scan and named in the log by its POSIX path, and its records are kept.
+//   the scan and named in the log by its POSIX path, and its records are kept;
+// - the curl session of docs/web-services.md, read from the document the
+//   build copies beside the programs, answers each of its steps as the
+//   document says, over a folder of three JPEGs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -501,6 +505,7 @@ class WebHostServed {
     child_->Wait();
   }
   WebHostChild& Child() { return *child_; }
+  int Port() const { return port_; }
   bool LogIn(const std::string& password) {
     const std::string reply = Curl({"-X", "POST", "--data-urlencode", "id=admin", "--data-urlencode",
                                     "password=" + password},
@@ -619,4 +624,111 @@ TEST_F(WebHost, AFolderWhoseEntriesCannotBeReadIsCountedLoggedAndKeepsItsRecords
   const std::string log = testsupport::LogFileAsUtf8(Home("state/orvida/orvida-web.log"));
   EXPECT_NE(log.find("Not catalogued: " + closed + "/ (its entries cannot be read)"), std::string::npos) << log;
   EXPECT_EQ(StoredFiles(Home("data/orvida/orvida.rkd5")), 4);
+}
+
+namespace {
+
+// One step of the document's session: a curl command and what its reply
+// holds (JSON members, or a content type: a word with a slash).
+struct WebHostSessionStep {
+  std::string command;
+  std::vector<std::string> answers;
+};
+
+// The commands of the ```sh block whose first line marks the worked session.
+std::vector<WebHostSessionStep> WebHostDocumentedSession(const std::string& document) {
+  std::ifstream in(document);
+  std::vector<WebHostSessionStep> steps;
+  bool inBlock = false, marked = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!inBlock) {
+      inBlock = line == "```sh";
+      continue;
+    }
+    if (line.rfind("```", 0) == 0) {
+      if (marked) break;
+      inBlock = false;
+      continue;
+    }
+    if (line.rfind("# worked session", 0) == 0) {
+      marked = true;
+    } else if (marked && line.rfind("curl ", 0) == 0) {
+      steps.push_back({line, {}});
+    } else if (marked && line.rfind("# answers:", 0) == 0 && !steps.empty()) {
+      std::istringstream words(line.substr(10));
+      for (std::string word; words >> word;) steps.back().answers.push_back(word);
+    }
+  }
+  return steps;
+}
+
+void WebHostReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+std::string WebHostJsonId(const web::JsonValue& value) {
+  return value.GetKind() == web::JsonValue::Kind::Unsigned ? std::to_string(value.Unsigned())
+                                                           : std::to_string(value.Signed());
+}
+
+}  // namespace
+
+TEST_F(WebHost, TheCurlSessionOfItsDocumentAnswersEachStepAsTheDocumentSays) {
+  const std::string document = testsupport::OwnProgramFolder() + "/../share/doc/orvida/web-services.md";
+  const std::vector<WebHostSessionStep> steps = WebHostDocumentedSession(document);
+  ASSERT_EQ(steps.size(), 5u) << document << ": log-in, folders, query, thumbnail, log-off";
+  const std::string folder = dir_.Posix("pictures");
+  WritePictures(folder, 3, 0);
+  WebHostServed served(dir_, {folder});
+  ASSERT_TRUE(served.Child().WaitForErr(kWebHostServing)) << served.Child().Err() << ServiceLogTail();
+  std::smatch said;
+  const std::string err = served.Child().Err();
+  ASSERT_TRUE(std::regex_search(err, said, std::regex("password of the user admin is ([A-Za-z0-9]{20}) "))) << err;
+
+  // The document's capital words, filled from the replies as a reader would.
+  std::map<std::string, std::string> words{{"PASSWORD", said[1]}};
+  const std::vector<std::string> capitals{"PASSWORD", "TOKEN", "FOLDER", "FILE"};
+  for (const WebHostSessionStep& step : steps) {
+    SCOPED_TRACE(step.command);
+    std::string command = step.command;
+    WebHostReplaceAll(command, "127.0.0.1:8081", "127.0.0.1:" + std::to_string(served.Port()));
+    for (const std::string& capital : capitals) {
+      if (command.find(capital) == std::string::npos) continue;
+      ASSERT_EQ(words.count(capital), 1u) << capital << " is used before a reply gave it";
+      WebHostReplaceAll(command, capital, words[capital]);
+    }
+    const std::string out = testsupport::ToolOutput(
+        {"bash", "-c", "cd '" + dir_.Posix().string() + "' && " + command + " --max-time 120 -w '\\n%{http_code} %{content_type}'"});
+    const size_t last = out.rfind('\n');
+    ASSERT_NE(last, std::string::npos) << "the command failed: " << command;
+    const std::string body = out.substr(0, last);
+    std::istringstream status(out.substr(last + 1));
+    int code = 0;
+    std::string type;
+    status >> code >> type;
+    EXPECT_GE(code, 200) << out;
+    EXPECT_LT(code, 300) << out;
+    ASSERT_FALSE(step.answers.empty()) << "the document says nothing of this reply";
+    web::JsonValue json;
+    std::string error;
+    const bool isJson = web::ParseJson(body, json, error);
+    for (const std::string& answer : step.answers) {
+      if (answer.find('/') != std::string::npos) {
+        EXPECT_EQ(type.rfind(answer, 0), 0u) << type;
+        continue;
+      }
+      ASSERT_TRUE(isJson) << error << body;
+      EXPECT_NE(WebHostMember(json, answer), nullptr) << answer << " missing from " << body;
+    }
+    if (!isJson) continue;
+    if (const web::JsonValue* token = WebHostMember(json, "auth_token")) words["TOKEN"] = token->String();
+    for (const auto& [list, capital] : {std::pair{"folders", "FOLDER"}, std::pair{"files", "FILE"}}) {
+      const web::JsonValue* records = WebHostMember(json, list);
+      if (!records || records->Elements().empty()) continue;
+      if (const web::JsonValue* id = WebHostMember(records->Elements().front(), "id"))
+        words[capital] = WebHostJsonId(*id);
+    }
+  }
+  EXPECT_TRUE(fs::exists(dir_.Posix("thumbnail.jpg")));
 }
