@@ -12,8 +12,9 @@
 // the least recently used.
 //
 // Threads: every member may be called from any thread. One lock guards the
-// entries and is never held while a caller sorts; two threads that miss the
-// same key both sort, and the order added first stays. Orders are handed out
+// list of entries and is never held while a caller sorts, nor while Find
+// compares a key with the entries' (a whole catalogue's list each); two
+// threads that miss the same key both sort, and the order added first stays. Orders are handed out
 // as shared read-only vectors that stay valid after Clear.
 #include <cstddef>
 #include <list>
@@ -58,10 +59,11 @@ class RKWS_API CRKWSSortCache {
     SKey key;
     SortedIds sorted;
   };
+  using Entry = std::shared_ptr<const SEntry>;
   // Under the lock: the entry for the key moved to the front, or the end.
-  std::list<SEntry>::iterator Touch(const SKey& key);
+  std::list<Entry>::iterator Touch(const SKey& key);
 
   mutable VXCriticalSection m_cs;
-  std::list<SEntry> m_entries;  // the most recently used first
+  std::list<Entry> m_entries;  // the most recently used first; an entry never changes
   const size_t m_capacity;
 };

@@ -70,20 +70,59 @@ bool COrvidaWebServices::CreateSortDef(const std::vector<CString>& terms, CRKSor
 
 DWORD COrvidaWebServices::SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
                                       int containerStore, bool descending) {
+  CRKWSSortCache::SortedIds order;
+  const DWORD result = SortFileIdsShared(ids, definition, containerId, containerStore, descending, order);
+  if (order) ids = *order;
+  return result;
+}
+
+DWORD COrvidaWebServices::SortFileIdsShared(std::vector<UINT>& ids, const CRKSortDefinition& definition,
+                                            UINT containerId, int containerStore, bool descending,
+                                            CRKWSSortCache::SortedIds& order) {
+  order.reset();
   CRKSorter sorter(m_engine);
   // A writable catalogue may change between two requests, and a list this
   // short costs nothing to sort.
   if (!ReadOnly() || ids.size() < 2) return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
   CRKWSSortCache::SKey key{definition.Data().keys, definition.Data().flags, descending, containerId, containerStore,
                            std::move(ids)};
-  if (const CRKWSSortCache::SortedIds sorted = m_sortCache.Find(key)) {
-    ids = *sorted;
-    return kSortEngineOk;
-  }
-  ids = key.ids;
-  const DWORD result = sorter.SortFiles(ids, definition, containerId, containerStore, descending);
+  ids.clear();
+  if ((order = m_sortCache.Find(key))) return kSortEngineOk;
+  std::vector<UINT> sorted = key.ids;
+  const DWORD result = sorter.SortFiles(sorted, definition, containerId, containerStore, descending);
   // A failed sort may not fail the next time (an exception, a store that
   // could not be read): only orders that were made are kept.
-  if (result == kSortEngineOk) m_sortCache.Add(std::move(key), ids);
+  if (result != kSortEngineOk) {
+    ids = std::move(sorted);
+    return result;
+  }
+  order = m_sortCache.Add(std::move(key), std::move(sorted));
   return result;
+}
+
+void COrvidaWebServices::StartSortWarming() {
+  StopSortWarming();
+  if (!ReadOnly() || !m_engine || !m_allFileIds || m_allFileIds->size() < 2) return;
+  std::vector<CRKSortDefinition> definitions;
+  CRKSortDefinition definition;
+  if (m_engine->GetDefaultSortDefinition(definition)) definitions.push_back(definition);
+  for (const SortTermKey& entry : kSortTermKeys)
+    if (CreateSortDef({CString(entry.term)}, &definition)) definitions.push_back(definition);
+  m_sortWarmStop.store(false);
+  m_sortWarmDone.store(false, std::memory_order_release);
+  m_sortWarm = std::thread([this, definitions = std::move(definitions), all = m_allFileIds] {
+    for (const CRKSortDefinition& each : definitions) {
+      if (m_sortWarmStop.load()) break;
+      std::vector<UINT> ids = *all;
+      CRKWSSortCache::SortedIds order;
+      SortFileIdsShared(ids, each, 0, 0, false, order);
+    }
+    m_sortWarmDone.store(true, std::memory_order_release);
+  });
+}
+
+void COrvidaWebServices::StopSortWarming() {
+  m_sortWarmStop.store(true);
+  if (m_sortWarm.joinable()) m_sortWarm.join();
+  m_sortWarmDone.store(true, std::memory_order_release);
 }
