@@ -49,6 +49,46 @@ CRKWSSortCache::SortedIds CRKWSSortCache::Add(SKey key, std::vector<UINT> sorted
   return order;
 }
 
+CRKWSSortCache::SortedIds CRKWSSortCache::Obtain(const SKey& key, const Sort& sort) {
+  if (SortedIds found = Find(key)) return found;
+  std::shared_ptr<SFlight> flight;
+  {
+    std::unique_lock<std::mutex> lock(m_flightLock);
+    // Compared under the lock, but only by callers that missed.
+    for (const std::shared_ptr<SFlight>& other : m_flights)
+      if (*other->key == key) flight = other;
+    if (flight) {
+      m_landed.wait(lock, [&] { return flight->done; });
+      return flight->sorted;
+    }
+    // A flight that landed since the look-up above has kept its order.
+    if (SortedIds found = Find(key)) return found;
+    flight = std::make_shared<SFlight>();
+    flight->key = &key;
+    m_flights.push_back(flight);
+  }
+  // Landed however the sort ends, so that no waiter waits for ever; the
+  // landing holds its own copy of the order (the one returned is moved out).
+  struct Landing {
+    CRKWSSortCache& cache;
+    const std::shared_ptr<SFlight>& flight;
+    SortedIds sorted;
+    ~Landing() {
+      {
+        std::lock_guard<std::mutex> lock(cache.m_flightLock);
+        flight->sorted = sorted;
+        flight->done = true;
+        flight->key = nullptr;
+        cache.m_flights.remove(flight);
+      }
+      cache.m_landed.notify_all();
+    }
+  } landing{*this, flight, nullptr};
+  std::vector<UINT> ids = key.ids;
+  if (sort(ids)) landing.sorted = Add(key, std::move(ids));
+  return landing.sorted;
+}
+
 void CRKWSSortCache::Clear() {
   std::list<Entry> dropped;
   {

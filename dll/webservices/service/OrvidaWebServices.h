@@ -602,10 +602,11 @@ class RKWS_API COrvidaWebServices : public CObject {
                           int containerStore, bool descending, CRKWSSortCache::SortedIds& order);
   // While ReadOnly, the whole catalogue's orders that a session seeing every
   // file asks for first (the default definition, then each sort term of the
-  // API, ascending) are sorted into the sort cache on a thread of their own
-  // once the service runs, so that the first request of each finds its order
-  // as a later one would; requests are served meanwhile. StopSortWarming
-  // ends that thread after the sort it is in.
+  // API, ascending) are sorted into the sort cache, so that the first request
+  // of each finds its order as a later one would: the default and the name
+  // order before Start returns, the others on a thread of their own while
+  // requests are served. StopSortWarming ends that thread after the sort it
+  // is in.
   void StartSortWarming();
   void StopSortWarming();
   // The ids narrowed by the saved filters of the names, in turn; false (the
