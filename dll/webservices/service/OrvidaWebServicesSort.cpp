@@ -88,7 +88,7 @@ DWORD COrvidaWebServices::SortFileIdsShared(std::vector<UINT>& ids, const CRKSor
   // short costs nothing to sort.
   if (!ReadOnly() || ids.size() < 2) return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
   const CRKWSSortCache::SKey key{definition.Data().keys, definition.Data().flags, descending, containerId,
-                                 containerStore, std::move(ids)};
+                                 containerStore,         std::move(ids)};
   ids.clear();
   // A sort of the same list that another request (or the start) has begun
   // is waited for: at a start every worker would sort the whole catalogue.
