@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/TZLLogfile.h"
 #include "testsupport/WebServiceFixture.h"
 #include "testsupport/WebServiceLoad.h"
 #include "web/BareHttpAnchor.h"
@@ -82,6 +83,9 @@ int main() {
     std::fprintf(stderr, "the service did not start\n");
     return 1;
   }
+  // The log at orvida-web's level: the fixture's, for tests, writes a line
+  // for every traced call, a file write per request that the host never makes.
+  if (CTZLLogfile* log = server.Service().LogFile()) log->SetLogLevel(5);
   const WebLoadFigures service = WebLoadRun(server.Url(""), catalogue.photos, catalogue.beach, seconds);
   server.Service().Stop();
 

@@ -12,12 +12,20 @@
 // the least recently used.
 //
 // Threads: every member may be called from any thread. One lock guards the
-// entries and is never held while a caller sorts; two threads that miss the
-// same key both sort, and the order added first stays. Orders are handed out
+// list of entries and is never held while a caller sorts, nor while Find
+// compares a key with the entries' (a whole catalogue's list each). Through
+// Obtain a key is sorted once at a time: a thread that misses a key another
+// thread is sorting waits for that order instead of sorting the same list
+// again (at a start, every worker would otherwise sort the whole catalogue
+// at once). Through Find and Add two threads that miss the same key both
+// sort, and the order added first stays. Orders are handed out
 // as shared read-only vectors that stay valid after Clear.
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/VXCriticalSection.h"
@@ -50,6 +58,12 @@ class RKWS_API CRKWSSortCache {
   // Keeps the order for the key as the most recently used and answers what
   // is kept: an order another thread added for the key first stays.
   SortedIds Add(SKey key, std::vector<UINT> sorted);
+  // The order kept for the key; else the one a thread sorting the same key
+  // now makes, waited for; else sort's order of the key's list, kept. sort
+  // answers false when it failed: then nothing is kept, and null is
+  // answered to this caller and to those that waited for it.
+  using Sort = std::function<bool(std::vector<UINT>& ids)>;
+  SortedIds Obtain(const SKey& key, const Sort& sort);
   void Clear();
   size_t Count() const;
 
@@ -58,10 +72,21 @@ class RKWS_API CRKWSSortCache {
     SKey key;
     SortedIds sorted;
   };
+  using Entry = std::shared_ptr<const SEntry>;
+  // A key being sorted through Obtain, with its order once made.
+  struct SFlight {
+    const SKey* key = nullptr;  // the sorting caller's, alive until done
+    bool done = false;
+    SortedIds sorted;
+  };
   // Under the lock: the entry for the key moved to the front, or the end.
-  std::list<SEntry>::iterator Touch(const SKey& key);
+  std::list<Entry>::iterator Touch(const SKey& key);
 
   mutable VXCriticalSection m_cs;
-  std::list<SEntry> m_entries;  // the most recently used first
+  std::list<Entry> m_entries;  // the most recently used first; an entry never changes
+  // Taken before m_cs, never after it.
+  std::mutex m_flightLock;
+  std::list<std::shared_ptr<SFlight>> m_flights;  // under m_flightLock
+  std::condition_variable m_landed;               // a flight is done
   const size_t m_capacity;
 };

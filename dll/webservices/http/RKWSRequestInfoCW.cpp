@@ -224,10 +224,9 @@ const char* CRKWSRequestInfoCW::ErrorStatusText(int status) {
   }
 }
 
-bool CRKWSRequestInfoCW::WriteReply(const std::string& head, const std::string& body) {
+bool CRKWSRequestInfoCW::WriteReply(std::string_view head, std::string_view body) {
   m_replied = true;
-  if (!m_connection->Write(head)) return false;
-  return body.empty() || m_connection->Write(body);
+  return m_connection->WriteReply(head, body);
 }
 
 bool CRKWSRequestInfoCW::SendResponse(const std::string& body, bool noCache, const char* contentType,
@@ -237,14 +236,15 @@ bool CRKWSRequestInfoCW::SendResponse(const std::string& body, bool noCache, con
   // A 204 has no body, and so no length line: the client reads none.
   const bool noContent = status == 204;
   const std::string* acceptEncoding = RequestHeader("Accept-Encoding");
-  std::string sent = noContent ? std::string() : body;
+  // The body is sent from where it lies, or from the packed copy.
+  std::string_view sent = noContent ? std::string_view() : std::string_view(body);
   std::string encoding;
+  VXBlob packed;
   if (sent.size() > kCompressAbove && acceptEncoding && AdmitsGzip(*acceptEncoding)) {
     CRKCompressor compressor;
-    VXBlob packed;
     if (compressor.CompressBufferGZIP(reinterpret_cast<const BYTE*>(sent.data()), static_cast<UINT>(sent.size()),
                                       &packed) == CRKCompressor::eSuccess) {
-      sent.assign(reinterpret_cast<const char*>(packed.Buffer()), packed.Size());
+      sent = std::string_view(reinterpret_cast<const char*>(packed.Buffer()), packed.Size());
       encoding = "Content-Encoding: gzip\r\n";
     }
   }

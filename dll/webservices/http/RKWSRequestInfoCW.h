@@ -71,7 +71,7 @@ class RKWS_API CRKWSRequestInfoCW : public CRKWSRequestInfo {
   const std::string* RequestHeader(std::string_view name) const;
   std::string CacheLines(bool noCache) const;
   std::string CORSLines() const;
-  bool WriteReply(const std::string& head, const std::string& body);
+  bool WriteReply(std::string_view head, std::string_view body);
 
   web::HttpConnection* m_connection;
   bool m_bodyTooLarge = false;

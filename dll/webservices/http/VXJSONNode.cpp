@@ -32,25 +32,66 @@ CString JSONNodeDouble(double value) {
   return CString(out.c_str());
 }
 
+// A whole number in decimal, without the formatter: records hold several each.
+template <typename T>
+CString JSONNodeInteger(T value) {
+  char text[24];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  return CString(std::u16string(text, written.ptr).c_str());
+}
+
+// Digits of a number, at least width of them, at the end of out.
+void JSONNodeDigits(std::u16string& out, unsigned value, int width) {
+  char16_t digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = count; i < width; ++i) out += u'0';
+  while (count > 0) out += digits[--count];
+}
+
+// Written digit by digit from one conversion of the date: a page of records
+// holds a date in each, and a formatter's parse of the pattern costs more
+// than the date.
 CString JSONNodeDate(const COleDateTime& value, VXJSONNode::EDateFormat format) {
   // A value that is not a valid date has no fields to write: it is written empty.
-  if (value.GetStatus() != COleDateTime::valid || value.GetYear() < 0) return CString();
-  switch (format) {
-    case VXJSONNode::DateOnly:
-      return VXLI::Format(u"%04d-%02d-%02d", value.GetYear(), value.GetMonth(), value.GetDay());
-    case VXJSONNode::TimeOnly:
-      return VXLI::Format(u"%02d:%02d:%02d", value.GetHour(), value.GetMinute(), value.GetSecond());
-    case VXJSONNode::DateTime:
-      return VXLI::Format(u"%04d-%02d-%02dT%02d:%02d:%02d", value.GetYear(), value.GetMonth(), value.GetDay(),
-                          value.GetHour(), value.GetMinute(), value.GetSecond());
+  SYSTEMTIME t{};
+  if (value.GetStatus() != COleDateTime::valid || value.GetYear() < 0 || !value.GetAsSystemTime(t)) return CString();
+  std::u16string out;
+  out.reserve(20);
+  if (format != VXJSONNode::TimeOnly) {
+    JSONNodeDigits(out, t.wYear, 4);
+    out += u'-';
+    JSONNodeDigits(out, t.wMonth, 2);
+    out += u'-';
+    JSONNodeDigits(out, t.wDay, 2);
   }
-  return CString();
+  if (format == VXJSONNode::DateTime) out += u'T';
+  if (format != VXJSONNode::DateOnly) {
+    JSONNodeDigits(out, t.wHour, 2);
+    out += u':';
+    JSONNodeDigits(out, t.wMinute, 2);
+    out += u':';
+    JSONNodeDigits(out, t.wSecond, 2);
+  }
+  return CString(out.c_str());
 }
 
 std::vector<UINT> JSONNodeBits(const CBitVector& bits) {
   std::vector<unsigned int> ids;
   bits.Convert(ids);
   return std::vector<UINT>(ids.begin(), ids.end());
+}
+
+// The text escaped at the end of out; most names and values need no escape
+// and are appended as they are, without a copy made first.
+void JSONNodeAppendEscaped(CString& out, const CString& text) {
+  const std::u16string_view view = text.view();
+  const bool plain = std::none_of(view.begin(), view.end(),
+                                  [](char16_t c) { return c < 0x20 || c == u'"' || c == u'\\'; });
+  out += plain ? text : RKEscapeJSONString(text);
 }
 
 void JSONNodeTabs(CString& out, int level) {
@@ -68,7 +109,7 @@ VXJSONNode::VXJSONNode(LPCTSTR name, const std::string& value)
     : m_type(TypeString), m_name(JSONNodeName(name)), m_value(CString(plat::FromCodePage(value, CP_ACP))) {}
 VXJSONNode::VXJSONNode(LPCTSTR name, const char* value) : VXJSONNode(name, std::string(value ? value : "")) {}
 VXJSONNode::VXJSONNode(LPCTSTR name, LONG value)
-    : m_type(TypeLiteral), m_name(JSONNodeName(name)), m_value(VXLI::Format(u"%ld", value)) {}
+    : m_type(TypeLiteral), m_name(JSONNodeName(name)), m_value(JSONNodeInteger(value)) {}
 VXJSONNode::VXJSONNode(LPCTSTR name, __int64 value) : VXJSONNode(name, TypeLiteral) { SetInt(value); }
 VXJSONNode::VXJSONNode(LPCTSTR name, unsigned __int64 value) : VXJSONNode(name, TypeLiteral) { SetInt(value); }
 VXJSONNode::VXJSONNode(LPCTSTR name, UINT value) : VXJSONNode(name, TypeLiteral) { SetOid(value); }
@@ -93,9 +134,9 @@ void VXJSONNode::SetNull() {
   m_type = TypeNull;
   m_value.Empty();
 }
-void VXJSONNode::SetInt(__int64 value) { m_value = VXLI::Format(u"%I64d", value); }
-void VXJSONNode::SetInt(unsigned __int64 value) { m_value = VXLI::Format(u"%I64u", value); }
-void VXJSONNode::SetOid(UINT id) { m_value = VXLI::Format(u"%I64u", static_cast<unsigned __int64>(id)); }
+void VXJSONNode::SetInt(__int64 value) { m_value = JSONNodeInteger(value); }
+void VXJSONNode::SetInt(unsigned __int64 value) { m_value = JSONNodeInteger(value); }
+void VXJSONNode::SetOid(UINT id) { m_value = JSONNodeInteger(id); }
 void VXJSONNode::SetDouble(double value) { m_value = JSONNodeDouble(value); }
 void VXJSONNode::SetBool(bool value) { m_value = value ? u"true" : u"false"; }
 void VXJSONNode::SetDate(const COleDateTime& value) { m_value = JSONNodeDate(value, DateOnly); }
@@ -132,14 +173,14 @@ void VXJSONNode::WriteTo(CString& out, int indent, ENameRule names) const {
   JSONNodeTabs(out, indent);
   if (names == NameAlways || (names == NameIfAny && !m_name.IsEmpty())) {
     out += u"\"";
-    out += EscapeString(m_name);
+    JSONNodeAppendEscaped(out, m_name);
     out += u"\" : ";
   }
   switch (static_cast<DWORD>(m_type)) {
     case TypeNull: out += u"null"; break;
     case TypeString:
       out += u"\"";
-      out += EscapeString(m_value);
+      JSONNodeAppendEscaped(out, m_value);
       out += u"\"";
       break;
     case TypeLiteral:
@@ -158,7 +199,7 @@ void VXJSONNode::WriteTo(CString& out, int indent, ENameRule names) const {
       out += u"[";
       for (size_t i = 0; i < m_ids.size(); ++i) {
         if (i) out += u",";
-        out += VXLI::Format(u"%I64u", static_cast<unsigned __int64>(m_ids[i]));
+        out += JSONNodeInteger(m_ids[i]);
       }
       out += u"]";
       break;

@@ -74,6 +74,7 @@ COrvidaWebServices::~COrvidaWebServices() {
   // A worker still running would go on with a destroyed object. The process
   // monitor goes first, since it starts update checks; the update check's
   // fetch ends within its time-outs, so it is waited for to the end.
+  StopSortWarming();
   StopDiagnosis();
   m_processMonitor->KillAndWait(INFINITE);
   m_sessionMonitor->KillAndWait(INFINITE);
@@ -155,6 +156,7 @@ bool COrvidaWebServices::Start(const SSettings& settings) {
   AddDefaultUser();
   MakeDummyPasswordHash();
   m_running.store(true, std::memory_order_release);
+  if (cachesStarted) StartSortWarming();
   return cachesStarted;
 }
 
@@ -232,6 +234,9 @@ void COrvidaWebServices::MakeDummyPasswordHash() {
 void COrvidaWebServices::FillAllFiles() {
   if (!ReadOnly() || !m_engine) return;
   m_engine->GetFiles(m_allFiles);
+  auto ids = std::make_shared<std::vector<UINT>>();
+  m_allFiles.Convert(*ids);
+  m_allFileIds = std::move(ids);
   if (LogAt(2)) m_log->AddFormat(u"Engine total files: %lu", 2, __LINE__, RK_SOURCE_FILE, m_allFiles.Count());
 }
 
@@ -303,6 +308,7 @@ void COrvidaWebServices::AddDefaultUser() {
 
 bool COrvidaWebServices::Stop() {
   CTZLogfileMethodTracker tracker(m_log, 2, u"COrvidaWebServices::Stop", __LINE__, RK_SOURCE_FILE);
+  StopSortWarming();
   StopDiagnosis();
   {
     VXCriticalSectionLock lock(&m_csSessions);
@@ -314,6 +320,7 @@ bool COrvidaWebServices::Stop() {
   }
   ClearSchemaCache();
   m_allFiles.Reset();
+  m_allFileIds.reset();
   m_sortCache.Clear();
   {
     VXCriticalSectionLock lock(&m_csMessages);

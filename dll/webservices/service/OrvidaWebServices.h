@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -278,6 +279,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   // Password checks of log-ins since the object was made (the dummy check
   // of an unknown id included).
   ULONG PasswordChecksForTesting() const { return m_passwordChecks.load(); }
+  // Whether the orders Start has sorted ahead are in the sort cache (or
+  // there were none to sort).
+  bool SortOrdersReady() const { return m_sortWarmDone.load(std::memory_order_acquire); }
 
   // ---- log-in and log-off (OrvidaWebServicesLogin.cpp); each answers the
   // request and returns true, or the result of sending its success reply.
@@ -591,6 +595,20 @@ class RKWS_API COrvidaWebServices : public CObject {
   // successful sort is kept there.
   DWORD SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
                     int containerStore, bool descending);
+  // The same, handing out the cache's order itself while ReadOnly (ids then
+  // emptied, no copy of the list made); otherwise order stays null and ids
+  // are sorted in place.
+  DWORD SortFileIdsShared(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
+                          int containerStore, bool descending, CRKWSSortCache::SortedIds& order);
+  // While ReadOnly, the whole catalogue's orders that a session seeing every
+  // file asks for first (the default definition, then each sort term of the
+  // API, ascending) are sorted into the sort cache, so that the first request
+  // of each finds its order as a later one would: the default and the name
+  // order before Start returns, the others on a thread of their own while
+  // requests are served. StopSortWarming ends that thread after the sort it
+  // is in.
+  void StartSortWarming();
+  void StopSortWarming();
   // The ids narrowed by the saved filters of the names, in turn; false (the
   // ids untouched) when a name is no filter's. An empty list stays empty
   // and true.
@@ -890,7 +908,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   // The container (its id and blob store kind, 0 and 0 for none) chooses a
   // custom sort order; with keepOrder only an explicit "sortby" reorders.
   // False after an error reply, when the caller sends nothing more.
-  bool JSONFiles(CRKWSRequestInfo* request, const std::vector<UINT>& fileIds, std::shared_ptr<VXJSONNode>& reply,
+  bool JSONFiles(CRKWSRequestInfo* request, std::vector<UINT> fileIds, std::shared_ptr<VXJSONNode>& reply,
                  UINT containerId, int containerStore, bool keepOrder);
   // Appends the file's "history" array (oldest event first, the keys that
   // "historyfields" selects) to its record; an unreadable history leaves
@@ -898,12 +916,13 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool JSONFileHistory(CRKWSRequestInfo* request, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
   // The steps of JSONFiles, in order; each false after its error reply.
   // The ids a stack hides left out when "removestacked" asks; the count hidden.
-  UINT FilesRemoveStacked(CRKWSRequestInfo* request, const std::vector<UINT>& given, std::vector<UINT>& kept);
+  UINT FilesRemoveStacked(CRKWSRequestInfo* request, std::vector<UINT>& ids);
   bool FilesFilter(CRKWSRequestInfo* request, std::vector<UINT>& ids);
-  bool FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, UINT containerId, int containerStore,
-                 bool keepOrder);
-  // The page of "page" and "pagesize", and the position of its first id.
-  bool FilesPage(CRKWSRequestInfo* request, std::vector<UINT>& ids, size_t& start);
+  // The ids sorted in place, or emptied with the sorted order in order (see SortFileIdsShared).
+  bool FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, CRKWSSortCache::SortedIds& order, UINT containerId,
+                 int containerStore, bool keepOrder);
+  // The positions [start, end) of the page of "page" and "pagesize" in a list of count ids.
+  bool FilesPage(CRKWSRequestInfo* request, size_t count, size_t& start, size_t& end);
   bool FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::shared_ptr<VXJSONNode>& reply);
   // What every record of the page reads once: sizes, variables, tag values, GPS.
   bool FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids, COrvidaWebServicesFilesPage& page);
@@ -1062,6 +1081,12 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXCriticalSection m_csServerStore;
   std::unique_ptr<VXSettingsStore> m_serverStore;
   CBitVector m_allFiles;  // every file id, only when read-only
+  // The same ids in ascending order, made once at the start: a session's
+  // file list starts from it instead of from the bits.
+  std::shared_ptr<const std::vector<UINT>> m_allFileIds;
+  std::thread m_sortWarm;
+  std::atomic<bool> m_sortWarmStop{false};
+  std::atomic<bool> m_sortWarmDone{true};
   CRKWSSortCache m_sortCache;  // sorted file lists, only when read-only; emptied by Stop
   SStats m_stats;
   VXCriticalSection m_csStats;

@@ -11,6 +11,7 @@
 // catalogue lacks only when it lies in a catalogued folder the session may
 // see: its path alone would name what that folder holds.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -50,7 +51,7 @@ bool COrvidaWebServices::HandlerGET_Files(CRKWSRequestInfo* request) {
                              if (files.empty() && !selected) GetSessionFiles(request, files);
                              // An ID list keeps the order it was saved in unless "sortby" asks for another.
                              std::shared_ptr<VXJSONNode> target = root;
-                             return JSONFiles(request, files, target, 0, 0, request->HasParam(u"idlist"));
+                             return JSONFiles(request, std::move(files), target, 0, 0, request->HasParam(u"idlist"));
                            });
 }
 
@@ -73,7 +74,9 @@ bool COrvidaWebServices::HandlerGET_FilesRelations(CRKWSRequestInfo* request) {
 
 void COrvidaWebServices::GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files) {
   files.clear();
-  if (ReadOnly())
+  if (ReadOnly() && m_allFileIds)
+    files = *m_allFileIds;
+  else if (ReadOnly())
     m_allFiles.Convert(files);
   else
     m_engine->GetFiles(files);

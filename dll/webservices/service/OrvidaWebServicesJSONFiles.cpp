@@ -9,7 +9,9 @@
 // 400/1100 without details. A value that cannot be read leaves its key
 // empty and is no error.
 #include <algorithm>
+#include <bitset>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -46,15 +48,56 @@ constexpr DWORD kJSONFilesVersionOfMaster = 0x2;
 constexpr DWORD kJSONFilesMasterCollapsed = 0x400;
 constexpr DWORD kJSONFilesLabelColorUsed = 0x1;
 
+// The keys of a record, in the order of their names below.
+enum class JSONFilesKey {
+  kBpp,
+  kClass,
+  kCrc,
+  kDatetime,
+  kExt,
+  kFilename,
+  kFolderid,
+  kFormat,
+  kGps,
+  kHeight,
+  kHistory,
+  kId,
+  kIndex,
+  kLabel,
+  kLabelcolor,
+  kLastupdated,
+  kLongedge,
+  kLtid,
+  kName,
+  kNamene,
+  kOffline,
+  kPortrait,
+  kProtected,
+  kRating,
+  kReadonly,
+  kShortedge,
+  kSize,
+  kStackstate,
+  kVersionstate,
+  kWidth,
+  kCount
+};
+constexpr const char16_t* kJSONFilesKeyNames[] = {
+    u"bpp",      u"class",     u"crc",     u"datetime",   u"ext",          u"filename", u"folderid",   u"format",
+    u"gps",      u"height",    u"history", u"id",         u"index",        u"label",    u"labelcolor", u"lastupdated",
+    u"longedge", u"ltid",      u"name",    u"namene",     u"offline",      u"portrait", u"protected",  u"rating",
+    u"readonly", u"shortedge", u"size",    u"stackstate", u"versionstate", u"width"};
+static_assert(std::size(kJSONFilesKeyNames) == static_cast<size_t>(JSONFilesKey::kCount));
+
 // The "fields" parameter: absent, every key but the image sizes is wanted.
 struct JSONFilesFields {
   bool present = false;
   std::vector<CString> tokens;
-  // Asked about for every key of every record: a transparent set answers a
-  // literal name without making a string of it first.
   std::set<std::u16string, std::less<>> names;
+  // Asked about for every key of every record: answered once for the page.
+  std::bitset<static_cast<size_t>(JSONFilesKey::kCount)> wanted;
 
-  bool Wants(const char16_t* name) const { return !present || names.count(name) != 0; }
+  bool Wants(JSONFilesKey key) const { return wanted[static_cast<size_t>(key)]; }
   bool WantsOnly(const char16_t* name) const { return present && tokens.size() == 1 && tokens.front() == name; }
   bool Names(const char16_t* name) const { return present && names.count(name) != 0; }
 };
@@ -66,6 +109,8 @@ JSONFilesFields JSONFilesReadFields(CRKWSRequestInfo* request) {
     fields.tokens = values->values;
     for (const CString& token : fields.tokens) fields.names.emplace(token.view());
   }
+  for (size_t key = 0; key < fields.wanted.size(); ++key)
+    fields.wanted[key] = !fields.present || fields.names.count(kJSONFilesKeyNames[key]) != 0;
   return fields;
 }
 
@@ -147,70 +192,76 @@ namespace {
 void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, const JSONFilesFields& f,
                                  size_t index, VXJSONNode& record) {
   const CRKCatFile5::SData& p = file.Properties();
-  if (f.Wants(u"id")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"id", id));
-  if (f.Wants(u"index"))
+  if (f.Wants(JSONFilesKey::kId)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"id", id));
+  if (f.Wants(JSONFilesKey::kIndex))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"index", static_cast<unsigned __int64>(index)));
-  if (f.Wants(u"folderid")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"folderId", p.FolderId));
-  if (f.Wants(u"name")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"name", rkws::ClientPath(p.Name.view())));
-  if (f.Wants(u"namene"))
+  if (f.Wants(JSONFilesKey::kFolderid)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"folderId", p.FolderId));
+  if (f.Wants(JSONFilesKey::kName))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"name", rkws::ClientPath(p.Name.view())));
+  if (f.Wants(JSONFilesKey::kNamene))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"namene", rkws::ClientPath(VXFileSystem::GetNameFromFileName(p.Name).view())));
-  if (f.Wants(u"ext"))
+  if (f.Wants(JSONFilesKey::kExt))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ext", rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view())));
-  if (f.Wants(u"filename")) {
+  if (f.Wants(JSONFilesKey::kFilename)) {
     CRKURI location;
     CString path;
     if (engine.GetFileURI(id, location) == kJSONFilesEngineOk) path = rkws::ClientPath(location.WindowsPath());
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"fileName", path));
   }
-  if (f.Wants(u"size"))
+  if (f.Wants(JSONFilesKey::kSize))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"size", static_cast<unsigned __int64>(p.Size)));
-  if (f.Wants(u"crc")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"crc", static_cast<UINT>(p.CRC)));
-  if (f.Wants(u"ltid")) {
+  if (f.Wants(JSONFilesKey::kCrc)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"crc", static_cast<UINT>(p.CRC)));
+  if (f.Wants(JSONFilesKey::kLtid)) {
     const GUID ltid = p.Ltid;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ltid", VXGUID::GUIDToString(ltid, false, false)));
   }
-  if (f.Wants(u"class")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", engine.GetPlugInFileClass(id)));
-  if (f.Wants(u"format")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", engine.GetPlugInFileTag(id)));
-  if (f.Wants(u"lastupdated")) {
+  if (f.Wants(JSONFilesKey::kClass))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", engine.GetPlugInFileClass(id)));
+  if (f.Wants(JSONFilesKey::kFormat))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", engine.GetPlugInFileTag(id)));
+  if (f.Wants(JSONFilesKey::kLastupdated)) {
     const DATE updated = p.LastUpdated;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"lastUpdated", COleDateTime(updated), VXJSONNode::DateTime));
   }
-  if (f.Wants(u"datetime"))
+  if (f.Wants(JSONFilesKey::kDatetime))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"dateTime", file.GetEffectiveDate(), VXJSONNode::DateTime));
 }
 
 void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
-  if (f.Wants(u"offline")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !engine.IsFileOnline(id)));
-  if (f.Wants(u"protected"))
+  if (f.Wants(JSONFilesKey::kOffline))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !engine.IsFileOnline(id)));
+  if (f.Wants(JSONFilesKey::kProtected))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"protected", engine.CollectionManager().GetFileProtection(id)));
-  if (f.Wants(u"readonly")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !engine.IsFileMutable(id)));
+  if (f.Wants(JSONFilesKey::kReadonly))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !engine.IsFileMutable(id)));
 }
 
 void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields& f, VXJSONNode& record) {
   const LONG width = static_cast<LONG>(file.Properties().Width);
   const LONG height = static_cast<LONG>(file.Properties().Height);
-  if (f.Wants(u"width")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"width", width));
-  if (f.Wants(u"height")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"height", height));
-  if (f.Wants(u"longedge"))
+  if (f.Wants(JSONFilesKey::kWidth)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"width", width));
+  if (f.Wants(JSONFilesKey::kHeight)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"height", height));
+  if (f.Wants(JSONFilesKey::kLongedge))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"longEdge", width > height ? width : height));
-  if (f.Wants(u"shortedge"))
+  if (f.Wants(JSONFilesKey::kShortedge))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"shortEdge", width >= height ? height : width));
-  if (f.Wants(u"portrait")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"portrait", width <= height));
-  if (f.Wants(u"bpp"))
+  if (f.Wants(JSONFilesKey::kPortrait))
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"portrait", width <= height));
+  if (f.Wants(JSONFilesKey::kBpp))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"bpp", static_cast<UINT>(file.Properties().Bpp)));
 }
 
 void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
-  if (f.Wants(u"rating")) {
+  if (f.Wants(JSONFilesKey::kRating)) {
     double rating = 0;
     if (!engine.Metabase().GetRating(id, rating)) rating = 0;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"rating", static_cast<LONG>(rating)));
   }
-  if (!f.Wants(u"label") && !f.Wants(u"labelcolor")) return;
+  if (!f.Wants(JSONFilesKey::kLabel) && !f.Wants(JSONFilesKey::kLabelcolor)) return;
   CString label;
   if (!engine.Metabase().GetLabel(id, label)) label.Empty();
-  if (f.Wants(u"label")) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"label", label));
-  if (!f.Wants(u"labelcolor") || label.IsEmpty()) return;
+  if (f.Wants(JSONFilesKey::kLabel)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"label", label));
+  if (!f.Wants(JSONFilesKey::kLabelcolor) || label.IsEmpty()) return;
   for (const CRKEngine5::SLabelDef& definition : engine.XMPGetLabelDefs()) {
     if (definition.Name != label) continue;
     if ((definition.Flags & kJSONFilesLabelColorUsed) != 0)
@@ -220,7 +271,7 @@ void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const JSONFilesFields&
 }
 
 void JSONFilesWriteRelationKeys(CRKWSRelationCache* relations, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
-  if (!f.Wants(u"stackstate") && !f.Wants(u"versionstate")) return;
+  if (!f.Wants(JSONFilesKey::kStackstate) && !f.Wants(JSONFilesKey::kVersionstate)) return;
   const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
   DWORD stack = 0, version = 0;
   if (data) {
@@ -229,14 +280,14 @@ void JSONFilesWriteRelationKeys(CRKWSRelationCache* relations, UINT id, const JS
     if ((version & kJSONFilesVersionMaster) != 0 && (data->Flags & SRKWSRelationData::eFlagVersionStackExpanded) == 0)
       version += kJSONFilesMasterCollapsed;
   }
-  if (f.Wants(u"stackstate"))
+  if (f.Wants(JSONFilesKey::kStackstate))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"stackState", static_cast<UINT>(stack)));
-  if (f.Wants(u"versionstate"))
+  if (f.Wants(JSONFilesKey::kVersionstate))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"versionState", static_cast<UINT>(version)));
 }
 
 void JSONFilesWriteGPS(const COrvidaWebServicesFilesPage& page, UINT id, VXJSONNode& record) {
-  if (!page.fields.Wants(u"gps")) return;
+  if (!page.fields.Wants(JSONFilesKey::kGps)) return;
   const auto found = page.gps.find(id);
   if (found == page.gps.end()) return;
   auto gps = std::make_shared<VXJSONNode>(u"gps", VXJSONNode::TypeObject);
@@ -266,16 +317,24 @@ void JSONFilesWriteTags(const COrvidaWebServicesFilesPage& page, UINT id, VXJSON
 
 }  // namespace
 
-bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, const std::vector<UINT>& fileIds,
+bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, std::vector<UINT> fileIds,
                                    std::shared_ptr<VXJSONNode>& reply, UINT containerId, int containerStore,
                                    bool keepOrder) {
   COrvidaWebServicesFilesPage page;
   page.fields = JSONFilesReadFields(request);
+  const UINT hidden = FilesRemoveStacked(request, fileIds);
+  // A cached order is read where it lies: only the page is copied out of it.
+  CRKWSSortCache::SortedIds order;
+  if (!FilesFilter(request, fileIds) || !FilesSort(request, fileIds, order, containerId, containerStore, keepOrder))
+    return false;
+  const std::vector<UINT>& list = order ? *order : fileIds;
+  size_t start = 0, end = list.size();
+  if (!FilesPage(request, list.size(), start, end)) return false;
   std::vector<UINT> ids;
-  const UINT hidden = FilesRemoveStacked(request, fileIds, ids);
-  if (!FilesFilter(request, ids) || !FilesSort(request, ids, containerId, containerStore, keepOrder)) return false;
-  size_t start = 0;
-  if (!FilesPage(request, ids, start)) return false;
+  if (!order && start == 0 && end == list.size())
+    ids = std::move(fileIds);
+  else
+    ids.assign(list.begin() + static_cast<std::ptrdiff_t>(start), list.begin() + static_cast<std::ptrdiff_t>(end));
   if (page.fields.WantsOnly(u"id")) {
     reply->AddElement(std::make_shared<VXJSONNode>(u"files", ids));
   } else if (page.fields.WantsOnly(u"idlist")) {
@@ -287,21 +346,16 @@ bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, const std::vector<
   return true;
 }
 
-UINT COrvidaWebServices::FilesRemoveStacked(CRKWSRequestInfo* request, const std::vector<UINT>& given,
-                                            std::vector<UINT>& kept) {
+UINT COrvidaWebServices::FilesRemoveStacked(CRKWSRequestInfo* request, std::vector<UINT>& ids) {
   bool remove = false;
-  if (!request->GetParam(u"removestacked", remove) || !remove) {
-    kept = given;
-    return 0;
-  }
+  if (!request->GetParam(u"removestacked", remove) || !remove) return 0;
   auto* relations = static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get());
-  kept.clear();
-  kept.reserve(given.size());
-  for (UINT id : given) {
+  const size_t given = ids.size();
+  std::erase_if(ids, [relations](UINT id) {
     const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
-    if (!JSONFilesHiddenByStack(data.get())) kept.push_back(id);
-  }
-  return static_cast<UINT>(given.size() - kept.size());
+    return JSONFilesHiddenByStack(data.get());
+  });
+  return static_cast<UINT>(given - ids.size());
 }
 
 bool COrvidaWebServices::FilesFilter(CRKWSRequestInfo* request, std::vector<UINT>& ids) {
@@ -311,8 +365,8 @@ bool COrvidaWebServices::FilesFilter(CRKWSRequestInfo* request, std::vector<UINT
   return false;
 }
 
-bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, UINT containerId,
-                                   int containerStore, bool keepOrder) {
+bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, CRKWSSortCache::SortedIds& order,
+                                   UINT containerId, int containerStore, bool keepOrder) {
   CRKSortDefinition definition;
   bool sort = false;
   const CRKWSRequestInfo::SValues* terms = request->GetParam(u"sortby");
@@ -337,24 +391,23 @@ bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, std::vector<UINT>&
   if (!sort || ids.empty()) return true;
   CString direction;
   request->GetParam(u"sortdir", direction);
-  SortFileIds(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0);
+  SortFileIdsShared(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0, order);
   return true;
 }
 
-bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, std::vector<UINT>& ids, size_t& start) {
+bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, size_t count, size_t& start, size_t& end) {
   start = 0;
+  end = count;
   __int64 page = 0, size = 0;
-  if (ids.empty() || !request->GetParam(u"page", page)) return true;
+  if (count == 0 || !request->GetParam(u"page", page)) return true;
   if (!request->GetParam(u"pagesize", size)) {
     OutOfRangeJSONParameter(request, u"pagesize",
                             u"If the pagenum parameter is used, the pagesize parameter must also be specified.");
     return false;
   }
   size = std::clamp<__int64>(size, 1, kJSONFilesMaxPageSize);
-  start = JSONFilesPageStart(std::max<__int64>(page, 0), size, ids.size());
-  const size_t end = start + std::min(static_cast<size_t>(size), ids.size() - start);
-  ids = std::vector<UINT>(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                          ids.begin() + static_cast<std::ptrdiff_t>(end));
+  start = JSONFilesPageStart(std::max<__int64>(page, 0), size, count);
+  end = start + std::min(static_cast<size_t>(size), count - start);
   return true;
 }
 
@@ -389,7 +442,8 @@ bool COrvidaWebServices::FilesPrepare(CRKWSRequestInfo* request, const std::vect
     if (!page.valuesLoaded && m_log)
       m_log->AddError(u"Failed to retrieve metadata for oid list.", __LINE__, RK_SOURCE_FILE);
   }
-  if (page.fields.Wants(u"gps") && !ids.empty() && !metabase.GetGPSCoordinates(ids, page.gps)) page.gps.clear();
+  if (page.fields.Wants(JSONFilesKey::kGps) && !ids.empty() && !metabase.GetGPSCoordinates(ids, page.gps))
+    page.gps.clear();
   return true;
 }
 
@@ -424,7 +478,7 @@ std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* re
   JSONFilesWriteDimensionKeys(file, f, *record);
   JSONFilesWriteLabelKeys(*m_engine, id, f, *record);
   JSONFilesWriteRelationKeys(static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get()), id, f, *record);
-  if (f.Wants(u"history")) JSONFileHistory(request, id, record);
+  if (f.Wants(JSONFilesKey::kHistory)) JSONFileHistory(request, id, record);
   JSONFilesWriteGPS(page, id, *record);
   JSONFilesWriteImageSize(static_cast<CRKWSImageCache*>(m_caches[eCacheImage].get()), page, id, *record);
   page.variables.Write(id, *record);

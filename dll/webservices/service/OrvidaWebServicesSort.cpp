@@ -1,6 +1,9 @@
 // Sort terms of file-list requests turned into an engine sort definition,
 // and file lists sorted by one (kept for reuse while read-only).
 // The rest of the object is in OrvidaWebServices.cpp.
+#include <algorithm>
+#include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -70,20 +73,77 @@ bool COrvidaWebServices::CreateSortDef(const std::vector<CString>& terms, CRKSor
 
 DWORD COrvidaWebServices::SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
                                       int containerStore, bool descending) {
+  CRKWSSortCache::SortedIds order;
+  const DWORD result = SortFileIdsShared(ids, definition, containerId, containerStore, descending, order);
+  if (order) ids = *order;
+  return result;
+}
+
+DWORD COrvidaWebServices::SortFileIdsShared(std::vector<UINT>& ids, const CRKSortDefinition& definition,
+                                            UINT containerId, int containerStore, bool descending,
+                                            CRKWSSortCache::SortedIds& order) {
+  order.reset();
   CRKSorter sorter(m_engine);
   // A writable catalogue may change between two requests, and a list this
   // short costs nothing to sort.
   if (!ReadOnly() || ids.size() < 2) return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
-  CRKWSSortCache::SKey key{definition.Data().keys, definition.Data().flags, descending, containerId, containerStore,
-                           std::move(ids)};
-  if (const CRKWSSortCache::SortedIds sorted = m_sortCache.Find(key)) {
-    ids = *sorted;
-    return kSortEngineOk;
-  }
+  const CRKWSSortCache::SKey key{definition.Data().keys, definition.Data().flags, descending, containerId,
+                                 containerStore,         std::move(ids)};
+  ids.clear();
+  // A sort of the same list that another request (or the start) has begun
+  // is waited for: at a start every worker would sort the whole catalogue.
+  DWORD result = kSortEngineOk;
+  bool sortedHere = false;
+  order = m_sortCache.Obtain(key, [&](std::vector<UINT>& list) {
+    sortedHere = true;
+    result = sorter.SortFiles(list, definition, containerId, containerStore, descending);
+    // A failed sort may not fail the next time (an exception, a store that
+    // could not be read): only orders that were made are kept.
+    if (result == kSortEngineOk) return true;
+    ids = std::move(list);
+    return false;
+  });
+  if (order || sortedHere) return result;
+  // The sort waited for failed: this request tries on its own.
   ids = key.ids;
-  const DWORD result = sorter.SortFiles(ids, definition, containerId, containerStore, descending);
-  // A failed sort may not fail the next time (an exception, a store that
-  // could not be read): only orders that were made are kept.
-  if (result == kSortEngineOk) m_sortCache.Add(std::move(key), ids);
-  return result;
+  return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
+}
+
+void COrvidaWebServices::StartSortWarming() {
+  StopSortWarming();
+  if (!ReadOnly() || !m_engine || !m_allFileIds || m_allFileIds->size() < 2) return;
+  std::vector<CRKSortDefinition> definitions;
+  CRKSortDefinition definition;
+  if (m_engine->GetDefaultSortDefinition(definition)) definitions.push_back(definition);
+  for (const SortTermKey& entry : kSortTermKeys)
+    if (CreateSortDef({CString(entry.term)}, &definition)) definitions.push_back(definition);
+  const auto sortAhead = [this, all = m_allFileIds](const CRKSortDefinition& each) {
+    std::vector<UINT> ids = *all;
+    CRKWSSortCache::SortedIds order;
+    SortFileIdsShared(ids, each, 0, 0, false, order);
+  };
+  // The orders of a client's first pages, the default one (no "sortby") and
+  // by name, are there before the first request: the start waits for them,
+  // sorted side by side. The other terms follow while requests are served.
+  const size_t waited = std::min<size_t>(2, definitions.size());
+  std::vector<std::thread> first;
+  for (size_t i = 1; i < waited; ++i) first.emplace_back(sortAhead, std::cref(definitions[i]));
+  if (waited > 0) sortAhead(definitions[0]);
+  for (std::thread& thread : first) thread.join();
+  definitions.erase(definitions.begin(), definitions.begin() + static_cast<std::ptrdiff_t>(waited));
+  m_sortWarmStop.store(false);
+  m_sortWarmDone.store(false, std::memory_order_release);
+  m_sortWarm = std::thread([this, sortAhead, definitions = std::move(definitions)] {
+    for (const CRKSortDefinition& each : definitions) {
+      if (m_sortWarmStop.load()) break;
+      sortAhead(each);
+    }
+    m_sortWarmDone.store(true, std::memory_order_release);
+  });
+}
+
+void COrvidaWebServices::StopSortWarming() {
+  m_sortWarmStop.store(true);
+  if (m_sortWarm.joinable()) m_sortWarm.join();
+  m_sortWarmDone.store(true, std::memory_order_release);
 }

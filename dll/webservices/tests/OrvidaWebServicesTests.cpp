@@ -20,6 +20,7 @@
 
 #include "sq/VXSettingsStore.h"
 #include "testsupport/FileFaults.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "webservices/caches/RKWSCacheBase.h"
 #include "webservices/config/RKWSConfig.h"
@@ -337,11 +338,15 @@ TEST_F(ServiceLife, SortedOrdersAreKeptOnlyWhileReadOnlyAndStopDropsThem) {
   for (const bool readOnly : {false, true}) {
     SCOPED_TRACE(readOnly ? "read-only" : "writable");
     ASSERT_TRUE(service.Start(HostSettings(readOnly))) << log.Text();
+    // Read-only, the start sorts the whole catalogue's orders ahead; the list here is another.
+    ASSERT_TRUE(testsupport::Eventually([&] { return service.SortOrdersReady(); }));
+    const size_t ahead = service.SortCacheEntries();
+    if (!readOnly) EXPECT_EQ(ahead, 0u);
     wstest::ReplyProbe request(&service);
     request.SetParam(u"sortby", std::vector<CString>{u"filename"}, false);
     auto root = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
     EXPECT_TRUE(service.JSONFiles(&request, ids, root, 0, 0, false)) << request.message;
-    EXPECT_EQ(service.SortCacheEntries(), readOnly ? 1u : 0u);
+    EXPECT_EQ(service.SortCacheEntries(), ahead + (readOnly ? 1u : 0u));
     service.Stop();
     EXPECT_EQ(service.SortCacheEntries(), 0u);
   }

@@ -14,11 +14,14 @@
 //   400/1103 before any handler, never cut;
 // - a declared body above the limit is refused before the client sends it,
 //   and a chunked body of 1 MiB arrives whole;
-// - a download names its file in both Content-Disposition forms.
+// - a download names its file in both Content-Disposition forms;
+// - on a kept-alive connection, success, error and large replies come as
+//   fast as on fresh connections: none waits for a delayed acknowledgement.
 #include <gtest/gtest.h>
 #include <time.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -361,6 +364,54 @@ TEST(RequestInfoCW, AFileIsSentWithItsDownloadNameOrItsOwnName) {
   const wshttp::Reply missing =
       wshttp::Curl({"-G", "--data-urlencode", "path=" + path + ".gone", served.Url("/v1/file")});
   EXPECT_EQ(missing.status, 404);
+}
+
+// The whole reply to each of count requests for the target, on fresh
+// connections or all on one kept-alive connection; the seconds it took.
+double RequestCWSequentialSeconds(int port, const std::string& target, int count, bool keptAlive, int status) {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<wshttp::RawConnection> kept;
+  size_t consumed = 0;  // the bytes of the replies before this one
+  for (int i = 0; i < count; ++i) {
+    if (!keptAlive || !kept) {
+      kept = std::make_unique<wshttp::RawConnection>(port);
+      consumed = 0;
+    }
+    EXPECT_TRUE(kept->Connected());
+    kept->Send("GET " + target + " HTTP/1.1\r\nHost: test\r\n" + (keptAlive ? "" : "Connection: close\r\n") + "\r\n");
+    // Only the bytes after the earlier replies are looked at.
+    const std::string& bytes = kept->ReadUntil(
+        [&](const std::string& b) { return !wshttp::SplitReplies(b.substr(consumed)).empty(); });
+    std::string rest;
+    const std::vector<wshttp::Reply> replies = wshttp::SplitReplies(bytes.substr(consumed), &rest);
+    if (replies.size() != 1 || replies.front().status != status) {
+      ADD_FAILURE() << target << " request " << i << ": " << replies.size() << " replies";
+      break;
+    }
+    consumed = bytes.size() - rest.size();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(RequestInfoCW, RepliesOnAKeptAliveConnectionComeAsFastAsOnFreshOnes) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder dir;
+  wshttp::ServedService served(dir);
+  ASSERT_TRUE(served.Start()) << served.Log().Text();
+  // A small success, the 161-byte error of a refused session's size, and a
+  // reply too large to be joined with its head.
+  const struct Case {
+    const char* target;
+    int status;
+  } cases[] = {{"/v1/reply?size=161", 200}, {"/v1/error?status=422", 422}, {"/v1/reply?size=300000", 200}};
+  constexpr int kRequests = 100;
+  for (const Case& c : cases) {
+    const double fresh = RequestCWSequentialSeconds(served.Port(), c.target, kRequests, false, c.status);
+    const double kept = RequestCWSequentialSeconds(served.Port(), c.target, kRequests, true, c.status);
+    // Loose, for a busy machine: a delayed acknowledgement costs some 40 ms a request.
+    EXPECT_LE(kept, 3 * fresh + 0.5) << c.target << ": " << kRequests << " requests on one connection took " << kept
+                                     << " s, on fresh connections " << fresh << " s";
+  }
 }
 
 }  // namespace

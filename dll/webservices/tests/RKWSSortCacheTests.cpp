@@ -4,12 +4,17 @@
 // bound the least recently used order goes, a found one counting as used; an
 // order added first for a key stays; orders handed out outlive Clear; and
 // threads that find, add and push each other's entries out at once each get
-// the order of their own key. The service's use of it is tested with the file
-// list (OrvidaWebServicesJSONFilesTests.cpp).
+// the order of their own key; through Obtain a key is sorted once while
+// other threads that miss it wait for that order, and a failed sort keeps
+// nothing. The service's use of it is tested with the file list
+// (OrvidaWebServicesJSONFilesTests.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <latch>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +143,59 @@ TEST(WebSortCacheThreads, ThreadsThatFindAddAndPushOutAtOnceEachGetTheirOwnKeysO
   for (std::thread& thread : threads) thread.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
   EXPECT_LE(cache.Count(), 4u);
+}
+
+TEST(WebSortCacheThreads, AMissWaitsForTheSortOfTheSameKeyInFlightAndAFailedSortKeepsNothing) {
+  CRKWSSortCache cache;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool firstSorting = false, release = false;
+  std::atomic<int> sorts{0};
+  const auto sortHeld = [&](std::vector<UINT>& ids) {
+    ++sorts;
+    std::unique_lock<std::mutex> hold(lock);
+    firstSorting = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return release; });
+    std::sort(ids.begin(), ids.end());
+    return true;
+  };
+  CRKWSSortCache::SortedIds first, second;
+  std::thread sorting([&] { first = cache.Obtain(SortCacheBaseKey(), sortHeld); });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return firstSorting; });
+  }
+  // Started while the first sort is held: it waits for that order (or, come
+  // late, finds it kept), and never sorts the list again.
+  std::thread missing([&] {
+    second = cache.Obtain(SortCacheBaseKey(), [&](std::vector<UINT>& ids) {
+      ++sorts;
+      std::sort(ids.begin(), ids.end());
+      return true;
+    });
+  });
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    release = true;
+  }
+  changed.notify_all();
+  sorting.join();
+  missing.join();
+  EXPECT_EQ(sorts.load(), 1);
+  EXPECT_EQ(SortCacheOrder(first), (std::vector<UINT>{1, 3, 5, 7}));
+  EXPECT_EQ(second, first);
+
+  CRKWSSortCache failing;
+  const auto fail = [&](std::vector<UINT>&) {
+    ++sorts;
+    return false;
+  };
+  EXPECT_EQ(failing.Obtain(SortCacheBaseKey(), fail), nullptr);
+  EXPECT_EQ(failing.Count(), 0u);
+  // The next caller sorts again.
+  EXPECT_EQ(failing.Obtain(SortCacheBaseKey(), fail), nullptr);
+  EXPECT_EQ(sorts.load(), 3);
 }
 
 }  // namespace

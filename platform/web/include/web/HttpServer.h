@@ -6,6 +6,10 @@
 // from the document root, or answered 404 when there is none (or as the
 // setup's refusedReply writes).
 //
+// Replies leave without waiting on the client's acknowledgements (the
+// connections are opened with TCP_NODELAY): a kept-alive client would
+// otherwise hold the end of each reply for its delayed acknowledgement.
+//
 // Threads: handlers run on the server's worker threads, as many at once as
 // the "num_threads" option; an HttpConnection is valid only during the
 // handler call that received it and belongs to that thread. AddHandler is
@@ -62,6 +66,10 @@ class WEBP_API HttpConnection {
   // True when every byte was written.
   virtual bool Write(const void* data, size_t size) = 0;
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // A reply's head and body, leaving together: a small reply in one
+  // segment, a large one without a pause between the two. True when every
+  // byte was written.
+  virtual bool WriteReply(std::string_view head, std::string_view body) = 0;
   // A whole reply for a file: status line, a content type chosen by the
   // file's extension, its length, extraHeaders (each line ended by CR LF;
   // may be empty), then the bytes; a missing file is answered 404.

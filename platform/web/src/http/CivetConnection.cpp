@@ -84,6 +84,19 @@ bool CivetConnection::Write(const void* data, size_t size) {
   return true;
 }
 
+// Joined up to this size, a reply costs one copy and leaves in as few
+// segments as it needs; a larger body is written from where it lies.
+constexpr size_t kCivetConnectionJoinLimit = size_t{256} << 10;
+
+bool CivetConnection::WriteReply(std::string_view head, std::string_view body) {
+  if (body.empty()) return Write(head);
+  if (head.size() + body.size() > kCivetConnectionJoinLimit) return Write(head) && Write(body);
+  std::string joined;
+  joined.reserve(head.size() + body.size());
+  joined.append(head).append(body);
+  return Write(joined);
+}
+
 // "HTTP/1.1 404 Not Found": the three digits after the first blank.
 void CivetConnection::NoteStatusLine(const char* data, size_t size) {
   if (m_wroteAny || size == 0) return;

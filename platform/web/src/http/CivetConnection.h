@@ -16,6 +16,7 @@ class CivetConnection final : public HttpConnection {
   int64_t Read(void* buffer, size_t size) override;
   bool Write(const void* data, size_t size) override;
   using HttpConnection::Write;
+  bool WriteReply(std::string_view head, std::string_view body) override;
   void SendFile(const std::string& path, const std::string& extraHeaders) override;
   void CloseAfterReply() override;
 

@@ -214,11 +214,15 @@ bool HttpServerInitLibrary() {
 // files it finds under the document root unless told otherwise: a file in
 // the web folder must never become a program. An option the caller names
 // comes later and wins.
-constexpr const char* kHttpServerNoScripts[] = {"cgi_pattern", "", "ssi_pattern", ""};
+//
+// A reply written in two parts (civetweb's own header and file, a handler's
+// head and body) would otherwise keep its second part back until the client
+// acknowledges the first, which a kept-alive client delays by some 40 ms.
+constexpr const char* kHttpServerDefaults[] = {"cgi_pattern", "", "ssi_pattern", "", "tcp_nodelay", "1"};
 
 bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, StartFailure& failure) {
   HttpServerInitLibrary();
-  std::vector<const char*> options(std::begin(kHttpServerNoScripts), std::end(kHttpServerNoScripts));
+  std::vector<const char*> options(std::begin(kHttpServerDefaults), std::end(kHttpServerDefaults));
   for (const auto& [name, value] : setup.options) {
     options.push_back(name.c_str());
     options.push_back(value.c_str());
