@@ -729,3 +729,29 @@ TEST_F(ScanTest, TheOpenDatabasesOwnFilesAreLeftOutOfTheFolderMonitorUntilItClos
 }
 
 }  // namespace
+
+namespace {
+
+// An opening that finds another tool than the one recorded brings the tag
+// tables up to date from the tool's list on the store's loader, in a write
+// transaction; a scan begun at once needs the store for its files. It waits
+// for the store before it takes the catalogue's write lock, so the loader
+// is never kept out: the list is stored, the version recorded and every
+// file catalogued, none of it after a lost wait for the lock.
+TEST_F(ScanTest, AScanBegunWhileTheToolsTagListLoadsLeavesTheListAndEveryFileStored) {
+  const std::vector<std::string> names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+  for (const std::string& name : names) WriteJpeg("fresh/" + name);
+  ASSERT_EQ(Engine().Close(nullptr, 0), 10001u);
+  Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
+  ASSERT_EQ(Open(false), 10001u) << LogText();
+  EXPECT_EQ(Scan({u"fresh"}), 10001u) << LogText();
+  EXPECT_EQ(StoredFiles(), static_cast<int>(names.size()));
+  for (const std::string& name : names) EXPECT_NE(FileId(u"fresh\\" + plat::FromUtf8(name)), 0u) << name;
+  EXPECT_GT(CountRows(u"SELECT COUNT(*) FROM md_tag"), 5000) << LogText();
+  EXPECT_EQ(CountRows(u"SELECT COUNT(*) FROM md_system WHERE sname = 'etversion' AND tvalue <> ''"), 1);
+  EXPECT_FALSE(Engine().Metabase().NeedsUpdate());
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("not begun"), std::string::npos) << log;
+}
+
+}  // namespace
