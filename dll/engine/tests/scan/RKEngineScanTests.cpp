@@ -189,6 +189,13 @@ TEST_F(ScanTest, ARescanRemovesSubfoldersGoneAtAnyDepthAndKeepsEveryOtherWhether
 // same progress and engine events in the same order, the same records and
 // the same queue rows.
 TEST_F(ScanTest, ARescanFindsTheSameChangesWhetherItLogsEachFileOrNot) {
+  // What each rescan raises is compared whole: the queue's workers, whose
+  // work (a file's thumbnail once its import is done) comes in the
+  // background's time and may outlast a closing, run in no session here.
+  CRKEngineUpdateQueue& background = Engine().UpdateQueue();
+  ASSERT_EQ(background.Stop(), 10001u);
+  background.SetStartsWorkersForTesting(false);
+  ASSERT_EQ(background.Start(), 10001u);
   for (int i = 0; i < 60; ++i) WriteJpeg("many/img" + std::to_string(i) + ".jpg");
   for (int i = 0; i < 20; ++i) WriteJpeg("many/sub/p" + std::to_string(i) + ".jpg");
   for (const char* name : {"side/a.jpg", "side/b.jpg", "case/Name.jpg", "case/other.jpg"}) WriteJpeg(name);
