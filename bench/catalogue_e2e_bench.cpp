@@ -209,9 +209,6 @@ std::vector<std::u16string> E2ERecordRequests(const testsupport::TestFolder& fol
     return {};
   }
   engine->SetApplicationUIIdleTime(100000);
-  // The tool's tag list, read at the open, is waited for here: a scan that
-  // meets it still loading waits for it inside its store's transaction.
-  engine->Metabase();
   bench_tools::SharedRequests recorded;
   CRKEngineUpdateQueue& queue = engine->UpdateQueue();
   queue.SetImportDriverFactoryForTesting(

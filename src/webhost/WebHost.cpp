@@ -35,6 +35,9 @@ namespace {
 
 // How long a run waits for another that holds the service log.
 constexpr std::chrono::seconds kWebHostLogWait{30};
+// What the engine is told of its user interface's idle time: a day, as the
+// host has no user whose work the background workers should step aside for.
+constexpr DWORD kWebHostNoUserIdleMs = 24 * 3600 * 1000;
 
 // Says what the stop waits for once one of its steps has taken a second:
 // a stop that seems to hang tells what it hangs on.
@@ -432,6 +435,9 @@ int CWebHost::OpenDatabase() {
   m_engine->VXPGetProperty(CRKEngine5::eOptConfigFolder)->SetString(Win(m_share + "/Quelltar/Orvida5/config") + u"\\");
   // The engine's own caches (thumbnails, previews) below the user's cache folder.
   m_engine->VXPGetProperty(1100)->SetString(Win(m_cacheHome + "/orvida/engine"));
+  // Told nothing, the engine takes its user for busy: the update queue's
+  // workers then rest after every file and every batch.
+  m_engine->SetApplicationUIIdleTime(kWebHostNoUserIdleMs);
   const CString path = Win(m_databasePath);
   if (!Exists(m_databasePath)) {
     CRKEngine5::SCreateInfo info;

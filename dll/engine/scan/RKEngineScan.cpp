@@ -356,6 +356,10 @@ DWORD CRKEngine5::ScanFolders(const std::vector<CString>& paths, bool force, CEv
                               SScanFolderOptions* options, PFNPROGRESS callback, DWORD_PTR userValue) {
   CTZLogfileMethodTracker tracker(&m_log, 10, u"CRKEngine5::ScanFolders", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return rk::kEngineReadOnly;
+  // Every file the scan adds needs the metadata store, whose load may still
+  // be writing the tool's tag list: waited for inside the scan's
+  // transaction, the load would wait for that transaction's lock in turn.
+  m_metabase->IsReady(true);
   // A file operation left unfinished is settled first, so the scan finds its
   // files where their records are; one running now keeps its own.
   if (!rk::FileOpJournal::AnyOpen()) rk::FileOpRecoverJournal(*this);

@@ -40,6 +40,7 @@ using UQCQueue = CRKEngineUpdateQueue;
 constexpr const char16_t* kUQCSource = u"RKEngineUpdateQueue";
 constexpr DWORD kUQCSuccess = 10001;
 constexpr DWORD kUQCIdleTimeout = 30000;
+constexpr DWORD kUQCHeldBackWaitMs = 1000;
 constexpr DWORD kUQCSlowStoreMs = 2000;
 constexpr DWORD kUQCFlagCRC = 0x1;
 constexpr DWORD kUQCFlagThumb = 0x4;
@@ -116,16 +117,19 @@ DWORD CRKEngineUpdateQueueDelegateCore::Invoke() {
           timeout = INFINITE;
           continue;
         }
-        // A file's core update waits for its metadata import.
-        if (queue->Pending(UQCQueue::eMeta)) {
-          timeout = kUQCIdleTimeout;
-          continue;
-        }
+        // A file's core update waits for its own metadata import alone (the
+        // queue holds it back while that is pending), so thumbnails are made
+        // beside the imports of later files.
         bool queueEmpty = false;
         if (!queue->FetchNextBatch(batch, UQCQueue::eCore, queueEmpty, state.batchSize,
                                    queue->WorkerCountOf(UQCQueue::eCore))) {
           timeout = 25;
-          if (queueEmpty) {
+          if (queueEmpty && queue->Pending(UQCQueue::eCore)) {
+            // Every entry left waits for its import or is in another
+            // worker's batch: an import worker wakes this one after each of
+            // its batches; the time-out only bounds a wake that went astray.
+            timeout = kUQCHeldBackWaitMs;
+          } else if (queueEmpty) {
             timeout = INFINITE;
             state.batchSize = state.maximum;
             // Through with the run: once every core worker is, its checksums are the catalogue's to find.

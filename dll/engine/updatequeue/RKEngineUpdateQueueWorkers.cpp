@@ -381,7 +381,8 @@ DWORD CRKEngineUpdateQueueDelegateMeta::Invoke() {
         GrowDatabaseFile__(engine);
         SetBusy(false);
         if (!queueEmpty) WakeItself();
-        if (queue->WorkerCountOf(UQWQueue::eMeta) < 2) queue->SignalQueue(UQWQueue::eCore);
+        // The core work of the files just imported is free now.
+        queue->SignalQueue(UQWQueue::eCore);
         if (!Rest(UQWYieldMs(queue))) break;
         UQWFeedStats(engine, u"engine.upq.meta.avg", u"engine.upq.meta.max", engine->GetTickCount64() - began);
         queue->Pause(0);

@@ -189,6 +189,13 @@ TEST_F(ScanTest, ARescanRemovesSubfoldersGoneAtAnyDepthAndKeepsEveryOtherWhether
 // same progress and engine events in the same order, the same records and
 // the same queue rows.
 TEST_F(ScanTest, ARescanFindsTheSameChangesWhetherItLogsEachFileOrNot) {
+  // What each rescan raises is compared whole: the queue's workers, whose
+  // work (a file's thumbnail once its import is done) comes in the
+  // background's time and may outlast a closing, run in no session here.
+  CRKEngineUpdateQueue& background = Engine().UpdateQueue();
+  ASSERT_EQ(background.Stop(), 10001u);
+  background.SetStartsWorkersForTesting(false);
+  ASSERT_EQ(background.Start(), 10001u);
   for (int i = 0; i < 60; ++i) WriteJpeg("many/img" + std::to_string(i) + ".jpg");
   for (int i = 0; i < 20; ++i) WriteJpeg("many/sub/p" + std::to_string(i) + ".jpg");
   for (const char* name : {"side/a.jpg", "side/b.jpg", "case/Name.jpg", "case/other.jpg"}) WriteJpeg(name);
@@ -726,6 +733,32 @@ TEST_F(ScanTest, TheOpenDatabasesOwnFilesAreLeftOutOfTheFolderMonitorUntilItClos
   Engine().Close(nullptr, 0);
   for (const char16_t* suffix : {u"", u"-wal", u"-shm", u"-journal"})
     EXPECT_FALSE(fs_.FileChangesIgnored(database + suffix)) << plat::ToUtf8(suffix);
+}
+
+}  // namespace
+
+namespace {
+
+// An opening that finds another tool than the one recorded brings the tag
+// tables up to date from the tool's list on the store's loader, in a write
+// transaction; a scan begun at once needs the store for its files. It waits
+// for the store before it takes the catalogue's write lock, so the loader
+// is never kept out: the list is stored, the version recorded and every
+// file catalogued, none of it after a lost wait for the lock.
+TEST_F(ScanTest, AScanBegunWhileTheToolsTagListLoadsLeavesTheListAndEveryFileStored) {
+  const std::vector<std::string> names{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"};
+  for (const std::string& name : names) WriteJpeg("fresh/" + name);
+  ASSERT_EQ(Engine().Close(nullptr, 0), 10001u);
+  Engine().VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
+  ASSERT_EQ(Open(false), 10001u) << LogText();
+  EXPECT_EQ(Scan({u"fresh"}), 10001u) << LogText();
+  EXPECT_EQ(StoredFiles(), static_cast<int>(names.size()));
+  for (const std::string& name : names) EXPECT_NE(FileId(u"fresh\\" + plat::FromUtf8(name)), 0u) << name;
+  EXPECT_GT(CountRows(u"SELECT COUNT(*) FROM md_tag"), 5000) << LogText();
+  EXPECT_EQ(CountRows(u"SELECT COUNT(*) FROM md_system WHERE sname = 'etversion' AND tvalue <> ''"), 1);
+  EXPECT_FALSE(Engine().Metabase().NeedsUpdate());
+  const std::string log = LogText();
+  EXPECT_EQ(log.find("not begun"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -577,6 +578,97 @@ TEST_F(RKEngineUpdateQueueWorkerRuns, AScannedFolderIsImportedWholeAndTheEndOfTh
     const UINT id = FileId(u"many\\" + plat::FromUtf8(name));
     ASSERT_NE(id, 0u) << name;
     EXPECT_EQ(StoredTag(id, u"Comment"), name);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A driver of the real tool whose reads of the files below "zzheld" wait
+// until the test lets them go.
+class UQWTHeldDriver : public VXETWrapper {
+ public:
+  explicit UQWTHeldDriver(std::shared_future<void> letGo)
+      : VXETWrapper(nullptr, ettest::ToolPath().c_str()), letGo_(std::move(letGo)) {}
+  void OnExtractBegin(const std::u16string& args) override {
+    VXETWrapper::OnExtractBegin(args);
+    if (args.find(u"zzheld") != std::u16string::npos) letGo_.wait();
+  }
+
+ private:
+  std::shared_future<void> letGo_;
+};
+
+// The core work of a file waits for its own import only: with the imports of
+// later files held back in the tool, the first files get their thumbnails
+// and leave the queue; the held files follow once their reads go on.
+TEST_F(RKEngineUpdateQueueWorkerRuns, AFilesThumbnailIsMadeWhileTheImportsOfLaterFilesAreStillPending) {
+  std::vector<std::string> early, held;
+  for (int i = 0; i < 4; ++i) {
+    early.push_back("early/e" + std::to_string(i) + ".jpg");
+    held.push_back("zzheld/h" + std::to_string(i) + ".jpg");
+  }
+  for (const auto* names : {&early, &held})
+    for (const std::string& name : *names) WriteJpeg(name);
+  // Queued in that order: an import batch takes the early files alone, as
+  // two workers share the eight.
+  ASSERT_EQ(Scan({u"early"}), 10001u);
+  ASSERT_EQ(Scan({u"zzheld"}), 10001u);
+  UQWTQueue& queue = Engine().UpdateQueue();
+  ASSERT_EQ(queue.RemoveEntry(0, UQWTQueue::eRelMan), 10001u);
+  std::promise<void> letGo;
+  bool letGone = false;
+  auto release = [&] {
+    if (!std::exchange(letGone, true)) letGo.set_value();
+  };
+  // The workers end only once the held reads may go on.
+  const auto releaseAtEnd = plat::MakeScopeExit([&] {
+    release();
+    queue.Stop();
+    queue.SetImportDriverFactoryForTesting(nullptr);
+  });
+  queue.SetImportDriverFactoryForTesting([future = letGo.get_future().share()](CRKEngine5*) {
+    return std::make_unique<UQWTHeldDriver>(future);
+  });
+  Engine().VXPGetProperty(CRKEngine5::eOptUpdateQueueWorkerLimit)->SetInt(2);
+  ASSERT_EQ(queue.Stop(), 10001u);
+  ASSERT_EQ(queue.Start(), 10001u);
+  ASSERT_EQ(queue.MetaWorkerCount(), 2u);
+  ASSERT_EQ(queue.CoreWorkerCount(), 2u);
+  auto ids = [&](const std::vector<std::string>& names) {
+    std::vector<UINT> found;
+    for (const std::string& name : names) {
+      std::u16string windows = plat::FromUtf8(name);
+      std::replace(windows.begin(), windows.end(), u'/', u'\\');
+      found.push_back(FileId(windows));
+    }
+    return found;
+  };
+  const std::vector<UINT> earlyIds = ids(early), heldIds = ids(held);
+  for (const UINT id : earlyIds) ASSERT_NE(id, 0u);
+  for (const UINT id : heldIds) ASSERT_NE(id, 0u);
+  auto allDone = [&](const std::vector<UINT>& files) {
+    const std::map<UINT, std::string> rows = QueueRows();
+    return std::none_of(files.begin(), files.end(), [&](UINT id) { return rows.count(id) != 0; });
+  };
+  Engine().StartBackgroundQueues();
+  ASSERT_TRUE(testsupport::Eventually([&] { return allDone(earlyIds); })) << LogText();
+  const std::map<UINT, std::string> rows = QueueRows();
+  for (const UINT id : heldIds) {
+    ASSERT_TRUE(rows.count(id)) << id;
+    EXPECT_NE(rows.at(id).find("4:"), std::string::npos) << "its import still waits: " << rows.at(id);
+    EXPECT_NE(rows.at(id).find("3:"), std::string::npos) << "its core work waits for it: " << rows.at(id);
+  }
+  for (const UINT id : earlyIds) {
+    CRKThumb thumb(id);
+    EXPECT_EQ(Engine().GetThumb(id, thumb), 10001u) << id;
+  }
+  release();
+  ASSERT_TRUE(testsupport::Eventually([&] { return QueueIdle(); })) << LogText();
+  for (const UINT id : heldIds) {
+    CRKThumb thumb(id);
+    EXPECT_EQ(Engine().GetThumb(id, thumb), 10001u) << id;
   }
 }
 
