@@ -136,10 +136,13 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
   fileId = LookupDiskFile(folderId, name, &record);
   // Begun before the first write only: a current file costs no statement.
   // One that cannot begin fails the file, so a scan that wrote nothing does
-  // not pass for done.
+  // not pass for done. Inside a caller's scope that is undone with a failed
+  // file the work joins that scope: a savepoint of its own would copy again
+  // every page the file's rows touch into SQLite's savepoint journal.
   CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFile", __LINE__);
+  const bool join = (flags & eScanFileInCallersScope) != 0;
   bool begun = false;
-  auto begin = [&] { return begun || (begun = transaction.BeginTrans()); };
+  auto begin = [&] { return begun || (begun = join ? transaction.BeginOrJoin() : transaction.BeginTrans()); };
 
   return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
     const bool detail = m_log.GetLogLevel() >= 10;
