@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "win32/MessageDigest.h"
 #include "win32/WinError.h"
@@ -33,9 +34,13 @@ struct GuidBlock {
 };
 
 DWORD GuidTakeRandom(unsigned char* out, size_t length) {
-  thread_local GuidBlock block;
+  // On the heap: a thread's own variables are carved from its stack, and
+  // the web server's threads have small ones.
+  thread_local std::unique_ptr<GuidBlock> kept;
   const unsigned forks = g_guidForks.load(std::memory_order_relaxed);
   if (!g_guidForkWatched || length > kGuidBlockBytes) return plat::FillRandomBytes(out, length);
+  if (!kept) kept = std::make_unique<GuidBlock>();
+  GuidBlock& block = *kept;
   if (block.forks != forks || kGuidBlockBytes - block.used < length) {
     if (const DWORD error = plat::FillRandomBytes(block.bytes, kGuidBlockBytes)) return error;
     block.used = 0;
