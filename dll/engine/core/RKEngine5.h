@@ -1296,10 +1296,14 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // Beside the tree that a scan has just read of the folder (null: none), a
   // child that tree lists as read on the child's medium needs no look at the disk.
   DWORD RemoveNonExistingSubFolders(UINT folderId, CBitVector& changed, const VXFSFolder* read);
-  // Flags: 1 force an update, 2 leave the per-file relation work out.
+  // Flags: 1 force an update, 2 leave the per-file relation work out,
+  // eScanFileInCallersScope: the caller's open scope is undone whenever the
+  // file fails, so the file's work joins it instead of a savepoint of its own.
+  enum : DWORD { eScanFileInCallersScope = 4 };
   // AddFile; undoneByCaller: the caller's open scope is undone whenever this
-  // fails, so the add joins it instead of opening a savepoint of its own.
-  DWORD AddFile(CRKCatFile5* file, bool undoneByCaller);
+  // fails, so the add joins it instead of opening a savepoint of its own;
+  // knownNew: the caller found no record of the name inside that scope.
+  DWORD AddFile(CRKCatFile5* file, bool undoneByCaller, bool knownNew = false);
   DWORD AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD flags, SScanFolderOptions* options, UINT& fileId,
                         DWORD& changeFlags);
   DWORD AddOrUpdateFile(const CString& path, DWORD flags, SScanFolderOptions* options, UINT& fileId,

@@ -105,7 +105,7 @@ DWORD CRKEngine5::TouchFiles(const std::vector<UINT>& fileIds, bool touchFolders
 
 DWORD CRKEngine5::AddFile(CRKCatFile5* file) { return AddFile(file, false); }
 
-DWORD CRKEngine5::AddFile(CRKCatFile5* file, bool undoneByCaller) {
+DWORD CRKEngine5::AddFile(CRKCatFile5* file, bool undoneByCaller, bool knownNew) {
   CTZLogfileMethodTracker tracker(&m_log, 50, u"CRKEngine5::AddFile", __LINE__, RK_SOURCE_FILE);
   if (IsReadOnly()) return rk::kEngineReadOnly;
   if (!file) return rk::kEngineFailed;
@@ -119,7 +119,8 @@ DWORD CRKEngine5::AddFile(CRKCatFile5* file, bool undoneByCaller) {
     }
     CSQLiteTransaction transaction(&m_db, false, u"DWORD CRKEngine5::AddFile(CRKCatFile5*)", __LINE__);
     if (!(undoneByCaller ? transaction.BeginOrJoin() : transaction.BeginTrans(false, false))) return rk::kEngineFailed;
-    file->Oid() = LookupDiskFile(folderId, file->Properties().Name);
+    // The write lock was held since the caller looked: no one added the name meanwhile.
+    file->Oid() = knownNew && undoneByCaller ? 0 : LookupDiskFile(folderId, file->Properties().Name);
     if (file->Oid() != 0) {
       const DWORD result = m_catalog->UpdateFile(*file);
       if (result != rk::kEngineSuccess) return result;

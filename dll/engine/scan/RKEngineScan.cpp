@@ -533,7 +533,8 @@ DWORD CRKEngine5::AddOrUpdateFolder(const VXFSFolder& tree, bool force, CEvent* 
       folderId = record.Oid();
     }
 
-    DWORD fileFlags = 2 | (force ? 1 : 0);
+    // A file that fails ends the loop below and undoes the files' scope whole.
+    DWORD fileFlags = 2 | eScanFileInCallersScope | (force ? 1 : 0);
     if (const auto defs = m_relationManager->Defs()) {
       for (const SRelationDef& def : *defs)
         if ((def.Flags & SRelationDef::eFlagEnabled) && def.Type == eRelationVersion && def.MapType != 0 &&

@@ -132,14 +132,20 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
   }
   const CString name = file.Name();
   // The record comes with the look-up: a current file costs one copy of it.
+  // Inside the caller's scope the write lock is held from the look-up on.
+  const CRKSQLite::SInstanceData* instance = m_db.GetInstance();
+  const bool lookedUpInScope = (flags & eScanFileInCallersScope) && instance && instance->IsInTransaction();
   CRKCatFile5 record;
   fileId = LookupDiskFile(folderId, name, &record);
   // Begun before the first write only: a current file costs no statement.
   // One that cannot begin fails the file, so a scan that wrote nothing does
-  // not pass for done.
+  // not pass for done. Inside a caller's scope that is undone with a failed
+  // file the work joins that scope: a savepoint of its own would copy again
+  // every page the file's rows touch into SQLite's savepoint journal.
   CSQLiteTransaction transaction(&m_db, false, u"CRKEngine5::AddOrUpdateFile", __LINE__);
+  const bool join = (flags & eScanFileInCallersScope) != 0;
   bool begun = false;
-  auto begin = [&] { return begun || (begun = transaction.BeginTrans()); };
+  auto begin = [&] { return begun || (begun = join ? transaction.BeginOrJoin() : transaction.BeginTrans()); };
 
   return rk::GuardedResult(&m_log, __LINE__, [&]() -> DWORD {
     const bool detail = m_log.GetLogLevel() >= 10;
@@ -249,7 +255,8 @@ DWORD CRKEngine5::AddOrUpdateFile(const VXFSFile& file, UINT folderId, DWORD fla
       record.SetPending(true);
       if (!begin()) return rk::kEngineFailed;
       // A failed add fails the file, and this scope undoes it whole.
-      if (const DWORD added = AddFile(&record, true); added != rk::kEngineSuccess) return added;
+      // Looked up inside the caller's scope, the name is known to be new.
+      if (const DWORD added = AddFile(&record, true, lookedUpInScope); added != rk::kEngineSuccess) return added;
       fileId = record.Oid();
       // No row of the queue or the history can name a file given its id just now.
       m_updateQueue->NoteNewFile(fileId);

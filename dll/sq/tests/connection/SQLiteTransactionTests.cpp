@@ -301,6 +301,36 @@ TEST(SQLiteThreads, TryBeginGivesUpAgainstAnotherProcess) {
 
 namespace {
 
+// A scope's journal of the pages it changed first, far past the size at
+// which SQLite moves it from memory into a temporary file, still lets the
+// writes go on and the scope undo them. (SQLite writes such a file in one
+// write per block it kept in memory, and its file layer writes at most
+// 128 KiB at once: kept in memory up to a size past that, a journal's move
+// into its file failed as a full disk, and with it the statement.)
+TEST(SQLiteTransaction, AScopeWhoseJournalOutgrowsMemoryStillWritesAndUndoes) {
+  testsupport::TestFolder dir;
+  const std::u16string path = dir.Win(u"j.db");
+  CRKSQLite db;
+  CreateWithTable(db, path);
+  // Some 12 MiB of rows, each in pages of its own.
+  const char16_t* fill = u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000) "
+                         u"INSERT INTO t SELECT x, zeroblob(4000) FROM n";
+  ASSERT_EQ(db.Execute(fill), 0);
+  CSQLiteTransaction outer(&db, false, u"outer", __LINE__);
+  ASSERT_TRUE(outer.BeginTrans(false, false));
+  {
+    CSQLiteTransaction scope(&db, false, u"scope", __LINE__);
+    ASSERT_TRUE(scope.BeginTrans(false, false));
+    // Every page changes inside the scope, so every page is journaled.
+    ASSERT_EQ(db.Execute(u"UPDATE t SET v = randomblob(4000)"), 0) << plat::ToUtf8(db.GetLastErrorMsg().view());
+    EXPECT_EQ(Query(db, u"SELECT count(*) FROM t WHERE v = zeroblob(4000)"), 0);
+    EXPECT_TRUE(scope.Rollback());
+  }
+  EXPECT_EQ(Query(db, u"SELECT count(*) FROM t WHERE v = zeroblob(4000)"), 3000);
+  EXPECT_TRUE(outer.Commit());
+  EXPECT_EQ(QueryOther(path, u"SELECT count(*) FROM t WHERE v = zeroblob(4000)"), 3000);
+}
+
 TEST(SQLiteTransaction, AScopeOutlivingItsConnectionsCloseIsOver) {
   testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"re.db");

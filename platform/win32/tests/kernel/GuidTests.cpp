@@ -1,9 +1,13 @@
 #include "win32/Guid.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "win32/TextConv.h"
 
@@ -51,6 +55,53 @@ TEST(Guid, NewGuidsAreRandomVersion4) {
     EXPECT_TRUE(seen.insert(s).second) << s;
   }
   EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
+}
+
+// The random bytes come in blocks kept per thread: threads drawing at once,
+// and a child process that starts with a copy of its parent's block, each
+// still make GUIDs of their own.
+TEST(Guid, ThreadsAndForkedChildrenMakeGuidsOfTheirOwn) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 600;  // more than one block a thread
+  std::vector<std::vector<std::string>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&made, t] {
+      for (int i = 0; i < kEach; ++i) {
+        GUID g;
+        if (CoCreateGuid(&g) == S_OK) made[t].push_back(GuidText(g));
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> seen;
+  for (const auto& list : made) {
+    EXPECT_EQ(list.size(), static_cast<size_t>(kEach));
+    for (const std::string& s : list) EXPECT_TRUE(seen.insert(s).second) << s;
+  }
+
+  GUID first;
+  ASSERT_EQ(CoCreateGuid(&first), S_OK);  // this thread's block is filled
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    GUID g{};
+    const bool made = CoCreateGuid(&g) == S_OK;
+    const ssize_t written = made ? ::write(fds[1], &g, sizeof g) : -1;
+    ::_exit(written == static_cast<ssize_t>(sizeof g) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  GUID inChild{};
+  const ssize_t got = ::read(fds[0], &inChild, sizeof inChild);
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof inChild));
+  GUID inParent;
+  ASSERT_EQ(CoCreateGuid(&inParent), S_OK);
+  EXPECT_NE(GuidText(inChild), GuidText(inParent));
+  EXPECT_NE(GuidText(inChild), GuidText(first));
 }
 
 }  // namespace
