@@ -86,8 +86,9 @@ VXAsyncResult* VXDelegate::BeginInvoke(int nPriority, bool bStaySuspended) {
   m_strNarrowName =
       CStringA(plat::ToCodePage(std::u16string_view(m_strName.GetString(), m_strName.GetLength())).c_str());
   m_nStartPriority = nPriority;
-  // Without its id: a worker that runs names itself and takes its priority
-  // as it starts, so the starter waits for it once, below, not also for its id.
+  // Without its id: a worker that runs names itself as it starts and takes
+  // its priority once started, so the starter waits for it once, below, not
+  // also for its id.
   HANDLE h = CreateThread(nullptr, 0, &VXDelegate::ThreadProc, this, CREATE_SUSPENDED, nullptr);
   if (!h) {
     m_asyncResult.SetComplete(true);
@@ -205,9 +206,8 @@ void VXDelegate::SetThreadNameInt(DWORD dwThreadId, const CString& strName) {
 
 DWORD WINAPI VXDelegate::ThreadProc(LPVOID pParam) {
   VXDelegate* self = static_cast<VXDelegate*>(pParam);
-  // Named and prioritised before its starter goes on (see BeginInvoke).
+  // Named before its starter goes on (see BeginInvoke).
   const DWORD id = GetCurrentThreadId();
-  SetThreadPriority(GetCurrentThread(), self->m_nStartPriority);
   self->m_dwThreadId = id;
   SetThreadNameInt(id, self->m_strName);
   SetThreadName(id, self->m_strName);
@@ -217,6 +217,9 @@ DWORD WINAPI VXDelegate::ThreadProc(LPVOID pParam) {
   _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
   _wsetlocale(LC_ALL, u"");
   SetEvent(self->m_hStarted);
+  // Its priority only now: at the idle priority of many workers, the start
+  // its starter waits for would wait for every busier thread of the machine.
+  SetThreadPriority(GetCurrentThread(), self->m_nStartPriority);
   ResetEvent(self->m_hFinished);
   DWORD result = 0;
   try {
