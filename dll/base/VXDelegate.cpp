@@ -83,21 +83,26 @@ VXAsyncResult* VXDelegate::BeginInvoke(int nPriority, bool bStaySuspended) {
     m_hThread = nullptr;
   }
 
-  DWORD id = 0;
-  HANDLE h = CreateThread(nullptr, 0, &VXDelegate::ThreadProc, this, CREATE_SUSPENDED, &id);
+  m_strNarrowName =
+      CStringA(plat::ToCodePage(std::u16string_view(m_strName.GetString(), m_strName.GetLength())).c_str());
+  m_nStartPriority = nPriority;
+  // Without its id: a worker that runs names itself as it starts and takes
+  // its priority once started, so the starter waits for it once, below, not
+  // also for its id.
+  HANDLE h = CreateThread(nullptr, 0, &VXDelegate::ThreadProc, this, CREATE_SUSPENDED, nullptr);
   if (!h) {
     m_asyncResult.SetComplete(true);
     return nullptr;
   }
   m_hThread = h;
   m_hWorker = h;
-  SetThreadPriority(h, nPriority);  // raising may be refused without privilege
-  m_dwThreadId = id;
-
-  m_strNarrowName =
-      CStringA(plat::ToCodePage(std::u16string_view(m_strName.GetString(), m_strName.GetLength())).c_str());
-  SetThreadNameInt(id, m_strName);
-  SetThreadName(id, m_strName);
+  if (bStaySuspended) {
+    const DWORD id = GetThreadId(h);
+    SetThreadPriority(h, nPriority);  // raising may be refused without privilege
+    m_dwThreadId = id;
+    SetThreadNameInt(id, m_strName);
+    SetThreadName(id, m_strName);
+  }
 
   m_asyncResult.SetComplete(false);
   if (!bStaySuspended) ResumeThread(h);
@@ -201,14 +206,21 @@ void VXDelegate::SetThreadNameInt(DWORD dwThreadId, const CString& strName) {
 
 DWORD WINAPI VXDelegate::ThreadProc(LPVOID pParam) {
   VXDelegate* self = static_cast<VXDelegate*>(pParam);
+  // Named before its starter goes on (see BeginInvoke).
+  const DWORD id = GetCurrentThreadId();
+  self->m_dwThreadId = id;
+  SetThreadNameInt(id, self->m_strName);
+  SetThreadName(id, self->m_strName);
   // Locale-dependent formatting on the worker follows the user's settings,
   // without touching the locale of other threads. Read before the starter
   // goes on, so that the environment is never read beside its changes.
   _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
   _wsetlocale(LC_ALL, u"");
   SetEvent(self->m_hStarted);
+  // Its priority only now: at the idle priority of many workers, the start
+  // its starter waits for would wait for every busier thread of the machine.
+  SetThreadPriority(GetCurrentThread(), self->m_nStartPriority);
   ResetEvent(self->m_hFinished);
-  const DWORD id = GetCurrentThreadId();
   DWORD result = 0;
   try {
     result = self->Invoke();

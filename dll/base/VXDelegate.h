@@ -89,6 +89,7 @@ class RKLIB_API VXDelegate : public CObject {
   CString m_strName;
   CStringA m_strNarrowName;
   std::atomic<DWORD> m_dwThreadId{0};
+  int m_nStartPriority = 0;  // the worker takes it as it starts
   VXAsyncResult m_asyncResult;
   // The running worker's thread; null once EndInvoke ran.
   std::atomic<HANDLE> m_hWorker{nullptr};

@@ -377,6 +377,10 @@ bool CRKTimeline::RebuildTimeLine(int timelineId, UINT /*tagId*/, UINT /*start*/
   const DWORD guarded = TimelineStorageGuard(log, __LINE__, [&]() -> DWORD {
     Close();
     CRKSQLite& db = engine->DB();
+    // A day's row holds a bit for every file id up to its last file's: the
+    // rows of a large catalogue pass hundreds of megabytes, and their copy
+    // from the log into the file need not hold up the caller.
+    CRKSQLite::CDeferredCheckpoints deferred(&db);
     CSQLiteTransaction transaction(&db, false, u"CRKTimeline::RebuildTimeLine", __LINE__);
     if (!transaction.BeginTrans()) return kTimelineStorageFailed;
     engine->EQAdd(kTimelineStorageEventGroup, kTimelineStorageRebuildBegun, 0, 0, nullptr, nullptr, 0);

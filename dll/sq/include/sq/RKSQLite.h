@@ -51,6 +51,7 @@ class RKSQ_API CRKSQLite {
   struct SInstanceData;
   class CPreparedStatementHolder;
   class CProgressHandlerWrapper;
+  class CDeferredCheckpoints;
 
   // A progress handler: while a statement of the handle runs, SQLite calls
   // handler(userValue) every steps virtual-machine steps; a non-zero answer
@@ -198,6 +199,22 @@ class RKSQ_API CRKSQLite {
   // Closes the handle of that thread; a handle in use (in a transaction, or
   // with statements alive) is spared and false given. True when none is left.
   bool RemoveInstance(DWORD threadId);
+
+  // ---- checkpoints
+  // With the write-ahead log, a commit that leaves the log at 1,000 pages or
+  // more copies it into the file (a checkpoint) on the committing thread
+  // before the commit returns: a transaction that wrote hundreds of
+  // megabytes waits for them to be copied once more. A thread that writes
+  // much at once defers that copy with a CDeferredCheckpoints scope: its
+  // commits return once the log holds them, and the copy runs on a thread of
+  // the connection's own, which waits for no reader or writer (a passive
+  // checkpoint). A committed transaction stays committed as before: the log
+  // holds it, written as the synchronous mode says, and a crash replays it
+  // from there; only the time of the copy changes. Close waits for a copy
+  // under way, then checkpoints as always.
+  // Until the copy handed over to that thread has ended; at once when none
+  // is asked for or running.
+  void WaitForDeferredCheckpoint();
 
   // ---- rollback notice
   // Users that keep state beside the tables (in-memory copies of rows, ids
@@ -439,6 +456,26 @@ class RKSQ_API CRKSQLite::CProgressHandlerWrapper {
   SPHData m_data;
   DWORD m_threadId = 0;
   ULONGLONG m_token = 0;  // this wrapper's entry on the handle; 0 while not set
+};
+
+// While alive, the calling thread's handle defers its checkpoints (see
+// "checkpoints" above). Scopes nest on a handle; when the last one ends, what
+// its commits left in the log is handed to the connection's checkpoint
+// thread, and a scope that ends inside a transaction hands over that
+// transaction's commit too. The handle copies the log itself again from its
+// first transaction begun after that thread's copy. Made and ended on one
+// thread; nothing when the connection is closed or reopened meanwhile, or
+// keeps a rollback journal.
+class RKSQ_API CRKSQLite::CDeferredCheckpoints {
+ public:
+  explicit CDeferredCheckpoints(CRKSQLite* connection);
+  ~CDeferredCheckpoints();
+  CDeferredCheckpoints(const CDeferredCheckpoints&) = delete;
+  CDeferredCheckpoints& operator=(const CDeferredCheckpoints&) = delete;
+
+ private:
+  CRKSQLite* m_connection;
+  ULONGLONG m_epoch = 0;  // the connection's opening the scope began in; 0: nothing deferred
 };
 
 // One transaction scope on the calling thread's handle (see the nesting rule

@@ -10,12 +10,15 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,6 +79,48 @@ struct CommitListeners : ListenerList<CRKSQLite::CommitListener> {
   bool Notify(DWORD threadId, ULONGLONG transactionId);
 };
 
+// The connection's checkpoint thread (connection/Checkpoints.cpp): copies
+// the log into the file for the handles that deferred it, on a handle of its
+// own opened for each copy. Started on the first request, ended by Stop.
+class Checkpointer {
+ public:
+  Checkpointer() = default;
+  ~Checkpointer() { Stop(); }
+  Checkpointer(const Checkpointer&) = delete;
+  Checkpointer& operator=(const Checkpointer&) = delete;
+
+  // The file the copies open (SQLite's open name) and where a failed copy is
+  // told; before any request of an opening.
+  void Prepare(std::string openName, std::function<void(const CString&)> log);
+  // A copy after those asked for or running.
+  void Request();
+  // A copy is asked for or running.
+  bool Busy();
+  // Until no copy is asked for or running.
+  void WaitIdle();
+  // A copy under way ends, one asked for is dropped, the thread is joined.
+  void Stop();
+  // While held, copies asked for wait (Stop still ends the thread); for a test's hook.
+  void Hold(bool hold);
+
+ private:
+  void Run();
+  void CopyOnce();
+
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  bool m_requested = false;
+  bool m_running = false;
+  bool m_stop = false;
+  bool m_held = false;
+  std::string m_openName;
+  std::function<void(const CString&)> m_log;
+  std::thread m_worker;
+};
+
+// SQLite's own rule: a commit that leaves the log at this many pages copies it.
+constexpr int kAutoCheckpointPages = 1000;
+
 }  // namespace plat::sq
 
 struct CRKSQLite::Shared {
@@ -97,6 +142,7 @@ struct CRKSQLite::Shared {
   plat::sq::RollbackListeners rollbackListeners;
   plat::sq::CommitListeners commitListeners;
   plat::sq::ScopeListeners scopeListeners;
+  plat::sq::Checkpointer checkpointer;
 };
 
 struct CRKSQLite::SInstanceData::State {
@@ -124,6 +170,15 @@ struct CRKSQLite::SInstanceData::State {
 
   // Progress handlers set by wrappers, with their tokens; the last one is in force.
   std::vector<std::pair<ULONGLONG, CRKSQLite::SPHData>> progressHandlers;
+
+  // Deferred checkpoints (CDeferredCheckpoints): the scopes open on the
+  // handle; the automatic checkpoint's pages to set again once the
+  // checkpoint thread is idle (-1: nothing to set); and whether the open
+  // transaction's commit goes to that thread too.
+  plat::sq::Checkpointer* checkpointer = nullptr;  // the connection's
+  int checkpointDeferrals = 0;
+  int autoCheckpointToRestore = -1;
+  bool checkpointAfterCommit = false;
 
   // A test's fault: after failCommitAfter more commits the next fails with
   // failCommitResult (0: none).
@@ -156,6 +211,13 @@ int RunScript(CRKSQLite::SInstanceData::State& state, const char16_t* sql, CStri
 // SQLite's rollback hook of a handle (its context the handle's State): tells
 // the connection's listeners.
 void RollbackHook(void* state);
+
+// At an outermost transaction's begin: the handle copies its log itself
+// again once the checkpoint thread finished the copy it was handed.
+void RestoreAutoCheckpoint(CRKSQLite::SInstanceData::State& state);
+// After an outermost commit: the checkpoint thread copies what a deferral
+// scope ended inside the transaction left to its commit.
+void HandOverCommitCheckpoint(CRKSQLite::SInstanceData::State& state);
 
 // Whether a statement may run on the handle now: false (and the transaction
 // marked dead) when SQLite ended the transaction under open scopes.

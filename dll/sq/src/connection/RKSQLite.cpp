@@ -254,6 +254,7 @@ int CRKSQLite::OpenFile(LPCWSTR path, int syncMode, bool readOnly, bool writeAhe
     return rc;
   }
   db = nullptr;  // the instance owns it now
+  shared.checkpointer.Prepare(shared.openName, [this](const CString& text) { Log(text); });
   {
     std::lock_guard<std::mutex> hold(shared.lock);
     shared.instances[state.threadId] = std::move(instance);
@@ -273,6 +274,7 @@ int CRKSQLite::ConfigureHandle(SInstanceData& instance) {
   sqlite3_busy_handler(db, SqliteBusyWait, &state);
   state.rollbackListeners = &shared.rollbackListeners;
   sqlite3_rollback_hook(db, plat::sq::RollbackHook, &state);
+  state.checkpointer = &shared.checkpointer;
   static const char* const syncs[] = {"PRAGMA synchronous=FULL", "PRAGMA synchronous=NORMAL",
                                       "PRAGMA synchronous=OFF"};
   int rc = sqlite3_exec(db, syncs[shared.syncMode], nullptr, nullptr, nullptr);
@@ -302,6 +304,8 @@ void CRKSQLite::Close() {
       instance->m_state->live.clear();
     }
   }
+  // A deferred copy ends first: the one below copies whatever it left.
+  shared.checkpointer.Stop();
   // The last handle checkpoints the log into the file, so closing it leaves
   // the file complete and removes the log.
   for (auto it = instances.begin(); it != instances.end(); ++it) {

@@ -24,6 +24,13 @@ bool InterruptNextStatementForTesting(CRKSQLite& connection) {
   return true;
 }
 
+bool HoldDeferredCheckpointsForTesting(CRKSQLite& connection, bool hold) {
+  CRKSQLite::SInstanceData::State* state = StateOf(connection.GetInstance());
+  if (!state || !state->checkpointer) return false;
+  state->checkpointer->Hold(hold);
+  return true;
+}
+
 }  // namespace plat::sq
 
 void CRKSQLite::FailCommitForTesting(int after, int sqliteResult) {

@@ -9,4 +9,8 @@ namespace plat::sq {
 // it has made some progress, as a progress handler stopping it would.
 RKSQ_API bool InterruptNextStatementForTesting(CRKSQLite& connection);
 
+// While hold is true, the connection's checkpoint thread makes no copy it
+// is asked for (CDeferredCheckpoints); Close still ends it.
+RKSQ_API bool HoldDeferredCheckpointsForTesting(CRKSQLite& connection, bool hold);
+
 }  // namespace plat::sq

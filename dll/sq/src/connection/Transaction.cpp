@@ -142,6 +142,7 @@ bool CSQLiteTransaction::Begin(bool exclusive, bool read, DWORD busyMs) {
     const OuterVerb begin = readTransaction                                         ? kOuterDeferred
                             : exclusive && !m_connection->m_shared->writeAheadLog ? kOuterExclusive
                                                                                     : kOuterImmediate;
+    plat::sq::RestoreAutoCheckpoint(*state);
     DWORD saved = state->busyLimitMs;
     if (busyMs) state->busyLimitMs = busyMs;
     auto restore = plat::MakeScopeExit([&] { state->busyLimitMs = saved; });
@@ -189,6 +190,10 @@ bool CSQLiteTransaction::End(bool commit) {
   if (level == 1) {
     // The nesting resets whatever happens here.
     auto reset = plat::MakeScopeExit([&] {
+      if (ok && commit)
+        plat::sq::HandOverCommitCheckpoint(state);
+      else
+        state.checkpointAfterCommit = false;
       state.depth = 0;
       state.scopeNotes.clear();
       state.dead = false;

@@ -96,7 +96,10 @@ WIN32P_API DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, B
 // and given a priority) but waits for ResumeThread before running the
 // function. The stack size is the system's default whatever is asked. An
 // exception leaving the function ends the process, as an unhandled one does
-// on Windows. A new thread starts with its creator's nice value.
+// on Windows. A new thread starts with its creator's nice value. The id is
+// the kernel's, known once the thread runs: asked for (lpThreadId), the call
+// waits for the new thread to report it; else it returns at once, and
+// GetThreadId and the priority calls wait for that report.
 WIN32P_API HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
                                LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
                                LPDWORD lpThreadId);

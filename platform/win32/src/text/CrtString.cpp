@@ -104,7 +104,7 @@ char16_t NumberSymbol(UNumberFormat* fmt, UNumberFormatSymbol which, char16_t fa
   return U_SUCCESS(err) && len > 0 ? buf[0] : fallback;
 }
 
-std::unique_ptr<__crt_locale> MakeIcuLocale(const std::string& icuId) {
+std::unique_ptr<__crt_locale> BuildIcuLocale(const std::string& icuId) {
   auto loc = std::make_unique<__crt_locale>();
   loc->icuLocale = icuId;
   char tag[ULOC_FULLNAME_CAPACITY];
@@ -123,6 +123,39 @@ std::unique_ptr<__crt_locale> MakeIcuLocale(const std::string& icuId) {
   }
   if (fmt) unum_close(fmt);
   return loc;
+}
+
+// Built once per locale id in the process and copied from there: every
+// worker thread sets the user's locale as it starts, and ICU's number format
+// made that a good part of each start its starter waits for.
+std::unique_ptr<__crt_locale> MakeIcuLocale(const std::string& icuId) {
+  static std::mutex lock;
+  static auto* made = new std::unordered_map<std::string, __crt_locale>;  // never freed: any thread may still start
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto found = made->find(icuId); found != made->end()) return std::make_unique<__crt_locale>(found->second);
+  }
+  std::unique_ptr<__crt_locale> loc = BuildIcuLocale(icuId);
+  std::lock_guard<std::mutex> hold(lock);
+  made->emplace(icuId, *loc);
+  return loc;
+}
+
+// The C library's locale of that name ("de_DE"), or null where the system
+// has none; made once per process and shared by every thread that uses it
+// (a locale object is never changed once made), so it is never freed.
+locale_t SharedPosixLocale(const std::string& base) {
+  static std::mutex lock;
+  static auto* made = new std::unordered_map<std::string, locale_t>;
+  std::lock_guard<std::mutex> hold(lock);
+  if (auto found = made->find(base); found != made->end()) return found->second;
+  locale_t next = nullptr;
+  for (const char* suffix : {".UTF-8", ".utf8"}) {
+    next = newlocale(LC_ALL_MASK, (base + suffix).c_str(), static_cast<locale_t>(nullptr));
+    if (next) break;
+  }
+  made->emplace(base, next);
+  return next;
 }
 
 bool IsSupportedCategory(int category) {
@@ -178,27 +211,18 @@ ProcessLocale& Process() {
 struct ThreadLocale {
   int mode = _DISABLE_PER_THREAD_LOCALE;
   std::shared_ptr<const __crt_locale> own;
-  locale_t posix = nullptr;  // the C library's locale of this thread, when we set one
+  locale_t posix = nullptr;  // the C library's locale of this thread, when we set one (shared)
 
   ~ThreadLocale() { SetPosix(nullptr); }
 
   // Makes the C library's thread locale follow ours where the system has it;
   // elsewhere (and for "C") the thread uses the C library's global locale.
   void Mirror(const __crt_locale& loc) {
-    locale_t next = nullptr;
-    if (!loc.icuLocale.empty()) {
-      std::string base = loc.icuLocale.substr(0, loc.icuLocale.find('@'));
-      for (const char* suffix : {".UTF-8", ".utf8"}) {
-        next = newlocale(LC_ALL_MASK, (base + suffix).c_str(), static_cast<locale_t>(nullptr));
-        if (next) break;
-      }
-    }
-    SetPosix(next);
+    SetPosix(loc.icuLocale.empty() ? nullptr : SharedPosixLocale(loc.icuLocale.substr(0, loc.icuLocale.find('@'))));
   }
 
   void SetPosix(locale_t next) {
     uselocale(next ? next : LC_GLOBAL_LOCALE);
-    if (posix) freelocale(posix);
     posix = next;
   }
 };

@@ -266,14 +266,20 @@ class ThreadObject final : public Waitable {
   bool Signalled() const override { return ended; }
 
   // All under the hub's lock.
-  // Its creator waits here until the thread has started, the thread until
-  // it is resumed.
+  // Who needs the thread's id waits here until the thread has started and
+  // reported it, the thread until it is resumed.
   std::condition_variable runChanged;
   DWORD threadId = 0;
   bool started = false;  // threadId is known
   bool ended = false;
   DWORD exitCode = STILL_ACTIVE;
   DWORD suspendCount;
+
+  // The id, once the thread reported it (at once when it ended).
+  DWORD IdOnceStarted(std::unique_lock<std::mutex>& hubLock) {
+    runChanged.wait(hubLock, [this] { return started || ended; });
+    return threadId;
+  }
 };
 
 // The pseudo-handle of the current thread; the table never hands out this value.
@@ -328,19 +334,21 @@ void Entered(LPCRITICAL_SECTION cs) {
 // pseudo-handle, else the id of a thread handle whose thread still runs.
 // Called under the hub's lock, which keeps a running thread from ending
 // (it marks itself ended under that lock before it exits), so its id cannot
-// have been reused by another thread.
-bool PriorityTarget(HANDLE thread, DWORD& id, std::shared_ptr<ThreadObject>& object) {
+// have been reused by another thread. A thread that has not reported its id
+// yet is waited for.
+bool PriorityTarget(HANDLE thread, DWORD& id, std::shared_ptr<ThreadObject>& object,
+                    std::unique_lock<std::mutex>& hubLock) {
   if (thread == CurrentThreadPseudoHandle()) {
     id = GetCurrentThreadId();
     return true;
   }
   object = LookupHandleAs<ThreadObject>(thread);
   if (!object) return false;
-  if (object->ended || !object->started) {
+  id = object->IdOnceStarted(hubLock);
+  if (object->ended) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  id = object->threadId;
   return true;
 }
 
@@ -661,12 +669,13 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  {
-    // The id is known once the thread runs; callers may ask for it at once.
+  // The id is known once the thread runs: a caller that asks for it here
+  // waits for that, any other goes on, and GetThreadId and the priority
+  // calls wait for it when asked.
+  if (lpThreadId) {
     std::unique_lock<std::mutex> lock(hub.mutex);
-    object->runChanged.wait(lock, [&] { return object->started; });
+    *lpThreadId = object->IdOnceStarted(lock);
   }
-  if (lpThreadId) *lpThreadId = object->threadId;
   return plat::RegisterHandle(object);
 }
 
@@ -700,8 +709,8 @@ DWORD GetThreadId(HANDLE hThread) {
   if (hThread == plat::CurrentThreadPseudoHandle()) return GetCurrentThreadId();
   std::shared_ptr<plat::ThreadObject> thread = plat::LookupHandleAs<plat::ThreadObject>(hThread);
   if (!thread) return 0;
-  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
-  return thread->threadId;
+  std::unique_lock<std::mutex> lock(plat::Hub().mutex);
+  return thread->IdOnceStarted(lock);
 }
 
 HANDLE GetCurrentThread() { return plat::CurrentThreadPseudoHandle(); }
@@ -743,8 +752,8 @@ BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
   }
   DWORD id = 0;
   std::shared_ptr<plat::ThreadObject> object;
-  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
-  if (!plat::PriorityTarget(hThread, id, object)) return FALSE;
+  std::unique_lock<std::mutex> lock(plat::Hub().mutex);
+  if (!plat::PriorityTarget(hThread, id, object, lock)) return FALSE;
   if (::setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice) != 0) {
     int err = errno;
     SetLastError(err == EPERM || err == EACCES ? ERROR_ACCESS_DENIED : plat::Win32ErrorFromErrno(err));
@@ -764,8 +773,8 @@ BOOL SetThreadPriority(HANDLE hThread, int nPriority) {
 int GetThreadPriority(HANDLE hThread) {
   DWORD id = 0;
   std::shared_ptr<plat::ThreadObject> object;
-  std::lock_guard<std::mutex> lock(plat::Hub().mutex);
-  if (!plat::PriorityTarget(hThread, id, object)) return THREAD_PRIORITY_ERROR_RETURN;
+  std::unique_lock<std::mutex> lock(plat::Hub().mutex);
+  if (!plat::PriorityTarget(hThread, id, object, lock)) return THREAD_PRIORITY_ERROR_RETURN;
   {
     plat::PriorityTable& t = plat::Priorities();
     std::lock_guard<std::mutex> tableLock(t.mutex);

@@ -789,6 +789,37 @@ TEST(ThreadPriorityTest, SetThroughTheThreadHandle) {
   EXPECT_EQ(GetThreadPriority(nullptr), THREAD_PRIORITY_ERROR_RETURN);
 }
 
+// A thread made without asking for its id: the creator does not wait for
+// it, and the handle's calls that need the id wait for its report instead.
+TEST(ThreadPriorityTest, AThreadMadeWithoutItsIdGivesItThroughItsHandle) {
+  struct Probe {
+    ScopedEvent go{true, false};
+    std::atomic<DWORD> seen{0};
+  };
+  for (const DWORD flags : {DWORD{0}, DWORD{CREATE_SUSPENDED}}) {
+    Probe probe;
+    const HANDLE h = CreateThread(
+        nullptr, 0,
+        [](LPVOID context) -> DWORD {
+          auto* p = static_cast<Probe*>(context);
+          WaitForSingleObject(p->go.h, kHangMilliseconds);
+          p->seen = GetCurrentThreadId();
+          return 0;
+        },
+        &probe, flags, nullptr);
+    ASSERT_NE(h, nullptr) << flags;
+    EXPECT_TRUE(SetThreadPriority(h, THREAD_PRIORITY_LOWEST)) << flags;
+    const DWORD id = GetThreadId(h);
+    EXPECT_NE(id, 0u) << flags;
+    EXPECT_EQ(NiceOfThread(id), 10) << flags;
+    if (flags & CREATE_SUSPENDED) EXPECT_EQ(ResumeThread(h), 1u);
+    SetEvent(probe.go.h);
+    ASSERT_EQ(WaitForSingleObject(h, kHangMilliseconds), WAIT_OBJECT_0) << flags;
+    EXPECT_EQ(probe.seen.load(), id) << flags;
+    CloseHandle(h);
+  }
+}
+
 TEST(ThreadNameTest, CutsAtACharacterBoundary) {
   const struct {
     const char* in;
