@@ -314,6 +314,10 @@ bool COrvidaWebServices::Stop() {
   }
   ClearSchemaCache();
   m_allFiles.Reset();
+  {
+    VXCriticalSectionLock lock(&m_csAllFileList);
+    m_allFileList.reset();
+  }
   m_sortCache.Clear();
   {
     VXCriticalSectionLock lock(&m_csMessages);

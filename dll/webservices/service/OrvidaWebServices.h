@@ -189,6 +189,9 @@ class RKWS_API COrvidaWebServices : public CObject {
     VXEvent Event;  // empty unless eHasEvent
   };
 
+  // A list of file ids shared read-only between requests and sessions.
+  using FileIdList = std::shared_ptr<const std::vector<UINT>>;
+
   // One ID list a session keeps on the server.
   struct RKWS_API SOIDList {
     enum : DWORD { eSorted = 1 };
@@ -591,6 +594,10 @@ class RKWS_API COrvidaWebServices : public CObject {
   // successful sort is kept there.
   DWORD SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
                     int containerStore, bool descending);
+  // The same for a shared list, which becomes the sorted one: while
+  // ReadOnly the cache's own order, shared, not a copy of it.
+  DWORD SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId, int containerStore,
+                     bool descending);
   // The ids narrowed by the saved filters of the names, in turn; false (the
   // ids untouched) when a name is no filter's. An empty list stays empty
   // and true.
@@ -861,7 +868,11 @@ class RKWS_API COrvidaWebServices : public CObject {
   static bool ApplyIDListOp(const CString& op, const std::vector<UINT>& given, bool haveIds, SOIDList& list);
 
   // ---- the steps of the file endpoints (OrvidaWebServicesFiles.cpp)
-  // Every file id, cut to the session's access set.
+  // Every file id, cut to the session's access set. While ReadOnly a session
+  // without a file restriction gets the one list of all files every such
+  // session shares; others get a list of their own, freed with the request.
+  FileIdList SessionFileList(CRKWSRequestInfo* request);
+  // A copy of it, for the steps that change the list they are given.
   void GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files);
   // The relation kinds "types" asks for, appended to the file's object;
   // false once JSONFiles has answered.
@@ -892,18 +903,22 @@ class RKWS_API COrvidaWebServices : public CObject {
   // False after an error reply, when the caller sends nothing more.
   bool JSONFiles(CRKWSRequestInfo* request, const std::vector<UINT>& fileIds, std::shared_ptr<VXJSONNode>& reply,
                  UINT containerId, int containerStore, bool keepOrder);
+  // The same for a shared list: the steps copy it only where they change
+  // it, so a page of a large list costs its page, not the list.
+  bool JSONFiles(CRKWSRequestInfo* request, FileIdList fileIds, std::shared_ptr<VXJSONNode>& reply,
+                 UINT containerId, int containerStore, bool keepOrder);
   // Appends the file's "history" array (oldest event first, the keys that
   // "historyfields" selects) to its record; an unreadable history leaves
   // it empty. Always true.
   bool JSONFileHistory(CRKWSRequestInfo* request, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
   // The steps of JSONFiles, in order; each false after its error reply.
   // The ids a stack hides left out when "removestacked" asks; the count hidden.
-  UINT FilesRemoveStacked(CRKWSRequestInfo* request, const std::vector<UINT>& given, std::vector<UINT>& kept);
-  bool FilesFilter(CRKWSRequestInfo* request, std::vector<UINT>& ids);
-  bool FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, UINT containerId, int containerStore,
-                 bool keepOrder);
-  // The page of "page" and "pagesize", and the position of its first id.
-  bool FilesPage(CRKWSRequestInfo* request, std::vector<UINT>& ids, size_t& start);
+  UINT FilesRemoveStacked(CRKWSRequestInfo* request, FileIdList& ids);
+  bool FilesFilter(CRKWSRequestInfo* request, FileIdList& ids);
+  bool FilesSort(CRKWSRequestInfo* request, FileIdList& ids, UINT containerId, int containerStore, bool keepOrder);
+  // The page of "page" and "pagesize" (the whole list without "page"), and
+  // the position of its first id.
+  bool FilesPage(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::vector<UINT>& page, size_t& start);
   bool FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::shared_ptr<VXJSONNode>& reply);
   // What every record of the page reads once: sizes, variables, tag values, GPS.
   bool FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids, COrvidaWebServicesFilesPage& page);
@@ -1062,6 +1077,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXCriticalSection m_csServerStore;
   std::unique_ptr<VXSettingsStore> m_serverStore;
   CBitVector m_allFiles;  // every file id, only when read-only
+  VXCriticalSection m_csAllFileList;
+  FileIdList m_allFileList;  // m_allFiles ascending, made on first use; emptied by Stop
   CRKWSSortCache m_sortCache;  // sorted file lists, only when read-only; emptied by Stop
   SStats m_stats;
   VXCriticalSection m_csStats;

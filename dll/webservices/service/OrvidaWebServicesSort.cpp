@@ -1,6 +1,7 @@
 // Sort terms of file-list requests turned into an engine sort definition,
 // and file lists sorted by one (kept for reuse while read-only).
 // The rest of the object is in OrvidaWebServices.cpp.
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -70,20 +71,40 @@ bool COrvidaWebServices::CreateSortDef(const std::vector<CString>& terms, CRKSor
 
 DWORD COrvidaWebServices::SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
                                       int containerStore, bool descending) {
-  CRKSorter sorter(m_engine);
   // A writable catalogue may change between two requests, and a list this
   // short costs nothing to sort.
-  if (!ReadOnly() || ids.size() < 2) return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
-  CRKWSSortCache::SKey key{definition.Data().keys, definition.Data().flags, descending, containerId, containerStore,
-                           std::move(ids)};
-  if (const CRKWSSortCache::SortedIds sorted = m_sortCache.Find(key)) {
-    ids = *sorted;
-    return kSortEngineOk;
+  if (!ReadOnly() || ids.size() < 2) {
+    CRKSorter sorter(m_engine);
+    return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
   }
-  ids = key.ids;
-  const DWORD result = sorter.SortFiles(ids, definition, containerId, containerStore, descending);
+  FileIdList list = std::make_shared<const std::vector<UINT>>(std::move(ids));
+  const DWORD result = SortFileList(list, definition, containerId, containerStore, descending);
+  ids = *list;
+  return result;
+}
+
+DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId,
+                                       int containerStore, bool descending) {
+  const bool cached = ReadOnly() && ids->size() >= 2;
+  CRKWSSortCache::SKey key{definition.Data().keys, definition.Data().flags, descending, containerId, containerStore,
+                           ids};
+  if (cached)
+    if (CRKWSSortCache::SortedIds sorted = m_sortCache.Find(key)) {
+      ids = std::move(sorted);
+      return kSortEngineOk;
+    }
+  std::vector<UINT> order = *ids;
+  CRKSorter sorter(m_engine);
+  const DWORD result = sorter.SortFiles(order, definition, containerId, containerStore, descending);
   // A failed sort may not fail the next time (an exception, a store that
   // could not be read): only orders that were made are kept.
-  if (result == kSortEngineOk) m_sortCache.Add(std::move(key), ids);
+  if (cached && result == kSortEngineOk) {
+    // A list that owns nothing (a caller's vector lent for the request)
+    // must not outlive it in the cache's key.
+    if (key.ids.use_count() == 0) key.ids = std::make_shared<const std::vector<UINT>>(*ids);
+    ids = m_sortCache.Add(std::move(key), std::move(order));
+  }
+  else
+    ids = std::make_shared<const std::vector<UINT>>(std::move(order));
   return result;
 }
