@@ -699,6 +699,11 @@ class RKWS_API COrvidaWebServices : public CObject {
   // begin with the token; always true. Called without the session lock
   // held: it takes the ID-list lock after releasing it.
   bool DestroySession(const CString& token);
+  // DestroySession's steps: the session and its lists ended (true when
+  // there was one), and the memory freed with them given back to the
+  // system, once for any number of sessions ended together.
+  bool EndSession(const CString& token);
+  void ReturnEndedSessionsMemory();
   // The position in the settings' users of the first user of the id whose
   // application id is empty or the given one and whose stored password the
   // password is. Every fitting user's password is checked; an id that fits
