@@ -28,7 +28,7 @@
 // Before the load every recorded page is compared field by field with the
 // catalogue anchor's page. It prints p50, p99, requests per second and
 // resident memory of the three (the service's process; the anchors share
-// this one), and the ratios (goal: the service's p99 at most 20 ms and at
+// this one; pages of mapped files left out), and the ratios (goal: the service's p99 at most 20 ms and at
 // least 0.5 of the catalogue anchor's throughput).
 //
 // Last, on a new start of the service, its resident memory: at its start,
@@ -66,7 +66,6 @@
 
 #include "BenchTools.h"
 #include "base/RKMemFile.h"
-#include "bench/BenchCatalogRead.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
@@ -818,14 +817,18 @@ struct WebBenchFigures {
   size_t resident = 0;                              // the serving process's bytes after the run
 };
 
-// The resident bytes of another process; 0 when it cannot be read.
+// The resident bytes of a process (0 for this one) that are its own, not
+// pages of files it maps: the catalogue anchor maps the catalogue on every
+// worker's connection, and each mapping would count the file's cached
+// pages again. 0 when they cannot be read.
 size_t WebBenchResidentOf(pid_t pid) {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/statm").c_str(), "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  long pages = 0, resident = 0, shared = 0;
+  const std::string path = pid ? "/proc/" + std::to_string(pid) + "/statm" : std::string("/proc/self/statm");
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    if (std::fscanf(f, "%ld %ld %ld", &pages, &resident, &shared) != 3) resident = shared = 0;
     std::fclose(f);
   }
-  return static_cast<size_t>(resident) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return static_cast<size_t>(std::max(0L, resident - shared)) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
 double WebBenchMegabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
@@ -953,7 +956,7 @@ bool WebBenchAnchorRun(const char* name, const WebBenchEndpoint& endpoint, web::
     return false;
   }
   figures = WebBenchRunWrk(script, server.Port(), seconds);
-  figures.resident = benchcatalog::ResidentBytes();
+  figures.resident = WebBenchResidentOf(0);
   return true;
 }
 
@@ -1005,7 +1008,7 @@ bool WebBenchMemoryTable(const testsupport::TestFolder& folder, const WebBenchEn
   }
   std::vector<std::pair<const char*, std::pair<size_t, size_t>>> rows;
   const auto note = [&](const char* what) {
-    rows.push_back({what, {WebBenchResidentOf(host.Pid()), benchcatalog::ResidentBytes()}});
+    rows.push_back({what, {WebBenchResidentOf(host.Pid()), WebBenchResidentOf(0)}});
   };
   note("at start");
   const std::string first = WebBenchLogIn(port, password);

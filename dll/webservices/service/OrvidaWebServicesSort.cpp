@@ -103,8 +103,8 @@ DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition&
     // must not outlive it in the cache's key.
     if (key.ids.use_count() == 0) key.ids = std::make_shared<const std::vector<UINT>>(*ids);
     ids = m_sortCache.Add(std::move(key), std::move(order));
-  }
-  else
+  } else {
     ids = std::make_shared<const std::vector<UINT>>(std::move(order));
+  }
   return result;
 }
