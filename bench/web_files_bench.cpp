@@ -1,29 +1,43 @@
 // The web services' file list as a whole process under load: a catalogue of
 // 100,000 files (ORVIDA_WEB_BENCH_FILES sets the count) in 1,000 folders,
 // with names, sizes, capture dates and dimensions, a label on every tenth
-// file and GPS data on every seventh, served read-only by orvida-web (built
-// beside this program) on 127.0.0.1 with a configuration written here. One
-// user logs in; then Debian's wrk (4 threads, 100 connections, 30 seconds
-// (ORVIDA_WEB_BENCH_SECONDS), latency statistics) walks the pages of 100
-// files (0 to 999 for 100,000 files) of GET /v1/files with the fields id,
-// name, size, datetime, width and height sorted by name, asking for gzip.
+// file, a keyword on every third and GPS data on every seventh, served
+// read-only by orvida-web (built beside this program) on 127.0.0.1 with a
+// configuration written here. One user logs in; then Debian's wrk (4
+// threads, 100 connections, 30 seconds (ORVIDA_WEB_BENCH_SECONDS), latency
+// statistics) walks the pages of 100 files (0 to 999) of GET /v1/files
+// sorted by name, asking for gzip: with the fields id, name, size,
+// datetime, width and height; with id and name; and with the default
+// fields. Then GET /v1/files/query with the files of the first two folders
+// that carry the keyword (one JSON query, mode AND), paged and sorted alike.
+//
 // In the same run and with the same wrk settings, two anchors answer the
 // same requests over plain civetweb with as many worker threads:
 // - recorded: one handler that writes the service's own replies, recorded
 //   before the load and kept byte for byte with their headers, by query;
-// - bare query: one handler that runs the bare SQLite query giving the same
-//   rows from a plain table of them (ORDER BY name, LIMIT and OFFSET) and
-//   writes them as JSON, gzip-compressed as the service compresses its
-//   replies (the client asks for gzip, so both send the same encoding).
+// - catalogue: one handler that reads the page's rows by key from the
+//   catalogue's own SQLite file and builds the same JSON with nlohmann,
+//   gzip-compressed as the service compresses its replies. For the list it
+//   pages the name order of the ids, made once from the file table as the
+//   service's sort cache is (keyset paging: the page's ids are the keys),
+//   and reads each file record by its id; for the query it reads the two
+//   folders' records by id, tests each of their files for the keyword by
+//   (file, tag) in the tag value table, reads the records of those that
+//   have it, sorts them by name and takes the page. The default fields'
+//   page holds the keys the file record gives (the service adds more).
 // Before the load every recorded page is compared field by field with the
-// bare query's page. It prints p50, p99 and requests per second of the
-// three, and the ratios (goal: the service's p99 at most 20 ms and at least
-// 0.5 of the bare query's throughput).
+// catalogue anchor's page. It prints p50, p99, requests per second and
+// resident memory of the three (the service's process; the anchors share
+// this one; pages of mapped files left out), and the ratios (goal: the service's p99 at most 20 ms and at
+// least 0.5 of the catalogue anchor's throughput).
 //
-// Then the same three, with the same settings, for GET /v1/files/query with
-// the files of the first two folders that carry the keyword every third
-// file has (one JSON query, mode AND), paged and sorted as above; its bare
-// query selects the same rows by folder and keyword from the plain table.
+// Last, on a new start of the service, its resident memory: at its start,
+// after the first listing, with 100 sessions open that each listed a page,
+// after they logged off, and the same again for 100 sessions that list the
+// same pages (the first round also fills the catalogue's caches with those
+// pages); beside it this process's, which holds the catalogue anchor's name
+// order. ORVIDA_WEB_BENCH_MODE=memory prints this
+// table alone.
 #include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -46,10 +60,12 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "BenchTools.h"
+#include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
@@ -65,6 +81,7 @@
 #include "testsupport/TagDataFixture.h"
 #include "testsupport/TestFolder.h"
 #include "web/BareHttpAnchor.h"
+#include "web/BareJsonAnchor.h"
 #include "web/JsonReader.h"
 #include "webservices/config/RKWSConfig.h"
 #include "webservices/service/OrvidaWebServices.h"
@@ -82,6 +99,8 @@ constexpr int kWebBenchThreads = 128;
 constexpr const char* kWebBenchAgent = "orvida-web-bench/1.0";
 constexpr const char* kWebBenchUser = "bench";
 constexpr const char* kWebBenchFields = "id,name,size,datetime,width,height";
+constexpr int kWebBenchMemorySessions = 100;
+constexpr int64_t kWebBenchMappedBytes = int64_t{1} << 31;
 constexpr const char16_t* kWebBenchKeyword = u"Bench";
 
 // ---- the catalogue
@@ -239,30 +258,6 @@ bool WebBenchMakeDatabase(const testsupport::TestFolder& folder, int files) {
   return opened;
 }
 
-// The plain table of the same rows, indexed by name.
-bool WebBenchMakePlainTable(const std::string& path, int files) {
-  plat::sq::BareRows bare;
-  if (!bare.Open(path) ||
-      !bare.Execute("CREATE TABLE files (id INTEGER PRIMARY KEY, name TEXT, size INTEGER, datetime TEXT, width "
-                    "INTEGER, height INTEGER, folder INTEGER, keyworded INTEGER); CREATE INDEX files_name ON files "
-                    "(name);"))
-    return false;
-  std::vector<std::vector<plat::sq::BareValue>> rows;
-  for (UINT id = 1; id <= static_cast<UINT>(files); ++id) {
-    const WebBenchFile f = WebBenchFileOf(id);
-    rows.push_back({{false, false, f.id, {}},
-                    {false, true, 0, f.name},
-                    {false, false, static_cast<int64_t>(f.size), {}},
-                    {false, true, 0, f.DateTimeText()},
-                    {false, false, f.width, {}},
-                    {false, false, f.height, {}},
-                    {false, false, WebBenchFolderOf(id), {}},
-                    {false, false, WebBenchKeyworded(id) ? 1 : 0, {}}});
-  }
-  return bare.Execute("BEGIN") && bare.Insert("INSERT INTO files VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)", rows) &&
-         bare.Execute("COMMIT");
-}
-
 // ---- the service's configuration and process
 
 std::string WebBenchPassword() {
@@ -322,6 +317,7 @@ class WebBenchHost {
     }
     return WaitForListening();
   }
+  pid_t Pid() const { return m_pid; }
   void Stop() {
     if (m_pid > 0) {
       ::kill(m_pid, SIGTERM);
@@ -492,18 +488,24 @@ std::string WebBenchLogIn(int port, const std::string& password) {
   return token ? token->String() : std::string();
 }
 
-// One endpoint under load: its path, the parameters it adds to every page's
-// and the bare query giving the same rows.
+// One endpoint under load: its path, the fields it asks for (none: the
+// default ones), the parameters it adds to every page's and whether the
+// catalogue anchor answers it as the list or as the query.
 struct WebBenchEndpoint {
   const char* name;
   const char* path;
+  const char* fields;      // null: no "fields" parameter
   std::string parameters;  // URL-encoded, each after "&"
-  const char* pageSql;     // LIMIT ?1 OFFSET ?2
+  bool query = false;
   int pages = 0;
 };
 
+std::string WebBenchFieldsParameter(const WebBenchEndpoint& endpoint) {
+  return endpoint.fields ? "fields=" + std::string(endpoint.fields) + "&" : std::string();
+}
+
 std::string WebBenchQuery(const WebBenchEndpoint& endpoint, int page, const std::string& token) {
-  return "fields=" + std::string(kWebBenchFields) + "&sortby=filename&page=" + std::to_string(page) +
+  return WebBenchFieldsParameter(endpoint) + "sortby=filename&page=" + std::to_string(page) +
          "&pagesize=" + std::to_string(kWebBenchPageSize) + endpoint.parameters +
          "&auth_token=" + WebBenchUrlEncoded(token);
 }
@@ -513,24 +515,7 @@ std::string WebBenchRequest(const WebBenchEndpoint& endpoint, const std::string&
          std::string(kWebBenchAgent) + "\r\nAccept-Encoding: gzip\r\n\r\n";
 }
 
-// ---- the bare query's page
-
-std::string WebBenchJsonText(const std::string& text) {
-  std::string out = "\"";
-  for (const unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+// ---- the catalogue anchor: the page's rows read by key from the catalogue's file
 
 // The number of the query parameter; the fallback when it is missing.
 int64_t WebBenchQueryNumber(const std::string& query, const std::string& name, int64_t fallback) {
@@ -543,29 +528,181 @@ int64_t WebBenchQueryNumber(const std::string& query, const std::string& name, i
   return fallback;
 }
 
-// The page's rows as the file list writes them; false on a query error.
-bool WebBenchBarePage(plat::sq::BarePagedRows& rows, const std::string& query, std::string& json) {
-  const int64_t size = std::clamp<int64_t>(WebBenchQueryNumber(query, "pagesize", 1), 1, 100000);
-  const int64_t page = std::max<int64_t>(WebBenchQueryNumber(query, "page", 0), 0);
-  json = "{\"files\":[";
-  bool first = true;
-  const bool ok = page > INT64_MAX / size || rows.Page(size, page * size, [&](const std::vector<plat::sq::BareValue>& c) {
-    json += first ? "{\"id\":" : ",{\"id\":";
-    first = false;
-    json += std::to_string(c[0].number) + ",\"name\":" + WebBenchJsonText(c[1].text) +
-            ",\"size\":" + std::to_string(c[2].number) + ",\"dateTime\":" + WebBenchJsonText(c[3].text) +
-            ",\"width\":" + std::to_string(c[4].number) + ",\"height\":" + std::to_string(c[5].number) + "}";
-  });
-  json += "],\"hiddenByStacks\":0}";
-  return ok;
+// The names of the "fields" parameter (commas as the bench sends them); empty without one.
+std::vector<std::string> WebBenchQueryFields(const std::string& query) {
+  std::vector<std::string> fields;
+  const size_t at = query.rfind("fields=", 0) == 0 ? 0 : query.find("&fields=");
+  if (at == std::string::npos) return fields;
+  const size_t from = query.find('=', at) + 1;
+  const std::string list = query.substr(from, query.find('&', from) - from);
+  for (size_t p = 0; p <= list.size();) {
+    const size_t comma = std::min(list.find(',', p), list.size());
+    fields.push_back(list.substr(p, comma - p));
+    p = comma + 1;
+  }
+  return fields;
 }
 
-constexpr const char* kWebBenchPageSql =
-    "SELECT id, name, size, datetime, width, height FROM files ORDER BY name LIMIT ?1 OFFSET ?2";
-// The query's files: the first two folders, with the keyword.
-constexpr const char* kWebBenchQueryPageSql =
-    "SELECT id, name, size, datetime, width, height FROM files WHERE folder IN (2, 3) AND keyworded = 1 ORDER BY name "
-    "LIMIT ?1 OFFSET ?2";
+std::string WebBenchDateText(DATE date) {
+  const COleDateTime time(date);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", time.GetYear(), time.GetMonth(), time.GetDay(),
+                time.GetHour(), time.GetMinute(), time.GetSecond());
+  return text;
+}
+
+// The file record of the blob stored under the id; false when there is none.
+bool WebBenchReadRecord(plat::sq::BareBlobTable& files, UINT id, std::vector<unsigned char>& bytes,
+                        CRKCatFile5& record) {
+  return files.Get(id, bytes) && record.ReadStoredBytes(bytes.data(), bytes.size());
+}
+
+// One record as the file list writes the fields asked for (all that the
+// record gives without any).
+void WebBenchRecordJson(UINT id, const CRKCatFile5& record, const std::vector<std::string>& fields,
+                        web::BareJsonPage& json) {
+  const CRKCatFile5::SData& p = record.Properties();
+  const auto wants = [&fields](const char* name) {
+    return fields.empty() || std::find(fields.begin(), fields.end(), name) != fields.end();
+  };
+  const UINT width = p.Width, height = p.Height;
+  json.BeginRecord();
+  if (wants("id")) json.Add("id", id);
+  if (wants("folderid")) json.Add("folderId", p.FolderId);
+  if (wants("name")) json.Add("name", plat::ToUtf8(p.Name.GetString()));
+  if (wants("size")) json.Add("size", static_cast<uint64_t>(p.Size));
+  if (wants("crc")) json.Add("crc", static_cast<uint64_t>(p.CRC));
+  if (wants("datetime")) json.Add("dateTime", WebBenchDateText(record.GetEffectiveDate()));
+  if (wants("width")) json.Add("width", width);
+  if (wants("height")) json.Add("height", height);
+  if (wants("longedge")) json.Add("longEdge", std::max(width, height));
+  if (wants("shortedge")) json.Add("shortEdge", std::min(width, height));
+  if (wants("portrait")) json.AddBool("portrait", width <= height);
+  if (wants("bpp")) json.Add("bpp", static_cast<uint64_t>(p.Bpp));
+}
+
+// What one worker thread of the anchor holds open: SQLite wants a
+// connection and statement per thread.
+struct WebBenchAnchorThread {
+  plat::sq::BareBlobTable files, folders;
+  plat::sq::BareQuery keywords;
+  web::BareJsonPage json;
+  bool open = false;
+};
+
+class WebBenchCatalogueAnchor {
+ public:
+  // The name order of every file id, read once from the file table; the
+  // keyword's tag id for the query. False when the file cannot be read.
+  bool Open(const std::string& catalogue, UINT keywordTag) {
+    m_path = catalogue;
+    m_keywordTag = keywordTag;
+    plat::sq::BareBlobTable files;
+    if (!files.Open(catalogue, "b4trkc3", false)) return false;
+    std::vector<std::pair<std::string, UINT>> names;
+    uint32_t oid = 0;
+    std::vector<unsigned char> bytes;
+    CRKCatFile5 record;
+    for (bool first = true; files.Iterate(first, oid, bytes); first = false)
+      if (record.ReadStoredBytes(bytes.data(), bytes.size())) names.emplace_back(plat::ToUtf8(record.Properties().Name.GetString()), oid);
+    std::sort(names.begin(), names.end());
+    m_byName.clear();
+    m_byName.reserve(names.size());
+    for (const auto& entry : names) m_byName.push_back(entry.second);
+    return !m_byName.empty();
+  }
+
+  // The page's JSON of the list or the query; false on a read error.
+  bool Page(bool query, const std::string& queryString, std::string& json) const {
+    WebBenchAnchorThread* thread = Thread();
+    if (!thread) return false;
+    const int64_t size = std::clamp<int64_t>(WebBenchQueryNumber(queryString, "pagesize", 1), 1, 100000);
+    const int64_t page = std::max<int64_t>(WebBenchQueryNumber(queryString, "page", 0), 0);
+    const std::vector<std::string> fields = WebBenchQueryFields(queryString);
+    // The page's reads in one read transaction, as one look at the file.
+    if (!thread->files.BeginRead()) return false;
+    const bool read = Rows(*thread, query, page, size, fields);
+    thread->files.Commit();
+    json = thread->json.Finish(0);
+    return read;
+  }
+
+  void Answer(bool query, const std::string& queryString, web::BareHttpReply& reply) const {
+    if (!Page(query, queryString, reply.body)) {
+      reply.raw = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
+      return;
+    }
+    reply.contentType = "application/json;charset=UTF-8";
+  }
+
+  size_t Files() const { return m_byName.size(); }
+
+ private:
+  // The records of the page, read by key.
+  bool Rows(WebBenchAnchorThread& thread, bool query, int64_t page, int64_t size,
+            const std::vector<std::string>& fields) const {
+    std::vector<unsigned char> bytes;
+    if (!query) {
+      const size_t from = page > static_cast<int64_t>(m_byName.size()) / size ? m_byName.size() : static_cast<size_t>(page * size);
+      const size_t to = std::min(m_byName.size(), from + static_cast<size_t>(size));
+      CRKCatFile5 record;
+      for (size_t i = from; i < to; ++i) {
+        if (!WebBenchReadRecord(thread.files, m_byName[i], bytes, record)) return false;
+        WebBenchRecordJson(m_byName[i], record, fields, thread.json);
+      }
+    } else {
+      // The folders' files by the folders' ids, those with the keyword by
+      // (file, tag) in one statement, their records by their ids.
+      std::string in;
+      for (const UINT folderId : {2u, 3u}) {
+        if (!thread.folders.Get(folderId, bytes)) return false;
+        CRKMemFile stream;
+        stream.Attach(bytes.data(), static_cast<UINT>(bytes.size()));
+        CRKFolder5 folder;
+        stream >> folder;
+        for (const UINT id : folder.Files()) in += (in.empty() ? "" : ",") + std::to_string(id);
+      }
+      std::vector<std::pair<std::u16string, int64_t>> keyworded;
+      if (!in.empty() &&
+          !thread.keywords.Read("SELECT tdata, oid FROM md_tag_data WHERE oid IN (" + in + ") AND tag_oid = " +
+                                    std::to_string(m_keywordTag) + " AND tdata = '" +
+                                    plat::ToUtf8(kWebBenchKeyword) + "' AND ?1 = ?1",
+                                0, keyworded))
+        return false;
+      std::vector<std::tuple<std::string, UINT, CRKCatFile5>> found;
+      for (const auto& [text, id] : keyworded) {
+        CRKCatFile5 record;
+        if (!WebBenchReadRecord(thread.files, static_cast<UINT>(id), bytes, record)) return false;
+        found.emplace_back(plat::ToUtf8(record.Properties().Name.GetString()), static_cast<UINT>(id), record);
+      }
+      std::sort(found.begin(), found.end(),
+                [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
+      const size_t from = page > static_cast<int64_t>(found.size()) / size ? found.size() : static_cast<size_t>(page * size);
+      const size_t to = std::min(found.size(), from + static_cast<size_t>(size));
+      for (size_t i = from; i < to; ++i)
+        WebBenchRecordJson(std::get<1>(found[i]), std::get<2>(found[i]), fields, thread.json);
+    }
+    return true;
+  }
+
+  WebBenchAnchorThread* Thread() const {
+    thread_local std::map<const WebBenchCatalogueAnchor*, std::unique_ptr<WebBenchAnchorThread>> threads;
+    std::unique_ptr<WebBenchAnchorThread>& thread = threads[this];
+    if (!thread) {
+      thread = std::make_unique<WebBenchAnchorThread>();
+      // The file table mapped: its pages shared by every thread's connection, not copied into each.
+      thread->open = thread->files.Open(m_path, "b4trkc3", false) &&
+                     thread->files.Execute("PRAGMA mmap_size=" + std::to_string(kWebBenchMappedBytes)) &&
+                     thread->folders.Open(m_path, "b4trkc2", false) &&
+                     thread->keywords.Open(m_path);
+    }
+    return thread->open ? thread.get() : nullptr;
+  }
+
+  std::string m_path;
+  UINT m_keywordTag = 0;
+  std::vector<UINT> m_byName;  // every file id in name order
+};
 
 // ---- checking the recorded replies
 
@@ -579,6 +716,7 @@ bool WebBenchSameValue(const web::JsonValue& a, const web::JsonValue& b) {
   };
   int64_t x = 0, y = 0;
   if (number(a, x) && number(b, y)) return x == y;
+  if (a.GetKind() == Kind::Boolean && b.GetKind() == Kind::Boolean) return a.Boolean() == b.Boolean();
   return a.GetKind() == Kind::String && b.GetKind() == Kind::String && a.String() == b.String();
 }
 
@@ -616,11 +754,8 @@ struct WebBenchRecorder {
   std::vector<std::string> differences;
   bool failed = false;
 
-  void Run(int port, const std::string& token, const std::string& plainTable) {
-    plat::sq::BarePagedRows rows;
+  void Run(int port, const std::string& token, const WebBenchCatalogueAnchor& anchor) {
     WebBenchClient client(port);
-    failed = !rows.Open(plainTable, endpoint->pageSql);
-    if (failed) std::fprintf(stderr, "the plain table cannot be read: %s\n", plainTable.c_str());
     for (int page = first; !failed && page < static_cast<int>(raw.size()); page += step) {
       const std::string query = WebBenchQuery(*endpoint, page, token);
       std::string head, body, json, bare, why;
@@ -636,8 +771,8 @@ struct WebBenchRecorder {
       const bool gzip = !WebBenchClient::HeaderValue(head, "content-encoding").empty();
       if (gzip && !web::BareGunzip(body, json))
         why = "not a gzip stream";
-      else if (!WebBenchBarePage(rows, query, bare))
-        why = "the bare query failed";
+      else if (!anchor.Page(endpoint->query, query, bare))
+        why = "the catalogue anchor's read failed";
       else
         WebBenchSamePage(gzip ? json : body, bare, why);
       if (!why.empty()) differences.push_back("page " + std::to_string(page) + ": " + why);
@@ -646,10 +781,10 @@ struct WebBenchRecorder {
 };
 
 // The service's replies to every page, by query, fetched on four
-// connections at once; every page checked against the bare query's. False
-// when a request failed.
+// connections at once; every page checked against the catalogue anchor's.
+// False when a request failed.
 bool WebBenchRecord(const WebBenchEndpoint& endpoint, int port, const std::string& token,
-                    const std::string& plainTable, std::map<std::string, std::string>& recorded) {
+                    const WebBenchCatalogueAnchor& anchor, std::map<std::string, std::string>& recorded) {
   const int pages = endpoint.pages;
   constexpr int kConnections = 4;
   std::vector<WebBenchRecorder> recorders(kConnections);
@@ -659,7 +794,7 @@ bool WebBenchRecord(const WebBenchEndpoint& endpoint, int port, const std::strin
     recorders[i].first = i;
     recorders[i].step = kConnections;
     recorders[i].raw.resize(static_cast<size_t>(pages));
-    threads.emplace_back([&, i] { recorders[i].Run(port, token, plainTable); });
+    threads.emplace_back([&, i] { recorders[i].Run(port, token, anchor); });
   }
   for (std::thread& t : threads) t.join();
   size_t differing = 0;
@@ -669,7 +804,7 @@ bool WebBenchRecord(const WebBenchEndpoint& endpoint, int port, const std::strin
       if (differing++ < 3) std::fprintf(stderr, "the service's reply differs: %s\n", d.c_str());
     for (int page = r.first; page < pages; page += r.step) recorded[WebBenchQuery(endpoint, page, token)] = r.raw[page];
   }
-  std::printf("recorded %d pages (%s), %zu differing from the bare query's\n", pages,
+  std::printf("recorded %d pages (%s), %zu differing from the catalogue anchor's\n", pages,
               recorders.front().firstStatus.c_str(), differing);
   return true;
 }
@@ -679,7 +814,24 @@ bool WebBenchRecord(const WebBenchEndpoint& endpoint, int port, const std::strin
 struct WebBenchFigures {
   double p50 = 0, p99 = 0, requestsPerSecond = 0;  // milliseconds, requests
   std::string errors;                               // wrk's lines on failed requests
+  size_t resident = 0;                              // the serving process's bytes after the run
 };
+
+// The resident bytes of a process (0 for this one) that are its own, not
+// pages of files it maps: the catalogue anchor maps the catalogue on every
+// worker's connection, and each mapping would count the file's cached
+// pages again. 0 when they cannot be read.
+size_t WebBenchResidentOf(pid_t pid) {
+  long pages = 0, resident = 0, shared = 0;
+  const std::string path = pid ? "/proc/" + std::to_string(pid) + "/statm" : std::string("/proc/self/statm");
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    if (std::fscanf(f, "%ld %ld %ld", &pages, &resident, &shared) != 3) resident = shared = 0;
+    std::fclose(f);
+  }
+  return static_cast<size_t>(std::max(0L, resident - shared)) * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+double WebBenchMegabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
 // wrk's latency text ("812.00us", "1.20ms", "2.00s", "1.00m") in milliseconds.
 double WebBenchMilliseconds(const std::string& text) {
@@ -718,11 +870,12 @@ void WebBenchWriteScript(const std::string& path, const WebBenchEndpoint& endpoi
                "local page = 0\n"
                "local headers = { [\"Accept-Encoding\"] = \"gzip\", [\"User-Agent\"] = \"%s\" }\n"
                "request = function()\n"
-               "  local path = \"%s?fields=%s&sortby=filename&page=\" .. page .. \"&pagesize=%d%s&auth_token=%s\"\n"
+               "  local path = \"%s?%ssortby=filename&page=\" .. page .. \"&pagesize=%d%s&auth_token=%s\"\n"
                "  page = (page + 1) %% %d\n"
                "  return wrk.format(\"GET\", path, headers)\n"
                "end\n",
-               kWebBenchAgent, endpoint.path, kWebBenchFields, kWebBenchPageSize, endpoint.parameters.c_str(),
+               kWebBenchAgent, endpoint.path, WebBenchFieldsParameter(endpoint).c_str(), kWebBenchPageSize,
+               endpoint.parameters.c_str(),
                WebBenchUrlEncoded(token).c_str(), endpoint.pages);
   std::fclose(file);
 }
@@ -751,8 +904,9 @@ void WebBenchPrint(const char* name, const WebBenchFigures& f) {
     std::printf("%-12s no reply within the run   %s\n", name, f.errors.c_str());
     return;
   }
-  std::printf("%-12s p50 %8.2f ms   p99 %8.2f ms   %10.0f requests/s%s%s\n", name, f.p50, f.p99, f.requestsPerSecond,
-              f.errors.empty() ? "" : "   ", f.errors.c_str());
+  std::printf("%-12s p50 %8.2f ms   p99 %8.2f ms   %10.0f requests/s   resident %7.1f MB%s%s\n", name, f.p50,
+              f.p99, f.requestsPerSecond, WebBenchMegabytes(f.resident), f.errors.empty() ? "" : "   ",
+              f.errors.c_str());
 }
 
 double WebBenchRatio(double a, double b) { return b > 0 ? a / b : 0; }
@@ -768,8 +922,8 @@ void WebBenchSetDataFolders(const testsupport::TestFolder& folder) {
 // The service under load, after the log-in and the recording of its
 // replies; false when it did not start or answer.
 bool WebBenchServiceRun(const testsupport::TestFolder& folder, const WebBenchEndpoint& endpoint,
-                        const std::string& password, int seconds, std::map<std::string, std::string>& recorded,
-                        WebBenchFigures& figures) {
+                        const std::string& password, int seconds, const WebBenchCatalogueAnchor& anchor,
+                        std::map<std::string, std::string>& recorded, WebBenchFigures& figures) {
   WebBenchHost host;
   const int port = testsupport::FreeLoopbackPort();
   if (!host.Start(folder, port)) {
@@ -781,12 +935,13 @@ bool WebBenchServiceRun(const testsupport::TestFolder& folder, const WebBenchEnd
     std::fprintf(stderr, "the log-in failed\n");
     return false;
   }
-  if (!WebBenchRecord(endpoint, port, token, folder.Posix("plain.db"), recorded)) {
+  if (!WebBenchRecord(endpoint, port, token, anchor, recorded)) {
     std::fprintf(stderr, "a request of the service failed\n");
     return false;
   }
   WebBenchWriteScript(folder.Posix("pages.lua"), endpoint, token);
   figures = WebBenchRunWrk(folder.Posix("pages.lua"), port, seconds);
+  figures.resident = WebBenchResidentOf(host.Pid());
   return true;
 }
 
@@ -801,6 +956,7 @@ bool WebBenchAnchorRun(const char* name, const WebBenchEndpoint& endpoint, web::
     return false;
   }
   figures = WebBenchRunWrk(script, server.Port(), seconds);
+  figures.resident = WebBenchResidentOf(0);
   return true;
 }
 
@@ -810,35 +966,96 @@ void WebBenchReplayRecorded(const std::map<std::string, std::string>& recorded, 
   reply.raw = found != recorded.end() ? found->second : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
 }
 
-void WebBenchAnswerFromTable(const std::string& plainTable, const char* pageSql, const std::string& query,
-                             web::BareHttpReply& reply) {
-  // One connection and statement per worker thread and query, as SQLite wants them.
-  thread_local std::map<std::string, std::unique_ptr<plat::sq::BarePagedRows>> statements;
-  std::unique_ptr<plat::sq::BarePagedRows>& rows = statements[pageSql];
-  if (!rows) {
-    rows = std::make_unique<plat::sq::BarePagedRows>();
-    if (!rows->Open(plainTable, pageSql)) rows.reset();
-  }
-  if (!rows || !WebBenchBarePage(*rows, query, reply.body)) {
-    reply.raw = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n";
-    return;
-  }
-  reply.contentType = "application/json;charset=UTF-8";
-}
-
 void WebBenchReport(const WebBenchEndpoint& endpoint, const WebBenchFigures& service, const WebBenchFigures& replay,
                     const WebBenchFigures& bare) {
-  std::printf("%s (%s):\n", endpoint.name, endpoint.path);
+  std::printf("%s (%s, %s):\n", endpoint.name, endpoint.path, endpoint.fields ? endpoint.fields : "default fields");
   WebBenchPrint("service", service);
   WebBenchPrint("recorded", replay);
-  WebBenchPrint("bare query", bare);
+  WebBenchPrint("catalogue", bare);
   std::printf("service / recorded:    p50 %.2f x   p99 %.2f x   throughput %.3f x\n",
               WebBenchRatio(service.p50, replay.p50), WebBenchRatio(service.p99, replay.p99),
               WebBenchRatio(service.requestsPerSecond, replay.requestsPerSecond));
-  std::printf("service / bare query:  p50 %.2f x   p99 %.2f x   throughput %.3f x   (goal: at least 0.5)\n",
+  std::printf("service / catalogue:   p50 %.2f x   p99 %.2f x   throughput %.3f x   (goal: at least 0.5)\n",
               WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p99, bare.p99),
               WebBenchRatio(service.requestsPerSecond, bare.requestsPerSecond));
   std::printf("service p99 %.2f ms   (goal: at most 20 ms)\n", service.p99);
+}
+
+// One request of a session on a connection of its own; false without a 2xx reply.
+bool WebBenchSend(int port, const std::string& request) {
+  WebBenchClient client(port);
+  std::string raw, head, body;
+  return client.Send(request, raw, head, body) && head.compare(0, 10, "HTTP/1.1 2") == 0;
+}
+
+std::string WebBenchLogOffRequest(const std::string& token) {
+  const std::string form = "auth_token=" + WebBenchUrlEncoded(token);
+  return "POST /v1/logoff HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " + std::string(kWebBenchAgent) +
+         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
+         "\r\n\r\n" + form;
+}
+
+// The service's resident memory at its start, after the first listing,
+// with the sessions open that each listed a page, and after they logged
+// off; this process's beside it. False when the service failed.
+bool WebBenchMemoryTable(const testsupport::TestFolder& folder, const WebBenchEndpoint& endpoint,
+                         const std::string& password, int files) {
+  WebBenchHost host;
+  const int port = testsupport::FreeLoopbackPort();
+  if (!host.Start(folder, port)) {
+    std::fprintf(stderr, "orvida-web did not start\n");
+    return false;
+  }
+  std::vector<std::pair<const char*, std::pair<size_t, size_t>>> rows;
+  const auto note = [&](const char* what) {
+    rows.push_back({what, {WebBenchResidentOf(host.Pid()), WebBenchResidentOf(0)}});
+  };
+  note("at start");
+  const std::string first = WebBenchLogIn(port, password);
+  if (first.empty() || !WebBenchSend(port, WebBenchRequest(endpoint, WebBenchQuery(endpoint, 0, first))) ||
+      !WebBenchSend(port, WebBenchLogOffRequest(first))) {
+    std::fprintf(stderr, "the first listing failed\n");
+    return false;
+  }
+  note("after the first listing");
+  std::atomic<int> failed{0};
+  // 100 sessions that each log in and list a page, on ten connections at once; then each logs off.
+  const auto round = [&](const char* open, const char* ended) {
+    std::vector<std::string> tokens(kWebBenchMemorySessions);
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 10; ++t)
+      threads.emplace_back([&] {
+        for (int i; (i = next.fetch_add(1)) < kWebBenchMemorySessions;) {
+          tokens[i] = WebBenchLogIn(port, password);
+          if (tokens[i].empty() ||
+              !WebBenchSend(port, WebBenchRequest(endpoint, WebBenchQuery(endpoint, i * 7 % endpoint.pages, tokens[i]))))
+            failed.fetch_add(1);
+        }
+      });
+    for (std::thread& thread : threads) thread.join();
+    note(open);
+    for (const std::string& token : tokens)
+      if (!token.empty() && !WebBenchSend(port, WebBenchLogOffRequest(token))) failed.fetch_add(1);
+    note(ended);
+  };
+  // The first round also fills what the catalogue caches of the pages it
+  // reads; the second lists the same pages, so what it keeps is the sessions'.
+  round("with 100 sessions open", "after they logged off");
+  round("100 sessions again", "after they logged off");
+  if (failed.load() > 0) std::fprintf(stderr, "%d requests of the sessions failed\n", failed.load());
+  std::printf("resident memory (%s, %s):\n", endpoint.path, endpoint.fields ? endpoint.fields : "default fields");
+  std::printf("  %-26s %12s %12s\n", "", "orvida-web", "anchor");
+  for (const auto& [what, bytes] : rows)
+    std::printf("  %-26s %9.1f MB %9.1f MB\n", what, WebBenchMegabytes(bytes.first), WebBenchMegabytes(bytes.second));
+  // The second round against the level the first one left.
+  const double growth = WebBenchMegabytes(rows[4].second.first) - WebBenchMegabytes(rows[3].second.first);
+  const double left = WebBenchMegabytes(rows[5].second.first) - WebBenchMegabytes(rows[3].second.first);
+  std::printf("  second round: %.1f KB a session open (%.3f bytes a catalogued file), %.1f MB left after they ended "
+              "(%.1f %% of the level before)\n",
+              growth * 1024 / kWebBenchMemorySessions, growth * 1024 * 1024 / kWebBenchMemorySessions / files,
+              left, 100 * left / std::max(1.0, WebBenchMegabytes(rows[3].second.first)));
+  return failed.load() == 0;
 }
 
 }  // namespace
@@ -846,14 +1063,26 @@ void WebBenchReport(const WebBenchEndpoint& endpoint, const WebBenchFigures& ser
 int main() {
   const int files = bench_tools::CountFromEnv("ORVIDA_WEB_BENCH_FILES", 100000);
   const int seconds = bench_tools::CountFromEnv("ORVIDA_WEB_BENCH_SECONDS", 30);
+  const char* mode = std::getenv("ORVIDA_WEB_BENCH_MODE");
+  const bool memory = mode && std::string(mode) == "memory";
   const int pages = std::min(kWebBenchMaxPages, (files + kWebBenchPageSize - 1) / kWebBenchPageSize);
   testsupport::TestFolder folder;
   WebBenchSetDataFolders(folder);
-  const std::string plainTable = folder.Posix("plain.db");
   const std::string password = WebBenchPassword();
-  if (!WebBenchMakeDatabase(folder, files) || !WebBenchMakePlainTable(plainTable, files) ||
-      !WebBenchWriteConfig(folder, password)) {
-    std::fprintf(stderr, "the catalogue, the plain table or the configuration cannot be written\n");
+  if (!WebBenchMakeDatabase(folder, files) || !WebBenchWriteConfig(folder, password)) {
+    std::fprintf(stderr, "the catalogue or the configuration cannot be written\n");
+    return 1;
+  }
+  UINT keywordTag = 0;
+  {
+    CRKSQLite db;
+    if (db.Open(folder.Win(u"bench.rkd5").c_str(), 1, true, true, true, 10) == 0)
+      keywordTag = WebBenchTagOid(db, u"XMP::Lightroom", u"hierarchicalSubject", u"HierarchicalSubject");
+    db.Close();
+  }
+  WebBenchCatalogueAnchor anchor;
+  if (!keywordTag || !anchor.Open(folder.Posix("bench.rkd5"), keywordTag)) {
+    std::fprintf(stderr, "the catalogue anchor cannot read the catalogue\n");
     return 1;
   }
   int queried = 0;
@@ -862,18 +1091,21 @@ int main() {
   const std::string query =
       "{\"mode\":\"AND\",\"folders\":{\"id\":[2,3]},\"keywords\":[\"" + plat::ToUtf8(kWebBenchKeyword) + "\"]}";
   const WebBenchEndpoint endpoints[] = {
-      {"file list", "/v1/files", "", kWebBenchPageSql, pages},
-      {"file query", "/v1/files/query", "&query=" + WebBenchUrlEncoded(query), kWebBenchQueryPageSql,
+      {"file list", "/v1/files", kWebBenchFields, "", false, pages},
+      {"file list", "/v1/files", "id,name", "", false, pages},
+      {"file list", "/v1/files", nullptr, "", false, pages},
+      {"file query", "/v1/files/query", kWebBenchFields, "&query=" + WebBenchUrlEncoded(query), true,
        std::max(1, (queried + kWebBenchPageSize - 1) / kWebBenchPageSize)},
   };
   std::printf("web_files_bench: %d files, pages 0 to %d of %d, wrk 4 threads, 100 connections, %d s\n", files,
               pages - 1, kWebBenchPageSize, seconds);
   std::fflush(stdout);
   for (const WebBenchEndpoint& endpoint : endpoints) {
+    if (memory) break;
     std::map<std::string, std::string> recorded;
     WebBenchFigures service, replay, bare;
     const std::string script = folder.Posix("pages.lua");
-    if (!WebBenchServiceRun(folder, endpoint, password, seconds, recorded, service) ||
+    if (!WebBenchServiceRun(folder, endpoint, password, seconds, anchor, recorded, service) ||
         !WebBenchAnchorRun(
             "recorded replies'", endpoint,
             [&recorded](const std::string& query, web::BareHttpReply& reply) {
@@ -881,14 +1113,14 @@ int main() {
             },
             script, seconds, replay) ||
         !WebBenchAnchorRun(
-            "bare query's", endpoint,
-            [&plainTable, &endpoint](const std::string& query, web::BareHttpReply& reply) {
-              WebBenchAnswerFromTable(plainTable, endpoint.pageSql, query, reply);
+            "catalogue anchor's", endpoint,
+            [&anchor, &endpoint](const std::string& query, web::BareHttpReply& reply) {
+              anchor.Answer(endpoint.query, query, reply);
             },
             script, seconds, bare))
       return 1;
     WebBenchReport(endpoint, service, replay, bare);
     std::fflush(stdout);
   }
-  return 0;
+  return WebBenchMemoryTable(folder, endpoints[0], password, files) ? 0 : 1;
 }

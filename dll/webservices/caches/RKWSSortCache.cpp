@@ -40,6 +40,9 @@ CRKWSSortCache::SortedIds CRKWSSortCache::Find(const SKey& key) {
 CRKWSSortCache::SortedIds CRKWSSortCache::Add(SKey key, std::vector<UINT> sorted) {
   // Made before the lock is taken: the copy of a large list is no work for it.
   auto order = std::make_shared<const std::vector<UINT>>(std::move(sorted));
+  // A list that owns nothing (a caller's vector lent for a request) must not
+  // outlive it in a kept key.
+  if (key.ids.use_count() == 0) key.ids = std::make_shared<const std::vector<UINT>>(*key.ids);
   VXCriticalSectionLock lock(&m_cs);
   const auto it = Touch(key);
   if (it != m_entries.end()) return (*it)->sorted;
@@ -84,7 +87,7 @@ CRKWSSortCache::SortedIds CRKWSSortCache::Obtain(const SKey& key, const Sort& so
       cache.m_landed.notify_all();
     }
   } landing{*this, flight, nullptr};
-  std::vector<UINT> ids = key.ids;
+  std::vector<UINT> ids = *key.ids;
   if (sort(ids)) landing.sorted = Add(key, std::move(ids));
   return landing.sorted;
 }

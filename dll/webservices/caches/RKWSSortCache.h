@@ -8,8 +8,11 @@
 // keys and flags (not its name), the direction, the container whose stored
 // order a custom definition applies, and the whole input list, compared
 // element by element (two lists must never share an order because they look
-// alike). At most a fixed number of entries are kept; adding one more drops
-// the least recently used.
+// alike). The input list is held by reference: every session of a
+// read-only service lists the one shared list of all files, so a look-up
+// that holds that same list compares no element and copies nothing. At most
+// a fixed number of entries are kept; adding one more drops the least
+// recently used.
 //
 // Threads: every member may be called from any thread. One lock guards the
 // list of entries and is never held while a caller sorts, nor while Find
@@ -37,17 +40,22 @@ class RKWS_API CRKWSSortCache {
  public:
   static constexpr size_t kDefaultCapacity = 16;
 
+  using SortedIds = std::shared_ptr<const std::vector<UINT>>;
+
   struct SKey {
     std::vector<CRKSortDefinition::SSortKey> terms;
     UINT flags = 0;
     bool descending = false;
     UINT containerId = 0;
     int containerStore = 0;
-    std::vector<UINT> ids;  // the list as it was before sorting
-    // Members in this order, so the whole lists are compared last.
-    bool operator==(const SKey&) const = default;
+    SortedIds ids;  // the list as it was before sorting; never null
+    // The whole lists last, and only when they are not the same list.
+    bool operator==(const SKey& other) const {
+      return terms == other.terms && flags == other.flags && descending == other.descending &&
+             containerId == other.containerId && containerStore == other.containerStore &&
+             (ids == other.ids || (ids && other.ids && *ids == *other.ids));
+    }
   };
-  using SortedIds = std::shared_ptr<const std::vector<UINT>>;
 
   explicit CRKWSSortCache(size_t capacity = kDefaultCapacity);
   CRKWSSortCache(const CRKWSSortCache&) = delete;
@@ -56,7 +64,8 @@ class RKWS_API CRKWSSortCache {
   // The order kept for the key, now the most recently used; null when none is.
   SortedIds Find(const SKey& key);
   // Keeps the order for the key as the most recently used and answers what
-  // is kept: an order another thread added for the key first stays.
+  // is kept: an order another thread added for the key first stays. A key
+  // whose list owns nothing is kept with a copy of the list.
   SortedIds Add(SKey key, std::vector<UINT> sorted);
   // The order kept for the key; else the one a thread sorting the same key
   // now makes, waited for; else sort's order of the key's list, kept. sort

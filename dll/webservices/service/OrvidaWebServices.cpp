@@ -234,9 +234,12 @@ void COrvidaWebServices::MakeDummyPasswordHash() {
 void COrvidaWebServices::FillAllFiles() {
   if (!ReadOnly() || !m_engine) return;
   m_engine->GetFiles(m_allFiles);
-  auto ids = std::make_shared<std::vector<UINT>>();
-  m_allFiles.Convert(*ids);
-  m_allFileIds = std::move(ids);
+  std::vector<UINT> ids;
+  m_allFiles.Convert(ids);
+  {
+    VXCriticalSectionLock lock(&m_csAllFileList);
+    m_allFileList = std::make_shared<const std::vector<UINT>>(std::move(ids));
+  }
   if (LogAt(2)) m_log->AddFormat(u"Engine total files: %lu", 2, __LINE__, RK_SOURCE_FILE, m_allFiles.Count());
 }
 
@@ -320,7 +323,10 @@ bool COrvidaWebServices::Stop() {
   }
   ClearSchemaCache();
   m_allFiles.Reset();
-  m_allFileIds.reset();
+  {
+    VXCriticalSectionLock lock(&m_csAllFileList);
+    m_allFileList.reset();
+  }
   m_sortCache.Clear();
   {
     VXCriticalSectionLock lock(&m_csMessages);

@@ -190,6 +190,9 @@ class RKWS_API COrvidaWebServices : public CObject {
     VXEvent Event;  // empty unless eHasEvent
   };
 
+  // A list of file ids shared read-only between requests and sessions.
+  using FileIdList = std::shared_ptr<const std::vector<UINT>>;
+
   // One ID list a session keeps on the server.
   struct RKWS_API SOIDList {
     enum : DWORD { eSorted = 1 };
@@ -595,11 +598,6 @@ class RKWS_API COrvidaWebServices : public CObject {
   // successful sort is kept there.
   DWORD SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
                     int containerStore, bool descending);
-  // The same, handing out the cache's order itself while ReadOnly (ids then
-  // emptied, no copy of the list made); otherwise order stays null and ids
-  // are sorted in place.
-  DWORD SortFileIdsShared(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
-                          int containerStore, bool descending, CRKWSSortCache::SortedIds& order);
   // While ReadOnly, the whole catalogue's orders that a session seeing every
   // file asks for first (the default definition, then each sort term of the
   // API, ascending) are sorted into the sort cache, so that the first request
@@ -609,6 +607,10 @@ class RKWS_API COrvidaWebServices : public CObject {
   // is in.
   void StartSortWarming();
   void StopSortWarming();
+  // The same for a shared list, which becomes the sorted one: while
+  // ReadOnly the cache's own order, shared, not a copy of it.
+  DWORD SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId, int containerStore,
+                     bool descending);
   // The ids narrowed by the saved filters of the names, in turn; false (the
   // ids untouched) when a name is no filter's. An empty list stays empty
   // and true.
@@ -710,6 +712,11 @@ class RKWS_API COrvidaWebServices : public CObject {
   // begin with the token; always true. Called without the session lock
   // held: it takes the ID-list lock after releasing it.
   bool DestroySession(const CString& token);
+  // DestroySession's steps: the session and its lists ended (true when
+  // there was one), and the memory freed with them given back to the
+  // system, once for any number of sessions ended together.
+  bool EndSession(const CString& token);
+  void ReturnEndedSessionsMemory();
   // The position in the settings' users of the first user of the id whose
   // application id is empty or the given one and whose stored password the
   // password is. Every fitting user's password is checked; an id that fits
@@ -879,7 +886,11 @@ class RKWS_API COrvidaWebServices : public CObject {
   static bool ApplyIDListOp(const CString& op, const std::vector<UINT>& given, bool haveIds, SOIDList& list);
 
   // ---- the steps of the file endpoints (OrvidaWebServicesFiles.cpp)
-  // Every file id, cut to the session's access set.
+  // Every file id, cut to the session's access set. While ReadOnly a session
+  // without a file restriction gets the one list of all files every such
+  // session shares; others get a list of their own, freed with the request.
+  FileIdList SessionFileList(CRKWSRequestInfo* request);
+  // A copy of it, for the steps that change the list they are given.
   void GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files);
   // The relation kinds "types" asks for, appended to the file's object;
   // false once JSONFiles has answered.
@@ -910,19 +921,22 @@ class RKWS_API COrvidaWebServices : public CObject {
   // False after an error reply, when the caller sends nothing more.
   bool JSONFiles(CRKWSRequestInfo* request, std::vector<UINT> fileIds, std::shared_ptr<VXJSONNode>& reply,
                  UINT containerId, int containerStore, bool keepOrder);
+  // The same for a shared list: the steps copy it only where they change
+  // it, so a page of a large list costs its page, not the list.
+  bool JSONFiles(CRKWSRequestInfo* request, FileIdList fileIds, std::shared_ptr<VXJSONNode>& reply,
+                 UINT containerId, int containerStore, bool keepOrder);
   // Appends the file's "history" array (oldest event first, the keys that
   // "historyfields" selects) to its record; an unreadable history leaves
   // it empty. Always true.
   bool JSONFileHistory(CRKWSRequestInfo* request, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
   // The steps of JSONFiles, in order; each false after its error reply.
   // The ids a stack hides left out when "removestacked" asks; the count hidden.
-  UINT FilesRemoveStacked(CRKWSRequestInfo* request, std::vector<UINT>& ids);
-  bool FilesFilter(CRKWSRequestInfo* request, std::vector<UINT>& ids);
-  // The ids sorted in place, or emptied with the sorted order in order (see SortFileIdsShared).
-  bool FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, CRKWSSortCache::SortedIds& order, UINT containerId,
-                 int containerStore, bool keepOrder);
-  // The positions [start, end) of the page of "page" and "pagesize" in a list of count ids.
-  bool FilesPage(CRKWSRequestInfo* request, size_t count, size_t& start, size_t& end);
+  UINT FilesRemoveStacked(CRKWSRequestInfo* request, FileIdList& ids);
+  bool FilesFilter(CRKWSRequestInfo* request, FileIdList& ids);
+  bool FilesSort(CRKWSRequestInfo* request, FileIdList& ids, UINT containerId, int containerStore, bool keepOrder);
+  // The page of "page" and "pagesize" (the whole list without "page"), and
+  // the position of its first id.
+  bool FilesPage(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::vector<UINT>& page, size_t& start);
   bool FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::shared_ptr<VXJSONNode>& reply);
   // What every record of the page reads once: sizes, variables, tag values, GPS.
   bool FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids, COrvidaWebServicesFilesPage& page);
@@ -1081,12 +1095,13 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXCriticalSection m_csServerStore;
   std::unique_ptr<VXSettingsStore> m_serverStore;
   CBitVector m_allFiles;  // every file id, only when read-only
-  // The same ids in ascending order, made once at the start: a session's
-  // file list starts from it instead of from the bits.
-  std::shared_ptr<const std::vector<UINT>> m_allFileIds;
   std::thread m_sortWarm;
   std::atomic<bool> m_sortWarmStop{false};
   std::atomic<bool> m_sortWarmDone{true};
+  VXCriticalSection m_csAllFileList;
+  // m_allFiles ascending, made at the start (else on first use) and shared by
+  // every session that sees all files; emptied by Stop.
+  FileIdList m_allFileList;
   CRKWSSortCache m_sortCache;  // sorted file lists, only when read-only; emptied by Stop
   SStats m_stats;
   VXCriticalSection m_csStats;

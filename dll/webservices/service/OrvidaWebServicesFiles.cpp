@@ -48,10 +48,12 @@ bool COrvidaWebServices::HandlerGET_Files(CRKWSRequestInfo* request) {
                              std::vector<UINT> files;
                              bool selected = false;
                              if (!ParseFileOids(request, files, &selected)) return false;
-                             if (files.empty() && !selected) GetSessionFiles(request, files);
                              // An ID list keeps the order it was saved in unless "sortby" asks for another.
                              std::shared_ptr<VXJSONNode> target = root;
-                             return JSONFiles(request, std::move(files), target, 0, 0, request->HasParam(u"idlist"));
+                             const bool keepOrder = request->HasParam(u"idlist");
+                             if (files.empty() && !selected)
+                               return JSONFiles(request, SessionFileList(request), target, 0, 0, keepOrder);
+                             return JSONFiles(request, files, target, 0, 0, keepOrder);
                            });
 }
 
@@ -72,15 +74,31 @@ bool COrvidaWebServices::HandlerGET_FilesRelations(CRKWSRequestInfo* request) {
                            });
 }
 
-void COrvidaWebServices::GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files) {
-  files.clear();
-  if (ReadOnly() && m_allFileIds)
-    files = *m_allFileIds;
-  else if (ReadOnly())
+COrvidaWebServices::FileIdList COrvidaWebServices::SessionFileList(CRKWSRequestInfo* request) {
+  CRKWSSession::SData session;
+  // The caller checked the session; one that ended since may see nothing.
+  if (!GetSessionData(request, session)) return std::make_shared<const std::vector<UINT>>();
+  const bool restricted = (session.Access.Flags & CRKWSACL::SACLSet::eFiles) != 0;
+  if (ReadOnly() && !restricted) {
+    VXCriticalSectionLock lock(&m_csAllFileList);
+    if (!m_allFileList) {
+      std::vector<UINT> all;
+      m_allFiles.Convert(all);
+      m_allFileList = std::make_shared<const std::vector<UINT>>(std::move(all));
+    }
+    return m_allFileList;
+  }
+  std::vector<UINT> files;
+  if (ReadOnly())
     m_allFiles.Convert(files);
   else
     m_engine->GetFiles(files);
-  RestrictToSession(request, files, CRKWSACL::SACLSet::eFiles);
+  RestrictToAccess(session.Access, files, CRKWSACL::SACLSet::eFiles);
+  return std::make_shared<const std::vector<UINT>>(std::move(files));
+}
+
+void COrvidaWebServices::GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files) {
+  files = *SessionFileList(request);
 }
 
 bool COrvidaWebServices::AddFileRelations(CRKWSRequestInfo* request, UINT file,

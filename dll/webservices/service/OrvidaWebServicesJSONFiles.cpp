@@ -320,21 +320,21 @@ void JSONFilesWriteTags(const COrvidaWebServicesFilesPage& page, UINT id, VXJSON
 bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, std::vector<UINT> fileIds,
                                    std::shared_ptr<VXJSONNode>& reply, UINT containerId, int containerStore,
                                    bool keepOrder) {
+  // The caller's list, not copied: the steps make a list of their own where they change one.
+  return JSONFiles(request, FileIdList(FileIdList(), &fileIds), reply, containerId, containerStore, keepOrder);
+}
+
+bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, FileIdList fileIds, std::shared_ptr<VXJSONNode>& reply,
+                                   UINT containerId, int containerStore, bool keepOrder) {
   COrvidaWebServicesFilesPage page;
   page.fields = JSONFilesReadFields(request);
-  const UINT hidden = FilesRemoveStacked(request, fileIds);
-  // A cached order is read where it lies: only the page is copied out of it.
-  CRKWSSortCache::SortedIds order;
-  if (!FilesFilter(request, fileIds) || !FilesSort(request, fileIds, order, containerId, containerStore, keepOrder))
-    return false;
-  const std::vector<UINT>& list = order ? *order : fileIds;
-  size_t start = 0, end = list.size();
-  if (!FilesPage(request, list.size(), start, end)) return false;
+  FileIdList list = std::move(fileIds);
+  const UINT hidden = FilesRemoveStacked(request, list);
+  if (!FilesFilter(request, list) || !FilesSort(request, list, containerId, containerStore, keepOrder)) return false;
+  size_t start = 0;
   std::vector<UINT> ids;
-  if (!order && start == 0 && end == list.size())
-    ids = std::move(fileIds);
-  else
-    ids.assign(list.begin() + static_cast<std::ptrdiff_t>(start), list.begin() + static_cast<std::ptrdiff_t>(end));
+  if (!FilesPage(request, *list, ids, start)) return false;
+  list.reset();
   if (page.fields.WantsOnly(u"id")) {
     reply->AddElement(std::make_shared<VXJSONNode>(u"files", ids));
   } else if (page.fields.WantsOnly(u"idlist")) {
@@ -346,27 +346,36 @@ bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, std::vector<UINT> 
   return true;
 }
 
-UINT COrvidaWebServices::FilesRemoveStacked(CRKWSRequestInfo* request, std::vector<UINT>& ids) {
+UINT COrvidaWebServices::FilesRemoveStacked(CRKWSRequestInfo* request, FileIdList& ids) {
   bool remove = false;
   if (!request->GetParam(u"removestacked", remove) || !remove) return 0;
   auto* relations = static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get());
-  const size_t given = ids.size();
-  std::erase_if(ids, [relations](UINT id) {
+  const std::vector<UINT>& given = *ids;
+  std::vector<UINT> kept;
+  kept.reserve(given.size());
+  for (UINT id : given) {
     const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
-    return JSONFilesHiddenByStack(data.get());
-  });
-  return static_cast<UINT>(given - ids.size());
+    if (!JSONFilesHiddenByStack(data.get())) kept.push_back(id);
+  }
+  const UINT hidden = static_cast<UINT>(given.size() - kept.size());
+  ids = std::make_shared<const std::vector<UINT>>(std::move(kept));
+  return hidden;
 }
 
-bool COrvidaWebServices::FilesFilter(CRKWSRequestInfo* request, std::vector<UINT>& ids) {
+bool COrvidaWebServices::FilesFilter(CRKWSRequestInfo* request, FileIdList& ids) {
   const CRKWSRequestInfo::SValues* names = request->GetParam(u"filters");
-  if (!names || ApplyFilters(names->values, ids)) return true;
+  if (!names) return true;
+  std::vector<UINT> kept = *ids;
+  if (ApplyFilters(names->values, kept)) {
+    ids = std::make_shared<const std::vector<UINT>>(std::move(kept));
+    return true;
+  }
   InvalidJSONParameter(request, u"filters", u"One or more of the specified filters don't exist or are invalid.");
   return false;
 }
 
-bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, std::vector<UINT>& ids, CRKWSSortCache::SortedIds& order,
-                                   UINT containerId, int containerStore, bool keepOrder) {
+bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, FileIdList& ids, UINT containerId, int containerStore,
+                                   bool keepOrder) {
   CRKSortDefinition definition;
   bool sort = false;
   const CRKWSRequestInfo::SValues* terms = request->GetParam(u"sortby");
@@ -388,26 +397,31 @@ bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, std::vector<UINT>&
   } else if (!keepOrder) {
     sort = m_engine->GetDefaultSortDefinition(definition);
   }
-  if (!sort || ids.empty()) return true;
+  if (!sort || ids->empty()) return true;
   CString direction;
   request->GetParam(u"sortdir", direction);
-  SortFileIdsShared(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0, order);
+  SortFileList(ids, definition, containerId, containerStore, direction.CompareNoCase(u"desc") == 0);
   return true;
 }
 
-bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, size_t count, size_t& start, size_t& end) {
+bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::vector<UINT>& chosen,
+                                   size_t& start) {
   start = 0;
   end = count;
   __int64 page = 0, size = 0;
-  if (count == 0 || !request->GetParam(u"page", page)) return true;
+  if (ids.empty() || !request->GetParam(u"page", page)) {
+    chosen = ids;
+    return true;
+  }
   if (!request->GetParam(u"pagesize", size)) {
     OutOfRangeJSONParameter(request, u"pagesize",
                             u"If the pagenum parameter is used, the pagesize parameter must also be specified.");
     return false;
   }
   size = std::clamp<__int64>(size, 1, kJSONFilesMaxPageSize);
-  start = JSONFilesPageStart(std::max<__int64>(page, 0), size, count);
-  end = start + std::min(static_cast<size_t>(size), count - start);
+  start = JSONFilesPageStart(std::max<__int64>(page, 0), size, ids.size());
+  const size_t end = start + std::min(static_cast<size_t>(size), ids.size() - start);
+  chosen.assign(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.begin() + static_cast<std::ptrdiff_t>(end));
   return true;
 }
 

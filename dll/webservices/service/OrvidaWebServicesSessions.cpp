@@ -11,6 +11,7 @@
 #include "webservices/config/RKWSConfig.h"
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "win32/Memory.h"
 
 namespace {
 
@@ -57,7 +58,13 @@ bool COrvidaWebServices::GetSessionData(CRKWSRequestInfo* request, CRKWSSession:
 }
 
 bool COrvidaWebServices::DestroySession(const CString& token) {
+  if (EndSession(token)) ReturnEndedSessionsMemory();
+  return true;
+}
+
+bool COrvidaWebServices::EndSession(const CString& token) {
   CTZLogfileMethodTracker tracker(m_log, 50, u"COrvidaWebServices::DestroySession", __LINE__, RK_SOURCE_FILE);
+  bool ended = false;
   {
     VXCriticalSectionLock lock(&m_csSessions);
     try {
@@ -67,6 +74,7 @@ bool COrvidaWebServices::DestroySession(const CString& token) {
           m_log->AddFormat(u"Destroying session '%s' for IP %s", 50, __LINE__, RK_SOURCE_FILE,
                            SessionsLoggedToken(token), found->second.RemoteAddress);
         m_sessions.erase(found);
+        ended = true;
         VXCriticalSectionLock stats(&m_csStats);
         ++m_stats.EndedSessions;
         m_stats.CurrentSessions = static_cast<DWORD>(m_sessions.size());
@@ -80,7 +88,13 @@ bool COrvidaWebServices::DestroySession(const CString& token) {
   VXCriticalSectionLock lock(&m_csIDLists);
   auto list = m_idLists.lower_bound(token);
   while (list != m_idLists.end() && list->first.Find(token) == 0) list = m_idLists.erase(list);
-  return true;
+  return ended;
+}
+
+void COrvidaWebServices::ReturnEndedSessionsMemory() {
+  // What the session's requests allocated is freed by now, but the
+  // allocator keeps it in the arenas of the worker threads that served them.
+  _heapmin();
 }
 
 bool COrvidaWebServices::CheckLoginPassword(const CString& password, const CString& stored) {
@@ -154,5 +168,7 @@ void COrvidaWebServices::EndIdleSessions(const COleDateTime& now) {
   // Ended outside the session lock: a request that holds the ID-list lock
   // may be waiting for the session lock, and DestroySession takes the
   // ID-list lock.
-  for (const CString& token : idle) DestroySession(token);
+  bool ended = false;
+  for (const CString& token : idle) ended = EndSession(token) || ended;
+  if (ended) ReturnEndedSessionsMemory();
 }

@@ -3,6 +3,7 @@
 // The rest of the object is in OrvidaWebServices.cpp.
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -73,54 +74,72 @@ bool COrvidaWebServices::CreateSortDef(const std::vector<CString>& terms, CRKSor
 
 DWORD COrvidaWebServices::SortFileIds(std::vector<UINT>& ids, const CRKSortDefinition& definition, UINT containerId,
                                       int containerStore, bool descending) {
-  CRKWSSortCache::SortedIds order;
-  const DWORD result = SortFileIdsShared(ids, definition, containerId, containerStore, descending, order);
-  if (order) ids = *order;
+  // A writable catalogue may change between two requests, and a list this
+  // short costs nothing to sort.
+  if (!ReadOnly() || ids.size() < 2) {
+    CRKSorter sorter(m_engine);
+    return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
+  }
+  FileIdList list = std::make_shared<const std::vector<UINT>>(std::move(ids));
+  const DWORD result = SortFileList(list, definition, containerId, containerStore, descending);
+  ids = *list;
   return result;
 }
 
-DWORD COrvidaWebServices::SortFileIdsShared(std::vector<UINT>& ids, const CRKSortDefinition& definition,
-                                            UINT containerId, int containerStore, bool descending,
-                                            CRKWSSortCache::SortedIds& order) {
-  order.reset();
+DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId,
+                                       int containerStore, bool descending) {
   CRKSorter sorter(m_engine);
-  // A writable catalogue may change between two requests, and a list this
-  // short costs nothing to sort.
-  if (!ReadOnly() || ids.size() < 2) return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
+  if (!ReadOnly() || ids->size() < 2) {
+    std::vector<UINT> order = *ids;
+    const DWORD result = sorter.SortFiles(order, definition, containerId, containerStore, descending);
+    ids = std::make_shared<const std::vector<UINT>>(std::move(order));
+    return result;
+  }
   const CRKWSSortCache::SKey key{definition.Data().keys, definition.Data().flags, descending, containerId,
-                                 containerStore,         std::move(ids)};
-  ids.clear();
+                                 containerStore,         ids};
   // A sort of the same list that another request (or the start) has begun
   // is waited for: at a start every worker would sort the whole catalogue.
   DWORD result = kSortEngineOk;
   bool sortedHere = false;
-  order = m_sortCache.Obtain(key, [&](std::vector<UINT>& list) {
+  std::vector<UINT> unkept;
+  CRKWSSortCache::SortedIds order = m_sortCache.Obtain(key, [&](std::vector<UINT>& list) {
     sortedHere = true;
     result = sorter.SortFiles(list, definition, containerId, containerStore, descending);
     // A failed sort may not fail the next time (an exception, a store that
     // could not be read): only orders that were made are kept.
     if (result == kSortEngineOk) return true;
-    ids = std::move(list);
+    unkept = std::move(list);
     return false;
   });
-  if (order || sortedHere) return result;
-  // The sort waited for failed: this request tries on its own.
-  ids = key.ids;
-  return sorter.SortFiles(ids, definition, containerId, containerStore, descending);
+  if (order) {
+    ids = std::move(order);
+    return result;
+  }
+  if (!sortedHere) {
+    // The sort waited for failed: this request tries on its own.
+    unkept = *ids;
+    result = sorter.SortFiles(unkept, definition, containerId, containerStore, descending);
+  }
+  ids = std::make_shared<const std::vector<UINT>>(std::move(unkept));
+  return result;
 }
 
 void COrvidaWebServices::StartSortWarming() {
   StopSortWarming();
-  if (!ReadOnly() || !m_engine || !m_allFileIds || m_allFileIds->size() < 2) return;
+  FileIdList all;
+  {
+    VXCriticalSectionLock lock(&m_csAllFileList);
+    all = m_allFileList;
+  }
+  if (!ReadOnly() || !m_engine || !all || all->size() < 2) return;
   std::vector<CRKSortDefinition> definitions;
   CRKSortDefinition definition;
   if (m_engine->GetDefaultSortDefinition(definition)) definitions.push_back(definition);
   for (const SortTermKey& entry : kSortTermKeys)
     if (CreateSortDef({CString(entry.term)}, &definition)) definitions.push_back(definition);
-  const auto sortAhead = [this, all = m_allFileIds](const CRKSortDefinition& each) {
-    std::vector<UINT> ids = *all;
-    CRKWSSortCache::SortedIds order;
-    SortFileIdsShared(ids, each, 0, 0, false, order);
+  const auto sortAhead = [this, all](const CRKSortDefinition& each) {
+    FileIdList list = all;
+    SortFileList(list, each, 0, 0, false);
   };
   // The orders of a client's first pages, the default one (no "sortby") and
   // by name, are there before the first request: the start waits for them,

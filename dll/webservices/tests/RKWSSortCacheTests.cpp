@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <latch>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,18 +27,30 @@ namespace {
 
 using SortKey = CRKWSSortCache::SKey;
 
+CRKWSSortCache::SortedIds SortCacheIds(std::vector<UINT> ids) {
+  return std::make_shared<const std::vector<UINT>>(std::move(ids));
+}
+
+// Every key a list object of its own, so that equal lists are compared by their ids.
 SortKey SortCacheBaseKey() {
   SortKey key;
   key.terms = {CRKSortDefinition::SSortKey{}};
-  key.ids = {7, 3, 5, 1};
+  key.ids = SortCacheIds({7, 3, 5, 1});
   return key;
 }
 
 // A key of its own for each number, lists of two ids.
 SortKey SortCacheNumberedKey(UINT number) {
   SortKey key = SortCacheBaseKey();
-  key.ids = {number, number + 1};
+  key.ids = SortCacheIds({number, number + 1});
   return key;
+}
+
+// The key's list replaced by an edited copy.
+void SortCacheEditIds(SortKey& key, void (*edit)(std::vector<UINT>&)) {
+  std::vector<UINT> ids = *key.ids;
+  edit(ids);
+  key.ids = SortCacheIds(std::move(ids));
 }
 
 std::vector<UINT> SortCacheOrder(const CRKWSSortCache::SortedIds& sorted) {
@@ -61,10 +74,11 @@ TEST(WebSortCache, KeysThatDifferInAnyPartNeverFindEachOthersOrder) {
       {"descending", [](SortKey& k) { k.descending = true; }},
       {"another container", [](SortKey& k) { k.containerId = 4; }},
       {"another store", [](SortKey& k) { k.containerStore = 2; }},
-      {"the last id changed", [](SortKey& k) { k.ids.back() = 2; }},
-      {"the same ids in another order", [](SortKey& k) { std::swap(k.ids[0], k.ids[1]); }},
-      {"one id fewer", [](SortKey& k) { k.ids.pop_back(); }},
-      {"one id more", [](SortKey& k) { k.ids.push_back(9); }},
+      {"the last id changed", [](SortKey& k) { SortCacheEditIds(k, [](std::vector<UINT>& ids) { ids.back() = 2; }); }},
+      {"the same ids in another order",
+       [](SortKey& k) { SortCacheEditIds(k, [](std::vector<UINT>& ids) { std::swap(ids[0], ids[1]); }); }},
+      {"one id fewer", [](SortKey& k) { SortCacheEditIds(k, [](std::vector<UINT>& ids) { ids.pop_back(); }); }},
+      {"one id more", [](SortKey& k) { SortCacheEditIds(k, [](std::vector<UINT>& ids) { ids.push_back(9); }); }},
   };
   CRKWSSortCache cache(std::size(cases) + 1);
   const std::vector<UINT> baseOrder = {1, 3, 5, 7};
@@ -81,6 +95,18 @@ TEST(WebSortCache, KeysThatDifferInAnyPartNeverFindEachOthersOrder) {
     EXPECT_EQ(SortCacheOrder(cache.Find(SortCacheBaseKey())), baseOrder);
   }
   EXPECT_EQ(cache.Count(), std::size(cases) + 1);
+}
+
+TEST(WebSortCache, AKeyHoldingTheSameListOrAnEqualOneFindsTheOrder) {
+  CRKWSSortCache cache;
+  const SortKey added = SortCacheBaseKey();
+  cache.Add(added, {1, 3, 5, 7});
+  SortKey same = SortCacheBaseKey();
+  same.ids = added.ids;
+  EXPECT_EQ(SortCacheOrder(cache.Find(same)), (std::vector<UINT>{1, 3, 5, 7}));
+  EXPECT_EQ(SortCacheOrder(cache.Find(SortCacheBaseKey())), (std::vector<UINT>{1, 3, 5, 7}));
+  same.descending = true;
+  EXPECT_EQ(cache.Find(same), nullptr);
 }
 
 TEST(WebSortCache, BeyondTheBoundTheLeastRecentlyUsedOrderGoes) {

@@ -29,6 +29,11 @@ class BareBlobTable {
 
   bool Begin();
   bool Commit();
+  // A deferred transaction for reads alone, ended by Commit: the reads in
+  // it look at the file once, as one read of the store's connection does.
+  bool BeginRead();
+  // A statement on the connection (a pragma, say); false on an error.
+  bool Execute(const std::string& sql);
   // As the store's Set with touch: the bytes, stamped now.
   bool Set(uint32_t oid, const void* data, uint32_t bytes);
   // As the store's Get: the blob's bytes copied out; false when it has none.

@@ -60,6 +60,12 @@ void BareBlobTable::Close() {
 
 bool BareBlobTable::Begin() { return sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+bool BareBlobTable::BeginRead() { return sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool BareBlobTable::Execute(const std::string& sql) {
+  return m_db && sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 bool BareBlobTable::Commit() { return sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 bool BareBlobTable::Set(uint32_t oid, const void* data, uint32_t bytes) {

@@ -41,6 +41,12 @@ struct PROCESS_MEMORY_COUNTERS {
 };
 typedef PROCESS_MEMORY_COUNTERS* PPROCESS_MEMORY_COUNTERS;
 
+// Gives the heap's unused pages back to the system: the allocator keeps
+// what was freed in its arenas (one per thread that allocated), and a
+// long-running server whose peak has passed would keep that peak resident.
+// Always 0, as the run time's succeeds.
+WIN32P_API int _heapmin();
+
 // The pseudo-handle of the current process (-1, as on Windows; it equals
 // INVALID_HANDLE_VALUE there too). Closing it does nothing.
 WIN32P_API HANDLE GetCurrentProcess();

@@ -1,6 +1,7 @@
 // Memory figures from the kernel's accounting.
 #include "win32/Memory.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 
@@ -106,4 +107,9 @@ BOOL GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS ppsmemCounter
   counters.PeakPagefileUsage = static_cast<SIZE_T>(Field(status, "VmPeak"));
   *ppsmemCounters = counters;
   return TRUE;
+}
+
+int _heapmin() {
+  ::malloc_trim(0);
+  return 0;
 }

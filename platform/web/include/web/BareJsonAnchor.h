@@ -1,0 +1,35 @@
+#pragma once
+// The benchmarks' anchor for JSON replies: a page of file records built as
+// one nlohmann document ({"files": [...], "hiddenByStacks": n}) with its
+// keys in the order they are added, and written compact, so a benchmark can
+// set the cost of the web services' own JSON beside a plain library's. Only
+// the benchmarks link it (platform_web_anchor); nothing in the system uses it.
+//
+// One object is used by one thread at a time.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace web {
+
+class BareJsonPage {
+ public:
+  BareJsonPage();
+  ~BareJsonPage();
+  BareJsonPage(const BareJsonPage&) = delete;
+  BareJsonPage& operator=(const BareJsonPage&) = delete;
+
+  // Starts the next record of "files"; the values below go into it.
+  void BeginRecord();
+  void Add(const char* key, uint64_t value);
+  void Add(const char* key, const std::string& value);
+  void AddBool(const char* key, bool value);
+  // The whole document, text in UTF-8; the page starts empty again.
+  std::string Finish(uint64_t hiddenByStacks);
+
+ private:
+  struct Document;
+  std::unique_ptr<Document> m_document;
+};
+
+}  // namespace web
