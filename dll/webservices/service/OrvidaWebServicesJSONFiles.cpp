@@ -407,7 +407,6 @@ bool COrvidaWebServices::FilesSort(CRKWSRequestInfo* request, FileIdList& ids, U
 bool COrvidaWebServices::FilesPage(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::vector<UINT>& chosen,
                                    size_t& start) {
   start = 0;
-  end = count;
   __int64 page = 0, size = 0;
   if (ids.empty() || !request->GetParam(u"page", page)) {
     chosen = ids;

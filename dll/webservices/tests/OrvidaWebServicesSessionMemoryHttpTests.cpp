@@ -163,6 +163,8 @@ TEST(SessionMemoryOverHttp, AHundredSessionsListingALargeCatalogueKeepLittleAndG
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
 
   // The first listing makes what every session shares; the level after it is the one sessions return to.
+  // The orders sorted ahead behind the start are part of that level, and their sorts' lists are not.
+  ASSERT_TRUE(testsupport::Eventually([&] { return service.SortOrdersReady(); }));
   SessionMemoryClient first(base);
   ASSERT_TRUE(first.LogIn(0) && first.List(0) && first.LogOff()) << first.failure;
   const size_t before = SessionMemoryResident();
