@@ -234,12 +234,6 @@ void COrvidaWebServices::MakeDummyPasswordHash() {
 void COrvidaWebServices::FillAllFiles() {
   if (!ReadOnly() || !m_engine) return;
   m_engine->GetFiles(m_allFiles);
-  std::vector<UINT> ids;
-  m_allFiles.Convert(ids);
-  {
-    VXCriticalSectionLock lock(&m_csAllFileList);
-    m_allFileList = std::make_shared<const std::vector<UINT>>(std::move(ids));
-  }
   if (LogAt(2)) m_log->AddFormat(u"Engine total files: %lu", 2, __LINE__, RK_SOURCE_FILE, m_allFiles.Count());
 }
 

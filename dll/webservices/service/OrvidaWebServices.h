@@ -890,6 +890,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   // without a file restriction gets the one list of all files every such
   // session shares; others get a list of their own, freed with the request.
   FileIdList SessionFileList(CRKWSRequestInfo* request);
+  // While ReadOnly, m_allFiles ascending: made once, by the start's sorting
+  // ahead or the first request that needs it, and shared from then on.
+  FileIdList AllFileList();
   // A copy of it, for the steps that change the list they are given.
   void GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files);
   // The relation kinds "types" asks for, appended to the file's object;
@@ -919,7 +922,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   // The container (its id and blob store kind, 0 and 0 for none) chooses a
   // custom sort order; with keepOrder only an explicit "sortby" reorders.
   // False after an error reply, when the caller sends nothing more.
-  bool JSONFiles(CRKWSRequestInfo* request, std::vector<UINT> fileIds, std::shared_ptr<VXJSONNode>& reply,
+  bool JSONFiles(CRKWSRequestInfo* request, const std::vector<UINT>& fileIds, std::shared_ptr<VXJSONNode>& reply,
                  UINT containerId, int containerStore, bool keepOrder);
   // The same for a shared list: the steps copy it only where they change
   // it, so a page of a large list costs its page, not the list.
@@ -1099,8 +1102,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   std::atomic<bool> m_sortWarmStop{false};
   std::atomic<bool> m_sortWarmDone{true};
   VXCriticalSection m_csAllFileList;
-  // m_allFiles ascending, made at the start (else on first use) and shared by
-  // every session that sees all files; emptied by Stop.
+  // See AllFileList; emptied by Stop.
   FileIdList m_allFileList;
   CRKWSSortCache m_sortCache;  // sorted file lists, only when read-only; emptied by Stop
   SStats m_stats;

@@ -79,15 +79,7 @@ COrvidaWebServices::FileIdList COrvidaWebServices::SessionFileList(CRKWSRequestI
   // The caller checked the session; one that ended since may see nothing.
   if (!GetSessionData(request, session)) return std::make_shared<const std::vector<UINT>>();
   const bool restricted = (session.Access.Flags & CRKWSACL::SACLSet::eFiles) != 0;
-  if (ReadOnly() && !restricted) {
-    VXCriticalSectionLock lock(&m_csAllFileList);
-    if (!m_allFileList) {
-      std::vector<UINT> all;
-      m_allFiles.Convert(all);
-      m_allFileList = std::make_shared<const std::vector<UINT>>(std::move(all));
-    }
-    return m_allFileList;
-  }
+  if (ReadOnly() && !restricted) return AllFileList();
   std::vector<UINT> files;
   if (ReadOnly())
     m_allFiles.Convert(files);
@@ -95,6 +87,16 @@ COrvidaWebServices::FileIdList COrvidaWebServices::SessionFileList(CRKWSRequestI
     m_engine->GetFiles(files);
   RestrictToAccess(session.Access, files, CRKWSACL::SACLSet::eFiles);
   return std::make_shared<const std::vector<UINT>>(std::move(files));
+}
+
+COrvidaWebServices::FileIdList COrvidaWebServices::AllFileList() {
+  VXCriticalSectionLock lock(&m_csAllFileList);
+  if (!m_allFileList) {
+    std::vector<UINT> all;
+    m_allFiles.Convert(all);
+    m_allFileList = std::make_shared<const std::vector<UINT>>(std::move(all));
+  }
+  return m_allFileList;
 }
 
 void COrvidaWebServices::GetSessionFiles(CRKWSRequestInfo* request, std::vector<UINT>& files) {

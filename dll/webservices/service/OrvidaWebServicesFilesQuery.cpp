@@ -472,7 +472,7 @@ bool COrvidaWebServices::HandlerGET_FilesQuery(CRKWSRequestInfo* request) {
   std::vector<UINT> files;
   result.files.Convert(files);
   std::shared_ptr<VXJSONNode> target = root;
-  if (!JSONFiles(request, std::move(files), target, 0, 0, false)) return true;
+  if (!JSONFiles(request, files, target, 0, 0, false)) return true;
   if (m_settings.DebugLevel > 0) JSONDebugInfo(request, root, start);
   return request->SendResponse(root->AsStringUTF8(), true, "application/json", "UTF-8", 200);
 }

@@ -317,7 +317,7 @@ void JSONFilesWriteTags(const COrvidaWebServicesFilesPage& page, UINT id, VXJSON
 
 }  // namespace
 
-bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, std::vector<UINT> fileIds,
+bool COrvidaWebServices::JSONFiles(CRKWSRequestInfo* request, const std::vector<UINT>& fileIds,
                                    std::shared_ptr<VXJSONNode>& reply, UINT containerId, int containerStore,
                                    bool keepOrder) {
   // The caller's list, not copied: the steps make a list of their own where they change one.

@@ -126,12 +126,9 @@ DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition&
 
 void COrvidaWebServices::StartSortWarming() {
   StopSortWarming();
-  FileIdList all;
-  {
-    VXCriticalSectionLock lock(&m_csAllFileList);
-    all = m_allFileList;
-  }
-  if (!ReadOnly() || !m_engine || !all || all->size() < 2) return;
+  if (!ReadOnly() || !m_engine) return;
+  const FileIdList all = AllFileList();
+  if (all->size() < 2) return;
   std::vector<CRKSortDefinition> definitions;
   CRKSortDefinition definition;
   if (m_engine->GetDefaultSortDefinition(definition)) definitions.push_back(definition);
