@@ -344,6 +344,13 @@ CAppSettings::~CAppSettings() {
   }
 }
 
+COLORREF CAppSettings::ColorOf(int nPreference, COLORREF crFallback) {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+  const VXProperty* property = settings ? settings->VXPGetProperty(nPreference) : nullptr;
+  return property && !property->IsNull() ? static_cast<COLORREF>(property->GetColor()) : crFallback;
+}
+
 void CAppSettings::RegisterTemplates() {
   VXResManager& resources = AppSettingsApp().ResManager();
   for (const SAppSettingsTemplate& entry : kAppSettingsTemplates) {

@@ -171,6 +171,10 @@ class CAppSettings : public VXPropertyHandler {
   // The key of the stored container.
   static constexpr const char16_t* kStoreKey = u"app.settings";
 
+  // The running program's colour preference of that id; the fallback while
+  // there is no program, no settings or no value.
+  static COLORREF ColorOf(int nPreference, COLORREF crFallback);
+
  private:
   void RegisterTemplates();
   void SetDefaults();
