@@ -7,10 +7,13 @@
 // 3 keeping the pane, code 4 reaching OnPaneAction; the focus making the
 // pane's id the application's context; application events 3 and 9 and no
 // other reaching their reactions, a throwing reaction logged and the pane
-// still usable; and the window's end storing its data once, after its hot
-// keys stopped translating.
+// still usable; the window's end storing its data once, after its hot keys
+// stopped translating; the context-menu caption button shown only for a
+// pane with a menu; and the pane's hot keys translated only while the main
+// window itself has the focus.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,17 +50,29 @@ class PaneBaseProbe : public CRKPaneBase {
     if (key.SetFromString(u"Ctrl+K", nullptr))
       GetHotKeyManager().KeyData().push_back(VXRMHotKeyManager::SKeyData{key.Keys(), LONG(kPaneBaseCommand)});
   }
-  // Ctrl+K through the pane's hot keys to the main window; whether it made a command.
-  bool SendKey() {
+  // Ctrl+K held while the call runs, its key-down message for the window.
+  static bool WithCtrlK(HWND hwnd, const std::function<bool(MSG&)>& call) {
     BYTE state[256] = {};
     state[VK_CONTROL] = 0x80;
     SetKeyboardState(state);
-    MSG msg{AfxGetMainWnd()->GetSafeHwnd(), WM_KEYDOWN, 'K', 0, 0, {}};
-    const bool translated = GetHotKeyManager().TranslateAcceleratorW(AfxGetMainWnd(), &msg, false, false, nullptr);
+    MSG msg{hwnd, WM_KEYDOWN, 'K', 0, 0, {}};
+    const bool answer = call(msg);
     BYTE none[256] = {};
     SetKeyboardState(none);
-    return translated;
+    return answer;
   }
+  // Ctrl+K through the pane's hot keys to the main window; whether it made a command.
+  bool SendKey() {
+    return WithCtrlK(AfxGetMainWnd()->GetSafeHwnd(), [this](MSG& msg) {
+      return GetHotKeyManager().TranslateAcceleratorW(AfxGetMainWnd(), &msg, false, false, nullptr);
+    });
+  }
+  bool HasContextMenu(UINT) override { return hasMenu; }
+  void ShowContextMenu(UINT nButton) override { menus.push_back(nButton); }
+  bool hasMenu = false;
+  std::vector<UINT> menus;
+  std::vector<bool> expansions;
+  void OnPaneExpanding(bool bExpanding) override { expansions.push_back(bExpanding); }
   void StoreWorkspaceData() override {
     ++stores;
     calls.push_back("store");
@@ -157,6 +172,7 @@ TEST_F(PaneBaseTest, ClosedSelectedAndVisibleThroughAPanesLife) {
     EXPECT_EQ(probe_.IsPaneVisible(), c.visible);
   }
   EXPECT_EQ(makes_, 1);
+  EXPECT_EQ(probe_.expansions, (std::vector<bool>{true, false})) << "slid out, then in";
 }
 
 TEST_F(PaneBaseTest, TheDockingNotificationMakesThePaneOnceKeepsItOpenAndPassesItsActions) {
@@ -240,4 +256,41 @@ TEST_F(PaneBaseTest, TheWindowsEndStoresItsDataOnceAfterItsHotKeysStopped) {
   EXPECT_FALSE(probe_.keyWorkedWhileStoring);
   EXPECT_TRUE(Host().commands.empty());
   EXPECT_FALSE(probe_.SendKey()) << "a key after the end reaches no command";
+}
+
+TEST_F(PaneBaseTest, OnlyAPaneWithAMenuShowsTheContextMenuButtonWhoseClickShowsIt) {
+  if (!testsupport::InFreshProcess()) return;
+  CXTPDockingPane* pane = manager_.CreatePane(kPaneBaseTestPane, CRect(0, 0, 200, 200), xtpPaneDockLeft);
+  manager_.ShowPane(pane, FALSE);
+  auto* container = dynamic_cast<CDPTabbedContainer*>(pane->GetParentContainer());
+  ASSERT_NE(container, nullptr);
+  const auto shows = [&](UINT id) { return container->IsCaptionButtonVisible(container->FindCaptionButton(id)) != FALSE; };
+  const UINT menu = CRKPanelCaptionButtons::kButtonContextMenu, maximize = CRKPanelCaptionButtons::kButtonMaximize,
+             restore = CRKPanelCaptionButtons::kButtonRestore;
+  EXPECT_FALSE(shows(menu));
+  EXPECT_FALSE(shows(maximize));
+  EXPECT_FALSE(shows(restore));
+  probe_.hasMenu = true;
+  EXPECT_TRUE(shows(menu));
+  EXPECT_FALSE(shows(maximize));
+  EXPECT_FALSE(shows(restore));
+  container->OnCaptionButtonClick(container->FindCaptionButton(maximize));
+  container->OnCaptionButtonClick(container->FindCaptionButton(menu));
+  EXPECT_EQ(probe_.menus, (std::vector<UINT>{menu}));
+}
+
+TEST_F(PaneBaseTest, APanesHotKeysWorkOnlyWhileTheMainWindowItselfHasTheFocus) {
+  if (!testsupport::InFreshProcess()) return;
+  manager_.ShowPane(manager_.CreatePane(kPaneBaseTestPane, CRect(0, 0, 200, 200), xtpPaneDockLeft), FALSE);
+  ASSERT_TRUE(probe_.GetSafeHwnd());
+  const auto pretranslate = [&] {
+    return PaneBaseProbe::WithCtrlK(probe_.GetSafeHwnd(), [&](MSG& msg) { return probe_.PreTranslateMessage(&msg) != FALSE; });
+  };
+  Host().SetFocus();
+  ASSERT_EQ(::GetFocus(), Host().GetSafeHwnd());
+  EXPECT_TRUE(pretranslate());
+  EXPECT_EQ(Host().commands, (std::vector<WPARAM>{kPaneBaseCommand}));
+  probe_.SetFocus();
+  EXPECT_FALSE(pretranslate()) << "the pane's own focus keeps its keys";
+  EXPECT_EQ(Host().commands.size(), 1u);
 }
