@@ -80,6 +80,7 @@ ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_COMMAND_RANGE(VXFileWnd::kCmdLayoutFirst, VXFileWnd::kCmdLayoutLast, OnSelectLayout)
 END_MESSAGE_MAP()
 
 int VXFileWnd::CustomOrderContext(int kind) {
@@ -368,7 +369,16 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
     metrics.nLeft = client.left;
     metrics.nWidth = client.Width();
   }
-  if (!m_pGroupPaintManager) LogMissingOnce(eMissingLayout, u"no layout yet; the rows take the default cell size.");
+  metrics.bGrid = m_layout.IsGrid();
+  if (metrics.bGrid) {
+    metrics.nGridRowHeight = std::max(1, m_layout.nSize);
+  } else if (metrics.nWidth > 0) {
+    // The layout's size is its items a row.
+    const int perRow = std::max(1, m_layout.nSize);
+    const int room = metrics.nWidth - metrics.nMarginLeft - metrics.nMarginRight;
+    metrics.nCellWidth = metrics.nCellHeight = std::max(1, room / perRow - 2 * metrics.nGapX);
+  }
+  if (!m_pGroupPaintManager) LogMissingOnce(eMissingLayout, u"no group painter yet; the rows take the layout's cell size.");
   return metrics;
 }
 

@@ -9,7 +9,8 @@
 //
 // This file holds the class, its data model, construction and destruction,
 // emptying (Clear), the pause and the side-pane notices (VXFileWnd.cpp),
-// and its settings handler CProperties (VXFileWndProperties.cpp).
+// its settings handler CProperties (VXFileWndProperties.cpp), and its
+// layouts with each view's stored position (VXFileWndLayouts.cpp).
 //
 // User-interface thread only. The preloader and the find worker run their
 // own threads and share nothing with the window but their own queues and
@@ -27,6 +28,7 @@
 
 #include "base/BitVector.h"
 #include "base/VXPropertyHandler.h"
+#include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "win32/Geometry.h"
@@ -194,6 +196,34 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CRKThumbTip* GetThumbTip() const { return m_pThumbTip.get(); }
   VXGUIScrollTip* GetScrollTip() const { return m_pScrollTip.get(); }
 
+  // ---- layouts and the view state (VXFileWndLayouts.cpp)
+  static constexpr const char16_t* kKeyLayouts = u"filewnd.config.layouts";
+  static constexpr const char16_t* kPresetLayouts = u"system.rkfwl";
+  static constexpr UINT kCmdLayoutFirst = 45723, kCmdLayoutLast = 45752;  // ID_FILEWND_LAYOUT_ITEM_1 .. 30
+  static constexpr UINT_PTR kTimerZoomEnd = 3, kTimerZoomStore = 9;
+  static constexpr UINT kZoomEndDelay = 200, kZoomStoreDelay = 1000;
+  // The user's list, else the installed presets, else the built-in set:
+  // never empty. A source that cannot be read is logged and passed over.
+  static void LoadLayouts(std::vector<VXFileWndLayout>& list);
+  // False (logged) when the list could not be written.
+  static bool StoreLayouts(const std::vector<VXFileWndLayout>& list);
+  // The layout at the index of the list (0 for one outside it), the focus kept in view.
+  void SelectLayout(int index);
+  // The zoom slider at position of 0..rangeMax; false when the size stayed.
+  bool Zoom(int position, int rangeMax);
+  const VXFileWndLayout& GetLayout() const { return m_layout; }
+  int GetLayoutIndex() const { return m_nLayoutIndex; }
+  int GetTopRow() const { return m_nTopRow; }
+  // The top row, the focused file and the layout of this view of the shown object.
+  void StoreViewState();
+  void RestoreViewState();
+  // The view-state key of the suffix ("i", "f", "lr", "lid").
+  CString ViewStateKey(LPCWSTR suffix) const;
+  // Selects the item alone and gives it the focus; the panes hear of both.
+  void FocusItem(int index);
+  // The top row moves so that the row is shown whole.
+  void EnsureRowVisible(int row);
+
   // A set as a load leaves it, without the engine: the group (taken), one
   // root group without header over one item per record, the rows, the
   // focus on the first item and the files hidden. For the tests until the
@@ -209,6 +239,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnTimer(UINT_PTR nIDEvent);
   void OnPaint();
   BOOL OnEraseBkgnd(CDC* pDC);
+  void OnSelectLayout(UINT nID);
 
  private:
   // The steps of the constructor after the settings.
@@ -227,6 +258,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void GetDisplayFileIds(std::vector<UINT>& ids) const;
   // The find bar applied again (not forced).
   void ApplyFind(bool forced);
+  // Applying a layout (VXFileWndLayouts.cpp).
+  void ApplyLayout(const VXFileWndLayout& layout);
+  void ApplySortPreset();
+  // Rows that fit the client area from the row on, whole.
+  int RowsFittingFrom(int row) const;
   // The metrics of the row layout for the client area.
   VXFileWndGroup::SMetrics RowMetrics() const;
   void LayoutRows();
@@ -255,6 +291,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bCancel = false;
   bool m_bResumed = false;
   bool m_bPaused = false;
+  VXFileWndLayout m_layout;
+  VXFileWndLayout m_layoutEdit;
   int m_nLayoutIndex = 0;
   VXFileGroupPaintManager* m_pGroupPaintManager = nullptr;  // none yet
   CPoint m_ptTopOffset{0, 0};
