@@ -89,6 +89,7 @@ class VXFileWndItem {
   std::vector<CRKEngineColors::SColorData> m_colors;
   std::vector<SStateIcon> m_stateIcons;
   int m_nLayoutMode = eModeThumbnail;
+  CString m_strHeaderMarkup, m_strFooterMarkup;  // a thumbnail cell's caption lines
   CRect m_rcRatingArea, m_rcRatingHit, m_rcButtons, m_rcColorBar, m_rcIconHover;
   CRect m_rcVersionBadgeHit, m_rcStackBadgeHit;
 };

@@ -21,9 +21,11 @@
 #include "src/app/filewnd/VXFileWndPane.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/PictureFiles.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxWin.h"
+#include "win32/TextConv.h"
 
 namespace filewndtest {
 
@@ -114,6 +116,35 @@ inline std::string ObjectProperties() {
          "</property_group>";
 }
 
+// Colours of the glyph strips: the star red, the reject mark blue, the
+// rating button green, the other badges grey; every state icon white.
+constexpr uint32_t kStarColour = 0xFFFF0000u, kRejectColour = 0xFF0000FFu, kButtonColour = 0xFF00FF00u;
+constexpr uint32_t kBadgeColour = 0xFF808080u, kIconColour = 0xFFFFFFFFu;
+constexpr int kGlyphSize = 16;
+inline uint32_t BadgeColour(int slice) {
+  return slice == 0 ? kStarColour : slice == 8 ? kRejectColour : slice == 6 ? kButtonColour : kBadgeColour;
+}
+inline uint32_t IconColour(int) { return kIconColour; }
+
+// The small badge and icon strips (bitmaps 78 and 84) in the resource file.
+inline void AddStrips(testsupport::ResourceFile& file, const testsupport::ResourceFileContents& contents) {
+  std::vector<std::pair<std::string, long long>> ids;
+  for (const auto& [id, number] : contents.globalIDs) ids.emplace_back(id, number);
+  ids.emplace_back("IDB_FILEWND_BADGES_16", 78);
+  ids.emplace_back("IDB_FILEWND_ICONS_16", 84);
+  file.Set("id_map", testsupport::ResourceIDSection("", ids));
+  file.Set("bitmap_table",
+           "<bitmap resid=\"IDB_TOOLBAR\" transcolor=\"255,0,255\">" +
+               testsupport::ResourceTexts("bm", file.languages, "toolbar.png") +
+               "</bitmap>"
+           "<bitmap resid=\"IDB_FILEWND_BADGES_16\" itemwidth=\"16\"><bm xml:lang=\"x-default\">badges.png</bm></bitmap>"
+           "<bitmap resid=\"IDB_FILEWND_ICONS_16\" itemwidth=\"16\"><bm xml:lang=\"x-default\">icons.png</bm></bitmap>");
+  file.pictures.emplace_back(
+      "badges.png", testsupport::PngBytes(testsupport::StripPicture(18, kGlyphSize, kGlyphSize, BadgeColour)));
+  file.pictures.emplace_back(
+      "icons.png", testsupport::PngBytes(testsupport::StripPicture(30, kGlyphSize, kGlyphSize, IconColour)));
+}
+
 class FileWndTest : public ::testing::Test {
  public:
   void SetUp() override {
@@ -124,14 +155,16 @@ class FileWndTest : public ::testing::Test {
     VXSettingsStore::DBIDInstance()->SetUserName(u"ann");
     ASSERT_TRUE(VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings"));
     VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
-    testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
+    testsupport::ResourceFileContents contents;
+    testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5, &contents);
+    AddStrips(file, contents);
     file.Set("object_properties_table", ObjectProperties());
     file.Set("string_table",
              "<string_group><str resid=\"FILEWND_SETTINGS_PROPERTYSET_NAME_COLORS\"><s xml:lang=\"x-default\">Look</s>"
              "</str></string_group>");
     const std::u16string resources = file.WriteTo(folder_, "orvida5res.xml");
     CString error;
-    ASSERT_TRUE(CRKResManager::Instance()->Load(resources.c_str(), error, false));
+    ASSERT_TRUE(CRKResManager::Instance()->Load(resources.c_str(), error, false)) << plat::ToUtf8(error.GetString());
     app_.SetFirstRunForTesting(false);
     ASSERT_TRUE(app_.CreateAppSettingsForTesting());
     ASSERT_TRUE(host_.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(0, 0, 640, 480),
