@@ -16,6 +16,7 @@
 #include "src/app/dataexchange/VXDropTarget.h"
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPane.h"
@@ -70,7 +71,7 @@ constexpr SFileWndPaneBit kFileWndSelectionPanes[] = {
 constexpr int kFileWndStacksValue = 200;
 
 // Which neighbours were reported missing (LogMissingOnce).
-enum EFileWndMissing : int { eMissingDatabaseView, eMissingCaption, eMissingLayout, eMissingCount };
+enum EFileWndMissing : int { eMissingDatabaseView, eMissingCaption, eMissingCount };
 
 }  // namespace
 
@@ -129,6 +130,7 @@ VXFileWnd::~VXFileWnd() {
   FileWndGuarded(__LINE__, [&] { Clear(false); });
   FileWndGuarded(__LINE__, [&] { m_pVarContext.reset(); });
   FileWndGuarded(__LINE__, [&] { m_pThumbTip.reset(); });
+  FileWndGuarded(__LINE__, [&] { m_pGroupPaintManager.reset(); });
   FileWndGuarded(__LINE__, [&] { m_pHotKeys.reset(); });
   FileWndGuarded(__LINE__, [&] { m_pScrollTip.reset(); });
   FileWndGuarded(__LINE__, [&] { m_dropTarget.reset(); });
@@ -149,6 +151,10 @@ int VXFileWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     m_pScrollTip = std::make_unique<VXGUIScrollTip>(this, VXGUIScrollTip::kindVertical);
     m_pScrollTip->SetColors(m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192)),
                             m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
+  });
+  FileWndGuarded(__LINE__, [&] {
+    m_pGroupPaintManager = std::make_unique<VXFileGroupPaintManager>(this, &m_settings);
+    ApplyLayout(m_layout);
   });
   return 0;
 }
@@ -378,7 +384,6 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
     const int room = metrics.nWidth - metrics.nMarginLeft - metrics.nMarginRight;
     metrics.nCellWidth = metrics.nCellHeight = std::max(1, room / perRow - 2 * metrics.nGapX);
   }
-  if (!m_pGroupPaintManager) LogMissingOnce(eMissingLayout, u"no group painter yet; the rows take the layout's cell size.");
   return metrics;
 }
 

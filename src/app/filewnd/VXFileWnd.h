@@ -195,6 +195,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CFileWndFindDelegate* GetFindDelegate() const { return m_pFindDelegate.get(); }
   CRKThumbTip* GetThumbTip() const { return m_pThumbTip.get(); }
   VXGUIScrollTip* GetScrollTip() const { return m_pScrollTip.get(); }
+  VXFileGroupPaintManager* GetGroupPaintManager() const { return m_pGroupPaintManager.get(); }
 
   // ---- layouts and the view state (VXFileWndLayouts.cpp)
   static constexpr const char16_t* kKeyLayouts = u"filewnd.config.layouts";
@@ -294,7 +295,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   VXFileWndLayout m_layout;
   VXFileWndLayout m_layoutEdit;
   int m_nLayoutIndex = 0;
-  VXFileGroupPaintManager* m_pGroupPaintManager = nullptr;  // none yet
+  std::unique_ptr<VXFileGroupPaintManager> m_pGroupPaintManager;  // made with the window
   CPoint m_ptTopOffset{0, 0};
   CRect m_rcContent;
   CPoint m_ptMouseDown{0, 0};

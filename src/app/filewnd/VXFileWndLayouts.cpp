@@ -11,6 +11,7 @@
 #include "base/VXFileSystem.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
@@ -101,8 +102,15 @@ void VXFileWnd::SelectLayout(int index) {
   if (m_hWnd) Invalidate(FALSE);
 }
 
-// The group painter takes a copy of the layout once it is there.
-void VXFileWnd::ApplyLayout(const VXFileWndLayout& layout) { (void)layout; }
+// The group painter takes a copy of the layout, its image as large as the
+// rows' cells.
+void VXFileWnd::ApplyLayout(const VXFileWndLayout& layout) {
+  if (!m_pGroupPaintManager) return;
+  const VXFileWndGroup::SMetrics metrics = RowMetrics();
+  m_pGroupPaintManager->m_nImageWidth = m_pGroupPaintManager->m_nImageHeight =
+      layout.IsGrid() ? metrics.nGridRowHeight : metrics.nCellWidth;
+  m_pGroupPaintManager->SetLayout(layout);
+}
 
 // The sort presets come with the find bar's sort list; until it is there a
 // layout's preset is only remembered as the selected sort's name.

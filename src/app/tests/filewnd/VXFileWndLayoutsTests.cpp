@@ -13,6 +13,7 @@
 
 #include "base/VXProperty.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 
@@ -46,6 +47,8 @@ TEST_F(FileWndTest, SwitchingTakesTheLayoutAtTheIndexAndKeepsTheFocusInView) {
     window->SendMessage(WM_COMMAND, VXFileWnd::kCmdLayoutFirst + c.index, 0);
     EXPECT_EQ(window->GetLayoutIndex(), c.expected) << c.index;
     EXPECT_EQ(window->GetLayout(), list[c.expected]) << c.index;
+    ASSERT_NE(window->GetGroupPaintManager(), nullptr);
+    EXPECT_EQ(window->GetGroupPaintManager()->GetLayout(), list[c.expected]) << "the painter's copy, " << c.index;
     EXPECT_EQ(window->GetSettings().VXPGetProperty(LayoutsTestProps::ePropLayoutId)->GetString(),
               list[c.expected].strId)
         << c.index;
