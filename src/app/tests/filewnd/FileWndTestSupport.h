@@ -6,6 +6,7 @@
 // counts the reloads, keeps the locked state and offers recording panes by
 // id.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "src/app/filewnd/VXFileWndPane.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
@@ -148,6 +150,8 @@ inline void AddStrips(testsupport::ResourceFile& file, const testsupport::Resour
 class FileWndTest : public ::testing::Test {
  public:
   void SetUp() override {
+    // The program's data folder is the build's, beside the tests (its presets).
+    ::setenv("XDG_DATA_DIRS", (testsupport::OwnProgramFolder() + "/../share").c_str(), 1);
     static const bool gui = testsupport::StartOffscreenGui("app_filewnd_tests");  // once a process
     ASSERT_TRUE(gui);
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(folder_.Win(u"settings.vxs").c_str(), true, u"settings", true));

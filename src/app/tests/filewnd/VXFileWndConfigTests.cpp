@@ -8,6 +8,8 @@
 //   the built-in set, the five layouts of a fresh installation.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -192,7 +194,10 @@ TEST(VXFileWndConfig, TheBuiltInSetHasItsFiveLayoutsTheFirstTheDefault) {
   EXPECT_NE(list[1].strId, list[2].strId);
 }
 
+// Without installed presets (a data folder of the test's own) a stored list
+// that cannot be read gives the built-in set.
 TEST_F(FileWndTest, AStoredListThatCannotBeReadGivesTheBuiltInSet) {
+  ::setenv("XDG_DATA_DIRS", folder_.Posix("share").c_str(), 1);
   std::vector<uint8_t> wrongMagic = kConfigTestStream;
   wrongMagic[3] = 0;
   const std::vector<std::vector<uint8_t>> stored = {
@@ -206,6 +211,7 @@ TEST_F(FileWndTest, AStoredListThatCannotBeReadGivesTheBuiltInSet) {
     VXFileWnd::LoadLayouts(list);
     ASSERT_EQ(list.size(), 5u) << bytes.size();
     EXPECT_EQ(list[0].nFlags, VXFileWndLayout::eFlagDefault) << bytes.size();
+    EXPECT_EQ(list[0].strName, u"#RM.STR.MISSING: 'FILEWND_LAYOUT_DEFAULTNAME_THUMB1'") << "not the presets' name";
     EXPECT_EQ(list[4].nKind, VXFileWndLayout::eKindGrid) << bytes.size();
   }
   // A whole list is what the window reads back.
@@ -213,6 +219,20 @@ TEST_F(FileWndTest, AStoredListThatCannotBeReadGivesTheBuiltInSet) {
   std::vector<VXFileWndLayout> list;
   VXFileWnd::LoadLayouts(list);
   EXPECT_EQ(list, ConfigTestList());
+}
+
+// The build writes the presets from the built-in set, named from the
+// program's resource file; their ids stay from one reading to the next.
+TEST_F(FileWndTest, WithoutAStoredListTheInstalledPresetsAreRead) {
+  std::vector<VXFileWndLayout> first, second;
+  VXFileWnd::LoadLayouts(first);
+  VXFileWnd::LoadLayouts(second);
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first[0].strName, u"Thumbnails");
+  EXPECT_EQ(first[4].strName, u"Details");
+  EXPECT_EQ(first[4].cells[0].strCaption, u"Name");
+  EXPECT_EQ(first[0].nFlags, VXFileWndLayout::eFlagDefault);
 }
 
 }  // namespace
