@@ -180,6 +180,8 @@ void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
       // The status bar's focused file follows with the events of the window.
       ::KillTimer(m_hWnd, kTimerStatusFile);
       break;
+    case kTimerZoomEnd:
+    case kTimerZoomStore: OnZoomTimer(nIDEvent); break;
     default: CWnd::OnTimer(nIDEvent); break;
   }
 }

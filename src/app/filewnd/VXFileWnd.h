@@ -212,6 +212,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SelectLayout(int index);
   // The zoom slider at position of 0..rangeMax; false when the size stayed.
   bool Zoom(int position, int rangeMax);
+  bool IsZooming() const { return m_tZoomChanged != 0; }
   const VXFileWndLayout& GetLayout() const { return m_layout; }
   int GetLayoutIndex() const { return m_nLayoutIndex; }
   int GetTopRow() const { return m_nTopRow; }
@@ -241,6 +242,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnPaint();
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnSelectLayout(UINT nID);
+  // Timer 3 ends the zoom once the button is up; timer 9 then stores the zoomed layout.
+  void OnZoomTimer(UINT_PTR nIDEvent);
 
  private:
   // The steps of the constructor after the settings.

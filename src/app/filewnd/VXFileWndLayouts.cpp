@@ -9,6 +9,7 @@
 #include "base/RKMemFile.h"
 #include "base/VXProperty.h"
 #include "base/VXFileSystem.h"
+#include "gui/VXGUIKeyboard.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
@@ -143,6 +144,24 @@ bool VXFileWnd::Zoom(int position, int rangeMax) {
   if (m_hWnd) Invalidate(FALSE);
   StartTimer(kTimerZoomEnd, kZoomEndDelay);
   return true;
+}
+
+void VXFileWnd::OnZoomTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kTimerZoomEnd) {
+    if (VXGUIKeyboard::MouseLBtnDown()) return;
+    ::KillTimer(m_hWnd, kTimerZoomEnd);
+    m_tZoomChanged = 0;
+    return;
+  }
+  if (m_tZoomChanged) return;  // the slider is still held: the store waits for its end
+  ::KillTimer(m_hWnd, kTimerZoomStore);
+  std::vector<VXFileWndLayout> list;
+  LoadLayouts(list);
+  const auto same = std::find_if(list.begin(), list.end(),
+                                 [&](const VXFileWndLayout& layout) { return layout.strId == m_layout.strId; });
+  if (same == list.end()) return;
+  same->nSize = m_layout.nSize;
+  StoreLayouts(list);
 }
 
 // ---- the view state

@@ -16,6 +16,7 @@
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
+#include "ui/WinUser.h"
 
 using filewndtest::FileWndTest;
 
@@ -66,6 +67,25 @@ TEST_F(FileWndTest, ZoomingAThumbnailLayoutKeepsAtLeastOneItemARow) {
     EXPECT_GE(window->GetLayout().nSize, 1) << position;
   }
   EXPECT_FALSE(window->Zoom(100, 100)) << "the same size again";
+}
+
+TEST_F(FileWndTest, AZoomEndsOnItsTimerAndTheZoomedSizeIsStoredInTheList) {
+  std::vector<VXFileWndLayout> list;
+  VXFileWnd::LoadLayouts(list);
+  ASSERT_TRUE(VXFileWnd::StoreLayouts(list));
+  auto window = MakeWindow();
+  Fill(*window, 20);
+  window->SelectLayout(0);
+  ASSERT_TRUE(window->Zoom(98, 100));  // three a row
+  EXPECT_TRUE(window->IsZooming());
+  EXPECT_EQ(window->GetLayout().nSize, 3);
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    std::vector<VXFileWndLayout> stored;
+    VXFileWnd::LoadLayouts(stored);
+    return !window->IsZooming() && stored[0].nSize == 3;
+  }));
+  EXPECT_FALSE(plat::ui::WindowTimerForTesting(window->m_hWnd, VXFileWnd::kTimerZoomEnd, nullptr));
+  EXPECT_FALSE(plat::ui::WindowTimerForTesting(window->m_hWnd, VXFileWnd::kTimerZoomStore, nullptr));
 }
 
 TEST_F(FileWndTest, AViewsPositionFocusAndLayoutComeBackInTheWindowMadeAgain) {
