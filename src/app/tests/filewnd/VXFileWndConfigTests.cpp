@@ -15,8 +15,13 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 
 using filewndtest::FileWndTest;
@@ -219,6 +224,42 @@ TEST_F(FileWndTest, AStoredListThatCannotBeReadGivesTheBuiltInSet) {
   std::vector<VXFileWndLayout> list;
   VXFileWnd::LoadLayouts(list);
   EXPECT_EQ(list, ConfigTestList());
+}
+
+// Two real catalogues: "a" knows Alpha and Beta, "b" only Beta, under
+// another id; a list of "a" read in "b" finds Beta by its key and not Alpha.
+TEST(VXFileWndConfig, AListOfAnotherCatalogueFindsItsTagsThereByKey) {
+  testsupport::TestFolder folder;
+  CTZLLogfile log;
+  VXFileSystem files;
+  auto a = apptest::OpenTestCatalogue(&log, &files, folder, u"a", false);
+  auto b = apptest::OpenTestCatalogue(&log, &files, folder, u"b", false);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(a->GetUniqueIDString(), b->GetUniqueIDString());
+  ASSERT_TRUE(b->Metabase().AddTag(u"FileWnd", u"2", u"Beta", 0));
+  ASSERT_TRUE(a->Metabase().AddTag(u"FileWnd", u"1", u"Alpha", 0));
+  ASSERT_TRUE(a->Metabase().AddTag(u"FileWnd", u"2", u"Beta", 0));
+  const UINT alpha = a->Metabase().GetOid(u"FileWnd\\1\\Alpha\\0");
+  const UINT betaA = a->Metabase().GetOid(u"FileWnd\\2\\Beta\\0");
+  const UINT betaB = b->Metabase().GetOid(u"FileWnd\\2\\Beta\\0");
+  ASSERT_NE(alpha, 0u);
+  ASSERT_NE(betaA, betaB) << "the test needs the catalogues to number Beta apart";
+  std::vector<VXFileWndLayout> list = ConfigTestList();
+  list[0].cells[0].nContent = list[0].cells[1].nContent = VXFileWndCell::kContentTag;
+  list[0].cells[0].nTagId = alpha;
+  list[0].cells[1].nTagId = betaA;
+  CRKMemFile stream(false, 8192, 4096);
+  VXFileWndConfig::StoreLayouts(list, a.get(), stream);
+  for (CRKEngine5* reader : {a.get(), b.get()}) {
+    stream.Seek(0, CRKFile::eSeekBegin);
+    std::vector<VXFileWndLayout> read;
+    ASSERT_TRUE(VXFileWndConfig::LoadLayouts(read, reader, stream, false));
+    EXPECT_EQ(read[0].cells[0].nTagId, reader == a.get() ? alpha : 0u);
+    EXPECT_EQ(read[0].cells[1].nTagId, reader == a.get() ? betaA : betaB);
+  }
+  a->Close(nullptr, 0);
+  b->Close(nullptr, 0);
 }
 
 // The build writes the presets from the built-in set, named from the
