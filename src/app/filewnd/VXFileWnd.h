@@ -232,6 +232,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // loading lands.
   void LoadForTesting(CRKFileGroup* group, const std::vector<CRKCatFile5>& files, int kind, UINT refId,
                       const CBitVector& hidden);
+  // The find bar's last applied text, as the find bar leaves it.
+  void SetFindTextForTesting(const CString& text) { m_strFindPattern = text; }
   // How often the find was applied again on resuming.
   int GetFindReappliedForTesting() const { return m_nFindReapplied; }
 
