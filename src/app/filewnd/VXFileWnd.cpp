@@ -1,0 +1,420 @@
+// VXFileWnd: construction, destruction, Clear, the pause and the side-pane
+// notices (see VXFileWnd.h; the settings are in VXFileWndProperties.cpp).
+#include "src/app/filewnd/VXFileWnd.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+
+#include "base/RKException.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "gdi/AfxGdi.h"
+#include "gui/VXGUIScrollTip.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dataexchange/VXDropTarget.h"
+#include "src/app/feedback/RKThumbTip.h"
+#include "src/app/filewnd/FileWndFindDelegate.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndPane.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/RKVarContext.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+constexpr const char16_t* kFileWndSource = u"VXFileWnd";
+
+void FileWndLog(const CString& text, int line) { COrvidaApp::LogToProgram(true, text, line, kFileWndSource); }
+
+// One step of an operation: what it throws is logged and dropped, so the
+// operation goes on with its next step.
+template <typename Step>
+void FileWndGuarded(int line, Step&& step) {
+  try {
+    step();
+  } catch (const CRKException& e) {
+    FileWndLog(CString(e.GetErrorMessage().c_str()), line);
+  } catch (const std::exception& e) {
+    FileWndLog(CString(e.what()), line);
+  } catch (...) {
+    FileWndLog(u"...", line);
+  }
+}
+
+CRKEngine5* FileWndEngine() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetEngine() : nullptr;
+}
+
+// The panes each bit of the mask tells that take the selection and the file.
+struct SFileWndPaneBit {
+  DWORD bit;
+  UINT pane;
+};
+constexpr SFileWndPaneBit kFileWndSelectionPanes[] = {
+    {VXFileWnd::ePaneMetadata, VXFileWndPane::ePaneMetadata},
+    {VXFileWnd::ePaneMetadata, VXFileWndPane::ePaneKeywords},
+    {VXFileWnd::ePaneCategories, VXFileWndPane::ePaneCategories},
+    {VXFileWnd::ePaneCategories, VXFileWndPane::ePaneCategories2},
+    {VXFileWnd::ePaneMap, VXFileWndPane::ePaneMap},
+    {VXFileWnd::ePaneChart, VXFileWndPane::ePaneChart},
+    {VXFileWnd::ePaneAttributes, VXFileWndPane::ePaneAttributes},
+    {VXFileWnd::ePaneHTML, VXFileWndPane::ePaneHTML1},
+    {VXFileWnd::ePaneHTML, VXFileWndPane::ePaneHTML2},
+    {VXFileWnd::ePaneHTML, VXFileWndPane::ePaneHTML3},
+    {VXFileWnd::ePaneHTML, VXFileWndPane::ePaneHTML4},
+};
+constexpr int kFileWndStacksValue = 200;
+
+// Which neighbours were reported missing (LogMissingOnce).
+enum EFileWndMissing : int { eMissingDatabaseView, eMissingCaption, eMissingCount };
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(VXFileWnd, CRKCommandBarsSiteBase)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_COMMAND_RANGE(VXFileWnd::kCmdLayoutFirst, VXFileWnd::kCmdLayoutLast, OnSelectLayout)
+END_MESSAGE_MAP()
+
+int VXFileWnd::CustomOrderContext(int kind) {
+  switch (kind) {
+    case eKindTreeNode1:
+    case eKindTreeNode2:
+    case eKindTreeNode3: return 0;
+    case eKindFolder: return 6;
+    case eKindCategory: return 7;
+    case eKindCollection: return 12;
+    case eKindTimeline: return 13;
+    default: return -1;
+  }
+}
+
+VXFileWnd::VXFileWnd(int viewId, VXFileWndContainerBase* container)
+    : m_pContainer(container), m_nViewId(viewId), m_dropTarget(std::make_unique<VXDropTarget>()) {
+  if (CRKResManager* resources = CRKResManager::Instance())
+    m_pHotKeys = std::make_unique<VXRMHotKeyManager>(resources);
+  FileWndGuarded(__LINE__, [&] { m_settings.LoadContainers(GetViewKeyId()); });
+  m_bSortDescending = m_settings.GetBool(CProperties::ePropSortDescending, false);
+  m_bShowGroups = m_settings.GetBool(CProperties::ePropShowGroups, false);
+  m_bFlatten = m_settings.GetBool(CProperties::ePropFlatten, false);
+  CreateHelpers();
+}
+
+void VXFileWnd::CreateHelpers() {
+  FileWndGuarded(__LINE__, [&] {
+    m_pVarContext = std::make_unique<CRKVarContext>(FileWndEngine(),
+                                                    CRKVarContext::eContextEngine | CRKVarContext::eContextApp);
+  });
+  m_pFindDelegate = std::make_unique<CFileWndFindDelegate>();
+  m_pThumbTip = std::make_unique<CRKThumbTip>();
+}
+
+// The workers stop and are waited for before anything they might touch goes.
+VXFileWnd::~VXFileWnd() {
+  FileWndGuarded(__LINE__, [&] {
+    if (m_pFindDelegate) m_pFindDelegate->Stop();
+    m_pFindDelegate.reset();
+  });
+  // No timer of the window may run into a half-destroyed object.
+  FileWndGuarded(__LINE__, [&] {
+    if (m_hWnd) DestroyWindow();
+  });
+  FileWndGuarded(__LINE__, [&] { Clear(false); });
+  FileWndGuarded(__LINE__, [&] { m_pVarContext.reset(); });
+  FileWndGuarded(__LINE__, [&] { m_pThumbTip.reset(); });
+  FileWndGuarded(__LINE__, [&] { m_pGroupPaintManager.reset(); });
+  FileWndGuarded(__LINE__, [&] { m_pHotKeys.reset(); });
+  FileWndGuarded(__LINE__, [&] { m_pScrollTip.reset(); });
+  FileWndGuarded(__LINE__, [&] { m_dropTarget.reset(); });
+}
+
+void VXFileWnd::LogMissingOnce(int which, LPCWSTR text) {
+  static bool said[eMissingCount] = {};
+  if (which < 0 || which >= eMissingCount || said[which]) return;
+  said[which] = true;
+  COrvidaApp::LogToProgram(false, CString(u"VXFileWnd: ") + text, __LINE__, kFileWndSource);
+}
+
+// ---- the window
+
+int VXFileWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CRKCommandBarsSiteBase::OnCreate(lpCreateStruct) == -1) return -1;
+  FileWndGuarded(__LINE__, [&] {
+    m_pScrollTip = std::make_unique<VXGUIScrollTip>(this, VXGUIScrollTip::kindVertical);
+    m_pScrollTip->SetColors(m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192)),
+                            m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
+  });
+  FileWndGuarded(__LINE__, [&] {
+    m_pGroupPaintManager = std::make_unique<VXFileGroupPaintManager>(this, &m_settings);
+    ApplyLayout(m_layout);
+  });
+  return 0;
+}
+
+void VXFileWnd::OnDestroy() {
+  ::KillTimer(m_hWnd, kTimerStatusFile);
+  ::KillTimer(m_hWnd, kTimerNotifyPanes);
+  if (m_pFindDelegate) m_pFindDelegate->Stop();
+  m_pScrollTip.reset();
+  CWnd::OnDestroy();
+}
+
+void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
+  switch (nIDEvent) {
+    case kTimerNotifyPanes: {
+      ::KillTimer(m_hWnd, kTimerNotifyPanes);
+      const SPendingNotify pending = m_pendingNotify;
+      m_pendingNotify = SPendingNotify();
+      NotifyPanes(pending.pFile, pending.nMask, pending.nValue, pending.nExtra, false);
+      break;
+    }
+    case kTimerStatusFile:
+      // The status bar's focused file follows with the events of the window.
+      ::KillTimer(m_hWnd, kTimerStatusFile);
+      break;
+    case kTimerZoomEnd:
+    case kTimerZoomStore: OnZoomTimer(nIDEvent); break;
+    default: CWnd::OnTimer(nIDEvent); break;
+  }
+}
+
+BOOL VXFileWnd::OnEraseBkgnd(CDC* pDC) {
+  (void)pDC;
+  return TRUE;
+}
+
+void VXFileWnd::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
+}
+
+void VXFileWnd::StartTimer(UINT_PTR id, UINT elapse) {
+  if (m_hWnd) ::SetTimer(m_hWnd, id, elapse, nullptr);
+}
+
+// ---- Clear
+
+void VXFileWnd::Clear(bool keepGroup) {
+  FileWndGuarded(__LINE__, [&] { ResetState(); });
+  FileWndGuarded(__LINE__, [&] { DeleteGroupsAndItems(); });
+  if (!keepGroup) FileWndGuarded(__LINE__, [&] { DeleteFileGroup(); });
+  if (m_hWnd) FileWndGuarded(__LINE__, [&] { ResetWindow(); });
+}
+
+// The pending notice points into the items about to go: it loses its file
+// whether or not the window exists or is the active one, so that no timer
+// hands the panes a freed record.
+void VXFileWnd::ResetState() {
+  m_pendingNotify.pFile = nullptr;
+  m_changedFolders.clear();
+  m_bReloadPending = false;
+  m_nFocus = -1;  // none: an index 0 would name an item of an empty list
+  m_nHoverRow = m_nHoverItem = -1;
+  m_nNextItemId = 1;
+  m_hidden.Reset();
+}
+
+void VXFileWnd::DeleteGroupsAndItems() {
+  std::vector<VXFileWndGroup*> groups;
+  std::vector<VXFileWndItem*> items;
+  groups.swap(m_groups);
+  items.swap(m_items);
+  m_rows.clear();
+  for (VXFileWndGroup* group : groups) FileWndGuarded(__LINE__, [&] { delete group; });
+  for (VXFileWndItem* item : items) FileWndGuarded(__LINE__, [&] { delete item; });
+}
+
+void VXFileWnd::DeleteFileGroup() {
+  CRKFileGroup* group = m_pGroup;
+  m_pGroup = nullptr;
+  delete group;
+}
+
+void VXFileWnd::ResetWindow() {
+  NotifyPanes(nullptr, ePanesEmptied, 0, 0, true);
+  ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, FALSE);
+  ::SetScrollPos(m_hWnd, SB_HORZ, m_nHScroll, FALSE);
+  LayoutRows();
+  Invalidate(FALSE);
+  StartTimer(kTimerStatusFile, kStatusFileDelay);
+}
+
+// ---- pause
+
+bool VXFileWnd::IsDisplayPaused() const { return m_bPaused || (m_pContainer && m_pContainer->IsLocked()); }
+
+void VXFileWnd::SetPaused(bool paused) {
+  if (!m_bPaused && m_pContainer) m_pContainer->SetLocked(paused);
+  if (paused) {
+    Clear(false);
+    LogMissingOnce(eMissingCaption, u"there is no caption bar to hide or show yet.");
+    if (m_hWnd) Invalidate(FALSE);
+    return;
+  }
+  m_bResumed = true;
+  m_bPaused = false;
+  if (m_pContainer) m_pContainer->ReloadFileWnd(true);
+  if (!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) ApplyFind(false);
+}
+
+// The find bar and its worker's search belong to the find's own steps;
+// here it starts again over the shown set for the text last applied.
+void VXFileWnd::ApplyFind(bool forced) {
+  (void)forced;
+  ++m_nFindReapplied;
+  CRKEngine5* engine = FileWndEngine();
+  if (!engine || !m_pFindDelegate || m_strFindPattern.IsEmpty()) return;
+  FileWndGuarded(__LINE__, [&] {
+    m_pFindDelegate->Start(engine, m_strFindPattern, m_scope.IsEmpty() ? nullptr : &m_scope, m_hWnd, 0,
+                           CRKQueryBase::eOpContains);
+  });
+}
+
+// ---- caption and panes
+
+void VXFileWnd::UpdateCaption(bool deferred) {
+  (void)deferred;
+  LogMissingOnce(eMissingCaption, u"there is no caption bar to refresh yet.");
+  StartTimer(kTimerStatusFile, kStatusFileDelay);
+}
+
+bool VXFileWnd::CanNotifyPanes() const {
+  if (!m_bActive || !m_pContainer) return false;
+  VXFileWndDatabaseView* view = m_pContainer->GetDatabaseView();
+  if (!view) LogMissingOnce(eMissingDatabaseView, u"the container has no database view; its panes hear nothing.");
+  return view && view->IsDatabaseViewShown();
+}
+
+void VXFileWnd::NotifyPanes(const CRKCatFile5* file, DWORD mask, short value, signed char extra, bool deferred) {
+  if (!CanNotifyPanes()) return;
+  if (deferred) {
+    DeferNotify(file, mask, value, extra);
+    return;
+  }
+  FileWndGuarded(__LINE__, [&] { TellPanes(file, mask, extra); });
+  UpdateCaption(true);
+}
+
+// A burst (key repeat) reaches the panes once: the masks OR-ed, the last
+// file and extra, the first value.
+void VXFileWnd::DeferNotify(const CRKCatFile5* file, DWORD mask, short value, signed char extra) {
+  if (!m_pendingNotify.pFile || m_pendingNotify.nValue == 0) m_pendingNotify.nValue = value;
+  m_pendingNotify.pFile = file;
+  m_pendingNotify.nMask |= mask;
+  m_pendingNotify.nExtra = extra;
+  StartTimer(kTimerNotifyPanes, kNotifyPanesDelay);
+}
+
+void VXFileWnd::TellPanes(const CRKCatFile5* file, DWORD mask, signed char extra) {
+  VXFileWndDatabaseView* view = m_pContainer->GetDatabaseView();
+  std::vector<UINT> selected;
+  GetSelectedFileIds(selected);
+  for (const SFileWndPaneBit& entry : kFileWndSelectionPanes)
+    if ((mask & entry.bit) != 0)
+      if (VXFileWndPane* pane = view->GetPane(entry.pane)) pane->SetFiles(selected, file, 0);
+  if ((mask & ePaneHistory) != 0)
+    if (VXFileWndPane* pane = view->GetPane(VXFileWndPane::ePaneHistory)) pane->SetFiles(selected, file, extra);
+  if ((mask & ePanePreview) != 0)
+    if (VXFileWndPane* pane = view->GetPane(VXFileWndPane::ePanePreview)) TellPreview(pane, file);
+  if ((mask & ePaneFilter) != 0)
+    if (VXFileWndPane* pane = view->GetPane(VXFileWndPane::ePaneFilter); pane && pane->IsOpenAndSelected())
+      pane->Refresh();
+  if ((mask & ePaneVersions) != 0)
+    if (VXFileWndPane* pane = view->GetPane(VXFileWndPane::ePaneVersions)) pane->SetFile(file, 0);
+  if ((mask & ePaneStacks) != 0)
+    if (VXFileWndPane* pane = view->GetPane(VXFileWndPane::ePaneStacks)) pane->SetFile(file, kFileWndStacksValue);
+}
+
+void VXFileWnd::TellPreview(VXFileWndPane* pane, const CRKCatFile5* file) {
+  if (pane->WantsPreloadList()) {
+    std::vector<UINT> ids;
+    GetDisplayFileIds(ids);
+    pane->SetPreloadList(ids);
+  }
+  pane->SetFile(file, 0);
+}
+
+void VXFileWnd::GetSelectedFileIds(std::vector<UINT>& ids) const {
+  ids.clear();
+  for (const VXFileWndItem* item : m_items)
+    if (item->IsSelected()) ids.push_back(item->m_nFileID);
+}
+
+void VXFileWnd::GetDisplayFileIds(std::vector<UINT>& ids) const {
+  ids.clear();
+  std::set<UINT> seen;
+  for (const VXFileWndItem* item : m_items)
+    if (seen.insert(item->m_nFileID).second) ids.push_back(item->m_nFileID);
+}
+
+void VXFileWnd::RefreshGroupItems(LPCWSTR key) {
+  const CString name = key ? CString(key) : CString();
+  for (VXFileWndGroup* group : m_groups) {
+    VXFileWndItem* item = group->GetKeyItem();
+    if (!item || (key && group->Name() != name)) continue;
+    item->Refresh();
+  }
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+// ---- rows
+
+VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
+  VXFileWndGroup::SMetrics metrics;
+  if (m_hWnd) {
+    CRect client;
+    GetClientRect(&client);
+    metrics.nLeft = client.left;
+    metrics.nWidth = client.Width();
+  }
+  metrics.bGrid = m_layout.IsGrid();
+  if (metrics.bGrid) {
+    metrics.nGridRowHeight = std::max(1, m_layout.nSize);
+  } else if (metrics.nWidth > 0) {
+    // The layout's size is its items a row.
+    const int perRow = std::max(1, m_layout.nSize);
+    const int room = metrics.nWidth - metrics.nMarginLeft - metrics.nMarginRight;
+    metrics.nCellWidth = metrics.nCellHeight = std::max(1, room / perRow - 2 * metrics.nGapX);
+  }
+  return metrics;
+}
+
+void VXFileWnd::LayoutRows() {
+  m_rows.clear();
+  const VXFileWndGroup::SMetrics metrics = RowMetrics();
+  int y = 0, rowCount = 0;
+  for (VXFileWndGroup* group : m_groups) group->LayoutRows(m_rows, y, rowCount, metrics);
+}
+
+void VXFileWnd::LoadForTesting(CRKFileGroup* group, const std::vector<CRKCatFile5>& files, int kind, UINT refId,
+                               const CBitVector& hidden) {
+  Clear(false);
+  m_pGroup = group;
+  m_nKind = kind;
+  m_nRefId = refId;
+  m_hidden = hidden;
+  auto root = std::make_unique<VXFileWndGroup>(m_hWnd);
+  root->m_nFlags = VXFileWndGroup::eFlagNoHeader;
+  for (const CRKCatFile5& file : files) {
+    auto item = std::make_unique<VXFileWndItem>(file);
+    item->m_nPosition = m_nNextItemId++;
+    m_scope.Set(file.Oid());
+    root->m_items.push_back(item.get());
+    m_items.push_back(item.release());
+  }
+  root->SetExpanded(true, false, false);
+  m_groups.push_back(root.release());
+  m_nFocus = m_items.empty() ? -1 : 0;
+  if (!m_items.empty()) m_items.front()->m_nFlags |= VXFileWndItem::eFlagFocused;
+  LayoutRows();
+}

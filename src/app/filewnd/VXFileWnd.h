@@ -1,0 +1,343 @@
+#pragma once
+// VXFileWnd: the central view of the program: one window that shows a set
+// of files of the database (a folder, a category, a collection, a timeline
+// node or a query result) as thumbnails or grid rows, with focus, multiple
+// selection and a paused state, and tells the side panes of the database
+// view what changed. A container (VXFileWndContainerBase) makes it, owns it
+// and outlives it; the window reaches the panes through that container's
+// database view.
+//
+// This file holds the class, its data model, construction and destruction,
+// emptying (Clear), the pause and the side-pane notices (VXFileWnd.cpp),
+// its settings handler CProperties (VXFileWndProperties.cpp), and its
+// layouts with each view's stored position (VXFileWndLayouts.cpp).
+//
+// User-interface thread only. The preloader and the find worker run their
+// own threads and share nothing with the window but their own queues and
+// results; the destructor stops and waits for both before it frees
+// anything. Items, groups and rows belong to the window: Clear deletes
+// them, and nothing keeps a pointer into them past it (the pending pane
+// notice drops its file first).
+//
+// Error rule: every exception inside Clear, the destructor and the other
+// operations here is caught where it happens, logged with this source's
+// name and line ("..." for an unknown one) and dropped; the operation goes
+// on with its next step.
+#include <memory>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/VXPropertyHandler.h"
+#include "src/app/filewnd/VXFileWndConfig.h"
+#include "src/app/filewnd/VXFileWndGroup.h"
+#include "src/app/mainframe/RKCommandBarsSiteBase.h"
+#include "win32/Geometry.h"
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CFileWndFindDelegate;
+class CRKBusyOverlayWnd;
+class CRKCatFile5;
+class CRKFileGroup;
+class CRKThumbTip;
+class CRKVarContext;
+class VXDropTarget;
+class VXFileGroupPaintManager;
+class VXFileWndCaption;
+class VXFileWndContainerBase;
+class VXFileWndHeaderCtrl;
+class VXFileWndItem;
+class VXFileWndPane;
+class VXFileWndPreloader;
+class VXGUIScrollTip;
+class VXRMHotKeyManager;
+
+class VXFileWnd : public CRKCommandBarsSiteBase {
+ public:
+  // ---- the settings (VXFileWndProperties.cpp)
+  // Three containers: 0 per view in the database's store, 1 the colours and
+  // 2 the mouse behaviour in the user's store, shared by every file window.
+  class CProperties : public VXPropertyHandler {
+   public:
+    enum EContainer : int { eContainerView = 0, eContainerColors = 1, eContainerUI = 2 };
+    // The internal (per-view) properties.
+    enum EInternal : int {
+      ePropLayoutId = 10000,
+      ePropSortName = 10020,
+      ePropSortDescending = 10021,
+      ePropRememberLayout = 10050,
+      ePropGroupLevels = 10100,
+      ePropShowGroups = 10110,
+      ePropFlatten = 10120,
+      ePropPauseCount = 11000,
+    };
+    // A few of the look's ids the window itself reads.
+    enum ELook : int { ePropBackColor = 10, ePropTextColor = 11, ePropHighlightAdjust = 20, ePropLabelBlend = 25 };
+    static constexpr const char16_t* kKeyColors = u"filewnd.config.global";
+    static constexpr const char16_t* kKeyUI = u"filewnd.config.global.ui";
+
+    CProperties();
+    // Every template, the containers' names, every default (see the .cpp).
+    void BuildSchema();
+    // The per-view container's key: the live workspace, 0 and the view id
+    // (8 in its place for a query result).
+    static CString ViewKey(int viewKeyId);
+    // Each container from its store; a missing or unreadable key leaves
+    // the defaults. False when any container was not read.
+    bool LoadContainers(int viewKeyId);
+    // The container under its key (containers 1 and 2 in the user's store,
+    // 0 in the database's); false when it could not be written.
+    bool StoreContainer(int container, int viewKeyId);
+    bool GetBool(int id, bool fallback) const;
+    __int64 GetInt(int id, __int64 fallback) const;
+    COLORREF GetColor(int id, COLORREF fallback) const;
+
+   private:
+    void RegisterInternalTemplates();
+    void RegisterLookTemplates();
+    void SetInternalDefaults();
+    void SetLookDefaults();
+  };
+
+  // Content kinds of the shown set.
+  enum EKind : int {
+    eKindNone = 0,
+    eKindTreeNode1 = 1,
+    eKindTreeNode2 = 2,
+    eKindTreeNode3 = 3,
+    eKindFolder = 4,
+    eKindCategory = 5,
+    eKindCollection = 6,
+    eKindTimeline = 7,
+    eKindQuery = 8,
+  };
+  // The pane mask of NotifyPanes.
+  enum EPaneBits : DWORD {
+    ePaneMetadata = 0x1,
+    ePaneHistory = 0x2,
+    ePanePreview = 0x4,
+    ePaneFilter = 0x8,
+    ePaneVersions = 0x10,
+    ePaneStacks = 0x20,
+    ePaneCategories = 0x40,
+    ePaneMap = 0x80,
+    ePaneChart = 0x100,
+    ePaneAttributes = 0x200,
+    ePaneHTML = 0x3C00,  // any of the four bits tells all four HTML panes
+    ePanesAll = 0x3FFF,
+    ePanesSelection = 0x3E49,  // the selection changed by keyboard or mouse
+    ePanesEmptied = 0x3FF7,    // the window was emptied
+  };
+  // Timers.
+  static constexpr UINT_PTR kTimerStatusFile = 13, kTimerNotifyPanes = 15;
+  static constexpr UINT kStatusFileDelay = 200, kNotifyPanesDelay = 500;
+  // The engine's custom-order context of a kind; -1 for none.
+  static int CustomOrderContext(int kind);
+
+  // The pending pane notice.
+  struct SPendingNotify {
+    const CRKCatFile5* pFile = nullptr;  // into m_items; dropped by Clear
+    DWORD nMask = 0;
+    short nValue = 0;
+    signed char nExtra = 0;
+  };
+  // The view state kept across a reload of the same object.
+  struct SSavedView {
+    UINT nRefId = 0;
+    std::vector<UINT> selected;
+    std::vector<UINT> visible;
+    void Reset() {
+      nRefId = 0;
+      selected.clear();
+      visible.clear();
+    }
+  };
+  typedef VXFileWndGroup::SRow SRow;
+
+  VXFileWnd(int viewId, VXFileWndContainerBase* container);
+  ~VXFileWnd() override;
+
+  // Empties the window; keepGroup keeps the loaded file group.
+  void Clear(bool keepGroup);
+  // Paused by count, or the container is locked (the user's pause).
+  bool IsDisplayPaused() const;
+  void SetPaused(bool paused);
+  // The caption bar now, or after its timer when deferred; the focused
+  // file reaches the status bar after timer 13 either way.
+  void UpdateCaption(bool deferred);
+  // Tells the panes of the database view, by the mask's bits, that the
+  // focus or selection changed; deferred notices within 500 ms merge.
+  void NotifyPanes(const CRKCatFile5* file, DWORD mask, short value, signed char extra, bool deferred);
+  // The key items of the root groups named key (all for null) read again.
+  void RefreshGroupItems(LPCWSTR key);
+  // Marks this file window as the active one (or not).
+  virtual void SetActive(bool active) { m_bActive = active; }
+  bool IsActive() const { return m_bActive; }
+
+  // ---- what the container and the panes read
+  int GetViewId() const { return m_nViewId; }
+  int GetKind() const { return m_nKind; }
+  UINT GetRefId() const { return m_nRefId; }
+  // The view id of the settings and view-state keys (8 for a query result).
+  int GetViewKeyId() const { return m_nKind == eKindQuery ? eKindQuery : m_nViewId; }
+  CProperties& GetSettings() { return m_settings; }
+  const std::vector<VXFileWndItem*>& GetItems() const { return m_items; }
+  const std::vector<VXFileWndGroup*>& GetGroups() const { return m_groups; }
+  const std::vector<SRow>& GetRows() const { return m_rows; }
+  const CBitVector& GetHidden() const { return m_hidden; }
+  int GetFocus() const { return m_nFocus; }
+  UINT GetLastFocusFile() const { return m_nLastFocusFile; }
+  CRKFileGroup* GetFileGroup() const { return m_pGroup; }
+  // The selected files' ids in display order.
+  void GetSelectedFileIds(std::vector<UINT>& ids) const;
+  const SPendingNotify& GetPendingNotify() const { return m_pendingNotify; }
+  CRKVarContext* GetVarContext() const { return m_pVarContext.get(); }
+  CFileWndFindDelegate* GetFindDelegate() const { return m_pFindDelegate.get(); }
+  CRKThumbTip* GetThumbTip() const { return m_pThumbTip.get(); }
+  VXGUIScrollTip* GetScrollTip() const { return m_pScrollTip.get(); }
+  VXFileGroupPaintManager* GetGroupPaintManager() const { return m_pGroupPaintManager.get(); }
+
+  // ---- layouts and the view state (VXFileWndLayouts.cpp)
+  static constexpr const char16_t* kKeyLayouts = u"filewnd.config.layouts";
+  static constexpr const char16_t* kPresetLayouts = u"system.rkfwl";
+  static constexpr UINT kCmdLayoutFirst = 45723, kCmdLayoutLast = 45752;  // ID_FILEWND_LAYOUT_ITEM_1 .. 30
+  static constexpr UINT_PTR kTimerZoomEnd = 3, kTimerZoomStore = 9;
+  static constexpr UINT kZoomEndDelay = 200, kZoomStoreDelay = 1000;
+  // The user's list, else the installed presets, else the built-in set:
+  // never empty. A source that cannot be read is logged and passed over.
+  static void LoadLayouts(std::vector<VXFileWndLayout>& list);
+  // False (logged) when the list could not be written.
+  static bool StoreLayouts(const std::vector<VXFileWndLayout>& list);
+  // The layout at the index of the list (0 for one outside it), the focus kept in view.
+  void SelectLayout(int index);
+  // The zoom slider at position of 0..rangeMax; false when the size stayed.
+  bool Zoom(int position, int rangeMax);
+  bool IsZooming() const { return m_tZoomChanged != 0; }
+  const VXFileWndLayout& GetLayout() const { return m_layout; }
+  int GetLayoutIndex() const { return m_nLayoutIndex; }
+  int GetTopRow() const { return m_nTopRow; }
+  // The top row, the focused file and the layout of this view of the shown object.
+  void StoreViewState();
+  void RestoreViewState();
+  // The view-state key of the suffix ("i", "f", "lr", "lid").
+  CString ViewStateKey(LPCWSTR suffix) const;
+  // Selects the item alone and gives it the focus; the panes hear of both.
+  void FocusItem(int index);
+  // The top row moves so that the row is shown whole.
+  void EnsureRowVisible(int row);
+
+  // A set as a load leaves it, without the engine: the group (taken), one
+  // root group without header over one item per record, the rows, the
+  // focus on the first item and the files hidden. For the tests until the
+  // loading lands.
+  void LoadForTesting(CRKFileGroup* group, const std::vector<CRKCatFile5>& files, int kind, UINT refId,
+                      const CBitVector& hidden);
+  // The find bar's last applied text, as the find bar leaves it.
+  void SetFindTextForTesting(const CString& text) { m_strFindPattern = text; }
+  // How often the find was applied again on resuming.
+  int GetFindReappliedForTesting() const { return m_nFindReapplied; }
+
+ protected:
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  void OnDestroy();
+  void OnTimer(UINT_PTR nIDEvent);
+  void OnPaint();
+  BOOL OnEraseBkgnd(CDC* pDC);
+  void OnSelectLayout(UINT nID);
+  // Timer 3 ends the zoom once the button is up; timer 9 then stores the zoomed layout.
+  void OnZoomTimer(UINT_PTR nIDEvent);
+
+ private:
+  // The steps of the constructor after the settings.
+  void CreateHelpers();
+  // The steps of Clear.
+  void ResetState();
+  void DeleteGroupsAndItems();
+  void DeleteFileGroup();
+  void ResetWindow();
+  // The steps of NotifyPanes.
+  bool CanNotifyPanes() const;
+  void DeferNotify(const CRKCatFile5* file, DWORD mask, short value, signed char extra);
+  void TellPanes(const CRKCatFile5* file, DWORD mask, signed char extra);
+  void TellPreview(VXFileWndPane* pane, const CRKCatFile5* file);
+  // The display order's file ids, each once.
+  void GetDisplayFileIds(std::vector<UINT>& ids) const;
+  // The find bar applied again (not forced).
+  void ApplyFind(bool forced);
+  // Applying a layout (VXFileWndLayouts.cpp).
+  void ApplyLayout(const VXFileWndLayout& layout);
+  void ApplySortPreset();
+  // Rows that fit the client area from the row on, whole.
+  int RowsFittingFrom(int row) const;
+  // The metrics of the row layout for the client area.
+  VXFileWndGroup::SMetrics RowMetrics() const;
+  void LayoutRows();
+  void StartTimer(UINT_PTR id, UINT elapse);
+  // Says once per process that a neighbour the window would call is not there.
+  static void LogMissingOnce(int which, LPCWSTR text);
+
+  // ---- fields, in the design's order
+  std::unique_ptr<VXGUIScrollTip> m_pScrollTip;  // null until the window is created
+  bool m_bActive = false;
+  CProperties m_settings;
+  bool m_bCreating = false;
+  bool m_bLoading = false;
+  VXFileWndContainerBase* m_pContainer;  // not owned
+  VXFileWndCaption* m_pCaption = nullptr;  // the caption bar; none yet
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
+  int m_nKind = eKindNone;
+  UINT m_nRefId = 0;
+  UINT m_nLastFocusFile = 0;
+  CBitVector m_hidden;
+  bool m_bFlat = false;
+  CRKFileGroup* m_pGroup = nullptr;  // owned
+  CBitVector m_scope;
+  int m_nViewId;
+  UINT m_nNextItemId = 1;
+  bool m_bCancel = false;
+  bool m_bResumed = false;
+  bool m_bPaused = false;
+  VXFileWndLayout m_layout;
+  VXFileWndLayout m_layoutEdit;
+  int m_nLayoutIndex = 0;
+  std::unique_ptr<VXFileGroupPaintManager> m_pGroupPaintManager;  // made with the window
+  CPoint m_ptTopOffset{0, 0};
+  CRect m_rcContent;
+  CPoint m_ptMouseDown{0, 0};
+  int m_nMouseDownGroup = -1;
+  std::vector<VXFileWndItem*> m_items;  // owned
+  std::vector<VXFileWndGroup*> m_groups;  // owned
+  std::vector<SRow> m_rows;
+  int m_nTopRow = 0;
+  int m_nHoverRow = -1, m_nHoverItem = -1, m_nHoverElement = 0;
+  int m_nFocus = -1;
+  int m_nHScroll = 0;
+  int m_columns[8] = {};
+  bool m_bCustomOrder = false;
+  bool m_bSortDescending = false;
+  bool m_bShowGroups = false;
+  bool m_bFlatten = false;
+  VXFileWndHeaderCtrl* m_header = nullptr;  // the grid header; none yet
+  std::unique_ptr<CRKThumbTip> m_pThumbTip;
+  std::unique_ptr<VXDropTarget> m_dropTarget;
+  ULONGLONG m_tZoomChanged = 0;
+  bool m_bFastScroll = false;
+  ULONGLONG m_tThumbTrack = 0;
+  SPendingNotify m_pendingNotify;
+  bool m_bReloadPending = false;
+  std::vector<CString> m_changedFolders;
+  std::vector<UINT> m_pendingSelection;
+  std::unique_ptr<CRKVarContext> m_pVarContext;
+  VXFileWndPreloader* m_pPreloader = nullptr;  // none yet
+  CRKBusyOverlayWnd* m_pBusyOverlay = nullptr;  // none yet
+  DWORD m_nFindMode = 1;
+  CString m_strFindPattern;
+  int m_nFindOperator = 20;
+  std::unique_ptr<CFileWndFindDelegate> m_pFindDelegate;
+  ULONGLONG m_tFindChanged = 0;
+  bool m_bFindPending = false;
+  SSavedView m_savedView;
+  int m_nFindReapplied = 0;
+
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,113 @@
+#pragma once
+// The file window's layouts: VXFileWndLayout (a thumbnail layout, cells of
+// text lines above and below each thumbnail, or a grid layout, one row per
+// file with columns), its cells VXFileWndCell, and VXFileWndConfig, the
+// reader and writer of the layout list stream:
+//
+//   uint32 magic 0xFF008800, uint16 list version 1, int32 count, then per
+//   layout: uint16 version 1, the writing database's identity, id, name,
+//   uint32 flags, sort preset, int32 kind, style and size, bool thumbnail
+//   column and strong icons, int32 rating display, bool colour bar and
+//   state icons, uint32 cell count; per cell: uint16 version 1, int32
+//   slot, caption, text, int32 content, uint32 tag id, tag key, int32
+//   align and font size, uint32 colour and flags, three extra texts, int32
+//   width. Strings in the stream's string form, scalars little-endian.
+//
+// The stream comes from the settings store or an installed file, so it is
+// read as untrusted: every length and count is checked against the bytes
+// left, and a record cut short or running past the end ends the list with
+// false; the layouts read so far are dropped.
+//
+// Any thread, one list at a time. Error rule: the reader logs what it met
+// under the source name VXFileWndConfig and answers false; the writer
+// throws CRKException when the stream fails.
+#include <functional>
+#include <vector>
+
+#include "win32/WinString.h"
+#include "win32/WinTypes.h"
+
+class CRKEngine5;
+class CRKFile;
+
+struct VXFileWndCell {
+  enum EFlags : DWORD { eFlagOwnColor = 0x8 };
+  enum EAlign : DWORD { eAlignLeft = 0, eAlignCenter = 1, eAlignRight = 2 };
+  // Content 65556 is a metadata tag; stored values from 65568 up read as it.
+  static constexpr int kContentTag = 65556, kContentTagStoredFirst = 65568;
+  static constexpr int kContentFileName = 1034, kContentNumber = 1033, kContentDateTime = 1244;
+
+  int nSlot = 0;  // thumbnails: 0-3 header, 100-107 footer; grid: the column
+  CString strText;
+  CString strCaption;
+  int nContent = 0;
+  UINT nTagId = 0;
+  DWORD nAlign = eAlignLeft;
+  int nFontSize = 0;
+  COLORREF clrText = COLORREF(0);
+  DWORD nFlags = 0;
+  CString strExtra1, strExtra2, strExtra3;
+  int nWidth = 0;  // grid: the column's width; thumbnails: the line height, 0 the default
+
+  bool operator==(const VXFileWndCell&) const = default;
+};
+
+struct VXFileWndLayout {
+  enum EKind : DWORD { eKindThumbnails = 0, eKindGrid = 1 };
+  enum EFlags : DWORD { eFlagDefault = 0x1 };
+  enum ERating : DWORD { eRatingNone = 0, eRatingStars = 1, eRatingNumber = 2 };
+
+  CString strId;  // a GUID text, upper case without braces
+  CString strName;
+  DWORD nFlags = 0;
+  CString strSortPreset;
+  DWORD nKind = eKindThumbnails;
+  DWORD nStyle = 0;
+  std::vector<VXFileWndCell> cells;
+  int nSize = 4;  // thumbnails: items a row; grid: the row height
+  bool bThumbColumn = true;
+  bool bStrongIcons = true;
+  DWORD nRatingDisplay = eRatingStars;
+  bool bColorBar = true;
+  bool bStateIcons = true;
+
+  // A new layout of the kind with a new id and the kind's default cells.
+  static VXFileWndLayout New(DWORD kind);
+  bool IsGrid() const { return nKind == eKindGrid; }
+  VXFileWndCell* FindCell(int slot);
+  bool operator==(const VXFileWndLayout&) const = default;
+};
+
+class VXFileWndConfig {
+ public:
+  static constexpr DWORD kMagic = 0xFF008800;
+  static constexpr WORD kVersion = 1;
+
+  // The database a list is read into or written from: its identity and its
+  // tags' keys and ids (0 for an unknown key).
+  struct STags {
+    CString identity;
+    std::function<CString(UINT)> keyOf;
+    std::function<UINT(const CString&)> idOf;
+  };
+  // The open database of the engine; none (empty identity, no tags) without one.
+  static STags TagsOf(CRKEngine5* engine);
+
+  // Appends the stream's layouts to the list. A tag cell's id is looked up
+  // again by its key when the list was written for another database or
+  // always is set. False, and the list as it was, for anything that is not
+  // a whole list.
+  static bool LoadLayouts(std::vector<VXFileWndLayout>& list, CRKEngine5* engine, CRKFile& stream, bool always);
+  static bool LoadLayouts(std::vector<VXFileWndLayout>& list, const STags& tags, CRKFile& stream, bool always);
+  static void StoreLayouts(const std::vector<VXFileWndLayout>& list, CRKEngine5* engine, CRKFile& stream);
+  static void StoreLayouts(const std::vector<VXFileWndLayout>& list, const STags& tags, CRKFile& stream);
+
+  // The five layouts of a fresh installation, the first the default.
+  static void BuiltInLayouts(std::vector<VXFileWndLayout>& list);
+
+ private:
+  static void ReadLayout(CRKFile& stream, const STags& tags, bool always, VXFileWndLayout& layout);
+  static void ReadCell(CRKFile& stream, const STags& tags, bool resolve, VXFileWndCell& cell);
+  static void WriteLayout(CRKFile& stream, const STags& tags, const VXFileWndLayout& layout);
+  static void WriteCell(CRKFile& stream, const STags& tags, const VXFileWndCell& cell);
+};

@@ -1,0 +1,21 @@
+#pragma once
+// VXFileWndContainerBase: what the file window asks of the container that
+// owns it. The container of the database view derives from it; a test
+// hosts the window in one of its own. The container outlives its window.
+//
+// User-interface thread only. Nothing here throws.
+#include "win32/WinTypes.h"
+
+class VXFileWndDatabaseView;
+
+class VXFileWndContainerBase {
+ public:
+  virtual ~VXFileWndContainerBase() = default;
+  // The user's pause: locks the container and its side panes.
+  virtual void SetLocked(bool locked) = 0;
+  virtual bool IsLocked() const = 0;
+  // The owning view client loads the window again and hands it its set.
+  virtual void ReloadFileWnd(bool keepState) = 0;
+  // The database view whose panes follow the window; null when none.
+  virtual VXFileWndDatabaseView* GetDatabaseView() = 0;
+};

@@ -1,0 +1,276 @@
+// VXFileWnd: the layout list, switching and zooming layouts, and each
+// view's stored position (see VXFileWnd.h; the rest of the window is in
+// VXFileWnd.cpp).
+#include <algorithm>
+#include <exception>
+
+#include "base/RKException.h"
+#include "base/RKFile.h"
+#include "base/RKMemFile.h"
+#include "base/VXProperty.h"
+#include "base/VXFileSystem.h"
+#include "gui/VXGUIKeyboard.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+constexpr const char16_t* kFileWndLayoutsSource = u"VXFileWnd";
+constexpr UINT kFileWndLayoutsInitialSize = 8192, kFileWndLayoutsGrowth = 4096;
+
+void FileWndLayoutsLog(const CString& text, int line) {
+  COrvidaApp::LogToProgram(true, text, line, kFileWndLayoutsSource);
+}
+
+COrvidaApp* FileWndLayoutsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+CRKEngine5* FileWndLayoutsEngine() {
+  COrvidaApp* app = FileWndLayoutsApp();
+  return app ? app->GetEngine() : nullptr;
+}
+
+// One source of the list; what it throws is logged and the next source follows.
+template <typename Read>
+void FileWndLayoutsFrom(const char16_t* what, int line, Read&& read) {
+  try {
+    read();
+  } catch (const CRKException& e) {
+    FileWndLayoutsLog(CString(u"VXFileWnd::LoadLayouts: ") + what + u": " + CString(e.GetErrorMessage().c_str()),
+                      line);
+  } catch (const std::exception& e) {
+    FileWndLayoutsLog(CString(u"VXFileWnd::LoadLayouts: ") + what + u": " + CString(e.what()), line);
+  }
+}
+
+}  // namespace
+
+void VXFileWnd::LoadLayouts(std::vector<VXFileWndLayout>& list) {
+  list.clear();
+  CRKEngine5* engine = FileWndLayoutsEngine();
+  FileWndLayoutsFrom(u"the stored list", __LINE__, [&] {
+    CRKMemFile stream(false, kFileWndLayoutsInitialSize, kFileWndLayoutsGrowth);
+    if (!VXSettingsStore::Instance()->GetFileU(kKeyLayouts, &stream)) return;
+    stream.Seek(0, CRKFile::eSeekBegin);
+    if (!VXFileWndConfig::LoadLayouts(list, engine, stream, false)) list.clear();
+  });
+  if (list.empty())
+    FileWndLayoutsFrom(u"the presets", __LINE__, [&] {
+      COrvidaApp* app = FileWndLayoutsApp();
+      if (!app) return;
+      const CString path = app->GetPresetsFolder() + kPresetLayouts;
+      if (!VXFileSystem::FileExistsStatic(path)) return;
+      CRKFile file;
+      if (!file.Open(path.GetString(), true, 0)) return;
+      std::vector<VXFileWndLayout> presets;
+      if (VXFileWndConfig::LoadLayouts(presets, engine, file, false)) list.swap(presets);
+    });
+  if (list.empty()) VXFileWndConfig::BuiltInLayouts(list);
+}
+
+bool VXFileWnd::StoreLayouts(const std::vector<VXFileWndLayout>& list) {
+  try {
+    CRKMemFile stream(false, kFileWndLayoutsInitialSize, kFileWndLayoutsGrowth);
+    VXFileWndConfig::StoreLayouts(list, FileWndLayoutsEngine(), stream);
+    stream.Seek(0, CRKFile::eSeekBegin);
+    return VXSettingsStore::Instance()->SetFileU(kKeyLayouts, &stream);
+  } catch (const CRKException& e) {
+    FileWndLayoutsLog(CString(u"VXFileWnd::StoreLayouts: ") + CString(e.GetErrorMessage().c_str()), __LINE__);
+  } catch (const std::exception& e) {
+    FileWndLayoutsLog(CString(u"VXFileWnd::StoreLayouts: ") + CString(e.what()), __LINE__);
+  }
+  return false;
+}
+
+void VXFileWnd::OnSelectLayout(UINT nID) { SelectLayout(static_cast<int>(nID - kCmdLayoutFirst)); }
+
+void VXFileWnd::SelectLayout(int index) {
+  std::vector<VXFileWndLayout> list;
+  LoadLayouts(list);
+  m_nLayoutIndex = index >= 0 && index < static_cast<int>(list.size()) ? index : 0;
+  const int focus = m_nFocus;
+  m_layout = list[m_nLayoutIndex];
+  if (VXProperty* id = m_settings.VXPGetProperty(CProperties::ePropLayoutId)) id->SetString(m_layout.strId);
+  ApplyLayout(m_layout);
+  ApplySortPreset();
+  m_nHScroll = 0;
+  LayoutRows();
+  if (focus >= 0 && focus < static_cast<int>(m_items.size())) EnsureRowVisible(m_items[focus]->m_nRow);
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+// The group painter takes a copy of the layout, its image as large as the
+// rows' cells.
+void VXFileWnd::ApplyLayout(const VXFileWndLayout& layout) {
+  if (!m_pGroupPaintManager) return;
+  const VXFileWndGroup::SMetrics metrics = RowMetrics();
+  m_pGroupPaintManager->m_nImageWidth = m_pGroupPaintManager->m_nImageHeight =
+      layout.IsGrid() ? metrics.nGridRowHeight : metrics.nCellWidth;
+  m_pGroupPaintManager->SetLayout(layout);
+}
+
+// The sort presets come with the find bar's sort list; until it is there a
+// layout's preset is only remembered as the selected sort's name.
+void VXFileWnd::ApplySortPreset() {
+  if (m_layout.strSortPreset.IsEmpty()) return;
+  if (VXProperty* name = m_settings.VXPGetProperty(CProperties::ePropSortName)) name->SetString(m_layout.strSortPreset);
+}
+
+bool VXFileWnd::Zoom(int position, int rangeMax) {
+  m_tZoomChanged = ::GetTickCount64();
+  CRect client;
+  if (m_hWnd) GetClientRect(&client);
+  int size = m_layout.nSize;
+  if (m_layout.IsGrid()) {
+    size = position * std::max(5, static_cast<int>(client.Height()) / 2) / 100;
+  } else {
+    const int cell = std::max(1, RowMetrics().nCellWidth + 2 * RowMetrics().nGapX);
+    int perRow = std::max(1, static_cast<int>(client.Width()) / cell);
+    if (rangeMax - position + 1 < perRow) perRow = rangeMax - position + 1;
+    size = std::max(1, perRow);
+  }
+  if (size == m_layout.nSize) {
+    m_tZoomChanged = 0;
+    return false;
+  }
+  m_layout.nSize = size;
+  StartTimer(kTimerZoomStore, kZoomStoreDelay);
+  ApplyLayout(m_layout);
+  LayoutRows();
+  if (m_hWnd) Invalidate(FALSE);
+  StartTimer(kTimerZoomEnd, kZoomEndDelay);
+  return true;
+}
+
+void VXFileWnd::OnZoomTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent == kTimerZoomEnd) {
+    if (VXGUIKeyboard::MouseLBtnDown()) return;
+    ::KillTimer(m_hWnd, kTimerZoomEnd);
+    m_tZoomChanged = 0;
+    return;
+  }
+  if (m_tZoomChanged) return;  // the slider is still held: the store waits for its end
+  ::KillTimer(m_hWnd, kTimerZoomStore);
+  std::vector<VXFileWndLayout> list;
+  LoadLayouts(list);
+  const auto same = std::find_if(list.begin(), list.end(),
+                                 [&](const VXFileWndLayout& layout) { return layout.strId == m_layout.strId; });
+  if (same == list.end()) return;
+  same->nSize = m_layout.nSize;
+  StoreLayouts(list);
+}
+
+// ---- the view state
+
+CString VXFileWnd::ViewStateKey(LPCWSTR suffix) const {
+  CString name;
+  name.Format(u"fw.s.%ld.%lu.%ld.%s", static_cast<LONG>(m_nKind), static_cast<ULONG>(m_nRefId),
+              static_cast<LONG>(GetViewKeyId()), suffix);
+  return CRKWorkspaceManager::MakeSettingsKey(-1, name.GetString());
+}
+
+void VXFileWnd::StoreViewState() {
+  VXSettingsStore* store = VXSettingsStore::DBIDInstance();
+  const bool remember = m_settings.GetBool(CProperties::ePropRememberLayout, true);
+  const UINT focused = m_nFocus >= 0 && m_nFocus < static_cast<int>(m_items.size()) ? m_items[m_nFocus]->m_nFileID : 0;
+  store->SetInt64U(ViewStateKey(u"i"), m_nTopRow);
+  store->SetInt64U(ViewStateKey(u"f"), focused);
+  store->SetBoolU(ViewStateKey(u"lr"), remember);
+  if (remember)
+    store->SetStringU(ViewStateKey(u"lid"), m_layout.strId);
+  else
+    store->DeleteU(VXSettingsStore::EscapePattern(ViewStateKey(u"lid")), VXSettingsStore::kPatternEscape);
+}
+
+void VXFileWnd::RestoreViewState() {
+  VXSettingsStore* store = VXSettingsStore::DBIDInstance();
+  int top = static_cast<int>(store->GetInt64U(ViewStateKey(u"i"), 0));
+  const UINT focusFile = static_cast<UINT>(store->GetInt64U(ViewStateKey(u"f"), 0));
+  const bool remember = store->GetBoolU(ViewStateKey(u"lr"), false);
+  if (VXProperty* property = m_settings.VXPGetProperty(CProperties::ePropRememberLayout)) property->SetBool(remember);
+  if (remember) {
+    const CString id = store->GetStringU(ViewStateKey(u"lid"), u"");
+    std::vector<VXFileWndLayout> list;
+    LoadLayouts(list);
+    const auto found = std::find_if(list.begin(), list.end(), [&](const VXFileWndLayout& layout) {
+      return id.IsEmpty() ? (layout.nFlags & VXFileWndLayout::eFlagDefault) != 0 : layout.strId == id;
+    });
+    if (found != list.end() && found->strId != m_layout.strId) {
+      m_layout = *found;
+      m_nLayoutIndex = static_cast<int>(found - list.begin());
+      ApplySortPreset();
+      ApplyLayout(m_layout);
+      LayoutRows();
+    }
+  }
+  const auto focused = std::find_if(m_items.begin(), m_items.end(),
+                                    [&](const VXFileWndItem* item) { return focusFile && item->m_nFileID == focusFile; });
+  if (focused != m_items.end()) {
+    FocusItem(static_cast<int>(focused - m_items.begin()));
+    EnsureRowVisible(std::clamp(top, 0, std::max(0, static_cast<int>(m_rows.size()) - 1)));
+    EnsureRowVisible((*focused)->m_nRow);
+    return;
+  }
+  if (m_rows.empty()) {
+    m_nTopRow = 0;
+    m_ptTopOffset = CPoint(0, 0);
+    if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, 0, TRUE);
+    return;
+  }
+  const int last = static_cast<int>(m_rows.size()) - 1;
+  top = std::clamp(top, 0, last);
+  while (top > 0 && top + RowsFittingFrom(top) > last + 1) --top;
+  m_nTopRow = top;
+  m_ptTopOffset = CPoint(m_rows[top].x, m_rows[top].y);
+  if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, top, TRUE);
+  for (int row = top; row <= last; ++row) {
+    const SRow& r = m_rows[row];
+    if (!r.bItems || r.nFirstItem >= static_cast<int>(r.pGroup->m_items.size())) continue;
+    const VXFileWndItem* first = r.pGroup->m_items[r.nFirstItem];
+    const auto index = std::find(m_items.begin(), m_items.end(), first);
+    if (index != m_items.end()) FocusItem(static_cast<int>(index - m_items.begin()));
+    EnsureRowVisible(row);
+    break;
+  }
+}
+
+void VXFileWnd::FocusItem(int index) {
+  if (index < 0 || index >= static_cast<int>(m_items.size())) return;
+  for (VXFileWndItem* item : m_items) item->m_nFlags &= ~(VXFileWndItem::eFlagSelected | VXFileWndItem::eFlagFocused);
+  VXFileWndItem* item = m_items[index];
+  item->m_nFlags |= VXFileWndItem::eFlagSelected;
+  NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+  item->m_nFlags |= VXFileWndItem::eFlagFocused;
+  if (m_nFocus != index) {
+    m_nFocus = index;
+    m_nLastFocusFile = item->m_nFileID;
+    NotifyPanes(&item->m_file, ePanesAll, 0, 0, true);
+  }
+}
+
+int VXFileWnd::RowsFittingFrom(int row) const {
+  CRect client;
+  if (m_hWnd) GetClientRect(&client);
+  int height = 0, count = 0;
+  for (int r = row; r < static_cast<int>(m_rows.size()); ++r) {
+    height += m_rows[r].nHeight;
+    if (height > client.Height()) break;
+    ++count;
+  }
+  return std::max(1, count);
+}
+
+void VXFileWnd::EnsureRowVisible(int row) {
+  if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
+  if (row < m_nTopRow) {
+    m_nTopRow = row;
+  } else {
+    while (m_nTopRow < row && m_nTopRow + RowsFittingFrom(m_nTopRow) <= row) ++m_nTopRow;
+  }
+  m_ptTopOffset = CPoint(m_rows[m_nTopRow].x, m_rows[m_nTopRow].y);
+  if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
+}
