@@ -252,7 +252,7 @@ void CDBFolderTree::LoadRootFolder(UINT folderId) {
 }
 
 // A drive with one medium shows its folders directly; the medium node leaves
-// the tree (its map entry stays until the next load, as before).
+// the tree (its id stays known until the next load).
 void CDBFolderTree::CollapseSingleMedia() {
   for (const NodePtr& drive : m_root->Children) {
     if (drive->Children.size() != 1) continue;

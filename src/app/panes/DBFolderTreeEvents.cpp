@@ -176,8 +176,8 @@ void CDBFolderTree::RemoveNode(const NodePtr& node) {
           VXFileSystem::AppendBackslash(root);
           files->EndMonitorFolder(root);
         }
-        m_root->RemoveChild(parent, true);
         EraseNode(parent);
+        m_root->RemoveChild(parent, true);
       } else {
         DropNode(parent, node);
       }
@@ -191,11 +191,16 @@ void CDBFolderTree::DropNode(const NodePtr& parent, const NodePtr& node) {
   // The node stays alive through the dispatch, whoever else lets it go.
   const NodePtr going = node;
   Raise(eFolderTreeNodeRemoving, &going, nullptr);
-  parent->RemoveChild(going, true);
   EraseNode(going);
+  parent->RemoveChild(going, true);
 }
 
-void CDBFolderTree::EraseNode(const NodePtr& node) { m_nodes.erase(node->Id); }
+// The sub-tree's ids go with it: a tree control that looks one up must hear
+// that it is gone, not find a node cut off from the tree.
+void CDBFolderTree::EraseNode(const NodePtr& node) {
+  m_nodes.erase(node->Id);
+  for (const NodePtr& child : node->Children) EraseNode(child);
+}
 
 // ---- colours after a change
 

@@ -184,6 +184,7 @@ class CDBGroupTree {
   void UpdateChildNodes(const NodePtr& node, const CRKGroup5& record);
   void OnCategoryErrorState(VXEvent& event);
   void OnCategoryRemoved(VXEvent& event);
+  void EraseNode(const NodePtr& node);
   void OnCategoryMoved(VXEvent& event);
   void OnDataDrivenEvent(VXEvent& event);
   void OnImportEnded();

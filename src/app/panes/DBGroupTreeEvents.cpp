@@ -136,9 +136,16 @@ void CDBGroupTree::OnCategoryRemoved(VXEvent& event) {
   if (!node || node == m_root) return;
   const NodePtr parent = node->Parent.lock();
   if (!parent) return;
+  EraseNode(node);
+  parent->RemoveChild(node, true);
+}
+
+// The sub-tree's ids go with it: a tree control that looks one up must hear
+// that it is gone, not find a node cut off from the tree.
+void CDBGroupTree::EraseNode(const NodePtr& node) {
   m_nodes.erase(node->Id);
   node->m_tree = nullptr;
-  parent->RemoveChild(node, true);
+  for (const NodePtr& child : node->Children) EraseNode(child);
 }
 
 void CDBGroupTree::OnCategoryMoved(VXEvent& event) {

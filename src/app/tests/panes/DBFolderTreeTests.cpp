@@ -256,6 +256,7 @@ TEST(DBFolderTree, EngineEventsChangeTheModelAndRaiseTheirEventsInOrder) {
     std::function<void(CRKEngine5&)> change;
     const char* raised;
     std::function<void(CDBFolderTree&)> check;
+    UINT gone = 0;  // a folder whose node id of the load is unknown afterwards
   } cases[] = {
       {"a folder added below a folder",
        [](CRKEngine5& e) {
@@ -289,11 +290,11 @@ TEST(DBFolderTree, EngineEventsChangeTheModelAndRaiseTheirEventsInOrder) {
       {"the last folder of a medium removed",
        [](CRKEngine5& e) { ASSERT_EQ(e.RemoveFolder(7, false), 10001u); },
        "25 med222; ",
-       [](CDBFolderTree& t) { EXPECT_EQ(FolderTreeKeys(t.FindDrive(u"D:")->Children), "med111 "); }},
+       [](CDBFolderTree& t) { EXPECT_EQ(FolderTreeKeys(t.FindDrive(u"D:")->Children), "med111 "); }, 7},
       {"the last folder of a drive removed",
        [](CRKEngine5& e) { ASSERT_EQ(e.RemoveFolder(8, false), 10001u); },
        "25 drv\\\\Nas\\Photos\\; ",
-       [](CDBFolderTree& t) { EXPECT_EQ(FolderTreeKeys(t.GetRoot()->Children), "drvC: drvD: "); }},
+       [](CDBFolderTree& t) { EXPECT_EQ(FolderTreeKeys(t.GetRoot()->Children), "drvC: drvD: "); }, 8},
       {"an update with hint 16",
        [](CRKEngine5& e) {
          CRKFolder5 record;
@@ -313,7 +314,8 @@ TEST(DBFolderTree, EngineEventsChangeTheModelAndRaiseTheirEventsInOrder) {
        [](CDBFolderTree& t) {
          ASSERT_TRUE(t.SearchFolder(4));
          EXPECT_EQ(t.SearchFolder(4)->Parent.lock(), t.SearchFolder(2));
-       }},
+       },
+       4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,11 +324,16 @@ TEST(DBFolderTree, EngineEventsChangeTheModelAndRaiseTheirEventsInOrder) {
     std::vector<treemodelstest::Raised> raised;
     CDBFolderTree tree(db.engine.get(), treemodelstest::Recorder<FolderNodePtr>(raised));
     tree.InnerLoadFromDB();
+    const UINT goneId = c.gone ? tree.SearchFolder(c.gone)->Id : 0;
     treemodelstest::EngineEvents events(*db.engine);
     c.change(*db.engine);
     events.HandTo(tree);
     EXPECT_EQ(treemodelstest::Text(raised), c.raised);
     c.check(tree);
+    FolderNodePtr found;
+    if (goneId) {
+      EXPECT_FALSE(tree.FindNode(goneId, found));
+    }
   }
 }
 

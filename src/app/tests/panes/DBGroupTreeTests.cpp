@@ -179,8 +179,13 @@ TEST(DBGroupTree, EngineEventsChangeTheModelAndRaiseTheirEvents) {
          ASSERT_TRUE(t.FindCategory(8));
          EXPECT_EQ(t.FindCategory(8)->Parent.lock(), t.FindCategory(4));
        }},
-      {"a category removed", [](CRKEngine5& e) { ASSERT_EQ(e.RemoveGroup(6), 10001u); }, "31 p6; ",
-       [](CDBGroupTree& t) { EXPECT_FALSE(t.FindCategory(6)); }},
+      {"a category removed with its child", [](CRKEngine5& e) { ASSERT_EQ(e.RemoveGroup(4), 10001u); }, "31 p4; ",
+       [](CDBGroupTree& t) {
+         EXPECT_FALSE(t.FindCategory(4));
+         // The child's id went with it.
+         GroupNodePtr found;
+         for (UINT id = 0; id < 100; ++id) EXPECT_FALSE(t.FindNode(id, found) && found->CategoryId == 5u) << id;
+       }},
       {"a category moved to the top level", [](CRKEngine5& e) { ASSERT_EQ(e.MoveGroup(5, 0, nullptr), 10001u); },
        "32 cat5; ",
        [](CDBGroupTree& t) {
@@ -213,7 +218,7 @@ TEST(DBGroupTree, EngineEventsChangeTheModelAndRaiseTheirEvents) {
     ASSERT_TRUE(db.engine);
     std::vector<treemodelstest::Raised> raised;
     CDBGroupTree tree(db.engine.get(), treemodelstest::Recorder<GroupNodePtr>(raised));
-    // The fixture's own changes are before the load.
+    // The fixture's own changes come before the load.
     treemodelstest::EngineEvents events(*db.engine);
     events.Take();
     tree.LoadFromDB();
