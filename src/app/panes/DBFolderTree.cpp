@@ -25,6 +25,7 @@ constexpr UINT kFolderTreeNoColors = 0, kFolderTreeParentColors = 2;
 constexpr UINT kFolderTreeDriveCdRom = 5;
 // A load keeps the window answering: it looks into the message queue at most this often.
 constexpr ULONGLONG kFolderTreePeekSpacing = 1000;
+constexpr UINT kFolderTreePeekCheckEvery = 64;
 
 COrvidaApp* FolderTreeApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -142,7 +143,7 @@ void CDBFolderTree::RaiseColorsChanged(const NodePtr& node) {
 }
 
 void CDBFolderTree::Empty() {
-  m_nodes.clear();
+  m_nodes.Clear();
   m_nextId = 1;
   m_root->Clear();
 }
@@ -152,8 +153,7 @@ bool CDBFolderTree::FindNode(UINT id, NodePtr& node) const {
     node = m_root;
     return true;
   }
-  const auto found = m_nodes.find(id);
-  node = found == m_nodes.end() ? nullptr : found->second;
+  node = m_nodes.Find(id);
   return static_cast<bool>(node);
 }
 
@@ -264,6 +264,9 @@ void CDBFolderTree::CollapseSingleMedia() {
 }
 
 void CDBFolderTree::PeekMessagesNowAndThen() {
+  // The clock is looked at every so many folders only.
+  if (++m_sincePeekCheck < kFolderTreePeekCheckEvery) return;
+  m_sincePeekCheck = 0;
   const ULONGLONG now = ::GetTickCount64();
   if (now - m_lastPeek <= kFolderTreePeekSpacing) return;
   MSG msg;
@@ -277,7 +280,7 @@ CDBFolderTree::NodePtr CDBFolderTree::NewNode(int type) {
   auto node = std::make_shared<SNode>();
   node->Id = m_nextId++;
   node->Type = type;
-  m_nodes.emplace(node->Id, node);
+  m_nodes.Put(node->Id, node);
   return node;
 }
 
@@ -345,10 +348,12 @@ void CDBFolderTree::FillFolderNode(SNode& node, const CRKFolder5& record) {
 
 void CDBFolderTree::FillFolderNames(SNode& node, const CRKFolder5& record) {
   const CString windowsPath(record.URI().WindowsPath().c_str());
-  node.Name = CString(record.URI().LastName().c_str());
+  // The record's friendly name falls back on the same last name: it is made once.
+  const CString lastName(record.URI().LastName().c_str());
+  node.Name = lastName;
   node.Name.Replace(u'/', u'\\');
   node.Path = FolderTreeRelativePath(windowsPath);
-  node.FriendlyName = record.FriendlyName();
+  node.FriendlyName = record.FriendlyNameText().IsEmpty() ? lastName : record.FriendlyNameText();
   CRKEngine5* engine = Engine();
   VXFileSystem* files = engine ? engine->FileSystem() : nullptr;
   node.Flags &= ~SNode::eFlagFixedLocation;
@@ -384,15 +389,18 @@ bool CDBFolderTree::ApplyColorCoding(SNode& node, const SColorCoding& coding) {
     node.Flags &= ~(SNode::eFlagTextColor | SNode::eFlagBackColor);
     return hadText || hadBack;
   }
-  const bool changed = hadText != coding.textValid || hadBack != coding.backValid || node.TextColor != coding.text ||
+  // A background alone still needs a text that can be read on it. The
+  // colours shown are compared, so that such a folder does not count as
+  // changed at every look.
+  const COLORREF text =
+      coding.backValid && !coding.textValid ? CRKPaintManager::InvertColor(coding.back) : coding.text;
+  const bool changed = hadText != coding.textValid || hadBack != coding.backValid || node.TextColor != text ||
                        node.BackColor != coding.back;
-  node.TextColor = coding.text;
+  node.TextColor = text;
   node.BackColor = coding.back;
   node.Flags &= ~(SNode::eFlagTextColor | SNode::eFlagBackColor);
   if (coding.textValid) node.Flags |= SNode::eFlagTextColor;
   if (coding.backValid) node.Flags |= SNode::eFlagBackColor;
-  // A background alone still needs a text that can be read on it.
-  if (coding.backValid && !coding.textValid) node.TextColor = CRKPaintManager::InvertColor(node.BackColor);
   return changed;
 }
 

@@ -27,10 +27,10 @@
 // (DBFolderTree.cpp), the engine's events and the incremental changes in
 // DBFolderTreeEvents.cpp.
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "src/app/panes/TreeNodeTable.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
@@ -135,7 +135,7 @@ class CDBFolderTree {
   // other nodes get zeros and no flag 0x10.
   void CalcSizes(const NodePtr& node);
   // Drive, medium and folder nodes in the model.
-  size_t NodeCount() const { return m_nodes.size(); }
+  size_t NodeCount() const { return m_nodes.Size(); }
 
   void SetReadFaultForTesting(ReadFault fault) { m_readFault = std::move(fault); }
 
@@ -196,8 +196,9 @@ class CDBFolderTree {
   CRKEngine5* m_engine = nullptr;
   AppEventSink m_sink;
   NodePtr m_root;
-  std::map<UINT, NodePtr> m_nodes;
+  CTreeNodeTable<SNode> m_nodes;
   UINT m_nextId = 1;
   ULONGLONG m_lastPeek = 0;
+  UINT m_sincePeekCheck = 0;
   ReadFault m_readFault;
 };

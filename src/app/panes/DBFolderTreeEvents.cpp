@@ -198,7 +198,7 @@ void CDBFolderTree::DropNode(const NodePtr& parent, const NodePtr& node) {
 // The sub-tree's ids go with it: a tree control that looks one up must hear
 // that it is gone, not find a node cut off from the tree.
 void CDBFolderTree::EraseNode(const NodePtr& node) {
-  m_nodes.erase(node->Id);
+  m_nodes.Erase(node->Id);
   for (const NodePtr& child : node->Children) EraseNode(child);
 }
 

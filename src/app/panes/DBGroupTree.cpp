@@ -24,6 +24,7 @@ namespace {
 constexpr DWORD kGroupTreeSuccess = 10001;
 constexpr UINT kGroupTreeNoColors = 0;
 constexpr ULONGLONG kGroupTreePeekSpacing = 1000;
+constexpr UINT kGroupTreePeekCheckEvery = 64;
 
 COrvidaApp* GroupTreeApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -127,7 +128,7 @@ CDBGroupTree::CDBGroupTree(CRKEngine5* engine, AppEventSink sink)
 
 CDBGroupTree::~CDBGroupTree() {
   // A node a control still holds counts no more.
-  for (auto& [id, node] : m_nodes) node->m_tree = nullptr;
+  m_nodes.ForEach([](const NodePtr& node) { node->m_tree = nullptr; });
   m_root->m_tree = nullptr;
   m_root->Clear();
 }
@@ -144,10 +145,14 @@ CTZLLogfile* CDBGroupTree::Log() const {
   return engine ? engine->Log() : nullptr;
 }
 
-CDBGroupTree::SPanelColors CDBGroupTree::PanelColors() const {
+// Read once per load or event, not once per node.
+void CDBGroupTree::ReadSettings() {
   const SPanelColors defaults;
-  return {GroupTreeSetting(CAppSettings::ePrefPanelTextDark, defaults.text),
-          GroupTreeSetting(CAppSettings::ePrefPanelBackgroundDark, defaults.back)};
+  m_panel = {GroupTreeSetting(CAppSettings::ePrefPanelTextDark, defaults.text),
+             GroupTreeSetting(CAppSettings::ePrefPanelBackgroundDark, defaults.back)};
+  CRKEngine5* engine = Engine();
+  m_builderId = engine ? engine->GetBuilderGroupOid() : 0;
+  m_keywordsId = engine ? engine->GetKeywordsGroupOid() : 0;
 }
 
 void CDBGroupTree::Raise(int type, const NodePtr* node, int param, int value, VXEvent* event) {
@@ -166,16 +171,16 @@ void CDBGroupTree::RaiseColorsChanged(const NodePtr& node) {
 }
 
 void CDBGroupTree::Empty() {
-  for (auto& [id, node] : m_nodes)
+  m_nodes.ForEach([this](const NodePtr& node) {
     if (node != m_root) node->m_tree = nullptr;
-  m_nodes.clear();
+  });
+  m_nodes.Clear();
   m_nextId = 1;
   m_root->Clear();
 }
 
 bool CDBGroupTree::FindNode(UINT id, NodePtr& node) const {
-  const auto found = m_nodes.find(id);
-  node = found == m_nodes.end() ? nullptr : found->second;
+  node = m_nodes.Find(id);
   return static_cast<bool>(node);
 }
 
@@ -205,6 +210,7 @@ void CDBGroupTree::LoadFromDB() {
   Empty();
   CRKEngine5* engine = Engine();
   if (!engine) return;
+  ReadSettings();
   m_root->CategoryId = engine->GetAllGroupOid();
   m_lastPeek = ::GetTickCount64();
   m_loading = true;
@@ -245,6 +251,9 @@ void CDBGroupTree::LoadTopLevelCategory(UINT categoryId) {
 }
 
 void CDBGroupTree::PeekMessagesNowAndThen() {
+  // The clock is looked at every so many categories only.
+  if (++m_sincePeekCheck < kGroupTreePeekCheckEvery) return;
+  m_sincePeekCheck = 0;
   const ULONGLONG now = ::GetTickCount64();
   if (now - m_lastPeek <= kGroupTreePeekSpacing) return;
   MSG msg;
@@ -269,7 +278,7 @@ CDBGroupTree::NodePtr CDBGroupTree::CreateNode(const NodePtr& parent, CRKGroup5&
     node->Id = m_nextId++;
     node->m_tree = this;
   }
-  m_nodes[node->Id] = node;
+  m_nodes.Put(node->Id, node);
   UpdateNode(node, record, m_loading);
   CreateChildren(node, record);
   if (parent)
@@ -298,10 +307,9 @@ void CDBGroupTree::CreateChildren(const NodePtr& node, const CRKGroup5& record) 
 }
 
 int CDBGroupTree::TypeOf(UINT categoryId) const {
-  CRKEngine5* engine = Engine();
-  if (categoryId == engine->GetAllGroupOid()) return SNode::eAllFiles;
-  if (categoryId == engine->GetBuilderGroupOid()) return SNode::eBuilder;
-  if (categoryId == engine->GetKeywordsGroupOid()) return SNode::eKeywords;
+  if (categoryId == Engine()->GetAllGroupOid()) return SNode::eAllFiles;
+  if (categoryId == m_builderId) return SNode::eBuilder;
+  if (categoryId == m_keywordsId) return SNode::eKeywords;
   return SNode::eOther;
 }
 
@@ -327,39 +335,43 @@ void CDBGroupTree::UpdateNode(const NodePtr& node, CRKGroup5& record, bool loadi
     node->DataDrivenFlags |= SNode::eDataDrivenChild;
   VXDataGrouperManager* dataGroups = engine->DataGrouperManager();
   if (dataGroups && dataGroups->IsGroupPending(node->CategoryId)) node->DataDrivenFlags |= SNode::eDataDrivenPending;
-  const bool changed = ReadColors(*node);
+  const bool changed = ReadColors(*node, &record);
   if (!changed || loading) return;
   if (!m_suspended) RaiseColorsChanged(node);
   UpdateChildColors(node);
 }
 
-// The panel colours unless the category has colours of its own.
-bool CDBGroupTree::ReadColors(SNode& node) {
+// The panel colours unless the category has colours of its own. A record
+// without colour coding is not asked about again: the engine answers mode 0.
+bool CDBGroupTree::ReadColors(SNode& node, const CRKGroup5* record) {
   const bool hadText = node.Flags & SNode::eFlagTextColor, hadBack = node.Flags & SNode::eFlagBackColor;
   const COLORREF oldText = node.TextColor, oldBack = node.BackColor;
-  const SPanelColors panel = PanelColors();
-  node.TextColor = panel.text;
-  node.BackColor = panel.back;
+  node.TextColor = m_panel.text;
+  node.BackColor = m_panel.back;
   node.Flags &= ~(SNode::eFlagTextColor | SNode::eFlagBackColor);
+  if (record && record->ColorCodeSettings() == kGroupTreeNoColors) return hadText || hadBack;
   UINT mode = kGroupTreeNoColors;
   CRKEngineColors::SColorData colors;
   if (Engine()->GetGroupColorCodeSettings(node.CategoryId, mode, colors, false) != kGroupTreeSuccess ||
       mode == kGroupTreeNoColors)
     return hadText || hadBack;
-  const bool changed = hadText != colors.textcolorvalid || hadBack != colors.backcolorvalid ||
-                       oldText != colors.textcolor || oldBack != colors.backcolor;
-  node.TextColor = colors.textcolor;
+  // A background alone still needs a text that can be read on it. The
+  // colours shown are compared, so that such a category does not count as
+  // changed at every look.
+  const COLORREF text = colors.backcolorvalid && !colors.textcolorvalid ? CRKPaintManager::InvertColor(colors.backcolor)
+                                                                        : colors.textcolor;
+  const bool changed = hadText != colors.textcolorvalid || hadBack != colors.backcolorvalid || oldText != text ||
+                       oldBack != colors.backcolor;
+  node.TextColor = text;
   node.BackColor = colors.backcolor;
   if (colors.textcolorvalid) node.Flags |= SNode::eFlagTextColor;
   if (colors.backcolorvalid) node.Flags |= SNode::eFlagBackColor;
-  // A background alone still needs a text that can be read on it.
-  if (colors.backcolorvalid && !colors.textcolorvalid) node.TextColor = CRKPaintManager::InvertColor(node.BackColor);
   return changed;
 }
 
 void CDBGroupTree::UpdateChildColors(const NodePtr& node) {
   for (const NodePtr& child : node->Children) {
-    const bool changed = ReadColors(*child);
+    const bool changed = ReadColors(*child, nullptr);
     if (!child->Children.empty()) UpdateChildColors(child);
     if (changed && !m_suspended) RaiseColorsChanged(child);
   }

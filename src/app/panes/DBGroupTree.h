@@ -26,10 +26,10 @@
 // The class is in two files: the nodes, the load, the lookups and the counts
 // here (DBGroupTree.cpp), the events in DBGroupTreeEvents.cpp.
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "src/app/panes/TreeNodeTable.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
@@ -127,7 +127,7 @@ class CDBGroupTree {
   // Called before each category is read during a load (id 0: before the
   // top-level list); a throw stands for a read that failed with an exception.
   using ReadFault = std::function<void(UINT categoryId)>;
-  // The panel colours a node starts with (text, background); empty: the application's settings.
+  // The panel colours a node starts with: the application's settings, these without.
   struct SPanelColors {
     COLORREF text = COLORREF(0xFFFFFF);
     COLORREF back = COLORREF(0x404040);
@@ -148,7 +148,7 @@ class CDBGroupTree {
   NodePtr FindCategory(UINT categoryId) const;
   void InvalidateCounts(const NodePtr& node, bool recursive);
   // Nodes in the map (the root included once loaded).
-  size_t NodeCount() const { return m_nodes.size(); }
+  size_t NodeCount() const { return m_nodes.Size(); }
   bool Suspended() const { return m_suspended; }
   bool OutOfDate() const { return m_outOfDate; }
 
@@ -157,7 +157,8 @@ class CDBGroupTree {
  private:
   CRKEngine5* Engine() const;
   CTZLLogfile* Log() const;
-  SPanelColors PanelColors() const;
+  // The panel colours and the special categories' ids, kept for the load or event at hand.
+  void ReadSettings();
   void Raise(int type, const NodePtr* node, int param, int value, VXEvent* event);
   void RaiseColorsChanged(const NodePtr& node);
   void Empty();
@@ -173,8 +174,9 @@ class CDBGroupTree {
   // Data, flags and colours from the record; when the colours changed (and
   // no load runs), event 29 and the children's colours anew.
   void UpdateNode(const NodePtr& node, CRKGroup5& record, bool loading);
-  // The colour coding read into the node; true when it changed.
-  bool ReadColors(SNode& node);
+  // The colour coding read into the node (its record, when at hand, tells
+  // whether it has any); true when it changed.
+  bool ReadColors(SNode& node, const CRKGroup5* record);
   void UpdateChildColors(const NodePtr& node);
   int TypeOf(UINT categoryId) const;
   // ---- events (DBGroupTreeEvents.cpp)
@@ -197,8 +199,11 @@ class CDBGroupTree {
   bool m_outOfDate = false;
   // A full load runs: each node's colours are read once, no colour events.
   bool m_loading = false;
-  std::map<UINT, NodePtr> m_nodes;
+  CTreeNodeTable<SNode> m_nodes;
   UINT m_nextId = 1;
   ULONGLONG m_lastPeek = 0;
+  UINT m_sincePeekCheck = 0;
+  SPanelColors m_panel;
+  UINT m_builderId = 0, m_keywordsId = 0;
   ReadFault m_readFault;
 };

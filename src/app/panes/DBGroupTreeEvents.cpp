@@ -29,6 +29,7 @@ constexpr int kGroupEventsModuleCategories = 0x4, kGroupEventsOptionCategories =
 
 void CDBGroupTree::OnAppEvent(const SAppEvent& event) {
   try {
+    if (event.m_nType == eAppEventEngine || event.m_nType == eAppEventSettingsChanged) ReadSettings();
     switch (event.m_nType) {
       case eAppEventDatabaseClosed: Empty(); break;
       case eAppEventEngine:
@@ -143,7 +144,7 @@ void CDBGroupTree::OnCategoryRemoved(VXEvent& event) {
 // The sub-tree's ids go with it: a tree control that looks one up must hear
 // that it is gone, not find a node cut off from the tree.
 void CDBGroupTree::EraseNode(const NodePtr& node) {
-  m_nodes.erase(node->Id);
+  m_nodes.Erase(node->Id);
   node->m_tree = nullptr;
   for (const NodePtr& child : node->Children) EraseNode(child);
 }

@@ -1,7 +1,8 @@
 // The folder model over real engine catalogues: the shape of a full load
 // (drives in upper case, shares as stored, a medium level only on the drive
-// with two media, drive-relative paths, the fixed-location flag), the
-// lookups as one table of hits and misses, ids restarting with each load; a
+// with two media, drive-relative paths, the fixed-location flag), colours of
+// a folder's own and taken from its parent, and a colour change after the
+// load; the lookups as one table of hits and misses, ids restarting with each load; a
 // damaged folder record and a read that throws leave out only that folder,
 // a load that throws leaves the model empty with event 21; the engine's
 // folder events driven through the real engine as one table of the events
@@ -27,8 +28,20 @@ using FolderNode = CDBFolderTree::SNode;
 using FolderNodePtr = CDBFolderTree::NodePtr;
 
 constexpr UINT kFolderTreeBulkFirst = 100, kFolderTreeBulkCount = 1990;
+// A folder record's colour coding: its own mode, the one that takes the
+// parent's, and the switch of its background colour (a bit of its flags).
+constexpr DWORD kFolderTreeOwnColors = 1, kFolderTreeParentColors = 2, kFolderTreeBackSwitch = 0x8;
+constexpr COLORREF kFolderTreeBack = COLORREF(0x203040);
 
-// c:\Photos with 2020\Summer, 2021 (whose child 50 is damaged) and Bulk with
+CRKFolder5 FolderTreeColored(CRKFolder5 folder, DWORD mode, COLORREF back) {
+  folder.ColorCodeSettings() = mode;
+  folder.Flags() |= kFolderTreeBackSwitch;
+  folder.BackColor() = back;
+  return folder;
+}
+
+// c:\Photos with 2020\Summer (2020 with a background colour of its own, which
+// Summer takes), 2021 (whose child 50 is damaged) and Bulk with
 // its many sub-folders on one medium; D:\ with Trip on medium 111 and
 // D:\Archive on medium 222; the share \\Nas\Photos with Family.
 bool WriteFolderTreeFixture(testsupport::CatalogTables& tables, bool bulk) {
@@ -38,9 +51,11 @@ bool WriteFolderTreeFixture(testsupport::CatalogTables& tables, bool bulk) {
   if (bulk) photos.push_back(9);
   const std::vector<CRKFolder5> folders{
       treemodelstest::Folder(1, u"file://c:/Photos/", 0, u"1234", u"SYSTEM", photos),
-      treemodelstest::Folder(2, u"file://c:/Photos/2020/", 1, u"1234", u"SYSTEM", {4}),
+      FolderTreeColored(treemodelstest::Folder(2, u"file://c:/Photos/2020/", 1, u"1234", u"SYSTEM", {4}),
+                        kFolderTreeOwnColors, kFolderTreeBack),
       treemodelstest::Folder(3, u"file://c:/Photos/2021/", 1, u"1234", u"SYSTEM", {50}),
-      treemodelstest::Folder(4, u"file://c:/Photos/2020/Summer/", 2, u"1234", u"SYSTEM"),
+      FolderTreeColored(treemodelstest::Folder(4, u"file://c:/Photos/2020/Summer/", 2, u"1234", u"SYSTEM"),
+                        kFolderTreeParentColors, COLORREF(0x999999)),
       treemodelstest::Folder(5, u"file://D:/", 0, u"111", u"DISC1", {6}),
       treemodelstest::Folder(6, u"file://D:/Trip/", 5, u"111", u"DISC1"),
       treemodelstest::Folder(7, u"file://D:/Archive/", 0, u"222", u"DISC2"),
@@ -221,6 +236,36 @@ TEST(DBFolderTree, SizesAreAskedOnceAndARefreshForgetsThoseAbove) {
   events.HandTo(tree);
   EXPECT_FALSE(photos->Flags & FolderNode::eFlagSizes);
   EXPECT_FALSE(tree.SearchFolder(2)->Flags & FolderNode::eFlagSizes);
+}
+
+// Read once per folder as the tree is built; a change after the load updates
+// the folder and, below it, each folder whose colours changed.
+TEST(DBFolderTree, ColoursAreTheFoldersOwnOrTheirParentsAndFollowAChange) {
+  FolderTreeDatabase db(false);
+  ASSERT_TRUE(db.engine);
+  std::vector<treemodelstest::Raised> raised;
+  CDBFolderTree tree(db.engine.get(), treemodelstest::Recorder<FolderNodePtr>(raised));
+  tree.InnerLoadFromDB();
+  const DWORD colorFlags = FolderNode::eFlagTextColor | FolderNode::eFlagBackColor;
+  EXPECT_EQ(tree.SearchFolder(1)->Flags & colorFlags, 0u);
+  for (UINT id : {2u, 4u}) {
+    SCOPED_TRACE(id);
+    const FolderNodePtr node = tree.SearchFolder(id);
+    EXPECT_EQ(node->Flags & colorFlags, DWORD(FolderNode::eFlagBackColor));
+    EXPECT_EQ(node->BackColor, kFolderTreeBack);
+    // A background alone: the text is its inverse.
+    EXPECT_EQ(node->TextColor, COLORREF(0xDFCFBF));
+  }
+  EXPECT_TRUE(raised.empty()) << treemodelstest::Text(raised);
+  CRKFolder5 record;
+  ASSERT_EQ(db.engine->GetFolder(2, &record), 10001u);
+  record.BackColor() = COLORREF(0x000080);
+  treemodelstest::EngineEvents events(*db.engine);
+  ASSERT_EQ(db.engine->SetFolder(&record, CRKEngine5::eFolderUpdateColor), 10001u);
+  events.HandTo(tree);
+  EXPECT_EQ(treemodelstest::Text(raised), "23 fld4 (10000/101); 22 fld2 (10000/101); 23 fld2 (10000/101); ");
+  EXPECT_EQ(tree.SearchFolder(4)->BackColor, COLORREF(0x000080));
+  EXPECT_EQ(tree.SearchFolder(4)->TextColor, COLORREF(0xFFFF7F));
 }
 
 TEST(DBFolderTree, AFolderThatCannotBeReadIsLeftOutAndALoadThatFailsLeavesNothing) {
