@@ -148,16 +148,23 @@ TEST(DBGroupTree, CountsAreOwnAndCalculatedAndKnownOnlyWhenCounted) {
   EXPECT_EQ(c6->OwnFileCount, 0);
   EXPECT_EQ(c6->FileCount, 0);
 
-  // No transaction once the database is closed under a node a tree still
-  // holds: the counts stay as they were, and unknown.
+  // A counting transaction that cannot begin (the database busy), and none
+  // at all once the database is closed under a node a tree still holds: the
+  // counts stay as they were, and unknown.
   const GroupNodePtr c4 = tree.FindCategory(4);
   c4->CalcCounts(false);
-  tree.InvalidateCounts(c4, false);
-  db.engine->Close(nullptr, 0);
-  c4->CalcCounts(false);
-  EXPECT_FALSE(c4->Flags & GroupNode::eFlagCountsKnown);
-  EXPECT_EQ(c4->OwnFileCount, 3);
-  EXPECT_EQ(c4->FileCount, 5);
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "busy");
+    tree.InvalidateCounts(c4, false);
+    if (closed)
+      db.engine->Close(nullptr, 0);
+    else
+      db.engine->DB().FailBeginForTesting();
+    c4->CalcCounts(false);
+    EXPECT_FALSE(c4->Flags & GroupNode::eFlagCountsKnown);
+    EXPECT_EQ(c4->OwnFileCount, 3);
+    EXPECT_EQ(c4->FileCount, 5);
+  }
 }
 
 TEST(DBGroupTree, EngineEventsChangeTheModelAndRaiseTheirEvents) {
