@@ -164,7 +164,7 @@ void CDBGroupTree::OnCategoryMoved(VXEvent& event) {
     }
     UpdateNode(node, record, false);
   }
-  Raise(eGroupTreeNodeMoved, &node, 0, newParent ? static_cast<int>(newParent->Id) : -1, nullptr);
+  if (!m_suspended) Raise(eGroupTreeNodeMoved, &node, 0, newParent ? static_cast<int>(newParent->Id) : -1, nullptr);
 }
 
 void CDBGroupTree::OnDataDrivenEvent(VXEvent& event) {

@@ -1,5 +1,6 @@
 // The category model over real engine catalogues: the load below the
-// all-files root and the lookups of 0 and 1; counts own and calculated (a
+// all-files root, the lookups of 0 and 1, panel colours and a background of
+// a category's own; counts own and calculated (a
 // formula category, a parent that includes its child, file sets kept only
 // when asked), a category removed before counting gives 0 and 0 known, a
 // counting transaction that cannot begin leaves the counts unknown; the
@@ -70,6 +71,13 @@ std::string GroupTreeKeys(const std::vector<GroupNodePtr>& nodes) {
 TEST(DBGroupTree, ALoadPutsTheCategoriesBelowTheAllFilesRoot) {
   GroupTreeDatabase db;
   ASSERT_TRUE(db.engine);
+  // C6 gets a background colour of its own (mode 1 and the record's background switch).
+  CRKGroup5 colored;
+  ASSERT_EQ(db.engine->GetGroup(6, &colored), 10001u);
+  colored.ColorCodeSettings() = 1;
+  colored.Flags() |= 0x2000;
+  colored.BackColor() = COLORREF(0x203040);
+  ASSERT_EQ(db.engine->SetGroup(&colored, 0x80, 0), 10001u);
   CDBGroupTree tree(db.engine.get(), [](const SAppEvent&) {});
   tree.LoadFromDB();
   const GroupNodePtr root = tree.GetRoot();
@@ -95,6 +103,15 @@ TEST(DBGroupTree, ALoadPutsTheCategoriesBelowTheAllFilesRoot) {
   ASSERT_TRUE(tree.FindNode(c5->Id, byId));
   EXPECT_EQ(byId, c5);
   EXPECT_FALSE(tree.FindNode(1000, byId));
+  // Without colours of its own a category shows the panel's; a background
+  // alone comes with its inverse as text.
+  const DWORD colorFlags = GroupNode::eFlagTextColor | GroupNode::eFlagBackColor;
+  EXPECT_EQ(c4->Flags & colorFlags, 0u);
+  EXPECT_EQ(c4->BackColor, CDBGroupTree::SPanelColors().back);
+  const GroupNodePtr c6 = tree.FindCategory(6);
+  EXPECT_EQ(c6->Flags & colorFlags, DWORD(GroupNode::eFlagBackColor));
+  EXPECT_EQ(c6->BackColor, COLORREF(0x203040));
+  EXPECT_EQ(c6->TextColor, COLORREF(0xDFCFBF));
   // Nothing is counted until asked.
   EXPECT_FALSE(c4->Flags & GroupNode::eFlagCountsKnown);
   // The database closed: the model is empty.
