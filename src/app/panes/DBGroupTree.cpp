@@ -265,7 +265,9 @@ void CDBGroupTree::PeekMessagesNowAndThen() {
 
 CDBGroupTree::NodePtr CDBGroupTree::CreateNode(const NodePtr& parent, CRKGroup5& record, bool& added) {
   added = false;
-  if (parent) {
+  // A load meets each category once (a record holds each child id once);
+  // an added category may have a node already.
+  if (parent && !m_loading) {
     for (const NodePtr& child : parent->Children)
       if (child->CategoryId == record.Oid()) {
         UpdateNode(child, record, false);
