@@ -37,13 +37,14 @@ CString FolderTreeDriveOf(const CString& path) {
   return drive;
 }
 
-// "C:\Photos\2020\" gives "Photos\2020": what follows the drive, without the trailing backslash.
+// "C:\Photos\2020\" gives "Photos\2020": what follows the drive, without the
+// trailing backslash; made in one copy (deep folders have long paths).
 CString FolderTreeRelativePath(const CString& windowsPath) {
-  CString path = windowsPath;
-  const int colon = path.Find(u":\\");
-  if (colon > 0) path = path.Mid(colon + 2);
-  if (!path.IsEmpty() && path[path.GetLength() - 1] == u'\\') path = path.Left(path.GetLength() - 1);
-  return path;
+  const int colon = windowsPath.Find(u":\\");
+  const int from = colon > 0 ? colon + 2 : 0;
+  int to = windowsPath.GetLength();
+  if (to > from && windowsPath[to - 1] == u'\\') --to;
+  return CString(windowsPath.GetString() + from, to - from);
 }
 
 }  // namespace
@@ -237,7 +238,7 @@ void CDBFolderTree::LoadRootFolder(UINT folderId) {
   if (m_readFault) m_readFault(folderId);
   CRKFolder5 record;
   if (Engine()->GetFolder(folderId, &record) != kFolderTreeSuccess) return;
-  const CString drive = FolderTreeDriveOf(CString(record.URI().WindowsPath().c_str()));
+  const CString drive = FolderTreeDriveOf(CString(record.URI().WindowsPath()));
   NodePtr driveNode = FindDrive(drive);
   if (!driveNode) {
     driveNode = CreateDriveNode(drive, record.MediaSerialDW(), record.MediaID());
@@ -347,9 +348,9 @@ void CDBFolderTree::FillFolderNode(SNode& node, const CRKFolder5& record) {
 }
 
 void CDBFolderTree::FillFolderNames(SNode& node, const CRKFolder5& record) {
-  const CString windowsPath(record.URI().WindowsPath().c_str());
+  const CString windowsPath(record.URI().WindowsPath());
   // The record's friendly name falls back on the same last name: it is made once.
-  const CString lastName(record.URI().LastName().c_str());
+  const CString lastName(record.URI().LastName());
   node.Name = lastName;
   node.Name.Replace(u'/', u'\\');
   node.Path = FolderTreeRelativePath(windowsPath);

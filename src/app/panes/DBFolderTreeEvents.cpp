@@ -118,7 +118,7 @@ CDBFolderTree::NodePtr CDBFolderTree::InsertFolder(UINT folderId, bool recursive
 }
 
 CDBFolderTree::NodePtr CDBFolderTree::InsertRootFolder(const CRKFolder5& record, bool recursive) {
-  const CString windowsPath(record.URI().WindowsPath().c_str());
+  const CString windowsPath(record.URI().WindowsPath());
   NodePtr drive = FindDrive(windowsPath);
   if (!drive) {
     CString driveText;
