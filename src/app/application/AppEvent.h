@@ -30,6 +30,10 @@ enum EAppEventType : int {
   eAppEventBatchBegin = 18,
   eAppEventBatchEnd = 19,
   eAppEventContextChanged = 35,
+  // An import or export module starts (parameter its kind flags, value its
+  // options) and ends.
+  eAppEventImpExpStarts = 51,
+  eAppEventImpExpEnded = 52,
   eAppEventScripts = 54,
   eAppEventScriptsWindowChanged = 59,  // the parameter of type 54
   eAppEventScriptEditor = 60,

@@ -21,6 +21,8 @@
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/feedback/SplashWnd.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/panes/DBFolderTree.h"
+#include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"

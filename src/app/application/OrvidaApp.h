@@ -36,6 +36,8 @@ class CAppScheduler;
 class CAppSettings;
 class CCmdUI;
 class CAppVariables;
+class CDBFolderTree;
+class CDBGroupTree;
 class COrvidaAppContext;
 class COrvidaFileOpUI;
 struct SAppEvent;
@@ -197,6 +199,12 @@ class COrvidaApp : public CWinApp {
   CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
   // The clipboard service, from the main frame's creation to shutdown; null before and after.
   VXClipboardManager* GetClipboardManager() const { return m_clipboardManager.get(); }
+  // The folder and category tree models of the open database, from start-up
+  // (after the main frame) to shutdown; null before and after.
+  CDBFolderTree* GetFolderTree() const { return m_folderTree.get(); }
+  CDBGroupTree* GetGroupTree() const { return m_groupTree.get(); }
+  // Start-up's step that makes both models, for the tests of what fills them.
+  bool CreateTreeModelsForTesting() { return CreateTreeModels(); }
   // The program runs for the first time for this user (the profile says so).
   bool IsFirstRun() const { return m_bFirstRun; }
   void SetFirstRunForTesting(bool bFirstRun) { m_bFirstRun = bFirstRun; }
@@ -350,6 +358,7 @@ class COrvidaApp : public CWinApp {
   bool StartEngine();
   bool CreateMainFrame();
   bool ReportMissingFolders();
+  bool CreateTreeModels();
   bool CreateClipboardManager();
   bool ResetWindowPlacementsOnRequest();
   bool StartSpellChecker();
@@ -465,6 +474,8 @@ class COrvidaApp : public CWinApp {
   CRKResManager* m_resManager;
   std::unique_ptr<CMainFrame> m_mainFrame;
   std::unique_ptr<VXClipboardManager> m_clipboardManager;
+  std::unique_ptr<CDBFolderTree> m_folderTree;
+  std::unique_ptr<CDBGroupTree> m_groupTree;
   // The single-instance mutex, held until shutdown.
   HANDLE m_hRunningMutex = nullptr;
   // Start-up wrote SessionTracker = 1: shutdown writes 0 back.

@@ -18,6 +18,8 @@
 #include "src/app/coach/VXCoach.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/panes/DBFolderTree.h"
+#include "src/app/panes/DBGroupTree.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
 #include "win32/CommandLineInfo.h"
@@ -166,8 +168,10 @@ void COrvidaApp::DeleteServices() {
   m_resManager->SetLogfile(nullptr);
   CRKSQLite::EnableErrorCallback(false, nullptr);
   // The engine's statistics and the task manager's are logged here, and the
-  // script, task and import/export managers and the trees deleted, once
-  // they exist; then the application variable context leaves the engine.
+  // script, task and import/export managers deleted, once they exist; then
+  // the trees go and the application variable context leaves the engine.
+  ShutdownDelete(m_log.get(), m_groupTree);
+  ShutdownDelete(m_log.get(), m_folderTree);
   DeleteAppVarContext();
   ShutdownDelete(m_log.get(), m_engine);
   // The automation Database object is released here once it exists.

@@ -17,6 +17,8 @@
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/feedback/SplashWnd.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/panes/DBFolderTree.h"
+#include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
@@ -81,7 +83,8 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::AskHighResolution,
       &COrvidaApp::CreateMainFrame,
       &COrvidaApp::ReportMissingFolders,
-      // The script manager and the trees are made here.
+      // The script manager is made here.
+      &COrvidaApp::CreateTreeModels,
       &COrvidaApp::CreateClipboardManager,
       // The print queue is made here.
       &COrvidaApp::ReadCtrlKey,
@@ -390,6 +393,14 @@ bool COrvidaApp::CreateMainFrame() {
   m_pMainWnd = m_mainFrame.get();
   s_bMainFrameCreated = true;
   CSplashWnd::HideSplashScreen();
+  return true;
+}
+
+// The folder model first, then the category model; the collection model
+// joins them with its tree control.
+bool COrvidaApp::CreateTreeModels() {
+  m_folderTree = std::make_unique<CDBFolderTree>();
+  m_groupTree = std::make_unique<CDBGroupTree>();
   return true;
 }
 

@@ -168,9 +168,9 @@ class CMainFrame : public CXTPFrameWnd {
 
   // ---- application events (MainFrameEvents.cpp)
   // Every application event ends here: the frame's own reaction, then the
-  // folder and category tree models, the ID plate and the active view, or
-  // only the load screen while the loader overlay covers the frame. With
-  // bOwned the record is a posted copy, deleted once at the end.
+  // folder and category tree models (always), the ID plate and the active
+  // view, or only the load screen while the loader overlay covers the frame.
+  // With bOwned the record is a posted copy, deleted once at the end.
   void OnAppEvent(const SAppEvent* pEvent, bool bOwned);
   // Closes the open database and loads it again (timer 19); errors are
   // logged and end the reload.
@@ -181,8 +181,9 @@ class CMainFrame : public CXTPFrameWnd {
   static constexpr UINT kTimerDataActivity = 8, kTimerEngineMonitor = 9, kTimerScriptIDE = 15, kTimerReloadDB = 19,
                         kTimerScriptMenus = 20, kTimerEngineIdle = 25, kTimerLoaderIdle = 27,
                         kTimerRepairNotice = 29;
-  // The places events are forwarded to. Until the models, views, plate and
-  // load screen exist, a test's listener stands in at each place.
+  // The places events are forwarded to. Until the views, plate and load
+  // screen exist, a test's listener stands in at each place; at the models'
+  // places it hears each event after the model.
   enum class EAppEventPlace { eFolderTree, eCategoryTree, eIDPlate, eDatabaseView, eWelcomeView, eLoadScreen, eCount };
   using AppEventListener = std::function<void(const SAppEvent&)>;
   void SetAppEventListenerForTesting(EAppEventPlace place, AppEventListener listener);

@@ -34,6 +34,8 @@
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/panes/DBFolderTree.h"
+#include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/AfxDlgs.h"
@@ -251,8 +253,11 @@ void CMainFrame::ShowOpenedDatabase(CRKEngine5& engine, const CString& strPath, 
   if (CRKResManager* resources = CRKResManager::Instance()) resources->RegisterLabelBitmaps();
   COrvidaApp* app = DatabaseApp();
   if (app && app->m_pRecentFileList) app->m_pRecentFileList->Add(strPath);
-  // The default workspace, the folder and category tree models and the
-  // database view join here once workspaces and the views exist.
+  // The default workspace joins here once the views exist; the trees of
+  // every view read the two models, folders first.
+  if (app && app->GetFolderTree()) app->GetFolderTree()->InnerLoadFromDB();
+  if (app && app->GetGroupTree()) app->GetGroupTree()->LoadFromDB();
+  // The database view joins here once it exists.
   SwitchViews(true, false);
 }
 

@@ -18,6 +18,8 @@
 #include "src/app/feedback/LoadScreenWnd.h"
 #include "src/app/mainframe/IDPlate.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/panes/DBFolderTree.h"
+#include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
@@ -171,13 +173,17 @@ void CMainFrame::NoteDataActivity() {
   ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-// The loader overlay is tested before each place, since a listener may
-// bring it up; a welcome view that switches to the database view makes the
-// database view hear the same event.
+// The loader overlay is tested before each window's place, since a listener
+// may bring it up; the two tree models hear every event, the overlay or not,
+// since a model that misses one shows folders or categories that are gone.
+// A welcome view that switches to the database view makes the database view
+// hear the same event.
 void CMainFrame::ForwardAppEvent(const SAppEvent& event) {
-  // Each place's class calls its own OnAppEvent here once it exists: the
-  // folder tree model, the category tree model and the views.
+  // The views call their own OnAppEvent here once they exist.
+  COrvidaApp* app = EventsApp();
   for (EAppEventPlace place : {EAppEventPlace::eFolderTree, EAppEventPlace::eCategoryTree, EAppEventPlace::eIDPlate}) {
+    if (place == EAppEventPlace::eFolderTree && app && app->GetFolderTree()) app->GetFolderTree()->OnAppEvent(event);
+    if (place == EAppEventPlace::eCategoryTree && app && app->GetGroupTree()) app->GetGroupTree()->OnAppEvent(event);
     if (m_bLoaderOverlay) return;
     if (place == EAppEventPlace::eIDPlate && m_pIDPlate && m_pIDPlate->GetSafeHwnd()) m_pIDPlate->OnAppEvent(event);
     if (HasAppEventListener(place)) TellAppEventListener(place, event);

@@ -156,6 +156,11 @@ class RKSQ_API CRKSQLite {
   // result (13: the disk is full) and rolls back, as the database would make
   // it fail; the connection notes and logs it as every failed commit.
   void FailCommitForTesting(int after = 0, int sqliteResult = 13);
+  // A test's fault on the calling thread's handle: the next outermost
+  // transaction begun fails with this SQLite result (5: the database is
+  // busy, as while another connection holds it) without running anything;
+  // once only.
+  void FailBeginForTesting(int sqliteResult = 5);
   // Clears both indicators, so that damage reported from now on can be told
   // from damage already known (the diagnosis reports each once).
   void ResetErrorIndicators() {

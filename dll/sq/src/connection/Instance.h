@@ -184,6 +184,8 @@ struct CRKSQLite::SInstanceData::State {
   // failCommitResult (0: none).
   int failCommitAfter = 0;
   int failCommitResult = 0;
+  // A test's fault: the next outermost begin fails with it (0: none).
+  int failBeginResult = 0;
 };
 
 namespace plat::sq {

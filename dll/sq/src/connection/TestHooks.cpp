@@ -33,6 +33,11 @@ bool HoldDeferredCheckpointsForTesting(CRKSQLite& connection, bool hold) {
 
 }  // namespace plat::sq
 
+void CRKSQLite::FailBeginForTesting(int sqliteResult) {
+  CRKSQLite::SInstanceData::State* state = plat::sq::StateOf(GetInstance());
+  if (state) state->failBeginResult = sqliteResult;
+}
+
 void CRKSQLite::FailCommitForTesting(int after, int sqliteResult) {
   CRKSQLite::SInstanceData::State* state = plat::sq::StateOf(GetInstance());
   if (!state) return;

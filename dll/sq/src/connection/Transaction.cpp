@@ -146,7 +146,8 @@ bool CSQLiteTransaction::Begin(bool exclusive, bool read, DWORD busyMs) {
     DWORD saved = state->busyLimitMs;
     if (busyMs) state->busyLimitMs = busyMs;
     auto restore = plat::MakeScopeExit([&] { state->busyLimitMs = saved; });
-    int rc = RunOuterStatement(*state, begin, &message);
+    int rc = state->failBeginResult != SQLITE_OK ? std::exchange(state->failBeginResult, SQLITE_OK)
+                                                 : RunOuterStatement(*state, begin, &message);
     if (rc != SQLITE_OK) {
       m_connection->NoteResult(rc);
       return fail(message);

@@ -200,6 +200,22 @@ TEST(SQLiteTransaction, AWriteScopeInsideAReadOneIsRefusedAndAReadInsideAWriteJo
   EXPECT_TRUE(innerRead.BeginTrans(false, true));
 }
 
+// The begin fault fails the next outermost begin once, read or write, and
+// leaves the handle able to begin again.
+TEST(SQLiteTransaction, ABeginFaultFailsTheNextBeginOnceOnly) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"begin.db"));
+  for (const bool read : {true, false}) {
+    db.FailBeginForTesting();
+    CSQLiteTransaction failed(&db, u"failed", __LINE__);
+    EXPECT_FALSE(failed.BeginTrans(false, read)) << read;
+    EXPECT_FALSE(failed.IsOpen()) << read;
+    CSQLiteTransaction next(&db, u"next", __LINE__);
+    EXPECT_TRUE(next.BeginTrans(false, read)) << read;
+  }
+}
+
 TEST(SQLiteTransaction, AnOuterScopeEndedFirstEndsTheInnerOnes) {
   testsupport::TestFolder dir;
   const std::u16string path = dir.Win(u"o.db");
