@@ -185,6 +185,11 @@ struct COrvidaWebServicesFilesPage {
   bool valuesLoaded = false;
   std::map<UINT, VXMetabase::CTagValues> values;
   std::map<UINT, VXMetabase::CTagValues::SGPSCoords> gps;
+  // Read for the whole page at once: a statement for each record had a
+  // hundred threads queue for the database's locks.
+  std::shared_ptr<COrvidaWebServicesHistoryPage> history;
+  std::map<UINT, double> ratings;
+  std::map<UINT, CString> labels;
 };
 
 namespace {
@@ -251,15 +256,17 @@ void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields&
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"bpp", static_cast<UINT>(file.Properties().Bpp)));
 }
 
-void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const COrvidaWebServicesFilesPage& page,
+                             VXJSONNode& record) {
+  const JSONFilesFields& f = page.fields;
   if (f.Wants(JSONFilesKey::kRating)) {
-    double rating = 0;
-    if (!engine.Metabase().GetRating(id, rating)) rating = 0;
+    const auto found = page.ratings.find(id);
+    const double rating = found != page.ratings.end() ? found->second : 0;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"rating", static_cast<LONG>(rating)));
   }
   if (!f.Wants(JSONFilesKey::kLabel) && !f.Wants(JSONFilesKey::kLabelcolor)) return;
-  CString label;
-  if (!engine.Metabase().GetLabel(id, label)) label.Empty();
+  const auto found = page.labels.find(id);
+  const CString label = found != page.labels.end() ? found->second : CString();
   if (f.Wants(JSONFilesKey::kLabel)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"label", label));
   if (!f.Wants(JSONFilesKey::kLabelcolor) || label.IsEmpty()) return;
   for (const CRKEngine5::SLabelDef& definition : engine.XMPGetLabelDefs()) {
@@ -457,6 +464,11 @@ bool COrvidaWebServices::FilesPrepare(CRKWSRequestInfo* request, const std::vect
   }
   if (page.fields.Wants(JSONFilesKey::kGps) && !ids.empty() && !metabase.GetGPSCoordinates(ids, page.gps))
     page.gps.clear();
+  if (page.fields.Wants(JSONFilesKey::kHistory)) page.history = FilesHistoryPage(request, ids);
+  // A value that cannot be read is written as none, as each file's own read gives it.
+  if (page.fields.Wants(JSONFilesKey::kRating)) metabase.GetFileRatings(ids, page.ratings);
+  if (page.fields.Wants(JSONFilesKey::kLabel) || page.fields.Wants(JSONFilesKey::kLabelcolor))
+    metabase.GetFileLabels(ids, page.labels);
   return true;
 }
 
@@ -489,9 +501,9 @@ std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* re
   JSONFilesWriteCatalogueKeys(*m_engine, id, file, f, index, *record);
   JSONFilesWriteStateKeys(*m_engine, id, f, *record);
   JSONFilesWriteDimensionKeys(file, f, *record);
-  JSONFilesWriteLabelKeys(*m_engine, id, f, *record);
+  JSONFilesWriteLabelKeys(*m_engine, id, page, *record);
   JSONFilesWriteRelationKeys(static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get()), id, f, *record);
-  if (f.Wants(JSONFilesKey::kHistory)) JSONFileHistory(request, id, record);
+  if (page.history) JSONFileHistory(*page.history, id, record);
   JSONFilesWriteGPS(page, id, *record);
   JSONFilesWriteImageSize(static_cast<CRKWSImageCache*>(m_caches[eCacheImage].get()), page, id, *record);
   page.variables.Write(id, *record);
