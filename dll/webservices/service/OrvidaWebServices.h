@@ -232,7 +232,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   virtual void SetMaintenanceMode(bool on);
   // Releases the calling thread's instance of the engine's connection.
   virtual void ReleasePerThreadResources();
-  // After every handled request, with its service time.
+  // After every handled request, with its service time. The thread keeps
+  // its instance of the engine's connection (ReleasePerThreadResources when
+  // it ends).
   virtual void PostRequest(DWORD milliseconds);
   // Stops first, then starts from the record: false (logged) when the
   // application-data folder, the schema file or a store fails, or a cache

@@ -190,12 +190,24 @@ struct COrvidaWebServicesFilesPage {
   std::shared_ptr<COrvidaWebServicesHistoryPage> history;
   std::map<UINT, double> ratings;
   std::map<UINT, CString> labels;
+  // Each record's location and state on disk, by its place in the page
+  // (first: the index of the page's first record).
+  std::vector<CRKEngine5::SFilePlace> places;
+  std::vector<std::shared_ptr<const SRKWSRelationData>> relations;
+  size_t first = 0;
+
+  const CRKEngine5::SFilePlace* PlaceOf(size_t index) const {
+    return index >= first && index - first < places.size() ? &places[index - first] : nullptr;
+  }
+  const SRKWSRelationData* RelationOf(size_t index) const {
+    return index >= first && index - first < relations.size() ? relations[index - first].get() : nullptr;
+  }
 };
 
 namespace {
 
 void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, const JSONFilesFields& f,
-                                 size_t index, VXJSONNode& record) {
+                                 size_t index, const CRKEngine5::SFilePlace* place, VXJSONNode& record) {
   const CRKCatFile5::SData& p = file.Properties();
   if (f.Wants(JSONFilesKey::kId)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"id", id));
   if (f.Wants(JSONFilesKey::kIndex))
@@ -208,9 +220,8 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
   if (f.Wants(JSONFilesKey::kExt))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ext", rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view())));
   if (f.Wants(JSONFilesKey::kFilename)) {
-    CRKURI location;
     CString path;
-    if (engine.GetFileURI(id, location) == kJSONFilesEngineOk) path = rkws::ClientPath(location.WindowsPath());
+    if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPath(place->location.WindowsPath());
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"fileName", path));
   }
   if (f.Wants(JSONFilesKey::kSize))
@@ -220,10 +231,12 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
     const GUID ltid = p.Ltid;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ltid", VXGUID::GUIDToString(ltid, false, false)));
   }
-  if (f.Wants(JSONFilesKey::kClass))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", engine.GetPlugInFileClass(id)));
-  if (f.Wants(JSONFilesKey::kFormat))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", engine.GetPlugInFileTag(id)));
+  if (f.Wants(JSONFilesKey::kClass) || f.Wants(JSONFilesKey::kFormat)) {
+    CString formatClass, tag;
+    if (place && place->located == kJSONFilesEngineOk) engine.GetPlugInFormatOf(place->location, formatClass, tag);
+    if (f.Wants(JSONFilesKey::kClass)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", formatClass));
+    if (f.Wants(JSONFilesKey::kFormat)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", tag));
+  }
   if (f.Wants(JSONFilesKey::kLastupdated)) {
     const DATE updated = p.LastUpdated;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"lastUpdated", COleDateTime(updated), VXJSONNode::DateTime));
@@ -232,13 +245,14 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"dateTime", file.GetEffectiveDate(), VXJSONNode::DateTime));
 }
 
-void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f,
+                             const CRKEngine5::SFilePlace* place, VXJSONNode& record) {
   if (f.Wants(JSONFilesKey::kOffline))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !engine.IsFileOnline(id)));
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !(place && place->online)));
   if (f.Wants(JSONFilesKey::kProtected))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"protected", engine.CollectionManager().GetFileProtection(id)));
   if (f.Wants(JSONFilesKey::kReadonly))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !engine.IsFileMutable(id)));
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !(place && place->writable)));
 }
 
 void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields& f, VXJSONNode& record) {
@@ -277,9 +291,8 @@ void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const COrvidaWebServic
   }
 }
 
-void JSONFilesWriteRelationKeys(CRKWSRelationCache* relations, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+void JSONFilesWriteRelationKeys(const SRKWSRelationData* data, const JSONFilesFields& f, VXJSONNode& record) {
   if (!f.Wants(JSONFilesKey::kStackstate) && !f.Wants(JSONFilesKey::kVersionstate)) return;
-  const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
   DWORD stack = 0, version = 0;
   if (data) {
     stack = data->StackStatus;
@@ -481,6 +494,21 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
     // queue for the catalogue's lock a hundred times a page.
     std::vector<CRKCatFile5> records;
     if (m_engine->GetFileRecords(ids, records) != kJSONFilesEngineOk) records.clear();
+    const JSONFilesFields& f = page.fields;
+    const bool online = f.Wants(JSONFilesKey::kOffline);
+    const bool writable = f.Wants(JSONFilesKey::kReadonly);
+    const bool places = online || writable || f.Wants(JSONFilesKey::kFilename) || f.Wants(JSONFilesKey::kClass) ||
+                        f.Wants(JSONFilesKey::kFormat);
+    auto* relations = static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get());
+    const bool stacks = relations && (f.Wants(JSONFilesKey::kStackstate) || f.Wants(JSONFilesKey::kVersionstate));
+    if (places || stacks) {
+      std::vector<UINT> found;
+      found.reserve(records.size());
+      for (const CRKCatFile5& file : records) found.push_back(file.Oid());
+      if (places) m_engine->GetFilePlaces(found, page.places, online, writable);
+      if (stacks) relations->GetData(found, page.relations);
+      page.first = start;
+    }
     size_t index = start;
     for (const CRKCatFile5& file : records) files->AddElement(FilesRecord(request, file.Oid(), file, index++, page));
     page.variables.Close();
@@ -494,15 +522,16 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
   }
 }
 
-std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file,
+std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* /*request*/, UINT id, const CRKCatFile5& file,
                                                             size_t index, COrvidaWebServicesFilesPage& page) {
   auto record = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
   const JSONFilesFields& f = page.fields;
-  JSONFilesWriteCatalogueKeys(*m_engine, id, file, f, index, *record);
-  JSONFilesWriteStateKeys(*m_engine, id, f, *record);
+  const CRKEngine5::SFilePlace* place = page.PlaceOf(index);
+  JSONFilesWriteCatalogueKeys(*m_engine, id, file, f, index, place, *record);
+  JSONFilesWriteStateKeys(*m_engine, id, f, place, *record);
   JSONFilesWriteDimensionKeys(file, f, *record);
   JSONFilesWriteLabelKeys(*m_engine, id, page, *record);
-  JSONFilesWriteRelationKeys(static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get()), id, f, *record);
+  JSONFilesWriteRelationKeys(page.RelationOf(index), f, *record);
   if (page.history) JSONFileHistory(*page.history, id, record);
   JSONFilesWriteGPS(page, id, *record);
   JSONFilesWriteImageSize(static_cast<CRKWSImageCache*>(m_caches[eCacheImage].get()), page, id, *record);

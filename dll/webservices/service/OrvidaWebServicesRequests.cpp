@@ -22,7 +22,9 @@ DWORD COrvidaWebServices::TickCount() const {
 }
 
 void COrvidaWebServices::PostRequest(DWORD milliseconds) {
-  ReleasePerThreadResources();
+  // The thread's database handle stays for its next request: opened anew
+  // for each, it read the schema again and lost every statement it keeps.
+  // The server's worker gives it back as it ends.
   VXCriticalSectionLock lock(&m_csStats);
   SStats& stats = m_stats;
   ++stats.RequestsProcessed;
