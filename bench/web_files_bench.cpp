@@ -50,6 +50,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1014,11 +1015,21 @@ bool WebBenchMemoryTable(const testsupport::TestFolder& folder, const WebBenchEn
   };
   note("at start");
   const std::string first = WebBenchLogIn(port, password);
-  if (first.empty() || !WebBenchSend(port, WebBenchRequest(endpoint, WebBenchQuery(endpoint, 0, first))) ||
+  // The first listing after the start against the same request once more, and a page not listed yet.
+  const auto timed = [&](int page, double& ms) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool sent = WebBenchSend(port, WebBenchRequest(endpoint, WebBenchQuery(endpoint, page, first)));
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return sent;
+  };
+  double firstMs = 0, againMs = 0, otherMs = 0;
+  if (first.empty() || !timed(0, firstMs) || !timed(0, againMs) || !timed(endpoint.pages / 2, otherMs) ||
       !WebBenchSend(port, WebBenchLogOffRequest(first))) {
     std::fprintf(stderr, "the first listing failed\n");
     return false;
   }
+  std::printf("first listing after the start: %.2f ms; the same page again %.2f ms (%.1f x); another page %.2f ms\n",
+              firstMs, againMs, WebBenchRatio(firstMs, againMs), otherMs);
   note("after the first listing");
   std::atomic<int> failed{0};
   // 100 sessions that each log in and list a page, on ten connections at once; then each logs off.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RKException.h"
@@ -195,6 +196,8 @@ struct COrvidaWebServicesFilesPage {
   std::vector<CRKEngine5::SFilePlace> places;
   std::vector<std::shared_ptr<const SRKWSRelationData>> relations;
   size_t first = 0;
+  // Class and tag by extension: a page holds few, and each is a search of every format.
+  std::map<std::u16string, std::pair<CString, CString>> formats;
 
   const CRKEngine5::SFilePlace* PlaceOf(size_t index) const {
     return index >= first && index - first < places.size() ? &places[index - first] : nullptr;
@@ -206,8 +209,9 @@ struct COrvidaWebServicesFilesPage {
 
 namespace {
 
-void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, const JSONFilesFields& f,
+void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, COrvidaWebServicesFilesPage& page,
                                  size_t index, const CRKEngine5::SFilePlace* place, VXJSONNode& record) {
+  const JSONFilesFields& f = page.fields;
   const CRKCatFile5::SData& p = file.Properties();
   if (f.Wants(JSONFilesKey::kId)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"id", id));
   if (f.Wants(JSONFilesKey::kIndex))
@@ -233,7 +237,16 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
   }
   if (f.Wants(JSONFilesKey::kClass) || f.Wants(JSONFilesKey::kFormat)) {
     CString formatClass, tag;
-    if (place && place->located == kJSONFilesEngineOk) engine.GetPlugInFormatOf(place->location, formatClass, tag);
+    if (place && place->located == kJSONFilesEngineOk) {
+      const std::u16string extension = place->location.ExtPart();
+      auto known = page.formats.find(extension);
+      if (known == page.formats.end()) {
+        engine.GetPlugInFormatOf(place->location, formatClass, tag);
+        known = page.formats.emplace(extension, std::make_pair(formatClass, tag)).first;
+      }
+      formatClass = known->second.first;
+      tag = known->second.second;
+    }
     if (f.Wants(JSONFilesKey::kClass)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", formatClass));
     if (f.Wants(JSONFilesKey::kFormat)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", tag));
   }
@@ -527,7 +540,7 @@ std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* /*
   auto record = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
   const JSONFilesFields& f = page.fields;
   const CRKEngine5::SFilePlace* place = page.PlaceOf(index);
-  JSONFilesWriteCatalogueKeys(*m_engine, id, file, f, index, place, *record);
+  JSONFilesWriteCatalogueKeys(*m_engine, id, file, page, index, place, *record);
   JSONFilesWriteStateKeys(*m_engine, id, f, place, *record);
   JSONFilesWriteDimensionKeys(file, f, *record);
   JSONFilesWriteLabelKeys(*m_engine, id, page, *record);
