@@ -22,6 +22,7 @@
 #include "engine/catalog/RKFolder5.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/Afx.h"
+#include "win32/FileApi.h"
 #include "win32/Sync.h"
 #include "win32/TimeZone.h"
 
@@ -207,9 +208,10 @@ void CRKEngine5::GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFi
                                                 CString(found.folderLocation.WindowsPath().c_str()), found.folderSerial))
                    .first;
     if (!folder->second) continue;
-    const CString path(place.location.WindowsPath().c_str());
-    place.online = VXFileSystem::FileExistsStatic(path);
-    place.writable = writable && place.online && !VXFileSystem::IsReadOnly(path);
+    // IsFileOnline's and IsFileMutable's two questions of the file from one look at it.
+    const DWORD attributes = ::GetFileAttributesW(CString(place.location.WindowsPath().c_str()));
+    place.online = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    place.writable = writable && place.online && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
   }
 }
 

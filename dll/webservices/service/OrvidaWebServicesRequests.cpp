@@ -24,7 +24,10 @@ DWORD COrvidaWebServices::TickCount() const {
 void COrvidaWebServices::PostRequest(DWORD milliseconds) {
   // The thread's database handle stays for its next request: opened anew
   // for each, it read the schema again and lost every statement it keeps.
-  // The server's worker gives it back as it ends.
+  // The pages it read go back (the system's file cache still holds them),
+  // so a hundred workers' handles do not each keep a full page cache. The
+  // server's worker gives the handle back as it ends.
+  if (m_engine && m_engine->DB().IsOpen()) m_engine->DB().Execute(u"PRAGMA shrink_memory", true);
   VXCriticalSectionLock lock(&m_csStats);
   SStats& stats = m_stats;
   ++stats.RequestsProcessed;
