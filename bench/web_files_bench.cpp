@@ -37,7 +37,8 @@
 // same pages (the first round also fills the catalogue's caches with those
 // pages); beside it this process's, which holds the catalogue anchor's name
 // order. ORVIDA_WEB_BENCH_MODE=memory prints this
-// table alone.
+// table alone; ORVIDA_WEB_BENCH_ENDPOINTS (a comma list of fields, idname,
+// default, query, memory) runs those parts alone.
 #include <poll.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -49,6 +50,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -492,6 +494,7 @@ std::string WebBenchLogIn(int port, const std::string& password) {
 // default ones), the parameters it adds to every page's and whether the
 // catalogue anchor answers it as the list or as the query.
 struct WebBenchEndpoint {
+  const char* key;  // its name in ORVIDA_WEB_BENCH_ENDPOINTS
   const char* name;
   const char* path;
   const char* fields;      // null: no "fields" parameter
@@ -1012,11 +1015,21 @@ bool WebBenchMemoryTable(const testsupport::TestFolder& folder, const WebBenchEn
   };
   note("at start");
   const std::string first = WebBenchLogIn(port, password);
-  if (first.empty() || !WebBenchSend(port, WebBenchRequest(endpoint, WebBenchQuery(endpoint, 0, first))) ||
+  // The first listing after the start against the same request once more, and a page not listed yet.
+  const auto timed = [&](int page, double& ms) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool sent = WebBenchSend(port, WebBenchRequest(endpoint, WebBenchQuery(endpoint, page, first)));
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return sent;
+  };
+  double firstMs = 0, againMs = 0, otherMs = 0;
+  if (first.empty() || !timed(0, firstMs) || !timed(0, againMs) || !timed(endpoint.pages / 2, otherMs) ||
       !WebBenchSend(port, WebBenchLogOffRequest(first))) {
     std::fprintf(stderr, "the first listing failed\n");
     return false;
   }
+  std::printf("first listing after the start: %.2f ms; the same page again %.2f ms (%.1f x); another page %.2f ms\n",
+              firstMs, againMs, WebBenchRatio(firstMs, againMs), otherMs);
   note("after the first listing");
   std::atomic<int> failed{0};
   // 100 sessions that each log in and list a page, on ten connections at once; then each logs off.
@@ -1091,17 +1104,25 @@ int main() {
   const std::string query =
       "{\"mode\":\"AND\",\"folders\":{\"id\":[2,3]},\"keywords\":[\"" + plat::ToUtf8(kWebBenchKeyword) + "\"]}";
   const WebBenchEndpoint endpoints[] = {
-      {"file list", "/v1/files", kWebBenchFields, "", false, pages},
-      {"file list", "/v1/files", "id,name", "", false, pages},
-      {"file list", "/v1/files", nullptr, "", false, pages},
-      {"file query", "/v1/files/query", kWebBenchFields, "&query=" + WebBenchUrlEncoded(query), true,
+      {"fields", "file list", "/v1/files", kWebBenchFields, "", false, pages},
+      {"idname", "file list", "/v1/files", "id,name", "", false, pages},
+      {"default", "file list", "/v1/files", nullptr, "", false, pages},
+      {"query", "file query", "/v1/files/query", kWebBenchFields, "&query=" + WebBenchUrlEncoded(query), true,
        std::max(1, (queried + kWebBenchPageSize - 1) / kWebBenchPageSize)},
   };
   std::printf("web_files_bench: %d files, pages 0 to %d of %d, wrk 4 threads, 100 connections, %d s\n", files,
               pages - 1, kWebBenchPageSize, seconds);
   std::fflush(stdout);
+  // ORVIDA_WEB_BENCH_ENDPOINTS (say "default,query") runs those alone.
+  const char* chosen = std::getenv("ORVIDA_WEB_BENCH_ENDPOINTS");
+  const auto runs = [chosen](const WebBenchEndpoint& endpoint) {
+    if (!chosen || !*chosen) return true;
+    const std::string list = "," + std::string(chosen) + ",";
+    return list.find("," + std::string(endpoint.key) + ",") != std::string::npos;
+  };
   for (const WebBenchEndpoint& endpoint : endpoints) {
     if (memory) break;
+    if (!runs(endpoint)) continue;
     std::map<std::string, std::string> recorded;
     WebBenchFigures service, replay, bare;
     const std::string script = folder.Posix("pages.lua");
@@ -1122,5 +1143,7 @@ int main() {
     WebBenchReport(endpoint, service, replay, bare);
     std::fflush(stdout);
   }
+  const WebBenchEndpoint memoryTable{"memory", "", "", nullptr, "", false, 0};
+  if (!memory && !runs(memoryTable)) return 0;
   return WebBenchMemoryTable(folder, endpoints[0], password, files) ? 0 : 1;
 }

@@ -485,6 +485,23 @@ DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
   return eResultSuccess;
 }
 
+void CRKCatalog::LocateFiles(const std::vector<UINT>& fileIds, std::vector<SFileLocation>& locations) {
+  locations.assign(fileIds.size(), SFileLocation());
+  CSingleLock lock(&m_cs, TRUE);
+  for (size_t i = 0; i < fileIds.size(); ++i) {
+    const CRKCatFile5* file = FindFile(fileIds[i]);
+    if (!file) continue;
+    const CRKFolder5* folder = GetFolder(file->Properties().FolderId);
+    if (!folder) continue;
+    SFileLocation& out = locations[i];
+    out.found = true;
+    out.location.Set(folder->URI().AsString() + file->Properties().Name.GetString(), false);
+    out.folderId = folder->Oid();
+    out.folderLocation = folder->URI();
+    out.folderSerial = folder->MediaSerialDW();
+  }
+}
+
 DWORD CRKCatalog::GetFileName(UINT fileId, CString& name) {
   CSingleLock lock(&m_cs, TRUE);
   const CRKCatFile5* file = FindFile(fileId);

@@ -156,6 +156,17 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   bool GroupExists(UINT oid);
   DWORD GetFileFolder(UINT fileId, UINT& folderId);
   DWORD GetFileURI(UINT fileId, CRKURI& uri);
+  // Where each listed file lies, under one taking of the lock: its
+  // location as GetFileURI gives it (found false where that finds none),
+  // and its folder's location and medium serial.
+  struct SFileLocation {
+    bool found = false;
+    CRKURI location;
+    UINT folderId = 0;
+    CRKURI folderLocation;
+    DWORD folderSerial = 0;
+  };
+  void LocateFiles(const std::vector<UINT>& fileIds, std::vector<SFileLocation>& locations);
   // The name that the file's location ends in, without building the
   // location: not found where GetFileURI finds none (no such file or folder).
   DWORD GetFileName(UINT fileId, CString& name);

@@ -20,6 +20,7 @@
 #include "engine/catalog/RKEngineColors.h"
 #include "engine/RKEngineExport.h"
 #include "engine/core/RKStats.h"
+#include "engine/core/RKURI.h"
 #include "engine/catalog/RKGroup5.h"
 #include "plugincore/VXPIMetadataInfo.h"
 #include "sq/RKBlobStore.h"
@@ -924,6 +925,19 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   bool IsFileOnline(UINT fileId);
   // Online and not read-only on disk.
   bool IsFileMutable(UINT fileId);
+  // For readers of whole pages: each listed file's GetFileURI and, as
+  // asked, its IsFileOnline and IsFileMutable, with one look-up in the
+  // catalogue for all and each folder asked once whether it is online.
+  struct SFilePlace {
+    DWORD located = 0;  // GetFileURI's result
+    CRKURI location;
+    bool online = false;
+    bool writable = false;
+  };
+  void GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFilePlace>& places, bool online, bool writable);
+  // The plug-in manager's class and tag text of the location's extension,
+  // as GetPlugInFileClass and GetPlugInFileTag give them for a file there.
+  void GetPlugInFormatOf(const CRKURI& location, CString& formatClass, CString& tag) const;
   // Waiting for a core update, or with metadata for a metadata update.
   bool IsFilePending(UINT fileId, bool metadata);
   // Flags: 1 tolerate unchangeable files (at least one must be changeable),

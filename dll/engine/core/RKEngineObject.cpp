@@ -1,5 +1,8 @@
 // The engine object's own members: start-up checks, the panic state, the
 // state queries asked before files change, and its small services.
+#include <map>
+#include <vector>
+
 #include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -19,6 +22,7 @@
 #include "engine/catalog/RKFolder5.h"
 #include "sq/VXSettingsStore.h"
 #include "win32/Afx.h"
+#include "win32/FileApi.h"
 #include "win32/Sync.h"
 #include "win32/TimeZone.h"
 
@@ -181,6 +185,34 @@ bool CRKEngine5::IsFileMutable(UINT fileId) {
   CRKURI uri;
   if (m_catalog->GetFileURI(fileId, uri) != kEngineObjectSuccess) return false;
   return !VXFileSystem::IsReadOnly(CString(uri.WindowsPath().c_str()));
+}
+
+void CRKEngine5::GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFilePlace>& places, bool online,
+                               bool writable) {
+  places.assign(fileIds.size(), SFilePlace());
+  std::vector<CRKCatalog::SFileLocation> locations;
+  m_catalog->LocateFiles(fileIds, locations);
+  std::map<UINT, bool> folders;
+  for (size_t i = 0; i < fileIds.size(); ++i) {
+    const CRKCatalog::SFileLocation& found = locations[i];
+    SFilePlace& place = places[i];
+    place.located = found.found ? kEngineObjectSuccess : CRKCatalog::eResultNotFound;
+    if (!found.found) continue;
+    place.location = found.location;
+    if (!online && !writable) continue;
+    auto folder = folders.find(found.folderId);
+    if (folder == folders.end())
+      folder = folders
+                   .emplace(found.folderId,
+                            m_fileSystem && m_fileSystem->DirectoryOnline(
+                                                CString(found.folderLocation.WindowsPath().c_str()), found.folderSerial))
+                   .first;
+    if (!folder->second) continue;
+    // IsFileOnline's and IsFileMutable's two questions of the file from one look at it.
+    const DWORD attributes = ::GetFileAttributesW(CString(place.location.WindowsPath().c_str()));
+    place.online = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    place.writable = writable && place.online && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  }
 }
 
 bool CRKEngine5::IsFilePending(UINT fileId, bool metadata) {

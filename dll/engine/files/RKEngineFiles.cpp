@@ -166,6 +166,21 @@ CString CRKEngine5::GetPlugInFileClass(UINT fileId) const {
   return formatClass;
 }
 
+void CRKEngine5::GetPlugInFormatOf(const CRKURI& location, CString& formatClass, CString& tag) const {
+  formatClass.Empty();
+  tag.Empty();
+  rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
+    UINT id = 0;
+    CString foundTag, foundClass;
+    if (PlugInManager() &&
+        PlugInManager()->GetFormatTagFromExtension(CString(location.ExtPart().c_str()), id, foundTag, foundClass)) {
+      formatClass = foundClass;
+      tag = foundTag;
+    }
+    return rk::kEngineSuccess;
+  });
+}
+
 CString CRKEngine5::GetPlugInFileTag(UINT fileId) const {
   CString tag;
   rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -193,6 +194,11 @@ class RKENGINE_API CRKFileHistory {
   // False when the table cannot be read.
   bool GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& events, bool newestFirst,
                   const COleDateTime* since) const;
+  // The stored events of each listed file that has any, oldest first, as
+  // GetHistory gives them, in one read; a file without events has no entry.
+  // False (and nothing given) when the table cannot be read.
+  bool GetHistories(const std::vector<UINT>& fileIds,
+                    std::map<UINT, std::vector<CRKFileHistoryEvent>>& events) const;
   // The first 'added' event, the last 'updated' one; false (date invalid) when none.
   bool GetFileAdded(UINT fileId, COleDateTime& date) const;
   bool GetFileUpdated(UINT fileId, COleDateTime& date) const;

@@ -1,11 +1,15 @@
-// Rewriting and deleting one stored event, and reading a file's history.
+// Rewriting and deleting one stored event, and reading the history of a
+// file or of a page of files.
+#include <map>
 #include <vector>
 
 #include "base/TZLLogfile.h"
 #include "base/VXNLS.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKFileHistory.h"
+#include "engine/catalog/RKRelationStatements.h"
 #include "engine/core/RKResultGuard.h"
+#include "engine/metabase/MBNamedStatement.h"
 #include "sq/RKSQLite.h"
 #include "win32/OleDateTime.h"
 
@@ -76,37 +80,81 @@ bool CRKFileHistory::DeleteHistory(const CRKFileHistoryEvent* event) {
   });
 }
 
+namespace {
+
+constexpr const char16_t* kHistoryReadColumns = u"SELECT rowid,oid,ts,type,userid,oid2,flags,title,tdata,bdata FROM filehist ";
+
+// The event of the current row of a statement that selects kHistoryReadColumns.
+CRKFileHistoryEvent HistoryReadRow(CRKSQLite::CStatement& statement) {
+  CRKFileHistoryEvent event;
+  CRKFileHistoryEvent::SData& data = event.Data();
+  data.rowid = statement.GetInt(0);
+  data.oid = static_cast<UINT>(statement.GetInt(1));
+  data.ts = VXNLS::UTCDateTimeToLocal(COleDateTime(statement.GetDouble(2)));
+  data.type = static_cast<CRKFileHistoryEvent::EType>(statement.GetInt(3));
+  data.userid = statement.GetInt(4);
+  data.oid2 = static_cast<UINT>(statement.GetInt(5));
+  data.flags = static_cast<DWORD>(statement.GetInt(6));
+  data.title = statement.GetString(7);
+  data.tdata = statement.GetString(8);
+  statement.GetBlob(9, data.bdata);
+  return event;
+}
+
+}  // namespace
+
 bool CRKFileHistory::GetHistory(UINT fileId, std::vector<CRKFileHistoryEvent>& events, bool newestFirst,
                                 const COleDateTime* since) const {
   events.clear();
   return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
     const bool useSince = since && since->GetStatus() == COleDateTime::valid;
-    CString sql = u"SELECT rowid,oid,ts,type,userid,oid2,flags,title,tdata,bdata FROM filehist WHERE oid = ?1 ";
-    if (useSince) sql += u" AND ts >= ?2";
-    sql += newestFirst ? u" ORDER BY ts DESC" : u" ORDER BY ts ASC";
-    CRKSQLite::CStatement statement(&m_engine->DB());
+    // One kept statement for each form: a files reply reads many histories
+    // on each of its threads. Events of one time stamp come in the order
+    // they were stored, as GetHistories gives them.
+    struct SForm {
+      const char16_t* name;
+      const char16_t* condition;
+    };
+    static constexpr SForm kForms[] = {
+        {u"fh_get_a", u"WHERE oid = ?1 ORDER BY ts ASC, rowid ASC"},
+        {u"fh_get_d", u"WHERE oid = ?1 ORDER BY ts DESC, rowid DESC"},
+        {u"fh_get_as", u"WHERE oid = ?1 AND ts >= ?2 ORDER BY ts ASC, rowid ASC"},
+        {u"fh_get_ds", u"WHERE oid = ?1 AND ts >= ?2 ORDER BY ts DESC, rowid DESC"},
+    };
+    const SForm& form = kForms[(useSince ? 2 : 0) + (newestFirst ? 1 : 0)];
+    const CString sql = CString(kHistoryReadColumns) + form.condition;
+    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(&m_engine->DB(), form.name, sql.GetString()));
     // A table that cannot be read is no file without history.
-    if (statement.Prepare(sql) != 0) return false;
-    statement.BindInt(1, fileId);
-    if (useSince) statement.BindDouble(2, VXNLS::LocalDateTimeToUTC(*since));
-    int step = statement.Execute(true);
-    for (; step == 100; step = statement.Step(true)) {
-      CRKFileHistoryEvent event;
-      CRKFileHistoryEvent::SData& data = event.Data();
-      data.rowid = statement.GetInt(0);
-      data.oid = static_cast<UINT>(statement.GetInt(1));
-      data.ts = VXNLS::UTCDateTimeToLocal(COleDateTime(statement.GetDouble(2)));
-      data.type = static_cast<CRKFileHistoryEvent::EType>(statement.GetInt(3));
-      data.userid = statement.GetInt(4);
-      data.oid2 = static_cast<UINT>(statement.GetInt(5));
-      data.flags = static_cast<DWORD>(statement.GetInt(6));
-      data.title = statement.GetString(7);
-      data.tdata = statement.GetString(8);
-      statement.GetBlob(9, data.bdata);
-      events.push_back(std::move(event));
-    }
+    if (!statement) return false;
+    statement->BindInt(1, fileId);
+    if (useSince) statement->BindDouble(2, VXNLS::LocalDateTimeToUTC(*since));
+    int step = statement->Execute(true);
+    for (; step == 100; step = statement->Step(true)) events.push_back(HistoryReadRow(*statement.Get()));
     // A read that ends in an error is no complete history either.
     return step == 0 || step == 101;
+  });
+}
+
+bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
+                                  std::map<UINT, std::vector<CRKFileHistoryEvent>>& events) const {
+  events.clear();
+  if (fileIds.empty()) return true;
+  return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
+    // The ids bound as one JSON array: one kept statement serves pages of every length.
+    const CString sql = CString(kHistoryReadColumns) +
+                        u"WHERE oid IN (SELECT value FROM json_each(?1)) ORDER BY oid ASC, ts ASC, rowid ASC";
+    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(&m_engine->DB(), u"fh_get_page", sql.GetString()));
+    if (!statement) return false;
+    statement->BindString(1, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+    int step = statement->Execute(true);
+    for (; step == 100; step = statement->Step(true)) {
+      CRKFileHistoryEvent event = HistoryReadRow(*statement.Get());
+      const UINT oid = event.Data().oid;
+      events[oid].push_back(std::move(event));
+    }
+    if (step == 0 || step == 101) return true;
+    events.clear();
+    return false;
   });
 }
 

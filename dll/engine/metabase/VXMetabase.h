@@ -794,6 +794,10 @@ class RKENGINE_API VXMetabase {
   void ValueCacheSet(UINT fileId, const CTagValues& values);
   bool ValueCacheGet(UINT fileId, CTagValues& values);
   bool ValueCacheGetValue(UINT fileId, UINT tagOid, std::vector<STagValue>& values);
+  // ValueCacheGetValue for each listed file under one hold of the lock: an
+  // entry for each file the cache holds.
+  void ValueCacheGetValues(const std::vector<UINT>& fileIds, UINT tagOid,
+                           std::map<UINT, std::vector<STagValue>>& values);
   // File id 0 clears the whole cache.
   void ValueCacheRemove(UINT fileId);
   void ValueCacheRemove(const std::vector<UINT>& fileIds);
@@ -994,6 +998,11 @@ class RKENGINE_API VXMetabase {
   // or has a row.
   bool GetLabel(UINT fileId, CString& label);
   bool GetRating(UINT fileId, double& rating);
+  // The same for each listed file in one read: an entry for each file that
+  // GetLabel or GetRating answers true for, with its value. False (and
+  // nothing given) when the database cannot be read.
+  bool GetFileLabels(const std::vector<UINT>& fileIds, std::map<UINT, CString>& labels);
+  bool GetFileRatings(const std::vector<UINT>& fileIds, std::map<UINT, double>& ratings);
   // Every file whose value differs is written, marked for write-back and
   // moved between the collections; false when any write failed.
   bool SetLabel(const std::vector<UINT>& fileIds, const CString& label);

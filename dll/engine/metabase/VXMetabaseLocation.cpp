@@ -15,11 +15,12 @@
 #include "engine/places/RKGeoLocationManager.h"
 #include "engine/core/RKResultGuard.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/catalog/RKRelationStatements.h"
+#include "engine/metabase/MBNamedStatement.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "geo/VXGeoUtil.h"
 #include "sq/RKSQLite.h"
-#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ using SGPSCoords = VXMetabase::CTagValues::SGPSCoords;
 using STagValue = VXMetabase::STagValue;
 
 constexpr DWORD kLocationPauseMs = 2000;
-// More ids than this go to the query through a temporary table.
-constexpr size_t kLocationTempTableFrom = 100;
 constexpr int kLocationOptChains = 71;
 constexpr UINT kLocationBitGrowth = 1024;
 // Update, and the raw value is the one to write.
@@ -127,47 +126,33 @@ bool VXMetabase::GetGPSCoordinates(const std::vector<UINT>& fileIds, std::map<UI
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"VXMetabase::GetGPSCoordinates", __LINE__, RK_SOURCE_FILE);
   coords.clear();
   m_engine->UpdateQueue().Pause(kLocationPauseMs);
-  CString tempTable;
-  const auto dropTable = plat::MakeScopeExit([&] {
-    if (!tempTable.IsEmpty() && m_db) m_db->DropTable(tempTable.GetString());
-  });
   return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
     if (!m_db) return false;
     if (fileIds.empty()) return true;
-    const LONG latitude = static_cast<LONG>(GetTagOid(mbslot::kGPSLatitude));
-    const LONG longitude = static_cast<LONG>(GetTagOid(mbslot::kGPSLongitude));
-    const LONG altitude = static_cast<LONG>(GetTagOid(mbslot::kGPSAltitude));
-    CString sql;
-    if (fileIds.size() > kLocationTempTableFrom && !m_db->IsReadOnly()) {
-      const CString name = CRKSQLite::CreateTemporaryTableName(u"mbgps");
-      if (m_db->CreateTemporaryTableOid(name.GetString(), fileIds)) {
-        tempTable = name;
-        sql.Format(
-            u"SELECT d.oid,d.tag_oid,d.rdata FROM md_tag_data d INNER JOIN %s _t ON d.oid = _t.oid WHERE d.tag_oid "
-            u"IN (%ld,%ld,%ld) ORDER BY d.oid,d.tag_oid",
-            name.GetString(), latitude, longitude, altitude);
-      }
-    }
-    if (sql.IsEmpty())
-      sql.Format(
-          u"SELECT oid,tag_oid,rdata FROM md_tag_data WHERE tag_oid IN (%ld,%ld,%ld) AND oid IN (%s) ORDER BY "
-          u"oid,tag_oid",
-          latitude, longitude, altitude, CRKSQLite::OidListToCSVString(fileIds).GetString());
-    CRKSQLite::CStatement statement(m_db);
-    if (statement.Prepare(sql.GetString()) != 0) return false;
+    // The ids bound as one JSON array: one kept statement serves lists of
+    // every length, on a read-only catalogue too, with no table to make.
+    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
+        m_db, u"mb_gps_list",
+        u"SELECT oid,tag_oid,rdata FROM md_tag_data WHERE tag_oid IN (?1,?2,?3) AND oid IN (SELECT value FROM "
+        u"json_each(?4)) ORDER BY oid,tag_oid"));
+    if (!statement) return false;
+    statement->BindInt(1, GetTagOid(mbslot::kGPSLatitude));
+    statement->BindInt(2, GetTagOid(mbslot::kGPSLongitude));
+    statement->BindInt(3, GetTagOid(mbslot::kGPSAltitude));
+    statement->BindString(4, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
     UINT current = 0;
     SLocationRows rows;
     auto enter = [&] {
       if (current != 0 && rows.Complete()) coords[current] = rows.coords;
     };
-    for (int step = statement.Execute(); step == 100; step = statement.Step()) {
-      const UINT fileId = static_cast<UINT>(statement.GetInt(0));
+    for (int step = statement->Execute(); step == 100; step = statement->Step()) {
+      const UINT fileId = static_cast<UINT>(statement->GetInt(0));
       if (fileId != current) {
         enter();
         current = fileId;
         rows = SLocationRows();
       }
-      rows.Take(*this, static_cast<UINT>(statement.GetInt(1)), statement.GetDouble(2));
+      rows.Take(*this, static_cast<UINT>(statement->GetInt(1)), statement->GetDouble(2));
     }
     enter();
     return true;

@@ -22,6 +22,7 @@
 #include "engine/catalog/RKCollection.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/VXDataGrouperManager.h"
+#include "engine/catalog/RKRelationStatements.h"
 #include "engine/metabase/MBNamedStatement.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
@@ -119,6 +120,71 @@ bool VXMetabase::GetRating(UINT fileId, double& rating) {
     rating = statement->GetDouble(0);
     return true;
   });
+}
+
+namespace {
+
+// The first stored value of the tag for each listed file, in one kept
+// statement (the ids bound as a JSON array); the row GetLabel and GetRating
+// read for a file is its first one too. Files in the skip map are not read.
+template <typename Value, typename Read>
+bool RatingReadPage(CRKSQLite* db, LPCWSTR name, LPCWSTR sql, UINT tagOid, const std::vector<UINT>& fileIds,
+                    const std::map<UINT, std::vector<VXMetabase::STagValue>>& skip, std::map<UINT, Value>& out,
+                    Read read) {
+  std::vector<UINT> wanted;
+  wanted.reserve(fileIds.size());
+  for (UINT fileId : fileIds)
+    if (skip.count(fileId) == 0) wanted.push_back(fileId);
+  if (wanted.empty()) return true;
+  CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(db, name, sql));
+  if (!statement) return false;
+  statement->BindInt(1, tagOid);
+  statement->BindString(2, rkrelation::RelationQueriesJsonIds(wanted).GetString());
+  int step = statement->Execute(true);
+  for (; step == 100; step = statement->Step(true))
+    out.emplace(static_cast<UINT>(statement->GetInt(0)), read(*statement.Get()));
+  return step == 0 || step == 101;
+}
+
+}  // namespace
+
+bool VXMetabase::GetFileLabels(const std::vector<UINT>& fileIds, std::map<UINT, CString>& labels) {
+  labels.clear();
+  if (fileIds.empty()) return true;
+  const UINT tagOid = GetTagOid(mbslot::kLabel);
+  std::map<UINT, std::vector<STagValue>> cached;
+  ValueCacheGetValues(fileIds, tagOid, cached);
+  for (const auto& [fileId, values] : cached) labels[fileId] = values.empty() ? CString() : values.front().value.Value();
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  const bool read = rk::GuardedStep(log, __LINE__, [&] {
+    return RatingReadPage(m_db, u"mb_glbl_page",
+                          u"SELECT oid, tdata FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT value FROM "
+                          u"json_each(?2)) ORDER BY oid, rowid",
+                          tagOid, fileIds, cached, labels,
+                          [](CRKSQLite::CStatement& row) { return row.GetString(1); });
+  });
+  if (!read) labels.clear();
+  return read;
+}
+
+bool VXMetabase::GetFileRatings(const std::vector<UINT>& fileIds, std::map<UINT, double>& ratings) {
+  ratings.clear();
+  if (fileIds.empty()) return true;
+  const UINT tagOid = GetTagOid(mbslot::kRating);
+  std::map<UINT, std::vector<STagValue>> cached;
+  ValueCacheGetValues(fileIds, tagOid, cached);
+  for (const auto& [fileId, values] : cached)
+    ratings[fileId] = values.empty() ? 0.0 : VXLI::StringToDouble(values.front().value.Value());
+  CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
+  const bool read = rk::GuardedStep(log, __LINE__, [&] {
+    return RatingReadPage(m_db, u"mb_grat_page",
+                          u"SELECT oid, CAST(tdata AS REAL) FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT "
+                          u"value FROM json_each(?2)) ORDER BY oid, rowid",
+                          tagOid, fileIds, cached, ratings,
+                          [](CRKSQLite::CStatement& row) { return row.GetDouble(1); });
+  });
+  if (!read) ratings.clear();
+  return read;
 }
 
 bool VXMetabase::SetLabel(UINT fileId, const CString& label) { return SetLabel(std::vector<UINT>{fileId}, label); }

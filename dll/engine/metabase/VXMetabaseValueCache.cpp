@@ -1,6 +1,8 @@
 // The value cache: complete value sets of recently read files, by file id,
 // and the generations that keep a set read before a change out of it.
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "engine/metabase/VXMetabase.h"
 #include "win32/Sync.h"
@@ -38,6 +40,19 @@ bool VXMetabase::ValueCacheGetValue(UINT fileId, UINT tagOid, std::vector<STagVa
   ++found->second.hits;
   if (!found->second.values->GetValue(tagOid, values)) values.clear();
   return true;
+}
+
+void VXMetabase::ValueCacheGetValues(const std::vector<UINT>& fileIds, UINT tagOid,
+                                     std::map<UINT, std::vector<STagValue>>& values) {
+  CSingleLock lock(&m_valueCacheLock, TRUE);
+  if (m_valueCache.empty()) return;
+  for (UINT fileId : fileIds) {
+    const auto found = m_valueCache.find(fileId);
+    if (found == m_valueCache.end()) continue;
+    ++found->second.hits;
+    std::vector<STagValue>& held = values[fileId];
+    if (!found->second.values->GetValue(tagOid, held)) held.clear();
+  }
 }
 
 void VXMetabase::ValueCacheRemove(UINT fileId) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -72,6 +73,34 @@ class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
     m_loads.fetch_add(1);
     load(id);
     return Find(id);
+  }
+  // GetRecord for each id, in their order, with one taking of the lock for
+  // the ids already held (and one more for those loaded): a page's records
+  // do not queue for it once each.
+  template <typename Load>
+  void GetRecords(const std::vector<UINT>& ids, std::vector<std::shared_ptr<const TData>>& records, Load load) {
+    records.assign(ids.size(), nullptr);
+    std::vector<size_t> missing;
+    {
+      VXCriticalSectionLock lock(&m_cs);
+      for (size_t i = 0; i < ids.size(); ++i) {
+        const auto found = m_map.find(ids[i]);
+        if (found != m_map.end())
+          records[i] = found->second;
+        else
+          missing.push_back(i);
+      }
+    }
+    if (missing.empty()) return;
+    for (size_t i : missing) {
+      m_loads.fetch_add(1);
+      load(ids[i]);
+    }
+    VXCriticalSectionLock lock(&m_cs);
+    for (size_t i : missing) {
+      const auto found = m_map.find(ids[i]);
+      if (found != m_map.end()) records[i] = found->second;
+    }
   }
   // Keeps the record unless one was published for the id before.
   void Publish(UINT id, std::shared_ptr<const TData> record) {

@@ -26,6 +26,11 @@ std::shared_ptr<const CRKWSRelationCache::SData> CRKWSRelationCache::GetData(UIN
   return GetRecord(file, [this](UINT id) { return LoadRelationData(id); });
 }
 
+void CRKWSRelationCache::GetData(const std::vector<UINT>& files,
+                                 std::vector<std::shared_ptr<const SData>>& records) {
+  GetRecords(files, records, [this](UINT id) { return LoadRelationData(id); });
+}
+
 bool CRKWSRelationCache::LoadRelationData(UINT file) {
   CTZLogfileMethodTracker tracker(Owner->LogFile(), 50, u"CRKWSRelationCache::LoadRelationData", __LINE__,
                                   RK_SOURCE_FILE);

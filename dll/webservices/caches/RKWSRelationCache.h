@@ -9,6 +9,7 @@
 // checked: a file in no stack and no version link reads all 0. The owner's
 // engine must exist while the cache is asked.
 #include <memory>
+#include <vector>
 
 #include "webservices/RKWSExport.h"
 #include "webservices/caches/RKWSIdCache.h"
@@ -37,6 +38,8 @@ class RKWS_API CRKWSRelationCache : public CRKWSIdCache<SRKWSRelationData> {
   void OnEngineEvent(const VXEvent& event) override;
 
   std::shared_ptr<const SData> GetData(UINT file);
+  // GetData for each file, in their order, with one look-up for all.
+  void GetData(const std::vector<UINT>& files, std::vector<std::shared_ptr<const SData>>& records);
 
  protected:
   bool LoadRelationData(UINT file);

@@ -72,6 +72,9 @@ CRKWSServer::CRKWSServer(COrvidaWebServices* service, const web::HttpServerSetup
     ServerRefuseUnknown(request);
     return true;
   };
+  // A worker keeps its handle on the engine's database, with the statements
+  // it keeps and the pages it read, from one request to the next.
+  withRefusals.workerEnds = [service] { service->ReleasePerThreadResources(); };
   m_server = web::HttpServer::Start(withRefusals, failure);
   if (!m_server) return;
   m_dispatch = std::make_unique<CRKWSServerDispatch>(this);

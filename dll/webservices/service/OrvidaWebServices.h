@@ -57,6 +57,7 @@ class CRKWSSessionDelegate;
 class CRKWSUpdateCheck;
 class CTZLLogfile;
 struct COrvidaWebServicesFilesPage;
+struct COrvidaWebServicesHistoryPage;
 class CRKFolder5;
 class CRKGroup5;
 struct COrvidaWebServicesTreeWalk;
@@ -231,7 +232,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   virtual void SetMaintenanceMode(bool on);
   // Releases the calling thread's instance of the engine's connection.
   virtual void ReleasePerThreadResources();
-  // After every handled request, with its service time.
+  // After every handled request, with its service time. The thread keeps
+  // its instance of the engine's connection (ReleasePerThreadResources when
+  // it ends).
   virtual void PostRequest(DWORD milliseconds);
   // Stops first, then starts from the record: false (logged) when the
   // application-data folder, the schema file or a store fails, or a cache
@@ -932,6 +935,12 @@ class RKWS_API COrvidaWebServices : public CObject {
   // "historyfields" selects) to its record; an unreadable history leaves
   // it empty. Always true.
   bool JSONFileHistory(CRKWSRequestInfo* request, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
+  // The histories of a page's files in one read, with what writing them
+  // needs once (the keys asked for, user names); then each record's array
+  // from there, as JSONFileHistory writes it.
+  std::shared_ptr<COrvidaWebServicesHistoryPage> FilesHistoryPage(CRKWSRequestInfo* request,
+                                                                  const std::vector<UINT>& fileIds);
+  void JSONFileHistory(COrvidaWebServicesHistoryPage& page, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
   // The steps of JSONFiles, in order; each false after its error reply.
   // The ids a stack hides left out when "removestacked" asks; the count hidden.
   UINT FilesRemoveStacked(CRKWSRequestInfo* request, FileIdList& ids);
@@ -941,7 +950,8 @@ class RKWS_API COrvidaWebServices : public CObject {
   // the position of its first id.
   bool FilesPage(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::vector<UINT>& page, size_t& start);
   bool FilesStoreIDList(CRKWSRequestInfo* request, const std::vector<UINT>& ids, std::shared_ptr<VXJSONNode>& reply);
-  // What every record of the page reads once: sizes, variables, tag values, GPS.
+  // What every record of the page reads once: sizes, variables, tag values,
+  // GPS, histories, ratings and labels.
   bool FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids, COrvidaWebServicesFilesPage& page);
   bool FilesRecords(CRKWSRequestInfo* request, const std::vector<UINT>& ids, size_t start,
                     COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply);

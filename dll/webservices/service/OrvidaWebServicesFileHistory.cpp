@@ -1,5 +1,6 @@
 // The history events of one file in its record of a files reply, oldest
-// first, with the keys "historyfields" selects. The rest of the object is in
+// first, with the keys "historyfields" selects; a page's histories are read
+// at once. The rest of the object is in
 // OrvidaWebServices.cpp.
 //
 // Error rule: a history that cannot be read gives an empty array; a user
@@ -86,22 +87,59 @@ std::shared_ptr<VXJSONNode> FileHistoryEventNode(const CRKFileHistoryEvent::SDat
 
 }  // namespace
 
-bool COrvidaWebServices::JSONFileHistory(CRKWSRequestInfo* request, UINT fileId,
-                                         std::shared_ptr<VXJSONNode>& fileNode) {
-  auto history = std::make_shared<VXJSONNode>(u"history", VXJSONNode::TypeArray);
+// A page's histories and what writing them needs once.
+struct COrvidaWebServicesHistoryPage {
+  explicit COrvidaWebServicesHistoryPage(CRKEngine5& engine) : users(engine) {}
   FileHistoryFields fields;
   std::set<CString> selectedNames;
-  if (const CRKWSRequestInfo::SValues* selected = request->GetParam(u"historyfields")) {
-    selectedNames.insert(selected->values.begin(), selected->values.end());
-    fields.names = &selectedNames;
+  FileHistoryUsers users;
+  std::map<UINT, std::vector<CRKFileHistoryEvent>> events;
+
+  void ReadFields(CRKWSRequestInfo* request) {
+    if (const CRKWSRequestInfo::SValues* selected = request->GetParam(u"historyfields")) {
+      selectedNames.insert(selected->values.begin(), selected->values.end());
+      fields.names = &selectedNames;
+    }
   }
+};
+
+namespace {
+
+void FileHistoryWrite(COrvidaWebServicesHistoryPage& page, const std::vector<CRKFileHistoryEvent>* events,
+                      std::shared_ptr<VXJSONNode>& fileNode) {
+  auto history = std::make_shared<VXJSONNode>(u"history", VXJSONNode::TypeArray);
+  if (events)
+    for (const CRKFileHistoryEvent& event : *events)
+      history->AddElement(FileHistoryEventNode(event.Data(), page.fields, page.users));
+  fileNode->AddElement(history);
+}
+
+}  // namespace
+
+bool COrvidaWebServices::JSONFileHistory(CRKWSRequestInfo* request, UINT fileId,
+                                         std::shared_ptr<VXJSONNode>& fileNode) {
+  COrvidaWebServicesHistoryPage page(*m_engine);
+  page.ReadFields(request);
   std::vector<CRKFileHistoryEvent> events;
   CRKFileHistory* store = m_engine->FileHistory();
-  if (store && store->GetHistory(fileId, events, false, nullptr)) {
-    FileHistoryUsers users(*m_engine);
-    for (const CRKFileHistoryEvent& event : events)
-      history->AddElement(FileHistoryEventNode(event.Data(), fields, users));
-  }
-  fileNode->AddElement(history);
+  const bool read = store && store->GetHistory(fileId, events, false, nullptr);
+  FileHistoryWrite(page, read ? &events : nullptr, fileNode);
   return true;
+}
+
+std::shared_ptr<COrvidaWebServicesHistoryPage> COrvidaWebServices::FilesHistoryPage(CRKWSRequestInfo* request,
+                                                                                    const std::vector<UINT>& fileIds) {
+  auto page = std::make_shared<COrvidaWebServicesHistoryPage>(*m_engine);
+  page->ReadFields(request);
+  // A table that cannot be read leaves every record's array empty, as each
+  // file's own read would.
+  CRKFileHistory* store = m_engine->FileHistory();
+  if (store && !store->GetHistories(fileIds, page->events)) page->events.clear();
+  return page;
+}
+
+void COrvidaWebServices::JSONFileHistory(COrvidaWebServicesHistoryPage& page, UINT fileId,
+                                         std::shared_ptr<VXJSONNode>& fileNode) {
+  const auto found = page.events.find(fileId);
+  FileHistoryWrite(page, found != page.events.end() ? &found->second : nullptr, fileNode);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RKException.h"
@@ -185,12 +186,32 @@ struct COrvidaWebServicesFilesPage {
   bool valuesLoaded = false;
   std::map<UINT, VXMetabase::CTagValues> values;
   std::map<UINT, VXMetabase::CTagValues::SGPSCoords> gps;
+  // Read for the whole page at once: a statement for each record had a
+  // hundred threads queue for the database's locks.
+  std::shared_ptr<COrvidaWebServicesHistoryPage> history;
+  std::map<UINT, double> ratings;
+  std::map<UINT, CString> labels;
+  // Each record's location and state on disk, by its place in the page
+  // (first: the index of the page's first record).
+  std::vector<CRKEngine5::SFilePlace> places;
+  std::vector<std::shared_ptr<const SRKWSRelationData>> relations;
+  size_t first = 0;
+  // Class and tag by extension: a page holds few, and each is a search of every format.
+  std::map<std::u16string, std::pair<CString, CString>> formats;
+
+  const CRKEngine5::SFilePlace* PlaceOf(size_t index) const {
+    return index >= first && index - first < places.size() ? &places[index - first] : nullptr;
+  }
+  const SRKWSRelationData* RelationOf(size_t index) const {
+    return index >= first && index - first < relations.size() ? relations[index - first].get() : nullptr;
+  }
 };
 
 namespace {
 
-void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, const JSONFilesFields& f,
-                                 size_t index, VXJSONNode& record) {
+void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, COrvidaWebServicesFilesPage& page,
+                                 size_t index, const CRKEngine5::SFilePlace* place, VXJSONNode& record) {
+  const JSONFilesFields& f = page.fields;
   const CRKCatFile5::SData& p = file.Properties();
   if (f.Wants(JSONFilesKey::kId)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"id", id));
   if (f.Wants(JSONFilesKey::kIndex))
@@ -203,9 +224,8 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
   if (f.Wants(JSONFilesKey::kExt))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ext", rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view())));
   if (f.Wants(JSONFilesKey::kFilename)) {
-    CRKURI location;
     CString path;
-    if (engine.GetFileURI(id, location) == kJSONFilesEngineOk) path = rkws::ClientPath(location.WindowsPath());
+    if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPath(place->location.WindowsPath());
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"fileName", path));
   }
   if (f.Wants(JSONFilesKey::kSize))
@@ -215,10 +235,21 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
     const GUID ltid = p.Ltid;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ltid", VXGUID::GUIDToString(ltid, false, false)));
   }
-  if (f.Wants(JSONFilesKey::kClass))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", engine.GetPlugInFileClass(id)));
-  if (f.Wants(JSONFilesKey::kFormat))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", engine.GetPlugInFileTag(id)));
+  if (f.Wants(JSONFilesKey::kClass) || f.Wants(JSONFilesKey::kFormat)) {
+    CString formatClass, tag;
+    if (place && place->located == kJSONFilesEngineOk) {
+      const std::u16string extension = place->location.ExtPart();
+      auto known = page.formats.find(extension);
+      if (known == page.formats.end()) {
+        engine.GetPlugInFormatOf(place->location, formatClass, tag);
+        known = page.formats.emplace(extension, std::make_pair(formatClass, tag)).first;
+      }
+      formatClass = known->second.first;
+      tag = known->second.second;
+    }
+    if (f.Wants(JSONFilesKey::kClass)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", formatClass));
+    if (f.Wants(JSONFilesKey::kFormat)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", tag));
+  }
   if (f.Wants(JSONFilesKey::kLastupdated)) {
     const DATE updated = p.LastUpdated;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"lastUpdated", COleDateTime(updated), VXJSONNode::DateTime));
@@ -227,13 +258,14 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"dateTime", file.GetEffectiveDate(), VXJSONNode::DateTime));
 }
 
-void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f,
+                             const CRKEngine5::SFilePlace* place, VXJSONNode& record) {
   if (f.Wants(JSONFilesKey::kOffline))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !engine.IsFileOnline(id)));
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !(place && place->online)));
   if (f.Wants(JSONFilesKey::kProtected))
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"protected", engine.CollectionManager().GetFileProtection(id)));
   if (f.Wants(JSONFilesKey::kReadonly))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !engine.IsFileMutable(id)));
+    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !(place && place->writable)));
 }
 
 void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields& f, VXJSONNode& record) {
@@ -251,15 +283,17 @@ void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields&
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"bpp", static_cast<UINT>(file.Properties().Bpp)));
 }
 
-void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const COrvidaWebServicesFilesPage& page,
+                             VXJSONNode& record) {
+  const JSONFilesFields& f = page.fields;
   if (f.Wants(JSONFilesKey::kRating)) {
-    double rating = 0;
-    if (!engine.Metabase().GetRating(id, rating)) rating = 0;
+    const auto found = page.ratings.find(id);
+    const double rating = found != page.ratings.end() ? found->second : 0;
     JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"rating", static_cast<LONG>(rating)));
   }
   if (!f.Wants(JSONFilesKey::kLabel) && !f.Wants(JSONFilesKey::kLabelcolor)) return;
-  CString label;
-  if (!engine.Metabase().GetLabel(id, label)) label.Empty();
+  const auto found = page.labels.find(id);
+  const CString label = found != page.labels.end() ? found->second : CString();
   if (f.Wants(JSONFilesKey::kLabel)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"label", label));
   if (!f.Wants(JSONFilesKey::kLabelcolor) || label.IsEmpty()) return;
   for (const CRKEngine5::SLabelDef& definition : engine.XMPGetLabelDefs()) {
@@ -270,9 +304,8 @@ void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const JSONFilesFields&
   }
 }
 
-void JSONFilesWriteRelationKeys(CRKWSRelationCache* relations, UINT id, const JSONFilesFields& f, VXJSONNode& record) {
+void JSONFilesWriteRelationKeys(const SRKWSRelationData* data, const JSONFilesFields& f, VXJSONNode& record) {
   if (!f.Wants(JSONFilesKey::kStackstate) && !f.Wants(JSONFilesKey::kVersionstate)) return;
-  const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
   DWORD stack = 0, version = 0;
   if (data) {
     stack = data->StackStatus;
@@ -457,6 +490,11 @@ bool COrvidaWebServices::FilesPrepare(CRKWSRequestInfo* request, const std::vect
   }
   if (page.fields.Wants(JSONFilesKey::kGps) && !ids.empty() && !metabase.GetGPSCoordinates(ids, page.gps))
     page.gps.clear();
+  if (page.fields.Wants(JSONFilesKey::kHistory)) page.history = FilesHistoryPage(request, ids);
+  // A value that cannot be read is written as none, as each file's own read gives it.
+  if (page.fields.Wants(JSONFilesKey::kRating)) metabase.GetFileRatings(ids, page.ratings);
+  if (page.fields.Wants(JSONFilesKey::kLabel) || page.fields.Wants(JSONFilesKey::kLabelcolor))
+    metabase.GetFileLabels(ids, page.labels);
   return true;
 }
 
@@ -469,6 +507,21 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
     // queue for the catalogue's lock a hundred times a page.
     std::vector<CRKCatFile5> records;
     if (m_engine->GetFileRecords(ids, records) != kJSONFilesEngineOk) records.clear();
+    const JSONFilesFields& f = page.fields;
+    const bool online = f.Wants(JSONFilesKey::kOffline);
+    const bool writable = f.Wants(JSONFilesKey::kReadonly);
+    const bool places = online || writable || f.Wants(JSONFilesKey::kFilename) || f.Wants(JSONFilesKey::kClass) ||
+                        f.Wants(JSONFilesKey::kFormat);
+    auto* relations = static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get());
+    const bool stacks = relations && (f.Wants(JSONFilesKey::kStackstate) || f.Wants(JSONFilesKey::kVersionstate));
+    if (places || stacks) {
+      std::vector<UINT> found;
+      found.reserve(records.size());
+      for (const CRKCatFile5& file : records) found.push_back(file.Oid());
+      if (places) m_engine->GetFilePlaces(found, page.places, online, writable);
+      if (stacks) relations->GetData(found, page.relations);
+      page.first = start;
+    }
     size_t index = start;
     for (const CRKCatFile5& file : records) files->AddElement(FilesRecord(request, file.Oid(), file, index++, page));
     page.variables.Close();
@@ -482,16 +535,17 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
   }
 }
 
-std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file,
+std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* /*request*/, UINT id, const CRKCatFile5& file,
                                                             size_t index, COrvidaWebServicesFilesPage& page) {
   auto record = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
   const JSONFilesFields& f = page.fields;
-  JSONFilesWriteCatalogueKeys(*m_engine, id, file, f, index, *record);
-  JSONFilesWriteStateKeys(*m_engine, id, f, *record);
+  const CRKEngine5::SFilePlace* place = page.PlaceOf(index);
+  JSONFilesWriteCatalogueKeys(*m_engine, id, file, page, index, place, *record);
+  JSONFilesWriteStateKeys(*m_engine, id, f, place, *record);
   JSONFilesWriteDimensionKeys(file, f, *record);
-  JSONFilesWriteLabelKeys(*m_engine, id, f, *record);
-  JSONFilesWriteRelationKeys(static_cast<CRKWSRelationCache*>(m_caches[eCacheRelation].get()), id, f, *record);
-  if (f.Wants(JSONFilesKey::kHistory)) JSONFileHistory(request, id, record);
+  JSONFilesWriteLabelKeys(*m_engine, id, page, *record);
+  JSONFilesWriteRelationKeys(page.RelationOf(index), f, *record);
+  if (page.history) JSONFileHistory(*page.history, id, record);
   JSONFilesWriteGPS(page, id, *record);
   JSONFilesWriteImageSize(static_cast<CRKWSImageCache*>(m_caches[eCacheImage].get()), page, id, *record);
   page.variables.Write(id, *record);

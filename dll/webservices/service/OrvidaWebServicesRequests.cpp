@@ -22,7 +22,12 @@ DWORD COrvidaWebServices::TickCount() const {
 }
 
 void COrvidaWebServices::PostRequest(DWORD milliseconds) {
-  ReleasePerThreadResources();
+  // The thread's database handle stays for its next request: opened anew
+  // for each, it read the schema again and lost every statement it keeps.
+  // The pages it read go back (the system's file cache still holds them),
+  // so a hundred workers' handles do not each keep a full page cache. The
+  // server's worker gives the handle back as it ends.
+  if (m_engine && m_engine->DB().IsOpen()) m_engine->DB().Execute(u"PRAGMA shrink_memory", true);
   VXCriticalSectionLock lock(&m_csStats);
   SStats& stats = m_stats;
   ++stats.RequestsProcessed;

@@ -39,6 +39,7 @@
 #include "webservices/imagecache/RKWSImageCache.h"
 #include "webservices/tests/WebCacheTestSupport.h"
 #include "webservices/tests/WebServicesTestSupport.h"
+#include "win32/FileApi.h"
 #include "win32/Paths.h"
 
 namespace {
@@ -850,6 +851,57 @@ TEST_F(FileHistoryRecords, EventsComeOldestFirstWithTypeNamesAndUserNames) {
   EXPECT_EQ(FilesAt(byType(20), "name").String(), "moved");
   EXPECT_EQ(FilesAt(byType(20), "user").String(), "ann");
   EXPECT_EQ(FilesNumber(FilesAt(FilesAt(history.Elements()[0], "event"), "type")), 1000u) << "oldest first";
+}
+
+TEST_F(FileHistoryRecords, APageReadAtOnceIsTheFilesReadOneByOne) {
+  // Histories, labels, ratings, GPS, a stack and a read-only file among the page's files.
+  History().Flush(false);
+  const __int64 ann = AddUser(u"ann");
+  Append(Id("harbour.jpg"), CRKFileHistoryEvent::eUserDefined, ann, u"one", u"text", 7, COleDateTime(2020, 1, 2, 3, 4, 5));
+  Append(Id("harbour.jpg"), CRKFileHistoryEvent::eMoved, ann, u"two", u"", 0, COleDateTime(2020, 1, 2, 3, 4, 5));
+  Append(Id("party.jpg"), CRKFileHistoryEvent::eEdited, 0, u"", u"", 0, COleDateTime(2021, 5, 6, 7, 8, 9));
+  const UINT label = AddTag(u"XMP::xmp", u"Label", u"Label", mbslot::kLabel);
+  const UINT rating = AddTag(u"XMP::xmp", u"Rating", u"Rating", mbslot::kRating);
+  const UINT latitude = AddTag(u"Composite", u"GPSLatitude", u"GPS Latitude", mbslot::kGPSLatitude);
+  const UINT longitude = AddTag(u"Composite", u"GPSLongitude", u"GPS Longitude", mbslot::kGPSLongitude);
+  Engine().XMPSetLabelDefs({{u"Red", COLORREF(0x000000FF), 1}});
+  test_.AddValue("beach.jpg", label, u"Red");
+  test_.AddValue("family.jpg", label, u"Grey");
+  test_.AddValue("beach.jpg", rating, u"4");
+  test_.AddValue("wide.jpg", rating, u"2");
+  test_.AddValue("square.jpg", latitude, u"48.8566", u"48.8566");
+  test_.AddValue("square.jpg", longitude, u"2.3522", u"2.3522");
+  UINT stack = 0;
+  ASSERT_TRUE(Engine().RelationManager().StackStackFiles({Id("family.jpg"), Id("birthday.jpg")}, Id("family.jpg"),
+                                                         &stack));
+  CRKURI location;
+  ASSERT_EQ(Engine().GetFileURI(Id("wide.jpg"), location), testsupport::WebServiceFixture::kEngineOk);
+  const CString path(location.WindowsPath().c_str());
+  ASSERT_TRUE(::SetFileAttributesW(path, FILE_ATTRIBUTE_READONLY));
+
+  for (const Params& params : {Params{}, Params{{u"fields", {u"id", u"gps", u"history", u"rating", u"labelcolor"}}}}) {
+    const FilesAnswer page = Run(params, all_, true);
+    ASSERT_TRUE(page.result);
+    // Each file as a page of its own, at its index in the list.
+    const std::string head = "{\r\n\t\"files\" : [\r\n", tail = "\r\n\t],\r\n\t\"hiddenByStacks\" : 0\r\n}";
+    std::string joined = head;
+    for (size_t i = 0; i < all_.size(); ++i) {
+      Params one = params;
+      CString number;
+      number.Format(u"%d", static_cast<int>(i));
+      one.push_back({u"page", {number}});
+      one.push_back({u"pagesize", {u"1"}});
+      const FilesAnswer alone = Run(one, all_, true);
+      ASSERT_TRUE(alone.result);
+      ASSERT_EQ(alone.body.rfind(head, 0), 0u) << alone.body;
+      ASSERT_GE(alone.body.size(), head.size() + tail.size());
+      ASSERT_EQ(alone.body.substr(alone.body.size() - tail.size()), tail) << alone.body;
+      joined += (i ? ",\r\n" : "") + alone.body.substr(head.size(), alone.body.size() - head.size() - tail.size());
+    }
+    EXPECT_EQ(page.body, joined + tail);
+    EXPECT_NE(page.body.find("\"title\" : \"two\""), std::string::npos) << page.body;
+  }
+  ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(FileHistoryRecords, HistoryFieldsSelectTheKeysAndAFileWithoutEventsHasAnEmptyArray) {

@@ -189,6 +189,23 @@ TEST(EngineObject, StateQueriesOnRealFilesAndFolders) {
     EXPECT_EQ(engine.IsFilePending(c.file, false), c.pending) << c.file;
     EXPECT_EQ(engine.IsFilePending(c.file, true), c.pendingMetadata) << c.file;
   }
+  // A page's places in one read answer as each file's own questions, in the page's order.
+  const std::vector<UINT> page = {4, 1, 99, 3, 2, 1};
+  std::vector<CRKEngine5::SFilePlace> places;
+  engine.GetFilePlaces(page, places, true, true);
+  ASSERT_EQ(places.size(), page.size());
+  for (size_t i = 0; i < page.size(); ++i) {
+    SCOPED_TRACE(page[i]);
+    CRKURI location;
+    EXPECT_EQ(places[i].located, engine.GetFileURI(page[i], location));
+    EXPECT_EQ(places[i].location.AsString(), location.AsString());
+    EXPECT_EQ(places[i].online, engine.IsFileOnline(page[i]));
+    EXPECT_EQ(places[i].writable, engine.IsFileMutable(page[i]));
+  }
+  // Asked for the locations alone, the disk is not looked at.
+  engine.GetFilePlaces(page, places, false, false);
+  EXPECT_EQ(places[1].located, 10001u);
+  EXPECT_FALSE(places[1].online || places[1].writable);
   EXPECT_FALSE(engine.CanModifySet(16, std::vector<UINT>{1, 3}));
   EXPECT_TRUE(engine.CanModifySet(17, std::vector<UINT>{1, 3}));
   ::SetFileAttributesW(db.Folder().Win(u"files\\c.jpg").c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/ScopedEnv.h"
 #include "win32/Sync.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -177,6 +179,47 @@ TEST(FileHistoryStore, WritesWhoseTransactionCannotBeginReportFailure) {
   // A batch is purged whole or not at all.
   EXPECT_TRUE(history.PurgeHistory(std::vector<UINT>{2, 1}, CRKFileHistory::ePurgeAll, nullptr));
   EXPECT_TRUE(HistStoreTable(db).empty());
+}
+
+TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  const COleDateTime t0(2026, 6, 1, 10, 0, 0);
+  using E = CRKFileHistoryEvent;
+  // File 1's events out of time order, two of them at one time; file 4 has none.
+  for (const CRKFileHistoryEvent& event :
+       {HistStoreEvent(1, E::eUpdated, t0 + COleDateTimeSpan(1, 0, 0, 0)), HistStoreEvent(2, E::eMoved, t0),
+        HistStoreEvent(1, E::eAdded, t0), HistStoreEvent(3, E::eAdded, t0), HistStoreEvent(1, E::eViewed, t0)})
+    ASSERT_TRUE(history.InnerAppendHistory(&event));
+  CRKFileHistoryEvent note(3, E::eUserDefined, 5, 2, u"text", u"title", 42);
+  note.Data().ts = t0 - COleDateTimeSpan(1, 0, 0, 0);
+  ASSERT_TRUE(history.InnerAppendHistory(&note));
+
+  const auto fields = [](const std::vector<CRKFileHistoryEvent>& events) {
+    std::vector<std::string> rows;
+    for (const CRKFileHistoryEvent& event : events) {
+      const E::SData& d = event.Data();
+      rows.push_back(std::to_string(d.rowid) + "|" + std::to_string(d.oid) + "|" + std::to_string(d.type) + "|" +
+                     std::to_string(static_cast<DATE>(d.ts)) + "|" + std::to_string(d.userid) + "|" +
+                     std::to_string(d.oid2) + "|" + std::to_string(d.flags) + "|" + plat::ToUtf8(d.title.view()) +
+                     "|" + plat::ToUtf8(d.tdata.view()));
+    }
+    return rows;
+  };
+  std::map<UINT, std::vector<CRKFileHistoryEvent>> page;
+  ASSERT_TRUE(history.GetHistories({4, 3, 1, 2, 1}, page));
+  EXPECT_EQ(page.size(), 3u);
+  EXPECT_EQ(page.count(4), 0u);
+  for (UINT file : {1u, 2u, 3u}) {
+    SCOPED_TRACE(file);
+    std::vector<CRKFileHistoryEvent> alone;
+    ASSERT_TRUE(history.GetHistory(file, alone, false, nullptr));
+    EXPECT_EQ(fields(page[file]), fields(alone));
+  }
+  EXPECT_EQ(page[1].size(), 3u);
+  ASSERT_TRUE(history.GetHistories({}, page));
+  EXPECT_TRUE(page.empty());
 }
 
 TEST(FileHistoryStore, CopyReadUpdateAndDelete) {

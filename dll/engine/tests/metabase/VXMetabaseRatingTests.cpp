@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,41 @@ TEST(MetabaseRating, RatingAndLabelComeFromTheCacheOrTheDatabase) {
     EXPECT_EQ(rating, c.rating);
     EXPECT_EQ(metabasetest::Utf8(label.GetString()), metabasetest::Utf8(c.label));
   }
+}
+
+TEST(MetabaseRating, APageOfRatingsAndLabelsReadsAsEachFileAlone) {
+  ApplyDatabase db;
+  VXMetabase& store = db.Engine().Metabase();
+  // File 1 has rows, file 2 cached values over rows, file 3 a cached set
+  // without the tags, file 4 neither; file 5 two label rows.
+  db.Values().PutRow(1, sfvtest::kRating, u"3");
+  db.Values().PutRow(1, sfvtest::kLabel, u"Red");
+  db.Values().PutRow(2, sfvtest::kRating, u"1");
+  db.Values().PutRow(2, sfvtest::kLabel, u"Green");
+  db.Values().PutRow(3, sfvtest::kRating, u"4");
+  db.Values().PutRow(5, sfvtest::kLabel, u"Blue");
+  db.Values().PutRow(5, sfvtest::kLabel, u"Red");
+  store.ValueCacheSet(2, db.Values().Set({V(sfvtest::kRating, u"2"), V(sfvtest::kLabel, u"Blue")}));
+  store.ValueCacheSet(3, db.Values().Set());
+
+  const std::vector<UINT> page = {5, 4, 3, 2, 1};
+  std::map<UINT, double> ratings;
+  std::map<UINT, CString> labels;
+  ASSERT_TRUE(store.GetFileRatings(page, ratings));
+  ASSERT_TRUE(store.GetFileLabels(page, labels));
+  for (UINT file : page) {
+    SCOPED_TRACE(file);
+    double rating = -5;
+    CString label = u"x";
+    EXPECT_EQ(store.GetRating(file, rating), ratings.count(file) == 1);
+    EXPECT_EQ(store.GetLabel(file, label), labels.count(file) == 1);
+    if (ratings.count(file)) EXPECT_EQ(ratings[file], rating);
+    if (labels.count(file)) EXPECT_EQ(metabasetest::Utf8(labels[file].GetString()), metabasetest::Utf8(label.GetString()));
+  }
+  EXPECT_EQ(ratings, (std::map<UINT, double>{{1, 3}, {2, 2}, {3, 0}}));
+  EXPECT_EQ(labels.size(), 4u);
+  ASSERT_TRUE(store.GetFileRatings({}, ratings));
+  EXPECT_TRUE(ratings.empty());
 }
 
 TEST(MetabaseRating, SetLabelWritesChangedFilesAndMovesThemBetweenCollections) {

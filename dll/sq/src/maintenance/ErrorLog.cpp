@@ -1,7 +1,7 @@
 // SQLite's own log, caught for the whole process. SQLite takes its log
-// callback only before it starts, so it is installed while this library
-// loads, before any of its code can open a handle; EnableErrorCallback only
-// switches where the messages go.
+// callback (and its other process-wide settings) only before it starts, so
+// it is installed while this library loads, before any of its code can open
+// a handle; EnableErrorCallback only switches where the messages go.
 #include <sqlite3.h>
 
 #include <mutex>
@@ -39,6 +39,10 @@ void ErrorLogWrite(void*, int code, const char* message) {
 }
 
 const bool errorLogInstalled = sqlite3_config(SQLITE_CONFIG_LOG, ErrorLogWrite, nullptr) == SQLITE_OK;
+// SQLite's memory statistics take one process-wide mutex on every allocation
+// and free: a hundred threads that each prepare and step statements queue
+// there more than they work. Nothing here reads those statistics.
+[[maybe_unused]] const bool memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 }  // namespace
 

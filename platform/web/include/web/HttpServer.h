@@ -120,6 +120,9 @@ struct HttpServerSetup {
   // a handler's own SendFile of a missing file, nor for HEAD (a body would
   // be taken for the next reply). On the worker thread.
   std::function<bool(HttpConnection& connection)> refusedReply;
+  // Called on each worker thread as it ends, after its last request (the
+  // server stops): what the thread kept for its requests goes there.
+  std::function<void()> workerEnds;
 };
 
 struct StartFailure {

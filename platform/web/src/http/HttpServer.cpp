@@ -42,6 +42,7 @@ class HttpServer::Impl {
   std::unique_ptr<AccessLog> accessLog;
   std::deque<Route> routes;  // stable addresses: civetweb holds them
   std::function<bool(HttpConnection&)> refusedReply;
+  std::function<void()> workerEnds;
 
   // What civetweb logs while it starts: the reason behind its short text.
   std::atomic<bool> starting{false};
@@ -155,6 +156,14 @@ int HttpServerLogMessage(const mg_connection* conn, const char* message) {
   return 0;
 }
 
+// civetweb's thread types: 0 the master, 1 a worker, 2 a timer.
+constexpr int kHttpServerWorkerThread = 1;
+
+void HttpServerThreadEnds(const mg_context* context, int type, void*) {
+  auto* impl = context ? static_cast<HttpServer::Impl*>(mg_get_user_data(context)) : nullptr;
+  if (type == kHttpServerWorkerThread && impl && impl->workerEnds) impl->workerEnds();
+}
+
 int HttpServerLogAccess(const mg_connection* conn, const char* message) {
   HttpServer::Impl* impl = HttpServerImplOf(conn);
   if (impl && impl->accessLog) impl->accessLog->WriteLine(message);
@@ -232,6 +241,7 @@ bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, 
   callbacks.log_message = HttpServerLogMessage;
   callbacks.http_error = HttpServerError;
   if (impl.accessLog) callbacks.log_access = HttpServerLogAccess;
+  callbacks.exit_thread = HttpServerThreadEnds;
   mg_init_data init{};
   init.callbacks = &callbacks;
   init.user_data = &impl;
@@ -264,6 +274,7 @@ std::unique_ptr<HttpServer> HttpServer::Start(const HttpServerSetup& setup, Star
   auto impl = std::make_unique<Impl>();
   impl->listening = ParseListeningPorts(HttpServerOption(setup, "listening_ports"));
   impl->refusedReply = setup.refusedReply;
+  impl->workerEnds = setup.workerEnds;
   if (!HttpServerRefuseOptions(setup, failure) || !HttpServerOpenAccessLog(setup, *impl, failure) ||
       !HttpServerStartCivet(setup, *impl, failure))
     return nullptr;
