@@ -2,6 +2,7 @@
 // hears, the engine's folder events and the folder monitor's renames, and
 // the insertions, removals and colour updates they lead to. The nodes, the
 // load and the lookups are in DBFolderTree.cpp.
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/BitVector.h"
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXProperty.h"

@@ -4,6 +4,7 @@
 // nodes, the load and the counts are in DBGroupTree.cpp.
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "engine/catalog/RKGroup5.h"
