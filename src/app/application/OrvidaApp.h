@@ -183,6 +183,8 @@ class COrvidaApp : public CWinApp {
   // ---- the task manager: the undo stack of the tasks, made by start-up,
   // deleted by shutdown (null before and after)
   CRKTaskManager* GetTaskManager() const { return m_taskManager.get(); }
+  // Start-up's step that makes it, for a test of what works through it.
+  bool StartTaskManagerForTesting() { return StartTaskManager(); }
   // ----
 
   // ---- the engine (OrvidaAppEngine.cpp)

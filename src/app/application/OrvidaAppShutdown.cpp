@@ -188,8 +188,7 @@ void COrvidaApp::DeleteServices() {
 void COrvidaApp::DeleteTaskManager() {
   if (!m_taskManager) return;
   m_log->AddFormat(u"TaskManager Stats: %lu entries, %lu KB memory usage", 2, __LINE__, RK_SOURCE_FILE,
-                   static_cast<unsigned long>(m_taskManager->UndoQueueLength()),
-                   static_cast<unsigned long>(m_taskManager->MemorySize() / 1024));
+                   m_taskManager->UndoQueueLength(), m_taskManager->MemorySize() / 1024);
   ShutdownDelete(m_log.get(), m_taskManager);
 }
 

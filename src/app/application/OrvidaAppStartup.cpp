@@ -400,7 +400,7 @@ bool COrvidaApp::StartTaskManager() {
   m_taskManager = std::make_unique<CRKTaskManager>(m_log.get());
   m_taskManager->SetMaxTasks(CRKTaskManager::kMaxTasks);
   m_log->AddFormat(u"  Done, with %lu max. tasks", 2, __LINE__, RK_SOURCE_FILE,
-                   static_cast<unsigned long>(m_taskManager->MaxTasks()));
+                   m_taskManager->MaxTasks());
   return true;
 }
 

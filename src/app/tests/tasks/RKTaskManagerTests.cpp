@@ -5,8 +5,8 @@
 // with an empty stack and with a rename on top; Undo on an empty stack
 // answers false without the busy state; an undo runs under the busy state
 // and raises event 43 with the family id before Undo returns; a failing
-// undo leaves both stacks empty. Start-up makes the manager with 10 tasks
-// and shutdown logs its figures.
+// undo leaves both stacks empty. The frame's Undo command shows the newest
+// task's title, enabled only while there is one, and takes it back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +18,9 @@
 #include "src/app/tasks/RKTaskIds.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "testsupport/FreshProcess.h"
+#include "ui/AfxRes.h"
+#include "ui/AfxWin.h"
+#include "ui/WinUser.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -53,6 +56,25 @@ class TaskManagerTestTask : public CRKTaskBase {
   CMainFrame& m_frame;
   bool m_undoSucceeds;
 };
+
+// What the Undo command's update handler set, asked as the framework asks it.
+struct TaskManagerCommandState : CCmdUI {
+  int enabled = -1;
+  std::string text;
+  void Enable(BOOL bOn) override {
+    m_bEnableChanged = TRUE;
+    enabled = bOn ? 1 : 0;
+  }
+  void SetCheck(int) override {}
+  void SetText(LPCWSTR lpszText) override { text = plat::ToUtf8(std::u16string(lpszText)); }
+};
+
+TaskManagerCommandState TaskManagerUpdateUndo(CMainFrame& frame) {
+  TaskManagerCommandState state;
+  state.m_nID = ID_EDIT_UNDO;
+  state.DoUpdate(&frame, FALSE);
+  return state;
+}
 
 enum class TaskManagerStep { eAddUndoable, eAddNotUndoable, eAddFailingUndo, eAddRename, eUndo };
 
@@ -149,4 +171,34 @@ TEST(TaskManager, TheStackKeepsItsEdgeCases) {
     EXPECT_EQ(frame.GetBusyCount(), 0);
     EXPECT_EQ(probe.deleted.size(), probe.finalized.size()) << "the manager's end finalizes what it held";
   }
+}
+
+TEST(TaskManager, TheFramesUndoCommandTakesTheNewestTaskBack) {
+  if (!testsupport::InFreshProcess()) return;
+  taskstest::Catalogued program;
+  ASSERT_TRUE(program.ready);
+  ASSERT_TRUE(program.framed.program.App().StartTaskManagerForTesting());
+  CRKTaskManager* manager = program.framed.program.App().GetTaskManager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->MaxTasks(), CRKTaskManager::kMaxTasks);
+  CMainFrame& frame = program.Frame();
+  TaskManagerCommandState state = TaskManagerUpdateUndo(frame);
+  EXPECT_EQ(state.enabled, 0);
+  EXPECT_EQ(state.text, "Nothing to undo");
+
+  TaskManagerProbe probe;
+  auto* task = new TaskManagerTestTask(probe, frame, u"VXR_TEST_RENAME", true, true);
+  EXPECT_EQ(task->GetTaskManager(), manager) << "a task belongs to the application's manager";
+  manager->Add(task);
+  state = TaskManagerUpdateUndo(frame);
+  EXPECT_EQ(state.enabled, 1);
+  EXPECT_EQ(state.text, "Undo Rename of IMG_1.jpg");
+
+  ::SendMessageW(frame.GetSafeHwnd(), WM_COMMAND, ID_EDIT_UNDO, 0);
+  EXPECT_EQ(probe.undone, std::vector<std::string>{"Rename of IMG_1.jpg"});
+  EXPECT_EQ(probe.deleted, std::vector<std::string>{"Rename of IMG_1.jpg"});
+  EXPECT_EQ(manager->UndoQueueLength(), 0u);
+  state = TaskManagerUpdateUndo(frame);
+  EXPECT_EQ(state.enabled, 0);
+  EXPECT_EQ(state.text, "Nothing to undo");
 }
