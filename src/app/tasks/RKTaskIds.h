@@ -33,11 +33,4 @@ inline constexpr const char16_t* kIdQuery = u"24D21560-6DEA-4C71-A6CE-14135E6241
 inline constexpr int kAppEventTaskUndone = 43;
 inline constexpr int kAppEventTaskRedone = 44;
 
-// The Undo command of the windows that offer it (ID_EDIT_UNDO).
-inline constexpr unsigned kCmdUndo = 57643;
-
-// Engine codes of task operations that answer one.
-inline constexpr unsigned long kResultSuccess = 10001;
-inline constexpr unsigned long kResultNoTransaction = 17201;
-
 }  // namespace rktask

@@ -6,6 +6,7 @@
 #include "base/BitVector.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/tasks/RKTaskIds.h"
@@ -20,7 +21,7 @@ std::vector<UINT> TaskCacheFolderFiles(CRKEngine5& engine, const std::vector<UIN
   CBitVector all;
   for (UINT folder : folderIds) {
     CBitVector files;
-    if (engine.GetFolderFiles(folder, files, recursive) == rktask::kResultSuccess) all |= files;
+    if (engine.GetFolderFiles(folder, files, recursive) == rk::kEngineSuccess) all |= files;
   }
   std::vector<UINT> ids;
   all.Convert(ids);
@@ -60,7 +61,7 @@ bool CRKTaskCache::PurgeRebuild(const std::vector<UINT>& fileIds, DWORD dwFlags)
   if (dwFlags & eFlagPurgeOnly) return true;
   const DWORD queueFlags = (dwFlags & eFlagFullRebuild) ? kQueueFlagFullRebuild : kQueueFlagRebuild;
   if (m_pEngine->UpdateQueue().AddEntries(fileIds, CRKEngineUpdateQueue::eCore, queueFlags, 0, nullptr) !=
-      rktask::kResultSuccess)
+      rk::kEngineSuccess)
     return false;
   m_pEngine->SetFilePending(fileIds, false);
   return true;
@@ -90,12 +91,12 @@ bool CRKTaskCache::PurgeRebuildFolders(const std::vector<UINT>& folderIds, DWORD
 
 // Only the files directly in the top folders, whatever eFlagRecursive says:
 // a drive's purge never walked below them.
-bool CRKTaskCache::PurgeRebuildDriveOrMedia(LPCWSTR lpszDriveOrMedium, ULONG nSerial, DWORD dwFlags,
+bool CRKTaskCache::PurgeRebuildDriveOrMedia(LPCWSTR lpszDriveOrMedium, DWORD dwFlags, ULONG nSelector,
                                             CWnd* pParent) {
   return TASKCACHE_RUN(u"PurgeRebuildDriveOrMedia", [&] {
     if (!m_pEngine) return false;
     std::vector<UINT> folders;
-    if (m_pEngine->GetTopFolders(folders, lpszDriveOrMedium, nSerial) != rktask::kResultSuccess || folders.empty())
+    if (m_pEngine->GetTopFolders(folders, lpszDriveOrMedium, nSelector) != rk::kEngineSuccess || folders.empty())
       return false;
     return PurgeRebuildFiles(TaskCacheFolderFiles(*m_pEngine, folders, false), dwFlags, pParent);
   });

@@ -37,10 +37,10 @@ class CRKTaskCache : public CRKTaskBase {
   // The files of every folder (with sub-folders for eFlagRecursive), once each.
   bool PurgeRebuildFolders(const std::vector<UINT>& folderIds, DWORD dwFlags, CWnd* pParent);
   // The files directly in the top folders of the drive (the server part of
-  // the folders' locations, any when null) on the medium of the serial (any
-  // for 0). False, with nothing purged, when the catalogue lists no top
-  // folder for them.
-  bool PurgeRebuildDriveOrMedia(LPCWSTR lpszDriveOrMedium, ULONG nSerial, DWORD dwFlags, CWnd* pParent);
+  // the folders' locations, any when null) on the medium the selector names
+  // by its serial (any for 0). False, with nothing purged, when the
+  // catalogue lists no top folder for them.
+  bool PurgeRebuildDriveOrMedia(LPCWSTR lpszDriveOrMedium, DWORD dwFlags, ULONG nSelector, CWnd* pParent);
   // Nothing to take back; true.
   bool Undo() override;
 

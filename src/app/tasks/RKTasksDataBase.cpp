@@ -3,6 +3,7 @@
 
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/tasks/RKTaskIds.h"
@@ -32,7 +33,7 @@ bool CRKTaskDatabase::ClearQueues(DWORD dwKinds, const std::vector<UINT>& fileId
     auto restart = plat::MakeScopeExit([&] { queue.Start(); });
     if (m_afterQueueStopForTesting) m_afterQueueStopForTesting();
     result = ClearInTransaction(dwKinds, fileIds);
-    return result == rktask::kResultSuccess;
+    return result == rk::kEngineSuccess;
   });
   if (!ok) ShowFailure(result, pParent);
   return ok;
@@ -43,12 +44,12 @@ DWORD CRKTaskDatabase::ClearInTransaction(DWORD dwKinds, const std::vector<UINT>
                                  u"bool CRKTaskDatabase::ClearQueues(DWORD, const std::vector<UINT>&, CWnd*)", __LINE__);
   if (!transaction.Begin()) {
     if (CTZLLogfile* log = Log())
-      log->AddError(rktask::kResultNoTransaction, u"The queues were not cleared", __LINE__, RK_SOURCE_FILE);
-    return rktask::kResultNoTransaction;
+      log->AddError(CRKEngineUpdateQueue::kResultNoTransaction, u"The queues were not cleared", __LINE__, RK_SOURCE_FILE);
+    return CRKEngineUpdateQueue::kResultNoTransaction;
   }
   if (dwKinds & eQueueUpdate) ClearUpdateQueue(fileIds);
   if (dwKinds & eQueueWriteBack) ClearWriteBack(fileIds);
-  return transaction.Commit() ? rktask::kResultSuccess : rktask::kResultNoTransaction;
+  return transaction.Commit() ? rk::kEngineSuccess : CRKEngineUpdateQueue::kResultNoTransaction;
 }
 
 // Work type 5 is every type of the queue.
@@ -76,7 +77,7 @@ void CRKTaskDatabase::ClearWriteBack(const std::vector<UINT>& fileIds) {
 void CRKTaskDatabase::ClearFileState(const std::vector<UINT>& fileIds, bool bMetadata) {
   for (UINT id : fileIds) {
     CRKCatFile5 file;
-    if (m_pEngine->GetFile(id, &file) != rktask::kResultSuccess) continue;
+    if (m_pEngine->GetFile(id, &file) != rk::kEngineSuccess) continue;
     if (bMetadata ? !file.GetPendingMetadata() : !file.GetPending()) continue;
     if (bMetadata)
       file.SetPendingMetadata(false);

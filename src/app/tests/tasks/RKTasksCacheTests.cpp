@@ -94,7 +94,7 @@ TEST(TaskCache, PurgesQueuesAndMarksTheFilesOfEachOperation) {
       switch (c.operation) {
         case O::eFiles: result = task.PurgeRebuildFiles(c.ids, c.flags, nullptr); break;
         case O::eFolders: result = task.PurgeRebuildFolders(c.ids, c.flags, nullptr); break;
-        case O::eDrive: result = task.PurgeRebuildDriveOrMedia(c.drive, 0, c.flags, nullptr); break;
+        case O::eDrive: result = task.PurgeRebuildDriveOrMedia(c.drive, c.flags, 0, nullptr); break;
       }
       EXPECT_EQ(result, c.result);
       EXPECT_FALSE(task.CanUndo());
