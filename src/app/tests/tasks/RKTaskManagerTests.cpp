@@ -5,7 +5,8 @@
 // with an empty stack and with a rename on top; Undo on an empty stack
 // answers false without the busy state; an undo runs under the busy state
 // and raises event 43 with the family id before Undo returns; a failing
-// undo leaves both stacks empty. The frame's Undo command shows the newest
+// undo leaves both stacks empty; clearing shows the busy state only when
+// there are tasks to drop. The frame's Undo command shows the newest
 // task's title, enabled only while there is one, and takes it back.
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TaskManagerCommandState TaskManagerUpdateUndo(CMainFrame& frame) {
   return state;
 }
 
-enum class TaskManagerStep { eAddUndoable, eAddNotUndoable, eAddFailingUndo, eAddRename, eUndo };
+enum class TaskManagerStep { eAddUndoable, eAddNotUndoable, eAddFailingUndo, eAddRename, eUndo, eClear };
 
 struct TaskManagerCase {
   const char* name;
@@ -111,6 +112,9 @@ TEST(TaskManager, TheStackKeepsItsEdgeCases) {
        {S::eAddUndoable, S::eUndo}, 2, 1, {"T2"}, {"T2"}, {true}, "Undo T1", true, {file}},
       {"a failing undo leaves both stacks empty", {S::eAddUndoable, S::eAddFailingUndo, S::eUndo}, 2, 0,
        {"F", "T1", "T2"}, {"F"}, {false}, "Nothing to undo", true, {file}},
+      {"clearing an empty stack shows no busy state", {S::eClear}, 0, 0, {}, {}, {}, "Nothing to undo", false, {}},
+      {"clearing drops every task, oldest first, under the busy state", {S::eAddUndoable, S::eClear}, 2, 0,
+       {"T1", "T2"}, {}, {}, "Nothing to undo", true, {}},
   };
   taskstest::Catalogued program;
   ASSERT_TRUE(program.ready);
@@ -149,6 +153,9 @@ TEST(TaskManager, TheStackKeepsItsEdgeCases) {
             break;
           case S::eAddRename:
             manager.Add(new TaskManagerTestTask(probe, frame, u"VXR_TEST_RENAME", true, true));
+            break;
+          case S::eClear:
+            manager.Clear();
             break;
           case S::eUndo:
             inUndo = true;

@@ -98,6 +98,7 @@ TEST(TaskDatabase, ClearQueuesLeavesTheRowsAndBitsOfEachKind) {
     SCOPED_TRACE(c.name);
     TasksDbFill(engine);
     ASSERT_EQ(TasksDbBits(engine), (std::vector<UINT>{P, B, P, B, P, B}));
+    taskstest::HideBusyPane(program.Frame());
     CRKTaskDatabase task(false);
     int busyInside = -1;
     task.SetAfterQueueStopForTesting([&] { busyInside = program.Frame().GetBusyCount(); });
@@ -109,6 +110,7 @@ TEST(TaskDatabase, ClearQueuesLeavesTheRowsAndBitsOfEachKind) {
     EXPECT_EQ(TasksDbBits(engine), c.bits);
     EXPECT_TRUE(task.Undo());
     EXPECT_EQ(TasksDbBits(engine), c.bits) << "undo changes nothing";
+    EXPECT_FALSE(taskstest::BusyPaneShown(program.Frame())) << "neither the work nor its undo was busy";
   }
 }
 
