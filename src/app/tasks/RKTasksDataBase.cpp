@@ -25,7 +25,7 @@ bool CRKTaskDatabase::ClearQueues(DWORD dwKinds, const std::vector<UINT>& fileId
   const CRKBusyScope busy = Busy();
   CRKEngineUpdateQueue& queue = m_pEngine->UpdateQueue();
   // An exception inside is reported as the engine's unexpected failure.
-  DWORD result = 10002;
+  DWORD result = rk::kEngineUnexpected;
   const bool ok = TASKDATABASE_RUN(u"ClearQueues", [&] {
     queue.Stop();
     // Whatever happens until then, the background work must not stay
