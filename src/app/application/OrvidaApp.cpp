@@ -26,6 +26,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
+#include "src/app/tasks/RKTaskManager.h"
 #include "src/app/settings/RKVarParserContextApp.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"

@@ -44,6 +44,7 @@ struct SAppEvent;
 class CMainFrame;
 class CRKEngine5;
 class CRKResManager;
+class CRKTaskManager;
 class CRKVarParserContextApp;
 class CTZLLogfile;
 class VXClipboardManager;
@@ -179,6 +180,13 @@ class COrvidaApp : public CWinApp {
   // The tips the coach dialog shows, read from the shared folder's
   // "coach\coach.xml"; null before start-up made it and after shutdown.
   VXCoach* GetCoach() const { return m_coach.get(); }
+  // ----
+
+  // ---- the task manager: the undo stack of the tasks, made by start-up,
+  // deleted by shutdown (null before and after)
+  CRKTaskManager* GetTaskManager() const { return m_taskManager.get(); }
+  // Start-up's step that makes it, for a test of what works through it.
+  bool StartTaskManagerForTesting() { return StartTaskManager(); }
   // ----
 
   // ---- the engine (OrvidaAppEngine.cpp)
@@ -361,6 +369,7 @@ class COrvidaApp : public CWinApp {
   bool CreateTreeModels();
   bool CreateClipboardManager();
   bool ResetWindowPlacementsOnRequest();
+  bool StartTaskManager();
   bool StartSpellChecker();
   bool ShowMainWindow();
   bool PruneRecentFiles();
@@ -384,6 +393,8 @@ class COrvidaApp : public CWinApp {
   // True when the settings database must not become the backup.
   bool SettingsDatabaseDamaged();
   void DeleteServices();
+  // Logs its statistics and deletes it with the tasks it still holds.
+  void DeleteTaskManager();
   void StartAfterExit();
   // ----
   // A resource message with one OK button, the placeholders filled.
@@ -507,6 +518,7 @@ class COrvidaApp : public CWinApp {
   // ---- the coach, from start-up to shutdown
   std::unique_ptr<VXCoach> m_coach;
   // ----
+  std::unique_ptr<CRKTaskManager> m_taskManager;
   // Ctrl was held at start; an answer of the Ctrl prompt that changes the
   // start (no database, placements or settings reset) makes the program
   // count as started with Ctrl, which keeps the last database closed; the

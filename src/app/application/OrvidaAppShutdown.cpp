@@ -22,6 +22,7 @@
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
+#include "src/app/tasks/RKTaskManager.h"
 #include "win32/CommandLineInfo.h"
 #include "win32/FileApi.h"
 #include "win32/Process.h"
@@ -167,9 +168,11 @@ void COrvidaApp::DeleteServices() {
   // The print queue is deleted here once it exists.
   m_resManager->SetLogfile(nullptr);
   CRKSQLite::EnableErrorCallback(false, nullptr);
-  // The engine's statistics and the task manager's are logged here, and the
-  // script, task and import/export managers deleted, once they exist; then
-  // the trees go and the application variable context leaves the engine.
+  // The engine's statistics are logged here, and the script and
+  // import/export managers deleted, once they exist; the tasks still held
+  // go before the engine they worked through, then the trees; then the
+  // application variable context leaves the engine.
+  DeleteTaskManager();
   ShutdownDelete(m_log.get(), m_groupTree);
   ShutdownDelete(m_log.get(), m_folderTree);
   DeleteAppVarContext();
@@ -184,6 +187,13 @@ void COrvidaApp::DeleteServices() {
   // The application context is deleted here once it exists. The log object
   // itself stays until the application object goes (the destructor of a
   // static object may still ask it), closed.
+}
+
+void COrvidaApp::DeleteTaskManager() {
+  if (!m_taskManager) return;
+  m_log->AddFormat(u"TaskManager Stats: %lu entries, %lu KB memory usage", 2, __LINE__, RK_SOURCE_FILE,
+                   m_taskManager->UndoQueueLength(), m_taskManager->MemorySize() / 1024);
+  ShutdownDelete(m_log.get(), m_taskManager);
 }
 
 // The mutex goes first, so that the new process passes its single-instance

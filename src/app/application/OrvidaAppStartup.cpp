@@ -22,6 +22,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
+#include "src/app/tasks/RKTaskManager.h"
 #include "src/toolframe/ToolFrame.h"
 #include "ui/CommonCtrls.h"
 #include "ui/MessageBox.h"
@@ -92,7 +93,8 @@ BOOL COrvidaApp::InitInstance() {
       &COrvidaApp::AskCtrlStartup,
       // The shell command is processed here.
       &COrvidaApp::ResetWindowPlacementsOnRequest,
-      // The import/export and task managers start here.
+      // The import/export manager starts here, before the task manager.
+      &COrvidaApp::StartTaskManager,
       &COrvidaApp::StartSpellChecker,
       &COrvidaApp::ShowMainWindow,
       // The application script loads here.
@@ -401,6 +403,15 @@ bool COrvidaApp::CreateMainFrame() {
 bool COrvidaApp::CreateTreeModels() {
   m_folderTree = std::make_unique<CDBFolderTree>();
   m_groupTree = std::make_unique<CDBGroupTree>();
+  return true;
+}
+
+bool COrvidaApp::StartTaskManager() {
+  m_log->AddInformal(u"  Starting Task Manager", 2, __LINE__, RK_SOURCE_FILE);
+  m_taskManager = std::make_unique<CRKTaskManager>(m_log.get());
+  m_taskManager->SetMaxTasks(CRKTaskManager::kMaxTasks);
+  m_log->AddFormat(u"  Done, with %lu max. tasks", 2, __LINE__, RK_SOURCE_FILE,
+                   m_taskManager->MaxTasks());
   return true;
 }
 

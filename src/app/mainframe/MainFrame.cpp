@@ -208,6 +208,8 @@ ON_COMMAND(CMainFrame::kCmdInfoPopupToggle, OnToggleInfoPopups)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupToggle, OnUpdateToggleInfoPopups)
 ON_COMMAND(CMainFrame::kCmdInfoPopupReset, OnResetInfoPopups)
 ON_UPDATE_COMMAND_UI(CMainFrame::kCmdInfoPopupReset, OnUpdateEnable)
+ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateEditUndo)
 // The info popup window's registered message joins with the popup classes.
 ON_REGISTERED_MESSAGE(kMainFrameAppEventMessage, OnAppEventMessage)
 ON_REGISTERED_MESSAGE(kMainFrameLoadScreenMessage, OnLoadScreenMessage)

@@ -693,6 +693,11 @@ class CMainFrame : public CXTPFrameWnd {
   void OnToggleInfoPopups();
   void OnUpdateToggleInfoPopups(CCmdUI* pCmdUI);
   void OnResetInfoPopups();
+  // Undo (ID_EDIT_UNDO): the application's task manager takes its newest
+  // task back; the command shows that task's title and is enabled while
+  // there is one (MainFrameCommands.cpp).
+  void OnEditUndo();
+  void OnUpdateEditUndo(CCmdUI* pCmdUI);
   LRESULT OnDiagnosisPrompt(WPARAM wParam, LPARAM lParam);
   LRESULT OnUpdateAvailable(WPARAM wParam, LPARAM lParam);
   // OnInfoPopupMessage joins with the info popup manager and its window.

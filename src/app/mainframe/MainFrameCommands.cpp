@@ -22,6 +22,7 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTaskManager.h"
 #include "ui/AfxRes.h"
 #include "ui/WinUser.h"
 #include "ui/XTPToolBar.h"
@@ -71,6 +72,16 @@ void CMainFrame::OnUpdateEnable(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 void CMainFrame::OnUpdateWritable(CCmdUI* pCmdUI) { pCmdUI->Enable(IsDatabaseOpen() && !IsDatabaseReadOnly()); }
 
 void CMainFrame::OnUpdateNotReadOnly(CCmdUI* pCmdUI) { pCmdUI->Enable(!IsDatabaseReadOnly()); }
+
+void CMainFrame::OnEditUndo() {
+  if (CRKTaskManager* manager = FrameCommandsApp() ? FrameCommandsApp()->GetTaskManager() : nullptr) manager->Undo();
+}
+
+void CMainFrame::OnUpdateEditUndo(CCmdUI* pCmdUI) {
+  CRKTaskManager* manager = FrameCommandsApp() ? FrameCommandsApp()->GetTaskManager() : nullptr;
+  pCmdUI->Enable(manager && manager->GetTopUndo());
+  if (manager) pCmdUI->SetText(manager->GetUndoText().GetString());
+}
 
 LRESULT CMainFrame::OnPopMessageString(WPARAM, LPARAM) {
   CRKCommandBarsSiteBase::ShowMessageText(nullptr);

@@ -87,6 +87,8 @@ TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCl
     if (at == std::string::npos) at = 0;
   }
   EXPECT_NE(log.find("Creating personal folder for user at '" + personal + "'"), std::string::npos) << log;
+  // The undo stack is made with its limit of ten tasks.
+  EXPECT_NE(log.find("Done, with 10 max. tasks", log.find("Starting Task Manager")), std::string::npos) << log;
 
   child->Signal(SIGTERM);
   EXPECT_EQ(child->Wait(), 0) << child->Err();
@@ -97,6 +99,7 @@ TEST_F(OrvidaStartup, AFirstStartMakesItsFoldersAndSettingsAndEndsWhenItsFrameCl
   EXPECT_EQ(StartupTestsEntry(Profile(), "FirstRun"), "0") << Profile();
   EXPECT_EQ(StartupTestsEntry(Profile(), "LastVersion"), "5.8.3") << Profile();
   EXPECT_NE(Log().find(kStartupTestsClosed), std::string::npos) << Log();
+  EXPECT_NE(Log().find("TaskManager Stats: 0 entries, 0 KB memory usage"), std::string::npos) << Log();
 }
 
 TEST_F(OrvidaStartup, EveryFailingStartSaysWhyAndLeavesWhatItMust) {
