@@ -193,6 +193,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const SPendingNotify& GetPendingNotify() const { return m_pendingNotify; }
   CRKVarContext* GetVarContext() const { return m_pVarContext.get(); }
   CFileWndFindDelegate* GetFindDelegate() const { return m_pFindDelegate.get(); }
+  VXFileWndPreloader* GetPreloader() const { return m_pPreloader.get(); }
   CRKThumbTip* GetThumbTip() const { return m_pThumbTip.get(); }
   VXGUIScrollTip* GetScrollTip() const { return m_pScrollTip.get(); }
   VXFileGroupPaintManager* GetGroupPaintManager() const { return m_pGroupPaintManager.get(); }
@@ -328,7 +329,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::vector<CString> m_changedFolders;
   std::vector<UINT> m_pendingSelection;
   std::unique_ptr<CRKVarContext> m_pVarContext;
-  VXFileWndPreloader* m_pPreloader = nullptr;  // none yet
+  std::unique_ptr<VXFileWndPreloader> m_pPreloader;  // runs from the window's creation to its destruction
   CRKBusyOverlayWnd* m_pBusyOverlay = nullptr;  // none yet
   DWORD m_nFindMode = 1;
   CString m_strFindPattern;
