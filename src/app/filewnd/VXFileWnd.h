@@ -207,7 +207,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SetFocusItem(int index, bool focus, bool extra);
   void ClearFocus(bool notify);
   // Runs at the named points of a load (a test throws from it).
-  void SetLoadRunLoadProbe(std::function<void(int)> probe) { m_loadProbe = std::move(probe); }
+  void SetLoadProbeForTesting(std::function<void(int)> probe) { m_loadProbe = std::move(probe); }
 
   // Empties the window; keepGroup keeps the loaded file group.
   void Clear(bool keepGroup);
