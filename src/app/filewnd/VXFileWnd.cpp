@@ -20,6 +20,7 @@
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPane.h"
+#include "src/app/filewnd/VXFileWndPreloader.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/RKVarContext.h"
 #include "ui/WinUser.h"
@@ -114,6 +115,7 @@ void VXFileWnd::CreateHelpers() {
                                                     CRKVarContext::eContextEngine | CRKVarContext::eContextApp);
   });
   m_pFindDelegate = std::make_unique<CFileWndFindDelegate>();
+  m_pPreloader = std::make_unique<VXFileWndPreloader>(FileWndEngine());
   m_pThumbTip = std::make_unique<CRKThumbTip>();
 }
 
@@ -123,6 +125,7 @@ VXFileWnd::~VXFileWnd() {
     if (m_pFindDelegate) m_pFindDelegate->Stop();
     m_pFindDelegate.reset();
   });
+  FileWndGuarded(__LINE__, [&] { m_pPreloader.reset(); });
   // No timer of the window may run into a half-destroyed object.
   FileWndGuarded(__LINE__, [&] {
     if (m_hWnd) DestroyWindow();
@@ -156,6 +159,9 @@ int VXFileWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     m_pGroupPaintManager = std::make_unique<VXFileGroupPaintManager>(this, &m_settings);
     ApplyLayout(m_layout);
   });
+  FileWndGuarded(__LINE__, [&] {
+    if (m_pPreloader) m_pPreloader->Start();
+  });
   return 0;
 }
 
@@ -163,6 +169,7 @@ void VXFileWnd::OnDestroy() {
   ::KillTimer(m_hWnd, kTimerStatusFile);
   ::KillTimer(m_hWnd, kTimerNotifyPanes);
   if (m_pFindDelegate) m_pFindDelegate->Stop();
+  if (m_pPreloader) m_pPreloader->Stop();
   m_pScrollTip.reset();
   CWnd::OnDestroy();
 }

@@ -23,11 +23,13 @@
 // operations here is caught where it happens, logged with this source's
 // name and line ("..." for an unknown one) and dropped; the operation goes
 // on with its next step.
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "base/BitVector.h"
 #include "base/VXPropertyHandler.h"
+#include "engine/query/RKQueryBase.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
@@ -38,7 +40,10 @@
 class CFileWndFindDelegate;
 class CRKBusyOverlayWnd;
 class CRKCatFile5;
+class CRKEngine5;
 class CRKFileGroup;
+class CRKQuery;
+class CRKSortDefinition;
 class CRKThumbTip;
 class CRKVarContext;
 class VXDropTarget;
@@ -131,6 +136,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Timers.
   static constexpr UINT_PTR kTimerStatusFile = 13, kTimerNotifyPanes = 15;
   static constexpr UINT kStatusFileDelay = 200, kNotifyPanesDelay = 500;
+  static constexpr UINT_PTR kTimerFindRestart = 8, kTimerFindFocus = 10;
+  static constexpr UINT kFindFocusDelay = 500;
   // The engine's custom-order context of a kind; -1 for none.
   static int CustomOrderContext(int kind);
 
@@ -141,21 +148,66 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
     short nValue = 0;
     signed char nExtra = 0;
   };
-  // The view state kept across a reload of the same object.
+  // The view position kept across a reload of the same object.
   struct SSavedView {
+    DWORD nKind = 0;  // the layout's kind
     UINT nRefId = 0;
+    UINT nTopRow = 0;
+    UINT nHPos = 0, nHMax = 0, nVPos = 0, nVMax = 0;
     std::vector<UINT> selected;
-    std::vector<UINT> visible;
-    void Reset() {
-      nRefId = 0;
-      selected.clear();
-      visible.clear();
-    }
+    std::vector<UINT> visible;  // every item's file, in display order
+    UINT nFocusFile = 0, nFocusGroup = 0;
+    void Reset() { *this = SSavedView(); }
   };
+  // Marks every group of a file-group tree that holds none of the files as
+  // excluded (flag bit 0).
+  class CFEGFunctorApplyFilter : public VXGroupBase::CFEGFunctor {
+   public:
+    explicit CFEGFunctorApplyFilter(const CBitVector& files) : m_files(files) {}
+    bool operator()(VXGroupBase* group) override;
+
+   private:
+    const CBitVector& m_files;
+  };
+  typedef CRKQueryBase::CResultSet::SResultEntry SResultEntry;
+  // Where a test may make the load throw.
+  enum ELoadProbe : int { eProbeBuildStart, eProbeFlatEntry, eProbeGroup, eProbeClosing };
   typedef VXFileWndGroup::SRow SRow;
 
   VXFileWnd(int viewId, VXFileWndContainerBase* container);
   ~VXFileWnd() override;
+
+  // ---- loading a file set (VXFileWndLoad.cpp)
+  // Shows the group tree (copied) as the kind and reference; flat lists
+  // every file in one group. sameRef keeps top row, selection and focus.
+  bool LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, bool applyFilter, bool sameRef);
+  // A query result as kind 8: one group per original, named by its path.
+  bool LoadQuery(const CRKQuery& query, int refId);
+  // The last load again, the view kept; false always.
+  bool Reload(bool applyFilter);
+  void SortFileIds(std::vector<UINT>& ids, UINT oid);
+  void SortResults(std::vector<SResultEntry>& entries, UINT oid);
+  // Takes every waiting key-down of the window; true (with a beep) at an Escape.
+  bool IsEscapePending();
+  bool IsFilterActive() const;
+  bool IsFilterPaneOpen() const;
+  // The sort the window shows by: the one named in its settings, else the engine's default.
+  bool GetSortDefinition(CRKSortDefinition& definition) const;
+  static int SortStoreId(int kind);
+  void SaveViewPosition(SSavedView& saved) const;
+  void RestoreViewPosition(const SSavedView& saved);
+  bool IsLoading() const { return m_bLoading; }
+  bool IsRedrawOn() const { return m_bRedrawOn; }
+  bool IsFilterPending() const { return m_bFilterPending; }
+  bool IsCancelled() const { return m_bCancel; }
+  // ---- selection and focus
+  // Selects exactly the items of the files; how many were selected.
+  size_t SelectFileIds(const std::vector<UINT>& ids);
+  // The focus to the item alone; with extra the panes hear of it, deferred.
+  void SetFocusItem(int index, bool focus, bool extra);
+  void ClearFocus(bool notify);
+  // Runs at the named points of a load (a test throws from it).
+  void SetLoadProbeForTesting(std::function<void(int)> probe) { m_loadProbe = std::move(probe); }
 
   // Empties the window; keepGroup keeps the loaded file group.
   void Clear(bool keepGroup);
@@ -193,6 +245,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const SPendingNotify& GetPendingNotify() const { return m_pendingNotify; }
   CRKVarContext* GetVarContext() const { return m_pVarContext.get(); }
   CFileWndFindDelegate* GetFindDelegate() const { return m_pFindDelegate.get(); }
+  VXFileWndPreloader* GetPreloader() const { return m_pPreloader.get(); }
   CRKThumbTip* GetThumbTip() const { return m_pThumbTip.get(); }
   VXGUIScrollTip* GetScrollTip() const { return m_pScrollTip.get(); }
   VXFileGroupPaintManager* GetGroupPaintManager() const { return m_pGroupPaintManager.get(); }
@@ -250,6 +303,20 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
  private:
   // The steps of the constructor after the settings.
   void CreateHelpers();
+  // The steps of a load.
+  void BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef);
+  void InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, bool applyFilter, int depth,
+                      const CBitVector* filterFiles);
+  bool AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
+                     const CRKCatFile5& file);
+  void CollectHidden(const CBitVector& files);
+  void NarrowToFind(CBitVector& files) const;
+  void FocusNearestSaved(const SSavedView& saved, bool selectedAny);
+  int FindFirstItemOf(UINT fileId) const;
+  void SetRedrawState(bool on);
+  void RunLoadProbe(int where) {
+    if (m_loadProbe) m_loadProbe(where);
+  }
   // The steps of Clear.
   void ResetState();
   void DeleteGroupsAndItems();
@@ -328,7 +395,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::vector<CString> m_changedFolders;
   std::vector<UINT> m_pendingSelection;
   std::unique_ptr<CRKVarContext> m_pVarContext;
-  VXFileWndPreloader* m_pPreloader = nullptr;  // none yet
+  std::unique_ptr<VXFileWndPreloader> m_pPreloader;  // runs from the window's creation to its destruction
   CRKBusyOverlayWnd* m_pBusyOverlay = nullptr;  // none yet
   DWORD m_nFindMode = 1;
   CString m_strFindPattern;
@@ -338,6 +405,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bFindPending = false;
   SSavedView m_savedView;
   int m_nFindReapplied = 0;
+  bool m_bResumedBeforeFilter = false;
+  bool m_bFilterPending = false;
+  bool m_bRedrawOn = true;
+  UINT m_nNextGroupNo = 0;  // numbers the groups of a load
+  std::function<void(int)> m_loadProbe;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -60,6 +60,7 @@ class VXFileWndGroup : public VXGroupBase {
   UINT m_nKeyOid = 0;        // the catalogue object the group stands for
   DWORD m_nFlags = 0;
   int m_nShow = eCollapsed;
+  UINT m_nGroupNo = 0;  // numbered by the load, the root 0
   std::vector<VXFileWndItem*> m_items;  // not owned
   void SetName(const CString& name) { m_strName = name; }
   void SetDesc(const CString& desc) { m_strDesc = desc; }

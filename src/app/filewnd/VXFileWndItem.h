@@ -64,7 +64,9 @@ class VXFileWndItem {
   // ---- the window's fields
   CRKCatFile5 m_file;
   UINT m_nFileID = 0;
-  UINT m_nPosition = 0;  // sequence number, from the window's next item id
+  UINT m_nPosition = 0;  // the file's number in its group's entries
+  UINT m_nItemId = 0;    // unique in the window, from its next item id
+  UINT m_nGroupNo = 0;   // the load's number of the item's group
   double m_dScore = 0.0;
   DWORD m_nFlags = 0;
   DWORD m_nRelationState = 0;

@@ -4,6 +4,7 @@
 // then opened read-only or writable, with its cache in the folder and no
 // metadata tool.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,7 +47,9 @@ inline std::unique_ptr<CRKEngine5> OpenTestCatalogue(CTZLLogfile* log, VXFileSys
 // null when it cannot be made or opened.
 inline std::unique_ptr<CRKEngine5> OpenFixtureCatalogue(CTZLLogfile* log, VXFileSystem* files,
                                                         const testsupport::TestFolder& folder,
-                                                        const std::u16string& name, UINT fileCount) {
+                                                        const std::u16string& name, UINT fileCount,
+                                                        UINT folderCount = 1,
+                                                        const std::function<void(CRKCatFile5&)>& shape = {}) {
   auto engine = std::make_unique<CRKEngine5>(log, nullptr, files);
   engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
   engine->Metabase().SetCreateLoadsToolListForTesting(false);
@@ -58,7 +61,7 @@ inline std::unique_ptr<CRKEngine5> OpenFixtureCatalogue(CTZLLogfile* log, VXFile
   {
     CRKSQLite db;
     if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return nullptr;
-    if (!testsupport::WriteCatalogFixture(db, fileCount, 1, 0)) return nullptr;
+    if (!testsupport::WriteCatalogFixture(db, fileCount, folderCount, 0, shape)) return nullptr;
   }
   if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return nullptr;
   return engine;

@@ -1,0 +1,624 @@
+// VXFileWnd: loading a file set (see VXFileWnd.h): a handed group tree or
+// query result filtered, sorted and turned into the window's items and
+// groups, with progress, Escape and the view kept across a reload.
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "base/RKException.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKStats.h"
+#include "engine/core/RKURI.h"
+#include "engine/query/RKQuery.h"
+#include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorter.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/feedback/RKBusyScope.h"
+#include "src/app/filewnd/FileWndFindDelegate.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndPane.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "ui/Keyboard.h"
+#include "ui/MessageBox.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+constexpr const char16_t* kLoadSource = u"VXFileWnd";
+constexpr DWORD kFileFound = 10001;
+constexpr double kMaxScore = 100.0;
+// Above every capped score: the original of a flattened query result comes first.
+constexpr double kKeyFileScore = 100.004;
+constexpr UINT kFlatEscapeEvery = 100, kFlatProgressEvery = 10;
+constexpr ULONGLONG kGroupedFirstCheckMs = 2000, kGroupedCheckEveryMs = 1000;
+
+void LoadLog(const CString& text, int line) { COrvidaApp::LogToProgram(true, text, line, kLoadSource); }
+
+// One guard of the load: what the steps throw is logged, and the caller's
+// closing steps run all the same.
+template <typename Steps>
+void LoadGuarded(int line, Steps&& steps) {
+  try {
+    steps();
+  } catch (const CRKException& e) {
+    LoadLog(CString(e.GetErrorMessage().c_str()), line);
+  } catch (const std::exception& e) {
+    LoadLog(CString(e.what()), line);
+  } catch (...) {
+    LoadLog(u"...", line);
+  }
+}
+
+CRKEngine5* LoadEngine() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetEngine() : nullptr;
+}
+
+// The result root and its groups are named here; a file set has no setter of its own.
+class CNamedFileGroup : public CRKFileGroup {
+ public:
+  void SetName(const CString& name) { m_strName = name; }
+};
+
+void Subtract(CBitVector& from, const CBitVector& bits) {
+  for (UINT i = bits.NextSet(0); i != CBitVector::npos; i = bits.NextSet(i + 1))
+    if (i < from.Size()) from.Clear(i);
+}
+
+}  // namespace
+
+// ---- the filter visitor
+
+bool VXFileWnd::CFEGFunctorApplyFilter::operator()(VXGroupBase* group) {
+  auto* fileGroup = dynamic_cast<CRKFileGroup*>(group);
+  if (!fileGroup || (fileGroup->Flags() & 1u) != 0) return true;
+  if (!fileGroup->ContainsFile(m_files, true)) fileGroup->Flags() |= 1u;
+  return true;
+}
+
+// ---- helpers of the load
+
+void VXFileWnd::SetRedrawState(bool on) {
+  m_bRedrawOn = on;
+  if (m_hWnd) SendMessage(WM_SETREDRAW, on ? TRUE : FALSE, 0);
+}
+
+bool VXFileWnd::IsEscapePending() {
+  if (!m_hWnd) return false;
+  MSG msg;
+  while (::PeekMessageW(&msg, m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    if (msg.wParam == VK_ESCAPE) {
+      ::MessageBeep(MB_OK);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The filter panel comes with the database view's panes; until then no
+// filter is ever active and no filter pane is open.
+bool VXFileWnd::IsFilterActive() const { return false; }
+bool VXFileWnd::IsFilterPaneOpen() const { return false; }
+
+bool VXFileWnd::GetSortDefinition(CRKSortDefinition& definition) const {
+  definition = CRKSortDefinition();
+  CRKEngine5* engine = LoadEngine();
+  if (!engine) return false;
+  CString name;
+  if (const VXProperty* property = m_settings.VXPGetProperty(CProperties::ePropSortName)) name = property->GetString();
+  name.Remove(u'[');
+  name.Remove(u']');
+  if (!name.IsEmpty() && engine->GetSortDefinition(name, definition)) return true;
+  return engine->GetDefaultSortDefinition(definition);
+}
+
+int VXFileWnd::SortStoreId(int kind) { return std::max(0, CustomOrderContext(kind)); }
+
+void VXFileWnd::SortFileIds(std::vector<UINT>& ids, UINT oid) {
+  CRKSortDefinition definition;
+  if (ids.empty() || !GetSortDefinition(definition)) return;
+  CRKSorter(LoadEngine()).SortFiles(ids, definition, oid, SortStoreId(m_nKind), m_bSortDescending);
+}
+
+void VXFileWnd::SortResults(std::vector<SResultEntry>& entries, UINT oid) {
+  CRKSortDefinition definition;
+  if (entries.empty() || !GetSortDefinition(definition)) return;
+  CRKSorter(LoadEngine()).SortResultSet(entries, definition, oid, SortStoreId(m_nKind), m_bSortDescending);
+}
+
+// The members of collapsed stacks among the files.
+void VXFileWnd::CollectHidden(const CBitVector& files) {
+  m_hidden.Reset();
+  CRKEngine5* engine = LoadEngine();
+  if (!engine || files.IsEmpty()) return;
+  std::vector<UINT> ids;
+  files.Convert(ids);
+  engine->RelationManager().StackGetStackedAndCollapsed(m_hidden, &ids, false);
+}
+
+void VXFileWnd::NarrowToFind(CBitVector& files) const {
+  if (m_pFindDelegate && m_pFindDelegate->IsResultValid()) files &= m_pFindDelegate->Result();
+}
+
+bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
+                              const CRKCatFile5& file) {
+  auto item = std::make_unique<VXFileWndItem>(file);
+  item->m_nPosition = position;
+  item->m_nItemId = m_nNextItemId++;
+  item->m_nFileID = fileId;
+  item->m_dScore = std::min(score, kMaxScore);
+  item->m_nGroupNo = target->m_nGroupNo;
+  item->m_nLayoutMode = m_layout.IsGrid() ? VXFileWndItem::eModeGrid : VXFileWndItem::eModeThumbnail;
+  if (keyFile) item->m_nFlags |= VXFileWndItem::eFlagKeyFile;
+  item->Refresh();  // prepared against the painter when its row is drawn
+  target->m_items.push_back(item.get());
+  m_items.push_back(item.release());
+  return true;
+}
+
+// ---- LoadGroup
+
+bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, bool applyFilter, bool sameRef) {
+  CRKEngine5* engine = LoadEngine();
+  // Step 1.
+  m_bLoading = true;
+  SetRedrawState(false);
+  const HWND focusWnd = ::GetFocus();
+  const ULONGLONG start = ::GetTickCount64();
+  // Step 2: the flatten option flattens every set but a query result's.
+  const bool flatNow = m_bFlatten ? (m_nKind == eKindQuery ? flat : true) : flat;
+  bool filterRan = false, restartFind = false;
+  LoadGuarded(__LINE__, [&] {
+    // Step 3.
+    if (m_hWnd) EnableWindow(FALSE);
+    m_hidden.Reset();
+    m_bCancel = m_bPaused = false;
+    if (m_pFindDelegate && m_pFindDelegate->IsRunning()) m_pFindDelegate->Stop();
+    // Step 4.
+    const bool paused = IsDisplayPaused();
+    const bool buildNow = !paused && !(IsFilterActive() && !applyFilter);
+    m_bFilterPending = !buildNow;
+    // Step 5.
+    if (!sameRef)
+      m_savedView.Reset();
+    else if (!m_rows.empty())
+      SaveViewPosition(m_savedView);
+    // Step 6.
+    m_bFastScroll = true;
+    CRKStatusBarProgress progress(true);
+    CRKBusyScope busy(true, true, false);
+    RunLoadProbe(eProbeBuildStart);
+    // Step 7: the loaded group survives its own Clear.
+    if (m_pGroup) StoreViewState();
+    const bool same = group == m_pGroup;
+    Clear(same);
+    m_scope.Reset();
+    RKSetStatusTextId(u"FILEWND_PROGRESSMSG_LOAD_GROUP");
+    // Step 8.
+    if (!same) m_pGroup = group ? static_cast<CRKFileGroup*>(group->Clone()) : nullptr;
+    if (!m_pGroup) m_pGroup = new CRKFileGroup();
+    CRKFileGroup::SetFlags(m_pGroup, 1u, 0u, true);
+    // Step 9.
+    const bool changed = kind != m_nKind || refId != m_nRefId;
+    m_nKind = kind;
+    m_nRefId = refId;
+    m_bFlat = flatNow;
+    if (changed && m_pFindDelegate && m_pFindDelegate->IsResultValid()) {
+      m_pFindDelegate->ResetResult();
+      restartFind = true;
+    }
+    // Step 10 hands the filter panel its new scope; there is no filter panel yet.
+    // Step 11.
+    const __int64 limit = m_settings.GetInt(CProperties::ePropPauseCount, 1000);
+    if (m_pContainer) m_pContainer->SetLocked(false);
+    // Step 12.
+    if (limit != 0) {
+      if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
+      CBitVector counted = m_scope;
+      NarrowToFind(counted);
+      if (!m_bResumed && static_cast<__int64>(counted.Count()) >= limit) {
+        m_bPaused = true;
+        SetPaused(true);
+      }
+    }
+    // Step 13.
+    if (m_hWnd) ::SetFocus(m_hWnd);
+    // Step 14.
+    if (buildNow && !IsDisplayPaused()) BuildRoot(engine, applyFilter, sameRef);
+    // Step 15: a filter of the panel would run here and answer later.
+    (void)filterRan;
+  });
+  LoadGuarded(__LINE__, [&] {
+    RunLoadProbe(eProbeClosing);
+    // Step 17.
+    if (m_bFindPending) {
+      m_bFindPending = false;
+      StartTimer(kTimerFindFocus, kFindFocusDelay);
+    } else if (focusWnd && ::IsWindow(focusWnd)) {
+      if (m_hWnd) EnableWindow(TRUE);
+      ::SetFocus(focusWnd);
+    }
+    // Step 18.
+    if (!IsDisplayPaused() && m_pContainer)
+      if (VXFileWndDatabaseView* view = m_pContainer->GetDatabaseView())
+        if (VXFileWndPane* pane = view->GetPane(VXFileWndPane::ePanePreview)) {
+          std::vector<UINT> ids;
+          GetDisplayFileIds(ids);
+          pane->SetPreloadList(ids);
+        }
+    // Step 19.
+    if (!filterRan) {
+      const CRKCatFile5* focused =
+          m_nFocus >= 0 && m_nFocus < static_cast<int>(m_items.size()) ? &m_items[m_nFocus]->m_file : nullptr;
+      NotifyPanes(focused, ePanesAll, 0, 0, true);
+    }
+    // Step 20.
+    if (restartFind) StartTimer(kTimerFindRestart, 1);
+    // Step 21.
+    const DWORD elapsed = static_cast<DWORD>(::GetTickCount64() - start);
+    if (engine) {
+      engine->Stats().UpdateAvg(u"app.fw.loadg.avg", elapsed);
+      engine->Stats().UpdateMax(u"app.fw.loadg.max", elapsed);
+    }
+  });
+  // Step 22.
+  m_bLoading = false;
+  if (m_hWnd) EnableWindow(TRUE);
+  SetRedrawState(true);
+  m_bResumed = false;
+  m_bFastScroll = false;
+  // Step 23.
+  LoadGuarded(__LINE__, [&] {
+    if (m_bCancel) {
+      SetPaused(true);
+    } else {
+      if (m_hWnd) Invalidate(FALSE);
+      UpdateCaption(true);
+    }
+    // Step 24.
+    CString text;
+    text.Format(u"    %lu files, %lu in scope", static_cast<ULONG>(m_items.size()), static_cast<ULONG>(m_scope.Count()));
+    COrvidaApp::LogToProgram(false, text, __LINE__, kLoadSource);
+  });
+  return true;
+}
+
+// Step 14 of LoadGroup: the root group over the copy, flat or grouped.
+void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
+  auto root = std::make_unique<VXFileWndGroup>(m_hWnd);
+  root->m_nGroupNo = m_nNextGroupNo = 0;
+  if (m_bFlat) {
+    if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
+    CBitVector candidates = m_scope;
+    NarrowToFind(candidates);
+    CollectHidden(candidates);
+    Subtract(candidates, m_hidden);
+    std::vector<UINT> ids;
+    candidates.Convert(ids);
+    std::vector<SResultEntry> entries;
+    CRKQueryBase::CResultSet::Fill(entries, ids, kMaxScore);
+    SortResults(entries, m_pGroup->Oid());
+    root->SetName(m_pGroup->Name());
+    root->SetDesc(m_pGroup->Desc());
+    root->ID() = m_pGroup->ID();
+    root->m_nKeyOid = m_pGroup->ID();
+    root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
+    UINT number = 0;
+    CRKCatFile5 file;
+    for (const SResultEntry& entry : entries) {
+      ++number;
+      if (number % kFlatEscapeEvery == 0 && IsEscapePending()) {
+        m_bCancel = true;
+        break;
+      }
+      RunLoadProbe(eProbeFlatEntry);
+      if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
+      if (number % kFlatProgressEvery == 0) CRKStatusBarProgress::SetPos(static_cast<int>(number));
+      AddLoadedItem(root.get(), number, entry.FileId, entry.Score,
+                    m_nKind == eKindQuery && entry.FileId == m_pGroup->Oid(), file);
+    }
+    if (root->Children().empty() && root->m_items.empty()) root->m_nShow = VXFileWndGroup::eHidden;
+  } else {
+    if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
+    if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
+    CollectHidden(m_scope);
+    InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, nullptr);
+    // Expanding the root expanded it: a result's root stays undrawn.
+    if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
+  }
+  VXFileWndGroup* added = root.release();
+  m_groups.push_back(added);
+  if (m_bCancel) {
+    CRKStatusBarProgress::Show(false);
+    return;
+  }
+  if (added->m_nShow != VXFileWndGroup::eHidden) added->SetExpanded(true, false, true);
+  CRKStatusBarProgress::Show(false);
+  LayoutRows();
+  RestoreViewState();
+  if (sameRef && m_savedView.nRefId == m_nRefId) RestoreViewPosition(m_savedView);
+}
+
+// ---- InnerLoadGroup
+
+void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, bool applyFilter, int depth,
+                               const CBitVector* filterFiles) {
+  CRKEngine5* engine = LoadEngine();
+  // Step 1.
+  target->SetName(source->Name());
+  target->SetDesc(source->Desc());
+  target->ID() = source->ID();
+  target->m_nKeyOid = source->Oid();
+  // Step 2.
+  if ((source->Flags() & 1u) != 0) {
+    target->m_nShow = VXFileWndGroup::eHidden;
+    return;
+  }
+  // Step 3: the background updates wait while the rows are built.
+  CRKStatusBarProgress progress(true);
+  CRKBusyScope busy(true, true, false);
+  m_changedFolders.clear();
+  RKSetStatusTextId(u"FILEWND_PROGRESSMSG_LOAD_GROUP");
+  std::unique_ptr<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler> pause;
+  if (engine) pause = std::make_unique<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler>(&engine->UpdateQueue(), true, false);
+  RunLoadProbe(eProbeGroup);
+  // Step 4.
+  if (m_nKind == eKindQuery && target->m_nKeyOid != 0) {
+    target->m_nFlags |= VXFileWndGroup::eFlagKeyItem;
+    auto key = std::make_unique<VXFileWndItem>();
+    key->m_nPosition = static_cast<UINT>(target->ID());
+    key->m_nItemId = m_nNextItemId++;
+    key->m_nFileID = target->m_nKeyOid;
+    if (engine) engine->GetFile(key->m_nFileID, &key->m_file);
+    target->SetKeyItem(key.release());
+  }
+  // Step 5.
+  CBitVector candidates;
+  source->GetFiles(candidates, false);
+  if (filterFiles) candidates &= *filterFiles;
+  NarrowToFind(candidates);
+  Subtract(candidates, m_hidden);
+  // Step 6.
+  std::vector<SResultEntry> entries;
+  for (const CRKFileGroup::SData& data : source->Data())
+    if (candidates.Test(data.m_nFileID)) entries.emplace_back(data.m_dValue, data.m_nFileID);
+  // Step 7.
+  if (!entries.empty()) {
+    if (m_bCancel) return;
+    SortResults(entries, source->Oid());
+    if (IsEscapePending()) {
+      m_bCancel = true;
+    } else {
+      RKSetStatusTextId(u"FILEWND_PROGRESSMSG_LOADING");
+      CRKStatusBarProgress::SetRange(static_cast<int>(entries.size()));
+      CRKStatusBarProgress::Show(true);
+      ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
+      UINT number = 0;
+      CRKCatFile5 file;
+      for (const SResultEntry& entry : entries) {
+        ++number;
+        if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
+        if (::GetTickCount64() >= nextCheck) {
+          CRKStatusBarProgress::SetPos(static_cast<int>(number));
+          if (IsEscapePending()) {
+            m_bCancel = true;
+            break;
+          }
+          nextCheck += kGroupedCheckEveryMs;
+        }
+        AddLoadedItem(target, number, entry.FileId, entry.Score,
+                      m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid, file);
+      }
+    }
+  }
+  // Step 8.
+  if (!m_bCancel) {
+    target->SetExpanded(true, true, true);
+    for (VXGroupBase* child : source->Children()) {
+      if (IsEscapePending()) {
+        m_bCancel = true;
+        break;
+      }
+      auto* sourceChild = dynamic_cast<CRKFileGroup*>(child);
+      if (!sourceChild) continue;
+      auto group = std::make_unique<VXFileWndGroup>(m_hWnd);
+      group->m_nGroupNo = ++m_nNextGroupNo;
+      InnerLoadGroup(group.get(), sourceChild, applyFilter, depth + 1, filterFiles);
+      if (!m_bCancel && (!applyFilter || !group->Children().empty() || !group->m_items.empty()))
+        target->AddChild(group.release(), true);
+    }
+  }
+  // Step 9 closes the scopes as they go out of scope.
+}
+
+// ---- LoadQuery and Reload
+
+bool VXFileWnd::LoadQuery(const CRKQuery& query, int refId) {
+  CRKEngine5* engine = LoadEngine();
+  CRKBusyScope busy(true, true, false);
+  std::unique_ptr<CNamedFileGroup> root;
+  LoadGuarded(__LINE__, [&] {
+    CRKStatusBarProgress progress(true);
+    m_nRefId = static_cast<UINT>(refId);
+    m_nKind = eKindQuery;
+    root = std::make_unique<CNamedFileGroup>();
+    CString name = query.Name();
+    if (name.IsEmpty())
+      if (CRKResManager* resources = CRKResManager::Instance()) name = resources->GetString(u"FILEWND_RESULT_ROOTNAME");
+    root->SetName(name);
+    const bool noOriginals = !query.Originals() || query.Originals()->IsEmpty();
+    const bool skipEmpty = (query.Flags() & 1u) != 0;
+    const auto& map = query.Result().Entries();
+    const bool oneGroup = m_bFlatten && map.size() == 1;
+    int count = 0;
+    for (const auto& [key, list] : map) {
+      ++count;
+      if (list.empty() && skipEmpty) continue;
+      CRKFileGroup* receiver = root.get();
+      std::unique_ptr<CNamedFileGroup> child;
+      if (!oneGroup && !noOriginals) {
+        child = std::make_unique<CNamedFileGroup>();
+        CRKURI location;
+        if (key != 0 && engine && engine->GetFileURI(key, location) == kFileFound) child->SetName(CString(location.WindowsPath().c_str()));
+        child->ID() = count;
+        receiver = child.get();
+      }
+      receiver->Oid() = key;
+      if (m_bFlatten && key != 0) receiver->Data().push_back({key, kKeyFileScore});
+      for (const SResultEntry& entry : list) receiver->Data().push_back({entry.FileId, std::min(entry.Score, kMaxScore)});
+      if (child) root->AddChild(child.release(), true);
+    }
+  });
+  if (!root) return false;
+  const bool loaded = LoadGroup(root.get(), eKindQuery, false, static_cast<UINT>(refId), false, true);
+  CRKStatusBarProgress::Show(false);
+  return loaded;
+}
+
+bool VXFileWnd::Reload(bool applyFilter) {
+  if (m_pGroup && m_nKind >= eKindTreeNode1 && m_nKind <= eKindQuery)
+    LoadGroup(m_pGroup, m_nKind, m_bFlat, m_nRefId, applyFilter, true);
+  return false;
+}
+
+// ---- the view position across a reload
+
+void VXFileWnd::SaveViewPosition(SSavedView& saved) const {
+  saved.Reset();
+  saved.nKind = m_layout.nKind;
+  saved.nRefId = m_nRefId;
+  saved.nTopRow = static_cast<UINT>(std::max(0, m_nTopRow));
+  for (const VXFileWndItem* item : m_items) saved.visible.push_back(item->m_nFileID);
+  if (m_hWnd) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_POS | SIF_RANGE;
+    if (::GetScrollInfo(m_hWnd, SB_HORZ, &info)) {
+      saved.nHPos = static_cast<UINT>(std::max(0, info.nPos));
+      saved.nHMax = static_cast<UINT>(std::max(0, info.nMax));
+    }
+    info.fMask = SIF_POS | SIF_RANGE;
+    if (::GetScrollInfo(m_hWnd, SB_VERT, &info)) {
+      saved.nVPos = static_cast<UINT>(std::max(0, info.nPos));
+      saved.nVMax = static_cast<UINT>(std::max(0, info.nMax));
+    }
+  }
+  GetSelectedFileIds(saved.selected);
+  for (const VXFileWndItem* item : m_items)
+    if (item->IsFocused()) {
+      saved.nFocusFile = item->m_nFileID;
+      saved.nFocusGroup = item->m_nGroupNo;
+      break;
+    }
+}
+
+void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
+  if (m_rows.empty()) return;
+  // Step 1.
+  m_nTopRow = std::clamp(static_cast<int>(saved.nTopRow), 0, static_cast<int>(m_rows.size()) - 1);
+  // Step 2.
+  std::vector<UINT> before;
+  GetSelectedFileIds(before);
+  const bool selectedAny = SelectFileIds(saved.selected) > 0;
+  if (!selectedAny) SelectFileIds(before);
+  // Step 3.
+  if (saved.nFocusFile != 0 && !m_items.empty()) {
+    bool found = false;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+      if (m_items[i]->m_nFileID != saved.nFocusFile) continue;
+      found = true;
+      SetFocusItem(static_cast<int>(i), true, true);
+      if (m_items[i]->m_nGroupNo == saved.nFocusGroup) break;
+    }
+    if (!found) FocusNearestSaved(saved, selectedAny);
+  } else {
+    ClearFocus(false);
+  }
+  // Step 4.
+  if (m_nTopRow >= 0 && m_nTopRow < static_cast<int>(m_rows.size()))
+    m_ptTopOffset = CPoint(m_rows[m_nTopRow].x, m_rows[m_nTopRow].y);
+  if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
+  if (m_nFocus < 0)
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (m_items[i]->IsSelected()) {
+        m_nFocus = static_cast<int>(i);
+        break;
+      }
+  if (m_nFocus >= 0 && m_nFocus < static_cast<int>(m_items.size()) && m_items[m_nFocus]->IsFocused())
+    EnsureRowVisible(m_items[m_nFocus]->m_nRow);
+  if (m_hWnd) Invalidate(FALSE);
+  StartTimer(kTimerStatusFile, kStatusFileDelay);
+}
+
+// The focused file is gone: the next file of the old order still shown,
+// else the nearest before it, else the last item.
+void VXFileWnd::FocusNearestSaved(const SSavedView& saved, bool selectedAny) {
+  const auto at = std::find(saved.visible.begin(), saved.visible.end(), saved.nFocusFile);
+  UINT next = 0;
+  if (at != saved.visible.end()) {
+    for (auto it = at + 1; it != saved.visible.end() && !next; ++it)
+      if (m_scope.Test(*it) && FindFirstItemOf(*it) >= 0) next = *it;
+    for (auto it = at; it != saved.visible.begin() && !next;)
+      if (--it; m_scope.Test(*it) && FindFirstItemOf(*it) >= 0) next = *it;
+  }
+  int index = next ? FindFirstItemOf(next) : -1;
+  if (index < 0) {
+    m_nLastFocusFile = saved.nFocusFile;
+    ClearFocus(false);
+    index = static_cast<int>(m_items.size()) - 1;
+  }
+  SetFocusItem(index, true, true);
+  if (!selectedAny) {
+    for (VXFileWndItem* item : m_items) item->m_nFlags &= ~VXFileWndItem::eFlagSelected;
+    m_items[index]->m_nFlags |= VXFileWndItem::eFlagSelected;
+    NotifyPanes(&m_items[index]->m_file, ePanesSelection, 0, 0, true);
+  }
+}
+
+int VXFileWnd::FindFirstItemOf(UINT fileId) const {
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (m_items[i]->m_nFileID == fileId) return static_cast<int>(i);
+  return -1;
+}
+
+// ---- selection and focus used by the load
+
+size_t VXFileWnd::SelectFileIds(const std::vector<UINT>& ids) {
+  const std::set<UINT> wanted(ids.begin(), ids.end());
+  size_t selected = 0;
+  for (VXFileWndItem* item : m_items) {
+    if (wanted.count(item->m_nFileID)) {
+      item->m_nFlags |= VXFileWndItem::eFlagSelected;
+      ++selected;
+    } else {
+      item->m_nFlags &= ~VXFileWndItem::eFlagSelected;
+    }
+  }
+  return selected;
+}
+
+void VXFileWnd::SetFocusItem(int index, bool focus, bool extra) {
+  if (index < 0 || index >= static_cast<int>(m_items.size())) return;
+  for (VXFileWndItem* item : m_items) item->m_nFlags &= ~VXFileWndItem::eFlagFocused;
+  if (!focus) return;
+  VXFileWndItem* item = m_items[index];
+  item->m_nFlags |= VXFileWndItem::eFlagFocused;
+  m_nFocus = index;
+  m_nLastFocusFile = item->m_nFileID;
+  if (extra) NotifyPanes(&item->m_file, ePanesAll, 0, 0, true);
+}
+
+void VXFileWnd::ClearFocus(bool notify) {
+  for (VXFileWndItem* item : m_items) item->m_nFlags &= ~VXFileWndItem::eFlagFocused;
+  m_nFocus = -1;
+  if (notify) NotifyPanes(nullptr, ePanesAll, 0, 0, true);
+}

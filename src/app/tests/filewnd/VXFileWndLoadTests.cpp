@@ -1,0 +1,310 @@
+// Loading a file set over a real catalogue of 10,000 files whose names run
+// against their ids (file n is IMG_<10001-n>), so that the name sort shows:
+// folder and category trees flat and grouped, query results with their
+// originals, a reload keeping the view, Escape, the file-count pause and
+// the closing steps after an exception at each point of the load.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/query/RKQuery.h"
+#include "engine/query/RKSortDefinition.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/filewnd/FileWndTestSupport.h"
+#include "ui/Keyboard.h"
+
+using filewndtest::FileWndTest;
+
+namespace {
+
+constexpr UINT kFiles = 10000;
+
+class NamedGroup : public CRKFileGroup {
+ public:
+  NamedGroup(const std::u16string& name, int id, UINT oid) {
+    m_strName = CString(name.c_str());
+    ID() = id;
+    Oid() = oid;
+  }
+};
+
+// Ten folders of ten sub-folders of 100 files each, the files in id order.
+std::unique_ptr<CRKFileGroup> FolderTree() {
+  auto root = std::make_unique<NamedGroup>(u"Fixture", 1, 1);
+  UINT file = 1;
+  for (int f = 0; f < 10; ++f) {
+    auto* folder = new NamedGroup(u"F" + std::u16string(1, u'0' + f), 10 + f, 10 + f);
+    for (int s = 0; s < 10; ++s) {
+      auto* sub = new NamedGroup(u"S" + std::u16string(1, u'0' + s), 100 + f * 10 + s, 100 + f * 10 + s);
+      std::vector<UINT> ids;
+      for (int i = 0; i < 100; ++i) ids.push_back(file++);
+      sub->SetFiles(ids, 100.0);
+      folder->AddChild(sub, true);
+    }
+    root->AddChild(folder, true);
+  }
+  return root;
+}
+
+std::vector<UINT> ItemIds(const std::vector<VXFileWndItem*>& items) {
+  std::vector<UINT> ids;
+  for (const VXFileWndItem* item : items) ids.push_back(item->m_nFileID);
+  return ids;
+}
+
+class FileWndLoadTest : public FileWndTest {
+ public:
+  void SetUp() override {
+    FileWndTest::SetUp();
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"load", kFiles, 10, [](CRKCatFile5& file) {
+      file.Properties().Name = CString((u"IMG_" + plat::FromUtf8(std::to_string(kFiles + 1 - file.Oid())) + u".jpg").c_str());
+    });
+    ASSERT_NE(engine_, nullptr);
+    CRKSortDefinition byName;
+    byName.Data().name = u"By name";
+    byName.Data().flags = CRKSortDefinition::eFlagDefault;
+    byName.Data().keys.push_back({CRKSortDefinition::eKeyFileNameLogical, CRKSortDefinition::eAscending});
+    engine_->SetSortDefinitions({&byName}, 0);
+    engine_->UpdateQueue().Enable(true);
+    app_.LendEngineForTesting(engine_.get());
+    window_ = MakeWindow();
+    window_->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(0);
+  }
+  void TearDown() override {
+    window_.reset();
+    app_.LendEngineForTesting(nullptr);
+    if (engine_) engine_->Close(nullptr, 0);
+    FileWndTest::TearDown();
+  }
+  // The ids of a list sorted by name: the higher id first.
+  static std::vector<UINT> ByName(std::vector<UINT> ids) {
+    std::sort(ids.rbegin(), ids.rend());
+    return ids;
+  }
+
+ protected:
+  CTZLLogfile log_;
+  VXFileSystem files_;
+  std::unique_ptr<CRKEngine5> engine_;
+  std::unique_ptr<VXFileWnd> window_;
+};
+
+TEST_F(FileWndLoadTest, FolderAndCategoryTreesLoadFlatAndGroupedInNameOrder) {
+  struct Case {
+    int kind;
+    bool flat;
+  };
+  const Case cases[] = {{VXFileWnd::eKindFolder, true}, {VXFileWnd::eKindFolder, false},
+                        {VXFileWnd::eKindCategory, true}, {VXFileWnd::eKindCategory, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " flat " << c.flat);
+    auto tree = FolderTree();
+    bool queueDisabledInside = false;
+    window_->SetLoadProbeForTesting([&](int where) {
+      if (where == VXFileWnd::eProbeGroup) queueDisabledInside = !engine_->UpdateQueue().IsEnableSet();
+    });
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), c.kind, c.flat, 1, false, false));
+    window_->SetLoadProbeForTesting({});
+    EXPECT_NE(window_->GetFileGroup(), tree.get());  // a copy
+    ASSERT_EQ(window_->GetItems().size(), kFiles);
+    ASSERT_EQ(window_->GetGroups().size(), 1u);
+    const VXFileWndGroup* root = window_->GetGroups().front();
+    EXPECT_TRUE(window_->IsRedrawOn());
+    EXPECT_FALSE(window_->IsLoading());
+    EXPECT_TRUE(window_->IsWindowEnabled());
+    EXPECT_TRUE(engine_->UpdateQueue().IsEnableSet());
+    for (const VXFileWndItem* item : window_->GetItems()) ASSERT_EQ(item->m_dScore, 100.0);
+    if (c.flat) {
+      std::vector<UINT> all;
+      for (UINT id = 1; id <= kFiles; ++id) all.push_back(id);
+      EXPECT_EQ(ItemIds(window_->GetItems()), ByName(all));
+      EXPECT_TRUE(root->Children().empty());
+      EXPECT_EQ(root->m_items.size(), kFiles);
+      EXPECT_FALSE(queueDisabledInside);
+    } else {
+      // Each sub-folder its files by name, the folders in the tree's order.
+      ASSERT_EQ(root->Children().size(), 10u);
+      EXPECT_TRUE(root->m_items.empty());
+      const auto* folder3 = static_cast<const VXFileWndGroup*>(root->Children()[3]);
+      ASSERT_EQ(folder3->Children().size(), 10u);
+      const auto* sub = static_cast<const VXFileWndGroup*>(folder3->Children()[7]);
+      EXPECT_EQ(sub->Name(), CString(u"S7"));
+      std::vector<UINT> expected;
+      for (UINT id = 3701; id <= 3800; ++id) expected.push_back(id);
+      EXPECT_EQ(ItemIds(sub->m_items), ByName(expected));
+      EXPECT_TRUE(sub->IsExpanded());
+      EXPECT_TRUE(queueDisabledInside);
+      // The rows follow the groups: a header row per group.
+      EXPECT_GT(window_->GetRows().size(), 111u);
+    }
+  }
+}
+
+TEST_F(FileWndLoadTest, AQueryResultGetsAGroupPerOriginalWithItsKeyItemAndCappedScores) {
+  struct Case {
+    bool flatten;
+    int originals;
+  };
+  const Case cases[] = {{false, 2}, {true, 2}, {true, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flatten " << c.flatten << " originals " << c.originals);
+    // The window reads its flatten option from its view's store when made.
+    window_->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropFlatten)->SetBool(c.flatten);
+    ASSERT_TRUE(window_->GetSettings().StoreContainer(VXFileWnd::CProperties::eContainerView, window_->GetViewKeyId()));
+    auto window = MakeWindow();
+    CRKSortDefinition byScore;
+    CRKSortDefinition::CreateDefault(byScore, u"By score", u"", false);
+    CRKSortDefinition byName;
+    ASSERT_TRUE(engine_->GetSortDefinition(u"By name", byName));
+    engine_->SetSortDefinitions({&byName, &byScore}, 0);
+    window->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropSortName)->SetString(u"By score");
+    CRKQuery query(engine_->QueryManager());
+    query.Name() = u"Twins";
+    CBitVector originals;
+    for (int o = 0; o < c.originals; ++o) {
+      const UINT key = 5000 + static_cast<UINT>(o);
+      originals.Set(key);
+      // 150 is capped at 100; the lower scores sort after it.
+      query.Result().Add(key, std::vector<VXFileWnd::SResultEntry>{{150.0, 10 + key}, {40.0, 20 + key}, {90.0, 30 + key}});
+    }
+    query.SetOriginalsAndScope(&originals, nullptr);
+    ASSERT_TRUE(window->LoadQuery(query, 77));
+    EXPECT_EQ(window->GetKind(), VXFileWnd::eKindQuery);
+    EXPECT_EQ(window->GetRefId(), 77u);
+    ASSERT_EQ(window->GetGroups().size(), 1u);
+    const VXFileWndGroup* root = window->GetGroups().front();
+    EXPECT_EQ(root->m_nShow, VXFileWndGroup::eHidden);  // only its children are drawn
+    const bool oneGroup = c.flatten && c.originals == 1;
+    std::vector<const VXFileWndGroup*> groups;
+    if (oneGroup) {
+      groups.push_back(root);
+    } else {
+      ASSERT_EQ(root->Children().size(), static_cast<size_t>(c.originals));
+      for (const VXGroupBase* child : root->Children()) groups.push_back(static_cast<const VXFileWndGroup*>(child));
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+      const UINT key = 5000 + static_cast<UINT>(g);
+      const VXFileWndGroup* group = groups[g];
+      EXPECT_EQ(group->m_nKeyOid, key);
+      ASSERT_NE(group->GetKeyItem(), nullptr);
+      EXPECT_EQ(group->GetKeyItem()->m_nFileID, key);
+      EXPECT_NE(group->m_nFlags & VXFileWndGroup::eFlagKeyItem, 0u);
+      if (!oneGroup) EXPECT_NE(group->Name().Find(u"Fixture"), -1) << plat::ToUtf8(group->Name().GetString());
+      std::vector<UINT> expected = {10 + key, 30 + key, 20 + key};
+      if (c.flatten) expected.insert(expected.begin(), key);
+      ASSERT_EQ(ItemIds(group->m_items), expected);
+      EXPECT_EQ(group->m_items[c.flatten ? 1 : 0]->m_dScore, 100.0);
+      if (c.flatten) {
+        EXPECT_EQ(group->m_items[0]->m_dScore, 100.0);
+        EXPECT_NE(group->m_items[0]->m_nFlags & VXFileWndItem::eFlagKeyFile, 0u);
+      }
+    }
+  }
+}
+
+TEST_F(FileWndLoadTest, AReloadAfterARenameKeepsTopRowSelectionAndFocusAndAGoneFocusMovesOn) {
+  auto tree = FolderTree();
+  ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, true, 1, false, false));
+  const std::vector<UINT> before = ItemIds(window_->GetItems());
+  window_->EnsureRowVisible(window_->GetItems()[3001]->m_nRow);
+  const int top = window_->GetTopRow();
+  ASSERT_GT(top, 0);
+  window_->SelectFileIds({before[3000], before[3001], before[3005]});
+  window_->SetFocusItem(3001, true, false);
+  // File 2 (named IMG_9999) becomes the first by name.
+  CRKCatFile5 file;
+  ASSERT_EQ(engine_->GetFile(2, &file), 10001u);
+  file.Properties().Name = u"AAA.jpg";
+  ASSERT_EQ(engine_->SetFile(&file, false, 0), 10001u);
+  window_->Reload(false);
+  ASSERT_EQ(window_->GetItems().size(), kFiles);
+  EXPECT_EQ(window_->GetItems().front()->m_nFileID, 2u);
+  EXPECT_EQ(window_->GetTopRow(), top);
+  std::vector<UINT> selected;
+  window_->GetSelectedFileIds(selected);
+  EXPECT_EQ(selected, (std::vector<UINT>{before[3000], before[3001], before[3005]}));
+  ASSERT_GE(window_->GetFocus(), 0);
+  EXPECT_EQ(window_->GetItems()[window_->GetFocus()]->m_nFileID, before[3001]);
+
+  // The focused file gone from the set: the next in the old order takes the focus.
+  window_->GetFileGroup()->RemoveFile(before[3001]);
+  window_->Reload(false);
+  ASSERT_GE(window_->GetFocus(), 0);
+  EXPECT_EQ(window_->GetItems()[window_->GetFocus()]->m_nFileID, before[3002]);
+}
+
+TEST_F(FileWndLoadTest, EscapeStopsALongLoadAndPausesTheWindowWithNoRowsLeft) {
+  for (const bool flat : {true, false}) {
+    SCOPED_TRACE(flat);
+    host_.locked = false;
+    auto tree = FolderTree();
+    // Pressed before the load: the load's first look at the keys finds it.
+    ASSERT_TRUE(window_->PostMessage(WM_KEYDOWN, VK_ESCAPE, 0));
+    window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, flat, 1, false, false);
+    EXPECT_TRUE(window_->IsCancelled());
+    EXPECT_TRUE(window_->IsDisplayPaused());
+    EXPECT_TRUE(window_->GetItems().empty());
+    EXPECT_TRUE(window_->GetGroups().empty());
+    EXPECT_TRUE(window_->GetRows().empty());
+    EXPECT_TRUE(window_->IsRedrawOn());
+    EXPECT_TRUE(window_->IsWindowEnabled());
+    EXPECT_TRUE(engine_->UpdateQueue().IsEnableSet());
+  }
+}
+
+TEST_F(FileWndLoadTest, ASetAtTheFileCountLimitPausesTheWindowUnlessResumed) {
+  struct Case {
+    int limit;
+    bool paused;
+  };
+  for (const Case& c : {Case{10000, true}, Case{10001, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.limit);
+    host_.locked = false;
+    window_->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(c.limit);
+    auto tree = FolderTree();
+    window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, true, 1, false, false);
+    EXPECT_EQ(window_->IsDisplayPaused(), c.paused);
+    EXPECT_EQ(window_->GetItems().size(), c.paused ? 0u : kFiles);
+  }
+}
+
+TEST_F(FileWndLoadTest, AnExceptionAnywhereInTheLoadStillReenablesTheWindowAndItsRedraw) {
+  struct Case {
+    int where;
+    bool flat;
+  };
+  const Case cases[] = {{VXFileWnd::eProbeBuildStart, true},
+                        {VXFileWnd::eProbeFlatEntry, true},
+                        {VXFileWnd::eProbeGroup, false},
+                        {VXFileWnd::eProbeClosing, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    auto tree = FolderTree();
+    int thrown = 0;
+    window_->SetLoadProbeForTesting([&](int where) {
+      if (where != c.where) return;
+      ++thrown;
+      throw std::runtime_error("injected");
+    });
+    window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, c.flat, 1, false, false);
+    window_->SetLoadProbeForTesting({});
+    EXPECT_EQ(thrown, 1);
+    EXPECT_FALSE(window_->IsLoading());
+    EXPECT_TRUE(window_->IsRedrawOn());
+    EXPECT_TRUE(window_->IsWindowEnabled());
+    EXPECT_TRUE(engine_->UpdateQueue().IsEnableSet());
+    // The window loads again afterwards.
+    window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, true, 1, false, false);
+    EXPECT_EQ(window_->GetItems().size(), kFiles);
+  }
+}
+
+}  // namespace
