@@ -265,9 +265,12 @@ TEST_F(ScanTest, ARescanFindsTheSameChangesWhetherItLogsEachFileOrNot) {
   };
   EXPECT_EQ(withoutBeats(usual.progress.events), withoutBeats(logged.progress.events));
   // The preview cache's busy signal (520/1) comes when its statistics are
-  // counted again, in the background's time, not the scan's.
+  // counted again, in the background's time, not the scan's; the heartbeat
+  // reaches the event queue too.
   auto withoutCacheBusy = [](std::vector<engineobjecttest::PriorityQueue::SSeen> raised) {
-    std::erase_if(raised, [](const auto& e) { return e.group == 520 && e.code == 1; });
+    std::erase_if(raised, [](const auto& e) {
+      return (e.group == 520 && e.code == 1) || (e.group == 110 && e.code == 0 && e.data1 == 0);
+    });
     return raised;
   };
   EXPECT_EQ(withoutCacheBusy(usual.raised), withoutCacheBusy(logged.raised));
