@@ -218,6 +218,11 @@ TEST_F(ScanTest, ARescanFindsTheSameChangesWhetherItLogsEachFileOrNot) {
   WriteJpeg("many/added.jpg");
   std::filesystem::remove(Posix("many/img30.jpg"));
   std::filesystem::rename(Posix("case/Name.jpg"), Posix("case/NAME.jpg"));
+  // A folder's time is stamped with the clock when a file in it is updated
+  // and read from the disk when one is removed; it is reported changed when
+  // the two differ by half a second. Folder times long past make that so in
+  // both runs, however long the first one took.
+  for (const char* folder : {"", "many", "many/sub", "side", "case"}) SetTime(folder, std::chrono::seconds(0));
 
   struct SSeenRescan {
     SScanSeen progress;
