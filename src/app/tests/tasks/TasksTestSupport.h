@@ -62,10 +62,12 @@ inline void HideBusyPane(CMainFrame& frame) { frame.GetStatusBar()->FindPane(CMa
 // The program and its frame, and an engine over a catalogue of the given
 // files in three folders (folder 1 the top one, 2 and 3 below it; file n in
 // folder (n - 1) % 3 + 1), its cache folder in the test's folder, lent to
-// the application. shape changes each file's record before it is written.
+// the application. shape changes each file's record before it is written; a
+// family's tests add the texts and messages of their own.
 struct Catalogued {
-  explicit Catalogued(UINT fileCount = 0, const std::function<void(CRKCatFile5&)>& shape = {})
-      : framed(Strings(), Messages()) {
+  explicit Catalogued(UINT fileCount = 0, const std::function<void(CRKCatFile5&)>& shape = {},
+                      const std::string& moreStrings = {}, const std::string& moreMessages = {})
+      : framed(Strings() + moreStrings, Messages() + moreMessages) {
     ready = framed.ready;
     if (!ready || fileCount == 0) return;
     engine = std::make_unique<CRKEngine5>(&log, nullptr, &fs);
