@@ -260,14 +260,20 @@ bool CRKTaskGroup::RemoveDDDef(UINT nGroup, bool bKeepChildren) {
     if (!m_bHadDefinition) return false;
     TASKGROUPASSIGN_TRANSACTION(u"RemoveDDDef");
     if (!transaction.Begin()) return false;
+    // The record as it was before the deletion, which clears the root's
+    // flags itself: the undo gives them back from it.
+    CRKGroup5 record;
+    const bool read = m_pEngine->GetGroup(nGroup, &record) == kTaskGroupAssignSuccess;
     const bool deleted = grouper->DeleteGroupData(nGroup, bKeepChildren);
     if (deleted) {
       m_ids.push_back(nGroup);
-      CRKGroup5 record;
-      if (m_pEngine->GetGroup(nGroup, &record) == kTaskGroupAssignSuccess) {
+      if (read) {
         KeepBackup(record);
-        record.Flags() &= ~(CRKGroup5::eFlagDDRoot | CRKGroup5::eFlagSystem);
-        m_pEngine->SetGroup(&record, 2, 0);
+        CRKGroup5 now;
+        if (m_pEngine->GetGroup(nGroup, &now) == kTaskGroupAssignSuccess) {
+          now.Flags() &= ~(CRKGroup5::eFlagDDRoot | CRKGroup5::eFlagSystem);
+          m_pEngine->SetGroup(&now, 2, 0);
+        }
       }
       m_bCanUndo = true;
     }

@@ -4,12 +4,18 @@
 // line of text that a table of cases compares.
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "TasksTestSupport.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/catalog/VXDataGrouper.h"
+#include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
+#include "sq/RKSQLite.h"
 #include "win32/TextConv.h"
 
 namespace grouptaskstest {
@@ -46,6 +52,66 @@ inline std::string Name(CRKEngine5& engine, UINT id) {
   CRKGroup5 record;
   if (engine.GetGroup(id, &record) != 10001u) return "?" + std::to_string(id);
   return plat::ToUtf8(record.Name().GetString());
+}
+
+// The keyword tags (hierarchical keywords, IPTC keywords, dc:subject) under
+// their standard keys, put into the store's tables and into the store as a
+// load of the tag list would, each in a group of its own.
+inline void PutKeywordTags(CRKEngine5& engine) {
+  struct Spec {
+    UINT oid;
+    const char16_t* group;
+    const char16_t* id;
+    const char16_t* name;
+  };
+  const Spec specs[] = {{901, u"XMP::Lightroom", u"hierarchicalSubject", u"HierarchicalSubject"},
+                        {902, u"IPTC::ApplicationRecord", u"25", u"Keywords"},
+                        {903, u"XMP::dc", u"subject", u"Subject"}};
+  VXMetabase& store = engine.Metabase();
+  for (const Spec& spec : specs) {
+    CRKSQLite::CStatement group(&engine.DB());
+    ASSERT_EQ(group.Prepare(u"INSERT INTO md_tag_group (oid, src, id) VALUES (?1, 1, ?2)"), 0);
+    group.BindInt(1, spec.oid);
+    group.BindString(2, spec.group);
+    ASSERT_EQ(group.Execute(), 0);
+    CRKSQLite::CStatement row(&engine.DB());
+    ASSERT_EQ(row.Prepare(u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, "
+                          u"flags) VALUES (?1, 0, ?1, ?2, ?3, 0, 2, 'string', 0, 1, 2)"),
+              0);
+    row.BindInt(1, spec.oid);
+    row.BindString(2, spec.id);
+    row.BindString(3, spec.name);
+    ASSERT_EQ(row.Execute(), 0);
+    auto tag = std::make_shared<VXMetabase::STag>();
+    tag->oid = spec.oid;
+    tag->id = spec.id;
+    tag->tag = spec.name;
+    tag->flags = 2;
+    tag->groupId = spec.group;
+    VXMetabase::STagGroup entry;
+    entry.oid = spec.oid;
+    entry.src = VXMetabase::STagGroup::eSourceET;
+    entry.id = spec.group;
+    entry.tags[tag->Key(entry.id)] = tag;
+    store.AddGroupForTesting(entry);
+  }
+  store.PrepareStandardTagOids();
+}
+
+// The keyword tags and the keywords root's definition (one level over the
+// hierarchical keywords, case kept), which keyword categories need to write
+// their keywords; made before the keyword categories, since a new definition
+// empties the root.
+inline void DefineKeywordsRoot(CRKEngine5& engine) {
+  PutKeywordTags(engine);
+  VXDataGrouper::SData data;
+  data.flags = VXDataGrouper::SData::eKeywords;
+  VXDataGrouper::SLevel level;
+  level.tag = engine.Metabase().GetTagOid(mbslot::kHierarchicalKeywords);
+  level.flags = VXDataGrouper::SLevel::eEnabled | VXDataGrouper::SLevel::eTrimBlanks;
+  level.normalize = VXDataGrouper::SLevel::eNormNone;
+  data.levels.push_back(level);
+  EXPECT_TRUE(engine.DataGrouperManager()->SetGroupData(engine.GetKeywordsGroupOid(), data));
 }
 
 // A category made through the engine; its id.
