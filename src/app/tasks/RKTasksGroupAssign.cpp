@@ -45,11 +45,18 @@ void CRKTaskGroup::KeywordNoticeForFirst(const std::vector<UINT>& groups) const 
   }
 }
 
+// Only version masters start a chain: the chain is asked for them alone,
+// which is the same chain at a fraction of the cost for a large selection.
 CBitVector CRKTaskGroup::VersionsOf(const std::vector<UINT>& files) {
   CBitVector versions;
   const VXProperty* option = m_pEngine->VXPGetProperty(kOptionVersionPropagation);
   if (!option || option->GetInt() != 1 || files.empty()) return versions;
-  m_pEngine->RelationManager().GetVersionsChain(files, versions, kVersionMask, false, nullptr);
+  CRKRelationManager& relations = m_pEngine->RelationManager();
+  CBitVector masters;
+  if (!relations.GetMasterFiles(CBitVector(files), masters) || masters.IsEmpty()) return versions;
+  std::vector<UINT> starts;
+  masters.Convert(starts);
+  relations.GetVersionsChain(starts, versions, kVersionMask, false, nullptr);
   return versions;
 }
 
