@@ -291,10 +291,11 @@ TEST_F(FileWndLoadTest, MembersOfCollapsedStacksAndVersionsOfCollapsedMastersAre
                                   u"INSERT INTO rel_stack (rtype, toid, state) VALUES (20, 20, 1)"),
             0);
 
-  // The first sub-folder alone (files 1 to 100), and the whole tree.
+  // The first sub-folder alone (files 1 to 100, after a file the catalogue
+  // lacks, which makes no item), and the whole tree.
   auto whole = FolderTree();
   auto first = std::make_unique<NamedGroup>(u"S0", 100, 100);
-  std::vector<UINT> firstIds;
+  std::vector<UINT> firstIds = {kFiles + 7};
   for (UINT id = 1; id <= 100; ++id) firstIds.push_back(id);
   first->SetFiles(firstIds, 100.0);
   struct Case {
