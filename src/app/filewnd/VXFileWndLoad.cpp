@@ -83,6 +83,21 @@ class LoadItemMaker : public CRKCatalog::CFileVisitor {
   std::vector<std::unique_ptr<VXFileWndItem>>& m_items;
 };
 
+// The items of the entries' files, made from one visit of the catalogue (a
+// walk along it for many files: a look-up of each file in name order misses
+// the cache at every level of the catalogue's map); null where the visit
+// showed none, which the caller looks up alone.
+std::vector<std::unique_ptr<VXFileWndItem>> MakeLoadItems(
+    CRKEngine5* engine, const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
+  std::vector<std::unique_ptr<VXFileWndItem>> made(entries.size());
+  if (!engine) return made;
+  std::vector<UINT> ids(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
+  LoadItemMaker maker(made);
+  engine->Catalog().VisitFiles(ids, maker);
+  return made;
+}
+
 void Subtract(CBitVector& from, const CBitVector& bits) {
   for (UINT i = bits.NextSet(0); i != CBitVector::npos; i = bits.NextSet(i + 1))
     if (i < from.Size()) from.Clear(i);
@@ -344,15 +359,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->ID() = m_pGroup->ID();
     root->m_nKeyOid = m_pGroup->ID();
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
-    // The items made from one walk along the catalogue: a look-up of each
-    // file in name order misses the cache at every level of the catalogue's map.
-    std::vector<std::unique_ptr<VXFileWndItem>> made(entries.size());
-    if (engine) {
-      std::vector<UINT> entryIds(entries.size());
-      for (size_t i = 0; i < entries.size(); ++i) entryIds[i] = entries[i].FileId;
-      LoadItemMaker maker(made);
-      engine->Catalog().VisitFiles(entryIds, maker);  // a file it lacks is looked up alone below
-    }
+    std::vector<std::unique_ptr<VXFileWndItem>> made = MakeLoadItems(engine, entries);
     UINT number = 0;
     CRKCatFile5 file;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -447,11 +454,16 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       CRKStatusBarProgress::SetRange(static_cast<int>(entries.size()));
       CRKStatusBarProgress::Show(true);
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
+      std::vector<std::unique_ptr<VXFileWndItem>> made = MakeLoadItems(engine, entries);
       UINT number = 0;
       CRKCatFile5 file;
-      for (const SResultEntry& entry : entries) {
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const SResultEntry& entry = entries[i];
         ++number;
-        if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
+        if (!made[i]) {
+          if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
+          made[i] = std::make_unique<VXFileWndItem>(file);
+        }
         if (::GetTickCount64() >= nextCheck) {
           CRKStatusBarProgress::SetPos(static_cast<int>(number));
           if (IsEscapePending()) {
@@ -461,7 +473,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
           nextCheck += kGroupedCheckEveryMs;
         }
         AddLoadedItem(target, number, entry.FileId, entry.Score,
-                      m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid, file);
+                      m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid, std::move(made[i]));
       }
     }
   }

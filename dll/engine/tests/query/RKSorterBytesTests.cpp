@@ -298,7 +298,8 @@ TEST(RKSorterBytes, AwkwardNamesOrderAsTheComparisonUnderEveryNameKey) {
             EXPECT_EQ(both.bytesResult, 10001u) << label;
             EXPECT_TRUE(SorterBytesSame(both, w.Engine())) << label;
             // The numbers-in-names key (21) has no byte form.
-            const bool hasBytes = std::none_of(ordered.begin(), ordered.end(), [](const auto& k) { return k.Key == 21; });
+            const bool hasBytes =
+                std::none_of(ordered.begin(), ordered.end(), [](const auto& k) { return k.Key == 21; });
             const bool logical = std::any_of(ordered.begin(), ordered.end(), [](const auto& k) {
               return k.Key == 22 || k.Key == 25 || ((k.Key == 10 || k.Key == 20 || k.Key == 24) && k.CompareMode == 8);
             });

@@ -24,6 +24,7 @@ struct Run {
 };
 
 bool IsDigitAt(std::u16string_view s, size_t i) {
+  if (s[i] < 0x80) return s[i] >= u'0' && s[i] <= u'9';  // the only decimal digits in ASCII
   UChar32 c;
   U16_NEXT(s.data(), i, s.size(), c);
   return u_isdigit(c);
@@ -34,6 +35,11 @@ Run NextRun(std::u16string_view s, size_t& pos) {
   const size_t start = pos;
   const bool digits = IsDigitAt(s, pos);
   while (pos < s.size()) {
+    if (s[pos] < 0x80) {
+      if ((s[pos] >= u'0' && s[pos] <= u'9') != digits) break;
+      ++pos;
+      continue;
+    }
     size_t next = pos;
     UChar32 c;
     U16_NEXT(s.data(), next, s.size(), c);
@@ -139,11 +145,12 @@ DigitKeyRange DigitKeyRangeOf(const std::string& locale) {
   thread_local std::unordered_map<std::string, DigitKeyRange> ranges;
   const auto found = ranges.find(locale);
   if (found != ranges.end()) return found->second;
-  std::vector<std::pair<UChar32, UChar32>> digitRanges;
+  using CodePointRanges = std::vector<std::pair<UChar32, UChar32>>;
+  CodePointRanges digitRanges;
   u_enumCharTypes(
       [](const void* context, UChar32 start, UChar32 limit, UCharCategory type) -> UBool {
         if (type == U_DECIMAL_DIGIT_NUMBER)
-          static_cast<std::vector<std::pair<UChar32, UChar32>>*>(const_cast<void*>(context))->emplace_back(start, limit);
+          static_cast<CodePointRanges*>(const_cast<void*>(context))->emplace_back(start, limit);
         return true;
       },
       &digitRanges);
