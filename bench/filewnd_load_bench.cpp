@@ -89,11 +89,18 @@ int main(int argc, char** argv) {
     if (!testsupport::WriteCatalogFixture(db, kLoadBenchFiles, kLoadBenchFolders, 0,
                                           [](CRKCatFile5& file) { file.Properties().Name = LoadBenchName(file.Oid()).c_str(); }))
       return 4;
-    std::u16string sql = u"CREATE TABLE bench_names (name TEXT, id INTEGER); BEGIN;";
-    for (UINT id = 1; id <= kLoadBenchFiles; ++id)
-      sql += u"INSERT INTO bench_names VALUES ('" + LoadBenchName(id) + u"', " + plat::FromUtf8(std::to_string(id)) + u");";
-    sql += u"COMMIT;";
-    if (db.Execute(sql.c_str()) != 0) return 5;
+    // One prepared insert: a script of 100,000 statements is read again from each one on.
+    if (db.Execute(u"CREATE TABLE bench_names (name TEXT, id INTEGER); BEGIN;") != 0) return 5;
+    {
+      CRKSQLite::CStatement insert(&db);
+      if (insert.Prepare(u"INSERT INTO bench_names VALUES (?1, ?2)") != 0) return 5;
+      for (UINT id = 1; id <= kLoadBenchFiles; ++id) {
+        insert.BindString(1, LoadBenchName(id).c_str());
+        insert.BindInt(2, id);
+        if (insert.Execute() != 0) return 5;
+      }
+    }
+    if (db.Execute(u"COMMIT;") != 0) return 5;
   }
   if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return 6;
   CRKSortDefinition byName;

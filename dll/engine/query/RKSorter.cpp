@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <numeric>
@@ -763,14 +764,7 @@ constexpr size_t kSorterIdListRun = 500;
 // Whether the key has a byte form.
 bool SorterKeyHasBytes(const CRKSortDefinition::SSortKey& key) {
   switch (key.Key) {
-    case kSorterKeyName:
-    case kSorterKeyFileName:
-    case kSorterKeyBaseName:
-      return (static_cast<int>(key.CompareMode) & ~VXStringHelper::eCompareIgnoredBit) !=
-             VXStringHelper::eCompareLogical;
     case kSorterKeyNameNumbers:
-    case kSorterKeyNameLogical:
-    case kSorterKeyBaseNameLogical:
     case kSorterKeyFolder:
     case kSorterKeyFolderName:
     case kSorterKeyAdded:
@@ -809,6 +803,10 @@ bool SorterPutDouble(std::string& out, double v) {
   std::memcpy(&bits, &v, sizeof bits);
   SorterPutU64(out, (bits >> 63) ? ~bits : bits | (1ull << 63));
   return true;
+}
+
+bool SorterModeIsLogical(VXStringHelper::ECompareMode mode) {
+  return (static_cast<int>(mode) & ~VXStringHelper::eCompareIgnoredBit) == VXStringHelper::eCompareLogical;
 }
 
 void SorterPutUnits(std::string& out, std::u16string_view text) {
@@ -912,10 +910,22 @@ class SorterRecordReader : public CRKCatalog::CFileVisitor {
                      std::vector<SorterSlot>& slots)
       : m_keys(keys), m_arena(arena), m_slots(slots) {
     for (const auto& key : keys)
-      if (key.Key == kSorterKeyName || key.Key == kSorterKeyFileName || key.Key == kSorterKeyBaseName ||
-          key.Key == kSorterKeyExtension)
-        m_names = true;
+      if (KeyReadsName(key.Key)) m_names = true;
     if (m_names) m_nameSpans.resize(files);
+  }
+
+  static bool KeyReadsName(int key) {
+    switch (key) {
+      case kSorterKeyName:
+      case kSorterKeyFileName:
+      case kSorterKeyNameLogical:
+      case kSorterKeyExtension:
+      case kSorterKeyBaseName:
+      case kSorterKeyBaseNameLogical:
+        return true;
+      default:
+        return false;
+    }
   }
 
   void Visit(size_t index, const CRKCatFile5& file) override {
@@ -991,29 +1001,35 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
       return true;
     }
     if (reader.Failed()) return false;
+    std::unique_ptr<plat::LogicalKeyMaker> logical;
     for (size_t k = 0; k < keyCount; ++k) {
       const CRKSortDefinition::SSortKey& key = keys[k];
-      if (key.Key != kSorterKeyName && key.Key != kSorterKeyFileName && key.Key != kSorterKeyBaseName &&
-          key.Key != kSorterKeyExtension)
-        continue;
+      if (!SorterRecordReader::KeyReadsName(key.Key)) continue;
+      const bool whole = key.Key == kSorterKeyName || key.Key == kSorterKeyFileName || key.Key == kSorterKeyNameLogical;
+      const bool isLogical = key.Key == kSorterKeyNameLogical || key.Key == kSorterKeyBaseNameLogical ||
+                             (key.Key != kSorterKeyExtension && SorterModeIsLogical(key.CompareMode));
+      if (isLogical && !logical) logical = std::make_unique<plat::LogicalKeyMaker>();
       for (size_t i = 0; i < n; ++i) {
         const size_t start = arena.size();
         const std::u16string_view stored = reader.Name(i);
         std::u16string shown;
         if (plat::HasNameEscapes(stored)) shown = rklib::ShownNames(stored);
-        const std::u16string_view name = shown.empty() ? stored : std::u16string_view(shown);
-        bool made = true;
-        if (key.Key == kSorterKeyName || key.Key == kSorterKeyFileName) {
-          made = SorterPutText(arena, name, key.CompareMode);
-        } else {
-          const CString whole(name);
-          const CString extension = VXFileSystem::GetExtFromFileName(whole);
-          if (key.Key == kSorterKeyExtension)
+        std::u16string_view text = shown.empty() ? stored : std::u16string_view(shown);
+        if (!whole) {
+          const CString extension = VXFileSystem::GetExtFromFileName(CString(text));
+          if (key.Key == kSorterKeyExtension) {
             SorterPutUnits(arena, plat::FoldForCompare(extension.view()));
-          else
-            made = SorterPutText(arena, name.substr(0, name.size() - extension.GetLength()), key.CompareMode);
+            close(i, k, start);
+            continue;
+          }
+          text = text.substr(0, text.size() - extension.GetLength());
         }
-        if (!made) return false;
+        if (isLogical) {
+          // The logical comparison reads the texts as C strings.
+          if (!logical->Append(text.substr(0, text.find(u'\0')), arena)) return false;
+        } else if (!SorterPutText(arena, text, key.CompareMode)) {
+          return false;
+        }
         close(i, k, start);
       }
     }

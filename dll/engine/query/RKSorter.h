@@ -2,7 +2,8 @@
 // Orders the files of a list or a query result by a sort definition. Where
 // every key of the definition has one, each file's key is computed once as
 // bytes whose plain byte order is the key's order (texts as collation keys,
-// numbers and dates fixed-width), the values of all files read in one pass,
+// names in logical order as keys of their runs, numbers and dates
+// fixed-width), the values of all files read in one pass,
 // then one sort over compact records; otherwise one sort record per file,
 // built once, and a stable sort whose comparison walks the definition's keys
 // and touches no store. Both give the same order, ties included. Also orders

@@ -309,6 +309,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
                       const CBitVector* filterFiles);
   bool AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
                      const CRKCatFile5& file);
+  void AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
+                     std::unique_ptr<VXFileWndItem> item);
   void CollectHidden(const CBitVector& files);
   void NarrowToFind(CBitVector& files) const;
   void FocusNearestSaved(const SSavedView& saved, bool selectedAny);

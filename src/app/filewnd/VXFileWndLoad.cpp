@@ -6,9 +6,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "base/RKException.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
@@ -67,6 +70,33 @@ class CNamedFileGroup : public CRKFileGroup {
  public:
   void SetName(const CString& name) { m_strName = name; }
 };
+
+// Makes the item of each file the catalogue shows, at the file's index.
+class LoadItemMaker : public CRKCatalog::CFileVisitor {
+ public:
+  explicit LoadItemMaker(std::vector<std::unique_ptr<VXFileWndItem>>& items) : m_items(items) {}
+  void Visit(size_t index, const CRKCatFile5& file) override {
+    if (!m_items[index]) m_items[index] = std::make_unique<VXFileWndItem>(file);
+  }
+
+ private:
+  std::vector<std::unique_ptr<VXFileWndItem>>& m_items;
+};
+
+// The items of the entries' files, made from one visit of the catalogue (a
+// walk along it for many files: a look-up of each file in name order misses
+// the cache at every level of the catalogue's map); null where the visit
+// showed none, which the caller looks up alone.
+std::vector<std::unique_ptr<VXFileWndItem>> MakeLoadItems(
+    CRKEngine5* engine, const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
+  std::vector<std::unique_ptr<VXFileWndItem>> made(entries.size());
+  if (!engine) return made;
+  std::vector<UINT> ids(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
+  LoadItemMaker maker(made);
+  engine->Catalog().VisitFiles(ids, maker);
+  return made;
+}
 
 void Subtract(CBitVector& from, const CBitVector& bits) {
   for (UINT i = bits.NextSet(0); i != CBitVector::npos; i = bits.NextSet(i + 1))
@@ -140,9 +170,21 @@ void VXFileWnd::CollectHidden(const CBitVector& files) {
   m_hidden.Reset();
   CRKEngine5* engine = LoadEngine();
   if (!engine || files.IsEmpty()) return;
+  CRKRelationManager& relations = engine->RelationManager();
+  // Only the tops and members of stacks hide files or are hidden: the files
+  // narrowed to them (most sets hold none) give the same answer, without a
+  // table of every file for the query.
   std::vector<UINT> ids;
-  files.Convert(ids);
-  engine->RelationManager().StackGetStackedAndCollapsed(m_hidden, &ids, false);
+  CBitVector inStacks, members;
+  if (relations.StackGetTops(inStacks) && relations.StackGetElems(members)) {
+    inStacks |= members;
+    inStacks &= files;
+    if (inStacks.IsEmpty()) return;
+    inStacks.Convert(ids);
+  } else {
+    files.Convert(ids);
+  }
+  relations.StackGetStackedAndCollapsed(m_hidden, &ids, false);
 }
 
 void VXFileWnd::NarrowToFind(CBitVector& files) const {
@@ -151,7 +193,13 @@ void VXFileWnd::NarrowToFind(CBitVector& files) const {
 
 bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
                               const CRKCatFile5& file) {
-  auto item = std::make_unique<VXFileWndItem>(file);
+  AddLoadedItem(target, position, fileId, score, keyFile, std::make_unique<VXFileWndItem>(file));
+  return true;
+}
+
+// Takes the item made of the file's record.
+void VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
+                              std::unique_ptr<VXFileWndItem> item) {
   item->m_nPosition = position;
   item->m_nItemId = m_nNextItemId++;
   item->m_nFileID = fileId;
@@ -162,7 +210,6 @@ bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
   item->Refresh();  // prepared against the painter when its row is drawn
   target->m_items.push_back(item.get());
   m_items.push_back(item.release());
-  return true;
 }
 
 // ---- LoadGroup
@@ -312,19 +359,24 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->ID() = m_pGroup->ID();
     root->m_nKeyOid = m_pGroup->ID();
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
+    std::vector<std::unique_ptr<VXFileWndItem>> made = MakeLoadItems(engine, entries);
     UINT number = 0;
     CRKCatFile5 file;
-    for (const SResultEntry& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const SResultEntry& entry = entries[i];
       ++number;
       if (number % kFlatEscapeEvery == 0 && IsEscapePending()) {
         m_bCancel = true;
         break;
       }
       RunLoadProbe(eProbeFlatEntry);
-      if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
+      if (!made[i]) {
+        if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
+        made[i] = std::make_unique<VXFileWndItem>(file);
+      }
       if (number % kFlatProgressEvery == 0) CRKStatusBarProgress::SetPos(static_cast<int>(number));
       AddLoadedItem(root.get(), number, entry.FileId, entry.Score,
-                    m_nKind == eKindQuery && entry.FileId == m_pGroup->Oid(), file);
+                    m_nKind == eKindQuery && entry.FileId == m_pGroup->Oid(), std::move(made[i]));
     }
     if (root->Children().empty() && root->m_items.empty()) root->m_nShow = VXFileWndGroup::eHidden;
   } else {
@@ -402,11 +454,16 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       CRKStatusBarProgress::SetRange(static_cast<int>(entries.size()));
       CRKStatusBarProgress::Show(true);
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
+      std::vector<std::unique_ptr<VXFileWndItem>> made = MakeLoadItems(engine, entries);
       UINT number = 0;
       CRKCatFile5 file;
-      for (const SResultEntry& entry : entries) {
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const SResultEntry& entry = entries[i];
         ++number;
-        if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
+        if (!made[i]) {
+          if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
+          made[i] = std::make_unique<VXFileWndItem>(file);
+        }
         if (::GetTickCount64() >= nextCheck) {
           CRKStatusBarProgress::SetPos(static_cast<int>(number));
           if (IsEscapePending()) {
@@ -416,7 +473,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
           nextCheck += kGroupedCheckEveryMs;
         }
         AddLoadedItem(target, number, entry.FileId, entry.Score,
-                      m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid, file);
+                      m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid, std::move(made[i]));
       }
     }
   }

@@ -282,6 +282,27 @@ UCollator* CollatorFor(const std::string& icuLocale, bool ignoreCase) {
 
 int32_t IcuLength(size_t n) { return static_cast<int32_t>(std::min<size_t>(n, INT32_MAX)); }
 
+// Appends the collator's sort key of the text, its closing zero kept or not.
+void AppendSortKey(UCollator* coll, std::u16string_view text, bool keepZero, std::string& out) {
+  const size_t start = out.size();
+  // Most keys fit a first guess; the call tells the whole length otherwise.
+  size_t room = text.size() * 4 + 16;
+  for (;;) {
+    out.resize(start + room);
+    const int32_t needed = ucol_getSortKey(coll, text.data(), IcuLength(text.size()),
+                                           reinterpret_cast<uint8_t*>(out.data() + start), IcuLength(room));
+    if (needed <= 0) {
+      out.resize(start);
+      return;
+    }
+    if (static_cast<size_t>(needed) <= room) {
+      out.resize(start + static_cast<size_t>(needed) - (keepZero ? 0 : 1));
+      return;
+    }
+    room = static_cast<size_t>(needed);
+  }
+}
+
 }  // namespace
 
 namespace plat::detail {
@@ -319,6 +340,14 @@ int IcuCollate(const std::string& icuLocale, bool ignoreCase, std::u16string_vie
     default:
       return 0;
   }
+}
+
+bool IcuSortKey(const std::string& icuLocale, bool ignoreCase, std::u16string_view text, std::string& out) {
+  UCollator* coll = CollatorFor(icuLocale, ignoreCase);
+  if (!coll) return false;
+  const size_t start = out.size();
+  AppendSortKey(coll, text, true, out);
+  return out.size() > start;
 }
 
 int CollateCurrent(std::u16string_view a, std::u16string_view b, bool ignoreCase) {
@@ -410,23 +439,7 @@ void plat::AppendCollationKey(std::u16string_view text, bool ignoreCase, std::st
   if (loc->icuLocale.empty()) return ordinal();
   UCollator* coll = CollatorFor(loc->icuLocale, ignoreCase);
   if (!coll) return ordinal();
-  const size_t start = out.size();
-  // Most keys fit a first guess; the call tells the whole length otherwise.
-  size_t room = text.size() * 4 + 16;
-  for (;;) {
-    out.resize(start + room);
-    const int32_t needed = ucol_getSortKey(coll, text.data(), IcuLength(text.size()),
-                                           reinterpret_cast<uint8_t*>(out.data() + start), IcuLength(room));
-    if (needed <= 0) {
-      out.resize(start);
-      return;
-    }
-    if (static_cast<size_t>(needed) <= room) {
-      out.resize(start + static_cast<size_t>(needed) - 1);  // without its closing zero byte
-      return;
-    }
-    room = static_cast<size_t>(needed);
-  }
+  AppendSortKey(coll, text, false, out);
 }
 
 int iswdigit(char16_t c) { return u_isdigit(c) ? 1 : 0; }

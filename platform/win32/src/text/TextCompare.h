@@ -14,6 +14,10 @@ int CompareFolded(std::u16string_view a, std::u16string_view b);
 int CollateCurrent(std::u16string_view a, std::u16string_view b, bool ignoreCase);
 // By an ICU collator of the given locale id, cached per thread; ordinal when ICU cannot open it.
 int IcuCollate(const std::string& icuLocale, bool ignoreCase, std::u16string_view a, std::u16string_view b);
+// Appends the text's sort key under the collator IcuCollate uses, with its
+// closing zero byte (no other byte of a key is zero), so keys put one after
+// another still order as their texts; false, nothing appended, without one.
+bool IcuSortKey(const std::string& icuLocale, bool ignoreCase, std::u16string_view text, std::string& out);
 // The ICU locale id of the user's locale: LC_ALL, else LANG ("de_DE.UTF-8" -> "de_DE"),
 // "en_US" when neither names a locale ICU has data for.
 std::string UserIcuLocale();

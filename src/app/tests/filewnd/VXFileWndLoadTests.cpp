@@ -2,9 +2,11 @@
 // against their ids (file n is IMG_<10001-n>), so that the name sort shows:
 // folder and category trees flat and grouped, query results with their
 // originals, a reload keeping the view, Escape, the file-count pause and
-// the closing steps after an exception at each point of the load.
+// the closing steps after an exception at each point of the load, and the
+// members of collapsed stacks left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKSortDefinition.h"
@@ -273,6 +276,51 @@ TEST_F(FileWndLoadTest, ASetAtTheFileCountLimitPausesTheWindowUnlessResumed) {
     window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, true, 1, false, false);
     EXPECT_EQ(window_->IsDisplayPaused(), c.paused);
     EXPECT_EQ(window_->GetItems().size(), c.paused ? 0u : kFiles);
+  }
+}
+
+TEST_F(FileWndLoadTest, MembersOfCollapsedStacksAndVersionsOfCollapsedMastersAreLeftOut) {
+  CRKRelationManager& relations = engine_->RelationManager();
+  UINT collapsed = 0, expanded = 0;
+  ASSERT_TRUE(relations.StackStackFiles({5, 6, 7}, 5, &collapsed));
+  ASSERT_TRUE(relations.StackExpand(collapsed, eRelationStack, false));
+  ASSERT_TRUE(relations.StackStackFiles({8, 9}, 8, &expanded));
+  ASSERT_TRUE(relations.StackExpand(expanded, eRelationStack, true));
+  // File 20 a master with version 5003, far outside its folder, collapsed.
+  ASSERT_EQ(engine_->DB().Execute(u"INSERT INTO rel_rel (moid, loid, def, rtype) VALUES (20, 5003, 1, 20);"
+                                  u"INSERT INTO rel_stack (rtype, toid, state) VALUES (20, 20, 1)"),
+            0);
+
+  // The first sub-folder alone (files 1 to 100, after a file the catalogue
+  // lacks, which makes no item), and the whole tree.
+  auto whole = FolderTree();
+  auto first = std::make_unique<NamedGroup>(u"S0", 100, 100);
+  std::vector<UINT> firstIds = {kFiles + 7};
+  for (UINT id = 1; id <= 100; ++id) firstIds.push_back(id);
+  first->SetFiles(firstIds, 100.0);
+  struct Case {
+    CRKFileGroup* set;
+    UINT files;
+  };
+  const Case cases[] = {{first.get(), 100}, {whole.get(), kFiles}};
+  for (const Case& c : cases) {
+    // What the relations answer for every file of the set.
+    std::vector<UINT> all;
+    for (UINT id = 1; id <= c.files; ++id) all.push_back(id);
+    CBitVector expected;
+    ASSERT_TRUE(relations.StackGetStackedAndCollapsed(expected, &all, false));
+    std::vector<UINT> hidden;
+    expected.Convert(hidden);
+    ASSERT_EQ(hidden, (std::vector<UINT>{6, 7, 5003})) << c.files;
+    for (const bool flat : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.files << " files, flat " << flat);
+      ASSERT_TRUE(window_->LoadGroup(c.set, VXFileWnd::eKindFolder, flat, 1, false, false));
+      EXPECT_EQ(window_->GetHidden(), expected);
+      const std::vector<UINT> shown = ItemIds(window_->GetItems());
+      EXPECT_EQ(shown.size(), c.files - (c.files == kFiles ? 3u : 2u));
+      for (const UINT id : {6u, 7u, 5003u}) EXPECT_EQ(std::count(shown.begin(), shown.end(), id), 0) << id;
+      for (const UINT id : {5u, 8u, 9u, 20u}) EXPECT_EQ(std::count(shown.begin(), shown.end(), id), 1) << id;
+    }
   }
 }
 
