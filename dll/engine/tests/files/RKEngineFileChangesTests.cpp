@@ -15,6 +15,7 @@
 
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
 #include "dll/engine/tests/support/CatalogChangesSupport.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "dll/engine/tests/support/TimelineTestSupport.h"
 #include "engine/core/RKURI.h"
 #include "engine/catalog/RKGroup5.h"
@@ -415,6 +416,13 @@ TEST(EngineFiles, ACopyStampedInItsFirstStoreLeavesWhatAStampedCopyLeaves) {
     SResult out;
     FilesDatabase db;
     CRKEngine5& engine = db.Engine();
+    // The queue's workers make the fixture's thumbnails in the background's
+    // time, in batches as the machine allows: none run while the two copies
+    // are compared event by event.
+    CRKEngineUpdateQueue& background = engine.UpdateQueue();
+    EXPECT_EQ(background.Stop(), 10001u);
+    background.SetStartsWorkersForTesting(false);
+    EXPECT_EQ(background.Start(), 10001u);
     const UINT source = db.Id(u"a.jpg", db.Files());
     if (c.transforms) db.GiveTransforms(source);
     if (c.cacheImage) {
