@@ -6,8 +6,8 @@
 
 #include "base/BitVector.h"
 #include "base/RKJSONString.h"
-#include "base/VXCharConvert.h"
 #include "base/VXLI.h"
+#include "webservices/http/RKWSJSONWriter.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -17,20 +17,9 @@ constexpr const char16_t* kJSONNodeLineEnd = u"\r\n";
 
 CString JSONNodeName(LPCTSTR name) { return name ? CString(name) : CString(); }
 
-// The shortest text that reads back to the same double: six fixed decimals
-// would write 1e-7 as 0.000000 and lose digits of every coordinate. Written
-// without the locale, so the point is always "."; "nan" or "inf" would be no
-// JSON, so a value that is not finite is null.
-CString JSONNodeDouble(double value) {
-  if (!std::isfinite(value)) return CString(u"null");
-  char text[32];
-  const auto written = std::to_chars(text, text + sizeof text, value);
-  std::u16string out(text, written.ptr);
-  // A whole value keeps a fraction: readers that tell integers apart read
-  // "35" as one, not as the double it is.
-  if (out.find_first_of(u".e") == std::u16string::npos) out += u".0";
-  return CString(out.c_str());
-}
+CString JSONNodeWiden(const std::string& ascii) { return CString(std::u16string(ascii.begin(), ascii.end())); }
+
+CString JSONNodeDouble(double value) { return JSONNodeWiden(CRKWSJSONWriter::DoubleText(value)); }
 
 // A whole number in decimal, without the formatter: records hold several each.
 template <typename T>
@@ -40,43 +29,8 @@ CString JSONNodeInteger(T value) {
   return CString(std::u16string(text, written.ptr).c_str());
 }
 
-// Digits of a number, at least width of them, at the end of out.
-void JSONNodeDigits(std::u16string& out, unsigned value, int width) {
-  char16_t digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char16_t>(u'0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (int i = count; i < width; ++i) out += u'0';
-  while (count > 0) out += digits[--count];
-}
-
-// Written digit by digit from one conversion of the date: a page of records
-// holds a date in each, and a formatter's parse of the pattern costs more
-// than the date.
 CString JSONNodeDate(const COleDateTime& value, VXJSONNode::EDateFormat format) {
-  // A value that is not a valid date has no fields to write: it is written empty.
-  SYSTEMTIME t{};
-  if (value.GetStatus() != COleDateTime::valid || value.GetYear() < 0 || !value.GetAsSystemTime(t)) return CString();
-  std::u16string out;
-  out.reserve(20);
-  if (format != VXJSONNode::TimeOnly) {
-    JSONNodeDigits(out, t.wYear, 4);
-    out += u'-';
-    JSONNodeDigits(out, t.wMonth, 2);
-    out += u'-';
-    JSONNodeDigits(out, t.wDay, 2);
-  }
-  if (format == VXJSONNode::DateTime) out += u'T';
-  if (format != VXJSONNode::DateOnly) {
-    JSONNodeDigits(out, t.wHour, 2);
-    out += u':';
-    JSONNodeDigits(out, t.wMinute, 2);
-    out += u':';
-    JSONNodeDigits(out, t.wSecond, 2);
-  }
-  return CString(out.c_str());
+  return JSONNodeWiden(CRKWSJSONWriter::DateText(value, format));
 }
 
 std::vector<UINT> JSONNodeBits(const CBitVector& bits) {
@@ -164,10 +118,52 @@ CString VXJSONNode::AsString(int indent) const {
   return out;
 }
 
-// The base library's converter writes U+FFFD for an unpaired surrogate, so
-// a name read from disk cannot cut the reply; the written text holds no NUL
-// (it is escaped), where the converter would stop.
-std::string VXJSONNode::AsStringUTF8() const { return VXCharConvert::ToUTF8(AsString(0)); }
+// Written straight to UTF-8: a reply of a thousand records built as UTF-16
+// and converted went through two copies of every byte.
+std::string VXJSONNode::AsStringUTF8() const {
+  std::string out;
+  CRKWSJSONWriter writer(out);
+  WriteTo(writer, NameIfAny);
+  return out;
+}
+
+VXJSONNode::Ptr VXJSONNode::Written(LPCTSTR name, std::string utf8, int writtenAt) {
+  auto node = std::make_shared<VXJSONNode>(name, TypeWritten);
+  node->m_written = std::move(utf8);
+  node->m_writtenAt = writtenAt;
+  return node;
+}
+
+// The same layout as the UTF-16 writer below, member for member.
+void VXJSONNode::WriteTo(CRKWSJSONWriter& out, ENameRule names) const {
+  if (names == NameAlways || (names == NameIfAny && !m_name.IsEmpty())) out.Key(m_name.view());
+  switch (static_cast<DWORD>(m_type)) {
+    case TypeString: out.String(m_value.view()); break;
+    case TypeLiteral:
+    case 5: out.Literal(m_value.view()); break;
+    case TypeObject:
+      out.BeginObject();
+      for (const Ptr& child : m_elements) child->WriteTo(out, NameAlways);
+      out.End();
+      break;
+    case TypeArray:
+      out.BeginArray();
+      for (const Ptr& child : m_elements) {
+        if (child->m_type == TypeObject && !child->m_name.IsEmpty()) {
+          out.BeginObject();
+          child->WriteTo(out, NameAlways);
+          out.End();
+        } else {
+          child->WriteTo(out, NameNever);
+        }
+      }
+      out.End();
+      break;
+    case TypeIdArray: out.Ids(m_ids); break;
+    case TypeWritten: out.Written(m_written, m_writtenAt); break;
+    default: out.Null(); break;  // null, or an unknown type: a member must still have a value
+  }
+}
 
 void VXJSONNode::WriteTo(CString& out, int indent, ENameRule names) const {
   JSONNodeTabs(out, indent);
@@ -203,6 +199,12 @@ void VXJSONNode::WriteTo(CString& out, int indent, ENameRule names) const {
       }
       out += u"]";
       break;
+    case TypeWritten: {
+      std::string moved;
+      CRKWSJSONWriter::AppendReindented(moved, m_written, m_writtenAt, indent);
+      out += CString(plat::FromUtf8(moved));
+      break;
+    }
     default: out += u"null"; break;  // an unknown type: a member must still have a value
   }
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The writer of every JSON reply: a handler builds a tree of nodes, asks the
-// root for AsStringUTF8 and sends the bytes. Numbers, dates and colours are
+// root for AsStringUTF8 and sends the bytes (written through
+// CRKWSJSONWriter, RKWSJSONWriter.h, straight to UTF-8; AsString gives the
+// same text in UTF-16). A large part such as a page of file records can be
+// written through that writer alone and hung in the tree as one node. Numbers, dates and colours are
 // formatted when a node is built or set, in the invariant locale, so the
 // text never depends on the user's locale. The text is indented with tabs
 // (at most 100) and ends its lines with CR LF.
@@ -25,6 +28,7 @@
 #include "win32/WinTypes.h"
 
 class CBitVector;
+class CRKWSJSONWriter;
 
 class RKWS_API VXJSONNode {
  public:
@@ -35,6 +39,8 @@ class RKWS_API VXJSONNode {
     TypeObject = 3,
     TypeArray = 4,
     TypeIdArray = 6,
+    // A value already written as UTF-8 JSON (Written below).
+    TypeWritten = 7,
   };
   enum EDateFormat : DWORD { DateOnly = 0, TimeOnly = 1, DateTime = 2 };
   enum EColorFormat : DWORD { ColorHex = 0, ColorRGBA = 1 };
@@ -60,6 +66,10 @@ class RKWS_API VXJSONNode {
   VXJSONNode(LPCTSTR name, const std::vector<UINT>& ids);
   VXJSONNode(LPCTSTR name, const CBitVector& ids);
   VXJSONNode(LPCTSTR name, const std::vector<CString>& texts);
+
+  // A value CRKWSJSONWriter wrote with eAfterName at depth writtenAt; it is
+  // indented anew wherever it lands in the tree.
+  static Ptr Written(LPCTSTR name, std::string utf8, int writtenAt);
 
   VXJSONNode(const VXJSONNode& other) = default;
   VXJSONNode& operator=(const VXJSONNode& other) = default;
@@ -103,6 +113,7 @@ class RKWS_API VXJSONNode {
   // array element's never.
   enum ENameRule { NameIfAny, NameAlways, NameNever };
   void WriteTo(CString& out, int indent, ENameRule names) const;
+  void WriteTo(CRKWSJSONWriter& out, ENameRule names) const;
   void WriteChildren(CString& out, int indent, bool wrapNamedObjects) const;
 
   EType m_type;
@@ -110,4 +121,6 @@ class RKWS_API VXJSONNode {
   CString m_value;
   std::vector<Ptr> m_elements;
   std::vector<UINT> m_ids;
+  std::string m_written;
+  int m_writtenAt = 0;
 };

@@ -14,6 +14,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
+#include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "webservices/caches/RKWSCategoryCache.h"
 #include "webservices/caches/RKWSEventDelegate.h"
@@ -35,6 +36,10 @@
 namespace {
 
 constexpr const char16_t* kServiceProductVersion = u"17,1,6";
+// How much of the catalogue file the request threads' handles read through
+// a memory map: after each request a handle gives its cache pages back, and
+// read through the map the next request finds them without a copy.
+constexpr ULONGLONG kServiceMappedReadBytes = 1ull << 30;
 constexpr const char16_t* kServiceAppDataSubfolder = u"Quelltar\\Velmora\\RKWS\\";
 constexpr const char16_t* kServiceSettingsTable = u"settings";
 constexpr const char16_t* kServiceServerTable = u"RKWS";
@@ -143,6 +148,7 @@ bool COrvidaWebServices::Start(const SSettings& settings) {
   }
   m_maintenance.store(false, std::memory_order_release);
   if (!OpenAppDataFolder() || !FindSchemaFile() || !OpenStores()) return false;
+  if (m_engine) m_engine->DB().SetMappedReadBytes(kServiceMappedReadBytes);
   MakeServerInstanceId();
   if (!MakeTokenKey()) return false;
   FillAllFiles();

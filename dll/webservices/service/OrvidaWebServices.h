@@ -51,6 +51,7 @@ class CRKEngine5;
 class CRKSortDefinition;
 class CRKWSDBiagDelegate;
 class CRKWSEventDelegate;
+class CRKWSJSONWriter;
 class CRKWSProcessMonitor;
 class CRKWSRequestInfo;
 class CRKWSSessionDelegate;
@@ -940,7 +941,7 @@ class RKWS_API COrvidaWebServices : public CObject {
   // from there, as JSONFileHistory writes it.
   std::shared_ptr<COrvidaWebServicesHistoryPage> FilesHistoryPage(CRKWSRequestInfo* request,
                                                                   const std::vector<UINT>& fileIds);
-  void JSONFileHistory(COrvidaWebServicesHistoryPage& page, UINT fileId, std::shared_ptr<VXJSONNode>& fileNode);
+  void JSONFileHistory(COrvidaWebServicesHistoryPage& page, UINT fileId, CRKWSJSONWriter& record);
   // The steps of JSONFiles, in order; each false after its error reply.
   // The ids a stack hides left out when "removestacked" asks; the count hidden.
   UINT FilesRemoveStacked(CRKWSRequestInfo* request, FileIdList& ids);
@@ -955,8 +956,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   bool FilesPrepare(CRKWSRequestInfo* request, const std::vector<UINT>& ids, COrvidaWebServicesFilesPage& page);
   bool FilesRecords(CRKWSRequestInfo* request, const std::vector<UINT>& ids, size_t start,
                     COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply);
-  std::shared_ptr<VXJSONNode> FilesRecord(CRKWSRequestInfo* request, UINT id, const CRKCatFile5& file, size_t index,
-                                          COrvidaWebServicesFilesPage& page);
+  // A record written straight to UTF-8: a node a key cost a quarter of a page's time.
+  void FilesRecord(UINT id, const CRKCatFile5& file, size_t index, COrvidaWebServicesFilesPage& page,
+                   CRKWSJSONWriter& out);
 
   // ---- folder and category records (OrvidaWebServicesJSONTrees.cpp). Each
   // appends the record of one node to the array, and as "fields" and

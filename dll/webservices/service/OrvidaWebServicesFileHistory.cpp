@@ -12,6 +12,7 @@
 
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKFileHistory.h"
+#include "webservices/http/RKWSJSONWriter.h"
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
@@ -68,21 +69,23 @@ class FileHistoryUsers {
   std::map<__int64, CString> m_names;
 };
 
-std::shared_ptr<VXJSONNode> FileHistoryEventNode(const CRKFileHistoryEvent::SData& data, const FileHistoryFields& f,
-                                                 FileHistoryUsers& users) {
-  auto event = std::make_shared<VXJSONNode>(u"event", VXJSONNode::TypeObject);
-  auto add = [&event](const std::shared_ptr<VXJSONNode>& node) { event->AddElement(node); };
+// An event is a named object in an array: written wrapped in a nameless one, as the tree writes it.
+void FileHistoryWriteEvent(const CRKFileHistoryEvent::SData& data, const FileHistoryFields& f, FileHistoryUsers& users,
+                           CRKWSJSONWriter& out) {
+  out.BeginObject();
+  out.Key(u"event").BeginObject();
   if (f.Wants(u"type")) {
-    add(std::make_shared<VXJSONNode>(u"type", static_cast<LONG>(data.type)));
-    add(std::make_shared<VXJSONNode>(u"name", FileHistoryTypeNameOf(data.type)));
+    out.Key(u"type").Int(data.type);
+    out.Key(u"name").String(FileHistoryTypeNameOf(data.type));
   }
-  if (f.Wants(u"id")) add(std::make_shared<VXJSONNode>(u"id", data.oid));
-  if (f.Wants(u"id2")) add(std::make_shared<VXJSONNode>(u"id2", data.oid2));
-  if (f.Wants(u"datetime")) add(std::make_shared<VXJSONNode>(u"dateTime", data.ts, VXJSONNode::DateTime));
-  if (f.Wants(u"title")) add(std::make_shared<VXJSONNode>(u"title", data.title));
-  if (f.Wants(u"text")) add(std::make_shared<VXJSONNode>(u"text", data.tdata));
-  if (f.Wants(u"user")) add(std::make_shared<VXJSONNode>(u"user", users.Name(data.userid)));
-  return event;
+  if (f.Wants(u"id")) out.Key(u"id").UInt(data.oid);
+  if (f.Wants(u"id2")) out.Key(u"id2").UInt(data.oid2);
+  if (f.Wants(u"datetime")) out.Key(u"dateTime").Date(data.ts, VXJSONNode::DateTime);
+  if (f.Wants(u"title")) out.Key(u"title").String(data.title.view());
+  if (f.Wants(u"text")) out.Key(u"text").String(data.tdata.view());
+  if (f.Wants(u"user")) out.Key(u"user").String(users.Name(data.userid).view());
+  out.End();
+  out.End();
 }
 
 }  // namespace
@@ -105,13 +108,13 @@ struct COrvidaWebServicesHistoryPage {
 
 namespace {
 
+// The "history" array, the value of its member.
 void FileHistoryWrite(COrvidaWebServicesHistoryPage& page, const std::vector<CRKFileHistoryEvent>* events,
-                      std::shared_ptr<VXJSONNode>& fileNode) {
-  auto history = std::make_shared<VXJSONNode>(u"history", VXJSONNode::TypeArray);
+                      CRKWSJSONWriter& out) {
+  out.BeginArray();
   if (events)
-    for (const CRKFileHistoryEvent& event : *events)
-      history->AddElement(FileHistoryEventNode(event.Data(), page.fields, page.users));
-  fileNode->AddElement(history);
+    for (const CRKFileHistoryEvent& event : *events) FileHistoryWriteEvent(event.Data(), page.fields, page.users, out);
+  out.End();
 }
 
 }  // namespace
@@ -123,7 +126,11 @@ bool COrvidaWebServices::JSONFileHistory(CRKWSRequestInfo* request, UINT fileId,
   std::vector<CRKFileHistoryEvent> events;
   CRKFileHistory* store = m_engine->FileHistory();
   const bool read = store && store->GetHistory(fileId, events, false, nullptr);
-  FileHistoryWrite(page, read ? &events : nullptr, fileNode);
+  // Written as a page's records write it, and hung in the tree whole.
+  std::string text;
+  CRKWSJSONWriter out(text, 1, CRKWSJSONWriter::eAfterName);
+  FileHistoryWrite(page, read ? &events : nullptr, out);
+  fileNode->AddElement(VXJSONNode::Written(u"history", std::move(text), 1));
   return true;
 }
 
@@ -138,8 +145,8 @@ std::shared_ptr<COrvidaWebServicesHistoryPage> COrvidaWebServices::FilesHistoryP
   return page;
 }
 
-void COrvidaWebServices::JSONFileHistory(COrvidaWebServicesHistoryPage& page, UINT fileId,
-                                         std::shared_ptr<VXJSONNode>& fileNode) {
+void COrvidaWebServices::JSONFileHistory(COrvidaWebServicesHistoryPage& page, UINT fileId, CRKWSJSONWriter& record) {
   const auto found = page.events.find(fileId);
-  FileHistoryWrite(page, found != page.events.end() ? &found->second : nullptr, fileNode);
+  record.Key(u"history");
+  FileHistoryWrite(page, found != page.events.end() ? &found->second : nullptr, record);
 }

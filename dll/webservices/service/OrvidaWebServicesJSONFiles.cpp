@@ -30,6 +30,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKSortDefinition.h"
 #include "webservices/caches/RKWSRelationCache.h"
+#include "webservices/http/RKWSJSONWriter.h"
 #include "webservices/http/RKWSRequestInfo.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/imagecache/RKWSImageCache.h"
@@ -48,6 +49,11 @@ constexpr DWORD kJSONFilesVersionMaster = 0x1;
 constexpr DWORD kJSONFilesVersionOfMaster = 0x2;
 constexpr DWORD kJSONFilesMasterCollapsed = 0x400;
 constexpr DWORD kJSONFilesLabelColorUsed = 0x1;
+// The depth the "files" array is written at: that of a member of the reply's
+// root, where most listings put it (elsewhere the tree indents it anew).
+constexpr int kJSONFilesDepth = 1;
+// How many stack states "removestacked" asks the relation cache for at once.
+constexpr size_t kJSONFilesStackChunk = 1000;
 
 // The keys of a record, in the order of their names below.
 enum class JSONFilesKey {
@@ -145,34 +151,32 @@ struct JSONFilesVariables {
   }
   void Close() { expander.reset(); }
 
-  void Write(UINT file, VXJSONNode& record) {
+  void Write(UINT file, CRKWSJSONWriter& record) {
     if (!expander) return;
     expander->SetFile(file);
     for (const auto& [name, text] : templates) {
       CString out;
-      if (expander->Expand(text, out, escape))
-        record.AddElement(std::make_shared<VXJSONNode>(name.GetString(), out));
+      if (expander->Expand(text, out, escape)) record.Key(name.view()).String(out.view());
     }
   }
 };
 
 // One tag's values for a record: one text, an array of texts, or an empty
 // text when the file has none.
-std::shared_ptr<VXJSONNode> JSONFilesTagNode(const COrvidaWebServices::STagParam& param,
-                                             const VXMetabase::CTagValues& values) {
+void JSONFilesWriteTag(const COrvidaWebServices::STagParam& param, const VXMetabase::CTagValues& values,
+                       CRKWSJSONWriter& record) {
   std::vector<VXMetabase::STagValue> found;
   values.GetValue(param.TagId, found);
   auto text = [&param](const VXMetabase::STagValue& value) {
-    return param.Raw ? value.raw.Value() : value.value.Value();
+    return CString(param.Raw ? value.raw.Value() : value.value.Value());
   };
-  if (found.size() == 1) return std::make_shared<VXJSONNode>(param.Name.GetString(), text(found.front()));
-  if (found.empty()) return std::make_shared<VXJSONNode>(param.Name.GetString(), CString());
-  std::vector<CString> texts;
-  for (const VXMetabase::STagValue& value : found) texts.push_back(text(value));
-  return std::make_shared<VXJSONNode>(param.Name.GetString(), texts);
+  record.Key(param.Name.view());
+  if (found.size() == 1) return record.String(text(found.front()).view());
+  if (found.empty()) return record.String(u"");
+  record.BeginArray();
+  for (const VXMetabase::STagValue& value : found) record.String(text(value).view());
+  record.End();
 }
-
-void JSONFilesAdd(VXJSONNode& record, const std::shared_ptr<VXJSONNode>& node) { record.AddElement(node); }
 
 }  // namespace
 
@@ -198,6 +202,8 @@ struct COrvidaWebServicesFilesPage {
   size_t first = 0;
   // Class and tag by extension: a page holds few, and each is a search of every format.
   std::map<std::u16string, std::pair<CString, CString>> formats;
+  // Records modified in the same second share one local-time conversion.
+  CRKCatFile5::SLocalTimeMemo localTimes;
 
   const CRKEngine5::SFilePlace* PlaceOf(size_t index) const {
     return index >= first && index - first < places.size() ? &places[index - first] : nullptr;
@@ -210,101 +216,95 @@ struct COrvidaWebServicesFilesPage {
 namespace {
 
 void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5& file, COrvidaWebServicesFilesPage& page,
-                                 size_t index, const CRKEngine5::SFilePlace* place, VXJSONNode& record) {
+                                 size_t index, const CRKEngine5::SFilePlace* place, CRKWSJSONWriter& record) {
   const JSONFilesFields& f = page.fields;
   const CRKCatFile5::SData& p = file.Properties();
-  if (f.Wants(JSONFilesKey::kId)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"id", id));
-  if (f.Wants(JSONFilesKey::kIndex))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"index", static_cast<unsigned __int64>(index)));
-  if (f.Wants(JSONFilesKey::kFolderid)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"folderId", p.FolderId));
-  if (f.Wants(JSONFilesKey::kName))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"name", rkws::ClientPath(p.Name.view())));
+  if (f.Wants(JSONFilesKey::kId)) record.Key(u"id").UInt(id);
+  if (f.Wants(JSONFilesKey::kIndex)) record.Key(u"index").UInt(index);
+  if (f.Wants(JSONFilesKey::kFolderid)) record.Key(u"folderId").UInt(p.FolderId);
+  if (f.Wants(JSONFilesKey::kName)) record.Key(u"name").String(rkws::ClientPath(p.Name.view()).view());
   if (f.Wants(JSONFilesKey::kNamene))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"namene", rkws::ClientPath(VXFileSystem::GetNameFromFileName(p.Name).view())));
+    record.Key(u"namene").String(rkws::ClientPath(VXFileSystem::GetNameFromFileName(p.Name).view()).view());
   if (f.Wants(JSONFilesKey::kExt))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ext", rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view())));
+    record.Key(u"ext").String(rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view()).view());
   if (f.Wants(JSONFilesKey::kFilename)) {
     CString path;
     if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPath(place->location.WindowsPath());
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"fileName", path));
+    record.Key(u"fileName").String(path.view());
   }
-  if (f.Wants(JSONFilesKey::kSize))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"size", static_cast<unsigned __int64>(p.Size)));
-  if (f.Wants(JSONFilesKey::kCrc)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"crc", static_cast<UINT>(p.CRC)));
+  if (f.Wants(JSONFilesKey::kSize)) record.Key(u"size").UInt(p.Size);
+  if (f.Wants(JSONFilesKey::kCrc)) record.Key(u"crc").UInt(static_cast<UINT>(p.CRC));
   if (f.Wants(JSONFilesKey::kLtid)) {
     const GUID ltid = p.Ltid;
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"ltid", VXGUID::GUIDToString(ltid, false, false)));
+    record.Key(u"ltid").String(VXGUID::GUIDToString(ltid, false, false).view());
   }
   if (f.Wants(JSONFilesKey::kClass) || f.Wants(JSONFilesKey::kFormat)) {
-    CString formatClass, tag;
+    static const std::pair<CString, CString> kNone;
+    const std::pair<CString, CString>* format = &kNone;
     if (place && place->located == kJSONFilesEngineOk) {
       const std::u16string extension = place->location.ExtPart();
       auto known = page.formats.find(extension);
       if (known == page.formats.end()) {
+        CString formatClass, tag;
         engine.GetPlugInFormatOf(place->location, formatClass, tag);
         known = page.formats.emplace(extension, std::make_pair(formatClass, tag)).first;
       }
-      formatClass = known->second.first;
-      tag = known->second.second;
+      format = &known->second;
     }
-    if (f.Wants(JSONFilesKey::kClass)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"class", formatClass));
-    if (f.Wants(JSONFilesKey::kFormat)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"format", tag));
+    if (f.Wants(JSONFilesKey::kClass)) record.Key(u"class").String(format->first.view());
+    if (f.Wants(JSONFilesKey::kFormat)) record.Key(u"format").String(format->second.view());
   }
   if (f.Wants(JSONFilesKey::kLastupdated)) {
     const DATE updated = p.LastUpdated;
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"lastUpdated", COleDateTime(updated), VXJSONNode::DateTime));
+    record.Key(u"lastUpdated").Date(COleDateTime(updated), VXJSONNode::DateTime);
   }
   if (f.Wants(JSONFilesKey::kDatetime))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"dateTime", file.GetEffectiveDate(), VXJSONNode::DateTime));
+    record.Key(u"dateTime").Date(file.GetEffectiveDate(page.localTimes), VXJSONNode::DateTime);
 }
 
 void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f,
-                             const CRKEngine5::SFilePlace* place, VXJSONNode& record) {
-  if (f.Wants(JSONFilesKey::kOffline))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"offline", !(place && place->online)));
+                             const CRKEngine5::SFilePlace* place, CRKWSJSONWriter& record) {
+  if (f.Wants(JSONFilesKey::kOffline)) record.Key(u"offline").Bool(!(place && place->online));
   if (f.Wants(JSONFilesKey::kProtected))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"protected", engine.CollectionManager().GetFileProtection(id)));
-  if (f.Wants(JSONFilesKey::kReadonly))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"readOnly", !(place && place->writable)));
+    record.Key(u"protected").Bool(engine.CollectionManager().GetFileProtection(id));
+  if (f.Wants(JSONFilesKey::kReadonly)) record.Key(u"readOnly").Bool(!(place && place->writable));
 }
 
-void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields& f, VXJSONNode& record) {
+void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields& f, CRKWSJSONWriter& record) {
   const LONG width = static_cast<LONG>(file.Properties().Width);
   const LONG height = static_cast<LONG>(file.Properties().Height);
-  if (f.Wants(JSONFilesKey::kWidth)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"width", width));
-  if (f.Wants(JSONFilesKey::kHeight)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"height", height));
-  if (f.Wants(JSONFilesKey::kLongedge))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"longEdge", width > height ? width : height));
-  if (f.Wants(JSONFilesKey::kShortedge))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"shortEdge", width >= height ? height : width));
-  if (f.Wants(JSONFilesKey::kPortrait))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"portrait", width <= height));
-  if (f.Wants(JSONFilesKey::kBpp))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"bpp", static_cast<UINT>(file.Properties().Bpp)));
+  if (f.Wants(JSONFilesKey::kWidth)) record.Key(u"width").Int(width);
+  if (f.Wants(JSONFilesKey::kHeight)) record.Key(u"height").Int(height);
+  if (f.Wants(JSONFilesKey::kLongedge)) record.Key(u"longEdge").Int(width > height ? width : height);
+  if (f.Wants(JSONFilesKey::kShortedge)) record.Key(u"shortEdge").Int(width >= height ? height : width);
+  if (f.Wants(JSONFilesKey::kPortrait)) record.Key(u"portrait").Bool(width <= height);
+  if (f.Wants(JSONFilesKey::kBpp)) record.Key(u"bpp").UInt(static_cast<UINT>(file.Properties().Bpp));
 }
 
 void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const COrvidaWebServicesFilesPage& page,
-                             VXJSONNode& record) {
+                             CRKWSJSONWriter& record) {
   const JSONFilesFields& f = page.fields;
   if (f.Wants(JSONFilesKey::kRating)) {
     const auto found = page.ratings.find(id);
     const double rating = found != page.ratings.end() ? found->second : 0;
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"rating", static_cast<LONG>(rating)));
+    record.Key(u"rating").Int(static_cast<LONG>(rating));
   }
   if (!f.Wants(JSONFilesKey::kLabel) && !f.Wants(JSONFilesKey::kLabelcolor)) return;
   const auto found = page.labels.find(id);
   const CString label = found != page.labels.end() ? found->second : CString();
-  if (f.Wants(JSONFilesKey::kLabel)) JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"label", label));
+  if (f.Wants(JSONFilesKey::kLabel)) record.Key(u"label").String(label.view());
   if (!f.Wants(JSONFilesKey::kLabelcolor) || label.IsEmpty()) return;
   for (const CRKEngine5::SLabelDef& definition : engine.XMPGetLabelDefs()) {
     if (definition.Name != label) continue;
-    if ((definition.Flags & kJSONFilesLabelColorUsed) != 0)
-      JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"labelColor", definition.Color, VXJSONNode::ColorHex));
+    if ((definition.Flags & kJSONFilesLabelColorUsed) != 0) {
+      const VXJSONNode color(nullptr, definition.Color, VXJSONNode::ColorHex);
+      record.Key(u"labelColor").String(color.Value().view());
+    }
     break;
   }
 }
 
-void JSONFilesWriteRelationKeys(const SRKWSRelationData* data, const JSONFilesFields& f, VXJSONNode& record) {
+void JSONFilesWriteRelationKeys(const SRKWSRelationData* data, const JSONFilesFields& f, CRKWSJSONWriter& record) {
   if (!f.Wants(JSONFilesKey::kStackstate) && !f.Wants(JSONFilesKey::kVersionstate)) return;
   DWORD stack = 0, version = 0;
   if (data) {
@@ -313,39 +313,36 @@ void JSONFilesWriteRelationKeys(const SRKWSRelationData* data, const JSONFilesFi
     if ((version & kJSONFilesVersionMaster) != 0 && (data->Flags & SRKWSRelationData::eFlagVersionStackExpanded) == 0)
       version += kJSONFilesMasterCollapsed;
   }
-  if (f.Wants(JSONFilesKey::kStackstate))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"stackState", static_cast<UINT>(stack)));
-  if (f.Wants(JSONFilesKey::kVersionstate))
-    JSONFilesAdd(record, std::make_shared<VXJSONNode>(u"versionState", static_cast<UINT>(version)));
+  if (f.Wants(JSONFilesKey::kStackstate)) record.Key(u"stackState").UInt(static_cast<UINT>(stack));
+  if (f.Wants(JSONFilesKey::kVersionstate)) record.Key(u"versionState").UInt(static_cast<UINT>(version));
 }
 
-void JSONFilesWriteGPS(const COrvidaWebServicesFilesPage& page, UINT id, VXJSONNode& record) {
+void JSONFilesWriteGPS(const COrvidaWebServicesFilesPage& page, UINT id, CRKWSJSONWriter& record) {
   if (!page.fields.Wants(JSONFilesKey::kGps)) return;
   const auto found = page.gps.find(id);
   if (found == page.gps.end()) return;
-  auto gps = std::make_shared<VXJSONNode>(u"gps", VXJSONNode::TypeObject);
-  gps->AddElement(std::make_shared<VXJSONNode>(u"lat", found->second.latitude));
-  gps->AddElement(std::make_shared<VXJSONNode>(u"lon", found->second.longitude));
-  gps->AddElement(std::make_shared<VXJSONNode>(u"alt", found->second.altitude));
-  record.AddElement(gps);
+  record.Key(u"gps").BeginObject();
+  record.Key(u"lat").Double(found->second.latitude);
+  record.Key(u"lon").Double(found->second.longitude);
+  record.Key(u"alt").Double(found->second.altitude);
+  record.End();
 }
 
-void JSONFilesWriteImageSize(CRKWSImageCache* images, COrvidaWebServicesFilesPage& page, UINT id, VXJSONNode& record) {
+void JSONFilesWriteImageSize(CRKWSImageCache* images, COrvidaWebServicesFilesPage& page, UINT id,
+                             CRKWSJSONWriter& record) {
   if (!page.imageSizes) return;
   LONG width = 0, height = 0;
   if (!images || !images->GetImageDimensions(id, CString(), page.size, width, height, true)) width = height = 0;
-  if (page.fields.Names(u"imagewidth"))
-    record.AddElement(std::make_shared<VXJSONNode>(u"imageWidth", static_cast<UINT>(std::max<LONG>(width, 0))));
+  if (page.fields.Names(u"imagewidth")) record.Key(u"imageWidth").UInt(static_cast<UINT>(std::max<LONG>(width, 0)));
   if (page.fields.Names(u"imageheight"))
-    record.AddElement(std::make_shared<VXJSONNode>(u"imageHeight", static_cast<UINT>(std::max<LONG>(height, 0))));
+    record.Key(u"imageHeight").UInt(static_cast<UINT>(std::max<LONG>(height, 0)));
 }
 
-void JSONFilesWriteTags(const COrvidaWebServicesFilesPage& page, UINT id, VXJSONNode& record) {
+void JSONFilesWriteTags(const COrvidaWebServicesFilesPage& page, UINT id, CRKWSJSONWriter& record) {
   if (!page.valuesLoaded) return;
   const auto found = page.values.find(id);
   if (found == page.values.end()) return;
-  for (const COrvidaWebServices::STagParam& param : page.tags)
-    record.AddElement(JSONFilesTagNode(param, found->second));
+  for (const COrvidaWebServices::STagParam& param : page.tags) JSONFilesWriteTag(param, found->second, record);
 }
 
 }  // namespace
@@ -386,9 +383,17 @@ UINT COrvidaWebServices::FilesRemoveStacked(CRKWSRequestInfo* request, FileIdLis
   const std::vector<UINT>& given = *ids;
   std::vector<UINT> kept;
   kept.reserve(given.size());
-  for (UINT id : given) {
-    const std::shared_ptr<const SRKWSRelationData> data = relations ? relations->GetData(id) : nullptr;
-    if (!JSONFilesHiddenByStack(data.get())) kept.push_back(id);
+  if (!relations) kept = given;
+  // A chunk's states under one taking of the cache's lock, as a page's
+  // records read them; one at a time a hundred threads queued there.
+  std::vector<UINT> chunk;
+  std::vector<std::shared_ptr<const SRKWSRelationData>> states;
+  for (size_t at = 0; relations && at < given.size(); at += kJSONFilesStackChunk) {
+    const auto from = given.begin() + static_cast<std::ptrdiff_t>(at);
+    chunk.assign(from, from + static_cast<std::ptrdiff_t>(std::min(kJSONFilesStackChunk, given.size() - at)));
+    relations->GetData(chunk, states);
+    for (size_t i = 0; i < chunk.size(); ++i)
+      if (!JSONFilesHiddenByStack(states[i].get())) kept.push_back(chunk[i]);
   }
   const UINT hidden = static_cast<UINT>(given.size() - kept.size());
   ids = std::make_shared<const std::vector<UINT>>(std::move(kept));
@@ -502,7 +507,6 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
                                       COrvidaWebServicesFilesPage& page, std::shared_ptr<VXJSONNode>& reply) {
   try {
     if (!FilesPrepare(request, ids, page)) return false;
-    auto files = std::make_shared<VXJSONNode>(u"files", VXJSONNode::TypeArray);
     // The page's records in one read: a look-up per file has every worker
     // queue for the catalogue's lock a hundred times a page.
     std::vector<CRKCatFile5> records;
@@ -522,10 +526,16 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
       if (stacks) relations->GetData(found, page.relations);
       page.first = start;
     }
+    // One string for the page: the record keys are written as they are read.
+    std::string text;
+    text.reserve(records.size() * 640);
+    CRKWSJSONWriter out(text, kJSONFilesDepth, CRKWSJSONWriter::eAfterName);
+    out.BeginArray();
     size_t index = start;
-    for (const CRKCatFile5& file : records) files->AddElement(FilesRecord(request, file.Oid(), file, index++, page));
+    for (const CRKCatFile5& file : records) FilesRecord(file.Oid(), file, index++, page, out);
+    out.End();
     page.variables.Close();
-    reply->AddElement(files);
+    reply->AddElement(VXJSONNode::Written(u"files", std::move(text), kJSONFilesDepth));
     return true;
   } catch (...) {
     if (m_log) m_log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
@@ -535,20 +545,20 @@ bool COrvidaWebServices::FilesRecords(CRKWSRequestInfo* request, const std::vect
   }
 }
 
-std::shared_ptr<VXJSONNode> COrvidaWebServices::FilesRecord(CRKWSRequestInfo* /*request*/, UINT id, const CRKCatFile5& file,
-                                                            size_t index, COrvidaWebServicesFilesPage& page) {
-  auto record = std::make_shared<VXJSONNode>(nullptr, VXJSONNode::TypeObject);
+void COrvidaWebServices::FilesRecord(UINT id, const CRKCatFile5& file, size_t index, COrvidaWebServicesFilesPage& page,
+                                     CRKWSJSONWriter& out) {
+  out.BeginObject();
   const JSONFilesFields& f = page.fields;
   const CRKEngine5::SFilePlace* place = page.PlaceOf(index);
-  JSONFilesWriteCatalogueKeys(*m_engine, id, file, page, index, place, *record);
-  JSONFilesWriteStateKeys(*m_engine, id, f, place, *record);
-  JSONFilesWriteDimensionKeys(file, f, *record);
-  JSONFilesWriteLabelKeys(*m_engine, id, page, *record);
-  JSONFilesWriteRelationKeys(page.RelationOf(index), f, *record);
-  if (page.history) JSONFileHistory(*page.history, id, record);
-  JSONFilesWriteGPS(page, id, *record);
-  JSONFilesWriteImageSize(static_cast<CRKWSImageCache*>(m_caches[eCacheImage].get()), page, id, *record);
-  page.variables.Write(id, *record);
-  JSONFilesWriteTags(page, id, *record);
-  return record;
+  JSONFilesWriteCatalogueKeys(*m_engine, id, file, page, index, place, out);
+  JSONFilesWriteStateKeys(*m_engine, id, f, place, out);
+  JSONFilesWriteDimensionKeys(file, f, out);
+  JSONFilesWriteLabelKeys(*m_engine, id, page, out);
+  JSONFilesWriteRelationKeys(page.RelationOf(index), f, out);
+  if (page.history) JSONFileHistory(*page.history, id, out);
+  JSONFilesWriteGPS(page, id, out);
+  JSONFilesWriteImageSize(static_cast<CRKWSImageCache*>(m_caches[eCacheImage].get()), page, id, out);
+  page.variables.Write(id, out);
+  JSONFilesWriteTags(page, id, out);
+  out.End();
 }

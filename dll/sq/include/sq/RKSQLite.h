@@ -135,6 +135,12 @@ class RKSQ_API CRKSQLite {
   // hold are finalized and fail from then on.
   virtual void Close();
 
+  // Handles opened from now on read the first bytes of the file through a
+  // memory map (SQLite's mmap_size), not through a page cache of their own:
+  // many threads' handles then share the system's cached pages, without a
+  // copy each and without re-reading them after a shrink. Not on a remote
+  // volume, whose file a map cannot follow safely; 0 turns it off again.
+  void SetMappedReadBytes(ULONGLONG bytes);
   bool IsOpen() const { return m_open.load(std::memory_order_acquire); }
   bool IsReadOnly() const { return m_readOnly; }
   CString GetFileName() const;

@@ -134,6 +134,8 @@ struct CRKSQLite::Shared {
   bool writeAheadLog = false;  // the file is kept in WAL mode
   bool foreignKeys = true;
   DWORD busyMs = 15000;
+  bool remoteVolume = false;                 // the file lies on another machine
+  std::atomic<ULONGLONG> mappedReadBytes{0};  // SQLite's mmap_size for handles opened next
 
   std::atomic<ULONGLONG> openEpoch{0};   // changes with every Open and Close
   std::atomic<int> openTransactions{0};  // outermost scopes open over all threads

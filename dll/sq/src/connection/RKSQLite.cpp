@@ -209,7 +209,8 @@ int CRKSQLite::OpenFile(LPCWSTR path, int syncMode, bool readOnly, bool writeAhe
   shared.busyMs = busySeconds > 0 ? static_cast<DWORD>(busySeconds) * 1000 : 0;
   // WAL's shared memory does not cross machines: a file on a remote volume
   // keeps a rollback journal.
-  shared.writeAheadLog = writeAheadLog && !SqliteOnRemoteVolume(path);
+  shared.remoteVolume = SqliteOnRemoteVolume(path);
+  shared.writeAheadLog = writeAheadLog && !shared.remoteVolume;
   m_readOnly = readOnly;
 
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
@@ -282,6 +283,11 @@ int CRKSQLite::ConfigureHandle(SInstanceData& instance) {
     rc = sqlite3_exec(db, shared.foreignKeys ? "PRAGMA foreign_keys=ON" : "PRAGMA foreign_keys=OFF", nullptr,
                       nullptr, nullptr);
   if (rc == SQLITE_OK) rc = plat::sq::RegisterSqlFunctions(db);
+  const ULONGLONG mapped = shared.remoteVolume ? 0 : shared.mappedReadBytes.load();
+  if (rc == SQLITE_OK && mapped > 0) {
+    const std::string pragma = "PRAGMA mmap_size=" + std::to_string(mapped);
+    rc = sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);
+  }
   if (rc != SQLITE_OK) {
     shared.openError = CString(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
     Log(shared.openError);
@@ -289,6 +295,8 @@ int CRKSQLite::ConfigureHandle(SInstanceData& instance) {
   }
   return Primary(rc);
 }
+
+void CRKSQLite::SetMappedReadBytes(ULONGLONG bytes) { m_shared->mappedReadBytes.store(bytes); }
 
 void CRKSQLite::Close() {
   Shared& shared = *m_shared;

@@ -63,6 +63,26 @@ TEST(RKSQLiteOpen, WriteAheadLogWhileOpenAndNothingBesideTheFileAfterClose) {
   EXPECT_EQ(QueryOther(dir.Win(u"copy.db"), u"SELECT count(*) FROM t"), 3);
 }
 
+// Each thread's handle takes the map size it was opened with; a remote file none.
+TEST(RKSQLiteOpen, HandlesOpenedAfterAMapSizeIsSetReadThroughAMapOfThatSize) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"m.db"));
+  ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (2, 'b')"), 0);
+  db.SetMappedReadBytes(1 << 20);
+  EXPECT_EQ(Query(db, u"PRAGMA mmap_size"), 0) << "the handle opened before keeps its reads";
+  __int64 mapped = -1, sum = 0;
+  std::thread([&] {
+    mapped = Query(db, u"PRAGMA mmap_size");
+    sum = Query(db, u"SELECT sum(id) FROM t");
+  }).join();
+  EXPECT_EQ(mapped, 1 << 20);
+  EXPECT_EQ(sum, 3);
+  db.SetMappedReadBytes(0);
+  std::thread([&] { mapped = Query(db, u"PRAGMA mmap_size"); }).join();
+  EXPECT_EQ(mapped, 0);
+}
+
 TEST(RKSQLiteOpen, AFileOnARemoteShareKeepsARollbackJournal) {
   testsupport::TestFolder dir;
   std::u16string table = u"\\\\nas\\photos=" + std::u16string(dir.Win().begin(), dir.Win().end());
@@ -76,6 +96,11 @@ TEST(RKSQLiteOpen, AFileOnARemoteShareKeepsARollbackJournal) {
   EXPECT_EQ(QueryText(db, u"PRAGMA journal_mode"), CString(u"delete"));
   ASSERT_EQ(db.Execute(u"INSERT INTO t VALUES (1, 'a')"), 0);
   EXPECT_FALSE(dir.Exists("remote.db-wal"));
+  // Nor is it read through a memory map, which cannot follow another machine's writes.
+  db.SetMappedReadBytes(1 << 20);
+  __int64 mapped = -1;
+  std::thread([&] { mapped = Query(db, u"PRAGMA mmap_size"); }).join();
+  EXPECT_EQ(mapped, 0);
   db.Close();
   EXPECT_EQ(QueryOther(dir.Win(u"remote.db"), u"SELECT count(*) FROM t"), 1);
 }

@@ -1,0 +1,228 @@
+#include "webservices/http/RKWSJSONWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "base/RKJSONString.h"
+#include "win32/TextConv.h"
+#include "win32/WinString.h"
+
+namespace {
+
+constexpr int kJSONWriterMaxIndent = 100;
+
+void JSONWriterTabs(std::string& out, int level) { out.append(static_cast<size_t>(std::clamp(level, 0, kJSONWriterMaxIndent)), '\t'); }
+
+// Most names and values are plain ASCII and are copied byte for byte; the
+// rest take the one escape and the one converter every writer uses.
+void JSONWriterAppendText(std::string& out, std::u16string_view text, bool escape) {
+  bool ascii = true, plain = true;
+  for (const char16_t c : text) {
+    if (c >= 0x80) ascii = false;
+    else if (c < 0x20 || c == u'"' || c == u'\\') plain = false;
+  }
+  if (ascii && (plain || !escape)) {
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](char16_t c) { return static_cast<char>(c); });
+    return;
+  }
+  if (plain || !escape) {
+    out += plat::ToUtf8(text);
+    return;
+  }
+  const CString escaped = RKEscapeJSONString(CString(text));
+  out += ascii ? std::string(escaped.view().begin(), escaped.view().end()) : plat::ToUtf8(escaped.view());
+}
+
+template <typename T>
+void JSONWriterNumber(std::string& out, T value) {
+  char text[24];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  out.append(text, written.ptr);
+}
+
+// Digits of a number, at least width of them.
+void JSONWriterDigits(std::string& out, unsigned value, int width) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  for (int i = count; i < width; ++i) out += '0';
+  while (count > 0) out += digits[--count];
+}
+
+}  // namespace
+
+CRKWSJSONWriter::CRKWSJSONWriter(std::string& out, int depth, EStart start)
+    : m_out(out), m_base(depth), m_named(start == eAfterName) {}
+
+void CRKWSJSONWriter::Prefix() {
+  if (m_named) {
+    m_named = false;
+    return;
+  }
+  if (!m_counts.empty()) {
+    if (m_counts.back()++ > 0) m_out += ',';
+    m_out += "\r\n";
+  }
+  JSONWriterTabs(m_out, Depth());
+}
+
+CRKWSJSONWriter& CRKWSJSONWriter::Key(std::u16string_view name) {
+  Prefix();
+  m_out += '"';
+  JSONWriterAppendText(m_out, name, true);
+  m_out += "\" : ";
+  m_named = true;
+  return *this;
+}
+
+void CRKWSJSONWriter::String(std::u16string_view text) {
+  Prefix();
+  m_out += '"';
+  JSONWriterAppendText(m_out, text, true);
+  m_out += '"';
+}
+
+void CRKWSJSONWriter::Literal(std::u16string_view text) {
+  Prefix();
+  JSONWriterAppendText(m_out, text, false);
+}
+
+void CRKWSJSONWriter::Null() {
+  Prefix();
+  m_out += "null";
+}
+
+void CRKWSJSONWriter::Bool(bool value) {
+  Prefix();
+  m_out += value ? "true" : "false";
+}
+
+void CRKWSJSONWriter::Int(long long value) {
+  Prefix();
+  JSONWriterNumber(m_out, value);
+}
+
+void CRKWSJSONWriter::UInt(unsigned long long value) {
+  Prefix();
+  JSONWriterNumber(m_out, value);
+}
+
+void CRKWSJSONWriter::Double(double value) {
+  Prefix();
+  m_out += DoubleText(value);
+}
+
+void CRKWSJSONWriter::Date(const COleDateTime& value, VXJSONNode::EDateFormat format) {
+  Prefix();
+  m_out += '"';
+  m_out += DateText(value, format);
+  m_out += '"';
+}
+
+void CRKWSJSONWriter::Ids(const std::vector<UINT>& ids) {
+  Prefix();
+  m_out += '[';
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i) m_out += ',';
+    JSONWriterNumber(m_out, ids[i]);
+  }
+  m_out += ']';
+}
+
+void CRKWSJSONWriter::Open(char bracket) {
+  Prefix();
+  m_out += bracket;
+  m_counts.push_back(0);
+  m_closers.push_back(bracket == '{' ? '}' : ']');
+}
+
+void CRKWSJSONWriter::BeginObject() { Open('{'); }
+void CRKWSJSONWriter::BeginArray() { Open('['); }
+
+// An empty container still has its line end and closing tabs, as the tree writes it.
+void CRKWSJSONWriter::End() {
+  if (m_counts.empty()) return;
+  const char closer = m_closers.back();
+  m_counts.pop_back();
+  m_closers.pop_back();
+  m_out += "\r\n";
+  JSONWriterTabs(m_out, Depth());
+  m_out += closer;
+}
+
+void CRKWSJSONWriter::Written(std::string_view text, int writtenAt) {
+  Prefix();
+  AppendReindented(m_out, text, writtenAt, Depth());
+}
+
+// The shortest text that reads back to the same double: six fixed decimals
+// would write 1e-7 as 0.000000 and lose digits of every coordinate. Written
+// without the locale, so the point is always "."; "nan" or "inf" would be no
+// JSON, so a value that is not finite is null.
+std::string CRKWSJSONWriter::DoubleText(double value) {
+  if (!std::isfinite(value)) return "null";
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  std::string out(text, written.ptr);
+  // A whole value keeps a fraction: readers that tell integers apart read
+  // "35" as one, not as the double it is.
+  if (out.find_first_of(".e") == std::string::npos) out += ".0";
+  return out;
+}
+
+// Written digit by digit from one conversion of the date: a page of records
+// holds a date in each, and a formatter's parse of the pattern costs more
+// than the date.
+std::string CRKWSJSONWriter::DateText(const COleDateTime& value, VXJSONNode::EDateFormat format) {
+  // A value that is not a valid date has no fields to write: it is written empty.
+  SYSTEMTIME t{};
+  std::string out;
+  if (value.GetStatus() != COleDateTime::valid || value.GetYear() < 0 || !value.GetAsSystemTime(t)) return out;
+  out.reserve(20);
+  if (format != VXJSONNode::TimeOnly) {
+    JSONWriterDigits(out, t.wYear, 4);
+    out += '-';
+    JSONWriterDigits(out, t.wMonth, 2);
+    out += '-';
+    JSONWriterDigits(out, t.wDay, 2);
+  }
+  if (format == VXJSONNode::DateTime) out += 'T';
+  if (format != VXJSONNode::DateOnly) {
+    JSONWriterDigits(out, t.wHour, 2);
+    out += ':';
+    JSONWriterDigits(out, t.wMinute, 2);
+    out += ':';
+    JSONWriterDigits(out, t.wSecond, 2);
+  }
+  return out;
+}
+
+// Strings hold their line ends escaped, so every CR LF in a written value is
+// the layout's own and the tabs after it are indentation.
+void CRKWSJSONWriter::AppendReindented(std::string& out, std::string_view text, int writtenAt, int depth) {
+  if (writtenAt == depth) {
+    out += text;
+    return;
+  }
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find("\r\n", at);
+    if (end == std::string_view::npos) {
+      out += text.substr(at);
+      return;
+    }
+    out += text.substr(at, end + 2 - at);
+    at = end + 2;
+    size_t tabs = 0;
+    while (at + tabs < text.size() && text[at + tabs] == '\t') ++tabs;
+    JSONWriterTabs(out, static_cast<int>(tabs) - writtenAt + depth);
+    at += tabs;
+  }
+}
