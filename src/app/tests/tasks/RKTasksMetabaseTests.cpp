@@ -2,7 +2,8 @@
 // writes (1 -> 2 -> 3, 4 -> 5; 6 and 7 alone): one table per family of
 // operation, option 71 on and off, the values and the write-back state
 // afterwards and after Undo, which gives each file its own earlier value
-// and takes the write-back state off only the files that did not have it.
+// and takes the write-back state off only the files that did not have it;
+// only an interactive task shows the busy state.
 // A transaction that cannot begin (another connection holds the write
 // lock) answers false and leaves no task on the undo stack, and an Undo
 // that cannot begin fails and empties the stack.
@@ -55,7 +56,8 @@ void MetabaseSetPending(CRKEngine5& engine) {
 void SeedRatings(CRKEngine5& engine) {
   MetabaseClearValues(engine);
   for (UINT id : kAll) {
-    if (kSeedRatings[id - 1] != N) ASSERT_TRUE(engine.Metabase().SetRating(id, kSeedRatings[id - 1]));
+    if (kSeedRatings[id - 1] == N) continue;
+    ASSERT_TRUE(engine.Metabase().SetRating(id, kSeedRatings[id - 1]));
   }
   MetabaseSetPending(engine);
 }
@@ -125,6 +127,7 @@ TEST(TaskMetabaseRating, EachOperationWithAndWithoutVersionsIsUndoneToEveryFiles
   versionedtest::Versioned db;
   ASSERT_TRUE(db.ready);
   CRKEngine5& engine = db.Engine();
+  taskstest::HideBusyPane(db.program.Frame());
   for (const RatingCase& c : cases) {
     SCOPED_TRACE(c.name);
     versionedtest::SetPropagate(engine, c.propagate);
@@ -139,8 +142,18 @@ TEST(TaskMetabaseRating, EachOperationWithAndWithoutVersionsIsUndoneToEveryFiles
     EXPECT_EQ(Unrated(ReadRatings(engine)), Unrated(kSeedRatings));
     EXPECT_EQ(versionedtest::WriteBackPending(engine), kSeedPending);
   }
+  EXPECT_FALSE(taskstest::BusyPaneShown(db.program.Frame())) << "a script's task shows no busy state";
   versionedtest::SetPropagate(engine, true);
   SeedRatings(engine);
+  {
+    SCOPED_TRACE("an interactive task is busy while it works");
+    CRKTaskMetabaseRating task(true);
+    ASSERT_TRUE(task.SetRating({6}, 5));
+    EXPECT_TRUE(taskstest::BusyPaneShown(db.program.Frame()));
+    EXPECT_EQ(db.program.Frame().GetBusyCount(), 0);
+    ASSERT_TRUE(task.Undo());
+    EXPECT_EQ(ReadRatings(engine), kSeedRatings);
+  }
   {
     SCOPED_TRACE("an empty list");
     CRKTaskMetabaseRating task(false);
@@ -164,8 +177,8 @@ struct LabelCase {
 void SeedLabels(CRKEngine5& engine, const Labels& labels) {
   MetabaseClearValues(engine);
   for (UINT id : kAll) {
-    if (!labels[id - 1].empty())
-      ASSERT_TRUE(engine.Metabase().SetLabel(id, CString(plat::FromUtf8(labels[id - 1]).c_str())));
+    if (labels[id - 1].empty()) continue;
+    ASSERT_TRUE(engine.Metabase().SetLabel(id, CString(plat::FromUtf8(labels[id - 1]).c_str())));
   }
   MetabaseSetPending(engine);
 }
