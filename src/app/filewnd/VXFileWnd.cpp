@@ -10,6 +10,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "gdi/AfxGdi.h"
+#include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXGUIScrollTip.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/OrvidaApp.h"
@@ -194,6 +195,7 @@ void VXFileWnd::OnDestroy() {
   if (m_pFindDelegate) m_pFindDelegate->Stop();
   if (m_pPreloader) m_pPreloader->Stop();
   m_pScrollTip.reset();
+  m_pPaintBuffer.reset();
   CWnd::OnDestroy();
 }
 

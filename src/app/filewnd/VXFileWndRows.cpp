@@ -384,15 +384,21 @@ void VXFileWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  VXGUIOffScreenDC offscreen(&paint, client);
-  RowsGuarded(__LINE__, [&] { DrawContent(offscreen.DC()); });
-  offscreen.BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
+  // One buffer for every paint of this size: no page allocates and clears its own.
+  if (!m_pPaintBuffer || m_pPaintBuffer->Rect() != client) {
+    m_pPaintBuffer.reset();
+    m_pPaintBuffer = std::make_unique<VXGUIOffScreenDC>(&paint, client);
+  }
+  RowsGuarded(__LINE__, [&] { DrawContent(m_pPaintBuffer->DC()); });
+  m_pPaintBuffer->BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
 }
 
 void VXFileWnd::DrawContent(CDC* dc) {
   CRect client;
   if (m_hWnd) GetClientRect(&client);
   const COLORREF back = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
+  m_clrPaintBack = back;
+  m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
   if (!IsDisplayPaused()) {
     dc->FillSolidRect(&client, back);
     int y = m_rcContent.top;
@@ -440,8 +446,7 @@ int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
 }
 
 void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
-  const COLORREF back = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
-  const COLORREF text = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
   const bool hovered = (row.pGroup->m_nFlags & VXFileWndGroup::eFlagHovered) != 0;
   dc->FillSolidRect(&rect, hovered ? CRKPaintManager::LightenColor(back, kRowsHoverLighten)
                                    : CRKPaintManager::DarkenColor(back, kRowsHeaderDarken));
@@ -459,8 +464,7 @@ void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
 // The cell: its state's background, the thumbnail (or the file's icon
 // while none is ready), the name, then the painter's elements.
 void VXFileWnd::DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell) {
-  const COLORREF back = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
-  const COLORREF text = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
   COLORREF fill = back;
   if (item.IsSelected()) fill = RowsMix(CRKPaintManager::LightenColor(back, kRowsSelectedLighten), kRowsSelectedTint, 160);
   if (item.m_nFlags & VXFileWndItem::eFlagHovered) fill = CRKPaintManager::LightenColor(fill, kRowsHoverLighten);
@@ -505,7 +509,9 @@ void VXFileWnd::RedrawRow(bool animate, int row, VXFileWndItem* item) {
   if (origin.y >= m_rcContent.bottom) return;
   if (r.bItems) {
     VXGUIOffScreenDC offscreen(&client, rect);
-    offscreen.DC()->FillSolidRect(&rect, m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
+    m_clrPaintBack = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
+    m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+    offscreen.DC()->FillSolidRect(&rect, m_clrPaintBack);
     DrawRow(offscreen.DC(), row, std::max(0, static_cast<int>(origin.y)), item);
     if (item) {
       CRect cell = item->m_rcCell;
