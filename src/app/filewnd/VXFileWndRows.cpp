@@ -16,7 +16,9 @@
 #include "base/RKException.h"
 #include "engine/caches/ThumbCache.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIOffScreenDC.h"
@@ -24,6 +26,7 @@
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
@@ -48,6 +51,8 @@ constexpr LONG kRowsHoverLighten = 24, kRowsSelectedLighten = 56;
 constexpr COLORREF kRowsSelectedTint = COLORREF(0x995C33);  // a blue of the selection over the background
 constexpr int kRowsCellPadding = 4, kRowsCaptionHeight = 16;
 constexpr int kRowsRatingColumnMin = 60, kRowsIconColumnPad = 8;
+constexpr DWORD kRowsFileFound = 10001;
+constexpr int kRowsFileWindowContext = 0xF200100;
 
 CRKEngine5* RowsEngine() {
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -228,18 +233,11 @@ void VXFileWnd::UpdateScrollBars() {
     info.nMin = info.nMax = 0;
     info.nPage = 1;
   } else {
-    int page = 0, height = 0;
-    for (int r = count - 1; r >= 0; --r) {
-      if (!IsRowDrawable(r)) continue;
-      if (height + m_rows[r].nHeight > m_rcContent.Height()) break;
-      height += m_rows[r].nHeight;
-      ++page;
-    }
     info.nMin = 0;
     info.nMax = count - 1;
-    // The limit (max - page + 1) is the last full page's top row.
+    // The page holds the rows from the last full page's top row on, so the
+    // bar's limit (max - page + 1) is that row: the bar stops where the wheel does.
     info.nPage = static_cast<UINT>(std::max(1, count - ScrollLimit()));
-    (void)page;
   }
   ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
   SCROLLINFO horz{};
@@ -611,11 +609,13 @@ bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick)
   return false;
 }
 
+// The file system keeps each name's icon once fetched, so a second ask costs a lookup.
 HICON VXFileWnd::GetItemIcon(VXFileWndItem* item) {
-  (void)item;
-  // The shell's file-type icons come with the file system's icon lookup of
-  // the desktop; cells without a thumbnail draw their empty frame meanwhile.
-  return nullptr;
+  CRKEngine5* engine = RowsEngine();
+  if (!item || !engine || !engine->FileSystem()) return nullptr;
+  CRKURI location;
+  if (engine->GetFileURI(item->m_nFileID, location) != kRowsFileFound) return nullptr;
+  return engine->FileSystem()->GetAssociatedIcon(CString(location.WindowsPath().c_str()), true);
 }
 
 void VXFileWnd::PreloadThumbnails(int direction) {
@@ -752,6 +752,7 @@ void VXFileWnd::OnSize(UINT nType, int cx, int cy) {
 
 void VXFileWnd::OnSetFocus(CWnd* pOldWnd) {
   CWnd::OnSetFocus(pOldWnd);
+  if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->AppContext().SetContext(kRowsFileWindowContext);
   Invalidate(FALSE);
 }
 
