@@ -83,6 +83,10 @@ ON_WM_TIMER()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_COMMAND_RANGE(VXFileWnd::kCmdLayoutFirst, VXFileWnd::kCmdLayoutLast, OnSelectLayout)
+ON_COMMAND(VXFileWnd::kIdSortPresets, OnSortPresetSelected)
+ON_COMMAND(VXFileWnd::kIdFindStartStop, OnFindStartStop)
+ON_REGISTERED_MESSAGE(VXFileWnd::s_nFindResultMessage, OnFindResult)
+ON_REGISTERED_MESSAGE(VXFileWnd::s_nFilterMessage, OnFilterMessage)
 END_MESSAGE_MAP()
 
 int VXFileWnd::CustomOrderContext(int kind) {
@@ -155,6 +159,7 @@ int VXFileWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     m_pScrollTip->SetColors(m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192)),
                             m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
   });
+  FileWndGuarded(__LINE__, [&] { CreateFindBar(); });
   FileWndGuarded(__LINE__, [&] {
     m_pGroupPaintManager = std::make_unique<VXFileGroupPaintManager>(this, &m_settings);
     ApplyLayout(m_layout);
@@ -189,7 +194,9 @@ void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
       break;
     case kTimerZoomEnd:
     case kTimerZoomStore: OnZoomTimer(nIDEvent); break;
-    default: CWnd::OnTimer(nIDEvent); break;
+    default:
+      if (!OnEventTimer(nIDEvent)) CWnd::OnTimer(nIDEvent);
+      break;
   }
 }
 
@@ -271,20 +278,9 @@ void VXFileWnd::SetPaused(bool paused) {
   m_bResumed = true;
   m_bPaused = false;
   if (m_pContainer) m_pContainer->ReloadFileWnd(true);
-  if (!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) ApplyFind(false);
-}
-
-// The find bar and its worker's search belong to the find's own steps;
-// here it starts again over the shown set for the text last applied.
-void VXFileWnd::ApplyFind(bool forced) {
-  (void)forced;
-  ++m_nFindReapplied;
-  CRKEngine5* engine = FileWndEngine();
-  if (!engine || !m_pFindDelegate || m_strFindPattern.IsEmpty()) return;
-  FileWndGuarded(__LINE__, [&] {
-    m_pFindDelegate->Start(engine, m_strFindPattern, m_scope.IsEmpty() ? nullptr : &m_scope, m_hWnd, 0,
-                           CRKQueryBase::eOpContains);
-  });
+  // Forced: the unchanged text would otherwise leave the cleared result
+  // cleared, and the window would show every file under the find text.
+  if (!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) ApplyFind(true);
 }
 
 // ---- caption and panes
