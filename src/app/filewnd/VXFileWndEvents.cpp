@@ -109,8 +109,12 @@ void VXFileWnd::SetActive(bool active, bool reload) {
     store->SetInt32U(kKeyFindOperator, m_nFindOperator);
     return;
   }
-  if (reload || m_bReloadPending) {
+  // A pending reload goes through the view: only the view's new set holds
+  // the files that joined the shown folder meanwhile.
+  if (m_bReloadPending) {
     m_bReloadPending = false;
+    ReloadThroughView();
+  } else if (reload) {
     Reload(false);
   } else if (const CRKCatFile5* focused = FocusedFile()) {
     NotifyPanes(focused, ePanesAll, 0, 0, true);
