@@ -10,6 +10,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "gdi/AfxGdi.h"
+#include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXGUIScrollTip.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/OrvidaApp.h"
@@ -82,6 +83,26 @@ ON_WM_DESTROY()
 ON_WM_TIMER()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_WM_SIZE()
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
+ON_WM_MOUSEWHEEL()
+ON_WM_SETFOCUS()
+ON_WM_KILLFOCUS()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
+ON_COMMAND(VXFileWnd::kCmdSelectAll, OnSelectAll)
+ON_COMMAND(VXFileWnd::kCmdSelectInvert, OnSelectInvert)
+ON_COMMAND(VXFileWnd::kCmdSelectGroup, OnSelectGroup)
+ON_COMMAND(VXFileWnd::kCmdCollapseAll, OnGroupCollapseAll)
+ON_COMMAND(VXFileWnd::kCmdCollapseAllButThis, OnGroupCollapseAllButThis)
+ON_COMMAND(VXFileWnd::kCmdExpandAll, OnGroupExpandAll)
+ON_COMMAND(VXFileWnd::kCmdShowGroupsFlatten, OnShowGroupsFlatten)
+ON_UPDATE_COMMAND_UI(VXFileWnd::kCmdShowGroupsFlatten, OnUpdateShowGroupsFlatten)
 ON_COMMAND_RANGE(VXFileWnd::kCmdLayoutFirst, VXFileWnd::kCmdLayoutLast, OnSelectLayout)
 ON_COMMAND(VXFileWnd::kIdSortPresets, OnSortPresetSelected)
 ON_COMMAND(VXFileWnd::kIdFindStartStop, OnFindStartStop)
@@ -173,9 +194,13 @@ int VXFileWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 void VXFileWnd::OnDestroy() {
   ::KillTimer(m_hWnd, kTimerStatusFile);
   ::KillTimer(m_hWnd, kTimerNotifyPanes);
+  for (UINT_PTR timer : {kTimerThumbRetry, kTimerFastScroll, kTimerResize, kTimerFadeIn, kTimerPreloadDown,
+                         kTimerPreloadUp, kTimerPendingSelection})
+    ::KillTimer(m_hWnd, timer);
   if (m_pFindDelegate) m_pFindDelegate->Stop();
   if (m_pPreloader) m_pPreloader->Stop();
   m_pScrollTip.reset();
+  m_pPaintBuffer.reset();
   CWnd::OnDestroy();
 }
 
@@ -195,21 +220,9 @@ void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
     case kTimerZoomEnd:
     case kTimerZoomStore: OnZoomTimer(nIDEvent); break;
     default:
-      if (!OnEventTimer(nIDEvent)) CWnd::OnTimer(nIDEvent);
+      if (!OnRowsTimer(nIDEvent) && !OnEventTimer(nIDEvent)) CWnd::OnTimer(nIDEvent);
       break;
   }
-}
-
-BOOL VXFileWnd::OnEraseBkgnd(CDC* pDC) {
-  (void)pDC;
-  return TRUE;
-}
-
-void VXFileWnd::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
 }
 
 void VXFileWnd::StartTimer(UINT_PTR id, UINT elapse) {
@@ -258,7 +271,7 @@ void VXFileWnd::ResetWindow() {
   NotifyPanes(nullptr, ePanesEmptied, 0, 0, true);
   ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, FALSE);
   ::SetScrollPos(m_hWnd, SB_HORZ, m_nHScroll, FALSE);
-  LayoutRows();
+  RecalcLayout(false);
   Invalidate(FALSE);
   StartTimer(kTimerStatusFile, kStatusFileDelay);
 }
@@ -347,12 +360,6 @@ void VXFileWnd::TellPreview(VXFileWndPane* pane, const CRKCatFile5* file) {
   pane->SetFile(file, 0);
 }
 
-void VXFileWnd::GetSelectedFileIds(std::vector<UINT>& ids) const {
-  ids.clear();
-  for (const VXFileWndItem* item : m_items)
-    if (item->IsSelected()) ids.push_back(item->m_nFileID);
-}
-
 void VXFileWnd::GetDisplayFileIds(std::vector<UINT>& ids) const {
   ids.clear();
   std::set<UINT> seen;
@@ -392,13 +399,6 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
   return metrics;
 }
 
-void VXFileWnd::LayoutRows() {
-  m_rows.clear();
-  const VXFileWndGroup::SMetrics metrics = RowMetrics();
-  int y = 0, rowCount = 0;
-  for (VXFileWndGroup* group : m_groups) group->LayoutRows(m_rows, y, rowCount, metrics);
-}
-
 void VXFileWnd::LoadForTesting(CRKFileGroup* group, const std::vector<CRKCatFile5>& files, int kind, UINT refId,
                                const CBitVector& hidden) {
   Clear(false);
@@ -419,5 +419,5 @@ void VXFileWnd::LoadForTesting(CRKFileGroup* group, const std::vector<CRKCatFile
   m_groups.push_back(root.release());
   m_nFocus = m_items.empty() ? -1 : 0;
   if (!m_items.empty()) m_items.front()->m_nFlags |= VXFileWndItem::eFlagFocused;
-  LayoutRows();
+  RecalcLayout(false);
 }

@@ -38,6 +38,7 @@
 #include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "win32/Geometry.h"
+#include "win32/ShellDrop.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
@@ -55,6 +56,12 @@ class CXTPControlComboBox;
 class CXTPToolBar;
 class VXDragDropData;
 class VXEvent;
+class CThumbCache;
+class CCmdUI;
+class CDC;
+class CScrollBar;
+class VXDataSource;
+class VXPIP;
 class VXDropTarget;
 class VXFileGroupPaintManager;
 class VXFileWndCaption;
@@ -63,6 +70,7 @@ class VXFileWndHeaderCtrl;
 class VXFileWndItem;
 class VXFileWndPane;
 class VXFileWndPreloader;
+class VXGUIOffScreenDC;
 class VXGUIScrollTip;
 class VXRMHotKeyManager;
 
@@ -209,12 +217,46 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool IsRedrawOn() const { return m_bRedrawOn; }
   bool IsFilterPending() const { return m_bFilterPending; }
   bool IsCancelled() const { return m_bCancel; }
-  // ---- selection and focus
-  // Selects exactly the items of the files; how many were selected.
-  size_t SelectFileIds(const std::vector<UINT>& ids);
-  // The focus to the item alone; with extra the panes hear of it, deferred.
-  void SetFocusItem(int index, bool focus, bool extra);
+  // ---- selection and focus (VXFileWndSelection.cpp; every change repaints)
+  void ClearSelection();
+  // The focus flag off everywhere (the anchor m_nFocus stays); the focused
+  // file is kept as the last one; with notify the panes hear of it.
   void ClearFocus(bool notify);
+  void SetItemSelected(VXFileWndItem* item, bool select, bool clearOthers);
+  // The focus to the item alone, which becomes the anchor; with extra the
+  // panes are told with that flag, deferred. Nothing when already focused.
+  void SetFocusItem(int index, bool focus, bool extra);
+  // Selects exactly the items of the files (a hidden version's master or
+  // collapsed stack member's top in its place for focusFile) and focuses
+  // focusFile's item; how many items were selected.
+  size_t SelectFileIds(const std::vector<UINT>& ids, UINT focusFile = 0);
+  // The focus one item on, wrapping at both ends.
+  void MoveFocus(bool forward, bool select, bool keepSelection, bool ensureVisible);
+  // In display order; with addFocused the focused item last when not selected.
+  void GetSelectedItems(std::vector<VXFileWndItem*>& items, bool addFocused) const;
+  void FindItemsOfFile(UINT fileId, std::vector<VXFileWndItem*>& items) const;
+  void GetAllFileIds(CBitVector& ids, bool excludeHidden) const;
+  void GetShownFileIds(CBitVector& ids, bool excludeHidden) const;
+  UINT GetFocusedFileId() const;
+  VXFileWndItem* GetFocusedItem() const;
+  VXFileWndItem* GetItem(int index) const;
+  int GetItemIndex(const VXFileWndItem* item) const;
+  int GetFirstSelectedIndex() const;
+  int GetLastSelectedIndex() const;
+  // The focused item, else the first selected, else the top row's first cell.
+  VXFileWndItem* GetCurrentItem() const;
+  // 1 a stack member, 2 a file with versions, else 0.
+  int GetFocusedRelationState() const;
+  // The focused item's stack or version set, sorted; false when none.
+  bool GetFocusedSetFiles(std::vector<UINT>& ids);
+  // The items of a removed file out of the window. During a file-operation
+  // batch the layout waits (m_nPendingLayout) and the rows are read with
+  // their bounds checked until it runs.
+  void RemoveFileItems(const std::vector<VXFileWndItem*>& items);
+  bool IsLayoutPending() const { return m_nPendingLayout != 0; }
+  bool IsDragging() const { return m_bDragging; }
+  // The drag itself (a test records the source instead of running a drag).
+  void SetDragRunnerForTesting(std::function<DROPEFFECT(VXDataSource&)> runner) { m_dragRunner = std::move(runner); }
   // Runs at the named points of a load (a test throws from it).
   void SetLoadProbeForTesting(std::function<void(int)> probe) { m_loadProbe = std::move(probe); }
 
@@ -247,8 +289,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   int GetFocus() const { return m_nFocus; }
   UINT GetLastFocusFile() const { return m_nLastFocusFile; }
   CRKFileGroup* GetFileGroup() const { return m_pGroup; }
-  // The selected files' ids in display order.
-  void GetSelectedFileIds(std::vector<UINT>& ids) const;
+  // The selected files' ids in display order, each once (none while
+  // paused); with addFocused the focused file last when missing.
+  void GetSelectedFileIds(std::vector<UINT>& ids, bool addFocused = false) const;
   const SPendingNotify& GetPendingNotify() const { return m_pendingNotify; }
   CRKVarContext* GetVarContext() const { return m_pVarContext.get(); }
   CFileWndFindDelegate* GetFindDelegate() const { return m_pFindDelegate.get(); }
@@ -283,8 +326,63 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CString ViewStateKey(LPCWSTR suffix) const;
   // Selects the item alone and gives it the focus; the panes hear of both.
   void FocusItem(int index);
-  // The top row moves so that the row is shown whole.
+
+  // ---- layout, scrolling and painting (VXFileWndRows.cpp)
+  static constexpr UINT_PTR kTimerThumbRetry = 5, kTimerFastScroll = 6, kTimerResize = 7, kTimerFadeIn = 11;
+  static constexpr UINT_PTR kTimerPreloadDown = 16, kTimerPreloadUp = 17, kTimerPendingSelection = 20;
+  static constexpr UINT kThumbRetryDelay = 100, kThumbQuickDelay = 200, kFastScrollTick = 50, kResizeDelay = 500;
+  static constexpr UINT kPreloadDelay = 100, kPendingSelectionDelay = 500;
+  static constexpr ULONGLONG kFastScrollPaintMs = 100;
+  // Commands of the selection and the groups.
+  static constexpr UINT kCmdSelectAll = 57642, kCmdSelectInvert = 45325, kCmdSelectGroup = 45503;
+  static constexpr UINT kCmdCollapseAll = 45680, kCmdCollapseAllButThis = 45681, kCmdExpandAll = 45682;
+  static constexpr UINT kCmdShowGroupsFlatten = 45688;
+  enum EPreload : int { ePreloadUp = 1, ePreloadDown = 2 };
+  // Hit elements of a row: none, header parts, the header's key item, cell parts.
+  enum EElement : int { eElemNone = 0, eElemHeader = 1, eElemHeaderText = 2, eElemKeyItem = 3, eElemCellFrame = 4, eElemCell = 5 };
+  // Lays everything out again over the client area (the hover cleared, the
+  // last page full, the focused row in view).
+  void RecalcLayout(bool prepareItems);
+  void UpdateScrollBars();
+  // Drawable rows from the top row on that fit whole; the y reached.
+  int CountVisibleRows(int* bottom = nullptr) const;
+  // The top row moves just as far as needed to show the row.
   void EnsureRowVisible(int row);
+  void ScrollToGroup(const VXFileWndGroup* group);
+  void ReapplyLayout();
+  // A drawable row from the top row on holds the point (client coordinates).
+  bool HitTestRow(const CPoint& point, int& row) const;
+  // The element of the row under the point and the cell's index in m_items (or -1).
+  int HitTestElement(const CPoint& point, int row, int& item) const;
+  void DrawContent(CDC* dc);
+  // One cell (item) or the whole row again on the window.
+  void RedrawRow(bool animate, int row, VXFileWndItem* item);
+  void FadeInContent();
+  // The item's thumbnail from the cache; false while zooming or when none
+  // is ready (a retry follows 100 ms later).
+  bool GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick);
+  // The item's file's shell icon (fetched once).
+  HICON GetItemIcon(VXFileWndItem* item);
+  void PreloadThumbnails(int direction);
+  void BuildHeaderColumns();
+  // The thumbnail size the cache is asked for.
+  CSize ThumbnailSize() const;
+  // Where a cell's thumbnail goes (in the cell's own coordinates).
+  CRect ThumbRect(const CRect& cell) const;
+  bool IsGroupVisible(const VXFileWndGroup* group) const;
+  bool IsRowDrawable(int row) const;
+  // The row's items as indexes into its group's items, [first, end), within them.
+  bool RowItemRange(int row, int& first, int& end) const;
+  const CRect& GetContentRect() const { return m_rcContent; }
+  int GetHScroll() const { return m_nHScroll; }
+  int GetHoverItem() const { return m_nHoverItem; }
+  int GetHoverRow() const { return m_nHoverRow; }
+  VXFileWndGroup* GetTopRowGroup() const;
+  VXFileWndGroup* GetFocusedGroup() const;
+  VXFileWndGroup* GetItemGroup(const VXFileWndItem* item) const;
+  // The x ranges of the grid's leading and rating columns.
+  const CPoint& GetLeadingRange() const { return m_ptLeadingRange; }
+  const CPoint& GetRatingRange() const { return m_ptRatingRange; }
 
   // ---- the find bar (VXFileWndFind.cpp)
   static constexpr UINT kToolBarId = 502;
@@ -377,6 +475,28 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnTimer(UINT_PTR nIDEvent);
   void OnPaint();
   BOOL OnEraseBkgnd(CDC* pDC);
+  void OnSize(UINT nType, int cx, int cy);
+  void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  void OnSetFocus(CWnd* pOldWnd);
+  void OnKillFocus(CWnd* pNewWnd);
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnLButtonDblClk(UINT nFlags, CPoint point);
+  void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnMouseLeave();
+  void OnSelectAll();
+  void OnSelectInvert();
+  void OnSelectGroup();
+  void OnGroupCollapseAll();
+  void OnGroupCollapseAllButThis();
+  void OnGroupExpandAll();
+  void OnShowGroupsFlatten();
+  void OnUpdateShowGroupsFlatten(CCmdUI* pCmdUI);
+  // The timers of the rows and the selection; false for another timer.
+  bool OnRowsTimer(UINT_PTR nIDEvent);
   void OnSelectLayout(UINT nID);
   // "CFilterContainerWndMsg": wParam the code, lParam the value.
   LRESULT OnFilterMessage(WPARAM wParam, LPARAM lParam);
@@ -452,11 +572,29 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Applying a layout (VXFileWndLayouts.cpp).
   void ApplyLayout(const VXFileWndLayout& layout);
   void ApplySortPreset();
-  // Rows that fit the client area from the row on, whole.
-  int RowsFittingFrom(int row) const;
   // The metrics of the row layout for the client area.
   VXFileWndGroup::SMetrics RowMetrics() const;
-  void LayoutRows();
+  // The steps of the rows (VXFileWndRows.cpp).
+  // Drawable rows from the row on that fit the content area whole; the y reached.
+  int RowsFittingFrom(int row, int* bottom) const;
+  void ClearHover();
+  void SetTopRow(int row);
+  void ScrolledBy(bool down);
+  int ScrollLimit() const;
+  int DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only);
+  void DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect);
+  void DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell);
+  CPoint RowOrigin(int row) const;
+  CThumbCache* ThumbCache() const;
+  // The steps of the selection (VXFileWndSelection.cpp).
+  void SelectRange(int from, int to, bool select);
+  void FocusRemembered(VXFileWndItem* item);
+  void StartDrag();
+  void FillDragSource(VXDataSource& source, const std::vector<VXFileWndItem*>& items) const;
+  void HoverOff();
+  void RunGroupCommand(VXFileWndGroup* target);
+  VXFileWndGroup* CommandTargetGroup() const;
+  std::vector<VXFileWndGroup*> ShownRootGroups() const;
   void StartTimer(UINT_PTR id, UINT elapse);
   // Says once per process that a neighbour the window would call is not there.
   static void LogMissingOnce(int which, LPCWSTR text);
@@ -527,8 +665,21 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bFilterPending = false;
   bool m_bRedrawOn = true;
   UINT m_nNextGroupNo = 0;  // numbers the groups of a load
+  // ---- selection and mouse
+  bool m_bClickFocus = false;
+  bool m_bElementCapture = false;
+  bool m_bDragging = false;
+  VXFileWndGroup* m_pContextGroup = nullptr;  // not owned; reset by every right press elsewhere
+  UINT m_nPendingSelectionFocus = 0, m_nPendingSelectionRef = 0;
+  int m_nPendingLayout = 0;  // 1 a layout waits, 2 with the items prepared
+  CPoint m_ptLastMove{-1, -1};
+  UINT m_nLastSpaceFile = 0;
+  CPoint m_ptLeadingRange{0, 0}, m_ptRatingRange{0, 0};
+  // ---- painting: the colours of the paint running, and its buffer, kept while the size stays
+  COLORREF m_clrPaintBack = COLORREF(0), m_clrPaintText = COLORREF(0);
+  std::unique_ptr<VXGUIOffScreenDC> m_pPaintBuffer;
+  std::function<DROPEFFECT(VXDataSource&)> m_dragRunner;
   std::function<void(int)> m_loadProbe;
-  int m_nPendingLayout = 0;  // 1 or 2: a layout skipped during a batch (2: with preparing items)
   // Where each file's items stand in m_items; rebuilt when m_items no longer matches it.
   std::unordered_map<UINT, std::vector<int>> m_fileItems;
   size_t m_nFileItemsSize = 0;

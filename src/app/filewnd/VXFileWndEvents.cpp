@@ -188,9 +188,9 @@ void VXFileWnd::GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items) {
 }
 
 bool VXFileWnd::IsRowVisible(int row) const {
-  if (row < m_nTopRow || row >= static_cast<int>(m_rows.size())) return false;
+  if (row < m_nTopRow || row >= static_cast<int>(m_rows.size()) || !IsRowDrawable(row)) return false;
   // A row cut at the bottom is still seen.
-  return row <= m_nTopRow + RowsFittingFrom(m_nTopRow);
+  return row <= m_nTopRow + CountVisibleRows();
 }
 
 bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
@@ -279,8 +279,7 @@ void VXFileWnd::OnBatchEnd() {
     m_bReloadPending = false;
     ReloadThroughView();
   } else if (m_nPendingLayout != 0) {
-    m_nPendingLayout = 0;
-    LayoutRows();
+    RecalcLayout(m_nPendingLayout == 2);
   }
   NotifyPanes(FocusedFile(), ePanesAll, 1, 0, true);
   if (m_hWnd) Invalidate(FALSE);
@@ -388,12 +387,12 @@ void VXFileWnd::OnFileRemoved(const VXEvent& event) {
     m_bReloadPending = true;
     return;
   }
-  // Taking the file's items out belongs to the selection's steps
-  // (RemoveFileItems); until they are there the set reloads at once.
-  if (batch != 0)
-    m_bReloadPending = true;
-  else
-    ReloadThroughView();
+  std::vector<VXFileWndItem*> items;
+  GetFileItems(file, items);
+  if (items.empty()) return;
+  RemoveFileItems(items);
+  m_nFileItemsSize = 0;  // the places after the removed items moved
+  if (batch == 0 && m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::OnFileEvent(const VXEvent& event) {
@@ -510,14 +509,14 @@ void VXFileWnd::OnRelationEvent(const VXEvent& event) {
 // ---- settings
 
 void VXFileWnd::OnSettingsChanged() {
-  LayoutRows();
+  RecalcLayout(true);
   if (m_hWnd) Invalidate(FALSE);
   ResetThumbTip();
 }
 
 void VXFileWnd::ReloadGlobalConfig() {
   m_settings.LoadContainers(GetViewKeyId());
-  LayoutRows();
+  RecalcLayout(true);
   if (m_pScrollTip)
     m_pScrollTip->SetColors(m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192)),
                             m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));

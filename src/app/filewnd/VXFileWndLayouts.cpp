@@ -98,7 +98,7 @@ void VXFileWnd::SelectLayout(int index) {
   ApplyLayout(m_layout);
   ApplySortPreset();
   m_nHScroll = 0;
-  LayoutRows();
+  RecalcLayout(true);
   if (focus >= 0 && focus < static_cast<int>(m_items.size())) EnsureRowVisible(m_items[focus]->m_nRow);
   if (m_hWnd) Invalidate(FALSE);
 }
@@ -140,7 +140,7 @@ bool VXFileWnd::Zoom(int position, int rangeMax) {
   m_layout.nSize = size;
   StartTimer(kTimerZoomStore, kZoomStoreDelay);
   ApplyLayout(m_layout);
-  LayoutRows();
+  RecalcLayout(false);
   if (m_hWnd) Invalidate(FALSE);
   StartTimer(kTimerZoomEnd, kZoomEndDelay);
   return true;
@@ -204,7 +204,7 @@ void VXFileWnd::RestoreViewState() {
       m_nLayoutIndex = static_cast<int>(found - list.begin());
       ApplySortPreset();
       ApplyLayout(m_layout);
-      LayoutRows();
+      RecalcLayout(true);
     }
   }
   const auto focused = std::find_if(m_items.begin(), m_items.end(),
@@ -223,7 +223,7 @@ void VXFileWnd::RestoreViewState() {
   }
   const int last = static_cast<int>(m_rows.size()) - 1;
   top = std::clamp(top, 0, last);
-  while (top > 0 && top + RowsFittingFrom(top) > last + 1) --top;
+  top = std::min(top, ScrollLimit());
   m_nTopRow = top;
   m_ptTopOffset = CPoint(m_rows[top].x, m_rows[top].y);
   if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, top, TRUE);
@@ -250,27 +250,4 @@ void VXFileWnd::FocusItem(int index) {
     m_nLastFocusFile = item->m_nFileID;
     NotifyPanes(&item->m_file, ePanesAll, 0, 0, true);
   }
-}
-
-int VXFileWnd::RowsFittingFrom(int row) const {
-  CRect client;
-  if (m_hWnd) GetClientRect(&client);
-  int height = 0, count = 0;
-  for (int r = row; r < static_cast<int>(m_rows.size()); ++r) {
-    height += m_rows[r].nHeight;
-    if (height > client.Height()) break;
-    ++count;
-  }
-  return std::max(1, count);
-}
-
-void VXFileWnd::EnsureRowVisible(int row) {
-  if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
-  if (row < m_nTopRow) {
-    m_nTopRow = row;
-  } else {
-    while (m_nTopRow < row && m_nTopRow + RowsFittingFrom(m_nTopRow) <= row) ++m_nTopRow;
-  }
-  m_ptTopOffset = CPoint(m_rows[m_nTopRow].x, m_rows[m_nTopRow].y);
-  if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
 }

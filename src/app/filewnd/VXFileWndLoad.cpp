@@ -345,7 +345,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   }
   if (added->m_nShow != VXFileWndGroup::eHidden) added->SetExpanded(true, false, true);
   CRKStatusBarProgress::Show(false);
-  LayoutRows();
+  RecalcLayout(true);
   RestoreViewState();
   if (sameRef && m_savedView.nRefId == m_nRefId) RestoreViewPosition(m_savedView);
 }
@@ -549,7 +549,7 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
   if (m_nTopRow >= 0 && m_nTopRow < static_cast<int>(m_rows.size()))
     m_ptTopOffset = CPoint(m_rows[m_nTopRow].x, m_rows[m_nTopRow].y);
   if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
-  if (m_nFocus < 0)
+  if (!GetFocusedItem())
     for (size_t i = 0; i < m_items.size(); ++i)
       if (m_items[i]->IsSelected()) {
         m_nFocus = static_cast<int>(i);
@@ -590,37 +590,4 @@ int VXFileWnd::FindFirstItemOf(UINT fileId) const {
   for (size_t i = 0; i < m_items.size(); ++i)
     if (m_items[i]->m_nFileID == fileId) return static_cast<int>(i);
   return -1;
-}
-
-// ---- selection and focus used by the load
-
-size_t VXFileWnd::SelectFileIds(const std::vector<UINT>& ids) {
-  const std::set<UINT> wanted(ids.begin(), ids.end());
-  size_t selected = 0;
-  for (VXFileWndItem* item : m_items) {
-    if (wanted.count(item->m_nFileID)) {
-      item->m_nFlags |= VXFileWndItem::eFlagSelected;
-      ++selected;
-    } else {
-      item->m_nFlags &= ~VXFileWndItem::eFlagSelected;
-    }
-  }
-  return selected;
-}
-
-void VXFileWnd::SetFocusItem(int index, bool focus, bool extra) {
-  if (index < 0 || index >= static_cast<int>(m_items.size())) return;
-  for (VXFileWndItem* item : m_items) item->m_nFlags &= ~VXFileWndItem::eFlagFocused;
-  if (!focus) return;
-  VXFileWndItem* item = m_items[index];
-  item->m_nFlags |= VXFileWndItem::eFlagFocused;
-  m_nFocus = index;
-  m_nLastFocusFile = item->m_nFileID;
-  if (extra) NotifyPanes(&item->m_file, ePanesAll, 0, 0, true);
-}
-
-void VXFileWnd::ClearFocus(bool notify) {
-  for (VXFileWndItem* item : m_items) item->m_nFlags &= ~VXFileWndItem::eFlagFocused;
-  m_nFocus = -1;
-  if (notify) NotifyPanes(nullptr, ePanesAll, 0, 0, true);
 }

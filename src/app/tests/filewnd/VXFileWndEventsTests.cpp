@@ -117,7 +117,7 @@ TEST_F(EventsTest, EachEventGetsItsReactionActiveInactiveAndDuringABatch) {
       {"file updated, inactive", 15, 10000, 201, 3, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, false, eNoTimer},
       {"file update of kind 32", 15, 10000, 201, 3, 32, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
       {"file renamed", 15, 10000, 202, 3, 0, nullptr, 0, eActive, 0, 1, 0, 0, 0, false, eNoTimer},
-      {"file removed", 15, 10000, 205, 3, 0, nullptr, 0, eActive, 0, 0, 0, 1, 0, false, eNoTimer},
+      {"file removed", 15, 10000, 205, 3, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
       {"file removed, inactive", 15, 10000, 205, 3, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, true, eNoTimer},
       {"file removed, delete batch", 15, 10000, 205, 3, 0, nullptr, 0, eBatch, 8, 0, 0, 0, 0, true, eNoTimer},
       {"file removed elsewhere, inactive", 15, 10000, 205, 99, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, false, eNoTimer},
@@ -220,15 +220,16 @@ TEST_F(EventsTest, AnInactiveSecondWindowAsksForTheCataloguesSetOnActivation) {
   Engine(*first, 10000, 205, 5, 0, nullptr, 0);
   Engine(*second, 10000, 205, 5, 0, nullptr, 0);
   Engine(*second, 10000, 200, 13, kEventsFolder, nullptr, 0);
-  EXPECT_EQ(host_.reloads, 1) << "the active window reloaded at once";
+  EXPECT_EQ(first->GetItems().size(), kEventsFiles - 1) << "the active window took the file out at once";
+  EXPECT_EQ(host_.reloads, 0);
   EXPECT_TRUE(second->IsReloadPending());
   EXPECT_EQ(second->GetItems().size(), kEventsFiles) << "an inactive window only remembers";
   second->SetActive(true);
   EXPECT_FALSE(second->IsReloadPending());
-  EXPECT_EQ(host_.reloads, 2);
+  EXPECT_EQ(host_.reloads, 1);
   second->SetActive(false);
   second->SetActive(true);
-  EXPECT_EQ(host_.reloads, 2) << "nothing was pending any more";
+  EXPECT_EQ(host_.reloads, 1) << "nothing was pending any more";
 }
 
 }  // namespace

@@ -1,0 +1,816 @@
+// VXFileWnd: the rows laid out over the client area, scrolled by whole
+// rows and painted off-screen with their thumbnails (see VXFileWnd.h).
+//
+// Coordinates: a row's y (and its items' cell rectangles) count in the
+// laid-out area, which starts at the content top; on the window a row lies
+// at its y minus the top row's y plus the content top.
+//
+// Rows keep their group and the index of their first item inside it until
+// the next layout. A removal that defers the layout (a file-operation
+// batch) leaves them past the group's shortened item list, so every read of
+// a row's items goes through RowItemRange, which cuts at the group's end.
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "base/RKException.h"
+#include "engine/caches/ThumbCache.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/core/RKEngine5.h"
+#include "gdi/AfxGdi.h"
+#include "gui/RKPaintManager.h"
+#include "gui/VXGUIOffScreenDC.h"
+#include "gui/VXGUIScrollTip.h"
+#include "imaging/VXPIP.h"
+#include "imaging/VXPIPDC.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/feedback/RKBusyScope.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndPreloader.h"
+#include "src/app/markup/MarkupHelper.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "ui/Keyboard.h"
+#include "ui/Mouse.h"
+#include "ui/WinUser.h"
+#include "win32/Sync.h"
+
+namespace {
+
+constexpr const char16_t* kRowsSource = u"VXFileWnd";
+constexpr int kRowsWheelStep = 120;
+constexpr int kRowsFadeSteps = 7, kRowsFadeAlphaStep = 32;
+constexpr DWORD kRowsFadePauseMs = 10;
+constexpr LONG kRowsPausedLighten = 32, kRowsPausedDarken = 16, kRowsHeaderDarken = 24;
+constexpr LONG kRowsHoverLighten = 24, kRowsSelectedLighten = 56;
+constexpr COLORREF kRowsSelectedTint = COLORREF(0x995C33);  // a blue of the selection over the background
+constexpr int kRowsCellPadding = 4, kRowsCaptionHeight = 16;
+constexpr int kRowsRatingColumnMin = 60, kRowsIconColumnPad = 8;
+
+CRKEngine5* RowsEngine() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetEngine() : nullptr;
+}
+
+void RowsLog(const CString& text, int line) { COrvidaApp::LogToProgram(true, text, line, kRowsSource); }
+
+template <typename Step>
+void RowsGuarded(int line, Step&& step) {
+  try {
+    step();
+  } catch (const CRKException& e) {
+    RowsLog(CString(e.GetErrorMessage().c_str()), line);
+  } catch (const std::exception& e) {
+    RowsLog(CString(e.what()), line);
+  } catch (...) {
+    RowsLog(u"...", line);
+  }
+}
+
+CString RowsHtmlColor(COLORREF color) {
+  const DWORD value = static_cast<DWORD>(color);
+  CString text;
+  text.Format(u"#%02X%02X%02X", static_cast<unsigned>(value & 0xFF), static_cast<unsigned>((value >> 8) & 0xFF),
+              static_cast<unsigned>((value >> 16) & 0xFF));
+  return text;
+}
+
+// The blend of two colours, amount of 255 toward the second.
+COLORREF RowsMix(COLORREF a, COLORREF b, int amount) {
+  const DWORD x = static_cast<DWORD>(a), y = static_cast<DWORD>(b);
+  auto channel = [&](int shift) {
+    const int from = static_cast<int>((x >> shift) & 0xFF), to = static_cast<int>((y >> shift) & 0xFF);
+    return static_cast<DWORD>(from + (to - from) * amount / 255) << shift;
+  };
+  return COLORREF(channel(0) | channel(8) | channel(16));
+}
+
+}  // namespace
+
+// ---- visibility
+
+bool VXFileWnd::IsGroupVisible(const VXFileWndGroup* group) const {
+  if (!group || group->m_nShow == VXFileWndGroup::eHidden) return false;
+  for (const VXGroupBase* up = group->Parent(); up; up = up->Parent()) {
+    const auto* parent = static_cast<const VXFileWndGroup*>(up);
+    if (parent->m_nShow != VXFileWndGroup::eExpanded) return false;
+  }
+  return true;
+}
+
+bool VXFileWnd::IsRowDrawable(int row) const {
+  if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
+  const VXFileWndGroup* group = m_rows[row].pGroup;
+  if (!group || group->m_nShow == VXFileWndGroup::eHidden) return false;
+  const auto* parent = static_cast<const VXFileWndGroup*>(group->Parent());
+  return !parent || (IsGroupVisible(parent) && parent->IsExpanded());
+}
+
+bool VXFileWnd::RowItemRange(int row, int& first, int& end) const {
+  first = end = 0;
+  if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
+  const SRow& r = m_rows[row];
+  if (!r.bItems || !r.pGroup) return false;
+  const int size = static_cast<int>(r.pGroup->m_items.size());
+  int next = size;
+  if (row + 1 < static_cast<int>(m_rows.size()) && m_rows[row + 1].pGroup == r.pGroup && m_rows[row + 1].bItems)
+    next = m_rows[row + 1].nFirstItem;
+  first = std::clamp(r.nFirstItem, 0, size);
+  end = std::clamp(next, first, size);
+  return first < end;
+}
+
+// ---- layout
+
+int VXFileWnd::RowsFittingFrom(int row, int* bottom) const {
+  int y = m_rcContent.top, count = 0;
+  for (int r = std::max(0, row); r < static_cast<int>(m_rows.size()); ++r) {
+    if (!IsRowDrawable(r)) continue;
+    if (y + m_rows[r].nHeight > m_rcContent.bottom) break;
+    y += m_rows[r].nHeight;
+    ++count;
+  }
+  if (bottom) *bottom = y;
+  return count;
+}
+
+int VXFileWnd::CountVisibleRows(int* bottom) const { return RowsFittingFrom(m_nTopRow, bottom); }
+
+// The highest top row whose page is still full: every drawable row from it
+// to the end fits the content area.
+int VXFileWnd::ScrollLimit() const {
+  const int count = static_cast<int>(m_rows.size());
+  int height = 0, top = count;
+  for (int r = count - 1; r >= 0; --r) {
+    if (IsRowDrawable(r)) {
+      if (height + m_rows[r].nHeight > m_rcContent.Height()) break;
+      height += m_rows[r].nHeight;
+    }
+    top = r;
+  }
+  return std::clamp(top, 0, std::max(0, count - 1));
+}
+
+CPoint VXFileWnd::RowOrigin(int row) const {
+  const SRow& r = m_rows[row];
+  return CPoint(m_rcContent.left + r.x - m_ptTopOffset.x, m_rcContent.top + r.y - m_ptTopOffset.y);
+}
+
+void VXFileWnd::ClearHover() {
+  if (m_nHoverRow >= 0 && m_nHoverRow < static_cast<int>(m_rows.size()))
+    if (VXFileWndGroup* group = m_rows[m_nHoverRow].pGroup) {
+      group->m_nFlags &= ~VXFileWndGroup::eFlagHovered;
+      if (VXFileWndItem* key = group->GetKeyItem()) key->m_nFlags &= ~VXFileWndItem::eFlagHovered;
+    }
+  if (VXFileWndItem* item = GetItem(m_nHoverItem)) item->m_nFlags &= ~VXFileWndItem::eFlagHovered;
+  m_nHoverRow = m_nHoverItem = -1;
+  m_nHoverElement = 0;
+}
+
+void VXFileWnd::RecalcLayout(bool prepareItems) {
+  CRKBusyScope busy(true, true, false);
+  // Step 2.
+  ClearHover();
+  m_nPendingLayout = 0;
+  CRect client;
+  if (m_hWnd) GetClientRect(&client);
+  // Steps 3 to 5: this window has no tool bar, caption bar or header
+  // window of its own yet; the content starts at the client's top.
+  const int contentTop = client.top;
+  // Step 6.
+  m_rcContent = CRect(0, contentTop, client.Width(), client.bottom);
+  m_ptTopOffset = CPoint(0, contentTop);
+  const VXFileWndGroup::SMetrics metrics = RowMetrics();
+  if (m_pGroupPaintManager) {
+    const int image = m_layout.IsGrid() ? metrics.nGridRowHeight : metrics.nCellWidth;
+    if (image != m_pGroupPaintManager->m_nImageWidth) ApplyLayout(m_layout);
+  }
+  // Step 7. An item of a collapsed group has no row.
+  m_rows.clear();
+  for (VXFileWndItem* item : m_items) item->m_nRow = -1;
+  int y = contentTop, rowCount = 0;
+  for (VXFileWndGroup* group : m_groups)
+    if (m_groups.size() == 1 || !group->Parent()) group->LayoutRows(m_rows, y, rowCount, metrics);
+  for (VXFileWndItem* item : m_items) {
+    if (item->m_nRow >= 0) item->m_rcThumb = ThumbRect(item->m_rcCell);
+    if (prepareItems) item->Refresh();
+  }
+  // Step 8.
+  m_nTopRow = std::clamp(m_nTopRow, 0, std::max(0, static_cast<int>(m_rows.size()) - 1));
+  m_nTopRow = std::min(m_nTopRow, ScrollLimit());
+  // Step 9.
+  if (!m_rows.empty()) m_ptTopOffset = CPoint(m_rows[m_nTopRow].x, m_rows[m_nTopRow].y);
+  if (m_layout.IsGrid()) BuildHeaderColumns();
+  UpdateScrollBars();
+  if (m_hWnd) {
+    ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
+    ::SetScrollPos(m_hWnd, SB_HORZ, m_nHScroll, TRUE);
+  }
+  // Steps 10 and 11: the zoom slider and the find box live on the tool bar,
+  // which comes with the window's creation steps.
+  // Step 12.
+  for (const VXFileWndItem* item : m_items)
+    if (item->IsFocused()) {
+      EnsureRowVisible(item->m_nRow);
+      break;
+    }
+}
+
+void VXFileWnd::UpdateScrollBars() {
+  if (!m_hWnd) return;
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_PAGE | SIF_RANGE;
+  const int count = static_cast<int>(m_rows.size());
+  if (count == 0) {
+    info.nMin = info.nMax = 0;
+    info.nPage = 1;
+  } else {
+    int page = 0, height = 0;
+    for (int r = count - 1; r >= 0; --r) {
+      if (!IsRowDrawable(r)) continue;
+      if (height + m_rows[r].nHeight > m_rcContent.Height()) break;
+      height += m_rows[r].nHeight;
+      ++page;
+    }
+    info.nMin = 0;
+    info.nMax = count - 1;
+    // The limit (max - page + 1) is the last full page's top row.
+    info.nPage = static_cast<UINT>(std::max(1, count - ScrollLimit()));
+    (void)page;
+  }
+  ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+  SCROLLINFO horz{};
+  horz.cbSize = sizeof(horz);
+  horz.fMask = SIF_PAGE | SIF_RANGE;
+  horz.nMin = 0;
+  horz.nMax = m_layout.IsGrid() ? std::max(0, static_cast<int>(m_ptRatingRange.y)) : 0;
+  horz.nPage = m_layout.IsGrid() ? static_cast<UINT>(std::max(1, m_rcContent.Width())) : 1;
+  ::SetScrollInfo(m_hWnd, SB_HORZ, &horz, TRUE);
+  StartTimer(kTimerStatusFile, kStatusFileDelay);
+}
+
+void VXFileWnd::SetTopRow(int row) {
+  m_nTopRow = std::clamp(row, 0, std::max(0, static_cast<int>(m_rows.size()) - 1));
+  if (!m_rows.empty()) m_ptTopOffset = CPoint(m_rows[m_nTopRow].x, m_rows[m_nTopRow].y);
+  if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
+}
+
+// A row below the page becomes its last whole row, one above it the top
+// row: the view moves no further than needed.
+void VXFileWnd::EnsureRowVisible(int row) {
+  if (m_rows.empty() || row < 0) return;
+  row = std::clamp(row, 0, static_cast<int>(m_rows.size()) - 1);
+  const int before = m_nTopRow;
+  int top = m_nTopRow;
+  if (row < top) {
+    top = row;
+  } else {
+    int height = 0, r = row;
+    for (; r >= top; --r) {
+      if (!IsRowDrawable(r)) continue;
+      if (height + m_rows[r].nHeight > m_rcContent.Height()) break;
+      height += m_rows[r].nHeight;
+    }
+    // r is the nearest row above that no longer fits; a row taller than
+    // the page is its own top.
+    if (r >= top) top = std::min(row, r + 1);
+  }
+  top = std::min(top, ScrollLimit());
+  if (top == before) return;
+  SetTopRow(top);
+  if (!m_hWnd) return;
+  Invalidate(FALSE);
+  StartTimer(kTimerStatusFile, kStatusFileDelay);
+  UpdateWindow();
+}
+
+void VXFileWnd::ScrollToGroup(const VXFileWndGroup* group) {
+  for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+    if (m_rows[r].pGroup != group) continue;
+    SetTopRow(std::min(r, ScrollLimit()));
+    if (m_hWnd) Invalidate(FALSE);
+    return;
+  }
+}
+
+void VXFileWnd::ReapplyLayout() {
+  ApplyLayout(m_layout);
+  RecalcLayout(false);
+  RecalcLayout(true);
+  if (VXFileWndItem* anchor = GetItem(m_nFocus)) EnsureRowVisible(anchor->m_nRow);
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+// The grid's frozen leading columns; the header window that shows them
+// comes with the column header's own steps.
+void VXFileWnd::BuildHeaderColumns() {
+  m_ptLeadingRange = m_ptRatingRange = CPoint(0, 0);
+  int right = 0;
+  if (m_layout.bThumbColumn) {
+    int width = 0;
+    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
+      if (IsRowDrawable(r)) width = std::max(width, m_rows[r].nHeight);
+    m_ptLeadingRange = CPoint(0, width);
+    right = width;
+  }
+  if (m_layout.bStateIcons && m_pGroupPaintManager) {
+    const int width = (VXFileItemPaintManager::kStateIconCount / 10 + 1) *
+                          (m_pGroupPaintManager->GetDefaultLineHeight() + 2) +
+                      kRowsIconColumnPad;
+    m_ptLeadingRange = CPoint(right, right + width);
+    right += width;
+  }
+  if (m_layout.nRatingDisplay != VXFileWndLayout::eRatingNone || m_layout.bColorBar) {
+    int width = !m_items.empty() ? m_items.front()->m_rcRatingArea.Width() + 2 : 0;
+    if (width <= 0 && m_pGroupPaintManager) width = m_pGroupPaintManager->GetMaxRating() * 16 + 2;
+    if (m_layout.bColorBar && width <= kRowsRatingColumnMin) width = kRowsRatingColumnMin;
+    m_ptRatingRange = CPoint(right, right + width);
+  }
+}
+
+// ---- hit tests
+
+bool VXFileWnd::HitTestRow(const CPoint& point, int& row) const {
+  row = -1;
+  if (point.x < m_rcContent.left || point.x >= m_rcContent.right) return false;
+  for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()); ++r) {
+    if (!IsRowDrawable(r)) continue;
+    const int top = m_rcContent.top + m_rows[r].y - m_ptTopOffset.y;
+    if (top >= m_rcContent.bottom) break;
+    if (point.y >= top && point.y < top + m_rows[r].nHeight) {
+      row = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+int VXFileWnd::HitTestElement(const CPoint& point, int row, int& item) const {
+  item = -1;
+  if (row < 0 || row >= static_cast<int>(m_rows.size())) return eElemNone;
+  const SRow& r = m_rows[row];
+  if (!r.bItems) {
+    const CPoint origin = RowOrigin(row);
+    if (r.pGroup && r.pGroup->GetKeyItem() && point.x < origin.x + r.nHeight) return eElemKeyItem;
+    return point.x < m_rcContent.left + m_rcContent.Width() / 2 ? eElemHeaderText : eElemHeader;
+  }
+  // The point in the laid-out area's coordinates, where cells lie.
+  const CPoint at(point.x - m_rcContent.left + m_ptTopOffset.x + (m_layout.IsGrid() ? m_nHScroll : 0),
+                  point.y - m_rcContent.top + m_ptTopOffset.y);
+  int first = 0, end = 0;
+  if (!RowItemRange(row, first, end)) return eElemNone;
+  for (int i = first; i < end; ++i) {
+    const VXFileWndItem* cell = r.pGroup->m_items[i];
+    if (!cell->m_rcCell.PtInRect(at)) continue;
+    item = GetItemIndex(cell);
+    return item >= 0 ? eElemCell : eElemNone;
+  }
+  return eElemNone;
+}
+
+// ---- painting
+
+BOOL VXFileWnd::OnEraseBkgnd(CDC* pDC) {
+  (void)pDC;
+  return TRUE;
+}
+
+void VXFileWnd::OnPaint() {
+  CPaintDC paint(this);
+  if (m_bFastScroll && ::GetTickCount64() - m_tThumbTrack <= kFastScrollPaintMs) return;
+  CRect client;
+  GetClientRect(&client);
+  if (client.IsRectEmpty()) return;
+  // One buffer for every paint of this size: no page allocates and clears its own.
+  if (!m_pPaintBuffer || m_pPaintBuffer->Rect() != client) {
+    m_pPaintBuffer.reset();
+    m_pPaintBuffer = std::make_unique<VXGUIOffScreenDC>(&paint, client);
+  }
+  RowsGuarded(__LINE__, [&] { DrawContent(m_pPaintBuffer->DC()); });
+  m_pPaintBuffer->BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
+}
+
+void VXFileWnd::DrawContent(CDC* dc) {
+  CRect client;
+  if (m_hWnd) GetClientRect(&client);
+  const COLORREF back = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
+  m_clrPaintBack = back;
+  m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+  if (!IsDisplayPaused()) {
+    dc->FillSolidRect(&client, back);
+    int y = m_rcContent.top;
+    for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++r) {
+      if (!IsRowDrawable(r)) continue;
+      y += DrawRow(dc, r, y, nullptr);
+    }
+    return;
+  }
+  dc->FillSolidRect(&client, CRKPaintManager::LightenColor(back, kRowsPausedLighten));
+  const COLORREF text = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+  CString markup = CRKResManager::Instance()->GetString(m_bPaused ? u"FILEWND_PAUSED_AUTO" : u"FILEWND_PAUSED");
+  markup.Replace(u"{foreground}", RowsHtmlColor(text));
+  const CString darker = RowsHtmlColor(CRKPaintManager::DarkenColor(text, kRowsPausedDarken));
+  markup.Replace(u"{foreground2}", darker);
+  markup.Replace(u"{foreground3}", darker);
+  markup.Replace(u"{fs10}", CMarkupHelper::FormatFontSize(10, this));
+  markup.Replace(u"{fs12}", CMarkupHelper::FormatFontSize(12, this));
+  markup.Replace(u"{fs16}", CMarkupHelper::FormatFontSize(16, this));
+  if (markup.IsEmpty()) return;
+  CMarkupHelper helper;
+  helper.Render(dc, client, markup);
+}
+
+// One row at y on the DC; its height. With only, that cell alone.
+int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
+  const SRow& r = m_rows[row];
+  const int x = m_rcContent.left + r.x - m_ptTopOffset.x;
+  if (!r.bItems) {
+    if (r.nHeight > 0) DrawHeaderRow(dc, r, CRect(x, y, m_rcContent.right, y + r.nHeight));
+    return r.nHeight;
+  }
+  int first = 0, end = 0;
+  if (!RowItemRange(row, first, end)) return r.nHeight;
+  const int dx = m_rcContent.left - m_ptTopOffset.x - (m_layout.IsGrid() ? m_nHScroll : 0);
+  const int dy = y - r.y;
+  for (int i = first; i < end; ++i) {
+    VXFileWndItem* item = r.pGroup->m_items[i];
+    if (only && item != only) continue;
+    CRect cell = item->m_rcCell;
+    cell.OffsetRect(dx, dy);
+    DrawCell(dc, *item, cell);
+  }
+  return r.nHeight;
+}
+
+void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
+  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
+  const bool hovered = (row.pGroup->m_nFlags & VXFileWndGroup::eFlagHovered) != 0;
+  dc->FillSolidRect(&rect, hovered ? CRKPaintManager::LightenColor(back, kRowsHoverLighten)
+                                   : CRKPaintManager::DarkenColor(back, kRowsHeaderDarken));
+  int total = 0, selected = 0;
+  row.pGroup->CountItems(total, selected, true);
+  CString caption;
+  caption.Format(u"%s (%d)", row.pGroup->Name().GetString(), total);
+  CRect textRect = rect;
+  textRect.DeflateRect(kRowsCellPadding * 2, 0);
+  if (!row.pGroup->IsExpanded()) caption = u"+ " + caption;
+  CRKPaintManager::Instance().DrawTextW(dc, CRKPaintManager::FontBold, textRect, caption.GetString(), text,
+                                        DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
+
+// The cell: its state's background, the thumbnail (or the file's icon
+// while none is ready), the name, then the painter's elements.
+void VXFileWnd::DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell) {
+  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
+  COLORREF fill = back;
+  if (item.IsSelected()) fill = RowsMix(CRKPaintManager::LightenColor(back, kRowsSelectedLighten), kRowsSelectedTint, 160);
+  if (item.m_nFlags & VXFileWndItem::eFlagHovered) fill = CRKPaintManager::LightenColor(fill, kRowsHoverLighten);
+  dc->FillSolidRect(&cell, fill);
+  const bool grid = m_layout.IsGrid();
+  const CRect thumb = ThumbRect(cell);
+  VXPIP image;
+  bool quick = false;
+  if (thumb.Width() > 0 && GetItemThumbnail(&item, image, &quick) && image.HasImage()) {
+    const int w = std::min(static_cast<int>(image.Width()), static_cast<int>(thumb.Width()));
+    const int h = std::min(static_cast<int>(image.Height()), static_cast<int>(thumb.Height()));
+    image.BitBlt(dc, thumb.left + (thumb.Width() - w) / 2, thumb.top + (thumb.Height() - h) / 2, w, h, 0, 0);
+  } else if (thumb.Width() > 0) {
+    dc->FillSolidRect(&thumb, CRKPaintManager::DarkenColor(fill, kRowsHeaderDarken));
+  }
+  CRect name = grid ? CRect(thumb.right + kRowsCellPadding, cell.top, cell.right, cell.bottom)
+                    : CRect(cell.left + 2, cell.bottom - kRowsCaptionHeight, cell.right - 2, cell.bottom);
+  CRKPaintManager::Instance().DrawTextW(dc, CRKPaintManager::FontNormal, name, item.m_file.Properties().Name.GetString(), text,
+                                        DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  if (m_pGroupPaintManager) {
+    // The painters note the cell where they drew it; the layout's place stays the item's.
+    const CRect laidOut = item.m_rcCell;
+    const double hoverRating = -1.0;
+    m_pGroupPaintManager->DrawItemElements(dc, item, cell, fill, hoverRating, item.IsSelected() ? 1 : 0);
+    item.m_rcCell = laidOut;
+  }
+  if (item.IsFocused()) {
+    const COLORREF frame = CRKPaintManager::LightenColor(fill, 96);
+    dc->Draw3dRect(&cell, frame, frame);
+  }
+}
+
+void VXFileWnd::RedrawRow(bool animate, int row, VXFileWndItem* item) {
+  if (!m_hWnd || IsDisplayPaused() || row < 0 || row >= static_cast<int>(m_rows.size())) return;
+  if (row < m_nTopRow || !IsRowDrawable(row)) return;
+  CClientDC client(this);
+  CRect rect;
+  GetClientRect(&rect);
+  if (rect.IsRectEmpty()) return;
+  const SRow& r = m_rows[row];
+  const CPoint origin = RowOrigin(row);
+  if (origin.y >= m_rcContent.bottom) return;
+  if (r.bItems) {
+    VXGUIOffScreenDC offscreen(&client, rect);
+    m_clrPaintBack = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
+    m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+    offscreen.DC()->FillSolidRect(&rect, m_clrPaintBack);
+    DrawRow(offscreen.DC(), row, std::max(0, static_cast<int>(origin.y)), item);
+    if (item) {
+      CRect cell = item->m_rcCell;
+      cell.OffsetRect(m_rcContent.left - m_ptTopOffset.x - (m_layout.IsGrid() ? m_nHScroll : 0),
+                      std::max(0, static_cast<int>(origin.y)) - r.y);
+      cell.IntersectRect(&cell, &rect);
+      offscreen.BitBlt(&client, cell.left, cell.top, cell.Width(), cell.Height(), cell.left, cell.top);
+    } else {
+      const int top = std::max(0, static_cast<int>(origin.y));
+      offscreen.BitBlt(&client, 0, top, rect.Width(), std::min(r.nHeight, static_cast<int>(rect.bottom) - top), 0, top);
+    }
+    return;
+  }
+  VXGUIOffScreenDC offscreen(&client, rect);
+  DrawContent(offscreen.DC());
+  const int top = std::max(0, static_cast<int>(origin.y));
+  const int height = std::min(r.nHeight, static_cast<int>(rect.bottom) - top);
+  if (height <= 0) return;
+  if (animate)
+    offscreen.BitBlt(&client, 0, top, rect.Width(), height, 0, top);
+  else
+    offscreen.FadeIn(&client, 0, top, rect.Width(), height, 0, top, 100, 255, true);
+}
+
+// Seven blends of the new content over what the window shows.
+void VXFileWnd::FadeInContent() {
+  if (!m_hWnd) return;
+  CRect client;
+  GetClientRect(&client);
+  if (client.IsRectEmpty()) return;
+  VXPIP image(nullptr, false);
+  if (!image.Create(client.Width(), client.Height(), 24, COLORREF(0))) return;
+  {
+    VXPIPDC dc(&image, nullptr, true);
+    DrawContent(&dc);
+    dc.Flush(0);
+  }
+  CClientDC window(this);
+  for (int step = 1; step <= kRowsFadeSteps; ++step) {
+    image.AlphaBlend(&window, 0, 0, static_cast<BYTE>(step * kRowsFadeAlphaStep), false);
+    ::Sleep(kRowsFadePauseMs);
+  }
+  Invalidate(FALSE);
+}
+
+// ---- thumbnails
+
+CThumbCache* VXFileWnd::ThumbCache() const {
+  CRKEngine5* engine = RowsEngine();
+  return engine ? engine->ThumbCache() : nullptr;
+}
+
+CRect VXFileWnd::ThumbRect(const CRect& cell) const {
+  if (m_layout.IsGrid()) {
+    const int side = std::max(0, static_cast<int>(cell.Height()) - 2);
+    return CRect(cell.left + 1, cell.top + 1, cell.left + 1 + side, cell.top + 1 + side);
+  }
+  const int side = std::max(0, std::min(static_cast<int>(cell.Width()),
+                                        static_cast<int>(cell.Height()) - kRowsCaptionHeight) -
+                                   2 * kRowsCellPadding);
+  const int left = cell.left + (cell.Width() - side) / 2;
+  return CRect(left, cell.top + kRowsCellPadding, left + side, cell.top + kRowsCellPadding + side);
+}
+
+// The square a cell of the current metrics gives its thumbnail, at the painter's scale.
+CSize VXFileWnd::ThumbnailSize() const {
+  const VXFileWndGroup::SMetrics metrics = RowMetrics();
+  const CRect cell = metrics.bGrid ? CRect(0, 0, metrics.nWidth, metrics.nGridRowHeight)
+                                   : CRect(0, 0, metrics.nCellWidth, metrics.nCellHeight);
+  const CRect thumb = ThumbRect(cell);
+  const double scale = m_pGroupPaintManager ? m_pGroupPaintManager->m_dScale : 1.0;
+  return CSize(static_cast<int>(std::lround(thumb.Width() * scale)), static_cast<int>(std::lround(thumb.Height() * scale)));
+}
+
+bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick) {
+  if (quick) *quick = false;
+  if (!item || m_tZoomChanged != 0) return false;
+  CThumbCache* cache = ThumbCache();
+  if (!cache) return false;
+  CRKEngine5* engine = RowsEngine();
+  const bool waiting = engine && engine->IsFilePending(item->m_nFileID, false);
+  const CSize size = ThumbnailSize();
+  // The relation's thumbnail unless the file waits for its update.
+  const DWORD flags = waiting ? 0 : 1;
+  if (m_bFastScroll && ::GetTickCount64() - m_tThumbTrack <= kFastScrollPaintMs) {
+    // Never decoded while the thumb is dragged: only what the cache holds.
+    if (!cache->IsCached(item->m_nFileID, size, flags) || !cache->Get(item->m_nFileID, size, image, flags, nullptr))
+      return false;
+    if (quick) *quick = true;
+    StartTimer(kTimerThumbRetry, kThumbQuickDelay);
+    return true;
+  }
+  bool busy = false;
+  if (cache->Get(item->m_nFileID, size, image, flags, &busy)) return true;
+  // Not ready yet (the cache busy, or the file's update still to come): asked again soon.
+  if (busy || waiting) StartTimer(kTimerThumbRetry, kThumbRetryDelay);
+  return false;
+}
+
+HICON VXFileWnd::GetItemIcon(VXFileWndItem* item) {
+  (void)item;
+  // The shell's file-type icons come with the file system's icon lookup of
+  // the desktop; cells without a thumbnail draw their empty frame meanwhile.
+  return nullptr;
+}
+
+void VXFileWnd::PreloadThumbnails(int direction) {
+  if (m_bFastScroll || m_rows.empty() || !m_pPreloader) return;
+  const CSize size = ThumbnailSize();
+  m_pPreloader->SetSize(size);
+  const int visible = CountVisibleRows();
+  if (visible == 0) return;
+  int at = -1;
+  for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
+    if (m_items[i]->m_nRow >= m_nTopRow) {
+      at = i;
+      break;
+    }
+  if (at < 0) return;
+  int perRow = 1;
+  if (!m_layout.IsGrid()) {
+    int first = 0, end = 0;
+    if (RowItemRange(m_items[at]->m_nRow, first, end)) perRow = std::max(1, end - first);
+  }
+  const int screen = perRow * visible;
+  const int count = static_cast<int>(m_items.size());
+  const int from = std::max(0, at - (direction == ePreloadUp ? 2 * screen : direction == ePreloadDown ? 0 : screen));
+  const int to = std::min(count - 1, at + (direction == ePreloadDown ? 3 * screen : direction == ePreloadUp ? 0 : 2 * screen));
+  CThumbCache* cache = ThumbCache();
+  std::vector<UINT> ids;
+  for (int i = from; i <= to; ++i) {
+    const UINT id = m_items[i]->m_nFileID;
+    if (!cache || !cache->IsCached(id, size, 1)) ids.push_back(id);
+  }
+  m_pPreloader->SetQueue(ids);
+}
+
+// ---- scrolling
+
+void VXFileWnd::ScrolledBy(bool down) {
+  ClearHover();
+  if (!m_hWnd) return;
+  Invalidate(FALSE);
+  StartTimer(kTimerStatusFile, kStatusFileDelay);
+  StartTimer(down ? kTimerPreloadDown : kTimerPreloadUp, kPreloadDelay);
+}
+
+BOOL VXFileWnd::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt) {
+  (void)nFlags;
+  (void)pt;
+  const int limit = ScrollLimit();
+  if (m_rows.empty() || limit == 0) return TRUE;
+  const int top = m_nTopRow - zDelta / kRowsWheelStep;
+  if (top < 0 || top > limit || top == m_nTopRow) return TRUE;
+  SetTopRow(top);
+  ClearHover();
+  if (m_hWnd) Invalidate(FALSE);
+  StartTimer(kTimerStatusFile, kStatusFileDelay);
+  StartTimer(top == 0 ? kTimerPreloadUp : kTimerPreloadDown, kPreloadDelay);
+  return TRUE;
+}
+
+void VXFileWnd::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+  (void)pScrollBar;
+  if (m_rows.empty()) return;
+  const int limit = ScrollLimit();
+  const int before = m_nTopRow;
+  int top = m_nTopRow;
+  const int page = std::max(1, CountVisibleRows());
+  switch (nSBCode) {
+    case SB_LINEUP: top = std::max(0, top - 1); break;
+    case SB_LINEDOWN: top = std::min(limit, top + 1); break;
+    case SB_PAGEUP: top = std::max(0, top - page); break;
+    case SB_PAGEDOWN: top = std::min(limit, top + page); break;
+    case SB_THUMBPOSITION:
+      m_bFastScroll = false;
+      if (m_hWnd) ::KillTimer(m_hWnd, kTimerFastScroll);
+      top = std::min(limit, static_cast<int>(nPos));
+      break;
+    case SB_THUMBTRACK:
+      top = std::min(limit, static_cast<int>(nPos));
+      if (top != m_nTopRow) m_tThumbTrack = ::GetTickCount64();
+      m_bFastScroll = true;
+      StartTimer(kTimerFastScroll, kFastScrollTick);
+      break;
+    case SB_TOP: top = 0; break;
+    case SB_BOTTOM: top = limit; break;
+    default: return;
+  }
+  SetTopRow(top);
+  ScrolledBy(m_nTopRow > before);
+  if (nSBCode == SB_THUMBTRACK && m_pScrollTip && m_rows[m_nTopRow].bItems && IsGroupVisible(m_rows[m_nTopRow].pGroup)) {
+    int first = 0, end = 0;
+    if (RowItemRange(m_nTopRow, first, end)) {
+      const VXFileWndItem* cell = m_rows[m_nTopRow].pGroup->m_items[first];
+      CString text = m_rows[m_nTopRow].pGroup->Name() + u"\n" + cell->m_file.Properties().Name;
+      m_pScrollTip->SetText(text, true);
+    }
+  }
+}
+
+void VXFileWnd::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
+  (void)pScrollBar;
+  if (m_rows.empty() || m_nTopRow >= static_cast<int>(m_rows.size())) return;
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  if (m_hWnd) ::GetScrollInfo(m_hWnd, SB_HORZ, &info);
+  const int limit = std::max(0, info.nMax - static_cast<int>(info.nPage) + 1);
+  int pos = m_nHScroll;
+  switch (nSBCode) {
+    case SB_LINELEFT: pos -= 1; break;
+    case SB_LINERIGHT: pos += 1; break;
+    case SB_PAGELEFT: pos -= static_cast<int>(info.nPage); break;
+    case SB_PAGERIGHT: pos += static_cast<int>(info.nPage); break;
+    case SB_THUMBPOSITION: pos = static_cast<int>(nPos); break;
+    case SB_THUMBTRACK:
+      pos = static_cast<int>(nPos);
+      m_bFastScroll = true;
+      StartTimer(kTimerFastScroll, kFastScrollTick);
+      break;
+    case SB_LEFT: pos = 0; break;
+    case SB_RIGHT: pos = limit; break;
+    default: return;
+  }
+  m_nHScroll = std::clamp(pos, 0, limit);
+  if (m_hWnd) ::SetScrollPos(m_hWnd, SB_HORZ, m_nHScroll, TRUE);
+  ClearHover();
+  if (m_hWnd) Invalidate(FALSE);
+  StartTimer(kTimerStatusFile, kStatusFileDelay);
+  StartTimer(kTimerPreloadDown, kPreloadDelay);
+}
+
+void VXFileWnd::OnSize(UINT nType, int cx, int cy) {
+  CWnd::OnSize(nType, cx, cy);
+  StartTimer(kTimerResize, kResizeDelay);
+}
+
+void VXFileWnd::OnSetFocus(CWnd* pOldWnd) {
+  CWnd::OnSetFocus(pOldWnd);
+  Invalidate(FALSE);
+}
+
+void VXFileWnd::OnKillFocus(CWnd* pNewWnd) {
+  CWnd::OnKillFocus(pNewWnd);
+  Invalidate(FALSE);
+}
+
+bool VXFileWnd::OnRowsTimer(UINT_PTR nIDEvent) {
+  switch (nIDEvent) {
+    case kTimerThumbRetry:
+      ::KillTimer(m_hWnd, kTimerThumbRetry);
+      Invalidate(FALSE);
+      return true;
+    case kTimerFastScroll:
+      if (!m_bFastScroll) ::KillTimer(m_hWnd, kTimerFastScroll);
+      Invalidate(FALSE);
+      return true;
+    case kTimerResize:
+      if (m_bCreating) return true;
+      ::KillTimer(m_hWnd, kTimerResize);
+      RowsGuarded(__LINE__, [&] { ReapplyLayout(); });
+      return true;
+    case kTimerPreloadDown:
+    case kTimerPreloadUp:
+      ::KillTimer(m_hWnd, nIDEvent);
+      RowsGuarded(__LINE__, [&] { PreloadThumbnails(nIDEvent == kTimerPreloadUp ? ePreloadUp : ePreloadDown); });
+      return true;
+    case kTimerFadeIn:
+      ::KillTimer(m_hWnd, kTimerFadeIn);
+      RowsGuarded(__LINE__, [&] {
+        RecalcLayout(false);
+        FadeInContent();
+      });
+      return true;
+    case kTimerPendingSelection:
+      if (m_bFilterPending) return true;
+      ::KillTimer(m_hWnd, kTimerPendingSelection);
+      if (m_nPendingSelectionRef == m_nRefId) {
+        const std::vector<UINT> ids = m_pendingSelection;
+        m_pendingSelection.clear();
+        SelectFileIds(ids, m_nPendingSelectionFocus);
+      }
+      return true;
+    default: return false;
+  }
+}
+
+// ---- small getters
+
+VXFileWndGroup* VXFileWnd::GetTopRowGroup() const {
+  return m_nTopRow >= 0 && m_nTopRow < static_cast<int>(m_rows.size()) ? m_rows[m_nTopRow].pGroup : nullptr;
+}
+
+VXFileWndGroup* VXFileWnd::GetItemGroup(const VXFileWndItem* item) const {
+  if (!item || item->m_nRow < 0 || item->m_nRow >= static_cast<int>(m_rows.size())) return nullptr;
+  VXFileWndGroup* group = m_rows[item->m_nRow].pGroup;
+  return group && std::find(group->m_items.begin(), group->m_items.end(), item) != group->m_items.end() ? group
+                                                                                                          : nullptr;
+}
+
+VXFileWndGroup* VXFileWnd::GetFocusedGroup() const { return GetItemGroup(GetFocusedItem()); }
