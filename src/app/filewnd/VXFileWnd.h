@@ -565,6 +565,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // True when any of the items lies in the visible rows.
   bool AnyVisible(const std::vector<VXFileWndItem*>& items) const;
   bool IsRowVisible(int row) const;
+  void InvalidateOnce();
+  bool FileItemAt(int index, UINT fileId, std::vector<VXFileWndItem*>& items) const;
   const CRKCatFile5* FocusedFile() const;
   bool ConcernsFolder(UINT folder) const;
   bool IsRootGroup(UINT id) const;
@@ -681,7 +683,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::function<DROPEFFECT(VXDataSource&)> m_dragRunner;
   std::function<void(int)> m_loadProbe;
   // Where each file's items stand in m_items; rebuilt when m_items no longer matches it.
-  std::unordered_map<UINT, std::vector<int>> m_fileItems;
+  // A file's first place, and the further places of the files shown more than once.
+  std::unordered_map<UINT, int> m_fileItems;
+  std::unordered_map<UINT, std::vector<int>> m_fileItemsMore;
+  std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
   size_t m_nFileItemsSize = 0;
   const void* m_pFileItemsData = nullptr;
   std::function<void(UINT, bool)> m_renderProbe;
