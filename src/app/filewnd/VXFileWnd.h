@@ -57,6 +57,8 @@ class VXDropTarget;
 class VXFileGroupPaintManager;
 class VXFileWndCaption;
 class VXFileWndContainerBase;
+class VXFileWndDropTarget;
+class CXTPToolBar;
 class VXFileWndHeaderCtrl;
 class VXFileWndItem;
 class VXFileWndPane;
@@ -374,6 +376,60 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const CPoint& GetLeadingRange() const { return m_ptLeadingRange; }
   const CPoint& GetRatingRange() const { return m_ptRatingRange; }
 
+  // ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
+  class SSTip;  // the scroll tip (VXFileWndScrollTip.h)
+  static constexpr UINT kIdBusyOverlay = 1002, kIdToolBar = 502, kIdCaption = 600, kToolBarResource = 40113;
+  static constexpr UINT kHotKeysMenu = 40091, kFindMenu = 40115;
+  static constexpr UINT kCmdLayoutSelect = 45666, kCmdLayoutConfigure = 45667, kCmdLayoutRemember = 45668;
+  static constexpr UINT kCmdConfigure = 45669, kCmdSortOrder = 45671, kCmdSortOrderDescending = 45672;
+  static constexpr UINT kCmdCustomSplit = 45673, kCmdZoom = 45683, kCmdGroupDisplay = 45684;
+  static constexpr UINT kCmdFindBox = 45692, kCmdFind = 45693, kCmdSortPresets = 45721;
+  static constexpr int kZoomMin = 5, kZoomMax = 100;
+  static constexpr UINT_PTR kTimerReloadSorted = 4;
+  static constexpr UINT kReloadSortedDelay = 500;
+  static constexpr int kAppEventSharedSettings = 36;
+  static constexpr const char16_t* kKeyFindMode = u"filewnd.settings.findmode";
+  static constexpr const char16_t* kKeyFindOperator = u"filewnd.settings.findop";
+  static constexpr const char16_t* kKeyFindLRU = u"filewnd.findlru";
+  // Stores the find mode, the layout and the per-view settings with the
+  // workspace, and the built-in layouts once when the store has none.
+  virtual void OnStoreWorkspaceData();
+  // The configuration with its live preview: the backup, the dialog, then
+  // OK (stored, every other window told by event 36) or Cancel (the
+  // backup back). The dialog comes with the property editor: until then
+  // the command is disabled and Configure ends as a Cancel.
+  void Configure();
+  void BeginConfigure();
+  void EndConfigure(bool ok);
+  bool IsConfiguring() const { return m_pConfigBackup != nullptr; }
+  // The layout editor the same way: live previews of WM_APP + 2, then OK
+  // (the list stored, chosenId selected) or Cancel (the layout before).
+  void EditLayouts();
+  void BeginEditLayouts();
+  void EndEditLayouts(bool ok, const std::vector<VXFileWndLayout>& list, const CString& chosenId);
+  // The layout's sort preset becomes the current one (a reload follows
+  // unless the window is being created).
+  void SelectLayoutSortPreset();
+  // The caption bar's text; empty while there is none.
+  CString GetCaptionText() const;
+  CXTPToolBar* GetToolBar() const;
+  SSTip* GetSSTip() const;
+  VXFileWndHeaderCtrl* GetHeader() const { return m_header.get(); }
+  VXFileWndDropTarget* GetFileDropTarget() const;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The preloader in its place, as OnCreate starts it (tests).
+  void SetPreloaderForTesting(std::unique_ptr<VXFileWndPreloader> preloader);
+  // ---- what the drop target asks the window (VXFileWndDropTarget.cpp)
+  // The item under the point (client coordinates) and its rectangle there.
+  VXFileWndItem* DropItemAt(CPoint point, CRect* itemRect) const;
+  // The object id of the group of the first shown row from the top row on.
+  UINT DropFirstVisibleGroupOid() const;
+  // The gap between two cells of a thumbnail layout.
+  int DropCellSpacing() const;
+  // The sort shown is a custom order.
+  bool IsCustomOrderShown() const;
+
   // A set as a load leaves it, without the engine: the group (taken), one
   // root group without header over one item per record, the rows, the
   // focus on the first item and the files hidden. For the tests until the
@@ -416,6 +472,18 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnSelectLayout(UINT nID);
   // Timer 3 ends the zoom once the button is up; timer 9 then stores the zoomed layout.
   void OnZoomTimer(UINT_PTR nIDEvent);
+  // ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  // The tool bar's hook before each control is made.
+  LRESULT OnCreateControl(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPropertyEditorPreview(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLayoutEditorPreview(WPARAM wParam, LPARAM lParam);
+  void OnConfigure();
+  void OnEditLayouts();
+  void OnUpdateDialogCommand(CCmdUI* pCmdUI);
+  void OnLayoutRemember();
+  void OnUpdateLayoutRemember(CCmdUI* pCmdUI);
+  void OnUpdateSelectLayout(CCmdUI* pCmdUI);
 
  private:
   // The steps of the constructor after the settings.
@@ -478,6 +546,22 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Says once per process that a neighbour the window would call is not there.
   static void LogMissingOnce(int which, LPCWSTR text);
 
+  // The steps of OnCreate and OnDestroy (VXFileWndCreate.cpp).
+  void ReadFindSettings();
+  void ChooseLayout();
+  void SetupThumbTip();
+  void SetupHotKeys();
+  void CreateToolBar();
+  void SetupToolBarControls(CXTPToolBar* bar);
+  void InsertZoomSlider(CXTPToolBar* bar);
+  void InsertSortPresetBox(CXTPToolBar* bar);
+  void CreateCompanions();
+  void KillWindowTimers();
+  void StopWorkers();
+  void EndInlineRename();
+  void ApplyLiveLayout();
+  std::unique_ptr<CProperties> m_pConfigBackup;  // while Configure runs
+
   // ---- fields, in the design's order
   std::unique_ptr<VXGUIScrollTip> m_pScrollTip;  // null until the window is created
   bool m_bActive = false;
@@ -519,9 +603,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bSortDescending = false;
   bool m_bShowGroups = false;
   bool m_bFlatten = false;
-  VXFileWndHeaderCtrl* m_header = nullptr;  // the grid header; none yet
+  std::unique_ptr<VXFileWndHeaderCtrl> m_header;  // the grid header, made with the window
   std::unique_ptr<CRKThumbTip> m_pThumbTip;
-  std::unique_ptr<VXDropTarget> m_dropTarget;
+  std::unique_ptr<VXFileWndDropTarget> m_dropTarget;
   ULONGLONG m_tZoomChanged = 0;
   bool m_bFastScroll = false;
   ULONGLONG m_tThumbTrack = 0;
