@@ -71,6 +71,15 @@ void VXFileWnd::SSTip::SetText(const CString& first, const CString& second) {
   if (CWnd* tip = GetWnd(); tip && tip->m_hWnd) tip->Invalidate(FALSE);
 }
 
+void VXFileWnd::SSTip::SetText(const CString& text, bool bResize) {
+  (void)bResize;
+  const int lineEnd = text.Find(u'\n');
+  if (lineEnd < 0)
+    SetText(text, CString());
+  else
+    SetText(text.Left(lineEnd), text.Mid(lineEnd + 1));
+}
+
 void VXFileWnd::SSTip::ParsePage() {
   if (m_pPage) XTPMarkupReleaseElement(m_pPage);
   m_pPage = Parse(m_strPage);

@@ -26,9 +26,12 @@ class VXFileWnd::SSTip : public VXGUIScrollTip, public CXTPMarkupContext {
   SSTip& operator=(const SSTip&) = delete;
 
   // Builds the page of the two texts, sizes and places the tip, and
-  // repaints the owner.
+  // repaints the owner. (A literal second text must be a CString: a bare
+  // u"..." would take the one-text form below.)
   void SetText(const CString& first, const CString& second);
-  using VXGUIScrollTip::SetText;
+  // The base's one text: its first line is the first text, the rest the
+  // second; the tip always sizes itself.
+  void SetText(const CString& text, bool bResize) override;
   // The gradient background, then the page arranged in the rectangle.
   void Draw(CDC* pDC, const CRect& rect);
   void Render(CDC* pDC, const CRect& rect) override { Draw(pDC, rect); }

@@ -31,9 +31,9 @@
 #include "ui/XTPToolBar.h"
 #include "win32/Sync.h"
 
-namespace {
-
 using filewndtest::FileWndTest;
+
+namespace {
 
 // The commands of the window's tool bar and keys, with the menus that hold them.
 std::u16string FileWndCreateResources(const testsupport::TestFolder& folder) {
