@@ -81,6 +81,11 @@ CBitVector CFileWndFindDelegate::Result() {
   return m_result;
 }
 
+CString CFileWndFindDelegate::ResultText() {
+  VXCriticalSectionLock lock(&m_lock);
+  return m_resultText;
+}
+
 bool CFileWndFindDelegate::HasScope() {
   VXCriticalSectionLock lock(&m_lock);
   return m_hasScope;
@@ -88,18 +93,21 @@ bool CFileWndFindDelegate::HasScope() {
 
 DWORD CFileWndFindDelegate::Invoke() {
   CBitVector found;
-  const bool outcome = RunSearch(found);
+  CString text;
+  const bool outcome = RunSearch(found, text);
   VXCriticalSectionLock lock(&m_lock);
   m_running = false;
   m_resultValid = outcome;
-  if (outcome) m_result = std::move(found);
+  if (outcome) {
+    m_result = std::move(found);
+    m_resultText = text;
+  }
   ::PostMessageW(m_window, OrvidaRegisteredMessage(EOrvidaMessage::eCFileWndFindDelegateMsg), 0, outcome ? 1 : 0);
   return 0;
 }
 
 // A stop that came while the search ran makes its answer worthless.
-bool CFileWndFindDelegate::RunSearch(CBitVector& found) {
-  CString text;
+bool CFileWndFindDelegate::RunSearch(CBitVector& found, CString& text) {
   CRKEngine5* engine = nullptr;
   {
     VXCriticalSectionLock lock(&m_lock);

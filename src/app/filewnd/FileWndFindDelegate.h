@@ -55,6 +55,8 @@ class CFileWndFindDelegate : public VXDelegate {
   // What the window reads after the message.
   bool IsResultValid();
   CBitVector Result();
+  // The text the result was found for (empty before any result).
+  CString ResultText();
   bool HasScope();
 
   DWORD Invoke() override;
@@ -68,7 +70,7 @@ class CFileWndFindDelegate : public VXDelegate {
  private:
   friend class CMDQuery;
   static int ProgressCallback(DWORD_PTR self);
-  bool RunSearch(CBitVector& found);
+  bool RunSearch(CBitVector& found, CString& text);
 
   VXCriticalSection m_lock;
   int m_progressSteps = 100;
@@ -83,6 +85,7 @@ class CFileWndFindDelegate : public VXDelegate {
   std::atomic<bool> m_stopRequested{true};
   bool m_running = false;
   CBitVector m_result;
+  CString m_resultText;
   bool m_resultValid = false;
   std::atomic<bool> m_holdForTesting{false};
   std::atomic<bool> m_heldForTesting{false};

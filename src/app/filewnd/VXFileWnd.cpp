@@ -109,6 +109,10 @@ ON_COMMAND(VXFileWnd::kCmdExpandAll, OnGroupExpandAll)
 ON_COMMAND(VXFileWnd::kCmdShowGroupsFlatten, OnShowGroupsFlatten)
 ON_UPDATE_COMMAND_UI(VXFileWnd::kCmdShowGroupsFlatten, OnUpdateShowGroupsFlatten)
 ON_COMMAND_RANGE(VXFileWnd::kCmdLayoutFirst, VXFileWnd::kCmdLayoutLast, OnSelectLayout)
+ON_COMMAND(VXFileWnd::kIdSortPresets, OnSortPresetSelected)
+ON_COMMAND(VXFileWnd::kIdFindStartStop, OnFindStartStop)
+ON_REGISTERED_MESSAGE(VXFileWnd::s_nFindResultMessage, OnFindResult)
+ON_REGISTERED_MESSAGE(VXFileWnd::s_nFilterMessage, OnFilterMessage)
 // ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
 ON_MESSAGE(XTPWM_BEFORECREATECONTROL, OnCreateControl)
 ON_REGISTERED_MESSAGE(kFileWndPropertyEditorMsg, OnPropertyEditorPreview)
@@ -206,7 +210,7 @@ void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
     case kTimerZoomEnd:
     case kTimerZoomStore: OnZoomTimer(nIDEvent); break;
     default:
-      if (!OnRowsTimer(nIDEvent)) CWnd::OnTimer(nIDEvent);
+      if (!OnRowsTimer(nIDEvent) && !OnEventTimer(nIDEvent)) CWnd::OnTimer(nIDEvent);
       break;
   }
 }
@@ -278,20 +282,9 @@ void VXFileWnd::SetPaused(bool paused) {
   m_bResumed = true;
   m_bPaused = false;
   if (m_pContainer) m_pContainer->ReloadFileWnd(true);
-  if (!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) ApplyFind(false);
-}
-
-// The find bar and its worker's search belong to the find's own steps;
-// here it starts again over the shown set for the text last applied.
-void VXFileWnd::ApplyFind(bool forced) {
-  (void)forced;
-  ++m_nFindReapplied;
-  CRKEngine5* engine = FileWndEngine();
-  if (!engine || !m_pFindDelegate || m_strFindPattern.IsEmpty()) return;
-  FileWndGuarded(__LINE__, [&] {
-    m_pFindDelegate->Start(engine, m_strFindPattern, m_scope.IsEmpty() ? nullptr : &m_scope, m_hWnd, 0,
-                           CRKQueryBase::eOpContains);
-  });
+  // Forced: the unchanged text would otherwise leave the cleared result
+  // cleared, and the window would show every file under the find text.
+  if (!m_pFindDelegate || !m_pFindDelegate->IsResultValid()) ApplyFind(true);
 }
 
 // ---- caption and panes

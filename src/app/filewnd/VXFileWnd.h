@@ -9,8 +9,11 @@
 //
 // This file holds the class, its data model, construction and destruction,
 // emptying (Clear), the pause and the side-pane notices (VXFileWnd.cpp),
-// its settings handler CProperties (VXFileWndProperties.cpp), and its
-// layouts with each view's stored position (VXFileWndLayouts.cpp).
+// its settings handler CProperties (VXFileWndProperties.cpp), its
+// layouts with each view's stored position (VXFileWndLayouts.cpp), the
+// find bar (VXFileWndFind.cpp), the sort presets and the custom order
+// (VXFileWndSort.cpp), and its events, activation and timers
+// (VXFileWndEvents.cpp).
 //
 // User-interface thread only. The preloader and the find worker run their
 // own threads and share nothing with the window but their own queues and
@@ -25,9 +28,11 @@
 // on with its next step.
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXProperty.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/query/RKQueryBase.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
@@ -39,6 +44,7 @@
 #include "win32/WinTypes.h"
 
 class CFileWndFindDelegate;
+struct SAppEvent;
 class CRKBusyOverlayWnd;
 class CRKCatFile5;
 class CRKEngine5;
@@ -53,12 +59,16 @@ class CDC;
 class CScrollBar;
 class VXDataSource;
 class VXPIP;
+class CXTPControlComboBox;
+class VXDragDropData;
+class VXEvent;
 class VXDropTarget;
 class VXFileGroupPaintManager;
 class VXFileWndCaption;
 class VXFileWndContainerBase;
 class VXFileWndDropTarget;
 class CXTPToolBar;
+class CXTPControls;
 class VXFileWndHeaderCtrl;
 class VXFileWndItem;
 class VXFileWndPane;
@@ -265,8 +275,6 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void NotifyPanes(const CRKCatFile5* file, DWORD mask, short value, signed char extra, bool deferred);
   // The key items of the root groups named key (all for null) read again.
   void RefreshGroupItems(LPCWSTR key);
-  // Marks this file window as the active one (or not).
-  virtual void SetActive(bool active) { m_bActive = active; }
   bool IsActive() const { return m_bActive; }
 
   // ---- what the container and the panes read
@@ -376,21 +384,20 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const CPoint& GetLeadingRange() const { return m_ptLeadingRange; }
   const CPoint& GetRatingRange() const { return m_ptRatingRange; }
 
+  // ---- the rows' older names, as the find bar's and the events' parts call
+  // them: the whole layout again, and the rows that fit from a row on.
+  void LayoutRows() { RecalcLayout(true); }
+  int RowsFittingFrom(int row) const { return RowsFittingFrom(row, nullptr); }
+
   // ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
   class SSTip;  // the scroll tip (VXFileWndScrollTip.h)
-  static constexpr UINT kIdBusyOverlay = 1002, kIdToolBar = 502, kIdCaption = 600, kToolBarResource = 40113;
-  static constexpr UINT kHotKeysMenu = 40091, kFindMenu = 40115;
+  // The tool bar is kToolBarId with the find bar's and the sort list's ids (above).
+  static constexpr UINT kToolBarResource = 40113, kHotKeysMenu = 40091;
   static constexpr UINT kCmdLayoutSelect = 45666, kCmdLayoutConfigure = 45667, kCmdLayoutRemember = 45668;
   static constexpr UINT kCmdConfigure = 45669, kCmdSortOrder = 45671, kCmdSortOrderDescending = 45672;
   static constexpr UINT kCmdCustomSplit = 45673, kCmdZoom = 45683, kCmdGroupDisplay = 45684;
-  static constexpr UINT kCmdFindBox = 45692, kCmdFind = 45693, kCmdSortPresets = 45721;
   static constexpr int kZoomMin = 5, kZoomMax = 100;
-  static constexpr UINT_PTR kTimerReloadSorted = 4;
-  static constexpr UINT kReloadSortedDelay = 500;
   static constexpr int kAppEventSharedSettings = 36;
-  static constexpr const char16_t* kKeyFindMode = u"filewnd.settings.findmode";
-  static constexpr const char16_t* kKeyFindOperator = u"filewnd.settings.findop";
-  static constexpr const char16_t* kKeyFindLRU = u"filewnd.findlru";
   // Stores the find mode, the layout and the per-view settings with the
   // workspace, and the built-in layouts once when the store has none.
   virtual void OnStoreWorkspaceData();
@@ -412,7 +419,6 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SelectLayoutSortPreset();
   // The caption bar's text; empty while there is none.
   CString GetCaptionText() const;
-  CXTPToolBar* GetToolBar() const;
   SSTip* GetSSTip() const;
   VXFileWndHeaderCtrl* GetHeader() const { return m_header.get(); }
   VXFileWndDropTarget* GetFileDropTarget() const;
@@ -430,6 +436,80 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The sort shown is a custom order.
   bool IsCustomOrderShown() const;
 
+  // ---- the find bar (VXFileWndFind.cpp)
+  static constexpr UINT kToolBarId = 502;
+  static constexpr UINT kIdFindBox = 45692;          // ID_FILEWND_SEARCHBAR_COMBO
+  static constexpr UINT kIdFindStartStop = 45693;    // ID_FILEWND_SEARCHBAR_STARTSTOP
+  static constexpr UINT kIconFindRunning = 45696;
+  static constexpr UINT kIdSortPresets = 45721;      // ID_FILEWND_SORT_PRESETLIST
+  static constexpr UINT kCmdSortPresetEdit = 45006;  // ID_DB_SORT_PRESETS, the list's last entry
+  static constexpr const char16_t* kKeyFindHistory = u"filewnd.findlru";
+  static constexpr const char16_t* kKeyFindMode = u"filewnd.settings.findmode";
+  static constexpr const char16_t* kKeyFindOperator = u"filewnd.settings.findop";
+  static constexpr int kFindHistoryMax = 20;  // kept before a new text goes on top
+  static constexpr UINT kFindTypingDelay = 250, kFindRestDelay = 1500, kFindEmptyRestDelay = 500;
+  static constexpr UINT kFindBusyAbove = 200;  // items shown before the find shows the busy overlay
+  // The find box's text changed (typing restarts the delay).
+  void OnFindTextChanged() { ApplyFind(false); }
+  // Takes the find box's text and starts the delayed find; forced restarts
+  // it for an unchanged text and without the typing delay.
+  void ApplyFind(bool forced);
+  // The text on top of the find history, once, and the history stored.
+  void AddFindHistory(const CString& text);
+  // The start/stop button: a running find stops, else the text is cleared first.
+  void OnFindStartStop();
+  // A running find ends (waited for) and the shown set reloads after timer 4.
+  void StopFind();
+  // The find worker's message: lParam 1 when a result is ready.
+  LRESULT OnFindResult(WPARAM wParam, LPARAM lParam);
+  // The worker holds a result, and it is the one of the last applied text.
+  bool IsFindResultCurrent() const;
+  const CString& GetFindPattern() const { return m_strFindPattern; }
+  bool IsFindPending() const { return m_bFindPending; }
+  DWORD GetFindMode() const { return m_nFindMode; }
+  void SetFindMode(DWORD mode, int op) { m_nFindMode = mode, m_nFindOperator = op; }
+  int GetFindOperator() const { return m_nFindOperator; }
+  // Tool bar 502 and its controls; null while they are not there.
+  CXTPToolBar* GetToolBar() const;
+  CXTPControlComboBox* GetFindBox() const;
+  CXTPControlComboBox* GetSortPresetList() const;
+
+  // ---- sort presets and the custom order (VXFileWndSort.cpp)
+  // Rebuilds the list (custom orders first, in brackets) and selects name.
+  void FillSortPresets(const CString& name);
+  // The sort list's choice changed.
+  void OnSortPresetSelected();
+  bool IsCustomOrder() const { return m_bCustomOrder; }
+  // The payload's files dragged before (or after) the target item inside
+  // its group, stored as the group's custom order; false (nothing changed)
+  // outside a custom order.
+  bool ResortItems(int target, bool after, const VXDragDropData& payload);
+
+  // ---- events, activation and timers (VXFileWndEvents.cpp)
+  static constexpr UINT_PTR kTimerReloadView = 2, kTimerReload = 4, kTimerChangedFolders = 12,
+                            kTimerAttributes = 14, kTimerRefreshAll = 19, kTimerCollection4 = 21;
+  static constexpr UINT kReloadViewDelay = 500, kFindReloadDelay = 100, kReloadDelay = 500,
+                        kSortReloadDelay = 100, kChangedFoldersDelay = 2000, kAttributesDelay = 500,
+                        kRefreshAllDelay = 500, kCollection4Delay = 500;
+  // Marks this file window as the active one (or not); an activation
+  // reloads when asked or when a reload is pending.
+  virtual void SetActive(bool active, bool reload = false);
+  virtual void OnAppEvent(const SAppEvent& event);
+  virtual void OnSettingsChanged();
+  // The shared look and behaviour of every file window read again.
+  void ReloadGlobalConfig();
+  // The filter panel's notice ("CFilterContainerWndMsg").
+  void OnFilterNotify(int code, int value);
+  bool IsReloadPending() const { return m_bReloadPending; }
+  int GetPendingLayout() const { return m_nPendingLayout; }
+  const std::vector<CString>& GetChangedFolders() const { return m_changedFolders; }
+  // Active, and neither paused nor locked.
+  bool IsActiveAndShown() const { return m_bActive && !IsDisplayPaused(); }
+  // The items of the file, in display order (none: empty).
+  void GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items);
+  // Each item re-render (true) or refresh (false) is told to the probe with its file.
+  void SetRenderProbeForTesting(std::function<void(UINT, bool)> probe) { m_renderProbe = std::move(probe); }
+
   // A set as a load leaves it, without the engine: the group (taken), one
   // root group without header over one item per record, the rows, the
   // focus on the first item and the files hidden. For the tests until the
@@ -437,7 +517,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void LoadForTesting(CRKFileGroup* group, const std::vector<CRKCatFile5>& files, int kind, UINT refId,
                       const CBitVector& hidden);
   // The find bar's last applied text, as the find bar leaves it.
-  void SetFindTextForTesting(const CString& text) { m_strFindPattern = text; }
+  void SetFindTextForTesting(const CString& text);
   // How often the find was applied again on resuming.
   int GetFindReappliedForTesting() const { return m_nFindReapplied; }
 
@@ -470,6 +550,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The timers of the rows and the selection; false for another timer.
   bool OnRowsTimer(UINT_PTR nIDEvent);
   void OnSelectLayout(UINT nID);
+  // "CFilterContainerWndMsg": wParam the code, lParam the value.
+  LRESULT OnFilterMessage(WPARAM wParam, LPARAM lParam);
+  static const UINT s_nFindResultMessage, s_nFilterMessage;
   // Timer 3 ends the zoom once the button is up; timer 9 then stores the zoomed layout.
   void OnZoomTimer(UINT_PTR nIDEvent);
   // ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
@@ -514,8 +597,42 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void TellPreview(VXFileWndPane* pane, const CRKCatFile5* file);
   // The display order's file ids, each once.
   void GetDisplayFileIds(std::vector<UINT>& ids) const;
-  // The find bar applied again (not forced).
-  void ApplyFind(bool forced);
+  // The find bar's steps (VXFileWndFind.cpp).
+  void CreateFindBar();
+  void OnFindTimer();
+  CString ReadFindText() const;
+  void StartFindWorker(const CString& text);
+  void SetFindButtonIcon(UINT icon);
+  // The sort's steps (VXFileWndSort.cpp).
+  bool GetListedSortDefinition(CRKSortDefinition& definition) const;
+  void ReorderGroupItems(VXFileWndGroup* group, const std::vector<UINT>& dragged, UINT targetFile, bool after);
+  // The events' steps (VXFileWndEvents.cpp).
+  bool OnEventTimer(UINT_PTR nIDEvent);
+  void OnEngineEvent(const VXEvent& event);
+  void OnFileEvent(const VXEvent& event);
+  void OnFileAddedOrMoved(const VXEvent& event);
+  void OnFolderMoved(const VXEvent& event);
+  void OnFileRemoved(const VXEvent& event);
+  void OnFileMetadataEvent(const VXEvent& event);
+  void OnCollectionEvent(const VXEvent& event);
+  void OnCategoryEvent(const VXEvent& event);
+  void OnRelationEvent(const VXEvent& event);
+  void OnFileSystemEvent(const VXEvent& event);
+  void OnBatchEnd();
+  bool IsBatchRunning() const;
+  int RunningBatchType() const;
+  void ReloadThroughView();
+  void ResetVarContext();
+  void ResetThumbTip();
+  void RenderItem(VXFileWndItem* item);
+  void RefreshItem(VXFileWndItem* item);
+  // True when any of the items lies in the visible rows.
+  bool AnyVisible(const std::vector<VXFileWndItem*>& items) const;
+  bool IsRowVisible(int row) const;
+  const CRKCatFile5* FocusedFile() const;
+  bool ConcernsFolder(UINT folder) const;
+  bool IsRootGroup(UINT id) const;
+  void RenderChangedFolders();
   // Applying a layout (VXFileWndLayouts.cpp).
   void ApplyLayout(const VXFileWndLayout& layout);
   void ApplySortPreset();
@@ -555,6 +672,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SetupToolBarControls(CXTPToolBar* bar);
   void InsertZoomSlider(CXTPToolBar* bar);
   void InsertSortPresetBox(CXTPToolBar* bar);
+  void InsertFindBox(CXTPControls* controls);
   void CreateCompanions();
   void KillWindowTimers();
   void StopWorkers();
@@ -640,6 +758,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CPoint m_ptLeadingRange{0, 0}, m_ptRatingRange{0, 0};
   std::function<DROPEFFECT(VXDataSource&)> m_dragRunner;
   std::function<void(int)> m_loadProbe;
+  // Where each file's items stand in m_items; rebuilt when m_items no longer matches it.
+  std::unordered_map<UINT, std::vector<int>> m_fileItems;
+  size_t m_nFileItemsSize = 0;
+  const void* m_pFileItemsData = nullptr;
+  std::function<void(UINT, bool)> m_renderProbe;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -146,13 +146,19 @@ void VXFileWnd::CreateToolBar() {
   if (!bars) return;
   CXTPToolBar* bar = bars->Add(u"Toolbar", xtpBarTop);
   if (!bar) return;
-  bar->SetBarID(kIdToolBar);
+  bar->SetBarID(kToolBarId);
   InitToolBar(bar);
   // The display-scale index that would choose 32 is not kept by the
   // application yet: the tool bar takes the size of the normal scale.
   bar->SetIconSize(CSize(kFileWndCreateToolBarIcons, kFileWndCreateToolBarIcons));
   if (CRKResManager* resources = CRKResManager::Instance())
     resources->LoadToolBar(static_cast<LONG>(kToolBarResource), bar);
+  // The find bar needs its box and button even where the resources hold
+  // no tool bar of the window.
+  if (!bar->GetControls()->FindControl(kIdFindStartStop)) {
+    InsertFindBox(bar->GetControls());
+    bar->GetControls()->Add(xtpControlSplitButtonPopup, kIdFindStartStop);
+  }
   bar->EnableDocking(xtpFlagAlignTop | xtpFlagStretched);
   SetupToolBarControls(bar);
   RepositionBars(0, 0xFFFF, 0);
@@ -182,12 +188,24 @@ void VXFileWnd::InsertZoomSlider(CXTPToolBar* bar) {
   slider->SetDescriptionText(text);
 }
 
-// The presets themselves come with the find bar's sort list.
 void VXFileWnd::InsertSortPresetBox(CXTPToolBar* bar) {
   auto* box = new CXTPControlComboBox;
-  bar->GetControls()->Add(box, kCmdSortPresets, nullptr, 0);
+  bar->GetControls()->Add(box, kIdSortPresets, nullptr, 0);
   box->SetWidth(kFileWndCreateSortBoxWidth * FileWndCreateDpiY(this) / 96);
-  box->SetTooltip(FileWndCreateHelpText(kCmdSortPresets));
+  box->SetTooltip(FileWndCreateHelpText(kIdSortPresets));
+  const VXProperty* name = m_settings.VXPGetProperty(CProperties::ePropSortName);
+  FillSortPresets(name && !name->IsNull() ? name->GetString() : CString());
+}
+
+// The find box with the stored history, at the end of the controls so far.
+void VXFileWnd::InsertFindBox(CXTPControls* controls) {
+  auto* box = new CXTPControlComboBox;
+  controls->Add(box, kIdFindBox);
+  box->SetWidth(kFileWndCreateFindBoxWidth * FileWndCreateDpiY(this) / 96);
+  box->SetTooltip(FileWndCreateHelpText(kIdFindBox));
+  std::vector<CString> history;
+  VXSettingsStore::Instance()->GetStringVectorU(kKeyFindHistory, history);
+  for (const CString& text : history) box->AddString(text);
 }
 
 // The find box goes in front of the find button as the bar makes it; the
@@ -196,17 +214,10 @@ LRESULT VXFileWnd::OnCreateControl(WPARAM, LPARAM lParam) {
   auto* create = reinterpret_cast<XTP_COMMANDBARS_CREATECONTROL*>(lParam);
   if (!create || !create->bToolBar || !create->pCommandBar) return FALSE;
   switch (static_cast<UINT>(create->nID)) {
-    case kCmdFind: {
-      auto* box = new CXTPControlComboBox;
-      create->pCommandBar->GetControls()->Add(box, kCmdFindBox);
-      box->SetWidth(kFileWndCreateFindBoxWidth * FileWndCreateDpiY(this) / 96);
-      box->SetTooltip(FileWndCreateHelpText(kCmdFindBox));
-      std::vector<CString> recent;
-      VXSettingsStore::Instance()->GetStringVectorU(kKeyFindLRU, recent);
-      for (const CString& text : recent) box->AddString(text);
+    case kIdFindStartStop:
+      InsertFindBox(create->pCommandBar->GetControls());
       create->controlType = xtpControlSplitButtonPopup;
       return TRUE;
-    }
     case kCmdLayoutSelect:
     case kCmdGroupDisplay:
     case kCmdCustomSplit: create->controlType = xtpControlSplitButtonPopup; return TRUE;
@@ -401,8 +412,7 @@ void VXFileWnd::OnUpdateLayoutRemember(CCmdUI* pCmdUI) {
 // preset is only remembered as the sort's name.
 void VXFileWnd::SelectLayoutSortPreset() {
   if (m_layout.strSortPreset.IsEmpty()) return;
-  CXTPToolBar* bar = GetToolBar();
-  auto* box = bar ? dynamic_cast<CXTPControlComboBox*>(bar->GetControls()->FindControl(kCmdSortPresets)) : nullptr;
+  CXTPControlComboBox* box = GetSortPresetList();
   if (!box) {
     ApplySortPreset();
     return;
@@ -421,18 +431,13 @@ void VXFileWnd::SelectLayoutSortPreset() {
     return;
   }
   m_bCustomOrder = (definition.Data().flags & CRKSortDefinition::eFlagCustomOrder) != 0;
-  if (!m_bCreating) StartTimer(kTimerReloadSorted, kReloadSortedDelay);
+  if (!m_bCreating) StartTimer(kTimerReload, kReloadDelay);
 }
 
 // ---- what the container and tests read
 
 // The caption bar comes with its own class; until then there is none.
 CString VXFileWnd::GetCaptionText() const { return CString(); }
-
-CXTPToolBar* VXFileWnd::GetToolBar() const {
-  CXTPCommandBars* bars = GetCommandBars();
-  return bars ? bars->GetToolBar(kIdToolBar) : nullptr;
-}
 
 VXFileWnd::SSTip* VXFileWnd::GetSSTip() const { return dynamic_cast<SSTip*>(m_pScrollTip.get()); }
 

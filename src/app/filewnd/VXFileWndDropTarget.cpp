@@ -22,9 +22,6 @@
 #include "ui/WinUser.h"
 #include "win32/Shell.h"
 
-// FILEWND_DROP_RESORT_PENDING
-#define FILEWND_DROP_RESORT(target, after) FALSE
-
 namespace {
 
 constexpr const char16_t* kDropTargetSource = u"VXFileWnd";
@@ -261,7 +258,7 @@ BOOL VXFileWndDropTarget::DropProgramFiles(CPoint point) {
   BOOL result = FALSE;
   FileWndGuardedStep(__LINE__, [&] {
     if (!TargetAt(point, target, after, marker)) return;
-    result = FILEWND_DROP_RESORT(target, after);
+    result = m_pWnd->ResortItems(m_pWnd->GetItemIndex(target), after, m_data) ? TRUE : FALSE;
     m_pWnd->FocusItem(m_pWnd->GetItemIndex(target));
   });
   return result;

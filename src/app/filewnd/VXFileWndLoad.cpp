@@ -109,6 +109,8 @@ bool VXFileWnd::IsEscapePending() {
 bool VXFileWnd::IsFilterActive() const { return false; }
 bool VXFileWnd::IsFilterPaneOpen() const { return false; }
 
+// The sort list's choice writes its name into the settings (VXFileWndSort.cpp),
+// so that a window sorts the same with or without its tool bar.
 bool VXFileWnd::GetSortDefinition(CRKSortDefinition& definition) const {
   definition = CRKSortDefinition();
   CRKEngine5* engine = LoadEngine();
@@ -146,7 +148,7 @@ void VXFileWnd::CollectHidden(const CBitVector& files) {
 }
 
 void VXFileWnd::NarrowToFind(CBitVector& files) const {
-  if (m_pFindDelegate && m_pFindDelegate->IsResultValid()) files &= m_pFindDelegate->Result();
+  if (IsFindResultCurrent()) files &= m_pFindDelegate->Result();
 }
 
 bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,

@@ -251,17 +251,30 @@ class UIP_API CXTPControlEdit : public CXTPControl {
   int m_cxWidth = 100;
 };
 
-// A combo box in a bar: a list of strings, one of them current (or -1),
-// chosen from our pop-up menu of them; the site hears the control's
-// command when the choice changed.
+// A combo box in a bar: a list of strings, each with a number of the
+// program's (item data, 0 until set), one of them current (or -1), chosen
+// from our pop-up menu of them; the site hears the control's command when
+// the choice changed.
 class UIP_API CXTPControlComboBox : public CXTPControlEdit {
  public:
   CXTPControlComboBox() : CXTPControlEdit(xtpControlComboBox) {}
   CXTPControl* Clone() const override;
   int AddString(LPCWSTR lpszString);
+  // Before the index (at the end for -1 or an index past it); the index
+  // it took. The current entry stays the same entry.
+  int InsertString(int nIndex, LPCWSTR lpszString);
+  // The entries left; -1 for an index out of range. Deleting the current
+  // entry leaves none current.
+  int DeleteString(int nIndex);
   void ResetContent();
   int GetCount() const { return static_cast<int>(m_strings.size()); }
   CString GetLBText(int nIndex) const;
+  // 0 for an index out of range.
+  DWORD_PTR GetItemData(int nIndex) const;
+  void SetItemData(int nIndex, DWORD_PTR dwData);
+  // The first entry equal to the text (case ignored, as the list box
+  // compares) at or after nStart + 1 (from the start for -1); -1 for none.
+  int FindStringExact(int nStart, LPCWSTR lpszString) const;
   int GetCurSel() const { return m_nCurSel; }
   void SetCurSel(int nIndex);
   void Draw(CDC* pDC, CSize szIcon) override;
@@ -269,6 +282,7 @@ class UIP_API CXTPControlComboBox : public CXTPControlEdit {
 
  private:
   std::vector<CString> m_strings;
+  std::vector<DWORD_PTR> m_data;
   int m_nCurSel = -1;
 };
 

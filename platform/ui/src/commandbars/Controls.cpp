@@ -311,18 +311,51 @@ CXTPControl* CXTPControlComboBox::Clone() const {
   auto* copy = new CXTPControlComboBox;
   CopyEditTo(copy);
   copy->m_strings = m_strings;
+  copy->m_data = m_data;
   copy->m_nCurSel = m_nCurSel;
   return copy;
 }
 
-int CXTPControlComboBox::AddString(LPCWSTR lpszString) {
-  m_strings.emplace_back(lpszString ? lpszString : u"");
-  return GetCount() - 1;
+int CXTPControlComboBox::AddString(LPCWSTR lpszString) { return InsertString(-1, lpszString); }
+
+int CXTPControlComboBox::InsertString(int nIndex, LPCWSTR lpszString) {
+  if (nIndex < 0 || nIndex > GetCount()) nIndex = GetCount();
+  m_strings.emplace(m_strings.begin() + nIndex, lpszString ? lpszString : u"");
+  m_data.emplace(m_data.begin() + nIndex, 0);
+  if (m_nCurSel >= nIndex) ++m_nCurSel;
+  return nIndex;
+}
+
+int CXTPControlComboBox::DeleteString(int nIndex) {
+  if (nIndex < 0 || nIndex >= GetCount()) return -1;
+  m_strings.erase(m_strings.begin() + nIndex);
+  m_data.erase(m_data.begin() + nIndex);
+  if (m_nCurSel == nIndex)
+    m_nCurSel = -1;
+  else if (m_nCurSel > nIndex)
+    --m_nCurSel;
+  return GetCount();
 }
 
 void CXTPControlComboBox::ResetContent() {
   m_strings.clear();
+  m_data.clear();
   SetCurSel(-1);
+}
+
+DWORD_PTR CXTPControlComboBox::GetItemData(int nIndex) const {
+  return nIndex >= 0 && nIndex < GetCount() ? m_data[static_cast<size_t>(nIndex)] : 0;
+}
+
+void CXTPControlComboBox::SetItemData(int nIndex, DWORD_PTR dwData) {
+  if (nIndex >= 0 && nIndex < GetCount()) m_data[static_cast<size_t>(nIndex)] = dwData;
+}
+
+int CXTPControlComboBox::FindStringExact(int nStart, LPCWSTR lpszString) const {
+  const CString wanted = lpszString ? lpszString : u"";
+  for (int i = std::max(0, nStart + 1); i < GetCount(); ++i)
+    if (m_strings[static_cast<size_t>(i)].CompareNoCase(wanted) == 0) return i;
+  return -1;
 }
 
 CString CXTPControlComboBox::GetLBText(int nIndex) const {

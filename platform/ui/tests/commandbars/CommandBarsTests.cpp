@@ -7,7 +7,8 @@
 // pre-translation, opening that menu's pop-up; the shortcut manager's keys
 // reaching the frame through the same pre-translation; a pop-up of eight
 // items staying a pop-up; the enabled control under the pointer hot until
-// it leaves.
+// it leaves; a combo box's entries inserted and deleted with their numbers,
+// the current entry following its entry.
 #include <gtest/gtest.h>
 
 #include "commandbars/CommandBarsTestFrame.h"
@@ -168,6 +169,33 @@ TEST(CommandBarsControls, FindControlByTypeVisibilityAndRecursion) {
   // Controls in a hidden bar are not visible ones.
   s.left->SetVisible(FALSE);
   EXPECT_EQ(s.bars->FindControl(xtpControlError, kSave, TRUE, FALSE), nullptr);
+}
+
+TEST(CommandBarsControls, AComboBoxsEntriesKeepTheirNumbersAndTheCurrentEntryAcrossInsertsAndDeletes) {
+  CXTPControlComboBox combo;
+  combo.AddString(u"b");
+  combo.SetItemData(0, 20);
+  combo.SetCurSel(0);
+  EXPECT_EQ(combo.InsertString(0, u"a"), 0);
+  combo.SetItemData(0, 10);
+  EXPECT_EQ(combo.InsertString(-1, u"c"), 2);
+  EXPECT_EQ(combo.InsertString(99, u"d"), 3);
+  EXPECT_EQ(combo.GetCurSel(), 1) << "the current entry moved down with its entry";
+  EXPECT_EQ(combo.GetEditText(), u"b");
+  EXPECT_EQ(combo.GetItemData(0), 10u);
+  EXPECT_EQ(combo.GetItemData(1), 20u);
+  EXPECT_EQ(combo.GetItemData(2), 0u);
+  EXPECT_EQ(combo.GetItemData(7), 0u);
+  EXPECT_EQ(combo.FindStringExact(-1, u"C"), 2);
+  EXPECT_EQ(combo.FindStringExact(2, u"c"), -1);
+  EXPECT_EQ(combo.DeleteString(0), 3);
+  EXPECT_EQ(combo.GetCurSel(), 0);
+  EXPECT_EQ(combo.GetItemData(0), 20u);
+  EXPECT_EQ(combo.DeleteString(0), 2);
+  EXPECT_EQ(combo.GetCurSel(), -1) << "the current entry went";
+  EXPECT_EQ(combo.DeleteString(5), -1);
+  EXPECT_EQ(combo.GetLBText(0), u"c");
+  EXPECT_EQ(combo.GetLBText(1), u"d");
 }
 
 TEST(CommandBarsControls, HideCommandHidesItWhereverItAppears) {

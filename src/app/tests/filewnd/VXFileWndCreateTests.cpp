@@ -97,7 +97,7 @@ TEST_F(FileWndCreateTest, TheWindowComesUpWithItsToolBarHeaderScrollTipAndDropTa
   auto window = MakeWindow();
   CXTPToolBar* bar = window->GetToolBar();
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(bar->GetBarID(), VXFileWnd::kIdToolBar);
+  EXPECT_EQ(bar->GetBarID(), VXFileWnd::kToolBarId);
   // The sort presets first, the zoom after the layouts, the find box in front of the find button.
   EXPECT_EQ(ControlIds(bar), (std::vector<int>{45721, 45666, 45683, 45684, 45671, 45692, 45693, 45673}));
   CXTPControls* controls = bar->GetControls();

@@ -35,6 +35,7 @@ TEST_F(FileWndTest, AResumedWindowSearchesItsFindTextAgainAndItsEndStopsTheSearc
                 u"SELECT i, 9002, printf('Holiday %d', i), NULL, NULL, 0 FROM n;"),
             0);
   engine->Metabase().SetTagOidForTesting(mbslot::kFileName, 9001);
+  engine->Metabase().SetSearchScopeForTesting({9001, 9002});  // the find bar's default mode searches these
   app_.LendEngineForTesting(engine.get());
   {
     auto window = MakeWindow();
@@ -44,8 +45,8 @@ TEST_F(FileWndTest, AResumedWindowSearchesItsFindTextAgainAndItsEndStopsTheSearc
     window->GetFindDelegate()->HoldNextSearchForTesting();
     window->SetPaused(false);
     EXPECT_EQ(host_.reloads, 1);
-    ASSERT_TRUE(testsupport::Eventually([&] { return window->GetFindDelegate()->IsHeldForTesting(); },
-                                        std::chrono::seconds(60)));
+    // The find bar hands the text to the worker on its timer.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return window->GetFindDelegate()->IsHeldForTesting(); }));
     EXPECT_TRUE(window->GetFindDelegate()->IsRunning());
   }
   app_.LendEngineForTesting(nullptr);

@@ -1,0 +1,612 @@
+// VXFileWnd: events, activation and the timers (see VXFileWnd.h). Each
+// application or engine event becomes the least work that keeps the window
+// right: cells re-rendered or refreshed, the panes told, a timer (re)started
+// so that a burst runs its work once, a reload through the view, or only a
+// pending reload while the window is inactive or hidden.
+//
+// Terms: an item re-renders when its cell is to be measured and drawn
+// again, it refreshes when its data is to be read again from the catalogue;
+// both mark it for its painter. A batch runs between application events 18
+// and 19 (the application keeps its type).
+//
+// A window that is not active and shown still marks a reload as pending
+// for a file removed from its set, a file added to or moved into a folder
+// it shows, and a folder of its set moved: its activation then reloads, so
+// it never shows files the catalogue no longer has nor misses files that
+// joined its folder.
+#include <algorithm>
+#include <exception>
+
+#include "base/RKException.h"
+#include "base/VXEvent.h"
+#include "engine/caches/ThumbCache.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "engine/core/RKEngine5.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/feedback/RKThumbTip.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/settings/RKVarContext.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+constexpr const char16_t* kFileWndEventsSource = u"VXFileWnd";
+
+// Engine event groups and codes.
+constexpr UINT kEvFileSystem = 300, kEvFsFolderRenamed = 23, kEvFsFileModified = 30, kEvFsFileRemoved = 31,
+               kEvFsFileRenamed = 33;
+constexpr UINT kEvUpdateQueue = 500, kEvUqBatchDone = 3;
+constexpr UINT kEvAttributes = 5700;
+constexpr UINT kEvCatalog = 10000;
+constexpr UINT kEvFolderMoved = 102, kEvFileAdded = 200, kEvFileUpdated = 201, kEvFileRenamed = 202,
+               kEvFileMoved = 203, kEvFileRemoved = 205, kEvFileAttributes = 230, kEvFilePending = 235,
+               kEvTransforms = 240, kEvThumbnail = 301, kEvCollection = 400, kEvCollections = 401,
+               kEvCategory = 501, kEvMetadataFirst = 600, kEvMetadataLast = 603, kEvSortOrder = 700,
+               kEvRelations = 820, kEvStackCreated = 830, kEvStackDeleted = 831, kEvStackSplit = 834,
+               kEvStackOther = 835, kEvAnnotationsSet = 1100, kEvAnnotationsDeleted = 1101;
+// A file update of this kind (second parameter of 201) changes nothing shown.
+constexpr UINT kFileUpdateIgnored = 32;
+// Application events the window reacts to that the shared table does not name.
+constexpr int kAppSortPresets = 8, kAppFileWndConfig = 36, kAppRefreshAll = 43, kAppClearThumbs = 45,
+              kAppViewerClosed = 47;
+// Batch types that remove files wholesale: reloaded once at their end.
+constexpr int kBatchDeleteA = 8, kBatchDeleteB = 9;
+constexpr UINT kCollectionRecalc4 = 4;
+// Pane masks of the reactions.
+constexpr DWORD kMaskFileChanged = 0x3C4B, kMaskOther = 0x48, kMaskCategory = 0x3C4A, kMaskCategoryOther = 0x3C08,
+                kMaskRelations = 0x3C78;
+
+void FileWndEventsLog(const CString& text, int line) {
+  COrvidaApp::LogToProgram(true, text, line, kFileWndEventsSource);
+}
+
+COrvidaApp* FileWndEventsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+CRKEngine5* FileWndEventsEngine() {
+  COrvidaApp* app = FileWndEventsApp();
+  return app ? app->GetEngine() : nullptr;
+}
+
+// Each code that resets the variable context (its cached current file) first.
+bool FileWndEventsResetsContext(UINT group, UINT code) {
+  if (group == kEvFileSystem) return code == kEvFsFolderRenamed || (code >= 30 && code <= 33);
+  if (group != kEvCatalog) return false;
+  switch (code) {
+    case kEvFolderMoved: case kEvFileAdded: case kEvFileUpdated: case kEvFileRenamed: case kEvFileMoved:
+    case kEvFileAttributes: case kEvTransforms: case kEvThumbnail: case kEvCollection: case kEvCollections:
+    case kEvCategory: case kEvRelations: case kEvAnnotationsSet: case kEvAnnotationsDeleted: return true;
+    default: return code >= kEvStackCreated && code <= kEvStackOther;
+  }
+}
+
+}  // namespace
+
+const UINT VXFileWnd::s_nFilterMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndMsg);
+
+// ---- activation
+
+// Without a main frame (a window outside the program's frame) the window
+// takes the activation as it is told.
+void VXFileWnd::SetActive(bool active, bool reload) {
+  m_bActive = active;
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && !frame->IsDatabaseViewShown()) {
+    m_bActive = false;
+    return;
+  }
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  if (active) {
+    m_nFindMode = static_cast<DWORD>(store->GetInt32U(kKeyFindMode, 1));
+    m_nFindOperator = store->GetInt32U(kKeyFindOperator, 20);
+  } else {
+    store->SetInt32U(kKeyFindMode, static_cast<int>(m_nFindMode));
+    store->SetInt32U(kKeyFindOperator, m_nFindOperator);
+    return;
+  }
+  if (reload || m_bReloadPending) {
+    m_bReloadPending = false;
+    Reload(false);
+  } else if (const CRKCatFile5* focused = FocusedFile()) {
+    NotifyPanes(focused, ePanesAll, 0, 0, true);
+  }
+}
+
+// ---- helpers
+
+bool VXFileWnd::IsBatchRunning() const { return RunningBatchType() != 0; }
+
+int VXFileWnd::RunningBatchType() const {
+  const COrvidaApp* app = FileWndEventsApp();
+  return app ? app->GetRunningBatchType() : 0;
+}
+
+void VXFileWnd::ReloadThroughView() {
+  if (m_pContainer) m_pContainer->ReloadFileWnd(true);
+}
+
+void VXFileWnd::ResetVarContext() {
+  if (m_pVarContext) m_pVarContext->SetFile(0, false);
+}
+
+void VXFileWnd::ResetThumbTip() {
+  if (!m_pThumbTip) return;
+  m_pThumbTip->m_nOwnerKey1 = m_pThumbTip->m_nOwnerKey2 = 0;
+  m_pThumbTip->m_bOwnerFlag = false;
+}
+
+void VXFileWnd::RenderItem(VXFileWndItem* item) {
+  item->Refresh();
+  if (m_renderProbe) m_renderProbe(item->m_nFileID, true);
+}
+
+void VXFileWnd::RefreshItem(VXFileWndItem* item) {
+  item->Refresh();
+  if (m_renderProbe) m_renderProbe(item->m_nFileID, false);
+}
+
+const CRKCatFile5* VXFileWnd::FocusedFile() const {
+  if (m_nFocus < 0 || m_nFocus >= static_cast<int>(m_items.size())) return nullptr;
+  const VXFileWndItem* item = m_items[static_cast<size_t>(m_nFocus)];
+  return item->IsFocused() ? &item->m_file : nullptr;
+}
+
+// The index follows m_items: rebuilt when the vector is another one, and
+// when a place it names holds another file.
+void VXFileWnd::GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items) {
+  items.clear();
+  for (int pass = 0; pass < 2; ++pass) {
+    if (m_nFileItemsSize != m_items.size() || m_pFileItemsData != m_items.data()) {
+      m_fileItems.clear();
+      for (size_t i = 0; i < m_items.size(); ++i) m_fileItems[m_items[i]->m_nFileID].push_back(static_cast<int>(i));
+      m_nFileItemsSize = m_items.size();
+      m_pFileItemsData = m_items.data();
+    }
+    const auto found = m_fileItems.find(fileId);
+    if (found == m_fileItems.end()) return;
+    bool stale = false;
+    for (const int index : found->second) {
+      if (index >= static_cast<int>(m_items.size()) || m_items[static_cast<size_t>(index)]->m_nFileID != fileId) {
+        stale = true;
+        break;
+      }
+      items.push_back(m_items[static_cast<size_t>(index)]);
+    }
+    if (!stale) return;
+    items.clear();
+    m_nFileItemsSize = 0;
+  }
+}
+
+bool VXFileWnd::IsRowVisible(int row) const {
+  if (row < m_nTopRow || row >= static_cast<int>(m_rows.size())) return false;
+  // A row cut at the bottom is still seen.
+  return row <= m_nTopRow + RowsFittingFrom(m_nTopRow);
+}
+
+bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
+  return std::any_of(items.begin(), items.end(), [&](const VXFileWndItem* item) { return IsRowVisible(item->m_nRow); });
+}
+
+bool VXFileWnd::IsRootGroup(UINT id) const {
+  return std::any_of(m_groups.begin(), m_groups.end(),
+                     [&](const VXFileWndGroup* group) { return static_cast<UINT>(group->ID()) == id; });
+}
+
+// An item's file lies in the folder, or a shown group row from the top row
+// on stands for it.
+bool VXFileWnd::ConcernsFolder(UINT folder) const {
+  CRKEngine5* engine = FileWndEventsEngine();
+  if (engine)
+    for (const VXFileWndItem* item : m_items)
+      if (engine->GetFileFolder(item->m_nFileID) == folder) return true;
+  for (size_t row = static_cast<size_t>(std::max(0, m_nTopRow)); row < m_rows.size(); ++row)
+    if (!m_rows[row].bItems && m_rows[row].pGroup && m_rows[row].pGroup->m_nKeyOid == folder) return true;
+  return false;
+}
+
+// ---- application events
+
+void VXFileWnd::OnAppEvent(const SAppEvent& event) {
+  try {
+    switch (event.m_nType) {
+      case eAppEventSettingsChanged:
+        ResetVarContext();
+        if (IsActiveAndShown()) Reload(true);
+        break;
+      case kAppSortPresets: {
+        CString name;
+        if (CXTPControlComboBox* list = GetSortPresetList(); list && list->GetCurSel() >= 0) {
+          name = list->GetLBText(list->GetCurSel());
+          if (static_cast<LONG_PTR>(list->GetItemData(list->GetCurSel())) < 0) {
+            name.Remove(u'[');
+            name.Remove(u']');
+          }
+        }
+        FillSortPresets(name);
+        Reload(true);
+        break;
+      }
+      case eAppEventEngine:
+        if (event.m_pEvent) OnEngineEvent(*event.m_pEvent);
+        break;
+      case eAppEventBatchEnd: OnBatchEnd(); break;
+      case kAppFileWndConfig:
+        if (event.m_nParam != m_nViewId) ReloadGlobalConfig();
+        break;
+      case kAppRefreshAll:
+        ResetVarContext();
+        for (VXFileWndItem* item : m_items) RefreshItem(item);
+        NotifyPanes(FocusedFile(), ePanesAll, 1, 0, true);
+        if (m_hWnd) Invalidate(FALSE);
+        break;
+      case kAppClearThumbs:
+        if (CRKEngine5* engine = FileWndEventsEngine(); engine && engine->ThumbCache()) engine->ThumbCache()->Clear();
+        break;
+      case kAppViewerClosed:
+        if (IsActiveAndShown() && IsFilterActive()) ReloadThroughView();
+        break;
+      case eAppEventProtectedFiles:
+        for (VXFileWndItem* item : m_items) RenderItem(item);
+        ResetThumbTip();
+        if (m_hWnd) Invalidate(FALSE);
+        break;
+      default: break;
+    }
+  } catch (const CRKException& e) {
+    FileWndEventsLog(CString(e.GetErrorMessage().c_str()), __LINE__);
+  } catch (const std::exception& e) {
+    FileWndEventsLog(CString(e.what()), __LINE__);
+  } catch (...) {
+    FileWndEventsLog(u"...", __LINE__);
+  }
+}
+
+// A layout skipped during the batch runs now; a pending reload goes through the view.
+void VXFileWnd::OnBatchEnd() {
+  ResetVarContext();
+  if (!IsActiveAndShown()) return;
+  if (m_bReloadPending) {
+    m_bReloadPending = false;
+    ReloadThroughView();
+  } else if (m_nPendingLayout != 0) {
+    m_nPendingLayout = 0;
+    LayoutRows();
+  }
+  NotifyPanes(FocusedFile(), ePanesAll, 1, 0, true);
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+// ---- engine events
+
+void VXFileWnd::OnEngineEvent(const VXEvent& event) {
+  const UINT group = event.Major(), code = event.Minor();
+  if (FileWndEventsResetsContext(group, code)) ResetVarContext();
+  if (group == kEvFileSystem) {
+    OnFileSystemEvent(event);
+    return;
+  }
+  if (group == kEvUpdateQueue) {
+    if (code != kEvUqBatchDone || !IsActiveAndShown()) return;
+    StartTimer(kTimerRefreshAll, kRefreshAllDelay);
+    if (const CRKCatFile5* focused = FocusedFile()) NotifyPanes(focused, ePanesAll, 0, 0, true);
+    return;
+  }
+  if (group == kEvAttributes) {
+    if (IsActiveAndShown()) StartTimer(kTimerAttributes, kAttributesDelay);
+    return;
+  }
+  if (group != kEvCatalog) return;
+  switch (code) {
+    case kEvFolderMoved: OnFolderMoved(event); break;
+    case kEvFileAdded:
+    case kEvFileMoved: OnFileAddedOrMoved(event); break;
+    case kEvFileUpdated:
+    case kEvFileRenamed:
+    case kEvTransforms:
+    case kEvThumbnail:
+    case kEvAnnotationsSet:
+    case kEvAnnotationsDeleted: OnFileEvent(event); break;
+    case kEvFileRemoved: OnFileRemoved(event); break;
+    case kEvFileAttributes:
+    case kEvFilePending: OnFileMetadataEvent(event); break;
+    case kEvCollection:
+    case kEvCollections: OnCollectionEvent(event); break;
+    case kEvCategory: OnCategoryEvent(event); break;
+    case kEvSortOrder:
+      if (IsActiveAndShown() && event.SourceID() != static_cast<UINT>(m_nViewId) &&
+          CustomOrderContext(m_nKind) >= 0 && static_cast<UINT>(CustomOrderContext(m_nKind)) == event.Data2() &&
+          event.Data1() == m_nRefId)
+        Reload(true);
+      break;
+    default:
+      if (code >= kEvMetadataFirst && code <= kEvMetadataLast)
+        OnFileMetadataEvent(event);
+      else if (code == kEvRelations || (code >= kEvStackCreated && code <= kEvStackOther))
+        OnRelationEvent(event);
+      break;
+  }
+}
+
+void VXFileWnd::OnFileSystemEvent(const VXEvent& event) {
+  const UINT code = event.Minor();
+  if (code == kEvFsFolderRenamed) {
+    CRKEngine5* engine = FileWndEventsEngine();
+    if (!IsActiveAndShown() || !engine) return;
+    if (!engine->GetFolderOid(event.String1(), nullptr, 0) && !engine->GetFolderOid(event.String2(), nullptr, 0)) return;
+    for (VXFileWndItem* item : m_items) RefreshItem(item);
+    if (m_hWnd && AnyVisible(m_items)) Invalidate(FALSE);
+    return;
+  }
+  if (code == kEvFsFileModified || code == kEvFsFileRemoved || code == kEvFsFileRenamed) {
+    ResetThumbTip();
+    if (!IsActiveAndShown()) return;
+    if (std::find(m_changedFolders.begin(), m_changedFolders.end(), event.String1()) != m_changedFolders.end()) return;
+    m_changedFolders.push_back(event.String1());
+    StartTimer(kTimerChangedFolders, kChangedFoldersDelay);
+    return;
+  }
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+void VXFileWnd::OnFolderMoved(const VXEvent& event) {
+  if (m_nKind < eKindTreeNode1 || m_nKind > eKindFolder || !IsRootGroup(event.Data1())) return;
+  if (IsActiveAndShown())
+    StartTimer(kTimerReloadView, kReloadViewDelay);
+  else
+    m_bReloadPending = true;
+}
+
+void VXFileWnd::OnFileAddedOrMoved(const VXEvent& event) {
+  if (m_nKind < eKindTreeNode1 || m_nKind > eKindFolder) return;
+  const UINT folder = event.Data2();
+  const bool showsFolder = m_nKind == eKindFolder && m_nRefId == folder;
+  if (!showsFolder && !ConcernsFolder(folder)) return;
+  if (!IsActiveAndShown() || IsBatchRunning())
+    m_bReloadPending = true;
+  else
+    ReloadThroughView();
+}
+
+void VXFileWnd::OnFileRemoved(const VXEvent& event) {
+  const UINT file = event.Data1();
+  if (!IsActiveAndShown()) {
+    if (m_scope.Test(file)) m_bReloadPending = true;
+    return;
+  }
+  const int batch = RunningBatchType();
+  if (batch == kBatchDeleteA || batch == kBatchDeleteB) {
+    m_bReloadPending = true;
+    return;
+  }
+  // Taking the file's items out belongs to the selection's steps
+  // (RemoveFileItems); until they are there the set reloads at once.
+  if (batch != 0)
+    m_bReloadPending = true;
+  else
+    ReloadThroughView();
+}
+
+void VXFileWnd::OnFileEvent(const VXEvent& event) {
+  const UINT code = event.Minor(), file = event.Data1();
+  ResetThumbTip();
+  if (code == kEvFileUpdated && event.Data2() == kFileUpdateIgnored) return;
+  if (!IsActiveAndShown()) return;
+  std::vector<VXFileWndItem*> items;
+  GetFileItems(file, items);
+  for (VXFileWndItem* item : items) code == kEvFileRenamed ? RenderItem(item) : RefreshItem(item);
+  if (!IsBatchRunning())
+    if (const CRKCatFile5* focused = FocusedFile(); focused && focused->Oid() == file)
+      NotifyPanes(focused, ePanesAll, 1, 0, true);
+  if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
+  if (m_hWnd && AnyVisible(items)) Invalidate(FALSE);
+}
+
+void VXFileWnd::OnFileMetadataEvent(const VXEvent& event) {
+  const UINT code = event.Minor(), file = event.Data1();
+  if (code != kEvFileAttributes && m_pVarContext && m_pVarContext->GetCurrentFile() != 0) ResetVarContext();
+  if (!IsActiveAndShown()) return;
+  const CRKCatFile5* focused = FocusedFile();
+  std::vector<VXFileWndItem*> items;
+  if (code == kEvFileAttributes) {
+    GetFileItems(file, items);
+    for (VXFileWndItem* item : items) RenderItem(item);
+    if (focused && focused->Oid() == file) NotifyPanes(focused, kMaskFileChanged, 0, 0, true);
+  } else {
+    // The filter pane's notice of changed metadata comes with the filter panel.
+    if (!m_scope.Test(file)) return;
+    GetFileItems(file, items);
+    for (VXFileWndItem* item : items) RenderItem(item);
+    NotifyPanes(focused, focused && focused->Oid() == file ? kMaskFileChanged : kMaskOther, 0, 0, true);
+  }
+  if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
+  if (m_hWnd && AnyVisible(items)) Invalidate(FALSE);
+}
+
+void VXFileWnd::OnCollectionEvent(const VXEvent& event) {
+  if (!IsActiveAndShown()) return;
+  const UINT collection = event.Data1();
+  if (event.Minor() == kEvCollections) {
+    StartTimer(m_nKind == eKindCollection ? kTimerReloadView : kTimerRefreshAll,
+               m_nKind == eKindCollection ? kReloadViewDelay : kRefreshAllDelay);
+    return;
+  }
+  if (m_nKind != eKindCollection) {
+    if (collection == kCollectionRecalc4)
+      StartTimer(kTimerCollection4, kCollection4Delay);
+    else
+      StartTimer(kTimerRefreshAll, kRefreshAllDelay);
+    return;
+  }
+  for (VXFileWndItem* item : m_items) RefreshItem(item);
+  std::vector<UINT> selected;
+  GetSelectedFileIds(selected);
+  const CRKCatFile5* focused = FocusedFile();
+  if (focused && std::find(selected.begin(), selected.end(), focused->Oid()) == selected.end())
+    selected.push_back(focused->Oid());
+  DWORD mask = kMaskOther;
+  CRKEngine5* engine = FileWndEventsEngine();
+  if (engine && collection != 0 && !selected.empty()) {
+    std::vector<UINT> members;
+    const bool inCollection =
+        selected.size() == 1
+            ? engine->CollectionManager().FileInCollection(static_cast<int>(collection), selected.front(), false)
+            : engine->CollectionManager().FilesInCollection(static_cast<int>(collection), selected, members, false) &&
+                  !members.empty();
+    if (inCollection) mask = kMaskFileChanged;
+  }
+  NotifyPanes(focused, mask, 0, 0, true);
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+void VXFileWnd::OnCategoryEvent(const VXEvent& event) {
+  if (!IsActiveAndShown()) return;
+  const CRKCatFile5* focused = FocusedFile();
+  if (m_nKind == eKindCategory) {
+    if (event.Data2() == 1 && IsRootGroup(event.Data1())) {
+      StartTimer(kTimerReloadView, kReloadViewDelay);
+      return;
+    }
+    NotifyPanes(focused, focused ? kMaskCategory : kMaskOther, 0, 0, true);
+  } else if (focused) {
+    NotifyPanes(focused, kMaskCategoryOther, 0, 0, true);
+  }
+  StartTimer(kTimerRefreshAll, kRefreshAllDelay);
+}
+
+void VXFileWnd::OnRelationEvent(const VXEvent& event) {
+  const UINT code = event.Minor(), file = event.Data1();
+  ResetThumbTip();
+  if (!IsActiveAndShown()) return;
+  for (VXFileWndItem* item : m_items) {
+    RefreshItem(item);
+    RenderItem(item);
+  }
+  std::vector<VXFileWndItem*> items;
+  GetFileItems(file, items);
+  const bool otherWindow = event.SourceID() != static_cast<UINT>(m_nViewId);
+  if (!items.empty() || code == kEvStackDeleted || code == kEvStackSplit || (code == kEvStackOther && otherWindow)) {
+    if (IsBatchRunning())
+      m_bReloadPending = true;
+    else
+      ReloadThroughView();
+  } else {
+    const CRKCatFile5* focused = FocusedFile();
+    NotifyPanes(focused, focused ? kMaskRelations : kMaskOther, 0, 0, true);
+  }
+  if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+// ---- settings
+
+void VXFileWnd::OnSettingsChanged() {
+  LayoutRows();
+  if (m_hWnd) Invalidate(FALSE);
+  ResetThumbTip();
+}
+
+void VXFileWnd::ReloadGlobalConfig() {
+  m_settings.LoadContainers(GetViewKeyId());
+  LayoutRows();
+  if (m_pScrollTip)
+    m_pScrollTip->SetColors(m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192)),
+                            m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
+  if (m_hWnd) Invalidate(FALSE);
+}
+
+// ---- the filter panel
+
+LRESULT VXFileWnd::OnFilterMessage(WPARAM wParam, LPARAM lParam) {
+  OnFilterNotify(static_cast<int>(wParam), static_cast<int>(lParam));
+  return 0;
+}
+
+// Codes 0, 2 and 3 hand the set to the panel or read its state; they come
+// with the filter panel, whose pane gates every code here.
+void VXFileWnd::OnFilterNotify(int code, int value) {
+  if (!IsFilterPaneOpen()) return;
+  switch (code) {
+    case 5:
+      if (!IsDisplayPaused() && value != 1) Reload(false);
+      break;
+    case 6:
+      if (!IsDisplayPaused()) {
+        m_bResumedBeforeFilter = false;
+        Reload(true);
+      }
+      break;
+    default: break;
+  }
+}
+
+// ---- timers
+
+bool VXFileWnd::OnEventTimer(UINT_PTR nIDEvent) {
+  switch (nIDEvent) {
+    case kTimerReloadView:
+      ::KillTimer(m_hWnd, nIDEvent);
+      m_bPaused = false;
+      ReloadThroughView();
+      return true;
+    case kTimerReload:
+      ::KillTimer(m_hWnd, nIDEvent);
+      Reload(true);
+      return true;
+    case kTimerFindRestart: OnFindTimer(); return true;
+    case kTimerFindFocus:
+      // The find box has no edit window of its own to take the focus yet.
+      ::KillTimer(m_hWnd, nIDEvent);
+      return true;
+    case kTimerChangedFolders:
+      ::KillTimer(m_hWnd, nIDEvent);
+      RenderChangedFolders();
+      return true;
+    case kTimerAttributes:
+      ::KillTimer(m_hWnd, nIDEvent);
+      ResetVarContext();
+      for (VXFileWndItem* item : m_items) RenderItem(item);
+      Invalidate(FALSE);
+      return true;
+    case kTimerRefreshAll:
+      ::KillTimer(m_hWnd, nIDEvent);
+      for (VXFileWndItem* item : m_items) {
+        RefreshItem(item);
+        RenderItem(item);
+      }
+      Invalidate(FALSE);
+      return true;
+    case kTimerCollection4:
+      ::KillTimer(m_hWnd, nIDEvent);
+      for (VXFileWndItem* item : m_items) RenderItem(item);
+      Invalidate(FALSE);
+      return true;
+    default: return false;
+  }
+}
+
+// A path may name a file (modified, removed, renamed on disk) or a folder;
+// each item once, however often its path came.
+void VXFileWnd::RenderChangedFolders() {
+  CRKEngine5* engine = FileWndEventsEngine();
+  std::vector<CString> paths;
+  paths.swap(m_changedFolders);
+  if (engine) {
+    std::vector<VXFileWndItem*> items;
+    for (const CString& path : paths) {
+      if (const UINT file = engine->GetFile(path, 0)) {
+        GetFileItems(file, items);
+        for (VXFileWndItem* item : items) RenderItem(item);
+      } else if (const UINT folder = engine->GetFolderOid(path, nullptr, 0)) {
+        for (VXFileWndItem* item : m_items)
+          if (engine->GetFileFolder(item->m_nFileID) == folder) RenderItem(item);
+      }
+    }
+  }
+  if (!IsBatchRunning()) Invalidate(FALSE);
+}
