@@ -11,6 +11,7 @@
 // file's, else the first shown group's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -297,6 +298,72 @@ TEST_F(FileWndDropTargetTest, TheTargetFolderIsTheFocusedFilesElseTheFirstShownG
   ASSERT_EQ(engine_->GetFileURI(window_->GetItems()[last]->m_nFileID, location), 10001u);
   CString expected = VXFileSystem::GetPathFromFileName(CString(location.WindowsPath().c_str()));
   EXPECT_EQ(Target().TargetFolder(), expected);
+}
+
+// The files of the first item row of group 2, in the order shown.
+std::vector<UINT> DropTargetGroupOrder(const VXFileWnd& window) {
+  for (const VXFileWnd::SRow& row : window.GetRows())
+    if (row.bItems && row.pGroup && row.pGroup->m_nKeyOid == 2) {
+      std::vector<UINT> ids;
+      for (const VXFileWndItem* item : row.pGroup->m_items) ids.push_back(item->m_nFileID);
+      return ids;
+    }
+  return {};
+}
+
+std::vector<UINT> DropTargetMoved(std::vector<UINT> order, const std::vector<UINT>& dragged, UINT target, bool after) {
+  for (UINT id : dragged) order.erase(std::find(order.begin(), order.end(), id));
+  auto at = std::find(order.begin(), order.end(), target);
+  if (after) ++at;
+  order.insert(at, dragged.begin(), dragged.end());
+  return order;
+}
+
+TEST_F(FileWndDropTargetTest, ADropInACustomOrderedGroupPutsTheFilesBeforeOrAfterTheTarget) {
+  Load(VXFileWnd::eKindFolder, true);
+  for (bool after : {false, true}) {
+    SCOPED_TRACE(after ? "after" : "before");
+    const std::vector<UINT> before = DropTargetGroupOrder(*window_);
+    ASSERT_GE(before.size(), 6u);
+    const std::vector<UINT> dragged = {before[0], before[1]};
+    const UINT target = before[4];
+    DropTargetDrag drag = DropTargetProgramFiles({{2, dragged[0]}, {2, dragged[1]}}, engine_->GetUniqueID());
+    COleDataObject dragged0 = drag.Object();
+    const CPoint at = PointOver(target, after);
+    ASSERT_EQ(Target().OnDragEnter(window_.get(), &dragged0, 0, at), DROPEFFECT_MOVE);
+    ASSERT_EQ(Target().OnDragOver(window_.get(), &dragged0, 0, at), DROPEFFECT_MOVE);
+    EXPECT_TRUE(Target().OnDrop(window_.get(), &dragged0, DROPEFFECT_MOVE, at));
+    EXPECT_EQ(DropTargetGroupOrder(*window_), DropTargetMoved(before, dragged, target, after));
+    ASSERT_NE(window_->GetFocusedItem(), nullptr);
+    EXPECT_EQ(window_->GetFocusedItem()->m_nFileID, target);
+  }
+}
+
+// The drag's target goes with its file while the drag goes on; the drop
+// takes the item that is under the point by then.
+TEST_F(FileWndDropTargetTest, ATargetRemovedDuringTheDragIsNotUsedByTheDrop) {
+  Load(VXFileWnd::eKindFolder, true);
+  const std::vector<UINT> before = DropTargetGroupOrder(*window_);
+  ASSERT_GE(before.size(), 6u);
+  const std::vector<UINT> dragged = {before[0]};
+  DropTargetDrag drag = DropTargetProgramFiles({{2, dragged[0]}}, engine_->GetUniqueID());
+  COleDataObject object = drag.Object();
+  const CPoint at = PointOver(before[4], false);
+  ASSERT_EQ(Target().OnDragEnter(window_.get(), &object, 0, at), DROPEFFECT_MOVE);
+  ASSERT_EQ(Target().OnDragOver(window_.get(), &object, 0, at), DROPEFFECT_MOVE);
+  std::vector<VXFileWndItem*> gone;
+  window_->FindItemsOfFile(before[4], gone);
+  ASSERT_EQ(gone.size(), 1u);
+  ASSERT_EQ(Target().m_pTarget, gone.front());
+  window_->RemoveFileItems(gone);  // as the engine's file-removed event does
+  const VXFileWndItem* now = window_->DropItemAt(at, nullptr);
+  ASSERT_NE(now, nullptr);
+  const UINT nowFile = now->m_nFileID;
+  EXPECT_NE(nowFile, before[4]);
+  EXPECT_TRUE(Target().OnDrop(window_.get(), &object, DROPEFFECT_MOVE, at));
+  std::vector<UINT> left = before;
+  left.erase(std::find(left.begin(), left.end(), before[4]));
+  EXPECT_EQ(DropTargetGroupOrder(*window_), DropTargetMoved(left, dragged, nowFile, false));
 }
 
 }  // namespace
