@@ -10,6 +10,7 @@
 // layout commands' states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -21,6 +22,8 @@
 #include "src/app/filewnd/VXFileWndConfig.h"
 #include "src/app/filewnd/VXFileWndHeaderCtrl.h"
 #include "src/app/filewnd/VXFileWndPreloader.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "testsupport/SurfacePixels.h"
@@ -287,6 +290,50 @@ TEST_F(FileWndCreateTest, OkStoresTheSharedLookForEveryWindow) {
   fresh.LoadContainers(window->GetViewKeyId());
   EXPECT_EQ(fresh.GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), RGB(10, 20, 30));
   EXPECT_TRUE(VXSettingsStore::Instance()->HasU(VXFileWnd::CProperties::kKeyUI));
+}
+
+// The main frame hands the application's events to the view it shows,
+// whose file windows hear them; here the two windows stand for those.
+TEST_F(FileWndCreateTest, OkInOneWindowReloadsTheOthersSharedLookWithoutReloadingTheirItems) {
+  CMainFrame frame;
+  ASSERT_TRUE(frame.Create(nullptr, u"", WS_OVERLAPPEDWINDOW, CRect(0, 0, 800, 600)));
+  app_.m_pMainWnd = &frame;
+  COrvidaApp::s_bMainFrameCreated = true;
+  auto first = MakeWindow(3);
+  auto second = MakeWindow(5);
+  Fill(*second, 4);
+  const std::vector<VXFileWndItem*> items = second->GetItems();
+  const int reloads = host_.reloads;
+  std::vector<int> heard;
+  const auto views = {CMainFrame::EAppEventPlace::eDatabaseView, CMainFrame::EAppEventPlace::eWelcomeView};
+  for (CMainFrame::EAppEventPlace place : views)
+    frame.SetAppEventListenerForTesting(place, [&](const SAppEvent& event) {
+      heard.push_back(event.m_nType);
+      first->OnAppEvent(event);
+      second->OnAppEvent(event);
+    });
+  first->BeginConfigure();
+  VXFileWnd::CProperties edited(first->GetSettings());
+  edited.VXPGetProperty(VXFileWnd::CProperties::ePropBackColor)->SetColor(static_cast<DWORD>(RGB(0, 0, 200)));
+  first->SendMessage(OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg), 0,
+                     reinterpret_cast<LPARAM>(&edited));
+  // A preview is the first window's alone.
+  EXPECT_NE(second->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), RGB(0, 0, 200));
+  first->EndConfigure(true);
+  for (CMainFrame::EAppEventPlace place : views) frame.SetAppEventListenerForTesting(place, {});
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), VXFileWnd::kAppEventSharedSettings), 1);
+  EXPECT_EQ(second->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, COLORREF(0)), RGB(0, 0, 200));
+  EXPECT_EQ(second->GetItems(), items);
+  EXPECT_EQ(host_.reloads, reloads);
+  second->UpdateWindow();
+  const CRect content = second->GetContentRect();
+  EXPECT_EQ(testsupport::SurfacePixel(second->m_hWnd, POINT{content.right - 2, content.bottom - 2}),
+            testsupport::SurfaceRgb(RGB(0, 0, 200)));
+  first.reset();
+  second.reset();
+  app_.m_pMainWnd = nullptr;
+  COrvidaApp::s_bMainFrameCreated = false;
+  frame.DestroyWindow();
 }
 
 TEST_F(FileWndCreateTest, TheLayoutEditorPreviewsAndItsAnswerKeepsOrRestoresTheLayout) {
