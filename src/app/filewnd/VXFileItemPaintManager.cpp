@@ -380,6 +380,7 @@ void VXFileItemPaintManager::DrawCategoryColours(CDC* dc, VXFileWndItem& item, c
 // ---- markup
 
 void VXFileItemPaintManager::RenderMarkup(CDC* dc, const CRect& rect, const CString& markup) {
+  if (markup.IsEmpty()) return;  // a cell without that caption line
   try {
     CXTPMarkupUIElement* element = XTPMarkupParseText(m_pMarkup, markup.GetString());
     if (!element) return;

@@ -369,6 +369,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void BuildHeaderColumns();
   // The thumbnail size the cache is asked for.
   CSize ThumbnailSize() const;
+  // Where a cell's thumbnail goes (in the cell's own coordinates).
+  CRect ThumbRect(const CRect& cell) const;
   bool IsGroupVisible(const VXFileWndGroup* group) const;
   bool IsRowDrawable(int row) const;
   // The row's items as indexes into its group's items, [first, end), within them.

@@ -63,7 +63,8 @@ void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, 
     LayoutCellRows(rows, y, rowCount, metrics, metrics.nLeft + indent, width);
   for (size_t i = 0; i < m_Children.size(); ++i) {
     VXFileWndGroup* child = ChildAt(i);
-    if (child->m_nShow != eHidden) child->LayoutRows(rows, y, rowCount, metrics, depth + 1);
+    // A group without a header (the root of a set) indents nothing below it.
+    if (child->m_nShow != eHidden) child->LayoutRows(rows, y, rowCount, metrics, HasHeader() ? depth + 1 : depth);
   }
 }
 

@@ -187,13 +187,16 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
     const int image = m_layout.IsGrid() ? metrics.nGridRowHeight : metrics.nCellWidth;
     if (image != m_pGroupPaintManager->m_nImageWidth) ApplyLayout(m_layout);
   }
-  // Step 7.
+  // Step 7. An item of a collapsed group has no row.
   m_rows.clear();
+  for (VXFileWndItem* item : m_items) item->m_nRow = -1;
   int y = contentTop, rowCount = 0;
   for (VXFileWndGroup* group : m_groups)
     if (m_groups.size() == 1 || !group->Parent()) group->LayoutRows(m_rows, y, rowCount, metrics);
-  if (prepareItems)
-    for (VXFileWndItem* item : m_items) item->Refresh();
+  for (VXFileWndItem* item : m_items) {
+    if (item->m_nRow >= 0) item->m_rcThumb = ThumbRect(item->m_rcCell);
+    if (prepareItems) item->Refresh();
+  }
   // Step 8.
   m_nTopRow = std::clamp(m_nTopRow, 0, std::max(0, static_cast<int>(m_rows.size()) - 1));
   m_nTopRow = std::min(m_nTopRow, ScrollLimit());
@@ -258,7 +261,7 @@ void VXFileWnd::SetTopRow(int row) {
 // A row below the page becomes its last whole row, one above it the top
 // row: the view moves no further than needed.
 void VXFileWnd::EnsureRowVisible(int row) {
-  if (m_rows.empty()) return;
+  if (m_rows.empty() || row < 0) return;
   row = std::clamp(row, 0, static_cast<int>(m_rows.size()) - 1);
   const int before = m_nTopRow;
   int top = m_nTopRow;
@@ -463,20 +466,7 @@ void VXFileWnd::DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell) {
   if (item.m_nFlags & VXFileWndItem::eFlagHovered) fill = CRKPaintManager::LightenColor(fill, kRowsHoverLighten);
   dc->FillSolidRect(&cell, fill);
   const bool grid = m_layout.IsGrid();
-  const CSize thumbSize = ThumbnailSize();
-  CRect thumb;
-  if (grid) {
-    const int side = std::max(0, static_cast<int>(cell.Height()) - 2);
-    thumb = CRect(cell.left + 1, cell.top + 1, cell.left + 1 + side, cell.top + 1 + side);
-  } else {
-    const int side = std::max(0, std::min(static_cast<int>(cell.Width()), static_cast<int>(cell.Height()) - kRowsCaptionHeight) -
-                                     2 * kRowsCellPadding);
-    const int left = cell.left + (cell.Width() - side) / 2;
-    thumb = CRect(left, cell.top + kRowsCellPadding, left + side, cell.top + kRowsCellPadding + side);
-  }
-  // The thumbnail rectangle relative to the laid-out area, for the drag's test.
-  item.m_rcThumb = thumb;
-  item.m_rcThumb.OffsetRect(item.m_rcCell.left - cell.left, item.m_rcCell.top - cell.top);
+  const CRect thumb = ThumbRect(cell);
   VXPIP image;
   bool quick = false;
   if (thumb.Width() > 0 && GetItemThumbnail(&item, image, &quick) && image.HasImage()) {
@@ -486,14 +476,16 @@ void VXFileWnd::DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell) {
   } else if (thumb.Width() > 0) {
     dc->FillSolidRect(&thumb, CRKPaintManager::DarkenColor(fill, kRowsHeaderDarken));
   }
-  (void)thumbSize;
   CRect name = grid ? CRect(thumb.right + kRowsCellPadding, cell.top, cell.right, cell.bottom)
                     : CRect(cell.left + 2, cell.bottom - kRowsCaptionHeight, cell.right - 2, cell.bottom);
   CRKPaintManager::Instance().DrawTextW(dc, CRKPaintManager::FontNormal, name, item.m_file.Properties().Name.GetString(), text,
                                         DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
   if (m_pGroupPaintManager) {
+    // The painters note the cell where they drew it; the layout's place stays the item's.
+    const CRect laidOut = item.m_rcCell;
     const double hoverRating = -1.0;
     m_pGroupPaintManager->DrawItemElements(dc, item, cell, fill, hoverRating, item.IsSelected() ? 1 : 0);
+    item.m_rcCell = laidOut;
   }
   if (item.IsFocused()) {
     const COLORREF frame = CRKPaintManager::LightenColor(fill, 96);
@@ -566,11 +558,26 @@ CThumbCache* VXFileWnd::ThumbCache() const {
   return engine ? engine->ThumbCache() : nullptr;
 }
 
+CRect VXFileWnd::ThumbRect(const CRect& cell) const {
+  if (m_layout.IsGrid()) {
+    const int side = std::max(0, static_cast<int>(cell.Height()) - 2);
+    return CRect(cell.left + 1, cell.top + 1, cell.left + 1 + side, cell.top + 1 + side);
+  }
+  const int side = std::max(0, std::min(static_cast<int>(cell.Width()),
+                                        static_cast<int>(cell.Height()) - kRowsCaptionHeight) -
+                                   2 * kRowsCellPadding);
+  const int left = cell.left + (cell.Width() - side) / 2;
+  return CRect(left, cell.top + kRowsCellPadding, left + side, cell.top + kRowsCellPadding + side);
+}
+
+// The square a cell of the current metrics gives its thumbnail, at the painter's scale.
 CSize VXFileWnd::ThumbnailSize() const {
-  if (!m_pGroupPaintManager) return CSize(0, 0);
-  const double scale = m_pGroupPaintManager->m_dScale;
-  return CSize(static_cast<int>(std::lround(m_pGroupPaintManager->m_nImageWidth * scale)),
-               static_cast<int>(std::lround(m_pGroupPaintManager->m_nImageHeight * scale)));
+  const VXFileWndGroup::SMetrics metrics = RowMetrics();
+  const CRect cell = metrics.bGrid ? CRect(0, 0, metrics.nWidth, metrics.nGridRowHeight)
+                                   : CRect(0, 0, metrics.nCellWidth, metrics.nCellHeight);
+  const CRect thumb = ThumbRect(cell);
+  const double scale = m_pGroupPaintManager ? m_pGroupPaintManager->m_dScale : 1.0;
+  return CSize(static_cast<int>(std::lround(thumb.Width() * scale)), static_cast<int>(std::lround(thumb.Height() * scale)));
 }
 
 bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick) {

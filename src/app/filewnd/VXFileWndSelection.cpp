@@ -324,10 +324,13 @@ void VXFileWnd::RemoveFileItems(const std::vector<VXFileWndItem*>& items) {
 
 // ---- the mouse
 
+// Only items the user sees: a range across a collapsed group leaves its
+// files out, so that no command acts on files nobody saw selected.
 void VXFileWnd::SelectRange(int from, int to, bool select) {
   if (from > to) std::swap(from, to);
   for (int i = std::max(0, from); i <= to && i < static_cast<int>(m_items.size()); ++i)
-    m_items[i]->m_nFlags =
+    if (m_items[i]->m_nRow >= 0)
+      m_items[i]->m_nFlags =
         select ? (m_items[i]->m_nFlags | VXFileWndItem::eFlagSelected) : (m_items[i]->m_nFlags & ~VXFileWndItem::eFlagSelected);
 }
 
@@ -544,7 +547,10 @@ void VXFileWnd::StartDrag() {
     GUID database{};
     const bool open = RKOpenDatabaseId(database);
     // The desktop offers no drag image; the payload travels without one.
-    if (source.SetGlobalData(VXDataSource::eFormatPrivate | VXDataSource::eFormatFileDrop, open ? &database : nullptr)) {
+    // Files whose paths cannot be read (offline, no engine) still drag inside the program.
+    const GUID* id = open ? &database : nullptr;
+    if (source.SetGlobalData(VXDataSource::eFormatPrivate | VXDataSource::eFormatFileDrop, id) ||
+        source.SetGlobalData(VXDataSource::eFormatPrivate, id)) {
       if (m_dragRunner)
         m_dragRunner(source);
       else

@@ -1,0 +1,168 @@
+// Painting, read back from what the screen shows (nothing is painted for
+// the read):
+// - a thumbnail missing at the first paint of a file that waits for its
+//   update is drawn once the cache holds it, by the retry alone;
+// - a focused, a selected, a hovered and a plain cell each show their own
+//   state: the background, the selection, the hover over it, the focus frame.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "base/VXBlob.h"
+#include "engine/caches/ThumbCache.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKThumb.h"
+#include "engine/core/RKEngine5.h"
+#include "imaging/VXPIP.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/filewnd/FileWndRowsTestSupport.h"
+#include "src/app/tests/filewnd/FileWndTestSupport.h"
+#include "testsupport/OffscreenGui.h"
+#include "ui/WidgetTesting.h"
+#include "ui/WinUser.h"
+
+using filewndtest::FileWndTest;
+
+namespace {
+
+// The screen's pixel at a client point of the window, as 0xRRGGBB.
+uint32_t PaintTestPixelAt(const VXFileWnd& window, CPoint point) {
+  window.ClientToScreen(&point);
+  const RECT one{point.x, point.y, point.x + 1, point.y + 1};
+  const std::vector<uint32_t> pixels = plat::ui::GrabScreenForTesting(one);
+  return pixels.empty() ? 0xFFFFFFFFu : pixels[0] & 0xFFFFFFu;
+}
+
+uint32_t PaintTestRgbOf(COLORREF color) {
+  const DWORD value = static_cast<DWORD>(color);
+  return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+}
+
+bool PaintTestIsReddish(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 60 && (rgb & 0xFF) < 60; }
+
+void PaintTestRepaintNow(VXFileWnd& window) {
+  window.Invalidate(FALSE);
+  window.UpdateWindow();
+}
+
+class FileWndPaintTest : public FileWndTest {
+ public:
+  void SetUp() override {
+    FileWndTest::SetUp();
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"paint", 12, 1, [](CRKCatFile5& file) {
+      // The first file's update (and its thumbnail) is still to come.
+      if (file.Oid() == 1) file.SetPending(true);
+    });
+    ASSERT_NE(engine_, nullptr);
+    engine_->CreateThumbCacheForTesting();
+    app_.LendEngineForTesting(engine_.get());
+    filewndtest::StoredLayoutOf(false);
+    window_ = MakeWindow();
+  }
+  void TearDown() override {
+    window_.reset();
+    app_.LendEngineForTesting(nullptr);
+    if (engine_) engine_->Close(nullptr, 0);
+    FileWndTest::TearDown();
+  }
+
+ protected:
+  CTZLLogfile log_;
+  VXFileSystem files_;
+  std::unique_ptr<CRKEngine5> engine_;
+  std::unique_ptr<VXFileWnd> window_;
+};
+
+TEST_F(FileWndPaintTest, AMissingThumbnailIsDrawnOnceTheCacheHoldsIt) {
+  std::vector<CRKCatFile5> files(12);
+  std::vector<UINT> ids;
+  for (UINT id = 1; id <= 12; ++id) {
+    ASSERT_EQ(engine_->GetFile(id, &files[id - 1]), 10001u);
+    ids.push_back(id);
+  }
+  ASSERT_TRUE(engine_->IsFilePending(1, false));
+  auto* group = new CRKFileGroup();
+  group->SetFiles(ids, 100.0);
+  window_->LoadForTesting(group, files, VXFileWnd::eKindFolder, 7, CBitVector());
+  const VXFileWndItem* first = window_->GetItems().front();
+  const CPoint centre = filewndtest::CellOnWindow(*window_, *first).CenterPoint();
+  PaintTestRepaintNow(*window_);
+  const uint32_t empty = PaintTestPixelAt(*window_, centre);
+  EXPECT_FALSE(PaintTestIsReddish(empty));
+
+  // The test writes the thumbnail into the cache at the size the window asks for.
+  const CSize size = window_->ThumbnailSize();
+  ASSERT_GT(size.cx, 0);
+  VXPIP red(nullptr, false);
+  ASSERT_TRUE(red.Create(size.cx, size.cy, 24, RGB(255, 0, 0)));
+  VXBlob encoded;
+  ASSERT_TRUE(red.SaveToMemory(encoded, VXPIP::eFormatJPG, 0, 95, 0.1, true));
+  CRKThumb thumb;
+  thumb.Create(static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), CRKThumb::eFormatJPEG, encoded.Size(),
+               encoded.Buffer());
+  thumb.Oid() = 1;
+  // A file waiting for its update is asked for without the relation's thumbnail (flags 0).
+  ASSERT_TRUE(engine_->ThumbCache()->Add(thumb, 1, size, false, 0));
+  // Nothing here repaints: the window's retry does.
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return PaintTestIsReddish(PaintTestPixelAt(*window_, centre)); }))
+      << std::hex << PaintTestPixelAt(*window_, centre);
+}
+
+TEST_F(FileWndPaintTest, FocusedSelectedHoveredAndPlainCellsEachShowTheirState) {
+  FileWndTest::Fill(*window_, 12);
+  window_->SetFocus();
+  const auto& items = window_->GetItems();
+  window_->ClearSelection();
+  window_->SetItemSelected(items[0], true, false);
+  window_->SetFocusItem(0, true, false);
+  window_->SetItemSelected(items[2], true, false);
+  window_->SetItemSelected(items[3], true, false);
+  // What the window paints now, as a PNG of the test's folder.
+  std::vector<uint32_t> picture;
+  int width = 0, height = 0;
+  const auto grab = [&] {
+    picture = plat::ui::GrabWidgetForTesting(window_->GetSafeHwnd(), folder_.Posix("cells.png"), &width, &height);
+    ASSERT_FALSE(picture.empty());
+  };
+  const auto at = [&](CPoint point) {
+    return point.x < width && point.y < height ? picture[static_cast<size_t>(point.y) * width + point.x] & 0xFFFFFFu
+                                               : 0xFFFFFFFFu;
+  };
+  // Left of the thumbnail, half way down: nothing but the cell's fill; its left edge: the frame.
+  const auto fillOf = [&](int index) {
+    const CRect cell = filewndtest::CellOnWindow(*window_, *items[index]);
+    return at(CPoint(cell.left + 4, cell.CenterPoint().y));
+  };
+  const auto frameOf = [&](int index) {
+    const CRect cell = filewndtest::CellOnWindow(*window_, *items[index]);
+    return at(CPoint(cell.left, cell.CenterPoint().y));
+  };
+  const uint32_t back =
+      PaintTestRgbOf(window_->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
+  const CRect hovered = filewndtest::CellOnWindow(*window_, *items[1]);
+  window_->SendMessage(WM_MOUSEMOVE, 0, filewndtest::PointParam(hovered.CenterPoint()));
+  ASSERT_EQ(window_->GetHoverItem(), 1);
+  grab();
+  EXPECT_EQ(fillOf(4), back) << "a plain cell";
+  EXPECT_NE(fillOf(1), back) << "the hovered cell";
+  EXPECT_NE(fillOf(2), back) << "a selected cell";
+  EXPECT_NE(fillOf(1), fillOf(2)) << "hover and selection differ";
+  EXPECT_EQ(fillOf(0), fillOf(2)) << "the focused cell is selected too";
+  EXPECT_NE(frameOf(0), fillOf(0)) << "the focus frame";
+  EXPECT_EQ(frameOf(2), fillOf(2)) << "no frame without the focus";
+  const uint32_t selectedFill = fillOf(2);
+  // Hovering a selected cell lightens the selection; leaving the window takes the hover away.
+  const CRect selected = filewndtest::CellOnWindow(*window_, *items[3]);
+  window_->SendMessage(WM_MOUSEMOVE, 0, filewndtest::PointParam(selected.CenterPoint()));
+  grab();
+  EXPECT_EQ(fillOf(1), back) << "the old hover is gone";
+  EXPECT_NE(fillOf(3), selectedFill);
+  window_->SendMessage(WM_MOUSELEAVE, 0, 0);
+  grab();
+  EXPECT_EQ(fillOf(3), selectedFill);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The rows over the client area, 1,000 items in three groups:
+// - after a resize (the layout follows on its timer) the rows and every
+//   cell's geometry match the width and the layout, thumbnails and grid,
+//   and the last page is full;
+// - EnsureRowVisible and ScrollToGroup move the top row no further than
+//   needed, the wheel stops at the last full page;
+// - HitTestRow and the cell hit test at the edges of a cell and a row.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/tests/filewnd/FileWndRowsTestSupport.h"
+#include "src/app/tests/filewnd/FileWndTestSupport.h"
+#include "testsupport/OffscreenGui.h"
+#include "ui/WinUser.h"
+
+using filewndtest::FileWndTest;
+
+namespace {
+
+// The rows a group of n items gives with perRow cells a row: its header and its cell rows.
+int RowsTestGroupRows(int n, int perRow) { return 1 + (n + perRow - 1) / perRow; }
+
+TEST_F(FileWndTest, RowsAndCellsFollowTheWidthAndTheLayoutAfterAResize) {
+  VXFileWndLayout thumbs, grid;
+  const int thumbIndex = filewndtest::StoredLayoutOf(false, &thumbs);
+  const int gridIndex = filewndtest::StoredLayoutOf(true, &grid);
+  ASSERT_GE(thumbIndex, 0);
+  ASSERT_GE(gridIndex, 0);
+  const struct {
+    int width, height;
+    bool grid;
+  } cases[] = {{600, 400, false}, {420, 300, false}, {1000, 700, false}, {600, 400, true}, {300, 200, true}};
+  auto window = MakeWindow();
+  filewndtest::FillThreeGroups(*window);
+  for (const auto& c : cases) {
+    const VXFileWndLayout& layout = c.grid ? grid : thumbs;
+    window->SelectLayout(c.grid ? gridIndex : thumbIndex);
+    window->MoveWindow(0, 0, c.width, c.height, TRUE);
+    // The layout follows the resize on its timer.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return window->GetContentRect().Width() == c.width; })) << c.width;
+    const auto& rows = window->GetRows();
+    const int perRow = c.grid ? 1 : layout.nSize;
+    const int cellWidth = c.grid ? c.width : (c.width - 8) / perRow - 8;
+    int expected = 1;
+    for (int n : filewndtest::kGroupSizes) expected += RowsTestGroupRows(n, perRow);
+    ASSERT_EQ(static_cast<int>(rows.size()), expected) << c.width << (c.grid ? " grid" : "");
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+      ASSERT_EQ(rows[r + 1].y, rows[r].y + rows[r].nHeight) << "rows follow each other, row " << r;
+    for (int g = 0; g < 3; ++g) {
+      const VXFileWndGroup* group = filewndtest::GroupAt(*window, g);
+      for (size_t i = 0; i < group->m_items.size(); ++i) {
+        const VXFileWndItem* item = group->m_items[i];
+        ASSERT_EQ(item->m_rcCell.Width(), cellWidth) << c.width << " item " << i;
+        const int column = static_cast<int>(i) % perRow;
+        if (!c.grid) ASSERT_EQ(item->m_rcCell.left, 4 + 4 + column * (cellWidth + 8)) << c.width << " item " << i;
+        else ASSERT_EQ(item->m_rcCell.Height(), layout.nSize) << "a grid row is the layout's height";
+        const auto& row = rows[item->m_nRow];
+        ASSERT_TRUE(row.bItems && row.pGroup == group) << i;
+        ASSERT_EQ(row.nFirstItem, static_cast<int>(i) / perRow * perRow) << i;
+      }
+    }
+    // Scrolled to the end, the page is full and nothing lies below the last row.
+    window->EnsureRowVisible(static_cast<int>(rows.size()) - 1);
+    const int top = window->GetTopRow();
+    const int last = static_cast<int>(rows.size()) - 1;
+    EXPECT_LE(filewndtest::RowsHeight(*window, top, last), window->GetContentRect().Height()) << c.width;
+    EXPECT_GT(filewndtest::RowsHeight(*window, top - 1, last), window->GetContentRect().Height()) << c.width;
+    window->EnsureRowVisible(0);
+  }
+}
+
+TEST_F(FileWndTest, EnsureRowVisibleAndScrollToGroupMoveNoFurtherThanNeeded) {
+  filewndtest::StoredLayoutOf(false);
+  auto window = MakeWindow();
+  filewndtest::FillThreeGroups(*window);
+  const int height = window->GetContentRect().Height();
+  const auto& rows = window->GetRows();
+  ASSERT_GT(rows.size(), 100u);
+  const int visible = window->CountVisibleRows();
+  ASSERT_GT(visible, 1);
+  // A row already shown: nothing moves.
+  window->EnsureRowVisible(visible - 1);
+  EXPECT_EQ(window->GetTopRow(), 0);
+  // A row below the page becomes its last whole row.
+  for (int target : {visible, 40, 90}) {
+    window->EnsureRowVisible(target);
+    const int top = window->GetTopRow();
+    EXPECT_LE(filewndtest::RowsHeight(*window, top, target), height) << target;
+    EXPECT_GT(filewndtest::RowsHeight(*window, top - 1, target), height) << target;
+  }
+  // A row above it becomes the top row.
+  window->EnsureRowVisible(60);
+  EXPECT_EQ(window->GetTopRow(), 60);
+  // A group's header comes to the top; the last group's only as far as the last full page allows.
+  const auto headerOf = [&](int g) {
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+      if (rows[r].pGroup == filewndtest::GroupAt(*window, g) && !rows[r].bItems) return r;
+    return -1;
+  };
+  window->ScrollToGroup(filewndtest::GroupAt(*window, 1));
+  EXPECT_EQ(window->GetTopRow(), headerOf(1));
+  window->ScrollToGroup(filewndtest::GroupAt(*window, 0));
+  EXPECT_EQ(window->GetTopRow(), headerOf(0));
+  // The wheel stops at the last full page and does nothing beyond it.
+  window->EnsureRowVisible(static_cast<int>(rows.size()) - 1);
+  const int limit = window->GetTopRow();
+  window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+  EXPECT_EQ(window->GetTopRow(), limit);
+  window->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(240)), 0);
+  EXPECT_EQ(window->GetTopRow(), limit - 2);
+}
+
+TEST_F(FileWndTest, HitTestsFindTheRowAndTheCellUpToTheirEdges) {
+  filewndtest::StoredLayoutOf(false);
+  auto window = MakeWindow();
+  filewndtest::FillThreeGroups(*window);
+  window->EnsureRowVisible(30);
+  const int top = window->GetTopRow();
+  ASSERT_GT(top, 0);
+  // The first cell of the second row shown, on the window.
+  int row = top + 1;
+  while (!window->GetRows()[row].bItems) ++row;
+  const auto& r = window->GetRows()[row];
+  const VXFileWndItem* item = r.pGroup->m_items[r.nFirstItem];
+  const int index = window->GetItemIndex(item);
+  const CRect cell = filewndtest::CellOnWindow(*window, *item);
+  const int rowTop = window->GetContentRect().top + r.y - window->GetRows()[top].y;
+  const struct {
+    CPoint point;
+    int row;   // -1: none
+    int item;  // -1: no cell
+  } cases[] = {
+      {cell.TopLeft(), row, index},
+      {CPoint(cell.right - 1, cell.bottom - 1), row, index},
+      {CPoint(cell.right, cell.top), row, -1},       // the gap right of the cell
+      {CPoint(cell.left - 1, cell.top), row, -1},    // the gap left of it
+      {CPoint(cell.left, rowTop), row, -1},          // the row's top gap
+      {CPoint(cell.left, rowTop + r.nHeight - 1), row, -1},
+      {CPoint(cell.left, rowTop + r.nHeight), row + 1, -1},
+      {CPoint(window->GetContentRect().right, cell.top), -1, -1},
+      {CPoint(-1, cell.top), -1, -1},
+  };
+  for (const auto& c : cases) {
+    int hit = -1;
+    EXPECT_EQ(window->HitTestRow(c.point, hit), c.row >= 0) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(hit, c.row) << c.point.x << "," << c.point.y;
+    if (hit < 0) continue;
+    int cellIndex = -1;
+    const int element = window->HitTestElement(c.point, hit, cellIndex);
+    EXPECT_EQ(cellIndex, c.item) << c.point.x << "," << c.point.y;
+    EXPECT_EQ(element == VXFileWnd::eElemCell, c.item >= 0) << c.point.x << "," << c.point.y;
+  }
+}
+
+}  // namespace
