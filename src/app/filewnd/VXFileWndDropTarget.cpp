@@ -211,14 +211,15 @@ BOOL VXFileWndDropTarget::OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEF
 
 BOOL VXFileWndDropTarget::DropShellFiles(DROPEFFECT dropEffect) {
   if (RefusesDrops() || m_data.m_arrPaths.empty()) return FALSE;
+  // Only a Yes moves files: a question that could not be shown answers
+  // Cancel, and that must not count as consent.
   CRKResManager* resources = CRKResManager::Instance();
-  if (!resources || resources->ShowTaskDialog(kDropQuestion, m_pWnd, kDropQuestionButtons) == IDNO) return FALSE;
+  if (!resources || resources->ShowTaskDialog(kDropQuestion, m_pWnd, kDropQuestionButtons) != IDYES) return FALSE;
   const CString folder = TargetFolder();
   if (folder.IsEmpty()) return FALSE;
   const bool done = CopyOrMove(folder, dropEffect == DROPEFFECT_MOVE);
   // What did arrive enters the database, also after a partial failure.
-  if (COrvidaApp* app = DropTargetApp())
-    if (CMainFrame* frame = app->GetMainFrame()) frame->ScanFolders({folder}, 0);
+  if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->ScanFolders({folder}, 0);
   return done ? TRUE : FALSE;
 }
 
