@@ -424,7 +424,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   SSTip* GetSSTip() const;
   VXFileWndHeaderCtrl* GetHeader() const { return m_header.get(); }
   VXFileWndDropTarget* GetFileDropTarget() const;
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // The thumbnail tip's filter, then the window's hot keys for the main
+  // window while the window has the focus. (Commands route as usual: the
+  // caption bar that would see them first comes with its own class.)
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // The preloader in its place, as OnCreate starts it (tests).
   void SetPreloaderForTesting(std::unique_ptr<VXFileWndPreloader> preloader);

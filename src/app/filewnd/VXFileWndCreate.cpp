@@ -276,10 +276,6 @@ void VXFileWnd::SetPreloaderForTesting(std::unique_ptr<VXFileWndPreloader> prelo
 
 // ---- message routing
 
-BOOL VXFileWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-  return CRKCommandBarsSiteBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-}
-
 BOOL VXFileWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   if (m_pScrollTip) {
     MSG msg{m_hWnd, message, wParam, lParam, 0, {0, 0}};
