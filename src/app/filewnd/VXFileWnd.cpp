@@ -10,6 +10,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "gdi/AfxGdi.h"
+#include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXGUIScrollTip.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/OrvidaApp.h"

@@ -73,6 +73,7 @@ class VXFileWndHeaderCtrl;
 class VXFileWndItem;
 class VXFileWndPane;
 class VXFileWndPreloader;
+class VXGUIOffScreenDC;
 class VXGUIScrollTip;
 class VXRMHotKeyManager;
 
@@ -760,6 +761,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CPoint m_ptLastMove{-1, -1};
   UINT m_nLastSpaceFile = 0;
   CPoint m_ptLeadingRange{0, 0}, m_ptRatingRange{0, 0};
+  // ---- painting: the colours of the paint running, and its buffer, kept while the size stays
+  COLORREF m_clrPaintBack = COLORREF(0), m_clrPaintText = COLORREF(0);
+  std::unique_ptr<VXGUIOffScreenDC> m_pPaintBuffer;
   std::function<DROPEFFECT(VXDataSource&)> m_dragRunner;
   std::function<void(int)> m_loadProbe;
   // Where each file's items stand in m_items; rebuilt when m_items no longer matches it.

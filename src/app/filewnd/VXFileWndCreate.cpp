@@ -252,6 +252,7 @@ void VXFileWnd::OnDestroy() {
   KillWindowTimers();
   FileWndGuardedStep(__LINE__, [&] { StopWorkers(); });
   m_pScrollTip.reset();
+  m_pPaintBuffer.reset();
   FileWndGuardedStep(__LINE__, [&] { OnStoreWorkspaceData(); });
   if (m_dropTarget) m_dropTarget->Revoke();
   if (CXTPToolBar* bar = GetToolBar()) bar->SetVisible(FALSE);

@@ -16,7 +16,9 @@
 #include "base/RKException.h"
 #include "engine/caches/ThumbCache.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIOffScreenDC.h"
@@ -24,6 +26,7 @@
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
@@ -48,6 +51,8 @@ constexpr LONG kRowsHoverLighten = 24, kRowsSelectedLighten = 56;
 constexpr COLORREF kRowsSelectedTint = COLORREF(0x995C33);  // a blue of the selection over the background
 constexpr int kRowsCellPadding = 4, kRowsCaptionHeight = 16;
 constexpr int kRowsRatingColumnMin = 60, kRowsIconColumnPad = 8;
+constexpr DWORD kRowsFileFound = 10001;
+constexpr int kRowsFileWindowContext = 0xF200100;
 
 CRKEngine5* RowsEngine() {
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -228,18 +233,11 @@ void VXFileWnd::UpdateScrollBars() {
     info.nMin = info.nMax = 0;
     info.nPage = 1;
   } else {
-    int page = 0, height = 0;
-    for (int r = count - 1; r >= 0; --r) {
-      if (!IsRowDrawable(r)) continue;
-      if (height + m_rows[r].nHeight > m_rcContent.Height()) break;
-      height += m_rows[r].nHeight;
-      ++page;
-    }
     info.nMin = 0;
     info.nMax = count - 1;
-    // The limit (max - page + 1) is the last full page's top row.
+    // The page holds the rows from the last full page's top row on, so the
+    // bar's limit (max - page + 1) is that row: the bar stops where the wheel does.
     info.nPage = static_cast<UINT>(std::max(1, count - ScrollLimit()));
-    (void)page;
   }
   ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
   SCROLLINFO horz{};
@@ -384,15 +382,21 @@ void VXFileWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  VXGUIOffScreenDC offscreen(&paint, client);
-  RowsGuarded(__LINE__, [&] { DrawContent(offscreen.DC()); });
-  offscreen.BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
+  // One buffer for every paint of this size: no page allocates and clears its own.
+  if (!m_pPaintBuffer || m_pPaintBuffer->Rect() != client) {
+    m_pPaintBuffer.reset();
+    m_pPaintBuffer = std::make_unique<VXGUIOffScreenDC>(&paint, client);
+  }
+  RowsGuarded(__LINE__, [&] { DrawContent(m_pPaintBuffer->DC()); });
+  m_pPaintBuffer->BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
 }
 
 void VXFileWnd::DrawContent(CDC* dc) {
   CRect client;
   if (m_hWnd) GetClientRect(&client);
   const COLORREF back = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
+  m_clrPaintBack = back;
+  m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
   if (!IsDisplayPaused()) {
     dc->FillSolidRect(&client, back);
     int y = m_rcContent.top;
@@ -440,8 +444,7 @@ int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
 }
 
 void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
-  const COLORREF back = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
-  const COLORREF text = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
   const bool hovered = (row.pGroup->m_nFlags & VXFileWndGroup::eFlagHovered) != 0;
   dc->FillSolidRect(&rect, hovered ? CRKPaintManager::LightenColor(back, kRowsHoverLighten)
                                    : CRKPaintManager::DarkenColor(back, kRowsHeaderDarken));
@@ -459,8 +462,7 @@ void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
 // The cell: its state's background, the thumbnail (or the file's icon
 // while none is ready), the name, then the painter's elements.
 void VXFileWnd::DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell) {
-  const COLORREF back = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
-  const COLORREF text = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
   COLORREF fill = back;
   if (item.IsSelected()) fill = RowsMix(CRKPaintManager::LightenColor(back, kRowsSelectedLighten), kRowsSelectedTint, 160);
   if (item.m_nFlags & VXFileWndItem::eFlagHovered) fill = CRKPaintManager::LightenColor(fill, kRowsHoverLighten);
@@ -505,7 +507,9 @@ void VXFileWnd::RedrawRow(bool animate, int row, VXFileWndItem* item) {
   if (origin.y >= m_rcContent.bottom) return;
   if (r.bItems) {
     VXGUIOffScreenDC offscreen(&client, rect);
-    offscreen.DC()->FillSolidRect(&rect, m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
+    m_clrPaintBack = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
+    m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
+    offscreen.DC()->FillSolidRect(&rect, m_clrPaintBack);
     DrawRow(offscreen.DC(), row, std::max(0, static_cast<int>(origin.y)), item);
     if (item) {
       CRect cell = item->m_rcCell;
@@ -605,11 +609,13 @@ bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick)
   return false;
 }
 
+// The file system keeps each name's icon once fetched, so a second ask costs a lookup.
 HICON VXFileWnd::GetItemIcon(VXFileWndItem* item) {
-  (void)item;
-  // The shell's file-type icons come with the file system's icon lookup of
-  // the desktop; cells without a thumbnail draw their empty frame meanwhile.
-  return nullptr;
+  CRKEngine5* engine = RowsEngine();
+  if (!item || !engine || !engine->FileSystem()) return nullptr;
+  CRKURI location;
+  if (engine->GetFileURI(item->m_nFileID, location) != kRowsFileFound) return nullptr;
+  return engine->FileSystem()->GetAssociatedIcon(CString(location.WindowsPath().c_str()), true);
 }
 
 void VXFileWnd::PreloadThumbnails(int direction) {
@@ -746,6 +752,7 @@ void VXFileWnd::OnSize(UINT nType, int cx, int cy) {
 
 void VXFileWnd::OnSetFocus(CWnd* pOldWnd) {
   CWnd::OnSetFocus(pOldWnd);
+  if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->AppContext().SetContext(kRowsFileWindowContext);
   Invalidate(FALSE);
 }
 

@@ -23,3 +23,28 @@ struct AnchorTextLabel {
 bool AnchorFillTextLabels(uint8_t* pixels, int width, int height, const std::vector<AnchorTextLabel>& labels);
 
 }  // namespace plat::gdi
+
+namespace plat::gdi {
+
+// ---- the file window's anchor
+// One cell of a page: its rectangle in one colour, its thumbnail's place in
+// another, and a one-line label (UTF-8) centred in its own rectangle.
+struct AnchorCell {
+  double x = 0, y = 0, width = 0, height = 0;
+  uint32_t fill = 0xFF000000;  // ARGB, opaque
+  double thumbX = 0, thumbY = 0, thumbWidth = 0, thumbHeight = 0;
+  uint32_t thumbFill = 0xFF000000;
+  std::string text;
+  double textX = 0, textY = 0, textWidth = 0, textHeight = 0;
+};
+// Each page drawn in turn: a surface of width x height cleared to the
+// background, its cells drawn, the text of the family at size pixels to
+// the em with Pango's glyph rendering, then the surface copied whole onto a
+// second one (the window's). The milliseconds of each page; empty when
+// Cairo fails.
+std::vector<double> AnchorPaintCellPages(int width, int height, uint32_t background,
+                                         const std::vector<std::vector<AnchorCell>>& pages, const std::string& family,
+                                         double size);
+// ----
+
+}  // namespace plat::gdi

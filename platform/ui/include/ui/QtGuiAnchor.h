@@ -47,6 +47,21 @@ struct AnchorListTimes {
 AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& strings, int width, int height);
 // ----
 
+// ---- the file window's anchor
+// A bare visible QListView in icon mode (a fixed grid of cellWidth x
+// cellHeight, uniform items, static layout) over a QStringListModel of the
+// strings: the milliseconds of each page step from the first row on (the
+// scroll bar moved a page, the view repainted), at most that many steps,
+// and of laying the items out again after the view was made newWidth wide
+// (resized, laid out, repainted).
+struct AnchorIconListTimes {
+  std::vector<double> pageMillis;
+  double relayoutMillis = 0;
+};
+AnchorIconListTimes AnchorIconListScroll(const std::vector<std::u16string>& strings, int width, int height,
+                                         int cellWidth, int cellHeight, int pages, int newWidth);
+// ----
+
 // ---- the docking panes' anchor
 // A bare top-level QWidget of 12 plain child widgets (each filling its own
 // area) and a client widget in nested QSplitters: two panes across the

@@ -168,6 +168,43 @@ AnchorListTimes AnchorListViewFillAndScroll(const std::vector<std::u16string>& s
 }
 // ----
 
+// ---- the file window's anchor
+AnchorIconListTimes AnchorIconListScroll(const std::vector<std::u16string>& strings, int width, int height,
+                                         int cellWidth, int cellHeight, int pages, int newWidth) {
+  AnchorIconListTimes times;
+  QListView view;
+  view.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  view.setViewMode(QListView::IconMode);
+  view.setMovement(QListView::Static);
+  view.setResizeMode(QListView::Fixed);
+  view.setUniformItemSizes(true);
+  view.setGridSize(QSize(cellWidth, cellHeight));
+  view.setGeometry(0, 0, width, height);
+  QStringListModel model;
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(strings.size()));
+  for (const std::u16string& s : strings) list.append(QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())));
+  model.setStringList(list);
+  view.setModel(&model);
+  view.show();
+  QCoreApplication::processEvents();
+  view.repaint();
+  QScrollBar* bar = view.verticalScrollBar();
+  for (int step = 0; step < pages && bar->value() < bar->maximum(); ++step) {
+    const auto start = AnchorClock::now();
+    bar->setValue(bar->value() + std::max(bar->pageStep(), 1));
+    view.repaint();
+    times.pageMillis.push_back(std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count());
+  }
+  const auto start = AnchorClock::now();
+  view.resize(newWidth, height);
+  view.doItemsLayout();
+  view.repaint();
+  times.relayoutMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+  return times;
+}
+// ----
+
 // ---- the tree view's anchor
 AnchorTreeTimes AnchorTreeViewExpandAndScroll(const std::vector<std::u16string>& folders,
                                               const std::vector<std::u16string>& children, int width, int height) {

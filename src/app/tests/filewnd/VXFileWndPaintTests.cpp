@@ -3,7 +3,9 @@
 // - a thumbnail missing at the first paint of a file that waits for its
 //   update is drawn once the cache holds it, by the retry alone;
 // - a focused, a selected, a hovered and a plain cell each show their own
-//   state: the background, the selection, the hover over it, the focus frame.
+//   state: the background, the selection, the hover over it, the focus frame;
+// - a paused display draws no cells over its lightened background, and an
+//   empty window's scroll bar has the range 0..0 with a page of 1.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -163,6 +165,39 @@ TEST_F(FileWndPaintTest, FocusedSelectedHoveredAndPlainCellsEachShowTheirState) 
   window_->SendMessage(WM_MOUSELEAVE, 0, 0);
   grab();
   EXPECT_EQ(fillOf(3), selectedFill);
+}
+
+TEST_F(FileWndPaintTest, APausedDisplayDrawsNoCellsAndAnEmptyWindowScrollsNowhere) {
+  FileWndTest::Fill(*window_, 12);
+  window_->SetItemSelected(window_->GetItems()[0], true, true);
+  const CRect cell = filewndtest::CellOnWindow(*window_, *window_->GetItems()[0]);
+  int width = 0, height = 0;
+  const auto grab = [&](CPoint point) {
+    PaintTestRepaintNow(*window_);
+    const std::vector<uint32_t> picture =
+        plat::ui::GrabWidgetForTesting(window_->GetSafeHwnd(), folder_.Posix("paused.png"), &width, &height);
+    return picture.empty() ? 0xFFFFFFFFu : picture[static_cast<size_t>(point.y) * width + point.x] & 0xFFFFFFu;
+  };
+  const CPoint inCell(cell.left + 4, cell.CenterPoint().y);
+  const CPoint corner(window_->GetContentRect().right - 10, window_->GetContentRect().bottom - 10);
+  const uint32_t back =
+      PaintTestRgbOf(window_->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
+  const uint32_t selected = grab(inCell);
+  ASSERT_NE(selected, grab(corner)) << "the selected cell shows";
+  host_.locked = true;
+  EXPECT_NE(grab(inCell), selected) << "no cell while paused";
+  EXPECT_NE(grab(inCell), back) << "the paused background";
+  host_.locked = false;
+  window_->Clear(false);
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_RANGE | SIF_PAGE;
+  ASSERT_TRUE(::GetScrollInfo(window_->GetSafeHwnd(), SB_VERT, &info));
+  EXPECT_EQ(info.nMin, 0);
+  EXPECT_EQ(info.nMax, 0);
+  EXPECT_EQ(info.nPage, 1u);
+  ASSERT_TRUE(::GetScrollInfo(window_->GetSafeHwnd(), SB_HORZ, &info));
+  EXPECT_EQ(info.nMax, 0) << "no horizontal range in a thumbnail layout";
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 //   and the last page is full;
 // - EnsureRowVisible and ScrollToGroup move the top row no further than
 //   needed, the wheel stops at the last full page;
-// - HitTestRow and the cell hit test at the edges of a cell and a row.
+// - HitTestRow and the cell hit test at the edges of a cell and a row;
+// - after a scroll the preloader is handed the files up to three screens
+//   ahead (down) or two behind (up), never past either end.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndPreloader.h"
 #include "src/app/tests/filewnd/FileWndRowsTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "testsupport/OffscreenGui.h"
@@ -153,6 +156,43 @@ TEST_F(FileWndTest, HitTestsFindTheRowAndTheCellUpToTheirEdges) {
     EXPECT_EQ(cellIndex, c.item) << c.point.x << "," << c.point.y;
     EXPECT_EQ(element == VXFileWnd::eElemCell, c.item >= 0) << c.point.x << "," << c.point.y;
   }
+}
+
+TEST_F(FileWndTest, ThePreloaderIsHandedTheScreensAheadOfTheScroll) {
+  filewndtest::StoredLayoutOf(false);
+  auto window = MakeWindow();
+  FileWndTest::Fill(*window, 1000);
+  // Stopped, so that what it was handed stays queued to be counted.
+  window->GetPreloader()->Stop();
+  const int top = 30;
+  window->EnsureRowVisible(top);
+  window->EnsureRowVisible(top - 1);
+  ASSERT_EQ(window->GetTopRow(), top - 1);
+  // A screen: the cells of the rows shown whole.
+  const int visible = window->CountVisibleRows();
+  ASSERT_GT(visible, 0);
+  int first = 0, end = 0;
+  ASSERT_TRUE(window->RowItemRange(top, first, end));
+  const int screen = (end - first) * visible;
+  int at = -1;
+  for (int i = 0; i < 1000 && at < 0; ++i)
+    if (window->GetItems()[i]->m_nRow >= window->GetTopRow()) at = i;
+  const struct {
+    int direction;
+    size_t expected;
+  } cases[] = {
+      {VXFileWnd::ePreloadDown, static_cast<size_t>(std::min(999, at + 3 * screen) - at + 1)},
+      {VXFileWnd::ePreloadUp, static_cast<size_t>(at - std::max(0, at - 2 * screen) + 1)},
+  };
+  for (const auto& c : cases) {
+    window->PreloadThumbnails(c.direction);
+    EXPECT_EQ(window->GetPreloader()->QueuedForTesting(), c.expected) << c.direction;
+  }
+  // At the end nothing lies past the last item.
+  window->EnsureRowVisible(static_cast<int>(window->GetRows().size()) - 1);
+  window->PreloadThumbnails(VXFileWnd::ePreloadDown);
+  EXPECT_LE(window->GetPreloader()->QueuedForTesting(), static_cast<size_t>(3 * screen + 1));
+  EXPECT_GT(window->GetPreloader()->QueuedForTesting(), 0u);
 }
 
 }  // namespace

@@ -119,6 +119,9 @@ TEST_F(FileWndSelectionTest, ClicksKeysAndCommandsSelectInDisplayOrder) {
       {"select group", {click(500, 0), command(VXFileWnd::kCmdSelectGroup)}, Range(401, 750), 500, 500},
       {"shift across a collapsed group", {click(398, 0), collapse(1), click(752, MK_SHIFT)},
        Except(Range(399, 753), Range(401, 750)), 752, 398},
+      {"file ids with a focus", {click(5, 0), Step([this] { window_->SelectFileIds({903, 20, 21}, 903); })},
+       {20, 21, 903}, 902, 902},
+      {"file ids without one", {click(5, 0), Step([this] { window_->SelectFileIds({7, 3}, 0); })}, {3, 7}, -1, 5},
       {"a click on empty space clears", {click(5, 0), Step([this] {
                                           window_->EnsureRowVisible(0);
                                           // The right margin beside the first cell row.

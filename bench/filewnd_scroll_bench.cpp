@@ -1,0 +1,194 @@
+// The file window scrolling 100,000 files a page at a time through 1,000
+// pages of 100 thumbnail cells (10 across, 10 down, 1200 x 1200 pixels),
+// each page laid out, drawn off-screen and copied to the window, and laying
+// its rows out again after its width changed to 1000 pixels; beside two
+// anchors of the same run: a bare Cairo loop drawing the same cell
+// rectangles, thumbnail places and labels page by page onto a surface and
+// copying it onto a second one, and a bare QListView in icon mode over the
+// same names with the same grid, a page a step. The window draws without an
+// engine, so its cells show the place of a thumbnail not yet in the cache.
+// Goal: each page within 1.5 times the Cairo loop's and within a 16 ms frame.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/VXProperty.h"
+#include "bench/BenchGui.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "gdi/PangoTextAnchor.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "testsupport/TestFolder.h"
+#include "ui/AfxWin.h"
+#include "ui/QtGuiAnchor.h"
+#include "ui/WinUser.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr UINT kScrollBenchFiles = 100000;
+constexpr int kScrollBenchPages = 1000, kScrollBenchSide = 1200, kScrollBenchNarrow = 1000;
+constexpr int kScrollBenchAcross = 10;
+constexpr double kScrollBenchFrameMs = 16.0, kScrollBenchGoal = 1.5;
+
+std::u16string ScrollBenchName(UINT id) { return u"IMG_" + plat::FromUtf8(std::to_string(id)) + u".jpg"; }
+
+class ScrollBenchHost : public CWnd, public VXFileWndContainerBase {
+ public:
+  void SetLocked(bool value) override { locked = value; }
+  bool IsLocked() const override { return locked; }
+  void ReloadFileWnd(bool) override {}
+  VXFileWndDatabaseView* GetDatabaseView() override { return nullptr; }
+  bool locked = false;
+};
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Worst(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+template <typename Work>
+double TimeMs(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+uint32_t ScrollBenchArgb(COLORREF color) {
+  const DWORD value = static_cast<DWORD>(color);
+  return 0xFF000000u | ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+}
+
+// The cells the window shows from the top row on, as the anchor draws them.
+std::vector<plat::gdi::AnchorCell> ScrollBenchPage(const VXFileWnd& window, uint32_t back) {
+  std::vector<plat::gdi::AnchorCell> cells;
+  const auto& rows = window.GetRows();
+  const CRect content = window.GetContentRect();
+  const int top = window.GetTopRow();
+  const int topY = rows[top].y;
+  for (int r = top; r < static_cast<int>(rows.size()); ++r) {
+    if (rows[r].y - topY + rows[r].nHeight > content.Height()) break;
+    int first = 0, end = 0;
+    if (!window.RowItemRange(r, first, end)) continue;
+    for (int i = first; i < end; ++i) {
+      const VXFileWndItem* item = rows[r].pGroup->m_items[i];
+      CRect cell = item->m_rcCell;
+      cell.OffsetRect(0, content.top - topY);
+      const CRect thumb = window.ThumbRect(cell);
+      plat::gdi::AnchorCell c;
+      c.x = cell.left, c.y = cell.top, c.width = cell.Width(), c.height = cell.Height();
+      c.fill = back;
+      c.thumbX = thumb.left, c.thumbY = thumb.top, c.thumbWidth = thumb.Width(), c.thumbHeight = thumb.Height();
+      c.thumbFill = 0xFF282828u;
+      c.text = plat::ToUtf8(item->m_file.Properties().Name.GetString());
+      c.textX = cell.left + 2, c.textY = cell.bottom - 16, c.textWidth = cell.Width() - 4, c.textHeight = 16;
+      cells.push_back(std::move(c));
+    }
+  }
+  return cells;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!StartBenchGui(argc, argv)) return 1;
+  testsupport::TestFolder folder;
+  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 2;
+  VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
+  VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
+  COrvidaApp app;
+  app.SetFirstRunForTesting(false);
+  app.CreateAppSettingsForTesting();
+  ScrollBenchHost host;
+  if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, kScrollBenchSide + 40, kScrollBenchSide + 40),
+                     nullptr, 0))
+    return 3;
+  // A thumbnail layout of ten across, stored as the list the window reads.
+  std::vector<VXFileWndLayout> list;
+  VXFileWnd::LoadLayouts(list);
+  const auto thumbs = std::find_if(list.begin(), list.end(), [](const VXFileWndLayout& l) { return !l.IsGrid(); });
+  if (thumbs == list.end()) return 4;
+  thumbs->nSize = kScrollBenchAcross;
+  if (!VXFileWnd::StoreLayouts(list)) return 5;
+
+  std::vector<CRKCatFile5> files;
+  std::vector<UINT> ids;
+  std::vector<std::u16string> names;
+  files.reserve(kScrollBenchFiles);
+  for (UINT id = 1; id <= kScrollBenchFiles; ++id) {
+    names.push_back(ScrollBenchName(id));
+    files.emplace_back(id, names.back(), 7);
+    ids.push_back(id);
+  }
+  std::vector<double> pages, anchorPages;
+  double relayout = 0;
+  int cellWidth = 0, cellHeight = 0;
+  size_t cellsPerPage = 0;
+  {
+    VXFileWnd window(3, &host);
+    if (!window.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, kScrollBenchSide, kScrollBenchSide), &host, 100))
+      return 6;
+    BenchGuiLetTheWindowShow();
+    window.SelectLayout(static_cast<int>(thumbs - list.begin()));
+    auto* group = new CRKFileGroup();
+    group->SetFiles(ids, 100.0);
+    window.LoadForTesting(group, files, VXFileWnd::eKindFolder, 7, CBitVector());
+    window.UpdateWindow();
+    const VXFileWndItem* first = window.GetItems().front();
+    cellWidth = first->m_rcCell.Width() + 8;
+    cellHeight = window.GetRows()[1].nHeight;
+    const uint32_t back =
+        ScrollBenchArgb(window.GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
+    std::vector<std::vector<plat::gdi::AnchorCell>> anchorCells;
+    for (int page = 0; page < kScrollBenchPages; ++page) {
+      const int before = window.GetTopRow();
+      pages.push_back(TimeMs([&] {
+        window.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+        window.UpdateWindow();
+      }));
+      if (window.GetTopRow() == before) pages.pop_back();
+      anchorCells.push_back(ScrollBenchPage(window, back));
+    }
+    cellsPerPage = anchorCells.empty() ? 0 : anchorCells.front().size();
+    anchorPages = plat::gdi::AnchorPaintCellPages(kScrollBenchSide, kScrollBenchSide, back, anchorCells, "DejaVu Sans", 11);
+    relayout = TimeMs([&] {
+      window.MoveWindow(0, 0, kScrollBenchNarrow, kScrollBenchSide, FALSE);
+      window.ReapplyLayout();
+      window.UpdateWindow();
+    });
+  }
+  const plat::ui::AnchorIconListTimes list_ = plat::ui::AnchorIconListScroll(
+      names, kScrollBenchSide, kScrollBenchSide, cellWidth, cellHeight, kScrollBenchPages, kScrollBenchNarrow);
+
+  const double p = Median(pages), a = Median(anchorPages), q = Median(list_.pageMillis);
+  std::printf("filewnd scroll of %u files, %zu pages of %zu cells (%d x %d pixels), median page\n", kScrollBenchFiles,
+              pages.size(), cellsPerPage, kScrollBenchSide, kScrollBenchSide);
+  std::printf("  anchor: bare Cairo loop, same rectangles and labels:    %7.2f ms (worst %.2f)\n", a, Worst(anchorPages));
+  std::printf("  anchor: bare QListView in icon mode, same names, grid:  %7.2f ms (worst %.2f, %zu pages)\n", q,
+              Worst(list_.pageMillis), list_.pageMillis.size());
+  std::printf("  VXFileWnd page down and repaint:                        %7.2f ms (worst %.2f)  ratio to Cairo %.2f, "
+              "to QListView %.2f\n",
+              p, Worst(pages), a > 0 ? p / a : 0, q > 0 ? p / q : 0);
+  std::printf("  relayout after the width went %d -> %d: VXFileWnd %.1f ms, QListView %.1f ms, ratio %.2f\n",
+              kScrollBenchSide, kScrollBenchNarrow, relayout, list_.relayoutMillis,
+              list_.relayoutMillis > 0 ? relayout / list_.relayoutMillis : 0);
+  std::printf("  goal: each page within %.1f times the Cairo loop and within a %.0f ms frame\n", kScrollBenchGoal,
+              kScrollBenchFrameMs);
+  host.DestroyWindow();
+  VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
+  VXSettingsStore::DBIDInstance()->Close();
+  VXSettingsStore::Instance()->Close();
+  return 0;
+}
