@@ -387,11 +387,6 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const CPoint& GetLeadingRange() const { return m_ptLeadingRange; }
   const CPoint& GetRatingRange() const { return m_ptRatingRange; }
 
-  // ---- the rows' older names, as the find bar's and the events' parts call
-  // them: the whole layout again, and the rows that fit from a row on.
-  void LayoutRows() { RecalcLayout(true); }
-  int RowsFittingFrom(int row) const { return RowsFittingFrom(row, nullptr); }
-
   // ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
   class SSTip;  // the scroll tip (VXFileWndScrollTip.h)
   // The tool bar is kToolBarId with the find bar's and the sort list's ids (above).
@@ -634,6 +629,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // True when any of the items lies in the visible rows.
   bool AnyVisible(const std::vector<VXFileWndItem*>& items) const;
   bool IsRowVisible(int row) const;
+  void InvalidateOnce();
+  bool FileItemAt(int index, UINT fileId, std::vector<VXFileWndItem*>& items) const;
   const CRKCatFile5* FocusedFile() const;
   bool ConcernsFolder(UINT folder) const;
   bool IsRootGroup(UINT id) const;
@@ -767,7 +764,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::function<DROPEFFECT(VXDataSource&)> m_dragRunner;
   std::function<void(int)> m_loadProbe;
   // Where each file's items stand in m_items; rebuilt when m_items no longer matches it.
-  std::unordered_map<UINT, std::vector<int>> m_fileItems;
+  // A file's first place, and the further places of the files shown more than once.
+  std::unordered_map<UINT, int> m_fileItems;
+  std::unordered_map<UINT, std::vector<int>> m_fileItemsMore;
+  std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
   size_t m_nFileItemsSize = 0;
   const void* m_pFileItemsData = nullptr;
   std::function<void(UINT, bool)> m_renderProbe;

@@ -109,8 +109,12 @@ void VXFileWnd::SetActive(bool active, bool reload) {
     store->SetInt32U(kKeyFindOperator, m_nFindOperator);
     return;
   }
-  if (reload || m_bReloadPending) {
+  // A pending reload goes through the view: only the view's new set holds
+  // the files that joined the shown folder meanwhile.
+  if (m_bReloadPending) {
     m_bReloadPending = false;
+    ReloadThroughView();
+  } else if (reload) {
     Reload(false);
   } else if (const CRKCatFile5* focused = FocusedFile()) {
     NotifyPanes(focused, ePanesAll, 0, 0, true);
@@ -130,8 +134,9 @@ void VXFileWnd::ReloadThroughView() {
   if (m_pContainer) m_pContainer->ReloadFileWnd(true);
 }
 
+// A context without a current file has nothing cached to drop.
 void VXFileWnd::ResetVarContext() {
-  if (m_pVarContext) m_pVarContext->SetFile(0, false);
+  if (m_pVarContext && m_pVarContext->GetCurrentFile() != 0) m_pVarContext->SetFile(0, false);
 }
 
 void VXFileWnd::ResetThumbTip() {
@@ -163,30 +168,49 @@ void VXFileWnd::GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items) {
   for (int pass = 0; pass < 2; ++pass) {
     if (m_nFileItemsSize != m_items.size() || m_pFileItemsData != m_items.data()) {
       m_fileItems.clear();
-      for (size_t i = 0; i < m_items.size(); ++i) m_fileItems[m_items[i]->m_nFileID].push_back(static_cast<int>(i));
+      m_fileItemsMore.clear();
+      m_fileItems.reserve(m_items.size());
+      for (size_t i = 0; i < m_items.size(); ++i)
+        if (!m_fileItems.try_emplace(m_items[i]->m_nFileID, static_cast<int>(i)).second)
+          m_fileItemsMore[m_items[i]->m_nFileID].push_back(static_cast<int>(i));
       m_nFileItemsSize = m_items.size();
       m_pFileItemsData = m_items.data();
     }
     const auto found = m_fileItems.find(fileId);
     if (found == m_fileItems.end()) return;
-    bool stale = false;
-    for (const int index : found->second) {
-      if (index >= static_cast<int>(m_items.size()) || m_items[static_cast<size_t>(index)]->m_nFileID != fileId) {
-        stale = true;
-        break;
-      }
-      items.push_back(m_items[static_cast<size_t>(index)]);
-    }
+    bool stale = !FileItemAt(found->second, fileId, items);
+    if (!stale && !m_fileItemsMore.empty())
+      if (const auto more = m_fileItemsMore.find(fileId); more != m_fileItemsMore.end())
+        for (const int index : more->second) stale = stale || !FileItemAt(index, fileId, items);
     if (!stale) return;
     items.clear();
     m_nFileItemsSize = 0;
   }
 }
 
+// The place still holds an item of the file: taken; false when not.
+bool VXFileWnd::FileItemAt(int index, UINT fileId, std::vector<VXFileWndItem*>& items) const {
+  if (index < 0 || index >= static_cast<int>(m_items.size())) return false;
+  VXFileWndItem* item = m_items[static_cast<size_t>(index)];
+  if (item->m_nFileID != fileId) return false;
+  items.push_back(item);
+  return true;
+}
+
 bool VXFileWnd::IsRowVisible(int row) const {
   if (row < m_nTopRow || row >= static_cast<int>(m_rows.size())) return false;
-  // A row cut at the bottom is still seen.
-  return row <= m_nTopRow + RowsFittingFrom(m_nTopRow);
+  // By the row's place against the shown part of the content, so that an
+  // event far below the page costs no walk over the rows; a row cut at the
+  // bottom is still seen.
+  const SRow& r = m_rows[static_cast<size_t>(row)];
+  if (r.y >= m_ptTopOffset.y + std::max(0, m_rcContent.Height())) return false;
+  return IsRowDrawable(row);
+}
+
+// A burst of events on shown files asks for one paint: a window whose
+// update region is already waiting is not invalidated again.
+void VXFileWnd::InvalidateOnce() {
+  if (m_hWnd && !::GetUpdateRect(m_hWnd, nullptr, FALSE)) Invalidate(FALSE);
 }
 
 bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
@@ -275,8 +299,7 @@ void VXFileWnd::OnBatchEnd() {
     m_bReloadPending = false;
     ReloadThroughView();
   } else if (m_nPendingLayout != 0) {
-    m_nPendingLayout = 0;
-    LayoutRows();
+    RecalcLayout(m_nPendingLayout == 2);
   }
   NotifyPanes(FocusedFile(), ePanesAll, 1, 0, true);
   if (m_hWnd) Invalidate(FALSE);
@@ -384,12 +407,12 @@ void VXFileWnd::OnFileRemoved(const VXEvent& event) {
     m_bReloadPending = true;
     return;
   }
-  // Taking the file's items out belongs to the selection's steps
-  // (RemoveFileItems); until they are there the set reloads at once.
-  if (batch != 0)
-    m_bReloadPending = true;
-  else
-    ReloadThroughView();
+  std::vector<VXFileWndItem*> items;
+  GetFileItems(file, items);
+  if (items.empty()) return;
+  RemoveFileItems(items);
+  m_nFileItemsSize = 0;  // the places after the removed items moved
+  if (batch == 0 && m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::OnFileEvent(const VXEvent& event) {
@@ -397,14 +420,13 @@ void VXFileWnd::OnFileEvent(const VXEvent& event) {
   ResetThumbTip();
   if (code == kEvFileUpdated && event.Data2() == kFileUpdateIgnored) return;
   if (!IsActiveAndShown()) return;
-  std::vector<VXFileWndItem*> items;
+  std::vector<VXFileWndItem*>& items = m_eventItems;
   GetFileItems(file, items);
   for (VXFileWndItem* item : items) code == kEvFileRenamed ? RenderItem(item) : RefreshItem(item);
-  if (!IsBatchRunning())
-    if (const CRKCatFile5* focused = FocusedFile(); focused && focused->Oid() == file)
-      NotifyPanes(focused, ePanesAll, 1, 0, true);
+  if (const CRKCatFile5* focused = FocusedFile(); focused && focused->Oid() == file && !IsBatchRunning())
+    NotifyPanes(focused, ePanesAll, 1, 0, true);
   if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
-  if (m_hWnd && AnyVisible(items)) Invalidate(FALSE);
+  if (AnyVisible(items)) InvalidateOnce();
 }
 
 void VXFileWnd::OnFileMetadataEvent(const VXEvent& event) {
@@ -506,14 +528,14 @@ void VXFileWnd::OnRelationEvent(const VXEvent& event) {
 // ---- settings
 
 void VXFileWnd::OnSettingsChanged() {
-  LayoutRows();
+  RecalcLayout(true);
   if (m_hWnd) Invalidate(FALSE);
   ResetThumbTip();
 }
 
 void VXFileWnd::ReloadGlobalConfig() {
   m_settings.LoadContainers(GetViewKeyId());
-  LayoutRows();
+  RecalcLayout(true);
   if (m_pScrollTip)
     m_pScrollTip->SetColors(m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192)),
                             m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));

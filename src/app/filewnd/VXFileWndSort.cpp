@@ -188,6 +188,6 @@ void VXFileWnd::ReorderGroupItems(VXFileWndGroup* group, const std::vector<UINT>
   m_nFileItemsSize = 0;  // the file index names the old places
   const auto focusAt = std::find(m_items.begin(), m_items.end(), focused);
   m_nFocus = focused && focusAt != m_items.end() ? static_cast<int>(focusAt - m_items.begin()) : m_nFocus;
-  LayoutRows();
+  RecalcLayout(false);
   if (m_hWnd) Invalidate(FALSE);
 }

@@ -1,0 +1,235 @@
+// The file window's events on a catalogue of twelve files in one folder
+// (the window shows the folder flat): one table of application and engine
+// events, each with the window active and shown, inactive, and during a
+// file-operation batch, and the reaction it gets (cells re-rendered or
+// refreshed, a reload through the view or of the window, a pending reload,
+// a timer whose work then runs, or nothing); a burst of file-system changes
+// re-renders each file once; the end of a batch catches a pending reload
+// up; and an inactive second window shows the catalogue's set on
+// activation after a file left and one joined its folder.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "base/TZLLogfile.h"
+#include "base/VXEvent.h"
+#include "base/VXFileSystem.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/query/RKSortDefinition.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/filewnd/FileWndTestSupport.h"
+
+using filewndtest::FileWndTest;
+
+namespace {
+
+constexpr UINT kEventsFiles = 12, kEventsFolder = 1;
+
+class EventsTest : public FileWndTest {
+ public:
+  void SetUp() override {
+    FileWndTest::SetUp();
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"events", kEventsFiles);
+    ASSERT_NE(engine_, nullptr);
+    CRKSortDefinition byName;
+    byName.Data().name = u"By name";
+    byName.Data().flags = CRKSortDefinition::eFlagDefault;
+    byName.Data().keys.push_back({CRKSortDefinition::eKeyFileNameLogical, CRKSortDefinition::eAscending});
+    engine_->SetSortDefinitions({&byName}, 0);
+    app_.LendEngineForTesting(engine_.get());
+  }
+  void TearDown() override {
+    app_.DispatchAppEvent(SAppEvent(eAppEventBatchEnd, 0, 0), false);
+    app_.LendEngineForTesting(nullptr);
+    if (engine_) engine_->Close(nullptr, 0);
+    FileWndTest::TearDown();
+  }
+  std::unique_ptr<VXFileWnd> LoadedWindow(int viewId = 3) {
+    auto window = MakeWindow(viewId);
+    window->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(0);
+    CRKFileGroup group;
+    std::vector<UINT> ids;
+    for (UINT id = 1; id <= kEventsFiles; ++id) ids.push_back(id);
+    group.SetFiles(ids, 100.0);
+    group.Oid() = kEventsFolder;
+    group.ID() = kEventsFolder;
+    EXPECT_TRUE(window->LoadGroup(&group, VXFileWnd::eKindFolder, true, kEventsFolder, false, false));
+    return window;
+  }
+  static void Engine(VXFileWnd& window, UINT group, UINT code, UINT data1, UINT data2, const char16_t* text,
+                     UINT source) {
+    VXEvent event(SEventID{group, code}, data1, data2, text, nullptr, nullptr, 0, source);
+    window.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
+  }
+
+ protected:
+  CTZLLogfile log_;
+  VXFileSystem files_;
+  std::unique_ptr<CRKEngine5> engine_;
+};
+
+enum EState { eActive, eInactive, eBatch };
+// What runs after the window's timer.
+enum ETimed { eNoTimer, eTimerReloadsView, eTimerRefreshesAll, eTimerRendersAll, eTimerRendersFile3 };
+
+struct EventCase {
+  const char* name;
+  int appType;  // 15: the engine event of the next fields
+  UINT group, code, data1, data2;
+  const char16_t* text;
+  UINT source;
+  EState state;
+  int batchType;
+  // The reaction.
+  int renders, refreshes, viewReloads, loads;
+  bool pending;
+  ETimed timed;
+};
+
+constexpr UINT kOther = 9;  // a sender that is not the window (view id 3)
+
+TEST_F(EventsTest, EachEventGetsItsReactionActiveInactiveAndDuringABatch) {
+  const EventCase cases[] = {
+      {"database reloaded", 3, 0, 0, 0, 0, nullptr, 0, eActive, 0, 0, 0, 0, 1, false, eNoTimer},
+      {"database reloaded, inactive", 3, 0, 0, 0, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"sort presets changed", 8, 0, 0, 0, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 1, false, eNoTimer},
+      {"refresh all", 43, 0, 0, 0, 0, nullptr, 0, eActive, 0, 0, 12, 0, 0, false, eNoTimer},
+      {"clear thumbnails", 45, 0, 0, 0, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"viewer closed without a filter", 47, 0, 0, 0, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"protected files", 65, 0, 0, 0, 0, nullptr, 0, eInactive, 0, 12, 0, 0, 0, false, eNoTimer},
+      {"file changed on disk", 15, 300, 30, 0, 0, u"C:\\Fixture\\IMG_3.jpg", 0, eActive, 0, 0, 0, 0, 0, false, eTimerRendersFile3},
+      {"file changed on disk, inactive", 15, 300, 30, 0, 0, u"C:\\Fixture\\IMG_3.jpg", 0, eInactive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"update batch done", 15, 500, 3, 0, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eTimerRefreshesAll},
+      {"update batch done, inactive", 15, 500, 3, 0, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"attributes", 15, 5700, 1, 0, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eTimerRendersAll},
+      {"folder moved", 15, 10000, 102, kEventsFolder, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eTimerReloadsView},
+      {"folder moved, inactive", 15, 10000, 102, kEventsFolder, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, true, eNoTimer},
+      {"another folder moved", 15, 10000, 102, 77, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"file added", 15, 10000, 200, 99, kEventsFolder, nullptr, 0, eActive, 0, 0, 0, 1, 0, false, eNoTimer},
+      {"file added, inactive", 15, 10000, 200, 99, kEventsFolder, nullptr, 0, eInactive, 0, 0, 0, 0, 0, true, eNoTimer},
+      {"file added, batch", 15, 10000, 200, 99, kEventsFolder, nullptr, 0, eBatch, 5, 0, 0, 0, 0, true, eNoTimer},
+      {"file added elsewhere", 15, 10000, 200, 99, 55, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"file updated", 15, 10000, 201, 3, 0, nullptr, 0, eActive, 0, 0, 1, 0, 0, false, eNoTimer},
+      {"file updated, batch", 15, 10000, 201, 3, 0, nullptr, 0, eBatch, 5, 0, 1, 0, 0, false, eNoTimer},
+      {"file updated, inactive", 15, 10000, 201, 3, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"file update of kind 32", 15, 10000, 201, 3, 32, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"file renamed", 15, 10000, 202, 3, 0, nullptr, 0, eActive, 0, 1, 0, 0, 0, false, eNoTimer},
+      {"file removed", 15, 10000, 205, 3, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"file removed, inactive", 15, 10000, 205, 3, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, true, eNoTimer},
+      {"file removed, delete batch", 15, 10000, 205, 3, 0, nullptr, 0, eBatch, 8, 0, 0, 0, 0, true, eNoTimer},
+      {"file removed elsewhere, inactive", 15, 10000, 205, 99, 0, nullptr, 0, eInactive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"file attributes", 15, 10000, 230, 3, 0, nullptr, 0, eActive, 0, 1, 0, 0, 0, false, eNoTimer},
+      {"collection recalculated", 15, 10000, 400, 7, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eTimerRefreshesAll},
+      {"collection 4 recalculated", 15, 10000, 400, 4, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eTimerRendersAll},
+      {"collections", 15, 10000, 401, 0, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eTimerRefreshesAll},
+      {"category changed", 15, 10000, 501, 8, 0, nullptr, 0, eActive, 0, 0, 0, 0, 0, false, eTimerRefreshesAll},
+      {"custom order of another window", 15, 10000, 700, kEventsFolder, 6, nullptr, kOther, eActive, 0, 0, 0, 0, 1, false, eNoTimer},
+      {"custom order of this window", 15, 10000, 700, kEventsFolder, 6, nullptr, 3, eActive, 0, 0, 0, 0, 0, false, eNoTimer},
+      {"relations of a shown file", 15, 10000, 820, 3, 0, nullptr, 0, eActive, 0, 12, 12, 1, 0, false, eNoTimer},
+      {"relations of a shown file, batch", 15, 10000, 820, 3, 0, nullptr, 0, eBatch, 5, 12, 12, 0, 0, true, eNoTimer},
+      {"relations of another file", 15, 10000, 820, 99, 0, nullptr, 0, eActive, 0, 12, 12, 0, 0, false, eNoTimer},
+  };
+  for (const EventCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = LoadedWindow();
+    int renders = 0, refreshes = 0, loads = 0;
+    std::map<UINT, int> rendersOf;
+    window->SetRenderProbeForTesting([&](UINT file, bool render) {
+      if (render) {
+        ++renders;
+        ++rendersOf[file];
+      } else {
+        ++refreshes;
+      }
+    });
+    window->SetLoadProbeForTesting([&](int where) {
+      if (where == VXFileWnd::eProbeBuildStart) ++loads;
+    });
+    if (c.state == eInactive) window->SetActive(false);
+    if (c.state == eBatch) app_.DispatchAppEvent(SAppEvent(eAppEventBatchBegin, c.batchType, 0), false);
+    const int reloadsBefore = host_.reloads;
+    if (c.appType == eAppEventEngine)
+      Engine(*window, c.group, c.code, c.data1, c.data2, c.text, c.source);
+    else
+      window->OnAppEvent(SAppEvent(c.appType, 0, 0));
+    EXPECT_EQ(renders, c.renders);
+    EXPECT_EQ(refreshes, c.refreshes);
+    EXPECT_EQ(host_.reloads - reloadsBefore, c.viewReloads);
+    EXPECT_EQ(loads, c.loads);
+    EXPECT_EQ(window->IsReloadPending(), c.pending);
+    switch (c.timed) {
+      case eTimerReloadsView:
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return host_.reloads - reloadsBefore == 1; }));
+        break;
+      case eTimerRefreshesAll:
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return refreshes == 12 && renders == 12; }));
+        break;
+      case eTimerRendersAll: EXPECT_TRUE(testsupport::PumpUntil([&] { return renders == 12; })); break;
+      case eTimerRendersFile3:
+        // The fixture's files lie on a medium of their own, which a path on
+        // this machine's volume does not find: the timer only empties the list.
+        EXPECT_EQ(window->GetChangedFolders().size(), 1u);
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return window->GetChangedFolders().empty(); }));
+        EXPECT_LE(renders, 1);
+        break;
+      case eNoTimer: break;
+    }
+    if (c.state == eBatch) app_.DispatchAppEvent(SAppEvent(eAppEventBatchEnd, 0, 0), false);
+  }
+}
+
+TEST_F(EventsTest, ABurstOfAHundredDiskChangesKeepsEachPathOnceForOneTimerRun) {
+  auto window = LoadedWindow();
+  std::map<UINT, int> rendersOf;
+  window->SetRenderProbeForTesting([&](UINT file, bool render) {
+    if (render) ++rendersOf[file];
+  });
+  for (int i = 0; i < 100; ++i) {
+    const UINT file = 1 + static_cast<UINT>(i) % 4;
+    const CString path(("C:\\Fixture\\IMG_" + std::to_string(file) + ".jpg").c_str());
+    Engine(*window, 300, 30, 0, 0, path.GetString(), 0);
+  }
+  EXPECT_EQ(window->GetChangedFolders().size(), 4u);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window->GetChangedFolders().empty(); }));
+  for (const auto& [file, count] : rendersOf) EXPECT_LE(count, 1) << file;
+}
+
+TEST_F(EventsTest, TheEndOfABatchCatchesAPendingReloadUp) {
+  auto window = LoadedWindow();
+  app_.DispatchAppEvent(SAppEvent(eAppEventBatchBegin, 5, 0), false);
+  Engine(*window, 10000, 200, 99, kEventsFolder, nullptr, 0);
+  ASSERT_TRUE(window->IsReloadPending());
+  EXPECT_EQ(host_.reloads, 0);
+  const SAppEvent end(eAppEventBatchEnd, 0, 0);
+  app_.DispatchAppEvent(end, false);
+  window->OnAppEvent(end);
+  EXPECT_FALSE(window->IsReloadPending());
+  EXPECT_EQ(host_.reloads, 1);
+}
+
+// The removed file and the added one reach the inactive second window as
+// events; on activation it asks its view for the catalogue's set again.
+TEST_F(EventsTest, AnInactiveSecondWindowAsksForTheCataloguesSetOnActivation) {
+  auto first = LoadedWindow(3);
+  auto second = LoadedWindow(4);
+  second->SetActive(false);
+  ASSERT_EQ(engine_->RemoveFile(5, true, true), 10001u);
+  Engine(*first, 10000, 205, 5, 0, nullptr, 0);
+  Engine(*second, 10000, 205, 5, 0, nullptr, 0);
+  Engine(*second, 10000, 200, 13, kEventsFolder, nullptr, 0);
+  EXPECT_EQ(first->GetItems().size(), kEventsFiles - 1) << "the active window took the file out at once";
+  EXPECT_EQ(host_.reloads, 0);
+  EXPECT_TRUE(second->IsReloadPending());
+  EXPECT_EQ(second->GetItems().size(), kEventsFiles) << "an inactive window only remembers";
+  second->SetActive(true);
+  EXPECT_FALSE(second->IsReloadPending());
+  EXPECT_EQ(host_.reloads, 1);
+  second->SetActive(false);
+  second->SetActive(true);
+  EXPECT_EQ(host_.reloads, 1) << "nothing was pending any more";
+}
+
+}  // namespace
