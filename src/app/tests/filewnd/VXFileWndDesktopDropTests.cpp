@@ -2,7 +2,8 @@
 // with the main frame scanning what arrives: answered Yes they are copied
 // with Ctrl and moved without, into the focused file's folder, else into
 // the folder of the first group shown, and the scan puts them into the
-// catalogue; answered No they stay where they were. Each test runs in a
+// catalogue; answered No, or when the question cannot be shown, they stay
+// where they were. Each test runs in a
 // process of its own, whose answer list answers the question.
 #include <gtest/gtest.h>
 
@@ -46,15 +47,16 @@ class DesktopDropGroup : public CRKFileGroup {
   }
 };
 
-// The resources of the window's tests with the drop's question.
-std::u16string DesktopDropResources(const testsupport::TestFolder& folder) {
+// The resources of the window's tests, with the drop's question when asked.
+std::u16string DesktopDropResources(const testsupport::TestFolder& folder, bool question = true) {
   testsupport::ResourceFileContents contents;
   testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5, &contents);
   filewndtest::AddStrips(file, contents);
   file.Set("object_properties_table", filewndtest::ObjectProperties());
-  file.Set("message_table",
-           "<message_group><msg resid=\"VXR_MSG_FILEWND_HDROP\" typeid=\"-3\"><m xml:lang=\"x-default\">"
-           "<cap>Put the dropped files here?</cap></m></msg></message_group>");
+  if (question)
+    file.Set("message_table",
+             "<message_group><msg resid=\"VXR_MSG_FILEWND_HDROP\" typeid=\"-3\"><m xml:lang=\"x-default\">"
+             "<cap>Put the dropped files here?</cap></m></msg></message_group>");
   return file.WriteTo(folder, "orvida5res-drop.xml");
 }
 
@@ -195,6 +197,17 @@ TEST_F(FileWndDesktopDropTest, NoLeavesTheFilesWhereTheyAre) {
   EXPECT_FALSE(Drop({"desktop/k.jpg"}, 0));
   EXPECT_TRUE(Exists("desktop/k.jpg"));
   EXPECT_FALSE(Exists("photos/a/k.jpg"));
+}
+
+// A question that cannot be shown answers Cancel, which is no Yes.
+TEST_F(FileWndDesktopDropTest, AQuestionThatCannotBeShownMovesNothing) {
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(DesktopDropResources(folder_, false).c_str(), error, false));
+  Picture("desktop/q.jpg");
+  FocusFile("photos/a/a1.jpg");
+  EXPECT_FALSE(Drop({"desktop/q.jpg"}, 0));
+  EXPECT_TRUE(Exists("desktop/q.jpg"));
+  EXPECT_FALSE(Exists("photos/a/q.jpg"));
 }
 
 }  // namespace

@@ -6,9 +6,8 @@
 // from the desktop anywhere in a folder view, copied with Ctrl and moved
 // without; files of one custom-ordered group over one of its items, with
 // the insertion marker before or after it); the scroll zones at the item
-// area's edges; a desktop drop answered No, or whose question could not be
-// asked, leaves the files where they are; the target folder is the focused
-// file's, else the first shown group's.
+// area's edges; the target folder is the focused file's, else the first
+// shown group's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +28,6 @@
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
-#include "testsupport/FreshProcess.h"
-#include "testsupport/ScopedEnv.h"
 #include "ui/AfxOle.h"
 #include "ui/DragDrop.h"
 #include "ui/DropFiles.h"
@@ -266,23 +263,6 @@ TEST_F(FileWndDropTargetTest, TheEdgesOfTheItemAreaScrollALine) {
   EXPECT_EQ(window_->GetTopRow(), 1);
   Target().OnDragScroll(window_.get(), MK_CONTROL, CPoint(area.left + 5, area.top + 2));
   EXPECT_EQ(window_->GetTopRow(), 0);
-}
-
-// The question answered No, or not asked at all (its message missing):
-// nothing moves.
-TEST_F(FileWndDropTargetTest, ADesktopDropNotAnsweredYesLeavesTheFiles) {
-  if (!testsupport::InFreshProcess()) return;
-  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "7");
-  std::filesystem::create_directories(folder_.Posix("desktop"));
-  std::ofstream(folder_.Posix("desktop/a.jpg")) << "a";
-  Load(VXFileWnd::eKindFolder, false);
-  DropTargetDrag drag = DropTargetDesktopFiles({folder_.Win(u"desktop\\a.jpg")});
-  COleDataObject dragged = drag.Object();
-  const CPoint over = PointOver(SecondCellFile(), false);
-  // Without its message the question is not asked.
-  ASSERT_EQ(Target().OnDragEnter(window_.get(), &dragged, 0, over), DROPEFFECT_MOVE);
-  EXPECT_FALSE(Target().OnDrop(window_.get(), &dragged, DROPEFFECT_MOVE, over));
-  EXPECT_TRUE(std::filesystem::exists(folder_.Posix("desktop/a.jpg")));
 }
 
 TEST_F(FileWndDropTargetTest, TheTargetFolderIsTheFocusedFilesElseTheFirstShownGroups) {
