@@ -14,7 +14,10 @@
 #include "gui/VXGUIScrollTip.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/OrvidaApp.h"
-#include "src/app/dataexchange/VXDropTarget.h"
+#include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/filewnd/VXFileWndDropTarget.h"
+#include "src/app/filewnd/VXFileWndHeaderCtrl.h"
+#include "ui/XTPToolBar.h"
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
@@ -72,6 +75,9 @@ constexpr SFileWndPaneBit kFileWndSelectionPanes[] = {
 };
 constexpr int kFileWndStacksValue = 200;
 
+// The configuration dialog's live preview.
+const UINT kFileWndPropertyEditorMsg = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
+
 // Which neighbours were reported missing (LogMissingOnce).
 enum EFileWndMissing : int { eMissingDatabaseView, eMissingCaption, eMissingCount };
 
@@ -108,6 +114,20 @@ ON_COMMAND(VXFileWnd::kIdSortPresets, OnSortPresetSelected)
 ON_COMMAND(VXFileWnd::kIdFindStartStop, OnFindStartStop)
 ON_REGISTERED_MESSAGE(VXFileWnd::s_nFindResultMessage, OnFindResult)
 ON_REGISTERED_MESSAGE(VXFileWnd::s_nFilterMessage, OnFilterMessage)
+// ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
+ON_MESSAGE(XTPWM_BEFORECREATECONTROL, OnCreateControl)
+ON_REGISTERED_MESSAGE(kFileWndPropertyEditorMsg, OnPropertyEditorPreview)
+ON_MESSAGE(WM_APP + 2, OnLayoutEditorPreview)
+ON_COMMAND(VXFileWnd::kCmdConfigure, OnConfigure)
+ON_UPDATE_COMMAND_UI(VXFileWnd::kCmdConfigure, OnUpdateDialogCommand)
+ON_COMMAND(VXFileWnd::kCmdLayoutSelect, OnEditLayouts)
+ON_UPDATE_COMMAND_UI(VXFileWnd::kCmdLayoutSelect, OnUpdateDialogCommand)
+ON_COMMAND(VXFileWnd::kCmdLayoutConfigure, OnEditLayouts)
+ON_UPDATE_COMMAND_UI(VXFileWnd::kCmdLayoutConfigure, OnUpdateDialogCommand)
+ON_COMMAND(VXFileWnd::kCmdLayoutRemember, OnLayoutRemember)
+ON_UPDATE_COMMAND_UI(VXFileWnd::kCmdLayoutRemember, OnUpdateLayoutRemember)
+ON_UPDATE_COMMAND_UI_RANGE(VXFileWnd::kCmdLayoutFirst, VXFileWnd::kCmdLayoutLast, OnUpdateSelectLayout)
+// ----
 END_MESSAGE_MAP()
 
 int VXFileWnd::CustomOrderContext(int kind) {
@@ -124,7 +144,7 @@ int VXFileWnd::CustomOrderContext(int kind) {
 }
 
 VXFileWnd::VXFileWnd(int viewId, VXFileWndContainerBase* container)
-    : m_pContainer(container), m_nViewId(viewId), m_dropTarget(std::make_unique<VXDropTarget>()) {
+    : m_pContainer(container), m_nViewId(viewId), m_dropTarget(std::make_unique<VXFileWndDropTarget>()) {
   if (CRKResManager* resources = CRKResManager::Instance())
     m_pHotKeys = std::make_unique<VXRMHotKeyManager>(resources);
   FileWndGuarded(__LINE__, [&] { m_settings.LoadContainers(GetViewKeyId()); });
@@ -173,36 +193,7 @@ void VXFileWnd::LogMissingOnce(int which, LPCWSTR text) {
 
 // ---- the window
 
-int VXFileWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
-  if (CRKCommandBarsSiteBase::OnCreate(lpCreateStruct) == -1) return -1;
-  FileWndGuarded(__LINE__, [&] {
-    m_pScrollTip = std::make_unique<VXGUIScrollTip>(this, VXGUIScrollTip::kindVertical);
-    m_pScrollTip->SetColors(m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192)),
-                            m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0)));
-  });
-  FileWndGuarded(__LINE__, [&] { CreateFindBar(); });
-  FileWndGuarded(__LINE__, [&] {
-    m_pGroupPaintManager = std::make_unique<VXFileGroupPaintManager>(this, &m_settings);
-    ApplyLayout(m_layout);
-  });
-  FileWndGuarded(__LINE__, [&] {
-    if (m_pPreloader) m_pPreloader->Start();
-  });
-  return 0;
-}
-
-void VXFileWnd::OnDestroy() {
-  ::KillTimer(m_hWnd, kTimerStatusFile);
-  ::KillTimer(m_hWnd, kTimerNotifyPanes);
-  for (UINT_PTR timer : {kTimerThumbRetry, kTimerFastScroll, kTimerResize, kTimerFadeIn, kTimerPreloadDown,
-                         kTimerPreloadUp, kTimerPendingSelection})
-    ::KillTimer(m_hWnd, timer);
-  if (m_pFindDelegate) m_pFindDelegate->Stop();
-  if (m_pPreloader) m_pPreloader->Stop();
-  m_pScrollTip.reset();
-  m_pPaintBuffer.reset();
-  CWnd::OnDestroy();
-}
+// OnCreate and OnDestroy are in VXFileWndCreate.cpp.
 
 void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
   switch (nIDEvent) {
@@ -243,6 +234,7 @@ void VXFileWnd::Clear(bool keepGroup) {
 // hands the panes a freed record.
 void VXFileWnd::ResetState() {
   m_pendingNotify.pFile = nullptr;
+  if (m_dropTarget) m_dropTarget->ForgetTarget();
   m_changedFolders.clear();
   m_bReloadPending = false;
   m_nFocus = -1;  // none: an index 0 would name an item of an empty list

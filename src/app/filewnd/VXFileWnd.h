@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXProperty.h"
 #include "base/VXPropertyHandler.h"
 #include "engine/query/RKQueryBase.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
@@ -52,20 +53,22 @@ class CRKQuery;
 class CRKSortDefinition;
 class CRKThumbTip;
 class CRKVarContext;
-class CXTPControlComboBox;
-class CXTPToolBar;
-class VXDragDropData;
-class VXEvent;
 class CThumbCache;
 class CCmdUI;
 class CDC;
 class CScrollBar;
 class VXDataSource;
 class VXPIP;
+class CXTPControlComboBox;
+class VXDragDropData;
+class VXEvent;
 class VXDropTarget;
 class VXFileGroupPaintManager;
 class VXFileWndCaption;
 class VXFileWndContainerBase;
+class VXFileWndDropTarget;
+class CXTPToolBar;
+class CXTPControls;
 class VXFileWndHeaderCtrl;
 class VXFileWndItem;
 class VXFileWndPane;
@@ -384,6 +387,55 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const CPoint& GetLeadingRange() const { return m_ptLeadingRange; }
   const CPoint& GetRatingRange() const { return m_ptRatingRange; }
 
+  // ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
+  class SSTip;  // the scroll tip (VXFileWndScrollTip.h)
+  // The tool bar is kToolBarId with the find bar's and the sort list's ids (above).
+  static constexpr UINT kToolBarResource = 40113, kHotKeysMenu = 40091;
+  static constexpr UINT kCmdLayoutSelect = 45666, kCmdLayoutConfigure = 45667, kCmdLayoutRemember = 45668;
+  static constexpr UINT kCmdConfigure = 45669, kCmdSortOrder = 45671, kCmdSortOrderDescending = 45672;
+  static constexpr UINT kCmdCustomSplit = 45673, kCmdZoom = 45683, kCmdGroupDisplay = 45684;
+  static constexpr int kZoomMin = 5, kZoomMax = 100;
+  static constexpr int kAppEventSharedSettings = 36;
+  // Stores the find mode, the layout and the per-view settings with the
+  // workspace, and the built-in layouts once when the store has none.
+  virtual void OnStoreWorkspaceData();
+  // The configuration with its live preview: the backup, the dialog, then
+  // OK (stored, every other window told by event 36) or Cancel (the
+  // backup back). The dialog comes with the property editor: until then
+  // the command is disabled and Configure ends as a Cancel.
+  void Configure();
+  void BeginConfigure();
+  void EndConfigure(bool ok);
+  bool IsConfiguring() const { return m_pConfigBackup != nullptr; }
+  // The layout editor the same way: live previews of WM_APP + 2, then OK
+  // (the list stored, chosenId selected) or Cancel (the layout before).
+  void EditLayouts();
+  void BeginEditLayouts();
+  void EndEditLayouts(bool ok, const std::vector<VXFileWndLayout>& list, const CString& chosenId);
+  // The layout's sort preset becomes the current one (a reload follows
+  // unless the window is being created).
+  void SelectLayoutSortPreset();
+  // The caption bar's text; empty while there is none.
+  CString GetCaptionText() const;
+  SSTip* GetSSTip() const;
+  VXFileWndHeaderCtrl* GetHeader() const { return m_header.get(); }
+  VXFileWndDropTarget* GetFileDropTarget() const;
+  // The thumbnail tip's filter, then the window's hot keys for the main
+  // window while the window has the focus. (Commands route as usual: the
+  // caption bar that would see them first comes with its own class.)
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The preloader in its place, as OnCreate starts it (tests).
+  void SetPreloaderForTesting(std::unique_ptr<VXFileWndPreloader> preloader);
+  // ---- what the drop target asks the window (VXFileWndDropTarget.cpp)
+  // The item under the point (client coordinates) and its rectangle there.
+  VXFileWndItem* DropItemAt(CPoint point, CRect* itemRect) const;
+  // The object id of the group of the first shown row from the top row on.
+  UINT DropFirstVisibleGroupOid() const;
+  // The gap between two cells of a thumbnail layout.
+  int DropCellSpacing() const;
+  // The sort shown is a custom order.
+  bool IsCustomOrderShown() const;
+
   // ---- the find bar (VXFileWndFind.cpp)
   static constexpr UINT kToolBarId = 502;
   static constexpr UINT kIdFindBox = 45692;          // ID_FILEWND_SEARCHBAR_COMBO
@@ -503,6 +555,18 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   static const UINT s_nFindResultMessage, s_nFilterMessage;
   // Timer 3 ends the zoom once the button is up; timer 9 then stores the zoomed layout.
   void OnZoomTimer(UINT_PTR nIDEvent);
+  // ---- creation, configuration and the workspace (VXFileWndCreate.cpp)
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+  // The tool bar's hook before each control is made.
+  LRESULT OnCreateControl(WPARAM wParam, LPARAM lParam);
+  LRESULT OnPropertyEditorPreview(WPARAM wParam, LPARAM lParam);
+  LRESULT OnLayoutEditorPreview(WPARAM wParam, LPARAM lParam);
+  void OnConfigure();
+  void OnEditLayouts();
+  void OnUpdateDialogCommand(CCmdUI* pCmdUI);
+  void OnLayoutRemember();
+  void OnUpdateLayoutRemember(CCmdUI* pCmdUI);
+  void OnUpdateSelectLayout(CCmdUI* pCmdUI);
 
  private:
   // The steps of the constructor after the settings.
@@ -603,6 +667,23 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Says once per process that a neighbour the window would call is not there.
   static void LogMissingOnce(int which, LPCWSTR text);
 
+  // The steps of OnCreate and OnDestroy (VXFileWndCreate.cpp).
+  void ReadFindSettings();
+  void ChooseLayout();
+  void SetupThumbTip();
+  void SetupHotKeys();
+  void CreateToolBar();
+  void SetupToolBarControls(CXTPToolBar* bar);
+  void InsertZoomSlider(CXTPToolBar* bar);
+  void InsertSortPresetBox(CXTPToolBar* bar);
+  void InsertFindBox(CXTPControls* controls);
+  void CreateCompanions();
+  void KillWindowTimers();
+  void StopWorkers();
+  void EndInlineRename();
+  void ApplyLiveLayout();
+  std::unique_ptr<CProperties> m_pConfigBackup;  // while Configure runs
+
   // ---- fields, in the design's order
   std::unique_ptr<VXGUIScrollTip> m_pScrollTip;  // null until the window is created
   bool m_bActive = false;
@@ -644,9 +725,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bSortDescending = false;
   bool m_bShowGroups = false;
   bool m_bFlatten = false;
-  VXFileWndHeaderCtrl* m_header = nullptr;  // the grid header; none yet
+  std::unique_ptr<VXFileWndHeaderCtrl> m_header;  // the grid header, made with the window
   std::unique_ptr<CRKThumbTip> m_pThumbTip;
-  std::unique_ptr<VXDropTarget> m_dropTarget;
+  std::unique_ptr<VXFileWndDropTarget> m_dropTarget;
   ULONGLONG m_tZoomChanged = 0;
   bool m_bFastScroll = false;
   ULONGLONG m_tThumbTrack = 0;

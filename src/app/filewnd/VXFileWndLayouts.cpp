@@ -96,7 +96,7 @@ void VXFileWnd::SelectLayout(int index) {
   m_layout = list[m_nLayoutIndex];
   if (VXProperty* id = m_settings.VXPGetProperty(CProperties::ePropLayoutId)) id->SetString(m_layout.strId);
   ApplyLayout(m_layout);
-  ApplySortPreset();
+  SelectLayoutSortPreset();
   m_nHScroll = 0;
   RecalcLayout(true);
   if (focus >= 0 && focus < static_cast<int>(m_items.size())) EnsureRowVisible(m_items[focus]->m_nRow);

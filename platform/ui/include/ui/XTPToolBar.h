@@ -308,6 +308,31 @@ class UIP_API CXTPControlProgress : public CXTPControl {
   int m_cxWidth = 100;
 };
 
+// A slider in a bar (the zoom of a view): a range and a position of its
+// own; a click on the track moves the thumb there and the site hears the
+// control's command, as it does for a button.
+class UIP_API CXTPControlSlider : public CXTPControl {
+ public:
+  CXTPControlSlider() : CXTPControl(xtpControlCustom) {}
+  CXTPControl* Clone() const override;
+  void SetRange(int nMin, int nMax);
+  void GetRange(int& nMin, int& nMax) const;
+  // Kept inside the range.
+  void SetPos(int nPos);
+  int GetPos() const { return m_nPos; }
+  void SetWidth(int cx) { m_cxWidth = cx; }
+  int GetWidth() const { return m_cxWidth; }
+  CSize GetSize(CSize szIcon) const override;
+  void Draw(CDC* pDC, CSize szIcon) override;
+  void OnClick(CPoint point) override;
+
+ private:
+  int m_nMin = 0;
+  int m_nMax = 100;
+  int m_nPos = 0;
+  int m_cxWidth = 100;
+};
+
 // The controls of a bar, in order; the bar owns them.
 class UIP_API CXTPControls {
  public:

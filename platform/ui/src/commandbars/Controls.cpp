@@ -431,6 +431,58 @@ void CXTPControlProgress::Draw(CDC* pDC, CSize) {
   pDC->FillSolidRect(&r, kProgressFill);
 }
 
+// ---- CXTPControlSlider
+
+CXTPControl* CXTPControlSlider::Clone() const {
+  auto* copy = new CXTPControlSlider;
+  CopyTo(copy);
+  copy->m_nMin = m_nMin;
+  copy->m_nMax = m_nMax;
+  copy->m_nPos = m_nPos;
+  copy->m_cxWidth = m_cxWidth;
+  return copy;
+}
+
+void CXTPControlSlider::SetRange(int nMin, int nMax) {
+  m_nMin = nMin;
+  m_nMax = std::max(nMin, nMax);
+  SetPos(m_nPos);
+}
+
+void CXTPControlSlider::GetRange(int& nMin, int& nMax) const {
+  nMin = m_nMin;
+  nMax = m_nMax;
+}
+
+void CXTPControlSlider::SetPos(int nPos) {
+  m_nPos = std::clamp(nPos, m_nMin, m_nMax);
+  RedrawParent();
+}
+
+CSize CXTPControlSlider::GetSize(CSize szIcon) const { return CSize(m_cxWidth, szIcon.cy + 2 * kControlPadding); }
+
+// A track across the middle and a thumb at the position.
+void CXTPControlSlider::Draw(CDC* pDC, CSize) {
+  CRect track = m_rcControl;
+  track.DeflateRect(kControlPadding, 0);
+  const int middle = track.top + track.Height() / 2;
+  pDC->FillSolidRect(track.left, middle - 1, track.Width(), 2, kBarEdge);
+  const int span = m_nMax - m_nMin;
+  const int x = span <= 0 ? track.left
+                          : track.left + static_cast<int>(static_cast<long long>(track.Width()) * (m_nPos - m_nMin) / span);
+  pDC->FillSolidRect(x - 2, m_rcControl.top + kControlPadding, 5, m_rcControl.Height() - 2 * kControlPadding,
+                     kProgressFill);
+}
+
+void CXTPControlSlider::OnClick(CPoint point) {
+  if (!m_bEnabled) return;
+  CRect track = m_rcControl;
+  track.DeflateRect(kControlPadding, 0);
+  if (track.Width() > 0)
+    SetPos(m_nMin + static_cast<int>(static_cast<long long>(m_nMax - m_nMin) * (point.x - track.left) / track.Width()));
+  CXTPControl::OnClick(point);
+}
+
 // ---- CXTPControls
 
 CXTPControls::~CXTPControls() { RemoveAll(); }

@@ -1,0 +1,174 @@
+// Files dragged from another program onto a folder view on a real X server
+// with a window manager, the pointer moved by the server's test input: the
+// file window's host (app_filewnd_drop_host) and the drag's source
+// (app_filewnd_drag_source) are programs of the test's own. Answered Yes,
+// a drag with Ctrl held copies into the focused file's folder and one
+// without moves; answered No, the file stays on the desktop; the database
+// holds the files that arrived once the host has closed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
+#include "base/VXFileSystem.h"
+#include "dll/imaging/tests/VXPIPTestFiles.h"
+#include "engine/core/RKEngine5.h"
+#include "imaging/VXPIP.h"
+#include "testsupport/DesktopProgram.h"
+#include "testsupport/Eventually.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/ProgramChild.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/XvfbServer.h"
+#include "win32/Paths.h"
+
+namespace {
+
+struct DropXvfbRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  int CentreX() const { return x + width / 2; }
+  int CentreY() const { return y + height / 2; }
+};
+
+bool DropXvfbReadRect(const std::string& path, DropXvfbRect& rect) {
+  std::ifstream in(path);
+  return static_cast<bool>(in >> rect.x >> rect.y >> rect.width >> rect.height);
+}
+
+class DropXvfb {
+ public:
+  explicit DropXvfb(const std::string& display) : desktop_(display, folder_.Posix("")) {
+    VXPIP pattern;
+    VXBlob blob;
+    if (vxpiptest::MakePattern(pattern, 8, 8) && pattern.SaveToMemory(blob, VXPIP::eFormatJPG, 24, 80, 0.1, true))
+      jpeg_.assign(reinterpret_cast<const char*>(blob.Buffer()), blob.Size());
+    for (const char* name : {"photos/a/a1.jpg", "photos/a/a2.jpg", "photos/b/b1.jpg", "photos/b/b2.jpg"}) Picture(name);
+    // Scanned long ago: a folder a drop changes shows as changed to the next scan.
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    for (const char* name : {"photos/a", "photos/b", "photos"}) std::filesystem::last_write_time(Posix(name), past);
+    for (const char* folder : {"home", "run", "tmp"}) std::filesystem::create_directories(Posix(folder));
+    std::filesystem::permissions(Posix("run"), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+  }
+  std::string Posix(const std::string& relative) const { return folder_.Posix(relative); }
+  void Picture(const std::string& relative) {
+    std::filesystem::create_directories(std::filesystem::path(Posix(relative)).parent_path());
+    std::ofstream(Posix(relative), std::ios::binary) << jpeg_;
+  }
+  bool Exists(const std::string& relative) const { return std::filesystem::exists(Posix(relative)); }
+  std::vector<std::string> Environment(const std::string& answers) const {
+    return desktop_.Environment(testsupport::ProgramChild::IsolatedEnvironment(
+        Posix("home"), testsupport::OwnProgramFolder() + "/../share", Posix("run"), Posix("tmp"), answers));
+  }
+  std::unique_ptr<testsupport::ProgramChild> Start(const std::string& program, std::vector<std::string> arguments,
+                                                   const std::string& answers) {
+    arguments.insert(arguments.begin(), testsupport::OwnProgramFolder() + "/" + program);
+    return std::make_unique<testsupport::ProgramChild>(arguments, Environment(answers), Posix(program + ".err"));
+  }
+  // The pointer presses in the source, travels to the target and lets go
+  // there, Ctrl held from before the end of the way when asked (the caller
+  // lets it go once the drop is done: the target reads the keys as it drops).
+  bool Drag(const DropXvfbRect& from, const DropXvfbRect& to, bool ctrl) {
+    std::vector<std::string> steps = {"mousemove", "--sync", std::to_string(from.CentreX()),
+                                      std::to_string(from.CentreY()), "mousedown", "1"};
+    for (int i = 1; i <= 8; ++i) {
+      const int x = from.CentreX() + (to.CentreX() - from.CentreX()) * i / 8;
+      const int y = from.CentreY() + (to.CentreY() - from.CentreY()) * i / 8;
+      steps.insert(steps.end(), {"sleep", "0.05", "mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    }
+    if (ctrl) steps.insert(steps.end(), {"keydown", "ctrl", "sleep", "0.1", "mousemove", "--sync",
+                                         std::to_string(to.CentreX() + 2), std::to_string(to.CentreY())});
+    steps.insert(steps.end(), {"sleep", "0.1", "mouseup", "1"});
+    return Xdotool(steps);
+  }
+  bool Xdotool(std::vector<std::string> steps) {
+    steps.insert(steps.begin(), "/usr/bin/xdotool");
+    testsupport::ProgramChild xdotool(steps, {"DISPLAY=" + desktop_.Display()}, Posix("xdotool.err"));
+    return xdotool.Wait() == 0;
+  }
+  // One drag of the desktop file from a new source window; the drag's effect.
+  int DragFile(const std::string& file, const DropXvfbRect& target, bool ctrl) {
+    std::remove(Posix("source-ready").c_str());
+    std::remove(Posix("source-done").c_str());
+    auto source = Start("app_filewnd_drag_source", {Posix(""), Posix(file)}, "");
+    DropXvfbRect from;
+    if (!testsupport::Eventually([&] { return DropXvfbReadRect(Posix("source-ready"), from); })) {
+      ADD_FAILURE() << "the source did not show: " << source->Err();
+      return -1;
+    }
+    // Shown by the server too, not only made.
+    if (!testsupport::Eventually([&] {
+          for (const testsupport::MappedWindow& w : desktop_.Map())
+            if (w.topLevel && w.text == "Drag source") return true;
+          return false;
+        })) {
+      ADD_FAILURE() << "the source's window is not on the screen";
+      return -1;
+    }
+    EXPECT_TRUE(Drag(from, target, ctrl));
+    int effect = -1;
+    const bool ended = testsupport::Eventually([&] {
+      std::ifstream in(Posix("source-done"));
+      return static_cast<bool>(in >> effect);
+    });
+    EXPECT_TRUE(ended) << "the drag did not end: " << source->Err();
+    EXPECT_EQ(source->Wait(), 0) << source->Err();
+    if (ctrl) EXPECT_TRUE(Xdotool({"keyup", "ctrl"}));
+    return effect;
+  }
+  UINT Catalogued(CRKEngine5& engine, const std::string& relative) const {
+    return engine.GetFile(CString(plat::ToWindowsPath(Posix(relative)).value_or(u"").c_str()), 0);
+  }
+
+ private:
+  testsupport::TestFolder folder_;
+  testsupport::DesktopProgram desktop_;
+  std::string jpeg_;
+};
+
+TEST(FileWndDropUnderXvfb, FilesOfAnotherProgramAreCopiedWithCtrlMovedWithoutAndLeftOnNo) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+  DropXvfb t(server.Display());
+  for (const char* name : {"desktop/c.jpg", "desktop/m.jpg", "desktop/k.jpg"}) t.Picture(name);
+  auto host = t.Start("app_filewnd_drop_host", {t.Posix("")}, "6,6,7");
+  DropXvfbRect target;
+  ASSERT_TRUE(testsupport::Eventually([&] { return DropXvfbReadRect(t.Posix("host-ready"), target); }))
+      << host->Err();
+
+  EXPECT_EQ(t.DragFile("desktop/c.jpg", target, true), DROPEFFECT_COPY);
+  EXPECT_TRUE(testsupport::Eventually([&] { return t.Exists("photos/b/c.jpg"); })) << host->Err();
+  EXPECT_TRUE(t.Exists("desktop/c.jpg"));
+
+  EXPECT_EQ(t.DragFile("desktop/m.jpg", target, false), DROPEFFECT_MOVE);
+  EXPECT_TRUE(testsupport::Eventually([&] { return t.Exists("photos/b/m.jpg") && !t.Exists("desktop/m.jpg"); }))
+      << host->Err();
+
+  // The source is told the effect the target last offered, not whether the
+  // drop was taken: only the files tell.
+  t.DragFile("desktop/k.jpg", target, false);
+  EXPECT_TRUE(t.Exists("desktop/k.jpg"));
+  EXPECT_FALSE(t.Exists("photos/b/k.jpg"));
+
+  std::ofstream(t.Posix("quit")).close();
+  ASSERT_EQ(host->Wait(), 0) << host->Err();
+  CTZLLogfile log;
+  VXFileSystem files;
+  CRKEngine5 engine(&log, nullptr, &files);
+  ASSERT_EQ(engine.Open(CString(plat::ToWindowsPath(t.Posix("drop.rkd5")).value_or(u"").c_str()), nullptr, 0, true,
+                        true, false),
+            10001u);
+  EXPECT_NE(t.Catalogued(engine, "photos/b/c.jpg"), 0u);
+  EXPECT_NE(t.Catalogued(engine, "photos/b/m.jpg"), 0u);
+  EXPECT_EQ(t.Catalogued(engine, "photos/b/k.jpg"), 0u);
+  engine.Close(nullptr, 0);
+}
+
+}  // namespace
