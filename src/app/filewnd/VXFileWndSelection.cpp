@@ -17,6 +17,7 @@
 #include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filewnd/VXFileWndDropTarget.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "ui/Keyboard.h"
 #include "ui/Mouse.h"
@@ -290,6 +291,8 @@ void VXFileWnd::RemoveFileItems(const std::vector<VXFileWndItem*>& items) {
   if (VXFileWndItem* anchor = GetItem(m_nFocus))
     anchor->m_nFlags &= ~(VXFileWndItem::eFlagSelected | VXFileWndItem::eFlagFocused);
   ClearHover();
+  // A drag in progress may aim at one of them; its drop hit-tests again.
+  if (m_dropTarget) m_dropTarget->ForgetTarget();
   for (VXFileWndItem* item : items) {
     const int index = GetItemIndex(item);
     if (index < 0) continue;
