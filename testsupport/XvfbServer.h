@@ -33,25 +33,13 @@ class XvfbServer {
   explicit XvfbServer(const char* screen = "1280x1024x24", Desktop desktop = kWindowManager,
                       const std::string& authFile = {}) {
     FixtureTimer timer(fixturekind::kXvfb);
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    m_pid = ::fork();
-    if (m_pid == 0) {
-      ::close(fds[0]);
-      ::dup2(fds[1], 3);
-      if (authFile.empty())
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset",
-                 static_cast<char*>(nullptr));
-      else
-        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset", "-auth",
-                 authFile.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+    // Servers started at once by parallel tests now and then lose the race
+    // for a display or its socket, and openbox can leave a display it lost
+    // at once: a start that failed so is tried again on a fresh display.
+    for (int attempt = 0; attempt < 3 && m_display.empty(); ++attempt) {
+      if (attempt > 0) End();
+      StartOnce(screen, desktop, authFile);
     }
-    ::close(fds[1]);
-    m_display = ReadDisplay(fds[0]);
-    ::close(fds[0]);
-    if (!m_display.empty() && desktop == kWindowManager && authFile.empty() && !StartWindowManager())
-      m_display.clear();
   }
   ~XvfbServer() { End(); }
   XvfbServer(const XvfbServer&) = delete;
@@ -73,6 +61,28 @@ class XvfbServer {
   }
 
  private:
+  void StartOnce(const char* screen, Desktop desktop, const std::string& authFile) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(fds[0]);
+      ::dup2(fds[1], 3);
+      if (authFile.empty())
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset",
+                 static_cast<char*>(nullptr));
+      else
+        ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, "-noreset", "-auth",
+                 authFile.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    m_display = ReadDisplay(fds[0]);
+    ::close(fds[0]);
+    if (!m_display.empty() && desktop == kWindowManager && authFile.empty() && !StartWindowManager())
+      m_display.clear();
+  }
+
   static void Stop(pid_t& pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
