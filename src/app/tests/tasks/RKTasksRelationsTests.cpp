@@ -1,8 +1,11 @@
 // The relation commands of the relations task, each on the real engine:
 // re-detecting the versions of a folder of RAW files and their JPEG, TIFF
 // and DNG versions gives the links the engine's name rules give, and the
-// task answers true; a manual relation is made and removed, each answering
-// true, and one under a definition that cannot be stored answers false;
+// task answers true, while a cancel from its progress dialog changes nothing
+// and answers false; a manual relation is made and removed, each answering
+// true, a file made its own master answers false, and an interactive task
+// notes a definition closed to manual relations after making the link; the
+// versions search of files without versions says it found none;
 // propagation writes the master's keywords into its versions' files through
 // the real tool, only to the versions asked for when it goes to versions,
 // and a cancel after the first master keeps what the first gave and answers
@@ -13,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "RelationsTestSupport.h"
 #include "TasksTestSupport.h"
 #include "base/BitVector.h"
 #include "dll/engine/tests/support/RelationFindTestSupport.h"
 #include "dll/engine/tests/support/WriteBackTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/query/RKQueryManager.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/tasks/RKTasksRelations.h"
 #include "testsupport/FreshProcess.h"
@@ -28,12 +33,17 @@ namespace {
 // The program and its frame around an engine a fixture of the engine's
 // tests made, lent to the application while the test runs.
 struct TasksRelationsLent {
-  explicit TasksRelationsLent(CRKEngine5& engine) : framed(taskstest::Strings(), taskstest::Messages()) {
+  explicit TasksRelationsLent(CRKEngine5& engine, const std::string& moreMessages = {})
+      : framed(taskstest::Strings(), taskstest::Messages() + moreMessages) {
     framed.program.App().LendEngineForTesting(&engine);
   }
   ~TasksRelationsLent() { framed.program.App().LendEngineForTesting(nullptr); }
   appevents::Framed framed;
 };
+
+std::string TasksRelationsMessage(const char* id) {
+  return std::string("<msg resid=\"") + id + "\"><m xml:lang=\"x-default\"><cap>" + id + "</cap></m></msg>";
+}
 
 const char16_t kTasksRelationsNef[] = u"\\.nef$";
 const char16_t kTasksRelationsAround[] = u"^(_*{name})[+\\-_]*[0-9|a-z]*\\.(jpg|tif|dng|psd)$";
@@ -61,6 +71,20 @@ TEST(TaskRelations, ReDetectingAFolderGivesTheLinksOfTheEnginesRules) {
   EXPECT_TRUE(asked.UpdateFiles(std::vector<UINT>{1, 2, 3, 4}, true, &lent.framed.frame));
   EXPECT_EQ(shoot.Rows(), (std::vector<std::string>{"1>2/" + v + "/0", "1>3/" + v + "/0", "1>4/" + v + "/0"}));
   EXPECT_EQ(asked.GetProgressDialog(), nullptr);
+  // Cancelled from its progress dialog: nothing changes, and the task says so.
+  shoot.Exec(u"DELETE FROM rel_rel");
+  CRKTaskRelations cancelled(true, &lent.framed.frame);
+  int range = 0;
+  shoot.Engine().RelationManager().SetMasterScanHookForTesting([&](UINT, const SRelationDef&) {
+    if (CRKProgressDialog* dialog = cancelled.GetProgressDialog()) {
+      range = dialog->GetRangeMax();
+      dialog->m_bCancelled = true;  // what its Cancel button sets
+    }
+  });
+  EXPECT_FALSE(cancelled.UpdateFiles(std::vector<UINT>{1, 2, 3, 4}, true, &lent.framed.frame));
+  shoot.Engine().RelationManager().SetMasterScanHookForTesting({});
+  EXPECT_EQ(range, 200);
+  EXPECT_EQ(shoot.Rows(), std::vector<std::string>{});
   // A drive the catalogue has no top folder on updates nothing.
   EXPECT_FALSE(task.UpdateDriveOrMedia(u"\\\\nowhere\\share", 0, true, nullptr));
   EXPECT_FALSE(task.CanUndo());
@@ -89,6 +113,63 @@ TEST(TaskRelations, AManualRelationIsMadeAndRemovedEachAnsweringTrue) {
   EXPECT_TRUE(task.DeleteManualRelation(5, std::vector<UINT>{6, 9}, def));
   EXPECT_EQ(shoot.Rows(), std::vector<std::string>{});
   EXPECT_FALSE(task.CanUndo());
+}
+
+TEST(TaskRelations, AnInteractiveManualRelationUnderAClosedDefinitionIsMadeAndNoted) {
+  if (!testsupport::InFreshProcess()) return;
+  relationfindtest::Shoot shoot;
+  SRelationDef closed = relationfindtest::Shoot::Def(eRelationVersion, 10, kTasksRelationsNef, u"", 4);
+  closed.Flags = SRelationDef::eFlagShowColor;
+  const UINT def = shoot.AddDef(closed);
+  SRelationDef open = closed;
+  open.Flags = CRKTaskRelations::kDefAllowsManual;
+  const UINT allowing = shoot.AddDef(open);
+  shoot.Engine().RelationManager().Open();
+  TasksRelationsLent lent(shoot.Engine(), TasksRelationsMessage("VXR_MSG_RELATIONS_MANUAL_DISABLEDDEF"));
+  ASSERT_TRUE(lent.framed.ready);
+  CRKTaskRelations task(true, &lent.framed.frame);
+  {
+    relationstest::DialogAnswer answer(IDOK);
+    EXPECT_TRUE(task.CreateManualRelation(8, 7, def));
+    EXPECT_TRUE(answer.asked);
+  }
+  {
+    relationstest::DialogAnswer answer(IDOK);
+    EXPECT_TRUE(task.CreateManualRelation(1, 2, allowing));
+    EXPECT_FALSE(answer.asked);
+  }
+  EXPECT_EQ(shoot.Rows(), (std::vector<std::string>{"1>2/" + std::to_string(allowing) + "/1",
+                                                    "8>7/" + std::to_string(def) + "/1"}));
+}
+
+TEST(TaskRelations, FindingVersionsThatDoNotExistSaysSo) {
+  if (!testsupport::InFreshProcess()) return;
+  relationfindtest::Shoot shoot;
+  const UINT def = shoot.AddDef(relationfindtest::Shoot::Def(eRelationVersion, 10, kTasksRelationsNef,
+                                                             kTasksRelationsAround, 4));
+  shoot.Link(1, 2, def, eRelationVersion, 0);
+  shoot.Engine().RelationManager().Open();
+  // The engine's fixture opens no query manager of its own.
+  shoot.Engine().QueryManager()->SetEngineForTesting(&shoot.Engine());
+  TasksRelationsLent lent(shoot.Engine(), TasksRelationsMessage("VXR_MSG_QUERY_EMPTY_RESULT"));
+  ASSERT_TRUE(lent.framed.ready);
+  CBitVector lonely;
+  lonely.Set(7, 32);
+  // A script's task has no search dialog to run.
+  EXPECT_FALSE(CRKTaskRelations(false, nullptr).RunQueryFindVersions(lonely, nullptr));
+  CRKTaskRelations task(true, &lent.framed.frame);
+  {
+    relationstest::DialogAnswer answer(IDOK);
+    EXPECT_TRUE(task.RunQueryFindVersions(lonely, &lent.framed.frame));
+    EXPECT_TRUE(answer.asked);
+  }
+  CBitVector master;
+  master.Set(1, 32);
+  {
+    relationstest::DialogAnswer answer(IDOK);
+    EXPECT_TRUE(task.RunQueryFindVersions(master, &lent.framed.frame));
+    EXPECT_FALSE(answer.asked);
+  }
 }
 
 // ---- propagation through the real tool

@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "RelationsTestSupport.h"
 #include "TasksTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "src/app/tasks/RKTasksRelations.h"
 #include "testsupport/FreshProcess.h"
-#include "testsupport/ModalScript.h"
 #include "testsupport/Watchdog.h"
-#include "ui/XTPTaskDialog.h"
 
 namespace {
 
@@ -53,22 +52,6 @@ UINT TasksStacksOf(CRKEngine5& engine, UINT file) {
   engine.RelationManager().StackGetStack(file, eRelationStack, stack);
   return stack;
 }
-
-// Answers the next task dialog with the button.
-struct TasksStacksAnswer {
-  explicit TasksStacksAnswer(int button) {
-    script.step = [this, button] {
-      HWND dialog = ::GetActiveWindow();
-      if (!dialog || !::GetDlgItem(dialog, kTaskDialogMainInstructionId)) return false;
-      asked = true;
-      ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-      return true;
-    };
-    script.Start();
-  }
-  testsupport::ModalScript script;
-  bool asked = false;
-};
 
 TEST(TaskStacks, EachCommandChangesTheStackTablesAsItSays) {
   if (!testsupport::InFreshProcess()) return;
@@ -111,8 +94,8 @@ TEST(TaskStacks, EachCommandChangesTheStackTablesAsItSays) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    std::unique_ptr<TasksStacksAnswer> answer;
-    if (step.answer) answer = std::make_unique<TasksStacksAnswer>(step.answer);
+    std::unique_ptr<relationstest::DialogAnswer> answer;
+    if (step.answer) answer = std::make_unique<relationstest::DialogAnswer>(step.answer);
     EXPECT_EQ(step.run(), step.result);
     EXPECT_EQ(TasksStacksRows(engine), step.rows);
     if (answer) EXPECT_TRUE(answer->asked);
@@ -140,7 +123,7 @@ TEST(TaskStacks, AFailureInsideALoopCommitsNothing) {
   // The same refusal inside the unstack of a top: the other top's stack stays too.
   CRKTaskRelations asked(true, nullptr);
   {
-    TasksStacksAnswer answer(1002);
+    relationstest::DialogAnswer answer(1002);
     EXPECT_FALSE(asked.UnstackFiles({1, 3}, nullptr));
   }
   EXPECT_EQ(TasksStacksRows(engine), before);
