@@ -8,10 +8,12 @@
 // versions search of files without versions says it found none;
 // propagation writes the master's keywords into its versions' files through
 // the real tool, only to the versions asked for when it goes to versions,
-// and a cancel after the first master keeps what the first gave and answers
-// false. No command makes the task undoable.
+// a cancel after the first master keeps what the first gave and answers
+// false, and a version that cannot be changed is asked about (a script's task
+// takes No), No writing nothing. No command makes the task undoable.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,14 +183,14 @@ constexpr const char16_t* kTasksRelationsRules =
 
 // Masters 1 and 3 with their keywords, versions 2 and 4, and 5 related to nothing.
 struct TasksRelationsPropagated {
-  TasksRelationsPropagated() {
+  explicit TasksRelationsPropagated(const std::string& moreMessages = {}) {
     db.Load({u"m1.jpg", u"v1.jpg", u"m2.jpg", u"v2.jpg", u"other.jpg"});
     EXPECT_TRUE(db.Store().LoadPropagation(metabasetest::XmlRoot(kTasksRelationsRules)));
     Tag(1, "XMP-dc:Subject=Harbour");
     Tag(3, "XMP-dc:Subject=Meadow");
     db.Versions(0, {u"XMP"}, 1, {2});
     db.Versions(0, {u"XMP"}, 3, {4});
-    lent = std::make_unique<TasksRelationsLent>(db.Engine());
+    lent = std::make_unique<TasksRelationsLent>(db.Engine(), moreMessages);
   }
   void Tag(UINT file, const std::string& assignment) {
     testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-" + assignment, db.Posix(file)});
@@ -245,6 +247,27 @@ TEST(TaskRelations, ACancelAfterTheFirstMasterKeepsItsPropagationAndAnswersFalse
   task.SetPropagateStepHookForTesting({});
   EXPECT_TRUE(task.Propagate({1, 3}, false, nullptr, &frame));
   EXPECT_EQ(p.Keywords(4), "Meadow");
+}
+
+TEST(TaskRelations, AVersionThatCannotBeChangedIsAskedAboutOnceAndNoChangesNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  TasksRelationsPropagated p(TasksRelationsMessage("VXR_MSG_RELATIONS_PROPAGATE_ROOL"));
+  ASSERT_TRUE(p.lent->framed.ready);
+  std::filesystem::permissions(p.db.Posix(2), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                  std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+  ASSERT_FALSE(p.db.Engine().IsFileMutable(2));
+  CMainFrame& frame = p.lent->framed.frame;
+  {
+    relationstest::DialogAnswer answer(IDNO);
+    CRKTaskRelations task(true, &frame);
+    EXPECT_FALSE(task.Propagate({1, 3}, false, nullptr, &frame));
+    EXPECT_TRUE(answer.asked);
+  }
+  // A script is not asked, and writes nothing either.
+  EXPECT_FALSE(CRKTaskRelations(false, nullptr).Propagate({1, 3}, false, nullptr, nullptr));
+  EXPECT_EQ(p.Keywords(4), "");
+  EXPECT_EQ(p.Keywords(2), "");
 }
 
 }  // namespace
