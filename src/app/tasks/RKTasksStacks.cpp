@@ -1,0 +1,204 @@
+// CRKTaskRelations (RKTasksRelations.h): the stack commands; the relation
+// commands are in RKTasksRelations.cpp.
+#include <algorithm>
+#include <set>
+
+#include "engine/catalog/RKRelationManager.h"
+#include "engine/core/RKEngine5.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTasksRelations.h"
+
+#define TASKSTACKS_RUN(name, body) \
+  RKTaskRun(Log(), u"CRKTaskRelations::" name, RK_SOURCE_FILE, __LINE__, false, body)
+
+namespace {
+
+// A loop of relation-manager calls in one transaction that commits only
+// when every call succeeded; anything else rolls back at the end.
+template <typename Body>
+bool TaskStacksInTransaction(CRKEngine5* engine, LPCWSTR signature, int line, Body&& body) {
+  CRKTaskTransaction transaction(engine, false, signature, line);
+  if (!transaction.Begin()) return false;
+  return body() && transaction.Commit();
+}
+
+}  // namespace
+
+bool CRKTaskRelations::StackFiles(const std::vector<UINT>& fileIds, UINT nTop) {
+  return TASKSTACKS_RUN(u"StackFiles", [&] {
+    if (!m_pEngine) return false;
+    const CRKBusyScope busy = Busy();
+    m_bCanUndo = false;
+    CRKRelationManager& relations = m_pEngine->RelationManager();
+    return relations.StackStackFiles(fileIds, nTop, nullptr) && relations.StackExpand(fileIds, eRelationStack, false);
+  });
+}
+
+bool CRKTaskRelations::StackAddFiles(UINT nStack, const std::vector<UINT>& fileIds) {
+  return TASKSTACKS_RUN(u"StackAddFiles", [&] {
+    if (!m_pEngine) return false;
+    const CRKBusyScope busy = Busy();
+    m_bCanUndo = false;
+    CRKRelationManager& relations = m_pEngine->RelationManager();
+    return relations.StackCreateElement(nStack, fileIds) && relations.StackExpand(fileIds, eRelationStack, false);
+  });
+}
+
+bool CRKTaskRelations::DissolveAndUnstack(const std::vector<UINT>& tops, const std::vector<UINT>& fileIds) {
+  CRKRelationManager& relations = m_pEngine->RelationManager();
+  return TaskStacksInTransaction(
+      m_pEngine, u"bool CRKTaskRelations::UnstackFiles(const std::vector<UINT>&, CWnd*)", __LINE__, [&] {
+        for (UINT top : tops) {
+          UINT stack = 0;
+          if (relations.StackGetStack(top, eRelationStack, stack) && !relations.StackDelete(stack, eRelationStack))
+            return false;
+        }
+        return relations.StackUnstackFiles(fileIds);
+      });
+}
+
+bool CRKTaskRelations::UnstackFiles(const std::vector<UINT>& fileIds, CWnd* pParent) {
+  return TASKSTACKS_RUN(u"UnstackFiles", [&] {
+    if (!m_pEngine) return false;
+    const CRKBusyScope busy = Busy();
+    m_bCanUndo = false;
+    CRKRelationManager& relations = m_pEngine->RelationManager();
+    std::vector<UINT> tops;
+    for (UINT file : fileIds)
+      if (relations.StackIsTop(file, eRelationStack)) tops.push_back(file);
+    if (tops.empty() || !m_bInteractive) return relations.StackUnstackFiles(fileIds);
+    const int answer = ShowMessage(u"VXR_MSG_RELATIONS_STACK_UNSTACK_TOP", pParent, CRKResManager::kButtonCancel, IDCANCEL);
+    if (answer == IDCANCEL) return false;
+    if (answer == kUnstackFilesOnly) return relations.StackUnstackFiles(fileIds);
+    return DissolveAndUnstack(tops, fileIds);
+  });
+}
+
+bool CRKTaskRelations::StackSetTop(UINT nFile) {
+  return TASKSTACKS_RUN(u"StackSetTop", [&] {
+    if (!m_pEngine) return false;
+    CRKRelationManager& relations = m_pEngine->RelationManager();
+    UINT stack = 0;
+    return relations.StackGetStack(nFile, eRelationStack, stack) &&
+           relations.StackSetTop(stack, eRelationStack, nFile, 0);
+  });
+}
+
+bool CRKTaskRelations::StackDelete(const std::vector<UINT>& fileIds, bool) {
+  return TASKSTACKS_RUN(u"StackDelete", [&] {
+    if (!m_pEngine) return false;
+    CRKRelationManager& relations = m_pEngine->RelationManager();
+    return TaskStacksInTransaction(m_pEngine, u"bool CRKTaskRelations::StackDelete(const std::vector<UINT>&, bool)",
+                                   __LINE__, [&] {
+                                     bool deleted = false;
+                                     for (UINT file : fileIds) {
+                                       UINT stack = 0;
+                                       if (!relations.StackGetStack(file, eRelationStack, stack)) continue;
+                                       if (!StackDelete(file, true)) return false;
+                                       deleted = true;
+                                     }
+                                     return deleted;
+                                   });
+  });
+}
+
+bool CRKTaskRelations::StackDelete(UINT nId, bool bByFile) {
+  return TASKSTACKS_RUN(u"StackDelete", [&] {
+    if (!m_pEngine) return false;
+    CRKRelationManager& relations = m_pEngine->RelationManager();
+    UINT stack = nId;
+    if (bByFile && !relations.StackGetStack(nId, eRelationStack, stack)) return false;
+    return relations.StackDelete(stack, eRelationStack);
+  });
+}
+
+bool CRKTaskRelations::StackToggleState(UINT nStack, int nType) {
+  return TASKSTACKS_RUN(u"StackToggleState", [&] {
+    return m_pEngine && m_pEngine->RelationManager().StackToggleState(nStack, static_cast<ERelationType>(nType));
+  });
+}
+
+// A stack reached through two of the files toggles once.
+bool CRKTaskRelations::ToggleVersionStacks(const std::vector<UINT>& fileIds) {
+  CRKRelationManager& relations = m_pEngine->RelationManager();
+  std::set<UINT> toggled;
+  for (UINT file : fileIds) {
+    UINT stack = file;
+    const bool found = relations.StackGetStack(file, eRelationVersion, stack);
+    if (!found) stack = file;
+    if (found && toggled.count(stack)) continue;
+    if (!relations.StackToggleState(stack, eRelationVersion)) return false;
+    toggled.insert(stack);
+  }
+  return true;
+}
+
+bool CRKTaskRelations::SetStackState(const std::vector<UINT>& fileIds, int, EStackState eState) {
+  return TASKSTACKS_RUN(u"SetStackState", [&] {
+    if (!m_pEngine) return false;
+    const CRKBusyScope busy = Busy();
+    CRKRelationManager& relations = m_pEngine->RelationManager();
+    return TaskStacksInTransaction(
+        m_pEngine, u"bool CRKTaskRelations::SetStackState(const std::vector<UINT>&, int, EStackState)", __LINE__,
+        [&] {
+          switch (eState) {
+            case eStackToggle:
+              return ToggleVersionStacks(fileIds);
+            case eStackExpanded:
+              return relations.StackExpand(fileIds, eRelationVersion, true);
+            case eStackCollapsed:
+              return relations.StackExpand(fileIds, eRelationVersion, false);
+          }
+          return false;
+        });
+  });
+}
+
+bool CRKTaskRelations::StackAutoStack(const std::vector<UINT>&, CWnd*) {
+  return TASKSTACKS_RUN(u"StackAutoStack", [&] {
+    if (Log()) Log()->AddWarning(u"Automatic stacking needs the auto-stack dialog, which is not available", 1,
+                                 __LINE__, RK_SOURCE_FILE);
+    return false;
+  });
+}
+
+bool CRKTaskRelations::StackAutoStackFolders(const std::vector<UINT>&, CWnd*) {
+  return TASKSTACKS_RUN(u"StackAutoStackFolders", [&] {
+    if (Log()) Log()->AddWarning(u"Automatic stacking needs the auto-stack dialog, which is not available", 1,
+                                 __LINE__, RK_SOURCE_FILE);
+    return false;
+  });
+}
+
+std::vector<UINT> CRKTaskRelations::StackFilesTopFirst(UINT nStack) {
+  std::vector<UINT> files;
+  const bool read = TASKSTACKS_RUN(u"StackFilesTopFirst", [&] {
+    if (!m_pEngine) return false;
+    CRKRelationManager& relations = m_pEngine->RelationManager();
+    UINT top = 0;
+    if (!relations.StackGetElements(nStack, files) || !relations.StackGetTop(nStack, top)) return false;
+    const auto at = std::find(files.begin(), files.end(), top);
+    if (at != files.end()) files.erase(at);
+    files.insert(files.begin(), top);
+    return true;
+  });
+  if (!read) files.clear();
+  return files;
+}
+
+bool CRKTaskRelations::OpenStackInResultWindow(UINT, UINT) {
+  return TASKSTACKS_RUN(u"OpenStackInResultWindow", [&] {
+    if (m_bInteractive && Log())
+      Log()->AddWarning(u"A stack cannot open in a result tab: no result tab", 1, __LINE__, RK_SOURCE_FILE);
+    return false;
+  });
+}
+
+bool CRKTaskRelations::OpenStackInViewer(UINT, UINT) {
+  return TASKSTACKS_RUN(u"OpenStackInViewer", [&] {
+    if (m_bInteractive && Log())
+      Log()->AddWarning(u"A stack cannot open in the viewer: no viewer in the file window container", 1, __LINE__,
+                        RK_SOURCE_FILE);
+    return false;
+  });
+}
