@@ -173,7 +173,8 @@ bool CRKTaskMetabase::SetGPSData(const std::vector<UINT>& fileIds, const VXGeoCo
       ok = store.SetLocation(affected, location, mode, before, touched, nExtra);
     }
     if (ok) {
-      SaveWriteBackState(fileIds);
+      // The state saved before the change stays: taken again now, every
+      // file would count as pending and Undo could not give it back.
       if (TaskMetabaseOption(m_pEngine, kTaskMetabaseOptWriteAtOnce, 0) != 0) store.WriteBack(affected, 0, nullptr, nullptr);
       ok = transaction.Commit();
     }
