@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +162,25 @@ TEST(TaskMetabaseWriteBack, AnEmptyBacklogSaysSoAndAScriptSeesNothing) {
     EXPECT_TRUE(mbedittest::Pending(program.Engine(), kFiles).empty());
     EXPECT_EQ(wbtest::WriteBackDatabase::Read(program.db.Posix(2), "XMP-xmp:Rating"), "4");
   }
+}
+
+// An exception on the worker is a failure, never the success the store did
+// not report; the program goes on.
+TEST(TaskMetabaseWriteBack, AnExceptionOnTheWorkerIsAFailure) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1");
+  constexpr UINT kFiles = 4;
+  mbedittest::Program program(kFiles);
+  ASSERT_TRUE(program.ready);
+  WriteBackEdit(program, kFiles);
+  CRKTaskMetabaseWriteBackDel::SetProgressHookForTesting([](CRKTaskMetabaseWriteBackDel& worker) {
+    if (worker.Done() == 1) throw std::runtime_error("the worker fails");
+  });
+  CRKTaskMetabase task(true);
+  bool result = true;
+  appevents::Said(program.framed.folder, [&] { result = task.WriteBack(WriteBackIds(kFiles), nullptr); });
+  CRKTaskMetabaseWriteBackDel::SetProgressHookForTesting(nullptr);
+  EXPECT_FALSE(result);
 }
 
 }  // namespace
