@@ -10,7 +10,10 @@
 #include "base/VXProperty.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
 #include "engine/places/RKGeoLocation.h"
+#include "engine/query/RKQuery.h"
+#include "engine/query/RKQueryMetadata.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
@@ -244,6 +247,86 @@ bool CRKTaskMetabase::Undo() {
     if (transaction.Commit()) return true;
     transaction.Rollback();
     return false;
+  });
+}
+
+// ---- searches
+
+CString CRKTaskMetabase::KeywordSearchText(const std::vector<CString>& keywords, ULONG& nFlags) {
+  // Search flag: every word must match.
+  constexpr ULONG kSearchAllWords = 0x400;
+  CString text;
+  for (const CString& keyword : keywords) {
+    CString word = keyword;
+    word.Trim();
+    if (word.Find(u' ') >= 0) word = u"\"" + word + u"\"";
+    if (!text.IsEmpty()) text += u" ";
+    text += word;
+  }
+  if (keywords.size() >= 2) nFlags |= kSearchAllWords;
+  return text;
+}
+
+CString CRKTaskMetabase::QueryCaptionText(const CString& strText) {
+  CString text = strText;
+  if (text.GetLength() > 0 && text[0] == u'"') text = text.Mid(1);
+  if (text.GetLength() > 0 && text[text.GetLength() - 1] == u'"') text = text.Left(text.GetLength() - 1);
+  text.Replace(u"\"\"", u"\"");
+  return text;
+}
+
+bool CRKTaskMetabase::RunMetadataQuery(UINT nTag, const CString& strPattern, ULONG nFlags, LPCWSTR lpszStatus,
+                                       const CString& strCaption, int nResultKind) {
+  // Search operation 10 over a list of tags.
+  constexpr int kSearchOperation = 10;
+  if (!m_pEngine || !m_pEngine->QueryManager()) return false;
+  const CRKBusyScope busy(true, true, false);
+  RKSetStatusTextId(lpszStatus);
+  CRKQuery query(m_pEngine->QueryManager());
+  auto* filter = dynamic_cast<CRKQueryMetadata*>(query.GetQuery(CRKQueryBase::eQueryMetadata));
+  if (!filter) return false;
+  CRKQueryMetadata::SParams params;
+  params.Op = kSearchOperation;
+  params.ScopeKind = CRKQueryMetadata::eScopeTags;
+  params.Tags = {nTag};
+  params.Pattern = strPattern;
+  params.Flags = nFlags;
+  query.EnableQuery(CRKQueryBase::eQueryMetadata, true);
+  filter->SetParams(params);
+  // Until the query progress dialog exists the search runs here, at once.
+  if (!query.Run(nullptr, nullptr)) return false;
+  if (query.Result().CountMatches() == 0) {
+    ShowMessage(u"VXR_MSG_QUERY_EMPTY_RESULT", nullptr, CRKResManager::kButtonOK, IDOK);
+    return true;
+  }
+  query.Name() = strCaption;
+  if (Log()) {
+    CString note;
+    note.Format(u"The result tab is not available: %u files found (kind %d)", query.Result().CountMatches(),
+                nResultKind);
+    Log()->AddError(10020, note.GetString(), __LINE__, RK_SOURCE_FILE);
+  }
+  return true;
+}
+
+bool CRKTaskMetabase::RunKeywordQuery(const std::vector<CString>& keywords) {
+  m_bCanUndo = m_bCanRedo = false;
+  return RKTaskRun(Log(), u"CRKTaskMetabase::RunKeywordQuery", RK_SOURCE_FILE, __LINE__, false, [&] {
+    if (!m_pEngine) return false;
+    ULONG flags = 0;
+    const CString text = KeywordSearchText(keywords, flags);
+    return RunMetadataQuery(m_pEngine->Metabase().GetTagOid(mbslot::kHierarchicalKeywords), text, flags,
+                            u"VXR_MAINFRAME_STATUSBAR_MDTASK_KEYWORDQUERY",
+                            CRKResManager::Instance()->GetString(u"VXR_TASK_MB_RUNQUERY_RSCAPTION_FINDKEYWORDS"), 200);
+  });
+}
+
+bool CRKTaskMetabase::RunQuery(UINT nTag, const CString& strText) {
+  m_bCanUndo = m_bCanRedo = false;
+  return RKTaskRun(Log(), u"CRKTaskMetabase::RunQuery", RK_SOURCE_FILE, __LINE__, false, [&] {
+    CString caption = CRKResManager::Instance()->GetString(u"VXR_TASK_MB_RUNQUERY_RSCAPTION_FIND");
+    caption.Replace(u"{0}", QueryCaptionText(strText).GetString());
+    return RunMetadataQuery(nTag, strText, 0, u"VXR_MAINFRAME_STATUSBAR_MDTASK_QUERY", caption, 100);
   });
 }
 

@@ -64,6 +64,18 @@ class CRKTaskMetabase : public CRKTaskBase {
   DWORD GetMemorySize() const override;
 
   // ---- commands (not undoable)
+  // A metadata search for files with all the keywords, run at once; the
+  // no-match message when none has them. The result tab is not part of
+  // this build: the found files stay in the query (logged).
+  bool RunKeywordQuery(const std::vector<CString>& keywords);
+  // The same over one tag with the text as given.
+  bool RunQuery(UINT nTag, const CString& strText);
+  // The keywords trimmed, each with a space quoted, joined by one space;
+  // flags gain 0x400 for two or more.
+  static CString KeywordSearchText(const std::vector<CString>& keywords, ULONG& nFlags);
+  // The text without one leading and one trailing double quote, a doubled
+  // double quote as one.
+  static CString QueryCaptionText(const CString& strText);
   // One "name\tvalue\r\n" line per tag with a value, by name in the user's
   // collation; a line break inside a value is CR LF.
   bool ExportToString(UINT fileId, CString& strText);
@@ -104,6 +116,8 @@ class CRKTaskMetabase : public CRKTaskBase {
   bool RunWriteBack(std::vector<VXMetabase::SFileDef>& files, int nScope, DWORD nPoll, CWnd* pParent,
                     std::vector<UINT>& written);
   bool ProbeDatabase(CWnd* pParent);
+  bool RunMetadataQuery(UINT nTag, const CString& strPattern, ULONG nFlags, LPCWSTR lpszStatus,
+                        const CString& strCaption, int nResultKind);
 
   int m_nUndoKind = eUndoNone;
   std::vector<UINT> m_files;

@@ -63,7 +63,8 @@ inline std::string Messages() {
          Message("VXR_MSG_MB_WRITEBACK_RO_ALL", "None writable") +
          Message("VXR_MSG_MB_WRITEBACK_NOTHINGTODO", "Nothing to write") +
          Message("VXR_MSG_MB_WRITEBACK_NOTNOW", "Not now") + Message("VXR_MSG_MB_WRITEBACK_BEGIN", "Write {0}?") +
-         Message("VXR_MSG_MB_WRITEBACK_RESULTS", "{0} written, {1} failed, {2} skipped");
+         Message("VXR_MSG_MB_WRITEBACK_RESULTS", "{0} written, {1} failed, {2} skipped") +
+         Message("VXR_MSG_QUERY_EMPTY_RESULT", "Nothing found");
 }
 
 // The program and its frame, and the catalogue of the named JPEGs (one

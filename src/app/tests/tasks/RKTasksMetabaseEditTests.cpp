@@ -19,6 +19,7 @@
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ScopedEnv.h"
 
 namespace {
 
@@ -265,6 +266,50 @@ TEST(TaskMetabaseEdit, AStoreFailingInTheMiddleOfUndoRollsBackAndEmptiesTheStack
   ASSERT_EQ(program.Engine().DB().Execute(u"DROP TRIGGER undo_fails"), 0);
   EXPECT_EQ(Values(store, 1), edited1) << "file 1's restore was rolled back";
   EXPECT_EQ(Values(store, 2), edited2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaskMetabaseEdit, SearchTextsQuoteKeywordsWithSpacesAndCaptionsLoseTheirQuotes) {
+  struct Case {
+    std::vector<CString> keywords;
+    const char16_t* text;
+    ULONG flags;
+  };
+  const Case cases[] = {
+      {{u"New York", u" Paris "}, u"\"New York\" Paris", 0x400},
+      {{u"Paris"}, u"Paris", 0},
+      {{}, u"", 0},
+  };
+  for (const Case& c : cases) {
+    ULONG flags = 0;
+    EXPECT_EQ(CRKTaskMetabase::KeywordSearchText(c.keywords, flags), CString(c.text));
+    EXPECT_EQ(flags, c.flags) << plat::ToUtf8(std::u16string(c.text));
+  }
+  EXPECT_EQ(CRKTaskMetabase::QueryCaptionText(u"\"say \"\"hi\"\" now\""), CString(u"say \"hi\" now"));
+  EXPECT_EQ(CRKTaskMetabase::QueryCaptionText(u"plain"), CString(u"plain"));
+}
+
+// The searches run at once: a keyword no file has says so, and a script's
+// search says nothing.
+TEST(TaskMetabaseEdit, AKeywordSearchRunsAndTellsWhenNothingMatches) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1");
+  mbedittest::Program program(2);
+  ASSERT_TRUE(program.ready);
+  CRKTaskMetabase task(true), script(false);
+  bool missed = false, scripted = false;
+  const std::string saidMissed =
+      appevents::Said(program.framed.folder, [&] { missed = task.RunKeywordQuery({u"Mountains"}); });
+  const std::string saidScript =
+      appevents::Said(program.framed.folder, [&] { scripted = script.RunQuery(mbedittest::kLabel, u"\"Blue\""); });
+  EXPECT_TRUE(missed);
+  EXPECT_EQ(saidMissed, "MessageBox []: Nothing found -> 1\n");
+  EXPECT_TRUE(scripted);
+  EXPECT_EQ(saidScript, "");
+  EXPECT_FALSE(task.CanUndo());
 }
 
 }  // namespace
