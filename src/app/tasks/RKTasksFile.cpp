@@ -441,8 +441,11 @@ bool CRKTaskFile::UndoRename() {
   }
   std::vector<UINT> ids;
   m_pProtocol->protocol.GetOids(ids, 3);
-  if (CRKFileHistory* history = m_pEngine->FileHistory(); history && !ids.empty())
+  if (CRKFileHistory* history = m_pEngine->FileHistory(); history && !ids.empty()) {
+    // The rename's events may still wait in the buffer: stored, they are purged too.
+    history->Flush(false);
     history->PurgeHistory(ids, kTaskFilePurgeFlags, &m_time);
+  }
   return transaction.Commit() && all;
 }
 
