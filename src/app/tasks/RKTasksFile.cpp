@@ -281,9 +281,9 @@ DWORD CRKTaskFile::RenameFileDlg(UINT nFileId, CWnd* pParent) {
       MessageBeep(MB_OK);
       return kTaskFileOffline;
     }
-    CBitVector buddies;
-    if (m_pEngine->RelationManager().GetBuddyFiles(CBitVector(std::vector<UINT>{nFileId}), buddies) &&
-        !buddies.IsEmpty()) {
+    // The companions on disk, as the rename itself finds them.
+    std::vector<SBuddy> buddies;
+    if (m_pEngine->RelationManager().GetBuddyFiles(nFileId, buddies, 0) && !buddies.empty()) {
       const int answer = ShowMessage(u"VXR_MSG_RENAME_BUDDY_FILE", pParent,
                                      CRKResManager::kButtonOK | CRKResManager::kButtonCancel, IDOK);
       if (answer == IDCANCEL) return CRKEngine5::eFileOpBuddyNotRenamed;

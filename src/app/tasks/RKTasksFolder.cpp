@@ -9,7 +9,6 @@
 #include "base/VXFSFolder.h"
 #include "base/VXFileSystem.h"
 #include "base/VXStringHelper.h"
-#include "base/VXXML.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/fileops/RKEngine5FileOp.h"
@@ -182,7 +181,8 @@ bool CRKTaskFolder::ConfirmExternalFiles(const std::vector<UINT>& folderIds, CWn
       names += file.Name();
     }
     CRKTaskDialogParams params;
-    params.SetParam(u"{0}", VXXML::EscapeString(names), true);
+    // Escaped for the message's markup here, so a name shows as it is on disk.
+    params.SetParam(u"{0}", names);
     // A script's task keeps what the catalogue does not know.
     return ShowMessage(u"VXR_MSG_FILEOP_DELETE_FOLDER_EXTTFILES", pParent,
                        CRKResManager::kButtonYes | CRKResManager::kButtonNo, IDNO, &params) == IDYES;

@@ -25,14 +25,13 @@
 
 namespace {
 
-using filetaskstest::Program;
 
-std::string FileTasksRead(const Program& program, const std::string& relative) {
+std::string FileTasksRead(const filetaskstest::Program& program, const std::string& relative) {
   std::ifstream in(program.db.Folder().Posix(relative), std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-bool FileTasksReadOnly(const Program& program, const std::string& relative) {
+bool FileTasksReadOnly(const filetaskstest::Program& program, const std::string& relative) {
   struct stat st {};
   return ::stat(program.db.Folder().Posix(relative).c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
 }
@@ -42,7 +41,7 @@ bool FileTasksReadOnly(const Program& program, const std::string& relative) {
 TEST(FileTask, DeleteStopsAtAnOfflineFirstFileAndOtherwiseHandsTheWholeListOver) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1");
-  Program program;
+  filetaskstest::Program program;
   ASSERT_TRUE(program.ready);
   struct Case {
     const char* name;
@@ -87,7 +86,7 @@ TEST(FileTask, DeleteStopsAtAnOfflineFirstFileAndOtherwiseHandsTheWholeListOver)
 TEST(FileTask, DeleteRejectsAsksForTheScopeAndDeletesOnlyWhatWasChosen) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,1001,1,1");
-  Program program;
+  filetaskstest::Program program;
   ASSERT_TRUE(program.ready);
   const UINT folder = program.db.AddFolder("pics");
   const UINT r1 = program.db.AddFile(folder, "pics/r1.jpg");
@@ -137,7 +136,7 @@ TEST(FileTask, DeleteRejectsAsksForTheScopeAndDeletesOnlyWhatWasChosen) {
 TEST(FileTask, CopyAndMoveFollowTheStackSettings) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,6,7");
-  Program program;
+  filetaskstest::Program program;
   ASSERT_TRUE(program.ready);
   CRKEngine5& engine = program.Engine();
   CRKRelationManager& relations = engine.RelationManager();
@@ -202,7 +201,7 @@ TEST(FileTask, CopyAndMoveFollowTheStackSettings) {
 
 TEST(FileTask, RenameUndoGivesTheNameBackOnDiskAndInTheCatalogueAndDropsTheHistorySinceTheRename) {
   if (!testsupport::InFreshProcess()) return;
-  Program program;
+  filetaskstest::Program program;
   ASSERT_TRUE(program.ready);
   CRKEngine5& engine = program.Engine();
   if (!engine.FileHistory()) ASSERT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
@@ -239,7 +238,7 @@ TEST(FileTask, RenameUndoGivesTheNameBackOnDiskAndInTheCatalogueAndDropsTheHisto
 
 TEST(FileTask, RenameUndoKeepsAFileTheUserPutAtTheOldNameAndFails) {
   if (!testsupport::InFreshProcess()) return;
-  Program program;
+  filetaskstest::Program program;
   ASSERT_TRUE(program.ready);
   const UINT folder = program.db.AddFolder("pics");
   const UINT file = program.db.AddFile(folder, "pics/a.jpg", "renamed one");
@@ -257,7 +256,7 @@ TEST(FileTask, RenameUndoKeepsAFileTheUserPutAtTheOldNameAndFails) {
 
 TEST(FileTask, ReadOnlyUndoGivesEachFileItsOwnEarlierState) {
   if (!testsupport::InFreshProcess()) return;
-  Program program;
+  filetaskstest::Program program;
   ASSERT_TRUE(program.ready);
   const UINT folder = program.db.AddFolder("pics");
   const UINT locked = program.db.AddFile(folder, "pics/locked.jpg");
@@ -277,7 +276,7 @@ TEST(FileTask, ReadOnlyUndoGivesEachFileItsOwnEarlierState) {
 
 TEST(FileTask, RelocationMovesOnlyTheRecordRefusesATakenNameAndIsUndone) {
   if (!testsupport::InFreshProcess()) return;
-  Program program;
+  filetaskstest::Program program;
   ASSERT_TRUE(program.ready);
   const UINT pics = program.db.AddFolder("pics");
   const UINT other = program.db.AddFolder("other");
@@ -313,7 +312,7 @@ TEST(FileTask, RelocationMovesOnlyTheRecordRefusesATakenNameAndIsUndone) {
 
 TEST(FileTask, ATransactionThatCannotBeginIsAFailureAndEmptiesTheStacks) {
   if (!testsupport::InFreshProcess()) return;
-  Program program;
+  filetaskstest::Program program;
   ASSERT_TRUE(program.ready);
   CRKEngine5& engine = program.Engine();
   const UINT pics = program.db.AddFolder("pics");
@@ -357,4 +356,41 @@ TEST(FileTask, ATransactionThatCannotBeginIsAFailureAndEmptiesTheStacks) {
   EXPECT_TRUE(task.RemoveFromDB({second}, nullptr));
   EXPECT_FALSE(engine.FileExists(second));
   EXPECT_TRUE(program.db.Folder().Exists("pics/b.jpg")) << "the disk keeps the file";
+}
+
+TEST(FileTask, TheDialogFormsStopBeforeTheirMissingDialogs) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,1");
+  filetaskstest::Program program;
+  ASSERT_TRUE(program.ready);
+  program.db.AddRawBuddyRule();
+  const UINT folder = program.db.AddFolder("pics");
+  const UINT raw = program.db.AddFile(folder, "pics/IMG_1.cr2");
+  program.db.AddFile(folder, "pics/IMG_1.jpg");
+  const UINT plain = program.db.AddFile(folder, "pics/other.png");
+  const UINT offline = program.db.AddFile(folder, "pics/gone.png");
+  std::filesystem::remove(program.db.Folder().Posix("pics/gone.png"));
+  struct Case {
+    const char* name;
+    UINT file;
+    DWORD code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"offline", offline, 10208, ""},
+      {"buddies kept at the question", raw, 16013, "MessageBox []: VXR_MSG_RENAME_BUDDY_FILE -> 2\n"},
+      {"buddies to rename too: the dialog is missing", raw, 10010, "MessageBox []: VXR_MSG_RENAME_BUDDY_FILE -> 1\n"},
+      {"no buddies: the dialog is missing", plain, 10010, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKTaskFile task(true);
+    DWORD code = 0;
+    EXPECT_EQ(program.Said([&] { code = task.RenameFileDlg(c.file, nullptr); }), c.said);
+    EXPECT_EQ(code, c.code);
+    EXPECT_FALSE(task.CanUndo());
+  }
+  CRKTaskFile task(true);
+  EXPECT_FALSE(task.Relocate(plain, nullptr));
+  EXPECT_EQ(program.Disk("pics"), (std::vector<std::string>{"IMG_1.cr2", "IMG_1.jpg", "other.png"}));
 }
