@@ -39,6 +39,16 @@ void TaskFolderLog(CTZLLogfile* log, const char16_t* text, const CString& path, 
   if (log) log->AddFormat(u"%s: %s", 1, line, RK_SOURCE_FILE, text, path.GetString());
 }
 
+// The disk's folder rename merges into a folder that exists at the new
+// path, so a place the user has taken since is never renamed onto.
+bool TaskFolderRenameBack(CTZLLogfile* log, const CString& current, const CString& former, bool allowUndo, int line) {
+  if (VXFileSystem::DirectoryExistsStatic(former) || VXFileSystem::FileExistsStatic(former)) {
+    TaskFolderLog(log, u"Not renamed back, the former place is taken", former, line);
+    return false;
+  }
+  return VXFileSystem::RenameFolder(current, former, allowUndo);
+}
+
 }  // namespace
 
 struct CRKTaskFolder::SState {
@@ -384,7 +394,7 @@ bool CRKTaskFolder::UndoCopyOrMove(bool bCopy) {
         ok = m_pEngine->GetFolder(it->id, &record) == kTaskFolderSuccess;
         const CString current = TaskFolderNoBackslash(TaskFolderWinPath(record.URI()));
         const CString former = TaskFolderNoBackslash(TaskFolderWinPath(it->source));
-        ok = ok && VXFileSystem::RenameFolder(current, former, false);
+        ok = ok && TaskFolderRenameBack(Log(), current, former, false, __LINE__);
         if (ok && m_pEngine->MoveFolder(it->id, it->source, record.MediaID().str(), record.MediaSerialDW()) !=
                       kTaskFolderSuccess) {
           VXFileSystem::RenameFolder(former, current, false);
@@ -416,7 +426,7 @@ bool CRKTaskFolder::UndoRename() {
   if (m_pEngine->GetFolder(entry.id, &record) != kTaskFolderSuccess) return false;
   const CString current = TaskFolderNoBackslash(TaskFolderWinPath(record.URI()));
   const CString former = TaskFolderNoBackslash(TaskFolderWinPath(entry.source));
-  if (!VXFileSystem::RenameFolder(current, former, true)) {
+  if (!TaskFolderRenameBack(Log(), current, former, true, __LINE__)) {
     TaskFolderLog(Log(), u"The folder could not get its former name back", former, __LINE__);
     return false;
   }

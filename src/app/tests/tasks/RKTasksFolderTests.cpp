@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -264,4 +266,26 @@ TEST(FolderTask, RemoveAndRelocateChangeOnlyTheCatalogue) {
     EXPECT_NE(FolderTasksWhere(program, below), "-");
     EXPECT_EQ(program.Disk("moved"), (std::vector<std::string>{"a.jpg", "below"})) << "the disk is not touched";
   }
+}
+
+TEST(FolderTask, MoveUndoKeepsAFolderTheUserMadeAtTheFormerPlaceAndFails) {
+  if (!testsupport::InFreshProcess()) return;
+  filetaskstest::Program program;
+  ASSERT_TRUE(program.ready);
+  const UINT src = program.db.AddFolder("src");
+  program.db.AddFile(src, "src/x.jpg", "moved");
+  const UINT dst = program.db.AddFolder("dst");
+  auto* task = new CRKTaskFolder(false);
+  ASSERT_EQ(task->MoveFolders({src}, dst, nullptr), 10001u);
+  std::filesystem::create_directories(program.db.Folder().Posix("src"));
+  program.db.Folder().Write("src/x.jpg", "the user's new file");
+  program.Manager().Add(task);
+  EXPECT_FALSE(program.Manager().Undo());
+  EXPECT_EQ(program.Disk("src"), std::vector<std::string>{"x.jpg"});
+  ASSERT_TRUE(FolderTasksDir(program, "dst/src"));
+  EXPECT_EQ(program.Disk("dst/src"), std::vector<std::string>{"x.jpg"});
+  std::ifstream in(program.db.Folder().Posix("src/x.jpg"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's new file");
+  EXPECT_EQ(FolderTasksWhere(program, src), "dst\\src\\") << "the catalogue follows the disk";
+  EXPECT_EQ(program.Manager().UndoQueueLength(), 0u);
 }
