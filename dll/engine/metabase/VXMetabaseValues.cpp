@@ -241,6 +241,45 @@ bool VXMetabase::CopyFileValues(UINT sourceId, const std::vector<UINT>& targetId
   });
 }
 
+namespace {
+
+// The two statements that give a file the one value of a tag: its values
+// of the tag deleted, the value inserted.
+std::shared_ptr<CRKSQLite::CStatement> ValuesTagDelete(CRKSQLite* db) {
+  return mbstatement::Named(db, u"mb_stv_del", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2");
+}
+
+std::shared_ptr<CRKSQLite::CStatement> ValuesTagInsert(CRKSQLite* db) {
+  return mbstatement::Named(db, u"mb_stv_ins",
+                            u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,?4,?5,?6)");
+}
+
+bool ValuesTagDeleteRun(CRKSQLite::CStatement& remove, UINT fileId, const VXMetabase::STagValue& value) {
+  remove.BindInt(1, fileId);
+  remove.BindInt(2, value.oid);
+  return ValuesRan(remove.Execute());
+}
+
+bool ValuesTagInsertRun(CRKSQLite::CStatement& insert, UINT fileId, const VXMetabase::STagValue& value) {
+  insert.BindInt(1, fileId);
+  insert.BindInt(2, value.oid);
+  if (value.flags & VXMetabase::eValueUseRaw) {
+    insert.BindNull(3);
+    insert.BindString(4, value.raw.Value().GetString());
+  } else {
+    insert.BindString(3, value.value.Value().GetString());
+    insert.BindNull(4);
+  }
+  if (value.value.LangID().IsEmpty())
+    insert.BindNull(5);
+  else
+    insert.BindString(5, value.value.LangID().GetString());
+  insert.BindInt(6, value.flags & ~kValuesChangeBits);
+  return ValuesRan(insert.Execute());
+}
+
+}  // namespace
+
 bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknown) {
   if (useUnknown || !m_db) return false;
   ValueCacheRemove(fileId);
@@ -249,37 +288,39 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
   if (!transaction.BeginTrans()) return false;
   bool ok = false;
   {
-    CRKSQLite::CPreparedStatementHolder remove(
-        mbstatement::Named(m_db, u"mb_stv_del", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2"));
+    CRKSQLite::CPreparedStatementHolder remove(ValuesTagDelete(m_db));
     if (!remove) return false;
-    remove->BindInt(1, fileId);
-    remove->BindInt(2, value.oid);
-    ok = ValuesRan(remove->Execute());
+    ok = ValuesTagDeleteRun(*remove.Get(), fileId, value);
   }
   if (ok) {
-    CRKSQLite::CPreparedStatementHolder insert(
-        mbstatement::Named(m_db, u"mb_stv_ins",
-                           u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,?4,?5,?6)"));
+    CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
     if (!insert) return false;
-    insert->BindInt(1, fileId);
-    insert->BindInt(2, value.oid);
-    if (value.flags & eValueUseRaw) {
-      insert->BindNull(3);
-      insert->BindString(4, value.raw.Value().GetString());
-    } else {
-      insert->BindString(3, value.value.Value().GetString());
-      insert->BindNull(4);
-    }
-    if (value.value.LangID().IsEmpty())
-      insert->BindNull(5);
-    else
-      insert->BindString(5, value.value.LangID().GetString());
-    insert->BindInt(6, value.flags & ~kValuesChangeBits);
-    ok = ValuesRan(insert->Execute());
+    ok = ValuesTagInsertRun(*insert.Get(), fileId, value);
   }
   if (!ok || !transaction.Commit()) return false;
   UpdateWriteBackFile(fileId, true);
   return true;
+}
+
+bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value) {
+  if (!m_db) return false;
+  if (fileIds.empty()) return true;
+  // One scope for all files: a scope per file made SQLite copy every page
+  // it touched aside again for each file.
+  CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::WriteTagValueRows(const std::vector<UINT>&, const STagValue&)",
+                                 __LINE__);
+  if (!transaction.BeginTrans()) return false;
+  bool ok = false;
+  {
+    CRKSQLite::CPreparedStatementHolder remove(ValuesTagDelete(m_db));
+    CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
+    ok = remove && insert;
+    for (auto it = fileIds.begin(); ok && it != fileIds.end(); ++it)
+      ok = ValuesTagDeleteRun(*remove.Get(), *it, value) && ValuesTagInsertRun(*insert.Get(), *it, value);
+  }
+  if (ok && transaction.Commit()) return true;
+  transaction.Rollback();
+  return false;
 }
 
 bool VXMetabase::GetTopNValues(UINT tagOid, CTagValues& values, LPCWSTR langID, UINT n, CEvent* cancel) {
