@@ -1200,19 +1200,19 @@ class RKENGINE_API VXMetabase {
   // marks and history. False when the transaction did not begin or commit
   // (committed false) or any write failed.
   // planned, when the caller read all current values at once, lists the
-  // files to write, each once, in order: they are written with two kept
-  // statements and no scope of their own, and written(fileId, true) hears
-  // of them. Without a plan, or when a write of it fails (the whole plan
-  // then undone), every listed file goes the way of SetTagValue: unchanged
-  // reads it and written(fileId, false) hears of it.
+  // files to write, each once, in order: they are written by
+  // WriteTagValueRows in the caller's scope, and written(fileId, true)
+  // hears of each written. Without a plan every listed file goes the way
+  // of SetTagValue: unchanged reads it and written(fileId, false) hears of it.
   bool SetTagValueOfFiles(const std::vector<UINT>& fileIds, const std::vector<UINT>* planned, const STagValue& value,
                           LPCWSTR transactionName, const std::function<bool(UINT)>& unchanged,
                           const std::function<void(UINT, bool)>& written, std::vector<UINT>& changed,
                           bool& committed);
-  // The rows of the plan: for each file, its values of the tag deleted
-  // and the one value inserted, as SetTagValue writes them; in the
-  // caller's transaction. False (nothing of it kept) when any failed.
-  bool WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value);
+  // The rows of the files: for each, the one value inserted and then its
+  // other values of the tag deleted, in the caller's transaction; written
+  // receives the files written. A file whose write failed keeps its rows;
+  // false when any failed.
+  bool WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value, std::vector<UINT>& written);
 
  protected:
 

@@ -198,24 +198,22 @@ bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const std:
   committed = false;
   if (!m_db) return false;
   if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+  // Joined, not a savepoint of its own inside a caller's transaction: an
+  // open savepoint makes SQLite copy aside, on disk, the pages every one
+  // of the writes touches. Nothing here is undone alone.
   CSQLiteTransaction transaction(m_db, false, transactionName, __LINE__);
-  if (!transaction.BeginTrans()) return false;
+  if (!transaction.BeginOrJoin()) return false;
   if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
   bool result = true;
-  bool batched = false;
   if (planned) {
     // Id 0 is no file, but as SetTagValue did, it empties the whole cache.
     if (std::find(planned->begin(), planned->end(), 0u) != planned->end()) ValueCacheRemove(0u);
     ValueCacheRemove(*planned);
     if (m_engine && !planned->empty()) m_engine->UpdateQueue().Pause(kRatingPauseMs);
-    batched = WriteTagValueRows(*planned, value);
-    if (batched) {
-      for (UINT fileId : *planned) written(fileId, true);
-      changed = *planned;
-      UpdateWriteBackFiles(changed, true);
-    }
-  }
-  if (!batched) {
+    result = WriteTagValueRows(*planned, value, changed);
+    for (UINT fileId : changed) written(fileId, true);
+    if (!changed.empty()) UpdateWriteBackFiles(changed, true);
+  } else {
     for (UINT fileId : fileIds) {
       if (unchanged(fileId)) continue;
       // A file whose write failed keeps its value: it is not counted as changed.

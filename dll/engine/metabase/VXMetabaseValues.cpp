@@ -302,25 +302,40 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
   return true;
 }
 
-bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value) {
+bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value,
+                                   std::vector<UINT>& written) {
   if (!m_db) return false;
-  if (fileIds.empty()) return true;
-  // One scope for all files: a scope per file made SQLite copy every page
-  // it touched aside again for each file.
-  CSQLiteTransaction transaction(m_db, false, u"bool VXMetabase::WriteTagValueRows(const std::vector<UINT>&, const STagValue&)",
-                                 __LINE__);
-  if (!transaction.BeginTrans()) return false;
-  bool ok = false;
-  {
-    CRKSQLite::CPreparedStatementHolder remove(ValuesTagDelete(m_db));
-    CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
-    ok = remove && insert;
-    for (auto it = fileIds.begin(); ok && it != fileIds.end(); ++it)
-      ok = ValuesTagDeleteRun(*remove.Get(), *it, value) && ValuesTagInsertRun(*insert.Get(), *it, value);
+  // No scope of its own, nor one per file: while a scope is open, SQLite
+  // copies aside every page each statement touches, on disk once the copy
+  // grows. Instead each file's new row goes in first and its old rows go
+  // after, so that a file whose insert fails keeps its values untouched.
+  CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
+  CRKSQLite::CPreparedStatementHolder others(mbstatement::Named(
+      m_db, u"mb_stv_del_others", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2 AND rowid <> ?3"));
+  CRKSQLite::CPreparedStatementHolder undo(
+      mbstatement::Named(m_db, u"mb_stv_del_row", u"DELETE FROM md_tag_data WHERE rowid = ?1"));
+  if (!insert || !others || !undo) return false;
+  written.reserve(written.size() + fileIds.size());
+  bool result = true;
+  for (UINT fileId : fileIds) {
+    if (!ValuesTagInsertRun(*insert.Get(), fileId, value)) {
+      result = false;
+      continue;
+    }
+    const __int64 row = m_db->GetLastInsertedRowID();
+    others->BindInt(1, fileId);
+    others->BindInt(2, value.oid);
+    others->BindInt(3, row);
+    if (!ValuesRan(others->Execute())) {
+      // The old rows stay: the new one goes again.
+      undo->BindInt(1, row);
+      undo->Execute();
+      result = false;
+      continue;
+    }
+    written.push_back(fileId);
   }
-  if (ok && transaction.Commit()) return true;
-  transaction.Rollback();
-  return false;
+  return result;
 }
 
 bool VXMetabase::GetTopNValues(UINT tagOid, CTagValues& values, LPCWSTR langID, UINT n, CEvent* cancel) {

@@ -239,15 +239,15 @@ TEST(MetabaseRating, AFailedFileKeepsItsValueAndCollection) {
   EXPECT_FALSE(db.Values().Record(2).GetPendingMetadata());
 }
 
-// Every row of both value tables with its rowid, in rowid order: what a
-// list write and file-by-file writes must leave alike, down to the order
-// the rows were inserted in.
+// Every row of both value tables in rowid order: what a list write and
+// file-by-file writes must leave alike, down to the order the rows were
+// inserted in.
 std::vector<std::string> RatingTableDump(ApplyDatabase& db) {
   std::vector<std::string> out;
   for (const char16_t* sql :
-       {u"SELECT rowid || '|' || oid || '|' || tag_oid || '|' || IFNULL(tdata,'~') || '|' || IFNULL(rdata,'~') || '|' "
+       {u"SELECT oid || '|' || tag_oid || '|' || IFNULL(tdata,'~') || '|' || IFNULL(rdata,'~') || '|' "
         u"|| IFNULL(lang,'~') || '|' || flags FROM md_tag_data ORDER BY rowid",
-        u"SELECT 'wb|' || rowid || '|' || oid || '|' || tag_oid || '|' || IFNULL(lang,'~') || '|' || flags FROM "
+        u"SELECT 'wb|' || oid || '|' || tag_oid || '|' || IFNULL(lang,'~') || '|' || flags FROM "
         u"md_tag_data_wb ORDER BY rowid"}) {
     CRKSQLite::CStatement statement(&db.Engine().DB());
     EXPECT_EQ(statement.Prepare(sql), 0);
@@ -307,7 +307,7 @@ RatingOutcome RatingOutcomeOf(ApplyDatabase& db, const std::vector<UINT>& files)
 // A list of files rated or labelled at once against the same files rated or
 // labelled one call each, on two stores prepared alike: a new value, the
 // same value, no value, a file already pending write-back, a file of no
-// catalogue, a file listed twice. Both leave the same rows (rowids too),
+// catalogue, a file listed twice. Both leave the same rows in the same order,
 // marks, pending states, collections and events.
 TEST(MetabaseRating, AListWriteLeavesWhatFileByFileWritesLeave) {
   const std::vector<UINT> files = {1, 2, 3, 4, 99, 1, 5};
