@@ -1199,9 +1199,20 @@ class RKENGINE_API VXMetabase {
   // hears of each file written, changed receives them in order with their
   // marks and history. False when the transaction did not begin or commit
   // (committed false) or any write failed.
-  bool SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR transactionName,
-                          const std::function<bool(UINT)>& unchanged, const std::function<void(UINT)>& written,
-                          std::vector<UINT>& changed, bool& committed);
+  // planned, when the caller read all current values at once, lists the
+  // files to write, each once, in order: they are written by
+  // WriteTagValueRows in the caller's scope, and written(fileId, true)
+  // hears of each written. Without a plan every listed file goes the way
+  // of SetTagValue: unchanged reads it and written(fileId, false) hears of it.
+  bool SetTagValueOfFiles(const std::vector<UINT>& fileIds, const std::vector<UINT>* planned, const STagValue& value,
+                          LPCWSTR transactionName, const std::function<bool(UINT)>& unchanged,
+                          const std::function<void(UINT, bool)>& written, std::vector<UINT>& changed,
+                          bool& committed);
+  // The rows of the files: for each, the one value inserted and then its
+  // other values of the tag deleted, in the caller's transaction; written
+  // receives the files written. A file whose write failed keeps its rows;
+  // false when any failed.
+  bool WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value, std::vector<UINT>& written);
 
  protected:
 

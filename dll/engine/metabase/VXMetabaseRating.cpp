@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -189,26 +190,40 @@ bool VXMetabase::GetFileRatings(const std::vector<UINT>& fileIds, std::map<UINT,
 
 bool VXMetabase::SetLabel(UINT fileId, const CString& label) { return SetLabel(std::vector<UINT>{fileId}, label); }
 
-bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STagValue& value, LPCWSTR transactionName,
+bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const std::vector<UINT>* planned,
+                                    const STagValue& value, LPCWSTR transactionName,
                                     const std::function<bool(UINT)>& unchanged,
-                                    const std::function<void(UINT)>& written, std::vector<UINT>& changed,
+                                    const std::function<void(UINT, bool)>& written, std::vector<UINT>& changed,
                                     bool& committed) {
   committed = false;
   if (!m_db) return false;
   if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
+  // Joined, not a savepoint of its own inside a caller's transaction: an
+  // open savepoint makes SQLite copy aside, on disk, the pages every one
+  // of the writes touches. Nothing here is undone alone.
   CSQLiteTransaction transaction(m_db, false, transactionName, __LINE__);
-  if (!transaction.BeginTrans()) return false;
+  if (!transaction.BeginOrJoin()) return false;
   if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
   bool result = true;
-  for (UINT fileId : fileIds) {
-    if (unchanged(fileId)) continue;
-    // A file whose write failed keeps its value: it is not counted as changed.
-    if (!SetTagValue(fileId, value, false)) {
-      result = false;
-      continue;
+  if (planned) {
+    // Id 0 is no file, but as SetTagValue did, it empties the whole cache.
+    if (std::find(planned->begin(), planned->end(), 0u) != planned->end()) ValueCacheRemove(0u);
+    ValueCacheRemove(*planned);
+    if (m_engine && !planned->empty()) m_engine->UpdateQueue().Pause(kRatingPauseMs);
+    result = WriteTagValueRows(*planned, value, changed);
+    for (UINT fileId : changed) written(fileId, true);
+    if (!changed.empty()) UpdateWriteBackFiles(changed, true);
+  } else {
+    for (UINT fileId : fileIds) {
+      if (unchanged(fileId)) continue;
+      // A file whose write failed keeps its value: it is not counted as changed.
+      if (!SetTagValue(fileId, value, false)) {
+        result = false;
+        continue;
+      }
+      written(fileId, false);
+      changed.push_back(fileId);
     }
-    written(fileId);
-    changed.push_back(fileId);
   }
   RatingMarkChanged(m_engine, value.oid, changed);
   committed = transaction.Commit();
@@ -216,6 +231,31 @@ bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const STag
   Touch();
   return result;
 }
+
+namespace {
+
+// The files of the list to write, each once in the order of its first
+// place: those whose current value (as the map read it) differs. A file
+// without a row counts as holding absent, or, without it, is always
+// written. A file written once has the new value for its later places.
+template <typename Value, typename Same>
+std::vector<UINT> RatingPlan(const std::vector<UINT>& fileIds, std::map<UINT, Value>& current, const Value& value,
+                             const Value* absent, Same same) {
+  std::vector<UINT> planned;
+  planned.reserve(fileIds.size());
+  std::unordered_set<UINT> seen;
+  seen.reserve(fileIds.size());
+  for (UINT fileId : fileIds) {
+    const auto it = current.find(fileId);
+    const Value* held = it != current.end() ? &it->second : absent;
+    if (held && same(*held, value)) continue;
+    if (!seen.insert(fileId).second) continue;
+    planned.push_back(fileId);
+  }
+  return planned;
+}
+
+}  // namespace
 
 bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
@@ -231,15 +271,32 @@ bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label
     // collection and stored label never disagree.
     std::map<CString, std::vector<UINT>> byOldLabel;
     CString current;
+    // All current labels in one read; the file without a row had none.
+    std::map<UINT, CString> before;
+    const bool read = GetFileLabels(fileIds, before);
+    // A file without a label row has the empty label.
+    const CString none;
+    const std::vector<UINT> planned =
+        read ? RatingPlan(fileIds, before, label, &none,
+                          [](const CString& a, const CString& b) { return a.Compare(b) == 0; })
+             : std::vector<UINT>();
     std::vector<UINT> changed;
     bool committed = false;
     const bool result = SetTagValueOfFiles(
-        fileIds, value, u"bool VXMetabase::SetLabel(const std::vector<UINT>&, const CString&)",
+        fileIds, read ? &planned : nullptr, value, u"bool VXMetabase::SetLabel(const std::vector<UINT>&, const CString&)",
         [&](UINT fileId) {
           if (!GetLabel(fileId, current)) current.Empty();
           return current.Compare(label) == 0;
         },
-        [&](UINT fileId) { byOldLabel[current].push_back(fileId); }, changed, committed);
+        [&](UINT fileId, bool fromPlan) {
+          if (!fromPlan) {
+            byOldLabel[current].push_back(fileId);
+            return;
+          }
+          const auto it = before.find(fileId);
+          byOldLabel[it == before.end() ? CString() : it->second].push_back(fileId);
+        },
+        changed, committed);
     if (!committed || changed.empty() || !m_engine) return result;
     CRKCollectionManager& collections = m_engine->CollectionManager();
     if (collections.GetRoot()) {
@@ -271,13 +328,28 @@ bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating) {
     value.flags = kRatingValueFlags;
     std::map<double, std::vector<UINT>> byOldRating;
     double current = 0.0;
+    // All current ratings in one read; a file without a rating row is
+    // always written.
+    std::map<UINT, double> before;
+    const bool read = GetFileRatings(fileIds, before);
+    const std::vector<UINT> planned =
+        read ? RatingPlan(fileIds, before, rating, static_cast<const double*>(nullptr),
+                          [](double a, double b) { return a == b; }) : std::vector<UINT>();
     std::vector<UINT> changed;
     bool committed = false;
     const bool result = SetTagValueOfFiles(
-        fileIds, value, u"bool VXMetabase::SetRating(const std::vector<UINT>&, double)",
-        // A file without a rating row is always written.
+        fileIds, read ? &planned : nullptr, value, u"bool VXMetabase::SetRating(const std::vector<UINT>&, double)",
         [&](UINT fileId) { return GetRating(fileId, current) && current == rating; },
-        [&](UINT fileId) { byOldRating[current].push_back(fileId); }, changed, committed);
+        [&](UINT fileId, bool fromPlan) {
+          if (!fromPlan) {
+            byOldRating[current].push_back(fileId);
+            return;
+          }
+          // A file without a row counted as rated 0, as GetRating leaves it.
+          const auto it = before.find(fileId);
+          byOldRating[it == before.end() ? 0.0 : it->second].push_back(fileId);
+        },
+        changed, committed);
     if (!committed || changed.empty() || !m_engine) return result;
     CRKCollectionManager& collections = m_engine->CollectionManager();
     if (collections.GetRoot()) {

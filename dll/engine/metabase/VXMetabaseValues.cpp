@@ -241,6 +241,45 @@ bool VXMetabase::CopyFileValues(UINT sourceId, const std::vector<UINT>& targetId
   });
 }
 
+namespace {
+
+// The two statements that give a file the one value of a tag: its values
+// of the tag deleted, the value inserted.
+std::shared_ptr<CRKSQLite::CStatement> ValuesTagDelete(CRKSQLite* db) {
+  return mbstatement::Named(db, u"mb_stv_del", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2");
+}
+
+std::shared_ptr<CRKSQLite::CStatement> ValuesTagInsert(CRKSQLite* db) {
+  return mbstatement::Named(db, u"mb_stv_ins",
+                            u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,?4,?5,?6)");
+}
+
+bool ValuesTagDeleteRun(CRKSQLite::CStatement& remove, UINT fileId, const VXMetabase::STagValue& value) {
+  remove.BindInt(1, fileId);
+  remove.BindInt(2, value.oid);
+  return ValuesRan(remove.Execute());
+}
+
+bool ValuesTagInsertRun(CRKSQLite::CStatement& insert, UINT fileId, const VXMetabase::STagValue& value) {
+  insert.BindInt(1, fileId);
+  insert.BindInt(2, value.oid);
+  if (value.flags & VXMetabase::eValueUseRaw) {
+    insert.BindNull(3);
+    insert.BindString(4, value.raw.Value().GetString());
+  } else {
+    insert.BindString(3, value.value.Value().GetString());
+    insert.BindNull(4);
+  }
+  if (value.value.LangID().IsEmpty())
+    insert.BindNull(5);
+  else
+    insert.BindString(5, value.value.LangID().GetString());
+  insert.BindInt(6, value.flags & ~kValuesChangeBits);
+  return ValuesRan(insert.Execute());
+}
+
+}  // namespace
+
 bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknown) {
   if (useUnknown || !m_db) return false;
   ValueCacheRemove(fileId);
@@ -249,37 +288,54 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
   if (!transaction.BeginTrans()) return false;
   bool ok = false;
   {
-    CRKSQLite::CPreparedStatementHolder remove(
-        mbstatement::Named(m_db, u"mb_stv_del", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2"));
+    CRKSQLite::CPreparedStatementHolder remove(ValuesTagDelete(m_db));
     if (!remove) return false;
-    remove->BindInt(1, fileId);
-    remove->BindInt(2, value.oid);
-    ok = ValuesRan(remove->Execute());
+    ok = ValuesTagDeleteRun(*remove.Get(), fileId, value);
   }
   if (ok) {
-    CRKSQLite::CPreparedStatementHolder insert(
-        mbstatement::Named(m_db, u"mb_stv_ins",
-                           u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata,lang,flags) VALUES(?1,?2,?3,?4,?5,?6)"));
+    CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
     if (!insert) return false;
-    insert->BindInt(1, fileId);
-    insert->BindInt(2, value.oid);
-    if (value.flags & eValueUseRaw) {
-      insert->BindNull(3);
-      insert->BindString(4, value.raw.Value().GetString());
-    } else {
-      insert->BindString(3, value.value.Value().GetString());
-      insert->BindNull(4);
-    }
-    if (value.value.LangID().IsEmpty())
-      insert->BindNull(5);
-    else
-      insert->BindString(5, value.value.LangID().GetString());
-    insert->BindInt(6, value.flags & ~kValuesChangeBits);
-    ok = ValuesRan(insert->Execute());
+    ok = ValuesTagInsertRun(*insert.Get(), fileId, value);
   }
   if (!ok || !transaction.Commit()) return false;
   UpdateWriteBackFile(fileId, true);
   return true;
+}
+
+bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value,
+                                   std::vector<UINT>& written) {
+  if (!m_db) return false;
+  // No scope of its own, nor one per file: while a scope is open, SQLite
+  // copies aside every page each statement touches, on disk once the copy
+  // grows. Instead each file's new row goes in first and its old rows go
+  // after, so that a file whose insert fails keeps its values untouched.
+  CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
+  CRKSQLite::CPreparedStatementHolder others(mbstatement::Named(
+      m_db, u"mb_stv_del_others", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2 AND rowid <> ?3"));
+  CRKSQLite::CPreparedStatementHolder undo(
+      mbstatement::Named(m_db, u"mb_stv_del_row", u"DELETE FROM md_tag_data WHERE rowid = ?1"));
+  if (!insert || !others || !undo) return false;
+  written.reserve(written.size() + fileIds.size());
+  bool result = true;
+  for (UINT fileId : fileIds) {
+    if (!ValuesTagInsertRun(*insert.Get(), fileId, value)) {
+      result = false;
+      continue;
+    }
+    const __int64 row = m_db->GetLastInsertedRowID();
+    others->BindInt(1, fileId);
+    others->BindInt(2, value.oid);
+    others->BindInt(3, row);
+    if (!ValuesRan(others->Execute())) {
+      // The old rows stay: the new one goes again.
+      undo->BindInt(1, row);
+      undo->Execute();
+      result = false;
+      continue;
+    }
+    written.push_back(fileId);
+  }
+  return result;
 }
 
 bool VXMetabase::GetTopNValues(UINT tagOid, CTagValues& values, LPCWSTR langID, UINT n, CEvent* cancel) {

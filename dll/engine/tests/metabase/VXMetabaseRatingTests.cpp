@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dll/engine/tests/metabase/MDTemplateApplyTestSupport.h"
@@ -235,6 +237,130 @@ TEST(MetabaseRating, AFailedFileKeepsItsValueAndCollection) {
   EXPECT_EQ(db.Members(10004), (std::vector<UINT>{1, 3}));
   EXPECT_EQ(RatingEventCount(db, 602, 2) + RatingEventCount(db, 603, 2), 0u);
   EXPECT_FALSE(db.Values().Record(2).GetPendingMetadata());
+}
+
+// Every row of both value tables in rowid order: what a list write and
+// file-by-file writes must leave alike, down to the order the rows were
+// inserted in.
+std::vector<std::string> RatingTableDump(ApplyDatabase& db) {
+  std::vector<std::string> out;
+  for (const char16_t* sql :
+       {u"SELECT oid || '|' || tag_oid || '|' || IFNULL(tdata,'~') || '|' || IFNULL(rdata,'~') || '|' "
+        u"|| IFNULL(lang,'~') || '|' || flags FROM md_tag_data ORDER BY rowid",
+        u"SELECT 'wb|' || oid || '|' || tag_oid || '|' || IFNULL(lang,'~') || '|' || flags FROM "
+        u"md_tag_data_wb ORDER BY rowid"}) {
+    CRKSQLite::CStatement statement(&db.Engine().DB());
+    EXPECT_EQ(statement.Prepare(sql), 0);
+    for (int step = statement.Execute(); step == 100; step = statement.Step())
+      out.push_back(plat::ToUtf8(statement.GetString(0).GetString()));
+  }
+  return out;
+}
+
+// What a write leaves: the rows, each file's marks and pending state, the
+// collections and the events.
+struct RatingOutcome {
+  std::vector<std::string> rows;
+  std::vector<std::string> marks;
+  std::map<int, std::vector<UINT>> members;
+  std::vector<catalogtest::SeenEvent> events;
+  std::vector<catalogtest::SeenEvent> others;
+};
+
+RatingOutcome RatingOutcomeOf(ApplyDatabase& db, const std::vector<UINT>& files) {
+  RatingOutcome outcome;
+  outcome.rows = RatingTableDump(db);
+  VXMetabase& store = db.Engine().Metabase();
+  for (UINT file : files) {
+    CRKCatFile5 record;
+    const bool known = db.Engine().Catalog().LookupFile(file, record) == 10001u;
+    double rating = -9;
+    CString label = u"?";
+    const bool rated = store.GetRating(file, rating);
+    const bool labelled = store.GetLabel(file, label);
+    outcome.marks.push_back(std::to_string(file) + "|" + (store.NeedsWriteBackFile(file, nullptr) ? "wb" : "-") + "|" +
+                            (known ? (record.GetPendingMetadata() ? "pending" : "-") : "missing") + "|" +
+                            (rated ? std::to_string(rating) : "~") + "|" +
+                            (labelled ? metabasetest::Utf8(label.GetString()) : "~"));
+  }
+  for (int id = 10000; id <= 10007; ++id) outcome.members[id] = db.Members(id);
+  for (const char16_t* label : {u"Red", u"Green", u"Blue"}) {
+    const int id = db.Collections().CollectionForLabel(label);
+    outcome.members[id] = db.Members(id);
+  }
+  outcome.members[CRKCollectionManager::eTypeLabelNone] = db.Members(CRKCollectionManager::eTypeLabelNone);
+  // The rating and label events, one per file written, keep their order;
+  // collection and history events come once per call, so only which of
+  // them came is compared.
+  for (const catalogtest::SeenEvent& e : db.Values().Events(10000)) {
+    if (e.code == 602 || e.code == 603)
+      outcome.events.push_back(e);
+    else if (std::find(outcome.others.begin(), outcome.others.end(), e) == outcome.others.end())
+      outcome.others.push_back(e);
+  }
+  std::sort(outcome.others.begin(), outcome.others.end(), [](const catalogtest::SeenEvent& x, const catalogtest::SeenEvent& y) {
+    return std::tie(x.code, x.data1, x.data2) < std::tie(y.code, y.data1, y.data2);
+  });
+  return outcome;
+}
+
+// A list of files rated or labelled at once against the same files rated or
+// labelled one call each, on two stores prepared alike: a new value, the
+// same value, no value, a file already pending write-back, a file of no
+// catalogue, a file listed twice. Both leave the same rows in the same order,
+// marks, pending states, collections and events.
+TEST(MetabaseRating, AListWriteLeavesWhatFileByFileWritesLeave) {
+  const std::vector<UINT> files = {1, 2, 3, 4, 99, 1, 5};
+  const std::vector<UINT> watched = {1, 2, 3, 4, 5, 99};
+  const auto prepare = [](ApplyDatabase& db) {
+    db.Values().PutRow(1, sfvtest::kRating, u"3");
+    db.Values().PutRow(1, sfvtest::kLabel, u"Red");
+    db.Values().PutRow(2, sfvtest::kRating, u"4");
+    db.Values().PutRow(2, sfvtest::kLabel, u"Green");
+    // File 5: two rows of each tag, both replaced by one.
+    db.Values().PutRow(5, sfvtest::kRating, u"1");
+    db.Values().PutRow(5, sfvtest::kRating, u"2");
+    db.Values().PutRow(5, sfvtest::kLabel, u"Blue");
+    db.Values().PutRow(5, sfvtest::kLabel, u"Red");
+    RatingTestCollections(db);
+    // File 4 waits for its write-back already, from an earlier change.
+    ASSERT_TRUE(db.Engine().Metabase().SetRating(4, 2));
+    ASSERT_TRUE(db.Engine().Metabase().SetLabel(4, u"Blue"));
+    // File 2 is read through the value cache.
+    db.Engine().Metabase().ValueCacheSet(2, db.Values().Set({V(sfvtest::kRating, u"4"), V(sfvtest::kLabel, u"Green")}));
+    db.Queue().Forget();
+  };
+  struct Case {
+    const char* what;
+    std::function<bool(VXMetabase&, const std::vector<UINT>&)> list;
+    std::function<bool(VXMetabase&, UINT)> one;
+  };
+  const Case cases[] = {
+      {"rating", [](VXMetabase& s, const std::vector<UINT>& ids) { return s.SetRating(ids, 4); },
+       [](VXMetabase& s, UINT id) { return s.SetRating(id, 4); }},
+      {"rating to none", [](VXMetabase& s, const std::vector<UINT>& ids) { return s.SetRating(ids, 0); },
+       [](VXMetabase& s, UINT id) { return s.SetRating(id, 0); }},
+      {"label", [](VXMetabase& s, const std::vector<UINT>& ids) { return s.SetLabel(ids, u"Green"); },
+       [](VXMetabase& s, UINT id) { return s.SetLabel(id, u"Green"); }},
+      {"label to none", [](VXMetabase& s, const std::vector<UINT>& ids) { return s.SetLabel(ids, CString()); },
+       [](VXMetabase& s, UINT id) { return s.SetLabel(id, CString()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ApplyDatabase listed(5), single(5);
+    prepare(listed);
+    prepare(single);
+    ASSERT_TRUE(c.list(listed.Engine().Metabase(), files));
+    for (UINT file : files) ASSERT_TRUE(c.one(single.Engine().Metabase(), file)) << file;
+    const RatingOutcome a = RatingOutcomeOf(listed, watched), b = RatingOutcomeOf(single, watched);
+    EXPECT_EQ(a.rows, b.rows);
+    EXPECT_EQ(a.marks, b.marks);
+    EXPECT_EQ(a.members, b.members);
+    EXPECT_EQ(a.events, b.events);
+    EXPECT_EQ(a.others, b.others);
+    // Something was written at all: the same value on file 2 is no change.
+    EXPECT_FALSE(a.events.empty());
+  }
 }
 
 TEST(MetabaseRating, SetKeywordsAddsOrReplacesAndAnEmptiedTagIsRecordedForWriteBack) {
