@@ -290,6 +290,7 @@ void VXFileWnd::RemoveFileItems(const std::vector<VXFileWndItem*>& items) {
   if (VXFileWndItem* anchor = GetItem(m_nFocus))
     anchor->m_nFlags &= ~(VXFileWndItem::eFlagSelected | VXFileWndItem::eFlagFocused);
   ClearHover();
+  m_fileIndex.Drop();  // it names the items about to be freed
   for (VXFileWndItem* item : items) {
     const int index = GetItemIndex(item);
     if (index < 0) continue;
