@@ -249,6 +249,7 @@ void VXFileWnd::DeleteGroupsAndItems() {
   groups.swap(m_groups);
   items.swap(m_items);
   m_rows.clear();
+  m_fileIndex.Drop();  // it names the items freed here
   for (VXFileWndGroup* group : groups) FileWndGuarded(__LINE__, [&] { delete group; });
   for (VXFileWndItem* item : items) FileWndGuarded(__LINE__, [&] { delete item; });
 }

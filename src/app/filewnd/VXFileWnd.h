@@ -36,6 +36,7 @@
 #include "base/VXPropertyHandler.h"
 #include "engine/query/RKQueryBase.h"
 #include "src/app/filewnd/VXFileWndConfig.h"
+#include "src/app/filewnd/VXFileWndFileIndex.h"
 #include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "win32/Geometry.h"
@@ -630,9 +631,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void RefreshItem(VXFileWndItem* item);
   // True when any of the items lies in the visible rows.
   bool AnyVisible(const std::vector<VXFileWndItem*>& items) const;
-  bool IsRowVisible(int row) const;
   void InvalidateOnce();
-  bool FileItemAt(int index, UINT fileId, std::vector<VXFileWndItem*>& items) const;
   const CRKCatFile5* FocusedFile() const;
   bool ConcernsFolder(UINT folder) const;
   bool IsRootGroup(UINT id) const;
@@ -765,13 +764,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::unique_ptr<VXGUIOffScreenDC> m_pPaintBuffer;
   std::function<DROPEFFECT(VXDataSource&)> m_dragRunner;
   std::function<void(int)> m_loadProbe;
-  // Where each file's items stand in m_items; rebuilt when m_items no longer matches it.
-  // A file's first place, and the further places of the files shown more than once.
-  std::unordered_map<UINT, int> m_fileItems;
-  std::unordered_map<UINT, std::vector<int>> m_fileItemsMore;
+  // Each file's items; dropped by every path that deletes or moves items.
+  VXFileWndFileIndex m_fileIndex;
   std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
-  size_t m_nFileItemsSize = 0;
-  const void* m_pFileItemsData = nullptr;
   std::function<void(UINT, bool)> m_renderProbe;
 
   DECLARE_MESSAGE_MAP()

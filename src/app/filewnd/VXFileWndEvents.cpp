@@ -161,50 +161,8 @@ const CRKCatFile5* VXFileWnd::FocusedFile() const {
   return item->IsFocused() ? &item->m_file : nullptr;
 }
 
-// The index follows m_items: rebuilt when the vector is another one, and
-// when a place it names holds another file.
 void VXFileWnd::GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items) {
-  items.clear();
-  for (int pass = 0; pass < 2; ++pass) {
-    if (m_nFileItemsSize != m_items.size() || m_pFileItemsData != m_items.data()) {
-      m_fileItems.clear();
-      m_fileItemsMore.clear();
-      m_fileItems.reserve(m_items.size());
-      for (size_t i = 0; i < m_items.size(); ++i)
-        if (!m_fileItems.try_emplace(m_items[i]->m_nFileID, static_cast<int>(i)).second)
-          m_fileItemsMore[m_items[i]->m_nFileID].push_back(static_cast<int>(i));
-      m_nFileItemsSize = m_items.size();
-      m_pFileItemsData = m_items.data();
-    }
-    const auto found = m_fileItems.find(fileId);
-    if (found == m_fileItems.end()) return;
-    bool stale = !FileItemAt(found->second, fileId, items);
-    if (!stale && !m_fileItemsMore.empty())
-      if (const auto more = m_fileItemsMore.find(fileId); more != m_fileItemsMore.end())
-        for (const int index : more->second) stale = stale || !FileItemAt(index, fileId, items);
-    if (!stale) return;
-    items.clear();
-    m_nFileItemsSize = 0;
-  }
-}
-
-// The place still holds an item of the file: taken; false when not.
-bool VXFileWnd::FileItemAt(int index, UINT fileId, std::vector<VXFileWndItem*>& items) const {
-  if (index < 0 || index >= static_cast<int>(m_items.size())) return false;
-  VXFileWndItem* item = m_items[static_cast<size_t>(index)];
-  if (item->m_nFileID != fileId) return false;
-  items.push_back(item);
-  return true;
-}
-
-bool VXFileWnd::IsRowVisible(int row) const {
-  if (row < m_nTopRow || row >= static_cast<int>(m_rows.size())) return false;
-  // By the row's place against the shown part of the content, so that an
-  // event far below the page costs no walk over the rows; a row cut at the
-  // bottom is still seen.
-  const SRow& r = m_rows[static_cast<size_t>(row)];
-  if (r.y >= m_ptTopOffset.y + std::max(0, m_rcContent.Height())) return false;
-  return IsRowDrawable(row);
+  m_fileIndex.Find(m_items, fileId, items);
 }
 
 // A burst of events on shown files asks for one paint: a window whose
@@ -213,8 +171,21 @@ void VXFileWnd::InvalidateOnce() {
   if (m_hWnd && !::GetUpdateRect(m_hWnd, nullptr, FALSE)) Invalidate(FALSE);
 }
 
+// The items' addresses against those of the rows shown, from the top row to
+// the first below the content (a row cut at the bottom is still seen). No
+// item is read: an event for a file off the page then leaves its mark (a
+// store) without waiting for the item's memory, which is most of its cost.
 bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
-  return std::any_of(items.begin(), items.end(), [&](const VXFileWndItem* item) { return IsRowVisible(item->m_nRow); });
+  if (items.empty()) return false;
+  const int bottom = m_ptTopOffset.y + std::max(0, m_rcContent.Height());
+  for (int row = std::max(0, m_nTopRow); row < static_cast<int>(m_rows.size()) && m_rows[row].y < bottom; ++row) {
+    int first = 0, end = 0;
+    if (!IsRowDrawable(row) || !RowItemRange(row, first, end)) continue;
+    const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
+    for (const VXFileWndItem* item : items)
+      if (std::find(shown.begin() + first, shown.begin() + end, item) != shown.begin() + end) return true;
+  }
+  return false;
 }
 
 bool VXFileWnd::IsRootGroup(UINT id) const {
@@ -411,7 +382,6 @@ void VXFileWnd::OnFileRemoved(const VXEvent& event) {
   GetFileItems(file, items);
   if (items.empty()) return;
   RemoveFileItems(items);
-  m_nFileItemsSize = 0;  // the places after the removed items moved
   if (batch == 0 && m_hWnd) Invalidate(FALSE);
 }
 

@@ -293,6 +293,7 @@ void VXFileWnd::RemoveFileItems(const std::vector<VXFileWndItem*>& items) {
   ClearHover();
   // A drag in progress may aim at one of them; its drop hit-tests again.
   if (m_dropTarget) m_dropTarget->ForgetTarget();
+  m_fileIndex.Drop();  // it names the items about to be freed
   for (VXFileWndItem* item : items) {
     const int index = GetItemIndex(item);
     if (index < 0) continue;

@@ -185,7 +185,7 @@ void VXFileWnd::ReorderGroupItems(VXFileWndGroup* group, const std::vector<UINT>
     }
   }
   m_items.swap(items);
-  m_nFileItemsSize = 0;  // the file index names the old places
+  m_fileIndex.Drop();  // a file shown twice may have its items in another order
   const auto focusAt = std::find(m_items.begin(), m_items.end(), focused);
   m_nFocus = focused && focusAt != m_items.end() ? static_cast<int>(focusAt - m_items.begin()) : m_nFocus;
   RecalcLayout(false);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -36,23 +38,33 @@ bool ShapesResolve(HDC hdc, ShapesTarget& target) {
   return true;
 }
 
-// Paints [left, right) x [top, bottom) of each rectangle, clipped to the bitmap.
-void ShapesPaint(Bitmap& bitmap, const std::vector<RECT>& rects, uint32_t pixel) {
-  if (rects.empty()) return;
+// Paints [left, right) x [top, bottom) of each rectangle, clipped to the
+// bitmap. The rows go through wmemset (a 32-bit wchar_t here), the C
+// library's vector fill: a window's cells and their thumbnail places cover
+// the window several times over at each paint.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+void ShapesPaint(Bitmap& bitmap, const RECT* rects, size_t count, uint32_t pixel) {
+  if (count == 0) return;
   std::lock_guard pixels(bitmap.pixels);
   bitmap.BeginPixels();
   bool wrote = false;
-  for (const RECT& r : rects) {
+  BYTE* const first = bitmap.Row(0);
+  const size_t stride = bitmap.Stride();
+  for (const RECT& r : std::span(rects, count)) {
     const LONG x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, bitmap.width);
     const LONG y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, bitmap.height);
     if (x0 >= x1) continue;
     for (LONG y = y0; y < y1; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(bitmap.Row(y));
-      std::fill(row + x0, row + x1, pixel);
+      auto* row = reinterpret_cast<wchar_t*>(first + static_cast<size_t>(y) * stride);
+      std::wmemset(row + x0, static_cast<wchar_t>(pixel), static_cast<size_t>(x1 - x0));
       wrote = true;
     }
   }
   bitmap.EndPixels(wrote);
+}
+
+void ShapesPaint(Bitmap& bitmap, const std::vector<RECT>& rects, uint32_t pixel) {
+  ShapesPaint(bitmap, rects.data(), rects.size(), pixel);
 }
 
 // The pixels [x0, x1) of row y that lie inside the rectangle [left, right) x
@@ -140,7 +152,7 @@ void ShapesLinePixels(POINT a, POINT b, int width, std::vector<RECT>& to) {
 BOOL plat::gdi::PaintSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
   ShapesTarget target;
   if (!ShapesResolve(hdc, target)) return FALSE;
-  if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, {rect}, PixelOfColor(color));
+  if (rect.left < rect.right && rect.top < rect.bottom) ShapesPaint(*target.bitmap, &rect, 1, PixelOfColor(color));
   return TRUE;
 }
 
@@ -176,7 +188,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   const auto brush = ShapesRectBrush(hDC, lprc, hbr, target);
   if (!brush) return 0;
   if (!brush->null && lprc->left < lprc->right && lprc->top < lprc->bottom) {
-    ShapesPaint(*target.bitmap, {*lprc}, plat::gdi::PixelOfColor(brush->color));
+    ShapesPaint(*target.bitmap, lprc, 1, plat::gdi::PixelOfColor(brush->color));
   }
   return 1;
 }

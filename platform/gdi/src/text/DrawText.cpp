@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <deque>
+#include <functional>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "draw/Paint.h"
@@ -58,35 +61,72 @@ struct DrawTextLayoutFree {
 };
 using DrawTextLayout = std::unique_ptr<PangoLayout, DrawTextLayoutFree>;
 
-// The layout of the text for the rectangle's width and the format's flags.
-DrawTextLayout DrawTextMake(const DrawTextState& state, const std::string& text, int width, UINT format) {
-  DrawTextLayout layout(Gdiplus::GdipNewLayout());
-  PangoFontDescription* desc = plat::gdi::TextFontDescription(state.font, state.dpi);
-  pango_layout_set_font_description(layout.get(), desc);
-  pango_font_description_free(desc);
-  pango_layout_set_text(layout.get(), text.c_str(), -1);
-  if (format & DT_SINGLELINE) pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+// The Pango description of each font this thread drew in: finding the
+// installed family is a font-map walk, too dear for every label.
+const PangoFontDescription* DrawTextFontOf(const DrawTextState& state) {
+  struct Known {
+    LOGFONTW font{};
+    int dpi = 0;
+    PangoFontDescription* desc = nullptr;
+  };
+  struct Fonts {
+    std::vector<Known> known;
+    ~Fonts() {
+      for (Known& k : known) pango_font_description_free(k.desc);
+    }
+  };
+  thread_local Fonts fonts;
+  for (const Known& k : fonts.known)
+    if (k.dpi == state.dpi && std::memcmp(&k.font, &state.font, sizeof(LOGFONTW)) == 0) return k.desc;
+  // A program selects a handful of fonts; a thread that makes many keeps the latest.
+  constexpr size_t kFontsKept = 32;
+  if (fonts.known.size() == kFontsKept) {
+    pango_font_description_free(fonts.known.front().desc);
+    fonts.known.erase(fonts.known.begin());
+  }
+  fonts.known.push_back(Known{state.font, state.dpi, plat::gdi::TextFontDescription(state.font, state.dpi)});
+  return fonts.known.back().desc;
+}
+
+// Lays the text out in `layout` (a new one, or one given back by the
+// cache: every setting is made again) for the rectangle's width and the
+// format's flags.
+void DrawTextSetUp(PangoLayout* layout, const DrawTextState& state, const std::string& text, int width, UINT format) {
+  pango_layout_set_font_description(layout, DrawTextFontOf(state));
+  pango_layout_set_text(layout, text.c_str(), -1);
+  pango_layout_set_single_paragraph_mode(layout, (format & DT_SINGLELINE) ? TRUE : FALSE);
   const bool wraps = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
   const bool ellipsis = format & DT_END_ELLIPSIS;
   // Without wrapping or ellipsis the lines keep their natural width: Pango
   // aligns them to the widest, DrawTextOffsetX places the block.
   if (width > 0 && (wraps || ellipsis)) {
-    pango_layout_set_width(layout.get(), width * PANGO_SCALE);
-    pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-    if (!wraps) pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    pango_layout_set_width(layout, width * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_ellipsize(layout, wraps ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
+  } else {
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
   }
-  pango_layout_set_alignment(layout.get(), (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
-                                           : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
-                                                                 : PANGO_ALIGN_LEFT);
+  pango_layout_set_alignment(layout, (format & DT_CENTER)  ? PANGO_ALIGN_CENTER
+                                     : (format & DT_RIGHT) ? PANGO_ALIGN_RIGHT
+                                                           : PANGO_ALIGN_LEFT);
+}
+
+DrawTextLayout DrawTextMake(const DrawTextState& state, const std::string& text, int width, UINT format) {
+  DrawTextLayout layout(Gdiplus::GdipNewLayout());
+  DrawTextSetUp(layout.get(), state, text, width, format);
   return layout;
 }
 
 // The layouts DrawTextW made last on this thread (Pango's layouts stay on
-// the thread of their context), the newest first. Windows repainted at each
-// size of a resize draw the same captions again and again, and laying a
-// text out (shaping it) is most of the cost of drawing it. A layout is found
-// again by all that makes it: the font, the resolution, the text, the flags
-// that shape it and the width when it wraps or ellipsises.
+// the thread of their context), the least recently used given back first.
+// A window repainted draws the same labels again (a page of a hundred
+// cells, at each size of a resize, at each hover), and laying a text out
+// (shaping it) is most of the cost of drawing it. A layout is found again
+// by all that makes it: the font, the resolution, the text, the flags that
+// shape it and the width when it wraps or ellipsises; the colour and the
+// place are not part of it, they are applied at each draw.
 class DrawTextRecentLayouts {
  public:
   struct Laid {
@@ -101,41 +141,114 @@ class DrawTextRecentLayouts {
   }
 
   Laid Find(const DrawTextState& state, std::string text, int width, UINT format) {
-    const int usedWidth = width > 0 && (format & (DT_WORDBREAK | DT_END_ELLIPSIS)) ? width : -1;
-    const UINT shaping = format & (DT_SINGLELINE | DT_WORDBREAK | DT_END_ELLIPSIS | DT_CENTER | DT_RIGHT);
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-      if (it->width != usedWidth || it->format != shaping || it->dpi != state.dpi || it->text != text ||
-          std::memcmp(&it->font, &state.font, sizeof(LOGFONTW)) != 0)
-        continue;
-      if (it != m_entries.begin()) std::rotate(m_entries.begin(), it, it + 1);
-      return Laid{m_entries.front().layout.get(), m_entries.front().logical, m_entries.front().ink};
+    Key key;
+    key.font = state.font;
+    key.dpi = state.dpi;
+    key.text = std::move(text);
+    key.width = width > 0 && (format & (DT_WORDBREAK | DT_END_ELLIPSIS)) ? width : -1;
+    key.format = format & (DT_SINGLELINE | DT_WORDBREAK | DT_END_ELLIPSIS | DT_CENTER | DT_RIGHT);
+    if (const auto found = m_index.find(key); found != m_index.end()) {
+      m_order.splice(m_order.begin(), m_order, found->second);
+      return found->second->laid;
     }
-    Entry entry;
-    entry.layout = DrawTextMake(state, text, width, format);
-    pango_layout_get_pixel_extents(entry.layout.get(), &entry.ink, &entry.logical);
-    entry.font = state.font;
-    entry.dpi = state.dpi;
-    entry.text = std::move(text);
-    entry.width = usedWidth;
-    entry.format = shaping;
-    m_entries.push_front(std::move(entry));
-    if (m_entries.size() > kKept) m_entries.pop_back();
-    return Laid{m_entries.front().layout.get(), m_entries.front().logical, m_entries.front().ink};
+    if (m_order.size() >= kKept) {
+      // The oldest layout is set up again rather than freed and made anew.
+      m_index.erase(m_order.back().key);
+      m_order.splice(m_order.begin(), m_order, std::prev(m_order.end()));
+      DrawTextSetUp(m_order.front().layout.get(), state, key.text, width, format);
+    } else {
+      m_order.emplace_front();
+      m_order.front().layout = DrawTextMake(state, key.text, width, format);
+    }
+    Entry& entry = m_order.front();
+    entry.laid.layout = entry.layout.get();
+    pango_layout_get_pixel_extents(entry.layout.get(), &entry.laid.ink, &entry.laid.logical);
+    entry.key = std::move(key);
+    m_index.emplace(entry.key, m_order.begin());
+    return entry.laid;
   }
 
  private:
-  static constexpr size_t kKept = 64;
-  struct Entry {
+  static constexpr size_t kKept = 512;
+  struct Key {
     LOGFONTW font{};
     int dpi = 0;
     std::string text;
     int width = -1;
     UINT format = 0;
-    DrawTextLayout layout;
-    PangoRectangle logical{};
-    PangoRectangle ink{};
+    bool operator==(const Key& o) const {
+      return width == o.width && format == o.format && dpi == o.dpi && text == o.text &&
+             std::memcmp(&font, &o.font, sizeof(LOGFONTW)) == 0;
+    }
   };
-  std::deque<Entry> m_entries;
+  struct KeyHash {
+    size_t operator()(const Key& k) const noexcept {
+      size_t h = std::hash<std::string>()(k.text);
+      const auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+      mix(static_cast<size_t>(k.width));
+      mix(k.format);
+      mix(static_cast<size_t>(k.font.lfHeight));
+      mix(static_cast<size_t>(k.font.lfWeight));
+      return h;
+    }
+  };
+  struct Entry {
+    Key key;
+    DrawTextLayout layout;
+    Laid laid;
+  };
+  std::list<Entry> m_order;  // the newest first
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
+};
+
+// The coverage mask the labels of this thread are rendered into: one
+// surface, grown to the largest label, whose used corner is cleared before
+// each label; making and freeing a surface per label cost as much as
+// rendering it. Glyphs falling outside the corner are never blended and
+// are cleared by the next label that uses them.
+class DrawTextMask {
+ public:
+  static DrawTextMask& OfThread() {
+    thread_local DrawTextMask mask;
+    return mask;
+  }
+  ~DrawTextMask() { Free(); }
+
+  // A context on the mask with [0, width) x [0, height) cleared and no
+  // transformation; null when Cairo cannot make the surface.
+  cairo_t* Clear(int width, int height) {
+    if (width > m_nWidth || height > m_nHeight) {
+      const int grownWidth = std::max(width, m_nWidth), grownHeight = std::max(height, m_nHeight);
+      Free();
+      m_nWidth = grownWidth;
+      m_nHeight = grownHeight;
+      m_surface = cairo_image_surface_create(CAIRO_FORMAT_A8, m_nWidth, m_nHeight);
+      m_cr = cairo_create(m_surface);
+      if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS) {
+        Free();
+        return nullptr;
+      }
+    }
+    cairo_surface_flush(m_surface);
+    unsigned char* bits = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    for (int y = 0; y < height; ++y) std::memset(bits + static_cast<size_t>(y) * stride, 0, static_cast<size_t>(width));
+    cairo_surface_mark_dirty_rectangle(m_surface, 0, 0, width, height);
+    cairo_identity_matrix(m_cr);
+    return m_cr;
+  }
+
+ private:
+  void Free() {
+    if (m_cr) cairo_destroy(m_cr);
+    if (m_surface) cairo_surface_destroy(m_surface);
+    m_cr = nullptr;
+    m_surface = nullptr;
+    m_nWidth = m_nHeight = 0;
+  }
+  cairo_surface_t* m_surface = nullptr;
+  cairo_t* m_cr = nullptr;
+  int m_nWidth = 0, m_nHeight = 0;
 };
 
 // Where a line of natural width starts in the rectangle when Pango was not
@@ -154,11 +267,11 @@ int DrawTextOffsetY(int height, int textHeight, UINT format) {
   return 0;
 }
 
-// Blends the colour into the bitmap where the mask covers it (mask pixel
-// 0,0 at x, y), clipped to the bitmap and to the clip rectangle.
-void DrawTextBlend(Bitmap& bitmap, cairo_surface_t* mask, int x, int y, const RECT& clip, COLORREF color) {
+// Blends the colour into the bitmap where mw x mh of the mask cover it
+// (mask pixel 0,0 at x, y), clipped to the bitmap and to the clip rectangle.
+void DrawTextBlend(Bitmap& bitmap, cairo_surface_t* mask, int mw, int mh, int x, int y, const RECT& clip,
+                   COLORREF color) {
   cairo_surface_flush(mask);
-  const int mw = cairo_image_surface_get_width(mask), mh = cairo_image_surface_get_height(mask);
   const int stride = cairo_image_surface_get_stride(mask);
   const unsigned char* bits = cairo_image_surface_get_data(mask);
   const uint32_t pixel = plat::gdi::PixelOfColor(color);
@@ -173,13 +286,17 @@ void DrawTextBlend(Bitmap& bitmap, cairo_surface_t* mask, int x, int y, const RE
     for (int px = x0; px < x1; ++px) {
       const unsigned a = m[px - x];
       if (a == 0) continue;
+      wrote = true;
+      if (a == 255) {  // what the blend below gives for full cover
+        row[px] = pixel & 0x00FFFFFFu;
+        continue;
+      }
       uint32_t out = 0;
       for (int shift = 0; shift < 24; shift += 8) {
         const unsigned d = (row[px] >> shift) & 0xFF, s = (pixel >> shift) & 0xFF;
         out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
       }
       row[px] = out;
-      wrote = true;
     }
   }
   bitmap.EndPixels(wrote);
@@ -256,14 +373,13 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   RECT inked{laid.ink.x - 1, laid.ink.y - 1, laid.ink.x + laid.ink.width + 1, laid.ink.y + laid.ink.height + 1};
   const RECT box{0, 0, maskWidth, maskHeight};
   if (laid.ink.width > 0 && IntersectRect(&inked, &inked, &box) && state.target) {
-    cairo_surface_t* mask =
-        cairo_image_surface_create(CAIRO_FORMAT_A8, inked.right - inked.left, inked.bottom - inked.top);
-    cairo_t* cr = cairo_create(mask);
-    cairo_translate(cr, -inked.left, -inked.top);
-    pango_cairo_show_layout(cr, layout);
-    cairo_destroy(cr);
-    DrawTextBlend(*state.target, mask, x + inked.left, y + inked.top, clip, state.textColor);
-    cairo_surface_destroy(mask);
+    const int mw = inked.right - inked.left, mh = inked.bottom - inked.top;
+    if (cairo_t* cr = DrawTextMask::OfThread().Clear(mw, mh)) {
+      cairo_translate(cr, -inked.left, -inked.top);
+      pango_cairo_show_layout(cr, layout);
+      DrawTextBlend(*state.target, cairo_get_target(cr), mw, mh, x + inked.left, y + inked.top, clip,
+                    state.textColor);
+    }
   }
   return logical.height;
 }

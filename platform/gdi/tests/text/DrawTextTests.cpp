@@ -243,10 +243,12 @@ struct DrawTextCase {
   LONG fontHeight;
   RECT rect;
   UINT format;
+  COLORREF color = RGB(0, 0, 0);
 };
 
 DrawTextOutcome DrawTextOnce(const DrawTextCase& c) {
   gditest::Canvas canvas(200, 60, kDrawTextWhite);
+  SetTextColor(canvas.dc(), c.color);
   LOGFONTW lf{};
   lf.lfHeight = c.fontHeight;
   lf.lfWeight = 400;
@@ -266,9 +268,10 @@ DrawTextOutcome DrawTextOnce(const DrawTextCase& c) {
 }
 
 TEST(DrawTextAgain, ATextDrawnAgainInAnotherFontWidthOrFormatLooksAsOnAThreadThatNeverDrewIt) {
-  // The same text in turn in other fonts, widths, alignments, prefixes and
-  // wrapping, each drawn twice over on one thread, gives what a thread that
-  // draws it first gives.
+  // The same text in turn in other fonts, widths, alignments, prefixes,
+  // wrapping and colours, and another text, each drawn twice over on one
+  // thread (the second time from the thread's laid-out texts), gives what a
+  // thread that draws it first gives.
   const RECT line{4, 4, 196, 24};
   const DrawTextCase cases[] = {
       {u"Pane caption", -11, line, DT_SINGLELINE | DT_VCENTER},
@@ -281,6 +284,9 @@ TEST(DrawTextAgain, ATextDrawnAgainInAnotherFontWidthOrFormatLooksAsOnAThreadTha
       {u"Pane caption", -11, {4, 4, 90, 56}, DT_WORDBREAK},
       {u"&Pane caption", -11, line, DT_SINGLELINE | DT_CENTER},
       {u"&Pane caption", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX},
+      {u"Pane captions", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX},
+      {u"Pane captions", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX, RGB(200, 30, 30)},
+      {u"Pane captions", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX, RGB(30, 30, 200)},
   };
   std::vector<DrawTextOutcome> first;
   for (const DrawTextCase& c : cases) {
@@ -292,6 +298,36 @@ TEST(DrawTextAgain, ATextDrawnAgainInAnotherFontWidthOrFormatLooksAsOnAThreadTha
   for (int pass = 0; pass < 2; ++pass)
     for (size_t i = 0; i < std::size(cases); ++i)
       EXPECT_TRUE(DrawTextOnce(cases[i]) == first[i]) << "pass " << pass << ", case " << i;
+}
+
+// A window's page of labels, more than the thread keeps laid out, drawn
+// twice over between other labels: each drawing, whether its layout was
+// kept, made again or set up in a layout given back, and whatever label
+// used the coverage mask before (longer, taller, ellipsised), gives the
+// pixels of a thread that never drew anything.
+TEST(DrawTextAgain, APageOfLabelsDrawnAgainAfterOthersLooksAsOnAFreshThread) {
+  const UINT cell = DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+  std::vector<std::u16string> texts;
+  for (int i = 0; i < 24; ++i)
+    texts.push_back(u"IMG_" + plat::FromUtf8(std::to_string(1000 + i * 37)) + (i % 3 == 0 ? u"_long_name.jpeg" : u".jpg"));
+  const auto caseOf = [&](size_t i) {
+    const RECT rect{4, 4, i % 4 == 0 ? 60L : 196L, i % 5 == 0 ? 56L : 24L};
+    return DrawTextCase{texts[i].c_str(), i % 2 ? -11L : -16L, rect, cell, RGB(20 * static_cast<int>(i % 10), 0, 90)};
+  };
+  std::vector<DrawTextOutcome> fresh;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    DrawTextOutcome out;
+    std::thread([&] { out = DrawTextOnce(caseOf(i)); }).join();
+    fresh.push_back(std::move(out));
+  }
+  std::vector<std::u16string> others;
+  for (int i = 0; i < 600; ++i) others.push_back(u"DSC" + plat::FromUtf8(std::to_string(i)));
+  for (int pass = 0; pass < 3; ++pass) {
+    for (size_t i = 0; i < texts.size(); ++i)
+      EXPECT_TRUE(DrawTextOnce(caseOf(i)) == fresh[i]) << "pass " << pass << ", label " << i;
+    if (pass == 1)
+      for (const std::u16string& other : others) DrawTextOnce(DrawTextCase{other.c_str(), -11, {4, 4, 196, 24}, cell});
+  }
 }
 
 }  // namespace

@@ -5,12 +5,17 @@
 // refreshed, a reload through the view or of the window, a pending reload,
 // a timer whose work then runs, or nothing); a burst of file-system changes
 // re-renders each file once; the end of a batch catches a pending reload
-// up; and an inactive second window shows the catalogue's set on
-// activation after a file left and one joined its folder.
+// up; an inactive second window shows the catalogue's set on
+// activation after a file left and one joined its folder; and the file
+// index, which holds the items' addresses, never hands an event a freed
+// item after a reload or a removal (the test build runs under ASan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
@@ -230,6 +235,66 @@ TEST_F(EventsTest, AnInactiveSecondWindowAsksForTheCataloguesSetOnActivation) {
   second->SetActive(false);
   second->SetActive(true);
   EXPECT_EQ(host_.reloads, 1) << "nothing was pending any more";
+}
+
+// Each file's event is answered by its present item alone: the stale marks
+// read back name exactly the files the events named.
+std::vector<UINT> EventsStaleFiles(const VXFileWnd& window) {
+  std::vector<UINT> stale;
+  for (const VXFileWndItem* item : window.GetItems())
+    if (item->m_bStale) stale.push_back(item->m_nFileID);
+  return stale;
+}
+
+void EventsMarkAllFresh(VXFileWnd& window) {
+  for (VXFileWndItem* item : window.GetItems()) item->m_bStale = false;
+}
+
+TEST_F(EventsTest, TheFileIndexNeverHandsAnEventAFreedItem) {
+  auto window = LoadedWindow();
+  // The index is built by the first event, then each path that frees items runs.
+  Engine(*window, 10000, 201, 3, 0, nullptr, 0);
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    UINT gone;  // a file no longer shown, 0 for none
+  };
+  const std::vector<Step> steps = {
+      {"a reload", [&] { window->Reload(true); }, 0},
+      {"a load of the same set", [&] {
+         CRKFileGroup group;
+         std::vector<UINT> ids;
+         for (UINT id = 1; id <= kEventsFiles; ++id) ids.push_back(id);
+         group.SetFiles(ids, 100.0);
+         group.Oid() = group.ID() = kEventsFolder;
+         ASSERT_TRUE(window->LoadGroup(&group, VXFileWnd::eKindFolder, true, kEventsFolder, false, false));
+       }, 0},
+      {"a removal (event 205)", [&] {
+         ASSERT_EQ(engine_->RemoveFile(5, true, true), 10001u);
+         Engine(*window, 10000, 205, 5, 0, nullptr, 0);
+       }, 5},
+      {"a removal during a batch", [&] {
+         app_.DispatchAppEvent(SAppEvent(eAppEventBatchBegin, 5, 0), false);
+         std::vector<VXFileWndItem*> items;
+         for (VXFileWndItem* item : window->GetItems())
+           if (item->m_nFileID == 7) items.push_back(item);
+         window->RemoveFileItems(items);
+       }, 7},
+  };
+  std::vector<UINT> gone;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Engine(*window, 10000, 201, 1, 0, nullptr, 0);
+    step.run();
+    if (step.gone) gone.push_back(step.gone);
+    EventsMarkAllFresh(*window);
+    std::vector<UINT> expected;
+    for (UINT file = 1; file <= kEventsFiles; ++file) {
+      Engine(*window, 10000, 201, file, 0, nullptr, 0);
+      if (std::find(gone.begin(), gone.end(), file) == gone.end()) expected.push_back(file);
+    }
+    EXPECT_EQ(EventsStaleFiles(*window), expected);
+  }
 }
 
 }  // namespace
