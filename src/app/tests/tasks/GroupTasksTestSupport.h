@@ -58,40 +58,40 @@ inline std::string Name(CRKEngine5& engine, UINT id) {
 // their standard keys, put into the store's tables and into the store as a
 // load of the tag list would, each in a group of its own.
 inline void PutKeywordTags(CRKEngine5& engine) {
-  struct Spec {
+  struct KeywordTag {
     UINT oid;
     const char16_t* group;
     const char16_t* id;
     const char16_t* name;
   };
-  const Spec specs[] = {{901, u"XMP::Lightroom", u"hierarchicalSubject", u"HierarchicalSubject"},
-                        {902, u"IPTC::ApplicationRecord", u"25", u"Keywords"},
-                        {903, u"XMP::dc", u"subject", u"Subject"}};
+  const KeywordTag keywords[] = {{901, u"XMP::Lightroom", u"hierarchicalSubject", u"HierarchicalSubject"},
+                                 {902, u"IPTC::ApplicationRecord", u"25", u"Keywords"},
+                                 {903, u"XMP::dc", u"subject", u"Subject"}};
   VXMetabase& store = engine.Metabase();
-  for (const Spec& spec : specs) {
+  for (const KeywordTag& keyword : keywords) {
     CRKSQLite::CStatement group(&engine.DB());
     ASSERT_EQ(group.Prepare(u"INSERT INTO md_tag_group (oid, src, id) VALUES (?1, 1, ?2)"), 0);
-    group.BindInt(1, spec.oid);
-    group.BindString(2, spec.group);
+    group.BindInt(1, keyword.oid);
+    group.BindString(2, keyword.group);
     ASSERT_EQ(group.Execute(), 0);
     CRKSQLite::CStatement row(&engine.DB());
     ASSERT_EQ(row.Prepare(u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, "
                           u"flags) VALUES (?1, 0, ?1, ?2, ?3, 0, 2, 'string', 0, 1, 2)"),
               0);
-    row.BindInt(1, spec.oid);
-    row.BindString(2, spec.id);
-    row.BindString(3, spec.name);
+    row.BindInt(1, keyword.oid);
+    row.BindString(2, keyword.id);
+    row.BindString(3, keyword.name);
     ASSERT_EQ(row.Execute(), 0);
     auto tag = std::make_shared<VXMetabase::STag>();
-    tag->oid = spec.oid;
-    tag->id = spec.id;
-    tag->tag = spec.name;
+    tag->oid = keyword.oid;
+    tag->id = keyword.id;
+    tag->tag = keyword.name;
     tag->flags = 2;
-    tag->groupId = spec.group;
+    tag->groupId = keyword.group;
     VXMetabase::STagGroup entry;
-    entry.oid = spec.oid;
+    entry.oid = keyword.oid;
     entry.src = VXMetabase::STagGroup::eSourceET;
-    entry.id = spec.group;
+    entry.id = keyword.group;
     entry.tags[tag->Key(entry.id)] = tag;
     store.AddGroupForTesting(entry);
   }
