@@ -118,6 +118,10 @@ class XvfbServer {
       ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
       ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
       ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+      // The desktop's own folders (its themes among them), not those a test
+      // swapped in for the program it tests: openbox ends without a theme.
+      ::setenv("XDG_DATA_DIRS", "/usr/local/share:/usr/share", 1);
+      ::setenv("XDG_CONFIG_DIRS", "/etc/xdg", 1);
       ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
       ::_exit(127);
     }
