@@ -1,7 +1,8 @@
 // The metadata task's write-back worker writing a pending rating into 1,000
 // small JPEGs through the store and the real tool, beside the anchor: the
-// same tag written into the same files by one bare stay-open tool the bench
-// feeds one request per file, in the same run. Each round gives every file a
+// same tags (the rating and the XMP stamp of every write-back) written into
+// the same files by one bare stay-open tool the bench feeds one request per
+// file, in the same run. Each round gives every file a
 // new rating first (not timed); each figure is the median of the rounds.
 // Goal: the worker within 1.3 times the anchor.
 #include <algorithm>
@@ -67,13 +68,24 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (int round = 0; round < kWriteBackBenchRounds; ++round) {
     const int rating = 1 + round % 5;
-    // The anchor: the same tag into the same files, one request each.
+    // The anchor: the same tags into the same files, one request each: the
+    // rating and the XMP stamp every write-back adds (creator tool, document
+    // ids, a new instance id, the metadata and modify dates).
     const std::string value = std::to_string(rating == 5 ? 1 : rating + 1);
     anchor.push_back(WriteBackBenchMs([&] {
-      for (const std::string& path : paths)
-        ok = tool.Run("-m\n-overwrite_original\n-XMP-xmp:Rating=" + value + "\n" + path + "\n-execute1\n",
+      unsigned instance = 0;
+      for (const std::string& path : paths) {
+        char instanceId[40];
+        std::snprintf(instanceId, sizeof instanceId, "%08x-0000-4000-8000-%012x", round, ++instance);
+        ok = tool.Run("-m\n-overwrite_original\n-XMP-xmp:Rating=" + value +
+                          "\n-XMP:CreatorTool=Orvida bench\n"
+                          "-xmp:DocumentID=xmp.did:00000000-0000-0000-0000-000000000000\n"
+                          "-xmp:OriginalDocumentID=xmp.did:00000000-0000-0000-0000-000000000000\n"
+                          "-xmp:InstanceID=xmp.iid:" +
+                          instanceId + "\n-XMP:MetadataDate=now\n-XMP:ModifyDate=now\n" + path + "\n-execute1\n",
                       "{ready1}\n") &&
              ok;
+      }
     }));
     ok = db.Store().SetRating(all, rating) && ok;
     CRKTaskMetabase task(false);

@@ -30,6 +30,7 @@
 #include "ui/WinUser.h"
 #include "win32/AfxMt.h"
 #include "win32/FileApi.h"
+#include "win32/FolderNameScope.h"
 #include "win32/WinError.h"
 
 namespace {
@@ -264,6 +265,9 @@ bool VXMetabase::WriteBack(std::vector<SFileDef>& files, UINT flags, const CBitV
     const ULONGLONG start = ::GetTickCount64();
     CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler queueOff(&m_engine->UpdateQueue(), true, false);
     VXFileSystem::VXFSMonitorDisabler monitorOff(m_engine->FileSystem());
+    // Each file asks for its sidecar and companions, which mostly do not
+    // exist: their folder's names are listed once for the run, not per name.
+    plat::FolderNameScope folderNames;
     const bool sync = WriteBackBoolOption(m_engine, kWriteBackOptSync, true);
     ULONG writeFlags = WriteBackBoolOption(m_engine, kWriteBackOptIgnoreMinor, true)
                            ? (VXETWrapper::eWriteInPlace | VXETWrapper::eWriteIgnoreMinor)
