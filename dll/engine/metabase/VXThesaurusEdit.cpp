@@ -493,11 +493,13 @@ bool VXThesaurus::DeleteElem(const CString& elemID, int userValue) {
   size_t index = 0;
   SElement* parent = nullptr;
   if (!FindElemList(elemID, list, index, parent)) return false;
+  // A copy: the caller may name the element by its own id, which the erase frees.
+  const CString id = elemID;
   ClearVKWPathMap();
   list->erase(list->begin() + static_cast<std::ptrdiff_t>(index));
   if (m_live) {
     Flush();
-    RaiseEditEvent(kThesaurusEditEventRemoved, elemID.GetString(), nullptr, userValue);
+    RaiseEditEvent(kThesaurusEditEventRemoved, id.GetString(), nullptr, userValue);
   }
   return true;
 }

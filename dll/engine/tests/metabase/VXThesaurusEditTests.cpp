@@ -309,6 +309,14 @@ TEST_F(ThesaurusEdit, MovingAndDeleting) {
          EXPECT_FALSE(f.T().GetElem(CString(u"R"), gone));
        }},
       {"an unknown element", [](Thesaurus& t) { return int(t.DeleteElem(CString(u"NO"), 4)); }, 0, {}, nullptr},
+      // The id given is the element's own (long enough to live on the heap),
+      // which the delete frees before its event names it.
+      {"an element named by its own id", [](Thesaurus& t) {
+         t.AddEntry(Entry(u"E3", u"More", {Elem(u"0123456789abcdef0123456789abcdef", u"Long")}));
+         SElement* element = nullptr;
+         return t.GetElem(CString(u"0123456789abcdef0123456789abcdef"), element) ? int(t.DeleteElem(element->ID, 4))
+                                                                                 : -1;
+       }, 1, {{10, "E3", ""}, {120, "0123456789abcdef0123456789abcdef", ""}}, nullptr},
       {"a name", [](Thesaurus& t) { return int(t.DeleteElemValue(CString(u"S"), CString(u"en"), 4)); }, 1,
        {{120, "S", ""}}, [](ThesaurusEdit& f) { EXPECT_TRUE(f.E(u"S").Names.empty()); }},
       {"a name in a language it lacks", [](Thesaurus& t) { return int(t.DeleteElemValue(CString(u"S"), CString(u"de"), 4)); },
