@@ -37,6 +37,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTasksGeoLocations.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/AfxDlgs.h"
 #include "ui/CommDlg.h"
@@ -649,9 +650,10 @@ void CMainFrame::SetupNewDatabaseDefaults() {
     std::vector<CRKGeoLocation> places;
     for (const DatabaseGeoDefault& d : kDatabaseGeoDefaults) places.push_back(DatabaseGeoLocation(d));
     std::sort(places.begin(), places.end());
-    // The geo-locations task stores them here once it exists (off the undo
-    // stack); it ends in the same store.
-    engine->GeoLocationManager().SetLocations(places, 0);
+    // Through the task, as every change of the list goes, but never onto the
+    // undo stack: a new database's defaults are not the user's edit.
+    CRKTaskGeoLocations task;
+    task.SetLocations(places, 0);
   });
   // The presets' file-window info-tip templates ("system.rkfwt") are stored
   // here, under a guard of their own, once the file window exists.
