@@ -62,9 +62,13 @@ class ControlBaseTestPanel : public CRKControlPanel {
   DECLARE_MESSAGE_MAP()
 };
 
+}  // namespace
+
 BEGIN_MESSAGE_MAP(ControlBaseTestPanel, CRKControlPanel)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
+
+namespace {
 
 class ControlBase : public ::testing::Test {
  protected:

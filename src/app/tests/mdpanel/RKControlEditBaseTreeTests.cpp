@@ -55,9 +55,13 @@ class TreeProbeEdit : public CRKControlEditBase {
   DECLARE_MESSAGE_MAP()
 };
 
+}  // namespace
+
 BEGIN_MESSAGE_MAP(TreeProbeEdit, CRKControlEditBase)
 ON_MESSAGE(CRKControlEditBaseTreeWnd::kMsgDropDown, OnTreeMsg)
 END_MESSAGE_MAP()
+
+namespace {
 
 class EditBaseTree : public ::testing::Test {
  protected:
