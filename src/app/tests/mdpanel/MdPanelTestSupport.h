@@ -27,6 +27,10 @@ namespace mdpaneltest {
 
 constexpr int kSliceSide = 16;
 constexpr int kSliceCount = 17;
+// The markup pictures 149-182, the hint's (153) among them, all in one colour.
+constexpr int kMarkupCount = 35;
+constexpr uint32_t kHintArgb = 0xFFE02020u;
+constexpr COLORREF kHintColor = RGB(0xE0, 0x20, 0x20);
 
 // Slice i of the state icon strip: a colour no other slice has.
 inline uint32_t SliceArgb(int slice) {
@@ -62,12 +66,17 @@ class Program {
     std::vector<std::pair<std::string, long long>> ids;
     for (const auto& [id, number] : contents.globalIDs) ids.emplace_back(id, number);
     ids.emplace_back("IDB_MDPANEL_STATE_16", 89);
+    ids.emplace_back("IDB_MARKUP_MIN", 51);
     file.Set("id_map", testsupport::ResourceIDSection("", ids));
     file.Set("bitmap_table", file.Section("bitmap_table") +
                                  "<bitmap resid=\"IDB_MDPANEL_STATE_16\" itemwidth=\"16\">"
-                                 "<bm xml:lang=\"x-default\">state.png</bm></bitmap>");
+                                 "<bm xml:lang=\"x-default\">state.png</bm></bitmap>"
+                                 "<bitmap resid=\"IDB_MARKUP_MIN\" itemwidth=\"16\">"
+                                 "<bm xml:lang=\"x-default\">markup.png</bm></bitmap>");
     file.pictures.emplace_back("state.png", testsupport::PngBytes(testsupport::StripPicture(
                                                 kSliceCount, kSliceSide, kSliceSide, SliceArgb)));
+    file.pictures.emplace_back("markup.png", testsupport::PngBytes(testsupport::StripPicture(
+                                                 kMarkupCount, kSliceSide, kSliceSide, [](int) { return kHintArgb; })));
     const std::u16string resources = file.WriteTo(folder, "orvida5res.xml");
     CString error;
     started_ = started_ && CRKResManager::Instance()->Load(resources.c_str(), error, false);

@@ -228,3 +228,24 @@ TEST_F(ControlBase, StateIconSlicesAndAlphas) {
     panel_->DestroyWindow();
   }
 }
+
+TEST_F(ControlBase, AHintShowsItsIconAndAFindMarkTintsAndFramesTheRow) {
+  if (!testsupport::InFreshProcess()) return;
+  panel_->Add(CRKControlBase::eFlagNoStateIcon, u"").SetHint(u"What the tag holds");
+  panel_->Add(CRKControlBase::eFlagNoStateIcon | CRKControlBase::eFlagFindMark, u"");
+  panel_->Add(CRKControlBase::eFlagNoStateIcon, u"");
+  const mdpaneltest::Grab grab = Shown();
+  ASSERT_TRUE(grab.Valid());
+  const auto& palette = container_->GetPalette();
+  const int middle = kControlBaseRowHeight / 2;
+  // The hint's picture at 75 %, blended at 128, 4 pixels into the row's inner rectangle.
+  EXPECT_TRUE(Near(grab.At(2 + 4 + 6, middle), Blended(mdpaneltest::kHintColor, Background(), 128)))
+      << std::hex << grab.At(12, middle);
+  EXPECT_TRUE(Near(grab.At(2 + 4 + 20, middle), Background())) << "a 12-pixel picture";
+  EXPECT_TRUE(Near(grab.At(12, kControlBaseRowHeight * 2 + middle), Background())) << "no hint, no icon";
+  const int found = kControlBaseRowHeight + middle;
+  EXPECT_TRUE(Near(grab.At(200, found), CRKPaintManager::BlendColors(Background(), palette.crFindHighlight, 0.8)));
+  EXPECT_EQ(grab.At(1, found), palette.crFindHighlight) << "the find frame";
+  EXPECT_EQ(grab.At(0, found), palette.crFrameLight) << "the 3-D frame outside it";
+  EXPECT_EQ(grab.At(200, kControlBaseRowHeight * 2 + middle), Background());
+}

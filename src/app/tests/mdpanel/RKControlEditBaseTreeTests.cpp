@@ -17,6 +17,7 @@
 #include "src/app/mdpanel/RKControlEditBaseTreeWnd.h"
 #include "src/app/tests/mdpanel/MdPanelTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "ui/AfxCtrls.h"
 #include "ui/Keyboard.h"
 #include "ui/TreeCtrl.h"
 #include "win32/TextConv.h"
@@ -228,4 +229,27 @@ TEST_F(EditBaseTree, ATipHoldsAtMostHalfItsBuffer) {
   tip.hItem = edit_->blueGrey;
   edit_->GetDropDown()->SendMessage(WM_NOTIFY, TreeWnd::kTreeID, reinterpret_cast<LPARAM>(&tip));
   EXPECT_EQ(buffer, std::u16string(u"blue ") + std::u16string(5, u'\0'));
+}
+
+TEST_F(EditBaseTree, TheListClosesWhenTheFocusGoesElsewhereAndCtrlDownOpensItAgain) {
+  if (!testsupport::InFreshProcess()) return;
+  Open(u"gre");
+  CEdit other;
+  ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE, CRect(10, 300, 200, 330), &program_->Host(), 1002));
+  other.SetFocus();
+  EXPECT_FALSE(edit_->IsDropDownShown());
+  EXPECT_FALSE(edit_->GetDropDown()->IsWindowVisible());
+
+  edit_->SetFocus();
+  const int fills = edit_->fills;
+  BYTE keys[256] = {};
+  keys[VK_CONTROL] = 0x80;
+  ::SetKeyboardState(keys);
+  edit_->SendMessage(WM_KEYDOWN, VK_DOWN, 0);
+  keys[VK_CONTROL] = 0;
+  ::SetKeyboardState(keys);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return edit_->IsDropDownShown(); }));
+  EXPECT_EQ(edit_->fills, fills + 1);
+  EXPECT_EQ(::GetFocus(), edit_->GetSafeHwnd()) << "Ctrl with Down opens the list, the focus staying";
+  other.DestroyWindow();
 }
