@@ -209,10 +209,12 @@ void CRKControlEditBase::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimize
 
 void CRKControlEditBase::OnKillFocus(CWnd* pNewWnd) {
   CXTPMaskEdit::OnKillFocus(pNewWnd);
+  if (!m_bDropDownShown || !m_pDropDown) return;
   const HWND to = pNewWnd ? pNewWnd->GetSafeHwnd() : nullptr;
-  const CRKControlEditBaseTree* tree = m_pDropDown ? m_pDropDown->GetTree() : nullptr;
+  const CRKControlEditBaseTree* tree = m_pDropDown->GetTree();
+  // The drop-down's window hands the focus on to its tree at once.
   const bool intoDropDown = to && ((tree && to == tree->GetSafeHwnd()) || to == m_pDropDown->GetSafeHwnd());
-  if (!intoDropDown && to != m_hWnd && m_bDropDownShown) ShowDropDown(false);
+  if (!intoDropDown && to != m_hWnd) ShowDropDown(false);
 }
 
 UINT CRKControlEditBase::OnGetDlgCode() { return static_cast<UINT>(Default()) | DLGC_WANTARROWS; }
