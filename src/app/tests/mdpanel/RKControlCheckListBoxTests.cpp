@@ -5,8 +5,9 @@
 // every letter telling the owner, a pause starting a new search, an
 // unmatched search keeping the selection) and the list's own one-letter
 // search with type-ahead off; the items drawn in the colour source's colours
-// right of the check box and not at all without one; and the reflected
-// colour question.
+// right of the check box and not at all without one; the reflected colour
+// question; and the program's hot keys before the list's own keys while the
+// focus is in the list.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "gui/RKPaintManager.h"
+#include "resources/VXRMHotKey.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "src/app/mdpanel/RKControlCheckListBox.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/tests/mdpanel/MdPanelTestSupport.h"
@@ -35,9 +38,23 @@ class CheckListTestOwner : public CWnd {
   }
 };
 
+// A list that keeps the commands its hot keys make.
+class CheckListHotKeyProbe : public CRKControlCheckListBox {
+ public:
+  using CRKControlCheckListBox::CRKControlCheckListBox;
+  std::vector<UINT> commands;
+
+ protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    commands.push_back(LOWORD(wParam));
+    return CRKControlCheckListBox::OnCommand(wParam, lParam);
+  }
+};
+
 namespace {
 
 constexpr UINT kCheckListID = 200;
+constexpr UINT kCheckListCommand = 32901;
 constexpr DWORD kCheckListStyle = WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY;
 
 class CheckList : public ::testing::Test {
@@ -188,4 +205,32 @@ TEST_F(CheckList, TheReflectedColourQuestionAnswersWithTheColourSource) {
   EXPECT_EQ(owner_.SendMessage(WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(canvas.Dc()),
                                reinterpret_cast<LPARAM>(list_->GetSafeHwnd())),
             0);
+}
+
+TEST_F(CheckList, TheProgramsHotKeysComeBeforeTheListsOwnKeysWhileItHasTheFocus) {
+  if (!testsupport::InFreshProcess()) return;
+  CRKControlContainerWnd container;
+  CheckListHotKeyProbe list(&container);
+  ASSERT_TRUE(list.Create(kCheckListStyle, CRect(0, 0, 300, 200), &owner_, kCheckListID));
+  list.AddString(u"kilo");
+  CVXRMHotKey key;
+  ASSERT_TRUE(key.SetFromString(u"Ctrl+K", nullptr));
+  list.GetHotKeyManager()->KeyData().push_back(VXRMHotKeyManager::SKeyData{key.Keys(), LONG(kCheckListCommand)});
+  const auto ctrlK = [&] {
+    BYTE state[256] = {};
+    state[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(state);
+    MSG msg{list.GetSafeHwnd(), WM_KEYDOWN, 'K', 0, 0, {}};
+    const BOOL taken = list.PreTranslateMessage(&msg);
+    BYTE none[256] = {};
+    ::SetKeyboardState(none);
+    return taken;
+  };
+  list.SetFocus();
+  EXPECT_TRUE(ctrlK());
+  EXPECT_EQ(list.commands, std::vector<UINT>{kCheckListCommand}) << "the command goes to the list";
+  owner_.SetFocus();
+  EXPECT_FALSE(ctrlK()) << "the focus elsewhere leaves the key alone";
+  EXPECT_EQ(list.commands.size(), 1u);
+  list.DestroyWindow();
 }
