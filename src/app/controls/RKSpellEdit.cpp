@@ -105,6 +105,16 @@ void CRKSpellEdit::AddSpellingMenuItems(VXSpeller* pSpeller, CMenu* pMenu) {
   }
 }
 
+bool CRKSpellEdit::IsCheckingAsYouType() { return SpellEditAutomatic(); }
+
+void CRKSpellEdit::StoreDictionaryLanguage(const CString& strLanguage) {
+  if (VXProperty* language = SpellEditSetting(CAppSettings::ePrefSpellingLanguage)) {
+    VXPropertySchema::SStringChoiceItem item;
+    item.Text = strLanguage;
+    language->SetStringChoice(item);
+  }
+}
+
 void CRKSpellEdit::ArmCheck(UINT nElapse) {
   if (GetSafeHwnd() && SpellEditAutomatic()) ::SetTimer(GetSafeHwnd(), kCheckTimer, nElapse, nullptr);
 }
@@ -226,10 +236,6 @@ void CRKSpellEdit::OnDictionary(UINT nID) {
     CWaitCursor wait;
     checker->SwitchDic(dictionary, nullptr);
   }
-  if (VXProperty* language = SpellEditSetting(CAppSettings::ePrefSpellingLanguage)) {
-    VXPropertySchema::SStringChoiceItem item;
-    item.Text = dictionary.m_language;
-    language->SetStringChoice(item);
-  }
+  StoreDictionaryLanguage(dictionary.m_language);
   ArmCheck(kCheckAfterSwitch);
 }

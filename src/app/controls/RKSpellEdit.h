@@ -41,6 +41,11 @@ class CRKSpellEdit : public CEdit {
   // separator and the add command, then, with more than one dictionary, a
   // separator and the dictionaries by the names of their language codes.
   static void AddSpellingMenuItems(VXSpeller* pSpeller, CMenu* pMenu);
+  // Whether "app.spelling.auto" asks for checking as you type (on without
+  // a program or a value).
+  static bool IsCheckingAsYouType();
+  // The dictionary's language code becomes "app.spelling.diclang".
+  static void StoreDictionaryLanguage(const CString& strLanguage);
   VXSpeller* GetSpeller() const { return m_speller.get(); }
 
  protected:

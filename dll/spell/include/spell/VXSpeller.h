@@ -55,8 +55,11 @@ class VXSPELL_API VXSpeller {
   // suggestions than the checker gives: it gives at most 15).
   void SetWordForTesting(int pos, const CString& word, const std::vector<CString>& suggestions);
 
-  // Draws a squiggle under each misspelled word on the edit's client DC.
+  // Draws a squiggle under each misspelled word on the edit's client DC,
+  // in the squiggle colour (kSquiggleColor until one is set).
   void DrawDrawSquiglies(HDC dc) const;
+  void SetSquiggleColor(COLORREF color) { m_squiggleColor = color; }
+  COLORREF GetSquiggleColor() const { return m_squiggleColor; }
 
  private:
   CString EditText() const;
@@ -69,4 +72,5 @@ class VXSPELL_API VXSpeller {
   int m_wordPos = -1;
   CString m_word;
   std::vector<CString> m_suggestions;
+  COLORREF m_squiggleColor = kSquiggleColor;
 };

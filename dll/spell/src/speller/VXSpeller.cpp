@@ -119,7 +119,7 @@ void VXSpeller::DrawDrawSquiglies(HDC dc) const {
   HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
-  HBRUSH brush = CreateSolidBrush(kSquiggleColor);
+  HBRUSH brush = CreateSolidBrush(m_squiggleColor);
   for (const SWord& w : m_misspelled) {
     if (w.pos + w.length > text.GetLength()) continue;
     const LRESULT at = ::SendMessageW(hwnd, EM_POSFROMCHAR, WPARAM(w.pos), 0);

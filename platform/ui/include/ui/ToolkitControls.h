@@ -81,13 +81,52 @@ class UIP_API CXTPListBox : public CListBox {
   int m_listStyle = 0;
 };
 
+// The kit's check list: each item is its check box, in the check-box
+// rectangle at the item's left (centred in the item's height), and the rest
+// right of it, which DrawItem draws (the kit draws the text in the window
+// colours). Init settles the check box and the text height: Create runs it,
+// and so does a list a dialog made, as it is subclassed; the items are then
+// measured again, each as high as CalcMinimumItemHeight answers.
 class UIP_API CXTPCheckListBox : public CCheckListBox {
  public:
+  // The kit's own check box: the size of the system's check mark.
+  static constexpr int kCheckSize = 13;
+
   void SetTheme(int nTheme);
   int GetTheme() const;
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+  virtual void Init();
+  // The taller of the text height and the check box's.
+  virtual int CalcMinimumItemHeight();
+  // The kit's background of the items.
+  virtual COLORREF GetBackColor();
+  // The check box's size the kit keeps, and where it draws the box.
+  int GetCheckWidth() const { return m_cxCheck; }
+  int GetCheckHeight() const { return m_cyCheck; }
+  void SetCheckSize(int cx, int cy);
+  CRect GetCheckBoxRect() const { return m_rcCheckBox; }
+  void SetCheckBoxRect(const CRect& rect) { m_rcCheckBox = rect; }
+  int GetTextHeight() const { return m_nTextHeight; }
+  void SetTextHeight(int nHeight) { m_nTextHeight = nHeight; }
+
+  // The check box, then DrawItem with the rectangle right of it.
+  void PreDrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+  void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+  // The items take their heights again (after Init or a font change).
+  void MeasureAgain();
+
+ protected:
+  void PreSubclassWindow() override;
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
  private:
   int m_theme = 0;
+  int m_cxCheck = kCheckSize;
+  int m_cyCheck = kCheckSize;
+  CRect m_rcCheckBox{0, 0, kCheckSize, kCheckSize};
+  int m_nTextHeight = 0;
 };
 
 // A list whose items the user edits in place: F2 or the new button opens an

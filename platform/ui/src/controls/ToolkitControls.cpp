@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "controls/ListControls.h"
 #include "gdi/WinGdi.h"
 #include "ui/CommDlg.h"
 #include "ui/Keyboard.h"
@@ -60,6 +61,97 @@ void CXTPEdit::SetTheme(int nTheme) { m_theme = nTheme; }
 int CXTPEdit::GetTheme() const { return m_theme; }
 void CXTPCheckListBox::SetTheme(int nTheme) { m_theme = nTheme; }
 int CXTPCheckListBox::GetTheme() const { return m_theme; }
+
+// ---- the check list
+
+BOOL CXTPCheckListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  if (!CCheckListBox::Create(dwStyle, rect, pParentWnd, nID)) return FALSE;
+  Init();
+  MeasureAgain();
+  return TRUE;
+}
+
+void CXTPCheckListBox::PreSubclassWindow() {
+  CCheckListBox::PreSubclassWindow();
+  Init();
+  MeasureAgain();
+}
+
+void CXTPCheckListBox::Init() {
+  m_rcCheckBox = CRect(0, 0, m_cxCheck, m_cyCheck);
+  TEXTMETRICW tm{};
+  if (m_hWnd) {
+    CClientDC dc(this);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessage(WM_GETFONT));
+    HGDIOBJ previous = font ? ::SelectObject(dc.m_hDC, font) : nullptr;
+    if (::GetTextMetricsW(dc.m_hDC, &tm)) m_nTextHeight = tm.tmHeight;
+    if (previous) ::SelectObject(dc.m_hDC, previous);
+  }
+}
+
+void CXTPCheckListBox::SetCheckSize(int cx, int cy) {
+  m_cxCheck = cx;
+  m_cyCheck = cy;
+}
+
+int CXTPCheckListBox::CalcMinimumItemHeight() { return std::max(m_nTextHeight, m_rcCheckBox.Height()); }
+
+COLORREF CXTPCheckListBox::GetBackColor() { return GetSysColor(COLOR_WINDOW); }
+
+void CXTPCheckListBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+  lpMeasureItemStruct->itemHeight = static_cast<UINT>(std::max(CalcMinimumItemHeight(), 1));
+}
+
+void CXTPCheckListBox::MeasureAgain() {
+  if (m_hWnd) plat::ui::controls::ListBoxMeasureAgain(m_hWnd);
+}
+
+BOOL CXTPCheckListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  if (message != WM_DRAWITEM) return CCheckListBox::OnChildNotify(message, wParam, lParam, pResult);
+  PreDrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+  if (pResult) *pResult = TRUE;
+  return TRUE;
+}
+
+void CXTPCheckListBox::PreDrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  DRAWITEMSTRUCT rest = *lpDrawItemStruct;
+  const CRect item(lpDrawItemStruct->rcItem);
+  const int index = static_cast<int>(lpDrawItemStruct->itemID);
+  if (index >= 0 && (lpDrawItemStruct->itemAction & ODA_DRAWENTIRE)) {
+    CDC dc;
+    dc.Attach(lpDrawItemStruct->hDC);
+    CRect box = m_rcCheckBox;
+    box.OffsetRect(item.left + 1, item.top + std::max(0, (item.Height() - box.Height()) / 2));
+    dc.FillSolidRect(CRect(item.left, item.top, box.right + 1, item.bottom), GetBackColor());
+    dc.FillSolidRect(box, GetSysColor(COLOR_WINDOWTEXT));
+    dc.FillSolidRect(CRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1), GetSysColor(COLOR_WINDOW));
+    const int check = GetCheck(index);
+    if (check == BST_CHECKED || check == BST_INDETERMINATE)
+      dc.FillSolidRect(CRect(box.left + 3, box.top + 3, box.right - 3, box.bottom - 3),
+                       GetSysColor(check == BST_CHECKED ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    dc.Detach();
+  }
+  rest.rcItem.left = item.left + m_rcCheckBox.Width() + 2;
+  DrawItem(&rest);
+}
+
+void CXTPCheckListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  if (static_cast<int>(lpDrawItemStruct->itemID) < 0) return;
+  CDC dc;
+  dc.Attach(lpDrawItemStruct->hDC);
+  const CRect item(lpDrawItemStruct->rcItem);
+  const bool selected = (lpDrawItemStruct->itemState & ODS_SELECTED) != 0;
+  dc.FillSolidRect(item, selected ? GetSysColor(COLOR_HIGHLIGHT) : GetBackColor());
+  CString text;
+  GetText(static_cast<int>(lpDrawItemStruct->itemID), text);
+  CRect textRect(item.left + 2, item.top, item.right, item.bottom);
+  ::SetBkMode(dc.m_hDC, TRANSPARENT);
+  dc.SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  ::DrawTextW(dc.m_hDC, text.GetString(), text.GetLength(), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  if (lpDrawItemStruct->itemState & ODS_FOCUS) dc.DrawFocusRect(&item);
+  dc.Detach();
+}
+// ----
 
 void CXTPListBox::Initialize(bool bAutoFont) {
   if (bAutoFont && m_hWnd) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);

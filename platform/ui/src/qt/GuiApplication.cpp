@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
+#include <QStyle>
 #include <QtGui/qguiapplication_platform.h>
 #include <QMetaObject>
 #include <QThread>
@@ -35,6 +36,7 @@
 #include "ui/AfxWin.h"
 #include "ui/Gui.h"
 #include "ui/Keyboard.h"
+#include "ui/XTPWinThemeWrapper.h"
 #include "user/GuiHost.h"
 #include "user/KeyInput.h"
 #include "win32/WinApp.h"
@@ -347,6 +349,14 @@ bool GuiApplicationHeldNow(UINT vk) {
   }
 }
 
+// The check box the style draws is the size a themed check box takes.
+void ReportThemeParts() {
+  const QStyle* style = QApplication::style();
+  if (!style) return;
+  SetThemePartSize(u"BUTTON", BP_CHECKBOX,
+                   SIZE{style->pixelMetric(QStyle::PM_IndicatorWidth), style->pixelMetric(QStyle::PM_IndicatorHeight)});
+}
+
 }  // namespace
 
 bool StartGui(const std::vector<std::string>& arguments) {
@@ -375,6 +385,9 @@ bool StartGui(const std::vector<std::string>& arguments) {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(11);
   QApplication::setFont(font);
+  // ---- the style's check box is the theme's
+  ReportThemeParts();
+  // ----
   state->host = std::make_unique<GuiQueueHost>();
   state->windows = std::make_unique<ScreenWindows>();
   state->controls = std::make_unique<ControlWidgets>();

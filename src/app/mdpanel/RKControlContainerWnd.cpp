@@ -1,0 +1,54 @@
+// The palette, label column and protection of CRKControlContainerWnd (see
+// RKControlContainerWnd.h).
+#include "src/app/mdpanel/RKControlContainerWnd.h"
+
+#include "gui/RKPaintManager.h"
+#include "src/app/settings/AppSettings.h"
+
+namespace {
+
+// The colours of a program without settings: a dark panel with light text.
+constexpr COLORREF kContainerFallbackBack = RGB(0x30, 0x30, 0x30);
+constexpr COLORREF kContainerFallbackSelected = RGB(0x40, 0x50, 0x70);
+constexpr COLORREF kContainerFallbackText = RGB(0xD0, 0xD0, 0xD0);
+constexpr COLORREF kContainerFallbackHighlight = RGB(0xF0, 0xA0, 0x30);
+constexpr COLORREF kContainerFallbackDimmed = RGB(0x90, 0x90, 0x90);
+
+}  // namespace
+
+CRKControlContainerWnd::CRKControlContainerWnd() { LoadColors(); }
+
+CRKControlContainerWnd::~CRKControlContainerWnd() = default;
+
+void CRKControlContainerWnd::LoadColors() {
+  using PM = CRKPaintManager;
+  SPalette& p = m_palette;
+  p.crBackground = CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, kContainerFallbackBack);
+  p.crBackgroundSelected =
+      CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDarkSelected, kContainerFallbackSelected);
+  p.crFrameLight = PM::LightenColor(p.crBackground, 32);
+  p.crFrameDark = PM::DarkenColor(p.crBackground, 32);
+  p.crText = CAppSettings::ColorOf(CAppSettings::ePrefPanelTextDark, kContainerFallbackText);
+  p.crHighlight = CAppSettings::ColorOf(CAppSettings::ePrefPanelHighlightDark, kContainerFallbackHighlight);
+  p.crTextDimmed = CAppSettings::ColorOf(CAppSettings::ePrefPanelTextDarkDimmed, kContainerFallbackDimmed);
+  p.crBackgroundSelectedDark = PM::DarkenColor(p.crBackgroundSelected, 16);
+  p.crControlBackground = PM::LightenColor(p.crBackground, 16);
+  p.crBackgroundLight = PM::LightenColor(p.crBackground, 64);
+  p.crControlText = PM::LightenColor(p.crText, 16);
+  p.crTextLight = PM::LightenColor(p.crText, 64);
+  p.crFindHighlight = p.crHighlight;
+  p.crTextDark = PM::DarkenColor(p.crText, 64);
+  for (int i = 0; i < 3; ++i) {
+    p.crPanelBack[i] = PM::LightenColor(p.crBackground, 32);
+    p.crPanelText[i] = PM::LightenColor(p.crText, 32);
+  }
+  m_brBackground.DeleteObject();
+  m_brBackground.CreateSolidBrush(p.crBackground);
+  m_brControl.DeleteObject();
+  m_brControl.CreateSolidBrush(p.crControlBackground);
+}
+
+void CRKControlContainerWnd::SetLayoutForTesting(int nLabelWidth, DWORD nProtectionFlags) {
+  m_nLabelWidth = nLabelWidth;
+  m_nProtectionFlags = nProtectionFlags;
+}
