@@ -1,7 +1,8 @@
 // The face detector on the committed test pictures (drawn by MakeFaceChart)
 // and on pictures the tests draw: a cascade file that is missing or holds no
 // cascade loads nothing and finds nothing; the drawn frontal faces are found
-// where they were drawn, in memory order; a face already listed is not
+// where they were drawn, in memory order, and the grown profile only by
+// the profile cascade; a face already listed is not
 // listed twice; a picture without faces gives true and nothing.
 #include <gtest/gtest.h>
 
@@ -81,6 +82,24 @@ TEST(VXFaceDetect, TheDrawnFrontalFacesAreFoundWhereTheyWereDrawn) {
   std::vector<VXFaceDetect::SFaceDescriptor> upsideDown;
   ASSERT_TRUE(detect.DetectFaces(&pip, upsideDown, false, 0));
   EXPECT_TRUE(upsideDown.empty());
+}
+
+TEST(VXFaceDetect, TheSideFaceIsFoundByTheProfileCascadeAlone) {
+  VXPIP pip;
+  FaceDetectTestsLoad(pip, "profile.jpg");
+  struct Case {
+    const char* cascade;
+    size_t faces;
+  };
+  for (const Case& c : {Case{"haarcascade_frontalface_default.xml", 0}, Case{"haarcascade_frontalface_alt.xml", 0},
+                        Case{"haarcascade_profileface.xml", 1}}) {
+    SCOPED_TRACE(c.cascade);
+    VXFaceDetect detect;
+    ASSERT_TRUE(detect.LoadCascade(FaceDetectTestsCascade(c.cascade)));
+    std::vector<VXFaceDetect::SFaceDescriptor> faces;
+    ASSERT_TRUE(detect.DetectFaces(&pip, faces, false, 2));
+    EXPECT_EQ(faces.size(), c.faces);
+  }
 }
 
 TEST(VXFaceDetect, APictureWithoutFacesGivesTrueAndNothing) {
