@@ -342,10 +342,13 @@ bool CRKTaskAnnotations::AddRegionDetectFaces(UINT nFileId, VXAnnoLayer* pLayer,
       std::vector<VXFaceDetect::SFaceDescriptor> faces;
       if (ok && CRKFaceDetector::FitForDetection(image, VXPIP::eResampleSmooth) &&
           detector.DetectFaces(&image, faces)) {
+        bool added = false;
         for (const VXFaceDetect::SFaceDescriptor& face : faces)
-          if (VXAnnoRegion* region = AnnoFacesAdd(*pLayer, face, CString()); region && pRegions)
-            pRegions->push_back(region);
-        container->SetModified(true);
+          if (VXAnnoRegion* region = AnnoFacesAdd(*pLayer, face, CString())) {
+            added = true;
+            if (pRegions) pRegions->push_back(region);
+          }
+        if (added) container->SetModified(true);
       }
       Repaint(container);
     }
