@@ -433,3 +433,20 @@ TEST(TaskAnnotationsFaces, TheFacesOfOneImageAreAddedAndTakenBackByUndo) {
 }
 
 }  // namespace
+
+TEST(TaskAnnotationsFaces, TheCascadesComeFromDataOvInTheSharedFolderTheBuildLinks) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv shared("XDG_DATA_DIRS", (testsupport::OwnProgramFolder() + "/../share").c_str());
+  taskstest::Catalogued program(0, {}, annotaskstest::Strings());
+  ASSERT_TRUE(program.ready);
+  CRKTaskAnnotations task;
+  const CString folder = task.CascadeFolder();
+  EXPECT_EQ(folder.Right(24), CString(u"Quelltar\\Orvida5\\data\\ov")) << plat::ToUtf8(std::u16string(folder.GetString()));
+  CRKFaceDetector detector(folder);
+  EXPECT_TRUE(detector.HasFaceCascade());
+  VXPIP pip;
+  ASSERT_TRUE(pip.Load(CString(plat::ToWindowsPath(FacesTestData("faces.jpg")).value_or(u"").c_str())));
+  std::vector<VXFaceDetect::SFaceDescriptor> faces;
+  EXPECT_TRUE(detector.DetectFaces(&pip, faces));
+  EXPECT_EQ(faces.size(), 2u);
+}
