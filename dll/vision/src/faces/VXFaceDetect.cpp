@@ -13,7 +13,6 @@
 #include <string>
 
 #include "imaging/VXPIP.h"
-#include "win32/FileApi.h"
 #include "win32/Paths.h"
 
 namespace {
@@ -61,9 +60,8 @@ bool VXFaceDetect::LoadCascade(const CString& path) {
     const std::optional<std::string> posix = plat::ToPosixPath(std::u16string(path.GetString()));
     if (!posix) return false;
     auto cascade = std::make_unique<SCascade>();
-    // The classifier reads any XML it is given; a file that is not there
-    // must not become an empty cascade that silently finds nothing.
-    if (::GetFileAttributesW(path.GetString()) == INVALID_FILE_ATTRIBUTES) return false;
+    // An XML file without a cascade loads as an empty classifier, which
+    // would find nothing without saying why: it counts as not loaded.
     if (!cascade->classifier.load(*posix) || cascade->classifier.empty()) return false;
     m_cascade = std::move(cascade);
     return true;
