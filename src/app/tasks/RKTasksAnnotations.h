@@ -151,6 +151,10 @@ class CRKTaskAnnotations : public CRKTaskBase {
   // + "data\ov" unless a test named another.
   CString CascadeFolder() const;
   void SetCascadeFolderForTesting(const CString& strFolder) { m_strCascadeFolderOverride = strFolder; }
+  // Called where a list operation polls its progress dialog's cancel
+  // button, with the helper and the files stepped so far; null ends it.
+  using ProgressHook = std::function<void(CRKProgressDialogHelper*, size_t)>;
+  static void SetProgressHookForTesting(ProgressHook hook);
 
  private:
   // The common frame of the single-container operations: title, file id,
@@ -178,5 +182,6 @@ class CRKTaskAnnotations : public CRKTaskBase {
   CString m_strObjectTag;
   int m_nObjectClass = 0;
   CRKProgressDialogHelper* m_pProgress = nullptr;
+  size_t m_nStepped = 0;
   CString m_strCascadeFolderOverride;
 };

@@ -4,6 +4,7 @@
 // image added with snapshot undo. The edits of one container are in
 // RKTasksAnnotations.cpp.
 #include <memory>
+#include <utility>
 
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoLayer.h"
@@ -90,7 +91,14 @@ int AnnoFacesSourceChoice() {
   return int(item.Data);
 }
 
+CRKTaskAnnotations::ProgressHook& AnnoFacesProgressHook() {
+  static CRKTaskAnnotations::ProgressHook hook;
+  return hook;
+}
+
 }  // namespace
+
+void CRKTaskAnnotations::SetProgressHookForTesting(ProgressHook hook) { AnnoFacesProgressHook() = std::move(hook); }
 
 // What one detection run over files shares: the detector (cascades loaded
 // once), the options, and the outcome of the last file that was not skipped.
@@ -116,6 +124,7 @@ CString CRKTaskAnnotations::CascadeFolder() const {
 void CRKTaskAnnotations::OpenProgress(CWnd* pParent, LPCWSTR lpszHeadlineID, size_t nFiles) {
   CloseProgress();
   if (!m_bInteractive) return;
+  m_nStepped = 0;
   m_pProgress = new CRKProgressDialogHelper(true, false, 500, true, pParent);
   m_pProgress->SetMainInstructionId(lpszHeadlineID);
   m_pProgress->SetRange(0, int(nFiles));
@@ -123,6 +132,7 @@ void CRKTaskAnnotations::OpenProgress(CWnd* pParent, LPCWSTR lpszHeadlineID, siz
 
 void CRKTaskAnnotations::StepProgress(UINT nFileId) {
   if (!m_pProgress) return;
+  ++m_nStepped;
   m_pProgress->StepIt();
   CRKURI location;
   if (m_pEngine && m_pEngine->GetFileURI(nFileId, location) == kAnnoFacesEngineSuccess)
@@ -131,6 +141,7 @@ void CRKTaskAnnotations::StepProgress(UINT nFileId) {
 
 bool CRKTaskAnnotations::ProgressCancelled() const {
   if (!m_pProgress) return false;
+  if (AnnoFacesProgressHook()) AnnoFacesProgressHook()(m_pProgress, m_nStepped);
   m_pProgress->PumpMessages();
   return m_pProgress->IsCancelled();
 }

@@ -8,7 +8,8 @@
 // cascade nothing is detected or changed and the user is told; faces
 // written to XMP reach the file; regions the tool wrote replace the faces of
 // "Persons"; regions become faces in one go; the faces of one image are
-// added with snapshot undo.
+// added with snapshot undo; a cancel stops a list at the file it reached;
+// the build's shared folder links the cascades.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,12 +36,14 @@
 #include "imaging/VXPIP.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKFaceDetector.h"
+#include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/LogFile.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/TestFolder.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -433,6 +436,32 @@ TEST(TaskAnnotationsFaces, TheFacesOfOneImageAreAddedAndTakenBackByUndo) {
 }
 
 }  // namespace
+
+// The user's cancel after the first file, through the dialog's own flag:
+// detection and deletion stop with false, a write to XMP keeps what it
+// wrote and answers true.
+TEST(TaskAnnotationsFaces, ACancelAfterTheFirstFileStopsTheListAtIt) {
+  if (!testsupport::InFreshProcess()) return;
+  FacesProgram program;
+  ASSERT_TRUE(program.ready);
+  CRKTaskAnnotations::SetProgressHookForTesting([](CRKProgressDialogHelper* progress, size_t stepped) {
+    ASSERT_NE(progress->GetDialog(), nullptr);
+    if (stepped >= 1) progress->GetDialog()->m_bCancelled = true;
+  });
+  const auto unhook = plat::MakeScopeExit([] { CRKTaskAnnotations::SetProgressHookForTesting(nullptr); });
+  const std::vector<UINT> files = {kFacesFile, kProfileFile};
+  Task::SFaceCounters counters;
+  EXPECT_FALSE(program.NewTask()->DetectFaces(files, nullptr, u"Faces", Task::eFaceFromThumbnail, u"", counters));
+  EXPECT_EQ(counters.processed, 1u);
+  EXPECT_EQ(program.Stored(kFacesFile), (std::vector<std::string>{"Faces: ? ?", "Layer:"}));
+  EXPECT_EQ(program.Stored(kProfileFile), (std::vector<std::string>{"none"}));
+  ASSERT_TRUE(program.Annotations().CopyContainer(kFacesFile, kProfileFile, 0));
+
+  EXPECT_TRUE(program.NewTask()->WriteFacesToXMP(files, nullptr));
+  EXPECT_FALSE(program.NewTask()->DeleteFaces(files, nullptr, u"Faces", 0, 0));
+  EXPECT_EQ(program.Stored(kFacesFile), (std::vector<std::string>{"Layer:"}));
+  EXPECT_EQ(program.Stored(kProfileFile), (std::vector<std::string>{"Faces: ? ?", "Layer:"})) << "not reached";
+}
 
 TEST(TaskAnnotationsFaces, TheCascadesComeFromDataOvInTheSharedFolderTheBuildLinks) {
   if (!testsupport::InFreshProcess()) return;
