@@ -8,7 +8,8 @@
 // cascade nothing is detected or changed and the user is told; faces
 // written to XMP reach the file; regions the tool wrote replace the faces of
 // "Persons"; regions become faces in one go; the faces of one image are
-// added with snapshot undo; a cancel stops a list at the file it reached;
+// added with snapshot undo; a master's stand-in gives picture and size; a
+// cancel stops a list at the file it reached;
 // the build's shared folder links the cascades.
 #include <gtest/gtest.h>
 
@@ -436,6 +437,36 @@ TEST(TaskAnnotationsFaces, TheFacesOfOneImageAreAddedAndTakenBackByUndo) {
 }
 
 }  // namespace
+
+// With bit 16 the file that stands in for a master by verb 1 gives the
+// picture and the size; the faces go to the master's own container.
+TEST(TaskAnnotationsFaces, TheStandInOfAMasterGivesThePictureAndTheSize) {
+  if (!testsupport::InFreshProcess()) return;
+  FacesProgram program;
+  ASSERT_TRUE(program.ready);
+  CRKEngine5& engine = program.db.Engine();
+  SRelationDef def;
+  def.Name = u"Edited versions";
+  def.Type = eRelationVersion;
+  def.Flags = SRelationDef::eFlagEnabled;
+  def.Verbs = eVerbThumbnail;
+  ASSERT_TRUE(engine.RelationManager().AddDef(def));
+  ASSERT_TRUE(engine.RelationManager().CreateManualRelation(kPlainFile, std::vector<UINT>{kFacesFile}, def.Oid));
+  ASSERT_EQ(engine.RelationManager().GetVerbFile(kPlainFile, eVerbThumbnail), UINT(kFacesFile));
+  Task::SFaceCounters counters;
+  ASSERT_TRUE(program.NewTask()->DetectFaces({kPlainFile}, nullptr, u"Faces", Task::eFaceFromThumbnail, u"",
+                                             counters));
+  EXPECT_EQ(counters.added, 0u) << "the master's own picture has none";
+  ASSERT_TRUE(program.NewTask()->DetectFaces({kPlainFile}, nullptr, u"Faces",
+                                             Task::eFaceFromThumbnail | Task::eFaceFollowVerb, u"", counters));
+  EXPECT_EQ(counters.added, 2u);
+  EXPECT_EQ(program.Stored(kPlainFile), (std::vector<std::string>{"Faces: ? ?", "Layer:"}));
+  EXPECT_EQ(program.Stored(kFacesFile), (std::vector<std::string>{"none"}));
+  VXAnnoContainer stored(nullptr);
+  ASSERT_TRUE(program.Annotations().GetContainer(kPlainFile, stored, 0));
+  EXPECT_EQ(stored.Properties().ImageSize.Width, 440.0f);
+  EXPECT_EQ(stored.Properties().ImageSize.Height, 300.0f);
+}
 
 // The user's cancel after the first file, through the dialog's own flag:
 // detection and deletion stop with false, a write to XMP keeps what it
