@@ -100,6 +100,22 @@ VXAnnoLayer* VXAnnoContainer::AddLayer(const CString& name, VXAnnoLayer* before,
   return layer;
 }
 
+bool VXAnnoContainer::RemoveLayer(VXAnnoLayer* layer) {
+  const auto at = std::find(m_layers.begin(), m_layers.end(), layer);
+  if (at == m_layers.end()) return false;
+  m_layers.erase(at);
+  if (m_activeLayer == layer) m_activeLayer = m_layers.empty() ? nullptr : m_layers.front();
+  delete layer;
+  m_modified = true;
+  return true;
+}
+
+bool VXAnnoContainer::SwapLayers(size_t first, size_t second) {
+  if (first >= m_layers.size() || second >= m_layers.size()) return false;
+  std::swap(m_layers[first], m_layers[second]);
+  return true;
+}
+
 VXAnnoLayer* VXAnnoContainer::GetLayer(const CString& id) const {
   for (VXAnnoLayer* layer : m_layers)
     if (layer->ID() == id) return layer;

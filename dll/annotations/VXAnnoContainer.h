@@ -79,6 +79,12 @@ class RKANNO_API VXAnnoContainer {
   virtual bool RelayEvent(MSG* msg);
 
   VXAnnoLayer* AddLayer(const CString& name, VXAnnoLayer* before, bool);
+  // Takes the layer out of the list and destroys it (the container owns its
+  // layers); the first layer left becomes active when it was. False for a
+  // layer not in the list.
+  bool RemoveLayer(VXAnnoLayer* layer);
+  // The layers at the two places change places; false for a place outside the list.
+  bool SwapLayers(size_t first, size_t second);
   VXAnnoLayer* GetLayer(const CString& id) const;
   VXAnnoLayer* GetLayerByName(const CString& name) const;
   bool SetActiveLayer(VXAnnoLayer* layer);
