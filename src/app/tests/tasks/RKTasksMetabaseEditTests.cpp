@@ -384,18 +384,16 @@ TEST(TaskMetabaseEdit, ImportFilesReadsTwentyAtOnceAndQueuesMore) {
 
 // The location's coordinates and five place texts reach every file; Undo
 // gives back each file's values and the pending state it had (file 1
-// pending, files 2 and 3 not; file 3 had no values at all).
+// pending, the others not; files 3 and 4 had no values at all). File 4, a
+// version of file 1, takes the location with option 71 on only, and its
+// undo too.
 TEST(TaskMetabaseEdit, SetLocationReachesEveryFileAndUndoGivesBackValuesAndPendingState) {
   if (!testsupport::InFreshProcess()) return;
-  mbedittest::Program program(3);
+  constexpr UINT kFiles = 4;
+  mbedittest::Program program(kFiles);
   ASSERT_TRUE(program.ready);
   VXMetabase& store = program.Store();
-  MetabaseEditSeed(program);
-  const std::vector<UINT> files = {1, 2, 3};
-  std::vector<std::vector<std::string>> before;
-  for (UINT id : files) before.push_back(Values(store, id));
-  ASSERT_TRUE(before[2].empty());
-
+  program.db.Versions(0, {u"EXIF"}, 1, {4});
   CRKGeoLocation location;
   location.Data.latitude = 48.5;
   location.Data.longitude = 11.25;
@@ -406,29 +404,43 @@ TEST(TaskMetabaseEdit, SetLocationReachesEveryFileAndUndoGivesBackValuesAndPendi
   location.Data.state = u"Bayern";
   location.Data.city = u"Freising";
   location.Data.location = u"Marienplatz 7";
-  CRKTaskMetabase task(false);
-  ASSERT_TRUE(task.SetLocation(files, location, 0));
-  EXPECT_TRUE(task.CanUndo());
-  EXPECT_EQ(task.UndoKind(), CRKTaskMetabase::eUndoLocation);
   const std::pair<UINT, const char*> texts[] = {{mbedittest::kCountryCode, "DEU"},
                                                 {mbedittest::kCountry, "Deutschland"},
                                                 {mbedittest::kState, "Bayern"},
                                                 {mbedittest::kCity, "Freising"},
                                                 {mbedittest::kLocation, "Marienplatz 7"}};
-  for (UINT id : files) {
-    SCOPED_TRACE(id);
-    VXMetabase::CTagValues::SGPSCoords coords;
-    store.ValueCacheRemove(0);
-    ASSERT_TRUE(store.GetGPSCoordinates(id, coords));
-    EXPECT_DOUBLE_EQ(coords.latitude, 48.5);
-    EXPECT_DOUBLE_EQ(coords.longitude, 11.25);
-    for (const auto& [tag, text] : texts) EXPECT_EQ(MetabaseEditText(store, id, tag), text) << tag;
-  }
-  EXPECT_EQ(mbedittest::Pending(program.Engine(), 3), files);
+  const std::vector<UINT> files = {1, 2, 3};
+  for (bool propagate : {false, true}) {
+    SCOPED_TRACE(propagate ? "option 71 on" : "option 71 off");
+    program.Engine().VXPGetProperty(71)->SetInt(propagate ? 1 : 0);
+    MetabaseEditSeed(program);
+    std::vector<std::vector<std::string>> before;
+    for (UINT id = 1; id <= kFiles; ++id) before.push_back(Values(store, id));
+    ASSERT_TRUE(before[2].empty() && before[3].empty());
+    ASSERT_EQ(mbedittest::Pending(program.Engine(), kFiles), std::vector<UINT>{1});
 
-  ASSERT_TRUE(task.Undo());
-  for (UINT id : files) EXPECT_EQ(Values(store, id), before[id - 1]) << id;
-  EXPECT_EQ(mbedittest::Pending(program.Engine(), 3), std::vector<UINT>{1});
+    CRKTaskMetabase task(false);
+    ASSERT_TRUE(task.SetLocation(files, location, 0));
+    EXPECT_TRUE(task.CanUndo());
+    EXPECT_EQ(task.UndoKind(), CRKTaskMetabase::eUndoLocation);
+    std::vector<UINT> reached = files;
+    if (propagate) reached.push_back(4);
+    for (UINT id : reached) {
+      SCOPED_TRACE(id);
+      VXMetabase::CTagValues::SGPSCoords coords;
+      store.ValueCacheRemove(0);
+      ASSERT_TRUE(store.GetGPSCoordinates(id, coords));
+      EXPECT_DOUBLE_EQ(coords.latitude, 48.5);
+      EXPECT_DOUBLE_EQ(coords.longitude, 11.25);
+      for (const auto& [tag, text] : texts) EXPECT_EQ(MetabaseEditText(store, id, tag), text) << tag;
+    }
+    if (!propagate) EXPECT_TRUE(Values(store, 4).empty());
+    EXPECT_EQ(mbedittest::Pending(program.Engine(), kFiles), reached);
+
+    ASSERT_TRUE(task.Undo());
+    for (UINT id = 1; id <= kFiles; ++id) EXPECT_EQ(Values(store, id), before[id - 1]) << id;
+    EXPECT_EQ(mbedittest::Pending(program.Engine(), kFiles), std::vector<UINT>{1});
+  }
 }
 
 // Files 1..3 with hierarchical keywords and a flat keyword the hierarchy
