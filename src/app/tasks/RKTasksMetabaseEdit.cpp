@@ -53,6 +53,22 @@ CString TaskMetabaseCountryA3(const CString& a2) {
   return a2;
 }
 
+// The files and, with option 71, the files of their version chains through
+// the definitions that propagate GPS data: what the store's SetLocation writes.
+std::vector<UINT> TaskMetabaseGPSTargets(CRKEngine5* engine, const std::vector<UINT>& fileIds) {
+  CBitVector targets(fileIds);
+  if (RKTaskPropagatesToVersions(engine)) {
+    std::vector<UINT> defs;
+    if (engine->RelationManager().GetPropagateDefsEXIFGPS(defs) && !defs.empty()) {
+      CBitVector chain;
+      if (engine->RelationManager().GetVersionsChain(fileIds, chain, 0, false, &defs)) targets |= chain;
+    }
+  }
+  std::vector<UINT> ids;
+  targets.Convert(ids);
+  return ids;
+}
+
 }  // namespace
 
 CRKTaskMetabase::CRKTaskMetabase(bool bInteractive)
@@ -152,16 +168,7 @@ bool CRKTaskMetabase::SetGPSData(const std::vector<UINT>& fileIds, const VXGeoCo
       if (Log()) Log()->AddError(kTaskMetabaseEditNoTransaction, u"The transaction did not begin", __LINE__, RK_SOURCE_FILE);
       return false;
     }
-    CBitVector affectedSet(fileIds);
-    if (RKTaskPropagatesToVersions(m_pEngine)) {
-      std::vector<UINT> defs;
-      if (m_pEngine->RelationManager().GetPropagateDefsEXIFGPS(defs) && !defs.empty()) {
-        CBitVector chain;
-        if (m_pEngine->RelationManager().GetVersionsChain(fileIds, chain, 0, false, &defs)) affectedSet |= chain;
-      }
-    }
-    std::vector<UINT> affected;
-    affectedSet.Convert(affected);
+    const std::vector<UINT> affected = TaskMetabaseGPSTargets(m_pEngine, fileIds);
     VXMetabase& store = m_pEngine->Metabase();
     SaveWriteBackState(affected);
     m_oldValues.clear();
@@ -202,8 +209,9 @@ bool CRKTaskMetabase::SetLocation(const std::vector<UINT>& fileIds, const CRKGeo
     RKSetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_MDTASK_UPDATEGEODATA");
     m_files = fileIds;
     m_oldValues.clear();
-    // Taken before the change: the store's write makes every file pending.
-    SaveWriteBackState(fileIds);
+    // Taken before the change: the store's write makes every file pending,
+    // the versions it reaches too, and Undo must give theirs back as well.
+    SaveWriteBackState(TaskMetabaseGPSTargets(m_pEngine, fileIds));
     CBitVector touched;
     if (!m_pEngine->Metabase().SetLocation(fileIds, location,
                                            VXMetabase::eLocationCoordinates | VXMetabase::eLocationPlaceTexts,

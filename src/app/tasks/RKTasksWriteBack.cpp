@@ -48,6 +48,12 @@ std::function<void(CRKProgressDialog*, int)>& WriteBackPollHookSlot() {
   return hook;
 }
 
+using WriteBackClockFn = std::function<ULONGLONG()>;
+WriteBackClockFn& WriteBackClockSlot() {
+  static WriteBackClockFn clock;
+  return clock;
+}
+
 CTZLLogfile* WriteBackLog(CRKTaskMetabase* task) {
   CRKEngine5* engine = task ? task->Engine() : nullptr;
   return engine && engine->Log() ? engine->Log() : COrvidaApp::CurrentLog();
@@ -96,6 +102,15 @@ void CRKTaskMetabaseWriteBackDel::SetPollHookForTesting(std::function<void(CRKPr
 
 const std::function<void(CRKProgressDialog*, int)>& CRKTaskMetabaseWriteBackDel::PollHook() {
   return WriteBackPollHookSlot();
+}
+
+void CRKTaskMetabaseWriteBackDel::SetClockForTesting(std::function<ULONGLONG()> clock) {
+  WriteBackClockSlot() = std::move(clock);
+}
+
+ULONGLONG CRKTaskMetabaseWriteBackDel::Now() {
+  const auto& clock = WriteBackClockSlot();
+  return clock ? clock() : GetTickCount64();
 }
 
 bool CRKTaskMetabaseWriteBackDel::Start() {
@@ -188,7 +203,7 @@ bool CRKTaskMetabase::WriteBack(const std::vector<UINT>& fileIds, CWnd* pParent,
     const CRKBusyScope busy = Busy();
     RKSetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_MDTASK_WRITEBACK");
     const CRKTaskQueuePause pause(m_pEngine, true);
-    const ULONGLONG start = GetTickCount64();
+    const ULONGLONG start = CRKTaskMetabaseWriteBackDel::Now();
     if (fileIds.size() > kWriteBackMaxFiles) {
       ShowMessage(u"VXR_MSG_MB_WRITEBACK_TOOMANYFILES", pParent, CRKResManager::kButtonOK, IDOK);
       return false;
@@ -236,7 +251,7 @@ bool CRKTaskMetabase::WriteBack(const std::vector<UINT>& fileIds, CWnd* pParent,
       ShowWriteBackResults(written, files, mainWnd);
     }
     WriteBackDispatch(written.size());
-    if (m_bInteractive && GetTickCount64() - start > kWriteBackPopupAfter && CRKPopupManager::IsEnabled() &&
+    if (m_bInteractive && CRKTaskMetabaseWriteBackDel::Now() - start > kWriteBackPopupAfter && CRKPopupManager::IsEnabled() &&
         !RKIsMainWindowForeground()) {
       auto* frame = dynamic_cast<CMainFrame*>(mainWnd);
       if (frame && frame->GetPopupManager())

@@ -44,6 +44,10 @@ class CRKTaskMetabaseWriteBackDel : public VXDelegate {
   // Runs on the user-interface thread at each look at the worker's progress.
   static void SetPollHookForTesting(std::function<void(CRKProgressDialog*, int)> hook);
   static const std::function<void(CRKProgressDialog*, int)>& PollHook();
+  // The millisecond tick count a write-back times itself by; null: the
+  // system's.
+  static void SetClockForTesting(std::function<ULONGLONG()> clock);
+  static ULONGLONG Now();
 
  private:
   CRKTaskMetabase* m_pTask;

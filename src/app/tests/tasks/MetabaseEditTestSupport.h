@@ -51,7 +51,8 @@ constexpr const char16_t* kMoreTags =
 inline std::string Strings() {
   using appevents::String;
   return String("VXR_TASK_MB_WRITEBACK_PROGRESSDLG_TEXT", "{0} of {1} files") +
-         String("VXR_TASK_MB_WRITEBACK_PROGRESSDLG_HEADER", "Writing");
+         String("VXR_TASK_MB_WRITEBACK_PROGRESSDLG_HEADER", "Writing") +
+         String("VXR_MAINFRAME_POPUP_WRITEBACK", "Written back");
 }
 
 inline std::string Message(const char* id, const char* text) {

@@ -3,8 +3,10 @@
 // the write-back state (text, list, number and GPS tags, option 71 off and
 // on); SetGPSData by its option bits and its undo; the country's
 // three-letter code from the resource file's table; the export's sorted CR
-// LF lines; and a store that fails in the middle of Undo, which rolls back
-// and leaves the undo stack empty.
+// LF lines; a store that fails in the middle of Undo, which rolls back
+// and leaves the undo stack empty; re-import from the files, at once or
+// through the update queue; a location and its undo; and keyword promotion
+// by the hierarchy mode, rolled back when a store fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,14 +14,17 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MetabaseEditTestSupport.h"
+#include "base/VXProperty.h"
 #include "engine/places/RKGeoLocation.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ToolOutput.h"
 
 namespace {
 
@@ -310,6 +315,227 @@ TEST(TaskMetabaseEdit, AKeywordSearchRunsAndTellsWhenNothingMatches) {
   EXPECT_TRUE(scripted);
   EXPECT_EQ(saidScript, "");
   EXPECT_FALSE(task.CanUndo());
+}
+
+}  // namespace
+
+namespace {
+
+// The text of the file's first stored value of the tag; "" when it has none.
+std::string MetabaseEditText(VXMetabase& store, UINT file, UINT tag) {
+  store.ValueCacheRemove(file);
+  VXMetabase::CTagValues values(&store);
+  VXLangString text;
+  if (!store.GetFileValues(file, values, nullptr, nullptr, false) || !values.GetStr(tag, text, false)) return "";
+  return plat::ToUtf8(std::u16string(text.Value().GetString()));
+}
+
+// Every stored text of the tag, sorted.
+std::vector<std::string> MetabaseEditTexts(VXMetabase& store, UINT file, UINT tag) {
+  store.ValueCacheRemove(file);
+  VXMetabase::CTagValues values(&store);
+  std::vector<std::string> out;
+  if (!store.GetFileValues(file, values, nullptr, nullptr, false)) return {"unreadable"};
+  std::vector<VXMetabase::STagValue> list;
+  values.GetValue(tag, list);
+  for (const VXMetabase::STagValue& v : list) out.push_back(plat::ToUtf8(std::u16string(v.value.Value().GetString())));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Twenty files or fewer are read from disk at once: the rating exiftool put
+// into each file reaches the store and nothing is queued. One more goes to
+// the update queue only: every file gets its entry and nothing is read.
+TEST(TaskMetabaseEdit, ImportFilesReadsTwentyAtOnceAndQueuesMore) {
+  if (!testsupport::InFreshProcess()) return;
+  constexpr UINT kFiles = 21;
+  mbedittest::Program program(kFiles);
+  ASSERT_TRUE(program.ready);
+  VXMetabase& store = program.Store();
+  // The queue's workers stay idle, so that what is queued stays queued.
+  program.Engine().UpdateQueue().Enable(false);
+  testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-XMP-xmp:Rating=2",
+                           program.db.Folder().Posix("files")});
+  ASSERT_EQ(wbtest::WriteBackDatabase::Read(program.db.Posix(kFiles), "XMP-xmp:Rating"), "2");
+  std::vector<UINT> all;
+  for (UINT id = 1; id <= kFiles; ++id) all.push_back(id);
+  {
+    SCOPED_TRACE("21 files");
+    CRKTaskMetabase task(false);
+    ASSERT_TRUE(task.ImportFiles(all, 0));
+    EXPECT_FALSE(task.CanUndo());
+    for (UINT id = 1; id <= kFiles; ++id) {
+      EXPECT_EQ(program.db.QueueEntries(id), std::vector<std::string>{"4 15"}) << id;
+      EXPECT_EQ(MetabaseEditText(store, id, mbedittest::kRating), "") << id << " was not read at once";
+    }
+  }
+  ASSERT_EQ(program.Engine().DB().Execute(u"DELETE FROM updqueue"), 0);
+  {
+    SCOPED_TRACE("20 files");
+    all.pop_back();
+    CRKTaskMetabase task(false);
+    ASSERT_TRUE(task.ImportFiles(all, 0));
+    for (UINT id = 1; id <= kFiles; ++id) {
+      EXPECT_TRUE(program.db.QueueEntries(id).empty()) << id;
+      EXPECT_EQ(MetabaseEditText(store, id, mbedittest::kRating), id < kFiles ? "2" : "") << id;
+    }
+  }
+}
+
+// The location's coordinates and five place texts reach every file; Undo
+// gives back each file's values and the pending state it had (file 1
+// pending, the others not; files 3 and 4 had no values at all). File 4, a
+// version of file 1, takes the location with option 71 on only, and its
+// undo too.
+TEST(TaskMetabaseEdit, SetLocationReachesEveryFileAndUndoGivesBackValuesAndPendingState) {
+  if (!testsupport::InFreshProcess()) return;
+  constexpr UINT kFiles = 4;
+  mbedittest::Program program(kFiles);
+  ASSERT_TRUE(program.ready);
+  VXMetabase& store = program.Store();
+  program.db.Versions(0, {u"EXIF"}, 1, {4});
+  CRKGeoLocation location;
+  location.Data.latitude = 48.5;
+  location.Data.longitude = 11.25;
+  location.Data.altitude = 520;
+  location.Data.flags = CRKGeoLocation::eFlagAltitude;
+  location.Data.countryCode = u"DEU";
+  location.Data.country = u"Deutschland";
+  location.Data.state = u"Bayern";
+  location.Data.city = u"Freising";
+  location.Data.location = u"Marienplatz 7";
+  const std::pair<UINT, const char*> texts[] = {{mbedittest::kCountryCode, "DEU"},
+                                                {mbedittest::kCountry, "Deutschland"},
+                                                {mbedittest::kState, "Bayern"},
+                                                {mbedittest::kCity, "Freising"},
+                                                {mbedittest::kLocation, "Marienplatz 7"}};
+  const std::vector<UINT> files = {1, 2, 3};
+  for (bool propagate : {false, true}) {
+    SCOPED_TRACE(propagate ? "option 71 on" : "option 71 off");
+    program.Engine().VXPGetProperty(71)->SetInt(propagate ? 1 : 0);
+    MetabaseEditSeed(program);
+    std::vector<std::vector<std::string>> before;
+    for (UINT id = 1; id <= kFiles; ++id) before.push_back(Values(store, id));
+    ASSERT_TRUE(before[2].empty() && before[3].empty());
+    ASSERT_EQ(mbedittest::Pending(program.Engine(), kFiles), std::vector<UINT>{1});
+
+    CRKTaskMetabase task(false);
+    ASSERT_TRUE(task.SetLocation(files, location, 0));
+    EXPECT_TRUE(task.CanUndo());
+    EXPECT_EQ(task.UndoKind(), CRKTaskMetabase::eUndoLocation);
+    std::vector<UINT> reached = files;
+    if (propagate) reached.push_back(4);
+    for (UINT id : reached) {
+      SCOPED_TRACE(id);
+      VXMetabase::CTagValues::SGPSCoords coords;
+      store.ValueCacheRemove(0);
+      ASSERT_TRUE(store.GetGPSCoordinates(id, coords));
+      EXPECT_DOUBLE_EQ(coords.latitude, 48.5);
+      EXPECT_DOUBLE_EQ(coords.longitude, 11.25);
+      for (const auto& [tag, text] : texts) EXPECT_EQ(MetabaseEditText(store, id, tag), text) << tag;
+    }
+    if (!propagate) EXPECT_TRUE(Values(store, 4).empty());
+    EXPECT_EQ(mbedittest::Pending(program.Engine(), kFiles), reached);
+
+    ASSERT_TRUE(task.Undo());
+    for (UINT id = 1; id <= kFiles; ++id) EXPECT_EQ(Values(store, id), before[id - 1]) << id;
+    EXPECT_EQ(mbedittest::Pending(program.Engine(), kFiles), std::vector<UINT>{1});
+  }
+}
+
+// Files 1..3 with hierarchical keywords and a flat keyword the hierarchy
+// does not imply, none pending.
+void MetabaseEditKeywordSeed(mbedittest::Program& program) {
+  VXMetabase& store = program.Store();
+  for (UINT id : {1u, 2u, 3u}) {
+    VXMetabase::CTagValues values(&store);
+    values.AddValue(Value(wbtest::kHierarchical, u"Places|Europe|Paris"), false, true);
+    if (id == 2) values.AddValue(Value(wbtest::kHierarchical, u"Animals|Birds"), false, true);
+    values.AddValue(Value(mbedittest::kSubject, u"Old"), false, true);
+    values.MarkAllAsUpdated();
+    ASSERT_TRUE(store.SetFileValues(id, values, VXMetabase::eSFVReplaceAll, 0));
+  }
+  const std::vector<UINT> all = {1, 2, 3};
+  program.Engine().ResetFilePending(all, true);
+  store.ResetFileFlags(all, false);
+  store.ValueCacheRemove(0);
+  ASSERT_TRUE(mbedittest::Pending(program.Engine(), 3).empty());
+}
+
+// The flat keywords follow the hierarchy as option 160 says, for every
+// file, and each file becomes pending; with and without the progress dialog.
+TEST(TaskMetabaseEdit, PropagateKeywordsPromotesByTheHierarchyModeAndStoresEveryFile) {
+  if (!testsupport::InFreshProcess()) return;
+  mbedittest::Program program(3);
+  ASSERT_TRUE(program.ready);
+  VXMetabase& store = program.Store();
+  VXProperty* hierarchy = program.Engine().VXPGetProperty(160);
+  ASSERT_NE(hierarchy, nullptr);
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    int mode;
+    Texts file1, file2;  // the flat keywords after promotion
+  };
+  const Case cases[] = {
+      {"the last level", VXMetabase::eKWHLastLevel, {"Paris"}, {"Birds", "Paris"}},
+      {"every level", VXMetabase::eKWHAllLevels, {"Europe", "Paris", "Places"},
+       {"Animals", "Birds", "Europe", "Paris", "Places"}},
+      {"the whole path", VXMetabase::eKWHWhole, {"Places|Europe|Paris"}, {"Animals|Birds", "Places|Europe|Paris"}},
+  };
+  for (bool interactive : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (interactive ? ", with the progress dialog" : ""));
+      MetabaseEditKeywordSeed(program);
+      hierarchy->SetInt(c.mode);
+      CRKTaskMetabase task(interactive);
+      ASSERT_TRUE(task.PropagateKeywords({1, 2, 3}, nullptr));
+      EXPECT_FALSE(task.CanUndo());
+      for (UINT id : {1u, 2u, 3u}) {
+        const Texts& expected = id == 2 ? c.file2 : c.file1;
+        EXPECT_EQ(MetabaseEditTexts(store, id, mbedittest::kSubject), expected) << id;
+        EXPECT_EQ(MetabaseEditTexts(store, id, wbtest::kIPTCKeywords), expected) << id;
+      }
+      EXPECT_EQ(mbedittest::Pending(program.Engine(), 3), (std::vector<UINT>{1, 2, 3}));
+    }
+  }
+  {
+    SCOPED_TRACE("no hierarchy mode");
+    MetabaseEditKeywordSeed(program);
+    hierarchy->SetInt(VXMetabase::eKWHNone);
+    CRKTaskMetabase task(false);
+    ASSERT_TRUE(task.PropagateKeywords({1, 2, 3}, nullptr));
+    for (UINT id : {1u, 2u, 3u}) EXPECT_EQ(MetabaseEditTexts(store, id, mbedittest::kSubject), Texts{"Old"}) << id;
+  }
+}
+
+// A store that fails for file 2: file 1's promotion is rolled back with it
+// and the operation answers false.
+TEST(TaskMetabaseEdit, PropagateKeywordsRollsBackWhenAStoreFailsInTheMiddle) {
+  if (!testsupport::InFreshProcess()) return;
+  mbedittest::Program program(3);
+  ASSERT_TRUE(program.ready);
+  VXMetabase& store = program.Store();
+  MetabaseEditKeywordSeed(program);
+  program.Engine().VXPGetProperty(160)->SetInt(VXMetabase::eKWHLastLevel);
+  std::vector<std::vector<std::string>> before;
+  for (UINT id : {1u, 2u, 3u}) before.push_back(Values(store, id));
+  ASSERT_EQ(program.Engine().DB().Execute(u"CREATE TRIGGER promote_fails BEFORE INSERT ON md_tag_data WHEN NEW.oid = 2 "
+                                          u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            0);
+  for (bool interactive : {false, true}) {
+    SCOPED_TRACE(interactive ? "with the progress dialog" : "without a dialog");
+    CRKTaskMetabase task(interactive);
+    EXPECT_FALSE(task.PropagateKeywords({1, 2, 3}, nullptr));
+    for (UINT id : {1u, 2u, 3u}) EXPECT_EQ(Values(store, id), before[id - 1]) << id;
+    // The store's in-memory set of pending files keeps its marks after a
+    // rollback by design (a superset); the tables and records are the truth.
+    for (UINT id : {1u, 2u, 3u}) {
+      EXPECT_EQ(program.db.PendingRows(id), 0) << id;
+      EXPECT_EQ(taskstest::PendingBits(program.Engine(), id), 0u) << id;
+    }
+  }
+  ASSERT_EQ(program.Engine().DB().Execute(u"DROP TRIGGER promote_fails"), 0);
 }
 
 }  // namespace

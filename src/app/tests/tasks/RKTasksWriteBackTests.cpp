@@ -3,7 +3,9 @@
 // write-back of 200 files with one read-only on the worker, with its one
 // message and application event 20; a cancel after the first progress step,
 // which keeps what was written and leaves the rest pending; the empty
-// backlog; and a script's write-back, which shows nothing.
+// backlog; a script's write-back, which shows nothing; the question of
+// the whole backlog's write-back answered No and Yes; and the popup after a
+// long write-back while the program is in the background.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,11 +18,16 @@
 
 #include "MetabaseEditTestSupport.h"
 #include "src/app/application/AppEvent.h"
+#include "base/VXProperty.h"
+#include "src/app/feedback/RKPopupManager.h"
+#include "src/app/feedback/RKPopupOptions.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "src/app/tasks/RKTasksWriteBack.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
+#include "ui/XTPPopupControl.h"
 
 namespace {
 
@@ -183,6 +190,114 @@ TEST(TaskMetabaseWriteBack, AnExceptionOnTheWorkerIsAFailure) {
   appevents::Said(program.framed.folder, [&] { result = task.WriteBack(WriteBackIds(kFiles), nullptr); });
   CRKTaskMetabaseWriteBackDel::SetProgressHookForTesting(nullptr);
   EXPECT_FALSE(result);
+}
+
+}  // namespace
+
+namespace {
+
+// The write-back question answered No writes nothing and leaves every file
+// pending without event 20; answered Yes, every file is written.
+TEST(TaskMetabaseWriteBack, WriteBackAllWritesOnlyWhenTheQuestionIsAnsweredYes) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "7,6");
+  constexpr UINT kFiles = 3;
+  mbedittest::Program program(kFiles);
+  ASSERT_TRUE(program.ready);
+  WriteBackEdit(program, kFiles);
+  struct Case {
+    const char* what;
+    int answer;
+    const char* rating;  // every file's rating on disk afterwards
+    std::vector<UINT> pending;
+    std::vector<int> heard;
+  };
+  const Case cases[] = {
+      {"No", IDNO, "-", WriteBackIds(kFiles), {}},
+      {"Yes", IDYES, "4", {}, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBackHeard heard(program.framed.frame);
+    CRKTaskMetabase task(true);
+    bool result = true;
+    const std::string said = appevents::Said(program.framed.folder, [&] { result = task.WriteBackAll(nullptr); });
+    EXPECT_FALSE(result) << "true only when there was nothing to write";
+    EXPECT_EQ(said, "MessageBox []: Write 3? -> " + std::to_string(c.answer) + "\n");
+    EXPECT_EQ(heard.numbers, c.heard);
+    EXPECT_EQ(mbedittest::Pending(program.Engine(), kFiles), c.pending);
+    const std::map<std::string, std::string> ratings = mbedittest::FileRatings(program.db.Folder().Posix("files"));
+    for (UINT id = 1; id <= kFiles; ++id) {
+      const auto it = ratings.find("f" + std::to_string(id) + ".jpg");
+      ASSERT_NE(it, ratings.end()) << id;
+      EXPECT_EQ(it->second, c.rating) << id;
+    }
+  }
+}
+
+// A write-back that took more than 10 s says so in a popup, only while
+// another window is in front, popups are on and the caller is interactive.
+// The write-back's clock is the test's: it reads the given time at the end.
+TEST(TaskMetabaseWriteBack, ALongWriteBackShowsItsPopupOnlyWhileTheProgramIsInTheBackground) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1,1,1,1,1");
+  constexpr UINT kFiles = 2;
+  mbedittest::Program program(kFiles);
+  ASSERT_TRUE(program.ready);
+  CMainFrame& frame = program.framed.frame;
+  CRKPopupManager* popups = frame.GetPopupManager();
+  ASSERT_NE(popups, nullptr);
+  VXProperty* showPopups =
+      program.framed.program.App().GetAppSettings()->VXPGetProperty(CAppSettings::ePrefShowPopups);
+  ASSERT_NE(showPopups, nullptr);
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, u"Another program", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 100, 100),
+                             nullptr, 0));
+  struct Case {
+    const char* what;
+    ULONGLONG took;
+    bool frameInFront, popupsOn, interactive;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"longer than 10 s in the background", 10001, false, true, true, true},
+      {"10 s exactly", 10000, false, true, true, false},
+      {"the program in front", 60000, true, true, true, false},
+      {"popups switched off", 60000, false, false, true, false},
+      {"a script's write-back", 60000, false, true, false, false},
+  };
+  // A window that is not shown cannot come to the front.
+  frame.ShowWindow(SW_SHOW);
+  int rating = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A new rating each time: storing the one written before changes nothing.
+    ASSERT_TRUE(program.Store().SetRating(WriteBackIds(kFiles), ++rating));
+    ASSERT_EQ(mbedittest::Pending(program.Engine(), kFiles), WriteBackIds(kFiles));
+    showPopups->SetBool(c.popupsOn);
+    ::SetForegroundWindow(c.frameInFront ? frame.GetSafeHwnd() : other.GetSafeHwnd());
+    ASSERT_EQ(RKIsMainWindowForeground(), c.frameInFront);
+    bool started = false;
+    CRKTaskMetabaseWriteBackDel::SetClockForTesting([&] {
+      const ULONGLONG now = started ? 5000 + c.took : 5000;
+      started = true;
+      return now;
+    });
+    CRKTaskMetabase task(c.interactive);
+    bool result = false;
+    appevents::Said(program.framed.folder, [&] { result = task.WriteBack(WriteBackIds(kFiles), nullptr); });
+    CRKTaskMetabaseWriteBackDel::SetClockForTesting(nullptr);
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(mbedittest::Pending(program.Engine(), kFiles).empty());
+    ASSERT_EQ(popups->GetPopupCount(), c.shows ? 1 : 0);
+    if (c.shows) {
+      const CString markup = popups->GetPopup(0)->GetItem(0)->GetMarkup();
+      EXPECT_NE(markup.Find(u">Written back<"), -1) << plat::ToUtf8(std::u16string(markup.GetString()));
+      EXPECT_NE(markup.Find(u"Source='191'"), -1);
+    }
+    popups->CloseAll();
+  }
+  other.DestroyWindow();
 }
 
 }  // namespace
