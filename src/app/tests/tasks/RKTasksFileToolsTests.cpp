@@ -7,8 +7,10 @@
 // both tags where the file has both, and its warning for an excluded format
 // also for a script; lossless turns (sizes and pixels, a PNG in the list,
 // a read-only file); stored transforms of each kind and the crop switch
-// with their undo, and one failing file rolling a run back; the files on
-// the program's clipboard and a clipboard that cannot be opened.
+// with their undo, and a run whose commit fails rolled back whole; the
+// files on the program's clipboard and a clipboard that cannot be opened;
+// attributes copied with the stored options, the source among the targets
+// refused, and the dialog form answering failure until the dialog lands.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -22,6 +24,7 @@
 
 #include "MetabaseEditTestSupport.h"
 #include "base/RKMemFile.h"
+#include "sq/VXSettingsStore.h"
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
@@ -626,4 +629,52 @@ TEST(FileToolClipboard, AClipboardThatCannotBeOpenedCopiesNothingAndSaysSo) {
   holder.join();
   VXClipboardManager reader;
   EXPECT_FALSE(reader.IsFormatAvailable(VXClipboardManager::eFormatFiles));
+}
+
+namespace {
+
+void FileToolsStorePasteOptions(unsigned long long options) {
+  CRKEngine5::SCopyAttributes record;
+  record.Options = options;
+  CRKMemFile stream(false, 4096, 4096);
+  ASSERT_TRUE(record.Store(&stream));
+  stream.Rewind();
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetFileU(CRKTaskFile::kPasteAttributesKey, &stream));
+}
+
+}  // namespace
+
+TEST(FileToolCopyAttributes, AScriptCopiesWithTheStoredOptionsAndTheSourceMayNotBeATarget) {
+  if (!testsupport::InFreshProcess()) return;
+  FileToolsProgram program({"s.jpg", "t1.jpg", "t2.jpg"}, {});
+  ASSERT_TRUE(program.ready);
+  VXMetabase& store = program.db.Store();
+  ASSERT_TRUE(store.SetRating(1, 4.0));
+  FileToolsStorePasteOptions(CRKEngine5::SCopyAttributes::eRating);
+  {
+    CRKTaskFile task(false);
+    EXPECT_EQ(task.CopyAttributes(1, {2, 3}, nullptr), 10001u);
+    EXPECT_FALSE(task.CanUndo());
+    for (UINT id : {2u, 3u}) {
+      double rating = 0;
+      EXPECT_TRUE(store.GetRating(id, rating)) << id;
+      EXPECT_EQ(rating, 4.0) << id;
+    }
+  }
+  ASSERT_TRUE(store.SetRating(1, 2.0));
+  {
+    CRKTaskFile task(false);
+    EXPECT_EQ(task.CopyAttributes(1, {2, 1}, nullptr), 10020u);
+    double rating = 0;
+    EXPECT_TRUE(store.GetRating(2, rating));
+    EXPECT_EQ(rating, 4.0);
+  }
+  // A user's command needs the paste dialog, which is not there yet: nothing is copied.
+  {
+    CRKTaskFile task(true);
+    EXPECT_EQ(task.CopyAttributes(1, {2}, nullptr), 10000u);
+    double rating = 0;
+    EXPECT_TRUE(store.GetRating(2, rating));
+    EXPECT_EQ(rating, 4.0);
+  }
 }
