@@ -7,7 +7,8 @@
 // both tags where the file has both, and its warning for an excluded format
 // also for a script; lossless turns (sizes and pixels, a PNG in the list,
 // a read-only file); stored transforms of each kind and the crop switch
-// with their undo, and a run whose commit fails rolled back whole; the
+// with their undo, and a file the store refuses or a commit that fails
+// rolling the whole run back; the
 // files on the program's clipboard and a clipboard that cannot be opened;
 // attributes copied with the stored options, the source among the targets
 // refused, and the dialog form answering failure until the dialog lands.
@@ -535,7 +536,7 @@ TEST(FileToolTransforms, EachKindIsStoredAndItsUndoRestoresWhatWasThere) {
   }
 }
 
-TEST(FileToolTransforms, TheCropSwitchTogglesOnlyStoredCropsAndAFailedRunIsRolledBackWhole) {
+TEST(FileToolTransforms, TheCropSwitchTogglesOnlyStoredCropsAndOneFailingFileRollsTheRunBack) {
   if (!testsupport::InFreshProcess()) return;
   taskstest::Catalogued program(3);
   ASSERT_TRUE(program.ready);
@@ -563,6 +564,20 @@ TEST(FileToolTransforms, TheCropSwitchTogglesOnlyStoredCropsAndAFailedRunIsRolle
     EXPECT_EQ(task.ProtocolSize(), 0u);
     EXPECT_TRUE(task.Undo());
     EXPECT_EQ(FileToolsStored(engine, 3), "30/0/0 ");
+  }
+  // The store refuses the second file: the first keeps what it had, and nothing can be undone.
+  {
+    ASSERT_EQ(engine.DB().Execute(
+                  u"CREATE TRIGGER refuse_ins BEFORE INSERT ON b4trkc11 WHEN NEW.oid = 3 BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                  u"CREATE TRIGGER refuse_upd BEFORE UPDATE ON b4trkc11 WHEN NEW.oid = 3 BEGIN SELECT RAISE(ABORT, 'no'); END;"),
+              0);
+    CRKTaskFile task(true);
+    EXPECT_FALSE(task.TransformRotate({1, 3}, CRKTaskFile::eTransformMirror, 0));
+    EXPECT_FALSE(task.CanUndo());
+    EXPECT_EQ(task.ProtocolSize(), 0u);
+    EXPECT_EQ(FileToolsStored(engine, 1), "40/0/0 10/90/0 ");
+    EXPECT_EQ(FileToolsStored(engine, 3), "30/0/0 ");
+    ASSERT_EQ(engine.DB().Execute(u"DROP TRIGGER refuse_ins; DROP TRIGGER refuse_upd;"), 0);
   }
   // The run's commit fails (a full disk): the files stored before keep their transforms.
   {
