@@ -33,6 +33,7 @@ class CRKFile;
 class CRKFileTransform5;
 class CTZLLogfile;
 class CWnd;
+class VXPIP;
 
 class CRKTaskFile : public CRKTaskBase {
  public:
@@ -193,6 +194,7 @@ class CRKTaskFile : public CRKTaskBase {
   bool WriteDateTime(const std::vector<UINT>& fileIds, const SDateTimeArgs& args, ULONG flags);
   bool DateTimeFormatsAgree(const std::vector<UINT>& fileIds, CWnd* pParent);
   bool StoreTransformsOf(UINT nFileId, const CRKFileTransform5& before, const CRKFileTransform5& after);
+  void DrawAnnotations(UINT nFileId, VXPIP& image, CWnd* pWnd);
 
   ULONGLONG m_nStartStamp;
   int m_nKind = eKindNone;

@@ -17,7 +17,11 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileTransform5.h"
 #include "engine/core/RKEngine5.h"
+#include "annotations/VXAnnoContainer.h"
+#include "engine/metabase/RKAnnoManager.h"
 #include "engine/metabase/VXETWrapper.h"
+#include "gdi/GdiPlus.h"
+#include "imaging/VXPIPDC.h"
 #include "engine/metabase/VXMetabase.h"
 #include "imaging/VXPIP.h"
 #include "plugincore/VXPlugInManager.h"
@@ -291,7 +295,9 @@ bool CRKTaskFile::WriteDateTime(const std::vector<UINT>& fileIds, const SDateTim
   CRKTaskTransaction transaction(m_pEngine, true,
                                  u"bool CRKTaskFile::ToolDateTime(const std::vector<UINT>&, const SDateTime&, CWnd*)",
                                  __LINE__);
-  transaction.Begin();
+  // The files are written whether or not the store's side could begin: the
+  // re-import then runs on its own.
+  const bool began = transaction.Begin();
   bool written = false;
   bool failed = false;
   for (UINT id : fileIds) {
@@ -329,7 +335,8 @@ bool CRKTaskFile::WriteDateTime(const std::vector<UINT>& fileIds, const SDateTim
   std::vector<VXMetabase::SFileDef> files;
   for (UINT id : fileIds) files.push_back(VXMetabase::SFileDef{id, 0, VXMetabase::SFileDef::eStatusNoLocation});
   if (!files.empty()) store.ImportFiles(files, 0, nullptr, nullptr);
-  return transaction.Commit() && written && !failed;
+  const bool committed = !began || transaction.Commit();
+  return committed && written && !failed;
 }
 
 bool CRKTaskFile::ToolDateTimeDlg(const std::vector<UINT>& fileIds, CWnd* pParent) {
@@ -618,8 +625,31 @@ bool CRKTaskFile::CopyBitmapToClipboard(UINT nFileId) {
     if (!cache || !cache->GetCacheImage(nFileId, &image, kFileToolsCopyImageFlags, nullptr, CSize(0, 0), nullptr, 0, 1,
                                         nullptr))
       return false;
+    DrawAnnotations(nFileId, image, frame);
     return image.CopyToClipboard(true);
   });
+}
+
+// The file's annotations drawn onto its image, at the image's scale and
+// resolution (at least 72 dots per inch), as the viewer shows them.
+void CRKTaskFile::DrawAnnotations(UINT nFileId, VXPIP& image, CWnd* pWnd) {
+  VXAnnoContainer container(pWnd);
+  if (!m_pEngine->AnnoManager().GetContainer(nFileId, container, 0) || container.IsEmpty()) return;
+  const Gdiplus::SizeF size = container.Properties().ImageSize;
+  if (size.Width <= 0 || size.Height <= 0) return;
+  const VXPIP::SImageInfo& info = image.ImageInfo();
+  container.Properties().Dpi = Gdiplus::PointF(static_cast<float>(std::max(info.m_nXResolution, 72)),
+                                               static_cast<float>(std::max(info.m_nYResolution, 72)));
+  VXPIPDC dc(&image, nullptr, true);
+  if (!dc.GetSafeHdc()) return;
+  {
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    const float scale = std::min(image.Width() / size.Width, image.Height() / size.Height);
+    graphics.ScaleTransform(scale, scale);
+    container.Draw(&graphics);
+  }
+  dc.Flush(false);
 }
 
 bool CRKTaskFile::CopyFilesToClipboard(const std::vector<UINT>& fileIds, bool bOpenClipboard, bool bCut) {
