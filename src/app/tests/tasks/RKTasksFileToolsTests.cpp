@@ -381,6 +381,24 @@ TEST(FileToolOrientation, BothTagsAreWrittenWhereTheFileHasThemAndAnExcludedForm
   EXPECT_EQ(FileToolsRead(program.db.Posix(3), {"IFD0:Orientation"}), "IFD0:Orientation=1\n");
 }
 
+// With the groups' synchronisation off the write-back writes each tag as
+// stored, so the file shows both (with it on, the write-back's copy between
+// the groups leaves the XMP tag of the file at its earlier value).
+TEST(FileToolOrientation, WithoutSynchronisationBothTagsReachTheFile) {
+  if (!testsupport::InFreshProcess()) return;
+  FileToolsProgram program({"o1.jpg"}, [](const std::string& folder) {
+    wbtest::WriteBackDatabase::MakeJpegAt(folder + "/o1.jpg");
+    FileToolsTool({"-IFD0:Orientation#=1", "-XMP-tiff:Orientation#=1", folder + "/o1.jpg"});
+  });
+  ASSERT_TRUE(program.ready);
+  program.Carry(1, {{kFileToolsOrientation, u"1"}, {kFileToolsXMPOrientation, u"1"}});
+  program.db.Engine().VXPGetProperty(CRKEngine5::eOptWriteBackSync)->SetBool(false);
+  CRKTaskFile task(false);
+  EXPECT_TRUE(task.SetEXIFOrientation({1}, CRKTaskFile::eRotate270, nullptr));
+  EXPECT_EQ(FileToolsRead(program.db.Posix(1), {"IFD0:Orientation", "XMP-tiff:Orientation"}),
+            "IFD0:Orientation=8\nXMP-tiff:Orientation=8\n");
+}
+
 namespace {
 
 // A 16 x 8 picture of grey noise, stored without chroma subsampling so
