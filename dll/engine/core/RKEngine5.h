@@ -218,6 +218,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
     eOptLangID = 20,
     eOptUILangID = 30,
     eOptETPath = 140,
+    // Metadata groups kept in step when written (on unless set off).
+    eOptWriteBackSync = 199,
     eOptImportPathSeparators = 151,
     eOptValueSeparator = 164,
     eOptPathSeparator = 165,

@@ -187,6 +187,7 @@ class COrvidaApp : public CWinApp {
   CRKTaskManager* GetTaskManager() const { return m_taskManager.get(); }
   // Start-up's step that makes it, for a test of what works through it.
   bool StartTaskManagerForTesting() { return StartTaskManager(); }
+  bool CreateClipboardManagerForTesting() { return CreateClipboardManager(); }
   // ----
 
   // ---- the engine (OrvidaAppEngine.cpp)

@@ -25,7 +25,9 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKEngine5;
 class CRKFile;
+class CWnd;
 
 class CRenamer {
  public:
@@ -101,6 +103,52 @@ class CRenamer {
   };
 
   static constexpr WORD kListVersion = 1;
+  static constexpr const char16_t* kGlobalsKey = u"renamer.globals";
+  static constexpr WORD kGlobalsVersion = 1;
+
+  // One file of a run, in the caller's order; the renamer fills the rest.
+  struct SFileRec {
+    // Set by the renamer task: the file has no location in the catalogue.
+    static constexpr int kStatusNoLocation = 100;
+
+    SFileRec() { Reset(0); }
+    // Everything empty or 0 but the file id, the insert position (-1) and
+    // the unique number's separator (on).
+    void Reset(UINT fileId);
+
+    UINT nFileId = 0;
+    CString strPath;
+    int nStatus = 0;
+    CString strNewName;
+    std::vector<CString> copies;
+    UINT nCopyId = 0;
+    int nInsertPos = -1;
+    int nUniqueWidth = 0;
+    bool bUniqueSeparator = true;
+    DWORD dwCopyFlags = 0;
+    DWORD dwCopyRelationDef = 0;
+    DWORD dwMoveFlags = 0;
+    DWORD dwMoveRelationDef = 0;
+    bool bCollision = false;
+  };
+
+  CRenamer() = default;
+  // The engine and window the renamer runs with (not owned).
+  CRenamer(CRKEngine5* pEngine, CWnd* pParent) : m_pEngine(pEngine), m_pParent(pParent) {}
+
+  // The global options through the settings store; Load answers false and
+  // keeps the defaults when there is no value or it cannot be read.
+  bool LoadGlobals();
+  bool StoreGlobals() const;
+  // A copy of the preset of that name (compared without case); false when none.
+  bool GetPreset(const CString& strName, SPreset& preset) const;
+
+  __int64 SequenceStart() const { return m_nSequenceStart; }
+  __int64 SequenceStep() const { return m_nSequenceStep; }
+  void SetSequence(__int64 nStart, __int64 nStep) {
+    m_nSequenceStart = nStart;
+    m_nSequenceStep = nStep;
+  }
 
   // The list on a stream. Load empties the list first and sorts it by name
   // in the user's collation when the whole list was read.
@@ -117,4 +165,8 @@ class CRenamer {
  private:
   bool ReadPresets(CRKFile* stream);
   std::vector<SPreset> m_presets;
+  CRKEngine5* m_pEngine = nullptr;
+  CWnd* m_pParent = nullptr;
+  __int64 m_nSequenceStart = 1;
+  __int64 m_nSequenceStep = 1;
 };

@@ -23,6 +23,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskIds.h"
+#include "src/app/tasks/RKTasksFileProtocol.h"
 #include "ui/MessageBox.h"
 #include "win32/Sync.h"
 
@@ -76,10 +77,6 @@ bool TaskFileYesNo(int id, bool fallback) {
 }
 
 }  // namespace
-
-struct CRKTaskFile::SProtocol {
-  CRKEngine5::CRKEngine5FileOpProtocol protocol;
-};
 
 CRKTaskFile::CRKTaskFile(bool bInteractive)
     : CRKTaskBase(rktask::kIdFile, u"VXR_TASKMAN_FILE_GENERIC", bInteractive),

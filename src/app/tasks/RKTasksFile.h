@@ -7,6 +7,10 @@
 // the task's protocol; the task chooses the calls, asks the questions and
 // undoes renames, read-only changes, relocations and transform changes
 // from what it recorded. Copy, move and delete cannot be undone.
+// The tools that change what files carry (capture dates, attributes copied
+// from another file, orientation, lossless JPEG turns, stored transforms,
+// the clipboard commands) live in RKTasksFileTools.cpp; of them only the
+// transform changes can be undone.
 //
 //   auto* task = new CRKTaskFile(true);
 //   if (task->RenameFile(id, u"IMG_2.jpg", parent) == 10001) manager->Add(task); else delete task;
@@ -25,7 +29,11 @@
 #include "src/app/tasks/RKTaskBase.h"
 #include "win32/OleDateTime.h"
 
+class CRKFile;
+class CRKFileTransform5;
+class CTZLLogfile;
 class CWnd;
+class VXPIP;
 
 class CRKTaskFile : public CRKTaskBase {
  public:
@@ -47,6 +55,67 @@ class CRKTaskFile : public CRKTaskBase {
     UINT fileId = 0;
     bool readOnly = false;
   };
+  // EXIF orientation values of SetEXIFOrientation.
+  enum ERotate : int {
+    eRotateNormal = 1,
+    eRotateMirror = 2,
+    eRotate180 = 3,
+    eRotateFlip = 4,
+    eRotateTranspose = 5,
+    eRotate90 = 6,
+    eRotateTransverse = 7,
+    eRotate270 = 8,
+  };
+  // Kinds of TransformRotate (the stored transforms' own kinds, and 0).
+  enum ETransformKind : int {
+    eTransformReset = 0,
+    eTransformRotate = 10,
+    eTransformMirror = 20,
+    eTransformFlip = 30,
+  };
+  // The settings of the date and time tool, stored as version 1.
+  struct SDateTime {
+    enum EMode : int { eModeSet = 0, eModeGPS = 1, eModeShift = 2 };
+    enum : unsigned {
+      eOptDate = 0x1,
+      eOptTime = 0x2,
+      eOptDateParts = 0x4,
+      eOptPartDay = 0x8,
+      eOptPartMonth = 0x10,
+      eOptPartYear = 0x20,
+      eOptComputerZone = 0x80,
+      eOptBackwards = 0x100,
+      eOptDialogDefault = 0x10000,
+    };
+    enum : unsigned { eTargetOriginal = 0x1, eTargetCreate = 0x2 };
+    static constexpr WORD kVersion = 1;
+
+    SDateTime() { Reset(false); }
+    // Mode set, targets both, the parts today; with bFillTime the date
+    // today and the time 12:00:00 too.
+    void Reset(bool bFillTime);
+    // False after a stream failure, logged; Load then resets (no time).
+    bool Store(CRKFile& stream) const;
+    bool Load(CRKFile& stream);
+
+    int mode = eModeSet;
+    unsigned options = eOptDialogDefault;
+    unsigned targets = eTargetOriginal | eTargetCreate;
+    int day = 0, month = 0, year = 0;
+    int hour = 0, minute = 0, second = 0;
+    int shiftDays = 0, shiftMonths = 0, shiftYears = 0;
+    int shiftHours = 0, shiftMinutes = 0, shiftSeconds = 0;
+    int reserved = 0;
+    int partDay = 0, partMonth = 0, partYear = 0;
+    int zoneHours = 0, zoneMinutes = 0;
+  };
+  // The three argument lists of the date and time tool.
+  struct SDateTimeArgs {
+    std::vector<CString> exif, iptc, xmp;
+  };
+  static constexpr const char16_t* kPasteAttributesKey = u"dialogs.tasksfile.pasteattr";
+  static constexpr const char16_t* kCopyImageInfoKey = u"tasks.file.copyimage";
+
   // The rejects collection and the relocation's own protocol step.
   static constexpr int kCollectionRejects = 10007;
   static constexpr int kEntryRelocated = 14;
@@ -84,6 +153,31 @@ class CRKTaskFile : public CRKTaskBase {
   bool Undo() override;
   DWORD GetMemorySize() const override;
 
+  // ---- tools (RKTasksFileTools.cpp)
+  // The arguments of the settings; the computer's zone read only with 0x80.
+  static SDateTimeArgs DateTimeArgs(const SDateTime& settings, CTZLLogfile* pLog);
+  // Every file written through the tool, re-imported afterwards; false
+  // when any file that should have been written was not, when nothing was
+  // written, or when the user stopped at the format warning.
+  bool ToolDateTime(const std::vector<UINT>& fileIds, const SDateTime& settings, CWnd* pParent);
+  // The date and time dialog comes with the metadata dialogs; until then
+  // false, logged.
+  bool ToolDateTimeDlg(const std::vector<UINT>& fileIds, CWnd* pParent);
+  // The stored options of the paste dialog; an interactive task needs the
+  // dialog, which comes with the metadata dialogs: until then 10000, logged.
+  // A script's task takes the stored options as the dialog's default.
+  DWORD CopyAttributes(UINT nSource, const std::vector<UINT>& targets, CWnd* pParent);
+  bool SetEXIFOrientation(const std::vector<UINT>& fileIds, ERotate eOrientation, CWnd* pParent);
+  // nRotation: VXPIP::ERotateType. False when any file was not turned.
+  bool RotateJPGFilesLossless(const std::vector<UINT>& fileIds, int nRotation, bool bOption1, bool bOption2,
+                              CWnd* pParent);
+  // nKind: ETransformKind. All files or none.
+  bool TransformRotate(const std::vector<UINT>& fileIds, int nKind, float fAngle);
+  bool TransformCropToggle(const std::vector<UINT>& fileIds);
+  bool CopyBitmapToClipboard(UINT nFileId);
+  // False also when the clipboard could not be opened.
+  bool CopyFilesToClipboard(const std::vector<UINT>& fileIds, bool bOpenClipboard, bool bCut);
+
   int Kind() const { return m_nKind; }
   const std::vector<SReadOnlyRec>& ReadOnlyRecords() const { return m_readOnly; }
   size_t ProtocolSize() const;
@@ -97,6 +191,10 @@ class CRKTaskFile : public CRKTaskBase {
   bool UndoReadOnly();
   bool UndoRelocate();
   bool UndoTransforms();
+  bool WriteDateTime(const std::vector<UINT>& fileIds, const SDateTimeArgs& args, ULONG flags);
+  bool DateTimeFormatsAgree(const std::vector<UINT>& fileIds, CWnd* pParent);
+  bool StoreTransformsOf(UINT nFileId, const CRKFileTransform5& before, const CRKFileTransform5& after);
+  void DrawAnnotations(UINT nFileId, VXPIP& image, CWnd* pWnd);
 
   ULONGLONG m_nStartStamp;
   int m_nKind = eKindNone;
