@@ -50,7 +50,7 @@ namespace {
 
 using Task = CRKTaskAnnotations;
 
-enum : UINT { kFacesFile = 1, kPlainFile = 2, kProfileFile = 3, kTaggedFile = 4, kFacesFileCount = 4 };
+enum EFacesTestFiles : UINT { kFacesFile = 1, kPlainFile = 2, kProfileFile = 3, kTaggedFile = 4, kFacesFileCount = 4 };
 
 // The region tags beside the write-back fixture's own (with the tool's group names).
 constexpr const char16_t* kFacesTags =

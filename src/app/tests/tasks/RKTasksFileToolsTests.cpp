@@ -40,7 +40,7 @@ namespace {
 
 using SDateTime = CRKTaskFile::SDateTime;
 
-enum : UINT { kFileToolsOrientation = 300, kFileToolsDateTimeOriginal = 301, kFileToolsXMPOrientation = 302,
+enum EFileToolsTestTags : UINT { kFileToolsOrientation = 300, kFileToolsDateTimeOriginal = 301, kFileToolsXMPOrientation = 302,
               kFileToolsIPTCVersion = 303 };
 
 // EXIF orientation and capture date, the XMP orientation and the IPTC
