@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "DXCacheTestSupport.h"
+#include "imaging/VXPIP.h"
+#include "testsupport/ScopedEnv.h"
 #include "win32/Memory.h"
 #include "win32/ShellLink.h"
 #include "win32/Sync.h"
@@ -380,6 +382,130 @@ TEST_F(DXCacheFiles, ADecodeThatRunsOutOfMemoryFailsAfterThreeAttempts) {
   EXPECT_EQ(starved.GetLoader()->GetLastErrorCode(), E_OUTOFMEMORY);
   EXPECT_TRUE(starved.Remove(id));
   EXPECT_EQ(starved.Lookup(id, nullptr, item, false), Cache::eLookupFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- colour: the display profile of the monitor that shows the window
+
+// The Adobe RGB file, (64, 160, 64) in its own space, made for a display
+// in sRGB and for one in Adobe RGB itself: in sRGB the red falls out of
+// the gamut (Adobe RGB's green is greener) while green stays; on the wide
+// display the values stay what the file holds.
+TEST_F(DXCacheFiles, ColoursAreMadeForTheDisplaysProfile) {
+  IWICImagingFactoryPtr factory;
+  ASSERT_EQ(plat::img::CreateWicImagingFactory(&factory), S_OK);
+  const auto profileFile = [&](UINT space, const std::string& name) {
+    IWICColorContextPtr context;
+    factory->CreateColorContext(&context);
+    context->InitializeFromExifColorSpace(space);
+    UINT size = 0;
+    context->GetProfileBytes(0, nullptr, &size);
+    std::vector<BYTE> bytes(size);
+    context->GetProfileBytes(size, bytes.data(), &size);
+    dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    return dir.Posix(name);
+  };
+  struct Case {
+    const char* display;
+    UINT space;
+    int red, green, blue;  // expected, each within the tolerance
+    int redTolerance;
+  };
+  const Case cases[] = {{"srgb.icc", 1, 0, 162, 52, 20}, {"adobe.icc", 2, 64, 160, 64, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    const std::string monitors = "1920x1080+0+0=" + profileFile(c.space, c.display);
+    testsupport::ScopedEnv env("ORVIDA_MONITORS", monitors.c_str());
+    VXPIP::ReloadICCProfilesForTesting();
+    cache->ClearCache();
+    Cache::ItemPtr item;
+    ASSERT_EQ(Load(Id(u"adobe.jpg"), item), Cache::eLookupLoaded);
+    EXPECT_EQ(item->colorContextType, WICColorContextProfile);
+    const std::vector<BYTE> pixel = DXCacheTestAt(Drawn(item->bitmap), 32, 16, 8);
+    item->Unlock();
+    EXPECT_NEAR(pixel[2], c.red, c.redTolerance);
+    EXPECT_NEAR(pixel[1], c.green, 12);
+    EXPECT_NEAR(pixel[0], c.blue, 12);
+  }
+  VXPIP::ReloadICCProfilesForTesting();
+}
+
+// The EXIF colour space a file without profile declares: Adobe RGB only for
+// EXIF 2.21 and later with the Adobe RGB white point and primaries.
+TEST_F(DXCacheFiles, ExifColourSpaceNeedsVersion221AndAdobePrimaries) {
+  struct Case {
+    const char* version;
+    UINT space;
+  };
+  const Case cases[] = {{"0220", 1}, {"0221", 2}, {"0231", 2}, {"0300", 1}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::string name = "exif" + std::to_string(++n) + ".jpg";
+    const std::u16string wide = plat::FromUtf8(name);
+    ASSERT_TRUE(dxcachetest::SavePicture(dir.Win(u"pics\\" + wide), 16, 16, dxcachetest::Quarters(16, 16),
+                                         plat::img::kFormatJPEG));
+    ASSERT_TRUE(dxcachetest::RunQuiet(std::string("exiftool -overwrite_original -ExifVersion=") + c.version +
+                                      " -ColorSpace#=65535 -WhitePoint='0.313 0.329'"
+                                      " -PrimaryChromaticities='0.64 0.33 0.21 0.71 0.15 0.06'"
+                                      " -YCbCrCoefficients='0.299 0.587 0.114' " +
+                                      dir.Posix("pics/" + name)));
+    CRKCatFile5 file(CString(wide.c_str()), 0, folder);
+    ASSERT_EQ(engine->AddFile(&file), 10001u);
+    Cache::ItemPtr item;
+    ASSERT_EQ(Load(Id(wide.c_str()), item), Cache::eLookupLoaded);
+    EXPECT_EQ(item->colorContextType, WICColorContextExifColorSpace);
+    EXPECT_EQ(item->exifColorSpace, c.space);
+    item->Unlock();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A queued item another thread holds (as an image window or the loader
+// would) cannot be taken within 100 ms: ClearPreloadQueue leaves it listed
+// and sets it back to 0, so the next Lookup queues it again; the loader,
+// which was waiting for it, does not decode it.
+TEST_F(DXCacheFiles, ClearPreloadQueueSetsABusyQueuedItemBackToNew) {
+  const UINT id = Id(u"turned.jpg");
+  bool established = false;
+  for (int attempt = 0; attempt < 20 && !established; ++attempt) {
+    cache->ClearCache();
+    auto item = std::make_shared<Cache::SCacheItem>(id, nullptr, nullptr);
+    std::atomic<bool> go{false}, held{false}, release{false};
+    std::thread holder([&] {
+      while (!go) std::this_thread::yield();
+      item->Lock(INFINITE);
+      held = true;
+      while (!release) std::this_thread::yield();
+      item->Unlock();
+    });
+    // The loader is busy with another file first, so the holder takes the item before it.
+    cache->Add(false, std::make_shared<Cache::SCacheItem>(Id(u"wide.jpg"), nullptr, nullptr));
+    cache->Add(false, item);
+    go = true;
+    while (!held) std::this_thread::yield();
+    established = item->state == Cache::eStateQueued;
+    if (established) {
+      cache->ClearPreloadQueue();
+      EXPECT_EQ(item->state, Cache::eStateNew);
+      Cache::SCacheStats stats;
+      cache->GetStats(stats);
+      EXPECT_NE(std::find(stats.ids.begin(), stats.ids.end(), id), stats.ids.end());
+    }
+    release = true;
+    holder.join();
+  }
+  ASSERT_TRUE(established);
+  // The next Lookup queues the item again, and it loads.
+  Cache::ItemPtr again;
+  ASSERT_EQ(Load(id, again), Cache::eLookupLoaded);
+  again->Unlock();
 }
 
 }  // namespace
