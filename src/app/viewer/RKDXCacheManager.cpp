@@ -235,9 +235,12 @@ int CRKDXCacheManager::Lookup(UINT fileId, CWnd* window, ItemPtr& out, bool move
         item.Touch();
         return eLookupLoaded;
       }
-      // Converted for another display: made again for this one.
+      // Converted for another display: made again for the one that asks
+      // now (the original keeps the old monitor, so the item would be made
+      // for it again and again).
       ResetGuarded(item);
       item.monitor = CMultiMonitor().GetMonitorFromWindow(hwnd);
+      if (hwnd) item.window = hwnd;
       item.Touch();
       item.Unlock();
       return m_loader && m_loader->Enqueue(out, false) ? eLookupQueued : eLookupError;

@@ -509,3 +509,34 @@ TEST_F(DXCacheFiles, ClearPreloadQueueSetsABusyQueuedItemBackToNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bitmap made for one display and asked for by a window on another is
+// made again for that one: the item is reset and queued (4).
+TEST_F(DXCacheFiles, ABitmapForAnotherMonitorIsMadeAgain) {
+  testsupport::ScopedEnv monitors("ORVIDA_MONITORS", "1920x1080+0+0;1280x1024+1920+0");
+  const UINT id = Id(u"turned.jpg");
+  Cache::ItemPtr item;
+  ASSERT_EQ(Load(id, item), Cache::eLookupLoaded);  // for the primary monitor (no window)
+  item->Unlock();
+  const HWND second = testsupport::MakeTestWindow(2000, 100, 300, 200);
+  ASSERT_TRUE(second);
+  CWnd window;
+  window.Attach(second);
+  EXPECT_EQ(cache->Lookup(id, &window, item, false), Cache::eLookupQueued);
+  EXPECT_FALSE(item->bitmap && item->state == Cache::eStateLoaded);
+  int answer = 0;
+  ASSERT_TRUE(dxcachetest::PumpUntil([&] {
+    answer = cache->Lookup(id, &window, item, false);
+    return answer == Cache::eLookupLoaded;
+  }));
+  EXPECT_EQ(item->monitor, MonitorFromWindow(second, MONITOR_DEFAULTTONEAREST));
+  item->Unlock();
+  // The primary monitor's window now gets it made again in turn.
+  EXPECT_EQ(cache->Lookup(id, nullptr, item, false), Cache::eLookupQueued);
+  window.Detach();
+  DestroyWindow(second);
+}
+
+}  // namespace
