@@ -30,7 +30,30 @@ const WicPixelLayout* LayoutOf(const WICPixelFormatGUID& format) {
   return nullptr;
 }
 
+namespace {
+
+// The common rows in loops of their own: the display loader's opaque RGB
+// into pre-multiplied (or straight) BGRA is the hot path.
+bool PixelsFastRow(WicPixelKind kind, const BYTE* from, int bands, BYTE* to, int width) {
+  if (bands == 3 && (kind == WicPixelKind::Pbgra32 || kind == WicPixelKind::Bgra32 || kind == WicPixelKind::Bgr32)) {
+    for (int x = 0; x < width; ++x, from += 3, to += 4) to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = 255;
+    return true;
+  }
+  if (bands == 4 && kind == WicPixelKind::Pbgra32) {
+    for (int x = 0; x < width; ++x, from += 4, to += 4) {
+      const BYTE a = from[3];
+      to[0] = PixelsPremultiply(from[2], a), to[1] = PixelsPremultiply(from[1], a);
+      to[2] = PixelsPremultiply(from[0], a), to[3] = a;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void WritePixelRow(const WicPixelLayout& layout, const BYTE* from, int bands, BYTE* to, int width) {
+  if (PixelsFastRow(layout.kind, from, bands, to, width)) return;
   for (int x = 0; x < width; ++x, from += bands) {
     BYTE r, g, b, a = 255;
     if (bands <= 2) {

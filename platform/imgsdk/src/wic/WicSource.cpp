@@ -16,16 +16,20 @@ struct SourceCopyTarget {
   const WicPixelLayout* layout;
   BYTE* buffer;
   UINT stride;
-  int top;
 };
 
-int SourceCopyRegion(VipsRegion* region, VipsRect* area, void* user) {
-  const auto* target = static_cast<const SourceCopyTarget*>(user);
-  const int bands = vips_image_get_bands(region->im);
-  for (int y = area->top; y < area->top + area->height; ++y) {
-    const auto* from = reinterpret_cast<const BYTE*>(VIPS_REGION_ADDR(region, area->left, y));
-    BYTE* to = target->buffer + size_t(y - target->top) * target->stride;
-    WritePixelRow(*target->layout, from, bands, to, area->width);
+// Regions are made and written on libvips' worker threads at once; each
+// writes its own rows of the buffer.
+int SourceCopyRegion(VipsRegion* out, void* seq, void*, void* b, gboolean*) {
+  auto* in = static_cast<VipsRegion*>(seq);
+  const auto* target = static_cast<const SourceCopyTarget*>(b);
+  const VipsRect area = out->valid;
+  if (vips_region_prepare(in, &area)) return -1;
+  const int bands = vips_image_get_bands(in->im);
+  for (int y = area.top; y < area.top + area.height; ++y) {
+    const auto* from = reinterpret_cast<const BYTE*>(VIPS_REGION_ADDR(in, area.left, y));
+    BYTE* to = target->buffer + size_t(y) * target->stride + size_t(area.left) * target->layout->bytes;
+    WritePixelRow(*target->layout, from, bands, to, area.width);
   }
   return 0;
 }
@@ -90,8 +94,8 @@ HRESULT WicSource::SourceCopyPixels(const WICRect* rect, UINT stride, UINT buffe
     extracted.reset(out);
     part = out;
   }
-  SourceCopyTarget target{layout, buffer, stride, 0};
-  if (vips_sink_disc(part, SourceCopyRegion, &target)) return VipsFailure();
+  SourceCopyTarget target{layout, buffer, stride};
+  if (vips_sink(part, vips_start_one, SourceCopyRegion, vips_stop_one, part, &target)) return VipsFailure();
   return S_OK;
 }
 
