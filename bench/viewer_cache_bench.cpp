@@ -25,6 +25,8 @@
 #include "plugincore/VXPlugInManager.h"
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/TestWindow.h"
+#include "ui/AfxWin.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -37,6 +39,18 @@ class ViewerBenchPlugIns : public VXPlugInManager {
 void ViewerBenchPump() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// The file ids whose load ended, as the owner window hears them.
+std::vector<UINT>& ViewerBenchFinished() {
+  static std::vector<UINT> finished;
+  return finished;
+}
+
+LRESULT CALLBACK ViewerBenchOwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == RKDXCacheManagerMessage() && wParam == CRKDXCacheManager::eNotifyLoaded)
+    ViewerBenchFinished().push_back(UINT(lParam));
+  return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace
@@ -98,33 +112,32 @@ int main() {
     for (const std::string& file : files) bytes += plat::img::anchor::AnchorDecodeOpaqueArgb(file.c_str());
   });
 
-  CRKDXCacheManager cache(nullptr, false, 0);
+  const HWND window = testsupport::MakeTestWindow(0, 0, 800, 600, nullptr, &ViewerBenchOwnerProc);
+  CWnd owner;
+  owner.Attach(window);
+  CRKDXCacheManager cache(&owner, false, 0);
   cache.SetEngine(engine.get());
   if (!cache.Start()) return 1;
   int loaded = 0, failed = 0;
   const double cached = bench_tools::WallSeconds([&] {
     for (UINT id : ids) cache.Add(false, std::make_shared<CRKDXCacheManager::SCacheItem>(id, nullptr, nullptr));
-    std::vector<UINT> waiting = ids;
-    while (!waiting.empty()) {
+    // As the window does: each file is looked up when its notice comes.
+    size_t done = 0;
+    while (done < ids.size()) {
+      if (!WaitMessage()) break;
       ViewerBenchPump();
-      for (auto it = waiting.begin(); it != waiting.end();) {
+      std::vector<UINT>& finished = ViewerBenchFinished();
+      for (; done < finished.size(); ++done) {
         CRKDXCacheManager::ItemPtr item;
-        const int answer = cache.Lookup(*it, nullptr, item, false);
-        if (answer == CRKDXCacheManager::eLookupQueued || answer == CRKDXCacheManager::eLookupBusy) {
-          ++it;
-          continue;
-        }
-        if (answer == CRKDXCacheManager::eLookupLoaded) {
+        if (cache.Lookup(finished[done], nullptr, item, false) == CRKDXCacheManager::eLookupLoaded) {
           ++loaded;
           item->Unlock();
         } else {
           ++failed;
         }
         // Out again at once, as a window moving on: the bench holds no more than the loader makes.
-        cache.Remove(*it);
-        it = waiting.erase(it);
+        cache.Remove(finished[done]);
       }
-      Sleep(1);
     }
   });
 
@@ -147,6 +160,8 @@ int main() {
     for (int i = 0; i < kLookups; ++i) sink = sink + 1;
   });
   cache.Stop();
+  owner.Detach();
+  DestroyWindow(window);
   engine->Close(nullptr, 0);
   std::printf("viewer image cache, %d files of 6000 x 4000\n", count);
   std::printf("cache loads %.2f s (%d loaded, %d failed), bare libvips decode to 32-bit pixels %.2f s (%zu MB): ratio %.2f\n",
