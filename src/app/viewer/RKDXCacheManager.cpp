@@ -236,8 +236,8 @@ int CRKDXCacheManager::Lookup(UINT fileId, CWnd* window, ItemPtr& out, bool move
         return eLookupLoaded;
       }
       // Converted for another display: made again for the one that asks
-      // now (the original keeps the old monitor, so the item would be made
-      // for it again and again).
+      // now (kept for the old monitor, the item would be made for it again
+      // and again).
       ResetGuarded(item);
       item.monitor = CMultiMonitor().GetMonitorFromWindow(hwnd);
       if (hwnd) item.window = hwnd;
@@ -418,7 +418,7 @@ void CRKDXCacheManager::CreateDeviceResources() {
                                  UINT(std::size(levels)), D3D11_SDK_VERSION, &m_d3dDevice, &m_featureLevel,
                                  &m_d3dContext);
   // A runtime without 11_1 refuses the whole list; 11_0 stays out of the
-  // second one too, as in the original.
+  // second one too.
   if (hr == E_INVALIDARG)
     hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, &levels[2],
                            5, D3D11_SDK_VERSION, &m_d3dDevice, &m_featureLevel, &m_d3dContext);

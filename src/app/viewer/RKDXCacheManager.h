@@ -106,7 +106,7 @@ class CRKDXCacheManager {
     bool previewUsed = false;
     // Decodes that ran out of memory in a row; the third fails the item.
     int outOfMemoryAttempts = 0;
-    // Re-entrant for its owner thread, as the original's unnamed mutex.
+    // Re-entrant for its owner thread, with timed waits, as an unnamed mutex is.
     CCriticalSection lock;
     std::atomic<bool> locked{false};
   };

@@ -257,7 +257,7 @@ typedef _com_ptr_t<ID2D1SolidColorBrush> ID2D1SolidColorBrushPtr;
 GDIP_API HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid,
                                    const D2D1_FACTORY_OPTIONS* pFactoryOptions, void** ppIFactory);
 
-// ---- the helpers of the original's d2d1helper.h the callers use
+// ---- value helpers the callers use (namespace D2D1)
 namespace D2D1 {
 inline D2D1_COLOR_F ColorF(FLOAT r, FLOAT g, FLOAT b, FLOAT a = 1.0f) { return {r, g, b, a}; }
 inline D2D1_POINT_2F Point2F(FLOAT x = 0.0f, FLOAT y = 0.0f) { return {x, y}; }

@@ -12,7 +12,7 @@
 // the same way). Frames are not turned by their EXIF orientation: callers
 // read it through the query reader and turn them with a flip-rotator.
 //
-// Sources are lazy, as in the original: Initialize only records the chain,
+// Sources are lazy: Initialize only records the chain,
 // pixels are decoded when CopyPixels asks for them (a scaler after a frame
 // decodes at a reduced size where the format allows). Pixels are 8 bits per
 // sample; 16-bit files come down to 8, CMYK files to RGB. The 32bppPBGRA

@@ -101,7 +101,7 @@ class TransformsBase : public Interface, public WicSource {
   HRESULT CopyPixels(const WICRect* r, UINT s, UINT n, BYTE* b) override { return SourceCopyPixels(r, s, n, b); }
 
  protected:
-  // The source is taken once: a second Initialize is a wrong state, as in the original.
+  // The source is taken once: a second Initialize is a wrong state, as on Windows.
   HRESULT TakeSource(IWICBitmapSource* source) {
     if (!source) return E_INVALIDARG;
     if (m_ready) return WINCODEC_ERR_WRONGSTATE;
