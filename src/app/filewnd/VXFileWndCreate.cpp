@@ -15,6 +15,7 @@
 #include "base/VXProperty.h"
 #include "engine/query/RKSortDefinition.h"
 #include "gdi/AfxGdi.h"
+#include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXGUIScrollTip.h"
 #include "resources/VXRMCommand.h"
 #include "resources/VXRMHotKeyManager.h"

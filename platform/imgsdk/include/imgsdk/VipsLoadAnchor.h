@@ -15,5 +15,10 @@ size_t AnchorDecodeFile(const char* path);
 // size x size box (shrink-on-load), saved as JPEG into jpeg. False when
 // libvips fails.
 bool AnchorThumbnailJpeg(const char* path, int size, std::vector<unsigned char>& jpeg);
+// The whole picture of an opaque file decoded into 32-bit pixels with an
+// alpha of 255 (the pre-multiplied form of an opaque picture is the
+// picture itself), as a display bitmap holds it; its size in bytes, 0 when
+// libvips fails.
+size_t AnchorDecodeOpaqueArgb(const char* path);
 
 }  // namespace plat::img::anchor

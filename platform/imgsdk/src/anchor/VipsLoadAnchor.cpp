@@ -66,4 +66,24 @@ bool AnchorThumbnailJpeg(const char* path, int size, std::vector<unsigned char>&
   return true;
 }
 
+size_t AnchorDecodeOpaqueArgb(const char* path) {
+  if (!AnchorLoadStarted()) return 0;
+  std::unique_ptr<VipsImage, AnchorUnref> image(
+      vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+  VipsImage* withAlpha = nullptr;
+  if (!image || vips_bandjoin_const1(image.get(), &withAlpha, 255.0, nullptr)) {
+    vips_error_clear();
+    return 0;
+  }
+  std::unique_ptr<VipsImage, AnchorUnref> argb(withAlpha);
+  size_t size = 0;
+  void* pixels = vips_image_write_to_memory(argb.get(), &size);
+  if (!pixels) {
+    vips_error_clear();
+    return 0;
+  }
+  g_free(pixels);
+  return size;
+}
+
 }  // namespace plat::img::anchor

@@ -133,7 +133,7 @@ bool VipsPicksLoaderOf(FileKind kind, const LoadSource& source) {
   return picked && std::string_view(picked).starts_with(prefix);
 }
 
-ImageRef OpenWithLoader(FileKind kind, const LoadSource& source, int page, CString& error) {
+ImageRef OpenWithLoader(FileKind kind, const LoadSource& source, int page, CString& error, bool sequential) {
   const char* loader = LoaderName(kind, source.IsMemory());
   if (kind == FileKind::Generic) {
     loader = source.IsMemory() ? vips_foreign_find_load_buffer(source.data, source.bytes)
@@ -165,7 +165,7 @@ ImageRef OpenWithLoader(FileKind kind, const LoadSource& source, int page, CStri
   } else {
     g_object_set(operation, "filename", source.posixPath.c_str(), nullptr);
   }
-  g_object_set(operation, "access", int(VIPS_ACCESS_SEQUENTIAL), "fail_on", int(VIPS_FAIL_ON_TRUNCATED), nullptr);
+  g_object_set(operation, "access", int(sequential ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM), "fail_on", int(VIPS_FAIL_ON_TRUNCATED), nullptr);
   if (page > 0) g_object_set(operation, "page", page, nullptr);
   const int failed = vips_cache_operation_buildp(&operation);
   VipsImage* out = nullptr;

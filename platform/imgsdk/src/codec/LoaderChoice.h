@@ -31,9 +31,11 @@ const char* LoaderName(FileKind kind, bool memory);
 // Whether the kind's loader takes a page.
 bool HasPages(FileKind kind);
 // Runs a loader by name on the source (header only; pixels stream when read):
-// page, sequential access, truncated files fail. The generic kind runs
-// libvips' own choice, refused when that loader is an untrusted one.
-ImageRef OpenWithLoader(FileKind kind, const LoadSource& source, int page, CString& error);
+// page, sequential access (random access, decoded whole on first read, for
+// callers that read the pixels more than once or out of order), truncated
+// files fail. The generic kind runs libvips' own choice, refused when that
+// loader is an untrusted one.
+ImageRef OpenWithLoader(FileKind kind, const LoadSource& source, int page, CString& error, bool sequential = true);
 // Whether libvips, asked to pick a loader for the source (as vips_thumbnail
 // does), picks the one the header check named.
 bool VipsPicksLoaderOf(FileKind kind, const LoadSource& source);

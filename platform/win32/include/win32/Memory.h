@@ -58,6 +58,24 @@ WIN32P_API HANDLE GetCurrentProcess();
 // be at least sizeof(PROCESS_MEMORY_COUNTERS), else ERROR_INSUFFICIENT_BUFFER.
 WIN32P_API BOOL GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS ppsmemCounters, DWORD cb);
 
+// ---- Memory pressure for tests of callers that purge under it
+// The figures the two calls above answer in place of the machine's: the
+// memory load (GlobalMemoryStatusEx) and the working set
+// (GetProcessMemoryInfo; the peak is at least it). kMachineMemoryLoad and
+// kMachineWorkingSet give the machine's own figure back; the other fields
+// are always the machine's. Process-wide, read by every thread.
+inline constexpr DWORD kMachineMemoryLoad = 0xFFFFFFFF;
+inline constexpr SIZE_T kMachineWorkingSet = SIZE_T(-1);
+WIN32P_API void SetMemoryStatusForTesting(DWORD memoryLoad, SIZE_T workingSet);
+// Sets the figures while it lives and gives the machine's back at its end.
+class WIN32P_API MemoryStatusScopeForTesting {
+ public:
+  MemoryStatusScopeForTesting(DWORD memoryLoad, SIZE_T workingSet) { SetMemoryStatusForTesting(memoryLoad, workingSet); }
+  ~MemoryStatusScopeForTesting() { SetMemoryStatusForTesting(kMachineMemoryLoad, kMachineWorkingSet); }
+  MemoryStatusScopeForTesting(const MemoryStatusScopeForTesting&) = delete;
+  MemoryStatusScopeForTesting& operator=(const MemoryStatusScopeForTesting&) = delete;
+};
+
 // The times of the current process (its pseudo-handle; any other handle fails
 // with ERROR_INVALID_HANDLE): its start as a system time, an exit time of 0
 // (it runs), and the processor time all its threads spent in the kernel and

@@ -14,6 +14,7 @@ typedef const char16_t* LPCOLESTR;
 typedef char16_t* LPOLESTR;
 
 #define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_ALL 0x17
 #define REGDB_E_CLASSNOTREG static_cast<HRESULT>(0x80040154)
 #define STGM_READ 0x00000000L
 #define STGM_WRITE 0x00000001L
@@ -98,10 +99,19 @@ class WIN32P_API IPersistFile : public virtual IUnknown {
 WIN32P_API HRESULT CoInitialize(LPVOID pvReserved);
 WIN32P_API void CoUninitialize();
 
-// Creates the objects the platform knows (CLSID_ShellLink); pUnkOuter must be
+// Creates the objects the platform knows (CLSID_ShellLink and the registered
+// classes below); pUnkOuter must be
 // null. The interface comes with one reference for the caller.
 WIN32P_API HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
                                     LPVOID* ppv);
+
+namespace plat {
+// ---- Classes of the layers above this one (the imaging factory): a layer
+// registers its maker when its library loads; CoCreateInstance then makes
+// the class through it. A later registration of a class replaces the earlier.
+typedef HRESULT (*ComClassMaker)(REFIID riid, LPVOID* ppv);
+WIN32P_API void RegisterComClass(REFCLSID clsid, ComClassMaker maker);
+}  // namespace plat
 
 // The size in bytes of an item id list with its terminator (0 for null), and
 // a copy of it allocated with CoTaskMemAlloc.

@@ -16,4 +16,12 @@ enum VARENUM : VARTYPE {
   VT_BSTR = 8,
   VT_BOOL = 11,
   VT_I8 = 20,
+  // Kinds of property values (PROPVARIANT) the imaging component reads.
+  VT_UI1 = 17,
+  VT_UI2 = 18,
+  VT_UI4 = 19,
+  VT_UI8 = 21,
+  VT_LPSTR = 30,
+  VT_BLOB = 65,
+  VT_VECTOR = 0x1000,
 };

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,6 +47,18 @@ constexpr ULONGLONG kUserAddressSpace = 1ULL << 47;
 
 }  // namespace
 
+namespace {
+
+std::atomic<DWORD> g_memorySetLoad{kMachineMemoryLoad};
+std::atomic<SIZE_T> g_memorySetWorkingSet{kMachineWorkingSet};
+
+}  // namespace
+
+void SetMemoryStatusForTesting(DWORD memoryLoad, SIZE_T workingSet) {
+  g_memorySetLoad.store(memoryLoad);
+  g_memorySetWorkingSet.store(workingSet);
+}
+
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
   if (lpBuffer == nullptr || lpBuffer->dwLength != sizeof(MEMORYSTATUSEX)) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -70,6 +84,7 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
   if (mapped > kUserAddressSpace) mapped = kUserAddressSpace;
 
   lpBuffer->dwMemoryLoad = total ? static_cast<DWORD>((total - avail) * 100 / total) : 0;
+  if (const DWORD load = g_memorySetLoad.load(); load != kMachineMemoryLoad) lpBuffer->dwMemoryLoad = load;
   lpBuffer->ullTotalPhys = total;
   lpBuffer->ullAvailPhys = avail;
   lpBuffer->ullTotalPageFile = total + swapTotal;
@@ -105,6 +120,10 @@ BOOL GetProcessMemoryInfo(HANDLE Process, PPROCESS_MEMORY_COUNTERS ppsmemCounter
   counters.PeakWorkingSetSize = static_cast<SIZE_T>(Field(status, "VmHWM"));
   counters.PagefileUsage = static_cast<SIZE_T>(Field(status, "VmSize"));
   counters.PeakPagefileUsage = static_cast<SIZE_T>(Field(status, "VmPeak"));
+  if (const SIZE_T workingSet = g_memorySetWorkingSet.load(); workingSet != kMachineWorkingSet) {
+    counters.WorkingSetSize = workingSet;
+    counters.PeakWorkingSetSize = std::max(counters.PeakWorkingSetSize, workingSet);
+  }
   *ppsmemCounters = counters;
   return TRUE;
 }

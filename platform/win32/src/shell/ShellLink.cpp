@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "win32/Paths.h"
@@ -303,11 +305,47 @@ HRESULT CoInitialize(LPVOID) { return S_OK; }
 
 void CoUninitialize() {}
 
+namespace {
+
+struct ShellLinkComClasses {
+  std::mutex lock;
+  std::vector<std::pair<CLSID, plat::ComClassMaker>> makers;
+};
+
+ShellLinkComClasses& TheShellLinkComClasses() {
+  static ShellLinkComClasses classes;
+  return classes;
+}
+
+plat::ComClassMaker ShellLinkRegisteredMaker(REFCLSID clsid) {
+  ShellLinkComClasses& classes = TheShellLinkComClasses();
+  std::lock_guard<std::mutex> guard(classes.lock);
+  for (const auto& entry : classes.makers)
+    if (entry.first == clsid) return entry.second;
+  return nullptr;
+}
+
+}  // namespace
+
+void plat::RegisterComClass(REFCLSID clsid, ComClassMaker maker) {
+  ShellLinkComClasses& classes = TheShellLinkComClasses();
+  std::lock_guard<std::mutex> guard(classes.lock);
+  for (auto& entry : classes.makers)
+    if (entry.first == clsid) {
+      entry.second = maker;
+      return;
+    }
+  classes.makers.emplace_back(clsid, maker);
+}
+
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD, REFIID riid, LPVOID* ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (!(rclsid == CLSID_ShellLink)) return REGDB_E_CLASSNOTREG;
-  if (pUnkOuter) return CLASS_E_NOAGGREGATION;
+  if (pUnkOuter && (rclsid == CLSID_ShellLink || ShellLinkRegisteredMaker(rclsid))) return CLASS_E_NOAGGREGATION;
+  if (!(rclsid == CLSID_ShellLink)) {
+    const plat::ComClassMaker maker = ShellLinkRegisteredMaker(rclsid);
+    return maker ? maker(riid, ppv) : REGDB_E_CLASSNOTREG;
+  }
   auto* object = new ShellLinkObject;
   object->AddRef();
   HRESULT hr = S_OK;

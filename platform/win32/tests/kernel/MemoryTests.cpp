@@ -72,4 +72,31 @@ TEST(ProcessMemoryTest, OnlyTheCurrentProcessWithRoomForTheCounters) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
+// The figures a test sets stand in for the machine's until its scope ends;
+// the fields it does not set stay the machine's.
+TEST(MemoryPressureHook, SetFiguresLastAsLongAsTheirScope) {
+  MEMORYSTATUSEX machine{};
+  machine.dwLength = sizeof machine;
+  ASSERT_TRUE(GlobalMemoryStatusEx(&machine));
+  {
+    MemoryStatusScopeForTesting pressure(92, SIZE_T(0xA0000001));
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_EQ(status.dwMemoryLoad, 92u);
+    EXPECT_EQ(status.ullTotalPhys, machine.ullTotalPhys);
+    PROCESS_MEMORY_COUNTERS counters{};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters));
+    EXPECT_EQ(counters.WorkingSetSize, SIZE_T(0xA0000001));
+    EXPECT_GE(counters.PeakWorkingSetSize, counters.WorkingSetSize);
+  }
+  PROCESS_MEMORY_COUNTERS counters{};
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters));
+  EXPECT_LT(counters.WorkingSetSize, SIZE_T(0xA0000001));
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+  EXPECT_LE(status.dwMemoryLoad, 100u);
+}
+
 }  // namespace

@@ -1,0 +1,79 @@
+// Direct2D bitmaps over Cairo image surfaces, and solid brushes.
+#include <cstring>
+
+#include "d2d/D2DObjects.h"
+
+namespace plat::gdi::d2d {
+
+BitmapObject::BitmapObject(std::shared_ptr<DeviceState> state, ID2D1Factory* factory, cairo_surface_t* surface,
+                           const D2D1_BITMAP_PROPERTIES1& properties)
+    : DeviceBound(std::move(state)), m_factory(factory), m_surface(surface), m_properties(properties) {
+  if (m_properties.pixelFormat.format == DXGI_FORMAT_UNKNOWN)
+    m_properties.pixelFormat.format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  if (m_properties.pixelFormat.alphaMode == D2D1_ALPHA_MODE_UNKNOWN)
+    m_properties.pixelFormat.alphaMode = D2D1_ALPHA_MODE_PREMULTIPLIED;
+  if (m_properties.dpiX <= 0.0f || m_properties.dpiY <= 0.0f) m_properties.dpiX = m_properties.dpiY = 96.0f;
+  m_properties.colorContext = nullptr;
+}
+
+BitmapObject::~BitmapObject() { cairo_surface_destroy(m_surface); }
+
+void BitmapObject::GetFactory(ID2D1Factory** factory) { HandOutFactory(m_factory, factory); }
+
+D2D1_SIZE_U BitmapObject::GetPixelSize() {
+  return {UINT32(cairo_image_surface_get_width(m_surface)), UINT32(cairo_image_surface_get_height(m_surface))};
+}
+
+D2D1_SIZE_F BitmapObject::GetSize() {
+  const D2D1_SIZE_U pixels = GetPixelSize();
+  return {FLOAT(pixels.width * 96.0 / m_properties.dpiX), FLOAT(pixels.height * 96.0 / m_properties.dpiY)};
+}
+
+void BitmapObject::GetDpi(FLOAT* dpiX, FLOAT* dpiY) {
+  if (dpiX) *dpiX = m_properties.dpiX;
+  if (dpiY) *dpiY = m_properties.dpiY;
+}
+
+HRESULT BitmapObject::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) {
+  if (Lost()) return D2DERR_RECREATE_TARGET;
+  if (!srcData) return E_INVALIDARG;
+  const D2D1_SIZE_U size = GetPixelSize();
+  const D2D1_RECT_U rect = dstRect ? *dstRect : D2D1_RECT_U{0, 0, size.width, size.height};
+  if (rect.left > rect.right || rect.top > rect.bottom || rect.right > size.width || rect.bottom > size.height ||
+      pitch < (rect.right - rect.left) * 4)
+    return E_INVALIDARG;
+  cairo_surface_flush(m_surface);
+  BYTE* bits = cairo_image_surface_get_data(m_surface);
+  const int stride = cairo_image_surface_get_stride(m_surface);
+  const auto* from = static_cast<const BYTE*>(srcData);
+  for (UINT32 y = rect.top; y < rect.bottom; ++y)
+    std::memcpy(bits + size_t(y) * stride + size_t(rect.left) * 4, from + size_t(y - rect.top) * pitch,
+                size_t(rect.right - rect.left) * 4);
+  cairo_surface_mark_dirty(m_surface);
+  return S_OK;
+}
+
+HRESULT BitmapObject::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mappedRect) {
+  if (!mappedRect) return E_INVALIDARG;
+  *mappedRect = {};
+  if (Lost()) return D2DERR_RECREATE_TARGET;
+  if (!(m_properties.bitmapOptions & D2D1_BITMAP_OPTIONS_CPU_READ) || options == D2D1_MAP_OPTIONS_NONE)
+    return E_INVALIDARG;
+  if (m_mapped) return D2DERR_WRONG_STATE;
+  cairo_surface_flush(m_surface);
+  mappedRect->pitch = UINT32(cairo_image_surface_get_stride(m_surface));
+  mappedRect->bits = cairo_image_surface_get_data(m_surface);
+  m_mapped = true;
+  return S_OK;
+}
+
+HRESULT BitmapObject::Unmap() {
+  if (!m_mapped) return D2DERR_WRONG_STATE;
+  m_mapped = false;
+  cairo_surface_mark_dirty(m_surface);
+  return Lost() ? D2DERR_RECREATE_TARGET : S_OK;
+}
+
+void SolidBrushObject::GetFactory(ID2D1Factory** factory) { HandOutFactory(m_factory, factory); }
+
+}  // namespace plat::gdi::d2d

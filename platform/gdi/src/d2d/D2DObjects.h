@@ -1,0 +1,88 @@
+#pragma once
+// The objects behind D3D11.h, DXGI.h and D2D1.h, and what ties them to one
+// device: every object made over a device shares its state, so that a lost
+// device is seen by all of them at their next call, and no call reaches
+// drawing state after the loss.
+#include <cairo.h>
+
+#include <atomic>
+#include <memory>
+
+#include "gdi/D2D1.h"
+#include "gdi/D3D11.h"
+
+namespace plat::gdi::d2d {
+
+// The largest side of a bitmap (Cairo's own limit is 32767).
+inline constexpr UINT32 kMaximumBitmapSize = 16384;
+
+struct DeviceState {
+  // S_OK while the device works, else the reason it was lost.
+  std::atomic<HRESULT> lostReason{S_OK};
+  bool Lost() const { return lostReason.load() != S_OK; }
+};
+
+// A part of one device's objects.
+class DeviceBound {
+ public:
+  explicit DeviceBound(std::shared_ptr<DeviceState> state) : m_state(std::move(state)) {}
+  virtual ~DeviceBound() = default;
+  const std::shared_ptr<DeviceState>& State() const { return m_state; }
+  bool Lost() const { return m_state->Lost(); }
+
+ private:
+  std::shared_ptr<DeviceState> m_state;
+};
+
+// A bitmap: a pre-multiplied ARGB32 image surface owned by the object.
+class BitmapObject final : public ID2D1Bitmap1, public DeviceBound {
+ public:
+  BitmapObject(std::shared_ptr<DeviceState> state, ID2D1Factory* factory, cairo_surface_t* surface,
+               const D2D1_BITMAP_PROPERTIES1& properties);
+  ~BitmapObject() override;
+  cairo_surface_t* Surface() const { return m_surface; }
+
+  void GetFactory(ID2D1Factory** factory) override;
+  D2D1_SIZE_F GetSize() override;
+  D2D1_SIZE_U GetPixelSize() override;
+  D2D1_PIXEL_FORMAT GetPixelFormat() override { return m_properties.pixelFormat; }
+  void GetDpi(FLOAT* dpiX, FLOAT* dpiY) override;
+  HRESULT CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) override;
+  D2D1_BITMAP_OPTIONS GetOptions() override { return m_properties.bitmapOptions; }
+  HRESULT Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mappedRect) override;
+  HRESULT Unmap() override;
+
+ private:
+  _com_ptr_t<ID2D1Factory> m_factory;
+  cairo_surface_t* m_surface;
+  D2D1_BITMAP_PROPERTIES1 m_properties;
+  bool m_mapped = false;
+};
+
+class SolidBrushObject final : public ID2D1SolidColorBrush, public DeviceBound {
+ public:
+  SolidBrushObject(std::shared_ptr<DeviceState> state, ID2D1Factory* factory, const D2D1_COLOR_F& color,
+                   FLOAT opacity)
+      : DeviceBound(std::move(state)), m_factory(factory), m_color(color), m_opacity(opacity) {}
+  void GetFactory(ID2D1Factory** factory) override;
+  void SetOpacity(FLOAT opacity) override { m_opacity = opacity; }
+  FLOAT GetOpacity() override { return m_opacity; }
+  void SetColor(const D2D1_COLOR_F* color) override {
+    if (color) m_color = *color;
+  }
+  D2D1_COLOR_F GetColor() override { return m_color; }
+
+ private:
+  _com_ptr_t<ID2D1Factory> m_factory;
+  D2D1_COLOR_F m_color;
+  FLOAT m_opacity;
+};
+
+// Makes a context of the device (D2DContext.cpp).
+HRESULT MakeDeviceContext(std::shared_ptr<DeviceState> state, ID2D1Device* device, ID2D1Factory* factory,
+                          ID2D1DeviceContext** out);
+
+// The factory's reference for the caller's out pointer.
+void HandOutFactory(ID2D1Factory* factory, ID2D1Factory** out);
+
+}  // namespace plat::gdi::d2d

@@ -1,0 +1,290 @@
+// The Direct2D subset over Cairo: a software device of feature level 11_1
+// with its limits; a bitmap made from an imaging source on one context and
+// drawn by another of the device from the same memory, equal to a direct
+// Cairo paint; the interpolation modes as Cairo's filters; brushes and
+// rectangles under a transform; and a lost device, whose every later call
+// answers the lost codes while a new device works.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gdi/CairoFilterAnchor.h"
+#include "gdi/D2D1.h"
+#include "gdi/D3D11.h"
+#include "imgsdk/Wincodec.h"
+
+namespace {
+
+constexpr int kD2DTestSide = 16;  // the source pattern
+constexpr int kD2DTestTarget = 64;
+
+// Pre-multiplied B, G, R, A: a gradient with a half-transparent stripe, so
+// every filter gives other values between the samples.
+std::vector<BYTE> D2DTestPattern() {
+  std::vector<BYTE> pixels(size_t(kD2DTestSide) * kD2DTestSide * 4);
+  for (int y = 0; y < kD2DTestSide; ++y)
+    for (int x = 0; x < kD2DTestSide; ++x) {
+      BYTE* p = &pixels[(size_t(y) * kD2DTestSide + x) * 4];
+      const BYTE alpha = x == 5 ? 128 : 255;
+      p[0] = BYTE((x * 16) * alpha / 255);
+      p[1] = BYTE(((x + y) % 2 ? 255 : 0) * alpha / 255);
+      p[2] = BYTE((y * 16) * alpha / 255);
+      p[3] = alpha;
+    }
+  return pixels;
+}
+
+struct D2DTestDevice {
+  ID3D11DevicePtr d3d;
+  ID3D11DeviceContextPtr immediate;
+  D3D_FEATURE_LEVEL level{};
+  ID2D1DevicePtr device;
+  ID2D1DeviceContextPtr drawing, loader;
+};
+
+D2DTestDevice D2DTestMakeDevice(ID2D1Factory1* factory) {
+  D2DTestDevice made;
+  const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_1};
+  EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, D3D11_CREATE_DEVICE_BGRA_SUPPORT, levels, 3,
+                              D3D11_SDK_VERSION, &made.d3d, &made.level, &made.immediate),
+            S_OK);
+  IDXGIDevicePtr dxgi = made.d3d;
+  EXPECT_TRUE(dxgi);
+  EXPECT_EQ(factory->CreateDevice(dxgi, &made.device), S_OK);
+  if (!made.device) return made;
+  EXPECT_EQ(made.device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &made.drawing), S_OK);
+  EXPECT_EQ(made.device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &made.loader), S_OK);
+  return made;
+}
+
+class D2DDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(D2D1CreateFactory(D2D1_FACTORY_TYPE_MULTI_THREADED, IID_ID2D1Factory1, nullptr,
+                                reinterpret_cast<void**>(&factory)),
+              S_OK);
+    ASSERT_EQ(plat::img::CreateWicImagingFactory(&imaging), S_OK);
+    dev = D2DTestMakeDevice(factory);
+    ASSERT_TRUE(dev.drawing && dev.loader);
+  }
+
+  // The pattern as an imaging source, made into a bitmap on the loader context.
+  ID2D1Bitmap1Ptr LoaderBitmap(const std::vector<BYTE>& pattern, ID2D1DeviceContext* context) {
+    IWICBitmapPtr source;
+    EXPECT_EQ(imaging->CreateBitmapFromMemory(kD2DTestSide, kD2DTestSide, GUID_WICPixelFormat32bppPBGRA,
+                                              kD2DTestSide * 4, UINT(pattern.size()), pattern.data(), &source),
+              S_OK);
+    const D2D1_BITMAP_PROPERTIES1 readable = D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ);
+    ID2D1Bitmap1Ptr bitmap;
+    EXPECT_EQ(context->CreateBitmapFromWicBitmap(source, &readable, &bitmap), S_OK);
+    return bitmap;
+  }
+  ID2D1Bitmap1Ptr Target(ID2D1DeviceContext* context, int side = kD2DTestTarget) {
+    const D2D1_BITMAP_PROPERTIES1 target =
+        D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CPU_READ));
+    ID2D1Bitmap1Ptr bitmap;
+    EXPECT_EQ(context->CreateBitmap(D2D1::SizeU(side, side), nullptr, 0, &target, &bitmap), S_OK);
+    context->SetTarget(bitmap);
+    return bitmap;
+  }
+  static std::vector<BYTE> Pixels(ID2D1Bitmap1* bitmap) {
+    D2D1_MAPPED_RECT mapped{};
+    EXPECT_EQ(bitmap->Map(D2D1_MAP_OPTIONS_READ, &mapped), S_OK);
+    const D2D1_SIZE_U size = bitmap->GetPixelSize();
+    std::vector<BYTE> out(size_t(size.width) * size.height * 4);
+    for (UINT32 y = 0; mapped.bits && y < size.height; ++y)
+      std::memcpy(&out[size_t(y) * size.width * 4], mapped.bits + size_t(y) * mapped.pitch, size.width * 4);
+    EXPECT_EQ(bitmap->Unmap(), S_OK);
+    return out;
+  }
+  static std::vector<BYTE> At(const std::vector<BYTE>& pixels, int width, int x, int y) {
+    const BYTE* p = &pixels[(size_t(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+
+  ID2D1Factory1Ptr factory;
+  IWICImagingFactoryPtr imaging;
+  D2DTestDevice dev;
+};
+
+TEST_F(D2DDevices, TheSoftwareDeviceAndItsLimits) {
+  EXPECT_EQ(dev.level, D3D_FEATURE_LEVEL_11_1);
+  EXPECT_EQ(dev.d3d->GetFeatureLevel(), D3D_FEATURE_LEVEL_11_1);
+  EXPECT_EQ(dev.d3d->GetDeviceRemovedReason(), S_OK);
+  dev.immediate->Flush();
+  EXPECT_EQ(dev.drawing->GetMaximumBitmapSize(), 16384u);
+  IDXGIDevice1Ptr dxgi = dev.d3d;
+  ASSERT_TRUE(dxgi);
+  EXPECT_EQ(dxgi->SetMaximumFrameLatency(1), S_OK);
+
+  ID3D11DevicePtr other;
+  const D3D_FEATURE_LEVEL unknown[] = {D3D_FEATURE_LEVEL(0xc000)};
+  EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, unknown, 1, D3D11_SDK_VERSION, &other,
+                              nullptr, nullptr),
+            E_INVALIDARG);
+  EXPECT_FALSE(other);
+
+  ID2D1Bitmap1Ptr bitmap;
+  EXPECT_EQ(dev.loader->CreateBitmap(D2D1::SizeU(16384, 2), nullptr, 0, nullptr, &bitmap), S_OK);
+  EXPECT_EQ(dev.loader->CreateBitmap(D2D1::SizeU(16385, 2), nullptr, 0, nullptr, &bitmap),
+            D2DERR_MAX_TEXTURE_SIZE_EXCEEDED);
+  EXPECT_FALSE(bitmap);
+  // Straight alpha is no layout of a bitmap.
+  const D2D1_BITMAP_PROPERTIES1 straight =
+      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_STRAIGHT));
+  EXPECT_EQ(dev.loader->CreateBitmap(D2D1::SizeU(2, 2), nullptr, 0, &straight, &bitmap), D2DERR_UNSUPPORTED_PIXEL_FORMAT);
+}
+
+TEST_F(D2DDevices, ALoaderBitmapIsDrawnByTheWindowContextWithoutACopy) {
+  const std::vector<BYTE> pattern = D2DTestPattern();
+  ID2D1Bitmap1Ptr bitmap = LoaderBitmap(pattern, dev.loader);
+  ASSERT_TRUE(bitmap);
+  D2D1_MAPPED_RECT mapped{};
+  ASSERT_EQ(bitmap->Map(D2D1_MAP_OPTIONS_READ, &mapped), S_OK);
+  const void* memory = mapped.bits;
+  ASSERT_EQ(bitmap->Unmap(), S_OK);
+  EXPECT_EQ(Pixels(bitmap), pattern);
+
+  ID2D1Bitmap1Ptr target = Target(dev.drawing);
+  dev.drawing->BeginDraw();
+  dev.drawing->Clear(D2D1::ColorF(0, 0, 0, 0));
+  dev.drawing->DrawBitmap(bitmap, D2D1::RectF(0, 0, kD2DTestTarget, kD2DTestTarget), 1.0f,
+                          D2D1_INTERPOLATION_MODE_LINEAR);
+  ASSERT_EQ(dev.drawing->EndDraw(), S_OK);
+  EXPECT_EQ(plat::gdi::LastDrawnPixelsForTesting(dev.drawing), memory);
+
+  std::vector<BYTE> anchor(size_t(kD2DTestTarget) * kD2DTestTarget * 4);
+  ASSERT_TRUE(plat::gdi::AnchorPaintFiltered(pattern.data(), kD2DTestSide, kD2DTestSide, anchor.data(), kD2DTestTarget,
+                                             kD2DTestTarget, plat::gdi::AnchorFilter::Bilinear));
+  const std::vector<BYTE> drawn = Pixels(target);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{21, 9}, std::pair{22, 40}, std::pair{63, 63}}) {
+    SCOPED_TRACE(testing::Message() << x << "," << y);
+    EXPECT_EQ(At(drawn, kD2DTestTarget, x, y), At(anchor, kD2DTestTarget, x, y));
+  }
+}
+
+TEST_F(D2DDevices, InterpolationModesAreCairosFilters) {
+  struct Case {
+    D2D1_INTERPOLATION_MODE mode;
+    plat::gdi::AnchorFilter filter;
+  };
+  const Case cases[] = {
+      {D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, plat::gdi::AnchorFilter::Nearest},
+      {D2D1_INTERPOLATION_MODE_LINEAR, plat::gdi::AnchorFilter::Bilinear},
+      {D2D1_INTERPOLATION_MODE_CUBIC, plat::gdi::AnchorFilter::Best},
+      {D2D1_INTERPOLATION_MODE_MULTI_SAMPLE_LINEAR, plat::gdi::AnchorFilter::Good},
+      {D2D1_INTERPOLATION_MODE_ANISOTROPIC, plat::gdi::AnchorFilter::Good},
+      {D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, plat::gdi::AnchorFilter::Best},
+  };
+  const std::vector<BYTE> pattern = D2DTestPattern();
+  ID2D1Bitmap1Ptr bitmap = LoaderBitmap(pattern, dev.loader);
+  ID2D1Bitmap1Ptr target = Target(dev.drawing, 40);
+  std::vector<std::vector<BYTE>> results;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    dev.drawing->BeginDraw();
+    dev.drawing->Clear(D2D1::ColorF(0, 0, 0, 0));
+    // Enlarged by 2.5, so samples fall between the source's pixels.
+    dev.drawing->DrawBitmap(bitmap, D2D1::RectF(0, 0, 40, 40), 1.0f, c.mode);
+    ASSERT_EQ(dev.drawing->EndDraw(), S_OK);
+    std::vector<BYTE> anchor(size_t(40) * 40 * 4);
+    ASSERT_TRUE(plat::gdi::AnchorPaintFiltered(pattern.data(), kD2DTestSide, kD2DTestSide, anchor.data(), 40, 40,
+                                               c.filter));
+    const std::vector<BYTE> drawn = Pixels(target);
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{13, 6}, std::pair{14, 27}, std::pair{38, 39}})
+      EXPECT_EQ(At(drawn, 40, x, y), At(anchor, 40, x, y)) << x << "," << y;
+    results.push_back(drawn);
+  }
+  // The table is not one filter six times over.
+  EXPECT_NE(results[0], results[1]);
+  EXPECT_NE(results[1], results[2]);
+}
+
+TEST_F(D2DDevices, BrushesAndRectanglesUnderATransform) {
+  ID2D1Bitmap1Ptr target = Target(dev.drawing, 20);
+  ID2D1SolidColorBrushPtr red, accent;
+  ASSERT_EQ(dev.drawing->CreateSolidColorBrush(D2D1::ColorF(1, 0, 0, 1), &red), S_OK);
+  ASSERT_EQ(dev.drawing->CreateSolidColorBrush(D2D1::ColorF(1, 1, 0, 0.9f), &accent), S_OK);
+  // Outside BeginDraw nothing is drawn and EndDraw says so.
+  dev.drawing->FillRectangle(D2D1::RectF(0, 0, 20, 20), red);
+  EXPECT_EQ(dev.drawing->EndDraw(), D2DERR_WRONG_STATE);
+
+  dev.drawing->BeginDraw();
+  dev.drawing->Clear(D2D1::ColorF(0, 0, 0.01f, 1));
+  D2D1_MATRIX_3X2_F turn{};
+  // A quarter turn clockwise about the centre takes (12..16, 2..4) to (16..18, 12..16).
+  D2D1MakeRotateMatrix(90.0f, D2D1::Point2F(10, 10), &turn);
+  dev.drawing->SetTransform(turn);
+  dev.drawing->FillRectangle(D2D1::RectF(12, 2, 16, 4), red);
+  dev.drawing->SetTransform(D2D1::IdentityMatrix());
+  dev.drawing->DrawRectangle(D2D1::RectF(0, 0, 20, 20), accent, 2.0f);
+  ASSERT_EQ(dev.drawing->EndDraw(), S_OK);
+  const std::vector<BYTE> drawn = Pixels(target);
+  EXPECT_EQ(At(drawn, 20, 17, 14), (std::vector<BYTE>{0, 0, 255, 255}));
+  const std::vector<BYTE> background = At(drawn, 20, 13, 3);  // 0.01 blue
+  EXPECT_LE(background[0], 3);
+  EXPECT_EQ(background[1] + background[2], 0);
+  EXPECT_EQ(background[3], 255);
+  const std::vector<BYTE> frame = At(drawn, 20, 0, 10);
+  EXPECT_EQ(frame[1], frame[2]);  // yellow over the background
+  EXPECT_GT(frame[2], 200);
+
+  // A brush of another device is no brush here.
+  D2DTestDevice second = D2DTestMakeDevice(factory);
+  ID2D1SolidColorBrushPtr foreign;
+  ASSERT_EQ(second.drawing->CreateSolidColorBrush(D2D1::ColorF(0, 1, 0, 1), &foreign), S_OK);
+  dev.drawing->BeginDraw();
+  dev.drawing->FillRectangle(D2D1::RectF(0, 0, 5, 5), foreign);
+  EXPECT_EQ(dev.drawing->EndDraw(), D2DERR_WRONG_RESOURCE_DOMAIN);
+}
+
+TEST_F(D2DDevices, ALostDeviceAnswersTheLostCodesAndANewDeviceWorks) {
+  const std::vector<BYTE> pattern = D2DTestPattern();
+  ID2D1Bitmap1Ptr before = LoaderBitmap(pattern, dev.loader);
+  ID2D1Bitmap1Ptr target = Target(dev.drawing);
+  ASSERT_TRUE(plat::gdi::LoseDeviceForTesting(dev.d3d));
+
+  EXPECT_EQ(dev.d3d->GetDeviceRemovedReason(), DXGI_ERROR_DEVICE_REMOVED);
+  IDXGIDevice1Ptr dxgi = dev.d3d;
+  EXPECT_EQ(dxgi->SetMaximumFrameLatency(1), DXGI_ERROR_DEVICE_REMOVED);
+  ID2D1DevicePtr again;
+  EXPECT_EQ(factory->CreateDevice(dxgi, &again), DXGI_ERROR_DEVICE_REMOVED);
+
+  IWICBitmapPtr source;
+  ASSERT_EQ(imaging->CreateBitmapFromMemory(kD2DTestSide, kD2DTestSide, GUID_WICPixelFormat32bppPBGRA,
+                                            kD2DTestSide * 4, UINT(pattern.size()), pattern.data(), &source),
+            S_OK);
+  ID2D1Bitmap1Ptr after;
+  EXPECT_EQ(dev.loader->CreateBitmapFromWicBitmap(source, &after), D2DERR_RECREATE_TARGET);
+  EXPECT_FALSE(after);
+  ID2D1DeviceContextPtr context;
+  EXPECT_EQ(dev.device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &context), D2DERR_RECREATE_TARGET);
+  ID2D1SolidColorBrushPtr brush;
+  EXPECT_EQ(dev.drawing->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush), D2DERR_RECREATE_TARGET);
+  D2D1_MAPPED_RECT mapped{};
+  EXPECT_EQ(before->Map(D2D1_MAP_OPTIONS_READ, &mapped), D2DERR_RECREATE_TARGET);
+  EXPECT_EQ(mapped.bits, nullptr);
+  dev.drawing->BeginDraw();
+  dev.drawing->Clear(D2D1::ColorF(1, 1, 1, 1));
+  dev.drawing->DrawBitmap(before);
+  EXPECT_EQ(dev.drawing->EndDraw(), D2DERR_RECREATE_TARGET);
+  // Every later frame too, not only the first.
+  dev.drawing->BeginDraw();
+  EXPECT_EQ(dev.drawing->EndDraw(), D2DERR_RECREATE_TARGET);
+
+  D2DTestDevice fresh = D2DTestMakeDevice(factory);
+  ASSERT_TRUE(fresh.drawing && fresh.loader);
+  ID2D1Bitmap1Ptr remade = LoaderBitmap(pattern, fresh.loader);
+  ASSERT_TRUE(remade);
+  Target(fresh.drawing);
+  fresh.drawing->BeginDraw();
+  fresh.drawing->DrawBitmap(remade);
+  EXPECT_EQ(fresh.drawing->EndDraw(), S_OK);
+  // The old device's bitmap is not the new device's memory.
+  fresh.drawing->BeginDraw();
+  fresh.drawing->DrawBitmap(before);
+  EXPECT_EQ(fresh.drawing->EndDraw(), D2DERR_WRONG_RESOURCE_DOMAIN);
+}
+
+}  // namespace
