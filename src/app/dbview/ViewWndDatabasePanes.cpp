@@ -87,7 +87,10 @@ void CViewWndDatabase::CreateDefaultPanes() {
 // The Part's order: create, tab together, close, then show three.
 void CViewWndDatabase::CreateDefaultPaneSet(int nWidth) {
   CRKDPManager& m = *m_pPaneManager;
+  // A pane made by an earlier series keeps its place; the stored layout
+  // that follows arranges it.
   auto make = [&](int id, int cx, int cy, XTPDockingPaneDirection side, CXTPDockingPaneBase* neighbour = nullptr) {
+    if (CXTPDockingPane* known = m.FindPane(id)) return known;
     CXTPDockingPane* pane = m.CreatePane(static_cast<UINT>(id), CRect(0, 0, cx, cy), side, neighbour);
     if (const SPanesRow* row = PanesRow(id); pane && row) pane->SetTitle(PanesCaption(*row));
     return pane;

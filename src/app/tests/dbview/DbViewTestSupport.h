@@ -138,13 +138,18 @@ class Client : public CViewWndClientBase {
     CViewWndClientBase::ActivateClient(active);
     activations.push_back(active);
   }
-  void OnStoreWorkspaceData() override { ++stores; }
+  void OnStoreWorkspaceData() override {
+    ++stores;
+    if (storesOutliving) ++*storesOutliving;
+  }
 
   Container container;
   VXFileWnd fileWnd;
   std::vector<ULONGLONG> reloadTicks;
   std::vector<bool> activations;
   int stores = 0;
+  // A count that outlives the client (a split deletes its clients).
+  int* storesOutliving = nullptr;
 };
 
 // A side pane that records every container it is bound to.
