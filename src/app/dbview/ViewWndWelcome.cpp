@@ -82,13 +82,14 @@ CString WelcomeCommandText(const char16_t* name) {
   return text;
 }
 
-// A resource text for the page: escaped, then its written line breaks
-// ("\r\n" first, then "\n", as backslash sequences) become LineBreak.
+// A resource text for the page: escaped, then its line breaks become
+// LineBreak: the written ones ("\r\n" first, then "\n", as backslash
+// sequences) and the ones the resource file's reader already turned into
+// line feeds.
 CString WelcomePageText(const char16_t* id) {
   CRKResManager* resources = CRKResManager::Instance();
   CString text = VXXML::EscapeString(resources ? resources->GetString(id) : CString());
-  text.Replace(u"\\r\\n", u"<LineBreak/>");
-  text.Replace(u"\\n", u"<LineBreak/>");
+  for (const char16_t* written : {u"\\r\\n", u"\\n", u"\r\n", u"\n"}) text.Replace(written, u"<LineBreak/>");
   return text;
 }
 
