@@ -38,6 +38,7 @@
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "win32/ScopeExit.h"
 #include "ui/AfxDlgs.h"
 #include "ui/CommDlg.h"
 #include "ui/XTPStatusBar.h"
@@ -161,7 +162,8 @@ bool CMainFrame::LoadDatabase(const CString& strPath, bool bReadOnly, bool bAtta
   CRKEngine5* engine = GetEngine();
   bool success = false;
   {
-    // The welcome view's busy state joins here once that view exists.
+    SetWelcomeBusy(true);
+    const auto welcomeIdle = plat::MakeScopeExit([this] { SetWelcomeBusy(false); });
     CRKBusyScope busy(true, true, false);
     SetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_LOADDB");
     success = engine && (bAttachOnly || OpenInEngine(*engine, strPath, bReadOnly));
@@ -394,19 +396,12 @@ void CMainFrame::SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace) {
   CRKBusyScope busy(true, true, false);
   if (m_bDatabaseViewShown && bStoreWorkspace) StoreWorkspaceData();
   m_bDatabaseViewShown = bShowDatabaseView;
-  DestroyDBView();
-  // The database view (child 501) and the welcome view's busy state come
-  // with those views; the menus follow the shown one already.
+  ShowDatabaseView(bShowDatabaseView);
   BuildMainMenu(bShowDatabaseView ? 40009 : 40000);
   if (bShowDatabaseView) LoadWorkspaces();
   UpdateTitle();
 }
 
-void CMainFrame::DestroyDBView() {
-  DatabaseLog(false, u"CMainFrame::DestroyDBView", __LINE__);
-  // The database view's window is destroyed and deleted here once it exists.
-  m_pDatabaseView = nullptr;
-}
 
 CString CMainFrame::ChooseDatabaseFile(DWORD dwFlags) {
   CRKResManager* resources = CRKResManager::Instance();
