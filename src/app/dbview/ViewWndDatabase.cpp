@@ -14,6 +14,7 @@
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/XTPSplitter.h"
@@ -104,10 +105,16 @@ void CViewWndDatabase::Split(UINT nMode) {
     // The record keeps the mode the user chose (stored above); the view
     // shows what it can.
     m_nSplitMode = 0;
-    DestroyClients();
-    CreateSingleClient(FreeArea());
-    m_bClientsCreated = true;
-    CreateDefaultPanes();
+    try {
+      DestroyClients();
+      CreateSingleClient(FreeArea());
+      m_bClientsCreated = true;
+      CreateDefaultPanes();
+    } catch (...) {
+      // Not even one client: the view stays empty rather than take the
+      // frame down.
+      ViewWndDatabaseLogCurrent(__LINE__);
+    }
   }
   LoadLayout();
   RecalcLayout();
@@ -240,6 +247,7 @@ void CViewWndDatabase::OnPaint() {
   offscreen.DC()->FillSolidRect(&client,
                                 CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50)));
   offscreen.BitBlt(&dc, 0, 0, 0, 0, 0, 0);
+  if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) frame->OnFramePainted();
 }
 
 BOOL CViewWndDatabase::OnEraseBkgnd(CDC* pDC) {

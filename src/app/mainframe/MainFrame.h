@@ -210,6 +210,9 @@ class CMainFrame : public CXTPFrameWnd {
   void SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace);
   void DestroyDBView();
   CViewWndDatabase* GetDatabaseView() const { return m_pDatabaseView; }
+  // A paint of the frame or of the view in its client area: the first one
+  // after a database opened is logged with the process's age.
+  void OnFramePainted();
   // ---- the two views (MainFrameViews.cpp)
   // The welcome view's busy state, status text (a resource text id, null
   // for none) and progress; nothing while it has no window.

@@ -190,14 +190,19 @@ bool CMainFrame::LoadDatabase(const CString& strPath, bool bReadOnly, bool bAtta
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CXTPFrameWnd::WindowProc(message, wParam, lParam);
-  if (message == WM_PAINT && m_bLogOpenedPaint) {
-    m_bLogOpenedPaint = false;
-    CString text;
-    text.Format(u"  Main frame painted with the database open, %llu ms after the process started",
-                static_cast<unsigned long long>(plat::ProcessAgeMilliseconds()));
-    DatabaseLog(false, text, __LINE__);
-  }
+  if (message == WM_PAINT) OnFramePainted();
   return result;
+}
+
+// The database view covers the client area and paints in the frame's
+// place, so its paint counts as the frame's.
+void CMainFrame::OnFramePainted() {
+  if (!m_bLogOpenedPaint) return;
+  m_bLogOpenedPaint = false;
+  CString text;
+  text.Format(u"  Main frame painted with the database open, %llu ms after the process started",
+              static_cast<unsigned long long>(plat::ProcessAgeMilliseconds()));
+  DatabaseLog(false, text, __LINE__);
 }
 
 // The engine's open and the message of its result; true on success.
