@@ -197,6 +197,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
 
   VXFileWnd(int viewId, VXFileWndContainerBase* container);
   ~VXFileWnd() override;
+  // The container that made the window.
+  VXFileWndContainerBase* GetContainer() const { return m_pContainer; }
 
   // ---- loading a file set (VXFileWndLoad.cpp)
   // Shows the group tree (copied) as the kind and reference; flat lists

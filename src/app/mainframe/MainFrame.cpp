@@ -254,6 +254,7 @@ CMainFrame::~CMainFrame() {
   delete m_pLoadScreen;
   m_pLoadScreen = nullptr;
   if (m_hWnd) DestroyWindow();
+  DestroyViews();
   delete m_pIDPlate;
   m_pIDPlate = nullptr;
   delete m_pBusyOverlay;
@@ -290,8 +291,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
       &CMainFrame::CreateStatusBar,
       &CMainFrame::AddStatusPanes,
       &CMainFrame::CreateIDPlate,
-      // The welcome view (500) is made here with its class; until then the
-      // rest of the client area is the frame's background.
+      &CMainFrame::CreateWelcomeView,
       // Skin libraries are not shipped: the toolkit's defaults hold.
       &CMainFrame::InstallPanes,
       &CMainFrame::SetIconSizes,
@@ -620,9 +620,9 @@ void CMainFrame::ResetLayout() {
   if (m_pDockingPaneManager && m_pDockingPaneManager->m_hWnd) m_pDockingPaneManager->RecalcFrameLayout();
 }
 
-// The views come with the database view's subsystem; until then only a
-// test's window stands in their place.
-CWnd* CMainFrame::GetActiveView() const { return m_pActiveViewForTesting; }
+
+// A test's own window stands in for the views while it sets one.
+CWnd* CMainFrame::GetActiveView() const { return m_pActiveViewForTesting ? m_pActiveViewForTesting : GetShownView(); }
 
 void CMainFrame::Log(bool bError, const CString& text, int line) const {
   CTZLLogfile* log = MainFrameApp() ? MainFrameApp()->GetLog() : nullptr;

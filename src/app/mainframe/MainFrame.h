@@ -209,6 +209,17 @@ class CMainFrame : public CXTPFrameWnd {
   // The database view (true) or the welcome view (false) becomes the shown one.
   void SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace);
   void DestroyDBView();
+  CViewWndDatabase* GetDatabaseView() const { return m_pDatabaseView; }
+  // A paint of the frame or of the view in its client area: the first one
+  // after a database opened is logged with the process's age.
+  void OnFramePainted();
+  // ---- the two views (MainFrameViews.cpp)
+  // The welcome view's busy state, status text (a resource text id, null
+  // for none) and progress; nothing while it has no window.
+  void SetWelcomeBusy(bool bBusy);
+  void SetWelcomeStatusId(const char16_t* pszTextID);
+  void SetWelcomeProgress(bool bShow, int nPercent);
+  // ----
   bool IsDatabaseReady() const { return m_bDatabaseReady; }
   static constexpr UINT_PTR kTimerDiagnosisPrompt = 10, kTimerStartQueues = 11, kTimerDatabasePanic = 12;
   static constexpr UINT kCmdDatabaseClose = 45324;  // ID_DATABASE_CLOSE
@@ -297,6 +308,16 @@ class CMainFrame : public CXTPFrameWnd {
 
  private:
   bool CreateIDPlate();
+  // Child 500, shown while no database is; false when it cannot be made.
+  bool CreateWelcomeView();
+  // The database view (child 501) over the client area, the welcome view
+  // hidden; or the welcome view shown.
+  void ShowDatabaseView(bool bShow);
+  // Both views' windows and objects, as the frame goes.
+  void DestroyViews();
+  // The database view while it is shown, else the welcome view; null
+  // while neither has a window.
+  CWnd* GetShownView() const;
 
  public:
   // ----

@@ -76,8 +76,9 @@ bool CMainFrame::CloseUnderGuard() {
   CloseInfoPopup();
   StopFrameWork();
   SwitchViews(false, true);
-  // The welcome view shows its busy state with "VXR_MAINFRAME_STATUSBAR_CLOSEDB"
-  // here once it exists; what is drawn is drawn before the database goes.
+  // What is drawn is drawn before the database goes.
+  SetWelcomeBusy(true);
+  SetWelcomeStatusId(u"VXR_MAINFRAME_STATUSBAR_CLOSEDB");
   SetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_CLOSEDB");
   RKDispatchWindowMessages(m_hWnd, WM_PAINT, WM_PAINT);
   MSG peek;

@@ -39,6 +39,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksGeoLocations.h"
 #include "src/app/settings/AppSettings.h"
+#include "win32/ScopeExit.h"
 #include "ui/AfxDlgs.h"
 #include "ui/CommDlg.h"
 #include "ui/XTPStatusBar.h"
@@ -162,7 +163,8 @@ bool CMainFrame::LoadDatabase(const CString& strPath, bool bReadOnly, bool bAtta
   CRKEngine5* engine = GetEngine();
   bool success = false;
   {
-    // The welcome view's busy state joins here once that view exists.
+    SetWelcomeBusy(true);
+    const auto welcomeIdle = plat::MakeScopeExit([this] { SetWelcomeBusy(false); });
     CRKBusyScope busy(true, true, false);
     SetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_LOADDB");
     success = engine && (bAttachOnly || OpenInEngine(*engine, strPath, bReadOnly));
@@ -189,14 +191,19 @@ bool CMainFrame::LoadDatabase(const CString& strPath, bool bReadOnly, bool bAtta
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const LRESULT result = CXTPFrameWnd::WindowProc(message, wParam, lParam);
-  if (message == WM_PAINT && m_bLogOpenedPaint) {
-    m_bLogOpenedPaint = false;
-    CString text;
-    text.Format(u"  Main frame painted with the database open, %llu ms after the process started",
-                static_cast<unsigned long long>(plat::ProcessAgeMilliseconds()));
-    DatabaseLog(false, text, __LINE__);
-  }
+  if (message == WM_PAINT) OnFramePainted();
   return result;
+}
+
+// The database view covers the client area and paints in the frame's
+// place, so its paint counts as the frame's.
+void CMainFrame::OnFramePainted() {
+  if (!m_bLogOpenedPaint) return;
+  m_bLogOpenedPaint = false;
+  CString text;
+  text.Format(u"  Main frame painted with the database open, %llu ms after the process started",
+              static_cast<unsigned long long>(plat::ProcessAgeMilliseconds()));
+  DatabaseLog(false, text, __LINE__);
 }
 
 // The engine's open and the message of its result; true on success.
@@ -395,19 +402,12 @@ void CMainFrame::SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace) {
   CRKBusyScope busy(true, true, false);
   if (m_bDatabaseViewShown && bStoreWorkspace) StoreWorkspaceData();
   m_bDatabaseViewShown = bShowDatabaseView;
-  DestroyDBView();
-  // The database view (child 501) and the welcome view's busy state come
-  // with those views; the menus follow the shown one already.
+  ShowDatabaseView(bShowDatabaseView);
   BuildMainMenu(bShowDatabaseView ? 40009 : 40000);
   if (bShowDatabaseView) LoadWorkspaces();
   UpdateTitle();
 }
 
-void CMainFrame::DestroyDBView() {
-  DatabaseLog(false, u"CMainFrame::DestroyDBView", __LINE__);
-  // The database view's window is destroyed and deleted here once it exists.
-  m_pDatabaseView = nullptr;
-}
 
 CString CMainFrame::ChooseDatabaseFile(DWORD dwFlags) {
   CRKResManager* resources = CRKResManager::Instance();

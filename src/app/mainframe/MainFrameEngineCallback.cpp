@@ -189,17 +189,17 @@ CMainFrame::SEngineStep CMainFrame::OnEngineStep(VXEvent& event) {
 bool CMainFrame::OnOperationBegins() {
   CRKStatusBarProgress::SetRange(100);
   CRKStatusBarProgress::Show(true);
-  // The welcome view's progress goes to 0 and shows here once the view exists.
+  SetWelcomeProgress(true, 0);
   return true;
 }
 
 bool CMainFrame::OnOperationStep(const VXEvent& event, const char16_t* textID) {
   if (textID) {
     SetStatusTextId(textID);
-    // The welcome view shows the text too and is repainted at once here,
-    // once the view exists.
+    SetWelcomeStatusId(textID);
   }
   CRKStatusBarProgress::SetPos(static_cast<int>(event.Data1()));
+  SetWelcomeProgress(true, static_cast<int>(event.Data1()));
   CallbackKeepAwake();
   if (event.Major() == kCallbackOpenStep && event.Minor() == kCallbackOpenEngineUpdate) NoteEngineToolUpdate();
   return true;
@@ -216,9 +216,8 @@ void CMainFrame::NoteEngineToolUpdate() {
 
 bool CMainFrame::OnOperationEnds(bool opened) {
   CRKStatusBarProgress::Show(false);
-  // The welcome view's status text becomes "VXR_MAINFRAME_STATUSBAR_INITWAIT"
-  // after opening (empty after creating) and its progress hides, here once
-  // the view exists.
+  SetWelcomeStatusId(opened ? u"VXR_MAINFRAME_STATUSBAR_INITWAIT" : nullptr);
+  SetWelcomeProgress(false, 0);
   if (opened) CallbackFlash(m_hWnd, 4);
   return true;
 }
@@ -239,8 +238,7 @@ bool CMainFrame::OnFullTextStep(UINT code) {
   const char16_t* textID = CallbackStepTextOf(kCallbackFullTextTexts, code);
   if (code == 1) CRKStatusBarProgress::Show(true);
   if (code == 3) CRKStatusBarProgress::Show(false);
-  // The welcome view shows the text (empty at the end) and is repainted
-  // here, once the view exists.
+  SetWelcomeStatusId(textID);
   if (textID) SetStatusTextId(textID);
   return code == 2 || textID != nullptr;
 }

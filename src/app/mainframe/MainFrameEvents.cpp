@@ -15,6 +15,8 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/dbview/ViewWndDatabase.h"
+#include "src/app/dbview/ViewWndWelcome.h"
 #include "src/app/feedback/LoadScreenWnd.h"
 #include "src/app/mainframe/IDPlate.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -179,7 +181,6 @@ void CMainFrame::NoteDataActivity() {
 // A welcome view that switches to the database view makes the database view
 // hear the same event.
 void CMainFrame::ForwardAppEvent(const SAppEvent& event) {
-  // The views call their own OnAppEvent here once they exist.
   COrvidaApp* app = EventsApp();
   for (EAppEventPlace place : {EAppEventPlace::eFolderTree, EAppEventPlace::eCategoryTree, EAppEventPlace::eIDPlate}) {
     if (place == EAppEventPlace::eFolderTree && app && app->GetFolderTree()) app->GetFolderTree()->OnAppEvent(event);
@@ -189,11 +190,15 @@ void CMainFrame::ForwardAppEvent(const SAppEvent& event) {
     if (HasAppEventListener(place)) TellAppEventListener(place, event);
   }
   if (m_bLoaderOverlay) return;
+  SAppEvent copy(event);
   if (m_bDatabaseViewShown) {
+    if (m_pDatabaseView && m_pDatabaseView->GetSafeHwnd()) m_pDatabaseView->OnAppEvent(copy);
     if (HasAppEventListener(EAppEventPlace::eDatabaseView)) TellAppEventListener(EAppEventPlace::eDatabaseView, event);
     return;
   }
+  if (m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) m_pWelcomeView->OnAppEvent(copy);
   if (HasAppEventListener(EAppEventPlace::eWelcomeView)) TellAppEventListener(EAppEventPlace::eWelcomeView, event);
+  if (m_bDatabaseViewShown && m_pDatabaseView && m_pDatabaseView->GetSafeHwnd()) m_pDatabaseView->OnAppEvent(copy);
   if (m_bDatabaseViewShown && HasAppEventListener(EAppEventPlace::eDatabaseView))
     TellAppEventListener(EAppEventPlace::eDatabaseView, event);
 }

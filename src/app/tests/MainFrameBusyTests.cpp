@@ -167,6 +167,9 @@ TEST(MainFrameBusy, StatusTextsReachTheScreenAtOnceWhileAClickWaitsForTheLoop) {
   busytest::Program program(folder);
   ASSERT_TRUE(program.Started());
   CMainFrame& frame = program.Frame();
+  // The click is the probe's: the welcome view, which fills the client
+  // area, steps aside.
+  if (CWnd* welcome = frame.GetActiveView()) welcome->ShowWindow(SW_HIDE);
   // Below the bars and the ID plate, which take the top of the client area.
   const HWND probe = testsupport::MakeTestWindow(10, 160, 120, 80, frame.GetSafeHwnd(), &BusyTestProbe,
                                                  WS_CHILD | WS_VISIBLE);

@@ -179,6 +179,9 @@ TEST(RKDialogBase, TheModalFlagAndTheHelpContextLastAsLongAsTheDialog) {
   busytest::Program program(folder);
   ASSERT_TRUE(program.Started());
   DialogBaseRegister(200, 100);
+  // The focus goes back to the frame when the dialog ends; the welcome view
+  // would take it and set its own context, which is not what this looks at.
+  if (CWnd* welcome = program.Frame().GetActiveView()) welcome->DestroyWindow();
   COrvidaAppContext& context = program.App().AppContext();
   context.SetContext(77);
   DialogBaseProbe dialog(u"");

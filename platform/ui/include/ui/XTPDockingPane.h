@@ -381,6 +381,10 @@ class UIP_API CXTPDockingPaneLayout {
   // is set); FALSE when it does not begin with our form's mark.
   BOOL LoadFromBlob(const BYTE* pData, size_t nSize);
   BOOL IsValid() const { return !m_blob.empty(); }
+  // The blob is one whole layout of our form: it reads soundly to its last
+  // byte, nothing cut, nothing left over. A caller that must not apply
+  // half a layout asks this first (SetLayout takes what reads).
+  BOOL IsComplete() const;
   CXTPDockingPaneManager* GetDockingPaneManager() const { return m_pManager; }
 
  private:

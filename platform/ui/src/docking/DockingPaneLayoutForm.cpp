@@ -122,6 +122,25 @@ BOOL CXTPDockingPaneLayout::LoadFromBlob(const BYTE* pData, size_t nSize) {
   return m_blob.size() >= 6 && std::equal(kDockingLayoutMark, kDockingLayoutMark + 4, m_blob.begin());
 }
 
+BOOL CXTPDockingPaneLayout::IsComplete() const {
+  if (m_blob.size() < 6 || !std::equal(kDockingLayoutMark, kDockingLayoutMark + 4, m_blob.begin()) ||
+      (m_blob[4] | (m_blob[5] << 8)) != kDockingLayoutVersion)
+    return FALSE;
+  DockingLayoutReader in(m_blob.data() + 6, m_blob.size() - 6);
+  DockingStoredNode root;
+  WORD floatCount = 0;
+  if (!DockingLayoutReadNode(in, root, 0) || !in.Word(floatCount)) return FALSE;
+  for (WORD i = 0; i < floatCount; ++i) {
+    DWORD v = 0;
+    std::vector<DockingStoredPane> panes;
+    for (int k = 0; k < 5; ++k)
+      if (!in.Dword(v)) return FALSE;
+    if (!DockingLayoutReadPanes(in, panes)) return FALSE;
+  }
+  BYTE hideClient = 0;
+  return in.Byte(hideClient) && in.Left() == 0 ? TRUE : FALSE;
+}
+
 CXTPDockingPaneLayout* CXTPDockingPaneManager::CreateLayout() { return new CXTPDockingPaneLayout(this); }
 
 void CXTPDockingPaneManager::GetLayout(CXTPDockingPaneLayout* pLayout) const {

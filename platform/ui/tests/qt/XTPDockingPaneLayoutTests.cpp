@@ -246,3 +246,32 @@ TEST_F(GuiProcess, ABlobThatIsNoLayoutChangesNothing) {
     EXPECT_EQ(DockingLayoutState(s), before) << c.what;
   }
 }
+
+TEST_F(GuiProcess, OnlyAWholeLayoutCountsAsComplete) {
+  if (!StartGuiProcess()) return;
+  std::vector<BYTE> blob;
+  {
+    DockingSetup s;
+    dockingtest::CreateFivePanes(s);
+    DockingLayoutChange(s);
+    std::unique_ptr<CXTPDockingPaneLayout> layout(s.manager.CreateLayout());
+    s.manager.GetLayout(layout.get());
+    blob = layout->SaveToBlob();
+  }
+  DockingSetup s;
+  auto complete = [&s](const std::vector<BYTE>& bytes) {
+    std::unique_ptr<CXTPDockingPaneLayout> layout(s.manager.CreateLayout());
+    layout->LoadFromBlob(bytes.data(), bytes.size());
+    return layout->IsComplete() != FALSE;
+  };
+  EXPECT_TRUE(complete(blob));
+  for (size_t length = 0; length < blob.size(); ++length)
+    EXPECT_FALSE(complete(std::vector<BYTE>(blob.begin(), blob.begin() + static_cast<std::ptrdiff_t>(length))))
+        << "cut at " << length;
+  std::vector<BYTE> longer = blob;
+  longer.push_back(0);
+  EXPECT_FALSE(complete(longer)) << "a byte left over";
+  std::vector<BYTE> damaged = blob;
+  damaged[6] = 7;  // the root node's kind
+  EXPECT_FALSE(complete(damaged)) << "an unknown node kind";
+}

@@ -24,6 +24,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/dbview/ViewWndWelcome.h"
 #include "src/app/settings/AppSettings.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
@@ -292,8 +293,10 @@ TEST(AppEvents, TheContextStackAnnouncesEachNewContext) {
     if (e.m_nType == eAppEventContextChanged) announced.push_back(e.m_nParam);
   });
   COrvidaAppContext& context = program.App().AppContext();
-  EXPECT_EQ(context.GetContext(), 0);
-  EXPECT_EQ(context.PopContext(), 0);
+  // The welcome view took the focus as the frame was made: its context is
+  // the first one.
+  EXPECT_EQ(context.GetContext(), CViewWndWelcome::kContextID);
+  EXPECT_EQ(context.PopContext(), CViewWndWelcome::kContextID);
   EXPECT_EQ(context.SetContext(0xF100100), 0);
   EXPECT_EQ(context.PopContext(), 0xF100100);
   EXPECT_EQ(context.GetContext(), 0xF100100);
