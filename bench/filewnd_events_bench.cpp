@@ -15,6 +15,7 @@
 
 #include "base/VXEvent.h"
 #include "bench/BenchGui.h"
+#include "bench/BenchRounds.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "sq/VXSettingsStore.h"
@@ -40,18 +41,6 @@ class EventsBenchHost : public CWnd, public VXFileWndContainerBase {
   VXFileWndDatabaseView* GetDatabaseView() override { return nullptr; }
   bool locked = false;
 };
-
-double EventsBenchMedian(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Work>
-double EventsBenchTimeMs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -94,16 +83,15 @@ int main(int argc, char** argv) {
     std::vector<VXEvent> events;
     for (UINT id : targets) events.emplace_back(SEventID{10000, 201}, id, 0u, nullptr, nullptr, nullptr, 0, 0u);
 
-    const double indexBuild = EventsBenchTimeMs([&] {
-      window.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &events.front()));
-    });
+    const double indexBuild = bench_tools::TimeMs(
+        [&] { window.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &events.front())); });
     std::unordered_map<UINT, VXFileWndItem*> bare;
     for (VXFileWndItem* item : window.GetItems()) bare.emplace(item->m_nFileID, item);
     std::vector<double> anchor, handled, lookups;
     std::vector<VXFileWndItem*> found;
     size_t marked = 0;
     for (int round = 0; round < kEventsBenchRounds; ++round) {
-      anchor.push_back(EventsBenchTimeMs([&] {
+      anchor.push_back(bench_tools::TimeMs([&] {
         for (UINT id : targets) {
           const auto found = bare.find(id);
           if (found != bare.end()) {
@@ -112,24 +100,26 @@ int main(int argc, char** argv) {
           }
         }
       }));
-      handled.push_back(EventsBenchTimeMs([&] {
+      handled.push_back(bench_tools::TimeMs([&] {
         for (VXEvent& event : events)
           window.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
       }));
-      lookups.push_back(EventsBenchTimeMs([&] {
+      lookups.push_back(bench_tools::TimeMs([&] {
         for (UINT id : targets) window.GetFileItems(id, found);
       }));
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
-    const double a = EventsBenchMedian(anchor), h = EventsBenchMedian(handled);
-    std::printf("filewnd events: %u \"file updated\" events in a window of %u items, %zu files visible "
-                "(median of %d rounds)\n",
-                kEventsBenchEvents, kEventsBenchItems, visible.size(), kEventsBenchRounds);
+    const double a = bench_tools::MedianOf(anchor), h = bench_tools::MedianOf(handled);
+    std::printf(
+        "filewnd events: %u \"file updated\" events in a window of %u items, %zu files visible "
+        "(median of %d rounds)\n",
+        kEventsBenchEvents, kEventsBenchItems, visible.size(), kEventsBenchRounds);
     std::printf("  the window's index of its items, built by the first event: %8.2f ms\n", indexBuild);
     std::printf("  anchor: bare hash-map look-up and mark of the same ids:  %8.3f ms (%zu marks)\n", a, marked);
     std::printf("  OnAppEvent for each event:                                %8.3f ms  ratio %.2f\n", h, h / a);
-    std::printf("  (of which the window's look-up of each file's items:     %8.3f ms)\n", EventsBenchMedian(lookups));
+    std::printf("  (of which the window's look-up of each file's items:     %8.3f ms)\n",
+                bench_tools::MedianOf(lookups));
     std::printf("  goal: the ratio at most 3\n");
   }
   host.DestroyWindow();

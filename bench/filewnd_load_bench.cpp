@@ -17,6 +17,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "bench/BenchGui.h"
+#include "bench/BenchRounds.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKSortDefinition.h"
@@ -59,18 +60,6 @@ class LoadBenchHost : public CWnd, public VXFileWndContainerBase {
   bool locked = false;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Work>
-double TimeMs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,8 +75,9 @@ int main(int argc, char** argv) {
   {
     CRKSQLite db;
     if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return 3;
-    if (!testsupport::WriteCatalogFixture(db, kLoadBenchFiles, kLoadBenchFolders, 0,
-                                          [](CRKCatFile5& file) { file.Properties().Name = LoadBenchName(file.Oid()).c_str(); }))
+    if (!testsupport::WriteCatalogFixture(db, kLoadBenchFiles, kLoadBenchFolders, 0, [](CRKCatFile5& file) {
+          file.Properties().Name = LoadBenchName(file.Oid()).c_str();
+        }))
       return 4;
     // One prepared insert: a script of 100,000 statements is read again from each one on.
     if (db.Execute(u"CREATE TABLE bench_names (name TEXT, id INTEGER); BEGIN;") != 0) return 5;
@@ -139,25 +129,27 @@ int main(int argc, char** argv) {
     std::vector<double> anchor, flat, grouped;
     size_t anchorRows = 0, flatItems = 0, groupedItems = 0;
     for (int round = 0; round < kLoadBenchRounds; ++round) {
-      anchor.push_back(TimeMs([&] {
+      anchor.push_back(bench_tools::TimeMs([&] {
         std::vector<std::pair<std::u16string, int64_t>> rows;
         bare.Read("SELECT name, id FROM bench_names WHERE ?1 >= 0", 0, rows);
         std::sort(rows.begin(), rows.end());
         anchorRows = rows.size();
       }));
-      flat.push_back(TimeMs([&] { window.LoadGroup(&tree, VXFileWnd::eKindFolder, true, 1, false, false); }));
+      flat.push_back(
+          bench_tools::TimeMs([&] { window.LoadGroup(&tree, VXFileWnd::eKindFolder, true, 1, false, false); }));
       flatItems = window.GetItems().size();
-      grouped.push_back(TimeMs([&] { window.LoadGroup(&tree, VXFileWnd::eKindFolder, false, 1, false, false); }));
+      grouped.push_back(
+          bench_tools::TimeMs([&] { window.LoadGroup(&tree, VXFileWnd::eKindFolder, false, 1, false, false); }));
       groupedItems = window.GetItems().size();
     }
     std::vector<double> sortOnly;
     for (int round = 0; round < kLoadBenchRounds; ++round) {
       std::vector<VXFileWnd::SResultEntry> entries;
       for (UINT id = 1; id <= kLoadBenchFiles; ++id) entries.emplace_back(100.0, id);
-      sortOnly.push_back(TimeMs([&] { window.SortResults(entries, 1); }));
+      sortOnly.push_back(bench_tools::TimeMs([&] { window.SortResults(entries, 1); }));
     }
-    const double a = Median(anchor), f = Median(flat), g = Median(grouped);
-    std::printf("  (of which the engine's sort of all files alone: %.1f ms)\n", Median(sortOnly));
+    const double a = bench_tools::MedianOf(anchor), f = bench_tools::MedianOf(flat), g = bench_tools::MedianOf(grouped);
+    std::printf("  (of which the engine's sort of all files alone: %.1f ms)\n", bench_tools::MedianOf(sortOnly));
     std::printf("filewnd load of %u files in %u folders, sorted by name (median of %d rounds)\n", kLoadBenchFiles,
                 kLoadBenchFolders, kLoadBenchRounds);
     std::printf("  anchor: bare SQLite read of ids and names + std::sort: %8.1f ms (%zu rows)\n", a, anchorRows);

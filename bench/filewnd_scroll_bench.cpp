@@ -17,6 +17,7 @@
 
 #include "base/VXProperty.h"
 #include "bench/BenchGui.h"
+#include "bench/BenchRounds.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "gdi/PangoTextAnchor.h"
@@ -49,21 +50,8 @@ class ScrollBenchHost : public CWnd, public VXFileWndContainerBase {
   bool locked = false;
 };
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 double Worst(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-template <typename Work>
-double TimeMs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 uint32_t ScrollBenchArgb(COLORREF color) {
@@ -112,8 +100,8 @@ int main(int argc, char** argv) {
   app.SetFirstRunForTesting(false);
   app.CreateAppSettingsForTesting();
   ScrollBenchHost host;
-  if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, kScrollBenchSide + 40, kScrollBenchSide + 40),
-                     nullptr, 0))
+  if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,
+                     CRect(0, 0, kScrollBenchSide + 40, kScrollBenchSide + 40), nullptr, 0))
     return 3;
   // A thumbnail layout of ten across, stored as the list the window reads.
   std::vector<VXFileWndLayout> list;
@@ -138,7 +126,8 @@ int main(int argc, char** argv) {
   size_t cellsPerPage = 0;
   {
     VXFileWnd window(3, &host);
-    if (!window.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, kScrollBenchSide, kScrollBenchSide), &host, 100))
+    if (!window.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, kScrollBenchSide, kScrollBenchSide), &host,
+                       100))
       return 6;
     BenchGuiLetTheWindowShow();
     window.SelectLayout(static_cast<int>(thumbs - list.begin()));
@@ -154,7 +143,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<plat::gdi::AnchorCell>> anchorCells;
     for (int page = 0; page < kScrollBenchPages; ++page) {
       const int before = window.GetTopRow();
-      pages.push_back(TimeMs([&] {
+      pages.push_back(bench_tools::TimeMs([&] {
         window.SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
         window.UpdateWindow();
       }));
@@ -162,8 +151,9 @@ int main(int argc, char** argv) {
       anchorCells.push_back(ScrollBenchPage(window, back));
     }
     cellsPerPage = anchorCells.empty() ? 0 : anchorCells.front().size();
-    anchorPages = plat::gdi::AnchorPaintCellPages(kScrollBenchSide, kScrollBenchSide, back, anchorCells, "DejaVu Sans", 11);
-    relayout = TimeMs([&] {
+    anchorPages =
+        plat::gdi::AnchorPaintCellPages(kScrollBenchSide, kScrollBenchSide, back, anchorCells, "DejaVu Sans", 11);
+    relayout = bench_tools::TimeMs([&] {
       window.MoveWindow(0, 0, kScrollBenchNarrow, kScrollBenchSide, FALSE);
       window.ReapplyLayout();
       window.UpdateWindow();
@@ -172,15 +162,18 @@ int main(int argc, char** argv) {
   const plat::ui::AnchorIconListTimes list_ = plat::ui::AnchorIconListScroll(
       names, kScrollBenchSide, kScrollBenchSide, cellWidth, cellHeight, kScrollBenchPages, kScrollBenchNarrow);
 
-  const double p = Median(pages), a = Median(anchorPages), q = Median(list_.pageMillis);
+  const double p = bench_tools::MedianOf(pages), a = bench_tools::MedianOf(anchorPages),
+               q = bench_tools::MedianOf(list_.pageMillis);
   std::printf("filewnd scroll of %u files, %zu pages of %zu cells (%d x %d pixels), median page\n", kScrollBenchFiles,
               pages.size(), cellsPerPage, kScrollBenchSide, kScrollBenchSide);
-  std::printf("  anchor: bare Cairo loop, same rectangles and labels:    %7.2f ms (worst %.2f)\n", a, Worst(anchorPages));
+  std::printf("  anchor: bare Cairo loop, same rectangles and labels:    %7.2f ms (worst %.2f)\n", a,
+              Worst(anchorPages));
   std::printf("  anchor: bare QListView in icon mode, same names, grid:  %7.2f ms (worst %.2f, %zu pages)\n", q,
               Worst(list_.pageMillis), list_.pageMillis.size());
-  std::printf("  VXFileWnd page down and repaint:                        %7.2f ms (worst %.2f)  ratio to Cairo %.2f, "
-              "to QListView %.2f\n",
-              p, Worst(pages), a > 0 ? p / a : 0, q > 0 ? p / q : 0);
+  std::printf(
+      "  VXFileWnd page down and repaint:                        %7.2f ms (worst %.2f)  ratio to Cairo %.2f, "
+      "to QListView %.2f\n",
+      p, Worst(pages), a > 0 ? p / a : 0, q > 0 ? p / q : 0);
   std::printf("  relayout after the width went %d -> %d: VXFileWnd %.1f ms, QListView %.1f ms, ratio %.2f\n",
               kScrollBenchSide, kScrollBenchNarrow, relayout, list_.relayoutMillis,
               list_.relayoutMillis > 0 ? relayout / list_.relayoutMillis : 0);

@@ -16,6 +16,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "bench/BenchRounds.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
@@ -31,18 +32,6 @@ namespace {
 constexpr UINT kGroupBenchFiles = 100000;
 constexpr UINT kGroupBenchMasters = 1000;
 constexpr int kGroupBenchRounds = 5;
-
-double GroupBenchMedian(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Work>
-double GroupBenchTime(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -93,27 +82,27 @@ int main() {
   std::vector<double> insert, remove, assign, undo;
   size_t assigned = 0, left = 0;
   for (int round = 0; round < kGroupBenchRounds; ++round) {
-    insert.push_back(GroupBenchTime([&] {
+    insert.push_back(bench_tools::TimeMs([&] {
       bare.Execute("BEGIN");
       bare.Insert("INSERT INTO groupfiles VALUES (?1, ?2)", rows);
       bare.Execute("COMMIT");
     }));
-    remove.push_back(GroupBenchTime([&] { bare.Execute("BEGIN; DELETE FROM groupfiles WHERE gid > 0; COMMIT"); }));
+    remove.push_back(bench_tools::TimeMs([&] { bare.Execute("BEGIN; DELETE FROM groupfiles WHERE gid > 0; COMMIT"); }));
     CRKTaskGroup task(false);
-    assign.push_back(GroupBenchTime([&] {
+    assign.push_back(bench_tools::TimeMs([&] {
       if (!task.Assign({category.Oid()}, ids, nullptr, 0)) std::fprintf(stderr, "the assignment failed\n");
     }));
     std::vector<UINT> now;
     engine->GetGroupFiles(category.Oid(), now);
     assigned = now.size();
-    undo.push_back(GroupBenchTime([&] {
+    undo.push_back(bench_tools::TimeMs([&] {
       if (!task.Undo()) std::fprintf(stderr, "the undo failed\n");
     }));
     engine->GetGroupFiles(category.Oid(), now);
     left = now.size();
   }
-  const double i = GroupBenchMedian(insert), r = GroupBenchMedian(remove), a = GroupBenchMedian(assign),
-               u = GroupBenchMedian(undo);
+  const double i = bench_tools::MedianOf(insert), r = bench_tools::MedianOf(remove), a = bench_tools::MedianOf(assign),
+               u = bench_tools::MedianOf(undo);
   std::printf("category task: %u files assigned to one category and undone (median of %d rounds)\n", kGroupBenchFiles,
               kGroupBenchRounds);
   std::printf("  anchor: bare SQLite insert of the rows:   %8.1f ms\n", i);

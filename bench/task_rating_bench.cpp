@@ -16,6 +16,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "bench/BenchGui.h"
+#include "bench/BenchRounds.h"
 #include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
@@ -34,18 +35,6 @@ namespace {
 constexpr UINT kRatingBenchFiles = 100000, kRatingBenchFolders = 100;
 constexpr UINT kRatingBenchEvery = 10;  // one file in ten is a master
 constexpr int kRatingBenchRounds = 3;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Work>
-double TimeMs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // One definition of versions that ratings follow; file n (n mod 10 = 1)
 // is the master of file n + 1.
@@ -129,19 +118,20 @@ int main(int argc, char** argv) {
   std::vector<double> anchor, rate, undo;
   bool ok = true;
   for (int round = 0; round < kRatingBenchRounds; ++round) {
-    anchor.push_back(TimeMs([&] { ok = plainPass(3) && plainPass(1) && ok; }));
+    anchor.push_back(bench_tools::TimeMs([&] { ok = plainPass(3) && plainPass(1) && ok; }));
     CRKTaskMetabaseRating task(false);
-    rate.push_back(TimeMs([&] { ok = task.SetRating(given, 3) && ok; }));
+    rate.push_back(bench_tools::TimeMs([&] { ok = task.SetRating(given, 3) && ok; }));
     ok = task.UndoRecords().size() == kRatingBenchFiles && ok;
-    undo.push_back(TimeMs([&] { ok = task.Undo() && ok; }));
+    undo.push_back(bench_tools::TimeMs([&] { ok = task.Undo() && ok; }));
   }
   // What the store's own list write costs of it: every file to 3 and back.
   std::vector<double> store;
   for (int round = 0; round < kRatingBenchRounds; ++round)
-    store.push_back(TimeMs([&] { ok = engine->Metabase().SetRating(all, 3) && engine->Metabase().SetRating(all, 1) && ok; }));
+    store.push_back(bench_tools::TimeMs(
+        [&] { ok = engine->Metabase().SetRating(all, 3) && engine->Metabase().SetRating(all, 1) && ok; }));
   double after = 0;
   engine->Metabase().GetRating(kRatingBenchFiles, after);
-  const double a = Median(anchor), r = Median(rate), u = Median(undo);
+  const double a = bench_tools::MedianOf(anchor), r = bench_tools::MedianOf(rate), u = bench_tools::MedianOf(undo);
   std::printf("rating task over %u files, %u of them versions, option 71 on (median of %d rounds)%s\n",
               kRatingBenchFiles, kRatingBenchFiles / kRatingBenchEvery, kRatingBenchRounds,
               ok && after == 1 ? "" : "  FAILED: a pass did not succeed");
@@ -151,7 +141,7 @@ int main(int argc, char** argv) {
   std::printf("  SetRating + Undo:                                                %8.1f ms  ratio %.2f\n", r + u,
               (r + u) / a);
   std::printf("  (of which the store's SetRating of every file and back alone:     %8.1f ms  ratio %.2f)\n",
-              Median(store), Median(store) / a);
+              bench_tools::MedianOf(store), bench_tools::MedianOf(store) / a);
   std::printf("  goal: the ratio at most 5\n");
   app.LendEngineForTesting(nullptr);
   engine->Close(nullptr, 0);

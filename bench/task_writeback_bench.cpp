@@ -14,6 +14,7 @@
 
 #include "bench/BareExifTool.h"
 #include "bench/BenchGui.h"
+#include "bench/BenchRounds.h"
 #include "dll/engine/tests/support/WriteBackTestSupport.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
@@ -24,18 +25,6 @@ namespace {
 
 constexpr UINT kWriteBackBenchFiles = 1000;
 constexpr int kWriteBackBenchRounds = 3;
-
-double WriteBackBenchMedian(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <typename Work>
-double WriteBackBenchMs(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -72,7 +61,7 @@ int main(int argc, char** argv) {
     // rating and the XMP stamp every write-back adds (creator tool, document
     // ids, a new instance id, the metadata and modify dates).
     const std::string value = std::to_string(rating == 5 ? 1 : rating + 1);
-    anchor.push_back(WriteBackBenchMs([&] {
+    anchor.push_back(bench_tools::TimeMs([&] {
       unsigned instance = 0;
       for (const std::string& path : paths) {
         char instanceId[40];
@@ -96,7 +85,7 @@ int main(int argc, char** argv) {
       files.push_back(def);
     }
     size_t written = 0;
-    worker.push_back(WriteBackBenchMs([&] {
+    worker.push_back(bench_tools::TimeMs([&] {
       CRKTaskMetabaseWriteBackDel del(&task, files, CString());
       ok = del.Start() && ok;
       del.AsynchResult().Wait(INFINITE);
@@ -108,7 +97,7 @@ int main(int argc, char** argv) {
   }
   const bool readBack = wbtest::WriteBackDatabase::Read(paths.back(), "XMP-xmp:Rating") ==
                         std::to_string(1 + (kWriteBackBenchRounds - 1) % 5);
-  const double a = WriteBackBenchMedian(anchor), w = WriteBackBenchMedian(worker);
+  const double a = bench_tools::MedianOf(anchor), w = bench_tools::MedianOf(worker);
   std::printf("write-back of a rating into %u JPEGs (median of %d rounds)%s\n", kWriteBackBenchFiles,
               kWriteBackBenchRounds, ok && readBack ? "" : "  FAILED: a pass did not succeed");
   std::printf("  anchor: one bare stay-open tool, one request per file: %8.1f ms\n", a);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchGui.h"
+#include "bench/BenchRounds.h"
 #include "ui/AfxHtml.h"
 #include "ui/Gui.h"
 #include "ui/WebEngineAnchor.h"
@@ -98,11 +99,6 @@ double WebBenchOursMillis(CHtmlView& view, const CString& json) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double WebBenchMedian(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,7 +126,7 @@ int main(int argc, char** argv) {
         if (ours.back() < 0 || bare.back() < 0) status = 1;
       }
       if (status == 0) {
-        const double o = WebBenchMedian(ours), b = WebBenchMedian(bare);
+        const double o = bench_tools::MedianOf(ours), b = bench_tools::MedianOf(bare);
         std::printf(
             "%d calls of a page function with a JSON text of %zu bytes, median of %d rounds: "
             "%.1f ms through the document's script object, %.1f ms with runJavaScript and a callback: "

@@ -106,9 +106,9 @@ TEST(TaskMetabaseWriteBack, ACancelAfterTheFirstStepKeepsWhatWasWrittenAndTheRes
   CRKTaskMetabaseWriteBackDel::SetProgressHookForTesting([](CRKTaskMetabaseWriteBackDel& worker) {
     if (worker.Done() != 1) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    // A poll of the worker's own kill flag, which has no event to wait on;
-    // the deadline only bounds a hang.
+    // The deadline only bounds a hang.
     while (!worker.IsKilled() && std::chrono::steady_clock::now() < deadline)
+      // Paces the poll of the worker's own kill flag, which has no event to wait on.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   });
   CRKTaskMetabaseWriteBackDel::SetPollHookForTesting([](CRKProgressDialog* dialog, int done) {
