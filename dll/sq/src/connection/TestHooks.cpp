@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "connection/Instance.h"
+#include "sq/RKSQLiteTesting.h"
 
 namespace {
 
@@ -22,6 +23,14 @@ bool InterruptNextStatementForTesting(CRKSQLite& connection) {
   if (!state) return false;
   sqlite3_progress_handler(state->db, 50, StatementInterruptOnce, state->db);
   return true;
+}
+
+DWORD SetBusyTimeForTesting(CRKSQLite& connection, DWORD ms) {
+  CRKSQLite::SInstanceData::State* state = StateOf(connection.GetInstance());
+  if (!state) return 0;
+  const DWORD previous = state->busyLimitMs;
+  state->busyLimitMs = ms;
+  return previous;
 }
 
 bool HoldDeferredCheckpointsForTesting(CRKSQLite& connection, bool hold) {

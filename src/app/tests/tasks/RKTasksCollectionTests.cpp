@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "VersionedCatalog.h"
+#include "sq/RKSQLiteTesting.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksCollection.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/SQLiteWriteLock.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -208,6 +210,9 @@ TEST(TaskCollection, ATransactionThatCannotBeginLeavesNothingOnTheStack) {
     testsupport::SQLiteWriteLock holder(db.program.framed.folder.Posix("tasks.rkd5"),
                                         "INSERT INTO updqueue (oid) VALUES (0)");
     ASSERT_TRUE(holder.Held());
+    // The engine waits a fifth of a second for the lock, not the program's fifteen.
+    const DWORD busy = plat::sq::SetBusyTimeForTesting(engine.DB(), 200);
+    auto restore = plat::MakeScopeExit([&] { plat::sq::SetBusyTimeForTesting(engine.DB(), busy); });
     auto* pin = new CRKTaskCollection(false);
     EXPECT_FALSE(pin->ChangePin({1}, Collections::ePinsGreen, true));
     EXPECT_FALSE(pin->CanUndo());

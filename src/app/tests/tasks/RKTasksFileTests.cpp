@@ -18,6 +18,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/history/RKFileHistory.h"
+#include "sq/RKSQLiteTesting.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksFile.h"
 #include "testsupport/FreshProcess.h"
@@ -327,7 +328,10 @@ TEST(FileTask, ATransactionThatCannotBeginIsAFailureAndEmptiesTheStacks) {
     CRKSQLite blocker;
     ASSERT_EQ(blocker.Open(program.db.Path().GetString(), 1, false, true, true, 1), 0);
     ASSERT_EQ(blocker.Execute(u"BEGIN IMMEDIATE"), 0);
+    // The engine waits a fifth of a second for the lock, not the program's fifteen.
+    const DWORD busy = plat::sq::SetBusyTimeForTesting(engine.DB(), 200);
     EXPECT_FALSE(program.Manager().Undo());
+    plat::sq::SetBusyTimeForTesting(engine.DB(), busy);
     EXPECT_EQ(program.Manager().UndoQueueLength(), 0u);
     EXPECT_EQ(program.Manager().RedoQueueLength(), 0u);
     EXPECT_EQ(program.Disk("pics"), (std::vector<std::string>{"b.jpg", "r.jpg"})) << "nothing renamed back";

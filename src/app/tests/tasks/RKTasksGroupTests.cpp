@@ -20,6 +20,7 @@
 #include "GroupTasksTestSupport.h"
 #include "engine/catalog/RKFavorite.h"
 #include "sq/RKSQLite.h"
+#include "sq/RKSQLiteTesting.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
 #include "testsupport/FreshProcess.h"
@@ -325,8 +326,11 @@ TEST(TaskGroup, ATransactionThatCannotBeginGives17201AndNothingOnTheStack) {
   ASSERT_EQ(other.Open(engine.DB().GetFileName().GetString(), 1, false, true, true, 1), 0);
   CSQLiteTransaction holding(&other, false, u"the test's second connection", __LINE__);
   ASSERT_TRUE(holding.BeginTrans());
+  // The engine waits a fifth of a second for the lock, not the program's fifteen.
+  const DWORD busy = plat::sq::SetBusyTimeForTesting(engine.DB(), 200);
   auto* task = new CRKTaskGroup(false);
   EXPECT_EQ(task->AddGroups(0, {u"Held|Out"}, nullptr, false), 17201u);
+  plat::sq::SetBusyTimeForTesting(engine.DB(), busy);
   manager.Add(task);
   EXPECT_EQ(manager.UndoQueueLength(), 0u);
   holding.Rollback();

@@ -18,10 +18,12 @@
 #include "VersionedCatalog.h"
 #include "engine/metabase/VXMetabase.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
+#include "sq/RKSQLiteTesting.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/SQLiteWriteLock.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -279,6 +281,9 @@ TEST(TaskMetabase, ATransactionThatCannotBeginLeavesNothingOnTheStack) {
     testsupport::SQLiteWriteLock holder(db.program.framed.folder.Posix("tasks.rkd5"),
                                         "INSERT INTO updqueue (oid) VALUES (0)");
     ASSERT_TRUE(holder.Held());
+    // The engine waits a fifth of a second for the lock, not the program's fifteen.
+    const DWORD busy = plat::sq::SetBusyTimeForTesting(engine.DB(), 200);
+    auto restore = plat::MakeScopeExit([&] { plat::sq::SetBusyTimeForTesting(engine.DB(), busy); });
     auto* rating = new CRKTaskMetabaseRating(false);
     EXPECT_FALSE(rating->SetRating({1}, 4));
     EXPECT_FALSE(rating->CanUndo());
