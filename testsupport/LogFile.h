@@ -7,14 +7,14 @@
 #include <string>
 
 #include "base/TZLLogfile.h"
+#include "testsupport/FileBytes.h"
 
 namespace testsupport {
 
 inline std::string LogTextOf(const std::string& bytes) { return CTZLLogfile::TextOfFile(bytes); }
 
 inline std::string LogFileAsUtf8(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return LogTextOf(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  return LogTextOf(FileBytes(path));
 }
 
 }  // namespace testsupport

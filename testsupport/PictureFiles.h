@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -226,7 +228,13 @@ inline std::vector<uint8_t> IcoBytes(const std::vector<IcoEntry>& entries) {
 // An icon of four entries, each of one colour with its top-left pixel
 // transparent: 16 x 16 (32-bit BMP), 32 x 32 (24-bit BMP), 48 x 48 (8-bit
 // BMP) and 256 x 256 (PNG), the colours in that order.
+// Kept per colours: the resource files of many tests carry the same icon, and
+// its PNG entry is slow to write in a sanitised build.
 inline std::vector<uint8_t> IcoOfFourSizes(const std::array<uint32_t, 4>& colours) {
+  static std::mutex lock;
+  static std::map<std::array<uint32_t, 4>, std::vector<uint8_t>> made;
+  std::lock_guard<std::mutex> hold(lock);
+  if (const auto found = made.find(colours); found != made.end()) return found->second;
   std::vector<IcoEntry> entries;
   const int sizes[] = {16, 32, 48, 256}, bits[] = {32, 24, 8, 32};
   for (size_t k = 0; k < 4; ++k) {
@@ -235,7 +243,7 @@ inline std::vector<uint8_t> IcoOfFourSizes(const std::array<uint32_t, 4>& colour
     p.transparent[0] = true;
     entries.push_back({p, bits[k], k == 3});
   }
-  return IcoBytes(entries);
+  return made.emplace(colours, IcoBytes(entries)).first->second;
 }
 
 // A strip of count pictures of itemWidth x height side by side, picture i

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
 
 namespace testsupport {
 
@@ -69,8 +70,7 @@ class ProgramChild {
     return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
   }
   std::string Err() const {
-    std::ifstream in(err_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return FileBytes(err_);
   }
   bool WaitForErr(const std::string& text) const {
     return Eventually([&] { return Err().find(text) != std::string::npos; });

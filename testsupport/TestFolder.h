@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/FileBytes.h"
 #include "win32/Paths.h"
 
 namespace testsupport {
@@ -52,8 +53,7 @@ class TestFolder {
     std::ofstream(posix_ / relative, std::ios::binary | std::ios::trunc) << content;
   }
   std::string Read(const std::string& relative) const {
-    std::ifstream in(posix_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return FileBytes(posix_ / relative);
   }
   bool Exists(const std::string& relative) const { return std::filesystem::exists(posix_ / relative); }
   // A chain of sub-folders made on disk whose relative path has at least

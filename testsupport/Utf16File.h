@@ -5,13 +5,13 @@
 #include <iterator>
 #include <string>
 
+#include "testsupport/FileBytes.h"
 #include "win32/TextConv.h"
 
 namespace testsupport {
 
 inline std::string Utf16FileAsUtf8(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = FileBytes(path);
   std::u16string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2)
     text +=

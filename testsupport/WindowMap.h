@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/FileBytes.h"
+
 namespace testsupport {
 
 inline constexpr char kWindowMapVariable[] = "ORVIDA_WINDOW_MAP_FOR_TESTING";
@@ -32,8 +34,7 @@ struct MappedWindow {
 // The map's lines (tab-separated, as the window layer writes them).
 inline std::vector<MappedWindow> ReadWindowMap(const std::string& path) {
   std::vector<MappedWindow> windows;
-  std::ifstream in(path, std::ios::binary);
-  std::istringstream lines(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  std::istringstream lines(FileBytes(path));
   for (std::string line; std::getline(lines, line);) {
     std::vector<std::string> fields;
     for (size_t begin = 0;;) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/LoopbackPort.h"
 #include "testsupport/ToolOutput.h"
 #include "web/JsonReader.h"
@@ -318,8 +319,7 @@ inline std::string JsonText(const web::JsonValue& value) {
 }
 
 inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testsupport::FileBytes(path);
 }
 
 }  // namespace wshttp

@@ -11,6 +11,7 @@
 
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "imaging/VXPIP.h"
+#include "testsupport/FileBytes.h"
 #include "win32/TextConv.h"
 
 namespace vxpimmtest {
@@ -62,8 +63,8 @@ inline std::vector<BYTE> PictureBytes(const testsupport::TestFolder& root, int w
   const std::string name = "picture-" + std::to_string(width) + "x" + std::to_string(height) +
                            (format == VXPIP::eFormatPNG ? ".png" : ".jpg");
   EXPECT_TRUE(image.Save(CString(root.Win(plat::FromUtf8(name)).c_str()), format, false, 90, 0.1, true));
-  std::ifstream in(root.Posix(name), std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+  const std::string bytes = testsupport::FileBytes(root.Posix(name));
+  return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
 }  // namespace vxpimmtest

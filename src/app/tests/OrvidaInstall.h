@@ -17,10 +17,11 @@
 
 #include "testsupport/DesktopProgram.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/LogFile.h"
 #include "win32/TextConv.h"
 
 namespace apptest {
@@ -31,8 +32,7 @@ inline constexpr const char* kStartupTestsShown = "  Main frame shown";
 inline constexpr const char* kStartupTestsClosed = "Logfile closed.";
 
 inline std::string StartupTestsFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return testsupport::FileBytes(path);
 }
 
 // A value as the profile stores it: backslashes doubled.

@@ -20,6 +20,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/FileBytes.h"
 #include "win32/TextConv.h"
 
 namespace databasetest {
@@ -93,8 +94,7 @@ inline void OverwritePage(const std::string& posixPath, int page) {
 // A UTF-16 file without byte-order mark as lines, each duration as "Duration", the
 // empty line after it kept.
 inline std::vector<std::string> ProtocolLines(const std::string& posixPath) {
-  std::ifstream in(posixPath, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = testsupport::FileBytes(posixPath);
   std::u16string text(bytes.size() / 2, u'\0');
   if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
   const std::string utf8 = plat::ToUtf8(text);

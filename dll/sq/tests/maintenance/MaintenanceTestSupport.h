@@ -10,6 +10,7 @@
 
 #include "connection/SqTestDatabase.h"
 #include "sq/RKSQLite.h"
+#include "testsupport/FileBytes.h"
 
 namespace sqmaint {
 
@@ -47,8 +48,7 @@ inline void ClosedFileWith(const std::u16string& path, const char16_t* script) {
 }
 
 inline std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return testsupport::FileBytes(path);
 }
 
 }  // namespace sqmaint

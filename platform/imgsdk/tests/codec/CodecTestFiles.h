@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imgsdk/ImagingCodec.h"
+#include "testsupport/FileBytes.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
 
@@ -41,8 +42,8 @@ class CodecFolder {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   std::vector<unsigned char> Read(const std::string& name) const {
-    std::ifstream in(Posix(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = testsupport::FileBytes(Posix(name));
+    return {bytes.begin(), bytes.end()};
   }
 
  private:

@@ -14,6 +14,7 @@
 
 #include "support/TextTestSupport.h"
 #include "testsupport/DriveTable.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -29,8 +30,7 @@ inline void WriteText(const std::string& posix, const std::string& content) {
 }
 
 inline std::string ReadText(const std::string& posix) {
-  std::ifstream in(posix, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return testsupport::FileBytes(posix);
 }
 
 class TempFolderTest : public ::testing::Test {

@@ -27,11 +27,12 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "testsupport/FileBytes.h"
+#include "testsupport/LogFile.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/LogFile.h"
 #include "ui/Monitors.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
@@ -67,8 +68,7 @@ std::string Said(const testsupport::TestFolder& folder, Calls calls) {
   std::fflush(stderr);
   ::dup2(saved, 2);
   ::close(saved);
-  std::ifstream in(file, std::ios::binary);
-  std::istringstream all(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  std::istringstream all(testsupport::FileBytes(file));
   std::string said, line;
   while (std::getline(all, line))
     if (line.rfind("MessageBox ", 0) == 0)

@@ -35,6 +35,7 @@
 #include "src/app/mainframe/CompactDel.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"
@@ -60,8 +61,7 @@ std::string MainFrameMaintenanceMessages() {
 }
 
 std::string MainFrameMaintenanceFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return testsupport::FileBytes(path);
 }
 
 // The program with the test's engine and a database of that many files
