@@ -223,6 +223,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool IsRedrawOn() const { return m_bRedrawOn; }
   bool IsFilterPending() const { return m_bFilterPending; }
   bool IsCancelled() const { return m_bCancel; }
+  // The user resumed a paused display: the next load ignores the file count.
+  bool IsResumed() const { return m_bResumed; }
   // ---- selection and focus (VXFileWndSelection.cpp; every change repaints)
   void ClearSelection();
   // The focus flag off everywhere (the anchor m_nFocus stays); the focused

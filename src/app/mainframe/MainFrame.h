@@ -47,6 +47,8 @@ class CRKProgressDialog;
 class CIDPlate;
 class CViewWndWelcome;
 class CViewWndDatabase;
+class VXFileWnd;
+class VXFileWndContainerBase;
 class CStatusBarBusyPaneDelegate;
 class CStatusBarPrintQueuePaneDel;
 class CRKInfoPopupManager;
@@ -210,6 +212,10 @@ class CMainFrame : public CXTPFrameWnd {
   void SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace);
   void DestroyDBView();
   CViewWndDatabase* GetDatabaseView() const { return m_pDatabaseView; }
+  // The file window of the shown database view's selected tab, and its
+  // container; null while the database view is not shown.
+  VXFileWnd* GetActiveFileWnd() const;
+  VXFileWndContainerBase* GetActiveFileWndContainer() const;
   // A paint of the frame or of the view in its client area: the first one
   // after a database opened is logged with the process's age.
   void OnFramePainted();

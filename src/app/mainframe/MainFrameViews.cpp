@@ -2,8 +2,12 @@
 // is shown and the database view (child 501) while one is, the active one of
 // them, and what the frame shows on the welcome view while a database opens.
 #include "base/TZLLogfile.h"
+#include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabase.h"
+#include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/dbview/ViewWndWelcome.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 
@@ -79,4 +83,16 @@ void CMainFrame::SetWelcomeProgress(bool bShow, int nPercent) {
   if (!m_pWelcomeView || !m_pWelcomeView->GetSafeHwnd()) return;
   m_pWelcomeView->SetProgress(nPercent);
   m_pWelcomeView->SetShowProgress(bShow);
+}
+
+VXFileWndContainerBase* CMainFrame::GetActiveFileWndContainer() const {
+  auto* view = dynamic_cast<CViewWndDatabase*>(GetShownView());
+  return view ? view->GetActiveFileWndContainer() : nullptr;
+}
+
+VXFileWnd* CMainFrame::GetActiveFileWnd() const {
+  auto* view = dynamic_cast<CViewWndDatabase*>(GetShownView());
+  CViewWndDatabaseClient* client = view ? view->GetDatabaseClient() : nullptr;
+  CViewWndClientBase* tab = client ? client->GetActiveClient() : nullptr;
+  return tab ? tab->GetFileWnd() : nullptr;
 }

@@ -165,6 +165,24 @@ void TreeScrollTo(HWND hwnd, TreeState& s, TreeItem* item) {
 }
 
 
+// WM_VSCROLL's line steps: the top row one shown item up or down, never
+// past the last full page.
+void TreeScrollLine(HWND hwnd, TreeState& s, WORD code) {
+  TreeItem* top = TreeTop(s);
+  if (!top) return;
+  TreeItem* to = nullptr;
+  if (code == SB_LINEUP) {
+    to = TreePrevShown(top);
+  } else if (code == SB_LINEDOWN) {
+    int below = 0;
+    for (TreeItem* at = TreeNextShown(top); at && below < TreeFullRows(hwnd, s); at = TreeNextShown(at)) ++below;
+    if (below >= TreeFullRows(hwnd, s)) to = TreeNextShown(top);
+  }
+  if (!to) return;
+  s.top = to;
+  TreeScrolled(s);
+}
+
 BOOL TreeEnsureVisible(HWND hwnd, TreeState& s, TreeItem* item) {
   std::vector<TreeItem*> closed;
   for (TreeItem* p = item->parent; p && p->parent; p = p->parent)
@@ -617,6 +635,7 @@ LRESULT TreeWindowMessage(HWND hwnd, TreeState& s, UINT msg, WPARAM wParam, LPAR
       TreeChanged(s, s.caret);
       return 0;
     }
+    case WM_VSCROLL: TreeScrollLine(hwnd, s, LOWORD(wParam)); return 0;
     case WM_SIZE:
     case WM_ENABLE: TreeRelayout(s); break;
     default: break;

@@ -6,7 +6,7 @@
 // veto, sorting with a callback keeping each item's data, the label edit
 // started and ended by keys with the end notification's veto, check boxes by
 // click and space, hit tests, and stale handles and deletion during an
-// item's own notification.
+// item's own notification, and the line scrolls of WM_VSCROLL.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -595,6 +595,24 @@ TEST_F(TreeControl, InfoTipsShowTheParentsTextForTheItemUnderThePointer) {
   parent = nullptr;
   ASSERT_NE(Make(TVS_HASBUTTONS), nullptr);
   EXPECT_EQ(Send(TVM_GETTOOLTIPS, 0, nullptr), 0);
+}
+
+TEST_F(TreeControl, LineScrollsMoveTheTopRowOneShownItemAndStopAtBothEnds) {
+  ASSERT_NE(Make(TVS_HASBUTTONS), nullptr);
+  std::vector<HTREEITEM> items;
+  for (int i = 0; i < 60; ++i) items.push_back(Insert((u"row" + std::u16string(1, char16_t(u'A' + i % 26))).c_str()));
+  Insert(u"hidden child", items[0]);  // closed: no row of its own
+  const int full = static_cast<int>(Send(TVM_GETVISIBLECOUNT, 0, nullptr));
+  ASSERT_GT(full, 2);
+  auto top = [&] { return Next(nullptr, TVGN_FIRSTVISIBLE); };
+  SendMessageW(probe.tree, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(top(), items[0]) << "nothing above the first row";
+  SendMessageW(probe.tree, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(top(), items[1]) << "the closed item's child is passed over";
+  SendMessageW(probe.tree, WM_VSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(top(), items[0]);
+  for (int i = 0; i < 100; ++i) SendMessageW(probe.tree, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(top(), items[items.size() - static_cast<size_t>(full)]) << "the last page stays full";
 }
 
 }  // namespace
