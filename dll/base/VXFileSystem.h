@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,11 +92,15 @@ class RKLIB_API VXFileSystem : public CObject {
     bool m_bOnline = false;
   };
   // The folder-cache key: serial text, then folder, both without regard to
-  // case; the drive is kept, not compared.
+  // case (compared in their folded forms, made once with the key); the
+  // drive is kept, not compared.
   struct SFSFolderKey {
     CString m_strSerial;
     CString m_strFolder;
     CString m_strDrive;
+    std::u16string m_foldedSerial;
+    std::u16string m_foldedFolder;
+    static SFSFolderKey Of(const CString& serial, const CString& folder);
     bool operator<(const SFSFolderKey& o) const;
   };
 
