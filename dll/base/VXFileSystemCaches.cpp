@@ -3,6 +3,8 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "base/FolderForm.h"
@@ -46,10 +48,14 @@ VXFileSystem::SFSFolderKey VXFileSystem::SFSFolderKey::Of(const CString& serial,
   return key;
 }
 
-// The folded forms order as CompareNoCase orders the texts.
-bool VXFileSystem::SFSFolderKey::operator<(const SFSFolderKey& o) const {
-  if (int c = m_foldedSerial.compare(o.m_foldedSerial)) return c < 0;
-  return m_foldedFolder < o.m_foldedFolder;
+// The folded forms are equal exactly when CompareNoCase finds the texts equal.
+bool VXFileSystem::SFSFolderKey::operator==(const SFSFolderKey& o) const {
+  return m_foldedSerial == o.m_foldedSerial && m_foldedFolder == o.m_foldedFolder;
+}
+
+size_t VXFileSystem::SFSFolderKeyHash::operator()(const SFSFolderKey& key) const {
+  const size_t serial = std::hash<std::u16string>()(key.m_foldedSerial);
+  return serial ^ (std::hash<std::u16string>()(key.m_foldedFolder) + 0x9e3779b97f4a7c15ULL + (serial << 6) + (serial >> 2));
 }
 
 void VXFileSystem::StartCachesAndMonitors() {
