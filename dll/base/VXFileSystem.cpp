@@ -2,6 +2,7 @@
 #include "base/VXFileSystem.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -117,6 +118,14 @@ CString VXFileSystem::GetPathFromFileName(const CString& strPath) {
 }
 
 CString VXFileSystem::GetNameFromFileName(const CString& strPath) {
+  // A bare name that the full path leaves as it stands (no folder, drive or
+  // NUL; no end the trim or Windows would drop) splits at its last dot; a
+  // page of file records asks this of every name, and the full path takes
+  // the current folder under a lock.
+  const std::u16string_view bare = strPath.view();
+  if (!bare.empty() && bare.find_first_of(std::u16string_view(u"\\/:\0", 4)) == std::u16string_view::npos &&
+      bare.back() != u'.' && !IsSpace(bare.back()))
+    return CString(bare.substr(0, bare.rfind(u'.')));
   CString name;
   FileSplit(strPath, nullptr, nullptr, &name, nullptr);
   return name;

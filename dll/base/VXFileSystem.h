@@ -9,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,13 +92,20 @@ class RKLIB_API VXFileSystem : public CObject {
     ULONGLONG m_nCheckTime = 0;  // GetTickCount64 of the last check; 0: stale
     bool m_bOnline = false;
   };
-  // The folder-cache key: serial text, then folder, both without regard to
-  // case; the drive is kept, not compared.
+  // The folder-cache key: serial text and folder, both without regard to
+  // case (compared and hashed in their folded forms, made once with the
+  // key); the drive is kept, not compared.
   struct SFSFolderKey {
     CString m_strSerial;
     CString m_strFolder;
     CString m_strDrive;
-    bool operator<(const SFSFolderKey& o) const;
+    std::u16string m_foldedSerial;
+    std::u16string m_foldedFolder;
+    static SFSFolderKey Of(const CString& serial, const CString& folder);
+    bool operator==(const SFSFolderKey& o) const;
+  };
+  struct SFSFolderKeyHash {
+    size_t operator()(const SFSFolderKey& key) const;
   };
 
   static bool GetVolumeInfoStatic(const CString& strPath, SVolumeInfo& info);
@@ -352,7 +361,9 @@ class RKLIB_API VXFileSystem : public CObject {
   mutable VXCriticalSection m_IgnoredFileChangesLock;
   std::map<CString, SFSDriveInfo> m_DriveCache;
   VXCriticalSection m_DriveCacheLock;
-  std::map<SFSFolderKey, SFSFolderInfo> m_FolderCache;
+  // Hashed: every folder of a files page is looked up, and a walk down a
+  // tree of long folder texts missed the cache at each step.
+  std::unordered_map<SFSFolderKey, SFSFolderInfo, SFSFolderKeyHash> m_FolderCache;
   VXCriticalSection m_FolderCacheLock;
   bool m_bFixedFreeBytes = false;
   ULONGLONG m_nFixedFreeBytes = 0;

@@ -3,12 +3,16 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "base/FolderForm.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXEventQueue.h"
 #include "base/VXFileSystem.h"
+#include "win32/Crt.h"
 #include "win32/FileApi.h"
 #include "win32/Handle.h"
 #include "win32/Sync.h"
@@ -35,9 +39,23 @@ CString Upper(const CString& text) {
 
 }  // namespace
 
-bool VXFileSystem::SFSFolderKey::operator<(const SFSFolderKey& o) const {
-  if (int c = m_strSerial.CompareNoCase(o.m_strSerial)) return c < 0;
-  return m_strFolder.CompareNoCase(o.m_strFolder) < 0;
+VXFileSystem::SFSFolderKey VXFileSystem::SFSFolderKey::Of(const CString& serial, const CString& folder) {
+  SFSFolderKey key;
+  key.m_strSerial = serial;
+  key.m_strFolder = folder;
+  key.m_foldedSerial = plat::FoldForCompare(serial.view());
+  key.m_foldedFolder = plat::FoldForCompare(folder.view());
+  return key;
+}
+
+// The folded forms are equal exactly when CompareNoCase finds the texts equal.
+bool VXFileSystem::SFSFolderKey::operator==(const SFSFolderKey& o) const {
+  return m_foldedSerial == o.m_foldedSerial && m_foldedFolder == o.m_foldedFolder;
+}
+
+size_t VXFileSystem::SFSFolderKeyHash::operator()(const SFSFolderKey& key) const {
+  const size_t serial = std::hash<std::u16string>()(key.m_foldedSerial);
+  return serial ^ (std::hash<std::u16string>()(key.m_foldedFolder) + 0x9e3779b97f4a7c15ULL + (serial << 6) + (serial >> 2));
 }
 
 void VXFileSystem::StartCachesAndMonitors() {
@@ -97,10 +115,24 @@ CString VXFileSystem::DriveRootOf(const CString& strPath) {
   return drive;
 }
 
+// Digit by digit: every folder of a files page asks it, and the formatter's
+// parse of the pattern cost more than the digits.
 CString VXFileSystem::FormatVolumeSerialNumber(DWORD dwSerial) {
-  CString out;
-  out.Format(u"%X-%X", static_cast<UINT>(dwSerial >> 16), static_cast<UINT>(dwSerial & 0xFFFF));
-  return out;
+  char16_t text[10];
+  size_t length = 0;
+  const auto hex = [&](UINT value) {
+    char16_t digits[4];
+    int count = 0;
+    do {
+      digits[count++] = u"0123456789ABCDEF"[value & 0xF];
+      value >>= 4;
+    } while (value != 0);
+    while (count > 0) text[length++] = digits[--count];
+  };
+  hex(static_cast<UINT>(dwSerial >> 16));
+  text[length++] = u'-';
+  hex(static_cast<UINT>(dwSerial & 0xFFFF));
+  return CString(std::u16string_view(text, length));
 }
 
 UINT VXFileSystem::GetDriveTypeStatic(const CString& strPath) {
@@ -275,10 +307,7 @@ bool VXFileSystem::DirectoryOnline(const CString& strPath, DWORD dwSerial) {
 // ---- The folder cache ----
 
 bool VXFileSystem::GetFolderCacheItem(const CString& strPath, const CString& strSerial, SFSFolderInfo& info) {
-  SFSFolderKey key;
-  key.m_strSerial = strSerial;
-  key.m_strFolder = rklib::detail::FolderForm(strPath);
-  FileSplit(strPath, &key.m_strDrive, nullptr, nullptr, nullptr);
+  SFSFolderKey key = SFSFolderKey::Of(strSerial, rklib::detail::FolderForm(strPath));
   {
     VXCriticalSectionLock lock(&m_FolderCacheLock);
     auto it = m_FolderCache.find(key);
@@ -305,6 +334,8 @@ bool VXFileSystem::GetFolderCacheItem(const CString& strPath, const CString& str
   if (online && !strSerial.IsEmpty()) online = FormatVolumeSerialNumber(volume.m_dwSerialNumber) == strSerial;
   if (online)
     for (const auto& [folder, subtree] : FolderWatches(strPath)) BeginMonitorFolder(folder, subtree, kMonitorFilter);
+  // The drive only for an entry stored: a look-up that finds one needs none.
+  FileSplit(strPath, &key.m_strDrive, nullptr, nullptr, nullptr);
   VXCriticalSectionLock lock(&m_FolderCacheLock);
   SFSFolderInfo& entry = m_FolderCache[key];  // another thread may have stored it meanwhile
   entry.m_nCheckTime = ::GetTickCount64();
@@ -330,13 +361,11 @@ void VXFileSystem::InvalidateFolderCache(const CString& strFolder, bool bRecursi
     VXCriticalSectionLock lock(&m_FolderCacheLock);
     SVolumeInfo volume;
     if (!GetVolumeInfo(strFolder, volume)) return;
-    SFSFolderKey key;
-    key.m_strSerial = FormatVolumeSerialNumber(volume.m_dwSerialNumber);
-    key.m_strFolder = rklib::detail::FolderForm(strFolder);
+    const SFSFolderKey key =
+        SFSFolderKey::Of(FormatVolumeSerialNumber(volume.m_dwSerialNumber), rklib::detail::FolderForm(strFolder));
     // An entry checked with an empty serial text (any medium) names the same
     // folder on whatever medium is there now, so it goes stale with it.
-    SFSFolderKey anyMedium = key;
-    anyMedium.m_strSerial.Empty();
+    const SFSFolderKey anyMedium = SFSFolderKey::Of(CString(), key.m_strFolder);
     for (const SFSFolderKey* k : {&key, &anyMedium}) {
       auto it = m_FolderCache.find(*k);
       if (it != m_FolderCache.end()) {

@@ -1,5 +1,7 @@
 #include "base/VXGUID.h"
 
+#include <string_view>
+
 bool VXGUID::GenerateGUID(GUID& guid) { return SUCCEEDED(CoCreateGuid(&guid)); }
 
 bool VXGUID::GenerateGUID(CString& text, bool bLowerCase, bool bKeepBraces) {
@@ -12,11 +14,10 @@ bool VXGUID::GenerateGUID(CString& text, bool bLowerCase, bool bKeepBraces) {
 CString VXGUID::GUIDToString(const GUID& guid, bool bLowerCase, bool bKeepBraces) {
   WCHAR buffer[64] = {};
   StringFromGUID2(guid, buffer, 64);
-  CString text(buffer);
-  if (bLowerCase) text.MakeLower();
-  if (!bKeepBraces) {
-    text.Remove(u'{');
-    text.Remove(u'}');
-  }
-  return text;
+  // The text is ASCII: hexadecimal digits, hyphens and its two braces.
+  if (bLowerCase)
+    for (WCHAR& c : buffer)
+      if (c >= u'A' && c <= u'F') c = static_cast<WCHAR>(c + (u'a' - u'A'));
+  const std::u16string_view text(buffer, 38);
+  return CString(bKeepBraces ? text : text.substr(1, 36));
 }

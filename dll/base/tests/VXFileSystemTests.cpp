@@ -123,6 +123,20 @@ TEST(FileSystemPaths, FolderFormNamesAndExtensions) {
   EXPECT_EQ(VXFileSystem::GetPathFromFileName(u"a.jpg"), u"C:\\");  // the current folder
   EXPECT_EQ(VXFileSystem::GetNameExtFromFileName(u"\\\\server\\share\\a.jpg"), u"a.jpg");
   EXPECT_EQ(VXFileSystem::GetNameFromFileName(u"C:\\x\\IMG_1.CR2"), u"IMG_1");
+  // A bare name gives the name its full path's split gives, ends that the
+  // full path or the trim drops and names that are no bare names included.
+  struct Bare {
+    const char16_t *path, *name;
+  } bares[] = {{u"IMG_1.CR2", u"IMG_1"}, {u"a.tar.gz", u"a.tar"},   {u" lead.jpg", u" lead"}, {u"noext", u"noext"},
+               {u".hidden", u""},         {u"trail.jpg ", u"trail"}, {u"dot.jpg.", u"dot"},    {u"x.", u"x"},
+               {u"..", u""},              {u"sub\\in.jpg", u"in"},  {u"a/b.jpg", u"b"},       {u"D:c.jpg", u"c"},
+               {u"caf\u00e9.jpg", u"caf\u00e9"}, {u"tab.jpg\t", u"tab"}, {u"", u""}};
+  for (const Bare& b : bares) {
+    CString split;
+    VXFileSystem::FileSplit(b.path, nullptr, nullptr, &split, nullptr);
+    EXPECT_EQ(split, b.name) << U8(b.path);
+    EXPECT_EQ(VXFileSystem::GetNameFromFileName(b.path), split) << U8(b.path);
+  }
 
   struct Ext {
     const char16_t *path, *ext;

@@ -26,6 +26,8 @@ namespace {
 constexpr UINT kCatalogAllFilesGrowth = 1024;
 // Marks of file ids held for the next set of all files beyond a quarter of the files.
 constexpr size_t kCatalogFileIdsMarksAhead = 4096;
+// Look-ups the map answers before the records by id are built, beside a sixteenth of the records.
+constexpr size_t kCatalogFileIndexWalksMin = 1024;
 constexpr UINT kCatalogBitGrowth = 32;
 
 bool CatalogSameText(const CString& a, const CString& b) { return _wcsicmp(a.GetString(), b.GetString()) == 0; }
@@ -270,8 +272,27 @@ CRKCatFile5* CRKCatalog::GetFile(UINT oid) {
 }
 
 const CRKCatFile5* CRKCatalog::FindFile(UINT oid) const {
+  if (m_fileIndexHeld) {
+    if (oid < m_fileIndex.size() && m_fileIndex[oid]) return m_fileIndex[oid];
+  } else if (++m_fileIndexWalks > kCatalogFileIndexWalksMin + m_files.size() / 16 && !m_files.empty()) {
+    // Ids far sparser than the records would make the table mostly empty.
+    const UINT last = m_files.rbegin()->first;
+    if (last <= 2 * m_files.size() + kCatalogFileIndexWalksMin) {
+      m_fileIndex.assign(static_cast<size_t>(last) + 1, nullptr);
+      for (const auto& [id, file] : m_files) m_fileIndex[id] = &file;
+      m_fileIndexHeld = true;
+      return oid <= last ? m_fileIndex[oid] : nullptr;
+    }
+    m_fileIndexWalks = 0;
+  }
   auto it = m_files.find(oid);
   return it == m_files.end() ? nullptr : &it->second;
+}
+
+void CRKCatalog::DropFileIndex() {
+  m_fileIndexHeld = false;
+  m_fileIndexWalks = 0;
+  m_fileIndex.clear();
 }
 
 CRKFolder5* CRKCatalog::GetFolder(UINT oid) {

@@ -434,9 +434,20 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   CRKCatFile5* GetFile(UINT oid);
   // A record to read, for a caller that holds the lock; null when absent.
   const CRKCatFile5* FindFile(UINT oid) const;
+  // A record erased (or all of them) leaves the records by id. Under the lock.
+  void DropFileIndex();
   // Every change of a file record (or a record handed out for one) counts;
   // the file columns are kept for one count. Under the lock.
   ULONGLONG m_fileChanges = 0;
+  // The records by id for FindFile: a walk down the map misses the cache at
+  // every level, and a page of records held the lock for a hundred walks.
+  // A record keeps its node while it is changed, so only an erasure drops
+  // the table; an id added since it was built is looked for in the map.
+  // Built again once the map has answered about a sixteenth of the records'
+  // number of look-ups, so a build is paid for by the walks it saves. Under the lock.
+  mutable std::vector<const CRKCatFile5*> m_fileIndex;
+  mutable bool m_fileIndexHeld = false;
+  mutable size_t m_fileIndexWalks = 0;
   ULONGLONG m_columnsAt = 0;
   std::shared_ptr<const SFileColumns> m_columns;
   // The ids of the file records, for the set of all files: files come and

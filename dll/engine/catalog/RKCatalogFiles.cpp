@@ -40,6 +40,7 @@ void CRKCatalog::InternalAddFile(UINT fileId, UINT folderId, const CRKCatFile5& 
     if (stored != eResultSuccess) {
       DeleteRecord(eStoreFiles, fileId);
       m_files.erase(fileId);
+      DropFileIndex();
       FilesRaise(Log(), stored, __LINE__);
     }
     // The row holds a good record again.
@@ -169,6 +170,7 @@ DWORD CRKCatalog::RemoveFile(UINT fileId) {
     const DWORD deleted = FilesMap(DeleteRecord(eStoreFiles, fileId));
     if (deleted == eResultSuccess) {
       m_files.erase(fileId);
+      DropFileIndex();
       MarkFile(fileId);
       return deleted;
     }

@@ -271,6 +271,7 @@ void CRKCatalog::RestoreFrame(const SRollbackFrame& frame) {
   }
   RestoreRecords(m_folders, frame, eStoreFolders);
   RestoreRecords(m_files, frame, eStoreFiles);
+  DropFileIndex();
   // Rare: the ids of all files are built again rather than followed.
   DropFileIds();
   RestoreRecords(m_groups, frame, eStoreGroups);

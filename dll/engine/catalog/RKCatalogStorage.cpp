@@ -528,6 +528,7 @@ void CRKCatalog::Reset() {
   m_columns.reset();
   DropFileIds();
   m_files.clear();
+  DropFileIndex();
   m_folders.clear();
   m_index->Clear();
   m_groups.clear();
@@ -901,6 +902,7 @@ DWORD CRKCatalog::LoadFiles() {
       auto it = catalog.m_files.try_emplace(catalog.m_files.end(), oid);
       if (!it->second.ReadStoredBytes(data, bytes)) {
         catalog.m_files.erase(it);
+        catalog.DropFileIndex();
         return false;
       }
       catalog.m_usedFormats.Set(it->second.Properties().Format, kStorageFormatGrowth);
@@ -912,6 +914,7 @@ DWORD CRKCatalog::LoadFiles() {
         file >> it->second;
       } catch (...) {
         catalog.m_files.erase(it);
+        catalog.DropFileIndex();
         catalog.NoteUnreadable(catalog.m_unreadableFiles, oid, kStorageTables[eStoreFiles]);
         return;
       }
@@ -932,6 +935,7 @@ DWORD CRKCatalog::LoadFiles() {
     ++m_fileChanges;
     DropFileIds();
     m_files.clear();
+    DropFileIndex();
   }, SFileStep{*this, nullptr}, [] {});
 }
 

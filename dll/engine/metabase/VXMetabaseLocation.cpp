@@ -1,6 +1,8 @@
 // GPS positions of files as numbers, written as raw coordinates or from a
 // named place of the user's list (chosen, or the nearest one whose radius
 // holds the file's position), with the place's address in the location tags.
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <vector>
@@ -131,15 +133,22 @@ bool VXMetabase::GetGPSCoordinates(const std::vector<UINT>& fileIds, std::map<UI
     if (fileIds.empty()) return true;
     // The ids bound as one JSON array: one kept statement serves lists of
     // every length, on a read-only catalogue too, with no table to make.
+    // Each file's rows are one walk of the index over the three tags' range
+    // (the tags themselves tested in the index, "+" keeping the planner on
+    // the range): a search for each tag of each file cost three times that.
     CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
-        m_db, u"mb_gps_list",
-        u"SELECT oid,tag_oid,rdata FROM md_tag_data WHERE tag_oid IN (?1,?2,?3) AND oid IN (SELECT value FROM "
-        u"json_each(?4)) ORDER BY oid,tag_oid"));
+        m_db, u"mb_gps_range",
+        u"SELECT oid,tag_oid,rdata FROM md_tag_data WHERE tag_oid BETWEEN ?5 AND ?6 AND +tag_oid IN (?1,?2,?3) AND "
+        u"oid IN (SELECT value FROM json_each(?4)) ORDER BY oid,tag_oid"));
     if (!statement) return false;
-    statement->BindInt(1, GetTagOid(mbslot::kGPSLatitude));
-    statement->BindInt(2, GetTagOid(mbslot::kGPSLongitude));
-    statement->BindInt(3, GetTagOid(mbslot::kGPSAltitude));
+    const UINT tags[] = {GetTagOid(mbslot::kGPSLatitude), GetTagOid(mbslot::kGPSLongitude),
+                         GetTagOid(mbslot::kGPSAltitude)};
+    statement->BindInt(1, tags[0]);
+    statement->BindInt(2, tags[1]);
+    statement->BindInt(3, tags[2]);
     statement->BindString(4, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+    statement->BindInt(5, *std::min_element(std::begin(tags), std::end(tags)));
+    statement->BindInt(6, *std::max_element(std::begin(tags), std::end(tags)));
     UINT current = 0;
     SLocationRows rows;
     auto enter = [&] {

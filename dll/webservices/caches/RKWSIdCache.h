@@ -7,16 +7,18 @@
 //
 // The lock guards the map only and is never held across a load: two threads
 // that miss the same id may both load it; the record published first stays
-// and both are handed that one. GetRecord and AddStatistics run on any
+// and both are handed that one. Readers share the lock (a hundred request
+// threads read a page's records at once) and the map hashes its ids. GetRecord and AddStatistics run on any
 // thread, Start and Stop on the service's.
 #include <atomic>
-#include <map>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
-#include "base/VXCriticalSection.h"
 #include "webservices/RKWSExport.h"
 #include "webservices/caches/RKWSCacheBase.h"
 #include "webservices/http/VXJSONNode.h"
@@ -47,7 +49,7 @@ class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
   void AddStatistics(std::shared_ptr<VXJSONNode> parent) override {
     if (!parent) return;
     auto node = std::make_shared<VXJSONNode>(m_statisticsName, VXJSONNode::TypeObject);
-    VXCriticalSectionLock lock(&m_cs);
+    std::shared_lock lock(m_cs);
     const UINT entries = static_cast<UINT>(m_map.size());
     node->AddElement(std::make_shared<VXJSONNode>(u"entries", entries));
     node->AddElement(std::make_shared<VXJSONNode>(u"memoryUsage", entries * m_bytesPerEntry));
@@ -82,7 +84,7 @@ class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
     records.assign(ids.size(), nullptr);
     std::vector<size_t> missing;
     {
-      VXCriticalSectionLock lock(&m_cs);
+      std::shared_lock lock(m_cs);
       for (size_t i = 0; i < ids.size(); ++i) {
         const auto found = m_map.find(ids[i]);
         if (found != m_map.end())
@@ -96,7 +98,7 @@ class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
       m_loads.fetch_add(1);
       load(ids[i]);
     }
-    VXCriticalSectionLock lock(&m_cs);
+    std::shared_lock lock(m_cs);
     for (size_t i : missing) {
       const auto found = m_map.find(ids[i]);
       if (found != m_map.end()) records[i] = found->second;
@@ -104,21 +106,21 @@ class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
   }
   // Keeps the record unless one was published for the id before.
   void Publish(UINT id, std::shared_ptr<const TData> record) {
-    VXCriticalSectionLock lock(&m_cs);
+    std::unique_lock lock(m_cs);
     m_map.emplace(id, std::move(record));
   }
   void Forget(UINT id) {
-    VXCriticalSectionLock lock(&m_cs);
+    std::unique_lock lock(m_cs);
     m_map.erase(id);
   }
   void Clear() {
-    VXCriticalSectionLock lock(&m_cs);
+    std::unique_lock lock(m_cs);
     m_map.clear();
   }
 
  private:
   std::shared_ptr<const TData> Find(UINT id) {
-    VXCriticalSectionLock lock(&m_cs);
+    std::shared_lock lock(m_cs);
     const auto found = m_map.find(id);
     return found == m_map.end() ? nullptr : found->second;
   }
@@ -126,7 +128,7 @@ class RKWS_API CRKWSIdCache : public CRKWSCacheBase {
   const CString m_className;
   const CString m_statisticsName;
   const UINT m_bytesPerEntry;
-  VXCriticalSection m_cs;
-  std::map<UINT, std::shared_ptr<const TData>> m_map;
+  std::shared_mutex m_cs;
+  std::unordered_map<UINT, std::shared_ptr<const TData>> m_map;
   std::atomic<ULONG> m_loads{0};
 };

@@ -82,6 +82,15 @@ CRKWSJSONWriter& CRKWSJSONWriter::Key(std::u16string_view name) {
   return *this;
 }
 
+CRKWSJSONWriter& CRKWSJSONWriter::Key(std::string_view name) {
+  Prefix();
+  m_out += '"';
+  m_out += name;
+  m_out += "\" : ";
+  m_named = true;
+  return *this;
+}
+
 void CRKWSJSONWriter::String(std::u16string_view text) {
   Prefix();
   m_out += '"';

@@ -33,6 +33,8 @@ class RKWS_API CRKWSJSONWriter {
   explicit CRKWSJSONWriter(std::string& out, int depth = 0, EStart start = eLineStart);
 
   CRKWSJSONWriter& Key(std::u16string_view name);
+  // A name of plain ASCII that needs no escape, as the code's own keys are.
+  CRKWSJSONWriter& Key(std::string_view name);
   void String(std::u16string_view text);
   // Written as it stands (numbers and words formatted by the caller).
   void Literal(std::u16string_view text);

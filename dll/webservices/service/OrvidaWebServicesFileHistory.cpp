@@ -73,17 +73,17 @@ class FileHistoryUsers {
 void FileHistoryWriteEvent(const CRKFileHistoryEvent::SData& data, const FileHistoryFields& f, FileHistoryUsers& users,
                            CRKWSJSONWriter& out) {
   out.BeginObject();
-  out.Key(u"event").BeginObject();
+  out.Key("event").BeginObject();
   if (f.Wants(u"type")) {
-    out.Key(u"type").Int(data.type);
-    out.Key(u"name").String(FileHistoryTypeNameOf(data.type));
+    out.Key("type").Int(data.type);
+    out.Key("name").String(FileHistoryTypeNameOf(data.type));
   }
-  if (f.Wants(u"id")) out.Key(u"id").UInt(data.oid);
-  if (f.Wants(u"id2")) out.Key(u"id2").UInt(data.oid2);
-  if (f.Wants(u"datetime")) out.Key(u"dateTime").Date(data.ts, VXJSONNode::DateTime);
-  if (f.Wants(u"title")) out.Key(u"title").String(data.title.view());
-  if (f.Wants(u"text")) out.Key(u"text").String(data.tdata.view());
-  if (f.Wants(u"user")) out.Key(u"user").String(users.Name(data.userid).view());
+  if (f.Wants(u"id")) out.Key("id").UInt(data.oid);
+  if (f.Wants(u"id2")) out.Key("id2").UInt(data.oid2);
+  if (f.Wants(u"datetime")) out.Key("dateTime").Date(data.ts, VXJSONNode::DateTime);
+  if (f.Wants(u"title")) out.Key("title").String(data.title.view());
+  if (f.Wants(u"text")) out.Key("text").String(data.tdata.view());
+  if (f.Wants(u"user")) out.Key("user").String(users.Name(data.userid).view());
   out.End();
   out.End();
 }
@@ -147,6 +147,6 @@ std::shared_ptr<COrvidaWebServicesHistoryPage> COrvidaWebServices::FilesHistoryP
 
 void COrvidaWebServices::JSONFileHistory(COrvidaWebServicesHistoryPage& page, UINT fileId, CRKWSJSONWriter& record) {
   const auto found = page.events.find(fileId);
-  record.Key(u"history");
+  record.Key("history");
   FileHistoryWrite(page, found != page.events.end() ? &found->second : nullptr, record);
 }

@@ -219,24 +219,24 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
                                  size_t index, const CRKEngine5::SFilePlace* place, CRKWSJSONWriter& record) {
   const JSONFilesFields& f = page.fields;
   const CRKCatFile5::SData& p = file.Properties();
-  if (f.Wants(JSONFilesKey::kId)) record.Key(u"id").UInt(id);
-  if (f.Wants(JSONFilesKey::kIndex)) record.Key(u"index").UInt(index);
-  if (f.Wants(JSONFilesKey::kFolderid)) record.Key(u"folderId").UInt(p.FolderId);
-  if (f.Wants(JSONFilesKey::kName)) record.Key(u"name").String(rkws::ClientPath(p.Name.view()).view());
+  if (f.Wants(JSONFilesKey::kId)) record.Key("id").UInt(id);
+  if (f.Wants(JSONFilesKey::kIndex)) record.Key("index").UInt(index);
+  if (f.Wants(JSONFilesKey::kFolderid)) record.Key("folderId").UInt(p.FolderId);
+  if (f.Wants(JSONFilesKey::kName)) record.Key("name").String(rkws::ClientPath(p.Name.view()).view());
   if (f.Wants(JSONFilesKey::kNamene))
-    record.Key(u"namene").String(rkws::ClientPath(VXFileSystem::GetNameFromFileName(p.Name).view()).view());
+    record.Key("namene").String(rkws::ClientPath(VXFileSystem::GetNameFromFileName(p.Name).view()).view());
   if (f.Wants(JSONFilesKey::kExt))
-    record.Key(u"ext").String(rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view()).view());
+    record.Key("ext").String(rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view()).view());
   if (f.Wants(JSONFilesKey::kFilename)) {
     CString path;
     if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPath(place->location.WindowsPath());
-    record.Key(u"fileName").String(path.view());
+    record.Key("fileName").String(path.view());
   }
-  if (f.Wants(JSONFilesKey::kSize)) record.Key(u"size").UInt(p.Size);
-  if (f.Wants(JSONFilesKey::kCrc)) record.Key(u"crc").UInt(static_cast<UINT>(p.CRC));
+  if (f.Wants(JSONFilesKey::kSize)) record.Key("size").UInt(p.Size);
+  if (f.Wants(JSONFilesKey::kCrc)) record.Key("crc").UInt(static_cast<UINT>(p.CRC));
   if (f.Wants(JSONFilesKey::kLtid)) {
     const GUID ltid = p.Ltid;
-    record.Key(u"ltid").String(VXGUID::GUIDToString(ltid, false, false).view());
+    record.Key("ltid").String(VXGUID::GUIDToString(ltid, false, false).view());
   }
   if (f.Wants(JSONFilesKey::kClass) || f.Wants(JSONFilesKey::kFormat)) {
     static const std::pair<CString, CString> kNone;
@@ -251,34 +251,34 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
       }
       format = &known->second;
     }
-    if (f.Wants(JSONFilesKey::kClass)) record.Key(u"class").String(format->first.view());
-    if (f.Wants(JSONFilesKey::kFormat)) record.Key(u"format").String(format->second.view());
+    if (f.Wants(JSONFilesKey::kClass)) record.Key("class").String(format->first.view());
+    if (f.Wants(JSONFilesKey::kFormat)) record.Key("format").String(format->second.view());
   }
   if (f.Wants(JSONFilesKey::kLastupdated)) {
     const DATE updated = p.LastUpdated;
-    record.Key(u"lastUpdated").Date(COleDateTime(updated), VXJSONNode::DateTime);
+    record.Key("lastUpdated").Date(COleDateTime(updated), VXJSONNode::DateTime);
   }
   if (f.Wants(JSONFilesKey::kDatetime))
-    record.Key(u"dateTime").Date(file.GetEffectiveDate(page.localTimes), VXJSONNode::DateTime);
+    record.Key("dateTime").Date(file.GetEffectiveDate(page.localTimes), VXJSONNode::DateTime);
 }
 
 void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f,
                              const CRKEngine5::SFilePlace* place, CRKWSJSONWriter& record) {
-  if (f.Wants(JSONFilesKey::kOffline)) record.Key(u"offline").Bool(!(place && place->online));
+  if (f.Wants(JSONFilesKey::kOffline)) record.Key("offline").Bool(!(place && place->online));
   if (f.Wants(JSONFilesKey::kProtected))
-    record.Key(u"protected").Bool(engine.CollectionManager().GetFileProtection(id));
-  if (f.Wants(JSONFilesKey::kReadonly)) record.Key(u"readOnly").Bool(!(place && place->writable));
+    record.Key("protected").Bool(engine.CollectionManager().GetFileProtection(id));
+  if (f.Wants(JSONFilesKey::kReadonly)) record.Key("readOnly").Bool(!(place && place->writable));
 }
 
 void JSONFilesWriteDimensionKeys(const CRKCatFile5& file, const JSONFilesFields& f, CRKWSJSONWriter& record) {
   const LONG width = static_cast<LONG>(file.Properties().Width);
   const LONG height = static_cast<LONG>(file.Properties().Height);
-  if (f.Wants(JSONFilesKey::kWidth)) record.Key(u"width").Int(width);
-  if (f.Wants(JSONFilesKey::kHeight)) record.Key(u"height").Int(height);
-  if (f.Wants(JSONFilesKey::kLongedge)) record.Key(u"longEdge").Int(width > height ? width : height);
-  if (f.Wants(JSONFilesKey::kShortedge)) record.Key(u"shortEdge").Int(width >= height ? height : width);
-  if (f.Wants(JSONFilesKey::kPortrait)) record.Key(u"portrait").Bool(width <= height);
-  if (f.Wants(JSONFilesKey::kBpp)) record.Key(u"bpp").UInt(static_cast<UINT>(file.Properties().Bpp));
+  if (f.Wants(JSONFilesKey::kWidth)) record.Key("width").Int(width);
+  if (f.Wants(JSONFilesKey::kHeight)) record.Key("height").Int(height);
+  if (f.Wants(JSONFilesKey::kLongedge)) record.Key("longEdge").Int(width > height ? width : height);
+  if (f.Wants(JSONFilesKey::kShortedge)) record.Key("shortEdge").Int(width >= height ? height : width);
+  if (f.Wants(JSONFilesKey::kPortrait)) record.Key("portrait").Bool(width <= height);
+  if (f.Wants(JSONFilesKey::kBpp)) record.Key("bpp").UInt(static_cast<UINT>(file.Properties().Bpp));
 }
 
 void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const COrvidaWebServicesFilesPage& page,
@@ -287,18 +287,18 @@ void JSONFilesWriteLabelKeys(CRKEngine5& engine, UINT id, const COrvidaWebServic
   if (f.Wants(JSONFilesKey::kRating)) {
     const auto found = page.ratings.find(id);
     const double rating = found != page.ratings.end() ? found->second : 0;
-    record.Key(u"rating").Int(static_cast<LONG>(rating));
+    record.Key("rating").Int(static_cast<LONG>(rating));
   }
   if (!f.Wants(JSONFilesKey::kLabel) && !f.Wants(JSONFilesKey::kLabelcolor)) return;
   const auto found = page.labels.find(id);
   const CString label = found != page.labels.end() ? found->second : CString();
-  if (f.Wants(JSONFilesKey::kLabel)) record.Key(u"label").String(label.view());
+  if (f.Wants(JSONFilesKey::kLabel)) record.Key("label").String(label.view());
   if (!f.Wants(JSONFilesKey::kLabelcolor) || label.IsEmpty()) return;
   for (const CRKEngine5::SLabelDef& definition : engine.XMPGetLabelDefs()) {
     if (definition.Name != label) continue;
     if ((definition.Flags & kJSONFilesLabelColorUsed) != 0) {
       const VXJSONNode color(nullptr, definition.Color, VXJSONNode::ColorHex);
-      record.Key(u"labelColor").String(color.Value().view());
+      record.Key("labelColor").String(color.Value().view());
     }
     break;
   }
@@ -313,18 +313,18 @@ void JSONFilesWriteRelationKeys(const SRKWSRelationData* data, const JSONFilesFi
     if ((version & kJSONFilesVersionMaster) != 0 && (data->Flags & SRKWSRelationData::eFlagVersionStackExpanded) == 0)
       version += kJSONFilesMasterCollapsed;
   }
-  if (f.Wants(JSONFilesKey::kStackstate)) record.Key(u"stackState").UInt(static_cast<UINT>(stack));
-  if (f.Wants(JSONFilesKey::kVersionstate)) record.Key(u"versionState").UInt(static_cast<UINT>(version));
+  if (f.Wants(JSONFilesKey::kStackstate)) record.Key("stackState").UInt(static_cast<UINT>(stack));
+  if (f.Wants(JSONFilesKey::kVersionstate)) record.Key("versionState").UInt(static_cast<UINT>(version));
 }
 
 void JSONFilesWriteGPS(const COrvidaWebServicesFilesPage& page, UINT id, CRKWSJSONWriter& record) {
   if (!page.fields.Wants(JSONFilesKey::kGps)) return;
   const auto found = page.gps.find(id);
   if (found == page.gps.end()) return;
-  record.Key(u"gps").BeginObject();
-  record.Key(u"lat").Double(found->second.latitude);
-  record.Key(u"lon").Double(found->second.longitude);
-  record.Key(u"alt").Double(found->second.altitude);
+  record.Key("gps").BeginObject();
+  record.Key("lat").Double(found->second.latitude);
+  record.Key("lon").Double(found->second.longitude);
+  record.Key("alt").Double(found->second.altitude);
   record.End();
 }
 
@@ -333,9 +333,9 @@ void JSONFilesWriteImageSize(CRKWSImageCache* images, COrvidaWebServicesFilesPag
   if (!page.imageSizes) return;
   LONG width = 0, height = 0;
   if (!images || !images->GetImageDimensions(id, CString(), page.size, width, height, true)) width = height = 0;
-  if (page.fields.Names(u"imagewidth")) record.Key(u"imageWidth").UInt(static_cast<UINT>(std::max<LONG>(width, 0)));
+  if (page.fields.Names(u"imagewidth")) record.Key("imageWidth").UInt(static_cast<UINT>(std::max<LONG>(width, 0)));
   if (page.fields.Names(u"imageheight"))
-    record.Key(u"imageHeight").UInt(static_cast<UINT>(std::max<LONG>(height, 0)));
+    record.Key("imageHeight").UInt(static_cast<UINT>(std::max<LONG>(height, 0)));
 }
 
 void JSONFilesWriteTags(const COrvidaWebServicesFilesPage& page, UINT id, CRKWSJSONWriter& record) {

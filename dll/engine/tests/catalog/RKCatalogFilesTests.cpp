@@ -290,6 +290,60 @@ TEST_F(CatalogChanges, TheSetOfAllFilesFollowsEveryChange) {
   RunSteps(steps, ids);
 }
 
+// Records read by id after enough look-ups for the catalogue to keep them by
+// id follow the same changes: an added id is found, a removed one (moved
+// onto, stored in vain, taken back, the file opened again) is not.
+TEST_F(CatalogChanges, RecordsReadByIdFollowEveryChange) {
+  const std::vector<UINT> asked = {1, 2, 3, 4, 5, 6, 7, 8, 1500, 5000, 5001, 7000};
+  auto records = [&] {
+    std::vector<CRKCatFile5> files;
+    for (int round = 0; round < 200; ++round) Catalog().LookupFiles(asked, files);
+    std::string view;
+    for (const CRKCatFile5& file : files)
+      view += (view.empty() ? "" : " ") + std::to_string(file.Oid()) + ":" + std::to_string(file.Properties().Size);
+    return view;
+  };
+  UINT copied = 0;
+  const std::vector<Step> steps = {
+      {"a file far beyond the others", [](CRKCatalog& c) { return c.AddFile(4, ChangesFile(5000, u"far.jpg", 0, 1)); },
+       10001u, "1:100 2:200 3:300 4:400 5:500 6:600 7:700 8:800 5000:1", nullptr},
+      {"a file between", [](CRKCatalog& c) { return c.AddFile(4, ChangesFile(1500, u"mid.jpg", 0, 2)); }, 10001u,
+       "1:100 2:200 3:300 4:400 5:500 6:600 7:700 8:800 1500:2 5000:1", nullptr},
+      {"the far one removed", [](CRKCatalog& c) { return c.RemoveFile(5000); }, 10001u,
+       "1:100 2:200 3:300 4:400 5:500 6:600 7:700 8:800 1500:2", nullptr},
+      {"a copy under a new id", [&](CRKCatalog& c) { return c.CopyFileW(1, 8, copied, u""); }, 10001u,
+       "1:100 2:200 3:300 4:400 5:500 6:600 7:700 8:800 1500:2 5001:100", nullptr},
+      {"a move onto a file of that name, which goes", [](CRKCatalog& c) { return c.MoveFileW(2, 5, u""); }, 10001u,
+       "1:100 2:200 3:300 4:400 5:500 7:700 8:800 1500:2 5001:100", nullptr},
+      {"a file whose store fails",
+       [](CRKCatalog& c) {
+         FailingWrites failing(c.GetEngine()->DB(), kChangesFileTable, 7000);
+         return c.AddFile(4, ChangesFile(7000, u"no.jpg", 0, 3));
+       },
+       FailingWrites::Code(), "1:100 2:200 3:300 4:400 5:500 7:700 8:800 1500:2 5001:100", nullptr},
+      {"a move rolled back",
+       [](CRKCatalog& c) {
+         FailingWrites failing(c.GetEngine()->DB(), kChangesFolderTable, 5);
+         return c.MoveFileW(3, 5, u"");
+       },
+       FailingWrites::Code(), "1:100 2:200 3:300 4:400 5:500 7:700 8:800 1500:2 5001:100", nullptr},
+      {"the catalogue opened again",
+       [&](CRKCatalog&) {
+         Database().Reconnect().Catalog().Open();
+         return 10001u;
+       },
+       10001u, "1:100 2:200 3:300 4:400 5:500 7:700 8:800 1500:2 5001:100", nullptr},
+      {"the last ones removed",
+       [](CRKCatalog& c) {
+         const DWORD first = c.RemoveFile(5001);
+         return first == 10001u ? c.RemoveFile(1500) : first;
+       },
+       10001u, "1:100 2:200 3:300 4:400 5:500 7:700 8:800", nullptr},
+  };
+  ASSERT_EQ(records(), "1:100 2:200 3:300 4:400 5:500 6:600 7:700 8:800");
+  RunSteps(steps, records);
+}
+
 // Two threads, let go at once, each make a fixed number of moves, copies and
 // renames in the files of four folders; every file then lies in exactly one
 // folder list, the one its record names, and memory equals the file opened again.

@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
 
 #include "win32/MessageDigest.h"
@@ -68,10 +67,25 @@ HRESULT CoCreateGuid(GUID* pguid) {
 
 int StringFromGUID2(REFGUID guid, LPWSTR lpsz, int cchMax) {
   if (!lpsz || cchMax < 39) return 0;
-  char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(guid.Data1),
-                unsigned(guid.Data2), unsigned(guid.Data3), guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3],
-                guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
-  for (int i = 0; i < 39; ++i) lpsz[i] = static_cast<char16_t>(text[i]);  // text[38] is the terminator
+  // Digit by digit: a page of file records writes a GUID in each, and the
+  // formatter's parse of the pattern cost more than the digits.
+  constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  char16_t* out = lpsz;
+  const auto digits = [&out, &kHex](unsigned long long value, int count) {
+    for (int shift = 4 * (count - 1); shift >= 0; shift -= 4) *out++ = kHex[(value >> shift) & 0xF];
+  };
+  *out++ = u'{';
+  digits(guid.Data1, 8);
+  *out++ = u'-';
+  digits(guid.Data2, 4);
+  *out++ = u'-';
+  digits(guid.Data3, 4);
+  *out++ = u'-';
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2) *out++ = u'-';
+    digits(guid.Data4[i], 2);
+  }
+  *out++ = u'}';
+  *out = 0;
   return 39;
 }
