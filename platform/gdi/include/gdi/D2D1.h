@@ -1,8 +1,9 @@
 #pragma once
 // The Direct2D 1.1 subset the display cache and its windows call: the
 // factory (D2D1CreateFactory), the device over a DXGI device (D3D11.h),
-// device contexts, bitmaps, solid brushes, and drawing of rectangles and
-// bitmaps under a transform.
+// device contexts, bitmaps (also over a swap chain's buffer, DXGI.h), solid
+// brushes, and drawing of rectangles, bitmaps and text (DWrite.h) under a
+// transform.
 //
 // A bitmap is a Cairo image surface in pre-multiplied ARGB32, the layout of
 // GUID_WICPixelFormat32bppPBGRA on this machine, so CreateBitmapFromWicBitmap
@@ -130,6 +131,11 @@ struct D2D1_MAPPED_RECT {
 class ID2D1Factory;
 class ID2D1Device;
 class ID2D1StrokeStyle;
+class IDWriteTextFormat;
+class IDWriteTextLayout;
+
+enum D2D1_DRAW_TEXT_OPTIONS { D2D1_DRAW_TEXT_OPTIONS_NONE = 0, D2D1_DRAW_TEXT_OPTIONS_CLIP = 2 };
+enum DWRITE_MEASURING_MODE { DWRITE_MEASURING_MODE_NATURAL = 0, DWRITE_MEASURING_MODE_GDI_CLASSIC = 1 };
 
 class GDIP_API ID2D1Resource : public virtual IUnknown {
  public:
@@ -193,6 +199,18 @@ class GDIP_API ID2D1RenderTarget : public ID2D1Resource {
   void DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f) {
     DrawRectangle(&rect, brush, strokeWidth, nullptr);
   }
+  // The text laid out by the format in the rectangle (its alignments place
+  // it there; it wraps at the rectangle's width), under the transform.
+  virtual void DrawText(const WCHAR* string, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F* layoutRect,
+                        ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE,
+                        DWRITE_MEASURING_MODE measuringMode = DWRITE_MEASURING_MODE_NATURAL) = 0;
+  void DrawText(const WCHAR* string, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F& layoutRect,
+                ID2D1Brush* brush) {
+    DrawText(string, length, format, &layoutRect, brush);
+  }
+  // The layout with its top-left corner at the origin.
+  virtual void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,
+                              D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE) = 0;
   // The target's size in device-independent pixels and in pixels (0 x 0 without target).
   virtual D2D1_SIZE_F GetSize() = 0;
   virtual D2D1_SIZE_U GetPixelSize() = 0;
@@ -214,6 +232,12 @@ class GDIP_API ID2D1DeviceContext : public ID2D1RenderTarget {
   HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource, ID2D1Bitmap1** bitmap) {
     return CreateBitmapFromWicBitmap(wicBitmapSource, nullptr, bitmap);
   }
+  // A bitmap over a swap chain's buffer of this device (DXGI.h): it draws
+  // on whichever buffer is the back buffer at BeginDraw. The properties'
+  // format must be B8G8R8A8 or unknown; D2DERR_WRONG_RESOURCE_DOMAIN for a
+  // surface of another device.
+  virtual HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* bitmapProperties,
+                                              ID2D1Bitmap1** bitmap) = 0;
   // A bitmap made with D2D1_BITMAP_OPTIONS_TARGET on this device, or null.
   virtual void SetTarget(ID2D1Image* image) = 0;
   virtual void GetTarget(ID2D1Image** image) = 0;
