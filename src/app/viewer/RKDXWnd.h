@@ -120,6 +120,7 @@ class CRKDXWnd : public CWnd {
   UINT GetPreloadMinimum() const { return m_preloadMin; }
   UINT GetPreloadMaximum() const { return m_preloadMax; }
   bool GetForward() const { return m_forward; }
+  float GetAverageDecodeTime() const { return m_averageDecodeTime; }
   bool GetTemporaryActualSize() const { return m_temporaryActualSize; }
   bool IsDragging() const { return m_dragging; }
   IDXGISwapChain1* GetSwapChain() const { return m_swapChain; }

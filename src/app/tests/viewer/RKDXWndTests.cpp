@@ -393,4 +393,93 @@ TEST_F(DXWndTest, LoadingAndBusyShowTheLoadingTextAndBusyIsRetried) {
   EXPECT_TRUE(Drawn([&] { return IsBlue(Pixel(550, 300)) && !BrightIn(0, 140); }));
 }
 
+// Preloading over 100 catalogued files. The loader is held up behind an
+// item the test's thread holds: the file asked for goes to the front and is
+// decoded, preloaded files wait in the queue, so each step onto one of them
+// reaches a file that is not ready.
+TEST_F(DXWndTest, PreloadingGrowsAheadInTheDirectionOfTheMoves) {
+  std::vector<UINT> ids;
+  for (int i = 0; i < 100; ++i) {
+    const std::string digits = std::to_string(1000 + i);
+    ids.push_back(AddPicture((u"p" + std::u16string(digits.begin(), digits.end()) + u".jpg").c_str(), 16, 12));
+  }
+  MakeWindow();
+  wnd_->SetFileList(ids, false);
+  auto blocker = std::make_shared<WndCache::SCacheItem>(Id(u"turned.jpg"), nullptr, nullptr);
+  ASSERT_TRUE(blocker->Lock(0));
+  wnd_->GetCache()->Add(false, blocker);
+  const auto cached = [&](size_t index) {
+    WndCache::SCacheStats stats;
+    wnd_->GetCache()->GetStats(stats);
+    return std::binary_search(stats.ids.begin(), stats.ids.end(), ids[index]);
+  };
+  // A step comes later than the loader's average decode: the user's pace
+  // is slower than decoding, so reading further ahead pays.
+  DWORD last = GetTickCount();
+  const auto step = [&](size_t index) {
+    const DWORD wait = DWORD(wnd_->GetAverageDecodeTime()) + 2;
+    ASSERT_TRUE(PumpUntil([&] { return GetTickCount() - last > wait; }));
+    last = GetTickCount();
+    ASSERT_TRUE(wnd_->LoadFile(ids[index]));
+  };
+  struct Move {
+    size_t to;
+    bool waitForLoad;
+    UINT count;     // the preload count after the move
+    size_t ahead;   // with the load: the files up to this one are queued
+  };
+  // From 5 files at first, each step onto a waiting file reads one further ahead, up to 25.
+  const Move moves[] = {
+      {0, true, 5, 5},    {1, false, 6, 0},   {2, false, 7, 0},   {3, false, 8, 0},   {4, false, 9, 0},
+      {5, true, 10, 15},  {6, false, 11, 0},  {7, false, 12, 0},  {8, false, 13, 0},  {9, false, 14, 0},
+      {10, false, 15, 0}, {11, false, 16, 0}, {12, false, 17, 0}, {13, false, 18, 0}, {14, false, 19, 0},
+      {15, true, 20, 35}, {16, false, 21, 0}, {17, false, 22, 0}, {18, false, 23, 0}, {19, false, 24, 0},
+      {20, false, 25, 0}, {21, false, 25, 0}, {22, true, 25, 47},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.to);
+    ASSERT_NO_FATAL_FAILURE(step(m.to));
+    EXPECT_TRUE(wnd_->GetForward());
+    if (m.waitForLoad)
+      ASSERT_TRUE(PumpUntil([&] { return wnd_->GetState() == CRKDXWnd::eStateReady; }));
+    EXPECT_EQ(wnd_->GetPreloadCount(), m.count);
+    if (!m.ahead) continue;
+    EXPECT_TRUE(cached(m.ahead));
+    EXPECT_FALSE(cached(m.ahead + 1));
+  }
+  // A far jump drops the waiting files; a jump of 3 backwards still reads
+  // ahead, a step of one backwards reads behind.
+  struct Jump {
+    size_t to;
+    bool forward;
+    size_t cachedAt, notCachedAt;
+  };
+  for (const Jump& j : {Jump{70, true, 71, 69}, Jump{67, true, 68, 66}, Jump{66, false, 65, 96}}) {
+    SCOPED_TRACE(j.to);
+    ASSERT_NO_FATAL_FAILURE(step(j.to));
+    EXPECT_EQ(wnd_->GetForward(), j.forward);
+    ASSERT_TRUE(PumpUntil([&] { return wnd_->GetState() == CRKDXWnd::eStateReady; }));
+    EXPECT_TRUE(cached(j.cachedAt));
+    EXPECT_FALSE(cached(j.notCachedAt));
+  }
+  EXPECT_FALSE(cached(30));
+  blocker->Unlock();
+}
+
+TEST_F(DXWndTest, TheSettingOfOneNeverPreloadsAndOtherValuesSetTheMaximum) {
+  std::vector<UINT> ids = {small_, large_, Id(u"wide.jpg"), Id(u"adobe.jpg")};
+  VXProperty* setting = app_.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefViewerPreloaderMax);
+  ASSERT_TRUE(setting);
+  setting->SetInt(12);
+  EXPECT_EQ(CRKDXWnd().GetPreloadMaximum(), 12u);
+  EXPECT_EQ(CRKDXWnd().GetPreloadMinimum(), 1u);
+  setting->SetInt(1);
+  MakeWindow();
+  wnd_->SetFileList(ids, false);
+  Show(small_);
+  WndCache::SCacheStats stats;
+  wnd_->GetCache()->GetStats(stats);
+  EXPECT_EQ(stats.ids, std::vector<UINT>{small_});
+}
+
 }  // namespace
