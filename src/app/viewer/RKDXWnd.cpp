@@ -303,7 +303,7 @@ void CRKDXWnd::OnImageLoaded() {
   if (item)
     if (CTZLLogfile* log = DXWndLog())
       log->AddFormat(u"%s loaded in %lums. Result: %d", 10, __LINE__, RK_SOURCE_FILE, item->path.GetString(),
-                     static_cast<unsigned long>(item->loadTime), answer);
+                     static_cast<UINT>(item->loadTime), answer);
   switch (answer) {
     case CRKDXCacheManager::eLookupLoaded: {
       m_state = eStateReady;

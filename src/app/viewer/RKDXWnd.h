@@ -101,6 +101,8 @@ class CRKDXWnd : public CWnd {
   bool CreateDeviceResources();
   void DiscardDeviceResources();
   void SetLastError(const _com_error* error);
+  // The information overlay's text for the current item, empty without one.
+  CString GetInformationText();
   // The image pixel under the mouse pointer (rotation not counted).
   CPoint GetImagePointAtCursor();
   void NotifyParent(int code, SDXWndNotify* record);
@@ -169,6 +171,7 @@ class CRKDXWnd : public CWnd {
   void RenderFrame(ID2D1DeviceContext* context, const CRect& client);
   void RenderImage(ID2D1DeviceContext* context, CRKDXCacheManager::SCacheItem& item, const CRect& client);
   void RenderInformation(ID2D1DeviceContext* context, CRKDXCacheManager::SCacheItem& item, const CRect& client);
+  CString InformationText(CRKDXCacheManager::SCacheItem& item);
   void RenderStatus(ID2D1DeviceContext* context, const CRect& client);
   void RenderStatistics(ID2D1DeviceContext* context, const CRect& client);
   void RenderGdi();

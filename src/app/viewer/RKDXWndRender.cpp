@@ -55,7 +55,7 @@ ID2D1SolidColorBrushPtr DXRenderBrush(ID2D1DeviceContext* context, float r, floa
 }
 
 void DXRenderIds(CString& text, const std::vector<UINT>& ids) {
-  for (size_t i = 0; i < ids.size(); ++i) text.AppendFormat(i ? u", %lu" : u"%lu", static_cast<unsigned long>(ids[i]));
+  for (size_t i = 0; i < ids.size(); ++i) text.AppendFormat(i ? u", %lu" : u"%lu", static_cast<UINT>(ids[i]));
 }
 
 }  // namespace
@@ -250,9 +250,13 @@ void CRKDXWnd::RenderImage(ID2D1DeviceContext* context, CRKDXCacheManager::SCach
   context->SetTransform(D2D1::IdentityMatrix());
 }
 
-void CRKDXWnd::RenderInformation(ID2D1DeviceContext* context, CRKDXCacheManager::SCacheItem& item,
-                                 const CRect& client) {
-  const D2D1_SIZE_F size = context->GetSize();
+CString CRKDXWnd::GetInformationText() {
+  CRKDXCacheManager::ItemPtr item = LoadedItem();
+  const DXRenderItemLock unlock(item);
+  return item ? InformationText(*item) : CString();
+}
+
+CString CRKDXWnd::InformationText(CRKDXCacheManager::SCacheItem& item) {
   const D2D1_SIZE_F bitmap = item.bitmap->GetSize();
   const CPoint mouse = CursorInClient();
   const CPoint image = GetImagePointAtCursor();
@@ -265,7 +269,7 @@ void CRKDXWnd::RenderInformation(ID2D1DeviceContext* context, CRKDXCacheManager:
                                                      : u"Uncalibrated";
   CString render;
   render.Format(u"Render: HARDWARE (Level %x) Max: %lu", static_cast<unsigned>(m_cache->GetFeatureLevel()),
-                static_cast<unsigned long>(m_cache->GetMaxBitmapSize()));
+                static_cast<UINT>(m_cache->GetMaxBitmapSize()));
   const double pace = double(m_loadIntervalSum) / double(std::max<UINT>(1, m_loadCount));
   CString text;
   text.Format(u"Origin: %d,%d  Mouse: %d,%d  IOrgn: %d,%d (Coord: %d,%d)  Scale: %0.2f, Dimensions: %d x %d %s Color "
@@ -274,8 +278,16 @@ void CRKDXWnd::RenderInformation(ID2D1DeviceContext* context, CRKDXCacheManager:
               m_panX, m_panY, int(mouse.x), int(mouse.y), int(m_origin.x), int(m_origin.y), int(image.x), int(image.y),
               double(m_zoom), int(bitmap.width), int(bitmap.height), resized.GetString(), space,
               item.loadTime / 1000.0, render.GetString(), item.codecName.GetString(),
-              static_cast<unsigned long>(m_currentId), u"", pace / 1000.0, double(m_averageDecodeTime) / 1000.0,
-              static_cast<unsigned long>(m_preloadCount));
+              static_cast<UINT>(m_currentId), u"", pace / 1000.0, double(m_averageDecodeTime) / 1000.0,
+              static_cast<UINT>(m_preloadCount));
+  return text;
+}
+
+void CRKDXWnd::RenderInformation(ID2D1DeviceContext* context, CRKDXCacheManager::SCacheItem& item,
+                                 const CRect& client) {
+  const D2D1_SIZE_F size = context->GetSize();
+  const CPoint mouse = CursorInClient();
+  const CString text = InformationText(item);
   context->FillRectangle(D2D1::RectF(10, 10, size.width, 50), DXRenderBrush(context, 0, 0, 0, 0.25f));
   const IDWriteTextFormatPtr format = DXRenderFormat(m_writeFactory, 21.333f);
   context->DrawText(text.GetString(), UINT32(text.GetLength()), format,
@@ -318,15 +330,15 @@ void CRKDXWnd::RenderStatistics(ID2D1DeviceContext* context, const CRect& client
   const float w = float(client.Width()), h = float(client.Height());
   context->FillRectangle(D2D1::RectF(10, h - 110, w - 10, h - 10), DXRenderBrush(context, 0, 0, 0, 0.25f));
   CString text;
-  text.Format(u"Files in Cache [%lu]: ", static_cast<unsigned long>(m_cacheStats.ids.size()));
+  text.Format(u"Files in Cache [%lu]: ", static_cast<UINT>(m_cacheStats.ids.size()));
   DXRenderIds(text, m_cacheStats.ids);
-  text.AppendFormat(u" - Size: %luMB", static_cast<unsigned long>(m_cacheStats.byteEstimate >> 20));
-  text.AppendFormat(u"\r\nFiles Loaded   [%lu]: ", static_cast<unsigned long>(m_cacheStats.loadedIds.size()));
+  text.AppendFormat(u" - Size: %luMB", static_cast<UINT>(m_cacheStats.byteEstimate >> 20));
+  text.AppendFormat(u"\r\nFiles Loaded   [%lu]: ", static_cast<UINT>(m_cacheStats.loadedIds.size()));
   DXRenderIds(text, m_cacheStats.loadedIds);
   text += m_forward ? u" - Caching F" : u" - Caching B";
-  text.AppendFormat(u" - Working Set: %lu MB, Peak: %lu MB", static_cast<unsigned long>(m_cacheStats.workingSet >> 20),
-                    static_cast<unsigned long>(m_cacheStats.peakWorkingSet >> 20));
-  text.AppendFormat(u"\r\nLast purge [%lu]: ", static_cast<unsigned long>(m_cacheStats.lastPurgedIds.size()));
+  text.AppendFormat(u" - Working Set: %lu MB, Peak: %lu MB", static_cast<UINT>(m_cacheStats.workingSet >> 20),
+                    static_cast<UINT>(m_cacheStats.peakWorkingSet >> 20));
+  text.AppendFormat(u"\r\nLast purge [%lu]: ", static_cast<UINT>(m_cacheStats.lastPurgedIds.size()));
   DXRenderIds(text, m_cacheStats.lastPurgedIds);
   const IDWriteTextFormatPtr format = DXRenderFormat(m_writeFactory, 16.0f);
   format->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_TRAILING);

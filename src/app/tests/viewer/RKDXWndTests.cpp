@@ -482,4 +482,149 @@ TEST_F(DXWndTest, TheSettingOfOneNeverPreloadsAndOtherValuesSetTheMaximum) {
   EXPECT_EQ(stats.ids, std::vector<UINT>{small_});
 }
 
+TEST_F(DXWndTest, ALostDeviceSkipsThePresentAndTheNextPaintDrawsTheImageAgain) {
+  MakeWindow();
+  Show(small_);
+  ASSERT_TRUE(Drawn([&] { return IsRed(Pixel(250, 400)); }));
+  const HWND hwnd = wnd_->GetSafeHwnd();
+  const void* shown = plat::gdi::SurfaceBitsForTesting(hwnd);
+  ASSERT_TRUE(plat::gdi::LoseDeviceForTesting(wnd_->GetCache()->GetD3DDevice()));
+  wnd_->Invalidate(FALSE);
+  wnd_->UpdateWindow();
+  EXPECT_EQ(wnd_->GetLastErrorCode(), D2DERR_RECREATE_TARGET);
+  EXPECT_EQ(wnd_->GetSwapChain(), nullptr);
+  EXPECT_EQ(plat::gdi::SurfaceBitsForTesting(hwnd), shown);
+  // The next paint makes the device, the swap chain and the image again and presents.
+  ASSERT_TRUE(Drawn([&] {
+    return wnd_->GetState() == CRKDXWnd::eStateReady && plat::gdi::SurfaceBitsForTesting(hwnd) != shown &&
+           IsRed(Pixel(250, 400));
+  }));
+  EXPECT_TRUE(wnd_->GetSwapChain());
+  EXPECT_EQ(wnd_->GetCache()->GetD3DDevice()->GetDeviceRemovedReason(), S_OK);
+}
+
+TEST_F(DXWndTest, AFailingFrameLeavesTheImageUnlocked) {
+  MakeWindow();
+  Show(small_);
+  WndCache::ItemPtr item;
+  ASSERT_EQ(wnd_->GetCache()->Lookup(small_, nullptr, item, false), WndCache::eLookupLoaded);
+  item->Unlock();
+  // With the device lost, the dimming's brush cannot be made: the frame
+  // throws after the image's lookup.
+  wnd_->SetDim(true);
+  ASSERT_TRUE(plat::gdi::LoseDeviceForTesting(wnd_->GetCache()->GetD3DDevice()));
+  wnd_->Invalidate(FALSE);
+  wnd_->UpdateWindow();
+  EXPECT_EQ(wnd_->GetLastErrorCode(), D2DERR_RECREATE_TARGET);
+  EXPECT_FALSE(item->locked);
+  bool taken = false;
+  std::thread other([&] {
+    taken = item->Lock(100);
+    if (taken) item->Unlock();
+  });
+  other.join();
+  EXPECT_TRUE(taken);
+}
+
+TEST_F(DXWndTest, TheFocusFrameFollowsTheFocus) {
+  MakeWindow();
+  Show(small_);
+  wnd_->SetShowFocusFrame(true);
+  wnd_->SetFocus();
+  ASSERT_EQ(::GetFocus(), wnd_->GetSafeHwnd());
+  EXPECT_TRUE(HostGot({CRKDXWnd::eNotifyFocusGained}));
+  // The accent colour, yellow, on the window's edge.
+  const auto framed = [&] {
+    const Rgb p = Pixel(0, 300);
+    return p.r > 180 && p.g > 180 && p.b < 60;
+  };
+  EXPECT_TRUE(Drawn(framed));
+  ::SetFocus(host_);
+  EXPECT_TRUE(HostGot({CRKDXWnd::eNotifyFocusLost}));
+  EXPECT_TRUE(Drawn([&] { return IsBackground(Pixel(0, 300)); }));
+  // Without the setting there is no frame with the focus either.
+  wnd_->SetShowFocusFrame(false);
+  wnd_->SetFocus();
+  EXPECT_TRUE(Drawn([&] { return IsBackground(Pixel(0, 300)); }));
+}
+
+TEST_F(DXWndTest, TheInformationOverlayShowsTheZoomLabelAndTheResizeNote) {
+  MakeWindow();
+  Show(small_);
+  POINT screen{20, 500};
+  ClientToScreen(wnd_->GetSafeHwnd(), &screen);
+  SetCursorPos(screen.x, screen.y);
+  // The label box lies at the pointer plus (10, 10), left of the image and
+  // below the information text.
+  const auto label = [&] {
+    bool bright = false;
+    plat::gdi::ShowWindowPixels(wnd_->GetSafeHwnd(), [&](const BYTE* bits, int, int, int stride) {
+      for (int y = 512; bits && y < 560 && !bright; ++y)
+        for (int x = 30; x < 190 && !bright; ++x) bright = bits[size_t(y) * stride + size_t(x) * 4 + 1] > 60;
+    });
+    return bright;
+  };
+  for (const bool information : {false, true}) {
+    SCOPED_TRACE(information);
+    wnd_->SetShowInformation(information);
+    wnd_->SetFit(true);
+    ASSERT_TRUE(Drawn([&] { return IsRed(Pixel(250, 400)) && BrightIn(10, 40) == information; }));
+    EXPECT_FALSE(label());
+    wnd_->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WORD(-120)), MAKELPARAM(screen.x, screen.y));
+    ASSERT_FLOAT_EQ(wnd_->GetZoom(), 0.9f);
+    wnd_->Invalidate(FALSE);
+    wnd_->UpdateWindow();
+    EXPECT_EQ(label(), information);
+    // Half a second after the last wheel zoom the label goes.
+    plat::ui::WindowTimerStateForTesting timer{};
+    ASSERT_TRUE(PumpUntil([&] {
+      return !plat::ui::WindowTimerForTesting(wnd_->GetSafeHwnd(), CRKDXWnd::eTimerZoomLabel, &timer);
+    }));
+    EXPECT_TRUE(Drawn([&] { return !label(); }));
+  }
+  const CString text = wnd_->GetInformationText();
+  EXPECT_NE(text.Find(u"Scale: 0.90, Dimensions: 400 x 300  Color Space: [sRGB]"), -1) << plat::ToUtf8(text.GetString());
+  EXPECT_NE(text.Find(u"Adaptive preload: 5"), -1);
+  // A bitmap scaled at load tells the original's size.
+  WndCache::ItemPtr item;
+  ASSERT_EQ(wnd_->GetCache()->Lookup(small_, nullptr, item, false), WndCache::eLookupLoaded);
+  item->width = 8000;
+  item->height = 6000;
+  item->Unlock();
+  EXPECT_NE(wnd_->GetInformationText().Find(u"(Resized from original: 8000,6000)"), -1);
+}
+
+// A window that draws with GDI on each frame.
+class GdiDrawingWnd : public CRKDXWnd {
+ public:
+  GdiDrawingWnd() { SetGdiCompatible(true); }
+  void OnDrawGdi(CDC* dc) override {
+    ++drawn;
+    const RECT box{700, 20, 760, 80};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 200, 0));
+    FillRect(dc->GetSafeHdc(), &box, brush);
+    DeleteObject(brush);
+  }
+  int drawn = 0;
+};
+
+TEST_F(DXWndTest, AGdiCompatibleWindowDrawsWithGdiOnEachFrame) {
+  auto* gdi = new GdiDrawingWnd;
+  wnd_.reset(gdi);
+  ASSERT_TRUE(wnd_->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 600), CWnd::FromHandle(host_), 1));
+  Show(small_);
+  EXPECT_TRUE(Drawn([&] {
+    const Rgb p = Pixel(730, 50);
+    return p.g == 200 && p.r == 0 && IsRed(Pixel(250, 400));
+  }));
+  EXPECT_GT(gdi->drawn, 0);
+  DXGI_SWAP_CHAIN_DESC1 desc{};
+  ASSERT_TRUE(wnd_->GetSwapChain());
+  wnd_->GetSwapChain()->GetDesc1(&desc);
+  EXPECT_EQ(desc.Flags, UINT(DXGI_SWAP_CHAIN_FLAG_GDI_COMPATIBLE));
+  EXPECT_EQ(desc.BufferCount, 2u);
+  EXPECT_EQ(desc.Width, 800u);
+  EXPECT_EQ(desc.Height, 600u);
+}
+
 }  // namespace
