@@ -440,8 +440,9 @@ TEST_F(DXWndTest, PreloadingGrowsAheadInTheDirectionOfTheMoves) {
     SCOPED_TRACE(m.to);
     ASSERT_NO_FATAL_FAILURE(step(m.to));
     EXPECT_TRUE(wnd_->GetForward());
-    if (m.waitForLoad)
+    if (m.waitForLoad) {
       ASSERT_TRUE(PumpUntil([&] { return wnd_->GetState() == CRKDXWnd::eStateReady; }));
+    }
     EXPECT_EQ(wnd_->GetPreloadCount(), m.count);
     if (!m.ahead) continue;
     EXPECT_TRUE(cached(m.ahead));
@@ -625,6 +626,32 @@ TEST_F(DXWndTest, AGdiCompatibleWindowDrawsWithGdiOnEachFrame) {
   EXPECT_EQ(desc.BufferCount, 2u);
   EXPECT_EQ(desc.Width, 800u);
   EXPECT_EQ(desc.Height, 600u);
+}
+
+TEST_F(DXWndTest, RotationAndDimmingChangeTheDrawnImage) {
+  MakeWindow();
+  Show(small_);
+  struct Case {
+    const char* name;
+    float rotation;
+    bool dim;
+    int x, y;  // where the red lower-left quarter shows
+    bool (*expected)(const Rgb&);
+  };
+  const Case cases[] = {
+      {"plain", 0, false, 250, 400, [](const Rgb& p) { return IsRed(p); }},
+      // Turned half round about the window's centre, the quarter lies top right.
+      {"turned", 180, false, 550, 200, [](const Rgb& p) { return IsRed(p); }},
+      {"turned, not here", 180, false, 250, 400, [](const Rgb& p) { return IsBlue(p); }},
+      // Dimmed to a quarter of its light.
+      {"dimmed", 0, true, 250, 400, [](const Rgb& p) { return p.r > 40 && p.r < 70 && p.g < 10; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wnd_->SetRotation(c.rotation);
+    wnd_->SetDim(c.dim);
+    EXPECT_TRUE(Drawn([&] { return c.expected(Pixel(c.x, c.y)); }));
+  }
 }
 
 }  // namespace
