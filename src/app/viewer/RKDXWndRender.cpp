@@ -245,7 +245,18 @@ void CRKDXWnd::RenderImage(ID2D1DeviceContext* context, CRKDXCacheManager::SCach
   const float zoom = m_zoom > 0 ? m_zoom : 1.0f;
   const float left = m_origin.x / zoom, top = m_origin.y / zoom;
   const D2D1_RECT_F destination = D2D1::RectF(left, top, left + m_drawSize.width, top + m_drawSize.height);
-  context->DrawBitmap(item.bitmap, &destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr);
+  if (m_greyscale) {
+    ID2D1EffectPtr saturation;
+    DXRenderCheck(context->CreateEffect(CLSID_D2D1Saturation, &saturation));
+    saturation->SetInput(0, item.bitmap);
+    DXRenderCheck(saturation->SetValue(D2D1_SATURATION_PROP_SATURATION, 0.0f));
+    ID2D1ImagePtr output;
+    saturation->GetOutput(&output);
+    const D2D1_POINT_2F corner = D2D1::Point2F(destination.left, destination.top);
+    context->DrawImage(output, &corner, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  } else {
+    context->DrawBitmap(item.bitmap, &destination, 1.0f, D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr);
+  }
   if (m_dim) context->FillRectangle(destination, DXRenderBrush(context, 0, 0, 0, 0.75f));
   context->SetTransform(D2D1::IdentityMatrix());
 }

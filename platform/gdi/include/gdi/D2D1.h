@@ -134,6 +134,14 @@ class ID2D1StrokeStyle;
 class IDWriteTextFormat;
 class IDWriteTextLayout;
 
+class ID2D1Effect;
+class ID2D1Image;
+
+// The saturation effect (input 0; property 0, FLOAT from 0: grey, to 1: as it is).
+inline constexpr CLSID CLSID_D2D1Saturation = {0x5cb2d9cf, 0x327d, 0x459f, {0xa0, 0xce, 0x40, 0xc0, 0xb2, 0x08, 0x6b, 0xf7}};
+enum D2D1_SATURATION_PROP { D2D1_SATURATION_PROP_SATURATION = 0 };
+enum D2D1_COMPOSITE_MODE { D2D1_COMPOSITE_MODE_SOURCE_OVER = 0, D2D1_COMPOSITE_MODE_SOURCE_COPY = 9 };
+
 enum D2D1_DRAW_TEXT_OPTIONS { D2D1_DRAW_TEXT_OPTIONS_NONE = 0, D2D1_DRAW_TEXT_OPTIONS_CLIP = 2 };
 enum DWRITE_MEASURING_MODE { DWRITE_MEASURING_MODE_NATURAL = 0, DWRITE_MEASURING_MODE_GDI_CLASSIC = 1 };
 
@@ -143,6 +151,15 @@ class GDIP_API ID2D1Resource : public virtual IUnknown {
 };
 
 class GDIP_API ID2D1Image : public ID2D1Resource {};
+
+class GDIP_API ID2D1Effect : public virtual IUnknown {
+ public:
+  // The image (a bitmap of the same device) at the input index.
+  virtual void SetInput(UINT32 index, ID2D1Image* input) = 0;
+  virtual HRESULT SetValue(UINT32 index, FLOAT value) = 0;
+  // The effect's result, an image DrawImage draws.
+  virtual void GetOutput(ID2D1Image** output) = 0;
+};
 
 class GDIP_API ID2D1Bitmap : public ID2D1Image {
  public:
@@ -232,6 +249,15 @@ class GDIP_API ID2D1DeviceContext : public ID2D1RenderTarget {
   HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource, ID2D1Bitmap1** bitmap) {
     return CreateBitmapFromWicBitmap(wicBitmapSource, nullptr, bitmap);
   }
+  // CLSID_D2D1Saturation; E_INVALIDARG for any other effect.
+  virtual HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) = 0;
+  // A bitmap or an effect's output at its own size with its top-left
+  // corner at the offset (null: the origin), under the transform; the
+  // image rectangle and the composite mode (source-over or copy) as given.
+  virtual void DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset = nullptr,
+                         const D2D1_RECT_F* imageRectangle = nullptr,
+                         D2D1_INTERPOLATION_MODE interpolationMode = D2D1_INTERPOLATION_MODE_LINEAR,
+                         D2D1_COMPOSITE_MODE compositeMode = D2D1_COMPOSITE_MODE_SOURCE_OVER) = 0;
   // A bitmap over a swap chain's buffer of this device (DXGI.h): it draws
   // on whichever buffer is the back buffer at BeginDraw. The properties'
   // format must be B8G8R8A8 or unknown; D2DERR_WRONG_RESOURCE_DOMAIN for a
@@ -276,6 +302,7 @@ typedef _com_ptr_t<ID2D1Image> ID2D1ImagePtr;
 typedef _com_ptr_t<ID2D1Bitmap> ID2D1BitmapPtr;
 typedef _com_ptr_t<ID2D1Bitmap1> ID2D1Bitmap1Ptr;
 typedef _com_ptr_t<ID2D1SolidColorBrush> ID2D1SolidColorBrushPtr;
+typedef _com_ptr_t<ID2D1Effect> ID2D1EffectPtr;
 
 // riid: IID_ID2D1Factory or IID_ID2D1Factory1; the options may be null.
 GDIP_API HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid,

@@ -68,6 +68,15 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
                                     ID2D1Bitmap1** bitmap) override;
   HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* properties,
                                       ID2D1Bitmap1** bitmap) override;
+  HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
+    if (!effect) return E_INVALIDARG;
+    *effect = nullptr;
+    if (Lost()) return D2DERR_RECREATE_TARGET;
+    if (!(effectId == CLSID_D2D1Saturation)) return E_INVALIDARG;
+    return MakeSaturationEffect(State(), effect);
+  }
+  void DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* imageRect,
+                 D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) override;
   void SetTarget(ID2D1Image* image) override;
   void GetTarget(ID2D1Image** image) override {
     if (!image) return;
@@ -359,6 +368,35 @@ void ContextObject::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
   cairo_paint_with_alpha(m_cairo, std::clamp(double(opacity), 0.0, 1.0));
   cairo_restore(m_cairo);
   m_lastDrawn.store(cairo_image_surface_get_data(own->Surface()));
+}
+
+void ContextObject::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* imageRect,
+                              D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) {
+  if (!CanDraw()) return;
+  if (!image) return Fail(E_INVALIDARG);
+  const D2D1_POINT_2F at = offset ? *offset : D2D1_POINT_2F{0, 0};
+  if (auto* bitmap = dynamic_cast<BitmapObject*>(image)) {
+    const D2D1_SIZE_F size = bitmap->GetSize();
+    const D2D1_RECT_F from = imageRect ? *imageRect : D2D1_RECT_F{0, 0, size.width, size.height};
+    const D2D1_RECT_F to{at.x, at.y, at.x + from.right - from.left, at.y + from.bottom - from.top};
+    return DrawBitmap(bitmap, &to, 1.0f, mode, &from);
+  }
+  cairo_surface_t* surface = EffectOutputSurface(image, State().get());
+  if (!surface) return Fail(D2DERR_WRONG_RESOURCE_DOMAIN);
+  cairo_save(m_cairo);
+  cairo_matrix_t matrix;
+  ContextMatrix(m_transform, &matrix);
+  cairo_set_matrix(m_cairo, &matrix);
+  const double width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const D2D1_RECT_F from = imageRect ? *imageRect : D2D1_RECT_F{0, 0, FLOAT(width), FLOAT(height)};
+  cairo_rectangle(m_cairo, at.x, at.y, from.right - from.left, from.bottom - from.top);
+  cairo_clip(m_cairo);
+  cairo_set_source_surface(m_cairo, surface, at.x - from.left, at.y - from.top);
+  cairo_pattern_set_filter(cairo_get_source(m_cairo), ContextFilter(mode));
+  if (composite == D2D1_COMPOSITE_MODE_SOURCE_COPY) cairo_set_operator(m_cairo, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(m_cairo);
+  cairo_restore(m_cairo);
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace

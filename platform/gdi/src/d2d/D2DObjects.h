@@ -93,6 +93,12 @@ class SolidBrushObject final : public ID2D1SolidColorBrush, public DeviceBound {
 HRESULT MakeDeviceContext(std::shared_ptr<DeviceState> state, ID2D1Device* device, ID2D1Factory* factory,
                           ID2D1DeviceContext** out);
 
+// The saturation effect of a device and its output (D2DEffects.cpp): the
+// output's pixels as a new surface the caller destroys, or null (no input,
+// or an input of another device).
+HRESULT MakeSaturationEffect(std::shared_ptr<DeviceState> state, ID2D1Effect** effect);
+cairo_surface_t* EffectOutputSurface(ID2D1Image* output, const DeviceState* state);
+
 // The software adapter of a device, whose factory makes swap chains
 // (D2DSwapChain.cpp).
 HRESULT MakeAdapter(std::shared_ptr<DeviceState> state, IDXGIAdapter** adapter);

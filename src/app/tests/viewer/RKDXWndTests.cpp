@@ -628,28 +628,32 @@ TEST_F(DXWndTest, AGdiCompatibleWindowDrawsWithGdiOnEachFrame) {
   EXPECT_EQ(desc.Height, 600u);
 }
 
-TEST_F(DXWndTest, RotationAndDimmingChangeTheDrawnImage) {
+TEST_F(DXWndTest, RotationDimmingAndGreyChangeTheDrawnImage) {
   MakeWindow();
   Show(small_);
   struct Case {
     const char* name;
     float rotation;
-    bool dim;
+    bool dim, grey;
     int x, y;  // where the red lower-left quarter shows
     bool (*expected)(const Rgb&);
   };
   const Case cases[] = {
-      {"plain", 0, false, 250, 400, [](const Rgb& p) { return IsRed(p); }},
+      {"plain", 0, false, false, 250, 400, [](const Rgb& p) { return IsRed(p); }},
       // Turned half round about the window's centre, the quarter lies top right.
-      {"turned", 180, false, 550, 200, [](const Rgb& p) { return IsRed(p); }},
-      {"turned, not here", 180, false, 250, 400, [](const Rgb& p) { return IsBlue(p); }},
+      {"turned", 180, false, false, 550, 200, [](const Rgb& p) { return IsRed(p); }},
+      {"turned, not here", 180, false, false, 250, 400, [](const Rgb& p) { return IsBlue(p); }},
       // Dimmed to a quarter of its light.
-      {"dimmed", 0, true, 250, 400, [](const Rgb& p) { return p.r > 40 && p.r < 70 && p.g < 10; }},
+      {"dimmed", 0, true, false, 250, 400, [](const Rgb& p) { return p.r > 40 && p.r < 70 && p.g < 10; }},
+      // In grey: red's luminance on all three.
+      {"grey", 0, false, true, 250, 400,
+       [](const Rgb& p) { return std::abs(p.r - 47) < 8 && std::abs(p.g - p.r) < 3 && std::abs(p.b - p.r) < 3; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     wnd_->SetRotation(c.rotation);
     wnd_->SetDim(c.dim);
+    wnd_->SetGreyscale(c.grey);
     EXPECT_TRUE(Drawn([&] { return c.expected(Pixel(c.x, c.y)); }));
   }
 }
