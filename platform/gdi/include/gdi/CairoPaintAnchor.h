@@ -18,4 +18,11 @@ bool AnchorPaintOver(const uint8_t* source, uint8_t* destination, int width, int
 bool AnchorPaintScaled(const uint8_t* source, int width, int height, uint8_t* destination, int targetWidth,
                        int targetHeight);
 
+// Clears a destination of targetWidth x targetHeight (rows of targetWidth *
+// 4 bytes) and paints pre-multiplied 32-bit pixels (rows of width * 4 bytes)
+// onto it scaled by zoom and placed at (x, y) with Cairo's best filter, as
+// the display window draws an image. False when Cairo fails.
+bool AnchorPaintZoomed(const uint8_t* source, int width, int height, uint8_t* destination, int targetWidth,
+                       int targetHeight, double zoom, double x, double y);
+
 }  // namespace plat::gdi

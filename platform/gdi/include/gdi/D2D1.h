@@ -1,8 +1,9 @@
 #pragma once
 // The Direct2D 1.1 subset the display cache and its windows call: the
 // factory (D2D1CreateFactory), the device over a DXGI device (D3D11.h),
-// device contexts, bitmaps, solid brushes, and drawing of rectangles and
-// bitmaps under a transform.
+// device contexts, bitmaps (also over a swap chain's buffer, DXGI.h), solid
+// brushes, and drawing of rectangles, bitmaps and text (DWrite.h) under a
+// transform.
 //
 // A bitmap is a Cairo image surface in pre-multiplied ARGB32, the layout of
 // GUID_WICPixelFormat32bppPBGRA on this machine, so CreateBitmapFromWicBitmap
@@ -130,6 +131,19 @@ struct D2D1_MAPPED_RECT {
 class ID2D1Factory;
 class ID2D1Device;
 class ID2D1StrokeStyle;
+class IDWriteTextFormat;
+class IDWriteTextLayout;
+
+class ID2D1Effect;
+class ID2D1Image;
+
+// The saturation effect (input 0; property 0, FLOAT from 0: grey, to 1: as it is).
+inline constexpr CLSID CLSID_D2D1Saturation = {0x5cb2d9cf, 0x327d, 0x459f, {0xa0, 0xce, 0x40, 0xc0, 0xb2, 0x08, 0x6b, 0xf7}};
+enum D2D1_SATURATION_PROP { D2D1_SATURATION_PROP_SATURATION = 0 };
+enum D2D1_COMPOSITE_MODE { D2D1_COMPOSITE_MODE_SOURCE_OVER = 0, D2D1_COMPOSITE_MODE_SOURCE_COPY = 9 };
+
+enum D2D1_DRAW_TEXT_OPTIONS { D2D1_DRAW_TEXT_OPTIONS_NONE = 0, D2D1_DRAW_TEXT_OPTIONS_CLIP = 2 };
+enum DWRITE_MEASURING_MODE { DWRITE_MEASURING_MODE_NATURAL = 0, DWRITE_MEASURING_MODE_GDI_CLASSIC = 1 };
 
 class GDIP_API ID2D1Resource : public virtual IUnknown {
  public:
@@ -137,6 +151,15 @@ class GDIP_API ID2D1Resource : public virtual IUnknown {
 };
 
 class GDIP_API ID2D1Image : public ID2D1Resource {};
+
+class GDIP_API ID2D1Effect : public virtual IUnknown {
+ public:
+  // The image (a bitmap of the same device) at the input index.
+  virtual void SetInput(UINT32 index, ID2D1Image* input) = 0;
+  virtual HRESULT SetValue(UINT32 index, FLOAT value) = 0;
+  // The effect's result, an image DrawImage draws.
+  virtual void GetOutput(ID2D1Image** output) = 0;
+};
 
 class GDIP_API ID2D1Bitmap : public ID2D1Image {
  public:
@@ -193,6 +216,18 @@ class GDIP_API ID2D1RenderTarget : public ID2D1Resource {
   void DrawRectangle(const D2D1_RECT_F& rect, ID2D1Brush* brush, FLOAT strokeWidth = 1.0f) {
     DrawRectangle(&rect, brush, strokeWidth, nullptr);
   }
+  // The text laid out by the format in the rectangle (its alignments place
+  // it there; it wraps at the rectangle's width), under the transform.
+  virtual void DrawText(const WCHAR* string, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F* layoutRect,
+                        ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE,
+                        DWRITE_MEASURING_MODE measuringMode = DWRITE_MEASURING_MODE_NATURAL) = 0;
+  void DrawText(const WCHAR* string, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F& layoutRect,
+                ID2D1Brush* brush) {
+    DrawText(string, length, format, &layoutRect, brush);
+  }
+  // The layout with its top-left corner at the origin.
+  virtual void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,
+                              D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE) = 0;
   // The target's size in device-independent pixels and in pixels (0 x 0 without target).
   virtual D2D1_SIZE_F GetSize() = 0;
   virtual D2D1_SIZE_U GetPixelSize() = 0;
@@ -214,6 +249,21 @@ class GDIP_API ID2D1DeviceContext : public ID2D1RenderTarget {
   HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* wicBitmapSource, ID2D1Bitmap1** bitmap) {
     return CreateBitmapFromWicBitmap(wicBitmapSource, nullptr, bitmap);
   }
+  // CLSID_D2D1Saturation; E_INVALIDARG for any other effect.
+  virtual HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) = 0;
+  // A bitmap or an effect's output at its own size with its top-left
+  // corner at the offset (null: the origin), under the transform; the
+  // image rectangle and the composite mode (source-over or copy) as given.
+  virtual void DrawImage(ID2D1Image* image, const D2D1_POINT_2F* targetOffset = nullptr,
+                         const D2D1_RECT_F* imageRectangle = nullptr,
+                         D2D1_INTERPOLATION_MODE interpolationMode = D2D1_INTERPOLATION_MODE_LINEAR,
+                         D2D1_COMPOSITE_MODE compositeMode = D2D1_COMPOSITE_MODE_SOURCE_OVER) = 0;
+  // A bitmap over a swap chain's buffer of this device (DXGI.h): it draws
+  // on whichever buffer is the back buffer at BeginDraw. The properties'
+  // format must be B8G8R8A8 or unknown; D2DERR_WRONG_RESOURCE_DOMAIN for a
+  // surface of another device.
+  virtual HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* bitmapProperties,
+                                              ID2D1Bitmap1** bitmap) = 0;
   // A bitmap made with D2D1_BITMAP_OPTIONS_TARGET on this device, or null.
   virtual void SetTarget(ID2D1Image* image) = 0;
   virtual void GetTarget(ID2D1Image** image) = 0;
@@ -252,6 +302,7 @@ typedef _com_ptr_t<ID2D1Image> ID2D1ImagePtr;
 typedef _com_ptr_t<ID2D1Bitmap> ID2D1BitmapPtr;
 typedef _com_ptr_t<ID2D1Bitmap1> ID2D1Bitmap1Ptr;
 typedef _com_ptr_t<ID2D1SolidColorBrush> ID2D1SolidColorBrushPtr;
+typedef _com_ptr_t<ID2D1Effect> ID2D1EffectPtr;
 
 // riid: IID_ID2D1Factory or IID_ID2D1Factory1; the options may be null.
 GDIP_API HRESULT D2D1CreateFactory(D2D1_FACTORY_TYPE factoryType, REFIID riid,

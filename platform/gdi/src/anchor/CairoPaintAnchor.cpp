@@ -43,4 +43,28 @@ bool AnchorPaintScaled(const uint8_t* source, int width, int height, uint8_t* de
   return ok;
 }
 
+bool AnchorPaintZoomed(const uint8_t* source, int width, int height, uint8_t* destination, int targetWidth,
+                       int targetHeight, double zoom, double x, double y) {
+  cairo_surface_t* src = cairo_image_surface_create_for_data(const_cast<uint8_t*>(source), CAIRO_FORMAT_ARGB32, width,
+                                                             height, width * 4);
+  cairo_surface_t* dst = cairo_image_surface_create_for_data(destination, CAIRO_FORMAT_ARGB32, targetWidth,
+                                                             targetHeight, targetWidth * 4);
+  cairo_t* cr = cairo_create(dst);
+  cairo_set_source_rgb(cr, 0, 0, 0.01);
+  cairo_paint(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, zoom, zoom);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, src, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BEST);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(cr);
+  cairo_surface_destroy(dst);
+  cairo_surface_destroy(src);
+  return ok;
+}
+
 }  // namespace plat::gdi

@@ -16,12 +16,21 @@ BitmapObject::BitmapObject(std::shared_ptr<DeviceState> state, ID2D1Factory* fac
   m_properties.colorContext = nullptr;
 }
 
-BitmapObject::~BitmapObject() { cairo_surface_destroy(m_surface); }
+BitmapObject::BitmapObject(std::shared_ptr<DeviceState> state, ID2D1Factory* factory,
+                           std::shared_ptr<SurfaceSource> source, const D2D1_BITMAP_PROPERTIES1& properties)
+    : BitmapObject(std::move(state), factory, static_cast<cairo_surface_t*>(nullptr), properties) {
+  m_source = std::move(source);
+}
+
+BitmapObject::~BitmapObject() {
+  if (m_surface) cairo_surface_destroy(m_surface);
+}
 
 void BitmapObject::GetFactory(ID2D1Factory** factory) { HandOutFactory(m_factory, factory); }
 
 D2D1_SIZE_U BitmapObject::GetPixelSize() {
-  return {UINT32(cairo_image_surface_get_width(m_surface)), UINT32(cairo_image_surface_get_height(m_surface))};
+  if (!Surface()) return {0, 0};
+  return {UINT32(cairo_image_surface_get_width(Surface())), UINT32(cairo_image_surface_get_height(Surface()))};
 }
 
 D2D1_SIZE_F BitmapObject::GetSize() {
@@ -42,14 +51,14 @@ HRESULT BitmapObject::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* src
   if (rect.left > rect.right || rect.top > rect.bottom || rect.right > size.width || rect.bottom > size.height ||
       pitch < (rect.right - rect.left) * 4)
     return E_INVALIDARG;
-  cairo_surface_flush(m_surface);
-  BYTE* bits = cairo_image_surface_get_data(m_surface);
-  const int stride = cairo_image_surface_get_stride(m_surface);
+  cairo_surface_flush(Surface());
+  BYTE* bits = cairo_image_surface_get_data(Surface());
+  const int stride = cairo_image_surface_get_stride(Surface());
   const auto* from = static_cast<const BYTE*>(srcData);
   for (UINT32 y = rect.top; y < rect.bottom; ++y)
     std::memcpy(bits + size_t(y) * stride + size_t(rect.left) * 4, from + size_t(y - rect.top) * pitch,
                 size_t(rect.right - rect.left) * 4);
-  cairo_surface_mark_dirty(m_surface);
+  cairo_surface_mark_dirty(Surface());
   return S_OK;
 }
 
@@ -60,9 +69,9 @@ HRESULT BitmapObject::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mappedRect
   if (!(m_properties.bitmapOptions & D2D1_BITMAP_OPTIONS_CPU_READ) || options == D2D1_MAP_OPTIONS_NONE)
     return E_INVALIDARG;
   if (m_mapped) return D2DERR_WRONG_STATE;
-  cairo_surface_flush(m_surface);
-  mappedRect->pitch = UINT32(cairo_image_surface_get_stride(m_surface));
-  mappedRect->bits = cairo_image_surface_get_data(m_surface);
+  cairo_surface_flush(Surface());
+  mappedRect->pitch = UINT32(cairo_image_surface_get_stride(Surface()));
+  mappedRect->bits = cairo_image_surface_get_data(Surface());
   m_mapped = true;
   return S_OK;
 }
@@ -70,7 +79,7 @@ HRESULT BitmapObject::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mappedRect
 HRESULT BitmapObject::Unmap() {
   if (!m_mapped) return D2DERR_WRONG_STATE;
   m_mapped = false;
-  cairo_surface_mark_dirty(m_surface);
+  cairo_surface_mark_dirty(Surface());
   return Lost() ? D2DERR_RECREATE_TARGET : S_OK;
 }
 

@@ -66,6 +66,17 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
                        ID2D1Bitmap1** bitmap) override;
   HRESULT CreateBitmapFromWicBitmap(IWICBitmapSource* source, const D2D1_BITMAP_PROPERTIES1* properties,
                                     ID2D1Bitmap1** bitmap) override;
+  HRESULT CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* properties,
+                                      ID2D1Bitmap1** bitmap) override;
+  HRESULT CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
+    if (!effect) return E_INVALIDARG;
+    *effect = nullptr;
+    if (Lost()) return D2DERR_RECREATE_TARGET;
+    if (!(effectId == CLSID_D2D1Saturation)) return E_INVALIDARG;
+    return MakeSaturationEffect(State(), effect);
+  }
+  void DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* imageRect,
+                 D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) override;
   void SetTarget(ID2D1Image* image) override;
   void GetTarget(ID2D1Image** image) override {
     if (!image) return;
@@ -85,6 +96,18 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
   void DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT strokeWidth, ID2D1StrokeStyle*) override;
   void DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destination, FLOAT opacity, D2D1_INTERPOLATION_MODE mode,
                   const D2D1_RECT_F* source) override;
+  void DrawText(const WCHAR* string, UINT32 length, IDWriteTextFormat* format, const D2D1_RECT_F* rect,
+                ID2D1Brush* brush, D2D1_DRAW_TEXT_OPTIONS, DWRITE_MEASURING_MODE) override {
+    if (!CanDraw()) return;
+    if (!string || !format || !rect) return Fail(E_INVALIDARG);
+    DrawUnderTransform(brush, [&] { DrawFormattedText(m_cairo, string, length, format, *rect); });
+  }
+  void DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* layout, ID2D1Brush* brush,
+                      D2D1_DRAW_TEXT_OPTIONS) override {
+    if (!CanDraw()) return;
+    if (!layout) return Fail(E_INVALIDARG);
+    DrawUnderTransform(brush, [&] { DrawLaidOutText(m_cairo, origin, layout); });
+  }
   D2D1_SIZE_F GetSize() override {
     return m_target ? m_target->GetSize() : D2D1_SIZE_F{0.0f, 0.0f};
   }
@@ -99,6 +122,16 @@ class ContextObject final : public ID2D1DeviceContext, public DeviceBound {
   }
   // The brush's colour as Cairo's source; false for a brush of another device.
   bool UseBrush(ID2D1Brush* brush);
+  // Draws with the brush under the transform.
+  template <typename Draw>
+  void DrawUnderTransform(ID2D1Brush* brush, Draw&& draw) {
+    cairo_save(m_cairo);
+    cairo_matrix_t matrix;
+    ContextMatrix(m_transform, &matrix);
+    cairo_set_matrix(m_cairo, &matrix);
+    if (UseBrush(brush)) draw();
+    cairo_restore(m_cairo);
+  }
   HRESULT NewBitmap(cairo_surface_t* surface, const D2D1_BITMAP_PROPERTIES1* properties, ID2D1Bitmap1** bitmap);
 
   _com_ptr_t<ID2D1Device> m_device;
@@ -189,6 +222,22 @@ HRESULT ContextObject::CreateBitmapFromWicBitmap(IWICBitmapSource* source, const
   return NewBitmap(surface, properties, bitmap);
 }
 
+HRESULT ContextObject::CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* properties,
+                                                   ID2D1Bitmap1** bitmap) {
+  if (!bitmap) return E_INVALIDARG;
+  *bitmap = nullptr;
+  if (!surface) return E_INVALIDARG;
+  if (Lost()) return D2DERR_RECREATE_TARGET;
+  if (properties && !ContextPropertiesValid(*properties)) return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
+  std::shared_ptr<SurfaceSource> source = SwapChainSurfaceSource(surface, State().get());
+  if (!source) return D2DERR_WRONG_RESOURCE_DOMAIN;
+  const D2D1_BITMAP_PROPERTIES1 chosen = properties ? *properties : D2D1::BitmapProperties1();
+  auto* object = new BitmapObject(State(), m_factory, std::move(source), chosen);
+  object->AddRef();
+  *bitmap = object;
+  return S_OK;
+}
+
 void ContextObject::SetTarget(ID2D1Image* image) {
   if (m_drawing) return Fail(D2DERR_WRONG_STATE);
   if (!image) {
@@ -206,7 +255,9 @@ void ContextObject::BeginDraw() {
   m_drawing = true;
   m_error = S_OK;
   if (Lost() || !m_target) return;
-  m_cairo = cairo_create(static_cast<BitmapObject*>(m_target.GetInterfacePtr())->Surface());
+  cairo_surface_t* surface = static_cast<BitmapObject*>(m_target.GetInterfacePtr())->Surface();
+  if (!surface) return Fail(D2DERR_RECREATE_TARGET);
+  m_cairo = cairo_create(surface);
 }
 
 HRESULT ContextObject::EndDraw(D2D1_TAG*, D2D1_TAG*) {
@@ -292,6 +343,7 @@ void ContextObject::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
   // A bitmap of another device is not this device's memory.
   if (!own || own->State() != State()) return Fail(D2DERR_WRONG_RESOURCE_DOMAIN);
   if (own->GetOptions() & D2D1_BITMAP_OPTIONS_CANNOT_DRAW) return Fail(D2DERR_BITMAP_CANNOT_DRAW);
+  if (!own->Surface()) return Fail(D2DERR_RECREATE_TARGET);
   const D2D1_SIZE_F size = own->GetSize();
   const D2D1_RECT_F from = source ? *source : D2D1_RECT_F{0, 0, size.width, size.height};
   const D2D1_RECT_F to = destination ? *destination : D2D1_RECT_F{0, 0, size.width, size.height};
@@ -316,6 +368,35 @@ void ContextObject::DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* destinati
   cairo_paint_with_alpha(m_cairo, std::clamp(double(opacity), 0.0, 1.0));
   cairo_restore(m_cairo);
   m_lastDrawn.store(cairo_image_surface_get_data(own->Surface()));
+}
+
+void ContextObject::DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* imageRect,
+                              D2D1_INTERPOLATION_MODE mode, D2D1_COMPOSITE_MODE composite) {
+  if (!CanDraw()) return;
+  if (!image) return Fail(E_INVALIDARG);
+  const D2D1_POINT_2F at = offset ? *offset : D2D1_POINT_2F{0, 0};
+  if (auto* bitmap = dynamic_cast<BitmapObject*>(image)) {
+    const D2D1_SIZE_F size = bitmap->GetSize();
+    const D2D1_RECT_F from = imageRect ? *imageRect : D2D1_RECT_F{0, 0, size.width, size.height};
+    const D2D1_RECT_F to{at.x, at.y, at.x + from.right - from.left, at.y + from.bottom - from.top};
+    return DrawBitmap(bitmap, &to, 1.0f, mode, &from);
+  }
+  cairo_surface_t* surface = EffectOutputSurface(image, State().get());
+  if (!surface) return Fail(D2DERR_WRONG_RESOURCE_DOMAIN);
+  cairo_save(m_cairo);
+  cairo_matrix_t matrix;
+  ContextMatrix(m_transform, &matrix);
+  cairo_set_matrix(m_cairo, &matrix);
+  const double width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  const D2D1_RECT_F from = imageRect ? *imageRect : D2D1_RECT_F{0, 0, FLOAT(width), FLOAT(height)};
+  cairo_rectangle(m_cairo, at.x, at.y, from.right - from.left, from.bottom - from.top);
+  cairo_clip(m_cairo);
+  cairo_set_source_surface(m_cairo, surface, at.x - from.left, at.y - from.top);
+  cairo_pattern_set_filter(cairo_get_source(m_cairo), ContextFilter(mode));
+  if (composite == D2D1_COMPOSITE_MODE_SOURCE_COPY) cairo_set_operator(m_cairo, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(m_cairo);
+  cairo_restore(m_cairo);
+  cairo_surface_destroy(surface);
 }
 
 }  // namespace

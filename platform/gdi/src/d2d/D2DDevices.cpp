@@ -26,6 +26,12 @@ class DevicesD3DDevice final : public ID3D11Device, public IDXGIDevice1, public 
     *context = m_context.GetInterfacePtr();
     (*context)->AddRef();
   }
+  HRESULT GetAdapter(IDXGIAdapter** adapter) override {
+    if (!adapter) return DXGI_ERROR_INVALID_CALL;
+    *adapter = nullptr;
+    if (Lost()) return DXGI_ERROR_DEVICE_REMOVED;
+    return MakeAdapter(State(), adapter);
+  }
   HRESULT SetMaximumFrameLatency(UINT latency) override {
     if (Lost()) return DXGI_ERROR_DEVICE_REMOVED;
     if (latency > 16) return DXGI_ERROR_INVALID_CALL;

@@ -34,13 +34,23 @@ class DeviceBound {
   std::shared_ptr<DeviceState> m_state;
 };
 
-// A bitmap: a pre-multiplied ARGB32 image surface owned by the object.
+// Where a bitmap over a swap chain's buffer finds the back buffer now.
+class SurfaceSource {
+ public:
+  virtual ~SurfaceSource() = default;
+  virtual cairo_surface_t* CurrentSurface() = 0;
+};
+
+// A bitmap: a pre-multiplied ARGB32 image surface owned by the object, or
+// the surface a source gives at the time (a swap chain's back buffer).
 class BitmapObject final : public ID2D1Bitmap1, public DeviceBound {
  public:
   BitmapObject(std::shared_ptr<DeviceState> state, ID2D1Factory* factory, cairo_surface_t* surface,
                const D2D1_BITMAP_PROPERTIES1& properties);
+  BitmapObject(std::shared_ptr<DeviceState> state, ID2D1Factory* factory, std::shared_ptr<SurfaceSource> source,
+               const D2D1_BITMAP_PROPERTIES1& properties);
   ~BitmapObject() override;
-  cairo_surface_t* Surface() const { return m_surface; }
+  cairo_surface_t* Surface() const { return m_source ? m_source->CurrentSurface() : m_surface; }
 
   void GetFactory(ID2D1Factory** factory) override;
   D2D1_SIZE_F GetSize() override;
@@ -54,7 +64,8 @@ class BitmapObject final : public ID2D1Bitmap1, public DeviceBound {
 
  private:
   _com_ptr_t<ID2D1Factory> m_factory;
-  cairo_surface_t* m_surface;
+  cairo_surface_t* m_surface = nullptr;
+  std::shared_ptr<SurfaceSource> m_source;
   D2D1_BITMAP_PROPERTIES1 m_properties;
   bool m_mapped = false;
 };
@@ -81,6 +92,26 @@ class SolidBrushObject final : public ID2D1SolidColorBrush, public DeviceBound {
 // Makes a context of the device (D2DContext.cpp).
 HRESULT MakeDeviceContext(std::shared_ptr<DeviceState> state, ID2D1Device* device, ID2D1Factory* factory,
                           ID2D1DeviceContext** out);
+
+// The saturation effect of a device and its output (D2DEffects.cpp): the
+// output's pixels as a new surface the caller destroys, or null (no input,
+// or an input of another device).
+HRESULT MakeSaturationEffect(std::shared_ptr<DeviceState> state, ID2D1Effect** effect);
+cairo_surface_t* EffectOutputSurface(ID2D1Image* output, const DeviceState* state);
+
+// The software adapter of a device, whose factory makes swap chains
+// (D2DSwapChain.cpp).
+HRESULT MakeAdapter(std::shared_ptr<DeviceState> state, IDXGIAdapter** adapter);
+
+// The swap chain's buffer surface and the source of its back buffer, for
+// CreateBitmapFromDxgiSurface (D2DSwapChain.cpp); null for another object.
+std::shared_ptr<SurfaceSource> SwapChainSurfaceSource(IDXGISurface* surface, const DeviceState* state);
+
+// DirectWrite's formats and layouts drawn on Cairo (D2DText.cpp): the text
+// laid out by the format in the rectangle, or the layout at the origin.
+void DrawFormattedText(cairo_t* cr, const WCHAR* text, UINT32 length, IDWriteTextFormat* format,
+                       const D2D1_RECT_F& rect);
+void DrawLaidOutText(cairo_t* cr, D2D1_POINT_2F origin, IDWriteTextLayout* layout);
 
 // The factory's reference for the caller's out pointer.
 void HandOutFactory(ID2D1Factory* factory, ID2D1Factory** out);

@@ -129,6 +129,10 @@ std::shared_ptr<Bitmap> WindowSurface(HWND hwnd);
 // The window's surface as WindowSurface gives it when the window has one
 // already; null while nothing has drawn on it (or for a dead window).
 std::shared_ptr<Bitmap> WindowSurfaceIfMade(HWND hwnd);
+// Makes the bitmap (of the client size) the window's surface, as a swap
+// chain's Present does: the surface the window showed until then goes to
+// previous (null when it had none). False for a dead window.
+bool ExchangeWindowSurface(HWND hwnd, std::shared_ptr<Bitmap> shown, std::shared_ptr<Bitmap>* previous);
 // What a window's DC draws on from its first drawing: the window's surface,
 // or, for a window gone before its DC drew, a surface of no size on which
 // nothing is drawn (never null).

@@ -268,6 +268,16 @@ std::shared_ptr<Bitmap> WindowSurface(HWND hwnd) {
   return renewed;
 }
 
+bool ExchangeWindowSurface(HWND hwnd, std::shared_ptr<Bitmap> shown, std::shared_ptr<Bitmap>* previous) {
+  std::lock_guard guard(WindowSurfaceLock());
+  auto holder = std::static_pointer_cast<WindowSurfaceHolder>(plat::ui::GetWindowAttachment(hwnd, &kWindowSurfaceKey));
+  std::shared_ptr<Bitmap> had = holder ? holder->bitmap : nullptr;
+  if (!plat::ui::SetWindowAttachment(hwnd, &kWindowSurfaceKey, std::make_shared<WindowSurfaceHolder>(std::move(shown))))
+    return false;
+  if (previous) *previous = std::move(had);
+  return true;
+}
+
 std::shared_ptr<Bitmap> SurfaceOfWindowDc(HWND hwnd) {
   if (auto surface = WindowSurface(hwnd)) return surface;
   return MakeWindowBitmap(0, 0);
