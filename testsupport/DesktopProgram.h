@@ -85,6 +85,16 @@ class DesktopProgram {
   bool ClickAt(int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}); }
   // The pointer moved to the point, no button pressed.
   bool MoveTo(int x, int y) { return Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}); }
+  // A drag with the first button as a hand makes it: pressed at the start,
+  // moved there in a few steps, released at the end.
+  bool Drag(int fromX, int fromY, int toX, int toY) {
+    if (!MoveTo(fromX, fromY) || !Xdotool({"mousedown", "1"})) return false;
+    constexpr int kSteps = 4;
+    bool moved = true;
+    for (int step = 1; step <= kSteps && moved; ++step)
+      moved = MoveTo(fromX + (toX - fromX) * step / kSteps, fromY + (toY - fromY) * step / kSteps);
+    return Xdotool({"mouseup", "1"}) && moved;
+  }
 
   // Empty when the window lies in the middle of the screen (a pixel either
   // way for an odd difference); otherwise its rectangle and the screen's.

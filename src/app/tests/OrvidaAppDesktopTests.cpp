@@ -15,6 +15,11 @@
 // close empties the title, the open command's file dialog, started in the
 // folder of the last open, takes the database's name typed into it and the
 // title names it again, and the file stays as the read-only switch found it.
+// Started without a database the program shows the welcome view, whose
+// open button's dialog opens the test's database into the database view;
+// its pane groups, moved by dragging the gaps between them with the
+// pointer, stand where they were left (in the window map and on the
+// screen) when the next start reopens the database.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -707,4 +712,168 @@ TEST_F(OrvidaSession, WhenTheDisplayGoesTheSessionEndsWithEverythingStored) {
   next->Signal(SIGTERM);
   EXPECT_EQ(next->Wait(), 0) << next->Err();
   EXPECT_EQ(next->Err().find("did not end normally"), std::string::npos) << next->Err();
+}
+
+// ---- the two views as a user meets them: the welcome view, a database
+// opened through its button, the database view with its pane groups,
+// arranged with the pointer and found as they were left after a restart
+namespace {
+
+// The database view's default pane groups as the map shows them (each
+// named after its selected pane: the filter's and the preview's), top to
+// bottom.
+std::vector<testsupport::MappedWindow> DesktopTestsPaneGroups(OrvidaInstall& install) {
+  std::vector<testsupport::MappedWindow> groups;
+  for (const char* title : {"Filter", "Preview"})
+    if (std::optional<testsupport::MappedWindow> group = install.MappedWindowOf("AfxWnd", title)) groups.push_back(*group);
+  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.y < b.y; });
+  return groups;
+}
+
+std::string DesktopTestsPlaces(const std::vector<testsupport::MappedWindow>& groups) {
+  std::string text;
+  for (const testsupport::MappedWindow& g : groups)
+    text += "\"" + g.text + "\" at " + std::to_string(g.x) + "," + std::to_string(g.y) + " of " +
+            std::to_string(g.width) + " x " + std::to_string(g.height) + "; ";
+  return text.empty() ? "no pane group" : text;
+}
+
+// Whether the two groups' rectangles are the same.
+bool DesktopTestsSamePlace(const testsupport::MappedWindow& a, const testsupport::MappedWindow& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// A pane caption's colour as the server shows it (the docking theme's
+// two: an inactive and the active caption).
+bool DesktopTestsCaptionPixel(unsigned long pixel) {
+  const unsigned long rgb = pixel & 0xFFFFFF;
+  return rgb == 0xCDD6E6 || rgb == 0xFFD68C;
+}
+
+// Which rows of the screen's column at x show a caption, from top to bottom
+// (a string of '#' and '.').
+std::string DesktopTestsCaptionRows(const std::string& display, int x, int top, int height) {
+  std::string rows;
+  for (unsigned long pixel : testsupport::XvfbPixels(display, x, top, 1, height))
+    rows += DesktopTestsCaptionPixel(pixel) ? '#' : '.';
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(OrvidaSession, TheWelcomeViewOpensTheDatabaseViewWhosePanesStandWhereTheyWereLeftAfterARestart) {
+  testsupport::XvfbServer server;
+  ASSERT_TRUE(StartOnServer(server)) << "Xvfb, its window manager or the database did not start";
+  // The first start names no database: the welcome view shows.
+  arguments_.clear();
+  {
+    VXSettingsStore store;
+    ASSERT_TRUE(OpenStore(store));
+    ASSERT_TRUE(store.SetStringUM(u"app.lastdbopenpath", plat::ToWindowsPath(dir_.Posix("data")).value_or(u"").c_str()));
+    store.Close();
+  }
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  // The welcome view: the frame's one view below the bars, its page and
+  // its buttons drawn in its background colour's field.
+  std::optional<testsupport::MappedWindow> welcome;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
+    welcome.reset();
+    for (const testsupport::MappedWindow& w : WindowMap())
+      if (frame && w.className == "AfxWnd" && w.text.empty() && w.width == frame->width && w.height > frame->height / 2)
+        welcome = w;
+    return welcome.has_value();
+  })) << "no view below the bars";
+  const int centreX = welcome->CentreX(), centreY = welcome->CentreY();
+  const std::vector<unsigned long> background = testsupport::XvfbPixels(display_, welcome->x + 8, welcome->y + 8, 1, 1);
+  ASSERT_EQ(background.size(), 1u);
+  // "Open Database", the left column's first button, ends just above and
+  // left of the centre; its caption is drawn there.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return DesktopTestsDrawn(testsupport::XvfbPixels(display_, centreX - 300, centreY - 48, 300, 40), background[0]) > 50;
+  })) << "the welcome view's open button is not drawn";
+  EXPECT_TRUE(DesktopTestsPaneGroups(*this).empty()) << DesktopTestsPlaces(DesktopTestsPaneGroups(*this));
+
+  // Its open button clicked: the open dialog, the database's name typed.
+  const int pid = child->Pid();
+  const std::vector<std::string> before = DesktopTestsShown(*this, display_, pid);
+  ASSERT_TRUE(Desktop().ClickAt(centreX - 24, centreY - 24));
+  std::optional<DesktopTestsWindow> dialog;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    dialog = DesktopTestsNewWindow(*this, display_, pid, before);
+    return dialog && DesktopTestsName(*this, display_, dialog->id) == "Open";
+  })) << "the open dialog did not come\n" << child->Err();
+  ASSERT_TRUE(DesktopTestsEnterFileName(*this, display_, pid, dialog->id, "photos.rkd5")) << child->Err();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(pid) == "photos.rkd5"; }, OrvidaInstall::kStartLimit))
+      << Title(pid) << child->Err();
+
+  // The database view: two pane groups stacked on the right, the filter's
+  // over the preview's, beside the client.
+  std::vector<testsupport::MappedWindow> groups;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    groups = DesktopTestsPaneGroups(*this);
+    return groups.size() == 2 && groups[0].text == "Filter" && groups[1].text == "Preview";
+  }, OrvidaInstall::kStartLimit)) << DesktopTestsPlaces(groups) << child->Err();
+  const int columnX = groups[0].x, columnWidth = groups[0].width;
+  ASSERT_EQ(groups[1].x, columnX);
+  ASSERT_GT(columnX, welcome->x + welcome->width / 2) << DesktopTestsPlaces(groups);
+  const int viewBottom = welcome->y + welcome->height;
+
+  // Arranged as a user does with the pointer: the gap between the client
+  // and the column dragged 120 pixels to the left, then the gap between
+  // the two groups down to 300 pixels below the view's top.
+  const int y = groups[1].CentreY();
+  ASSERT_TRUE(Desktop().Drag(columnX - 2, y, columnX - 122, y));
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    groups = DesktopTestsPaneGroups(*this);
+    return groups.size() == 2 && groups[0].x < columnX - 100 && groups[1].x == groups[0].x;
+  })) << "the column did not follow the pointer: " << DesktopTestsPlaces(groups);
+  const int rowGap = (groups[0].y + groups[0].height + groups[1].y) / 2;
+  ASSERT_TRUE(Desktop().Drag(groups[1].CentreX(), rowGap, groups[1].CentreX(), welcome->y + 300));
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    groups = DesktopTestsPaneGroups(*this);
+    return groups.size() == 2 && groups[1].y > welcome->y + 250;
+  })) << "the gap between the groups did not follow the pointer: " << DesktopTestsPlaces(groups) << child->Err();
+  // The layout settles once the pointer is released: the map as it stays.
+  std::vector<testsupport::MappedWindow> left;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    left = groups;
+    groups = DesktopTestsPaneGroups(*this);
+    return groups.size() == 2 && DesktopTestsSamePlace(groups[0], left[0]) && DesktopTestsSamePlace(groups[1], left[1]);
+  }));
+  EXPECT_EQ(left[0].width, columnWidth + 120);
+  EXPECT_EQ(left[1].y + left[1].height, viewBottom) << "the preview group reaches the view's bottom";
+  // What the screen shows of it: the captions' rows down the column's left edge.
+  std::string captionsLeft;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    captionsLeft = DesktopTestsCaptionRows(display_, left[0].x + 2, welcome->y, welcome->height);
+    return captionsLeft.find('#') != std::string::npos &&
+           captionsLeft[left[1].y - welcome->y + 2] == '#';
+  })) << "the preview group's caption is not drawn at its new place";
+
+  // Database, Exit: the session ends and stores the view's layout.
+  const DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, pid);
+  ASSERT_TRUE(DesktopTestsChooseByKeys(*this, display_, pid, frame.id, "alt+d", "x")) << child->Err();
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
+  ExpectEndedSession();
+
+  // The next start reopens the database and shows the groups where they were left.
+  auto next = Start();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Title(next->Pid()) == "photos.rkd5"; }, OrvidaInstall::kStartLimit))
+      << Title(next->Pid()) << next->Err();
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    groups = DesktopTestsPaneGroups(*this);
+    return groups.size() == 2 && DesktopTestsSamePlace(groups[0], left[0]) && DesktopTestsSamePlace(groups[1], left[1]);
+  }, OrvidaInstall::kStartLimit)) << "left " << DesktopTestsPlaces(left) << "found " << DesktopTestsPlaces(groups);
+  EXPECT_EQ(groups[0].text, "Filter");
+  EXPECT_EQ(groups[1].text, "Preview");
+  std::string captionsFound;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    captionsFound = DesktopTestsCaptionRows(display_, left[0].x + 2, welcome->y, welcome->height);
+    return captionsFound == captionsLeft;
+  })) << "left:  " << captionsLeft << "\nfound: " << captionsFound;
+  next->Signal(SIGTERM);
+  EXPECT_EQ(next->Wait(), 0) << next->Err();
+  ExpectEndedSession();
 }

@@ -264,6 +264,12 @@ void CXTPDockingPaneTabbedContainer::LayoutContents() {
       child->ShowWindow(SW_HIDE);
     }
   }
+  // Named after its selected pane, as a floating frame is, so window lists
+  // and whole-program tests tell the groups apart.
+  const CString name = m_pSelected ? m_pSelected->GetTitle() : CString();
+  CString shown;
+  GetWindowText(shown);
+  if (shown != name) SetWindowText(name);
   Invalidate(FALSE);
 }
 

@@ -140,11 +140,22 @@ void MouseLeftWindow(HWND hwnd) {
 
 HWND MouseWindowUnderPointer() { return MouseInputLive(t_mouseUnder); }
 
-bool MouseTakeMessage(const MSG& msg) {
+bool MouseTakeMessage(MSG& msg) {
   if (!MouseInputIsMouseMessage(msg.message)) return true;
   const MouseInputButtonOf button = MouseInputButtonFor(msg.message, GET_XBUTTON_WPARAM(msg.wParam));
   if (button.vk) KeyStateTakeButton(button.vk, button.down);
-  if (GetCapture()) return true;
+  if (const HWND capture = GetCapture()) {
+    // Windows routes input as it is taken: what was queued over another
+    // window before a press's handler took the capture (a quick drag's
+    // moves and release) goes to the capture, in its client coordinates.
+    if (msg.hwnd != capture) {
+      POINT at = msg.pt;
+      ScreenToClient(capture, &at);
+      msg.hwnd = capture;
+      msg.lParam = MAKELPARAM(at.x, at.y);
+    }
+    return true;
+  }
   if (button.vk && button.down) {
     const HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (root && root != GetActiveWindow()) {

@@ -46,8 +46,9 @@ UIP_API void MouseLeftWindow(HWND hwnd);
 // none or gone).
 UIP_API HWND MouseWindowUnderPointer();
 // As the thread takes a mouse message of the input: WM_MOUSEACTIVATE and
-// WM_SETCURSOR (ui/Mouse.h); false when the press is to be dropped.
-bool MouseTakeMessage(const MSG& msg);
+// WM_SETCURSOR (ui/Mouse.h), and the message turned to the capture window
+// when one holds it now; false when the press is to be dropped.
+bool MouseTakeMessage(MSG& msg);
 // The key state's buttons follow the message the thread took.
 void KeyStateTakeButton(UINT vk, bool down);
 // The keys down now: a button went down or up.

@@ -55,7 +55,13 @@ std::string MouseEventsAt(LPARAM lParam) {
   return "(" + std::to_string(GET_X_LPARAM(lParam)) + "," + std::to_string(GET_Y_LPARAM(lParam)) + ")";
 }
 
+// Whether a window takes the capture on the left button's press and lets
+// it go on its release, as a splitter or a drag does.
+bool g_mouseEventsCaptureOnPress = false;
+
 LRESULT CALLBACK MouseEventsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_mouseEventsCaptureOnPress && message == WM_LBUTTONDOWN) SetCapture(hwnd);
+  if (g_mouseEventsCaptureOnPress && message == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
   const std::string who = g_mouseEventsNames.count(hwnd) ? g_mouseEventsNames[hwnd] + " " : "? ";
   const std::string name = MouseEventsName(message);
   if (!name.empty())
@@ -252,6 +258,36 @@ TEST_F(GuiProcess, UnderCaptureMovesOutsideTheWindowStillComeToIt) {
   EXPECT_FALSE(plat::ui::WidgetGrabsMouseForTesting(a));
   EXPECT_EQ(g_mouseEventsLog, (std::vector<std::string>{"A CAPTURECHANGED"}));
   ASSERT_TRUE(plat::ui::SendMouseEventForTesting(b, MouseEventForTesting{kQtMove, 0, 0, POINT{450, 130}, 3}));
+  g_mouseEventsLog.clear();
+  MouseEventsPump();
+  EXPECT_EQ(g_mouseEventsLog, (std::vector<std::string>{"B SETCURSOR 0200", "B MOUSEMOVE 0000 (50,30)"}));
+}
+
+// A quick drag on a loaded machine: the moves and the release over B are
+// queued before A's handler took the press and the capture; as Windows
+// routes input when it is taken, they come to A all the same.
+TEST_F(GuiProcess, InputQueuedBeforeAPressTookTheCaptureComesToTheCapture) {
+  if (!StartGuiProcess()) return;
+  HWND a = MouseEventsWindow("A", 100);
+  HWND b = MouseEventsWindow("B", 400);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  g_mouseEventsCaptureOnPress = true;
+  MouseEventsPump();
+  ASSERT_TRUE(plat::ui::SendMouseEventForTesting(a, MouseEventForTesting{kQtPress, kQtLeft, kQtLeft, POINT{150, 130}, 1}));
+  ASSERT_TRUE(plat::ui::SendMouseEventForTesting(b, MouseEventForTesting{kQtMove, 0, kQtLeft, POINT{450, 130}, 2}));
+  ASSERT_TRUE(plat::ui::SendMouseEventForTesting(b, MouseEventForTesting{kQtRelease, kQtLeft, 0, POINT{460, 140}, 3}));
+  g_mouseEventsLog.clear();
+  MouseEventsPump();
+  g_mouseEventsCaptureOnPress = false;
+  std::vector<std::string> heard;
+  for (const std::string& line : g_mouseEventsLog)
+    if (line.find("BUTTON") != std::string::npos || line.find("MOUSEMOVE") != std::string::npos) heard.push_back(line);
+  EXPECT_EQ(heard, (std::vector<std::string>{"A LBUTTONDOWN 0001 (50,30)", "A MOUSEMOVE 0001 (350,30)",
+                                             "A LBUTTONUP 0000 (360,40)"}));
+  EXPECT_EQ(GetCapture(), nullptr);
+  // Without a capture the next move is B's again.
+  ASSERT_TRUE(plat::ui::SendMouseEventForTesting(b, MouseEventForTesting{kQtMove, 0, 0, POINT{450, 130}, 4}));
   g_mouseEventsLog.clear();
   MouseEventsPump();
   EXPECT_EQ(g_mouseEventsLog, (std::vector<std::string>{"B SETCURSOR 0200", "B MOUSEMOVE 0000 (50,30)"}));
