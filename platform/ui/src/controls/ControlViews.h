@@ -55,6 +55,12 @@ class ControlViewHost {
   // Where a list draws its items in the control's client area (inside the
   // widget's frame, left of its scroll bar). False when it cannot say.
   virtual bool ItemsArea(HWND hwnd, RECT* area) = 0;
+  // Where a tab control shows one tab (client coordinates). False when it
+  // cannot say.
+  virtual bool ItemRect(HWND hwnd, int index, RECT* rect) {
+    (void)hwnd, (void)index, (void)rect;
+    return false;
+  }
 };
 
 // The GUI library installs its host on the GUI thread (null removes it).
@@ -65,6 +71,7 @@ void ControlViewChanged(HWND hwnd, ControlChange change = ControlChange::All, in
 bool ControlViewCharPosition(HWND hwnd, size_t index, POINT* at);
 bool ControlViewCharAtPoint(HWND hwnd, POINT at, size_t* index);
 bool ControlViewItemsArea(HWND hwnd, RECT* area);
+bool ControlViewItemRect(HWND hwnd, int index, RECT* rect);
 
 // WM_COMMAND to the control's parent: its id and the code in wParam, the
 // control in lParam.

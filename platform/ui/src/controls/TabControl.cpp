@@ -100,6 +100,18 @@ LRESULT TabDelete(HWND hwnd, TabState& s, WPARAM index) {
   return TRUE;
 }
 
+LRESULT TabHitTest(HWND hwnd, const TabState& s, TCHITTESTINFO* hit) {
+  if (!hit) return -1;
+  hit->flags = TCHT_NOWHERE;
+  for (size_t i = 0; i < s.items.size(); ++i) {
+    RECT rect{};
+    if (!ControlViewItemRect(hwnd, static_cast<int>(i), &rect) || !::PtInRect(&rect, hit->pt)) continue;
+    hit->flags = TCHT_ONITEM;
+    return static_cast<LRESULT>(i);
+  }
+  return -1;
+}
+
 LRESULT TabMessage(HWND hwnd, TabState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = true;
   switch (msg) {
@@ -131,6 +143,11 @@ LRESULT TabMessage(HWND hwnd, TabState& s, UINT msg, WPARAM wParam, LPARAM lPara
       s.current = -1;
       ControlViewChanged(hwnd);
       return TRUE;
+    case TCM_GETITEMRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      return wParam < s.items.size() && rect && ControlViewItemRect(hwnd, static_cast<int>(wParam), rect);
+    }
+    case TCM_HITTEST: return TabHitTest(hwnd, s, reinterpret_cast<TCHITTESTINFO*>(lParam));
     case TCM_GETCURSEL: return s.current;
     case TCM_SETCURSEL: {
       if (wParam >= s.items.size()) return -1;

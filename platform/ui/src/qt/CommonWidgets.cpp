@@ -203,6 +203,12 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     *area = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     return true;
   }
+  bool ItemRect(int index, RECT* rect) const override {
+    if (index < 0 || index >= m_bar->count()) return false;
+    const QRect r = m_bar->tabRect(index).translated(m_bar->pos());
+    *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    return true;
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
