@@ -10,6 +10,7 @@
 #include "base/TZLLogfile.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
+#include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndClientResults.h"
@@ -232,12 +233,27 @@ void CViewWndDatabaseClient::OnAppEvent(SAppEvent& event) {
   for (const auto& client : m_fixed) client->OnAppEvent(event);
   for (const auto& result : m_results) result->OnAppEvent(event);
   if (event.m_nType == eAppEventSettingsChanged && m_pTabs && m_pTabs->m_hWnd) m_pTabs->Invalidate();
+  // A database opened read-only, or again writable, colours its tab.
+  if (event.m_nType == eAppEventDatabaseOpened || event.m_nType == eAppEventReloadDatabase) UpdateTabColors();
   if (event.m_nType == eAppEventStoreWorkspace) StoreClientLayout();
 }
 
+// Every change of the selected tab ends in an activation: the tabs' colours
+// follow it there.
 void CViewWndDatabaseClient::TellActivated(CViewWndClientBase* pClient, bool bActive) {
   pClient->ActivateClient(bActive);
   if (m_pView) m_pView->OnClientActivated(pClient, bActive);
+  if (bActive) UpdateTabColors();
+}
+
+void CViewWndDatabaseClient::UpdateTabColors() {
+  if (!m_pTabs || !m_pTabs->m_hWnd) return;
+  for (int i = 0; i < m_pTabs->GetItemCount(); ++i) {
+    COLORREF color = CXTPTabManagerItem::kColorNone;
+    if (!m_pTabs->TabColor(i, color)) color = CXTPTabManagerItem::kColorNone;
+    CXTPTabManagerItem* item = m_pTabs->GetItem(i);
+    if (item->GetColor() != color) item->SetColor(color);
+  }
 }
 
 // The tab control tells the user's choice of a tab: the change is always

@@ -227,6 +227,8 @@ class CViewWndDatabaseClient : public CWnd {
   int TabOfControlId(int nID) const;
   // The client goes active or inactive; the view hears it.
   void TellActivated(CViewWndClientBase* pClient, bool bActive);
+  // A read-only database's Media & Folders tab is red while not selected.
+  void UpdateTabColors();
   // Where the closing of a Result tab leaves the view.
   bool ReturnToSource(int nSourceId);
   void RemoveResult(CViewWndClientResults* pResult);

@@ -48,6 +48,10 @@ class UIP_API CXTPTabManagerItem {
   void SetData(DWORD_PTR dwData) { m_data = dwData; }
   // The page window shown while the tab is current (null: none).
   HWND GetHandle() const { return m_page; }
+  // The tab's own face colour; kColorNone gives back the standard one.
+  static constexpr COLORREF kColorNone = COLORREF(0xFFFFFFFF);
+  void SetColor(COLORREF color);
+  COLORREF GetColor() const { return m_color; }
   int GetIndex() const;
   BOOL IsSelected() const;
   void Select();
@@ -60,6 +64,7 @@ class UIP_API CXTPTabManagerItem {
   CString m_tooltip;
   DWORD_PTR m_data = 0;
   HWND m_page = nullptr;
+  COLORREF m_color = kColorNone;
 };
 
 // Where the tabs sit, the colours of the toolkit's Luna scheme (the tabs

@@ -162,6 +162,10 @@ struct TabView {
   LONG_PTR style = 0;
   std::vector<std::u16string> texts;
   std::vector<int> images;
+  // A tab's own face colour (the toolkit's item colour); kTabColorNone: the
+  // standard one.
+  std::vector<COLORREF> colors;
+  static constexpr COLORREF kTabColorNone = COLORREF(0xFFFFFFFF);
   int current = -1;
   HIMAGELIST imageList = nullptr;
   // TCM_SETPADDING's space beside and above each tab's content, and the
@@ -173,6 +177,9 @@ UIP_API bool GetTabView(HWND hwnd, TabView* view);
 // The user chose the tab: TCN_SELCHANGING first (a TRUE answer keeps the
 // current tab), then TCN_SELCHANGE. True when the tab changed.
 UIP_API bool TabUserSelect(HWND hwnd, int index);
+// The tab's face colour (TabView::kTabColorNone: the standard one); false
+// for a tab that does not exist.
+UIP_API bool SetTabColor(HWND hwnd, int index, COLORREF color);
 
 // ---- date and time pickers and month calendars (DateTimeControls.cpp)
 struct DateTimeView {

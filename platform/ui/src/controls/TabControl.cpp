@@ -29,6 +29,7 @@ struct TabItem {
   std::u16string text;
   int image = -1;
   LPARAM data = 0;
+  COLORREF color = TabView::kTabColorNone;
 };
 
 struct TabState {
@@ -221,13 +222,25 @@ bool GetTabView(HWND hwnd, TabView* view) {
   view->style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
   view->texts.clear();
   view->images.clear();
+  view->colors.clear();
   for (const TabItem& item : state->items) {
     view->texts.push_back(item.text);
     view->images.push_back(item.image);
+    view->colors.push_back(item.color);
   }
   view->current = state->current;
   view->imageList = state->images;
   view->padding = state->padding;
+  return true;
+}
+
+bool SetTabColor(HWND hwnd, int index, COLORREF color) {
+  auto state = TabOf(hwnd);
+  if (!state || index < 0 || index >= static_cast<int>(state->items.size())) return false;
+  TabItem& item = state->items[static_cast<size_t>(index)];
+  if (item.color == color) return true;
+  item.color = color;
+  ControlViewChanged(hwnd);
   return true;
 }
 

@@ -25,6 +25,11 @@ void CXTPTabManagerItem::SetCaption(LPCWSTR lpszCaption) {
   ::SendMessageW(m_manager->TabWindow(), TCM_SETITEMW, static_cast<WPARAM>(GetIndex()), reinterpret_cast<LPARAM>(&item));
 }
 
+void CXTPTabManagerItem::SetColor(COLORREF color) {
+  m_color = color;
+  plat::ui::controls::SetTabColor(m_manager->TabWindow(), GetIndex(), color);
+}
+
 int CXTPTabManagerItem::GetIndex() const {
   for (int i = 0; i < m_manager->GetItemCount(); ++i)
     if (m_manager->GetItem(i) == this) return i;

@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSlider>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -131,7 +133,8 @@ QTabBar::Shape CommonWidgetsTabShape(LONG_PTR style) {
 }
 
 // Qt's tab bar with the control's padding: what it gives beyond the first
-// padding makes each tab that much wider and taller on both sides.
+// padding makes each tab that much wider and taller on both sides. A tab
+// with a colour of its own is filled with it, its label drawn over it.
 class CommonWidgetsTabBar final : public QTabBar {
  public:
   using QTabBar::QTabBar;
@@ -141,12 +144,33 @@ class CommonWidgetsTabBar final : public QTabBar {
     updateGeometry();
     update();
   }
+  void SetColors(std::vector<COLORREF> colors) {
+    if (colors == m_colors) return;
+    m_colors = std::move(colors);
+    update();
+  }
 
  protected:
   QSize tabSizeHint(int index) const override { return QTabBar::tabSizeHint(index) + m_extra; }
+  void paintEvent(QPaintEvent* e) override {
+    QTabBar::paintEvent(e);
+    QStylePainter painter(this);
+    for (int i = 0; i < count() && i < static_cast<int>(m_colors.size()); ++i) {
+      const COLORREF c = m_colors[static_cast<size_t>(i)];
+      if (c == controls::TabView::kTabColorNone) continue;
+      QStyleOptionTab option;
+      initStyleOption(&option, i);
+      const DWORD rgb = static_cast<DWORD>(c);
+      const QColor face(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+      painter.fillRect(tabRect(i).adjusted(1, 1, -1, 0), face);
+      option.palette.setColor(QPalette::WindowText, face.lightness() < 128 ? Qt::white : Qt::black);
+      painter.drawControl(QStyle::CE_TabBarTabLabel, option);
+    }
+  }
 
  private:
   QSize m_extra;
+  std::vector<COLORREF> m_colors;
 };
 
 // The tabs' row over the page's frame. A click chooses through the control
@@ -191,6 +215,7 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
       m_bar->setTabIcon(at, ControlIconOf(view.imageList, view.images[i]));
     }
     m_bar->setCurrentIndex(view.current);
+    m_bar->SetColors(view.colors);
     m_refreshing = false;
     Place();
   }

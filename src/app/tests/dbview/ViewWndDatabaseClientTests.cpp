@@ -7,7 +7,8 @@
 // closing to the last tab; the switch commands wrapping and the close
 // commands beeping on a fixed tab; the selected tab coming back through
 // the client layout; the go-to operations and commands reaching the fixed
-// clients; the duplicate search with and without a selection.
+// clients; the duplicate search with and without a selection; the Media &
+// Folders tab drawn red in a read-only database while another is selected.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,6 +34,7 @@
 #include "testsupport/TestFolder.h"
 #include "ui/CommonCtrls.h"
 #include "ui/MessageBox.h"
+#include "ui/WidgetTesting.h"
 #include "ui/XTPTaskDialog.h"
 #include "win32/TextConv.h"
 
@@ -431,6 +433,42 @@ TEST_F(DatabaseClientTest, TheDuplicateSearchOpensItsResultOrSaysWhyNot) {
     std::vector<UINT> ids;
     found.Convert(ids);
     EXPECT_EQ(ids, c.matches);
+  }
+}
+
+TEST_F(DatabaseClientTest, InAReadOnlyDatabaseTheMediaTabIsRedWhileAnotherIsSelected) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(Ready());
+  // The pixels of the first tab in the read-only colour, as the screen shows it.
+  const auto redPixels = [&] {
+    RECT tab{};
+    HWND tabs = area_->GetTabControl()->m_hWnd;
+    if (!::SendMessageW(tabs, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab))) return -1;
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = plat::ui::GrabWidgetForTesting(tabs, folder_.Posix("tabs.png"), &width, &height);
+    int count = 0;
+    for (int y = tab.top; y < tab.bottom && y < height; ++y)
+      for (int x = tab.left; x < tab.right && x < width; ++x)
+        count += (pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) == 0xC00000;
+    return count;
+  };
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    program_->App().LendEngineForTesting(nullptr);
+    engine_->Close(nullptr, 0);
+    engine_ = apptest::OpenTestCatalogue(&log_, &files_, folder_, u"tabs", readOnly);
+    ASSERT_TRUE(engine_);
+    ASSERT_EQ(engine_->IsReadOnly(), readOnly);
+    program_->App().LendEngineForTesting(engine_.get());
+    A& area = NewArea();
+    area.SelectTab(1);
+    const int shown = redPixels();
+    if (readOnly)
+      EXPECT_GT(shown, 100);
+    else
+      EXPECT_EQ(shown, 0);
+    area.SelectTab(0);
+    EXPECT_EQ(redPixels(), 0) << "the selected tab shows the standard colours";
   }
 }
 
