@@ -212,6 +212,7 @@ class CViewWndDatabaseClient : public CWnd {
   void OnShowProtectedFiles();
   void OnUpdateShowProtectedFiles(CCmdUI* pCmdUI);
   void OnSearchDupes();
+  void OnSearchVisualQueryRerun();
   void OnUpdateSearchSelection(CCmdUI* pCmdUI);
   void OnRelationManage();
   void OnUpdateRelationManage(CCmdUI* pCmdUI);

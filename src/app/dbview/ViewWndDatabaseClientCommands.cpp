@@ -4,7 +4,8 @@
 // of the engine and opens a Result tab with what it found; a run that
 // fails or finds nothing opens none. The searches that ask through a
 // dialog first (visual query, sketch, GPS distance) come with their
-// dialogs: until then their commands are not in the map and show disabled.
+// dialogs: until then their commands are not in the map and show disabled;
+// the run-again of the visual query reads the dialog's stored choices.
 #include <algorithm>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndClientResults.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/dialogs/DlgSearchVisualQuery.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -248,4 +250,17 @@ void CViewWndDatabaseClient::OnSearchDupes() {
       std::any_of(fileIds.begin(), fileIds.end(), [&](UINT id) { return matches.Test(id); });
   if (selectedMatch) ShowMessage(u"VXR_MSG_QUERY_DUPE");
   OpenSearchResult(ran, query, kKindDupes);
+}
+
+void CViewWndDatabaseClient::OnSearchVisualQueryRerun() {
+  std::vector<UINT> fileIds;
+  CRKEngine5* engine = DatabaseClientEngine();
+  if (!engine || !SearchSelection(fileIds)) return;
+  CDlgSearchVisualQuery dialog(this);
+  dialog.LoadParams();
+  CRKQuery query(engine->QueryManager());
+  const CBitVector files(fileIds);
+  CRKTaskQuery task;
+  const bool ran = task.RunVisualQuery(&query, dialog.GetParams(), &files, this);
+  OpenSearchResult(ran, query, kKindVisual);
 }

@@ -7,7 +7,8 @@
 // closing to the last tab; the switch commands wrapping and the close
 // commands beeping on a fixed tab; the selected tab coming back through
 // the client layout; the go-to operations and commands reaching the fixed
-// clients; the duplicate search with and without a selection; the Media &
+// clients; the duplicate search with and without a selection; the visual
+// search run again with the choices stored last; the Media &
 // Folders tab drawn red in a read-only database while another is selected.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,11 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "dll/engine/tests/query/VisualQueryTestSupport.h"
+#include "engine/query/RKQueryManager.h"
+#include "engine/query/RKQueryVisual.h"
+#include "imaging/VXPIP.h"
+#include "src/app/dialogs/DlgSearchVisualQuery.h"
 #include "base/RKMemFile.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKQuery.h"
@@ -470,6 +476,74 @@ TEST_F(DatabaseClientTest, InAReadOnlyDatabaseTheMediaTabIsRedWhileAnotherIsSele
     area.SelectTab(0);
     EXPECT_EQ(redPixels(), 0) << "the selected tab shows the standard colours";
   }
+}
+
+TEST_F(DatabaseClientTest, TheVisualSearchRunsAgainWithTheChoicesStoredLast) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(Ready());
+  CRKQueryManager& manager = *engine_->QueryManager();
+  for (UINT file = 1; file <= 6; ++file) {
+    VXPIP pip;
+    visualtest::Draw(pip, 64, 48, [file](int x, int) { return x < 32 ? RGB(255, 0, file * 20) : RGB(0, 0, 255); });
+    CRKQueryManager::SVisualQueryData data;
+    ASSERT_TRUE(manager.VisualQueryDataCalculate(&pip, data));
+    ASSERT_TRUE(manager.VisualQueryDataStore(file, data));
+  }
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  const CString machine = VXSettingsStore::GetMachineName(), user = store->GetUserName();
+  A& area = NewArea();
+  struct Case {
+    const char* what;
+    std::function<void()> store;
+    int mode;
+    UINT flags;
+    int results;
+    float weight;
+  };
+  const Case cases[] = {
+      {"nothing stored", [] {}, CRKQueryMatch::eModeSimilar, 0, 5, 1.0f},
+      {"colour only, 10 results, weight 4, the orientation",
+       [&] {
+         store->Set(CDlgSearchVisualQuery::kKeyMode, 0, machine, user);
+         store->Set(CDlgSearchVisualQuery::kKeyResults, 1, machine, user);
+         store->Set(CDlgSearchVisualQuery::kKeyWeight, 6, machine, user);
+         store->Set(CDlgSearchVisualQuery::kKeyOrientation, true, machine, user);
+       },
+       CRKQueryMatch::eModeDominantColor, CRKQueryMatch::eFlagOrientation, 10, 4.0f},
+      {"positions off the sliders count as the defaults",
+       [&] {
+         store->Set(CDlgSearchVisualQuery::kKeyMode, 3, machine, user);
+         store->Set(CDlgSearchVisualQuery::kKeyResults, 40, machine, user);
+         store->Set(CDlgSearchVisualQuery::kKeyWeight, -1, machine, user);
+         store->Set(CDlgSearchVisualQuery::kKeyOrientation, false, machine, user);
+       },
+       CRKQueryMatch::eModeSimilar, 0, 5, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.store();
+    area.SelectTab(0);
+    Fixed(0).selection = {1};
+    const size_t tabs = area.GetResults().size();
+    MessageRecorder messages;
+    Command(A::kCmdSearchVisualQueryRerun);
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(area.GetResults().size(), tabs + 1);
+    const CViewWndClientResults& result = *area.GetResults().back();
+    EXPECT_EQ(result.GetKind(), A::kKindVisual);
+    const auto* match = dynamic_cast<const CRKQueryMatch*>(result.GetQuery().GetQuery(CRKQueryBase::eQueryMatch));
+    ASSERT_NE(match, nullptr);
+    EXPECT_EQ(match->Params().Mode, c.mode);
+    EXPECT_EQ(match->Params().Flags, c.flags);
+    EXPECT_EQ(match->Params().MaxResults, c.results);
+    EXPECT_FLOAT_EQ(match->Params().StructureWeight, c.weight);
+  }
+  // Without a selection nothing runs.
+  Fixed(0).selection.clear();
+  MessageRecorder messages;
+  Command(A::kCmdSearchVisualQueryRerun);
+  EXPECT_EQ(messages.shown, (std::vector<std::string>{"Select files"}));
+  EXPECT_EQ(area.GetResults().size(), 3u);
 }
 
 }  // namespace
