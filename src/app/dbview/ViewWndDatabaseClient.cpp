@@ -333,6 +333,11 @@ LRESULT CViewWndDatabaseClient::CVWDCTab::WindowProc(UINT message, WPARAM wParam
   return CXTPTabControl::WindowProc(message, wParam, lParam);
 }
 
+// Only a Result tab is closable; the area closes it as any other closing.
+void CViewWndDatabaseClient::CVWDCTab::OnItemClose(CXTPTabManagerItem* pItem) {
+  if (pItem && pItem->IsClosable()) m_pOwner->CloseResultTab(pItem);
+}
+
 void CViewWndDatabaseClient::CVWDCTab::OnRightButtonDown(WPARAM wParam, LPARAM lParam) {
   SetFocus();
   CXTPTabControl::WindowProc(WM_RBUTTONDOWN, wParam, lParam);

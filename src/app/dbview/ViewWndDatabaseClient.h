@@ -100,6 +100,7 @@ class CViewWndDatabaseClient : public CWnd {
 
    protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnItemClose(CXTPTabManagerItem* pItem) override;
 
    private:
     void OnRightButtonDown(WPARAM wParam, LPARAM lParam);

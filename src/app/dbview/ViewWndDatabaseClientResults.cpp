@@ -27,7 +27,10 @@ CViewWndClientResults* CViewWndDatabaseClient::OpenResultTab(CViewWndClientBase*
   caption += u" [" + VXNLS::Instance().Formatter().Number(static_cast<__int64>(number)) + u"]";
   CXTPTabManagerItem* item = m_pTabs->InsertItem(m_pTabs->GetItemCount(), caption, result->m_hWnd, kImageResult);
   result->SetOwner(this);
-  if (item) item->SetTooltip(resources->GetString(u"VXR_VIEW_DBVIEW_TABNAME_RESULT_TIP"));
+  if (item) {
+    item->SetTooltip(resources->GetString(u"VXR_VIEW_DBVIEW_TABNAME_RESULT_TIP"));
+    item->SetClosable(TRUE);
+  }
   CViewWndClientResults* made = result.get();
   m_results.push_back(std::move(result));
   if (bSelect) SelectTab(m_pTabs->GetItemCount() - 1);

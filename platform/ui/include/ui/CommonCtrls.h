@@ -131,6 +131,9 @@ typedef struct _NM_UPDOWN {
 #define TCM_GETITEMRECT (TCM_FIRST + 10)
 #define TCM_GETCURSEL (TCM_FIRST + 11)
 #define TCM_HITTEST (TCM_FIRST + 13)
+// The toolkit's close button of a closable tab was clicked (wParam the
+// tab's index); the tab control's own class decides what closing means.
+#define TCM_TOOLKIT_CLOSEITEM (TCM_FIRST + 200)
 #define TCM_SETCURSEL (TCM_FIRST + 12)
 #define TCM_ADJUSTRECT (TCM_FIRST + 40)
 // The space around each tab's icon and text: MAKELPARAM(cx, cy), 6 and 3 at first.

@@ -52,6 +52,10 @@ class UIP_API CXTPTabManagerItem {
   static constexpr COLORREF kColorNone = COLORREF(0xFFFFFFFF);
   void SetColor(COLORREF color);
   COLORREF GetColor() const { return m_color; }
+  // A closable tab shows a close button; a click on it reaches the tab
+  // control's OnItemClose.
+  void SetClosable(BOOL bClosable);
+  BOOL IsClosable() const { return m_closable ? TRUE : FALSE; }
   int GetIndex() const;
   BOOL IsSelected() const;
   void Select();
@@ -65,6 +69,7 @@ class UIP_API CXTPTabManagerItem {
   DWORD_PTR m_data = 0;
   HWND m_page = nullptr;
   COLORREF m_color = kColorNone;
+  bool m_closable = false;
 };
 
 // Where the tabs sit, the colours of the toolkit's Luna scheme (the tabs
@@ -154,6 +159,8 @@ class UIP_API CXTPTabControl : public CWnd, public CXTPTabManager {
 
  protected:
   HWND TabWindow() const override { return m_hWnd; }
+  // The user clicked the close button of a closable tab; nothing here.
+  virtual void OnItemClose(CXTPTabManagerItem* pItem) { (void)pItem; }
   // The user's choice shows its page before the map's own entries hear it.
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

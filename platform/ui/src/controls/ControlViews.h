@@ -165,6 +165,8 @@ struct TabView {
   // A tab's own face colour (the toolkit's item colour); kTabColorNone: the
   // standard one.
   std::vector<COLORREF> colors;
+  // A tab with a close button of its own.
+  std::vector<bool> closables;
   static constexpr COLORREF kTabColorNone = COLORREF(0xFFFFFFFF);
   int current = -1;
   HIMAGELIST imageList = nullptr;
@@ -180,6 +182,11 @@ UIP_API bool TabUserSelect(HWND hwnd, int index);
 // The tab's face colour (TabView::kTabColorNone: the standard one); false
 // for a tab that does not exist.
 UIP_API bool SetTabColor(HWND hwnd, int index, COLORREF color);
+// Whether the tab shows a close button; false for a tab that does not exist.
+UIP_API bool SetTabClosable(HWND hwnd, int index, bool closable);
+// The user clicked the tab's close button: the control hears
+// TCM_TOOLKIT_CLOSEITEM with the index (ui/XTPTabControl.h).
+UIP_API void TabCloseClicked(HWND hwnd, int index);
 
 // ---- date and time pickers and month calendars (DateTimeControls.cpp)
 struct DateTimeView {

@@ -30,6 +30,7 @@ struct TabItem {
   int image = -1;
   LPARAM data = 0;
   COLORREF color = TabView::kTabColorNone;
+  bool closable = false;
 };
 
 struct TabState {
@@ -223,10 +224,12 @@ bool GetTabView(HWND hwnd, TabView* view) {
   view->texts.clear();
   view->images.clear();
   view->colors.clear();
+  view->closables.clear();
   for (const TabItem& item : state->items) {
     view->texts.push_back(item.text);
     view->images.push_back(item.image);
     view->colors.push_back(item.color);
+    view->closables.push_back(item.closable);
   }
   view->current = state->current;
   view->imageList = state->images;
@@ -242,6 +245,23 @@ bool SetTabColor(HWND hwnd, int index, COLORREF color) {
   item.color = color;
   ControlViewChanged(hwnd);
   return true;
+}
+
+bool SetTabClosable(HWND hwnd, int index, bool closable) {
+  auto state = TabOf(hwnd);
+  if (!state || index < 0 || index >= static_cast<int>(state->items.size())) return false;
+  TabItem& item = state->items[static_cast<size_t>(index)];
+  if (item.closable == closable) return true;
+  item.closable = closable;
+  ControlViewChanged(hwnd);
+  return true;
+}
+
+void TabCloseClicked(HWND hwnd, int index) {
+  auto state = TabOf(hwnd);
+  if (!state || index < 0 || index >= static_cast<int>(state->items.size())) return;
+  if (state->items[static_cast<size_t>(index)].closable)
+    ::SendMessageW(hwnd, TCM_TOOLKIT_CLOSEITEM, static_cast<WPARAM>(index), 0);
 }
 
 bool TabUserSelect(HWND hwnd, int index) {

@@ -216,6 +216,7 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     }
     m_bar->setCurrentIndex(view.current);
     m_bar->SetColors(view.colors);
+    for (size_t i = 0; i < view.closables.size(); ++i) ShowCloseButton(static_cast<int>(i), view.closables[i]);
     m_refreshing = false;
     Place();
   }
@@ -257,6 +258,31 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     const bool bottom = shape == QTabBar::RoundedSouth;
     *bar = QRect(0, bottom ? height - row : 0, width, row);
     *frame = QRect(0, bottom ? 0 : row, width, height - row);
+  }
+  // A closable tab's close button, made or removed as the control says; a
+  // click tells the control which tab's button it was.
+  void ShowCloseButton(int index, bool shown) {
+    QWidget* button = m_bar->tabButton(index, QTabBar::RightSide);
+    if (shown == (button != nullptr)) return;
+    if (!shown) {
+      m_bar->setTabButton(index, QTabBar::RightSide, nullptr);
+      button->deleteLater();
+      return;
+    }
+    auto* close = new QToolButton(m_bar);
+    close->setObjectName(QStringLiteral("close"));
+    close->setAutoRaise(true);
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setIconSize(QSize(10, 10));
+    connect(close, &QToolButton::clicked, this, [this, close] {
+      for (int i = 0; i < m_bar->count(); ++i) {
+        if (m_bar->tabButton(i, QTabBar::RightSide) != close) continue;
+        GuiHandlerScope scope;
+        controls::TabCloseClicked(m_hwnd, i);
+        return;
+      }
+    });
+    m_bar->setTabButton(index, QTabBar::RightSide, close);
   }
   void Place() {
     QRect bar, frame;

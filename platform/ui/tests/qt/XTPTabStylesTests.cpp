@@ -6,7 +6,8 @@
 // markup caption shows its text; the images show at the list's size and
 // the paint manager's button margin makes every tab taller by what it adds;
 // each tab's rectangle and the tab under a point are what the screen shows;
-// a tab's own colour fills its face until it is given back.
+// a tab's own colour fills its face until it is given back; only a
+// closable tab shows a close button, and its click reaches the control.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "qt/CommonWidgetsTesting.h"
 #include "qt/GuiProcess.h"
 #include "gdi/CommCtrl.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "ui/WidgetTesting.h"
 #include "ui/XTPTabControl.h"
@@ -173,4 +175,37 @@ TEST_F(GuiProcess, TheToolkitsTabsAnswerWhereEachTabIsAndAColouredTabShowsItsCol
   EXPECT_GT(blue(), second.Width() * second.Height() / 3);
   tabs.GetItem(1)->SetColor(CXTPTabManagerItem::kColorNone);
   EXPECT_EQ(blue(), 0);
+}
+
+// A tab control that records which tabs' close buttons were clicked.
+class XTPTabStylesClosing : public CXTPTabControl {
+ public:
+  std::vector<int> closed;
+
+ protected:
+  void OnItemClose(CXTPTabManagerItem* pItem) override { closed.push_back(pItem->GetIndex()); }
+};
+
+TEST_F(GuiProcess, OnlyAClosableTabShowsACloseButtonAndItsClickReachesTheControl) {
+  if (!StartGuiProcess()) return;
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"pages", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 420, 320), nullptr, 0));
+  XTPTabStylesClosing tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 350, 210), &parent, 100));
+  for (int i = 0; i < 3; ++i) ASSERT_NE(tabs.InsertItem(i, u"Tab"), nullptr);
+  tabs.GetItem(2)->SetClosable(TRUE);
+  EXPECT_TRUE(tabs.GetItem(2)->IsClosable());
+  plat::ui::CommonWidgetForTesting w = CommonWidgetOfWindowForTesting(tabs);
+  ASSERT_EQ(w.tabCloseButtons.size(), 3u);
+  EXPECT_TRUE(::IsRectEmpty(&w.tabCloseButtons[0]));
+  EXPECT_TRUE(::IsRectEmpty(&w.tabCloseButtons[1]));
+  ASSERT_FALSE(::IsRectEmpty(&w.tabCloseButtons[2]));
+  const CRect button(w.tabCloseButtons[2]);
+  EXPECT_TRUE(CRect(w.tabRects[2]).PtInRect(button.CenterPoint()));
+  EXPECT_FALSE(plat::ui::ClickTabCloseButtonForTesting(tabs.m_hWnd, 1));
+  ASSERT_TRUE(plat::ui::ClickTabCloseButtonForTesting(tabs.m_hWnd, 2));
+  EXPECT_EQ(tabs.closed, (std::vector<int>{2}));
+  tabs.GetItem(2)->SetClosable(FALSE);
+  w = CommonWidgetOfWindowForTesting(tabs);
+  EXPECT_TRUE(::IsRectEmpty(&w.tabCloseButtons[2]));
 }

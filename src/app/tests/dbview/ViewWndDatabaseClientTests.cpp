@@ -4,12 +4,13 @@
 // one table (three opened, numbered and captioned, the middle one closed
 // back to its source, all but one closed, the last closed, numbering
 // starting again at 1 and 5001); a Result tab whose source went first
-// closing to the last tab; the switch commands wrapping and the close
-// commands beeping on a fixed tab; the selected tab coming back through
-// the client layout; the go-to operations and commands reaching the fixed
-// clients; the duplicate search with and without a selection; the visual
-// search run again with the choices stored last; the Media &
-// Folders tab drawn red in a read-only database while another is selected.
+// closing to the last tab; the switch commands wrapping, the close
+// commands beeping on a fixed tab and a Result tab's close button; the
+// selected tab coming back through the client layout; the go-to operations
+// and commands reaching the fixed clients; the duplicate search with and
+// without a selection; the visual search run again with the choices stored
+// last; the Media & Folders tab drawn red in a read-only database while
+// another is selected.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -325,6 +326,15 @@ TEST_F(DatabaseClientTest, SwitchingWrapsAndTheCloseCommandsBeepOnAFixedTab) {
   Command(A::kCmdResultCloseThis);
   EXPECT_TRUE(area.GetResults().empty());
   EXPECT_EQ(Selected(), 0) << "back to the source";
+  // A tab's close button closes a Result tab and leaves a fixed one.
+  ASSERT_NE(area.OpenResultTab(area.GetClient(2), Query(u""), A::kKindDupes, true), nullptr);
+  EXPECT_TRUE(area.GetTabControl()->GetItem(4)->IsClosable());
+  EXPECT_FALSE(area.GetTabControl()->GetItem(0)->IsClosable());
+  area.GetTabControl()->SendMessage(TCM_TOOLKIT_CLOSEITEM, 0, 0);
+  EXPECT_EQ(area.GetClientCount(), 5);
+  area.GetTabControl()->SendMessage(TCM_TOOLKIT_CLOSEITEM, 4, 0);
+  EXPECT_EQ(area.GetClientCount(), 4);
+  EXPECT_EQ(Selected(), 2);
 }
 
 TEST_F(DatabaseClientTest, TheSelectedTabComesBackThroughTheClientLayout) {
