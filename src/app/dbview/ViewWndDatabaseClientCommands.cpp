@@ -22,6 +22,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksQuery.h"
+#include "ui/CommonCtrls.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 
@@ -35,6 +36,14 @@ CRKEngine5* DatabaseClientEngine() {
 }
 
 void DatabaseClientBeep() { ::MessageBeep(MB_OK); }
+
+// The tab under a point of the tab control, or -1.
+int DatabaseClientTabAt(const CViewWndDatabaseClient::CVWDCTab* tabs, CPoint point) {
+  if (!tabs || !tabs->m_hWnd) return -1;
+  TCHITTESTINFO hit{};
+  hit.pt = point;
+  return static_cast<int>(::SendMessageW(tabs->m_hWnd, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+}
 
 VXProperty* DatabaseClientSetting(int id) {
   COrvidaApp* app = DatabaseClientApp();
@@ -136,14 +145,6 @@ void CViewWndDatabaseClient::OnResultClose() {
   CViewWndClientResults* result = m_pTabs ? ResultOfTab(m_pTabs->GetCurSel()) : nullptr;
   if (!result) return DatabaseClientBeep();
   CloseResultTabs(result, nullptr);
-}
-
-// The tab under the last right click, or -1.
-static int DatabaseClientTabAt(CViewWndDatabaseClient::CVWDCTab* tabs, CPoint point) {
-  if (!tabs || !tabs->m_hWnd) return -1;
-  TCHITTESTINFO hit{};
-  hit.pt = point;
-  return static_cast<int>(::SendMessageW(tabs->m_hWnd, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
 }
 
 void CViewWndDatabaseClient::OnResultCloseThis() {

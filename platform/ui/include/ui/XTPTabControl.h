@@ -17,6 +17,11 @@
 // TextBlock shows the text it lays out (its formatting is not shown), and
 // any other caption shows as it is given. Reordering by dragging stays off:
 // SetAllowReorder keeps the choice, and no tab moves.
+//
+// A tab may have a face colour of its own (SetColor), filled behind its
+// label, and a close button (SetClosable), whose click reaches the
+// control's OnItemClose; the control answers TCM_GETITEMRECT and
+// TCM_HITTEST as the screen shows the tabs.
 #include <memory>
 #include <vector>
 

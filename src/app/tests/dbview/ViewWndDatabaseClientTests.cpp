@@ -10,7 +10,8 @@
 // and commands reaching the fixed clients; the duplicate search with and
 // without a selection; the visual search run again with the choices stored
 // last; the Media & Folders tab drawn red in a read-only database while
-// another is selected.
+// another is selected; the thumbnail-tips toggle, relation management only
+// in a writable database, application events reaching every client.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -106,11 +107,16 @@ class RecordingClient : public CViewWndClientBase {
     calls.push_back("timeline " + std::to_string(file));
     return inTimeline;
   }
+  void OnAppEvent(SAppEvent& event) override {
+    CViewWndClientBase::OnAppEvent(event);
+    events.push_back(event.m_nType);
+  }
 
   std::vector<UINT> selection;
   UINT focused = 0;
   bool inTimeline = false;
   std::vector<std::string> calls;
+  std::vector<int> events;
 };
 
 std::string ClientTestWindowText(HWND hwnd) {
@@ -554,6 +560,36 @@ TEST_F(DatabaseClientTest, TheVisualSearchRunsAgainWithTheChoicesStoredLast) {
   Command(A::kCmdSearchVisualQueryRerun);
   EXPECT_EQ(messages.shown, (std::vector<std::string>{"Select files"}));
   EXPECT_EQ(area.GetResults().size(), 3u);
+}
+
+TEST_F(DatabaseClientTest, TheViewsTogglesAndRelationsFollowTheirStateAndEventsReachEveryClient) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(Ready());
+  A& area = NewArea();
+  VXProperty* tips = program_->Setting(CAppSettings::ePrefThumbTips);
+  ASSERT_NE(tips, nullptr);
+  const bool before = tips->GetBool();
+  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdShowThumbTips).checked, before ? 1 : 0);
+  Command(A::kCmdShowThumbTips);
+  EXPECT_EQ(tips->GetBool(), !before);
+  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdShowThumbTips).checked, before ? 0 : 1);
+  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdRelationManage).enabled, 1) << "a writable database";
+  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdShowProtectedFiles).enabled, 1);
+  // The searches need a client that can tell its selection.
+  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdSearchDupes).enabled, 1);
+  ASSERT_NE(area.OpenResultTab(area.GetClient(0), Query(u""), A::kKindDupes, true), nullptr);
+  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdSearchDupes).enabled, 0) << "a Result tab without its file window";
+
+  // Every fixed client hears an application event, whichever tab is selected.
+  SAppEvent changed(eAppEventSettingsChanged, 0, 0);
+  area.OnAppEvent(changed);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Fixed(i).events, (std::vector<int>{eAppEventSettingsChanged})) << i;
+  program_->App().LendEngineForTesting(nullptr);
+  engine_->Close(nullptr, 0);
+  engine_ = apptest::OpenTestCatalogue(&log_, &files_, folder_, u"tabs", true);
+  ASSERT_TRUE(engine_);
+  program_->App().LendEngineForTesting(engine_.get());
+  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdRelationManage).enabled, 0) << "a read-only database";
 }
 
 }  // namespace
