@@ -46,6 +46,25 @@ class CViewWndClientBase : public CViewWndBase {
   virtual void SelectFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) { (void)fileIds, (void)nFocusFileId; }
   // ----
 
+  // ---- what the fixed clients answer for the database client's go-to
+  // operations, each in its own tab's client; the base does nothing
+  // Media & Folders: selects the folder, reloading at once unless told not to.
+  virtual void SelectFolder(UINT nFolderId, bool bNoReload) { (void)nFolderId, (void)bNoReload; }
+  // Categories: selects the category, reloading at once when asked.
+  virtual void GotoCategory(UINT nCategoryId, bool bReload) { (void)nCategoryId, (void)bReload; }
+  virtual void GetSelectedCategories(std::vector<UINT>& categoryIds) { (void)categoryIds; }
+  // Collections: selects the collection, reloading at once when asked.
+  virtual void SelectCollection(UINT nCollectionId, bool bReload) { (void)nCollectionId, (void)bReload; }
+  virtual UINT GetSelectedCollection() { return 0; }
+  virtual void GetSelectedCollections(std::vector<UINT>& collectionIds) { (void)collectionIds; }
+  // Timeline: the file's date and the file selected; false when the file
+  // is not in the timeline.
+  virtual bool GotoFile(UINT nFileId) {
+    (void)nFileId;
+    return false;
+  }
+  // ----
+
   CViewWndDatabaseClient* GetOwnerClient() const { return m_pOwner; }
 
  protected:

@@ -128,7 +128,12 @@ typedef struct _NM_UPDOWN {
 #define TCM_GETITEMCOUNT (TCM_FIRST + 4)
 #define TCM_DELETEITEM (TCM_FIRST + 8)
 #define TCM_DELETEALLITEMS (TCM_FIRST + 9)
+#define TCM_GETITEMRECT (TCM_FIRST + 10)
 #define TCM_GETCURSEL (TCM_FIRST + 11)
+#define TCM_HITTEST (TCM_FIRST + 13)
+// The toolkit's close button of a closable tab was clicked (wParam the
+// tab's index); the tab control's own class decides what closing means.
+#define TCM_TOOLKIT_CLOSEITEM (TCM_FIRST + 200)
 #define TCM_SETCURSEL (TCM_FIRST + 12)
 #define TCM_ADJUSTRECT (TCM_FIRST + 40)
 // The space around each tab's icon and text: MAKELPARAM(cx, cy), 6 and 3 at first.
@@ -136,6 +141,14 @@ typedef struct _NM_UPDOWN {
 #define TCM_GETITEMW (TCM_FIRST + 60)
 #define TCM_SETITEMW (TCM_FIRST + 61)
 #define TCM_INSERTITEMW (TCM_FIRST + 62)
+// TCM_HITTEST: the tab under a point of the client area (-1: none), as the
+// view shows the tabs; without a view no tab is anywhere.
+struct TCHITTESTINFO {
+  POINT pt;
+  UINT flags;
+};
+#define TCHT_NOWHERE 0x0001
+#define TCHT_ONITEM 0x0006
 #define TCIF_TEXT 0x0001
 #define TCIF_IMAGE 0x0002
 #define TCIF_PARAM 0x0008

@@ -17,6 +17,11 @@
 // TextBlock shows the text it lays out (its formatting is not shown), and
 // any other caption shows as it is given. Reordering by dragging stays off:
 // SetAllowReorder keeps the choice, and no tab moves.
+//
+// A tab may have a face colour of its own (SetColor), filled behind its
+// label, and a close button (SetClosable), whose click reaches the
+// control's OnItemClose; the control answers TCM_GETITEMRECT and
+// TCM_HITTEST as the screen shows the tabs.
 #include <memory>
 #include <vector>
 
@@ -48,6 +53,14 @@ class UIP_API CXTPTabManagerItem {
   void SetData(DWORD_PTR dwData) { m_data = dwData; }
   // The page window shown while the tab is current (null: none).
   HWND GetHandle() const { return m_page; }
+  // The tab's own face colour; kColorNone gives back the standard one.
+  static constexpr COLORREF kColorNone = COLORREF(0xFFFFFFFF);
+  void SetColor(COLORREF color);
+  COLORREF GetColor() const { return m_color; }
+  // A closable tab shows a close button; a click on it reaches the tab
+  // control's OnItemClose.
+  void SetClosable(BOOL bClosable);
+  BOOL IsClosable() const { return m_closable ? TRUE : FALSE; }
   int GetIndex() const;
   BOOL IsSelected() const;
   void Select();
@@ -60,6 +73,8 @@ class UIP_API CXTPTabManagerItem {
   CString m_tooltip;
   DWORD_PTR m_data = 0;
   HWND m_page = nullptr;
+  COLORREF m_color = kColorNone;
+  bool m_closable = false;
 };
 
 // Where the tabs sit, the colours of the toolkit's Luna scheme (the tabs
@@ -149,6 +164,8 @@ class UIP_API CXTPTabControl : public CWnd, public CXTPTabManager {
 
  protected:
   HWND TabWindow() const override { return m_hWnd; }
+  // The user clicked the close button of a closable tab; nothing here.
+  virtual void OnItemClose(CXTPTabManagerItem* pItem) { (void)pItem; }
   // The user's choice shows its page before the map's own entries hear it.
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -38,6 +38,11 @@ bool ControlViewItemsArea(HWND hwnd, RECT* area) {
   return host && host->ItemsArea(hwnd, area);
 }
 
+bool ControlViewItemRect(HWND hwnd, int index, RECT* rect) {
+  ControlViewHost* host = g_controlViewHost.load();
+  return host && host->ItemRect(hwnd, index, rect);
+}
+
 void NotifyControlParent(HWND control, WORD code) {
   HWND parent = ::GetParent(control);
   if (!parent) return;

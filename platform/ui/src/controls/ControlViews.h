@@ -55,6 +55,12 @@ class ControlViewHost {
   // Where a list draws its items in the control's client area (inside the
   // widget's frame, left of its scroll bar). False when it cannot say.
   virtual bool ItemsArea(HWND hwnd, RECT* area) = 0;
+  // Where a tab control shows one tab (client coordinates). False when it
+  // cannot say.
+  virtual bool ItemRect(HWND hwnd, int index, RECT* rect) {
+    (void)hwnd, (void)index, (void)rect;
+    return false;
+  }
 };
 
 // The GUI library installs its host on the GUI thread (null removes it).
@@ -65,6 +71,7 @@ void ControlViewChanged(HWND hwnd, ControlChange change = ControlChange::All, in
 bool ControlViewCharPosition(HWND hwnd, size_t index, POINT* at);
 bool ControlViewCharAtPoint(HWND hwnd, POINT at, size_t* index);
 bool ControlViewItemsArea(HWND hwnd, RECT* area);
+bool ControlViewItemRect(HWND hwnd, int index, RECT* rect);
 
 // WM_COMMAND to the control's parent: its id and the code in wParam, the
 // control in lParam.
@@ -155,6 +162,12 @@ struct TabView {
   LONG_PTR style = 0;
   std::vector<std::u16string> texts;
   std::vector<int> images;
+  // A tab's own face colour (the toolkit's item colour); kTabColorNone: the
+  // standard one.
+  std::vector<COLORREF> colors;
+  // A tab with a close button of its own.
+  std::vector<bool> closables;
+  static constexpr COLORREF kTabColorNone = COLORREF(0xFFFFFFFF);
   int current = -1;
   HIMAGELIST imageList = nullptr;
   // TCM_SETPADDING's space beside and above each tab's content, and the
@@ -166,6 +179,14 @@ UIP_API bool GetTabView(HWND hwnd, TabView* view);
 // The user chose the tab: TCN_SELCHANGING first (a TRUE answer keeps the
 // current tab), then TCN_SELCHANGE. True when the tab changed.
 UIP_API bool TabUserSelect(HWND hwnd, int index);
+// The tab's face colour (TabView::kTabColorNone: the standard one); false
+// for a tab that does not exist.
+UIP_API bool SetTabColor(HWND hwnd, int index, COLORREF color);
+// Whether the tab shows a close button; false for a tab that does not exist.
+UIP_API bool SetTabClosable(HWND hwnd, int index, bool closable);
+// The user clicked the tab's close button: the control hears
+// TCM_TOOLKIT_CLOSEITEM with the index (ui/XTPTabControl.h).
+UIP_API void TabCloseClicked(HWND hwnd, int index);
 
 // ---- date and time pickers and month calendars (DateTimeControls.cpp)
 struct DateTimeView {

@@ -29,6 +29,8 @@ struct TabItem {
   std::u16string text;
   int image = -1;
   LPARAM data = 0;
+  COLORREF color = TabView::kTabColorNone;
+  bool closable = false;
 };
 
 struct TabState {
@@ -100,6 +102,18 @@ LRESULT TabDelete(HWND hwnd, TabState& s, WPARAM index) {
   return TRUE;
 }
 
+LRESULT TabHitTest(HWND hwnd, const TabState& s, TCHITTESTINFO* hit) {
+  if (!hit) return -1;
+  hit->flags = TCHT_NOWHERE;
+  for (size_t i = 0; i < s.items.size(); ++i) {
+    RECT rect{};
+    if (!ControlViewItemRect(hwnd, static_cast<int>(i), &rect) || !::PtInRect(&rect, hit->pt)) continue;
+    hit->flags = TCHT_ONITEM;
+    return static_cast<LRESULT>(i);
+  }
+  return -1;
+}
+
 LRESULT TabMessage(HWND hwnd, TabState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled) {
   *handled = true;
   switch (msg) {
@@ -131,6 +145,11 @@ LRESULT TabMessage(HWND hwnd, TabState& s, UINT msg, WPARAM wParam, LPARAM lPara
       s.current = -1;
       ControlViewChanged(hwnd);
       return TRUE;
+    case TCM_GETITEMRECT: {
+      auto* rect = reinterpret_cast<RECT*>(lParam);
+      return wParam < s.items.size() && rect && ControlViewItemRect(hwnd, static_cast<int>(wParam), rect);
+    }
+    case TCM_HITTEST: return TabHitTest(hwnd, s, reinterpret_cast<TCHITTESTINFO*>(lParam));
     case TCM_GETCURSEL: return s.current;
     case TCM_SETCURSEL: {
       if (wParam >= s.items.size()) return -1;
@@ -204,14 +223,45 @@ bool GetTabView(HWND hwnd, TabView* view) {
   view->style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
   view->texts.clear();
   view->images.clear();
+  view->colors.clear();
+  view->closables.clear();
   for (const TabItem& item : state->items) {
     view->texts.push_back(item.text);
     view->images.push_back(item.image);
+    view->colors.push_back(item.color);
+    view->closables.push_back(item.closable);
   }
   view->current = state->current;
   view->imageList = state->images;
   view->padding = state->padding;
   return true;
+}
+
+bool SetTabColor(HWND hwnd, int index, COLORREF color) {
+  auto state = TabOf(hwnd);
+  if (!state || index < 0 || index >= static_cast<int>(state->items.size())) return false;
+  TabItem& item = state->items[static_cast<size_t>(index)];
+  if (item.color == color) return true;
+  item.color = color;
+  ControlViewChanged(hwnd);
+  return true;
+}
+
+bool SetTabClosable(HWND hwnd, int index, bool closable) {
+  auto state = TabOf(hwnd);
+  if (!state || index < 0 || index >= static_cast<int>(state->items.size())) return false;
+  TabItem& item = state->items[static_cast<size_t>(index)];
+  if (item.closable == closable) return true;
+  item.closable = closable;
+  ControlViewChanged(hwnd);
+  return true;
+}
+
+void TabCloseClicked(HWND hwnd, int index) {
+  auto state = TabOf(hwnd);
+  if (!state || index < 0 || index >= static_cast<int>(state->items.size())) return;
+  if (state->items[static_cast<size_t>(index)].closable)
+    ::SendMessageW(hwnd, TCM_TOOLKIT_CLOSEITEM, static_cast<WPARAM>(index), 0);
 }
 
 bool TabUserSelect(HWND hwnd, int index) {

@@ -25,6 +25,16 @@ void CXTPTabManagerItem::SetCaption(LPCWSTR lpszCaption) {
   ::SendMessageW(m_manager->TabWindow(), TCM_SETITEMW, static_cast<WPARAM>(GetIndex()), reinterpret_cast<LPARAM>(&item));
 }
 
+void CXTPTabManagerItem::SetColor(COLORREF color) {
+  m_color = color;
+  plat::ui::controls::SetTabColor(m_manager->TabWindow(), GetIndex(), color);
+}
+
+void CXTPTabManagerItem::SetClosable(BOOL bClosable) {
+  m_closable = bClosable != FALSE;
+  plat::ui::controls::SetTabClosable(m_manager->TabWindow(), GetIndex(), m_closable);
+}
+
 int CXTPTabManagerItem::GetIndex() const {
   for (int i = 0; i < m_manager->GetItemCount(); ++i)
     if (m_manager->GetItem(i) == this) return i;
@@ -176,6 +186,10 @@ BOOL CXTPTabControl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, L
 }
 
 LRESULT CXTPTabControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == TCM_TOOLKIT_CLOSEITEM) {
+    if (CXTPTabManagerItem* item = GetItem(static_cast<int>(wParam))) OnItemClose(item);
+    return 0;
+  }
   // A click or a key that changes the selection shows its page whatever
   // the parent does with the notice (a parent that answers TCN_SELCHANGE
   // itself reflects nothing back).

@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QSlider>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -131,7 +133,8 @@ QTabBar::Shape CommonWidgetsTabShape(LONG_PTR style) {
 }
 
 // Qt's tab bar with the control's padding: what it gives beyond the first
-// padding makes each tab that much wider and taller on both sides.
+// padding makes each tab that much wider and taller on both sides. A tab
+// with a colour of its own is filled with it, its label drawn over it.
 class CommonWidgetsTabBar final : public QTabBar {
  public:
   using QTabBar::QTabBar;
@@ -141,12 +144,33 @@ class CommonWidgetsTabBar final : public QTabBar {
     updateGeometry();
     update();
   }
+  void SetColors(std::vector<COLORREF> colors) {
+    if (colors == m_colors) return;
+    m_colors = std::move(colors);
+    update();
+  }
 
  protected:
   QSize tabSizeHint(int index) const override { return QTabBar::tabSizeHint(index) + m_extra; }
+  void paintEvent(QPaintEvent* e) override {
+    QTabBar::paintEvent(e);
+    QStylePainter painter(this);
+    for (int i = 0; i < count() && i < static_cast<int>(m_colors.size()); ++i) {
+      const COLORREF c = m_colors[static_cast<size_t>(i)];
+      if (c == controls::TabView::kTabColorNone) continue;
+      QStyleOptionTab option;
+      initStyleOption(&option, i);
+      const DWORD rgb = static_cast<DWORD>(c);
+      const QColor face(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+      painter.fillRect(tabRect(i).adjusted(1, 1, -1, 0), face);
+      option.palette.setColor(QPalette::WindowText, face.lightness() < 128 ? Qt::white : Qt::black);
+      painter.drawControl(QStyle::CE_TabBarTabLabel, option);
+    }
+  }
 
  private:
   QSize m_extra;
+  std::vector<COLORREF> m_colors;
 };
 
 // The tabs' row over the page's frame. A click chooses through the control
@@ -191,6 +215,8 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
       m_bar->setTabIcon(at, ControlIconOf(view.imageList, view.images[i]));
     }
     m_bar->setCurrentIndex(view.current);
+    m_bar->SetColors(view.colors);
+    for (size_t i = 0; i < view.closables.size(); ++i) ShowCloseButton(static_cast<int>(i), view.closables[i]);
     m_refreshing = false;
     Place();
   }
@@ -201,6 +227,12 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     QRect bar, r;
     Layout(QSize(client.right, client.bottom), &bar, &r);
     *area = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    return true;
+  }
+  bool ItemRect(int index, RECT* rect) const override {
+    if (index < 0 || index >= m_bar->count()) return false;
+    const QRect r = m_bar->tabRect(index).translated(m_bar->pos());
+    *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     return true;
   }
 
@@ -226,6 +258,31 @@ class CommonWidgetsTabs final : public QWidget, public ControlView {
     const bool bottom = shape == QTabBar::RoundedSouth;
     *bar = QRect(0, bottom ? height - row : 0, width, row);
     *frame = QRect(0, bottom ? 0 : row, width, height - row);
+  }
+  // A closable tab's close button, made or removed as the control says; a
+  // click tells the control which tab's button it was.
+  void ShowCloseButton(int index, bool shown) {
+    QWidget* button = m_bar->tabButton(index, QTabBar::RightSide);
+    if (shown == (button != nullptr)) return;
+    if (!shown) {
+      m_bar->setTabButton(index, QTabBar::RightSide, nullptr);
+      button->deleteLater();
+      return;
+    }
+    auto* close = new QToolButton(m_bar);
+    close->setObjectName(QStringLiteral("close"));
+    close->setAutoRaise(true);
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setIconSize(QSize(10, 10));
+    connect(close, &QToolButton::clicked, this, [this, close] {
+      for (int i = 0; i < m_bar->count(); ++i) {
+        if (m_bar->tabButton(i, QTabBar::RightSide) != close) continue;
+        GuiHandlerScope scope;
+        controls::TabCloseClicked(m_hwnd, i);
+        return;
+      }
+    });
+    m_bar->setTabButton(index, QTabBar::RightSide, close);
   }
   void Place() {
     QRect bar, frame;

@@ -1,6 +1,7 @@
 // Test hooks of the common controls' widgets (CommonWidgetsTesting.h).
 #include "qt/CommonWidgetsTesting.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QIcon>
 #include <QProgressBar>
@@ -44,6 +45,15 @@ void CommonWidgetsTestingSlider(const QSlider* slider, plat::ui::CommonWidgetFor
 
 namespace plat::ui {
 
+bool ClickTabCloseButtonForTesting(HWND hwnd, int index) {
+  QWidget* widget = qt::ControlWidgetOf(hwnd);
+  auto* bar = widget ? widget->findChild<QTabBar*>(QStringLiteral("tabs")) : nullptr;
+  auto* close = bar ? qobject_cast<QAbstractButton*>(bar->tabButton(index, QTabBar::RightSide)) : nullptr;
+  if (!close) return false;
+  close->click();
+  return true;
+}
+
 CommonWidgetForTesting CommonWidgetOfWindowForTesting(HWND hwnd) {
   CommonWidgetForTesting w;
   QWidget* widget = qt::ControlWidgetOf(hwnd);
@@ -67,6 +77,8 @@ CommonWidgetForTesting CommonWidgetOfWindowForTesting(HWND hwnd) {
       w.tabs.emplace_back(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
       w.tabIcons.push_back(!bar->tabIcon(i).isNull());
       w.tabRects.push_back(qt::ScreenRectOfWidgetPart(bar, bar->tabRect(i)));
+      QWidget* close = bar->tabButton(i, QTabBar::RightSide);
+      w.tabCloseButtons.push_back(close ? qt::ScreenRectOfWidgetPart(close, close->rect()) : RECT{});
     }
     w.tabIconWidth = bar->iconSize().width();
     w.tabIconHeight = bar->iconSize().height();

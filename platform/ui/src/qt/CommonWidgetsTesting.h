@@ -31,11 +31,16 @@ struct CommonWidgetForTesting {
   std::vector<std::u16string> tabs;
   std::vector<bool> tabIcons;
   std::vector<RECT> tabRects;
+  // A tab's close button on the screen; empty where it has none.
+  std::vector<RECT> tabCloseButtons;
   // The size the tab bar shows its icons at.
   int tabIconWidth = 0, tabIconHeight = 0;
   int current = -1;
   RECT page{};
 };
 UIQT_API CommonWidgetForTesting CommonWidgetOfWindowForTesting(HWND hwnd);
+// Clicks the close button of the tab control's tab as the user does (the
+// button's own click); false when that tab shows none.
+UIQT_API bool ClickTabCloseButtonForTesting(HWND hwnd, int index);
 
 }  // namespace plat::ui

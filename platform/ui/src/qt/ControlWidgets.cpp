@@ -127,6 +127,11 @@ bool ControlWidgets::ItemsArea(HWND hwnd, RECT* area) {
   return view && view->ItemsArea(area);
 }
 
+bool ControlWidgets::ItemRect(HWND hwnd, int index, RECT* rect) {
+  ControlView* view = ViewOf(hwnd);
+  return view && view->ItemRect(index, rect);
+}
+
 ControlView* ControlWidgets::ViewOf(HWND hwnd) const {
   if (!IsGuiThread()) return nullptr;
   auto it = m_entries.find(hwnd);

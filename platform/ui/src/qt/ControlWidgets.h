@@ -35,6 +35,8 @@ class ControlView {
   virtual bool CharAtPoint(POINT, size_t*) { return false; }
   // A list's items' area in the client area; false where the view has none.
   virtual bool ItemsArea(RECT*) const { return false; }
+  // A tab control's tab in the client area; false where the view has none.
+  virtual bool ItemRect(int, RECT*) const { return false; }
 };
 
 class ControlWidgets final : public controls::ControlViewHost {
@@ -46,6 +48,7 @@ class ControlWidgets final : public controls::ControlViewHost {
   bool CharPosition(HWND hwnd, size_t index, POINT* at) override;
   bool CharAtPoint(HWND hwnd, POINT at, size_t* index) override;
   bool ItemsArea(HWND hwnd, RECT* area) override;
+  bool ItemRect(HWND hwnd, int index, RECT* rect) override;
   // The view of a window, or null.
   ControlView* ViewOf(HWND hwnd) const;
 

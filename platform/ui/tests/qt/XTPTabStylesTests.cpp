@@ -4,7 +4,10 @@
 // the auto-size layout lets a row of long captions run past the control
 // (Qt scrolls it) while the rows' layout keeps every tab inside it; a
 // markup caption shows its text; the images show at the list's size and
-// the paint manager's button margin makes every tab taller by what it adds.
+// the paint manager's button margin makes every tab taller by what it adds;
+// each tab's rectangle and the tab under a point are what the screen shows;
+// a tab's own colour fills its face until it is given back; only a
+// closable tab shows a close button, and its click reaches the control.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +18,9 @@
 #include "qt/CommonWidgetsTesting.h"
 #include "qt/GuiProcess.h"
 #include "gdi/CommCtrl.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/TestFolder.h"
+#include "ui/WidgetTesting.h"
 #include "ui/XTPTabControl.h"
 
 using controltest::CommonControlsParent;
@@ -119,4 +125,87 @@ TEST_F(GuiProcess, TheToolkitsTabsShowTheirImagesAtTheListsSizeAndTheButtonMargi
   tabs.DeleteAllItems();
   tabs.SetImageList(nullptr);
   ImageList_Destroy(images);
+}
+
+TEST_F(GuiProcess, TheToolkitsTabsAnswerWhereEachTabIsAndAColouredTabShowsItsColour) {
+  if (!StartGuiProcess()) return;
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"pages", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 420, 320), nullptr, 0));
+  CXTPTabControl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 350, 210), &parent, 100));
+  for (int i = 0; i < 3; ++i) ASSERT_NE(tabs.InsertItem(i, i == 1 ? u"Second" : u"Tab"), nullptr);
+  tabs.SetCurSel(0);
+  const plat::ui::CommonWidgetForTesting w = CommonWidgetOfWindowForTesting(tabs);
+  ASSERT_EQ(w.tabRects.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    CRect rect;
+    ASSERT_TRUE(::SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&rect)));
+    tabs.ClientToScreen(&rect);
+    EXPECT_EQ(rect, CRect(w.tabRects[static_cast<size_t>(i)])) << i;
+    TCHITTESTINFO hit{};
+    hit.pt = rect.CenterPoint();
+    tabs.ScreenToClient(&hit.pt);
+    EXPECT_EQ(::SendMessageW(tabs, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), i);
+    EXPECT_EQ(hit.flags, static_cast<UINT>(TCHT_ONITEM));
+  }
+  TCHITTESTINFO below{};
+  below.pt = POINT{5, 150};
+  EXPECT_EQ(::SendMessageW(tabs, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&below)), -1);
+  EXPECT_EQ(below.flags, static_cast<UINT>(TCHT_NOWHERE));
+  CRect none;
+  EXPECT_FALSE(::SendMessageW(tabs, TCM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&none)));
+
+  // The pixels of the second tab's face that are pure blue.
+  CRect second;
+  ::SendMessageW(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+  testsupport::TestFolder folder;
+  const auto blue = [&] {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels =
+        plat::ui::GrabWidgetForTesting(tabs.m_hWnd, folder.Posix("tabs.png"), &width, &height);
+    int count = 0;
+    for (int y = second.top; y < second.bottom && y < height; ++y)
+      for (int x = second.left; x < second.right && x < width; ++x)
+        count += (pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF) == 0x0000FF;
+    return count;
+  };
+  EXPECT_EQ(blue(), 0);
+  tabs.GetItem(1)->SetColor(RGB(0, 0, 255));
+  EXPECT_EQ(tabs.GetItem(1)->GetColor(), RGB(0, 0, 255));
+  EXPECT_GT(blue(), second.Width() * second.Height() / 3);
+  tabs.GetItem(1)->SetColor(CXTPTabManagerItem::kColorNone);
+  EXPECT_EQ(blue(), 0);
+}
+
+// A tab control that records which tabs' close buttons were clicked.
+class XTPTabStylesClosing : public CXTPTabControl {
+ public:
+  std::vector<int> closed;
+
+ protected:
+  void OnItemClose(CXTPTabManagerItem* pItem) override { closed.push_back(pItem->GetIndex()); }
+};
+
+TEST_F(GuiProcess, OnlyAClosableTabShowsACloseButtonAndItsClickReachesTheControl) {
+  if (!StartGuiProcess()) return;
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"pages", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 420, 320), nullptr, 0));
+  XTPTabStylesClosing tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 350, 210), &parent, 100));
+  for (int i = 0; i < 3; ++i) ASSERT_NE(tabs.InsertItem(i, u"Tab"), nullptr);
+  tabs.GetItem(2)->SetClosable(TRUE);
+  EXPECT_TRUE(tabs.GetItem(2)->IsClosable());
+  plat::ui::CommonWidgetForTesting w = CommonWidgetOfWindowForTesting(tabs);
+  ASSERT_EQ(w.tabCloseButtons.size(), 3u);
+  EXPECT_TRUE(::IsRectEmpty(&w.tabCloseButtons[0]));
+  EXPECT_TRUE(::IsRectEmpty(&w.tabCloseButtons[1]));
+  ASSERT_FALSE(::IsRectEmpty(&w.tabCloseButtons[2]));
+  const CRect button(w.tabCloseButtons[2]);
+  EXPECT_TRUE(CRect(w.tabRects[2]).PtInRect(button.CenterPoint()));
+  EXPECT_FALSE(plat::ui::ClickTabCloseButtonForTesting(tabs.m_hWnd, 1));
+  ASSERT_TRUE(plat::ui::ClickTabCloseButtonForTesting(tabs.m_hWnd, 2));
+  EXPECT_EQ(tabs.closed, (std::vector<int>{2}));
+  tabs.GetItem(2)->SetClosable(FALSE);
+  w = CommonWidgetOfWindowForTesting(tabs);
+  EXPECT_TRUE(::IsRectEmpty(&w.tabCloseButtons[2]));
 }

@@ -51,13 +51,18 @@ inline std::string Cmd(const char* id, const char* text) {
 
 constexpr UINT kCmdHome = 45901;
 
-// The welcome page's headline holds a written line break.
-inline std::u16string Resources(const testsupport::TestFolder& folder) {
+// The welcome page's headline holds a written line break. A family's tests
+// add strings, messages, ids and menus of their own.
+struct MoreResources {
+  std::string strings, messages, ids, menus;
+};
+inline std::u16string Resources(const testsupport::TestFolder& folder, const MoreResources& more = {}) {
   testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
   file.Set("id_map", "<rid resid=\"ID_FILE_OPEN\">120</rid><rid resid=\"ID_DATABASE_OPEN\">45322</rid>"
                      "<rid resid=\"ID_DATABASE_NEW\">45321</rid><rid resid=\"ID_HELP_TUTORIAL\">45374</rid>"
                      "<rid resid=\"ID_APP_WWWHOME\">45901</rid><rid resid=\"ID_CMD_VIEWWELCOME_TUTORIAL\">45902</rid>"
-                     "<rid resid=\"ID_CMD_VIEWWELCOME_HELP\">45903</rid>");
+                     "<rid resid=\"ID_CMD_VIEWWELCOME_HELP\">45903</rid>" +
+                         more.ids);
   file.Set("stock_id", "<rid resid=\"ID_APP_EXIT\">57665</rid><rid resid=\"ID_HELP_FINDER\">57667</rid>");
   file.Set("command_table", "<base_id>32000</base_id><command_group>" + Cmd("ID_FILE_OPEN", "&amp;Open") +
                                 Cmd("ID_APP_EXIT", "E&amp;xit") + Cmd("ID_DATABASE_OPEN", "&amp;Open Database...") +
@@ -67,24 +72,28 @@ inline std::u16string Resources(const testsupport::TestFolder& folder) {
                                 Cmd("ID_CMD_VIEWWELCOME_TUTORIAL", "The tutorial of the welcome page") +
                                 Cmd("ID_CMD_VIEWWELCOME_HELP", "Help") + "</command_group>");
   file.Set("menu_table", "<menu resid=\"IDR_MAINFRAME\"><name><n xml:lang=\"x-default\">&amp;File</n></name>"
-                         "<item>ID_FILE_OPEN</item></menu>");
+                         "<item>ID_FILE_OPEN</item></menu>" +
+                             more.menus);
   file.Set("string_table", "<string_group>" + Str("VXR_VIEW_WELCOME_HEADLINE", "Welcome\\nto the test") +
                                Str("VXR_VIEW_WELCOME_SUBHEADLINE", "Open &lt;or&gt; make a database") +
                                Str("VXR_PANEL_FILEWNDCONTAINER_FILTER", "Filter") +
                                Str("VXR_PANEL_FILEWNDCONTAINER_PREVIEW", "Preview") +
-                               Str("VXR_PANEL_DBINFO", "Database") + "</string_group>");
+                               Str("VXR_PANEL_DBINFO", "Database") + more.strings + "</string_group>");
+  if (!more.messages.empty()) file.Set("message_table", "<message_group>" + more.messages + "</message_group>");
   return file.WriteTo(folder, "orvida5res.xml");
 }
 
 class Program {
  public:
-  explicit Program(const testsupport::TestFolder& folder, CSize mainClient = CSize(1200, 800)) : folder_(folder) {
+  explicit Program(const testsupport::TestFolder& folder, CSize mainClient = CSize(1200, 800),
+                   const MoreResources& more = {})
+      : folder_(folder) {
     plat::ui::SetMonitorsForTesting("1920x1080+0+0");
     started_ = testsupport::StartOffscreenGui("app_dbview_tests") &&
                VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true);
     app_.GetLog()->Open(folder.Win(u"log.txt").c_str(), 10);
     CString error;
-    started_ = started_ && CRKResManager::Instance()->Load(Resources(folder).c_str(), error, false);
+    started_ = started_ && CRKResManager::Instance()->Load(Resources(folder, more).c_str(), error, false);
     started_ = started_ && app_.CreateAppSettingsForTesting();
     started_ = started_ && host_.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE,
                                           CRect(0, 0, mainClient.cx, mainClient.cy), nullptr, 0) != FALSE;

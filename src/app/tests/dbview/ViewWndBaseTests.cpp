@@ -102,21 +102,27 @@ TEST_F(ViewWndBaseTest, AHookThatThrowsIsLoggedUnderTheBaseNameAndGoesNoFurther)
 TEST_F(ViewWndBaseTest, AClientIsLoadedFromItsFirstActivationOnAndActiveOnlyAsTheSelectedTab) {
   if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(program_->Started());
+  // The area's first two fixed tabs get test clients.
+  std::vector<dbviewtest::Client*> made;
+  CViewWndDatabaseClient::FixedClientsForTesting fixed(
+      [&](CViewWndDatabaseClient* owner, int index) -> std::unique_ptr<CViewWndClientBase> {
+        if (index > 1) return nullptr;
+        auto client = std::make_unique<dbviewtest::Client>(owner);
+        made.push_back(client.get());
+        return client;
+      });
   CViewWndDatabaseClient area;
-  ASSERT_TRUE(area.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &program_->HostWindow(), 1, nullptr));
-  auto owned = std::make_unique<dbviewtest::Client>(&area);
   dbviewtest::Client loose(&area);
+  ASSERT_TRUE(area.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), &program_->HostWindow(), 1, nullptr));
   EXPECT_FALSE(loose.IsClientLoaded());
-  EXPECT_FALSE(loose.IsActiveClient()) << "no tab is selected";
+  EXPECT_FALSE(loose.IsActiveClient()) << "it has no tab";
   loose.ActivateClient(true);
   loose.ActivateClient(false);
   EXPECT_TRUE(loose.IsClientLoaded()) << "the mark stays after a deactivation";
 
-  dbviewtest::Client* first = owned.get();
-  ASSERT_TRUE(area.AddClientTab(std::move(owned), 200, u"First"));
-  auto second = std::make_unique<dbviewtest::Client>(&area);
-  dbviewtest::Client* secondClient = second.get();
-  ASSERT_TRUE(area.AddClientTab(std::move(second), 201, u"Second"));
+  ASSERT_EQ(made.size(), 2u);
+  dbviewtest::Client* first = made[0];
+  dbviewtest::Client* secondClient = made[1];
   EXPECT_TRUE(first->IsActiveClient());
   EXPECT_TRUE(first->IsClientLoaded());
   EXPECT_FALSE(secondClient->IsActiveClient());
@@ -124,7 +130,8 @@ TEST_F(ViewWndBaseTest, AClientIsLoadedFromItsFirstActivationOnAndActiveOnlyAsTh
   area.ActivateClientTab(secondClient, false);
   EXPECT_TRUE(secondClient->IsActiveClient());
   EXPECT_FALSE(first->IsActiveClient());
-  EXPECT_EQ(first->activations, (std::vector<bool>{true, false}));
+  // Restoring the stored tab first deactivates the one selected, then activates the one chosen.
+  EXPECT_EQ(first->activations, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(secondClient->activations, (std::vector<bool>{true}));
   area.DestroyWindow();
 }

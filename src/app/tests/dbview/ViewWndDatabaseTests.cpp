@@ -88,13 +88,14 @@ class ViewWndDatabaseTest : public ::testing::Test {
     file.Rewind();
     ASSERT_TRUE(VXSettingsStore::Instance()->SetFileU(V::LayoutKey(), &file));
   }
-  // A test client in every database client of the view.
+  // The test client in the Media & Folders tab of every database client
+  // of the view (the fixture puts one there).
   std::vector<dbviewtest::Client*> AddClients() {
     std::vector<dbviewtest::Client*> clients;
     for (CViewWndDatabaseClient* area : view_->GetDatabaseClients()) {
-      auto client = std::make_unique<dbviewtest::Client>(area);
-      clients.push_back(client.get());
-      EXPECT_TRUE(area->AddClientTab(std::move(client), 200, u"Folders"));
+      auto* client = dynamic_cast<dbviewtest::Client*>(area->GetClient(CViewWndDatabaseClient::eTabFolders));
+      EXPECT_NE(client, nullptr);
+      if (client) clients.push_back(client);
     }
     return clients;
   }
@@ -102,6 +103,11 @@ class ViewWndDatabaseTest : public ::testing::Test {
   testsupport::TestFolder folder_;
   std::unique_ptr<dbviewtest::Program> program_;
   std::unique_ptr<V> view_;
+  CViewWndDatabaseClient::FixedClientsForTesting fixedClients_{
+      [](CViewWndDatabaseClient* area, int index) -> std::unique_ptr<CViewWndClientBase> {
+        if (index != CViewWndDatabaseClient::eTabFolders) return nullptr;
+        return std::make_unique<dbviewtest::Client>(area);
+      }};
 };
 
 TEST_F(ViewWndDatabaseTest, WithNothingStoredOneClientAndTheDefaultPaneGroupsOnTheRight) {
