@@ -552,6 +552,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The command's rule holds now and its operation is there: what its
   // update handler shows and what lets it run when it is sent.
   bool IsCommandEnabled(UINT id) const;
+  // The rule (with its mask) holds in the window's state now.
+  bool IsRuleMet(int rule, DWORD mask) const;
+  // The sort shown counts as a custom order, as choosing one leaves it.
+  void SetCustomOrderForTesting(bool custom) { m_bCustomOrder = custom; }
   // The table first (a disabled command sent by its id does nothing), then
   // the message map.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

@@ -232,13 +232,16 @@ bool VXFileWnd::IsCommandEnabled(UINT id) const {
     if (!self->CRKCommandBarsSiteBase::OnCmdMsg(id, CN_UPDATE_COMMAND_UI_CODE, &probe, nullptr)) return false;
     return probe.enabled != 0;
   }
-  if (!row->handler) return false;
+  return row->handler && IsRuleMet(row->rule, row->mask);
+}
+
+bool VXFileWnd::IsRuleMet(int rule, DWORD mask) const {
   CRKEngine5* engine = FileWndTableEngine();
   const bool writable = engine && engine->IsOpen() && !engine->IsReadOnly();
   const VXFileWndItem* first = GetItem(GetFirstSelectedIndex());
   const auto firstOnline = [&] { return first && engine && engine->IsFileOnline(first->m_nFileID); };
   const auto firstMutable = [&] { return first && engine && engine->IsFileMutable(first->m_nFileID); };
-  switch (row->rule) {
+  switch (rule) {
     case eRuleAlways: return true;
     case eRuleWritable: return writable;
     case eRuleWritableFocus: return writable && GetFocusedItem();
@@ -247,15 +250,15 @@ bool VXFileWnd::IsCommandEnabled(UINT id) const {
     case eRuleClipboard: return writable && ::IsClipboardFormatAvailable(kClipboardFiles);
     case eRuleNaturalOrder: return writable && !m_bCustomOrder;
     case eRuleOnline: return firstOnline();
-    case eRuleRelation: return (GetFocusedRelationWord() & row->mask) != 0;
-    case eRuleWritableRelation: return writable && (GetFocusedRelationWord() & row->mask) != 0;
+    case eRuleRelation: return (GetFocusedRelationWord() & mask) != 0;
+    case eRuleWritableRelation: return writable && (GetFocusedRelationWord() & mask) != 0;
     case eRuleCollection:
       return writable && m_nKind == eKindCollection &&
              engine->CollectionManager().CollectionMutable(static_cast<int>(m_nRefId));
     case eRuleDelete: {
       const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
       const VXProperty* useDelete =
-          app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(4110) : nullptr;
+          app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(CAppSettings::ePrefRejectsUseDel) : nullptr;
       return writable && ((useDelete && useDelete->GetBool()) || firstMutable());
     }
     case eRuleNotTreeNode1: return m_nKind != eKindTreeNode1;

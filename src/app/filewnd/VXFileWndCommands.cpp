@@ -429,7 +429,7 @@ void VXFileWndCommands::Label(VXFileWnd& window, UINT id) {
     if (id == fwcmd::ID_CMD_LABEL_NONE) return task.SetLabel(ids, CString());
     if (id == fwcmd::ID_CMD_LABEL_NEXT || id == fwcmd::ID_CMD_LABEL_PREV)
       return task.AdjustLabel(ids, id == fwcmd::ID_CMD_LABEL_NEXT);
-    return task.ToggleLabel(ids, id - fwcmd::ID_CMD_LABEL_1 + 1);
+    return task.ToggleLabel(ids, id - fwcmd::ID_CMD_LABEL_1);
   });
 }
 
