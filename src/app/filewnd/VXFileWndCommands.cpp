@@ -156,7 +156,8 @@ void VXFileWndCommands::SortOrder(VXFileWnd& window, UINT) {
 
 int VXFileWndCommands::SortOrderCheck(const VXFileWnd& window, UINT) { return window.m_bSortDescending ? 1 : 0; }
 
-void VXFileWndCommands::Pause(VXFileWnd& window, UINT) { window.SetPaused(!window.m_bPaused); }
+// The user's pause is the container's lock: resumed when paused or locked, else paused.
+void VXFileWndCommands::Pause(VXFileWnd& window, UINT) { window.SetPaused(!window.IsDisplayPaused()); }
 
 int VXFileWndCommands::PauseCheck(const VXFileWnd& window, UINT) { return window.IsDisplayPaused() ? 1 : 0; }
 

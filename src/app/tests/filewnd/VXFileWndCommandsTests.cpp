@@ -28,12 +28,18 @@
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/filewnd/FileWndRowsTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "src/app/tests/tasks/MetabaseEditTestSupport.h"
 #include "src/app/tests/tasks/VersionedCatalog.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/ToolOutput.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "ui/Clipboard.h"
+#include "ui/MessageBox.h"
+#include "ui/WinUser.h"
+#include "ui/XTPToolBar.h"
 
 namespace {
 
@@ -176,7 +182,7 @@ TEST(FileWndCommands, EachEnablingRuleFollowsTheWindowsAndTheDatabasesState) {
     w.window->SetCustomOrderForTesting((c.state & eCustom) != 0);
     if (c.state & eCollection) {
       auto* group = new CRKFileGroup();
-      group->SetFiles({6, 7}, 100.0);
+      group->SetFiles(std::vector<UINT>{6, 7}, 100.0);
       CRKCatFile5 six, seven;
       db.Engine().GetFile(6, &six);
       db.Engine().GetFile(7, &seven);
@@ -404,6 +410,228 @@ TEST(FileWndCommands, WriteBackPutsTheSelectionsPendingRatingIntoTheFiles) {
       {"f1.jpg", "-"}, {"f2.jpg", "4"}, {"f3.jpg", "4"}, {"f4.jpg", "-"}};
   EXPECT_EQ(ratings, expected);
   EXPECT_EQ(mbedittest::Pending(program.Engine(), kFiles), (std::vector<UINT>{1, 4}));
+}
+
+// ---- the EXIF orientation through the real tool
+
+// The EXIF orientation tag beside the write-back fixture's own.
+constexpr const char16_t* kCommandsOrientationTags =
+    u"INSERT INTO md_tag_group (oid, src, id) VALUES (20, 1, 'Exif::Main');"
+    u"INSERT INTO md_tag_group_etg VALUES (20, 0, 'EXIF'), (20, 1, 'IFD0');"
+    u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) VALUES "
+    u"(300, 0, 20, '274', 'Orientation', 0, 2, 'string', 0, 1, 1);";
+constexpr UINT kCommandsOrientationTag = 300;
+
+std::string CommandsOrientationOnDisk(const std::string& path) {
+  return testsupport::ToolOutput({"exiftool", "-s3", "-n", "-IFD0:Orientation", path});
+}
+
+TEST(FileWndCommands, ExifOrientationSixReachesTheSelectedFilesAndNoOther) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1");
+  appevents::Framed framed(taskstest::Strings(),
+                           taskstest::Messages() + mbedittest::Messages() +
+                               mbedittest::Message("VXR_MSG_FILEOP_SETEXIFORIENTATION_WB_WARNING",
+                                                   "VXR_MSG_FILEOP_SETEXIFORIENTATION_WB_WARNING"));
+  ASSERT_TRUE(framed.ready);
+  wbtest::WriteBackDatabase db;
+  const std::string folder = db.Folder().Posix("files");
+  std::filesystem::create_directories(folder);
+  const std::vector<std::u16string> names = {u"o1.jpg", u"o2.jpg", u"o3.jpg"};
+  for (const std::u16string& name : names) {
+    const std::string path = folder + "/" + plat::ToUtf8(name);
+    wbtest::WriteBackDatabase::MakeJpegAt(path);
+    testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-IFD0:Orientation#=1", path});
+  }
+  db.Load(names, kCommandsOrientationTags);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  for (UINT id = 1; id <= 3; ++id) {
+    VXMetabase::CTagValues values(&db.Store());
+    values.SetValue(mbedittest::Value(kCommandsOrientationTag, u"1", u"1"), false);
+    values.MarkAllAsUpdated();
+    ASSERT_TRUE(db.Store().SetFileValues(id, values, VXMetabase::eSFVImport, 0)) << id;
+  }
+  COrvidaApp& app = framed.program.App();
+  app.LendEngineForTesting(&db.Engine());
+  ASSERT_TRUE(app.StartTaskManagerForTesting());
+  {
+    CommandsWindow w(db.Engine(), 3);
+    ASSERT_TRUE(w.ready);
+    w.Select({1, 3});
+    w.Send(ID_CMD_EXIFORIENTATION_1 + 5);
+  }
+  EXPECT_EQ(mbedittest::Values(db.Store(), 1), (std::vector<std::string>{"300=6|6"}));
+  EXPECT_EQ(mbedittest::Values(db.Store(), 2), (std::vector<std::string>{"300=1|1"}));
+  EXPECT_EQ(mbedittest::Values(db.Store(), 3), (std::vector<std::string>{"300=6|6"}));
+  EXPECT_EQ(CommandsOrientationOnDisk(db.Posix(1)), "6\n");
+  EXPECT_EQ(CommandsOrientationOnDisk(db.Posix(2)), "1\n");
+  EXPECT_EQ(CommandsOrientationOnDisk(db.Posix(3)), "6\n");
+  app.LendEngineForTesting(nullptr);
+}
+
+}  // namespace
+
+// ---- the window's own commands, without a catalogue
+
+namespace {
+
+class FileWndOwnCommandsTest : public filewndtest::FileWndTest {
+ public:
+  void SetUp() override {
+    FileWndTest::SetUp();
+    window_ = MakeWindow();
+    Fill(*window_, 40);
+  }
+  void TearDown() override {
+    window_.reset();
+    FileWndTest::TearDown();
+  }
+  void Send(UINT id) { window_->SendMessage(WM_COMMAND, id, 0); }
+  apptest::CommandUpdateState Update(UINT id) { return apptest::UpdateCommand(*window_, id); }
+
+ protected:
+  std::unique_ptr<VXFileWnd> window_;
+};
+
+TEST_F(FileWndOwnCommandsTest, FindModeCommandsSetTheirBitsAndShowThemChecked) {
+  struct Step {
+    UINT id;
+    DWORD modeAfter;
+    int opAfter;
+  };
+  // From the scope (0x1) with the plain operator (20).
+  const Step steps[] = {
+      {ID_FILEWND_SEARCHBAR_MODE_SEARCHFILENAME, 0x2, 20}, {ID_FILEWND_SEARCHBAR_MODE_SEARCHATTR, 0x202, 20},
+      {ID_FILEWND_SEARCHBAR_MODE_SEARCHSCOPE, 0x201, 20},  {ID_FILEWND_SEARCHBAR_MODE_ALLNOTSCOPE, 0x601, 20},
+      {ID_FILEWND_SEARCHBAR_MODE_SEARCHALL, 0x600, 20},    {ID_FILEWND_SEARCHBAR_MODE_REGEXP, 0x600, 1000},
+      {ID_FILEWND_SEARCHBAR_MODE_SEARCHATTR, 0x400, 1000}, {ID_FILEWND_SEARCHBAR_MODE_REGEXP, 0x400, 20},
+  };
+  window_->SetFindMode(0x1, 20);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.id);
+    Send(step.id);
+    EXPECT_EQ(window_->GetFindMode(), step.modeAfter);
+    EXPECT_EQ(window_->GetFindOperator(), step.opAfter);
+    const DWORD m = step.modeAfter;
+    const std::vector<std::pair<UINT, int>> checks = {
+        {ID_FILEWND_SEARCHBAR_MODE_SEARCHSCOPE, (m & 0x1) ? 1 : 0},
+        {ID_FILEWND_SEARCHBAR_MODE_SEARCHALL, (m & 0x3) == 0 ? 1 : 0},
+        {ID_FILEWND_SEARCHBAR_MODE_SEARCHFILENAME, (m & 0x2) ? 1 : 0},
+        {ID_FILEWND_SEARCHBAR_MODE_SEARCHATTR, (m & 0x200) ? 1 : 0},
+        {ID_FILEWND_SEARCHBAR_MODE_REGEXP, step.opAfter == 1000 ? 1 : 0},
+        {ID_FILEWND_SEARCHBAR_MODE_ALLNOTSCOPE, (m & 0x400) ? 1 : 0},
+    };
+    for (const auto& [id, checked] : checks) {
+      const apptest::CommandUpdateState state = Update(id);
+      EXPECT_EQ(state.enabled, 1) << id;
+      EXPECT_EQ(state.checked, checked) << id;
+    }
+  }
+  // With a text in the box a mode change applies the find again at once.
+  window_->SetFindTextForTesting(u"beach");
+  const int applied = window_->GetFindReappliedForTesting();
+  Send(ID_FILEWND_SEARCHBAR_MODE_SEARCHSCOPE);
+  EXPECT_EQ(window_->GetFindReappliedForTesting(), applied + 1);
+  // The clear button empties the text and the pattern.
+  Send(ID_FILEWND_SEARCHBAR_CLEAR);
+  EXPECT_TRUE(window_->GetFindBox()->GetEditText().IsEmpty());
+  EXPECT_TRUE(window_->GetFindPattern().IsEmpty());
+  Send(ID_FILEWND_SEARCHBAR_MODE_SEARCHALL);
+  EXPECT_EQ(window_->GetFindReappliedForTesting(), applied + 1) << "an empty text is not searched";
+}
+
+TEST_F(FileWndOwnCommandsTest, TheFindBoxsNotificationsSetTheContextAndApplyTheText) {
+  ASSERT_TRUE(window_->OnCmdMsg(VXFileWnd::kIdFindBox, VXFileWnd::kNotifyFindFocus, nullptr, nullptr));
+  EXPECT_EQ(app_.AppContext().GetContext(), VXFileWnd::kContextFindBar);
+  window_->GetFindBox()->SetEditText(u"dunes");
+  const int applied = window_->GetFindReappliedForTesting();
+  ASSERT_TRUE(window_->OnCmdMsg(VXFileWnd::kIdFindBox, VXFileWnd::kNotifyFindEdit, nullptr, nullptr));
+  EXPECT_EQ(window_->GetFindReappliedForTesting(), applied + 1);
+  EXPECT_EQ(window_->GetFindPattern(), CString(u"dunes"));
+  EXPECT_TRUE(window_->IsFindPending());
+  ASSERT_TRUE(window_->OnCmdMsg(VXFileWnd::kIdFindBox, VXFileWnd::kNotifyFindSelect, nullptr, nullptr));
+  EXPECT_EQ(window_->GetFindReappliedForTesting(), applied + 1) << "a chosen entry alone does nothing";
+}
+
+TEST_F(FileWndOwnCommandsTest, SortPauseAndGroupCommandsKeepTheirSettingsAndChecks) {
+  using P = VXFileWnd::CProperties;
+  // The sort order: checked when descending, the button's icon follows, a reload waits on timer 4.
+  EXPECT_EQ(Update(ID_FILEWND_SORT_ORDER_ASC).checked, 0);
+  // The test's resources hold no tool bar of the window: the button as the bar would hold it.
+  window_->GetToolBar()->GetControls()->Add(xtpControlButton, static_cast<int>(VXFileWnd::kCmdSortOrder));
+  Send(ID_FILEWND_SORT_ORDER_ASC);
+  EXPECT_EQ(Update(ID_FILEWND_SORT_ORDER_ASC).checked, 1);
+  EXPECT_TRUE(window_->GetSettings().GetBool(P::ePropSortDescending, false));
+  CXTPControl* order = window_->GetToolBar()->GetControls()->FindControl(VXFileWnd::kCmdSortOrder);
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->GetIconId(), static_cast<int>(ID_FILEWND_SORT_ORDER_DESC));
+  plat::ui::WindowTimerStateForTesting timer;
+  EXPECT_TRUE(plat::ui::WindowTimerForTesting(window_->GetSafeHwnd(), VXFileWnd::kTimerReload, &timer));
+  Send(ID_FILEWND_SORT_ORDER_ASC);
+  EXPECT_EQ(order->GetIconId(), static_cast<int>(ID_FILEWND_SORT_ORDER_ASC));
+
+  // The pause: checked while paused; the pause times as property 11000.
+  Send(ID_FILEWND_PAUSE);
+  EXPECT_TRUE(window_->IsDisplayPaused());
+  EXPECT_EQ(Update(ID_FILEWND_PAUSE).checked, 1);
+  Send(ID_FILEWND_PAUSE);
+  EXPECT_FALSE(window_->IsDisplayPaused());
+  const __int64 times[] = {0, 1000, 2000, 5000, 10000};
+  for (UINT i = 0; i < 5; ++i) {
+    Send(ID_FILEWND_PAUSE_NEVER + i);
+    EXPECT_EQ(window_->GetSettings().GetInt(P::ePropPauseCount, -1), times[i]);
+    for (UINT j = 0; j < 5; ++j) EXPECT_EQ(Update(ID_FILEWND_PAUSE_NEVER + j).checked, i == j ? 1 : 0) << i << j;
+  }
+
+  // The group levels switch the groups on once, then reload through the view.
+  ASSERT_FALSE(window_->GetSettings().GetBool(P::ePropShowGroups, true));
+  const int reloads = host_.reloads;
+  Send(ID_FILEWND_SHOWGROUPS_2);
+  EXPECT_EQ(window_->GetSettings().GetInt(P::ePropGroupLevels, -1), 2);
+  EXPECT_TRUE(window_->GetSettings().GetBool(P::ePropShowGroups, false));
+  EXPECT_EQ(host_.reloads, reloads + 1);
+  EXPECT_EQ(Update(ID_FILEWND_SHOWGROUPS).checked, 1);
+  EXPECT_EQ(Update(ID_FILEWND_SHOWGROUPS_2).checked, 1);
+  EXPECT_EQ(Update(ID_FILEWND_SHOWGROUPS_1).checked, 0);
+  Send(ID_FILEWND_SHOWGROUPS_ALL);
+  EXPECT_EQ(window_->GetSettings().GetInt(P::ePropGroupLevels, -1), 0);
+  EXPECT_TRUE(window_->GetSettings().GetBool(P::ePropShowGroups, false));
+  EXPECT_EQ(host_.reloads, reloads + 2);
+  // Paused, a change of the groups waits for the resume.
+  Send(ID_FILEWND_PAUSE);
+  Send(ID_FILEWND_SHOWGROUPS);
+  EXPECT_FALSE(window_->GetSettings().GetBool(P::ePropShowGroups, true));
+  EXPECT_EQ(host_.reloads, reloads + 2);
+  Send(ID_FILEWND_PAUSE);
+  // A query result never shows its groups checked; kind 1 has no group levels.
+  auto* group = new CRKFileGroup();
+  group->SetFiles(std::vector<UINT>{1}, 100.0);
+  window_->LoadForTesting(group, {CRKCatFile5(1, u"a.jpg", 7)}, VXFileWnd::eKindTreeNode1, 1, CBitVector());
+  EXPECT_EQ(Update(ID_FILEWND_SHOWGROUPS_1).enabled, 0);
+  Send(ID_FILEWND_SHOWGROUPS_1);
+  EXPECT_EQ(window_->GetSettings().GetInt(P::ePropGroupLevels, -1), 0) << "a disabled level changes nothing";
+}
+
+TEST_F(FileWndOwnCommandsTest, GoingToTheSelectionScrollsItsRowIntoViewOrBeeps) {
+  window_->SelectLayout(filewndtest::StoredLayoutOf(false));
+  ASSERT_GT(window_->GetRows().size(), 4u);
+  window_->ClearSelection();
+  window_->ClearFocus(false);
+  const unsigned beeps = plat::ui::MessageBeepsForTesting();
+  Send(ID_CMD_FILE_GOTO_FIRST_SELECTED);
+  Send(ID_CMD_FILE_GOTO_FOCUSED);
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 2);
+  EXPECT_EQ(window_->GetTopRow(), 0) << "nothing selected: no scroll";
+  window_->SelectFileIds({3, 39}, 3);
+  Send(ID_CMD_FILE_GOTO_LAST_SELECTED);
+  const VXFileWndItem* last = window_->GetItems()[window_->GetLastSelectedIndex()];
+  EXPECT_GT(window_->GetTopRow(), 0);
+  EXPECT_LE(window_->GetTopRow(), last->m_nRow);
+  Send(ID_CMD_FILE_GOTO_FOCUSED);
+  const int focusedRow = window_->GetFocusedItem()->m_nRow;
+  EXPECT_LE(window_->GetTopRow(), focusedRow) << "the focused row comes back into view";
+  EXPECT_LT(focusedRow, window_->GetTopRow() + window_->CountVisibleRows());
+  EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 2);
 }
 
 }  // namespace
