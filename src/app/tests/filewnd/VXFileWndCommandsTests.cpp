@@ -7,9 +7,15 @@
 //   command whose operation is not there yet shows disabled;
 // - rating 3 and reject, label next and previous, bookmark and pin
 //   toggles, the stored rotation, the version stack toggle and the removal
-//   from the database act on the selected files (not the focused one
-//   alone): the catalogue afterwards as a table, and each undoable one
-//   taken back through the application's Undo;
+//   from the database, sent through the main frame to its active view,
+//   act on the selected files (not the focused one alone): the catalogue
+//   afterwards as a table, and each undoable one taken back through the
+//   frame's Undo;
+// - the EXIF orientation 6 reaches the store and, through the real tool,
+//   the selected files and no other;
+// - the window's own commands: the find modes with their checks, the find
+//   box's notifications, the sort order, the pause and its times, the
+//   group levels, and the go-to commands, which beep with nothing to go to;
 // - the write-back through the real tool puts the selection's pending
 //   rating into the files, and the "online" rule follows the first
 //   selected file on disk.
@@ -23,6 +29,7 @@
 
 #include "engine/catalog/RKFileTransform5.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tasks/RKTaskManager.h"
@@ -71,6 +78,7 @@ struct CommandsWindow {
     window->LoadForTesting(group, files, VXFileWnd::eKindFolder, 1, CBitVector());
   }
   ~CommandsWindow() {
+    if (frame) frame->SetActiveViewForTesting(nullptr);
     window.reset();
     host.DestroyWindow();
     VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
@@ -82,11 +90,13 @@ struct CommandsWindow {
     window->ClearFocus(false);
     if (!ids.empty()) window->SelectFileIds(ids, ids.front());
   }
-  void Send(UINT id) { window->SendMessage(WM_COMMAND, id, 0); }
+  // Through the main frame when there is one, as the menus and keys send them.
+  void Send(UINT id) { (frame ? static_cast<CWnd*>(frame) : window.get())->SendMessage(WM_COMMAND, id, 0); }
   bool Enabled(UINT id) { return apptest::UpdateCommand(*window, id).enabled == 1; }
 
   filewndtest::Host host;
   std::unique_ptr<VXFileWnd> window;
+  CMainFrame* frame = nullptr;  // its active view is the window
   bool ready = false;
 };
 
@@ -301,6 +311,14 @@ TEST(FileWndCommands, CommandsActOnTheSelectionAndTheUndoableOnesAreTakenBack) {
   CRKTaskManager& manager = *app.GetTaskManager();
   CommandsWindow w(engine, versionedtest::kFiles);
   ASSERT_TRUE(w.ready);
+  // The frame offers every command to its active view first; Undo is the frame's own.
+  w.frame = &db.program.Frame();
+  w.frame->SetActiveViewForTesting(w.window.get());
+  const auto undo = [&] {
+    const DWORD before = manager.UndoQueueLength();
+    w.Send(ID_EDIT_UNDO);
+    return manager.UndoQueueLength() + 1 == before;
+  };
   const double N = kCommandsNone;
   const std::string first = plat::ToUtf8(std::u16string(engine.XMPGetLabelDefs().front().Name.GetString()));
   const std::string last = plat::ToUtf8(std::u16string(engine.XMPGetLabelDefs().back().Name.GetString()));
@@ -315,9 +333,9 @@ TEST(FileWndCommands, CommandsActOnTheSelectionAndTheUndoableOnesAreTakenBack) {
     EXPECT_EQ(CommandsReadRatings(engine), (CommandsRatings{N, 3, 3, N, -1, N, N}));
     ASSERT_EQ(manager.UndoQueueLength(), 2u);
     // The undo gives a file that had no rating the rating 0, which reads the same.
-    ASSERT_TRUE(manager.Undo());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(CommandsReadRatings(engine), (CommandsRatings{N, 3, 3, N, 0, N, N}));
-    ASSERT_TRUE(manager.Undo());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(CommandsReadRatings(engine), (CommandsRatings{N, 0, 0, N, 0, N, N}));
   }
   {
@@ -328,8 +346,8 @@ TEST(FileWndCommands, CommandsActOnTheSelectionAndTheUndoableOnesAreTakenBack) {
     w.Select({6});
     w.Send(ID_CMD_LABEL_PREV);
     EXPECT_EQ(CommandsReadLabels(engine), (std::vector<std::string>{"", "", "", "", "", last, first}));
-    ASSERT_TRUE(manager.Undo());
-    ASSERT_TRUE(manager.Undo());
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(CommandsReadLabels(engine), (std::vector<std::string>{"", "", "", "", "", "", ""}));
   }
   {
@@ -342,9 +360,9 @@ TEST(FileWndCommands, CommandsActOnTheSelectionAndTheUndoableOnesAreTakenBack) {
     EXPECT_EQ(versionedtest::Members(engine, CRKCollectionManager::eTypePinRed), (std::vector<UINT>{4}));
     w.Send(ID_CMD_COLLECTION_BOOKMARK_TOGGLE);
     EXPECT_EQ(versionedtest::Members(engine, CRKCollectionManager::eTypeBookmarks), (std::vector<UINT>{1}));
-    ASSERT_TRUE(manager.Undo());
-    ASSERT_TRUE(manager.Undo());
-    ASSERT_TRUE(manager.Undo());
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(versionedtest::Members(engine, CRKCollectionManager::eTypeBookmarks), (std::vector<UINT>{}));
     EXPECT_EQ(versionedtest::Members(engine, CRKCollectionManager::eTypePinRed), (std::vector<UINT>{}));
   }
@@ -355,7 +373,7 @@ TEST(FileWndCommands, CommandsActOnTheSelectionAndTheUndoableOnesAreTakenBack) {
     EXPECT_EQ(CommandsReadTransforms(engine, 3), "10/90 ");
     EXPECT_EQ(CommandsReadTransforms(engine, 7), "10/90 ");
     EXPECT_EQ(CommandsReadTransforms(engine, 6), "-");
-    ASSERT_TRUE(manager.Undo());
+    ASSERT_TRUE(undo());
     EXPECT_EQ(CommandsReadTransforms(engine, 3), "-");
     EXPECT_EQ(CommandsReadTransforms(engine, 7), "-");
   }
