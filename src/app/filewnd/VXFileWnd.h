@@ -526,6 +526,47 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // How often the find was applied again on resuming.
   int GetFindReappliedForTesting() const { return m_nFindReapplied; }
 
+  // ---- commands and keys (VXFileWndCommandTable.cpp, VXFileWndCommands.cpp, VXFileWndKeys.cpp)
+  // When a command of the table is enabled.
+  enum ECommandRule : int {
+    eRuleAlways = 0,
+    eRuleWritable,          // the database is not read-only
+    eRuleWritableFocus,     // writable, and a file has the focus
+    eRuleWritableFile,      // writable, and the first selected file is online and may be changed
+    eRuleFocus,             // a file has the focus
+    eRuleClipboard,         // writable, and the clipboard offers kClipboardFiles
+    eRuleNaturalOrder,      // writable, and the sort shown is no custom order
+    eRuleOnline,            // the first selected file is online
+    eRuleRelation,          // the focused item's relation word has a bit of the mask
+    eRuleCollection,        // writable, and the shown collection may be changed
+    eRuleDelete,            // writable, and deleting rejects is on or the first selected file may be changed
+    eRuleWritableRelation,  // writable, and the relation word has a bit of the mask
+    eRuleNotTreeNode1,      // the group levels: any kind but 1
+  };
+  static constexpr UINT kClipboardFiles = 513;
+  static constexpr int kContextFindBar = 0x0F200101;
+  // The find box's, the zoom slider's and the sort list's notification codes.
+  static constexpr int kNotifyFindFocus = 3, kNotifyFindEdit = 5, kNotifyFindSelect = 1;
+  static constexpr int kNotifyZoomMoved = 100, kNotifySortSelect = 1;
+  // The rule (and the mask of a relation rule) of a command of the table;
+  // false for a command the table does not hold.
+  static bool GetCommandRule(UINT id, int& rule, DWORD& mask);
+  // The command's rule holds now and its operation is there: what its
+  // update handler shows and what lets it run when it is sent.
+  bool IsCommandEnabled(UINT id) const;
+  // The rule (with its mask) holds in the window's state now.
+  bool IsRuleMet(int rule, DWORD mask) const;
+  // The sort shown counts as a custom order, as choosing one leaves it.
+  void SetCustomOrderForTesting(bool custom) { m_bCustomOrder = custom; }
+  // The table first (a disabled command sent by its id does nothing), then
+  // the message map.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  // A tool-bar popup is about to open (message 10331): wParam its CXTPPopupBar.
+  LRESULT OnInitCommandsPopup(WPARAM wParam, LPARAM lParam);
+  // The focused item's relation status word; 0 without a focused item.
+  DWORD GetFocusedRelationWord() const;
+
+
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnDestroy();
@@ -544,6 +585,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnRButtonDown(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
   void OnMouseLeave();
+  // The keyboard navigation and the space bar's preview notice (VXFileWndKeys.cpp).
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
   void OnSelectAll();
   void OnSelectInvert();
   void OnSelectGroup();
@@ -772,6 +816,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   VXFileWndFileIndex m_fileIndex;
   std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
   std::function<void(UINT, bool)> m_renderProbe;
+
+  // The command handlers (VXFileWndCommands.cpp) work on the window's state.
+  friend class VXFileWndCommands;
 
   DECLARE_MESSAGE_MAP()
 };

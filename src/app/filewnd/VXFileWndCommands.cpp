@@ -1,0 +1,515 @@
+// VXFileWndCommands: the handlers of the file window's command table (see
+// VXFileWndCommands.h). Every command that changes files acts on the
+// selected files, never on the focused one alone.
+#include "src/app/filewnd/VXFileWndCommands.h"
+
+#include <algorithm>
+#include <exception>
+#include <type_traits>
+
+#include "base/BitVector.h"
+#include "base/RKException.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/filewnd/FileWndFindDelegate.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndCommandIds.h"
+#include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTaskManager.h"
+#include "src/app/tasks/RKTasksAnnotations.h"
+#include "src/app/tasks/RKTasksCollection.h"
+#include "src/app/tasks/RKTasksFile.h"
+#include "src/app/tasks/RKTasksMetabase.h"
+#include "src/app/tasks/RKTasksMetabaseEdit.h"
+#include "src/app/tasks/RKTasksRelations.h"
+#include "ui/MessageBox.h"
+#include "ui/WinUser.h"
+#include "ui/XTPToolBar.h"
+
+namespace {
+
+constexpr const char16_t* kFileWndCommandsSource = u"VXFileWndCommands";
+constexpr DWORD kFileWndCommandsSuccess = 10001;
+
+void FileWndCommandsLog(const CString& text, int line) {
+  COrvidaApp::LogToProgram(true, text, line, kFileWndCommandsSource);
+}
+
+COrvidaApp* FileWndCommandsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+CRKEngine5* FileWndCommandsEngine() { return FileWndCommandsApp() ? FileWndCommandsApp()->GetEngine() : nullptr; }
+
+// The task pattern: one operation on a new interactive task, which goes to
+// the application's task manager when it succeeds (the manager drops one
+// that cannot be undone) and is deleted otherwise. Nothing it throws leaves.
+template <typename Task, typename Operation>
+bool FileWndCommandsRun(Task* task, Operation&& operation) {
+  bool done = false;
+  try {
+    const auto result = operation(*task);
+    if constexpr (std::is_same_v<std::decay_t<decltype(result)>, bool>)
+      done = result;
+    else
+      done = result == kFileWndCommandsSuccess;
+  } catch (const CRKException& e) {
+    FileWndCommandsLog(CString(e.GetErrorMessage().c_str()), __LINE__);
+  } catch (const std::exception& e) {
+    FileWndCommandsLog(CString(e.what()), __LINE__);
+  } catch (...) {
+    FileWndCommandsLog(u"...", __LINE__);
+  }
+  CRKTaskManager* manager = FileWndCommandsApp() ? FileWndCommandsApp()->GetTaskManager() : nullptr;
+  if (done && manager)
+    manager->Add(task);
+  else
+    delete task;
+  return done;
+}
+
+std::vector<UINT> FileWndCommandsSelection(const VXFileWnd& window) {
+  std::vector<UINT> ids;
+  window.GetSelectedFileIds(ids, false);
+  return ids;
+}
+
+// The file's place on disk; empty when it has none.
+CString FileWndCommandsPath(CRKEngine5& engine, UINT file) {
+  CRKURI location;
+  if (engine.GetFileURI(file, location) != kFileWndCommandsSuccess) return CString();
+  return CString(location.WindowsPath().c_str());
+}
+
+bool FileWndCommandsCanReload(const VXFileWnd& window) {
+  return !window.IsDisplayPaused();
+}
+
+}  // namespace
+
+// ---- the find bar
+
+void VXFileWndCommands::FileFind(VXFileWnd& window, UINT) {
+  // The box is a control of the tool bar, not a window of its own: the
+  // window keeps the keyboard and the hot keys act on the find bar.
+  window.SetFocus();
+  if (COrvidaApp* app = FileWndCommandsApp()) app->AppContext().SetContext(VXFileWnd::kContextFindBar);
+}
+
+void VXFileWndCommands::FindMode(VXFileWnd& window, UINT id) {
+  DWORD mode = window.GetFindMode();
+  int op = window.GetFindOperator();
+  switch (id) {
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_SEARCHSCOPE: mode = (mode | 0x1) & ~DWORD(0x2); break;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_SEARCHALL: mode &= ~DWORD(0x3); break;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_SEARCHFILENAME: mode = (mode | 0x2) & ~DWORD(0x1); break;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_SEARCHATTR: mode ^= 0x200; break;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_REGEXP: op = op == 1000 ? 20 : 1000; break;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_ALLNOTSCOPE: mode ^= 0x400; break;
+    default: return;
+  }
+  window.SetFindMode(mode, op);
+  if (CXTPControlComboBox* box = window.GetFindBox(); box && !box->GetEditText().IsEmpty()) window.ApplyFind(true);
+}
+
+int VXFileWndCommands::FindModeCheck(const VXFileWnd& window, UINT id) {
+  const DWORD mode = window.GetFindMode();
+  switch (id) {
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_SEARCHSCOPE: return (mode & 0x1) ? 1 : 0;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_SEARCHALL: return (mode & 0x3) == 0 ? 1 : 0;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_SEARCHFILENAME: return (mode & 0x2) ? 1 : 0;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_SEARCHATTR: return (mode & 0x200) ? 1 : 0;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_REGEXP: return window.GetFindOperator() == 1000 ? 1 : 0;
+    case fwcmd::ID_FILEWND_SEARCHBAR_MODE_ALLNOTSCOPE: return (mode & 0x400) ? 1 : 0;
+    default: return -1;
+  }
+}
+
+void VXFileWndCommands::FindResetHistory(VXFileWnd& window, UINT) {
+  if (CXTPControlComboBox* box = window.GetFindBox()) box->ResetContent();
+  VXSettingsStore::Instance()->DeleteU(VXFileWnd::kKeyFindHistory);
+}
+
+void VXFileWndCommands::FindClear(VXFileWnd& window, UINT) {
+  if (CXTPControlComboBox* box = window.GetFindBox()) box->SetEditText(u"");
+  if (CFileWndFindDelegate* find = window.GetFindDelegate()) find->ResetResult();
+  window.OnFindStartStop();
+}
+
+// ---- sort, pause and groups
+
+void VXFileWndCommands::SortOrder(VXFileWnd& window, UINT) {
+  window.m_bSortDescending = !window.m_bSortDescending;
+  if (VXProperty* order = window.m_settings.VXPGetProperty(VXFileWnd::CProperties::ePropSortDescending))
+    order->SetBool(window.m_bSortDescending);
+  if (CXTPToolBar* bar = window.GetToolBar())
+    if (CXTPControl* button = bar->GetControls()->FindControl(VXFileWnd::kCmdSortOrder))
+      button->SetIconId(window.m_bSortDescending ? fwcmd::ID_FILEWND_SORT_ORDER_DESC : fwcmd::ID_FILEWND_SORT_ORDER_ASC);
+  if (FileWndCommandsCanReload(window)) window.StartTimer(VXFileWnd::kTimerReload, VXFileWnd::kSortReloadDelay);
+}
+
+int VXFileWndCommands::SortOrderCheck(const VXFileWnd& window, UINT) { return window.m_bSortDescending ? 1 : 0; }
+
+// The user's pause is the container's lock: resumed when paused or locked, else paused.
+void VXFileWndCommands::Pause(VXFileWnd& window, UINT) { window.SetPaused(!window.IsDisplayPaused()); }
+
+int VXFileWndCommands::PauseCheck(const VXFileWnd& window, UINT) { return window.IsDisplayPaused() ? 1 : 0; }
+
+namespace {
+constexpr __int64 kFileWndCommandsPauseTimes[] = {0, 1000, 2000, 5000, 10000};
+}
+
+void VXFileWndCommands::PauseTime(VXFileWnd& window, UINT id) {
+  const UINT index = id - fwcmd::ID_FILEWND_PAUSE_NEVER;
+  if (index >= std::size(kFileWndCommandsPauseTimes)) return;
+  if (VXProperty* count = window.m_settings.VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount))
+    count->SetInt(kFileWndCommandsPauseTimes[index]);
+}
+
+int VXFileWndCommands::PauseTimeCheck(const VXFileWnd& window, UINT id) {
+  const UINT index = id - fwcmd::ID_FILEWND_PAUSE_NEVER;
+  if (index >= std::size(kFileWndCommandsPauseTimes)) return -1;
+  const __int64 now = const_cast<VXFileWnd&>(window).GetSettings().GetInt(VXFileWnd::CProperties::ePropPauseCount, 1000);
+  return now == kFileWndCommandsPauseTimes[index] ? 1 : 0;
+}
+
+void VXFileWndCommands::ShowGroups(VXFileWnd& window, UINT) {
+  window.m_bShowGroups = !window.m_bShowGroups;
+  if (VXProperty* show = window.m_settings.VXPGetProperty(VXFileWnd::CProperties::ePropShowGroups))
+    show->SetBool(window.m_bShowGroups);
+  if (FileWndCommandsCanReload(window)) window.ReloadThroughView();
+}
+
+int VXFileWndCommands::ShowGroupsCheck(const VXFileWnd& window, UINT) {
+  return window.m_bShowGroups && window.GetKind() != VXFileWnd::eKindQuery ? 1 : 0;
+}
+
+void VXFileWndCommands::GroupLevels(VXFileWnd& window, UINT id) {
+  const int levels = static_cast<int>(id - fwcmd::ID_FILEWND_SHOWGROUPS_ALL);
+  if (levels < 0 || levels > 2) return;
+  if (VXProperty* property = window.m_settings.VXPGetProperty(VXFileWnd::CProperties::ePropGroupLevels))
+    property->SetInt(levels);
+  if (CXTPToolBar* bar = window.GetToolBar())
+    if (CXTPControl* button = bar->GetControls()->FindControl(fwcmd::ID_FILEWND_SHOWGROUPS))
+      button->SetIconId(static_cast<int>(id));
+  if (!window.m_bShowGroups)
+    ShowGroups(window, fwcmd::ID_FILEWND_SHOWGROUPS);
+  else if (FileWndCommandsCanReload(window))
+    window.ReloadThroughView();
+}
+
+int VXFileWndCommands::GroupLevelsCheck(const VXFileWnd& window, UINT id) {
+  const __int64 levels = const_cast<VXFileWnd&>(window).GetSettings().GetInt(VXFileWnd::CProperties::ePropGroupLevels, 1);
+  return levels == static_cast<__int64>(id - fwcmd::ID_FILEWND_SHOWGROUPS_ALL) ? 1 : 0;
+}
+
+// The window never fetches a set itself: its view hands the set again.
+void VXFileWndCommands::Refresh(VXFileWnd& window, UINT) { window.ReloadThroughView(); }
+
+void VXFileWndCommands::Nothing(VXFileWnd&, UINT) {}
+
+void VXFileWndCommands::GotoSelected(VXFileWnd& window, UINT id) {
+  int index = -1;
+  if (id == fwcmd::ID_CMD_FILE_GOTO_FIRST_SELECTED)
+    index = window.GetFirstSelectedIndex();
+  else if (id == fwcmd::ID_CMD_FILE_GOTO_LAST_SELECTED)
+    index = window.GetLastSelectedIndex();
+  else if (window.GetFocusedItem())
+    index = window.GetFocus();
+  const VXFileWndItem* item = window.GetItem(index);
+  if (!item || item->m_nRow < 0) {
+    ::MessageBeep(MB_OK);
+    return;
+  }
+  window.EnsureRowVisible(item->m_nRow);
+  window.Invalidate(FALSE);
+}
+
+// ---- files
+
+void VXFileWndCommands::Transform(VXFileWnd& window, UINT id) {
+  int kind = CRKTaskFile::eTransformRotate;
+  float angle = 0.0f;
+  switch (id) {
+    case fwcmd::ID_CMD_FILE_TRANSFORM_ROTATE90CW: angle = 90.0f; break;
+    case fwcmd::ID_CMD_FILE_TRANSFORM_ROTATE90CCW: angle = -90.0f; break;
+    case fwcmd::ID_CMD_FILE_TRANSFORM_ROTATE180: angle = 180.0f; break;
+    case fwcmd::ID_CMD_FILE_TRANSFORM_MIRROR: kind = CRKTaskFile::eTransformMirror; break;
+    case fwcmd::ID_CMD_FILE_TRANSFORM_FLIP: kind = CRKTaskFile::eTransformFlip; break;
+    default: kind = CRKTaskFile::eTransformReset; break;
+  }
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.TransformRotate(ids, kind, angle); });
+}
+
+void VXFileWndCommands::TransformCrop(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.TransformCropToggle(ids); });
+}
+
+void VXFileWndCommands::Delete(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskFile(true),
+                     [&](CRKTaskFile& task) { return task.DeleteFiles(ids, &window, true, false); });
+}
+
+// The window's own files are the scope: rejects it does not show stay.
+void VXFileWndCommands::DeleteRejects(VXFileWnd& window, UINT) {
+  CBitVector shown;
+  window.GetAllFileIds(shown, false);
+  std::vector<UINT> scope;
+  shown.Convert(scope);
+  if (scope.empty()) return;
+  FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.DeleteRejects(&window, &scope); });
+}
+
+void VXFileWndCommands::RemoveFromDB(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.RemoveFromDB(ids, &window); });
+}
+
+// The first selected file's state decides the new one for all.
+void VXFileWndCommands::ReadOnlyToggle(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  CRKEngine5* engine = FileWndCommandsEngine();
+  if (ids.empty() || !engine) return;
+  const bool readOnly = engine->IsFileOnline(ids.front()) && !engine->IsFileMutable(ids.front());
+  FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.SetReadOnly(ids, !readOnly); });
+}
+
+void VXFileWndCommands::ExifOrientation(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  const auto orientation = static_cast<CRKTaskFile::ERotate>(id - fwcmd::ID_CMD_EXIFORIENTATION_1 + 1);
+  FileWndCommandsRun(new CRKTaskFile(true),
+                     [&](CRKTaskFile& task) { return task.SetEXIFOrientation(ids, orientation, &window); });
+}
+
+void VXFileWndCommands::WriteBack(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskMetabase(true), [&](CRKTaskMetabase& task) { return task.WriteBack(ids, &window); });
+}
+
+void VXFileWndCommands::CopyFiles(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  const bool cut = id == fwcmd::ID_CMD_FILE_CUT || id == ID_EDIT_CUT;
+  FileWndCommandsRun(new CRKTaskFile(true),
+                     [&](CRKTaskFile& task) { return task.CopyFilesToClipboard(ids, true, cut); });
+}
+
+void VXFileWndCommands::CopyImage(VXFileWnd& window, UINT) {
+  const UINT file = window.GetFocusedFileId();
+  if (file == 0) return;
+  FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.CopyBitmapToClipboard(file); });
+}
+
+// The desktop's file manager on the focused file's folder.
+void VXFileWndCommands::ShellOpen(VXFileWnd& window, UINT) {
+  CRKEngine5* engine = FileWndCommandsEngine();
+  const UINT file = window.GetFocusedFileId();
+  if (!engine || file == 0) return;
+  const CString path = FileWndCommandsPath(*engine, file);
+  if (!path.IsEmpty()) COrvidaApp::OpenWithDesktop(VXFileSystem::GetPathFromFileName(path));
+}
+
+void VXFileWndCommands::OpenFiles(VXFileWnd& window, UINT) {
+  CRKEngine5* engine = FileWndCommandsEngine();
+  if (!engine) return;
+  for (UINT file : FileWndCommandsSelection(window))
+    if (engine->IsFileOnline(file))
+      if (const CString path = FileWndCommandsPath(*engine, file); !path.IsEmpty()) COrvidaApp::OpenWithDesktop(path);
+}
+
+void VXFileWndCommands::EditFile(VXFileWnd& window, UINT) {
+  if (CRKResManager* resources = CRKResManager::Instance())
+    resources->ShowTaskDialog(u"VXR_MSG_NOTIMPLEMENTED", &window, CRKResManager::kButtonOK);
+}
+
+// ---- collections, ratings and labels
+
+void VXFileWndCommands::CollectionToggle(VXFileWnd& window, UINT id) {
+  int collection = CRKCollectionManager::eTypeBookmarks;
+  if (id == fwcmd::ID_CMD_COLLECTION_PIN_RED) collection = CRKCollectionManager::eTypePinRed;
+  if (id == fwcmd::ID_CMD_COLLECTION_PIN_GREEN) collection = CRKCollectionManager::eTypePinGreen;
+  if (id == fwcmd::ID_CMD_COLLECTION_PIN_BLUE) collection = CRKCollectionManager::eTypePinBlue;
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskCollection(true),
+                     [&](CRKTaskCollection& task) { return task.ToggleCollection(ids, collection); });
+}
+
+void VXFileWndCommands::PinNone(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskCollection(true), [&](CRKTaskCollection& task) { return task.SetPin(ids, 1, true); });
+}
+
+// On unless every selected file is protected already.
+void VXFileWndCommands::Protection(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  CRKEngine5* engine = FileWndCommandsEngine();
+  if (ids.empty() || !engine) return;
+  const bool all = std::all_of(ids.begin(), ids.end(),
+                               [&](UINT file) { return engine->CollectionManager().GetFileProtection(file); });
+  FileWndCommandsRun(new CRKTaskCollection(true),
+                     [&](CRKTaskCollection& task) { return task.SetProtection(ids, !all); });
+}
+
+void VXFileWndCommands::Flag(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  const UINT reference = window.GetFocusedFileId() ? window.GetFocusedFileId() : ids.front();
+  FileWndCommandsRun(new CRKTaskCollection(true), [&](CRKTaskCollection& task) {
+    if (id == fwcmd::ID_CMD_COLLECTION_FLAG_TOGGLE) return task.NextFlag(ids, reference);
+    return task.SetFlag(ids, CRKCollectionManager::eTypeFlagOn + static_cast<int>(id - fwcmd::ID_CMD_COLLECTION_FLAG_ON));
+  });
+}
+
+void VXFileWndCommands::Dot(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  const UINT reference = window.GetFocusedFileId() ? window.GetFocusedFileId() : ids.front();
+  FileWndCommandsRun(new CRKTaskCollection(true), [&](CRKTaskCollection& task) {
+    if (id == fwcmd::ID_CMD_COLLECTION_DOT_TOGGLE) return task.NextDot(ids, reference);
+    return task.SetDot(ids, CRKCollectionManager::eTypeDotRed + static_cast<int>(id - fwcmd::ID_CMD_COLLECTION_DOT_RED));
+  });
+}
+
+void VXFileWndCommands::CollectionRemove(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  const int collection = static_cast<int>(window.GetRefId());
+  FileWndCommandsRun(new CRKTaskCollection(true),
+                     [&](CRKTaskCollection& task) { return task.RemoveFiles(collection, ids); });
+}
+
+void VXFileWndCommands::Rating(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  const double rating = id == fwcmd::ID_CMD_RATING_REJECT ? -1.0 : static_cast<double>(id - fwcmd::ID_CMD_RATING_NONE);
+  FileWndCommandsRun(new CRKTaskMetabaseRating(true),
+                     [&](CRKTaskMetabaseRating& task) { return task.SetRating(ids, rating); });
+}
+
+void VXFileWndCommands::RatingStep(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskMetabaseRating(true), [&](CRKTaskMetabaseRating& task) {
+    return task.AdjustRating(ids, id == fwcmd::ID_CMD_RATING_INC);
+  });
+}
+
+// The files of the group under the context menu, else of the focused group.
+void VXFileWndCommands::RejectGroup(VXFileWnd& window, UINT) {
+  const VXFileWndGroup* group = window.CommandTargetGroup();
+  if (!group) return;
+  std::vector<UINT> ids;
+  for (const VXFileWndItem* item : group->m_items)
+    if (std::find(ids.begin(), ids.end(), item->m_nFileID) == ids.end()) ids.push_back(item->m_nFileID);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskMetabaseRating(true),
+                     [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, -1.0); });
+}
+
+void VXFileWndCommands::Label(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskMetabaseLabel(true), [&](CRKTaskMetabaseLabel& task) {
+    if (id == fwcmd::ID_CMD_LABEL_NONE) return task.SetLabel(ids, CString());
+    if (id == fwcmd::ID_CMD_LABEL_NEXT || id == fwcmd::ID_CMD_LABEL_PREV)
+      return task.AdjustLabel(ids, id == fwcmd::ID_CMD_LABEL_NEXT);
+    return task.ToggleLabel(ids, id - fwcmd::ID_CMD_LABEL_1);
+  });
+}
+
+// ---- relations and stacks
+
+void VXFileWndCommands::RelationPropagate(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskRelations(true, &window),
+                     [&](CRKTaskRelations& task) { return task.Propagate(ids, false, nullptr, &window); });
+}
+
+void VXFileWndCommands::RelationRun(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskRelations(true, &window),
+                     [&](CRKTaskRelations& task) { return task.UpdateFiles(ids, true, &window); });
+}
+
+void VXFileWndCommands::VersionStackToggle(VXFileWnd& window, UINT) {
+  const UINT file = window.GetFocusedFileId();
+  if (file == 0) return;
+  const std::vector<UINT> ids{file};
+  FileWndCommandsRun(new CRKTaskRelations(true, &window), [&](CRKTaskRelations& task) {
+    return task.SetStackState(ids, 0, CRKTaskRelations::eStackToggle);
+  });
+}
+
+void VXFileWndCommands::VersionPropagate(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskRelations(true, &window),
+                     [&](CRKTaskRelations& task) { return task.PropagateToVersions(ids, 0, 0, &window); });
+}
+
+// The focused item's version set or stack, selected; the focus stays.
+void VXFileWndCommands::SelectSet(VXFileWnd& window, UINT) {
+  std::vector<UINT> ids;
+  if (!window.GetFocusedSetFiles(ids)) return;
+  window.SelectFileIds(ids, window.GetFocusedFileId());
+}
+
+void VXFileWndCommands::StackFiles(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.size() < 2) return;
+  const UINT top = window.GetFocusedFileId() ? window.GetFocusedFileId() : ids.front();
+  FileWndCommandsRun(new CRKTaskRelations(true, &window),
+                     [&](CRKTaskRelations& task) { return task.StackFiles(ids, top); });
+}
+
+void VXFileWndCommands::Unstack(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskRelations(true, &window),
+                     [&](CRKTaskRelations& task) { return task.UnstackFiles(ids, &window); });
+}
+
+void VXFileWndCommands::StackSetTop(VXFileWnd& window, UINT) {
+  const UINT file = window.GetFocusedFileId();
+  if (file == 0) return;
+  FileWndCommandsRun(new CRKTaskRelations(true, &window),
+                     [&](CRKTaskRelations& task) { return task.StackSetTop(file); });
+}
+
+void VXFileWndCommands::StackDelete(VXFileWnd& window, UINT) {
+  std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty() && window.GetFocusedFileId()) ids.push_back(window.GetFocusedFileId());
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskRelations(true, &window),
+                     [&](CRKTaskRelations& task) { return task.StackDelete(ids, false); });
+}
+
+// ---- faces
+
+void VXFileWndCommands::FacesXmp(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskAnnotations(), [&](CRKTaskAnnotations& task) {
+    return id == fwcmd::ID_CMD_TOOL_FACE_WRITE_XMP ? task.WriteFacesToXMP(ids, &window)
+                                                   : task.ReadFacesFromXMP(ids, &window);
+  });
+}

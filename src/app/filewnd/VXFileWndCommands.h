@@ -1,0 +1,76 @@
+#pragma once
+// The handlers of the file window's command table (VXFileWndCommands.cpp):
+// each runs one command on the window's selection, mostly as one task in
+// the task pattern (made interactive, one operation, handed to the
+// application's task manager on success, else deleted). Only the table
+// (VXFileWndCommandTable.cpp) calls them, and only while the command's
+// rule holds. User-interface thread only; nothing leaves a handler.
+#include "win32/WinTypes.h"
+
+class CCmdUI;
+class VXFileWnd;
+
+class VXFileWndCommands {
+ public:
+  typedef void (*Handler)(VXFileWnd& window, UINT id);
+  // A check state: 0 or 1, -1 for a command without one.
+  typedef int (*Check)(const VXFileWnd& window, UINT id);
+
+  // ---- the find bar
+  static void FileFind(VXFileWnd& window, UINT id);
+  static void FindMode(VXFileWnd& window, UINT id);
+  static int FindModeCheck(const VXFileWnd& window, UINT id);
+  static void FindResetHistory(VXFileWnd& window, UINT id);
+  static void FindClear(VXFileWnd& window, UINT id);
+  // ---- sort, pause and groups
+  static void SortOrder(VXFileWnd& window, UINT id);
+  static int SortOrderCheck(const VXFileWnd& window, UINT id);
+  static void Pause(VXFileWnd& window, UINT id);
+  static int PauseCheck(const VXFileWnd& window, UINT id);
+  static void PauseTime(VXFileWnd& window, UINT id);
+  static int PauseTimeCheck(const VXFileWnd& window, UINT id);
+  static void ShowGroups(VXFileWnd& window, UINT id);
+  static int ShowGroupsCheck(const VXFileWnd& window, UINT id);
+  static void GroupLevels(VXFileWnd& window, UINT id);
+  static int GroupLevelsCheck(const VXFileWnd& window, UINT id);
+  static void Refresh(VXFileWnd& window, UINT id);
+  static void Nothing(VXFileWnd& window, UINT id);
+  static void GotoSelected(VXFileWnd& window, UINT id);
+  // ---- files
+  static void Transform(VXFileWnd& window, UINT id);
+  static void TransformCrop(VXFileWnd& window, UINT id);
+  static void Delete(VXFileWnd& window, UINT id);
+  static void DeleteRejects(VXFileWnd& window, UINT id);
+  static void RemoveFromDB(VXFileWnd& window, UINT id);
+  static void ReadOnlyToggle(VXFileWnd& window, UINT id);
+  static void ExifOrientation(VXFileWnd& window, UINT id);
+  static void WriteBack(VXFileWnd& window, UINT id);
+  static void CopyFiles(VXFileWnd& window, UINT id);
+  static void CopyImage(VXFileWnd& window, UINT id);
+  static void ShellOpen(VXFileWnd& window, UINT id);
+  static void OpenFiles(VXFileWnd& window, UINT id);
+  static void EditFile(VXFileWnd& window, UINT id);
+  // ---- collections, ratings and labels
+  static void CollectionToggle(VXFileWnd& window, UINT id);
+  static void PinNone(VXFileWnd& window, UINT id);
+  static void Protection(VXFileWnd& window, UINT id);
+  static void Flag(VXFileWnd& window, UINT id);
+  static void Dot(VXFileWnd& window, UINT id);
+  static void CollectionRemove(VXFileWnd& window, UINT id);
+  static void Rating(VXFileWnd& window, UINT id);
+  static void RatingStep(VXFileWnd& window, UINT id);
+  static void RejectGroup(VXFileWnd& window, UINT id);
+  static void Label(VXFileWnd& window, UINT id);
+  // ---- relations and stacks
+  static void RelationPropagate(VXFileWnd& window, UINT id);
+  static void RelationRun(VXFileWnd& window, UINT id);
+  static void VersionStackToggle(VXFileWnd& window, UINT id);
+  static void VersionPropagate(VXFileWnd& window, UINT id);
+  static void SelectSet(VXFileWnd& window, UINT id);
+  static void StackFiles(VXFileWnd& window, UINT id);
+  static void Unstack(VXFileWnd& window, UINT id);
+  static void StackSetTop(VXFileWnd& window, UINT id);
+  static void StackDelete(VXFileWnd& window, UINT id);
+  // ---- faces
+  static void FacesXmp(VXFileWnd& window, UINT id);
+};
