@@ -2,13 +2,17 @@
 // CRKControlPanel: one collapsible section of the metadata container that
 // lays out, draws and hit-tests its tag controls, which are no windows of
 // their own. This file holds the part the controls reach: the container
-// the panel belongs to (its palette, label column and protection). The
-// sections' caption, layout, input and find are the panel's further parts.
+// the panel belongs to (its palette, label column and protection), the
+// command bars its menus go through, and the control a context menu was
+// opened for, which the menu's commands reach first. The sections'
+// caption, layout, input and find are the panel's further parts.
 //
 // User-interface thread only. The container outlives its panels.
 #include "ui/AfxWin.h"
 
 class CRKControlContainerWnd;
+class CRKControlBase;
+class CXTPCommandBars;
 
 class CRKControlPanel : public CWnd {
  public:
@@ -16,6 +20,19 @@ class CRKControlPanel : public CWnd {
   ~CRKControlPanel() override;
   CRKControlContainerWnd* GetContainer() const { return m_pContainer; }
 
+  // The command bars of the panel's menus; null: the main frame's.
+  CXTPCommandBars* GetCommandBars() const { return m_pCommandBars; }
+  void SetCommandBars(CXTPCommandBars* pCommandBars) { m_pCommandBars = pCommandBars; }
+  // The control whose context menu was opened last; a control leaving
+  // clears itself.
+  CRKControlBase* GetContextControl() const { return m_pContextControl; }
+  void SetContextControl(CRKControlBase* pControl) { m_pContextControl = pControl; }
+
+  // Commands go first to the context menu's control, then to the panel.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
  private:
   CRKControlContainerWnd* m_pContainer;
+  CXTPCommandBars* m_pCommandBars = nullptr;
+  CRKControlBase* m_pContextControl = nullptr;
 };
