@@ -2,6 +2,7 @@
 // RKControlContainerWnd.h).
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 
+#include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/mdpanel/RKControlBase.h"
 #include "src/app/settings/AppSettings.h"
@@ -84,3 +85,8 @@ void CRKControlContainerWnd::SetWritableFamilies(bool bEXIF, bool bIPTC, bool bP
 }
 
 bool CRKControlContainerWnd::MoveFocus(int) { return false; }
+
+VXThesaurus* CRKControlContainerWnd::GetThesaurus() const {
+  if (m_pThesaurus) return m_pThesaurus;
+  return m_pMetabase && m_pMetabase->Engine() ? m_pMetabase->Engine()->Thesaurus() : nullptr;
+}

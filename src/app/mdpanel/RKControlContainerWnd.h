@@ -10,6 +10,7 @@
 //
 // User-interface thread only. The palette is valid from construction
 // (LoadColors runs there) and after every LoadColors; nothing here fails.
+#include <map>
 #include <optional>
 
 #include "engine/metabase/VXMetabase.h"
@@ -18,6 +19,7 @@
 #include "win32/Gdi.h"
 
 class CRKControlBase;
+class VXThesaurus;
 
 class CRKControlContainerWnd : public CWnd {
  public:
@@ -76,6 +78,17 @@ class CRKControlContainerWnd : public CWnd {
   void SetReadOnly(bool bReadOnly) { m_bReadOnly = bReadOnly; }
   // The separator of a repeatable tag's values in one text (";" without a store).
   CString GetValueSeparator() const;
+  // The values of each chosen file and the focused one (0: none).
+  void SetFileValues(std::map<UINT, VXMetabase::CTagValues> values) { m_fileValues = std::move(values); }
+  const std::map<UINT, VXMetabase::CTagValues>& GetFileValues() const { return m_fileValues; }
+  UINT GetFocusedFile() const { return m_nFocusedFile; }
+  void SetFocusedFile(UINT nFile) { m_nFocusedFile = nFile; }
+  // Dates and times with a zone shown in the computer's local time.
+  bool GetLocalTime() const { return m_bLocalTime; }
+  void SetLocalTime(bool bOn) { m_bLocalTime = bOn; }
+  // The thesaurus of completion and history; the store's engine's unless set.
+  VXThesaurus* GetThesaurus() const;
+  void SetThesaurus(VXThesaurus* pThesaurus) { m_pThesaurus = pThesaurus; }
 
   // ---- write permission of a tag control
   // A tag mapped into XMP from EXIF, IPTC, GPS or PDF (control flags
@@ -104,5 +117,9 @@ class CRKControlContainerWnd : public CWnd {
   CString m_strDisplayLanguage;
   std::optional<VXMetabase::CTagValues> m_displayValues;
   bool m_bReadOnly = false;
+  std::map<UINT, VXMetabase::CTagValues> m_fileValues;
+  UINT m_nFocusedFile = 0;
+  bool m_bLocalTime = false;
+  VXThesaurus* m_pThesaurus = nullptr;
   bool m_bWriteEXIF = true, m_bWriteIPTC = true, m_bWritePDF = true;
 };

@@ -12,3 +12,8 @@ BOOL CRKControlPanel::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
   if (m_pContextControl && m_pContextControl->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
+
+void CRKControlPanel::RequestDateTimePicker(int nControlID, int nMode, const COleDateTime& start, int nFormat) {
+  m_dateTimeRequest = {nControlID, nMode, start, nFormat};
+  if (GetSafeHwnd()) PostMessage(kMsgDateTimePicker, 0, 0);
+}

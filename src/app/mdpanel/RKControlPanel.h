@@ -9,6 +9,7 @@
 //
 // User-interface thread only. The container outlives its panels.
 #include "ui/AfxWin.h"
+#include "win32/OleDateTime.h"
 
 class CRKControlContainerWnd;
 class CRKControlBase;
@@ -28,6 +29,20 @@ class CRKControlPanel : public CWnd {
   CRKControlBase* GetContextControl() const { return m_pContextControl; }
   void SetContextControl(CRKControlBase* pControl) { m_pContextControl = pControl; }
 
+  // A control asks for the date and time dialog (mode 1 date, 2 time, 3
+  // both; the date-time to start at, invalid for now; the text's format).
+  // The four are kept and message 1035 is posted, whose handler shows the
+  // dialog.
+  static constexpr UINT kMsgDateTimePicker = 1035;
+  struct SDateTimeRequest {
+    int nControlID = 0;
+    int nMode = 0;
+    COleDateTime start;
+    int nFormat = 0;
+  };
+  virtual void RequestDateTimePicker(int nControlID, int nMode, const COleDateTime& start, int nFormat);
+  const SDateTimeRequest& GetDateTimeRequest() const { return m_dateTimeRequest; }
+
   // Commands go first to the context menu's control, then to the panel.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
@@ -35,4 +50,5 @@ class CRKControlPanel : public CWnd {
   CRKControlContainerWnd* m_pContainer;
   CXTPCommandBars* m_pCommandBars = nullptr;
   CRKControlBase* m_pContextControl = nullptr;
+  SDateTimeRequest m_dateTimeRequest;
 };

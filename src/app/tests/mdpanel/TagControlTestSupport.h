@@ -12,6 +12,7 @@
 
 #include "dll/engine/tests/metabase/MetabaseTagTestSupport.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/metabase/VXThesaurus.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlPanel.h"
 #include "src/app/mdpanel/RKMBControl.h"
@@ -23,7 +24,7 @@ constexpr int kRowWidth = 320;
 constexpr int kRowHeight = 30;
 
 struct Tags {
-  UINT text = 0, boolean = 0, list = 0, date = 0, time = 0, dateTime = 0, fixed = 0;
+  UINT text = 0, boolean = 0, list = 0, date = 0, time = 0, dateTime = 0, fixed = 0, repeatable = 0, integer = 0;
 };
 
 // The store with one group "XMP::xmp" and the tags of Tags; the tag with a
@@ -44,10 +45,20 @@ class Store {
     tags_.time = Add(group.oid, u"Clock", VXMetabase::STag::eTime, 1);
     tags_.dateTime = Add(group.oid, u"Taken", VXMetabase::STag::eDateTime, 1);
     tags_.fixed = Add(group.oid, u"Fixed", VXMetabase::STag::eString, 0);
+    tags_.repeatable = Add(group.oid, u"Places", VXMetabase::STag::eString, 1 | 2);
+    tags_.integer = Add(group.oid, u"Count", VXMetabase::STag::eInteger, 1);
     // Opened as a program start opens it, the stored tags are what it reads.
     EXPECT_TRUE(store_->Open(&db_.Engine().DB(), u"en", u"en", false));
   }
   VXMetabase& Metabase() { return *store_; }
+  // The engine's thesaurus, made and created on first use.
+  VXThesaurus* Thesaurus() {
+    if (!thesaurus_) {
+      thesaurus_ = &db_.Engine().CreateThesaurusForTesting();
+      EXPECT_EQ(thesaurus_->Create(), 10001u);
+    }
+    return thesaurus_;
+  }
   const Tags& Ids() const { return tags_; }
 
  private:
@@ -70,6 +81,7 @@ class Store {
 
   metabasetest::StoreDatabase db_;
   VXMetabase* store_;
+  VXThesaurus* thesaurus_ = nullptr;
   Tags tags_;
 };
 
