@@ -26,6 +26,8 @@ namespace {
 // The bits of the loaded values' flags the value state does not take.
 constexpr DWORD kControlEditorStateMask = ~DWORD(0x400 | 0x800 | 0x1000 | 0x2000 | 0x8000);
 constexpr UINT kControlEditorTemplateRaw = 0x8;
+constexpr LONG kControlEditorButtonStrip = 10;
+constexpr int kControlEditorButtonSlice = 10;
 
 CRKPaintManager::EFontType ControlEditorFont() {
   return static_cast<CRKPaintManager::EFontType>(CRKControlEditor::kValueFont);
@@ -388,6 +390,17 @@ void CRKControlEditor::CreateEditWindows() {
   if (m_pButton->Create(u"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | WS_TABSTOP,
                         CRect(0, 0, 16, 16), m_pInner, eCmdOpenMenu)) {
     m_pButton->SetTheme(7);
+    m_pButton->SetTextImageRelation(0);
+    // Its picture: item 10 of the strip of bitmap 10.
+    VXPIP* strip = nullptr;
+    if (CRKResManager::Instance()->GetBitmap(kControlEditorButtonStrip, strip) && strip && strip->HasImage()) {
+      const int width = strip->ItemWidth() > 0 ? strip->ItemWidth() : strip->Height();
+      VXPIP slice;
+      CClientDC dc(m_pButton.get());
+      m_bmButton.DeleteObject();
+      if (strip->GetSlice(kControlEditorButtonSlice, width, slice) && slice.GetBitmap(m_bmButton, &dc, 32))
+        m_pButton->SetBitmap(static_cast<HBITMAP>(m_bmButton.GetSafeHandle()));
+    }
   }
   Layout();
   if (m_pEdit->GetSafeHwnd()) m_pEdit->SetFocus();

@@ -215,6 +215,7 @@ class CRKControlEditor : public CRKMBControl {
   CInnerWnd* m_pInner = nullptr;  // deletes itself when it outlives the edit
   std::unique_ptr<CRKControlEditorEdit> m_pEdit;
   std::unique_ptr<CXTPButton> m_pButton;
+  CBitmap m_bmButton;
   CRect m_rcValue;
   CRect m_rcButton;
 };
