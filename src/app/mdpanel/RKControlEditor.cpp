@@ -10,6 +10,7 @@
 #include "base/VXStringHelper.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "engine/metabase/VXMDTemplate.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
 #include "geo/VXGeoUtil.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
@@ -33,9 +34,10 @@ CRKPaintManager::EFontType ControlEditorFont() {
   return static_cast<CRKPaintManager::EFontType>(CRKControlEditor::kValueFont);
 }
 
-// The store's GPS tags by their names, as the store keys them.
-bool ControlEditorIsGPS(const VXMetabase::STag& tag, const char16_t* name) {
-  return tag.tag.CompareNoCase(name) == 0 && tag.groupId.Find(u"GPS") >= 0;
+// Whether the tag is the store's tag of that standard slot.
+bool ControlEditorIsSlot(const VXMetabase& store, UINT nTag, VXMetabase::ETagCacheID slot) {
+  const UINT oid = store.GetTagOid(slot);
+  return oid != 0 && oid == nTag;
 }
 
 }  // namespace
@@ -470,7 +472,10 @@ bool CRKControlEditor::StoreValue() {
     std::vector<CString> parts;
     VXStringHelper::Split(m_strValue, container->GetValueSeparator(), parts, true);
     if (values->HasTag(m_def.nTagID)) values->SetWriteFlag(m_def.nTagID, 8, language);
+    // Values without a language belong to every language: a part no longer
+    // typed must go whatever language the file gave it.
     values->DeleteValues(m_def.nTagID, true, language);
+    if (!language.IsEmpty()) values->DeleteValues(m_def.nTagID, true, u"");
     for (const CString& part : parts) {
       VXMetabase::STagValue value(m_def.nTagID);
       if (raw) {
@@ -497,9 +502,9 @@ bool CRKControlEditor::StoreValue() {
     value.value.Value() = m_strValue;
     CString trimmed = m_strValue;
     trimmed.Trim();
-    const bool latitude = ControlEditorIsGPS(tag, u"GPSLatitude");
-    const bool longitude = ControlEditorIsGPS(tag, u"GPSLongitude");
-    const bool altitude = ControlEditorIsGPS(tag, u"GPSAltitude");
+    const bool latitude = ControlEditorIsSlot(*metabase, m_def.nTagID, mbslot::kGPSLatitude);
+    const bool longitude = ControlEditorIsSlot(*metabase, m_def.nTagID, mbslot::kGPSLongitude);
+    const bool altitude = ControlEditorIsSlot(*metabase, m_def.nTagID, mbslot::kGPSAltitude);
     double number = 0.0;
     if ((latitude || longitude) && !trimmed.IsEmpty()) {
       // A coordinate that does not parse keeps the flags it had.

@@ -196,7 +196,7 @@ void CRKMBControl::UpdateReadOnly(UINT nTagFlags) {
   const CRKControlContainerWnd* container = GetContainer();
   const bool writable = (nTagFlags & 0x1) && !(nTagFlags & 0x20000) && container && !container->IsReadOnly() &&
                         !CRKControlContainerWnd::IsProtectedTag(this) && container->CanWriteTag(this);
-  ModifyFlags(eFlagReadOnly, writable ? 0 : eFlagReadOnly);
+  ModifyFlags(eFlagReadOnly, writable ? DWORD(0) : DWORD(eFlagReadOnly));
 }
 
 void CRKMBControl::NotifyPanel(WPARAM nCode, bool bSend) {

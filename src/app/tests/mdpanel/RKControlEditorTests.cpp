@@ -124,7 +124,9 @@ TEST(ControlEditorValidators, DatesAndTimesAreCheckedAndRewritten) {
     const bool valid = c.kind == kTime ? Edit::IsValidTime(text) : c.kind == kDate ? Edit::IsValidDate(text)
                                                                                   : Edit::IsValidDateTime(text);
     EXPECT_EQ(valid, c.stored != nullptr) << c.kind << " " << plat::ToUtf8(c.text);
-    if (valid && c.stored) EXPECT_EQ(EditorTestUtf8(text), c.stored) << plat::ToUtf8(c.text);
+    if (valid && c.stored) {
+      EXPECT_EQ(EditorTestUtf8(text), c.stored) << plat::ToUtf8(c.text);
+    }
   }
 }
 
@@ -167,14 +169,13 @@ TEST_F(ControlEditor, LoadsAndStoresIntoTheDisplayValues) {
         {u"a;;b ; c", {"a|2048", "b|2048", "c|2048"}},
         // A part equal to a present value takes its place; the empty part is new.
         {u"a; ;b", {"a|2048", "b|2048", "|2048"}},
+        // The values no longer typed are marked for deletion, whatever their language.
+        {u"c", {"a|4096", "b|4096", "c|2048"}},
     };
     for (const auto& s : stores) {
       container_->SetDisplayValues(values);
       StoreText(row, s.text);
-      std::vector<std::string> held;
-      for (const std::string& v : tagcontroltest::Held(*container_->GetDisplayValues(), Tags().repeatable))
-        if (v != "a|4096" && v != "b|4096") held.push_back(v);
-      EXPECT_EQ(held, s.held) << plat::ToUtf8(s.text);
+      EXPECT_EQ(tagcontroltest::Held(*container_->GetDisplayValues(), Tags().repeatable), s.held) << plat::ToUtf8(s.text);
     }
   }
   // Grouped numbers only with both flags.

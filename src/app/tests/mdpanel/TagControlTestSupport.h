@@ -100,7 +100,7 @@ inline VXMetabase::CTagValues Merged(VXMetabase& store, const std::vector<std::p
   VXMetabase::CTagValues values(&store);
   for (const auto& [tag, texts] : tags)
     for (const CString& text : texts)
-      values.AddValue(Value(tag, text, texts.size() > 1 ? VXMetabase::eValuePartial : 0), false, false);
+      values.AddValue(Value(tag, text, texts.size() > 1 ? UINT(VXMetabase::eValuePartial) : 0u), false, false);
   return values;
 }
 
