@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "base/VXXML.h"
 #include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"

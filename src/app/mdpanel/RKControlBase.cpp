@@ -63,6 +63,8 @@ int ControlBaseEditAlpha(int nEditState) {
 
 CRKControlBase::CRKControlBase(CRKControlPanel* pPanel) : m_pPanel(pPanel) {}
 
+int CRKControlBase::GetIconSize() { return ControlBaseIconSize(); }
+
 CRKControlBase::~CRKControlBase() = default;
 
 CRKControlContainerWnd* CRKControlBase::GetContainer() const { return m_pPanel ? m_pPanel->GetContainer() : nullptr; }

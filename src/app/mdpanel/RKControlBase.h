@@ -90,6 +90,8 @@ class CRKControlBase : public CCmdTarget {
   virtual int DrawDecorations(CDC* pDC);
   // ----
 
+  // The application's icon size; 16 without a program or settings.
+  static int GetIconSize();
   // 0 becomes 1 and 1 becomes 0 (answer 0); 2 stays (answer 1).
   int ToggleEditState();
   // The key in upper case; the tag's flags add their control flags.

@@ -2,7 +2,9 @@
 // RKControlContainerWnd.h).
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 
+#include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
+#include "src/app/mdpanel/RKControlBase.h"
 #include "src/app/settings/AppSettings.h"
 
 namespace {
@@ -51,4 +53,40 @@ void CRKControlContainerWnd::LoadColors() {
 void CRKControlContainerWnd::SetLayoutForTesting(int nLabelWidth, DWORD nProtectionFlags) {
   m_nLabelWidth = nLabelWidth;
   m_nProtectionFlags = nProtectionFlags;
+}
+
+CString CRKControlContainerWnd::GetDisplayLanguage() const {
+  if (!m_strDisplayLanguage.IsEmpty() || !m_pMetabase) return m_strDisplayLanguage;
+  return m_pMetabase->LangID();
+}
+
+CString CRKControlContainerWnd::GetValueSeparator() const {
+  const CString separator = m_pMetabase ? m_pMetabase->SepChar() : CString();
+  return separator.IsEmpty() ? CString(u";") : separator;
+}
+
+bool CRKControlContainerWnd::IsProtectedTag(const CRKControlBase* pControl) {
+  const CRKControlContainerWnd* container = pControl ? pControl->GetContainer() : nullptr;
+  return container && (container->m_nProtectionFlags & kProtectAny) && (pControl->GetFlags() & 0xF00000);
+}
+
+bool CRKControlContainerWnd::CanWriteTag(const CRKControlBase* pControl) const {
+  if (!pControl) return false;
+  if ((m_nProtectionFlags & kProtectAny) && (pControl->GetFlags() & 0xF00000)) return false;
+  const CString& key = pControl->GetTagKey();
+  return (m_bWriteEXIF || (key.Find(u"EXIF::") < 0 && key.Find(u"GPS::") < 0)) &&
+         (m_bWriteIPTC || key.Find(u"IPTC::") < 0) && (m_bWritePDF || key.Find(u"PDF::") < 0);
+}
+
+void CRKControlContainerWnd::SetWritableFamilies(bool bEXIF, bool bIPTC, bool bPDF) {
+  m_bWriteEXIF = bEXIF;
+  m_bWriteIPTC = bIPTC;
+  m_bWritePDF = bPDF;
+}
+
+bool CRKControlContainerWnd::MoveFocus(int) { return false; }
+
+VXThesaurus* CRKControlContainerWnd::GetThesaurus() const {
+  if (m_pThesaurus) return m_pThesaurus;
+  return m_pMetabase && m_pMetabase->Engine() ? m_pMetabase->Engine()->Thesaurus() : nullptr;
 }

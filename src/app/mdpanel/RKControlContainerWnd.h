@@ -3,14 +3,23 @@
 // that stacks the metadata panels. This file holds the part every tag control
 // and check list reads: the palette (colours of the application settings,
 // lightened and darkened), the width of the label column and the protection
-// flags. Building the panels from layouts, loading and writing values are
-// the container's own further parts.
+// flags; the metadata store, the display values of the chosen files and the
+// display language the tag controls load from and store into, and the
+// write permission of a tag control. Building the panels from layouts,
+// loading and writing values are the container's own further parts.
 //
 // User-interface thread only. The palette is valid from construction
 // (LoadColors runs there) and after every LoadColors; nothing here fails.
+#include <map>
+#include <optional>
+
+#include "engine/metabase/VXMetabase.h"
 #include "gdi/AfxGdi.h"
 #include "ui/AfxWin.h"
 #include "win32/Gdi.h"
+
+class CRKControlBase;
+class VXThesaurus;
 
 class CRKControlContainerWnd : public CWnd {
  public:
@@ -55,10 +64,62 @@ class CRKControlContainerWnd : public CWnd {
   // engine option would set them.
   void SetLayoutForTesting(int nLabelWidth, DWORD nProtectionFlags);
 
+  // ---- the values the tag controls work on
+  // The store is not owned; the display language follows it until one is set.
+  void SetMetabase(VXMetabase* pMetabase) { m_pMetabase = pMetabase; }
+  VXMetabase* GetMetabase() const { return m_pMetabase; }
+  CString GetDisplayLanguage() const;
+  void SetDisplayLanguage(const CString& strLangID) { m_strDisplayLanguage = strLangID; }
+  // The merged values of the chosen files; null while none are loaded.
+  VXMetabase::CTagValues* GetDisplayValues() { return m_displayValues ? &*m_displayValues : nullptr; }
+  void SetDisplayValues(const VXMetabase::CTagValues& values) { m_displayValues.emplace(values); }
+  void ClearDisplayValues() { m_displayValues.reset(); }
+  bool IsReadOnly() const { return m_bReadOnly; }
+  void SetReadOnly(bool bReadOnly) { m_bReadOnly = bReadOnly; }
+  // The separator of a repeatable tag's values in one text (";" without a store).
+  CString GetValueSeparator() const;
+  // The values of each chosen file and the focused one (0: none).
+  void SetFileValues(std::map<UINT, VXMetabase::CTagValues> values) { m_fileValues = std::move(values); }
+  const std::map<UINT, VXMetabase::CTagValues>& GetFileValues() const { return m_fileValues; }
+  UINT GetFocusedFile() const { return m_nFocusedFile; }
+  void SetFocusedFile(UINT nFile) { m_nFocusedFile = nFile; }
+  // Dates and times with a zone shown in the computer's local time.
+  bool GetLocalTime() const { return m_bLocalTime; }
+  void SetLocalTime(bool bOn) { m_bLocalTime = bOn; }
+  // The thesaurus of completion and history; the store's engine's unless set.
+  VXThesaurus* GetThesaurus() const;
+  void SetThesaurus(VXThesaurus* pThesaurus) { m_pThesaurus = pThesaurus; }
+
+  // ---- write permission of a tag control
+  // A tag mapped into XMP from EXIF, IPTC, GPS or PDF (control flags
+  // 0xF00000) while protection bit 0 is set.
+  static bool IsProtectedTag(const CRKControlBase* pControl);
+  // False for a protected mapped tag; else whether the chosen files'
+  // formats can take the tag's family (EXIF and GPS, IPTC, PDF by the
+  // control's tag key).
+  bool CanWriteTag(const CRKControlBase* pControl) const;
+  // Which families the chosen files' metadata options let the panel write.
+  void SetWritableFamilies(bool bEXIF, bool bIPTC, bool bPDF);
+
+  // Moves the keyboard focus between the tag controls of all panels: 0 the
+  // first editable control, 1 the last, 2 the next, 3 the previous. The
+  // panels and their focus order belong to the container's building part;
+  // until a container holds panels, nothing moves and the answer is false.
+  virtual bool MoveFocus(int nHow);
+
  private:
   SPalette m_palette;
   CBrush m_brBackground;
   CBrush m_brControl;
   int m_nLabelWidth{};
   DWORD m_nProtectionFlags{};
+  VXMetabase* m_pMetabase = nullptr;
+  CString m_strDisplayLanguage;
+  std::optional<VXMetabase::CTagValues> m_displayValues;
+  bool m_bReadOnly = false;
+  std::map<UINT, VXMetabase::CTagValues> m_fileValues;
+  UINT m_nFocusedFile = 0;
+  bool m_bLocalTime = false;
+  VXThesaurus* m_pThesaurus = nullptr;
+  bool m_bWriteEXIF = true, m_bWriteIPTC = true, m_bWritePDF = true;
 };

@@ -21,9 +21,13 @@ CRKControlEditBaseTreeWnd::~CRKControlEditBaseTreeWnd() {
   if (m_pTree && m_pTree->GetSafeHwnd()) m_pTree->DestroyWindow();
 }
 
+std::unique_ptr<CRKControlEditBaseTree> CRKControlEditBaseTreeWnd::MakeTree() {
+  return std::make_unique<CRKControlEditBaseTree>(this);
+}
+
 void CRKControlEditBaseTreeWnd::CreateTree() {
   if (m_pTree) return;
-  m_pTree = std::make_unique<CRKControlEditBaseTree>(this);
+  m_pTree = MakeTree();
   m_pTree->Create(WS_CHILD | WS_VISIBLE | TVS_INFOTIP | TVS_SHOWSELALWAYS | TVS_LINESATROOT | TVS_HASLINES |
                       TVS_HASBUTTONS,
                   CRect(0, 0, 0, 0), this, kTreeID);

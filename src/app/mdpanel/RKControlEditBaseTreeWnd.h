@@ -40,6 +40,8 @@ class CRKControlEditBaseTreeWnd : public CWnd {
   CRKControlEditBase* GetEdit() const { return m_pEdit; }
 
  protected:
+  // The tree CreateTree makes; a subclass's own kind of tree.
+  virtual std::unique_ptr<CRKControlEditBaseTree> MakeTree();
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnSize(UINT nType, int cx, int cy);

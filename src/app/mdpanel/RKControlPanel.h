@@ -2,13 +2,18 @@
 // CRKControlPanel: one collapsible section of the metadata container that
 // lays out, draws and hit-tests its tag controls, which are no windows of
 // their own. This file holds the part the controls reach: the container
-// the panel belongs to (its palette, label column and protection). The
-// sections' caption, layout, input and find are the panel's further parts.
+// the panel belongs to (its palette, label column and protection), the
+// command bars its menus go through, and the control a context menu was
+// opened for, which the menu's commands reach first. The sections'
+// caption, layout, input and find are the panel's further parts.
 //
 // User-interface thread only. The container outlives its panels.
 #include "ui/AfxWin.h"
+#include "win32/OleDateTime.h"
 
 class CRKControlContainerWnd;
+class CRKControlBase;
+class CXTPCommandBars;
 
 class CRKControlPanel : public CWnd {
  public:
@@ -16,6 +21,34 @@ class CRKControlPanel : public CWnd {
   ~CRKControlPanel() override;
   CRKControlContainerWnd* GetContainer() const { return m_pContainer; }
 
+  // The command bars of the panel's menus; null: the main frame's.
+  CXTPCommandBars* GetCommandBars() const { return m_pCommandBars; }
+  void SetCommandBars(CXTPCommandBars* pCommandBars) { m_pCommandBars = pCommandBars; }
+  // The control whose context menu was opened last; a control leaving
+  // clears itself.
+  CRKControlBase* GetContextControl() const { return m_pContextControl; }
+  void SetContextControl(CRKControlBase* pControl) { m_pContextControl = pControl; }
+
+  // A control asks for the date and time dialog (mode 1 date, 2 time, 3
+  // both; the date-time to start at, invalid for now; the text's format).
+  // The four are kept and message 1035 is posted, whose handler shows the
+  // dialog.
+  static constexpr UINT kMsgDateTimePicker = 1035;
+  struct SDateTimeRequest {
+    int nControlID = 0;
+    int nMode = 0;
+    COleDateTime start;
+    int nFormat = 0;
+  };
+  virtual void RequestDateTimePicker(int nControlID, int nMode, const COleDateTime& start, int nFormat);
+  const SDateTimeRequest& GetDateTimeRequest() const { return m_dateTimeRequest; }
+
+  // Commands go first to the context menu's control, then to the panel.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
  private:
   CRKControlContainerWnd* m_pContainer;
+  CXTPCommandBars* m_pCommandBars = nullptr;
+  CRKControlBase* m_pContextControl = nullptr;
+  SDateTimeRequest m_dateTimeRequest;
 };
