@@ -260,22 +260,23 @@ bool ValuesTagDeleteRun(CRKSQLite::CStatement& remove, UINT fileId, const VXMeta
   return ValuesRan(remove.Execute());
 }
 
-bool ValuesTagInsertRun(CRKSQLite::CStatement& insert, UINT fileId, const VXMetabase::STagValue& value) {
-  insert.BindInt(1, fileId);
-  insert.BindInt(2, value.oid);
+// Runs a statement that takes a row's columns, ?1 to ?6 in the table's order.
+bool ValuesTagRowRun(CRKSQLite::CStatement& row, UINT fileId, const VXMetabase::STagValue& value) {
+  row.BindInt(1, fileId);
+  row.BindInt(2, value.oid);
   if (value.flags & VXMetabase::eValueUseRaw) {
-    insert.BindNull(3);
-    insert.BindString(4, value.raw.Value().GetString());
+    row.BindNull(3);
+    row.BindString(4, value.raw.Value().GetString());
   } else {
-    insert.BindString(3, value.value.Value().GetString());
-    insert.BindNull(4);
+    row.BindString(3, value.value.Value().GetString());
+    row.BindNull(4);
   }
   if (value.value.LangID().IsEmpty())
-    insert.BindNull(5);
+    row.BindNull(5);
   else
-    insert.BindString(5, value.value.LangID().GetString());
-  insert.BindInt(6, value.flags & ~kValuesChangeBits);
-  return ValuesRan(insert.Execute());
+    row.BindString(5, value.value.LangID().GetString());
+  row.BindInt(6, value.flags & ~kValuesChangeBits);
+  return ValuesRan(row.Execute());
 }
 
 }  // namespace
@@ -295,7 +296,7 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
   if (ok) {
     CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
     if (!insert) return false;
-    ok = ValuesTagInsertRun(*insert.Get(), fileId, value);
+    ok = ValuesTagRowRun(*insert.Get(), fileId, value);
   }
   if (!ok || !transaction.Commit()) return false;
   UpdateWriteBackFile(fileId, true);
@@ -307,18 +308,32 @@ bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagV
   if (!m_db) return false;
   // No scope of its own, nor one per file: while a scope is open, SQLite
   // copies aside every page each statement touches, on disk once the copy
-  // grows. Instead each file's new row goes in first and its old rows go
-  // after, so that a file whose insert fails keeps its values untouched.
+  // grows. A file's one row of the tag takes the value in place (its
+  // indexed columns stay, so only the row itself is written); otherwise its
+  // new row goes in first and its old rows go after. Either way a file
+  // whose write fails keeps its values untouched.
+  CRKSQLite::CPreparedStatementHolder inPlace(mbstatement::Named(
+      m_db, u"mb_stv_upd_one",
+      u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5, flags = ?6 WHERE oid = ?1 AND tag_oid = ?2 AND "
+      u"(SELECT COUNT(*) FROM (SELECT 1 FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2 LIMIT 2)) = 1"));
   CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
   CRKSQLite::CPreparedStatementHolder others(mbstatement::Named(
       m_db, u"mb_stv_del_others", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2 AND rowid <> ?3"));
   CRKSQLite::CPreparedStatementHolder undo(
       mbstatement::Named(m_db, u"mb_stv_del_row", u"DELETE FROM md_tag_data WHERE rowid = ?1"));
-  if (!insert || !others || !undo) return false;
+  if (!inPlace || !insert || !others || !undo) return false;
   written.reserve(written.size() + fileIds.size());
   bool result = true;
   for (UINT fileId : fileIds) {
-    if (!ValuesTagInsertRun(*insert.Get(), fileId, value)) {
+    if (!ValuesTagRowRun(*inPlace.Get(), fileId, value)) {
+      result = false;
+      continue;
+    }
+    if (m_db->GetNumberOfRowsModified() == 1) {
+      written.push_back(fileId);
+      continue;
+    }
+    if (!ValuesTagRowRun(*insert.Get(), fileId, value)) {
       result = false;
       continue;
     }
