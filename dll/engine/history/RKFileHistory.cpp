@@ -548,6 +548,9 @@ bool CRKFileHistLazyWriterDelegate::WritePending(bool all, std::vector<std::pair
   if (m_buffer.empty()) return true;
   const ULONGLONG start = m_engine->GetTickCount64();
   const size_t total = m_buffer.size();
+  // Waits for a lock anywhere so far: a batch that is not to write all
+  // gives the database up once another connection waits for it.
+  const LONG blocked = CRKSQLite::m_BlockCounter.load(std::memory_order_relaxed);
   size_t walked = 0;
   bool stopped = false;
   for (auto it = m_buffer.cbegin(); it != m_buffer.cend();) {
@@ -562,8 +565,10 @@ bool CRKFileHistLazyWriterDelegate::WritePending(bool all, std::vector<std::pair
     for (; walked <= position; ++walked)
       if (m_writtenHook) m_writtenHook(walked);
     it = last;
-    if (!all && position % kFileHistBoxCheckEvery == 0 && m_engine->GetTickCount64() - start > kFileHistBatchBox &&
-        m_engine->GetApplicationUIIdleTime() < kFileHistUserActive) {
+    if (!all && position % kFileHistBoxCheckEvery == 0 &&
+        ((m_engine->GetTickCount64() - start > kFileHistBatchBox &&
+          m_engine->GetApplicationUIIdleTime() < kFileHistUserActive) ||
+         CRKSQLite::m_BlockCounter.load(std::memory_order_relaxed) != blocked)) {
       stopped = walked < total;
       break;
     }
