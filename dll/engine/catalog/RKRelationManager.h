@@ -568,8 +568,6 @@ class RKENGINE_API CRKRelationManager {
   // Collapses the version stacks of the masters.
   bool StackMasters(const CBitVector& masters);
   bool Get(bool masters, UINT def, CBitVector& out);
-  bool InnerGetVersionChain(const std::vector<UINT>& files, std::vector<UINT>& chain, CBitVector& visited,
-                            UINT attributes, bool include, const std::vector<UINT>* defs, int depth);
 
   bool LoadDefs();
   bool InnerAddDef(SRelationDef& def);

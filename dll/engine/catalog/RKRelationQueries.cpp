@@ -2,7 +2,9 @@
 // state and colour, a master's links, versions and version chains, the
 // stand-ins of masters; and the writing and deleting of links, manual ones
 // included, with the version stacks of masters.
+#include <algorithm>
 #include <initializer_list>
+#include <unordered_map>
 #include <utility>
 
 #include "base/BitVector.h"
@@ -263,30 +265,85 @@ bool CRKRelationManager::GetVersions(UINT master, std::vector<UINT>& versions, U
   return RelationQueriesAsList(versions, [&](CBitVector& set) { return GetVersions(master, set, attributes, defs); });
 }
 
-bool CRKRelationManager::InnerGetVersionChain(const std::vector<UINT>& files, std::vector<UINT>& chain,
-                                              CBitVector& visited, UINT attributes, bool include,
-                                              const std::vector<UINT>* defs, int depth) {
-  if (depth == 0) chain.clear();
+namespace {
+
+// Each master's versions, ascending and each once, as GetVersions gives
+// them for one master.
+using RelationQueriesVersionLinks = std::unordered_map<UINT, std::vector<UINT>>;
+// Bits a set of files grows by at once: the walks set the ids of long lists.
+constexpr UINT kRelationQueriesSetGrowth = 1024;
+
+// The versions of the files and of every file reached from them, one read
+// for each step away from the files rather than one for each file: a
+// chain of many files asked a statement for every one of them.
+bool RelationQueriesReadVersionLinks(CRKSQLite& db, const CString& filter, const std::vector<UINT>& files,
+                                     RelationQueriesVersionLinks& links) {
+  CString sql;
+  sql.Format(
+      u"SELECT DISTINCT rr.moid, rr.loid FROM rel_rel rr INNER JOIN rel_def rd ON rr.def = rd.oid WHERE rd.flags & 1 "
+      u"%s AND rr.rtype = ?1 AND rr.moid IN (SELECT value FROM json_each(?2))",
+      filter.GetString());
+  const CString name = u"rm_gvl " + sql;
+  CBitVector asked;
+  std::vector<UINT> step;
   for (UINT file : files) {
-    if (visited.Test(file)) continue;
-    visited.Set(file);
-    CBitVector versions;
-    if (!GetVersions(file, versions, attributes, defs)) return false;
-    if (depth > 0 || include) chain.push_back(file);
-    if (versions.IsEmpty()) continue;
-    std::vector<UINT> ids;
-    versions.Convert(ids);
-    if (!InnerGetVersionChain(ids, chain, visited, attributes, include, defs, depth + 1)) return false;
+    if (asked.Test(file)) continue;
+    asked.Set(file, kRelationQueriesSetGrowth);
+    step.push_back(file);
+  }
+  while (!step.empty()) {
+    RelationQueriesStatementPtr statement = RelationQueriesNamed(db, name.GetString(), sql.GetString());
+    if (!statement) return false;
+    CRKSQLite::CPreparedStatementHolder holder(statement);
+    holder->BindInt(1, eRelationVersion);
+    holder->BindString(2, RelationQueriesJsonIds(step).GetString());
+    std::vector<UINT> next;
+    int row = holder->Execute(true);
+    for (; row == 100; row = holder->Step(true)) {
+      const UINT version = static_cast<UINT>(holder->GetInt(1));
+      links[static_cast<UINT>(holder->GetInt(0))].push_back(version);
+      if (asked.Test(version)) continue;
+      asked.Set(version, kRelationQueriesSetGrowth);
+      next.push_back(version);
+    }
+    if (row != 0 && row != 101) return false;
+    step.swap(next);
+  }
+  for (auto& [master, versions] : links) {
+    std::sort(versions.begin(), versions.end());
+    versions.erase(std::unique(versions.begin(), versions.end()), versions.end());
   }
   return true;
 }
+
+// Depth first from each file in turn, each file once; the files themselves
+// only when included or reached from another.
+void RelationQueriesWalkChain(const std::vector<UINT>& files, const RelationQueriesVersionLinks& links,
+                              std::vector<UINT>& chain, CBitVector& visited, bool include, int depth) {
+  for (UINT file : files) {
+    if (visited.Test(file)) continue;
+    visited.Set(file, kRelationQueriesSetGrowth);
+    if (depth > 0 || include) chain.push_back(file);
+    const auto found = links.find(file);
+    if (found != links.end()) RelationQueriesWalkChain(found->second, links, chain, visited, include, depth + 1);
+  }
+}
+
+}  // namespace
 
 bool CRKRelationManager::GetVersionsChain(const std::vector<UINT>& files, std::vector<UINT>& chain, UINT attributes,
                                           bool include, const std::vector<UINT>* defs) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 50, u"CRKRelationManager::GetVersionsChain", __LINE__,
                                   kRelationQueriesSource);
+  chain.clear();
+  RelationQueriesVersionLinks links;
+  const bool read = rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    return RelationQueriesReadVersionLinks(m_engine->DB(), VersionsFilter(attributes, true, defs), files, links);
+  });
+  if (!read) return false;
   CBitVector visited;
-  return InnerGetVersionChain(files, chain, visited, attributes, include, defs, 0);
+  RelationQueriesWalkChain(files, links, chain, visited, include, 0);
+  return true;
 }
 
 bool CRKRelationManager::GetVersionsChain(const std::vector<UINT>& files, CBitVector& chain, UINT attributes,

@@ -36,6 +36,8 @@ constexpr DWORD kFileHistFirstWait = 60000;
 constexpr DWORD kFileHistBatchBox = 2000;
 constexpr DWORD kFileHistUserActive = 3000;
 constexpr DWORD kFileHistFinalBegin = 30000;
+// The writer looks at the time box after every this many events.
+constexpr size_t kFileHistBoxCheckEvery = 20;
 
 // The cut-off from which an earlier row of the same file and type is
 // replaced: every 'added' row, one 'viewed' row a day, other repeats
@@ -50,6 +52,11 @@ COleDateTime FileHistSupersedeFrom(const CRKFileHistoryEvent::SData& data) {
       return data.ts - COleDateTimeSpan(0, 0, 0, 10);
   }
 }
+
+// The writer thread's own handle: the pages its scopes copy aside, and the
+// pages a long batch changes, stay in memory instead of being written out
+// to a temporary file or the log again and again before the commit.
+constexpr const char16_t* kFileHistWriterHandle = u"PRAGMA temp_store=MEMORY; PRAGMA cache_size=-16384";
 
 // The date and time in the locale's own form, as "%c" writes it.
 CString FileHistLocaleDateTime(const COleDateTime& date) {
@@ -385,8 +392,8 @@ bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SDa
   return insert->Execute() == 0;
 }
 
-void CRKFileHistory::WriteRows(CRKEngine5* engine, const std::list<CRKFileHistoryEvent>& events, SWritten& written) {
-  if (events.empty() || !Writable(engine)) return;
+void CRKFileHistory::WriteRows(CRKEngine5* engine, SEventIt first, SEventIt last, SWritten& written) {
+  if (first == last || !Writable(engine)) return;
   const size_t mark = written.size();
   try {
     CSQLiteTransaction transaction(&engine->DB(), false, u"CRKFileHistory::InnerAppendHistory", __LINE__);
@@ -395,8 +402,8 @@ void CRKFileHistory::WriteRows(CRKEngine5* engine, const std::list<CRKFileHistor
       SRowTimes times;
       // The inserts go in many to a statement; a failure of one undoes them all, as of any step.
       SRowBatch batch;
-      for (const CRKFileHistoryEvent& event : events) {
-        const CRKFileHistoryEvent::SData& data = event.Data();
+      for (SEventIt event = first; event != last; ++event) {
+        const CRKFileHistoryEvent::SData& data = event->Data();
         if (data.oid == 0) continue;
         if (!WriteRow(engine, data, times, &batch)) {
           all = false;
@@ -411,7 +418,7 @@ void CRKFileHistory::WriteRows(CRKEngine5* engine, const std::list<CRKFileHistor
     engine->LogFile()->AddCurrentException(__LINE__, RK_SOURCE_FILE);
   }
   written.resize(mark);
-  for (const CRKFileHistoryEvent& event : events) InnerAppend(engine, event, written);
+  for (SEventIt event = first; event != last; ++event) InnerAppend(engine, *event, written);
 }
 
 void CRKFileHistory::Announce(CRKEngine5* engine, const SWritten& written) {
@@ -439,7 +446,7 @@ void CRKFileHistory::WriteOut(SWritten& written) {
   // The buffer held what came before the slice's own events.
   if (CRKFileHistorySlice* slice = SliceOfThisThread()) {
     slice->m_waiting.splice(slice->m_waiting.end(), slice->m_events);
-    WriteRows(m_engine, slice->m_waiting, written);
+    WriteRows(m_engine, slice->m_waiting.begin(), slice->m_waiting.end(), written);
     slice->m_waiting.clear();
   }
 }
@@ -541,15 +548,27 @@ bool CRKFileHistLazyWriterDelegate::WritePending(bool all, std::vector<std::pair
   if (m_buffer.empty()) return true;
   const ULONGLONG start = m_engine->GetTickCount64();
   const size_t total = m_buffer.size();
+  // Waits for a lock anywhere so far: a batch that is not to write all
+  // gives the database up once another connection waits for it.
+  const LONG blocked = CRKSQLite::m_BlockCounter.load(std::memory_order_relaxed);
   size_t walked = 0;
   bool stopped = false;
-  for (auto it = m_buffer.begin(); it != m_buffer.end(); ++it) {
-    // A failed event goes like a written one: a row the table refuses now would be refused again.
-    CRKFileHistory::InnerAppend(m_engine, *it, written);
-    const size_t position = walked++;
-    if (m_writtenHook) m_writtenHook(position);
-    if (!all && position % 20 == 0 && m_engine->GetTickCount64() - start > kFileHistBatchBox &&
-        m_engine->GetApplicationUIIdleTime() < kFileHistUserActive) {
+  for (auto it = m_buffer.cbegin(); it != m_buffer.cend();) {
+    // The events up to the next place the time box is looked at go in
+    // together, in one scope: a scope (and its copy of the pages it
+    // touches) for each event cost more than the rows. A failed event goes
+    // like a written one: a row the table refuses now would be refused again.
+    auto last = it;
+    size_t position = walked;
+    while (++last != m_buffer.cend() && position % kFileHistBoxCheckEvery != 0) ++position;
+    CRKFileHistory::WriteRows(m_engine, it, last, written);
+    for (; walked <= position; ++walked)
+      if (m_writtenHook) m_writtenHook(walked);
+    it = last;
+    if (!all && position % kFileHistBoxCheckEvery == 0 &&
+        ((m_engine->GetTickCount64() - start > kFileHistBatchBox &&
+          m_engine->GetApplicationUIIdleTime() < kFileHistUserActive) ||
+         CRKSQLite::m_BlockCounter.load(std::memory_order_relaxed) != blocked)) {
       stopped = walked < total;
       break;
     }
@@ -589,6 +608,9 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
         ++m_queueYields;
         continue;
       }
+      // Outside a transaction, where the handle's settings can change; a
+      // handle that fails to take them writes as any other.
+      db.Execute(kFileHistWriterHandle, true);
       // Taken before the transaction, left after its end and the announcement.
       std::unique_lock<std::mutex> inFlight(m_inFlight);
       CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
@@ -618,6 +640,7 @@ DWORD CRKFileHistLazyWriterDelegate::Invoke() {
   }
   try {
     if (!Empty()) {
+      db.Execute(kFileHistWriterHandle, true);
       std::unique_lock<std::mutex> inFlight(m_inFlight);
       CSQLiteTransaction transaction(&db, false, u"CRKFileHistLazyWriterDelegate::Invoke", __LINE__);
       if (transaction.TryBeginTrans(kFileHistFinalBegin)) {

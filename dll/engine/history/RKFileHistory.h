@@ -250,10 +250,11 @@ class RKENGINE_API CRKFileHistory {
   // other kind writes the waiting inserts first.
   static bool WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SData& data, SRowTimes& times,
                        SRowBatch* batch = nullptr);
-  // The events in order inside the caller's transaction, in one scope; when
-  // one of them fails, the scope is undone and each is written alone, so
-  // that a failed event is dropped by itself as the writer drops it.
-  static void WriteRows(CRKEngine5* engine, const std::list<CRKFileHistoryEvent>& events, SWritten& written);
+  // The events from first to last in order inside the caller's transaction,
+  // in one scope; when one of them fails, the scope is undone and each is
+  // written alone, so that a failed event is dropped by itself.
+  using SEventIt = std::list<CRKFileHistoryEvent>::const_iterator;
+  static void WriteRows(CRKEngine5* engine, SEventIt first, SEventIt last, SWritten& written);
   // A row of the file is about to be written on this thread: true when
   // NoteNewFile named it in the transaction open here (it has no rows yet);
   // either way it is not taken for a file without rows again.

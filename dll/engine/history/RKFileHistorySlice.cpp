@@ -90,7 +90,7 @@ void CRKFileHistorySlice::Write() {
   }
   // Only this thread keeps and writes the slice's events: the writes need
   // not hold up the appends of other threads.
-  CRKFileHistory::WriteRows(m_engine, m_events, m_written);
+  CRKFileHistory::WriteRows(m_engine, m_events.begin(), m_events.end(), m_written);
   VXCriticalSectionLock lock(&m_writer->BufferLock());
   m_events.clear();
 }

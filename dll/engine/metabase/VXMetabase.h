@@ -1208,8 +1208,9 @@ class RKENGINE_API VXMetabase {
                           LPCWSTR transactionName, const std::function<bool(UINT)>& unchanged,
                           const std::function<void(UINT, bool)>& written, std::vector<UINT>& changed,
                           bool& committed);
-  // The rows of the files: for each, the one value inserted and then its
-  // other values of the tag deleted, in the caller's transaction; written
+  // The rows of the files: for each, its one row of the tag given the value
+  // in place, or else the one value inserted and then its other values of
+  // the tag deleted, in the caller's transaction; written
   // receives the files written. A file whose write failed keeps its rows;
   // false when any failed.
   bool WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value, std::vector<UINT>& written);

@@ -1,6 +1,7 @@
 // Low-level work on the stored values of files: deleting and copying them
 // whole, writing one tag's value, the most frequent values of a tag, and
 // clearing the write-back marks once the values are in the files.
+#include <unordered_set>
 #include <vector>
 
 #include "base/RKException.h"
@@ -10,6 +11,7 @@
 #include "engine/history/RKFileHistory.h"
 #include "engine/core/RKResultGuard.h"
 #include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKRelationStatements.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/metabase/MBNamedStatement.h"
 #include "engine/metabase/VXMetabase.h"
@@ -260,22 +262,58 @@ bool ValuesTagDeleteRun(CRKSQLite::CStatement& remove, UINT fileId, const VXMeta
   return ValuesRan(remove.Execute());
 }
 
-bool ValuesTagInsertRun(CRKSQLite::CStatement& insert, UINT fileId, const VXMetabase::STagValue& value) {
-  insert.BindInt(1, fileId);
-  insert.BindInt(2, value.oid);
+// Binds a value's columns tdata, rdata, lang and flags to ?3 to ?6.
+void ValuesTagBindValue(CRKSQLite::CStatement& row, const VXMetabase::STagValue& value) {
   if (value.flags & VXMetabase::eValueUseRaw) {
-    insert.BindNull(3);
-    insert.BindString(4, value.raw.Value().GetString());
+    row.BindNull(3);
+    row.BindString(4, value.raw.Value().GetString());
   } else {
-    insert.BindString(3, value.value.Value().GetString());
-    insert.BindNull(4);
+    row.BindString(3, value.value.Value().GetString());
+    row.BindNull(4);
   }
   if (value.value.LangID().IsEmpty())
-    insert.BindNull(5);
+    row.BindNull(5);
   else
-    insert.BindString(5, value.value.LangID().GetString());
-  insert.BindInt(6, value.flags & ~kValuesChangeBits);
-  return ValuesRan(insert.Execute());
+    row.BindString(5, value.value.LangID().GetString());
+  row.BindInt(6, value.flags & ~kValuesChangeBits);
+}
+
+// Runs a statement that takes a row's columns, ?1 to ?6 in the table's order.
+bool ValuesTagRowRun(CRKSQLite::CStatement& row, UINT fileId, const VXMetabase::STagValue& value) {
+  row.BindInt(1, fileId);
+  row.BindInt(2, value.oid);
+  ValuesTagBindValue(row, value);
+  return ValuesRan(row.Execute());
+}
+
+// Of the files, those that hold exactly one row of the tag, read in one
+// statement (the ids bound as a JSON array).
+bool ValuesTagSingleRowFiles(CRKSQLite* db, const std::vector<UINT>& fileIds, UINT tagOid,
+                             std::unordered_set<UINT>& single) {
+  CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
+      db, u"mb_stv_single",
+      u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT value FROM json_each(?2)) GROUP BY oid "
+      u"HAVING COUNT(*) = 1"));
+  if (!statement) return false;
+  statement->BindInt(1, tagOid);
+  statement->BindString(2, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+  int step = statement->Execute(true);
+  for (; step == 100; step = statement->Step(true)) single.insert(static_cast<UINT>(statement->GetInt(0)));
+  return step == 0 || step == 101;
+}
+
+// Gives every listed file's one row of the tag the value in one statement,
+// which changes all of them or, failing, none.
+bool ValuesTagSetSingleRows(CRKSQLite* db, const std::vector<UINT>& fileIds, const VXMetabase::STagValue& value) {
+  CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
+      db, u"mb_stv_upd_many",
+      u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5, flags = ?6 WHERE tag_oid = ?2 AND oid IN (SELECT "
+      u"value FROM json_each(?1))"));
+  if (!statement) return false;
+  statement->BindString(1, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+  statement->BindInt(2, value.oid);
+  ValuesTagBindValue(*statement.Get(), value);
+  return ValuesRan(statement->Execute(true));
 }
 
 }  // namespace
@@ -295,7 +333,7 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
   if (ok) {
     CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
     if (!insert) return false;
-    ok = ValuesTagInsertRun(*insert.Get(), fileId, value);
+    ok = ValuesTagRowRun(*insert.Get(), fileId, value);
   }
   if (!ok || !transaction.Commit()) return false;
   UpdateWriteBackFile(fileId, true);
@@ -307,18 +345,48 @@ bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagV
   if (!m_db) return false;
   // No scope of its own, nor one per file: while a scope is open, SQLite
   // copies aside every page each statement touches, on disk once the copy
-  // grows. Instead each file's new row goes in first and its old rows go
-  // after, so that a file whose insert fails keeps its values untouched.
+  // grows. A file's one row of the tag takes the value in place (its
+  // indexed columns stay, so only the row itself is written); otherwise its
+  // new row goes in first and its old rows go after. Either way a file
+  // whose write fails keeps its values untouched.
+  CRKSQLite::CPreparedStatementHolder inPlace(mbstatement::Named(
+      m_db, u"mb_stv_upd_one",
+      u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5, flags = ?6 WHERE oid = ?1 AND tag_oid = ?2 AND "
+      u"(SELECT COUNT(*) FROM (SELECT 1 FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2 LIMIT 2)) = 1"));
   CRKSQLite::CPreparedStatementHolder insert(ValuesTagInsert(m_db));
   CRKSQLite::CPreparedStatementHolder others(mbstatement::Named(
       m_db, u"mb_stv_del_others", u"DELETE FROM md_tag_data WHERE oid = ?1 AND tag_oid = ?2 AND rowid <> ?3"));
   CRKSQLite::CPreparedStatementHolder undo(
       mbstatement::Named(m_db, u"mb_stv_del_row", u"DELETE FROM md_tag_data WHERE rowid = ?1"));
-  if (!insert || !others || !undo) return false;
+  if (!inPlace || !insert || !others || !undo) return false;
   written.reserve(written.size() + fileIds.size());
+  // The files with one row take the value together, in one statement
+  // instead of one each; when it fails, each file goes alone below.
+  std::unordered_set<UINT> single;
+  if (ValuesTagSingleRowFiles(m_db, fileIds, value.oid, single) && !single.empty()) {
+    std::vector<UINT> rows;
+    rows.reserve(single.size());
+    for (UINT fileId : fileIds)
+      if (single.count(fileId)) rows.push_back(fileId);
+    if (!ValuesTagSetSingleRows(m_db, rows, value)) single.clear();
+  } else {
+    single.clear();
+  }
   bool result = true;
   for (UINT fileId : fileIds) {
-    if (!ValuesTagInsertRun(*insert.Get(), fileId, value)) {
+    if (single.count(fileId)) {
+      written.push_back(fileId);
+      continue;
+    }
+    if (!ValuesTagRowRun(*inPlace.Get(), fileId, value)) {
+      result = false;
+      continue;
+    }
+    if (m_db->GetNumberOfRowsModified() == 1) {
+      written.push_back(fileId);
+      continue;
+    }
+    if (!ValuesTagRowRun(*insert.Get(), fileId, value)) {
       result = false;
       continue;
     }

@@ -208,6 +208,42 @@ TEST(MetabaseRating, SetRatingStoresTheRoundedTextAndTheTruncatedCollection) {
   EXPECT_EQ(RatingEventCount(db, 603, 3), 1u);
 }
 
+// Whatever rows of the tag a file had, a write leaves it the one row of
+// the new value, with no language or raw text of the old; the rows of other
+// tags stay as they were. A file whose second row cannot go keeps both, and
+// its value.
+TEST(MetabaseRating, AWriteLeavesEachFileOneRowOfTheTag) {
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<const char16_t*, const char16_t*, UINT>> before;  // text, language, flags
+    bool failDeletes;
+    RatingRows after;
+  };
+  const Case cases[] = {
+      {"none", {}, false, {"2|4|~|~|2", "3|Red|~|~|0"}},
+      {"one, in a language, not pending", {{u"1", u"en", 0}}, false, {"2|4|~|~|2", "3|Red|~|~|0"}},
+      {"one, pending", {{u"1", nullptr, 2}}, false, {"2|4|~|~|2", "3|Red|~|~|0"}},
+      {"two", {{u"1", nullptr, 0}, {u"2", u"de", 0}}, false, {"2|4|~|~|2", "3|Red|~|~|0"}},
+      {"two, the other one kept", {{u"1", nullptr, 0}, {u"2", u"de", 0}}, true,
+       {"2|1|~|~|0", "2|2|~|de|0", "3|Red|~|~|0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ApplyDatabase db;
+    for (const auto& [text, lang, flags] : c.before) db.Values().PutRow(1, sfvtest::kRating, text, lang, flags);
+    db.Values().PutRow(1, sfvtest::kLabel, u"Red");
+    if (c.failDeletes)
+      ASSERT_EQ(db.Engine().DB().Execute(u"CREATE TRIGGER keep_rows BEFORE DELETE ON md_tag_data WHEN OLD.tdata = '2' "
+                                         u"BEGIN SELECT RAISE(ABORT,'no'); END"),
+                0);
+    EXPECT_EQ(db.Engine().Metabase().SetRating(1, 4), !c.failDeletes);
+    EXPECT_EQ(db.Values().Rows(1), c.after);
+    double rating = 0;
+    ASSERT_TRUE(db.Engine().Metabase().GetRating(1, rating));
+    EXPECT_EQ(rating, c.failDeletes ? 1 : 4);
+  }
+}
+
 // A file whose write fails keeps its value and its collection; the others
 // are written, and the result says that not all were.
 TEST(MetabaseRating, AFailedFileKeepsItsValueAndCollection) {
@@ -222,9 +258,13 @@ TEST(MetabaseRating, AFailedFileKeepsItsValueAndCollection) {
   const int green = LabelCollection(db, u"Green");
   EXPECT_EQ(db.Members(red), (std::vector<UINT>{1, 2, 3}));
   EXPECT_EQ(db.Members(10001), (std::vector<UINT>{1, 2, 3}));
-  ASSERT_EQ(db.Engine().DB().Execute(u"CREATE TRIGGER fail_two BEFORE INSERT ON md_tag_data WHEN NEW.oid = 2 "
-                                     u"BEGIN SELECT RAISE(ABORT,'no'); END"),
-            0);
+  // File 2's writes fail on either road: its one row taking the value in
+  // place, or a new row going in.
+  for (const char16_t* trigger :
+       {u"CREATE TRIGGER fail_two BEFORE INSERT ON md_tag_data WHEN NEW.oid = 2 BEGIN SELECT RAISE(ABORT,'no'); END",
+        u"CREATE TRIGGER fail_two_update BEFORE UPDATE ON md_tag_data WHEN NEW.oid = 2 BEGIN SELECT RAISE(ABORT,'no'); "
+        u"END"})
+    ASSERT_EQ(db.Engine().DB().Execute(trigger), 0);
 
   EXPECT_FALSE(store.SetLabel(std::vector<UINT>{1, 2, 3}, u"Green"));
   EXPECT_FALSE(store.SetRating(std::vector<UINT>{1, 2, 3}, 4));
