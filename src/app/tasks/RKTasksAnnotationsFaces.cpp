@@ -9,6 +9,7 @@
 #include "annotations/VXAnnoContainer.h"
 #include "annotations/VXAnnoLayer.h"
 #include "annotations/VXAnnoRegion.h"
+#include "base/VXProperty.h"
 #include "engine/caches/RKCacheManager.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKRelationManager.h"

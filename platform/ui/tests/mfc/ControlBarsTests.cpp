@@ -53,13 +53,13 @@ END_MESSAGE_MAP()
 
 namespace {
 
-struct BarsSetup {
+struct ControlBarsSetup {
   CWinApp app;
   BarsTestFrame frame;
   BarsTestView* view = new BarsTestView;
   CWnd* mainBefore = AfxGetMainWnd();
 
-  BarsSetup() {
+  ControlBarsSetup() {
     g_barsLocked = false;
     EXPECT_TRUE(frame.Create(nullptr, u"Frame", WS_OVERLAPPED, RECT{0, 0, 400, 300}));
     EXPECT_TRUE(frame.toolBar.CreateEx(&frame));
@@ -72,7 +72,7 @@ struct BarsSetup {
     frame.SetActiveView(view, FALSE);
     AfxSetMainWnd(&frame);
   }
-  ~BarsSetup() {
+  ~ControlBarsSetup() {
     AfxSetMainWnd(mainBefore);
     frame.SetActiveView(nullptr, FALSE);
     view->DestroyWindow();
@@ -97,7 +97,7 @@ void BarsExpectRect(const RECT& r, const RECT& expected, const char* what) {
 }  // namespace
 
 TEST(ControlBars, TheBarsTakeTheirStripsAndTheViewTheRest) {
-  BarsSetup s;
+  ControlBarsSetup s;
   s.frame.RecalcLayout();
   BarsExpectRect(s.RectOf(s.frame.toolBar), {0, 0, 400, 22}, "tool bar");
   BarsExpectRect(s.RectOf(s.frame.statusBar), {0, 280, 400, 300}, "status bar");
@@ -120,7 +120,7 @@ TEST(ControlBars, TheBarsTakeTheirStripsAndTheViewTheRest) {
 }
 
 TEST(ControlBars, IdleUpdatesSetTheButtonsAndPanesThroughTheFramesHandlers) {
-  BarsSetup s;
+  ControlBarsSetup s;
   struct Case {
     bool locked;
     UINT buttons[5];
@@ -154,7 +154,7 @@ TEST(ControlBars, IdleUpdatesSetTheButtonsAndPanesThroughTheFramesHandlers) {
 }
 
 TEST(ControlBars, TheStatusBarShowsThePromptOfTheItemUnderThePointerThenTheIdleText) {
-  BarsSetup s;
+  ControlBarsSetup s;
   HMENU menu = CreatePopupMenu();
   AppendMenuW(menu, MF_STRING, kBarsGrid, u"&Grid");
   s.frame.SendMessage(WM_MENUSELECT, (static_cast<WPARAM>(MF_HILITE) << 16) | kBarsGrid,
