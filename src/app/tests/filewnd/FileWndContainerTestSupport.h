@@ -21,7 +21,7 @@ constexpr UINT kCmdProbe = VXFileWnd::kCmdSelectAll;
 // A client as the database client's tabs are: the parent of its container.
 class RecordingClient : public CViewWndClientBase {
  public:
-  RecordingClient() : CViewWndClientBase(nullptr) {}
+  explicit RecordingClient(CViewWndDatabaseClient* owner = nullptr) : CViewWndClientBase(owner) {}
   VXFileWnd* GetFileWnd() override { return container ? container->GetFileWnd() : nullptr; }
   void ReloadFileWnd(bool bDeferred) override { reloads.push_back(bDeferred); }
   VXFileWndContainer* container = nullptr;

@@ -22,10 +22,9 @@ struct FrameContainerTab {
   std::unique_ptr<fwctest::ProbeContainer> container;
 };
 
-bool FrameContainerAddTab(CViewWndDatabaseClient& area, UINT id, FrameContainerTab& tab) {
-  auto client = std::make_unique<fwctest::RecordingClient>();
-  tab.client = client.get();
-  if (!area.AddClientTab(std::move(client), id, u"Files")) return false;
+// The tab's client, made by the area as one of its fixed tabs, gets its container.
+bool FrameContainerFill(FrameContainerTab& tab) {
+  if (!tab.client) return false;
   tab.container = std::make_unique<fwctest::ProbeContainer>(4);
   if (!tab.container->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), tab.client,
                              VXFileWndContainer::kIDFileWnd))
@@ -46,6 +45,15 @@ TEST(FileWndContainerFrame, WithTheFocusInATreeACommandReachesTheFileWindowOfThe
   VXFileSystem files;
   std::unique_ptr<CRKEngine5> engine = appevents::ProgramEngine(&log, &files, framed.folder);
   COrvidaApp& app = framed.program.App();
+  // The first two fixed tabs (Media & Folders selected, Categories) hold recording clients.
+  FrameContainerTab selected, other;
+  CViewWndDatabaseClient::FixedClientsForTesting fixed(
+      [&](CViewWndDatabaseClient* owner, int index) -> std::unique_ptr<CViewWndClientBase> {
+        if (index > 1) return nullptr;
+        auto client = std::make_unique<fwctest::RecordingClient>(owner);
+        (index == 0 ? selected : other).client = client.get();
+        return client;
+      });
   app.LendEngineForTesting(engine.get());
   ASSERT_TRUE(app.CreateTreeModelsForTesting());
   const CString path(framed.folder.Win(u"frame.rkd5").c_str());
@@ -56,9 +64,8 @@ TEST(FileWndContainerFrame, WithTheFocusInATreeACommandReachesTheFileWindowOfThe
   ASSERT_TRUE(testsupport::PumpUntil([&] { return view->GetDatabaseClient() != nullptr; }));
   CViewWndDatabaseClient& area = *view->GetDatabaseClient();
 
-  FrameContainerTab selected, other;
-  ASSERT_TRUE(FrameContainerAddTab(area, 200, selected));
-  ASSERT_TRUE(FrameContainerAddTab(area, 201, other));
+  ASSERT_TRUE(FrameContainerFill(selected));
+  ASSERT_TRUE(FrameContainerFill(other));
   ASSERT_EQ(area.GetActiveClient(), selected.client);
   ASSERT_EQ(frame.GetActiveFileWnd(), selected.container->GetFileWnd());
   EXPECT_EQ(frame.GetActiveFileWndContainer(), selected.container.get());
