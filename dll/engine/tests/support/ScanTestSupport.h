@@ -81,13 +81,15 @@ class ScanFixture : public ::testing::Test {
 
   // The update queue started again with the image plug-in and the real
   // metadata tool, its waits shortened: its workers do the real work.
+  // The tool's path changes only while the queue is stopped: its workers
+  // read the option as they start.
   void RestartQueueWithTheRealTool() {
     plugins_.Copy("vxpiimgdef5E.rkpi");
+    CRKEngineUpdateQueue& queue = engine_->UpdateQueue();
+    ASSERT_EQ(queue.Stop(), 10001u);
     engine_->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(ettest::ToolPath().c_str()));
     engine_->SetApplicationUIIdleTime(10000);
-    CRKEngineUpdateQueue& queue = engine_->UpdateQueue();
     queue.SetWaitDivisorForTesting(1000);
-    ASSERT_EQ(queue.Stop(), 10001u);
     ASSERT_EQ(queue.Start(), 10001u);
   }
 
