@@ -84,7 +84,7 @@ class TreeBaseTree : public CRKTreeBase {
   void LoadChildItems(HTREEITEM item, bool) override {
     if (GetItemState(item, TVIS_EXPANDEDONCE) & TVIS_EXPANDEDONCE) return;
     ++loads;
-    if (loadDelay.count() > 0) std::this_thread::sleep_for(loadDelay);
+    if (loadDelay.count() > 0) std::this_thread::sleep_for(loadDelay);  // paces a slow branch load, nothing waited on
     for (int child : model_[NodeOf(item)].children) Insert(child, item);
     SetItemState(item, TVIS_EXPANDEDONCE, TVIS_EXPANDEDONCE);
   }
@@ -385,7 +385,7 @@ TEST_F(TreeBaseDropTest, RestingOnACollapsedParentHalfASecondExpandsItAndMovingO
   const auto overFirst = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - overFirst < std::chrono::milliseconds(300)) {
     Over(CentreOf(first));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // paces the pointer's moves, as a user's
   }
   // Then the second: its own half second counts from here.
   const auto overSecond = std::chrono::steady_clock::now();

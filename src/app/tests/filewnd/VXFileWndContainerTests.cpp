@@ -283,7 +283,7 @@ TEST_F(FileWndContainerTest, TwoSizesAHundredMillisecondsApartGiveOneLayoutTwoHu
   const int passes = container_->GetLayoutPassesForTesting();
   container_->MoveWindow(CRect(0, 0, 500, 300), TRUE);
   // Nothing is dispatched in between: the first timer cannot fire early.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // paces the two sizes 100 ms apart, as the case asks
   const auto second = std::chrono::steady_clock::now();
   container_->MoveWindow(CRect(0, 0, 450, 250), TRUE);
   plat::ui::WindowTimerStateForTesting timer;
