@@ -14,15 +14,8 @@
 #include <vector>
 
 #include "BenchTools.h"
-#include "base/TZLLogfile.h"
-#include "base/VXFileSystem.h"
-#include "base/VXProperty.h"
-#include "engine/catalog/RKCatFile5.h"
-#include "engine/catalog/RKCatalog.h"
-#include "engine/core/RKEngine5.h"
-#include "engine/metabase/VXMetabase.h"
+#include "ViewerBenchCatalogue.h"
 #include "imgsdk/VipsLoadAnchor.h"
-#include "plugincore/VXPlugInManager.h"
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
@@ -30,16 +23,6 @@
 #include "ui/WinUser.h"
 
 namespace {
-
-class ViewerBenchPlugIns : public VXPlugInManager {
- public:
-  ViewerBenchPlugIns() = default;
-};
-
-void ViewerBenchPump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
 
 // The file ids whose load ended, as the owner window hears them.
 std::vector<UINT>& ViewerBenchFinished() {
@@ -70,40 +53,15 @@ int main() {
     files.push_back(tree + "/img" + std::to_string(i) + ".jpg");
     std::filesystem::copy_file(sample, files.back());
   }
-  const std::string plugins = folder.Posix("plugins");
-  std::filesystem::create_directories(plugins);
-  std::ofstream(plugins + "/vxpiconfig.xml")
-      << "<?xml version=\"1.0\"?><vxpiconfig><classes><class tag=\"image\" id=\"1\"><name><n xml:lang=\"en\">Image"
-         "</n></name></class></classes><formats><format tag=\"JPEG\" class=\"image\" id=\"1\" priority=\"0\"><name>"
-         "<n xml:lang=\"en\">JPEG file</n></name><extensions><ext>.JPG</ext></extensions>"
-         "<capabilities><c>read</c></capabilities></format></formats></vxpiconfig>";
-
-  CTZLLogfile log;
-  log.Open(folder.Win(u"engine.log"), 1);
-  ViewerBenchPlugIns manager;
-  if (!manager.Startup(&log, CString(folder.Win(u"plugins").c_str()), nullptr)) return 1;
-  VXFileSystem fs;
-  const CString dbPath(folder.Win(u"viewer.rkd5").c_str());
-  auto engine = std::make_unique<CRKEngine5>(&log, &manager, &fs);
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
-  engine->Metabase().SetCreateLoadsToolListForTesting(false);
-  if (engine->Create(dbPath, nullptr, 0, CRKEngine5::SCreateInfo()) != 10001 ||
-      (!engine->IsOpen() && engine->Open(dbPath, nullptr, 0, false, true, false) != 10001)) {
-    std::fprintf(stderr, "cannot create and open the database\n");
-    return 1;
-  }
-  UINT folderId = 0;
-  if (engine->AddFolder(CString(folder.Win(u"tree\\").c_str()), folderId) != 10001) return 1;
+  bench_tools::ViewerBenchCatalogue catalogue;
+  if (!catalogue.Open(folder, u"viewer.rkd5")) return 1;
   std::vector<UINT> ids;
   for (int i = 0; i < count; ++i) {
-    const CString name(("img" + std::to_string(i) + ".jpg").c_str());
-    CRKCatFile5 file(name, 0, folderId);
-    if (engine->AddFile(&file) != 10001) return 1;
-    ids.push_back(engine->Catalog().LookupFile(name, folderId));
+    const UINT id = catalogue.AddFile("img" + std::to_string(i) + ".jpg");
+    if (!id) return 1;
+    ids.push_back(id);
   }
-  if (!engine->CacheManager()) engine->InitCacheManager();
-  engine->VXPGetProperty(690)->SetInt(1);
+  catalogue.PrepareCache();
 
   // Both sides read the files from the page cache.
   for (const std::string& file : files) bench_tools::RunQuietly({"cat", file});
@@ -116,7 +74,7 @@ int main() {
   CWnd owner;
   owner.Attach(window);
   CRKDXCacheManager cache(&owner, false, 0);
-  cache.SetEngine(engine.get());
+  cache.SetEngine(&catalogue.Engine());
   if (!cache.Start()) return 1;
   int loaded = 0, failed = 0;
   const double cached = bench_tools::WallSeconds([&] {
@@ -125,7 +83,7 @@ int main() {
     size_t done = 0;
     while (done < ids.size()) {
       if (!WaitMessage()) break;
-      ViewerBenchPump();
+      bench_tools::ViewerBenchPump();
       std::vector<UINT>& finished = ViewerBenchFinished();
       for (; done < finished.size(); ++done) {
         CRKDXCacheManager::ItemPtr item;
@@ -144,7 +102,7 @@ int main() {
   // One loaded item looked up again and again, as a window paints.
   cache.Add(false, std::make_shared<CRKDXCacheManager::SCacheItem>(ids[0], nullptr, nullptr));
   CRKDXCacheManager::ItemPtr item;
-  while (cache.Lookup(ids[0], nullptr, item, false) != CRKDXCacheManager::eLookupLoaded) ViewerBenchPump();
+  while (cache.Lookup(ids[0], nullptr, item, false) != CRKDXCacheManager::eLookupLoaded) bench_tools::ViewerBenchPump();
   item->Unlock();
   constexpr int kLookups = 1000000;
   int hits = 0;
@@ -162,7 +120,6 @@ int main() {
   cache.Stop();
   owner.Detach();
   DestroyWindow(window);
-  engine->Close(nullptr, 0);
   std::printf("viewer image cache, %d files of 6000 x 4000\n", count);
   std::printf("cache loads %.2f s (%d loaded, %d failed), bare libvips decode to 32-bit pixels %.2f s (%zu MB): ratio %.2f\n",
               cached, loaded, failed, bare, bytes >> 20, cached / bare);

@@ -15,33 +15,12 @@
 
 #include "BenchRounds.h"
 #include "BenchTools.h"
-#include "base/TZLLogfile.h"
-#include "base/VXFileSystem.h"
-#include "base/VXProperty.h"
-#include "engine/catalog/RKCatFile5.h"
-#include "engine/catalog/RKCatalog.h"
-#include "engine/core/RKEngine5.h"
-#include "engine/metabase/VXMetabase.h"
+#include "ViewerBenchCatalogue.h"
 #include "gdi/CairoPaintAnchor.h"
-#include "plugincore/VXPlugInManager.h"
 #include "src/app/viewer/RKDXWnd.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"
-
-namespace {
-
-class WindowBenchPlugIns : public VXPlugInManager {
- public:
-  WindowBenchPlugIns() = default;
-};
-
-void WindowBenchPump() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
-}  // namespace
 
 int main() {
   constexpr int kWidth = 6000, kHeight = 4000, kWindowWidth = 1920, kWindowHeight = 1080;
@@ -52,45 +31,22 @@ int main() {
     std::fprintf(stderr, "vips could not make the sample\n");
     return 1;
   }
-  std::filesystem::create_directories(folder.Posix("plugins"));
-  std::ofstream(folder.Posix("plugins") + "/vxpiconfig.xml")
-      << "<?xml version=\"1.0\"?><vxpiconfig><classes><class tag=\"image\" id=\"1\"><name><n xml:lang=\"en\">Image"
-         "</n></name></class></classes><formats><format tag=\"JPEG\" class=\"image\" id=\"1\" priority=\"0\"><name>"
-         "<n xml:lang=\"en\">JPEG file</n></name><extensions><ext>.JPG</ext></extensions>"
-         "<capabilities><c>read</c></capabilities></format></formats></vxpiconfig>";
-  CTZLLogfile log;
-  log.Open(folder.Win(u"engine.log"), 1);
-  WindowBenchPlugIns manager;
-  if (!manager.Startup(&log, CString(folder.Win(u"plugins").c_str()), nullptr)) return 1;
-  VXFileSystem fs;
-  const CString dbPath(folder.Win(u"window.rkd5").c_str());
-  auto engine = std::make_unique<CRKEngine5>(&log, &manager, &fs);
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
-  engine->Metabase().SetCreateLoadsToolListForTesting(false);
-  if (engine->Create(dbPath, nullptr, 0, CRKEngine5::SCreateInfo()) != 10001 ||
-      (!engine->IsOpen() && engine->Open(dbPath, nullptr, 0, false, true, false) != 10001)) {
-    std::fprintf(stderr, "cannot create and open the database\n");
-    return 1;
-  }
-  UINT folderId = 0;
-  if (engine->AddFolder(CString(folder.Win(u"tree\\").c_str()), folderId) != 10001) return 1;
-  CRKCatFile5 file(CString(u"big.jpg"), 0, folderId);
-  if (engine->AddFile(&file) != 10001) return 1;
-  const UINT id = engine->Catalog().LookupFile(CString(u"big.jpg"), folderId);
-  if (!engine->CacheManager()) engine->InitCacheManager();
-  engine->VXPGetProperty(690)->SetInt(1);
+  bench_tools::ViewerBenchCatalogue catalogue;
+  if (!catalogue.Open(folder, u"window.rkd5")) return 1;
+  const UINT id = catalogue.AddFile("big.jpg");
+  if (!id) return 1;
+  catalogue.PrepareCache();
 
   const HWND host = testsupport::MakeTestWindow(0, 0, kWindowWidth, kWindowHeight);
   CRKDXWnd wnd;
   if (!wnd.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, kWindowWidth, kWindowHeight),
                     CWnd::FromHandle(host), 1))
     return 1;
-  wnd.GetCache()->SetEngine(engine.get());
+  wnd.GetCache()->SetEngine(&catalogue.Engine());
   if (!wnd.LoadFile(id)) return 1;
   while (wnd.GetState() == CRKDXWnd::eStateLoading) {
     WaitMessage();
-    WindowBenchPump();
+    bench_tools::ViewerBenchPump();
   }
   if (wnd.GetState() != CRKDXWnd::eStateReady) {
     std::fprintf(stderr, "the picture did not load (state %d)\n", wnd.GetState());
@@ -128,7 +84,6 @@ int main() {
   const bool failed = wnd.GetLastErrorCode() != S_OK;
   wnd.DestroyWindow();
   DestroyWindow(host);
-  engine->Close(nullptr, 0);
   const double fitFrame = bench_tools::MedianOf(fitFrames), fitAnchor = bench_tools::MedianOf(fitAnchors);
   std::printf("display image window, %d x %d JPEG in %d x %d\n", kWidth, kHeight, kWindowWidth, kWindowHeight);
   std::printf("frame at fit (zoom %.3f) %.2f ms, bare Cairo paint %.2f ms: ratio %.2f\n", double(fitZoom), fitFrame,
