@@ -5,6 +5,9 @@
 // ViewWndDatabaseClientCommands.cpp.
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
@@ -17,6 +20,10 @@
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
+#include "gdi/AfxImageList.h"
+#include "imaging/VXPIP.h"
+#include "ui/XTPToolTip.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/CommonCtrls.h"
 
@@ -41,6 +48,23 @@ constexpr DatabaseClientFixedTab kDatabaseClientFixedTabs[CViewWndDatabaseClient
     {CViewWndDatabaseClient::kIDCollections, u"VXR_VIEW_DBVIEW_TABNAME_COLLECTIONS",
      u"VXR_VIEW_DBVIEW_TABNAME_COLLECTIONS_TIP", u"VXR_MAINFRAME_STATUSBAR_INITVIEW_COLL", 4},
 };
+
+// A picture of the size whose every pixel is transparent (the tabs'
+// image 0).
+bool DatabaseClientEmptyPicture(int nSize, CBitmap& bitmap) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = nSize;
+  info.bmiHeader.biHeight = -nSize;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP handle = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!handle || !bits) return false;
+  std::memset(bits, 0, static_cast<size_t>(nSize) * static_cast<size_t>(nSize) * 4);
+  return bitmap.Attach(handle) != FALSE;
+}
 
 CViewWndDatabaseClient::FixedClientFactory& DatabaseClientFactory() {
   static CViewWndDatabaseClient::FixedClientFactory factory;
@@ -123,10 +147,13 @@ int CViewWndDatabaseClient::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   m_pTabs->GetPaintManager()->SetPosition(xtpTabPositionTop);
   m_pTabs->SetLayoutStyle(xtpTabLayoutAutoSize);
   m_pTabs->GetPaintManager()->DisableLunaColors(FALSE);
+  m_pTabs->EnableToolTips(xtpTabToolTipAlways);
+  ApplyTabToolTips();
   for (int i = 0; i < kFixedTabs; ++i) CreateFixedTab(i);
   m_nNextResultId = kFirstResultId;
   RKSetStatusText(u"");
   LoadClientLayout();
+  LoadTabImages();
   RKPumpPaintMessages();
   return 0;
 }
@@ -234,7 +261,10 @@ void CViewWndDatabaseClient::PrepareClient(CViewWndClientBase* pClient) {
 void CViewWndDatabaseClient::OnAppEvent(SAppEvent& event) {
   for (const auto& client : m_fixed) client->OnAppEvent(event);
   for (const auto& result : m_results) result->OnAppEvent(event);
-  if (event.m_nType == eAppEventSettingsChanged && m_pTabs && m_pTabs->m_hWnd) m_pTabs->Invalidate();
+  if (event.m_nType == eAppEventSettingsChanged && m_pTabs && m_pTabs->m_hWnd) {
+    LoadTabImages();
+    m_pTabs->Invalidate();
+  }
   // A database opened read-only, or again writable, colours its tab.
   if (event.m_nType == eAppEventDatabaseOpened || event.m_nType == eAppEventReloadDatabase) UpdateTabColors();
   if (event.m_nType == eAppEventStoreWorkspace) StoreClientLayout();
@@ -246,6 +276,47 @@ void CViewWndDatabaseClient::TellActivated(CViewWndClientBase* pClient, bool bAc
   pClient->ActivateClient(bActive);
   if (m_pView) m_pView->OnClientActivated(pClient, bActive);
   if (bActive) UpdateTabColors();
+}
+
+void CViewWndDatabaseClient::ApplyTabToolTips() {
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+  CXTPToolTipContext* tips = m_pTabs ? m_pTabs->GetToolTipContext() : nullptr;
+  if (!tips) return;
+  if (settings) settings->InitToolTipContext(tips, false);
+  tips->SetMaxTipWidth(kTabTipWidth);
+}
+
+void CViewWndDatabaseClient::LoadTabImages() {
+  if (!m_pTabs || !m_pTabs->m_hWnd) return;
+  ApplyTabToolTips();
+  CRKResManager* resources = CRKResManager::Instance();
+  VXPIP* strip = nullptr;
+  if (!resources || !resources->GetBitmap(kTabImageStrip, strip) || !strip || strip->Height() <= 0 ||
+      strip->Width() < strip->Height()) {
+    COrvidaApp::LogToProgram(true, u"The database view's tab pictures (strip 21) are missing", __LINE__,
+                             RK_SOURCE_FILE);
+    return;
+  }
+  const int size = strip->Height();
+  const int count = strip->Width() / size;
+  VXPIP shown;
+  shown.Copy(*strip);
+  if (count > kMaxTabImages) shown.Crop(0.0f, 0.0f, 0.0f, float(kMaxTabImages * size) / float(strip->Width()), 1.0f);
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+  const VXProperty* grey = settings ? settings->VXPGetProperty(CAppSettings::ePrefUseGrayscaleIcons) : nullptr;
+  if (grey && grey->GetBool()) shown.GrayScale();
+  CBitmap empty, pictures;
+  auto images = std::make_unique<CImageList>();
+  if (!images->Create(size, size, ILC_COLOR32, std::min(count, kMaxTabImages) + 1, 0) ||
+      !DatabaseClientEmptyPicture(size, empty) || !shown.GetBitmap(pictures, nullptr, 32) ||
+      images->Add(&empty, nullptr) < 0 || images->Add(&pictures, nullptr) < 0) {
+    COrvidaApp::LogToProgram(true, u"The database view's tab pictures could not be made", __LINE__, RK_SOURCE_FILE);
+    return;
+  }
+  m_pTabs->SetImageList(images->GetSafeHandle());
+  m_pTabImages = std::move(images);
 }
 
 void CViewWndDatabaseClient::UpdateTabColors() {

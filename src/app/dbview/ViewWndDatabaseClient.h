@@ -19,6 +19,13 @@
 // up when it closes: the view goes back there when that tab still exists,
 // else to the last tab, and never through a client that has gone.
 //
+// The tabs show the pictures of strip 21, the image of id n its n-th
+// picture (grey with "app.ui.usegrayscaleicons"), in an image list of the
+// strip's height: cell 0 stays empty, so a tab's image number is its
+// index there. Each tab's tip shows in the look of the application's
+// plain tips, at most 300 pixels wide. Both are made again when the
+// settings change.
+//
 // The selected tab is stored under the live workspace's
 // "views.database.clientlayout" (version word 0x0140, the tab's index),
 // shared by every area of a split view.
@@ -37,6 +44,7 @@
 #include "ui/XTPTabControl.h"
 
 class CCmdUI;
+class CImageList;
 class CRKQuery;
 class CViewWndClientBase;
 class CViewWndClientResults;
@@ -55,6 +63,10 @@ class CViewWndDatabaseClient : public CWnd {
   static constexpr int kFirstResultId = 5001;
   // The tabs' image indices: 1 to 4 the fixed tabs', 7 a Result tab's.
   static constexpr int kImageResult = 7;
+  // The strip of the tabs' pictures, at most this many of them.
+  static constexpr LONG kTabImageStrip = 21;  // IDB_DBVIEW_TABS
+  static constexpr int kMaxTabImages = 256;
+  static constexpr int kTabTipWidth = 300;
   static constexpr const char16_t* kClientLayoutKey = u"views.database.clientlayout";
   static constexpr WORD kClientLayoutVersion = 0x0140;
   // A read-only database's Media & Folders tab while another is selected.
@@ -185,6 +197,8 @@ class CViewWndDatabaseClient : public CWnd {
   void LoadClientLayout();
   static CString ClientLayoutKey();
   // ----
+  // The tabs' pictures from strip 21, and their tips' look again.
+  void LoadTabImages();
 
   // The client of the selected tab first, then the area's own map.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -231,6 +245,8 @@ class CViewWndDatabaseClient : public CWnd {
   void TellActivated(CViewWndClientBase* pClient, bool bActive);
   // A read-only database's Media & Folders tab is red while not selected.
   void UpdateTabColors();
+  // The tabs' tips as the settings say.
+  void ApplyTabToolTips();
   // Where the closing of a Result tab leaves the view.
   bool ReturnToSource(int nSourceId);
   void RemoveResult(CViewWndClientResults* pResult);
@@ -245,6 +261,8 @@ class CViewWndDatabaseClient : public CWnd {
   CViewWndDatabase* m_pView;  // not owned
   int m_nCellIndex = 0;
   std::unique_ptr<CVWDCTab> m_pTabs;
+  // The tabs' pictures (the tab control does not own them).
+  std::unique_ptr<CImageList> m_pTabImages;
   std::vector<std::unique_ptr<CViewWndClientBase>> m_fixed;
   std::vector<std::unique_ptr<CViewWndClientResults>> m_results;
   int m_nNextResultId = kFirstResultId;

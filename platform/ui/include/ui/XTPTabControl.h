@@ -22,6 +22,10 @@
 // label, and a close button (SetClosable), whose click reaches the
 // control's OnItemClose; the control answers TCM_GETITEMRECT and
 // TCM_HITTEST as the screen shows the tabs.
+//
+// With tips enabled, the pointer resting on a tab shows the tab's tool tip
+// (nothing for a tab without one) through the control's tip context, in
+// the context's look.
 #include <memory>
 #include <vector>
 
@@ -40,6 +44,10 @@ enum XTPTabLayoutStyle {
 };
 class CXTPMarkupContext;
 // ----
+class CXTPToolTipContext;
+
+// When a tab's tool tip shows: never, or whenever the pointer rests on it.
+enum XTPTabToolTipBehaviour { xtpTabToolTipNever = 0, xtpTabToolTipAlways = 1 };
 
 class CXTPTabManager;
 
@@ -134,6 +142,8 @@ class UIP_API CXTPTabManager {
   void SetAllowReorder(BOOL bAllowReorder) { m_allowReorder = bAllowReorder != FALSE; }
   BOOL IsAllowReorder() const { return m_allowReorder ? TRUE : FALSE; }
   // ----
+  // The look and delays of the tabs' tips (made at the first call).
+  CXTPToolTipContext* GetToolTipContext();
 
  protected:
   friend class CXTPTabManagerItem;
@@ -156,11 +166,21 @@ class UIP_API CXTPTabManager {
   bool m_allowReorder = false;
   // ----
   HIMAGELIST m_images = nullptr;
+
+ protected:
+  std::unique_ptr<CXTPToolTipContext> m_toolTips;
+  XTPTabToolTipBehaviour m_toolTipBehaviour = xtpTabToolTipNever;
 };
 
 class UIP_API CXTPTabControl : public CWnd, public CXTPTabManager {
  public:
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  // The tabs' own tips (not the framework's tips of CWnd).
+  void EnableToolTips(XTPTabToolTipBehaviour behaviour = xtpTabToolTipAlways);
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The tab under the point with its tool tip (its index the hit code);
+  // -1 over no tab, a tab without a tip, or with tips off.
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
 
  protected:
   HWND TabWindow() const override { return m_hWnd; }

@@ -5,6 +5,7 @@
 
 #include "controls/ControlViews.h"
 #include "gdi/XTPMarkup.h"
+#include "ui/XTPToolTip.h"
 
 namespace {
 
@@ -178,6 +179,34 @@ void CXTPTabManager::ShowCurrentPage() {
 
 BOOL CXTPTabControl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   return CWnd::Create(WC_TABCONTROLW, nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+CXTPToolTipContext* CXTPTabManager::GetToolTipContext() {
+  if (!m_toolTips) m_toolTips = std::make_unique<CXTPToolTipContext>();
+  return m_toolTips.get();
+}
+
+void CXTPTabControl::EnableToolTips(XTPTabToolTipBehaviour behaviour) {
+  m_toolTipBehaviour = behaviour;
+  if (behaviour == xtpTabToolTipNever && m_toolTips) m_toolTips->CancelToolTips();
+}
+
+BOOL CXTPTabControl::PreTranslateMessage(MSG* pMsg) {
+  if (m_toolTipBehaviour != xtpTabToolTipNever) GetToolTipContext()->FilterToolTipMessage(this, pMsg);
+  return CWnd::PreTranslateMessage(pMsg);
+}
+
+INT_PTR CXTPTabControl::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
+  if (m_toolTipBehaviour == xtpTabToolTipNever || !m_hWnd) return -1;
+  TCHITTESTINFO hit{};
+  hit.pt = point;
+  const int index = static_cast<int>(::SendMessageW(m_hWnd, TCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  const CXTPTabManagerItem* item = GetItem(index);
+  if (!item || item->GetTooltip().IsEmpty()) return -1;
+  CRect rect;
+  if (!::SendMessageW(m_hWnd, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect))) return -1;
+  CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, rect, index, item->GetTooltip());
+  return index;
 }
 
 BOOL CXTPTabControl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {

@@ -7,7 +7,8 @@
 // the paint manager's button margin makes every tab taller by what it adds;
 // each tab's rectangle and the tab under a point are what the screen shows;
 // a tab's own colour fills its face until it is given back; only a
-// closable tab shows a close button, and its click reaches the control.
+// closable tab shows a close button, and its click reaches the control;
+// with tips on, a tab's tip shows while the pointer rests on it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,10 +19,13 @@
 #include "qt/CommonWidgetsTesting.h"
 #include "qt/GuiProcess.h"
 #include "gdi/CommCtrl.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "ui/WidgetTesting.h"
 #include "ui/XTPTabControl.h"
+#include "ui/XTPToolTip.h"
+#include "user/GuiHost.h"
 
 using controltest::CommonControlsParent;
 using plat::ui::CommonWidgetOfWindowForTesting;
@@ -208,4 +212,57 @@ TEST_F(GuiProcess, OnlyAClosableTabShowsACloseButtonAndItsClickReachesTheControl
   tabs.GetItem(2)->SetClosable(FALSE);
   w = CommonWidgetOfWindowForTesting(tabs);
   EXPECT_TRUE(::IsRectEmpty(&w.tabCloseButtons[2]));
+}
+
+TEST_F(GuiProcess, ATabsTipShowsWhileThePointerRestsOnItAndOnlyWithTipsOn) {
+  if (!StartGuiProcess()) return;
+  CommonControlsParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"pages", WS_OVERLAPPED | WS_VISIBLE, CRect(20, 20, 420, 320), nullptr, 0));
+  CXTPTabControl tabs;
+  ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 350, 210), &parent, 100));
+  for (int i = 0; i < 3; ++i) ASSERT_NE(tabs.InsertItem(i, u"Folders"), nullptr);
+  tabs.GetItem(1)->SetTooltip(u"The folders of the catalogue");
+  tabs.GetItem(2)->SetTooltip(u"Found files");
+  tabs.GetToolTipContext()->SetDelayTime(TTDT_INITIAL, 30);
+  const auto pump = [] {
+    while (plat::ui::detail::PumpQueuedMessages(1000) > 0) {
+    }
+  };
+  constexpr int kQtMove = 5;
+  const auto moveTo = [&](int index) {
+    CRect rect;
+    ASSERT_TRUE(::SendMessageW(tabs.m_hWnd, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect)));
+    POINT screen = rect.CenterPoint();
+    tabs.ClientToScreen(&screen);
+    plat::ui::MouseEventForTesting mouse;
+    mouse.type = kQtMove;
+    mouse.screen = screen;
+    ASSERT_TRUE(plat::ui::SendMouseEventForTesting(tabs.m_hWnd, mouse));
+    pump();
+  };
+  // The tab whose tip shows, -1 for none.
+  const auto shows = [&](int index) {
+    return testsupport::Eventually([&] {
+      pump();
+      CWnd* tip = tabs.GetToolTipContext()->GetToolTip();
+      const bool visible =
+          tip && ::IsWindowVisible(tip->m_hWnd) && plat::ui::WidgetOfWindowForTesting(tip->m_hWnd).visible;
+      return index < 0 ? !visible : visible && tabs.GetToolTipContext()->GetCurrentHit() == index;
+    });
+  };
+  // Tips off: nothing on a tab that has one.
+  moveTo(1);
+  EXPECT_TRUE(shows(-1));
+  EXPECT_EQ(tabs.GetToolTipContext()->GetToolTip(), nullptr);
+  tabs.EnableToolTips();
+  moveTo(0);
+  EXPECT_TRUE(shows(-1));
+  moveTo(1);
+  EXPECT_TRUE(shows(1));
+  moveTo(2);
+  EXPECT_TRUE(shows(2));
+  moveTo(0);
+  EXPECT_TRUE(shows(-1));
+  tabs.DestroyWindow();
+  parent.DestroyWindow();
 }

@@ -55,6 +55,9 @@ constexpr UINT kCmdHome = 45901;
 // add strings, messages, ids and menus of their own.
 struct MoreResources {
   std::string strings, messages, ids, menus;
+  // More of the bitmap table, and the picture files it names.
+  std::string bitmaps;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
 };
 inline std::u16string Resources(const testsupport::TestFolder& folder, const MoreResources& more = {}) {
   testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
@@ -80,6 +83,8 @@ inline std::u16string Resources(const testsupport::TestFolder& folder, const Mor
                                Str("VXR_PANEL_FILEWNDCONTAINER_PREVIEW", "Preview") +
                                Str("VXR_PANEL_DBINFO", "Database") + more.strings + "</string_group>");
   if (!more.messages.empty()) file.Set("message_table", "<message_group>" + more.messages + "</message_group>");
+  if (!more.bitmaps.empty()) file.Set("bitmap_table", file.Section("bitmap_table") + more.bitmaps);
+  for (const auto& picture : more.pictures) file.pictures.push_back(picture);
   return file.WriteTo(folder, "orvida5res.xml");
 }
 

@@ -14,6 +14,7 @@
 // in a writable database, application events reaching every client.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@
 #include "ui/MessageBox.h"
 #include "ui/WidgetTesting.h"
 #include "ui/XTPTaskDialog.h"
+#include "ui/XTPToolTip.h"
+#include "gdi/CommCtrl.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -62,6 +65,7 @@ std::string ClientTestMessage(const char* id, const char* text) {
 dbviewtest::MoreResources ClientTestResources() {
   dbviewtest::MoreResources more;
   more.strings = Str("VXR_VIEW_DBVIEW_TABNAME_MEDIAFOLDERS", "Media") +
+                 Str("VXR_VIEW_DBVIEW_TABNAME_MEDIAFOLDERS_TIP", "The media and their folders") +
                  Str("VXR_VIEW_DBVIEW_TABNAME_CATEGORIES", "Categories") +
                  Str("VXR_VIEW_DBVIEW_TABNAME_TIMELINE", "Timeline") +
                  Str("VXR_VIEW_DBVIEW_TABNAME_COLLECTIONS", "Collections") +
@@ -70,6 +74,10 @@ dbviewtest::MoreResources ClientTestResources() {
   more.messages = ClientTestMessage("VXR_MSG_QUERY_NOSELECTION", "Select files") +
                   ClientTestMessage("VXR_MSG_QUERY_DUPE", "Copies among them") +
                   ClientTestMessage("VXR_MSG_QUERY_EMPTY_RESULT", "Nothing found");
+  // The tabs' seven pictures, each in its own colour.
+  more.ids = "<rid resid=\"IDB_DBVIEW_TABS\">21</rid>";
+  more.bitmaps = "<bitmap resid=\"IDB_DBVIEW_TABS\" itemwidth=\"16\"><bm xml:lang=\"x-default\">tabs.png</bm></bitmap>";
+  more.pictures.emplace_back("tabs.png", testsupport::ResourceStripPng(7, 16));
   return more;
 }
 
@@ -492,6 +500,68 @@ TEST_F(DatabaseClientTest, InAReadOnlyDatabaseTheMediaTabIsRedWhileAnotherIsSele
     area.SelectTab(0);
     EXPECT_EQ(redPixels(), 0) << "the selected tab shows the standard colours";
   }
+}
+
+TEST_F(DatabaseClientTest, TheTabsShowTheirPicturesGreyWhenAskedAndTheirTipsInTheSettingsLook) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(Ready());
+  CAppSettings* settings = program_->App().GetAppSettings();
+  ASSERT_NE(settings, nullptr);
+  settings->VXPGetProperty(CAppSettings::ePrefToolTipBackground)->SetColor(RGB(250, 240, 200));
+  A& area = NewArea();
+  A::CVWDCTab& tabs = *area.GetTabControl();
+  area.OpenResultTab(&Fixed(0), Query(u"found"), 0, false);
+  // An empty cell 0, then the strip's seven pictures at its height.
+  HIMAGELIST images = tabs.GetImageList();
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(images), 8);
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(images, &cx, &cy));
+  EXPECT_EQ(CSize(cx, cy), CSize(16, 16));
+  // Where each tab shows the colour of its picture (image n: the strip's n-th).
+  const auto shownAt = [&](int tab, int image) {
+    RECT rect{};
+    EXPECT_TRUE(::SendMessageW(tabs.m_hWnd, TCM_GETITEMRECT, tab, reinterpret_cast<LPARAM>(&rect)));
+    int width = 0, height = 0;
+    const std::vector<uint32_t> pixels = plat::ui::GrabWidgetForTesting(tabs.m_hWnd, folder_.Posix("tabs.png"), &width, &height);
+    std::vector<size_t> at;
+    for (int y = rect.top; y < rect.bottom && y < height; ++y)
+      for (int x = rect.left; x < rect.right && x < width; ++x) {
+        const size_t i = static_cast<size_t>(y * width + x);
+        if (image < 0 ? pixels[i] : (pixels[i] & 0xFFFFFF) == (testsupport::ResourcePictureColour(image - 1) & 0xFFFFFF))
+          at.push_back(i);
+      }
+    return std::make_pair(at, pixels);
+  };
+  const std::vector<std::pair<int, int>> tabImages = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, A::kImageResult}};
+  for (const auto& [tab, image] : tabImages) {
+    EXPECT_GT(shownAt(tab, image).first.size(), 100u) << "tab " << tab;
+    EXPECT_TRUE(shownAt(tab, image == 1 ? 2 : 1).first.empty()) << "tab " << tab;
+  }
+  // Grey icons: the same places of the first tab turn grey.
+  const std::vector<size_t> coloured = shownAt(0, 1).first;
+  settings->VXPGetProperty(CAppSettings::ePrefUseGrayscaleIcons)->SetBool(true);
+  SAppEvent changed(eAppEventSettingsChanged, 0, 0);
+  area.OnAppEvent(changed);
+  EXPECT_EQ(ImageList_GetImageCount(tabs.GetImageList()), 8);
+  const std::vector<uint32_t> grey = shownAt(0, -1).second;
+  ASSERT_FALSE(coloured.empty());
+  for (size_t i : coloured) {
+    const uint32_t p = grey[i];
+    ASSERT_TRUE(((p >> 16) & 0xFF) == ((p >> 8) & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF)) << std::hex << p;
+  }
+  // The tips: the settings' look, 300 pixels wide, each tab's own text.
+  CXTPToolTipContext* tips = tabs.GetToolTipContext();
+  EXPECT_EQ(tips->GetTipBkColor(), RGB(250, 240, 200));
+  EXPECT_EQ(tips->GetMaxTipWidth(), A::kTabTipWidth);
+  RECT first{};
+  ::SendMessageW(tabs.m_hWnd, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  TOOLINFO info{};
+  info.cbSize = sizeof info;
+  EXPECT_EQ(tabs.OnToolHitTest(CRect(first).CenterPoint(), &info), 0);
+  ASSERT_NE(info.lpszText, nullptr);
+  EXPECT_EQ(std::u16string(info.lpszText), u"The media and their folders");
+  std::free(info.lpszText);
 }
 
 TEST_F(DatabaseClientTest, TheVisualSearchRunsAgainWithTheChoicesStoredLast) {
