@@ -2,7 +2,10 @@
 // taken back out of a data object.
 #include "src/app/dataexchange/VXDataSource.h"
 
+#include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/RKException.h"
 #include "base/RKMemFile.h"
@@ -12,8 +15,11 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
 #include "engine/core/RKURI.h"
+#include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
+#include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "ui/Clipboard.h"
 #include "ui/DropFiles.h"
 #include "win32/ShellDrop.h"
@@ -67,13 +73,69 @@ bool VXDataSource::SetGlobalData(DWORD dwFormats, const GUID* pDatabaseId) {
   return true;
 }
 
-void VXDataSource::SetDragImage(HBITMAP hBitmap, COLORREF) {
-  // No helper takes the image: it is the caller's no longer.
-  if (hBitmap) ::DeleteObject(hBitmap);
+void VXDataSource::SetDragImage(HBITMAP hBitmap, COLORREF crColorKey) {
+  if (!hBitmap) return;
+  BITMAP info{};
+  plat::ui::DragImage image;
+  if (::GetObjectW(hBitmap, sizeof info, &info) == sizeof info && info.bmWidth > 0 && info.bmHeight > 0) {
+    BITMAPINFO rows{};
+    rows.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    rows.bmiHeader.biWidth = info.bmWidth;
+    rows.bmiHeader.biHeight = -info.bmHeight;
+    rows.bmiHeader.biPlanes = 1;
+    rows.bmiHeader.biBitCount = 32;
+    rows.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    const int read = dc ? ::GetDIBits(dc, hBitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &rows,
+                                      DIB_RGB_COLORS)
+                        : 0;
+    if (dc) ::DeleteDC(dc);
+    if (read == info.bmHeight) {
+      // The colour key is see-through, every other pixel opaque (the
+      // bitmap's own alpha byte is not kept by every drawing).
+      const uint32_t key = (uint32_t{GetRValue(crColorKey)} << 16) | (uint32_t{GetGValue(crColorKey)} << 8) |
+                           GetBValue(crColorKey);
+      for (uint32_t& p : pixels) p = (p & 0xFFFFFFu) == key ? 0u : (p | 0xFF000000u);
+      image.width = info.bmWidth;
+      image.height = info.bmHeight;
+      image.pixels = std::move(pixels);
+      // The pointer holds the picture by its lower left corner.
+      image.hotspot = POINT{0, info.bmHeight};
+    }
+  }
+  if (image.Empty()) DataSourceError(u"The drag image could not be read", __LINE__);
+  SetDragImage(std::move(image));
+  // The drag keeps its own copy: the bitmap is the caller's no longer.
+  ::DeleteObject(hBitmap);
 }
 
-// The strip's image would only go to the helper, which this desktop lacks.
-void VXDataSource::SetDragImageFromStrip(int, CWnd*, COLORREF) {}
+void VXDataSource::SetDragImageFromStrip(int nIcon, CWnd* pWnd, COLORREF crBackground) {
+  CRKResManager* resources = CRKResManager::Instance();
+  VXPIP* strip = nullptr;
+  if (!resources || !resources->GetBitmap(kDragImageStrip, strip) || !strip || strip->Height() <= 0) {
+    DataSourceError(u"The icon strip of the drag images is missing", __LINE__);
+    return;
+  }
+  const int size = strip->ItemWidth() > 0 ? strip->ItemWidth() : strip->Height();
+  if (nIcon < 0 || (nIcon + 1) * size > strip->Width()) {
+    DataSourceError(u"The drag image's icon is not in its strip", __LINE__);
+    return;
+  }
+  // The icon over the background colour, drawn as the window draws.
+  CClientDC window(pWnd);
+  CDC dc;
+  CBitmap picture;
+  if (!dc.CreateCompatibleDC(&window) || !picture.CreateCompatibleBitmap(&window, size, strip->Height())) {
+    DataSourceError(u"The drag image could not be drawn", __LINE__);
+    return;
+  }
+  CBitmap* before = dc.SelectObject(&picture);
+  dc.FillSolidRect(0, 0, size, strip->Height(), crBackground);
+  strip->AlphaBlendSlice(&dc, nIcon, size, 0, 0, 255, true);
+  dc.SelectObject(before);
+  SetDragImage(static_cast<HBITMAP>(picture.Detach()), kDragImageColorKey);
+}
 
 HGLOBAL VXDataSource::GetPrivateData() {
   if (m_data.m_nKind == VXDragDropData::eKindNone) return nullptr;

@@ -5,9 +5,10 @@
 // file drop list (so that files dragged out of the program land in other
 // programs) and texts that derived sources supply.
 //
-// This desktop has no drag-image helper: SetDragImage and
-// SetDragImageFromStrip find none and drags go without an image, as the
-// design allows.
+// A drag shows a picture beside the pointer: SetDragImage takes a bitmap
+// (its colour key see-through, held by its lower left corner), and
+// SetDragImageFromStrip draws one icon of the program's icon strip
+// (bitmap 7) over a background colour for it.
 //
 // The user-interface thread only. Error rule: a format whose data cannot be
 // made is missing (SetGlobalData answers false), and the failure is
@@ -27,9 +28,17 @@ class VXDataSource : public COleDataSource {
   // requested formats: private, file drop, text, Unicode text. The first
   // that cannot be made ends it with false (those before it stay).
   virtual bool SetGlobalData(DWORD dwFormats, const GUID* pDatabaseId);
-  // Without a drag-image helper: nothing.
+  // The strip of the drag images, and the colour key of the pictures
+  // SetDragImageFromStrip draws.
+  static constexpr LONG kDragImageStrip = 7;  // IDB_ICONS
+  static constexpr COLORREF kDragImageColorKey = COLORREF(0x000B3D10);
+  // The bitmap becomes the drag's picture and is deleted (the data source
+  // keeps its pixels); one that cannot be read leaves no picture, logged.
   virtual void SetDragImage(HBITMAP hBitmap, COLORREF crColorKey);
+  // Icon nIcon of strip 7 over the colour; none, logged, for an icon the
+  // strip lacks.
   virtual void SetDragImageFromStrip(int nIcon, CWnd* pWnd, COLORREF crBackground);
+  using COleDataSource::SetDragImage;
   // The payload as a block; none for kind 0.
   virtual HGLOBAL GetPrivateData();
   // The payload's objects as a file drop list; none when none was written.

@@ -4,9 +4,9 @@
 
 #include "ui/WinUser.h"
 
-// The shell's drag image over the tree has no counterpart in the window
-// layer (its drags show the toolkit's own image), so the base's effect is
-// all there is to hand on.
+// The drag's picture travels with the pointer drawn by the toolkit itself
+// (the source gave it to the drag, VXDataSource::SetDragImage), over this
+// tree as over any window: the base's effect is all there is to hand on.
 DROPEFFECT CRKTreeDropTarget::OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) {
   return VXDropTarget::OnDragEnter(pWnd, pDataObject, dwKeyState, point);
 }

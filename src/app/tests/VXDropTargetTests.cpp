@@ -5,9 +5,14 @@
 // GetGlobalData; a kind the program does not drag, or a payload that does
 // not hold together, is refused; files from another program arrive as
 // files with their full paths and no effect from the base; a drag of
-// collections offers their qualified names as its file-drop list.
+// collections offers their qualified names as its file-drop list; a drag's
+// picture is an icon of the program's strip over the background colour, or
+// a bitmap whose colour key is see-through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +24,13 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/dataexchange/VXDropTarget.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/PictureFiles.h"
+#include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
+#include "gdi/WinGdi.h"
 #include "ui/Clipboard.h"
 #include "ui/DropFiles.h"
 #include "ui/Mouse.h"
@@ -156,4 +166,58 @@ TEST(VXDataSource, CollectionsOfferTheirQualifiedNamesAsTheFileDropList) {
   none.m_data.m_nKind = VXDragDropData::eKindCollections;
   none.m_data.m_arrIds = {4242};
   EXPECT_FALSE(none.SetGlobalData(VXDataSource::eFormatFileDrop, nullptr));
+}
+
+TEST(VXDataSource, TheDragImageIsAnIconOfTheStripOverTheBackgroundOrABitmapWithoutItsColourKey) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  // Twelve icons of 8 x 8, each in its own colour, their left halves see-through.
+  const auto colour = [](int i) { return 0xFF000000u | uint32_t(20 * i + 10) << 16 | 0x8040u; };
+  testsupport::Picture strip = testsupport::StripPicture(12, 8, 8, colour);
+  strip.transparent.assign(strip.pixels.size(), false);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12 * 8; ++x) strip.transparent[static_cast<size_t>(y * strip.width + x)] = x % 8 < 4;
+  testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
+  file.Set("id_map", file.Section("id_map") + "<rid resid=\"IDB_ICONS\">7</rid>");
+  file.Set("bitmap_table", file.Section("bitmap_table") +
+                               "<bitmap resid=\"IDB_ICONS\" itemwidth=\"8\"><bm xml:lang=\"x-default\">icons.png</bm></bitmap>");
+  file.pictures.emplace_back("icons.png", testsupport::PngBytes(strip));
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(file.WriteTo(folder, "orvida5res.xml").c_str(), error, false));
+
+  VXDataSource source;
+  source.SetDragImageFromStrip(4, nullptr, RGB(10, 20, 30));
+  const plat::ui::DragImage& image = source.GetDragImage();
+  ASSERT_FALSE(image.Empty());
+  EXPECT_EQ(image.width, 8);
+  EXPECT_EQ(image.height, 8);
+  EXPECT_EQ(image.hotspot.x, 0);
+  EXPECT_EQ(image.hotspot.y, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      ASSERT_EQ(image.pixels[static_cast<size_t>(y * 8 + x)], x < 4 ? 0xFF0A141Eu : colour(4)) << x << "," << y;
+  // An icon the strip lacks leaves the picture as it was.
+  VXDataSource beyond;
+  beyond.SetDragImageFromStrip(12, nullptr, RGB(10, 20, 30));
+  EXPECT_TRUE(beyond.GetDragImage().Empty());
+
+  // A bitmap of its own: the colour key goes see-through, the rest opaque.
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 3;
+  info.bmiHeader.biHeight = -2;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  // The key as pixels hold it: COLORREF 0x000B3D10 is red 0x10, green 0x3D, blue 0x0B.
+  const uint32_t given[] = {0x103D0B, 0x112233, 0x103D0B, 0x445566, 0x103D0B, 0x778899};
+  std::copy(std::begin(given), std::end(given), static_cast<uint32_t*>(bits));
+  VXDataSource own;
+  own.SetDragImage(bitmap, VXDataSource::kDragImageColorKey);
+  EXPECT_EQ(own.GetDragImage().pixels,
+            (std::vector<uint32_t>{0, 0xFF112233, 0, 0xFF445566, 0, 0xFF778899}));
+  EXPECT_EQ(own.GetDragImage().hotspot.y, 2);
 }

@@ -3,6 +3,8 @@
 // data source caches global memory blocks by clipboard format and drags
 // them; a drop target registered for a window hears the drag in its
 // virtuals with a data object over what is dragged.
+#include <utility>
+
 #include "ui/AfxWin.h"
 #include "ui/DragDrop.h"
 #include "ui/Export.h"
@@ -40,9 +42,14 @@ class UIP_API COleDataSource : public CCmdTarget {
   // earlier block of the format) and the block is freed.
   void CacheGlobalData(CLIPFORMAT cfFormat, HGLOBAL hGlobal);
   void Empty() { m_formats.clear(); }
-  // Drags what is cached until it is dropped or given up: the effect the
-  // drop had, of those given (DROPEFFECT_NONE: none, or no GUI).
+  // Drags what is cached until it is dropped or given up, with the drag's
+  // picture beside the pointer when it has one: the effect the drop had, of
+  // those given (DROPEFFECT_NONE: none, or no GUI).
   DROPEFFECT DoDragDrop(DWORD dwEffects = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  // The picture the drag shows (an empty one: none), as the shell's drag
+  // image helper keeps it for the source.
+  void SetDragImage(plat::ui::DragImage image) { m_dragImage = std::move(image); }
+  const plat::ui::DragImage& GetDragImage() const { return m_dragImage; }
   // Places what is cached on the clipboard instead of what it held (copies:
   // the source keeps its data); false when the clipboard cannot be opened.
   bool SetClipboard();
@@ -57,6 +64,7 @@ class UIP_API COleDataSource : public CCmdTarget {
  private:
   class DataObject;
   plat::ui::DragFormats m_formats;
+  plat::ui::DragImage m_dragImage;
   DataObject* m_dataObject = nullptr;  // holds a reference
 };
 

@@ -4,6 +4,11 @@
 // told as a drag enters it, moves over it, leaves it or is dropped on it, and
 // answers with the effect it would have. The GUI library carries drags over
 // the toolkit's drag and drop; headless there is no drag.
+//
+// A drag may carry a picture that travels with the pointer over every
+// window, the program's and other programs' alike: the toolkit draws it, so
+// a drop target has nothing to draw.
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -17,6 +22,16 @@ namespace plat::ui {
 
 // A dragged object's formats and their bytes, in the order placed.
 using DragFormats = std::vector<std::pair<UINT, std::vector<BYTE>>>;
+
+// The picture of a drag: width x height pixels, rows from the top, each
+// 0xAARRGGBB with straight alpha; the hot spot is the picture's point
+// under the pointer. Empty: no picture.
+struct DragImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  POINT hotspot{0, 0};
+  bool Empty() const { return width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height); }
+};
 
 // What a drop target hears, on the GUI thread. The point is in the window's
 // client coordinates, the key state in MK_ flags, allowed the effects the
@@ -46,8 +61,9 @@ UIP_API bool RegisterWindowDropTarget(HWND hwnd, WindowDropTarget* target);
 UIP_API void RevokeWindowDropTarget(HWND hwnd);
 // The window's target, or null.
 UIP_API WindowDropTarget* WindowDropTargetOf(HWND hwnd);
-// On the GUI thread: drags the object until it is dropped or given up;
-// the effect the drop had. DROPEFFECT_NONE without a GUI.
-UIP_API DROPEFFECT RunDragDrop(const DragFormats& data, DROPEFFECT allowed);
+// On the GUI thread: drags the object until it is dropped or given up,
+// with its picture beside the pointer when one is given; the effect the
+// drop had. DROPEFFECT_NONE without a GUI.
+UIP_API DROPEFFECT RunDragDrop(const DragFormats& data, DROPEFFECT allowed, const DragImage* image = nullptr);
 
 }  // namespace plat::ui

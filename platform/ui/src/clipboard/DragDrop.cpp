@@ -73,9 +73,9 @@ WindowDropTarget* WindowDropTargetOf(HWND hwnd) {
   return it == state.targets.end() ? nullptr : it->second;
 }
 
-DROPEFFECT RunDragDrop(const DragFormats& data, DROPEFFECT allowed) {
+DROPEFFECT RunDragDrop(const DragFormats& data, DROPEFFECT allowed, const DragImage* image) {
   auto* host = detail::GuiThreadHost();
-  return host ? host->DragDrop(data, allowed) : DROPEFFECT_NONE;
+  return host ? host->DragDrop(data, allowed, image && !image->Empty() ? image : nullptr) : DROPEFFECT_NONE;
 }
 
 }  // namespace plat::ui

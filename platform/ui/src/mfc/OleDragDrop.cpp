@@ -93,7 +93,7 @@ LPUNKNOWN COleDataSource::GetInterface(const void* iid) {
 
 DROPEFFECT COleDataSource::DoDragDrop(DWORD dwEffects) {
   if (m_formats.empty()) return DROPEFFECT_NONE;
-  return plat::ui::RunDragDrop(m_formats, dwEffects) & dwEffects;
+  return plat::ui::RunDragDrop(m_formats, dwEffects, &m_dragImage) & dwEffects;
 }
 
 bool COleDataSource::SetClipboard() {

@@ -8,12 +8,16 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QList>
 #include <QMimeData>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -102,7 +106,7 @@ void AcceptWindowDrops(HWND hwnd, bool accepts) {
     if (QWidget* widget = windows->WidgetOf(hwnd)) widget->setAcceptDrops(accepts);
 }
 
-DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed) {
+DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed, const DragImage* image) {
   const Qt::DropActions actions = ToolkitActions(allowed);
   if (!actions) return DROPEFFECT_NONE;
   // The drag's source is the program's window in front (a drag starts from
@@ -114,6 +118,14 @@ DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed) {
   GuiHandlerScope scope;
   auto* drag = new QDrag(source);
   drag->setMimeData(MimeDataOfFormats(data));
+  if (image && !image->Empty()) {
+    QImage picture(image->width, image->height, QImage::Format_ARGB32);
+    for (int y = 0; y < image->height; ++y)
+      std::copy_n(image->pixels.begin() + static_cast<std::ptrdiff_t>(y) * image->width, image->width,
+                  reinterpret_cast<uint32_t*>(picture.scanLine(y)));
+    drag->setPixmap(QPixmap::fromImage(picture));
+    drag->setHotSpot(QPoint(image->hotspot.x, image->hotspot.y));
+  }
   return DropEffects(drag->exec(actions, OneAction(allowed)));
 }
 

@@ -117,7 +117,9 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
     else
       QMetaObject::invokeMethod(this, [hwnd, accepts] { AcceptWindowDrops(hwnd, accepts); }, Qt::QueuedConnection);
   }
-  DWORD DragDrop(const DragFormats& data, DWORD allowed) override { return RunToolkitDrag(data, allowed); }
+  DWORD DragDrop(const DragFormats& data, DWORD allowed, const DragImage* image) override {
+    return RunToolkitDrag(data, allowed, image);
+  }
   void ClipboardPlaced(const DragFormats& formats) override {
     if (QThread::currentThread() == thread())
       OfferClipboardToDesktop(formats);

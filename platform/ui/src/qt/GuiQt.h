@@ -137,7 +137,7 @@ bool DeliveringControlInput(const QEvent* e);
 void DeliverDragEvent(HWND hwnd, QDropEvent* e);
 void DeliverDragLeave(HWND hwnd);
 void AcceptWindowDrops(HWND hwnd, bool accepts);
-DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed);
+DROPEFFECT RunToolkitDrag(const DragFormats& data, DROPEFFECT allowed, const DragImage* image);
 
 // The clipboard's formats as the desktop's mime data and back
 // (MimeFormats.cpp), for the clipboard and drags alike. Mime data of ours

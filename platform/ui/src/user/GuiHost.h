@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/DragDrop.h"
 #include "ui/Export.h"
 #include "ui/WinUser.h"
 
@@ -70,8 +71,10 @@ class GuiHost {
   // ---- drag and drop (ui/DragDrop.h)
   // From any thread: the window now takes drops (or no longer does).
   virtual void DropTargetChanged(HWND hwnd, bool accepts) = 0;
-  // On the GUI thread: drags the object until it is dropped or given up.
-  virtual DWORD DragDrop(const std::vector<std::pair<UINT, std::vector<BYTE>>>& data, DWORD allowed) = 0;
+  // On the GUI thread: drags the object until it is dropped or given up,
+  // its picture (null: none) beside the pointer.
+  virtual DWORD DragDrop(const std::vector<std::pair<UINT, std::vector<BYTE>>>& data, DWORD allowed,
+                         const DragImage* image) = 0;
 
   // ---- the desktop's clipboard (ui/Clipboard.h)
   // From any thread, no lock held: the program closed the clipboard after

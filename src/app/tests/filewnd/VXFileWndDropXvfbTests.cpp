@@ -4,7 +4,8 @@
 // (app_filewnd_drag_source) are programs of the test's own. Answered Yes,
 // a drag with Ctrl held copies into the focused file's folder and one
 // without moves; answered No, the file stays on the desktop; the database
-// holds the files that arrived once the host has closed.
+// holds the files that arrived once the host has closed. A drag that has a
+// picture shows it beside the pointer as it travels.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,6 +27,7 @@
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/XvfbPixels.h"
 #include "testsupport/XvfbServer.h"
 #include "win32/Paths.h"
 
@@ -123,6 +125,15 @@ class DropXvfb {
     if (ctrl) EXPECT_TRUE(Xdotool({"keyup", "ctrl"}));
     return effect;
   }
+  const std::string& Display() const { return desktop_.Display(); }
+  bool SourceShown(DropXvfbRect& from) {
+    return testsupport::Eventually([&] { return DropXvfbReadRect(Posix("source-ready"), from); }) &&
+           testsupport::Eventually([&] {
+             for (const testsupport::MappedWindow& w : desktop_.Map())
+               if (w.topLevel && w.text == "Drag source") return true;
+             return false;
+           });
+  }
   UINT Catalogued(CRKEngine5& engine, const std::string& relative) const {
     return engine.GetFile(CString(plat::ToWindowsPath(Posix(relative)).value_or(u"").c_str()), 0);
   }
@@ -169,6 +180,42 @@ TEST(FileWndDropUnderXvfb, FilesOfAnotherProgramAreCopiedWithCtrlMovedWithoutAnd
   EXPECT_NE(t.Catalogued(engine, "photos/b/m.jpg"), 0u);
   EXPECT_EQ(t.Catalogued(engine, "photos/b/k.jpg"), 0u);
   engine.Close(nullptr, 0);
+}
+
+TEST(FileWndDropUnderXvfb, ADragsPictureTravelsBesideThePointer) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb or its window manager did not start";
+  DropXvfb t(server.Display());
+  t.Picture("desktop/p.jpg");
+  auto source = t.Start("app_filewnd_drag_source", {t.Posix(""), "--picture", t.Posix("desktop/p.jpg")}, "");
+  DropXvfbRect from;
+  ASSERT_TRUE(t.SourceShown(from)) << source->Err();
+  // Pressed in the source and carried out of it onto the bare desktop.
+  const int x = from.x + from.width + 150, y = from.CentreY();
+  std::vector<std::string> steps = {"mousemove", "--sync", std::to_string(from.CentreX()),
+                                    std::to_string(from.CentreY()), "mousedown", "1"};
+  for (int i = 1; i <= 8; ++i)
+    // Each step paced so that the toolkit sees a travelling pointer, not one jump.
+    steps.insert(steps.end(), {"sleep", "0.05", "mousemove", "--sync",
+                               std::to_string(from.CentreX() + (x - from.CentreX()) * i / 8), std::to_string(y)});
+  ASSERT_TRUE(t.Xdotool(steps));
+  // The magenta picture stands right of the pointer and above it.
+  const auto magenta = [&] {
+    const std::vector<unsigned long> pixels = testsupport::XvfbPixels(t.Display(), x - 10, y - 40, 50, 50);
+    int count = 0;
+    for (unsigned long p : pixels) count += (p & 0xFFFFFF) == 0xFF00FF;
+    return count;
+  };
+  EXPECT_TRUE(testsupport::Eventually([&] { return magenta() >= 24 * 20; })) << magenta() << " magenta pixels";
+  ASSERT_TRUE(t.Xdotool({"mouseup", "1"}));
+  int effect = -1;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    std::ifstream in(t.Posix("source-done"));
+    return static_cast<bool>(in >> effect);
+  })) << source->Err();
+  EXPECT_EQ(effect, DROPEFFECT_NONE);
+  EXPECT_EQ(source->Wait(), 0) << source->Err();
+  EXPECT_TRUE(testsupport::Eventually([&] { return magenta() == 0; })) << "the picture stays after the drop";
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // desktop's file manager offers one) when the left button goes down in it.
 // It writes its window's place on the screen to FOLDER/source-ready
 // ("x y width height"), and FOLDER/source-done with the drag's effect once
-// the drag ended (0 none, 1 copy, 2 move).
-//   app_filewnd_drag_source FOLDER FILE...
+// the drag ended (0 none, 1 copy, 2 move). With --picture the drag shows
+// a magenta square of 24 x 24 held by its lower left corner.
+//   app_filewnd_drag_source FOLDER [--picture] FILE...
 // Exits 0 when the drag ended, 1 when it could not start, 2 for a wrong call.
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ class DragSourceWindow : public CWnd {
  public:
   std::vector<std::u16string> paths;
   std::string folder;
+  plat::ui::DragImage picture;
   bool ended = false;
 
  protected:
@@ -35,7 +37,7 @@ class DragSourceWindow : public CWnd {
     HGLOBAL block = plat::ui::MakeDropFiles(paths);
     const plat::ui::DragFormats formats{{CF_HDROP, plat::ui::GlobalBlockBytes(block)}};
     ::GlobalFree(block);
-    const DROPEFFECT effect = plat::ui::RunDragDrop(formats, DROPEFFECT_COPY | DROPEFFECT_MOVE);
+    const DROPEFFECT effect = plat::ui::RunDragDrop(formats, DROPEFFECT_COPY | DROPEFFECT_MOVE, &picture);
     std::ofstream(folder + "/source-done.part") << effect << "\n";
     std::rename((folder + "/source-done.part").c_str(), (folder + "/source-done").c_str());
     ended = true;
@@ -50,7 +52,14 @@ int main(int argc, char** argv) {
   if (!testsupport::StartTimedGui(std::vector<std::string>(argv, argv + argc))) return 1;
   DragSourceWindow window;
   window.folder = argv[1];
-  for (int i = 2; i < argc; ++i) window.paths.push_back(plat::ToWindowsPath(argv[i]).value_or(u""));
+  int first = 2;
+  if (std::string(argv[2]) == "--picture") {
+    window.picture.width = window.picture.height = 24;
+    window.picture.pixels.assign(24 * 24, 0xFFFF00FFu);
+    window.picture.hotspot = POINT{0, 24};
+    ++first;
+  }
+  for (int i = first; i < argc; ++i) window.paths.push_back(plat::ToWindowsPath(argv[i]).value_or(u""));
   if (!window.CreateEx(0, nullptr, u"Drag source", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, CRect(40, 100, 340, 400),
                        nullptr, 0))
     return 1;
