@@ -1,5 +1,5 @@
 // The viewer's image cache as its window uses it: N generated 6000 x 4000
-// JPEG files queued into one cache at once and each taken out when loaded
+// colour JPEG files (a photograph's ramps under noise) queued into one cache at once and each taken out when loaded
 // (state 2, embedded previews off), against a bare libvips decode of the
 // same files into 32-bit pixels in the same run; and a Lookup of a loaded
 // item (with its Unlock) against an empty loop of the same count. Every
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchTools.h"
+#include "JpegBenchFiles.h"
 #include "ViewerBenchCatalogue.h"
 #include "imgsdk/VipsLoadAnchor.h"
 #include "src/app/viewer/RKDXCacheManager.h"
@@ -44,7 +45,8 @@ int main() {
   const std::string tree = folder.Posix("tree");
   std::filesystem::create_directories(tree);
   const std::string sample = folder.Posix("sample.jpg");
-  if (!bench_tools::RunQuietly({"vips", "gaussnoise", sample + "[Q=85]", "6000", "4000", "--sigma", "20"})) {
+  const std::string photo = jpegbench::MakePhotoLike(folder.Posix(""), "photo", 6000, 4000);
+  if (photo.empty() || !bench_tools::RunQuietly({"vips", "copy", photo, sample + "[Q=85]"})) {
     std::fprintf(stderr, "vips could not make the sample\n");
     return 1;
   }

@@ -2,6 +2,7 @@
 // sources, brushes, and drawing into the target bitmap with Cairo.
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -22,11 +23,29 @@ cairo_filter_t ContextFilter(D2D1_INTERPOLATION_MODE mode) {
   }
 }
 
-// An ARGB32 surface of the size, or the reason there is none.
-HRESULT ContextNewSurface(D2D1_SIZE_U size, cairo_surface_t** out) {
+// An ARGB32 surface of the size, or the reason there is none. Cleared to
+// transparent black, unless the caller writes every pixel itself: then its
+// memory is taken as it comes (a 24-megapixel picture's clearing is a pass
+// over 96 MB the writer repeats at once).
+HRESULT ContextNewSurface(D2D1_SIZE_U size, cairo_surface_t** out, bool cleared = true) {
   *out = nullptr;
   if (size.width > kMaximumBitmapSize || size.height > kMaximumBitmapSize) return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width), int(size.height));
+  cairo_surface_t* surface = nullptr;
+  if (cleared || size.width == 0 || size.height == 0) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(size.width), int(size.height));
+  } else {
+    static const cairo_user_data_key_t kOwnPixels{};
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(size.width));
+    auto* pixels = stride > 0 ? static_cast<unsigned char*>(std::malloc(size_t(stride) * size.height)) : nullptr;
+    if (!pixels) return E_OUTOFMEMORY;
+    surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, int(size.width), int(size.height), stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kOwnPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      std::free(pixels);
+      return E_OUTOFMEMORY;
+    }
+  }
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return E_OUTOFMEMORY;
@@ -200,9 +219,9 @@ HRESULT ContextObject::CreateBitmapFromWicBitmap(IWICBitmapSource* source, const
   hr = source->GetSize(&width, &height);
   if (FAILED(hr)) return hr;
   cairo_surface_t* surface = nullptr;
-  hr = ContextNewSurface({width, height}, &surface);
+  // The source writes every pixel of the surface itself: the layouts are one.
+  hr = ContextNewSurface({width, height}, &surface, false);
   if (FAILED(hr)) return hr;
-  // The source writes into the surface itself: the layouts are one.
   const UINT stride = UINT(cairo_image_surface_get_stride(surface));
   BYTE* bits = cairo_image_surface_get_data(surface);
   hr = width && height ? source->CopyPixels(nullptr, stride, stride * height, bits) : S_OK;

@@ -70,8 +70,21 @@ size_t AnchorDecodeOpaqueArgb(const char* path) {
   if (!AnchorLoadStarted()) return 0;
   std::unique_ptr<VipsImage, AnchorUnref> image(
       vips_image_new_from_file(path, "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+  if (!image) {
+    vips_error_clear();
+    return 0;
+  }
+  // A grey file as colour, as a display bitmap holds every picture.
+  if (vips_image_get_bands(image.get()) < 3) {
+    VipsImage* colour = nullptr;
+    if (vips_colourspace(image.get(), &colour, VIPS_INTERPRETATION_sRGB, nullptr)) {
+      vips_error_clear();
+      return 0;
+    }
+    image.reset(colour);
+  }
   VipsImage* withAlpha = nullptr;
-  if (!image || vips_bandjoin_const1(image.get(), &withAlpha, 255.0, nullptr)) {
+  if (vips_bandjoin_const1(image.get(), &withAlpha, 255.0, nullptr)) {
     vips_error_clear();
     return 0;
   }

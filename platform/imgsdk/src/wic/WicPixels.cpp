@@ -2,6 +2,8 @@
 #include "wic/WicPixels.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace plat::img::wic {
@@ -35,8 +37,21 @@ namespace {
 // The common rows in loops of their own: the display loader's opaque RGB
 // into pre-multiplied (or straight) BGRA is the hot path.
 bool PixelsFastRow(WicPixelKind kind, const BYTE* from, int bands, BYTE* to, int width) {
-  if (bands == 3 && (kind == WicPixelKind::Pbgra32 || kind == WicPixelKind::Bgra32 || kind == WicPixelKind::Bgr32)) {
-    for (int x = 0; x < width; ++x, from += 3, to += 4) to[0] = from[2], to[1] = from[1], to[2] = from[0], to[3] = 255;
+  const bool opaque32 = kind == WicPixelKind::Pbgra32 || kind == WicPixelKind::Bgra32 || kind == WicPixelKind::Bgr32;
+  // Whole pixels stored at once (little-endian: blue, green, red, alpha).
+  if (bands == 3 && opaque32) {
+    for (int x = 0; x < width; ++x, from += 3, to += 4) {
+      const uint32_t pixel = 0xFF000000u | uint32_t(from[0]) << 16 | uint32_t(from[1]) << 8 | from[2];
+      std::memcpy(to, &pixel, 4);
+    }
+    return true;
+  }
+  // Grey pictures (scans, black and white photographs) as opaque grey.
+  if (bands == 1 && opaque32) {
+    for (int x = 0; x < width; ++x, ++from, to += 4) {
+      const uint32_t pixel = 0xFF000000u | uint32_t(from[0]) * 0x010101u;
+      std::memcpy(to, &pixel, 4);
+    }
     return true;
   }
   if (bands == 4 && kind == WicPixelKind::Pbgra32) {

@@ -310,6 +310,44 @@ TEST_F(WicFiles, PremultipliedPixelsAndIgnoredAlpha) {
   EXPECT_EQ(WicTestPixel(converter, 1, 0), (std::vector<BYTE>{40, 50, 60, 255}));
 }
 
+TEST_F(WicFiles, OpaqueColourAndGreyFilesFillEveryThirtyTwoBitFormatWhole) {
+  ASSERT_TRUE(WicTestSave(folder, "opaque.png", 30, 20, PastelRgb(30, 20), plat::img::kFormatPNG));
+  ASSERT_TRUE(CodecFolder::Run("vips colourspace " + folder.Posix("opaque.png") + " " + folder.Posix("grey.png") + " b-w"));
+  IWICBitmapFrameDecodePtr grey = WicTestFrame(factory, folder.Windows("grey.png"));
+  ASSERT_TRUE(grey);
+  // The grey value the file holds, read as one byte a pixel.
+  IWICFormatConverterPtr toGrey;
+  ASSERT_EQ(factory->CreateFormatConverter(&toGrey), S_OK);
+  ASSERT_EQ(toGrey->Initialize(grey, GUID_WICPixelFormat8bppGray, WICBitmapDitherTypeNone, nullptr, 0.0,
+                               WICBitmapPaletteTypeCustom),
+            S_OK);
+  BYTE g = 0;
+  const WICRect one{3, 4, 1, 1};
+  ASSERT_EQ(toGrey->CopyPixels(&one, 1, 1, &g), S_OK);
+  ASSERT_GT(g, 0);
+  const struct {
+    const char* file;
+    std::vector<BYTE> pixel;  // B, G, R, A in every format
+  } files[] = {{"opaque.png", {50, 100, 200, 255}}, {"grey.png", {g, g, g, 255}}};
+  for (const auto& f : files)
+    for (const WICPixelFormatGUID& format :
+         {GUID_WICPixelFormat32bppBGRA, GUID_WICPixelFormat32bppPBGRA, GUID_WICPixelFormat32bppBGR}) {
+      SCOPED_TRACE(f.file);
+      IWICBitmapFrameDecodePtr frame = WicTestFrame(factory, folder.Windows(f.file));
+      ASSERT_TRUE(frame);
+      IWICFormatConverterPtr converter;
+      ASSERT_EQ(factory->CreateFormatConverter(&converter), S_OK);
+      ASSERT_EQ(converter->Initialize(frame, format, WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom),
+                S_OK);
+      // Every pixel of the whole picture.
+      std::vector<BYTE> pixels(size_t(30) * 20 * 4);
+      ASSERT_EQ(converter->CopyPixels(nullptr, 30 * 4, UINT(pixels.size()), pixels.data()), S_OK);
+      for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(std::vector<BYTE>(pixels.begin() + std::ptrdiff_t(i), pixels.begin() + std::ptrdiff_t(i + 4)), f.pixel)
+            << "pixel " << i / 4;
+    }
+}
+
 TEST_F(WicFiles, ColourTransformsFollowTheProfiles) {
   IWICBitmapFrameDecodePtr frame = WicTestFrame(factory, folder.Windows("adobe.jpg"));
   ASSERT_TRUE(frame);
