@@ -35,26 +35,26 @@
 
 namespace {
 
-using FolderTreeNode = CDBFolderTree::SNode;
-using FolderTreeProps = CRKFolderTreeCtrl::CProperties;
+using FolderCtrlNode = CDBFolderTree::SNode;
+using FolderCtrlProps = CRKFolderTreeCtrl::CProperties;
 
-constexpr DWORD kFolderTreeBoolOptions = VXPropertySchema::OptionBoolYesNo;  // 16
+constexpr DWORD kFolderCtrlBoolOptions = VXPropertySchema::OptionBoolYesNo;  // 16
 // The hot keys come from the database view's folder-tree menu.
-constexpr LONG kFolderTreeHotKeyMenu = 40069;
-constexpr LONG kFolderTreeIconsLarge = 53, kFolderTreeIconsSmall = 54;
+constexpr LONG kFolderCtrlHotKeyMenu = 40069;
+constexpr LONG kFolderCtrlIconsLarge = 53, kFolderCtrlIconsSmall = 54;
 // The relayed engine events of this group repaint the tree at once.
-constexpr UINT kFolderTreeRepaintGroup = 300;
+constexpr UINT kFolderCtrlRepaintGroup = 300;
 // The folder update hint of an engine event that changed a folder's colours.
-constexpr UINT kFolderTreeColorHint = 512;
-constexpr DWORD kFolderTreeThumbnailSize = 50;
+constexpr UINT kFolderCtrlColorHint = 512;
+constexpr DWORD kFolderCtrlThumbnailSize = 50;
 
-enum EFolderTreeDefault { eFTFalse, eFTTrue, eFTAppColor, eFTChoice, eFTFirstFifty, eFTLightenBack };
-struct SFolderTreeTemplate {
+enum EFolderCtrlDefault { eFTFalse, eFTTrue, eFTAppColor, eFTChoice, eFTFirstFifty, eFTLightenBack };
+struct SFolderCtrlTemplate {
   const char16_t* key;
   int id;
   VXPropertySchema::EType type;
   DWORD options;
-  EFolderTreeDefault how;
+  EFolderCtrlDefault how;
   int amount;  // of a lightened colour
 };
 
@@ -62,34 +62,34 @@ constexpr VXPropertySchema::EType kFTBool = VXPropertySchema::TypeBool;
 constexpr VXPropertySchema::EType kFTColor = VXPropertySchema::TypeColor;
 constexpr VXPropertySchema::EType kFTChoice = VXPropertySchema::TypeStringChoice;
 
-constexpr SFolderTreeTemplate kFolderTreeTemplates[] = {
-    {u"dbview.fm.showfriendlynames", FolderTreeProps::ePropFriendlyNames, kFTBool, kFolderTreeBoolOptions, eFTFalse, 0},
-    {u"dbview.fm.friendlynamescolor", FolderTreeProps::ePropFriendlyNamesColor, kFTColor, 0, eFTAppColor, 0},
-    {u"dbview.fm.showsize", FolderTreeProps::ePropShowSize, kFTBool, kFolderTreeBoolOptions, eFTFalse, 0},
-    {u"dbview.fm.showcounts", FolderTreeProps::ePropShowCounts, kFTBool, kFolderTreeBoolOptions, eFTTrue, 0},
-    {u"dbview.fm.sortmode", FolderTreeProps::ePropSortMode, kFTChoice, kFolderTreeBoolOptions, eFTChoice, 0},
-    {u"dbview.fm.reversesortorder", FolderTreeProps::ePropReverseSortOrder, kFTBool, kFolderTreeBoolOptions, eFTFalse, 0},
-    {u"dbview.fm.showthumbnails", FolderTreeProps::ePropShowThumbnails, kFTBool, kFolderTreeBoolOptions, eFTFalse, 0},
-    {u"dbview.fm.thumbnailgrayscale", FolderTreeProps::ePropThumbnailGrayscale, kFTBool, kFolderTreeBoolOptions, eFTFalse, 0},
-    {u"dbview.fm.thumbnailsize", FolderTreeProps::ePropThumbnailSize, kFTChoice, 0, eFTFirstFifty, 0},
-    {u"dbview.fm.thumbnailfillcolor", FolderTreeProps::ePropThumbnailFillColor, kFTColor, 0, eFTLightenBack, 8},
-    {u"dbview.fm.thumbnailframecolor", FolderTreeProps::ePropThumbnailFrameColor, kFTColor, 0, eFTLightenBack, 16},
-    {u"dbview.fm.toplevelfullpath", FolderTreeProps::ePropTopLevelFullPath, kFTBool, kFolderTreeBoolOptions, eFTFalse, 0},
+constexpr SFolderCtrlTemplate kFolderCtrlTemplates[] = {
+    {u"dbview.fm.showfriendlynames", FolderCtrlProps::ePropFriendlyNames, kFTBool, kFolderCtrlBoolOptions, eFTFalse, 0},
+    {u"dbview.fm.friendlynamescolor", FolderCtrlProps::ePropFriendlyNamesColor, kFTColor, 0, eFTAppColor, 0},
+    {u"dbview.fm.showsize", FolderCtrlProps::ePropShowSize, kFTBool, kFolderCtrlBoolOptions, eFTFalse, 0},
+    {u"dbview.fm.showcounts", FolderCtrlProps::ePropShowCounts, kFTBool, kFolderCtrlBoolOptions, eFTTrue, 0},
+    {u"dbview.fm.sortmode", FolderCtrlProps::ePropSortMode, kFTChoice, kFolderCtrlBoolOptions, eFTChoice, 0},
+    {u"dbview.fm.reversesortorder", FolderCtrlProps::ePropReverseSortOrder, kFTBool, kFolderCtrlBoolOptions, eFTFalse, 0},
+    {u"dbview.fm.showthumbnails", FolderCtrlProps::ePropShowThumbnails, kFTBool, kFolderCtrlBoolOptions, eFTFalse, 0},
+    {u"dbview.fm.thumbnailgrayscale", FolderCtrlProps::ePropThumbnailGrayscale, kFTBool, kFolderCtrlBoolOptions, eFTFalse, 0},
+    {u"dbview.fm.thumbnailsize", FolderCtrlProps::ePropThumbnailSize, kFTChoice, 0, eFTFirstFifty, 0},
+    {u"dbview.fm.thumbnailfillcolor", FolderCtrlProps::ePropThumbnailFillColor, kFTColor, 0, eFTLightenBack, 8},
+    {u"dbview.fm.thumbnailframecolor", FolderCtrlProps::ePropThumbnailFrameColor, kFTColor, 0, eFTLightenBack, 16},
+    {u"dbview.fm.toplevelfullpath", FolderCtrlProps::ePropTopLevelFullPath, kFTBool, kFolderCtrlBoolOptions, eFTFalse, 0},
 };
 
-COrvidaApp* FolderTreeApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+COrvidaApp* FolderCtrlApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
-COLORREF FolderTreeAppColor(int id) {
-  COrvidaApp* app = FolderTreeApp();
+COLORREF FolderCtrlAppColor(int id) {
+  COrvidaApp* app = FolderCtrlApp();
   const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
   const VXProperty* property = settings ? settings->VXPGetProperty(id) : nullptr;
   return property && !property->IsNull() ? static_cast<COLORREF>(property->GetColor()) : RGB(0, 0, 0);
 }
 
 // The choice with the data, else the schema's default choice, else its first.
-void FolderTreeSelectChoice(VXProperty& property, bool fiftyFirst) {
+void FolderCtrlSelectChoice(VXProperty& property, bool fiftyFirst) {
   const VXPropertySchema& schema = *property.Template();
-  if (fiftyFirst && property.SetStringChoiceFromData(kFolderTreeThumbnailSize)) return;
+  if (fiftyFirst && property.SetStringChoiceFromData(kFolderCtrlThumbnailSize)) return;
   VXPropertySchema::SStringChoiceItem choice;
   if (schema.GetDefaultStringChoice(choice))
     property.SetStringChoice(choice);
@@ -97,34 +97,34 @@ void FolderTreeSelectChoice(VXProperty& property, bool fiftyFirst) {
     property.SetStringChoice(schema.Properties().Choices.front());
 }
 
-void FolderTreeSetDefault(VXProperty& property, const SFolderTreeTemplate& entry) {
+void FolderCtrlSetDefault(VXProperty& property, const SFolderCtrlTemplate& entry) {
   switch (entry.how) {
     case eFTFalse: property.SetBool(false); break;
     case eFTTrue: property.SetBool(true); break;
-    case eFTAppColor: property.SetColor(static_cast<DWORD>(FolderTreeAppColor(CAppSettings::ePrefPanelHighlightDark))); break;
-    case eFTChoice: FolderTreeSelectChoice(property, false); break;
-    case eFTFirstFifty: FolderTreeSelectChoice(property, true); break;
+    case eFTAppColor: property.SetColor(static_cast<DWORD>(FolderCtrlAppColor(CAppSettings::ePrefPanelHighlightDark))); break;
+    case eFTChoice: FolderCtrlSelectChoice(property, false); break;
+    case eFTFirstFifty: FolderCtrlSelectChoice(property, true); break;
     case eFTLightenBack:
       property.SetColor(static_cast<DWORD>(
-          CRKPaintManager::LightenColor(FolderTreeAppColor(CAppSettings::ePrefPanelBackgroundDark), entry.amount)));
+          CRKPaintManager::LightenColor(FolderCtrlAppColor(CAppSettings::ePrefPanelBackgroundDark), entry.amount)));
       break;
   }
   property.Template()->SetDefault(property.Data());
 }
 
-CString FolderTreeSettingsKey(const CString& name, int index) {
+CString FolderCtrlSettingsKey(const CString& name, int index) {
   CString key;
   key.Format(u"fldtree.settings.%s.%d", name.GetString(), index);
   return key;
 }
 
-CString FolderTreeResourceText(const char16_t* id) {
+CString FolderCtrlResourceText(const char16_t* id) {
   CRKResManager* resources = CRKResManager::Instance();
   return resources ? resources->GetString(id) : CString();
 }
 
 // The online probe's answers reach the tree as this message.
-UINT FolderTreeOnlineMessage() {
+UINT FolderCtrlOnlineMessage() {
   static const UINT message = ::RegisterWindowMessageW(u"CRKFolderTreeCtrlOnlineMsg");
   return message;
 }
@@ -141,21 +141,21 @@ CGFWFolderTree::CGFWFolderTree() : CRKFolderTreeCtrl(u"shared") {}
 
 // ---- the settings
 
-bool FolderTreeProps::GetBool(int id) const {
+bool FolderCtrlProps::GetBool(int id) const {
   const VXProperty* property = VXPGetProperty(id);
   return property && !property->IsNull() && property->GetBool();
 }
 
-COLORREF FolderTreeProps::GetColor(int id) const {
+COLORREF FolderCtrlProps::GetColor(int id) const {
   const VXProperty* property = VXPGetProperty(id);
   return property && !property->IsNull() ? static_cast<COLORREF>(property->GetColor()) : COLORREF(0);
 }
 
-void FolderTreeProps::SetBool(int id, bool value) {
+void FolderCtrlProps::SetBool(int id, bool value) {
   if (VXProperty* property = VXPGetProperty(id)) property->SetBool(value);
 }
 
-DWORD FolderTreeProps::GetChoiceData(int id) const {
+DWORD FolderCtrlProps::GetChoiceData(int id) const {
   const VXProperty* property = VXPGetProperty(id);
   VXPropertySchema::SStringChoiceItem item;
   if (!property || property->IsNull() || !property->GetSelectedStringChoice(item)) return 0;
@@ -166,7 +166,7 @@ DWORD FolderTreeProps::GetChoiceData(int id) const {
 // "#MISSING (key)", with its default.
 void CRKFolderTreeCtrl::AddPropertyTemplates(VXPropertyHandler& handler) {
   CRKResManager* resources = CRKResManager::Instance();
-  for (const SFolderTreeTemplate& entry : kFolderTreeTemplates) {
+  for (const SFolderCtrlTemplate& entry : kFolderCtrlTemplates) {
     if (resources) {
       resources->AddObjectPropertiesTemplate(&handler, entry.type, entry.id, entry.key, 0, entry.options, 0);
     } else {
@@ -174,7 +174,7 @@ void CRKFolderTreeCtrl::AddPropertyTemplates(VXPropertyHandler& handler) {
       missing.Format(u"#MISSING (%s)", entry.key);
       handler.AddTemplate(entry.type, entry.id, 0, missing, 0, entry.options, missing, missing);
     }
-    if (VXProperty* property = handler.VXPGetProperty(entry.id)) FolderTreeSetDefault(*property, entry);
+    if (VXProperty* property = handler.VXPGetProperty(entry.id)) FolderCtrlSetDefault(*property, entry);
   }
 }
 
@@ -183,16 +183,16 @@ void CRKFolderTreeCtrl::LoadSettings(VXPropertyHandler& handler, const CString& 
   if (!store) return;
   int index = 0;
   for (VXPropertyContainer* container : handler.VXPGetPropertyContainers())
-    store->GetU(FolderTreeSettingsKey(strName, index++), *container, handler.VXPGetSchemaContainer());
+    store->GetU(FolderCtrlSettingsKey(strName, index++), *container, handler.VXPGetSchemaContainer());
 }
 
 void CRKFolderTreeCtrl::StoreSettings(VXPropertyHandler& handler, const CString& strName) {
   if (VXSettingsStore* store = VXSettingsStore::Instance()) {
     int index = 0;
     for (const VXPropertyContainer* container : handler.VXPGetPropertyContainers())
-      store->SetU(FolderTreeSettingsKey(strName, index++), *container);
+      store->SetU(FolderCtrlSettingsKey(strName, index++), *container);
   }
-  if (COrvidaApp* app = FolderTreeApp())
+  if (COrvidaApp* app = FolderCtrlApp())
     app->DispatchAppEvent(SAppEvent(kSettingsChangedEvent, &handler, 0, 0, nullptr, nullptr, nullptr), true);
 }
 
@@ -226,12 +226,12 @@ CRKFolderTreeCtrl::~CRKFolderTreeCtrl() { m_pOnline.reset(); }
 CRKFolderTreeCtrlDropTarget* CRKFolderTreeCtrl::CreateDropTarget() { return new CRKFolderTreeCtrlDropTarget(this); }
 
 CDBFolderTree* CRKFolderTreeCtrl::Model() const {
-  COrvidaApp* app = FolderTreeApp();
+  COrvidaApp* app = FolderCtrlApp();
   return app ? app->GetFolderTree() : nullptr;
 }
 
 CRKEngine5* CRKFolderTreeCtrl::Engine() const {
-  COrvidaApp* app = FolderTreeApp();
+  COrvidaApp* app = FolderCtrlApp();
   return app ? app->GetEngine() : nullptr;
 }
 
@@ -239,7 +239,7 @@ CRKFolderOnlineProbe* CRKFolderTreeCtrl::GetOnlineProbe() {
   if (!m_pOnline) {
     CRKEngine5* engine = Engine();
     m_pOnline = std::make_unique<CRKFolderOnlineProbe>(engine ? engine->FileSystem() : nullptr, m_hWnd,
-                                                       FolderTreeOnlineMessage());
+                                                       FolderCtrlOnlineMessage());
   }
   return m_pOnline.get();
 }
@@ -272,7 +272,7 @@ void CRKFolderTreeCtrl::ApplyColorsAndImages() {
   SetImageList(nullptr, TVSIL_NORMAL);
   SetImageList(nullptr, TVSIL_STATE);
   if (CRKResManager* resources = CRKResManager::Instance())
-    resources->CreateImageList(TreeIconSize() <= 16 ? kFolderTreeIconsSmall : kFolderTreeIconsLarge, *m_pNormalImages);
+    resources->CreateImageList(TreeIconSize() <= 16 ? kFolderCtrlIconsSmall : kFolderCtrlIconsLarge, *m_pNormalImages);
   CreateStateImages(m_pStateImages.get());
   const COLORREF back = GetTreeColor(eColorBack);
   // The lists keep 32-bit pixels with their alpha: the tree's background
@@ -328,7 +328,7 @@ void CRKFolderTreeCtrl::InsertRoot() {
   const NodePtr root = model ? model->GetRoot() : nullptr;
   if (!root) return;
   const bool readOnly = engine && engine->IsOpen() && engine->IsReadOnly();
-  const CString text = FolderTreeResourceText(readOnly ? u"VXR_VIEW_DBVIEW_FM_ROOT_RO" : u"VXR_VIEW_DBVIEW_FM_ROOT");
+  const CString text = FolderCtrlResourceText(readOnly ? u"VXR_VIEW_DBVIEW_FM_ROOT_RO" : u"VXR_VIEW_DBVIEW_FM_ROOT");
   const bool checks = (Style & eStyleCheckBoxes) != 0;
   const HTREEITEM item = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE, text,
                                     eIconDatabase, eIconDatabase, checks ? INDEXTOSTATEIMAGEMASK(eStateNotCheckable) : 0,
@@ -348,7 +348,7 @@ void CRKFolderTreeCtrl::InsertRoot() {
 
 HTREEITEM CRKFolderTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node, bool bExpand) {
   if (!node) return nullptr;
-  const bool folder = node->Type == FolderTreeNode::eFolder;
+  const bool folder = node->Type == FolderCtrlNode::eFolder;
   const bool hide = folder && (HiddenByText(*node) || HiddenByFlags(*node));
   const HTREEITEM item = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, LPSTR_TEXTCALLBACKW,
                                     I_IMAGECALLBACK, I_IMAGECALLBACK, 0, 0, node->Id, hParent, TVI_LAST);
@@ -367,8 +367,8 @@ HTREEITEM CRKFolderTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node, 
   m_itemsByNode[node->Id] = item;
   if (Style & eStyleCheckBoxes) {
     int state = eStateUnchecked;
-    if (node->Type == FolderTreeNode::eDrive && !(Style & eStyleCheckDrives)) state = eStateNotCheckable;
-    if (node->Type == FolderTreeNode::eMedium && !(Style & eStyleCheckMedia)) state = eStateNotCheckable;
+    if (node->Type == FolderCtrlNode::eDrive && !(Style & eStyleCheckDrives)) state = eStateNotCheckable;
+    if (node->Type == FolderCtrlNode::eMedium && !(Style & eStyleCheckMedia)) state = eStateNotCheckable;
     SetItemCheck(item, state);
   }
   if (bExpand) Expand(item, TVE_EXPAND);
@@ -378,7 +378,7 @@ HTREEITEM CRKFolderTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node, 
 
 // Not upper-cased by the locale alone: the comparison ignores case as the
 // user sees it, so both texts go through the same case mapping.
-bool CRKFolderTreeCtrl::HiddenByText(const FolderTreeNode& node) const {
+bool CRKFolderTreeCtrl::HiddenByText(const FolderCtrlNode& node) const {
   if (FilterText.IsEmpty()) return false;
   const CString& compared = (FilterFlags & eFilterComment) ? node.Comment : node.Name;
   if (FilterMode == eFilterRegExp)
@@ -395,7 +395,7 @@ bool CRKFolderTreeCtrl::HiddenByText(const FolderTreeNode& node) const {
   }
 }
 
-bool CRKFolderTreeCtrl::HiddenByFlags(const FolderTreeNode& node) {
+bool CRKFolderTreeCtrl::HiddenByFlags(const FolderCtrlNode& node) {
   if (FilterFlags == 0) return false;
   CRKEngine5* engine = Engine();
   CRKFolder5 record;
@@ -406,7 +406,7 @@ bool CRKFolderTreeCtrl::HiddenByFlags(const FolderTreeNode& node) {
     if (!GetOnlineProbe()->TestNow(probe)) return true;
   }
   if (FilterFlags & (eFilterNetwork | eFilterRemovable)) {
-    const NodePtr drive = const_cast<FolderTreeNode&>(node).GetDrive();
+    const NodePtr drive = const_cast<FolderCtrlNode&>(node).GetDrive();
     const UINT type = drive && engine->FileSystem() ? engine->FileSystem()->GetDriveTypeW(drive->Name) : DRIVE_UNKNOWN;
     if ((FilterFlags & eFilterRemovable) && (type == DRIVE_NO_ROOT_DIR || type == DRIVE_REMOVABLE || type == DRIVE_CDROM))
       return true;
@@ -418,9 +418,9 @@ bool CRKFolderTreeCtrl::HiddenByFlags(const FolderTreeNode& node) {
 
 // Items without colours of their own take the tree's, so that the tree's
 // text colour (the friendly names' while they are shown) reaches them.
-void CRKFolderTreeCtrl::ApplyItemColors(HTREEITEM hItem, const FolderTreeNode& node) {
-  SetItemColor(hItem, (node.Flags & FolderTreeNode::eFlagTextColor) ? node.TextColor : CLR_DEFAULT);
-  SetItemBackColor(hItem, (node.Flags & FolderTreeNode::eFlagBackColor) ? node.BackColor : CLR_DEFAULT);
+void CRKFolderTreeCtrl::ApplyItemColors(HTREEITEM hItem, const FolderCtrlNode& node) {
+  SetItemColor(hItem, (node.Flags & FolderCtrlNode::eFlagTextColor) ? node.TextColor : CLR_DEFAULT);
+  SetItemBackColor(hItem, (node.Flags & FolderCtrlNode::eFlagBackColor) ? node.BackColor : CLR_DEFAULT);
 }
 
 void CRKFolderTreeCtrl::RecolorBranch(const NodePtr& node) {
@@ -482,7 +482,7 @@ CString CRKFolderTreeCtrl::GetItemText(HTREEITEM hItem) const {
     return node ? node->Comment : CString();
   }
   const NodePtr node = NodeOf(hItem);
-  if (!node || node->Type == FolderTreeNode::eDatabase) return CTreeCtrl::GetItemText(hItem);
+  if (!node || node->Type == FolderCtrlNode::eDatabase) return CTreeCtrl::GetItemText(hItem);
   return self->GetDisplayText(hItem);
 }
 
@@ -490,9 +490,9 @@ CString CRKFolderTreeCtrl::GetDisplayText(HTREEITEM hItem) {
   const NodePtr node = NodeOf(hItem);
   if (!node) return CString();
   switch (node->Type) {
-    case FolderTreeNode::eDatabase: return CTreeCtrl::GetItemText(hItem);
-    case FolderTreeNode::eDrive: return node->Name;
-    case FolderTreeNode::eMedium: {
+    case FolderCtrlNode::eDatabase: return CTreeCtrl::GetItemText(hItem);
+    case FolderCtrlNode::eDrive: return node->Name;
+    case FolderCtrlNode::eMedium: {
       CString text;
       text.Format(u"%s [%s]", node->MediumLabel.GetString(),
                   VXFileSystem::FormatVolumeSerialNumber(node->MediumSerial).GetString());
@@ -510,12 +510,12 @@ CString CRKFolderTreeCtrl::CountText(HTREEITEM, SItemEntry& entry) {
   const NodePtr parent = node->Parent.lock();
   if (m_properties.GetBool(CProperties::ePropFriendlyNames))
     base = node->FriendlyName;
-  else if (m_properties.GetBool(CProperties::ePropTopLevelFullPath) && (!parent || parent->Type != FolderTreeNode::eFolder))
+  else if (m_properties.GetBool(CProperties::ePropTopLevelFullPath) && (!parent || parent->Type != FolderCtrlNode::eFolder))
     base = node->Path;
   const bool sizes = m_properties.GetBool(CProperties::ePropShowSize);
   if (!sizes && !m_properties.GetBool(CProperties::ePropShowCounts)) return base;
   CDBFolderTree* model = Model();
-  if (model && !(node->Flags & FolderTreeNode::eFlagSizes)) model->CalcSizes(node);
+  if (model && !(node->Flags & FolderCtrlNode::eFlagSizes)) model->CalcSizes(node);
   __int64 own = sizes ? node->OwnFileSize : node->OwnFileCount;
   __int64 total = sizes ? node->TotalFileSize : node->TotalFileCount;
   if (CountFilter) {
@@ -546,7 +546,7 @@ CString CRKFolderTreeCtrl::CountText(HTREEITEM, SItemEntry& entry) {
 bool CRKFolderTreeCtrl::VolumeOnline(const NodePtr& volume) {
   CRKFolderOnlineProbe::SProbe probe;
   probe.Key = volume->GetKey();
-  if (volume->Type == FolderTreeNode::eMedium) {
+  if (volume->Type == FolderCtrlNode::eMedium) {
     const NodePtr drive = volume->GetDrive();
     if (!drive) return true;
     probe.Medium = true;
@@ -560,7 +560,7 @@ bool CRKFolderTreeCtrl::VolumeOnline(const NodePtr& volume) {
 
 // What the engine's IsFolderOnline tests, asked through the probe: the
 // folder's path on its medium.
-bool CRKFolderTreeCtrl::FolderOnline(const FolderTreeNode& node) {
+bool CRKFolderTreeCtrl::FolderOnline(const FolderCtrlNode& node) {
   CRKEngine5* engine = Engine();
   CRKFolder5 record;
   if (!engine || engine->GetFolder(node.FolderId, &record) != 10001u) return false;
@@ -573,15 +573,15 @@ int CRKFolderTreeCtrl::GetDisplayIcon(HTREEITEM hItem, bool bExpanded) {
   const NodePtr node = NodeOf(hItem);
   if (!node) return -1;
   switch (node->Type) {
-    case FolderTreeNode::eDatabase: return eIconDatabase;
-    case FolderTreeNode::eDrive: {
+    case FolderCtrlNode::eDatabase: return eIconDatabase;
+    case FolderCtrlNode::eDrive: {
       int icon = eIconDrive;
       if (node->DriveType == DRIVE_REMOVABLE) icon = eIconDriveRemovable;
       if (node->DriveType == DRIVE_REMOTE) icon = eIconDriveNetwork;
       if (node->DriveType == DRIVE_CDROM) icon = eIconDriveCD;
       return VolumeOnline(node) ? icon : icon + 1;
     }
-    case FolderTreeNode::eMedium: {
+    case FolderCtrlNode::eMedium: {
       const NodePtr drive = node->GetDrive();
       return drive && !VolumeOnline(drive) ? eIconMediumOffline : eIconMedium;
     }
@@ -624,7 +624,7 @@ int CRKFolderTreeCtrl::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   InitCommandBars();
   UpdateCommandBars();
   if (CRKResManager* resources = CRKResManager::Instance())
-    resources->CreateHotKeyManagerFromMenu(kFolderTreeHotKeyMenu, *m_pHotKeys, false, false);
+    resources->CreateHotKeyManagerFromMenu(kFolderCtrlHotKeyMenu, *m_pHotKeys, false, false);
   ApplyColorsAndImages();
   SwitchFolderThumbs(false);
   if (m_pDropTarget) m_pDropTarget->Register(this);
@@ -653,7 +653,7 @@ void CRKFolderTreeCtrl::OnRButtonDown(UINT nFlags, CPoint point) {
 }
 
 LRESULT CRKFolderTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == FolderTreeOnlineMessage()) return OnOnlineAnswer(wParam, lParam);
+  if (message == FolderCtrlOnlineMessage()) return OnOnlineAnswer(wParam, lParam);
   return CRKObjectTreeBase::WindowProc(message, wParam, lParam);
 }
 
@@ -671,7 +671,7 @@ int CRKFolderTreeCtrl::OnAppEvent(const SAppEvent& event) {
         switch (event.m_nType) {
           case eAppEventSettingsChanged: ApplyColorsAndImages(); break;
           case eAppEventEngine:
-            if (event.m_pEvent && event.m_pEvent->Major() == kFolderTreeRepaintGroup && m_hWnd) {
+            if (event.m_pEvent && event.m_pEvent->Major() == kFolderCtrlRepaintGroup && m_hWnd) {
               Invalidate();
               UpdateWindow();
             }
@@ -683,7 +683,7 @@ int CRKFolderTreeCtrl::OnAppEvent(const SAppEvent& event) {
             break;
           case eFolderTreeNodeChanged:
             if (node && *node && ItemOfNode((*node)->Id) && event.m_pEvent &&
-                event.m_pEvent->Data2() == kFolderTreeColorHint) {
+                event.m_pEvent->Data2() == kFolderCtrlColorHint) {
               RecolorBranch(*node);
               Invalidate();
             }
