@@ -619,8 +619,20 @@ void CRKFolderTreeCtrl::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult) {
 
 // ---- window messages
 
+BOOL CRKFolderTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  if (!CRKObjectTreeBase::Create(dwStyle, rect, pParentWnd, nID)) return FALSE;
+  if (!m_bWindowSetUp) SetUpWindow();
+  return TRUE;
+}
+
 int CRKFolderTreeCtrl::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CRKObjectTreeBase::OnCreate(lpCreateStruct) == -1) return -1;
+  SetUpWindow();
+  return 0;
+}
+
+void CRKFolderTreeCtrl::SetUpWindow() {
+  m_bWindowSetUp = true;
   InitCommandBars();
   UpdateCommandBars();
   if (CRKResManager* resources = CRKResManager::Instance())
@@ -628,7 +640,6 @@ int CRKFolderTreeCtrl::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   ApplyColorsAndImages();
   SwitchFolderThumbs(false);
   if (m_pDropTarget) m_pDropTarget->Register(this);
-  return 0;
 }
 
 void CRKFolderTreeCtrl::OnDestroy() {

@@ -162,6 +162,9 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
   // by its drive's name and serial, a folder by id) takes the state.
   void SetCheckState(int nNodeType, int nState, UINT nFolderId, const CString& strDrive, DWORD dwSerial);
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // A control's own window class makes its window before its messages come
+  // here, so WM_CREATE's set-up runs once Create has made the window.
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
   // What TVN_GETDISPINFO answers for the item.
   CString GetDisplayText(HTREEITEM hItem);
@@ -188,6 +191,8 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  // Command bars, hot keys, colours and images, the drop target's registration.
+  void SetUpWindow();
   void OnDestroy();
   void OnTimer(UINT_PTR nIDEvent);
   void OnRButtonDown(UINT nFlags, CPoint point);
@@ -246,6 +251,7 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
   std::unique_ptr<CRKFolderOnlineProbe> m_pOnline;
   int m_nBeeps = 0;
   int m_nLoads = 0;
+  bool m_bWindowSetUp = false;
 };
 
 // The folder picker of the category formula window: a folder tree of the

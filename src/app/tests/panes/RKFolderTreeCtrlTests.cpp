@@ -18,8 +18,11 @@
 #include "FolderTreeTestSupport.h"
 #include "base/BitVector.h"
 #include "base/VXNLSLocale.h"
+#include "gdi/AfxImageList.h"
 #include "src/app/tests/panes/PaneBaseTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OwnProgram.h"
+#include "win32/Paths.h"
 #include "ui/Keyboard.h"
 
 namespace {
@@ -301,4 +304,37 @@ TEST(FolderTreeCtrl, AReloadKeepsExpansionSelectionAndMarks) {
   EXPECT_FALSE(tree.GetItemState(db.Item(tree, kHolidays), TVIS_EXPANDED) & TVIS_EXPANDED);
   EXPECT_EQ(tree.GetCheckState(db.Item(tree, kMisc)), 2);
   tree.DestroyWindow();
+}
+
+TEST(FolderTreeCtrl, TheShippedResourcesGiveItsIconsRootTextAndSortChoices) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  panetest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  const auto shipped =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(shipped);
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(CString(shipped->c_str()), error, false)) << treemodelstest::Utf8(error);
+  Database db(program.App(), folder);
+  ASSERT_TRUE(db.ready);
+  for (int iconSize : {16, 24}) {
+    VXPropertySchema::SStringChoiceItem choice;
+    choice.Data = static_cast<DWORD>(iconSize);
+    program.Setting(CAppSettings::ePrefTreeIconSize)->SetStringChoice(choice);
+    CRKFolderTreeCtrl tree(u"shipped");
+    ASSERT_TRUE(foldertreetest::CreateTree(tree, program.HostWindow()));
+    tree.Load(false, nullptr);
+    CImageList* icons = tree.GetImageList(TVSIL_NORMAL);
+    ASSERT_TRUE(icons) << iconSize;
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(*icons, &cx, &cy)) << iconSize;
+    EXPECT_EQ(cx, iconSize);
+    EXPECT_EQ(icons->GetImageCount(), CRKFolderTreeCtrl::eIconMediumOffline + 1) << iconSize;
+    EXPECT_TRUE(tree.GetImageList(TVSIL_STATE)) << iconSize;
+    EXPECT_EQ(treemodelstest::Utf8(tree.GetDisplayText(tree.GetRootItem())), "Database");
+    // The natural order is the default: F100 before F1000 would not hold by character code alone.
+    EXPECT_EQ(tree.GetSortMode(), 8u);
+    tree.DestroyWindow();
+  }
 }
