@@ -3,7 +3,8 @@
 // settings reaches a second tree through the main frame's posted event 39,
 // which reloads its settings and, within the reload timer's 500 ms (600 ms
 // measured from the store), its items with expansion, selection and marks
-// kept; the settings' defaults and keys; and a folder whose online test
+// kept; the settings' defaults and keys; a folder the engine removes
+// leaving the tree at the timer, with the rest's view state kept; and a folder whose online test
 // does not answer (held for 5 s) leaves the tree answering a message sent
 // from another thread within 100 ms, its icon turning offline once the
 // worker's limit of a second has passed.
@@ -138,4 +139,36 @@ TEST(FolderTreeCtrlOnline, AFolderWhoseTestDoesNotAnswerLeavesTheTreeResponsiveA
   EXPECT_GE(offline, static_cast<double>(CRKFolderOnlineProbe::kProbeLimit));
   EXPECT_LT(offline, 5000.0) << "the icon turned offline only when the held test ended";
   tree.DestroyWindow();
+}
+
+TEST(FolderTreeCtrlEvents, AFolderTheEngineRemovesLeavesTheTreeAtTheTimerKeepingTheRest) {
+  if (!testsupport::InFreshProcess()) return;
+  appevents::Framed framed;
+  ASSERT_TRUE(framed.ready);
+  foldertreetest::Database db(framed.program.App(), framed.folder);
+  ASSERT_TRUE(db.ready);
+  using namespace foldertreetest;
+  CRKFolderTreeCtrl tree(u"events");
+  ASSERT_TRUE(CreateTree(tree, framed.frame, 1000));
+  framed.frame.SetAppEventListenerForTesting(appevents::Place::eIDPlate,
+                                             [&](const SAppEvent& e) { tree.OnAppEvent(e); });
+  tree.Load(false, nullptr);
+  tree.Expand(db.Item(tree, kHolidays), TVE_EXPAND);
+  tree.CycleCheck(db.Item(tree, kMisc));
+  const int loads = tree.GetLoadCountForTesting();
+
+  treemodelstest::EngineEvents events(*db.engine);
+  events.Take();
+  ASSERT_EQ(db.engine->RemoveFolder(kPhotos2019, false), 10001u);
+  for (VXEvent& e : events.Take())
+    framed.program.App().DispatchAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &e), false);
+  // The model's event 25 only starts the timer: the item is still there.
+  EXPECT_EQ(tree.GetLoadCountForTesting(), loads);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetLoadCountForTesting() > loads; }));
+  EXPECT_FALSE(db.Item(tree, kPhotos2019));
+  EXPECT_TRUE(tree.GetItemState(db.Item(tree, kHolidays), TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_EQ(tree.GetCheckState(db.Item(tree, kMisc)), 4);
+  framed.frame.SetAppEventListenerForTesting(appevents::Place::eIDPlate, nullptr);
+  tree.DestroyWindow();
+  framed.frame.DestroyWindow();
 }

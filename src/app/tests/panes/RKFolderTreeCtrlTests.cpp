@@ -5,8 +5,9 @@
 // under a text filter); the texts with counts and sizes, also counted
 // within a file set; the icons of online and offline folders and drives;
 // the check cycles as one table over style, sub-folders and Ctrl, with
-// the marks of the ancestors, single marking, reset and stored marks; the
-// view state kept across a reload.
+// the marks of the ancestors, single marking, reset and stored marks, the
+// space bar and a click on the state icon; the view state kept across a
+// reload; the icons, root text and sort choices of the shipped resources.
 #include "src/app/panes/RKFolderTreeCtrl.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "testsupport/OwnProgram.h"
 #include "win32/Paths.h"
 #include "ui/Keyboard.h"
+#include "ui/Mouse.h"
 
 namespace {
 
@@ -248,6 +250,27 @@ TEST(FolderTreeCtrl, MarksShowOnAncestorsAndReset) {
 
   tree.ResetChecks();
   for (UINT id : {kPhotos, kHolidays, kBeach, kPhotos2019}) EXPECT_EQ(state(id), 2) << id;
+
+  // The space bar marks the focused item; a click on the state icon marks the clicked one.
+  tree.SelectItem(db.Item(tree, kEmpty));
+  tree.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(state(kEmpty), 4);
+  const HTREEITEM misc = db.Item(tree, kMisc);
+  CRect label;
+  ASSERT_TRUE(tree.GetItemRect(misc, &label, TRUE));
+  CPoint on(-1, label.CenterPoint().y);
+  for (int x = 0; x < label.left && on.x < 0; ++x) {
+    UINT flags = 0;
+    if (tree.HitTest(CPoint(x, on.y), &flags) == misc && (flags & TVHT_ONITEMSTATEICON)) on.x = x;
+  }
+  ASSERT_GE(on.x, 0) << "no state icon left of the label";
+  CPoint screen(on);
+  tree.ClientToScreen(&screen);
+  ::SetCursorPos(screen.x, screen.y);
+  tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on.x, on.y));
+  tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(on.x, on.y));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return state(kMisc) == 4; }));
+  tree.ResetChecks();
 
   // A stored mark of a folder or of a medium.
   tree.SetCheckState(CDBFolderTree::SNode::eFolder, 5, kMisc, u"", 0);
