@@ -29,9 +29,12 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/RKFolderTreeCtrl.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "testsupport/CatalogFixture.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
 #include "ui/QtGuiAnchor.h"
+#include "win32/Paths.h"
 
 namespace {
 
@@ -41,6 +44,7 @@ constexpr double kFolderTreeBenchFrame = 16.0;
 
 struct FolderTreeBenchTimes {
   double loadMillis = 0;
+  double loadOnlyMillis = 0;  // Load alone, before the root folder is opened
   std::vector<double> stepMillis;
 };
 
@@ -55,6 +59,7 @@ FolderTreeBenchTimes FolderTreeBenchOurs(CDBFolderTree& model) {
   BenchGuiLetTheWindowShow();
   auto start = FolderTreeBenchClock::now();
   tree.Load(false, nullptr);
+  times.loadOnlyMillis = BenchGuiMillisSince(start);
   // Open the way down to the root folder: the drive (and a medium, if any) and the folder.
   for (CDBFolderTree::NodePtr node = model.SearchFolder(1); node; node = node->Parent.lock())
     if (HTREEITEM item = tree.ItemOfNode(node->Id)) tree.Expand(item, TVE_EXPAND);
@@ -94,6 +99,8 @@ int main(int argc, char** argv) {
   auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &files);
   engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
   engine->Metabase().SetCreateLoadsToolListForTesting(false);
+  // No metadata tool: its start would run beside the measures.
+  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
   if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return 2;
   engine->Close(nullptr, 0);
   {
@@ -104,6 +111,15 @@ int main(int argc, char** argv) {
   if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return 5;
   if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 6;
   COrvidaApp app;
+  // The program's own resource file: the tree's settings take their shipped
+  // defaults (the natural sibling order among them) and its icon strips.
+  const auto resources =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  CString error;
+  if (!resources || !CRKResManager::Instance()->Load(CString(resources->c_str()), error, false)) {
+    fprintf(stderr, "the resource file does not load: %s\n", plat::ToUtf8(error.view()).c_str());
+    return 8;
+  }
   app.SetFirstRunForTesting(false);
   app.CreateAppSettingsForTesting();
   app.LendEngineForTesting(engine.get());
@@ -122,9 +138,9 @@ int main(int argc, char** argv) {
   for (double step : ours.stepMillis) scroll += step, worst = std::max(worst, step);
   const size_t over = static_cast<size_t>(std::count_if(ours.stepMillis.begin(), ours.stepMillis.end(),
                                                         [](double s) { return s > kFolderTreeBenchFrame; }));
-  printf("folder tree, %u folders with counts: load and open %.1f ms; scroll end to end %.1f ms in %zu steps, "
+  printf("folder tree, %u folders with counts: Load %.1f ms, load and open %.1f ms; scroll end to end %.1f ms in %zu steps, "
          "median step %.2f ms, worst %.2f ms, %zu steps over %.0f ms\n",
-         count, ours.loadMillis, scroll, ours.stepMillis.size(), FolderTreeBenchMedian(ours.stepMillis), worst, over,
+         count, ours.loadOnlyMillis, ours.loadMillis, scroll, ours.stepMillis.size(), FolderTreeBenchMedian(ours.stepMillis), worst, over,
          kFolderTreeBenchFrame);
   printf("bare QTreeView over QStandardItemModel of the same names: fill and open %.1f ms, scroll end to end %.1f ms\n",
          bare.expandMillis, bare.scrollMillis);

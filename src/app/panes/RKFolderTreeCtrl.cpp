@@ -300,8 +300,8 @@ void CRKFolderTreeCtrl::SwitchFolderThumbs(bool) {
 
 void CRKFolderTreeCtrl::ForgetAllItems() {
   DeleteAllItems();
-  m_items.clear();
-  m_itemsByNode.clear();
+  m_slots.clear();
+  if (CDBFolderTree* model = Model()) m_slots.reserve(model->NodeCount() + 1);
 }
 
 void CRKFolderTreeCtrl::Load(bool bKeepViewState, CBitVector* pCountFilter) {
@@ -334,46 +334,75 @@ void CRKFolderTreeCtrl::InsertRoot() {
                                     eIconDatabase, eIconDatabase, checks ? INDEXTOSTATEIMAGEMASK(eStateNotCheckable) : 0,
                                     TVIS_STATEIMAGEMASK, root->Id, TVI_ROOT, TVI_LAST);
   if (!item) return;
-  SItemEntry& entry = m_items[item];
+  SItemEntry& entry = NewEntry(root->Id, item);
   entry.Data.CheckState = eStateNotCheckable;
-  entry.Data.NodeId = root->Id;
   entry.Node = root;
-  m_itemsByNode[root->Id] = item;
   const bool expand = !FilterText.IsEmpty();
-  for (const NodePtr& drive : root->Children) InsertNode(item, drive, expand);
-  SortChildrenOf(item);
+  for (const NodePtr* drive : SortedChildren(*root)) InsertNode(item, *drive, expand);
   Expand(item, TVE_EXPAND);
   SelectItem(item);
 }
 
+// Children go in already in their sibling order: sorting the control's
+// items afterwards would order every parent's children a second time.
 HTREEITEM CRKFolderTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node, bool bExpand) {
   if (!node) return nullptr;
   const bool folder = node->Type == FolderCtrlNode::eFolder;
   const bool hide = folder && (HiddenByText(*node) || HiddenByFlags(*node));
-  const HTREEITEM item = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, LPSTR_TEXTCALLBACKW,
-                                    I_IMAGECALLBACK, I_IMAGECALLBACK, 0, 0, node->Id, hParent, TVI_LAST);
+  const bool checks = (Style & eStyleCheckBoxes) != 0;
+  int state = eStateUnchecked;
+  if (node->Type == FolderCtrlNode::eDrive && !(Style & eStyleCheckDrives)) state = eStateNotCheckable;
+  if (node->Type == FolderCtrlNode::eMedium && !(Style & eStyleCheckMedia)) state = eStateNotCheckable;
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = hParent;
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE;
+  insert.item.pszText = LPSTR_TEXTCALLBACKW;
+  insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
+  insert.item.state = checks ? INDEXTOSTATEIMAGEMASK(state) : 0;
+  insert.item.stateMask = TVIS_STATEIMAGEMASK;
+  insert.item.lParam = static_cast<LPARAM>(node->Id);
+  // Straight to the control: no message map has anything to say to an
+  // insert, and a load makes one for every folder of the database.
+  const auto item = reinterpret_cast<HTREEITEM>(DefWindowProc(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   if (!item) return nullptr;
-  ApplyItemColors(item, *node);
-  for (const NodePtr& child : node->Children) InsertNode(item, child, bExpand);
-  const bool childless = !GetChildItem(item);
+  if (node->Flags & (FolderCtrlNode::eFlagTextColor | FolderCtrlNode::eFlagBackColor)) ApplyItemColors(item, *node);
+  bool childless = true;
+  if (!node->Children.empty())
+    for (const NodePtr* child : SortedChildren(*node))
+      if (InsertNode(item, *child, bExpand)) childless = false;
   const bool filtering = !FilterText.IsEmpty() || FilterFlags != 0;
   if ((hide && childless) || (!folder && filtering && childless)) {
     DeleteItem(item);
     return nullptr;
   }
-  SItemEntry& entry = m_items[item];
-  entry.Data.NodeId = node->Id;
+  SItemEntry& entry = NewEntry(node->Id, item);
+  entry.Data.CheckState = state;
   entry.Node = node;
-  m_itemsByNode[node->Id] = item;
-  if (Style & eStyleCheckBoxes) {
-    int state = eStateUnchecked;
-    if (node->Type == FolderCtrlNode::eDrive && !(Style & eStyleCheckDrives)) state = eStateNotCheckable;
-    if (node->Type == FolderCtrlNode::eMedium && !(Style & eStyleCheckMedia)) state = eStateNotCheckable;
-    SetItemCheck(item, state);
-  }
   if (bExpand) Expand(item, TVE_EXPAND);
-  SortChildrenOf(item);
   return item;
+}
+
+// Sorted as pointers to the model's own shared pointers: copies of them
+// would count every node up and down once more.
+std::vector<const CDBFolderTree::NodePtr*> CRKFolderTreeCtrl::SortedChildren(const FolderCtrlNode& node) const {
+  std::vector<const NodePtr*> children;
+  children.reserve(node.Children.size());
+  for (const NodePtr& child : node.Children) children.push_back(&child);
+  const bool friendly = m_properties.GetBool(CProperties::ePropFriendlyNames);
+  const int mode = static_cast<int>(m_nSortMode);
+  const auto before = [&](const NodePtr* a, const NodePtr* b) { return CompareNodes(**a, **b, friendly, mode) < 0; };
+  // A scan lists sub-folders in name order, so the model mostly holds them
+  // in order already: n - 1 comparisons spare the n log n of a sort.
+  if (!std::is_sorted(children.begin(), children.end(), before))
+    std::stable_sort(children.begin(), children.end(), before);
+  return children;
+}
+
+int CRKFolderTreeCtrl::CompareNodes(const FolderCtrlNode& a, const FolderCtrlNode& b, bool bFriendly, int nMode) {
+  const auto mode = static_cast<VXStringHelper::ECompareMode>(nMode);
+  return bFriendly && a.Type == b.Type ? VXStringHelper::Compare(a.FriendlyName, b.FriendlyName, mode, false)
+                                       : VXStringHelper::Compare(a.Name, b.Name, mode, false);
 }
 
 // Not upper-cased by the locale alone: the comparison ignores case as the
@@ -442,28 +471,50 @@ int CALLBACK CRKFolderTreeCtrl::CompareItems(LPARAM lParam1, LPARAM lParam2, LPA
   const UINT idA = static_cast<UINT>(lParam1), idB = static_cast<UINT>(lParam2);
   if (!model || !model->FindNode(idA, a) || !model->FindNode(idB, b) || !a || !b)
     return idA < idB ? -1 : (idA > idB ? 1 : 0);
-  const bool friendly = a->Type == b->Type && tree->m_properties.GetBool(CProperties::ePropFriendlyNames);
-  const auto mode = static_cast<VXStringHelper::ECompareMode>(tree->m_nSortMode);
-  return friendly ? VXStringHelper::Compare(a->FriendlyName, b->FriendlyName, mode, false)
-                  : VXStringHelper::Compare(a->Name, b->Name, mode, false);
+  return CompareNodes(*a, *b, tree->m_properties.GetBool(CProperties::ePropFriendlyNames),
+                      static_cast<int>(tree->m_nSortMode));
 }
 
 void CRKFolderTreeCtrl::SetCountFilter(CBitVector* pCountFilter) {
   CountFilter = pCountFilter;
-  for (auto& [item, entry] : m_items) entry.Data.CountsKnown = false;
+  ForEachEntry([](HTREEITEM, SItemEntry& entry) { entry.Data.CountsKnown = false; });
   Invalidate();
 }
 
 // ---- texts and icons
 
+const CRKFolderTreeCtrl::SItemSlot* CRKFolderTreeCtrl::SlotOf(HTREEITEM hItem) const {
+  if (!hItem) return nullptr;
+  const auto id = static_cast<size_t>(GetItemData(hItem));
+  return id < m_slots.size() && m_slots[id].Item == hItem ? &m_slots[id] : nullptr;
+}
+
 const CRKFolderTreeCtrl::SItemData* CRKFolderTreeCtrl::GetItemRecord(HTREEITEM hItem) const {
-  auto found = m_items.find(hItem);
-  return found == m_items.end() ? nullptr : &found->second.Data;
+  const SItemSlot* slot = SlotOf(hItem);
+  return slot ? &slot->Entry.Data : nullptr;
+}
+
+CRKFolderTreeCtrl::SItemEntry* CRKFolderTreeCtrl::EntryOf(HTREEITEM hItem) {
+  const SItemSlot* slot = SlotOf(hItem);
+  return slot ? &m_slots[slot - m_slots.data()].Entry : nullptr;
+}
+
+CRKFolderTreeCtrl::SItemEntry& CRKFolderTreeCtrl::NewEntry(UINT nodeId, HTREEITEM hItem) {
+  if (nodeId >= m_slots.size()) m_slots.resize(static_cast<size_t>(nodeId) + 1);
+  SItemSlot& slot = m_slots[nodeId];
+  slot.Item = hItem;
+  slot.Entry = SItemEntry();
+  slot.Entry.Data.NodeId = nodeId;
+  return slot.Entry;
+}
+
+void CRKFolderTreeCtrl::ForEachEntry(const std::function<void(HTREEITEM, SItemEntry&)>& visit) {
+  for (SItemSlot& slot : m_slots)
+    if (slot.Item) visit(slot.Item, slot.Entry);
 }
 
 HTREEITEM CRKFolderTreeCtrl::ItemOfNode(UINT nodeId) const {
-  auto found = m_itemsByNode.find(nodeId);
-  return found == m_itemsByNode.end() ? nullptr : found->second;
+  return nodeId < m_slots.size() ? m_slots[nodeId].Item : nullptr;
 }
 
 CDBFolderTree::NodePtr CRKFolderTreeCtrl::NodeOf(HTREEITEM hItem) const {
@@ -500,8 +551,8 @@ CString CRKFolderTreeCtrl::GetDisplayText(HTREEITEM hItem) {
     }
     default: break;
   }
-  auto found = m_items.find(hItem);
-  return found == m_items.end() ? node->Name : CountText(hItem, found->second);
+  SItemEntry* entry = EntryOf(hItem);
+  return entry ? CountText(hItem, *entry) : node->Name;
 }
 
 CString CRKFolderTreeCtrl::CountText(HTREEITEM, SItemEntry& entry) {

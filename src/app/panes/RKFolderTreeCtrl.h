@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "base/VXPropertyHandler.h"
 #include "src/app/dbview/RKTreeDropTarget.h"
@@ -222,6 +223,13 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
   void ApplyItemColors(HTREEITEM hItem, const CDBFolderTree::SNode& node);
   void RecolorBranch(const NodePtr& node);
   void SortChildrenOf(HTREEITEM hItem);
+  // The node's children in the sibling order.
+  std::vector<const NodePtr*> SortedChildren(const CDBFolderTree::SNode& node) const;
+  SItemEntry& NewEntry(UINT nodeId, HTREEITEM hItem);
+  // Every shown item's record, in node order.
+  void ForEachEntry(const std::function<void(HTREEITEM, SItemEntry&)>& visit);
+  // Friendly names compare only between nodes of one kind.
+  static int CompareNodes(const CDBFolderTree::SNode& a, const CDBFolderTree::SNode& b, bool bFriendly, int nMode);
   static int CALLBACK CompareItems(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
   void ForgetAllItems();
   void CacheSortMode();
@@ -244,7 +252,15 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
   std::unique_ptr<CImageList> m_pNormalImages;
   std::unique_ptr<CImageList> m_pStateImages;
   std::map<HTREEITEM, SItemEntry> m_items;
-  std::unordered_map<UINT, HTREEITEM> m_itemsByNode;
+  // The item and its record of each node, by node id (the model hands ids
+  // out densely from 1 at each load): a load of a hundred thousand folders
+  // makes no map nodes. A slot without item is a node the tree does not show.
+  struct SItemSlot {
+    HTREEITEM Item = nullptr;
+    SItemEntry Entry;
+  };
+  std::vector<SItemSlot> m_slots;
+  const SItemSlot* SlotOf(HTREEITEM hItem) const;
   std::unique_ptr<CRKFolderTreeCtrlDropTarget> m_pDropTarget;
   CProperties m_properties;
   DWORD m_nSortMode = 0;

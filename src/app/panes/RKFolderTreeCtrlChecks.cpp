@@ -15,11 +15,6 @@ bool FolderChecksIsMark(int state) { return state != CRKObjectTreeBase::eStateNo
 
 }  // namespace
 
-CRKFolderTreeCtrl::SItemEntry* CRKFolderTreeCtrl::EntryOf(HTREEITEM hItem) {
-  auto found = m_items.find(hItem);
-  return found == m_items.end() ? nullptr : &found->second;
-}
-
 int CRKFolderTreeCtrl::GetCheckState(HTREEITEM hItem) const {
   const SItemData* data = GetItemRecord(hItem);
   return data ? data->CheckState : 0;
@@ -110,17 +105,19 @@ void CRKFolderTreeCtrl::NotifyItemChanged() {
 
 // With every mark gone nothing is marked below any item either.
 void CRKFolderTreeCtrl::ResetChecks() {
-  for (auto& [item, entry] : m_items)
+  ForEachEntry([this](HTREEITEM item, SItemEntry& entry) {
     if (entry.Data.CheckState >= eStateMarkedBelow && entry.Data.CheckState <= eStateExcludedBelow)
       SetItemCheck(item, eStateUnchecked);
+  });
   Invalidate();
 }
 
 void CRKFolderTreeCtrl::SetCheckState(int nNodeType, int nState, UINT nFolderId, const CString& strDrive,
                                       DWORD dwSerial) {
-  for (auto& [item, entry] : m_items) {
+  HTREEITEM found = nullptr;
+  ForEachEntry([&](HTREEITEM item, SItemEntry& entry) {
     const NodePtr& node = entry.Node;
-    if (!node || node->Type != nNodeType) continue;
+    if (found || !node || node->Type != nNodeType) return;
     bool match = false;
     if (nNodeType == FolderChecksNode::eDrive) match = node->Name.CompareNoCase(strDrive) == 0;
     if (nNodeType == FolderChecksNode::eMedium) {
@@ -128,10 +125,11 @@ void CRKFolderTreeCtrl::SetCheckState(int nNodeType, int nState, UINT nFolderId,
       match = drive && drive->Name.CompareNoCase(strDrive) == 0 && node->MediumSerial == dwSerial;
     }
     if (nNodeType == FolderChecksNode::eFolder) match = node->FolderId == nFolderId;
-    if (!match) continue;
-    SetItemCheck(item, nState);
-    UpdateAncestors(item, nState);
-    break;
+    if (match) found = item;
+  });
+  if (found) {
+    SetItemCheck(found, nState);
+    UpdateAncestors(found, nState);
   }
   Invalidate();
 }
