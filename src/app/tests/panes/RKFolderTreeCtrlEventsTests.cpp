@@ -4,7 +4,8 @@
 // which reloads its settings and, within the reload timer's 500 ms (600 ms
 // measured from the store), its items with expansion, selection and marks
 // kept; the settings' defaults and keys; a folder the engine removes
-// leaving the tree at the timer, with the rest's view state kept; and a folder whose online test
+// leaving the tree at the timer, with the rest's view state kept; colour
+// and rename events recolouring and reordering at once; and a folder whose online test
 // does not answer (held for 5 s) leaves the tree answering a message sent
 // from another thread within 100 ms, its icon turning offline once the
 // worker's limit of a second has passed.
@@ -171,4 +172,38 @@ TEST(FolderTreeCtrlEvents, AFolderTheEngineRemovesLeavesTheTreeAtTheTimerKeeping
   framed.frame.SetAppEventListenerForTesting(appevents::Place::eIDPlate, nullptr);
   tree.DestroyWindow();
   framed.frame.DestroyWindow();
+}
+
+TEST(FolderTreeCtrlEvents, ColourAndRenameEventsRecolourAndReorderTheirItemsAtOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  panetest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  foldertreetest::Database db(program.App(), folder);
+  ASSERT_TRUE(db.ready);
+  using namespace foldertreetest;
+  CRKFolderTreeCtrl tree(u"colours");
+  ASSERT_TRUE(CreateTree(tree, program.HostWindow()));
+  tree.Load(false, nullptr);
+  const int loads = tree.GetLoadCountForTesting();
+
+  // Event 23: the node and the folders below it take their colours again.
+  CDBFolderTree::NodePtr misc = db.Model().SearchFolder(kMisc), sub = db.Model().SearchFolder(kSub);
+  for (const CDBFolderTree::NodePtr& node : {misc, sub}) {
+    node->Flags |= CDBFolderTree::SNode::eFlagTextColor | CDBFolderTree::SNode::eFlagBackColor;
+    node->TextColor = RGB(200, 10, 10);
+    node->BackColor = RGB(10, 10, 200);
+  }
+  tree.OnAppEvent(SAppEvent(eFolderTreeNodeColors, &misc, 0, 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(tree.GetItemColor(db.Item(tree, kSub)), RGB(200, 10, 10));
+  EXPECT_EQ(tree.GetItemBackColor(db.Item(tree, kMisc)), RGB(10, 10, 200));
+  EXPECT_EQ(tree.GetItemColor(db.Item(tree, kEmpty)), CLR_DEFAULT);
+
+  // Event 26: the renamed folder's siblings are ordered again.
+  misc->Name = u"0 First";
+  tree.OnAppEvent(SAppEvent(eFolderTreeNodeRenamed, &misc, 0, 0, nullptr, nullptr, nullptr));
+  const HTREEITEM first = tree.GetChildItem(db.Item(tree, kPhotos));
+  EXPECT_EQ(first, db.Item(tree, kMisc));
+  EXPECT_EQ(tree.GetLoadCountForTesting(), loads) << "neither event reloads the tree";
+  tree.DestroyWindow();
 }
