@@ -430,6 +430,10 @@ bool CRKFolderTreeCtrl::HiddenByFlags(const FolderCtrlNode& node) {
   CRKFolder5 record;
   if (!engine || engine->GetFolder(node.FolderId, &record) != 10001u) return false;
   if (FilterFlags & eFilterOffline) {
+    // The volume first: once a share has not answered within the limit its
+    // folders are offline without a wait each.
+    const NodePtr volume = const_cast<FolderCtrlNode&>(node).GetVolume();
+    if (volume && !GetOnlineProbe()->TestNow(VolumeProbe(volume))) return true;
     CRKFolderOnlineProbe::SProbe probe{node.GetKey(), false, CString(record.URI().WindowsPath().c_str()),
                                        record.MediaSerialDW()};
     if (!GetOnlineProbe()->TestNow(probe)) return true;
@@ -594,19 +598,22 @@ CString CRKFolderTreeCtrl::CountText(HTREEITEM, SItemEntry& entry) {
   return text;
 }
 
-bool CRKFolderTreeCtrl::VolumeOnline(const NodePtr& volume) {
+CRKFolderOnlineProbe::SProbe CRKFolderTreeCtrl::VolumeProbe(const NodePtr& volume) {
   CRKFolderOnlineProbe::SProbe probe;
   probe.Key = volume->GetKey();
+  probe.Path = volume->Name;
+  probe.Serial = volume->MediumSerial;
   if (volume->Type == FolderCtrlNode::eMedium) {
     const NodePtr drive = volume->GetDrive();
-    if (!drive) return true;
     probe.Medium = true;
-    probe.Path = drive->Name;
-  } else {
-    probe.Path = volume->Name;
+    probe.Path = drive ? drive->Name : CString();
   }
-  probe.Serial = volume->MediumSerial;
-  return GetOnlineProbe()->Known(probe);
+  return probe;
+}
+
+bool CRKFolderTreeCtrl::VolumeOnline(const NodePtr& volume) {
+  if (volume->Type == FolderCtrlNode::eMedium && !volume->GetDrive()) return true;
+  return GetOnlineProbe()->Known(VolumeProbe(volume));
 }
 
 // What the engine's IsFolderOnline tests, asked through the probe: the

@@ -38,6 +38,7 @@
 #include "base/VXPropertyHandler.h"
 #include "src/app/dbview/RKTreeDropTarget.h"
 #include "src/app/panes/DBFolderTree.h"
+#include "src/app/panes/FolderOnlineProbe.h"
 #include "src/app/panes/RKObjectTreeBase.h"
 #include "src/app/panes/TreeItemState.h"
 #include "win32/WinString.h"
@@ -45,7 +46,6 @@
 class CBitVector;
 class CImageList;
 class CRKEngine5;
-class CRKFolderOnlineProbe;
 class CRKFolderTreeCtrl;
 class VXRMHotKeyManager;
 struct SAppEvent;
@@ -235,6 +235,7 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
   void CacheSortMode();
   // ---- texts and icons
   CString CountText(HTREEITEM hItem, SItemEntry& entry);
+  static CRKFolderOnlineProbe::SProbe VolumeProbe(const NodePtr& volume);
   bool VolumeOnline(const NodePtr& volume);
   bool FolderOnline(const CDBFolderTree::SNode& node);
   // ---- check marks (RKFolderTreeCtrlChecks.cpp)
