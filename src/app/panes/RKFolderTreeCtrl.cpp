@@ -691,6 +691,9 @@ int CRKFolderTreeCtrl::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 
 void CRKFolderTreeCtrl::SetUpWindow() {
   m_bWindowSetUp = true;
+  // A probe made before the window (by a load with the offline filter) has
+  // no window to tell its answers: the next look makes one that has.
+  m_pOnline.reset();
   InitCommandBars();
   UpdateCommandBars();
   if (CRKResManager* resources = CRKResManager::Instance())
