@@ -56,6 +56,8 @@ class CRKThumbTip;
 class CRKVarContext;
 class CThumbCache;
 class CCmdUI;
+class CMenu;
+class VXFileWndElementNotice;
 class CDC;
 class CScrollBar;
 class VXDataSource;
@@ -566,6 +568,52 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The focused item's relation status word; 0 without a focused item.
   DWORD GetFocusedRelationWord() const;
 
+  // ---- the cells' notices and the file commands on the selection (VXFileWndNotify.cpp, VXFileWndFileCommands.cpp)
+  static const UINT s_nGroupNotifyMessage;  // "Orvida_VXFileGroup_Notify"
+  static constexpr UINT kGroupFadeInDelay = 250;
+  static constexpr UINT kMenuSetThumbnail = 40104, kMenuRating = 40094, kMenuStackCounter = 40109,
+                        kMenuVersionCounter = 40110;
+  static constexpr int kElementSetThumbnail = 21, kElementMap = 28;
+  static constexpr UINT kMaxLabelCommands = 20;
+  static constexpr UINT kReloadAfterDeleteDelay = 200;  // timer 2 after deleting a collapsed family
+  // Application setting 10040, 10045 and 4110 keys of their one-time questions.
+  static constexpr const char16_t* kKeyOpenStackInViewer = u"filewnd.openstackinviewer.stack";
+  static constexpr const char16_t* kKeyOpenVersionsInViewer = u"filewnd.openstackinviewer.version";
+  static constexpr const char16_t* kKeyRejectPrompt = u"filewnd.rejectprompt";
+  // wParam the code, lParam the group (codes 0 and 1, posted: never
+  // followed) or a VXFileWndElementNotice (sent while the cell lives).
+  LRESULT OnGroupNotify(WPARAM wParam, LPARAM lParam);
+  // 0 nothing (beep and a hint), 1 the viewer, 2 the slide show, 3 open the files.
+  void RunDoubleClickAction(int choice);
+  // The choice of window setting 1800 to 1803 by the modifiers held.
+  int DoubleClickChoice(bool ctrl, bool shift);
+  // The selection (or, by settings 10040 and 10045, the window's files or
+  // the focused file's collapsed family) to the container's viewer.
+  void OpenInViewer(bool fromDoubleClick);
+  // Rejects by setting 4110 (Ctrl deletes), else deletes the selected files.
+  void DeleteSelection(bool ctrl);
+  void RenameSelection();
+  // The labels of the engine as commands 45552 on, after a separator.
+  void AppendLabelCommands(CMenu& menu) const;
+  // A menu of the resources as a pop-up of its own; false without it.
+  static bool LoadResourceMenu(UINT menuId, CMenu& menu);
+  // Every entry of the command goes, in the sub-menus too.
+  static void RemoveMenuCommand(CMenu& menu, UINT command);
+
+  // ---- tips and context menus (VXFileWndTips.cpp, VXFileWndContextMenu.cpp)
+  static constexpr UINT kMenuCell = 40091, kMenuKeyItem = 40103, kMenuEmpty = 40105, kMenuGroupHeader = 40106;
+  static constexpr int kInfoHotSpot = 32;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  // The cell's info-tip corner in client coordinates; false where it has none.
+  bool GetInfoHotSpot(const VXFileWndItem& item, CRect& spot) const;
+  // The cell's counter rectangles (version, stack) in client coordinates.
+  void GetCounterRects(const VXFileWndItem& item, CRect& version, CRect& stack) const;
+  // Without an item the empty area's menu; false when the menu resource is missing.
+  bool BuildContextMenu(const VXFileWndItem* item, bool forGroupItem, CMenu& menu);
+  void ShowContextMenu(CPoint point);
+  // The first link master (type 20) of the item's file; 0 for none.
+  UINT GetVersionMaster(const VXFileWndItem* item) const;
+
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -585,6 +633,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnRButtonDown(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
   void OnMouseLeave();
+  // The menu of the cell, key item or empty area under the cursor (Shift+F10 and the menu key: the focused cell's).
+  void OnContextMenu(CWnd* pWnd, CPoint pos);
   // The keyboard navigation and the space bar's preview notice (VXFileWndKeys.cpp).
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -618,6 +668,25 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnUpdateSelectLayout(CCmdUI* pCmdUI);
 
  private:
+  // The steps of the cells' notices (VXFileWndNotify.cpp).
+  void OnElementNotice(int code, const VXFileWndElementNotice& notice);
+  void OnElementPressed(const VXFileWndElementNotice& notice);
+  void OnElementReleased(const VXFileWndElementNotice& notice);
+  void OnCounterNotice(int code, const VXFileWndElementNotice& notice);
+  // A click on an element of one of several selected cells keeps the selection.
+  void SelectAsElementClick(VXFileWndItem& item);
+  void ToggleSelectionRating(double rating);
+  // The steps of the tips (VXFileWndTips.cpp).
+  // The item's cell in client coordinates; false for an item not laid out.
+  bool GetCellClientRect(const VXFileWndItem& item, CRect& cell) const;
+  bool IconTipText(const VXFileWndItem& item, CPoint point, CString& text) const;
+  bool InfoTipText(const VXFileWndItem& item, CString& text) const;
+  bool CounterTipText(const VXFileWndItem& item, CPoint point, CString& text) const;
+  CString WriteBackTipText(UINT file) const;
+  // The steps of BuildContextMenu (VXFileWndContextMenu.cpp).
+  void RemoveByKind(CMenu& menu, const VXFileWndItem& item) const;
+  void InsertScriptCommands(CMenu& menu) const;
+  void NameAssociatedApplications(CMenu& menu, const VXFileWndItem& item, bool forGroupItem) const;
   // The steps of the constructor after the settings.
   void CreateHelpers();
   // The steps of a load.

@@ -82,12 +82,11 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_FILEWND_CONFIGURE_DROPDOWN, ID_FILEWND_CONFIGURE_DROPDOWN, FW::eRuleAlways, 0, &FWC::Nothing},
       {ID_CMD_FILE_INFO, ID_CMD_FILE_INFO, FW::eRuleAlways, 0, &FWC::Nothing},
       {ID_CMD_FILE_DELETE, ID_CMD_FILE_DELETE, FW::eRuleDelete, 0, &FWC::Delete},
-      // Renaming in place and its dialog come with the cells' notifications.
-      {ID_CMD_FILE_RENAME, ID_CMD_FILE_RENAME, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_FILE_RENAME, ID_CMD_FILE_RENAME, FW::eRuleWritable, 0, &FWC::Rename},
       {ID_CMD_FILE_SHELLOPEN, ID_CMD_FILE_SHELLOPEN, FW::eRuleOnline, 0, &FWC::ShellOpen},
       {ID_CMD_FILE_EDIT, ID_CMD_FILE_EDIT, FW::eRuleOnline, 0, &FWC::EditFile},
-      // The viewer, the open-with dialog and the shell menu come later.
-      {ID_VIEWER_SEND, ID_VIEWER_SEND, FW::eRuleFocus, 0, nullptr},
+      // The open-with dialog and the shell menu come later.
+      {ID_VIEWER_SEND, ID_VIEWER_SEND, FW::eRuleFocus, 0, &FWC::ViewerSend},
       {ID_CMD_FILE_OPEN, ID_CMD_FILE_OPEN, FW::eRuleOnline, 0, &FWC::OpenFiles},
       {ID_CMD_FILE_OPEN_WITH, ID_CMD_FILE_OPEN_WITH, FW::eRuleOnline, 0, nullptr},
       {ID_CMD_FILE_SHELL_MENU, ID_CMD_FILE_SHELL_MENU, FW::eRuleOnline, 0, nullptr},

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <type_traits>
+#include <utility>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
@@ -22,6 +22,7 @@
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndTaskPattern.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
@@ -39,39 +40,13 @@ namespace {
 constexpr const char16_t* kFileWndCommandsSource = u"VXFileWndCommands";
 constexpr DWORD kFileWndCommandsSuccess = 10001;
 
-void FileWndCommandsLog(const CString& text, int line) {
-  COrvidaApp::LogToProgram(true, text, line, kFileWndCommandsSource);
-}
-
 COrvidaApp* FileWndCommandsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
 CRKEngine5* FileWndCommandsEngine() { return FileWndCommandsApp() ? FileWndCommandsApp()->GetEngine() : nullptr; }
 
-// The task pattern: one operation on a new interactive task, which goes to
-// the application's task manager when it succeeds (the manager drops one
-// that cannot be undone) and is deleted otherwise. Nothing it throws leaves.
 template <typename Task, typename Operation>
 bool FileWndCommandsRun(Task* task, Operation&& operation) {
-  bool done = false;
-  try {
-    const auto result = operation(*task);
-    if constexpr (std::is_same_v<std::decay_t<decltype(result)>, bool>)
-      done = result;
-    else
-      done = result == kFileWndCommandsSuccess;
-  } catch (const CRKException& e) {
-    FileWndCommandsLog(CString(e.GetErrorMessage().c_str()), __LINE__);
-  } catch (const std::exception& e) {
-    FileWndCommandsLog(CString(e.what()), __LINE__);
-  } catch (...) {
-    FileWndCommandsLog(u"...", __LINE__);
-  }
-  CRKTaskManager* manager = FileWndCommandsApp() ? FileWndCommandsApp()->GetTaskManager() : nullptr;
-  if (done && manager)
-    manager->Add(task);
-  else
-    delete task;
-  return done;
+  return FileWndRunTask(task, kFileWndCommandsSource, std::forward<Operation>(operation));
 }
 
 std::vector<UINT> FileWndCommandsSelection(const VXFileWnd& window) {
@@ -253,13 +228,6 @@ void VXFileWndCommands::TransformCrop(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
   if (ids.empty()) return;
   FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.TransformCropToggle(ids); });
-}
-
-void VXFileWndCommands::Delete(VXFileWnd& window, UINT) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskFile(true),
-                     [&](CRKTaskFile& task) { return task.DeleteFiles(ids, &window, true, false); });
 }
 
 // The window's own files are the scope: rejects it does not show stay.

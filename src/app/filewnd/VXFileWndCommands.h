@@ -39,7 +39,10 @@ class VXFileWndCommands {
   // ---- files
   static void Transform(VXFileWnd& window, UINT id);
   static void TransformCrop(VXFileWnd& window, UINT id);
+  // Delete, rename and the viewer run the window's own operations (VXFileWndFileCommands.cpp).
   static void Delete(VXFileWnd& window, UINT id);
+  static void Rename(VXFileWnd& window, UINT id);
+  static void ViewerSend(VXFileWnd& window, UINT id);
   static void DeleteRejects(VXFileWnd& window, UINT id);
   static void RemoveFromDB(VXFileWnd& window, UINT id);
   static void ReadOnlyToggle(VXFileWnd& window, UINT id);
