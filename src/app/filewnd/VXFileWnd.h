@@ -604,6 +604,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   static constexpr UINT kMenuCell = 40091, kMenuKeyItem = 40103, kMenuEmpty = 40105, kMenuGroupHeader = 40106;
   static constexpr int kInfoHotSpot = 32;
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  // The item's cell in client coordinates; false for an item not laid out.
+  bool GetCellClientRect(const VXFileWndItem& item, CRect& cell) const;
   // The cell's info-tip corner in client coordinates; false where it has none.
   bool GetInfoHotSpot(const VXFileWndItem& item, CRect& spot) const;
   // The cell's counter rectangles (version, stack) in client coordinates.
@@ -677,8 +679,6 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SelectAsElementClick(VXFileWndItem& item);
   void ToggleSelectionRating(double rating);
   // The steps of the tips (VXFileWndTips.cpp).
-  // The item's cell in client coordinates; false for an item not laid out.
-  bool GetCellClientRect(const VXFileWndItem& item, CRect& cell) const;
   bool IconTipText(const VXFileWndItem& item, CPoint point, CString& text) const;
   bool InfoTipText(const VXFileWndItem& item, CString& text) const;
   bool CounterTipText(const VXFileWndItem& item, CPoint point, CString& text) const;

@@ -141,7 +141,11 @@ void VXFileWnd::NameAssociatedApplications(CMenu& menu, const VXFileWndItem& ite
 }
 
 bool VXFileWnd::BuildContextMenu(const VXFileWndItem* item, bool forGroupItem, CMenu& menu) {
-  if (!item) return LoadResourceMenu(kMenuEmpty, menu);
+  if (!item) {
+    if (!LoadResourceMenu(kMenuEmpty, menu)) return false;
+    InsertScriptCommands(menu);
+    return true;
+  }
   if (!LoadResourceMenu(forGroupItem ? kMenuKeyItem : kMenuCell, menu)) return false;
   RemoveByKind(menu, *item);
   if (CMenu* labels = ContextMenuSubMenuStartingWith(menu, fwcmd::ID_CMD_LABEL_NONE)) AppendLabelCommands(*labels);

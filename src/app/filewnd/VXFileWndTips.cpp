@@ -154,7 +154,8 @@ bool VXFileWnd::GetInfoHotSpot(const VXFileWndItem& item, CRect& spot) const {
   if (!m_layout.bThumbColumn) return false;
   // The thumbnail column is the grid's first: as wide as the rows are high.
   const int right = cell.left + cell.Height();
-  spot.SetRect(right - kInfoHotSpot, cell.top, right, cell.top + std::min(kInfoHotSpot, cell.Height()));
+  spot.SetRect(std::max(cell.left, right - kInfoHotSpot), cell.top, right,
+               cell.top + std::min(kInfoHotSpot, cell.Height()));
   return true;
 }
 

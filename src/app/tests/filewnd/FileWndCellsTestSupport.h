@@ -7,6 +7,7 @@
 // in a host that records what reaches the viewer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -133,12 +134,15 @@ class ViewerHost : public filewndtest::Host {
 
 // The seven versioned files in the program with the window's resources.
 struct Catalogue {
-  Catalogue()
-      : program(versionedtest::kFiles, {}, Strings(), Messages(), [](testsupport::ResourceFile& file) { AddMenus(file); }) {
-    ready = program.ready && versionedtest::LinkVersions(*program.engine);
+  // count files; shape changes their records; links replace the version chains.
+  explicit Catalogue(UINT count = versionedtest::kFiles, const std::function<void(CRKCatFile5&)>& shape = {},
+                     const std::vector<std::pair<UINT, UINT>>& links = {{1, 2}, {2, 3}, {4, 5}})
+      : program(count, shape, Strings(), Messages(), [](testsupport::ResourceFile& file) { AddMenus(file); }) {
+    ready = program.ready && versionedtest::LinkVersionPairs(*program.engine, links);
     if (!ready) return;
     const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
-    sfvtest::PutTags(*program.engine, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
+    sfvtest::PutTags(*program.engine,
+                     {tags[sfvtest::kError - 1], tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
     versionedtest::SetPropagate(*program.engine, false);
     // A file window is active only while the frame shows the database view.
     program.Frame().SetDatabaseViewShownForTesting(true);
