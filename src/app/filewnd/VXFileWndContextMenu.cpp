@@ -162,6 +162,13 @@ void VXFileWnd::ShowContextMenu(CPoint point) {
                                                                                : nullptr;
   CPoint screen = point;
   if (m_hWnd) ClientToScreen(&screen);
+  if (element == eElemHeader || element == eElemHeaderText) {
+    // The group menu acts on the group under it (m_pContextGroup, set by the right press).
+    m_pContextGroup = m_rows[row].pGroup;
+    CRKResManager::Instance()->TrackPopupMenu(static_cast<LONG>(kMenuGroupHeader), GetCommandBars(), nullptr,
+                                              TPM_RIGHTBUTTON, this, 0, screen.x, screen.y);
+    return;
+  }
   CMenu menu;
   if (!BuildContextMenu(item, element == eElemKeyItem, menu)) return;
   CWnd* main = AfxGetMainWnd();

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "src/app/settings/RKVarContext.h"
 #include "src/app/tests/filewnd/FileWndCellsTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/ToolTips.h"
 #include "ui/XTPToolBar.h"
@@ -286,6 +288,36 @@ TEST(FileWndContextMenus, WhatEachKindLeavesOutAndTheLabels) {
     CMenu menu;
     ASSERT_TRUE(w.window->BuildContextMenu(nullptr, false, menu));
     EXPECT_EQ(MenuTexts(menu), (std::vector<std::string>{"ID_CMD_FILE_RESETCUSTOMSORT"}));
+  }
+  {
+    SCOPED_TRACE("a right click on a cell shows its menu; the label chosen reaches the selection");
+    w.Load(engine, versionedtest::kFiles, VXFileWnd::eKindFolder);
+    TipsHideToolBar(*w.window);
+    w.window->RecalcLayout(true);
+    w.Select({3});
+    const CRect cell = TipsCell(*w.window, *w.Item(3));
+    CPoint screen = cell.CenterPoint();
+    w.window->ClientToScreen(&screen);
+    plat::ui::PopupMenuAnswerForTesting answer(fwcmd::ID_CMD_LABEL_1 + 1);
+    w.window->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.window->GetSafeHwnd()), MAKELPARAM(screen.x, screen.y));
+    ASSERT_EQ(answer.Shown().size(), 1u);
+    EXPECT_EQ(cellstest::Texts(answer.Shown().front()).front(), "ID_CMD_FILE_OPEN");
+    std::map<UINT, CString> stored;
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+      stored.clear();
+      return engine.Metabase().GetFileLabels(versionedtest::kAll, stored) && stored.count(3) != 0;
+    }));
+    EXPECT_EQ(stored[3], u"L2");
+    EXPECT_EQ(stored.size(), 1u);
+    SCOPED_TRACE("below the last row: the empty area's menu");
+    plat::ui::PopupMenuAnswerForTesting nothing(0);
+    CRect client;
+    w.window->GetClientRect(&client);
+    CPoint below(client.right - 5, client.bottom - 5);
+    w.window->ClientToScreen(&below);
+    w.window->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(w.window->GetSafeHwnd()), MAKELPARAM(below.x, below.y));
+    ASSERT_EQ(nothing.Shown().size(), 1u);
+    EXPECT_EQ(cellstest::Texts(nothing.Shown().front()), (std::vector<std::string>{"ID_CMD_FILE_RESETCUSTOMSORT"}));
   }
   {
     SCOPED_TRACE("a group's key item gets its own menu");
