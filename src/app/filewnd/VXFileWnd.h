@@ -489,6 +489,12 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // its group, stored as the group's custom order; false (nothing changed)
   // outside a custom order.
   bool ResortItems(int target, bool after, const VXDragDropData& payload);
+  // The focused item's group in its shown order becomes its custom order;
+  // with two or more selected files whose first is in the stored order
+  // already, the others move right behind it there instead. A reload
+  // follows on timer 4. False, nothing stored, for a kind without a store,
+  // without focus or without the focused item's group.
+  bool StoreShownOrder();
 
   // ---- events, activation and timers (VXFileWndEvents.cpp)
   static constexpr UINT_PTR kTimerReloadView = 2, kTimerReload = 4, kTimerChangedFolders = 12,
@@ -563,6 +569,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // A tool-bar popup is about to open (message 10331): wParam its CXTPPopupBar.
   LRESULT OnInitCommandsPopup(WPARAM wParam, LPARAM lParam);
+  // A divider drag of the grid header ended (HDN_ENDTRACK of control 501):
+  // the layout column the header item stands for takes the new width, and
+  // the stored layout list keeps it.
+  void OnHeaderEndTrack(int item, int width);
   // The focused item's relation status word; 0 without a focused item.
   DWORD GetFocusedRelationWord() const;
 
