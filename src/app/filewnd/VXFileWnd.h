@@ -491,6 +491,12 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // its group, stored as the group's custom order; false (nothing changed)
   // outside a custom order.
   bool ResortItems(int target, bool after, const VXDragDropData& payload);
+  // The focused item's group in its shown order becomes its custom order;
+  // with two or more selected files whose first is in the stored order
+  // already, the others move right behind it there instead. A reload
+  // follows on timer 4. False, nothing stored, for a kind without a store,
+  // without focus or without the focused item's group.
+  bool StoreShownOrder();
 
   // ---- events, activation and timers (VXFileWndEvents.cpp)
   static constexpr UINT_PTR kTimerReloadView = 2, kTimerReload = 4, kTimerChangedFolders = 12,
@@ -565,6 +571,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // A tool-bar popup is about to open (message 10331): wParam its CXTPPopupBar.
   LRESULT OnInitCommandsPopup(WPARAM wParam, LPARAM lParam);
+  // A divider drag of the grid header ended (HDN_ENDTRACK of control 501):
+  // the layout column the header item stands for takes the new width, and
+  // the stored layout list keeps it.
+  void OnHeaderEndTrack(int item, int width);
   // The focused item's relation status word; 0 without a focused item.
   DWORD GetFocusedRelationWord() const;
 
@@ -575,11 +585,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
                         kMenuVersionCounter = 40110;
   static constexpr int kElementSetThumbnail = 21, kElementMap = 28;
   static constexpr UINT kMaxLabelCommands = 20;
-  static constexpr UINT kReloadAfterDeleteDelay = 200;  // timer 2 after deleting a collapsed family
-  // Application setting 10040, 10045 and 4110 keys of their one-time questions.
+  // The keys of the viewer's one-time notes (setting 10045).
   static constexpr const char16_t* kKeyOpenStackInViewer = u"filewnd.openstackinviewer.stack";
   static constexpr const char16_t* kKeyOpenVersionsInViewer = u"filewnd.openstackinviewer.version";
-  static constexpr const char16_t* kKeyRejectPrompt = u"filewnd.rejectprompt";
   // wParam the code, lParam the group (codes 0 and 1, posted: never
   // followed) or a VXFileWndElementNotice (sent while the cell lives).
   LRESULT OnGroupNotify(WPARAM wParam, LPARAM lParam);
@@ -590,8 +598,6 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The selection (or, by settings 10040 and 10045, the window's files or
   // the focused file's collapsed family) to the container's viewer.
   void OpenInViewer(bool fromDoubleClick);
-  // Rejects by setting 4110 (Ctrl deletes), else deletes the selected files.
-  void DeleteSelection(bool ctrl);
   void RenameSelection();
   // The labels of the engine as commands 45552 on, after a separator.
   void AppendLabelCommands(CMenu& menu) const;

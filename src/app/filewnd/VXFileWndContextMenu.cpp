@@ -67,10 +67,13 @@ CString ContextMenuExtension(CRKEngine5& engine, UINT file) {
   return ext;
 }
 
-// The command's display text with "{0}" as the application's name.
+// The command's display text with "{0}" as the application's name; empty
+// for a text without the place, which would only rename the entry.
 CString ContextMenuNamed(UINT textCommand, const CString& application) {
   CString text;
-  if (!CRKResManager::Instance()->GetCommandDisplayText(static_cast<LONG>(textCommand), text, false)) return CString();
+  if (!CRKResManager::Instance()->GetCommandDisplayText(static_cast<LONG>(textCommand), text, false) ||
+      text.Find(u"{0}") < 0)
+    return CString();
   text.Replace(u"{0}", application);
   return text;
 }

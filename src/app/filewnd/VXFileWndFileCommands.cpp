@@ -1,7 +1,8 @@
 // VXFileWnd: the file commands that act on the selection from the cells:
-// the double-click actions, opening in the viewer, delete or reject, and
-// rename, with their command-table handlers (see VXFileWnd.h). The cells'
-// notices are in VXFileWndNotify.cpp.
+// the double-click actions, opening in the viewer and rename, with their
+// command-table handlers (see VXFileWnd.h). Delete or reject is the
+// command table's (VXFileWndCommands.cpp); the cells' notices are in
+// VXFileWndNotify.cpp.
 //
 // Error rule: as the window's (VXFileWnd.h); a task that fails is deleted
 // and never reaches the task manager (VXFileWndTaskPattern.h).
@@ -23,7 +24,6 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTasksFile.h"
-#include "src/app/tasks/RKTasksMetabase.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
@@ -78,8 +78,6 @@ bool FileCommandsVersionsCollapsed(CRKRelationManager& relations, const VXFileWn
 }  // namespace
 
 // ---- the command table's handlers
-
-void VXFileWndCommands::Delete(VXFileWnd& window, UINT) { window.DeleteSelection((::GetKeyState(VK_CONTROL) & 0x8000) != 0); }
 
 void VXFileWndCommands::Rename(VXFileWnd& window, UINT) { window.RenameSelection(); }
 
@@ -157,41 +155,6 @@ void VXFileWnd::OpenInViewer(bool fromDoubleClick) {
   }
   m_pContainer->OpenInViewer(ids, focused ? focused->m_nFileID : 0, sorted ? sortContext : nullptr,
                              fromDoubleClick ? 1 : 0);
-}
-
-// ---- delete or reject
-
-void VXFileWnd::DeleteSelection(bool ctrl) {
-  std::vector<UINT> ids;
-  GetSelectedFileIds(ids, false);
-  if (ids.empty()) return;
-  const bool rejects = FileCommandsAppSetting(CAppSettings::ePrefRejectsUseDel);
-  if (rejects && !ctrl) {
-    FileCommandsAskOnce(this, u"VXR_MSG_FILEWND_FILEDEL_PROMPT_REJECT", kKeyRejectPrompt);
-    // Rejecting files already rejected takes their rating away.
-    FileWndRunTask(new CRKTaskMetabaseRating(true), kFileCommandsSource,
-                   [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, -1.0); });
-    return;
-  }
-  // Deleting a collapsed family's visible file deletes what it hides too:
-  // the user is asked first.
-  bool collapsed = false;
-  if (CRKEngine5* engine = FileCommandsEngine()) {
-    std::vector<VXFileWndItem*> items;
-    GetSelectedItems(items, false);
-    CRKRelationManager& relations = engine->RelationManager();
-    collapsed = std::any_of(items.begin(), items.end(), [&](const VXFileWndItem* item) {
-      return FileCommandsStackCollapsed(relations, *item) || FileCommandsVersionsCollapsed(relations, *item);
-    });
-  }
-  if (collapsed && CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_RELATIONS_DELETE_COLLAPSED_MASTER", this,
-                                                             CRKResManager::kButtonOK | CRKResManager::kButtonCancel) ==
-                       IDCANCEL)
-    return;
-  const bool withoutAsking = ctrl && !rejects;
-  FileWndRunTask(new CRKTaskFile(true), kFileCommandsSource,
-                 [&](CRKTaskFile& task) { return task.DeleteFiles(ids, this, true, withoutAsking); });
-  if (collapsed) StartTimer(kTimerReloadView, kReloadAfterDeleteDelay);
 }
 
 // ---- rename

@@ -6,8 +6,7 @@
 //   setting 10040, the collapsed stack's note with setting 10045 every
 //   time until it is switched off, and the sort context of the kind;
 // - delete with setting 4110 rejects the selection and, again, clears the
-//   rating, one undoable task each; without it, deleting a collapsed
-//   family asks first and Cancel keeps the files;
+//   rating, one undoable task each;
 // - rename of several files asks, Cancel stops; an offline file beeps.
 #include <gtest/gtest.h>
 
@@ -130,7 +129,7 @@ TEST(FileWndFileCommands, DoubleClickActionsAndWhatReachesTheViewer) {
 
 TEST(FileWndFileCommands, DeleteRejectsByTheSettingAndRejectingAgainClearsTheRating) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,2,2");
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,2");
   cellstest::Catalogue db;
   ASSERT_TRUE(db.ready);
   CRKEngine5& engine = db.Engine();
@@ -153,16 +152,6 @@ TEST(FileWndFileCommands, DeleteRejectsByTheSettingAndRejectingAgainClearsTheRat
   db.Frame().SendMessage(WM_COMMAND, ID_EDIT_UNDO, 0);
   EXPECT_EQ(FileCommandsRatings(engine), (std::vector<double>{-9, -1, -9, -9, -9, -1, -9}));
   for (UINT id : versionedtest::kAll) EXPECT_TRUE(engine.FileExists(id)) << id;
-
-  SCOPED_TRACE("without the setting, a collapsed version set asks first; Cancel deletes nothing");
-  FileCommandsSetting(app, CAppSettings::ePrefRejectsUseDel, false);
-  CRKRelationManager& relations = engine.RelationManager();
-  ASSERT_TRUE(relations.StackExpand(std::vector<UINT>{1}, eRelationVersion, false));
-  w.Select({1});
-  const std::string asked = appevents::Said(db.program.framed.folder, [&] { w.window->DeleteSelection(false); });
-  EXPECT_EQ(asked, "MessageBox []: VXR_MSG_RELATIONS_DELETE_COLLAPSED_MASTER -> 2\n");
-  for (UINT id : versionedtest::kAll) EXPECT_TRUE(engine.FileExists(id)) << id;
-  EXPECT_EQ(manager.UndoQueueLength(), 1u);
 
   SCOPED_TRACE("rename of two files asks; Cancel stops; an offline file alone beeps");
   w.Select({2, 3});
