@@ -2,7 +2,8 @@
 // of its own over a catalogue the test writes:
 // - the double-click actions 0 to 3 (a beep and a hint for none, the
 //   viewer, the slide show and the open command, each after its hint),
-//   and the viewer's list: the selection, all the window's files with
+//   a double click on the focused cell runs the chosen one (none on its
+//   icons), and the viewer's list: the selection, all the window's files with
 //   setting 10040, the collapsed stack's note with setting 10045 every
 //   time until it is switched off, and the sort context of the kind;
 // - delete with setting 4110 rejects the selection and, again, clears the
@@ -23,7 +24,9 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/MessageBox.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "ui/XTPToolBar.h"
 
 namespace {
 
@@ -59,6 +62,23 @@ TEST(FileWndFileCommands, DoubleClickActionsAndWhatReachesTheViewer) {
     EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
     EXPECT_TRUE(popups.WasShown(u"VXR_INFOPOPUP_FILEWND_DBLCLICK_NONE"));
     EXPECT_FALSE(popups.WasShown(u"VXR_INFOPOPUP_FILEWND_DBLCLICK"));
+    EXPECT_TRUE(viewed.empty());
+  }
+  {
+    SCOPED_TRACE("a double click on the focused cell runs setting 1800's action; on one of its icons it does not");
+    w.window->RecalcLayout(true);
+    if (CXTPToolBar* bar = w.window->GetToolBar()) bar->ShowWindow(SW_HIDE);  // it lies over the first row
+    CRect cell;
+    ASSERT_TRUE(w.window->GetCellClientRect(*w.Item(3), cell));
+    VXFileWndItem::SStateIcon icon;
+    icon.x = 2, icon.y = 2, icon.nHeight = 16;
+    w.Item(3)->m_stateIcons = {icon};
+    const unsigned before = plat::ui::MessageBeepsForTesting();
+    w.window->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(cell.left + 8, cell.top + 8));
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting(), before) << "the icon's own";
+    w.window->SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(cell.CenterPoint().x, cell.CenterPoint().y));
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting(), before + 1) << "no action chosen: a beep";
+    w.Item(3)->m_stateIcons.clear();
     EXPECT_TRUE(viewed.empty());
   }
   {
