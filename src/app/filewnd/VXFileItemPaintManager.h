@@ -79,6 +79,7 @@ class VXFileItemPaintManager {
   const VXPIP& GetStarGlyph() const { return m_star; }
   const VXPIP& GetStateIcon(int index) const { return m_icons[index]; }
   VXFileWndInfoTip* GetInfoTip() const { return m_pInfoTip.get(); }
+  int GetDpiY() const { return m_nDpiY; }
   // The cursor at drawing time, in the owner's client coordinates; a test
   // puts it where it likes until it ends the hold with a null.
   void SetCursorForTesting(const CPoint* point);

@@ -56,6 +56,8 @@ class CRKThumbTip;
 class CRKVarContext;
 class CThumbCache;
 class CCmdUI;
+class CMenu;
+class VXFileWndElementNotice;
 class CDC;
 class CScrollBar;
 class VXDataSource;
@@ -489,6 +491,12 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // its group, stored as the group's custom order; false (nothing changed)
   // outside a custom order.
   bool ResortItems(int target, bool after, const VXDragDropData& payload);
+  // The focused item's group in its shown order becomes its custom order;
+  // with two or more selected files whose first is in the stored order
+  // already, the others move right behind it there instead. A reload
+  // follows on timer 4. False, nothing stored, for a kind without a store,
+  // without focus or without the focused item's group.
+  bool StoreShownOrder();
 
   // ---- events, activation and timers (VXFileWndEvents.cpp)
   static constexpr UINT_PTR kTimerReloadView = 2, kTimerReload = 4, kTimerChangedFolders = 12,
@@ -563,8 +571,56 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
   // A tool-bar popup is about to open (message 10331): wParam its CXTPPopupBar.
   LRESULT OnInitCommandsPopup(WPARAM wParam, LPARAM lParam);
+  // A divider drag of the grid header ended (HDN_ENDTRACK of control 501):
+  // the layout column the header item stands for takes the new width, and
+  // the stored layout list keeps it.
+  void OnHeaderEndTrack(int item, int width);
   // The focused item's relation status word; 0 without a focused item.
   DWORD GetFocusedRelationWord() const;
+
+  // ---- the cells' notices and the file commands on the selection (VXFileWndNotify.cpp, VXFileWndFileCommands.cpp)
+  static const UINT s_nGroupNotifyMessage;  // "Orvida_VXFileGroup_Notify"
+  static constexpr UINT kGroupFadeInDelay = 250;
+  static constexpr UINT kMenuSetThumbnail = 40104, kMenuRating = 40094, kMenuStackCounter = 40109,
+                        kMenuVersionCounter = 40110;
+  static constexpr int kElementSetThumbnail = 21, kElementMap = 28;
+  static constexpr UINT kMaxLabelCommands = 20;
+  // The keys of the viewer's one-time notes (setting 10045).
+  static constexpr const char16_t* kKeyOpenStackInViewer = u"filewnd.openstackinviewer.stack";
+  static constexpr const char16_t* kKeyOpenVersionsInViewer = u"filewnd.openstackinviewer.version";
+  // wParam the code, lParam the group (codes 0 and 1, posted: never
+  // followed) or a VXFileWndElementNotice (sent while the cell lives).
+  LRESULT OnGroupNotify(WPARAM wParam, LPARAM lParam);
+  // 0 nothing (beep and a hint), 1 the viewer, 2 the slide show, 3 open the files.
+  void RunDoubleClickAction(int choice);
+  // The choice of window setting 1800 to 1803 by the modifiers held.
+  int DoubleClickChoice(bool ctrl, bool shift);
+  // The selection (or, by settings 10040 and 10045, the window's files or
+  // the focused file's collapsed family) to the container's viewer.
+  void OpenInViewer(bool fromDoubleClick);
+  void RenameSelection();
+  // The labels of the engine as commands 45552 on, after a separator.
+  void AppendLabelCommands(CMenu& menu) const;
+  // A menu of the resources as a pop-up of its own; false without it.
+  static bool LoadResourceMenu(UINT menuId, CMenu& menu);
+  // Every entry of the command goes, in the sub-menus too.
+  static void RemoveMenuCommand(CMenu& menu, UINT command);
+
+  // ---- tips and context menus (VXFileWndTips.cpp, VXFileWndContextMenu.cpp)
+  static constexpr UINT kMenuCell = 40091, kMenuKeyItem = 40103, kMenuEmpty = 40105, kMenuGroupHeader = 40106;
+  static constexpr int kInfoHotSpot = 32;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  // The item's cell in client coordinates; false for an item not laid out.
+  bool GetCellClientRect(const VXFileWndItem& item, CRect& cell) const;
+  // The cell's info-tip corner in client coordinates; false where it has none.
+  bool GetInfoHotSpot(const VXFileWndItem& item, CRect& spot) const;
+  // The cell's counter rectangles (version, stack) in client coordinates.
+  void GetCounterRects(const VXFileWndItem& item, CRect& version, CRect& stack) const;
+  // Without an item the empty area's menu; false when the menu resource is missing.
+  bool BuildContextMenu(const VXFileWndItem* item, bool forGroupItem, CMenu& menu);
+  void ShowContextMenu(CPoint point);
+  // The first link master (type 20) of the item's file; 0 for none.
+  UINT GetVersionMaster(const VXFileWndItem* item) const;
 
 
  protected:
@@ -585,6 +641,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnRButtonDown(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
   void OnMouseLeave();
+  // The menu of the cell, key item or empty area under the cursor (Shift+F10 and the menu key: the focused cell's).
+  void OnContextMenu(CWnd* pWnd, CPoint pos);
   // The keyboard navigation and the space bar's preview notice (VXFileWndKeys.cpp).
   void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
   void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
@@ -618,6 +676,23 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void OnUpdateSelectLayout(CCmdUI* pCmdUI);
 
  private:
+  // The steps of the cells' notices (VXFileWndNotify.cpp).
+  void OnElementNotice(int code, const VXFileWndElementNotice& notice);
+  void OnElementPressed(const VXFileWndElementNotice& notice);
+  void OnElementReleased(const VXFileWndElementNotice& notice);
+  void OnCounterNotice(int code, const VXFileWndElementNotice& notice);
+  // A click on an element of one of several selected cells keeps the selection.
+  void SelectAsElementClick(VXFileWndItem& item);
+  void ToggleSelectionRating(double rating);
+  // The steps of the tips (VXFileWndTips.cpp).
+  bool IconTipText(const VXFileWndItem& item, CPoint point, CString& text) const;
+  bool InfoTipText(const VXFileWndItem& item, CString& text) const;
+  bool CounterTipText(const VXFileWndItem& item, CPoint point, CString& text) const;
+  CString WriteBackTipText(UINT file) const;
+  // The steps of BuildContextMenu (VXFileWndContextMenu.cpp).
+  void RemoveByKind(CMenu& menu, const VXFileWndItem& item) const;
+  void InsertScriptCommands(CMenu& menu) const;
+  void NameAssociatedApplications(CMenu& menu, const VXFileWndItem& item, bool forGroupItem) const;
   // The steps of the constructor after the settings.
   void CreateHelpers();
   // The steps of a load.

@@ -19,6 +19,7 @@
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndCommands.h"
+#include "src/app/filewnd/VXFileWndHeaderCtrl.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -29,6 +30,8 @@
 namespace {
 
 constexpr const char16_t* kFileWndTableSource = u"VXFileWndCommandTable";
+// HDN_ENDTRACK as the command routing hands a WM_NOTIFY on.
+constexpr int kFileWndTableHeaderEndTrack = static_cast<int>((HDN_ENDTRACKW & 0xFFFF) | (WM_NOTIFY << 16));
 
 using FWC = VXFileWndCommands;
 using FW = VXFileWnd;
@@ -82,30 +85,30 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_FILEWND_CONFIGURE_DROPDOWN, ID_FILEWND_CONFIGURE_DROPDOWN, FW::eRuleAlways, 0, &FWC::Nothing},
       {ID_CMD_FILE_INFO, ID_CMD_FILE_INFO, FW::eRuleAlways, 0, &FWC::Nothing},
       {ID_CMD_FILE_DELETE, ID_CMD_FILE_DELETE, FW::eRuleDelete, 0, &FWC::Delete},
-      // Renaming in place and its dialog come with the cells' notifications.
-      {ID_CMD_FILE_RENAME, ID_CMD_FILE_RENAME, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_FILE_RENAME, ID_CMD_FILE_RENAME, FW::eRuleWritable, 0, &FWC::Rename},
       {ID_CMD_FILE_SHELLOPEN, ID_CMD_FILE_SHELLOPEN, FW::eRuleOnline, 0, &FWC::ShellOpen},
       {ID_CMD_FILE_EDIT, ID_CMD_FILE_EDIT, FW::eRuleOnline, 0, &FWC::EditFile},
-      // The viewer, the open-with dialog and the shell menu come later.
-      {ID_VIEWER_SEND, ID_VIEWER_SEND, FW::eRuleFocus, 0, nullptr},
+      // The open-with dialog and the shell menu come later.
+      {ID_VIEWER_SEND, ID_VIEWER_SEND, FW::eRuleFocus, 0, &FWC::ViewerSend},
       {ID_CMD_FILE_OPEN, ID_CMD_FILE_OPEN, FW::eRuleOnline, 0, &FWC::OpenFiles},
       {ID_CMD_FILE_OPEN_WITH, ID_CMD_FILE_OPEN_WITH, FW::eRuleOnline, 0, nullptr},
       {ID_CMD_FILE_SHELL_MENU, ID_CMD_FILE_SHELL_MENU, FW::eRuleOnline, 0, nullptr},
-      {ID_CMD_FOLDER_SETTHUMBNAIL, ID_CMD_FOLDER_SETTHUMBNAIL, FW::eRuleWritableFocus, 0, nullptr},
+      {ID_CMD_FOLDER_SETTHUMBNAIL, ID_CMD_FOLDER_SETTHUMBNAIL, FW::eRuleWritableFocus, 0, &FWC::FolderSetThumbnail},
       // The relocation asks for the new place in the file dialogs, which come later.
       {ID_CMD_FILE_RELOCATE, ID_CMD_FILE_RELOCATE, FW::eRuleWritableFocus, 0, nullptr},
       {ID_CMD_FILE_REMOVEFROMDB, ID_CMD_FILE_REMOVEFROMDB, FW::eRuleWritable, 0, &FWC::RemoveFromDB},
       {ID_CMD_RELATION_PROPAGATE, ID_CMD_RELATION_PROPAGATE, FW::eRuleWritable, 0, &FWC::RelationPropagate},
       {ID_CMD_FILE_DELETE_REJECTS, ID_CMD_FILE_DELETE_REJECTS, FW::eRuleWritable, 0, &FWC::DeleteRejects},
-      {ID_CMD_FILE_RESETCUSTOMSORT, ID_CMD_FILE_RESETCUSTOMSORT, FW::eRuleNaturalOrder, 0, nullptr},
+      {ID_CMD_FILE_RESETCUSTOMSORT, ID_CMD_FILE_RESETCUSTOMSORT, FW::eRuleNaturalOrder, 0, &FWC::ResetCustomSort},
       // The tools' dialogs (date and time, renamer, lossless rotation,
-      // geo-coding) and the face detector's settings come later.
+      // geo-coding) and the face detector's options dialog come later.
       {ID_CMD_TOOL_DATETIME, ID_CMD_TOOL_DATETIME, FW::eRuleWritableFile, 0, nullptr},
       {ID_CMD_TOOL_RENAMER, ID_CMD_TOOL_RENAMER, FW::eRuleWritable, 0, nullptr},
       {ID_CMD_TOOL_LOSSLESSROTATE, ID_CMD_TOOL_LOSSLESSROTATE, FW::eRuleWritableFile, 0, nullptr},
       {ID_CMD_TOOL_GEOCODE, ID_CMD_TOOL_GEOCODE, FW::eRuleWritable, 0, nullptr},
-      {ID_CMD_TOOL_IMPORT_REGIONS, ID_CMD_TOOL_IMPORT_REGIONS, FW::eRuleWritable, 0, nullptr},
-      {ID_CMD_TOOL_FACE_DETECT, ID_CMD_TOOL_FACE_DELETE, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_TOOL_IMPORT_REGIONS, ID_CMD_TOOL_IMPORT_REGIONS, FW::eRuleWritable, 0, &FWC::ImportRegions},
+      {ID_CMD_TOOL_FACE_DETECT, ID_CMD_TOOL_FACE_DETECT, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_TOOL_FACE_DELETE, ID_CMD_TOOL_FACE_DELETE, FW::eRuleWritable, 0, &FWC::FaceDelete},
       {ID_CMD_TOOL_FACE_WRITE_XMP, ID_CMD_TOOL_FACE_READ_XMP, FW::eRuleWritable, 0, &FWC::FacesXmp},
       // The slide show is the container's, which comes with it.
       {ID_CMD_TOOL_SLIDESHOW, ID_CMD_TOOL_SLIDESHOW, FW::eRuleAlways, 0, nullptr},
@@ -136,6 +139,7 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_EDIT_COPY_IMAGE, ID_EDIT_COPY_IMAGE, FW::eRuleFocus, 0, &FWC::CopyImage},
       // The rescan's options come with the scan dialogs.
       {ID_CMD_FILE_RESCAN, ID_CMD_FILE_RESCAN, FW::eRuleWritable, 0, nullptr},
+      // Linking by hand asks for the relation definition in its dialog, which comes later.
       {ID_CMD_VERSION_MAN_LINK, ID_CMD_VERSION_MAN_LINK, FW::eRuleWritable, 0, nullptr},
       {ID_CMD_VERSION_MAN_UNLINK, ID_CMD_VERSION_MAN_UNLINK, FW::eRuleWritableRelation, 0x3, nullptr},
       {ID_CMD_VERSION_STACK_TOGGLE, ID_CMD_VERSION_STACK_TOGGLE, FW::eRuleWritableRelation, 0x3,
@@ -149,7 +153,7 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_CMD_VERSION_SELECTALL, ID_CMD_VERSION_SELECTALL, FW::eRuleRelation, 0x1, &FWC::SelectSet},
       {ID_CMD_STACK_STACK, ID_CMD_STACK_STACK, FW::eRuleWritable, 0, &FWC::StackFiles},
       {ID_CMD_STACK_UNSTACK, ID_CMD_STACK_UNSTACK, FW::eRuleWritable, 0, &FWC::Unstack},
-      {ID_CMD_STACK_EXPAND, ID_CMD_STACK_COLLAPSE, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_STACK_EXPAND, ID_CMD_STACK_COLLAPSE, FW::eRuleWritable, 0, &FWC::StackExpand},
       {ID_CMD_STACK_SELECT, ID_CMD_STACK_SELECT, FW::eRuleRelation, 0x18, &FWC::SelectSet},
       {ID_CMD_STACK_SETTOP, ID_CMD_STACK_SETTOP, FW::eRuleWritableFocus, 0, &FWC::StackSetTop},
       {ID_CMD_STACK_STACK_DELETE, ID_CMD_STACK_STACK_DELETE, FW::eRuleWritableFocus, 0, &FWC::StackDelete},
@@ -291,6 +295,12 @@ BOOL VXFileWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
       OnSortPresetSelected();
       return TRUE;
     }
+    if (nID == VXFileWndHeaderCtrl::kControlId && nCode == kFileWndTableHeaderEndTrack) {
+      const auto* notify = static_cast<const AFX_NOTIFY*>(pExtra);
+      const auto* header = notify ? reinterpret_cast<const NMHEADERW*>(notify->pNMHDR) : nullptr;
+      if (header && header->pitem) OnHeaderEndTrack(header->iItem, header->pitem->cxy);
+      return TRUE;
+    }
   }
   // ---- the table
   const SFileWndTableRow* row = FileWndTableFind(nID);
@@ -365,4 +375,30 @@ LRESULT VXFileWnd::OnInitCommandsPopup(WPARAM wParam, LPARAM) {
     default: break;
   }
   return 0;
+}
+
+// ---- the grid header
+
+// The grid's cells draw their columns without margins of their own, so the
+// header's width is the column's.
+void VXFileWnd::OnHeaderEndTrack(int item, int width) {
+  if (!m_header || !m_header->m_hWnd) return;
+  HDITEMW header{};
+  header.mask = HDI_LPARAM;
+  if (!m_header->GetItem(item, &header) || header.lParam <= 0) return;
+  VXFileWndCell* column = m_layout.FindCell(static_cast<int>(header.lParam) - 1);
+  if (!column) return;
+  column->nWidth = std::max(0, width);
+  std::vector<VXFileWndLayout> list;
+  LoadLayouts(list);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].strId == m_layout.strId) {
+      list[i] = m_layout;
+      m_nLayoutIndex = static_cast<int>(i);
+      break;
+    }
+  StoreLayouts(list);
+  ApplyLayout(m_layout);
+  RecalcLayout(true);
+  if (m_hWnd) Invalidate(FALSE);
 }

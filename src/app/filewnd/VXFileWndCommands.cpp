@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <type_traits>
+#include <utility>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
@@ -13,8 +13,12 @@
 #include "base/VXProperty.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileGroup.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
+#include "engine/metabase/RKAnnoManager.h"
+#include "gui/VXGUIKeyboard.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
@@ -22,14 +26,19 @@
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndTaskPattern.h"
+#include "src/app/feedback/RKInfoPopupManager.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/tasks/RKTasksCollection.h"
 #include "src/app/tasks/RKTasksFile.h"
+#include "src/app/tasks/RKTasksFolder.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "src/app/tasks/RKTasksRelations.h"
+#include "src/app/settings/AppSettings.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "ui/XTPToolBar.h"
@@ -39,39 +48,13 @@ namespace {
 constexpr const char16_t* kFileWndCommandsSource = u"VXFileWndCommands";
 constexpr DWORD kFileWndCommandsSuccess = 10001;
 
-void FileWndCommandsLog(const CString& text, int line) {
-  COrvidaApp::LogToProgram(true, text, line, kFileWndCommandsSource);
-}
-
 COrvidaApp* FileWndCommandsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
 CRKEngine5* FileWndCommandsEngine() { return FileWndCommandsApp() ? FileWndCommandsApp()->GetEngine() : nullptr; }
 
-// The task pattern: one operation on a new interactive task, which goes to
-// the application's task manager when it succeeds (the manager drops one
-// that cannot be undone) and is deleted otherwise. Nothing it throws leaves.
 template <typename Task, typename Operation>
 bool FileWndCommandsRun(Task* task, Operation&& operation) {
-  bool done = false;
-  try {
-    const auto result = operation(*task);
-    if constexpr (std::is_same_v<std::decay_t<decltype(result)>, bool>)
-      done = result;
-    else
-      done = result == kFileWndCommandsSuccess;
-  } catch (const CRKException& e) {
-    FileWndCommandsLog(CString(e.GetErrorMessage().c_str()), __LINE__);
-  } catch (const std::exception& e) {
-    FileWndCommandsLog(CString(e.what()), __LINE__);
-  } catch (...) {
-    FileWndCommandsLog(u"...", __LINE__);
-  }
-  CRKTaskManager* manager = FileWndCommandsApp() ? FileWndCommandsApp()->GetTaskManager() : nullptr;
-  if (done && manager)
-    manager->Add(task);
-  else
-    delete task;
-  return done;
+  return FileWndRunTask(task, kFileWndCommandsSource, std::forward<Operation>(operation));
 }
 
 std::vector<UINT> FileWndCommandsSelection(const VXFileWnd& window) {
@@ -91,6 +74,66 @@ bool FileWndCommandsCanReload(const VXFileWnd& window) {
   return !window.IsDisplayPaused();
 }
 
+CMainFrame* FileWndCommandsFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+// The resource message's answer (IDOK, IDCANCEL, IDYES, IDNO ...); 0 without resources.
+int FileWndCommandsAsk(VXFileWnd& window, LPCWSTR message, UINT buttons) {
+  CRKResManager* resources = CRKResManager::Instance();
+  return resources ? resources->ShowTaskDialog(message, &window, buttons) : 0;
+}
+
+// A note with an OK button and a check box that switches it off for good
+// under its key.
+void FileWndCommandsNote(VXFileWnd& window, LPCWSTR key, LPCWSTR message) {
+  CMainFrame* frame = FileWndCommandsFrame();
+  if (frame && !frame->IsInfoPopupEnabled(key)) return;
+  CRKTaskDialogParams params;
+  params.m_dwFlags |= CRKTaskDialogParams::kVerification;
+  if (CRKResManager* resources = CRKResManager::Instance())
+    resources->ShowTaskDialog(message, &window, CRKResManager::kButtonOK, &params);
+  if (frame && params.m_nVerificationState == 1) frame->DisableInfoPopup(key);
+}
+
+// The info popup of the resource text (its key the same id) at the window's centre.
+void FileWndCommandsInfoPopup(VXFileWnd& window, LPCWSTR id, bool once) {
+  CMainFrame* frame = FileWndCommandsFrame();
+  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
+  if (!popups || !window.m_hWnd) return;
+  CRect client;
+  window.GetClientRect(&client);
+  CPoint centre = client.CenterPoint();
+  window.ClientToScreen(&centre);
+  popups->ShowPopupId(centre, id, id, once, true, 0);
+}
+
+bool FileWndCommandsRejectsUseDelete() {
+  COrvidaApp* app = FileWndCommandsApp();
+  const VXProperty* useDelete =
+      app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(CAppSettings::ePrefRejectsUseDel) : nullptr;
+  return useDelete && useDelete->GetBool();
+}
+
+// Some of the files hide others: a stack shown collapsed, or a master
+// whose version set is collapsed.
+bool FileWndCommandsHidesCollapsed(CRKEngine5& engine, const std::vector<UINT>& ids) {
+  CRKRelationManager& relations = engine.RelationManager();
+  for (UINT file : ids) {
+    ULONG flags = 0, colour = 0;
+    UINT stack = 0;
+    if (relations.StackGetFileStatus(file, flags, stack, colour) && (flags & CRKRelationManager::eStackStatusCollapsed))
+      return true;
+    UINT status = 0;
+    if (relations.GetFileStatus(file, status) && (status & CRKRelationManager::eStatusMaster) &&
+        relations.StackGetStack(file, eRelationVersion, stack) && !relations.StackIsExpanded(stack, eRelationVersion))
+      return true;
+  }
+  return false;
+}
+
+constexpr const char16_t* kFileWndCommandsRejectPrompt = u"filewnd.rejectprompt";
+constexpr UINT kFileWndCommandsCollapsedReloadDelay = 200;
+constexpr UINT kFileWndCommandsFolderHint = 64;
+
 }  // namespace
 
 // ---- the find bar
@@ -100,6 +143,7 @@ void VXFileWndCommands::FileFind(VXFileWnd& window, UINT) {
   // window keeps the keyboard and the hot keys act on the find bar.
   window.SetFocus();
   if (COrvidaApp* app = FileWndCommandsApp()) app->AppContext().SetContext(VXFileWnd::kContextFindBar);
+  FileWndCommandsInfoPopup(window, u"VXR_INFOPOPUP_FILEWND_FIND", false);
 }
 
 void VXFileWndCommands::FindMode(VXFileWnd& window, UINT id) {
@@ -255,11 +299,26 @@ void VXFileWndCommands::TransformCrop(VXFileWnd& window, UINT) {
   FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.TransformCropToggle(ids); });
 }
 
+// With the rejects' setting on (and no Ctrl) the key rejects the files
+// instead, after the window's own note; Ctrl deletes even then.
 void VXFileWndCommands::Delete(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
+  CRKEngine5* engine = FileWndCommandsEngine();
+  if (ids.empty() || !engine) return;
+  const bool ctrl = VXGUIKeyboard::CTRLPressed(), rejects = FileWndCommandsRejectsUseDelete();
+  if (rejects && !ctrl) {
+    FileWndCommandsNote(window, kFileWndCommandsRejectPrompt, u"VXR_MSG_FILEWND_FILEDEL_PROMPT_REJECT");
+    FileWndCommandsRun(new CRKTaskMetabaseRating(true),
+                       [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, -1.0); });
+    return;
+  }
+  const bool collapsed = FileWndCommandsHidesCollapsed(*engine, ids);
+  if (collapsed && FileWndCommandsAsk(window, u"VXR_MSG_RELATIONS_DELETE_COLLAPSED_MASTER",
+                                      CRKResManager::kButtonOK | CRKResManager::kButtonCancel) == IDCANCEL)
+    return;
   FileWndCommandsRun(new CRKTaskFile(true),
-                     [&](CRKTaskFile& task) { return task.DeleteFiles(ids, &window, true, false); });
+                     [&](CRKTaskFile& task) { return task.DeleteFiles(ids, &window, true, ctrl && !rejects); });
+  if (collapsed && window.m_hWnd) window.StartTimer(VXFileWnd::kTimerReloadView, kFileWndCommandsCollapsedReloadDelay);
 }
 
 // The window's own files are the scope: rejects it does not show stay.
@@ -336,6 +395,24 @@ void VXFileWndCommands::EditFile(VXFileWnd& window, UINT) {
   if (CRKResManager* resources = CRKResManager::Instance())
     resources->ShowTaskDialog(u"VXR_MSG_NOTIMPLEMENTED", &window, CRKResManager::kButtonOK);
 }
+
+// The folder's record before the change goes with the task for its undo;
+// a record that cannot be stored takes the task off again.
+void VXFileWndCommands::FolderSetThumbnail(VXFileWnd& window, UINT) {
+  CRKEngine5* engine = FileWndCommandsEngine();
+  const UINT file = window.GetFocusedFileId();
+  if (!engine || file == 0) return;
+  const UINT folder = engine->GetFileFolder(file);
+  CRKFolder5 record;
+  if (folder == 0 || engine->GetFolder(folder, &record) != kFileWndCommandsSuccess) return;
+  record.Thumbnail() = file;
+  if (!FileWndCommandsRun(new CRKTaskFolder(true), [&](CRKTaskFolder& task) { return task.UpdateProperties(folder); }))
+    return;
+  if (engine->SetFolder(&record, kFileWndCommandsFolderHint) == kFileWndCommandsSuccess) return;
+  if (CRKTaskManager* manager = FileWndCommandsApp()->GetTaskManager()) manager->RemoveTopUndo();
+}
+
+void VXFileWndCommands::ResetCustomSort(VXFileWnd& window, UINT) { window.StoreShownOrder(); }
 
 // ---- collections, ratings and labels
 
@@ -503,13 +580,48 @@ void VXFileWndCommands::StackDelete(VXFileWnd& window, UINT) {
                      [&](CRKTaskRelations& task) { return task.StackDelete(ids, false); });
 }
 
+void VXFileWndCommands::StackExpand(VXFileWnd& window, UINT id) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  FileWndCommandsRun(new CRKTaskRelations(true, &window), [&](CRKTaskRelations& task) {
+    return task.StackExpand(ids, id == fwcmd::ID_CMD_STACK_EXPAND);
+  });
+  if (window.m_hWnd) window.Invalidate(FALSE);
+}
+
 // ---- faces
+
+// The metadata's regions of the selected files become faces of the face layer.
+void VXFileWndCommands::ImportRegions(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  CRKEngine5* engine = FileWndCommandsEngine();
+  if (ids.empty() || !engine) return;
+  if (FileWndCommandsAsk(window, u"VXR_MSG_FILEWND_FACEIMPORT",
+                         CRKResManager::kButtonOK | CRKResManager::kButtonCancel) != IDOK)
+    return;
+  const CString layer = engine->GetTextOption(CRKAnnoManager::eOptRegionLayer);
+  FileWndCommandsRun(new CRKTaskAnnotations(),
+                     [&](CRKTaskAnnotations& task) { return task.RegionsToFaces(ids, layer); });
+}
+
+void VXFileWndCommands::FaceDelete(VXFileWnd& window, UINT) {
+  const std::vector<UINT> ids = FileWndCommandsSelection(window);
+  if (ids.empty()) return;
+  if (FileWndCommandsAsk(window, u"VXR_MSG_FILEWND_FACE_DELETE",
+                         CRKResManager::kButtonYes | CRKResManager::kButtonNo) != IDYES)
+    return;
+  FileWndCommandsRun(new CRKTaskAnnotations(),
+                     [&](CRKTaskAnnotations& task) { return task.DeleteFaces(ids, &window, nullptr, 0, 0); });
+}
 
 void VXFileWndCommands::FacesXmp(VXFileWnd& window, UINT id) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
   if (ids.empty()) return;
+  const bool write = id == fwcmd::ID_CMD_TOOL_FACE_WRITE_XMP;
+  if (FileWndCommandsAsk(window, write ? u"VXR_MSG_FILEWND_FACE_WRITE_XMP" : u"VXR_MSG_FILEWND_FACE_READ_XMP",
+                         CRKResManager::kButtonOK | CRKResManager::kButtonCancel) != IDOK)
+    return;
   FileWndCommandsRun(new CRKTaskAnnotations(), [&](CRKTaskAnnotations& task) {
-    return id == fwcmd::ID_CMD_TOOL_FACE_WRITE_XMP ? task.WriteFacesToXMP(ids, &window)
-                                                   : task.ReadFacesFromXMP(ids, &window);
+    return write ? task.WriteFacesToXMP(ids, &window) : task.ReadFacesFromXMP(ids, &window);
   });
 }

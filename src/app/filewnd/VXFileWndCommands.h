@@ -40,6 +40,9 @@ class VXFileWndCommands {
   static void Transform(VXFileWnd& window, UINT id);
   static void TransformCrop(VXFileWnd& window, UINT id);
   static void Delete(VXFileWnd& window, UINT id);
+  // Rename and the viewer run the window's own operations (VXFileWndFileCommands.cpp).
+  static void Rename(VXFileWnd& window, UINT id);
+  static void ViewerSend(VXFileWnd& window, UINT id);
   static void DeleteRejects(VXFileWnd& window, UINT id);
   static void RemoveFromDB(VXFileWnd& window, UINT id);
   static void ReadOnlyToggle(VXFileWnd& window, UINT id);
@@ -50,6 +53,8 @@ class VXFileWndCommands {
   static void ShellOpen(VXFileWnd& window, UINT id);
   static void OpenFiles(VXFileWnd& window, UINT id);
   static void EditFile(VXFileWnd& window, UINT id);
+  static void FolderSetThumbnail(VXFileWnd& window, UINT id);
+  static void ResetCustomSort(VXFileWnd& window, UINT id);
   // ---- collections, ratings and labels
   static void CollectionToggle(VXFileWnd& window, UINT id);
   static void PinNone(VXFileWnd& window, UINT id);
@@ -71,6 +76,9 @@ class VXFileWndCommands {
   static void Unstack(VXFileWnd& window, UINT id);
   static void StackSetTop(VXFileWnd& window, UINT id);
   static void StackDelete(VXFileWnd& window, UINT id);
+  static void StackExpand(VXFileWnd& window, UINT id);
   // ---- faces
+  static void ImportRegions(VXFileWnd& window, UINT id);
+  static void FaceDelete(VXFileWnd& window, UINT id);
   static void FacesXmp(VXFileWnd& window, UINT id);
 };

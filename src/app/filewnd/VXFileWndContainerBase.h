@@ -4,6 +4,8 @@
 // hosts the window in one of its own. The container outlives its window.
 //
 // User-interface thread only. Nothing here throws.
+#include <vector>
+
 #include "win32/WinTypes.h"
 
 class VXFileWndDatabaseView;
@@ -18,4 +20,11 @@ class VXFileWndContainerBase {
   virtual void ReloadFileWnd(bool keepState) = 0;
   // The database view whose panes follow the window; null when none.
   virtual VXFileWndDatabaseView* GetDatabaseView() = 0;
+  // The files to the viewer at the focused one, with the sort context (the
+  // sort store id and the focused group's key object, or null); a
+  // container without a viewer drops them.
+  virtual void OpenInViewer(const std::vector<UINT>& fileIds, UINT nFocusFileId, const int* pSortContext,
+                            int nActivation) {
+    (void)fileIds, (void)nFocusFileId, (void)pSortContext, (void)nActivation;
+  }
 };

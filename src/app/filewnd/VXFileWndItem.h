@@ -49,6 +49,12 @@ class VXFileWndItem {
     DWORD dwFlags = 0;
     int nGlyph = 0;
     BYTE nAlpha = 255;
+    // As a cell element with a tip (a square of nHeight at x, y in the cell).
+    enum EElement : DWORD { eElementOwnTip = 0x1, eElementDisabled = 0x2 };
+    enum EElementKind : int { eKindWriteBackPending = 24, eKindError = 27 };
+    UINT nCommand = 0;
+    DWORD dwElementFlags = 0;
+    CString strTip;
   };
 
   VXFileWndItem() = default;

@@ -435,8 +435,16 @@ void VXFileWnd::OnLButtonDblClk(UINT nFlags, CPoint point) {
     }
     return;
   }
-  // The double-click actions (settings 1800 to 1803) are the cell
-  // commands' own; they run with those commands.
+  // A double-click on the focused cell's own elements is theirs.
+  const VXFileWndItem* focused = GetFocusedItem();
+  if (!focused) return;
+  CRect cell;
+  if (GetCellClientRect(*focused, cell))
+    for (const VXFileWndItem::SStateIcon& icon : focused->m_stateIcons)
+      if (CRect(cell.left + icon.x, cell.top + icon.y, cell.left + icon.x + icon.nHeight, cell.top + icon.y + icon.nHeight)
+              .PtInRect(point))
+        return;
+  RunDoubleClickAction(DoubleClickChoice((nFlags & MK_CONTROL) != 0, (nFlags & MK_SHIFT) != 0));
 }
 
 void VXFileWnd::OnRButtonDown(UINT nFlags, CPoint point) {

@@ -156,6 +156,36 @@ bool VXFileWnd::ResortItems(int target, bool after, const VXDragDropData& payloa
   return true;
 }
 
+bool VXFileWnd::StoreShownOrder() {
+  CRKSortDefinition definition;
+  const int context = CustomOrderContext(m_nKind);
+  CRKEngine5* engine = FileWndSortEngine();
+  const VXFileWndGroup* group = GetFocusedGroup();
+  if (!engine || context <= 0 || !GetSortDefinition(definition) || !group) return false;
+  const UINT key = group->m_nKeyOid != 0 ? group->m_nKeyOid : m_nRefId;
+  const auto store = static_cast<CRKEngine5::EBlobStoreID>(context);
+  std::vector<UINT> selected;
+  GetSelectedFileIds(selected, false);
+  std::vector<UINT> order;
+  const bool stored = selected.size() >= 2 && engine->GetSortArray(store, key, order) == 10001 &&
+                      std::find(order.begin(), order.end(), selected.front()) != order.end();
+  if (stored) {
+    const std::set<UINT> moving(selected.begin() + 1, selected.end());
+    std::erase_if(order, [&](UINT file) { return moving.count(file) != 0; });
+    const auto behind = std::find(order.begin(), order.end(), selected.front()) + 1;
+    order.insert(behind, selected.begin() + 1, selected.end());
+  } else {
+    // A file shown twice in the group keeps its first place.
+    order.clear();
+    std::set<UINT> seen;
+    for (const VXFileWndItem* item : group->m_items)
+      if (seen.insert(item->m_nFileID).second) order.push_back(item->m_nFileID);
+  }
+  engine->UpdateSortArray(store, key, order, static_cast<DWORD>(m_nViewId));
+  StartTimer(kTimerReload, kSortReloadDelay);
+  return true;
+}
+
 // The dragged items keep their present relative order next to the target;
 // the group's items stand together in m_items, so the window's order is the
 // old one with the group's run replaced.

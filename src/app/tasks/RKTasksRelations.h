@@ -98,6 +98,8 @@ class CRKTaskRelations : public CRKTaskBase {
   // The version stacks the files head: toggled (each once), expanded or
   // collapsed, in one transaction.
   bool SetStackState(const std::vector<UINT>& fileIds, int nUnused, EStackState eState);
+  // The regular stacks that hold the files, expanded or collapsed.
+  bool StackExpand(const std::vector<UINT>& fileIds, bool bExpand);
   // Automatic stacking needs the auto-stack dialog, which is not there yet:
   // these answer false, logged.
   bool StackAutoStack(const std::vector<UINT>& fileIds, CWnd* pParent);

@@ -154,6 +154,16 @@ bool CRKTaskRelations::SetStackState(const std::vector<UINT>& fileIds, int, ESta
   });
 }
 
+bool CRKTaskRelations::StackExpand(const std::vector<UINT>& fileIds, bool bExpand) {
+  const auto change = [&] {
+    if (!m_pEngine) return false;
+    const CRKBusyScope busy = Busy();
+    m_bCanUndo = false;
+    return m_pEngine->RelationManager().StackExpand(fileIds, eRelationStack, bExpand);
+  };
+  return bExpand ? TASKSTACKS_RUN(u"StackExpand", change) : TASKSTACKS_RUN(u"StackCollapse", change);
+}
+
 bool CRKTaskRelations::StackAutoStack(const std::vector<UINT>&, CWnd*) {
   return TASKSTACKS_RUN(u"StackAutoStack", [&] {
     if (Log()) Log()->AddWarning(u"Automatic stacking needs the auto-stack dialog, which is not available", 1,

@@ -128,8 +128,9 @@ class Program {
 
 // The test's folder, the program in it and its main frame's window.
 struct Framed {
-  explicit Framed(const std::string& strings = {}, const std::string& messages = {})
-      : program(folder, strings, messages) {
+  explicit Framed(const std::string& strings = {}, const std::string& messages = {},
+                  const std::function<void(testsupport::ResourceFile&)>& shape = {})
+      : program(folder, strings, messages, shape) {
     ready = program.Started() && program.CreateFrame(frame);
   }
   testsupport::TestFolder folder;

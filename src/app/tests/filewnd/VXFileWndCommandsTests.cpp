@@ -35,6 +35,7 @@
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/filewnd/FileWndCommandsTestSupport.h"
 #include "src/app/tests/filewnd/FileWndRowsTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "src/app/tests/tasks/MetabaseEditTestSupport.h"
@@ -51,71 +52,6 @@
 namespace {
 
 using namespace fwcmd;
-
-// The file window in a host of its own over the catalogue lent to the
-// application: the per-view settings in the program's store, every file
-// of 1..count an item of one folder.
-struct CommandsWindow {
-  CommandsWindow(CRKEngine5& engine, UINT count) {
-    VXSettingsStore::DBIDInstance()->SetUserName(u"ann");
-    ready = VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
-    VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
-    ready = ready && host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
-                                   CRect(0, 0, 640, 480), nullptr, 0);
-    window = std::make_unique<VXFileWnd>(3, &host);
-    ready = ready && window->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &host, 100);
-    window->SetActive(true);
-    std::vector<CRKCatFile5> files;
-    std::vector<UINT> ids;
-    for (UINT id = 1; id <= count; ++id) {
-      CRKCatFile5 file;
-      ready = ready && engine.GetFile(id, &file) == 10001u;
-      files.push_back(file);
-      ids.push_back(id);
-    }
-    auto* group = new CRKFileGroup();
-    group->SetFiles(ids, 100.0);
-    window->LoadForTesting(group, files, VXFileWnd::eKindFolder, 1, CBitVector());
-  }
-  ~CommandsWindow() {
-    if (frame) frame->SetActiveViewForTesting(nullptr);
-    window.reset();
-    host.DestroyWindow();
-    VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
-    VXSettingsStore::DBIDInstance()->Close();
-  }
-  // The files selected, the first of them focused (none: no focus).
-  void Select(const std::vector<UINT>& ids) {
-    window->ClearSelection();
-    window->ClearFocus(false);
-    if (!ids.empty()) window->SelectFileIds(ids, ids.front());
-  }
-  // Through the main frame when there is one, as the menus and keys send them.
-  void Send(UINT id) { (frame ? static_cast<CWnd*>(frame) : window.get())->SendMessage(WM_COMMAND, id, 0); }
-  bool Enabled(UINT id) { return apptest::UpdateCommand(*window, id).enabled == 1; }
-
-  filewndtest::Host host;
-  std::unique_ptr<VXFileWnd> window;
-  CMainFrame* frame = nullptr;  // its active view is the window
-  bool ready = false;
-};
-
-// The seven files with their version chains, the rating and label tags,
-// and the messages the commands ask with, each saying its own id.
-struct CommandsCatalogue {
-  CommandsCatalogue()
-      : program(versionedtest::kFiles, {}, {},
-                mbedittest::Message("VXR_MSG_FILEOP_REMOVEFILE", "VXR_MSG_FILEOP_REMOVEFILE")) {
-    ready = program.ready && versionedtest::LinkVersions(*program.engine);
-    if (!ready) return;
-    const std::vector<sfvtest::TagSpec>& tags = sfvtest::Tags();
-    sfvtest::PutTags(*program.engine, {tags[sfvtest::kRating - 1], tags[sfvtest::kLabel - 1]});
-    ready = !::testing::Test::HasFatalFailure();
-  }
-  CRKEngine5& Engine() { return *program.engine; }
-  taskstest::Catalogued program;
-  bool ready = false;
-};
 
 void CommandsEmptyClipboard(HWND owner) {
   ASSERT_TRUE(::OpenClipboard(owner));
@@ -134,7 +70,7 @@ TEST(FileWndCommands, EachEnablingRuleFollowsTheWindowsAndTheDatabasesState) {
   VXFileSystem fs;
   std::unique_ptr<CRKEngine5> readOnly = apptest::OpenTestCatalogue(&log, &fs, db.program.framed.folder, u"ro", true);
   ASSERT_TRUE(readOnly && readOnly->IsReadOnly());
-  CommandsWindow w(db.Engine(), versionedtest::kFiles);
+  filewndtest::CommandsWindow w(db.Engine(), versionedtest::kFiles);
   ASSERT_TRUE(w.ready);
   // The files of the catalogue are not on disk: every one is offline.
   ASSERT_FALSE(db.Engine().IsFileOnline(2));
@@ -229,9 +165,9 @@ TEST(FileWndCommands, EachEnablingRuleFollowsTheWindowsAndTheDatabasesState) {
     };
     const Shown shown[] = {
         {ID_CMD_RATING_1 + 2, true},      {ID_CMD_COLLECTION_REMOVE, false}, {ID_CMD_FILE_SHELLOPEN, false},
-        {ID_EDIT_PASTE, false},           {ID_VIEWER_SEND, false},           {ID_CMD_TOOL_RENAMER, false},
-        {ID_CMD_FILE_RESETCUSTOMSORT, false}, {ID_EDIT_COPY_IMAGE, true},    {ID_FILEWND_SEARCHBAR_CLEAR, true},
-        {ID_CMD_FILE_GOTO_FOCUSED, true},
+        {ID_EDIT_PASTE, false},           {ID_VIEWER_SEND, true},            {ID_CMD_TOOL_RENAMER, false},
+        {ID_CMD_FILE_RESETCUSTOMSORT, true}, {ID_EDIT_COPY_IMAGE, true},    {ID_FILEWND_SEARCHBAR_CLEAR, true},
+        {ID_CMD_FILE_GOTO_FOCUSED, true},     {ID_CMD_VERSION_MAN_LINK, false},  {ID_CMD_TOOL_FACE_DETECT, false},
     };
     for (const Shown& s : shown) EXPECT_EQ(w.Enabled(s.id), s.enabled) << s.id;
     int rule = -1;
@@ -302,14 +238,14 @@ std::vector<std::string> CommandsReadVersionStacks(CRKEngine5& engine) {
 TEST(FileWndCommands, CommandsActOnTheSelectionAndTheUndoableOnesAreTakenBack) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1");
-  CommandsCatalogue db;
+  filewndtest::CommandsCatalogue db;
   ASSERT_TRUE(db.ready);
   CRKEngine5& engine = db.Engine();
   versionedtest::SetPropagate(engine, false);
   COrvidaApp& app = db.program.framed.program.App();
   ASSERT_TRUE(app.StartTaskManagerForTesting());
   CRKTaskManager& manager = *app.GetTaskManager();
-  CommandsWindow w(engine, versionedtest::kFiles);
+  filewndtest::CommandsWindow w(engine, versionedtest::kFiles);
   ASSERT_TRUE(w.ready);
   // The frame offers every command to its active view first; Undo is the frame's own.
   w.frame = &db.program.Frame();
@@ -411,7 +347,7 @@ TEST(FileWndCommands, WriteBackPutsTheSelectionsPendingRatingIntoTheFiles) {
   ASSERT_TRUE(app.StartTaskManagerForTesting());
   ASSERT_TRUE(program.Store().SetRating({1, 2, 3, 4}, 4));
   ASSERT_EQ(mbedittest::Pending(program.Engine(), kFiles), (std::vector<UINT>{1, 2, 3, 4}));
-  CommandsWindow w(program.Engine(), kFiles);
+  filewndtest::CommandsWindow w(program.Engine(), kFiles);
   ASSERT_TRUE(w.ready);
   {
     SCOPED_TRACE("the online rule follows the first selected file");
@@ -473,7 +409,7 @@ TEST(FileWndCommands, ExifOrientationSixReachesTheSelectedFilesAndNoOther) {
   app.LendEngineForTesting(&db.Engine());
   ASSERT_TRUE(app.StartTaskManagerForTesting());
   {
-    CommandsWindow w(db.Engine(), 3);
+    filewndtest::CommandsWindow w(db.Engine(), 3);
     ASSERT_TRUE(w.ready);
     w.Select({1, 3});
     w.Send(ID_CMD_EXIFORIENTATION_1 + 5);

@@ -71,8 +71,8 @@ inline std::string Messages() {
 // The program and its frame, and the catalogue of the named JPEGs (one
 // made, the others copies of it), lent to the application.
 struct Program {
-  explicit Program(size_t files)
-      : framed(taskstest::Strings() + Strings(), taskstest::Messages() + Messages()) {
+  explicit Program(size_t files, const std::string& moreMessages = {})
+      : framed(taskstest::Strings() + Strings(), taskstest::Messages() + Messages() + moreMessages) {
     std::vector<std::u16string> names;
     const std::string folder = db.Folder().Posix("files");
     std::filesystem::create_directories(folder);

@@ -66,8 +66,9 @@ inline void HideBusyPane(CMainFrame& frame) { frame.GetStatusBar()->FindPane(CMa
 // family's tests add the texts and messages of their own.
 struct Catalogued {
   explicit Catalogued(UINT fileCount = 0, const std::function<void(CRKCatFile5&)>& shape = {},
-                      const std::string& moreStrings = {}, const std::string& moreMessages = {})
-      : framed(Strings() + moreStrings, Messages() + moreMessages) {
+                      const std::string& moreStrings = {}, const std::string& moreMessages = {},
+                      const std::function<void(testsupport::ResourceFile&)>& resources = {})
+      : framed(Strings() + moreStrings, Messages() + moreMessages, resources) {
     ready = framed.ready;
     if (!ready || fileCount == 0) return;
     engine = std::make_unique<CRKEngine5>(&log, nullptr, &fs);

@@ -21,7 +21,9 @@ inline const std::vector<UINT> kAll = {1, 2, 3, 4, 5, 6, 7};
 // Every family's bit: ratings, labels, bookmarks, flags, dots, pins, protection.
 inline constexpr UINT kEveryFamily = 0x4000 | 0x8000 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x40000;
 
-inline bool LinkVersions(CRKEngine5& engine) {
+// The version links master -> version through one enabled definition whose
+// attributes every family follows, in place of any there were.
+inline bool LinkVersionPairs(CRKEngine5& engine, const std::vector<std::pair<UINT, UINT>>& pairs) {
   if (engine.DB().Execute(u"DELETE FROM rel_rel") != 0 || engine.DB().Execute(u"DELETE FROM rel_def") != 0)
     return false;
   SRelationDef def;
@@ -32,7 +34,7 @@ inline bool LinkVersions(CRKEngine5& engine) {
   def.Attributes = kEveryFamily;
   def.Verbs = eVerbThumbnail;
   if (!engine.RelationManager().AddDef(def)) return false;
-  for (const auto& [master, version] : std::vector<std::pair<UINT, UINT>>{{1, 2}, {2, 3}, {4, 5}}) {
+  for (const auto& [master, version] : pairs) {
     CRKSQLite::CStatement statement(&engine.DB());
     if (statement.Prepare(u"INSERT INTO rel_rel (moid,loid,def,rtype,man) VALUES (?1,?2,?3,?4,0)") != 0) return false;
     statement.BindInt(1, master);
@@ -44,6 +46,8 @@ inline bool LinkVersions(CRKEngine5& engine) {
   engine.RelationManager().Open();
   return true;
 }
+
+inline bool LinkVersions(CRKEngine5& engine) { return LinkVersionPairs(engine, {{1, 2}, {2, 3}, {4, 5}}); }
 
 inline void SetPropagate(CRKEngine5& engine, bool on) { engine.VXPGetProperty(71)->SetInt(on ? 1 : 0); }
 
