@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -830,10 +831,14 @@ TEST_F(OrvidaSession, TheWelcomeViewOpensTheDatabaseViewWhosePanesStandWhereThey
     return groups.size() == 2 && groups[0].x < columnX - 100 && groups[1].x == groups[0].x;
   })) << "the column did not follow the pointer: " << DesktopTestsPlaces(groups);
   const int rowGap = (groups[0].y + groups[0].height + groups[1].y) / 2;
-  ASSERT_TRUE(Desktop().Drag(groups[1].CentreX(), rowGap, groups[1].CentreX(), welcome->y + 300));
+  const int releasedAt = welcome->y + 300;
+  ASSERT_TRUE(Desktop().Drag(groups[1].CentreX(), rowGap, groups[1].CentreX(), releasedAt));
+  // The groups share the column by halves at first, so the preview's top
+  // stands below the release point already: the wait is for it at the
+  // pointer, within the gap.
   ASSERT_TRUE(testsupport::Eventually([&] {
     groups = DesktopTestsPaneGroups(*this);
-    return groups.size() == 2 && groups[1].y > welcome->y + 250;
+    return groups.size() == 2 && std::abs(groups[1].y - releasedAt) <= 8;
   })) << "the gap between the groups did not follow the pointer: " << DesktopTestsPlaces(groups) << child->Err();
   // The layout settles once the pointer is released: the map as it stays.
   std::vector<testsupport::MappedWindow> left;
