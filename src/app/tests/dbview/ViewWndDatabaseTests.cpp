@@ -7,7 +7,8 @@
 // mode), a switch and back that keeps the docking layout, a stored mode
 // coming back in a new view; a click into another client rebinding the
 // side panes; the layout record written and read back field by field;
-// records cut short or damaged giving the default layout and a log line;
+// records cut short or damaged giving the default layout and a log line,
+// one with an empty docking layout keeping the default panes;
 // a failing split falling back to one client and keeping the chosen mode.
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "base/VXBlob.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabase.h"
@@ -384,6 +386,27 @@ TEST_F(ViewWndDatabaseTest, ARecordCutShortOrDamagedGivesTheDefaultLayoutAndALog
   }
 }
 
+// A docking layout that could not be produced is stored empty; the record
+// is whole, its mode comes back, and the panes keep the default arrangement.
+TEST_F(ViewWndDatabaseTest, ARecordWithAnEmptyDockingLayoutKeepsTheDefaultPanes) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(program_->Started());
+  const std::string defaults = [&] {
+    NewView();
+    return Arrangement();
+  }();
+  view_->DestroyWindow();
+  CRKMemFile file(false, 4096, 4096);
+  VXBlob empty;
+  empty.Create(0);
+  file << V::kLayoutVersion << 2 << empty << empty << V::kViewerModeInitial;
+  file.Rewind();
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetFileU(V::LayoutKey(), &file));
+  V& view = NewView();
+  EXPECT_EQ(view.GetSplitMode(), 2);
+  EXPECT_EQ(Arrangement(), defaults);
+}
+
 TEST_F(ViewWndDatabaseTest, AFailingSplitShowsOneClientAndKeepsTheChosenModeAndTheClientsLayouts) {
   if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(program_->Started());
@@ -431,7 +454,7 @@ TEST_F(ViewWndDatabaseTest, TheDefaultGroupsShareTheColumnByHalvesWhateverSizeTh
 
 // Both gaps moved as the pointer does, stored, and a new view over the same
 // settings, grown from a small size or made at its full size, shows every
-// group where it was left.
+// group where it was left, its panes enabled.
 TEST_F(ViewWndDatabaseTest, MovedGapsComeBackExactlyInANewView) {
   if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(program_->Started());
@@ -447,6 +470,9 @@ TEST_F(ViewWndDatabaseTest, MovedGapsComeBackExactlyInANewView) {
   for (CSize start : {CSize(300, 200), CSize(1200, 800)}) {
     GrownView(start);
     EXPECT_EQ(Places(), left) << start.cx << " x " << start.cy;
+    // The panes the restore closed and opened again take input as before.
+    for (int id : {V::ePaneFilter, V::ePanePreview, V::ePaneDBInfo, V::ePaneHistory})
+      EXPECT_EQ(Pane(id)->GetEnabled(), 3) << std::hex << id;
     view_->DestroyWindow();
   }
 }
