@@ -7,7 +7,8 @@
 // calls; a pane the owner leaves empty shown empty and asked for again at
 // its next showing; a pane docked below another getting the height it asks
 // unless the other is squeezed to a sliver, when the two share by what
-// they asked; a client window with a manager of its own inside a
+// they asked, and one docked beside a pane next to the client leaving that
+// pane's width whole; a client window with a manager of its own inside a
 // pane keeping its own arrangement and notifications; and the theme's
 // caption drawn in the active pane's colour.
 #include <gtest/gtest.h>
@@ -392,6 +393,16 @@ TEST_F(GuiProcess, APaneDockedBelowAnotherGetsItsHeightUnlessTheOtherIsSqueezed)
     EXPECT_EQ(below.Height(), c.belowHeight) << c.what;
     EXPECT_EQ(below.bottom, 600) << c.what;
   }
+}
+
+// Beside the client the client's side gives the room: a pane docked right
+// of another keeps the other's width whole.
+TEST_F(GuiProcess, APaneDockedBesideAnotherNextToTheClientLeavesTheOthersWidth) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  s.manager.CreatePane(1, CRect(0, 0, 180, 150), xtpPaneDockRight);
+  s.manager.CreatePane(2, CRect(0, 0, 160, 150), xtpPaneDockRight, s.Pane(1));
+  EXPECT_EQ(Snapshot(s.manager, s.view, {1, 2}), "1=(456,22,636,600) 2=(640,22,800,600) client=(0,0,452,600)");
 }
 
 TEST_F(GuiProcess, ASlidOutPaneSlidesInOnceTheFocusHasLeftIt) {
