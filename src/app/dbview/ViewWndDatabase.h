@@ -17,8 +17,10 @@
 // split mode, command-bars blob, docking blob, viewer mode. A record is
 // read whole and checked before anything of it is applied; one that is cut
 // short, of another version or with a blob that does not read to its end
-// leaves the layout as it is, with a line in the log. The stored split mode
-// is applied when the view is created, so a split comes back after a
+// leaves the layout as it is, with a line in the log; an empty docking blob
+// (a layout that could not be produced) leaves the panes as they stand, and
+// the panes a restore closes and opens again stay enabled. The stored split
+// mode is applied when the view is created, so a split comes back after a
 // restart.
 //
 // GUI thread only. Error rule: failures while splitting, loading, storing

@@ -104,7 +104,9 @@ void CViewWndDatabase::LoadLayout() {
 }
 
 void CViewWndDatabase::ApplyLayoutRecord(const SLayoutRecord& record) {
-  DestroyAllPanes();
+  // A docking layout that could not be produced was written empty: closing
+  // the panes for it would leave none open, so they stay as they stand.
+  if (!record.docking.empty()) DestroyAllPanes();
   m_nChosenSplitMode = record.splitMode;
   CRKWorkspaceManager::LoadLayout(GetCommandBars(), LayoutBlob(record.commandBars));
   CRKWorkspaceManager::LoadLayout(m_pPaneManager.get(), LayoutBlob(record.docking));

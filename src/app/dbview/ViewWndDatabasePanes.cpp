@@ -240,6 +240,10 @@ void CViewWndDatabase::DestroyAllPanes() {
       }
     }
     m_panes.clear();
+    // Closing disabled them; a layout applied next opens the same pane
+    // objects again, which would then ignore input for good.
+    for (int id : closed)
+      if (CXTPDockingPane* pane = m_pPaneManager->FindPane(id)) pane->SetEnabled(3);
   } catch (...) {
     PanesLogCurrent(__LINE__);
   }

@@ -17,6 +17,7 @@
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "ui/AfxRes.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -36,8 +37,11 @@ struct SWelcomeButtonRow {
   int row;
 };
 constexpr SWelcomeButtonRow kWelcomeButtons[] = {
-    {u"ID_DATABASE_OPEN", 45322, 0, 0}, {u"ID_DATABASE_NEW", 45321, 0, 1}, {u"ID_HELP_TUTORIAL", 45374, 1, 0},
-    {u"ID_HELP_FINDER", 0xE143, 1, 1},  {u"ID_APP_WWWHOME", 0, 1, 2},
+    {u"ID_DATABASE_OPEN", 45322, 0, 0},
+    {u"ID_DATABASE_NEW", 45321, 0, 1},
+    {u"ID_HELP_TUTORIAL", static_cast<int>(COrvidaApp::kCmdHelpTutorial), 1, 0},
+    {u"ID_HELP_FINDER", ID_HELP_FINDER, 1, 1},
+    {u"ID_APP_WWWHOME", static_cast<int>(COrvidaApp::kCmdWebHome), 1, 2},
 };
 // The texts that set the buttons' width.
 constexpr const char16_t* kWelcomeWidthCommands[] = {u"ID_DATABASE_OPEN", u"ID_DATABASE_NEW",

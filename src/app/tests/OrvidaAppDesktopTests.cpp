@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -786,13 +787,21 @@ TEST_F(OrvidaSession, TheWelcomeViewOpensTheDatabaseViewWhosePanesStandWhereThey
     return welcome.has_value();
   })) << "no view below the bars";
   const int centreX = welcome->CentreX(), centreY = welcome->CentreY();
-  const std::vector<unsigned long> background = testsupport::XvfbPixels(display_, welcome->x + 8, welcome->y + 8, 1, 1);
-  ASSERT_EQ(background.size(), 1u);
+  // How much of a band differs from the view's background, read at its
+  // corner once the view has painted (before, the server shows black).
+  auto drawnIn = [&](int x, int y, int width, int height) -> size_t {
+    const std::vector<unsigned long> corner = testsupport::XvfbPixels(display_, welcome->x + 8, welcome->y + 8, 1, 1);
+    if (corner.size() != 1 || (corner[0] & 0xFFFFFF) == 0) return 0;
+    return DesktopTestsDrawn(testsupport::XvfbPixels(display_, x, y, width, height), corner[0]);
+  };
   // "Open Database", the left column's first button, ends just above and
   // left of the centre; its caption is drawn there.
-  EXPECT_TRUE(testsupport::Eventually([&] {
-    return DesktopTestsDrawn(testsupport::XvfbPixels(display_, centreX - 300, centreY - 48, 300, 40), background[0]) > 50;
-  })) << "the welcome view's open button is not drawn";
+  EXPECT_TRUE(testsupport::Eventually([&] { return drawnIn(centreX - 300, centreY - 48, 300, 40) > 50; }))
+      << "the welcome view's open button is not drawn";
+  // "Tutorial", the right column's first button, starts at the centre: its
+  // caption stands right of its icon (8 pixels in, 16 after it).
+  EXPECT_TRUE(testsupport::Eventually([&] { return drawnIn(centreX + 44, centreY - 48, 200, 40) > 50; }))
+      << "the welcome view's tutorial caption is not drawn";
   EXPECT_TRUE(DesktopTestsPaneGroups(*this).empty()) << DesktopTestsPlaces(DesktopTestsPaneGroups(*this));
 
   // Its open button clicked: the open dialog, the database's name typed.
@@ -830,10 +839,14 @@ TEST_F(OrvidaSession, TheWelcomeViewOpensTheDatabaseViewWhosePanesStandWhereThey
     return groups.size() == 2 && groups[0].x < columnX - 100 && groups[1].x == groups[0].x;
   })) << "the column did not follow the pointer: " << DesktopTestsPlaces(groups);
   const int rowGap = (groups[0].y + groups[0].height + groups[1].y) / 2;
-  ASSERT_TRUE(Desktop().Drag(groups[1].CentreX(), rowGap, groups[1].CentreX(), welcome->y + 300));
+  const int releasedAt = welcome->y + 300;
+  ASSERT_TRUE(Desktop().Drag(groups[1].CentreX(), rowGap, groups[1].CentreX(), releasedAt));
+  // The groups share the column by halves at first, so the preview's top
+  // stands below the release point already: the wait is for it at the
+  // pointer, within the gap.
   ASSERT_TRUE(testsupport::Eventually([&] {
     groups = DesktopTestsPaneGroups(*this);
-    return groups.size() == 2 && groups[1].y > welcome->y + 250;
+    return groups.size() == 2 && std::abs(groups[1].y - releasedAt) <= 8;
   })) << "the gap between the groups did not follow the pointer: " << DesktopTestsPlaces(groups) << child->Err();
   // The layout settles once the pointer is released: the map as it stays.
   std::vector<testsupport::MappedWindow> left;

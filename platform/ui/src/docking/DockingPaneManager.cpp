@@ -299,12 +299,14 @@ BOOL CXTPDockingPaneManager::DockPane(CXTPDockingPaneBase* pPane, XTPDockingPane
   node->size = horizontal ? panes.front()->m_szDocking.cx : panes.front()->m_szDocking.cy;
   container->m_pNode = node.get();
   Node* target = nullptr;
+  int targetRequest = 0;
   if (pNeighbour == m_pClientPane.get()) {
     target = m_pTree->client;
   } else if (!near.empty() && near.front()->m_pContainer) {
     target = static_cast<Node*>(near.front()->m_pContainer->m_pNode);
+    targetRequest = horizontal ? near.front()->m_szDocking.cx : near.front()->m_szDocking.cy;
   }
-  m_pTree->InsertBeside(target, std::move(node), direction);
+  m_pTree->InsertBeside(target, std::move(node), direction, targetRequest);
   RecalcFrameLayout();
   return TRUE;
 }

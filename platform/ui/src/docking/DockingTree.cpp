@@ -92,7 +92,8 @@ void DockingTree::Lay(Node* node, CRect rc) {
   }
 }
 
-void DockingTree::InsertBeside(Node* target, std::unique_ptr<Node> added, XTPDockingPaneDirection side) {
+void DockingTree::InsertBeside(Node* target, std::unique_ptr<Node> added, XTPDockingPaneDirection side,
+                               int targetRequest) {
   const bool horizontal = side == xtpPaneDockLeft || side == xtpPaneDockRight;
   const bool before = side == xtpPaneDockLeft || side == xtpPaneDockTop;
   if (!target) target = root.get();
@@ -105,9 +106,15 @@ void DockingTree::InsertBeside(Node* target, std::unique_ptr<Node> added, XTPDoc
     insertInto(target, before ? 0 : target->children.size());
     return;
   }
-  // What the target gives up for the new node beside it.
+  // What the target gives up for the new node beside it: the new node's
+  // size, while the target keeps at least as much. A target laid out too
+  // small for that (squeezed by panes that want more than there is, or not
+  // laid out yet) would keep that sliver for good, since a split without
+  // the client shares in proportion: it takes its own request instead.
   auto yield = [&](Node* giver, int extent) {
-    if (!HoldsClient(giver)) giver->size = std::max(1, extent - added->size - gap);
+    if (HoldsClient(giver)) return;
+    const int left = extent - added->size - gap;
+    giver->size = left >= added->size ? left : std::max(1, targetRequest > 0 ? targetRequest : added->size);
   };
   if (parent && parent->horizontal == horizontal && target != root.get()) {
     size_t at = 0;
@@ -127,10 +134,13 @@ void DockingTree::InsertBeside(Node* target, std::unique_ptr<Node> added, XTPDoc
     for (auto& child : parent->children)
       if (child.get() == target) slot = &child;
   std::unique_ptr<Node> moved = std::move(*slot);
-  if (!moved->rect.IsRectEmpty()) {
+  // Its size was along the old axis; along the new one it is its extent,
+  // none while it was never laid out.
+  if (!moved->rect.IsRectEmpty())
     moved->size = Extent(moved->rect, horizontal);
-    yield(moved.get(), moved->size);
-  }
+  else if (!HoldsClient(moved.get()))
+    moved->size = 0;
+  yield(moved.get(), moved->size);
   moved->parent = split.get();
   Node* made = split.get();
   *slot = std::move(split);

@@ -43,8 +43,11 @@ struct DockingTree {
   void Lay(Node* node, CRect rc);
   // The new node beside the target on that side; the whole arrangement's
   // side without a target. Beside a pane the new node gets its size and
-  // the target gives up that room (the client's side always gives it).
-  void InsertBeside(Node* target, std::unique_ptr<Node> added, XTPDockingPaneDirection side);
+  // the target gives up that room (the client's side always gives it);
+  // a pane laid out too small to give it while keeping as much takes its
+  // own request along that axis (targetRequest) and the two share in
+  // proportion.
+  void InsertBeside(Node* target, std::unique_ptr<Node> added, XTPDockingPaneDirection side, int targetRequest = 0);
   // The node leaves the tree; a split left with one child gives way to it.
   std::unique_ptr<Node> Remove(Node* node);
   static int Extent(const CRect& rc, bool horizontal) { return horizontal ? rc.Width() : rc.Height(); }

@@ -5,7 +5,10 @@
 // and the notifications 10925 it sent, as one table; presses of the pointer
 // on tabs, caption buttons and auto-hide tabs acting through the same
 // calls; a pane the owner leaves empty shown empty and asked for again at
-// its next showing; a client window with a manager of its own inside a
+// its next showing; a pane docked below another getting the height it asks
+// unless the other is squeezed to a sliver, when the two share by what
+// they asked, and one docked beside a pane next to the client leaving that
+// pane's width whole; a client window with a manager of its own inside a
 // pane keeping its own arrangement and notifications; and the theme's
 // caption drawn in the active pane's colour.
 #include <gtest/gtest.h>
@@ -358,6 +361,48 @@ TEST_F(GuiProcess, APaneBesideTheClientKeepsWithinItsTrackSizes) {
     EXPECT_EQ(rc.Width(), c.width) << c.min.cx << " " << c.max.cx;
     EXPECT_EQ(client.left, c.width + 4) << c.min.cx << " " << c.max.cx;
   }
+}
+
+// A pane docked below another gets the height it asks while the other
+// keeps at least as much; beside a pane squeezed to a sliver (panes below
+// the client that want more than the frame has) the two share by what they
+// asked, and keep that share once the squeeze is gone.
+TEST_F(GuiProcess, APaneDockedBelowAnotherGetsItsHeightUnlessTheOtherIsSqueezed) {
+  if (!StartGuiProcess()) return;
+  struct Case {
+    const char* what;
+    int squeezing;  // the height of a pane along the bottom, 0 for none
+    int below;      // the height pane 2 asks
+    int aboveHeight, belowHeight;
+  } const cases[] = {
+      {"room for both", 0, 140, 456, 140},
+      {"the pane above squeezed", 3000, 150, 298, 298},
+      {"the pane above squeezed, asking more than it", 3000, 450, 149, 447},
+  };
+  for (const Case& c : cases) {
+    DockingSetup s;
+    s.manager.CreatePane(1, CRect(0, 0, 180, 150), xtpPaneDockRight);
+    if (c.squeezing) s.manager.CreatePane(3, CRect(0, 0, 300, c.squeezing), xtpPaneDockBottom);
+    s.manager.CreatePane(2, CRect(0, 0, 180, c.below), xtpPaneDockBottom, s.Pane(1));
+    if (c.squeezing) s.manager.ClosePane(3);
+    CRect above, below;
+    s.Pane(1)->GetParentContainer()->GetWindowRect(&above);
+    s.Pane(2)->GetParentContainer()->GetWindowRect(&below);
+    EXPECT_EQ(above.top, 0) << c.what;
+    EXPECT_EQ(above.Height(), c.aboveHeight) << c.what;
+    EXPECT_EQ(below.Height(), c.belowHeight) << c.what;
+    EXPECT_EQ(below.bottom, 600) << c.what;
+  }
+}
+
+// Beside the client the client's side gives the room: a pane docked right
+// of another keeps the other's width whole.
+TEST_F(GuiProcess, APaneDockedBesideAnotherNextToTheClientLeavesTheOthersWidth) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  s.manager.CreatePane(1, CRect(0, 0, 180, 150), xtpPaneDockRight);
+  s.manager.CreatePane(2, CRect(0, 0, 160, 150), xtpPaneDockRight, s.Pane(1));
+  EXPECT_EQ(Snapshot(s.manager, s.view, {1, 2}), "1=(456,22,636,600) 2=(640,22,800,600) client=(0,0,452,600)");
 }
 
 TEST_F(GuiProcess, ASlidOutPaneSlidesInOnceTheFocusHasLeftIt) {

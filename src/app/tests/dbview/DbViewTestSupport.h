@@ -88,17 +88,19 @@ inline std::u16string Resources(const testsupport::TestFolder& folder, const Mor
   return file.WriteTo(folder, "orvida5res.xml");
 }
 
+// The resource file is the test's own unless a file is named.
 class Program {
  public:
   explicit Program(const testsupport::TestFolder& folder, CSize mainClient = CSize(1200, 800),
-                   const MoreResources& more = {})
+                   const MoreResources& more = {}, const std::u16string& resourceFile = {})
       : folder_(folder) {
     plat::ui::SetMonitorsForTesting("1920x1080+0+0");
     started_ = testsupport::StartOffscreenGui("app_dbview_tests") &&
                VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true);
     app_.GetLog()->Open(folder.Win(u"log.txt").c_str(), 10);
     CString error;
-    started_ = started_ && CRKResManager::Instance()->Load(Resources(folder, more).c_str(), error, false);
+    const std::u16string resources = resourceFile.empty() ? Resources(folder, more) : resourceFile;
+    started_ = started_ && CRKResManager::Instance()->Load(resources.c_str(), error, false);
     started_ = started_ && app_.CreateAppSettingsForTesting();
     started_ = started_ && host_.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE,
                                           CRect(0, 0, mainClient.cx, mainClient.cy), nullptr, 0) != FALSE;

@@ -1,19 +1,24 @@
 // The database view on the offscreen platform, in a main window of the
 // test's with a settings database in the test's folder: with nothing
 // stored one client and the default pane groups, the default width by the
-// main window's width; the six split modes (clients, cells, the stored
+// main window's width, the two groups sharing the column by halves however
+// small the view was as they were made; gaps moved with the pointer coming
+// back exactly in a new view; the six split modes (clients, cells, the stored
 // mode), a switch and back that keeps the docking layout, a stored mode
 // coming back in a new view; a click into another client rebinding the
 // side panes; the layout record written and read back field by field;
-// records cut short or damaged giving the default layout and a log line;
+// records cut short or damaged giving the default layout and a log line,
+// one with an empty docking layout keeping the default panes;
 // a failing split falling back to one client and keeping the chosen mode.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "base/VXBlob.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabase.h"
@@ -50,7 +55,43 @@ class ViewWndDatabaseTest : public ::testing::Test {
     EXPECT_TRUE(testsupport::PumpUntil([&] { return view_->GetDatabaseClient() != nullptr; }));
     return *view_;
   }
+  // A new view made at the start size and then grown to fill the main
+  // window, as the frame's first layouts do.
+  V& GrownView(CSize start) {
+    view_.reset();
+    view_ = std::make_unique<V>();
+    CRect client;
+    program_->HostWindow().GetClientRect(&client);
+    EXPECT_TRUE(view_->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(CPoint(0, 0), start),
+                              &program_->HostWindow(), 501, nullptr));
+    view_->RecalcLayout();
+    view_->MoveWindow(&client);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return view_->GetDatabaseClient() != nullptr; }));
+    return *view_;
+  }
   CXTPDockingPane* Pane(int id) { return view_->GetPaneManager()->FindPane(id); }
+  CRect GroupRect(int id) {
+    CRect rc;
+    Pane(id)->GetParentContainer()->GetWindowRect(&rc);
+    return rc;
+  }
+  // The client's and the two default groups' rectangles.
+  std::string Places() {
+    CRect client;
+    view_->GetDatabaseClient()->GetWindowRect(&client);
+    auto text = [](const char* name, const CRect& rc) {
+      return std::string(name) + " (" + std::to_string(rc.left) + "," + std::to_string(rc.top) + "," +
+             std::to_string(rc.right) + "," + std::to_string(rc.bottom) + ") ";
+    };
+    return text("client", client) + text("filter", GroupRect(V::ePaneFilter)) +
+           text("preview", GroupRect(V::ePanePreview));
+  }
+  // A drag of the pointer over the view, as the docking gaps hear it.
+  void Drag(CPoint from, CPoint to) {
+    view_->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    view_->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+    view_->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+  }
   // Each pane: its id, whether it is closed, the first pane of its group
   // and the side of the clients it stands on.
   std::string Arrangement() {
@@ -345,6 +386,27 @@ TEST_F(ViewWndDatabaseTest, ARecordCutShortOrDamagedGivesTheDefaultLayoutAndALog
   }
 }
 
+// A docking layout that could not be produced is stored empty; the record
+// is whole, its mode comes back, and the panes keep the default arrangement.
+TEST_F(ViewWndDatabaseTest, ARecordWithAnEmptyDockingLayoutKeepsTheDefaultPanes) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(program_->Started());
+  const std::string defaults = [&] {
+    NewView();
+    return Arrangement();
+  }();
+  view_->DestroyWindow();
+  CRKMemFile file(false, 4096, 4096);
+  VXBlob empty;
+  empty.Create(0);
+  file << V::kLayoutVersion << 2 << empty << empty << V::kViewerModeInitial;
+  file.Rewind();
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetFileU(V::LayoutKey(), &file));
+  V& view = NewView();
+  EXPECT_EQ(view.GetSplitMode(), 2);
+  EXPECT_EQ(Arrangement(), defaults);
+}
+
 TEST_F(ViewWndDatabaseTest, AFailingSplitShowsOneClientAndKeepsTheChosenModeAndTheClientsLayouts) {
   if (!testsupport::InFreshProcess()) return;
   ASSERT_TRUE(program_->Started());
@@ -369,6 +431,50 @@ TEST_F(ViewWndDatabaseTest, AFailingSplitShowsOneClientAndKeepsTheChosenModeAndT
   ASSERT_TRUE(V::ReadLayoutRecord(record, reason));
   EXPECT_EQ(record.splitMode, 5);
   EXPECT_NE(Pane(V::ePaneFilter), nullptr);
+}
+
+// The filter's group and the preview's both ask 300 pixels of height: they
+// share the column by halves, whatever size the view had as the default
+// arrangement was built (the bottom panes made on the way ask more height
+// than any view has).
+TEST_F(ViewWndDatabaseTest, TheDefaultGroupsShareTheColumnByHalvesWhateverSizeTheViewStartedAt) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(program_->Started());
+  for (CSize start : {CSize(1200, 800), CSize(300, 200), CSize(1, 1)}) {
+    GrownView(start);
+    const CRect filter = GroupRect(V::ePaneFilter), preview = GroupRect(V::ePanePreview);
+    const std::string where = std::to_string(start.cx) + " x " + std::to_string(start.cy) + ": " + Places();
+    EXPECT_EQ(filter.top, 0) << where;
+    EXPECT_EQ(preview.bottom, 800) << where;
+    EXPECT_EQ(preview.top - filter.bottom, 4) << where << "one gap between them";
+    EXPECT_LE(std::abs(filter.Height() - preview.Height()), 1) << where;
+    EXPECT_EQ(filter.Width(), 400) << where;
+  }
+}
+
+// Both gaps moved as the pointer does, stored, and a new view over the same
+// settings, grown from a small size or made at its full size, shows every
+// group where it was left, its panes enabled.
+TEST_F(ViewWndDatabaseTest, MovedGapsComeBackExactlyInANewView) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(program_->Started());
+  GrownView(CSize(300, 200));
+  const CRect filter = GroupRect(V::ePaneFilter);
+  Drag(CPoint(filter.left - 2, 600), CPoint(filter.left - 122, 600));
+  ASSERT_EQ(GroupRect(V::ePaneFilter).left, filter.left - 120) << Places();
+  Drag(CPoint(1000, filter.bottom + 2), CPoint(1000, 252));
+  ASSERT_EQ(GroupRect(V::ePaneFilter).bottom, 250) << Places();
+  const std::string left = Places();
+  view_->OnStoreWorkspaceData();
+  view_->DestroyWindow();
+  for (CSize start : {CSize(300, 200), CSize(1200, 800)}) {
+    GrownView(start);
+    EXPECT_EQ(Places(), left) << start.cx << " x " << start.cy;
+    // The panes the restore closed and opened again take input as before.
+    for (int id : {V::ePaneFilter, V::ePanePreview, V::ePaneDBInfo, V::ePaneHistory})
+      EXPECT_EQ(Pane(id)->GetEnabled(), 3) << std::hex << id;
+    view_->DestroyWindow();
+  }
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gui/RKPaintManager.h"
@@ -17,9 +19,11 @@
 #include "src/app/tests/dbview/DbViewTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/SurfacePixels.h"
 #include "testsupport/TestFolder.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -161,6 +165,37 @@ TEST_F(ViewWndWelcomeTest, ThePageBreaksTheHeadlineAndEscapesItsTexts) {
   EXPECT_NE(page.find("Open &lt;or&gt; make a database"), std::string::npos) << page;
   EXPECT_NE(page.find("Width=\"520\""), std::string::npos) << page;
   EXPECT_EQ(page.find('{'), std::string::npos) << "every placeholder is filled: " << page;
+}
+
+// The program's own resource file names every button's command, so the
+// right-hand column shows its captions and its clicks reach their
+// handlers.
+TEST(ViewWndWelcomeResources, TheProgramsOwnFileGivesEveryButtonItsCaptionAndCommand) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  const std::optional<std::u16string> resources =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(resources);
+  dbviewtest::Program program(folder, CSize(1000, 700), {}, *resources);
+  ASSERT_TRUE(program.Started());
+  CViewWndWelcome view;
+  ASSERT_TRUE(view.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), &program.HostWindow(), 500,
+                          nullptr));
+  struct Case {
+    const char* caption;
+    int command;
+  } const cases[] = {{"Open Database... (Ctrl+O)", 45322},
+                     {"New Database... (Ctrl+N)", 45321},
+                     {"Tutorial", 45374},
+                     {"Help", 57667},
+                     {"Orvida Home Page", 45376}};
+  const auto& buttons = view.GetButtons();
+  ASSERT_EQ(buttons.size(), std::size(cases));
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    EXPECT_EQ(plat::ToUtf8(buttons[i].caption.GetString()), cases[i].caption) << i;
+    EXPECT_EQ(buttons[i].command, cases[i].command) << i;
+  }
+  view.DestroyWindow();
 }
 
 }  // namespace
