@@ -287,28 +287,40 @@ bool ValuesTagRowRun(CRKSQLite::CStatement& row, UINT fileId, const VXMetabase::
 }
 
 // Of the files, those that hold exactly one row of the tag, read in one
-// statement (the ids bound as a JSON array).
-bool ValuesTagSingleRowFiles(CRKSQLite* db, const std::vector<UINT>& fileIds, UINT tagOid,
-                             std::unordered_set<UINT>& single) {
+// statement (the ids bound as a JSON array); those whose row has the flags
+// already are also in sameFlags.
+bool ValuesTagSingleRowFiles(CRKSQLite* db, const std::vector<UINT>& fileIds, UINT tagOid, __int64 flags,
+                             std::unordered_set<UINT>& single, std::unordered_set<UINT>& sameFlags) {
   CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
       db, u"mb_stv_single",
-      u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT value FROM json_each(?2)) GROUP BY oid "
-      u"HAVING COUNT(*) = 1"));
+      u"SELECT oid, flags IS ?3 FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT value FROM json_each(?2)) "
+      u"GROUP BY oid HAVING COUNT(*) = 1"));
   if (!statement) return false;
   statement->BindInt(1, tagOid);
   statement->BindString(2, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+  statement->BindInt(3, flags);
   int step = statement->Execute(true);
-  for (; step == 100; step = statement->Step(true)) single.insert(static_cast<UINT>(statement->GetInt(0)));
+  for (; step == 100; step = statement->Step(true)) {
+    const UINT fileId = static_cast<UINT>(statement->GetInt(0));
+    single.insert(fileId);
+    if (statement->GetInt(1) != 0) sameFlags.insert(fileId);
+  }
   return step == 0 || step == 101;
 }
 
 // Gives every listed file's one row of the tag the value in one statement,
-// which changes all of them or, failing, none.
-bool ValuesTagSetSingleRows(CRKSQLite* db, const std::vector<UINT>& fileIds, const VXMetabase::STagValue& value) {
-  CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
-      db, u"mb_stv_upd_many",
-      u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5, flags = ?6 WHERE tag_oid = ?2 AND oid IN (SELECT "
-      u"value FROM json_each(?1))"));
+// which changes all of them or, failing, none. Rows that have the flags
+// already are not given them again: a column set rewrites its index entry
+// of every row, which cost more than the rest of the update.
+bool ValuesTagSetSingleRows(CRKSQLite* db, const std::vector<UINT>& fileIds, const VXMetabase::STagValue& value,
+                            bool sameFlags) {
+  CRKSQLite::CPreparedStatementHolder statement(
+      sameFlags ? mbstatement::Named(db, u"mb_stv_upd_many_kf",
+                                     u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5 WHERE tag_oid = ?2 AND "
+                                     u"oid IN (SELECT value FROM json_each(?1))")
+                : mbstatement::Named(db, u"mb_stv_upd_many",
+                                     u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5, flags = ?6 WHERE "
+                                     u"tag_oid = ?2 AND oid IN (SELECT value FROM json_each(?1))"));
   if (!statement) return false;
   statement->BindString(1, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
   statement->BindInt(2, value.oid);
@@ -341,7 +353,7 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
 }
 
 bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value,
-                                   std::vector<UINT>& written) {
+                                   std::vector<UINT>& written, const std::map<UINT, SRowsRead>* rowsRead) {
   if (!m_db) return false;
   // No scope of its own, nor one per file: while a scope is open, SQLite
   // copies aside every page each statement touches, on disk once the copy
@@ -362,13 +374,40 @@ bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagV
   written.reserve(written.size() + fileIds.size());
   // The files with one row take the value together, in one statement
   // instead of one each; when it fails, each file goes alone below.
+  const __int64 flags = value.flags & ~kValuesChangeBits;
   std::unordered_set<UINT> single;
-  if (ValuesTagSingleRowFiles(m_db, fileIds, value.oid, single) && !single.empty()) {
-    std::vector<UINT> rows;
-    rows.reserve(single.size());
+  std::unordered_set<UINT> sameFlags;
+  // The files the caller's read counted are not counted again.
+  std::vector<UINT> uncounted;
+  if (rowsRead) {
+    uncounted.reserve(fileIds.size());
+    for (UINT fileId : fileIds) {
+      const auto it = rowsRead->find(fileId);
+      if (it == rowsRead->end()) {
+        uncounted.push_back(fileId);
+      } else if (it->second.rows == 1) {
+        single.insert(fileId);
+        if (it->second.flags == flags) sameFlags.insert(fileId);
+      }
+    }
+  }
+  bool counted = true;
+  if (!rowsRead)
+    counted = ValuesTagSingleRowFiles(m_db, fileIds, value.oid, flags, single, sameFlags);
+  else if (!uncounted.empty())
+    counted = ValuesTagSingleRowFiles(m_db, uncounted, value.oid, flags, single, sameFlags);
+  if (counted && !single.empty()) {
+    std::vector<UINT> keep;
+    std::vector<UINT> change;
+    keep.reserve(sameFlags.size());
+    change.reserve(single.size() - sameFlags.size());
     for (UINT fileId : fileIds)
-      if (single.count(fileId)) rows.push_back(fileId);
-    if (!ValuesTagSetSingleRows(m_db, rows, value)) single.clear();
+      if (single.count(fileId)) (sameFlags.count(fileId) ? keep : change).push_back(fileId);
+    // A statement that fails changes none of its rows: those files go alone.
+    if (!keep.empty() && !ValuesTagSetSingleRows(m_db, keep, value, true))
+      for (UINT fileId : keep) single.erase(fileId);
+    if (!change.empty() && !ValuesTagSetSingleRows(m_db, change, value, false))
+      for (UINT fileId : change) single.erase(fileId);
   } else {
     single.clear();
   }
