@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -139,19 +140,23 @@ bool RatingReadPage(CRKSQLite* db, LPCWSTR name, LPCWSTR sql, UINT tagOid, const
   if (!statement) return false;
   statement->BindInt(1, tagOid);
   statement->BindString(2, rkrelation::RelationQueriesJsonIds(wanted).GetString());
+  // The rows come by ascending file: each entry goes in at the end.
   int step = statement->Execute(true);
   for (; step == 100; step = statement->Step(true)) {
     const UINT fileId = static_cast<UINT>(statement->GetInt(0));
-    const bool first = out.emplace(fileId, read(*statement.Get())).second;
+    const size_t held = out.size();
+    out.emplace_hint(out.end(), fileId, read(*statement.Get()));
     if (!rowsRead) continue;
-    VXMetabase::SRowsRead& rows = (*rowsRead)[fileId];
-    if (first) rows.flags = statement->IsNull(2) ? -1 : statement->GetInt(2);
-    ++rows.rows;
+    const auto rows = rowsRead->emplace_hint(rowsRead->end(), fileId, VXMetabase::SRowsRead());
+    if (out.size() != held) rows->second.flags = statement->IsNull(2) ? -1 : statement->GetInt(2);
+    ++rows->second.rows;
   }
   if (step != 0 && step != 101) return false;
   // A file without rows was read too.
-  if (rowsRead)
-    for (UINT fileId : wanted) rowsRead->emplace(fileId, VXMetabase::SRowsRead());
+  if (rowsRead) {
+    auto at = rowsRead->begin();
+    for (UINT fileId : wanted) at = std::next(rowsRead->emplace_hint(at, fileId, VXMetabase::SRowsRead()));
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Low-level work on the stored values of files: deleting and copying them
 // whole, writing one tag's value, the most frequent values of a tag, and
 // clearing the write-back marks once the values are in the files.
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -375,45 +376,44 @@ bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagV
   // The files with one row take the value together, in one statement
   // instead of one each; when it fails, each file goes alone below.
   const __int64 flags = value.flags & ~kValuesChangeBits;
-  std::unordered_set<UINT> single;
-  std::unordered_set<UINT> sameFlags;
-  // The files the caller's read counted are not counted again.
-  std::vector<UINT> uncounted;
-  if (rowsRead) {
-    uncounted.reserve(fileIds.size());
-    for (UINT fileId : fileIds) {
-      const auto it = rowsRead->find(fileId);
-      if (it == rowsRead->end()) {
-        uncounted.push_back(fileId);
-      } else if (it->second.rows == 1) {
-        single.insert(fileId);
-        if (it->second.flags == flags) sameFlags.insert(fileId);
-      }
-    }
+  // Of each listed file (by its place): alone, or one row keeping or
+  // taking the flags.
+  enum EWay : char { eAlone, eKeepFlags, eSetFlags };
+  std::vector<char> way(fileIds.size(), eAlone);
+  // The files the caller's read did not count are counted here.
+  std::vector<size_t> uncounted;
+  uncounted.reserve(rowsRead ? 0 : fileIds.size());
+  for (size_t at = 0; at < fileIds.size(); ++at) {
+    const auto it = rowsRead ? rowsRead->find(fileIds[at]) : std::map<UINT, SRowsRead>::const_iterator();
+    if (!rowsRead || it == rowsRead->end())
+      uncounted.push_back(at);
+    else if (it->second.rows == 1)
+      way[at] = it->second.flags == flags ? eKeepFlags : eSetFlags;
   }
   bool counted = true;
-  if (!rowsRead)
-    counted = ValuesTagSingleRowFiles(m_db, fileIds, value.oid, flags, single, sameFlags);
-  else if (!uncounted.empty())
-    counted = ValuesTagSingleRowFiles(m_db, uncounted, value.oid, flags, single, sameFlags);
-  if (counted && !single.empty()) {
-    std::vector<UINT> keep;
-    std::vector<UINT> change;
-    keep.reserve(sameFlags.size());
-    change.reserve(single.size() - sameFlags.size());
-    for (UINT fileId : fileIds)
-      if (single.count(fileId)) (sameFlags.count(fileId) ? keep : change).push_back(fileId);
+  if (!uncounted.empty()) {
+    std::vector<UINT> ids;
+    ids.reserve(uncounted.size());
+    for (size_t at : uncounted) ids.push_back(fileIds[at]);
+    std::unordered_set<UINT> single;
+    std::unordered_set<UINT> sameFlags;
+    counted = ValuesTagSingleRowFiles(m_db, ids, value.oid, flags, single, sameFlags);
+    for (size_t at : uncounted)
+      if (single.count(fileIds[at])) way[at] = sameFlags.count(fileIds[at]) ? eKeepFlags : eSetFlags;
+  }
+  if (!counted) std::fill(way.begin(), way.end(), eAlone);
+  for (const EWay group : {eKeepFlags, eSetFlags}) {
+    std::vector<UINT> rows;
+    for (size_t at = 0; at < fileIds.size(); ++at)
+      if (way[at] == group) rows.push_back(fileIds[at]);
     // A statement that fails changes none of its rows: those files go alone.
-    if (!keep.empty() && !ValuesTagSetSingleRows(m_db, keep, value, true))
-      for (UINT fileId : keep) single.erase(fileId);
-    if (!change.empty() && !ValuesTagSetSingleRows(m_db, change, value, false))
-      for (UINT fileId : change) single.erase(fileId);
-  } else {
-    single.clear();
+    if (!rows.empty() && !ValuesTagSetSingleRows(m_db, rows, value, group == eKeepFlags))
+      std::replace(way.begin(), way.end(), static_cast<char>(group), static_cast<char>(eAlone));
   }
   bool result = true;
-  for (UINT fileId : fileIds) {
-    if (single.count(fileId)) {
+  for (size_t at = 0; at < fileIds.size(); ++at) {
+    const UINT fileId = fileIds[at];
+    if (way[at] != eAlone) {
       written.push_back(fileId);
       continue;
     }
