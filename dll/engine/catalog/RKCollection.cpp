@@ -250,6 +250,12 @@ void CRKCollection::AddFile(UINT oid, bool store) {
 
 void CRKCollection::AddFiles(const std::vector<UINT>& oids, bool store) {
   VXCriticalSectionLock lock(&m_manager->CriticalSection());
+  // Grown once to the size the sets of one file each would end at, instead
+  // of again at every word that ascending ids reach.
+  UINT end = 0;
+  for (UINT oid : oids)
+    if (oid != CBitVector::npos && oid >= end) end = oid + 1;
+  if (end > m_data.Oids.Size()) m_data.Oids.Resize(end);
   bool changed = false;
   for (UINT oid : oids) {
     if (m_data.Oids.Test(oid)) continue;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
+#include "engine/catalog/RKRelationStatements.h"
 #include "engine/metabase/MBNamedStatement.h"
 #include "sq/RKSQLite.h"
 #include "win32/CrtStrftime.h"
@@ -29,6 +31,9 @@ constexpr const char16_t* kFileHistCreateScript =
     u"CREATE INDEX IF NOT EXISTS idx_filehist_oidtype ON filehist (oid,type);";
 constexpr const char16_t* kFileHistDeleteSql =
     u"DELETE FROM filehist WHERE (type = ?1) AND (oid = ?2) and ts >= ?3";
+// The same for many files at once, their ids bound as a JSON array.
+constexpr const char16_t* kFileHistDeleteManySql =
+    u"DELETE FROM filehist WHERE (type = ?1) AND (oid IN (SELECT value FROM json_each(?2))) and ts >= ?3";
 constexpr const char16_t* kFileHistInsertSql =
     u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags,title,tdata,bdata) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)";
 // The writer's waits, in milliseconds.
@@ -134,7 +139,11 @@ void FileHistBindRow(CRKSQLite::CStatement& insert, int base, const CRKFileHisto
 
 }  // namespace
 
-// Inserts waiting to go in together, each with the time and user it was given.
+// Inserts waiting to go in together, each with the time and user it was
+// given, behind the supersede deletes of one type and cut-off that come
+// before them. Every file named here is named once: a delete of a file
+// runs before its insert, and touches no other file's row, so together
+// they leave what each event's delete and insert in turn left.
 struct CRKFileHistory::SRowBatch {
   struct SRow {
     const CRKFileHistoryEvent::SData* data;
@@ -142,11 +151,53 @@ struct CRKFileHistory::SRowBatch {
     __int64 user;
   };
   std::vector<SRow> rows;
+  std::vector<UINT> removals;
+  int removalType = 0;
+  double removalCutoff = 0;
+  std::unordered_set<UINT> files;
 
-  // The waiting rows in their order: false when a statement failed (the
-  // rows then wait no more either). As for a single row, one whose
-  // statement cannot be had is passed over.
+  // Whether the delete of the file's repeats can wait with the others.
+  bool CanRemoveWith(int type, double cutoff, UINT oid) const {
+    if (files.count(oid) != 0) return false;
+    return removals.empty() || (type == removalType && cutoff == removalCutoff);
+  }
+  void Remove(int type, double cutoff, UINT oid) {
+    removalType = type;
+    removalCutoff = cutoff;
+    removals.push_back(oid);
+    files.insert(oid);
+  }
+  void Insert(const SRow& row) {
+    rows.push_back(row);
+    files.insert(row.data->oid);
+  }
+
+  // The waiting deletes, then the waiting rows in their order: false when
+  // a statement failed (nothing then waits any more). As for a single
+  // row, one whose statement cannot be had is passed over.
   bool Write(CRKSQLite& db) {
+    files.clear();
+    if (!removals.empty()) {
+      const std::vector<UINT> remove = std::exchange(removals, {});
+      std::shared_ptr<CRKSQLite::CStatement> statement =
+          remove.size() == 1 ? mbstatement::Named(&db, u"fh_iahdel", kFileHistDeleteSql)
+                             : mbstatement::Named(&db, u"fh_iahdelmany", kFileHistDeleteManySql);
+      if (!statement) {
+        rows.clear();
+        return false;
+      }
+      CRKSQLite::CPreparedStatementHolder holder(statement);
+      statement->BindInt(1, removalType);
+      if (remove.size() == 1)
+        statement->BindInt(2, remove.front());
+      else
+        statement->BindString(2, rkrelation::RelationQueriesJsonIds(remove).GetString());
+      statement->BindDouble(3, removalCutoff);
+      if (statement->Execute() != 0) {
+        rows.clear();
+        return false;
+      }
+    }
     const std::vector<SRow> waiting = std::exchange(rows, {});
     size_t at = 0;
     static const CString sql = FileHistManyRowsSql();
@@ -311,6 +362,19 @@ bool CRKFileHistory::AppendHistory(const CRKFileHistoryEvent* event, bool immedi
   return true;
 }
 
+bool CRKFileHistory::AppendHistory(const std::vector<UINT>& fileIds, CRKFileHistoryEvent::EType type) {
+  if (!Writable()) return false;
+  if (fileIds.empty()) return true;
+  std::list<CRKFileHistoryEvent> events;
+  for (UINT fileId : fileIds) events.emplace_back(fileId, type);
+  if (CRKFileHistorySlice* slice = SliceOfThisThread()) {
+    for (const CRKFileHistoryEvent& event : events) slice->Keep(event);
+    return true;
+  }
+  m_writer->Append(events);
+  return true;
+}
+
 CRKFileHistorySlice* CRKFileHistory::SliceOfThisThread() {
   const DWORD thread = ::GetCurrentThreadId();
   if (m_writer->m_sliceThread.load(std::memory_order_relaxed) != thread) return nullptr;
@@ -364,9 +428,13 @@ bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SDa
                               SRowBatch* batch) {
   CRKSQLite& db = engine->DB();
   bool result = true;
-  if (!TakeNewFile(engine, data.oid) && data.type != CRKFileHistoryEvent::eUserDefined) {
-    // The rows waiting go in before a step that may take some of them away.
-    if (batch && !batch->Write(db)) return false;
+  const bool supersedes = !TakeNewFile(engine, data.oid) && data.type != CRKFileHistoryEvent::eUserDefined;
+  if (supersedes && batch) {
+    const double cutoff = SRowTimes::Utc(times.cutoff, FileHistSupersedeFrom(data));
+    // What waits goes in before a step that may take some of it away.
+    if (!batch->CanRemoveWith(data.type, cutoff, data.oid) && !batch->Write(db)) return false;
+    batch->Remove(data.type, cutoff, data.oid);
+  } else if (supersedes) {
     std::shared_ptr<CRKSQLite::CStatement> remove = mbstatement::Named(&db, u"fh_iahdel", kFileHistDeleteSql);
     if (!remove) return false;
     CRKSQLite::CPreparedStatementHolder holder(remove);
@@ -382,7 +450,7 @@ bool CRKFileHistory::WriteRow(CRKEngine5* engine, const CRKFileHistoryEvent::SDa
   const double utc = SRowTimes::Utc(times.stamp, data.ts);
   const __int64 user = data.userid != 0 ? data.userid : engine->UserInfo().rowid;
   if (batch) {
-    batch->rows.push_back({&data, utc, user});
+    batch->Insert({&data, utc, user});
     return batch->rows.size() < kFileHistRowsPerInsert || batch->Write(db);
   }
   std::shared_ptr<CRKSQLite::CStatement> insert = mbstatement::Named(&db, u"fh_iahins", kFileHistInsertSql);
@@ -503,10 +571,14 @@ void CRKFileHistLazyWriterDelegate::Append(const CRKFileHistoryEvent& event) {
   // Copied once into its node: a braced list would copy it twice.
   std::list<CRKFileHistoryEvent> one;
   one.push_back(event);
+  Append(one);
+}
+
+void CRKFileHistLazyWriterDelegate::Append(std::list<CRKFileHistoryEvent>& events) {
   bool wake;
   {
     VXCriticalSectionLock lock(&m_bufferLock);
-    wake = AppendLocked(one);
+    wake = AppendLocked(events);
   }
   if (!wake) return;
   FileHistWakeHeld& held = tFileHistWakeHeld;

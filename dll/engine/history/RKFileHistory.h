@@ -94,6 +94,9 @@ class RKENGINE_API CRKFileHistLazyWriterDelegate : public VXDelegate {
   // The writer is woken once for all the events that come before it next
   // looks at the buffer, not for each: it then stores all that is buffered.
   void Append(const CRKFileHistoryEvent& event);
+  // The events, in their order, as one Append each would buffer them; the
+  // list is left empty.
+  void Append(std::list<CRKFileHistoryEvent>& events);
   bool Empty();
   size_t PendingForTesting();
   // Wake-ups so far that found events and put them off, for the busy update
@@ -176,6 +179,9 @@ class RKENGINE_API CRKFileHistory {
   // nothing kept, when the database cannot be written or, written at once,
   // when its transaction cannot begin.
   bool AppendHistory(const CRKFileHistoryEvent* event, bool immediate);
+  // An event of the type for each file, buffered in one step as
+  // AppendHistory(&event, false) would buffer each in turn.
+  bool AppendHistory(const std::vector<UINT>& fileIds, CRKFileHistoryEvent::EType type);
   // Writes one event, superseding its repeats; file id 0 is accepted and
   // not stored. The row is announced once the transaction has committed.
   bool InnerAppendHistory(const CRKFileHistoryEvent* event);

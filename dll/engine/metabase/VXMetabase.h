@@ -998,6 +998,13 @@ class RKENGINE_API VXMetabase {
   // or has a row.
   bool GetLabel(UINT fileId, CString& label);
   bool GetRating(UINT fileId, double& rating);
+  // What one read of a tag's rows in the open transaction found for a
+  // file: how many rows it holds and, of its first, the flags (-1 for
+  // none: the flags written are never negative).
+  struct SRowsRead {
+    UINT rows = 0;
+    __int64 flags = -1;
+  };
   // The same for each listed file in one read: an entry for each file that
   // GetLabel or GetRating answers true for, with its value. False (and
   // nothing given) when the database cannot be read.
@@ -1009,6 +1016,11 @@ class RKENGINE_API VXMetabase {
   bool SetLabel(UINT fileId, const CString& label);
   bool SetRating(const std::vector<UINT>& fileIds, double rating);
   bool SetRating(UINT fileId, double rating);
+  // The same with the files' current values as GetFileLabels or
+  // GetFileRatings read them in the caller's open transaction, which
+  // nothing has changed since: they are not read a second time.
+  bool SetLabel(const std::vector<UINT>& fileIds, const CString& label, const std::map<UINT, CString>& current);
+  bool SetRating(const std::vector<UINT>& fileIds, double rating, const std::map<UINT, double>& current);
   // Every label in use, sorted.
   bool GetLabels(std::vector<CString>& labels);
   // Adds the keywords the file lacks (replace: its keywords become these);
@@ -1194,6 +1206,15 @@ class RKENGINE_API VXMetabase {
   // caller's); what follows a durable copy.
   bool CopyFileValuesRows(UINT sourceId, UINT targetId, UINT flags);
   void CopyFileValuesDone(UINT targetId, ULONG eventValue);
+  // GetFileLabels and GetFileRatings; rowsRead, when given, also receives
+  // an entry for every file read from the database.
+  bool ReadFileLabels(const std::vector<UINT>& fileIds, std::map<UINT, CString>& labels,
+                      std::map<UINT, SRowsRead>* rowsRead);
+  bool ReadFileRatings(const std::vector<UINT>& fileIds, std::map<UINT, double>& ratings,
+                       std::map<UINT, SRowsRead>* rowsRead);
+  // SetLabel and SetRating of many files; known null: read here.
+  bool SetLabelOfFiles(const std::vector<UINT>& fileIds, const CString& label, const std::map<UINT, CString>* known);
+  bool SetRatingOfFiles(const std::vector<UINT>& fileIds, double rating, const std::map<UINT, double>* known);
   // The common road of SetLabel and SetRating: in one transaction,
   // every file that unchanged does not pass over gets the value; written
   // hears of each file written, changed receives them in order with their
@@ -1204,16 +1225,19 @@ class RKENGINE_API VXMetabase {
   // WriteTagValueRows in the caller's scope, and written(fileId, true)
   // hears of each written. Without a plan every listed file goes the way
   // of SetTagValue: unchanged reads it and written(fileId, false) hears of it.
+  // rowsRead goes on to WriteTagValueRows.
   bool SetTagValueOfFiles(const std::vector<UINT>& fileIds, const std::vector<UINT>* planned, const STagValue& value,
                           LPCWSTR transactionName, const std::function<bool(UINT)>& unchanged,
                           const std::function<void(UINT, bool)>& written, std::vector<UINT>& changed,
-                          bool& committed);
+                          bool& committed, const std::map<UINT, SRowsRead>* rowsRead = nullptr);
   // The rows of the files: for each, its one row of the tag given the value
   // in place, or else the one value inserted and then its other values of
   // the tag deleted, in the caller's transaction; written
   // receives the files written. A file whose write failed keeps its rows;
-  // false when any failed.
-  bool WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value, std::vector<UINT>& written);
+  // false when any failed. rowsRead, when given, tells how many rows the
+  // files it names hold, so that they are not counted again.
+  bool WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value, std::vector<UINT>& written,
+                         const std::map<UINT, SRowsRead>* rowsRead = nullptr);
 
  protected:
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -64,12 +65,8 @@ void RatingMarkChanged(CRKEngine5* engine, UINT tagOid, const std::vector<UINT>&
   }
   engine->SetFilePending(changed, true);
   engine->InvalidateGroupCache(0, false);
-  if (CRKFileHistory* history = engine->FileHistory()) {
-    for (UINT fileId : changed) {
-      const CRKFileHistoryEvent event(fileId, CRKFileHistoryEvent::eMetadataChanged);
-      history->AppendHistory(&event, false);
-    }
-  }
+  if (CRKFileHistory* history = engine->FileHistory())
+    history->AppendHistory(changed, CRKFileHistoryEvent::eMetadataChanged);
 }
 
 void RatingLogCount(CTZLLogfile* log, size_t count) {
@@ -128,10 +125,12 @@ namespace {
 // The first stored value of the tag for each listed file, in one kept
 // statement (the ids bound as a JSON array); the row GetLabel and GetRating
 // read for a file is its first one too. Files in the skip map are not read.
+// With rowsRead the statement also gives each row's flags (column 2), and
+// every file read gets its count of rows and its first row's flags there.
 template <typename Value, typename Read>
 bool RatingReadPage(CRKSQLite* db, LPCWSTR name, LPCWSTR sql, UINT tagOid, const std::vector<UINT>& fileIds,
                     const std::map<UINT, std::vector<VXMetabase::STagValue>>& skip, std::map<UINT, Value>& out,
-                    Read read) {
+                    std::map<UINT, VXMetabase::SRowsRead>* rowsRead, Read read) {
   std::vector<UINT> wanted;
   wanted.reserve(fileIds.size());
   for (UINT fileId : fileIds)
@@ -141,16 +140,40 @@ bool RatingReadPage(CRKSQLite* db, LPCWSTR name, LPCWSTR sql, UINT tagOid, const
   if (!statement) return false;
   statement->BindInt(1, tagOid);
   statement->BindString(2, rkrelation::RelationQueriesJsonIds(wanted).GetString());
+  // The rows come by ascending file: each entry goes in at the end.
   int step = statement->Execute(true);
-  for (; step == 100; step = statement->Step(true))
-    out.emplace(static_cast<UINT>(statement->GetInt(0)), read(*statement.Get()));
-  return step == 0 || step == 101;
+  for (; step == 100; step = statement->Step(true)) {
+    const UINT fileId = static_cast<UINT>(statement->GetInt(0));
+    const size_t held = out.size();
+    out.emplace_hint(out.end(), fileId, read(*statement.Get()));
+    if (!rowsRead) continue;
+    const auto rows = rowsRead->emplace_hint(rowsRead->end(), fileId, VXMetabase::SRowsRead());
+    if (out.size() != held) rows->second.flags = statement->IsNull(2) ? -1 : statement->GetInt(2);
+    ++rows->second.rows;
+  }
+  if (step != 0 && step != 101) return false;
+  // A file without rows was read too.
+  if (rowsRead) {
+    auto at = rowsRead->begin();
+    for (UINT fileId : wanted) at = std::next(rowsRead->emplace_hint(at, fileId, VXMetabase::SRowsRead()));
+  }
+  return true;
 }
 
 }  // namespace
 
 bool VXMetabase::GetFileLabels(const std::vector<UINT>& fileIds, std::map<UINT, CString>& labels) {
+  return ReadFileLabels(fileIds, labels, nullptr);
+}
+
+bool VXMetabase::GetFileRatings(const std::vector<UINT>& fileIds, std::map<UINT, double>& ratings) {
+  return ReadFileRatings(fileIds, ratings, nullptr);
+}
+
+bool VXMetabase::ReadFileLabels(const std::vector<UINT>& fileIds, std::map<UINT, CString>& labels,
+                                std::map<UINT, SRowsRead>* rowsRead) {
   labels.clear();
+  if (rowsRead) rowsRead->clear();
   if (fileIds.empty()) return true;
   const UINT tagOid = GetTagOid(mbslot::kLabel);
   std::map<UINT, std::vector<STagValue>> cached;
@@ -158,18 +181,28 @@ bool VXMetabase::GetFileLabels(const std::vector<UINT>& fileIds, std::map<UINT, 
   for (const auto& [fileId, values] : cached) labels[fileId] = values.empty() ? CString() : values.front().value.Value();
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   const bool read = rk::GuardedStep(log, __LINE__, [&] {
-    return RatingReadPage(m_db, u"mb_glbl_page",
-                          u"SELECT oid, tdata FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT value FROM "
-                          u"json_each(?2)) ORDER BY oid, rowid",
-                          tagOid, fileIds, cached, labels,
-                          [](CRKSQLite::CStatement& row) { return row.GetString(1); });
+    return rowsRead ? RatingReadPage(m_db, u"mb_glbl_rows",
+                                     u"SELECT oid, tdata, flags FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT "
+                                     u"value FROM json_each(?2)) ORDER BY oid, rowid",
+                                     tagOid, fileIds, cached, labels, rowsRead,
+                                     [](CRKSQLite::CStatement& row) { return row.GetString(1); })
+                    : RatingReadPage(m_db, u"mb_glbl_page",
+                                     u"SELECT oid, tdata FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT value "
+                                     u"FROM json_each(?2)) ORDER BY oid, rowid",
+                                     tagOid, fileIds, cached, labels, nullptr,
+                                     [](CRKSQLite::CStatement& row) { return row.GetString(1); });
   });
-  if (!read) labels.clear();
+  if (!read) {
+    labels.clear();
+    if (rowsRead) rowsRead->clear();
+  }
   return read;
 }
 
-bool VXMetabase::GetFileRatings(const std::vector<UINT>& fileIds, std::map<UINT, double>& ratings) {
+bool VXMetabase::ReadFileRatings(const std::vector<UINT>& fileIds, std::map<UINT, double>& ratings,
+                                 std::map<UINT, SRowsRead>* rowsRead) {
   ratings.clear();
+  if (rowsRead) rowsRead->clear();
   if (fileIds.empty()) return true;
   const UINT tagOid = GetTagOid(mbslot::kRating);
   std::map<UINT, std::vector<STagValue>> cached;
@@ -178,13 +211,21 @@ bool VXMetabase::GetFileRatings(const std::vector<UINT>& fileIds, std::map<UINT,
     ratings[fileId] = values.empty() ? 0.0 : VXLI::StringToDouble(values.front().value.Value());
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   const bool read = rk::GuardedStep(log, __LINE__, [&] {
-    return RatingReadPage(m_db, u"mb_grat_page",
-                          u"SELECT oid, CAST(tdata AS REAL) FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT "
-                          u"value FROM json_each(?2)) ORDER BY oid, rowid",
-                          tagOid, fileIds, cached, ratings,
-                          [](CRKSQLite::CStatement& row) { return row.GetDouble(1); });
+    return rowsRead ? RatingReadPage(m_db, u"mb_grat_rows",
+                                     u"SELECT oid, CAST(tdata AS REAL), flags FROM md_tag_data WHERE tag_oid = ?1 AND "
+                                     u"oid IN (SELECT value FROM json_each(?2)) ORDER BY oid, rowid",
+                                     tagOid, fileIds, cached, ratings, rowsRead,
+                                     [](CRKSQLite::CStatement& row) { return row.GetDouble(1); })
+                    : RatingReadPage(m_db, u"mb_grat_page",
+                                     u"SELECT oid, CAST(tdata AS REAL) FROM md_tag_data WHERE tag_oid = ?1 AND oid IN "
+                                     u"(SELECT value FROM json_each(?2)) ORDER BY oid, rowid",
+                                     tagOid, fileIds, cached, ratings, nullptr,
+                                     [](CRKSQLite::CStatement& row) { return row.GetDouble(1); });
   });
-  if (!read) ratings.clear();
+  if (!read) {
+    ratings.clear();
+    if (rowsRead) rowsRead->clear();
+  }
   return read;
 }
 
@@ -194,7 +235,7 @@ bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const std:
                                     const STagValue& value, LPCWSTR transactionName,
                                     const std::function<bool(UINT)>& unchanged,
                                     const std::function<void(UINT, bool)>& written, std::vector<UINT>& changed,
-                                    bool& committed) {
+                                    bool& committed, const std::map<UINT, SRowsRead>* rowsRead) {
   committed = false;
   if (!m_db) return false;
   if (m_engine) m_engine->EQAdd(kRatingEventBusyGroup, 0, 0, 0, nullptr, nullptr, 0);
@@ -210,7 +251,7 @@ bool VXMetabase::SetTagValueOfFiles(const std::vector<UINT>& fileIds, const std:
     if (std::find(planned->begin(), planned->end(), 0u) != planned->end()) ValueCacheRemove(0u);
     ValueCacheRemove(*planned);
     if (m_engine && !planned->empty()) m_engine->UpdateQueue().Pause(kRatingPauseMs);
-    result = WriteTagValueRows(*planned, value, changed);
+    result = WriteTagValueRows(*planned, value, changed, rowsRead);
     for (UINT fileId : changed) written(fileId, true);
     if (!changed.empty()) UpdateWriteBackFiles(changed, true);
   } else {
@@ -239,7 +280,7 @@ namespace {
 // without a row counts as holding absent, or, without it, is always
 // written. A file written once has the new value for its later places.
 template <typename Value, typename Same>
-std::vector<UINT> RatingPlan(const std::vector<UINT>& fileIds, std::map<UINT, Value>& current, const Value& value,
+std::vector<UINT> RatingPlan(const std::vector<UINT>& fileIds, const std::map<UINT, Value>& current, const Value& value,
                              const Value* absent, Same same) {
   std::vector<UINT> planned;
   planned.reserve(fileIds.size());
@@ -258,6 +299,16 @@ std::vector<UINT> RatingPlan(const std::vector<UINT>& fileIds, std::map<UINT, Va
 }  // namespace
 
 bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label) {
+  return SetLabelOfFiles(fileIds, label, nullptr);
+}
+
+bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label,
+                          const std::map<UINT, CString>& current) {
+  return SetLabelOfFiles(fileIds, label, &current);
+}
+
+bool VXMetabase::SetLabelOfFiles(const std::vector<UINT>& fileIds, const CString& label,
+                                 const std::map<UINT, CString>* known) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::SetLabel", __LINE__, RK_SOURCE_FILE);
   RatingLogCount(log, fileIds.size());
@@ -272,8 +323,11 @@ bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label
     std::map<CString, std::vector<UINT>> byOldLabel;
     CString current;
     // All current labels in one read; the file without a row had none.
-    std::map<UINT, CString> before;
-    const bool read = GetFileLabels(fileIds, before);
+    std::map<UINT, CString> readHere;
+    // Read here, the rows are counted on the way for the write.
+    std::map<UINT, SRowsRead> rowsRead;
+    const bool read = known || ReadFileLabels(fileIds, readHere, &rowsRead);
+    const std::map<UINT, CString>& before = known ? *known : readHere;
     // A file without a label row has the empty label.
     const CString none;
     const std::vector<UINT> planned =
@@ -296,7 +350,7 @@ bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label
           const auto it = before.find(fileId);
           byOldLabel[it == before.end() ? CString() : it->second].push_back(fileId);
         },
-        changed, committed);
+        changed, committed, known ? nullptr : &rowsRead);
     if (!committed || changed.empty() || !m_engine) return result;
     CRKCollectionManager& collections = m_engine->CollectionManager();
     if (collections.GetRoot()) {
@@ -315,6 +369,15 @@ bool VXMetabase::SetLabel(const std::vector<UINT>& fileIds, const CString& label
 bool VXMetabase::SetRating(UINT fileId, double rating) { return SetRating(std::vector<UINT>{fileId}, rating); }
 
 bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating) {
+  return SetRatingOfFiles(fileIds, rating, nullptr);
+}
+
+bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating, const std::map<UINT, double>& current) {
+  return SetRatingOfFiles(fileIds, rating, &current);
+}
+
+bool VXMetabase::SetRatingOfFiles(const std::vector<UINT>& fileIds, double rating,
+                                  const std::map<UINT, double>* known) {
   CTZLLogfile* log = m_engine ? m_engine->Log() : nullptr;
   CTZLogfileMethodTracker tracker(log, 10, u"VXMetabase::SetRating", __LINE__, RK_SOURCE_FILE);
   RatingLogCount(log, fileIds.size());
@@ -330,8 +393,10 @@ bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating) {
     double current = 0.0;
     // All current ratings in one read; a file without a rating row is
     // always written.
-    std::map<UINT, double> before;
-    const bool read = GetFileRatings(fileIds, before);
+    std::map<UINT, double> readHere;
+    std::map<UINT, SRowsRead> rowsRead;
+    const bool read = known || ReadFileRatings(fileIds, readHere, &rowsRead);
+    const std::map<UINT, double>& before = known ? *known : readHere;
     const std::vector<UINT> planned =
         read ? RatingPlan(fileIds, before, rating, static_cast<const double*>(nullptr),
                           [](double a, double b) { return a == b; }) : std::vector<UINT>();
@@ -349,7 +414,7 @@ bool VXMetabase::SetRating(const std::vector<UINT>& fileIds, double rating) {
           const auto it = before.find(fileId);
           byOldRating[it == before.end() ? 0.0 : it->second].push_back(fileId);
         },
-        changed, committed);
+        changed, committed, known ? nullptr : &rowsRead);
     if (!committed || changed.empty() || !m_engine) return result;
     CRKCollectionManager& collections = m_engine->CollectionManager();
     if (collections.GetRoot()) {

@@ -1,6 +1,7 @@
 // Low-level work on the stored values of files: deleting and copying them
 // whole, writing one tag's value, the most frequent values of a tag, and
 // clearing the write-back marks once the values are in the files.
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -287,28 +288,40 @@ bool ValuesTagRowRun(CRKSQLite::CStatement& row, UINT fileId, const VXMetabase::
 }
 
 // Of the files, those that hold exactly one row of the tag, read in one
-// statement (the ids bound as a JSON array).
-bool ValuesTagSingleRowFiles(CRKSQLite* db, const std::vector<UINT>& fileIds, UINT tagOid,
-                             std::unordered_set<UINT>& single) {
+// statement (the ids bound as a JSON array); those whose row has the flags
+// already are also in sameFlags.
+bool ValuesTagSingleRowFiles(CRKSQLite* db, const std::vector<UINT>& fileIds, UINT tagOid, __int64 flags,
+                             std::unordered_set<UINT>& single, std::unordered_set<UINT>& sameFlags) {
   CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
       db, u"mb_stv_single",
-      u"SELECT oid FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT value FROM json_each(?2)) GROUP BY oid "
-      u"HAVING COUNT(*) = 1"));
+      u"SELECT oid, flags IS ?3 FROM md_tag_data WHERE tag_oid = ?1 AND oid IN (SELECT value FROM json_each(?2)) "
+      u"GROUP BY oid HAVING COUNT(*) = 1"));
   if (!statement) return false;
   statement->BindInt(1, tagOid);
   statement->BindString(2, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+  statement->BindInt(3, flags);
   int step = statement->Execute(true);
-  for (; step == 100; step = statement->Step(true)) single.insert(static_cast<UINT>(statement->GetInt(0)));
+  for (; step == 100; step = statement->Step(true)) {
+    const UINT fileId = static_cast<UINT>(statement->GetInt(0));
+    single.insert(fileId);
+    if (statement->GetInt(1) != 0) sameFlags.insert(fileId);
+  }
   return step == 0 || step == 101;
 }
 
 // Gives every listed file's one row of the tag the value in one statement,
-// which changes all of them or, failing, none.
-bool ValuesTagSetSingleRows(CRKSQLite* db, const std::vector<UINT>& fileIds, const VXMetabase::STagValue& value) {
-  CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
-      db, u"mb_stv_upd_many",
-      u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5, flags = ?6 WHERE tag_oid = ?2 AND oid IN (SELECT "
-      u"value FROM json_each(?1))"));
+// which changes all of them or, failing, none. Rows that have the flags
+// already are not given them again: a column set rewrites its index entry
+// of every row, which cost more than the rest of the update.
+bool ValuesTagSetSingleRows(CRKSQLite* db, const std::vector<UINT>& fileIds, const VXMetabase::STagValue& value,
+                            bool sameFlags) {
+  CRKSQLite::CPreparedStatementHolder statement(
+      sameFlags ? mbstatement::Named(db, u"mb_stv_upd_many_kf",
+                                     u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5 WHERE tag_oid = ?2 AND "
+                                     u"oid IN (SELECT value FROM json_each(?1))")
+                : mbstatement::Named(db, u"mb_stv_upd_many",
+                                     u"UPDATE md_tag_data SET tdata = ?3, rdata = ?4, lang = ?5, flags = ?6 WHERE "
+                                     u"tag_oid = ?2 AND oid IN (SELECT value FROM json_each(?1))"));
   if (!statement) return false;
   statement->BindString(1, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
   statement->BindInt(2, value.oid);
@@ -341,7 +354,7 @@ bool VXMetabase::SetTagValue(UINT fileId, const STagValue& value, bool useUnknow
 }
 
 bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagValue& value,
-                                   std::vector<UINT>& written) {
+                                   std::vector<UINT>& written, const std::map<UINT, SRowsRead>* rowsRead) {
   if (!m_db) return false;
   // No scope of its own, nor one per file: while a scope is open, SQLite
   // copies aside every page each statement touches, on disk once the copy
@@ -362,19 +375,45 @@ bool VXMetabase::WriteTagValueRows(const std::vector<UINT>& fileIds, const STagV
   written.reserve(written.size() + fileIds.size());
   // The files with one row take the value together, in one statement
   // instead of one each; when it fails, each file goes alone below.
-  std::unordered_set<UINT> single;
-  if (ValuesTagSingleRowFiles(m_db, fileIds, value.oid, single) && !single.empty()) {
+  const __int64 flags = value.flags & ~kValuesChangeBits;
+  // Of each listed file (by its place): alone, or one row keeping or
+  // taking the flags.
+  enum EWay : char { eAlone, eKeepFlags, eSetFlags };
+  std::vector<char> way(fileIds.size(), eAlone);
+  // The files the caller's read did not count are counted here.
+  std::vector<size_t> uncounted;
+  uncounted.reserve(rowsRead ? 0 : fileIds.size());
+  for (size_t at = 0; at < fileIds.size(); ++at) {
+    const auto it = rowsRead ? rowsRead->find(fileIds[at]) : std::map<UINT, SRowsRead>::const_iterator();
+    if (!rowsRead || it == rowsRead->end())
+      uncounted.push_back(at);
+    else if (it->second.rows == 1)
+      way[at] = it->second.flags == flags ? eKeepFlags : eSetFlags;
+  }
+  bool counted = true;
+  if (!uncounted.empty()) {
+    std::vector<UINT> ids;
+    ids.reserve(uncounted.size());
+    for (size_t at : uncounted) ids.push_back(fileIds[at]);
+    std::unordered_set<UINT> single;
+    std::unordered_set<UINT> sameFlags;
+    counted = ValuesTagSingleRowFiles(m_db, ids, value.oid, flags, single, sameFlags);
+    for (size_t at : uncounted)
+      if (single.count(fileIds[at])) way[at] = sameFlags.count(fileIds[at]) ? eKeepFlags : eSetFlags;
+  }
+  if (!counted) std::fill(way.begin(), way.end(), eAlone);
+  for (const EWay group : {eKeepFlags, eSetFlags}) {
     std::vector<UINT> rows;
-    rows.reserve(single.size());
-    for (UINT fileId : fileIds)
-      if (single.count(fileId)) rows.push_back(fileId);
-    if (!ValuesTagSetSingleRows(m_db, rows, value)) single.clear();
-  } else {
-    single.clear();
+    for (size_t at = 0; at < fileIds.size(); ++at)
+      if (way[at] == group) rows.push_back(fileIds[at]);
+    // A statement that fails changes none of its rows: those files go alone.
+    if (!rows.empty() && !ValuesTagSetSingleRows(m_db, rows, value, group == eKeepFlags))
+      std::replace(way.begin(), way.end(), static_cast<char>(group), static_cast<char>(eAlone));
   }
   bool result = true;
-  for (UINT fileId : fileIds) {
-    if (single.count(fileId)) {
+  for (size_t at = 0; at < fileIds.size(); ++at) {
+    const UINT fileId = fileIds[at];
+    if (way[at] != eAlone) {
       written.push_back(fileId);
       continue;
     }

@@ -124,11 +124,18 @@ DWORD CRKTaskMetabaseRating::GetMemorySize() const { return kTaskMetabaseMemory;
 bool CRKTaskMetabaseRating::SaveUndoInfo(const CBitVector& files) { return SaveUndoInfo(TaskMetabaseIds(files)); }
 
 bool CRKTaskMetabaseRating::SaveUndoInfo(const std::vector<UINT>& fileIds) {
+  std::map<UINT, double> ratings;
+  bool read = false;
+  return SaveUndoInfo(fileIds, ratings, read);
+}
+
+bool CRKTaskMetabaseRating::SaveUndoInfo(const std::vector<UINT>& fileIds, std::map<UINT, double>& ratings,
+                                         bool& read) {
+  read = false;
   return RKTaskRun(Log(), u"CRKTaskMetabaseRating::SaveUndoInfo", RK_SOURCE_FILE, __LINE__, false, [&] {
     VXMetabase& metabase = m_pEngine->Metabase();
     // One read for all files; a file the store has no rating for had 0.
-    std::map<UINT, double> ratings;
-    const bool read = metabase.GetFileRatings(fileIds, ratings);
+    read = metabase.GetFileRatings(fileIds, ratings);
     m_undo.reserve(m_undo.size() + fileIds.size());
     for (UINT id : fileIds) {
       SRatingUndoRec record;
@@ -150,10 +157,15 @@ bool CRKTaskMetabaseRating::SetRating(const std::vector<UINT>& fileIds, double r
   if (!fileIds.empty()) {
     result = TaskMetabaseFrame(Log(), m_pEngine, m_bInteractive, u"CRKTaskMetabaseRating::SetRating",
                                u"bool CRKTaskMetabaseRating::SetRating(const std::vector<UINT>&, double)", __LINE__, [&] {
-                                 const CBitVector affected =
-                                     TaskMetabaseAffected(*m_pEngine, fileIds, kTaskRatingVersionMask);
-                                 SaveUndoInfo(affected);
-                                 return m_pEngine->Metabase().SetRating(TaskMetabaseIds(affected), rating);
+                                 const std::vector<UINT> affected =
+                                     TaskMetabaseIds(TaskMetabaseAffected(*m_pEngine, fileIds, kTaskRatingVersionMask));
+                                 // The store writes from the ratings read for the undo.
+                                 std::map<UINT, double> current;
+                                 bool read = false;
+                                 SaveUndoInfo(affected, current, read);
+                                 VXMetabase& metabase = m_pEngine->Metabase();
+                                 return read ? metabase.SetRating(affected, rating, current)
+                                             : metabase.SetRating(affected, rating);
                                });
   }
   if (!result) m_undo.clear();
@@ -266,10 +278,17 @@ DWORD CRKTaskMetabaseLabel::GetMemorySize() const { return kTaskMetabaseMemory; 
 bool CRKTaskMetabaseLabel::SaveUndoInfo(const CBitVector& files) { return SaveUndoInfo(TaskMetabaseIds(files)); }
 
 bool CRKTaskMetabaseLabel::SaveUndoInfo(const std::vector<UINT>& fileIds) {
+  std::map<UINT, CString> labels;
+  bool read = false;
+  return SaveUndoInfo(fileIds, labels, read);
+}
+
+bool CRKTaskMetabaseLabel::SaveUndoInfo(const std::vector<UINT>& fileIds, std::map<UINT, CString>& labels,
+                                        bool& read) {
+  read = false;
   return RKTaskRun(Log(), u"CRKTaskMetabaseLabel::SaveUndoInfo", RK_SOURCE_FILE, __LINE__, false, [&] {
     VXMetabase& metabase = m_pEngine->Metabase();
-    std::map<UINT, CString> labels;
-    const bool read = metabase.GetFileLabels(fileIds, labels);
+    read = metabase.GetFileLabels(fileIds, labels);
     m_undo.reserve(m_undo.size() + fileIds.size());
     for (UINT id : fileIds) {
       SLabelUndoRec record;
@@ -293,10 +312,14 @@ bool CRKTaskMetabaseLabel::SetLabel(const std::vector<UINT>& fileIds, const CStr
     result = TaskMetabaseFrame(Log(), m_pEngine, m_bInteractive, u"CRKTaskMetabaseLabel::SetLabel",
                                u"bool CRKTaskMetabaseLabel::SetLabel(const std::vector<UINT>&, const CString&)",
                                __LINE__, [&] {
-                                 const CBitVector affected =
-                                     TaskMetabaseAffected(*m_pEngine, fileIds, kTaskLabelVersionMask);
-                                 SaveUndoInfo(affected);
-                                 return m_pEngine->Metabase().SetLabel(TaskMetabaseIds(affected), label);
+                                 const std::vector<UINT> affected =
+                                     TaskMetabaseIds(TaskMetabaseAffected(*m_pEngine, fileIds, kTaskLabelVersionMask));
+                                 std::map<UINT, CString> current;
+                                 bool read = false;
+                                 SaveUndoInfo(affected, current, read);
+                                 VXMetabase& metabase = m_pEngine->Metabase();
+                                 return read ? metabase.SetLabel(affected, label, current)
+                                             : metabase.SetLabel(affected, label);
                                });
   }
   if (!result) m_undo.clear();

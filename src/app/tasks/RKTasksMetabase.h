@@ -22,6 +22,7 @@
 // ends it; nothing is committed then, and CanUndo stays false, so the task
 // never reaches the undo stack. An Undo that cannot begin or fails answers
 // false and changes nothing; the manager then empties its stacks.
+#include <map>
 #include <vector>
 
 #include "src/app/tasks/RKTaskBase.h"
@@ -58,6 +59,10 @@ class CRKTaskMetabaseRating : public CRKTaskBase {
   const std::vector<SRatingUndoRec>& UndoRecords() const { return m_undo; }
 
  private:
+  // As SaveUndoInfo; read tells whether current holds the files' ratings
+  // from the store's one read, for the write that follows to use.
+  bool SaveUndoInfo(const std::vector<UINT>& fileIds, std::map<UINT, double>& current, bool& read);
+
   std::vector<SRatingUndoRec> m_undo;
 };
 
@@ -90,5 +95,7 @@ class CRKTaskMetabaseLabel : public CRKTaskBase {
   const std::vector<SLabelUndoRec>& UndoRecords() const { return m_undo; }
 
  private:
+  bool SaveUndoInfo(const std::vector<UINT>& fileIds, std::map<UINT, CString>& current, bool& read);
+
   std::vector<SLabelUndoRec> m_undo;
 };

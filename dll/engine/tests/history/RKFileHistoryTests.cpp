@@ -111,6 +111,7 @@ TEST(FileHistory, NothingIsKeptWhenTheDatabaseCannotBeWritten) {
   const CRKFileHistoryEvent event(1, CRKFileHistoryEvent::eUpdated);
   EXPECT_FALSE(engine.FileHistory()->AppendHistory(&event, false));
   EXPECT_FALSE(engine.FileHistory()->AppendHistory(&event, true));
+  EXPECT_FALSE(engine.FileHistory()->AppendHistory({1, 2}, CRKFileHistoryEvent::eUpdated));
   EXPECT_EQ(engine.FileHistory()->Writer().PendingForTesting(), 0u);
   db.Destroy();
   EXPECT_TRUE(db.HistoryRows().empty());
@@ -119,6 +120,32 @@ TEST(FileHistory, NothingIsKeptWhenTheDatabaseCannotBeWritten) {
   readOnly.Engine().SetWritableForTesting(true);
   ASSERT_EQ(readOnly.Engine().OpenFileHistoryForTesting(), 10001u);
   EXPECT_FALSE(readOnly.Engine().FileHistory()->AppendHistory(&event, false));
+}
+
+// A list of files buffers an event of each, in the list's order, behind
+// what waits already; on a scan slice's thread the slice keeps them.
+TEST(FileHistory, AListOfFilesBuffersAnEventOfEachInItsOrder) {
+  FileHistoryDatabase db;
+  CRKEngine5& engine = db.Engine();
+  engine.SetWritableForTesting(true);
+  ASSERT_EQ(engine.OpenFileHistoryForTesting(), 10001u);
+  FileHistoryQueueBusy(engine, true);
+  CRKFileHistory& history = *engine.FileHistory();
+  const CRKFileHistoryEvent moved(2, CRKFileHistoryEvent::eMoved);
+  ASSERT_TRUE(history.AppendHistory(&moved, false));
+  EXPECT_TRUE(history.AppendHistory(std::vector<UINT>{}, CRKFileHistoryEvent::eMetadataChanged));
+  ASSERT_TRUE(history.AppendHistory({3, 1, 2}, CRKFileHistoryEvent::eMetadataChanged));
+  EXPECT_EQ(history.Writer().PendingForTesting(), 4u);
+  {
+    CRKFileHistorySlice slice(&history);
+    ASSERT_TRUE(slice.Active());
+    ASSERT_TRUE(history.AppendHistory({4, 5}, CRKFileHistoryEvent::eMetadataChanged));
+    EXPECT_EQ(slice.KeptForTesting(), 2u);
+    EXPECT_EQ(history.Writer().PendingForTesting(), 4u);
+    slice.Abandon();
+  }
+  FileHistoryQueueBusy(engine, false);
+  EXPECT_EQ(FileHistoryWaitForRows(db, 4), (FileHistoryRows{"2|20", "3|60", "1|60", "2|60"}));
 }
 
 TEST(FileHistory, DestructionWritesWhatIsBuffered) {

@@ -384,6 +384,19 @@ TEST(MetabaseRating, AListWriteLeavesWhatFileByFileWritesLeave) {
        [](VXMetabase& s, UINT id) { return s.SetLabel(id, u"Green"); }},
       {"label to none", [](VXMetabase& s, const std::vector<UINT>& ids) { return s.SetLabel(ids, CString()); },
        [](VXMetabase& s, UINT id) { return s.SetLabel(id, CString()); }},
+      // The caller's own read of the current values handed on.
+      {"rating, values read before",
+       [](VXMetabase& s, const std::vector<UINT>& ids) {
+         std::map<UINT, double> current;
+         return s.GetFileRatings(ids, current) && s.SetRating(ids, 4, current);
+       },
+       [](VXMetabase& s, UINT id) { return s.SetRating(id, 4); }},
+      {"label, values read before",
+       [](VXMetabase& s, const std::vector<UINT>& ids) {
+         std::map<UINT, CString> current;
+         return s.GetFileLabels(ids, current) && s.SetLabel(ids, u"Green", current);
+       },
+       [](VXMetabase& s, UINT id) { return s.SetLabel(id, u"Green"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
