@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/RKException.h"
+#include "base/VXProperty.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "sq/VXSettingsStore.h"
