@@ -16,6 +16,18 @@
 
 namespace {
 
+// The undo records still to be written before the next one throws, as a
+// failing read would; -1: none throws.
+int g_undoRecordsBeforeFailure = -1;
+
+void TaskMetabaseUndoRecorded() {
+  if (g_undoRecordsBeforeFailure < 0) return;
+  if (g_undoRecordsBeforeFailure-- == 0) {
+    g_undoRecordsBeforeFailure = -1;
+    throw CRKException(10001, ERROR_NOT_ENOUGH_MEMORY, RK_SOURCE_FILE, __LINE__, false);
+  }
+}
+
 // The relation-definition bits along which ratings and labels follow a
 // file to its versions.
 constexpr UINT kTaskRatingVersionMask = 0x4000;
@@ -147,10 +159,13 @@ bool CRKTaskMetabaseRating::SaveUndoInfo(const std::vector<UINT>& fileIds, std::
       }
       record.pending = TaskMetabaseWritePending(*m_pEngine, id);
       m_undo.push_back(record);
+      TaskMetabaseUndoRecorded();
     }
     return true;
   });
 }
+
+void RKTaskMetabaseFailUndoRecordForTesting(int nRecordsFirst) { g_undoRecordsBeforeFailure = nRecordsFirst; }
 
 bool CRKTaskMetabaseRating::SetRating(const std::vector<UINT>& fileIds, double rating) {
   bool result = false;
@@ -162,7 +177,8 @@ bool CRKTaskMetabaseRating::SetRating(const std::vector<UINT>& fileIds, double r
                                  // The store writes from the ratings read for the undo.
                                  std::map<UINT, double> current;
                                  bool read = false;
-                                 SaveUndoInfo(affected, current, read);
+                                 // No write without the whole undo record.
+                                 if (!SaveUndoInfo(affected, current, read)) return false;
                                  VXMetabase& metabase = m_pEngine->Metabase();
                                  return read ? metabase.SetRating(affected, rating, current)
                                              : metabase.SetRating(affected, rating);
@@ -180,7 +196,7 @@ bool CRKTaskMetabaseRating::AdjustRating(const std::vector<UINT>& fileIds, bool 
         Log(), m_pEngine, m_bInteractive, u"CRKTaskMetabaseRating::AdjustRating",
         u"bool CRKTaskMetabaseRating::AdjustRating(const std::vector<UINT>&, bool)", __LINE__, [&] {
           VXMetabase& metabase = m_pEngine->Metabase();
-          SaveUndoInfo(TaskMetabaseAffected(*m_pEngine, fileIds, kTaskRatingVersionMask));
+          if (!SaveUndoInfo(TaskMetabaseAffected(*m_pEngine, fileIds, kTaskRatingVersionMask))) return false;
           // The given files step; their versions take the stepped value.
           for (UINT id : fileIds) {
             double x = 0;
@@ -224,7 +240,7 @@ bool CRKTaskMetabaseRating::ToggleRating(const std::vector<UINT>& fileIds, doubl
             else
               buddies.Reset();
           }
-          SaveUndoInfo(affected);
+          if (!SaveUndoInfo(affected)) return false;
           double value = rating;
           bool all = true;
           for (UINT id : fileIds) {
@@ -300,6 +316,7 @@ bool CRKTaskMetabaseLabel::SaveUndoInfo(const std::vector<UINT>& fileIds, std::m
       }
       record.pending = TaskMetabaseWritePending(*m_pEngine, id);
       m_undo.push_back(std::move(record));
+      TaskMetabaseUndoRecorded();
     }
     return true;
   });
@@ -316,7 +333,8 @@ bool CRKTaskMetabaseLabel::SetLabel(const std::vector<UINT>& fileIds, const CStr
                                      TaskMetabaseIds(TaskMetabaseAffected(*m_pEngine, fileIds, kTaskLabelVersionMask));
                                  std::map<UINT, CString> current;
                                  bool read = false;
-                                 SaveUndoInfo(affected, current, read);
+                                 // No write without the whole undo record.
+                                 if (!SaveUndoInfo(affected, current, read)) return false;
                                  VXMetabase& metabase = m_pEngine->Metabase();
                                  return read ? metabase.SetLabel(affected, label, current)
                                              : metabase.SetLabel(affected, label);
@@ -357,7 +375,7 @@ bool CRKTaskMetabaseLabel::AdjustLabel(const std::vector<UINT>& fileIds, bool bF
         u"bool CRKTaskMetabaseLabel::AdjustLabel(const std::vector<UINT>&, bool)", __LINE__, [&] {
           VXMetabase& metabase = m_pEngine->Metabase();
           const std::vector<CRKEngine5::SLabelDef>& defs = m_pEngine->XMPGetLabelDefs();
-          SaveUndoInfo(TaskMetabaseAffected(*m_pEngine, fileIds, kTaskLabelVersionMask));
+          if (!SaveUndoInfo(TaskMetabaseAffected(*m_pEngine, fileIds, kTaskLabelVersionMask))) return false;
           for (UINT id : fileIds) {
             CString next;
             CString current;

@@ -29,6 +29,12 @@
 
 class CBitVector;
 
+// The rating and label operations record every file's value for their undo
+// before they write; when that recording fails they write nothing and
+// answer false. For tests: the recording of the next rating or label
+// operation fails after that many records.
+void RKTaskMetabaseFailUndoRecordForTesting(int nRecordsFirst);
+
 class CRKTaskMetabaseRating : public CRKTaskBase {
  public:
   struct SRatingUndoRec {

@@ -6,7 +6,8 @@
 // only an interactive task shows the busy state.
 // A transaction that cannot begin (another connection holds the write
 // lock) answers false and leaves no task on the undo stack, and an Undo
-// that cannot begin fails and empties the stack.
+// that cannot begin fails and empties the stack. An operation whose undo
+// record cannot be made whole writes nothing and answers false.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -299,6 +300,40 @@ TEST(TaskMetabase, ATransactionThatCannotBeginLeavesNothingOnTheStack) {
   }
   EXPECT_EQ(ReadRatings(engine), rated);
   EXPECT_EQ(ReadLabels(engine), Labels(7));
+}
+
+TEST(TaskMetabase, AnOperationWhoseUndoRecordFailsPartwayWritesNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  versionedtest::Versioned db;
+  ASSERT_TRUE(db.ready);
+  CRKEngine5& engine = db.Engine();
+  SeedRatings(engine);
+  const Ratings ratings = ReadRatings(engine);
+  const Labels labels = ReadLabels(engine);
+  const std::vector<UINT> files = {1, 4, 6};
+  const struct {
+    const char* name;
+    std::function<bool()> run;
+  } cases[] = {
+      {"set rating", [&] { CRKTaskMetabaseRating t(false); return t.SetRating(files, 4) || t.CanUndo(); }},
+      {"step rating", [&] { CRKTaskMetabaseRating t(false); return t.AdjustRating(files, true) || t.CanUndo(); }},
+      {"toggle rating", [&] { CRKTaskMetabaseRating t(false); return t.ToggleRating(files, 3) || t.CanUndo(); }},
+      {"set label", [&] { CRKTaskMetabaseLabel t(false); return t.SetLabel(files, u"Red") || t.CanUndo(); }},
+      {"toggle label", [&] { CRKTaskMetabaseLabel t(false); return t.ToggleLabel(files, 0) || t.CanUndo(); }},
+      {"step label", [&] { CRKTaskMetabaseLabel t(false); return t.AdjustLabel(files, true) || t.CanUndo(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RKTaskMetabaseFailUndoRecordForTesting(1);
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(ReadRatings(engine), ratings);
+    EXPECT_EQ(ReadLabels(engine), labels);
+  }
+  RKTaskMetabaseFailUndoRecordForTesting(-1);
+  // Without the failure the same operation writes.
+  CRKTaskMetabaseRating rating(false);
+  EXPECT_TRUE(rating.SetRating(files, 4));
+  EXPECT_NE(ReadRatings(engine), ratings);
 }
 
 }  // namespace
