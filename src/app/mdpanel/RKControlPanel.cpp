@@ -1,19 +1,99 @@
-// The container link, command bars and context control of CRKControlPanel
-// (see RKControlPanel.h).
+// The container link, command bars, context control, controls, in-place
+// edit and date and time dialog of CRKControlPanel (see RKControlPanel.h).
 #include "src/app/mdpanel/RKControlPanel.h"
 
-#include "src/app/mdpanel/RKControlBase.h"
+#include <algorithm>
+
+#include "src/app/mdpanel/DlgMetapanelDateTimeSel.h"
+#include "src/app/mdpanel/RKMBControl.h"
+
+BEGIN_MESSAGE_MAP(CRKControlPanel, CWnd)
+ON_MESSAGE(CRKControlPanel::kMsgDateTimePicker, OnDateTimePicker)
+END_MESSAGE_MAP()
 
 CRKControlPanel::CRKControlPanel(CRKControlContainerWnd* pContainer) : m_pContainer(pContainer) {}
 
-CRKControlPanel::~CRKControlPanel() = default;
+CRKControlPanel::~CRKControlPanel() { DeleteControls(); }
 
 BOOL CRKControlPanel::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (m_pContextControl && m_pContextControl->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+void CRKControlPanel::AddControl(CRKMBControl* pControl) {
+  if (pControl) m_controls.emplace_back(pControl);
+}
+
+void CRKControlPanel::DeleteControls() {
+  m_pActiveControl = nullptr;
+  m_pContextControl = nullptr;
+  // A control's edit windows go while the list still holds it.
+  std::vector<std::unique_ptr<CRKMBControl>> controls;
+  controls.swap(m_controls);
+  controls.clear();
+}
+
+CRKMBControl* CRKControlPanel::GetControl(int nIndex) const {
+  return nIndex >= 0 && nIndex < GetControlCount() ? m_controls[static_cast<size_t>(nIndex)].get() : nullptr;
+}
+
+CRKMBControl* CRKControlPanel::FindControl(int nControlID) const {
+  const auto found = std::find_if(m_controls.begin(), m_controls.end(),
+                                  [&](const auto& control) { return control->GetControlID() == nControlID; });
+  return found == m_controls.end() ? nullptr : found->get();
+}
+
+bool CRKControlPanel::BeginEdit(CRKMBControl* pControl, int nArg) {
+  if (m_pActiveControl) EndEdit(nArg != 0);
+  if (!pControl || pControl->IsReadOnly()) return false;
+  m_pActiveControl = pControl;
+  if (pControl->BeginEdit()) return true;
+  m_pActiveControl = nullptr;
+  return false;
+}
+
+void CRKControlPanel::EndEdit(bool bCancel) {
+  CRKMBControl* control = m_pActiveControl;
+  if (!control) return;
+  // Reset first: the control's end may report its commit back to the panel.
+  m_pActiveControl = nullptr;
+  control->EndEdit(bCancel);
+}
+
+void CRKControlPanel::ClearFocus(bool bCancel) {
+  EndEdit(bCancel);
+  for (const auto& control : m_controls) control->SetFocusMark(false);
+  if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+CRKMBControl* CRKControlPanel::GetFocusedControl() const {
+  for (const auto& control : m_controls)
+    if (control->HasFocusMark()) return control.get();
+  return nullptr;
+}
+
 void CRKControlPanel::RequestDateTimePicker(int nControlID, int nMode, const COleDateTime& start, int nFormat) {
   m_dateTimeRequest = {nControlID, nMode, start, nFormat};
   if (GetSafeHwnd()) PostMessage(kMsgDateTimePicker, 0, 0);
+}
+
+LRESULT CRKControlPanel::OnDateTimePicker(WPARAM, LPARAM) {
+  // The request may be replaced, and the controls rebuilt, while the
+  // dialog runs: both are read again afterwards.
+  const SDateTimeRequest request = m_dateTimeRequest;
+  // The focus is cleared here, not at the request: the asking control's
+  // edit windows are still in their own handler then, and ending the edit
+  // destroys them.
+  ClearFocus(false);
+  if (!FindControl(request.nControlID)) return 0;
+  CDlgMetapanelDateTimeSel dialog(static_cast<unsigned>(request.nMode), this);
+  dialog.m_value =
+      request.start.GetStatus() == COleDateTime::valid ? request.start : COleDateTime::GetCurrentTime();
+  if (dialog.DoModal() != IDOK || dialog.m_value.GetStatus() != COleDateTime::valid) return 0;
+  CRKMBControl* control = FindControl(request.nControlID);
+  if (!control || !BeginEdit(control, 0)) return 0;
+  CString text;
+  control->FormatDateTime(text, dialog.m_value, request.nFormat);
+  control->SetValueText(text);
+  return 0;
 }

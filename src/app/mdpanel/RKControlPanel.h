@@ -3,16 +3,23 @@
 // lays out, draws and hit-tests its tag controls, which are no windows of
 // their own. This file holds the part the controls reach: the container
 // the panel belongs to (its palette, label column and protection), the
-// command bars its menus go through, and the control a context menu was
-// opened for, which the menu's commands reach first. The sections'
-// caption, layout, input and find are the panel's further parts.
+// command bars its menus go through, the control a context menu was
+// opened for, which the menu's commands reach first, the controls the
+// panel owns with the one edited in place, and the date and time dialog a
+// control asks for. The sections' caption, layout, input and find are the
+// panel's further parts.
 //
-// User-interface thread only. The container outlives its panels.
+// User-interface thread only. The container outlives its panels; the
+// panel owns its controls and deletes them with itself.
+#include <memory>
+#include <vector>
+
 #include "ui/AfxWin.h"
 #include "win32/OleDateTime.h"
 
 class CRKControlContainerWnd;
 class CRKControlBase;
+class CRKMBControl;
 class CXTPCommandBars;
 
 class CRKControlPanel : public CWnd {
@@ -31,8 +38,8 @@ class CRKControlPanel : public CWnd {
 
   // A control asks for the date and time dialog (mode 1 date, 2 time, 3
   // both; the date-time to start at, invalid for now; the text's format).
-  // The four are kept and message 1035 is posted, whose handler shows the
-  // dialog.
+  // The four are kept and message 1035 is posted, whose handler clears the
+  // focus marks and shows the dialog.
   static constexpr UINT kMsgDateTimePicker = 1035;
   struct SDateTimeRequest {
     int nControlID = 0;
@@ -46,9 +53,36 @@ class CRKControlPanel : public CWnd {
   // Commands go first to the context menu's control, then to the panel.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+  // ---- the controls, owned, in list order
+  virtual void AddControl(CRKMBControl* pControl);
+  void DeleteControls();
+  int GetControlCount() const { return static_cast<int>(m_controls.size()); }
+  CRKMBControl* GetControl(int nIndex) const;
+  // The control with the id, or null.
+  CRKMBControl* FindControl(int nControlID) const;
+
+  // ---- in-place editing
+  virtual bool IsEditing() const { return m_pActiveControl != nullptr; }
+  CRKMBControl* GetActiveControl() const { return m_pActiveControl; }
+  // Ends an edit in progress first (with the argument as its cancel); a
+  // null or read-only control: false.
+  virtual bool BeginEdit(CRKMBControl* pControl, int nArg);
+  virtual void EndEdit(bool bCancel);
+  // Ends an edit and takes the focus mark off every control.
+  virtual void ClearFocus(bool bCancel);
+  virtual CRKMBControl* GetFocusedControl() const;
+
+ protected:
+  // Message 1035: the dialog for the stored request; on OK with a valid
+  // date-time the control is edited and given the formatted text.
+  LRESULT OnDateTimePicker(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+
  private:
   CRKControlContainerWnd* m_pContainer;
   CXTPCommandBars* m_pCommandBars = nullptr;
   CRKControlBase* m_pContextControl = nullptr;
   SDateTimeRequest m_dateTimeRequest;
+  std::vector<std::unique_ptr<CRKMBControl>> m_controls;
+  CRKMBControl* m_pActiveControl = nullptr;
 };
