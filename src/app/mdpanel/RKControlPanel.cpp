@@ -5,13 +5,25 @@
 #include <algorithm>
 
 #include "src/app/mdpanel/DlgMetapanelDateTimeSel.h"
+#include "src/app/mdpanel/RKControlPanelCaptionWnd.h"
 #include "src/app/mdpanel/RKMBControl.h"
 
 BEGIN_MESSAGE_MAP(CRKControlPanel, CWnd)
+ON_WM_CREATE()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_PRINTCLIENT()
+ON_WM_SIZE()
+ON_WM_CTLCOLOR()
 ON_MESSAGE(CRKControlPanel::kMsgDateTimePicker, OnDateTimePicker)
 END_MESSAGE_MAP()
 
-CRKControlPanel::CRKControlPanel(CRKControlContainerWnd* pContainer) : m_pContainer(pContainer) {}
+CRKControlPanel::CRKControlPanel(CRKControlContainerWnd* pContainer, const CString& strName,
+                                 const CString& strCaption)
+    : m_pContainer(pContainer),
+      m_strName(strName),
+      m_strCaption(strCaption),
+      m_pCaptionWnd(std::make_unique<CRKControlPanelCaptionWnd>(this)) {}
 
 CRKControlPanel::~CRKControlPanel() { DeleteControls(); }
 

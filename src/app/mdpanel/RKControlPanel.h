@@ -6,8 +6,8 @@
 // command bars its menus go through, the control a context menu was
 // opened for, which the menu's commands reach first, the controls the
 // panel owns with the one edited in place, and the date and time dialog a
-// control asks for. The sections' caption, layout, input and find are the
-// panel's further parts.
+// control asks for (RKControlPanel.cpp). RKControlPanelLayout.cpp holds
+// the window, its caption bar, layout, painting and collapsing.
 //
 // User-interface thread only. The container outlives its panels; the
 // panel owns its controls and deletes them with itself.
@@ -19,14 +19,52 @@
 
 class CRKControlContainerWnd;
 class CRKControlBase;
+class CRKControlPanelCaptionWnd;
 class CRKMBControl;
 class CXTPCommandBars;
 
 class CRKControlPanel : public CWnd {
  public:
-  explicit CRKControlPanel(CRKControlContainerWnd* pContainer);
+  // The name is that of the panel's layout record; the caption is shown in
+  // the caption bar.
+  explicit CRKControlPanel(CRKControlContainerWnd* pContainer, const CString& strName = {},
+                           const CString& strCaption = {});
   ~CRKControlPanel() override;
   CRKControlContainerWnd* GetContainer() const { return m_pContainer; }
+  const CString& GetName() const { return m_strName; }
+  const CString& GetCaption() const { return m_strCaption; }
+
+  // With WS_CHILD, WS_CLIPSIBLINGS, WS_CLIPCHILDREN, WS_TABSTOP and
+  // WS_EX_CONTROLPARENT added; the caption bar comes with the window.
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+  CRKControlPanelCaptionWnd* GetCaptionWnd() const { return m_pCaptionWnd.get(); }
+
+  // ---- layout, painting and collapsing
+  // Caption bar across the top (font 1's height + 8), the visible
+  // controls stacked below it at the panel's width.
+  virtual void RecalcLayout();
+  // (0, caption height) collapsed; else the widest visible control by the
+  // sum of their heights and the caption.
+  virtual CSize GetIdealSize();
+  // (0, 0) collapsed; else the largest label extent of the visible controls.
+  virtual CSize GetMinSize();
+  int GetCaptionHeight() const { return m_nCaptionHeight; }
+  // The visible control whose row holds the point (client), or null.
+  CRKMBControl* HitTest(CPoint point) const;
+  // The body's gradient and, expanded, the visible controls.
+  virtual void Draw(CDC* pDC);
+  bool IsCollapsed() const { return m_bCollapsed; }
+  // Collapses or expands; a change goes into the layout record, which the
+  // container then stores; the container hears the new state.
+  virtual void Expand(bool bExpand);
+  bool HasMenuButton() const { return m_bMenuButton; }
+  void SetMenuButton(bool bShow) { m_bMenuButton = bShow; }
+  virtual void OnMenuButton() {}
+  // The panel colour and its text: the third of the container's pairs.
+  COLORREF GetPanelColor() const;
+  COLORREF GetPanelTextColor() const;
+  // Sends "CRKControlPanelMsg" to the container.
+  virtual void NotifyContainer(int nCode, int nValue);
 
   // The command bars of the panel's menus; null: the main frame's.
   CXTPCommandBars* GetCommandBars() const { return m_pCommandBars; }
@@ -73,13 +111,28 @@ class CRKControlPanel : public CWnd {
   virtual CRKMBControl* GetFocusedControl() const;
 
  protected:
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  BOOL OnEraseBkgnd(CDC* pDC);
+  void OnPaint();
+  void OnPrintClient(CDC* pDC, UINT nFlags);
+  void OnSize(UINT nType, int cx, int cy);
+  HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   // Message 1035: the dialog for the stored request; on OK with a valid
   // date-time the control is edited and given the formatted text.
   LRESULT OnDateTimePicker(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
+  // The body through an off-screen bitmap.
+  void PaintBuffered(CDC* pDC);
+
   CRKControlContainerWnd* m_pContainer;
+  CString m_strName;
+  CString m_strCaption;
+  std::unique_ptr<CRKControlPanelCaptionWnd> m_pCaptionWnd;
+  int m_nCaptionHeight = 0;
+  bool m_bCollapsed = false;
+  bool m_bMenuButton = false;
   CXTPCommandBars* m_pCommandBars = nullptr;
   CRKControlBase* m_pContextControl = nullptr;
   SDateTimeRequest m_dateTimeRequest;

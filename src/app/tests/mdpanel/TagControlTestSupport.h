@@ -114,8 +114,8 @@ inline std::vector<std::string> Held(const VXMetabase::CTagValues& values, UINT 
   return out;
 }
 
-// A section for tests: rows stacked from the top, painted as a section
-// paints them, and the rows' messages answered.
+// A section for tests: rows stacked from the top without a caption bar,
+// painted as a section paints them, and the rows' messages answered.
 class Panel : public CRKControlPanel {
  public:
   struct Message {
@@ -142,6 +142,8 @@ class Panel : public CRKControlPanel {
       GetControl(i)->LoadValue();
     }
   }
+  // The rows stay where Add put them, without the section's caption.
+  void RecalcLayout() override {}
   const std::vector<Message>& Messages() const { return messages_; }
   size_t Count(WPARAM code) const {
     size_t n = 0;
@@ -151,6 +153,8 @@ class Panel : public CRKControlPanel {
   CRKMBControl* Row(LPARAM id) const { return FindControl(static_cast<int>(id)); }
 
  protected:
+  // No caption bar: the rows start at the top.
+  int OnCreate(LPCREATESTRUCTW cs) { return CWnd::OnCreate(cs); }
   void OnPaint() {
     CPaintDC dc(this);
     for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->DrawBackground(&dc);
