@@ -8,6 +8,13 @@
 #include "src/app/mdpanel/RKControlPanelCaptionWnd.h"
 #include "src/app/mdpanel/RKMBControl.h"
 
+namespace {
+
+// The controls' "CRKControlBase_Msg".
+const UINT kControlPanelControlMessage = CRKMBControl::ControlMessage();
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CRKControlPanel, CWnd)
 ON_WM_CREATE()
 ON_WM_ERASEBKGND()
@@ -15,6 +22,22 @@ ON_WM_PAINT()
 ON_WM_PRINTCLIENT()
 ON_WM_SIZE()
 ON_WM_CTLCOLOR()
+ON_WM_DESTROY()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_RBUTTONDBLCLK()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSELEAVE()
+ON_WM_SETCURSOR()
+ON_WM_CANCELMODE()
+ON_WM_KILLFOCUS()
+ON_WM_KEYDOWN()
+ON_WM_GETDLGCODE()
+ON_REGISTERED_MESSAGE(kControlPanelControlMessage, OnControlMessage)
+ON_MESSAGE(CRKControlPanel::kMsgBeginEdit, OnBeginEditMessage)
 ON_MESSAGE(CRKControlPanel::kMsgDateTimePicker, OnDateTimePicker)
 END_MESSAGE_MAP()
 

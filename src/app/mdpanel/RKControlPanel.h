@@ -7,7 +7,10 @@
 // opened for, which the menu's commands reach first, the controls the
 // panel owns with the one edited in place, and the date and time dialog a
 // control asks for (RKControlPanel.cpp). RKControlPanelLayout.cpp holds
-// the window, its caption bar, layout, painting and collapsing.
+// the window, its caption bar, layout, painting and collapsing;
+// RKControlPanelInput.cpp the values, mouse and keyboard, the label
+// column's split drag, the edit-mode column and the validation of a
+// committed value.
 //
 // User-interface thread only. The container outlives its panels; the
 // panel owns its controls and deletes them with itself.
@@ -22,6 +25,7 @@ class CRKControlBase;
 class CRKControlPanelCaptionWnd;
 class CRKMBControl;
 class CXTPCommandBars;
+struct SAppEvent;
 
 class CRKControlPanel : public CWnd {
  public:
@@ -65,6 +69,28 @@ class CRKControlPanel : public CWnd {
   COLORREF GetPanelTextColor() const;
   // Sends "CRKControlPanelMsg" to the container.
   virtual void NotifyContainer(int nCode, int nValue);
+
+  // ---- values, input and focus
+  virtual void OnAppEvent(const SAppEvent& event);
+  virtual void OnSettingsChanged();
+  // Ends an edit; every control's read-only flag follows the container's,
+  // its value loaded, its edit state 0 unless kept; laid out again.
+  virtual void LoadValues(bool bKeepEditStates);
+  // Every control's StoreValue; true when any stored.
+  virtual bool StoreValues();
+  virtual bool IsModified();
+  virtual bool CanFocus() { return true; }
+  virtual void ResetEditStates();
+  // The control the focus moves to (0 first, 1 last, 2 before, 3 after
+  // the given one, wrapping round) among those not read-only; or null.
+  CRKMBControl* FindFocusable(int nMode, CRKMBControl* pControl) const;
+  // A click in the edit-mode column (S - 20 to S) toggles the row's edit
+  // state; false for a click elsewhere.
+  virtual bool OnEditModeClick(UINT nFlags, CPoint point);
+  bool IsSplitDragging() const { return m_bDragging; }
+  // Posted after a click in the value column: starts the active control's
+  // in-place editor once the click has been handled.
+  static constexpr UINT kMsgBeginEdit = 1034;
 
   // The command bars of the panel's menus; null: the main frame's.
   CXTPCommandBars* GetCommandBars() const { return m_pCommandBars; }
@@ -112,6 +138,22 @@ class CRKControlPanel : public CWnd {
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  void OnDestroy();
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnLButtonDblClk(UINT nFlags, CPoint point);
+  void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnRButtonUp(UINT nFlags, CPoint point);
+  void OnRButtonDblClk(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnMouseLeave();
+  BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
+  void OnCancelMode();
+  void OnKillFocus(CWnd* pNewWnd);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  UINT OnGetDlgCode();
+  LRESULT OnControlMessage(WPARAM wParam, LPARAM lParam);
+  LRESULT OnBeginEditMessage(WPARAM wParam, LPARAM lParam);
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnPaint();
   void OnPrintClient(CDC* pDC, UINT nFlags);
@@ -125,6 +167,20 @@ class CRKControlPanel : public CWnd {
  private:
   // The body through an off-screen bitmap.
   void PaintBuffered(CDC* pDC);
+  // A click or double click focuses the row under it.
+  void FocusRow(CRKMBControl* pControl);
+  // The info popup of the string id at the panel's centre.
+  void ShowInfoPopup(LPCWSTR lpszResID);
+  bool CanStartSplit(CRKMBControl* pControl);
+  void EndSplitDrag();
+  // The ratio of the label width the drag gives at x, into the layout.
+  void DragTo(int x);
+  // The start ratio back (within 0.1 to 0.9) and the container laid out twice.
+  void RestoreSplitRatio();
+  void SetLayoutRatio(double dRatio);
+  double GetLayoutRatio() const;
+  // A committed value checked against the tag's validator.
+  void ValidateCommit(CRKMBControl* pControl);
 
   CRKControlContainerWnd* m_pContainer;
   CString m_strName;
@@ -133,6 +189,11 @@ class CRKControlPanel : public CWnd {
   int m_nCaptionHeight = 0;
   bool m_bCollapsed = false;
   bool m_bMenuButton = false;
+  // The label column's split drag.
+  bool m_bDragging = false;
+  double m_dDragRatio = 0;
+  int m_nDragX = 0, m_nDragY = 0;
+  int m_nDragLabelWidth = 0;
   CXTPCommandBars* m_pCommandBars = nullptr;
   CRKControlBase* m_pContextControl = nullptr;
   SDateTimeRequest m_dateTimeRequest;
