@@ -39,6 +39,14 @@ ON_WM_GETDLGCODE()
 ON_REGISTERED_MESSAGE(kControlPanelControlMessage, OnControlMessage)
 ON_MESSAGE(CRKControlPanel::kMsgBeginEdit, OnBeginEditMessage)
 ON_MESSAGE(CRKControlPanel::kMsgDateTimePicker, OnDateTimePicker)
+ON_COMMAND(CRKControlPanel::kCmdCopyValue, OnCopyValue)
+ON_COMMAND(CRKControlPanel::kCmdCopyTagName, OnCopyTagName)
+ON_COMMAND(CRKControlPanel::kCmdCopyAsVariable, OnCopyAsVariable)
+ON_COMMAND(CRKControlPanel::kCmdOpenInBrowser, OnOpenInBrowser)
+ON_UPDATE_COMMAND_UI(CRKControlPanel::kCmdOpenInBrowser, OnUpdateOpenInBrowser)
+ON_COMMAND(CRKControlPanel::kCmdQuery, OnQuery)
+ON_COMMAND(CRKControlPanel::kCmdNextFile, OnNextFile)
+ON_COMMAND(CRKControlPanel::kCmdPrevFile, OnPrevFile)
 END_MESSAGE_MAP()
 
 CRKControlPanel::CRKControlPanel(CRKControlContainerWnd* pContainer, const CString& strName,
@@ -52,6 +60,12 @@ CRKControlPanel::~CRKControlPanel() { DeleteControls(); }
 
 BOOL CRKControlPanel::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   if (m_pContextControl && m_pContextControl->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  // The rows' own maps answer the read-only menu's copy commands for
+  // themselves; asking each row here would let the first one take the
+  // focused row's commands.
+  if (m_pActiveControl && m_pActiveControl != m_pContextControl &&
+      m_pActiveControl->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+    return TRUE;
   return CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 

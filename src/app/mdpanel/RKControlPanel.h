@@ -10,7 +10,8 @@
 // the window, its caption bar, layout, painting and collapsing;
 // RKControlPanelInput.cpp the values, mouse and keyboard, the label
 // column's split drag, the edit-mode column and the validation of a
-// committed value.
+// committed value; RKControlPanelFind.cpp find, copy and the commands on
+// the focused control.
 //
 // User-interface thread only. The container outlives its panels; the
 // panel owns its controls and deletes them with itself.
@@ -88,6 +89,30 @@ class CRKControlPanel : public CWnd {
   // state; false for a click elsewhere.
   virtual bool OnEditModeClick(UINT nFlags, CPoint point);
   bool IsSplitDragging() const { return m_bDragging; }
+  // ---- find, copy and the commands on the focused control
+  virtual bool IsSearchable() { return true; }
+  // Position: the low word indexes the controls (from the end when
+  // searching backward), the high word must be 0; at a hit the control
+  // gets the find mark and rect its rectangle, the position stays on it;
+  // running off the end gives position -1 and false.
+  virtual bool Find(bool bForward, const CString& strText, __int64& nPos, CRect& rect);
+  virtual bool FindFirst(bool bForward, const CString& strText, __int64& nPos, CRect& rect);
+  virtual bool FindNext(bool bForward, const CString& strText, __int64& nPos, CRect& rect);
+  virtual void ClearFind() { ClearFindMarks(); }
+  virtual void ClearFindMarks();
+  // The label (of a control with an edit state) or the value text, upper
+  // case, contains the upper-case text.
+  bool MatchControl(CRKMBControl* pControl, const CString& strUpper, CRect* pRect);
+  // A row of the template per control with a value text: "{n}" the tag's
+  // display name, "{v}" the value, both filled in one pass.
+  virtual bool CopyValues(CString& strOut, const CString& strRow);
+  // The address the browser command opens for a value: an http, https,
+  // ftp or ftps address as the address pattern accepts it, a "www." value
+  // with "http://" before it; empty for anything else, which stays closed.
+  static CString BrowserAddress(const CString& strValue);
+  static constexpr UINT kCmdCopyValue = 45811, kCmdCopyTagName = 45812, kCmdCopyAsVariable = 45813,
+                        kCmdOpenInBrowser = 45814, kCmdQuery = 45773, kCmdNextFile = 45877, kCmdPrevFile = 45878;
+
   // Posted after a click in the value column: starts the active control's
   // in-place editor once the click has been handled.
   static constexpr UINT kMsgBeginEdit = 1034;
@@ -114,7 +139,8 @@ class CRKControlPanel : public CWnd {
   virtual void RequestDateTimePicker(int nControlID, int nMode, const COleDateTime& start, int nFormat);
   const SDateTimeRequest& GetDateTimeRequest() const { return m_dateTimeRequest; }
 
-  // Commands go first to the context menu's control, then to the panel.
+  // Commands go first to the context menu's control, then to the control
+  // edited in place, then to the panel's commands on the focused control.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   // ---- the controls, owned, in list order
@@ -154,6 +180,14 @@ class CRKControlPanel : public CWnd {
   UINT OnGetDlgCode();
   LRESULT OnControlMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnBeginEditMessage(WPARAM wParam, LPARAM lParam);
+  void OnCopyValue();
+  void OnCopyTagName();
+  void OnCopyAsVariable();
+  void OnOpenInBrowser();
+  void OnUpdateOpenInBrowser(CCmdUI* pCmdUI);
+  void OnQuery();
+  void OnNextFile();
+  void OnPrevFile();
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnPaint();
   void OnPrintClient(CDC* pDC, UINT nFlags);
