@@ -27,6 +27,7 @@ class CRKControlPanelCaptionWnd;
 class CRKMBControl;
 class CXTPCommandBars;
 struct SAppEvent;
+class VXMDTemplate;
 
 class CRKControlPanel : public CWnd {
  public:
@@ -106,6 +107,11 @@ class CRKControlPanel : public CWnd {
   // A row of the template per control with a value text: "{n}" the tag's
   // display name, "{v}" the value, both filled in one pass.
   virtual bool CopyValues(CString& strOut, const CString& strRow);
+  // Every control's value into the template; false at the first failure.
+  virtual bool ToTemplate(VXMDTemplate& tpl);
+  // Ends an edit; every control takes its value from the template until
+  // one fails; laid out again; false when one failed.
+  virtual bool FromTemplate(const VXMDTemplate& tpl);
   // The address the browser command opens for a value: an http, https,
   // ftp or ftps address as the address pattern accepts it, a "www." value
   // with "http://" before it; empty for anything else, which stays closed.

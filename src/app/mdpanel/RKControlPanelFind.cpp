@@ -1,10 +1,12 @@
-// Find, copy and the commands on the focused control of CRKControlPanel
+// Find, copy, templates and the commands on the focused control of CRKControlPanel
 // (see RKControlPanel.h).
 //
 // The browser command takes its address from a file's metadata: only a
 // web or file-transfer address is opened, as one argument of the desktop's
 // opener, and the address pattern is matched with the expression
 // library's limit, so that a long value cannot hold up the idle updates.
+#include <algorithm>
+
 #include "base/VXRegExp.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/filewnd/VXFileWnd.h"
@@ -119,6 +121,24 @@ bool CRKControlPanel::CopyValues(CString& strOut, const CString& strRow) {
     strOut += PanelFindFillRow(strRow, name, value);
   }
   return true;
+}
+
+// ---- templates
+
+bool CRKControlPanel::ToTemplate(VXMDTemplate& tpl) {
+  return std::all_of(m_controls.begin(), m_controls.end(),
+                     [&](const auto& control) { return control->ToTemplate(&tpl); });
+}
+
+bool CRKControlPanel::FromTemplate(const VXMDTemplate& tpl) {
+  EndEdit(true);
+  // The controls read the template without changing it.
+  auto* source = const_cast<VXMDTemplate*>(&tpl);
+  const bool all = std::all_of(m_controls.begin(), m_controls.end(),
+                               [&](const auto& control) { return control->FromTemplate(source); });
+  RecalcLayout();
+  if (GetSafeHwnd()) Invalidate(FALSE);
+  return all;
 }
 
 // ---- the commands on the focused control
