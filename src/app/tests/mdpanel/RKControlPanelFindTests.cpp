@@ -5,12 +5,15 @@
 // labels of rows with an edit state, find marks set and cleared); the copy
 // rows filled in one pass; the browser command as one table (what it
 // opens, what stays closed), and a long value leaving the update handler
-// at once.
+// at once; templates taken from the rows and given to them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <utility>
+
+#include "engine/metabase/VXMDTemplate.h"
 
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/mdpanel/MdPanelTestSupport.h"
@@ -168,4 +171,36 @@ TEST_F(PanelFind, TheBrowserCommandOpensOnlyWebAddresses) {
     }
     EXPECT_LT(best, std::chrono::milliseconds(10)) << value.GetLength() << " characters";
   }
+}
+
+TEST_F(PanelFind, TemplatesCarryTheRowsValuesBothWays) {
+  if (!testsupport::InFreshProcess()) return;
+  VXMDTemplate taken;
+  ASSERT_TRUE(section_->ToTemplate(taken));
+  VXMDTemplate::CData::const_iterator item;
+  ASSERT_TRUE(std::as_const(taken).GetItem(item, VXMDTemplate::SDataItem::eTypeTagValue, Tags().text));
+  ASSERT_FALSE(item->Values.empty());
+  EXPECT_EQ(PanelFindUtf8(item->Values.front().Value()), "Harbour at dawn");
+
+  // A template's value goes into the editors of its tag, marked as changed;
+  // the read-only row keeps its own.
+  VXMDTemplate given;
+  VXMDTemplate::SDataItem title;
+  title.Type = VXMDTemplate::SDataItem::eTypeTagValue;
+  title.TagOid = Tags().text;
+  title.Values.push_back(VXLangString(CString(), u"Quay at dusk"));
+  given.SetItem(title);
+  VXMDTemplate::SDataItem fixed = title;
+  fixed.TagOid = Tags().fixed;
+  given.SetItem(fixed);
+  ASSERT_TRUE(section_->BeginEdit(section_->GetControl(4), 0));
+  EXPECT_TRUE(section_->FromTemplate(given));
+  EXPECT_FALSE(section_->IsEditing());
+  auto* row = static_cast<CRKControlEditor*>(section_->GetControl(0));
+  EXPECT_EQ(PanelFindUtf8(row->GetText()), "Quay at dusk");
+  EXPECT_EQ(row->GetEditState(), CRKControlBase::eEditChanged);
+  EXPECT_EQ(section_->GetControl(6)->GetEditState(), CRKControlBase::eEditUnchanged);
+  EXPECT_TRUE(section_->IsModified());
+  section_->ResetEditStates();
+  EXPECT_FALSE(section_->IsModified());
 }
