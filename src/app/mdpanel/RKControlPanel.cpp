@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "gui/VXGUIOffScreenDC.h"
 #include "src/app/mdpanel/DlgMetapanelDateTimeSel.h"
 #include "src/app/mdpanel/RKControlPanelCaptionWnd.h"
 #include "src/app/mdpanel/RKMBControl.h"
@@ -71,11 +72,13 @@ BOOL CRKControlPanel::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLER
 
 void CRKControlPanel::AddControl(CRKMBControl* pControl) {
   if (pControl) m_controls.emplace_back(pControl);
+  InvalidateLayout();
 }
 
 void CRKControlPanel::DeleteControls() {
   m_pActiveControl = nullptr;
   m_pContextControl = nullptr;
+  InvalidateLayout();
   // A control's edit windows go while the list still holds it.
   std::vector<std::unique_ptr<CRKMBControl>> controls;
   controls.swap(m_controls);
@@ -107,6 +110,7 @@ void CRKControlPanel::EndEdit(bool bCancel) {
   // Reset first: the control's end may report its commit back to the panel.
   m_pActiveControl = nullptr;
   control->EndEdit(bCancel);
+  InvalidateLayout();
 }
 
 void CRKControlPanel::ClearFocus(bool bCancel) {
@@ -144,5 +148,6 @@ LRESULT CRKControlPanel::OnDateTimePicker(WPARAM, LPARAM) {
   CString text;
   control->FormatDateTime(text, dialog.m_value, request.nFormat);
   control->SetValueText(text);
+  InvalidateLayout();
   return 0;
 }

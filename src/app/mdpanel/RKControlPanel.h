@@ -26,6 +26,7 @@ class CRKControlBase;
 class CRKControlPanelCaptionWnd;
 class CRKMBControl;
 class CXTPCommandBars;
+class VXGUIOffScreenDC;
 struct SAppEvent;
 class VXMDTemplate;
 
@@ -47,8 +48,12 @@ class CRKControlPanel : public CWnd {
 
   // ---- layout, painting and collapsing
   // Caption bar across the top (font 1's height + 8), the visible
-  // controls stacked below it at the panel's width.
+  // controls stacked below it at the panel's width. A control whose place,
+  // width and label column are as they were keeps its layout unless its
+  // content may have changed since (InvalidateLayout): a scroll of the
+  // container moves the section without laying 600 rows out again.
   virtual void RecalcLayout();
+  void InvalidateLayout() { m_bLayoutStale = true; }
   // (0, caption height) collapsed; else the widest visible control by the
   // sum of their heights and the caption.
   virtual CSize GetIdealSize();
@@ -205,8 +210,9 @@ class CRKControlPanel : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // The body through an off-screen bitmap.
-  void PaintBuffered(CDC* pDC);
+  // The body through an off-screen bitmap: the part of the paint rectangle
+  // (empty: all) that the parent shows.
+  void PaintBuffered(CDC* pDC, const CRect& rcPaint);
   // A click or double click focuses the row under it.
   void FocusRow(CRKMBControl* pControl);
   // The info popup of the string id at the panel's centre.
@@ -229,6 +235,13 @@ class CRKControlPanel : public CWnd {
   int m_nCaptionHeight = 0;
   bool m_bCollapsed = false;
   bool m_bMenuButton = false;
+  // While painting: the band drawn (empty: everything).
+  CRect m_rcDrawBand;
+  // The off-screen bitmap of the body, made again when the size changes.
+  std::unique_ptr<VXGUIOffScreenDC> m_pBuffer;
+  // What the last layout was made for.
+  bool m_bLayoutStale = true;
+  int m_nLaidOutWidth = -1, m_nLaidOutLabelWidth = -1;
   // The label column's split drag.
   bool m_bDragging = false;
   double m_dDragRatio = 0;

@@ -189,8 +189,8 @@ int CRKControlPanelAll::AddTagRow(const SEntry& entry, int nID, int y, int cx) {
   control->SetLabel(entry.strName);
   control->SetPos(CPoint(0, y));
   control->LoadValue();
+  // Laid out once, by the RecalcLayout that stacks the rows below the caption.
   control->SetSize(CSize(cx, control->GetLineSize().cy));
-  control->Layout();
   control->SetTagInfo(tag.flags, tag.groupId);
   bool readOnly = true;
   if (container->IsReadOnly())

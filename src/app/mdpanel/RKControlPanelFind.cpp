@@ -136,6 +136,7 @@ bool CRKControlPanel::FromTemplate(const VXMDTemplate& tpl) {
   auto* source = const_cast<VXMDTemplate*>(&tpl);
   const bool all = std::all_of(m_controls.begin(), m_controls.end(),
                                [&](const auto& control) { return control->FromTemplate(source); });
+  InvalidateLayout();
   RecalcLayout();
   if (GetSafeHwnd()) Invalidate(FALSE);
   return all;

@@ -49,6 +49,7 @@ void CRKControlPanel::LoadValues(bool bKeepEditStates) {
     control->LoadValue();
     if (!bKeepEditStates) control->SetEditState(CRKControlBase::eEditUnchanged);
   }
+  InvalidateLayout();
   RecalcLayout();
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
@@ -271,7 +272,10 @@ bool CRKControlPanel::OnEditModeClick(UINT, CPoint point) {
     return true;
   }
   control->ToggleEditState();
-  if (control->GetEditState() == CRKControlBase::eEditUnchanged) control->LoadValue();
+  if (control->GetEditState() == CRKControlBase::eEditUnchanged) {
+    control->LoadValue();
+    InvalidateLayout();
+  }
   Invalidate(FALSE);
   return true;
 }
@@ -335,6 +339,7 @@ LRESULT CRKControlPanel::OnControlMessage(WPARAM wParam, LPARAM lParam) {
   if (!control) return 0;
   switch (wParam) {
     case CRKMBControl::eMsgChanged:
+      InvalidateLayout();
       if (control->GetEditState() == CRKControlBase::eEditUnchanged) control->SetEditState(CRKControlBase::eEditChanged);
       Invalidate(FALSE);
       break;
@@ -366,6 +371,7 @@ void CRKControlPanel::ValidateCommit(CRKMBControl* pControl) {
   if (!CTagValidator(metabase).Validate(text, tag)) {
     MessageBeep(MB_OK);
     pControl->LoadValue();
+    InvalidateLayout();
     RecalcLayout();
     Invalidate(FALSE);
     return;
@@ -380,6 +386,7 @@ void CRKControlPanel::ValidateCommit(CRKMBControl* pControl) {
     control->LoadValue();
     control->SetEditState(CRKControlBase::eEditUnchanged);
   }
+  InvalidateLayout();
   RecalcLayout();
   Invalidate(FALSE);
 }

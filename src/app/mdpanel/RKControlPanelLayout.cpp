@@ -44,14 +44,22 @@ void CRKControlPanel::RecalcLayout() {
   CRect client;
   if (GetSafeHwnd()) GetClientRect(&client);
   if (m_pCaptionWnd->GetSafeHwnd()) m_pCaptionWnd->MoveWindow(0, 0, client.Width(), m_nCaptionHeight, TRUE);
+  const int labelWidth = m_pContainer ? m_pContainer->GetLabelWidth() : 0;
+  const bool all = m_bLayoutStale || client.Width() != m_nLaidOutWidth || labelWidth != m_nLaidOutLabelWidth;
   int y = m_nCaptionHeight;
   for (const auto& control : m_controls) {
     if (!PanelLayoutVisible(control.get())) continue;
-    control->SetPos(CPoint(0, y));
-    control->SetSize(CSize(client.Width(), control->GetRect().Height()));
-    control->Layout();
+    const CRect rect = control->GetRect();
+    if (all || rect.left != 0 || rect.top != y || rect.Width() != client.Width()) {
+      control->SetPos(CPoint(0, y));
+      control->SetSize(CSize(client.Width(), rect.Height()));
+      control->Layout();
+    }
     y += control->GetRect().Height();
   }
+  m_bLayoutStale = false;
+  m_nLaidOutWidth = client.Width();
+  m_nLaidOutLabelWidth = labelWidth;
 }
 
 CSize CRKControlPanel::GetIdealSize() {
@@ -97,32 +105,62 @@ void CRKControlPanel::Draw(CDC* pDC) {
   CRect body;
   GetClientRect(&body);
   body.top = m_nCaptionHeight;
+  // Only the band being painted is drawn: a tall section inside the
+  // container's viewport shows a page of its rows at a time.
+  CRect band = m_rcDrawBand.IsRectEmpty() ? body : (body & m_rcDrawBand);
   const COLORREF colour = GetPanelColor();
-  if (!body.IsRectEmpty())
-    PM::Instance().GradientFill(pDC, &body, PM::DarkenColor(colour, 32), PM::LightenColor(colour, 32), FALSE);
+  if (!band.IsRectEmpty()) {
+    const COLORREF top = PM::DarkenColor(colour, 32), bottom = PM::LightenColor(colour, 32);
+    // The band's share of the gradient over the whole body.
+    const auto at = [&](int y) {
+      const double f = body.Height() > 1 ? static_cast<double>(y - body.top) / (body.Height() - 1) : 0.0;
+      const auto mix = [&](int a, int b) { return static_cast<BYTE>(a + (b - a) * f + 0.5); };
+      return RGB(mix(GetRValue(top), GetRValue(bottom)), mix(GetGValue(top), GetGValue(bottom)),
+                 mix(GetBValue(top), GetBValue(bottom)));
+    };
+    PM::Instance().GradientFill(pDC, &band, at(band.top), at(band.bottom - 1), FALSE);
+  }
   if (m_bCollapsed) return;
-  for (const auto& control : m_controls)
-    if (PanelLayoutVisible(control.get())) control->DrawBackground(pDC);
+  for (const auto& control : m_controls) {
+    if (!PanelLayoutVisible(control.get())) continue;
+    const CRect rect = control->GetRect();
+    if (!m_rcDrawBand.IsRectEmpty() && (rect.bottom <= m_rcDrawBand.top || rect.top >= m_rcDrawBand.bottom)) continue;
+    control->DrawBackground(pDC);
+  }
 }
 
-void CRKControlPanel::PaintBuffered(CDC* pDC) {
+void CRKControlPanel::PaintBuffered(CDC* pDC, const CRect& rcPaint) {
   CRect client;
   GetClientRect(&client);
-  if (client.IsRectEmpty()) return;
-  VXGUIOffScreenDC offscreen(pDC, client);
-  Draw(offscreen.DC());
-  offscreen.BitBlt(pDC, 0, 0, 0, 0, 0, 0);
+  CRect band = client;
+  if (!rcPaint.IsRectEmpty()) band &= rcPaint;
+  // A section taller than its container's viewport shows only a part.
+  if (CWnd* parent = GetParent()) {
+    CRect shown;
+    parent->GetClientRect(&shown);
+    parent->ClientToScreen(&shown);
+    ScreenToClient(&shown);
+    band &= shown;
+  }
+  if (band.IsRectEmpty()) return;
+  // The bitmap is kept while the section keeps its size: a scroll step
+  // repaints a band of it and clears nothing else.
+  if (!m_pBuffer || m_pBuffer->Rect() != client) m_pBuffer = std::make_unique<VXGUIOffScreenDC>(pDC, client);
+  m_rcDrawBand = band;
+  Draw(m_pBuffer->DC());
+  m_rcDrawBand.SetRectEmpty();
+  m_pBuffer->BitBlt(pDC, band.left, band.top, band.Width(), band.Height(), band.left, band.top);
 }
 
 BOOL CRKControlPanel::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CRKControlPanel::OnPaint() {
   CPaintDC dc(this);
-  PaintBuffered(&dc);
+  PaintBuffered(&dc, CRect(dc.m_ps.rcPaint));
 }
 
 void CRKControlPanel::OnPrintClient(CDC* pDC, UINT) {
-  if (pDC) PaintBuffered(pDC);
+  if (pDC) PaintBuffered(pDC, CRect());
 }
 
 void CRKControlPanel::OnSize(UINT nType, int cx, int cy) {
@@ -141,6 +179,7 @@ void CRKControlPanel::Expand(bool bExpand) {
   const bool collapsed = !bExpand;
   const bool changed = collapsed != m_bCollapsed;
   m_bCollapsed = collapsed;
+  InvalidateLayout();
   CRKPanelLayout* layout = m_pContainer ? m_pContainer->GetWorkingLayout() : nullptr;
   SPanelRecord* record = nullptr;
   if (changed && layout && layout->FindPanel(m_strName, record)) {
