@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "gui/VXGUIOffScreenDC.h"
+#include "ui/XTPToolTip.h"
 #include "src/app/mdpanel/DlgMetapanelDateTimeSel.h"
 #include "src/app/mdpanel/RKControlPanelCaptionWnd.h"
 #include "src/app/mdpanel/RKMBControl.h"

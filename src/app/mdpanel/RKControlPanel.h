@@ -27,6 +27,7 @@ class CRKControlPanelCaptionWnd;
 class CRKMBControl;
 class CXTPCommandBars;
 class VXGUIOffScreenDC;
+class CXTPToolTipContext;
 struct SAppEvent;
 class VXMDTemplate;
 
@@ -95,6 +96,16 @@ class CRKControlPanel : public CWnd {
   // state; false for a click elsewhere.
   virtual bool OnEditModeClick(UINT nFlags, CPoint point);
   bool IsSplitDragging() const { return m_bDragging; }
+
+  // ---- tool tips
+  // The application's tool-tip settings on the panel's tip context.
+  virtual void UpdateToolTips();
+  // The tip of the row under the point: the hint zone (8 to 32) shows the
+  // hint and the tag key, the label the tag key, the edit-mode column the
+  // row's edit-mode text; none over the value or without a text.
+  bool GetToolTipAt(CPoint point, CRect& rect, CString& strText) const;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   // ---- find, copy and the commands on the focused control
   virtual bool IsSearchable() { return true; }
   // Position: the low word indexes the controls (from the end when
@@ -237,6 +248,7 @@ class CRKControlPanel : public CWnd {
   bool m_bMenuButton = false;
   // While painting: the band drawn (empty: everything).
   CRect m_rcDrawBand;
+  std::unique_ptr<CXTPToolTipContext> m_pToolTipContext;
   // The off-screen bitmap of the body, made again when the size changes.
   std::unique_ptr<VXGUIOffScreenDC> m_pBuffer;
   // What the last layout was made for.

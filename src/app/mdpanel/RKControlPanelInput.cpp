@@ -9,6 +9,10 @@
 #include <cstdlib>
 
 #include "engine/metabase/TagValidator.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
 #include "gui/VXGUIWndHelper.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -20,12 +24,16 @@
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
+#include "ui/XTPToolTip.h"
 
 namespace {
 
 constexpr int kPanelInputDragThreshold = 6;
 constexpr int kPanelInputLeastLabel = 40;
 constexpr double kPanelInputLeastRatio = 0.1, kPanelInputMostRatio = 0.9;
+
+// The application event of changed settings.
+constexpr int kPanelInputSettingsChanged = 3;
 
 double PanelInputClampRatio(double ratio) { return std::clamp(ratio, kPanelInputLeastRatio, kPanelInputMostRatio); }
 
@@ -35,6 +43,7 @@ double PanelInputClampRatio(double ratio) { return std::clamp(ratio, kPanelInput
 
 void CRKControlPanel::OnAppEvent(const SAppEvent& event) {
   for (const auto& control : m_controls) control->OnAppEvent(event);
+  if (event.m_nType == kPanelInputSettingsChanged) UpdateToolTips();
 }
 
 void CRKControlPanel::OnSettingsChanged() {
@@ -389,4 +398,55 @@ void CRKControlPanel::ValidateCommit(CRKMBControl* pControl) {
   InvalidateLayout();
   RecalcLayout();
   Invalidate(FALSE);
+}
+
+// ---- tool tips
+
+void CRKControlPanel::UpdateToolTips() {
+  if (!m_pToolTipContext) m_pToolTipContext = std::make_unique<CXTPToolTipContext>();
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  if (CAppSettings* settings = app ? app->GetAppSettings() : nullptr)
+    settings->InitToolTipContext(m_pToolTipContext.get(), false);
+}
+
+bool CRKControlPanel::GetToolTipAt(CPoint point, CRect& rect, CString& strText) const {
+  CRKMBControl* control = HitTest(point);
+  if (!control) return false;
+  const int S = m_pContainer ? m_pContainer->GetLabelWidth() : 0;
+  const CRect row = control->GetRect();
+  const SControlDef& def = control->GetDef();
+  if (point.x < 32) {
+    if (def.strHint.IsEmpty()) return false;
+    rect.SetRect(8, row.top, 32, row.bottom);
+    strText.Format(u"%s\r\n\r\n%s", def.strHint.GetString(), def.strTagKey.GetString());
+  } else if (point.x < S - 20) {
+    rect.SetRect(8, row.top, S, row.bottom);
+    strText = def.strTagKey;
+  } else if (point.x < S) {
+    if (control->GetFlags() & CRKControlBase::eFlagNoStateIcon) return false;
+    const char16_t* id = u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_INACTIVE";
+    if (control->GetFlags() & CRKControlBase::eFlagWarnUnsafe) id = u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_WARNUNSAFE";
+    else if (CRKControlContainerWnd::IsProtectedTag(control)) id = u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_MAPPED";
+    else if (control->IsModified()) id = u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_ACTIVE";
+    else if (control->IsReadOnly()) id = u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_READONLY";
+    rect.SetRect(S - 20, row.top, S, row.bottom);
+    strText = CRKResManager::Instance()->GetString(id);
+  } else {
+    return false;
+  }
+  return !strText.IsEmpty();
+}
+
+INT_PTR CRKControlPanel::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
+  CRect rect;
+  CString text;
+  CRKMBControl* control = HitTest(point);
+  if (!control || !GetToolTipAt(point, rect, text)) return -1;
+  CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, rect, control->GetControlID(), text);
+  return control->GetControlID();
+}
+
+BOOL CRKControlPanel::PreTranslateMessage(MSG* pMsg) {
+  if (m_pToolTipContext) m_pToolTipContext->FilterToolTipMessage(this, pMsg);
+  return CWnd::PreTranslateMessage(pMsg);
 }

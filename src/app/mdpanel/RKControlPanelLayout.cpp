@@ -26,6 +26,7 @@ int CRKControlPanel::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (!m_pCaptionWnd->CreateEx(0, nullptr, m_strCaption, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
                                CRKControlPanelCaptionWnd::kControlID))
     return -1;
+  UpdateToolTips();
   RecalcLayout();
   return 0;
 }

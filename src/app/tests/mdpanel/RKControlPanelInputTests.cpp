@@ -6,7 +6,8 @@
 // the value column starts the row's editor, one in the edit-mode column
 // toggles its edit state; a committed value the tag's validator refuses
 // beeps and shows the stored value again, the working values unchanged,
-// while a valid one of a tag with linked tags reloads the linked rows.
+// while a valid one of a tag with linked tags reloads the linked rows; the
+// tool tips of a row's zones.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,6 +15,9 @@
 #include "src/app/tests/mdpanel/MdPanelTestSupport.h"
 #include "src/app/tests/mdpanel/SectionTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OwnProgram.h"
+#include "ui/ToolTips.h"
+#include "win32/Paths.h"
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
 
@@ -198,4 +202,79 @@ TEST_F(PanelInput, ARefusedValueBeepsAndShowsTheStoredOne) {
   EXPECT_EQ(text->GetEditState(), CRKControlBase::eEditUnchanged);
   // The second row of the same tag is not linked to itself and keeps its state.
   EXPECT_EQ(number->GetEditState(), CRKControlBase::eEditChanged);
+}
+
+TEST_F(PanelInput, ToolTipsByZoneOfTheRow) {
+  if (!testsupport::InFreshProcess()) return;
+  const std::optional<std::u16string> file =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(file);
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(file->c_str(), error, false)) << PanelInputUtf8(error);
+  SControlDef def;
+  def.nTagID = Tags().text;
+  def.strTagKey = u"XMP::xmp\\Title\\Title\\0";
+  def.strHint = u"The picture's title";
+  auto* hinted = new CRKControlEditor(&*section_, 11, &def, 0x80);
+  hinted->SetSize(CSize(0, hinted->GetLineSize().cy));
+  section_->AddControl(hinted);
+  section_->LoadValues(false);
+  const int S = container_->GetLabelWidth();
+  const CRect row = hinted->GetRect();
+  const CString resources[] = {CRKResManager::Instance()->GetString(u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_INACTIVE"),
+                               CRKResManager::Instance()->GetString(u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_ACTIVE"),
+                               CRKResManager::Instance()->GetString(u"VXR_MDCONTAINER_PANEL_TT_EDITMODE_READONLY")};
+  for (const CString& text : resources) ASSERT_FALSE(text.IsEmpty());
+  const struct Case {
+    const char* name;
+    CRKMBControl* control;
+    int x;
+    int state;
+    bool shown;
+    CRect rect;
+    CString text;
+  } cases[] = {
+      {"the hint zone", hinted, 20, 0, true, CRect(8, row.top, 32, row.bottom),
+       CString(u"The picture's title\r\n\r\nXMP::xmp\\Title\\Title\\0")},
+      {"the label", hinted, 60, 0, true, CRect(8, row.top, S, row.bottom), def.strTagKey},
+      {"the edit-mode column, unchanged", hinted, S - 10, 0, true, CRect(S - 20, row.top, S, row.bottom),
+       resources[0]},
+      {"the edit-mode column, changed", hinted, S - 10, 1, true, CRect(S - 20, row.top, S, row.bottom), resources[1]},
+      {"the value", hinted, S + 10, 0, false, CRect(), CString()},
+      {"a row without a hint", section_->GetControl(0), 20, 0, false, CRect(), CString()},
+      {"a read-only row", section_->GetControl(6), S - 10, 0, true, CRect(), resources[2]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.control->SetEditState(c.state);
+    const CRect at = c.control->GetRect();
+    CRect rect;
+    CString text;
+    ASSERT_EQ(section_->GetToolTipAt(CPoint(c.x, at.top + at.Height() / 2), rect, text), c.shown);
+    if (!c.shown) continue;
+    if (!c.rect.IsRectEmpty()) EXPECT_EQ(rect, c.rect);
+    EXPECT_EQ(PanelInputUtf8(text), PanelInputUtf8(c.text));
+    TOOLINFO info{};
+    info.cbSize = sizeof(info);
+    EXPECT_EQ(section_->OnToolHitTest(CPoint(c.x, at.top + at.Height() / 2), &info), c.control->GetControlID());
+    free(info.lpszText);
+    c.control->SetEditState(0);
+  }
+}
+
+TEST_F(PanelInput, AnEditInProgressIsDroppedWhenTheFilesChange) {
+  if (!testsupport::InFreshProcess()) return;
+  auto* text = static_cast<CRKControlEditor*>(section_->GetControl(0));
+  ASSERT_TRUE(section_->BeginEdit(text, 0));
+  text->SetValueText(u"typed for the old files");
+  section_->SendMessage(CRKMBControl::ControlMessage(), CRKMBControl::eMsgChanged, text->GetControlID());
+  // The container holds the new files' values, then the section loads them.
+  container_->SetDisplayValues(tagcontroltest::Merged(store_->Metabase(), {{Tags().text, {u"Quay at dusk"}}}));
+  section_->LoadValues(false);
+  EXPECT_FALSE(section_->IsEditing());
+  EXPECT_EQ(PanelInputUtf8(text->GetText()), "Quay at dusk");
+  EXPECT_FALSE(section_->IsModified());
+  EXPECT_FALSE(section_->StoreValues());
+  EXPECT_EQ(tagcontroltest::Held(*container_->GetDisplayValues(), Tags().text),
+            std::vector<std::string>{"Quay at dusk|0"});
 }
