@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "gui/VXGUIOffScreenDC.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "ui/XTPToolTip.h"
 #include "src/app/mdpanel/DlgMetapanelDateTimeSel.h"
 #include "src/app/mdpanel/RKControlPanelCaptionWnd.h"
@@ -56,7 +58,13 @@ CRKControlPanel::CRKControlPanel(CRKControlContainerWnd* pContainer, const CStri
     : m_pContainer(pContainer),
       m_strName(strName),
       m_strCaption(strCaption),
-      m_pCaptionWnd(std::make_unique<CRKControlPanelCaptionWnd>(this)) {}
+      m_pCaptionWnd(std::make_unique<CRKControlPanelCaptionWnd>(this)),
+      m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {
+  m_pHotKeys->LoadAccelFromMenu(CRKMBControl::kReadOnlyMenu, false);
+  m_pHotKeys->AddAccel(kCmdNextFile);
+  m_pHotKeys->AddAccel(kCmdPrevFile);
+  m_pHotKeys->Enable(true);
+}
 
 CRKControlPanel::~CRKControlPanel() { DeleteControls(); }
 

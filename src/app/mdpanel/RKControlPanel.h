@@ -28,6 +28,7 @@ class CRKMBControl;
 class CXTPCommandBars;
 class VXGUIOffScreenDC;
 class CXTPToolTipContext;
+class VXRMHotKeyManager;
 struct SAppEvent;
 class VXMDTemplate;
 
@@ -105,6 +106,7 @@ class CRKControlPanel : public CWnd {
   // row's edit-mode text; none over the value or without a text.
   bool GetToolTipAt(CPoint point, CRect& rect, CString& strText) const;
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  // The tip context sees the message, then the panel's hot keys.
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // ---- find, copy and the commands on the focused control
   virtual bool IsSearchable() { return true; }
@@ -249,6 +251,9 @@ class CRKControlPanel : public CWnd {
   // While painting: the band drawn (empty: everything).
   CRect m_rcDrawBand;
   std::unique_ptr<CXTPToolTipContext> m_pToolTipContext;
+  // The keys of the read-only menu's commands and of the next and previous
+  // file, sent to the panel.
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
   // The off-screen bitmap of the body, made again when the size changes.
   std::unique_ptr<VXGUIOffScreenDC> m_pBuffer;
   // What the last layout was made for.

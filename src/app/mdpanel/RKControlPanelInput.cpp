@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "engine/metabase/TagValidator.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -448,5 +449,6 @@ INT_PTR CRKControlPanel::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
 
 BOOL CRKControlPanel::PreTranslateMessage(MSG* pMsg) {
   if (m_pToolTipContext) m_pToolTipContext->FilterToolTipMessage(this, pMsg);
+  if (m_pHotKeys && m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, true, true, nullptr)) return TRUE;
   return CWnd::PreTranslateMessage(pMsg);
 }
