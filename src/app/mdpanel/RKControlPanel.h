@@ -10,11 +10,13 @@
 // the window, its caption bar, layout, painting and collapsing;
 // RKControlPanelInput.cpp the values, mouse and keyboard, the label
 // column's split drag, the edit-mode column and the validation of a
-// committed value; RKControlPanelFind.cpp find, copy and the commands on
-// the focused control.
+// committed value, the tool tips and hot keys; RKControlPanelFind.cpp
+// find, copy, templates and the commands on the focused control.
 //
 // User-interface thread only. The container outlives its panels; the
-// panel owns its controls and deletes them with itself.
+// panel owns its controls and deletes them with itself. Error rule:
+// nothing here throws; a refused value beeps, a missing container, store
+// or layout record leaves its part undone.
 #include <memory>
 #include <vector>
 
