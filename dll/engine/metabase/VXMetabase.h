@@ -743,6 +743,11 @@ class RKENGINE_API VXMetabase {
   // (slot, key) of every standard tag.
   static std::vector<std::pair<int, CString>> StandardTagKeysForTesting();
   void SetConfigChangedForTesting(bool changed) { m_configChanged = changed; }
+  // A plain link from one stored tag to another, as a <taglink> of the configuration file makes it.
+  void AddTagLinkForTesting(UINT source, UINT dest) {
+    std::shared_ptr<STag> tag;
+    if (GetTag(source, tag, false)) tag->links.push_back({dest, 0});
+  }
 
   // ---- opening, loading and the workers (VXMetabaseLoad.cpp)
   // Loads the store from an existing database; asynchronous: on the loader

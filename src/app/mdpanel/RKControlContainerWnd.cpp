@@ -5,6 +5,7 @@
 #include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/mdpanel/RKControlBase.h"
+#include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/settings/AppSettings.h"
 
 namespace {
@@ -89,4 +90,21 @@ bool CRKControlContainerWnd::MoveFocus(int) { return false; }
 VXThesaurus* CRKControlContainerWnd::GetThesaurus() const {
   if (m_pThesaurus) return m_pThesaurus;
   return m_pMetabase && m_pMetabase->Engine() ? m_pMetabase->Engine()->Thesaurus() : nullptr;
+}
+
+void CRKControlContainerWnd::RecalcLayout(bool bRepaint) {
+  if (!m_pWorkingLayout || !GetSafeHwnd()) return;
+  CRect client;
+  GetClientRect(&client);
+  m_nLabelWidth = static_cast<int>(m_pWorkingLayout->m_dRatio * client.Width());
+  if (bRepaint) Invalidate(FALSE);
+}
+
+bool CRKControlContainerWnd::StoreCurrentLayout(const CString&) { return false; }
+
+void CRKControlContainerWnd::EndEditing(bool) {}
+
+UINT CRKControlContainerWnd::PanelMessage() {
+  static const UINT message = RegisterWindowMessageW(u"CRKControlPanelMsg");
+  return message;
 }

@@ -19,6 +19,8 @@
 #include "win32/Gdi.h"
 
 class CRKControlBase;
+class CRKControlPanel;
+class CRKPanelLayout;
 class VXThesaurus;
 
 class CRKControlContainerWnd : public CWnd {
@@ -107,6 +109,32 @@ class CRKControlContainerWnd : public CWnd {
   // until a container holds panels, nothing moves and the answer is false.
   virtual bool MoveFocus(int nHow);
 
+  // ---- the working layout and what the sections ask of the container
+  // The layout the sections read and change (not owned); null: none.
+  CRKPanelLayout* GetWorkingLayout() const { return m_pWorkingLayout; }
+  void SetWorkingLayout(CRKPanelLayout* pLayout) { m_pWorkingLayout = pLayout; }
+  // Lays the panels out again. This part sets the label width from the
+  // working layout's ratio and the client width; stacking, sizing and
+  // scrolling the panels belong to the container's building part.
+  virtual void RecalcLayout(bool bRepaint);
+  // Stores the layouts, under the name or (empty) as the working one. The
+  // stored layouts belong to the container's layout part: until it is
+  // there nothing is stored and the answer is false.
+  virtual bool StoreCurrentLayout(const CString& strName);
+  // Ends the in-place edit of every panel; the container knows its panels
+  // from its building part, until then there is nothing to end.
+  virtual void EndEditing(bool bCancel);
+  // What a section tells the container: "CRKControlPanelMsg" is sent with
+  // wParam 0 and lParam pointing to this record (code 0 or 1 after a
+  // section collapsed or expanded: its new collapsed flag).
+  struct SPanelNotify {
+    DWORD nPanelID;
+    CRKControlPanel* pPanel;
+    int nCode;
+    int nValue;
+  };
+  static UINT PanelMessage();
+
  private:
   SPalette m_palette;
   CBrush m_brBackground;
@@ -122,4 +150,5 @@ class CRKControlContainerWnd : public CWnd {
   bool m_bLocalTime = false;
   VXThesaurus* m_pThesaurus = nullptr;
   bool m_bWriteEXIF = true, m_bWriteIPTC = true, m_bWritePDF = true;
+  CRKPanelLayout* m_pWorkingLayout = nullptr;
 };

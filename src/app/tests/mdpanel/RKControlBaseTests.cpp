@@ -49,6 +49,8 @@ class ControlBaseTestPanel : public CRKControlPanel {
   }
 
  protected:
+  // No caption bar: the rows start at the top.
+  int OnCreate(LPCREATESTRUCTW cs) { return CWnd::OnCreate(cs); }
   void OnPaint() {
     CPaintDC dc(this);
     for (const auto& row : rows_) {
@@ -65,6 +67,7 @@ class ControlBaseTestPanel : public CRKControlPanel {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(ControlBaseTestPanel, CRKControlPanel)
+ON_WM_CREATE()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 

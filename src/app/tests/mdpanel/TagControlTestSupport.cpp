@@ -6,6 +6,7 @@ namespace tagcontroltest {
 const UINT Panel::kControlMessage = CRKMBControl::ControlMessage();
 
 BEGIN_MESSAGE_MAP(Panel, CRKControlPanel)
+ON_WM_CREATE()
 ON_WM_PAINT()
 ON_REGISTERED_MESSAGE(Panel::kControlMessage, OnControlMessage)
 ON_MESSAGE(Panel::kEndEdit, OnEndEdit)

@@ -114,8 +114,8 @@ inline std::vector<std::string> Held(const VXMetabase::CTagValues& values, UINT 
   return out;
 }
 
-// A section for tests: rows stacked from the top, painted as a section
-// paints them, and the rows' messages answered.
+// A section for tests: rows stacked from the top without a caption bar,
+// painted as a section paints them, and the rows' messages answered.
 class Panel : public CRKControlPanel {
  public:
   struct Message {
@@ -125,37 +125,39 @@ class Panel : public CRKControlPanel {
   explicit Panel(CRKControlContainerWnd* container) : CRKControlPanel(container) {}
   template <typename Control, typename... Args>
   Control& Add(Args&&... args) {
-    auto control = std::make_unique<Control>(this, static_cast<int>(rows_.size()) + 1, std::forward<Args>(args)...);
-    control->SetPos(CPoint(0, static_cast<int>(rows_.size()) * kRowHeight));
+    const int count = GetControlCount();
+    auto* control = new Control(this, count + 1, std::forward<Args>(args)...);
+    control->SetPos(CPoint(0, count * kRowHeight));
     control->SetSize(CSize(kRowWidth, kRowHeight));
-    Control& added = *control;
-    rows_.push_back(std::move(control));
-    return added;
+    AddControl(control);
+    return *control;
   }
   bool Show(CWnd* parent) {
-    const int height = std::max(1, static_cast<int>(rows_.size())) * kRowHeight;
+    const int height = std::max(1, GetControlCount()) * kRowHeight;
     return CreateEx(0, nullptr, u"rows", WS_CHILD | WS_VISIBLE, CRect(0, 0, kRowWidth, height), parent, 1);
   }
   void LayOutAndLoad() {
-    for (const auto& row : rows_) {
-      row->Layout();
-      row->LoadValue();
+    for (int i = 0; i < GetControlCount(); ++i) {
+      GetControl(i)->Layout();
+      GetControl(i)->LoadValue();
     }
   }
+  // The rows stay where Add put them, without the section's caption.
+  void RecalcLayout() override {}
   const std::vector<Message>& Messages() const { return messages_; }
   size_t Count(WPARAM code) const {
     size_t n = 0;
     for (const Message& m : messages_) n += m.code == code ? 1 : 0;
     return n;
   }
-  CRKMBControl* Row(LPARAM id) const {
-    return id >= 1 && static_cast<size_t>(id) <= rows_.size() ? rows_[static_cast<size_t>(id) - 1].get() : nullptr;
-  }
+  CRKMBControl* Row(LPARAM id) const { return FindControl(static_cast<int>(id)); }
 
  protected:
+  // No caption bar: the rows start at the top.
+  int OnCreate(LPCREATESTRUCTW cs) { return CWnd::OnCreate(cs); }
   void OnPaint() {
     CPaintDC dc(this);
-    for (const auto& row : rows_) row->DrawBackground(&dc);
+    for (int i = 0; i < GetControlCount(); ++i) GetControl(i)->DrawBackground(&dc);
   }
   LRESULT OnControlMessage(WPARAM code, LPARAM id) {
     messages_.push_back({code, id});
@@ -174,7 +176,6 @@ class Panel : public CRKControlPanel {
  private:
   static constexpr UINT kEndEdit = WM_APP + 40;
   static const UINT kControlMessage;
-  std::vector<std::unique_ptr<CRKMBControl>> rows_;
   std::vector<Message> messages_;
   DECLARE_MESSAGE_MAP()
 };
