@@ -57,9 +57,11 @@ CRKEngine5* FileWndCommandsEngine() { return FileWndCommandsApp() ? FileWndComma
 
 // The task pattern: one operation on a new interactive task, which goes to
 // the application's task manager when it succeeds (the manager drops one
-// that cannot be undone) and is deleted otherwise. Nothing it throws leaves.
+// that cannot be undone) and is deleted otherwise; a local command's task
+// is deleted in any case, as there is nothing for Undo to take back. Nothing
+// it throws leaves.
 template <typename Task, typename Operation>
-bool FileWndCommandsRun(Task* task, Operation&& operation) {
+bool FileWndCommandsRun(Task* task, Operation&& operation, bool local = false) {
   bool done = false;
   try {
     const auto result = operation(*task);
@@ -75,7 +77,7 @@ bool FileWndCommandsRun(Task* task, Operation&& operation) {
     FileWndCommandsLog(u"...", __LINE__);
   }
   CRKTaskManager* manager = FileWndCommandsApp() ? FileWndCommandsApp()->GetTaskManager() : nullptr;
-  if (done && manager)
+  if (done && manager && !local)
     manager->Add(task);
   else
     delete task;
@@ -382,7 +384,8 @@ void VXFileWndCommands::ExifOrientation(VXFileWnd& window, UINT id) {
 void VXFileWndCommands::WriteBack(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
   if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskMetabase(true), [&](CRKTaskMetabase& task) { return task.WriteBack(ids, &window); });
+  FileWndCommandsRun(
+      new CRKTaskMetabase(true), [&](CRKTaskMetabase& task) { return task.WriteBack(ids, &window); }, true);
 }
 
 void VXFileWndCommands::CopyFiles(VXFileWnd& window, UINT id) {
@@ -635,8 +638,9 @@ void VXFileWndCommands::FaceDelete(VXFileWnd& window, UINT) {
   if (FileWndCommandsAsk(window, u"VXR_MSG_FILEWND_FACE_DELETE",
                          CRKResManager::kButtonYes | CRKResManager::kButtonNo) != IDYES)
     return;
-  FileWndCommandsRun(new CRKTaskAnnotations(),
-                     [&](CRKTaskAnnotations& task) { return task.DeleteFaces(ids, &window, nullptr, 0, 0); });
+  FileWndCommandsRun(
+      new CRKTaskAnnotations(),
+      [&](CRKTaskAnnotations& task) { return task.DeleteFaces(ids, &window, nullptr, 0, 0); }, true);
 }
 
 void VXFileWndCommands::FacesXmp(VXFileWnd& window, UINT id) {
@@ -648,5 +652,5 @@ void VXFileWndCommands::FacesXmp(VXFileWnd& window, UINT id) {
     return;
   FileWndCommandsRun(new CRKTaskAnnotations(), [&](CRKTaskAnnotations& task) {
     return write ? task.WriteFacesToXMP(ids, &window) : task.ReadFacesFromXMP(ids, &window);
-  });
+  }, true);
 }

@@ -228,6 +228,8 @@ TEST(FileWndTaskCommands, FaceCommandsAskFirstAndDeleteOnlyTheSelectedFilesFaces
   c.window->Send(ID_CMD_TOOL_FACE_DELETE);
   EXPECT_EQ(TaskCommandsFaces(engine, 2), (std::vector<std::string>{"none"}));
   EXPECT_EQ(TaskCommandsFaces(engine, 3), ben) << "a file not selected keeps its faces";
+  // Nothing for Undo: an entry would fail there and empty the undo stack.
+  EXPECT_EQ(c.Manager().UndoQueueLength(), 0u);
   c.window->Select({3});
   EXPECT_EQ(c.Said([&] {
     c.window->Send(ID_CMD_TOOL_IMPORT_REGIONS);
