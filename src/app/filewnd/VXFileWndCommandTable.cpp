@@ -141,7 +141,7 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_CMD_FILE_RESCAN, ID_CMD_FILE_RESCAN, FW::eRuleWritable, 0, nullptr},
       // Linking by hand asks for the relation definition in its dialog, which comes later.
       {ID_CMD_VERSION_MAN_LINK, ID_CMD_VERSION_MAN_LINK, FW::eRuleWritable, 0, nullptr},
-      {ID_CMD_VERSION_MAN_UNLINK, ID_CMD_VERSION_MAN_UNLINK, FW::eRuleWritableRelation, 0x3, nullptr},
+      {ID_CMD_VERSION_MAN_UNLINK, ID_CMD_VERSION_MAN_UNLINK, FW::eRuleWritableRelation, 0x3, &FWC::VersionUnlink},
       {ID_CMD_VERSION_STACK_TOGGLE, ID_CMD_VERSION_STACK_TOGGLE, FW::eRuleWritableRelation, 0x3,
        &FWC::VersionStackToggle},
       // Found versions and stacks show in a result tab, which comes later.

@@ -40,6 +40,7 @@
 #include "src/app/tasks/RKTasksRelations.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/MessageBox.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "ui/XTPToolBar.h"
 
@@ -53,8 +54,8 @@ COrvidaApp* FileWndCommandsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp())
 CRKEngine5* FileWndCommandsEngine() { return FileWndCommandsApp() ? FileWndCommandsApp()->GetEngine() : nullptr; }
 
 template <typename Task, typename Operation>
-bool FileWndCommandsRun(Task* task, Operation&& operation) {
-  return FileWndRunTask(task, kFileWndCommandsSource, std::forward<Operation>(operation));
+bool FileWndCommandsRun(Task* task, Operation&& operation, bool local = false) {
+  return FileWndRunTask(task, kFileWndCommandsSource, std::forward<Operation>(operation), local);
 }
 
 std::vector<UINT> FileWndCommandsSelection(const VXFileWnd& window) {
@@ -357,7 +358,8 @@ void VXFileWndCommands::ExifOrientation(VXFileWnd& window, UINT id) {
 void VXFileWndCommands::WriteBack(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
   if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskMetabase(true), [&](CRKTaskMetabase& task) { return task.WriteBack(ids, &window); });
+  FileWndCommandsRun(
+      new CRKTaskMetabase(true), [&](CRKTaskMetabase& task) { return task.WriteBack(ids, &window); }, true);
 }
 
 void VXFileWndCommands::CopyFiles(VXFileWnd& window, UINT id) {
@@ -536,6 +538,102 @@ void VXFileWndCommands::VersionStackToggle(VXFileWnd& window, UINT) {
   });
 }
 
+namespace {
+
+// One manual or automatic version link of a file to its master.
+struct SFileWndCommandsLink {
+  UINT master = 0, def = 0;
+  bool manual = false;
+  bool operator==(const SFileWndCommandsLink&) const = default;
+};
+
+// The version links of the files that are no masters themselves, each once.
+std::vector<SFileWndCommandsLink> FileWndCommandsMasterLinks(CRKRelationManager& relations,
+                                                              const std::vector<UINT>& files) {
+  std::vector<SFileWndCommandsLink> links;
+  for (UINT file : files) {
+    UINT status = 0;
+    if (relations.GetFileStatus(file, status) && (status & CRKRelationManager::eStatusMaster)) continue;
+    std::vector<SRelationLink> found;
+    if (!relations.GetLinkMasters(file, found, 0, eRelationVersion)) continue;
+    for (const SRelationLink& link : found) {
+      const SFileWndCommandsLink entry{link.Oid, link.Def, link.Manual};
+      if (link.Type == eRelationVersion && std::find(links.begin(), links.end(), entry) == links.end())
+        links.push_back(entry);
+    }
+  }
+  return links;
+}
+
+}  // namespace
+
+// The manual links of the selection (the focused file counted) to one
+// master go: the only master, else the one selected master. Without one
+// the user may remove every manual link of the files. Choosing among the
+// links of several definitions needs the unlink dialog, which comes later:
+// then the command beeps and changes nothing.
+void VXFileWndCommands::VersionUnlink(VXFileWnd& window, UINT) {
+  CRKEngine5* engine = FileWndCommandsEngine();
+  std::vector<UINT> items;
+  window.GetSelectedFileIds(items, true);
+  if (!engine || items.empty()) return;
+  CRKRelationManager& relations = engine->RelationManager();
+  const std::vector<SFileWndCommandsLink> links = FileWndCommandsMasterLinks(relations, items);
+  if (links.empty()) return;
+  UINT master = links.size() < 2 ? links.front().master : 0;
+  if (links.size() >= 2) {
+    int matches = 0;
+    for (UINT file : FileWndCommandsSelection(window)) {
+      if (std::none_of(links.begin(), links.end(), [&](const SFileWndCommandsLink& l) { return l.master == file; }))
+        continue;
+      if (++matches == 2) {
+        FileWndCommandsAsk(window, u"VXR_MSG_RELATIONS_UNLINK_MULTIMASTER", CRKResManager::kButtonOK);
+        return;
+      }
+      master = file;
+    }
+  }
+  if (master == 0 && FileWndCommandsAsk(window, u"VXR_MSG_RELATIONS_UNLINK_MULTIMASTER_REMOVEALL",
+                                        CRKResManager::kButtonYes | CRKResManager::kButtonNo) != IDYES)
+    return;
+  std::vector<UINT> defs;
+  for (const SFileWndCommandsLink& link : links)
+    if (link.manual && (master == 0 || link.master == master) &&
+        std::find(defs.begin(), defs.end(), link.def) == defs.end())
+      defs.push_back(link.def);
+  if (defs.empty()) return;
+  if (defs.size() >= 2) {
+    COrvidaApp::LogToProgram(true, u"Unlinking versions of several definitions needs the unlink dialog", __LINE__,
+                             kFileWndCommandsSource);
+    ::MessageBeep(MB_OK);
+    return;
+  }
+  FileWndCommandsRun(
+      new CRKTaskRelations(true, &window),
+      [&](CRKTaskRelations& task) {
+        if (master != 0) {
+          bool all = true;
+          for (UINT file : items) all = task.DeleteManualRelation(master, file, defs.front()) && all;
+          return all;
+        }
+        // Every manual link of each file, read again, in one transaction.
+        CWaitCursor wait;
+        CRKTaskTransaction transaction(engine, false, u"VXFileWndCommands::VersionUnlink", __LINE__);
+        if (!transaction.Begin()) return false;
+        bool all = true;
+        for (UINT file : items) {
+          std::vector<SRelationLink> found;
+          if (!relations.GetLinkMasters(file, found, 0, eRelationVersion)) continue;
+          for (const SRelationLink& link : found)
+            if (link.Manual && link.Def == defs.front())
+              all = relations.DeleteManualRelation(link.Oid, file, link.Def) && all;
+        }
+        return transaction.Commit() && all;
+      },
+      true);
+  if (window.m_hWnd) window.Invalidate(FALSE);
+}
+
 void VXFileWndCommands::VersionPropagate(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
   if (ids.empty()) return;
@@ -610,8 +708,9 @@ void VXFileWndCommands::FaceDelete(VXFileWnd& window, UINT) {
   if (FileWndCommandsAsk(window, u"VXR_MSG_FILEWND_FACE_DELETE",
                          CRKResManager::kButtonYes | CRKResManager::kButtonNo) != IDYES)
     return;
-  FileWndCommandsRun(new CRKTaskAnnotations(),
-                     [&](CRKTaskAnnotations& task) { return task.DeleteFaces(ids, &window, nullptr, 0, 0); });
+  FileWndCommandsRun(
+      new CRKTaskAnnotations(),
+      [&](CRKTaskAnnotations& task) { return task.DeleteFaces(ids, &window, nullptr, 0, 0); }, true);
 }
 
 void VXFileWndCommands::FacesXmp(VXFileWnd& window, UINT id) {
@@ -623,5 +722,5 @@ void VXFileWndCommands::FacesXmp(VXFileWnd& window, UINT id) {
     return;
   FileWndCommandsRun(new CRKTaskAnnotations(), [&](CRKTaskAnnotations& task) {
     return write ? task.WriteFacesToXMP(ids, &window) : task.ReadFacesFromXMP(ids, &window);
-  });
+  }, true);
 }

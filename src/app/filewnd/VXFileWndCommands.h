@@ -70,6 +70,7 @@ class VXFileWndCommands {
   static void RelationPropagate(VXFileWnd& window, UINT id);
   static void RelationRun(VXFileWnd& window, UINT id);
   static void VersionStackToggle(VXFileWnd& window, UINT id);
+  static void VersionUnlink(VXFileWnd& window, UINT id);
   static void VersionPropagate(VXFileWnd& window, UINT id);
   static void SelectSet(VXFileWnd& window, UINT id);
   static void StackFiles(VXFileWnd& window, UINT id);

@@ -2,8 +2,9 @@
 // The task pattern of the file window's commands and cell notices: one
 // operation on a new interactive task, which goes to the application's
 // task manager when it succeeds (the manager drops one that cannot be
-// undone) and is deleted otherwise. Nothing the operation throws leaves:
-// it is logged under the caller's source name.
+// undone) and is deleted otherwise; a local command's task is deleted in
+// any case, as there is nothing for Undo to take back. Nothing the
+// operation throws leaves: it is logged under the caller's source name.
 #include <exception>
 #include <type_traits>
 
@@ -16,7 +17,7 @@
 inline constexpr DWORD kFileWndTaskSuccess = 10001;
 
 template <typename Task, typename Operation>
-bool FileWndRunTask(Task* task, const char16_t* source, Operation&& operation) {
+bool FileWndRunTask(Task* task, const char16_t* source, Operation&& operation, bool local = false) {
   bool done = false;
   const auto log = [&](const CString& text, int line) { COrvidaApp::LogToProgram(true, text, line, source); };
   try {
@@ -34,7 +35,7 @@ bool FileWndRunTask(Task* task, const char16_t* source, Operation&& operation) {
   }
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
   CRKTaskManager* manager = app ? app->GetTaskManager() : nullptr;
-  if (done && manager)
+  if (done && manager && !local)
     manager->Add(task);
   else
     delete task;

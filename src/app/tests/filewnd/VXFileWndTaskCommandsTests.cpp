@@ -7,6 +7,7 @@
 // and its popups show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -228,6 +229,8 @@ TEST(FileWndTaskCommands, FaceCommandsAskFirstAndDeleteOnlyTheSelectedFilesFaces
   c.window->Send(ID_CMD_TOOL_FACE_DELETE);
   EXPECT_EQ(TaskCommandsFaces(engine, 2), (std::vector<std::string>{"none"}));
   EXPECT_EQ(TaskCommandsFaces(engine, 3), ben) << "a file not selected keeps its faces";
+  // Nothing for Undo: an entry would fail there and empty the undo stack.
+  EXPECT_EQ(c.Manager().UndoQueueLength(), 0u);
   c.window->Select({3});
   EXPECT_EQ(c.Said([&] {
     c.window->Send(ID_CMD_TOOL_IMPORT_REGIONS);
@@ -240,6 +243,61 @@ TEST(FileWndTaskCommands, FaceCommandsAskFirstAndDeleteOnlyTheSelectedFilesFaces
   EXPECT_EQ(TaskCommandsFaces(engine, 3), ben) << "a cancelled prompt changes nothing";
   // The detection's options come with their dialog: until then the command stays disabled.
   EXPECT_FALSE(c.window->Enabled(ID_CMD_TOOL_FACE_DETECT));
+}
+
+// The file's version links to its masters as "master m" (by hand) or "master a".
+std::vector<std::string> TaskCommandsMasters(CRKEngine5& engine, UINT file) {
+  std::vector<SRelationLink> links;
+  if (!engine.RelationManager().GetLinkMasters(file, links, 0, eRelationVersion)) return {"?"};
+  std::vector<std::string> out;
+  for (const SRelationLink& link : links) out.push_back(std::to_string(link.Oid) + (link.Manual ? " m" : " a"));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(FileWndTaskCommands, UnlinkRemovesTheManualLinksToTheOneMasterOrEveryOneAfterAsking) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,7,6");
+  TaskCommands c(TaskCommandsMessage("VXR_MSG_RELATIONS_UNLINK_MULTIMASTER") +
+                 TaskCommandsMessage("VXR_MSG_RELATIONS_UNLINK_MULTIMASTER_REMOVEALL"));
+  ASSERT_TRUE(c.ready);
+  CRKEngine5& engine = c.Engine();
+  CRKRelationManager& relations = engine.RelationManager();
+  std::vector<SRelationLink> automatic;
+  ASSERT_TRUE(relations.GetLinkMasters(5, automatic, 0, eRelationVersion));
+  ASSERT_EQ(automatic.size(), 1u);
+  const UINT def = automatic.front().Def;
+  // 7 is a version of 6 and of 1 by hand; 5 of 4 as detected.
+  const auto link = [&] {
+    ASSERT_TRUE(relations.CreateManualRelation(6, 7, def));
+    ASSERT_TRUE(relations.CreateManualRelation(1, 7, def));
+  };
+  link();
+  ASSERT_EQ(TaskCommandsMasters(engine, 7), (std::vector<std::string>{"1 m", "6 m"}));
+  const std::vector<std::string> both{"1 m", "6 m"};
+  const struct {
+    const char* name;
+    std::vector<UINT> selected;  // the first is focused
+    const char* said;
+    std::vector<std::string> sevensMasters;
+  } steps[] = {
+      {"a detected link stays", {5}, "", both},
+      {"two selected masters: the user is told", {7, 1, 6}, "VXR_MSG_RELATIONS_UNLINK_MULTIMASTER -> 1", both},
+      {"no master selected: no to removing all", {7}, "VXR_MSG_RELATIONS_UNLINK_MULTIMASTER_REMOVEALL -> 7", both},
+      {"no master selected: yes to removing all", {7}, "VXR_MSG_RELATIONS_UNLINK_MULTIMASTER_REMOVEALL -> 6", {}},
+      {"the one selected master", {7, 6}, "", {"1 m"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (TaskCommandsMasters(engine, 7).empty()) link();
+    c.window->Select(step.selected);
+    c.window->window->GetFocusedItem()->m_nRelationState = VXFileWndItem::eRelVersion;
+    ASSERT_TRUE(c.window->Enabled(ID_CMD_VERSION_MAN_UNLINK));
+    const std::string said = c.Said([&] { c.window->Send(ID_CMD_VERSION_MAN_UNLINK); });
+    EXPECT_EQ(said, *step.said ? std::string("MessageBox []: ") + step.said + "\n" : std::string());
+    EXPECT_EQ(TaskCommandsMasters(engine, 7), step.sevensMasters);
+    EXPECT_EQ(TaskCommandsMasters(engine, 5), (std::vector<std::string>{"4 a"}));
+  }
 }
 
 std::vector<double> TaskCommandsRatings(CRKEngine5& engine, const std::vector<UINT>& ids) {
