@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -79,13 +80,20 @@ class RecordingRedirect : public CRedirect {
 };
 
 // The process's open descriptors.
-size_t RedirectTestsOpenFds() {
-  size_t n = 0;
+// The process's open descriptors, each with what it refers to.
+std::set<std::string> RedirectTestsOpenFds() {
+  std::set<std::string> fds;
   if (DIR* dir = ::opendir("/proc/self/fd")) {
-    while (::readdir(dir)) ++n;
+    while (const dirent* e = ::readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      char target[512] = {};
+      const std::string link = std::string("/proc/self/fd/") + e->d_name;
+      const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+      fds.insert(std::string(e->d_name) + "->" + (n > 0 ? std::string(target, size_t(n)) : std::string("?")));
+    }
     ::closedir(dir);
   }
-  return n;
+  return fds;
 }
 
 // The process's living children, over all its threads.
@@ -247,7 +255,14 @@ TEST(Redirect, ASubclassEndingItsChildInItsDestructorGoesCleanly) {
 }
 
 TEST(Redirect, ManyStartsAndEndsLeaveNoDescriptorsOrChildren) {
-  const size_t fds = RedirectTestsOpenFds();
+  // One cycle first, so that what the process layers open once, on first
+  // use, is counted among what was there before.
+  {
+    RecordingRedirect r;
+    ASSERT_EQ(r.RunProcess(RedirectTestsCommand(u"write 10 0").c_str()), 0u);
+    ASSERT_TRUE(r.Ended(testsupport::kHangMilliseconds));
+  }
+  const std::set<std::string> fds = RedirectTestsOpenFds();
   const std::string children = RedirectTestsChildren();
   // 200 cycles on four objects at once; each child ends by itself, half of
   // them are ended by EndProcess and half by the next start.
@@ -265,7 +280,15 @@ TEST(Redirect, ManyStartsAndEndsLeaveNoDescriptorsOrChildren) {
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(RedirectTestsOpenFds(), fds);
+  // The descriptor table is the process's: a descriptor another thread
+  // holds for a moment is waited out; one these cycles leaked never goes.
+  std::string leaked;
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    leaked.clear();
+    for (const std::string& fd : RedirectTestsOpenFds())
+      if (!fds.count(fd)) leaked += fd + " ";
+    return leaked.empty();
+  })) << "descriptors left open: " << leaked;
   // A child an earlier test left ending may be gone by now; none of these
   // cycles' children may remain once the process layer's watch has reaped them.
   std::istringstream before(children);
