@@ -97,6 +97,8 @@ struct STaskFavoritesRun {
 
 bool TaskFavoritesApplyGroups(const STaskFavoritesRun& run) {
   const std::vector<UINT>& groups = run.favorite.Data().IDs;
+  // The category task answers true for no categories, which did nothing.
+  if (groups.empty()) return false;
   return FileWndRunTask(new CRKTaskGroup(true), RK_SOURCE_FILE, [&](CRKTaskGroup& task) {
     return run.primary ? task.Assign(groups, run.files, nullptr, 0) : task.UnAssign(groups, run.files, 0);
   });
@@ -116,7 +118,7 @@ bool TaskFavoritesApplyFolders(const STaskFavoritesRun& run) {
     if (code == rk::kEngineSuccess) continue;
     if (run.log)
       run.log->AddFormat(u"The favorite's files did not reach the folder %u: %lu.", 1, __LINE__, RK_SOURCE_FILE,
-                         folder, static_cast<unsigned long>(code));
+                         folder, static_cast<ULONG>(code));
     return false;
   }
   return !folders.empty();
@@ -323,7 +325,7 @@ bool CRKTaskFavorites::LaunchApplication(const CRKFavorite& favorite, const std:
     const CString launcherPath = app ? app->GetProgramFolder() + kDropLauncherProgram : CString(kDropLauncherProgram);
     if (CTZLLogfile* log = Log())
       log->AddFormat(u"Launching process launcher %s with: %s and %lu file names.", 5, __LINE__, RK_SOURCE_FILE,
-                     launcherPath, application, static_cast<unsigned long>(paths.size()));
+                     launcherPath, application, static_cast<ULONG>(paths.size()));
     VXProcessLauncher launcher;
     const bool launched = !application.IsEmpty() && launcher.Launch(launcherPath, application, paths);
     if (!launched && m_bInteractive) ShowLaunchFailure(favorite, application);
