@@ -39,6 +39,21 @@ constexpr DWORD kTaskFavoritesResolveQuietly = SLR_NO_UI | SLR_ANY_MATCH | SLR_N
 
 CMainFrame* TaskFavoritesFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
+// The launch's info popup, its text id its key, at the centre of the main
+// window's client area.
+void TaskFavoritesShowLaunchPopup(CMainFrame* frame, const CRKFavorite& favorite) {
+  CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
+  if (!popups || !frame->m_hWnd) return;
+  CRect client;
+  frame->GetClientRect(&client);
+  CPoint centre = client.CenterPoint();
+  frame->ClientToScreen(&centre);
+  CRKTaskDialogParams text;
+  text.SetParam(u"{0}", favorite.Data().Name, true);
+  popups->ShowPopup(centre, text.Substitute(CRKResManager::Instance()->GetString(kTaskFavoritesLaunchPopup), false),
+                    kTaskFavoritesLaunchPopup, nullptr, false, false, kTaskFavoritesPopupTime);
+}
+
 using Favorites = std::vector<CRKFavorite>;
 
 Favorites::iterator TaskFavoritesFind(Favorites& favorites, const CRKFavorite* pFavorite) {
@@ -304,17 +319,7 @@ bool CRKTaskFavorites::LaunchApplication(const CRKFavorite& favorite, const std:
   m_bCanUndo = false;
   return TASKFAVORITES_RUN(u"LaunchApplication", [&] {
     CMainFrame* frame = TaskFavoritesFrame();
-    CRKInfoPopupManager* popups = frame ? frame->GetInfoPopupManager() : nullptr;
-    if (popups && frame->m_hWnd) {
-      CRect client;
-      frame->GetClientRect(&client);
-      CPoint centre = client.CenterPoint();
-      frame->ClientToScreen(&centre);
-      CRKTaskDialogParams text;
-      text.SetParam(u"{0}", favorite.Data().Name, true);
-      popups->ShowPopup(centre, text.Substitute(CRKResManager::Instance()->GetString(kTaskFavoritesLaunchPopup), false),
-                        kTaskFavoritesLaunchPopup, nullptr, false, false, kTaskFavoritesPopupTime);
-    }
+    TaskFavoritesShowLaunchPopup(frame, favorite);
     auto closePopup = plat::MakeScopeExit([frame] {
       if (frame) frame->CloseInfoPopup();
     });
