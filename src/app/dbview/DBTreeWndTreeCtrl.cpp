@@ -140,6 +140,7 @@ void CDBTreeWndTreeCtrl::SetUpWindow() {
   m_pHotKeys->LoadAccelFromMenu(kDBTreeHotKeyMenu, false);
   m_pHotKeys->AddAccel(kDBTreeRefreshCommand);
   EnableMultiSelect(TRUE);
+  ReadAppColors();
 }
 
 void CDBTreeWndTreeCtrl::OnDestroy() {
@@ -351,7 +352,10 @@ HTREEITEM CDBTreeWndTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node,
   // and a load makes one for every folder of the database.
   const auto item = reinterpret_cast<HTREEITEM>(DefWindowProc(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   if (!item) return nullptr;
-  if (!m_options.GetBool(DBTreeOptions::ePropFriendlyNames)) ApplyItemColors(item, *node);
+  // Only own colours need the item's look: the others show the tree's.
+  if ((node->Flags & (DBTreeNode::eFlagTextColor | DBTreeNode::eFlagBackColor)) &&
+      !m_options.GetBool(DBTreeOptions::ePropFriendlyNames))
+    ApplyItemColors(item, *node);
   const bool childMatched = bAncestorMatched || (textTested && !hidden && (m_filter.m_dwFlags & eFilterWithSubFolders));
   for (const NodePtr& child : node->Children) InsertNode(item, child, bExpand, childMatched);
   SortChildren(item);
@@ -403,14 +407,23 @@ bool CDBTreeWndTreeCtrl::HiddenByFlags(const SNode& node) const {
 
 // ---- colours
 
+// The tree itself carries the panel colours (with friendly names on, the
+// text is the option's colour throughout), so that an item without colours
+// of its own shows them without a look of its own: a hundred thousand looks
+// would double the load.
 void CDBTreeWndTreeCtrl::ReadAppColors() {
-  m_clrAppText = DBTreeAppColor(CAppSettings::ePrefPanelTextDark);
-  m_clrAppBack = DBTreeAppColor(CAppSettings::ePrefPanelBackgroundDark);
+  const bool friendly = m_options.GetBool(DBTreeOptions::ePropFriendlyNames);
+  const COLORREF text = friendly ? m_options.GetColor(DBTreeOptions::ePropFriendlyNamesColor)
+                                 : DBTreeAppColor(CAppSettings::ePrefPanelTextDark);
+  const COLORREF back = DBTreeAppColor(CAppSettings::ePrefPanelBackgroundDark);
+  if (!m_hWnd) return;
+  if (GetTextColor() != text) SetTextColor(text);
+  if (GetBkColor() != back) SetBkColor(back);
 }
 
 void CDBTreeWndTreeCtrl::ApplyItemColors(HTREEITEM hItem, const SNode& node) {
-  SetItemColor(hItem, (node.Flags & DBTreeNode::eFlagTextColor) ? node.TextColor : m_clrAppText);
-  SetItemBackColor(hItem, (node.Flags & DBTreeNode::eFlagBackColor) ? node.BackColor : m_clrAppBack);
+  SetItemColor(hItem, (node.Flags & DBTreeNode::eFlagTextColor) ? node.TextColor : CLR_DEFAULT);
+  SetItemBackColor(hItem, (node.Flags & DBTreeNode::eFlagBackColor) ? node.BackColor : CLR_DEFAULT);
 }
 
 void CDBTreeWndTreeCtrl::UpdateItemColors(HTREEITEM hItem, const NodePtr& node) {
@@ -630,9 +643,10 @@ void CDBTreeWndTreeCtrl::OnAppEvent(const SAppEvent& event) {
     const bool friendly = m_options.GetBool(DBTreeOptions::ePropFriendlyNames);
     switch (event.m_nType) {
       case eAppEventSettingsChanged:
-        if (friendly) break;
         ReadAppColors();
-        if (CDBFolderTree* model = Model()) UpdateItemColors(FindItemByNode(model->GetRoot()), model->GetRoot());
+        if (CDBFolderTree* model = Model(); model && !friendly)
+          UpdateItemColors(FindItemByNode(model->GetRoot()), model->GetRoot());
+        Invalidate();
         break;
       case eAppEventEngine:
         if (event.m_pEvent && event.m_pEvent->Major() == kDBTreeRepaintGroup && m_hWnd && WindowActive()) {

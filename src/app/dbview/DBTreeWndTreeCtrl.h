@@ -195,7 +195,6 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   // During a load: the filter's pattern compiled once (mode 3), null when
   // it did not compile.
   std::unique_ptr<VXRegExp> m_pPattern;
-  COLORREF m_clrAppText = COLORREF(0), m_clrAppBack = COLORREF(0);
   int m_nLoads = 0;
   bool m_bWindowSetUp = false;
 };

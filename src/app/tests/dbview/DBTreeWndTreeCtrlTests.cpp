@@ -8,7 +8,10 @@
 // nothing and logged once); the selection rules and the announcement once
 // per burst; the view state through the stored block across a rebuilt
 // model, and a damaged block refused; and the model's events from real
-// engine changes, with a rebuild while inactive reloaded on activation.
+// engine changes, with a rebuild while inactive reloaded on activation;
+// the options stored for every tree and applied by the reload timer, the
+// focus as the application's context; own colours on their items, the
+// panel colours on the tree.
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "base/RKMemFile.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -177,12 +181,25 @@ TEST(DBTreeWndTreeCtrl, LoadShowsExactlyTheModelsNodesSortedAndTheReadOnlyRoot) 
   using namespace foldertreetest;
   const std::vector<std::string> sorted{"2019 Holidays", "Bulk", "Empty", "Misc", "Photos 2019"};
   EXPECT_EQ(DBTreeTestChildTexts(tree, rig.Item(kPhotos)), sorted);
-  // Siblings that arrive out of order are sorted, and turned round on request.
+  // The reverse order stored as the options every tree shares, and the tree
+  // reloaded by its timer 100 ms later.
+  const int loads = tree.GetLoadCountForTesting();
   tree.Options().SetBool(CRKFolderTreeCtrl::CProperties::ePropReverseSortOrder, true);
-  tree.Load(false);
+  tree.StoreAndApplyOptions();
+  plat::ui::WindowTimerStateForTesting reload;
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(tree.m_hWnd, CDBTreeWndTreeCtrl::eTimerReload, &reload));
+  EXPECT_EQ(reload.elapse, 100u);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetLoadCountForTesting() > loads; }));
   EXPECT_EQ(DBTreeTestChildTexts(tree, rig.Item(kPhotos)),
             std::vector<std::string>(sorted.rbegin(), sorted.rend()));
+  CDBTreeWndTreeCtrl other(u"another");
+  EXPECT_TRUE(other.Options().GetBool(CRKFolderTreeCtrl::CProperties::ePropReverseSortOrder));
   tree.Options().SetBool(CRKFolderTreeCtrl::CProperties::ePropReverseSortOrder, false);
+
+  // The focus makes the folder tree the application's context.
+  rig.program.App().AppContext().SetContext(0);
+  tree.SetFocus();
+  EXPECT_EQ(rig.program.App().AppContext().GetContext(), CDBTreeWndTreeCtrl::kAppContext);
 
   // The same catalogue opened read-only.
   const CString path(rig.folder.Win(u"folders.rkd5").c_str());
@@ -369,6 +386,10 @@ TEST(DBTreeWndTreeCtrl, ViewStateComesBackByKeyAfterTheModelIsRebuiltAndADamaged
   EXPECT_NE(model.SearchFolder(kPhotos2019), oldNode) << "new nodes: the keys carried the state";
   tree.Load(true);
   check("a load keeping the view state");
+  const DBTreeTestNode beforeRefresh = model.SearchFolder(kPhotos2019);
+  tree.Refresh();
+  check("a refresh from the database");
+  EXPECT_NE(model.SearchFolder(kPhotos2019), beforeRefresh) << "the model was read again";
 
   // A block whose count is 2^31 with 10 bytes behind it: no states, the tree as it was.
   CRKMemFile damaged(false, 64, 64);
@@ -457,4 +478,40 @@ TEST(DBTreeWndTreeCtrl, TheModelsEventsFromEngineChangesReachTheItemsAndARebuild
   framed.frame.SetAppEventListenerForTesting(appevents::Place::eIDPlate, nullptr);
   windows.tree.DestroyWindow();
   framed.frame.DestroyWindow();
+}
+
+TEST(DBTreeWndTreeCtrl, FoldersShowTheirOwnColoursAndTheRestThePanelColoursAlsoAfterAColourEvent) {
+  if (!testsupport::InFreshProcess()) return;
+  DBTreeTestRig rig;
+  ASSERT_TRUE(rig.ready);
+  CDBTreeWndTreeCtrl& tree = rig.Tree();
+  using namespace foldertreetest;
+  rig.program.Setting(CAppSettings::ePrefPanelTextDark)->SetColor(RGB(220, 221, 222));
+  rig.program.Setting(CAppSettings::ePrefPanelBackgroundDark)->SetColor(RGB(30, 31, 32));
+  const DBTreeTestNode misc = rig.db.Model().SearchFolder(kMisc), sub = rig.db.Model().SearchFolder(kSub);
+  misc->Flags |= CDBFolderTree::SNode::eFlagTextColor;
+  misc->TextColor = RGB(200, 10, 10);
+  tree.Load(false);
+  EXPECT_EQ(tree.GetTextColor(), RGB(220, 221, 222));
+  EXPECT_EQ(tree.GetBkColor(), RGB(30, 31, 32));
+  EXPECT_EQ(tree.GetItemColor(rig.Item(kMisc)), RGB(200, 10, 10));
+  EXPECT_EQ(tree.GetItemBackColor(rig.Item(kMisc)), CLR_DEFAULT) << "the tree's background";
+  EXPECT_EQ(tree.GetItemColor(rig.Item(kEmpty)), CLR_DEFAULT) << "the tree's text colour";
+
+  // Event 23: the node and the folders below it take their colours again.
+  misc->Flags = (misc->Flags & ~CDBFolderTree::SNode::eFlagTextColor) | CDBFolderTree::SNode::eFlagBackColor;
+  misc->BackColor = RGB(10, 10, 200);
+  sub->Flags |= CDBFolderTree::SNode::eFlagTextColor;
+  sub->TextColor = RGB(10, 200, 10);
+  DBTreeTestNode event = misc;
+  tree.OnAppEvent(SAppEvent(eFolderTreeNodeColors, &event, 0, 0, nullptr, nullptr, nullptr));
+  EXPECT_EQ(tree.GetItemColor(rig.Item(kMisc)), CLR_DEFAULT);
+  EXPECT_EQ(tree.GetItemBackColor(rig.Item(kMisc)), RGB(10, 10, 200));
+  EXPECT_EQ(tree.GetItemColor(rig.Item(kSub)), RGB(10, 200, 10));
+
+  // Event 3: new panel colours reach the tree.
+  rig.program.Setting(CAppSettings::ePrefPanelTextDark)->SetColor(RGB(1, 2, 3));
+  tree.OnAppEvent(SAppEvent(eAppEventSettingsChanged, 0, 0));
+  EXPECT_EQ(tree.GetTextColor(), RGB(1, 2, 3));
+  EXPECT_EQ(tree.GetItemColor(rig.Item(kSub)), RGB(10, 200, 10));
 }
