@@ -49,6 +49,7 @@ constexpr size_t kDBTreeBenchEvents = 1000;
 struct DBTreeBenchTimes {
   double loadMillis = 0;
   double eventMillis = 0;
+  double eventLoopMillis = 0;  // before the paint
   size_t items = 0;
 };
 
@@ -109,6 +110,7 @@ DBTreeBenchTimes DBTreeBenchOurs(CDBFolderTree& model, const DBTreeBenchShape& s
     tree.OnAppEvent(SAppEvent(eFolderTreeNodeChanged, const_cast<CDBFolderTree::NodePtr*>(&node), 0, 0, nullptr,
                               nullptr, nullptr));
   }
+  times.eventLoopMillis = BenchGuiMillisSince(start);
   tree.UpdateWindow();
   times.eventMillis = BenchGuiMillisSince(start);
   tree.DestroyWindow();
@@ -162,8 +164,9 @@ int main(int argc, char** argv) {
   const plat::ui::AnchorTreeWidgetTimes bare = plat::ui::AnchorTreeWidgetFillAndUpdate(
       shape.names, shape.parents, shape.opened, shape.changed, kDBTreeBenchWidth, kDBTreeBenchHeight);
 
-  printf("database view folder tree, %u folders (%zu items): Load and open %.1f ms; %zu node-changed events %.2f ms\n",
-         count, ours.items, ours.loadMillis, shape.changed.size(), ours.eventMillis);
+  printf("database view folder tree, %u folders (%zu items): Load and open %.1f ms; %zu node-changed events %.2f ms "
+         "(%.2f ms before the paint)\n",
+         count, ours.items, ours.loadMillis, shape.changed.size(), ours.eventMillis, ours.eventLoopMillis);
   printf("bare QTreeWidget of the same names and shape: fill and open %.1f ms; %zu updates through a hash %.2f ms\n",
          bare.fillMillis, shape.changed.size(), bare.updateMillis);
   printf("ratio load / bare fill (goal at most 3): %.2f; events / bare updates (goal at most 5): %.2f\n",

@@ -11,11 +11,12 @@
 // engine changes, with a rebuild while inactive reloaded on activation;
 // the options stored for every tree and applied by the reload timer, the
 // focus as the application's context; own colours on their items, the
-// panel colours on the tree.
+// panel colours on the tree; the hot keys of the tree's menu and of refresh.
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,6 +30,7 @@
 #include "src/app/tests/dbview/DbViewTestSupport.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "src/app/tests/panes/FolderTreeTestSupport.h"
+#include "testsupport/FileBytes.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/WinUser.h"
 
@@ -514,4 +516,44 @@ TEST(DBTreeWndTreeCtrl, FoldersShowTheirOwnColoursAndTheRestThePanelColoursAlsoA
   tree.OnAppEvent(SAppEvent(eAppEventSettingsChanged, 0, 0));
   EXPECT_EQ(tree.GetTextColor(), RGB(1, 2, 3));
   EXPECT_EQ(tree.GetItemColor(rig.Item(kSub)), RGB(10, 200, 10));
+}
+
+TEST(DBTreeWndTreeCtrl, HotKeysOfTheTreesMenuAndRefreshReachTheMainWindowWhileTheTreeHasTheFocus) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  dbviewtest::MoreResources more = DBTreeTestResources();
+  more.ids = "<rid resid=\"ID_APP_REFRESH\">45000</rid><rid resid=\"ID_CMD_FOLDER_NEWFOLDER\">45951</rid>"
+             "<rid resid=\"VXR_MENU_DBCLIENT_FOLDERS_TREE\">40069</rid>";
+  more.menus = "<menu resid=\"VXR_MENU_DBCLIENT_FOLDERS_TREE\"><name><n xml:lang=\"x-default\">Folders</n></name>"
+               "<item>ID_CMD_FOLDER_NEWFOLDER</item></menu>";
+  const std::u16string written = dbviewtest::Resources(folder, more);
+  std::string xml = testsupport::FileBytes(folder.Posix("orvida5res.xml"));
+  const std::string commands = "<cmd resid=\"ID_APP_REFRESH\"><c xml:lang=\"x-default\" hotkey=\"F5\">Refresh</c></cmd>"
+                               "<cmd resid=\"ID_CMD_FOLDER_NEWFOLDER\"><c xml:lang=\"x-default\" hotkey=\"Ctrl+N\">New folder</c></cmd>";
+  const size_t end = xml.find("</command_group>");
+  ASSERT_NE(end, std::string::npos);
+  xml.insert(end, commands);
+  std::ofstream(folder.Posix("orvida5res.xml"), std::ios::binary | std::ios::trunc) << xml;
+  dbviewtest::Program program(folder, CSize(1200, 800), {}, written);
+  ASSERT_TRUE(program.Started());
+  DBTreeTestWindows windows;
+  ASSERT_TRUE(windows.Create());
+  CDBTreeWndTreeCtrl& tree = windows.tree;
+  tree.SetFocus();
+  const auto press = [&](WPARAM key, bool ctrl) {
+    BYTE keys[256] = {};
+    if (ctrl) keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    MSG msg{tree.m_hWnd, WM_KEYDOWN, key, 1, 0, {}};
+    const BOOL taken = tree.PreTranslateMessage(&msg);
+    BYTE none[256] = {};
+    ::SetKeyboardState(none);
+    return taken;
+  };
+  std::vector<WPARAM>& commands_ = program.HostWindow().commands;
+  EXPECT_TRUE(press(VK_F5, false));
+  EXPECT_TRUE(press('N', true));
+  EXPECT_FALSE(press('Q', true)) << "a key of no command goes on";
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return commands_.size() >= 2; }));
+  EXPECT_EQ(commands_, (std::vector<WPARAM>{45000, 45951}));
 }
