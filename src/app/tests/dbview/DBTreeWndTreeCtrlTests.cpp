@@ -426,7 +426,9 @@ TEST(DBTreeWndTreeCtrl, TheModelsEventsFromEngineChangesReachTheItemsAndARebuild
       framed.program.App().DispatchAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &e), false);
   };
 
-  // 24: a folder added below Misc gets its item there at once.
+  // 24: a folder added below Misc gets its item there at once; the tree
+  // made it itself, so it is selected and its label edited 500 ms later.
+  tree.SetSelectFolderId(kBulkFirst + kBulkCount + 1);  // the header holds the highest id so far
   CRKFolder5 added = treemodelstest::Folder(0, foldertreetest::Location(framed.folder, u"Misc\\Added").c_str(), kMisc,
                                             u"", u"SYSTEM");
   ASSERT_EQ(db.engine->AddFolder(&added), 10001u);
@@ -439,6 +441,22 @@ TEST(DBTreeWndTreeCtrl, TheModelsEventsFromEngineChangesReachTheItemsAndARebuild
   EXPECT_EQ(tree.FindItemByNodeNumber(addedNode->Id), addedItem);
   EXPECT_EQ(DBTreeTestText(tree, addedItem), "Added");
   EXPECT_EQ(DBTreeTestChildTexts(tree, tree.FindItemById(kMisc)), (std::vector<std::string>{"Added", "Sub"}));
+  ASSERT_EQ(added.Oid(), kBulkFirst + kBulkCount + 1) << "the id the tree waited for";
+  EXPECT_EQ(DBTreeTestSelectedIds(tree), std::vector<UINT>{added.Oid()});
+  plat::ui::WindowTimerStateForTesting edit;
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(tree.m_hWnd, CDBTreeWndTreeCtrl::eTimerEditNew, &edit));
+  EXPECT_EQ(edit.elapse, 500u);
+  ::KillTimer(tree.m_hWnd, CDBTreeWndTreeCtrl::eTimerEditNew);
+
+  // 22: the changed node's icons are asked for again.
+  tree.SetItemImage(addedItem, 5, 5);
+  DBTreeTestNode changed = addedNode;
+  tree.OnAppEvent(SAppEvent(eFolderTreeNodeChanged, &changed, 0, 0, nullptr, nullptr, nullptr));
+  TVITEMW asked{};
+  asked.mask = TVIF_HANDLE | TVIF_IMAGE;
+  asked.hItem = addedItem;
+  ASSERT_TRUE(::SendMessageW(tree.m_hWnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&asked)));
+  EXPECT_EQ(asked.iImage, I_IMAGECALLBACK);
 
   // 26: a rename sorts the siblings again.
   ASSERT_EQ(db.engine->MoveFolder(kPhotos2019, CRKURI(foldertreetest::Location(framed.folder, u"0 First").c_str(), true),
