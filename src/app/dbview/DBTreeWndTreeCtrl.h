@@ -123,11 +123,6 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   CRKFolderTreeCtrl::CProperties& Options() { return m_options; }
   const CString& GetSettingsName() const { return m_strSettingsName; }
   size_t GetNodeItemCount() const { return m_nodeItems.size(); }
-  // Visits every node with its item, in the order of nodeItems.
-  template <typename Visit>
-  void ForEachNodeItem(Visit visit) const {
-    for (const auto& [node, item] : m_nodeItems) visit(node, item);
-  }
   const std::vector<HTREEITEM>& GetNotifiedItems() const { return m_notifiedItems; }
   bool IsReloadPending() const { return m_bReloadPending; }
   void SetReloadPending(bool bPending) { m_bReloadPending = bPending; }
