@@ -98,4 +98,20 @@ AnchorTreeTimes AnchorTreeViewExpandAndScroll(const std::vector<std::u16string>&
                                               const std::vector<std::u16string>& children, int width, int height);
 // ----
 
+// ---- the folder tree's anchor
+// A bare visible QTreeWidget of that size: the milliseconds to fill it with
+// one item per name (parents[i] the index of item i's parent, -1 for a top
+// item; parents come before their children), keeping each item in a hash
+// by its index, open the items named in expanded and repaint once; and to
+// make the updates, each a look-up of the item through the hash and a
+// change of its data, repainting once at the end.
+struct AnchorTreeWidgetTimes {
+  double fillMillis = 0;
+  double updateMillis = 0;
+};
+AnchorTreeWidgetTimes AnchorTreeWidgetFillAndUpdate(const std::vector<std::u16string>& names,
+                                                    const std::vector<int>& parents, const std::vector<int>& expanded,
+                                                    const std::vector<int>& updates, int width, int height);
+// ----
+
 }  // namespace plat::ui

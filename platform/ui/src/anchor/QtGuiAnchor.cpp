@@ -9,6 +9,8 @@
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QHash>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStringList>
@@ -229,6 +231,42 @@ AnchorTreeTimes AnchorTreeViewExpandAndScroll(const std::vector<std::u16string>&
   view.repaint();
   times.expandMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
   times.scrollMillis = AnchorScrollEndToEnd(view);
+  return times;
+}
+// ----
+
+// ---- the folder tree's anchor
+AnchorTreeWidgetTimes AnchorTreeWidgetFillAndUpdate(const std::vector<std::u16string>& names,
+                                                    const std::vector<int>& parents, const std::vector<int>& expanded,
+                                                    const std::vector<int>& updates, int width, int height) {
+  AnchorTreeWidgetTimes times;
+  QTreeWidget tree;
+  tree.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  tree.setHeaderHidden(true);
+  tree.setUniformRowHeights(true);
+  tree.setGeometry(0, 0, width, height);
+  tree.show();
+  QCoreApplication::processEvents();
+  QHash<int, QTreeWidgetItem*> items;
+  auto start = AnchorClock::now();
+  items.reserve(static_cast<qsizetype>(names.size()));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::u16string& name = names[i];
+    const int parent = i < parents.size() ? parents[i] : -1;
+    QTreeWidgetItem* item = parent < 0 ? new QTreeWidgetItem(&tree) : new QTreeWidgetItem(items.value(parent));
+    item->setText(0, QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
+    items.insert(static_cast<int>(i), item);
+  }
+  for (int index : expanded)
+    if (QTreeWidgetItem* item = items.value(index)) item->setExpanded(true);
+  tree.repaint();
+  times.fillMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
+  start = AnchorClock::now();
+  int round = 0;
+  for (int index : updates)
+    if (QTreeWidgetItem* item = items.value(index)) item->setData(0, Qt::UserRole, ++round);
+  tree.repaint();
+  times.updateMillis = std::chrono::duration<double, std::milli>(AnchorClock::now() - start).count();
   return times;
 }
 // ----

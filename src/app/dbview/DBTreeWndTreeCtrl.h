@@ -1,0 +1,195 @@
+#pragma once
+// CDBTreeWndTreeCtrl: the folder tree of the Media & Folders client, the
+// tree on which the user picks the folders whose files the file window
+// shows. One item per node of the application's folder model
+// (CDBFolderTree): the database root, the drives, the media and the
+// folders, all built at once from the model's root down; the item's
+// parameter is the node number. It hides folders by the folder filter
+// (STreeFilter: text in four modes, flag bits EFilterFlag), sorts siblings
+// by the options' comparison mode, colours items by their folders' colour
+// codes, keeps its view state by node key, follows the model's events 21
+// to 26 and announces a changed selection to its window (CDBTreeWnd) once
+// per burst, 100 ms after the last change.
+//
+// nodeItems holds exactly the nodes that have an item; beside it two hash
+// indexes (folder id, node number) are kept with every item made or
+// deleted, so that the look-ups of model events and SelectFolder cost no
+// scan of a tree of fifty thousand folders.
+//
+// GUI thread only. Error rule: Load logs and swallows every exception and
+// always turns redrawing back on; the event reactions log theirs; a node
+// number the model no longer knows gives no node, sorts by its number and
+// is skipped by what needs a node. A regular expression that does not
+// compile hides nothing and is logged once per load.
+//
+// Display (icons, labels with counts, thumbnails, tool tips), the
+// commands, label editing, dragging and the drop target are the tree's
+// other families; here the items carry their nodes' names.
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "src/app/dbview/RKTreeBase.h"
+#include "src/app/dbview/TreeFilter.h"
+#include "src/app/panes/DBFolderTree.h"
+#include "src/app/panes/RKFolderTreeCtrl.h"
+#include "src/app/panes/TreeItemState.h"
+#include "win32/WinString.h"
+
+class CDBTreeWnd;
+class CRKEngine5;
+class VXRMHotKeyManager;
+class VXRegExp;
+struct SAppEvent;
+
+class CDBTreeWndTreeCtrl : public CRKTreeBase {
+ public:
+  using NodePtr = CDBFolderTree::NodePtr;
+  using SNode = CDBFolderTree::SNode;
+
+  enum EFilterFlag : DWORD {
+    eFilterOffline = 0x01,     // folders not reachable now
+    eFilterNetwork = 0x02,     // folders on network drives
+    eFilterRemovable = 0x04,   // folders on removable, optical and rootless drives
+    eFilterEmpty = 0x08,       // folders without files and sub-folders
+    eFilterComment = 0x10,     // the text is matched against the comment
+    eFilterNotEmpty = 0x20,    // folders with files or sub-folders
+    eFilterWithSubFolders = 0x40,  // below a matching folder the text is not tested
+  };
+  enum ETimer : UINT_PTR {
+    eTimerReload = 1,
+    eTimerDropScan = 2,
+    eTimerEditNew = 3,
+    eTimerAnnounce = 4,
+    eTimerContextMenu = 5,
+  };
+  static constexpr UINT kAnnounceDelay = 100;
+  static constexpr UINT kActivateReloadDelay = 100;
+  static constexpr UINT kRebuildReloadDelay = 500;
+  static constexpr UINT kEditNewDelay = 500;
+  static constexpr int kAppContext = 0x0F100100;
+
+  explicit CDBTreeWndTreeCtrl(const CString& strSettingsName);
+  ~CDBTreeWndTreeCtrl() override;
+
+  // ---- the virtual operations, after those of CRKTreeBase in their slot order
+  virtual void Load(bool bKeepViewState);
+  // Active with a reload pending: the tree reloads 100 ms later.
+  virtual void SetActive(bool bActive);
+  // The model read again from the database and the items rebuilt, the view
+  // state kept.
+  virtual void Refresh();
+  // Stores the options under "shared" and reloads 100 ms later.
+  virtual void StoreAndApplyOptions();
+  virtual void SaveViewState(CTreeItemStateMap& states);
+  virtual void RestoreViewState(const CTreeItemStateMap& states);
+  virtual void OnAppEvent(const SAppEvent& event);
+  // ----
+
+  // The comment with filter flag 0x10 (for the type-ahead search), else the label.
+  CString GetItemText(HTREEITEM hItem) const override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // A control's window is made by its own class before its messages come
+  // here, so the set-up of WM_CREATE also runs once Create has made it.
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+  NodePtr GetNode(HTREEITEM hItem) const;
+  // The toolkit's focused item with multi-selection on, else the caret's node.
+  NodePtr GetFocusedNode() const;
+  HTREEITEM FindItemByNode(const NodePtr& node) const;
+  HTREEITEM FindItemById(UINT nFolderId) const;
+  HTREEITEM FindItemByNodeNumber(UINT nNumber) const;
+  // In the toolkit's selection order; items without a node are left out.
+  void GetSelectedNodes(std::vector<NodePtr>& nodes) const;
+  // 0 for a selected node that is not a folder.
+  void GetSelectedFolderIds(std::vector<UINT>& ids) const;
+  // Selects the folder's item alone and reveals it.
+  bool SelectFolder(UINT nFolderId);
+  // Selects the item of the node key and reveals it.
+  bool SelectByKey(const CString& strKey);
+
+  // The item of the node below the parent item with its children; null
+  // when the filter hides it (and no descendant keeps it as their path).
+  HTREEITEM InsertNode(HTREEITEM hParent, const NodePtr& node, bool bExpand, bool bAncestorMatched);
+  void SortChildren(HTREEITEM hItem);
+  // The item with its children out of the tree and of the indexes; the
+  // window hears of the selection at once.
+  void RemoveNodeItem(HTREEITEM hItem);
+  // The colours of the item's node, then of every descendant with an item.
+  void UpdateItemColors(HTREEITEM hItem, const NodePtr& node);
+
+  STreeFilter& Filter() { return m_filter; }
+  CRKFolderTreeCtrl::CProperties& Options() { return m_options; }
+  const CString& GetSettingsName() const { return m_strSettingsName; }
+  size_t GetNodeItemCount() const { return m_nodeItems.size(); }
+  const std::vector<HTREEITEM>& GetNotifiedItems() const { return m_notifiedItems; }
+  bool IsReloadPending() const { return m_bReloadPending; }
+  void SetReloadPending(bool bPending) { m_bReloadPending = bPending; }
+  void SetSelectFolderId(UINT nFolderId) { m_nSelectFolderId = nFolderId; }
+  int GetLoadCountForTesting() const { return m_nLoads; }
+
+ protected:
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  void OnDestroy();
+  void OnSetFocus(CWnd* pOldWnd);
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnTimer(UINT_PTR nIDEvent);
+  void OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  struct SNodeAddressLess {
+    bool operator()(const NodePtr& a, const NodePtr& b) const { return a.get() < b.get(); }
+  };
+  // What SortChildren hands the comparison.
+  struct SSortRecord {
+    const CDBTreeWndTreeCtrl* tree;
+    int mode;
+    bool reverse, friendly, fullPath;
+  };
+
+  CDBFolderTree* Model() const;
+  CRKEngine5* Engine() const;
+  CDBTreeWnd* Window() const;
+  bool WindowActive() const;
+  void LogCurrentException(int line) const;
+  void SetUpWindow();
+  void InsertRoot();
+  bool HiddenByText(const SNode& node) const;
+  bool HiddenByFlags(const SNode& node) const;
+  void ApplyItemColors(HTREEITEM hItem, const SNode& node);
+  void ReadAppColors();
+  SSortRecord MakeSortRecord() const;
+  static int CompareNodes(const SNode& a, const SNode& b, const SSortRecord& sort);
+  static int CALLBACK CompareItems(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+  // nodeItems and its two indexes change only here.
+  void AddNodeItem(const NodePtr& node, HTREEITEM hItem);
+  void ForgetNodeItem(const NodePtr& node);
+  void ForgetAllItems();
+  void ForgetBranch(HTREEITEM hItem);
+  void RestoreItemState(HTREEITEM hItem, const CTreeItemStateMap& states);
+  void OnNodeAdded(const NodePtr& node);
+  void Announce();
+
+  std::vector<HTREEITEM> m_notifiedItems;
+  CRKFolderTreeCtrl::CProperties m_options;
+  CString m_strSettingsName;
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
+  STreeFilter m_filter;
+  std::map<NodePtr, HTREEITEM, SNodeAddressLess> m_nodeItems;
+  std::unordered_map<UINT, HTREEITEM> m_itemsByFolderId;
+  struct SNumbered {
+    HTREEITEM item;
+    NodePtr node;
+  };
+  std::unordered_map<UINT, SNumbered> m_itemsByNumber;
+  UINT m_nSelectFolderId = 0;
+  bool m_bReloadPending = false;
+  // During a load: the filter's pattern compiled once (mode 3), null when
+  // it did not compile.
+  std::unique_ptr<VXRegExp> m_pPattern;
+  int m_nLoads = 0;
+  bool m_bWindowSetUp = false;
+};
