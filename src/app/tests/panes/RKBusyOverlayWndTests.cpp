@@ -18,8 +18,6 @@
 
 namespace {
 
-using smallcontrolstest::Near;
-using smallcontrolstest::Picture;
 
 // The overlay with its paints counted.
 class BusyOverlayProbe : public CRKBusyOverlayWnd {
@@ -114,10 +112,10 @@ TEST_F(BusyOverlayTest, EdgeCasesOfShowingAndHiding) {
     if (c.captured) {
       ASSERT_NE(overlay.GetSnapshot(), nullptr);
       EXPECT_EQ(overlay.GetSnapshot()->Width(), c.owner.cx);
-      const Picture picture = smallcontrolstest::Grab(overlay, folder_, "overlay.png");
+      const smallcontrolstest::Picture picture = smallcontrolstest::Grab(overlay, folder_, "overlay.png");
       ASSERT_EQ(picture.width, c.owner.cx);
-      EXPECT_TRUE(Near(picture.At(2, 2), c.corner)) << std::hex << picture.At(2, 2);
-      EXPECT_TRUE(Near(picture.At(c.owner.cx - 3, c.owner.cy - 3), c.corner));
+      EXPECT_TRUE(smallcontrolstest::Near(picture.At(2, 2), c.corner)) << std::hex << picture.At(2, 2);
+      EXPECT_TRUE(smallcontrolstest::Near(picture.At(c.owner.cx - 3, c.owner.cy - 3), c.corner));
       const CRect text = picture.Bounds(BusyOverlayLight);
       EXPECT_EQ(!text.IsRectEmpty(), c.text) << "the message";
       if (c.text) {
