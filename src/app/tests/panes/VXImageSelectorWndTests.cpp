@@ -8,9 +8,11 @@
 // clears the selection and its release posts nothing, a click on an item
 // chooses it; the wheel at either end leaves the position; SelectById
 // shows the item; an item without a tip text has no tool tip; removing all
-// items empties the layout. Then the cells' colours in a picture with the
+// items empties the layout. Holding the button near the bottom scrolls to
+// the end, the selection following. Then the cells' colours in a picture with the
 // pictures loaded once, the hover trail fading out, and the pop-up: Enter
-// gives its owner one choice and closes it, Escape closes it with nothing.
+// gives its owner one choice and closes it; Escape, Tab and another window
+// activated close it with nothing.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -317,10 +319,12 @@ TEST_F(SelectorTest, EnterInThePopupGivesOneChoiceAndEscapeNone) {
     std::vector<UINT> keys;
     bool chosen;
     int id;
+    bool activateOther = false;
   } cases[] = {
       {"Enter over the second item", {VK_RIGHT, VK_RETURN}, true, 101},
       {"Escape", {VK_RIGHT, VK_ESCAPE}, false, 0},
       {"Tab", {VK_TAB}, false, 0},
+      {"another window activated", {VK_RIGHT}, false, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,10 +343,28 @@ TEST_F(SelectorTest, EnterInThePopupGivesOneChoiceAndEscapeNone) {
     EXPECT_EQ(client, inside) << "the grid fills the pop-up";
     EXPECT_EQ(grid->GetColumns(), 3);
     for (UINT key : c.keys) grid->SendMessage(WM_KEYDOWN, key, 1);
+    if (c.activateOther) ::SetForegroundWindow(program_->HostWindow().GetSafeHwnd());
     ASSERT_TRUE(testsupport::PumpUntil([&] { return owner.heard.size() >= 2; }));
     EXPECT_EQ(owner.heard, (std::vector<WPARAM>{0, 1})) << "closing, then gone";
     EXPECT_EQ(owner.chosen, c.chosen);
     EXPECT_EQ(owner.chosenId, c.id);
     owner.DestroyWindow();
   }
+}
+
+TEST_F(SelectorTest, HoldingTheButtonNearTheBottomScrollsToTheEndWithTheSelection) {
+  if (!testsupport::InFreshProcess()) return;
+  std::unique_ptr<SelectorProbe> grid = MakeGrid({3 * kSelectorCellWidth, kSelectorCellHeight}, 7);
+  ASSERT_NE(grid, nullptr);
+  const CPoint nearBottom(10, kSelectorCellHeight - 8);
+  CPoint screen = nearBottom;
+  grid->ClientToScreen(&screen);
+  ::SetCursorPos(screen.x, screen.y);
+  Press(*grid, WM_LBUTTONDOWN, nearBottom);
+  grid->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(nearBottom.x, nearBottom.y));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return grid->GetScrollPosition() == 2; }));
+  EXPECT_EQ(grid->GetSelectedIndex(), 6) << "the item under the held button";
+  Press(*grid, WM_LBUTTONUP, nearBottom);
+  EXPECT_EQ(Heard(), (std::vector<WPARAM>{1}));
+  EXPECT_EQ(grid->GetScrollPosition(), 2);
 }
