@@ -110,13 +110,21 @@ void CRKCollectionTreeCtrlDelegate::Served(int nCollectionId) {
   if (m_hWnd) ::PostMessageW(m_hWnd, Message(), 0, static_cast<LPARAM>(nCollectionId));
   VXCriticalSectionLock lock(&m_lock);
   m_retries.erase(nCollectionId);
-  if (m_queue.empty()) m_evQueue.ResetEvent();
+  // What is still queued (a retry among it) is looked at in the next round.
+  if (m_queue.empty()) {
+    m_evQueue.ResetEvent();
+    m_bWaitingIdle = true;
+  } else {
+    m_evQueue.SetEvent();
+  }
 }
 
 // The failed id goes back to the front of the queue, taken again after
-// every newer request once its pause has passed.
+// every newer request once its pause has passed; the event stays set so
+// that the next round looks when that is.
 void CRKCollectionTreeCtrlDelegate::Failed(int nCollectionId) {
   VXCriticalSectionLock lock(&m_lock);
+  m_evQueue.SetEvent();
   SRetry& retry = m_retries[nCollectionId];
   if (++retry.Failures >= kMaxFailures) {
     m_retries.erase(nCollectionId);
