@@ -6,8 +6,9 @@
 // collections, the no-label image for a name no definition has and the
 // label images themselves; the protected files' look as they are hidden
 // and shown; the check rules as one table over the options, Ctrl and the
-// parent's state, with reset and stored marks; the view state in the
-// stored layout.
+// parent's state, with reset and stored marks, the space bar and a click
+// on the state icon; the view state in the stored layout; the shipped
+// strips at either icon size.
 #include "src/app/panes/RKCollectionTreeCtrl.h"
 
 #include <gtest/gtest.h>
@@ -345,4 +346,39 @@ TEST(CollectionTreeCtrl, TheShippedStripsGiveEveryCollectionIconAtEitherSize) {
     EXPECT_EQ(icons->GetImageCount(), 42 + 1 + labels) << iconSize;
     tree.DestroyWindow();
   }
+}
+
+TEST(CollectionTreeCtrl, TheSpaceBarAndAClickOnTheStateIconMark) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  panetest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  ctt::Database db(program.App(), folder);
+  ASSERT_TRUE(db.ready);
+  CRKCollectionTreeCtrl tree;
+  ASSERT_TRUE(ctt::CreateTree(tree, program.HostWindow()));
+  tree.Load(nullptr);
+  tree.Expand(tree.ItemOfCollection(ctt::kDotRoot), TVE_EXPAND);
+  const auto state = [&](int id) { return tree.GetCheckState(tree.ItemOfCollection(id)); };
+  tree.SelectItem(tree.ItemOfCollection(ctt::kDotGreen));
+  tree.SendMessage(WM_KEYDOWN, VK_SPACE, 0);
+  EXPECT_EQ(state(ctt::kDotGreen), 4);
+
+  const HTREEITEM red = tree.ItemOfCollection(ctt::kDotRed);
+  CRect label;
+  ASSERT_TRUE(tree.GetItemRect(red, &label, TRUE));
+  CPoint on(-1, label.CenterPoint().y);
+  for (int x = 0; x < label.left && on.x < 0; ++x) {
+    UINT flags = 0;
+    if (tree.HitTest(CPoint(x, on.y), &flags) == red && (flags & TVHT_ONITEMSTATEICON)) on.x = x;
+  }
+  ASSERT_GE(on.x, 0) << "no state icon left of the label";
+  CPoint screen(on);
+  tree.ClientToScreen(&screen);
+  ::SetCursorPos(screen.x, screen.y);
+  tree.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(on.x, on.y));
+  tree.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(on.x, on.y));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return state(ctt::kDotRed) == 4; }));
+  EXPECT_EQ(state(ctt::kDotRoot), 3);
+  tree.DestroyWindow();
 }
