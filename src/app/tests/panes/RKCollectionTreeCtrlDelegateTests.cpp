@@ -2,7 +2,8 @@
 // before the database is ready wait without waking the worker and are
 // served once it is, newest first, duplicates dropped; a collection the
 // manager cannot bring up to date is tried again after growing pauses, ten
-// times, then left with one line in the log while the worker goes idle;
+// times, then left with one line in the log while the worker goes idle,
+// and a retry waiting while another one succeeds is still made;
 // destroying the tree's window ends the worker at once; a real engine
 // change reloads the tree once, keeping its view state, and the counts
 // come again.
@@ -122,6 +123,38 @@ TEST(CollectionTreeLoader, ACollectionThatAlwaysFailsIsTriedTenTimesWithGrowingP
   loader.Enqueue(cdt::kDotGreen);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return reports.ids.size() == 2; }));
   EXPECT_EQ(reports.ids.back(), cdt::kDotGreen);
+  loader.KillAndWait(INFINITE);
+  reports.DestroyWindow();
+}
+
+// A retry that waits while another collection's retry succeeds is still
+// made: the worker never sleeps without a limit while something is queued.
+TEST(CollectionTreeLoader, ARetryWaitingWhileAnotherSucceedsIsStillMade) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  panetest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  cdt::Database db(program.App(), folder);
+  ASSERT_TRUE(db.ready);
+  CollectionLoaderReports reports;
+  ASSERT_TRUE(CollectionLoaderMakeWindow(reports));
+  CRKCollectionTreeCtrlDelegate loader(reports.GetSafeHwnd(), db.engine.get(), [] { return true; });
+  loader.SetRetryPausesForTesting(200, 400);
+  ASSERT_TRUE(loader.BeginInvoke(-15, false));
+  db.Manager().FailRecalcForTesting(cdt::kDotRed);
+  loader.Enqueue(cdt::kDotRed);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return db.Manager().RecalcRefusalsForTesting() >= 1; }));
+  // Red succeeds at its next try; green fails from now on and waits for its own.
+  db.Manager().FailRecalcForTesting(cdt::kDotGreen);
+  const int before = db.Manager().RecalcRefusalsForTesting();
+  loader.Enqueue(cdt::kDotGreen);
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    return db.Manager().RecalcRefusalsForTesting() >= before + 10 && loader.IsIdleForTesting();
+  }));
+  EXPECT_EQ(db.Manager().RecalcRefusalsForTesting(), before + 10);
+  EXPECT_EQ(reports.ids, std::vector<int>{cdt::kDotRed});
+  EXPECT_EQ(loader.QueuedForTesting(), 0u);
+  db.Manager().FailRecalcForTesting(0);
   loader.KillAndWait(INFINITE);
   reports.DestroyWindow();
 }
