@@ -77,18 +77,16 @@ bool CRKCollectionTreeCtrlDelegate::Take(int& nCollectionId, DWORD& dwWait) {
   VXCriticalSectionLock lock(&m_lock);
   const ULONGLONG now = ::GetTickCount64();
   ULONGLONG firstDue = ~0ull;
-  if (DatabaseReady()) {
-    for (size_t i = m_queue.size(); i-- > 0;) {
-      const auto retry = m_retries.find(m_queue[i]);
-      if (retry == m_retries.end() || retry->second.Due <= now) {
-        nCollectionId = m_queue[i];
-        m_queue.erase(m_queue.begin() + static_cast<std::ptrdiff_t>(i));
-        m_bWaitingIdle = false;
-        dwWait = INFINITE;
-        return true;
-      }
-      firstDue = std::min(firstDue, retry->second.Due);
+  for (size_t i = m_queue.size(); i-- > 0;) {
+    const auto retry = m_retries.find(m_queue[i]);
+    if (retry == m_retries.end() || retry->second.Due <= now) {
+      nCollectionId = m_queue[i];
+      m_queue.erase(m_queue.begin() + static_cast<std::ptrdiff_t>(i));
+      m_bWaitingIdle = false;
+      dwWait = INFINITE;
+      return true;
     }
+    firstDue = std::min(firstDue, retry->second.Due);
   }
   m_evQueue.ResetEvent();
   const bool waiting = firstDue != ~0ull;
@@ -99,7 +97,7 @@ bool CRKCollectionTreeCtrlDelegate::Take(int& nCollectionId, DWORD& dwWait) {
 
 bool CRKCollectionTreeCtrlDelegate::Recalc(int nCollectionId) {
   try {
-    return m_pEngine && m_pEngine->IsOpen() && m_pEngine->CollectionManager().CollectionRecalc(nCollectionId);
+    return m_pEngine->CollectionManager().CollectionRecalc(nCollectionId);
   } catch (...) {
     if (CTZLLogfile* log = m_pEngine ? m_pEngine->Log() : nullptr) log->AddCurrentException(__LINE__, RK_SOURCE_FILE);
     return false;
@@ -161,6 +159,9 @@ DWORD CRKCollectionTreeCtrlDelegate::Invoke() {
     ++m_nRounds;
     int id = 0;
     if (!Take(id, wait)) continue;
+    // A request outlives a closed database only as far as here: the next
+    // load of the tree asks again.
+    if (!m_pEngine || !m_pEngine->IsOpen()) continue;
     if (Recalc(id))
       Served(id);
     else

@@ -18,9 +18,10 @@
 // ForgetGivenUp (the tree's next load) lets it be asked for again.
 //
 // Threads: Enqueue, Wake, ForgetGivenUp and the destructor on the window's
-// thread; the worker touches only the queue (under its lock) and the
-// engine's collection manager, and posts to the window without touching
-// it. The queue event is set while there is work; the worker resets it only
+// thread, which alone asks the readiness predicate; the worker touches only
+// the queue (under its lock) and the engine's collection manager, and posts
+// to the window without touching it. A request taken while the database is
+// closed is dropped, not counted as a failure. The queue event is set while there is work; the worker resets it only
 // under the lock, when nothing queued may be taken now, so a request made
 // in between is never lost. When killed, the worker releases its thread's
 // database connection. The destructor kills the worker and waits for it.

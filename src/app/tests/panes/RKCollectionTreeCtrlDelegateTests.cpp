@@ -3,7 +3,8 @@
 // served once it is, newest first, duplicates dropped; a collection the
 // manager cannot bring up to date is tried again after growing pauses, ten
 // times, then left with one line in the log while the worker goes idle,
-// and a retry waiting while another one succeeds is still made;
+// and a retry waiting while another one succeeds is still made; requests
+// taken while the database is closed are dropped without a failure;
 // destroying the tree's window ends the worker at once; a real engine
 // change reloads the tree once, keeping its view state, and the counts
 // come again.
@@ -123,6 +124,27 @@ TEST(CollectionTreeLoader, ACollectionThatAlwaysFailsIsTriedTenTimesWithGrowingP
   loader.Enqueue(cdt::kDotGreen);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return reports.ids.size() == 2; }));
   EXPECT_EQ(reports.ids.back(), cdt::kDotGreen);
+  loader.KillAndWait(INFINITE);
+  reports.DestroyWindow();
+}
+
+TEST(CollectionTreeLoader, RequestsTakenWhileTheDatabaseIsClosedAreDroppedNotFailed) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  panetest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  cdt::Database db(program.App(), folder);
+  ASSERT_TRUE(db.ready);
+  CollectionLoaderReports reports;
+  ASSERT_TRUE(CollectionLoaderMakeWindow(reports));
+  CRKCollectionTreeCtrlDelegate loader(reports.GetSafeHwnd(), db.engine.get(), [] { return true; });
+  ASSERT_TRUE(loader.BeginInvoke(-15, false));
+  db.engine->Close(nullptr, 0);
+  loader.Enqueue(cdt::kDotRed);
+  loader.Enqueue(cdt::kBookmarks);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return loader.IsIdleForTesting(); }));
+  EXPECT_TRUE(reports.ids.empty());
+  EXPECT_EQ(program.Log().find("could not be brought up to date"), std::string::npos);
   loader.KillAndWait(INFINITE);
   reports.DestroyWindow();
 }
