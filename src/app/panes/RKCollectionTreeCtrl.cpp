@@ -176,6 +176,7 @@ void CRKCollectionTreeCtrl::Load(CBitVector* pCountFilter) {
   m_pCountFilter = pCountFilter;
   DeleteAllItems();
   m_items.clear();
+  m_firstItems.clear();
   if (m_pLoader) m_pLoader->ForgetGivenUp();
   if (!DatabaseOpen()) return;
   Guarded(
@@ -231,6 +232,7 @@ void CRKCollectionTreeCtrl::InsertCollection(const CRKCollection& collection, HT
   const HTREEITEM item = InsertItem(&insert);
   if (!item) return;
   SItemData& record = m_items[item];
+  m_firstItems.emplace(id, item);
   record.CollectionId = id;
   record.Flags = (collection.IsMutable() ? eItemMutable : 0) | (!collection.Children().empty() ? eItemHasChildren : 0);
   for (const VXGroupBase* child : collection.Children())
@@ -263,9 +265,8 @@ const CRKCollectionTreeCtrl::SItemData* CRKCollectionTreeCtrl::GetItemRecord(HTR
 }
 
 HTREEITEM CRKCollectionTreeCtrl::ItemOfCollection(int nCollectionId) const {
-  for (const auto& [item, record] : m_items)
-    if (record.CollectionId == nCollectionId) return item;
-  return nullptr;
+  const auto found = m_firstItems.find(nCollectionId);
+  return found != m_firstItems.end() ? found->second : nullptr;
 }
 
 bool CRKCollectionTreeCtrl::ShowsPlainName(HTREEITEM hItem, int nCollectionId) const {
@@ -329,11 +330,7 @@ void CRKCollectionTreeCtrl::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult) {
 
 LRESULT CRKCollectionTreeCtrl::OnLoaderMsg(WPARAM wParam, LPARAM lParam) {
   if (wParam != 0) return 0;
-  for (auto& [item, record] : m_items)
-    if (record.CollectionId == static_cast<int>(lParam)) {
-      record.CountKnown = true;
-      break;
-    }
+  if (SItemData* record = RecordOf(ItemOfCollection(static_cast<int>(lParam)))) record->CountKnown = true;
   Invalidate();
   return 0;
 }

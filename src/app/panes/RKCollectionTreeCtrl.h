@@ -143,6 +143,8 @@ class CRKCollectionTreeCtrl : public CRKObjectTreeBase {
   std::unique_ptr<CImageList> m_pIcons;
   std::unique_ptr<CImageList> m_pStateImages;
   std::map<HTREEITEM, SItemData> m_items;
+  // The first item of each collection: the loader's reports find it without a walk.
+  std::map<int, HTREEITEM> m_firstItems;
   std::unique_ptr<CRKCollectionTreeCtrlDelegate> m_pLoader;
   CBitVector* m_pCountFilter = nullptr;  // not owned
   int m_nLabelImageBase = 0;
