@@ -938,6 +938,10 @@ bool CRKCollectionManager::CollectionNeedsRecalc(int id, bool recalculateNow) {
 }
 
 bool CRKCollectionManager::CollectionRecalc(int id) {
+  if (id != 0 && id == m_failRecalcForTesting) {
+    ++m_recalcRefusalsForTesting;
+    return false;
+  }
   CRKCollection* collection = GetCollection(id, false);
   return collection && !collection->NeedsRecalc();
 }

@@ -4,6 +4,7 @@
 // path, the file sets, and the invalidation when catalogue files change.
 // One re-entrant lock guards the tree, the sets and the flags; database
 // transactions are begun before it is taken.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -113,6 +114,10 @@ class RKENGINE_API CRKCollectionManager {
   bool CollectionContainsFile(int id, UINT oid);
   bool CollectionNeedsRecalc(int id, bool recalculateNow);
   bool CollectionRecalc(int id);
+  // Tests only: CollectionRecalc of the id answers false without looking,
+  // and counts how often it did (0 lets every collection through again).
+  void FailRecalcForTesting(int id) { m_failRecalcForTesting = id; }
+  int RecalcRefusalsForTesting() const { return m_recalcRefusalsForTesting; }
   bool CollectionSetNeedsRecalc(int id, bool needsRecalc);
 
   void InvalidateCollection(int id, bool recalculateNow, bool recurse);
@@ -322,4 +327,6 @@ class RKENGINE_API CRKCollectionManager {
   DWORD m_heldThread = 0;
   ULONGLONG m_heldTransaction = 0;
   ULONGLONG m_heldScopeToken = 0;
+  std::atomic<int> m_failRecalcForTesting{0};
+  std::atomic<int> m_recalcRefusalsForTesting{0};
 };

@@ -38,6 +38,7 @@ class CCmdUI;
 class CAppVariables;
 class CDBFolderTree;
 class CDBGroupTree;
+class CDBCollectionTree;
 class COrvidaAppContext;
 class COrvidaFileOpUI;
 struct SAppEvent;
@@ -212,6 +213,8 @@ class COrvidaApp : public CWinApp {
   // (after the main frame) to shutdown; null before and after.
   CDBFolderTree* GetFolderTree() const { return m_folderTree.get(); }
   CDBGroupTree* GetGroupTree() const { return m_groupTree.get(); }
+  // The collection trees' icon table, from start-up (after the category model) to shutdown.
+  CDBCollectionTree* GetCollectionTree() const { return m_collectionTree.get(); }
   // Start-up's step that makes both models, for the tests of what fills them.
   bool CreateTreeModelsForTesting() { return CreateTreeModels(); }
   // The program runs for the first time for this user (the profile says so).
@@ -488,6 +491,7 @@ class COrvidaApp : public CWinApp {
   std::unique_ptr<VXClipboardManager> m_clipboardManager;
   std::unique_ptr<CDBFolderTree> m_folderTree;
   std::unique_ptr<CDBGroupTree> m_groupTree;
+  std::unique_ptr<CDBCollectionTree> m_collectionTree;
   // The single-instance mutex, held until shutdown.
   HANDLE m_hRunningMutex = nullptr;
   // Start-up wrote SessionTracker = 1: shutdown writes 0 back.

@@ -20,6 +20,7 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
+#include "src/app/panes/DBCollectionTree.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
 #include "src/app/tasks/RKTaskManager.h"
@@ -173,6 +174,7 @@ void COrvidaApp::DeleteServices() {
   // go before the engine they worked through, then the trees; then the
   // application variable context leaves the engine.
   DeleteTaskManager();
+  ShutdownDelete(m_log.get(), m_collectionTree);
   ShutdownDelete(m_log.get(), m_groupTree);
   ShutdownDelete(m_log.get(), m_folderTree);
   DeleteAppVarContext();

@@ -19,6 +19,7 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
+#include "src/app/panes/DBCollectionTree.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
@@ -398,11 +399,12 @@ bool COrvidaApp::CreateMainFrame() {
   return true;
 }
 
-// The folder model first, then the category model; the collection model
-// joins them with its tree control.
+// The folder model first, then the category model, then the collection
+// trees' icon table.
 bool COrvidaApp::CreateTreeModels() {
   m_folderTree = std::make_unique<CDBFolderTree>();
   m_groupTree = std::make_unique<CDBGroupTree>();
+  m_collectionTree = std::make_unique<CDBCollectionTree>();
   return true;
 }
 
