@@ -18,6 +18,7 @@
 
 #include "base/RKMemFile.h"
 #include "base/VXBlob.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
@@ -48,6 +49,10 @@ class FoldersPaneTestSubPane : public CRKPaneBase,
   void StoreWorkspaceData() override {}
   void ShowNode(const CDBFolderTree::NodePtr& node) override {
     g_foldersPaneHeard.push_back("props: " + (node ? treemodelstest::Utf8(node->Name) : std::string("none")));
+  }
+  int OnAppEvent(const SAppEvent& event) override {
+    g_foldersPaneHeard.push_back("event " + std::to_string(event.m_nType) + " at " + std::to_string(id_));
+    return CRKPaneBase::OnAppEvent(event);
   }
   void SetFilterActive(bool active) override {
     g_foldersPaneHeard.push_back(std::string("filter: ") + (active ? "active" : "inactive"));
@@ -325,4 +330,39 @@ TEST(ViewPaneFoldersTree, FindStepsPastTheLastMatchAndBeepsWithoutOne) {
   rig.pane->FindAndSelect(u"no such folder", true);
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
   EXPECT_EQ(rig.SelectedIds(), first) << "the selection stays";
+}
+
+TEST(ViewPaneFoldersTree, ActivationEventsRefreshAndFocusReachTheTreeAndTheSubPanes) {
+  if (!testsupport::InFreshProcess()) return;
+  FoldersPaneTestRig rig;
+  ASSERT_TRUE(rig.ready);
+  rig.pane->SetClientActive(true);
+  EXPECT_TRUE(rig.pane->IsClientActive());
+  EXPECT_TRUE(rig.pane->GetTreeWnd()->IsActive());
+  rig.pane->SetClientActive(false);
+  EXPECT_FALSE(rig.pane->GetTreeWnd()->IsActive());
+
+  for (int id : {CViewPaneFoldersTree::kPropsPaneId, CViewPaneFoldersTree::kFavsPaneId,
+                 CViewPaneFoldersTree::kFilterPaneId})
+    rig.Manager().ShowPane(rig.Manager().FindPane(id));
+  g_foldersPaneHeard.clear();
+  rig.pane->OnAppEvent(SAppEvent(eAppEventDatabaseOpened, 0, 0));
+  EXPECT_EQ(g_foldersPaneHeard, (std::vector<std::string>{"event 10 at " + std::to_string(0xF100101),
+                                                           "event 10 at " + std::to_string(0xF100102),
+                                                           "event 10 at " + std::to_string(0xF100103)}));
+
+  // Refresh stores the tree's state, then loads the tree again with it.
+  rig.OpenMiscAndSelect(kSub);
+  ASSERT_TRUE(rig.StoredTreeState().empty());
+  rig.pane->SendMessage(WM_COMMAND, 45000);
+  EXPECT_FALSE(rig.StoredTreeState().empty());
+  EXPECT_TRUE(rig.IsOpen(kMisc));
+  EXPECT_EQ(rig.SelectedIds(), std::vector<UINT>{kSub});
+
+  rig.program.App().AppContext().SetContext(0);
+  rig.pane->SetFocus();
+  EXPECT_EQ(rig.program.App().AppContext().GetContext(), CViewPaneFoldersTree::kPaneId);
+  const HWND focus = ::GetFocus();
+  EXPECT_TRUE(focus == rig.Tree().m_hWnd || focus == rig.pane->GetTreeWnd()->m_hWnd)
+      << "the focus goes on to the tree";
 }
