@@ -100,9 +100,12 @@ std::unique_ptr<CRKPaneBase>* CViewPaneFoldersTree::SubPaneSlot(int nPaneId) {
 }
 
 CRKPaneBase* CViewPaneFoldersTree::GetSubPane(int nPaneId) const {
-  return const_cast<CViewPaneFoldersTree*>(this)->SubPaneSlot(nPaneId)
-             ? const_cast<CViewPaneFoldersTree*>(this)->SubPaneSlot(nPaneId)->get()
-             : nullptr;
+  switch (nPaneId) {
+    case kPropsPaneId: return m_pPropsPane.get();
+    case kFavsPaneId: return m_pFavsPane.get();
+    case kFilterPaneId: return m_pFilterPane.get();
+    default: return nullptr;
+  }
 }
 
 // The properties, favourites and filter windows come with their own
@@ -307,8 +310,8 @@ LRESULT CViewPaneFoldersTree::OnSubPaneAction(LPARAM lParam) {
 // ---- filter and find
 
 bool CViewPaneFoldersTree::TreeFiltered() const {
-  const CDBTreeWndTreeCtrl* tree = m_pTreeWnd ? m_pTreeWnd->GetTree() : nullptr;
-  return tree && const_cast<CDBTreeWndTreeCtrl*>(tree)->Filter().IsActive();
+  CDBTreeWndTreeCtrl* tree = m_pTreeWnd ? m_pTreeWnd->GetTree() : nullptr;
+  return tree && tree->Filter().IsActive();
 }
 
 void CViewPaneFoldersTree::ApplyFilter(const STreeFilter* pFilter) {
