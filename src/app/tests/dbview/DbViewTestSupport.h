@@ -55,6 +55,7 @@ constexpr UINT kCmdHome = 45901;
 // add strings, messages, ids and menus of their own.
 struct MoreResources {
   std::string strings, messages, ids, menus;
+  std::string commands;
   // More of the bitmap table, and the picture files it names.
   std::string bitmaps;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> pictures;
@@ -73,7 +74,8 @@ inline std::u16string Resources(const testsupport::TestFolder& folder, const Mor
                                 Cmd("ID_HELP_TUTORIAL", "Tutorial") + Cmd("ID_HELP_FINDER", "Help") +
                                 Cmd("ID_APP_WWWHOME", "Home page") +
                                 Cmd("ID_CMD_VIEWWELCOME_TUTORIAL", "The tutorial of the welcome page") +
-                                Cmd("ID_CMD_VIEWWELCOME_HELP", "Help") + "</command_group>");
+                                Cmd("ID_CMD_VIEWWELCOME_HELP", "Help") +
+                                more.commands + "</command_group>");
   file.Set("menu_table", "<menu resid=\"IDR_MAINFRAME\"><name><n xml:lang=\"x-default\">&amp;File</n></name>"
                          "<item>ID_FILE_OPEN</item></menu>" +
                              more.menus);
