@@ -41,9 +41,38 @@ class CRKTaskAttributes : public CRKTaskBase {
   // stays written then).
   bool SetObjectValues(const VXSimpleDB::ObjectMap& values, DWORD dwUserValue);
 
+  // With an empty path the export dialog chooses file, options and sets;
+  // with a path, every set with its data for all files goes to that path
+  // without a question. True when the file was written completely.
+  bool ExportXML(const CString& strPath);
+  // What the export dialog's answer leads to: an existing file is replaced
+  // only when the user agrees and it is not read-only; with
+  // eExportSelection the active file window's selected files, else (and
+  // when none is selected) all files. An empty name list exports every set.
+  bool ExportXML(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames);
+
   bool Undo() override { return true; }
 
+  // Called where the export polls its progress window, with the helper and
+  // the objects (or files) written so far in the running part; null ends it.
+  using ProgressHook = std::function<void(CRKProgressDialogHelper*, size_t)>;
+  static void SetExportProgressHookForTesting(ProgressHook hook);
+  // Called with the path of the file written aside just before the writer
+  // writes it; null ends it.
+  using WriteHook = std::function<void(const CString&)>;
+  static void SetExportWriteHookForTesting(WriteHook hook);
+
  private:
+  struct SExport;
+  // The export proper, to the target through a file aside it.
+  bool Export(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames,
+              const std::vector<UINT>& fileIds);
+  void WriteSchema(SExport& run);
+  void WriteDomainSchema(SExport& run, const VXSimpleDB::SDomain& domain);
+  void WriteAttributeSchema(SExport& run, const VXSimpleDB::SAttribute& attribute);
+  bool WriteDomainData(SExport& run, const VXSimpleDB::SDomain& domain);
+  bool WriteFiles(SExport& run);
+  bool ExportCancelled(size_t nDone) const;
   void CloseProgress();
 
   CRKProgressDialogHelper* m_pProgress = nullptr;

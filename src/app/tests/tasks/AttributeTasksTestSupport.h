@@ -4,6 +4,7 @@
 // enabled definition whose attributes carry attribute values, 0x20000; 6
 // and 7 without versions), the attribute sets made through the attribute
 // database, and the values read back as "attribute=text" per instance.
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -51,8 +52,9 @@ inline void SetPropagate(CRKEngine5& engine, bool on) { engine.VXPGetProperty(71
 
 // The program over the seven files with their versions.
 struct Attributed {
-  explicit Attributed(const std::string& strings = {}, const std::string& messages = {})
-      : program(kFiles, {}, strings, messages) {
+  explicit Attributed(const std::string& strings = {}, const std::string& messages = {},
+                      const std::function<void(CRKCatFile5&)>& shape = {})
+      : program(kFiles, shape, strings, messages) {
     ready = program.ready && LinkVersions(*program.engine, {{1, 2}, {2, 3}, {4, 5}});
   }
   CRKEngine5& Engine() { return *program.engine; }
