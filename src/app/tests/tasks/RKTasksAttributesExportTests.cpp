@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -336,9 +337,32 @@ TEST(TaskAttributesExport, AFailedExportLeavesTheEarlierFileAsItWas) {
     EXPECT_EQ(testsupport::FileBytes(target), "earlier export");
   }
   {
-    SCOPED_TRACE("a success replaces it");
+    SCOPED_TRACE("the values cannot be read");
+    CRKSQLite& db = program.base.Engine().DB();
+    ASSERT_EQ(db.Execute(u"ALTER TABLE vxsdb_data RENAME TO attrexport_hidden"), 0);
+    std::string said;
+    bool result = true;
+    said = appevents::Said(program.Folder(), [&] { result = CRKTaskAttributes().ExportXML(targetWin); });
+    ASSERT_EQ(db.Execute(u"ALTER TABLE attrexport_hidden RENAME TO vxsdb_data"), 0);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(said, "") << "the log tells why";
+    EXPECT_EQ(testsupport::FileBytes(target), "earlier export");
+  }
+  {
+    SCOPED_TRACE("an exception just before the write");
     for (const std::string& name : program.OutEntries())
       if (name != "export.xml") std::filesystem::remove_all(program.Out(name));
+    CRKTaskAttributes::SetExportWriteHookForTesting([](const CString&) { throw std::runtime_error("injected"); });
+    const auto unhook = plat::MakeScopeExit([] { CRKTaskAttributes::SetExportWriteHookForTesting(nullptr); });
+    std::string said;
+    bool result = true;
+    said = appevents::Said(program.Folder(), [&] { result = CRKTaskAttributes().ExportXML(targetWin); });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(testsupport::FileBytes(target), "earlier export");
+    EXPECT_EQ(program.OutEntries(), only) << "the file aside is gone";
+  }
+  {
+    SCOPED_TRACE("a success replaces it");
     EXPECT_TRUE(CRKTaskAttributes().ExportXML(targetWin));
     EXPECT_NE(testsupport::FileBytes(target).find("<vxsdb "), std::string::npos);
     EXPECT_EQ(program.OutEntries(), only);
