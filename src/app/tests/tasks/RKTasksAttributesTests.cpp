@@ -1,12 +1,14 @@
 // The attribute task's values on a catalogue whose version chains the test
 // writes (1 -> 2 -> 3, 4 -> 5; 6 and 7 alone): option 71 off and on, values
-// flagged deleted, the sets a version takes over, and the one transaction
+// flagged deleted, the sets a version takes over and the order of the
+// copies (by set, then by version), and the one transaction
 // that either keeps everything or nothing: an empty map, a transaction that
 // cannot begin, and a copy to a version that the database refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AttributeTasksTestSupport.h"
@@ -107,6 +109,35 @@ TEST(TaskAttributes, ValuesReachTheVersionsOnlyWithOption71) {
       EXPECT_EQ(stored, expected) << "file " << file;
     }
   }
+}
+
+TEST(TaskAttributes, CopiesRunBySetThenByVersion) {
+  if (!testsupport::InFreshProcess()) return;
+  Attributed program;
+  ASSERT_TRUE(program.ready);
+  CRKEngine5& engine = program.Engine();
+  AttrTaskSets sets(program);
+  ASSERT_LT(sets.job, sets.rights);
+  attrtasktest::SetPropagate(engine, true);
+  // Every row written, in order, with the set of its attribute.
+  ASSERT_EQ(engine.DB().Execute(u"CREATE TABLE attrtask_rows (seq INTEGER PRIMARY KEY, obj INTEGER, domain INTEGER)"),
+            0);
+  ASSERT_EQ(engine.DB().Execute(u"CREATE TRIGGER attrtask_note AFTER INSERT ON vxsdb_data BEGIN INSERT INTO "
+                                u"attrtask_rows (obj, domain) SELECT NEW.obj_oid, domain_oid FROM vxsdb_attribute "
+                                u"WHERE oid = NEW.attribute_oid; END"),
+            0);
+  CRKTaskAttributes task;
+  ASSERT_TRUE(task.SetObjectValues({{1, {{1, {Typed(sets.licence, u"CC"), Typed(sets.number, u"J-1")}}}}}, 0));
+  std::vector<std::pair<UINT, UINT>> copies;
+  CRKSQLite::CStatement statement(&engine.DB());
+  ASSERT_EQ(statement.Prepare(u"SELECT obj, domain FROM attrtask_rows WHERE obj <> 1 ORDER BY seq"), 0);
+  for (int step = statement.Execute(); step == 100; step = statement.Step()) {
+    const std::pair<UINT, UINT> row(static_cast<UINT>(statement.GetInt(0)), static_cast<UINT>(statement.GetInt(1)));
+    if (copies.empty() || copies.back() != row) copies.push_back(row);
+  }
+  // Two sets, two versions: four copies.
+  EXPECT_EQ(copies, (std::vector<std::pair<UINT, UINT>>{
+                        {2, sets.job}, {3, sets.job}, {2, sets.rights}, {3, sets.rights}}));
 }
 
 // A failed operation writes nothing and leaves a task that the manager
