@@ -1,0 +1,79 @@
+#pragma once
+// CRKTaskAttributes: the task through which the program changes the user
+// attribute database (VXSimpleDB) of the open database: the values the
+// attribute grid stores, and the attribute exchange file that carries a
+// schema with its values to another database (RKTasksAttributesExport.cpp).
+// No operation can be undone: each clears the undo and redo flags, so the
+// task manager destroys the task as soon as it is handed over.
+//
+// Everything runs on the user-interface thread.
+//
+// Error rule: every operation answers false when its work is not whole; an
+// exception is logged (source RKTasksAttributes) and answers false, with
+// the transaction rolled back and a half-written export file removed.
+// SetObjectValues shows no message; its caller decides what to say.
+#include <functional>
+#include <vector>
+
+#include "engine/attributes/VXSimpleDB.h"
+#include "src/app/tasks/RKTaskBase.h"
+
+class CRKProgressDialogHelper;
+class VXXMLWriter;
+
+class CRKTaskAttributes : public CRKTaskBase {
+ public:
+  // Options of the export, a bit mask.
+  enum : DWORD {
+    eExportData = 0x2,       // the data part and with it the files part
+    eExportSelection = 0x4,  // file sets limited to the active file window's selection
+  };
+
+  // Always interactive: the export shows its progress window.
+  CRKTaskAttributes();
+  ~CRKTaskAttributes() override;
+
+  // Writes the map's values flagged updated or deleted, all in one
+  // transaction; with option 71 each object's versions (relation mask
+  // 0x20000) then take the object's values of every set the map touches.
+  // The user value travels with the change events. False for an empty map,
+  // a transaction that does not begin, or any write that fails (nothing
+  // stays written then).
+  bool SetObjectValues(const VXSimpleDB::ObjectMap& values, DWORD dwUserValue);
+
+  // With an empty path the export dialog chooses file, options and sets;
+  // with a path, every set with its data for all files goes to that path
+  // without a question. True when the file was written completely.
+  bool ExportXML(const CString& strPath);
+  // What the export dialog's answer leads to: an existing file is replaced
+  // only when the user agrees and it is not read-only; with
+  // eExportSelection the active file window's selected files, else (and
+  // when none is selected) all files. An empty name list exports every set.
+  bool ExportXML(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames);
+
+  bool Undo() override { return true; }
+
+  // Called where the export polls its progress window, with the helper and
+  // the objects (or files) written so far in the running part; null ends it.
+  using ProgressHook = std::function<void(CRKProgressDialogHelper*, size_t)>;
+  static void SetExportProgressHookForTesting(ProgressHook hook);
+  // Called with the path of the file written aside just before the writer
+  // writes it; null ends it.
+  using WriteHook = std::function<void(const CString&)>;
+  static void SetExportWriteHookForTesting(WriteHook hook);
+
+ private:
+  struct SExport;
+  // The export proper, to the target through a file aside it.
+  bool Export(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames,
+              const std::vector<UINT>& fileIds);
+  void WriteSchema(SExport& run);
+  void WriteDomainSchema(SExport& run, const VXSimpleDB::SDomain& domain);
+  void WriteAttributeSchema(SExport& run, const VXSimpleDB::SAttribute& attribute);
+  bool WriteDomainData(SExport& run, const VXSimpleDB::SDomain& domain);
+  bool WriteFiles(SExport& run);
+  bool ExportCancelled(size_t nDone) const;
+  void CloseProgress();
+
+  CRKProgressDialogHelper* m_pProgress = nullptr;
+};
