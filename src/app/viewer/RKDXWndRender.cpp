@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXNLSLocale.h"
 #include "com/ComError.h"
