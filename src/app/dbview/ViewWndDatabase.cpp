@@ -196,7 +196,7 @@ VXFileWndContainerBase* CViewWndDatabase::GetActiveFileWndContainer() const {
 void CViewWndDatabase::OnClientActivated(CViewWndClientBase* pClient, bool bActive) {
   if (!bActive) {
     m_pActiveClientWnd = nullptr;
-    for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetContainer(nullptr);
+    for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetFileWndContainer(nullptr);
     return;
   }
   if (pClient == m_pActiveClientWnd) return;

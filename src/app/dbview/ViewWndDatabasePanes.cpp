@@ -153,7 +153,7 @@ LRESULT CViewWndDatabase::OnPaneShowWindow(CXTPDockingPane* pPane) {
   if (!window && row && row->make) {
     std::unique_ptr<CRKPaneBase> made(row->make());
     if (auto* side = dynamic_cast<CViewPaneFileWndContainerBase*>(made.get()))
-      side->SetContainer(GetActiveFileWndContainer());
+      side->SetFileWndContainer(GetActiveFileWndContainer());
     if (!made->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), this,
                         static_cast<UINT>(pPane->GetID())))
       return 1;
@@ -220,7 +220,7 @@ std::vector<CViewPaneFileWndContainerBase*> CViewWndDatabase::SidePanes() const 
 
 void CViewWndDatabase::UpdateSidePanes() {
   VXFileWndContainerBase* container = GetActiveFileWndContainer();
-  for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetContainer(container);
+  for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetFileWndContainer(container);
 }
 
 // Each window in its own guard: one that fails to go does not keep the

@@ -292,7 +292,7 @@ TEST_F(ViewWndDatabaseTest, AClickIntoAnotherClientRebindsEverySidePane) {
   view.SetPaneWnd(V::ePanePreview, std::move(preview));
   view.SetPaneWnd(V::ePaneFilter, std::move(filter));
   view.UpdateSidePanes();
-  EXPECT_EQ(previewPane->GetContainer(), &clients[0]->container);
+  EXPECT_EQ(previewPane->GetFileWndContainer(), &clients[0]->container);
   // A click reaches the area through its client's window, as the pointer's does.
   clients[1]->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(program_->HostWindow().m_hWnd),
                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
