@@ -5,10 +5,6 @@
 #include "src/app/filewnd/ViewPaneFileWndHosted.h"
 #include "ui/XTPDockingPane.h"
 
-namespace {
-constexpr int kAttrActionDeactivated = 15;
-}  // namespace
-
 BEGIN_MESSAGE_MAP(CViewPaneFileWndContainerAttr, CViewPaneFileWndContainerBase)
 ON_WM_CREATE()
 ON_WM_TIMER()
@@ -57,7 +53,7 @@ void CViewPaneFileWndContainerAttr::OnPaneAction(XTP_DOCKINGPANE_ACTION* pAction
     OnActivated();
     if (CViewPaneFileWndHosted* grid = GetHosted()) grid->SetActive(true);
     PassIfChanged();
-  } else if (action == xtpPaneActionClosed || action == kAttrActionDeactivated) {
+  } else if (action == xtpPaneActionClosed || action == xtpPaneActionDeactivated) {
     StoreEdits();
   } else if (action == xtpPaneActionExpanding) {
     StoreEdits();

@@ -5,10 +5,6 @@
 #include "src/app/filewnd/ViewPaneFileWndHosted.h"
 #include "ui/XTPDockingPane.h"
 
-namespace {
-constexpr int kChartActionDeactivated = 15;
-}  // namespace
-
 CViewPaneFileWndContainerChart::CViewPaneFileWndContainerChart() : CViewPaneFileWndContainerBase(kPaneID) {}
 
 void CViewPaneFileWndContainerChart::PassFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) {
@@ -31,7 +27,7 @@ void CViewPaneFileWndContainerChart::OnPaneAction(XTP_DOCKINGPANE_ACTION* pActio
     std::vector<UINT> ids;
     UINT focus = 0;
     if (FetchFiles(ids, focus) && DiffersFromHosted(ids, focus)) PassFiles(ids, focus);
-  } else if (action == xtpPaneActionClosed || action == kChartActionDeactivated) {
+  } else if (action == xtpPaneActionClosed || action == xtpPaneActionDeactivated) {
     Quiet();
   } else if (action == xtpPaneActionExpanded) {
     Quiet();

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kGeoActionDeactivated = 15;
-
 std::function<bool()>& GeoOnlineCheck() {
   static std::function<bool()> check;
   return check;
@@ -98,10 +96,10 @@ void CViewPaneFileWndContainerGeo::OnPaneAction(XTP_DOCKINGPANE_ACTION* pAction)
     if (FetchFiles(ids, focus) && DiffersFromHosted(ids, focus)) PassFiles(ids, focus);
   } else if (!map) {
     return;
-  } else if (action == xtpPaneActionClosed || action == kGeoActionDeactivated) {
+  } else if (action == xtpPaneActionClosed || action == xtpPaneActionDeactivated) {
     map->SetActive(false);
-  } else if (action == kActionHoldLayout || action == kActionReleaseLayout) {
-    map->SetLayoutHold(action == kActionHoldLayout);
+  } else if (action == xtpPaneActionLayoutHold || action == xtpPaneActionLayoutRelease) {
+    map->SetLayoutHold(action == xtpPaneActionLayoutHold);
   }
 }
 

@@ -20,8 +20,6 @@ class CViewPaneFileWndContainerGeo : public CViewPaneFileWndContainerBase {
   static constexpr const char16_t* kTestUrlKey = u"filewnd.geo.testurl";
   static constexpr const char16_t* kTestUrlDefault = u"https://tile.openstreetmap.org/";
   static constexpr UINT kCreatedDelay = 5000, kShownDelay = 250;
-  // The docking actions that hold the map's layout while the pane moves.
-  static constexpr int kActionHoldLayout = 20, kActionReleaseLayout = 21;
 
   CViewPaneFileWndContainerGeo();
 
