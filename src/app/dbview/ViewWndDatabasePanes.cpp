@@ -8,6 +8,7 @@
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
 
@@ -41,7 +42,8 @@ const SPanesRow kPanesTable[] = {
     {V::ePaneOutput, u"VXR_PANEL_OUTPUT", nullptr, {300, 400}, xtpPaneDockBottom, 0, 0},
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW",
+     []() -> CRKPaneBase* { return new CViewPaneFileWndContainerPreviewDX; }, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneFilter, u"VXR_PANEL_FILEWNDCONTAINER_FILTER", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneVersions, u"VXR_PANEL_FILEWNDCONTAINER_VERSIONS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
