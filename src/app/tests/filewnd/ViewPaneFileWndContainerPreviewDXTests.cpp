@@ -8,7 +8,8 @@
 // in display order, set by a notice only while it is empty; stepping
 // through the stack inside the preview while the window keeps its focus,
 // with the preload list lent to the family and given back; a file without
-// family moving the window's focus; and the overlay's areas under the mouse.
+// family moving the window's focus; the overlay's areas under the mouse;
+// the arrow keys, Shift and Home; and commands routed to the image window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "src/app/viewer/RKDXWndPreview.h"
 #include "testsupport/OffscreenGui.h"
+#include "ui/Keyboard.h"
 
 namespace {
 
@@ -273,6 +275,35 @@ TEST_F(PreviewPaneTest, TheOverlaysAreasTakeTheClicksAndTheRestGoesToTheImage) {
   click(CPoint(areas.next.right - 1, client.bottom - 2));
   EXPECT_NE(Window().GetFocusedFileId(), kPreviewStackTop);
   EXPECT_TRUE(Shows(Window().GetFocusedFileId()));
+}
+
+TEST_F(PreviewPaneTest, ArrowsStepTheWindowShiftStepsTheStackAndHomeGoesBack) {
+  Focus(kPreviewStackTop);
+  ASSERT_TRUE(Shows(kPreviewStackTop));
+  const auto key = [&](UINT vk, bool shift) {
+    BYTE keys[256] = {};
+    if (shift) keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    Image().SendMessage(WM_KEYDOWN, vk, 0);
+    BYTE none[256] = {};
+    SetKeyboardState(none);
+  };
+  key(VK_RIGHT, true);
+  EXPECT_TRUE(preview_->IsFamilyMode());
+  EXPECT_NE(preview_->GetCurrentFileId(), kPreviewStackTop);
+  EXPECT_EQ(Window().GetFocusedFileId(), kPreviewStackTop);
+  key(VK_HOME, false);
+  EXPECT_TRUE(Shows(kPreviewStackTop));
+  EXPECT_EQ(preview_->GetFamilyIndex(), -1);
+  key(VK_RIGHT, false);
+  const UINT next = Window().GetFocusedFileId();
+  EXPECT_NE(next, kPreviewStackTop);
+  EXPECT_TRUE(Shows(next));
+  key(VK_LEFT, false);
+  EXPECT_EQ(Window().GetFocusedFileId(), kPreviewStackTop);
+  // A command given to the pane reaches the image window first.
+  preview_->SendMessage(WM_COMMAND, CRKDXWndPreview::eCmdZoom200, 0);
+  EXPECT_FLOAT_EQ(Image().GetZoom(), 2.0f);
 }
 
 }  // namespace

@@ -1,22 +1,36 @@
 // The preview's image window over files the test writes, on the offscreen
 // platform: the cache window from setting 10111 and, at 0, from the memory
 // load read through the platform's memory hook; the zoom commands of menu
-// 40168 at the ends of the zoom table; the annotations switch; and the
-// preview pane loading files whose format is unknown or plays into the
-// image window (the program has no player container).
+// 40168 at the ends of the zoom table; the annotations switch and the
+// annotations read after the image; the preview pane loading files whose
+// format is unknown or plays into the image window (the program has no
+// player container); the engine's and the application's events that
+// empty the pane's image cache and load the current file again; and the
+// navigation overlay laid over the side the mouse is on.
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "annotations/VXAnnoLayer.h"
+#include "annotations/VXAnnoRegion.h"
+#include "base/VXEvent.h"
 #include "base/VXProperty.h"
+#include "engine/metabase/RKAnnoManager.h"
+#include "gdi/WindowPaint.h"
+#include "src/app/application/AppEvent.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
 #include "src/app/viewer/RKDXWndPreview.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/Monitors.h"
+#include "ui/Mouse.h"
+#include "ui/WinUser.h"
 #include "win32/Memory.h"
 
 namespace {
@@ -176,6 +190,154 @@ TEST_F(DXWndPreviewTest, ThePaneShowsFilesOfUnknownOrPlayableFormatsInTheImageWi
   pane.LoadPreviewFile(0, false);
   EXPECT_EQ(pane.GetImageWnd()->GetCurrentId(), 0u);
   pane.DestroyWindow();
+}
+
+TEST_F(DXWndPreviewTest, AnnotationsAreReadAfterTheImageWhileTheSettingIsOn) {
+  const UINT marked = Id(u"wide.jpg"), plain = Id(u"turned.jpg");
+  VXAnnoContainer stored(nullptr);
+  stored.Properties().ImageSize = Gdiplus::SizeF(1000, 500);
+  VXAnnoLayer* persons = stored.AddLayer(u"Persons", nullptr, false);
+  auto* face = new VXAnnoRegion(persons);
+  ASSERT_TRUE(face->CreateFace(CRKTaskAnnotations::kFaceShapeId, Gdiplus::RectF(0.4f, 0.4f, 0.1f, 0.1f)));
+  persons->AddObject(face, nullptr, true);
+  ASSERT_TRUE(engine->AnnoManager().SetContainer(marked, stored, CRKAnnoManager::eUpdateNone, 0, 0));
+  MakeWindow();
+  struct Case {
+    const char* what;
+    bool setting;
+    UINT file;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"on, a file with annotations", true, marked, true},
+      {"on, a file without", true, plain, false},
+      {"off", false, marked, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Setting(CAppSettings::ePrefPreviewShowAnno).SetBool(c.setting);
+    ASSERT_TRUE(wnd_->LoadFile(c.file));
+    EXPECT_EQ(wnd_->AreAnnotationsLoaded(), c.loaded);
+    size_t objects = 0;
+    for (const VXAnnoLayer* layer : wnd_->Annotations().Layers()) objects += layer->Objects().size();
+    EXPECT_EQ(objects, c.loaded ? 1u : 0u);
+  }
+  // Switched on while a file is shown, its annotations are read at once.
+  Command(CRKDXWndPreview::eCmdToggleAnnotations);
+  EXPECT_TRUE(wnd_->AreAnnotationsLoaded());
+}
+
+class DXWndPreviewEventsTest : public DXWndPreviewTest {
+ protected:
+  void SetUp() override {
+    DXWndPreviewTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(pane_.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 300), CWnd::FromHandle(host_),
+                               CViewPaneFileWndContainerPreviewDX::kPaneID));
+  }
+  void TearDown() override {
+    if (pane_.m_hWnd) pane_.DestroyWindow();
+    DXWndPreviewTest::TearDown();
+  }
+  bool InCache(UINT id) {
+    CRKDXCacheManager::ItemPtr item;
+    CRKDXWndPreview& image = *pane_.GetImageWnd();
+    const int answer = image.GetCache()->Lookup(id, &image, item, false);
+    if (item && answer == CRKDXCacheManager::eLookupLoaded) item->Unlock();
+    return answer != CRKDXCacheManager::eLookupNoItem;
+  }
+  // Both pictures decoded, wide the one shown; no load waiting.
+  void Fill() {
+    for (const char16_t* name : {u"turned.jpg", u"wide.jpg"}) {
+      pane_.LoadPreviewFile(Id(name), false);
+      ASSERT_TRUE(dxcachetest::PumpUntil(
+          [&] { return pane_.GetImageWnd()->GetState() == CRKDXWnd::eStateReady; }));
+    }
+    pane_.KillLoadTimer();
+  }
+  UINT LoadTimer() {
+    plat::ui::WindowTimerStateForTesting state{};
+    return plat::ui::WindowTimerForTesting(pane_.m_hWnd, CViewPaneFileWndContainerPreviewDX::kTimerLoad, &state)
+               ? state.elapse
+               : 0;
+  }
+
+  CViewPaneFileWndContainerPreviewDX pane_;
+};
+
+TEST_F(DXWndPreviewEventsTest, EventsDropTheFileOrTheCacheAndLoadTheShownFileAgain) {
+  const UINT shown = Id(u"wide.jpg"), other = Id(u"turned.jpg");
+  struct Case {
+    const char* what;
+    int type;
+    UINT group, code, data1, data2;
+    bool ownSender;
+    bool shownKept, otherKept;
+    UINT timer;  // 0: none
+  };
+  const Case cases[] = {
+      {"another file updated", 15, 10000, 201, other, 0, false, true, false, 0},
+      {"the shown file removed", 15, 10000, 205, shown, 0, false, false, true, 100},
+      {"the shown file's transforms changed", 15, 10000, 240, shown, 0, false, false, true, 100},
+      {"a file in the second parameter", 15, 10000, 1102, 0, other, false, true, false, 0},
+      {"the whole cache", 15, 10000, 820, 0, 0, false, false, false, 100},
+      {"annotations of the shown file", 15, 520, 2, 1, shown, false, false, true, 100},
+      {"annotations the pane changed itself", 15, 520, 2, 1, shown, true, true, true, 0},
+      {"another group", 15, 9999, 201, shown, 0, false, true, true, 0},
+      {"type 45", 45, 0, 0, 0, 0, false, false, false, 0},
+      {"type 46", 46, 0, 0, 0, 0, false, false, false, 0},
+      {"protected files shown", 65, 0, 0, 0, 0, false, true, true, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Fill());
+    ASSERT_TRUE(InCache(shown) && InCache(other));
+    VXEvent engineEvent(SEventID{c.group, c.code}, c.data1, c.data2, nullptr, nullptr,
+                        c.ownSender ? static_cast<void*>(&pane_) : nullptr, 0, 0);
+    pane_.OnAppEvent(SAppEvent(c.type, nullptr, 0, 0, nullptr, nullptr, &engineEvent));
+    EXPECT_EQ(InCache(shown), c.shownKept);
+    EXPECT_EQ(InCache(other), c.otherKept);
+    EXPECT_EQ(LoadTimer(), c.timer);
+    pane_.KillLoadTimer();
+  }
+}
+
+// Red, green, blue of a pixel of the image window's surface.
+std::array<int, 3> DXWndPreviewPixel(HWND window, int x, int y) {
+  std::array<int, 3> rgb{-1, -1, -1};
+  plat::gdi::ShowWindowPixels(window, [&](const BYTE* bits, int width, int height, int stride) {
+    if (!bits || x >= width || y >= height) return;
+    const BYTE* p = bits + size_t(y) * stride + size_t(x) * 4;
+    rgb = {p[2], p[1], p[0]};
+  });
+  return rgb;
+}
+
+TEST_F(DXWndPreviewEventsTest, TheOverlayGreysTheSideTheMouseIsOnAndLeavesTheOther) {
+  pane_.LoadPreviewFile(Id(u"wide.jpg"), false);
+  CRKDXWndPreview& image = *pane_.GetImageWnd();
+  ASSERT_TRUE(dxcachetest::PumpUntil([&] { return image.GetState() == CRKDXWnd::eStateReady; }));
+  // The fitted picture fills the width; its lower half is red on the left
+  // and blue on the right.
+  const HWND hwnd = image.GetSafeHwnd();
+  const int y = 220, left = 3, right = 396;
+  const auto paintedWith = [&](auto&& condition) {
+    return dxcachetest::PumpUntil([&] {
+      image.Invalidate(FALSE);
+      image.UpdateWindow();
+      return condition(DXWndPreviewPixel(hwnd, left, y), DXWndPreviewPixel(hwnd, right, y));
+    });
+  };
+  SetCursorPos(200, 150);
+  EXPECT_TRUE(paintedWith([](auto l, auto r) { return l[0] > 180 && l[1] < 40 && r[2] > 170 && r[0] < 40; }));
+  EXPECT_FALSE(pane_.IsHot());
+  // Over the previous area: the red turns towards grey there, the blue stays.
+  SetCursorPos(left, y);
+  EXPECT_TRUE(paintedWith([](auto l, auto r) { return l[1] > 40 && l[0] < 200 && r[2] > 170 && r[1] < 40; }));
+  EXPECT_TRUE(pane_.IsHot());
+  // Switched off, the overlay goes.
+  pane_.SetNavigation(false);
+  EXPECT_TRUE(paintedWith([](auto l, auto) { return l[0] > 180 && l[1] < 40; }));
 }
 
 }  // namespace
