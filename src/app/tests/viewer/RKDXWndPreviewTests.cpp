@@ -6,7 +6,8 @@
 // format is unknown or plays into the image window (the program has no
 // player container); the engine's and the application's events that
 // empty the pane's image cache and load the current file again; and the
-// navigation overlay laid over the side the mouse is on.
+// navigation overlay laid over the side the mouse is on, and the lock of a
+// protected file kept hidden.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "annotations/VXAnnoRegion.h"
 #include "base/VXEvent.h"
 #include "base/VXProperty.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "gdi/WindowPaint.h"
 #include "src/app/application/AppEvent.h"
@@ -27,6 +29,7 @@
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
 #include "src/app/viewer/RKDXWndPreview.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/PictureFiles.h"
 #include "testsupport/ResourceFiles.h"
 #include "ui/Monitors.h"
 #include "ui/Mouse.h"
@@ -44,6 +47,13 @@ class DXWndPreviewTest : public dxcachetest::DXCacheFiles {
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(dir.Win(u"settings.vxs").c_str(), true, u"settings", true));
     ASSERT_NO_FATAL_FAILURE(DXCacheFiles::SetUp());
     testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
+    // The lock of protected files: one green 64-pixel picture.
+    file.Set("bitmap_table", "<bitmap resid=\"IDB_TOOLBAR\" transcolor=\"255,0,255\">" +
+                                 testsupport::ResourceTexts("bm", file.languages, "toolbar.png") +
+                                 "</bitmap><bitmap resid=\"VXR_BM_PROTECTED_64x64\" itemwidth=\"64\">"
+                                 "<bm xml:lang=\"x-default\">lock.png</bm></bitmap>");
+    file.pictures.emplace_back(
+        "lock.png", testsupport::PngBytes(testsupport::StripPicture(1, 64, 64, [](int) { return 0xFF00C800u; })));
     CString error;
     ASSERT_TRUE(CRKResManager::Instance()->Load(file.WriteTo(dir, "orvida5res.xml").c_str(), error, false));
     ASSERT_TRUE(app_.CreateAppSettingsForTesting());
@@ -338,6 +348,29 @@ TEST_F(DXWndPreviewEventsTest, TheOverlayGreysTheSideTheMouseIsOnAndLeavesTheOth
   // Switched off, the overlay goes.
   pane_.SetNavigation(false);
   EXPECT_TRUE(paintedWith([](auto l, auto) { return l[0] > 180 && l[1] < 40; }));
+}
+
+TEST_F(DXWndPreviewEventsTest, AProtectedFileShowsTheLockUntilProtectedFilesAreShown) {
+  const UINT locked = Id(u"wide.jpg");
+  ASSERT_TRUE(engine->CollectionManager().SetProtection({locked}, true, false));
+  app_.SetProtectedFilesShown(false);
+  pane_.SetNavigation(false);
+  pane_.LoadPreviewFile(locked, false);
+  CRKDXWndPreview& image = *pane_.GetImageWnd();
+  const HWND hwnd = image.GetSafeHwnd();
+  const auto centre = [&](auto&& condition) {
+    return dxcachetest::PumpUntil([&] {
+      image.Invalidate(FALSE);
+      image.UpdateWindow();
+      return condition(DXWndPreviewPixel(hwnd, 200, 150));
+    });
+  };
+  EXPECT_TRUE(centre([](auto p) { return p[1] == 200 && p[0] == 0 && p[2] == 0; }));
+  EXPECT_EQ(image.GetState(), CRKDXWnd::eStateProtected);
+  // Shown, the picture itself is there and the lock gone.
+  app_.SetProtectedFilesShown(true);
+  pane_.LoadPreviewFile(locked, false);
+  EXPECT_TRUE(centre([](auto p) { return p[1] != 200 && p[2] > 150; }));
 }
 
 }  // namespace
