@@ -131,6 +131,8 @@ void CViewWndDatabase::StoreBeforeSplit() {
 }
 
 void CViewWndDatabase::DestroyClients() {
+  // The side panes borrow the containers of these clients.
+  for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetFileWndContainer(nullptr);
   if (m_pSingleClient) {
     if (m_pSingleClient->m_hWnd) m_pSingleClient->DestroyWindow();
     m_pSingleClient.reset();

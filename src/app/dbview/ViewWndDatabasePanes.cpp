@@ -13,6 +13,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerGeo.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -52,7 +53,7 @@ CRKPaneBase* MakeHTMLPane() {
 using V = CViewWndDatabase;
 // The general panes (database information, favourites, viewer, import and
 // export, output, script manager) come with their own classes, and so do
-// the preview, metadata, history, filter, versions and keywords panes;
+// the metadata, history, filter, versions and keywords panes;
 // until then their rows make no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", nullptr, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
@@ -62,7 +63,8 @@ const SPanesRow kPanesTable[] = {
     {V::ePaneOutput, u"VXR_PANEL_OUTPUT", nullptr, {300, 400}, xtpPaneDockBottom, 0, 0},
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW",
+     []() -> CRKPaneBase* { return new CViewPaneFileWndContainerPreviewDX; }, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneFilter, u"VXR_PANEL_FILEWNDCONTAINER_FILTER", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneVersions, u"VXR_PANEL_FILEWNDCONTAINER_VERSIONS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
