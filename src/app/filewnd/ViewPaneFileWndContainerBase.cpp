@@ -14,29 +14,9 @@ namespace {
 
 constexpr const char16_t* kSidePaneSource = u"ViewPaneFileWndContainerBase";
 
-CViewPaneFileWndHosted::Maker& HostedMaker() {
-  static CViewPaneFileWndHosted::Maker maker;
-  return maker;
-}
-
 COrvidaApp* SidePaneApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
 }  // namespace
-
-// ---- the hosted window's maker
-
-CViewPaneFileWndHosted::Maker CViewPaneFileWndHosted::SetMaker(Maker maker) {
-  Maker previous = std::move(HostedMaker());
-  HostedMaker() = std::move(maker);
-  return previous;
-}
-
-std::unique_ptr<CViewPaneFileWndHosted> CViewPaneFileWndHosted::Make(UINT nPaneID, int nInstance) {
-  const Maker& maker = HostedMaker();
-  return maker ? maker(nPaneID, nInstance) : nullptr;
-}
-
-// ---- the pane
 
 BEGIN_MESSAGE_MAP(CViewPaneFileWndContainerBase, CRKPaneBase)
 ON_WM_CREATE()

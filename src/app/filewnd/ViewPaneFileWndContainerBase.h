@@ -20,8 +20,9 @@
 //
 // GUI thread only; the container is borrowed and outlives the binding
 // (the view rebinds before a container goes); the hosted window is owned.
-// Error rule: without a container the reading paths do nothing; without
-// a hosted window the pane shows its empty client area. Nothing here fails.
+// Error rule: without a container the reading paths do nothing and a
+// pending update stays owed to the next container; without a hosted
+// window the pane shows its empty client area. Nothing here fails.
 #include <memory>
 #include <vector>
 

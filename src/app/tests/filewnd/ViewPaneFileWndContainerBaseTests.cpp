@@ -4,10 +4,10 @@
 // focused; a visible one passes a notice on at once; without a container
 // nothing is read; activation and focus set their application contexts;
 // the hosted window is made by pane id, fills the pane and is offered
-// commands first while it has the focus; an empty slot
-// keeps the focus in the pane; application events 3 and 9 reach
-// Reload and StoreLayout, and the pane's end stores the layout once and
-// stops its timers.
+// commands first while it has the focus; an empty slot keeps the focus in
+// the pane and is logged once; application events 3 and 9 reach Reload
+// and StoreLayout, and the pane's end stores the layout once and stops
+// its timers.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +16,7 @@
 
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/tests/filewnd/SidePaneTestSupport.h"
+#include "testsupport/LogFile.h"
 
 namespace {
 
@@ -192,10 +193,18 @@ TEST_F(SidePaneBaseTest, EventsThreeAndNineReachReloadAndStoreLayoutAndTheEndSto
   EXPECT_FALSE(plat::ui::WindowTimerForTesting(hwnd, CViewPaneFileWndContainerBase::kTimer2, &state));
 }
 
-TEST_F(SidePaneBaseTest, APaneWithoutItsWindowKeepsAnEmptySlotAndTheFocus) {
+TEST_F(SidePaneBaseTest, APaneWithoutItsWindowKeepsAnEmptySlotAndTheFocusAndSaysSoOnce) {
+  ASSERT_TRUE(app_.GetLog()->Open(folder_.Win(u"log.txt").c_str(), 10));
   noWindowFor_ = 0xF2002A0;
   BaseProbe& empty = Make<BaseProbe>();
   ASSERT_TRUE(Attach(empty, Dock(0xF2002A0), &container_));
+  empty.OnPaneShown();
+  app_.GetLog()->Flush();
+  const std::string log = testsupport::LogFileAsUtf8(folder_.Posix("log.txt"));
+  const std::string line = "side pane 0xF2002A0 has no window";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "once";
   EXPECT_EQ(empty.GetHosted(), nullptr);
   EXPECT_FALSE(empty.HasHosted());
   empty.SetFocus();
