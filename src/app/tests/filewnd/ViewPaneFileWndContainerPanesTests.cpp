@@ -8,7 +8,8 @@
 // current selection after an expansion; activation passing nothing when
 // the window shows the same files already; the map made only on-line, its
 // off-line message and its layout hold; the stack strip's set-up, the
-// stacks pane's asks, a real stack of five files loaded with its title,
+// stacks pane's asks, a real stack of five files loaded in the file
+// window's sort order with its title,
 // and a file picked in the strip shown in the preview as chosen.
 #include <gtest/gtest.h>
 
@@ -23,7 +24,9 @@
 #include "base/VXFileSystem.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/query/RKSortDefinition.h"
 #include "gdi/XTPMarkup.h"
+#include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerChart.h"
@@ -33,6 +36,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/filewnd/FileWndContainerTestSupport.h"
 #include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "win32/TextConv.h"
 
@@ -396,16 +400,33 @@ TEST_F(SidePanesTest, TheStackStripIsSetUpAndAHiddenStacksPaneOnlyNotesTheAsk) {
   EXPECT_EQ(CViewPaneFileWndContainerStacks::TitleFor(u"Stacks", 1), CString(u"Stacks"));
 }
 
+// A catalogue of 20 files named backwards (file 1 is IMG_20.jpg), sorted
+// by name, and a real container with its file window for the pane.
 class StacksPaneTest : public SidePanesTest {
  protected:
   void SetUp() override {
     SidePanesTest::SetUp();
     if (HasFatalFailure()) return;
-    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"stacks", 20);
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"stacks", 20, 1, [](CRKCatFile5& file) {
+      file.Properties().Name = CString((u"IMG_" + plat::FromUtf8(std::to_string(21 - file.Oid())) + u".jpg").c_str());
+    });
     ASSERT_NE(engine_, nullptr);
+    CRKSortDefinition byName;
+    byName.Data().name = u"By name";
+    byName.Data().flags = CRKSortDefinition::eFlagDefault;
+    byName.Data().keys.push_back({CRKSortDefinition::eKeyFileNameLogical, CRKSortDefinition::eAscending});
+    engine_->SetSortDefinitions({&byName}, 0);
     app_.LendEngineForTesting(engine_.get());
+    ASSERT_TRUE(client_.CreateEx(0, nullptr, u"client", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &host_, 1));
+    realContainer_ = std::make_unique<VXFileWndContainer>(1);
+    ASSERT_TRUE(realContainer_->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &client_,
+                                       VXFileWndContainer::kIDFileWnd));
+    client_.container = realContainer_.get();
   }
   void TearDown() override {
+    for (auto& window : panes_) window->SetFileWndContainer(nullptr);
+    realContainer_.reset();
+    if (client_.m_hWnd) client_.DestroyWindow();
     app_.LendEngineForTesting(nullptr);
     if (engine_) engine_->Close(nullptr, 0);
     SidePanesTest::TearDown();
@@ -413,21 +434,20 @@ class StacksPaneTest : public SidePanesTest {
   CTZLLogfile log_;
   VXFileSystem files_;
   std::unique_ptr<CRKEngine5> engine_;
+  fwctest::RecordingClient client_;
+  std::unique_ptr<VXFileWndContainer> realContainer_;
 };
 
-TEST_F(StacksPaneTest, AStackOfFiveShowsItsTopFirstAndItsCountAndAFileInNoStackShowsNone) {
+TEST_F(StacksPaneTest, AStackOfFiveShowsItsTopFirstThenTheOthersInTheWindowsOrderAndAFileInNoStackShowsNone) {
   UINT stack = 0;
   ASSERT_TRUE(engine_->RelationManager().StackStackFiles({5, 6, 7, 8, 9}, 7, &stack));
   auto& pane = Place<CViewPaneFileWndContainerStacks>(PaneIds::ePaneStacks);
+  pane.SetFileWndContainer(realContainer_.get());
   sidepanetest::RecordingWnd* strip = WindowOf(PaneIds::ePaneStacks);
   ASSERT_NE(strip, nullptr);
   pane.Request(8, 200);
   Fire(pane, CViewPaneFileWndContainerBase::kTimer1);
-  ASSERT_EQ(strip->items.size(), 5u);
-  EXPECT_EQ(strip->items[0], 7u) << "the top first";
-  std::vector<UINT> rest(strip->items.begin() + 1, strip->items.end());
-  std::sort(rest.begin(), rest.end());
-  EXPECT_EQ(rest, (std::vector<UINT>{5, 6, 8, 9}));
+  EXPECT_EQ(strip->items, (std::vector<UINT>{7, 9, 8, 6, 5})) << "the top first, then by name: the higher id first";
   EXPECT_EQ(pane.GetTopFileId(), 7u);
   EXPECT_EQ(pane.GetPane()->GetTitle(), Text(u"VXR_PANEL_FILEWNDCONTAINER_STACKS") + u" (5)");
 
