@@ -131,6 +131,8 @@ void CViewWndDatabase::StoreBeforeSplit() {
 }
 
 void CViewWndDatabase::DestroyClients() {
+  // The side panes borrow the containers of these clients.
+  for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetFileWndContainer(nullptr);
   if (m_pSingleClient) {
     if (m_pSingleClient->m_hWnd) m_pSingleClient->DestroyWindow();
     m_pSingleClient.reset();
@@ -196,7 +198,7 @@ VXFileWndContainerBase* CViewWndDatabase::GetActiveFileWndContainer() const {
 void CViewWndDatabase::OnClientActivated(CViewWndClientBase* pClient, bool bActive) {
   if (!bActive) {
     m_pActiveClientWnd = nullptr;
-    for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetContainer(nullptr);
+    for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetFileWndContainer(nullptr);
     return;
   }
   if (pClient == m_pActiveClientWnd) return;

@@ -7,7 +7,14 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerChart.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerGeo.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
 
@@ -29,10 +36,25 @@ struct SPanesRow {
   int tabOntoElse;
 };
 
+// The side panes' makers.
+template <class T>
+CRKPaneBase* MakeSidePane() {
+  return new T();
+}
+template <int nScope>
+CRKPaneBase* MakeGroupsPane() {
+  return new CViewPaneFileWndContainerGroups(nScope);
+}
+template <int nInstance>
+CRKPaneBase* MakeHTMLPane() {
+  return new CViewPaneFileWndContainerHTML(nInstance);
+}
+
 using V = CViewWndDatabase;
 // The general panes (database information, favourites, viewer, import and
 // export, output, script manager) come with their own classes, and so do
-// the side panes; until then every row makes no window.
+// the metadata, history, filter, versions and keywords panes;
+// until then their rows make no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", nullptr, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
     {V::ePaneFavorites, u"VXR_PANEL_FAVORITES", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
@@ -41,21 +63,22 @@ const SPanesRow kPanesTable[] = {
     {V::ePaneOutput, u"VXR_PANEL_OUTPUT", nullptr, {300, 400}, xtpPaneDockBottom, 0, 0},
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW",
+     []() -> CRKPaneBase* { return new CViewPaneFileWndContainerPreviewDX; }, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneFilter, u"VXR_PANEL_FILEWNDCONTAINER_FILTER", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneVersions, u"VXR_PANEL_FILEWNDCONTAINER_VERSIONS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneStacks, u"VXR_PANEL_FILEWNDCONTAINER_STACKS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneGroups, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneGeo, u"VXR_PANEL_FILEWNDCONTAINER_GEO", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneStacks, u"VXR_PANEL_FILEWNDCONTAINER_STACKS", MakeSidePane<CViewPaneFileWndContainerStacks>, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneGroups, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS", MakeGroupsPane<0>, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneGeo, u"VXR_PANEL_FILEWNDCONTAINER_GEO", MakeSidePane<CViewPaneFileWndContainerGeo>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneKeywords, u"VXR_PANEL_FILEWNDCONTAINER_KEYWORDS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneGroupsScope, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS_SCOPE", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneChart, u"VXR_PANEL_FILEWNDCONTAINER_CHART", nullptr, {500, 300}, xtpPaneDockRight, 0, 0},
-    {V::ePaneAttr, u"VXR_PANEL_FILEWNDCONTAINER_ATTR", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneHTML1, u"VXR_PANEL_FILEWNDCONTAINER_HTML1", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneHTML2, u"VXR_PANEL_FILEWNDCONTAINER_HTML2", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneHTML3, u"VXR_PANEL_FILEWNDCONTAINER_HTML3", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneHTML4, u"VXR_PANEL_FILEWNDCONTAINER_HTML4", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneGroupsScope, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS_SCOPE", MakeGroupsPane<1>, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneChart, u"VXR_PANEL_FILEWNDCONTAINER_CHART", MakeSidePane<CViewPaneFileWndContainerChart>, {500, 300}, xtpPaneDockRight, 0, 0},
+    {V::ePaneAttr, u"VXR_PANEL_FILEWNDCONTAINER_ATTR", MakeSidePane<CViewPaneFileWndContainerAttr>, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneHTML1, u"VXR_PANEL_FILEWNDCONTAINER_HTML1", MakeHTMLPane<1>, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneHTML2, u"VXR_PANEL_FILEWNDCONTAINER_HTML2", MakeHTMLPane<2>, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneHTML3, u"VXR_PANEL_FILEWNDCONTAINER_HTML3", MakeHTMLPane<3>, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneHTML4, u"VXR_PANEL_FILEWNDCONTAINER_HTML4", MakeHTMLPane<4>, {500, 350}, xtpPaneDockBottom, 0, 0},
 };
 
 const SPanesRow* PanesRow(int id) {
@@ -153,7 +176,7 @@ LRESULT CViewWndDatabase::OnPaneShowWindow(CXTPDockingPane* pPane) {
   if (!window && row && row->make) {
     std::unique_ptr<CRKPaneBase> made(row->make());
     if (auto* side = dynamic_cast<CViewPaneFileWndContainerBase*>(made.get()))
-      side->SetContainer(GetActiveFileWndContainer());
+      side->SetFileWndContainer(GetActiveFileWndContainer());
     if (!made->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), this,
                         static_cast<UINT>(pPane->GetID())))
       return 1;
@@ -211,6 +234,12 @@ CWnd* CViewWndDatabase::GetHTMLPane(int nPanel) const {
   return nPanel >= 1 && nPanel <= 4 ? FindPaneWnd(kIds[nPanel - 1]) : nullptr;
 }
 
+bool CViewWndDatabase::IsDatabaseViewShown() { return m_hWnd && IsWindowVisible(); }
+
+VXFileWndPane* CViewWndDatabase::GetPane(UINT paneId) {
+  return dynamic_cast<VXFileWndPane*>(FindPaneWnd(static_cast<int>(paneId)));
+}
+
 std::vector<CViewPaneFileWndContainerBase*> CViewWndDatabase::SidePanes() const {
   std::vector<CViewPaneFileWndContainerBase*> panes;
   for (const auto& [id, window] : m_panes)
@@ -220,7 +249,7 @@ std::vector<CViewPaneFileWndContainerBase*> CViewWndDatabase::SidePanes() const 
 
 void CViewWndDatabase::UpdateSidePanes() {
   VXFileWndContainerBase* container = GetActiveFileWndContainer();
-  for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetContainer(container);
+  for (CViewPaneFileWndContainerBase* pane : SidePanes()) pane->SetFileWndContainer(container);
 }
 
 // Each window in its own guard: one that fails to go does not keep the

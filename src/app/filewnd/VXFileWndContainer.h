@@ -81,7 +81,7 @@ class VXFileWndContainer : public CViewWndBase, public VXFileWndContainerBase {
   // one shown keeps the window's view state.
   virtual void LoadGroup(std::unique_ptr<CRKFileGroup> pGroup, int nContentKind, bool bFlat, UINT nObjectId);
   virtual void LoadQuery(const CRKQuery& query, UINT nId);
-  virtual UINT GetFocusedFileId();
+  UINT GetFocusedFileId() override;
   // The stack the focused file heads or the versions of its master;
   // false when it has none.
   virtual bool GetFocusedFileRelatives(std::vector<UINT>& fileIds);
@@ -96,7 +96,7 @@ class VXFileWndContainer : public CViewWndBase, public VXFileWndContainerBase {
   virtual void MoveFocus(bool bForward, bool bSelect, bool bClearSelection, bool bShowGroup);
   virtual void GetAllFiles(CBitVector& files, bool bExcludeHidden);
   virtual void GetVisibleFiles(CBitVector& files, bool bExcludeHidden);
-  virtual void GetSelectedFileIds(std::vector<UINT>& fileIds, bool bAddFocused);
+  void GetSelectedFileIds(std::vector<UINT>& fileIds, bool bAddFocused) override;
   virtual void SelectFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId);
   virtual void ClearSelection();
   virtual bool GetSortDefinition(CRKSortDefinition& definition);

@@ -20,6 +20,14 @@ class VXFileWndContainerBase {
   virtual void ReloadFileWnd(bool keepState) = 0;
   // The database view whose panes follow the window; null when none.
   virtual VXFileWndDatabaseView* GetDatabaseView() = 0;
+  // What the side panes read: the selected files' ids in display order
+  // (with bAddFocused the focused file joins them) and the focused file's
+  // id; a container without a file window answers none.
+  virtual void GetSelectedFileIds(std::vector<UINT>& fileIds, bool bAddFocused) {
+    (void)bAddFocused;
+    fileIds.clear();
+  }
+  virtual UINT GetFocusedFileId() { return 0; }
   // The files to the viewer at the focused one, with the sort context (the
   // sort store id and the focused group's key object, or null); a
   // container without a viewer drops them.

@@ -173,11 +173,11 @@ class Client : public CViewWndClientBase {
 // A side pane that records every container it is bound to.
 class SidePane : public CViewPaneFileWndContainerBase {
  public:
-  void SetContainer(VXFileWndContainerBase* container) override {
-    CViewPaneFileWndContainerBase::SetContainer(container);
+  void SetFileWndContainer(VXFileWndContainerBase* container) override {
+    CViewPaneFileWndContainerBase::SetFileWndContainer(container);
     calls.push_back(container);
   }
-  void StoreWorkspaceData() override {}
+  void StoreLayout() override {}
   std::vector<VXFileWndContainerBase*> calls;
 };
 

@@ -23,6 +23,7 @@
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/tests/dbview/DbViewTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -177,8 +178,12 @@ TEST_F(ViewWndDatabaseTest, WithNothingStoredOneClientAndTheDefaultPaneGroupsOnT
                  V::ePaneHTML3, V::ePaneHTML4, V::ePaneScriptManager, V::ePaneHistory, V::ePaneGroupsScope})
     EXPECT_TRUE(Pane(id)->IsClosed()) << std::hex << id;
   for (int id : {V::ePaneFilter, V::ePanePreview, V::ePaneDBInfo}) EXPECT_FALSE(Pane(id)->IsClosed()) << std::hex << id;
-  // No pane class exists yet: every row leaves its docking pane empty.
-  EXPECT_EQ(view.GetPreviewPane(), nullptr);
+  // The preview has its class, bound to the active container; a row
+  // without one leaves its docking pane empty.
+  auto* previewWnd = dynamic_cast<CViewPaneFileWndContainerPreviewDX*>(view.GetPreviewPane());
+  ASSERT_NE(previewWnd, nullptr);
+  EXPECT_EQ(Pane(V::ePanePreview)->GetChild(), previewWnd);
+  EXPECT_EQ(previewWnd->GetFileWndContainer(), view.GetActiveFileWndContainer());
   EXPECT_EQ(Pane(V::ePaneFilter)->GetChild(), nullptr);
 }
 
@@ -292,7 +297,7 @@ TEST_F(ViewWndDatabaseTest, AClickIntoAnotherClientRebindsEverySidePane) {
   view.SetPaneWnd(V::ePanePreview, std::move(preview));
   view.SetPaneWnd(V::ePaneFilter, std::move(filter));
   view.UpdateSidePanes();
-  EXPECT_EQ(previewPane->GetContainer(), &clients[0]->container);
+  EXPECT_EQ(previewPane->GetFileWndContainer(), &clients[0]->container);
   // A click reaches the area through its client's window, as the pointer's does.
   clients[1]->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(program_->HostWindow().m_hWnd),
                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));

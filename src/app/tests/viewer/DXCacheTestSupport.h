@@ -28,6 +28,7 @@
 #include "src/app/viewer/RKDXCacheManager.h"
 #include "src/app/viewer/RKDXCacheManagerLoaderDelegate.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
 #include "ui/AfxWin.h"
@@ -89,6 +90,13 @@ struct Notices {
     return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 };
+
+// The binary's one GUI on the offscreen platform, started by the first
+// fixture that needs it (a second start in a process fails).
+inline bool ViewerGui() {
+  static const bool gui = testsupport::StartOffscreenGui("app_viewer_tests");
+  return gui;
+}
 
 // Handles the thread's messages until the condition holds.
 template <typename Condition>

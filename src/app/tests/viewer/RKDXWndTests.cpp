@@ -56,9 +56,7 @@ class DXWndTest : public dxcachetest::DXCacheFiles {
  protected:
   void SetUp() override {
     plat::ui::SetMonitorsForTesting("1920x1080+0+0");
-    // One GUI for the process.
-    static const bool gui = testsupport::StartOffscreenGui("app_viewer_tests");
-    ASSERT_TRUE(gui);
+    ASSERT_TRUE(dxcachetest::ViewerGui());
     ASSERT_TRUE(VXSettingsStore::Instance()->Open(dir.Win(u"settings.vxs").c_str(), true, u"settings", true));
     ASSERT_NO_FATAL_FAILURE(DXCacheFiles::SetUp());
     testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);
