@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "src/app/dbview/ViewWndBase.h"
+#include "src/app/filewnd/VXFileWndPane.h"
 
 class CRKDPManager;
 class CSplitterWnd;
@@ -41,7 +42,7 @@ class CXTPDockingPane;
 class CXTPSplitterWnd;
 class VXFileWndContainerBase;
 
-class CViewWndDatabase : public CViewWndBase {
+class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
  public:
   static constexpr UINT kIDClients = 0xE900;  // AFX_IDW_PANE_FIRST
   static constexpr const char16_t* kLayoutKey = u"views.database.layout";
@@ -146,6 +147,10 @@ class CViewWndDatabase : public CViewWndBase {
   CWnd* GetAttrPane() const { return FindPaneWnd(ePaneAttr); }
   // Panel 1 to 4; null for another number.
   CWnd* GetHTMLPane(int nPanel) const;
+  // What the file windows' NotifyPanes asks: whether the view is shown,
+  // and the pane window of an id as a side pane (null when not made).
+  bool IsDatabaseViewShown() override;
+  VXFileWndPane* GetPane(UINT paneId) override;
   // The default side panes' width for a main window's client width.
   static int DefaultPaneWidth(int nMainClientWidth) { return nMainClientWidth < kWideMainWindow ? 300 : 400; }
   // ----

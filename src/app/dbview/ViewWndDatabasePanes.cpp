@@ -7,8 +7,14 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerChart.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerGeo.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
 
@@ -30,10 +36,25 @@ struct SPanesRow {
   int tabOntoElse;
 };
 
+// The side panes' makers.
+template <class T>
+CRKPaneBase* MakeSidePane() {
+  return new T();
+}
+template <int nScope>
+CRKPaneBase* MakeGroupsPane() {
+  return new CViewPaneFileWndContainerGroups(nScope);
+}
+template <int nInstance>
+CRKPaneBase* MakeHTMLPane() {
+  return new CViewPaneFileWndContainerHTML(nInstance);
+}
+
 using V = CViewWndDatabase;
 // The general panes (database information, favourites, viewer, import and
 // export, output, script manager) come with their own classes, and so do
-// the side panes; until then every row makes no window.
+// the preview, metadata, history, filter, versions and keywords panes;
+// until then their rows make no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", nullptr, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
     {V::ePaneFavorites, u"VXR_PANEL_FAVORITES", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
@@ -42,22 +63,21 @@ const SPanesRow kPanesTable[] = {
     {V::ePaneOutput, u"VXR_PANEL_OUTPUT", nullptr, {300, 400}, xtpPaneDockBottom, 0, 0},
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW",
-     []() -> CRKPaneBase* { return new CViewPaneFileWndContainerPreviewDX; }, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", MakeSidePane<CViewPaneFileWndContainerPreviewDX>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneFilter, u"VXR_PANEL_FILEWNDCONTAINER_FILTER", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneVersions, u"VXR_PANEL_FILEWNDCONTAINER_VERSIONS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneStacks, u"VXR_PANEL_FILEWNDCONTAINER_STACKS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneGroups, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneGeo, u"VXR_PANEL_FILEWNDCONTAINER_GEO", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneStacks, u"VXR_PANEL_FILEWNDCONTAINER_STACKS", MakeSidePane<CViewPaneFileWndContainerStacks>, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneGroups, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS", MakeGroupsPane<0>, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneGeo, u"VXR_PANEL_FILEWNDCONTAINER_GEO", MakeSidePane<CViewPaneFileWndContainerGeo>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneKeywords, u"VXR_PANEL_FILEWNDCONTAINER_KEYWORDS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneGroupsScope, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS_SCOPE", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneChart, u"VXR_PANEL_FILEWNDCONTAINER_CHART", nullptr, {500, 300}, xtpPaneDockRight, 0, 0},
-    {V::ePaneAttr, u"VXR_PANEL_FILEWNDCONTAINER_ATTR", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneHTML1, u"VXR_PANEL_FILEWNDCONTAINER_HTML1", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneHTML2, u"VXR_PANEL_FILEWNDCONTAINER_HTML2", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneHTML3, u"VXR_PANEL_FILEWNDCONTAINER_HTML3", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
-    {V::ePaneHTML4, u"VXR_PANEL_FILEWNDCONTAINER_HTML4", nullptr, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneGroupsScope, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS_SCOPE", MakeGroupsPane<1>, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneChart, u"VXR_PANEL_FILEWNDCONTAINER_CHART", MakeSidePane<CViewPaneFileWndContainerChart>, {500, 300}, xtpPaneDockRight, 0, 0},
+    {V::ePaneAttr, u"VXR_PANEL_FILEWNDCONTAINER_ATTR", MakeSidePane<CViewPaneFileWndContainerAttr>, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneHTML1, u"VXR_PANEL_FILEWNDCONTAINER_HTML1", MakeHTMLPane<1>, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneHTML2, u"VXR_PANEL_FILEWNDCONTAINER_HTML2", MakeHTMLPane<2>, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneHTML3, u"VXR_PANEL_FILEWNDCONTAINER_HTML3", MakeHTMLPane<3>, {500, 350}, xtpPaneDockBottom, 0, 0},
+    {V::ePaneHTML4, u"VXR_PANEL_FILEWNDCONTAINER_HTML4", MakeHTMLPane<4>, {500, 350}, xtpPaneDockBottom, 0, 0},
 };
 
 const SPanesRow* PanesRow(int id) {
@@ -211,6 +231,12 @@ void CViewWndDatabase::SetPaneWnd(int nPaneID, std::unique_ptr<CWnd> pWnd) {
 CWnd* CViewWndDatabase::GetHTMLPane(int nPanel) const {
   static constexpr int kIds[] = {ePaneHTML1, ePaneHTML2, ePaneHTML3, ePaneHTML4};
   return nPanel >= 1 && nPanel <= 4 ? FindPaneWnd(kIds[nPanel - 1]) : nullptr;
+}
+
+bool CViewWndDatabase::IsDatabaseViewShown() { return m_hWnd && IsWindowVisible(); }
+
+VXFileWndPane* CViewWndDatabase::GetPane(UINT paneId) {
+  return dynamic_cast<VXFileWndPane*>(FindPaneWnd(static_cast<int>(paneId)));
 }
 
 std::vector<CViewPaneFileWndContainerBase*> CViewWndDatabase::SidePanes() const {

@@ -54,9 +54,33 @@ CViewPaneFileWndContainerBase::~CViewPaneFileWndContainerBase() = default;
 
 void CViewPaneFileWndContainerBase::OnPaneAction(XTP_DOCKINGPANE_ACTION* pAction) {
   if (!pAction || pAction->action != xtpPaneActionActivated) return;
+  OnActivated();
+  FetchIfPending();
+}
+
+void CViewPaneFileWndContainerBase::OnActivated() {
   if (COrvidaApp* app = SidePaneApp(); app && m_hWnd) app->AppContext().SetContext(GetDlgCtrlID());
   if (m_hWnd) Invalidate();
-  FetchIfPending();
+}
+
+bool CViewPaneFileWndContainerBase::HoldIfHidden() {
+  if (IsPaneVisible()) return false;
+  m_bPending = true;
+  return true;
+}
+
+bool CViewPaneFileWndContainerBase::HostedHasFiles() const {
+  return m_pHosted && m_pHosted->GetFocusFileId() != 0 && !m_pHosted->GetFileIds().empty();
+}
+
+void CViewPaneFileWndContainerBase::RedrawNow() {
+  if (!m_hWnd) return;
+  Invalidate();
+  UpdateWindow();
+  if (HasHosted()) {
+    m_pHosted->Invalidate();
+    m_pHosted->UpdateWindow();
+  }
 }
 
 void CViewPaneFileWndContainerBase::OnPaneShown() { FetchIfPending(); }
@@ -65,10 +89,7 @@ void CViewPaneFileWndContainerBase::SetState(int nState) { CRKPaneBase::SetState
 
 void CViewPaneFileWndContainerBase::SetFiles(const std::vector<UINT>& selected, const CRKCatFile5* file, int extra) {
   (void)extra;
-  if (!IsPaneVisible()) {
-    m_bPending = true;
-    return;
-  }
+  if (HoldIfHidden()) return;
   m_bPending = false;
   PassFiles(selected, file ? file->Oid() : 0);
 }

@@ -100,6 +100,15 @@ class CViewPaneFileWndContainerBase : public CRKPaneBase, public VXFileWndPane {
   // the slot stays empty, with one log line, when there is no such window
   // or it cannot be created.
   virtual void CreateHosted();
+  // Action 14's common part: the pane's control id becomes the
+  // application's context and the pane repaints.
+  void OnActivated();
+  // A pane that is not visible sets the pending flag and answers true.
+  bool HoldIfHidden();
+  // The hosted window shows files and a focused file.
+  bool HostedHasFiles() const;
+  // The pane and its children repainted at once.
+  void RedrawNow();
   // WM_SETFOCUS with the pending flag set: clears it and fetches (nothing
   // without a container: the update stays owed).
   virtual void OnFocusPending();

@@ -13,6 +13,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "src/app/tasks/RKTaskIds.h"
 #include "src/app/tasks/RKTaskVersions.h"
+#include "win32/WinError.h"
 
 namespace {
 

@@ -60,6 +60,11 @@ enum XTPDockingPaneAction {
   xtpPaneActionExpanding = 12,
   xtpPaneActionExpanded = 13,
   xtpPaneActionActivated = 14,
+  // The codes below are no manager's here yet; panes that answer them
+  // (the side panes) are driven by their owners.
+  xtpPaneActionDeactivated = 15,
+  xtpPaneActionLayoutHold = 20,
+  xtpPaneActionLayoutRelease = 21,
 };
 
 class CXTPDockingPane;

@@ -18,8 +18,6 @@
 
 namespace {
 
-using sidepanetest::RecordingWnd;
-
 constexpr UINT kBasePaneId = 0xF2002B0, kBaseFocusContext = 0xF200207;
 
 // The base's own rules: the files go to the hosted window as they are.
@@ -71,7 +69,7 @@ struct Way {
 }  // namespace
 
 TEST_F(SidePaneBaseTest, AHiddenPaneDoesNoWorkForAHundredNoticesAndReadsTheContainerOnceWhenRevealed) {
-  RecordingWnd* window = WindowOf(kBasePaneId);
+  sidepanetest::RecordingWnd* window = WindowOf(kBasePaneId);
   ASSERT_NE(window, nullptr);
   const std::vector<Way> ways = {
       {"shown", [this] { Show(pane_), probe_.OnPaneShown(); }},
@@ -103,7 +101,7 @@ TEST_F(SidePaneBaseTest, AHiddenPaneDoesNoWorkForAHundredNoticesAndReadsTheConta
 }
 
 TEST_F(SidePaneBaseTest, AVisiblePanePassesANoticeAtOnceWithoutReadingTheContainer) {
-  RecordingWnd* window = WindowOf(kBasePaneId);
+  sidepanetest::RecordingWnd* window = WindowOf(kBasePaneId);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(probe_.IsPaneVisible());
   probe_.SetPending(true);
@@ -118,7 +116,7 @@ TEST_F(SidePaneBaseTest, AVisiblePanePassesANoticeAtOnceWithoutReadingTheContain
 }
 
 TEST_F(SidePaneBaseTest, WithoutAContainerNothingIsReadAndTheUpdateWaitsForOne) {
-  RecordingWnd* window = WindowOf(kBasePaneId);
+  sidepanetest::RecordingWnd* window = WindowOf(kBasePaneId);
   ASSERT_NE(window, nullptr);
   probe_.SetFileWndContainer(nullptr);
   Hide();
@@ -141,7 +139,7 @@ TEST_F(SidePaneBaseTest, WithoutAContainerNothingIsReadAndTheUpdateWaitsForOne) 
 }
 
 TEST_F(SidePaneBaseTest, ActivationSetsThePanesOwnIdAndFocusItsTableContextAndHandsTheFocusOn) {
-  RecordingWnd* window = WindowOf(kBasePaneId);
+  sidepanetest::RecordingWnd* window = WindowOf(kBasePaneId);
   ASSERT_NE(window, nullptr);
   Context().SetContext(1);
   Act(probe_, pane_, 15);  // deactivated
@@ -155,7 +153,7 @@ TEST_F(SidePaneBaseTest, ActivationSetsThePanesOwnIdAndFocusItsTableContextAndHa
 }
 
 TEST_F(SidePaneBaseTest, TheHostedWindowIsMadeByPaneIdAsChild100AndFillsThePane) {
-  RecordingWnd* window = WindowOf(kBasePaneId);
+  sidepanetest::RecordingWnd* window = WindowOf(kBasePaneId);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetDlgCtrlID(), static_cast<int>(CViewPaneFileWndContainerBase::kIDHosted));
   probe_.MoveWindow(0, 0, 310, 170);
