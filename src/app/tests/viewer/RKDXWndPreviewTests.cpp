@@ -297,6 +297,7 @@ TEST_F(DXWndPreviewEventsTest, EventsDropTheFileOrTheCacheAndLoadTheShownFileAga
       {"type 45", 45, 0, 0, 0, 0, false, false, false, 0},
       {"type 46", 46, 0, 0, 0, 0, false, false, false, 0},
       {"protected files shown", 65, 0, 0, 0, 0, false, true, true, 500},
+      {"settings changed: the pane reloads", 3, 0, 0, 0, 0, false, false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,6 +324,18 @@ std::array<int, 3> DXWndPreviewPixel(HWND window, int x, int y) {
   return rgb;
 }
 
+// (Creation's own timer of a second gives way to the size that follows it.)
+TEST_F(DXWndPreviewEventsTest, ASizeLaysOutAndLoadsHalfASecondLater) {
+  EXPECT_NE(LoadTimer(), 0u);
+  pane_.KillLoadTimer();
+  pane_.MoveWindow(0, 0, 300, 200);
+  EXPECT_EQ(LoadTimer(), CViewPaneFileWndContainerPreviewDX::kLoadAfterSize);
+  CRect image;
+  pane_.GetImageWnd()->GetClientRect(&image);
+  EXPECT_EQ(image.Size(), CSize(300, 200));
+  EXPECT_EQ(pane_.GetNavigationRects().next.right, 300);
+}
+
 TEST_F(DXWndPreviewEventsTest, TheOverlayGreysTheSideTheMouseIsOnAndLeavesTheOther) {
   pane_.LoadPreviewFile(Id(u"wide.jpg"), false);
   CRKDXWndPreview& image = *pane_.GetImageWnd();
@@ -345,6 +358,12 @@ TEST_F(DXWndPreviewEventsTest, TheOverlayGreysTheSideTheMouseIsOnAndLeavesTheOth
   SetCursorPos(left, y);
   EXPECT_TRUE(paintedWith([](auto l, auto r) { return l[1] > 40 && l[0] < 200 && r[2] > 170 && r[1] < 40; }));
   EXPECT_TRUE(pane_.IsHot());
+  // A double click there is the overlay's; in the middle the image's.
+  image.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(left, y));
+  EXPECT_TRUE(image.GetFit());
+  image.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(200, 150));
+  EXPECT_FALSE(image.GetFit());
+  image.SetFit(true);
   // Switched off, the overlay goes.
   pane_.SetNavigation(false);
   EXPECT_TRUE(paintedWith([](auto l, auto) { return l[0] > 180 && l[1] < 40; }));
