@@ -7,10 +7,13 @@
 // player container); the engine's and the application's events that
 // empty the pane's image cache and load the current file again; and the
 // navigation overlay laid over the side the mouse is on, and the lock of a
-// protected file kept hidden.
+// protected file kept hidden; and, with the program's own resource file,
+// the hot keys of menu 40168.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <set>
 
 #include "annotations/VXAnnoLayer.h"
 #include "annotations/VXAnnoRegion.h"
@@ -29,12 +32,16 @@
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
 #include "src/app/viewer/RKDXWndPreview.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/ResourceFiles.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "ui/Keyboard.h"
 #include "ui/Monitors.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Memory.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -155,6 +162,30 @@ TEST_F(DXWndPreviewTest, ZoomCommandsStepThroughTheTableAndStopAtItsEnds) {
   EXPECT_FLOAT_EQ(wnd_->GetZoom(), 1.0f);
   Command(CRKDXWndPreview::eCmdFitOrActual);
   EXPECT_TRUE(wnd_->GetFit());
+}
+
+TEST_F(DXWndPreviewTest, TheProgramsMenuGivesEveryCommandAHotKeyThatReachesTheWindow) {
+  const std::optional<std::u16string> own =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(own);
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(own->c_str(), error, false)) << plat::ToUtf8(error.view());
+  MakeWindow();
+  std::set<LONG> commands;
+  for (const VXRMHotKeyManager::SKeyData& key : wnd_->HotKeys().KeyData())
+    if (!key.HotKeys.empty()) commands.insert(key.Command);
+  for (UINT id = CRKDXWndPreview::eCmdFit; id <= CRKDXWndPreview::eCmdToggleAnnotations; ++id)
+    EXPECT_EQ(commands.count(LONG(id)), 1u) << id;
+  // Ctrl+2 with the focus in the window: 200 %.
+  wnd_->SetFocus();
+  BYTE keys[256] = {};
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  MSG msg{wnd_->GetSafeHwnd(), WM_KEYDOWN, WPARAM('2'), 0, 0, {0, 0}};
+  EXPECT_TRUE(wnd_->PreTranslateMessage(&msg));
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+  EXPECT_FLOAT_EQ(wnd_->GetZoom(), 2.0f);
 }
 
 TEST_F(DXWndPreviewTest, TheAnnotationsCommandSwitchesTheSettingAndTextObjectsReadAQuestionMark) {
