@@ -53,7 +53,7 @@ CRKPaneBase* MakeHTMLPane() {
 using V = CViewWndDatabase;
 // The general panes (database information, favourites, viewer, import and
 // export, output, script manager) come with their own classes, and so do
-// the preview, metadata, history, filter, versions and keywords panes;
+// the metadata, history, filter, versions and keywords panes;
 // until then their rows make no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", nullptr, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},

@@ -3,6 +3,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
 
 #include "src/app/filewnd/ViewPaneFileWndHosted.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/XTPDockingPane.h"
 
 BEGIN_MESSAGE_MAP(CViewPaneFileWndContainerAttr, CViewPaneFileWndContainerBase)
@@ -11,6 +12,8 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CViewPaneFileWndContainerAttr::CViewPaneFileWndContainerAttr() : CViewPaneFileWndContainerBase(kPaneID) {}
+
+CString CViewPaneFileWndContainerAttr::LayoutKey() { return CRKWorkspaceManager::MakeSettingsKey(0, kLayoutKey); }
 
 int CViewPaneFileWndContainerAttr::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (CViewPaneFileWndContainerBase::OnCreate(lpCreateStruct) == -1) return -1;

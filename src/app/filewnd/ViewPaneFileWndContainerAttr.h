@@ -7,6 +7,7 @@
 //
 // GUI thread only. Nothing here fails.
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
+#include "win32/WinString.h"
 
 class CViewPaneFileWndContainerAttr : public CViewPaneFileWndContainerBase {
  public:
@@ -17,6 +18,9 @@ class CViewPaneFileWndContainerAttr : public CViewPaneFileWndContainerBase {
   static constexpr UINT kCreatedDelay = 1000, kShownDelay = 250;
 
   CViewPaneFileWndContainerAttr();
+  // The grid's per-workspace settings key (workspace index 0), which the
+  // grid is made with.
+  static CString LayoutKey();
 
   void PassFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) override;
   void OnPaneShown() override;

@@ -9,14 +9,18 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndHosted.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/XTPDockingPane.h"
 
 namespace {
+
+const UINT kStacksThumbWndMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXThumbWndMsg);
 
 CString StacksString(LPCWSTR id) {
   CRKResManager* resources = CRKResManager::Instance();
@@ -32,6 +36,7 @@ CRKEngine5* StacksEngine() {
 
 BEGIN_MESSAGE_MAP(CViewPaneFileWndContainerStacks, CViewPaneFileWndContainerBase)
 ON_WM_TIMER()
+ON_REGISTERED_MESSAGE(kStacksThumbWndMessage, OnThumbWndMessage)
 END_MESSAGE_MAP()
 
 CViewPaneFileWndContainerStacks::CViewPaneFileWndContainerStacks() : CViewPaneFileWndContainerBase(kPaneID) {}
@@ -145,6 +150,19 @@ void CViewPaneFileWndContainerStacks::OnTimer(UINT_PTR nIDEvent) {
   } else {
     CViewPaneFileWndContainerBase::OnTimer(nIDEvent);
   }
+}
+
+// The strip's current file changed: the preview shows it as chosen, even
+// while the file window's focus is elsewhere.
+LRESULT CViewPaneFileWndContainerStacks::OnThumbWndMessage(WPARAM wParam, LPARAM lParam) {
+  (void)lParam;
+  CViewPaneFileWndHosted* strip = GetHosted();
+  VXFileWndContainerBase* container = GetFileWndContainer();
+  VXFileWndDatabaseView* view = container ? container->GetDatabaseView() : nullptr;
+  if (wParam != 0 || !strip || !view) return 0;
+  if (auto* preview = dynamic_cast<CViewPaneFileWndContainerPreviewDX*>(view->GetPane(VXFileWndPane::ePanePreview)))
+    preview->ShowFile(strip->GetCurrentFileId(), true);
+  return 0;
 }
 
 UINT CViewPaneFileWndContainerStacks::FocusedFileId() const {

@@ -7,6 +7,8 @@
 // more. A file in no stack leaves the strip empty with its "no stack" text.
 // Asking waits (timer 1, the delay of the ask) so that moving the focus
 // through many files loads one stack; timer 2 asks again after a show.
+// A file the user picks in the strip is shown in the database view's
+// preview pane as a chosen file, the file window's focus left alone.
 //
 // GUI thread only. Error rule: a stack that cannot be read shows as none.
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
@@ -48,6 +50,8 @@ class CViewPaneFileWndContainerStacks : public CViewPaneFileWndContainerBase {
   void CreateHosted() override;
   void OnFocusPending() override;
   void OnTimer(UINT_PTR nIDEvent);
+  // "VXThumbWndMsg" from the strip.
+  LRESULT OnThumbWndMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:

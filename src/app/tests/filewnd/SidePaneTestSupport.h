@@ -77,6 +77,14 @@ class RecordingWnd : public CViewPaneFileWndHosted {
   }
   void Relayout() override { calls.push_back("relayout"); }
   UINT GetCurrentFileId() const override { return current; }
+  // The probe command is the window's; it counts what reaches it.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nID != kProbeCommand) return CViewPaneFileWndHosted::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    ++commands;
+    return TRUE;
+  }
+  static constexpr UINT kProbeCommand = 45561;
+  int commands = 0;
 
   // The calls that pass files on.
   size_t Work() const {

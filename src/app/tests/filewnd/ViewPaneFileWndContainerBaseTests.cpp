@@ -3,7 +3,8 @@
 // work and reads the container once when it is shown, activated or
 // focused; a visible one passes a notice on at once; without a container
 // nothing is read; activation and focus set their application contexts;
-// the hosted window is made by pane id and fills the pane; an empty slot
+// the hosted window is made by pane id, fills the pane and is offered
+// commands first while it has the focus; an empty slot
 // keeps the focus in the pane; application events 3 and 9 reach
 // Reload and StoreLayout, and the pane's end stores the layout once and
 // stops its timers.
@@ -152,7 +153,7 @@ TEST_F(SidePaneBaseTest, ActivationSetsThePanesOwnIdAndFocusItsTableContextAndHa
   EXPECT_EQ(::GetFocus(), window->m_hWnd) << "the hosted window takes the focus";
 }
 
-TEST_F(SidePaneBaseTest, TheHostedWindowIsMadeByPaneIdAsChild100AndFillsThePane) {
+TEST_F(SidePaneBaseTest, TheHostedWindowIsMadeByPaneIdFillsThePaneAndHasCommandsFirstWhileFocused) {
   sidepanetest::RecordingWnd* window = WindowOf(kBasePaneId);
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetDlgCtrlID(), static_cast<int>(CViewPaneFileWndContainerBase::kIDHosted));
@@ -163,6 +164,15 @@ TEST_F(SidePaneBaseTest, TheHostedWindowIsMadeByPaneIdAsChild100AndFillsThePane)
   EXPECT_EQ(placed, CRect(0, 0, 310, 170));
   ASSERT_EQ(made_.size(), 1u);
   EXPECT_EQ(made_[0], (std::pair<UINT, int>{kBasePaneId, 0}));
+  // Commands: the hosted window's only while the focus is in it.
+  const UINT probe = sidepanetest::RecordingWnd::kProbeCommand;
+  host_.SetFocus();
+  EXPECT_FALSE(probe_.OnCmdMsg(probe, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(window->commands, 0);
+  probe_.SetFocus();
+  ASSERT_EQ(::GetFocus(), window->m_hWnd);
+  EXPECT_TRUE(probe_.OnCmdMsg(probe, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(window->commands, 1);
 }
 
 TEST_F(SidePaneBaseTest, EventsThreeAndNineReachReloadAndStoreLayoutAndTheEndStoresOnceAndStopsTheTimers) {

@@ -8,7 +8,8 @@
 // current selection after an expansion; activation passing nothing when
 // the window shows the same files already; the map made only on-line, its
 // off-line message and its layout hold; the stack strip's set-up, the
-// stacks pane's asks and a real stack of five files loaded with its title.
+// stacks pane's asks, a real stack of five files loaded with its title,
+// and a file picked in the strip shown in the preview as chosen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerGeo.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/SidePaneTestSupport.h"
@@ -435,4 +437,30 @@ TEST_F(StacksPaneTest, AStackOfFiveShowsItsTopFirstAndItsCountAndAFileInNoStackS
   EXPECT_EQ(pane.GetFileId(), 0u);
   EXPECT_EQ(pane.GetPane()->GetTitle(), Text(u"VXR_PANEL_FILEWNDCONTAINER_STACKS"));
   EXPECT_EQ(strip->emptyText, Text(u"VXR_FILEVERSION_NOSTACK"));
+}
+
+TEST_F(SidePanesTest, AFilePickedInTheStackStripIsShownInThePreviewAsChosenWhileTheWindowsFocusStays) {
+  // A container whose database view offers a preview pane (never shown,
+  // so that it keeps what it is asked to show as its pending file).
+  class PreviewView : public sidepanetest::Container, public VXFileWndDatabaseView {
+   public:
+    VXFileWndDatabaseView* GetDatabaseView() override { return this; }
+    bool IsDatabaseViewShown() override { return true; }
+    VXFileWndPane* GetPane(UINT id) override { return id == PaneIds::ePanePreview ? &preview : nullptr; }
+    CViewPaneFileWndContainerPreviewDX preview;
+  } view;
+  view.focused = 2;
+  auto& pane = Make<CViewPaneFileWndContainerStacks>();
+  ASSERT_TRUE(Attach(pane, manager_.CreatePane(PaneIds::ePaneStacks, CRect(0, 0, 200, 200), xtpPaneDockRight), &view));
+  sidepanetest::RecordingWnd* strip = WindowOf(PaneIds::ePaneStacks);
+  ASSERT_NE(strip, nullptr);
+  strip->current = 6;
+  const UINT message = ::RegisterWindowMessageW(u"VXThumbWndMsg");
+  pane.SendMessage(message, 1, 0);
+  EXPECT_EQ(view.preview.GetExplicitFileId(), 0u) << "only the strip's current file counts";
+  pane.SendMessage(message, 0, 0);
+  EXPECT_EQ(view.preview.GetExplicitFileId(), 6u);
+  EXPECT_EQ(view.preview.GetPendingFileId(), 6u);
+  EXPECT_EQ(view.focused, 2u);
+  EXPECT_EQ(container_.selectionReads, 0);
 }
