@@ -4,11 +4,8 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 
 #include <algorithm>
-#include <exception>
-#include <functional>
-#include <set>
+#include <utility>
 
-#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEvent.h"
 #include "base/VXFileSystem.h"
@@ -22,6 +19,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
+#include "src/app/filewnd/VXFileWndGuard.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/viewer/RKDXWndPreview.h"
@@ -56,25 +54,10 @@ COLORREF PreviewSettingColor(int id, COLORREF fallback) {
   return property ? COLORREF(property->GetColor()) : fallback;
 }
 
-void PreviewLogCurrent(int line) {
-  try {
-    throw;
-  } catch (const CRKException& e) {
-    COrvidaApp::LogToProgram(true, CString(e.GetErrorMessage().c_str()), line, kPreviewSource);
-  } catch (const std::exception& e) {
-    COrvidaApp::LogToProgram(true, CString(e.what()), line, kPreviewSource);
-  } catch (...) {
-    COrvidaApp::LogToProgram(true, u"...", line, kPreviewSource);
-  }
-}
-
 // Runs a handler's body; nothing leaves a window handler.
-void PreviewGuarded(int line, const std::function<void()>& body) {
-  try {
-    body();
-  } catch (...) {
-    PreviewLogCurrent(line);
-  }
+template <typename Body>
+void PreviewGuarded(int line, Body&& body) {
+  FileWndGuardedStep(line, kPreviewSource, std::forward<Body>(body));
 }
 
 template <size_t N>
@@ -157,13 +140,11 @@ void CViewPaneFileWndContainerPreviewDX::OnSetFocus(CWnd* pOldWnd) {
 }
 
 void CViewPaneFileWndContainerPreviewDX::OnDestroy() {
-  try {
+  PreviewGuarded(__LINE__, [&] {
     StopTimer(kTimerLoad);
     m_nCurrentFileId = m_nExplicitFileId = m_nPendingFileId = 0;
     CViewPaneFileWndContainerBase::OnDestroy();
-  } catch (...) {
-    PreviewLogCurrent(__LINE__);
-  }
+  });
 }
 
 // The image window covers the pane.

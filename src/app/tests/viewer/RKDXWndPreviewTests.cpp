@@ -7,10 +7,13 @@
 // player container); the engine's and the application's events that
 // empty the pane's image cache and load the current file again; and the
 // navigation overlay laid over the side the mouse is on, and the lock of a
-// protected file kept hidden.
+// protected file kept hidden; and, with the program's own resource file,
+// the hot keys of menu 40168.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <set>
 
 #include "annotations/VXAnnoLayer.h"
 #include "annotations/VXAnnoRegion.h"
@@ -29,12 +32,16 @@
 #include "src/app/tests/viewer/DXCacheTestSupport.h"
 #include "src/app/viewer/RKDXWndPreview.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
 #include "testsupport/PictureFiles.h"
 #include "testsupport/ResourceFiles.h"
+#include "resources/VXRMHotKeyManager.h"
+#include "ui/Keyboard.h"
 #include "ui/Monitors.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Memory.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -155,6 +162,30 @@ TEST_F(DXWndPreviewTest, ZoomCommandsStepThroughTheTableAndStopAtItsEnds) {
   EXPECT_FLOAT_EQ(wnd_->GetZoom(), 1.0f);
   Command(CRKDXWndPreview::eCmdFitOrActual);
   EXPECT_TRUE(wnd_->GetFit());
+}
+
+TEST_F(DXWndPreviewTest, TheProgramsMenuGivesEveryCommandAHotKeyThatReachesTheWindow) {
+  const std::optional<std::u16string> own =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  ASSERT_TRUE(own);
+  CString error;
+  ASSERT_TRUE(CRKResManager::Instance()->Load(own->c_str(), error, false)) << plat::ToUtf8(error.view());
+  MakeWindow();
+  std::set<LONG> commands;
+  for (const VXRMHotKeyManager::SKeyData& key : wnd_->HotKeys().KeyData())
+    if (!key.HotKeys.empty()) commands.insert(key.Command);
+  for (UINT id = CRKDXWndPreview::eCmdFit; id <= CRKDXWndPreview::eCmdToggleAnnotations; ++id)
+    EXPECT_EQ(commands.count(LONG(id)), 1u) << id;
+  // Ctrl+2 with the focus in the window: 200 %.
+  wnd_->SetFocus();
+  BYTE keys[256] = {};
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  MSG msg{wnd_->GetSafeHwnd(), WM_KEYDOWN, WPARAM('2'), 0, 0, {0, 0}};
+  EXPECT_TRUE(wnd_->PreTranslateMessage(&msg));
+  BYTE none[256] = {};
+  SetKeyboardState(none);
+  EXPECT_FLOAT_EQ(wnd_->GetZoom(), 2.0f);
 }
 
 TEST_F(DXWndPreviewTest, TheAnnotationsCommandSwitchesTheSettingAndTextObjectsReadAQuestionMark) {
@@ -297,6 +328,7 @@ TEST_F(DXWndPreviewEventsTest, EventsDropTheFileOrTheCacheAndLoadTheShownFileAga
       {"type 45", 45, 0, 0, 0, 0, false, false, false, 0},
       {"type 46", 46, 0, 0, 0, 0, false, false, false, 0},
       {"protected files shown", 65, 0, 0, 0, 0, false, true, true, 500},
+      {"settings changed: the pane reloads", 3, 0, 0, 0, 0, false, false, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,6 +355,18 @@ std::array<int, 3> DXWndPreviewPixel(HWND window, int x, int y) {
   return rgb;
 }
 
+// (Creation's own timer of a second gives way to the size that follows it.)
+TEST_F(DXWndPreviewEventsTest, ASizeLaysOutAndLoadsHalfASecondLater) {
+  EXPECT_NE(LoadTimer(), 0u);
+  pane_.KillLoadTimer();
+  pane_.MoveWindow(0, 0, 300, 200);
+  EXPECT_EQ(LoadTimer(), CViewPaneFileWndContainerPreviewDX::kLoadAfterSize);
+  CRect image;
+  pane_.GetImageWnd()->GetClientRect(&image);
+  EXPECT_EQ(image.Size(), CSize(300, 200));
+  EXPECT_EQ(pane_.GetNavigationRects().next.right, 300);
+}
+
 TEST_F(DXWndPreviewEventsTest, TheOverlayGreysTheSideTheMouseIsOnAndLeavesTheOther) {
   pane_.LoadPreviewFile(Id(u"wide.jpg"), false);
   CRKDXWndPreview& image = *pane_.GetImageWnd();
@@ -345,6 +389,12 @@ TEST_F(DXWndPreviewEventsTest, TheOverlayGreysTheSideTheMouseIsOnAndLeavesTheOth
   SetCursorPos(left, y);
   EXPECT_TRUE(paintedWith([](auto l, auto r) { return l[1] > 40 && l[0] < 200 && r[2] > 170 && r[1] < 40; }));
   EXPECT_TRUE(pane_.IsHot());
+  // A double click there is the overlay's; in the middle the image's.
+  image.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(left, y));
+  EXPECT_TRUE(image.GetFit());
+  image.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(200, 150));
+  EXPECT_FALSE(image.GetFit());
+  image.SetFit(true);
   // Switched off, the overlay goes.
   pane_.SetNavigation(false);
   EXPECT_TRUE(paintedWith([](auto l, auto) { return l[0] > 180 && l[1] < 40; }));
