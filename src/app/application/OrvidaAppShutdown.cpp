@@ -21,6 +21,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/panes/DBCollectionTree.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/settings/AppVariables.h"
 #include "src/app/tasks/RKTaskManager.h"

@@ -2,6 +2,7 @@
 // layout stream (see DBTreeWnd.h); the history is in DBTreeWndHistory.cpp.
 #include "src/app/dbview/DBTreeWnd.h"
 
+#include "base/RKException.h"
 #include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "src/app/application/OrvidaApp.h"

@@ -5,6 +5,7 @@
 // entry itself: an entry that is there already becomes current where it
 // stands, which is exactly a step of back, forward or a chosen entry.
 #include "base/RKException.h"
+#include "base/VXEvent.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/AppEvent.h"

@@ -11,6 +11,7 @@
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
+#include "base/VXProperty.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"

@@ -8,6 +8,7 @@
 #include "base/TZLLogfile.h"
 #include "gui/VXGUIOffScreenDC.h"
 #include "resources/VXRMHotKeyManager.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"

@@ -24,6 +24,7 @@
 #include "src/app/panes/DBCollectionTree.h"
 #include "src/app/panes/RKCollectionTreeCtrlDelegate.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 

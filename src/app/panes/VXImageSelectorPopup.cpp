@@ -1,6 +1,7 @@
 // VXImageSelectorPopup (VXImageSelectorPopup.h).
 #include "src/app/panes/VXImageSelectorPopup.h"
 
+#include "ui/AfxCtrls.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 
