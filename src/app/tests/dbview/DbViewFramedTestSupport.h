@@ -93,10 +93,13 @@ class Client : public CViewWndClientBase {
 
 // The frame, a catalogue of files and the frame's database view.
 struct Shown {
-  explicit Shown(UINT files = 12, const std::string& strings = {}, const std::string& messages = {})
-      : framed(strings, messages) {
+  explicit Shown(UINT files = 12, bool readOnly = false) {
     if (!framed.ready) return;
     engine = apptest::OpenFixtureCatalogue(&log, &fs, framed.folder, u"view", files);
+    if (engine && readOnly) {
+      engine->Close(nullptr, 0);
+      engine = apptest::OpenTestCatalogue(&log, &fs, framed.folder, u"view", true);
+    }
     if (!engine) return;
     framed.program.App().LendEngineForTesting(engine.get());
     framed.frame.MoveWindow(0, 0, 1200, 800);
