@@ -50,7 +50,7 @@ void CViewWndDatabase::SetViewerMode(int nFlags, int nUnused) {
   m_nViewerMode = nFlags;
   // Whatever happens below, the view is drawn again as it now stands.
   auto redraw = plat::MakeScopeExit([this] {
-    if (m_hWnd) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (m_hWnd) ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
     if (m_pViewer && m_pViewer->m_hWnd) m_pViewer->Invalidate();
   });
   try {
