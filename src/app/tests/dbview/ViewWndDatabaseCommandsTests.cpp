@@ -25,16 +25,16 @@
 
 namespace {
 
-using V = CViewWndDatabase;
+using CommandsTestView = CViewWndDatabase;
 
 TEST(ViewWndDatabaseCommands, APaneToggleMakesShowsClosesAndShowsTheSamePaneAgain) {
   if (!testsupport::InFreshProcess()) return;
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
-  V& view = *shown.view;
-  const UINT toggle = V::PaneToggleCommand(V::ePaneImportExport);
+  CommandsTestView& view = *shown.view;
+  const UINT toggle = CommandsTestView::PaneToggleCommand(CommandsTestView::ePaneImportExport);
   ASSERT_NE(toggle, 0u);
-  ASSERT_EQ(view.GetPaneManager()->FindPane(V::ePaneImportExport), nullptr) << "not among the default panes";
+  ASSERT_EQ(view.GetPaneManager()->FindPane(CommandsTestView::ePaneImportExport), nullptr) << "not among the default panes";
   struct Case {
     const char* before;
     bool open;  // after the toggle
@@ -43,7 +43,7 @@ TEST(ViewWndDatabaseCommands, APaneToggleMakesShowsClosesAndShowsTheSamePaneAgai
   CXTPDockingPane* first = nullptr;
   for (const Case& c : cases) {
     shown.Command(toggle);
-    CXTPDockingPane* pane = view.GetPaneManager()->FindPane(V::ePaneImportExport);
+    CXTPDockingPane* pane = view.GetPaneManager()->FindPane(CommandsTestView::ePaneImportExport);
     ASSERT_NE(pane, nullptr) << c.before;
     if (!first) first = pane;
     EXPECT_EQ(pane, first) << c.before << ": the same pane every time";
@@ -57,11 +57,11 @@ TEST(ViewWndDatabaseCommands, TheSplitCommandsAreCheckedByTheChosenMode) {
   if (!testsupport::InFreshProcess()) return;
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
-  V& view = *shown.view;
-  shown.Command(V::kCmdSplitNone + 2);
+  CommandsTestView& view = *shown.view;
+  shown.Command(CommandsTestView::kCmdSplitNone + 2);
   EXPECT_EQ(view.GetSplitMode(), 2);
-  for (UINT id = V::kCmdSplitNone; id <= V::kCmdSplit2x2; ++id)
-    EXPECT_EQ(apptest::UpdateCommand(view, id).checked, id == V::kCmdSplitNone + 2 ? 1 : 0) << id;
+  for (UINT id = CommandsTestView::kCmdSplitNone; id <= CommandsTestView::kCmdSplit2x2; ++id)
+    EXPECT_EQ(apptest::UpdateCommand(view, id).checked, id == CommandsTestView::kCmdSplitNone + 2 ? 1 : 0) << id;
 }
 
 TEST(ViewWndDatabaseCommands, ATemplateCommandPastTheTemplatesDoesNothingAndTheSecondRatesTheSelection) {
@@ -91,12 +91,12 @@ TEST(ViewWndDatabaseCommands, ATemplateCommandPastTheTemplatesDoesNothingAndTheS
     double value = 0;
     return engine.Metabase().GetRating(file, value) ? value : 0.0;
   };
-  EXPECT_EQ(apptest::UpdateCommand(*shown.view, V::kCmdMDTemplateLast).enabled, 1);
-  shown.Command(V::kCmdMDTemplateLast);
+  EXPECT_EQ(apptest::UpdateCommand(*shown.view, CommandsTestView::kCmdMDTemplateLast).enabled, 1);
+  shown.Command(CommandsTestView::kCmdMDTemplateLast);
   EXPECT_EQ(tasks.UndoQueueLength(), 0u) << "thirty with three templates";
   EXPECT_EQ(rating(2), 0.0);
 
-  shown.Command(V::kCmdMDTemplateFirst + 1);
+  shown.Command(CommandsTestView::kCmdMDTemplateFirst + 1);
   EXPECT_EQ(rating(1), 0.0) << "not selected";
   EXPECT_EQ(rating(2), 2.0);
   EXPECT_EQ(rating(3), 2.0);
@@ -108,14 +108,14 @@ TEST(ViewWndDatabaseCommands, TheKeywordsShortcutOnAReadOnlyDatabaseShowsThePane
   dbviewframed::Shown shown(12, true);
   ASSERT_TRUE(shown.ready);
   ASSERT_TRUE(shown.engine->IsReadOnly());
-  V& view = *shown.view;
-  view.GetPaneManager()->ClosePane(V::ePaneKeywords);
+  CommandsTestView& view = *shown.view;
+  view.GetPaneManager()->ClosePane(CommandsTestView::ePaneKeywords);
   const unsigned beeps = plat::ui::MessageBeepsForTesting();
-  EXPECT_EQ(apptest::UpdateCommand(view, V::kCmdEditKeywords).enabled, 1);
-  shown.Command(V::kCmdEditKeywords);
-  EXPECT_FALSE(view.GetPaneManager()->FindPane(V::ePaneKeywords)->IsClosed());
+  EXPECT_EQ(apptest::UpdateCommand(view, CommandsTestView::kCmdEditKeywords).enabled, 1);
+  shown.Command(CommandsTestView::kCmdEditKeywords);
+  EXPECT_FALSE(view.GetPaneManager()->FindPane(CommandsTestView::ePaneKeywords)->IsClosed());
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
-  EXPECT_EQ(apptest::UpdateCommand(view, V::kCmdWriteBackSel).enabled, 0) << "read-only";
+  EXPECT_EQ(apptest::UpdateCommand(view, CommandsTestView::kCmdWriteBackSel).enabled, 0) << "read-only";
 }
 
 }  // namespace

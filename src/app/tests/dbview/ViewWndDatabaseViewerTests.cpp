@@ -26,7 +26,7 @@
 
 namespace {
 
-using V = CViewWndDatabase;
+using ViewerTestView = CViewWndDatabase;
 
 std::vector<UINT> ViewerTestFiles(UINT count) {
   std::vector<UINT> ids;
@@ -35,14 +35,14 @@ std::vector<UINT> ViewerTestFiles(UINT count) {
 }
 
 // Where the viewer is, as one line.
-std::string ViewerTestPlace(V& view) {
+std::string ViewerTestPlace(ViewerTestView& view) {
   CRKViewerWnd* viewer = view.GetViewer();
   CViewWndDatabaseClient* clients = view.GetDatabaseClient();
   const std::string shown = std::string(" clients ") + (clients->IsWindowVisible() ? "shown" : "hidden") +
                             (clients->IsWindowEnabled() ? " enabled" : " disabled");
   if (!viewer || !viewer->m_hWnd) return "none" + shown;
   const DWORD style = viewer->GetStyle();
-  CWnd* pane = view.FindPaneWnd(V::ePaneViewer);
+  CWnd* pane = view.FindPaneWnd(ViewerTestView::ePaneViewer);
   const HWND up = (style & WS_CHILD) ? ::GetParent(viewer->m_hWnd) : ::GetWindow(viewer->m_hWnd, GW_OWNER);
   const char* where = up == view.m_hWnd ? "view" : pane && up == pane->m_hWnd ? "pane" : "elsewhere";
   return std::string((style & WS_CHILD) ? "child of " : "owned by ") + where + ((style & WS_CAPTION) ? " caption" : "") +
@@ -53,7 +53,7 @@ TEST(ViewWndDatabaseViewer, EachModePlacesTheViewerAndChecksItsCommand) {
   if (!testsupport::InFreshProcess()) return;
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
-  V& view = *shown.view;
+  ViewerTestView& view = *shown.view;
   EXPECT_EQ(view.GetViewerMode(), 0x408);
   struct Case {
     UINT command;
@@ -61,20 +61,20 @@ TEST(ViewWndDatabaseViewer, EachModePlacesTheViewerAndChecksItsCommand) {
     const char* place;
   };
   const Case cases[] = {
-      {V::kCmdViewerPanel, 0x001, "child of pane mode 2 clients shown enabled"},
-      {V::kCmdViewerWorkspace, 0x002, "child of view mode 3 clients hidden disabled"},
-      {V::kCmdViewerWindow, 0x004, "owned by view caption mode 0 clients shown enabled"},
-      {V::kCmdViewerFullScreen, 0x008, "owned by view mode 1 clients shown enabled"},
-      {V::kCmdViewerOff, 0x408, "none clients shown enabled"},
+      {ViewerTestView::kCmdViewerPanel, 0x001, "child of pane mode 2 clients shown enabled"},
+      {ViewerTestView::kCmdViewerWorkspace, 0x002, "child of view mode 3 clients hidden disabled"},
+      {ViewerTestView::kCmdViewerWindow, 0x004, "owned by view caption mode 0 clients shown enabled"},
+      {ViewerTestView::kCmdViewerFullScreen, 0x008, "owned by view mode 1 clients shown enabled"},
+      {ViewerTestView::kCmdViewerOff, 0x408, "none clients shown enabled"},
   };
   for (const Case& c : cases) {
     shown.Command(c.command);
     EXPECT_EQ(view.GetViewerMode(), c.mode) << c.place;
     EXPECT_EQ(ViewerTestPlace(view), c.place);
-    for (UINT id = V::kCmdViewerPanel; id <= V::kCmdViewerFullScreen; ++id)
-      EXPECT_EQ(apptest::UpdateCommand(view, id).checked, (c.mode & (1 << (id - V::kCmdViewerPanel))) ? 1 : 0)
+    for (UINT id = ViewerTestView::kCmdViewerPanel; id <= ViewerTestView::kCmdViewerFullScreen; ++id)
+      EXPECT_EQ(apptest::UpdateCommand(view, id).checked, (c.mode & (1 << (id - ViewerTestView::kCmdViewerPanel))) ? 1 : 0)
           << c.place << " " << id;
-    EXPECT_EQ(apptest::UpdateCommand(view, V::kCmdViewerOff).checked, (c.mode & 0x400) ? 0 : 1) << c.place;
+    EXPECT_EQ(apptest::UpdateCommand(view, ViewerTestView::kCmdViewerOff).checked, (c.mode & 0x400) ? 0 : 1) << c.place;
     if (c.mode == 0x002) {
       CRect client, viewer;
       view.GetClientRect(&client);
@@ -93,7 +93,7 @@ TEST(ViewWndDatabaseViewer, OpeningFilesWhileOffBringsTheRememberedModeBackAndTh
   if (!testsupport::InFreshProcess()) return;
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
-  V& view = *shown.view;
+  ViewerTestView& view = *shown.view;
   auto focusedOnViewer = [&] { return view.GetViewer() && ::GetFocus() == view.GetViewer()->m_hWnd; };
   view.OpenInViewer(ViewerTestFiles(3), 2, nullptr, 1);
   EXPECT_EQ(view.GetViewerMode(), 0x008) << "full screen after a fresh start";
@@ -103,14 +103,14 @@ TEST(ViewWndDatabaseViewer, OpeningFilesWhileOffBringsTheRememberedModeBackAndTh
 
   // In its pane the viewer takes no focus of its own accord, as a window
   // that comes to the top does.
-  shown.Command(V::kCmdViewerPanel);
+  shown.Command(ViewerTestView::kCmdViewerPanel);
   struct Case {
     int activate;
     bool shift;
     bool focused;
   };
   for (const Case& c : {Case{0, false, false}, Case{0, true, true}, Case{2, true, false}, Case{1, false, true}}) {
-    shown.Command(V::kCmdViewerOff);
+    shown.Command(ViewerTestView::kCmdViewerOff);
     ASSERT_EQ(view.GetViewer(), nullptr) << "activation " << c.activate;
     shown.FirstClient().SetFocus();
     BYTE keys[256] = {};
@@ -129,20 +129,20 @@ TEST(ViewWndDatabaseViewer, TheCaptionTellsTheCurrentFilesNumberTheCountAndItsPa
   if (!testsupport::InFreshProcess()) return;
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
-  V& view = *shown.view;
+  ViewerTestView& view = *shown.view;
   CRKURI location;
   ASSERT_EQ(shown.engine->GetFileURI(3, location), 10001u);
   const std::string path = plat::ToUtf8(location.WindowsPath());
   ASSERT_FALSE(path.empty());
-  shown.Command(V::kCmdViewerWindow);
+  shown.Command(ViewerTestView::kCmdViewerWindow);
   view.OpenInViewer(ViewerTestFiles(12), 3, nullptr, 2);
   CString text;
   view.GetViewer()->GetWindowText(text);
   EXPECT_EQ(plat::ToUtf8(text.GetString()), "(3/12) " + path) << "a window of its own";
 
-  shown.Command(V::kCmdViewerPanel);
+  shown.Command(ViewerTestView::kCmdViewerPanel);
   view.OpenInViewer(ViewerTestFiles(12), 3, nullptr, 2);
-  CXTPDockingPane* pane = view.GetPaneManager()->FindPane(V::ePaneViewer);
+  CXTPDockingPane* pane = view.GetPaneManager()->FindPane(ViewerTestView::ePaneViewer);
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(plat::ToUtf8(pane->GetTitle().GetString()), "(3/12) " + path) << "in its pane";
 }
@@ -151,12 +151,12 @@ TEST(ViewWndDatabaseViewer, ASlideShowRunsOverExactlyItsFilesUntilItAsksToEnd) {
   if (!testsupport::InFreshProcess()) return;
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
-  V& view = *shown.view;
+  ViewerTestView& view = *shown.view;
   EXPECT_TRUE(view.RunSlideShow({7, 3, 9}, 3, 5));
   CRKSlideShowWnd* show = view.GetSlideShow();
   ASSERT_NE(show, nullptr);
   ASSERT_TRUE(show->m_hWnd);
-  EXPECT_EQ(show->GetDlgCtrlID(), static_cast<int>(V::kIDSlideShow));
+  EXPECT_EQ(show->GetDlgCtrlID(), static_cast<int>(ViewerTestView::kIDSlideShow));
   EXPECT_EQ(::GetParent(show->m_hWnd), view.m_hWnd);
   EXPECT_EQ(show->GetFiles(), (std::vector<UINT>{7, 3, 9}));
   EXPECT_EQ(show->GetStart(), 3u);
@@ -172,17 +172,17 @@ TEST(ViewWndDatabaseViewer, ClosingTheViewerPaneWithItsCloseButtonTurnsTheViewer
   if (!testsupport::InFreshProcess()) return;
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
-  V& view = *shown.view;
-  shown.Command(V::kCmdViewerPanel);
+  ViewerTestView& view = *shown.view;
+  shown.Command(ViewerTestView::kCmdViewerPanel);
   ASSERT_NE(view.GetViewer(), nullptr);
-  auto* host = dynamic_cast<CRKPaneViewer*>(view.FindPaneWnd(V::ePaneViewer));
+  auto* host = dynamic_cast<CRKPaneViewer*>(view.FindPaneWnd(ViewerTestView::ePaneViewer));
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->GetViewerWnd(), view.GetViewer());
   // What the pane's close button does.
-  view.GetPaneManager()->ClosePane(view.GetPaneManager()->FindPane(V::ePaneViewer));
+  view.GetPaneManager()->ClosePane(view.GetPaneManager()->FindPane(ViewerTestView::ePaneViewer));
   EXPECT_EQ(view.GetViewerMode(), 0x401);
   EXPECT_EQ(view.GetViewer(), nullptr);
-  shown.Command(V::kCmdViewerOff);
+  shown.Command(ViewerTestView::kCmdViewerOff);
   EXPECT_EQ(ViewerTestPlace(view), "child of pane mode 2 clients shown enabled") << "the pane comes back with it";
 }
 
