@@ -1,0 +1,70 @@
+// The database view's full-screen viewer on a real X server (Xvfb, bare,
+// one monitor of 1280 x 1024): full screen covers the whole screen, as the
+// server's own pixels show, and switching back to Window puts the viewer
+// where its window stood before.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "src/app/settings/AppSettings.h"
+#include "src/app/tests/dbview/DbViewFramedTestSupport.h"
+#include "src/app/viewer/RKViewerWnd.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/XvfbPixels.h"
+#include "testsupport/XvfbServer.h"
+#include "ui/Monitors.h"
+
+namespace {
+
+using XvfbView = CViewWndDatabase;
+
+TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowComesBackToItsPlace) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::XvfbServer server("1280x1024x24", testsupport::XvfbServer::kBare);
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  ::setenv("DISPLAY", server.Display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ASSERT_TRUE(testsupport::StartTimedGui({"app_dbview_tests"}));
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  // The monitors the server has, not the table of the offscreen tests.
+  plat::ui::SetMonitorsForTesting(nullptr);
+  XvfbView& view = *shown.view;
+
+  shown.Command(XvfbView::kCmdViewerWindow);
+  CRKViewerWnd* viewer = view.GetViewer();
+  ASSERT_NE(viewer, nullptr);
+  const CRect placed(140, 120, 740, 570);
+  viewer->MoveWindow(&placed);
+
+  shown.Command(XvfbView::kCmdViewerFullScreen);
+  ASSERT_EQ(view.GetViewer(), viewer) << "the same viewer moves";
+  CRect screen;
+  viewer->GetWindowRect(&screen);
+  EXPECT_EQ(screen, CRect(0, 0, 1280, 1024));
+  const COLORREF dark = CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50));
+  const unsigned long expected = (static_cast<unsigned long>(GetRValue(dark)) << 16) |
+                                 (static_cast<unsigned long>(GetGValue(dark)) << 8) | GetBValue(dark);
+  // Every corner and the middle show the viewer's client.
+  const struct {
+    int x, y;
+  } spots[] = {{0, 0}, {1279, 0}, {0, 1023}, {1279, 1023}, {640, 512}};
+  for (const auto& spot : spots)
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+      const std::vector<unsigned long> pixel = testsupport::XvfbPixels(server.Display(), spot.x, spot.y, 1, 1);
+      return pixel.size() == 1 && pixel[0] == expected;
+    })) << spot.x << "," << spot.y;
+
+  shown.Command(XvfbView::kCmdViewerWindow);
+  CRect back;
+  viewer->GetWindowRect(&back);
+  EXPECT_EQ(back, placed) << "the placement it had before full screen";
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    const std::vector<unsigned long> outside = testsupport::XvfbPixels(server.Display(), 1279, 1023, 1, 1);
+    return outside.size() == 1 && outside[0] != expected;
+  })) << "the screen beyond the window shows what lies under it again";
+}
+
+}  // namespace
