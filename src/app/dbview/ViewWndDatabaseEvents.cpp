@@ -54,7 +54,12 @@ void CViewWndDatabase::DestroyEventListener() {
   if (m_pListenerEngine && m_pListenerEngine == EventsViewEngine()) m_pListenerEngine->LeaveEventQueue(m_pListener.get());
   m_pListenerEngine = nullptr;
   m_pListener.reset();
-  m_dispatchQueue.clear();
+  // The event being dispatched stays until its handlers return; the
+  // dispatch loop then finds nothing more.
+  if (m_bDispatching && !m_dispatchQueue.empty())
+    m_dispatchQueue.erase(m_dispatchQueue.begin() + 1, m_dispatchQueue.end());
+  else
+    m_dispatchQueue.clear();
 }
 
 void CViewWndDatabase::OnEngineEvents() {
@@ -73,7 +78,7 @@ void CViewWndDatabase::OnEngineEvents() {
   m_bDispatching = true;
   while (!m_dispatchQueue.empty()) {
     DispatchEngineEvent(m_dispatchQueue.front());
-    // A handler may have closed the view, which empties the queue.
+    // A handler may have closed the view, which leaves only this event.
     if (!m_dispatchQueue.empty()) m_dispatchQueue.pop_front();
   }
   m_bDispatching = false;

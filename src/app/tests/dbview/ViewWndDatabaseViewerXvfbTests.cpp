@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "src/app/settings/AppSettings.h"
@@ -20,12 +22,48 @@ namespace {
 
 using XvfbView = CViewWndDatabase;
 
-TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowComesBackToItsPlace) {
-  if (!testsupport::InFreshProcess()) return;
+// The variable as it was, back at the end of the scope.
+class XvfbViewEnvironment {
+ public:
+  XvfbViewEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~XvfbViewEnvironment() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The first process keeps the server, so that it goes whatever becomes of
+// the test's process, which shows the GUI on it.
+bool XvfbViewInProcessOnServer() {
+  if (testsupport::IsFreshProcess()) {
+    testsupport::RecordFreshProcessStart();
+    return true;
+  }
   testsupport::XvfbServer server("1280x1024x24", testsupport::XvfbServer::kBare);
-  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-  ::setenv("DISPLAY", server.Display().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  EXPECT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  if (server.Display().empty()) return false;
+  const std::string asan = ::getenv("ASAN_OPTIONS") ? ::getenv("ASAN_OPTIONS") : "";
+  XvfbViewEnvironment display("DISPLAY", server.Display());
+  XvfbViewEnvironment platform("QT_QPA_PLATFORM", "xcb");
+  // libxkbcommon-x11 hands strndup a name without its NUL, which the strict
+  // string checks refuse.
+  XvfbViewEnvironment checks("ASAN_OPTIONS", asan + ":strict_string_checks=0");
+  testsupport::InFreshProcess();
+  return false;
+}
+
+TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowComesBackToItsPlace) {
+  if (!XvfbViewInProcessOnServer()) return;
+  const std::string shownOn = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
   ASSERT_TRUE(testsupport::StartTimedGui({"app_dbview_tests"}));
   dbviewframed::Shown shown;
   ASSERT_TRUE(shown.ready);
@@ -53,7 +91,7 @@ TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowCome
   } spots[] = {{0, 0}, {1279, 0}, {0, 1023}, {1279, 1023}, {640, 512}};
   for (const auto& spot : spots)
     EXPECT_TRUE(testsupport::PumpUntil([&] {
-      const std::vector<unsigned long> pixel = testsupport::XvfbPixels(server.Display(), spot.x, spot.y, 1, 1);
+      const std::vector<unsigned long> pixel = testsupport::XvfbPixels(shownOn, spot.x, spot.y, 1, 1);
       return pixel.size() == 1 && pixel[0] == expected;
     })) << spot.x << "," << spot.y;
 
@@ -62,7 +100,7 @@ TEST(ViewWndDatabaseViewerUnderXvfb, FullScreenCoversTheWholeScreenAndWindowCome
   viewer->GetWindowRect(&back);
   EXPECT_EQ(back, placed) << "the placement it had before full screen";
   EXPECT_TRUE(testsupport::PumpUntil([&] {
-    const std::vector<unsigned long> outside = testsupport::XvfbPixels(server.Display(), 1279, 1023, 1, 1);
+    const std::vector<unsigned long> outside = testsupport::XvfbPixels(shownOn, 1279, 1023, 1, 1);
     return outside.size() == 1 && outside[0] != expected;
   })) << "the screen beyond the window shows what lies under it again";
 }
