@@ -5,8 +5,9 @@
 // files while the viewer is off bringing back the remembered mode (full
 // screen after a fresh start) and the focus following the activation and
 // Shift; the caption of the third of twelve files; the slide show over
-// exactly the ids it was given, ended by its own message; the viewer pane's
-// close button turning the viewer off.
+// exactly the ids it was given, ended by its own message; the viewer's own
+// messages switching its mode or turning it off; the viewer pane's close
+// button turning the viewer off.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -166,6 +167,29 @@ TEST(ViewWndDatabaseViewer, ASlideShowRunsOverExactlyItsFilesUntilItAsksToEnd) {
   EXPECT_TRUE(show->IsTopMost());
   show->AskOwnerToClose();
   EXPECT_EQ(view.GetSlideShow(), nullptr);
+}
+
+TEST(ViewWndDatabaseViewer, TheViewersOwnMessagesSwitchItsModeOrTurnItOff) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  struct Case {
+    WPARAM code;
+    LPARAM value;
+    int mode;  // after the message
+  };
+  const Case cases[] = {
+      {2, ViewerTestView::kCmdViewerWindow, 0x004},    {2, ViewerTestView::kCmdViewerPanel, 0x001},
+      {2, ViewerTestView::kCmdViewerOff, 0x001},       {0, 0, 0x401},
+      {1, 0, 0x401},                                   {2, ViewerTestView::kCmdViewerWorkspace, 0x002},
+      {1, 0, 0x402},
+  };
+  for (const Case& c : cases) {
+    view.SendMessage(CRKViewerWnd::OwnerMessage(), c.code, c.value);
+    EXPECT_EQ(view.GetViewerMode(), c.mode) << "code " << c.code << " value " << c.value;
+    EXPECT_EQ(view.GetViewer() != nullptr, (c.mode & 0x400) == 0) << "code " << c.code << " value " << c.value;
+  }
 }
 
 TEST(ViewWndDatabaseViewer, ClosingTheViewerPaneWithItsCloseButtonTurnsTheViewerOff) {
