@@ -2,8 +2,8 @@
 // CRKSlideShowWnd: the slide show window of the database view, first
 // slice. The view makes it a child (control id 200) that it owns; Start
 // takes the files of the show with the start value and the options. It
-// paints an empty dark client; the show itself comes with the viewer's own
-// subsystem. Application event 1 switches its top-most place on
+// paints an empty dark client; the show itself is still to come.
+// Application event 1 switches its top-most place on
 // (parameter 1) or off.
 //
 // It tells its owner through the registered message "CRKSlideShowWndMsg";

@@ -2,8 +2,8 @@
 // CRKViewerWnd: the viewer window of the database view, first slice. It
 // keeps the files it was given (distinct, in their order) with the current
 // one, its display mode and its stored placement, and paints an empty dark
-// client; the image display, the gadgets and the side panes come with the
-// viewer's own subsystem.
+// client; the image display, the gadgets and the side panes are still to
+// come.
 //
 // Display modes: 0 a window at its stored placement, 1 full screen over the
 // monitor that shows most of it, 2 in the viewer pane, 3 in place of the
