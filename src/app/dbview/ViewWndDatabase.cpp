@@ -6,6 +6,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXEventQueue.h"
 #include "gui/VXGUIOffScreenDC.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/AppEvent.h"
@@ -18,6 +19,8 @@
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/viewer/RKSlideShowWnd.h"
+#include "src/app/viewer/RKViewerWnd.h"
 #include "ui/XTPSplitter.h"
 
 namespace {
@@ -44,6 +47,7 @@ ON_WM_PAINT()
 ON_WM_ERASEBKGND()
 ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CViewWndDatabase::CViewWndDatabase() : m_pPaneManager(std::make_unique<CRKDPManager>()) {
@@ -57,6 +61,7 @@ CViewWndDatabase::~CViewWndDatabase() {
 
 LRESULT CViewWndDatabase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnPaneNotify(wParam, lParam);
+  if (LRESULT answer = 0; OnViewMessage(message, wParam, lParam, answer)) return answer;
   return CViewWndBase::WindowProc(message, wParam, lParam);
 }
 
@@ -74,7 +79,7 @@ int CViewWndDatabase::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   m_pPaneManager->SetShowDockingContextStickers(TRUE);
   m_pPaneManager->SetThemedFloatingFrames(TRUE);
   RKPumpPaintMessages();
-  // The engine's event listener joins here with the view's event routing.
+  CreateEventListener();
   return 0;
 }
 
@@ -221,8 +226,8 @@ void CViewWndDatabase::ShowClients(bool bShow) {
   clients->EnableWindow(bShow ? TRUE : FALSE);
 }
 
-// The viewer's workspace mode takes the whole view once the viewer is the
-// view's (Part of the viewer's own work); here the bars and clients.
+// The bars and the clients; a viewer in the Workspace mode covers the
+// whole view over the hidden clients.
 void CViewWndDatabase::RecalcLayout() {
   CRect client;
   GetClientRect(&client);
@@ -235,6 +240,7 @@ void CViewWndDatabase::RecalcLayout() {
     clients->MoveWindow(&area);
   }
   if (m_pSplitter && m_pSplitter->m_hWnd) m_pSplitter->RecalcLayout();
+  if (m_nViewerMode == eViewerWorkspace && m_pViewer && m_pViewer->m_hWnd) m_pViewer->MoveWindow(&client);
 }
 
 void CViewWndDatabase::OnSize(UINT nType, int cx, int cy) {
@@ -268,16 +274,21 @@ BOOL CViewWndDatabase::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLE
   if (focused && focused->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   for (CViewWndDatabaseClient* cell : GetDatabaseClients())
     if (cell != focused && cell->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  if (OnViewCommand(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return CViewWndBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 void CViewWndDatabase::OnClose() {
   m_bClosing = true;
+  DestroyViewerWnd();
   CViewWndBase::OnClose();
 }
 
 void CViewWndDatabase::OnDestroy() {
   m_bClosing = true;
+  DestroyEventListener();
+  DestroyViewerWnd();
+  CloseSlideShow();
   DestroyAllPanes();
   DestroyClients();
   m_bClientsCreated = false;

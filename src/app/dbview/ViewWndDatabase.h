@@ -26,6 +26,7 @@
 // GUI thread only. Error rule: failures while splitting, loading, storing
 // or destroying panes are logged as errors under the source name
 // "ViewWndDatabase" and swallowed; a failed split falls back to one client.
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -34,6 +35,11 @@
 #include "src/app/filewnd/VXFileWndPane.h"
 
 class CRKDPManager;
+class CRKSlideShowWnd;
+class CRKViewerWnd;
+class VXEvent;
+class VXEventQueueListenerWnd;
+class CRKEngine5;
 class CSplitterWnd;
 class CViewPaneFileWndContainerBase;
 class CViewWndClientBase;
@@ -165,6 +171,87 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   static CString LayoutKey();
   // ----
 
+  // ---- engine and application events (ViewWndDatabaseEvents.cpp)
+  // The base's handling, then type 17 flushes the engine's queue into
+  // OnEngineEvents and ends there; every other type reaches the panes'
+  // windows, the viewer (unless it is off or in its pane), the slide show
+  // and the database clients.
+  void OnAppEvent(SAppEvent& event) override;
+  // Takes every event waiting in the listener and hands each, in arrival
+  // order, to the application's dispatcher as event 15. A call made while
+  // a dispatch runs (a handler pumping messages) only queues what it took
+  // behind the events still to go, so no newer event overtakes an older one.
+  void OnEngineEvents();
+  // The listener of the engine's queue while the view has its window.
+  VXEventQueueListenerWnd* GetEventListener() const { return m_pListener.get(); }
+  // ----
+
+  // ---- commands (ViewWndDatabaseCommands.cpp)
+  static constexpr UINT kCmdEditUndo = 57643;            // ID_EDIT_UNDO
+  static constexpr UINT kCmdMDTemplatesManage = 45013;   // ID_DB_MDTEMPLATES_MANAGE
+  static constexpr UINT kCmdMDTemplateFirst = 45014;     // ID_DB_MDTEMPLATE_1
+  static constexpr UINT kCmdMDTemplateLast = 45043;      // ID_DB_MDTEMPLATE_30
+  static constexpr UINT kCmdViewerOff = 45118;           // ID_VIEW_VIEWER_OFF
+  static constexpr UINT kCmdViewerPanel = 45119;         // ID_VIEW_VIEWER_PANEL
+  static constexpr UINT kCmdViewerWorkspace = 45120;     // ID_VIEW_VIEWER_WORKSPACE
+  static constexpr UINT kCmdViewerWindow = 45121;        // ID_VIEW_VIEWER_WINDOW
+  static constexpr UINT kCmdViewerFullScreen = 45122;    // ID_VIEW_VIEWER_FULLSCREEN
+  static constexpr UINT kCmdSplitNone = 45850;           // ID_VIEW_SPLIT_NONE; the five others follow
+  static constexpr UINT kCmdSplit2x2 = 45855;            // ID_VIEW_SPLIT_2X2
+  static constexpr UINT kCmdShowNext = 45856;            // ID_VIEW_SHOW_NEXT
+  static constexpr UINT kCmdShowPrev = 45857;            // ID_VIEW_SHOW_PREV
+  static constexpr UINT kCmdShowScriptIDE = 45858;       // ID_VIEW_SHOW_SCRIPT_IDE
+  static constexpr UINT kCmdShowCoach = 45859;           // ID_VIEW_SHOW_COACH
+  static constexpr UINT kCmdOpenFilterPanel = 45860;     // ID_CMD_SEARCH_OPEN_FILTER_PANEL
+  static constexpr UINT kCmdEditKeywords = 45861;        // ID_EDIT_KEYWORDS
+  static constexpr UINT kCmdEditMetadata = 45862;        // ID_EDIT_METADATA
+  static constexpr UINT kCmdFavorite = 45863;            // ID_DB_FAVORITE
+  static constexpr UINT kCmdWriteBackSel = 45864;        // ID_MD_WRITEBACK_SEL
+  static constexpr UINT kCmdWriteBackAll = 45865;        // ID_MD_WRITEBACK_ALL
+  static constexpr UINT kCmdExifToolProcessor = 45866;   // ID_MD_EXIFTOOL_CMDPROCESSOR
+  // ID_VIEW_SHOW_FAVORITES and the other pane toggles, one id each, in the
+  // order of the toggle table (ViewWndDatabaseCommands.cpp).
+  static constexpr UINT kCmdShowPaneFirst = 45870;
+  static constexpr UINT kCmdShowPaneLast = 45890;
+  // The timers: 1 takes the waiting engine events, 2 and 3 start editing
+  // in the keywords and metadata panes.
+  static constexpr UINT_PTR kTimerEngineEvents = 1, kTimerEditKeywords = 2, kTimerEditMetadata = 3;
+  // The toggle command of a pane, 0 for none.
+  static UINT PaneToggleCommand(int nPaneID);
+  // Shows the pane when it exists; with bCreate as ShowPanel. The pane, or null.
+  CXTPDockingPane* ActivatePanel(int nPaneID, bool bCreate);
+  void OnMDTemplate(UINT nID);
+  void OnFavorite();
+  // What the table's rows run.
+  enum EMetabaseTask { eMetabaseWriteBackSelection, eMetabaseWriteBackAll, eMetabaseExifTool };
+  void TogglePaneForCommand(int nPaneID);
+  void CyclePanesForCommand(bool bNext);
+  void EditInPaneForCommand(int nPaneID, UINT_PTR nTimer);
+  void RunMetabaseTask(EMetabaseTask eTask);
+  // ----
+
+  // ---- the viewer and the slide show (ViewWndDatabaseViewer.cpp)
+  enum EViewerMode : int {
+    eViewerPanel = 0x001,
+    eViewerWorkspace = 0x002,
+    eViewerWindow = 0x004,
+    eViewerFullScreen = 0x008,
+    eViewerOff = 0x400,
+  };
+  static constexpr UINT kIDViewer = 101;
+  static constexpr UINT kIDSlideShow = 200;
+  void SetViewerMode(int nFlags, int nUnused = 0);
+  bool CreateViewerWnd();
+  void DestroyViewerWnd();
+  // The files to the viewer, the remembered mode brought back when it is
+  // off; activation 1 (or 0 with Shift down) gives it the focus.
+  void OpenInViewer(const std::vector<UINT>& fileIds, UINT nFocusFileId, const int* pSortContext, int nActivate);
+  bool RunSlideShow(const std::vector<UINT>& fileIds, UINT nStart, int nOptions);
+  void CloseSlideShow();
+  CRKViewerWnd* GetViewer() const { return m_pViewer.get(); }
+  CRKSlideShowWnd* GetSlideShow() const { return m_pSlideShow.get(); }
+  // ----
+
   int GetViewerMode() const { return m_nViewerMode; }
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
@@ -180,6 +267,7 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnClose();
   void OnDestroy();
+  void OnTimer(UINT_PTR nIDEvent);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -195,6 +283,34 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   LRESULT OnPaneAction(WPARAM wParam, LPARAM lParam);
   void CreateDefaultPaneSet(int nWidth);
   std::vector<CViewPaneFileWndContainerBase*> SidePanes() const;
+  // ---- events
+  void CreateEventListener();
+  void DestroyEventListener();
+  void DispatchEngineEvent(VXEvent& event);
+  void ForwardAppEvent(SAppEvent& event);
+  // The listener's and the viewer's registered messages; false for others.
+  bool OnViewMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& answer);
+  // ---- commands
+  // The command table's handler of the id: runs it or answers its update.
+  bool OnViewCommand(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+  void StartEditingInPane(int nPaneID);
+  // The selection of the active tab's client; false when it has none or
+  // there is no file window (bHasFileWnd says which).
+  bool GetActiveSelection(std::vector<UINT>& fileIds, bool& bHasFileWnd) const;
+  // ---- viewer
+  LRESULT OnViewerWndMsg(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSlideShowWndMsg(WPARAM wParam, LPARAM lParam);
+  void PlaceViewer(int nMode);
+  // The pane lets the viewer go; a viewer that was its child becomes the
+  // view's (hidden), so that the pane's window can go without it.
+  void ReleaseViewerFromPane();
+  void CloseViewerPane();
+  // The viewer pane's window exists: a viewer in Panel mode moves in.
+  void MoveViewerIntoPane();
+  // The user closed the viewer pane: the viewer goes off.
+  void OnViewerPaneClosed();
+  void UpdateViewerCaption();
+  void FocusActiveContainer();
   // ---- the record
   void ApplyLayoutRecord(const SLayoutRecord& record);
   // The stored split mode, read once as the view is created.
@@ -214,4 +330,16 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   bool m_bDefaultPanesCreated = false;
   std::map<int, std::unique_ptr<CWnd>> m_panes;
   bool m_bSplitFaultForTesting = false;
+  // ---- events
+  std::unique_ptr<VXEventQueueListenerWnd> m_pListener;
+  CRKEngine5* m_pListenerEngine = nullptr;  // the engine whose queue it joined
+  // The events taken and not yet dispatched, oldest first; a deque keeps
+  // the one being dispatched in place while later ones join behind.
+  std::deque<VXEvent> m_dispatchQueue;
+  bool m_bDispatching = false;
+  // ---- viewer
+  std::unique_ptr<CRKViewerWnd> m_pViewer;
+  std::unique_ptr<CRKSlideShowWnd> m_pSlideShow;
+  // Set while the view itself closes the viewer pane.
+  bool m_bClosingViewerPane = false;
 };

@@ -110,9 +110,10 @@ void CViewWndDatabase::ApplyLayoutRecord(const SLayoutRecord& record) {
   m_nChosenSplitMode = record.splitMode;
   CRKWorkspaceManager::LoadLayout(GetCommandBars(), LayoutBlob(record.commandBars));
   CRKWorkspaceManager::LoadLayout(m_pPaneManager.get(), LayoutBlob(record.docking));
-  m_nViewerMode = record.viewerMode;
   UpdateSidePanes();
-  // The viewer's mode is applied here once the viewer is the view's.
+  // A viewer stored in place of the clients comes back off: the clients
+  // stay in sight after a restart.
+  SetViewerMode((record.viewerMode & eViewerWorkspace) ? (eViewerOff | eViewerWorkspace) : record.viewerMode);
 }
 
 void CViewWndDatabase::PeekStoredSplitMode() {

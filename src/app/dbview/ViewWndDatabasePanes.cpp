@@ -16,6 +16,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
+#include "src/app/panes/RKPaneViewer.h"
 #include "src/app/resmanager/RKResManager.h"
 
 namespace {
@@ -58,7 +59,7 @@ using V = CViewWndDatabase;
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", nullptr, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
     {V::ePaneFavorites, u"VXR_PANEL_FAVORITES", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
-    {V::ePaneViewer, u"VXR_PANEL_VIEWER", nullptr, {200, 400}, xtpPaneDockTop, 0, 0},
+    {V::ePaneViewer, u"VXR_PANEL_VIEWER", [] { return static_cast<CRKPaneBase*>(new CRKPaneViewer); }, {200, 400}, xtpPaneDockTop, 0, 0},
     {V::ePaneImportExport, u"VXR_PANEL_IMPORTEXPORT", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneOutput, u"VXR_PANEL_OUTPUT", nullptr, {300, 400}, xtpPaneDockBottom, 0, 0},
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
@@ -188,6 +189,7 @@ LRESULT CViewWndDatabase::OnPaneShowWindow(CXTPDockingPane* pPane) {
   if (row) pPane->SetTitle(PanesCaption(*row));
   pPane->Attach(window);
   if (pane) pane->OnPaneShow();
+  if (pPane->GetID() == ePaneViewer) MoveViewerIntoPane();
   return 1;
 }
 
@@ -197,14 +199,18 @@ LRESULT CViewWndDatabase::OnPaneAction(WPARAM wParam, LPARAM lParam) {
   // The pane window hears it first, its state hook the slide's end.
   CRKPaneBase::OnDockingPaneNotify(this, wParam, lParam, nullptr);
   if (action->action != xtpPaneActionClosed) return 0;
-  // Closing the viewer's pane switches the viewer off once the viewer is
-  // the view's; every other pane's window goes.
-  if (action->pPane->GetID() != ePaneViewer) RemovePane(action->pPane);
+  // Closing the viewer's pane switches the viewer off rather than leave an
+  // empty pane; every other pane's window goes.
+  if (action->pPane->GetID() == ePaneViewer)
+    OnViewerPaneClosed();
+  else
+    RemovePane(action->pPane);
   return 1;
 }
 
 void CViewWndDatabase::RemovePane(CXTPDockingPane* pPane) {
   if (!pPane) return;
+  if (pPane->GetID() == ePaneViewer) ReleaseViewerFromPane();
   const auto found = m_panes.find(pPane->GetID());
   if (found == m_panes.end()) return;
   if (pPane->GetChild() == found->second.get()) pPane->Detach();

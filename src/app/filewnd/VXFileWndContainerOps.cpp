@@ -152,16 +152,19 @@ bool VXFileWndContainer::GetShowGroups() {
   return m_pFileWnd && m_pFileWnd->GetSettings().GetBool(VXFileWnd::CProperties::ePropShowGroups, false);
 }
 
-// The database view's viewer and slide show come with the view's own
-// viewer mode; until then a request that would reach them goes no further.
+// The database view keeps the viewer and the slide show.
 void VXFileWndContainer::OpenInViewer(const std::vector<UINT>& fileIds, UINT nFocusFileId, const int* pSortContext,
                                       int nActivation) {
-  (void)fileIds, (void)nFocusFileId, (void)pSortContext, (void)nActivation;
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (CViewWndDatabase* view = frame ? frame->GetDatabaseView() : nullptr)
+    view->OpenInViewer(fileIds, nFocusFileId, pSortContext, nActivation);
 }
 
 void VXFileWndContainer::RunSlideShow(const std::vector<UINT>& fileIds, UINT nStartFileId, int nOption) {
-  (void)nStartFileId, (void)nOption;
-  if (fileIds.empty()) ::MessageBeep(MB_OK);
+  if (fileIds.empty()) return (void)::MessageBeep(MB_OK);
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (CViewWndDatabase* view = frame ? frame->GetDatabaseView() : nullptr)
+    view->RunSlideShow(fileIds, nStartFileId, nOption);
 }
 
 // Each item's painter data is read again at the next paint.

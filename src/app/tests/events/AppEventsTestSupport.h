@@ -87,7 +87,8 @@ class Program {
                    const std::function<void(testsupport::ResourceFile&)>& shape = {})
       : folder_(folder) {
     plat::ui::SetMonitorsForTesting("1920x1080+0+0");
-    started_ = testsupport::StartOffscreenGui("app_events_tests") &&
+    // A test that started the GUI on a display of its own keeps it.
+    started_ = (plat::ui::IsGuiThread() || testsupport::StartOffscreenGui("app_events_tests")) &&
                VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true);
     app_.GetLog()->Open(folder.Win(u"log.txt").c_str(), 10);
     testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5);

@@ -1,0 +1,213 @@
+// The database view's viewer and slide show, in the main frame over a real
+// catalogue on the offscreen platform: the five viewer modes as one table
+// (where the viewer window lives, its styles, whether the clients are shown
+// and enabled, the display mode it was given, the check marks); opening
+// files while the viewer is off bringing back the remembered mode (full
+// screen after a fresh start) and the focus following the activation and
+// Shift; the caption of the third of twelve files; the slide show over
+// exactly the ids it was given, ended by its own message; the viewer's own
+// messages switching its mode or turning it off; the viewer pane's close
+// button turning the viewer off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/RKURI.h"
+#include "src/app/panes/RKPaneViewer.h"
+#include "src/app/tests/CommandUpdateState.h"
+#include "src/app/tests/dbview/DbViewFramedTestSupport.h"
+#include "src/app/viewer/RKSlideShowWnd.h"
+#include "src/app/viewer/RKViewerWnd.h"
+#include "testsupport/FreshProcess.h"
+#include "ui/Keyboard.h"
+#include "ui/WinUser.h"
+#include "ui/XTPDockingPane.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+using ViewerTestView = CViewWndDatabase;
+
+std::vector<UINT> ViewerTestFiles(UINT count) {
+  std::vector<UINT> ids;
+  for (UINT id = 1; id <= count; ++id) ids.push_back(id);
+  return ids;
+}
+
+// Where the viewer is, as one line.
+std::string ViewerTestPlace(ViewerTestView& view) {
+  CRKViewerWnd* viewer = view.GetViewer();
+  CViewWndDatabaseClient* clients = view.GetDatabaseClient();
+  const std::string shown = std::string(" clients ") + (clients->IsWindowVisible() ? "shown" : "hidden") +
+                            (clients->IsWindowEnabled() ? " enabled" : " disabled");
+  if (!viewer || !viewer->m_hWnd) return "none" + shown;
+  const DWORD style = viewer->GetStyle();
+  CWnd* pane = view.FindPaneWnd(ViewerTestView::ePaneViewer);
+  const HWND up = (style & WS_CHILD) ? ::GetParent(viewer->m_hWnd) : ::GetWindow(viewer->m_hWnd, GW_OWNER);
+  const char* where = up == view.m_hWnd ? "view" : pane && up == pane->m_hWnd ? "pane" : "elsewhere";
+  return std::string((style & WS_CHILD) ? "child of " : "owned by ") + where + ((style & WS_CAPTION) ? " caption" : "") +
+         " mode " + std::to_string(viewer->GetDisplayMode()) + shown;
+}
+
+TEST(ViewWndDatabaseViewer, EachModePlacesTheViewerAndChecksItsCommand) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  EXPECT_EQ(view.GetViewerMode(), 0x408);
+  struct Case {
+    UINT command;
+    int mode;
+    const char* place;
+  };
+  const Case cases[] = {
+      {ViewerTestView::kCmdViewerPanel, 0x001, "child of pane mode 2 clients shown enabled"},
+      {ViewerTestView::kCmdViewerWorkspace, 0x002, "child of view mode 3 clients hidden disabled"},
+      {ViewerTestView::kCmdViewerWindow, 0x004, "owned by view caption mode 0 clients shown enabled"},
+      {ViewerTestView::kCmdViewerFullScreen, 0x008, "owned by view mode 1 clients shown enabled"},
+      {ViewerTestView::kCmdViewerOff, 0x408, "none clients shown enabled"},
+  };
+  for (const Case& c : cases) {
+    shown.Command(c.command);
+    EXPECT_EQ(view.GetViewerMode(), c.mode) << c.place;
+    EXPECT_EQ(ViewerTestPlace(view), c.place);
+    for (UINT id = ViewerTestView::kCmdViewerPanel; id <= ViewerTestView::kCmdViewerFullScreen; ++id)
+      EXPECT_EQ(apptest::UpdateCommand(view, id).checked, (c.mode & (1 << (id - ViewerTestView::kCmdViewerPanel))) ? 1 : 0)
+          << c.place << " " << id;
+    EXPECT_EQ(apptest::UpdateCommand(view, ViewerTestView::kCmdViewerOff).checked, (c.mode & 0x400) ? 0 : 1) << c.place;
+    if (c.mode == 0x002) {
+      CRect client, viewer;
+      view.GetClientRect(&client);
+      view.GetViewer()->GetClientRect(&viewer);
+      EXPECT_EQ(viewer.Size(), client.Size()) << "the viewer covers the whole view";
+    }
+    if (c.mode == 0x008) {
+      CRect screen;
+      view.GetViewer()->GetWindowRect(&screen);
+      EXPECT_EQ(screen, CRect(0, 0, 1920, 1080)) << "the monitor's whole rectangle";
+    }
+  }
+}
+
+TEST(ViewWndDatabaseViewer, OpeningFilesWhileOffBringsTheRememberedModeBackAndTheFocusFollowsTheActivation) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  auto focusedOnViewer = [&] { return view.GetViewer() && ::GetFocus() == view.GetViewer()->m_hWnd; };
+  view.OpenInViewer(ViewerTestFiles(3), 2, nullptr, 1);
+  EXPECT_EQ(view.GetViewerMode(), 0x008) << "full screen after a fresh start";
+  ASSERT_NE(view.GetViewer(), nullptr);
+  EXPECT_EQ(view.GetViewer()->GetCurrentFileId(), 2u);
+  EXPECT_TRUE(focusedOnViewer()) << "activation 1";
+
+  // In its pane the viewer takes no focus of its own accord, as a window
+  // that comes to the top does.
+  shown.Command(ViewerTestView::kCmdViewerPanel);
+  struct Case {
+    int activate;
+    bool shift;
+    bool focused;
+  };
+  for (const Case& c : {Case{0, false, false}, Case{0, true, true}, Case{2, true, false}, Case{1, false, true}}) {
+    shown.Command(ViewerTestView::kCmdViewerOff);
+    ASSERT_EQ(view.GetViewer(), nullptr) << "activation " << c.activate;
+    shown.FirstClient().SetFocus();
+    BYTE keys[256] = {};
+    if (c.shift) keys[VK_SHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    view.OpenInViewer({4, 5, 4, 6}, 5, nullptr, c.activate);
+    ::SetKeyboardState(std::vector<BYTE>(256, 0).data());
+    EXPECT_EQ(view.GetViewerMode(), 0x001) << "the remembered mode, activation " << c.activate;
+    ASSERT_NE(view.GetViewer(), nullptr);
+    EXPECT_EQ(view.GetViewer()->GetFiles(), (std::vector<UINT>{4, 5, 6})) << "the distinct files in their order";
+    EXPECT_EQ(focusedOnViewer(), c.focused) << "activation " << c.activate << (c.shift ? " with Shift" : "");
+  }
+}
+
+TEST(ViewWndDatabaseViewer, TheCaptionTellsTheCurrentFilesNumberTheCountAndItsPath) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  CRKURI location;
+  ASSERT_EQ(shown.engine->GetFileURI(3, location), 10001u);
+  const std::string path = plat::ToUtf8(location.WindowsPath());
+  ASSERT_FALSE(path.empty());
+  shown.Command(ViewerTestView::kCmdViewerWindow);
+  view.OpenInViewer(ViewerTestFiles(12), 3, nullptr, 2);
+  CString text;
+  view.GetViewer()->GetWindowText(text);
+  EXPECT_EQ(plat::ToUtf8(text.GetString()), "(3/12) " + path) << "a window of its own";
+
+  shown.Command(ViewerTestView::kCmdViewerPanel);
+  view.OpenInViewer(ViewerTestFiles(12), 3, nullptr, 2);
+  CXTPDockingPane* pane = view.GetPaneManager()->FindPane(ViewerTestView::ePaneViewer);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(plat::ToUtf8(pane->GetTitle().GetString()), "(3/12) " + path) << "in its pane";
+}
+
+TEST(ViewWndDatabaseViewer, ASlideShowRunsOverExactlyItsFilesUntilItAsksToEnd) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  EXPECT_TRUE(view.RunSlideShow({7, 3, 9}, 3, 5));
+  CRKSlideShowWnd* show = view.GetSlideShow();
+  ASSERT_NE(show, nullptr);
+  ASSERT_TRUE(show->m_hWnd);
+  EXPECT_EQ(show->GetDlgCtrlID(), static_cast<int>(ViewerTestView::kIDSlideShow));
+  EXPECT_EQ(::GetParent(show->m_hWnd), view.m_hWnd);
+  EXPECT_EQ(show->GetFiles(), (std::vector<UINT>{7, 3, 9}));
+  EXPECT_EQ(show->GetStart(), 3u);
+  EXPECT_EQ(show->GetOptions(), 5);
+  SAppEvent topMost(1, 1, 0);
+  view.OnAppEvent(topMost);
+  EXPECT_TRUE(show->IsTopMost());
+  show->AskOwnerToClose();
+  EXPECT_EQ(view.GetSlideShow(), nullptr);
+}
+
+TEST(ViewWndDatabaseViewer, TheViewersOwnMessagesSwitchItsModeOrTurnItOff) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  struct Case {
+    WPARAM code;
+    LPARAM value;
+    int mode;  // after the message
+  };
+  const Case cases[] = {
+      {2, ViewerTestView::kCmdViewerWindow, 0x004},    {2, ViewerTestView::kCmdViewerPanel, 0x001},
+      {2, ViewerTestView::kCmdViewerOff, 0x001},       {0, 0, 0x401},
+      {1, 0, 0x401},                                   {2, ViewerTestView::kCmdViewerWorkspace, 0x002},
+      {1, 0, 0x402},
+  };
+  for (const Case& c : cases) {
+    view.SendMessage(CRKViewerWnd::OwnerMessage(), c.code, c.value);
+    EXPECT_EQ(view.GetViewerMode(), c.mode) << "code " << c.code << " value " << c.value;
+    EXPECT_EQ(view.GetViewer() != nullptr, (c.mode & 0x400) == 0) << "code " << c.code << " value " << c.value;
+  }
+}
+
+TEST(ViewWndDatabaseViewer, ClosingTheViewerPaneWithItsCloseButtonTurnsTheViewerOff) {
+  if (!testsupport::InFreshProcess()) return;
+  dbviewframed::Shown shown;
+  ASSERT_TRUE(shown.ready);
+  ViewerTestView& view = *shown.view;
+  shown.Command(ViewerTestView::kCmdViewerPanel);
+  ASSERT_NE(view.GetViewer(), nullptr);
+  auto* host = dynamic_cast<CRKPaneViewer*>(view.FindPaneWnd(ViewerTestView::ePaneViewer));
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->GetViewerWnd(), view.GetViewer());
+  // What the pane's close button does.
+  view.GetPaneManager()->ClosePane(view.GetPaneManager()->FindPane(ViewerTestView::ePaneViewer));
+  EXPECT_EQ(view.GetViewerMode(), 0x401);
+  EXPECT_EQ(view.GetViewer(), nullptr);
+  shown.Command(ViewerTestView::kCmdViewerOff);
+  EXPECT_EQ(ViewerTestPlace(view), "child of pane mode 2 clients shown enabled") << "the pane comes back with it";
+}
+
+}  // namespace
