@@ -3,6 +3,7 @@
 // handed on to the panes, the viewer, the slide show and the clients. The
 // commands are in ViewWndDatabaseCommands.cpp, the viewer modes in
 // ViewWndDatabaseViewer.cpp.
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEventQueue.h"
 #include "engine/core/RKEngine5.h"

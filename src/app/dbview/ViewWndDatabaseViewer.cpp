@@ -1,6 +1,7 @@
 // CViewWndDatabase: the viewer's four places (its pane, the view's client
 // area, a window of its own, the whole screen) and off, the files opened in
 // it, the slide show, and the two windows' messages to the view.
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/core/RKURI.h"
 #include "engine/core/RKEngine5.h"
@@ -15,6 +16,7 @@
 #include "src/app/viewer/RKSlideShowWnd.h"
 #include "src/app/viewer/RKViewerWnd.h"
 #include "ui/Keyboard.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"
 #include "win32/ScopeExit.h"
