@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/RKURI.h"
+#include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneViewer.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dbview/DbViewFramedTestSupport.h"
