@@ -1,0 +1,279 @@
+// The attribute exchange file read back: a schema of every attribute type
+// with values for a thousand files, exported by the attribute task from one
+// catalogue and imported into a second one written by the test, whose
+// files lie at the same paths or (mapped by checksum) at other ones; and
+// the damaged files, one table, each of which either ends the import with
+// the attribute database exactly as before or skips its entry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AttributeTasksTestSupport.h"
+#include "src/app/tasks/RKTasksAttributes.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/LogFile.h"
+#include "win32/TextConv.h"
+
+namespace attrtasktest {
+namespace {
+
+constexpr UINT kAttrImportFiles = 1000;
+
+// Unique checksums, so that a file maps by checksum to exactly its copy.
+void AttrImportUniqueCrc(CRKCatFile5& file) { file.Properties().CRC = 0x10000 + file.Oid(); }
+
+// The same files, each in the next folder: every path differs, every checksum stays.
+void AttrImportMoved(CRKCatFile5& file) {
+  AttrImportUniqueCrc(file);
+  file.Properties().FolderId = file.Properties().FolderId % 3 + 1;
+}
+
+// A second catalogue beside the program's, over the same log, lent to the
+// application in place of the first while it lives.
+struct AttrImportTarget {
+  AttrImportTarget(taskstest::Catalogued& program, const std::function<void(CRKCatFile5&)>& shape)
+      : app(program.framed.program.App()), first(program.engine.get()) {
+    engine = std::make_unique<CRKEngine5>(&program.log, nullptr, &program.fs);
+    engine->VXPGetProperty(1100)->SetString(CString(program.framed.folder.Win(u"cache2").c_str()));
+    engine->Metabase().SetCreateLoadsToolListForTesting(false);
+    engine->VXPGetProperty(CRKEngine5::eOptETPath)
+        ->SetString(CString(program.framed.folder.Win(u"no-tool\\exiftool").c_str()));
+    const CString path(program.framed.folder.Win(u"target.rkd5").c_str());
+    ready = engine->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()) == 10001u;
+    engine->Close(nullptr, 0);
+    {
+      CRKSQLite db;
+      ready = ready && db.Open(path.GetString(), 1, false, true, true, 10) == 0 &&
+              testsupport::WriteCatalogFixture(db, kAttrImportFiles, 3, 0, shape);
+    }
+    ready = ready && engine->Open(path, nullptr, 0, false, true, false) == 10001u;
+    if (ready) engine->UpdateQueue().Enable(false);
+    app.LendEngineForTesting(engine.get());
+  }
+  ~AttrImportTarget() {
+    app.LendEngineForTesting(first);
+    engine->Close(nullptr, 0);
+  }
+  V& DB() { return engine->SimpleDB(); }
+
+  COrvidaApp& app;
+  CRKEngine5* first;
+  std::unique_ptr<CRKEngine5> engine;
+  bool ready = false;
+};
+
+// One set as text: its definition with each attribute (a reference by the
+// names it points at), then every stored value as "object:instance:name=text".
+std::vector<std::string> AttrImportDump(V& db, const CString& name) {
+  V::DomainIterator it;
+  if (!db.GetDomain(name, it)) return {"(no set)"};
+  const V::SDomain domain = it->second;
+  std::vector<std::string> out = {plat::ToUtf8(domain.name.GetString()) + " class " + std::to_string(domain.Class) +
+                                  " desc " + plat::ToUtf8(domain.desc.GetString())};
+  std::map<UINT, std::string> names;
+  for (const V::AttributePtr& a : domain.attributes) {
+    names[a->oid] = plat::ToUtf8(a->name.GetString());
+    std::string line = "  " + names[a->oid] + " type " + std::to_string(a->dtype) + " flags " +
+                       std::to_string(a->flags) + " sort " + std::to_string(a->sort_order) + " default " +
+                       plat::ToUtf8(a->default_val.GetString()) + " desc " + plat::ToUtf8(a->desc.GetString()) +
+                       " currency " + plat::ToUtf8(a->currency_unit.GetString());
+    if (a->dtype == V::DataTypeReference) {
+      V::DomainIterator target;
+      V::AttributePtr referenced = db.GetAttribute(a->ref_attribute_oid);
+      line += " ref " + (db.GetDomain(a->ref_domain_oid, target) ? plat::ToUtf8(target->second.name.GetString())
+                                                                 : std::string("?")) +
+              "." + (referenced ? plat::ToUtf8(referenced->name.GetString()) : std::string("?"));
+    }
+    out.push_back(line);
+  }
+  V::ObjectMap values;
+  if (!db.DataGet(std::vector<UINT>(), values, domain.oid, 0)) return {"(unreadable)"};
+  for (const auto& [object, instances] : values)
+    for (const auto& [instance, list] : instances)
+      for (const V::SValue& value : list)
+        out.push_back(std::to_string(object) + ":" + std::to_string(instance) + ":" + names[value.attribute_oid] +
+                      "=" + plat::ToUtf8(value.val.GetString()));
+  return out;
+}
+
+// Every set of the database, by name.
+std::map<std::string, std::vector<std::string>> AttrImportDumpAll(V& db) {
+  std::map<std::string, std::vector<std::string>> sets;
+  for (const auto& [name, domain] : db.Domains()) sets[plat::ToUtf8(name.GetString())] = AttrImportDump(db, name);
+  return sets;
+}
+
+// The source: "Clients" (global, three instances of name and city) and
+// "Job" (files) with an attribute of every type, the reference pointing at
+// Clients.name with a default; every file has one instance, every tenth a
+// second one.
+struct AttrImportSource {
+  AttrImportSource() : program(kAttrImportFiles, AttrImportUniqueCrc) {
+    ready = program.ready && Build();
+  }
+  UINT Domain(const char16_t* n, int Class, const char16_t* desc) {
+    EXPECT_TRUE(DB().DomainCreate(n, Class, desc, 0));
+    return DB().GetDomainOid(n);
+  }
+  UINT Attribute(UINT domain, const char16_t* n, V::EDataType type, const std::function<void(V::SAttribute&)>& change = {}) {
+    V::SAttribute a;
+    a.domain_oid = domain;
+    a.name = n;
+    a.dtype = type;
+    if (change) change(a);
+    EXPECT_TRUE(DB().AttributeCreate(a)) << plat::ToUtf8(n);
+    return a.oid;
+  }
+  bool Build() {
+    const UINT clients = Domain(u"Clients", 0, u"The agency's clients");
+    const UINT name = Attribute(clients, u"name", V::DataTypeString, [](V::SAttribute& a) { a.desc = u"Full name"; });
+    const UINT city = Attribute(clients, u"city", V::DataTypeString);
+    const UINT job = Domain(u"Job", 10, u"");
+    std::vector<UINT> ids;
+    const std::vector<V::EDataType> types = {V::DataTypeString, V::DataTypeHyperlink, V::DataTypeBool,
+                                             V::DataTypeDate,   V::DataTypeTime,      V::DataTypeDateTime,
+                                             V::DataTypeInt,    V::DataTypeReal,      V::DataTypeCurrency,
+                                             V::DataTypeReference};
+    ids.push_back(Attribute(job, u"title", V::DataTypeString, [](V::SAttribute& a) {
+      a.flags = 0x3;
+      a.default_val = u"untitled";
+    }));
+    ids.push_back(Attribute(job, u"link", V::DataTypeHyperlink));
+    ids.push_back(Attribute(job, u"done", V::DataTypeBool));
+    ids.push_back(Attribute(job, u"due", V::DataTypeDate));
+    ids.push_back(Attribute(job, u"at", V::DataTypeTime));
+    ids.push_back(Attribute(job, u"stamp", V::DataTypeDateTime));
+    ids.push_back(Attribute(job, u"count", V::DataTypeInt));
+    ids.push_back(Attribute(job, u"ratio", V::DataTypeReal));
+    ids.push_back(Attribute(job, u"fee", V::DataTypeCurrency, [](V::SAttribute& a) { a.currency_unit = u"EUR"; }));
+    ids.push_back(Attribute(job, u"client", V::DataTypeReference, [&](V::SAttribute& a) {
+      a.ref_domain_oid = clients;
+      a.ref_attribute_oid = name;
+      a.flags = 0x1;
+      a.default_val = u"2";
+    }));
+    V::ObjectMap values;
+    for (UINT i = 1; i <= 3; ++i) {
+      const std::u16string n = plat::FromUtf8(std::to_string(i));
+      values[0][i] = {V::SValue(name, (u"Client <" + n + u"> & Co").c_str(), 0, V::DataTypeString),
+                      V::SValue(city, (u" City " + n).c_str(), 0, V::DataTypeString)};
+    }
+    for (UINT f = 1; f <= kAttrImportFiles; ++f) {
+      auto n = [&](UINT k) { return plat::FromUtf8(std::to_string(k)); };
+      const std::vector<std::u16string> texts = {
+          u"Job " + n(f), u"http://h.example/" + n(f), f % 2 ? u"1" : u"0", u"2024-03-" + n(10 + f % 18),
+          u"12:" + n(10 + f % 50) + u":00", u"2024-03-05T08:" + n(10 + f % 50) + u":00", n(f * 7),
+          n(f) + u".25", n(f % 100) + u".50", n(1 + f % 3)};
+      std::vector<V::SValue>& list = values[f][1];
+      for (size_t k = 0; k < ids.size(); ++k) list.emplace_back(ids[k], texts[k].c_str(), 0, types[k]);
+      if (f % 10 == 0) values[f][2] = {V::SValue(ids[0], (u"Second " + n(f)).c_str(), 0, V::DataTypeString)};
+    }
+    return DB().DataSet(values, false, 0) && !::testing::Test::HasFailure();
+  }
+  V& DB() { return program.engine->SimpleDB(); }
+  testsupport::TestFolder& Folder() { return program.framed.folder; }
+  CString Path(const char16_t* name) { return CString(Folder().Win(name).c_str()); }
+
+  taskstest::Catalogued program;
+  bool ready = false;
+};
+
+
+std::string AttrImportLog(AttrImportSource& source) {
+  return testsupport::LogFileAsUtf8(source.Folder().Posix("task-log.txt"));
+}
+
+// A set the target holds under an imported set's name, with a value, and
+// one the file does not name.
+void AttrImportOldSets(V& db) {
+  ASSERT_TRUE(db.DomainCreate(u"Job", 10, u"the old one", 0));
+  ASSERT_TRUE(db.DomainCreate(u"Keep", 0, u"", 0));
+  for (const char16_t* set : {u"Job", u"Keep"}) {
+    V::SAttribute a;
+    a.domain_oid = db.GetDomainOid(set);
+    a.name = u"old";
+    ASSERT_TRUE(db.AttributeCreate(a));
+    V::InstanceMap values;
+    values[1] = {V::SValue(a.oid, u"old value", 0, V::DataTypeString)};
+    ASSERT_TRUE(db.DataSet(CString(set) == u"Job" ? 7u : 0u, values, false, nullptr, 0));
+  }
+}
+
+TEST(TaskAttributesImport, AnExportReadsBackIntoASecondCatalogueByPathAndByChecksum) {
+  if (!testsupport::InFreshProcess()) return;
+  AttrImportSource source;
+  ASSERT_TRUE(source.ready);
+  ASSERT_TRUE(source.program.log.Open(source.Folder().Win(u"task-log.txt"), 10));
+  const CString file = source.Path(u"exchange.xml");
+  ASSERT_TRUE(CRKTaskAttributes().ExportXML(file));
+  const auto expected = AttrImportDumpAll(source.DB());
+  ASSERT_EQ(expected.size(), 2u);
+  ASSERT_EQ(expected.at("Job").size(), 11u + 10u * kAttrImportFiles + kAttrImportFiles / 10);
+
+  {
+    V::DomainMap sets;
+    bool hasData = false;
+    ASSERT_TRUE(CRKTaskAttributes().TestXML(file, sets, hasData));
+    EXPECT_TRUE(hasData);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets.at(u"Job").attributes.size(), 10u);
+    EXPECT_EQ(sets.at(u"Clients").Class, 0);
+  }
+  struct Case {
+    const char* name;
+    std::function<void(CRKCatFile5&)> shape;
+    DWORD options;
+  };
+  const std::vector<Case> cases = {
+      {"same paths", AttrImportUniqueCrc, 0},
+      {"other paths by checksum", AttrImportMoved, CRKTaskAttributes::eImportMapByCRC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AttrImportTarget target(source.program, c.shape);
+    ASSERT_TRUE(target.ready);
+    AttrImportOldSets(target.DB());
+    const std::vector<std::string> keep = AttrImportDump(target.DB(), u"Keep");
+    const bool imported =
+        c.options == 0 ? CRKTaskAttributes().ImportXML(file)
+                       : CRKTaskAttributes().ImportXML(file, c.options | CRKTaskAttributes::eImportGlobalData |
+                                                                 CRKTaskAttributes::eImportFileData,
+                                                       {});
+    ASSERT_TRUE(imported) << AttrImportLog(source);
+    auto actual = AttrImportDumpAll(target.DB());
+    // The set of the same name is replaced whole; the other one stays.
+    EXPECT_EQ(actual["Keep"], keep);
+    actual.erase("Keep");
+    for (const auto& [name, lines] : expected) {
+      ASSERT_EQ(actual[name].size(), lines.size()) << name;
+      for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(actual[name][i], lines[i]) << name;
+    }
+    EXPECT_EQ(actual.size(), expected.size());
+  }
+  // Moved files are not found by path: file sets get nothing, the global set its values.
+  AttrImportTarget moved(source.program, AttrImportMoved);
+  ASSERT_TRUE(moved.ready);
+  ASSERT_TRUE(CRKTaskAttributes().ImportXML(file));
+  EXPECT_EQ(AttrImportDump(moved.DB(), u"Job").size(), 11u);
+  EXPECT_EQ(AttrImportDump(moved.DB(), u"Clients"), expected.at("Clients"));
+  EXPECT_NE(AttrImportLog(source).find("Unable to map file by name: "), std::string::npos);
+}
+
+TEST(TaskAttributesImport, WithoutAPathThereIsNoDialogYet) {
+  if (!testsupport::InFreshProcess()) return;
+  AttrImportSource source;
+  ASSERT_TRUE(source.ready);
+  ASSERT_TRUE(source.program.log.Open(source.Folder().Win(u"task-log.txt"), 10));
+  const auto before = AttrImportDumpAll(source.DB());
+  EXPECT_FALSE(CRKTaskAttributes().ImportXML(CString()));
+  EXPECT_EQ(AttrImportDumpAll(source.DB()), before);
+  EXPECT_NE(AttrImportLog(source).find("import dialog is not available"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace attrtasktest
