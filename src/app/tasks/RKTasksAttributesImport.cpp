@@ -140,7 +140,7 @@ bool CRKTaskAttributes::OpenFile(const CString& strPath, SImport& run) {
   const LONG code = parse ? parse->GeterrorCode() : 0;
   if (!loaded || code != 0) {
     CString error;
-    error.Format(u"Error %ld at line %d: '%s'", static_cast<long>(code), parse ? static_cast<int>(parse->Getline()) : 0,
+    error.Format(u"Error %ld at line %d: '%s'", code, parse ? parse->Getline() : 0,
                  parse ? parse->Getreason().GetString() : u"");
     AttrImportError(Log(), error, __LINE__);
     return false;

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "AttributeTasksTestSupport.h"
+#include "base/VXFileSystem.h"
+#include "engine/catalog/RKFolder5.h"
 #include "src/app/tasks/RKTasksAttributes.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/LogFile.h"
@@ -273,6 +275,149 @@ TEST(TaskAttributesImport, WithoutAPathThereIsNoDialogYet) {
   EXPECT_FALSE(CRKTaskAttributes().ImportXML(CString()));
   EXPECT_EQ(AttrImportDumpAll(source.DB()), before);
   EXPECT_NE(AttrImportLog(source).find("import dialog is not available"), std::string::npos);
+}
+
+// A small exchange file around the parts a row changes: set "Job" (file
+// set 5, attributes title 50 and note 51) with values for files 11 and 12,
+// which stand for the catalogue's files 1 and 2.
+struct AttrImportDoc {
+  std::string root = "vxsdb";
+  std::string jobOid = " oid='5'";
+  std::string jobExtra, schemaExtra, valueExtra;
+  std::string path2 = "C:\\Fixture\\F2\\IMG_2.jpg";
+  std::string Text(const std::string& serial) const {
+    return "<?xml version='1.0' encoding='utf-8'?>\n<" + root + " version='1.0'><schema><domain" + jobOid +
+           "><name>Job</name><class>file</class><flags/>"
+           "<attribute oid='50'><name>title</name><sort_order>0</sort_order><type>string</type></attribute>"
+           "<attribute oid='51'><name>note</name><sort_order>1</sort_order><type>string</type></attribute>" +
+           jobExtra + "</domain>" + schemaExtra +
+           "</schema><data><domain oid='5'><o obj='11'><i inst='1'><v a='50'>T1</v><v a='51'>N1</v>" + valueExtra +
+           "</i></o><o obj='12'><i inst='1'><v a='50'>T2</v></i></o></domain></data><files>"
+           "<f oid='11' crc='0x1' mser='" + serial + "'>C:\\Fixture\\IMG_1.jpg</f>"
+           "<f oid='12' crc='0x2' mser='" + serial + "'>" + path2 + "</f></files></" + root + ">\n";
+  }
+};
+
+// The values of a set, and its attribute names, out of its dump.
+std::vector<std::string> AttrImportValues(const std::vector<std::string>& dump) {
+  std::vector<std::string> out;
+  for (const std::string& line : dump)
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') out.push_back(line);
+  return out;
+}
+std::vector<std::string> AttrImportNames(const std::vector<std::string>& dump) {
+  std::vector<std::string> out;
+  for (const std::string& line : dump)
+    if (line.rfind("  ", 0) == 0) out.push_back(line.substr(2, line.find(' ', 2) - 2));
+  return out;
+}
+
+TEST(TaskAttributesImport, DamagedFilesEndTheImportUnchangedOrSkipTheirEntry) {
+  if (!testsupport::InFreshProcess()) return;
+  Attributed program;
+  ASSERT_TRUE(program.ready);
+  testsupport::TestFolder& folder = program.program.framed.folder;
+  ASSERT_TRUE(program.program.log.Open(folder.Win(u"task-log.txt"), 10));
+  CRKFolder5 first;
+  ASSERT_EQ(program.Engine().GetFolder(1, &first), 10001u);
+  const std::string serial = plat::ToUtf8(VXFileSystem::FormatVolumeSerialNumber(first.MediaSerialDW()).GetString());
+
+  // Old sets of the names the files bring, with values.
+  const UINT oldJob = program.Domain(u"Job", 10, u"the old one");
+  const UINT oldTitle = program.Attribute(oldJob, u"old");
+  const UINT oldClients = program.Domain(u"Clients", 0);
+  const UINT oldName = program.Attribute(oldClients, u"n");
+  V::ObjectMap values;
+  values[1][1] = {V::SValue(oldTitle, u"old value", 0, V::DataTypeString)};
+  values[0][1] = {V::SValue(oldName, u"old client", 0, V::DataTypeString)};
+  ASSERT_TRUE(program.DB().DataSet(values, false, 0));
+
+  using S = std::vector<std::string>;
+  const S imported = {"1:1:title=T1", "1:1:note=N1", "2:1:title=T2"};
+  const std::string clients =
+      "<domain oid='6'><name>Clients</name><class>global</class><attribute oid='60'><name>n</name><type>string</type>"
+      "</attribute></domain>";
+  struct Row {
+    const char* name;
+    std::function<std::string()> text;
+    bool ok;
+    std::string logged;
+    S names, values;  // of Job afterwards, when the import goes through
+  };
+  auto doc = [&](const std::function<void(AttrImportDoc&)>& change) {
+    return [&serial, change] {
+      AttrImportDoc d;
+      change(d);
+      return d.Text(serial);
+    };
+  };
+  const std::string whole = AttrImportDoc().Text(serial);
+  const std::vector<Row> rows = {
+      {"not XML", [] { return std::string("this is no XML at all"); }, false, "Error ", {}, {}},
+      {"wrong root", doc([](AttrImportDoc& d) { d.root = "other"; }), false, "Missing <domain> node. Invalid format.", {}, {}},
+      {"an internal DTD with nested entities",
+       [&] {
+         return "<?xml version='1.0'?>\n<!DOCTYPE vxsdb [<!ENTITY a 'aaaaaaaaaa'><!ENTITY b '&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;'>"
+                "<!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'><!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'>]>" +
+                whole.substr(whole.find('\n') + 1).replace(whole.substr(whole.find('\n') + 1).find("T1"), 2, "&d;");
+       },
+       false, "Error ", {}, {}},
+      {"a file cut in the middle", [&] { return whole.substr(0, whole.size() / 2); }, false, "Error ", {}, {}},
+      // An attribute that cannot be made fails after the old Job was deleted: it is back.
+      {"an attribute the database refuses",
+       doc([](AttrImportDoc& d) { d.jobExtra = "<attribute oid='53'><name>bad.name</name><type>string</type></attribute>"; }),
+       false, "Failed to create attribute bad.name", {}, {}},
+      {"a domain without oid", doc([&](AttrImportDoc& d) { d.schemaExtra = clients; d.schemaExtra.replace(7, 8, ""); }),
+       true, "Missing or invalid oid attribute in domain node", {"title", "note"}, imported},
+      {"an oid that is not a number",
+       doc([&](AttrImportDoc& d) { d.schemaExtra = clients; d.schemaExtra.replace(13, 1, "x"); }), true,
+       "Missing or invalid oid attribute in domain node", {"title", "note"}, imported},
+      {"a reference to a set not in the file",
+       doc([](AttrImportDoc& d) {
+         d.jobExtra = "<attribute oid='52'><name>client</name><type>reference</type><domain_ref oid='99'>Gone</domain_ref>"
+                      "<attribute_ref oid='990'>n</attribute_ref></attribute>";
+       }),
+       true, "Skipping reference attribute client because corresponding domain is not imported.", {"title", "note"},
+       imported},
+      {"a file with no path", doc([](AttrImportDoc& d) { d.path2 = ""; }), true,
+       "Missing or invalid file name in file node", {"title", "note"}, {"1:1:title=T1", "1:1:note=N1"}},
+      {"a v for an unknown attribute", doc([](AttrImportDoc& d) { d.valueExtra = "<v a='77'>lost</v><v a='x'>lost</v>"; }),
+       true, "", {"title", "note"}, imported},
+  };
+  const std::string path = folder.Posix("damaged.xml");
+  const CString pathWin(folder.Win(u"damaged.xml").c_str());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto before = AttrImportDumpAll(program.DB());
+    const size_t logged = testsupport::LogFileAsUtf8(folder.Posix("task-log.txt")).size();
+    const std::string text = row.text();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    const bool result = CRKTaskAttributes().ImportXML(pathWin);
+    // What this row's import wrote.
+    const std::string log = testsupport::LogFileAsUtf8(folder.Posix("task-log.txt")).substr(logged);
+    EXPECT_EQ(result, row.ok) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    if (!row.logged.empty()) EXPECT_NE(log.find(row.logged), std::string::npos) << row.logged;
+    if (!row.ok) {
+      // The loaded sets, reread, match the stored ones, which are the earlier ones.
+      EXPECT_EQ(AttrImportDumpAll(program.DB()), before);
+      continue;
+    }
+    const std::vector<std::string> job = AttrImportDump(program.DB(), u"Job");
+    EXPECT_EQ(AttrImportNames(job), row.names);
+    EXPECT_EQ(AttrImportValues(job), row.values);
+    // The set the row's file names without a usable oid stays as it was.
+    EXPECT_EQ(AttrImportDump(program.DB(), u"Clients"), before.at("Clients"));
+  }
+  // A file of no usable set ends before anything is deleted.
+  V::DomainMap sets;
+  bool hasData = true;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << "<vxsdb><schema></schema><data/></vxsdb>";
+  EXPECT_FALSE(CRKTaskAttributes().TestXML(pathWin, sets, hasData));
+  EXPECT_FALSE(hasData);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
+  EXPECT_TRUE(CRKTaskAttributes().TestXML(pathWin, sets, hasData));
+  EXPECT_TRUE(hasData);
+  EXPECT_EQ(sets.size(), 1u);
 }
 
 }  // namespace
