@@ -72,6 +72,16 @@ class CRKTaskAttributes : public CRKTaskBase {
   // What the import dialog's answer leads to; an empty name list imports every set.
   bool ImportXML(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames);
 
+  // Modes of the older generation's import, a bit mask.
+  enum : DWORD {
+    eRK3ByCRC = 0x2,     // file rows found by checksum on any volume, not by path and volume serial
+    eRK3ImageSet = 0x4,  // the set of file values is being imported
+  };
+  // The older generation's property database file (root OrvidaPropertyDB)
+  // carried into new attribute sets ("Name_1" when the name is taken), each
+  // row a new instance; all in one transaction. True when committed.
+  bool ImportRK3Schema(const CString& strPath, DWORD dwMode);
+
   bool Undo() override { return true; }
 
   // Called where the export polls its progress window, with the helper and
@@ -105,6 +115,13 @@ class CRKTaskAttributes : public CRKTaskBase {
   bool ImportData(SImport& run);
   bool Import(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames);
   bool ImportCancelled() const;
+  struct SRK3Set;
+  // The older generation's import (RKTasksAttributesImportRK3.cpp).
+  bool ImportRK3Sets(SImport& run, std::vector<SRK3Set>& sets);
+  bool ImportRK3Set(SRK3Set& set);
+  bool ImportRK3Data(SImport& run, std::vector<SRK3Set>& sets, DWORD dwMode);
+  // The data set of run.dataSet.
+  bool ImportRK3DataSet(SImport& run, std::vector<SRK3Set>& sets, DWORD dwMode);
 
   CRKProgressDialogHelper* m_pProgress = nullptr;
   // During an import: ids in the file to the ids created for them; emptied

@@ -16,6 +16,7 @@
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksAttributes.h"
+#include "src/app/tasks/RKTasksAttributesImportRun.h"
 #include "win32/Crt.h"
 
 #define TASKATTRIMPORT_RUN(name, body) \
@@ -102,23 +103,8 @@ ULONG AttrImportSerial(const CString& text) {
   return number;
 }
 
-// A file of the exporting database and the catalogue files that stand for it here.
-struct SFileMapping {
-  UINT crc = 0;
-  ULONG serial = 0;
-  CString path;
-  std::vector<UINT> fileIds;
-};
-
 }  // namespace
 
-// What one import run carries from step to step.
-struct CRKTaskAttributes::SImport {
-  IXMLDOMDocument2Ptr document;
-  VXSimpleDB::DomainMap sets;
-  std::map<UINT, SFileMapping> files;
-  DWORD options = 0;
-};
 
 bool CRKTaskAttributes::ImportCancelled() const {
   if (!m_pProgress) return false;

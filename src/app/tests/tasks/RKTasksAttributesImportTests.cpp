@@ -6,6 +6,7 @@
 // the attribute database exactly as before or skips its entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +26,10 @@ namespace attrtasktest {
 namespace {
 
 constexpr UINT kAttrImportFiles = 1000;
+
+const char* const kAttrImportOlder =
+#include "src/app/tests/tasks/data/older-properties.inc"
+    ;
 
 // Unique checksums, so that a file maps by checksum to exactly its copy.
 void AttrImportUniqueCrc(CRKCatFile5& file) { file.Properties().CRC = 0x10000 + file.Oid(); }
@@ -418,6 +423,96 @@ TEST(TaskAttributesImport, DamagedFilesEndTheImportUnchangedOrSkipTheirEntry) {
   EXPECT_TRUE(CRKTaskAttributes().TestXML(pathWin, sets, hasData));
   EXPECT_TRUE(hasData);
   EXPECT_EQ(sets.size(), 1u);
+}
+
+std::vector<std::string> AttrImportSorted(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The line of the set's dump that describes the attribute.
+std::string AttrImportLine(const std::vector<std::string>& dump, const std::string& name) {
+  for (const std::string& line : dump)
+    if (line.rfind("  " + name + " ", 0) == 0) return line;
+  return "(none)";
+}
+
+TEST(TaskAttributesImport, TheOlderPropertyDatabaseBecomesNewAttributeSets) {
+  if (!testsupport::InFreshProcess()) return;
+  Attributed program;
+  ASSERT_TRUE(program.ready);
+  testsupport::TestFolder& folder = program.program.framed.folder;
+  ASSERT_TRUE(program.program.log.Open(folder.Win(u"task-log.txt"), 10));
+  const std::string path = folder.Posix("older.xml");
+  const CString pathWin(folder.Win(u"older.xml").c_str());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << kAttrImportOlder;
+
+  using S = std::vector<std::string>;
+  // Instances are numbered per object across the sets: the global sets'
+  // rows are instances 1 to 4 of object 0, then 5 to 8 in the second import.
+  auto clientValues = [](int first) {
+    auto at = [first](int k) { return "0:" + std::to_string(first + k) + ":"; };
+    return S{at(0) + "name=Ann", at(0) + "since=2024-03-15", at(1) + "name=Bob", at(1) + "since=2024-03-16",
+             at(2) + "name=Cy"};
+  };
+  auto fileValues = [](int instance, int client) {
+    const std::string i = "1:" + std::to_string(instance) + ":";
+    return S{i + "title=First", i + "count=7", i + "big=12345678901", i + "ratio=3.5", i + "shot=2023-01-02",
+             i + "at=08:15:00", i + "done=1", i + "fee=12.50", i + "link=http://x.example/",
+             i + "client=" + std::to_string(client), "2:" + std::to_string(instance) + ":at=23:59:59"};
+  };
+  // By path and volume serial: file 3 lies on another volume.
+  ASSERT_TRUE(CRKTaskAttributes().ImportRK3Schema(pathWin, 1));
+  auto sets = AttrImportDumpAll(program.DB());
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(sets["Clients"].front(), "Clients class 0 desc ");
+  EXPECT_EQ(sets["IMAGE"].front(), "IMAGE class 10 desc ");
+  EXPECT_EQ(AttrImportNames(sets["Clients"]), (S{"name", "since", "region"}));
+  EXPECT_EQ(AttrImportNames(sets["IMAGE"]),
+            (S{"title", "count", "big", "ratio", "shot", "at", "done", "fee", "link", "client"}));
+  const std::vector<std::pair<std::string, int>> types = {
+      {"title", 10}, {"count", 300}, {"big", 300}, {"ratio", 400}, {"shot", 200}, {"at", 210},
+      {"done", 100}, {"fee", 450},   {"link", 20}, {"client", 1000}};
+  for (const auto& [name, type] : types)
+    EXPECT_NE(AttrImportLine(sets["IMAGE"], name).find(" type " + std::to_string(type) + " "), std::string::npos) << name;
+  EXPECT_NE(AttrImportLine(sets["IMAGE"], "title").find("flags 1 sort 0 default none"), std::string::npos);
+  EXPECT_NE(AttrImportLine(sets["IMAGE"], "fee").find("currency EUR"), std::string::npos);
+  EXPECT_NE(AttrImportLine(sets["Clients"], "name").find("desc Full name"), std::string::npos);
+  EXPECT_NE(AttrImportLine(sets["IMAGE"], "client").find("ref Clients.name"), std::string::npos);
+  EXPECT_NE(AttrImportLine(sets["Clients"], "region").find("ref Later.label"), std::string::npos);
+  // Dates of eight and ten characters kept, another form dropped; a
+  // reference into Later, whose values come afterwards, dropped.
+  EXPECT_EQ(AttrImportSorted(AttrImportValues(sets["Clients"])), AttrImportSorted(clientValues(1)));
+  EXPECT_EQ(AttrImportSorted(AttrImportValues(sets["IMAGE"])), AttrImportSorted(fileValues(1, 2)));
+  EXPECT_EQ(AttrImportValues(sets["Later"]), (S{"0:4:label=North"}));
+
+  // Again, by checksum: new sets beside the first ones, references among the new ones.
+  ASSERT_TRUE(CRKTaskAttributes().ImportRK3Schema(pathWin, 3));
+  auto again = AttrImportDumpAll(program.DB());
+  ASSERT_EQ(again.size(), 6u);
+  for (const char* name : {"Clients", "IMAGE", "Later"}) EXPECT_EQ(again[name], sets[name]) << name;
+  EXPECT_NE(AttrImportLine(again["IMAGE_1"], "client").find("ref Clients_1.name"), std::string::npos);
+  S withThird = fileValues(2, 6);
+  withThird.push_back("3:1:title=Elsewhere");
+  EXPECT_EQ(AttrImportSorted(AttrImportValues(again["IMAGE_1"])), AttrImportSorted(withThird));
+  EXPECT_EQ(AttrImportSorted(AttrImportValues(again["Clients_1"])), AttrImportSorted(clientValues(5)));
+
+  // A property the attribute database cannot hold, or a set it cannot
+  // create, rolls the whole import back.
+  const std::string whole = kAttrImportOlder;
+  const std::vector<std::pair<std::string, std::string>> failing = {
+      {"dt=\"uri\"", "dt=\"rkblob\""}, {"<PropertySet PSOID=\"Later\">", "<PropertySet>"}};
+  for (const auto& [from, to] : failing) {
+    SCOPED_TRACE(to);
+    std::string text = whole;
+    text.replace(text.find(from), from.size(), to);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_FALSE(CRKTaskAttributes().ImportRK3Schema(pathWin, 1));
+    EXPECT_EQ(AttrImportDumpAll(program.DB()), again);
+  }
+  EXPECT_NE(testsupport::LogFileAsUtf8(folder.Posix("task-log.txt"))
+                .find("PropertyImport: Unknown or unsupported data type for property: IMAGE.link"),
+            std::string::npos);
 }
 
 }  // namespace
