@@ -9,6 +9,8 @@
 // User-interface thread only.
 #include "src/app/mdpanel/RKMBControl.h"
 
+class VXPIP;
+
 class CRKControlBool : public CRKMBControl {
  public:
   enum EState : int { eStateNone = 0, eStateSet = 1, eStateCleared = 2 };

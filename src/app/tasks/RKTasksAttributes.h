@@ -13,6 +13,7 @@
 // the transaction rolled back and a half-written export file removed.
 // SetObjectValues shows no message; its caller decides what to say.
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "engine/attributes/VXSimpleDB.h"
@@ -51,6 +52,36 @@ class CRKTaskAttributes : public CRKTaskBase {
   // when none is selected) all files. An empty name list exports every set.
   bool ExportXML(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames);
 
+  // Options of the import, a bit mask.
+  enum : DWORD {
+    eImportMapByCRC = 0x100,    // files found by checksum on any volume, not by path and volume serial
+    eImportGlobalData = 0x200,  // the data part (the values of global sets)
+    eImportFileData = 0x400,    // the files part mapped and the values of file sets
+  };
+
+  // Whether the file is an attribute exchange file: true with its sets by
+  // name (ids and references as the file holds them) when at least one
+  // usable set is in it; has-data tells whether it holds a data part.
+  bool TestXML(const CString& strPath, VXSimpleDB::DomainMap& sets, bool& bHasData);
+  // With an empty path the import dialog chooses file, options and sets;
+  // until the program has it the answer is false. With a path, every set
+  // of the file with its data (eImportGlobalData | eImportFileData).
+  // Sets of the same names are replaced; everything happens in one
+  // transaction, so a false answer leaves the attribute database as it was.
+  bool ImportXML(const CString& strPath);
+  // What the import dialog's answer leads to; an empty name list imports every set.
+  bool ImportXML(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames);
+
+  // Modes of the older generation's import, a bit mask.
+  enum : DWORD {
+    eRK3ByCRC = 0x2,     // file rows found by checksum on any volume, not by path and volume serial
+    eRK3ImageSet = 0x4,  // the set of file values is being imported
+  };
+  // The older generation's property database file (root OrvidaPropertyDB)
+  // carried into new attribute sets ("Name_1" when the name is taken), each
+  // row a new instance; all in one transaction. True when committed.
+  bool ImportRK3Schema(const CString& strPath, DWORD dwMode);
+
   bool Undo() override { return true; }
 
   // Called where the export polls its progress window, with the helper and
@@ -75,5 +106,26 @@ class CRKTaskAttributes : public CRKTaskBase {
   bool ExportCancelled(size_t nDone) const;
   void CloseProgress();
 
+  struct SImport;
+  // The import's steps (RKTasksAttributesImport.cpp), in the order ImportXML takes them.
+  bool OpenFile(const CString& strPath, SImport& run);
+  bool LoadDomains(SImport& run, const std::vector<CString>& setNames);
+  bool LoadFiles(SImport& run);
+  bool ImportDomains(SImport& run);
+  bool ImportData(SImport& run);
+  bool Import(const CString& strPath, DWORD dwOptions, const std::vector<CString>& setNames);
+  bool ImportCancelled() const;
+  struct SRK3Set;
+  // The older generation's import (RKTasksAttributesImportRK3.cpp).
+  bool ImportRK3Sets(SImport& run, std::vector<SRK3Set>& sets);
+  bool ImportRK3Set(SRK3Set& set);
+  bool ImportRK3Data(SImport& run, std::vector<SRK3Set>& sets, DWORD dwMode);
+  // The data set of run.dataSet.
+  bool ImportRK3DataSet(SImport& run, std::vector<SRK3Set>& sets, DWORD dwMode);
+
   CRKProgressDialogHelper* m_pProgress = nullptr;
+  // During an import: ids in the file to the ids created for them; emptied
+  // when an import starts creating sets.
+  std::map<UINT, UINT> m_attributeIds;
+  std::map<UINT, UINT> m_domainIds;
 };
