@@ -522,6 +522,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items);
   // Each item re-render (true) or refresh (false) is told to the probe with its file.
   void SetRenderProbeForTesting(std::function<void(UINT, bool)> probe) { m_renderProbe = std::move(probe); }
+  // Every application event the window is given is told to the probe first.
+  void SetAppEventProbeForTesting(std::function<void(const SAppEvent&)> probe) { m_appEventProbe = std::move(probe); }
 
   // A set as a load leaves it, without the engine: the group (taken), one
   // root group without header over one item per record, the rows, the
@@ -891,6 +893,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   VXFileWndFileIndex m_fileIndex;
   std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
   std::function<void(UINT, bool)> m_renderProbe;
+  std::function<void(const SAppEvent&)> m_appEventProbe;
 
   // The command handlers (VXFileWndCommands.cpp) work on the window's state.
   friend class VXFileWndCommands;

@@ -23,6 +23,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/core/RKEngine5.h"
+#include "gui/VXGUIScrollTip.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
@@ -208,6 +209,7 @@ bool VXFileWnd::ConcernsFolder(UINT folder) const {
 // ---- application events
 
 void VXFileWnd::OnAppEvent(const SAppEvent& event) {
+  if (m_appEventProbe) m_appEventProbe(event);
   try {
     switch (event.m_nType) {
       case eAppEventSettingsChanged:

@@ -1,11 +1,12 @@
 // The engine's events on their way through the database view, in the main
 // frame over a real catalogue on the offscreen platform: a thousand events
-// raised by a worker thread reach a pane window of the view, a fixed client
-// and its file window container as application event 15, all of them, in
-// the order they were raised and on the user-interface thread, also while a
-// handler in the middle runs a modal loop (which sees no newer event before
-// it returns); a batch end (event 17) with fifty of the batch's events still
-// queued delivers those fifty before the batch end goes any further.
+// raised by a worker thread reach a pane window of the view, a fixed client,
+// its file window container and that container's file window as application
+// event 15, all of them, in the order they were raised and on the
+// user-interface thread, also while a handler in the middle runs a modal
+// loop (which sees no newer event before it returns); a batch end (event
+// 17) with fifty of the batch's events still queued delivers those fifty
+// before the batch end goes any further.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,6 +39,9 @@ TEST(ViewWndDatabaseEvents, AThousandEventsReachEveryWindowInOrderAndAModalLoopS
   dbviewframed::Pane& pane = shown.AddPane(CViewWndDatabase::ePaneOutput);
   dbviewframed::Client& client = shown.FirstClient();
   ASSERT_TRUE(client.container.m_hWnd);
+  ASSERT_NE(client.container.GetFileWnd(), nullptr);
+  dbviewframed::Heard fileWnd;
+  client.container.GetFileWnd()->SetAppEventProbeForTesting([&](const SAppEvent& event) { fileWnd.Note(event); });
   CRKEngine5& engine = *shown.engine;
 
   // The worker raises the second half only once the pane's handler of
@@ -65,7 +69,7 @@ TEST(ViewWndDatabaseEvents, AThousandEventsReachEveryWindowInOrderAndAModalLoopS
   ASSERT_TRUE(done) << "the container heard " << client.container.heard.data.size();
 
   const std::vector<UINT> all = EventsTestCount(1, 1000);
-  for (const dbviewframed::Heard* heard : {&pane.heard, &client.heard, &client.container.heard}) {
+  for (const dbviewframed::Heard* heard : {&pane.heard, &client.heard, &client.container.heard, &fileWnd}) {
     EXPECT_EQ(heard->data, all);
     EXPECT_FALSE(heard->offThread);
   }
