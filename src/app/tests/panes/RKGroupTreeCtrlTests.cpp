@@ -9,7 +9,8 @@
 // also after a reload; the marks found loaded or not; selecting a category
 // deep in an unloaded branch; a stored layout giving back expansion,
 // selection, focus and marks; the sort-mode choice through the shipped
-// resources and the settings event.
+// resources and the settings event; what the parent is told of marks and
+// of the selection (once, at the 500 ms timer).
 #include "src/app/panes/RKGroupTreeCtrl.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,78 @@ std::set<UINT> GroupTreeIds(const std::vector<CDBGroupTree::NodePtr>& nodes) {
   return ids;
 }
 
+// The tree's parent: notes what the tree tells it.
+class GroupTreeParent : public CWnd {
+ public:
+  struct SHeard {
+    int code = 0;  // TVN_ITEMCHANGEDW, else the message's wParam
+    int oldState = 0, newState = 0;
+    bool operator==(const SHeard&) const = default;
+  };
+  std::vector<SHeard> heard;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == TVN_ITEMCHANGEDW) {
+      const auto* change = reinterpret_cast<NMTVITEMCHANGE*>(lParam);
+      heard.push_back({static_cast<int>(TVN_ITEMCHANGEDW), static_cast<int>((change->uStateOld & TVIS_STATEIMAGEMASK) >> 12),
+                       static_cast<int>((change->uStateNew & TVIS_STATEIMAGEMASK) >> 12)});
+      return 0;
+    }
+    if (message == CRKGroupTreeCtrl::NotifyMessage()) {
+      const auto* change = reinterpret_cast<const CRKGroupTreeCtrl::SCheckChange*>(lParam);
+      heard.push_back({static_cast<int>(wParam), change ? change->OldState : 0, change ? change->NewState : 0});
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
 }  // namespace
+
+TEST(GroupTreeCtrl, TheParentHearsOfEveryClickOfAChangedMarkAndOfTheSelectionAtTheTimer) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  panetest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  grouptreetest::GroupDatabase db(program.App(), folder);
+  ASSERT_TRUE(db.ready) << db.failure;
+  using namespace grouptreetest;
+  GroupTreeParent parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 500),
+                              &program.HostWindow(), 5));
+  CRKGroupTreeCtrl tree(u"notify");
+  ASSERT_TRUE(CreateTree(tree, parent));
+  // The control itself tells of every state image it changes; the tree's
+  // own word is the message, and the item-changed record of a click that
+  // changed nothing.
+  const int itemChanged = static_cast<int>(TVN_ITEMCHANGEDW);
+  const auto messages = [&] {
+    std::vector<GroupTreeParent::SHeard> told;
+    for (const auto& h : parent.heard)
+      if (h.code != itemChanged) told.push_back(h);
+    return told;
+  };
+  tree.Load(false, nullptr, 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !messages().empty(); })) << "the load's selection";
+  EXPECT_EQ(messages(), (std::vector<GroupTreeParent::SHeard>{{0, 0, 0}}));
+  parent.heard.clear();
+  tree.ToggleCheck(tree.FindItemById(kCats));  // not loaded: no record, a beep, nothing told
+  EXPECT_TRUE(parent.heard.empty());
+  tree.ToggleCheck(tree.FindItemById(kEmpty));
+  EXPECT_EQ(messages(), (std::vector<GroupTreeParent::SHeard>{{2, 2, 4}}));
+  parent.heard.clear();
+  tree.ToggleCheck(tree.FindItemById(kSys));  // refused: told, unchanged
+  EXPECT_EQ(parent.heard, (std::vector<GroupTreeParent::SHeard>{{itemChanged, 2, 2}}));
+  parent.heard.clear();
+  tree.SelectItem(tree.FindItemById(kEmpty));
+  tree.SelectItem(tree.FindItemById(kSorted));
+  EXPECT_TRUE(messages().empty()) << "a burst of changes is told once, at the timer";
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !messages().empty(); }));
+  EXPECT_EQ(messages(), (std::vector<GroupTreeParent::SHeard>{{0, 0, 0}}));
+  tree.DestroyWindow();
+  parent.DestroyWindow();
+}
 
 TEST(GroupTreeCtrl, TextsShowOwnAndCalculatedCountsAlsoWithinAFileSet) {
   if (!testsupport::InFreshProcess()) return;
