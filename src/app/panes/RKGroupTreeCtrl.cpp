@@ -264,8 +264,10 @@ void CRKGroupTreeCtrl::ApplyItemColors(HTREEITEM hItem, const GroupCtrlNode& nod
     SetItemBackColor(hItem, CLR_DEFAULT);
     return;
   }
-  SetItemColor(hItem, (node.Flags & GroupCtrlNode::eFlagTextColor) ? node.TextColor : GetTreeColor(eColorText));
-  SetItemBackColor(hItem, (node.Flags & GroupCtrlNode::eFlagBackColor) ? node.BackColor : GetTreeColor(eColorBack));
+  // Without colours of its own an item takes the tree's, which are the
+  // same two properties: nothing to store for it.
+  SetItemColor(hItem, (node.Flags & GroupCtrlNode::eFlagTextColor) ? node.TextColor : CLR_DEFAULT);
+  SetItemBackColor(hItem, (node.Flags & GroupCtrlNode::eFlagBackColor) ? node.BackColor : CLR_DEFAULT);
 }
 
 void CRKGroupTreeCtrl::RecolorBranch(HTREEITEM hItem) {
@@ -443,14 +445,22 @@ HTREEITEM CRKGroupTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node, b
   TVINSERTSTRUCTW insert{};
   insert.hParent = hParent;
   insert.hInsertAfter = TVI_LAST;
-  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
+  // The mark goes in with the item: a state set afterwards would tell the
+  // parent of a change once per inserted item.
+  auto stored = m_idToState.find(node->CategoryId);
+  const int state = stored == m_idToState.end() ? eStateUnchecked : stored->second;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM | TVIF_STATE;
   insert.item.pszText = LPSTR_TEXTCALLBACKW;
   insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
   insert.item.lParam = static_cast<LPARAM>(node->Id);
+  insert.item.state = ChecksShown() ? INDEXTOSTATEIMAGEMASK(state) : 0;
+  insert.item.stateMask = TVIS_STATEIMAGEMASK;
   // Straight to the control: a whole-tree load makes one for every category.
   const auto item = reinterpret_cast<HTREEITEM>(DefWindowProc(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
   if (!item) return nullptr;
-  ApplyItemColors(item, *node);
+  if ((node->Flags & (GroupCtrlNode::eFlagTextColor | GroupCtrlNode::eFlagBackColor)) ||
+      (node->CategoryFlags & GroupCtrlNode::eCategoryDataDrivenAuto))
+    ApplyItemColors(item, *node);
   if (bWholeSubTree) {
     // The record goes in first: the children's partial states read it.
     m_items[item] = SItemRecord{eStateUnchecked, node};
@@ -469,12 +479,9 @@ HTREEITEM CRKGroupTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node, b
     }
     if (!node->Children.empty()) MarkHasChildren(item, true);
   }
-  auto stored = m_idToState.find(node->CategoryId);
-  const int state = stored == m_idToState.end() ? eStateUnchecked : stored->second;
   m_idToState[node->CategoryId] = state;
   m_items[item] = SItemRecord{state, node};
   m_idToItem[node->CategoryId] = item;
-  if (ChecksShown()) SetItemState(item, INDEXTOSTATEIMAGEMASK(state), TVIS_STATEIMAGEMASK);
   if (bExpand && GetChildItem(item)) Expand(item, TVE_EXPAND);
   if (!m_bBulk) UpdatePartialStates(item);
   if (!node->Children.empty()) SortChildrenOf(item);

@@ -3,7 +3,8 @@
 // category added, renamed, moved and removed through the engine reaches
 // the model through the main frame's dispatch and shows in the tree at
 // once, in its sibling order, without a reload and with the expansion and
-// marks of the rest kept.
+// marks of the rest kept; a rebuilt model reloads the tree at its timer
+// with its view state.
 #include <gtest/gtest.h>
 
 #include "GroupTreeTestSupport.h"
@@ -74,6 +75,15 @@ TEST(GroupTreeCtrlEvents, CategoriesAddedRenamedMovedAndRemovedByTheEngineShowAt
   // No reload: the rest is as it was.
   EXPECT_EQ(tree.GetLoadCountForTesting(), loads);
   EXPECT_TRUE(tree.GetItemState(tree.FindItemById(kAnimals), TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_EQ(State(tree, kSorted), 4);
+  EXPECT_EQ(tree.GetCheckState(tree.GetRootItem()), 3);
+
+  // A rebuilt model reloads the tree at its timer, keeping the view state.
+  tree.OnAppEvent(SAppEvent(eGroupTreeRebuild, 0, 0));
+  EXPECT_EQ(tree.GetLoadCountForTesting(), loads);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetLoadCountForTesting() > loads; }));
+  EXPECT_TRUE(tree.GetItemState(tree.FindItemById(kAnimals), TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_EQ(GroupEventsChildIds(tree, kAnimals), (std::vector<UINT>{kCats, kBirds, kBlackbird, added.Oid()}));
   EXPECT_EQ(State(tree, kSorted), 4);
   EXPECT_EQ(tree.GetCheckState(tree.GetRootItem()), 3);
   framed.frame.SetAppEventListenerForTesting(appevents::Place::eIDPlate, nullptr);

@@ -243,6 +243,12 @@ TEST(GroupTreeCtrl, ABranchLoadsOnItsFirstOpeningThroughTheTimer) {
   EXPECT_TRUE(tree.FindItemById(L3(9, 9, 19)));
   EXPECT_TRUE(tree.GetItemState(tree.FindItemById(kBulk), TVIS_EXPANDED) & TVIS_EXPANDED);
   EXPECT_FALSE(tree.GetPendingExpandForTesting());
+  // Another root: the category and what lies below it.
+  tree.Load(false, nullptr, kAnimals);
+  EXPECT_EQ(tree.FindItemRecord(tree.GetRootItem())->Node->CategoryId, kAnimals);
+  EXPECT_FALSE(tree.GetNextSiblingItem(tree.GetRootItem()));
+  EXPECT_TRUE(tree.FindItemById(kBirds));
+  EXPECT_FALSE(tree.FindItemById(kBulk));
   tree.DestroyWindow();
 }
 
