@@ -249,7 +249,9 @@ class CRKGroupTreeCtrl : public CRKObjectTreeBase {
   static bool HasStoredMarkBelow(const CDBGroupTree::SNode& node, const std::unordered_map<UINT, int>& states);
   void UpdatePartialStates(HTREEITEM hItem);
   void RefreshPartialStates();
-  bool RefreshWalk(HTREEITEM hItem);
+  bool RefreshWalk(HTREEITEM hItem, bool bUnloaded);
+  bool HasUnloadedMarks() const;
+  bool HasMarkedItemBelow(HTREEITEM hItem) const;
   void NotifyCheck(HTREEITEM hItem, int nOld, int nNew, UINT oldBits);
 
   CString m_strSettingsName;

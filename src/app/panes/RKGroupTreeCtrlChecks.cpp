@@ -74,8 +74,23 @@ bool CRKGroupTreeCtrl::HasStoredMarkBelow(const GroupChecksNode& node, const std
   return false;
 }
 
+// Whether a category without item holds a mark. Without one, the items
+// alone tell what lies marked below: no walk through the model's branches.
+bool CRKGroupTreeCtrl::HasUnloadedMarks() const {
+  for (const auto& [id, state] : m_idToState)
+    if (GroupChecksIsMark(state) && !FindItemById(id)) return true;
+  return false;
+}
+
+bool CRKGroupTreeCtrl::HasMarkedItemBelow(HTREEITEM hItem) const {
+  for (HTREEITEM child = GetChildItem(hItem); child; child = GetNextSiblingItem(child))
+    if (GroupChecksIsMark(GetCheckState(child)) || HasMarkedItemBelow(child)) return true;
+  return false;
+}
+
 void CRKGroupTreeCtrl::UpdatePartialStates(HTREEITEM hItem) {
   if (m_bBulk || !ChecksShown()) return;
+  const bool unloaded = HasUnloadedMarks();
   for (HTREEITEM at = hItem; at; at = GetParentItem(at)) {
     const SItemRecord* record = FindItemRecord(at);
     if (!record || !record->Node) continue;
@@ -84,22 +99,22 @@ void CRKGroupTreeCtrl::UpdatePartialStates(HTREEITEM hItem) {
       if (state == eStateMarkedBelow) ShowCheck(at, eStateUnchecked);
       continue;
     }
-    const bool below = HasStoredMarkBelow(*record->Node, m_idToState);
+    const bool below = unloaded ? HasStoredMarkBelow(*record->Node, m_idToState) : HasMarkedItemBelow(at);
     if (state == eStateUnchecked && below) ShowCheck(at, eStateMarkedBelow);
     if (state == eStateMarkedBelow && !below) ShowCheck(at, eStateUnchecked);
   }
 }
 
 // Answers whether the item or something below it is marked.
-bool CRKGroupTreeCtrl::RefreshWalk(HTREEITEM hItem) {
+bool CRKGroupTreeCtrl::RefreshWalk(HTREEITEM hItem, bool bUnloaded) {
   bool markedBelow = false;
   for (HTREEITEM child = GetChildItem(hItem); child; child = GetNextSiblingItem(child))
-    if (RefreshWalk(child)) markedBelow = true;
+    if (RefreshWalk(child, bUnloaded)) markedBelow = true;
   SItemRecord* record = RecordOf(hItem);
   if (!record) return markedBelow;
   int state = record->CheckState;
   // A mark kept for a branch not loaded still counts.
-  if (!markedBelow && record->Node && !GetChildItem(hItem))
+  if (bUnloaded && !markedBelow && record->Node && !GetChildItem(hItem))
     markedBelow = HasStoredMarkBelow(*record->Node, m_idToState);
   if (state == eStateUnchecked && markedBelow) state = eStateMarkedBelow;
   if (state == eStateMarkedBelow && !markedBelow && !HasMarkedDescendantItem(hItem)) state = eStateUnchecked;
@@ -111,12 +126,13 @@ void CRKGroupTreeCtrl::RefreshPartialStates() {
   if (!ChecksShown()) return;
   const HTREEITEM root = GetRootItem();
   if (!root) return;
+  const bool unloaded = HasUnloadedMarks();
   bool marked = false;
   for (HTREEITEM child = GetChildItem(root); child; child = GetNextSiblingItem(child))
-    if (RefreshWalk(child)) marked = true;
+    if (RefreshWalk(child, unloaded)) marked = true;
   const SItemRecord* record = FindItemRecord(root);
   if (!record) return;
-  if (!marked && record->Node && !GetChildItem(root)) marked = HasStoredMarkBelow(*record->Node, m_idToState);
+  if (unloaded && !marked && record->Node && !GetChildItem(root)) marked = HasStoredMarkBelow(*record->Node, m_idToState);
   if (record->CheckState != eStateIncluded) ShowCheck(root, marked ? eStateMarkedBelow : eStateUnchecked);
 }
 
