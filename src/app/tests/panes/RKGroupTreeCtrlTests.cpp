@@ -10,7 +10,7 @@
 // deep in an unloaded branch; a stored layout giving back expansion,
 // selection, focus and marks; the sort-mode choice through the shipped
 // resources and the settings event; what the parent is told of marks and
-// of the selection (once, at the 500 ms timer).
+// of the selection (once, at the 500 ms timer); label editing by style and kind.
 #include "src/app/panes/RKGroupTreeCtrl.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +217,43 @@ TEST(GroupTreeCtrl, FiltersShowMatchesWithTheirAncestorsAndKeepSystemCategories)
         if (tree.GetChildItem(tree.FindItemById(id)))
           EXPECT_TRUE(tree.GetItemState(tree.FindItemById(id), TVIS_EXPANDED) & TVIS_EXPANDED) << name << " " << id;
   }
+  // Style 0x200 leaves system categories out, the special ones among them.
+  tree.FilterText.Empty();
+  tree.FilterFlags = 0;
+  tree.SetStyle(CRKGroupTreeCtrl::kDefaultStyle | CRKGroupTreeCtrl::eStyleHideSystem);
+  tree.Load(false, nullptr, 0);
+  EXPECT_EQ(GroupTreeShown(tree, {kBuilder, kKeywords, kSys, kAnimals, kEmpty}), (std::set<UINT>{kAnimals, kEmpty}));
+  tree.DestroyWindow();
+}
+
+TEST(GroupTreeCtrl, LabelsAreEditableOnlyWithTheStyleAndNeverForSystemCategories) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder folder;
+  panetest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  grouptreetest::GroupDatabase db(program.App(), folder);
+  ASSERT_TRUE(db.ready) << db.failure;
+  using namespace grouptreetest;
+  CRKGroupTreeCtrl tree(u"edit");
+  ASSERT_TRUE(CreateTree(tree, program.HostWindow()));
+  const auto begin = [&](UINT id) {
+    NMTVDISPINFOW info{};
+    info.hdr.hwndFrom = tree.GetSafeHwnd();
+    info.hdr.code = TVN_BEGINLABELEDITW;
+    info.item.hItem = tree.FindItemById(id);
+    LRESULT result = -1;
+    tree.OnBeginLabelEdit(&info.hdr, &result);
+    LRESULT ended = -1;
+    tree.OnEndLabelEdit(&info.hdr, &ended);
+    EXPECT_EQ(ended, 1);
+    return result;
+  };
+  tree.Load(false, nullptr, 0);
+  EXPECT_EQ(begin(kEmpty), 1);
+  tree.SetStyle(CRKGroupTreeCtrl::kDefaultStyle | CRKGroupTreeCtrl::eStyleEditLabels);
+  EXPECT_EQ(begin(kEmpty), 0);
+  EXPECT_EQ(begin(kSys), 1);
+  EXPECT_EQ(begin(kBuilder), 1);
   tree.DestroyWindow();
 }
 
