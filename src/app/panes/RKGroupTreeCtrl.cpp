@@ -27,6 +27,8 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "ui/AfxCtrls.h"
+#include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 
