@@ -22,6 +22,10 @@ extern char** environ;
 
 #include "testsupport/FixtureTimer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace testsupport {
 
 inline constexpr char kFreshProcessMark[] = "ORVIDA_FRESH_PROCESS";
@@ -33,6 +37,19 @@ inline bool IsFreshProcess() {
   return mark && *mark;
 }
 
+// The leak check of a fresh process runs as soon as its one test has ended
+// and its objects are gone, not at the process's exit: there the check's
+// tracer can meet the worker threads of the libraries below (the imaging
+// library's thread pools) while they are being torn down, and crash.
+class FreshProcessLeakCheck : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestEnd(const ::testing::TestInfo&) override {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+  }
+};
+
 // True in the new process, which runs the test; false in the first one,
 // which has waited for it and failed the test if it failed. The new process
 // writes to the same output, so its failures read as the test's own; it
@@ -40,6 +57,7 @@ inline bool IsFreshProcess() {
 inline bool InFreshProcess(std::initializer_list<const char*> without = {}) {
   if (IsFreshProcess()) {
     RecordFreshProcessStart();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessLeakCheck);
     return true;
   }
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
