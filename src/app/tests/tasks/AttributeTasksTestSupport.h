@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TasksTestSupport.h"
+#include "VersionedCatalog.h"
 #include "engine/attributes/VXSimpleDB.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "win32/TextConv.h"
@@ -25,27 +26,7 @@ inline constexpr UINT kAttributeValuesMask = 0x20000;
 // Master -> version links through one enabled definition that carries
 // attribute values, in place of any there were.
 inline bool LinkVersions(CRKEngine5& engine, const std::vector<std::pair<UINT, UINT>>& pairs) {
-  if (engine.DB().Execute(u"DELETE FROM rel_rel") != 0 || engine.DB().Execute(u"DELETE FROM rel_def") != 0)
-    return false;
-  SRelationDef def;
-  def.Name = u"Versions";
-  def.Type = eRelationVersion;
-  def.Flags = SRelationDef::eFlagEnabled;
-  def.Seq = 1;
-  def.Attributes = kAttributeValuesMask;
-  def.Verbs = eVerbThumbnail;
-  if (!engine.RelationManager().AddDef(def)) return false;
-  for (const auto& [master, version] : pairs) {
-    CRKSQLite::CStatement statement(&engine.DB());
-    if (statement.Prepare(u"INSERT INTO rel_rel (moid,loid,def,rtype,man) VALUES (?1,?2,?3,?4,0)") != 0) return false;
-    statement.BindInt(1, master);
-    statement.BindInt(2, version);
-    statement.BindInt(3, def.Oid);
-    statement.BindInt(4, eRelationVersion);
-    if (statement.Execute() != 0) return false;
-  }
-  engine.RelationManager().Open();
-  return true;
+  return versionedtest::LinkVersionPairs(engine, pairs, kAttributeValuesMask);
 }
 
 inline void SetPropagate(CRKEngine5& engine, bool on) { engine.VXPGetProperty(71)->SetInt(on ? 1 : 0); }

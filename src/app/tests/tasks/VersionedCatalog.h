@@ -22,8 +22,10 @@ inline const std::vector<UINT> kAll = {1, 2, 3, 4, 5, 6, 7};
 inline constexpr UINT kEveryFamily = 0x4000 | 0x8000 | 0x400 | 0x800 | 0x1000 | 0x2000 | 0x40000;
 
 // The version links master -> version through one enabled definition whose
-// attributes every family follows, in place of any there were.
-inline bool LinkVersionPairs(CRKEngine5& engine, const std::vector<std::pair<UINT, UINT>>& pairs) {
+// attributes are `attributes` (every family unless told), in place of any
+// there were.
+inline bool LinkVersionPairs(CRKEngine5& engine, const std::vector<std::pair<UINT, UINT>>& pairs,
+                             UINT attributes = kEveryFamily) {
   if (engine.DB().Execute(u"DELETE FROM rel_rel") != 0 || engine.DB().Execute(u"DELETE FROM rel_def") != 0)
     return false;
   SRelationDef def;
@@ -31,7 +33,7 @@ inline bool LinkVersionPairs(CRKEngine5& engine, const std::vector<std::pair<UIN
   def.Type = eRelationVersion;
   def.Flags = SRelationDef::eFlagEnabled;
   def.Seq = 1;
-  def.Attributes = kEveryFamily;
+  def.Attributes = attributes;
   def.Verbs = eVerbThumbnail;
   if (!engine.RelationManager().AddDef(def)) return false;
   for (const auto& [master, version] : pairs) {
