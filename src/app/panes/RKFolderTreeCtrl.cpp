@@ -112,12 +112,6 @@ void FolderCtrlSetDefault(VXProperty& property, const SFolderCtrlTemplate& entry
   property.Template()->SetDefault(property.Data());
 }
 
-CString FolderCtrlSettingsKey(const CString& name, int index) {
-  CString key;
-  key.Format(u"fldtree.settings.%s.%d", name.GetString(), index);
-  return key;
-}
-
 CString FolderCtrlResourceText(const char16_t* id) {
   CRKResManager* resources = CRKResManager::Instance();
   return resources ? resources->GetString(id) : CString();
@@ -179,21 +173,11 @@ void CRKFolderTreeCtrl::AddPropertyTemplates(VXPropertyHandler& handler) {
 }
 
 void CRKFolderTreeCtrl::LoadSettings(VXPropertyHandler& handler, const CString& strName) {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  if (!store) return;
-  int index = 0;
-  for (VXPropertyContainer* container : handler.VXPGetPropertyContainers())
-    store->GetU(FolderCtrlSettingsKey(strName, index++), *container, handler.VXPGetSchemaContainer());
+  LoadTreeSettings(handler, u"fldtree.settings.%s.%d", strName);
 }
 
 void CRKFolderTreeCtrl::StoreSettings(VXPropertyHandler& handler, const CString& strName) {
-  if (VXSettingsStore* store = VXSettingsStore::Instance()) {
-    int index = 0;
-    for (const VXPropertyContainer* container : handler.VXPGetPropertyContainers())
-      store->SetU(FolderCtrlSettingsKey(strName, index++), *container);
-  }
-  if (COrvidaApp* app = FolderCtrlApp())
-    app->DispatchAppEvent(SAppEvent(kSettingsChangedEvent, &handler, 0, 0, nullptr, nullptr, nullptr), true);
+  StoreTreeSettings(handler, u"fldtree.settings.%s.%d", strName, kSettingsChangedEvent);
 }
 
 // ---- construction

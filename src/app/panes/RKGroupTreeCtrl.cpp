@@ -55,12 +55,6 @@ COLORREF GroupCtrlAppColor(int id) {
   return property && !property->IsNull() ? static_cast<COLORREF>(property->GetColor()) : RGB(255, 255, 255);
 }
 
-CString GroupCtrlSettingsKey(const CString& name, int index) {
-  CString key;
-  key.Format(u"cattree.settings.%s.%d", name.GetString(), index);
-  return key;
-}
-
 CString GroupCtrlNumber(__int64 value) {
   return VXNLSLocale().Number(static_cast<unsigned int>(std::max<__int64>(value, 0)), 1024);
 }
@@ -141,21 +135,11 @@ void CRKGroupTreeCtrl::AddPropertyTemplates(VXPropertyHandler& handler) {
 }
 
 void CRKGroupTreeCtrl::LoadSettings(VXPropertyHandler& handler, const CString& strName) {
-  VXSettingsStore* store = VXSettingsStore::Instance();
-  if (!store) return;
-  int index = 0;
-  for (VXPropertyContainer* container : handler.VXPGetPropertyContainers())
-    store->GetU(GroupCtrlSettingsKey(strName, index++), *container, handler.VXPGetSchemaContainer());
+  LoadTreeSettings(handler, u"cattree.settings.%s.%d", strName);
 }
 
 void CRKGroupTreeCtrl::StoreSettings(VXPropertyHandler& handler, const CString& strName) {
-  if (VXSettingsStore* store = VXSettingsStore::Instance()) {
-    int index = 0;
-    for (const VXPropertyContainer* container : handler.VXPGetPropertyContainers())
-      store->SetU(GroupCtrlSettingsKey(strName, index++), *container);
-  }
-  if (COrvidaApp* app = GroupCtrlApp())
-    app->DispatchAppEvent(SAppEvent(kSettingsChangedEvent, &handler, 0, 0, nullptr, nullptr, nullptr), true);
+  StoreTreeSettings(handler, u"cattree.settings.%s.%d", strName, kSettingsChangedEvent);
 }
 
 // ---- construction

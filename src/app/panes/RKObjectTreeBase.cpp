@@ -12,6 +12,8 @@
 #include "gdi/AfxImageList.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
@@ -232,4 +234,33 @@ void CRKObjectTreeBase::CreateStateImages(CImageList* pList) {
   VXPIP strip;
   if (!DrawStateImages(strip) || !strip.CreateImageList(pList, s + 8, s + 2, 0, 0, 0))
     ObjectTreeLog(u"The check-box state images could not be drawn; the tree shows no check boxes.", __LINE__);
+}
+
+namespace {
+
+CString ObjectTreeSettingsKey(const char16_t* format, const CString& name, int index) {
+  CString key;
+  key.Format(format, name.GetString(), index);
+  return key;
+}
+
+}  // namespace
+
+void CRKObjectTreeBase::LoadTreeSettings(VXPropertyHandler& handler, const char16_t* format, const CString& strName) {
+  VXSettingsStore* store = VXSettingsStore::Instance();
+  if (!store) return;
+  int index = 0;
+  for (VXPropertyContainer* container : handler.VXPGetPropertyContainers())
+    store->GetU(ObjectTreeSettingsKey(format, strName, index++), *container, handler.VXPGetSchemaContainer());
+}
+
+void CRKObjectTreeBase::StoreTreeSettings(VXPropertyHandler& handler, const char16_t* format, const CString& strName,
+                                          int settingsEvent) {
+  if (VXSettingsStore* store = VXSettingsStore::Instance()) {
+    int index = 0;
+    for (const VXPropertyContainer* container : handler.VXPGetPropertyContainers())
+      store->SetU(ObjectTreeSettingsKey(format, strName, index++), *container);
+  }
+  if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
+    app->DispatchAppEvent(SAppEvent(settingsEvent, &handler, 0, 0, nullptr, nullptr, nullptr), true);
 }

@@ -18,6 +18,7 @@
 
 class CImageList;
 class VXPIP;
+class VXPropertyHandler;
 
 class CRKObjectTreeBase : public CRKTreeBase {
  public:
@@ -60,6 +61,15 @@ class CRKObjectTreeBase : public CRKTreeBase {
   static int StateBoxSize(int treeIconSize);
   // The application's tree icon size; 16 before there are settings.
   static int TreeIconSize();
+
+  // A tree's settings: each property container of the handler under the key
+  // `format` makes of the tree's name and the container's index (a "%s"
+  // and a "%d"). Loading leaves what the store lacks as it is; storing
+  // tells every tree through the application event `settingsEvent`, so that
+  // each tree of the kind reloads. Without a store nothing is read or kept.
+  static void LoadTreeSettings(VXPropertyHandler& handler, const char16_t* format, const CString& strName);
+  static void StoreTreeSettings(VXPropertyHandler& handler, const char16_t* format, const CString& strName,
+                                int settingsEvent);
 
   COLORREF GetTreeColor(int id) const;
   void SetTreeColor(int id, COLORREF color);
