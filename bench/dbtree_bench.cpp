@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchGui.h"
+#include "FolderTreeBenchCatalogue.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
@@ -125,39 +126,9 @@ int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   const char* given = ::getenv("ORVIDA_DBTREE_BENCH_FOLDERS");
   const UINT count = given ? std::max<UINT>(static_cast<UINT>(std::strtoul(given, nullptr, 10)), 2) : 100000;
-  testsupport::TestFolder folder;
-  const std::u16string path = folder.Win(u"folders.rkd5");
-  CTZLLogfile log;
-  VXFileSystem files;
-  auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &files);
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  engine->Metabase().SetCreateLoadsToolListForTesting(false);
-  // No metadata tool: its start would run beside the measures.
-  engine->VXPGetProperty(CRKEngine5::eOptETPath)->SetString(CString(folder.Win(u"no-tool\\exiftool").c_str()));
-  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return 2;
-  engine->Close(nullptr, 0);
-  {
-    CRKSQLite db;
-    if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return 3;
-    if (!testsupport::WriteCatalogFixture(db, count, count)) return 4;
-  }
-  if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return 5;
-  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 6;
-  COrvidaApp app;
-  // The program's own resource file: the options take their shipped defaults.
-  const auto resources =
-      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
-  CString error;
-  if (!resources || !CRKResManager::Instance()->Load(CString(resources->c_str()), error, false)) {
-    fprintf(stderr, "the resource file does not load: %s\n", plat::ToUtf8(error.view()).c_str());
-    return 8;
-  }
-  app.SetFirstRunForTesting(false);
-  app.CreateAppSettingsForTesting();
-  app.LendEngineForTesting(engine.get());
-  if (!app.CreateTreeModelsForTesting() || !app.GetFolderTree()) return 7;
-  CDBFolderTree& model = *app.GetFolderTree();
-  model.InnerLoadFromDB();
+  bench_tools::FolderTreeBenchCatalogue catalogue;
+  if (const int failed = catalogue.Open(count)) return failed;
+  CDBFolderTree& model = catalogue.Model();
   const DBTreeBenchShape shape = DBTreeBenchShapeOf(model);
 
   const DBTreeBenchTimes ours = DBTreeBenchOurs(model, shape);
@@ -171,9 +142,7 @@ int main(int argc, char** argv) {
          bare.fillMillis, shape.changed.size(), bare.updateMillis);
   printf("ratio load / bare fill (goal at most 3): %.2f; events / bare updates (goal at most 5): %.2f\n",
          ours.loadMillis / bare.fillMillis, ours.eventMillis / bare.updateMillis);
-  app.LendEngineForTesting(nullptr);
-  engine->Close(nullptr, 0);
-  VXSettingsStore::Instance()->Close();
+  catalogue.Close();
   plat::ui::StopGui();
   return 0;
 }
