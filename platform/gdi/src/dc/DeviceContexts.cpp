@@ -147,7 +147,7 @@ int ReleaseDC(HWND hWnd, HDC hDC) {
     auto dc = table.DcLocked(hDC);
     // A window's DC is released through its own window only.
     if (!dc || !dc->screen || (dc->window && dc->window != hWnd)) return 0;
-    screenDrawn = !dc->window;
+    screenDrawn = !dc->window && dc->screenTargetTaken;
     DeviceContextsReleaseLocked(*dc);
     table.RemoveLocked(hDC);
   }

@@ -163,7 +163,9 @@ std::shared_ptr<Bitmap> ObjectTable::TargetOf(HDC h) {
 std::shared_ptr<Bitmap> ObjectTable::TargetLocked(const DeviceContext& dc) const {
   if (dc.windowSurface) return dc.windowSurface;
   if (dc.window) return dc.windowSurface = SurfaceOfWindowDc(dc.window);
-  return dc.screen ? m_screen : dc.selected;
+  if (!dc.screen) return dc.selected;
+  dc.screenTargetTaken = true;
+  return m_screen;
 }
 
 }  // namespace plat::gdi

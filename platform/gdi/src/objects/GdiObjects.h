@@ -154,6 +154,10 @@ struct DeviceContext {
   // lock, so no code may wait for the table's lock while it holds a pixel
   // lock or the window surfaces' own.
   mutable std::shared_ptr<Bitmap> windowSurface;
+  // A screen DC handed out its target (to draw or to read): only then may
+  // its release have left drawing on the screen. Measuring text or making
+  // compatible objects never sets it. Under the table's lock.
+  mutable bool screenTargetTaken = false;
   // Colour management: the monitor a display DC was made for ("\\.\DISPLAY2"),
   // empty for the whole screen (whose profile is the primary monitor's).
   std::u16string device;

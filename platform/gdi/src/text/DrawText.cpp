@@ -39,7 +39,8 @@ struct DrawTextState {
   int bkMode = OPAQUE;
 };
 
-bool DrawTextResolve(HDC hdc, DrawTextState& state) {
+// Measuring takes no target: a screen DC that only measured drew nothing.
+bool DrawTextResolve(HDC hdc, DrawTextState& state, bool drawing) {
   auto& table = ObjectTable::Get();
   std::lock_guard guard(table.Lock());
   auto dc = table.DcLocked(hdc);
@@ -47,7 +48,7 @@ bool DrawTextResolve(HDC hdc, DrawTextState& state) {
     SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  state.target = table.TargetLocked(*dc);
+  if (drawing) state.target = table.TargetLocked(*dc);
   state.font = dc->font->logFont;
   state.dpi = dc->dpi;
   state.textColor = dc->textColor;
@@ -341,7 +342,7 @@ int GetBkMode(HDC hdc) {
 
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) {
   DrawTextState state;
-  if (!lprc || !lpchText || !DrawTextResolve(hdc, state)) {
+  if (!lprc || !lpchText || !DrawTextResolve(hdc, state, !(format & DT_CALCRECT))) {
     if (!lprc || !lpchText) SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -418,7 +419,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!DrawTextResolve(hdc, state)) return FALSE;
+  if (!DrawTextResolve(hdc, state, false)) return FALSE;
   const std::u16string_view view(lpString, static_cast<size_t>(c));
   DrawTextLayout layout = DrawTextMake(state, plat::ToUtf8(view), 0, DT_SINGLELINE | DT_NOPREFIX);
   PangoRectangle logical{};

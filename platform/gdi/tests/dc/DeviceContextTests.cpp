@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "GdiTestTools.h"
@@ -74,6 +75,50 @@ TEST(DeviceContext, TheScreenKeepsWhatIsDrawnOnItAcrossDcs) {
   DeleteObject(bitmap);
   DeleteObject(back);
   DeleteDC(memory);
+}
+
+std::atomic<int> g_screenDrawnCalls{0};
+
+// The windows repaint what was drawn on the screen whenever a screen DC is
+// released: a DC that only measured text or made compatible objects must
+// not cost every window that repaint.
+TEST(DeviceContext, ReleasingAScreenDcTellsOfDrawingOnlyWhenItDrewOrRead) {
+  plat::gdi::SetScreenDrawnHook([] { ++g_screenDrawnCalls; });
+  auto unhook = plat::MakeScopeExit([] { plat::gdi::SetScreenDrawnHook(nullptr); });
+  struct Case {
+    const char* what;
+    bool (*use)(HDC);
+    int calls;
+  };
+  const Case cases[] = {
+      {"nothing", [](HDC) { return true; }, 0},
+      {"text measured",
+       [](HDC dc) {
+         SIZE size{};
+         return GetTextExtentPoint32W(dc, u"measure", 7, &size) != FALSE;
+       },
+       0},
+      {"a compatible bitmap made",
+       [](HDC dc) {
+         HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
+         return bitmap && DeleteObject(bitmap);
+       },
+       0},
+      {"a rectangle drawn",
+       [](HDC dc) {
+         RECT r{0, 0, 2, 2};
+         return FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))) != 0;
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    g_screenDrawnCalls = 0;
+    HDC screen = GetDC(nullptr);
+    ASSERT_TRUE(screen) << c.what;
+    EXPECT_TRUE(c.use(screen)) << c.what;
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(g_screenDrawnCalls.load(), c.calls) << c.what;
+  }
 }
 
 TEST(DeviceContext, SelectObjectHandsBackThePreviousBitmapStartingWithTheStockOne) {

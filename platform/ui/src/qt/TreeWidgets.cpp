@@ -340,20 +340,32 @@ void TreeWidgetsPaintRow(TreeWidgetsView* view, QPainter* painter, TreeItem* ite
     view->IconOf(s.normalImages, image).paint(painter, QRect(box.left(), box.top(), box.width() - 3, box.height()));
   }
   QRect label = TreeWidgetsRect(parts.label);
-  if (style & TVS_FULLROWSELECT) label.setRight(parts.row.right);
-  const bool selected = (item->state & (TVIS_SELECTED | TVIS_DROPHILITED)) != 0 &&
-                        ((style & TVS_SHOWSELALWAYS) || ::GetFocus() == hwnd || (item->state & TVIS_DROPHILITED));
-  if (selected || colours.clrTextBk != CLR_DEFAULT)
-    painter->fillRect(label, TreeWidgetsColor(colours.clrTextBk));
+  const QString text = ControlString(controls::TreeShownText(hwnd, s, item));
   QFont font = item->lookFont ? ControlFontOf(item->lookFont) : view->font();
   if (item->state & TVIS_BOLD) font.setBold(true);
+  const bool selected = (item->state & (TVIS_SELECTED | TVIS_DROPHILITED)) != 0 &&
+                        ((style & TVS_SHOWSELALWAYS) || ::GetFocus() == hwnd || (item->state & TVIS_DROPHILITED));
+  // The view's background lies under every row already: a label in that
+  // colour needs no fill.
+  const COLORREF back = s.bkColor == CLR_DEFAULT ? GetSysColor(COLOR_WINDOW) : s.bkColor;
+  const bool filled = selected || (colours.clrTextBk != CLR_DEFAULT && colours.clrTextBk != back);
+  if (style & TVS_FULLROWSELECT) {
+    label.setRight(parts.row.right);
+  } else if (filled) {
+    // The label as wide as the font draws the text. Measuring shapes the
+    // text once more, so only a label that is filled is measured: a left-
+    // aligned line draws the same in any rectangle wider than itself.
+    label.setWidth(QFontMetrics(font).horizontalAdvance(text) + 6);
+  } else {
+    label.setRight(std::max(label.right(), parts.row.right));
+  }
+  if (filled) painter->fillRect(label, TreeWidgetsColor(colours.clrTextBk));
   // TVS_TRACKSELECT: the item under the pointer underlined in the hot colour.
   const bool hot = item == s.hot && (style & TVS_TRACKSELECT) && !selected;
   font.setUnderline(hot);
   painter->setFont(font);
   painter->setPen(TreeWidgetsColor(hot ? GetSysColor(COLOR_HOTLIGHT) : colours.clrText));
-  painter->drawText(label.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                    ControlString(controls::TreeShownText(hwnd, s, item)));
+  painter->drawText(label.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
   if (item == s.insertMark) {
     const int y = s.insertAfter ? parts.row.bottom - 1 : parts.row.top;
     painter->fillRect(QRect(label.left(), y - 1, parts.row.right - label.left(), 2), TreeWidgetsColor(s.insertMarkColor));
@@ -366,12 +378,7 @@ void TreeWidgetsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   TreeItem* item = m_view->Model()->ItemOf(index);
   HWND hwnd = m_view->Window();
   TreeState& s = m_view->State();
-  controls::TreeRowParts parts = controls::TreeRowLayout(hwnd, s, item, option.rect.top(), false);
-  // The label as wide as the view's font draws the text.
-  QFont font = item->lookFont ? ControlFontOf(item->lookFont) : m_view->font();
-  if (item->state & TVIS_BOLD) font.setBold(true);
-  parts.label.right = parts.label.left + QFontMetrics(font).horizontalAdvance(
-                                             ControlString(controls::TreeShownText(hwnd, s, item))) + 6;
+  const controls::TreeRowParts parts = controls::TreeRowLayout(hwnd, s, item, option.rect.top(), false);
   const LONG_PTR style = ::GetWindowLongPtrW(hwnd, GWL_STYLE);
   const bool focused = ::GetFocus() == hwnd;
   const bool highlighted = ((item->state & TVIS_SELECTED) && (focused || (style & TVS_SHOWSELALWAYS))) ||
