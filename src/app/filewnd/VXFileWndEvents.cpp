@@ -172,19 +172,23 @@ void VXFileWnd::InvalidateOnce() {
   if (m_hWnd && !::GetUpdateRect(m_hWnd, nullptr, FALSE)) Invalidate(FALSE);
 }
 
-// The items' addresses against those of the rows shown, from the top row to
-// the first below the content (a row cut at the bottom is still seen). No
-// item is read: an event for a file off the page then leaves its mark (a
-// store) without waiting for the item's memory, which is most of its cost.
+// An item is seen when the row the last layout put it in lies between the
+// top row and the first below the content (a row cut at the bottom is
+// still seen) and holds it. The item's row is read, not searched for among
+// the shown rows: the mark just made has brought the item's memory in.
 bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
   if (items.empty()) return false;
   const int bottom = m_ptTopOffset.y + std::max(0, m_rcContent.Height());
-  for (int row = std::max(0, m_nTopRow); row < static_cast<int>(m_rows.size()) && m_rows[row].y < bottom; ++row) {
+  const int top = std::max(0, m_nTopRow);
+  int last = top;
+  while (last < static_cast<int>(m_rows.size()) && m_rows[last].y < bottom) ++last;
+  for (const VXFileWndItem* item : items) {
+    const int row = item->m_nRow;
+    if (row < top || row >= last) continue;
     int first = 0, end = 0;
     if (!IsRowDrawable(row) || !RowItemRange(row, first, end)) continue;
     const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
-    for (const VXFileWndItem* item : items)
-      if (std::find(shown.begin() + first, shown.begin() + end, item) != shown.begin() + end) return true;
+    if (std::find(shown.begin() + first, shown.begin() + end, item) != shown.begin() + end) return true;
   }
   return false;
 }
