@@ -229,6 +229,11 @@ class DrawTextMask {
         Free();
         return nullptr;
       }
+      // Glyphs are added onto the cleared mask: the same coverage as OVER
+      // where glyphs do not overlap, and pixman composites solid glyphs onto
+      // an alpha surface by ADD on a fast path, by OVER on its general one
+      // at twice the cost of the whole draw.
+      cairo_set_operator(m_cr, CAIRO_OPERATOR_ADD);
     }
     cairo_surface_flush(m_surface);
     unsigned char* bits = cairo_image_surface_get_data(m_surface);
