@@ -183,7 +183,7 @@ bool CRKHTMLWnd::FeedDocument(const CString& strHTML) {
 void CRKHTMLWnd::Reload() {
   if (!m_strHTML.IsEmpty())
     LoadHTML(CString(m_strHTML), 0, CString());
-  else
+  else if (!m_strFilePath.IsEmpty())
     LoadFile(m_nFileID, CString(m_strFilePath));
 }
 
@@ -229,9 +229,12 @@ HRESULT CRKHTMLWnd::InvokeScript(const CString& strFunction, VARIANT& result, co
     const HRESULT hr =
         script->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, &result, &exception, nullptr);
     if (hr == DISP_E_EXCEPTION)
-      if (CTZLLogfile* log = COrvidaApp::CurrentLog())
-        log->AddFormat(u"The page's function %s failed: %s (%s)", 0, __LINE__, kHTMLWndSource, strFunction,
-                       exception.bstrDescription, exception.bstrSource);
+      if (CTZLLogfile* log = COrvidaApp::CurrentLog()) {
+        CString text;
+        text.Format(u"The page's function %s failed: %s (%s, code %d)", strFunction, exception.bstrDescription,
+                    exception.bstrSource, static_cast<int>(exception.wCode));
+        log->AddError(text.GetString(), __LINE__, kHTMLWndSource);
+      }
     return hr;
   } catch (...) {
     HTMLWndLogException(__LINE__);

@@ -119,7 +119,7 @@ class CRKHTMLWnd : public CWnd {
   // True without a view, or when its document is ready and it is not busy.
   virtual bool IsReady();
 
-  // The text again, else the file again.
+  // The text again, else the file again; nothing before the first load.
   void Reload();
   // The text becomes the view's document, read as UTF-8.
   bool LoadStream(const CString& strHTML);

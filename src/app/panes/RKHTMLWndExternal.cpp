@@ -156,7 +156,6 @@ class CRKHTMLWnd::CHTMLWnd::CExternal final : public IDispatch {
     answer.Clear();
     const ExternalMethod* method = ExternalMethodOf(id);
     if (!method) return DISP_E_MEMBERNOTFOUND;
-    if ((params ? params->cArgs : 0) != method->arguments) return DISP_E_BADPARAMCOUNT;
     if (id != eExtScriptAccessEnabled && !ExternalObjectModelAllowed()) {
       if (exception) {
         *exception = EXCEPINFO{};
@@ -166,6 +165,7 @@ class CRKHTMLWnd::CHTMLWnd::CExternal final : public IDispatch {
       }
       return DISP_E_EXCEPTION;
     }
+    if ((params ? params->cArgs : 0) != method->arguments) return DISP_E_BADPARAMCOUNT;
     if (!m_view) return E_FAIL;
     try {
       Call(*method, params, answer);

@@ -3,7 +3,9 @@
 // - a text from memory: the window is disabled and script calls are skipped
 //   with S_OK and the result untouched until its document completes; then
 //   calls reach the page's functions with their arguments in order, as
-//   values, both from an array and from a list of strings, in UTF-8;
+//   values, both from an array and from a list of strings, in UTF-8; a
+//   function that throws is logged;
+// - changed settings reload a page that uses variables, once it is ready;
 // - SetSelection tells the page through "onOrvidaEvent" only with events
 //   enabled and the object model allowed, and only stores the id otherwise;
 //   a page with events hears it once when it completes;
@@ -25,6 +27,7 @@
 
 #include "base/VXProperty.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/atlclasses/ResourceFile.h"
 #include "src/app/panes/RKHTMLWnd.h"
@@ -44,6 +47,7 @@ const char16_t kHTMLWndPage[] = uR"(<html><body><p id='words'>Grüße, 你好</p
 var events = [];
 function onOrvidaEvent(e) { events.push(e); }
 function seen() { return events.join('|'); }
+function fails() { throw new Error('broken page'); }
 function words() { return document.getElementById('words').innerText; }
 function describe() {
   return Array.prototype.map.call(arguments, function(x) { return typeof x + ':' + x; }).join(',');
@@ -158,6 +162,26 @@ TEST_F(HTMLWndTest, ATextFromMemoryTakesScriptCallsOnceItsDocumentIsComplete) {
   EXPECT_EQ(testsupport::ScriptValueText(result), "string string:a,number:2,boolean:true,number:1.5");
   EXPECT_EQ(Call(u"describe", {u"x", u"2"}), "string string:x,string:2");
   EXPECT_EQ(window_.CallScript(u"noSuchFunction", result, std::vector<CString>{}), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(window_.CallScript(u"fails", result, std::vector<CString>{}), DISP_E_EXCEPTION);
+  const std::string log = Log();
+  EXPECT_NE(log.find("The page's function fails failed: broken page"), std::string::npos) << log;
+}
+
+TEST_F(HTMLWndTest, ChangedSettingsReloadThePageOnceItUsesVariables) {
+  if (!StartHTMLWindow()) return;
+  ASSERT_TRUE(LoadPage());
+  SAppEvent changed(eAppEventSettingsChanged, 0, 0);
+  // Without variables in use the page stays as it is; the page's own
+  // parseVariables makes the context.
+  window_.OnAppEvent(changed);
+  EXPECT_EQ(window_.GetVarContext(), nullptr);
+  EXPECT_EQ(Call(u"ask", {u"parseVariables", uR"([0, "plain", false, false])"}), "string ok \"plain\"");
+  ASSERT_NE(window_.GetVarContext(), nullptr);
+  EXPECT_EQ(Call(u"onOrvidaEvent", {u"held"}), "empty");
+  window_.OnAppEvent(changed);
+  // The reload comes with the timer; the page's state goes with it.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return window_.IsReady() && Call(u"seen") == "string "; }));
+  EXPECT_TRUE(window_.IsWindowEnabled());
 }
 
 TEST_F(HTMLWndTest, SelectionReachesThePageWithEventsEnabledAndTheObjectModelAllowed) {
@@ -240,7 +264,7 @@ TEST_F(HTMLWndTest, ThePageCallsTheExternalObjectByName) {
   AllowObjectModel(false);
   EXPECT_EQ(Call(u"ask", {u"reload", u"[]"}), std::string("string ") + kHTMLWndRefused);
   for (const Case& c : cases) {
-    if (std::u16string_view(c.name) == u"noSuchMethod" || std::u16string_view(c.arguments) == u"[3]") continue;
+    if (std::u16string_view(c.name) == u"noSuchMethod") continue;
     SCOPED_TRACE(plat::ToUtf8(c.name));
     EXPECT_EQ(ask(c), std::string("string ") +
                           (std::u16string_view(c.name) == u"ScriptAccessEnabled" ? "ok false" : kHTMLWndRefused));
