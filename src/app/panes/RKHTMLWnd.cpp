@@ -106,7 +106,7 @@ void CRKHTMLWnd::Stop() {
 }
 
 void CRKHTMLWnd::OnAppEvent(SAppEvent& event) {
-  if (event.m_nType != eAppEventSettingsChanged || !m_varContext) return;
+  if (event.m_nType != eAppEventSettingsChanged || !m_varContext || !m_hWnd) return;
   try {
     m_varContext->RefreshAppContext();
     ::SetTimer(m_hWnd, kTimerReload, kReloadRetryMs, nullptr);

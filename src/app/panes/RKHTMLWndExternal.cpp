@@ -11,9 +11,9 @@
 // automation layer, which this program does not have yet: those methods log
 // that the object is not available and answer nothing. Page values carry no
 // objects either, so a resource file the page loads stays the view's (its
-// loading and cache work; the page gets nothing to call). The output pane
-// that debugPrint and debugClear write to is not there yet: they are
-// refused the same way, after the active view's check.
+// loading and cache work; the page gets nothing to call). The database
+// view's output pane that debugPrint and debugClear write to is not there
+// yet either: while that view is active they log so and write nothing.
 #include <cmath>
 #include <string_view>
 

@@ -253,6 +253,11 @@ TEST_F(HTMLWndTest, ThePageCallsTheExternalObjectByName) {
   EXPECT_NE(log.find("is refused"), std::string::npos) << log;
   EXPECT_EQ(log.find("FocusedFile"), std::string::npos) << "no file, nothing to hand out\n" << log;
   EXPECT_EQ(log.find("output pane"), std::string::npos) << "no database view is active\n" << log;
+  // A file the page is about asks the automation layer for its object.
+  window_.SetSelection(7);
+  EXPECT_EQ(Call(u"ask", {u"FocusedFile", u"[]"}), "string ok undefined");
+  EXPECT_NE(Log().find("The page asked for FocusedFile: the automation object File is not available"),
+            std::string::npos);
 
   // The page's reload loads the text again: what the page held is gone.
   EXPECT_EQ(Call(u"onOrvidaEvent", {u"held"}), "empty");
