@@ -82,7 +82,7 @@ class HTMLWndTest : public ::testing::Test {
   bool StartHTMLWindow(IDispatch* external = nullptr) {
     if (!testsupport::InWebEngineProcessOnXvfb()) return false;
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    started_ = testsupport::StartTimedGui({"app_panes_tests"});
+    started_ = testsupport::StartTimedGui({"app_panes_xvfb_tests"});
     EXPECT_TRUE(started_);
     if (!started_) return false;
     EXPECT_TRUE(VXSettingsStore::Instance()->Open(folder_.Win(u"settings.vxs").c_str(), true, u"settings", true));
