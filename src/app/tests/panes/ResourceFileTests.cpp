@@ -1,0 +1,109 @@
+// The resource-file object over files the test writes, as one table of
+// loads: a regional language falls back to its base language, an unknown one
+// to the fallback language, an x-default text serves every language, the
+// first of two texts of a key stays, the two-character escapes are replaced
+// unless dontparse reads as true, keys compare with case; a missing file
+// loads nothing, with the parser's message, and keeps the languages asked
+// for. The dispatch members by name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "src/app/atlclasses/ResourceFile.h"
+#include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr char kResourceFileStrings[] = R"(<ressource_file><strings>
+  <string resid="hello"><s xml:lang="de">Hallo</s><s xml:lang="en">Hello</s></string>
+  <string resid="same"><s xml:lang="x-default">Everywhere</s></string>
+  <string resid="twice"><s xml:lang="en">First</s></string>
+  <string resid="twice"><s xml:lang="en">Second</s></string>
+  <string resid="lines"><s xml:lang="en">one\ntwo\tthree</s></string>
+  <string resid="raw" dontparse="true"><s xml:lang="en">one\ntwo</s></string>
+  <string resid="rawone" dontparse="1"><s xml:lang="en">one\ntwo</s></string>
+  <string resid="maybe" dontparse="maybe"><s xml:lang="en">one\ntwo</s></string>
+  <string><s xml:lang="en">no key</s></string>
+</strings></ressource_file>)";
+
+std::string ResourceFileText(const CResourceFile& file, const char16_t* key) {
+  return plat::ToUtf8(file.GetString(key).GetString());
+}
+
+TEST(ResourceFile, TextsComeInTheLanguageAskedForOrItsFallbacks) {
+  testsupport::TestFolder folder;
+  folder.Write("strings.xml", kResourceFileStrings);
+  const struct Case {
+    const char16_t* language;
+    const char16_t* fallback;
+    const char16_t* key;
+    const char* text;
+  } cases[] = {
+      {u"de-CH", u"en", u"hello", "Hallo"},
+      {u"fr", u"en", u"hello", "Hello"},
+      {u"fr", u"", u"hello", ""},
+      {u"fr", u"", u"same", "Everywhere"},
+      {u"en", u"", u"twice", "First"},
+      {u"en", u"", u"lines", "one\ntwo\tthree"},
+      {u"en", u"", u"raw", "one\\ntwo"},
+      {u"en", u"", u"rawone", "one\\ntwo"},
+      {u"en", u"", u"maybe", "one\ntwo"},
+      {u"en", u"", u"Hello", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.language) + "/" + plat::ToUtf8(c.fallback) + " " + plat::ToUtf8(c.key));
+    CResourceFile file(u"de-DE");
+    CString error;
+    ASSERT_TRUE(file.Load(folder.Win(u"strings.xml").c_str(), c.language, c.fallback, error))
+        << plat::ToUtf8(error.GetString());
+    EXPECT_EQ(ResourceFileText(file, c.key), c.text);
+    EXPECT_EQ(file.LangID(), CString(c.language));
+  }
+}
+
+TEST(ResourceFile, AMissingFileLoadsNothingAndKeepsTheLanguagesAskedFor) {
+  testsupport::TestFolder folder;
+  folder.Write("strings.xml", kResourceFileStrings);
+  CResourceFile file(u"de-DE");
+  EXPECT_EQ(file.LangID(), CString(u"de-DE"));
+  CString error;
+  ASSERT_TRUE(file.Load(folder.Win(u"strings.xml").c_str(), u"de", u"en", error));
+  ASSERT_EQ(ResourceFileText(file, u"hello"), "Hallo");
+  EXPECT_FALSE(file.Load(folder.Win(u"none.xml").c_str(), u"fr", u"it", error));
+  EXPECT_EQ(plat::ToUtf8(error.Left(16).GetString()), "XML parser error");
+  EXPECT_EQ(ResourceFileText(file, u"hello"), "");
+  EXPECT_EQ(file.LangID(), CString(u"fr"));
+  EXPECT_EQ(file.FallbackLangID(), CString(u"it"));
+}
+
+TEST(ResourceFile, ScriptsReachItsMembersByName) {
+  testsupport::TestFolder folder;
+  folder.Write("strings.xml", kResourceFileStrings);
+  CResourceFile* file = new CResourceFile(u"de-DE");
+  file->AddRef();
+  auto call = [&](const char16_t* name, std::vector<VARIANT> arguments, VARIANT& result) {
+    std::u16string text = name;
+    LPOLESTR names[] = {text.data()};
+    DISPID id = DISPID_UNKNOWN;
+    if (HRESULT hr = file->GetIDsOfNames(IID_NULL, names, 1, 0, &id); FAILED(hr)) return hr;
+    std::vector<VARIANT> reversed(arguments.rbegin(), arguments.rend());
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    return file->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr);
+  };
+  VARIANT result;
+  // The fallback language is English unless given.
+  ASSERT_EQ(call(u"Load", {VARIANT(CString(folder.Win(u"strings.xml").c_str())), VARIANT(CString(u"fr"))}, result),
+            S_OK);
+  EXPECT_EQ(result.vt, VT_BOOL);
+  EXPECT_TRUE(result.boolVal);
+  ASSERT_EQ(call(u"GetString", {VARIANT(CString(u"hello"))}, result), S_OK);
+  EXPECT_EQ(result.ToString(), CString(u"Hello"));
+  ASSERT_EQ(call(u"LangID", {}, result), S_OK);
+  EXPECT_EQ(result.ToString(), CString(u"fr"));
+  EXPECT_EQ(call(u"Save", {}, result), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(call(u"GetString", {}, result), DISP_E_BADPARAMCOUNT);
+  file->Release();
+}
+
+}  // namespace
