@@ -24,7 +24,9 @@
 // rule: Add calls refuse null (answering null), a name the appearance data
 // does not hold is refused with FALSE and leaves the colours as they were;
 // nothing else fails.
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gdi/AfxGdi.h"
@@ -307,6 +309,7 @@ struct XTPChartLayout {
   int nHoleRadius = 0;
   double dAxisMaximum = 0;  // a bar diagram's scale: its end and its step
   double dAxisStep = 0;
+  int nArgumentStride = 1;  // every n-th argument of a bar diagram is labelled
   int nLegendColumns = 0;  // the legend's columns and rows drawn
   int nLegendRows = 0;
   std::vector<CRect> legendEntries;
@@ -356,4 +359,7 @@ class UIP_API CXTPChartContent {
   BOOL m_bMarkup = TRUE;
   CXTPChartContainer* m_pContainer = nullptr;
   XTPChartLayout m_layout;
+  // Text sizes by font, resolution and text: a repainted chart measures
+  // nothing again (emptied when it grows past a few thousand).
+  std::map<std::u16string, SIZE> m_measured;
 };

@@ -13,6 +13,8 @@ namespace {
 constexpr int kChartLayoutMargin = 6;    // around the diagram and between parts
 constexpr int kChartLayoutPadding = 4;   // inside the legend's box and its entries
 constexpr double kChartLayoutPi = 3.14159265358979323846;
+constexpr size_t kChartLayoutMeasuresKept = 4096;
+constexpr size_t kChartLayoutLongestMeasured = 4;
 
 // The scale's step: 1, 2 or 5 times a power of ten that gives about five
 // steps up to the largest value.
@@ -54,42 +56,62 @@ CXTPChartContent::Painter::Painter(CXTPChartContent& owner, CDC* pDC, const CRec
   for (int i = 0; i < count; ++i) values.push_back(std::max(0.0, series->GetPoints()->GetAt(i)->GetValue(0)));
   labelsShown = series && series->GetStyle()->GetLabel()->IsVisible();
   labelTurns.assign(count, 0);
+  dpi = dc->GetDeviceCaps(LOGPIXELSY);
 }
 
 CXTPChartContent::Painter::~Painter() {
   if (markup) XTPMarkupReleaseContext(markup);
 }
 
-HFONT CXTPChartContent::Painter::Font(const CXTPChartFont& font) {
+std::u16string CXTPChartContent::Painter::FontKey(const CXTPChartFont& font) const {
   const LOGFONTW& lf = font.GetLogFont();
   std::u16string key(lf.lfFaceName);
   key += u'|';
   key += static_cast<char16_t>(lf.lfHeight & 0xFFFF);
   key += static_cast<char16_t>(lf.lfWeight);
   key += static_cast<char16_t>(lf.lfItalic);
-  auto& made = fonts[key];
+  key += static_cast<char16_t>(dpi);
+  return key;
+}
+
+HFONT CXTPChartContent::Painter::Font(const CXTPChartFont& font) {
+  auto& made = fonts[FontKey(font)];
   if (!made) {
     made = std::make_unique<CFont>();
-    made->CreateFontIndirect(&lf);
+    made->CreateFontIndirect(&font.GetLogFont());
   }
   return *made;
 }
 
 CSize CXTPChartContent::Painter::Measure(const CString& text, const CXTPChartFont& font) {
   if (text.IsEmpty()) return CSize(0, 0);
-  if (content.m_bMarkup && text[0] == u'<') {
-    if (!markup) markup = XTPMarkupCreateContext();
-    CXTPMarkupUIElement* element = XTPMarkupParseText(markup, text);
-    if (element) {
-      const CSize size = XTPMarkupMeasureElement(element);
-      XTPMarkupReleaseElement(element);
-      return size;
-    }
-  }
-  HGDIOBJ old = ::SelectObject(*dc, Font(font));
+  const bool asMarkup = content.m_bMarkup && text[0] == u'<';
+  std::u16string key = FontKey(font);
+  key += asMarkup ? u'm' : u'|';
+  key += text.GetString();
+  const auto known = content.m_measured.find(key);
+  if (known != content.m_measured.end()) return CSize(known->second.cx, known->second.cy);
   SIZE size{};
-  ::GetTextExtentPoint32W(*dc, text, text.GetLength(), &size);
-  ::SelectObject(*dc, old);
+  CXTPMarkupUIElement* element = nullptr;
+  if (asMarkup) {
+    if (!markup) markup = XTPMarkupCreateContext();
+    element = XTPMarkupParseText(markup, text);
+  }
+  if (element) {
+    const CSize measured = XTPMarkupMeasureElement(element);
+    XTPMarkupReleaseElement(element);
+    size = SIZE{measured.cx, measured.cy};
+  } else {
+    // Measured as a centred line is drawn, so that drawing it finds the
+    // layout the measure made among the drawing layer's recent ones.
+    HGDIOBJ old = ::SelectObject(*dc, Font(font));
+    RECT box{0, 0, 0, 0};
+    ::DrawTextW(*dc, text, text.GetLength(), &box, DT_CALCRECT | DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+    size = SIZE{box.right, box.bottom};
+    ::SelectObject(*dc, old);
+  }
+  if (content.m_measured.size() >= kChartLayoutMeasuresKept) content.m_measured.clear();
+  content.m_measured.emplace(std::move(key), size);
   return CSize(size.cx, size.cy);
 }
 
@@ -220,11 +242,23 @@ void CXTPChartContent::Painter::LayoutBars() {
   const CXTPChartFont& labelFont = series ? series->GetStyle()->GetLabel()->GetFont() : axisFont;
   const bool rotated = content.m_diagram.IsRotated();
   CSize scale(0, 0), argument(0, 0), label(0, 0);
-  for (const CString& t : scaleTexts) scale = CSize(std::max(scale.cx, Measure(t, axisFont).cx), Measure(t, axisFont).cy);
+  for (const CString& t : scaleTexts) {
+    const CSize size = Measure(t, axisFont);
+    scale = CSize(std::max(scale.cx, size.cx), size.cy);
+  }
+  // Of the arguments only the longest few are measured: they give the
+  // room and the stride, and most of them are not drawn on a crowded axis.
+  std::vector<CString> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(series->GetPoints()->GetAt(i)->GetArgument());
+  const size_t measured = std::min<size_t>(arguments.size(), kChartLayoutLongestMeasured);
+  std::partial_sort(arguments.begin(), arguments.begin() + measured, arguments.end(),
+                    [](const CString& a, const CString& b) { return a.GetLength() > b.GetLength(); });
+  for (size_t i = 0; i < measured; ++i) {
+    const CSize a = Measure(arguments[i], axisFont);
+    argument = CSize(std::max(argument.cx, a.cx), std::max(argument.cy, a.cy));
+  }
   for (int i = 0; i < count; ++i) {
     const CXTPChartSeriesPoint* p = series->GetPoints()->GetAt(i);
-    const CSize a = Measure(p->GetArgument(), axisFont);
-    argument = CSize(std::max(argument.cx, a.cx), std::max(argument.cy, a.cy));
     if (!labelsShown) continue;
     const CSize l = Measure(p->GetLabelText(), labelFont);
     label = CSize(std::max(label.cx, l.cx), std::max(label.cy, l.cy));
@@ -252,7 +286,7 @@ void CXTPChartContent::Painter::LayoutBars() {
   const double thickness = std::max(1.0, slot * 0.6);
   const double across = rotated ? plot.Width() : plot.Height();
   const int spaceNeeded = (rotated ? argument.cy : argument.cx) + kChartLayoutPadding;
-  argumentStride = std::max(1, static_cast<int>(std::ceil(spaceNeeded / std::max(slot, 1.0))));
+  layout.nArgumentStride = std::max(1, static_cast<int>(std::ceil(spaceNeeded / std::max(slot, 1.0))));
   for (int i = 0; i < count; ++i) {
     const int from = static_cast<int>(std::lround(i * slot + (slot - thickness) / 2));
     const int to = from + static_cast<int>(std::lround(thickness));

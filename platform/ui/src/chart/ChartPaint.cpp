@@ -11,6 +11,9 @@
 namespace {
 
 constexpr double kChartPaintPi = 3.14159265358979323846;
+// One line centred in a box of its own width: drawn so, a text finds the
+// layout its measure made (ChartLayout.cpp) among the drawing layer's.
+constexpr UINT kChartPaintLine = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
 Gdiplus::Color ChartPaintColor(COLORREF c) {
   Gdiplus::Color color;
@@ -53,6 +56,14 @@ void ChartPaintArc(std::vector<Gdiplus::PointF>& points, CPoint centre, double r
     points.emplace_back(static_cast<Gdiplus::REAL>(centre.x + std::sin(a) * radius),
                         static_cast<Gdiplus::REAL>(centre.y - std::cos(a) * radius));
   }
+}
+
+// A border one pixel wide inside the rectangle.
+void ChartPaintFrame(CDC* dc, const CRect& rc, COLORREF color) {
+  dc->FillSolidRect(rc.left, rc.top, rc.Width(), 1, color);
+  dc->FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, color);
+  dc->FillSolidRect(rc.left, rc.top + 1, 1, rc.Height() - 2, color);
+  dc->FillSolidRect(rc.right - 1, rc.top + 1, 1, rc.Height() - 2, color);
 }
 
 }  // namespace
@@ -108,31 +119,36 @@ void CXTPChartContent::Painter::PaintBarAxes() {
       const int x = plot.left + plot.Width() * k / steps;
       if (k > 0) dc->FillSolidRect(x, plot.top, 1, plot.Height(), grid);
       Text(scaleTexts[k], font, CRect(x - size.cx / 2, plot.bottom + 2, x - size.cx / 2 + size.cx, plot.bottom + 2 + size.cy),
-           DT_CENTER | DT_SINGLELINE | DT_NOCLIP, look.m_clrText);
+           kChartPaintLine | DT_NOCLIP, look.m_clrText);
     } else {
       const int y = plot.bottom - plot.Height() * k / steps;
       if (k > 0) dc->FillSolidRect(plot.left, y, plot.Width(), 1, grid);
-      Text(scaleTexts[k], font, CRect(layout.rcDiagram.left, y - size.cy / 2, plot.left - 4, y - size.cy / 2 + size.cy),
-           DT_RIGHT | DT_SINGLELINE | DT_NOCLIP, look.m_clrText);
+      Text(scaleTexts[k], font, CRect(plot.left - 4 - size.cx, y - size.cy / 2, plot.left - 4, y - size.cy / 2 + size.cy),
+           kChartPaintLine | DT_NOCLIP, look.m_clrText);
     }
   }
   dc->FillSolidRect(plot.left, plot.top, 1, plot.Height(), look.m_clrAxis);
   dc->FillSolidRect(plot.left, plot.bottom - 1, plot.Width(), 1, look.m_clrAxis);
   if (count == 0) return;
   // Every argument that has room, from the first.
-  for (int i = 0; i < count; i += argumentStride) {
+  for (int i = 0; i < count; i += layout.nArgumentStride) {
     const CString argument = series->GetPoints()->GetAt(i)->GetArgument();
     const CSize size = Measure(argument, font);
     const CRect& bar = layout.points[i].rcBar;
     CRect rc;
     if (rotated) {
       const int y = (bar.top + bar.bottom) / 2;
-      rc = CRect(layout.rcDiagram.left, y - size.cy / 2, plot.left - 4, y - size.cy / 2 + size.cy);
-      Text(argument, font, rc, DT_RIGHT | DT_SINGLELINE | DT_END_ELLIPSIS, look.m_clrText);
+      rc = CRect(plot.left - 4 - size.cx, y - size.cy / 2, plot.left - 4, y - size.cy / 2 + size.cy);
+      if (rc.left >= layout.rcDiagram.left) {
+        Text(argument, font, rc, kChartPaintLine, look.m_clrText);
+      } else {
+        rc.left = layout.rcDiagram.left;
+        Text(argument, font, rc, DT_RIGHT | DT_SINGLELINE | DT_END_ELLIPSIS, look.m_clrText);
+      }
     } else {
       const int x = (bar.left + bar.right) / 2;
       rc = CRect(x - size.cx / 2, plot.bottom + 2, x - size.cx / 2 + size.cx, plot.bottom + 2 + size.cy);
-      Text(argument, font, KeepInside(rc), DT_CENTER | DT_SINGLELINE, look.m_clrText);
+      Text(argument, font, KeepInside(rc), kChartPaintLine, look.m_clrText);
     }
   }
 }
@@ -143,9 +159,7 @@ void CXTPChartContent::Painter::PaintBars() {
     if (bar.IsRectEmpty()) continue;
     const XTPChartColorPair pair = look.GetSeriesColor(i);
     dc->FillSolidRect(&bar, pair.color);
-    if (bar.Width() < 4 || bar.Height() < 4) continue;
-    CBrush edge(pair.color2);
-    dc->FrameRect(&bar, &edge);
+    if (bar.Width() >= 4 && bar.Height() >= 4) ChartPaintFrame(dc, bar, pair.color2);
   }
 }
 
@@ -155,11 +169,12 @@ void CXTPChartContent::Painter::PaintPie() {
   if (layout.nRadius <= 0) return;
   Gdiplus::Graphics graphics(*dc);
   graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-  Gdiplus::Pen border(ChartPaintColor(look.m_clrSliceBorder), 1.0f);
   std::vector<Gdiplus::PointF> points;
+  int slices = 0;
   for (int i = 0; i < count; ++i) {
     const XTPChartPointLayout& p = layout.points[i];
     if (p.sweepAngle <= 0) continue;
+    ++slices;
     points.clear();
     ChartPaintArc(points, layout.ptCenter, layout.nRadius, p.startAngle, p.sweepAngle);
     if (layout.nHoleRadius > 0) {
@@ -171,7 +186,18 @@ void CXTPChartContent::Painter::PaintPie() {
     path.AddPolygon(points.data(), static_cast<INT>(points.size()));
     Gdiplus::SolidBrush fill(ChartPaintColor(look.GetSeriesColor(i).color));
     graphics.FillPath(&fill, &path);
-    if (count > 1) graphics.DrawPath(&border, &path);
+  }
+  if (slices < 2) return;
+  // The slices part along their edges, a line from the hole to the rim.
+  Gdiplus::Pen border(ChartPaintColor(look.m_clrSliceBorder), 1.0f);
+  for (int i = 0; i < count; ++i) {
+    if (layout.points[i].sweepAngle <= 0) continue;
+    const double a = layout.points[i].startAngle * kChartPaintPi / 180;
+    const double sx = std::sin(a), sy = -std::cos(a);
+    graphics.DrawLine(&border, static_cast<Gdiplus::REAL>(layout.ptCenter.x + sx * layout.nHoleRadius),
+                      static_cast<Gdiplus::REAL>(layout.ptCenter.y + sy * layout.nHoleRadius),
+                      static_cast<Gdiplus::REAL>(layout.ptCenter.x + sx * layout.nRadius),
+                      static_cast<Gdiplus::REAL>(layout.ptCenter.y + sy * layout.nRadius));
   }
 }
 
@@ -224,15 +250,14 @@ void CXTPChartContent::Painter::PaintLabels() {
       graphics->FillPath(&brush, &path);
       continue;
     }
-    Text(p.strLabel, font, p.rcLabel, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP, color);
+    Text(p.strLabel, font, p.rcLabel, kChartPaintLine | DT_NOCLIP, color);
   }
 }
 
 void CXTPChartContent::Painter::PaintLegend() {
   if (layout.rcLegend.IsRectEmpty()) return;
   ChartPaintGradient(dc, layout.rcLegend, look.m_legend);
-  CBrush frame(look.m_clrLegendBorder);
-  dc->FrameRect(&layout.rcLegend, &frame);
+  ChartPaintFrame(dc, layout.rcLegend, look.m_clrLegendBorder);
   const CXTPChartFont& font = content.m_legend.GetFont();
   for (int i = 0; i < static_cast<int>(layout.legendEntries.size()); ++i) {
     const CRect& entry = layout.legendEntries[i];
@@ -242,10 +267,10 @@ void CXTPChartContent::Painter::PaintLegend() {
                        entry.top + (entry.Height() - side) / 2 + side);
     const XTPChartColorPair pair = look.GetSeriesColor(i);
     dc->FillSolidRect(&marker, pair.color);
-    CBrush edge(pair.color2);
-    dc->FrameRect(&marker, &edge);
-    const CRect text(marker.right + 4, entry.top, entry.right, entry.bottom);
-    Text(series->GetPoints()->GetAt(i)->GetLegendText(), font, text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS,
-         look.m_clrLegendText);
+    ChartPaintFrame(dc, marker, pair.color2);
+    const CString legendText = series->GetPoints()->GetAt(i)->GetLegendText();
+    const CRect text(marker.right + 4, entry.top, std::min<int>(marker.right + 4 + Measure(legendText, font).cx, entry.right),
+                     entry.bottom);
+    Text(legendText, font, text, kChartPaintLine, look.m_clrLegendText);
   }
 }

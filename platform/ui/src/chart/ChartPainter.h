@@ -18,6 +18,7 @@ struct CXTPChartContent::Painter {
   Painter& operator=(const Painter&) = delete;
 
   // ---- text: through Pango, or the markup engine for a markup text
+  std::u16string FontKey(const CXTPChartFont& font) const;
   HFONT Font(const CXTPChartFont& font);
   CSize Measure(const CString& text, const CXTPChartFont& font);
   void Text(const CString& text, const CXTPChartFont& font, const CRect& rc, UINT format, COLORREF color);
@@ -49,9 +50,8 @@ struct CXTPChartContent::Painter {
   int count = 0;
   std::vector<double> values;
   BOOL labelsShown = FALSE;
-  // The scale's texts for the bar diagram and the argument labels' stride.
+  // The scale's texts of the bar diagram.
   std::vector<CString> scaleTexts;
-  int argumentStride = 1;
   // Radial labels are drawn turned along their slice's middle (degrees).
   std::vector<double> labelTurns;
 
@@ -61,4 +61,5 @@ struct CXTPChartContent::Painter {
   CXTPChartAppearance& look;
   std::map<std::u16string, std::unique_ptr<CFont>> fonts;
   CXTPMarkupContext* markup = nullptr;
+  int dpi = 96;
 };
