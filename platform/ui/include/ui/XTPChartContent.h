@@ -12,7 +12,8 @@
 // a rotated diagram) against a value scale of 1, 2 or 5 steps chosen from
 // the largest value, or a pie (a doughnut with a hole) whose slices run
 // from the top clockwise in point order. Each point takes the palette's
-// colour of its index. Points of a negative value draw as 0.
+// colour of its index. Points of a negative value (or one that is not a
+// finite number) draw as 0.
 //
 // Layout: the titles at the top, the legend where its alignments put it
 // (outside alignments take its room from the diagram), the diagram in the
@@ -328,7 +329,8 @@ class UIP_API CXTPChartContent {
   CXTPChartLegend* GetLegend() { return &m_legend; }
   CXTPChartDiagram2D* GetDiagram() { return &m_diagram; }
   CXTPChartAppearance* GetAppearance() { return &m_appearance; }
-  // Texts that start with '<' are drawn as the toolkit's markup while on.
+  // Texts that start with '<' are drawn as the toolkit's markup while on
+  // (in the chart's font; their colours are the markup's own).
   void EnableMarkup(BOOL bEnable = TRUE) { m_bMarkup = bEnable; }
   BOOL IsMarkupEnabled() const { return m_bMarkup; }
 

@@ -15,6 +15,7 @@ constexpr int kChartLayoutPadding = 4;   // inside the legend's box and its entr
 constexpr double kChartLayoutPi = 3.14159265358979323846;
 constexpr size_t kChartLayoutMeasuresKept = 4096;
 constexpr size_t kChartLayoutLongestMeasured = 4;
+constexpr int kChartLayoutMarkupRoom = 32767;  // a markup text measured without a limit
 
 // The scale's step: 1, 2 or 5 times a power of ten that gives about five
 // steps up to the largest value.
@@ -53,7 +54,11 @@ CXTPChartContent::Painter::Painter(CXTPChartContent& owner, CDC* pDC, const CRec
   layout.rcBounds = bounds;
   series = owner.m_series.GetAt(0);
   count = series ? series->GetPoints()->GetCount() : 0;
-  for (int i = 0; i < count; ++i) values.push_back(std::max(0.0, series->GetPoints()->GetAt(i)->GetValue(0)));
+  // A value that is not a number or not finite draws as 0, as a negative one does.
+  for (int i = 0; i < count; ++i) {
+    const double v = series->GetPoints()->GetAt(i)->GetValue(0);
+    values.push_back(std::isfinite(v) && v > 0 ? v : 0);
+  }
   labelsShown = series && series->GetStyle()->GetLabel()->IsVisible();
   labelTurns.assign(count, 0);
   dpi = dc->GetDeviceCaps(LOGPIXELSY);
@@ -92,13 +97,12 @@ CSize CXTPChartContent::Painter::Measure(const CString& text, const CXTPChartFon
   const auto known = content.m_measured.find(key);
   if (known != content.m_measured.end()) return CSize(known->second.cx, known->second.cy);
   SIZE size{};
-  CXTPMarkupUIElement* element = nullptr;
-  if (asMarkup) {
-    if (!markup) markup = XTPMarkupCreateContext();
-    element = XTPMarkupParseText(markup, text);
-  }
+  CXTPMarkupUIElement* element = asMarkup ? ParseMarkup(text) : nullptr;
   if (element) {
-    const CSize measured = XTPMarkupMeasureElement(element);
+    HGDIOBJ old = ::SelectObject(*dc, Font(font));
+    CXTPMarkupDrawingContext context(*dc);
+    const CSize measured = element->Measure(&context, CSize(kChartLayoutMarkupRoom, kChartLayoutMarkupRoom));
+    ::SelectObject(*dc, old);
     XTPMarkupReleaseElement(element);
     size = SIZE{measured.cx, measured.cy};
   } else {
@@ -115,16 +119,33 @@ CSize CXTPChartContent::Painter::Measure(const CString& text, const CXTPChartFon
   return CSize(size.cx, size.cy);
 }
 
+CXTPMarkupUIElement* CXTPChartContent::Painter::ParseMarkup(const CString& text) {
+  if (!markup) markup = XTPMarkupCreateContext();
+  return XTPMarkupParseText(markup, text);
+}
+
 void CXTPChartContent::Painter::Text(const CString& text, const CXTPChartFont& font, const CRect& rc, UINT format,
                                      COLORREF color) {
   if (text.IsEmpty() || rc.IsRectEmpty()) return;
   HGDIOBJ old = ::SelectObject(*dc, Font(font));
   dc->SetTextColor(color);
   ::SetBkMode(*dc, TRANSPARENT);
-  CRect box = rc;
-  const bool drawnAsMarkup = content.m_bMarkup && text[0] == u'<' &&
-                             XTPMarkupRenderText(markup ? markup : (markup = XTPMarkupCreateContext()), *dc, &box, text);
-  if (!drawnAsMarkup) ::DrawTextW(*dc, text, text.GetLength(), &box, format | DT_NOPREFIX);
+  CXTPMarkupUIElement* element = content.m_bMarkup && text[0] == u'<' ? ParseMarkup(text) : nullptr;
+  if (element) {
+    // A markup text in the DC's font and colour, placed as a line would be.
+    CXTPMarkupDrawingContext context(*dc);
+    const CSize size = element->Measure(&context, CSize(kChartLayoutMarkupRoom, kChartLayoutMarkupRoom));
+    int x = rc.left;
+    if (format & DT_CENTER) x = rc.left + (rc.Width() - size.cx) / 2;
+    if (format & DT_RIGHT) x = rc.right - size.cx;
+    const int y = (format & DT_VCENTER) ? rc.top + (rc.Height() - size.cy) / 2 : rc.top;
+    element->Arrange(CRect(x, y, x + size.cx, y + size.cy));
+    element->Render(&context);
+    XTPMarkupReleaseElement(element);
+  } else {
+    CRect box = rc;
+    ::DrawTextW(*dc, text, text.GetLength(), &box, format | DT_NOPREFIX);
+  }
   ::SelectObject(*dc, old);
 }
 

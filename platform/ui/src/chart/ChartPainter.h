@@ -21,6 +21,8 @@ struct CXTPChartContent::Painter {
   std::u16string FontKey(const CXTPChartFont& font) const;
   HFONT Font(const CXTPChartFont& font);
   CSize Measure(const CString& text, const CXTPChartFont& font);
+  // A markup text's tree (null when it does not parse); the caller releases it.
+  CXTPMarkupUIElement* ParseMarkup(const CString& text);
   void Text(const CString& text, const CXTPChartFont& font, const CRect& rc, UINT format, COLORREF color);
 
   // ---- the layout (ChartLayout.cpp)

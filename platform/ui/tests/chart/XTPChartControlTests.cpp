@@ -174,6 +174,8 @@ TEST_F(ChartTests, EachStyleDrawsItsPointsInThePaletteColoursWithLabelsWhereTheS
       EXPECT_EQ(content.HitTest(at), i);
       const CRect& label = layout.points[i].rcLabel;
       EXPECT_EQ(!label.IsRectEmpty(), c.labels) << "point " << i;
+      EXPECT_TRUE(label.IsRectEmpty() || (label.left >= 0 && label.top >= 0 && label.right <= 400 && label.bottom <= 300))
+          << "point " << i << " label outside the picture";
       if (c.labels) EXPECT_TRUE(HoldsText(picture, label, look.m_clrLabel)) << "point " << i;
     }
     if (c.style >= 400) {
@@ -461,6 +463,44 @@ TEST_F(ChartTests, AllZeroValuesAndNoPointsDrawWithoutAFault) {
   CXTPChartContent nothing;
   Draw(nothing, 1, 1, u"chart-tiny");
   EXPECT_EQ(nothing.HitTest(CPoint(0, 0)), -1);
+}
+
+TEST_F(ChartTests, TitlesAreMarkupOnlyWhileMarkupIsOn) {
+  // The literal text of the tags is much wider than the bold word they make.
+  int widths[2] = {0, 0};
+  for (BOOL markup : {TRUE, FALSE}) {
+    CXTPChartContent content;
+    Fill(content, 300);
+    content.EnableMarkup(markup);
+    content.GetTitles()->Add(new CXTPChartTitle())->SetText(u"<TextBlock><Bold>Cameras</Bold></TextBlock>");
+    const ChartTestsPicture picture = Draw(content, 400, 300, markup ? u"chart-markup-on" : u"chart-markup-off");
+    const CRect& titles = content.GetLayout().rcTitles;
+    ASSERT_FALSE(titles.IsRectEmpty());
+    int left = 400, right = 0;
+    for (int y = titles.top; y < titles.bottom; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (ChartTestsLuma(picture.At(CPoint(x, y))) < 140) left = std::min(left, x), right = std::max(right, x);
+    widths[markup ? 0 : 1] = right - left;
+  }
+  EXPECT_GT(widths[0], 20);
+  EXPECT_GT(widths[1], widths[0] * 2);
+}
+
+TEST_F(ChartTests, ValuesThatAreNotFiniteNumbersDrawAsZero) {
+  for (int style : {110, 310}) {
+    CXTPChartContent content;
+    Fill(content, style, {30, std::nan(""), 20, HUGE_VAL, -5});
+    Draw(content, 400, 300, u"chart-nonfinite");
+    const XTPChartLayout& layout = content.GetLayout();
+    if (layout.bPie) {
+      EXPECT_DOUBLE_EQ(layout.points[0].sweepAngle, 216);
+      EXPECT_DOUBLE_EQ(layout.points[2].sweepAngle, 144);
+      for (int i : {1, 3, 4}) EXPECT_EQ(layout.points[i].sweepAngle, 0);
+    } else {
+      EXPECT_DOUBLE_EQ(layout.dAxisMaximum, 30);
+      for (int i : {1, 3, 4}) EXPECT_TRUE(layout.points[i].rcBar.IsRectEmpty());
+    }
+  }
 }
 
 }  // namespace
