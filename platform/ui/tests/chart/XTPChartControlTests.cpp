@@ -176,7 +176,9 @@ TEST_F(ChartTests, EachStyleDrawsItsPointsInThePaletteColoursWithLabelsWhereTheS
       EXPECT_EQ(!label.IsRectEmpty(), c.labels) << "point " << i;
       EXPECT_TRUE(label.IsRectEmpty() || (label.left >= 0 && label.top >= 0 && label.right <= 400 && label.bottom <= 300))
           << "point " << i << " label outside the picture";
-      if (c.labels) EXPECT_TRUE(HoldsText(picture, label, look.m_clrLabel)) << "point " << i;
+      if (c.labels) {
+        EXPECT_TRUE(HoldsText(picture, label, look.m_clrLabel)) << "point " << i;
+      }
     }
     if (c.style >= 400) {
       EXPECT_EQ(layout.nHoleRadius, layout.nRadius / 2);
