@@ -488,6 +488,36 @@ TEST_F(ChartTests, TitlesAreMarkupOnlyWhileMarkupIsOn) {
   EXPECT_GT(widths[1], widths[0] * 2);
 }
 
+TEST_F(ChartTests, FontsFromLogicalFontsSizeTheTitleLabelsLegendAndAxis) {
+  struct Measured {
+    int title, label, legend, axis;
+  };
+  auto measure = [this](int pixels) {
+    LOGFONTW lf{};
+    lf.lfHeight = -pixels;
+    const std::u16string face = u"DejaVu Sans";
+    face.copy(lf.lfFaceName, face.size());
+    const CXTPChartFont font(&lf);
+    CXTPChartContent content;
+    CXTPChartSeries* series = Fill(content, 110);
+    content.GetTitles()->Add(new CXTPChartTitle())->SetText(u"Cameras");
+    content.GetTitles()->GetAt(0)->SetFont(&font);
+    series->GetStyle()->GetLabel()->SetFont(&font);
+    content.GetLegend()->SetVisible(TRUE);
+    content.GetLegend()->SetFont(&font);
+    content.GetDiagram()->SetAxisXLabelFont(&font);
+    Draw(content, 400, 300, u"chart-fonts");
+    const XTPChartLayout& layout = content.GetLayout();
+    return Measured{layout.rcTitles.Height(), layout.points[0].rcLabel.Height(), layout.legendEntries[0].Height(),
+                    layout.rcDiagram.bottom - layout.rcPlot.bottom};
+  };
+  const Measured small = measure(10), large = measure(20);
+  EXPECT_GT(large.title, small.title * 3 / 2);
+  EXPECT_GT(large.label, small.label * 3 / 2);
+  EXPECT_GT(large.legend, small.legend * 3 / 2);
+  EXPECT_GT(large.axis, small.axis * 3 / 2);
+}
+
 TEST_F(ChartTests, ValuesThatAreNotFiniteNumbersDrawAsZero) {
   for (int style : {110, 310}) {
     CXTPChartContent content;
