@@ -4,6 +4,8 @@
 // the drawing layer costs in the same run. Only the benchmarks link it
 // (platform_gdi_anchor); nothing in the system uses it.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace plat::gdi {
 
@@ -24,5 +26,24 @@ bool AnchorPaintScaled(const uint8_t* source, int width, int height, uint8_t* de
 // the display window draws an image. False when Cairo fails.
 bool AnchorPaintZoomed(const uint8_t* source, int width, int height, uint8_t* destination, int targetWidth,
                        int targetHeight, double zoom, double x, double y);
+
+// ---- the chart control's anchor
+// One shape of a chart: a filled rectangle, a filled slice of a ring (a
+// pie's when hole is 0; degrees clockwise from the top) or a one-line
+// text (UTF-8) centred in its box.
+struct AnchorChartShape {
+  enum Kind { kRect, kSlice, kText } kind = kRect;
+  double x = 0, y = 0, width = 0, height = 0;  // a rectangle, a text's box
+  double cx = 0, cy = 0, radius = 0, hole = 0, start = 0, sweep = 0;
+  uint32_t fill = 0xFF000000;  // ARGB, opaque
+  std::string text;
+};
+// Clears width x height 32-bit pixels (rows of width * 4 bytes) to the
+// background and draws the shapes in order, slices anti-aliased, texts
+// through one Pango layout in the family at size pixels to the em. False
+// when Cairo fails.
+bool AnchorPaintChart(uint8_t* pixels, int width, int height, uint32_t background,
+                      const std::vector<AnchorChartShape>& shapes, const std::string& family, double size);
+// ----
 
 }  // namespace plat::gdi
