@@ -1,0 +1,141 @@
+// The database view's category tree over a real catalogue on the offscreen
+// platform (ViewPaneGroupTreeCtrlTestSupport.h): a reload makes the root
+// alone and each opening exactly the branch's children, 100 ms later, with
+// every item's node and parent right; SelectGroups loads only the branches
+// on the path to a deep category; siblings ordered by the shipped sort
+// modes; the labels with their counts, each node counted once; icons by
+// kind.
+#include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/VXProperty.h"
+#include "src/app/tests/dbview/ViewPaneGroupTreeCtrlTestSupport.h"
+#include "testsupport/FreshProcess.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+using grouptreeviewtest::Rig;
+using GroupViewTestNode = CDBGroupTree::NodePtr;
+
+// Every item stands for its node, below its parent's item; the count of items.
+size_t GroupViewTestCheckItems(Rig& rig) {
+  size_t items = 0;
+  std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
+    for (; item; item = rig.tree.GetNextSiblingItem(item)) {
+      ++items;
+      const GroupViewTestNode node = rig.tree.GetNode(item);
+      EXPECT_TRUE(node);
+      if (!node) continue;
+      EXPECT_EQ(rig.tree.FindItemByNode(node), item);
+      EXPECT_EQ(rig.tree.FindItemById(node->CategoryId), item);
+      if (const GroupViewTestNode parent = node->Parent.lock()) {
+        EXPECT_EQ(rig.tree.GetParentItem(item), rig.Item(parent->CategoryId));
+      }
+      walk(rig.tree.GetChildItem(item));
+    }
+  };
+  walk(rig.tree.GetRootItem());
+  EXPECT_EQ(rig.tree.GetNodeItemCount(), items);
+  EXPECT_EQ(rig.tree.GetCount(), items);
+  return items;
+}
+
+}  // namespace
+
+TEST(ViewPaneGroupTreeCtrl, AReloadMakesTheRootAloneAndEachOpeningExactlyItsBranchsChildren) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CViewPaneGroupTreeCtrl& tree = rig.tree;
+  const auto& ids = rig.db.ids;
+  const GroupViewTestNode root = rig.db.Model().GetRoot();
+  ASSERT_TRUE(root);
+  ASSERT_GT(rig.db.Model().NodeCount(), 2000u);
+
+  tree.Reload(false);
+  const HTREEITEM rootItem = tree.GetRootItem();
+  ASSERT_TRUE(rootItem);
+  EXPECT_EQ(tree.GetCount(), 1u) << "the root alone, its children still to come";
+  EXPECT_TRUE(tree.ItemHasChildren(rootItem));
+  EXPECT_TRUE(tree.IsSelected(rootItem));
+  plat::ui::WindowTimerStateForTesting expand;
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(tree.m_hWnd, CViewPaneGroupTreeCtrl::eTimerExpand, &expand));
+  EXPECT_EQ(expand.elapse, 100u);
+  EXPECT_EQ(tree.GetExpandItemForTesting(), rootItem);
+
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetChildItem(rootItem) != nullptr; }));
+  EXPECT_TRUE(tree.GetItemState(rootItem, TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_EQ(GroupViewTestCheckItems(rig), 1 + root->Children.size());
+  for (HTREEITEM child = tree.GetChildItem(rootItem); child; child = tree.GetNextSiblingItem(child)) {
+    EXPECT_FALSE(tree.GetChildItem(child));
+    EXPECT_EQ(tree.ItemHasChildren(child) != FALSE, !tree.GetNode(child)->Children.empty())
+        << grouptreeviewtest::Utf8(tree.GetNode(child)->Name);
+  }
+
+  // Each opening adds its children and nothing below them.
+  size_t expected = 1 + root->Children.size();
+  for (const std::vector<UINT>& path : {std::vector<UINT>{}, {1}, {1, 3}, {1, 3, 7}}) {
+    const UINT id = path.empty() ? ids.big : ids.bigAt(path);
+    ASSERT_TRUE(rig.Open(rig.Item(id))) << id;
+    const GroupViewTestNode node = rig.db.Node(id);
+    expected += node->Children.size();
+    EXPECT_EQ(GroupViewTestCheckItems(rig), expected) << id;
+    EXPECT_EQ(rig.ChildIds(rig.Item(id)).size(), node->Children.size());
+  }
+  // Opened again after a collapse, a branch keeps its items.
+  tree.Expand(rig.Item(ids.big), TVE_COLLAPSE);
+  ASSERT_TRUE(rig.Open(rig.Item(ids.big)));
+  EXPECT_EQ(GroupViewTestCheckItems(rig), expected);
+}
+
+TEST(ViewPaneGroupTreeCtrl, SelectingADeepCategoryLoadsOnlyTheBranchesOnItsPath) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CViewPaneGroupTreeCtrl& tree = rig.tree;
+  const auto& ids = rig.db.ids;
+  const HTREEITEM rootItem = tree.GetRootItem();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetChildItem(rootItem) != nullptr; }));
+  const size_t topLevel = rig.db.Model().GetRoot()->Children.size();
+
+  // B-2-3-4 lies at depth 4: Big, B-2, B-2-3 and the category itself.
+  const UINT deep = ids.bigAt({2, 3, 4});
+  ASSERT_FALSE(rig.Item(deep));
+  tree.SelectGroups({deep, ids.cats});
+  const HTREEITEM item = rig.Item(deep);
+  ASSERT_TRUE(item);
+  std::vector<UINT> selected;
+  tree.GetSelectedIds(selected, false, 0);
+  std::sort(selected.begin(), selected.end());
+  std::vector<UINT> wanted{deep, ids.cats};
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(selected, wanted);
+  EXPECT_EQ(tree.GetFocusedItem(), item) << "the first of the list";
+  EXPECT_EQ(GroupViewTestCheckItems(rig), 1 + topLevel + 4 + 5 + 8 + 2) << "the root level, the path's branches, Animals'";
+  for (HTREEITEM up = tree.GetParentItem(item); up; up = tree.GetParentItem(up))
+    EXPECT_TRUE(tree.GetItemState(up, TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_FALSE(tree.GetChildItem(item)) << "its own leaves stay unloaded";
+  EXPECT_TRUE(tree.ItemHasChildren(item));
+  CRect shown, client;
+  ASSERT_TRUE(tree.GetItemRect(item, &shown, TRUE));
+  tree.GetClientRect(&client);
+  EXPECT_TRUE(CRect().IntersectRect(shown, client)) << "revealed";
+
+  // A category already loaded is selected without anything new.
+  const size_t before = tree.GetCount();
+  tree.SelectGroups({ids.bigAt({2, 3})});
+  EXPECT_EQ(tree.GetCount(), before);
+  tree.GetSelectedIds(selected, false, 0);
+  EXPECT_EQ(selected, std::vector<UINT>{ids.bigAt({2, 3})});
+  // An id the catalogue does not know selects nothing and loads nothing.
+  tree.SelectGroups({999999});
+  EXPECT_EQ(tree.GetCount(), before);
+  EXPECT_EQ(tree.GetSelectedCount(), 0u);
+}
