@@ -139,3 +139,97 @@ TEST(ViewPaneGroupTreeCtrl, SelectingADeepCategoryLoadsOnlyTheBranchesOnItsPath)
   EXPECT_EQ(tree.GetCount(), before);
   EXPECT_EQ(tree.GetSelectedCount(), 0u);
 }
+
+TEST(ViewPaneGroupTreeCtrl, SiblingsFollowEachShippedSortModeWithNegativeSequencesFirstAndTiesByName) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CViewPaneGroupTreeCtrl& tree = rig.tree;
+  const auto& ids = rig.db.ids;
+  tree.SelectGroups({ids.sortedChildren.front()});
+  ASSERT_TRUE(rig.Item(ids.sorted));
+  // b (sequence 2), A (1), c (1), B2 (0), n (-1).
+  const UINT b = ids.sortedChildren[0], a = ids.sortedChildren[1], c = ids.sortedChildren[2];
+  const UINT b2 = ids.sortedChildren[3], n = ids.sortedChildren[4];
+  struct Case {
+    DWORD mode;
+    bool manual;
+    std::vector<UINT> order;
+    const char* names;
+  };
+  const Case cases[] = {
+      {1, false, {n, a, b, b2, c}, "n first, then names without case"},
+      {0, false, {n, a, b, b2, c}, "n first, then names by collation, where case weighs last"},
+      {0x8001, true, {n, b2, a, c, b}, "by sequence, A and c tied at 1 by name"},
+      {0x8000, true, {n, b2, a, c, b}, "by sequence, ties by collation"},
+  };
+  VXProperty* option = tree.Options().VXPGetProperty(CRKGroupTreeCtrl::CProperties::ePropSortMode);
+  ASSERT_TRUE(option);
+  for (const Case& test : cases) {
+    ASSERT_TRUE(option->SetStringChoiceFromData(test.mode)) << test.mode;
+    EXPECT_EQ(tree.IsManualSortOrder(), test.manual) << test.mode;
+    tree.ReadSortMode();
+    EXPECT_EQ(tree.GetSortMode(), test.mode);
+    const HTREEITEM sorted = rig.Item(ids.sorted);
+    tree.SortChildren(sorted);
+    EXPECT_EQ(rig.ChildIds(sorted), test.order) << test.names;
+    // A reload builds the branch in the same order.
+    tree.Reload(true);
+    ASSERT_TRUE(rig.Item(ids.sorted));
+    EXPECT_EQ(rig.ChildIds(rig.Item(ids.sorted)), test.order) << test.names << " after a reload";
+  }
+}
+
+TEST(ViewPaneGroupTreeCtrl, LabelsCarryTheCountsOfTheirKindComputedOncePerNodeAndIconsTheKind) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CViewPaneGroupTreeCtrl& tree = rig.tree;
+  const auto& ids = rig.db.ids;
+  struct Case {
+    UINT id;
+    const char* label;
+    int icon;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {ids.alias, "Bird alias (5)", CRKGroupTreeCtrl::eIconAlias, "an alias: the calculated count"},
+      {ids.blackbird, "Blackbird (5)", CRKGroupTreeCtrl::eIconCategory, "a leaf without formula: the assigned count"},
+      {ids.robin, "Robin (0)", CRKGroupTreeCtrl::eIconCategory, "an empty leaf"},
+      {ids.formula, "F (8)", CRKGroupTreeCtrl::eIconFormula, "a leaf with a formula: the calculated count"},
+      {ids.animals, "Animals (1 / 8)", CRKGroupTreeCtrl::eIconCategory, "a parent: assigned / calculated"},
+      {ids.birds, "Birds (0 / 5)", CRKGroupTreeCtrl::eIconCategory, "a parent without files of its own"},
+      {ids.sunset, "Sunset (1)", CRKGroupTreeCtrl::eIconKeyword, "a keyword category"},
+      {ids.camera, "By camera (0)", CRKGroupTreeCtrl::eIconDataDriven, "a data-driven root"},
+  };
+  std::vector<UINT> all;
+  for (const Case& test : cases) all.push_back(test.id);
+  tree.SelectGroups(all);
+  CDBGroupTree& model = rig.db.Model();
+  model.InvalidateCounts(model.GetRoot(), true);
+  const int before = tree.GetCountCallsForTesting();
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& test : cases) {
+      const HTREEITEM item = rig.Item(test.id);
+      ASSERT_TRUE(item) << test.kind;
+      EXPECT_EQ(grouptreeviewtest::Utf8(tree.GetDisplayText(item)), test.label) << test.kind;
+      EXPECT_EQ(tree.GetDisplayIcon(item), test.icon) << test.kind;
+    }
+    EXPECT_EQ(tree.GetCountCallsForTesting() - before, static_cast<int>(std::size(cases))) << "round " << round;
+  }
+  // The control's callbacks answer the same.
+  const HTREEITEM animals = rig.Item(ids.animals);
+  EXPECT_EQ(grouptreeviewtest::Utf8(tree.CTreeCtrl::GetItemText(animals)), "Animals (1 / 8)");
+  EXPECT_EQ(grouptreeviewtest::Utf8(tree.GetItemText(animals)), "Animals (1 / 8)") << "what the search compares";
+  EXPECT_EQ(tree.GetDisplayIcon(tree.GetRootItem()), CRKGroupTreeCtrl::eIconAll);
+  // The keyword category made through the engine left the keywords root
+  // waiting for its recalculation.
+  ASSERT_TRUE(rig.db.Node(ids.keywords)->DataDrivenFlags & CDBGroupTree::SNode::eDataDrivenPending);
+  EXPECT_EQ(tree.GetDisplayIcon(rig.Item(ids.keywords)), CRKGroupTreeCtrl::eIconKeywordsPending);
+  // Without counts the label is the name, and nothing is counted.
+  tree.Options().SetBool(CRKGroupTreeCtrl::CProperties::ePropShowCounts, false);
+  model.InvalidateCounts(model.GetRoot(), true);
+  const int without = tree.GetCountCallsForTesting();
+  EXPECT_EQ(grouptreeviewtest::Utf8(tree.GetDisplayText(animals)), "Animals");
+  EXPECT_EQ(tree.GetCountCallsForTesting(), without);
+}
