@@ -298,6 +298,8 @@ void CViewPaneGroupTreeCtrl::Reload(bool bKeepViewState) {
   GroupViewBusy busy;
   CWaitCursor wait;
   SendMessage(WM_SETREDRAW, FALSE);
+  const bool ownSelection = m_bOwnSelection;
+  m_bOwnSelection = true;
   try {
     CTreeItemStateMap states;
     if (bKeepViewState) SaveViewState(states);
@@ -338,6 +340,7 @@ void CViewPaneGroupTreeCtrl::Reload(bool bKeepViewState) {
     LogCurrentException(__LINE__);
   }
   m_pPattern.reset();
+  m_bOwnSelection = ownSelection;
   SendMessage(WM_SETREDRAW, TRUE);
   Invalidate();
   ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);

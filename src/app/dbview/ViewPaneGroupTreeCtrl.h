@@ -264,6 +264,8 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   bool m_bRestoring = false;
   bool m_bReloadPending = false;
   bool m_bLoadingChildren = false;
+  // While a reload selects: not the user's pick.
+  bool m_bOwnSelection = false;
   bool m_bWindowSetUp = false;
   // During a reload: the filter's pattern compiled once (mode 3), null
   // when it did not compile.

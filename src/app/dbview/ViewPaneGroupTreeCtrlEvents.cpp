@@ -261,7 +261,8 @@ void CViewPaneGroupTreeCtrl::OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult) {
 void CViewPaneGroupTreeCtrl::OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
   *pResult = 0;
   const auto* change = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
-  if ((change->itemNew.state & TVIS_SELECTED) && m_filter.IsActive()) {
+  // The root a reload selects is not the category to come back to.
+  if ((change->itemNew.state & TVIS_SELECTED) && m_filter.IsActive() && !m_bOwnSelection) {
     const NodePtr focused = GetFocusedNode();
     if (focused && focused->CategoryId != m_nFirstMatchId) m_nIdBeforeFilter = focused->CategoryId;
   }

@@ -20,7 +20,6 @@
 
 namespace {
 
-using grouptreeviewtest::Utf8;
 
 // The loaded items as text: category, label, children mark, open state
 // and own colours, with the children in order.
@@ -28,7 +27,7 @@ std::string GroupEventsSnapshot(CViewPaneGroupTreeCtrl& tree, HTREEITEM item) {
   std::string text;
   for (; item; item = tree.GetNextSiblingItem(item)) {
     const auto node = tree.GetNode(item);
-    text += std::to_string(node ? node->CategoryId : 0) + " " + Utf8(tree.GetDisplayText(item));
+    text += std::to_string(node ? node->CategoryId : 0) + " " + grouptreeviewtest::Utf8(tree.GetDisplayText(item));
     if (tree.ItemHasChildren(item)) text += " +";
     if (tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) text += " open";
     if (tree.GetItemColor(item) != CLR_DEFAULT) text += " fg" + std::to_string(tree.GetItemColor(item));

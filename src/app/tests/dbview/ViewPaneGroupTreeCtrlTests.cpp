@@ -21,11 +21,10 @@
 
 namespace {
 
-using grouptreeviewtest::Rig;
 using GroupViewTestNode = CDBGroupTree::NodePtr;
 
 // Every item stands for its node, below its parent's item; the count of items.
-size_t GroupViewTestCheckItems(Rig& rig) {
+size_t GroupViewTestCheckItems(grouptreeviewtest::Rig& rig) {
   size_t items = 0;
   std::function<void(HTREEITEM)> walk = [&](HTREEITEM item) {
     for (; item; item = rig.tree.GetNextSiblingItem(item)) {
@@ -51,7 +50,7 @@ size_t GroupViewTestCheckItems(Rig& rig) {
 
 TEST(ViewPaneGroupTreeCtrl, AReloadMakesTheRootAloneAndEachOpeningExactlyItsBranchsChildren) {
   if (!testsupport::InFreshProcess()) return;
-  Rig rig;
+  grouptreeviewtest::Rig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
   CViewPaneGroupTreeCtrl& tree = rig.tree;
   const auto& ids = rig.db.ids;
@@ -97,7 +96,7 @@ TEST(ViewPaneGroupTreeCtrl, AReloadMakesTheRootAloneAndEachOpeningExactlyItsBran
 
 TEST(ViewPaneGroupTreeCtrl, SelectingADeepCategoryLoadsOnlyTheBranchesOnItsPath) {
   if (!testsupport::InFreshProcess()) return;
-  Rig rig;
+  grouptreeviewtest::Rig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
   CViewPaneGroupTreeCtrl& tree = rig.tree;
   const auto& ids = rig.db.ids;
@@ -142,7 +141,7 @@ TEST(ViewPaneGroupTreeCtrl, SelectingADeepCategoryLoadsOnlyTheBranchesOnItsPath)
 
 TEST(ViewPaneGroupTreeCtrl, SiblingsFollowEachShippedSortModeWithNegativeSequencesFirstAndTiesByName) {
   if (!testsupport::InFreshProcess()) return;
-  Rig rig;
+  grouptreeviewtest::Rig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
   CViewPaneGroupTreeCtrl& tree = rig.tree;
   const auto& ids = rig.db.ids;
@@ -182,7 +181,7 @@ TEST(ViewPaneGroupTreeCtrl, SiblingsFollowEachShippedSortModeWithNegativeSequenc
 
 TEST(ViewPaneGroupTreeCtrl, LabelsCarryTheCountsOfTheirKindComputedOncePerNodeAndIconsTheKind) {
   if (!testsupport::InFreshProcess()) return;
-  Rig rig;
+  grouptreeviewtest::Rig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
   CViewPaneGroupTreeCtrl& tree = rig.tree;
   const auto& ids = rig.db.ids;
