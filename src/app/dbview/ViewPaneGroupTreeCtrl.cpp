@@ -6,6 +6,7 @@
 #include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "base/RKException.h"
@@ -422,7 +423,9 @@ void CViewPaneGroupTreeCtrl::LoadChildItems(HTREEITEM hItem, bool bWithChildren)
   if (!hItem || m_bLoadingChildren || GetChildItem(hItem)) return;
   const NodePtr node = GetNode(hItem);
   if (!node || node->Children.empty()) return;
-  CWaitCursor wait;
+  // A view state being applied shows its own wait cursor, once.
+  std::optional<CWaitCursor> wait;
+  if (!m_bRestoring) wait.emplace();
   m_bLoadingChildren = true;
   try {
     GroupViewPeeker peeker;

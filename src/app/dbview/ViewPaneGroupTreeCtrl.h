@@ -236,6 +236,8 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   void OnNodeMoved(const NodePtr& node, int newParentKey);
   void OnCollectionChanged(UINT collectionId);
   bool AffectsNotified(const NodePtr& node) const;
+  DWORD ItemStateFlags(HTREEITEM hItem, HTREEITEM hFocused) const;
+  void RestoreItemWalk(HTREEITEM hItem, const std::unordered_map<UINT, const STreeItemState*>& byId);
   void ArmAnnounce(UINT delay);
   void Announce();
   void LoadExpandItem();

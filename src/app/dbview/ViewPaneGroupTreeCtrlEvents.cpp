@@ -4,6 +4,7 @@
 // ViewPaneGroupTreeCtrl.h; loading and display are in
 // ViewPaneGroupTreeCtrl.cpp).
 #include <algorithm>
+#include <unordered_map>
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
@@ -271,18 +272,17 @@ void CViewPaneGroupTreeCtrl::OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
 
 // ---- view state
 
+// Only items that are open, selected or focused: a reload makes every item
+// closed and not selected, so the others' records would change nothing and
+// make the stored layout of a large tree as large as the tree.
 void CViewPaneGroupTreeCtrl::SaveViewState(CTreeItemStateMap& states) const {
   states.clear();
   const HTREEITEM focused = IsMultiSelect() ? GetFocusedItem() : GetSelectedItem();
   for (const auto& [node, item] : m_nodeItems) {
-    const UINT bits = GetItemState(item, TVIS_EXPANDED | TVIS_SELECTED);
     STreeItemState state;
-    if (bits & TVIS_EXPANDED) {
-      state.m_dwFlags |= STreeItemState::eExpanded;
-      state.m_dwValue1 = node->Id;
-    }
-    if (bits & TVIS_SELECTED) state.m_dwFlags |= STreeItemState::eSelected;
-    if (item == focused) state.m_dwFlags |= STreeItemState::eFocused;
+    state.m_dwFlags = ItemStateFlags(item, focused);
+    if (state.m_dwFlags == 0) continue;
+    if (state.m_dwFlags & STreeItemState::eExpanded) state.m_dwValue1 = node->Id;
     states[node->GetKey()] = state;
   }
 }
@@ -296,17 +296,50 @@ void CViewPaneGroupTreeCtrl::RestoreViewState(const CTreeItemStateMap& states) {
   ArmAnnounce(kAnnounceOtherDelay);
 }
 
-// Applied before the children (opening loads them) and after (their walk
-// may have moved the caret).
+// The item's state as SaveViewState notes it.
+DWORD CViewPaneGroupTreeCtrl::ItemStateFlags(HTREEITEM hItem, HTREEITEM hFocused) const {
+  const UINT bits = GetItemState(hItem, TVIS_EXPANDED | TVIS_SELECTED);
+  DWORD flags = 0;
+  if (bits & TVIS_EXPANDED) flags |= STreeItemState::eExpanded;
+  if (bits & TVIS_SELECTED) flags |= STreeItemState::eSelected;
+  if (hItem == hFocused) flags |= STreeItemState::eFocused;
+  return flags;
+}
+
+// The keys ("cat" and the category id) read once into ids: a walk over
+// tens of thousands of items would otherwise write each item's key.
 void CViewPaneGroupTreeCtrl::RestoreItemState(HTREEITEM hItem, const CTreeItemStateMap& states) {
+  std::unordered_map<UINT, const STreeItemState*> byId;
+  byId.reserve(states.size());
+  for (const auto& [key, state] : states) {
+    if (key.GetLength() < 4 || key.GetLength() > 13 || key.Left(3) != u"cat") continue;
+    unsigned long long id = 0;
+    bool digits = true;
+    for (int at = 3; at < key.GetLength() && digits; ++at) {
+      digits = key[at] >= u'0' && key[at] <= u'9';
+      id = id * 10 + static_cast<unsigned>(key[at] - u'0');
+    }
+    if (digits && id <= 0xFFFFFFFFull) byId[static_cast<UINT>(id)] = &state;
+  }
   const bool restoring = m_bRestoring;
   m_bRestoring = true;
-  const NodePtr node = GetNode(hItem);
-  const auto found = node ? states.find(node->GetKey()) : states.end();
-  if (found != states.end()) found->second.Apply(*this, hItem);
-  for (HTREEITEM child = GetChildItem(hItem); child; child = GetNextSiblingItem(child)) RestoreItemState(child, states);
-  if (found != states.end()) found->second.Apply(*this, hItem);
+  RestoreItemWalk(hItem, byId);
   m_bRestoring = restoring;
+}
+
+// Applied before the children (opening loads them) and after (their walk
+// may have moved the caret). A state the item already has is left alone.
+void CViewPaneGroupTreeCtrl::RestoreItemWalk(HTREEITEM hItem, const std::unordered_map<UINT, const STreeItemState*>& byId) {
+  const NodePtr node = GetNode(hItem);
+  const auto found = node ? byId.find(node->CategoryId) : byId.end();
+  const auto apply = [&] {
+    if (found == byId.end()) return;
+    const HTREEITEM focused = IsMultiSelect() ? GetFocusedItem() : GetSelectedItem();
+    if (ItemStateFlags(hItem, focused) != found->second->m_dwFlags) found->second->Apply(*this, hItem);
+  };
+  apply();
+  for (HTREEITEM child = GetChildItem(hItem); child; child = GetNextSiblingItem(child)) RestoreItemWalk(child, byId);
+  apply();
 }
 
 void CViewPaneGroupTreeCtrl::StoreLayout(CRKFile& file) {

@@ -225,3 +225,35 @@ TEST(ViewPaneGroupTreeCtrlEvents, AModelReloadRebuildsASecondLaterAndAHiddenClie
   EXPECT_FALSE(tree.FindItemById(added));
   EXPECT_EQ(GroupEventsSnapshot(tree, tree.GetRootItem()), before);
 }
+
+TEST(ViewPaneGroupTreeCtrlEvents, ACategoryMadeHereBelowABranchNeverOpenedIsSelectedAndEditedOnceItOpens) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupEventsRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CViewPaneGroupTreeCtrl& tree = rig.tree;
+  const auto& ids = rig.db.ids;
+  rig.events.Take();
+  tree.SelectGroups({ids.robin});
+  ASSERT_FALSE(tree.GetChildItem(tree.FindItemById(ids.robin)));
+  tree.SetSelectNewItem(true, true);
+  const UINT made = rig.db.Add(u"Fledgling", ids.robin);
+  rig.Deliver();
+  const HTREEITEM item = tree.FindItemById(made);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(tree.GetParentItem(item), tree.FindItemById(ids.robin));
+  EXPECT_TRUE(tree.GetItemState(tree.FindItemById(ids.robin), TVIS_EXPANDED) & TVIS_EXPANDED);
+  std::vector<UINT> selected;
+  tree.GetSelectedIds(selected, false, 0);
+  EXPECT_EQ(selected, std::vector<UINT>{made});
+  EXPECT_EQ(tree.GetFocusedItem(), item);
+  plat::ui::WindowTimerStateForTesting edit;
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(tree.m_hWnd, CViewPaneGroupTreeCtrl::eTimerEditNew, &edit));
+  EXPECT_EQ(edit.elapse, 500u);
+  ::KillTimer(tree.m_hWnd, CViewPaneGroupTreeCtrl::eTimerEditNew);
+  // The next category made elsewhere is not selected.
+  const UINT other = rig.db.Add(u"Nestling", ids.robin);
+  rig.Deliver();
+  ASSERT_TRUE(tree.FindItemById(other));
+  tree.GetSelectedIds(selected, false, 0);
+  EXPECT_EQ(selected, std::vector<UINT>{made});
+}

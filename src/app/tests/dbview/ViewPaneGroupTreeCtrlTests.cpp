@@ -232,3 +232,78 @@ TEST(ViewPaneGroupTreeCtrl, LabelsCarryTheCountsOfTheirKindComputedOncePerNodeAn
   EXPECT_EQ(grouptreeviewtest::Utf8(tree.GetDisplayText(animals)), "Animals");
   EXPECT_EQ(tree.GetCountCallsForTesting(), without);
 }
+
+TEST(ViewPaneGroupTreeCtrl, SelectedNodesLeaveOutTheKindsAskedForAndCategoriesBelowOtherSelectedOnes) {
+  if (!testsupport::InFreshProcess()) return;
+  grouptreeviewtest::Rig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CViewPaneGroupTreeCtrl& tree = rig.tree;
+  const auto& ids = rig.db.ids;
+  const std::vector<UINT> chosen{ids.all, ids.keywords, ids.sunset, ids.camera, ids.formula, ids.animals, ids.cats};
+  tree.SelectGroups(chosen);
+  ASSERT_TRUE(rig.db.Node(ids.keywords)->DataDrivenFlags & CDBGroupTree::SNode::eDataDrivenRoot);
+  const auto without = [&](std::vector<UINT> drop) {
+    std::vector<UINT> kept;
+    for (UINT id : chosen)
+      if (std::find(drop.begin(), drop.end(), id) == drop.end()) kept.push_back(id);
+    std::sort(kept.begin(), kept.end());
+    return kept;
+  };
+  using Kind = CViewPaneGroupTreeCtrl::ESelectKind;
+  struct Case {
+    UINT filter;
+    std::vector<UINT> expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {0, without({}), "every kind"},
+      {Kind::eSelectNoRoot, without({ids.all}), "the root"},
+      // The keywords root is the data-driven root of the keyword categories.
+      {Kind::eSelectNoDataDrivenRoot, without({ids.camera, ids.keywords}), "data-driven roots"},
+      {Kind::eSelectNoKeywordRoot, without({ids.keywords}), "the keywords root"},
+      {Kind::eSelectNoKeyword, without({ids.sunset}), "a keyword category"},
+      {Kind::eSelectNoSystem, without({}), "system categories: none of these but the special ones, kept without their bits"},
+      {Kind::eSelectNoSystem | Kind::eSelectNoKeywordRoot, without({ids.keywords}), "the keywords root among the system ones"},
+  };
+  for (const Case& test : cases) {
+    std::vector<UINT> ids;
+    tree.GetSelectedIds(ids, false, test.filter);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, test.expected) << test.what;
+  }
+  tree.SelectGroups({ids.cats, ids.animals, ids.blackbird, ids.formula});
+  std::vector<CDBGroupTree::NodePtr> nodes;
+  tree.GetSelectedNodes(nodes, true, 0);
+  std::vector<UINT> top;
+  for (const auto& node : nodes) top.push_back(node->CategoryId);
+  std::sort(top.begin(), top.end());
+  std::vector<UINT> wanted{ids.animals, ids.formula};
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(top, wanted) << "Cats and Blackbird lie below Animals";
+}
+
+TEST(ViewPaneGroupTreeCtrl, RemovingTheFocusedItemMovesTheFocusToTheNextItemOrThePreviousSibling) {
+  if (!testsupport::InFreshProcess()) return;
+  grouptreeviewtest::Rig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CViewPaneGroupTreeCtrl& tree = rig.tree;
+  const auto& ids = rig.db.ids;
+  tree.SelectGroups({ids.blackbird});
+  const size_t items = tree.GetNodeItemCount();
+  tree.RemoveNodeItem(rig.Item(ids.blackbird));
+  EXPECT_FALSE(rig.Item(ids.blackbird));
+  EXPECT_EQ(tree.GetNodeItemCount(), items - 1);
+  EXPECT_EQ(tree.GetFocusedItem(), rig.Item(ids.robin)) << "the next sibling";
+  EXPECT_TRUE(tree.IsSelected(rig.Item(ids.robin)));
+  tree.RemoveNodeItem(rig.Item(ids.robin));
+  EXPECT_EQ(tree.GetFocusedItem(), rig.Item(ids.cats)) << "the next item after the branch";
+  EXPECT_FALSE(tree.ItemHasChildren(rig.Item(ids.birds))) << "Birds keeps no button";
+  // The last of its siblings: the previous one.
+  const HTREEITEM root = tree.GetRootItem();
+  HTREEITEM last = tree.GetChildItem(root);
+  while (tree.GetNextSiblingItem(last)) last = tree.GetNextSiblingItem(last);
+  const HTREEITEM previous = tree.GetPrevSiblingItem(last);
+  tree.SelectItem(last);
+  tree.RemoveNodeItem(last);
+  EXPECT_EQ(tree.GetFocusedItem(), previous);
+}
