@@ -166,6 +166,8 @@ void CViewPaneGroupTreeCtrl::SetUpWindow() {
   COrvidaApp* app = GroupViewApp();
   if (CAppSettings* settings = app ? app->GetAppSettings() : nullptr) settings->InitToolTipContext(m_pThumbTip.get(), true);
   m_pHotKeys->LoadAccelFromMenu(kGroupViewHotKeyMenu, false);
+  if (CRKResManager* resources = CRKResManager::Instance())
+    if (CXTPCommandBars* bars = GetCommandBars()) resources->RegisterAccelerators(bars, kGroupViewHotKeyMenu);
   EnableMultiSelect(TRUE);
   ApplyColors();
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/VXProperty.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/tests/dbview/ViewPaneGroupTreeCtrlTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "ui/WinUser.h"
@@ -306,4 +307,7 @@ TEST(ViewPaneGroupTreeCtrl, RemovingTheFocusedItemMovesTheFocusToTheNextItemOrTh
   tree.SelectItem(last);
   tree.RemoveNodeItem(last);
   EXPECT_EQ(tree.GetFocusedItem(), previous);
+  // The keyboard focus makes the tree the application's context.
+  tree.SetFocus();
+  EXPECT_EQ(rig.program.App().AppContext().GetContext(), CViewPaneGroupTreeCtrl::kAppContext);
 }
