@@ -162,31 +162,25 @@ void CViewPaneGroupTreeCtrl::OnNodeAdded(const NodePtr& node) {
   if (m_bEditNewItem) ::SetTimer(m_hWnd, eTimerEditNew, kEditNewDelay, nullptr);
 }
 
+// The item leaves its old place whether or not the new parent has one; a
+// node whose old branch was never opened appears in a loaded new one. The
+// node comes back closed, its children loaded when it opens, as after a
+// reload.
 void CViewPaneGroupTreeCtrl::OnNodeMoved(const NodePtr& node, int newParentKey) {
   CDBGroupTree* model = Model();
   NodePtr parent;
   if (!model || newParentKey < 0 || !model->FindNode(static_cast<UINT>(newParentKey), parent) || !parent) return;
   const HTREEITEM item = FindItemByNode(node);
   const HTREEITEM parentItem = FindItemByNode(parent);
-  if (!item || !parentItem) {
-    // The item is gone from its old place either way; a parent without an
-    // item loads the node when its branch opens.
-    if (item) RemoveNodeItem(item);
-    return;
-  }
-  RemoveNodeItem(item);
-  if (GetItemState(parentItem, TVIS_EXPANDED) & TVIS_EXPANDED) {
-    InsertNode(parentItem, node, false, true, false);
-    SortChildren(parentItem);
-  } else if (!GetChildItem(parentItem)) {
-    MarkHasChildren(parentItem, true);
-  } else {
-    // A branch that was opened once and closed again keeps its items: the
-    // node joins them, so the branch shows it when it opens again.
+  if (item) RemoveNodeItem(item);
+  if (!parentItem) return;
+  if ((GetItemState(parentItem, TVIS_EXPANDED) & TVIS_EXPANDED) || GetChildItem(parentItem)) {
     InsertNode(parentItem, node, false, false, false);
     SortChildren(parentItem);
+  } else {
+    MarkHasChildren(parentItem, true);
   }
-  if (IsMultiSelect()) SelectAll(FALSE);
+  if (item && IsMultiSelect()) SelectAll(FALSE);
 }
 
 // ---- timers and the announcement

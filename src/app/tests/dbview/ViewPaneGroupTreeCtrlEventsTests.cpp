@@ -143,6 +143,14 @@ TEST(ViewPaneGroupTreeCtrlEvents, AfterEachChangeTheTreeEqualsOneBuiltAfreshFrom
          EXPECT_EQ(tree.GetParentItem(tree.FindItemById(ids.blackbird)), tree.FindItemById(ids.animals));
          EXPECT_EQ(tree.GetSelectedCount(), 0u) << "a move clears the selection";
        }},
+      {"moved from a branch never opened into an open one (32)",
+       [&] { ASSERT_EQ(engine.MoveGroup(ids.bigAt({3, 4}), ids.animals, nullptr), 10001u); },
+       {},
+       [&] {
+         ASSERT_TRUE(tree.FindItemById(ids.bigAt({3, 4})));
+         EXPECT_EQ(tree.GetParentItem(tree.FindItemById(ids.bigAt({3, 4}))), tree.FindItemById(ids.animals));
+         EXPECT_FALSE(tree.GetChildItem(tree.FindItemById(ids.bigAt({3, 4})))) << "its branch loads when it opens";
+       }},
       {"moved below a branch never opened (32)",
        [&] { ASSERT_EQ(engine.MoveGroup(ids.cats, ids.sortedChildren[1], nullptr), 10001u); },
        {},
