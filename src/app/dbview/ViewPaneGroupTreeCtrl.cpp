@@ -238,14 +238,12 @@ void CViewPaneGroupTreeCtrl::UpdateItemColors(HTREEITEM hItem, const NodePtr& no
 // ---- nodes and items
 
 void CViewPaneGroupTreeCtrl::AddNodeItem(const NodePtr& node, HTREEITEM hItem) {
-  m_nodeItems[node] = hItem;
   m_itemsById[node->CategoryId] = hItem;
   m_itemsByKey[node->Id] = SKeyed{hItem, node};
 }
 
 void CViewPaneGroupTreeCtrl::ForgetAllItems() {
   if (m_hWnd) DeleteAllItems();
-  m_nodeItems.clear();
   m_itemsById.clear();
   m_itemsByKey.clear();
   m_hExpandItem = nullptr;
@@ -259,7 +257,6 @@ void CViewPaneGroupTreeCtrl::ForgetBranch(HTREEITEM hItem) {
   if (keyed == m_itemsByKey.end() || keyed->second.item != hItem) return;
   const NodePtr node = keyed->second.node;
   m_itemsByKey.erase(keyed);
-  m_nodeItems.erase(node);
   const auto byId = m_itemsById.find(node->CategoryId);
   if (byId != m_itemsById.end() && byId->second == hItem) m_itemsById.erase(byId);
 }
@@ -282,8 +279,8 @@ HTREEITEM CViewPaneGroupTreeCtrl::FindItemById(UINT categoryId) const {
 
 HTREEITEM CViewPaneGroupTreeCtrl::FindItemByNode(const NodePtr& node) const {
   if (!node) return nullptr;
-  const auto found = m_nodeItems.find(node);
-  return found == m_nodeItems.end() ? nullptr : found->second;
+  const auto found = m_itemsByKey.find(node->Id);
+  return found == m_itemsByKey.end() || found->second.node != node ? nullptr : found->second.item;
 }
 
 void CViewPaneGroupTreeCtrl::MarkHasChildren(HTREEITEM hItem, bool bHas) {

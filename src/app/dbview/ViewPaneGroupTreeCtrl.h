@@ -18,9 +18,9 @@
 // state by the nodes' keys across reloads, filters and program runs, and
 // shows thumbnail tips for categories.
 //
-// nodeItems holds exactly the nodes that have an item; beside it two hash
-// indexes (category id, node key) change with every item made or deleted,
-// so that the look-ups of events and SelectGroups cost no scan of a tree of
+// nodeItems holds exactly the nodes that have an item, by node key; beside
+// it an index by category id changes with every item made or deleted, so
+// that the look-ups of events and SelectGroups cost no scan of a tree of
 // tens of thousands of categories.
 //
 // GUI thread only. Error rule: Reload, StoreLayout, LoadLayout and the
@@ -37,7 +37,6 @@
 // state, the filter, keys and tips in ViewPaneGroupTreeCtrlEvents.cpp.
 // The commands, label editing, the context menu, the drop target and the
 // history commands belong to the tree's other families.
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -172,7 +171,7 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   // Reads the sort mode from option 2020 again (after the options changed).
   void ReadSortMode();
   const SFilter& Filter() const { return m_filter; }
-  size_t GetNodeItemCount() const { return m_nodeItems.size(); }
+  size_t GetNodeItemCount() const { return m_itemsByKey.size(); }
   const std::vector<HTREEITEM>& GetNotifiedItems() const { return m_notifiedItems; }
   bool IsReloadPending() const { return m_bReloadPending; }
   void SetReloadPending(bool bPending) { m_bReloadPending = bPending; }
@@ -201,9 +200,6 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   DECLARE_MESSAGE_MAP()
 
  private:
-  struct SNodeAddressLess {
-    bool operator()(const NodePtr& a, const NodePtr& b) const { return a.get() < b.get(); }
-  };
   struct SKeyed {
     HTREEITEM item;
     NodePtr node;
@@ -249,9 +245,9 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   CProperties m_options;
   DWORD m_nSortMode = 0;
   std::unique_ptr<CImageList> m_pImages;
-  std::map<NodePtr, HTREEITEM, SNodeAddressLess> m_nodeItems;
-  std::unordered_map<UINT, HTREEITEM> m_itemsById;
+  // nodeItems: by node key, the item and its node; beside it by category id.
   std::unordered_map<UINT, SKeyed> m_itemsByKey;
+  std::unordered_map<UINT, HTREEITEM> m_itemsById;
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
   SFilter m_filter;
   CTreeItemStateMap m_savedState;

@@ -5,6 +5,7 @@
 // ViewPaneGroupTreeCtrl.cpp).
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/RKException.h"
 #include "base/RKFile.h"
@@ -272,7 +273,12 @@ void CViewPaneGroupTreeCtrl::OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
 void CViewPaneGroupTreeCtrl::SaveViewState(CTreeItemStateMap& states) const {
   states.clear();
   const HTREEITEM focused = IsMultiSelect() ? GetFocusedItem() : GetSelectedItem();
-  for (const auto& [node, item] : m_nodeItems) {
+  std::unordered_set<HTREEITEM> selected;
+  for (HTREEITEM item = GetFirstSelectedItem(); item; item = GetNextSelectedItem(item)) selected.insert(item);
+  for (const auto& [key, keyed] : m_itemsByKey) {
+    const auto& [item, node] = keyed;
+    // Only a parent can be open: a leaf neither selected nor focused has nothing to note.
+    if (node->Children.empty() && item != focused && !selected.count(item)) continue;
     STreeItemState state;
     state.m_dwFlags = ItemStateFlags(item, focused);
     if (state.m_dwFlags == 0) continue;
