@@ -357,7 +357,8 @@ bool CViewPaneGroupTreeCtrl::HiddenByFilter(SNode& node, bool bAncestorMatched) 
   if (!bAncestorMatched) {
     const CString& subject = (m_filter.m_dwFlags & eFilterDescription) ? node.Description : node.Name;
     if (m_filter.m_nMode == STreeFilter::eRegExp && !m_filter.m_strText.IsEmpty() && !m_pPattern) {
-      // A pattern that did not compile once per reload is asked per call.
+      // Outside a reload (a category added while filtering), or with a
+      // pattern that does not compile, the pattern is compiled for the call.
       if (VXRegExp::MatchPattern(m_filter.m_strText, subject, false, nullptr) != VXRegExp::ReMatch) return true;
     } else if (m_filter.TextRejects(subject, m_pPattern.get())) {
       return true;
