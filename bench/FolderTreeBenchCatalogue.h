@@ -4,10 +4,12 @@
 // metadata tool, the settings store open, the program's own resource file
 // loaded (the trees' settings take their shipped defaults and their icon
 // strips) and an application object holding the engine and its tree models
-// with the folder model loaded. Open answers 0, or the exit code of the
+// with the folder model loaded (and the category model, for a catalogue
+// a bench writes itself). Open answers 0, or the exit code of the
 // step that failed (the resource file says why on stderr). The engine
 // keeps pointers to the log and the file system, so they live beside it.
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/panes/DBFolderTree.h"
+#include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/OwnProgram.h"
@@ -30,7 +33,8 @@ namespace bench_tools {
 
 class FolderTreeBenchCatalogue {
  public:
-  int Open(UINT count) {
+  // write, when given, fills the new catalogue's tables instead of the folders.
+  int Open(UINT count, const std::function<bool(CRKSQLite&)>& write = {}) {
     const std::u16string path = m_folder.Win(u"folders.rkd5");
     m_engine = std::make_unique<CRKEngine5>(&m_log, nullptr, &m_files);
     m_engine->VXPGetProperty(1100)->SetString(CString(m_folder.Win(u"cache").c_str()));
@@ -42,7 +46,7 @@ class FolderTreeBenchCatalogue {
     {
       CRKSQLite db;
       if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return 3;
-      if (!testsupport::WriteCatalogFixture(db, count, count)) return 4;
+      if (write ? !write(db) : !testsupport::WriteCatalogFixture(db, count, count)) return 4;
     }
     if (m_engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return 5;
     if (!VXSettingsStore::Instance()->Open(m_folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 6;
@@ -58,6 +62,7 @@ class FolderTreeBenchCatalogue {
     m_app.LendEngineForTesting(m_engine.get());
     if (!m_app.CreateTreeModelsForTesting() || !m_app.GetFolderTree()) return 7;
     m_app.GetFolderTree()->InnerLoadFromDB();
+    if (write && m_app.GetGroupTree()) m_app.GetGroupTree()->LoadFromDB();
     return 0;
   }
 
@@ -70,6 +75,7 @@ class FolderTreeBenchCatalogue {
 
   COrvidaApp& App() { return m_app; }
   CDBFolderTree& Model() { return *m_app.GetFolderTree(); }
+  CDBGroupTree& GroupModel() { return *m_app.GetGroupTree(); }
 
  private:
   testsupport::TestFolder m_folder;

@@ -487,12 +487,15 @@ int CALLBACK CRKGroupTreeCtrl::CompareItems(LPARAM lParam1, LPARAM lParam2, LPAR
   const UINT idA = static_cast<UINT>(lParam1), idB = static_cast<UINT>(lParam2);
   if (!model || !model->FindNode(idA, a) || !model->FindNode(idB, b) || !a || !b)
     return idA < idB ? -1 : (idA > idB ? 1 : 0);
-  const DWORD mode = tree->m_nSortMode;
+  return CompareNodes(*a, *b, tree->m_nSortMode);
+}
+
+int CRKGroupTreeCtrl::CompareNodes(const GroupCtrlNode& a, const GroupCtrlNode& b, DWORD sortMode) {
   const auto names = [&] {
-    return VXStringHelper::Compare(a->Name, b->Name, static_cast<VXStringHelper::ECompareMode>(mode), false);
+    return VXStringHelper::Compare(a.Name, b.Name, static_cast<VXStringHelper::ECompareMode>(sortMode), false);
   };
-  const int sa = a->SortSequence, sb = b->SortSequence;
-  if (sa < 0 || sb < 0 || (mode & kGroupCtrlSequenceFirst)) {
+  const int sa = a.SortSequence, sb = b.SortSequence;
+  if (sa < 0 || sb < 0 || (sortMode & kGroupCtrlSequenceFirst)) {
     if (sa != sb) return sa < sb ? -1 : 1;
     return names();
   }
@@ -553,15 +556,7 @@ CString CRKGroupTreeCtrl::GetDisplayText(HTREEITEM hItem) {
   CString text;
   if (!CountFilter) {
     if (!(node->Flags & GroupCtrlNode::eFlagCountsKnown)) node->CalcCounts(false);
-    if (node->Flags & GroupCtrlNode::eFlagAlias)
-      text.Format(u"%s (%s)", node->Name.GetString(), GroupCtrlNumber(node->FileCount).GetString());
-    else if (!children)
-      text.Format(u"%s (%s)", node->Name.GetString(),
-                  GroupCtrlNumber(formula ? node->FileCount : node->OwnFileCount).GetString());
-    else
-      text.Format(u"%s (%s / %s)", node->Name.GetString(), GroupCtrlNumber(node->OwnFileCount).GetString(),
-                  GroupCtrlNumber(node->FileCount).GetString());
-    return text;
+    return CountsLabel(*node);
   }
   if (!(node->Flags & GroupCtrlNode::eFlagCountsKnown) || !(node->Flags & GroupCtrlNode::eFlagFileSetsKept))
     node->CalcCounts(true);
@@ -577,18 +572,34 @@ CString CRKGroupTreeCtrl::GetDisplayText(HTREEITEM hItem) {
 
 int CRKGroupTreeCtrl::GetDisplayIcon(HTREEITEM hItem) {
   const NodePtr node = NodeOf(hItem);
-  if (!node) return -1;
-  const bool pending = (node->DataDrivenFlags & GroupCtrlNode::eDataDrivenPending) != 0;
-  switch (node->Type) {
+  return node ? NodeIcon(*node) : -1;
+}
+
+CString CRKGroupTreeCtrl::CountsLabel(const GroupCtrlNode& node) {
+  CString text;
+  const bool formula = (node.Flags & GroupCtrlNode::eFlagFormula) != 0;
+  if (node.Flags & GroupCtrlNode::eFlagAlias)
+    text.Format(u"%s (%s)", node.Name.GetString(), GroupCtrlNumber(node.FileCount).GetString());
+  else if (node.Children.empty())
+    text.Format(u"%s (%s)", node.Name.GetString(), GroupCtrlNumber(formula ? node.FileCount : node.OwnFileCount).GetString());
+  else
+    text.Format(u"%s (%s / %s)", node.Name.GetString(), GroupCtrlNumber(node.OwnFileCount).GetString(),
+                GroupCtrlNumber(node.FileCount).GetString());
+  return text;
+}
+
+int CRKGroupTreeCtrl::NodeIcon(const GroupCtrlNode& node) {
+  const bool pending = (node.DataDrivenFlags & GroupCtrlNode::eDataDrivenPending) != 0;
+  switch (node.Type) {
     case GroupCtrlNode::eAllFiles: return eIconAll;
     case GroupCtrlNode::eBuilder: return eIconBuilder;
     case GroupCtrlNode::eKeywords: return pending ? eIconKeywordsPending : eIconKeywords;
     default: break;
   }
-  const DWORD flags = node->Flags, category = node->CategoryFlags;
+  const DWORD flags = node.Flags, category = node.CategoryFlags;
   if (flags & GroupCtrlNode::eFlagInError) return eIconFormulaError;
   if (category & GroupCtrlNode::eCategoryKeywordChild) return pending ? eIconKeywordPending : eIconKeyword;
-  if (node->DataDrivenFlags & (GroupCtrlNode::eDataDrivenRoot | GroupCtrlNode::eDataDrivenChild))
+  if (node.DataDrivenFlags & (GroupCtrlNode::eDataDrivenRoot | GroupCtrlNode::eDataDrivenChild))
     return pending ? eIconDataDrivenPending : eIconDataDriven;
   const bool sealed = (category & GroupCtrlNode::eCategorySealed) != 0;
   if (flags & GroupCtrlNode::eFlagAlias) return sealed ? eIconAliasSealed : eIconAlias;

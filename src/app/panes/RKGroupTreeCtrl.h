@@ -139,6 +139,15 @@ class CRKGroupTreeCtrl : public CRKObjectTreeBase {
   // Writes every container, then posts application event 38 with the handler.
   static void StoreSettings(VXPropertyHandler& handler, const CString& strName);
 
+  // What every category tree shows and orders by, for one node: the icon of
+  // its kind and flags; the label with its counts (known counts only: the
+  // caller computes them first); the sibling order of the sort mode (names
+  // by the comparison mode, negative sequences first, with bit 0x8000 the
+  // sequences first, ties by name).
+  static int NodeIcon(const CDBGroupTree::SNode& node);
+  static CString CountsLabel(const CDBGroupTree::SNode& node);
+  static int CompareNodes(const CDBGroupTree::SNode& a, const CDBGroupTree::SNode& b, DWORD sortMode);
+
   // Stores the style; with a window the colours and images anew (no reload).
   void SetStyle(DWORD dwStyle);
   const SItemRecord* FindItemRecord(HTREEITEM hItem) const;

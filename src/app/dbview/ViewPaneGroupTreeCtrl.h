@@ -1,0 +1,274 @@
+#pragma once
+// CViewPaneGroupTreeCtrl: the category tree of the Categories client of the
+// database view. One item per node of the application's category model
+// (CDBGroupTree) where that node was loaded: a reload makes the root item
+// alone, marked as having children, and a branch gets its children's items
+// the first time it opens (100 ms after the request, at once while a view
+// state is applied). Only an active filter builds the whole matching tree
+// at once. The item's parameter is the node key; texts and icons are
+// callbacks, the counts of a node computed the first time its label shows
+// and kept by the model.
+//
+// Siblings are ordered by the options' sort mode (a name comparison mode
+// of VXStringHelper::Compare, with bit 0x8000 the categories' own
+// sequences first). The tree follows the model's events 27 to 32 without a
+// full reload, tells its parent pane about a changed selection once per
+// burst ("CViewPaneGroupTreeCtrlMsg", wParam 0, 250 ms after the last
+// change, only when the selected items really changed), keeps its view
+// state by the nodes' keys across reloads, filters and program runs, and
+// shows thumbnail tips for categories.
+//
+// nodeItems holds exactly the nodes that have an item, by node key; beside
+// it an index by category id changes with every item made or deleted, so
+// that the look-ups of events and SelectGroups cost no scan of a tree of
+// tens of thousands of categories.
+//
+// GUI thread only. Error rule: Reload, StoreLayout, LoadLayout and the
+// event reactions log every exception (source "ViewPaneGroupTreeCtrl") and
+// swallow it, the tree keeping what was built; Reload always turns
+// redrawing back on. A key the model no longer knows gives no node: the
+// item shows nothing from the callbacks, sorts by its key and is skipped
+// by what needs a node. A damaged stored view state leaves the tree as it
+// was loaded.
+//
+// The class is in two files: the options, the window, loading, sorting,
+// display, the look-ups, selection by id, removal and colours here
+// (ViewPaneGroupTreeCtrl.cpp); events, timers, the announcement, the view
+// state, the filter, keys and tips in ViewPaneGroupTreeCtrlEvents.cpp.
+// The commands, label editing, the context menu, the drop target and the
+// history commands belong to the tree's other families.
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "src/app/dbview/RKTreeBase.h"
+#include "src/app/dbview/TreeFilter.h"
+#include "src/app/panes/DBGroupTree.h"
+#include "src/app/panes/RKGroupTreeCtrl.h"
+#include "src/app/panes/TreeItemState.h"
+#include "win32/WinString.h"
+
+class CImageList;
+class CRKEngine5;
+class CRKFile;
+class CRKThumbTip;
+class VXRMHotKeyManager;
+class VXRegExp;
+struct SAppEvent;
+
+class CViewPaneGroupTreeCtrl : public CRKTreeBase {
+ public:
+  using NodePtr = CDBGroupTree::NodePtr;
+  using SNode = CDBGroupTree::SNode;
+  using CProperties = CRKGroupTreeCtrl::CProperties;
+
+  // The filter the category filter form hands over: the text test of the
+  // tree filters, a second text, and the flags below.
+  struct SFilter : STreeFilter {
+    CString m_strText2;
+    bool IsActive() const { return !m_strText.IsEmpty() || !m_strText2.IsEmpty() || m_dwFlags != 0; }
+  };
+  enum EFilterFlag : DWORD {
+    eFilterWithFiles = 0x1,        // categories without files go (system categories never do)
+    eFilterDescription = 0x2,      // the text is matched against the description
+    eFilterWithDescendants = 0x4,  // below a matching category nothing is tested by text
+  };
+  // The kind filter of GetSelectedNodes / GetSelectedIds.
+  enum ESelectKind : UINT {
+    eSelectNoRoot = 0x01,
+    eSelectNoSystem = 0x02,
+    eSelectNoBuilder = 0x04,
+    eSelectNoDataDrivenRoot = 0x08,
+    eSelectNoDataDrivenChild = 0x10,
+    eSelectNoKeywordRoot = 0x20,
+    eSelectNoKeyword = 0x40,
+  };
+  enum ETimer : UINT_PTR {
+    eTimerAnnounce = 1,
+    eTimerEditNew = 2,
+    eTimerExpand = 3,
+    eTimerReload = 4,
+    eTimerContextMenu = 5,
+  };
+  static constexpr UINT kAnnounceDelay = 250, kAnnounceOtherDelay = 500;
+  static constexpr UINT kEditNewDelay = 500, kExpandDelay = 100;
+  static constexpr UINT kRebuildReloadDelay = 1000, kActivateReloadDelay = 500;
+  static constexpr DWORD kManualSortBit = 0x8000;
+  static constexpr WORD kLayoutVersion = 0x0500;
+  static constexpr int kAppContext = 0x0F100300;
+  static constexpr UINT kTipMaxFiles = 1000, kTipRows = 3;
+  // ID_CMD_CATEGORY_DD_REFRESH: its hot key and text go into the pending tip.
+  static constexpr LONG kDataDrivenRefreshCommand = 45596;
+  // The kinds of change of event 28 (the engine event's second value).
+  enum EChangeKind : DWORD {
+    eChangeNotify2 = 0x2,
+    eChangeChildren = 0x4,
+    eChangeNotify8 = 0x8,
+    eChangeColors = 0x200,
+  };
+
+  explicit CViewPaneGroupTreeCtrl(const CString& strSettingsName);
+  ~CViewPaneGroupTreeCtrl() override;
+
+  // The message registered for the parent's notification.
+  static UINT NotifyMessage();
+
+  // ---- the overrides of CRKTreeBase, in their slot order
+  // The children of the item's node, once: a branch with items is loaded.
+  // bWithChildren (or an active filter) builds the whole branch below.
+  void LoadChildItems(HTREEITEM hItem, bool bWithChildren) override;
+  // The node's description with filter flag 2, else the label as shown.
+  CString GetItemText(HTREEITEM hItem) const override;
+  // ---- the operation this class adds
+  virtual int OnAppEvent(const SAppEvent& event);
+  // ----
+
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  // A control's window is made by its own class before its messages come
+  // here, so the set-up of WM_CREATE also runs once Create has made it.
+  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+  void Reload(bool bKeepViewState);
+  // The item of the node below the parent (an existing one is returned,
+  // expanded when asked); null when the filter hides it and no descendant
+  // keeps it as the path to itself.
+  HTREEITEM InsertNode(HTREEITEM hParent, const NodePtr& node, bool bExpand, bool bWithChildren, bool bAncestorMatched);
+  void SortChildren(HTREEITEM hItem);
+  NodePtr GetNode(HTREEITEM hItem) const;
+  // The toolkit's focused item with multi-selection on, else the caret's node.
+  NodePtr GetFocusedNode() const;
+  HTREEITEM FindItemById(UINT categoryId) const;
+  HTREEITEM FindItemByNode(const NodePtr& node) const;
+  void GetSelectedNodes(std::vector<NodePtr>& nodes, bool bTopLevelOnly, UINT kindFilter) const;
+  void GetSelectedIds(std::vector<UINT>& ids, bool bTopLevelOnly, UINT kindFilter) const;
+  // Selects the categories, loading only the branches on their paths, and
+  // reveals the first.
+  void SelectGroups(const std::vector<UINT>& categoryIds);
+  // The item with its descendants out of the tree and the indexes; the
+  // focus moves to the next item, else the previous sibling, else the root.
+  void RemoveNodeItem(HTREEITEM hItem);
+  void UpdateItemColors(HTREEITEM hItem, const NodePtr& node);
+  void ApplyColors();
+  // Option 2020 read afresh holds 0x8000 or more.
+  bool IsManualSortOrder() const;
+
+  // ---- view state, layout and filter (ViewPaneGroupTreeCtrlEvents.cpp)
+  void SaveViewState(CTreeItemStateMap& states) const;
+  void RestoreViewState(const CTreeItemStateMap& states);
+  void RestoreItemState(HTREEITEM hItem, const CTreeItemStateMap& states);
+  void StoreLayout(CRKFile& file);
+  void LoadLayout(CRKFile& file);
+  // Null, or a record without texts and flags, ends filtering.
+  void ApplyFilter(const SFilter* pFilter);
+
+  // The label as TVN_GETDISPINFO gives it, and the icon.
+  CString GetDisplayText(HTREEITEM hItem);
+  int GetDisplayIcon(HTREEITEM hItem) const;
+
+  CProperties& Options() { return m_options; }
+  DWORD GetSortMode() const { return m_nSortMode; }
+  // Reads the sort mode from option 2020 again (after the options changed).
+  void ReadSortMode();
+  const SFilter& Filter() const { return m_filter; }
+  size_t GetNodeItemCount() const { return m_itemsByKey.size(); }
+  const std::vector<HTREEITEM>& GetNotifiedItems() const { return m_notifiedItems; }
+  bool IsReloadPending() const { return m_bReloadPending; }
+  void SetReloadPending(bool bPending) { m_bReloadPending = bPending; }
+  // Set by the creation command just before a category is made here.
+  void SetSelectNewItem(bool bSelect, bool bEdit) { m_bSelectNewItem = bSelect, m_bEditNewItem = bEdit; }
+  UINT GetIdBeforeFilter() const { return m_nIdBeforeFilter; }
+  UINT GetFirstMatchId() const { return m_nFirstMatchId; }
+  CRKThumbTip* GetThumbTip() const { return m_pThumbTip.get(); }
+  HTREEITEM GetExpandItemForTesting() const { return m_hExpandItem; }
+  // How often the tree had counts computed, and asked the engine for a
+  // category's files for a tip.
+  int GetCountCallsForTesting() const { return m_nCountCalls; }
+  int GetTipQueriesForTesting() const { return m_nTipQueries; }
+  // The parent is active without a client (a tree shown on its own), else
+  // its client's answer; tests set it.
+  void SetActiveForTesting(int nActive) { m_nActiveForTesting = nActive; }
+
+ protected:
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  void OnDestroy();
+  void OnSetFocus(CWnd* pOldWnd);
+  void OnTimer(UINT_PTR nIDEvent);
+  void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  struct SKeyed {
+    HTREEITEM item;
+    NodePtr node;
+  };
+
+  CDBGroupTree* Model() const;
+  CRKEngine5* Engine() const;
+  bool ClientActive() const;
+  void LogCurrentException(int line) const;
+  void SetUpWindow();
+  COLORREF TreeBackColor() const;
+  COLORREF TreeTextColor() const;
+  // nodeItems and its indexes change only here.
+  void AddNodeItem(const NodePtr& node, HTREEITEM hItem);
+  void ForgetAllItems();
+  void ForgetBranch(HTREEITEM hItem);
+  void MarkHasChildren(HTREEITEM hItem, bool bHas);
+  bool HiddenByFilter(SNode& node, bool bAncestorMatched) const;
+  void CountNode(SNode& node) const;
+  void ApplyItemColors(HTREEITEM hItem, const SNode& node);
+  static int CALLBACK CompareItems(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
+  // The items of the categories in the list, selected; the first of them.
+  HTREEITEM SelectLoaded(const std::vector<UINT>& categoryIds);
+  // The branches down to the category loaded; true when anything was.
+  bool LoadPathTo(UINT categoryId);
+  void SelectAlone(HTREEITEM hItem);
+  // ---- events and timers (ViewPaneGroupTreeCtrlEvents.cpp)
+  void OnNodeChanged(const NodePtr& node, DWORD kind);
+  void OnNodeAdded(const NodePtr& node);
+  void OnNodeMoved(const NodePtr& node, int newParentKey);
+  void OnCollectionChanged(UINT collectionId);
+  bool AffectsNotified(const NodePtr& node) const;
+  DWORD ItemStateFlags(HTREEITEM hItem, HTREEITEM hFocused) const;
+  void RestoreItemWalk(HTREEITEM hItem, const std::unordered_map<UINT, const STreeItemState*>& byId);
+  void ArmAnnounce(UINT delay);
+  void Announce();
+  void LoadExpandItem();
+  CString TipText(HTREEITEM hItem) const;
+  CString PendingTipText() const;
+  CString ThumbTipText(const SNode& node) const;
+
+  CString m_strSettingsName;
+  CProperties m_options;
+  DWORD m_nSortMode = 0;
+  std::unique_ptr<CImageList> m_pImages;
+  // nodeItems: by node key, the item and its node; beside it by category id.
+  std::unordered_map<UINT, SKeyed> m_itemsByKey;
+  std::unordered_map<UINT, HTREEITEM> m_itemsById;
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
+  SFilter m_filter;
+  CTreeItemStateMap m_savedState;
+  UINT m_nIdBeforeFilter = 0;
+  UINT m_nFirstMatchId = 0;
+  bool m_bSelectNewItem = false;
+  bool m_bEditNewItem = false;
+  std::vector<HTREEITEM> m_notifiedItems;
+  std::unique_ptr<CRKThumbTip> m_pThumbTip;
+  mutable LONG m_nTipCategory = 0;
+  HTREEITEM m_hExpandItem = nullptr;
+  bool m_bRestoring = false;
+  bool m_bReloadPending = false;
+  bool m_bLoadingChildren = false;
+  // While a reload selects: not the user's pick.
+  bool m_bOwnSelection = false;
+  bool m_bWindowSetUp = false;
+  // During a reload: the filter's pattern compiled once (mode 3), null
+  // when it did not compile.
+  std::unique_ptr<VXRegExp> m_pPattern;
+  mutable int m_nCountCalls = 0;
+  mutable int m_nTipQueries = 0;
+  int m_nActiveForTesting = -1;
+};
