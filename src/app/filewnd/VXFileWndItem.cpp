@@ -33,7 +33,13 @@ constexpr const char16_t* kItemPage =
     u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "
     u"xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'>";
 
+const CString& ItemPage() {
+  static const CString page(kItemPage);
+  return page;
+}
+
 CString ItemLineBreaks(CString text) {
+  if (text.Find(u'\n') < 0) return text;
   text.Replace(u"\r\n", u"<LineBreak/>");
   text.Replace(u"\n", u"<LineBreak/>");
   return text;
@@ -287,87 +293,98 @@ void VXFileWndItem::BuildPanelMarkup() {
   const int lineHeight = paint ? paint->GetDefaultLineHeight() : 0;
   const int width = m_rcCell.Width() - (paint ? paint->m_rcPadding1.left + paint->m_rcPadding1.right : 0);
   const COLORREF text = m_pWnd->GetSettings().GetColor(kItemPanelText, RGB(0, 0, 0));
-  m_strHeaderMarkup = ItemLineBreaks(BuildPanelHeader(layout, width, lineHeight, text));
-  m_strFooterMarkup = ItemLineBreaks(BuildPanelFooter(layout, width, lineHeight, text));
+  m_strHeaderMarkup = BuildPanelHeader(layout, width, lineHeight, text);
+  m_strFooterMarkup = BuildPanelFooter(layout, width, lineHeight, text);
 }
 
-// The cell's size, or the text line height when it has none.
+// The largest size of the cells first..last; 0 when none has one.
 int VXFileWndItem::RowHeight(const VXFileWndLayout& layout, size_t first, size_t last, int lineHeight) const {
   int height = 0;
   for (size_t i = first; i <= last && i < layout.cells.size(); ++i) height = std::max(height, layout.cells[i].nWidth);
   return height ? height : lineHeight;
 }
 
-// Fills the placeholders of one text block with the cell's attributes and text.
-void VXFileWndItem::FillCell(CString& block, const VXFileWndLayout& layout, size_t index, const CString& suffix,
-                             COLORREF defaultColor, const CString& wrap) const {
+// One text block of the cell: its attributes, then its decorated text with
+// line breaks as markup. The texts are put in as they are, in one pass, so
+// a text that holds a placeholder's or an attribute's name stays text.
+void VXFileWndItem::AppendTextBlock(CString& page, const VXFileWndLayout& layout, size_t index,
+                                    const CString& placement, const CString& wrap, COLORREF defaultColor,
+                                    const CString& defaultForeground) const {
   const VXFileWndCell empty;
   const VXFileWndCell& cell = index < layout.cells.size() ? layout.cells[index] : empty;
-  const CString text = index < m_cellTexts.size() ? m_cellTexts[index] : CString();
-  block.Replace(CString(u"@twraph") + suffix, wrap);
-  block.Replace(CString(u"@alh") + suffix, VXFileWndConfig::GetAlignmentName(cell));
-  block.Replace(CString(u"@fslh") + suffix, VXFileWndConfig::GetFontSizeAttribute(cell));
-  block.Replace(CString(u"@fgh") + suffix, VXFileWndConfig::GetForegroundAttribute(cell, defaultColor));
-  block.Replace(CString(u"@h") + suffix, DecorateCellText(text, cell));
+  static const CString none;
+  const CString& text = index < m_cellTexts.size() ? m_cellTexts[index] : none;
+  page += u"<TextBlock TextTrimming=\"CharacterEllipsis\" ";
+  page += placement;
+  page += u" HorizontalAlignment='";
+  page += VXFileWndConfig::GetAlignmentName(cell);
+  page += u"' TextWrapping='";
+  page += wrap;
+  page += u"' ";
+  if (cell.nFontSize > 0) page += VXFileWndConfig::GetFontSizeAttribute(cell);
+  page += u" ";
+  // Most cells take the default colour: its attribute is made once a page.
+  if (cell.nFlags & VXFileWndCell::eFlagOwnColor)
+    page += VXFileWndConfig::GetForegroundAttribute(cell, defaultColor);
+  else
+    page += defaultForeground;
+  page += u">";
+  page += ItemLineBreaks(DecorateCellText(text, cell));
+  page += u"</TextBlock>";
 }
 
-// The width goes into the templates before any text: a text that holds a
-// placeholder's name stays as it is.
+namespace {
+
+// A grid of the panel's width: a column for the rest and one sized to its
+// content, one row of the height.
+void ItemAppendPanelGrid(CString& page, int width, int height) {
+  page += u"    <Grid Width='";
+  page += ItemNumber(width);
+  page += u"' HorizontalAlignment='Center'>        <Grid.ColumnDefinitions>           "
+          u"<ColumnDefinition Width='*' />           <ColumnDefinition Width='Auto' />        "
+          u"</Grid.ColumnDefinitions>        <Grid.RowDefinitions>            <RowDefinition Height='";
+  page += ItemNumber(height);
+  page += u"'></RowDefinition>        </Grid.RowDefinitions>";
+}
+
+}  // namespace
+
 CString VXFileWndItem::BuildPanelHeader(const VXFileWndLayout& layout, int width, int lineHeight,
                                         COLORREF color) const {
-  CString page = kItemPage;
+  const CString foreground = VXFileWndConfig::GetForegroundAttribute(VXFileWndCell(), color);
+  CString page = ItemPage();
+  page.Preallocate(2048);
   page += u"<StackPanel>";
-  for (int grid = 0; grid < 2; ++grid) {
-    const size_t first = static_cast<size_t>(grid) * 2;
+  for (size_t first : {size_t(0), size_t(2)}) {
     const int height = RowHeight(layout, first, first + 1, lineHeight);
+    ItemAppendPanelGrid(page, width, height);
     const CString wrap = height > lineHeight ? u"Wrap" : u"NoWrap";
-    CString block;
-    block.Format(
-        u"    <Grid Width='%d' HorizontalAlignment='Center'>        <Grid.ColumnDefinitions>           "
-        u"<ColumnDefinition Width='*' />           <ColumnDefinition Width='Auto' />        "
-        u"</Grid.ColumnDefinitions>        <Grid.RowDefinitions>            <RowDefinition Height='%d'>"
-        u"</RowDefinition>        </Grid.RowDefinitions>",
-        width, height);
-    for (int column = 0; column < 2; ++column) {
-      const CString suffix = ItemNumber(static_cast<int>(first) + column + 1);
-      CString cell;
-      cell.Format(u"<TextBlock TextTrimming=\"CharacterEllipsis\" Grid.Column='%d' Grid.Row='0' "
-                  u"HorizontalAlignment='@alh%s' TextWrapping='@twraph%s' @fslh%s @fgh%s>@h%s</TextBlock>",
-                  column, suffix.GetString(), suffix.GetString(), suffix.GetString(), suffix.GetString(),
-                  suffix.GetString());
-      FillCell(cell, layout, first + column, suffix, color, wrap);
-      block += cell;
-    }
-    page += block + u"</Grid>";
+    AppendTextBlock(page, layout, first, u"Grid.Column='0' Grid.Row='0'", wrap, color, foreground);
+    AppendTextBlock(page, layout, first + 1, u"Grid.Column='1' Grid.Row='0'", wrap, color, foreground);
+    page += u"</Grid>";
   }
   return page + u"</StackPanel></Page>";
 }
 
 CString VXFileWndItem::BuildPanelFooter(const VXFileWndLayout& layout, int width, int lineHeight,
                                         COLORREF color) const {
-  CString page = kItemPage;
+  const CString foreground = VXFileWndConfig::GetForegroundAttribute(VXFileWndCell(), color);
+  CString page = ItemPage();
+  page.Preallocate(4096);
   page += u"    <StackPanel>";
   for (int pair = 0; pair < 4; ++pair) {
     const size_t first = 4 + static_cast<size_t>(pair) * 2;
-    CString block;
-    block.Format(
-        u"    <Grid Width='%d' HorizontalAlignment='Center'>        <Grid.ColumnDefinitions>           "
-        u"<ColumnDefinition Width='*' />           <ColumnDefinition Width='Auto' />        "
-        u"</Grid.ColumnDefinitions>        <Grid.RowDefinitions>            <RowDefinition Height='%d'>"
-        u"</RowDefinition>        </Grid.RowDefinitions>",
-        width, std::max(RowHeight(layout, first, first + 1, lineHeight), lineHeight));
+    ItemAppendPanelGrid(page, width, std::max(RowHeight(layout, first, first + 1, lineHeight), lineHeight));
     int largest = 0;
     for (size_t i = first; i < first + 2; ++i) {
       if (i < layout.cells.size()) largest = std::max(largest, layout.cells[i].nWidth);
       if (i >= m_cellTexts.size() || m_cellTexts[i].IsEmpty()) continue;
-      CString cell;
-      cell.Format(u"<TextBlock TextTrimming=\"CharacterEllipsis\" Grid.Column='%d' Grid.Row='%d' "
-                  u"HorizontalAlignment='@alhf' TextWrapping='@twraphf' @fslhf @fghf>@hf</TextBlock>",
-                  static_cast<int>(i % 2), pair);
-      FillCell(cell, layout, i, u"f", color, largest > lineHeight ? u"Wrap" : u"NoWrap");
-      block += cell;
+      static const char16_t* const rows[] = {u"' Grid.Row='0'", u"' Grid.Row='1'", u"' Grid.Row='2'", u"' Grid.Row='3'"};
+      CString placement = i % 2 ? u"Grid.Column='1" : u"Grid.Column='0";
+      placement += rows[pair];
+      AppendTextBlock(page, layout, i, placement, largest > lineHeight ? u"Wrap" : u"NoWrap", color, foreground);
     }
-    page += block + u"</Grid>";
+    page += u"</Grid>";
   }
   return page + u"</StackPanel></Page>";
 }
@@ -376,15 +393,18 @@ void VXFileWndItem::BuildGridMarkup() {
   if (!LoadForMarkup()) return;
   const VXFileWndLayout& layout = *ActiveLayout();
   const COLORREF text = m_pWnd->GetSettings().GetColor(kItemGridText, RGB(0, 0, 0));
+  const CString foreground = VXFileWndConfig::GetForegroundAttribute(VXFileWndCell(), text);
   m_columnMarkups.clear();
   for (size_t i = 0; i < layout.cells.size(); ++i) {
     const VXFileWndCell& cell = layout.cells[i];
-    CString page;
-    page.Format(u"%s<Border Height='%d' Width='%d'><TextBlock TextTrimming=\"CharacterEllipsis\" "
-                u"VerticalAlignment='Center' HorizontalAlignment='@alhg' TextWrapping='WrapWithOverflow' "
-                u"@fslhg @fghg>@hg</TextBlock></Border></Page>",
-                kItemPage, layout.nSize, cell.nWidth ? cell.nWidth : kItemDefaultColumnWidth);
-    FillCell(page, layout, i, u"g", text, CString());
-    m_columnMarkups.push_back(ItemLineBreaks(page));
+    CString page = ItemPage();
+    page += u"<Border Height='";
+    page += ItemNumber(layout.nSize);
+    page += u"' Width='";
+    page += ItemNumber(cell.nWidth ? cell.nWidth : kItemDefaultColumnWidth);
+    page += u"'>";
+    AppendTextBlock(page, layout, i, u"VerticalAlignment='Center'", u"WrapWithOverflow", text, foreground);
+    page += u"</Border></Page>";
+    m_columnMarkups.push_back(page);
   }
 }

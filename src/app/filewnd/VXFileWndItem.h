@@ -74,8 +74,8 @@ class VXFileWndItem : public VXFileWndItemBase {
   CRKEngine5* Engine() const;
   bool LoadForMarkup();
   int RowHeight(const VXFileWndLayout& layout, size_t first, size_t last, int lineHeight) const;
-  void FillCell(CString& block, const VXFileWndLayout& layout, size_t index, const CString& suffix,
-                COLORREF defaultColor, const CString& wrap) const;
+  void AppendTextBlock(CString& page, const VXFileWndLayout& layout, size_t index, const CString& placement,
+                       const CString& wrap, COLORREF defaultColor, const CString& defaultForeground) const;
   CString BuildPanelHeader(const VXFileWndLayout& layout, int width, int lineHeight, COLORREF color) const;
   CString BuildPanelFooter(const VXFileWndLayout& layout, int width, int lineHeight, COLORREF color) const;
   // The cell texts by content code (VXFileWndItemTexts.cpp).

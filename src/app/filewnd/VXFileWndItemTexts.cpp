@@ -108,7 +108,7 @@ CString ItemTextsCropNumber(const VXNLSLocale& locale, double value, bool whole)
 CString ItemTextsCrop(const VXMetabase::CTagValues& values) {
   VXMetabase::CTagValues::SCropData crop;
   if (!values.GetCropData(crop) || !crop.hasCrop) return CString();
-  const VXNLSLocale locale;
+  const VXNLSLocale& locale = VXNLS::Instance().Formatter();
   const bool whole = crop.width == static_cast<int>(crop.width) && crop.height == static_cast<int>(crop.height);
   const bool pixels = crop.unit == 0 || crop.unit == 3;
   const CString w = ItemTextsCropNumber(locale, crop.width, pixels || whole);
@@ -135,7 +135,13 @@ struct VXFileWndItem::STextSources {
   CRKURI location;
   std::optional<CRKFolder5> folder;
   std::optional<VXMetabase::CTagValues> values;
-  VXNLSLocale locale;
+  const VXNLSLocale& locale = VXNLS::Instance().Formatter();
+  // The file's date, converted once for all its cells.
+  std::optional<COleDateTime> date;
+  const COleDateTime& Date() {
+    if (!date) date = record.GetEffectiveDate();
+    return *date;
+  }
 };
 
 bool VXFileWndItem::LoadCellTexts() {
@@ -149,7 +155,6 @@ bool VXFileWndItem::LoadCellTexts() {
   for (const VXFileWndCell& cell : layout->cells) codes |= cell.nContent;
   if (engine.GetFile(m_nFileID, &sources.record) != kItemTextsOk) return false;
   if (engine.GetFileURI(m_nFileID, sources.location) != kItemTextsOk) return false;
-  m_file = sources.record;
   m_bPendingMetadata = sources.record.GetPendingMetadata();
   m_bProtected = engine.CollectionManager().GetFileProtection(m_nFileID);
   if (codes & kItemTextsFolderBit) {
@@ -195,6 +200,7 @@ bool VXFileWndItem::LoadLabelAndRating(const VXFileWndLayout& layout, int codes,
 }
 
 CString VXFileWndItem::CellText(const VXFileWndCell& cell, STextSources& sources) {
+  if (cell.nContent == eCodeNone) return CString();
   if (cell.nContent == VXFileWndCell::kContentMarkup) return MarkupCellText(cell);
   return VXXML::EscapeString(PlainCellText(cell, sources));
 }
@@ -273,7 +279,8 @@ CString VXFileWndItem::PrintSizeText(bool centimetres, STextSources& sources) {
 
 CString VXFileWndItem::DateOrPlaceText(const VXFileWndCell& cell, STextSources& sources) {
   const CRKCatFile5& record = sources.record;
-  const COleDateTime date = record.GetEffectiveDate();
+  const bool dated = cell.nContent >= eCodeDateTime && cell.nContent <= eCodeRelDate;
+  const COleDateTime date = dated ? sources.Date() : COleDateTime();
   COleDateTime local;
   switch (cell.nContent) {
     case eCodeDateTime: return ItemTextsDateTime(date);
