@@ -16,6 +16,8 @@
 #include "dll/engine/tests/support/ETToolFixture.h"
 #include "dll/engine/tests/support/WriteBackTestSupport.h"
 #include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXETWrapper.h"
 #include "base/VXXML.h"
 #include "gdi/XTPMarkup.h"
@@ -105,12 +107,14 @@ class FileWndItemTest : public FileWndTest {
 
 TEST_F(FileWndItemTest, EveryContentCodeGivesItsText) {
   const std::string folder = ItemTestUtf8(CString(db_->Folder().Win(u"files").c_str()));
+  CRKFolder5 record;
+  ASSERT_EQ(db_->Engine().GetFolder(1, &record), 10001u);
   struct Case {
     int content;
     UINT tag;
     std::string text;
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
       {0, 0, ""},
       {40, 0, "42.50 %"},
       {1033, 0, "7"},
@@ -130,11 +134,15 @@ TEST_F(FileWndItemTest, EveryContentCodeGivesItsText) {
       {1264, 0, "3/5/2024"},
       {1284, 0, "2:07:09 PM"},
       {1304, 0, "1/2/2024 3:04:05 AM"},
+      {1324, 0, "?"},
+      {1344, 0, "?"},
       {1364, 0, "3/5/2024 2:07 PM"},
       {1384, 0, "3/5/2024"},
       {2058, 0, folder + "\\"},
       {2078, 0, "files"},
       {2098, 0, "files"},
+      {2118, 0, ItemTestUtf8(record.MediaID())},
+      {2138, 0, ItemTestUtf8(record.MediaSerialWindows())},
       {65556, wbtest::kIPTCKeywords, "boats; sea"},
       {65556, 0, ""},
       {65566, 0, ""},
@@ -245,6 +253,46 @@ TEST(VXFileWndItem, DecorationOpensInFlagOrderAndClosesInReverse) {
     cell.strExtra1 = u"[";
     cell.strExtra2 = u"]";
     EXPECT_EQ(VXFileWndItem::DecorateCellText(c.text, cell), c.expected) << ItemTestUtf8(c.expected);
+  }
+}
+
+// A master with one version, and a collapsed stack of two.
+TEST_F(FileWndItemTest, RelationFlagsComeFromTheRelationManager) {
+  CRKRelationManager& relations = db_->Engine().RelationManager();
+  SRelationDef def;
+  def.Name = u"Edited versions";
+  def.Type = eRelationVersion;
+  def.Flags = SRelationDef::eFlagEnabled;
+  ASSERT_TRUE(relations.AddDef(def));
+  ASSERT_TRUE(relations.CreateManualRelation(1, std::vector<UINT>{2}, def.Oid));
+  UINT stack = 0;
+  ASSERT_TRUE(relations.StackStackFiles({3, 4}, 3, &stack));
+  ASSERT_TRUE(relations.StackExpand(stack, eRelationStack, false));
+  using I = VXFileWndItem;
+  struct Case {
+    UINT file;
+    DWORD flags, state;
+    int versions, stackSize;
+  };
+  const Case cases[] = {
+      {1, I::eRelFlagMaster, I::eRelHasVersions, 2, 0},
+      {2, I::eRelFlagVersion, I::eRelVersion, 0, 0},
+      {3, I::eRelFlagStackTop | I::eRelFlagStackCollapsed, I::eRelStackMember, 0, 2},
+      {4, I::eRelFlagStackMember, I::eRelStackMember, 0, 0},
+      {5, 0, 0, 0, 0},
+  };
+  VXFileWnd& window = WindowWith(Panel({1034}));
+  for (const Case& c : cases) {
+    auto item = Item(window, c.file);
+    item->Layout(nullptr, true);
+    item->UpdateState();
+    const DWORD known = I::eRelFlagRelationColorKnown | I::eRelFlagStackColorKnown;
+    EXPECT_EQ(item->m_nRelationFlags & ~known, c.flags) << c.file;
+    EXPECT_EQ(item->m_nRelationState, c.state) << c.file;
+    EXPECT_EQ(item->m_nVersionCount, c.versions) << c.file;
+    EXPECT_EQ(item->m_nStackSize, c.stackSize) << c.file;
+    EXPECT_EQ(item->m_nStackID, c.file == 3 || c.file == 4 ? stack : 0u) << c.file;
+    EXPECT_FALSE(item->m_bRelationsDirty) << c.file;
   }
 }
 
