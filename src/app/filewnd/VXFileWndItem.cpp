@@ -7,6 +7,7 @@
 
 #include "base/VXProperty.h"
 #include "engine/catalog/RKCollectionManager.h"
+#include "engine/catalog/RKFileTransform5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/catalog/RKRelationManager.h"
@@ -119,12 +120,33 @@ void VXFileWndItem::InvalidateRelations() {
 
 // ---- icon states
 
+// Stale states are read again in the order of the icons' meanings: the
+// file's place and lock, its marks, its collection states, its relations.
 void VXFileWndItem::UpdateState() {
   CRKEngine5* engine = Engine();
   if (!engine) return;
   m_bStale = false;
   SIcon* hot = nullptr;
   const int hotId = FindHotIcon(hot) ? hot->nGlyph : -1;
+  ResetStateIcons();
+  CRKCatFile5 record;
+  const bool read = engine->GetFile(m_nFileID, &record) == kItemEngineOk;
+  const DWORD state = read ? record.Properties().StateFlags : 0;
+  const bool pending = (state & CRKCatFile5::eStatePending) != 0;
+  if (read) UpdatePlaceIcons(*engine, state);
+  UpdateMarkIcons(*engine, state);
+  const bool loaded = pending || UpdateCollectionIcons(*engine);
+  if (!loaded) m_bStale = true;  // retried on the next paint
+  SIcon* icon = nullptr;
+  if (hotId >= 0 && FindIcon(hotId, icon)) icon->dwFlags |= SIcon::eHighlighted;
+  if (loaded && m_bRelationsDirty && !pending) LoadRelationState();
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const VXProperty* dim = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(kItemRejectsDim) : nullptr;
+  m_bDimmed = pending || (dim && dim->GetBool() &&
+                          engine->CollectionManager().FileInCollection(kItemRejectedCollection, m_nFileID, true));
+}
+
+void VXFileWndItem::ResetStateIcons() {
   SIcon* icon = nullptr;
   for (int id : {eIconPending, eIconPendingSecond, eIconOffline})
     if (FindIcon(id, icon)) icon->Hide();
@@ -132,32 +154,38 @@ void VXFileWndItem::UpdateState() {
     icon->Hide();
     icon->strTip.Empty();
   }
-  SIcon* readOnly = nullptr;
-  if (FindIcon(eIconReadOnly, readOnly)) readOnly->SetOff();
+  if (FindIcon(eIconReadOnly, icon)) icon->SetOff();
+}
 
-  CRKCatFile5 record;
-  const bool read = engine->GetFile(m_nFileID, &record) == kItemEngineOk;
-  const DWORD state = read ? record.Properties().StateFlags : 0;
+// Offline, pending (or locked by pending metadata) or read-only; and the
+// category colours of a file that is not pending.
+void VXFileWndItem::UpdatePlaceIcons(CRKEngine5& engine, DWORD state) {
   const bool pending = (state & CRKCatFile5::eStatePending) != 0;
   const bool pendingMetadata = (state & CRKCatFile5::eStatePendingMetadata) != 0;
   const VXFileWndLayout* layout = ActiveLayout();
-  if (read) {
-    if (!pending && layout && layout->bColorBar) engine->GetGroupColors(m_nFileID, m_colors, true, false);
-    if (engine->IsFileOnline(m_nFileID)) {
-      const VXProperty* locks = engine->VXPGetProperty(kItemEnginePendingLocks);
-      const bool locked = pendingMetadata && locks && locks->GetBool() && engine->IsFileMutable(m_nFileID);
-      if (pending || locked) {
-        if (readOnly) readOnly->Hide();
-        if (FindIcon(eIconPending, icon)) icon->SetOn();
-      } else if (!pendingMetadata && !engine->IsFileMutable(m_nFileID)) {
-        if (readOnly) readOnly->SetOn();
-      }
-    } else {
-      if (readOnly) readOnly->Hide();
-      if (FindIcon(eIconOffline, icon)) icon->SetOn();
-    }
+  if (!pending && layout && layout->bColorBar) engine.GetGroupColors(m_nFileID, m_colors, true, false);
+  SIcon *readOnly = nullptr, *icon = nullptr;
+  FindIcon(eIconReadOnly, readOnly);
+  if (!engine.IsFileOnline(m_nFileID)) {
+    if (readOnly) readOnly->Hide();
+    if (FindIcon(eIconOffline, icon)) icon->SetOn();
+    return;
   }
+  const VXProperty* locks = engine.VXPGetProperty(kItemEnginePendingLocks);
+  const bool locked = pendingMetadata && locks && locks->GetBool() && engine.IsFileMutable(m_nFileID);
+  if (pending || locked) {
+    if (readOnly) readOnly->Hide();
+    if (FindIcon(eIconPending, icon)) icon->SetOn();
+  } else if (!engine.IsFileMutable(m_nFileID)) {
+    if (readOnly) readOnly->SetOn();
+  }
+}
+
+// Metadata errors and pending metadata, annotations, GPS data, transforms.
+void VXFileWndItem::UpdateMarkIcons(CRKEngine5& engine, DWORD state) {
+  const bool pendingMetadata = (state & CRKCatFile5::eStatePendingMetadata) != 0;
   m_bPendingMetadata = pendingMetadata;
+  SIcon* icon = nullptr;
   if (FindIcon(eIconMetadataError, icon)) {
     if (state & CRKCatFile5::eStateWriteBackError)
       icon->SetOn(kItemWriteBackErrorAlpha);
@@ -168,27 +196,21 @@ void VXFileWndItem::UpdateState() {
     pendingMetadata ? icon->SetOn() : icon->Hide();
     icon->strTip.Empty();
   }
-  if (FindIcon(eIconAnnotations, icon)) engine->AnnoManager().HasContainer(m_nFileID, 0) ? icon->SetOn() : icon->Hide();
+  if (FindIcon(eIconAnnotations, icon)) engine.AnnoManager().HasContainer(m_nFileID, 0) ? icon->SetOn() : icon->Hide();
   if (FindIcon(eIconGPS, icon)) (state & CRKCatFile5::eStateGPSData) ? icon->SetOn(kItemGPSAlpha) : icon->Hide();
   if (FindIcon(eIconTransform, icon)) {
-    CRKFileTransform5* none = nullptr;
-    engine->GetFileTransforms(m_nFileID, none) == kItemEngineOk ? icon->SetOn() : icon->Hide();
+    CRKFileTransform5 transforms;
+    const bool enabled = engine.GetFileTransforms(m_nFileID, &transforms) == kItemEngineOk && transforms.HasEnabled();
+    enabled ? icon->SetOn() : icon->Hide();
   }
-  bool loaded = true;
-  if (!pending) {
-    CRKCollectionManager::SFileData data;
-    if (engine->CollectionManager().GetFileData(m_nFileID, data, true))
-      ItemApplyCollectionState(*this, data);
-    else
-      loaded = false;
-  }
-  if (!loaded) m_bStale = true;  // retried on the next paint
-  if (hotId >= 0 && FindIcon(hotId, icon)) icon->dwFlags |= SIcon::eHighlighted;
-  if (loaded && m_bRelationsDirty && !pending) LoadRelationState();
-  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
-  const VXProperty* dim = app && app->GetAppSettings() ? app->GetAppSettings()->VXPGetProperty(kItemRejectsDim) : nullptr;
-  m_bDimmed = pending || (dim && dim->GetBool() &&
-                          engine->CollectionManager().FileInCollection(kItemRejectedCollection, m_nFileID, true));
+}
+
+// False when the collection manager could not answer at once.
+bool VXFileWndItem::UpdateCollectionIcons(CRKEngine5& engine) {
+  CRKCollectionManager::SFileData data;
+  if (!engine.CollectionManager().GetFileData(m_nFileID, data, true)) return false;
+  ItemApplyCollectionState(*this, data);
+  return true;
 }
 
 // ---- relations

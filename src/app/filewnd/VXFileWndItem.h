@@ -72,6 +72,10 @@ class VXFileWndItem : public VXFileWndItemBase {
  private:
   const VXFileWndLayout* ActiveLayout() const;
   CRKEngine5* Engine() const;
+  void ResetStateIcons();
+  void UpdatePlaceIcons(CRKEngine5& engine, DWORD state);
+  void UpdateMarkIcons(CRKEngine5& engine, DWORD state);
+  bool UpdateCollectionIcons(CRKEngine5& engine);
   bool LoadForMarkup();
   int RowHeight(const VXFileWndLayout& layout, size_t first, size_t last, int lineHeight) const;
   void AppendTextBlock(CString& page, const VXFileWndLayout& layout, size_t index, const CString& placement,
