@@ -39,11 +39,10 @@ const CString& ItemPage() {
   return page;
 }
 
-CString ItemLineBreaks(CString text) {
-  if (text.Find(u'\n') < 0) return text;
+void ItemLineBreaks(CString& text) {
+  if (text.Find(u'\n') < 0) return;
   text.Replace(u"\r\n", u"<LineBreak/>");
   text.Replace(u"\n", u"<LineBreak/>");
-  return text;
 }
 
 CString ItemNumber(int value) {
@@ -274,6 +273,12 @@ void VXFileWndItem::EnsureMarkup() {
 
 CString VXFileWndItem::DecorateCellText(const CString& text, const VXFileWndCell& cell) {
   if (text.IsEmpty()) return text;
+  const bool spaced = cell.nContent == VXFileWndCell::kContentFileName || cell.nContent == kContentPath ||
+                      cell.nContent == kContentBaseName;
+  const DWORD decorations = VXFileWndCell::eFlagBold | VXFileWndCell::eFlagItalic | VXFileWndCell::eFlagUnderline;
+  if (!(cell.nFlags & decorations) && cell.strExtra1.IsEmpty() && cell.strExtra2.IsEmpty() &&
+      (!spaced || text.Find(u"  ") < 0))
+    return text;
   static const struct {
     DWORD flag;
     const char16_t *open, *close;
@@ -281,9 +286,7 @@ CString VXFileWndItem::DecorateCellText(const CString& text, const VXFileWndCell
               {VXFileWndCell::eFlagItalic, u"<Italic>", u"</Italic>"},
               {VXFileWndCell::eFlagUnderline, u"<Underline>", u"</Underline>"}};
   CString body = text;
-  if (cell.nContent == VXFileWndCell::kContentFileName || cell.nContent == kContentPath ||
-      cell.nContent == kContentBaseName)
-    body.Replace(u"  ", u"&#160;&#160;");
+  if (spaced) body.Replace(u"  ", u"&#160;&#160;");
   CString result = cell.strExtra1;
   for (const auto& tag : tags)
     if (cell.nFlags & tag.flag) result += tag.open;
@@ -351,7 +354,9 @@ void VXFileWndItem::AppendTextBlock(CString& page, const VXFileWndLayout& layout
   else
     page += defaultForeground;
   page += u">";
-  page += ItemLineBreaks(DecorateCellText(text, cell));
+  CString decorated = DecorateCellText(text, cell);
+  ItemLineBreaks(decorated);
+  page += decorated;
   page += u"</TextBlock>";
 }
 
