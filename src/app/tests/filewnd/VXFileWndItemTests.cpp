@@ -340,7 +340,9 @@ TEST_F(FileWndItemTest, IconStatesAsOneTable) {
     EXPECT_FALSE(ItemTestOn(*item, I::eIconNoFlag)) << c.name << ": the no-flag icon is never on";
     EXPECT_EQ(ItemTestOn(*item, I::eIconPending), c.pendingIcon) << c.name;
     EXPECT_EQ(ItemTestShown(*item, I::eIconReadOnly) && ItemTestOn(*item, I::eIconReadOnly), c.readOnly) << c.name;
-    if (c.pendingIcon) EXPECT_FALSE(ItemTestShown(*item, I::eIconReadOnly)) << c.name;
+    if (c.pendingIcon) {
+      EXPECT_FALSE(ItemTestShown(*item, I::eIconReadOnly)) << c.name;
+    }
     EXPECT_EQ(item->m_bDimmed, c.dimmed) << c.name;
     EXPECT_FALSE(item->m_bStale) << c.name;
   }
