@@ -335,7 +335,7 @@ int VXFileWndItem::RowHeight(const VXFileWndLayout& layout, size_t first, size_t
 void VXFileWndItem::AppendTextBlock(CString& page, const VXFileWndLayout& layout, size_t index,
                                     const CString& placement, const CString& wrap, COLORREF defaultColor,
                                     const CString& defaultForeground) const {
-  const VXFileWndCell empty;
+  static const VXFileWndCell empty;
   const VXFileWndCell& cell = index < layout.cells.size() ? layout.cells[index] : empty;
   static const CString none;
   const CString& text = index < m_cellTexts.size() ? m_cellTexts[index] : none;
@@ -386,8 +386,9 @@ CString VXFileWndItem::BuildPanelHeader(const VXFileWndLayout& layout, int width
     const int height = RowHeight(layout, first, first + 1, lineHeight);
     ItemAppendPanelGrid(page, width, height);
     const CString wrap = height > lineHeight ? u"Wrap" : u"NoWrap";
-    AppendTextBlock(page, layout, first, u"Grid.Column='0' Grid.Row='0'", wrap, color, foreground);
-    AppendTextBlock(page, layout, first + 1, u"Grid.Column='1' Grid.Row='0'", wrap, color, foreground);
+    static const CString left(u"Grid.Column='0' Grid.Row='0'"), right(u"Grid.Column='1' Grid.Row='0'");
+    AppendTextBlock(page, layout, first, left, wrap, color, foreground);
+    AppendTextBlock(page, layout, first + 1, right, wrap, color, foreground);
     page += u"</Grid>";
   }
   return page + u"</StackPanel></Page>";
@@ -430,7 +431,8 @@ void VXFileWndItem::BuildGridMarkup() {
     page += u"' Width='";
     page += ItemNumber(cell.nWidth ? cell.nWidth : kItemDefaultColumnWidth);
     page += u"'>";
-    AppendTextBlock(page, layout, i, u"VerticalAlignment='Center'", u"WrapWithOverflow", text, foreground);
+    static const CString placement(u"VerticalAlignment='Center'"), wrap(u"WrapWithOverflow");
+    AppendTextBlock(page, layout, i, placement, wrap, text, foreground);
     page += u"</Border></Page>";
     m_columnMarkups.push_back(page);
   }

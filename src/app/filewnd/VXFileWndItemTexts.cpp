@@ -165,6 +165,7 @@ bool VXFileWndItem::LoadCellTexts() {
   if (layout->bColorBar) engine.GetGroupColors(m_nFileID, m_colors, true, false);
   if (!LoadLabelAndRating(*layout, codes, sources)) return false;
   m_bStale = m_bRelationsDirty = true;
+  m_cellTexts.reserve(layout->cells.size());
   for (const VXFileWndCell& cell : layout->cells) m_cellTexts.push_back(CellText(cell, sources));
   return true;
 }
