@@ -1,6 +1,7 @@
 // The file window's items over a real catalogue whose file the real tool
 // tagged (title, rating, keywords) and whose metadata the store imported:
-// - every content code gives its text for one file, in en-US and UTC;
+// - every content code gives its text for one file, in en-US and UTC, the
+//   crop of the raw settings included;
 // - a layout of code 0 alone reads no metadata (no rating comes with it),
 //   one with the file name does; 3000 x 2000 pixels are 6 megapixels;
 // - a markup cell of the file's title "Tom & Jerry <b>" shows that text
@@ -33,9 +34,17 @@ using filewndtest::FileWndTest;
 namespace {
 
 constexpr UINT kItemTestFile = 12, kItemTestTitleTag = 120;
+// The title, and the crop of the raw development settings.
 constexpr const char16_t* kItemTestTitleTagRow =
+    u"INSERT INTO md_tag_group (oid, src, id) VALUES (10, 1, 'XMP::crs');"
+    u"INSERT INTO md_tag_group_etg VALUES (10, 0, 'XMP'), (10, 1, 'XMP-crs');"
     u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) VALUES "
-    u"(120, 0, 2, 'title', 'Title', 0, 2, 'string', 0, 1, 1);";
+    u"(120, 0, 2, 'title', 'Title', 0, 2, 'string', 0, 1, 1), "
+    u"(86, 0, 10, 'CropAngle', 'CropAngle', 0, 200, 'real', 0, 1, 1), "
+    u"(88, 0, 10, 'CropHeight', 'CropHeight', 0, 200, 'real', 0, 1, 1), "
+    u"(92, 0, 10, 'CropUnit', 'CropUnit', 0, 101, 'integer', 0, 1, 1), "
+    u"(93, 0, 10, 'CropWidth', 'CropWidth', 0, 200, 'real', 0, 1, 1), "
+    u"(94, 0, 10, 'HasCrop', 'HasCrop', 0, 2, 'boolean', 0, 1, 1);";
 
 std::string ItemTestUtf8(const CString& text) { return plat::ToUtf8(std::u16string(text.GetString())); }
 
@@ -50,7 +59,9 @@ class FileWndItemTest : public FileWndTest {
     const std::string tagged = db_->PosixOf("IMG_12.jpg");
     testsupport::ToolOutput({"vips", "black", tagged, "30", "20", "--bands", "3"});
     testsupport::ToolOutput({"exiftool", "-q", "-overwrite_original", "-XMP-dc:Title=Tom & Jerry <b>",
-                             "-XMP-xmp:Rating=3", "-IPTC:Keywords=boats", "-IPTC:Keywords=sea", tagged});
+                             "-XMP-xmp:Rating=3", "-IPTC:Keywords=boats", "-IPTC:Keywords=sea",
+                             "-XMP-crs:HasCrop=True", "-XMP-crs:CropWidth=1200", "-XMP-crs:CropHeight=800",
+                             "-XMP-crs:CropUnit#=0", "-XMP-crs:CropAngle=1.5", tagged});
     db_->Load(names, kItemTestTitleTagRow);
     VXETWrapper driver(nullptr, ettest::ToolPath().c_str());
     std::vector<VXMetabase::SFileDef> files{{kItemTestFile, VXMetabase::SFileDef::eImportNew, 9}};
@@ -109,6 +120,7 @@ TEST_F(FileWndItemTest, EveryContentCodeGivesItsText) {
   const std::string folder = ItemTestUtf8(CString(db_->Folder().Win(u"files").c_str()));
   CRKFolder5 record;
   ASSERT_EQ(db_->Engine().GetFolder(1, &record), 10001u);
+  const std::string pixels = ItemTestUtf8(VXXML::EscapeString(CRKResManager::Instance()->GetString(u"VXR_IDSCORE_UNITS_PIXEL")));
   struct Case {
     int content;
     UINT tag;
@@ -145,7 +157,7 @@ TEST_F(FileWndItemTest, EveryContentCodeGivesItsText) {
       {2138, 0, ItemTestUtf8(record.MediaSerialWindows())},
       {65556, wbtest::kIPTCKeywords, "boats; sea"},
       {65556, 0, ""},
-      {65566, 0, ""},
+      {65566, 0, "1,200 x 800 " + pixels + ", 1.50\u00B0"},
       {5000, 0, ""},
   };
   for (const Case& c : cases) {
