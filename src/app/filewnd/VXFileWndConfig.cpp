@@ -9,15 +9,14 @@
 #include "base/VXGUID.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabase.h"
+#include "gui/RKPaintManager.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/markup/MarkupHelper.h"
 #include "src/app/resmanager/RKResManager.h"
 
 namespace {
 
 constexpr const char16_t* kFileWndConfigSource = u"VXFileWndConfig";
-// The fewest bytes of a record: its fixed fields and empty strings.
-constexpr UINT kFileWndConfigMinLayoutBytes = 2 + 4 * 5 + 4 * 4 + 4 + 4 + 4 + 4;
-constexpr UINT kFileWndConfigMinCellBytes = 2 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4 * 4 + 4;
 constexpr int kFileWndConfigHeaderSlots = 4, kFileWndConfigFooterSlots = 8, kFileWndConfigFooterFirst = 100;
 constexpr int kFileWndConfigGridColumns = 20;
 
@@ -52,29 +51,39 @@ T FileWndConfigRead(CRKFile& stream) {
 
 VXFileWndLayout VXFileWndLayout::New(DWORD kind) {
   VXFileWndLayout layout;
-  layout.strId = FileWndConfigNewId();
-  layout.nKind = kind;
+  layout.Reset(FileWndConfigNewId(), kind, CString());
+  return layout;
+}
+
+void VXFileWndLayout::Reset(const CString& id, DWORD kind, const CString& name) {
+  strId = id;
+  nKind = kind;
+  strName = name;
+  nFlags = 0;
+  nStyle = 0;
+  strSortPreset.Empty();
+  cells.clear();
   if (kind == eKindGrid) {
     for (int column = 0; column < kFileWndConfigGridColumns; ++column) {
       CString caption = FileWndConfigText(u"FILEWND_LAYOUT_COLUMN");
       CString number;
       number.Format(u"%d", column + 1);
       caption.Replace(u"{0}", number.GetString());
-      layout.cells.push_back(FileWndConfigCell(column, CString(), caption, 0));
+      cells.push_back(FileWndConfigCell(column, caption, caption, 0));
     }
-    return layout;
+    return;
   }
+  if (kind != eKindThumbnails) return;
   static const char16_t* const headers[kFileWndConfigHeaderSlots] = {
       u"FILEWND_LAYOUT_HEADER1", u"FILEWND_LAYOUT_HEADER2", u"FILEWND_LAYOUT_HEADER3", u"FILEWND_LAYOUT_HEADER4"};
   static const char16_t* const footers[kFileWndConfigFooterSlots] = {
       u"FILEWND_LAYOUT_FOOTER1", u"FILEWND_LAYOUT_FOOTER2", u"FILEWND_LAYOUT_FOOTER3", u"FILEWND_LAYOUT_FOOTER4",
       u"FILEWND_LAYOUT_FOOTER5", u"FILEWND_LAYOUT_FOOTER6", u"FILEWND_LAYOUT_FOOTER7", u"FILEWND_LAYOUT_FOOTER8"};
   for (int slot = 0; slot < kFileWndConfigHeaderSlots; ++slot)
-    layout.cells.push_back(FileWndConfigCell(slot, FileWndConfigText(headers[slot]), CString(),
-                                             slot == 0 ? VXFileWndCell::kContentFileName : 0));
+    cells.push_back(FileWndConfigCell(slot, FileWndConfigText(headers[slot]), CString(),
+                                      slot == 0 ? VXFileWndCell::kContentFileName : 0));
   for (int i = 0; i < kFileWndConfigFooterSlots; ++i)
-    layout.cells.push_back(FileWndConfigCell(kFileWndConfigFooterFirst + i, FileWndConfigText(footers[i]), CString(), 0));
-  return layout;
+    cells.push_back(FileWndConfigCell(kFileWndConfigFooterFirst + i, FileWndConfigText(footers[i]), CString(), 0));
 }
 
 VXFileWndCell* VXFileWndLayout::FindCell(int slot) {
@@ -149,6 +158,22 @@ bool VXFileWndConfig::LoadLayouts(std::vector<VXFileWndLayout>& list, CRKEngine5
 // the caller's list as it was.
 bool VXFileWndConfig::LoadLayouts(std::vector<VXFileWndLayout>& list, const STags& tags, CRKFile& stream,
                                   bool always) {
+  std::vector<VXFileWndLayout> read;
+  if (!ReadLayouts(stream, tags, always, read)) return false;
+  list.insert(list.end(), read.begin(), read.end());
+  return true;
+}
+
+bool VXFileWndConfig::LoadLayouts(CRKEngine5* engine, CRKFile& stream, std::vector<SLayout>& list,
+                                  bool forceTagLookup) {
+  return ReadLayouts(stream, TagsOf(engine), forceTagLookup, list);
+}
+
+// No count is trusted: records are read one by one until the count is
+// reached or the stream ends, which throws.
+bool VXFileWndConfig::ReadLayouts(CRKFile& stream, const STags& tags, bool always,
+                                  std::vector<VXFileWndLayout>& list) {
+  list.clear();
   try {
     LONGLONG position = 0;
     stream.GetFilePosition(position);
@@ -158,10 +183,12 @@ bool VXFileWndConfig::LoadLayouts(std::vector<VXFileWndLayout>& list, const STag
       return false;
     }
     FileWndConfigRead<WORD>(stream);  // the list's version, not checked
-    const DWORD count = stream.ReadCount(kFileWndConfigMinLayoutBytes);
-    std::vector<VXFileWndLayout> read(count);
-    for (VXFileWndLayout& layout : read) ReadLayout(stream, tags, always, layout);
-    list.insert(list.end(), read.begin(), read.end());
+    const DWORD count = FileWndConfigRead<DWORD>(stream);
+    VXFileWndLayout layout;
+    for (DWORD i = 0; i < count; ++i) {
+      ReadLayout(stream, tags, always, layout);
+      list.push_back(layout);
+    }
     return true;
   } catch (const CRKException& e) {
     COrvidaApp::LogToProgram(true, CString(u"VXFileWndConfig::LoadLayouts: the list ends inside a record (") +
@@ -170,8 +197,15 @@ bool VXFileWndConfig::LoadLayouts(std::vector<VXFileWndLayout>& list, const STag
   } catch (const std::exception& e) {
     COrvidaApp::LogToProgram(true, CString(u"VXFileWndConfig::LoadLayouts: ") + CString(e.what()), __LINE__,
                              kFileWndConfigSource);
+  } catch (...) {
+    COrvidaApp::LogToProgram(true, u"VXFileWndConfig::LoadLayouts: ...", __LINE__, kFileWndConfigSource);
   }
   return false;
+}
+
+bool VXFileWndConfig::LoadLayout(CRKEngine5* engine, CRKFile& stream, SLayout& layout, bool forceTagLookup) {
+  ReadLayout(stream, TagsOf(engine), forceTagLookup, layout);
+  return true;
 }
 
 void VXFileWndConfig::ReadLayout(CRKFile& stream, const STags& tags, bool always, VXFileWndLayout& layout) {
@@ -184,8 +218,13 @@ void VXFileWndConfig::ReadLayout(CRKFile& stream, const STags& tags, bool always
   stream >> layout.nSize >> layout.bThumbColumn >> layout.bStrongIcons;
   layout.nRatingDisplay = static_cast<DWORD>(FileWndConfigRead<int>(stream));
   stream >> layout.bColorBar >> layout.bStateIcons;
-  layout.cells.resize(stream.ReadCount(kFileWndConfigMinCellBytes));
-  for (VXFileWndCell& cell : layout.cells) ReadCell(stream, tags, resolve, cell);
+  layout.cells.clear();
+  const DWORD count = FileWndConfigRead<DWORD>(stream);
+  VXFileWndCell cell;
+  for (DWORD i = 0; i < count; ++i) {
+    ReadCell(stream, tags, resolve, cell);
+    layout.cells.push_back(cell);
+  }
 }
 
 void VXFileWndConfig::ReadCell(CRKFile& stream, const STags& tags, bool resolve, VXFileWndCell& cell) {
@@ -207,6 +246,14 @@ void VXFileWndConfig::StoreLayouts(const std::vector<VXFileWndLayout>& list, CRK
   StoreLayouts(list, TagsOf(engine), stream);
 }
 
+void VXFileWndConfig::StoreLayouts(CRKEngine5* engine, CRKFile& stream, const std::vector<SLayout>& list) {
+  StoreLayouts(list, TagsOf(engine), stream);
+}
+
+void VXFileWndConfig::StoreLayout(CRKEngine5* engine, CRKFile& stream, const SLayout& layout) {
+  WriteLayout(stream, TagsOf(engine), layout);
+}
+
 void VXFileWndConfig::StoreLayouts(const std::vector<VXFileWndLayout>& list, const STags& tags, CRKFile& stream) {
   stream << kMagic << kVersion << static_cast<int>(list.size());
   for (const VXFileWndLayout& layout : list) WriteLayout(stream, tags, layout);
@@ -226,4 +273,33 @@ void VXFileWndConfig::WriteCell(CRKFile& stream, const STags& tags, const VXFile
   stream << kVersion << cell.nSlot << cell.strCaption << cell.strText << cell.nContent << tagId << tagKey
          << static_cast<int>(cell.nAlign) << cell.nFontSize << static_cast<DWORD>(cell.clrText) << cell.nFlags
          << cell.strExtra1 << cell.strExtra2 << cell.strExtra3 << cell.nWidth;
+}
+
+// ---- markup attributes
+
+CString VXFileWndConfig::GetAlignmentName(const SLayoutCell& cell) {
+  switch (cell.nAlign) {
+    case VXFileWndCell::eAlignLeft:
+      return u"Left";
+    case VXFileWndCell::eAlignCenter:
+      return u"Center";
+    case VXFileWndCell::eAlignRight:
+      return u"Right";
+    default:
+      return CString();
+  }
+}
+
+CString VXFileWndConfig::GetFontSizeAttribute(const SLayoutCell& cell) {
+  if (cell.nFontSize <= 0) return CString();
+  CString attribute;
+  attribute.Format(u"FontSize='%s'", CMarkupHelper::FormatFontSize(cell.nFontSize, nullptr).GetString());
+  return attribute;
+}
+
+CString VXFileWndConfig::GetForegroundAttribute(const SLayoutCell& cell, COLORREF defaultColor) {
+  const COLORREF color = (cell.nFlags & VXFileWndCell::eFlagOwnColor) ? cell.clrText : defaultColor;
+  CString attribute;
+  attribute.Format(u"Foreground='%s'", CRKPaintManager::HTMLColor(color).GetString());
+  return attribute;
 }

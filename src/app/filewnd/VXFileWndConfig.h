@@ -14,9 +14,18 @@
 //   width. Strings in the stream's string form, scalars little-endian.
 //
 // The stream comes from the settings store or an installed file, so it is
-// read as untrusted: every length and count is checked against the bytes
-// left, and a record cut short or running past the end ends the list with
-// false; the layouts read so far are dropped.
+// read as untrusted: every length is checked against the bytes left, no
+// count is allocated for, and a record cut short or running past the end
+// ends the read with false. The engine-first LoadLayouts keeps the layouts
+// completed before that; the list-first one hands out a whole list or
+// leaves the caller's list as it was.
+//
+// In the field names: a cell's strCaption is its column title (the Name of
+// the stream), strText its label in the layout editor (the Caption),
+// strExtra1-3 its prefix, postfix and markup template, nWidth its size; a
+// layout's nStyle is its fill mode, nSize its thumbnails a row or row
+// height, bStrongIcons its stretch-thumbnail option, nRatingDisplay its
+// rating bar type, bColorBar and bStateIcons what it shows.
 //
 // Any thread, one list at a time. Error rule: the reader logs what it met
 // under the source name VXFileWndConfig and answers false; the writer
@@ -31,11 +40,12 @@ class CRKEngine5;
 class CRKFile;
 
 struct VXFileWndCell {
-  enum EFlags : DWORD { eFlagOwnColor = 0x8 };
+  enum EFlags : DWORD { eFlagBold = 0x1, eFlagItalic = 0x2, eFlagUnderline = 0x4, eFlagOwnColor = 0x8 };
   enum EAlign : DWORD { eAlignLeft = 0, eAlignCenter = 1, eAlignRight = 2 };
   // Content 65556 is a metadata tag; stored values from 65568 up read as it.
   static constexpr int kContentTag = 65556, kContentTagStoredFirst = 65568;
   static constexpr int kContentFileName = 1034, kContentNumber = 1033, kContentDateTime = 1244;
+  static constexpr int kContentMarkup = 20, kContentTagEditorFirst = 66546;
 
   int nSlot = 0;  // thumbnails: 0-3 header, 100-107 footer; grid: the column
   CString strText;
@@ -73,6 +83,9 @@ struct VXFileWndLayout {
 
   // A new layout of the kind with a new id and the kind's default cells.
   static VXFileWndLayout New(DWORD kind);
+  // Id, kind and name as given, flags, fill and sort preset cleared, the
+  // kind's default cells (none for an unknown kind); the rest stays.
+  void Reset(const CString& id, DWORD kind, const CString& name);
   bool IsGrid() const { return nKind == eKindGrid; }
   VXFileWndCell* FindCell(int slot);
   bool operator==(const VXFileWndLayout&) const = default;
@@ -80,6 +93,8 @@ struct VXFileWndLayout {
 
 class VXFileWndConfig {
  public:
+  using SLayout = VXFileWndLayout;
+  using SLayoutCell = VXFileWndCell;
   static constexpr DWORD kMagic = 0xFF008800;
   static constexpr WORD kVersion = 1;
 
@@ -102,10 +117,28 @@ class VXFileWndConfig {
   static void StoreLayouts(const std::vector<VXFileWndLayout>& list, CRKEngine5* engine, CRKFile& stream);
   static void StoreLayouts(const std::vector<VXFileWndLayout>& list, const STags& tags, CRKFile& stream);
 
+  // Clears the list and reads the stream's layouts into it. False for a
+  // stream under 4 bytes, another magic, or one that ends or fails inside a
+  // record (logged); the layouts completed before then stay in the list.
+  static bool LoadLayouts(CRKEngine5* engine, CRKFile& stream, std::vector<SLayout>& list, bool forceTagLookup);
+  static void StoreLayouts(CRKEngine5* engine, CRKFile& stream, const std::vector<SLayout>& list);
+  // One record; the stream throws CRKException when it ends or fails.
+  static bool LoadLayout(CRKEngine5* engine, CRKFile& stream, SLayout& layout, bool forceTagLookup);
+  static void StoreLayout(CRKEngine5* engine, CRKFile& stream, const SLayout& layout);
+
   // The five layouts of a fresh installation, the first the default.
   static void BuiltInLayouts(std::vector<VXFileWndLayout>& list);
 
+  // Markup attributes of a cell: "Left", "Center", "Right" (empty for any
+  // other alignment); "FontSize='..'" at the main window's resolution, empty
+  // for no size; "Foreground='..'" of the cell's own colour (flag 0x8) or
+  // the default.
+  static CString GetAlignmentName(const SLayoutCell& cell);
+  static CString GetFontSizeAttribute(const SLayoutCell& cell);
+  static CString GetForegroundAttribute(const SLayoutCell& cell, COLORREF defaultColor);
+
  private:
+  static bool ReadLayouts(CRKFile& stream, const STags& tags, bool always, std::vector<VXFileWndLayout>& list);
   static void ReadLayout(CRKFile& stream, const STags& tags, bool always, VXFileWndLayout& layout);
   static void ReadCell(CRKFile& stream, const STags& tags, bool resolve, VXFileWndCell& cell);
   static void WriteLayout(CRKFile& stream, const STags& tags, const VXFileWndLayout& layout);

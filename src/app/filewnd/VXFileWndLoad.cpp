@@ -202,6 +202,7 @@ bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
 // Takes the item made of the file's record.
 void VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
                               std::unique_ptr<VXFileWndItem> item) {
+  item->m_pWnd = this;
   item->m_nPosition = position;
   item->m_nItemId = m_nNextItemId++;
   item->m_nFileID = fileId;

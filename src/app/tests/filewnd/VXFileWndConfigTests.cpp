@@ -5,7 +5,14 @@
 //   unknown key 0), one of the same database keeps them unless forced;
 // - a stream of 3 bytes, a wrong magic and a stream cut at every byte give
 //   false and leave the list as it was; from the settings store they give
-//   the built-in set, the five layouts of a fresh installation.
+//   the built-in set, the five layouts of a fresh installation;
+// - read into a list of its own, the stream's shapes as one table: an empty
+//   list (10 bytes), 3 bytes, another magic, a cut inside the third record
+//   (false, the two before it), a count of 2^31 over one record (false,
+//   read to the stream's end, nothing allocated for the count);
+// - every field of a thumbnail and a grid layout, with each kind of cell,
+//   comes back equal; the default cells of each kind;
+// - the cell's alignment, font size and colour as markup attributes.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -274,6 +281,167 @@ TEST_F(FileWndTest, WithoutAStoredListTheInstalledPresetsAreRead) {
   EXPECT_EQ(first[4].strName, u"Details");
   EXPECT_EQ(first[4].cells[0].strCaption, u"Name");
   EXPECT_EQ(first[0].nFlags, VXFileWndLayout::eFlagDefault);
+}
+
+// A thumbnail layout and a grid layout with every field set apart from its
+// default, and cells of each kind: nothing, a fixed text, markup, a tag,
+// the editor's tag code, and a tag code over content 0.
+std::vector<VXFileWndLayout> RecordsTestList() {
+  VXFileWndLayout thumbs;
+  thumbs.Reset(u"0A1B2C3D-0000-0000-0000-000000000001", VXFileWndLayout::eKindThumbnails, u"Panels");
+  thumbs.nFlags = VXFileWndLayout::eFlagDefault;
+  thumbs.strSortPreset = u"By date";
+  thumbs.nStyle = 4;
+  thumbs.nSize = 7;
+  thumbs.bThumbColumn = false;
+  thumbs.bStrongIcons = false;
+  thumbs.nRatingDisplay = VXFileWndLayout::eRatingNumber;
+  thumbs.bColorBar = false;
+  thumbs.bStateIcons = false;
+  VXFileWndCell& markup = thumbs.cells[1];
+  markup.nContent = VXFileWndCell::kContentMarkup;
+  markup.strExtra3 = u"<Bold>{File.Title}</Bold>";
+  markup.nAlign = VXFileWndCell::eAlignCenter;
+  markup.nFontSize = 12;
+  markup.clrText = RGB(10, 20, 30);
+  markup.nFlags = VXFileWndCell::eFlagBold | VXFileWndCell::eFlagOwnColor;
+  markup.strExtra1 = u"[";
+  markup.strExtra2 = u"]";
+  markup.nWidth = 40;
+  VXFileWndCell& tag = thumbs.cells[4];
+  tag.nContent = VXFileWndCell::kContentTag;
+  tag.nTagId = 5;
+  tag.nAlign = VXFileWndCell::eAlignRight;
+  VXFileWndLayout grid;
+  grid.Reset(u"0A1B2C3D-0000-0000-0000-000000000002", VXFileWndLayout::eKindGrid, u"Rows");
+  grid.nSize = 33;
+  grid.cells[0].nContent = VXFileWndCell::kContentFileName;
+  grid.cells[0].nWidth = 200;
+  grid.cells[1].nContent = VXFileWndCell::kContentTag;
+  grid.cells[1].nTagId = 5;
+  grid.cells[2].nContent = 1224;
+  grid.cells[2].nFlags = VXFileWndCell::eFlagItalic | VXFileWndCell::eFlagUnderline;
+  return {thumbs, grid};
+}
+
+std::vector<uint8_t> RecordsTestWritten(const std::vector<VXFileWndLayout>& list) {
+  CRKMemFile stream(false, 8192, 4096);
+  VXFileWndConfig::StoreLayouts(list, ConfigTestTags(u"", {}), stream);  // as no open database writes
+  return ConfigTestBytes(stream);
+}
+
+TEST(VXFileWndLayoutRecords, EveryFieldOfBothKindsComesBackEqual) {
+  testsupport::TestFolder folder;
+  CTZLLogfile log;
+  VXFileSystem files;
+  auto engine = apptest::OpenTestCatalogue(&log, &files, folder, u"records", false);
+  ASSERT_NE(engine, nullptr);
+  std::vector<VXFileWndConfig::SLayout> list = RecordsTestList();
+  // The editor's code of a tag and a tag code over nothing.
+  list[1].cells[3].nContent = VXFileWndCell::kContentTagEditorFirst + 17;
+  list[1].cells[3].nTagId = 17;
+  list[1].cells[4].nContent = VXFileWndCell::kContentTagEditorFirst + 17;
+  list[1].cells[5].nTagId = 17;
+  CRKMemFile stream(false, 8192, 4096);
+  VXFileWndConfig::StoreLayouts(engine.get(), stream, list);
+  stream.Seek(0, CRKFile::eSeekBegin);
+  std::vector<VXFileWndConfig::SLayout> read = {VXFileWndLayout::New(0)};
+  ASSERT_TRUE(VXFileWndConfig::LoadLayouts(engine.get(), stream, read, false));
+  std::vector<VXFileWndConfig::SLayout> expected = list;
+  expected[1].cells[3].nContent = VXFileWndCell::kContentTag;
+  expected[1].cells[4].nContent = 0;
+  expected[1].cells[5].nTagId = 0;  // written as 0 under content 0
+  EXPECT_EQ(read, expected);
+  engine->Close(nullptr, 0);
+}
+
+TEST(VXFileWndLayoutRecords, StreamShapesAsOneTable) {
+  const std::vector<uint8_t> whole = RecordsTestWritten(RecordsTestList());
+  const std::vector<uint8_t> three = RecordsTestWritten({RecordsTestList()[0], RecordsTestList()[1], RecordsTestList()[0]});
+  std::vector<uint8_t> wrongMagic = whole, hugeCount = RecordsTestWritten({RecordsTestList()[0]});
+  wrongMagic[1] = 0x89;
+  hugeCount[6] = hugeCount[7] = hugeCount[8] = 0, hugeCount[9] = 0x80;  // 2^31 over one record
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool ok;
+    size_t layouts;
+  };
+  const Case cases[] = {
+      {"a list of no layouts", RecordsTestWritten({}), true, 0},
+      {"3 bytes", std::vector<uint8_t>(whole.begin(), whole.begin() + 3), false, 0},
+      {"another magic", wrongMagic, false, 0},
+      {"a cut inside the third record", std::vector<uint8_t>(three.begin(), three.end() - 30), false, 2},
+      {"a count of 2^31 over one record", hugeCount, false, 1},
+      {"two whole layouts", whole, true, 2},
+  };
+  EXPECT_EQ(RecordsTestWritten({}), (std::vector<uint8_t>{0x00, 0x88, 0x00, 0xFF, 1, 0, 0, 0, 0, 0}));
+  for (const Case& c : cases) {
+    CRKMemFile stream(false, 8192, 4096);
+    ConfigTestFill(stream, c.bytes, c.bytes.size());
+    std::vector<VXFileWndConfig::SLayout> list = {VXFileWndLayout::New(1)};
+    EXPECT_EQ(VXFileWndConfig::LoadLayouts(nullptr, stream, list, false), c.ok) << c.name;
+    EXPECT_EQ(list.size(), c.layouts) << c.name;
+    if (c.layouts) {
+      EXPECT_EQ(list[0], RecordsTestList()[0]) << c.name;
+    }
+  }
+}
+
+TEST(VXFileWndLayoutRecords, ResetGivesTheDefaultCellsOfTheKindAndKeepsTheRest) {
+  VXFileWndLayout layout;
+  layout.nFlags = VXFileWndLayout::eFlagDefault;
+  layout.nStyle = 4;
+  layout.strSortPreset = u"P";
+  layout.nSize = 9;
+  layout.Reset(u"ID", VXFileWndLayout::eKindThumbnails, u"N");
+  EXPECT_EQ(layout.strId, u"ID");
+  EXPECT_EQ(layout.strName, u"N");
+  EXPECT_EQ(layout.nFlags, 0u);
+  EXPECT_EQ(layout.nStyle, 0u);
+  EXPECT_TRUE(layout.strSortPreset.IsEmpty());
+  EXPECT_EQ(layout.nSize, 9) << "kept";
+  ASSERT_EQ(layout.cells.size(), 12u);
+  const int slots[] = {0, 1, 2, 3, 100, 101, 102, 103, 104, 105, 106, 107};
+  for (size_t i = 0; i < 12; ++i) {
+    EXPECT_EQ(layout.cells[i].nSlot, slots[i]) << i;
+    EXPECT_EQ(layout.cells[i].nContent, i == 0 ? VXFileWndCell::kContentFileName : 0) << i;
+  }
+  EXPECT_EQ(layout.cells[4].strText, u"#RM.STR.MISSING: 'FILEWND_LAYOUT_FOOTER1'");
+  layout.Reset(u"ID", VXFileWndLayout::eKindGrid, u"N");
+  ASSERT_EQ(layout.cells.size(), 20u);
+  EXPECT_EQ(layout.cells[19].nSlot, 19);
+  EXPECT_EQ(layout.cells[19].strText, layout.cells[19].strCaption) << "the column's label and title";
+  layout.Reset(u"ID", 7, u"N");
+  EXPECT_TRUE(layout.cells.empty());
+}
+
+TEST(VXFileWndLayoutRecords, CellAttributesAsOneTable) {
+  struct Case {
+    const char* name;
+    DWORD align;
+    int fontSize;
+    DWORD flags;
+    const char16_t *alignment, *fontAttribute, *foreground;
+  };
+  const Case cases[] = {
+      {"left, no size, the default colour", 0, 0, 0, u"Left", u"", u"Foreground='#102030'"},
+      {"centre, 9 points, own colour", 1, 9, VXFileWndCell::eFlagOwnColor, u"Center", u"FontSize='9.0pt'",
+       u"Foreground='#0a0b0c'"},
+      {"right, a negative size, bold only", 2, -3, VXFileWndCell::eFlagBold, u"Right", u"",
+       u"Foreground='#102030'"},
+      {"alignment 3", 3, 12, VXFileWndCell::eFlagOwnColor, u"", u"FontSize='12.0pt'", u"Foreground='#0a0b0c'"},
+  };
+  for (const Case& c : cases) {
+    VXFileWndConfig::SLayoutCell cell;
+    cell.nAlign = c.align;
+    cell.nFontSize = c.fontSize;
+    cell.nFlags = c.flags;
+    cell.clrText = RGB(10, 11, 12);
+    EXPECT_EQ(VXFileWndConfig::GetAlignmentName(cell), c.alignment) << c.name;
+    EXPECT_EQ(VXFileWndConfig::GetFontSizeAttribute(cell), c.fontAttribute) << c.name;
+    EXPECT_EQ(VXFileWndConfig::GetForegroundAttribute(cell, RGB(0x10, 0x20, 0x30)), c.foreground) << c.name;
+  }
 }
 
 }  // namespace
