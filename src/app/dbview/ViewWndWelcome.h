@@ -58,6 +58,8 @@ class CViewWndWelcome : public CViewWndBase {
   const CRect& GetButtonArea() const { return m_rcButtonArea; }
   const CString& GetPage() const { return m_strPage; }
   int GetPressedIndex() const { return m_nPressedIndex; }
+  int GetProgress() const { return m_nProgress; }
+  bool IsProgressShown() const { return m_bShowProgress; }
   // The progress bar's rectangle (empty without one).
   CRect GetProgressRect() const;
 
