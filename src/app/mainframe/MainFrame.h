@@ -4,11 +4,11 @@
 // command bars, a status bar of eleven panes and a docking-pane manager;
 // its client area below the bars shows the welcome view (child 500) while
 // no database is shown and the database view (child 501) while one is,
-// both made and owned by the frame. It opens where the user left it, on a monitor that
-// still exists, never minimized, and maximized only once it is built; its
-// bars' and panes' arrangement is stored in the settings database when it
-// closes and restored after start-up, and one that cannot be read gives the
-// default arrangement.
+// both made and owned by the frame. It opens where the user left it, on a
+// monitor that still exists, never minimized, and maximized only once it
+// is built; its bars' and panes' arrangement is stored in the settings
+// database when it closes and restored after start-up, and one that cannot
+// be read gives the default arrangement.
 //
 // A frame object may also exist without a window: start-up makes one on a
 // path that fails or asks first, so that its messages have an owner.
