@@ -354,7 +354,8 @@ void CMainFrame::RepaintForEngine() {
   if (m_hWnd) {
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     RKDispatchWindowMessages(m_hWnd, WM_PAINT, WM_PAINT);
-    if (m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) {
+    // Behind the database view (a scan) the welcome view shows nothing.
+    if (!m_bDatabaseViewShown && m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) {
       m_pWelcomeView->RedrawNow();
       RKDispatchWindowMessages(m_pWelcomeView->GetSafeHwnd(), WM_PAINT, WM_PAINT);
     }
