@@ -214,12 +214,30 @@ void CViewWndWelcome::SetBusy(bool bBusy) {
 
 void CViewWndWelcome::SetStatusText(LPCWSTR pszText) {
   m_strStatusText = pszText ? pszText : u"";
-  RedrawNow();
+  RedrawBusyArea();
 }
 
 void CViewWndWelcome::SetShowProgress(bool bShow) {
   m_bShowProgress = bShow;
-  RedrawNow();
+  RedrawBusyArea();
+}
+
+// An opening sets its text many times a second while the page and the
+// buttons stand: only the band below the buttons is drawn again, and only
+// it goes to the screen.
+void CViewWndWelcome::RedrawBusyArea() {
+  if (!m_hWnd) return;
+  CRect client;
+  GetClientRect(&client);
+  const CRect band(client.left, std::max<LONG>(client.top, m_rcButtonArea.bottom), client.right, client.bottom);
+  if (band.IsRectEmpty()) return;
+  CClientDC dc(this);
+  VXGUIOffScreenDC offscreen(&dc, client);
+  CDC* memory = offscreen.DC();
+  memory->FillSolidRect(&band, WelcomeBack());
+  if (m_bBusy) PaintBusy(memory, client);
+  offscreen.BitBlt(&dc, band.left, band.top, band.Width(), band.Height(), band.left, band.top);
+  ::ValidateRect(m_hWnd, &band);
 }
 
 void CViewWndWelcome::SetProgress(int nPercent) {

@@ -44,7 +44,7 @@ class CViewWndWelcome : public CViewWndBase {
   // busy; enabled and repainted at once when it ends.
   void SetBusy(bool bBusy);
   bool IsBusy() const { return m_bBusy; }
-  // Stored and painted at once.
+  // Stored and painted at once (the band below the buttons, where both show).
   void SetStatusText(LPCWSTR pszText);
   void SetShowProgress(bool bShow);
   // 0 to 100; more is drawn as 100.
@@ -58,6 +58,8 @@ class CViewWndWelcome : public CViewWndBase {
   const CRect& GetButtonArea() const { return m_rcButtonArea; }
   const CString& GetPage() const { return m_strPage; }
   int GetPressedIndex() const { return m_nPressedIndex; }
+  int GetProgress() const { return m_nProgress; }
+  bool IsProgressShown() const { return m_bShowProgress; }
   // The progress bar's rectangle (empty without one).
   CRect GetProgressRect() const;
 
@@ -75,6 +77,7 @@ class CViewWndWelcome : public CViewWndBase {
   DECLARE_MESSAGE_MAP()
 
  private:
+  void RedrawBusyArea();
   void LayoutButtons(const CRect& client);
   void FillPage();
   int ButtonAt(CPoint point) const;

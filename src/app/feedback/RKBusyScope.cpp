@@ -3,6 +3,7 @@
 #include "src/app/feedback/RKBusyScope.h"
 
 #include "gdi/WindowPaint.h"
+#include "src/app/dbview/ViewWndWelcome.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/Taskbar.h"
@@ -102,14 +103,16 @@ void CRKStatusBarProgress::SetRange(int nMaximum) {
                                         static_cast<ULONGLONG>(std::max(0, nMaximum)));
 }
 
-// The welcome view draws the position while a database loads; it takes it
-// here once the welcome view lands.
+// The welcome view draws the position while a database loads.
 void CRKStatusBarProgress::SetPos(int nPosition) {
   CMainFrame* frame = nullptr;
   CXTPStatusBarProgressPane* pane = BusyScopeProgressPane(&frame);
   if (!pane) return;
   pane->SetPos(nPosition);
   pane->Redraw();
+  if (CViewWndWelcome* welcome = frame->GetWelcomeView();
+      welcome && welcome->GetSafeHwnd() && !frame->IsDatabaseViewShown())
+    welcome->SetProgress(nPosition);
   frame->GetStatusBar()->Invalidate();
   if (!BusyScopeMirrorsTaskbar(*frame)) return;
   int lower = 0, upper = 0;

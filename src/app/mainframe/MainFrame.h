@@ -2,12 +2,13 @@
 // The program's single top-level window: the toolkit frame the application
 // object makes during start-up and makes the main window. It hosts the
 // command bars, a status bar of eleven panes and a docking-pane manager;
-// its client area below the bars is its background until the welcome and
-// database views exist. It opens where the user left it, on a monitor that
-// still exists, never minimized, and maximized only once it is built; its
-// bars' and panes' arrangement is stored in the settings database when it
-// closes and restored after start-up, and one that cannot be read gives the
-// default arrangement.
+// its client area below the bars shows the welcome view (child 500) while
+// no database is shown and the database view (child 501) while one is,
+// both made and owned by the frame. It opens where the user left it, on a
+// monitor that still exists, never minimized, and maximized only once it
+// is built; its bars' and panes' arrangement is stored in the settings
+// database when it closes and restored after start-up, and one that cannot
+// be read gives the default arrangement.
 //
 // A frame object may also exist without a window: start-up makes one on a
 // path that fails or asks first, so that its messages have an owner.
@@ -225,6 +226,9 @@ class CMainFrame : public CXTPFrameWnd {
   void SetWelcomeBusy(bool bBusy);
   void SetWelcomeStatusId(const char16_t* pszTextID);
   void SetWelcomeProgress(bool bShow, int nPercent);
+  // The next database view is not made, as if its window could not be
+  // created; the fault is used once.
+  void FailDatabaseViewForTesting() { m_bFailNextDatabaseView = true; }
   // ----
   bool IsDatabaseReady() const { return m_bDatabaseReady; }
   static constexpr UINT_PTR kTimerDiagnosisPrompt = 10, kTimerStartQueues = 11, kTimerDatabasePanic = 12;
@@ -261,7 +265,8 @@ class CMainFrame : public CXTPFrameWnd {
  private:
   bool OpenInEngine(CRKEngine5& engine, const CString& strPath, bool bReadOnly);
   void ShowOpenError(const CString& strPath, DWORD nResult);
-  void ShowOpenedDatabase(CRKEngine5& engine, const CString& strPath, bool bNewDatabase);
+  // False when the database view could not be shown; the database is then closed again.
+  bool ShowOpenedDatabase(CRKEngine5& engine, const CString& strPath, bool bNewDatabase);
   void ArmDiagnosisPrompt(CRKEngine5& engine);
   void AfterDatabaseOpened(CRKEngine5& engine, const CString& strPath, bool bAttachOnly);
   void ShowDatabaseUpdateNotes(WORD nVersion);
@@ -317,8 +322,12 @@ class CMainFrame : public CXTPFrameWnd {
   // Child 500, shown while no database is; false when it cannot be made.
   bool CreateWelcomeView();
   // The database view (child 501) over the client area, the welcome view
-  // hidden; or the welcome view shown.
+  // hidden and no longer busy; or the welcome view shown and the database
+  // view gone. A database view that cannot be made clears the shown flag.
   void ShowDatabaseView(bool bShow);
+  bool CreateDatabaseView();
+  void ShowWelcomeView();
+  void LayoutShownView();
   // Both views' windows and objects, as the frame goes.
   void DestroyViews();
   // The database view while it is shown, else the welcome view; null
@@ -447,6 +456,7 @@ class CMainFrame : public CXTPFrameWnd {
  private:
   void ShowLoadScreen();
   void HideLoadScreen();
+  void EnableDatabaseView(bool bEnable);
 
  public:
   // ----
@@ -508,6 +518,7 @@ class CMainFrame : public CXTPFrameWnd {
   void ReactToBusyWork(UINT group, UINT code);
   void NoteDataActivity();
   void ForwardAppEvent(const SAppEvent& event);
+  void ForwardAppEventToView(EAppEventPlace place, const SAppEvent& event);
   // Whether a listener stands at the place (its window or model exists).
   bool HasAppEventListener(EAppEventPlace place) const;
   void TellAppEventListener(EAppEventPlace place, const SAppEvent& event);
@@ -556,6 +567,7 @@ class CMainFrame : public CXTPFrameWnd {
   CIDPlate* m_pIDPlate = nullptr;
   CViewWndWelcome* m_pWelcomeView = nullptr;
   CViewWndDatabase* m_pDatabaseView = nullptr;
+  bool m_bFailNextDatabaseView = false;
   bool m_bSettingsChanged = false;
   bool m_bDatabaseViewShown = false;
   int m_nCurrentLanguageCommand = 0;

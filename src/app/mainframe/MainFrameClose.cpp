@@ -16,6 +16,7 @@
 #include "base/VXProperty.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/ViewWndWelcome.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -81,6 +82,10 @@ bool CMainFrame::CloseUnderGuard() {
   SetWelcomeStatusId(u"VXR_MAINFRAME_STATUSBAR_CLOSEDB");
   SetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_CLOSEDB");
   RKDispatchWindowMessages(m_hWnd, WM_PAINT, WM_PAINT);
+  if (m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) {
+    m_pWelcomeView->Invalidate(TRUE);
+    RKDispatchWindowMessages(m_pWelcomeView->GetSafeHwnd(), WM_PAINT, WM_PAINT);
+  }
   MSG peek;
   ::PeekMessageW(&peek, nullptr, 0, 0, PM_NOREMOVE);
   CloseDatabase(false);

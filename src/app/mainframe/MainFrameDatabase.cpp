@@ -168,7 +168,7 @@ bool CMainFrame::LoadDatabase(const CString& strPath, bool bReadOnly, bool bAtta
     CRKBusyScope busy(true, true, false);
     SetStatusTextId(u"VXR_MAINFRAME_STATUSBAR_LOADDB");
     success = engine && (bAttachOnly || OpenInEngine(*engine, strPath, bReadOnly));
-    if (success) ShowOpenedDatabase(*engine, strPath, bNewDatabase);
+    if (success) success = ShowOpenedDatabase(*engine, strPath, bNewDatabase);
     UpdateTitle();
     DatabasePaneVisible(m_pStatusBar.get(), kPaneReadOnly, success && engine->IsReadOnly());
     if (success && !bAttachOnly) DatabaseGuarded(__LINE__, [&] { ArmDiagnosisPrompt(*engine); });
@@ -240,7 +240,7 @@ void CMainFrame::ShowOpenError(const CString& strPath, DWORD nResult) {
   if (COrvidaApp* app = DatabaseApp()) app->RemoveFromRecentFileList(strPath);
 }
 
-void CMainFrame::ShowOpenedDatabase(CRKEngine5& engine, const CString& strPath, bool bNewDatabase) {
+bool CMainFrame::ShowOpenedDatabase(CRKEngine5& engine, const CString& strPath, bool bNewDatabase) {
   engine.UpdateQueue().Enable(false);
   CThumbCache* thumbs = engine.ThumbCache();
   if (thumbs) thumbs->SetMonitor(m_hCurrentMonitor);
@@ -261,12 +261,17 @@ void CMainFrame::ShowOpenedDatabase(CRKEngine5& engine, const CString& strPath, 
   if (CRKResManager* resources = CRKResManager::Instance()) resources->RegisterLabelBitmaps();
   COrvidaApp* app = DatabaseApp();
   if (app && app->m_pRecentFileList) app->m_pRecentFileList->Add(strPath);
-  // The default workspace joins here once the views exist; the trees of
-  // every view read the two models, folders first.
+  // The trees of every view read the two models, folders first.
   if (app && app->GetFolderTree()) app->GetFolderTree()->InnerLoadFromDB();
   if (app && app->GetGroupTree()) app->GetGroupTree()->LoadFromDB();
-  // The database view joins here once it exists.
   SwitchViews(true, false);
+  if (m_bDatabaseViewShown) return true;
+  // A database nobody can see would stay open behind the welcome view.
+  DatabaseLog(true, u"CMainFrame::LoadDatabase: the database view could not be shown; the database is closed.",
+              __LINE__);
+  VXSettingsStore::Instance()->SetBoolUM(kDatabaseKeyLoaded, false);
+  CloseInEngine();
+  return false;
 }
 
 // A writable database the diagnosis has not looked at for longer than the
@@ -312,8 +317,12 @@ void CMainFrame::ShowDatabaseUpdateNotes(WORD nVersion) {
   if (nVersion < kDatabaseVersionFaces) DatabaseMessage(this, u"VXR_MSG_DB_UPDATE_5_2_8_FACE", 0, nullptr, 600);
 }
 
+// An open the engine refused half-way never reported its end: the welcome
+// view would keep its bar at the last step.
 void CMainFrame::AfterDatabaseFailed() {
   DatabasePaneVisible(m_pStatusBar.get(), kPaneProgress, false);
+  SetWelcomeProgress(false, 0);
+  SetWelcomeStatusId(nullptr);
   SetBusy(false, true);
   SwitchViews(false, true);
 }
@@ -403,8 +412,8 @@ void CMainFrame::SwitchViews(bool bShowDatabaseView, bool bStoreWorkspace) {
   if (m_bDatabaseViewShown && bStoreWorkspace) StoreWorkspaceData();
   m_bDatabaseViewShown = bShowDatabaseView;
   ShowDatabaseView(bShowDatabaseView);
-  BuildMainMenu(bShowDatabaseView ? 40009 : 40000);
-  if (bShowDatabaseView) LoadWorkspaces();
+  BuildMainMenu(m_bDatabaseViewShown ? 40009 : 40000);
+  if (m_bDatabaseViewShown) LoadWorkspaces();
   UpdateTitle();
 }
 
@@ -581,8 +590,8 @@ void CMainFrame::OnFileNew() {
   CRKEngine5* engine = GetEngine();
   if (!engine) return;
   CloseDatabase(false);
-  // The welcome view enters its busy state with an empty status text here
-  // once that view exists.
+  SetWelcomeBusy(true);
+  SetWelcomeStatusId(nullptr);
   CRKBusyScope busy(true, true, false);
   CreateNewDatabase(*engine, answers);
 }
@@ -599,7 +608,7 @@ void CMainFrame::CreateNewDatabase(CRKEngine5& engine, const SNewDatabaseAnswers
     params.SetParam(u"{fn}", answers.path);
     params.SetParamUIntBracketed(u"{err}", result);
     DatabaseMessage(this, u"VXR_MSG_ERR_CREATEDB", CRKResManager::kButtonOK, &params);
-    // The welcome view leaves its busy state here once that view exists.
+    SetWelcomeBusy(false);
     return;
   }
   // A new database that then fails to open has shown why; it gets no defaults.

@@ -14,6 +14,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/RKPWDlg.h"
+#include "src/app/dbview/ViewWndWelcome.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -198,8 +199,8 @@ bool CMainFrame::OnOperationStep(const VXEvent& event, const char16_t* textID) {
     SetStatusTextId(textID);
     SetWelcomeStatusId(textID);
   }
+  // The position reaches the welcome view through the status bar's progress.
   CRKStatusBarProgress::SetPos(static_cast<int>(event.Data1()));
-  SetWelcomeProgress(true, static_cast<int>(event.Data1()));
   CallbackKeepAwake();
   if (event.Major() == kCallbackOpenStep && event.Minor() == kCallbackOpenEngineUpdate) NoteEngineToolUpdate();
   return true;
@@ -353,9 +354,12 @@ void CMainFrame::RepaintForEngine() {
   if (m_hWnd) {
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     RKDispatchWindowMessages(m_hWnd, WM_PAINT, WM_PAINT);
+    // Behind the database view (a scan) the welcome view shows nothing.
+    if (!m_bDatabaseViewShown && m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) {
+      m_pWelcomeView->RedrawNow();
+      RKDispatchWindowMessages(m_pWelcomeView->GetSafeHwnd(), WM_PAINT, WM_PAINT);
+    }
     MSG msg;
-    // The welcome view is repainted and its paint messages handled here,
-    // once the view exists.
     ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
   }
   g_callbackState.lastRepaint = ::GetTickCount64();

@@ -190,17 +190,23 @@ void CMainFrame::ForwardAppEvent(const SAppEvent& event) {
     if (HasAppEventListener(place)) TellAppEventListener(place, event);
   }
   if (m_bLoaderOverlay) return;
-  SAppEvent copy(event);
-  if (m_bDatabaseViewShown) {
-    if (m_pDatabaseView && m_pDatabaseView->GetSafeHwnd()) m_pDatabaseView->OnAppEvent(copy);
-    if (HasAppEventListener(EAppEventPlace::eDatabaseView)) TellAppEventListener(EAppEventPlace::eDatabaseView, event);
-    return;
+  if (!m_bDatabaseViewShown) {
+    ForwardAppEventToView(EAppEventPlace::eWelcomeView, event);
+    // A welcome view that switched to the database view in reaction
+    // leaves the event to the database view too.
+    if (!m_bDatabaseViewShown || m_bLoaderOverlay) return;
   }
-  if (m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) m_pWelcomeView->OnAppEvent(copy);
-  if (HasAppEventListener(EAppEventPlace::eWelcomeView)) TellAppEventListener(EAppEventPlace::eWelcomeView, event);
-  if (m_bDatabaseViewShown && m_pDatabaseView && m_pDatabaseView->GetSafeHwnd()) m_pDatabaseView->OnAppEvent(copy);
-  if (m_bDatabaseViewShown && HasAppEventListener(EAppEventPlace::eDatabaseView))
-    TellAppEventListener(EAppEventPlace::eDatabaseView, event);
+  ForwardAppEventToView(EAppEventPlace::eDatabaseView, event);
+}
+
+// Each view hears its own copy, so that what one view changes in the
+// record does not reach the other.
+void CMainFrame::ForwardAppEventToView(EAppEventPlace place, const SAppEvent& event) {
+  SAppEvent copy(event);
+  CViewWndBase* view = place == EAppEventPlace::eWelcomeView ? static_cast<CViewWndBase*>(m_pWelcomeView)
+                                                             : static_cast<CViewWndBase*>(m_pDatabaseView);
+  if (view && view->GetSafeHwnd()) view->OnAppEvent(copy);
+  if (HasAppEventListener(place)) TellAppEventListener(place, event);
 }
 
 bool CMainFrame::HasAppEventListener(EAppEventPlace place) const {

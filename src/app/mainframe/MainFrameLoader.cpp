@@ -2,6 +2,7 @@
 // while a database's first background work runs, its timers 27 and 28, and
 // the load screen's dismiss message. The screen itself is LoadScreenWnd.*.
 #include "base/RKException.h"
+#include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/LoadScreenWnd.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -30,9 +31,10 @@ void CMainFrame::ShowLoaderOverlay(bool bShow) {
   }
 }
 
+// The database view takes no input under the screen; without a screen it
+// is the user's again, under the overlay until that goes.
 void CMainFrame::ShowLoadScreen() {
-  // The database view's window is disabled here (and enabled again when the
-  // screen cannot be made) once that view exists.
+  EnableDatabaseView(false);
   ShowBusyOverlay(true);
   m_bLoaderOverlay = true;
   RKDispatchWindowMessages(m_hWnd, WM_PAINT, WM_PAINT);
@@ -41,12 +43,17 @@ void CMainFrame::ShowLoadScreen() {
     Log(true, u"The load screen cannot be shown.", __LINE__);
     delete m_pLoadScreen;
     m_pLoadScreen = nullptr;
+    EnableDatabaseView(true);
     return;
   }
   ::SetWindowPos(m_pLoadScreen->GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   m_pLoadScreen->ShowWindow(SW_SHOW);
   m_pLoadScreen->CenterWindow(this);
   RKDispatchWindowMessages(m_pLoadScreen->GetSafeHwnd(), WM_PAINT, WM_PAINT);
+}
+
+void CMainFrame::EnableDatabaseView(bool bEnable) {
+  if (m_pDatabaseView && m_pDatabaseView->GetSafeHwnd()) m_pDatabaseView->EnableWindow(bEnable ? TRUE : FALSE);
 }
 
 void CMainFrame::HideLoadScreen() {

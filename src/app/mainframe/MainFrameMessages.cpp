@@ -19,6 +19,8 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/dbview/ViewWndDatabase.h"
+#include "src/app/dbview/ViewWndWelcome.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/feedback/RKProgressDialog.h"
@@ -58,8 +60,12 @@ void CMainFrame::OnMove(int x, int y) {
   if (CThumbCache* cache = engine && engine->IsOpen() ? engine->ThumbCache() : nullptr) cache->SetMonitor(monitor);
 }
 
-// The focus goes on to the shown view here once the views exist.
-void CMainFrame::OnSetFocus(CWnd* pOldWnd) { CXTPFrameWnd::OnSetFocus(pOldWnd); }
+// The frame itself takes no keys: the shown view does, after a dialog too.
+void CMainFrame::OnSetFocus(CWnd* pOldWnd) {
+  CXTPFrameWnd::OnSetFocus(pOldWnd);
+  CWnd* view = m_bDatabaseViewShown ? static_cast<CWnd*>(m_pDatabaseView) : m_pWelcomeView;
+  if (view && view->GetSafeHwnd()) view->SetFocus();
+}
 
 // The load screen is destroyed, the notification popups closed and the
 // script editor closed here once each exists. The placement is stored

@@ -21,6 +21,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/feedback/RKProgressDialog.h"
@@ -148,8 +149,10 @@ void CMainFrame::WarnOfSubfolders(CRKEngine5& engine, const std::vector<CString>
 
 void CMainFrame::AfterScan(CRKEngine5& engine) {
   const bool overlay = ScanSettingBool(CAppSettings::ePrefUseLoaderOverlay);
-  // Without the overlay the database view shows its information panel
-  // here, once that view exists.
+  // Without the overlay the database information panel shows the
+  // background work the scan left.
+  if (!overlay && m_pDatabaseView && m_pDatabaseView->GetSafeHwnd())
+    m_pDatabaseView->ShowPanel(CViewWndDatabase::ePaneDBInfo);
   CloseProgressDialog();
   RKPumpPaintMessages();
   if (!overlay) {

@@ -1,6 +1,9 @@
 // CMainFrame: its two views, the welcome view (child 500) while no database
 // is shown and the database view (child 501) while one is, the active one of
 // them, and what the frame shows on the welcome view while a database opens.
+#include <exception>
+
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabase.h"
@@ -39,26 +42,68 @@ bool CMainFrame::CreateWelcomeView() {
   return false;
 }
 
+// A database view that cannot be made leaves the welcome view up and the
+// flag clear, so that nothing treats a half-made view as the shown one.
 void CMainFrame::ShowDatabaseView(bool bShow) {
-  DestroyDBView();
-  if (bShow) {
-    m_pDatabaseView = new CViewWndDatabase();
-    if (!m_pDatabaseView->Create(nullptr, u"", kFrameViewsStyle, FrameViewsWorkArea(*this), this, kIDDatabaseView,
-                                 nullptr)) {
-      Log(true, u"CMainFrame::ShowDatabaseView: the database view cannot be created.", __LINE__);
-      delete m_pDatabaseView;
-      m_pDatabaseView = nullptr;
+  if (bShow) DestroyDBView();
+  m_bDatabaseViewShown = bShow && CreateDatabaseView();
+  if (m_bDatabaseViewShown) {
+    if (m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) {
+      m_pWelcomeView->ShowWindow(SW_HIDE);
+      m_pWelcomeView->EnableWindow(FALSE);
     }
+    SetWelcomeBusy(false);
+  } else {
+    ShowWelcomeView();
   }
-  const bool databaseShown = m_pDatabaseView != nullptr;
-  if (m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) m_pWelcomeView->ShowWindow(databaseShown ? SW_HIDE : SW_SHOW);
+  LayoutShownView();
+}
+
+bool CMainFrame::CreateDatabaseView() {
+  m_pDatabaseView = new CViewWndDatabase();
+  const bool fault = m_bFailNextDatabaseView;
+  m_bFailNextDatabaseView = false;
+  if (!fault && m_pDatabaseView->Create(nullptr, u"", kFrameViewsStyle, FrameViewsWorkArea(*this), this, kIDDatabaseView,
+                               nullptr))
+    return true;
+  Log(true, u"CMainFrame::SwitchViews: the database view cannot be created; the welcome view stays.", __LINE__);
+  DestroyDBView();
+  return false;
+}
+
+// Busy while the database view goes, so that no click reaches a command
+// of the database that is closing.
+void CMainFrame::ShowWelcomeView() {
+  const bool wasBusy = m_pWelcomeView && m_pWelcomeView->IsBusy();
+  if (!wasBusy) SetWelcomeBusy(true);
+  if (m_pWelcomeView && m_pWelcomeView->GetSafeHwnd()) {
+    m_pWelcomeView->ShowWindow(SW_SHOW);
+    m_pWelcomeView->EnableWindow(TRUE);
+  }
+  DestroyDBView();
+  SetWelcomeBusy(false);
+}
+
+// Hidden while it is placed, the database view paints once at its final size.
+void CMainFrame::LayoutShownView() {
+  const bool database = m_pDatabaseView && m_pDatabaseView->GetSafeHwnd();
+  if (database) m_pDatabaseView->ShowWindow(SW_HIDE);
   LayoutClientArea();
+  if (!database) return;
+  m_pDatabaseView->ShowWindow(SW_SHOW);
+  m_pDatabaseView->Invalidate();
 }
 
 void CMainFrame::DestroyDBView() {
   if (!m_pDatabaseView) return;
-  if (m_pDatabaseView->GetSafeHwnd()) m_pDatabaseView->DestroyWindow();
-  delete m_pDatabaseView;
+  try {
+    if (m_pDatabaseView->GetSafeHwnd()) m_pDatabaseView->DestroyWindow();
+    delete m_pDatabaseView;
+  } catch (const CRKException& e) {
+    Log(true, CString(e.GetErrorMessage().c_str()), __LINE__);
+  } catch (const std::exception& e) {
+    Log(true, CString(e.what()), __LINE__);
+  }
   m_pDatabaseView = nullptr;
 }
 

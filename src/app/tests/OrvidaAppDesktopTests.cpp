@@ -12,7 +12,8 @@
 // the menu shown in full) reopens the database read-only with its notice,
 // caption and status pane, a window size of the resource-manager menu
 // (shown by the profile's "ResManager" 1) sizes the frame, the database's
-// close empties the title, the open command's file dialog, started in the
+// close empties the title and brings the welcome view back in the place of
+// the database view, whose tab row was drawn, the open command's file dialog, started in the
 // folder of the last open, takes the database's name typed into it and the
 // title names it again, and the file stays as the read-only switch found it.
 // Started without a database the program shows the welcome view, whose
@@ -236,6 +237,26 @@ std::optional<DesktopTestsWindow> DesktopTestsNewWindow(OrvidaInstall& install, 
 // How many pixels of the band differ from the background.
 size_t DesktopTestsDrawn(const std::vector<unsigned long>& band, unsigned long background) {
   return static_cast<size_t>(std::count_if(band.begin(), band.end(), [&](unsigned long p) { return p != background; }));
+}
+
+// The view below the frame's bars: a window of the frame's width and more
+// than half its height, without a text; nothing while none is shown.
+std::optional<testsupport::MappedWindow> DesktopTestsViewBelowBars(const OrvidaInstall& install) {
+  const std::optional<testsupport::MappedWindow> frame = install.MappedWindowOf("XTPMainFrame");
+  std::optional<testsupport::MappedWindow> view;
+  for (const testsupport::MappedWindow& w : install.WindowMap())
+    if (frame && w.className == "AfxWnd" && w.text.empty() && w.width == frame->width && w.height > frame->height / 2)
+      view = w;
+  return view;
+}
+
+// How much of the band's pixels differ from its most common one (its field).
+size_t DesktopTestsDrawnOverField(const std::vector<unsigned long>& band) {
+  std::map<unsigned long, size_t> counts;
+  for (unsigned long p : band) ++counts[p & 0xFFFFFF];
+  size_t field = 0;
+  for (const auto& [pixel, count] : counts) field = std::max(field, count);
+  return band.size() - field;
 }
 
 }  // namespace
@@ -536,6 +557,16 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
       << Title(child->Pid()) << child->Err();
   ASSERT_TRUE(WaitForLog("  Main frame painted with the database open, ")) << Log();
   DesktopTestsWindow frame = DesktopTestsFrame(*this, display_, child->Pid());
+  // The database view in the frame: its client's tab row, its captions
+  // drawn over the row's field (before it paints, the server shows one colour).
+  std::optional<testsupport::MappedWindow> tabs;
+  ASSERT_TRUE(testsupport::Eventually([&] { return (tabs = MappedWindowOf("SysTabControl32")).has_value(); },
+                                      OrvidaInstall::kStartLimit))
+      << "no tab row\n" << child->Err();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return DesktopTestsDrawnOverField(testsupport::XvfbPixels(display_, tabs->x, tabs->y, tabs->width,
+                                                              std::min(tabs->height, 24))) > 50;
+  })) << "the database view's tab row is not drawn";
   // The status bar's right end, where the read-only pane shows.
   const auto paneBand = [&] {
     return testsupport::XvfbPixels(display_, frame.x + frame.width - 160, frame.y + frame.height - 20, 160, 18);
@@ -576,6 +607,17 @@ TEST_F(OrvidaSession, ByKeysTheMenusSwitchToReadOnlySizeTheWindowCloseAndOpenThe
   ASSERT_TRUE(testsupport::Eventually([&] { return Title(child->Pid()).find("photos.rkd5") == std::string::npos; }))
       << Title(child->Pid());
   ASSERT_TRUE(WaitForLog("CMainFrame::CloseDatabase")) << Log();
+  // The welcome view comes back in its place, no tab row with it, its
+  // buttons drawn around its centre.
+  std::optional<testsupport::MappedWindow> welcome;
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    welcome = DesktopTestsViewBelowBars(*this);
+    return welcome && !MappedWindowOf("SysTabControl32");
+  })) << "the welcome view did not come back";
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    return DesktopTestsDrawnOverField(
+               testsupport::XvfbPixels(display_, welcome->CentreX() - 300, welcome->CentreY() - 48, 600, 40)) > 50;
+  })) << "the welcome view's buttons are not drawn";
 
   // The welcome view's File menu, Open Database, the name typed into its
   // dialog, which starts in the folder of the last open.
@@ -778,14 +820,8 @@ TEST_F(OrvidaSession, TheWelcomeViewOpensTheDatabaseViewWhosePanesStandWhereThey
   // The welcome view: the frame's one view below the bars, its page and
   // its buttons drawn in its background colour's field.
   std::optional<testsupport::MappedWindow> welcome;
-  ASSERT_TRUE(testsupport::Eventually([&] {
-    const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
-    welcome.reset();
-    for (const testsupport::MappedWindow& w : WindowMap())
-      if (frame && w.className == "AfxWnd" && w.text.empty() && w.width == frame->width && w.height > frame->height / 2)
-        welcome = w;
-    return welcome.has_value();
-  })) << "no view below the bars";
+  ASSERT_TRUE(testsupport::Eventually([&] { return (welcome = DesktopTestsViewBelowBars(*this)).has_value(); }))
+      << "no view below the bars";
   const int centreX = welcome->CentreX(), centreY = welcome->CentreY();
   // How much of a band differs from the view's background, read at its
   // corner once the view has painted (before, the server shows black).

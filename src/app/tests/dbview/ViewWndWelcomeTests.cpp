@@ -5,7 +5,8 @@
 // the captions are drawn dimmed (pixels of the painted surface, written
 // as PNG beside the test); a progress of 150 draws the bar full; the page's
 // headline turns its written line breaks into LineBreak and escapes its
-// text.
+// text; a status text is drawn at once below the buttons and an empty one
+// clears it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,5 +198,35 @@ TEST(ViewWndWelcomeResources, TheProgramsOwnFileGivesEveryButtonItsCaptionAndCom
   }
   view.DestroyWindow();
 }
+
+// The status line is drawn at once in the band below the buttons; the
+// buttons above it stay as they were painted, and an empty text clears it.
+TEST_F(ViewWndWelcomeTest, AStatusTextIsDrawnAtOnceBelowTheButtonsAndAnEmptyOneClearsIt) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(created_);
+  view_->SetBusy(true);
+  view_->RedrawNow();
+  const CRect area = view_->GetButtonArea();
+  auto pixels = [&](const CRect& r) {
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) out.push_back(testsupport::SurfacePixel(view_->m_hWnd, CPoint(x, y)));
+    return out;
+  };
+  const uint32_t back = testsupport::SurfacePixel(view_->m_hWnd, CPoint(2, 698));
+  const CRect line(0, area.bottom + 32, 1000, std::min(700L, area.bottom + 64L));
+  auto drawn = [&] {
+    const std::vector<uint32_t> band = pixels(line);
+    return std::count_if(band.begin(), band.end(), [&](uint32_t p) { return p != back; });
+  };
+  const std::vector<uint32_t> buttons = pixels(area);
+  EXPECT_EQ(drawn(), 0);
+  view_->SetStatusText(u"Opening the catalogue");
+  EXPECT_GT(drawn(), 20) << "the status line is not drawn at once";
+  EXPECT_TRUE(pixels(area) == buttons) << "the buttons changed";
+  view_->SetStatusText(u"");
+  EXPECT_EQ(drawn(), 0);
+}
+
 
 }  // namespace
