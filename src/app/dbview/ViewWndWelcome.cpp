@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
 #include "base/VXXML.h"

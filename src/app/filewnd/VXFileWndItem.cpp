@@ -12,6 +12,7 @@
 #include "engine/metabase/RKAnnoManager.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileItemPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndConfig.h"

@@ -26,6 +26,7 @@
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPane.h"
 #include "src/app/resmanager/RKResManager.h"

@@ -28,6 +28,7 @@
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "ui/XTPStatusBar.h"
+#include "win32/Shell.h"
 
 namespace {
 
