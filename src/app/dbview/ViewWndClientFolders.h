@@ -42,6 +42,7 @@
 #include "ui/TreeCtrl.h"
 
 class CDBTreeWnd;
+class CXTPDockingPane;
 class CDBTreeWndTreeCtrl;
 class CRKDPManager;
 class CRKFileGroup;

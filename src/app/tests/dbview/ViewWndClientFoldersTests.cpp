@@ -633,5 +633,10 @@ TEST(ViewWndClientFolders, AReadOnlyDatabaseDisablesTheCommandsThatChangeIt) {
     // A command of another node's kind stays off.
     client.Tree()->SelectItem(rig.Reveal(client, rig.Node(u"T1")));
     EXPECT_EQ(apptest::UpdateCommand(client, Client::kCmdRelocateDrive).enabled, 0);
+    // The database's group says whether it can change.
+    client.Tree()->SelectItem(client.Tree()->FindItemByNode(rig.Model().GetRoot()));
+    client.ReloadFileWnd(false);
+    ASSERT_FALSE(client.Container().loads.empty());
+    EXPECT_EQ(client.Container().loads.back().name, readOnly ? "Database (read-only)" : "Database");
   }
 }
