@@ -306,10 +306,6 @@ void CViewWndClientFolders::SelectFiles(const std::vector<UINT>& fileIds, UINT n
   if (m_pContainer) m_pContainer->SelectFiles(fileIds, nFocusFileId);
 }
 
-BOOL CViewWndClientFolders::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-  return CViewWndClientBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-}
-
 // ---- the tree's selection
 
 LRESULT CViewWndClientFolders::OnTreeWndMsg(WPARAM wParam, LPARAM lParam) {

@@ -42,11 +42,11 @@
 #include "ui/TreeCtrl.h"
 
 class CDBTreeWnd;
-class CXTPDockingPane;
 class CDBTreeWndTreeCtrl;
 class CRKDPManager;
 class CRKFileGroup;
 class CViewPaneFoldersTree;
+class CXTPDockingPane;
 class VXFileWndContainer;
 
 class CViewWndClientFolders : public CViewWndClientBase {
@@ -109,8 +109,6 @@ class CViewWndClientFolders : public CViewWndClientBase {
   UINT GetPendingFolderId() const { return m_nPendingFolderId; }
   CDBTreeWnd* TreeWnd() const;
   CDBTreeWndTreeCtrl* Tree() const;
-
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
  protected:
   // The container the client makes in WM_CREATE; tests make one that records.
