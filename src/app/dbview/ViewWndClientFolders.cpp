@@ -1,0 +1,486 @@
+// CViewWndClientFolders: creation, layout, the docking notification, the
+// tree's message, activation and the loading of the file window (see
+// ViewWndClientFolders.h). The commands live in
+// ViewWndClientFoldersCommands.cpp.
+//
+// Client layout record (per user, the live workspace's key):
+//   version      WORD, 320 (not compared when read)
+//   commandBars  VXBlob (empty when not produced)
+//   docking      VXBlob: the tree pane's arrangement (likewise)
+#include "src/app/dbview/ViewWndClientFolders.h"
+
+#include <utility>
+
+#include "base/RKException.h"
+#include "base/RKMemFile.h"
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
+#include "base/VXFileSystem.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "engine/catalog/RKFolder5.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/dbview/DBTreeWnd.h"
+#include "src/app/dbview/DBTreeWndTreeCtrl.h"
+#include "src/app/dbview/ViewPaneFoldersTree.h"
+#include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/feedback/RKBusyScope.h"
+#include "src/app/filewnd/VXFileWndContainer.h"
+#include "src/app/mainframe/OrvidaDockingPaneManager.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/XTPCommandBars.h"
+#include "ui/Mouse.h"
+#include "ui/XTPDockingPane.h"
+
+namespace {
+
+constexpr const char16_t* kClientFoldersSource = u"ViewWndClientFolders";
+constexpr UINT kClientFoldersGrowth = 4096;
+constexpr UINT kClientFoldersBarsLeftOver = 0xE900;
+constexpr DWORD kClientFoldersPaneOptions = 5;  // neither closable nor floatable
+constexpr int kClientFoldersPaneEnabled = 3;
+constexpr const char16_t* kClientFoldersTreeTitle = u"VXR_PANEL_DBCLIENT_FOLDERS_TREE";
+constexpr const char16_t* kClientFoldersMultiName = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_NAME";
+constexpr const char16_t* kClientFoldersMultiDesc = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_DESC";
+constexpr UINT kClientFoldersTreeMessageCodeReload = 6;
+
+using FoldersNode = CDBFolderTree::SNode;
+
+const UINT kClientFoldersTreeMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCDBTreeWndMsg);
+
+CRKEngine5* ClientFoldersEngine() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetEngine() : nullptr;
+}
+
+CString ClientFoldersString(const char16_t* id) {
+  CRKResManager* resources = CRKResManager::Instance();
+  return resources ? resources->GetString(id) : CString();
+}
+
+void ClientFoldersLogCurrent(int line) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, kClientFoldersSource);
+}
+
+// A file set whose name and description the client sets.
+class ClientFoldersGroup : public CRKFileGroup {
+ public:
+  void SetTexts(const CString& name, const CString& desc) {
+    m_strName = name;
+    m_strDesc = desc;
+  }
+};
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CViewWndClientFolders, CViewWndClientBase)
+
+BEGIN_MESSAGE_MAP(CViewWndClientFolders, CViewWndClientBase)
+ON_COMMAND(CViewWndClientFolders::kCmdRescanDrive, OnRescanDrive)
+ON_UPDATE_COMMAND_UI(CViewWndClientFolders::kCmdRescanDrive, OnUpdateDriveCommand)
+ON_COMMAND(CViewWndClientFolders::kCmdRescanMedia, OnRescanMedia)
+ON_UPDATE_COMMAND_UI(CViewWndClientFolders::kCmdRescanMedia, OnUpdateMediaCommand)
+ON_COMMAND(CViewWndClientFolders::kCmdRelocateDrive, OnRelocateDrive)
+ON_UPDATE_COMMAND_UI(CViewWndClientFolders::kCmdRelocateDrive, OnUpdateDriveCommand)
+ON_COMMAND(CViewWndClientFolders::kCmdRelocateMedia, OnRelocateMedia)
+ON_UPDATE_COMMAND_UI(CViewWndClientFolders::kCmdRelocateMedia, OnUpdateMediaCommand)
+ON_COMMAND(CViewWndClientFolders::kCmdRelocateFolder, OnRelocateFolder)
+ON_UPDATE_COMMAND_UI(CViewWndClientFolders::kCmdRelocateFolder, OnUpdateFolderCommand)
+ON_COMMAND(CViewWndClientFolders::kCmdToggleFriendly, OnToggleFriendly)
+ON_UPDATE_COMMAND_UI(CViewWndClientFolders::kCmdToggleFriendly, OnUpdateToggleFriendly)
+ON_COMMAND(CViewWndClientFolders::kCmdFolderFind, OnFolderFind)
+ON_UPDATE_COMMAND_UI(CViewWndClientFolders::kCmdFolderFind, OnUpdateFolderFind)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+CViewWndClientFolders::CViewWndClientFolders(CViewWndDatabaseClient* pOwner)
+    : CViewWndClientBase(pOwner), m_pPaneManager(std::make_unique<CRKDPManager>()) {}
+
+// The container, then the tree pane, then the manager: each still reaches
+// what goes after it while it goes.
+CViewWndClientFolders::~CViewWndClientFolders() {
+  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->DestroyWindow();
+  m_pContainer.reset();
+  if (m_pTreePane && m_pTreePane->m_hWnd) m_pTreePane->DestroyWindow();
+  m_pTreePane.reset();
+  if (m_hWnd) DestroyWindow();
+  m_pPaneManager.reset();
+}
+
+std::unique_ptr<VXFileWndContainer> CViewWndClientFolders::MakeContainer(int nInstanceNumber) {
+  return std::make_unique<VXFileWndContainer>(nInstanceNumber);
+}
+
+std::unique_ptr<CViewPaneFoldersTree> CViewWndClientFolders::MakeTreePane() {
+  return std::make_unique<CViewPaneFoldersTree>(this);
+}
+
+CDBTreeWnd* CViewWndClientFolders::TreeWnd() const { return m_pTreePane ? m_pTreePane->GetTreeWnd() : nullptr; }
+
+CDBTreeWndTreeCtrl* CViewWndClientFolders::Tree() const {
+  CDBTreeWnd* window = TreeWnd();
+  return window ? window->GetTree() : nullptr;
+}
+
+LRESULT CViewWndClientFolders::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnPaneNotify(wParam, lParam);
+  if (message == kClientFoldersTreeMessage) return OnTreeWndMsg(wParam, lParam);
+  return CViewWndClientBase::WindowProc(message, wParam, lParam);
+}
+
+// ---- creation
+
+int CViewWndClientFolders::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CViewWndClientBase::OnCreate(lpCreateStruct) == -1) return -1;
+  CViewWndDatabaseClient* owner = GetOwnerClient();
+  m_pContainer = MakeContainer((owner ? owner->GetCellIndex() : 0) + kInstanceOffset);
+  if (!m_pContainer->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kIDContainer)) {
+    m_pContainer.reset();
+    return -1;
+  }
+  if (InstallPaneManager()) CreateTreeDockingPane();
+  LoadClientLayout();
+  return 0;
+}
+
+// The same switches as the database view's manager.
+bool CViewWndClientFolders::InstallPaneManager() {
+  if (!m_pPaneManager->InstallDockingPanes(this, TRUE)) return false;
+  m_pPaneManager->SetTheme(VXFileWndContainer::kPaneTheme);
+  m_pPaneManager->SetCustomTheme(new CDPPaintManager());
+  m_pPaneManager->SetAlphaDockingContext(TRUE);
+  m_pPaneManager->SetShowDockingContextStickers(TRUE);
+  m_pPaneManager->SetThemedFloatingFrames(TRUE);
+  return true;
+}
+
+void CViewWndClientFolders::CreateTreeDockingPane() {
+  CXTPDockingPane* pane = m_pPaneManager->CreatePane(static_cast<UINT>(CViewPaneFoldersTree::kPaneId),
+                                                     CRect(0, 0, 300, 300), xtpPaneDockLeft);
+  if (!pane) return;
+  pane->SetEnabled(kClientFoldersPaneEnabled);
+  m_pPaneManager->ShowPane(pane, FALSE);
+}
+
+void CViewWndClientFolders::LoadClientLayout() {
+  CRKMemFile file(false, kClientFoldersGrowth, kClientFoldersGrowth);
+  if (!VXSettingsStore::Instance()->GetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), &file)) return;
+  try {
+    file.Rewind();
+    WORD version = 0;
+    VXBlob commandBars, docking;
+    file >> version >> commandBars >> docking;
+    CRKWorkspaceManager::LoadLayout(GetCommandBars(), commandBars);
+    CRKWorkspaceManager::LoadLayout(m_pPaneManager.get(), docking);
+  } catch (...) {
+    ClientFoldersLogCurrent(__LINE__);
+  }
+}
+
+void CViewWndClientFolders::OnStoreWorkspaceData() {
+  try {
+    VXBlob commandBars, docking;
+    if (!CRKWorkspaceManager::StoreLayout(GetCommandBars(), commandBars)) commandBars.Create(0);
+    if (!CRKWorkspaceManager::StoreLayout(m_pPaneManager.get(), docking)) docking.Create(0);
+    CRKMemFile file(false, kClientFoldersGrowth, kClientFoldersGrowth);
+    file << kLayoutVersion << commandBars << docking;
+    file.Rewind();
+    if (!VXSettingsStore::Instance()->SetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), &file))
+      COrvidaApp::LogToProgram(true, u"CViewWndClientFolders::OnStoreWorkspaceData: the layout was not stored.",
+                               __LINE__, kClientFoldersSource);
+  } catch (...) {
+    ClientFoldersLogCurrent(__LINE__);
+  }
+}
+
+void CViewWndClientFolders::OnDestroy() {
+  if (m_hWnd) ::KillTimer(m_hWnd, kTimerReload);
+  CViewWndClientBase::OnDestroy();
+}
+
+// ---- painting, layout and focus
+
+BOOL CViewWndClientFolders::OnEraseBkgnd(CDC* pDC) {
+  (void)pDC;
+  return TRUE;
+}
+
+void CViewWndClientFolders::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50)));
+}
+
+void CViewWndClientFolders::OnSize(UINT nType, int cx, int cy) {
+  CViewWndClientBase::OnSize(nType, cx, cy);
+  CRect rest;
+  GetClientRect(&rest);
+  if (!rest.IsRectEmpty()) {
+    RepositionBars(0, 0xFFFF, kClientFoldersBarsLeftOver, reposDefault);
+    RepositionBars(0, 0xFFFF, kClientFoldersBarsLeftOver, reposQuery, &rest);
+  }
+  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->MoveWindow(&rest, TRUE);
+}
+
+void CViewWndClientFolders::OnSetFocus(CWnd* pOldWnd) {
+  CViewWndClientBase::OnSetFocus(pOldWnd);
+  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->SetFocus();
+}
+
+void CViewWndClientFolders::OnSettingsChanged() { Invalidate(); }
+
+// ---- the docking notification
+
+LRESULT CViewWndClientFolders::OnPaneNotify(WPARAM wParam, LPARAM lParam) {
+  switch (wParam) {
+    case XTP_DPN_SHOWWINDOW: return OnTreePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
+    case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
+    case XTP_DPN_ACTION: {
+      auto* action = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(lParam);
+      if (action && action->pPane)
+        if (CRKPaneBase* window = CRKPaneBase::PaneOf(action->pPane)) window->OnPaneAction(action);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+LRESULT CViewWndClientFolders::OnTreePaneShow(CXTPDockingPane* pPane) {
+  if (!pPane || pPane->GetChild() || pPane->GetID() != CViewPaneFoldersTree::kPaneId) return 1;
+  CRKBusyScope busy(true, true, false);
+  if (!m_pTreePane) {
+    std::unique_ptr<CViewPaneFoldersTree> pane = MakeTreePane();
+    if (!pane->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
+                        static_cast<UINT>(CViewPaneFoldersTree::kPaneId)))
+      return 1;
+    m_pTreePane = std::move(pane);
+    m_pTreePane->Load();
+  }
+  m_pTreePane->SetPane(pPane);
+  pPane->SetTitle(ClientFoldersString(kClientFoldersTreeTitle));
+  pPane->Attach(m_pTreePane.get());
+  pPane->SetOptions(kClientFoldersPaneOptions);
+  return 1;
+}
+
+// ---- application events and activation
+
+void CViewWndClientFolders::OnAppEvent(SAppEvent& event) {
+  CViewWndClientBase::OnAppEvent(event);
+  if (m_pTreePane) m_pTreePane->OnAppEvent(event);
+  if (m_pContainer) m_pContainer->OnAppEvent(event);
+}
+
+void CViewWndClientFolders::ActivateClient(bool bActive) {
+  CViewWndClientBase::ActivateClient(bActive);
+  if (m_pTreePane) m_pTreePane->SetClientActive(bActive);
+  if (m_pContainer) m_pContainer->OnActivated(bActive, false);
+  if (bActive) ReloadFileWnd(true);
+}
+
+VXFileWnd* CViewWndClientFolders::GetFileWnd() { return m_pContainer ? m_pContainer->GetFileWnd() : nullptr; }
+
+UINT CViewWndClientFolders::GetFocusedFileId() { return m_pContainer ? m_pContainer->GetFocusedFileId() : 0; }
+
+bool CViewWndClientFolders::GetSelectedFileIds(std::vector<UINT>& fileIds) {
+  if (!m_pContainer) return false;
+  fileIds.clear();
+  m_pContainer->GetSelectedFileIds(fileIds, false);
+  return true;
+}
+
+void CViewWndClientFolders::SelectFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) {
+  if (m_pContainer) m_pContainer->SelectFiles(fileIds, nFocusFileId);
+}
+
+// ---- the tree's selection
+
+LRESULT CViewWndClientFolders::OnTreeWndMsg(WPARAM wParam, LPARAM lParam) {
+  (void)lParam;
+  if (wParam == CDBTreeWnd::kMsgSelectionChanged) {
+    if (!IsActiveClient()) return 0;
+    const NodePtr node = TreeWnd() ? TreeWnd()->GetFocusedNode() : NodePtr();
+    const UINT loaded = std::exchange(m_nLoadedAtOnceFolderId, 0);
+    // The tree announces a selection after a delay of its own; the folder
+    // SelectFolder loaded at once needs no second load when that comes.
+    if (node && loaded != 0 && node->FolderId == loaded && node->Type == CDBFolderTree::SNode::eFolder) return 0;
+    ReloadFileWnd(!(node && m_nPendingFolderId != 0 && node->FolderId == m_nPendingFolderId));
+  } else if (wParam == kClientFoldersTreeMessageCodeReload) {
+    ReloadFileWnd(true);
+  }
+  return 0;
+}
+
+void CViewWndClientFolders::SelectFolder(UINT nFolderId, bool bNoReload) {
+  CDBTreeWnd* window = TreeWnd();
+  if (!bNoReload) {
+    m_nPendingFolderId = nFolderId;
+    if (window) {
+      window->GoToFolder(nFolderId);
+      ReloadFileWnd(false);
+      m_nLoadedAtOnceFolderId = nFolderId;
+      m_nPendingFolderId = 0;
+    }
+  }
+  if (!window) return;
+  window->GoToFolder(nFolderId);
+  m_nPendingFolderId = 0;
+}
+
+UINT CViewWndClientFolders::GetSelectedFolderId() const {
+  const NodePtr node = TreeWnd() ? TreeWnd()->GetFocusedNode() : NodePtr();
+  return node ? node->FolderId : 0;
+}
+
+void CViewWndClientFolders::GetSelectedFolderIds(std::vector<UINT>& folderIds) const {
+  folderIds.clear();
+  CDBTreeWndTreeCtrl* tree = Tree();
+  if (!tree) return;
+  std::vector<NodePtr> nodes;
+  tree->GetSelectedNodes(nodes);
+  for (const NodePtr& node : nodes) folderIds.push_back(node->FolderId);
+}
+
+// ---- loading the file window
+
+void CViewWndClientFolders::ReloadFileWnd(bool bDeferred) {
+  if (bDeferred) return ArmReloadTimer();
+  if (!m_pTreePane || !m_pContainer) return;
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 50, u"CViewWndClientFolders::ReloadFileWnd", __LINE__,
+                                  kClientFoldersSource);
+  CWaitCursor wait;
+  CRKStatusBarProgress progress(true);
+  CRKBusyScope busy(true, true, false);
+  CRKEngine5* engine = ClientFoldersEngine();
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler hold(engine ? &engine->UpdateQueue() : nullptr, true, true);
+  m_bStopBuild = false;
+  m_nFileCount = 0;
+  m_nFileLimit = 0;
+  try {
+    LoadFocusedNode();
+  } catch (...) {
+    ClientFoldersLogCurrent(__LINE__);
+  }
+}
+
+void CViewWndClientFolders::LoadFocusedNode() {
+  const NodePtr node = TreeWnd() ? TreeWnd()->GetFocusedNode() : NodePtr();
+  if (!node) return m_pContainer->Clear();
+  switch (node->Type) {
+    case FoldersNode::eDatabase: return LoadSingle(node, node->Type, true, 0);
+    case FoldersNode::eDrive:
+    case FoldersNode::eMedium: return LoadSingle(node, node->Type, true, m_pContainer->GetGroupLevels());
+    case FoldersNode::eFolder: return LoadSelectedFolders();
+    default: return;
+  }
+}
+
+void CViewWndClientFolders::LoadSingle(const NodePtr& node, int nKind, bool bRecursive, int nMaxDepth) {
+  std::unique_ptr<CRKFileGroup> group(BuildFileGroup(nullptr, node, node->FolderId, bRecursive, 0, nMaxDepth, nullptr));
+  if (group) m_pContainer->LoadGroup(std::move(group), nKind, !m_pContainer->GetShowGroups(), node->FolderId);
+}
+
+void CViewWndClientFolders::LoadSelectedFolders() {
+  std::vector<NodePtr> nodes;
+  if (CDBTreeWndTreeCtrl* tree = Tree()) tree->GetSelectedNodes(nodes);
+  const bool showGroups = m_pContainer->GetShowGroups();
+  const int levels = m_pContainer->GetGroupLevels();
+  if (nodes.empty()) return m_pContainer->Clear();
+  if (nodes.size() == 1) return LoadSingle(TreeWnd()->GetFocusedNode(), FoldersNode::eFolder, showGroups, levels);
+  auto root = std::make_unique<ClientFoldersGroup>();
+  root->SetTexts(ClientFoldersString(kClientFoldersMultiName), ClientFoldersString(kClientFoldersMultiDesc));
+  for (const NodePtr& node : nodes) {
+    if (m_bStopBuild) break;
+    BuildFileGroup(root.get(), node, node->FolderId, showGroups, 0, levels, nullptr);
+  }
+  m_pContainer->LoadGroup(std::move(root), FoldersNode::eFolder, false, 0);
+}
+
+// ---- building the groups
+
+CRKFileGroup* CViewWndClientFolders::BuildFileGroup(CRKFileGroup* pParent, const NodePtr& node, UINT nId,
+                                                    bool bRecursive, int nDepth, int nMaxDepth, HTREEITEM hItem) {
+  if (!node) return nullptr;
+  CRKBusyScope busy(true, true, false);
+  CRKFileGroup* group = MakeGroup(pParent, node, nId);
+  if (!group) return nullptr;
+  if (bRecursive && (nMaxDepth == 0 || nDepth < nMaxDepth))
+    AddChildGroups(group, node, bRecursive, nDepth, nMaxDepth, hItem);
+  return group;
+}
+
+// The group of the node's kind, adopted by the parent when there is one.
+CRKFileGroup* CViewWndClientFolders::MakeGroup(CRKFileGroup* pParent, const NodePtr& node, UINT nId) {
+  auto group = std::make_unique<ClientFoldersGroup>();
+  const int siblingsTop = pParent ? pParent->GetMaxChildID() : 0;
+  switch (node->Type) {
+    case FoldersNode::eDatabase: {
+      CRKEngine5* engine = ClientFoldersEngine();
+      const bool readOnly = engine && engine->IsReadOnly();
+      group->SetTexts(ClientFoldersString(readOnly ? u"VXR_VIEW_DBVIEW_FM_ROOT_RO" : u"VXR_VIEW_DBVIEW_FM_ROOT"),
+                      node->Comment);
+      break;
+    }
+    case FoldersNode::eDrive:
+      group->ID() = siblingsTop + kDriveIdBase;
+      group->SetTexts(node->Name, node->Comment);
+      break;
+    case FoldersNode::eMedium: {
+      CString name;
+      name.Format(u"%s [%s]", node->MediumLabel.GetString(),
+                  VXFileSystem::FormatVolumeSerialNumber(node->MediumSerial).GetString());
+      group->ID() = siblingsTop + kMediumIdBase;
+      group->SetTexts(name, node->Comment);
+      break;
+    }
+    case FoldersNode::eFolder: {
+      CRKEngine5* engine = ClientFoldersEngine();
+      CRKFolder5 folder;
+      if (!engine || engine->GetFolder(nId, &folder) != rk::kEngineSuccess) return nullptr;
+      CDBTreeWndTreeCtrl* tree = Tree();
+      const bool friendly = tree && tree->Options().GetBool(CRKFolderTreeCtrl::CProperties::ePropFriendlyNames);
+      group->ID() = static_cast<int>(nId);
+      group->Oid() = nId;
+      group->SetTexts(friendly ? folder.FriendlyName() : CString(folder.URI().LastName().c_str()), folder.Comment());
+      group->SetFiles(folder.Files(), kFileValue);
+      m_nFileCount += folder.Files().size();
+      if (m_nFileLimit != 0 && m_nFileCount > m_nFileLimit) m_bStopBuild = true;
+      break;
+    }
+    default: return nullptr;
+  }
+  group->Type() = node->Type;
+  if (pParent) pParent->AddChild(group.get(), true);
+  return group.release();
+}
+
+void CViewWndClientFolders::AddChildGroups(CRKFileGroup* pGroup, const NodePtr& node, bool bRecursive, int nDepth,
+                                           int nMaxDepth, HTREEITEM hItem) {
+  CDBTreeWndTreeCtrl* tree = Tree();
+  if (!tree) return;
+  const bool folder = node->Type == FoldersNode::eFolder;
+  HTREEITEM item = folder ? (hItem ? hItem : tree->FindItemById(pGroup->Oid())) : tree->FindItemByNodeNumber(node->Id);
+  if (!item) return;
+  tree->LoadChildItems(item, true);
+  std::vector<std::pair<NodePtr, HTREEITEM>> children;
+  for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
+    if (NodePtr childNode = tree->GetNode(child)) children.emplace_back(std::move(childNode), child);
+  for (const auto& [childNode, childItem] : children) {
+    if (m_bStopBuild) return;
+    BuildFileGroup(pGroup, folder ? node : childNode, childNode->FolderId, bRecursive, nDepth + 1, nMaxDepth,
+                   childItem);
+  }
+}
