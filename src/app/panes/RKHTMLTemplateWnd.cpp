@@ -338,8 +338,9 @@ void CRKHTMLTemplateWnd::ShowTemplate(const CString& strPath) {
     m_html->LoadHTML(page, m_nFocusFileId, strPath);
     return;
   }
-  CString location;
-  location.Format(u"file://%s", strPath.GetString());
+  // The HTML file's own path is the page's location: "file://" before a
+  // Windows path makes no address the browser view can open.
+  const CString location = strPath;
   m_html->m_bEventsEnabled = true;
   FILETIME written{};
   const bool readable = TemplateWndFileTime(strPath, written);

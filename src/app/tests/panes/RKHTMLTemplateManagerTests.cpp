@@ -7,17 +7,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "base/RKFile.h"
 #include "base/VXProperty.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "src/app/panes/RKHTMLTemplateManager.h"
+#include "engine/query/RKVarParser.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/settings/RKVarContext.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/panes/PaneBaseTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OwnProgram.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -217,4 +222,37 @@ TEST_F(HTMLTemplateManagerTest, WithoutADefaultAFileNoMaskSelectsGetsNothingAndT
   EXPECT_EQ(log.find(missing, second + 1), std::string::npos) << "once per Open";
   manager.Close();
   EXPECT_TRUE(manager.GetTemplates().empty());
+}
+
+// The two templates installed with the program: a default text template
+// whose variables all expand for a file of the catalogue, and an HTML
+// application.
+TEST_F(HTMLTemplateManagerTest, TheProgramsOwnTemplatesLoadAndTheTextTemplateExpands) {
+  if (!testsupport::InFreshProcess()) return;
+  const std::optional<std::u16string> installed =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/apppanel");
+  ASSERT_TRUE(installed);
+  program_->Setting(CAppSettings::ePrefHtmlPanelFolder)->SetString(CString(installed->c_str()));
+  program_->App().SetLanguageForTesting(u"de");
+  CRKHTMLTemplateManager manager;
+  manager.Open();
+  EXPECT_EQ(Names(manager), "File information(s)|Selected files(s)");
+  const SHTMLTemplate* info = Find(manager, "File information", false);
+  const SHTMLTemplate* list = Find(manager, "Selected files", false);
+  ASSERT_TRUE(info && list);
+  EXPECT_TRUE(info->IsDefault());
+  EXPECT_EQ(info->m_nKind, SHTMLTemplate::eKindText);
+  EXPECT_EQ(list->m_nKind, SHTMLTemplate::eKindApp);
+  CString path;
+  ASSERT_TRUE(manager.SelectTemplate(1, path, nullptr));
+  EXPECT_EQ(path, info->m_strHTMLFile);
+
+  CString text, page;
+  ASSERT_TRUE(CRKFile::ReadTextFile(info->m_strHTMLFile.GetString(), text, 0, true));
+  CRKVarContext context(engine_.get(), CRKVarContext::eContextEngine | CRKVarContext::eContextApp);
+  context.SetFile(1, true);
+  ASSERT_TRUE(context.m_parser->Parse(text, page, false, true, false));
+  const std::string expanded = plat::ToUtf8(page.GetString());
+  EXPECT_NE(expanded.find("IMG_1.jpg"), std::string::npos) << expanded;
+  EXPECT_EQ(expanded.find("{File."), std::string::npos) << "every variable is known: " << expanded;
 }
