@@ -6,9 +6,11 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
 #include "sq/RKSQLite.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/toolframe/ToolFrame.h"
 #include "win32/FileApi.h"
 #include "win32/Shell.h"
@@ -127,7 +129,12 @@ CString COrvidaApp::GetUserPrintingFolder() { return GetUserAppDataFolder() + u"
 // The presets, app-panel and scripts folders of the application settings
 // (80 to 82), when not empty, take the place of these with the settings.
 CString COrvidaApp::GetPresetsFolder() { return SharedSubFolder(u"Presets"); }
-CString COrvidaApp::GetAppPanelFolder() { return SharedSubFolder(u"apppanel"); }
+CString COrvidaApp::GetAppPanelFolder() {
+  const VXProperty* chosen = m_appSettings ? m_appSettings->VXPGetProperty(CAppSettings::ePrefHtmlPanelFolder) : nullptr;
+  if (chosen && !chosen->IsNull() && !CString(chosen->GetString()).IsEmpty())
+    return FoldersWithBackslash(CString(chosen->GetString()));
+  return SharedSubFolder(u"apppanel");
+}
 CString COrvidaApp::GetScriptsFolder() { return SharedSubFolder(u"Scripts"); }
 
 CString COrvidaApp::GetProgramFolder() const {

@@ -1,0 +1,223 @@
+// The HTML template panel over a real catalogue, on an X server of each
+// test's own, with templates the test writes in the user folder of the
+// app-panel folder:
+// - the automatic choice picks the template by the focused file's
+//   extension; a text template changed on disk is read again at the next
+//   display while its time is set;
+// - a file whose name holds a script shows that name as text, and the
+//   page's own script and title stay as the template has them;
+// - an HTML application hears "onOrvidaEvent" on a focus change and is not
+//   loaded again;
+// - a stored last template that is gone starts on the automatic choice, one
+//   that is there is chosen again, and the choice is stored per panel.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/VXProperty.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/panes/RKHTMLTemplateWnd.h"
+#include "src/app/panes/RKHTMLWnd.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
+#include "src/app/tests/AppEngineTestSupport.h"
+#include "testsupport/HtmlPageCalls.h"
+#include "testsupport/LogFile.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/WebEngineXvfb.h"
+#include "ui/Gui.h"
+#include "ui/XTPToolBar.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+// A file name cannot hold "/", so the script comes as an element's handler.
+constexpr const char kTemplateScriptName[] = "<img src=x onerror=\"document.title='x'\">";
+
+std::string TextPage(const std::string& prefix) {
+  return "<html><head><title>kept</title><script>function title() { return document.title; }\n"
+         "function shown() { return document.getElementById('v').textContent; }</script></head>"
+         "<body><p id='v'>" + prefix + ":{File.Name}</p></body></html>";
+}
+
+constexpr const char kTemplateAppPage[] = R"(<html><body><script>
+var heard = 0; window.onOrvidaEvent = function(e) { heard += 1; };
+function heardCount() { return String(heard); }
+function mark() { window.stamp = 'yes'; return 'yes'; }
+function marked() { return window.stamp || 'no'; }
+</script></body></html>)";
+
+std::string Descriptor(const char* name, const char* kind, const char* mask, const char* file) {
+  return std::string("<?xml version='1.0'?><orvida_html_template><name>") + name + "</name><app_type>" + kind +
+         "</app_type><file_mask>" + mask + "</file_mask><html_file>" + file + "</html_file></orvida_html_template>";
+}
+
+class HTMLTemplateWndTest : public ::testing::Test {
+ protected:
+  static constexpr int kPanel = 3;
+
+  // True in the test's own process once the panel is shown on the test's X
+  // server; false in the first process, which has taken the verdict over.
+  bool Start(const std::function<void()>& beforePanel = {}) {
+    if (!testsupport::InWebEngineProcessOnXvfb()) return false;
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    started_ = testsupport::StartTimedGui({"app_panes_xvfb_tests"});
+    EXPECT_TRUE(started_);
+    if (!started_) return false;
+    EXPECT_TRUE(VXSettingsStore::Instance()->Open(folder_.Win(u"settings.vxs").c_str(), true, u"settings", true));
+    app_.GetLog()->Open(folder_.Win(u"log.txt").c_str(), 10);
+    app_.SetLanguageForTesting(u"en");
+    const std::optional<std::u16string> resources =
+        plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+    CString error;
+    EXPECT_TRUE(resources && CRKResManager::Instance()->Load(resources->c_str(), error, false));
+    if (!app_.CreateAppSettingsForTesting()) return false;
+    app_.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefHtmlPanelFolder)->SetString(
+        CString(folder_.Win(u"apppanel").c_str()));
+    Write("user/jpeg.xml", Descriptor("JPEG", "template", "\\.JPG", "jpeg.html"));
+    Write("user/jpeg.html", TextPage("jpg"));
+    Write("user/tiff.xml", Descriptor("TIFF", "app", "\\.TIF", "tiff.html"));
+    Write("user/tiff.html", kTemplateAppPage);
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"panel", 4, 1, [](CRKCatFile5& file) {
+      if (file.Oid() == 2 || file.Oid() == 4) file.Properties().Name.Replace(u".jpg", u".tif");
+      if (file.Oid() == 3) file.Properties().Name = CString(plat::FromUtf8(kTemplateScriptName).c_str()) + u".jpg";
+    });
+    EXPECT_NE(engine_, nullptr);
+    if (!engine_) return false;
+    app_.LendEngineForTesting(engine_.get());
+    if (beforePanel) beforePanel();
+    if (!host_.CreateEx(0, nullptr, u"Panel", WS_CAPTION | WS_VISIBLE, CRect(20, 20, 660, 500), nullptr, 0))
+      return false;
+    panel_ = std::make_unique<CRKHTMLTemplateWnd>(kPanel);
+    CRect client;
+    host_.GetClientRect(&client);
+    return panel_->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, client, &host_, 77) && panel_->GetHTMLWnd() &&
+           panel_->GetCombo();
+  }
+  void TearDown() override {
+    panel_.reset();
+    if (host_.m_hWnd) host_.DestroyWindow();
+    if (!started_) return;
+    app_.LendEngineForTesting(nullptr);
+    if (engine_) engine_->Close(nullptr, 0);
+    app_.GetLog()->Close();
+    VXSettingsStore::Instance()->Close();
+    plat::ui::StopGui();
+  }
+
+  void Write(const std::string& relative, const std::string& text) {
+    const std::filesystem::path path = folder_.Posix("apppanel/" + relative);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  // The page's answer as text; "failed" when the call failed.
+  std::string Call(const char16_t* function) {
+    VARIANT result;
+    CRKHTMLWnd& page = *panel_->GetHTMLWnd();
+    if (page.CallScript(function, result, std::vector<CString>{}) != S_OK) return "failed";
+    const std::string text = testsupport::ScriptValueText(result);
+    return text.rfind("string ", 0) == 0 ? text.substr(7) : text;
+  }
+  // Shows the files and waits until the page is ready and answers the text.
+  bool ShowsAfter(std::vector<UINT> ids, UINT focus, const char16_t* function, const std::string& text) {
+    panel_->ShowFiles(ids, focus, false);
+    return testsupport::PumpUntil([&] { return panel_->GetHTMLWnd()->IsReady() && Call(function) == text; });
+  }
+  std::string TemplateFile() {
+    const std::string path = plat::ToUtf8(panel_->GetTemplatePath().GetString());
+    return path.substr(path.find_last_of("\\/") + 1);
+  }
+  std::string Log() {
+    app_.GetLog()->Flush();
+    return testsupport::LogFileAsUtf8(folder_.Posix("log.txt"));
+  }
+
+  bool started_ = false;
+  testsupport::TestFolder folder_;
+  COrvidaApp app_;
+  CTZLLogfile log_;
+  VXFileSystem files_;
+  std::unique_ptr<CRKEngine5> engine_;
+  CWnd host_;
+  std::unique_ptr<CRKHTMLTemplateWnd> panel_;
+};
+
+}  // namespace
+
+TEST_F(HTMLTemplateWndTest, TheAutomaticChoiceShowsTheTextTemplateOfTheExtensionAndReadsItAgainWhenChanged) {
+  if (!Start()) return;
+  CXTPControlComboBox& combo = *panel_->GetCombo();
+  ASSERT_EQ(combo.GetCount(), 3);
+  EXPECT_EQ(combo.GetCurSel(), 0);
+  EXPECT_EQ(combo.GetLBText(0), u"Automatic");
+  EXPECT_EQ(combo.GetLBText(1), u"JPEG (user)");
+  EXPECT_EQ(combo.GetLBText(2), u"TIFF (user)");
+
+  ASSERT_TRUE(ShowsAfter({1}, 1, u"shown", "jpg:IMG_1")) << Call(u"shown");
+  EXPECT_EQ(TemplateFile(), "jpeg.html");
+  EXPECT_FALSE(panel_->GetHTMLWnd()->m_bEventsEnabled);
+
+  // A new content with a later time: the next display reads it.
+  Write("user/jpeg.html", TextPage("changed"));
+  const std::filesystem::path page = folder_.Posix("apppanel/user/jpeg.html");
+  std::filesystem::last_write_time(page, std::filesystem::last_write_time(page) + std::chrono::seconds(5));
+  ASSERT_TRUE(ShowsAfter({1}, 1, u"shown", "changed:IMG_1")) << Call(u"shown");
+}
+
+TEST_F(HTMLTemplateWndTest, AFileNameHoldingAScriptShowsAsTextAndThePageKeepsItsTitle) {
+  if (!Start()) return;
+  ASSERT_TRUE(ShowsAfter({1}, 1, u"shown", "jpg:IMG_1"));
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    panel_->ShowFiles({3}, 3, false);
+    return testsupport::PumpUntil([&] { return panel_->GetHTMLWnd()->IsReady(); }) && Call(u"shown") != "jpg:IMG_1";
+  }));
+  EXPECT_EQ(Call(u"shown"), std::string("jpg:") + kTemplateScriptName) << "the name is shown as it is";
+  EXPECT_EQ(Call(u"title"), "kept") << "the name's script did not run";
+}
+
+TEST_F(HTMLTemplateWndTest, AnHTMLApplicationHearsAFocusChangeInsteadOfBeingLoadedAgain) {
+  if (!Start()) return;
+  panel_->ShowFiles({2}, 2, false);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return panel_->GetHTMLWnd()->IsReady() && Call(u"mark") == "yes"; }));
+  EXPECT_EQ(TemplateFile(), "tiff.html");
+  EXPECT_TRUE(panel_->GetHTMLWnd()->m_bEventsEnabled);
+  const CString location = panel_->GetHTMLWnd()->GetURL();
+  const int before = std::stoi(Call(u"heardCount"));
+  panel_->ShowFiles({2, 4}, 4, false);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return Call(u"heardCount") == std::to_string(before + 1); })) << Call(u"heardCount");
+  EXPECT_EQ(Call(u"marked"), "yes") << "the page was not loaded again";
+  EXPECT_EQ(panel_->GetHTMLWnd()->GetURL(), location);
+  EXPECT_EQ(panel_->GetHTMLWnd()->GetFileID(), 4u);
+}
+
+TEST_F(HTMLTemplateWndTest, TheStoredLastTemplateIsChosenAgainUnlessItIsGone) {
+  const std::u16string key = CRKHTMLTemplateWnd::LastTemplateKey(kPanel).GetString();
+  if (!Start([&] {
+        VXSettingsStore::Instance()->SetStringUM(key.c_str(), folder_.Win(u"apppanel\\user\\gone.html").c_str());
+      }))
+    return;
+  EXPECT_EQ(panel_->GetCombo()->GetCurSel(), 0) << "a template that is gone starts on the automatic choice";
+  // Choosing the application template by hand shows it for a JPEG too.
+  // The files only stored (a skipped display stops the pending one), then the choice.
+  panel_->ShowFiles({1}, 1, true);
+  panel_->GetCombo()->SetCurSel(2);
+  panel_->SendMessage(WM_COMMAND, CRKHTMLTemplateWnd::kCmdCombo, 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return TemplateFile() == "tiff.html"; }));
+  panel_->StoreLastTemplate();
+  EXPECT_EQ(plat::ToUtf8(VXSettingsStore::Instance()->GetStringUM(key.c_str(), u"").GetString()),
+            plat::ToUtf8(folder_.Win(u"apppanel\\user\\tiff.html")));
+
+  panel_.reset();
+  panel_ = std::make_unique<CRKHTMLTemplateWnd>(kPanel);
+  ASSERT_TRUE(panel_->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &host_, 78));
+  EXPECT_EQ(panel_->GetCombo()->GetCurSel(), 2) << "the stored template is chosen again";
+}
