@@ -9,8 +9,20 @@
 #include "ui/WinUser.h"
 #include "win32/Sync.h"
 
+namespace {
+std::atomic<DWORD> g_paneDBInfoWaitDivisor{1};
+}  // namespace
+
+void CRKPaneDBInfoDelegate::SetWaitDivisorForTesting(DWORD dwDivisor) {
+  g_paneDBInfoWaitDivisor.store(dwDivisor ? dwDivisor : 1);
+}
+
 CRKPaneDBInfoDelegate::CRKPaneDBInfoDelegate(const CRKPaneDBInfo* pPane, HWND hWnd, CRKEngine5* pEngine)
-    : VXDelegate(u"CRKPaneDBInfoDelegate"), m_pPane(pPane), m_hWnd(hWnd), m_pEngine(pEngine) {}
+    : VXDelegate(u"CRKPaneDBInfoDelegate"),
+      m_pPane(pPane),
+      m_hWnd(hWnd),
+      m_pEngine(pEngine),
+      m_dwDivisor(g_paneDBInfoWaitDivisor.load()) {}
 
 CRKPaneDBInfoDelegate::~CRKPaneDBInfoDelegate() {
   KillAndWait(INFINITE);
@@ -27,7 +39,7 @@ DWORD CRKPaneDBInfoDelegate::Round(DWORD dwWait) {
 
 DWORD CRKPaneDBInfoDelegate::Invoke() {
   DWORD wait = kBusyWait;
-  while (::WaitForSingleObject(KillEvent(), wait / m_dwDivisor.load()) != WAIT_OBJECT_0) {
+  while (::WaitForSingleObject(KillEvent(), wait / m_dwDivisor) != WAIT_OBJECT_0) {
     ++m_nRounds;
     try {
       wait = Round(wait);

@@ -30,8 +30,9 @@ class CRKPaneDBInfoDelegate : public VXDelegate {
 
   DWORD Invoke() override;
 
-  // Tests: the waits divided by the divisor, and the rounds that posted.
-  void SetWaitDivisorForTesting(DWORD dwDivisor) { m_dwDivisor.store(dwDivisor ? dwDivisor : 1); }
+  // Tests: the waits of the workers made from now on divided by the
+  // divisor (1 again undoes it), and the rounds done and those that posted.
+  static void SetWaitDivisorForTesting(DWORD dwDivisor);
   int PostsForTesting() const { return m_nPosts.load(); }
   int RoundsForTesting() const { return m_nRounds.load(); }
 
@@ -42,7 +43,7 @@ class CRKPaneDBInfoDelegate : public VXDelegate {
   const CRKPaneDBInfo* m_pPane;
   HWND m_hWnd;
   CRKEngine5* m_pEngine;
-  std::atomic<DWORD> m_dwDivisor{1};
+  const DWORD m_dwDivisor;
   std::atomic<int> m_nPosts{0};
   std::atomic<int> m_nRounds{0};
 };
