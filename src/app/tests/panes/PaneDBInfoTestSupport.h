@@ -25,12 +25,14 @@ constexpr int kOtherTab = 0xF100005, kElsewhere = 0xF100006;
 
 class Fixture {
  public:
-  explicit Fixture(const testsupport::TestFolder& folder, UINT files = 3) : program(folder) {
+  // Without the program's texts the pane's captions are the resource
+  // manager's markers, which the workers' tests do not look at.
+  explicit Fixture(const testsupport::TestFolder& folder, UINT files = 3, bool programTexts = true) : program(folder) {
     if (!program.Started()) { failure = "the program"; return; }
     const auto shipped =
         plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
     CString error;
-    if (!shipped || !CRKResManager::Instance()->Load(CString(shipped->c_str()), error, false))
+    if (programTexts && (!shipped || !CRKResManager::Instance()->Load(CString(shipped->c_str()), error, false)))
       { failure = "the program's resource file"; return; }
     log.Open(folder.Win(u"engine-log.txt").c_str(), 10);
     engine = apptest::OpenFixtureCatalogue(&log, &fileSystem, folder, u"dbinfo", files, 2);

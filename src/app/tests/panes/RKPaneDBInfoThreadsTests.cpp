@@ -41,7 +41,7 @@ TEST(PaneDBInfoThreads, ShowingAndHidingThePaneWhileTheWorkerRunsIsNoRace) {
   if (!testsupport::InFreshProcess()) return;
   PaneDBInfoQuickWorker quick;
   testsupport::TestFolder folder;
-  dbinfotest::Fixture fixture(folder);
+  dbinfotest::Fixture fixture(folder, 3, false);
   ASSERT_TRUE(fixture.ready) << fixture.failure;
   ASSERT_TRUE(fixture.ShowPane());
   CRKPaneDBInfoDelegate* worker = fixture.pane->Worker();
@@ -61,7 +61,7 @@ TEST(PaneDBInfoThreads, AHiddenPaneIsWokenByNoPost) {
   if (!testsupport::InFreshProcess()) return;
   PaneDBInfoQuickWorker quick;
   testsupport::TestFolder folder;
-  dbinfotest::Fixture fixture(folder);
+  dbinfotest::Fixture fixture(folder, 3, false);
   ASSERT_TRUE(fixture.ready) << fixture.failure;
   ASSERT_TRUE(fixture.ShowPane());
   CRKPaneDBInfoDelegate* worker = fixture.pane->Worker();
@@ -77,7 +77,7 @@ TEST(PaneDBInfoThreads, AHiddenPaneIsWokenByNoPost) {
 TEST(PaneDBInfoThreads, ThePanesEndEndsItsWorkerWithinASecond) {
   if (!testsupport::InFreshProcess()) return;
   testsupport::TestFolder folder;
-  dbinfotest::Fixture fixture(folder);
+  dbinfotest::Fixture fixture(folder, 3, false);
   ASSERT_TRUE(fixture.ready) << fixture.failure;
   ASSERT_TRUE(fixture.ShowPane());
   ASSERT_TRUE(testsupport::PumpUntil([] { return PaneDBInfoWorkerThreads() == 1; }));
