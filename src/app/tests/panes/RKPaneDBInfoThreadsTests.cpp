@@ -28,10 +28,11 @@ int PaneDBInfoWorkerThreads() {
   return count;
 }
 
-// The worker waits milliseconds where the pane waits seconds, for the life
-// of the test.
+// The worker waits 50 or 100 ms where the pane waits 5 or 10 s, for the
+// life of the test: often enough to meet every showing, seldom enough for
+// the GUI thread to keep up under the sanitizer.
 struct PaneDBInfoQuickWorker {
-  PaneDBInfoQuickWorker() { CRKPaneDBInfoDelegate::SetWaitDivisorForTesting(1000); }
+  PaneDBInfoQuickWorker() { CRKPaneDBInfoDelegate::SetWaitDivisorForTesting(100); }
   ~PaneDBInfoQuickWorker() { CRKPaneDBInfoDelegate::SetWaitDivisorForTesting(1); }
 };
 
@@ -48,8 +49,9 @@ TEST(PaneDBInfoThreads, ShowingAndHidingThePaneWhileTheWorkerRunsIsNoRace) {
   ASSERT_TRUE(worker);
   for (int i = 0; i < 200; ++i) {
     fixture.manager.ShowPane(i % 2 ? fixture.docking : fixture.manager.FindPane(dbinfotest::kOtherTab), FALSE);
+    // What is queued now, not what the worker keeps posting meanwhile.
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    for (int n = 0; n < 20 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++n) DispatchMessageW(&msg);
   }
   ASSERT_TRUE(fixture.pane->IsVisibleForWorker());
   const int posts = worker->PostsForTesting();
