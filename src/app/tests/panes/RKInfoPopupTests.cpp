@@ -3,8 +3,9 @@
 // edge (and on its left edge); the pointer over it keeping it past its
 // display time, leaving closing it at once unless it has a check box, and
 // its time closing it when the pointer never came; broken markup showing
-// the yellow block (pixels of its window); and the check box reaching the
-// listener and, through the manager, the "don't show again" key.
+// the yellow block (pixels of its window), translator mode naming the
+// resource id; and the check box reaching the listener and, through the
+// manager, the "don't show again" key.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -211,6 +212,14 @@ TEST_F(InfoPopupTest, BrokenMarkupShowsTheYellowBlock) {
       EXPECT_GT(yellow, static_cast<int>(pixels.size()) / 3) << "the block fills the popup";
     ::DestroyWindow(hwnd);
   }
+  // In translator mode the popup names its resource id and key, and parses.
+  CRKResManager::Instance()->SetTranslatorMode(true);
+  HWND hwnd = Show(CPoint(640, 400), u"A <Bold>bold</Bold> hint", 10000, true);
+  CRKResManager::Instance()->SetTranslatorMode(false);
+  ASSERT_TRUE(hwnd);
+  EXPECT_TRUE(PopupOf(hwnd)->IsMarkupValid()) << plat::ToUtf8(PopupOf(hwnd)->GetMarkup().str());
+  EXPECT_NE(plat::ToUtf8(PopupOf(hwnd)->GetMarkup().str()).find("resid: VXR_INFOPOPUP_TEST"), std::string::npos);
+  ::DestroyWindow(hwnd);
 }
 
 TEST_F(InfoPopupTest, TheCheckBoxReachesTheListenerAndTurnsThePopupOffForGood) {
