@@ -167,7 +167,9 @@ TEST(PaneDBInfoActivity, TheListFollowsTheUpdateQueueThroughItsStates) {
       SCOPED_TRACE(kind);
       CRKActivityWnd::SActivity* activity = list.FindActivity(kind);
       ASSERT_EQ(activity != nullptr, expected != -2);
-      if (activity) EXPECT_EQ(activity->bShowBar, expected == 1);
+      if (activity) {
+        EXPECT_EQ(activity->bShowBar, expected == 1);
+      }
     }
     EXPECT_EQ(list.FindActivity(1), nullptr) << "no metadata was read";
     for (const CRKActivityWnd::SActivity& activity : list.Activities()) {
