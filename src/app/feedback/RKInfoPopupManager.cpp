@@ -9,6 +9,7 @@
 #include "base/VXProperty.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/panes/RKInfoPopup.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/WinUser.h"
@@ -59,17 +60,13 @@ bool CRKInfoPopupManager::ShowPopup(CPoint pt, const CString& strText, const CSt
   if (WasShown(strKey) && bOnce) return false;
   MarkShown(strKey);
   m_nLastDisplayTime = nDisplayTime == 0 ? InfoPopupConfiguredTime() : nDisplayTime;
-  // The popup window (its text, resource id, position, check box and time)
-  // is made here with the main window as its parent once it exists; its
-  // handle is kept and the key becomes the open key.
-  (void)pt;
-  (void)strText;
-  (void)lpszResID;
-  (void)bCheckBox;
-  COrvidaApp* app = InfoPopupApp();
-  if (CTZLLogfile* log = app ? app->GetLog() : nullptr) {
+  m_hWndPopup = CRKInfoPopup::Show(AfxGetMainWnd(), strKey, lpszResID ? CString(lpszResID) : CString(), pt, strText,
+                                   m_nLastDisplayTime, bCheckBox);
+  if (m_hWndPopup) {
+    m_strOpenKey = strKey;
+  } else if (CTZLLogfile* log = InfoPopupApp() ? InfoPopupApp()->GetLog() : nullptr) {
     CString text;
-    text.Format(u"CRKInfoPopupManager: the info popup %s opens no window yet", strKey.GetString());
+    text.Format(u"CRKInfoPopupManager: the window of the info popup %s could not be made", strKey.GetString());
     log->AddInformal(text, 5, __LINE__, RK_SOURCE_FILE);
   }
   return true;
@@ -97,4 +94,15 @@ bool CRKInfoPopupManager::WasShown(const CString& strKey) const {
 
 void CRKInfoPopupManager::MarkShown(const CString& strKey) {
   if (!WasShown(strKey)) m_arrShown.push_back(strKey);
+}
+
+LRESULT CRKInfoPopupManager::OnPopupMessage(WPARAM wParam, LPARAM lParam) {
+  const auto* notify = reinterpret_cast<const CRKInfoPopup::SNotify*>(lParam);
+  if (!notify) return 0;
+  if (wParam == 1 && notify->bChecked) EnablePopup(notify->strKey, false);
+  if (wParam == 0 && notify->pPopup && notify->pPopup->GetSafeHwnd() == m_hWndPopup) {
+    m_hWndPopup = nullptr;
+    m_strOpenKey.Empty();
+  }
+  return 0;
 }

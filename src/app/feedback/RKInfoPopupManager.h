@@ -5,9 +5,10 @@
 // A popup marked "once" is shown once per program run; the keys shown in
 // this run are kept here. At most one info popup is open at a time.
 //
-// The popup's window itself is still to come: until it lands, ShowPopup
-// keeps its keys and its once-list as the window will need them, opens no
-// window and says so in the log.
+// The popup's window is CRKInfoPopup, with the main window as its
+// listener: the main window hands "CRKInfoPopupMsg" to OnPopupMessage, so
+// that a checked "don't show again" turns the popup off for good and the
+// manager forgets a popup that went by itself.
 //
 // The user-interface thread only. Error rule: settings that cannot be read
 // count as their defaults; nothing throws.
@@ -49,6 +50,11 @@ class CRKInfoPopupManager {
   // Forgets every popup shown in this run.
   void ForgetShown() { m_arrShown.clear(); }
   void ClosePopup();
+  // "CRKInfoPopupMsg" as the listener receives it: WPARAM 1 with the check
+  // box checked switches the popup's key off; WPARAM 0 forgets the open
+  // popup when it is the one going. Always 0.
+  LRESULT OnPopupMessage(WPARAM wParam, LPARAM lParam);
+  HWND GetOpenPopup() const { return m_hWndPopup; }
 
   const CString& GetOpenKey() const { return m_strOpenKey; }
   // The display time the last popup passed the checks with, in ms.

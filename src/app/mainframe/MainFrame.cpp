@@ -149,6 +149,7 @@ static const UINT kMainFrameReloadDatabaseMessage = OrvidaRegisteredMessage(EOrv
 // The registered messages of the window messages' part (MainFrameMessages.cpp).
 static const UINT kMainFramePropertyEditorMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
 static const UINT kMainFramePrintQueueMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXPrintQueueMsg);
+static const UINT kMainFrameInfoPopupMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCRKInfoPopupMsg);
 
 BEGIN_MESSAGE_MAP(CMainFrame, CXTPFrameWnd)
 ON_WM_CREATE()
@@ -229,6 +230,7 @@ ON_REGISTERED_MESSAGE(kMainFramePropertyEditorMessage, OnPropertyEditorMessage)
 ON_REGISTERED_MESSAGE(kMainFramePrintQueueMessage, OnPrintQueueMessage)
 // ----
 ON_REGISTERED_MESSAGE(CRKProgressDialog::s_nMessage, OnProgressDialogMessage)
+ON_REGISTERED_MESSAGE(kMainFrameInfoPopupMessage, OnInfoPopupMessage)
 ON_MESSAGE(XTPWM_POPUPCONTROL_NOTIFY, OnPopupControlNotify)
 END_MESSAGE_MAP()
 

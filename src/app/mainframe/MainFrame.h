@@ -478,6 +478,8 @@ class CMainFrame : public CXTPFrameWnd {
   // "CRKProgressDialogMsg" of the frame's own dialog: wParam 0 or 2 (a
   // button, Cancel) destroys its window, 1 (the window is gone) deletes it.
   LRESULT OnProgressDialogMessage(WPARAM wParam, LPARAM lParam);
+  // "CRKInfoPopupMsg" of the info popups, handed to their manager.
+  LRESULT OnInfoPopupMessage(WPARAM wParam, LPARAM lParam);
   void OnBusyTimer();
   // ----
   void OnAppExit();

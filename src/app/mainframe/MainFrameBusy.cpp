@@ -165,3 +165,7 @@ void CMainFrame::DisableInfoPopup(const CString& strKey) {
 void CMainFrame::CloseInfoPopup() {
   if (m_pInfoPopupManager) m_pInfoPopupManager->ClosePopup();
 }
+
+LRESULT CMainFrame::OnInfoPopupMessage(WPARAM wParam, LPARAM lParam) {
+  return m_pInfoPopupManager ? m_pInfoPopupManager->OnPopupMessage(wParam, lParam) : 0;
+}

@@ -192,6 +192,8 @@ typedef struct {
 #define AW_ACTIVATE 0x00020000
 #define AW_SLIDE 0x00040000
 #define AW_BLEND 0x00080000
+#define AW_VER_POSITIVE 0x00000004
+#define AW_VER_NEGATIVE 0x00000008
 
 #define LWA_COLORKEY 0x00000001
 #define LWA_ALPHA 0x00000002
@@ -536,6 +538,10 @@ UIP_API BOOL AnimateWindow(HWND hWnd, DWORD dwTime, DWORD dwFlags);
 // The opacity of a WS_EX_LAYERED top-level window (LWA_ALPHA); a colour key
 // is not supported (FALSE, ERROR_NOT_SUPPORTED).
 UIP_API BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
+// The opacity last set on a WS_EX_LAYERED top-level window (LWA_ALPHA in
+// *pdwFlags; 255 before any was set); FALSE for a window that is not one.
+// Offscreen the opacity is recorded, not drawn.
+UIP_API BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags);
 // Sends WM_SETTEXT; the default answer keeps the text as the window's (a
 // top-level window's title) and WM_GETTEXT gives it back.
 UIP_API BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);

@@ -2412,6 +2412,20 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF, BYTE bAlpha, DWORD dwFlags)
   return TRUE;
 }
 
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* pcrKey, BYTE* pbAlpha, DWORD* pdwFlags) {
+  std::shared_ptr<Window> window = ValidWindow(hwnd);
+  if (!window) return FALSE;
+  std::lock_guard<std::mutex> guard(Reg().lock);
+  if (!(window->exStyle & WS_EX_LAYERED) || (window->style & WS_CHILD)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (pcrKey) *pcrKey = COLORREF(0);
+  if (pbAlpha) *pbAlpha = window->alpha;
+  if (pdwFlags) *pdwFlags = LWA_ALPHA;
+  return TRUE;
+}
+
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString) {
   // The send checks the handle (ERROR_INVALID_WINDOW_HANDLE).
   return SendMessageW(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : u"")) ? TRUE : FALSE;

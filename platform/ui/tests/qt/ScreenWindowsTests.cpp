@@ -179,7 +179,15 @@ TEST_F(GuiProcess, EachStateCallChangesTheWidgetAndSendsWindowsMessagesInWindows
          EXPECT_TRUE(WidgetOfWindowForTesting(a).focusInWindow);
        }},
       {"SetLayeredWindowAttributes LWA_ALPHA", [&] { SetLayeredWindowAttributes(t, COLORREF{}, 51, LWA_ALPHA); }, {},
-       [&] { EXPECT_NEAR(WidgetOfWindowForTesting(t).opacity, 0.2, 0.01); }},
+       [&] {
+         EXPECT_NEAR(WidgetOfWindowForTesting(t).opacity, 0.2, 0.01);
+         BYTE alpha = 0;
+         DWORD flags = 0;
+         EXPECT_TRUE(GetLayeredWindowAttributes(t, nullptr, &alpha, &flags));
+         EXPECT_EQ(alpha, 51);
+         EXPECT_EQ(flags, DWORD(LWA_ALPHA));
+         EXPECT_FALSE(GetLayeredWindowAttributes(a, nullptr, &alpha, nullptr)) << "a child has no opacity of its own";
+       }},
       {"ShowWindow SW_SHOWMAXIMIZED", [&] { ShowWindow(t, SW_SHOWMAXIMIZED); },
        {"T WINDOWPOSCHANGING", "T GETMINMAXINFO", "T WINDOWPOSCHANGED", maxMove, maxSize},
        [&] {
