@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "win32/Geometry.h"
+#include "win32/Message.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXBlob.h"
 #include "base/VXProperty.h"

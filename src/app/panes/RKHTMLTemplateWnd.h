@@ -21,6 +21,7 @@
 
 #include "src/app/mainframe/RKCommandBarsSiteBase.h"
 #include "src/app/panes/RKHTMLTemplateManager.h"
+#include "win32/SystemTime.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 

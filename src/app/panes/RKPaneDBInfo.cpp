@@ -7,6 +7,7 @@
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
+#include "base/VXEvent.h"
 #include "base/VXNLSLocale.h"
 #include "base/VXProperty.h"
 #include "gui/RKPaintManager.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/VXNLSLocale.h"
+#include "base/VXProperty.h"
 #include "src/app/panes/RKPaneDBInfo.h"
 #include "src/app/panes/RKPaneDBInfoActivityWnd.h"
 #include "src/app/resmanager/RKResManager.h"
