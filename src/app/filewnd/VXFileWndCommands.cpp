@@ -376,28 +376,6 @@ void VXFileWndCommands::CopyImage(VXFileWnd& window, UINT) {
   FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.CopyBitmapToClipboard(file); });
 }
 
-// The desktop's file manager on the focused file's folder.
-void VXFileWndCommands::ShellOpen(VXFileWnd& window, UINT) {
-  CRKEngine5* engine = FileWndCommandsEngine();
-  const UINT file = window.GetFocusedFileId();
-  if (!engine || file == 0) return;
-  const CString path = FileWndCommandsPath(*engine, file);
-  if (!path.IsEmpty()) COrvidaApp::OpenWithDesktop(VXFileSystem::GetPathFromFileName(path));
-}
-
-void VXFileWndCommands::OpenFiles(VXFileWnd& window, UINT) {
-  CRKEngine5* engine = FileWndCommandsEngine();
-  if (!engine) return;
-  for (UINT file : FileWndCommandsSelection(window))
-    if (engine->IsFileOnline(file))
-      if (const CString path = FileWndCommandsPath(*engine, file); !path.IsEmpty()) COrvidaApp::OpenWithDesktop(path);
-}
-
-void VXFileWndCommands::EditFile(VXFileWnd& window, UINT) {
-  if (CRKResManager* resources = CRKResManager::Instance())
-    resources->ShowTaskDialog(u"VXR_MSG_NOTIMPLEMENTED", &window, CRKResManager::kButtonOK);
-}
-
 // The folder's record before the change goes with the task for its undo;
 // a record that cannot be stored takes the task off again.
 void VXFileWndCommands::FolderSetThumbnail(VXFileWnd& window, UINT) {

@@ -50,9 +50,15 @@ class VXFileWndCommands {
   static void WriteBack(VXFileWnd& window, UINT id);
   static void CopyFiles(VXFileWnd& window, UINT id);
   static void CopyImage(VXFileWnd& window, UINT id);
+  // ---- the desktop, the slide show and the rescan (VXFileWndShellCommands.cpp)
   static void ShellOpen(VXFileWnd& window, UINT id);
   static void OpenFiles(VXFileWnd& window, UINT id);
   static void EditFile(VXFileWnd& window, UINT id);
+  static void OpenWith(VXFileWnd& window, UINT id);
+  static void ShellMenu(VXFileWnd& window, UINT id);
+  static void SlideShow(VXFileWnd& window, UINT id);
+  static void Rescan(VXFileWnd& window, UINT id);
+  // ----
   static void FolderSetThumbnail(VXFileWnd& window, UINT id);
   static void ResetCustomSort(VXFileWnd& window, UINT id);
   // ---- collections, ratings and labels
