@@ -11,7 +11,10 @@
 // - edit starts the same application; the desktop's menu lists the type's
 //   applications and the file manager, and starts the one chosen;
 // - showing in the file manager asks the FileManager1 service for the
-//   focused file, and without one opens its folder.
+//   focused file, and without one opens its folder;
+// - the slide show over one selected file among ten runs over all ten from
+//   it in the frame's database view, its hint shown once in the run, and
+//   beeps without a selection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalog/RKFileGroup.h"
+#include "src/app/dbview/ViewWndDatabase.h"
+#include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
@@ -32,6 +39,9 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/PrivateBus.h"
 #include "testsupport/ScopedEnv.h"
+#include "src/app/viewer/RKSlideShowWnd.h"
+#include "testsupport/OffscreenGui.h"
+#include "ui/MessageBox.h"
 #include "ui/PopupMenusTesting.h"
 
 namespace {
@@ -233,4 +243,87 @@ TEST(FileWndShellCommands, ShowingInTheFileManagerWithoutItsServiceOpensTheFiles
   w.window->SendMessage(WM_COMMAND, ID_CMD_FILE_SHELLOPEN, 0);
   ASSERT_TRUE(desktop.WaitForStarts(1));
   EXPECT_EQ(desktop.Starts().front().argument, program.db.Folder().Posix("files"));
+}
+
+namespace {
+
+// How often the log says the hint opened (the popup's window is still to come).
+size_t ShellSlideShowHints(const testsupport::TestFolder& folder) {
+  const std::string log = folder.Exists("log.txt") ? folder.Read("log.txt") : std::string();
+  size_t count = 0;
+  for (size_t at = log.find("VXR_INFOPOPUP_SLIDESHOW_SINGLESEL"); at != std::string::npos;
+       at = log.find("VXR_INFOPOPUP_SLIDESHOW_SINGLESEL", at + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST(FileWndShellCommands, TheSlideShowOfOneSelectedFileRunsOverAllShownFilesFromIt) {
+  if (!testsupport::InFreshProcess()) return;
+  appevents::Framed framed(appevents::String("VXR_INFOPOPUP_SLIDESHOW_SINGLESEL", "one selected"));
+  ASSERT_TRUE(framed.ready);
+  CMainFrame& frame = framed.frame;
+  CTZLLogfile log;
+  VXFileSystem files;
+  std::unique_ptr<CRKEngine5> engine = appevents::ProgramEngine(&log, &files, framed.folder);
+  COrvidaApp& app = framed.program.App();
+  app.LendEngineForTesting(engine.get());
+  ASSERT_TRUE(app.CreateTreeModelsForTesting());
+  const CString path(framed.folder.Win(u"slides.rkd5").c_str());
+  ASSERT_EQ(engine->Create(path, nullptr, 0, CRKEngine5::SCreateInfo()), 10001u);
+  ASSERT_TRUE(frame.LoadDatabase(path, false, false, false));
+  CViewWndDatabase* view = frame.GetDatabaseView();
+  ASSERT_NE(view, nullptr);
+  {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 400), view, 301));
+    VXFileWndContainer container(4);
+    ASSERT_TRUE(container.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 400), &parent,
+                                 VXFileWndContainer::kIDFileWnd));
+    VXFileWnd& window = *container.GetFileWnd();
+    std::vector<CRKCatFile5> records;
+    std::vector<UINT> ids;
+    for (UINT id = 1; id <= 10; ++id) {
+      records.emplace_back(plat::FromUtf8("slide" + std::to_string(id) + ".jpg"), id, 1);
+      ids.push_back(id);
+    }
+    auto* group = new CRKFileGroup();
+    group->SetFiles(ids, 100.0);
+    window.LoadForTesting(group, records, VXFileWnd::eKindFolder, 1, CBitVector());
+    std::vector<UINT> shown;
+    for (const VXFileWndItem* item : window.GetItems()) shown.push_back(item->m_nFileID);
+    ASSERT_EQ(shown.size(), 10u);
+
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE(run);
+      window.ClearSelection();
+      window.SelectFileIds({7}, 7);
+      window.SendMessage(WM_COMMAND, ID_CMD_TOOL_SLIDESHOW, 0);
+      ASSERT_NE(view->GetSlideShow(), nullptr);
+      EXPECT_EQ(view->GetSlideShow()->GetFiles(), shown);
+      EXPECT_EQ(view->GetSlideShow()->GetStart(), 7u);
+      EXPECT_EQ(view->GetSlideShow()->GetOptions(), 0);
+      app.GetLog()->Flush();
+      EXPECT_EQ(ShellSlideShowHints(framed.folder), 1u);
+    }
+    // Several selected: the show runs over them from the focused one.
+    window.ClearSelection();
+    window.SelectFileIds({3, 5}, 5);
+    window.SendMessage(WM_COMMAND, ID_CMD_TOOL_SLIDESHOW, 0);
+    EXPECT_EQ(view->GetSlideShow()->GetFiles(), ShellDisplayOrder(window, {3, 5}));
+    EXPECT_EQ(view->GetSlideShow()->GetStart(), 5u);
+
+    window.ClearSelection();
+    window.ClearFocus(false);
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    window.SendMessage(WM_COMMAND, ID_CMD_TOOL_SLIDESHOW, 0);
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1);
+    EXPECT_EQ(view->GetSlideShow()->GetFiles(), ShellDisplayOrder(window, {3, 5})) << "no show started";
+    container.DestroyWindow();
+    parent.DestroyWindow();
+  }
+  frame.CloseDatabase(false);
+  frame.DestroyWindow();
+  app.LendEngineForTesting(nullptr);
 }
