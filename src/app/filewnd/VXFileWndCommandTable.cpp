@@ -102,10 +102,10 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       // The date and time, renamer and geo-coding dialogs come later.
       {ID_CMD_TOOL_DATETIME, ID_CMD_TOOL_DATETIME, FW::eRuleWritableFile, 0, nullptr},
       {ID_CMD_TOOL_RENAMER, ID_CMD_TOOL_RENAMER, FW::eRuleWritable, 0, nullptr},
-      {ID_CMD_TOOL_LOSSLESSROTATE, ID_CMD_TOOL_LOSSLESSROTATE, FW::eRuleWritableFile, 0, nullptr},
+      {ID_CMD_TOOL_LOSSLESSROTATE, ID_CMD_TOOL_LOSSLESSROTATE, FW::eRuleWritableFile, 0, &FWC::LosslessRotate},
       {ID_CMD_TOOL_GEOCODE, ID_CMD_TOOL_GEOCODE, FW::eRuleWritable, 0, nullptr},
       {ID_CMD_TOOL_IMPORT_REGIONS, ID_CMD_TOOL_IMPORT_REGIONS, FW::eRuleWritable, 0, &FWC::ImportRegions},
-      {ID_CMD_TOOL_FACE_DETECT, ID_CMD_TOOL_FACE_DETECT, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_TOOL_FACE_DETECT, ID_CMD_TOOL_FACE_DETECT, FW::eRuleWritable, 0, &FWC::FaceDetect},
       {ID_CMD_TOOL_FACE_DELETE, ID_CMD_TOOL_FACE_DELETE, FW::eRuleWritable, 0, &FWC::FaceDelete},
       {ID_CMD_TOOL_FACE_WRITE_XMP, ID_CMD_TOOL_FACE_READ_XMP, FW::eRuleWritable, 0, &FWC::FacesXmp},
       {ID_CMD_TOOL_SLIDESHOW, ID_CMD_TOOL_SLIDESHOW, FW::eRuleAlways, 0, &FWC::SlideShow},

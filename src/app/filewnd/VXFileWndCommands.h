@@ -5,6 +5,7 @@
 // application's task manager on success, else deleted). Only the table
 // (VXFileWndCommandTable.cpp) calls them, and only while the command's
 // rule holds. User-interface thread only; nothing leaves a handler.
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CCmdUI;
@@ -58,6 +59,12 @@ class VXFileWndCommands {
   static void ShellMenu(VXFileWnd& window, UINT id);
   static void SlideShow(VXFileWnd& window, UINT id);
   static void Rescan(VXFileWnd& window, UINT id);
+  // ---- the tools' dialogs (VXFileWndToolCommands.cpp)
+  static void LosslessRotate(VXFileWnd& window, UINT id);
+  static void FaceDetect(VXFileWnd& window, UINT id);
+  // The face detection's flags (CRKTaskAnnotations::DetectFaces) from the
+  // dialog's choices: removing the faces first leaves none to skip.
+  static DWORD FaceDetectFlags(bool bIgnore, bool bRemove, const CString& strTag, bool bFromThumbnail);
   // ----
   static void FolderSetThumbnail(VXFileWnd& window, UINT id);
   static void ResetCustomSort(VXFileWnd& window, UINT id);
