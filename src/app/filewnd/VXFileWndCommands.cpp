@@ -322,10 +322,12 @@ void VXFileWndCommands::Delete(VXFileWnd& window, UINT) {
   if (collapsed && window.m_hWnd) window.StartTimer(VXFileWnd::kTimerReloadView, kFileWndCommandsCollapsedReloadDelay);
 }
 
-// The window's own files are the scope: rejects it does not show stay.
+// The files the window shows are the scope (while it is paused, its loaded
+// group's, not only the filter's): rejects it does not show stay. An empty
+// window has no scope to offer, and the task would take that for all rejects.
 void VXFileWndCommands::DeleteRejects(VXFileWnd& window, UINT) {
   CBitVector shown;
-  window.GetAllFileIds(shown, false);
+  window.GetShownFileIds(shown, false);
   std::vector<UINT> scope;
   shown.Convert(scope);
   if (scope.empty()) return;

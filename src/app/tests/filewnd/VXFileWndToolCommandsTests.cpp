@@ -9,7 +9,8 @@
 //   options ticked keeps the removal and drops the skip; the flags follow
 //   the choices as a table (the removal's 2 without the skip's 1, no 4
 //   without a tag); the results message shows its counters even when no
-//   file could be processed, and a cancelled dialog runs nothing.
+//   file could be processed, and a cancelled dialog runs nothing;
+// - deleting rejects offers the ones the window shows against all of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -160,9 +161,11 @@ TEST(FileWndToolCommands, FaceDetectionTakesTheDialogsChoicesAndCountsWhatItDid)
   ASSERT_TRUE(w.ready);
   w.Select({1});
   const std::string said = program.Said([&] { w.window->SendMessage(WM_COMMAND, ID_CMD_TOOL_FACE_DETECT, 0); });
-  // The test's program has no face cascade: no file can be processed, and
-  // the results still come, with their three counters.
-  EXPECT_NE(said.find("MessageBox []: faces 0 0 0 -> 1\n"), std::string::npos) << said;
+  // Noise holds no face: the file is processed when the program finds its
+  // cascades, and not at all without them; the results come either way.
+  EXPECT_TRUE(said.find("MessageBox []: faces 1 0 0 -> 1\n") != std::string::npos ||
+              said.find("MessageBox []: faces 0 0 0 -> 1\n") != std::string::npos)
+      << said;
   EXPECT_TRUE(ToolsStored(CDlgToolsFaceDetect::kKeyRemove));
   EXPECT_FALSE(ToolsStored(CDlgToolsFaceDetect::kKeyIgnore)) << "the removal turns the skip off";
   EXPECT_EQ(program.Said([&] { w.window->SendMessage(WM_COMMAND, ID_CMD_TOOL_FACE_DETECT, 0); }), "")
@@ -184,4 +187,42 @@ TEST(FileWndToolCommands, FaceDetectionTakesTheDialogsChoicesAndCountsWhatItDid)
   };
   for (const Case& c : cases)
     EXPECT_EQ(VXFileWndCommands::FaceDetectFlags(c.ignore, c.remove, c.tag, c.thumbnail), c.flags) << c.name;
+}
+
+// The rejects' scope is what the window shows: the files of another window
+// stay, and a window that shows no reject still says how many there are.
+TEST(FileWndToolCommands, DeletingRejectsOffersTheShownOnesAgainstAllOfThem) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,2,2,2");
+  filewndtest::CommandsCatalogue db(
+      mbedittest::Message("VXR_MSG_FILEOP_DELETE_REJECTS_SCOPE", "{0} of {1} rejects shown"));
+  ASSERT_TRUE(db.ready);
+  CRKEngine5& engine = db.Engine();
+  versionedtest::SetPropagate(engine, false);  // the rating stays with the files chosen
+  COrvidaApp& app = db.program.framed.program.App();
+  ASSERT_TRUE(app.StartTaskManagerForTesting());
+  {
+    filewndtest::CommandsWindow all(engine, versionedtest::kFiles);
+    ASSERT_TRUE(all.ready);
+    all.Select({2, 5});
+    all.window->SendMessage(WM_COMMAND, ID_CMD_RATING_REJECT, 0);
+  }
+  struct Case {
+    UINT shownFiles;  // the window shows files 1 up to this one
+    const char* said;
+  };
+  const Case cases[] = {
+      {3, "MessageBox []: 1 of 2 rejects shown -> 2\n"},
+      {1, "MessageBox []: 0 of 2 rejects shown -> 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shownFiles);
+    filewndtest::CommandsWindow w(engine, c.shownFiles);
+    ASSERT_TRUE(w.ready);
+    w.Select({1});
+    EXPECT_EQ(appevents::Said(db.program.framed.folder,
+                              [&] { w.window->SendMessage(WM_COMMAND, ID_CMD_FILE_DELETE_REJECTS, 0); }),
+              c.said);
+  }
+  for (UINT id : versionedtest::kAll) EXPECT_TRUE(engine.FileExists(id)) << id;
 }
