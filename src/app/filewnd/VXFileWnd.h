@@ -552,6 +552,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
     eRuleDelete,            // writable, and deleting rejects is on or the first selected file may be changed
     eRuleWritableRelation,  // writable, and the relation word has a bit of the mask
     eRuleNotTreeNode1,      // the group levels: any kind but 1
+    eRuleWritableOnline,    // writable, and the first selected file is online
   };
   static constexpr UINT kClipboardFiles = 513;
   static constexpr int kContextFindBar = 0x0F200101;

@@ -88,11 +88,10 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_CMD_FILE_RENAME, ID_CMD_FILE_RENAME, FW::eRuleWritable, 0, &FWC::Rename},
       {ID_CMD_FILE_SHELLOPEN, ID_CMD_FILE_SHELLOPEN, FW::eRuleOnline, 0, &FWC::ShellOpen},
       {ID_CMD_FILE_EDIT, ID_CMD_FILE_EDIT, FW::eRuleOnline, 0, &FWC::EditFile},
-      // The open-with dialog and the shell menu come later.
       {ID_VIEWER_SEND, ID_VIEWER_SEND, FW::eRuleFocus, 0, &FWC::ViewerSend},
       {ID_CMD_FILE_OPEN, ID_CMD_FILE_OPEN, FW::eRuleOnline, 0, &FWC::OpenFiles},
-      {ID_CMD_FILE_OPEN_WITH, ID_CMD_FILE_OPEN_WITH, FW::eRuleOnline, 0, nullptr},
-      {ID_CMD_FILE_SHELL_MENU, ID_CMD_FILE_SHELL_MENU, FW::eRuleOnline, 0, nullptr},
+      {ID_CMD_FILE_OPEN_WITH, ID_CMD_FILE_OPEN_WITH, FW::eRuleOnline, 0, &FWC::OpenWith},
+      {ID_CMD_FILE_SHELL_MENU, ID_CMD_FILE_SHELL_MENU, FW::eRuleOnline, 0, &FWC::ShellMenu},
       {ID_CMD_FOLDER_SETTHUMBNAIL, ID_CMD_FOLDER_SETTHUMBNAIL, FW::eRuleWritableFocus, 0, &FWC::FolderSetThumbnail},
       // The relocation asks for the new place in the file dialogs, which come later.
       {ID_CMD_FILE_RELOCATE, ID_CMD_FILE_RELOCATE, FW::eRuleWritableFocus, 0, nullptr},
@@ -100,18 +99,16 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_CMD_RELATION_PROPAGATE, ID_CMD_RELATION_PROPAGATE, FW::eRuleWritable, 0, &FWC::RelationPropagate},
       {ID_CMD_FILE_DELETE_REJECTS, ID_CMD_FILE_DELETE_REJECTS, FW::eRuleWritable, 0, &FWC::DeleteRejects},
       {ID_CMD_FILE_RESETCUSTOMSORT, ID_CMD_FILE_RESETCUSTOMSORT, FW::eRuleNaturalOrder, 0, &FWC::ResetCustomSort},
-      // The tools' dialogs (date and time, renamer, lossless rotation,
-      // geo-coding) and the face detector's options dialog come later.
+      // The date and time, renamer and geo-coding dialogs come later.
       {ID_CMD_TOOL_DATETIME, ID_CMD_TOOL_DATETIME, FW::eRuleWritableFile, 0, nullptr},
       {ID_CMD_TOOL_RENAMER, ID_CMD_TOOL_RENAMER, FW::eRuleWritable, 0, nullptr},
-      {ID_CMD_TOOL_LOSSLESSROTATE, ID_CMD_TOOL_LOSSLESSROTATE, FW::eRuleWritableFile, 0, nullptr},
+      {ID_CMD_TOOL_LOSSLESSROTATE, ID_CMD_TOOL_LOSSLESSROTATE, FW::eRuleWritableFile, 0, &FWC::LosslessRotate},
       {ID_CMD_TOOL_GEOCODE, ID_CMD_TOOL_GEOCODE, FW::eRuleWritable, 0, nullptr},
       {ID_CMD_TOOL_IMPORT_REGIONS, ID_CMD_TOOL_IMPORT_REGIONS, FW::eRuleWritable, 0, &FWC::ImportRegions},
-      {ID_CMD_TOOL_FACE_DETECT, ID_CMD_TOOL_FACE_DETECT, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_TOOL_FACE_DETECT, ID_CMD_TOOL_FACE_DETECT, FW::eRuleWritable, 0, &FWC::FaceDetect},
       {ID_CMD_TOOL_FACE_DELETE, ID_CMD_TOOL_FACE_DELETE, FW::eRuleWritable, 0, &FWC::FaceDelete},
       {ID_CMD_TOOL_FACE_WRITE_XMP, ID_CMD_TOOL_FACE_READ_XMP, FW::eRuleWritable, 0, &FWC::FacesXmp},
-      // The slide show is the container's, which comes with it.
-      {ID_CMD_TOOL_SLIDESHOW, ID_CMD_TOOL_SLIDESHOW, FW::eRuleAlways, 0, nullptr},
+      {ID_CMD_TOOL_SLIDESHOW, ID_CMD_TOOL_SLIDESHOW, FW::eRuleAlways, 0, &FWC::SlideShow},
       {ID_FILEWND_PAUSE_NEVER, ID_FILEWND_PAUSE_10000, FW::eRuleAlways, 0, &FWC::PauseTime, &FWC::PauseTimeCheck},
       {ID_CMD_COLLECTION_BOOKMARK_TOGGLE, ID_CMD_COLLECTION_BOOKMARK_TOGGLE, FW::eRuleWritable, 0,
        &FWC::CollectionToggle},
@@ -137,8 +134,7 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_EDIT_PASTE, ID_EDIT_PASTE, FW::eRuleClipboard, 0, nullptr},
       {ID_CMD_FILE_PASTE_ATTRIBUTES, ID_CMD_FILE_PASTE_ATTRIBUTES, FW::eRuleClipboard, 0, nullptr},
       {ID_EDIT_COPY_IMAGE, ID_EDIT_COPY_IMAGE, FW::eRuleFocus, 0, &FWC::CopyImage},
-      // The rescan's options come with the scan dialogs.
-      {ID_CMD_FILE_RESCAN, ID_CMD_FILE_RESCAN, FW::eRuleWritable, 0, nullptr},
+      {ID_CMD_FILE_RESCAN, ID_CMD_FILE_RESCAN, FW::eRuleWritableOnline, 0, &FWC::Rescan},
       // Linking by hand asks for the relation definition in its dialog, which comes later.
       {ID_CMD_VERSION_MAN_LINK, ID_CMD_VERSION_MAN_LINK, FW::eRuleWritable, 0, nullptr},
       {ID_CMD_VERSION_MAN_UNLINK, ID_CMD_VERSION_MAN_UNLINK, FW::eRuleWritableRelation, 0x3, &FWC::VersionUnlink},
@@ -254,6 +250,7 @@ bool VXFileWnd::IsRuleMet(int rule, DWORD mask) const {
     case eRuleClipboard: return writable && ::IsClipboardFormatAvailable(kClipboardFiles);
     case eRuleNaturalOrder: return writable && !m_bCustomOrder;
     case eRuleOnline: return firstOnline();
+    case eRuleWritableOnline: return writable && firstOnline();
     case eRuleRelation: return (GetFocusedRelationWord() & mask) != 0;
     case eRuleWritableRelation: return writable && (GetFocusedRelationWord() & mask) != 0;
     case eRuleCollection:

@@ -322,10 +322,12 @@ void VXFileWndCommands::Delete(VXFileWnd& window, UINT) {
   if (collapsed && window.m_hWnd) window.StartTimer(VXFileWnd::kTimerReloadView, kFileWndCommandsCollapsedReloadDelay);
 }
 
-// The window's own files are the scope: rejects it does not show stay.
+// The files the window shows are the scope (while it is paused, its loaded
+// group's, not only the filter's): rejects it does not show stay. An empty
+// window has no scope to offer, and the task would take that for all rejects.
 void VXFileWndCommands::DeleteRejects(VXFileWnd& window, UINT) {
   CBitVector shown;
-  window.GetAllFileIds(shown, false);
+  window.GetShownFileIds(shown, false);
   std::vector<UINT> scope;
   shown.Convert(scope);
   if (scope.empty()) return;
@@ -374,28 +376,6 @@ void VXFileWndCommands::CopyImage(VXFileWnd& window, UINT) {
   const UINT file = window.GetFocusedFileId();
   if (file == 0) return;
   FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.CopyBitmapToClipboard(file); });
-}
-
-// The desktop's file manager on the focused file's folder.
-void VXFileWndCommands::ShellOpen(VXFileWnd& window, UINT) {
-  CRKEngine5* engine = FileWndCommandsEngine();
-  const UINT file = window.GetFocusedFileId();
-  if (!engine || file == 0) return;
-  const CString path = FileWndCommandsPath(*engine, file);
-  if (!path.IsEmpty()) COrvidaApp::OpenWithDesktop(VXFileSystem::GetPathFromFileName(path));
-}
-
-void VXFileWndCommands::OpenFiles(VXFileWnd& window, UINT) {
-  CRKEngine5* engine = FileWndCommandsEngine();
-  if (!engine) return;
-  for (UINT file : FileWndCommandsSelection(window))
-    if (engine->IsFileOnline(file))
-      if (const CString path = FileWndCommandsPath(*engine, file); !path.IsEmpty()) COrvidaApp::OpenWithDesktop(path);
-}
-
-void VXFileWndCommands::EditFile(VXFileWnd& window, UINT) {
-  if (CRKResManager* resources = CRKResManager::Instance())
-    resources->ShowTaskDialog(u"VXR_MSG_NOTIMPLEMENTED", &window, CRKResManager::kButtonOK);
 }
 
 // The folder's record before the change goes with the task for its undo;

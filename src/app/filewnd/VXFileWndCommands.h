@@ -5,6 +5,7 @@
 // application's task manager on success, else deleted). Only the table
 // (VXFileWndCommandTable.cpp) calls them, and only while the command's
 // rule holds. User-interface thread only; nothing leaves a handler.
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CCmdUI;
@@ -50,9 +51,21 @@ class VXFileWndCommands {
   static void WriteBack(VXFileWnd& window, UINT id);
   static void CopyFiles(VXFileWnd& window, UINT id);
   static void CopyImage(VXFileWnd& window, UINT id);
+  // ---- the desktop, the slide show and the rescan (VXFileWndShellCommands.cpp)
   static void ShellOpen(VXFileWnd& window, UINT id);
   static void OpenFiles(VXFileWnd& window, UINT id);
   static void EditFile(VXFileWnd& window, UINT id);
+  static void OpenWith(VXFileWnd& window, UINT id);
+  static void ShellMenu(VXFileWnd& window, UINT id);
+  static void SlideShow(VXFileWnd& window, UINT id);
+  static void Rescan(VXFileWnd& window, UINT id);
+  // ---- the tools' dialogs (VXFileWndToolCommands.cpp)
+  static void LosslessRotate(VXFileWnd& window, UINT id);
+  static void FaceDetect(VXFileWnd& window, UINT id);
+  // The face detection's flags (CRKTaskAnnotations::DetectFaces) from the
+  // dialog's choices: removing the faces first leaves none to skip.
+  static DWORD FaceDetectFlags(bool bIgnore, bool bRemove, const CString& strTag, bool bFromThumbnail);
+  // ----
   static void FolderSetThumbnail(VXFileWnd& window, UINT id);
   static void ResetCustomSort(VXFileWnd& window, UINT id);
   // ---- collections, ratings and labels

@@ -35,4 +35,9 @@ class VXFileWndContainerBase {
                             int nActivation) {
     (void)fileIds, (void)nFocusFileId, (void)pSortContext, (void)nActivation;
   }
+  // The slide show over the files from the start file; a container
+  // without one drops them.
+  virtual void RunSlideShow(const std::vector<UINT>& fileIds, UINT nStartFileId, int nOption) {
+    (void)fileIds, (void)nStartFileId, (void)nOption;
+  }
 };

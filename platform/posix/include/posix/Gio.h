@@ -42,6 +42,22 @@ bool OpenMailAddressWithDefaultApplication(const std::string& url, int& error);
 // the address as its one argument, as above.
 bool OpenUriWithDefaultApplicationForType(const std::string& type, const std::string& uri, int& error);
 
+// ---- The applications of a content type, for the program's own "open with" ----
+struct DesktopApplication {
+  std::string id;    // the desktop entry's id ("org.gnome.eog.desktop")
+  std::string name;  // its display name
+  bool isDefault = false;
+};
+// The applications the desktop offers for the content type a file's name
+// suggests: the default one first, then the others that declare the type,
+// each once; none for a type GIO does not know.
+std::vector<DesktopApplication> ApplicationsFor(const std::string& name);
+// Starts the application of that id, if it is one of ApplicationsFor's,
+// with the file as its argument, as OpenWithDefaultApplication starts the
+// default one; ENOEXEC when no such application offers the type.
+bool OpenWithApplication(const std::string& id, const std::string& path, int& error);
+// ----
+
 // ---- The desktop's file manager, for the shell's "explorer.exe" ----
 // Asks the desktop's file manager (org.freedesktop.FileManager1 on the
 // session bus) to show a new window of the item's folder with the item

@@ -100,6 +100,68 @@ bool OpenWithDefaultApplication(const std::string& path, int& error) {
 
 namespace {
 
+// The applications of the type a name suggests, the default first (the
+// caller frees the list and unrefs its entries).
+GList* GioApplicationsOf(const std::string& name, GAppInfo** defaultApp) {
+  *defaultApp = nullptr;
+  gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, nullptr);
+  if (!type) return nullptr;
+  GList* all = nullptr;
+  if (!g_content_type_is_unknown(type)) {
+    *defaultApp = g_app_info_get_default_for_type(type, FALSE);
+    all = g_app_info_get_all_for_type(type);
+  }
+  g_free(type);
+  return all;
+}
+
+void GioFreeApplications(GList* all, GAppInfo* defaultApp) {
+  g_list_free_full(all, g_object_unref);
+  if (defaultApp) g_object_unref(defaultApp);
+}
+
+DesktopApplication GioDescribe(GAppInfo* app, bool isDefault) {
+  DesktopApplication out;
+  if (const char* id = g_app_info_get_id(app)) out.id = id;
+  if (const char* name = g_app_info_get_display_name(app)) out.name = name;
+  out.isDefault = isDefault;
+  return out;
+}
+
+}  // namespace
+
+std::vector<DesktopApplication> ApplicationsFor(const std::string& name) {
+  GAppInfo* defaultApp = nullptr;
+  GList* all = GioApplicationsOf(name, &defaultApp);
+  std::vector<DesktopApplication> out;
+  if (defaultApp) out.push_back(GioDescribe(defaultApp, true));
+  for (GList* entry = all; entry; entry = entry->next) {
+    auto* app = static_cast<GAppInfo*>(entry->data);
+    if (defaultApp && g_app_info_equal(app, defaultApp)) continue;
+    if (g_app_info_should_show(app)) out.push_back(GioDescribe(app, false));
+  }
+  GioFreeApplications(all, defaultApp);
+  return out;
+}
+
+// Only an application the type offers is started: an id from elsewhere
+// never names a program to run.
+bool OpenWithApplication(const std::string& id, const std::string& path, int& error) {
+  GAppInfo* defaultApp = nullptr;
+  GList* all = GioApplicationsOf(path, &defaultApp);
+  GAppInfo* chosen = nullptr;
+  if (defaultApp && id == (g_app_info_get_id(defaultApp) ? g_app_info_get_id(defaultApp) : "")) chosen = defaultApp;
+  for (GList* entry = all; entry && !chosen; entry = entry->next) {
+    auto* app = static_cast<GAppInfo*>(entry->data);
+    if (const char* appId = g_app_info_get_id(app); appId && id == appId) chosen = app;
+  }
+  if (chosen) g_object_ref(chosen);
+  GioFreeApplications(all, defaultApp);
+  return GioLaunchWith(chosen, path, error);
+}
+
+namespace {
+
 // Starts the application with the address as its argument; the caller's
 // reference to the application is released. ENOEXEC without one.
 bool GioLaunchUriWith(GAppInfo* app, const std::string& uri, int& error) {

@@ -6,6 +6,7 @@
 // when the shell cannot give an answer.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "win32/Export.h"
 #include "win32/WinTypes.h"
@@ -170,14 +171,16 @@ WIN32P_API void SHAddToRecentDocs(UINT uFlags, LPCVOID pv);
 WIN32P_API HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult);
 
 // Opens a file as the shell's "open" verb does (lpOperation "open" or null,
-// the default verb): the desktop's default application for the file's
+// the default verb; "edit" and "play" alike, since the desktop keeps one
+// application per type for all three): the desktop's default application for the file's
 // content type (judged by the name, as FindExecutableW judges it) is
 // started with the file as its one argument, as an argument vector and
 // never through a shell, and is not waited for. The file is taken as
 // FindExecutableW takes it. lpParameters, the owner and the show state do
 // not apply to a document and are not used. A value above 32 on success,
 // else SE_ERR_FNF (no such file, or its program cannot be started),
-// SE_ERR_PNF, SE_ERR_NOASSOC (no program for the type, or another verb);
+// SE_ERR_PNF, SE_ERR_NOASSOC (no program for the type, or another verb
+// such as "print");
 // the last error is set to match.
 // The file "explorer.exe" (or "explorer") is the desktop's file manager:
 // parameters "/n, /select,\"C:\\a\\b.txt\"" show a window of the item's
@@ -198,6 +201,21 @@ namespace plat {
 // bytes, is a program, a script, a desktop entry or an installer. False
 // for a file that does not exist and for a folder.
 WIN32P_API bool FileMayRunCode(LPCWSTR lpFile);
+// The applications the desktop offers for a file's content type (judged by
+// the name, as ShellExecuteW judges it): the default one first, then the
+// others that declare the type. The id names the application for
+// OpenFileWithApplication; the name is the one to show.
+struct ShellApplication {
+  std::u16string id;
+  std::u16string name;
+  bool isDefault = false;
+};
+WIN32P_API std::vector<ShellApplication> ApplicationsForFile(LPCWSTR lpFile);
+// Starts the application of that id (one of ApplicationsForFile's for this
+// file) with the existing file as its one argument, as ShellExecuteW starts
+// the default one; false with the last error ERROR_NO_ASSOCIATION (no such
+// application for the type), ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+WIN32P_API bool OpenFileWithApplication(LPCWSTR lpFile, std::u16string_view id);
 // Starts the desktop's default application for the content type
 // ("text/html") with the address as its one argument, as ShellExecuteW
 // starts one; false when the type has none or it could not be started.

@@ -113,6 +113,15 @@ DWORD ShellAssocLastErrorOf(INT_PTR code) {
   }
 }
 
+// "open", "edit" and "play" all reach the type's default application;
+// any other verb has none.
+bool ShellAssocIsOpeningVerb(LPCWSTR lpOperation) {
+  if (!lpOperation) return true;
+  for (const char16_t* verb : {u"open", u"edit", u"play"})
+    if (::_wcsicmp(lpOperation, verb) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult) {
@@ -132,7 +141,7 @@ HINSTANCE FindExecutableW(LPCWSTR lpFile, LPCWSTR lpDirectory, LPWSTR lpResult) 
 HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters, LPCWSTR lpDirectory, INT) {
   INT_PTR code = 0;
   std::string posix;
-  if (lpOperation && ::_wcsicmp(lpOperation, u"open") != 0)
+  if (!ShellAssocIsOpeningVerb(lpOperation))
     code = SE_ERR_NOASSOC;
   else if (shellfm::NamesFileManager(lpFile))
     code = shellfm::RunFileManager(lpParameters);
@@ -165,6 +174,27 @@ bool FileMayRunCode(LPCWSTR lpFile) {
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && ::strcasecmp(name.c_str() + dot, ".desktop") == 0) return true;
   return ShellAssocHoldsRunnableType(posix);
+}
+
+std::vector<ShellApplication> ApplicationsForFile(LPCWSTR lpFile) {
+  std::vector<ShellApplication> out;
+  if (!lpFile || !*lpFile) return out;
+  const std::optional<std::string> posix = plat::ToPosixPath(plat::NormalizeWindowsPath(lpFile));
+  if (!posix) return out;
+  for (const posix::DesktopApplication& app : posix::ApplicationsFor(*posix))
+    out.push_back({plat::FromUtf8(app.id), plat::FromUtf8(app.name), app.isDefault});
+  return out;
+}
+
+bool OpenFileWithApplication(LPCWSTR lpFile, std::u16string_view id) {
+  std::string posix;
+  INT_PTR code = ShellAssocExistingFile(lpFile, nullptr, posix);
+  int error = 0;
+  if (code == 0 && !posix::OpenWithApplication(plat::ToUtf8(id), posix, error))
+    code = error == ENOEXEC ? SE_ERR_NOASSOC : SE_ERR_FNF;
+  if (code == 0) return true;
+  ::SetLastError(ShellAssocLastErrorOf(code));
+  return false;
 }
 
 bool OpenAddressWithHandlerOf(const char* contentType, LPCWSTR lpAddress) {

@@ -2,7 +2,9 @@
 // with the file as one argument (names that a shell would split or expand
 // arrive as they are), relative names against the folder given, and the
 // failures Windows answers for a missing file, a missing folder, a type
-// without a program and a verb other than "open". "explorer.exe" with
+// without a program and a verb other than "open", "edit" or "play" (which
+// all start the type's default application). The applications of a type
+// are listed default first, and each starts with the file. "explorer.exe" with
 // "/select," shows the item in the desktop's file manager (a stand-in on a
 // session bus of the test's own), or opens its folder when none answers. A
 // web address opens in the desktop's handler of its scheme.
@@ -217,4 +219,72 @@ TEST_F(ShellExecute, FilesThatCouldRunCodeAreToldApartFromDocuments) {
   fs::create_directory(P("folder"));
   EXPECT_FALSE(plat::FileMayRunCode(W(u"folder").c_str()));
   EXPECT_FALSE(plat::FileMayRunCode(W(u"missing.desktop").c_str()));
+}
+
+// The desktop keeps one application per type for every verb that opens a
+// file: "edit" and "play" start the one "open" starts.
+TEST_F(ShellExecute, EditAndPlayStartTheDefaultApplicationAsOpenDoes) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir;
+  testsupport::DesktopTextHandler desktop(desktopDir);
+  pathtest::WriteText(P("-notes 'one'.txt"), "text");
+  for (const char16_t* verb : {u"edit", u"PLAY"}) {
+    SCOPED_TRACE(plat::ToUtf8(verb));
+    desktop.Forget();
+    ASSERT_GT(ShellExecuteCode(ShellExecuteW(nullptr, verb, W(u"-notes 'one'.txt").c_str(), nullptr, nullptr, 1)),
+              32);
+    ASSERT_TRUE(testsupport::Eventually([&] { return desktop.Opened(); }));
+    EXPECT_EQ(testsupport::RecordedArguments(desktopDir), std::vector<std::string>{P("-notes 'one'.txt")});
+  }
+}
+
+// The applications of a type: the default first, then another that
+// declares the type; each starts with the file as its one argument, and an
+// id the type does not offer starts nothing.
+TEST_F(ShellExecute, TheApplicationsOfAFilesTypeAreListedAndEachStartsWithTheFile) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::TestFolder desktopDir, otherDir;
+  testsupport::DesktopTextHandler desktop(desktopDir);
+  testsupport::WriteArgumentRecorder(otherDir);
+  desktopDir.Write("desktop/data/applications/orvida-other.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Other & Co\nExec=" + otherDir.Posix("recorder") +
+                       " %f\nMimeType=text/plain;\n");
+  // The desktop's index of the types its applications declare, as
+  // installing an application writes it.
+  desktopDir.Write("desktop/data/applications/mimeinfo.cache",
+                   "[MIME Cache]\ntext/plain=orvida-recorder.desktop;orvida-other.desktop;\n");
+  pathtest::WriteText(P("a b.txt"), "text");
+  pathtest::WriteText(P("c.png"), "no program opens pictures here");
+  const std::vector<plat::ShellApplication> apps = plat::ApplicationsForFile(W(u"a b.txt").c_str());
+  ASSERT_EQ(apps.size(), 2u);
+  EXPECT_EQ(apps[0].id, u"orvida-recorder.desktop");
+  EXPECT_EQ(apps[0].name, u"Recorder");
+  EXPECT_TRUE(apps[0].isDefault);
+  EXPECT_EQ(apps[1].id, u"orvida-other.desktop");
+  EXPECT_EQ(apps[1].name, u"Other & Co");
+  EXPECT_FALSE(apps[1].isDefault);
+  EXPECT_TRUE(plat::ApplicationsForFile(W(u"c.png").c_str()).empty());
+
+  ASSERT_TRUE(plat::OpenFileWithApplication(W(u"a b.txt").c_str(), apps[1].id));
+  ASSERT_TRUE(testsupport::Eventually([&] { return otherDir.Exists("args"); }));
+  EXPECT_EQ(testsupport::RecordedArguments(otherDir), std::vector<std::string>{P("a b.txt")});
+  EXPECT_FALSE(desktop.Opened());
+  struct Case {
+    const char* name;
+    std::u16string file;
+    std::u16string id;
+    DWORD lastError;
+  };
+  const Case cases[] = {
+      {"an id the type does not offer", W(u"a b.txt"), u"orvida-missing.desktop", ERROR_NO_ASSOCIATION},
+      {"a type without applications", W(u"c.png"), u"orvida-recorder.desktop", ERROR_NO_ASSOCIATION},
+      {"a missing file", W(u"gone.txt"), u"orvida-recorder.desktop", ERROR_FILE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::SetLastError(0);
+    EXPECT_FALSE(plat::OpenFileWithApplication(c.file.c_str(), c.id));
+    EXPECT_EQ(::GetLastError(), c.lastError);
+  }
+  EXPECT_FALSE(desktop.Opened());
 }

@@ -241,8 +241,8 @@ TEST(FileWndTaskCommands, FaceCommandsAskFirstAndDeleteOnlyTheSelectedFilesFaces
             "MessageBox []: VXR_MSG_FILEWND_FACE_WRITE_XMP -> 2\n"
             "MessageBox []: VXR_MSG_FILEWND_FACE_READ_XMP -> 2\n");
   EXPECT_EQ(TaskCommandsFaces(engine, 3), ben) << "a cancelled prompt changes nothing";
-  // The detection's options come with their dialog: until then the command stays disabled.
-  EXPECT_FALSE(c.window->Enabled(ID_CMD_TOOL_FACE_DETECT));
+  // The detection asks its options in its dialog (VXFileWndToolCommandsTests.cpp).
+  EXPECT_TRUE(c.window->Enabled(ID_CMD_TOOL_FACE_DETECT));
 }
 
 // The file's version links to its masters as "master m" (by hand) or "master a".
