@@ -19,7 +19,7 @@
 
 namespace {
 
-typedef CRKChartWnd::CChartLayout Layout;
+typedef CRKChartWnd::CChartLayout ChartLayoutTestLayout;
 
 std::string ChartLayoutTestText(const CString& text) { return plat::ToUtf8(text.GetString()); }
 
@@ -31,7 +31,7 @@ bool ChartLayoutTestLoadShipped() {
   return shipped && CRKResManager::Instance()->Load(CString(shipped->c_str()), error, false);
 }
 
-std::string ChartLayoutTestFont(const Layout& layout, int id) {
+std::string ChartLayoutTestFont(const ChartLayoutTestLayout& layout, int id) {
   const VXProperty* font = layout.VXPGetProperty(id);
   if (!font || font->IsNull()) return "(null)";
   return ChartLayoutTestText(font->GetFont().FaceName) + " " + std::to_string(font->GetFont().Size) + " " +
@@ -39,7 +39,7 @@ std::string ChartLayoutTestFont(const Layout& layout, int id) {
 }
 
 // The layout's stored record: equal records, equal layouts.
-std::vector<BYTE> ChartLayoutTestRecord(Layout& layout) {
+std::vector<BYTE> ChartLayoutTestRecord(ChartLayoutTestLayout& layout) {
   CRKMemFile file;
   file.Create(u"", false, 0, 0);
   EXPECT_TRUE(layout.Save(&file));
@@ -49,7 +49,7 @@ std::vector<BYTE> ChartLayoutTestRecord(Layout& layout) {
   return bytes;
 }
 
-bool ChartLayoutTestEqual(Layout& a, Layout& b) {
+bool ChartLayoutTestEqual(ChartLayoutTestLayout& a, ChartLayoutTestLayout& b) {
   const std::vector<BYTE> left = ChartLayoutTestRecord(a);
   return !left.empty() && left == ChartLayoutTestRecord(b);
 }
@@ -60,17 +60,17 @@ TEST(ChartLayout, ANewLayoutHoldsTheDefaultsOfEveryProperty) {
   panetest::Program program(folder);
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(ChartLayoutTestLoadShipped());
-  Layout layout;
-  EXPECT_EQ(layout.GetInt(Layout::ePropCutOff), 20);
-  EXPECT_FALSE(layout.GetBool(Layout::ePropShowOther));
-  EXPECT_EQ(layout.GetInt(Layout::ePropLegendColumns), 0);
-  EXPECT_TRUE(layout.VXPGetProperty(Layout::ePropSubstring)->IsNull());
-  EXPECT_EQ(layout.GetString(Layout::ePropTitle), CString());
-  EXPECT_EQ(layout.GetString(Layout::ePropTag), CString());
+  ChartLayoutTestLayout layout;
+  EXPECT_EQ(layout.GetInt(ChartLayoutTestLayout::ePropCutOff), 20);
+  EXPECT_FALSE(layout.GetBool(ChartLayoutTestLayout::ePropShowOther));
+  EXPECT_EQ(layout.GetInt(ChartLayoutTestLayout::ePropLegendColumns), 0);
+  EXPECT_TRUE(layout.VXPGetProperty(ChartLayoutTestLayout::ePropSubstring)->IsNull());
+  EXPECT_EQ(layout.GetString(ChartLayoutTestLayout::ePropTitle), CString());
+  EXPECT_EQ(layout.GetString(ChartLayoutTestLayout::ePropTag), CString());
   EXPECT_EQ(ChartLayoutTestText(layout.OtherName()), "Other");
-  EXPECT_EQ(ChartLayoutTestFont(layout, Layout::ePropLegendFont), "Tahoma 8 0");
-  EXPECT_EQ(ChartLayoutTestFont(layout, Layout::ePropLabelFont), "Tahoma 8 0");
-  EXPECT_EQ(ChartLayoutTestFont(layout, Layout::ePropHeadlineFont), "Tahoma 18 0");
+  EXPECT_EQ(ChartLayoutTestFont(layout, ChartLayoutTestLayout::ePropLegendFont), "Tahoma 8 0");
+  EXPECT_EQ(ChartLayoutTestFont(layout, ChartLayoutTestLayout::ePropLabelFont), "Tahoma 8 0");
+  EXPECT_EQ(ChartLayoutTestFont(layout, ChartLayoutTestLayout::ePropHeadlineFont), "Tahoma 18 0");
   // The choice the resource file marks, which the property grid offers as default too.
   const struct {
     int id;
@@ -85,10 +85,10 @@ TEST(ChartLayout, ANewLayoutHoldsTheDefaultsOfEveryProperty) {
     ASSERT_EQ(defaults.size(), 1u);
     EXPECT_TRUE(defaults[0].Choices == property->Data()[0].Choices);
   }
-  const VXProperty* tag = layout.VXPGetProperty(Layout::ePropTag);
+  const VXProperty* tag = layout.VXPGetProperty(ChartLayoutTestLayout::ePropTag);
   EXPECT_EQ(tag->Template()->Properties().Options, 0x8000u);
-  EXPECT_TRUE(layout.VXPGetProperty(Layout::ePropDefaultCharts)->Template()->IsInternal());
-  EXPECT_EQ(ChartLayoutTestText(layout.VXPGetProperty(Layout::ePropSortMode)->Template()->Properties().Name),
+  EXPECT_TRUE(layout.VXPGetProperty(ChartLayoutTestLayout::ePropDefaultCharts)->Template()->IsInternal());
+  EXPECT_EQ(ChartLayoutTestText(layout.VXPGetProperty(ChartLayoutTestLayout::ePropSortMode)->Template()->Properties().Name),
             "Sort order");
 }
 
@@ -98,8 +98,8 @@ TEST(ChartLayout, LegendColumnsStayWithinTheTemplatesRange) {
   panetest::Program program(folder);
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(ChartLayoutTestLoadShipped());
-  Layout layout;
-  VXProperty* columns = layout.VXPGetProperty(Layout::ePropLegendColumns);
+  ChartLayoutTestLayout layout;
+  VXProperty* columns = layout.VXPGetProperty(ChartLayoutTestLayout::ePropLegendColumns);
   const struct {
     const char16_t* text;
     __int64 value;
@@ -117,31 +117,31 @@ TEST(ChartLayout, AStoredLayoutLoadsBackEqual) {
   panetest::Program program(folder);
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(ChartLayoutTestLoadShipped());
-  Layout layout;
-  layout.VXPGetProperty(Layout::ePropTitle)->SetString(u"Lenses of 2021");
-  layout.VXPGetProperty(Layout::ePropTag)->SetString(u"Composite\\LensID\\LensID\\0");
-  layout.VXPGetProperty(Layout::ePropSubstring)->SetString(u"1,4");
-  layout.VXPGetProperty(Layout::ePropShowOther)->SetBool(true);
-  layout.VXPGetProperty(Layout::ePropCutOff)->SetInt(7);
-  ASSERT_TRUE(layout.VXPGetProperty(Layout::ePropStyle)->SetStringChoiceFromData(430));
+  ChartLayoutTestLayout layout;
+  layout.VXPGetProperty(ChartLayoutTestLayout::ePropTitle)->SetString(u"Lenses of 2021");
+  layout.VXPGetProperty(ChartLayoutTestLayout::ePropTag)->SetString(u"Composite\\LensID\\LensID\\0");
+  layout.VXPGetProperty(ChartLayoutTestLayout::ePropSubstring)->SetString(u"1,4");
+  layout.VXPGetProperty(ChartLayoutTestLayout::ePropShowOther)->SetBool(true);
+  layout.VXPGetProperty(ChartLayoutTestLayout::ePropCutOff)->SetInt(7);
+  ASSERT_TRUE(layout.VXPGetProperty(ChartLayoutTestLayout::ePropStyle)->SetStringChoiceFromData(430));
   VXPropertySchema::SFontDef bold;
   bold.FaceName = u"DejaVu Sans";
   bold.Size = 11;
   bold.Style = VXPropertySchema::SFontDef::StyleBold;
-  layout.VXPGetProperty(Layout::ePropHeadlineFont)->SetFont(bold);
+  layout.VXPGetProperty(ChartLayoutTestLayout::ePropHeadlineFont)->SetFont(bold);
   CRKMemFile file;
   file.Create(u"", false, 0, 0);
   ASSERT_TRUE(layout.Save(&file));
   file.Seek(0, CRKFile::eSeekBegin);
-  Layout back;
+  ChartLayoutTestLayout back;
   ASSERT_TRUE(back.Load(&file));
   EXPECT_TRUE(ChartLayoutTestEqual(layout, back));
-  EXPECT_EQ(back.GetSelectedStringChoice(Layout::ePropStyle), 430u);
-  EXPECT_EQ(ChartLayoutTestFont(back, Layout::ePropHeadlineFont), "DejaVu Sans 11 2");
+  EXPECT_EQ(back.GetSelectedStringChoice(ChartLayoutTestLayout::ePropStyle), 430u);
+  EXPECT_EQ(ChartLayoutTestFont(back, ChartLayoutTestLayout::ePropHeadlineFont), "DejaVu Sans 11 2");
   // A copy is the worker's: changing it leaves the layout as it was.
-  Layout copy(layout);
-  copy.VXPGetProperty(Layout::ePropCutOff)->SetInt(3);
-  EXPECT_EQ(layout.GetInt(Layout::ePropCutOff), 7);
+  ChartLayoutTestLayout copy(layout);
+  copy.VXPGetProperty(ChartLayoutTestLayout::ePropCutOff)->SetInt(3);
+  EXPECT_EQ(layout.GetInt(ChartLayoutTestLayout::ePropCutOff), 7);
 }
 
 TEST(ChartLayout, TheBuiltInLayoutsAreTheSameFourteenEachTime) {
@@ -150,14 +150,14 @@ TEST(ChartLayout, TheBuiltInLayoutsAreTheSameFourteenEachTime) {
   panetest::Program program(folder);
   ASSERT_TRUE(program.Started());
   ASSERT_TRUE(ChartLayoutTestLoadShipped());
-  std::vector<Layout> first, second;
+  std::vector<ChartLayoutTestLayout> first, second;
   second.emplace_back();  // whatever was there goes
   CRKChartWnd::CreateDefaultLayouts(first);
   CRKChartWnd::CreateDefaultLayouts(second);
   ASSERT_EQ(first.size(), 14u);
   ASSERT_EQ(second.size(), 14u);
   for (size_t i = 0; i < first.size(); ++i) {
-    SCOPED_TRACE(ChartLayoutTestText(first[i].GetString(Layout::ePropTitle)));
+    SCOPED_TRACE(ChartLayoutTestText(first[i].GetString(ChartLayoutTestLayout::ePropTitle)));
     EXPECT_TRUE(ChartLayoutTestEqual(first[i], second[i]));
   }
   // Sorted by title; the date and folder charts count no tag.
@@ -184,28 +184,28 @@ TEST(ChartLayout, TheBuiltInLayoutsAreTheSameFourteenEachTime) {
       {"Rating", 0, 210, 60, 20, false, "XMP::xmp\\Rating\\Rating\\0"},
   };
   for (size_t i = 0; i < first.size(); ++i) {
-    const Layout& l = first[i];
+    const ChartLayoutTestLayout& l = first[i];
     SCOPED_TRACE(expected[i].title);
-    EXPECT_EQ(ChartLayoutTestText(l.GetString(Layout::ePropTitle)), expected[i].title);
-    EXPECT_EQ(ChartLayoutTestText(l.GetString(Layout::ePropTag)), expected[i].tag);
-    EXPECT_EQ(l.GetSelectedStringChoice(Layout::ePropDataSource, 9999), expected[i].source);
-    EXPECT_EQ(l.GetSelectedStringChoice(Layout::ePropStyle), expected[i].style);
-    EXPECT_EQ(l.GetSelectedStringChoice(Layout::ePropSortMode), expected[i].sort);
-    EXPECT_EQ(l.GetInt(Layout::ePropCutOff), expected[i].cutOff);
-    EXPECT_EQ(l.GetBool(Layout::ePropShowOther), expected[i].other);
+    EXPECT_EQ(ChartLayoutTestText(l.GetString(ChartLayoutTestLayout::ePropTitle)), expected[i].title);
+    EXPECT_EQ(ChartLayoutTestText(l.GetString(ChartLayoutTestLayout::ePropTag)), expected[i].tag);
+    EXPECT_EQ(l.GetSelectedStringChoice(ChartLayoutTestLayout::ePropDataSource, 9999), expected[i].source);
+    EXPECT_EQ(l.GetSelectedStringChoice(ChartLayoutTestLayout::ePropStyle), expected[i].style);
+    EXPECT_EQ(l.GetSelectedStringChoice(ChartLayoutTestLayout::ePropSortMode), expected[i].sort);
+    EXPECT_EQ(l.GetInt(ChartLayoutTestLayout::ePropCutOff), expected[i].cutOff);
+    EXPECT_EQ(l.GetBool(ChartLayoutTestLayout::ePropShowOther), expected[i].other);
   }
   // The country chart's own look; the one after it is back at the defaults.
-  const Layout& country = first[3];
-  EXPECT_EQ(country.GetSelectedStringChoice(Layout::ePropLegendPos), 20u);
-  EXPECT_EQ(country.GetSelectedStringChoice(Layout::ePropLegendStyle), 20u);
-  EXPECT_EQ(country.GetSelectedStringChoice(Layout::ePropLabelStyle), 10u);
-  EXPECT_EQ(country.GetSelectedStringChoice(Layout::ePropColors), 210u);
-  EXPECT_EQ(country.GetSelectedStringChoice(Layout::ePropNormalize), 3u);
-  EXPECT_EQ(country.GetSelectedStringChoice(Layout::ePropNumberFormat), 30u);
-  const Layout& month = first[5];
-  EXPECT_EQ(month.GetSelectedStringChoice(Layout::ePropLegendPos), 10u);
-  EXPECT_EQ(month.GetSelectedStringChoice(Layout::ePropColors), 100u);
-  EXPECT_EQ(month.GetSelectedStringChoice(Layout::ePropNormalize), 0u);
+  const ChartLayoutTestLayout& country = first[3];
+  EXPECT_EQ(country.GetSelectedStringChoice(ChartLayoutTestLayout::ePropLegendPos), 20u);
+  EXPECT_EQ(country.GetSelectedStringChoice(ChartLayoutTestLayout::ePropLegendStyle), 20u);
+  EXPECT_EQ(country.GetSelectedStringChoice(ChartLayoutTestLayout::ePropLabelStyle), 10u);
+  EXPECT_EQ(country.GetSelectedStringChoice(ChartLayoutTestLayout::ePropColors), 210u);
+  EXPECT_EQ(country.GetSelectedStringChoice(ChartLayoutTestLayout::ePropNormalize), 3u);
+  EXPECT_EQ(country.GetSelectedStringChoice(ChartLayoutTestLayout::ePropNumberFormat), 30u);
+  const ChartLayoutTestLayout& month = first[5];
+  EXPECT_EQ(month.GetSelectedStringChoice(ChartLayoutTestLayout::ePropLegendPos), 10u);
+  EXPECT_EQ(month.GetSelectedStringChoice(ChartLayoutTestLayout::ePropColors), 100u);
+  EXPECT_EQ(month.GetSelectedStringChoice(ChartLayoutTestLayout::ePropNormalize), 0u);
 }
 
 }  // namespace
