@@ -314,4 +314,42 @@ TEST_F(ChartWorker, AStopDuringAMillionFilesEndsAtOnceWithNoItems) {
   EXPECT_TRUE(worker.ReleasedConnectionForTesting());
 }
 
+// The panel's right click reads the items under the item lock while a run
+// builds its own; under ThreadSanitizer this reports any unguarded access.
+class ChartWorkerThreads : public ChartWorker {};
+
+TEST_F(ChartWorkerThreads, ReadingTheItemsDuringARunIsGuarded) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(Open(4));
+  const CString key = AddTag(*engine_, u"Lens", {});
+  CString fill;
+  fill.Format(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+              u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata) SELECT i,%u,'Lens ' || (i %% 13),NULL FROM n",
+              engine_->Metabase().GetOid(key));
+  ASSERT_EQ(engine_->DB().Execute(fill), 0);
+  CBitVector all(20001);
+  all.Set();
+  all.Clear(0);
+  ChartWorkerLayout layout;
+  layout.VXPGetProperty(ChartWorkerLayout::ePropTag)->SetString(key);
+  layout.VXPGetProperty(ChartWorkerLayout::ePropShowOther)->SetBool(true);
+  CRKChartWndDelegate worker(reports_.GetSafeHwnd(), engine_.get());
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const size_t before = reports_.reports.size();
+    ASSERT_TRUE(worker.Start(layout, all));
+    size_t reads = 0;
+    std::string last;
+    // Reads as the panel's right click does, until the run has reported.
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+      last = ChartWorkerItems(worker);
+      ++reads;
+      return reports_.reports.size() > before;
+    }));
+    EXPECT_TRUE(worker.WaitForThreadEnd(INFINITE));
+    EXPECT_GT(reads, 0u);
+    EXPECT_EQ(ChartWorkerItems(worker).substr(0, 12), "Lens 6=1539[");
+  }
+}
+
 }  // namespace
