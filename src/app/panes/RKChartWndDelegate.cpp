@@ -248,7 +248,9 @@ bool CRKChartWndDelegate::RunTagQuery(UINT tagOid, CItemArray& items) {
   // temp schema is the connection's own and always writable, and a literal
   // list of a million ids would be megabytes of SQL to parse.
   CString table;
+  // After a stop the handler would interrupt the drop too: it goes first.
   auto dropTable = plat::MakeScopeExit([&] {
+    handler.RestoreHandler();
     if (!table.IsEmpty()) db.DropTable(table);
   });
   CString sql;
