@@ -5,8 +5,9 @@
 // worker does that work and more: the rows come ordered and one by one,
 // each file lands in its item's file set, the items are sorted and cut.
 // Goal: the worker within 1.5 times the bare query. The catalogue is made
-// once and shared by every round; a whole-process program that prints its
-// measures and the ratio, best of three rounds each.
+// once and shared by every round; the anchor runs at the worker's priority.
+// A whole-process program that prints its measures and the ratio, best of
+// three rounds each.
 // ORVIDA_CHART_BENCH_FILES sets the number of files.
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,6 +31,7 @@
 #include "testsupport/TestFolder.h"
 #include "win32/Paths.h"
 #include "win32/TextConv.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -108,6 +110,9 @@ int main() {
   CBitVector ids(files + 1);
   ids.Set();
   ids.Clear(0);
+  // The worker runs below normal priority, as the panel starts it: the
+  // anchor runs at the same, so that a busy machine slows both alike.
+  ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   double worker = 1e9, bare = 1e9;
   size_t items = 0, groups = 0;
   for (int round = 0; round < kChartBenchRounds; ++round) {

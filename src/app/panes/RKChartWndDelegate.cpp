@@ -4,6 +4,7 @@
 #include "src/app/panes/RKChartWndDelegate.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
@@ -297,11 +298,14 @@ bool CRKChartWndDelegate::RunTagQuery(UINT tagOid, CItemArray& items) {
     const double value = statement.GetDouble(1);
     CString text = statement.GetString(0);
     if (start > 0 && length > 0) text = text.Mid(start - 1, length);
-    text = Normalize(text, normalize);
-    if (any && text.Compare(working.Name.GetString()) != 0) close();
+    if (normalize >= ChartWndLayout::eNormUpper && normalize <= ChartWndLayout::eNormTitle)
+      text = Normalize(std::move(text), normalize);
+    // Most rows continue their item: the name is written only when it changes.
+    const bool same = any && text.Compare(working.Name.GetString()) == 0;
+    if (any && !same) close();
     any = true;
     working.Value = value;
-    working.Name = text;
+    if (!same) working.Name = std::move(text);
     // Rows of one item come by ascending id: grown by half, not bit by bit.
     working.Files.Set(fileId, std::max<UINT>(1024, fileId / 2));
     if (++rows % kRowsPerStopTest == 0 && IsKilled()) return false;
