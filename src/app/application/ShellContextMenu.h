@@ -9,6 +9,7 @@
 // GUI thread only. Error rule: false when nothing was started (the menu was
 // dismissed, or the chosen application did not start, logged); nothing
 // throws but what the menu's toolkit throws.
+#include "win32/Geometry.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 

@@ -21,6 +21,7 @@
 #include "gui/VXGUIKeyboard.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
