@@ -4,6 +4,7 @@
 // VXFileWndContainerLayout.cpp.
 #include "src/app/filewnd/VXFileWndContainer.h"
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "gui/VXGUIWndHelper.h"
 #include "src/app/application/OrvidaApp.h"

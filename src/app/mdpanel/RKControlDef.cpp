@@ -8,6 +8,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXRegExp.h"
 #include "src/app/application/OrvidaApp.h"
+#include "win32/Gdi.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "imaging/VXPIP.h"
 

@@ -15,6 +15,7 @@
 #include "src/app/fileops/OrvidaFileOpUI.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskIds.h"
+#include "ui/Dialogs.h"
 #include "win32/FileApi.h"
 #include "win32/Sync.h"
 

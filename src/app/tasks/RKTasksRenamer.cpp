@@ -7,6 +7,7 @@
 #include "engine/core/RKEngine5.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskIds.h"
+#include "ui/Dialogs.h"
 #include "win32/ScopeExit.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "engine/core/RKEngine5.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksRelations.h"
+#include "ui/Dialogs.h"
 
 #define TASKSTACKS_RUN(name, body) \
   RKTaskRun(Log(), u"CRKTaskRelations::" name, RK_SOURCE_FILE, __LINE__, false, body)
