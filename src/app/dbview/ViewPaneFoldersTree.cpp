@@ -19,6 +19,7 @@
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
 #include "src/app/dbview/TreeFilter.h"
+#include "src/app/dbview/ViewPaneFoldersTreeFilter.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
@@ -109,10 +110,10 @@ CRKPaneBase* CViewPaneFoldersTree::GetSubPane(int nPaneId) const {
   }
 }
 
-// The properties, favourites and filter windows come with their own
-// classes; until then their tabs stay empty.
+// The properties and favourites windows come with their own classes;
+// until then their tabs stay empty.
 CRKPaneBase* CViewPaneFoldersTree::MakeSubPane(int nPaneId) {
-  (void)nPaneId;
+  if (nPaneId == kFilterPaneId) return new CViewPaneFoldersTreeFilter(GetClient());
   return nullptr;
 }
 
