@@ -245,20 +245,6 @@ TEST(FileWndShellCommands, ShowingInTheFileManagerWithoutItsServiceOpensTheFiles
   EXPECT_EQ(desktop.Starts().front().argument, program.db.Folder().Posix("files"));
 }
 
-namespace {
-
-// How often the log says the hint opened (the popup's window is still to come).
-size_t ShellSlideShowHints(const testsupport::TestFolder& folder) {
-  const std::string log = folder.Exists("log.txt") ? folder.Read("log.txt") : std::string();
-  size_t count = 0;
-  for (size_t at = log.find("VXR_INFOPOPUP_SLIDESHOW_SINGLESEL"); at != std::string::npos;
-       at = log.find("VXR_INFOPOPUP_SLIDESHOW_SINGLESEL", at + 1))
-    ++count;
-  return count;
-}
-
-}  // namespace
-
 TEST(FileWndShellCommands, TheSlideShowOfOneSelectedFileRunsOverAllShownFilesFromIt) {
   if (!testsupport::InFreshProcess()) return;
   appevents::Framed framed(appevents::String("VXR_INFOPOPUP_SLIDESHOW_SINGLESEL", "one selected"));
@@ -304,8 +290,12 @@ TEST(FileWndShellCommands, TheSlideShowOfOneSelectedFileRunsOverAllShownFilesFro
       EXPECT_EQ(view->GetSlideShow()->GetFiles(), shown);
       EXPECT_EQ(view->GetSlideShow()->GetStart(), 7u);
       EXPECT_EQ(view->GetSlideShow()->GetOptions(), 0);
-      app.GetLog()->Flush();
-      EXPECT_EQ(ShellSlideShowHints(framed.folder), 1u);
+      // The hint's window opens in the first run only; the second closes it.
+      CRKInfoPopupManager* popups = frame.GetInfoPopupManager();
+      ASSERT_NE(popups, nullptr);
+      EXPECT_TRUE(popups->WasShown(u"VXR_INFOPOPUP_SLIDESHOW_SINGLESEL"));
+      EXPECT_EQ(popups->GetOpenPopup() != nullptr, run == 1);
+      EXPECT_EQ(popups->GetOpenKey(), CString(run == 1 ? u"VXR_INFOPOPUP_SLIDESHOW_SINGLESEL" : u""));
     }
     // Several selected: the show runs over them from the focused one.
     window.ClearSelection();
