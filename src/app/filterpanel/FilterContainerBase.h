@@ -8,6 +8,7 @@
 // Everything runs on the user-interface thread. The pointers handed out
 // stay valid until the container reloads its saved sets or is destroyed.
 #include "win32/Geometry.h"
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
 class CBitVector;
@@ -49,6 +50,9 @@ class CFilterContainerBase {
   virtual const CBitVector& GetOriginals() const = 0;
   virtual const CBitVector& GetScope() const = 0;
   virtual bool IsPaused() const = 0;
+  // A settings key of the container: the key with the container's
+  // workspace and index appended.
+  virtual CString GetSettingsKey(const CString& key) const = 0;
   // The caller number the container gives its own changes of saved sets.
   virtual ULONG GetEventSender() const = 0;
 

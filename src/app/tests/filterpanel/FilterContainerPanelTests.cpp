@@ -43,6 +43,7 @@ class PanelTestsContainer : public CWnd, public CFilterContainerBase {
   const CBitVector& GetOriginals() const override { return files; }
   const CBitVector& GetScope() const override { return files; }
   bool IsPaused() const override { return false; }
+  CString GetSettingsKey(const CString& key) const override { return key; }
   ULONG GetEventSender() const override { return 1; }
   void OnPanelChanged(CFilterContainerPanel*) override { ++changed; }
   void OnPanelEnabled(CFilterContainerPanel*) override { ++enabled; }
