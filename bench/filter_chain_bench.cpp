@@ -118,8 +118,31 @@ void BM_FilterChainDirect(benchmark::State& state) {
   state.counters["matched"] = static_cast<double>(matched);
 }
 
+// As the direct anchor, on fresh copies of the sets as the worker takes them:
+// what the copies cost, apart from the thread.
+void BM_FilterChainDirectCopies(benchmark::State& state) {
+  FilterChainBenchCatalogue& c = FilterChainBenchFor(static_cast<UINT>(state.range(0)));
+  size_t matched = 0;
+  for (auto _ : state) {
+    CBitVector scope = c.scope;
+    CRKQuery names(*c.names), sizes(*c.sizes), ratings(*c.ratings);
+    CRKQuery* sets[] = {&names, &sizes, &ratings};
+    for (CRKQuery* set : sets) {
+      if (!set->Run(nullptr, &scope)) state.SkipWithError("a set failed");
+      if (set != sets[2]) {
+        CBitVector matches;
+        set->Result().GetMatches(matches);
+        scope &= matches;
+      }
+    }
+    matched = ratings.Result().CountMatches();
+  }
+  state.counters["matched"] = static_cast<double>(matched);
+}
+
 }  // namespace
 
+BENCHMARK(BM_FilterChainDirectCopies)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterChainDirect)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterChainWorker)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
