@@ -7,6 +7,8 @@
 //
 // Everything runs on the user-interface thread. The pointers handed out
 // stay valid until the container reloads its saved sets or is destroyed.
+#include "ui/WinUser.h"
+#include "win32/Gdi.h"
 #include "win32/Geometry.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
