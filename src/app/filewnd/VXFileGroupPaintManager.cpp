@@ -6,11 +6,16 @@
 
 #include "base/VXProperty.h"
 #include "base/VXPropertyHandler.h"
+#include "imaging/VXPIP.h"
+#include "src/app/filewnd/VXFileWndConfig.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 
 namespace {
 
-constexpr int kGroupPaintDefaultThumb = 160;
+constexpr int kGroupPaintMinThumb = 32, kGroupPaintMinColorBarThumb = 60;
+// A client wider than this many of the largest cells is taken as that wide.
+constexpr int kGroupPaintMaxPerRowFactor = 64;
 constexpr double kGroupPaintDefaultBlend = 0.5;
 
 }  // namespace
@@ -21,10 +26,106 @@ VXFileGroupPaintManager::VXFileGroupPaintManager(CWnd* owner, const VXPropertyHa
 // The base's metrics first: the cell stands on its line heights and paddings.
 void VXFileGroupPaintManager::RefreshMetrics() {
   VXFileItemPaintManager::RefreshMetrics();
-  const int image = static_cast<int>(std::max(m_nImageWidth, m_nImageHeight) * m_dScale);
-  const int thumb = image > 0 ? image : kGroupPaintDefaultThumb;
-  m_nCellMetrics[0] = m_rcPadding1.left + thumb + m_rcPadding1.right;
-  m_nCellMetrics[1] = m_rcPadding1.top + m_nHeaderHeight + thumb + m_nFooterHeight + m_rcPadding1.bottom;
+  RecalcHeaderMetrics();
+  RecalcGeometry();
+}
+
+void VXFileGroupPaintManager::SetLayout(const VXFileWndLayout& layout) {
+  m_nLayoutSize = layout.nSize;
+  VXFileItemPaintManager::SetLayout(layout);
+}
+
+// The fitting starts again from the layout's own size, so a narrow window
+// never lowers what a wide one shows.
+void VXFileGroupPaintManager::RecalcGeometry() {
+  m_layout.nSize = m_nLayoutSize;
+  const int iconColumns = IconColumnsWidth();
+  FitThumbBox(MinThumbSide(), iconColumns);
+  m_dScale = 1.0;
+  m_nImageWidth = m_nThumbWidth;
+  m_nImageHeight = m_nThumbHeight;
+  RecalcCellSize(iconColumns);
+}
+
+void VXFileGroupPaintManager::SetClientWidth(int width) {
+  m_nClientWidth = std::clamp(width, 0, kMaxCellSide * kGroupPaintMaxPerRowFactor);
+  RecalcGeometry();
+}
+
+void VXFileGroupPaintManager::RecalcHeaderMetrics() {
+  m_rcHeaderMargins = CRect(2, 2, 6, 2);
+  m_nButtonGap = 2;
+  m_nHeaderPadding = 0;
+  m_nButtonScale = 75;
+  m_nIndentStep = 0;
+  m_nIconColumnSlots = 12;
+  VXPIP* buttons = nullptr;
+  CRKResManager* resources = CRKResManager::Instance();
+  const int bitmap = resources && resources->GetBitmap(kBitmapHeaderButtons, buttons) && buttons
+                         ? static_cast<int>(buttons->Height()) * m_nButtonScale / 100
+                         : 0;
+  m_nButtonWidth = m_nButtonHeight = std::max(m_nDefaultLineHeight, bitmap);
+}
+
+int VXFileGroupPaintManager::MinThumbSide() const {
+  const int starWidth = static_cast<int>(m_star.Width());
+  int side = 0;
+  if (m_layout.nRatingDisplay == VXFileWndLayout::eRatingStars)
+    side = std::max(kGroupPaintMinThumb, m_nMaxRating * starWidth + 68);
+  else if (m_layout.nRatingDisplay == VXFileWndLayout::eRatingNumber)
+    side = std::max(kGroupPaintMinThumb, starWidth + 8);
+  if (m_layout.bColorBar) side = std::max(side, kGroupPaintMinColorBarThumb);
+  const bool bars = m_layout.nRatingDisplay != VXFileWndLayout::eRatingNone || m_layout.bColorBar;
+  const int icons = IconColumnsWidth();
+  return std::max(kGroupPaintMinThumb, bars ? std::max(side, icons) : icons);
+}
+
+int VXFileGroupPaintManager::IconColumnsWidth() const {
+  if (!m_layout.bStateIcons) return 0;
+  return (static_cast<int>(m_star.Width()) + m_rcPadding1.left + m_rcPadding1.right) * 2;
+}
+
+// Thumbnails: the side of N cells across the width, N lowered while the
+// cells come out smaller than the bars need. Grid: the row height.
+void VXFileGroupPaintManager::FitThumbBox(int minSide, int iconColumns) {
+  const int h = m_rcPadding1.left + m_rcPadding1.right, v = m_rcPadding1.top + m_rcPadding1.bottom;
+  if (m_layout.IsGrid()) {
+    m_layout.nSize = std::clamp(m_layout.nSize, 1, kMaxCellSide);
+    m_nThumbWidth = std::max(1, m_layout.nSize - h);
+    m_nThumbHeight = std::max(1, m_layout.nSize - v);
+    return;
+  }
+  m_layout.nSize = std::clamp(m_layout.nSize, 1, kMaxPerRow);
+  m_nThumbWidth = m_nThumbHeight = kGroupPaintMinThumb;
+  if (m_nClientWidth <= 0) return;
+  int perRow = m_layout.nSize;
+  int side = std::max(1, (m_nClientWidth - (perRow + 1) * h) / perRow);
+  while (side < minSide && perRow > 1) {
+    --perRow;
+    side = m_nClientWidth / perRow;
+  }
+  m_layout.nSize = perRow;
+  side = std::min(side, kMaxCellSide);
+  m_nThumbWidth = std::max(1, side - h - (m_layout.bStrongIcons ? 0 : iconColumns));
+  m_nThumbHeight = std::max(1, side - v);
+}
+
+void VXFileGroupPaintManager::RecalcCellSize(int iconColumns) {
+  const bool grid = m_layout.IsGrid();
+  const int h = m_rcPadding1.left + m_rcPadding1.right, v = m_rcPadding1.top + m_rcPadding1.bottom;
+  const int iconHeight = static_cast<int>(m_icons[0].Height()), starHeight = static_cast<int>(m_star.Height());
+  const bool rating = m_layout.nRatingDisplay != VXFileWndLayout::eRatingNone;
+  int content = m_nThumbHeight;
+  if (m_layout.bStateIcons) content = std::max(content, grid ? iconHeight + 2 : 4 * iconHeight + 8);
+  if (rating) content = grid ? std::max(content, starHeight + 2) : content + starHeight + 8;
+  if (m_layout.bColorBar) content += rating ? 8 : 12;
+  int height = v + content;
+  if (m_nHeaderHeight > 0) height += m_nHeaderHeight + m_rcPadding1.top;
+  if (m_nFooterHeight > 0) height += m_nFooterHeight + m_rcPadding1.top;
+  m_nCellMetrics[1] = std::min(height, kMaxCellSide);
+  m_nGridRowHeight = m_nCellMetrics[1];
+  m_nCellMetrics[0] = std::min(m_nThumbWidth + h + (m_layout.bStrongIcons ? 0 : iconColumns), kMaxCellSide);
+  m_nMinCellWidth = h + MinThumbSide();
 }
 
 int VXFileGroupPaintManager::GetFrameContrast() {

@@ -387,7 +387,18 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
     metrics.nWidth = client.Width();
   }
   metrics.bGrid = m_layout.IsGrid();
-  if (metrics.bGrid) {
+  if (const VXFileGroupPaintManager* paint = m_pGroupPaintManager.get()) {
+    // The painter fitted its cells to this width when the layout came (ApplyLayout).
+    metrics.nCellWidth = paint->GetCellWidth();
+    metrics.nCellHeight = paint->GetCellHeight();
+    metrics.nGridRowHeight = paint->GetGridRowHeight();
+    metrics.nMarginLeft = paint->m_rcPadding1.left;
+    metrics.nMarginRight = paint->m_rcPadding1.right;
+    metrics.nHeaderHeight = paint->m_rcHeaderMargins.top + paint->m_rcHeaderMargins.bottom +
+                            2 * paint->m_nHeaderPadding +
+                            std::max(paint->m_nButtonHeight, paint->GetDefaultLineHeight());
+    metrics.nIndent = paint->m_nIndentStep;
+  } else if (metrics.bGrid) {
     metrics.nGridRowHeight = std::max(1, m_layout.nSize);
   } else if (metrics.nWidth > 0) {
     // The layout's size is its items a row.

@@ -187,11 +187,8 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
   // Step 6.
   m_rcContent = CRect(0, contentTop, client.Width(), client.bottom);
   m_ptTopOffset = CPoint(0, contentTop);
+  if (m_pGroupPaintManager && m_pGroupPaintManager->GetClientWidth() != client.Width()) ApplyLayout(m_layout);
   const VXFileWndGroup::SMetrics metrics = RowMetrics();
-  if (m_pGroupPaintManager) {
-    const int image = m_layout.IsGrid() ? metrics.nGridRowHeight : metrics.nCellWidth;
-    if (image != m_pGroupPaintManager->m_nImageWidth) ApplyLayout(m_layout);
-  }
   // Step 7. An item of a collapsed group has no row.
   m_rows.clear();
   for (VXFileWndItem* item : m_items) item->m_nRow = -1;
