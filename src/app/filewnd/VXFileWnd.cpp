@@ -9,6 +9,7 @@
 #include "base/RKException.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
+#include "engine/core/RKEngine5.h"
 #include "gdi/AfxGdi.h"
 #include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXGUIScrollTip.h"
@@ -240,6 +241,7 @@ void VXFileWnd::Clear(bool keepGroup) {
 // hands the panes a freed record.
 void VXFileWnd::ResetState() {
   m_pendingNotify.pFile = nullptr;
+  m_pGroupPress = nullptr;
   if (m_dropTarget) m_dropTarget->ForgetTarget();
   m_changedFolders.clear();
   m_bReloadPending = false;
@@ -387,6 +389,9 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
     metrics.nWidth = client.Width();
   }
   metrics.bGrid = m_layout.IsGrid();
+  metrics.bStars = m_layout.nRatingDisplay == VXFileWndLayout::eRatingStars;
+  if (const COrvidaApp* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
+    metrics.bReadOnly = app->GetEngine() && app->GetEngine()->IsReadOnly();
   if (const VXFileGroupPaintManager* paint = m_pGroupPaintManager.get()) {
     // The painter fitted its cells to this width when the layout came (ApplyLayout).
     metrics.nCellWidth = paint->GetCellWidth();
@@ -398,6 +403,11 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
                             2 * paint->m_nHeaderPadding +
                             std::max(paint->m_nButtonHeight, paint->GetDefaultLineHeight());
     metrics.nIndent = paint->m_nIndentStep;
+    metrics.nButtonSize = paint->m_nButtonHeight;
+    metrics.nHeaderMarginLeft = paint->m_rcHeaderMargins.left;
+    metrics.nHeaderMarginTop = paint->m_rcHeaderMargins.top;
+    metrics.nStarWidth = std::max(1, paint->GetStarGlyph().Width());
+    metrics.pPaint = m_pGroupPaintManager.get();
   } else if (metrics.bGrid) {
     metrics.nGridRowHeight = std::max(1, m_layout.nSize);
   } else if (metrics.nWidth > 0) {
