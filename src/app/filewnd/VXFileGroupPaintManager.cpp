@@ -99,11 +99,11 @@ void VXFileGroupPaintManager::FitThumbBox(int minSide, int iconColumns) {
   m_nThumbWidth = m_nThumbHeight = kGroupPaintMinThumb;
   if (m_nClientWidth <= 0) return;
   int perRow = m_layout.nSize;
-  int side = std::max(1, (m_nClientWidth - (perRow + 1) * h) / perRow);
-  while (side < minSide && perRow > 1) {
-    --perRow;
-    side = m_nClientWidth / perRow;
-  }
+  // Every count is measured with its margins: cells of the bare width / N
+  // would not fit N to a row, and the rows would hold one less.
+  const auto sideOf = [&](int n) { return std::max(1, (m_nClientWidth - (n + 1) * h) / n); };
+  int side = sideOf(perRow);
+  while (side < minSide && perRow > 1) side = sideOf(--perRow);
   m_layout.nSize = perRow;
   side = std::min(side, kMaxCellSide);
   m_nThumbWidth = std::max(1, side - h - (m_layout.bStrongIcons ? 0 : iconColumns));

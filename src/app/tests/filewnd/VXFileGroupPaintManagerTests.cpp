@@ -1,7 +1,8 @@
 // The group painter's metrics, from the test's resource file (stars 16
 // pixels wide), panel margins of 4:
 // - thumbnails a row lowered until the cells hold what the layout shows
-//   (rating bar, colour bar, icon columns), down to 1 at the least;
+//   (rating bar, colour bar, icon columns), down to 1 at the least, each
+//   count measured with its margins so that the group rows hold as many;
 // - the box and the cell from the cell side, with and without the
 //   stretch option; the minimum cell width;
 // - sizes of an imported layout clamped: 0 a row acts as 1, a row height
@@ -44,11 +45,11 @@ TEST_F(GroupPaintMetricsTest, ThumbnailsARowAreLoweredUntilTheCellsFit) {
       {"4 in 800, nothing shown", 800, 4, 0, false, false, 4, (800 - 5 * 8) / 4 - 8, 8 + 32},
       {"8 in 800, nothing shown", 800, 8, 0, false, false, 8, (800 - 9 * 8) / 8 - 8, 8 + 32},
       {"1 in 800", 800, 1, 0, false, false, 1, 800 - 2 * 8 - 8, 8 + 32},
-      {"8 in 800 with stars: 7, 6, then 5 of 160", 800, 8, 1, false, false, 5, 800 / 5 - 8, 8 + 148},
+      {"8 in 800 with stars: 7, 6, then 5 of 150", 800, 8, 1, false, false, 5, (800 - 6 * 8) / 5 - 8, 8 + 148},
       {"4 in 800 with stars fit at once", 800, 4, 1, false, false, 4, (800 - 5 * 8) / 4 - 8, 8 + 148},
-      {"4 in 100 with stars: down to 1", 100, 4, 1, false, false, 1, 100 - 8, 8 + 148},
-      {"8 in 400 with a colour bar: 6 of 66", 400, 8, 0, true, false, 6, 400 / 6 - 8, 8 + 60},
-      {"8 in 400 with icon columns: 7 of 57", 400, 8, 0, false, true, 7, 400 / 7 - 8, 8 + 48},
+      {"4 in 100 with stars: down to 1", 100, 4, 1, false, false, 1, 100 - 2 * 8 - 8, 8 + 148},
+      {"8 in 400 with a colour bar: 5 of 70", 400, 8, 0, true, false, 5, (400 - 6 * 8) / 5 - 8, 8 + 60},
+      {"8 in 400 with icon columns: 7 of 48", 400, 8, 0, false, true, 7, (400 - 8 * 8) / 7 - 8, 8 + 48},
       {"3 in 300 with the number rating", 300, 3, 2, false, false, 3, (300 - 4 * 8) / 3 - 8, 8 + 32},
       {"0 a row acts as 1", 800, 0, 0, false, false, 1, 800 - 2 * 8 - 8, 8 + 32},
       {"no window yet: the smallest box", 0, 4, 1, false, false, 4, 32, 8 + 148},
