@@ -15,6 +15,7 @@
 #include "src/app/filewnd/VXFileItemPaintManager.h"
 
 class VXPropertyHandler;
+class VXPIP;
 
 class VXFileGroupPaintManager : public VXFileItemPaintManager {
  public:
@@ -39,6 +40,26 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
                         int drawState);
   int GetCellWidth() const { return m_nCellMetrics[0]; }
   int GetCellHeight() const { return m_nCellMetrics[1]; }
+  // What the window has for a thumbnail panel: its thumbnail, else the
+  // file's shell icon; a protected file while protected files are hidden
+  // shows the placeholder instead of either.
+  struct SPanelImage {
+    const VXPIP* pImage = nullptr;
+    HICON hIcon = nullptr;
+    bool bProtectedHidden = false;
+  };
+  static constexpr LONG kBitmapRejectMark = 115;
+  static constexpr const char16_t* kProtectedBitmap = u"VXR_BM_PROTECTED_32x32";
+  // The thumbnail box of the panel, its image (the thumbnail, dimmed by 50
+  // for a dimmed file, with the rejected mark of a rejected one; or the
+  // placeholder; or the shell icon, crossed for a dimmed file), then the
+  // version and stack count badges at the image's top left. Sets the
+  // item's thumbnail and badge rectangles (cell coordinates).
+  void DrawPanelImage(CDC* dc, VXFileWndItem& item, const CRect& cell, const SPanelImage& what);
+  // The group's header bar: gradient, button, name, frame; then the count
+  // text "%s (%s)" right-aligned at the header's right margin.
+  void DrawGroupHeader(CDC* dc, const CRect& bar, const CString& name, const CString& count, int countWidth,
+                       bool expandable, bool expanded, bool highlighted);
   int GetThumbWidth() const { return m_nThumbWidth; }
   int GetThumbHeight() const { return m_nThumbHeight; }
   int GetMinCellWidth() const { return m_nMinCellWidth; }
@@ -55,6 +76,9 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
 
  private:
   double BlendFactor() const;
+  CRect ThumbBox(const CRect& cell) const;
+  void DrawCountBadges(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& image);
+  COLORREF SettingColor(const char16_t* key, COLORREF fallback) const;
   void RecalcHeaderMetrics();
   void RecalcGeometry();
   // The smallest thumbnail the layout's rating and colour bars need, and

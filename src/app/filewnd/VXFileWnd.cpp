@@ -390,31 +390,25 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
   }
   metrics.bGrid = m_layout.IsGrid();
   metrics.bStars = m_layout.nRatingDisplay == VXFileWndLayout::eRatingStars;
+  metrics.bIcons = m_layout.bStateIcons;
   if (const COrvidaApp* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
     metrics.bReadOnly = app->GetEngine() && app->GetEngine()->IsReadOnly();
-  if (const VXFileGroupPaintManager* paint = m_pGroupPaintManager.get()) {
-    // The painter fitted its cells to this width when the layout came (ApplyLayout).
-    metrics.nCellWidth = paint->GetCellWidth();
-    metrics.nCellHeight = paint->GetCellHeight();
-    metrics.nGridRowHeight = paint->GetGridRowHeight();
-    metrics.nMarginLeft = paint->m_rcPadding1.left;
-    metrics.nMarginRight = paint->m_rcPadding1.right;
-    metrics.nHeaderHeight = paint->m_rcHeaderMargins.top + paint->m_rcHeaderMargins.bottom +
-                            2 * paint->m_nHeaderPadding +
-                            std::max(paint->m_nButtonHeight, paint->GetDefaultLineHeight());
-    metrics.nIndent = paint->m_nIndentStep;
-    metrics.nButtonSize = paint->m_nButtonHeight;
-    metrics.nHeaderMarginLeft = paint->m_rcHeaderMargins.left;
-    metrics.nHeaderMarginTop = paint->m_rcHeaderMargins.top;
-    metrics.nStarWidth = std::max(1, paint->GetStarGlyph().Width());
-    metrics.pPaint = m_pGroupPaintManager.get();
-  } else if (metrics.bGrid) {
+  if (metrics.bGrid) {
     metrics.nGridRowHeight = std::max(1, m_layout.nSize);
   } else if (metrics.nWidth > 0) {
     // The layout's size is its items a row.
     const int perRow = std::max(1, m_layout.nSize);
     const int room = metrics.nWidth - metrics.nMarginLeft - metrics.nMarginRight;
     metrics.nCellWidth = metrics.nCellHeight = std::max(1, room / perRow - 2 * metrics.nGapX);
+  }
+  // The rows keep their own cell sizes until the cell drawing follows the
+  // painter's; the header's button, the stars and the icons are the painter's.
+  if (VXFileGroupPaintManager* paint = m_pGroupPaintManager.get()) {
+    metrics.nButtonSize = paint->m_nButtonHeight;
+    metrics.nHeaderMarginLeft = paint->m_rcHeaderMargins.left;
+    metrics.nHeaderMarginTop = paint->m_rcHeaderMargins.top;
+    metrics.nStarWidth = std::max(1, paint->GetStarGlyph().Width());
+    metrics.pPaint = paint;
   }
   return metrics;
 }

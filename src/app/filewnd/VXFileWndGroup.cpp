@@ -62,9 +62,7 @@ void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, 
   ++rowCount;
   y += height;
   m_nRowsBottom = y;
-  // A group with children steps in once more, so its own cells stand apart from theirs.
-  const int indent =
-      !metrics.bGrid && HasHeader() ? depth * metrics.nIndent + (m_Children.empty() ? 0 : metrics.nIndent) : 0;
+  const int indent = !metrics.bGrid && HasHeader() ? depth * metrics.nIndent : 0;
   m_nIndentLeft = indent;
   if (!IsExpanded()) return;
   const int width = std::max(0, metrics.nWidth - indent);
@@ -293,7 +291,7 @@ bool VXFileWndGroup::OnLButtonDown(UINT flags, CPoint point) {
   m_pPressedItem = item;
   const CPoint inCell = point - item->m_rcCell.TopLeft();
   item->HitTest(inCell);
-  if (PressIcon(*item)) return true;
+  if (m_metrics.bIcons && PressIcon(*item)) return true;
   if (m_metrics.bStars) return PressStars(*item, inCell);
   return PressBadges(*item, inCell);
 }

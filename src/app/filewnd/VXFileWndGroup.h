@@ -59,6 +59,7 @@ class VXFileWndGroup : public VXGroupBase {
     int nHeaderMarginLeft = 2, nHeaderMarginTop = 2;
     int nStarWidth = 16;             // one star of the rating strip
     bool bStars = false;             // the layout's rating bar is the star strip
+    bool bIcons = true;              // the layout shows the icons (none is hot otherwise)
     bool bReadOnly = false;          // the database takes no ratings: the stars refuse a drag
     VXFileItemPaintManager* pPaint = nullptr;  // lays out each placed item's icons and rating area
   };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 
+#include "base/VXNLSLocale.h"
 #include "base/RKException.h"
 #include "engine/caches/ThumbCache.h"
 #include "engine/catalog/RKCatFile5.h"
@@ -440,20 +441,22 @@ int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
   return r.nHeight;
 }
 
+// The painter's header bar; the count of the group's items and of those
+// selected, with its children's, at the bar's right.
 void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
-  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
-  const bool hovered = (row.pGroup->m_nFlags & VXFileWndGroup::eFlagHovered) != 0;
-  dc->FillSolidRect(&rect, hovered ? CRKPaintManager::LightenColor(back, kRowsHoverLighten)
-                                   : CRKPaintManager::DarkenColor(back, kRowsHeaderDarken));
   int total = 0, selected = 0;
   row.pGroup->CountItems(total, selected, true);
-  CString caption;
-  caption.Format(u"%s (%d)", row.pGroup->Name().GetString(), total);
-  CRect textRect = rect;
-  textRect.DeflateRect(kRowsCellPadding * 2, 0);
-  if (!row.pGroup->IsExpanded()) caption = u"+ " + caption;
-  CRKPaintManager::Instance().DrawTextW(dc, CRKPaintManager::FontBold, textRect, caption.GetString(), text,
-                                        DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  CString count;
+  const VXNLSLocale locale;
+  count.Format(u"%s (%s)", locale.Number(total).GetString(), locale.Number(selected).GetString());
+  if (!m_pGroupPaintManager) return;
+  VXFileGroupPaintManager& paint = *m_pGroupPaintManager;
+  const int countWidth =
+      CRKPaintManager::Instance().GetTextWidth(u"00000000 / 00000000", CRKPaintManager::FontNormal, DT_SINGLELINE, dc).cx +
+      paint.m_rcHeaderMargins.left + paint.m_rcHeaderMargins.right;
+  const bool expandable = !row.pGroup->m_items.empty() || row.pGroup->ChildAt(0) != nullptr;
+  paint.DrawGroupHeader(dc, rect, row.pGroup->Name(), count, countWidth, expandable, row.pGroup->IsExpanded(),
+                        (row.pGroup->m_nFlags & VXFileWndGroup::eFlagHovered) != 0);
 }
 
 // The cell: its state's background, the thumbnail (or the file's icon

@@ -7,12 +7,22 @@
 //   stretch option; the minimum cell width;
 // - sizes of an imported layout clamped: 0 a row acts as 1, a row height
 //   of 100,000 as the largest cell, a width of 0 keeps the smallest box;
-// - the group header's metrics.
+// - the group header's metrics;
+// - drawing (pixels of a DIB): a dimmed file's shell icon crossed in
+//   0x000080 from corner to corner, the version and stack count badges at
+//   the thumbnail's top left, the header's count ending at its right margin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "gdi/AfxGdi.h"
+#include "gdi/CommCtrl.h"
+#include "gdi/WinGdi.h"
+#include "imaging/VXPIP.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "ui/WinUser.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 
 using filewndtest::FileWndTest;
@@ -130,3 +140,140 @@ TEST_F(GroupPaintMetricsTest, TheHeaderHasItsMarginsAndAButtonAsTallAsTheFont) {
 }
 
 }  // namespace
+
+// ---- drawing, read from a 32-bit DIB
+namespace {
+
+class GroupPaintCanvas {
+ public:
+  GroupPaintCanvas(int width, int height) : width_(width) {
+    const BITMAPINFO info = VXPIP::DibInfo32(width, height);
+    bitmap_ = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    hdc_ = ::CreateCompatibleDC(nullptr);
+    old_ = ::SelectObject(hdc_, bitmap_);
+    dc_.Attach(hdc_);
+    dc_.FillSolidRect(0, 0, width, height, RGB(7, 7, 7));
+  }
+  ~GroupPaintCanvas() {
+    dc_.Detach();
+    ::SelectObject(hdc_, old_);
+    ::DeleteDC(hdc_);
+    ::DeleteObject(bitmap_);
+  }
+  CDC* DC() { return &dc_; }
+  uint32_t At(int x, int y) {  // 0xRRGGBB
+    ::GdiFlush();
+    return static_cast<const uint32_t*>(bits_)[y * width_ + x] & 0xFFFFFF;
+  }
+
+ private:
+  int width_;
+  void* bits_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HDC hdc_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  CDC dc_;
+};
+
+// A white square icon of the system icon size.
+HICON GroupPaintWhiteIcon() {
+  const int side = ::GetSystemMetrics(SM_CXICON);
+  const BITMAPINFO info = VXPIP::DibInfo32(side, side);
+  void* bits = nullptr;
+  HBITMAP color = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  for (int i = 0; i < side * side; ++i) static_cast<uint32_t*>(bits)[i] = 0xFFFFFFFFu;
+  HBITMAP mask = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  for (int i = 0; i < side * side; ++i) static_cast<uint32_t*>(bits)[i] = 0;
+  ICONINFO iconInfo{};
+  iconInfo.fIcon = TRUE;
+  iconInfo.hbmColor = color;
+  iconInfo.hbmMask = mask;
+  HICON icon = ::CreateIconIndirect(&iconInfo);
+  ::DeleteObject(color);
+  ::DeleteObject(mask);
+  return icon;
+}
+
+}  // namespace
+
+TEST_F(GroupPaintMetricsTest, ADimmedFilesShellIconIsCrossedFromCornerToCorner) {
+  painter_->SetClientWidth(800);
+  HICON icon = GroupPaintWhiteIcon();
+  ASSERT_NE(icon, nullptr);
+  for (const bool dimmed : {true, false}) {
+    GroupPaintCanvas canvas(400, 400);
+    VXFileWndItem item;
+    item.m_bDimmed = dimmed;
+    const CRect cell(10, 10, 10 + painter_->GetCellWidth(), 10 + painter_->GetCellHeight());
+    VXFileGroupPaintManager::SPanelImage what;
+    what.hIcon = icon;
+    painter_->DrawPanelImage(canvas.DC(), item, cell, what);
+    const CRect rect = item.m_rcThumb + cell.TopLeft();
+    ASSERT_EQ(rect.Width(), ::GetSystemMetrics(SM_CXICON)) << dimmed;
+    const uint32_t cross = dimmed ? 0x800000u : 0xFFFFFFu;
+    EXPECT_EQ(canvas.At(rect.left, rect.bottom - 1), cross) << "bottom left, dimmed " << dimmed;
+    EXPECT_EQ(canvas.At(rect.right - 1, rect.top), cross) << "top right, dimmed " << dimmed;
+    EXPECT_EQ(canvas.At(rect.left, rect.top), 0xFFFFFFu) << "top left keeps the icon, dimmed " << dimmed;
+  }
+  ::DestroyIcon(icon);
+}
+
+TEST_F(GroupPaintMetricsTest, VersionAndStackBadgesStandAtTheThumbnailsTopLeft) {
+  painter_->SetClientWidth(800);
+  VXPIP thumbnail(nullptr, false);
+  ASSERT_TRUE(thumbnail.Create(60, 40, 24, RGB(0, 200, 0)));
+  struct Case {
+    const char* name;
+    DWORD relation;
+    bool version, stack;
+  };
+  const Case cases[] = {
+      {"a version master", VXFileWndItem::eRelFlagMaster, true, false},
+      {"a stack top", VXFileWndItem::eRelFlagStackTop, false, true},
+      {"both: the stack box after the version box", VXFileWndItem::eRelFlagMaster | VXFileWndItem::eRelFlagStackTop, true, true},
+      {"neither", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    GroupPaintCanvas canvas(400, 400);
+    VXFileWndItem item;
+    item.m_nRelationFlags = c.relation;
+    item.m_nVersionCount = 3;
+    item.m_nStackSize = 12;
+    const CRect cell(10, 10, 10 + painter_->GetCellWidth(), 10 + painter_->GetCellHeight());
+    VXFileGroupPaintManager::SPanelImage what;
+    what.pImage = &thumbnail;
+    painter_->DrawPanelImage(canvas.DC(), item, cell, what);
+    const CRect image = item.m_rcThumb + cell.TopLeft();
+    ASSERT_EQ(image.Size(), CSize(60, 40)) << c.name;
+    const CRect version = item.m_rcVersionBadgeHit + cell.TopLeft(), stack = item.m_rcStackBadgeHit + cell.TopLeft();
+    EXPECT_EQ(!item.m_rcVersionBadgeHit.IsRectEmpty(), c.version) << c.name;
+    EXPECT_EQ(!item.m_rcStackBadgeHit.IsRectEmpty(), c.stack) << c.name;
+    const CRect first = c.version ? version : stack;
+    if (c.version || c.stack) {
+      EXPECT_EQ(first.TopLeft(), image.TopLeft()) << c.name;
+      EXPECT_EQ(canvas.At(first.left, first.top), 0x606060u) << c.name;
+    } else {
+      EXPECT_EQ(canvas.At(image.left, image.top), 0x00C800u) << c.name;
+    }
+    if (c.version && c.stack) EXPECT_GT(stack.left, version.right - 1) << c.name;
+  }
+}
+
+TEST_F(GroupPaintMetricsTest, TheHeadersCountEndsAtTheRightMargin) {
+  GroupPaintCanvas canvas(400, 60);
+  const CRect bar(0, 10, 300, 10 + 24);
+  painter_->DrawGroupHeader(canvas.DC(), bar, u"Name", u"12 (3)", 120, true, true, false);
+  // The bar's gradient runs from top to bottom: along a line only the text differs.
+  int right = -1;
+  for (int y = bar.top + 4; y < bar.bottom - 4; ++y) {
+    const uint32_t ground = canvas.At(bar.right - 3, y);
+    for (int x = bar.right - 3; x > bar.right - 60; --x)
+      if (canvas.At(x, y) != ground) {
+        right = std::max(right, x);
+        break;
+      }
+  }
+  ASSERT_GE(right, 0) << "no count text";
+  EXPECT_LT(right, bar.right - painter_->m_rcHeaderMargins.right);
+  EXPECT_GE(right, bar.right - painter_->m_rcHeaderMargins.right - 4);
+}

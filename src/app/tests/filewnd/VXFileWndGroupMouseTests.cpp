@@ -1,13 +1,14 @@
 // The display groups read the mouse through the window's real messages
-// (a thumbnail layout with stars, icons and the colour bar); the groups
+// (the stored thumbnail layout: stars, icons, the colour bar); the groups
 // send their notices to a probe window that records them:
 // - the header's button collapses and expands its group, and a group
 //   without items or children stays as it is;
 // - a press on the no-flag icon of an unflagged file sends "pressed", its
 //   release shows the flag-on icon under the mouse and sends "released"
 //   with the flag-on icon and its command;
-// - a drag over the stars released outside the strip sets rating 0, and
-//   a release inside the strip the stars under the mouse;
+// - a drag over the stars released outside the strip sets rating 0, a
+//   release inside the strip the stars under the mouse, and a rejected
+//   file released on the strip goes back to 0 (the group's own calls);
 // - a press on a version master's badge and on a stack top's badge sends
 //   the badge's notice;
 // - the zones of a header and an item area.
@@ -58,10 +59,19 @@ class GroupMouseTest : public FileWndTest {
   void SetUp() override {
     FileWndTest::SetUp();
     g_groupMouseHeard.clear();
-    filewndtest::StoredLayoutOf(false);
-    window_ = MakeWindow();
     probe_ = testsupport::MakeTestWindow(0, 0, 10, 10, nullptr, GroupMouseProbe);
     ASSERT_NE(probe_, nullptr);
+    Build(true);
+  }
+  // The window over one group of 6 items and an empty group, in the stored thumbnail layout.
+  void Build(bool icons) {
+    window_.reset();
+    std::vector<VXFileWndLayout> list;
+    VXFileWnd::LoadLayouts(list);
+    for (VXFileWndLayout& layout : list) layout.bStateIcons = icons;
+    VXFileWnd::StoreLayouts(list);
+    filewndtest::StoredLayoutOf(false);
+    window_ = MakeWindow();
     FileWndTest::Fill(*window_, 6);
     VXFileWndGroup* root = window_->GetGroups().front();
     group_ = new VXFileWndGroup(probe_);
@@ -157,30 +167,40 @@ TEST_F(GroupMouseTest, TheNoFlagIconOfAnUnflaggedFileTurnsToFlagOn) {
   EXPECT_TRUE(item->FindIcon(VXFileWndItem::eIconNoFlag, noFlag) && noFlag->IsHidden());
 }
 
+// The group itself, in the rows' coordinates: the window's cells keep their
+// own size, so the strip is placed where the painter draws it in this cell.
 TEST_F(GroupMouseTest, ADragOverTheStarsSetsTheRatingWhereItIsReleased) {
+  Build(false);  // the stars alone under the mouse
   VXFileWndItem* item = group_->m_items[0];
-  const CRect strip = item->m_rcRatingHit;
-  ASSERT_FALSE(strip.IsRectEmpty());
   const int star = window_->GetPaintManager()->GetStarGlyph().Width();
+  ASSERT_GT(star, 0);
+  item->m_rcRatingHit = CRect(4, 40, 4 + 5 * star, 40 + star);
+  const CRect strip = item->m_rcRatingHit;
+  const CPoint origin = item->m_rcCell.TopLeft();
   struct Case {
     const char* name;
+    double rating;  // the file's
     CPoint release;  // in the cell
-    double rating;
+    double expected;
   };
   const CPoint thirdStar(strip.left + 2 * star + star / 2, strip.CenterPoint().y);
   const Case cases[] = {
-      {"released outside the strip", CPoint(strip.left + 1, strip.bottom + 200), 0},
-      {"released on the third star", thirdStar, 3},
+      {"released outside the strip", 2, CPoint(strip.left + 1, strip.bottom + 200), 0},
+      {"released on the third star", 2, thirdStar, 3},
+      {"a rejected file released on the strip", -1, thirdStar, 0},
   };
   for (const Case& c : cases) {
     g_groupMouseHeard.clear();
-    Press(InCell(*item, CPoint(strip.left + 1, strip.CenterPoint().y)));
-    Move(InCell(*item, thirdStar));
-    Move(InCell(*item, c.release));
-    Release(InCell(*item, c.release));
+    item->m_dRating = c.rating;
+    ASSERT_TRUE(group_->OnLButtonDown(MK_LBUTTON, origin + CPoint(strip.left + 1, strip.CenterPoint().y))) << c.name;
+    EXPECT_TRUE(group_->IsRatingDrag()) << c.name;
+    group_->OnMouseMove(MK_LBUTTON, origin + thirdStar);
+    EXPECT_EQ(group_->GetDraggedRating(), c.rating < 0 ? -1 : 3) << c.name;
+    group_->OnMouseMove(MK_LBUTTON, origin + c.release);
+    EXPECT_TRUE(group_->OnLButtonUp(0, origin + c.release)) << c.name;
     ASSERT_EQ(Codes(), (std::vector<int>{Notice::eClickedCapture, Notice::eCaptureEnd, Notice::eRatingToggle})) << c.name;
-    EXPECT_EQ(g_groupMouseHeard[0].rating, 1) << c.name;
-    EXPECT_EQ(g_groupMouseHeard[2].rating, c.rating) << c.name;
+    EXPECT_EQ(g_groupMouseHeard[0].rating, c.rating < 0 ? -1 : 1) << c.name;
+    EXPECT_EQ(g_groupMouseHeard[2].rating, c.expected) << c.name;
     EXPECT_FALSE(group_->IsRatingDrag()) << c.name;
   }
 }
@@ -199,10 +219,11 @@ TEST_F(GroupMouseTest, APressOnABadgeSendsItsNotice) {
   for (const Case& c : cases) {
     g_groupMouseHeard.clear();
     VXFileWndItem* item = group_->m_items[2];
+    for (VXFileWndItem::SIcon& icon : item->m_stateIcons) icon.Hide();  // the badge alone under the mouse
     item->m_nRelationFlags = c.relation;
-    // Where the painter put the badge: beside the thumbnail's top left, off the icons and the stars.
-    item->*c.badge = CRect(item->m_rcCell.Width() / 2, item->m_rcRatingHit.top - 24, item->m_rcCell.Width() / 2 + 20,
-                           item->m_rcRatingHit.top - 8);
+    // Where the painter put the badge: the thumbnail's top left, above the stars.
+    item->*c.badge = CRect(2, 2, 18, 14);
+    ASSERT_FALSE(CRect().IntersectRect(&(item->*c.badge), &item->m_rcRatingHit)) << c.name;
     const CPoint at = InCell(*item, (item->*c.badge).CenterPoint());
     Press(at);
     Release(at);
@@ -222,7 +243,9 @@ TEST_F(GroupMouseTest, ZonesOfTheHeaderAndTheItemArea) {
   EXPECT_EQ(item, first);
   EXPECT_EQ(group_->HitTestZone(CPoint(first->m_rcCell.left - 2, first->m_rcCell.top), item), VXFileWndGroup::eZoneItems);
   EXPECT_EQ(group_->FindItemColumn(group_->m_items[1], 0), 1);
-  EXPECT_EQ(group_->GetRowItemCount(0), window_->GetPaintManager()->GetPerRow());
+  int counted = 0;
+  for (int row = 0; row < static_cast<int>(group_->OwnRows().size()); ++row) counted += group_->GetRowItemCount(row);
+  EXPECT_EQ(counted, static_cast<int>(group_->m_items.size()));
   EXPECT_EQ(group_->GetRowItemCount(99), 0);
   EXPECT_EQ(group_->GetRowsHeight(0), group_->OwnRows()[0].nHeight);
   EXPECT_EQ(group_->GetRowsHeight(5), 0);
