@@ -85,7 +85,7 @@ void VXFileWndGroup::LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCou
     item->m_nLayoutMode = VXFileWndItem::eModeGrid;
     item->m_rcCell = CRect(metrics.nLeft, y, metrics.nLeft + width, y + metrics.nGridRowHeight);
     item->m_nRow = rowCount;
-    if (metrics.pPaint) item->Layout(metrics.pPaint, false);
+    item->m_bLayoutPending = metrics.pPaint != nullptr;
     rows.push_back(SRow{this, 1, static_cast<int>(i), metrics.nGridRowHeight, metrics.nLeft, y});
     m_ownRows.push_back(SOwnRow{y, metrics.nGridRowHeight, static_cast<int>(i), 1});
     ++rowCount;
@@ -109,7 +109,7 @@ void VXFileWndGroup::LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCou
       x += metrics.nGapX;
       item->m_rcCell = CRect(x, y + top, x + metrics.nCellWidth, y + top + metrics.nCellHeight);
       item->m_nRow = rowCount;
-      if (metrics.pPaint) item->Layout(metrics.pPaint, false);
+      item->m_bLayoutPending = metrics.pPaint != nullptr;
       x += metrics.nCellWidth + metrics.nGapX;
     }
     rows.push_back(SRow{this, 1, r * perRow, height, left, y});
@@ -288,6 +288,8 @@ bool VXFileWndGroup::OnLButtonDown(UINT flags, CPoint point) {
     return true;
   }
   if (m_nHitZone != eZoneItem || !item) return false;
+  // A cell not drawn since it was placed shows no icons, stars or badges to press.
+  if (item->m_bLayoutPending) return false;
   m_pPressedItem = item;
   const CPoint inCell = point - item->m_rcCell.TopLeft();
   item->HitTest(inCell);

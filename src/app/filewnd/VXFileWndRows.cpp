@@ -462,6 +462,13 @@ void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
 // The cell: its state's background, the thumbnail (or the file's icon
 // while none is ready), the name, then the painter's elements.
 void VXFileWnd::DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell) {
+  if (item.m_bLayoutPending && m_pGroupPaintManager) {
+    // The thumbnail's place is the rows' (RecalcLayout); the item's layout builds only its icons and rating area.
+    const CRect thumb = item.m_rcThumb;
+    item.m_bLayoutPending = false;
+    item.Layout(m_pGroupPaintManager.get(), false);
+    item.m_rcThumb = thumb;
+  }
   const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
   COLORREF fill = back;
   if (item.IsSelected()) fill = RowsMix(CRKPaintManager::LightenColor(back, kRowsSelectedLighten), kRowsSelectedTint, 160);

@@ -84,6 +84,7 @@ class GroupMouseTest : public FileWndTest {
     empty_->SetName(u"Empty");
     root->AddChild(empty_, true);
     window_->RecalcLayout(false);
+    window_->UpdateWindow();  // drawn cells have their icons and rating areas
   }
   void TearDown() override {
     window_.reset();
