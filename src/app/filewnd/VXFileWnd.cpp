@@ -9,6 +9,7 @@
 #include "base/RKException.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
+#include "engine/core/RKEngine5.h"
 #include "gdi/AfxGdi.h"
 #include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXGUIScrollTip.h"
@@ -240,6 +241,7 @@ void VXFileWnd::Clear(bool keepGroup) {
 // hands the panes a freed record.
 void VXFileWnd::ResetState() {
   m_pendingNotify.pFile = nullptr;
+  m_pGroupPress = nullptr;
   if (m_dropTarget) m_dropTarget->ForgetTarget();
   m_changedFolders.clear();
   m_bReloadPending = false;
@@ -387,6 +389,10 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
     metrics.nWidth = client.Width();
   }
   metrics.bGrid = m_layout.IsGrid();
+  metrics.bStars = m_layout.nRatingDisplay == VXFileWndLayout::eRatingStars;
+  metrics.bIcons = m_layout.bStateIcons;
+  if (const COrvidaApp* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
+    metrics.bReadOnly = app->GetEngine() && app->GetEngine()->IsReadOnly();
   if (metrics.bGrid) {
     metrics.nGridRowHeight = std::max(1, m_layout.nSize);
   } else if (metrics.nWidth > 0) {
@@ -394,6 +400,15 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
     const int perRow = std::max(1, m_layout.nSize);
     const int room = metrics.nWidth - metrics.nMarginLeft - metrics.nMarginRight;
     metrics.nCellWidth = metrics.nCellHeight = std::max(1, room / perRow - 2 * metrics.nGapX);
+  }
+  // The rows keep their own cell sizes until the cell drawing follows the
+  // painter's; the header's button, the stars and the icons are the painter's.
+  if (VXFileGroupPaintManager* paint = m_pGroupPaintManager.get()) {
+    metrics.nButtonSize = paint->m_nButtonHeight;
+    metrics.nHeaderMarginLeft = paint->m_rcHeaderMargins.left;
+    metrics.nHeaderMarginTop = paint->m_rcHeaderMargins.top;
+    metrics.nStarWidth = std::max(1, paint->GetStarGlyph().Width());
+    metrics.pPaint = paint;
   }
   return metrics;
 }

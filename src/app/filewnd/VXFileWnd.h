@@ -294,6 +294,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CProperties& GetSettings() { return m_settings; }
   const std::vector<VXFileWndItem*>& GetItems() const { return m_items; }
   const std::vector<VXFileWndGroup*>& GetGroups() const { return m_groups; }
+  VXFileGroupPaintManager* GetPaintManager() const { return m_pGroupPaintManager.get(); }
   const std::vector<SRow>& GetRows() const { return m_rows; }
   const CBitVector& GetHidden() const { return m_hidden; }
   int GetFocus() const { return m_nFocus; }
@@ -838,6 +839,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CRect m_rcContent;
   CPoint m_ptMouseDown{0, 0};
   int m_nMouseDownGroup = -1;
+  VXFileWndGroup* m_pGroupPress = nullptr;  // took the press: its release and moves go there (cleared with the groups)
+  CPoint GroupPoint(CPoint point) const;
   std::vector<VXFileWndItem*> m_items;  // owned
   std::vector<VXFileWndGroup*> m_groups;  // owned
   std::vector<SRow> m_rows;

@@ -44,4 +44,5 @@ class VXFileWndElementNotice {
   UINT nCommand = 0;
   int nCommandKind = eCommandNone;
   double dRating = 0.0;  // code 9: the rating the stars stand for
+  bool bOver = false;    // code 5: the mouse is still over the icon
 };

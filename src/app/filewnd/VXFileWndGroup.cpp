@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "src/app/filewnd/VXFileWndElementNotice.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
 UINT VXFileWndGroup::NotifyMessage() {
@@ -51,11 +53,18 @@ int VXFileWndGroup::CellsPerRow(const SMetrics& metrics, int width) {
 
 void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int depth) {
   const int height = HasHeader() ? metrics.nHeaderHeight : 0;
+  m_metrics = metrics;
+  m_ownRows.clear();
+  m_x = metrics.nLeft;
+  m_y = y;
+  m_nHeaderHeight = height;
   rows.push_back(SRow{this, 0, 0, height, metrics.nLeft, y});
   ++rowCount;
   y += height;
-  if (!IsExpanded()) return;
+  m_nRowsBottom = y;
   const int indent = !metrics.bGrid && HasHeader() ? depth * metrics.nIndent : 0;
+  m_nIndentLeft = indent;
+  if (!IsExpanded()) return;
   const int width = std::max(0, metrics.nWidth - indent);
   if (metrics.bGrid)
     LayoutGridRows(rows, y, rowCount, metrics, width);
@@ -66,6 +75,7 @@ void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, 
     // A group without a header (the root of a set) indents nothing below it.
     if (child->m_nShow != eHidden) child->LayoutRows(rows, y, rowCount, metrics, HasHeader() ? depth + 1 : depth);
   }
+  if (!m_ownRows.empty()) m_nRowsBottom = m_ownRows.back().y + m_ownRows.back().nHeight;
 }
 
 void VXFileWndGroup::LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics,
@@ -75,7 +85,9 @@ void VXFileWndGroup::LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCou
     item->m_nLayoutMode = VXFileWndItem::eModeGrid;
     item->m_rcCell = CRect(metrics.nLeft, y, metrics.nLeft + width, y + metrics.nGridRowHeight);
     item->m_nRow = rowCount;
+    item->m_bLayoutPending = metrics.pPaint != nullptr;
     rows.push_back(SRow{this, 1, static_cast<int>(i), metrics.nGridRowHeight, metrics.nLeft, y});
+    m_ownRows.push_back(SOwnRow{y, metrics.nGridRowHeight, static_cast<int>(i), 1});
     ++rowCount;
     y += metrics.nGridRowHeight;
   }
@@ -97,9 +109,11 @@ void VXFileWndGroup::LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCou
       x += metrics.nGapX;
       item->m_rcCell = CRect(x, y + top, x + metrics.nCellWidth, y + top + metrics.nCellHeight);
       item->m_nRow = rowCount;
+      item->m_bLayoutPending = metrics.pPaint != nullptr;
       x += metrics.nCellWidth + metrics.nGapX;
     }
     rows.push_back(SRow{this, 1, r * perRow, height, left, y});
+    m_ownRows.push_back(SOwnRow{y, height, r * perRow, std::min(count, (r + 1) * perRow) - r * perRow});
     ++rowCount;
     y += height;
   }
@@ -128,4 +142,261 @@ bool VXFileWndGroup::RemoveItem(const VXFileWndItem* item, bool recursive) {
   if (recursive)
     for (size_t i = 0; i < m_Children.size(); ++i) removed = ChildAt(i)->RemoveItem(item, true) || removed;
   return removed;
+}
+
+// ---- geometry and hit tests
+
+bool VXFileWndGroup::IsShown() const {
+  if (m_nShow == eHidden) return false;
+  for (const VXGroupBase* up = Parent(); up; up = up->Parent())
+    if (static_cast<const VXFileWndGroup*>(up)->m_nShow != eExpanded) return false;
+  return true;
+}
+
+int VXFileWndGroup::GetDepth() const {
+  if (!HasHeader()) return 0;
+  int depth = 0;
+  for (const VXGroupBase* up = Parent(); up; up = up->Parent())
+    if (static_cast<const VXFileWndGroup*>(up)->HasHeader()) ++depth;
+  return depth;
+}
+
+int VXFileWndGroup::GetRowsHeight(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_ownRows.size())) return 0;
+  int height = 0;
+  for (int r = 0; r <= index; ++r) height += m_ownRows[r].nHeight;
+  return height;
+}
+
+CRect VXFileWndGroup::GetHeaderRect() const {
+  return CRect(m_x + m_nIndentLeft, m_y, m_x + m_metrics.nWidth, m_y + m_nHeaderHeight);
+}
+
+int VXFileWndGroup::HitTestZone(CPoint point, VXFileWndItem*& item) const {
+  item = nullptr;
+  if (!IsShown()) return eZoneNone;
+  const CRect header = GetHeaderRect();
+  if (header.PtInRect(point)) {
+    CRect button(header.left + m_metrics.nHeaderMarginLeft, header.top + m_metrics.nHeaderMarginTop,
+                 header.left + m_metrics.nHeaderMarginLeft + m_metrics.nButtonSize,
+                 header.top + m_metrics.nHeaderMarginTop + m_metrics.nButtonSize);
+    button.InflateRect(4, 4);
+    if (button.PtInRect(point)) return eZoneButton;
+    if (m_pKeyItem) {
+      CRect key(button.right, header.top, button.right + m_metrics.nCellWidth + 8, header.bottom);
+      if (key.PtInRect(point)) return eZoneKeyItem;
+    }
+    return eZoneHeader;
+  }
+  if (!IsExpanded() || point.y < header.bottom || point.y >= m_nRowsBottom || point.x < header.left) return eZoneNone;
+  return HitTestItem(point, item) >= 0 ? eZoneItem : eZoneItems;
+}
+
+int VXFileWndGroup::HitTestItem(CPoint point, VXFileWndItem*& item) const {
+  item = nullptr;
+  for (const SOwnRow& row : m_ownRows) {
+    if (point.y < row.y || point.y >= row.y + row.nHeight) continue;
+    for (int i = row.nFirstItem; i < row.nFirstItem + row.nItemCount; ++i)
+      if (m_items[i]->m_rcCell.PtInRect(point)) {
+        item = m_items[i];
+        return i;
+      }
+    return -1;
+  }
+  return -1;
+}
+
+bool VXFileWndGroup::GetItem(int index, VXFileWndItem*& item) const {
+  item = index >= 0 && index < static_cast<int>(m_items.size()) ? m_items[index] : nullptr;
+  return item != nullptr;
+}
+
+int VXFileWndGroup::GetRowItemCount(int row) const {
+  return row >= 0 && row < static_cast<int>(m_ownRows.size()) ? m_ownRows[row].nItemCount : 0;
+}
+
+int VXFileWndGroup::FindItemColumn(const VXFileWndItem* item, int rowHint) const {
+  const auto inRow = [&](int row) {
+    const SOwnRow& own = m_ownRows[row];
+    for (int i = 0; i < own.nItemCount; ++i)
+      if (m_items[own.nFirstItem + i] == item) return i;
+    return -1;
+  };
+  if (rowHint >= 0 && rowHint < static_cast<int>(m_ownRows.size()))
+    if (const int column = inRow(rowHint); column >= 0) return column;
+  for (int row = 0; row < static_cast<int>(m_ownRows.size()); ++row)
+    if (const int column = inRow(row); column >= 0) return column;
+  return -1;
+}
+
+void VXFileWndGroup::OffsetItemRect(const VXFileWndItem* item, CRect& rect) const {
+  if (item && item == m_pKeyItem)
+    rect.OffsetRect(m_x, m_y);
+  else
+    rect.OffsetRect(0, m_y + m_nHeaderHeight);
+}
+
+// ---- mouse
+
+LRESULT VXFileWndGroup::Send(int code, VXFileWndItem* item, int element, double rating, bool over) {
+  if (!m_hWindow) return 0;
+  VXFileWndElementNotice notice;
+  notice.pGroup = this;
+  notice.pItem = item;
+  notice.nElement = element;
+  notice.dRating = rating;
+  notice.bOver = over;
+  if (code == VXFileWndElementNotice::eReleased && item) {
+    VXFileWndItem::SIcon* icon = nullptr;
+    if (item->FindIcon(element, icon) && icon->nCommand != 0) {
+      notice.nCommand = icon->nCommand;
+      notice.nCommandKind = VXFileWndElementNotice::eCommandFrame;
+    }
+  }
+  return ::SendMessageW(m_hWindow, NotifyMessage(), static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(&notice));
+}
+
+int VXFileWndGroup::StarsAt(const VXFileWndItem& item, CPoint point) const {
+  if (item.m_dRating < 0) return -1;
+  const CPoint inCell = point - item.m_rcCell.TopLeft();
+  if (!item.m_rcRatingHit.PtInRect(inCell)) return 0;
+  return (inCell.x - item.m_rcRatingHit.left) / std::max(1, m_metrics.nStarWidth) + 1;
+}
+
+bool VXFileWndGroup::IsOverHeader(UINT flags, CPoint point) const {
+  (void)flags;
+  if (m_nFlags & eFlagIgnoreMouse) return false;
+  VXFileWndItem* item = nullptr;
+  const int zone = HitTestZone(point, item);
+  return zone >= eZoneHeader && zone <= eZoneItems;
+}
+
+bool VXFileWndGroup::OnLButtonDown(UINT flags, CPoint point) {
+  (void)flags;
+  m_nPressedIcon = -1;
+  m_pPressedItem = nullptr;
+  if (m_nShow == eHidden || (m_nFlags & eFlagIgnoreMouse)) return false;
+  VXFileWndItem* item = nullptr;
+  m_nHitZone = HitTestZone(point, item);
+  if (m_nHitZone == eZoneButton) {
+    // An empty group has nothing to show: it stays as it is.
+    if (IsExpanded() || !m_items.empty() || !m_Children.empty()) SetExpanded(!IsExpanded(), false, true);
+    return true;
+  }
+  if (m_nHitZone == eZoneKeyItem) {
+    ::MessageBeep(MB_OK);
+    return true;
+  }
+  if (m_nHitZone != eZoneItem || !item) return false;
+  // A cell not drawn since it was placed shows no icons, stars or badges to press.
+  if (item->m_bLayoutPending) return false;
+  m_pPressedItem = item;
+  const CPoint inCell = point - item->m_rcCell.TopLeft();
+  item->HitTest(inCell);
+  if (m_metrics.bIcons && PressIcon(*item)) return true;
+  if (m_metrics.bStars) return PressStars(*item, inCell);
+  return PressBadges(*item, inCell);
+}
+
+bool VXFileWndGroup::PressIcon(VXFileWndItem& item) {
+  VXFileWndItem::SIcon* icon = nullptr;
+  if (!item.FindHotIcon(icon)) return false;
+  m_nPressedIcon = icon->nGlyph;
+  if (icon->nKind == VXFileWndItem::SIcon::eKindCommand || icon->nKind == VXFileWndItem::SIcon::eKindToggle) {
+    icon->dwFlags |= VXFileWndItem::SIcon::eRaised;
+    Send(VXFileWndElementNotice::ePressed, &item, m_nPressedIcon);
+  } else {
+    ::MessageBeep(MB_OK);
+  }
+  return true;
+}
+
+bool VXFileWndGroup::PressStars(VXFileWndItem& item, CPoint inCell) {
+  if (item.m_rcRatingHit.PtInRect(inCell)) {
+    if (m_metrics.bReadOnly) {
+      ::MessageBeep(MB_OK);
+      return true;
+    }
+    m_bRatingDrag = true;
+    m_nDraggedRating = StarsAt(item, inCell + item.m_rcCell.TopLeft());
+    Send(VXFileWndElementNotice::eClickedCapture, &item, 0, m_nDraggedRating);
+    return true;
+  }
+  if (PressBadges(item, inCell)) return true;
+  if (!item.m_rcButtons.PtInRect(inCell)) return false;
+  Send(VXFileWndElementNotice::eRatingMenu, &item, 0);
+  return true;
+}
+
+bool VXFileWndGroup::PressBadges(VXFileWndItem& item, CPoint inCell) {
+  using Notice = VXFileWndElementNotice;
+  const DWORD rel = item.m_nRelationFlags;
+  const struct {
+    DWORD bits;
+    const CRect& rect;
+    int code;
+  } badges[] = {
+      {VXFileWndItem::eRelFlagStackTop, item.m_rcStackBadgeHit, Notice::eStackCounterHint},
+      {VXFileWndItem::eRelFlagMaster, item.m_rcVersionBadgeHit, Notice::eVersionCounterHint},
+      {VXFileWndItem::eRelFlagMaster | VXFileWndItem::eRelFlagVersion, item.m_rcSecondBadge, Notice::eVersionCounter},
+      {VXFileWndItem::eRelFlagStackTop | VXFileWndItem::eRelFlagStackMember, item.m_rcFourthBadge, Notice::eStackCounter},
+  };
+  for (const auto& badge : badges)
+    if ((rel & badge.bits) && badge.rect.PtInRect(inCell)) {
+      Send(badge.code, &item, 0);
+      return true;
+    }
+  return false;
+}
+
+void VXFileWndGroup::OnMouseMove(UINT flags, CPoint point) {
+  (void)flags;
+  if (m_bRatingDrag && m_pPressedItem) m_nDraggedRating = StarsAt(*m_pPressedItem, point);
+}
+
+bool VXFileWndGroup::OnLButtonUp(UINT flags, CPoint point) {
+  (void)flags;
+  VXFileWndItem* item = m_pPressedItem;
+  if (!item) return false;
+  if (m_nPressedIcon >= 0)
+    ReleaseIcon(*item, point);
+  else if (m_bRatingDrag)
+    ReleaseStars(*item, point);
+  else
+    return false;
+  m_pPressedItem = nullptr;
+  return true;
+}
+
+// A toggle passes its place to the next icon of its cycle, under the mouse.
+void VXFileWndGroup::ReleaseIcon(VXFileWndItem& item, CPoint point) {
+  VXFileWndItem::SIcon* icon = nullptr;
+  int id = m_nPressedIcon;
+  m_nPressedIcon = -1;
+  if (!item.FindIcon(id, icon)) return;
+  icon->dwFlags &= ~VXFileWndItem::SIcon::eRaised;
+  VXFileWndItem::SIcon* next = nullptr;
+  if (icon->nKind == VXFileWndItem::SIcon::eKindToggle && icon->nNext >= 0 && item.FindIcon(icon->nNext, next)) {
+    icon->Hide();
+    if (next->bLast)
+      next->SetOff();
+    else
+      next->SetOn();
+    next->dwFlags = (next->dwFlags & ~VXFileWndItem::SIcon::eHidden) | VXFileWndItem::SIcon::eHighlighted;
+    id = next->nGlyph;
+  }
+  item.HitTest(CPoint(point - item.m_rcCell.TopLeft()));
+  VXFileWndItem::SIcon* now = nullptr;
+  const bool over = item.FindIcon(id, now) && (now->dwFlags & VXFileWndItem::SIcon::eHighlighted) != 0;
+  Send(VXFileWndElementNotice::eReleased, &item, id, 0.0, over);
+}
+
+// Inside the strip a rejected file goes back to no rating; outside the
+// drag's last rating stands (0 once the mouse left the strip).
+void VXFileWndGroup::ReleaseStars(VXFileWndItem& item, CPoint point) {
+  Send(VXFileWndElementNotice::eCaptureEnd, &item, 0);
+  const bool inside = item.m_rcRatingHit.PtInRect(CPoint(point - item.m_rcCell.TopLeft()));
+  const int rating = inside && item.m_dRating < 0 ? 0 : (inside ? StarsAt(item, point) : m_nDraggedRating);
+  m_bRatingDrag = false;
+  Send(VXFileWndElementNotice::eRatingToggle, &item, 0, rating);
 }

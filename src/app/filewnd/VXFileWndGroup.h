@@ -10,6 +10,12 @@
 // its item rows and the rows of each child that is not hidden, in order.
 // The sizes come from SMetrics, which the window fills from its layout.
 //
+// Mouse: the window hands a press, a move and a release to the group of
+// the row under the point, in content coordinates (the rows' own); the
+// group reads the zone (header, button, key item, an item's icon, stars
+// or badges) and sends the window "Orvida_VXFileGroup_Notify" with a
+// VXFileWndElementNotice (VXFileWndElementNotice.h).
+//
 // User-interface thread only. Error rule: nothing here throws; a notice
 // that cannot be posted (no window) is dropped.
 #include <vector>
@@ -18,6 +24,7 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class VXFileItemPaintManager;
 class VXFileWndItem;
 
 class VXFileWndGroup : public VXGroupBase {
@@ -48,6 +55,20 @@ class VXFileWndGroup : public VXGroupBase {
     int nHeaderHeight = 24;          // a group with a header
     int nGridRowHeight = 20;
     int nIndent = 16;                // thumbnail layouts: per depth
+    int nButtonSize = 16;            // the header's expand button
+    int nHeaderMarginLeft = 2, nHeaderMarginTop = 2;
+    int nStarWidth = 16;             // one star of the rating strip
+    bool bStars = false;             // the layout's rating bar is the star strip
+    bool bIcons = true;              // the layout shows the icons (none is hot otherwise)
+    bool bReadOnly = false;          // the database takes no ratings: the stars refuse a drag
+    VXFileItemPaintManager* pPaint = nullptr;  // lays out each placed item's icons and rating area
+  };
+  // What a point of the group is over (HitTestZone).
+  enum EZone : int { eZoneNone = 0, eZoneHeader = 1, eZoneButton = 2, eZoneKeyItem = 3, eZoneItems = 4, eZoneItem = 5 };
+  // One row of the group's own, in content coordinates.
+  struct SOwnRow {
+    int y = 0, nHeight = 0;
+    int nFirstItem = 0, nItemCount = 0;
   };
 
   explicit VXFileWndGroup(HWND window = nullptr) : m_hWindow(window) {}
@@ -82,10 +103,56 @@ class VXFileWndGroup : public VXGroupBase {
   // Cells per item row of a thumbnail layout (the last row holds the rest).
   static int CellsPerRow(const SMetrics& metrics, int width);
 
+  // Shown: not hidden, and every ancestor expanded.
+  bool IsShown() const;
+  // Ancestors with a header; 0 for a group without one.
+  int GetDepth() const;
+  // Heights of the group's own rows 0 to index; 0 past the last row.
+  int GetRowsHeight(int index) const;
+  // The header bar in content coordinates.
+  CRect GetHeaderRect() const;
+  int GetHeaderHeight() const { return m_nHeaderHeight; }
+  const std::vector<SOwnRow>& OwnRows() const { return m_ownRows; }
+  int HitTestZone(CPoint point, VXFileWndItem*& item) const;
+  // The item under the point; -1 (and null) for none.
+  int HitTestItem(CPoint point, VXFileWndItem*& item) const;
+  bool GetItem(int index, VXFileWndItem*& item) const;
+  int GetRowItemCount(int row) const;
+  // The item's index within its row; -1 when it is in none.
+  int FindItemColumn(const VXFileWndItem* item, int rowHint) const;
+  // The key item's rectangle by the header's origin, any other below the header.
+  void OffsetItemRect(const VXFileWndItem* item, CRect& rect) const;
+
+  // True when the press was the group's (a button, an icon, stars, a badge).
+  virtual bool OnLButtonDown(UINT flags, CPoint point);
+  virtual bool IsOverHeader(UINT flags, CPoint point) const;
+  virtual bool OnLButtonUp(UINT flags, CPoint point);
+  virtual void OnMouseMove(UINT flags, CPoint point);
+  bool IsRatingDrag() const { return m_bRatingDrag; }
+  int GetDraggedRating() const { return m_nDraggedRating; }
+  const VXFileWndItem* GetPressedItem() const { return m_pPressedItem; }
+  // The rating the stars under the point stand for (-1 for a rejected file).
+  int StarsAt(const VXFileWndItem& item, CPoint point) const;
+
  private:
   bool HasHeader() const { return (m_nFlags & eFlagNoHeader) == 0; }
   void LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int width);
   void LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int left, int width);
 
+  bool PressIcon(VXFileWndItem& item);
+  bool PressStars(VXFileWndItem& item, CPoint inCell);
+  bool PressBadges(VXFileWndItem& item, CPoint inCell);
+  void ReleaseIcon(VXFileWndItem& item, CPoint point);
+  void ReleaseStars(VXFileWndItem& item, CPoint point);
+  LRESULT Send(int code, VXFileWndItem* item, int element, double rating = 0.0, bool over = false);
+
   VXFileWndItem* m_pKeyItem = nullptr;  // owned
+  int m_x = 0, m_y = 0, m_nHeaderHeight = 0, m_nIndentLeft = 0, m_nRowsBottom = 0;
+  SMetrics m_metrics;
+  std::vector<SOwnRow> m_ownRows;
+  int m_nHitZone = eZoneNone;
+  VXFileWndItem* m_pPressedItem = nullptr;
+  int m_nPressedIcon = -1;
+  bool m_bRatingDrag = false;
+  int m_nDraggedRating = 0;
 };

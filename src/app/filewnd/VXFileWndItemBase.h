@@ -167,6 +167,7 @@ class VXFileWndItemBase {
 
   // ---- state icons, rating and colours
   bool m_bStale = true;  // the icon states must be read again
+  bool m_bLayoutPending = false;  // placed by the rows: Layout runs when the cell is first drawn or pressed
   bool m_bRelationsDirty = true;
   DWORD m_nStateFlags = 0;  // the painters' copy: eFlagHovered, eFlagLabelFillsRating
   std::vector<SStateIcon> m_stateIcons;

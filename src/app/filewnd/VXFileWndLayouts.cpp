@@ -103,13 +103,13 @@ void VXFileWnd::SelectLayout(int index) {
   if (m_hWnd) Invalidate(FALSE);
 }
 
-// The group painter takes a copy of the layout, its image as large as the
-// rows' cells.
+// The group painter takes a copy of the layout and fits its cells into the
+// client's width.
 void VXFileWnd::ApplyLayout(const VXFileWndLayout& layout) {
   if (!m_pGroupPaintManager) return;
-  const VXFileWndGroup::SMetrics metrics = RowMetrics();
-  m_pGroupPaintManager->m_nImageWidth = m_pGroupPaintManager->m_nImageHeight =
-      layout.IsGrid() ? metrics.nGridRowHeight : metrics.nCellWidth;
+  CRect client;
+  if (m_hWnd) GetClientRect(&client);
+  m_pGroupPaintManager->SetClientWidth(client.Width());
   m_pGroupPaintManager->SetLayout(layout);
 }
 

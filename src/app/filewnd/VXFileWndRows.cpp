@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 
+#include "base/VXNLSLocale.h"
 #include "base/RKException.h"
 #include "engine/caches/ThumbCache.h"
 #include "engine/catalog/RKCatFile5.h"
@@ -187,11 +188,8 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
   // Step 6.
   m_rcContent = CRect(0, contentTop, client.Width(), client.bottom);
   m_ptTopOffset = CPoint(0, contentTop);
+  if (m_pGroupPaintManager && m_pGroupPaintManager->GetClientWidth() != client.Width()) ApplyLayout(m_layout);
   const VXFileWndGroup::SMetrics metrics = RowMetrics();
-  if (m_pGroupPaintManager) {
-    const int image = m_layout.IsGrid() ? metrics.nGridRowHeight : metrics.nCellWidth;
-    if (image != m_pGroupPaintManager->m_nImageWidth) ApplyLayout(m_layout);
-  }
   // Step 7. An item of a collapsed group has no row.
   m_rows.clear();
   for (VXFileWndItem* item : m_items) item->m_nRow = -1;
@@ -443,25 +441,34 @@ int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
   return r.nHeight;
 }
 
+// The painter's header bar; the count of the group's items and of those
+// selected, with its children's, at the bar's right.
 void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
-  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
-  const bool hovered = (row.pGroup->m_nFlags & VXFileWndGroup::eFlagHovered) != 0;
-  dc->FillSolidRect(&rect, hovered ? CRKPaintManager::LightenColor(back, kRowsHoverLighten)
-                                   : CRKPaintManager::DarkenColor(back, kRowsHeaderDarken));
   int total = 0, selected = 0;
   row.pGroup->CountItems(total, selected, true);
-  CString caption;
-  caption.Format(u"%s (%d)", row.pGroup->Name().GetString(), total);
-  CRect textRect = rect;
-  textRect.DeflateRect(kRowsCellPadding * 2, 0);
-  if (!row.pGroup->IsExpanded()) caption = u"+ " + caption;
-  CRKPaintManager::Instance().DrawTextW(dc, CRKPaintManager::FontBold, textRect, caption.GetString(), text,
-                                        DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+  CString count;
+  const VXNLSLocale locale;
+  count.Format(u"%s (%s)", locale.Number(total).GetString(), locale.Number(selected).GetString());
+  if (!m_pGroupPaintManager) return;
+  VXFileGroupPaintManager& paint = *m_pGroupPaintManager;
+  const int countWidth =
+      CRKPaintManager::Instance().GetTextWidth(u"00000000 / 00000000", CRKPaintManager::FontNormal, DT_SINGLELINE, dc).cx +
+      paint.m_rcHeaderMargins.left + paint.m_rcHeaderMargins.right;
+  const bool expandable = !row.pGroup->m_items.empty() || row.pGroup->ChildAt(0) != nullptr;
+  paint.DrawGroupHeader(dc, rect, row.pGroup->Name(), count, countWidth, expandable, row.pGroup->IsExpanded(),
+                        (row.pGroup->m_nFlags & VXFileWndGroup::eFlagHovered) != 0);
 }
 
 // The cell: its state's background, the thumbnail (or the file's icon
 // while none is ready), the name, then the painter's elements.
 void VXFileWnd::DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell) {
+  if (item.m_bLayoutPending && m_pGroupPaintManager) {
+    // The thumbnail's place is the rows' (RecalcLayout); the item's layout builds only its icons and rating area.
+    const CRect thumb = item.m_rcThumb;
+    item.m_bLayoutPending = false;
+    item.Layout(m_pGroupPaintManager.get(), false);
+    item.m_rcThumb = thumb;
+  }
   const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
   COLORREF fill = back;
   if (item.IsSelected()) fill = RowsMix(CRKPaintManager::LightenColor(back, kRowsSelectedLighten), kRowsSelectedTint, 160);

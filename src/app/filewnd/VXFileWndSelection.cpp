@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <set>
+#include <utility>
 
 #include "base/RKException.h"
 #include "base/VXProperty.h"
@@ -347,15 +348,16 @@ void VXFileWnd::OnLButtonDown(UINT nFlags, CPoint point) {
   const bool ctrl = (nFlags & MK_CONTROL) != 0, shift = (nFlags & MK_SHIFT) != 0;
   int row = -1, q = -1;
   const int element = HitTestRow(point, row) ? HitTestElement(point, row, q) : eElemNone;
+  m_pGroupPress = nullptr;
   if (row >= 0) {
     VXFileWndGroup* group = m_rows[row].pGroup;
-    // A click on a header opens or closes its group.
-    if (element == eElemHeader || element == eElemHeaderText) {
-      group->SetExpanded(!group->IsExpanded(), false, false);
-      m_bClickFocus = false;
-      StartTimer(kTimerFadeIn, 1);
-    }
     m_nMouseDownGroup = group->ID();
+    // The group's own elements (its button, an icon, the stars, a badge) take the press whole.
+    if (group->OnLButtonDown(nFlags, GroupPoint(point))) {
+      m_pGroupPress = group;
+      m_bClickFocus = false;
+      return;
+    }
   }
   VXFileWndItem* item = element == eElemCell ? GetItem(q) : nullptr;
   if (!item) {
@@ -392,6 +394,12 @@ void VXFileWnd::OnLButtonDown(UINT nFlags, CPoint point) {
 
 void VXFileWnd::OnLButtonUp(UINT nFlags, CPoint point) {
   CWnd::OnLButtonUp(nFlags, point);
+  if (VXFileWndGroup* group = std::exchange(m_pGroupPress, nullptr)) {
+    group->OnLButtonUp(nFlags, GroupPoint(point));
+    m_nMouseDownGroup = -1;
+    if (m_hWnd) Invalidate(FALSE);
+    return;
+  }
   if (m_bClickFocus) {
     m_bClickFocus = false;
     return;
@@ -475,6 +483,10 @@ void VXFileWnd::HoverOff() {
 
 void VXFileWnd::OnMouseMove(UINT nFlags, CPoint point) {
   CWnd::OnMouseMove(nFlags, point);
+  if (VXFileWndGroup* group = m_pGroupPress) {
+    group->OnMouseMove(nFlags, GroupPoint(point));
+    return;
+  }
   const bool left = (nFlags & MK_LBUTTON) != 0;
   if (!left) m_tZoomChanged = 0;
   if (point == m_ptLastMove) return;
@@ -653,3 +665,10 @@ void VXFileWnd::OnUpdateShowGroupsFlatten(CCmdUI* pCmdUI) {
   pCmdUI->Enable(TRUE);
   pCmdUI->SetCheck(m_bFlatten ? 1 : 0);
 }
+
+// The point in the rows' coordinates, where headers and cells lie.
+CPoint VXFileWnd::GroupPoint(CPoint point) const {
+  return CPoint(point.x - m_rcContent.left + m_ptTopOffset.x + (m_layout.IsGrid() ? m_nHScroll : 0),
+                point.y - m_rcContent.top + m_ptTopOffset.y);
+}
+

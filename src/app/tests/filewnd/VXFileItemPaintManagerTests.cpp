@@ -252,7 +252,7 @@ TEST_F(PaintTest, TheFrameContrastFollowsTheHighlightSettingWithinItsLimits) {
     int choice;  // -1: no choice
     int expected;
   };
-  const Case cases[] = {{"missing", -1, 16}, {"1", 1, 2}, {"16", 16, 16}, {"100", 100, 64}};
+  const Case cases[] = {{"missing", -1, 16}, {"0", 0, 2}, {"1", 1, 2}, {"16", 16, 16}, {"100", 100, 64}};
   for (const Case& c : cases) {
     VXProperty* property = props_.VXPGetProperty(VXFileGroupPaintManager::kHighlightAdjustId);
     if (c.choice < 0) {

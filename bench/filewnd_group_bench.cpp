@@ -1,0 +1,210 @@
+// The file window over 100,000 files in 100 groups with headers (a
+// thumbnail layout of 6 across, 1200 x 1200 pixels) scrolled from top to
+// bottom in 200 steps of the scroll thumb, each step laid out, drawn
+// off-screen and copied to the window, then laid out again after its width
+// changed to 1000 pixels; beside two anchors of the same run: a bare Cairo
+// loop drawing the same cell rectangles, thumbnail places and labels step
+// by step, and a bare QListView in icon mode over the same names with the
+// same grid, a page a step. The window draws without an engine, so its
+// cells show the place of a thumbnail not yet in the cache.
+// Goal: each step's median within a 16 ms frame and within 3 times the
+// Cairo loop's; the relayout within 2 times QListView's own.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/VXProperty.h"
+#include "bench/BenchGui.h"
+#include "bench/BenchRounds.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "gdi/PangoTextAnchor.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filewnd/VXFileWndGroup.h"
+#include "src/app/filewnd/VXFileWndItem.h"
+#include "testsupport/TestFolder.h"
+#include "ui/AfxWin.h"
+#include "ui/QtGuiAnchor.h"
+#include "ui/WinUser.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+constexpr UINT kGroupBenchFiles = 100000, kGroupBenchGroups = 100;
+constexpr int kGroupBenchPages = 200, kGroupBenchSide = 1200, kGroupBenchNarrow = 1000;
+constexpr int kGroupBenchAcross = 6;
+constexpr double kGroupBenchFrameMs = 16.0, kGroupBenchGoal = 3.0, kGroupBenchRelayoutGoal = 2.0;
+
+// The root's items dealt out to groups with headers, in display order.
+void GroupBenchGroups(VXFileWnd& window) {
+  VXFileWndGroup* root = window.GetGroups().front();
+  const std::vector<VXFileWndItem*> items = root->m_items;
+  root->m_items.clear();
+  const size_t each = items.size() / kGroupBenchGroups;
+  for (UINT g = 0; g < kGroupBenchGroups; ++g) {
+    auto* child = new VXFileWndGroup(window.GetSafeHwnd());
+    child->SetName(CString(u"Group ") + CString(plat::FromUtf8(std::to_string(g + 1)).c_str()));
+    child->ID() = static_cast<int>(g + 1);
+    child->m_items.assign(items.begin() + g * each, items.begin() + (g + 1) * each);
+    child->SetExpanded(true, false, false);
+    root->AddChild(child, true);
+  }
+  window.RecalcLayout(false);
+}
+
+std::u16string GroupBenchName(UINT id) { return u"IMG_" + plat::FromUtf8(std::to_string(id)) + u".jpg"; }
+
+class GroupBenchHost : public CWnd, public VXFileWndContainerBase {
+ public:
+  void SetLocked(bool value) override { locked = value; }
+  bool IsLocked() const override { return locked; }
+  void ReloadFileWnd(bool) override {}
+  VXFileWndDatabaseView* GetDatabaseView() override { return nullptr; }
+  bool locked = false;
+};
+
+double GroupBenchWorst(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+uint32_t GroupBenchArgb(COLORREF color) {
+  const DWORD value = static_cast<DWORD>(color);
+  return 0xFF000000u | ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+}
+
+// The cells the window shows from the top row on, as the anchor draws them.
+std::vector<plat::gdi::AnchorCell> GroupBenchStep(const VXFileWnd& window, uint32_t back) {
+  std::vector<plat::gdi::AnchorCell> cells;
+  const auto& rows = window.GetRows();
+  const CRect content = window.GetContentRect();
+  const int top = window.GetTopRow();
+  const int topY = rows[top].y;
+  for (int r = top; r < static_cast<int>(rows.size()); ++r) {
+    if (rows[r].y - topY + rows[r].nHeight > content.Height()) break;
+    int first = 0, end = 0;
+    if (!window.RowItemRange(r, first, end)) continue;
+    for (int i = first; i < end; ++i) {
+      const VXFileWndItem* item = rows[r].pGroup->m_items[i];
+      CRect cell = item->m_rcCell;
+      cell.OffsetRect(0, content.top - topY);
+      const CRect thumb = window.ThumbRect(cell);
+      plat::gdi::AnchorCell c;
+      c.x = cell.left, c.y = cell.top, c.width = cell.Width(), c.height = cell.Height();
+      c.fill = back;
+      c.thumbX = thumb.left, c.thumbY = thumb.top, c.thumbWidth = thumb.Width(), c.thumbHeight = thumb.Height();
+      c.thumbFill = 0xFF282828u;
+      c.text = plat::ToUtf8(item->m_file.Properties().Name.GetString());
+      c.textX = cell.left + 2, c.textY = cell.bottom - 16, c.textWidth = cell.Width() - 4, c.textHeight = 16;
+      cells.push_back(std::move(c));
+    }
+  }
+  return cells;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!StartBenchGui(argc, argv)) return 1;
+  testsupport::TestFolder folder;
+  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 2;
+  VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
+  VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
+  COrvidaApp app;
+  app.SetFirstRunForTesting(false);
+  app.CreateAppSettingsForTesting();
+  GroupBenchHost host;
+  if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,
+                     CRect(0, 0, kGroupBenchSide + 40, kGroupBenchSide + 40), nullptr, 0))
+    return 3;
+  // A thumbnail layout of ten across, stored as the list the window reads.
+  std::vector<VXFileWndLayout> list;
+  VXFileWnd::LoadLayouts(list);
+  const auto thumbs = std::find_if(list.begin(), list.end(), [](const VXFileWndLayout& l) { return !l.IsGrid(); });
+  if (thumbs == list.end()) return 4;
+  thumbs->nSize = kGroupBenchAcross;
+  if (!VXFileWnd::StoreLayouts(list)) return 5;
+
+  std::vector<CRKCatFile5> files;
+  std::vector<UINT> ids;
+  std::vector<std::u16string> names;
+  files.reserve(kGroupBenchFiles);
+  for (UINT id = 1; id <= kGroupBenchFiles; ++id) {
+    names.push_back(GroupBenchName(id));
+    files.emplace_back(id, names.back(), 7);
+    ids.push_back(id);
+  }
+  std::vector<double> pages, anchorPages;
+  double relayout = 0;
+  int cellWidth = 0, cellHeight = 0;
+  size_t cellsPerPage = 0;
+  {
+    VXFileWnd window(3, &host);
+    if (!window.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, kGroupBenchSide, kGroupBenchSide), &host,
+                       100))
+      return 6;
+    BenchGuiLetTheWindowShow();
+    window.SelectLayout(static_cast<int>(thumbs - list.begin()));
+    auto* group = new CRKFileGroup();
+    group->SetFiles(ids, 100.0);
+    window.LoadForTesting(group, files, VXFileWnd::eKindFolder, 7, CBitVector());
+    GroupBenchGroups(window);
+    window.UpdateWindow();
+    const VXFileWndItem* first = window.GetItems().front();
+    cellWidth = first->m_rcCell.Width() + 8;
+    cellHeight = window.GetRows()[2].nHeight;
+    const int lastRow = static_cast<int>(window.GetRows().size()) - 1;
+    const uint32_t back =
+        GroupBenchArgb(window.GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
+    std::vector<std::vector<plat::gdi::AnchorCell>> anchorCells;
+    for (int page = 0; page < kGroupBenchPages; ++page) {
+      const int before = window.GetTopRow();
+      const int to = (page + 1) * lastRow / kGroupBenchPages;
+      pages.push_back(bench_tools::TimeMs([&] {
+        window.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, to), 0);
+        window.UpdateWindow();
+      }));
+      if (window.GetTopRow() == before) pages.pop_back();
+      anchorCells.push_back(GroupBenchStep(window, back));
+    }
+    cellsPerPage = anchorCells.empty() ? 0 : anchorCells.front().size();
+    anchorPages =
+        plat::gdi::AnchorPaintCellPages(kGroupBenchSide, kGroupBenchSide, back, anchorCells, "DejaVu Sans", 11);
+    relayout = bench_tools::TimeMs([&] {
+      window.MoveWindow(0, 0, kGroupBenchNarrow, kGroupBenchSide, FALSE);
+      window.ReapplyLayout();
+      window.UpdateWindow();
+    });
+  }
+  const plat::ui::AnchorIconListTimes list_ = plat::ui::AnchorIconListScroll(
+      names, kGroupBenchSide, kGroupBenchSide, cellWidth, cellHeight, kGroupBenchPages, kGroupBenchNarrow);
+
+  const double p = bench_tools::MedianOf(pages), a = bench_tools::MedianOf(anchorPages),
+               q = bench_tools::MedianOf(list_.pageMillis);
+  std::printf("filewnd groups: %u files in %u groups scrolled top to bottom in %zu steps of %zu cells (%d x %d pixels), median step\n",
+              kGroupBenchFiles, kGroupBenchGroups, pages.size(), cellsPerPage, kGroupBenchSide, kGroupBenchSide);
+  std::printf("  anchor: bare Cairo loop, same rectangles and labels:    %7.2f ms (worst %.2f)\n", a,
+              GroupBenchWorst(anchorPages));
+  std::printf("  anchor: bare QListView in icon mode, same names, grid:  %7.2f ms (worst %.2f, %zu pages)\n", q,
+              GroupBenchWorst(list_.pageMillis), list_.pageMillis.size());
+  std::printf(
+      "  VXFileWnd thumb step and repaint:                       %7.2f ms (worst %.2f)  ratio to Cairo %.2f, "
+      "to QListView %.2f\n",
+      p, GroupBenchWorst(pages), a > 0 ? p / a : 0, q > 0 ? p / q : 0);
+  std::printf("  relayout after the width went %d -> %d: VXFileWnd %.1f ms, QListView %.1f ms, ratio %.2f\n",
+              kGroupBenchSide, kGroupBenchNarrow, relayout, list_.relayoutMillis,
+              list_.relayoutMillis > 0 ? relayout / list_.relayoutMillis : 0);
+  std::printf("  goal: each step within %.1f times the Cairo loop and within a %.0f ms frame; the relayout within %.1f "
+              "times QListView's\n",
+              kGroupBenchGoal, kGroupBenchFrameMs, kGroupBenchRelayoutGoal);
+  host.DestroyWindow();
+  VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
+  VXSettingsStore::DBIDInstance()->Close();
+  VXSettingsStore::Instance()->Close();
+  return 0;
+}
