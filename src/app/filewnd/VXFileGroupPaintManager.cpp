@@ -6,6 +6,7 @@
 
 #include "base/VXProperty.h"
 #include "gdi/AfxGdi.h"
+#include "gdi/CommCtrl.h"
 #include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
 #include "ui/WinUser.h"

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "base/VXGroupBase.h"
+#include "win32/Geometry.h"
+#include "win32/Message.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
