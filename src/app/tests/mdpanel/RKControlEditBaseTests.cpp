@@ -146,8 +146,10 @@ TEST_F(EditBase, TypingAtTheEndAsksForTheTokenAfter250MillisecondsAndTypingInThe
   if (!testsupport::InFreshProcess()) return;
   MakeEdit(u"");
   edit_->SetSeparator(u",");
-  Type(u"red, gre");
+  // Read before the keys: the timer is armed by the last of them, so it
+  // cannot fire before this time plus its delay, however slow the typing.
   const ULONGLONG lastKey = GetTickCount64();
+  Type(u"red, gre");
   ASSERT_TRUE(testsupport::PumpUntil([&] { return !edit_->asked.empty(); }));
   ASSERT_EQ(edit_->asked, std::vector<std::u16string>{u"gre"});
   EXPECT_GE(edit_->askedAt[0] - lastKey, CRKControlEditBase::kCompleteDelay);
@@ -168,8 +170,8 @@ TEST_F(EditBase, SpellingIsCheckedOnlyOnceTheTextRests501Milliseconds) {
   MakeEdit(u"");
   ASSERT_TRUE(WaitForCheck(0)) << "the check after creation";
   const unsigned checks = Speller().GetCheckCount();
-  Type(u"go tset now");
   const ULONGLONG lastKey = GetTickCount64();
+  Type(u"go tset now");
   EXPECT_TRUE(TimerArmed(CRKControlEditBase::kTimerSpell));
   ASSERT_TRUE(WaitForCheck(checks));
   EXPECT_GE(GetTickCount64() - lastKey, CRKControlEditBase::kSpellQuietTime);

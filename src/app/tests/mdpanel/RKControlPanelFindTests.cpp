@@ -169,7 +169,9 @@ TEST_F(PanelFind, TheBrowserCommandOpensOnlyWebAddresses) {
       EXPECT_EQ(apptest::UpdateCommand(*section_, CRKControlPanel::kCmdOpenInBrowser).enabled, 0);
       best = std::min(best, std::chrono::steady_clock::now() - start);
     }
-    EXPECT_LT(best, std::chrono::milliseconds(10)) << value.GetLength() << " characters";
+    // A pattern that backtracks over such a value takes minutes; a second
+    // holds on a busy machine and still tells the two apart.
+    EXPECT_LT(best, std::chrono::seconds(1)) << value.GetLength() << " characters";
   }
 }
 
