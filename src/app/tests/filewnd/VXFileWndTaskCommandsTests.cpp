@@ -20,6 +20,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "resources/VXRMCommand.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndHeaderCtrl.h"

@@ -22,6 +22,7 @@
 #include "src/app/dialogs/DlgToolsFaceDetect.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndCommands.h"
+#include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
 #include "src/app/tests/filewnd/FileWndCommandsTestSupport.h"
 #include "src/app/tests/tasks/MetabaseEditTestSupport.h"
