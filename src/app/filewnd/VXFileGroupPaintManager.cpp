@@ -67,12 +67,10 @@ void VXFileGroupPaintManager::RecalcHeaderMetrics() {
   m_nButtonScale = 75;
   m_nIndentStep = 0;
   m_nIconColumnSlots = 12;
-  VXPIP* buttons = nullptr;
-  CRKResManager* resources = CRKResManager::Instance();
-  const int bitmap = resources && resources->GetBitmap(kBitmapHeaderButtons, buttons) && buttons
-                         ? static_cast<int>(buttons->Height()) * m_nButtonScale / 100
-                         : 0;
-  m_nButtonWidth = m_nButtonHeight = std::max(m_nDefaultLineHeight, bitmap);
+  // The header's button is drawn, as high as the font's line: the slices of
+  // bitmap 82 are not among the shipped bitmaps, and asking the resource
+  // manager for a missing one logs an error at every window's creation.
+  m_nButtonWidth = m_nButtonHeight = m_nDefaultLineHeight;
 }
 
 int VXFileGroupPaintManager::MinThumbSide() const {

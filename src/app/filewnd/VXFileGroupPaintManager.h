@@ -22,7 +22,6 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   static constexpr int kMinFrameContrast = 2, kMaxFrameContrast = 64;
   static constexpr int kLabelBlendId = 25, kHighlightAdjustId = 20;
   static constexpr int kMaxCellSide = 4096, kMaxPerRow = 256;
-  static constexpr LONG kBitmapHeaderButtons = 82;
 
   // settings: the window's settings handler (not owned; may be null).
   VXFileGroupPaintManager(CWnd* owner, const VXPropertyHandler* settings);

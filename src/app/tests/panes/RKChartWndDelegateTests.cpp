@@ -75,8 +75,11 @@ void ChartWorkerShape(CRKCatFile5& file) {
 
 class ChartWorker : public ::testing::Test {
  protected:
-  bool Open(UINT fileCount, UINT folderCount = 2) {
-    if (!program_.Started() || !LoadShipped()) return false;
+  // Without the program's texts (the thread test: the sanitizer's build
+  // makes no strips for the shipped resource file) the layouts' templates
+  // keep their markers, which the worker does not read.
+  bool Open(UINT fileCount, UINT folderCount = 2, bool programTexts = true) {
+    if (!program_.Started() || (programTexts && !LoadShipped())) return false;
     log_.Open(folder_.Win(u"chart.log"), CRKChartWndDelegate::kTraceLevel);
     engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"chart", fileCount, folderCount, ChartWorkerShape);
     return engine_ && reports_.CreateEx(0, nullptr, u"chart", WS_OVERLAPPED, CRect(0, 0, 10, 10), nullptr, 0);
@@ -320,7 +323,7 @@ class ChartWorkerThreads : public ChartWorker {};
 
 TEST_F(ChartWorkerThreads, ReadingTheItemsDuringARunIsGuarded) {
   if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(Open(4));
+  ASSERT_TRUE(Open(4, 2, false));
   const CString key = AddTag(*engine_, u"Lens", {});
   CString fill;
   fill.Format(u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
@@ -334,6 +337,7 @@ TEST_F(ChartWorkerThreads, ReadingTheItemsDuringARunIsGuarded) {
   layout.VXPGetProperty(ChartWorkerLayout::ePropTag)->SetString(key);
   layout.VXPGetProperty(ChartWorkerLayout::ePropShowOther)->SetBool(true);
   CRKChartWndDelegate worker(reports_.GetSafeHwnd(), engine_.get());
+  std::string first;
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const size_t before = reports_.reports.size();
@@ -348,7 +352,12 @@ TEST_F(ChartWorkerThreads, ReadingTheItemsDuringARunIsGuarded) {
     }));
     EXPECT_TRUE(worker.WaitForThreadEnd(INFINITE));
     EXPECT_GT(reads, 0u);
-    EXPECT_EQ(ChartWorkerItems(worker).substr(0, 12), "Lens 6=1539[");
+    // Each run gives the same items (their order is the layout's default,
+    // which the program's texts would choose).
+    const std::string items = ChartWorkerItems(worker);
+    EXPECT_NE(items.find("Lens 6=1539["), std::string::npos) << items.substr(0, 80);
+    if (run == 0) first = items;
+    EXPECT_EQ(items, first);
   }
 }
 
