@@ -17,6 +17,7 @@
 
 #include "base/VXProperty.h"
 #include "bench/BenchGui.h"
+#include "bench/FileWndBenchPage.h"
 #include "bench/BenchRounds.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
@@ -39,54 +40,6 @@ constexpr int kScrollBenchPages = 1000, kScrollBenchSide = 1200, kScrollBenchNar
 constexpr int kScrollBenchAcross = 10;
 constexpr double kScrollBenchFrameMs = 16.0, kScrollBenchGoal = 1.5;
 
-std::u16string ScrollBenchName(UINT id) { return u"IMG_" + plat::FromUtf8(std::to_string(id)) + u".jpg"; }
-
-class ScrollBenchHost : public CWnd, public VXFileWndContainerBase {
- public:
-  void SetLocked(bool value) override { locked = value; }
-  bool IsLocked() const override { return locked; }
-  void ReloadFileWnd(bool) override {}
-  VXFileWndDatabaseView* GetDatabaseView() override { return nullptr; }
-  bool locked = false;
-};
-
-double Worst(const std::vector<double>& values) {
-  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-uint32_t ScrollBenchArgb(COLORREF color) {
-  const DWORD value = static_cast<DWORD>(color);
-  return 0xFF000000u | ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
-}
-
-// The cells the window shows from the top row on, as the anchor draws them.
-std::vector<plat::gdi::AnchorCell> ScrollBenchPage(const VXFileWnd& window, uint32_t back) {
-  std::vector<plat::gdi::AnchorCell> cells;
-  const auto& rows = window.GetRows();
-  const CRect content = window.GetContentRect();
-  const int top = window.GetTopRow();
-  const int topY = rows[top].y;
-  for (int r = top; r < static_cast<int>(rows.size()); ++r) {
-    if (rows[r].y - topY + rows[r].nHeight > content.Height()) break;
-    int first = 0, end = 0;
-    if (!window.RowItemRange(r, first, end)) continue;
-    for (int i = first; i < end; ++i) {
-      const VXFileWndItem* item = rows[r].pGroup->m_items[i];
-      CRect cell = item->m_rcCell;
-      cell.OffsetRect(0, content.top - topY);
-      const CRect thumb = window.ThumbRect(cell);
-      plat::gdi::AnchorCell c;
-      c.x = cell.left, c.y = cell.top, c.width = cell.Width(), c.height = cell.Height();
-      c.fill = back;
-      c.thumbX = thumb.left, c.thumbY = thumb.top, c.thumbWidth = thumb.Width(), c.thumbHeight = thumb.Height();
-      c.thumbFill = 0xFF282828u;
-      c.text = plat::ToUtf8(item->m_file.Properties().Name.GetString());
-      c.textX = cell.left + 2, c.textY = cell.bottom - 16, c.textWidth = cell.Width() - 4, c.textHeight = 16;
-      cells.push_back(std::move(c));
-    }
-  }
-  return cells;
-}
 
 }  // namespace
 
@@ -99,7 +52,7 @@ int main(int argc, char** argv) {
   COrvidaApp app;
   app.SetFirstRunForTesting(false);
   app.CreateAppSettingsForTesting();
-  ScrollBenchHost host;
+  FileWndBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,
                      CRect(0, 0, kScrollBenchSide + 40, kScrollBenchSide + 40), nullptr, 0))
     return 3;
@@ -116,7 +69,7 @@ int main(int argc, char** argv) {
   std::vector<std::u16string> names;
   files.reserve(kScrollBenchFiles);
   for (UINT id = 1; id <= kScrollBenchFiles; ++id) {
-    names.push_back(ScrollBenchName(id));
+    names.push_back(FileWndBenchName(id));
     files.emplace_back(id, names.back(), 7);
     ids.push_back(id);
   }
@@ -139,7 +92,7 @@ int main(int argc, char** argv) {
     cellWidth = first->m_rcCell.Width() + 8;
     cellHeight = window.GetRows()[1].nHeight;
     const uint32_t back =
-        ScrollBenchArgb(window.GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
+        FileWndBenchArgb(window.GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
     std::vector<std::vector<plat::gdi::AnchorCell>> anchorCells;
     for (int page = 0; page < kScrollBenchPages; ++page) {
       const int before = window.GetTopRow();
@@ -148,7 +101,7 @@ int main(int argc, char** argv) {
         window.UpdateWindow();
       }));
       if (window.GetTopRow() == before) pages.pop_back();
-      anchorCells.push_back(ScrollBenchPage(window, back));
+      anchorCells.push_back(FileWndBenchPage(window, back));
     }
     cellsPerPage = anchorCells.empty() ? 0 : anchorCells.front().size();
     anchorPages =
@@ -167,13 +120,13 @@ int main(int argc, char** argv) {
   std::printf("filewnd scroll of %u files, %zu pages of %zu cells (%d x %d pixels), median page\n", kScrollBenchFiles,
               pages.size(), cellsPerPage, kScrollBenchSide, kScrollBenchSide);
   std::printf("  anchor: bare Cairo loop, same rectangles and labels:    %7.2f ms (worst %.2f)\n", a,
-              Worst(anchorPages));
+              FileWndBenchWorst(anchorPages));
   std::printf("  anchor: bare QListView in icon mode, same names, grid:  %7.2f ms (worst %.2f, %zu pages)\n", q,
-              Worst(list_.pageMillis), list_.pageMillis.size());
+              FileWndBenchWorst(list_.pageMillis), list_.pageMillis.size());
   std::printf(
       "  VXFileWnd page down and repaint:                        %7.2f ms (worst %.2f)  ratio to Cairo %.2f, "
       "to QListView %.2f\n",
-      p, Worst(pages), a > 0 ? p / a : 0, q > 0 ? p / q : 0);
+      p, FileWndBenchWorst(pages), a > 0 ? p / a : 0, q > 0 ? p / q : 0);
   std::printf("  relayout after the width went %d -> %d: VXFileWnd %.1f ms, QListView %.1f ms, ratio %.2f\n",
               kScrollBenchSide, kScrollBenchNarrow, relayout, list_.relayoutMillis,
               list_.relayoutMillis > 0 ? relayout / list_.relayoutMillis : 0);
