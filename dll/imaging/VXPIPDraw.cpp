@@ -140,12 +140,33 @@ bool VXPIP::DrawScaled(CDC* dc, const CRect& target, COLORREF background, double
   if (!section.Attach(::CreateDIBSection(dc->GetSafeHdc(), &info, DIB_RGB_COLORS, &bitsPointer, nullptr, 0)))
     return false;
   DWORD* out = static_cast<DWORD*>(bitsPointer);
-  for (int j = 0; j < outHeight; ++j) {
+  // At the picture's own size every target pixel centre falls on a source
+  // pixel centre, where bilinear weights are 0 and 1: nearest is the same.
+  if (factorX == 1.0 && factorY == 1.0) mode = 0;
+  if (mode != 4) {
+    // Nearest pixel: the source column of each target column once, and the
+    // blend in integers (the same values the general path rounds to).
+    std::vector<int> columns(static_cast<size_t>(outWidth));
+    for (int i = 0; i < outWidth; ++i) columns[size_t(i)] = int(std::floor(source.x + (x0 + i + 0.5) / factorX));
+    for (int j = 0; j < outHeight; ++j) {
+      const int y = int(std::floor(source.y + (y0 + j + 0.5) / factorY));
+      const DWORD* line = pixels.data() + size_t(y) * size_t(pictureWidth);
+      DWORD* target = out + size_t(j) * size_t(outWidth);
+      for (int i = 0; i < outWidth; ++i) {
+        const DWORD p = line[columns[size_t(i)]];
+        const BYTE a = BYTE(p >> 24);
+        target[i] = a == 255 ? (p | 0xFF000000u)
+                             : DWORD(VXPIPDrawOver(BYTE(p), a, backB)) | DWORD(VXPIPDrawOver(BYTE(p >> 8), a, backG)) << 8 |
+                                   DWORD(VXPIPDrawOver(BYTE(p >> 16), a, backR)) << 16 | 0xFF000000u;
+      }
+    }
+  }
+  for (int j = 0; mode == 4 && j < outHeight; ++j) {
     const double v = source.y + (y0 + j + 0.5) / factorY;
     for (int i = 0; i < outWidth; ++i) {
       const double u = source.x + (x0 + i + 0.5) / factorX;
       double c[3];
-      if (mode == 4) {
+      {
         // Bilinear between the four nearest pixel centres, the edges repeated.
         const double fu = u - 0.5, fv = v - 0.5;
         const int left = int(std::floor(fu)), top = int(std::floor(fv));
@@ -156,8 +177,6 @@ bool VXPIP::DrawScaled(CDC* dc, const CRect& target, COLORREF background, double
         at(xa, ya, p00), at(xb, ya, p10), at(xa, yb, p01), at(xb, yb, p11);
         for (int k = 0; k < 3; ++k)
           c[k] = (p00[k] * (1 - wx) + p10[k] * wx) * (1 - wy) + (p01[k] * (1 - wx) + p11[k] * wx) * wy;
-      } else {
-        at(int(std::floor(u)), int(std::floor(v)), c);
       }
       out[size_t(j) * size_t(outWidth) + size_t(i)] = DWORD(std::lround(c[0])) | DWORD(std::lround(c[1])) << 8 |
                                                       DWORD(std::lround(c[2])) << 16 | 0xFF000000u;

@@ -95,6 +95,8 @@ TEST(VXPIPTone, HsvChanges) {
       {"nothing", [](VXPIP& p) { return p.AdjustHSV(0, 0, 0); }, RGB(20, 100, 200)},
       {"value 5", [](VXPIP& p) { return p.AdjustHSV(0, 0, 5); }, RGB(21, 105, 210)},
       {"value -50", [](VXPIP& p) { return p.AdjustHSV(0, 0, -50); }, RGB(10, 50, 100)},
+      // a whole turn of hue is none: darker alone, each channel by the same factor
+      {"value -25, hue 360", [](VXPIP& p) { return p.AdjustHSV(360, 0, -25); }, RGB(15, 75, 150)},
       {"saturation -100", [](VXPIP& p) { return p.AdjustHSV(0, -100, 0); }, RGB(200, 200, 200)},
       // S from 0.9 to 0.45: the smallest channel rises to 200 x 0.55, the middle one keeps its place between
       {"saturation -50", [](VXPIP& p) { return p.AdjustHSV(0, -50, 0); }, RGB(110, 150, 200)},

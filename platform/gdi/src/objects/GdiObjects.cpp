@@ -1,12 +1,86 @@
 #include "objects/GdiObjects.h"
 
+#include <cstring>
+#include <deque>
+#include <mutex>
+
 #include "bitmaps/DibPixels.h"
 #include "win32/WinError.h"
 
 namespace plat::gdi {
 
+namespace {
+
+// Surfaces of device bitmaps gone, kept for the next bitmap of their size:
+// a window painted through an off-screen bitmap of its size asks for a new
+// one on every paint, and fresh memory of that size costs a page fault per
+// page where kept memory costs a clear. The memory kept is bounded.
+class DeviceSurfaceRecycle {
+ public:
+  static DeviceSurfaceRecycle& Get() {
+    // Never destroyed: bitmaps may go from static destructors.
+    static DeviceSurfaceRecycle* recycle = new DeviceSurfaceRecycle;
+    return *recycle;
+  }
+
+  // Takes the only reference to the surface, or leaves it to the caller.
+  bool Keep(cairo_surface_t* surface) {
+    if (cairo_surface_get_reference_count(surface) != 1 || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+      return false;
+    const size_t bytes = BytesOf(surface);
+    if (bytes < kMinBytes || bytes > kMaxBytes) return false;
+    std::lock_guard guard(m_lock);
+    m_kept.push_back(surface);
+    m_bytes += bytes;
+    while (m_bytes > kMaxBytes || m_kept.size() > kMaxSurfaces) {
+      m_bytes -= BytesOf(m_kept.front());
+      cairo_surface_destroy(m_kept.front());
+      m_kept.pop_front();
+    }
+    return true;
+  }
+
+  // A kept surface of the size, zeroed as a new one is; null when none.
+  cairo_surface_t* Take(int width, int height) {
+    cairo_surface_t* surface = nullptr;
+    {
+      std::lock_guard guard(m_lock);
+      for (auto it = m_kept.rbegin(); it != m_kept.rend(); ++it) {
+        if (cairo_image_surface_get_width(*it) != width || cairo_image_surface_get_height(*it) != height) continue;
+        surface = *it;
+        m_kept.erase(std::next(it).base());
+        m_bytes -= BytesOf(surface);
+        break;
+      }
+    }
+    if (!surface) return nullptr;
+    cairo_surface_flush(surface);
+    std::memset(cairo_image_surface_get_data(surface), 0, BytesOf(surface));
+    cairo_surface_mark_dirty(surface);
+    return surface;
+  }
+
+ private:
+  // Small bitmaps are cheap to make; the large ones are the point.
+  static constexpr size_t kMinBytes = size_t(256) << 10;
+  static constexpr size_t kMaxBytes = size_t(24) << 20;
+  static constexpr size_t kMaxSurfaces = 8;
+
+  static size_t BytesOf(cairo_surface_t* surface) {
+    return size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
+  }
+
+  std::mutex m_lock;
+  std::deque<cairo_surface_t*> m_kept;
+  size_t m_bytes = 0;
+};
+
+}  // namespace
+
 Bitmap::~Bitmap() {
-  if (surface) cairo_surface_destroy(surface);
+  if (!surface) return;
+  if (recyclable && !section && !stock && DeviceSurfaceRecycle::Get().Keep(surface)) return;
+  cairo_surface_destroy(surface);
 }
 
 void Bitmap::BeginPixels() {
@@ -38,8 +112,10 @@ void Bitmap::FlushToBits() {
 std::shared_ptr<Bitmap> MakeDeviceBitmap(int width, int height) {
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
   auto bitmap = std::make_shared<Bitmap>();
-  bitmap->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  bitmap->surface = DeviceSurfaceRecycle::Get().Take(width, height);
+  if (!bitmap->surface) bitmap->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(bitmap->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+  bitmap->recyclable = true;
   bitmap->width = width;
   bitmap->height = height;
   return bitmap;

@@ -32,6 +32,9 @@ class Bitmap {
   int width = 0;
   int height = 0;
   bool stock = false;
+  // Made by MakeDeviceBitmap: its surface is Cairo's own memory, worth
+  // keeping for the next bitmap of the size.
+  bool recyclable = false;
 
   // DIB sections only.
   bool section = false;

@@ -168,6 +168,22 @@ TEST(SetDIBits, ReadsEveryInputDepthIntoADeviceBitmap) {
   DeleteDC(dc);
 }
 
+TEST(CreateCompatibleBitmap, ANewBitmapIsZeroedEvenWhereOneOfItsSizeWasJustDrawnAndDeleted) {
+  // Large enough that its memory is kept for the next bitmap of the size.
+  const int width = 640, height = 480;
+  HDC dc = CreateCompatibleDC(nullptr);
+  auto info = gditest::Info(width, -height, 32);
+  const std::vector<uint32_t> white(size_t(width) * height, 0xFFFFFFFFu), zero(size_t(width) * height, 0);
+  for (int round = 0; round < 3; ++round) {
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(gditest::ReadPixels(dc, bitmap, width, height), zero) << round;
+    ASSERT_EQ(SetDIBits(dc, bitmap, 0, height, white.data(), info.get(), DIB_RGB_COLORS), height);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(dc);
+}
+
 TEST(CreateDIBitmap, MakesAThirtyTwoBitBitmapFromADib) {
   HDC dc = CreateCompatibleDC(nullptr);
   auto info = gditest::Info(2, -1, 24);

@@ -308,6 +308,12 @@ int AdjustHSV(Session session, int hue, int saturation, int value) {
     const double s = (100.0 + ToneClampPercent(saturation)) / 100.0, v = (100.0 + ToneClampPercent(value)) / 100.0;
     const double h = double(hue);
     const int bits = work.BitsPerPixel();
+    // A darker or equal value alone keeps hue and saturation, so each channel
+    // scales by the same factor: one table instead of a colour-space round trip
+    // per pixel (the overlay over a whole window is the common caller).
+    const bool valueOnly = hue % 360 == 0 && s == 1.0 && v <= 1.0;
+    BYTE scaled[256];
+    for (int i = 0; valueOnly && i < 256; ++i) scaled[i] = BYTE(std::lround(i / 255.0 * v * 255.0));
     const auto progress = session::RowProgress(state, area.height);
     for (int y = area.top; y < area.top + area.height; ++y) {
       if (!progress(y - area.top)) return session::Fail(state, u"the operation was aborted");
@@ -335,7 +341,11 @@ int AdjustHSV(Session session, int hue, int saturation, int value) {
       } else {
         const size_t step = size_t(bits / 8);
         BYTE* row = work.Row(y);
-        for (int x = area.left; x < area.left + area.width; ++x) {
+        for (int x = area.left; valueOnly && x < area.left + area.width; ++x) {
+          BYTE* p = row + size_t(x) * step;
+          p[0] = scaled[p[0]], p[1] = scaled[p[1]], p[2] = scaled[p[2]];
+        }
+        for (int x = area.left; !valueOnly && x < area.left + area.width; ++x) {
           BYTE* p = row + size_t(x) * step;  // blue, green, red
           double r = p[2] / 255.0, g = p[1] / 255.0, b = p[0] / 255.0;
           ToneShiftHsv(h, s, v, r, g, b);
