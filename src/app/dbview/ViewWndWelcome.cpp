@@ -228,22 +228,37 @@ void CViewWndWelcome::SetShowProgress(bool bShow) {
 // it goes to the screen.
 void CViewWndWelcome::RedrawBusyArea() {
   if (!m_hWnd) return;
-  CRect client;
-  GetClientRect(&client);
-  const CRect band(client.left, std::max<LONG>(client.top, m_rcButtonArea.bottom), client.right, client.bottom);
+  const CRect band = BusyBand();
   if (band.IsRectEmpty()) return;
   CClientDC dc(this);
-  VXGUIOffScreenDC offscreen(&dc, client);
-  CDC* memory = offscreen.DC();
-  memory->FillSolidRect(&band, WelcomeBack());
-  if (m_bBusy) PaintBusy(memory, client);
-  offscreen.BitBlt(&dc, band.left, band.top, band.Width(), band.Height(), band.left, band.top);
+  PaintBusyBand(&dc, band);
   ::ValidateRect(m_hWnd, &band);
+}
+
+CRect CViewWndWelcome::BusyBand() const {
+  if (!m_hWnd) return CRect();
+  CRect client;
+  GetClientRect(&client);
+  return CRect(client.left, std::max<LONG>(client.top, m_rcButtonArea.bottom), client.right, client.bottom);
+}
+
+// The band through a bitmap of its own size, not the window's: a bitmap
+// as large as the window costs a clear of all of it on every step.
+void CViewWndWelcome::PaintBusyBand(CDC* pDC, const CRect& band) {
+  CRect client;
+  GetClientRect(&client);
+  const CRect local(0, 0, band.Width(), band.Height());
+  VXGUIOffScreenDC offscreen(pDC, local);
+  CDC* memory = offscreen.DC();
+  memory->FillSolidRect(&local, WelcomeBack());
+  if (m_bBusy) PaintBusy(memory, client, band.TopLeft());
+  offscreen.BitBlt(pDC, band.left, band.top, band.Width(), band.Height(), 0, 0);
 }
 
 void CViewWndWelcome::SetProgress(int nPercent) {
   m_nProgress = std::max(0, nPercent);
-  if (m_hWnd) Invalidate();
+  // Only the bar changes: the band alone is painted again.
+  if (const CRect band = BusyBand(); !band.IsRectEmpty()) InvalidateRect(&band, FALSE);
 }
 
 void CViewWndWelcome::RedrawNow() {
@@ -281,7 +296,12 @@ void CViewWndWelcome::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  Paint(&dc, client);
+  const CRect band = BusyBand(), update(dc.m_ps.rcPaint);
+  CRect joined;
+  if (!band.IsRectEmpty() && !update.IsRectEmpty() && joined.UnionRect(&band, &update) && joined == band)
+    PaintBusyBand(&dc, band);
+  else
+    Paint(&dc, client);
 }
 
 void CViewWndWelcome::Paint(CDC* pDC, const CRect& client) {
@@ -339,22 +359,24 @@ void CViewWndWelcome::PaintIcon(CDC* pDC, const SButton& button, CPoint at, BYTE
   grey.AlphaBlendSlice(pDC, button.index, size, at.x, at.y, alpha, true);
 }
 
-void CViewWndWelcome::PaintBusy(CDC* pDC, const CRect& client) {
+void CViewWndWelcome::PaintBusy(CDC* pDC, const CRect& client, CPoint origin) {
   PM& paint = PM::Instance();
   const COLORREF back = WelcomeBack();
   int textTop = m_rcButtonArea.bottom + 32;
   if (m_bShowProgress) {
     CRect bar = GetProgressRect();
+    bar.OffsetRect(-origin.x, -origin.y);
     paint.GradientFill(pDC, &bar, PM::DarkenColor(back, 32), PM::LightenColor(back, 10), FALSE);
     const COLORREF highlight =
         PM::BlendColors(WelcomeColor(CAppSettings::ePrefPanelHighlightDark, RGB(0, 120, 215)), back, 0.5);
     CRect done = bar;
     done.right = std::min<LONG>(bar.right, bar.left + std::min(m_nProgress, 100) * (bar.Width() / 100) + 1);
     paint.GradientFill(pDC, &done, PM::LightenColor(highlight, 100), PM::DarkenColor(highlight, 50), FALSE);
-    textTop = bar.bottom + 32;
+    textTop = bar.bottom + origin.y + 32;
   }
   if (m_strStatusText.IsEmpty()) return;
   CRect text(client.left, textTop, client.right, client.bottom);
+  text.OffsetRect(-origin.x, -origin.y);
   paint.DrawTextW(pDC, kWelcomeFontMedium, text, m_strStatusText, PM::BlendColors(WelcomeText(true), back, 0.5),
                   DT_CENTER | DT_WORDBREAK);
 }

@@ -78,6 +78,9 @@ class CViewWndWelcome : public CViewWndBase {
 
  private:
   void RedrawBusyArea();
+  // The band below the buttons in client coordinates; empty when none.
+  CRect BusyBand() const;
+  void PaintBusyBand(CDC* pDC, const CRect& band);
   void LayoutButtons(const CRect& client);
   void FillPage();
   int ButtonAt(CPoint point) const;
@@ -86,7 +89,8 @@ class CViewWndWelcome : public CViewWndBase {
   void PaintPage(CDC* pDC, const CRect& client);
   void PaintButton(CDC* pDC, const SButton& button, bool bHot);
   void PaintIcon(CDC* pDC, const SButton& button, CPoint at, BYTE alpha);
-  void PaintBusy(CDC* pDC, const CRect& client);
+  // Drawn at client coordinates less origin (a band's own bitmap starts at its top left).
+  void PaintBusy(CDC* pDC, const CRect& client, CPoint origin = CPoint(0, 0));
 
   CXTPMarkupContext* m_pMarkupContext = nullptr;
   CString m_strPage;

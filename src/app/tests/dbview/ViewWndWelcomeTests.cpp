@@ -156,6 +156,18 @@ TEST_F(ViewWndWelcomeTest, AProgressAbove100DrawsAFullBar) {
   const uint32_t full = end(100);
   EXPECT_NE(empty, full);
   EXPECT_EQ(end(150), full);
+  // Through the window's own paint, which draws only the band below the
+  // buttons: the same bar, and the page above it as it was.
+  const CPoint page(bar.left, 4);
+  const uint32_t pageBefore = testsupport::SurfacePixel(view_->m_hWnd, page);
+  for (const auto& [progress, expected] : {std::pair{0, empty}, std::pair{100, full}}) {
+    view_->SetProgress(progress);
+    ::UpdateWindow(view_->m_hWnd);
+    EXPECT_EQ(testsupport::SurfacePixel(view_->m_hWnd, CPoint(bar.left + bar.Width() / 100 * 100 - 1, bar.CenterPoint().y)),
+              expected)
+        << progress;
+    EXPECT_EQ(testsupport::SurfacePixel(view_->m_hWnd, page), pageBefore) << progress;
+  }
 }
 
 TEST_F(ViewWndWelcomeTest, ThePageBreaksTheHeadlineAndEscapesItsTexts) {
