@@ -106,10 +106,12 @@ std::unique_ptr<VXPIP> FavWndIconImage(HICON icon) {
   {
     VXPIPDC dc(image.get());
     ::DrawIconEx(dc.m_hDC, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    dc.Flush(false);
   }
   {
     VXPIPDC dc(&mask);
     ::DrawIconEx(dc.m_hDC, 0, 0, icon, size, size, 0, nullptr, DI_MASK);
+    dc.Flush(false);
   }
   mask.GrayScale();
   if (!image->SetAlphaMask(mask) || !image->InvertAlphaMask()) return nullptr;

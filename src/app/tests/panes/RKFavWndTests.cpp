@@ -4,7 +4,8 @@
 // one for another machine and one for another user: the items are the
 // favourites shown here in the set's order, the others stay in the set and
 // the keys pass them by; the icon cells of the kinds and of the built-in
-// collections as one table (10050 its own cell, 11001 the plain one);
+// collections as one table (10050 its own cell, 11001 the plain one); a
+// shortcut's icon file found again without " (x86)", else the program cell;
 // the tool tips with Shift up and down, four category names then "..." for
 // six categories and all of five, every name escaped so that a category
 // called "Rock & Roll <2019>" shows as written; one column while all items
@@ -18,6 +19,8 @@
 // the engine's event, and the undo taking it out again.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +83,22 @@ CRKFavorite FavMake(const char16_t* name, CRKFavorite::EType type, std::vector<U
   favorite.Data().IDs = std::move(ids);
   favorite.Data().Names = std::move(names);
   return favorite;
+}
+
+// A 32 x 32 icon file of one opaque colour, as Windows writes them.
+std::string FavIconFile(COLORREF colour) {
+  std::string bytes;
+  const auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put(0, 2), put(1, 2), put(1, 2);                                   // the directory
+  put(32, 1), put(32, 1), put(0, 1), put(0, 1), put(1, 2), put(32, 2);  // its one entry
+  put(40 + 32 * 32 * 4 + 32 * 4, 4), put(22, 4);
+  put(40, 4), put(32, 4), put(64, 4), put(1, 2), put(32, 2);          // the bitmap header
+  for (int i = 0; i < 6; ++i) put(0, 4);
+  for (int i = 0; i < 32 * 32; ++i) put(GetBValue(colour), 1), put(GetGValue(colour), 1), put(GetRValue(colour), 1), put(255, 1);
+  bytes.append(32 * 4, '\0');  // the mask: opaque everywhere
+  return bytes;
 }
 
 class FavWndTest : public ::testing::Test {
@@ -269,6 +288,40 @@ TEST_F(FavWndTest, TheItemsAreTheFavouritesOfThisMachineAndUserWithTheirKindsIco
   const CRKFavWnd::SItem withOwnIcon(wnd.get(), own);
   EXPECT_NE(withOwnIcon.m_pImage, nullptr) << "an own icon of the symbol strip";
   wnd->DestroyWindow();
+}
+
+TEST_F(FavWndTest, AnApplicationShowsItsShortcutsIconFoundAgainWithoutX86) {
+  if (!testsupport::InFreshProcess()) return;
+  std::filesystem::create_directories(folder_.Posix("Tools"));
+  folder_.Write("Tools/viewer.ico", FavIconFile(RGB(255, 0, 0)));
+  const auto shortcut = [&](const char16_t* name, const char16_t* icon) {
+    VXFileSystemLink link;
+    VXFileSystemLink::SData data;
+    data.m_strPath = CString(folder_.Win(u"viewer.jpg").c_str());
+    data.m_strIconLocation = CString(folder_.Win(icon).c_str());
+    const CString path(folder_.Win(name).c_str());
+    EXPECT_TRUE(link.Create(data) && link.Save(path));
+    return FavMake(name, CRKFavorite::eTypeApplication, {}, {path});
+  };
+  folder_.Write("viewer.jpg", "not really a picture");
+  const struct {
+    const char* name;
+    const char16_t* icon;
+    bool red;
+  } cases[] = {
+      {"the icon file itself", u"Tools\\viewer.ico", true},
+      {"found again without \" (x86)\"", u"Tools (x86)\\viewer.ico", true},
+      {"no icon: the program cell", u"Nowhere\\viewer.ico", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CRKFavWnd::SItem item(nullptr, shortcut(u"App.lnk", c.icon));
+    ASSERT_NE(item.m_pImage, nullptr);
+    EXPECT_EQ(item.m_pImage->Width(), 24);
+    COLORREF centre{};
+    ASSERT_TRUE(item.m_pImage->GetPixelColor(CPoint(12, 12), centre));
+    EXPECT_EQ(smallcontrolstest::Near(centre, RGB(255, 0, 0), 24), c.red) << std::hex << centre;
+  }
 }
 
 TEST_F(FavWndTest, ToolTipsNameTheKindAndTheTargetsEscaped) {
