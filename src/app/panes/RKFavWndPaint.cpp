@@ -145,7 +145,8 @@ void CRKFavWnd::SItem::Draw(CDC* pDC, const CRect& rcCell) {
     const VXProperty* grey = FavPaintSetting(CAppSettings::ePrefUseGrayscaleIcons);
     if (m_dwState == 0 && grey && grey->GetBool()) {
       VXPIP copy;
-      if (copy.Copy(*m_pImage) && copy.GrayScale() && copy.IncreaseBPP(24)) copy.BitBlt(pDC, iconX, y, 0, 0, 0, 0);
+      // The grey copy keeps the icon's mask, so it stands on the cell as the icon does.
+      if (copy.Copy(*m_pImage) && copy.GrayScale() && copy.IncreaseBPP(24)) copy.AlphaBlend(pDC, iconX, y, 255, true);
     } else {
       m_pImage->AlphaBlend(pDC, iconX, y, 255, true);
     }
