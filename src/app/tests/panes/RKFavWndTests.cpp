@@ -10,7 +10,8 @@
 // six categories and all of five, every name escaped so that a category
 // called "Rock & Roll <2019>" shows as written; one column while all items
 // fit with the compact layout off, the grid with one item more; the keys
-// as one table of start items, keys and focused items; a click posting the
+// as one table of start items, keys and focused items; the wheel and the
+// scroll bar by rows within the range; a click posting the
 // kind's command when the button comes up (with Shift its other command),
 // nothing for a placeholder or a release over another item; the hover and
 // pressed looks in the item's own colour, the drop prompt of an empty set
@@ -473,6 +474,43 @@ TEST_F(FavWndTest, TheKeysMoveTheFocusThroughTheShownItems) {
     EXPECT_EQ(wnd->GetFirstVisibleRow(), s.firstRow);
   }
   EXPECT_EQ(wnd->SendMessage(WM_GETDLGCODE) & DLGC_WANTARROWS, DLGC_WANTARROWS);
+  wnd->DestroyWindow();
+}
+
+TEST_F(FavWndTest, TheWheelAndTheScrollBarMoveByRowsWithinTheRange) {
+  if (!testsupport::InFreshProcess()) return;
+  auto* set = new CRKFavoriteSet;
+  for (int i = 0; i < 6; ++i)
+    set->Favorites().push_back(FavMake(plat::FromUtf8("W" + std::to_string(i)).c_str(), CRKFavorite::eTypeScript));
+  std::unique_ptr<FavProbe> wnd = MakeWindow(set, {100, 100});
+  ASSERT_NE(wnd, nullptr);
+  wnd->MoveWindow(0, 0, wnd->GetCellWidth(), 2 * wnd->GetCellHeight(), FALSE);
+  wnd->RecalcLayout();
+  ASSERT_EQ(wnd->GetRows(), 6);
+  const auto wheel = [&](int notches) {
+    wnd->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-notches * WHEEL_DELTA)), MAKELPARAM(5, 5));
+  };
+  const struct {
+    const char* name;
+    std::function<void()> step;
+    int firstRow;
+  } steps[] = {
+      {"a notch down", [&] { wheel(1); }, 1},
+      {"three notches down", [&] { wheel(3); }, 4},
+      {"a notch past the end stays", [&] { wheel(1); }, 4},
+      {"a line up", [&] { wnd->SendMessage(WM_VSCROLL, SB_LINEUP, 0); }, 3},
+      {"a page up", [&] { wnd->SendMessage(WM_VSCROLL, SB_PAGEUP, 0); }, 1},
+      {"a page up past the top stops there", [&] { wnd->SendMessage(WM_VSCROLL, SB_PAGEUP, 0); }, 0},
+      {"a notch up at the top stays", [&] { wheel(-1); }, 0},
+      {"the thumb", [&] { wnd->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 2), 0); }, 2},
+  };
+  for (const auto& s : steps) {
+    s.step();
+    EXPECT_EQ(wnd->GetFirstVisibleRow(), s.firstRow) << s.name;
+    EXPECT_EQ(::GetScrollPos(wnd->GetSafeHwnd(), SB_VERT), s.firstRow) << s.name;
+  }
+  const CRKFavWnd::SItem& third = *wnd->GetItems()[2];
+  EXPECT_EQ(wnd->HitTest(CPoint(5, 5)), &third) << "the hit test follows the scrolling";
   wnd->DestroyWindow();
 }
 
