@@ -14,7 +14,8 @@
 // scroll bar by rows within the range; a click posting the
 // kind's command when the button comes up (with Shift its other command),
 // nothing for a placeholder or a release over another item; the hover and
-// pressed looks in the item's own colour, the drop prompt of an empty set
+// pressed looks in the item's own colour, a drop target's band and frame,
+// the drop prompt of an empty set
 // and nothing on an empty system set; the view state and the properties;
 // AddFav storing the favourite at its place, the window showing it after
 // the engine's event, and the undo taking it out again.
@@ -51,6 +52,7 @@ namespace {
 
 constexpr UINT kFavSentinel = WM_USER + 21;
 constexpr COLORREF kFavOwnColour = RGB(40, 120, 200);
+constexpr COLORREF kFavPaintSilverForTest = RGB(0xC0, 0xC0, 0xC0);
 
 std::string FavUtf8(const CString& text) { return plat::ToUtf8(text.GetString()); }
 
@@ -598,6 +600,17 @@ TEST_F(FavWndTest, TheItemsPaintByStateInTheirOwnColourAndAnEmptySetPromptsUnles
   const CRect plainCell = wnd->GetItems().back()->m_rcLayout;
   const smallcontrolstest::Picture plain = smallcontrolstest::Grab(*wnd, folder_, "plain.png");
   EXPECT_EQ(plain.At(plainCell.right - 4, plainCell.top + 3), back) << "a plain placeholder is flat";
+
+  CRKFavWnd::SItem& target = *wnd->GetItems().back();
+  target.m_dwState |= CRKFavWnd::SItem::eStateDropTarget;
+  target.m_nDropPos = CRKFavWnd::SItem::eDropAfter;
+  EXPECT_EQ(wnd->GetDropTargetItem(), &target);
+  const smallcontrolstest::Picture marked = smallcontrolstest::Grab(*wnd, folder_, "marked.png");
+  EXPECT_EQ(marked.At(plainCell.left + 2, plainCell.bottom - 2), RGB(0, 255, 255)) << "the band after the item";
+  EXPECT_EQ(marked.At(plainCell.right - 4, plainCell.top), kFavPaintSilverForTest) << "the drop target's frame";
+  wnd->ClearDropMarks();
+  EXPECT_EQ(wnd->GetDropTargetItem(), nullptr);
+  EXPECT_EQ(target.m_nDropPos, CRKFavWnd::SItem::eDropOnto);
   wnd->DestroyWindow();
 
   for (const bool system : {false, true}) {
