@@ -354,3 +354,20 @@ TEST(ViewWndClientGroups, ThePaneArrangementLeftComesBackInANewClient) {
   GroupsClient& again = rig.Own();
   EXPECT_EQ(arrangement(again), moved);
 }
+
+TEST(ViewWndClientGroups, GoingToACategoryLoadsItAtOnceAndOnlyOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupsRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  GroupsClient& client = rig.InArea();
+  rig.area->SelectTab(CViewWndDatabaseClient::eTabCategories);
+  GroupsContainer& container = client.Container();
+  ASSERT_TRUE(GroupsRig::Settled(client));
+  container.loads.clear();
+  rig.area->GotoCategory(rig.db.ids.cats, 0);
+  ASSERT_EQ(container.loads.size(), 1u) << "loaded at once";
+  EXPECT_EQ(container.loads.front().shape, "Cats#" + std::to_string(rig.db.ids.cats) + "[2]");
+  EXPECT_EQ(client.GetFocusedCategoryId(), rig.db.ids.cats);
+  ASSERT_TRUE(GroupsRig::Settled(client));
+  EXPECT_EQ(container.loads.size(), 1u) << "the tree's announcement of that selection loads nothing more";
+}
