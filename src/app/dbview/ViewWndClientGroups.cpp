@@ -338,12 +338,22 @@ void CViewWndClientGroups::AddCategoryFiles(CRKFileGroup* pParent, bool bIntoPar
   } else {
     category.Calculate(engine->Catalog(), files, false);
   }
-  target->SetFiles(files, kFileValue);
-  const int levels = m_pContainer ? m_pContainer->GetGroupLevels() : 0;
-  CViewPaneGroupTreeCtrl* tree = Tree();
-  if (bRecurse && tree && (levels == 0 || nDepth < levels)) {
+  // A full set is dense: the id list, sized once, beats growing the list
+  // bit by bit. Own files beside sub-categories are few: read bit by bit.
+  if (bRecurse) {
+    target->SetFiles(files, kFileValue);
+  } else {
+    std::vector<UINT> ids;
+    files.Convert(ids);
+    target->SetFiles(ids, kFileValue);
+  }
+  CViewPaneGroupTreeCtrl* tree = bRecurse ? Tree() : nullptr;
+  const int levels = tree && m_pContainer ? m_pContainer->GetGroupLevels() : 0;
+  if (tree && (levels == 0 || nDepth < levels)) {
     HTREEITEM item = hItem ? hItem : tree->FindItemById(nCategoryId);
-    if (item) {
+    const CDBGroupTree::NodePtr node = item ? tree->GetNode(item) : CDBGroupTree::NodePtr();
+    // A leaf of the model without a button in the tree has nothing to load.
+    if (item && !(node && node->Children.empty() && !tree->ItemHasChildren(item))) {
       tree->LoadChildItems(item, true);
       std::vector<std::pair<UINT, HTREEITEM>> children;
       for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
