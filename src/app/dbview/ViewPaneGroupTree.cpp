@@ -2,10 +2,8 @@
 // messages, the history, the find and the stored layouts (see
 // ViewPaneGroupTree.h).
 //
-// Pane layout record (per user, the live workspace's key):
-//   version      WORD, 0x0140 (not compared)
-//   commandBars  VXBlob: the pane's command bars (empty when not produced)
-//   docking      VXBlob: the sub-panes' arrangement (likewise)
+// Pane layout record (per user, the live workspace's key): the shared
+// layout stream (ViewLayoutStream.h); an older record carries 0x0140.
 //
 // Moving through the history goes through CRKViewHistory::Add with the
 // entry itself: an entry that is there already becomes current where it
@@ -23,6 +21,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneGroupTreeBuilder.h"
 #include "src/app/dbview/ViewPaneGroupTreeFilter.h"
 #include "src/app/dbview/ViewWndClientBase.h"
@@ -535,40 +534,17 @@ void CViewPaneGroupTree::Load() {
 }
 
 void CViewPaneGroupTree::OnStoreWorkspaceData() {
-  try {
-    VXBlob commandBars, docking;
-    if (!CRKWorkspaceManager::StoreLayout(GetCommandBars(), commandBars)) commandBars.Create(0);
-    if (!CRKWorkspaceManager::StoreLayout(m_pPaneManager.get(), docking)) docking.Create(0);
-    CRKMemFile file(false, kGroupTreeGrowth, kGroupTreeGrowth);
-    file << kLayoutVersion << commandBars << docking;
-    file.Rewind();
-    if (!VXSettingsStore::Instance()->SetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), &file))
-      COrvidaApp::LogToProgram(true, u"CViewPaneGroupTree: the pane layout was not stored.", __LINE__,
-                               kGroupTreeSource);
-  } catch (...) {
-    GroupTreeLogCurrent(__LINE__);
-  }
+  CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(),
+                           m_pPaneManager.get(), kGroupTreeSource);
   StoreTreeState();
 }
 
-// The record is read whole before any of it is applied: one cut short
-// leaves the arrangement as it is.
+// A record written before the shared stream carries the pane's old
+// version word over two unmarked blobs.
 void CViewPaneGroupTree::LoadPaneLayout() {
-  CRKMemFile file(false, kGroupTreeGrowth, kGroupTreeGrowth);
-  if (!VXSettingsStore::Instance()->GetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), &file)) return;
-  VXBlob commandBars, docking;
-  try {
-    file.Rewind();
-    WORD version = 0;
-    file >> version >> commandBars >> docking;
-  } catch (const CRKException&) {
-    COrvidaApp::LogToProgram(true, u"CViewPaneGroupTree: the stored pane layout is cut short and not used.",
-                             __LINE__, kGroupTreeSource);
-    return;
-  }
-  CRKWorkspaceManager::LoadLayout(GetCommandBars(), commandBars);
-  if (docking.Size()) CRKWorkspaceManager::LoadLayout(m_pPaneManager.get(), docking);
-  RecalcLayout();
+  if (CViewLayoutStream::Load(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(),
+                              m_pPaneManager.get(), kGroupTreeSource, kLayoutVersion))
+    RecalcLayout();
 }
 
 void CViewPaneGroupTree::StoreTreeState() {

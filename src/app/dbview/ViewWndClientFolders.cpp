@@ -3,18 +3,14 @@
 // ViewWndClientFolders.h). The commands live in
 // ViewWndClientFoldersCommands.cpp.
 //
-// Client layout record (per user, the live workspace's key):
-//   version      WORD, 320 (not compared when read)
-//   commandBars  VXBlob (empty when not produced)
-//   docking      VXBlob: the tree pane's arrangement (likewise)
+// Client layout record (per user, the live workspace's key): the shared
+// layout stream (ViewLayoutStream.h).
 #include "src/app/dbview/ViewWndClientFolders.h"
 
 #include <utility>
 
 #include "base/RKException.h"
-#include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
-#include "base/VXBlob.h"
 #include "base/VXFileSystem.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKFolder5.h"
@@ -27,6 +23,7 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
+#include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneFoldersTree.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/feedback/RKBusyScope.h"
@@ -42,7 +39,6 @@
 namespace {
 
 constexpr const char16_t* kClientFoldersSource = u"ViewWndClientFolders";
-constexpr UINT kClientFoldersGrowth = 4096;
 constexpr UINT kClientFoldersBarsLeftOver = 0xE900;
 constexpr DWORD kClientFoldersPaneOptions = 5;  // neither closable nor floatable
 constexpr int kClientFoldersPaneEnabled = 3;
@@ -175,34 +171,13 @@ void CViewWndClientFolders::CreateTreeDockingPane() {
 }
 
 void CViewWndClientFolders::LoadClientLayout() {
-  CRKMemFile file(false, kClientFoldersGrowth, kClientFoldersGrowth);
-  if (!VXSettingsStore::Instance()->GetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), &file)) return;
-  try {
-    file.Rewind();
-    WORD version = 0;
-    VXBlob commandBars, docking;
-    file >> version >> commandBars >> docking;
-    CRKWorkspaceManager::LoadLayout(GetCommandBars(), commandBars);
-    CRKWorkspaceManager::LoadLayout(m_pPaneManager.get(), docking);
-  } catch (...) {
-    ClientFoldersLogCurrent(__LINE__);
-  }
+  CViewLayoutStream::Load(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(), m_pPaneManager.get(),
+                          kClientFoldersSource);
 }
 
 void CViewWndClientFolders::OnStoreWorkspaceData() {
-  try {
-    VXBlob commandBars, docking;
-    if (!CRKWorkspaceManager::StoreLayout(GetCommandBars(), commandBars)) commandBars.Create(0);
-    if (!CRKWorkspaceManager::StoreLayout(m_pPaneManager.get(), docking)) docking.Create(0);
-    CRKMemFile file(false, kClientFoldersGrowth, kClientFoldersGrowth);
-    file << kLayoutVersion << commandBars << docking;
-    file.Rewind();
-    if (!VXSettingsStore::Instance()->SetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), &file))
-      COrvidaApp::LogToProgram(true, u"CViewWndClientFolders::OnStoreWorkspaceData: the layout was not stored.",
-                               __LINE__, kClientFoldersSource);
-  } catch (...) {
-    ClientFoldersLogCurrent(__LINE__);
-  }
+  CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(),
+                           m_pPaneManager.get(), kClientFoldersSource);
 }
 
 void CViewWndClientFolders::OnDestroy() {

@@ -9,8 +9,8 @@
 // (0xF100100, docked left, neither closable nor floatable; its window made
 // on the pane's first show), and the container (control id 1000, instance
 // number owner's index + 4) in the rest of the client area. The client's
-// layout (version word 320, command-bar blob, docking blob) is kept per
-// user in the live workspace under "views.database.clientlayout.folders".
+// layout (the shared layout stream, ViewLayoutStream.h) is kept per user
+// in the live workspace under "views.database.clientlayout.folders".
 //
 // Reloads: a changed selection arms timer 1 (250 ms, re-armed by each
 // change), so a burst of clicks gives one reload 250 ms after the last; a
@@ -57,7 +57,6 @@ class CViewWndClientFolders : public CViewWndClientBase {
 
   static constexpr UINT kIDContainer = 1000;
   static constexpr int kInstanceOffset = 4;
-  static constexpr WORD kLayoutVersion = 320;
   static constexpr const char16_t* kLayoutKey = u"views.database.clientlayout.folders";
   static constexpr int kDriveIdBase = 20000000;
   static constexpr int kMediumIdBase = 30000000;

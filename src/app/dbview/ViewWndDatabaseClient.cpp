@@ -18,6 +18,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndClientFolders.h"
+#include "src/app/dbview/ViewWndClientGroups.h"
 #include "src/app/dbview/ViewWndClientResults.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/RKBusyScope.h"
@@ -166,6 +167,7 @@ void CViewWndDatabaseClient::CreateFixedTab(int nIndex) {
   std::unique_ptr<CViewWndClientBase> client;
   if (DatabaseClientFactory()) client = DatabaseClientFactory()(this, nIndex);
   if (!client && nIndex == eTabFolders) client = std::make_unique<CViewWndClientFolders>(this);
+  if (!client && nIndex == eTabCategories) client = std::make_unique<CViewWndClientGroups>(this);
   if (!client) client = std::make_unique<CViewWndClientBase>(this);
   if (!client->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), m_pTabs.get(), tab.id)) return;
   CRKResManager* resources = CRKResManager::Instance();

@@ -648,12 +648,14 @@ TEST_F(DatabaseClientTest, TheViewsTogglesAndRelationsFollowTheirStateAndEventsR
   // The searches need a client that can tell its selection.
   EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdSearchDupes).enabled, 1);
   ASSERT_NE(area.OpenResultTab(area.GetClient(0), Query(u""), A::kKindDupes, true), nullptr);
-  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdSearchDupes).enabled, 0) << "a Result tab without its file window";
+  EXPECT_EQ(apptest::UpdateCommand(area, A::kCmdSearchDupes).enabled, 0) << "a Result tab with nothing selected";
 
   // Every fixed client hears an application event, whichever tab is selected.
   SAppEvent changed(eAppEventSettingsChanged, 0, 0);
   area.OnAppEvent(changed);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Fixed(i).events, (std::vector<int>{eAppEventSettingsChanged})) << i;
+  // The Result tab's file window reads the engine from a thread of its own.
+  area.CloseResultTabs(nullptr, nullptr);
   program_->App().LendEngineForTesting(nullptr);
   engine_->Close(nullptr, 0);
   engine_ = apptest::OpenTestCatalogue(&log_, &files_, folder_, u"tabs", true);

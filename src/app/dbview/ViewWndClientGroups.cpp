@@ -1,0 +1,384 @@
+// CViewWndClientGroups: creation, layout, the docking notification, the
+// tree's message, activation, the loading of the file window and the
+// unassign command (see ViewWndClientGroups.h).
+#include "src/app/dbview/ViewWndClientGroups.h"
+
+#include <utility>
+
+#include "base/BitVector.h"
+#include "base/TZLLogfile.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/ViewLayoutStream.h"
+#include "src/app/dbview/ViewPaneGroupTree.h"
+#include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
+#include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/feedback/RKBusyScope.h"
+#include "src/app/filewnd/VXFileWndContainer.h"
+#include "src/app/mainframe/OrvidaDockingPaneManager.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
+#include "src/app/tasks/RKTaskManager.h"
+#include "src/app/tasks/RKTasksGroup.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/Mouse.h"
+#include "ui/XTPCommandBars.h"
+#include "ui/XTPDockingPane.h"
+
+namespace {
+
+constexpr const char16_t* kClientGroupsSource = u"ViewWndClientGroups";
+constexpr UINT kClientGroupsBarsLeftOver = 0xE900;
+constexpr DWORD kClientGroupsPaneOptions = 5;  // neither closable nor floatable
+constexpr int kClientGroupsPaneEnabled = 3;
+constexpr const char16_t* kClientGroupsTreeTitle = u"VXR_PANEL_DBCLIENT_GROUP_TREE";
+constexpr const char16_t* kClientGroupsMultiName = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_NAME";
+constexpr const char16_t* kClientGroupsMultiDesc = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_DESC";
+
+CRKEngine5* ClientGroupsEngine() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetEngine() : nullptr;
+}
+
+CString ClientGroupsString(const char16_t* id) {
+  CRKResManager* resources = CRKResManager::Instance();
+  return resources ? resources->GetString(id) : CString();
+}
+
+void ClientGroupsLogCurrent(int line) {
+  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, kClientGroupsSource);
+}
+
+// A file set whose name and description the client sets.
+class ClientGroupsGroup : public CRKFileGroup {
+ public:
+  void SetTexts(const CString& name, const CString& desc) {
+    m_strName = name;
+    m_strDesc = desc;
+  }
+};
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CViewWndClientGroups, CViewWndClientBase)
+
+BEGIN_MESSAGE_MAP(CViewWndClientGroups, CViewWndClientBase)
+ON_COMMAND(CViewWndClientGroups::kCmdFileUnassign, OnFileUnassign)
+ON_UPDATE_COMMAND_UI(CViewWndClientGroups::kCmdFileUnassign, OnUpdateFileUnassign)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+CViewWndClientGroups::CViewWndClientGroups(CViewWndDatabaseClient* pOwner)
+    : CViewWndClientBase(pOwner), m_pPaneManager(std::make_unique<CRKDPManager>()) {}
+
+// The container, then the tree pane, then the manager: each still reaches
+// what goes after it while it goes.
+CViewWndClientGroups::~CViewWndClientGroups() {
+  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->DestroyWindow();
+  m_pContainer.reset();
+  if (m_pTreePane && m_pTreePane->m_hWnd) m_pTreePane->DestroyWindow();
+  m_pTreePane.reset();
+  if (m_hWnd) DestroyWindow();
+  m_pPaneManager.reset();
+}
+
+std::unique_ptr<VXFileWndContainer> CViewWndClientGroups::MakeContainer(int nInstanceNumber) {
+  return std::make_unique<VXFileWndContainer>(nInstanceNumber);
+}
+
+CViewPaneGroupTreeCtrl* CViewWndClientGroups::Tree() const {
+  CViewPaneGroupTreeCtrl* tree = m_pTreePane ? m_pTreePane->GetTree() : nullptr;
+  return tree && tree->m_hWnd ? tree : nullptr;
+}
+
+LRESULT CViewWndClientGroups::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnPaneNotify(wParam, lParam);
+  if (message == CViewPaneGroupTreeCtrl::NotifyMessage()) return OnTreeCtrlMsg(wParam, lParam);
+  return CViewWndClientBase::WindowProc(message, wParam, lParam);
+}
+
+// ---- creation and the layout
+
+int CViewWndClientGroups::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CViewWndClientBase::OnCreate(lpCreateStruct) == -1) return -1;
+  CViewWndDatabaseClient* owner = GetOwnerClient();
+  m_pContainer = MakeContainer((owner ? owner->GetCellIndex() : 0) + kInstanceOffset);
+  if (!m_pContainer->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kIDContainer)) {
+    m_pContainer.reset();
+    return -1;
+  }
+  if (InstallPaneManager()) CreateTreeDockingPane();
+  CViewLayoutStream::Load(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(), m_pPaneManager.get(),
+                          kClientGroupsSource);
+  return 0;
+}
+
+bool CViewWndClientGroups::InstallPaneManager() {
+  if (!m_pPaneManager->InstallDockingPanes(this, TRUE)) return false;
+  m_pPaneManager->SetTheme(VXFileWndContainer::kPaneTheme);
+  m_pPaneManager->SetCustomTheme(new CDPPaintManager());
+  m_pPaneManager->SetAlphaDockingContext(TRUE);
+  m_pPaneManager->SetShowDockingContextStickers(TRUE);
+  m_pPaneManager->SetThemedFloatingFrames(TRUE);
+  return true;
+}
+
+void CViewWndClientGroups::CreateTreeDockingPane() {
+  CXTPDockingPane* pane = m_pPaneManager->CreatePane(static_cast<UINT>(CViewPaneGroupTree::kPaneId),
+                                                     CRect(0, 0, 300, 300), xtpPaneDockLeft);
+  if (!pane) return;
+  pane->SetEnabled(kClientGroupsPaneEnabled);
+  m_pPaneManager->ShowPane(pane, FALSE);
+}
+
+void CViewWndClientGroups::OnStoreWorkspaceData() {
+  CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(),
+                           m_pPaneManager.get(), kClientGroupsSource);
+}
+
+void CViewWndClientGroups::OnDestroy() {
+  if (m_hWnd) ::KillTimer(m_hWnd, kTimerReload);
+  CViewWndClientBase::OnDestroy();
+}
+
+// ---- painting, layout and focus
+
+BOOL CViewWndClientGroups::OnEraseBkgnd(CDC* pDC) {
+  (void)pDC;
+  return TRUE;
+}
+
+void CViewWndClientGroups::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50)));
+}
+
+void CViewWndClientGroups::OnSize(UINT nType, int cx, int cy) {
+  CViewWndClientBase::OnSize(nType, cx, cy);
+  CRect rest;
+  GetClientRect(&rest);
+  if (!rest.IsRectEmpty()) {
+    RepositionBars(0, 0xFFFF, kClientGroupsBarsLeftOver, reposDefault);
+    RepositionBars(0, 0xFFFF, kClientGroupsBarsLeftOver, reposQuery, &rest);
+  }
+  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->MoveWindow(&rest, TRUE);
+}
+
+void CViewWndClientGroups::OnSetFocus(CWnd* pOldWnd) {
+  CViewWndClientBase::OnSetFocus(pOldWnd);
+  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->SetFocus();
+}
+
+void CViewWndClientGroups::OnSettingsChanged() { Invalidate(); }
+
+// ---- the docking notification
+
+LRESULT CViewWndClientGroups::OnPaneNotify(WPARAM wParam, LPARAM lParam) {
+  switch (wParam) {
+    case XTP_DPN_SHOWWINDOW: return OnTreePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
+    case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
+    case XTP_DPN_ACTION: {
+      auto* action = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(lParam);
+      if (action && action->pPane)
+        if (CRKPaneBase* window = CRKPaneBase::PaneOf(action->pPane)) window->OnPaneAction(action);
+      return 0;
+    }
+    default: return 0;
+  }
+}
+
+LRESULT CViewWndClientGroups::OnTreePaneShow(CXTPDockingPane* pPane) {
+  if (!pPane || pPane->GetChild() || pPane->GetID() != CViewPaneGroupTree::kPaneId) return 1;
+  CRKBusyScope busy(true, true, false);
+  if (!m_pTreePane) {
+    auto pane = std::make_unique<CViewPaneGroupTree>(this);
+    if (!pane->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
+                        static_cast<UINT>(CViewPaneGroupTree::kPaneId)))
+      return 1;
+    m_pTreePane = std::move(pane);
+    m_pTreePane->Load();
+  }
+  m_pTreePane->SetPane(pPane);
+  pPane->SetTitle(ClientGroupsString(kClientGroupsTreeTitle));
+  pPane->Attach(m_pTreePane.get());
+  pPane->SetOptions(kClientGroupsPaneOptions);
+  return 1;
+}
+
+// ---- application events, activation and the tree's message
+
+void CViewWndClientGroups::OnAppEvent(SAppEvent& event) {
+  CViewWndClientBase::OnAppEvent(event);
+  if (event.m_nType == kAppEventFileFilterChanged) m_bNeedsReload = true;
+  if (m_pTreePane) m_pTreePane->OnAppEvent(event);
+  if (m_pContainer) m_pContainer->OnAppEvent(event);
+}
+
+void CViewWndClientGroups::ActivateClient(bool bActive) {
+  CViewWndClientBase::ActivateClient(bActive);
+  if (m_pTreePane) m_pTreePane->SetClientActive(bActive);
+  if (m_pContainer) m_pContainer->OnActivated(bActive, false);
+  if (bActive) ReloadFileWnd(true);
+  m_bNeedsReload = false;
+}
+
+LRESULT CViewWndClientGroups::OnTreeCtrlMsg(WPARAM wParam, LPARAM lParam) {
+  (void)lParam;
+  if (wParam == kTreeMsgSelection) {
+    if (IsActiveClient())
+      ReloadFileWnd(true);
+    else
+      m_bNeedsReload = true;
+  } else if (wParam == kTreeMsgRedraw && m_pContainer) {
+    m_pContainer->RefreshItems(false);
+  }
+  return 0;
+}
+
+void CViewWndClientGroups::GotoCategory(UINT nCategoryId, bool bReload) {
+  if (m_pTreePane) m_pTreePane->GotoCategory(nCategoryId);
+  if (bReload) ReloadFileWnd(false);
+}
+
+void CViewWndClientGroups::GetSelectedCategories(std::vector<UINT>& categoryIds) {
+  categoryIds.clear();
+  if (CViewPaneGroupTreeCtrl* tree = Tree()) tree->GetSelectedIds(categoryIds, false, CViewPaneGroupTreeCtrl::eSelectNoRoot);
+}
+
+UINT CViewWndClientGroups::GetFocusedCategoryId() const {
+  CViewPaneGroupTreeCtrl* tree = Tree();
+  const CDBGroupTree::NodePtr node = tree ? tree->GetFocusedNode() : CDBGroupTree::NodePtr();
+  return node ? node->CategoryId : 0;
+}
+
+VXFileWnd* CViewWndClientGroups::GetFileWnd() { return m_pContainer ? m_pContainer->GetFileWnd() : nullptr; }
+
+UINT CViewWndClientGroups::GetFocusedFileId() { return m_pContainer ? m_pContainer->GetFocusedFileId() : 0; }
+
+bool CViewWndClientGroups::GetSelectedFileIds(std::vector<UINT>& fileIds) {
+  if (!m_pContainer) return false;
+  fileIds.clear();
+  m_pContainer->GetSelectedFileIds(fileIds, false);
+  return true;
+}
+
+void CViewWndClientGroups::SelectFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) {
+  if (m_pContainer) m_pContainer->SelectFiles(fileIds, nFocusFileId);
+}
+
+// ---- loading the file window
+
+void CViewWndClientGroups::ReloadFileWnd(bool bDeferred) {
+  if (bDeferred) return ArmReloadTimer();
+  if (!m_pTreePane || !m_pContainer) return;
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 50, u"CViewWndClientGroups::ReloadFileWnd", __LINE__,
+                                  kClientGroupsSource);
+  CWaitCursor wait;
+  CRKStatusBarProgress progress(true);
+  CRKBusyScope busy(true, true, false);
+  CRKEngine5* engine = ClientGroupsEngine();
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler hold(engine ? &engine->UpdateQueue() : nullptr, true, true);
+  try {
+    LoadSelection();
+  } catch (...) {
+    ClientGroupsLogCurrent(__LINE__);
+  }
+}
+
+void CViewWndClientGroups::LoadSelection() {
+  auto root = std::make_unique<ClientGroupsGroup>();
+  root->SetTexts(ClientGroupsString(kClientGroupsMultiName), ClientGroupsString(kClientGroupsMultiDesc));
+  std::vector<UINT> ids;
+  if (CViewPaneGroupTreeCtrl* tree = Tree()) tree->GetSelectedIds(ids, true, 0);
+  const bool showGroups = m_pContainer->GetShowGroups();
+  CRKEngine5* engine = ClientGroupsEngine();
+  CRKGroup5 category;
+  if (ids.size() == 1 && engine && engine->GetGroup(ids.front(), &category) == rk::kEngineSuccess) {
+    AddCategoryFiles(root.get(), true, ids.front(), showGroups, 0, nullptr);
+  } else {
+    for (UINT id : ids) AddCategoryFiles(root.get(), false, id, showGroups, 0, nullptr);
+  }
+  m_pContainer->LoadGroup(std::move(root), kContentKind, !showGroups, ids.empty() ? 0 : ids.front());
+}
+
+void CViewWndClientGroups::AddCategoryFiles(CRKFileGroup* pParent, bool bIntoParent, UINT nCategoryId, bool bRecurse,
+                                            int nDepth, HTREEITEM hItem) {
+  CRKEngine5* engine = ClientGroupsEngine();
+  CRKGroup5 category;
+  if (!pParent || !engine || engine->GetGroup(nCategoryId, &category) != rk::kEngineSuccess) return;
+  std::unique_ptr<ClientGroupsGroup> made;
+  ClientGroupsGroup* target = static_cast<ClientGroupsGroup*>(pParent);
+  if (!bIntoParent) {
+    made = std::make_unique<ClientGroupsGroup>();
+    target = made.get();
+  }
+  target->Type() = 0;
+  target->ID() = static_cast<int>(nCategoryId);
+  target->Oid() = nCategoryId;
+  target->SetTexts(category.Name(), category.Description());
+  CBitVector files;
+  if (bRecurse) {
+    // The sub-categories get groups of their own: only the category's own
+    // files (and its formula's) here, past the cache of full sets.
+    const DWORD flags = category.Flags();
+    category.Flags() = flags | CRKGroup5::eFlagNoChildFiles;
+    category.Calculate(engine->Catalog(), files, true);
+    category.Flags() = flags;
+  } else {
+    category.Calculate(engine->Catalog(), files, false);
+  }
+  // A full set is dense: the id list, sized once, beats growing the list
+  // bit by bit. Own files beside sub-categories are few: read bit by bit.
+  if (bRecurse) {
+    target->SetFiles(files, kFileValue);
+  } else {
+    std::vector<UINT> ids;
+    files.Convert(ids);
+    target->SetFiles(ids, kFileValue);
+  }
+  CViewPaneGroupTreeCtrl* tree = bRecurse ? Tree() : nullptr;
+  const int levels = tree && m_pContainer ? m_pContainer->GetGroupLevels() : 0;
+  if (tree && (levels == 0 || nDepth < levels)) {
+    HTREEITEM item = hItem ? hItem : tree->FindItemById(nCategoryId);
+    const CDBGroupTree::NodePtr node = item ? tree->GetNode(item) : CDBGroupTree::NodePtr();
+    // A leaf of the model without a button in the tree has nothing to load.
+    if (item && !(node && node->Children.empty() && !tree->ItemHasChildren(item))) {
+      tree->LoadChildItems(item, true);
+      std::vector<std::pair<UINT, HTREEITEM>> children;
+      for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
+        if (CDBGroupTree::NodePtr node = tree->GetNode(child)) children.emplace_back(node->CategoryId, child);
+      for (const auto& [childId, childItem] : children)
+        AddCategoryFiles(target, false, childId, true, nDepth + 1, childItem);
+    }
+  }
+  if (made) pParent->AddChild(made.release(), true);
+}
+
+// ---- the unassign command
+
+void CViewWndClientGroups::OnFileUnassign() {
+  std::vector<UINT> files, categories;
+  if (m_pContainer) m_pContainer->GetSelectedFileIds(files, false);
+  if (CViewPaneGroupTreeCtrl* tree = Tree()) tree->GetSelectedIds(categories, false, CViewPaneGroupTreeCtrl::eSelectNoRoot);
+  if (files.empty() || categories.empty()) return;
+  auto task = std::make_unique<CRKTaskGroup>(true);
+  if (!task->UnAssign(categories, files, 0)) return;
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  if (CRKTaskManager* tasks = app ? app->GetTaskManager() : nullptr) tasks->Add(task.release());
+}
+
+void CViewWndClientGroups::OnUpdateFileUnassign(CCmdUI* pCmdUI) {
+  CRKEngine5* engine = ClientGroupsEngine();
+  pCmdUI->Enable(engine && !engine->IsReadOnly() ? TRUE : FALSE);
+}
