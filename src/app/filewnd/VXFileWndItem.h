@@ -60,11 +60,11 @@ class VXFileWndItem : public VXFileWndItemBase {
   static CString DecorateCellText(const CString& text, const VXFileWndCell& cell);
 
   // ---- the window's fields
+  int m_nRow = -1;  // index into the window's rows; first, beside m_bStale of the base
   VXFileWnd* m_pWnd = nullptr;  // not owned; the window that owns the item
   CRKCatFile5 m_file;
   UINT m_nGroupNo = 0;  // the load's number of the item's group
   DWORD m_nRelationState = 0;
-  int m_nRow = -1;  // index into the window's rows
   int m_nShellIcon = -1;
   bool m_bThumbWanted = true;
   bool m_bDimmed = false;
