@@ -901,6 +901,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // A load looks at the keys at most this often: each look lets the
   // toolkit's pending events in, which costs far more than a group.
   ULONGLONG m_tNextEscapeLook = 0;
+  bool m_bEventPaintAsked = false;  // an event invalidated the window since its last paint
   bool IsEscapePendingDuringLoad();
   std::function<void(UINT, bool)> m_renderProbe;
   std::function<void(const SAppEvent&)> m_appEventProbe;

@@ -167,9 +167,13 @@ void VXFileWnd::GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items) {
 }
 
 // A burst of events on shown files asks for one paint: a window whose
-// update region is already waiting is not invalidated again.
+// update region is already waiting is not invalidated again. Once asked,
+// the window knows it until its next paint starts (OnWndMsg), without
+// asking the window system for its region at each event.
 void VXFileWnd::InvalidateOnce() {
-  if (m_hWnd && !::GetUpdateRect(m_hWnd, nullptr, FALSE)) Invalidate(FALSE);
+  if (!m_hWnd || m_bEventPaintAsked) return;
+  if (!::GetUpdateRect(m_hWnd, nullptr, FALSE)) Invalidate(FALSE);
+  m_bEventPaintAsked = true;
 }
 
 // An item is seen when the row the last layout put it in lies between the
