@@ -389,6 +389,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->m_nKeyOid = m_pGroup->ID();
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
     std::vector<std::unique_ptr<VXFileWndItem>> made = MakeLoadItems(engine, entries);
+    m_items.reserve(entries.size());
     UINT number = 0;
     CRKCatFile5 file;
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -411,6 +412,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   } else {
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
     if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
+    m_items.reserve(m_scope.Count());  // a file shown in several groups grows it
     CollectHidden(m_scope);
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, nullptr);
     // Expanding the root expanded it: a result's root stays undrawn.
