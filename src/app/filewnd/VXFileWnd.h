@@ -896,6 +896,13 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Each file's items; dropped by every path that deletes or moves items.
   VXFileWndFileIndex m_fileIndex;
   std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
+  // A load's sort, read once for all its groups; null outside a load.
+  std::shared_ptr<const CRKSortDefinition> m_pLoadSort;
+  // A load looks at the keys at most this often: each look lets the
+  // toolkit's pending events in, which costs far more than a group.
+  ULONGLONG m_tNextEscapeLook = 0;
+  bool m_bEventPaintAsked = false;  // an event invalidated the window since its last paint
+  bool IsEscapePendingDuringLoad();
   std::function<void(UINT, bool)> m_renderProbe;
   std::function<void(const SAppEvent&)> m_appEventProbe;
 

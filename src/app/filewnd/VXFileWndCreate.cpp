@@ -279,6 +279,8 @@ void VXFileWnd::SetPreloaderForTesting(std::unique_ptr<VXFileWndPreloader> prelo
 // ---- message routing
 
 BOOL VXFileWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  // The paint takes the update region: the next shown file's event asks again.
+  if (message == WM_PAINT) m_bEventPaintAsked = false;
   if (m_pScrollTip) {
     MSG msg{m_hWnd, message, wParam, lParam, 0, {0, 0}};
     m_pScrollTip->RelayMsg(&msg);

@@ -167,21 +167,37 @@ void VXFileWnd::GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items) {
 }
 
 // A burst of events on shown files asks for one paint: a window whose
-// update region is already waiting is not invalidated again.
+// update region is already waiting is not invalidated again. Once asked,
+// the window knows it until its next paint starts (OnWndMsg), without
+// asking the window system for its region at each event.
 void VXFileWnd::InvalidateOnce() {
-  if (m_hWnd && !::GetUpdateRect(m_hWnd, nullptr, FALSE)) Invalidate(FALSE);
+  if (!m_hWnd || m_bEventPaintAsked) return;
+  if (!::GetUpdateRect(m_hWnd, nullptr, FALSE)) Invalidate(FALSE);
+  m_bEventPaintAsked = true;
 }
 
-// An item is seen when the row the last layout put it in lies between the
-// top row and the first below the content (a row cut at the bottom is
-// still seen) and holds it. The item's row is read, not searched for among
-// the shown rows: the mark just made has brought the item's memory in.
+// An item is seen when a drawable row between the top row and the first
+// below the content (a row cut at the bottom is still seen) holds it. While
+// those rows hold few items they are searched by address: the event's item
+// itself is not read, so a file off the screen costs no read of its item's
+// memory. Beyond that the item's row is read and checked instead.
 bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
   if (items.empty()) return false;
   const int bottom = m_ptTopOffset.y + std::max(0, m_rcContent.Height());
   const int top = std::max(0, m_nTopRow);
   int last = top;
   while (last < static_cast<int>(m_rows.size()) && m_rows[last].y < bottom) ++last;
+  constexpr size_t kScanShown = 64;
+  size_t scanned = 0;
+  for (int row = top; row < last && scanned <= kScanShown; ++row) {
+    int first = 0, end = 0;
+    if (!IsRowDrawable(row) || !RowItemRange(row, first, end)) continue;
+    scanned += static_cast<size_t>(end - first);
+    const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
+    for (const VXFileWndItem* item : items)
+      if (std::find(shown.begin() + first, shown.begin() + end, item) != shown.begin() + end) return true;
+  }
+  if (scanned <= kScanShown) return false;
   for (const VXFileWndItem* item : items) {
     const int row = item->m_nRow;
     if (row < top || row >= last) continue;

@@ -4,6 +4,8 @@
 #include "src/app/filewnd/VXFileWndItem.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/VXProperty.h"
 #include "engine/catalog/RKCollectionManager.h"
@@ -319,8 +321,7 @@ void VXFileWndItem::BuildPanelMarkup() {
   const int lineHeight = paint ? paint->GetDefaultLineHeight() : 0;
   const int width = m_rcCell.Width() - (paint ? paint->m_rcPadding1.left + paint->m_rcPadding1.right : 0);
   const COLORREF text = m_pWnd->GetSettings().GetColor(kItemPanelText, RGB(0, 0, 0));
-  m_strHeaderMarkup = BuildPanelHeader(layout, width, lineHeight, text);
-  m_strFooterMarkup = BuildPanelFooter(layout, width, lineHeight, text);
+  BuildPanelPages(layout, width, lineHeight, text);
 }
 
 // The largest size of the cells first..last; 0 when none has one.
@@ -330,16 +331,11 @@ int VXFileWndItem::RowHeight(const VXFileWndLayout& layout, size_t first, size_t
   return height ? height : lineHeight;
 }
 
-// One text block of the cell: its attributes, then its decorated text with
-// line breaks as markup. The texts are put in as they are, in one pass, so
-// a text that holds a placeholder's or an attribute's name stays text.
-void VXFileWndItem::AppendTextBlock(CString& page, const VXFileWndLayout& layout, size_t index,
-                                    const CString& placement, const CString& wrap, COLORREF defaultColor,
-                                    const CString& defaultForeground) const {
-  static const VXFileWndCell empty;
-  const VXFileWndCell& cell = index < layout.cells.size() ? layout.cells[index] : empty;
-  static const CString none;
-  const CString& text = index < m_cellTexts.size() ? m_cellTexts[index] : none;
+namespace {
+
+// The opening tag of a cell's text block: its placement and attributes.
+void ItemAppendTextBlockOpen(CString& page, const VXFileWndCell& cell, const CString& placement, const CString& wrap,
+                             COLORREF defaultColor, const CString& defaultForeground) {
   page += u"<TextBlock TextTrimming=\"CharacterEllipsis\" ";
   page += placement;
   page += u" HorizontalAlignment='";
@@ -355,10 +351,34 @@ void VXFileWndItem::AppendTextBlock(CString& page, const VXFileWndLayout& layout
   else
     page += defaultForeground;
   page += u">";
-  CString decorated = DecorateCellText(text, cell);
+}
+
+// The decorated text with line breaks as markup, and the block's end.
+void ItemAppendTextBlockBody(CString& page, const CString& text, const VXFileWndCell& cell) {
+  CString decorated = VXFileWndItem::DecorateCellText(text, cell);
   ItemLineBreaks(decorated);
   page += decorated;
   page += u"</TextBlock>";
+}
+
+const VXFileWndCell& ItemEmptyCell() {
+  static const VXFileWndCell empty;
+  return empty;
+}
+
+}  // namespace
+
+// One text block of the cell: its attributes, then its decorated text with
+// line breaks as markup. The texts are put in as they are, in one pass, so
+// a text that holds a placeholder's or an attribute's name stays text.
+void VXFileWndItem::AppendTextBlock(CString& page, const VXFileWndLayout& layout, size_t index,
+                                    const CString& placement, const CString& wrap, COLORREF defaultColor,
+                                    const CString& defaultForeground) const {
+  const VXFileWndCell& cell = index < layout.cells.size() ? layout.cells[index] : ItemEmptyCell();
+  static const CString none;
+  const CString& text = index < m_cellTexts.size() ? m_cellTexts[index] : none;
+  ItemAppendTextBlockOpen(page, cell, placement, wrap, defaultColor, defaultForeground);
+  ItemAppendTextBlockBody(page, text, cell);
 }
 
 namespace {
@@ -375,47 +395,156 @@ void ItemAppendPanelGrid(CString& page, int width, int height) {
   page += u"'></RowDefinition>        </Grid.RowDefinitions>";
 }
 
-}  // namespace
+// A panel's header or footer page apart from the item's texts: the markup
+// between the text blocks and each block's opening tag, made once for
+// every item of the same layout, width, line height and colour.
+struct ItemPanelPiece {
+  CString text;  // fixed markup, or the block's opening tag
+  int cell = -1;  // the block's cell; -1 for fixed markup
+  bool skipEmpty = false;  // the block is left out when the item's text is empty
+};
 
-CString VXFileWndItem::BuildPanelHeader(const VXFileWndLayout& layout, int width, int lineHeight,
-                                        COLORREF color) const {
-  const CString foreground = VXFileWndConfig::GetForegroundAttribute(VXFileWndCell(), color);
-  CString page = ItemPage();
-  page.Preallocate(2048);
-  page += u"<StackPanel>";
-  for (size_t first : {size_t(0), size_t(2)}) {
-    const int height = RowHeight(layout, first, first + 1, lineHeight);
-    ItemAppendPanelGrid(page, width, height);
-    const CString wrap = height > lineHeight ? u"Wrap" : u"NoWrap";
-    static const CString left(u"Grid.Column='0' Grid.Row='0'"), right(u"Grid.Column='1' Grid.Row='0'");
-    AppendTextBlock(page, layout, first, left, wrap, color, foreground);
-    AppendTextBlock(page, layout, first + 1, right, wrap, color, foreground);
-    page += u"</Grid>";
+class ItemPanelPage {
+ public:
+  void Fixed(const CString& text) { m_pending += text; }
+  void Block(int cell, const CString& open, bool skipEmpty) {
+    if (!m_pending.IsEmpty()) m_pieces.push_back({std::exchange(m_pending, CString()), -1, false});
+    m_pieces.push_back({open, cell, skipEmpty});
   }
-  return page + u"</StackPanel></Page>";
+  void Close() {
+    if (!m_pending.IsEmpty()) m_pieces.push_back({std::exchange(m_pending, CString()), -1, false});
+    m_nLength = 0;
+    for (const ItemPanelPiece& piece : m_pieces) m_nLength += piece.text.GetLength();
+  }
+  CString Render(const VXFileWndLayout& layout, const std::vector<CString>& texts) const {
+    static const CString none;
+    CString page;
+    page.Preallocate(m_nLength + 512);
+    for (const ItemPanelPiece& piece : m_pieces) {
+      if (piece.cell < 0) {
+        page += piece.text;
+        continue;
+      }
+      const size_t index = static_cast<size_t>(piece.cell);
+      const CString& text = index < texts.size() ? texts[index] : none;
+      if (piece.skipEmpty && text.IsEmpty()) continue;
+      page += piece.text;
+      ItemAppendTextBlockBody(page, text, index < layout.cells.size() ? layout.cells[index] : ItemEmptyCell());
+    }
+    return page;
+  }
+
+ private:
+  std::vector<ItemPanelPiece> m_pieces;
+  CString m_pending;
+  int m_nLength = 0;
+};
+
+// What the pages were made of: the cells' fields that the fixed markup
+// reads, the width, the line height and the default colour. Compared for
+// every item, so a change of any of them makes the pages again.
+struct ItemPanelKey {
+  struct SCell {
+    int nWidth = 0, nFontSize = 0;
+    DWORD nAlign = 0, nFlags = 0;
+    COLORREF clrText = COLORREF(0);
+    bool operator==(const SCell&) const = default;
+  };
+  std::vector<SCell> cells;
+  int width = 0, lineHeight = 0;
+  COLORREF color = COLORREF(0);
+
+  bool Matches(const VXFileWndLayout& layout, int w, int h, COLORREF c) const {
+    if (w != width || h != lineHeight || c != color || layout.cells.size() != cells.size()) return false;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const VXFileWndCell& cell = layout.cells[i];
+      if (!(cells[i] == SCell{cell.nWidth, cell.nFontSize, cell.nAlign, cell.nFlags, cell.clrText})) return false;
+    }
+    return true;
+  }
+  void Take(const VXFileWndLayout& layout, int w, int h, COLORREF c) {
+    width = w, lineHeight = h, color = c;
+    cells.clear();
+    for (const VXFileWndCell& cell : layout.cells)
+      cells.push_back({cell.nWidth, cell.nFontSize, cell.nAlign, cell.nFlags, cell.clrText});
+  }
+};
+
+struct ItemPanelPages {
+  bool built = false;
+  ItemPanelKey key;
+  ItemPanelPage header, footer;
+};
+
+// User-interface thread only, as the items.
+ItemPanelPages& ItemPanelCache() {
+  static ItemPanelPages pages;
+  return pages;
 }
 
-CString VXFileWndItem::BuildPanelFooter(const VXFileWndLayout& layout, int width, int lineHeight,
-                                        COLORREF color) const {
-  const CString foreground = VXFileWndConfig::GetForegroundAttribute(VXFileWndCell(), color);
-  CString page = ItemPage();
-  page.Preallocate(4096);
-  page += u"    <StackPanel>";
-  for (int pair = 0; pair < 4; ++pair) {
-    const size_t first = 4 + static_cast<size_t>(pair) * 2;
-    ItemAppendPanelGrid(page, width, std::max(RowHeight(layout, first, first + 1, lineHeight), lineHeight));
-    int largest = 0;
-    for (size_t i = first; i < first + 2; ++i) {
-      if (i < layout.cells.size()) largest = std::max(largest, layout.cells[i].nWidth);
-      if (i >= m_cellTexts.size() || m_cellTexts[i].IsEmpty()) continue;
-      static const char16_t* const rows[] = {u"' Grid.Row='0'", u"' Grid.Row='1'", u"' Grid.Row='2'", u"' Grid.Row='3'"};
-      CString placement = i % 2 ? u"Grid.Column='1" : u"Grid.Column='0";
-      placement += rows[pair];
-      AppendTextBlock(page, layout, i, placement, largest > lineHeight ? u"Wrap" : u"NoWrap", color, foreground);
+template <typename Make>
+const ItemPanelPages& ItemPanelPagesFor(const VXFileWndLayout& layout, int width, int lineHeight, COLORREF color,
+                                        Make&& make) {
+  ItemPanelPages& pages = ItemPanelCache();
+  if (pages.built && pages.key.Matches(layout, width, lineHeight, color)) return pages;
+  pages = ItemPanelPages();
+  make(pages.header, pages.footer);
+  pages.header.Close();
+  pages.footer.Close();
+  pages.key.Take(layout, width, lineHeight, color);
+  pages.built = true;
+  return pages;
+}
+
+}  // namespace
+
+void VXFileWndItem::BuildPanelPages(const VXFileWndLayout& layout, int width, int lineHeight, COLORREF color) {
+  const auto make = [&](ItemPanelPage& header, ItemPanelPage& footer) {
+    const CString foreground = VXFileWndConfig::GetForegroundAttribute(VXFileWndCell(), color);
+    const auto open = [&](size_t index, const CString& placement, const CString& wrap) {
+      CString tag;
+      ItemAppendTextBlockOpen(tag, index < layout.cells.size() ? layout.cells[index] : ItemEmptyCell(), placement,
+                              wrap, color, foreground);
+      return tag;
+    };
+    CString fixed;
+    header.Fixed(ItemPage());
+    header.Fixed(u"<StackPanel>");
+    for (size_t first : {size_t(0), size_t(2)}) {
+      const int height = RowHeight(layout, first, first + 1, lineHeight);
+      fixed.Empty();
+      ItemAppendPanelGrid(fixed, width, height);
+      header.Fixed(fixed);
+      const CString wrap = height > lineHeight ? u"Wrap" : u"NoWrap";
+      static const CString left(u"Grid.Column='0' Grid.Row='0'"), right(u"Grid.Column='1' Grid.Row='0'");
+      header.Block(static_cast<int>(first), open(first, left, wrap), false);
+      header.Block(static_cast<int>(first + 1), open(first + 1, right, wrap), false);
+      header.Fixed(u"</Grid>");
     }
-    page += u"</Grid>";
-  }
-  return page + u"</StackPanel></Page>";
+    header.Fixed(u"</StackPanel></Page>");
+
+    footer.Fixed(ItemPage());
+    footer.Fixed(u"    <StackPanel>");
+    for (int pair = 0; pair < 4; ++pair) {
+      const size_t first = 4 + static_cast<size_t>(pair) * 2;
+      fixed.Empty();
+      ItemAppendPanelGrid(fixed, width, std::max(RowHeight(layout, first, first + 1, lineHeight), lineHeight));
+      footer.Fixed(fixed);
+      int largest = 0;
+      for (size_t i = first; i < first + 2; ++i) {
+        if (i < layout.cells.size()) largest = std::max(largest, layout.cells[i].nWidth);
+        static const char16_t* const rows[] = {u"' Grid.Row='0'", u"' Grid.Row='1'", u"' Grid.Row='2'", u"' Grid.Row='3'"};
+        CString placement = i % 2 ? u"Grid.Column='1" : u"Grid.Column='0";
+        placement += rows[pair];
+        footer.Block(static_cast<int>(i), open(i, placement, largest > lineHeight ? u"Wrap" : u"NoWrap"), true);
+      }
+      footer.Fixed(u"</Grid>");
+    }
+    footer.Fixed(u"</StackPanel></Page>");
+  };
+  const ItemPanelPages& pages = ItemPanelPagesFor(layout, width, lineHeight, color, make);
+  m_strHeaderMarkup = pages.header.Render(layout, m_cellTexts);
+  m_strFooterMarkup = pages.footer.Render(layout, m_cellTexts);
 }
 
 void VXFileWndItem::BuildGridMarkup() {

@@ -60,11 +60,11 @@ class VXFileWndItem : public VXFileWndItemBase {
   static CString DecorateCellText(const CString& text, const VXFileWndCell& cell);
 
   // ---- the window's fields
+  int m_nRow = -1;  // index into the window's rows; first, beside m_bStale of the base
   VXFileWnd* m_pWnd = nullptr;  // not owned; the window that owns the item
   CRKCatFile5 m_file;
   UINT m_nGroupNo = 0;  // the load's number of the item's group
   DWORD m_nRelationState = 0;
-  int m_nRow = -1;  // index into the window's rows
   int m_nShellIcon = -1;
   bool m_bThumbWanted = true;
   bool m_bDimmed = false;
@@ -80,8 +80,10 @@ class VXFileWndItem : public VXFileWndItemBase {
   int RowHeight(const VXFileWndLayout& layout, size_t first, size_t last, int lineHeight) const;
   void AppendTextBlock(CString& page, const VXFileWndLayout& layout, size_t index, const CString& placement,
                        const CString& wrap, COLORREF defaultColor, const CString& defaultForeground) const;
-  CString BuildPanelHeader(const VXFileWndLayout& layout, int width, int lineHeight, COLORREF color) const;
-  CString BuildPanelFooter(const VXFileWndLayout& layout, int width, int lineHeight, COLORREF color) const;
+  // The header and footer pages: the layout's fixed markup, made once for
+  // the items of the same layout, width, line height and colour, around
+  // this item's texts.
+  void BuildPanelPages(const VXFileWndLayout& layout, int width, int lineHeight, COLORREF color);
   // The cell texts by content code (VXFileWndItemTexts.cpp).
   struct STextSources;
   bool LoadLabelAndRating(const VXFileWndLayout& layout, int codes, STextSources& sources);

@@ -166,7 +166,6 @@ class VXFileWndItemBase {
   CRect m_rcVersionBadgeHit, m_rcSecondBadge, m_rcStackBadgeHit, m_rcFourthBadge;  // placed by the painter
 
   // ---- state icons, rating and colours
-  bool m_bStale = true;  // the icon states must be read again
   bool m_bLayoutPending = false;  // placed by the rows: Layout runs when the cell is first drawn or pressed
   bool m_bRelationsDirty = true;
   DWORD m_nStateFlags = 0;  // the painters' copy: eFlagHovered, eFlagLabelFillsRating
@@ -176,6 +175,9 @@ class VXFileWndItemBase {
   // The rating area, its star strip, the rating box and the colour bar.
   CRect m_rcRatingArea, m_rcRatingHit, m_rcButtons, m_rcColorBar, m_rcIconHover;
   CRect m_rcThumb;
+  // Last, beside the item's row (VXFileWndItem): a file's event marks the
+  // one and reads the other, one memory line for both.
+  bool m_bStale = true;  // the icon states must be read again
 
  protected:
   void BuildIcons(VXFileItemPaintManager* paint);

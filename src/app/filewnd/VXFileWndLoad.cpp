@@ -43,6 +43,10 @@ constexpr double kMaxScore = 100.0;
 constexpr double kKeyFileScore = 100.004;
 constexpr UINT kFlatEscapeEvery = 100, kFlatProgressEvery = 10;
 constexpr ULONGLONG kGroupedFirstCheckMs = 2000, kGroupedCheckEveryMs = 1000;
+// The clock is read once in so many items of a group.
+constexpr UINT kGroupedClockEvery = 64;
+// Between two looks at the keys during a load: an Escape still answers at once for a person.
+constexpr ULONGLONG kEscapeLookEveryMs = 50;
 
 void LoadLog(const CString& text, int line) { COrvidaApp::LogToProgram(true, text, line, kLoadSource); }
 
@@ -135,6 +139,14 @@ bool VXFileWnd::IsEscapePending() {
   return false;
 }
 
+// The first look of a load always runs (an Escape pressed before it is found).
+bool VXFileWnd::IsEscapePendingDuringLoad() {
+  const ULONGLONG now = ::GetTickCount64();
+  if (now < m_tNextEscapeLook) return false;
+  m_tNextEscapeLook = now + kEscapeLookEveryMs;
+  return IsEscapePending();
+}
+
 // The filter panel comes with the database view's panes; until then no
 // filter is ever active and no filter pane is open.
 bool VXFileWnd::IsFilterActive() const { return false; }
@@ -163,8 +175,13 @@ void VXFileWnd::SortFileIds(std::vector<UINT>& ids, UINT oid) {
 }
 
 void VXFileWnd::SortResults(std::vector<SResultEntry>& entries, UINT oid) {
+  if (entries.empty()) return;
+  if (m_pLoadSort) {
+    CRKSorter(LoadEngine()).SortResultSet(entries, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
+    return;
+  }
   CRKSortDefinition definition;
-  if (entries.empty() || !GetSortDefinition(definition)) return;
+  if (!GetSortDefinition(definition)) return;
   CRKSorter(LoadEngine()).SortResultSet(entries, definition, oid, SortStoreId(m_nKind), m_bSortDescending);
 }
 
@@ -222,6 +239,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
   CRKEngine5* engine = LoadEngine();
   // Step 1.
   m_bLoading = true;
+  m_tNextEscapeLook = 0;
   SetRedrawState(false);
   const HWND focusWnd = ::GetFocus();
   const ULONGLONG start = ::GetTickCount64();
@@ -345,6 +363,13 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
 
 // Step 14 of LoadGroup: the root group over the copy, flat or grouped.
 void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
+  // The settings and the engine's list of sorts stay as they are while the groups load.
+  if (auto definition = std::make_shared<CRKSortDefinition>(); GetSortDefinition(*definition))
+    m_pLoadSort = std::move(definition);
+  struct SForgetSort {
+    VXFileWnd& window;
+    ~SForgetSort() { window.m_pLoadSort.reset(); }
+  } forgetSort{*this};
   auto root = std::make_unique<VXFileWndGroup>(m_hWnd);
   root->m_nGroupNo = m_nNextGroupNo = 0;
   if (m_bFlat) {
@@ -364,12 +389,13 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->m_nKeyOid = m_pGroup->ID();
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
     std::vector<std::unique_ptr<VXFileWndItem>> made = MakeLoadItems(engine, entries);
+    m_items.reserve(entries.size());
     UINT number = 0;
     CRKCatFile5 file;
     for (size_t i = 0; i < entries.size(); ++i) {
       const SResultEntry& entry = entries[i];
       ++number;
-      if (number % kFlatEscapeEvery == 0 && IsEscapePending()) {
+      if (number % kFlatEscapeEvery == 0 && IsEscapePendingDuringLoad()) {
         m_bCancel = true;
         break;
       }
@@ -386,6 +412,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   } else {
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
     if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
+    m_items.reserve(m_scope.Count());  // a file shown in several groups grows it
     CollectHidden(m_scope);
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, nullptr);
     // Expanding the root expanded it: a result's root stays undrawn.
@@ -437,21 +464,23 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     if (engine) engine->GetFile(key->m_nFileID, &key->m_file);
     target->SetKeyItem(key.release());
   }
-  // Step 5.
-  CBitVector candidates;
-  source->GetFiles(candidates, false);
-  if (filterFiles) candidates &= *filterFiles;
-  NarrowToFind(candidates);
-  Subtract(candidates, m_hidden);
-  // Step 6.
+  // Steps 5 and 6: each of the group's own files tested against the
+  // filter, the find and the hidden files (a set of the group's files,
+  // sized to the largest id, cost a clear of it per group).
+  const bool narrow = IsFindResultCurrent();
+  const CBitVector found = narrow ? m_pFindDelegate->Result() : CBitVector();
   std::vector<SResultEntry> entries;
-  for (const CRKFileGroup::SData& data : source->Data())
-    if (candidates.Test(data.m_nFileID)) entries.emplace_back(data.m_dValue, data.m_nFileID);
+  entries.reserve(source->Data().size());
+  for (const CRKFileGroup::SData& data : source->Data()) {
+    const UINT id = data.m_nFileID;
+    if ((filterFiles && !filterFiles->Test(id)) || (narrow && !found.Test(id)) || m_hidden.Test(id)) continue;
+    entries.emplace_back(data.m_dValue, id);
+  }
   // Step 7.
   if (!entries.empty()) {
     if (m_bCancel) return;
     SortResults(entries, source->Oid());
-    if (IsEscapePending()) {
+    if (IsEscapePendingDuringLoad()) {
       m_bCancel = true;
     } else {
       RKSetStatusTextId(u"FILEWND_PROGRESSMSG_LOADING");
@@ -468,9 +497,9 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
           if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
           made[i] = std::make_unique<VXFileWndItem>(file);
         }
-        if (::GetTickCount64() >= nextCheck) {
+        if (number % kGroupedClockEvery == 0 && ::GetTickCount64() >= nextCheck) {
           CRKStatusBarProgress::SetPos(static_cast<int>(number));
-          if (IsEscapePending()) {
+          if (IsEscapePendingDuringLoad()) {
             m_bCancel = true;
             break;
           }
@@ -485,7 +514,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   if (!m_bCancel) {
     target->SetExpanded(true, true, true);
     for (VXGroupBase* child : source->Children()) {
-      if (IsEscapePending()) {
+      if (IsEscapePendingDuringLoad()) {
         m_bCancel = true;
         break;
       }

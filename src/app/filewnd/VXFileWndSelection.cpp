@@ -99,13 +99,15 @@ size_t VXFileWnd::SelectFileIds(const std::vector<UINT>& ids, UINT focusFile) {
   const std::set<UINT> wanted(ids.begin(), ids.end());
   size_t selected = 0;
   VXFileWndItem* remembered = nullptr;
-  for (VXFileWndItem* item : m_items) {
-    if (!wanted.count(item->m_nFileID)) continue;
-    item->m_nFlags |= VXFileWndItem::eFlagSelected;
-    ++selected;
-    NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
-    if (focusFile != 0 && item->m_nFileID == focusFile && !remembered) remembered = item;
-  }
+  // Nothing wanted touches no item (a reload of a large set asks often).
+  if (!wanted.empty())
+    for (VXFileWndItem* item : m_items) {
+      if (!wanted.count(item->m_nFileID)) continue;
+      item->m_nFlags |= VXFileWndItem::eFlagSelected;
+      ++selected;
+      NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+      if (focusFile != 0 && item->m_nFileID == focusFile && !remembered) remembered = item;
+    }
   // Step 5: a file hidden in the window stands in by its master or its stack's top.
   if (focusFile != 0 && !remembered)
     if (CRKEngine5* engine = SelectionEngine()) {

@@ -250,6 +250,21 @@ void EventsMarkAllFresh(VXFileWnd& window) {
   for (VXFileWndItem* item : window.GetItems()) item->m_bStale = false;
 }
 
+// A burst on shown files asks for one paint; once the paint ran, the next
+// event on a shown file asks again.
+TEST_F(EventsTest, AShownFilesEventAsksForAPaintAgainOnceThePaintRan) {
+  auto window = LoadedWindow();
+  window->UpdateWindow();
+  ASSERT_FALSE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (UINT file = 1; file <= 3; ++file) Engine(*window, 10000, 201, file, 0, nullptr, 0);
+    EXPECT_TRUE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE));
+    window->UpdateWindow();
+    EXPECT_FALSE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE));
+  }
+}
+
 TEST_F(EventsTest, TheFileIndexNeverHandsAnEventAFreedItem) {
   auto window = LoadedWindow();
   // The index is built by the first event, then each path that frees items runs.

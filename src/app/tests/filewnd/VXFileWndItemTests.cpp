@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <optional>
 
 #include "dll/engine/tests/support/ETToolFixture.h"
@@ -243,6 +245,60 @@ TEST_F(FileWndItemTest, AMarkupCellShowsTheFilesMetadataLiterally) {
     EXPECT_NE(parsed, nullptr) << ItemTestUtf8(text) << " " << ItemTestUtf8(c->GetLastParseError());
     if (parsed) XTPMarkupReleaseElement(parsed);
     XTPMarkupReleaseContext(c);
+  }
+}
+
+// The pages' fixed markup is made once for the items of one layout, width
+// and colour: each change of a cell's look, of the cell's width or of the
+// layout shows in the next item's pages, and going back gives the first
+// pages again.
+TEST_F(FileWndItemTest, ThePanelPagesFollowEachChangeOfTheLayoutAndTheCell) {
+  const VXFileWndLayout base = Panel({1184, 1264, 1284, 1034, 1185, 1344});
+  const auto pages = [&](const VXFileWndLayout& layout, int cellWidth) {
+    auto item = Item(WindowWith(layout));
+    item->m_rcCell = CRect(0, 0, cellWidth, 260);
+    item->Layout(nullptr, true);
+    item->EnsureMarkup();
+    EXPECT_TRUE(item->m_bDataLoaded);
+    return std::make_pair(item->m_strHeaderMarkup, item->m_strFooterMarkup);
+  };
+  const auto first = pages(base, 200);
+  ASSERT_NE(first.first.Find(u">IMG_12.jpg</TextBlock>"), -1) << ItemTestUtf8(first.first);
+  ASSERT_NE(first.second.Find(u">12.50&quot; x 8.33&quot;</TextBlock>"), -1) << ItemTestUtf8(first.second);
+  EXPECT_EQ(first.second.Find(u"Grid.Column='0' Grid.Row='3'"), -1) << "the footer leaves out empty cells";
+
+  VXFileWndCell red;
+  red.nFlags = VXFileWndCell::eFlagOwnColor;
+  red.clrText = RGB(255, 0, 0);
+  struct Case {
+    const char* change;
+    std::function<void(VXFileWndLayout&)> apply;
+    int cellWidth;
+    CString headerHas, footerHas;
+  };
+  const Case cases[] = {
+      {"alignment", [](VXFileWndLayout& l) { l.cells[3].nAlign = VXFileWndCell::eAlignRight; }, 200,
+       u"HorizontalAlignment='Right'", u""},
+      {"font size", [](VXFileWndLayout& l) { l.cells[5].nFontSize = 14; }, 200, u"", u"FontSize="},
+      {"line height", [](VXFileWndLayout& l) { l.cells[2].nWidth = 40; }, 200, u"<RowDefinition Height='40'>",
+       u""},
+      {"own colour", [&](VXFileWndLayout& l) { l.cells[1].nFlags = red.nFlags, l.cells[1].clrText = red.clrText; },
+       200, VXFileWndConfig::GetForegroundAttribute(red, RGB(0, 0, 0)), u""},
+      {"footer line height", [](VXFileWndLayout& l) { l.cells[6].nWidth = 40; }, 200, u"",
+       u"<RowDefinition Height='40'>"},
+      {"cell width", [](VXFileWndLayout&) {}, 300, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    VXFileWndLayout changed = base;
+    c.apply(changed);
+    const auto now = pages(changed, c.cellWidth);
+    EXPECT_TRUE(now.first != first.first || now.second != first.second);
+    if (!c.headerHas.IsEmpty()) EXPECT_NE(now.first.Find(c.headerHas), -1) << ItemTestUtf8(now.first);
+    if (!c.footerHas.IsEmpty()) EXPECT_NE(now.second.Find(c.footerHas), -1) << ItemTestUtf8(now.second);
+    const auto again = pages(base, 200);
+    EXPECT_EQ(ItemTestUtf8(again.first), ItemTestUtf8(first.first));
+    EXPECT_EQ(ItemTestUtf8(again.second), ItemTestUtf8(first.second));
   }
 }
 
