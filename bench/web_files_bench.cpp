@@ -17,7 +17,7 @@
 //   before the load and kept byte for byte with their headers, by query;
 // - catalogue: one handler that reads the page's rows by key from the
 //   catalogue's own SQLite file and builds the same JSON with nlohmann,
-//   gzip-compressed as the service compresses its replies. For the list it
+//   gzip-compressed as the service compresses its replies (at its level). For the list it
 //   pages the name order of the ids, made once from the file table as the
 //   service's sort cache is (keyset paging: the page's ids are the keys),
 //   and reads each file record by its id; for the query it reads the two
@@ -86,6 +86,7 @@
 #include "web/BareJsonAnchor.h"
 #include "web/JsonReader.h"
 #include "webservices/config/RKWSConfig.h"
+#include "webservices/http/RKWSRequestInfoCW.h"
 #include "webservices/service/OrvidaWebServices.h"
 #include "win32/OleDateTime.h"
 #include "win32/TextConv.h"
@@ -636,6 +637,7 @@ class WebBenchCatalogueAnchor {
       return;
     }
     reply.contentType = "application/json;charset=UTF-8";
+    reply.gzipLevel = CRKWSRequestInfoCW::kGzipLevel;
   }
 
   size_t Files() const { return m_byName.size(); }
