@@ -625,7 +625,7 @@ void WebBenchRecordJson(UINT id, const CRKCatFile5& record, const WebBenchRecord
   if (wants("shortedge")) json.Add("shortEdge", std::min(width, height));
   if (wants("portrait")) json.AddBool("portrait", width <= height);
   if (wants("bpp")) json.Add("bpp", static_cast<uint64_t>(p.Bpp));
-  if (wants("rating")) json.Add("rating", static_cast<uint64_t>(std::max<int64_t>(0, extras.rating)));
+  if (wants("rating")) json.AddSigned("rating", extras.rating);
   if (wants("label")) json.Add("label", extras.label);
   if (wants("gps") && extras.gps) json.AddNumbers("gps", {{"lat", extras.lat}, {"lon", extras.lon}, {"alt", extras.alt}});
 }

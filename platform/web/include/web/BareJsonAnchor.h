@@ -25,6 +25,7 @@ class BareJsonPage {
   void BeginRecord();
   void Add(const char* key, uint64_t value);
   void Add(const char* key, const std::string& value);
+  void AddSigned(const char* key, int64_t value);
   void AddBool(const char* key, bool value);
   // An object of numbers under the key ("gps": {"lat": ..., ...}).
   void AddNumbers(const char* key, std::initializer_list<std::pair<const char*, double>> members);

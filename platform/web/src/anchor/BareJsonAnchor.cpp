@@ -20,6 +20,8 @@ void BareJsonPage::Add(const char* key, uint64_t value) { m_document->files.back
 
 void BareJsonPage::Add(const char* key, const std::string& value) { m_document->files.back()[key] = value; }
 
+void BareJsonPage::AddSigned(const char* key, int64_t value) { m_document->files.back()[key] = value; }
+
 void BareJsonPage::AddBool(const char* key, bool value) { m_document->files.back()[key] = value; }
 
 void BareJsonPage::AddNumbers(const char* key, std::initializer_list<std::pair<const char*, double>> members) {
