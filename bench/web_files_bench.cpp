@@ -17,14 +17,20 @@
 //   before the load and kept byte for byte with their headers, by query;
 // - catalogue: one handler that reads the page's rows by key from the
 //   catalogue's own SQLite file and builds the same JSON with nlohmann,
-//   gzip-compressed as the service compresses its replies. For the list it
+//   gzip-compressed as the service compresses its replies (at its level). For the list it
 //   pages the name order of the ids, made once from the file table as the
 //   service's sort cache is (keyset paging: the page's ids are the keys),
 //   and reads each file record by its id; for the query it reads the two
 //   folders' records by id, tests each of their files for the keyword by
 //   (file, tag) in the tag value table, reads the records of those that
-//   have it, sorts them by name and takes the page. The default fields'
-//   page holds the keys the file record gives (the service adds more).
+//   have it, sorts them by name and takes the page. To each record it adds
+//   what the service adds from the same sources: the path from its folder's
+//   record (the folders' paths made once, as the service caches its
+//   folders), whether it is on disk and writable (its folder asked once, the
+//   file only when that is there), and its label, rating and position from
+//   the tag value table in one statement for the page. The default fields'
+//   page lacks only the service's format, protection, stack states, history
+//   and label colour, which come from its plug-ins, collections and relations.
 // Before the load every recorded page is compared field by field with the
 // catalogue anchor's page. It prints p50, p99, requests per second and
 // resident memory of the three (the service's process; the anchors share
@@ -43,6 +49,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,12 +57,14 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,8 +95,10 @@
 #include "web/BareJsonAnchor.h"
 #include "web/JsonReader.h"
 #include "webservices/config/RKWSConfig.h"
+#include "webservices/http/RKWSRequestInfoCW.h"
 #include "webservices/service/OrvidaWebServices.h"
 #include "win32/OleDateTime.h"
+#include "win32/Paths.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -560,35 +571,75 @@ bool WebBenchReadRecord(plat::sq::BareBlobTable& files, UINT id, std::vector<uns
   return files.Get(id, bytes) && record.ReadStoredBytes(bytes.data(), bytes.size());
 }
 
-// One record as the file list writes the fields asked for (all that the
-// record gives without any).
-void WebBenchRecordJson(UINT id, const CRKCatFile5& record, const std::vector<std::string>& fields,
-                        web::BareJsonPage& json) {
+// What a page's record carries beside its catalogue record: its place in
+// the list, its path as a client sees it, whether it is on disk and
+// writable, and its label, rating and position from the tag value table.
+struct WebBenchRecordExtras {
+  size_t index = 0;
+  std::string fileName;
+  bool online = false, writable = false;
+  std::string label;
+  int64_t rating = 0;
+  bool gps = false;
+  double lat = 0, lon = 0, alt = 0;
+};
+
+std::string WebBenchGuidText(const GUID& g) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", static_cast<unsigned>(g.Data1),
+                g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
+                g.Data4[7]);
+  return text;
+}
+
+// One record as the file list writes the fields asked for (without any:
+// what the record, its folder, the disk and the tag value table give; the
+// service adds its format, protection, stack, history and label colour).
+void WebBenchRecordJson(UINT id, const CRKCatFile5& record, const WebBenchRecordExtras& extras,
+                        const std::vector<std::string>& fields, web::BareJsonPage& json) {
   const CRKCatFile5::SData& p = record.Properties();
   const auto wants = [&fields](const char* name) {
     return fields.empty() || std::find(fields.begin(), fields.end(), name) != fields.end();
   };
   const UINT width = p.Width, height = p.Height;
+  const std::string name = plat::ToUtf8(p.Name.GetString());
   json.BeginRecord();
   if (wants("id")) json.Add("id", id);
+  if (wants("index")) json.Add("index", static_cast<uint64_t>(extras.index));
   if (wants("folderid")) json.Add("folderId", p.FolderId);
-  if (wants("name")) json.Add("name", plat::ToUtf8(p.Name.GetString()));
+  if (wants("name")) json.Add("name", name);
+  const size_t dot = name.rfind('.');
+  if (wants("namene")) json.Add("namene", name.substr(0, dot));
+  if (wants("ext")) json.Add("ext", dot == std::string::npos ? std::string() : name.substr(dot));
+  if (wants("filename")) json.Add("fileName", extras.fileName);
   if (wants("size")) json.Add("size", static_cast<uint64_t>(p.Size));
   if (wants("crc")) json.Add("crc", static_cast<uint64_t>(p.CRC));
+  if (wants("ltid")) json.Add("ltid", WebBenchGuidText(p.Ltid));
+  if (wants("lastupdated")) json.Add("lastUpdated", WebBenchDateText(p.LastUpdated));
   if (wants("datetime")) json.Add("dateTime", WebBenchDateText(record.GetEffectiveDate()));
+  if (wants("offline")) json.AddBool("offline", !extras.online);
+  if (wants("readonly")) json.AddBool("readOnly", !extras.writable);
   if (wants("width")) json.Add("width", width);
   if (wants("height")) json.Add("height", height);
   if (wants("longedge")) json.Add("longEdge", std::max(width, height));
   if (wants("shortedge")) json.Add("shortEdge", std::min(width, height));
   if (wants("portrait")) json.AddBool("portrait", width <= height);
   if (wants("bpp")) json.Add("bpp", static_cast<uint64_t>(p.Bpp));
+  if (wants("rating")) json.AddSigned("rating", extras.rating);
+  if (wants("label")) json.Add("label", extras.label);
+  if (wants("gps") && extras.gps) json.AddNumbers("gps", {{"lat", extras.lat}, {"lon", extras.lon}, {"alt", extras.alt}});
 }
+
+// The tags of the page's values, read from the tag value table.
+struct WebBenchValueTags {
+  UINT label = 0, rating = 0, latitude = 0, longitude = 0, altitude = 0;
+};
 
 // What one worker thread of the anchor holds open: SQLite wants a
 // connection and statement per thread.
 struct WebBenchAnchorThread {
   plat::sq::BareBlobTable files, folders;
-  plat::sq::BareQuery keywords;
+  plat::sq::BareQuery keywords, values;
   web::BareJsonPage json;
   bool open = false;
 };
@@ -596,10 +647,12 @@ struct WebBenchAnchorThread {
 class WebBenchCatalogueAnchor {
  public:
   // The name order of every file id, read once from the file table; the
-  // keyword's tag id for the query. False when the file cannot be read.
-  bool Open(const std::string& catalogue, UINT keywordTag) {
+  // keyword's tag id for the query, the tags of the records' values. False
+  // when the file cannot be read.
+  bool Open(const std::string& catalogue, UINT keywordTag, const WebBenchValueTags& tags) {
     m_path = catalogue;
     m_keywordTag = keywordTag;
+    m_tags = tags;
     plat::sq::BareBlobTable files;
     if (!files.Open(catalogue, "b4trkc3", false)) return false;
     std::vector<std::pair<std::string, UINT>> names;
@@ -609,6 +662,20 @@ class WebBenchCatalogueAnchor {
     for (bool first = true; files.Iterate(first, oid, bytes); first = false)
       if (record.ReadStoredBytes(bytes.data(), bytes.size())) names.emplace_back(plat::ToUtf8(record.Properties().Name.GetString()), oid);
     std::sort(names.begin(), names.end());
+    // Each folder's path as a client sees it, as the service's folder cache
+    // holds its folders (made without looking at the disk).
+    plat::sq::BareBlobTable folders;
+    if (!folders.Open(catalogue, "b4trkc2", false)) return false;
+    m_folderPaths.clear();
+    for (bool first = true; folders.Iterate(first, oid, bytes); first = false) {
+      CRKMemFile stream;
+      stream.Attach(bytes.data(), static_cast<UINT>(bytes.size()));
+      CRKFolder5 folder;
+      stream >> folder;
+      std::string path = plat::ToUtf8(plat::DisplayPath(folder.URI().WindowsPath()));
+      if (!path.empty() && path.back() != '/') path += '/';
+      m_folderPaths.emplace(oid, std::move(path));
+    }
     m_byName.clear();
     m_byName.reserve(names.size());
     for (const auto& entry : names) m_byName.push_back(entry.second);
@@ -636,6 +703,7 @@ class WebBenchCatalogueAnchor {
       return;
     }
     reply.contentType = "application/json;charset=UTF-8";
+    reply.gzipLevel = CRKWSRequestInfoCW::kGzipLevel;
   }
 
   size_t Files() const { return m_byName.size(); }
@@ -648,11 +716,12 @@ class WebBenchCatalogueAnchor {
     if (!query) {
       const size_t from = page > static_cast<int64_t>(m_byName.size()) / size ? m_byName.size() : static_cast<size_t>(page * size);
       const size_t to = std::min(m_byName.size(), from + static_cast<size_t>(size));
-      CRKCatFile5 record;
+      std::vector<std::pair<UINT, CRKCatFile5>> records(to - from);
       for (size_t i = from; i < to; ++i) {
-        if (!WebBenchReadRecord(thread.files, m_byName[i], bytes, record)) return false;
-        WebBenchRecordJson(m_byName[i], record, fields, thread.json);
+        records[i - from].first = m_byName[i];
+        if (!WebBenchReadRecord(thread.files, m_byName[i], bytes, records[i - from].second)) return false;
       }
+      return Write(thread, from, records, fields);
     } else {
       // The folders' files by the folders' ids, those with the keyword by
       // (file, tag) in one statement, their records by their ids.
@@ -682,9 +751,81 @@ class WebBenchCatalogueAnchor {
                 [](const auto& a, const auto& b) { return std::get<0>(a) < std::get<0>(b); });
       const size_t from = page > static_cast<int64_t>(found.size()) / size ? found.size() : static_cast<size_t>(page * size);
       const size_t to = std::min(found.size(), from + static_cast<size_t>(size));
-      for (size_t i = from; i < to; ++i)
-        WebBenchRecordJson(std::get<1>(found[i]), std::get<2>(found[i]), fields, thread.json);
+      std::vector<std::pair<UINT, CRKCatFile5>> records;
+      for (size_t i = from; i < to; ++i) records.emplace_back(std::get<1>(found[i]), std::move(std::get<2>(found[i])));
+      return Write(thread, from, records, fields);
     }
+  }
+
+  // The page's records with what their folders, the disk and the tag value
+  // table add: each folder asked on disk once, its files only when it is
+  // there, the page's values in one statement.
+  bool Write(WebBenchAnchorThread& thread, size_t first, const std::vector<std::pair<UINT, CRKCatFile5>>& records,
+             const std::vector<std::string>& fields) const {
+    const auto wants = [&fields](std::initializer_list<const char*> names) {
+      if (fields.empty()) return true;
+      for (const char* name : names)
+        if (std::find(fields.begin(), fields.end(), name) != fields.end()) return true;
+      return false;
+    };
+    std::vector<WebBenchRecordExtras> extras(records.size());
+    for (size_t i = 0; i < records.size(); ++i) extras[i].index = first + i;
+    if (wants({"filename", "offline", "readonly"})) {
+      std::map<UINT, std::pair<std::string, bool>> folders;  // the path, whether it is there
+      for (size_t i = 0; i < records.size(); ++i) {
+        const UINT folderId = records[i].second.Properties().FolderId;
+        auto folder = folders.find(folderId);
+        if (folder == folders.end()) {
+          const auto known = m_folderPaths.find(folderId);
+          const std::string path = known != m_folderPaths.end() ? known->second : std::string();
+          struct stat st {};
+          const bool there = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+          folder = folders.emplace(folderId, std::make_pair(path, there)).first;
+        }
+        if (folder->second.first.empty()) continue;
+        extras[i].fileName = folder->second.first + plat::ToUtf8(records[i].second.Properties().Name.GetString());
+        struct stat st {};
+        extras[i].online = folder->second.second && ::stat(extras[i].fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        extras[i].writable = extras[i].online && (st.st_mode & S_IWUSR) != 0;
+      }
+    }
+    if (wants({"label", "rating", "gps"}) && !records.empty()) {
+      std::string in;
+      std::map<UINT, size_t> at;
+      for (size_t i = 0; i < records.size(); ++i) {
+        in += (in.empty() ? "" : ",") + std::to_string(records[i].first);
+        at[records[i].first] = i;
+      }
+      const WebBenchValueTags& t = m_tags;
+      const std::string gps = std::to_string(t.latitude) + "," + std::to_string(t.longitude) + "," +
+                              std::to_string(t.altitude);
+      // Each file's rows by the file's id ("+" keeps the planner off the
+      // tag index, which would walk every row of those tags).
+      std::vector<std::pair<std::u16string, int64_t>> rows;
+      if (!thread.values.Read("SELECT tag_oid || ' ' || CASE WHEN tag_oid IN (" + gps +
+                                  ") THEN rdata ELSE tdata END, oid FROM md_tag_data WHERE oid IN (" + in +
+                                  ") AND +tag_oid IN (" + std::to_string(t.label) + "," + std::to_string(t.rating) +
+                                  "," + gps + ") AND ?1 = ?1",
+                              0, rows))
+        return false;
+      for (const auto& [text, oid] : rows) {
+        const auto found = at.find(static_cast<UINT>(oid));
+        if (found == at.end()) continue;
+        WebBenchRecordExtras& e = extras[found->second];
+        const std::string row = plat::ToUtf8(text);
+        const size_t blank = row.find(' ');
+        const UINT tag = static_cast<UINT>(std::strtoul(row.c_str(), nullptr, 10));
+        const std::string value = blank == std::string::npos ? std::string() : row.substr(blank + 1);
+        if (tag == t.label) e.label = value;
+        if (tag == t.rating) e.rating = std::strtoll(value.c_str(), nullptr, 10);
+        if (tag == t.latitude) e.lat = std::strtod(value.c_str(), nullptr);
+        if (tag == t.longitude) e.lon = std::strtod(value.c_str(), nullptr);
+        if (tag == t.altitude) e.alt = std::strtod(value.c_str(), nullptr);
+        if (tag == t.latitude || tag == t.longitude) e.gps = true;
+      }
+    }
+    for (size_t i = 0; i < records.size(); ++i)
+      WebBenchRecordJson(records[i].first, records[i].second, extras[i], fields, thread.json);
     return true;
   }
 
@@ -697,13 +838,16 @@ class WebBenchCatalogueAnchor {
       thread->open = thread->files.Open(m_path, "b4trkc3", false) &&
                      thread->files.Execute("PRAGMA mmap_size=" + std::to_string(kWebBenchMappedBytes)) &&
                      thread->folders.Open(m_path, "b4trkc2", false) &&
-                     thread->keywords.Open(m_path);
+                     thread->keywords.Open(m_path) && thread->values.Open(m_path) &&
+                     thread->values.Rows("PRAGMA mmap_size=" + std::to_string(kWebBenchMappedBytes), 0) >= 0;
     }
     return thread->open ? thread.get() : nullptr;
   }
 
   std::string m_path;
   UINT m_keywordTag = 0;
+  WebBenchValueTags m_tags;
+  std::map<UINT, std::string> m_folderPaths;
   std::vector<UINT> m_byName;  // every file id in name order
 };
 
@@ -719,6 +863,22 @@ bool WebBenchSameValue(const web::JsonValue& a, const web::JsonValue& b) {
   };
   int64_t x = 0, y = 0;
   if (number(a, x) && number(b, y)) return x == y;
+  const auto real = [&number](const web::JsonValue& v, double& out) {
+    int64_t whole = 0;
+    if (v.GetKind() == Kind::Double) out = v.Double();
+    else if (number(v, whole)) out = static_cast<double>(whole);
+    else return false;
+    return true;
+  };
+  double r = 0, q = 0;
+  if (real(a, r) && real(b, q)) return std::abs(r - q) <= 1e-6 * std::max(1.0, std::abs(q));
+  if (a.GetKind() == Kind::Object && b.GetKind() == Kind::Object) {
+    for (const auto& [key, value] : b.Members()) {
+      const web::JsonValue* other = WebBenchMember(a, key);
+      if (!other || !WebBenchSameValue(*other, value)) return false;
+    }
+    return true;
+  }
   if (a.GetKind() == Kind::Boolean && b.GetKind() == Kind::Boolean) return a.Boolean() == b.Boolean();
   return a.GetKind() == Kind::String && b.GetKind() == Kind::String && a.String() == b.String();
 }
@@ -1087,14 +1247,21 @@ int main() {
     return 1;
   }
   UINT keywordTag = 0;
+  WebBenchValueTags tags;
   {
     CRKSQLite db;
-    if (db.Open(folder.Win(u"bench.rkd5").c_str(), 1, true, true, true, 10) == 0)
+    if (db.Open(folder.Win(u"bench.rkd5").c_str(), 1, true, true, true, 10) == 0) {
       keywordTag = WebBenchTagOid(db, u"XMP::Lightroom", u"hierarchicalSubject", u"HierarchicalSubject");
+      tags.label = WebBenchTagOid(db, u"XMP::xmp", u"Label", u"Label");
+      tags.rating = WebBenchTagOid(db, u"XMP::xmp", u"Rating", u"Rating");
+      tags.latitude = WebBenchTagOid(db, u"XMP::exif", u"GPSLatitude", u"GPSLatitude");
+      tags.longitude = WebBenchTagOid(db, u"XMP::exif", u"GPSLongitude", u"GPSLongitude");
+      tags.altitude = WebBenchTagOid(db, u"XMP::exif", u"GPSAltitude", u"GPSAltitude");
+    }
     db.Close();
   }
   WebBenchCatalogueAnchor anchor;
-  if (!keywordTag || !anchor.Open(folder.Posix("bench.rkd5"), keywordTag)) {
+  if (!keywordTag || !tags.rating || !anchor.Open(folder.Posix("bench.rkd5"), keywordTag, tags)) {
     std::fprintf(stderr, "the catalogue anchor cannot read the catalogue\n");
     return 1;
   }

@@ -62,14 +62,14 @@ CRKCompressor::EResult CRKCompressor::UnCompressBuffer(const BYTE* source, UINT 
   return FromOneCall(z);
 }
 
-CRKCompressor::EResult CRKCompressor::CompressBegin(bool gzip) {
+CRKCompressor::EResult CRKCompressor::CompressBegin(bool gzip, int level) {
   EndStream();
   StreamState& s = *m_pState;
   s.gzip = gzip;
   s.compressing = true;
-  const int z = gzip ? deflateInit2(&s.stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindowBits, kMemLevel,
-                                    Z_DEFAULT_STRATEGY)
-                     : deflateInit(&s.stream, Z_DEFAULT_COMPRESSION);
+  const int zlevel = level == 0 ? Z_DEFAULT_COMPRESSION : level;
+  const int z = gzip ? deflateInit2(&s.stream, zlevel, Z_DEFLATED, kGzipWindowBits, kMemLevel, Z_DEFAULT_STRATEGY)
+                     : deflateInit(&s.stream, zlevel);
   if (z != Z_OK) {
     s.stream = z_stream{};
     return eError;
@@ -151,7 +151,8 @@ CRKCompressor::EResult CRKCompressor::UnCompressNext(const BYTE* input, UINT inp
   return result;
 }
 
-CRKCompressor::EResult CRKCompressor::CompressBufferGZIP(const BYTE* source, UINT sourceLength, VXBlob* blob) {
+CRKCompressor::EResult CRKCompressor::CompressBufferGZIP(const BYTE* source, UINT sourceLength, VXBlob* blob,
+                                                         int level) {
   if (sourceLength == 0) {
     blob->Clear();
     return eSuccess;
@@ -161,7 +162,7 @@ CRKCompressor::EResult CRKCompressor::CompressBufferGZIP(const BYTE* source, UIN
   UINT space = static_cast<UINT>(std::min(sourceLength * 1.15 + 1024, kMaxSpace));
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::unique_ptr<BYTE[]> output(new BYTE[space]);
-    if (CompressBegin(true) != eSuccess) return eError;
+    if (CompressBegin(true, level) != eSuccess) return eError;
     UINT produced = space;
     const BYTE* next = nullptr;
     UINT remaining = 0;

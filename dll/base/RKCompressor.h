@@ -37,7 +37,8 @@ class RKLIB_API CRKCompressor : public CRKBase {
   // returns the bytes produced, nextInput and remainingInput the input not yet
   // consumed. While the result is eCallAgain, call again with the remaining
   // input and fresh output space; after the last block repeat until eSuccess.
-  EResult CompressBegin(bool gzip = false);
+  // The level as CompressBuffer's: 0 is zlib's default.
+  EResult CompressBegin(bool gzip = false, int level = 0);
   EResult CompressNext(const BYTE* input, UINT inputLength, BYTE* output, UINT& outputLength,
                        const BYTE*& nextInput, UINT& remainingInput, bool last);
   // Reads the zlib format only. With last set, the stream must end within the
@@ -47,8 +48,9 @@ class RKLIB_API CRKCompressor : public CRKBase {
   EResult UnCompressNext(const BYTE* input, UINT inputLength, BYTE* output, UINT& outputLength,
                          const BYTE*& nextInput, UINT& remainingInput, bool last);
 
-  // The gzip member of the whole buffer into the blob; an empty source clears it.
-  EResult CompressBufferGZIP(const BYTE* source, UINT sourceLength, VXBlob* blob);
+  // The gzip member of the whole buffer into the blob; an empty source
+  // clears it. The level as CompressBuffer's: 0 is zlib's default.
+  EResult CompressBufferGZIP(const BYTE* source, UINT sourceLength, VXBlob* blob, int level = 0);
 
  private:
   struct StreamState;

@@ -243,7 +243,7 @@ bool CRKWSRequestInfoCW::SendResponse(const std::string& body, bool noCache, con
   if (sent.size() > kCompressAbove && acceptEncoding && AdmitsGzip(*acceptEncoding)) {
     CRKCompressor compressor;
     if (compressor.CompressBufferGZIP(reinterpret_cast<const BYTE*>(sent.data()), static_cast<UINT>(sent.size()),
-                                      &packed) == CRKCompressor::eSuccess) {
+                                      &packed, kGzipLevel) == CRKCompressor::eSuccess) {
       sent = std::string_view(reinterpret_cast<const char*>(packed.Buffer()), packed.Size());
       encoding = "Content-Encoding: gzip\r\n";
     }

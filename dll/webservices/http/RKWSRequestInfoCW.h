@@ -25,6 +25,10 @@ class RKWS_API CRKWSRequestInfoCW : public CRKWSRequestInfo {
   static constexpr int64_t kMaxBody = 104857600;
   // Bodies of this many bytes or fewer are never compressed.
   static constexpr size_t kCompressAbove = 100;
+  // zlib's fastest level: at the default one, packing a page of records
+  // took a third of a listing's time; this one takes under half of that
+  // for about a fifth more bytes.
+  static constexpr int kGzipLevel = 1;
 
   // Reads the request; the connection is not owned and outlives the record.
   CRKWSRequestInfoCW(COrvidaWebServices* service, web::HttpConnection* connection);

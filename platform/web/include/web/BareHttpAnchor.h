@@ -20,12 +20,13 @@ namespace web {
 // What a handler answers: either the whole reply as raw bytes (status line,
 // headers and body, written as they are), or a 200 reply of a body with its
 // content type, gzip-compressed as the web services compress (above 100
-// bytes, at zlib's default level) when the request's Accept-Encoding names
-// gzip.
+// bytes, at gzipLevel, the web services' level) when the request's
+// Accept-Encoding names gzip.
 struct BareHttpReply {
   std::string raw;
   std::string body;
   std::string contentType;
+  int gzipLevel = 1;
 };
 
 // The request's query string (undecoded; empty when none) and its reply.

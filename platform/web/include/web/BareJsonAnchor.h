@@ -7,8 +7,10 @@
 //
 // One object is used by one thread at a time.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace web {
 
@@ -23,7 +25,10 @@ class BareJsonPage {
   void BeginRecord();
   void Add(const char* key, uint64_t value);
   void Add(const char* key, const std::string& value);
+  void AddSigned(const char* key, int64_t value);
   void AddBool(const char* key, bool value);
+  // An object of numbers under the key ("gps": {"lat": ..., ...}).
+  void AddNumbers(const char* key, std::initializer_list<std::pair<const char*, double>> members);
   // The whole document, text in UTF-8; the page starts empty again.
   std::string Finish(uint64_t hiddenByStacks);
 

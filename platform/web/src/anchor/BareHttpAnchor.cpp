@@ -17,10 +17,10 @@ bool BareHttpAcceptsGzip(const char* acceptEncoding) {
   return acceptEncoding && std::strstr(acceptEncoding, "gzip") != nullptr;
 }
 
-// The body as one gzip stream at zlib's default level; false on a failure.
-bool BareHttpGzip(const std::string& body, std::string& packed) {
+// The body as one gzip stream at the level; false on a failure.
+bool BareHttpGzip(const std::string& body, int level, std::string& packed) {
   z_stream stream{};
-  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   packed.resize(deflateBound(&stream, static_cast<uLong>(body.size())));
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
   stream.avail_in = static_cast<uInt>(body.size());
@@ -39,7 +39,7 @@ void BareHttpWrite(mg_connection* conn, const std::string& acceptEncoding, const
   }
   std::string packed;
   const bool gzip = reply.body.size() > kBareHttpCompressAbove && BareHttpAcceptsGzip(acceptEncoding.c_str()) &&
-                    BareHttpGzip(reply.body, packed);
+                    BareHttpGzip(reply.body, reply.gzipLevel, packed);
   const std::string& sent = gzip ? packed : reply.body;
   std::string head = "HTTP/1.1 200 OK\r\n";
   if (gzip) head += "Content-Encoding: gzip\r\n";

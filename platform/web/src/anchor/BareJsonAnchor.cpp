@@ -20,7 +20,15 @@ void BareJsonPage::Add(const char* key, uint64_t value) { m_document->files.back
 
 void BareJsonPage::Add(const char* key, const std::string& value) { m_document->files.back()[key] = value; }
 
+void BareJsonPage::AddSigned(const char* key, int64_t value) { m_document->files.back()[key] = value; }
+
 void BareJsonPage::AddBool(const char* key, bool value) { m_document->files.back()[key] = value; }
+
+void BareJsonPage::AddNumbers(const char* key, std::initializer_list<std::pair<const char*, double>> members) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  for (const auto& [name, value] : members) object[name] = value;
+  m_document->files.back()[key] = std::move(object);
+}
 
 std::string BareJsonPage::Finish(uint64_t hiddenByStacks) {
   nlohmann::ordered_json reply = nlohmann::ordered_json::object();
