@@ -90,7 +90,11 @@ inline dbviewtest::MoreResources Resources() {
                  Str("VXR_DBCLIENT_TIMELINE_HALFYEAR", "H{0}") + Str("VXR_DBCLIENT_TIMELINE_QUARTER", "Q{0}") +
                  Str("VXR_DBCLIENT_TIMELINE_WEEK", "W{0}") +
                  Str("VXR_MAINFRAME_STATUSBAR_TIMELINE_LOAD", "Loading the timeline");
-  more.ids = "<rid resid=\"IDB_TREE\">6</rid>";
+  more.ids = "<rid resid=\"IDB_TREE\">6</rid><rid resid=\"VXR_MENU_DBCLIENT_TIMELINE_TREE\">40088</rid>"
+             "<rid resid=\"ID_CMD_TIMELINE_TREE_CONFIGURE\">45663</rid>";
+  more.commands = dbviewtest::Cmd("ID_CMD_TIMELINE_TREE_CONFIGURE", "Configure the timeline");
+  more.menus = "<menu resid=\"VXR_MENU_DBCLIENT_TIMELINE_TREE\"><name><n xml:lang=\"x-default\">Timeline</n></name>"
+               "<item>ID_CMD_TIMELINE_TREE_CONFIGURE</item></menu>";
   more.bitmaps = "<bitmap resid=\"IDB_TREE\" itemwidth=\"32\"><bm xml:lang=\"x-default\">tree.png</bm></bitmap>";
   more.pictures.emplace_back("tree.png", testsupport::ResourceStripPng(kStripIcons, 32));
   return more;
