@@ -6,6 +6,7 @@
 #include "base/VXPropertySchema.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
+#include "gui/VXGUIOffScreenDC.h"
 #include "imaging/VXPIP.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/OrvidaApp.h"
@@ -189,6 +190,7 @@ int CTimelineWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 void CTimelineWnd::OnDestroy() {
   for (UINT_PTR timer : {eTimerContextMenu, eTimerReload, eTimerLayout}) ::KillTimer(m_hWnd, timer);
   m_pHotNode = nullptr;
+  m_pPaintBuffer.reset();
   CRKCommandBarsSiteBase::OnDestroy();
 }
 

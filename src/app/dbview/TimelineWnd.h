@@ -41,6 +41,7 @@ class CRKThumbTip;
 class CRKTimelineNode;
 class CTimelineWnd;
 class CTimelineWndLevel;
+class VXGUIOffScreenDC;
 class VXRMHotKeyManager;
 struct SAppEvent;
 
@@ -320,6 +321,7 @@ class CTimelineWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   SFilter m_filter;
   std::vector<CTimelineWndNode::SState> m_filterStates;
   std::unique_ptr<CRKThumbTip> m_pThumbTip;
+  std::unique_ptr<VXGUIOffScreenDC> m_pPaintBuffer;
   CPoint m_ptContextMenu;
   // Wheel deltas not yet worth a whole step; small deltas add up.
   int m_nWheelRest = 0;

@@ -25,7 +25,13 @@ void CTimelineWnd::Draw(CDC* pDC, bool bFadeIn) {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  VXGUIOffScreenDC offscreen(pDC, client);
+  // One bitmap for every paint of this size: a step of the scroll bar
+  // allocates and clears nothing of its own.
+  if (!m_pPaintBuffer || m_pPaintBuffer->Rect() != client) {
+    m_pPaintBuffer.reset();
+    m_pPaintBuffer = std::make_unique<VXGUIOffScreenDC>(pDC, client);
+  }
+  VXGUIOffScreenDC& offscreen = *m_pPaintBuffer;
   offscreen.DC()->FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(0x40, 0x40, 0x40)));
   if (!m_bDirty && m_pRoot) {
     const CPoint scroll = ScrollPos();
