@@ -366,9 +366,11 @@ void CTimelineWnd::FindText(const CString& text) {
       if (label.Find(wanted) >= 0) node->SetFlag(CTimelineWndNode::eFlagFindMatch, true);
     };
     for (VXGroupBase* node = VXGroupBase::NextGroup(start); node; node = VXGroupBase::NextGroup(node)) test(node);
-    for (VXGroupBase* node = VXGroupBase::FirstChild(m_pRoot.get()); node && node != start;
-         node = VXGroupBase::NextGroup(node))
-      test(node);
+    // From the root the first pass saw every node already.
+    if (start != m_pRoot.get())
+      for (VXGroupBase* node = VXGroupBase::FirstChild(m_pRoot.get()); node && node != start;
+           node = VXGroupBase::NextGroup(node))
+        test(node);
   }
   if (m_hWnd) Invalidate(FALSE);
 }
