@@ -4,11 +4,15 @@
 // restore nothing and are logged; ids that no longer exist restore nothing
 // but still announce focus and selection. Nodes added while the window is
 // shown reload it once after the events stop; while it is hidden they only
-// mark it, and showing it reloads with the state it had.
+// mark it, and showing it reloads with the state it had. Rebuilds and
+// changed settings as a table; an empty catalogue shows only the background.
 #include <gtest/gtest.h>
 
 #include "base/RKMemFile.h"
+#include "gui/RKPaintManager.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/dbview/TimelineWndTestSupport.h"
+#include "src/app/tests/panes/SmallControlsTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 
@@ -164,4 +168,49 @@ TEST(TimelineWndState, AChangedNodeOfAShownWindowIsCopiedAgainWithoutAReload) {
   EXPECT_EQ(w.LoadsForTesting(), loads);
   rig.Event(421, 987654);
   EXPECT_EQ(w.LoadsForTesting(), loads) << "an unknown node changes nothing";
+}
+
+TEST(TimelineWndState, RebuildsAndSettingsEventsMarkReloadOrReadAgainAsTheTableSays) {
+  if (!testsupport::InFreshProcess()) return;
+  timelinetest::Rig rig;
+  ASSERT_TRUE(rig.ready);
+  CTimelineWnd& w = rig.window;
+  w.SetActive(true);
+  struct Row {
+    const char* what;
+    bool active;
+    UINT code;
+    bool dirty;
+    int loads;  // reloads the event runs at once
+  } const rows[] = {
+      {"a rebuild starts", true, 423, true, 0},
+      {"it ends on the shown window", true, 424, false, 1},
+      {"a rebuild ends on the hidden window", false, 424, true, 0},
+      {"a code of another kind", true, 430, false, 0},
+  };
+  for (const Row& row : rows) {
+    w.SetActive(row.active);
+    const int loads = w.LoadsForTesting();
+    rig.Event(row.code);
+    EXPECT_EQ(w.IsDirty(), row.dirty) << row.what;
+    EXPECT_EQ(w.LoadsForTesting(), loads + row.loads) << row.what;
+  }
+  w.VXPGetProperty(CTimelineWnd::ePropBkColor)->SetColor(static_cast<DWORD>(RGB(10, 20, 30)));
+  ASSERT_NE(w.ExpanderFill(), CRKPaintManager::LightenColor(RGB(10, 20, 30), 50));
+  w.OnAppEvent(SAppEvent(eAppEventSettingsChanged, 0, 0));
+  EXPECT_EQ(w.ExpanderFill(), CRKPaintManager::LightenColor(RGB(10, 20, 30), 50)) << "settings changed: metrics again";
+}
+
+TEST(TimelineWndState, AnEmptyCatalogueGivesARootWithoutChildrenAndOnlyTheBackground) {
+  if (!testsupport::InFreshProcess()) return;
+  timelinetest::Rig rig(CSize(300, 200), true);
+  ASSERT_TRUE(rig.ready);
+  const COLORREF panel = RGB(70, 70, 70);
+  rig.Program().Setting(CAppSettings::ePrefPanelBackgroundDark)->SetColor(static_cast<DWORD>(panel));
+  rig.window.SetActive(true);
+  EXPECT_EQ(rig.window.Root()->ChildCount(), 0u);
+  EXPECT_EQ(rig.window.FindFileNode(1), nullptr);
+  const smallcontrolstest::Picture picture = smallcontrolstest::Grab(rig.window, rig.Folder(), "timeline-empty.png");
+  const CRect inside(2, 2, picture.width - 2, picture.height - 2);
+  EXPECT_EQ(picture.Count(inside, panel), inside.Width() * inside.Height());
 }

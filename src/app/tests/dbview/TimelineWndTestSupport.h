@@ -109,10 +109,12 @@ class Rig {
   std::unique_ptr<CRKEngine5> engine_;
 
  public:
-  explicit Rig(CSize size = CSize(600, 400), bool create = true)
+  // With empty, a catalogue without files.
+  explicit Rig(CSize size = CSize(600, 400), bool empty = false)
       : program_(folder_, CSize(1200, 800), Resources()), window(u"TagDefault") {
     if (!program_.Started()) return;
-    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"timeline", static_cast<UINT>(Dates().size()), 1,
+    const UINT count = empty ? 0 : static_cast<UINT>(Dates().size());
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"timeline", count, 1,
                                             [](CRKCatFile5& file) {
                                               const FileDate& d = Dates()[file.Oid() - 1];
                                               file.Properties().DateTime =
@@ -121,11 +123,11 @@ class Rig {
                                             });
     if (!engine_ || !engine_->Timeline()) return;
     program_.App().LendEngineForTesting(engine_.get());
-    if (!ShapeTimeline()) return;
+    if (!empty && !ShapeTimeline()) return;
     if (!owner.CreateEx(0, nullptr, u"owner", WS_CHILD | WS_VISIBLE, CRect(0, 0, size.cx + 20, size.cy + 20),
                         &program_.HostWindow(), 1))
       return;
-    ready = !create || window.Create(WS_VISIBLE, CRect(0, 0, size.cx, size.cy), &owner, 2);
+    ready = window.Create(WS_VISIBLE, CRect(0, 0, size.cx, size.cy), &owner, 2) != FALSE;
   }
   ~Rig() {
     if (window.GetSafeHwnd()) window.DestroyWindow();
