@@ -42,6 +42,7 @@ class CRKTimelineNode;
 class CTimelineWnd;
 class CTimelineWndLevel;
 class VXGUIOffScreenDC;
+class VXPIP;
 class VXRMHotKeyManager;
 struct SAppEvent;
 
@@ -241,7 +242,7 @@ class CTimelineWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   const CString& Name() const { return m_strName; }
   CRKEngine5* Engine() const;
   // The icon strip of the application's icon size.
-  static class VXPIP* IconStrip();
+  static VXPIP* IconStrip();
   // The scroll positions (horizontal, vertical).
   CPoint ScrollPos() const;
   // Loads run and events coalesced (tests).
