@@ -13,6 +13,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/TimelineWnd.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/feedback/RKThumbTip.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "win32/OleDateTime.h"
 
@@ -259,6 +260,8 @@ void CTimelineWnd::LoadTree(bool bKeepState) {
   std::vector<CTimelineWndNode::SState> states;
   if (bKeepState) CollectStates(states);
   m_pHotNode = nullptr;
+  // A tip kept for a node id shows the files of the tree before this load.
+  if (m_pThumbTip) m_pThumbTip->m_bOwnerFlag = false;
   if (m_pRoot) m_pRoot->ClearChildren();
   BuildLevels();
   if (CRKTimeline* timeline = TimelineNodesTimeline(Engine())) {

@@ -129,6 +129,10 @@ TEST(TimelineWndPaint, TheThumbnailTipFollowsTheSettingAndKeepsItsMarkupOnOneNod
   w.ThumbTip()->SetFileIds({5});
   EXPECT_EQ(PaintTestsTool(w, PaintTestsCentre(w, year)), reinterpret_cast<INT_PTR>(year));
   EXPECT_EQ(w.ThumbTip()->GetFileIds(), (std::vector<UINT>{5}));
+  w.Load(true);
+  year = rig.Node({"2021"});
+  EXPECT_EQ(PaintTestsTool(w, PaintTestsCentre(w, year)), reinterpret_cast<INT_PTR>(year));
+  EXPECT_EQ(w.ThumbTip()->GetFileIds(), (std::vector<UINT>{17, 18, 19})) << "a load asks for the files again";
   CTimelineWndNode* other = rig.Node({"1850"});
   EXPECT_EQ(PaintTestsTool(w, PaintTestsCentre(w, other)), reinterpret_cast<INT_PTR>(other));
   EXPECT_EQ(w.ThumbTip()->GetFileIds(), (std::vector<UINT>{1}));
