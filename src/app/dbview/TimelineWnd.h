@@ -124,6 +124,7 @@ class CTimelineWndNode : public VXGroupBase {
   CRect TextRect(const CRect& rect) const;
   COLORREF BackColor() const;
   void DrawChildren(CDC* pDC, const CRect& rect);
+  void FillGradient(CDC* pDC, const CRect& rect, COLORREF top, COLORREF bottom);
   void DrawTexts(CDC* pDC, const CRect& rect);
   void DrawIcon(CDC* pDC, int x, int y);
 };
@@ -323,6 +324,7 @@ class CTimelineWnd : public CRKCommandBarsSiteBase, public VXPropertyHandler {
   std::vector<CTimelineWndNode::SState> m_filterStates;
   std::unique_ptr<CRKThumbTip> m_pThumbTip;
   std::unique_ptr<VXGUIOffScreenDC> m_pPaintBuffer;
+  CRect m_rcDrawClient;  // the client area of the paint that runs
   CPoint m_ptContextMenu;
   // Wheel deltas not yet worth a whole step; small deltas add up.
   int m_nWheelRest = 0;

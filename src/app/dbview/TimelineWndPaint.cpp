@@ -32,6 +32,7 @@ void CTimelineWnd::Draw(CDC* pDC, bool bFadeIn) {
     m_pPaintBuffer = std::make_unique<VXGUIOffScreenDC>(pDC, client);
   }
   VXGUIOffScreenDC& offscreen = *m_pPaintBuffer;
+  m_rcDrawClient = client;
   offscreen.DC()->FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(0x40, 0x40, 0x40)));
   if (!m_bDirty && m_pRoot) {
     const CPoint scroll = ScrollPos();
@@ -81,9 +82,7 @@ void CTimelineWndNode::Draw(CDC* pDC, int x, int y) {
   const CRect rect = vertical ? CRect(x, y, x + m_pLevel->m_nSize, y + m_nExtent)
                               : CRect(x, y, x + m_nExtent, y + m_pLevel->m_nSize);
   if (IsExpanded()) DrawChildren(pDC, rect);
-  CRect fill = rect;
-  CRKPaintManager::Instance().GradientFill(pDC, &fill, CRKPaintManager::LightenColor(back, kTimelinePaintGradientLighten),
-                                           back, FALSE);
+  FillGradient(pDC, rect, CRKPaintManager::LightenColor(back, kTimelinePaintGradientLighten), back);
   DrawTexts(pDC, rect);
   const CTimelineWnd::SMetrics& m = owner->Metrics();
   int ex = rect.left + m.padLeft, ey = rect.top + m.padTop;
@@ -102,12 +101,23 @@ void CTimelineWndNode::Draw(CDC* pDC, int x, int y) {
   }
 }
 
+// Only the part inside the client area is filled, from the gradient's
+// colour at its top to the one at its bottom: a year of days is thousands
+// of pixels tall, and the pixels shown stay those of the whole gradient.
+void CTimelineWndNode::FillGradient(CDC* pDC, const CRect& rect, COLORREF top, COLORREF bottom) {
+  CRect shown;
+  if (!shown.IntersectRect(&rect, &Owner()->m_rcDrawClient)) return;
+  const double height = std::max<LONG>(1, rect.Height());
+  const COLORREF from = CRKPaintManager::BlendColors(bottom, top, (shown.top - rect.top) / height);
+  const COLORREF to = CRKPaintManager::BlendColors(bottom, top, (shown.bottom - rect.top) / height);
+  CRKPaintManager::Instance().GradientFill(pDC, &shown, from, to, FALSE);
+}
+
 // Children wholly before the client area are passed over and the walk
 // stops past its end: a year of days is mostly out of view.
 void CTimelineWndNode::DrawChildren(CDC* pDC, const CRect& rect) {
   CTimelineWnd* owner = Owner();
-  CRect client;
-  owner->GetClientRect(&client);
+  const CRect& client = owner->m_rcDrawClient;
   const bool vertical = owner->IsVertical();
   int at = vertical ? rect.top : rect.left;
   const int end = vertical ? client.bottom : client.right;
