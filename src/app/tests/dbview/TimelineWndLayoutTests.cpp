@@ -1,14 +1,17 @@
 // The timeline window laid out in rows (the main axis horizontal: years
 // from left to right, their months in the row below, the horizontal bar and
 // the wheel moving along it), the find marks with their colour, the hot
-// node under the pointer, and the live preview of the configuration
-// through the registered message of the property editor.
+// node under the pointer, the live preview of the configuration through
+// the registered message of the property editor, and the hot keys of the
+// timeline's menu.
 #include <gtest/gtest.h>
 
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/tests/dbview/TimelineWndTestSupport.h"
 #include "src/app/tests/panes/SmallControlsTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "ui/Keyboard.h"
 
 namespace {
 
@@ -120,4 +123,28 @@ TEST(TimelineWndLayout, TheEditorsPreviewMessageAppliesItsSettingsAtOnce) {
   EXPECT_NE(rig.Node({"2011", "Q2", "June"}), nullptr);
   EXPECT_EQ(rig.Focused(), "2011") << "the preview keeps the state";
   EXPECT_TRUE(w.GetBool(CTimelineWnd::ePropShowQuarters));
+}
+
+TEST(TimelineWndLayout, AHotKeyOfTheTimelinesMenuBecomesItsCommandAtTheMainWindow) {
+  if (!testsupport::InFreshProcess()) return;
+  timelinetest::Rig rig;
+  ASSERT_TRUE(rig.ready);
+  CTimelineWnd& w = rig.window;
+  w.SetActive(true);
+  w.SetFocus();
+  const auto press = [&](UINT key, bool ctrl) {
+    BYTE keys[256] = {};
+    if (ctrl) keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    MSG msg{w.m_hWnd, WM_KEYDOWN, key, 1, 0, {}};
+    const BOOL taken = w.PreTranslateMessage(&msg);
+    const BYTE none[256] = {};
+    ::SetKeyboardState(none);
+    return taken;
+  };
+  EXPECT_FALSE(press('K', false)) << "K alone is no hot key";
+  EXPECT_TRUE(press('K', true));
+  std::vector<WPARAM>& commands = rig.Program().HostWindow().commands;
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return !commands.empty(); }));
+  EXPECT_EQ(commands, (std::vector<WPARAM>{CTimelineWnd::kCmdConfigure}));
 }

@@ -92,7 +92,8 @@ inline dbviewtest::MoreResources Resources() {
                  Str("VXR_MAINFRAME_STATUSBAR_TIMELINE_LOAD", "Loading the timeline");
   more.ids = "<rid resid=\"IDB_TREE\">6</rid><rid resid=\"VXR_MENU_DBCLIENT_TIMELINE_TREE\">40088</rid>"
              "<rid resid=\"ID_CMD_TIMELINE_TREE_CONFIGURE\">45663</rid>";
-  more.commands = dbviewtest::Cmd("ID_CMD_TIMELINE_TREE_CONFIGURE", "Configure the timeline");
+  more.commands = "<cmd resid=\"ID_CMD_TIMELINE_TREE_CONFIGURE\"><c xml:lang=\"x-default\" hotkey=\"Ctrl+K\">"
+                  "Configure the timeline</c></cmd>";
   more.menus = "<menu resid=\"VXR_MENU_DBCLIENT_TIMELINE_TREE\"><name><n xml:lang=\"x-default\">Timeline</n></name>"
                "<item>ID_CMD_TIMELINE_TREE_CONFIGURE</item></menu>";
   more.bitmaps = "<bitmap resid=\"IDB_TREE\" itemwidth=\"32\"><bm xml:lang=\"x-default\">tree.png</bm></bitmap>";
