@@ -210,6 +210,7 @@ void CDBTreeWndTreeCtrl::ForgetAllItems() {
   m_nodeItems.clear();
   m_itemsByNumber.clear();
   m_itemsByFolderId.clear();
+  m_thumbReachable.clear();
   if (CDBFolderTree* model = Model()) {
     m_itemsByNumber.reserve(model->NodeCount() + 1);
     m_itemsByFolderId.reserve(model->NodeCount() + 1);
@@ -299,6 +300,7 @@ void CDBTreeWndTreeCtrl::Load(bool bKeepViewState) {
     m_notifiedItems.clear();
     ForgetAllItems();
     ReadAppColors();
+    FollowThumbnailOptions();
     m_pPattern.reset();
     if (!m_filter.m_strText.IsEmpty() && m_filter.m_nMode == STreeFilter::eRegExp) {
       auto pattern = std::make_unique<VXRegExp>();

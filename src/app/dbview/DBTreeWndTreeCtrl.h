@@ -208,7 +208,10 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   void Announce();
   // ---- display (DBTreeWndTreeCtrlDisplay.cpp)
   static CRKFolderOnlineProbe::SProbe VolumeProbe(const SNode& volume, bool bWithSerial);
-  bool VolumeReachable(const SNode& volume, bool bWithSerial);
+  bool VolumeReachable(const SNode& volume, bool bWithSerial, bool* pFresh = nullptr);
+  // A folder's test waits for its volume's answer: under a volume that
+  // hangs, its folders are never queued one after another.
+  bool StorageAndFolderReachable(const SNode& folder);
   bool FolderReachable(const SNode& folder);
   int FolderIcon(HTREEITEM hItem, const SNode& node, bool bExpanded);
   // The folder's thumbnail icon added to thumbImages; -1 when it has none.
@@ -218,7 +221,11 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   CString FolderTipText(const SNode& node, bool bReachable) const;
   void DrawEmptyPrompt(HDC hDC);
   void OnVolumeEvent(UINT nCode);
+  // Every thumbnail item asks again, or (visible only) those shown whose
+  // reachability is no longer what their thumbnail was made for.
   void ResetThumbnailItems(bool bVisibleOnly);
+  // The thumbnail list as option 1060 and the thumbnail size say.
+  void FollowThumbnailOptions();
 
   std::vector<HTREEITEM> m_notifiedItems;
   CRKFolderTreeCtrl::CProperties m_options;
@@ -244,5 +251,7 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   std::unique_ptr<CImageList> m_pThumbImages;  // while option 1060 is on
   std::unique_ptr<CRKThumbTip> m_pThumbTip;
   mutable UINT m_nTipFolder = 0;  // the folder thumbTip shows
+  // The reachability each item's thumbnail was made for.
+  std::unordered_map<HTREEITEM, bool> m_thumbReachable;
   std::unique_ptr<CRKFolderOnlineProbe> m_pOnline;
 };

@@ -120,8 +120,15 @@ CRKFolderOnlineProbe::SProbe CDBTreeWndTreeCtrl::VolumeProbe(const SNode& volume
   return probe;
 }
 
-bool CDBTreeWndTreeCtrl::VolumeReachable(const SNode& volume, bool bWithSerial) {
-  return GetOnlineProbe()->Known(VolumeProbe(volume, bWithSerial));
+bool CDBTreeWndTreeCtrl::VolumeReachable(const SNode& volume, bool bWithSerial, bool* pFresh) {
+  return GetOnlineProbe()->Known(VolumeProbe(volume, bWithSerial), pFresh);
+}
+
+bool CDBTreeWndTreeCtrl::StorageAndFolderReachable(const SNode& folder) {
+  bool fresh = true;
+  if (const NodePtr storage = const_cast<SNode&>(folder).GetVolume())
+    if (!VolumeReachable(*storage, true, &fresh)) return false;
+  return !fresh || FolderReachable(folder);
 }
 
 // What the engine's IsFolderOnline tests, asked through the probe.
@@ -144,15 +151,21 @@ void CDBTreeWndTreeCtrl::OnVolumeEvent(UINT nCode) {
 // Thumbnails are fixed on their items: a changed answer makes the items
 // ask again (all of them, or those on the screen).
 void CDBTreeWndTreeCtrl::ResetThumbnailItems(bool bVisibleOnly) {
-  if (!m_pThumbImages || !m_hWnd) return;
+  if (!m_hWnd) return;
   if (!bVisibleOnly) {
-    for (const auto& [id, item] : m_itemsByFolderId) SetItemImage(item, I_IMAGECALLBACK, I_IMAGECALLBACK);
+    for (const auto& [item, reachable] : m_thumbReachable) SetItemImage(item, I_IMAGECALLBACK, I_IMAGECALLBACK);
+    m_thumbReachable.clear();
     return;
   }
   UINT shown = GetVisibleCount() + 1;
-  for (HTREEITEM item = GetFirstVisibleItem(); item && shown > 0; item = GetNextVisibleItem(item), --shown)
-    if (const NodePtr node = GetNode(item); node && node->Type == DBTreeDisplayNode::eFolder)
-      SetItemImage(item, I_IMAGECALLBACK, I_IMAGECALLBACK);
+  for (HTREEITEM item = GetFirstVisibleItem(); item && shown > 0; item = GetNextVisibleItem(item), --shown) {
+    const auto made = m_thumbReachable.find(item);
+    if (made == m_thumbReachable.end()) continue;
+    const NodePtr node = GetNode(item);
+    if (node && StorageAndFolderReachable(*node) == made->second) continue;
+    SetItemImage(item, I_IMAGECALLBACK, I_IMAGECALLBACK);
+    m_thumbReachable.erase(made);
+  }
 }
 
 LRESULT CDBTreeWndTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -193,14 +206,13 @@ int CDBTreeWndTreeCtrl::GetDisplayIcon(HTREEITEM hItem, bool bExpanded) {
 }
 
 int CDBTreeWndTreeCtrl::FolderIcon(HTREEITEM hItem, const SNode& node, bool bExpanded) {
-  bool reachable = true;
-  if (const NodePtr storage = const_cast<SNode&>(node).GetVolume()) reachable = VolumeReachable(*storage, true);
-  if (reachable) reachable = FolderReachable(node);
+  const bool reachable = StorageAndFolderReachable(node);
   if (m_pThumbImages) {
     const int thumbnail = FolderThumbnailIcon(node, reachable);
     if (thumbnail >= 0) {
       // The item keeps it: the tree does not ask again until it is reset.
       SetItemImage(hItem, thumbnail, thumbnail);
+      m_thumbReachable[hItem] = reachable;
       return thumbnail;
     }
   }
@@ -325,6 +337,19 @@ void CDBTreeWndTreeCtrl::SwitchFolderThumbs(bool bOn) {
   Invalidate();
 }
 
+void CDBTreeWndTreeCtrl::FollowThumbnailOptions() {
+  if (!m_hWnd) return;
+  const bool on = m_options.GetBool(DBTreeDisplayOptions::ePropShowThumbnails);
+  if (!on) {
+    if (m_pThumbImages) SwitchFolderThumbs(false);
+    return;
+  }
+  int cx = 0, cy = 0;
+  const int cell = GetThumbnailSize().cx + kDBTreeDisplayCellMargin;
+  if (!m_pThumbImages || !ImageList_GetIconSize(m_pThumbImages->GetSafeHandle(), &cx, &cy) || cx != cell)
+    SwitchFolderThumbs(true);
+}
+
 // ---- labels
 
 CString CDBTreeWndTreeCtrl::GetDisplayText(HTREEITEM hItem) {
@@ -415,9 +440,7 @@ CString CDBTreeWndTreeCtrl::TipText(HTREEITEM hItem) const {
     case DBTreeDisplayNode::eFolder: break;
     default: return CString();
   }
-  bool reachable = true;
-  if (const NodePtr storage = node->GetVolume()) reachable = self->VolumeReachable(*storage, true);
-  if (reachable) reachable = self->FolderReachable(*node);
+  const bool reachable = self->StorageAndFolderReachable(*node);
   if (DBTreeDisplayAppBool(CAppSettings::ePrefThumbTips)) return FolderTipText(*node, reachable);
   return reachable ? CString() : DBTreeDisplayText(u"VXR_VIEW_DBVIEW_OFFLINE_FOLDER");
 }

@@ -34,7 +34,8 @@ CRKFolderOnlineProbe::~CRKFolderOnlineProbe() {
   WaitForThreadEnd(INFINITE);
 }
 
-bool CRKFolderOnlineProbe::Known(const SProbe& probe) {
+bool CRKFolderOnlineProbe::Known(const SProbe& probe, bool* pFresh) {
+  if (pFresh) *pFresh = true;
   if (!m_pFileSystem) return true;
   bool queue = false, online = true;
   {
@@ -42,6 +43,7 @@ bool CRKFolderOnlineProbe::Known(const SProbe& probe) {
     SAnswer& answer = m_shared->Answers[probe.Key];
     online = answer.Online;
     const bool fresh = answer.Time != 0 && answer.Time + kAnswerAge > ::GetTickCount64();
+    if (pFresh) *pFresh = fresh;
     if (!fresh && !answer.Queued) {
       answer.Queued = queue = true;
       m_shared->Queue.push_back(probe);
@@ -105,7 +107,8 @@ bool CRKFolderOnlineProbe::Run(const std::shared_ptr<SShared>& shared, VXFileSys
 bool CRKFolderOnlineProbe::Store(const SProbe& probe, bool online) {
   std::lock_guard<std::mutex> lock(m_shared->Lock);
   SAnswer& answer = m_shared->Answers[probe.Key];
-  const bool changed = answer.Online != online;
+  // A first answer tells too: a window may wait for it before it asks more.
+  const bool changed = answer.Online != online || answer.Time == 0;
   answer.Online = online;
   answer.Time = ::GetTickCount64();
   answer.Queued = false;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -236,11 +237,6 @@ std::string DTTip(const CDBTreeWndTreeCtrl& tree, HTREEITEM item) {
   return text;
 }
 
-std::string DTName(const CDBTreeWndTreeCtrl& tree, HTREEITEM item) {
-  const CDBFolderTree::NodePtr node = tree.GetNode(item);
-  return node ? treemodelstest::Utf8(node->GetKey()) : std::string("(none)");
-}
-
 // A tmpfs mounted where E: is mapped, in the test's own mount namespace.
 struct DTMountedDrive {
   explicit DTMountedDrive(const testsupport::TestFolder& folder) : mount(folder.Posix("mnt")) {
@@ -410,4 +406,254 @@ TEST(DBTreeWndTreeCtrlDisplay, LabelsFollowFriendlyNamesCountsSizesAndTopLevelPa
   EXPECT_EQ(treemodelstest::Utf8(tree.GetDisplayText(rig.Item(kDTKept))), "Kept (99)") << "known statistics kept";
   kept->Flags &= ~CDBFolderTree::SNode::eFlagSizes;
   EXPECT_EQ(treemodelstest::Utf8(tree.GetDisplayText(rig.Item(kDTKept))), "Kept (3)") << "forgotten ones asked again";
+}
+
+namespace {
+
+// The item's thumbnail cell as the screen shows it: the box of the frame's
+// pixels within the item's row, left of its label.
+struct DTCell {
+  CRect frame;
+  bool found = false;
+};
+
+DTCell DTFindCell(const std::vector<uint32_t>& argb, int width, int height, const CRect& label, uint32_t frameRgb) {
+  DTCell cell;
+  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+  for (int y = std::max(0, label.top); y < std::min(height, label.bottom); ++y)
+    for (int x = std::max(0, label.left - 56); x < std::min(width, label.left); ++x)
+      if ((argb[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF) == frameRgb) {
+        left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+      }
+  if (right < 0) return cell;
+  cell.frame = CRect(left, top, right + 1, bottom + 1);
+  cell.found = true;
+  return cell;
+}
+
+uint32_t DTPixel(const std::vector<uint32_t>& argb, int width, int x, int y) {
+  return argb[size_t(y) * size_t(width) + size_t(x)] & 0xFFFFFF;
+}
+
+void DTSetChoice(CRKFolderTreeCtrl::CProperties& options, int id, DWORD data) {
+  VXPropertySchema::SStringChoiceItem choice;
+  choice.Data = data;
+  choice.Text.Format(u"%lu", data);
+  options.VXPGetProperty(id)->SetStringChoice(choice);
+}
+
+}  // namespace
+
+TEST(DBTreeWndTreeCtrlDisplay, ThumbnailsShowTheFoldersPictureThePadlockAndTheOfflineOverlay) {
+  if (!testsupport::InFreshProcess()) return;
+  DTRig rig;
+  ASSERT_TRUE(rig.ready);
+  CDBTreeWndTreeCtrl& tree = rig.tree;
+  // Kept shows file 1 (red), Marked file 5 (green, protected), Gone file 4 (red, its folder removed).
+  visualtest::GiveJpegThumb(*rig.engine, 1, DTColorRef(kDTRed), DTColorRef(kDTRed), 64, 64);
+  visualtest::GiveJpegThumb(*rig.engine, 4, DTColorRef(kDTRed), DTColorRef(kDTRed), 64, 64);
+  visualtest::GiveJpegThumb(*rig.engine, 5, DTColorRef(kDTGreen), DTColorRef(kDTGreen), 64, 64);
+  ASSERT_TRUE(rig.engine->CollectionManager().SetProtection({5}, true, false));
+  ASSERT_FALSE(rig.program.App().AreProtectedFilesShown());
+  std::filesystem::remove_all(rig.folder.Posix("shots/Gone"));
+  constexpr uint32_t back = 0x282828, fill = 0x000064, frame = 0x00FFFF;
+  rig.program.Setting(CAppSettings::ePrefPanelBackgroundDark)->SetColor(static_cast<DWORD>(DTColorRef(back)));
+  DBTreeDisplayProps& options = tree.Options();
+  options.VXPGetProperty(DBTreeDisplayProps::ePropThumbnailFillColor)->SetColor(static_cast<DWORD>(DTColorRef(fill)));
+  options.VXPGetProperty(DBTreeDisplayProps::ePropThumbnailFrameColor)->SetColor(static_cast<DWORD>(DTColorRef(frame)));
+
+  // Without a choice the edge is 60; chosen ones are held to 32 .. 200.
+  EXPECT_EQ(tree.GetThumbnailSize(), CSize(60, 60));
+  for (const auto& [chosen, edge] : std::vector<std::pair<DWORD, int>>{{10, 32}, {32, 32}, {40, 40}, {200, 200}, {500, 200}}) {
+    DTSetChoice(options, DBTreeDisplayProps::ePropThumbnailSize, chosen);
+    EXPECT_EQ(tree.GetThumbnailSize(), CSize(edge, edge)) << "chosen " << chosen;
+  }
+  DTSetChoice(options, DBTreeDisplayProps::ePropThumbnailSize, 40);
+  tree.Load(false);
+  tree.ApplyColors();
+  tree.SwitchFolderThumbs(true);
+  ASSERT_TRUE(tree.GetThumbImages());
+  EXPECT_EQ(tree.GetImageList(TVSIL_NORMAL), tree.GetThumbImages());
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(*tree.GetThumbImages(), &cx, &cy));
+  EXPECT_EQ(cx, 48);
+  EXPECT_EQ(cy, 48);
+  tree.Expand(rig.Item(kDTShots), TVE_EXPAND);
+
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+  CRect kept, marked, gone;
+  DTCell keptCell, markedCell, goneCell;
+  // Gone's thumbnail is made again once its folder's answer has come.
+  testsupport::PumpUntil([&] {
+    argb = rig.Grab(&width, &height);
+    if (!tree.GetItemRect(rig.Item(kDTKept), &kept, TRUE) || !tree.GetItemRect(rig.Item(kDTMarked), &marked, TRUE) ||
+        !tree.GetItemRect(rig.Item(kDTGone), &gone, TRUE))
+      return false;
+    keptCell = DTFindCell(argb, width, height, kept, frame);
+    markedCell = DTFindCell(argb, width, height, marked, frame);
+    goneCell = DTFindCell(argb, width, height, gone, frame);
+    if (!goneCell.found) return false;
+    const CRect& g = goneCell.frame;
+    return DTNear(DTPixel(argb, width, g.left + 4, g.bottom - 4), DTMix(kDTOverlay, kDTRed, 192));
+  });
+  ASSERT_TRUE(keptCell.found && markedCell.found && goneCell.found) << "see " << rig.folder.Posix("tree.png");
+  const struct {
+    const char* what;
+    const DTCell& cell;
+    uint32_t picture;
+  } cells[] = {{"a thumbnail", keptCell, kDTRed}, {"a protected thumbnail", markedCell, kDTLock},
+               {"an unreachable folder's thumbnail", goneCell, kDTRed}};
+  for (const auto& c : cells) {
+    const CRect& f = c.cell.frame;
+    EXPECT_EQ(f.Width(), 44) << c.what << ": the frame is the cell inset by 2";
+    EXPECT_EQ(f.Height(), 44) << c.what;
+    // Above the overlay's place, inside the smallest picture (the lock's 32 pixels, centred).
+    const CPoint spot(f.CenterPoint().x + 8, f.top + 10);
+    EXPECT_TRUE(DTNear(DTPixel(argb, width, spot.x, spot.y), c.picture))
+        << c.what << ": " << std::hex << DTPixel(argb, width, spot.x, spot.y);
+    EXPECT_EQ(DTPixel(argb, width, f.left - 2, f.top - 2), back) << c.what << ": the list's background around it";
+  }
+  // The lock (32 pixels) leaves the fill colour around it; the thumbnail (40) is inset by 2.
+  const CRect& m = markedCell.frame;
+  EXPECT_EQ(DTPixel(argb, width, m.left + 3, m.top + 3), fill);
+  EXPECT_FALSE(DTNear(DTPixel(argb, width, m.CenterPoint().x, m.CenterPoint().y), kDTGreen))
+      << "a protected file's picture stays hidden";
+  // The overlay sits at the lower left inside the frame, blended at 192; the upper right shows the picture.
+  const CRect& g = goneCell.frame;
+  EXPECT_TRUE(DTNear(DTPixel(argb, width, g.left + 4, g.bottom - 4), DTMix(kDTOverlay, kDTRed, 192)));
+  EXPECT_TRUE(DTNear(DTPixel(argb, width, g.right - 6, g.top + 6), kDTRed));
+  EXPECT_FALSE(DTNear(DTPixel(argb, width, keptCell.frame.left + 4, keptCell.frame.bottom - 4), kDTOverlay, 80))
+      << "a reachable folder's thumbnail has no overlay";
+
+  // Off again: the strip's icons, and items ask for plain icons.
+  tree.SwitchFolderThumbs(false);
+  EXPECT_FALSE(tree.GetThumbImages());
+  EXPECT_NE(tree.GetImageList(TVSIL_NORMAL), nullptr);
+  EXPECT_FALSE(tree.Options().GetBool(DBTreeDisplayProps::ePropShowThumbnails));
+  // A plain folder icon of the strip (the engine may have marked Kept modified meanwhile).
+  EXPECT_LT(tree.GetDisplayIcon(rig.Item(kDTKept), false), CRKFolderTreeCtrl::eIconDrive);
+}
+
+TEST(DBTreeWndTreeCtrlDisplay, AnEmptyDatabaseShowsThePromptCentredUntilItsFirstFolder) {
+  if (!testsupport::InFreshProcess()) return;
+  DTCatalogue what;
+  what.noFolders = true;
+  DTRig rig(what);
+  ASSERT_TRUE(rig.ready);
+  CDBTreeWndTreeCtrl& tree = rig.tree;
+  rig.program.Setting(CAppSettings::ePrefPanelTextDark)->SetColor(static_cast<DWORD>(RGB(255, 255, 255)));
+  rig.program.Setting(CAppSettings::ePrefPanelBackgroundDark)->SetColor(static_cast<DWORD>(RGB(0, 0, 0)));
+  tree.Load(false);
+  ASSERT_EQ(tree.GetCount(), 1u);
+  const uint32_t prompt = DTRgb(CRKPaintManager::DarkenColor(RGB(255, 255, 255), 32));
+  CRect root;
+  ASSERT_TRUE(tree.GetItemRect(tree.GetRootItem(), &root, FALSE));
+  // The rows below the items that hold the prompt's colour.
+  const auto promptRows = [&](int below, int* first, int* last) {
+    int width = 0, height = 0;
+    const std::vector<uint32_t> argb = rig.Grab(&width, &height);
+    *first = INT_MAX, *last = -1;
+    for (int y = below; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (DTNear(DTPixel(argb, width, x, y), prompt, 6)) {
+          *first = std::min(*first, y), *last = std::max(*last, y);
+          break;
+        }
+    return height;
+  };
+  int first = 0, last = 0;
+  const int height = promptRows(root.bottom + 2, &first, &last);
+  ASSERT_GE(last, 0) << "no prompt; see " << rig.folder.Posix("tree.png");
+  EXPECT_NEAR((first + last) / 2.0, height / 2.0, 14.0) << "the prompt is centred vertically";
+
+  std::filesystem::create_directories(rig.folder.Posix("shots"));
+  CRKFolder5 added = treemodelstest::Folder(0, DTLocation(rig.folder, u"").c_str(), 0, u"", u"SYSTEM");
+  ASSERT_EQ(rig.engine->AddFolder(&added), 10001u);
+  rig.Model().InnerLoadFromDB();
+  tree.Load(false);
+  ASSERT_GT(tree.GetCount(), 1u);
+  CRect lastItem;
+  HTREEITEM shown = tree.GetFirstVisibleItem();
+  while (tree.GetNextVisibleItem(shown)) shown = tree.GetNextVisibleItem(shown);
+  ASSERT_TRUE(tree.GetItemRect(shown, &lastItem, FALSE));
+  promptRows(lastItem.bottom + 2, &first, &last);
+  EXPECT_EQ(last, -1) << "the prompt is gone with the first folder";
+}
+
+TEST(DBTreeWndTreeCtrlDisplay, AFoldersTipShowsThreeRowsOfItsFilesAndItsCommentAsWritten) {
+  if (!testsupport::InFreshProcess()) return;
+  DTCatalogue what;
+  what.keptFiles = 1005;
+  what.keptComment = u"a <b> & c";
+  DTRig rig(what);
+  ASSERT_TRUE(rig.ready);
+  std::filesystem::remove_all(rig.folder.Posix("shots/Gone"));
+  CDBTreeWndTreeCtrl& tree = rig.tree;
+  tree.Load(false);
+  tree.Expand(rig.Item(kDTShots), TVE_EXPAND);
+  VXProperty* thumbTips = rig.program.Setting(CAppSettings::ePrefThumbTips);
+  // Gone's answer comes from the probe's worker first.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetDisplayIcon(rig.Item(kDTGone), false) == 3; }));
+
+  thumbTips->SetBool(false);
+  EXPECT_EQ(DTTip(tree, rig.Item(kDTKept)), "") << "a reachable folder without thumbnail tips";
+  EXPECT_EQ(DTTip(tree, rig.Item(kDTGone)), "The folder is offline");
+
+  thumbTips->SetBool(true);
+  const std::string tip = DTTip(tree, rig.Item(kDTKept));
+  const CRKThumbTip& thumbs = tree.ThumbTip();
+  const size_t columns = std::max<UINT>(1, thumbs.Layout().nMaxColumns);
+  ASSERT_EQ(thumbs.GetFileIds().size(), columns * 3) << "three rows of thumbnails";
+  for (UINT id : thumbs.GetFileIds()) EXPECT_LE(id, 1000u) << "taken from the first 1000 files";
+  EXPECT_NE(tip.find("a &lt;b&gt; &amp; c"), std::string::npos) << tip;
+  EXPECT_EQ(tip.find("<b>"), std::string::npos) << "the comment is text, never markup";
+  EXPECT_EQ(DTTip(tree, rig.Item(kDTKept)), tip) << "the folder hovered again keeps its tip";
+  EXPECT_NE(DTTip(tree, rig.Item(kDTGone)).find("The folder is offline"), std::string::npos);
+}
+
+TEST(DBTreeWndTreeCtrlDisplay, PaintingAThousandItemsNeverWaitsForAVolumeThatDoesNotAnswer) {
+  if (!testsupport::InFreshProcess()) return;
+  if (!testsupport::OwnMountNamespace()) GTEST_SKIP() << "mounts cannot be made here";
+  testsupport::TestFolder scratch;
+  DTMountedDrive drive(scratch);
+  ASSERT_TRUE(drive.ok);
+  DTCatalogue what;
+  what.withDrive = true;
+  what.driveSerial = drive.serial;
+  what.bulk = 1000;
+  DTRig rig(what);
+  ASSERT_TRUE(rig.ready);
+  CDBTreeWndTreeCtrl& tree = rig.tree;
+  treemodelstest::EngineEvents events(*rig.engine);
+  tree.Load(false);
+  tree.Expand(rig.Item(kDTShots), TVE_EXPAND);
+  tree.Expand(rig.Item(kDTBulk), TVE_EXPAND);
+  tree.Expand(rig.DriveItem(u"E:"), TVE_EXPAND);
+  ASSERT_GE(tree.GetCount(), 1000u);
+  const HTREEITEM trip = rig.Item(kDTTrip);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetDisplayIcon(trip, false) == 2; }));
+
+  // Every test of the volume from now on hangs as on a server that is gone.
+  tree.GetOnlineProbe()->HoldProbesForTesting(5000);
+  ASSERT_TRUE(drive.Unmount());
+  const auto asked = DBTreeDisplayClock::now();
+  bool delivered = false;
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    for (VXEvent& e : events.Take()) {
+      delivered = delivered || (e.Major() == 300 && (e.Minor() == 1 || e.Minor() == 2));
+      tree.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &e));
+    }
+    return delivered;
+  })) << "the unmount reaches the tree";
+  const auto painted = DBTreeDisplayClock::now();
+  tree.Invalidate();
+  tree.UpdateWindow();
+  const double paintMillis = std::chrono::duration<double, std::milli>(DBTreeDisplayClock::now() - painted).count();
+  EXPECT_LT(paintMillis, static_cast<double>(CRKFolderOnlineProbe::kProbeLimit))
+      << "the paint waited " << paintMillis << " ms on the held test";
+  EXPECT_EQ(tree.GetDisplayIcon(trip, false), 2) << "what was known shows until the answer comes";
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetDisplayIcon(trip, false) == 3; }));
+  const double offline = std::chrono::duration<double, std::milli>(DBTreeDisplayClock::now() - asked).count();
+  EXPECT_LT(offline, 5000.0) << "offline once the probe's limit passed, not when the held test ended";
 }
