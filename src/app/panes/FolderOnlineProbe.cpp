@@ -104,6 +104,11 @@ bool CRKFolderOnlineProbe::Run(const std::shared_ptr<SShared>& shared, VXFileSys
   return plat::RunWithTimeout(work, kProbeLimit) && online->load();
 }
 
+size_t CRKFolderOnlineProbe::PendingForTesting() {
+  std::lock_guard<std::mutex> lock(m_shared->Lock);
+  return m_shared->Queue.size() + m_shared->Running;
+}
+
 bool CRKFolderOnlineProbe::Store(const SProbe& probe, bool online) {
   std::lock_guard<std::mutex> lock(m_shared->Lock);
   SAnswer& answer = m_shared->Answers[probe.Key];
@@ -121,6 +126,7 @@ bool CRKFolderOnlineProbe::Next(SProbe& probe) {
   if (m_shared->Stopping || m_shared->Queue.empty()) return false;
   probe = m_shared->Queue.front();
   m_shared->Queue.pop_front();
+  ++m_shared->Running;
   return true;
 }
 
@@ -129,7 +135,12 @@ DWORD CRKFolderOnlineProbe::Invoke() {
     SProbe probe;
     if (!Next(probe)) continue;
     const bool online = Run(m_shared, m_pFileSystem, probe);
-    if (Store(probe, online) && m_hNotify) ::PostMessageW(m_hNotify, m_nMessage, 0, 0);
+    const bool changed = Store(probe, online);
+    {
+      std::lock_guard<std::mutex> lock(m_shared->Lock);
+      --m_shared->Running;
+    }
+    if (changed && m_hNotify) ::PostMessageW(m_hNotify, m_nMessage, 0, 0);
   }
   return 0;
 }

@@ -63,6 +63,8 @@ class CRKFolderOnlineProbe : public VXDelegate {
   // server that does not answer would; 0 ends the hold. The hold ends early
   // when the probe is destroyed.
   void HoldProbesForTesting(DWORD dwMilliseconds);
+  // Keys waiting for the worker, the one it tests now among them.
+  size_t PendingForTesting();
 
   DWORD Invoke() override;
 
@@ -78,6 +80,7 @@ class CRKFolderOnlineProbe : public VXDelegate {
     std::condition_variable Wake;
     std::deque<SProbe> Queue;
     std::map<CString, SAnswer> Answers;
+    size_t Running = 0;
     bool Stopping = false;
     DWORD Hold = 0;
   };

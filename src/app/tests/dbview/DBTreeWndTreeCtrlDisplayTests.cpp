@@ -632,7 +632,14 @@ TEST(DBTreeWndTreeCtrlDisplay, PaintingAThousandItemsNeverWaitsForAVolumeThatDoe
   tree.Expand(rig.DriveItem(u"E:"), TVE_EXPAND);
   ASSERT_GE(tree.GetCount(), 1000u);
   const HTREEITEM trip = rig.Item(kDTTrip);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetDisplayIcon(trip, false) == 2; }));
+  // Every item shown and Trip answered before the volume hangs.
+  tree.UpdateWindow();
+  tree.GetDisplayIcon(trip, false);
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    tree.UpdateWindow();
+    return tree.GetOnlineProbe()->PendingForTesting() == 0 && tree.GetDisplayIcon(trip, false) == 2 &&
+           tree.GetOnlineProbe()->PendingForTesting() == 0;
+  }));
 
   // Every test of the volume from now on hangs as on a server that is gone.
   tree.GetOnlineProbe()->HoldProbesForTesting(5000);
