@@ -16,11 +16,13 @@
 #include "base/VXStringHelper.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
+#include "gdi/AfxImageList.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/dbview/DBTreeWnd.h"
+#include "src/app/feedback/RKThumbTip.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -85,18 +87,23 @@ ON_WM_LBUTTONDOWN()
 ON_WM_TIMER()
 ON_NOTIFY_REFLECT(TVN_ITEMEXPANDEDW, OnItemExpanded)
 ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelChanged)
+ON_NOTIFY_REFLECT(TVN_GETDISPINFOW, OnGetDispInfo)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 // ---- construction and the window
 
 CDBTreeWndTreeCtrl::CDBTreeWndTreeCtrl(const CString& strSettingsName)
     : m_strSettingsName(strSettingsName),
-      m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {
+      m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())),
+      m_pImages(std::make_unique<CImageList>()),
+      m_pThumbTip(std::make_unique<CRKThumbTip>()) {
   CRKFolderTreeCtrl::AddPropertyTemplates(m_options);
   CRKFolderTreeCtrl::LoadSettings(m_options, kDBTreeOptionsName);
 }
 
-CDBTreeWndTreeCtrl::~CDBTreeWndTreeCtrl() = default;
+// The probe goes first: its worker posts to this window.
+CDBTreeWndTreeCtrl::~CDBTreeWndTreeCtrl() { m_pOnline.reset(); }
 
 CDBFolderTree* CDBTreeWndTreeCtrl::Model() const {
   COrvidaApp* app = DBTreeApp();
@@ -140,12 +147,18 @@ void CDBTreeWndTreeCtrl::SetUpWindow() {
   m_pHotKeys->LoadAccelFromMenu(kDBTreeHotKeyMenu, false);
   m_pHotKeys->AddAccel(kDBTreeRefreshCommand);
   EnableMultiSelect(TRUE);
-  ReadAppColors();
+  // A probe made before the window has nowhere to post its answers.
+  m_pOnline.reset();
+  COrvidaApp* app = DBTreeApp();
+  if (CAppSettings* settings = app ? app->GetAppSettings() : nullptr) settings->InitToolTipContext(m_pThumbTip.get(), true);
+  ApplyColors();
+  if (m_options.GetBool(DBTreeOptions::ePropShowThumbnails)) SwitchFolderThumbs(true);
 }
 
 void CDBTreeWndTreeCtrl::OnDestroy() {
   for (UINT_PTR timer : {eTimerContextMenu, eTimerAnnounce, eTimerReload, eTimerDropScan, eTimerEditNew})
     ::KillTimer(m_hWnd, timer);
+  m_pOnline.reset();
   CRKTreeBase::OnDestroy();
 }
 
@@ -160,6 +173,7 @@ void CDBTreeWndTreeCtrl::OnLButtonDown(UINT nFlags, CPoint point) {
 }
 
 BOOL CDBTreeWndTreeCtrl::PreTranslateMessage(MSG* pMsg) {
+  m_pThumbTip->FilterToolTipMessage(this, pMsg);
   CWnd* main = AfxGetMainWnd();
   if (main && m_pHotKeys->TranslateAcceleratorW(main->GetSafeHwnd(), pMsg, true, false, m_hWnd)) return TRUE;
   return CRKTreeBase::PreTranslateMessage(pMsg);
@@ -196,6 +210,7 @@ void CDBTreeWndTreeCtrl::ForgetAllItems() {
   m_nodeItems.clear();
   m_itemsByNumber.clear();
   m_itemsByFolderId.clear();
+  m_thumbReachable.clear();
   if (CDBFolderTree* model = Model()) {
     m_itemsByNumber.reserve(model->NodeCount() + 1);
     m_itemsByFolderId.reserve(model->NodeCount() + 1);
@@ -285,6 +300,7 @@ void CDBTreeWndTreeCtrl::Load(bool bKeepViewState) {
     m_notifiedItems.clear();
     ForgetAllItems();
     ReadAppColors();
+    FollowThumbnailOptions();
     m_pPattern.reset();
     if (!m_filter.m_strText.IsEmpty() && m_filter.m_nMode == STreeFilter::eRegExp) {
       auto pattern = std::make_unique<VXRegExp>();
@@ -345,7 +361,7 @@ HTREEITEM CDBTreeWndTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& node,
   insert.hParent = hParent;
   insert.hInsertAfter = TVI_LAST;
   insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
-  insert.item.pszText = const_cast<LPWSTR>(node->Name.GetString());
+  insert.item.pszText = LPSTR_TEXTCALLBACKW;
   insert.item.iImage = insert.item.iSelectedImage = I_IMAGECALLBACK;
   insert.item.lParam = static_cast<LPARAM>(node->Id);
   // Straight to the control: nothing in the message maps answers an insert,
@@ -643,12 +659,13 @@ void CDBTreeWndTreeCtrl::OnAppEvent(const SAppEvent& event) {
     const bool friendly = m_options.GetBool(DBTreeOptions::ePropFriendlyNames);
     switch (event.m_nType) {
       case eAppEventSettingsChanged:
-        ReadAppColors();
+        ApplyColors();
         if (CDBFolderTree* model = Model(); model && !friendly)
           UpdateItemColors(FindItemByNode(model->GetRoot()), model->GetRoot());
         Invalidate();
         break;
       case eAppEventEngine:
+        if (event.m_pEvent && event.m_pEvent->Major() == kDBTreeRepaintGroup) OnVolumeEvent(event.m_pEvent->Minor());
         if (event.m_pEvent && event.m_pEvent->Major() == kDBTreeRepaintGroup && m_hWnd && WindowActive()) {
           Invalidate();
           UpdateWindow();

@@ -22,9 +22,18 @@
 // is skipped by what needs a node. A regular expression that does not
 // compile hides nothing and is logged once per load.
 //
-// Display (icons, labels with counts, thumbnails, tool tips), the
-// commands, label editing, dragging and the drop target are the tree's
-// other families; here the items carry their nodes' names.
+// What an item shows (DBTreeWndTreeCtrlDisplay.cpp): texts and icons come
+// by callback when the control asks. A drive's, medium's or folder's
+// reachability is what the online probe last answered for its volume and
+// for the folder (CRKFolderOnlineProbe): a paint never waits on the file
+// system, and a volume that arrives or goes makes every answer be asked
+// again. Labels carry sizes or counts, computed once per node for the
+// items shown; with option 1060 folders show their thumbnails; the tip of
+// an item warns of offline storage or shows a folder's files; a tree that
+// holds only its root draws the prompt of an empty database.
+//
+// The commands, label editing, dragging and the drop target are the
+// tree's other families.
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -38,7 +47,10 @@
 #include "win32/WinString.h"
 
 class CDBTreeWnd;
+class CImageList;
 class CRKEngine5;
+class CRKThumbTip;
+class VXPIP;
 class VXRMHotKeyManager;
 class VXRegExp;
 struct SAppEvent;
@@ -119,6 +131,24 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   // The colours of the item's node, then of every descendant with an item.
   void UpdateItemColors(HTREEITEM hItem, const NodePtr& node);
 
+  // ---- display (DBTreeWndTreeCtrlDisplay.cpp)
+  // The strip by the tree icon size, the panel colours, the tip reset.
+  void ApplyColors();
+  void SwitchFolderThumbs(bool bOn);
+  // The picture centred on a framed cell of the list's background, the
+  // overlay (or null) at its lower left; the new icon's index, -1 when none.
+  int AddThumbnailIcon(CImageList& list, const VXPIP& image, const VXPIP* pOverlay, BYTE alpha, int width, int height);
+  // Option 1080's value clamped to 32 .. 200 both ways; 60 without a choice.
+  CSize GetThumbnailSize() const;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  // What TVN_GETDISPINFO answers for the item (-1, empty: nothing).
+  CString GetDisplayText(HTREEITEM hItem);
+  int GetDisplayIcon(HTREEITEM hItem, bool bExpanded);
+  CRKFolderOnlineProbe* GetOnlineProbe();
+  CRKThumbTip& ThumbTip() const { return *m_pThumbTip; }
+  CImageList* GetThumbImages() const { return m_pThumbImages.get(); }
+  // ----
+
   STreeFilter& Filter() { return m_filter; }
   CRKFolderTreeCtrl::CProperties& Options() { return m_options; }
   const CString& GetSettingsName() const { return m_strSettingsName; }
@@ -137,6 +167,10 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   void OnTimer(UINT_PTR nIDEvent);
   void OnItemExpanded(NMHDR* pNMHDR, LRESULT* pResult);
   void OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
+  // The prompt of an empty database, drawn over the painted tree.
+  void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -172,6 +206,26 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   void RestoreItemState(HTREEITEM hItem, const CTreeItemStateMap& states);
   void OnNodeAdded(const NodePtr& node);
   void Announce();
+  // ---- display (DBTreeWndTreeCtrlDisplay.cpp)
+  static CRKFolderOnlineProbe::SProbe VolumeProbe(const SNode& volume, bool bWithSerial);
+  bool VolumeReachable(const SNode& volume, bool bWithSerial, bool* pFresh = nullptr);
+  // A folder's test waits for its volume's answer: under a volume that
+  // hangs, its folders are never queued one after another.
+  bool StorageAndFolderReachable(const SNode& folder);
+  bool FolderReachable(const SNode& folder);
+  int FolderIcon(HTREEITEM hItem, const SNode& node, bool bExpanded);
+  // The folder's thumbnail icon added to thumbImages; -1 when it has none.
+  int FolderThumbnailIcon(const SNode& node, bool bReachable);
+  CString FolderLabel(const NodePtr& node);
+  CString TipText(HTREEITEM hItem) const;
+  CString FolderTipText(const SNode& node, bool bReachable) const;
+  void DrawEmptyPrompt(HDC hDC);
+  void OnVolumeEvent(UINT nCode);
+  // Every thumbnail item asks again, or (visible only) those shown whose
+  // reachability is no longer what their thumbnail was made for.
+  void ResetThumbnailItems(bool bVisibleOnly);
+  // The thumbnail list as option 1060 and the thumbnail size say.
+  void FollowThumbnailOptions();
 
   std::vector<HTREEITEM> m_notifiedItems;
   CRKFolderTreeCtrl::CProperties m_options;
@@ -192,4 +246,12 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   std::unique_ptr<VXRegExp> m_pPattern;
   int m_nLoads = 0;
   bool m_bWindowSetUp = false;
+  // ---- display
+  std::unique_ptr<CImageList> m_pImages;
+  std::unique_ptr<CImageList> m_pThumbImages;  // while option 1060 is on
+  std::unique_ptr<CRKThumbTip> m_pThumbTip;
+  mutable UINT m_nTipFolder = 0;  // the folder thumbTip shows
+  // The reachability each item's thumbnail was made for.
+  std::unordered_map<HTREEITEM, bool> m_thumbReachable;
+  std::unique_ptr<CRKFolderOnlineProbe> m_pOnline;
 };

@@ -34,7 +34,8 @@ CRKFolderOnlineProbe::~CRKFolderOnlineProbe() {
   WaitForThreadEnd(INFINITE);
 }
 
-bool CRKFolderOnlineProbe::Known(const SProbe& probe) {
+bool CRKFolderOnlineProbe::Known(const SProbe& probe, bool* pFresh) {
+  if (pFresh) *pFresh = true;
   if (!m_pFileSystem) return true;
   bool queue = false, online = true;
   {
@@ -42,6 +43,7 @@ bool CRKFolderOnlineProbe::Known(const SProbe& probe) {
     SAnswer& answer = m_shared->Answers[probe.Key];
     online = answer.Online;
     const bool fresh = answer.Time != 0 && answer.Time + kAnswerAge > ::GetTickCount64();
+    if (pFresh) *pFresh = fresh;
     if (!fresh && !answer.Queued) {
       answer.Queued = queue = true;
       m_shared->Queue.push_back(probe);
@@ -102,10 +104,16 @@ bool CRKFolderOnlineProbe::Run(const std::shared_ptr<SShared>& shared, VXFileSys
   return plat::RunWithTimeout(work, kProbeLimit) && online->load();
 }
 
+size_t CRKFolderOnlineProbe::PendingForTesting() {
+  std::lock_guard<std::mutex> lock(m_shared->Lock);
+  return m_shared->Queue.size() + m_shared->Running;
+}
+
 bool CRKFolderOnlineProbe::Store(const SProbe& probe, bool online) {
   std::lock_guard<std::mutex> lock(m_shared->Lock);
   SAnswer& answer = m_shared->Answers[probe.Key];
-  const bool changed = answer.Online != online;
+  // A first answer tells too: a window may wait for it before it asks more.
+  const bool changed = answer.Online != online || answer.Time == 0;
   answer.Online = online;
   answer.Time = ::GetTickCount64();
   answer.Queued = false;
@@ -118,6 +126,7 @@ bool CRKFolderOnlineProbe::Next(SProbe& probe) {
   if (m_shared->Stopping || m_shared->Queue.empty()) return false;
   probe = m_shared->Queue.front();
   m_shared->Queue.pop_front();
+  ++m_shared->Running;
   return true;
 }
 
@@ -126,7 +135,12 @@ DWORD CRKFolderOnlineProbe::Invoke() {
     SProbe probe;
     if (!Next(probe)) continue;
     const bool online = Run(m_shared, m_pFileSystem, probe);
-    if (Store(probe, online) && m_hNotify) ::PostMessageW(m_hNotify, m_nMessage, 0, 0);
+    const bool changed = Store(probe, online);
+    {
+      std::lock_guard<std::mutex> lock(m_shared->Lock);
+      --m_shared->Running;
+    }
+    if (changed && m_hNotify) ::PostMessageW(m_hNotify, m_nMessage, 0, 0);
   }
   return 0;
 }

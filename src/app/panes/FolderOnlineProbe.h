@@ -8,8 +8,9 @@
 // key without a fresh answer is queued. The worker tests each queued key
 // with a time limit of kProbeLimit: a test that has not answered by then
 // counts as offline (a server that is gone makes the kernel wait far
-// longer). Every answer that changes what was known posts the window's
-// message (wParam 0, lParam 0); the window repaints and reads it with
+// longer). Every answer that changes what was known, and every first answer
+// of a key (or the first after Forget), posts the window's message (wParam
+// 0, lParam 0); the window repaints and reads it with
 // Known. TestNow answers on the caller's thread within the same limit, for
 // a load that must decide at once whether a folder is shown.
 //
@@ -52,8 +53,9 @@ class CRKFolderOnlineProbe : public VXDelegate {
   // Stops the worker and waits for it; a test that still runs is left to end on its own.
   ~CRKFolderOnlineProbe() override;
 
-  // The last answer for the key; true (online) while there is none.
-  bool Known(const SProbe& probe);
+  // The last answer for the key; true (online) while there is none. With
+  // pFresh: whether the answer is one the next paint need not ask again.
+  bool Known(const SProbe& probe, bool* pFresh = nullptr);
   bool TestNow(const SProbe& probe);
   // Every answer is asked again at its next Known.
   void Forget();
@@ -61,6 +63,8 @@ class CRKFolderOnlineProbe : public VXDelegate {
   // server that does not answer would; 0 ends the hold. The hold ends early
   // when the probe is destroyed.
   void HoldProbesForTesting(DWORD dwMilliseconds);
+  // Keys waiting for the worker, the one it tests now among them.
+  size_t PendingForTesting();
 
   DWORD Invoke() override;
 
@@ -76,12 +80,13 @@ class CRKFolderOnlineProbe : public VXDelegate {
     std::condition_variable Wake;
     std::deque<SProbe> Queue;
     std::map<CString, SAnswer> Answers;
+    size_t Running = 0;
     bool Stopping = false;
     DWORD Hold = 0;
   };
 
   static bool Run(const std::shared_ptr<SShared>& shared, VXFileSystem* pFileSystem, const SProbe& probe);
-  // False when the answer was already known.
+  // False when the same answer was already known.
   bool Store(const SProbe& probe, bool online);
   bool Next(SProbe& probe);
 

@@ -543,14 +543,31 @@ CString CRKFolderTreeCtrl::GetDisplayText(HTREEITEM hItem) {
   return entry ? CountText(hItem, *entry) : node->Name;
 }
 
+CString CRKFolderTreeCtrl::FolderBaseLabel(const FolderCtrlNode& node, const CProperties& options) {
+  const NodePtr parent = node.Parent.lock();
+  if (options.GetBool(CProperties::ePropFriendlyNames)) return node.FriendlyName;
+  if (options.GetBool(CProperties::ePropTopLevelFullPath) && (!parent || parent->Type != FolderCtrlNode::eFolder))
+    return node.Path;
+  return node.Name;
+}
+
+CString CRKFolderTreeCtrl::CountedLabel(const CString& base, bool bSizes, bool bHasChildren, __int64 own,
+                                        __int64 total) {
+  VXNLSLocale locale;
+  const auto format = [&](__int64 value) {
+    return bSizes ? locale.FileSize(value) : locale.Number(static_cast<unsigned __int64>(value), 1024);
+  };
+  CString text;
+  if (!bHasChildren)
+    text.Format(u"%s (%s)", base.GetString(), format(own).GetString());
+  else
+    text.Format(u"%s (%s / %s)", base.GetString(), format(own).GetString(), format(total).GetString());
+  return text;
+}
+
 CString CRKFolderTreeCtrl::CountText(HTREEITEM, SItemEntry& entry) {
   const NodePtr& node = entry.Node;
-  CString base = node->Name;
-  const NodePtr parent = node->Parent.lock();
-  if (m_properties.GetBool(CProperties::ePropFriendlyNames))
-    base = node->FriendlyName;
-  else if (m_properties.GetBool(CProperties::ePropTopLevelFullPath) && (!parent || parent->Type != FolderCtrlNode::eFolder))
-    base = node->Path;
+  const CString base = FolderBaseLabel(*node, m_properties);
   const bool sizes = m_properties.GetBool(CProperties::ePropShowSize);
   if (!sizes && !m_properties.GetBool(CProperties::ePropShowCounts)) return base;
   CDBFolderTree* model = Model();
@@ -570,16 +587,7 @@ CString CRKFolderTreeCtrl::CountText(HTREEITEM, SItemEntry& entry) {
     own = sizes ? data.OwnSize : data.OwnCount;
     total = sizes ? data.TotalSize : data.TotalCount;
   }
-  VXNLSLocale locale;
-  const auto format = [&](__int64 value) {
-    return sizes ? locale.FileSize(value) : locale.Number(static_cast<unsigned __int64>(value), 1024);
-  };
-  CString text;
-  if (node->Children.empty())
-    text.Format(u"%s (%s)", base.GetString(), format(own).GetString());
-  else
-    text.Format(u"%s (%s / %s)", base.GetString(), format(own).GetString(), format(total).GetString());
-  return text;
+  return CountedLabel(base, sizes, !node->Children.empty(), own, total);
 }
 
 CRKFolderOnlineProbe::SProbe CRKFolderTreeCtrl::VolumeProbe(const NodePtr& volume) {

@@ -167,6 +167,12 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
   // here, so WM_CREATE's set-up runs once Create has made the window.
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
+  // A folder's label by the options: the friendly name (1010), else the
+  // path of a folder whose parent is no folder (1110), else the name.
+  static CString FolderBaseLabel(const CDBFolderTree::SNode& node, const CProperties& options);
+  // "label (own)" for a folder without sub-folders, "label (own / total)"
+  // with them: sizes as file sizes, counts as numbers of the user's locale.
+  static CString CountedLabel(const CString& base, bool bSizes, bool bHasChildren, __int64 own, __int64 total);
   // What TVN_GETDISPINFO answers for the item.
   CString GetDisplayText(HTREEITEM hItem);
   int GetDisplayIcon(HTREEITEM hItem, bool bExpanded);

@@ -14,7 +14,9 @@
 // item's state. Texts, images and child counts given as callbacks
 // (LPSTR_TEXTCALLBACKW, I_IMAGECALLBACK, I_CHILDRENCALLBACK) are asked for
 // with TVN_GETDISPINFO when they are needed, and kept when the answer sets
-// TVIF_DI_SETITEM. With TVS_INFOTIP the tree keeps a tool-tip control
+// TVIF_DI_SETITEM. A parent that answers NM_CUSTOMDRAW's CDDS_PREPAINT
+// with CDRF_NOTIFYPOSTPAINT gets CDDS_POSTPAINT with a DC over the whole
+// painted client area, to draw over the rows. With TVS_INFOTIP the tree keeps a tool-tip control
 // (TVM_GETTOOLTIPS): the pointer resting on an item shows the text the
 // parent answers to TVN_GETINFOTIP. On the screen the control is Qt's tree view over a model
 // that reads the control's items, so a tree costs what it shows.

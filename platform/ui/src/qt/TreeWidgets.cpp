@@ -226,7 +226,22 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
     const RECT all{0, 0, viewport()->width(), viewport()->height()};
     m_paintAnswer = controls::TreeCustomDraw(m_hwnd, CDDS_PREPAINT, nullptr, all, nullptr, nullptr);
     QTreeView::paintEvent(e);
-    if (m_paintAnswer & CDRF_NOTIFYPOSTPAINT) controls::TreeCustomDraw(m_hwnd, CDDS_POSTPAINT, nullptr, all, nullptr, nullptr);
+    if (!(m_paintAnswer & CDRF_NOTIFYPOSTPAINT)) return;
+    // The parent draws over the whole painted tree: the rows go into the
+    // surface again, the parent draws there, and the surface is shown.
+    const QRect whole = viewport()->rect();
+    if (!m_surface.Fit(whole.width(), whole.height())) {
+      controls::TreeCustomDraw(m_hwnd, CDDS_POSTPAINT, nullptr, all, nullptr, nullptr);
+      return;
+    }
+    QPainter painter(viewport());
+    m_surface.DrawOver(
+        &painter, whole,
+        [&](QPainter* under) {
+          under->fillRect(whole, TreeWidgetsColor(back));
+          drawTree(under, QRegion(whole));
+        },
+        [&](HDC dc) { controls::TreeCustomDraw(m_hwnd, CDDS_POSTPAINT, dc, all, nullptr, nullptr); });
   }
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
     TreeItem* item = m_model->ItemOf(index);

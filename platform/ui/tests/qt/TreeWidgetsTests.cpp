@@ -5,7 +5,7 @@
 // callback keeps each row's data; keys typed into the view select, start
 // the label edit and end it; custom draw gives a row the parent's
 // background at item pre-paint and shows the parent's drawing over a row at
-// post-paint.
+// post-paint, and over the whole tree, its rows kept, at the tree's post-paint.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +37,8 @@ class TreeWidgetsParent : public CWnd {
   CTreeCtrl* tree = nullptr;
   std::vector<UINT> heard;
   bool customDraw = false;
+  bool drawOverAll = false;  // a green square below the rows, at the tree's post-paint
+  bool postPaintHadDc = false;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -59,12 +61,24 @@ class TreeWidgetsParent : public CWnd {
         if (reinterpret_cast<NMTVKEYDOWN*>(hdr)->wVKey == VK_F2) tree->EditLabel(tree->GetSelectedItem());
         return 0;
       case TVN_ENDLABELEDITW: return TRUE;
-      case NM_CUSTOMDRAW: return customDraw ? CustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(hdr)) : CDRF_DODEFAULT;
+      case NM_CUSTOMDRAW:
+        if (drawOverAll) return DrawOverAll(reinterpret_cast<NMTVCUSTOMDRAW*>(hdr));
+        return customDraw ? CustomDraw(reinterpret_cast<NMTVCUSTOMDRAW*>(hdr)) : CDRF_DODEFAULT;
       default: return 0;
     }
   }
 
  private:
+  LRESULT DrawOverAll(NMTVCUSTOMDRAW* cd) {
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYPOSTPAINT;
+    if (cd->nmcd.dwDrawStage != CDDS_POSTPAINT || !cd->nmcd.hdc) return CDRF_DODEFAULT;
+    postPaintHadDc = true;
+    const RECT square{100, 200, 140, 240};
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(cd->nmcd.hdc, &square, green);
+    DeleteObject(green);
+    return CDRF_DODEFAULT;
+  }
   LRESULT CustomDraw(NMTVCUSTOMDRAW* cd) {
     switch (cd->nmcd.dwDrawStage) {
       case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
@@ -195,6 +209,29 @@ TEST_F(TreeWidgets, CustomDrawColoursARowAndDrawsOverAnother) {
   const uint32_t windowPixel = (static_cast<uint32_t>(GetRValue(window)) << 16) | (GetGValue(window) << 8) | GetBValue(window);
   EXPECT_EQ(at(plainLabel.left + 1, plainLabel.top + 1), windowPixel) << "a row the parent leaves alone";
   EXPECT_EQ(at(squareRow.right - 30, (squareRow.top + squareRow.bottom) / 2), windowPixel);
+}
+
+TEST_F(TreeWidgets, APostPaintOfTheWholeTreeDrawsOverTheRowsItKeeps) {
+  if (!Start(TVS_HASBUTTONS | TVS_LINESATROOT)) return;
+  parent.drawOverAll = true;
+  HTREEITEM first = tree.InsertItem(u"WWWWWWWW");
+  TreeWidgetsPump();
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  const std::vector<uint32_t> pixels = plat::ui::GrabWidgetForTesting(tree.m_hWnd, folder.Posix("tree.png"), &width, &height);
+  ASSERT_GT(height, 240);
+  const auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFF; };
+  EXPECT_TRUE(parent.postPaintHadDc) << "the post-paint gets a DC";
+  EXPECT_EQ(at(120, 220), 0x00FF00u) << "drawn over the whole client area";
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  const uint32_t windowPixel = (static_cast<uint32_t>(GetRValue(window)) << 16) | (GetGValue(window) << 8) | GetBValue(window);
+  EXPECT_EQ(at(160, 220), windowPixel) << "the background beside it";
+  CRect label;
+  ASSERT_TRUE(tree.GetItemRect(first, &label, TRUE));
+  bool text = false;
+  for (int y = label.top; y < label.bottom && !text; ++y)
+    for (int x = label.left; x < label.right && !text; ++x) text = at(x, y) != windowPixel;
+  EXPECT_TRUE(text) << "the row is still shown under the drawing";
 }
 
 TEST_F(TreeWidgets, TheToolkitsTreeShowsEverySelectedRowAndEachItemsOwnColours) {

@@ -55,6 +55,8 @@ class DBTreeTestHost : public CWnd {
 // The tree in its window below the host, as the folders pane holds it.
 struct DBTreeTestWindows {
   bool Create() {
+    // The folders' texts are their names here: counts and sizes have their own tests.
+    tree.Options().SetBool(CRKFolderTreeCtrl::CProperties::ePropShowCounts, false);
     const bool made =
         host.CreateEx(0, nullptr, u"tree host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 500, 760), nullptr, 0) &&
         window.Create(nullptr, u"folders", WS_CHILD | WS_VISIBLE, CRect(0, 0, 500, 760), &host, 1) &&
@@ -160,7 +162,10 @@ TEST(DBTreeWndTreeCtrl, LoadShowsExactlyTheModelsNodesSortedAndTheReadOnlyRoot) 
     }
     if (const DBTreeTestNode parent = node->Parent.lock()) {
       EXPECT_EQ(tree.GetParentItem(item), tree.FindItemByNode(parent));
-      EXPECT_EQ(DBTreeTestText(tree, item), treemodelstest::Utf8(node->Name));
+      const CString shown = node->Type == CDBFolderTree::SNode::eMedium
+                                ? node->MediumLabel + u" [" + VXFileSystem::FormatVolumeSerialNumber(node->MediumSerial) + u"]"
+                                : node->Name;
+      EXPECT_EQ(DBTreeTestText(tree, item), treemodelstest::Utf8(shown));
     }
     for (const DBTreeTestNode& child : node->Children) walk(child);
   };

@@ -353,7 +353,8 @@ TEST(FolderTreeCtrl, TheShippedResourcesGiveItsIconsRootTextAndSortChoices) {
     int cx = 0, cy = 0;
     ASSERT_TRUE(ImageList_GetIconSize(*icons, &cx, &cy)) << iconSize;
     EXPECT_EQ(cx, iconSize);
-    EXPECT_EQ(icons->GetImageCount(), CRKFolderTreeCtrl::eIconMediumOffline + 1) << iconSize;
+    // The large strip also holds 22 (unused) and 23, the mark of an unreachable folder's thumbnail.
+    EXPECT_EQ(icons->GetImageCount(), iconSize > 16 ? 24 : CRKFolderTreeCtrl::eIconMediumOffline + 1) << iconSize;
     EXPECT_TRUE(tree.GetImageList(TVSIL_STATE)) << iconSize;
     EXPECT_EQ(treemodelstest::Utf8(tree.GetDisplayText(tree.GetRootItem())), "Database");
     // The natural order is the default: F100 before F1000 would not hold by character code alone.
