@@ -281,8 +281,12 @@ void CViewPaneCollectionsTreeCtrl::LoadCollections(bool bKeepState) {
     CRKEngine5* engine = Engine();
     if (engine && engine->IsOpen()) {
       CRKCollectionManager& manager = engine->CollectionManager();
+      // The walk holds the manager: the worker's recalculation of a group
+      // may rebuild its children meanwhile.
+      VXCriticalSectionLock lock(&manager.CriticalSection());
       if (CRKCollection* root = manager.GetCollection(CollectionsViewManager::eTypeRoot, false)) {
         InsertCollection(root, TVI_ROOT);
+        lock.Leave();
         // A first load shows the top-level groups.
         if (bKeepState)
           RestoreState(states);

@@ -238,7 +238,13 @@ void CViewPaneCollectionsTreeCtrl::OnRButtonDown(UINT nFlags, CPoint point) {
   m_nRButtonFlags = nFlags;
   m_nRButtonX = point.x;
   m_nRButtonY = point.y;
-  ::SetTimer(m_hWnd, eTimerContextMenu, GetFocusedItem() == before ? kMenuOnFocusedDelay : kMenuElsewhereDelay, nullptr);
+  // The toolkit leaves the focus where it was; the menu selects the item
+  // under the pointer, which is a change unless it is the focused one.
+  UINT flags = 0;
+  const HTREEITEM hit = HitTest(point, &flags);
+  const bool moved = GetFocusedItem() != before ||
+                     (hit && hit != before && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)));
+  ::SetTimer(m_hWnd, eTimerContextMenu, moved ? kMenuElsewhereDelay : kMenuOnFocusedDelay, nullptr);
 }
 
 void CViewPaneCollectionsTreeCtrl::OnContextMenu(CWnd*, CPoint point) {
@@ -275,7 +281,7 @@ void CViewPaneCollectionsTreeCtrl::SaveState(CTreeItemStateMap& states) const {
                                                : STreeItemState::eSelected;
     if (item == focused) state.m_dwFlags |= STreeItemState::eFocused;
     CString key;
-    key.Format(u"%lu", static_cast<unsigned long>(node.collectionId));
+    key.Format(u"%lu", static_cast<ULONG>(node.collectionId));
     states[key] = state;
   }
 }
@@ -292,7 +298,7 @@ void CViewPaneCollectionsTreeCtrl::RestoreItemWalk(HTREEITEM hItem, const CTreeI
   const SCollectionNode* node = GetNode(hItem);
   if (!node) return;
   CString key;
-  key.Format(u"%lu", static_cast<unsigned long>(node->collectionId));
+  key.Format(u"%lu", static_cast<ULONG>(node->collectionId));
   const auto found = states.find(key);
   if (found != states.end()) found->second.Apply(*this, hItem);
 }

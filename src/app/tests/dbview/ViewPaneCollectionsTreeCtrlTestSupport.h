@@ -80,14 +80,25 @@ struct Rig {
     for (HTREEITEM item = tree->GetRootItem(); item; item = tree->GetNextItem(item)) items.push_back(item);
     return items;
   }
-  void Paint() { ::RedrawWindow(tree->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+  // A paint, and the texts of the shown rows as the painter asks for them.
+  void Paint() {
+    ::RedrawWindow(tree->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    CRect client;
+    tree->GetClientRect(&client);
+    for (HTREEITEM item = tree->GetFirstVisibleItem(); item; item = tree->GetNextVisibleItem(item)) {
+      CRect row;
+      if (!tree->GetItemRect(item, &row, FALSE) || row.top >= client.bottom) break;
+      (void)tree->GetItemText(item);
+    }
+  }
   // A click on the item's label with the keys of the flags, as the user makes it.
   bool Click(HTREEITEM item, UINT flags, UINT button = WM_LBUTTONDOWN) {
     CRect label;
     if (!item || !tree->GetItemRect(item, &label, TRUE)) return false;
     const LPARAM at = MAKELPARAM(label.left + 3, (label.top + label.bottom) / 2);
     tree->SendMessage(button, (button == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON) | flags, at);
-    tree->SendMessage(button + 1, flags, at);
+    // The right button's release would open the context menu at once.
+    if (button == WM_LBUTTONDOWN) tree->SendMessage(WM_LBUTTONUP, flags, at);
     return true;
   }
   bool TimerArmed(UINT_PTR id, UINT* elapse = nullptr) {

@@ -55,10 +55,22 @@ TEST(ViewPaneCollectionsTreeCtrl, ItemsShowTheEnginesCountsOnceCountedAndNoneAre
   // Counted: 2, 4 and 5 at the top, and everything below the top-level groups.
   const UINT counted[] = {2,     4,     5,     11,    12,    13,    31,         32,      33, 34,
                           51,    54,    10003, 10005, 10006, 11001, firstLabel, ownLabel, 71, 91};
-  for (UINT id : counted) {
-    ASSERT_TRUE(rig.Item(id)) << id;
-    EXPECT_EQ(rig.Text(id), rig.Name(id) + " (...)") << id << ": before the worker's answer";
+  // The items as new: the worker, done with the first paint, is held at its
+  // next request (before the manager) until the texts were read.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetCountWorker()->IsIdleForTesting(); }));
+  std::atomic<bool> gate{false};
+  tree.GetCountWorker()->SetTakeHookForTesting([&gate](const CVPCTCtrlDelegate::SRequest&) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!gate && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  tree.ResetCounts(-1, -1);
+  std::vector<std::string> names;
+  for (UINT id : counted) names.push_back(rig.Name(id));
+  for (size_t i = 0; i < std::size(counted); ++i) {
+    ASSERT_TRUE(rig.Item(counted[i])) << counted[i];
+    EXPECT_EQ(rig.Text(counted[i]), names[i] + " (...)") << counted[i] << ": before the worker's answer";
   }
+  gate = true;
   ASSERT_TRUE(testsupport::PumpUntil([&] {
     for (UINT id : counted)
       if (rig.Text(id).ends_with("(...)")) return false;
@@ -198,11 +210,11 @@ TEST(ViewPaneCollectionsTreeCtrl, ACountNeverLandsOnAnotherCollectionWhileTheTre
         wrong.push_back(rig.Name(node->collectionId) + " shows " + std::to_string(node->count));
     }
   };
-  const ULONGLONG end = ::GetTickCount64() + 2000;
-  int reloads = 0, counted = 0;
+  // A reload every 20 ms (at the most) for two seconds.
+  int counted = 0;
   bool extra = false;
   std::set<HTREEITEM> ownLabelHandles;
-  while (::GetTickCount64() < end) {
+  for (int reload = 0; reload < 100; ++reload) {
     const ULONGLONG next = ::GetTickCount64() + 20;
     testsupport::PumpUntil([&] { return ::GetTickCount64() >= next; });
     check();
@@ -215,11 +227,9 @@ TEST(ViewPaneCollectionsTreeCtrl, ACountNeverLandsOnAnotherCollectionWhileTheTre
       ASSERT_EQ(engine.DB().Execute(u"DELETE FROM md_tag_data WHERE oid=3 AND tdata='A0000'"), 0);
     rig.Manager().InvalidateCollections(false);
     tree.LoadCollections(true);
-    ++reloads;
     ownLabelHandles.insert(rig.Item(static_cast<UINT>(rig.db.Label(u"L0012"))));
     rig.Paint();
   }
-  EXPECT_GE(reloads, 20);
   EXPECT_GE(ownLabelHandles.size(), 2u) << "the label's item moved between handles";
   EXPECT_GT(counted, 0) << "counts arrived between the reloads";
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << (wrong.empty() ? "" : wrong.front());
