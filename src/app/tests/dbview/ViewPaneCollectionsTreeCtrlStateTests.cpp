@@ -149,6 +149,17 @@ TEST(ViewPaneCollectionsTreeCtrlState, EngineEventsAnnounceResetOrReloadWhileSho
   EXPECT_EQ(tree.GetNode(rig.Item(31))->countState, CViewPaneCollectionsTreeCtrl::SCollectionNode::eNotCounted);
   EXPECT_FALSE(tree.IsRefreshPending());
 
+  // A collection's count with those of its whole branch.
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    for (UINT id : {30u, 31u, 32u, 12u})
+      if (tree.GetNode(rig.Item(id))->countState == CViewPaneCollectionsTreeCtrl::SCollectionNode::eNotCounted) (void)rig.Text(id);
+    return rig.Text(31) == rig.Counted(31) && rig.Text(32) == rig.Counted(32) && rig.Text(12) == rig.Counted(12);
+  }));
+  tree.ResetCountsTree(30);
+  for (UINT id : {30u, 31u, 32u, 33u, 34u})
+    EXPECT_EQ(tree.GetNode(rig.Item(id))->countState, CViewPaneCollectionsTreeCtrl::SCollectionNode::eNotCounted) << id;
+  EXPECT_EQ(tree.GetNode(rig.Item(12))->countState, CViewPaneCollectionsTreeCtrl::SCollectionNode::eCounted);
+
   // While the tab is hidden the same events only mark the tree.
   tree.SetActiveForTesting(0);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Text(31) == rig.Counted(31); }));

@@ -85,6 +85,25 @@ TEST(ViewPaneCollectionsTreeCtrl, ItemsShowTheEnginesCountsOnceCountedAndNoneAre
   // The root and the other top-level groups carry their names alone.
   for (UINT id : {1u, 10u, 30u, 50u, 10000u, 11000u}) EXPECT_EQ(rig.Text(id), rig.Name(id)) << id;
 
+  // The images: the fixed table, the label squares by definition (the
+  // hatched one for a name no definition has), relations and annotations.
+  const int base = tree.GetLabelImageBase();
+  const UINT custom = static_cast<UINT>(rig.db.Label(u"Custom"));
+  ASSERT_NE(custom, 0u);
+  const struct {
+    UINT id;
+    int image;
+  } images[] = {{1, 0},          {2, 1},          {10, 5},       {11, 6},        {10006, 29},
+                {11001, 33},     {firstLabel, base + 1}, {custom, base}, {ownLabel, base},
+                {100000, 37},    {100001, 38},    {200000, 40}};
+  EXPECT_EQ(base + 1 + static_cast<int>(rig.db.engine->XMPGetLabelDefs().size()), tree.GetImages()->GetImageCount());
+  for (const auto& expected : images) {
+    int image = -1, selected = -1;
+    ASSERT_TRUE(tree.GetItemImage(rig.Item(expected.id), image, selected)) << expected.id;
+    EXPECT_EQ(image, expected.image) << expected.id;
+    EXPECT_EQ(selected, expected.image) << expected.id;
+  }
+
   // Counts off: names as the items' own texts, and no request at all.
   ASSERT_TRUE(rig.Show(false));
   rig.Paint();
