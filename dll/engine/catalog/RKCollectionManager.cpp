@@ -942,6 +942,9 @@ bool CRKCollectionManager::CollectionRecalc(int id) {
     ++m_recalcRefusalsForTesting;
     return false;
   }
+  // Under the lock: another thread's recalculation of a parent may rebuild
+  // the children, this one among them.
+  VXCriticalSectionLock lock(&m_cs);
   CRKCollection* collection = GetCollection(id, false);
   return collection && !collection->NeedsRecalc();
 }

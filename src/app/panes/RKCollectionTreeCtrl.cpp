@@ -117,9 +117,14 @@ void CRKCollectionTreeCtrl::ApplyColorsAndImages() {
 
 bool CRKCollectionTreeCtrl::DrawLabelImages(VXPIP& strip, int c) const {
   CRKEngine5* engine = Engine();
-  if (!engine || c < 5) return false;
-  const std::vector<CRKEngine5::SLabelDef>& labels = engine->XMPGetLabelDefs();
-  const COLORREF back = GetTreeColor(eColorBack), text = GetTreeColor(eColorText);
+  if (!engine) return false;
+  return DrawLabelImages(strip, c, GetTreeColor(eColorBack), GetTreeColor(eColorText), *engine);
+}
+
+bool CRKCollectionTreeCtrl::DrawLabelImages(VXPIP& strip, int c, COLORREF back, COLORREF text,
+                                            const CRKEngine5& engine) {
+  if (c < 5) return false;
+  const std::vector<CRKEngine5::SLabelDef>& labels = engine.XMPGetLabelDefs();
   const int count = static_cast<int>(labels.size()) + 1;
   if (!strip.Create(count * c, c, 32, back)) return false;
   const HDC hdc = strip.GetPIPDC();

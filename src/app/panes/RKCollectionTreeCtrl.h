@@ -95,6 +95,8 @@ class CRKCollectionTreeCtrl : public CRKObjectTreeBase {
   HTREEITEM ItemOfCollection(int nCollectionId) const;
   // The label images: the no-label image, then one per definition, c x c pixels.
   bool DrawLabelImages(VXPIP& strip, int c) const;
+  // The same strip of the engine's definitions in the given colours.
+  static bool DrawLabelImages(VXPIP& strip, int c, COLORREF back, COLORREF text, const CRKEngine5& engine);
   int GetLabelImageBase() const { return m_nLabelImageBase; }
   CBitVector* GetCountFilter() const { return m_pCountFilter; }
   CRKCollectionTreeCtrlDelegate* GetLoader() const { return m_pLoader.get(); }

@@ -210,6 +210,8 @@ class RKSQ_API CRKSQLite {
   // Closes the handle of that thread; a handle in use (in a transaction, or
   // with statements alive) is spared and false given. True when none is left.
   bool RemoveInstance(DWORD threadId);
+  // How many threads hold a handle of the connection now.
+  size_t InstanceCountForTesting() const;
 
   // ---- checkpoints
   // With the write-ahead log, a commit that leaves the log at 1,000 pages or

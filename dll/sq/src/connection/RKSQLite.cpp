@@ -424,6 +424,11 @@ bool CRKSQLite::RemoveInstance(DWORD threadId) {
   return true;  // the handle closes outside the lock (its statements unregister under it)
 }
 
+size_t CRKSQLite::InstanceCountForTesting() const {
+  std::lock_guard<std::mutex> hold(m_shared->lock);
+  return m_shared->instances.size();
+}
+
 int CRKSQLite::Execute(LPCWSTR sql, bool quiet, CString* errorText, DWORD busyMs) {
   SInstanceData::State* state = plat::sq::StateOf(GetInstance());
   if (!state) {

@@ -26,12 +26,14 @@ constexpr int kBookmarks = 2, kProtected = 4, kFlagRoot = 10, kFlagOn = 11, kDot
               kDotGreen = 32, kRatingRoot = 10000, kRating3 = 10003, kRating5 = 10005, kLabelRoot = 11000;
 
 struct Database {
-  Database(COrvidaApp& app, const testsupport::TestFolder& folder, UINT fileCount = 12, bool ownLabels = false)
+  // ownLabelCount: at most that many of the own labels (from file 12 on).
+  Database(COrvidaApp& app, const testsupport::TestFolder& folder, UINT fileCount = 12, bool ownLabels = false,
+           UINT ownLabelCount = 0xFFFFFFFFu)
       : app(app) {
     engine = apptest::OpenFixtureCatalogue(app.GetLog(), &files, folder, u"collections", fileCount);
     if (!engine) return;
     app.LendEngineForTesting(engine.get());
-    ready = app.CreateTreeModelsForTesting() && Fill(fileCount, ownLabels);
+    ready = app.CreateTreeModelsForTesting() && Fill(fileCount, ownLabels, ownLabelCount);
   }
   ~Database() {
     app.LendEngineForTesting(nullptr);
@@ -65,7 +67,7 @@ struct Database {
                CRKSQLite::EscapeStr(value.c_str()).GetString());
     return engine->DB().Execute(sql) == 0;
   }
-  bool Fill(UINT fileCount, bool ownLabels) {
+  bool Fill(UINT fileCount, bool ownLabels, UINT ownLabelCount) {
     CRKCollectionManager& m = Manager();
     const std::vector<CRKEngine5::SLabelDef>& labels = engine->XMPGetLabelDefs();
     if (labels.empty()) return false;
@@ -75,7 +77,7 @@ struct Database {
               m.SetDot({7}, CRKCollectionManager::eTypeDotGreen, false) && m.SetProtection({8}, true, false);
     ok = ok && Tag(44, 9, u"3") && Tag(44, 10, u"3") && Tag(44, 11, u"5");
     ok = ok && Tag(48, 9, first) && Tag(48, 10, first) && Tag(48, 11, u"Custom");
-    for (UINT file = 12; ownLabels && ok && file <= fileCount; ++file) {
+    for (UINT file = 12; ownLabels && ok && file <= fileCount && file - 12 < ownLabelCount; ++file) {
       char name[16];
       std::snprintf(name, sizeof name, "L%04u", file);
       ok = Tag(48, file, plat::FromUtf8(name));
