@@ -52,7 +52,7 @@ class CViewPaneGroupTree : public CViewPaneBase {
   static constexpr int kFilterPaneId = 0xF100306;
   static constexpr UINT kTreeId = 1000;
   static constexpr LONG kIconStrip = 66;
-  static constexpr LONG kToolBarMenu = 40084;
+  static constexpr LONG kToolBarMenu = 40084;  // VXR_MENU_DBCLIENT_GROUP_TREE_TOOLBAR
   static constexpr UINT kToolBarId = 0xE800;
   static constexpr WORD kLayoutVersion = 0x0140;
   static constexpr UINT kHistoryMaximum = 30;
