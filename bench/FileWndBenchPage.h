@@ -36,7 +36,8 @@ uint32_t FileWndBenchArgb(COLORREF color) {
 }
 
 // The cells the window shows from the top row on, as the anchor draws them.
-std::vector<plat::gdi::AnchorCell> FileWndBenchPage(const VXFileWnd& window, uint32_t back) {
+// thumbImage: the anchor's picture drawn at each thumbnail's place (-1 none).
+std::vector<plat::gdi::AnchorCell> FileWndBenchPage(const VXFileWnd& window, uint32_t back, int thumbImage = -1) {
   std::vector<plat::gdi::AnchorCell> cells;
   const auto& rows = window.GetRows();
   const CRect content = window.GetContentRect();
@@ -56,6 +57,7 @@ std::vector<plat::gdi::AnchorCell> FileWndBenchPage(const VXFileWnd& window, uin
       c.fill = back;
       c.thumbX = thumb.left, c.thumbY = thumb.top, c.thumbWidth = thumb.Width(), c.thumbHeight = thumb.Height();
       c.thumbFill = 0xFF282828u;
+      c.thumbImage = thumbImage;
       c.text = plat::ToUtf8(item->m_file.Properties().Name.GetString());
       c.textX = cell.left + 2, c.textY = cell.bottom - 16, c.textWidth = cell.Width() - 4, c.textHeight = 16;
       cells.push_back(std::move(c));

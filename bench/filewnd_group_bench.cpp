@@ -1,12 +1,14 @@
-// The file window over 100,000 files in 100 groups with headers (a
-// thumbnail layout of 6 across, 1200 x 1200 pixels) scrolled from top to
+// The file window over 100,000 catalogued files in 100 groups with headers
+// (a thumbnail layout of 6 across, 1200 x 1200 pixels) scrolled from top to
 // bottom in 200 steps of the scroll thumb, each step laid out, drawn
-// off-screen and copied to the window, then laid out again after its width
-// changed to 1000 pixels; beside two anchors of the same run: a bare Cairo
-// loop drawing the same cell rectangles, thumbnail places and labels step
-// by step, and a bare QListView in icon mode over the same names with the
-// same grid, a page a step. The window draws without an engine, so its
-// cells show the place of a thumbnail not yet in the cache.
+// off-screen with every shown cell's thumbnail from the engine's thumbnail
+// cache (filled for the step's files before it is timed) and copied to the
+// window, then laid out again after its width changed to 1000 pixels;
+// beside two anchors of the same run: a bare Cairo loop drawing the same
+// cell rectangles, the same thumbnail picture (taken from the same cache)
+// at each thumbnail's place and the labels step by step, and a bare
+// QListView in icon mode over the same names with the same grid, a page a
+// step.
 // Goal: each step's median within a 16 ms frame and within 3 times the
 // Cairo loop's; the relayout within 2 times QListView's own.
 #include <algorithm>
@@ -16,7 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "base/TZLLogfile.h"
+#include "base/VXBlob.h"
+#include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "engine/caches/ThumbCache.h"
+#include "engine/catalog/RKThumb.h"
+#include "engine/core/RKEngine5.h"
+#include "imaging/VXPIP.h"
+#include "sq/RKSQLite.h"
+#include "testsupport/CatalogFixture.h"
 #include "bench/BenchGui.h"
 #include "bench/FileWndBenchPage.h"
 #include "bench/BenchRounds.h"
@@ -59,18 +70,58 @@ void GroupBenchGroups(VXFileWnd& window) {
   window.RecalcLayout(false);
 }
 
+// The cache holds the thumbnail of every file of the rows from row on, a
+// page and more, at the size the window asks for.
+void GroupBenchFillCache(CThumbCache& cache, const VXFileWnd& window, int row, const CRKThumb& thumb) {
+  const CSize size = window.ThumbnailSize();
+  const auto& rows = window.GetRows();
+  int height = 0;
+  for (int r = std::max(0, row - 2); r < static_cast<int>(rows.size()) && height < 2 * kGroupBenchSide; ++r) {
+    height += rows[r].nHeight;
+    int first = 0, end = 0;
+    if (!window.RowItemRange(r, first, end)) continue;
+    for (int i = first; i < end; ++i) {
+      const UINT id = rows[r].pGroup->m_items[i]->m_nFileID;
+      if (cache.IsCached(id, size, 1)) continue;
+      CRKThumb copy = thumb;
+      copy.Oid() = id;
+      cache.Add(copy, id, size, false, 1);
+    }
+  }
+}
+
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   testsupport::TestFolder folder;
+  // A catalogue of the files, so that the cells read their files as the program's do.
+  const std::u16string path = folder.Win(u"groups.rkd5");
+  CTZLLogfile log;
+  VXFileSystem fileSystem;
+  auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &fileSystem);
+  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
+  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return 20;
+  engine->Close(nullptr, 0);
+  {
+    CRKSQLite db;
+    if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return 21;
+    if (!testsupport::WriteCatalogFixture(db, kGroupBenchFiles, kGroupBenchGroups, 0, [](CRKCatFile5& file) {
+          file.Properties().Name = FileWndBenchName(file.Oid()).c_str();
+        }))
+      return 22;
+  }
+  if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return 23;
+  engine->CreateThumbCacheForTesting();
+  CThumbCache& cache = *engine->ThumbCache();
   if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 2;
   VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
   VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
   COrvidaApp app;
   app.SetFirstRunForTesting(false);
   app.CreateAppSettingsForTesting();
+  app.LendEngineForTesting(engine.get());
   FileWndBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,
                      CRect(0, 0, kGroupBenchSide + 40, kGroupBenchSide + 40), nullptr, 0))
@@ -96,6 +147,7 @@ int main(int argc, char** argv) {
   double relayout = 0;
   int cellWidth = 0, cellHeight = 0;
   size_t cellsPerPage = 0;
+  plat::gdi::AnchorImage picture;
   {
     VXFileWnd window(3, &host);
     if (!window.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, kGroupBenchSide, kGroupBenchSide), &host,
@@ -112,22 +164,43 @@ int main(int argc, char** argv) {
     cellWidth = first->m_rcCell.Width() + 8;
     cellHeight = window.GetRows()[2].nHeight;
     const int lastRow = static_cast<int>(window.GetRows().size()) - 1;
+    // One picture for every file, stored as the catalogue stores thumbnails.
+    const CSize thumbSize = window.ThumbnailSize();
+    VXPIP image(nullptr, false);
+    if (!image.Create(thumbSize.cx, thumbSize.cy, 24, RGB(40, 120, 200))) return 24;
+    VXBlob encoded;
+    if (!image.SaveToMemory(encoded, VXPIP::eFormatJPG, 0, 90, 0.1, true)) return 25;
+    CRKThumb thumb;
+    thumb.Create(static_cast<UINT>(thumbSize.cx), static_cast<UINT>(thumbSize.cy), CRKThumb::eFormatJPEG, encoded.Size(),
+                 encoded.Buffer());
+    GroupBenchFillCache(cache, window, 0, thumb);
+    VXPIP cached(nullptr, false);
+    if (!cache.Get(1, thumbSize, cached, 1, nullptr)) return 26;
+    picture.width = cached.Width();
+    picture.height = cached.Height();
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) {
+        COLORREF color{};
+        cached.GetPixelColor(CPoint(x, y), color);
+        picture.pixels.push_back(FileWndBenchArgb(color));
+      }
     const uint32_t back =
         FileWndBenchArgb(window.GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
     std::vector<std::vector<plat::gdi::AnchorCell>> anchorCells;
     for (int page = 0; page < kGroupBenchPages; ++page) {
       const int before = window.GetTopRow();
       const int to = (page + 1) * lastRow / kGroupBenchPages;
+      GroupBenchFillCache(cache, window, to, thumb);
       pages.push_back(bench_tools::TimeMs([&] {
         window.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, to), 0);
         window.UpdateWindow();
       }));
       if (window.GetTopRow() == before) pages.pop_back();
-      anchorCells.push_back(FileWndBenchPage(window, back));
+      anchorCells.push_back(FileWndBenchPage(window, back, 0));
     }
     cellsPerPage = anchorCells.empty() ? 0 : anchorCells.front().size();
     anchorPages =
-        plat::gdi::AnchorPaintCellPages(kGroupBenchSide, kGroupBenchSide, back, anchorCells, "DejaVu Sans", 11);
+        plat::gdi::AnchorPaintCellPages(kGroupBenchSide, kGroupBenchSide, back, anchorCells, "DejaVu Sans", 11, {picture});
     relayout = bench_tools::TimeMs([&] {
       window.MoveWindow(0, 0, kGroupBenchNarrow, kGroupBenchSide, FALSE);
       window.ReapplyLayout();
@@ -141,7 +214,7 @@ int main(int argc, char** argv) {
                q = bench_tools::MedianOf(list_.pageMillis);
   std::printf("filewnd groups: %u files in %u groups scrolled top to bottom in %zu steps of %zu cells (%d x %d pixels), median step\n",
               kGroupBenchFiles, kGroupBenchGroups, pages.size(), cellsPerPage, kGroupBenchSide, kGroupBenchSide);
-  std::printf("  anchor: bare Cairo loop, same rectangles and labels:    %7.2f ms (worst %.2f)\n", a,
+  std::printf("  anchor: bare Cairo loop, same rectangles, thumbnails, labels: %7.2f ms (worst %.2f)\n", a,
               FileWndBenchWorst(anchorPages));
   std::printf("  anchor: bare QListView in icon mode, same names, grid:  %7.2f ms (worst %.2f, %zu pages)\n", q,
               FileWndBenchWorst(list_.pageMillis), list_.pageMillis.size());
@@ -156,6 +229,8 @@ int main(int argc, char** argv) {
               "times QListView's\n",
               kGroupBenchGoal, kGroupBenchFrameMs, kGroupBenchRelayoutGoal);
   host.DestroyWindow();
+  app.LendEngineForTesting(nullptr);
+  engine->Close(nullptr, 0);
   VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
   VXSettingsStore::DBIDInstance()->Close();
   VXSettingsStore::Instance()->Close();

@@ -63,6 +63,69 @@ void VXPIPDrawSpan(int n, int origin, double factor, int size, int& first, int& 
   }
 }
 
+// At the picture's own size each target pixel is one source pixel, by either
+// mode: the DIB's rows copied straight into the section, only a translucent
+// pixel put over the background. False (nothing drawn) for a DIB of another
+// kind than 24 or 32 bits.
+bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF background, CPoint source) {
+  std::vector<BYTE> dib;
+  if (img::GetDIB(pip.Session(), 1, dib) != 1) return false;
+  const auto layout = plat::gdi::ValidateDib(dib.data(), dib.size());
+  if (!layout || layout->compression != BI_RGB || (layout->bitCount != 32 && layout->bitCount != 24)) return false;
+  const int pictureWidth = layout->width, pictureHeight = layout->height;
+  // The target's part whose source lies inside the picture.
+  const int x0 = std::clamp(-source.x, 0, int(target.Width())), y0 = std::clamp(-source.y, 0, int(target.Height()));
+  const int x1 = std::clamp(pictureWidth - source.x, x0, int(target.Width()));
+  const int y1 = std::clamp(pictureHeight - source.y, y0, int(target.Height()));
+  if (x0 >= x1 || y0 >= y1) return true;
+  const int outWidth = x1 - x0, outHeight = y1 - y0;
+  BITMAPINFO info = VXPIP::DibInfo32(outWidth, outHeight);
+  void* bitsPointer = nullptr;
+  CBitmap section;
+  if (!section.Attach(::CreateDIBSection(dc->GetSafeHdc(), &info, DIB_RGB_COLORS, &bitsPointer, nullptr, 0)))
+    return false;
+  const BYTE backR = BYTE(DWORD(background)), backG = BYTE(DWORD(background) >> 8),
+             backB = BYTE(DWORD(background) >> 16);
+  const BYTE* bits = dib.data() + layout->headerBytes;
+  const int bytes = layout->bitCount / 8;
+  DWORD* out = static_cast<DWORD*>(bitsPointer);
+  for (int j = 0; j < outHeight; ++j) {
+    const int row = source.y + y0 + j;
+    const BYTE* line = bits + size_t(layout->topDown ? row : pictureHeight - 1 - row) * layout->stride +
+                       size_t(source.x + x0) * size_t(bytes);
+    DWORD* to = out + size_t(j) * size_t(outWidth);
+    bool opaque = bytes == 3;
+    if (!opaque) {
+      unsigned all = 255;
+      for (int i = 0; i < outWidth; ++i) all &= line[size_t(i) * 4 + 3];
+      opaque = all == 255;
+    }
+    if (opaque && bytes == 4) {
+      // The common row: a plain copy, the alpha set.
+      for (int i = 0; i < outWidth; ++i) {
+        DWORD p;
+        std::memcpy(&p, line + size_t(i) * 4, 4);
+        to[i] = p | 0xFF000000u;
+      }
+      continue;
+    }
+    for (int i = 0; i < outWidth; ++i, line += bytes) {
+      const BYTE a = bytes == 4 ? line[3] : BYTE(255);
+      to[i] = a == 255 ? DWORD(line[0]) | DWORD(line[1]) << 8 | DWORD(line[2]) << 16 | 0xFF000000u
+                       : DWORD(VXPIPDrawOver(line[0], a, backB)) | DWORD(VXPIPDrawOver(line[1], a, backG)) << 8 |
+                             DWORD(VXPIPDrawOver(line[2], a, backR)) << 16 | 0xFF000000u;
+    }
+  }
+  CDC memory;
+  if (!memory.CreateCompatibleDC(dc)) return false;
+  CBitmap* old = memory.SelectObject(&section);
+  if (!old) return false;
+  const BOOL drawn = ::BitBlt(dc->GetSafeHdc(), target.left + x0, target.top + y0, outWidth, outHeight,
+                              memory.GetSafeHdc(), 0, 0, SRCCOPY);
+  memory.SelectObject(old);
+  return drawn != FALSE;
+}
+
 }  // namespace
 
 // A 32-bit top-down BITMAPINFO of the size.
@@ -115,6 +178,7 @@ bool VXPIP::DrawScaled(CDC* dc, const CRect& target, COLORREF background, double
   if (!dc || !dc->GetSafeHdc() || !(factorX > 0.0) || !(factorY > 0.0)) return false;
   const int width = target.Width(), height = target.Height();
   if (width <= 0 || height <= 0) return false;
+  if (factorX == 1.0 && factorY == 1.0 && VXPIPDrawSameSize(*this, dc, target, background, source)) return true;
   std::vector<DWORD> pixels;
   if (!GetPixels32(pixels)) return false;
   const int pictureWidth = Width(), pictureHeight = Height();

@@ -190,6 +190,33 @@ TEST(VXPIPDraw, BitBltWithZeroSizeDrawsThePicture) {
   EXPECT_EQ(second.Row(0), (std::vector<DWORD>{VXPIPDrawTestsBGR(20, 20, 0), 0, 0}));
 }
 
+// A picture with a mask at its own size: an opaque row copied, a row with
+// translucent pixels put over black, from any source origin, nothing drawn
+// beyond the picture.
+TEST(VXPIPDraw, BitBltOfAMaskedPictureCopiesOpaqueRowsAndBlendsTranslucentOnes) {
+  VXPIP pip;
+  VXPIPDrawTestsPicture(pip, 3, 2, VXPIPDrawTestsRamp(3, 2), {255, 255, 255, 255, 128, 0});
+  const struct {
+    CPoint source;
+    std::vector<DWORD> top, bottom;
+  } cases[] = {
+      {CPoint(0, 0),
+       {VXPIPDrawTestsBGR(10, 10, 0), VXPIPDrawTestsBGR(20, 10, 0), VXPIPDrawTestsBGR(30, 10, 0)},
+       {VXPIPDrawTestsBGR(10, 20, 0), VXPIPDrawTestsBGR(10, 10, 0), 0xFF000000u}},
+      {CPoint(1, 0),
+       {VXPIPDrawTestsBGR(20, 10, 0), VXPIPDrawTestsBGR(30, 10, 0), 7},
+       {VXPIPDrawTestsBGR(10, 10, 0), 0xFF000000u, 7}},
+      {CPoint(0, 1), {VXPIPDrawTestsBGR(10, 20, 0), VXPIPDrawTestsBGR(10, 10, 0), 0xFF000000u}, {7, 7, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source.x << "," << c.source.y);
+    VXPIPDrawTestsCanvas canvas(3, 2, 7);
+    ASSERT_TRUE(pip.BitBlt(&canvas.dc, 0, 0, 3, 2, c.source.x, c.source.y));
+    EXPECT_EQ(canvas.Row(0), c.top);
+    EXPECT_EQ(canvas.Row(1), c.bottom);
+  }
+}
+
 TEST(VXPIPDraw, DrawImageExAndRenderImageScale) {
   VXPIP pip;
   // Black and red; the black one transparent, so the background shows there.

@@ -71,6 +71,12 @@ void VXFileGroupPaintManager::RecalcHeaderMetrics() {
   // bitmap 82 are not among the shipped bitmaps, and asking the resource
   // manager for a missing one logs an error at every window's creation.
   m_nButtonWidth = m_nButtonHeight = m_nDefaultLineHeight;
+  m_nGroupHeaderHeight = m_rcHeaderMargins.top + m_rcHeaderMargins.bottom + 2 * m_nHeaderPadding +
+                         std::max(m_nButtonHeight, m_nDefaultLineHeight);
+  m_nCountWidth = CRKPaintManager::Instance()
+                      .GetTextWidth(u"00000000 / 00000000", CRKPaintManager::FontNormal, DT_SINGLELINE)
+                      .cx +
+                  m_rcHeaderMargins.left + m_rcHeaderMargins.right;
 }
 
 int VXFileGroupPaintManager::MinThumbSide() const {
@@ -167,8 +173,8 @@ void VXFileGroupPaintManager::DrawItemElements(CDC* dc, VXFileWndItem& item, con
 
 // ---- drawing
 
-COLORREF VXFileGroupPaintManager::SettingColor(const char16_t* key, COLORREF fallback) const {
-  const VXProperty* property = m_pSettings ? m_pSettings->VXPGetProperty(CString(key)) : nullptr;
+COLORREF VXFileGroupPaintManager::SettingColor(int id, COLORREF fallback) const {
+  const VXProperty* property = m_pSettings ? m_pSettings->VXPGetProperty(id) : nullptr;
   return property && !property->IsNull() ? static_cast<COLORREF>(property->GetColor()) : fallback;
 }
 
@@ -180,8 +186,12 @@ CRect VXFileGroupPaintManager::ThumbBox(const CRect& cell) const {
 }
 
 void VXFileGroupPaintManager::DrawPanelImage(CDC* dc, VXFileWndItem& item, const CRect& cell, const SPanelImage& what) {
+  DrawImageIn(dc, item, cell, ThumbBox(cell), what);
+}
+
+void VXFileGroupPaintManager::DrawImageIn(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& box,
+                                          const SPanelImage& what) {
   item.m_rcThumb.SetRectEmpty();
-  const CRect box = ThumbBox(cell);
   CRect image;
   VXPIP* placeholder = nullptr;
   CRKResManager* resources = CRKResManager::Instance();
@@ -214,7 +224,9 @@ void VXFileGroupPaintManager::DrawPanelImage(CDC* dc, VXFileWndItem& item, const
       }
     }
   } else if (what.hIcon) {
-    const int side = ::GetSystemMetrics(SM_CXICON);
+    // A grid row lower than the system's icon takes it at the row's size.
+    const int side = std::max(1, std::min({static_cast<int>(::GetSystemMetrics(SM_CXICON)), static_cast<int>(box.Width()),
+                                           static_cast<int>(box.Height())}));
     image = CRect(CPoint(box.left + (box.Width() - side) / 2, box.top + (box.Height() - side) / 2), CSize(side, side));
     ::DrawIconEx(dc->GetSafeHdc(), image.left, image.top, what.hIcon, side, side, 0, nullptr, DI_NORMAL);
     if (item.m_bDimmed) {
@@ -262,10 +274,11 @@ void VXFileGroupPaintManager::DrawCountBadges(CDC* dc, VXFileWndItem& item, cons
 }
 
 void VXFileGroupPaintManager::DrawGroupHeader(CDC* dc, const CRect& bar, const CString& name, const CString& count,
-                                              int countWidth, bool expandable, bool expanded, bool highlighted) {
+                                              int countWidth, bool expandable, bool expanded, bool highlighted,
+                                              int buttonIndent) {
   const int amount = GetFrameContrast();
-  COLORREF back = SettingColor(u"filewnd.group.bar.normal", RGB(64, 64, 64));
-  COLORREF text = SettingColor(u"filewnd.group.bar.normaltext", RGB(220, 220, 220));
+  COLORREF back = SettingColor(eSetBarNormal, RGB(64, 64, 64));
+  COLORREF text = SettingColor(eSetBarNormalText, RGB(220, 220, 220));
   if (highlighted) {
     back = CRKPaintManager::LightenColor(back, amount);
     text = CRKPaintManager::LightenColor(text, amount);
@@ -274,8 +287,9 @@ void VXFileGroupPaintManager::DrawGroupHeader(CDC* dc, const CRect& bar, const C
   CRect fill = bar;
   paint.GradientFill(dc, &fill, CRKPaintManager::LightenColor(back, amount), CRKPaintManager::DarkenColor(back, amount),
                      FALSE);
-  const CRect button(bar.left + m_rcHeaderMargins.left, bar.top + m_rcHeaderMargins.top,
-                     bar.left + m_rcHeaderMargins.left + m_nButtonWidth, bar.top + m_rcHeaderMargins.top + m_nButtonHeight);
+  const int buttonLeft = bar.left + m_rcHeaderMargins.left + buttonIndent;
+  const CRect button(buttonLeft, bar.top + m_rcHeaderMargins.top, buttonLeft + m_nButtonWidth,
+                     bar.top + m_rcHeaderMargins.top + m_nButtonHeight);
   if (expandable) {
     // The button's glyph: a bar, crossed while collapsed.
     const CPoint mid = button.CenterPoint();
@@ -291,4 +305,9 @@ void VXFileGroupPaintManager::DrawGroupHeader(CDC* dc, const CRect& bar, const C
                         bar.right - m_rcHeaderMargins.right, bar.bottom - m_rcHeaderMargins.bottom);
   paint.DrawTextW(dc, CRKPaintManager::FontNormal, countRect, count.GetString(), text, line | DT_RIGHT);
   dc->Draw3dRect(&bar, CRKPaintManager::LightenColor(back, amount), CRKPaintManager::DarkenColor(back, amount));
+}
+
+void VXFileGroupPaintManager::FillContainer(CDC* dc, const CRect& band) {
+  if (!m_colors.bRead) BeginPaint();
+  dc->FillSolidRect(&band, m_colors.container);
 }

@@ -12,14 +12,29 @@
 // no layout divides by zero or asks for a cell nobody can allocate.
 //
 // User-interface thread only. Nothing here throws.
+#include <vector>
+
 #include "src/app/filewnd/VXFileItemPaintManager.h"
 
 class VXPropertyHandler;
 class VXPIP;
+class VXFileWndGroup;
 
 class VXFileGroupPaintManager : public VXFileItemPaintManager {
  public:
   static constexpr int kMinFrameContrast = 2, kMaxFrameContrast = 64;
+  // The ids of the window's look settings the painter reads
+  // (VXFileWndProperties.cpp); a state's four colours are 0 normal,
+  // 1 selected, 2 focused, 3 selected and focused, ids 10 apart.
+  enum ESetting : int {
+    eSetBarNormal = 30, eSetBarNormalText = 40, eSetContainerBack = 150, eSetPanelFill = 200,
+    eSetPanelBack = 210, eSetPanelLight = 400, eSetPanelDark = 500, eSetPanelThumbFrameColor = 600,
+    eSetPanelThumbFrame = 610, eSetPanelThumbBackColor = 700, eSetPanelThumbBack = 710, eSetGridBack = 800,
+    eSetGridLight = 1000, eSetGridDark = 1100, eSetGridThumbFrameColor = 1200, eSetGridThumbFrame = 1210,
+    eSetGridThumbBackColor = 1300, eSetGridThumbBack = 1310, eSetGridAlternate = 1400,
+  };
+  // The frame colours of the panel's states are one apart.
+  static constexpr int kSetPanelFrame = 550;
   static constexpr int kLabelBlendId = 25, kHighlightAdjustId = 20;
   static constexpr int kMaxCellSide = 4096, kMaxPerRow = 256;
 
@@ -55,10 +70,50 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   // version and stack count badges at the image's top left. Sets the
   // item's thumbnail and badge rectangles (cell coordinates).
   void DrawPanelImage(CDC* dc, VXFileWndItem& item, const CRect& cell, const SPanelImage& what);
+
+  // What the painter asks its window while it draws a cell.
+  class Source {
+   public:
+    virtual ~Source() = default;
+    // The item's thumbnail into image (kept by the caller across cells, so
+    // no cell builds an image of its own); pending: one is still to come.
+    virtual bool GetThumbnail(VXFileWndItem& item, VXPIP& image, bool& pending) = 0;
+    virtual HICON GetShellIcon(VXFileWndItem& item) = 0;
+    virtual bool IsZooming() const = 0;
+    virtual int GetHScroll() const = 0;
+    virtual bool HasFocus() const = 0;
+    virtual bool ShowsProtectedFiles() const = 0;
+  };
+  // Not owned; null draws no thumbnails or icons.
+  void SetSource(Source* source) { m_pSource = source; }
+  // Reads the colours and switches of the settings for the paint that
+  // follows: a cell never looks a setting up by its name.
+  void BeginPaint();
+  // One item at its cell moved by offset (grid rows also left by the
+  // window's horizontal scroll): a panel or a grid row by the layout, in
+  // the colours of its state. rowIndex: the group's own row (grid rows of
+  // odd index take the alternate shade).
+  void DrawItem(CDC* dc, const VXFileWndGroup* group, VXFileWndItem& item, int rowIndex, CPoint offset);
+  // The thumbnail box of a panel cell.
+  CRect GetThumbBox(const CRect& cell) const { return ThumbBox(cell); }
+  // Columns of a grid row: where each starts, relative to the row.
+  struct SGridColumns {
+    int nThumbRight = 0, nIconLeft = -1, nIconRight = 0, nRatingLeft = -1, nRatingRight = 0;
+    std::vector<CRect> cells;  // one per layout cell, relative to the row
+  };
+  SGridColumns GridColumns(const VXFileWndItem& item, int rowHeight) const;
+  static constexpr int kGridBarWidth = 2, kGridDefaultColumn = 50, kGridRatingColumnMin = 60;
   // The group's header bar: gradient, button, name, frame; then the count
   // text "%s (%s)" right-aligned at the header's right margin.
+  // buttonIndent moves the button and the name right (a nested group's depth).
   void DrawGroupHeader(CDC* dc, const CRect& bar, const CString& name, const CString& count, int countWidth,
-                       bool expandable, bool expanded, bool highlighted);
+                       bool expandable, bool expanded, bool highlighted, int buttonIndent = 0);
+  // The band behind a row's cells, in "filewnd.group.container.backcolor".
+  void FillContainer(CDC* dc, const CRect& band);
+  // A header bar's height: its margins and the larger of the button and a line.
+  int GetGroupHeaderHeight() const { return m_nGroupHeaderHeight; }
+  // The room for a header's count: "00000000 / 00000000" and the side margins.
+  int GetCountWidth() const { return m_nCountWidth; }
   int GetThumbWidth() const { return m_nThumbWidth; }
   int GetThumbHeight() const { return m_nThumbHeight; }
   int GetMinCellWidth() const { return m_nMinCellWidth; }
@@ -72,12 +127,39 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   int m_nButtonGap = 0, m_nHeaderPadding = 0;
   int m_nButtonWidth = 0, m_nButtonHeight = 0, m_nButtonScale = 0;
   int m_nIndentStep = 0, m_nIconColumnSlots = 0;
+  int m_nGroupHeaderHeight = 0, m_nCountWidth = 0;
 
  private:
+  struct SStateColors {
+    COLORREF back{}, light{}, dark{}, frame{};
+  };
+  struct SColors {
+    bool bRead = false;
+    COLORREF container{};
+    SStateColors panel[4], grid[4];  // normal, selected, focused, selected and focused
+    bool bPanelThumbBack = false, bPanelThumbFrame = false, bGridThumbBack = false, bGridThumbFrame = false;
+    COLORREF panelThumbBack{}, panelThumbFrame{}, gridThumbBack{}, gridThumbFrame{};
+    bool bAlternate = false;
+    int nFill = 0, nAmount = 0;
+    double dBlend = 0.5;
+  };
+  void DrawPanel(CDC* dc, const VXFileWndGroup* group, VXFileWndItem& item, const CRect& cell, SStateColors c,
+                 int state);
+  void DrawGridRow(CDC* dc, const VXFileWndGroup* group, VXFileWndItem& item, const CRect& cell, SStateColors c,
+                   int state);
+  // The item's thumbnail (or the protected placeholder) into the box;
+  // pending: a thumbnail is still to come. False when none was drawn.
+  bool DrawBoxImage(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& box, bool& pending);
+  void DrawShellIcon(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& box);
+  void DrawImageIn(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& box, const SPanelImage& what);
+  void DrawBorder(CDC* dc, const VXFileWndItem& item, const CRect& cell, int state);
+  void DrawSetMark(CDC* dc, const VXFileWndItem& item, const CRect& image);
+  double HoverRatingOf(const VXFileWndGroup* group, const VXFileWndItem& item) const;
+  bool SettingBool(int id) const;
   double BlendFactor() const;
   CRect ThumbBox(const CRect& cell) const;
   void DrawCountBadges(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& image);
-  COLORREF SettingColor(const char16_t* key, COLORREF fallback) const;
+  COLORREF SettingColor(int id, COLORREF fallback) const;
   void RecalcHeaderMetrics();
   void RecalcGeometry();
   // The smallest thumbnail the layout's rating and colour bars need, and
@@ -88,6 +170,9 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   void RecalcCellSize(int iconColumns);
 
   const VXPropertyHandler* m_pSettings;
+  Source* m_pSource = nullptr;
+  SColors m_colors;
+  VXPIP m_scratch{nullptr, false};  // the thumbnail of the cell being drawn, one for every cell
   int m_nClientWidth = 0;
   int m_nLayoutSize = 4;  // the layout's own thumbnails a row or row height
   int m_nThumbWidth = 0, m_nThumbHeight = 0, m_nMinCellWidth = 0, m_nGridRowHeight = 0;

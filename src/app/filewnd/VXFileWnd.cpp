@@ -393,22 +393,36 @@ VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {
   metrics.bIcons = m_layout.bStateIcons;
   if (const COrvidaApp* app = dynamic_cast<COrvidaApp*>(AfxGetApp()))
     metrics.bReadOnly = app->GetEngine() && app->GetEngine()->IsReadOnly();
-  if (metrics.bGrid) {
+  VXFileGroupPaintManager* paint = m_pGroupPaintManager.get();
+  if (!paint) {
     metrics.nGridRowHeight = std::max(1, m_layout.nSize);
-  } else if (metrics.nWidth > 0) {
-    // The layout's size is its items a row.
-    const int perRow = std::max(1, m_layout.nSize);
-    const int room = metrics.nWidth - metrics.nMarginLeft - metrics.nMarginRight;
-    metrics.nCellWidth = metrics.nCellHeight = std::max(1, room / perRow - 2 * metrics.nGapX);
+    return metrics;
   }
-  // The rows keep their own cell sizes until the cell drawing follows the
-  // painter's; the header's button, the stars and the icons are the painter's.
-  if (VXFileGroupPaintManager* paint = m_pGroupPaintManager.get()) {
-    metrics.nButtonSize = paint->m_nButtonHeight;
-    metrics.nHeaderMarginLeft = paint->m_rcHeaderMargins.left;
-    metrics.nHeaderMarginTop = paint->m_rcHeaderMargins.top;
-    metrics.nStarWidth = std::max(1, paint->GetStarGlyph().Width());
-    metrics.pPaint = paint;
+  // Every size is the painter's, fitted to the width (ApplyLayout).
+  metrics.nCellWidth = paint->GetCellWidth();
+  metrics.nCellHeight = paint->GetCellHeight();
+  metrics.nGapX = paint->m_rcPadding2.left;
+  metrics.nGapY = paint->m_rcPadding2.top;
+  metrics.nMarginLeft = paint->m_rcPadding1.left;
+  metrics.nMarginRight = paint->m_rcPadding1.right;
+  metrics.nHeaderHeight = paint->GetGroupHeaderHeight();
+  metrics.nIndent = paint->m_nIndentStep;
+  metrics.nButtonIndent = paint->m_nButtonWidth + paint->m_nButtonGap;
+  metrics.nCountWidth = paint->GetCountWidth();
+  metrics.nButtonSize = paint->m_nButtonHeight;
+  metrics.nHeaderMarginLeft = paint->m_rcHeaderMargins.left;
+  metrics.nHeaderMarginTop = paint->m_rcHeaderMargins.top;
+  metrics.nStarWidth = std::max(1, paint->GetStarGlyph().Width());
+  metrics.pPaint = paint;
+  if (metrics.bGrid) {
+    // A grid row holds a line of text, the icons and the rating bar, at least the layout's height.
+    int content = std::max(paint->GetDefaultLineHeight(), paint->GetLayout().nSize);
+    if (m_layout.bStateIcons) content = std::max(content, static_cast<int>(paint->GetStateIcon(0).Height()));
+    if (m_layout.nRatingDisplay != VXFileWndLayout::eRatingNone)
+      content = std::max(content, static_cast<int>(paint->GetStarGlyph().Height()) + 2);
+    const int height = paint->m_rcPadding3.top + paint->m_rcPadding3.bottom + content;
+    metrics.nGridRowHeight = std::min(height, VXFileGroupPaintManager::kMaxCellSide);
+    paint->SetGridRowHeight(metrics.nGridRowHeight);
   }
   return metrics;
 }

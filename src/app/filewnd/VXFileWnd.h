@@ -371,7 +371,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void FadeInContent();
   // The item's thumbnail from the cache; false while zooming or when none
   // is ready (a retry follows 100 ms later).
-  bool GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick);
+  bool GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick, bool* pending = nullptr);
   // The item's file's shell icon (fetched once).
   HICON GetItemIcon(VXFileWndItem* item);
   void PreloadThumbnails(int direction);
@@ -776,8 +776,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void ScrolledBy(bool down);
   int ScrollLimit() const;
   int DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only);
-  void DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect);
-  void DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell);
+  class RowsPaintSource;
   CPoint RowOrigin(int row) const;
   CThumbCache* ThumbCache() const;
   // The steps of the selection (VXFileWndSelection.cpp).

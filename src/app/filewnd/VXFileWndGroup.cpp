@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "base/VXNLSLocale.h"
+#include "gdi/AfxGdi.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndElementNotice.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "ui/MessageBox.h"
@@ -13,14 +16,35 @@ UINT VXFileWndGroup::NotifyMessage() {
   return message;
 }
 
-// The key item stays with the source: two groups must never delete one item.
+// The copy has the layout of the source, its rows and its items (the
+// window's), its children copied by the base; a key item of its own for the
+// same file, since each group deletes its key item. No press carries over.
 VXFileWndGroup::VXFileWndGroup(const VXFileWndGroup& other)
     : VXGroupBase(other),
       m_hWindow(other.m_hWindow),
       m_nKeyOid(other.m_nKeyOid),
       m_nFlags(other.m_nFlags & ~eFlagKeyItem),
       m_nShow(other.m_nShow),
-      m_items(other.m_items) {}
+      m_nGroupNo(other.m_nGroupNo),
+      m_items(other.m_items),
+      m_x(other.m_x),
+      m_y(other.m_y),
+      m_nHeaderHeight(other.m_nHeaderHeight),
+      m_nIndentLeft(other.m_nIndentLeft),
+      m_nItemsIndent(other.m_nItemsIndent),
+      m_nRowsBottom(other.m_nRowsBottom),
+      m_nButtonIndent(other.m_nButtonIndent),
+      m_metrics(other.m_metrics),
+      m_ownRows(other.m_ownRows) {
+  if (const VXFileWndItem* key = other.m_pKeyItem) {
+    auto* copy = new VXFileWndItem(key->m_file);
+    copy->m_nFlags = key->m_nFlags;
+    copy->m_rcCell = key->m_rcCell;
+    copy->m_nLayoutMode = key->m_nLayoutMode;
+    copy->m_bLayoutPending = true;
+    SetKeyItem(copy);
+  }
+}
 
 VXFileWndGroup::~VXFileWndGroup() { delete m_pKeyItem; }
 
@@ -52,7 +76,10 @@ int VXFileWndGroup::CellsPerRow(const SMetrics& metrics, int width) {
 }
 
 void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int depth) {
-  const int height = HasHeader() ? metrics.nHeaderHeight : 0;
+  int height = HasHeader() ? metrics.nHeaderHeight : 0;
+  // A header that shows an item is as high as the item's cell, its top and
+  // bottom margins (alike) counted twice.
+  if (height > 0 && m_pKeyItem) height = std::max(height, 4 * metrics.nHeaderMarginTop + metrics.nCellHeight);
   m_metrics = metrics;
   m_ownRows.clear();
   m_x = metrics.nLeft;
@@ -62,8 +89,19 @@ void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, 
   ++rowCount;
   y += height;
   m_nRowsBottom = y;
-  const int indent = !metrics.bGrid && HasHeader() ? depth * metrics.nIndent : 0;
-  m_nIndentLeft = indent;
+  const bool thumbs = !metrics.bGrid && HasHeader();
+  m_nIndentLeft = thumbs ? depth * metrics.nIndent : 0;
+  m_nButtonIndent = thumbs ? depth * metrics.nButtonIndent : 0;
+  // The items of a group over children stand one step further in.
+  const int indent = m_nIndentLeft + (thumbs && !m_Children.empty() ? metrics.nIndent : 0);
+  m_nItemsIndent = indent;
+  if (m_pKeyItem) {
+    const CRect button = GetButtonRect();
+    m_pKeyItem->m_nLayoutMode = VXFileWndItem::eModeThumbnail;
+    m_pKeyItem->m_rcCell = CRect(button.right + 2 - m_x, metrics.nHeaderMarginTop, button.right + 2 - m_x + metrics.nCellWidth,
+                                 metrics.nHeaderMarginTop + metrics.nCellHeight);
+    m_pKeyItem->m_bLayoutPending = metrics.pPaint != nullptr;
+  }
   if (!IsExpanded()) return;
   const int width = std::max(0, metrics.nWidth - indent);
   if (metrics.bGrid)
@@ -86,7 +124,7 @@ void VXFileWndGroup::LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCou
     item->m_rcCell = CRect(metrics.nLeft, y, metrics.nLeft + width, y + metrics.nGridRowHeight);
     item->m_nRow = rowCount;
     item->m_bLayoutPending = metrics.pPaint != nullptr;
-    rows.push_back(SRow{this, 1, static_cast<int>(i), metrics.nGridRowHeight, metrics.nLeft, y});
+    rows.push_back(SRow{this, 1, static_cast<int>(i), metrics.nGridRowHeight, metrics.nLeft, y, static_cast<int>(i)});
     m_ownRows.push_back(SOwnRow{y, metrics.nGridRowHeight, static_cast<int>(i), 1});
     ++rowCount;
     y += metrics.nGridRowHeight;
@@ -112,7 +150,7 @@ void VXFileWndGroup::LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCou
       item->m_bLayoutPending = metrics.pPaint != nullptr;
       x += metrics.nCellWidth + metrics.nGapX;
     }
-    rows.push_back(SRow{this, 1, r * perRow, height, left, y});
+    rows.push_back(SRow{this, 1, r * perRow, height, left, y, r});
     m_ownRows.push_back(SOwnRow{y, height, r * perRow, std::min(count, (r + 1) * perRow) - r * perRow});
     ++rowCount;
     y += height;
@@ -172,14 +210,19 @@ CRect VXFileWndGroup::GetHeaderRect() const {
   return CRect(m_x + m_nIndentLeft, m_y, m_x + m_metrics.nWidth, m_y + m_nHeaderHeight);
 }
 
+CRect VXFileWndGroup::GetButtonRect() const {
+  const CRect header = GetHeaderRect();
+  const int left = header.left + m_metrics.nHeaderMarginLeft + m_nButtonIndent;
+  const int top = header.top + m_metrics.nHeaderMarginTop;
+  return CRect(left, top, left + m_metrics.nButtonSize, top + m_metrics.nButtonSize);
+}
+
 int VXFileWndGroup::HitTestZone(CPoint point, VXFileWndItem*& item) const {
   item = nullptr;
   if (!IsShown()) return eZoneNone;
   const CRect header = GetHeaderRect();
   if (header.PtInRect(point)) {
-    CRect button(header.left + m_metrics.nHeaderMarginLeft, header.top + m_metrics.nHeaderMarginTop,
-                 header.left + m_metrics.nHeaderMarginLeft + m_metrics.nButtonSize,
-                 header.top + m_metrics.nHeaderMarginTop + m_metrics.nButtonSize);
+    CRect button = GetButtonRect();
     button.InflateRect(4, 4);
     if (button.PtInRect(point)) return eZoneButton;
     if (m_pKeyItem) {
@@ -188,15 +231,18 @@ int VXFileWndGroup::HitTestZone(CPoint point, VXFileWndItem*& item) const {
     }
     return eZoneHeader;
   }
-  if (!IsExpanded() || point.y < header.bottom || point.y >= m_nRowsBottom || point.x < header.left) return eZoneNone;
+  if (!IsExpanded() || point.y < header.bottom || point.y >= m_nRowsBottom || point.x < GetItemsLeft()) return eZoneNone;
   return HitTestItem(point, item) >= 0 ? eZoneItem : eZoneItems;
 }
 
 int VXFileWndGroup::HitTestItem(CPoint point, VXFileWndItem*& item) const {
   item = nullptr;
-  for (const SOwnRow& row : m_ownRows) {
+  for (int r = 0; r < static_cast<int>(m_ownRows.size()); ++r) {
+    const SOwnRow& row = m_ownRows[r];
     if (point.y < row.y || point.y >= row.y + row.nHeight) continue;
-    for (int i = row.nFirstItem; i < row.nFirstItem + row.nItemCount; ++i)
+    int first = 0, end = 0;
+    OwnRowRange(r, first, end);
+    for (int i = first; i < end; ++i)
       if (m_items[i]->m_rcCell.PtInRect(point)) {
         item = m_items[i];
         return i;
@@ -399,4 +445,48 @@ void VXFileWndGroup::ReleaseStars(VXFileWndItem& item, CPoint point) {
   const int rating = inside && item.m_dRating < 0 ? 0 : (inside ? StarsAt(item, point) : m_nDraggedRating);
   m_bRatingDrag = false;
   Send(VXFileWndElementNotice::eRatingToggle, &item, 0, rating);
+}
+
+// ---- painting
+
+bool VXFileWndGroup::OwnRowRange(int ownRow, int& first, int& end) const {
+  first = end = 0;
+  if (ownRow < 0 || ownRow >= static_cast<int>(m_ownRows.size())) return false;
+  const int size = static_cast<int>(m_items.size());
+  first = std::clamp(m_ownRows[ownRow].nFirstItem, 0, size);
+  end = std::clamp(m_ownRows[ownRow].nFirstItem + m_ownRows[ownRow].nItemCount, first, size);
+  return first < end;
+}
+
+int VXFileWndGroup::PaintHeader(CDC* dc, CPoint offset) {
+  VXFileGroupPaintManager* paint = m_metrics.pPaint;
+  if (!paint || !HasHeader() || m_nHeaderHeight <= 0) return m_nHeaderHeight;
+  int total = 0, selected = 0;
+  CountItems(total, selected, true);
+  const VXNLSLocale locale;
+  CString count;
+  count.Format(u"%s (%s)", locale.Number(total).GetString(), locale.Number(selected).GetString());
+  const CRect bar = GetHeaderRect() + offset;
+  const bool expandable = !m_items.empty() || !m_Children.empty();
+  paint->DrawGroupHeader(dc, bar, Name(), count, m_metrics.nCountWidth, expandable, IsExpanded(),
+                         (m_nFlags & eFlagHovered) != 0, m_nButtonIndent);
+  if (m_pKeyItem) paint->DrawItem(dc, this, *m_pKeyItem, 0, CPoint(offset.x + m_x, offset.y + m_y));
+  return m_nHeaderHeight;
+}
+
+int VXFileWndGroup::PaintRow(CDC* dc, CPoint offset, int ownRow) {
+  if (ownRow < 0 || ownRow >= static_cast<int>(m_ownRows.size())) return 0;
+  const SOwnRow& row = m_ownRows[ownRow];
+  VXFileGroupPaintManager* paint = m_metrics.pPaint;
+  if (!paint || !IsExpanded()) return row.nHeight;
+  if (!m_metrics.bGrid) {
+    // The row's band from the indent to the right edge, behind its cells.
+    const CRect band(GetItemsLeft() + offset.x, row.y + offset.y, m_x + m_metrics.nWidth + offset.x,
+                     row.y + row.nHeight + offset.y);
+    paint->FillContainer(dc, band);
+  }
+  int first = 0, end = 0;
+  OwnRowRange(ownRow, first, end);
+  for (int i = first; i < end; ++i) paint->DrawItem(dc, this, *m_items[i], ownRow, offset);
+  return row.nHeight;
 }

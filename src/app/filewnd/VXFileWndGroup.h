@@ -26,7 +26,8 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
-class VXFileItemPaintManager;
+class CDC;
+class VXFileGroupPaintManager;
 class VXFileWndItem;
 
 class VXFileWndGroup : public VXGroupBase {
@@ -46,6 +47,7 @@ class VXFileWndGroup : public VXGroupBase {
     int nFirstItem = 0;   // index of the row's first item inside its group
     int nHeight = 0;
     int x = 0, y = 0;
+    int nOwnRow = 0;      // an item row's index among its group's own rows
   };
   // What the row layout measures with.
   struct SMetrics {
@@ -56,14 +58,17 @@ class VXFileWndGroup : public VXGroupBase {
     int nMarginLeft = 4, nMarginRight = 4;
     int nHeaderHeight = 24;          // a group with a header
     int nGridRowHeight = 20;
-    int nIndent = 16;                // thumbnail layouts: per depth
+    int nIndent = 16;                // thumbnail layouts: the items per depth (and one more over children)
     int nButtonSize = 16;            // the header's expand button
+    int nButtonIndent = 0;           // thumbnail layouts: the header's button and name per depth
+    int nCountWidth = 0;             // the header's room for its count
     int nHeaderMarginLeft = 2, nHeaderMarginTop = 2;
     int nStarWidth = 16;             // one star of the rating strip
     bool bStars = false;             // the layout's rating bar is the star strip
     bool bIcons = true;              // the layout shows the icons (none is hot otherwise)
     bool bReadOnly = false;          // the database takes no ratings: the stars refuse a drag
-    VXFileItemPaintManager* pPaint = nullptr;  // lays out each placed item's icons and rating area
+    // Lays out each placed item's icons and rating area, and paints the rows.
+    VXFileGroupPaintManager* pPaint = nullptr;
   };
   // What a point of the group is over (HitTestZone).
   enum EZone : int { eZoneNone = 0, eZoneHeader = 1, eZoneButton = 2, eZoneKeyItem = 3, eZoneItems = 4, eZoneItem = 5 };
@@ -124,6 +129,20 @@ class VXFileWndGroup : public VXGroupBase {
   int FindItemColumn(const VXFileWndItem* item, int rowHint) const;
   // The key item's rectangle by the header's origin, any other below the header.
   void OffsetItemRect(const VXFileWndItem* item, CRect& rect) const;
+  // The expand button's box in content coordinates (not grown for the hit test).
+  CRect GetButtonRect() const;
+  // The left edge of the group's item cells' area (the indent of its depth).
+  int GetItemsLeft() const { return m_x + m_nItemsIndent; }
+
+  // Painting through the layout's painter, the rows' content coordinates
+  // moved by offset: the header bar with its count "%s (%s)" of all and of
+  // the selected items (the children's too), and one of the group's own
+  // item rows. Each gives the row's height; nothing without a painter.
+  int PaintHeader(CDC* dc, CPoint offset);
+  int PaintRow(CDC* dc, CPoint offset, int ownRow);
+  // The row's items, cut at the group's end: a removal that defers the
+  // layout leaves rows past the shortened list.
+  bool OwnRowRange(int ownRow, int& first, int& end) const;
 
   // True when the press was the group's (a button, an icon, stars, a badge).
   virtual bool OnLButtonDown(UINT flags, CPoint point);
@@ -149,7 +168,8 @@ class VXFileWndGroup : public VXGroupBase {
   LRESULT Send(int code, VXFileWndItem* item, int element, double rating = 0.0, bool over = false);
 
   VXFileWndItem* m_pKeyItem = nullptr;  // owned
-  int m_x = 0, m_y = 0, m_nHeaderHeight = 0, m_nIndentLeft = 0, m_nRowsBottom = 0;
+  int m_x = 0, m_y = 0, m_nHeaderHeight = 0, m_nIndentLeft = 0, m_nItemsIndent = 0, m_nRowsBottom = 0;
+  int m_nButtonIndent = 0;  // the header's button and name, by depth
   SMetrics m_metrics;
   std::vector<SOwnRow> m_ownRows;
   int m_nHitZone = eZoneNone;

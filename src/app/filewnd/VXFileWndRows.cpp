@@ -47,10 +47,7 @@ constexpr const char16_t* kRowsSource = u"VXFileWnd";
 constexpr int kRowsWheelStep = 120;
 constexpr int kRowsFadeSteps = 7, kRowsFadeAlphaStep = 32;
 constexpr DWORD kRowsFadePauseMs = 10;
-constexpr LONG kRowsPausedLighten = 32, kRowsPausedDarken = 16, kRowsHeaderDarken = 24;
-constexpr LONG kRowsHoverLighten = 24, kRowsSelectedLighten = 56;
-constexpr COLORREF kRowsSelectedTint = COLORREF(0x995C33);  // a blue of the selection over the background
-constexpr int kRowsCellPadding = 4, kRowsCaptionHeight = 16;
+constexpr LONG kRowsPausedLighten = 32, kRowsPausedDarken = 16;
 constexpr int kRowsRatingColumnMin = 60, kRowsIconColumnPad = 8;
 constexpr DWORD kRowsFileFound = 10001;
 constexpr int kRowsFileWindowContext = 0xF200100;
@@ -81,16 +78,6 @@ CString RowsHtmlColor(COLORREF color) {
   text.Format(u"#%02X%02X%02X", static_cast<unsigned>(value & 0xFF), static_cast<unsigned>((value >> 8) & 0xFF),
               static_cast<unsigned>((value >> 16) & 0xFF));
   return text;
-}
-
-// The blend of two colours, amount of 255 toward the second.
-COLORREF RowsMix(COLORREF a, COLORREF b, int amount) {
-  const DWORD x = static_cast<DWORD>(a), y = static_cast<DWORD>(b);
-  auto channel = [&](int shift) {
-    const int from = static_cast<int>((x >> shift) & 0xFF), to = static_cast<int>((y >> shift) & 0xFF);
-    return static_cast<DWORD>(from + (to - from) * amount / 255) << shift;
-  };
-  return COLORREF(channel(0) | channel(8) | channel(16));
 }
 
 }  // namespace
@@ -197,7 +184,8 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
   for (VXFileWndGroup* group : m_groups)
     if (m_groups.size() == 1 || !group->Parent()) group->LayoutRows(m_rows, y, rowCount, metrics);
   for (VXFileWndItem* item : m_items) {
-    if (item->m_nRow >= 0) item->m_rcThumb = ThumbRect(item->m_rcCell);
+    // The thumbnail's box by its cell, until the painter places the image.
+    if (item->m_nRow >= 0) item->m_rcThumb = ThumbRect(item->m_rcCell) - item->m_rcCell.TopLeft();
     if (prepareItems) item->Refresh();
   }
   // Step 8.
@@ -389,6 +377,35 @@ void VXFileWnd::OnPaint() {
   m_pPaintBuffer->BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
 }
 
+// What the painter asks the window while it draws; one for each paint.
+class VXFileWnd::RowsPaintSource : public VXFileGroupPaintManager::Source {
+ public:
+  explicit RowsPaintSource(VXFileWnd& window) : m_window(window) {
+    const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+    m_bProtectedShown = app && app->AreProtectedFilesShown();
+    m_bFocus = window.m_hWnd && ::GetFocus() == window.m_hWnd;
+    if (window.m_pGroupPaintManager) {
+      window.m_pGroupPaintManager->SetSource(this);
+      window.m_pGroupPaintManager->BeginPaint();
+    }
+  }
+  ~RowsPaintSource() override {
+    if (m_window.m_pGroupPaintManager) m_window.m_pGroupPaintManager->SetSource(nullptr);
+  }
+  bool GetThumbnail(VXFileWndItem& item, VXPIP& image, bool& pending) override {
+    return m_window.GetItemThumbnail(&item, image, nullptr, &pending);
+  }
+  HICON GetShellIcon(VXFileWndItem& item) override { return m_window.GetItemIcon(&item); }
+  bool IsZooming() const override { return m_window.IsZooming(); }
+  int GetHScroll() const override { return m_window.m_nHScroll; }
+  bool HasFocus() const override { return m_bFocus; }
+  bool ShowsProtectedFiles() const override { return m_bProtectedShown; }
+
+ private:
+  VXFileWnd& m_window;
+  bool m_bProtectedShown = false, m_bFocus = false;
+};
+
 void VXFileWnd::DrawContent(CDC* dc) {
   CRect client;
   if (m_hWnd) GetClientRect(&client);
@@ -397,6 +414,7 @@ void VXFileWnd::DrawContent(CDC* dc) {
   m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
   if (!IsDisplayPaused()) {
     dc->FillSolidRect(&client, back);
+    RowsPaintSource source(*this);
     int y = m_rcContent.top;
     for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++r) {
       if (!IsRowDrawable(r)) continue;
@@ -419,87 +437,26 @@ void VXFileWnd::DrawContent(CDC* dc) {
   helper.Render(dc, client, markup);
 }
 
-// One row at y on the DC; its height. With only, that cell alone.
+// One row at y on the DC, painted by its group; its height. With only,
+// that cell alone.
 int VXFileWnd::DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only) {
   const SRow& r = m_rows[row];
-  const int x = m_rcContent.left + r.x - m_ptTopOffset.x;
+  if (!r.pGroup) return r.nHeight;
+  // The groups paint in the rows' coordinates; this moves them onto the DC.
+  const CPoint offset(m_rcContent.left - m_ptTopOffset.x, y - r.y);
   if (!r.bItems) {
-    if (r.nHeight > 0) DrawHeaderRow(dc, r, CRect(x, y, m_rcContent.right, y + r.nHeight));
+    if (r.nHeight > 0) r.pGroup->PaintHeader(dc, offset);
+    return r.nHeight;
+  }
+  if (!only) {
+    r.pGroup->PaintRow(dc, offset, r.nOwnRow);
     return r.nHeight;
   }
   int first = 0, end = 0;
-  if (!RowItemRange(row, first, end)) return r.nHeight;
-  const int dx = m_rcContent.left - m_ptTopOffset.x - (m_layout.IsGrid() ? m_nHScroll : 0);
-  const int dy = y - r.y;
-  for (int i = first; i < end; ++i) {
-    VXFileWndItem* item = r.pGroup->m_items[i];
-    if (only && item != only) continue;
-    CRect cell = item->m_rcCell;
-    cell.OffsetRect(dx, dy);
-    DrawCell(dc, *item, cell);
-  }
+  if (!m_pGroupPaintManager || !RowItemRange(row, first, end)) return r.nHeight;
+  for (int i = first; i < end; ++i)
+    if (r.pGroup->m_items[i] == only) m_pGroupPaintManager->DrawItem(dc, r.pGroup, *r.pGroup->m_items[i], r.nOwnRow, offset);
   return r.nHeight;
-}
-
-// The painter's header bar; the count of the group's items and of those
-// selected, with its children's, at the bar's right.
-void VXFileWnd::DrawHeaderRow(CDC* dc, const SRow& row, const CRect& rect) {
-  int total = 0, selected = 0;
-  row.pGroup->CountItems(total, selected, true);
-  CString count;
-  const VXNLSLocale locale;
-  count.Format(u"%s (%s)", locale.Number(total).GetString(), locale.Number(selected).GetString());
-  if (!m_pGroupPaintManager) return;
-  VXFileGroupPaintManager& paint = *m_pGroupPaintManager;
-  const int countWidth =
-      CRKPaintManager::Instance().GetTextWidth(u"00000000 / 00000000", CRKPaintManager::FontNormal, DT_SINGLELINE, dc).cx +
-      paint.m_rcHeaderMargins.left + paint.m_rcHeaderMargins.right;
-  const bool expandable = !row.pGroup->m_items.empty() || row.pGroup->ChildAt(0) != nullptr;
-  paint.DrawGroupHeader(dc, rect, row.pGroup->Name(), count, countWidth, expandable, row.pGroup->IsExpanded(),
-                        (row.pGroup->m_nFlags & VXFileWndGroup::eFlagHovered) != 0);
-}
-
-// The cell: its state's background, the thumbnail (or the file's icon
-// while none is ready), the name, then the painter's elements.
-void VXFileWnd::DrawCell(CDC* dc, VXFileWndItem& item, const CRect& cell) {
-  if (item.m_bLayoutPending && m_pGroupPaintManager) {
-    // The thumbnail's place is the rows' (RecalcLayout); the item's layout builds only its icons and rating area.
-    const CRect thumb = item.m_rcThumb;
-    item.m_bLayoutPending = false;
-    item.Layout(m_pGroupPaintManager.get(), false);
-    item.m_rcThumb = thumb;
-  }
-  const COLORREF back = m_clrPaintBack, text = m_clrPaintText;
-  COLORREF fill = back;
-  if (item.IsSelected()) fill = RowsMix(CRKPaintManager::LightenColor(back, kRowsSelectedLighten), kRowsSelectedTint, 160);
-  if (item.m_nFlags & VXFileWndItem::eFlagHovered) fill = CRKPaintManager::LightenColor(fill, kRowsHoverLighten);
-  dc->FillSolidRect(&cell, fill);
-  const bool grid = m_layout.IsGrid();
-  const CRect thumb = ThumbRect(cell);
-  VXPIP image;
-  bool quick = false;
-  if (thumb.Width() > 0 && GetItemThumbnail(&item, image, &quick) && image.HasImage()) {
-    const int w = std::min(static_cast<int>(image.Width()), static_cast<int>(thumb.Width()));
-    const int h = std::min(static_cast<int>(image.Height()), static_cast<int>(thumb.Height()));
-    image.BitBlt(dc, thumb.left + (thumb.Width() - w) / 2, thumb.top + (thumb.Height() - h) / 2, w, h, 0, 0);
-  } else if (thumb.Width() > 0) {
-    dc->FillSolidRect(&thumb, CRKPaintManager::DarkenColor(fill, kRowsHeaderDarken));
-  }
-  CRect name = grid ? CRect(thumb.right + kRowsCellPadding, cell.top, cell.right, cell.bottom)
-                    : CRect(cell.left + 2, cell.bottom - kRowsCaptionHeight, cell.right - 2, cell.bottom);
-  CRKPaintManager::Instance().DrawTextW(dc, CRKPaintManager::FontNormal, name, item.m_file.Properties().Name.GetString(), text,
-                                        DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
-  if (m_pGroupPaintManager) {
-    // The painters note the cell where they drew it; the layout's place stays the item's.
-    const CRect laidOut = item.m_rcCell;
-    const double hoverRating = -1.0;
-    m_pGroupPaintManager->DrawItemElements(dc, item, cell, fill, hoverRating, item.IsSelected() ? 1 : 0);
-    item.m_rcCell = laidOut;
-  }
-  if (item.IsFocused()) {
-    const COLORREF frame = CRKPaintManager::LightenColor(fill, 96);
-    dc->Draw3dRect(&cell, frame, frame);
-  }
 }
 
 void VXFileWnd::RedrawRow(bool animate, int row, VXFileWndItem* item) {
@@ -517,6 +474,7 @@ void VXFileWnd::RedrawRow(bool animate, int row, VXFileWndItem* item) {
     m_clrPaintBack = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));
     m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
     offscreen.DC()->FillSolidRect(&rect, m_clrPaintBack);
+    RowsPaintSource source(*this);
     DrawRow(offscreen.DC(), row, std::max(0, static_cast<int>(origin.y)), item);
     if (item) {
       CRect cell = item->m_rcCell;
@@ -569,19 +527,20 @@ CThumbCache* VXFileWnd::ThumbCache() const {
   return engine ? engine->ThumbCache() : nullptr;
 }
 
+// The painter's thumbnail box: a panel's below its header lines, a grid
+// row's in its thumbnail column.
 CRect VXFileWnd::ThumbRect(const CRect& cell) const {
-  if (m_layout.IsGrid()) {
-    const int side = std::max(0, static_cast<int>(cell.Height()) - 2);
-    return CRect(cell.left + 1, cell.top + 1, cell.left + 1 + side, cell.top + 1 + side);
-  }
-  const int side = std::max(0, std::min(static_cast<int>(cell.Width()),
-                                        static_cast<int>(cell.Height()) - kRowsCaptionHeight) -
-                                   2 * kRowsCellPadding);
-  const int left = cell.left + (cell.Width() - side) / 2;
-  return CRect(left, cell.top + kRowsCellPadding, left + side, cell.top + kRowsCellPadding + side);
+  const VXFileGroupPaintManager* paint = m_pGroupPaintManager.get();
+  if (!paint) return CRect();
+  if (!m_layout.IsGrid()) return paint->GetThumbBox(cell);
+  if (!m_layout.bThumbColumn) return CRect();
+  const int side = cell.Height();
+  const int w = std::min(paint->GetThumbWidth(), side), h = std::min(paint->GetThumbHeight(), side);
+  const CPoint at(cell.left + (side - w) / 2, cell.top + (side - h) / 2);
+  return CRect(at, CSize(w, h));
 }
 
-// The square a cell of the current metrics gives its thumbnail, at the painter's scale.
+// The box a thumbnail is asked for at, at the painter's scale.
 CSize VXFileWnd::ThumbnailSize() const {
   const VXFileWndGroup::SMetrics metrics = RowMetrics();
   const CRect cell = metrics.bGrid ? CRect(0, 0, metrics.nWidth, metrics.nGridRowHeight)
@@ -591,8 +550,9 @@ CSize VXFileWnd::ThumbnailSize() const {
   return CSize(static_cast<int>(std::lround(thumb.Width() * scale)), static_cast<int>(std::lround(thumb.Height() * scale)));
 }
 
-bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick) {
+bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick, bool* pending) {
   if (quick) *quick = false;
+  if (pending) *pending = false;
   if (!item || m_tZoomChanged != 0) return false;
   CThumbCache* cache = ThumbCache();
   if (!cache) return false;
@@ -603,8 +563,10 @@ bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick)
   const DWORD flags = waiting ? 0 : 1;
   if (m_bFastScroll && ::GetTickCount64() - m_tThumbTrack <= kFastScrollPaintMs) {
     // Never decoded while the thumb is dragged: only what the cache holds.
-    if (!cache->IsCached(item->m_nFileID, size, flags) || !cache->Get(item->m_nFileID, size, image, flags, nullptr))
+    if (!cache->IsCached(item->m_nFileID, size, flags) || !cache->Get(item->m_nFileID, size, image, flags, nullptr)) {
+      if (pending) *pending = true;  // asked for again once the thumb is let go
       return false;
+    }
     if (quick) *quick = true;
     StartTimer(kTimerThumbRetry, kThumbQuickDelay);
     return true;
@@ -613,6 +575,7 @@ bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick)
   if (cache->Get(item->m_nFileID, size, image, flags, &busy)) return true;
   // Not ready yet (the cache busy, or the file's update still to come): asked again soon.
   if (busy || waiting) StartTimer(kTimerThumbRetry, kThumbRetryDelay);
+  if (pending) *pending = busy || waiting;
   return false;
 }
 

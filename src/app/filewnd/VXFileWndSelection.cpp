@@ -532,7 +532,7 @@ void VXFileWnd::OnMouseMove(UINT nFlags, CPoint point) {
   if (std::abs(point.x - m_ptMouseDown.x) <= kSelectionDragSlack && std::abs(point.y - m_ptMouseDown.y) <= kSelectionDragSlack)
     return;
   if (const VXFileWndItem* under = GetItem(hoverItem)) {
-    CRect thumb = under->m_rcThumb;
+    CRect thumb = under->m_rcThumb + under->m_rcCell.TopLeft();
     thumb.OffsetRect(m_rcContent.left - m_ptTopOffset.x - (m_layout.IsGrid() ? m_nHScroll : 0),
                      m_rcContent.top - m_ptTopOffset.y);
     if (thumb.PtInRect(point)) return;

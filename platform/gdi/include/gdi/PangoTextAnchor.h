@@ -28,12 +28,14 @@ namespace plat::gdi {
 
 // ---- the file window's anchor
 // One cell of a page: its rectangle in one colour, its thumbnail's place in
-// another, and a one-line label (UTF-8) centred in its own rectangle.
+// another (and a picture over it), and a one-line label (UTF-8) centred in
+// its own rectangle.
 struct AnchorCell {
   double x = 0, y = 0, width = 0, height = 0;
   uint32_t fill = 0xFF000000;  // ARGB, opaque
   double thumbX = 0, thumbY = 0, thumbWidth = 0, thumbHeight = 0;
   uint32_t thumbFill = 0xFF000000;
+  int thumbImage = -1;  // one of the images handed in, drawn at the thumbnail's place over its fill
   std::string text;
   double textX = 0, textY = 0, textWidth = 0, textHeight = 0;
 };
@@ -42,9 +44,15 @@ struct AnchorCell {
 // the em with Pango's glyph rendering, then the surface copied whole onto a
 // second one (the window's). The milliseconds of each page; empty when
 // Cairo fails.
+// A picture for the cells' thumbnails: 32-bit pixels, top row first, the
+// high byte ignored.
+struct AnchorImage {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+};
 std::vector<double> AnchorPaintCellPages(int width, int height, uint32_t background,
                                          const std::vector<std::vector<AnchorCell>>& pages, const std::string& family,
-                                         double size);
+                                         double size, const std::vector<AnchorImage>& images = {});
 // ----
 
 }  // namespace plat::gdi

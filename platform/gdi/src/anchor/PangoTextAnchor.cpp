@@ -51,8 +51,14 @@ void AnchorCellsSource(cairo_t* cr, uint32_t argb) {
 
 std::vector<double> AnchorPaintCellPages(int width, int height, uint32_t background,
                                          const std::vector<std::vector<AnchorCell>>& pages, const std::string& family,
-                                         double size) {
+                                         double size, const std::vector<AnchorImage>& images) {
   std::vector<double> times;
+  // The pictures wrapped once, as a window keeps its decoded thumbnails.
+  std::vector<cairo_surface_t*> pictures;
+  for (const AnchorImage& image : images)
+    pictures.push_back(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())), CAIRO_FORMAT_RGB24, image.width,
+        image.height, image.width * 4));
   cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_surface_t* window = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
   cairo_t* cr = cairo_create(page);
@@ -76,6 +82,11 @@ std::vector<double> AnchorPaintCellPages(int width, int height, uint32_t backgro
       AnchorCellsSource(cr, c.thumbFill);
       cairo_rectangle(cr, c.thumbX, c.thumbY, c.thumbWidth, c.thumbHeight);
       cairo_fill(cr);
+      if (c.thumbImage >= 0 && c.thumbImage < static_cast<int>(pictures.size())) {
+        cairo_set_source_surface(cr, pictures[c.thumbImage], c.thumbX, c.thumbY);
+        cairo_rectangle(cr, c.thumbX, c.thumbY, c.thumbWidth, c.thumbHeight);
+        cairo_fill(cr);
+      }
       pango_layout_set_text(layout, c.text.data(), static_cast<int>(c.text.size()));
       pango_layout_set_width(layout, static_cast<int>(c.textWidth * PANGO_SCALE));
       int w = 0, h = 0;
@@ -92,6 +103,7 @@ std::vector<double> AnchorPaintCellPages(int width, int height, uint32_t backgro
   }
   const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS && cairo_status(shown) == CAIRO_STATUS_SUCCESS;
   g_object_unref(layout);
+  for (cairo_surface_t* picture : pictures) cairo_surface_destroy(picture);
   cairo_destroy(shown);
   cairo_destroy(cr);
   cairo_surface_destroy(window);

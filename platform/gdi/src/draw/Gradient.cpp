@@ -1,6 +1,7 @@
 // GradientFill of rectangles: our own loop, one colour per pixel row or
 // column interpolated between the two vertices' colours, so the first and
-// last rows or columns carry the two colours exactly.
+// last rows or columns carry the two colours exactly; rows of one colour
+// are filled together.
 #include <algorithm>
 
 #include "draw/Paint.h"
@@ -27,9 +28,14 @@ BOOL GradientRect(HDC hdc, const TRIVERTEX& a, const TRIVERTEX& b, bool horizont
   const LONG left = std::min(a.x, b.x), right = std::max(a.x, b.x);
   const LONG top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
   const LONG steps = horizontal ? right - left : bottom - top;
-  for (LONG i = 0; i < steps; ++i) {
-    const RECT band = horizontal ? RECT{left + i, top, left + i + 1, bottom} : RECT{left, top + i, right, top + i + 1};
-    if (!plat::gdi::PaintSolidRect(hdc, band, GradientAt(first, last, i, steps))) return FALSE;
+  // Neighbouring rows of one colour (a shallow gradient has few colours) are one band.
+  for (LONG i = 0; i < steps;) {
+    const COLORREF color = GradientAt(first, last, i, steps);
+    LONG end = i + 1;
+    while (end < steps && GradientAt(first, last, end, steps) == color) ++end;
+    const RECT band = horizontal ? RECT{left + i, top, left + end, bottom} : RECT{left, top + i, right, top + end};
+    if (!plat::gdi::PaintSolidRect(hdc, band, color)) return FALSE;
+    i = end;
   }
   return TRUE;
 }

@@ -321,7 +321,21 @@ bool Picture::PackedDib(bool withAlpha, std::vector<BYTE>& dib, CString& error) 
   std::memcpy(dib.data(), &header, sizeof header);
   if (tableBytes) PixelStorePutTable(dib.data() + sizeof header, m_table, m_bits == 16);
   BYTE* rows = dib.data() + sizeof header + tableBytes;
-  if (bits == 32 && m_bits != 32) {
+  if (bits == 32 && m_bits == 24) {
+    // A picture of 8-bit channels gives its bytes as they are, beside its mask.
+    for (int y = 0; y < m_height; ++y) {
+      BYTE* row = rows + size_t(m_height - 1 - y) * size_t(*stride);
+      const BYTE* from = Row(y);
+      const BYTE* mask = m_hasMask ? m_mask.data() + size_t(y) * size_t(m_width) : nullptr;
+      for (int x = 0; x < m_width; ++x) {
+        BYTE* q = row + size_t(x) * 4;
+        q[0] = from[size_t(x) * 3];
+        q[1] = from[size_t(x) * 3 + 1];
+        q[2] = from[size_t(x) * 3 + 2];
+        q[3] = mask ? mask[x] : 255;
+      }
+    }
+  } else if (bits == 32 && m_bits != 32) {
     for (int y = 0; y < m_height; ++y) {
       BYTE* row = rows + size_t(m_height - 1 - y) * size_t(*stride);
       for (int x = 0; x < m_width; ++x) {

@@ -10,17 +10,24 @@
 // - the group header's metrics;
 // - drawing (pixels of a DIB): a dimmed file's shell icon crossed in
 //   0x000080 from corner to corner, the version and stack count badges at
-//   the thumbnail's top left, the header's count ending at its right margin.
+//   the thumbnail's top left, the header's count ending at its right margin;
+// - a group's row over its band of the container colour, drawing only the
+//   items its group still has after a removal that waits for the layout;
+// - a grid row's columns ending in 2-pixel bars, its thumbnail column's
+//   box and frame in the grid's thumbnail colours; a cell without a size
+//   a column of 50.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "gdi/AfxGdi.h"
 #include "gdi/CommCtrl.h"
 #include "gdi/WinGdi.h"
 #include "imaging/VXPIP.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "ui/WinUser.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
@@ -276,4 +283,157 @@ TEST_F(GroupPaintMetricsTest, TheHeadersCountEndsAtTheRightMargin) {
   ASSERT_GE(right, 0) << "no count text";
   EXPECT_LT(right, bar.right - painter_->m_rcHeaderMargins.right);
   EXPECT_GE(right, bar.right - painter_->m_rcHeaderMargins.right - 4);
+}
+
+// ---- whole items and rows, through a source standing in for the window
+namespace {
+
+uint32_t GroupPaintRgb(COLORREF color) {
+  const DWORD value = static_cast<DWORD>(color);
+  return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
+}
+
+class GroupPaintSource : public VXFileGroupPaintManager::Source {
+ public:
+  bool GetThumbnail(VXFileWndItem&, VXPIP& out, bool& pending) override {
+    pending = false;
+    if (!image) return false;
+    out = *image;
+    return true;
+  }
+  HICON GetShellIcon(VXFileWndItem&) override { return nullptr; }
+  bool IsZooming() const override { return false; }
+  int GetHScroll() const override { return 0; }
+  bool HasFocus() const override { return false; }
+  bool ShowsProtectedFiles() const override { return true; }
+  const VXPIP* image = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GroupPaintMetricsTest, ARowFillsItsBandAndDrawsOnlyTheItemsItsGroupStillHas) {
+  VXFileWndLayout layout = VXFileWndLayout::New(VXFileWndLayout::eKindThumbnails);
+  layout.nSize = 4;
+  layout.nRatingDisplay = VXFileWndLayout::eRatingNone;
+  layout.bColorBar = layout.bStateIcons = false;
+  painter_->SetClientWidth(800);
+  painter_->SetLayout(layout);
+  GroupPaintSource source;
+  painter_->SetSource(&source);
+  painter_->BeginPaint();
+  std::vector<std::unique_ptr<VXFileWndItem>> items;
+  VXFileWndGroup group;
+  group.m_nFlags |= VXFileWndGroup::eFlagNoHeader;
+  for (UINT id = 1; id <= 6; ++id) {
+    items.push_back(std::make_unique<VXFileWndItem>(CRKCatFile5(id, u"f.jpg", 1)));
+    group.m_items.push_back(items.back().get());
+  }
+  group.SetExpanded(true, false, false);
+  VXFileWndGroup::SMetrics metrics;
+  metrics.nWidth = 800;
+  metrics.nCellWidth = painter_->GetCellWidth();
+  metrics.nCellHeight = painter_->GetCellHeight();
+  metrics.pPaint = painter_.get();
+  std::vector<VXFileWndGroup::SRow> rows;
+  int y = 0, count = 0;
+  group.LayoutRows(rows, y, count, metrics);
+  ASSERT_EQ(group.OwnRows().size(), 2u);
+  ASSERT_EQ(group.GetRowItemCount(1), 2);
+  // The last file goes while the layout waits: the second row still counts it.
+  const CRect gone = items[5]->m_rcCell;
+  ASSERT_TRUE(group.RemoveItem(items[5].get(), false));
+  const int top = group.OwnRows()[1].y;
+  GroupPaintCanvas canvas(800, group.OwnRows()[1].nHeight + 20);
+  const CPoint offset(0, 10 - top);
+  EXPECT_EQ(group.PaintRow(canvas.DC(), offset, 1), group.OwnRows()[1].nHeight);
+  const uint32_t container = GroupPaintRgb(props_.GetColor(VXFileGroupPaintManager::eSetContainerBack, COLORREF(0)));
+  const CRect kept = items[4]->m_rcCell + offset;
+  EXPECT_EQ(canvas.At(kept.right + 2, kept.CenterPoint().y), container) << "the gap between cells";
+  EXPECT_NE(canvas.At(kept.CenterPoint().x, kept.CenterPoint().y), container) << "the kept cell";
+  EXPECT_EQ(canvas.At((gone + offset).CenterPoint().x, (gone + offset).CenterPoint().y), container) << "no cell where the file was";
+  EXPECT_EQ(canvas.At(kept.left, 5), 0x070707u) << "nothing above the row";
+  painter_->SetSource(nullptr);
+}
+
+TEST_F(GroupPaintMetricsTest, AGridRowHasItsColumnsBarsAndThumbnailColours) {
+  using Paint = VXFileGroupPaintManager;
+  VXFileWndLayout layout = VXFileWndLayout::New(VXFileWndLayout::eKindGrid);
+  layout.nSize = 40;
+  layout.bThumbColumn = true;
+  layout.bStateIcons = layout.bColorBar = false;
+  layout.nRatingDisplay = VXFileWndLayout::eRatingNone;
+  layout.cells.resize(2);
+  layout.cells[0].nContent = layout.cells[1].nContent = VXFileWndCell::kContentFileName;
+  layout.cells[1].nWidth = 80;
+  painter_->SetClientWidth(700);
+  painter_->SetLayout(layout);
+  VXPIP green(nullptr, false);
+  ASSERT_TRUE(green.Create(20, 20, 24, RGB(0, 200, 0)));
+  const COLORREF back = RGB(200, 0, 200), frame = RGB(250, 250, 0);
+  props_.VXPGetProperty(Paint::eSetGridThumbBackColor)->SetColor(static_cast<DWORD>(back));
+  props_.VXPGetProperty(Paint::eSetGridThumbFrameColor)->SetColor(static_cast<DWORD>(frame));
+  struct Case {
+    const char* name;
+    bool thumbBack, thumbFrame, image;
+    uint32_t boxCorner, imageCorner;  // the pixels at the box's and the image's top left
+  };
+  const uint32_t backRgb = GroupPaintRgb(back), frameRgb = GroupPaintRgb(frame), greenRgb = 0x00C800u;
+  const Case cases[] = {
+      {"the box filled, no image", true, false, false, backRgb, backRgb},
+      {"the box filled and framed around it", true, true, true, frameRgb, greenRgb},
+      {"a frame around the image, no fill", false, true, true, 0xFFFFFFFFu, frameRgb},
+      {"the image alone", false, false, true, 0xFFFFFFFFu, greenRgb},
+  };
+  GroupPaintSource source;
+  painter_->SetSource(&source);
+  for (const Case& c : cases) {
+    props_.VXPGetProperty(Paint::eSetGridThumbBack)->SetBool(c.thumbBack);
+    props_.VXPGetProperty(Paint::eSetGridThumbFrame)->SetBool(c.thumbFrame);
+    painter_->BeginPaint();
+    source.image = c.image ? &green : nullptr;
+    GroupPaintCanvas canvas(720, 60);
+    VXFileWndItem item;
+    item.m_nLayoutMode = VXFileWndItem::eModeGrid;
+    item.m_rcCell = CRect(0, 0, 700, 40);
+    painter_->DrawItem(canvas.DC(), nullptr, item, 0, CPoint(10, 10));
+    EXPECT_EQ(item.m_rcCell, CRect(0, 0, 700, 40)) << c.name << ": the layout's place stays";
+    // The box: the row's height less the margins, centred in the square thumbnail column.
+    const CRect box(10 + 4, 10 + 4, 10 + 36, 10 + 36);
+    if (c.boxCorner != 0xFFFFFFFFu) EXPECT_EQ(canvas.At(box.left, box.top), c.boxCorner) << c.name;
+    const CRect image = c.image ? CRect(box.left + 6, box.top + 6, box.left + 26, box.top + 26) : box;
+    EXPECT_EQ(canvas.At(image.left, image.top), c.imageCorner) << c.name;
+    if (c.image) EXPECT_EQ(item.m_rcThumb + CPoint(10, 10), image) << c.name;
+    // Each column ends in a 2-pixel bar, dark then light.
+    const Paint::SGridColumns columns = painter_->GridColumns(item, 40);
+    ASSERT_EQ(columns.nThumbRight, 40) << c.name;
+    std::vector<int> bars = {columns.nThumbRight};
+    for (const CRect& cell : columns.cells) bars.push_back(cell.right);
+    ASSERT_EQ(bars.size(), 3u) << c.name << ": the layout's columns";
+    const uint32_t dark = GroupPaintRgb(props_.GetColor(Paint::eSetGridDark, COLORREF(0))),
+                   light = GroupPaintRgb(props_.GetColor(Paint::eSetGridLight, COLORREF(0)));
+    for (const int x : bars) {
+      if (10 + x + 1 >= 10 + 699) break;
+      EXPECT_EQ(canvas.At(10 + x, 30), dark) << c.name << " bar at " << x;
+      EXPECT_EQ(canvas.At(10 + x + 1, 30), light) << c.name << " bar at " << x;
+    }
+  }
+  painter_->SetSource(nullptr);
+}
+
+TEST_F(GroupPaintMetricsTest, AGridCellWithoutASizeIsAColumnOfFifty) {
+  VXFileWndLayout layout = VXFileWndLayout::New(VXFileWndLayout::eKindGrid);
+  layout.bThumbColumn = false;
+  layout.bStateIcons = layout.bColorBar = false;
+  layout.nRatingDisplay = VXFileWndLayout::eRatingNone;
+  layout.cells.resize(2);
+  layout.cells[0].nContent = layout.cells[1].nContent = VXFileWndCell::kContentFileName;
+  layout.cells[0].nWidth = 0;
+  layout.cells[1].nWidth = 100;
+  painter_->SetLayout(layout);
+  VXFileWndItem item;
+  const VXFileGroupPaintManager::SGridColumns columns = painter_->GridColumns(item, 20);
+  ASSERT_EQ(columns.cells.size(), 2u);
+  EXPECT_EQ(columns.cells[0].Width(), 50);
+  EXPECT_EQ(columns.cells[1].left, 50 + 2);
+  EXPECT_EQ(columns.cells[1].Width(), 100 + 8) << "its size and the grid margins";
 }

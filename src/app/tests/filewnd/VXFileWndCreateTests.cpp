@@ -301,7 +301,8 @@ TEST_F(FileWndCreateTest, OkInOneWindowReloadsTheOthersSharedLookWithoutReloadin
   COrvidaApp::s_bMainFrameCreated = true;
   auto first = MakeWindow(3);
   auto second = MakeWindow(5);
-  Fill(*second, 4);
+  // One cell: its row leaves the content's bottom to the background.
+  Fill(*second, 1);
   const std::vector<VXFileWndItem*> items = second->GetItems();
   const int reloads = host_.reloads;
   std::vector<int> heard;

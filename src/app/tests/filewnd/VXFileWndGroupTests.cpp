@@ -4,10 +4,17 @@
 // - a grid group has one row per item; a collapsed group only its header,
 //   its children none; a hidden child no row at all; a group without
 //   header a header row of height 0;
-// - counting and removing items reach the children.
+// - counting and removing items reach the children;
+// - nested groups at depths 0 to 2 indent their header bars and items by
+//   the indent step a depth (their items one step more over children),
+//   their buttons by a button and its gap a depth, and the button's zone
+//   follows it; a grid indents nothing;
+// - a clone keeps the layout, the rows, the items and copies of the
+//   children, with a key item of its own.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "src/app/filewnd/VXFileWndGroup.h"
@@ -114,6 +121,108 @@ TEST(VXFileWndGroup, CountingAndRemovingReachTheChildren) {
   EXPECT_TRUE(fixture.root.RemoveItem(fixture.items[6].get(), true));
   EXPECT_EQ(fixture.child->m_items.size(), 2u);
   EXPECT_FALSE(fixture.root.RemoveItem(fixture.items[6].get(), true));
+}
+
+// A chain root (no header) > depth 0 > depth 1 > depth 2, three items each.
+struct GroupIndentFixture {
+  std::vector<std::unique_ptr<VXFileWndItem>> items;
+  VXFileWndGroup root;
+  VXFileWndGroup* levels[3] = {};
+
+  GroupIndentFixture() {
+    root.m_nFlags |= VXFileWndGroup::eFlagNoHeader;
+    VXFileWndGroup* parent = &root;
+    for (int depth = 0; depth < 3; ++depth) {
+      levels[depth] = static_cast<VXFileWndGroup*>(parent->AddChild(new VXFileWndGroup(), true));
+      for (int i = 0; i < 3; ++i) {
+        items.push_back(std::make_unique<VXFileWndItem>(CRKCatFile5(static_cast<UINT>(items.size() + 1), u"f.jpg", 1)));
+        levels[depth]->m_items.push_back(items.back().get());
+      }
+      parent = levels[depth];
+    }
+    root.SetExpanded(true, true, false);
+  }
+};
+
+TEST(VXFileWndGroup, NestedGroupsIndentByTheirDepth) {
+  struct Case {
+    bool grid;
+    int depth;
+    int headerLeft, buttonLeft, firstCellLeft;
+  };
+  // Indent step 16, button indent 20, header margin 2, panel margin 4, gap 5;
+  // the groups at depths 0 and 1 have children, so their items stand one step further.
+  const Case cases[] = {
+      {false, 0, 0, 2, 16 + 4 + 5},
+      {false, 1, 16, 16 + 2 + 20, 16 + 16 + 4 + 5},
+      {false, 2, 32, 32 + 2 + 40, 32 + 4 + 5},
+      {true, 0, 0, 2, 0},
+      {true, 1, 0, 2, 0},
+      {true, 2, 0, 2, 0},
+  };
+  for (const bool grid : {false, true}) {
+    GroupIndentFixture fixture;
+    VXFileWndGroup::SMetrics metrics = GroupLayoutMetrics(grid);
+    metrics.nIndent = 16;
+    metrics.nButtonIndent = 20;
+    metrics.nHeaderMarginLeft = metrics.nHeaderMarginTop = 2;
+    std::vector<VXFileWndGroup::SRow> rows;
+    int y = 0, count = 0;
+    fixture.root.LayoutRows(rows, y, count, metrics);
+    for (const Case& c : cases) {
+      if (c.grid != grid) continue;
+      const VXFileWndGroup* group = fixture.levels[c.depth];
+      const std::string name = (grid ? "grid, depth " : "thumbnails, depth ") + std::to_string(c.depth);
+      EXPECT_EQ(group->GetDepth(), c.depth) << name;
+      EXPECT_EQ(group->GetHeaderRect().left, c.headerLeft) << name;
+      EXPECT_EQ(group->GetHeaderRect().right, metrics.nWidth) << name;
+      const CRect button = group->GetButtonRect();
+      EXPECT_EQ(button.left, c.buttonLeft) << name;
+      EXPECT_EQ(group->m_items[0]->m_rcCell.left, c.firstCellLeft) << name;
+      VXFileWndItem* item = nullptr;
+      EXPECT_EQ(group->HitTestZone(button.CenterPoint(), item), VXFileWndGroup::eZoneButton) << name;
+      // Where a top-level group's button would be, a nested one has its bar.
+      if (!grid && c.depth > 0)
+        EXPECT_EQ(group->HitTestZone(CPoint(c.headerLeft + 2 + metrics.nButtonSize / 2, button.CenterPoint().y), item),
+                  VXFileWndGroup::eZoneHeader)
+            << name;
+    }
+  }
+}
+
+TEST(VXFileWndGroup, ACloneKeepsTheLayoutAndOwnsItsOwnKeyItem) {
+  GroupLayoutFixture fixture(10, 2);
+  fixture.root.SetName(u"Root");
+  fixture.root.SetKeyItem(new VXFileWndItem(CRKCatFile5(77, u"key.jpg", 1)));
+  std::vector<VXFileWndGroup::SRow> rows;
+  int y = 0, count = 0;
+  fixture.root.LayoutRows(rows, y, count, GroupLayoutMetrics(false));
+  std::unique_ptr<VXFileWndGroup> clone(static_cast<VXFileWndGroup*>(fixture.root.Clone()));
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(clone->Name(), fixture.root.Name());
+  EXPECT_EQ(clone->m_items, fixture.root.m_items) << "the window's items, not copies";
+  EXPECT_EQ(clone->IsExpanded(), fixture.root.IsExpanded());
+  EXPECT_EQ(clone->GetHeaderRect(), fixture.root.GetHeaderRect());
+  ASSERT_EQ(clone->OwnRows().size(), fixture.root.OwnRows().size());
+  for (size_t r = 0; r < clone->OwnRows().size(); ++r) {
+    EXPECT_EQ(clone->OwnRows()[r].y, fixture.root.OwnRows()[r].y) << r;
+    EXPECT_EQ(clone->GetRowItemCount(static_cast<int>(r)), fixture.root.GetRowItemCount(static_cast<int>(r))) << r;
+  }
+  EXPECT_EQ(clone->GetRowsHeight(2), fixture.root.GetRowsHeight(2));
+  ASSERT_NE(clone->GetKeyItem(), nullptr);
+  EXPECT_NE(clone->GetKeyItem(), fixture.root.GetKeyItem()) << "each group deletes its own key item";
+  EXPECT_EQ(clone->GetKeyItem()->m_nFileID, 77u);
+  ASSERT_NE(clone->ChildAt(0), nullptr);
+  EXPECT_NE(clone->ChildAt(0), fixture.child);
+  EXPECT_EQ(clone->ChildAt(0)->m_items, fixture.child->m_items);
+  EXPECT_EQ(clone->ChildAt(0)->Parent(), clone.get());
+  // The clone hit-tests the source's cells.
+  VXFileWndItem* item = nullptr;
+  EXPECT_EQ(clone->HitTestItem(fixture.items[5]->m_rcCell.CenterPoint(), item), 5);
+  EXPECT_EQ(item, fixture.items[5].get());
+  // Gone, it leaves the source whole (its key item among them).
+  clone.reset();
+  EXPECT_EQ(fixture.root.GetKeyItem()->m_nFileID, 77u);
 }
 
 }  // namespace

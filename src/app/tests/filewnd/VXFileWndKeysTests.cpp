@@ -1,9 +1,9 @@
 // The file window's keyboard navigation and its tool-bar popups:
-// - one table of keys over three groups of different widths (a nested
-//   group is indented, so it holds fewer cells a row): the ends, Page Down
-//   in a short last group, Up and Down across the groups, Home and End
-//   with Ctrl, Shift ranges, and the grid layout, where Up and Down move
-//   by one item; each case the focus and the selection afterwards;
+// - one table of keys over three groups, one nested, their last rows
+//   short: the ends, Page Down in a short last group, Up and Down across
+//   the groups' headers, Home and End with Ctrl, Shift ranges, and the
+//   grid layout, where Up and Down move by one item; each case the focus
+//   and the selection afterwards;
 // - a key without a focused item focuses and selects the first item, F5
 //   has the view hand the set again, the space bar's release tells the
 //   preview pane;
@@ -46,8 +46,7 @@ class FileWndKeysTest : public FileWndTest {
     window_.reset();
     FileWndTest::TearDown();
   }
-  // The three groups under a root without a header; the window wider than
-  // the host so that the nested group's indent costs it a cell a row.
+  // The three groups under a root without a header.
   void Build(bool grid) {
     const int index = filewndtest::StoredLayoutOf(grid);
     window_ = MakeWindow();
@@ -124,22 +123,24 @@ TEST_F(FileWndKeysTest, KeysMoveTheFocusAndTheSelectionAsTheLayoutLiesOut) {
     int focusAfter;
     std::vector<int> selectedAfter;
   };
-  // The thumbnail layout's shape, checked below: the first group 4 a row
-  // (4, 4, 3), the nested one 3 a row (3, 3, 3), the last one row of 2.
+  // The thumbnail layout's shape, checked below: 3 a row (the painter's
+  // cells of the stored layout in 600 pixels): the first group 3, 3, 3, 2,
+  // the nested one 3, 3, 3, the last one row of 2.
   const Case cases[] = {
       {"Right on the last item", false, VK_RIGHT, false, false, 21, 21, 21, 21, {21}},
       {"Left on the first item", false, VK_LEFT, false, false, 0, 0, 0, 0, {0}},
       {"Right", false, VK_RIGHT, false, false, 3, 3, 3, 4, {4}},
-      {"Down inside a group keeps the column", false, VK_DOWN, false, false, 1, 1, 1, 5, {5}},
-      {"Down into a narrower group keeps the column", false, VK_DOWN, false, false, 9, -1, -1, 12, {12}},
-      {"Down from a column the next row lacks: its last item", false, VK_DOWN, false, false, 7, -1, -1, 10, {10}},
+      {"Down inside a group keeps the column", false, VK_DOWN, false, false, 1, 1, 1, 4, {4}},
+      {"Down past the header into the nested group keeps the column", false, VK_DOWN, false, false, 10, -1, -1, 12,
+       {12}},
+      {"Down from a column the next row lacks: its last item", false, VK_DOWN, false, false, 8, -1, -1, 10, {10}},
       {"Down past the header into the last group, beyond its width", false, VK_DOWN, false, false, 19, -1, -1, 21,
        {21}},
-      {"Up into a wider group keeps the column", false, VK_UP, false, false, 12, -1, -1, 9, {9}},
+      {"Up past the header into the group above keeps the column", false, VK_UP, false, false, 12, -1, -1, 10, {10}},
       {"Up on the first row: nothing above", false, VK_UP, false, false, 2, 2, 2, 0, {0}},
       {"Down on the last row: the last item", false, VK_DOWN, false, false, 20, 20, 20, 21, {21}},
       {"Page Down in the short last group", false, VK_NEXT, false, false, 20, 20, 20, 21, {21}},
-      {"Page Up on the first row", false, VK_PRIOR, false, false, 3, -1, -1, 0, {0}},
+      {"Page Up near the top", false, VK_PRIOR, false, false, 3, -1, -1, 0, {0}},
       {"Home", false, VK_HOME, false, false, 14, -1, -1, 0, {0}},
       {"End", false, VK_END, false, false, 3, -1, -1, 21, {21}},
       {"Ctrl+Home: the group's first item", false, VK_HOME, false, true, 14, -1, -1, 11, {11}},
@@ -155,7 +156,7 @@ TEST_F(FileWndKeysTest, KeysMoveTheFocusAndTheSelectionAsTheLayoutLiesOut) {
   for (const bool grid : {false, true}) {
     Build(grid);
     if (!grid) {
-      ASSERT_EQ(RowCounts(u"First"), (std::vector<int>{4, 4, 3}));
+      ASSERT_EQ(RowCounts(u"First"), (std::vector<int>{3, 3, 3, 2}));
       ASSERT_EQ(RowCounts(u"Nested"), (std::vector<int>{3, 3, 3}));
       ASSERT_EQ(RowCounts(u"Last"), (std::vector<int>{2}));
     }

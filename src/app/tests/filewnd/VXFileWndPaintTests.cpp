@@ -3,12 +3,14 @@
 // - a thumbnail missing at the first paint of a file that waits for its
 //   update is drawn once the cache holds it, by the retry alone;
 // - a focused, a selected, a hovered and a plain cell each show their own
-//   state: the background, the selection, the hover over it, the focus frame;
+//   state: the colours the settings give each state, the hover lightening
+//   them, and the frames of the selected and the focused cell;
 // - a paused display draws no cells over its lightened background, and an
 //   empty window's scroll bar has the range 0..0 with a page of 1.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "base/VXBlob.h"
@@ -16,7 +18,9 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKThumb.h"
 #include "engine/core/RKEngine5.h"
+#include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/AppEngineTestSupport.h"
@@ -43,7 +47,15 @@ uint32_t PaintTestRgbOf(COLORREF color) {
   return ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
 }
 
-bool PaintTestIsReddish(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 200 && ((rgb >> 8) & 0xFF) < 60 && (rgb & 0xFF) < 60; }
+// A pending file is dimmed: its red thumbnail shows at half its value.
+bool PaintTestIsReddish(uint32_t rgb) { return ((rgb >> 16) & 0xFF) > 100 && ((rgb >> 8) & 0xFF) < 40 && (rgb & 0xFF) < 40; }
+
+// Within a few steps a channel: a cell's fill is a shallow gradient around its colour.
+bool PaintTestNear(uint32_t a, uint32_t b) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 6) return false;
+  return true;
+}
 
 void PaintTestRepaintNow(VXFileWnd& window) {
   window.Invalidate(FALSE);
@@ -142,25 +154,32 @@ TEST_F(FileWndPaintTest, FocusedSelectedHoveredAndPlainCellsEachShowTheirState) 
     const CRect cell = filewndtest::CellOnWindow(*window_, *items[index]);
     return at(CPoint(cell.left, cell.CenterPoint().y));
   };
-  const uint32_t back =
-      PaintTestRgbOf(window_->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
+  using Paint = VXFileGroupPaintManager;
+  const auto color = [&](int id) { return window_->GetSettings().GetColor(id, COLORREF(0xFFFFFF)); };
+  const auto setting = [&](int id) { return PaintTestRgbOf(color(id)); };
+  const int amount = window_->GetGroupPaintManager()->GetFrameContrast();
+  const uint32_t normal = setting(Paint::eSetPanelBack), selected = setting(Paint::eSetPanelBack + 10);
+  const uint32_t hoveredNormal = PaintTestRgbOf(CRKPaintManager::LightenColor(color(Paint::eSetPanelBack), amount));
   const CRect hovered = filewndtest::CellOnWindow(*window_, *items[1]);
   window_->SendMessage(WM_MOUSEMOVE, 0, filewndtest::PointParam(hovered.CenterPoint()));
   ASSERT_EQ(window_->GetHoverItem(), 1);
   grab();
-  EXPECT_EQ(fillOf(4), back) << "a plain cell";
-  EXPECT_NE(fillOf(1), back) << "the hovered cell";
-  EXPECT_NE(fillOf(2), back) << "a selected cell";
-  EXPECT_NE(fillOf(1), fillOf(2)) << "hover and selection differ";
-  EXPECT_EQ(fillOf(0), fillOf(2)) << "the focused cell is selected too";
-  EXPECT_NE(frameOf(0), fillOf(0)) << "the focus frame";
-  EXPECT_EQ(frameOf(2), fillOf(2)) << "no frame without the focus";
+  EXPECT_TRUE(PaintTestNear(fillOf(4), normal)) << "a plain cell " << std::hex << fillOf(4);
+  EXPECT_TRUE(PaintTestNear(fillOf(1), hoveredNormal)) << "the hovered cell " << std::hex << fillOf(1);
+  EXPECT_TRUE(PaintTestNear(fillOf(2), selected)) << "a selected cell " << std::hex << fillOf(2);
+  EXPECT_TRUE(PaintTestNear(fillOf(0), setting(Paint::eSetPanelBack + 30))) << "the focused selected cell";
+  EXPECT_NE(fillOf(4), fillOf(1)) << "hover and none differ";
+  EXPECT_NE(fillOf(0), fillOf(2)) << "focus and selection differ";
+  // With the window focused the focused and the selected cell have their 3-pixel frames.
+  EXPECT_EQ(frameOf(0), setting(Paint::kSetPanelFrame + 3)) << "the focus frame";
+  EXPECT_EQ(frameOf(2), setting(Paint::kSetPanelFrame + 1)) << "the selection's frame";
+  EXPECT_NE(frameOf(4), setting(Paint::kSetPanelFrame)) << "a plain cell's frame is one pixel, outside it";
   const uint32_t selectedFill = fillOf(2);
   // Hovering a selected cell lightens the selection; leaving the window takes the hover away.
-  const CRect selected = filewndtest::CellOnWindow(*window_, *items[3]);
-  window_->SendMessage(WM_MOUSEMOVE, 0, filewndtest::PointParam(selected.CenterPoint()));
+  const CRect selectedCell = filewndtest::CellOnWindow(*window_, *items[3]);
+  window_->SendMessage(WM_MOUSEMOVE, 0, filewndtest::PointParam(selectedCell.CenterPoint()));
   grab();
-  EXPECT_EQ(fillOf(1), back) << "the old hover is gone";
+  EXPECT_TRUE(PaintTestNear(fillOf(1), normal)) << "the old hover is gone";
   EXPECT_NE(fillOf(3), selectedFill);
   window_->SendMessage(WM_MOUSELEAVE, 0, 0);
   grab();

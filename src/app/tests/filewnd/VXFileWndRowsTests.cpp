@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPreloader.h"
@@ -45,8 +46,18 @@ TEST_F(FileWndTest, RowsAndCellsFollowTheWidthAndTheLayoutAfterAResize) {
     // The layout follows the resize on its timer.
     ASSERT_TRUE(testsupport::PumpUntil([&] { return window->GetContentRect().Width() == c.width; })) << c.width;
     const auto& rows = window->GetRows();
-    const int perRow = c.grid ? 1 : layout.nSize;
-    const int cellWidth = c.grid ? c.width : (c.width - 8) / perRow - 8;
+    // The cells are the painter's, fitted to the width: as many a row as
+    // the layout asks or fewer, each with its gaps and the margins inside
+    // the width.
+    const VXFileGroupPaintManager* paint = window->GetGroupPaintManager();
+    ASSERT_NE(paint, nullptr);
+    const int perRow = c.grid ? 1 : paint->GetPerRow();
+    const int cellWidth = c.grid ? c.width : paint->GetCellWidth();
+    if (!c.grid) {
+      EXPECT_LE(perRow, layout.nSize) << c.width;
+      EXPECT_LE(4 + 4 + perRow * (cellWidth + 8), c.width) << c.width;
+      EXPECT_GT(4 + 4 + (perRow + 1) * (cellWidth + 8), c.width) << c.width;
+    }
     int expected = 1;
     for (int n : filewndtest::kGroupSizes) expected += RowsTestGroupRows(n, perRow);
     ASSERT_EQ(static_cast<int>(rows.size()), expected) << c.width << (c.grid ? " grid" : "");
@@ -59,7 +70,8 @@ TEST_F(FileWndTest, RowsAndCellsFollowTheWidthAndTheLayoutAfterAResize) {
         ASSERT_EQ(item->m_rcCell.Width(), cellWidth) << c.width << " item " << i;
         const int column = static_cast<int>(i) % perRow;
         if (!c.grid) ASSERT_EQ(item->m_rcCell.left, 4 + 4 + column * (cellWidth + 8)) << c.width << " item " << i;
-        else ASSERT_EQ(item->m_rcCell.Height(), layout.nSize) << "a grid row is the layout's height";
+        else ASSERT_EQ(item->m_rcCell.Height(), rows[item->m_nRow].nHeight) << "a grid row is its item's cell";
+        if (c.grid) ASSERT_GE(item->m_rcCell.Height(), layout.nSize) << "at least the layout's row height";
         const auto& row = rows[item->m_nRow];
         ASSERT_TRUE(row.bItems && row.pGroup == group) << i;
         ASSERT_EQ(row.nFirstItem, static_cast<int>(i) / perRow * perRow) << i;
@@ -123,8 +135,8 @@ TEST_F(FileWndTest, HitTestsFindTheRowAndTheCellUpToTheirEdges) {
   window->EnsureRowVisible(30);
   const int top = window->GetTopRow();
   ASSERT_GT(top, 0);
-  // The first cell of the second row shown, on the window.
-  int row = top + 1;
+  // The first cell of the first item row shown, on the window.
+  int row = top;
   while (!window->GetRows()[row].bItems) ++row;
   const auto& r = window->GetRows()[row];
   const VXFileWndItem* item = r.pGroup->m_items[r.nFirstItem];
