@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/TZLLogfile.h"
+#include "base/RKException.h"
 #include "base/VXFileSystem.h"
 #include "base/VXXML.h"
 #include "engine/caches/ThumbCache.h"

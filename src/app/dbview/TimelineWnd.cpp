@@ -16,6 +16,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "sq/VXSettingsStore.h"
+#include "ui/AfxCtrls.h"
 #include "ui/WinUser.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "base/TZLLogfile.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKGroup5.h"
+#include "engine/core/RKEngineFrame.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/application/AppEvent.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "base/VXEvent.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/core/RKEngine5.h"

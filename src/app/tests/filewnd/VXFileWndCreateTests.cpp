@@ -32,6 +32,7 @@
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
+#include "win32/Handle.h"
 #include "win32/Sync.h"
 
 using filewndtest::FileWndTest;

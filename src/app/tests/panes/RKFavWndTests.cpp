@@ -34,6 +34,7 @@
 #include "base/VXProperty.h"
 #include "engine/catalog/RKGroup5.h"
 #include "gui/RKPaintManager.h"
+#include "imaging/VXPIP.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/markup/MarkupHelper.h"
 #include "src/app/panes/RKFavWnd.h"
