@@ -253,6 +253,7 @@ TEST(ViewPaneCollectionsTreeCtrlState, DestroyedDuringALongRecalculationTheWorke
   std::atomic<bool> entered{false}, left{false};
   tree.GetCountWorker()->SetTakeHookForTesting([&](const CVPCTCtrlDelegate::SRequest&) {
     entered = true;
+    // A long recalculation: the sleep only paces the worker, during which the control goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     left = true;
   });

@@ -60,6 +60,7 @@ TEST(ViewPaneCollectionsTreeCtrl, ItemsShowTheEnginesCountsOnceCountedAndNoneAre
   ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetCountWorker()->IsIdleForTesting(); }));
   std::atomic<bool> gate{false};
   tree.GetCountWorker()->SetTakeHookForTesting([&gate](const CVPCTCtrlDelegate::SRequest&) {
+    // Holds the worker until the test opens the gate; the limit only bounds a hang.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!gate && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
@@ -215,8 +216,8 @@ TEST(ViewPaneCollectionsTreeCtrl, ACountNeverLandsOnAnotherCollectionWhileTheTre
   ASSERT_TRUE(rig.Show());
   CViewPaneCollectionsTreeCtrl& tree = *rig.tree;
   for (UINT id : {10u, 30u, 50u, 10000u, 11000u}) tree.Expand(rig.Item(id), TVE_EXPAND);
-  // The worker is slowed, so that many results arrive after the reload
-  // that gave their items' handles to other collections.
+  // The worker is slowed (the sleep only paces it), so that many results
+  // arrive after the reload that gave their items' handles to other collections.
   tree.GetCountWorker()->SetTakeHookForTesting(
       [](const CVPCTCtrlDelegate::SRequest&) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
 
@@ -285,6 +286,7 @@ TEST(ViewPaneCollectionsTreeCtrl, ABusyCollectionManagerNeitherHoldsUpAPaintNorG
   std::thread holder([&] {
     VXCriticalSectionLock lock(&rig.Manager().CriticalSection());
     held = true;
+    // Holds the lock until the test releases it; the limit only bounds a hang.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!release && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
