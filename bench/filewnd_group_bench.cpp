@@ -29,6 +29,7 @@
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
 #include "bench/BenchGui.h"
+#include "bench/FileWndBenchCatalogue.h"
 #include "bench/FileWndBenchPage.h"
 #include "bench/BenchRounds.h"
 #include "engine/catalog/RKCatFile5.h"
@@ -97,22 +98,11 @@ int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   testsupport::TestFolder folder;
   // A catalogue of the files, so that the cells read their files as the program's do.
-  const std::u16string path = folder.Win(u"groups.rkd5");
-  CTZLLogfile log;
-  VXFileSystem fileSystem;
-  auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &fileSystem);
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return 20;
-  engine->Close(nullptr, 0);
-  {
-    CRKSQLite db;
-    if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return 21;
-    if (!testsupport::WriteCatalogFixture(db, kGroupBenchFiles, kGroupBenchGroups, 0, [](CRKCatFile5& file) {
-          file.Properties().Name = FileWndBenchName(file.Oid()).c_str();
-        }))
-      return 22;
-  }
-  if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return 23;
+  FileWndBenchCatalogue catalogue(folder, u"groups.rkd5", kGroupBenchFiles, kGroupBenchGroups, [](CRKCatFile5& file) {
+    file.Properties().Name = FileWndBenchName(file.Oid()).c_str();
+  });
+  if (!catalogue.Opened()) return 20;
+  CRKEngine5* engine = &catalogue.Engine();
   engine->CreateThumbCacheForTesting();
   CThumbCache& cache = *engine->ThumbCache();
   if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 2;
@@ -121,7 +111,7 @@ int main(int argc, char** argv) {
   COrvidaApp app;
   app.SetFirstRunForTesting(false);
   app.CreateAppSettingsForTesting();
-  app.LendEngineForTesting(engine.get());
+  app.LendEngineForTesting(engine);
   FileWndBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,
                      CRect(0, 0, kGroupBenchSide + 40, kGroupBenchSide + 40), nullptr, 0))

@@ -21,6 +21,7 @@
 #include "base/VXXML.h"
 #include "bench/BenchGui.h"
 #include "bench/BenchRounds.h"
+#include "bench/FileWndBenchCatalogue.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKFileHistory.h"
 #include "sq/RKSQLite.h"
@@ -92,30 +93,19 @@ size_t ItemsBenchBareLoop(CRKEngine5& engine) {
 int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   testsupport::TestFolder folder;
-  const std::u16string path = folder.Win(u"items.rkd5");
-  CTZLLogfile log;
-  VXFileSystem files;
-  auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &files);
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return 2;
-  engine->Close(nullptr, 0);
-  {
-    CRKSQLite db;
-    if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return 3;
-    if (!testsupport::WriteCatalogFixture(db, kItemsBenchFiles, 10, 0, [](CRKCatFile5& file) {
-          file.Properties().DateTime = COleDateTime(2024, 3, 5, 14, 7, 9) - COleDateTimeSpan(file.Oid() % 400, 0, 0, 0);
-          file.Properties().StateFlags |= CRKCatFile5::eStateDateTime;
-        }))
-      return 4;
-  }
-  if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return 5;
+  FileWndBenchCatalogue catalogue(folder, u"items.rkd5", kItemsBenchFiles, 10, [](CRKCatFile5& file) {
+    file.Properties().DateTime = COleDateTime(2024, 3, 5, 14, 7, 9) - COleDateTimeSpan(file.Oid() % 400, 0, 0, 0);
+    file.Properties().StateFlags |= CRKCatFile5::eStateDateTime;
+  });
+  if (!catalogue.Opened()) return 2;
+  CRKEngine5* engine = &catalogue.Engine();
   if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 6;
   VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
   VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
   COrvidaApp app;
   app.SetFirstRunForTesting(false);
   app.CreateAppSettingsForTesting();
-  app.LendEngineForTesting(engine.get());
+  app.LendEngineForTesting(engine);
   ItemsBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 1280, 900), nullptr, 0)) return 7;
   for (bool withName : {false, true}) {

@@ -18,6 +18,7 @@
 #include "base/VXProperty.h"
 #include "bench/BenchGui.h"
 #include "bench/BenchRounds.h"
+#include "bench/FileWndBenchCatalogue.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKSortDefinition.h"
@@ -65,34 +66,24 @@ class LoadBenchHost : public CWnd, public VXFileWndContainerBase {
 int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   testsupport::TestFolder folder;
-  const std::u16string path = folder.Win(u"load.rkd5");
-  CTZLLogfile log;
-  VXFileSystem files;
-  auto engine = std::make_unique<CRKEngine5>(&log, nullptr, &files);
-  engine->VXPGetProperty(1100)->SetString(CString(folder.Win(u"cache").c_str()));
-  if (engine->Create(CString(path.c_str()), nullptr, 0, CRKEngine5::SCreateInfo()) != 10001u) return 2;
-  engine->Close(nullptr, 0);
-  {
-    CRKSQLite db;
-    if (db.Open(path.c_str(), 1, false, true, true, 10) != 0) return 3;
-    if (!testsupport::WriteCatalogFixture(db, kLoadBenchFiles, kLoadBenchFolders, 0, [](CRKCatFile5& file) {
-          file.Properties().Name = LoadBenchName(file.Oid()).c_str();
-        }))
-      return 4;
-    // One prepared insert: a script of 100,000 statements is read again from each one on.
-    if (db.Execute(u"CREATE TABLE bench_names (name TEXT, id INTEGER); BEGIN;") != 0) return 5;
-    {
-      CRKSQLite::CStatement insert(&db);
-      if (insert.Prepare(u"INSERT INTO bench_names VALUES (?1, ?2)") != 0) return 5;
-      for (UINT id = 1; id <= kLoadBenchFiles; ++id) {
-        insert.BindString(1, LoadBenchName(id).c_str());
-        insert.BindInt(2, id);
-        if (insert.Execute() != 0) return 5;
-      }
-    }
-    if (db.Execute(u"COMMIT;") != 0) return 5;
-  }
-  if (engine->Open(CString(path.c_str()), nullptr, 0, false, true, false) != 10001u) return 6;
+  FileWndBenchCatalogue catalogue(folder, u"load.rkd5", kLoadBenchFiles, kLoadBenchFolders,
+      [](CRKCatFile5& file) { file.Properties().Name = LoadBenchName(file.Oid()).c_str(); },
+      [](CRKSQLite& db) {
+        // One prepared insert: a script of 100,000 statements is read again from each one on.
+        if (db.Execute(u"CREATE TABLE bench_names (name TEXT, id INTEGER); BEGIN;") != 0) return false;
+        {
+          CRKSQLite::CStatement insert(&db);
+          if (insert.Prepare(u"INSERT INTO bench_names VALUES (?1, ?2)") != 0) return false;
+          for (UINT id = 1; id <= kLoadBenchFiles; ++id) {
+            insert.BindString(1, LoadBenchName(id).c_str());
+            insert.BindInt(2, id);
+            if (insert.Execute() != 0) return false;
+          }
+        }
+        return db.Execute(u"COMMIT;") == 0;
+      });
+  if (!catalogue.Opened()) return 2;
+  CRKEngine5* engine = &catalogue.Engine();
   CRKSortDefinition byName;
   byName.Data().name = u"By name";
   byName.Data().flags = CRKSortDefinition::eFlagDefault;
@@ -105,7 +96,7 @@ int main(int argc, char** argv) {
   COrvidaApp app;
   app.SetFirstRunForTesting(false);
   app.CreateAppSettingsForTesting();
-  app.LendEngineForTesting(engine.get());
+  app.LendEngineForTesting(engine);
   LoadBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 1280, 900), nullptr, 0)) return 8;
   {

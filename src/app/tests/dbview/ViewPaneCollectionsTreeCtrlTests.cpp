@@ -62,6 +62,7 @@ TEST(ViewPaneCollectionsTreeCtrl, ItemsShowTheEnginesCountsOnceCountedAndNoneAre
   tree.GetCountWorker()->SetTakeHookForTesting([&gate](const CVPCTCtrlDelegate::SRequest&) {
     // Holds the worker until the test opens the gate; the limit only bounds a hang.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // The sleep only paces this wait for the gate.
     while (!gate && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   tree.ResetCounts(-1, -1);
@@ -219,6 +220,7 @@ TEST(ViewPaneCollectionsTreeCtrl, ACountNeverLandsOnAnotherCollectionWhileTheTre
   // The worker is slowed (the sleep only paces it), so that many results
   // arrive after the reload that gave their items' handles to other collections.
   tree.GetCountWorker()->SetTakeHookForTesting(
+      // The sleep only paces the worker.
       [](const CVPCTCtrlDelegate::SRequest&) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
 
   std::vector<std::string> wrong;
@@ -288,6 +290,7 @@ TEST(ViewPaneCollectionsTreeCtrl, ABusyCollectionManagerNeitherHoldsUpAPaintNorG
     held = true;
     // Holds the lock until the test releases it; the limit only bounds a hang.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // The sleep only paces this wait for the release.
     while (!release && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   });
   ASSERT_TRUE(testsupport::PumpUntil([&] { return held.load(); }));
