@@ -73,12 +73,17 @@ TEST(ViewPaneCollectionsTreeCtrl, ItemsShowTheEnginesCountsOnceCountedAndNoneAre
     EXPECT_EQ(rig.Text(counted[i]), names[i] + " (...)") << counted[i] << ": before the worker's answer";
   }
   gate = true;
-  ASSERT_TRUE(testsupport::PumpUntil([&] {
-    for (UINT id : counted)
-      if (rig.Text(id).ends_with("(...)")) return false;
-    return true;
-  }));
-  for (UINT id : counted) EXPECT_EQ(rig.Text(id), rig.Counted(id)) << id;
+  // A text read while the worker holds the manager is the bare name, so
+  // the wait is for each counted text itself, not for "(...)" to go.
+  const auto uncounted = [&] {
+    std::string out;
+    for (UINT id : counted) {
+      const std::string text = rig.Text(id), expected = rig.Counted(id);
+      if (text != expected) out += text + " instead of " + expected + "; ";
+    }
+    return out;
+  };
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return uncounted().empty(); })) << uncounted();
   // Nearly every file has no flag: the count is grouped as the locale groups.
   VXNLSLocale locale;
   EXPECT_GE(rig.EngineCount(13), 1000u);
