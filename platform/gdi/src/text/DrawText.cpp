@@ -297,12 +297,15 @@ void DrawTextBlend(Bitmap& bitmap, cairo_surface_t* mask, int mw, int mh, int x,
         row[px] = pixel & 0x00FFFFFFu;
         continue;
       }
-      uint32_t out = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const unsigned d = (row[px] >> shift) & 0xFF, s = (pixel >> shift) & 0xFF;
-        out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
-      }
-      row[px] = out;
+      // Each channel (s * a + d * (255 - a) + 127) / 255, red and blue side
+      // by side in one word: a lane stays below 65536, and
+      // (w + 1 + (w >> 8)) >> 8 is w / 255 for every w it can hold.
+      const uint32_t d = row[px], na = 255 - a;
+      uint32_t rb = (pixel & 0xFF00FFu) * a + (d & 0xFF00FFu) * na + 0x7F007Fu;
+      rb = ((rb + 0x10001u + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+      uint32_t g = ((pixel >> 8) & 0xFFu) * a + ((d >> 8) & 0xFFu) * na + 0x7Fu;
+      g = (g + 1 + (g >> 8)) >> 8;
+      row[px] = rb | (g << 8);
     }
   }
   bitmap.EndPixels(wrote);
