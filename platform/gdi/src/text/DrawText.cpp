@@ -130,10 +130,19 @@ DrawTextLayout DrawTextMake(const DrawTextState& state, const std::string& text,
 // place are not part of it, they are applied at each draw.
 class DrawTextRecentLayouts {
  public:
+  // The coverage of a layout's ink as last rendered, for the part of the
+  // ink box a draw kept: it depends on nothing but the layout and that part,
+  // so a label drawn again is blended without rendering its glyphs again.
+  struct Mask {
+    RECT inked{};
+    std::vector<unsigned char> bits;  // inked's rows, one byte a pixel; empty when none is kept
+  };
+  // Valid until the thread's next Find.
   struct Laid {
     PangoLayout* layout = nullptr;
     PangoRectangle logical{};
     PangoRectangle ink{};
+    Mask* mask = nullptr;
   };
 
   static DrawTextRecentLayouts& OfThread() {
@@ -150,6 +159,7 @@ class DrawTextRecentLayouts {
     key.format = format & (DT_SINGLELINE | DT_WORDBREAK | DT_END_ELLIPSIS | DT_CENTER | DT_RIGHT);
     if (const auto found = m_index.find(key); found != m_index.end()) {
       m_order.splice(m_order.begin(), m_order, found->second);
+      found->second->laid.mask = &found->second->mask;
       return found->second->laid;
     }
     if (m_order.size() >= kKept) {
@@ -157,12 +167,14 @@ class DrawTextRecentLayouts {
       m_index.erase(m_order.back().key);
       m_order.splice(m_order.begin(), m_order, std::prev(m_order.end()));
       DrawTextSetUp(m_order.front().layout.get(), state, key.text, width, format);
+      m_order.front().mask = Mask();
     } else {
       m_order.emplace_front();
       m_order.front().layout = DrawTextMake(state, key.text, width, format);
     }
     Entry& entry = m_order.front();
     entry.laid.layout = entry.layout.get();
+    entry.laid.mask = &entry.mask;
     pango_layout_get_pixel_extents(entry.layout.get(), &entry.laid.ink, &entry.laid.logical);
     entry.key = std::move(key);
     m_index.emplace(entry.key, m_order.begin());
@@ -197,10 +209,15 @@ class DrawTextRecentLayouts {
     Key key;
     DrawTextLayout layout;
     Laid laid;
+    Mask mask;
   };
   std::list<Entry> m_order;  // the newest first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
 };
+
+// The largest coverage a layout keeps (a few lines of a wide label): the
+// 512 layouts kept never hold more than a few megabytes of it.
+constexpr size_t kDrawTextMaskKept = 8192;
 
 // The coverage mask the labels of this thread are rendered into: one
 // surface, grown to the largest label, whose used corner is cleared before
@@ -273,13 +290,11 @@ int DrawTextOffsetY(int height, int textHeight, UINT format) {
   return 0;
 }
 
-// Blends the colour into the bitmap where mw x mh of the mask cover it
-// (mask pixel 0,0 at x, y), clipped to the bitmap and to the clip rectangle.
-void DrawTextBlend(Bitmap& bitmap, cairo_surface_t* mask, int mw, int mh, int x, int y, const RECT& clip,
-                   COLORREF color) {
-  cairo_surface_flush(mask);
-  const int stride = cairo_image_surface_get_stride(mask);
-  const unsigned char* bits = cairo_image_surface_get_data(mask);
+// Blends the colour into the bitmap where mw x mh of the coverage (rows
+// `stride` bytes apart, pixel 0,0 at x, y) cover it, clipped to the bitmap
+// and to the clip rectangle.
+void DrawTextBlend(Bitmap& bitmap, const unsigned char* bits, int stride, int mw, int mh, int x, int y,
+                   const RECT& clip, COLORREF color) {
   const uint32_t pixel = plat::gdi::PixelOfColor(color);
   std::lock_guard pixels(bitmap.pixels);
   bitmap.BeginPixels();
@@ -383,11 +398,25 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
   const RECT box{0, 0, maskWidth, maskHeight};
   if (laid.ink.width > 0 && IntersectRect(&inked, &inked, &box) && state.target) {
     const int mw = inked.right - inked.left, mh = inked.bottom - inked.top;
-    if (cairo_t* cr = DrawTextMask::OfThread().Clear(mw, mh)) {
+    DrawTextRecentLayouts::Mask* kept = laid.mask;
+    if (kept && !kept->bits.empty() && EqualRect(&kept->inked, &inked)) {
+      DrawTextBlend(*state.target, kept->bits.data(), mw, mw, mh, x + inked.left, y + inked.top, clip,
+                    state.textColor);
+    } else if (cairo_t* cr = DrawTextMask::OfThread().Clear(mw, mh)) {
       cairo_translate(cr, -inked.left, -inked.top);
       pango_cairo_show_layout(cr, layout);
-      DrawTextBlend(*state.target, cairo_get_target(cr), mw, mh, x + inked.left, y + inked.top, clip,
-                    state.textColor);
+      cairo_surface_t* surface = cairo_get_target(cr);
+      cairo_surface_flush(surface);
+      const int stride = cairo_image_surface_get_stride(surface);
+      const unsigned char* bits = cairo_image_surface_get_data(surface);
+      if (kept && static_cast<size_t>(mw) * static_cast<size_t>(mh) <= kDrawTextMaskKept) {
+        kept->inked = inked;
+        kept->bits.resize(static_cast<size_t>(mw) * static_cast<size_t>(mh));
+        for (int row = 0; row < mh; ++row)
+          std::memcpy(kept->bits.data() + static_cast<size_t>(row) * mw, bits + static_cast<size_t>(row) * stride,
+                      static_cast<size_t>(mw));
+      }
+      DrawTextBlend(*state.target, bits, stride, mw, mh, x + inked.left, y + inked.top, clip, state.textColor);
     }
   }
   return logical.height;

@@ -269,9 +269,9 @@ DrawTextOutcome DrawTextOnce(const DrawTextCase& c) {
 
 TEST(DrawTextAgain, ATextDrawnAgainInAnotherFontWidthOrFormatLooksAsOnAThreadThatNeverDrewIt) {
   // The same text in turn in other fonts, widths, alignments, prefixes,
-  // wrapping and colours, and another text, each drawn twice over on one
-  // thread (the second time from the thread's laid-out texts), gives what a
-  // thread that draws it first gives.
+  // wrapping, colours and places, and another text, each drawn twice over
+  // on one thread (the second time from the thread's laid-out texts and
+  // their kept coverage), gives what a thread that draws it first gives.
   const RECT line{4, 4, 196, 24};
   const DrawTextCase cases[] = {
       {u"Pane caption", -11, line, DT_SINGLELINE | DT_VCENTER},
@@ -287,6 +287,8 @@ TEST(DrawTextAgain, ATextDrawnAgainInAnotherFontWidthOrFormatLooksAsOnAThreadTha
       {u"Pane captions", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX},
       {u"Pane captions", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX, RGB(200, 30, 30)},
       {u"Pane captions", -11, line, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX, RGB(30, 30, 200)},
+      // The same layout lower down and clipped on the right: its coverage kept from the draw before.
+      {u"Pane captions", -11, {4, 4, 90, 56}, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX, RGB(30, 30, 200)},
   };
   std::vector<DrawTextOutcome> first;
   for (const DrawTextCase& c : cases) {
@@ -321,7 +323,9 @@ TEST(DrawTextAgain, APageOfLabelsDrawnAgainAfterOthersLooksAsOnAFreshThread) {
     fresh.push_back(std::move(out));
   }
   std::vector<std::u16string> others;
-  for (int i = 0; i < 600; ++i) others.push_back(u"DSC" + plat::FromUtf8(std::to_string(i)));
+  // Names of the labels' own shape: a layout given back to one of them has
+  // coverage of the same size from another name.
+  for (int i = 0; i < 600; ++i) others.push_back(u"IMG_" + plat::FromUtf8(std::to_string(5000 + i)) + u".jpg");
   for (int pass = 0; pass < 3; ++pass) {
     for (size_t i = 0; i < texts.size(); ++i)
       EXPECT_TRUE(DrawTextOnce(caseOf(i)) == fresh[i]) << "pass " << pass << ", label " << i;
