@@ -10,7 +10,7 @@
 // - a list another database put on the clipboard, or a block too short to
 //   be a list, does nothing;
 // - a cut whose first selected file is read-only beeps and leaves the
-//   clipboard as it was.
+//   clipboard as it was, with its info popup.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +22,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/tests/filewnd/FileWndCommandsTestSupport.h"
@@ -137,6 +138,8 @@ TEST(FileWndClipboardCommands, CopyCutAndPasteAsOneTableOfSteps) {
        },
        [&] { return disk("a/a2.jpg") && disk("b/b1.jpg"); }},
   };
+  CRKInfoPopupManager* popups = program.framed.frame.GetInfoPopupManager();
+  ASSERT_NE(popups, nullptr);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     if (step.before) step.before();
@@ -149,6 +152,7 @@ TEST(FileWndClipboardCommands, CopyCutAndPasteAsOneTableOfSteps) {
     if (step.holds) EXPECT_TRUE(step.holds());
   }
   EXPECT_TRUE(::IsClipboardFormatAvailable(VXClipboardManager::eFormatFiles)) << "an unread list stays";
+  EXPECT_TRUE(popups->WasShown(u"VXR_INFOPOPUP_FILEWND_RO_OF_OFFLINE")) << "the refused cut says why";
   std::filesystem::permissions(program.db.Folder().Posix("a/locked.jpg"), std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::add);
 }

@@ -8,6 +8,8 @@
 // - bookmarks, pins, dots and flags as one table (the focused file's red
 //   dot switches the dot off for every selected file, the flag after the
 //   focused file's reaches all), every step undone at the end;
+// - rejecting a group's header file reaches that file alone and refreshes
+//   the header item;
 // - label 30 toggles the label at index 29 of the label list;
 // - while protected files are hidden, neither a protection toggle on a
 //   selection that holds a protected file nor a removal from the
@@ -143,6 +145,35 @@ TEST(FileWndMarkCommands, RatingStepsAndTogglesAsOneTableEachUndone) {
     for (DWORD k = 0; k < *n; ++k) ASSERT_TRUE(c.Undo());
   EXPECT_EQ(MarkStoredRatings(c, mixed), (std::vector<double>{2, 2, 4}));
   EXPECT_EQ(MarkStoredRatings(c, threes), (std::vector<double>{3, 3, 3}));
+}
+
+// The file a group shows in its header bar is rejected alone; the header
+// reads its states again.
+TEST(FileWndMarkCommands, RejectingTheGroupsHeaderFileRejectsItAloneAndRefreshesTheHeader) {
+  if (!testsupport::InFreshProcess()) return;
+  MarkCatalogue c;
+  ASSERT_TRUE(c.ready);
+  VXFileWnd& window = *c.window->window;
+  CRKCatFile5 record;
+  ASSERT_EQ(c.Engine().GetFile(150, &record), 10001u);
+  auto* header = new VXFileWndItem(&window, record);
+  window.GetGroups().front()->SetKeyItem(header);
+  {
+    SCOPED_TRACE("without a focused item there is no group");
+    c.Select({}, 0);
+    c.window->Send(ID_CMD_RATING_REJECT_RESULTWND_GROUP);
+    EXPECT_EQ(MarkStoredRatings(c, {150}), (std::vector<double>{-9}));
+  }
+  c.Select({1, 2}, 2);
+  header->m_bStale = false;
+  c.window->Send(ID_CMD_RATING_REJECT_RESULTWND_GROUP);
+  EXPECT_EQ(MarkStoredRatings(c, {150, 1, 2}), (std::vector<double>{-1, -9, -9}));
+  EXPECT_TRUE(header->m_bStale) << "the header item reads its states again";
+  ASSERT_EQ(c.Manager().UndoQueueLength(), 1u);
+  c.window->Send(ID_CMD_RATING_REJECT_RESULTWND_GROUP);
+  EXPECT_EQ(MarkStoredRatings(c, {150}), (std::vector<double>{0})) << "a rejected file is no longer rejected";
+  ASSERT_TRUE(c.Undo());
+  EXPECT_EQ(MarkStoredRatings(c, {150}), (std::vector<double>{-1}));
 }
 
 TEST(FileWndMarkCommands, CollectionMarksAsOneTableEveryStepUndone) {
