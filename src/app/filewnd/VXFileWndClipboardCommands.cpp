@@ -195,10 +195,18 @@ void VXFileWndCommands::Paste(VXFileWnd& window, UINT) {
   });
   CWaitCursor wait;
   switch (window.GetKind()) {
-    case VXFileWnd::eKindFolder: FileWndClipboardPasteFolder(window, *engine, window.m_pContextGroup); break;
-    case VXFileWnd::eKindCategory: FileWndClipboardPasteCategory(window, *engine, window.m_pContextGroup); break;
-    case VXFileWnd::eKindCollection: FileWndClipboardPasteCollection(window, *engine); break;
-    default: ::MessageBeep(MB_OK); break;
+    case VXFileWnd::eKindFolder:
+      FileWndClipboardPasteFolder(window, *engine, window.m_pContextGroup);
+      break;
+    case VXFileWnd::eKindCategory:
+      FileWndClipboardPasteCategory(window, *engine, window.m_pContextGroup);
+      break;
+    case VXFileWnd::eKindCollection:
+      FileWndClipboardPasteCollection(window, *engine);
+      break;
+    default:
+      ::MessageBeep(MB_OK);
+      break;
   }
 }
 

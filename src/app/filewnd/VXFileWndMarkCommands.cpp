@@ -109,7 +109,8 @@ void VXFileWndCommands::Flag(VXFileWnd& window, UINT id) {
   const UINT reference = FileWndMarkReference(window, ids);
   FileWndMarkRun(new CRKTaskCollection(true), [&](CRKTaskCollection& task) {
     if (id == fwcmd::ID_CMD_COLLECTION_FLAG_TOGGLE) return task.NextFlag(ids, reference);
-    return task.SetFlag(ids, CRKCollectionManager::eTypeFlagOn + static_cast<int>(id - fwcmd::ID_CMD_COLLECTION_FLAG_ON));
+    return task.SetFlag(ids,
+                        CRKCollectionManager::eTypeFlagOn + static_cast<int>(id - fwcmd::ID_CMD_COLLECTION_FLAG_ON));
   });
   window.RefreshItems(true);
 }
@@ -123,7 +124,8 @@ void VXFileWndCommands::Dot(VXFileWnd& window, UINT id) {
     dot = CRKCollectionManager::eTypeDotRed + static_cast<int>(id - fwcmd::ID_CMD_COLLECTION_DOT_RED);
     EMarkCollection focusedDot = CRKCollectionManager::eTypeNone;
     const UINT focused = window.GetFocusedFileId();
-    if (CRKEngine5* engine = Engine(); engine && focused != 0) engine->CollectionManager().GetFileDot(focused, focusedDot);
+    if (CRKEngine5* engine = Engine(); engine && focused != 0)
+      engine->CollectionManager().GetFileDot(focused, focusedDot);
     if (focusedDot == dot) dot = CRKCollectionManager::eTypeDotNone;
   }
   FileWndMarkRun(new CRKTaskCollection(true), [&](CRKTaskCollection& task) {
@@ -171,9 +173,8 @@ void VXFileWndCommands::RatingStep(VXFileWnd& window, UINT id) {
   const bool uniform =
       std::all_of(ids.begin() + 1, ids.end(), [&](UINT file) { return FileWndMarkRating(store, file) == pattern; });
   if (uniform) {
-    FileWndMarkRun(new CRKTaskMetabaseRating(true), [&](CRKTaskMetabaseRating& task) {
-      return task.AdjustRating(ids, id == fwcmd::ID_CMD_RATING_INC);
-    });
+    FileWndMarkRun(new CRKTaskMetabaseRating(true),
+                   [&](CRKTaskMetabaseRating& task) { return task.AdjustRating(ids, id == fwcmd::ID_CMD_RATING_INC); });
     return;
   }
   double reference = 0.0;
@@ -227,8 +228,8 @@ void VXFileWndCommands::ReadOnlyToggle(VXFileWnd& window, UINT) {
   CRKEngine5* engine = Engine();
   if (reference == 0 || !engine) return;
   const bool mutableReference = engine->IsFileMutable(reference);
-  const bool same = std::all_of(ids.begin(), ids.end(),
-                                [&](UINT file) { return engine->IsFileMutable(file) == mutableReference; });
+  const bool same =
+      std::all_of(ids.begin(), ids.end(), [&](UINT file) { return engine->IsFileMutable(file) == mutableReference; });
   // All alike: the state flips. Mixed: every file takes the reference file's.
   const bool readOnly = same ? mutableReference : !mutableReference;
   FileWndMarkRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.SetReadOnly(ids, readOnly); });

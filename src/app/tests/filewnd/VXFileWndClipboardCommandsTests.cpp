@@ -97,46 +97,48 @@ TEST(FileWndClipboardCommands, CopyCutAndPasteAsOneTableOfSteps) {
     std::function<void()> before;  // what the clipboard holds first, when given
     std::function<bool()> holds;   // what the catalogue or the disk shows afterwards
   };
+  const std::string cutA1 = "cut " + std::to_string(a1), copyA2 = "copy " + std::to_string(a2);
+  const std::string cutB1 = "cut " + std::to_string(b1), copyB1 = "copy " + std::to_string(b1);
+  const UINT mutableOne = static_cast<UINT>(bookmarks), fixedOne = static_cast<UINT>(rating3);
+  const std::function<bool()> movedA1 = [&] {
+    return disk("b/a1.jpg") && !disk("a/a1.jpg") && engine.GetFileFolder(a1) == b;
+  };
+  const std::function<bool()> copiedA2 = [&] { return disk("b/a2.jpg") && disk("a/a2.jpg"); };
+  const std::function<bool()> unassigned = [&] { return assigned().empty(); };
+  const std::function<bool()> assignedB1 = [&] { return assigned() == std::vector<UINT>{b1}; };
+  const std::function<bool()> bookmarkedB1 = [&] {
+    return versionedtest::Members(engine, bookmarks) == std::vector<UINT>{b1};
+  };
+  const std::function<bool()> a2Stays = [&] { return disk("a/a2.jpg") && engine.GetFileFolder(a2) == a; };
+  const std::function<void()> foreignList = [&] {
+    ClipboardPut([&](VXClipboardManager& writer) {
+      EXPECT_TRUE(writer.SetClipboardOidList(VXClipboardManager::eFormatFiles, CString(u"other"), {a2},
+                                             VXClipboardManager::eHeaderCut));
+    });
+  };
+  const std::function<void()> shortBlock = [&] {
+    ClipboardPut([&](VXClipboardManager& writer) {
+      CRKMemFile stream(false, 64, 64);
+      const BYTE bytes[] = {3, 0};
+      stream.Write(bytes, sizeof bytes);
+      EXPECT_TRUE(writer.SetClipboardData(VXClipboardManager::eFormatFiles, stream, VXClipboardManager::eHeaderCut));
+    });
+  };
   const Step steps[] = {
-      {"cut in folder a", {a1, a2}, 4, a, ID_EDIT_CUT, "cut " + std::to_string(a1), 0, {}, {}},
-      {"pasted into folder b: moved, the clipboard empty", {b1}, 4, b, ID_EDIT_PASTE, "-", 0, {},
-       [&] { return disk("b/a1.jpg") && !disk("a/a1.jpg") && engine.GetFileFolder(a1) == b; }},
-      {"copied in folder a", {a2}, 4, a, ID_CMD_FILE_COPY, "copy " + std::to_string(a2), 0, {}, {}},
-      {"pasted into folder b: copied, the clipboard kept", {b1}, 4, b, ID_CMD_FILE_PASTE,
-       "copy " + std::to_string(a2), 0, {}, [&] { return disk("b/a2.jpg") && disk("a/a2.jpg"); }},
-      {"a read-only first file is not cut", {locked, a2}, 4, a, ID_CMD_FILE_CUT, "copy " + std::to_string(a2), 1,
-       {}, {}},
-      {"cut in folder b", {b1}, 4, b, ID_CMD_FILE_CUT, "cut " + std::to_string(b1), 0, {}, {}},
-      {"cut files into a category only beep", {b1}, 5, trips, ID_EDIT_PASTE, "cut " + std::to_string(b1), 1, {},
-       [&] { return assigned().empty(); }},
-      {"copied in folder b", {b1}, 4, b, ID_EDIT_COPY, "copy " + std::to_string(b1), 0, {}, {}},
-      {"copied files are assigned to the category", {b1}, 5, trips, ID_EDIT_PASTE, "copy " + std::to_string(b1), 0,
-       {}, [&] { return assigned() == std::vector<UINT>{b1}; }},
-      {"a collection that cannot be changed beeps", {b1}, 6, static_cast<UINT>(rating3), ID_EDIT_PASTE,
-       "copy " + std::to_string(b1), 1, {}, {}},
-      {"a collection that can be changed takes them", {b1}, 6, static_cast<UINT>(bookmarks), ID_EDIT_PASTE,
-       "copy " + std::to_string(b1), 0, {},
-       [&] { return versionedtest::Members(engine, bookmarks) == std::vector<UINT>{b1}; }},
-      {"a query result beeps", {b1}, 8, 1, ID_EDIT_PASTE, "copy " + std::to_string(b1), 1, {}, {}},
-      {"another database's cut list does nothing", {b1}, 4, b, ID_EDIT_PASTE, "-", 0,
-       [&] {
-         ClipboardPut([&](VXClipboardManager& writer) {
-           EXPECT_TRUE(writer.SetClipboardOidList(VXClipboardManager::eFormatFiles, CString(u"other"), {a2},
-                                                  VXClipboardManager::eHeaderCut));
-         });
-       },
-       [&] { return disk("a/a2.jpg") && engine.GetFileFolder(a2) == a; }},
-      {"a block too short to be a list does nothing", {b1}, 4, b, ID_EDIT_PASTE, "-", 0,
-       [&] {
-         ClipboardPut([&](VXClipboardManager& writer) {
-           CRKMemFile stream(false, 64, 64);
-           const BYTE bytes[] = {3, 0};
-           stream.Write(bytes, sizeof bytes);
-           EXPECT_TRUE(writer.SetClipboardData(VXClipboardManager::eFormatFiles, stream,
-                                               VXClipboardManager::eHeaderCut));
-         });
-       },
-       [&] { return disk("a/a2.jpg") && disk("b/b1.jpg"); }},
+      {"cut in folder a", {a1, a2}, 4, a, ID_EDIT_CUT, cutA1, 0, {}, {}},
+      {"pasted into folder b: moved, the clipboard empty", {b1}, 4, b, ID_EDIT_PASTE, "-", 0, {}, movedA1},
+      {"copied in folder a", {a2}, 4, a, ID_CMD_FILE_COPY, copyA2, 0, {}, {}},
+      {"pasted into folder b: copied, the clipboard kept", {b1}, 4, b, ID_CMD_FILE_PASTE, copyA2, 0, {}, copiedA2},
+      {"a read-only first file is not cut", {locked, a2}, 4, a, ID_CMD_FILE_CUT, copyA2, 1, {}, {}},
+      {"cut in folder b", {b1}, 4, b, ID_CMD_FILE_CUT, cutB1, 0, {}, {}},
+      {"cut files into a category only beep", {b1}, 5, trips, ID_EDIT_PASTE, cutB1, 1, {}, unassigned},
+      {"copied in folder b", {b1}, 4, b, ID_EDIT_COPY, copyB1, 0, {}, {}},
+      {"copied files are assigned to the category", {b1}, 5, trips, ID_EDIT_PASTE, copyB1, 0, {}, assignedB1},
+      {"a collection that cannot be changed beeps", {b1}, 6, fixedOne, ID_EDIT_PASTE, copyB1, 1, {}, {}},
+      {"a collection that can be changed takes them", {b1}, 6, mutableOne, ID_EDIT_PASTE, copyB1, 0, {}, bookmarkedB1},
+      {"a query result beeps", {b1}, 8, 1, ID_EDIT_PASTE, copyB1, 1, {}, {}},
+      {"another database's cut list does nothing", {b1}, 4, b, ID_EDIT_PASTE, "-", 0, foreignList, a2Stays},
+      {"a block too short to be a list does nothing", {b1}, 4, b, ID_EDIT_PASTE, "-", 0, shortBlock, a2Stays},
   };
   CRKInfoPopupManager* popups = program.framed.frame.GetInfoPopupManager();
   ASSERT_NE(popups, nullptr);

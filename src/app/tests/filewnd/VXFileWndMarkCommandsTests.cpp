@@ -202,7 +202,10 @@ TEST(FileWndMarkCommands, CollectionMarksAsOneTableEveryStepUndone) {
       {"red dot, the focused file without it", {6, 8}, 8, ID_CMD_COLLECTION_DOT_RED, {{dotRed, {6, 7, 8}}}},
       {"red dot, the focused file with it: off for all", {6, 7, 8}, 7, ID_CMD_COLLECTION_DOT_RED, {{dotRed, {}}}},
       {"flag on", {9, 10}, 9, ID_CMD_COLLECTION_FLAG_ON, {{flagOn, {9, 10}}, {flagOff, {}}}},
-      {"next flag after the focused file's", {9, 11}, 9, ID_CMD_COLLECTION_FLAG_TOGGLE,
+      {"next flag after the focused file's",
+       {9, 11},
+       9,
+       ID_CMD_COLLECTION_FLAG_TOGGLE,
        {{flagOn, {10}}, {flagOff, {9, 11}}}},
       {"no flag", {9}, 9, ID_CMD_COLLECTION_FLAG_NONE, {{flagOn, {10}}, {flagOff, {11}}}},
   };
