@@ -378,6 +378,28 @@ void VXFileWnd::RefreshGroupItems(LPCWSTR key) {
   if (m_hWnd) Invalidate(FALSE);
 }
 
+void VXFileWnd::RefreshItems(bool selectedOnly) {
+  std::vector<VXFileWndItem*> items;
+  if (selectedOnly)
+    GetSelectedItems(items, false);
+  else
+    items = m_items;
+  for (VXFileWndItem* item : items) item->InvalidateState();
+  if (m_hWnd) Invalidate(TRUE);
+}
+
+void VXFileWnd::RefreshHeaderItems(UINT fileId) {
+  VXFileItemPaintManager* paint = m_pGroupPaintManager.get();
+  for (VXFileWndGroup* group : m_groups) {
+    VXFileWndItem* item = group->GetKeyItem();
+    if (!item || (fileId != 0 && item->m_nFileID != fileId)) continue;
+    item->InvalidateState();
+    item->InvalidateRelations();
+    item->Layout(paint, true);
+  }
+  if (m_hWnd) Invalidate(FALSE);
+}
+
 // ---- rows
 
 VXFileWndGroup::SMetrics VXFileWnd::RowMetrics() const {

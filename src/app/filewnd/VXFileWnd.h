@@ -253,6 +253,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   int GetItemIndex(const VXFileWndItem* item) const;
   int GetFirstSelectedIndex() const;
   int GetLastSelectedIndex() const;
+  // A file is selected, and the first in display order may be changed
+  // (online, present and writable on disk).
+  bool IsFirstSelectedChangeable() const;
   // The focused item, else the first selected, else the top row's first cell.
   VXFileWndItem* GetCurrentItem() const;
   // 1 a stack member, 2 a file with versions, else 0.
@@ -283,6 +286,14 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void NotifyPanes(const CRKCatFile5* file, DWORD mask, short value, signed char extra, bool deferred);
   // The key items of the root groups named key (all for null) read again.
   void RefreshGroupItems(LPCWSTR key);
+  // The new marks of the files shown at once, without a reload: the
+  // selected items (display order, the focused one not added), or every
+  // item, read their icon states again at their next paint, and the whole
+  // client area is repainted with erase.
+  void RefreshItems(bool selectedOnly);
+  // Every group header item that shows the file (any file for 0) reads its
+  // state and relations again and is laid out anew; then the window repaints.
+  void RefreshHeaderItems(UINT fileId);
   bool IsActive() const { return m_bActive; }
 
   // ---- what the container and the panes read

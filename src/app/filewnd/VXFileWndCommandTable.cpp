@@ -129,10 +129,9 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_CMD_LABEL_NONE, ID_CMD_LABEL_30, FW::eRuleWritable, 0, &FWC::Label},
       {ID_CMD_FILE_COPY, ID_CMD_FILE_CUT, FW::eRuleWritable, 0, &FWC::CopyFiles},
       {ID_EDIT_COPY, ID_EDIT_CUT, FW::eRuleWritable, 0, &FWC::CopyFiles},
-      // Pasting files and their data is the cells' file commands' work: routed and enabled here only.
-      {ID_CMD_FILE_PASTE, ID_CMD_FILE_PASTE, FW::eRuleClipboard, 0, nullptr},
-      {ID_EDIT_PASTE, ID_EDIT_PASTE, FW::eRuleClipboard, 0, nullptr},
-      {ID_CMD_FILE_PASTE_ATTRIBUTES, ID_CMD_FILE_PASTE_ATTRIBUTES, FW::eRuleClipboard, 0, nullptr},
+      {ID_CMD_FILE_PASTE, ID_CMD_FILE_PASTE, FW::eRuleClipboard, 0, &FWC::Paste},
+      {ID_EDIT_PASTE, ID_EDIT_PASTE, FW::eRuleClipboard, 0, &FWC::Paste},
+      {ID_CMD_FILE_PASTE_ATTRIBUTES, ID_CMD_FILE_PASTE_ATTRIBUTES, FW::eRuleClipboard, 0, &FWC::PasteAttributes},
       {ID_EDIT_COPY_IMAGE, ID_EDIT_COPY_IMAGE, FW::eRuleFocus, 0, &FWC::CopyImage},
       {ID_CMD_FILE_RESCAN, ID_CMD_FILE_RESCAN, FW::eRuleWritableOnline, 0, &FWC::Rescan},
       // Linking by hand asks for the relation definition in its dialog, which comes later.

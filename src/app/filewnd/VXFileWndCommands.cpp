@@ -11,12 +11,10 @@
 #include "base/RKException.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
-#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/core/RKURI.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "gui/VXGUIKeyboard.h"
 #include "sq/VXSettingsStore.h"
@@ -33,7 +31,6 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
-#include "src/app/tasks/RKTasksCollection.h"
 #include "src/app/tasks/RKTasksFile.h"
 #include "src/app/tasks/RKTasksFolder.h"
 #include "src/app/tasks/RKTasksMetabase.h"
@@ -63,13 +60,6 @@ std::vector<UINT> FileWndCommandsSelection(const VXFileWnd& window) {
   std::vector<UINT> ids;
   window.GetSelectedFileIds(ids, false);
   return ids;
-}
-
-// The file's place on disk; empty when it has none.
-CString FileWndCommandsPath(CRKEngine5& engine, UINT file) {
-  CRKURI location;
-  if (engine.GetFileURI(file, location) != kFileWndCommandsSuccess) return CString();
-  return CString(location.WindowsPath().c_str());
 }
 
 bool FileWndCommandsCanReload(const VXFileWnd& window) {
@@ -137,6 +127,18 @@ constexpr UINT kFileWndCommandsCollapsedReloadDelay = 200;
 constexpr UINT kFileWndCommandsFolderHint = 64;
 
 }  // namespace
+
+// ---- what the handlers' files share
+
+CRKEngine5* VXFileWndCommands::Engine() { return FileWndCommandsEngine(); }
+
+int VXFileWndCommands::Ask(VXFileWnd& window, LPCWSTR message, UINT buttons) {
+  return FileWndCommandsAsk(window, message, buttons);
+}
+
+void VXFileWndCommands::InfoPopup(VXFileWnd& window, LPCWSTR id, bool once) {
+  FileWndCommandsInfoPopup(window, id, once);
+}
 
 // ---- the find bar
 
@@ -341,42 +343,11 @@ void VXFileWndCommands::RemoveFromDB(VXFileWnd& window, UINT) {
   FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.RemoveFromDB(ids, &window); });
 }
 
-// The first selected file's state decides the new one for all.
-void VXFileWndCommands::ReadOnlyToggle(VXFileWnd& window, UINT) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  CRKEngine5* engine = FileWndCommandsEngine();
-  if (ids.empty() || !engine) return;
-  const bool readOnly = engine->IsFileOnline(ids.front()) && !engine->IsFileMutable(ids.front());
-  FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.SetReadOnly(ids, !readOnly); });
-}
-
-void VXFileWndCommands::ExifOrientation(VXFileWnd& window, UINT id) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  const auto orientation = static_cast<CRKTaskFile::ERotate>(id - fwcmd::ID_CMD_EXIFORIENTATION_1 + 1);
-  FileWndCommandsRun(new CRKTaskFile(true),
-                     [&](CRKTaskFile& task) { return task.SetEXIFOrientation(ids, orientation, &window); });
-}
-
 void VXFileWndCommands::WriteBack(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
   if (ids.empty()) return;
   FileWndCommandsRun(
       new CRKTaskMetabase(true), [&](CRKTaskMetabase& task) { return task.WriteBack(ids, &window); }, true);
-}
-
-void VXFileWndCommands::CopyFiles(VXFileWnd& window, UINT id) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  const bool cut = id == fwcmd::ID_CMD_FILE_CUT || id == ID_EDIT_CUT;
-  FileWndCommandsRun(new CRKTaskFile(true),
-                     [&](CRKTaskFile& task) { return task.CopyFilesToClipboard(ids, true, cut); });
-}
-
-void VXFileWndCommands::CopyImage(VXFileWnd& window, UINT) {
-  const UINT file = window.GetFocusedFileId();
-  if (file == 0) return;
-  FileWndCommandsRun(new CRKTaskFile(true), [&](CRKTaskFile& task) { return task.CopyBitmapToClipboard(file); });
 }
 
 // The folder's record before the change goes with the task for its undo;
@@ -396,103 +367,6 @@ void VXFileWndCommands::FolderSetThumbnail(VXFileWnd& window, UINT) {
 }
 
 void VXFileWndCommands::ResetCustomSort(VXFileWnd& window, UINT) { window.StoreShownOrder(); }
-
-// ---- collections, ratings and labels
-
-void VXFileWndCommands::CollectionToggle(VXFileWnd& window, UINT id) {
-  int collection = CRKCollectionManager::eTypeBookmarks;
-  if (id == fwcmd::ID_CMD_COLLECTION_PIN_RED) collection = CRKCollectionManager::eTypePinRed;
-  if (id == fwcmd::ID_CMD_COLLECTION_PIN_GREEN) collection = CRKCollectionManager::eTypePinGreen;
-  if (id == fwcmd::ID_CMD_COLLECTION_PIN_BLUE) collection = CRKCollectionManager::eTypePinBlue;
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskCollection(true),
-                     [&](CRKTaskCollection& task) { return task.ToggleCollection(ids, collection); });
-}
-
-void VXFileWndCommands::PinNone(VXFileWnd& window, UINT) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskCollection(true), [&](CRKTaskCollection& task) { return task.SetPin(ids, 1, true); });
-}
-
-// On unless every selected file is protected already.
-void VXFileWndCommands::Protection(VXFileWnd& window, UINT) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  CRKEngine5* engine = FileWndCommandsEngine();
-  if (ids.empty() || !engine) return;
-  const bool all = std::all_of(ids.begin(), ids.end(),
-                               [&](UINT file) { return engine->CollectionManager().GetFileProtection(file); });
-  FileWndCommandsRun(new CRKTaskCollection(true),
-                     [&](CRKTaskCollection& task) { return task.SetProtection(ids, !all); });
-}
-
-void VXFileWndCommands::Flag(VXFileWnd& window, UINT id) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  const UINT reference = window.GetFocusedFileId() ? window.GetFocusedFileId() : ids.front();
-  FileWndCommandsRun(new CRKTaskCollection(true), [&](CRKTaskCollection& task) {
-    if (id == fwcmd::ID_CMD_COLLECTION_FLAG_TOGGLE) return task.NextFlag(ids, reference);
-    return task.SetFlag(ids, CRKCollectionManager::eTypeFlagOn + static_cast<int>(id - fwcmd::ID_CMD_COLLECTION_FLAG_ON));
-  });
-}
-
-void VXFileWndCommands::Dot(VXFileWnd& window, UINT id) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  const UINT reference = window.GetFocusedFileId() ? window.GetFocusedFileId() : ids.front();
-  FileWndCommandsRun(new CRKTaskCollection(true), [&](CRKTaskCollection& task) {
-    if (id == fwcmd::ID_CMD_COLLECTION_DOT_TOGGLE) return task.NextDot(ids, reference);
-    return task.SetDot(ids, CRKCollectionManager::eTypeDotRed + static_cast<int>(id - fwcmd::ID_CMD_COLLECTION_DOT_RED));
-  });
-}
-
-void VXFileWndCommands::CollectionRemove(VXFileWnd& window, UINT) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  const int collection = static_cast<int>(window.GetRefId());
-  FileWndCommandsRun(new CRKTaskCollection(true),
-                     [&](CRKTaskCollection& task) { return task.RemoveFiles(collection, ids); });
-}
-
-void VXFileWndCommands::Rating(VXFileWnd& window, UINT id) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  const double rating = id == fwcmd::ID_CMD_RATING_REJECT ? -1.0 : static_cast<double>(id - fwcmd::ID_CMD_RATING_NONE);
-  FileWndCommandsRun(new CRKTaskMetabaseRating(true),
-                     [&](CRKTaskMetabaseRating& task) { return task.SetRating(ids, rating); });
-}
-
-void VXFileWndCommands::RatingStep(VXFileWnd& window, UINT id) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskMetabaseRating(true), [&](CRKTaskMetabaseRating& task) {
-    return task.AdjustRating(ids, id == fwcmd::ID_CMD_RATING_INC);
-  });
-}
-
-// The files of the group under the context menu, else of the focused group.
-void VXFileWndCommands::RejectGroup(VXFileWnd& window, UINT) {
-  const VXFileWndGroup* group = window.CommandTargetGroup();
-  if (!group) return;
-  std::vector<UINT> ids;
-  for (const VXFileWndItem* item : group->m_items)
-    if (std::find(ids.begin(), ids.end(), item->m_nFileID) == ids.end()) ids.push_back(item->m_nFileID);
-  if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskMetabaseRating(true),
-                     [&](CRKTaskMetabaseRating& task) { return task.ToggleRating(ids, -1.0); });
-}
-
-void VXFileWndCommands::Label(VXFileWnd& window, UINT id) {
-  const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskMetabaseLabel(true), [&](CRKTaskMetabaseLabel& task) {
-    if (id == fwcmd::ID_CMD_LABEL_NONE) return task.SetLabel(ids, CString());
-    if (id == fwcmd::ID_CMD_LABEL_NEXT || id == fwcmd::ID_CMD_LABEL_PREV)
-      return task.AdjustLabel(ids, id == fwcmd::ID_CMD_LABEL_NEXT);
-    return task.ToggleLabel(ids, id - fwcmd::ID_CMD_LABEL_1);
-  });
-}
 
 // ---- relations and stacks
 

@@ -9,6 +9,7 @@
 #include "win32/WinTypes.h"
 
 class CCmdUI;
+class CRKEngine5;
 class VXFileWnd;
 
 class VXFileWndCommands {
@@ -46,11 +47,7 @@ class VXFileWndCommands {
   static void ViewerSend(VXFileWnd& window, UINT id);
   static void DeleteRejects(VXFileWnd& window, UINT id);
   static void RemoveFromDB(VXFileWnd& window, UINT id);
-  static void ReadOnlyToggle(VXFileWnd& window, UINT id);
-  static void ExifOrientation(VXFileWnd& window, UINT id);
   static void WriteBack(VXFileWnd& window, UINT id);
-  static void CopyFiles(VXFileWnd& window, UINT id);
-  static void CopyImage(VXFileWnd& window, UINT id);
   // ---- the desktop, the slide show and the rescan (VXFileWndShellCommands.cpp)
   static void ShellOpen(VXFileWnd& window, UINT id);
   static void OpenFiles(VXFileWnd& window, UINT id);
@@ -68,7 +65,10 @@ class VXFileWndCommands {
   // ----
   static void FolderSetThumbnail(VXFileWnd& window, UINT id);
   static void ResetCustomSort(VXFileWnd& window, UINT id);
-  // ---- collections, ratings and labels
+  // ---- marking: collections, ratings, labels, the EXIF orientation and
+  // the read-only attribute (VXFileWndMarkCommands.cpp). The collection,
+  // orientation and read-only commands refresh the selected items after
+  // their task, whether it succeeded or not.
   static void CollectionToggle(VXFileWnd& window, UINT id);
   static void PinNone(VXFileWnd& window, UINT id);
   static void Protection(VXFileWnd& window, UINT id);
@@ -76,9 +76,26 @@ class VXFileWndCommands {
   static void Dot(VXFileWnd& window, UINT id);
   static void CollectionRemove(VXFileWnd& window, UINT id);
   static void Rating(VXFileWnd& window, UINT id);
+  // A mixed selection first takes the reference file's rating; a uniform
+  // one moves one step within 0 to 5.
   static void RatingStep(VXFileWnd& window, UINT id);
   static void RejectGroup(VXFileWnd& window, UINT id);
   static void Label(VXFileWnd& window, UINT id);
+  static void ExifOrientation(VXFileWnd& window, UINT id);
+  // Every selected file takes the reference file's state, or, when they
+  // all share it already, the opposite one.
+  static void ReadOnlyToggle(VXFileWnd& window, UINT id);
+  // ---- the clipboard (VXFileWndClipboardCommands.cpp)
+  // Copy and cut put the selected files on the clipboard: the private file
+  // list (513) with the database's unique id, their paths as text and a
+  // file drop list. A cut needs the first selected file to be changeable.
+  static void CopyFiles(VXFileWnd& window, UINT id);
+  // Into what the window shows: a folder (copied or moved), a category
+  // (copies assigned) or a collection that may be changed (added). A list
+  // of another database, or one that cannot be read, is never used.
+  static void Paste(VXFileWnd& window, UINT id);
+  static void PasteAttributes(VXFileWnd& window, UINT id);
+  static void CopyImage(VXFileWnd& window, UINT id);
   // ---- relations and stacks
   static void RelationPropagate(VXFileWnd& window, UINT id);
   static void RelationRun(VXFileWnd& window, UINT id);
@@ -95,4 +112,12 @@ class VXFileWndCommands {
   static void ImportRegions(VXFileWnd& window, UINT id);
   static void FaceDelete(VXFileWnd& window, UINT id);
   static void FacesXmp(VXFileWnd& window, UINT id);
+
+ private:
+  // What the handlers' files share (VXFileWndCommands.cpp).
+  static CRKEngine5* Engine();
+  // The resource message's answer (IDOK, IDYES ...); 0 without resources.
+  static int Ask(VXFileWnd& window, LPCWSTR message, UINT buttons);
+  // The info popup of the resource text, its key the same id, at the window's centre.
+  static void InfoPopup(VXFileWnd& window, LPCWSTR id, bool once);
 };

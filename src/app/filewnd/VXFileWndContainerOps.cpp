@@ -167,16 +167,8 @@ void VXFileWndContainer::RunSlideShow(const std::vector<UINT>& fileIds, UINT nSt
     view->RunSlideShow(fileIds, nStartFileId, nOption);
 }
 
-// Each item's painter data is read again at the next paint.
 void VXFileWndContainer::RefreshItems(bool bSelectedOnly) {
-  if (!m_pFileWnd) return;
-  std::vector<VXFileWndItem*> items;
-  if (bSelectedOnly)
-    m_pFileWnd->GetSelectedItems(items, false);
-  else
-    items = m_pFileWnd->GetItems();
-  for (VXFileWndItem* item : items) item->Refresh();
-  if (m_pFileWnd->m_hWnd) m_pFileWnd->Invalidate(TRUE);
+  if (m_pFileWnd) m_pFileWnd->RefreshItems(bSelectedOnly);
 }
 
 void VXFileWndContainer::OnActivated(bool bActive, bool bReload) {

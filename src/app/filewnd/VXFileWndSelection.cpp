@@ -246,6 +246,12 @@ int VXFileWnd::GetLastSelectedIndex() const {
   return -1;
 }
 
+bool VXFileWnd::IsFirstSelectedChangeable() const {
+  const VXFileWndItem* first = GetItem(GetFirstSelectedIndex());
+  CRKEngine5* engine = SelectionEngine();
+  return first && engine && engine->IsFileMutable(first->m_nFileID);
+}
+
 VXFileWndItem* VXFileWnd::GetCurrentItem() const {
   if (VXFileWndItem* focused = GetFocusedItem()) return focused;
   if (VXFileWndItem* selected = GetItem(GetFirstSelectedIndex())) return selected;

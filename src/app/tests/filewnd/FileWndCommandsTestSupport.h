@@ -28,17 +28,23 @@ struct CommandsWindow {
     window = std::make_unique<VXFileWnd>(3, &host);
     ready = ready && window->Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 400), &host, 100);
     window->SetActive(true);
-    std::vector<CRKCatFile5> files;
     std::vector<UINT> ids;
-    for (UINT id = 1; id <= count; ++id) {
+    for (UINT id = 1; id <= count; ++id) ids.push_back(id);
+    ready = ready && Show(engine, ids, VXFileWnd::eKindFolder, 1);
+  }
+  // The files as the one group of the kind and object, in their order.
+  bool Show(CRKEngine5& engine, const std::vector<UINT>& ids, int kind, UINT refId) {
+    std::vector<CRKCatFile5> files;
+    bool read = true;
+    for (UINT id : ids) {
       CRKCatFile5 file;
-      ready = ready && engine.GetFile(id, &file) == 10001u;
+      read = engine.GetFile(id, &file) == 10001u && read;
       files.push_back(file);
-      ids.push_back(id);
     }
     auto* group = new CRKFileGroup();
     group->SetFiles(ids, 100.0);
-    window->LoadForTesting(group, files, VXFileWnd::eKindFolder, 1, CBitVector());
+    window->LoadForTesting(group, files, kind, refId, CBitVector());
+    return read;
   }
   ~CommandsWindow() {
     if (frame) frame->SetActiveViewForTesting(nullptr);
