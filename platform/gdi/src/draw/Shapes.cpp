@@ -43,6 +43,7 @@ bool ShapesResolve(HDC hdc, ShapesTarget& target) {
 // library's vector fill: a window's cells and their thumbnail places cover
 // the window several times over at each paint.
 static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+constexpr LONG kShapesNarrow = 8;
 void ShapesPaint(Bitmap& bitmap, const RECT* rects, size_t count, uint32_t pixel) {
   if (count == 0) return;
   std::lock_guard pixels(bitmap.pixels);
@@ -53,11 +54,20 @@ void ShapesPaint(Bitmap& bitmap, const RECT* rects, size_t count, uint32_t pixel
   for (const RECT& r : std::span(rects, count)) {
     const LONG x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, bitmap.width);
     const LONG y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, bitmap.height);
-    if (x0 >= x1) continue;
+    if (x0 >= x1 || y0 >= y1) continue;
+    wrote = true;
+    // A frame's sides are a few pixels wide and as tall as a cell or a
+    // window: there a call per row costs several times the fill.
+    if (x1 - x0 <= kShapesNarrow) {
+      for (LONG y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(first + static_cast<size_t>(y) * stride);
+        for (LONG x = x0; x < x1; ++x) row[x] = pixel;
+      }
+      continue;
+    }
     for (LONG y = y0; y < y1; ++y) {
       auto* row = reinterpret_cast<wchar_t*>(first + static_cast<size_t>(y) * stride);
       std::wmemset(row + x0, static_cast<wchar_t>(pixel), static_cast<size_t>(x1 - x0));
-      wrote = true;
     }
   }
   bitmap.EndPixels(wrote);
