@@ -52,7 +52,10 @@ END_MESSAGE_MAP()
 CGroupWndBase::CGroupWndBase(const CString& strPageKey)
     : m_strPageKey(strPageKey), m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())) {}
 
-CGroupWndBase::~CGroupWndBase() = default;
+// The window goes while the page's bars still exist, so its lists are stored.
+CGroupWndBase::~CGroupWndBase() {
+  if (m_hWnd) DestroyWindow();
+}
 
 CGroupWnd* CGroupWndBase::GetPanel() const { return dynamic_cast<CGroupWnd*>(GetOwner()); }
 

@@ -13,6 +13,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/grouppanel/GroupWnd.h"
 #include "src/app/grouppanel/GroupWndBase.h"
+#include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tests/tasks/GroupTasksTestSupport.h"
 #include "win32/TextConv.h"
 
