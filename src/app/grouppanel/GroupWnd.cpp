@@ -11,6 +11,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/grouppanel/GroupWndBase.h"
@@ -96,7 +97,10 @@ ON_WM_SIZE()
 ON_WM_SETFOCUS()
 ON_WM_ERASEBKGND()
 ON_WM_TIMER()
+ON_REGISTERED_MESSAGE(CGroupWnd::s_nContainerMessage, OnContainerMessage)
 END_MESSAGE_MAP()
+
+const UINT CGroupWnd::s_nContainerMessage = OrvidaRegisteredMessage(EOrvidaMessage::eCRKViewerWndContainerMsg);
 
 CGroupWnd::CGroupWnd(int nPanelId, int nSecondary) : m_nPanelId(nPanelId), m_nSecondary(nSecondary) {}
 

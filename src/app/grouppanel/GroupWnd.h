@@ -81,6 +81,8 @@ class CGroupWnd : public CWnd {
   static constexpr const char16_t* kKeyRecentFiles = u"grouppanel.recentfiles";
   static constexpr const char16_t* kKeyTabSuffix = u"grouppanel.ts";
   static constexpr const char16_t* kLogSource = u"GroupWnd";
+  // "CRKViewerWndContainerMsg", by which the viewer's container hands on its events.
+  static const UINT s_nContainerMessage;
   // The application colours the panel reads.
   enum EColor : int { kColorBack = 1000, kColorText = 1010, kColorHighlight = 1020, kColorDimmed = 1030 };
 

@@ -33,7 +33,14 @@ class ProbePage : public CGroupWndBase {
   int refreshes = 0;
   int recentChanges = 0;
   int layoutsStored = 0;
+  int commands = 0;  // kCommand routed to the page
   std::vector<int> events;
+  static constexpr UINT kCommand = 47777;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+    if (nID != kCommand || nCode != CN_COMMAND) return CGroupWndBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    ++commands;
+    return TRUE;
+  }
   void Refresh() override { ++refreshes; }
   void OnRecentFilesChanged() override { ++recentChanges; }
   void StoreLayout() override { ++layoutsStored; }

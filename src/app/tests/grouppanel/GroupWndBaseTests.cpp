@@ -24,7 +24,6 @@
 
 namespace {
 
-using grouppaneltest::ProbePage;
 
 std::vector<std::string> BaseTestsEntries(CXTPControlComboBox* combo) {
   std::vector<std::string> texts;
@@ -48,7 +47,7 @@ TEST(GroupWndBase, BuildsBothBarsHiddenWithTheirControlsInOrder) {
   if (!testsupport::InFreshProcess()) return;
   grouppaneltest::Program program(0);
   ASSERT_TRUE(program.ready);
-  ProbePage page(u"grouppanel.scope.0");
+  grouppaneltest::ProbePage page(u"grouppanel.scope.0");
   ASSERT_TRUE(BaseTestsCreate(page, program.Frame()));
   struct Case {
     const char* what;
@@ -86,7 +85,7 @@ TEST(GroupWndBase, TheListsMoveARepeatedEntryToTheEndAndAnEmptyListRemovesItsSet
   const CString findKey = u"grouppanel.scope.0.FindMRU", filterKey = u"grouppanel.scope.0.SearchMRU";
   ASSERT_TRUE(VXSettingsStore::Instance()->SetStringVectorU(findKey, {u"a", u"b"}));
   ASSERT_TRUE(VXSettingsStore::Instance()->SetStringVectorU(filterKey, {u"x"}));
-  auto page = std::make_unique<ProbePage>(u"grouppanel.scope.0");
+  auto page = std::make_unique<grouppaneltest::ProbePage>(u"grouppanel.scope.0");
   ASSERT_TRUE(BaseTestsCreate(*page, program.Frame()));
   EXPECT_EQ(page->SearchMRUKey(), findKey);
   EXPECT_EQ(page->FilterMRUKey(), filterKey);
@@ -102,7 +101,7 @@ TEST(GroupWndBase, TheListsMoveARepeatedEntryToTheEndAndAnEmptyListRemovesItsSet
   EXPECT_FALSE(VXSettingsStore::Instance()->HasU(filterKey)) << "no empty list is stored";
   // Clearing the filter list removes its setting at once.
   ASSERT_TRUE(VXSettingsStore::Instance()->SetStringVectorU(filterKey, {u"x", u"z"}));
-  page = std::make_unique<ProbePage>(u"grouppanel.scope.0");
+  page = std::make_unique<grouppaneltest::ProbePage>(u"grouppanel.scope.0");
   ASSERT_TRUE(BaseTestsCreate(*page, program.Frame()));
   page->GetFilterCombo()->SetEditText(u"typed");
   CString text;
@@ -122,7 +121,7 @@ TEST(GroupWndBase, ShowingOneBarHidesTheOther) {
   if (!testsupport::InFreshProcess()) return;
   grouppaneltest::Program program(0);
   ASSERT_TRUE(program.ready);
-  ProbePage page(u"grouppanel.recent.0");
+  grouppaneltest::ProbePage page(u"grouppanel.recent.0");
   ASSERT_TRUE(BaseTestsCreate(page, program.Frame()));
   EXPECT_TRUE(page.ShowFilterBar(true));
   EXPECT_TRUE(page.GetFilterBar()->IsVisible());
@@ -144,7 +143,7 @@ TEST(GroupWndBase, APageWithoutAnOwnerTakesItsParentAsThePanel) {
   ASSERT_TRUE(program.ready);
   CGroupWnd panel(CGroupWnd::kPanelSidePane, 1);
   ASSERT_TRUE(program.Create(panel));
-  ProbePage child(u"a"), owned(u"b"), alone(u"c");
+  grouppaneltest::ProbePage child(u"a"), owned(u"b"), alone(u"c");
   ASSERT_TRUE(BaseTestsCreate(child, panel, 300));
   owned.SetOwner(&panel);
   ASSERT_TRUE(BaseTestsCreate(owned, program.Frame(), 301));

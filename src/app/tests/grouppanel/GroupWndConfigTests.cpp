@@ -28,7 +28,6 @@
 
 namespace {
 
-using grouppaneltest::ProbePanel;
 
 struct StoredEntry {
   int enabled;
@@ -62,7 +61,7 @@ std::string ConfigTestsEntries(const CGroupWndConfig& config) {
   return text;
 }
 
-std::string ConfigTestsTabs(ProbePanel& panel) {
+std::string ConfigTestsTabs(grouppaneltest::ProbePanel& panel) {
   std::string text;
   for (int i = 0; i < panel.GetTab().GetItemCount(); ++i)
     text += (i ? "|" : "") + plat::ToUtf8(panel.GetTab().GetItem(i)->GetCaption().GetString());
@@ -117,7 +116,7 @@ TEST(GroupWndConfig, StoredFormsGiveTheirEntriesAndTheTabs) {
     CGroupWndConfig config;
     config.Load();
     EXPECT_EQ(ConfigTestsEntries(config), row.expected);
-    ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+    grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
     ASSERT_TRUE(program.Create(panel));
     EXPECT_EQ(ConfigTestsTabs(panel), row.tabs);
     EXPECT_EQ(panel.roots, row.roots);
@@ -149,7 +148,7 @@ TEST(GroupWndConfig, AStoredTabPastTheLastSelectsTheLastAndARebuildKeepsTheTab) 
   ConfigTestsStore(7, {{1, u"", u""}, {1, u"", u"B"}, {1, u"", u"C"}});
   const CString key = CRKWorkspaceManager::MakeSettingsKey(0, CGroupWnd::kKeyTabSuffix);
   ASSERT_TRUE(VXSettingsStore::Instance()->SetInt32UM(key, 9));
-  ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+  grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
   ASSERT_TRUE(program.Create(panel));
   ASSERT_EQ(panel.GetTab().GetItemCount(), 5);
   EXPECT_EQ(panel.GetTab().GetCurSel(), 4);
@@ -181,7 +180,7 @@ TEST(GroupWndConfig, TheDialogShowsKnownRootsChoosesOneAndStoresOnOK) {
   ConfigTestsStore(7, {{1, u"", u"Main"}, {1, u"Gone|Away", u"Lost"}, {1, childPath.GetString(), u"Kids tab"},
                        {0, u"", u""}, {0, u"", u""}});
   // The panel shows a page for the lost root, at the root of the tree.
-  ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+  grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
   ASSERT_TRUE(program.Create(panel));
   EXPECT_EQ(panel.roots, (std::vector<UINT>{0, 0, child}));
   std::vector<appevents::Heard> heard;

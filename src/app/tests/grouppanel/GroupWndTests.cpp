@@ -31,7 +31,6 @@
 
 namespace {
 
-using grouppaneltest::ProbePanel;
 using Clock = std::chrono::steady_clock;
 
 long long PanelTestsMsSince(Clock::time_point start) {
@@ -60,7 +59,7 @@ TEST(GroupWnd, RunsOfMarksBecomeUndoableTasksAfterTheQuietPeriod) {
     std::vector<UINT> files;
     std::vector<Mark> marks;
     // Done after the marks: new files given (SetFiles), or a category or file removed.
-    std::function<void(ProbePanel&)> then;
+    std::function<void(grouppaneltest::ProbePanel&)> then;
     bool quietPeriod;  // the commit waits the 2000 ms after the last mark
     std::vector<std::string> tasks;
     std::string after;
@@ -79,28 +78,28 @@ TEST(GroupWnd, RunsOfMarksBecomeUndoableTasksAfterTheQuietPeriod) {
       {"new files: the marks go to the old ones at once",
        {1},
        {{4, true, false}},
-       [](ProbePanel& panel) { panel.SetFiles({2, 3}, 2); },
+       [](grouppaneltest::ProbePanel& panel) { panel.SetFiles({2, 3}, 2); },
        false,
        {"Assign"},
        "C1:1,2 C2: C3: C4: C5:1"},
       {"a category removed during the quiet period is left out",
        {2},
        {{2, true, false}, {-1, true, false}},
-       [&](ProbePanel&) { ASSERT_EQ(engine.RemoveGroup(scratch), 10001u); },
+       [&](grouppaneltest::ProbePanel&) { ASSERT_EQ(engine.RemoveGroup(scratch), 10001u); },
        true,
        {"Assign"},
        "C1:1,2 C2: C3:2 C4: C5:"},
       {"only a removed category pending: no task",
        {3},
        {{-1, true, false}},
-       [&](ProbePanel&) { ASSERT_EQ(engine.RemoveGroup(scratch), 10001u); },
+       [&](grouppaneltest::ProbePanel&) { ASSERT_EQ(engine.RemoveGroup(scratch), 10001u); },
        true,
        {},
        "C1:1,2 C2: C3: C4: C5:"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.what);
-    ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+    grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
     ASSERT_TRUE(program.Create(panel));
     panel.SetFiles(row.files, row.files.front());
     const size_t first = program.Manager().UndoQueueLength();
@@ -133,7 +132,7 @@ TEST(GroupWnd, TheClosingDatabaseTakesThePendingMarksAndAReadOnlyOneNone) {
   grouppaneltest::Program program;
   ASSERT_TRUE(program.ready);
   const auto& c = program.categories;
-  ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+  grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
   ASSERT_TRUE(program.Create(panel));
   panel.SetFiles({1, 2}, 1);
   panel.MarkCategory(c[1], true, false);
@@ -148,7 +147,7 @@ TEST(GroupWnd, TheClosingDatabaseTakesThePendingMarksAndAReadOnlyOneNone) {
   const CString path(program.framed.folder.Win(u"tasks.rkd5").c_str());
   engine.Close(nullptr, 0);
   ASSERT_EQ(engine.Open(path, nullptr, 0, true, true, false), 10001u);
-  ProbePanel readOnly(CGroupWnd::kPanelSidePane, 0);
+  grouppaneltest::ProbePanel readOnly(CGroupWnd::kPanelSidePane, 0);
   ASSERT_TRUE(program.Create(readOnly));
   readOnly.SetFiles({3}, 3);
   readOnly.MarkCategory(c[2], true, true);
@@ -162,7 +161,7 @@ TEST(GroupWnd, ItsOwnCategoryEventStartsNoRefreshAndAnothersDoes) {
   if (!testsupport::InFreshProcess()) return;
   grouppaneltest::Program program;
   ASSERT_TRUE(program.ready);
-  ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+  grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
   ASSERT_TRUE(program.Create(panel));
   ASSERT_NE(panel.Scope(), nullptr);
   const auto send = [&](UINT code, UINT source) {
@@ -189,12 +188,41 @@ TEST(GroupWnd, ItsOwnCategoryEventStartsNoRefreshAndAnothersDoes) {
   panel.DestroyWindow();
 }
 
+TEST(GroupWnd, TheViewersMessageAndCommandsReachThePanelAndOnlyTheActivePage) {
+  if (!testsupport::InFreshProcess()) return;
+  grouppaneltest::Program program;
+  ASSERT_TRUE(program.ready);
+  grouppaneltest::ProbePanel panel(CGroupWnd::kPanelViewer, 0);
+  ASSERT_TRUE(program.Create(panel));
+  ASSERT_EQ(panel.roots.size(), 1u);
+  SAppEvent changed(CGroupWnd::kApplicationEventConfig, 0, 0);
+  ::SendMessageW(panel.m_hWnd, CGroupWnd::s_nContainerMessage, 2, reinterpret_cast<LPARAM>(&changed));
+  EXPECT_EQ(panel.roots.size(), 1u) << "only wParam 1 carries an event";
+  ::SendMessageW(panel.m_hWnd, CGroupWnd::s_nContainerMessage, 1, reinterpret_cast<LPARAM>(&changed));
+  EXPECT_EQ(panel.roots.size(), 2u) << "the pages were rebuilt";
+  ASSERT_EQ(panel.GetCategoryPages().size(), 1u);
+  auto* groups = static_cast<grouppaneltest::ProbePage*>(panel.GetCategoryPages()[0].pPage.get());
+  EXPECT_EQ(groups->GetPageKey(), CString(u"grouppanel.groups.1000.0"));
+  EXPECT_EQ(panel.Scope()->GetPageKey(), CString(u"grouppanel.scope.1000"));
+  EXPECT_EQ(panel.Recent()->GetPageKey(), CString(u"grouppanel.recent.1000"));
+  const UINT command = grouppaneltest::ProbePage::kCommand;
+  EXPECT_TRUE(panel.OnCmdMsg(command, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(groups->commands, 1);
+  EXPECT_EQ(panel.Scope()->commands, 0) << "an inactive page hears no command";
+  groups->SetActive(false);
+  panel.Scope()->SetActive(true);
+  EXPECT_TRUE(panel.OnCmdMsg(command, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(panel.Scope()->commands, 1);
+  EXPECT_EQ(groups->commands, 1);
+  panel.DestroyWindow();
+}
+
 TEST(GroupWnd, ASecondaryPanelHasOnlyItsScopeAndStoresNeitherTabNorRecentFiles) {
   if (!testsupport::InFreshProcess()) return;
   grouppaneltest::Program program;
   ASSERT_TRUE(program.ready);
   const auto& c = program.categories;
-  auto panel = std::make_unique<ProbePanel>(CGroupWnd::kPanelSidePane, 1);
+  auto panel = std::make_unique<grouppaneltest::ProbePanel>(CGroupWnd::kPanelSidePane, 1);
   ASSERT_TRUE(program.Create(*panel));
   EXPECT_EQ(panel->GetTab().GetSafeHwnd(), nullptr);
   ASSERT_NE(panel->Scope(), nullptr);
@@ -236,7 +264,7 @@ TEST(GroupWnd, RecentFilesPutTheNewestFirstAndKeepTwenty) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.what);
     ASSERT_TRUE(VXSettingsStore::DBIDInstance()->SetOidVectorU(CGroupWnd::kKeyRecentFiles, row.stored));
-    ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+    grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
     ASSERT_TRUE(program.Create(panel));
     EXPECT_EQ(panel.GetRecentFiles(), row.stored);
     const int told = panel.Recent()->recentChanges;
@@ -255,7 +283,7 @@ TEST(GroupWnd, EachDatabaseKeepsItsOwnRecentFiles) {
   grouppaneltest::Program program;
   ASSERT_TRUE(program.ready);
   VXSettingsStore* store = VXSettingsStore::DBIDInstance();
-  ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+  grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
   ASSERT_TRUE(program.Create(panel));
   panel.SetFiles({1, 2}, 1);
   panel.CommitAssignments();
@@ -273,7 +301,7 @@ TEST(GroupWnd, EachDatabaseKeepsItsOwnRecentFiles) {
   EXPECT_EQ(panel.GetRecentFiles(), (std::vector<UINT>{1, 2}));
   panel.DestroyWindow();
   store->SetDBID(u"db2");
-  ProbePanel second(CGroupWnd::kPanelSidePane, 0);
+  grouppaneltest::ProbePanel second(CGroupWnd::kPanelSidePane, 0);
   ASSERT_TRUE(program.Create(second));
   EXPECT_EQ(second.GetRecentFiles(), (std::vector<UINT>{3}));
   second.DestroyWindow();
