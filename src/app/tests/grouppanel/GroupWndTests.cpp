@@ -20,6 +20,7 @@
 
 #include "base/VXEvent.h"
 #include "engine/core/RKEngine5.h"
+#include "sq/RKSQLiteTesting.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/tasks/RKTaskManager.h"
@@ -27,7 +28,9 @@
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/SQLiteWriteLock.h"
 #include "ui/WinUser.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -155,6 +158,34 @@ TEST(GroupWnd, TheClosingDatabaseTakesThePendingMarksAndAReadOnlyOneNone) {
   readOnly.DestroyWindow();
   EXPECT_EQ(program.Manager().UndoQueueLength(), 1u);
   EXPECT_TRUE(program.FilesOf(c[2]).empty());
+}
+
+TEST(GroupWnd, ATaskThatFailsIsLoggedAndItsMarksAreNotKept) {
+  if (!testsupport::InFreshProcess()) return;
+  grouppaneltest::Program program;
+  ASSERT_TRUE(program.ready);
+  const auto& c = program.categories;
+  CRKEngine5& engine = program.Engine();
+  grouppaneltest::ProbePanel panel(CGroupWnd::kPanelSidePane, 0);
+  ASSERT_TRUE(program.Create(panel));
+  panel.SetFiles({1}, 1);
+  {
+    testsupport::SQLiteWriteLock holder(program.framed.folder.Posix("tasks.rkd5"),
+                                        "INSERT INTO updqueue (oid) VALUES (0)");
+    ASSERT_TRUE(holder.Held());
+    // The engine waits a fifth of a second for the lock, not the program's fifteen.
+    const DWORD busy = plat::sq::SetBusyTimeForTesting(engine.DB(), 200);
+    auto restore = plat::MakeScopeExit([&] { plat::sq::SetBusyTimeForTesting(engine.DB(), busy); });
+    panel.MarkCategory(c[0], true, false);
+    panel.CommitAssignments();
+  }
+  EXPECT_EQ(program.Manager().UndoQueueLength(), 0u) << "nothing to undo";
+  EXPECT_TRUE(panel.GetPendingAssignments().IsEmpty());
+  EXPECT_NE(program.Log().find("Assigning the marked categories failed"), std::string::npos) << program.Log();
+  panel.SetFiles({2}, 2);
+  EXPECT_EQ(program.Manager().UndoQueueLength(), 0u) << "no retry on other files";
+  EXPECT_TRUE(program.FilesOf(c[0]).empty());
+  panel.DestroyWindow();
 }
 
 TEST(GroupWnd, ItsOwnCategoryEventStartsNoRefreshAndAnothersDoes) {
