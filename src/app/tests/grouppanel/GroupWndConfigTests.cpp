@@ -23,7 +23,9 @@
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
+#include "ui/CommonCtrls.h"
 #include "ui/WinCtrls.h"
+#include "ui/WinUser.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -154,6 +156,17 @@ TEST(GroupWndConfig, AStoredTabPastTheLastSelectsTheLastAndARebuildKeepsTheTab) 
   EXPECT_EQ(panel.GetTab().GetCurSel(), 4);
   EXPECT_TRUE(panel.Recent()->IsActive());
   EXPECT_FALSE(panel.Scope()->IsActive());
+  // The user's choice of a tab, as the tab control tells its parent: the
+  // page left and the page taken hear it.
+  const auto tell = [&](UINT code) {
+    NMHDR header{panel.GetTab().m_hWnd, CGroupWnd::kTabId, code};
+    ::SendMessageW(panel.m_hWnd, WM_NOTIFY, CGroupWnd::kTabId, reinterpret_cast<LPARAM>(&header));
+  };
+  tell(TCN_SELCHANGING);
+  EXPECT_FALSE(panel.Recent()->IsActive());
+  panel.GetTab().SetCurSel(3);
+  tell(TCN_SELCHANGE);
+  EXPECT_TRUE(panel.Scope()->IsActive());
   panel.GetTab().SetCurSel(1);
   // A changed configuration (event 42) rebuilds the pages on the same tab.
   ConfigTestsStore(7, {{1, u"", u""}, {1, u"", u"B"}, {0, u"", u"C"}});
