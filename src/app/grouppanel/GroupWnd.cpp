@@ -264,7 +264,10 @@ void CGroupWnd::OnAppEvent(const SAppEvent& event) {
       case eAppEventEngine: OnEngineEvent(event); break;
       case kApplicationEventConfig: RebuildPages(); break;
       case eAppEventDatabaseClosing: OnDatabaseClosing(); break;
-      case eAppEventDatabaseOpened: ReadRecentFiles(); break;
+      case eAppEventDatabaseOpened:
+        ReadRecentFiles();
+        for (CGroupWndBase* page : Pages()) page->OnRecentFilesChanged();
+        break;
       default: break;
     }
     for (CGroupWndBase* page : Pages()) page->OnAppEvent(event);

@@ -94,7 +94,8 @@ LRESULT CGroupWndBase::OnFocusBar(WPARAM wParam, LPARAM) {
 }
 
 BOOL CGroupWndBase::PreTranslateMessage(MSG* pMsg) {
-  if (m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, false, false, nullptr)) return TRUE;
+  // Keys count while the focus is in the page; their commands go to the page.
+  if (m_pHotKeys->TranslateAcceleratorW(m_hWnd, pMsg, true, true, nullptr)) return TRUE;
   return CRKCommandBarsSiteBase::PreTranslateMessage(pMsg);
 }
 
