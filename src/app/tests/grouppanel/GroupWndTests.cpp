@@ -106,12 +106,14 @@ TEST(GroupWnd, RunsOfMarksBecomeUndoableTasksAfterTheQuietPeriod) {
     ASSERT_TRUE(program.Create(panel));
     panel.SetFiles(row.files, row.files.front());
     const size_t first = program.Manager().UndoQueueLength();
+    // Read before the mark: the quiet period is counted from the mark on.
+    Clock::time_point lastMark;
     for (const Mark& mark : row.marks) {
       if (mark.category < 0) scratch = grouptaskstest::Add(engine, u"Scratch", 0);
+      lastMark = Clock::now();
       panel.MarkCategory(mark.category < 0 ? scratch : c[static_cast<size_t>(mark.category)], mark.assign,
                          mark.immediate);
     }
-    const Clock::time_point lastMark = Clock::now();
     if (row.then) row.then(panel);
     const bool committed = testsupport::PumpUntil([&] {
       return panel.GetPendingAssignments().IsEmpty() && panel.GetPendingRemovals().IsEmpty() &&
