@@ -71,10 +71,10 @@ BOOL VXPropertyXTPGridItem::OnRequestEdit() {
 // Only text that is a value of the property's kind is taken.
 BOOL VXPropertyXTPGridItem::OnAfterEdit(CString& strValue) {
   if (!m_pProperty || OnRequestEdit() == FALSE) return FALSE;
+  // SetNull would reset the element: the parse itself marks the value set.
   VXProperty probe(*m_pProperty);
   if (probe.Data().empty()) probe.Data().resize(1);
   if (!probe.ParseString(strValue.GetString(), &probe.Data().front(), 0)) return FALSE;
-  probe.SetNull(false);
   strValue = VXPropertyXTPGrid::ValueText(probe);
   return TRUE;
 }
@@ -83,10 +83,8 @@ BOOL VXPropertyXTPGridItem::OnAfterEdit(CString& strValue) {
 void VXPropertyXTPGridItem::OnValueChanged(CString strValue) {
   if (m_pProperty) {
     if (m_pProperty->Data().empty()) m_pProperty->Data().resize(1);
-    if (m_pProperty->ParseString(strValue.GetString(), &m_pProperty->Data().front(), 0)) {
-      m_pProperty->SetNull(false);
+    if (m_pProperty->ParseString(strValue.GetString(), &m_pProperty->Data().front(), 0))
       m_pProperty->SetModified(true);
-    }
   }
   CXTPPropertyGridItem::OnValueChanged(strValue);
   if (VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer))
