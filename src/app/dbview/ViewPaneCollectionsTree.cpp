@@ -7,14 +7,13 @@
 #include "src/app/dbview/ViewPaneCollectionsTree.h"
 
 #include "base/RKException.h"
-#include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXProperty.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/core/RKEngine5.h"
-#include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneCollectionsTreeProps.h"
 #include "src/app/dbview/ViewWndClientBase.h"
@@ -33,15 +32,11 @@ namespace {
 
 constexpr const char16_t* kCollTreeSource = u"ViewPaneCollectionsTree";
 constexpr const char16_t* kCollTreePropsTitle = u"VXR_PANEL_DBCLIENT_COLLECTIONS_TREE_PROPS";
-constexpr UINT kCollTreeGrowth = 4096;
 constexpr DWORD kCollTreeSubPaneOptions = 5;  // neither closable nor floatable
-constexpr UINT kCollTreeLeftOver = 0xE900;
 
 void CollTreeLogCurrent(int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, kCollTreeSource);
 }
-
-VXSettingsStore* CollTreeDatabaseStore() { return VXSettingsStore::DBIDInstance(); }
 
 CString CollTreeString(const char16_t* id) {
   CRKResManager* resources = CRKResManager::Instance();
@@ -110,15 +105,7 @@ void CViewPaneCollectionsTree::CreatePropsDockingPane() {
   m_pPaneManager->ShowNextPane(nullptr, true);
 }
 
-void CViewPaneCollectionsTree::RecalcLayout() {
-  CRect client;
-  GetClientRect(&client);
-  if ((GetStyle() & WS_MINIMIZE) != 0 || client.IsRectEmpty()) return;
-  RepositionBars(0, 0xFFFF, kCollTreeLeftOver, reposDefault);
-  CRect rest;
-  RepositionBars(0, 0xFFFF, kCollTreeLeftOver, reposQuery, &rest);
-  if (m_pTree && m_pTree->m_hWnd) m_pTree->MoveWindow(&rest, TRUE);
-}
+void CViewPaneCollectionsTree::RecalcLayout() { viewparts::PlaceBelowBars(*this, m_pTree.get(), false); }
 
 void CViewPaneCollectionsTree::OnSize(UINT nType, int cx, int cy) {
   CViewPaneBase::OnSize(nType, cx, cy);
@@ -303,19 +290,10 @@ void CViewPaneCollectionsTree::LoadPaneLayout() {
 }
 
 void CViewPaneCollectionsTree::StoreTreeState() {
-  if (!m_pTree || !m_pTree->m_hWnd) return;
-  CRKMemFile file(false, kCollTreeGrowth, kCollTreeGrowth);
-  m_pTree->StoreLayout(file);
-  file.Rewind();
-  if (!CollTreeDatabaseStore()->SetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kTreeStateKey), &file))
-    COrvidaApp::LogToProgram(true, u"CViewPaneCollectionsTree: the tree state was not stored.", __LINE__,
-                             kCollTreeSource);
+  if (m_pTree && m_pTree->m_hWnd)
+    viewparts::StoreTreeState(kTreeStateKey, [this](CRKFile& file) { m_pTree->StoreLayout(file); }, kCollTreeSource);
 }
 
 void CViewPaneCollectionsTree::LoadTreeState() {
-  if (!m_pTree || !m_pTree->m_hWnd) return;
-  CRKMemFile file(false, kCollTreeGrowth, kCollTreeGrowth);
-  if (!CollTreeDatabaseStore()->GetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kTreeStateKey), &file)) return;
-  file.Rewind();
-  m_pTree->LoadLayout(file);
+  if (m_pTree && m_pTree->m_hWnd) viewparts::LoadTreeState(kTreeStateKey, [this](CRKFile& file) { m_pTree->LoadLayout(file); });
 }

@@ -12,10 +12,10 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "gui/VXGUIWndHelper.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneCollectionsTree.h"
 #include "src/app/dbview/ViewPaneCollectionsTreeCtrl.h"
@@ -24,18 +24,14 @@
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
-#include "src/app/settings/AppSettings.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
-#include "ui/Mouse.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPDockingPane.h"
 
 namespace {
 
 constexpr const char16_t* kClientCollsSource = u"ViewWndClientCollections";
-constexpr UINT kClientCollsBarsLeftOver = 0xE900;
 constexpr DWORD kClientCollsPaneOptions = 5;  // neither closable nor floatable
-constexpr int kClientCollsPaneEnabled = 3;
 constexpr const char16_t* kClientCollsTreeTitle = u"VXR_PANEL_DBCLIENT_COLLECTIONS_TREE";
 constexpr const char16_t* kClientCollsMultiName = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_NAME";
 constexpr const char16_t* kClientCollsMultiDesc = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_DESC";
@@ -117,28 +113,11 @@ int CViewWndClientCollections::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     m_pContainer.reset();
     return -1;
   }
-  if (InstallPaneManager()) CreateTreeDockingPane();
+  if (viewparts::InstallClientPaneManager(*m_pPaneManager, this, VXFileWndContainer::kPaneTheme))
+    viewparts::CreateClientTreePane(*m_pPaneManager, CViewPaneCollectionsTree::kPaneId);
   CViewLayoutStream::Load(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(), m_pPaneManager.get(),
                           kClientCollsSource, kLayoutVersion);
   return 0;
-}
-
-bool CViewWndClientCollections::InstallPaneManager() {
-  if (!m_pPaneManager->InstallDockingPanes(this, TRUE)) return false;
-  m_pPaneManager->SetTheme(VXFileWndContainer::kPaneTheme);
-  m_pPaneManager->SetCustomTheme(new CDPPaintManager());
-  m_pPaneManager->SetAlphaDockingContext(TRUE);
-  m_pPaneManager->SetShowDockingContextStickers(TRUE);
-  m_pPaneManager->SetThemedFloatingFrames(TRUE);
-  return true;
-}
-
-void CViewWndClientCollections::CreateTreeDockingPane() {
-  CXTPDockingPane* pane = m_pPaneManager->CreatePane(static_cast<UINT>(CViewPaneCollectionsTree::kPaneId),
-                                                     CRect(0, 0, 300, 300), xtpPaneDockLeft);
-  if (!pane) return;
-  pane->SetEnabled(kClientCollsPaneEnabled);
-  m_pPaneManager->ShowPane(pane, FALSE);
 }
 
 void CViewWndClientCollections::OnStoreWorkspaceData() {
@@ -158,22 +137,9 @@ BOOL CViewWndClientCollections::OnEraseBkgnd(CDC* pDC) {
   return TRUE;
 }
 
-void CViewWndClientCollections::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50)));
-}
+void CViewWndClientCollections::OnPaint() { viewparts::PaintDarkBackground(*this); }
 
-void CViewWndClientCollections::RecalcLayout() {
-  CRect rest;
-  GetClientRect(&rest);
-  if (!rest.IsRectEmpty()) {
-    RepositionBars(0, 0xFFFF, kClientCollsBarsLeftOver, reposDefault);
-    RepositionBars(0, 0xFFFF, kClientCollsBarsLeftOver, reposQuery, &rest);
-  }
-  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->MoveWindow(&rest, TRUE);
-}
+void CViewWndClientCollections::RecalcLayout() { viewparts::PlaceBelowBars(*this, m_pContainer.get(), true); }
 
 void CViewWndClientCollections::OnSize(UINT nType, int cx, int cy) {
   CViewWndClientBase::OnSize(nType, cx, cy);
@@ -210,12 +176,7 @@ LRESULT CViewWndClientCollections::OnPaneNotify(WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
     case XTP_DPN_SHOWWINDOW: return OnTreePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
     case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
-    case XTP_DPN_ACTION: {
-      auto* action = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(lParam);
-      if (action && action->pPane)
-        if (CRKPaneBase* window = CRKPaneBase::PaneOf(action->pPane)) window->OnPaneAction(action);
-      return 0;
-    }
+    case XTP_DPN_ACTION: return viewparts::HandPaneAction(lParam);
     default: return 0;
   }
 }
@@ -306,11 +267,7 @@ void CViewWndClientCollections::ReloadFileWnd(bool bDeferred) {
   if (bDeferred) return ArmReloadTimer();
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 50, u"CViewWndClientCollections::ReloadFileWnd", __LINE__,
                                   kClientCollsSource);
-  CWaitCursor wait;
-  CRKStatusBarProgress progress(true);
-  CRKBusyScope busy(true, true, false);
-  CRKEngine5* engine = ClientCollsEngine();
-  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler hold(engine ? &engine->UpdateQueue() : nullptr, true, true);
+  viewparts::CClientReloadScopes scopes(ClientCollsEngine());
   m_nFileCount = 0;
   m_bStopBuilding = false;
   m_nFileLimit = 0;

@@ -107,8 +107,6 @@ class CViewWndClientCollections : public CViewWndClientBase {
   DECLARE_MESSAGE_MAP()
 
  private:
-  bool InstallPaneManager();
-  void CreateTreeDockingPane();
   LRESULT OnPaneNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnTreePaneShow(CXTPDockingPane* pPane);
   LRESULT OnTreeCtrlMsg(WPARAM wParam, LPARAM lParam);
