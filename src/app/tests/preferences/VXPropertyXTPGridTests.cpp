@@ -227,3 +227,35 @@ TEST(VXPropertyEditorDlg, LiveValuesReachTheRecordingWindowAndOnlyOkKeepsThem) {
   }
   recorder.DestroyWindow();
 }
+
+TEST(VXPropertyXTPGrid, TheSecondFlagsWordGivesAnInPlaceButtonTheOwnerHearsAndAVerticalEdit) {
+  if (!testsupport::InFreshProcess()) return;
+  GridRig rig;
+  ASSERT_TRUE(rig.ready);
+  struct Owner : CWnd {
+    std::vector<WPARAM> codes;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == XTPWM_PROPERTYGRID_NOTIFY) codes.push_back(wParam);
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+  } owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  rig.grid.SetOwner(&owner);
+  VXPropertyHandler handler;
+  handler.AddTemplate(VXPropertySchema::TypeString, 1, 0, u"Pick", 0, VXPropertyXTPGrid::kOptionButton, u"", u"");
+  handler.AddTemplate(VXPropertySchema::TypeString, 2, 0, u"Notes", 0, VXPropertyXTPGrid::kOptionMultiline, u"", u"");
+  handler.AddTemplate(VXPropertySchema::TypeString, 3, 0, u"Plain", 0, 0, u"", u"");
+  rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+  VXPropertyXTPGridItem* pick = rig.grid.FindItemByID(1);
+  ASSERT_TRUE(pick);
+  ASSERT_EQ(pick->GetInplaceButtons()->GetCount(), 1);
+  EXPECT_EQ(rig.grid.FindItemByID(3)->GetInplaceButtons()->GetCount(), 0);
+  owner.codes.clear();  // the fill's own notices
+  pick->OnInplaceButtonDown(pick->GetInplaceButtons()->GetAt(0));
+  EXPECT_EQ(owner.codes, std::vector<WPARAM>({XTP_PGN_INPLACEBUTTONDOWN}));
+  EXPECT_NE(rig.grid.FindItemByID(2)->GetEditStyle() & ES_AUTOVSCROLL, 0u);
+  EXPECT_EQ(rig.grid.FindItemByID(2)->GetEditStyle() & ES_AUTOHSCROLL, 0u);
+  EXPECT_NE(rig.grid.FindItemByID(3)->GetEditStyle() & ES_AUTOHSCROLL, 0u);
+  rig.grid.SetOwner(nullptr);
+  owner.DestroyWindow();
+}
