@@ -27,6 +27,7 @@
 #include "src/app/dbview/ViewPaneCollectionsTreeCtrl.h"
 #include "src/app/dbview/ViewPaneCollectionsTreeProps.h"
 #include "src/app/dbview/ViewWndClientCollections.h"
+#include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
@@ -37,6 +38,8 @@
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "src/app/application/OrvidaAppContext.h"
+#include "ui/AfxRes.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"
 
@@ -460,6 +463,17 @@ TEST(ViewWndClientCollections, ThePropertiesPaneShowsReadOnlyRowsRefusesToCloseA
   ASSERT_TRUE(testsupport::PumpUntil([&] { return rows().size() == 2; }));
   EXPECT_EQ(rows(), std::vector<std::string>({nameCaption + "=" + CollsUtf8(flagged->Name()) + " (read-only)",
                                               descCaption + "=Files to look at again (read-only)"}));
+
+  // The focus in the grid makes its pane the context, and the copy command there copies the value alone.
+  ASSERT_TRUE(rig.program.App().CreateClipboardManagerForTesting());
+  VXPropertyXTPGrid& grid = pane.GetPropsPane()->Grid();
+  grid.GetGridView().GetItem(0)->Select();
+  grid.GetGridView().SetFocus();
+  EXPECT_EQ(rig.program.App().AppContext().GetContext(), CViewPaneCollectionsTreeProps::kPaneId);
+  EXPECT_TRUE(pane.GetPropsPane()->OnCmdMsg(ID_EDIT_COPY, CN_COMMAND, nullptr, nullptr));
+  CString copied;
+  ASSERT_TRUE(rig.program.App().GetClipboardManager()->PasteText(copied));
+  EXPECT_EQ(CollsUtf8(copied), CollsUtf8(flagged->Name()));
 
   // The user cannot close it; the tree pane cannot close either.
   EXPECT_EQ(::SendMessageW(pane.m_hWnd, XTPWM_DOCKINGPANE_NOTIFY, XTP_DPN_CLOSEPANE, reinterpret_cast<LPARAM>(tab)),
