@@ -146,8 +146,12 @@ void CViewPaneCollectionsTreeProps::ShowNode(const CViewPaneCollectionsTreeCtrl:
   m_grid.ShowWindow(SW_SHOW);
   m_grid.EnableWindow(TRUE);
   if (CRKCollectionManager* manager = CollPropsManager()) {
+    // Brought up to date before the lock: a recalculation begins a
+    // transaction, which comes before the manager's lock.
+    const int id = static_cast<int>(pNode->collectionId);
+    (void)manager->GetCollection(id, false);
     VXCriticalSectionLock lock(&manager->CriticalSection());
-    if (CRKCollection* collection = manager->GetCollection(static_cast<int>(pNode->collectionId), false)) {
+    if (CRKCollection* collection = manager->GetCollection(id, true)) {
       if (VXProperty* name = VXPGetProperty(kPropName)) name->SetString(collection->Name());
       if (VXProperty* desc = VXPGetProperty(kPropDesc)) {
         desc->SetString(collection->Desc());

@@ -299,7 +299,7 @@ void CViewWndClientCollections::LoadSelection() {
     VXCriticalSectionLock lock(&manager.CriticalSection());
     CBitVector flat;
     for (UINT id : ids) {
-      CRKCollection* collection = manager.GetCollection(static_cast<int>(id), false);
+      CRKCollection* collection = manager.GetCollection(static_cast<int>(id), true);
       if (!collection) continue;
       if (objectId == 0) objectId = id;
       if (showGroups) {
