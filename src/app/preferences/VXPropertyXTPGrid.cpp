@@ -3,6 +3,8 @@
 // VXPropertyXTPGrid.h).
 #include "src/app/preferences/VXPropertyXTPGrid.h"
 
+#include <algorithm>
+
 #include "base/VXProperty.h"
 #include "base/VXPropertyContainer.h"
 #include "base/VXPropertySchema.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr COLORREF kPropertyGridDarkText = RGB(220, 220, 220);
 constexpr COLORREF kPropertyGridDarkReadOnly = RGB(150, 150, 150);
+constexpr int kPropertyGridBarMargin = 2;
 
 void PropertyGridSetContext(int nContext) {
   if (nContext == 0) return;
@@ -98,6 +101,29 @@ DWORD VXPropertyXTPGridItem::GetEditStyle() const {
     style |= ES_AUTOVSCROLL | ES_MULTILINE;
   }
   return style;
+}
+
+BOOL VXPropertyXTPGridItem::OnDrawItemValue(CDC& dc, CRect rcValue) {
+  if (!(GetTemplateOptions() & VXPropertyXTPGrid::kOptionPercentBar) || !m_pProperty || m_pProperty->IsNull() ||
+      m_pProperty->Template()->Properties().Type != VXPropertySchema::TypeInteger)
+    return FALSE;
+  const CXTPPropertyGridPaintManager* paint = m_pOwnerGrid->GetPaintManager();
+  const __int64 percent = std::clamp<__int64>(m_pProperty->GetInt(), 0, 100);
+  CRect bar = rcValue;
+  bar.DeflateRect(kPropertyGridBarMargin, kPropertyGridBarMargin);
+  if (bar.IsRectEmpty()) return TRUE;
+  CRect filled = bar;
+  filled.right = bar.left + static_cast<int>(bar.Width() * percent / 100);
+  dc.FillSolidRect(&bar, paint->m_clrLine);
+  if (!filled.IsRectEmpty()) dc.FillSolidRect(&filled, paint->m_clrHighlight);
+  CString text;
+  text.Format(u"%I64d %%", percent);
+  ::SetBkMode(dc, TRANSPARENT);
+  dc.SetTextColor(paint->m_clrHighlightText);
+  HGDIOBJ old = ::SelectObject(dc, paint->GetTextFont());
+  ::DrawTextW(dc, text, text.GetLength(), &bar, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  ::SelectObject(dc, old);
+  return TRUE;
 }
 
 bool VXPropertyXTPGridValidator::IsReadOnly(VXPropertyXTPGridItem* pItem) {

@@ -15,10 +15,11 @@
 // takes the keyboard focus. The help area starts 100 pixels high.
 //
 // Template flags of the second word as the grid reads them: 0x4 read-only,
-// 0x1 the in-place edit scrolls vertically, 0x8000 an in-place button
-// whose press the owner hears as code 5 (XTP_PGN_INPLACEBUTTONDOWN); the
-// percentage bar (0x400), the thumbnail (0x2000) and the highlight (0x40)
-// are kept on the template for the grid's later drawing.
+// 0x1 the in-place edit scrolls vertically, 0x400 an integer 0 to 100
+// drawn as a percentage bar, 0x8000 an in-place button whose press the
+// owner hears as code 5 (XTP_PGN_INPLACEBUTTONDOWN); the thumbnail (0x2000)
+// and the highlight (0x40) stay on the template for the grid's later
+// drawing.
 //
 // Ownership: the containers are the caller's and must outlive the rows
 // shown from them (until the next LoadContainers or ResetContent); the
@@ -49,6 +50,9 @@ class VXPropertyXTPGridItem : public CXTPPropertyGridItem {
   BOOL OnAfterEdit(CString& strValue) override;
   void OnValueChanged(CString strValue) override;
   DWORD GetEditStyle() const override;
+  // A percentage row (0x400) draws its value as a bar over the value's
+  // width with the number in it.
+  BOOL OnDrawItemValue(CDC& dc, CRect rcValue) override;
 
  private:
   VXPropertyXTPGrid* m_pOwnerGrid;

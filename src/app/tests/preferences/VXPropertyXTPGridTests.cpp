@@ -8,6 +8,7 @@
 // values to the caller's containers on OK only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/SurfacePixels.h"
 #include "ui/AfxRes.h"
 #include "win32/TextConv.h"
 #include "ui/WinUser.h"
@@ -258,4 +260,35 @@ TEST(VXPropertyXTPGrid, TheSecondFlagsWordGivesAnInPlaceButtonTheOwnerHearsAndAV
   EXPECT_NE(rig.grid.FindItemByID(3)->GetEditStyle() & ES_AUTOHSCROLL, 0u);
   rig.grid.SetOwner(nullptr);
   owner.DestroyWindow();
+}
+
+TEST(VXPropertyXTPGrid, APercentageRowIsDrawnAsABarAsLongAsItsValue) {
+  if (!testsupport::InFreshProcess()) return;
+  GridRig rig;
+  ASSERT_TRUE(rig.ready);
+  VXPropertyHandler handler;
+  handler.AddTemplate(VXPropertySchema::TypeInteger, 1, 0, u"Done", 0, VXPropertyXTPGrid::kOptionPercentBar, u"", u"");
+  const COLORREF bar = rig.grid.GetPaintManager()->m_clrHighlight;
+  for (const __int64 percent : {25, 75, 180}) {
+    SCOPED_TRACE("value " + std::to_string(percent));
+    handler.VXPGetProperty(1)->SetInt(percent);
+    rig.grid.LoadContainers({handler.VXPGetPropertyContainer(0)});
+    VXPropertyXTPGridItem* row = rig.grid.FindItemByID(1);
+    ASSERT_TRUE(row);
+    rig.grid.GetGridView().UpdateWindow();
+    const CRect value = row->GetValueRect();
+    // Rows of the bar near its top edge, clear of the number in its middle.
+    const int y = value.top + 3, width = value.Width() - 4;
+    const int shown = static_cast<int>(std::min<__int64>(percent, 100));
+    EXPECT_EQ(testsupport::SurfacePixel(rig.grid.GetGridView().m_hWnd, CPoint(value.left + 3, y)),
+              testsupport::SurfaceRgb(bar));
+    EXPECT_EQ(testsupport::SurfacePixel(rig.grid.GetGridView().m_hWnd,
+                                        CPoint(value.left + 2 + width * shown / 100 - 2, y)),
+              testsupport::SurfaceRgb(bar));
+    if (shown < 100) {
+      EXPECT_NE(testsupport::SurfacePixel(rig.grid.GetGridView().m_hWnd,
+                                          CPoint(value.left + 2 + width * shown / 100 + 2, y)),
+                testsupport::SurfaceRgb(bar));
+    }
+  }
 }
