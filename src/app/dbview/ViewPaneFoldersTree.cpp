@@ -19,6 +19,7 @@
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
 #include "src/app/dbview/TreeFilter.h"
+#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewPaneFoldersTreeFilter.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/feedback/RKBusyScope.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr const char16_t* kFoldersTreeSource = u"ViewPaneFoldersTree";
 constexpr UINT kFoldersTreeGrowth = 4096;
 constexpr DWORD kFoldersTreeSubPaneOptions = 5;  // not closeable, not floatable
-constexpr UINT kFoldersTreeLeftOver = 0xE900;
 
 void FoldersTreeLogCurrent(int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, kFoldersTreeSource);
@@ -149,15 +149,7 @@ void CViewPaneFoldersTree::CreateSubPanes() {
   m_pPaneManager->ShowNextPane(nullptr, true);
 }
 
-void CViewPaneFoldersTree::RecalcLayout() {
-  CRect client;
-  GetClientRect(&client);
-  if ((GetStyle() & WS_MINIMIZE) != 0 || client.IsRectEmpty()) return;
-  RepositionBars(0, 0xFFFF, kFoldersTreeLeftOver, reposDefault);
-  CRect rest;
-  RepositionBars(0, 0xFFFF, kFoldersTreeLeftOver, reposQuery, &rest);
-  if (m_pTreeWnd && m_pTreeWnd->m_hWnd) m_pTreeWnd->MoveWindow(&rest, TRUE);
-}
+void CViewPaneFoldersTree::RecalcLayout() { viewparts::PlaceBelowBars(*this, m_pTreeWnd.get(), false); }
 
 void CViewPaneFoldersTree::OnSize(UINT nType, int cx, int cy) {
   CViewPaneBase::OnSize(nType, cx, cy);
@@ -416,12 +408,7 @@ void CViewPaneFoldersTree::LoadPaneLayout() {
 
 void CViewPaneFoldersTree::StoreTreeState() {
   if (!m_pTreeWnd || TreeFiltered()) return;
-  CRKMemFile file(false, kFoldersTreeGrowth, kFoldersTreeGrowth);
-  m_pTreeWnd->StoreLayout(file);
-  file.Rewind();
-  if (!FoldersTreeDatabaseStore()->SetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kTreeStateKey), &file))
-    COrvidaApp::LogToProgram(true, u"CViewPaneFoldersTree: the tree state was not stored.", __LINE__,
-                             kFoldersTreeSource);
+  viewparts::StoreTreeState(kTreeStateKey, [this](CRKFile& file) { m_pTreeWnd->StoreLayout(file); }, kFoldersTreeSource);
 }
 
 void CViewPaneFoldersTree::LoadTreeState() {

@@ -21,6 +21,7 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneGroupTreeBuilder.h"
 #include "src/app/dbview/ViewPaneGroupTreeFilter.h"
@@ -41,9 +42,7 @@
 namespace {
 
 constexpr const char16_t* kGroupTreeSource = u"ViewPaneGroupTree";
-constexpr UINT kGroupTreeGrowth = 4096;
 constexpr DWORD kGroupTreeSubPaneOptions = 5;  // not closeable, not floatable
-constexpr UINT kGroupTreeLeftOver = 0xE900;
 
 struct SGroupTreeSubPaneRow {
   int id;
@@ -66,8 +65,6 @@ const SGroupTreeSubPaneRow* GroupTreeSubPaneRow(int nPaneId) {
 void GroupTreeLogCurrent(int line) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(line, kGroupTreeSource);
 }
-
-VXSettingsStore* GroupTreeDatabaseStore() { return VXSettingsStore::DBIDInstance(); }
 
 CString GroupTreeCommandText(UINT nCommand) {
   CString text;
@@ -217,15 +214,7 @@ void CViewPaneGroupTree::CreateSubPanes() {
   if (props) m_pPaneManager->ShowPane(props, FALSE);
 }
 
-void CViewPaneGroupTree::RecalcLayout() {
-  CRect client;
-  GetClientRect(&client);
-  if ((GetStyle() & WS_MINIMIZE) != 0 || client.IsRectEmpty()) return;
-  RepositionBars(0, 0xFFFF, kGroupTreeLeftOver, reposDefault);
-  CRect rest;
-  RepositionBars(0, 0xFFFF, kGroupTreeLeftOver, reposQuery, &rest);
-  if (m_pTree && m_pTree->m_hWnd) m_pTree->MoveWindow(&rest, TRUE);
-}
+void CViewPaneGroupTree::RecalcLayout() { viewparts::PlaceBelowBars(*this, m_pTree.get(), false); }
 
 void CViewPaneGroupTree::OnSize(UINT nType, int cx, int cy) {
   CViewPaneBase::OnSize(nType, cx, cy);
@@ -548,18 +537,10 @@ void CViewPaneGroupTree::LoadPaneLayout() {
 }
 
 void CViewPaneGroupTree::StoreTreeState() {
-  if (!m_pTree || !m_pTree->m_hWnd) return;
-  CRKMemFile file(false, kGroupTreeGrowth, kGroupTreeGrowth);
-  m_pTree->StoreLayout(file);
-  file.Rewind();
-  if (!GroupTreeDatabaseStore()->SetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kTreeStateKey), &file))
-    COrvidaApp::LogToProgram(true, u"CViewPaneGroupTree: the tree state was not stored.", __LINE__, kGroupTreeSource);
+  if (m_pTree && m_pTree->m_hWnd)
+    viewparts::StoreTreeState(kTreeStateKey, [this](CRKFile& file) { m_pTree->StoreLayout(file); }, kGroupTreeSource);
 }
 
 void CViewPaneGroupTree::LoadTreeState() {
-  if (!m_pTree || !m_pTree->m_hWnd) return;
-  CRKMemFile file(false, kGroupTreeGrowth, kGroupTreeGrowth);
-  if (!GroupTreeDatabaseStore()->GetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kTreeStateKey), &file)) return;
-  file.Rewind();
-  m_pTree->LoadLayout(file);
+  if (m_pTree && m_pTree->m_hWnd) viewparts::LoadTreeState(kTreeStateKey, [this](CRKFile& file) { m_pTree->LoadLayout(file); });
 }

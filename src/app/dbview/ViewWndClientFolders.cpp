@@ -23,6 +23,7 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
+#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneFoldersTree.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
@@ -39,9 +40,7 @@
 namespace {
 
 constexpr const char16_t* kClientFoldersSource = u"ViewWndClientFolders";
-constexpr UINT kClientFoldersBarsLeftOver = 0xE900;
 constexpr DWORD kClientFoldersPaneOptions = 5;  // neither closable nor floatable
-constexpr int kClientFoldersPaneEnabled = 3;
 constexpr const char16_t* kClientFoldersTreeTitle = u"VXR_PANEL_DBCLIENT_FOLDERS_TREE";
 constexpr const char16_t* kClientFoldersMultiName = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_NAME";
 constexpr const char16_t* kClientFoldersMultiDesc = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_DESC";
@@ -146,28 +145,10 @@ int CViewWndClientFolders::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     m_pContainer.reset();
     return -1;
   }
-  if (InstallPaneManager()) CreateTreeDockingPane();
+  if (viewparts::InstallClientPaneManager(*m_pPaneManager, this, VXFileWndContainer::kPaneTheme))
+    viewparts::CreateClientTreePane(*m_pPaneManager, CViewPaneFoldersTree::kPaneId);
   LoadClientLayout();
   return 0;
-}
-
-// The same switches as the database view's manager.
-bool CViewWndClientFolders::InstallPaneManager() {
-  if (!m_pPaneManager->InstallDockingPanes(this, TRUE)) return false;
-  m_pPaneManager->SetTheme(VXFileWndContainer::kPaneTheme);
-  m_pPaneManager->SetCustomTheme(new CDPPaintManager());
-  m_pPaneManager->SetAlphaDockingContext(TRUE);
-  m_pPaneManager->SetShowDockingContextStickers(TRUE);
-  m_pPaneManager->SetThemedFloatingFrames(TRUE);
-  return true;
-}
-
-void CViewWndClientFolders::CreateTreeDockingPane() {
-  CXTPDockingPane* pane = m_pPaneManager->CreatePane(static_cast<UINT>(CViewPaneFoldersTree::kPaneId),
-                                                     CRect(0, 0, 300, 300), xtpPaneDockLeft);
-  if (!pane) return;
-  pane->SetEnabled(kClientFoldersPaneEnabled);
-  m_pPaneManager->ShowPane(pane, FALSE);
 }
 
 void CViewWndClientFolders::LoadClientLayout() {
@@ -192,22 +173,11 @@ BOOL CViewWndClientFolders::OnEraseBkgnd(CDC* pDC) {
   return TRUE;
 }
 
-void CViewWndClientFolders::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50)));
-}
+void CViewWndClientFolders::OnPaint() { viewparts::PaintDarkBackground(*this); }
 
 void CViewWndClientFolders::OnSize(UINT nType, int cx, int cy) {
   CViewWndClientBase::OnSize(nType, cx, cy);
-  CRect rest;
-  GetClientRect(&rest);
-  if (!rest.IsRectEmpty()) {
-    RepositionBars(0, 0xFFFF, kClientFoldersBarsLeftOver, reposDefault);
-    RepositionBars(0, 0xFFFF, kClientFoldersBarsLeftOver, reposQuery, &rest);
-  }
-  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->MoveWindow(&rest, TRUE);
+  viewparts::PlaceBelowBars(*this, m_pContainer.get(), true);
 }
 
 void CViewWndClientFolders::OnSetFocus(CWnd* pOldWnd) {
@@ -223,12 +193,7 @@ LRESULT CViewWndClientFolders::OnPaneNotify(WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
     case XTP_DPN_SHOWWINDOW: return OnTreePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
     case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
-    case XTP_DPN_ACTION: {
-      auto* action = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(lParam);
-      if (action && action->pPane)
-        if (CRKPaneBase* window = CRKPaneBase::PaneOf(action->pPane)) window->OnPaneAction(action);
-      return 0;
-    }
+    case XTP_DPN_ACTION: return viewparts::HandPaneAction(lParam);
     default: return 0;
   }
 }
@@ -336,11 +301,7 @@ void CViewWndClientFolders::ReloadFileWnd(bool bDeferred) {
   if (!m_pTreePane || !m_pContainer) return;
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 50, u"CViewWndClientFolders::ReloadFileWnd", __LINE__,
                                   kClientFoldersSource);
-  CWaitCursor wait;
-  CRKStatusBarProgress progress(true);
-  CRKBusyScope busy(true, true, false);
-  CRKEngine5* engine = ClientFoldersEngine();
-  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler hold(engine ? &engine->UpdateQueue() : nullptr, true, true);
+  viewparts::CClientReloadScopes scopes(ClientFoldersEngine());
   m_bStopBuild = false;
   m_nFileCount = 0;
   m_nFileLimit = 0;

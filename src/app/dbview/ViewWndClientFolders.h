@@ -140,8 +140,6 @@ class CViewWndClientFolders : public CViewWndClientBase {
 
  private:
   // ---- OnCreate's steps
-  bool InstallPaneManager();
-  void CreateTreeDockingPane();
   void LoadClientLayout();
   // ---- the docking notification and the tree's message
   LRESULT OnPaneNotify(WPARAM wParam, LPARAM lParam);

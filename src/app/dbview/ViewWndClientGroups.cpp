@@ -14,6 +14,7 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneGroupTree.h"
 #include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
@@ -33,9 +34,7 @@
 namespace {
 
 constexpr const char16_t* kClientGroupsSource = u"ViewWndClientGroups";
-constexpr UINT kClientGroupsBarsLeftOver = 0xE900;
 constexpr DWORD kClientGroupsPaneOptions = 5;  // neither closable nor floatable
-constexpr int kClientGroupsPaneEnabled = 3;
 constexpr const char16_t* kClientGroupsTreeTitle = u"VXR_PANEL_DBCLIENT_GROUP_TREE";
 constexpr const char16_t* kClientGroupsMultiName = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_NAME";
 constexpr const char16_t* kClientGroupsMultiDesc = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_DESC";
@@ -117,28 +116,11 @@ int CViewWndClientGroups::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
     m_pContainer.reset();
     return -1;
   }
-  if (InstallPaneManager()) CreateTreeDockingPane();
+  if (viewparts::InstallClientPaneManager(*m_pPaneManager, this, VXFileWndContainer::kPaneTheme))
+    viewparts::CreateClientTreePane(*m_pPaneManager, CViewPaneGroupTree::kPaneId);
   CViewLayoutStream::Load(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(), m_pPaneManager.get(),
                           kClientGroupsSource);
   return 0;
-}
-
-bool CViewWndClientGroups::InstallPaneManager() {
-  if (!m_pPaneManager->InstallDockingPanes(this, TRUE)) return false;
-  m_pPaneManager->SetTheme(VXFileWndContainer::kPaneTheme);
-  m_pPaneManager->SetCustomTheme(new CDPPaintManager());
-  m_pPaneManager->SetAlphaDockingContext(TRUE);
-  m_pPaneManager->SetShowDockingContextStickers(TRUE);
-  m_pPaneManager->SetThemedFloatingFrames(TRUE);
-  return true;
-}
-
-void CViewWndClientGroups::CreateTreeDockingPane() {
-  CXTPDockingPane* pane = m_pPaneManager->CreatePane(static_cast<UINT>(CViewPaneGroupTree::kPaneId),
-                                                     CRect(0, 0, 300, 300), xtpPaneDockLeft);
-  if (!pane) return;
-  pane->SetEnabled(kClientGroupsPaneEnabled);
-  m_pPaneManager->ShowPane(pane, FALSE);
 }
 
 void CViewWndClientGroups::OnStoreWorkspaceData() {
@@ -158,22 +140,11 @@ BOOL CViewWndClientGroups::OnEraseBkgnd(CDC* pDC) {
   return TRUE;
 }
 
-void CViewWndClientGroups::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50)));
-}
+void CViewWndClientGroups::OnPaint() { viewparts::PaintDarkBackground(*this); }
 
 void CViewWndClientGroups::OnSize(UINT nType, int cx, int cy) {
   CViewWndClientBase::OnSize(nType, cx, cy);
-  CRect rest;
-  GetClientRect(&rest);
-  if (!rest.IsRectEmpty()) {
-    RepositionBars(0, 0xFFFF, kClientGroupsBarsLeftOver, reposDefault);
-    RepositionBars(0, 0xFFFF, kClientGroupsBarsLeftOver, reposQuery, &rest);
-  }
-  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->MoveWindow(&rest, TRUE);
+  viewparts::PlaceBelowBars(*this, m_pContainer.get(), true);
 }
 
 void CViewWndClientGroups::OnSetFocus(CWnd* pOldWnd) {
@@ -189,12 +160,7 @@ LRESULT CViewWndClientGroups::OnPaneNotify(WPARAM wParam, LPARAM lParam) {
   switch (wParam) {
     case XTP_DPN_SHOWWINDOW: return OnTreePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
     case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
-    case XTP_DPN_ACTION: {
-      auto* action = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(lParam);
-      if (action && action->pPane)
-        if (CRKPaneBase* window = CRKPaneBase::PaneOf(action->pPane)) window->OnPaneAction(action);
-      return 0;
-    }
+    case XTP_DPN_ACTION: return viewparts::HandPaneAction(lParam);
     default: return 0;
   }
 }
@@ -285,11 +251,7 @@ void CViewWndClientGroups::ReloadFileWnd(bool bDeferred) {
   if (!m_pTreePane || !m_pContainer) return;
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 50, u"CViewWndClientGroups::ReloadFileWnd", __LINE__,
                                   kClientGroupsSource);
-  CWaitCursor wait;
-  CRKStatusBarProgress progress(true);
-  CRKBusyScope busy(true, true, false);
-  CRKEngine5* engine = ClientGroupsEngine();
-  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler hold(engine ? &engine->UpdateQueue() : nullptr, true, true);
+  viewparts::CClientReloadScopes scopes(ClientGroupsEngine());
   try {
     LoadSelection();
   } catch (...) {

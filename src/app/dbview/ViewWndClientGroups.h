@@ -115,8 +115,6 @@ class CViewWndClientGroups : public CViewWndClientBase {
   DECLARE_MESSAGE_MAP()
 
  private:
-  bool InstallPaneManager();
-  void CreateTreeDockingPane();
   LRESULT OnPaneNotify(WPARAM wParam, LPARAM lParam);
   LRESULT OnTreePaneShow(CXTPDockingPane* pPane);
   LRESULT OnTreeCtrlMsg(WPARAM wParam, LPARAM lParam);

@@ -17,6 +17,7 @@
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewWndClientBase.h"
+#include "src/app/dbview/ViewWndClientCollections.h"
 #include "src/app/dbview/ViewWndClientFolders.h"
 #include "src/app/dbview/ViewWndClientGroups.h"
 #include "src/app/dbview/ViewWndClientResults.h"
@@ -168,6 +169,7 @@ void CViewWndDatabaseClient::CreateFixedTab(int nIndex) {
   if (DatabaseClientFactory()) client = DatabaseClientFactory()(this, nIndex);
   if (!client && nIndex == eTabFolders) client = std::make_unique<CViewWndClientFolders>(this);
   if (!client && nIndex == eTabCategories) client = std::make_unique<CViewWndClientGroups>(this);
+  if (!client && nIndex == eTabCollections) client = std::make_unique<CViewWndClientCollections>(this);
   if (!client) client = std::make_unique<CViewWndClientBase>(this);
   if (!client->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), m_pTabs.get(), tab.id)) return;
   CRKResManager* resources = CRKResManager::Instance();

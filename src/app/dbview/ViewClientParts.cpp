@@ -1,0 +1,90 @@
+// The pieces the tree clients and their panes share (see ViewClientParts.h).
+#include "src/app/dbview/ViewClientParts.h"
+
+#include "base/RKMemFile.h"
+#include "engine/core/RKEngine5.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/mainframe/OrvidaDockingPaneManager.h"
+#include "src/app/panes/RKPaneBase.h"
+#include "src/app/settings/AppSettings.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/XTPDockingPane.h"
+
+namespace {
+
+constexpr UINT kViewPartsBarsLeftOver = 0xE900;
+constexpr int kViewPartsTreePaneEnabled = 3;
+constexpr UINT kViewPartsGrowth = 4096;
+constexpr COLORREF kViewPartsBackground = RGB(50, 50, 50);
+
+}  // namespace
+
+namespace viewparts {
+
+bool InstallClientPaneManager(CRKDPManager& manager, CWnd* pSite, int nTheme) {
+  if (!manager.InstallDockingPanes(pSite, TRUE)) return false;
+  manager.SetTheme(nTheme);
+  manager.SetCustomTheme(new CDPPaintManager());
+  manager.SetAlphaDockingContext(TRUE);
+  manager.SetShowDockingContextStickers(TRUE);
+  manager.SetThemedFloatingFrames(TRUE);
+  return true;
+}
+
+void CreateClientTreePane(CRKDPManager& manager, int nPaneId) {
+  CXTPDockingPane* pane = manager.CreatePane(static_cast<UINT>(nPaneId), CRect(0, 0, 300, 300), xtpPaneDockLeft);
+  if (!pane) return;
+  pane->SetEnabled(kViewPartsTreePaneEnabled);
+  manager.ShowPane(pane, FALSE);
+}
+
+void PaintDarkBackground(CWnd& window) {
+  CPaintDC dc(&window);
+  CRect client;
+  window.GetClientRect(&client);
+  dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, kViewPartsBackground));
+}
+
+void PlaceBelowBars(CWnd& window, CWnd* pChild, bool bMoveWhenEmpty) {
+  CRect rest;
+  window.GetClientRect(&rest);
+  const bool empty = (window.GetStyle() & WS_MINIMIZE) != 0 || rest.IsRectEmpty();
+  if (empty && !bMoveWhenEmpty) return;
+  if (!empty) {
+    window.RepositionBars(0, 0xFFFF, kViewPartsBarsLeftOver, reposDefault);
+    window.RepositionBars(0, 0xFFFF, kViewPartsBarsLeftOver, reposQuery, &rest);
+  }
+  if (pChild && pChild->m_hWnd) pChild->MoveWindow(&rest, TRUE);
+}
+
+LRESULT HandPaneAction(LPARAM lParam) {
+  auto* action = reinterpret_cast<XTP_DOCKINGPANE_ACTION*>(lParam);
+  if (action && action->pPane)
+    if (CRKPaneBase* window = CRKPaneBase::PaneOf(action->pPane)) window->OnPaneAction(action);
+  return 0;
+}
+
+CClientReloadScopes::CClientReloadScopes(CRKEngine5* pEngine)
+    : m_hold(pEngine ? &pEngine->UpdateQueue() : nullptr, true, true) {}
+
+bool StoreTreeState(const char16_t* pszKey, const std::function<void(CRKFile&)>& write, const char16_t* pszSource) {
+  CRKMemFile file(false, kViewPartsGrowth, kViewPartsGrowth);
+  write(file);
+  file.Rewind();
+  if (VXSettingsStore::DBIDInstance()->SetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, pszKey), &file)) return true;
+  CString text;
+  text.Format(u"%s: the tree state was not stored.", pszSource);
+  COrvidaApp::LogToProgram(true, text, __LINE__, pszSource);
+  return false;
+}
+
+bool LoadTreeState(const char16_t* pszKey, const std::function<void(CRKFile&)>& read) {
+  CRKMemFile file(false, kViewPartsGrowth, kViewPartsGrowth);
+  if (!VXSettingsStore::DBIDInstance()->GetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, pszKey), &file)) return false;
+  file.Rewind();
+  read(file);
+  return true;
+}
+
+}  // namespace viewparts

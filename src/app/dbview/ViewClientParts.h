@@ -1,0 +1,59 @@
+#pragma once
+// The pieces every tree client of the database view (Media & Folders,
+// Categories, Collections) and its tree pane share: the client's docking
+// manager set up and its tree pane docked on the left, the dark background,
+// a child placed in what the command bars leave, the action record handed
+// to the pane window, the scopes a reload of the file window runs in, and
+// the tree's view state kept per database.
+//
+// GUI thread only. Error rule: a missing window or manager does nothing;
+// the tree state calls answer false when nothing was stored or found, the
+// store logging the reason with the caller's source.
+#include <functional>
+
+#include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/feedback/RKBusyScope.h"
+#include "ui/Mouse.h"
+#include "win32/WinTypes.h"
+
+class CRKDPManager;
+class CRKEngine5;
+class CRKFile;
+class CWnd;
+
+namespace viewparts {
+
+// Installs the manager on the site with the theme and the database view's
+// docking switches; false when it cannot be installed.
+bool InstallClientPaneManager(CRKDPManager& manager, CWnd* pSite, int nTheme);
+// The tree pane of the id docked on the left, enabled and shown (its window
+// is made when the owner hears it shown).
+void CreateClientTreePane(CRKDPManager& manager, int nPaneId);
+// The window's client area in the dark panel background.
+void PaintDarkBackground(CWnd& window);
+// The window's command bars placed and the child moved into the rest. A
+// minimised or empty window moves nothing unless bMoveWhenEmpty (a client's
+// container then takes the empty rectangle).
+void PlaceBelowBars(CWnd& window, CWnd* pChild, bool bMoveWhenEmpty);
+// The docking manager's action record to the pane window attached; 0.
+LRESULT HandPaneAction(LPARAM lParam);
+
+// What a reload of the file window runs inside, opened in this order and
+// closed in reverse: the wait cursor, the status bar's progress, the busy
+// frame, and the engine's update queue held with folder monitoring paused.
+class CClientReloadScopes {
+ public:
+  explicit CClientReloadScopes(CRKEngine5* pEngine);
+
+ private:
+  CWaitCursor m_wait;
+  CRKStatusBarProgress m_progress{true};
+  CRKBusyScope m_busy{true, true, false};
+  CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler m_hold;
+};
+
+// The tree's view state under the key of the database's settings store.
+bool StoreTreeState(const char16_t* pszKey, const std::function<void(CRKFile&)>& write, const char16_t* pszSource);
+bool LoadTreeState(const char16_t* pszKey, const std::function<void(CRKFile&)>& read);
+
+}  // namespace viewparts
