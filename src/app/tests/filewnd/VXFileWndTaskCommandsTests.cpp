@@ -461,6 +461,9 @@ class FileWndCommandTextsTest : public filewndtest::FileWndTest {
     FileWndTest::TearDown();
     CRKResManager::Instance()->SetLanguage(language_);
   }
+  // Run in a process of their own: the program's texts stay in the
+  // process's resource manager, where they would answer for the ids of the
+  // windows of later tests.
   void LoadProgramResources(const char16_t* language) {
     const std::optional<std::u16string> file = TaskCommandsProgramResources();
     ASSERT_TRUE(file);
@@ -474,6 +477,7 @@ class FileWndCommandTextsTest : public filewndtest::FileWndTest {
 };
 
 TEST_F(FileWndCommandTextsTest, EveryCommandOfTheWindowHasItsCaptionAndHelpInEnglishAndGerman) {
+  if (!testsupport::InFreshProcess()) return;
   std::vector<UINT> ids;
   int rule = 0;
   DWORD mask = 0;
@@ -499,6 +503,7 @@ TEST_F(FileWndCommandTextsTest, EveryCommandOfTheWindowHasItsCaptionAndHelpInEng
 }
 
 TEST_F(FileWndCommandTextsTest, ThePopupsShowTheCommandsCaptionsAndTips) {
+  if (!testsupport::InFreshProcess()) return;
   LoadProgramResources(u"en");
   std::unique_ptr<VXFileWnd> window = MakeWindow();
   // The captions and tips of the popup of the control after the window filled it.
