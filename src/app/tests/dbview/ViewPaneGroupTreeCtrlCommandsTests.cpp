@@ -3,18 +3,19 @@
 // formula, a data-driven root, keywords) on the offscreen platform, the
 // questions answered from ORVIDA_MESSAGEBOX_ANSWERS (the history commands
 // are tested with the pane, ViewPaneGroupTreeTests.cpp): automatic
-// stacking runs only for
-// two files or more (never for the keywords root); refreshing a
-// data-driven child refreshes its root (its pending mark read back from
-// the engine), a child without a root above it beeps and refreshes
-// nothing; restoring the order by the tree's mode under the manual order
-// shows the mode message and changes nothing, restoring the manual order
-// goes onto the undo stack and its undo gives the order back; detecting
-// the versions again with the manual relations replaced goes onto the undo
-// stack and its undo gives the manual relations back; a branch opened
-// twice gets its children once, a second branch asked for while the first
-// loads is loaded when that load ends, and a load that fails lets the
-// next one run.
+// stacking runs only for two files or more (never for the keywords root);
+// refreshing a data-driven child refreshes its root (its pending mark read
+// back from the engine), a child without a root above it beeps and
+// refreshes nothing; refreshing all (after a cancel) takes the pending
+// roots, a reset keeping the children goes onto the undo stack and its
+// undo gives the definition back; restoring the order by the tree's mode
+// under the manual order shows the mode message and changes nothing,
+// restoring the manual order goes onto the undo stack and its undo gives
+// the order back; detecting the versions again with the manual relations
+// replaced goes onto the undo stack and its undo gives the manual
+// relations back; a branch opened twice gets its children once, a second
+// branch asked for while the first loads is loaded when that load ends,
+// and a load that fails lets the next one run.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -152,6 +153,48 @@ TEST(ViewPaneGroupTreeCtrlCommands, RefreshingADataDrivenChildRefreshesItsRootAn
   EXPECT_FALSE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenReset));
   EXPECT_FALSE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenProperties))
       << "the command waits for its dialog";
+}
+
+TEST(ViewPaneGroupTreeCtrlCommands, RefreshingAllTakesThePendingRootsAndAResetKeepingTheChildrenIsUndone) {
+  if (!testsupport::InFreshProcess()) return;
+  // Refresh all: cancelled, the pending ones; reset: keeping the children.
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,1001,1002");
+  GroupCommandsRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CRKEngine5& engine = rig.db.Engine();
+  const Ids& ids = rig.db.ids;
+  VXDataGrouperManager& grouper = *engine.DataGrouperManager();
+  VXDataGrouper::SData definition;
+  VXDataGrouper::SLevel level;
+  level.tag = engine.Metabase().GetTagOid(mbslot::kHierarchicalKeywords);
+  level.flags = VXDataGrouper::SLevel::eEnabled;
+  definition.levels.push_back(level);
+  ASSERT_TRUE(grouper.SetGroupData(ids.camera, definition));
+  const UINT child = rig.db.Add(u"Canon", ids.camera, {6}, CRKGroup5::eFlagDDChild);
+  ASSERT_TRUE(child) << rig.db.failure;
+  rig.ReloadModel();
+  ASSERT_TRUE(grouper.SetGroupPending(ids.camera, true));
+  ASSERT_TRUE(rig.Focus(ids.sorted));
+  EXPECT_TRUE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenRefreshAll));
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdDataDrivenRefreshAll);
+  EXPECT_TRUE(grouper.IsGroupPending(ids.camera)) << "cancelled";
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdDataDrivenRefreshAll);
+  EXPECT_FALSE(grouper.IsGroupPending(ids.camera)) << "the pending root refreshed";
+  EXPECT_EQ(rig.Tasks().UndoQueueLength(), 0u) << "a refresh is not undone";
+
+  rig.ReloadModel();
+  ASSERT_TRUE(rig.Focus(ids.camera));
+  EXPECT_TRUE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdDataDrivenReset));
+  const UINT kept = rig.db.Add(u"Nikon", ids.camera, {7}, CRKGroup5::eFlagDDChild);
+  ASSERT_TRUE(kept) << rig.db.failure;
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdDataDrivenReset);
+  VXDataGrouper::SData stored;
+  EXPECT_FALSE(grouper.GetGroupData(ids.camera, stored)) << "no longer data-driven";
+  CRKGroup5 record;
+  EXPECT_EQ(engine.GetGroup(kept, &record), 10001u) << "the child kept";
+  ASSERT_EQ(rig.Tasks().UndoQueueLength(), 1u);
+  ASSERT_TRUE(rig.Tasks().Undo());
+  EXPECT_TRUE(grouper.GetGroupData(ids.camera, stored)) << "the undo gives the definition back";
 }
 
 TEST(ViewPaneGroupTreeCtrlCommands, RestoringTheSortOrderAsksTheModeUnderManualOrderAndIsUndone) {
