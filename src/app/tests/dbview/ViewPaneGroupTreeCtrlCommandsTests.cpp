@@ -70,6 +70,15 @@ struct GroupCommandsRig : Rig {
     db.Model().LoadFromDB();
     tree.Reload(false);
   }
+  // "By camera" gets a definition of one level over the hierarchical keywords.
+  bool DefineCamera() {
+    VXDataGrouper::SData definition;
+    VXDataGrouper::SLevel level;
+    level.tag = db.Engine().Metabase().GetTagOid(mbslot::kHierarchicalKeywords);
+    level.flags = VXDataGrouper::SLevel::eEnabled;
+    definition.levels.push_back(level);
+    return db.Engine().DataGrouperManager()->SetGroupData(db.ids.camera, definition);
+  }
   std::vector<int> Sequences(const std::vector<UINT>& ids) {
     std::vector<int> out;
     for (UINT id : ids) {
@@ -120,12 +129,7 @@ TEST(ViewPaneGroupTreeCtrlCommands, RefreshingADataDrivenChildRefreshesItsRootAn
   CRKEngine5& engine = rig.db.Engine();
   const Ids& ids = rig.db.ids;
   VXDataGrouperManager& grouper = *engine.DataGrouperManager();
-  VXDataGrouper::SData definition;
-  VXDataGrouper::SLevel level;
-  level.tag = engine.Metabase().GetTagOid(mbslot::kHierarchicalKeywords);
-  level.flags = VXDataGrouper::SLevel::eEnabled;
-  definition.levels.push_back(level);
-  ASSERT_TRUE(grouper.SetGroupData(ids.camera, definition));
+  ASSERT_TRUE(rig.DefineCamera());
   const UINT child = rig.db.Add(u"Canon", ids.camera, {}, CRKGroup5::eFlagDDChild);
   const UINT grandchild = rig.db.Add(u"EOS", child, {}, CRKGroup5::eFlagDDChild);
   const UINT orphan = rig.db.Add(u"Stray", 0, {}, CRKGroup5::eFlagDDChild);
@@ -164,12 +168,7 @@ TEST(ViewPaneGroupTreeCtrlCommands, RefreshingAllTakesThePendingRootsAndAResetKe
   CRKEngine5& engine = rig.db.Engine();
   const Ids& ids = rig.db.ids;
   VXDataGrouperManager& grouper = *engine.DataGrouperManager();
-  VXDataGrouper::SData definition;
-  VXDataGrouper::SLevel level;
-  level.tag = engine.Metabase().GetTagOid(mbslot::kHierarchicalKeywords);
-  level.flags = VXDataGrouper::SLevel::eEnabled;
-  definition.levels.push_back(level);
-  ASSERT_TRUE(grouper.SetGroupData(ids.camera, definition));
+  ASSERT_TRUE(rig.DefineCamera());
   const UINT child = rig.db.Add(u"Canon", ids.camera, {6}, CRKGroup5::eFlagDDChild);
   ASSERT_TRUE(child) << rig.db.failure;
   rig.ReloadModel();
