@@ -123,9 +123,9 @@ void CRKTaskRelations::NoteManualLinks(const std::vector<UINT>& fileIds) {
   std::set<SManualLink> links;
   for (UINT file : fileIds) {
     std::vector<SRelationLink> found;
-    if (relations.GetRelationInfo(file, found, false, eRelationAll))
+    if (relations.GetManualLinks(file, found))
       for (const SRelationLink& link : found)
-        if (link.Manual && link.Oid) links.insert(SManualLink{file, link.Oid, link.Def});
+        if (link.Oid) links.insert(SManualLink{file, link.Oid, link.Def});
     found.clear();
     if (relations.GetLinkMasters(file, found))
       for (const SRelationLink& link : found)
