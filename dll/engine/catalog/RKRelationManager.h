@@ -267,6 +267,9 @@ class RKENGINE_API CRKRelationManager {
   bool GetRelationInfo(UINT master, std::vector<SRelationLink>& links, bool firstOnly, ERelationType type);
   // The masters of a linked file; each link's Oid is the master.
   bool GetLinkMasters(UINT linked, std::vector<SRelationLink>& links, UINT def = 0, ERelationType type = eRelationAll);
+  // A master's links made by hand under every definition, enabled or not,
+  // by definition, then linked file: what a re-detection without them takes.
+  bool GetManualLinks(UINT master, std::vector<SRelationLink>& links);
   bool GetMasterDefs(UINT master, std::vector<UINT>& defs, ERelationType type,
                      const std::vector<UINT>* files = nullptr);
   // Versions through enabled definitions whose attributes share a bit with

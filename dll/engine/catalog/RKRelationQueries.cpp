@@ -182,6 +182,16 @@ bool CRKRelationManager::GetLinkMasters(UINT linked, std::vector<SRelationLink>&
   });
 }
 
+bool CRKRelationManager::GetManualLinks(UINT master, std::vector<SRelationLink>& links) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 50, u"CRKRelationManager::GetManualLinks", __LINE__,
+                                  kRelationQueriesSource);
+  links.clear();
+  return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    const CString sql(u"SELECT loid,def,rtype,man,flags FROM rel_rel WHERE moid = ?1 AND man <> 0 ORDER BY def,loid");
+    return RelationQueriesLinks(m_engine->DB(), sql, master, links);
+  });
+}
+
 bool CRKRelationManager::GetMasterDefs(UINT master, std::vector<UINT>& defs, ERelationType type,
                                        const std::vector<UINT>* files) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 50, u"CRKRelationManager::GetMasterDefs", __LINE__,

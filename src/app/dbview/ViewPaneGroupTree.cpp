@@ -98,12 +98,6 @@ ON_WM_SETFOCUS()
 ON_WM_ERASEBKGND()
 ON_COMMAND(fwcmd::ID_APP_REFRESH, OnRefresh)
 ON_UPDATE_COMMAND_UI(fwcmd::ID_APP_REFRESH, OnUpdateRefresh)
-ON_COMMAND(CViewPaneGroupTree::eCmdHistoryBack, OnHistoryBack)
-ON_COMMAND(CViewPaneGroupTree::eCmdHistoryForward, OnHistoryForward)
-ON_COMMAND(CViewPaneGroupTree::eCmdHistoryClear, OnHistoryClear)
-ON_COMMAND_RANGE(CViewPaneGroupTree::eCmdHistoryItemFirst, CViewPaneGroupTree::eCmdHistoryItemLast, OnHistoryItem)
-ON_UPDATE_COMMAND_UI_RANGE(CViewPaneGroupTree::eCmdHistoryBack, CViewPaneGroupTree::eCmdHistoryItemLast,
-                           OnUpdateHistory)
 END_MESSAGE_MAP()
 
 CViewPaneGroupTree::CViewPaneGroupTree(CViewWndClientBase* pClient)
@@ -446,25 +440,6 @@ void CViewPaneGroupTree::StoreHistory() {
   if (!m_pHistory->Store(kHistoryKey))
     COrvidaApp::LogToProgram(true, u"CViewPaneGroupTree: the category history was not stored.", __LINE__,
                              kGroupTreeSource);
-}
-
-void CViewPaneGroupTree::OnHistoryBack() { HistoryBack(); }
-void CViewPaneGroupTree::OnHistoryForward() { HistoryForward(); }
-void CViewPaneGroupTree::OnHistoryClear() { ClearHistory(); }
-void CViewPaneGroupTree::OnHistoryItem(UINT nID) { GoToHistoryEntry(static_cast<int>(nID - eCmdHistoryItemFirst)); }
-
-void CViewPaneGroupTree::OnUpdateHistory(CCmdUI* pCmdUI) {
-  const int current = m_pHistory->GetCurrentIndex();
-  const bool any = !m_pHistory->GetEntries().empty();
-  switch (pCmdUI->m_nID) {
-    case eCmdHistoryBack: pCmdUI->Enable(TRUE); break;
-    case eCmdHistoryForward: pCmdUI->Enable(any && current >= 1); break;
-    case eCmdHistoryClear: pCmdUI->Enable(any); break;
-    default:
-      pCmdUI->Enable(TRUE);
-      pCmdUI->SetCheck(static_cast<int>(pCmdUI->m_nID - eCmdHistoryItemFirst) == current);
-      break;
-  }
 }
 
 // An entry whose category is gone is left out; the ones after it keep the

@@ -9,6 +9,9 @@
 // properties, favourites and filter (made afresh on the next show) and
 // only the builder's window (its object stays until the pane goes).
 //
+// The history commands are the tree's (it answers them first, as the
+// pane's commands go to it first); they step through the pane's history.
+//
 // The pane relays the tree's selection announcements to its client after
 // noting the focused category in its history (at most 30 entries, stored
 // per database under "dbview.group.history"), walks that history back and
@@ -61,11 +64,11 @@ class CViewPaneGroupTree : public CViewPaneBase {
   static constexpr const char16_t* kHistoryKey = u"dbview.group.history";
   static constexpr const char16_t* kTreeSettingsName = u"shared";
   enum ECommand : UINT {
-    eCmdHistoryBack = 45435,       // ID_CMD_VIEWHIST_PREV
-    eCmdHistoryForward = 45436,    // ID_CMD_VIEWHIST_NEXT
-    eCmdHistoryClear = 45437,      // ID_CMD_VIEWHIST_CLEAR
-    eCmdHistoryItemFirst = 45438,  // ID_CMD_VIEWHIST_ITEM_1
-    eCmdHistoryItemLast = 45487,   // ID_CMD_VIEWHIST_ITEM_50
+    eCmdHistoryBack = CViewPaneGroupTreeCtrl::eCmdHistoryBack,
+    eCmdHistoryForward = CViewPaneGroupTreeCtrl::eCmdHistoryForward,
+    eCmdHistoryClear = CViewPaneGroupTreeCtrl::eCmdHistoryClear,
+    eCmdHistoryItemFirst = CViewPaneGroupTreeCtrl::eCmdHistoryItemFirst,
+    eCmdHistoryItemLast = CViewPaneGroupTreeCtrl::eCmdHistoryItemLast,
   };
   static constexpr UINT kActivateAnnounceDelay = 50;
 
@@ -126,11 +129,6 @@ class CViewPaneGroupTree : public CViewPaneBase {
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnRefresh();
   void OnUpdateRefresh(CCmdUI* pCmdUI);
-  void OnHistoryBack();
-  void OnHistoryForward();
-  void OnHistoryClear();
-  void OnHistoryItem(UINT nID);
-  void OnUpdateHistory(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:

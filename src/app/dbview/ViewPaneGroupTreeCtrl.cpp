@@ -30,6 +30,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -84,6 +85,22 @@ class GroupViewPeeker {
   ULONGLONG m_last = ::GetTickCount64();
 };
 
+// The child loader runs for one branch at a time in the whole program: the
+// requests that come meanwhile wait here, with the key that tells whether
+// their item still stands.
+struct GroupViewKeptLoad {
+  CViewPaneGroupTreeCtrl* tree;
+  HTREEITEM item;
+  UINT key;
+  bool withChildren;
+};
+bool g_groupViewLoading = false;
+
+std::vector<GroupViewKeptLoad>& GroupViewKeptLoads() {
+  static std::vector<GroupViewKeptLoad> kept;
+  return kept;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CViewPaneGroupTreeCtrl, CRKTreeBase)
@@ -94,6 +111,31 @@ ON_WM_TIMER()
 ON_NOTIFY_REFLECT(TVN_GETDISPINFOW, OnGetDispInfo)
 ON_NOTIFY_REFLECT(TVN_ITEMEXPANDINGW, OnItemExpanding)
 ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelChanged)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdHistoryBack, OnViewHistPrev)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdHistoryBack, OnUpdateViewHistPrev)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdHistoryForward, OnViewHistNext)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdHistoryForward, OnUpdateViewHistNext)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdHistoryClear, OnViewHistClear)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdHistoryClear, OnUpdateViewHistClear)
+ON_COMMAND_RANGE(CViewPaneGroupTreeCtrl::eCmdHistoryItemFirst, CViewPaneGroupTreeCtrl::eCmdHistoryItemLast,
+                 OnViewHistItem)
+ON_UPDATE_COMMAND_UI_RANGE(CViewPaneGroupTreeCtrl::eCmdHistoryItemFirst, CViewPaneGroupTreeCtrl::eCmdHistoryItemLast,
+                           OnUpdateViewHistItem)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdAutoStack, OnAutoStack)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdAutoStack, OnUpdateAutoStack)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdRelationRun, OnRelationRun)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdRelationRun, OnUpdateRelationRun)
+// ID_CMD_CATEGORY_DD_PROPERTIES (eCmdDataDrivenProperties) joins the map with
+// the data-driven category dialog it opens; until then the command stays
+// disabled.
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdDataDrivenRefresh, OnCategoryDDRefresh)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdDataDrivenRefresh, OnUpdateCategoryDDRefresh)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdDataDrivenRefreshAll, OnCategoryDDRefreshAll)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdDataDrivenRefreshAll, OnUpdateCategoryDDRefreshAll)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdDataDrivenReset, OnCategoryDDReset)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdDataDrivenReset, OnUpdateCategoryDDReset)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdRestoreSortOrder, OnCategoryRestoreSortOrder)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdRestoreSortOrder, OnUpdateCategoryRestoreSortOrder)
 END_MESSAGE_MAP()
 
 // ---- construction and the window
@@ -109,7 +151,7 @@ CViewPaneGroupTreeCtrl::CViewPaneGroupTreeCtrl(const CString& strSettingsName)
   ReadSortMode();
 }
 
-CViewPaneGroupTreeCtrl::~CViewPaneGroupTreeCtrl() = default;
+CViewPaneGroupTreeCtrl::~CViewPaneGroupTreeCtrl() { DropKeptLoads(); }
 
 UINT CViewPaneGroupTreeCtrl::NotifyMessage() {
   return OrvidaRegisteredMessage(EOrvidaMessage::eCViewPaneGroupTreeCtrlMsg);
@@ -177,6 +219,7 @@ void CViewPaneGroupTreeCtrl::OnDestroy() {
     ::KillTimer(m_hWnd, timer);
   ForgetAllItems();
   m_hExpandItem = nullptr;
+  DropKeptLoads();
   CRKTreeBase::OnDestroy();
 }
 
@@ -420,25 +463,64 @@ HTREEITEM CViewPaneGroupTreeCtrl::InsertNode(HTREEITEM hParent, const NodePtr& n
 // tell, the opening that asks for the branch sets it before the branch is
 // there.
 void CViewPaneGroupTreeCtrl::LoadChildItems(HTREEITEM hItem, bool bWithChildren) {
-  if (!hItem || m_bLoadingChildren || GetChildItem(hItem)) return;
+  if (!hItem) return;
+  if (g_groupViewLoading) {
+    // Refused now, the request would leave the item opened without children.
+    const auto key = static_cast<UINT>(GetItemData(hItem));
+    auto& kept = GroupViewKeptLoads();
+    const bool known = std::any_of(kept.begin(), kept.end(), [&](const GroupViewKeptLoad& load) {
+      return load.tree == this && load.item == hItem;
+    });
+    if (!known) kept.push_back(GroupViewKeptLoad{this, hItem, key, bWithChildren});
+    return;
+  }
+  {
+    g_groupViewLoading = true;
+    // Whatever ends the load, the next one may run.
+    const auto release = plat::MakeScopeExit([] { g_groupViewLoading = false; });
+    LoadBranch(hItem, bWithChildren);
+  }
+  RunKeptLoads();
+}
+
+bool CViewPaneGroupTreeCtrl::IsLoadingChildrenForTesting() { return g_groupViewLoading; }
+
+void CViewPaneGroupTreeCtrl::LoadBranch(HTREEITEM hItem, bool bWithChildren) {
+  if (GetChildItem(hItem)) return;
   const NodePtr node = GetNode(hItem);
   if (!node || node->Children.empty()) return;
   // A view state being applied shows its own wait cursor, once.
   std::optional<CWaitCursor> wait;
   if (!m_bRestoring) wait.emplace();
-  m_bLoadingChildren = true;
   try {
     GroupViewPeeker peeker;
     const bool whole = bWithChildren || m_filter.IsActive();
     for (const NodePtr& child : node->Children) {
-      InsertNode(hItem, child, false, whole, false);
+      const HTREEITEM inserted = InsertNode(hItem, child, false, whole, false);
+      if (m_insertChildHook) m_insertChildHook(inserted);
       peeker.Tick();
     }
     SortChildren(hItem);
   } catch (...) {
     LogCurrentException(__LINE__);
   }
-  m_bLoadingChildren = false;
+}
+
+// Each kept request runs as its own load, in the order they came; one whose
+// tree has gone, or whose item has been deleted meanwhile, is dropped.
+void CViewPaneGroupTreeCtrl::RunKeptLoads() {
+  auto& kept = GroupViewKeptLoads();
+  while (!kept.empty() && !g_groupViewLoading) {
+    const GroupViewKeptLoad load = kept.front();
+    kept.erase(kept.begin());
+    const auto known = load.tree->m_itemsByKey.find(load.key);
+    if (known == load.tree->m_itemsByKey.end() || known->second.item != load.item) continue;
+    load.tree->LoadChildItems(load.item, load.withChildren);
+  }
+}
+
+void CViewPaneGroupTreeCtrl::DropKeptLoads() {
+  std::erase_if(GroupViewKeptLoads(), [this](const GroupViewKeptLoad& load) { return load.tree == this; });
 }
 
 // ---- sorting

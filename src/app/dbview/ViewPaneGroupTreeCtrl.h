@@ -31,12 +31,25 @@
 // by what needs a node. A damaged stored view state leaves the tree as it
 // was loaded.
 //
-// The class is in two files: the options, the window, loading, sorting,
+// The class is in three files: the options, the window, loading, sorting,
 // display, the look-ups, selection by id, removal and colours here
 // (ViewPaneGroupTreeCtrl.cpp); events, timers, the announcement, the view
-// state, the filter, keys and tips in ViewPaneGroupTreeCtrlEvents.cpp.
-// The commands, label editing, the context menu, the drop target and the
-// history commands belong to the tree's other families.
+// state, the filter, keys and tips in ViewPaneGroupTreeCtrlEvents.cpp; the
+// history, stacking, relation, data-driven and sort-order commands in
+// ViewPaneGroupTreeCtrlCommands.cpp. Label editing, the context menu, the
+// drop target and the category editing commands belong to the tree's other
+// families.
+//
+// Branches load one at a time in the whole program: a request that comes
+// while a branch loads (a second branch opened while the queue is peeked,
+// an expansion inside the load) is kept and loaded when the running load
+// ends, so that no item is left opened without its children.
+//
+// The commands' rule: a command without its selection or focused node
+// beeps or does nothing as its handler says; a task that fails reports its
+// own error and is deleted; one that succeeds and can be undone goes onto
+// the application's undo stack.
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +63,8 @@
 
 class CImageList;
 class CRKEngine5;
+class CRKTaskBase;
+class CViewPaneGroupTree;
 class CRKFile;
 class CRKThumbTip;
 class VXRMHotKeyManager;
@@ -99,6 +114,24 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   static constexpr UINT kTipMaxFiles = 1000, kTipRows = 3;
   // ID_CMD_CATEGORY_DD_REFRESH: its hot key and text go into the pending tip.
   static constexpr LONG kDataDrivenRefreshCommand = 45596;
+  enum ECommand : UINT {
+    eCmdHistoryBack = 45435,       // ID_CMD_VIEWHIST_PREV
+    eCmdHistoryForward = 45436,    // ID_CMD_VIEWHIST_NEXT
+    eCmdHistoryClear = 45437,      // ID_CMD_VIEWHIST_CLEAR
+    eCmdHistoryItemFirst = 45438,  // ID_CMD_VIEWHIST_ITEM_1
+    eCmdHistoryItemLast = 45487,   // the fiftieth history item
+    eCmdRelationRun = 45488,       // ID_CMD_RELATION_RUN
+    eCmdRestoreSortOrder = 45589,  // ID_CMD_CATEGORY_RESTORESORTORDER
+    eCmdDataDrivenProperties = 45595,
+    eCmdDataDrivenRefresh = 45596,
+    eCmdDataDrivenRefreshAll = 45597,
+    eCmdDataDrivenReset = 45598,
+    eCmdAutoStack = 45660,  // ID_CMD_STACK_AUTOSTACK
+  };
+  // The answers of the commands' questions (CRKResManager::ShowTaskDialog).
+  enum EChoice : int { eChoiceCancel = 2, eChoiceFirst = 1001, eChoiceSecond = 1002 };
+  // GetSelectedIds' kind filter of the sort-order reset: ordinary categories.
+  static constexpr UINT kRestoreSortOrderKinds = 0x7C;
   // The kinds of change of event 28 (the engine event's second value).
   enum EChangeKind : DWORD {
     eChangeNotify2 = 0x2,
@@ -122,6 +155,23 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   // ---- the operation this class adds
   virtual int OnAppEvent(const SAppEvent& event);
   // ----
+
+  // The commands' handlers (ViewPaneGroupTreeCtrlCommands.cpp), public so
+  // that the client and the tests may run them as the menus do.
+  void OnViewHistPrev();
+  void OnViewHistNext();
+  void OnViewHistClear();
+  void OnViewHistItem(UINT nID);
+  void OnAutoStack();
+  void OnRelationRun();
+  void OnCategoryDDRefresh();
+  void OnCategoryDDRefreshAll();
+  void OnCategoryDDReset();
+  void OnCategoryRestoreSortOrder();
+  // The category whose definition a refresh of the node recalculates: the
+  // nearest data-driven root above a data-driven child, else the node's
+  // own; 0 for a child without a root above it.
+  static UINT DataDrivenRefreshTarget(const NodePtr& node);
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
@@ -181,6 +231,10 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   UINT GetFirstMatchId() const { return m_nFirstMatchId; }
   CRKThumbTip* GetThumbTip() const { return m_pThumbTip.get(); }
   HTREEITEM GetExpandItemForTesting() const { return m_hExpandItem; }
+  // Whether a branch of any tree is being loaded now.
+  static bool IsLoadingChildrenForTesting();
+  // Runs while each child item of a loading branch goes in.
+  void SetInsertChildHookForTesting(std::function<void(HTREEITEM)> hook) { m_insertChildHook = std::move(hook); }
   // How often the tree had counts computed, and asked the engine for a
   // category's files for a tip.
   int GetCountCallsForTesting() const { return m_nCountCalls; }
@@ -197,6 +251,16 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   void OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult);
   void OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
   void OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnUpdateViewHistPrev(CCmdUI* pCmdUI);
+  void OnUpdateViewHistNext(CCmdUI* pCmdUI);
+  void OnUpdateViewHistClear(CCmdUI* pCmdUI);
+  void OnUpdateViewHistItem(CCmdUI* pCmdUI);
+  void OnUpdateAutoStack(CCmdUI* pCmdUI);
+  void OnUpdateRelationRun(CCmdUI* pCmdUI);
+  void OnUpdateCategoryDDRefresh(CCmdUI* pCmdUI);
+  void OnUpdateCategoryDDRefreshAll(CCmdUI* pCmdUI);
+  void OnUpdateCategoryDDReset(CCmdUI* pCmdUI);
+  void OnUpdateCategoryRestoreSortOrder(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -237,6 +301,17 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   void ArmAnnounce(UINT delay);
   void Announce();
   void LoadExpandItem();
+  // ---- child loading: one branch of this tree, then the requests kept
+  void LoadBranch(HTREEITEM hItem, bool bWithChildren);
+  static void RunKeptLoads();
+  void DropKeptLoads();
+  // ---- commands (ViewPaneGroupTreeCtrlCommands.cpp)
+  CViewPaneGroupTree* Pane() const;
+  bool IsWritable() const;
+  int Ask(const char16_t* lpszMessage, UINT nButtons);
+  // A successful task onto the undo stack (the manager drops one that
+  // cannot be undone); a failed one deleted.
+  static void KeepTask(std::unique_ptr<CRKTaskBase> task, bool bSucceeded);
   CString TipText(HTREEITEM hItem) const;
   CString PendingTipText() const;
   CString ThumbTipText(const SNode& node) const;
@@ -261,7 +336,6 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   HTREEITEM m_hExpandItem = nullptr;
   bool m_bRestoring = false;
   bool m_bReloadPending = false;
-  bool m_bLoadingChildren = false;
   // While a reload selects: not the user's pick.
   bool m_bOwnSelection = false;
   bool m_bWindowSetUp = false;
@@ -271,4 +345,5 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   mutable int m_nCountCalls = 0;
   mutable int m_nTipQueries = 0;
   int m_nActiveForTesting = -1;
+  std::function<void(HTREEITEM)> m_insertChildHook;
 };

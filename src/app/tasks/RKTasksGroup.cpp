@@ -533,12 +533,13 @@ DWORD CRKTaskGroup::ReorderGroup(UINT nId, UINT nTarget, bool bBefore) {
   });
 }
 
+// The children's sequence numbers as they were are kept for the undo: a
+// reset overwrites the order the user made by hand.
 DWORD CRKTaskGroup::ResetGroupOrder(const std::vector<UINT>& ids, VXStringHelper::ECompareMode nMode) {
-  m_bCanUndo = false;
+  m_bCanUndo = m_bCanRedo = false;
   SetName(u"VXR_TASKMAN_GROUP_REORDER");
   m_nKind = eKindResetOrder;
-  // No earlier task can be undone over a reset order.
-  if (m_pTaskManager) m_pTaskManager->Clear();
+  DeleteBackups();
   return TASKGROUP_RUN(u"ResetGroupOrder", [&]() -> DWORD {
     TASKGROUP_TRANSACTION(u"ResetGroupOrder");
     if (!transaction.Begin()) return kResultNoTransaction;
@@ -546,7 +547,9 @@ DWORD CRKTaskGroup::ResetGroupOrder(const std::vector<UINT>& ids, VXStringHelper
       const DWORD result = ResetChildOrder(id, nMode);
       if (result != kTaskGroupSuccess) return result;
     }
-    return transaction.Commit() ? kTaskGroupSuccess : kResultNoTransaction;
+    if (!transaction.Commit()) return kResultNoTransaction;
+    m_bCanUndo = !m_backups.empty();
+    return kTaskGroupSuccess;
   });
 }
 
@@ -573,6 +576,7 @@ DWORD CRKTaskGroup::ResetChildOrder(UINT nId, VXStringHelper::ECompareMode nMode
   if (static_cast<int>(nMode) == kTaskGroupResetSequences) {
     for (CRKGroup5& record : records) {
       if (record.SortSequence() <= 0) continue;
+      KeepBackup(record);
       record.SortSequence() = 0;
       const DWORD result = m_pEngine->SetGroup(&record, 16, 0);
       if (result != kTaskGroupSuccess) return result;
@@ -584,6 +588,11 @@ DWORD CRKTaskGroup::ResetChildOrder(UINT nId, VXStringHelper::ECompareMode nMode
   });
   int sequence = 0;
   for (CRKGroup5& record : records) {
+    if (record.SortSequence() == sequence) {
+      ++sequence;
+      continue;
+    }
+    KeepBackup(record);
     record.SortSequence() = sequence++;
     const DWORD result = m_pEngine->SetGroup(&record, 16, 0);
     if (result != kTaskGroupSuccess) return result;
@@ -640,9 +649,27 @@ bool CRKTaskGroup::UndoStructure() {
              kTaskGroupSuccess;
     case eKindReorder:
       return m_ids.size() != 2 || m_pEngine->ReorderGroup(m_ids[0], m_ids[1], m_bBefore) == kTaskGroupSuccess;
+    case eKindResetOrder:
+      return UndoResetOrder();
     default:
       return true;
   }
+}
+
+// Each changed category gets its sequence number back; one removed since
+// is passed over.
+bool CRKTaskGroup::UndoResetOrder() {
+  TASKGROUP_TRANSACTION(u"Undo");
+  if (!transaction.Begin()) return false;
+  for (const auto& backup : m_backups) {
+    CRKGroup5 now;
+    const DWORD found = m_pEngine->GetGroup(backup->Oid(), &now);
+    if (found == kResultNotFound) continue;
+    if (found != kTaskGroupSuccess) return false;
+    now.SortSequence() = backup->SortSequence();
+    if (m_pEngine->SetGroup(&now, 16, 0) != kTaskGroupSuccess) return false;
+  }
+  return transaction.Commit();
 }
 
 bool CRKTaskGroup::UndoAddPath() {

@@ -58,7 +58,7 @@ class CRKTaskGroup : public CRKTaskBase {
     eKindCopy = 7,         // CopyGroup
     eKindMove = 8,         // MoveGroup
     eKindReorder = 9,      // ReorderGroup
-    eKindResetOrder = 10,  // ResetGroupOrder, never undone
+    eKindResetOrder = 10,  // ResetGroupOrder
     eKindDDUpdate = 11,    // UpdateDDDef
     eKindDDRemove = 12,    // RemoveDDDef
   };
@@ -108,7 +108,8 @@ class CRKTaskGroup : public CRKTaskBase {
   // Next to the target sibling: before it or after it.
   DWORD ReorderGroup(UINT nId, UINT nTarget, bool bBefore);
   // The children of each category (1: the top level) sorted by name, or for
-  // mode 32768 their sequence numbers reset; empties the undo stack first.
+  // mode 32768 their sequence numbers reset; undoable when a number changed
+  // (the undo gives each changed category its number back).
   DWORD ResetGroupOrder(const std::vector<UINT>& ids, VXStringHelper::ECompareMode nMode);
 
   // ---- files and data-driven categories (RKTasksGroupAssign.cpp)
@@ -167,6 +168,7 @@ class CRKTaskGroup : public CRKTaskBase {
   void KeepBackup(const CRKGroup5& record);
   bool UndoStructure();
   bool UndoAddPath();
+  bool UndoResetOrder();
 
   // ---- assignment steps
   void KeywordNotice() const;

@@ -96,8 +96,11 @@ bool CRKTaskRelations::UpdateFiles(const CBitVector& files, bool bKeepManual, CW
 }
 
 bool CRKTaskRelations::UpdateFiles(const std::vector<UINT>& fileIds, bool bKeepManual, CWnd* pParent) {
+  m_bCanUndo = m_bCanRedo = false;
+  m_manualLinks.clear();
   const bool result = TASKRELATIONS_RUN(u"UpdateFiles", [&] {
     if (!m_pEngine) return false;
+    if (!bKeepManual) NoteManualLinks(fileIds);
     if (m_bInteractive) OpenUpdateProgress(pParent);
     const CRKBusyScope busy = Busy();
     const bool updated =
@@ -110,7 +113,25 @@ bool CRKTaskRelations::UpdateFiles(const std::vector<UINT>& fileIds, bool bKeepM
     return updated;
   });
   CloseProgress();
+  m_bCanUndo = result && !m_manualLinks.empty();
   return result;
+}
+
+// The manual links the files take part in, as master or as linked file.
+void CRKTaskRelations::NoteManualLinks(const std::vector<UINT>& fileIds) {
+  CRKRelationManager& relations = m_pEngine->RelationManager();
+  std::set<SManualLink> links;
+  for (UINT file : fileIds) {
+    std::vector<SRelationLink> found;
+    if (relations.GetManualLinks(file, found))
+      for (const SRelationLink& link : found)
+        if (link.Oid) links.insert(SManualLink{file, link.Oid, link.Def});
+    found.clear();
+    if (relations.GetLinkMasters(file, found))
+      for (const SRelationLink& link : found)
+        if (link.Manual && link.Oid) links.insert(SManualLink{link.Oid, file, link.Def});
+  }
+  m_manualLinks.assign(links.begin(), links.end());
 }
 
 bool CRKTaskRelations::UpdateFolders(const std::vector<UINT>& folderIds, UINT, bool bKeepManual, CWnd* pParent) {
@@ -306,9 +327,17 @@ bool CRKTaskRelations::RunQueryFindVersions(const CBitVector& files, CWnd* pPare
   });
 }
 
+// The manual links a detection replaced are made again; the links it
+// detected stay.
 bool CRKTaskRelations::Undo() {
   return TASKRELATIONS_RUN(u"Undo", [&] {
     const CRKBusyScope busy = Busy();
-    return true;
+    if (m_manualLinks.empty()) return true;
+    if (!m_pEngine) return false;
+    bool restored = true;
+    for (const SManualLink& link : m_manualLinks)
+      restored = m_pEngine->RelationManager().CreateManualRelation(link.master, link.linked, link.def) && restored;
+    m_manualLinks.clear();
+    return restored;
   });
 }

@@ -7,9 +7,11 @@
 // collapsing, automatic stacking, opening a stack). The file window, the
 // trees, the relations strip and scripts make one with the interactive flag
 // and the issuing file window, call one operation and hand it to the task
-// manager or delete it. Relation changes are not undoable: CanUndo stays
-// false, so the manager discards the task after any operation. The work is
-// the engine's relation manager's.
+// manager or delete it. Relation changes are not undoable, with one
+// exception: a re-detection that replaces the manual relations keeps them
+// and its undo makes them again. Otherwise CanUndo stays false and the
+// manager discards the task after the operation. The work is the engine's
+// relation manager's.
 //
 // This file's operations are in RKTasksRelations.cpp; the stack commands
 // in RKTasksStacks.cpp.
@@ -49,8 +51,9 @@ class CRKTaskRelations : public CRKTaskBase {
 
   // ---- relations (RKTasksRelations.cpp)
   // Detects the versions of the files anew and replaces their automatic
-  // links; bKeepManual keeps the manual ones. False when the detection was
-  // cancelled or failed: nothing changes then.
+  // links; bKeepManual keeps the manual ones. Without it the manual links
+  // the files took part in are kept by the task, which can then be undone.
+  // False when the detection was cancelled or failed: nothing changes then.
   bool UpdateFiles(const CBitVector& files, bool bKeepManual, CWnd* pParent);
   bool UpdateFiles(const std::vector<UINT>& fileIds, bool bKeepManual, CWnd* pParent);
   // The files of the folders and their sub-folders.
@@ -75,7 +78,8 @@ class CRKTaskRelations : public CRKTaskBase {
   bool InnerPropagate(const std::vector<UINT>& fileIds, bool bUnused, const CBitVector* pScope, CWnd* pParent);
   // The versions of the files as a query; interactive only.
   bool RunQueryFindVersions(const CBitVector& files, CWnd* pParent);
-  // Nothing to take back; true.
+  // The manual links a re-detection replaced made again; else nothing to
+  // take back (true).
   bool Undo() override;
 
   // ---- stacks (RKTasksStacks.cpp)
@@ -141,8 +145,18 @@ class CRKTaskRelations : public CRKTaskBase {
   // UnstackFiles' dissolving of the tops' stacks before the files leave theirs.
   bool DissolveAndUnstack(const std::vector<UINT>& tops, const std::vector<UINT>& fileIds);
   bool ToggleVersionStacks(const std::vector<UINT>& fileIds);
+  void NoteManualLinks(const std::vector<UINT>& fileIds);
+
+  struct SManualLink {
+    UINT master;
+    UINT linked;
+    UINT def;
+    auto operator<=>(const SManualLink&) const = default;
+  };
 
   std::unique_ptr<CRKProgressDialog, SProgressCloser> m_pProgress;
   CWnd* m_pFileWnd;
   std::function<void(size_t)> m_propagateStepHook;
+  // UpdateFiles without bKeepManual: the manual links before the run.
+  std::vector<SManualLink> m_manualLinks;
 };

@@ -311,6 +311,16 @@ TEST(RelationQueries, ManualRelationsKeepOneVersionStackUntilTheLastLinkGoes) {
                                                                     {10000, 820, 20, 0},
                                                                     {10000, 830, 20, 20}}));
   EXPECT_EQ(db.Manager().GetVerbFile(20, eVerbThumbnail), 22u);  // the cache saw the new links
+  std::vector<SRelationLink> manual;
+  ASSERT_TRUE(db.Manager().GetManualLinks(20, manual));
+  std::vector<std::string> named;
+  for (const SRelationLink& link : manual)
+    named.push_back(std::to_string(link.Oid) + ":" + std::to_string(link.Def) + (link.Manual ? ":man" : ""));
+  EXPECT_EQ(named, (std::vector<std::string>{"22:" + std::to_string(db.v1) + ":man", "23:" + std::to_string(db.v1) + ":man",
+                                             "21:" + std::to_string(db.off) + ":man"}))
+      << "under the disabled definition too";
+  ASSERT_TRUE(db.Manager().GetManualLinks(5, manual));
+  EXPECT_TRUE(manual.empty()) << "an automatic link is no manual one";
 
   db.Queue().Forget();
   ASSERT_TRUE(db.Manager().DeleteManualRelation(20, 21, 0));

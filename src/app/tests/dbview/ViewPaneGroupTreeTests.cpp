@@ -1,8 +1,11 @@
 // The category tree pane over a real catalogue of some 2,100 categories
 // (ViewPaneGroupTreeCtrlTestSupport.h) on the offscreen platform: the four
 // sub-panes tabbed with properties active; the history filled from the
-// tree's announcements, walked back and forward, an entry of a removed
-// category left out of the drop-down and dropped by the engine's event;
+// tree's announcements, walked back and forward, the tree's history
+// commands through a table of their edge cases (back at the oldest beeps,
+// forward disabled and doing nothing at the newest, an item id past the
+// entries ignored, clear); an entry of a removed category left out of the
+// drop-down and dropped by the engine's event;
 // the tree state across a new pane per database and the pane layout under
 // the live workspace; the filter tab's form filtering the tree and finding
 // through the pane, the find wrapping; a filter form that cannot be made
@@ -77,6 +80,18 @@ class GroupPaneTestBuilder : public CViewPaneGroupTreeBuilder {
  protected:
   std::unique_ptr<CWnd> MakeBuilder() override { return std::make_unique<CWnd>(); }
 };
+
+// The enabled and checked state a command's button would show.
+struct GroupPaneUpdated {
+  bool enabled, checked;
+};
+
+GroupPaneUpdated GroupPaneUpdate(CWnd& target, UINT command) {
+  CXTPControlButton button;
+  button.SetID(static_cast<int>(command));
+  button.OnUpdateCmdUI(&target);
+  return GroupPaneUpdated{button.GetEnabled() != FALSE, button.GetChecked() != FALSE};
+}
 
 struct GroupPaneRig {
   GroupPaneRig() : program(folder, CSize(1200, 800), {}, ShippedResources()), db(program.App(), folder) {
@@ -210,6 +225,55 @@ TEST(ViewPaneGroupTreeTest, TheHistoryWalksBackAndForwardOverTheVisitedCategorie
   EXPECT_TRUE(rig.WaitFocused(deep));
   EXPECT_FALSE(rig.pane->HistoryForward()) << "the newest";
   EXPECT_EQ(rig.HistoryIds(), (std::vector<UINT>{deep, ids.cats, ids.robin})) << "walking adds nothing";
+}
+
+TEST(ViewPaneGroupTreeTest, TheTreesHistoryCommandsStepThroughTheHistoryAsTheirEdgeCasesSay) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupPaneRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  const Ids& ids = rig.db.ids;
+  // Robin focused first: the pane notes the category it leaves.
+  ASSERT_TRUE(rig.Visit(ids.robin));
+  rig.pane->ClearHistory();
+  EXPECT_FALSE(GroupPaneUpdate(*rig.pane, CViewPaneGroupTreeCtrl::eCmdHistoryForward).enabled) << "empty";
+  EXPECT_FALSE(GroupPaneUpdate(*rig.pane, CViewPaneGroupTreeCtrl::eCmdHistoryClear).enabled) << "empty";
+  for (UINT id : {ids.robin, ids.cats, ids.sorted}) ASSERT_TRUE(rig.Visit(id)) << id;
+  // Entries, newest first: Sorted 0, Cats 1, Robin 2.
+  struct Step {
+    UINT command;
+    UINT focused;
+    int current;
+    unsigned beeps;
+    bool forwardEnabled;
+    const char* what;
+  };
+  const UINT item = CViewPaneGroupTreeCtrl::eCmdHistoryItemFirst;
+  const Step steps[] = {
+      {CViewPaneGroupTreeCtrl::eCmdHistoryBack, ids.cats, 1, 0, true, "back one"},
+      {CViewPaneGroupTreeCtrl::eCmdHistoryBack, ids.robin, 2, 0, true, "back to the oldest"},
+      {CViewPaneGroupTreeCtrl::eCmdHistoryBack, ids.robin, 2, 1, true, "back at the oldest beeps"},
+      {CViewPaneGroupTreeCtrl::eCmdHistoryForward, ids.cats, 1, 0, true, "forward one"},
+      {item + 0, ids.sorted, 0, 0, false, "the newest item"},
+      {CViewPaneGroupTreeCtrl::eCmdHistoryForward, ids.sorted, 0, 0, false, "forward at the newest does nothing"},
+      {item + 5, ids.sorted, 0, 0, false, "an item past the entries is ignored"},
+      {item + 2, ids.robin, 2, 0, true, "an item chosen"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const unsigned beeps = plat::ui::MessageBeepsForTesting();
+    rig.Tree().SendMessage(WM_COMMAND, step.command);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.Focused() == step.focused; }));
+    EXPECT_EQ(rig.pane->History().GetCurrentIndex(), step.current);
+    EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + step.beeps);
+    EXPECT_EQ(GroupPaneUpdate(*rig.pane, CViewPaneGroupTreeCtrl::eCmdHistoryForward).enabled, step.forwardEnabled);
+    EXPECT_TRUE(GroupPaneUpdate(*rig.pane, CViewPaneGroupTreeCtrl::eCmdHistoryBack).enabled);
+    EXPECT_TRUE(GroupPaneUpdate(*rig.pane, item + static_cast<UINT>(step.current)).checked);
+    EXPECT_FALSE(GroupPaneUpdate(*rig.pane, item + static_cast<UINT>(step.current) + 1).checked);
+    EXPECT_EQ(rig.HistoryIds().size(), 3u) << "walking adds nothing";
+  }
+  rig.Tree().SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdHistoryClear);
+  EXPECT_TRUE(rig.HistoryIds().empty());
+  EXPECT_FALSE(GroupPaneUpdate(*rig.pane, CViewPaneGroupTreeCtrl::eCmdHistoryClear).enabled);
 }
 
 TEST(ViewPaneGroupTreeTest, AnEntryOfARemovedCategoryIsLeftOutAndTheEngineEventDropsIt) {

@@ -234,7 +234,7 @@ TEST(TaskGroup, TheAliasQuestionDeclinedRemovesNothing) {
   EXPECT_EQ(tree.Text(), kTasksGroupInitial);
 }
 
-TEST(TaskGroup, ResettingTheOrderEmptiesTheUndoStackAndSortsByName) {
+TEST(TaskGroup, ResettingTheOrderSortsByNameAndItsUndoGivesTheOrderBack) {
   if (!testsupport::InFreshProcess()) return;
   grouptaskstest::Program program(4);
   ASSERT_TRUE(program.ready);
@@ -248,22 +248,31 @@ TEST(TaskGroup, ResettingTheOrderEmptiesTheUndoStackAndSortsByName) {
 
   // Out of name order first: Cc, Aa, Bb numbered 1, 2, 3.
   ASSERT_EQ(engine.ReorderGroup(tree["Cc"], tree["Aa"], true), 10001u);
-  ASSERT_EQ(grouptaskstest::Tree(engine, tree.special, true),
-            "Events[Cc#1 Aa#2 Bb#3] People[Ann Robert] Places[Europe[Paris] Folks->People Friend->Ann]");
+  const std::string manual = "Events[Cc#1 Aa#2 Bb#3] People[Ann Robert] Places[Europe[Paris] Folks->People Friend->Ann]";
+  ASSERT_EQ(grouptaskstest::Tree(engine, tree.special, true), manual);
 
   auto* task = new CRKTaskGroup(false);
   EXPECT_EQ(task->ResetGroupOrder({tree["Events"], tree["People"]}, VXStringHelper::eCompareOrdinal), 10001u);
-  EXPECT_EQ(manager.UndoQueueLength(), 0u) << "the earlier task is gone";
-  EXPECT_FALSE(task->CanUndo());
+  EXPECT_TRUE(task->CanUndo());
   manager.Add(task);
-  EXPECT_EQ(manager.UndoQueueLength(), 0u);
+  EXPECT_EQ(manager.UndoQueueLength(), 2u) << "the earlier task stays below it";
   EXPECT_EQ(grouptaskstest::Tree(engine, tree.special, true),
             "Events[Aa Bb#1 Cc#2] People[Ann Robert#1] Places[Europe[Paris] Folks->People Friend->Ann]");
+  ASSERT_TRUE(manager.Undo());
+  EXPECT_EQ(grouptaskstest::Tree(engine, tree.special, true), manual) << "the manual order is back";
+  EXPECT_EQ(manager.UndoQueueLength(), 1u);
 
   CRKTaskGroup sequences(false);
+  ASSERT_EQ(engine.ReorderGroup(tree["Cc"], tree["Aa"], true), 10001u);
   EXPECT_EQ(sequences.ResetGroupOrder({tree["Events"]}, static_cast<VXStringHelper::ECompareMode>(32768)), 10001u);
   EXPECT_EQ(grouptaskstest::Tree(engine, tree.special, true),
-            "Events[Aa Bb Cc] People[Ann Robert#1] Places[Europe[Paris] Folks->People Friend->Ann]");
+            "Events[Aa Bb Cc] People[Ann Robert] Places[Europe[Paris] Folks->People Friend->Ann]");
+  EXPECT_TRUE(sequences.Undo());
+  EXPECT_EQ(grouptaskstest::Tree(engine, tree.special, true), manual);
+
+  CRKTaskGroup nothing(false);
+  EXPECT_EQ(nothing.ResetGroupOrder({tree["Places"]}, static_cast<VXStringHelper::ECompareMode>(32768)), 10001u);
+  EXPECT_FALSE(nothing.CanUndo()) << "an order that did not change leaves nothing to undo";
 }
 
 TEST(TaskGroup, ATransactionThatCannotBeginGives17201AndNothingOnTheStack) {

@@ -10,7 +10,9 @@
 // the real tool, only to the versions asked for when it goes to versions,
 // a cancel after the first master keeps what the first gave and answers
 // false, and a version that cannot be changed is asked about (a script's task
-// takes No), No writing nothing. No command makes the task undoable.
+// takes No), No writing nothing. Only a re-detection that replaces the
+// manual relations makes the task undoable: its undo makes them again,
+// those under a disabled definition too; no other command does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +92,40 @@ TEST(TaskRelations, ReDetectingAFolderGivesTheLinksOfTheEnginesRules) {
   // A drive the catalogue has no top folder on updates nothing.
   EXPECT_FALSE(task.UpdateDriveOrMedia(u"\\\\nowhere\\share", 0, true, nullptr));
   EXPECT_FALSE(task.CanUndo());
+}
+
+TEST(TaskRelations, ReDetectingWithoutTheManualRelationsIsUndoneAndKeepingThemLeavesNothingToUndo) {
+  if (!testsupport::InFreshProcess()) return;
+  relationfindtest::Shoot shoot;
+  const UINT def = shoot.AddDef(relationfindtest::Shoot::Def(eRelationVersion, 10, kTasksRelationsNef,
+                                                             kTasksRelationsAround, 4));
+  SRelationDef closed = relationfindtest::Shoot::Def(eRelationVersion, 10, kTasksRelationsNef, u"", 4);
+  closed.Flags = 0;
+  const UINT off = shoot.AddDef(closed);
+  shoot.Engine().RelationManager().Open();
+  TasksRelationsLent lent(shoot.Engine());
+  ASSERT_TRUE(lent.framed.ready);
+  const std::string v = std::to_string(def), o = std::to_string(off);
+  CRKTaskRelations maker(false, nullptr);
+  ASSERT_TRUE(maker.CreateManualRelation(1, 7, def));
+  ASSERT_TRUE(maker.CreateManualRelation(1, 8, off));
+  const std::vector<std::string> manual{"1>7/" + v + "/1", "1>8/" + o + "/1"};
+  ASSERT_EQ(shoot.Rows(), manual);
+  const std::vector<UINT> files{1, 2, 3, 4};
+
+  CRKTaskRelations keeping(false, nullptr);
+  EXPECT_TRUE(keeping.UpdateFiles(files, true, nullptr));
+  EXPECT_FALSE(keeping.CanUndo()) << "nothing of the user's was replaced";
+
+  CRKTaskRelations replacing(false, nullptr);
+  EXPECT_TRUE(replacing.UpdateFiles(files, false, nullptr));
+  const std::vector<std::string> detected{"1>2/" + v + "/0", "1>3/" + v + "/0", "1>4/" + v + "/0"};
+  EXPECT_EQ(shoot.Rows(), detected);
+  ASSERT_TRUE(replacing.CanUndo());
+  EXPECT_TRUE(replacing.Undo());
+  EXPECT_EQ(shoot.Rows(), (std::vector<std::string>{"1>2/" + v + "/0", "1>3/" + v + "/0", "1>4/" + v + "/0",
+                                                    "1>7/" + v + "/1", "1>8/" + o + "/1"}))
+      << "the manual links back beside the detected ones";
 }
 
 TEST(TaskRelations, AManualRelationIsMadeAndRemovedEachAnsweringTrue) {
