@@ -761,6 +761,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void ReloadThroughView();
   void ResetVarContext();
   void ResetThumbTip();
+  void ResetInfoTips();
   void RenderItem(VXFileWndItem* item);
   void RefreshItem(VXFileWndItem* item);
   // True when any of the items lies in the visible rows.

@@ -11,8 +11,9 @@
 //   markup kept, and the parser's live mode as it came after a variable
 //   that throws;
 // - the first run: the presets' file stored as the blob, else the built-in
-//   template; the high-resolution file on a wide screen; and a new
-//   database's set-up storing the presets' templates.
+//   template; the high-resolution file on a wide screen; the templates
+//   read again after the configuration changed; and a new database's
+//   set-up storing the presets' templates.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -33,6 +34,8 @@
 #include "engine/query/RKVarParser.h"
 #include "gdi/WindowPaint.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndInfoTip.h"
 #include "src/app/settings/RKVarContext.h"
 #include "src/app/tests/AppEngineTestSupport.h"
@@ -337,6 +340,21 @@ TEST_F(InfoTipTest, AFirstRunStoresThePresetsTemplatesElseTheBuiltInOne) {
   again.LoadTemplates();
   ASSERT_EQ(again.GetTemplates().size(), 1u);
   EXPECT_EQ(again.GetTemplates()[0].Width, 333);
+}
+
+// The preference page stores its templates and raises event 36: every
+// file window reads them again at its next tip.
+TEST_F(InfoTipTest, AChangedConfigurationMakesTheWindowsReadTheTemplatesAgain) {
+  auto window = MakeWindow();
+  Tip* tips = window->GetGroupPaintManager() ? window->GetGroupPaintManager()->GetInfoTip() : nullptr;
+  ASSERT_NE(tips, nullptr);
+  tips->LoadTemplates();
+  EXPECT_EQ(tips->GetDefaultWidth(), 300);
+  Tip edited;
+  edited.Templates() = {InfoTipTemplate(0, 222, {u"{File.Name}"})};
+  edited.SaveTemplates();
+  window->OnAppEvent(SAppEvent(VXFileWnd::kAppEventSharedSettings, 0, 0));
+  EXPECT_EQ(tips->GetDefaultWidth(), 222);
 }
 
 TEST(FileWndInfoTipSetup, ANewDatabaseStartsWithThePresetsTemplates) {
