@@ -11,6 +11,7 @@
 #include "base/RKMemFile.h"
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
+#include "base/VXXML.h"
 #include "engine/core/RKURI.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKVarParser.h"
@@ -109,9 +110,10 @@ int InfoTipSettingInt(int id, int fallback) {
   return property && !property->IsNull() ? static_cast<int>(property->GetInt()) : fallback;
 }
 
+// The resource text as markup: a translation's "&" or "<" stays text.
 CString InfoTipHint() {
   CRKResManager* resources = CRKResManager::Instance();
-  return resources ? resources->GetString(u"VXR_PANEL_FILEWNDTIP_CONFIGURE_HINT") : CString();
+  return resources ? VXXML::EscapeString(resources->GetString(u"VXR_PANEL_FILEWNDTIP_CONFIGURE_HINT")) : CString();
 }
 
 // A format record of the id lists the extension (without regard to case).

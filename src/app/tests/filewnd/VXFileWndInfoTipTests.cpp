@@ -48,7 +48,9 @@
 namespace {
 
 typedef VXFileWndInfoTip Tip;
-constexpr char kInfoTipHint[] = "Choose the lines";
+// The hint as the resource file writes it, which is also the markup the
+// tips hold: its "&" stays text.
+constexpr char kInfoTipHint[] = "Choose the lines &amp; fonts";
 
 Tip::STemplate InfoTipTemplate(int formatId, int width, const std::vector<std::u16string>& lines) {
   Tip::STemplate tip;
