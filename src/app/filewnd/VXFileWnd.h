@@ -434,7 +434,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   VXFileWndDropTarget* GetFileDropTarget() const;
   // The thumbnail tip's filter, then the window's hot keys for the main
   // window while the window has the focus. (Commands route as usual: the
-  // caption bar that would see them first comes with its own class.)
+  // caption bar, which would see them first, has no commands of its own.)
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // The preloader in its place, as OnCreate starts it (tests).
   void SetPreloaderForTesting(std::unique_ptr<VXFileWndPreloader> preloader);

@@ -451,6 +451,9 @@ std::optional<std::u16string> TaskCommandsProgramResources() {
   return plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
 }
 
+// The program's own resources leave their help texts in the resource
+// manager for the rest of the process (the first text of a number stays
+// across loads), so each test runs in a child process.
 class FileWndCommandTextsTest : public filewndtest::FileWndTest {
  public:
   void SetUp() override {
@@ -474,6 +477,7 @@ class FileWndCommandTextsTest : public filewndtest::FileWndTest {
 };
 
 TEST_F(FileWndCommandTextsTest, EveryCommandOfTheWindowHasItsCaptionAndHelpInEnglishAndGerman) {
+  if (!testsupport::InFreshProcess()) return;
   std::vector<UINT> ids;
   int rule = 0;
   DWORD mask = 0;
@@ -499,6 +503,7 @@ TEST_F(FileWndCommandTextsTest, EveryCommandOfTheWindowHasItsCaptionAndHelpInEng
 }
 
 TEST_F(FileWndCommandTextsTest, ThePopupsShowTheCommandsCaptionsAndTips) {
+  if (!testsupport::InFreshProcess()) return;
   LoadProgramResources(u"en");
   std::unique_ptr<VXFileWnd> window = MakeWindow();
   // The captions and tips of the popup of the control after the window filled it.
