@@ -22,6 +22,7 @@
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWndCaption.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPane.h"
@@ -80,7 +81,7 @@ constexpr int kFileWndStacksValue = 200;
 const UINT kFileWndPropertyEditorMsg = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
 
 // Which neighbours were reported missing (LogMissingOnce).
-enum EFileWndMissing : int { eMissingDatabaseView, eMissingCaption, eMissingCount };
+enum EFileWndMissing : int { eMissingDatabaseView, eMissingCount };
 
 }  // namespace
 
@@ -285,10 +286,11 @@ void VXFileWnd::SetPaused(bool paused) {
   if (!m_bPaused && m_pContainer) m_pContainer->SetLocked(paused);
   if (paused) {
     Clear(false);
-    LogMissingOnce(eMissingCaption, u"there is no caption bar to hide or show yet.");
+    ShowCaption(false);
     if (m_hWnd) Invalidate(FALSE);
     return;
   }
+  ShowCaption(true);
   m_bResumed = true;
   m_bPaused = false;
   if (m_pContainer) m_pContainer->ReloadFileWnd(true);
@@ -299,10 +301,25 @@ void VXFileWnd::SetPaused(bool paused) {
 
 // ---- caption and panes
 
+// A recount reads every shown file: requests within 250 ms make one.
 void VXFileWnd::UpdateCaption(bool deferred) {
-  (void)deferred;
-  LogMissingOnce(eMissingCaption, u"there is no caption bar to refresh yet.");
+  if (m_pCaption && m_pCaption->GetSafeHwnd()) {
+    if (deferred && !m_bPaused && !(m_pContainer && m_pContainer->IsLocked()))
+      ::SetTimer(m_pCaption->GetSafeHwnd(), VXFileWndCaption::kTimerRefresh, VXFileWndCaption::kRefreshDelay, nullptr);
+    else
+      m_pCaption->Invalidate(FALSE);
+  }
   StartTimer(kTimerStatusFile, kStatusFileDelay);
+}
+
+void VXFileWnd::InvalidateCaption() {
+  if (m_pCaption && m_pCaption->GetSafeHwnd()) m_pCaption->Invalidate(FALSE);
+}
+
+void VXFileWnd::ShowCaption(bool show) {
+  if (!m_pCaption || !m_pCaption->GetSafeHwnd()) return;
+  m_pCaption->ShowWindow(show ? SW_SHOW : SW_HIDE);
+  m_pCaption->EnableWindow(show);
 }
 
 bool VXFileWnd::CanNotifyPanes() const {

@@ -214,7 +214,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SortResults(std::vector<SResultEntry>& entries, UINT oid);
   // Takes every waiting key-down of the window; true (with a beep) at an Escape.
   bool IsEscapePending();
+  // The database view's filter pane has an active filter; its query needs
+  // the unfiltered set (the caption bar then shows no filter).
   bool IsFilterActive() const;
+  bool FilterNeedsFullSet() const;
   bool IsFilterPaneOpen() const;
   // The sort the window shows by: the one named in its settings, else the engine's default.
   bool GetSortDefinition(CRKSortDefinition& definition) const;
@@ -436,12 +439,13 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void SelectLayoutSortPreset();
   // The caption bar's text; empty while there is none.
   CString GetCaptionText() const;
+  VXFileWndCaption* GetCaption() const { return m_pCaption.get(); }
   SSTip* GetSSTip() const;
   VXFileWndHeaderCtrl* GetHeader() const { return m_header.get(); }
   VXFileWndDropTarget* GetFileDropTarget() const;
   // The thumbnail tip's filter, then the window's hot keys for the main
   // window while the window has the focus. (Commands route as usual: the
-  // caption bar that would see them first comes with its own class.)
+  // caption bar, which would see them first, has no commands of its own.)
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // The preloader in its place, as OnCreate starts it (tests).
   void SetPreloaderForTesting(std::unique_ptr<VXFileWndPreloader> preloader);
@@ -731,6 +735,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void DeleteGroupsAndItems();
   void DeleteFileGroup();
   void ResetWindow();
+  // The caption bar repaints; shown and enabled, or hidden and disabled.
+  void InvalidateCaption();
+  void ShowCaption(bool show);
   // The steps of NotifyPanes.
   bool CanNotifyPanes() const;
   void DeferNotify(const CRKCatFile5* file, DWORD mask, short value, signed char extra);
@@ -765,6 +772,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void ReloadThroughView();
   void ResetVarContext();
   void ResetThumbTip();
+  void ResetInfoTips();
   void RenderItem(VXFileWndItem* item);
   void RefreshItem(VXFileWndItem* item);
   // True when any of the items lies in the visible rows.
@@ -782,6 +790,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The steps of the rows (VXFileWndRows.cpp).
   // Drawable rows from the row on that fit the content area whole; the y reached.
   int RowsFittingFrom(int row, int* bottom) const;
+  // The caption bar below a shown tool bar; where the content starts.
+  int PlaceCaption(const CRect& client);
   void ClearHover();
   void SetTopRow(int row);
   void ScrolledBy(bool down);
@@ -827,7 +837,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool m_bCreating = false;
   bool m_bLoading = false;
   VXFileWndContainerBase* m_pContainer;  // not owned
-  VXFileWndCaption* m_pCaption = nullptr;  // the caption bar; none yet
+  std::unique_ptr<VXFileWndCaption> m_pCaption;  // made with the window
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
   int m_nKind = eKindNone;
   UINT m_nRefId = 0;

@@ -26,6 +26,7 @@
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndCaption.h"
 #include "src/app/filewnd/VXFileWndDropTarget.h"
 #include "src/app/filewnd/VXFileWndGuard.h"
 #include "src/app/filewnd/VXFileWndHeaderCtrl.h"
@@ -229,6 +230,9 @@ LRESULT VXFileWnd::OnCreateControl(WPARAM, LPARAM lParam) {
 // The paint manager of the groups, the grid's header, the scroll tip and
 // the drop target.
 void VXFileWnd::CreateCompanions() {
+  auto caption = std::make_unique<VXFileWndCaption>(m_nViewId, this);
+  if (caption->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(), this, VXFileWndCaption::kControlId))
+    m_pCaption = std::move(caption);
   m_pGroupPaintManager = std::make_unique<VXFileGroupPaintManager>(this, &m_settings);
   m_header = std::make_unique<VXFileWndHeaderCtrl>();
   m_header->CreateFor(this);
@@ -437,7 +441,9 @@ void VXFileWnd::SelectLayoutSortPreset() {
 // ---- what the container and tests read
 
 // The caption bar comes with its own class; until then there is none.
-CString VXFileWnd::GetCaptionText() const { return CString(); }
+CString VXFileWnd::GetCaptionText() const {
+  return m_pCaption && m_pCaption->GetSafeHwnd() ? m_pCaption->GetText() : CString();
+}
 
 VXFileWnd::SSTip* VXFileWnd::GetSSTip() const { return dynamic_cast<SSTip*>(m_pScrollTip.get()); }
 

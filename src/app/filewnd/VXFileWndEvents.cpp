@@ -29,7 +29,9 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/feedback/RKThumbTip.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndInfoTip.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -140,6 +142,14 @@ void VXFileWnd::ResetVarContext() {
   if (m_pVarContext && m_pVarContext->GetCurrentFile() != 0) m_pVarContext->SetFile(0, false);
 }
 
+// The templates are read again at the next tip: the preferences may have changed them.
+void VXFileWnd::ResetInfoTips() {
+  VXFileWndInfoTip* tips = m_pGroupPaintManager ? m_pGroupPaintManager->GetInfoTip() : nullptr;
+  if (!tips) return;
+  tips->Reset();
+  if (m_pThumbTip) m_pThumbTip->SetMaxTipWidth(tips->GetDefaultWidth());
+}
+
 void VXFileWnd::ResetThumbTip() {
   if (!m_pThumbTip) return;
   m_pThumbTip->m_nOwnerKey1 = m_pThumbTip->m_nOwnerKey2 = 0;
@@ -234,6 +244,7 @@ void VXFileWnd::OnAppEvent(const SAppEvent& event) {
     switch (event.m_nType) {
       case eAppEventSettingsChanged:
         ResetVarContext();
+        ResetInfoTips();
         if (IsActiveAndShown()) Reload(true);
         break;
       case kAppSortPresets: {
@@ -255,6 +266,8 @@ void VXFileWnd::OnAppEvent(const SAppEvent& event) {
       case eAppEventBatchEnd: OnBatchEnd(); break;
       case kAppFileWndConfig:
         if (event.m_nParam != m_nViewId) ReloadGlobalConfig();
+        ResetInfoTips();
+        InvalidateCaption();
         break;
       case kAppRefreshAll:
         ResetVarContext();

@@ -149,7 +149,23 @@ bool VXFileWnd::IsEscapePendingDuringLoad() {
 
 // The filter panel comes with the database view's panes; until then no
 // filter is ever active and no filter pane is open.
-bool VXFileWnd::IsFilterActive() const { return false; }
+// The filter pane of the database view answers both.
+namespace {
+VXFileWndPane* LoadFilterPane(VXFileWndContainerBase* container) {
+  VXFileWndDatabaseView* view = container ? container->GetDatabaseView() : nullptr;
+  return view ? view->GetPane(VXFileWndPane::ePaneFilter) : nullptr;
+}
+}  // namespace
+
+bool VXFileWnd::IsFilterActive() const {
+  VXFileWndPane* pane = LoadFilterPane(m_pContainer);
+  return pane && pane->HasActiveFilter();
+}
+
+bool VXFileWnd::FilterNeedsFullSet() const {
+  VXFileWndPane* pane = LoadFilterPane(m_pContainer);
+  return pane && pane->HasActiveFilter() && pane->FilterNeedsFullSet();
+}
 bool VXFileWnd::IsFilterPaneOpen() const { return false; }
 
 // The sort list's choice writes its name into the settings (VXFileWndSort.cpp),
@@ -299,6 +315,8 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
         SetPaused(true);
       }
     }
+    // A pause by count hid the caption bar; a set shown brings it back.
+    if (!m_bPaused) ShowCaption(true);
     // Step 13.
     if (m_hWnd) ::SetFocus(m_hWnd);
     // Step 14.

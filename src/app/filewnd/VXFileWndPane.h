@@ -12,6 +12,7 @@
 #include "win32/WinTypes.h"
 
 class CRKCatFile5;
+class CWnd;
 
 class VXFileWndPane {
  public:
@@ -49,6 +50,12 @@ class VXFileWndPane {
   // The filter pane: its docking pane is open and selected; then its refresh.
   virtual bool IsOpenAndSelected() { return false; }
   virtual void Refresh() {}
+  // The filter pane: its panel is on with a filter of at least one
+  // condition; that filter's query needs the unfiltered set; the panel's
+  // window (the caption bar's icon switches the filter off through it).
+  virtual bool HasActiveFilter() { return false; }
+  virtual bool FilterNeedsFullSet() { return false; }
+  virtual CWnd* GetFilterPanelWnd() { return nullptr; }
 };
 
 class VXFileWndDatabaseView {

@@ -31,6 +31,8 @@
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndCaption.h"
+#include "ui/XTPToolBar.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPreloader.h"
@@ -169,9 +171,10 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
   m_nPendingLayout = 0;
   CRect client;
   if (m_hWnd) GetClientRect(&client);
-  // Steps 3 to 5: this window has no tool bar, caption bar or header
-  // window of its own yet; the content starts at the client's top.
-  const int contentTop = client.top;
+  // Steps 3 and 5 (the tool bar and the grid header placed) are not done
+  // here yet; the caption bar goes below a shown tool bar, the content
+  // below the caption bar.
+  const int contentTop = PlaceCaption(client);
   // Step 6.
   m_rcContent = CRect(0, contentTop, client.Width(), client.bottom);
   m_ptTopOffset = CPoint(0, contentTop);
@@ -723,11 +726,13 @@ void VXFileWnd::OnSize(UINT nType, int cx, int cy) {
 void VXFileWnd::OnSetFocus(CWnd* pOldWnd) {
   CWnd::OnSetFocus(pOldWnd);
   if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->AppContext().SetContext(kRowsFileWindowContext);
+  InvalidateCaption();
   Invalidate(FALSE);
 }
 
 void VXFileWnd::OnKillFocus(CWnd* pNewWnd) {
   CWnd::OnKillFocus(pNewWnd);
+  InvalidateCaption();
   Invalidate(FALSE);
 }
 
@@ -772,6 +777,20 @@ bool VXFileWnd::OnRowsTimer(UINT_PTR nIDEvent) {
 }
 
 // ---- small getters
+
+int VXFileWnd::PlaceCaption(const CRect& client) {
+  if (!m_pCaption || !m_pCaption->GetSafeHwnd() || !m_pCaption->IsWindowVisible()) return client.top;
+  int top = client.top;
+  if (CXTPToolBar* bar = GetToolBar(); bar && bar->GetSafeHwnd() && bar->IsWindowVisible()) {
+    CRect rect;
+    bar->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    top = std::max(top, static_cast<int>(rect.bottom));
+  }
+  const int height = VXFileWndCaption::GetHeight();
+  m_pCaption->MoveWindow(client.left, top, client.Width(), height, TRUE);
+  return top + height;
+}
 
 VXFileWndGroup* VXFileWnd::GetTopRowGroup() const {
   return m_nTopRow >= 0 && m_nTopRow < static_cast<int>(m_rows.size()) ? m_rows[m_nTopRow].pGroup : nullptr;

@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "base/RKException.h"
+#include "base/RKFile.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileAssociation.h"
 #include "base/VXFileSystem.h"
@@ -33,6 +34,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/filewnd/VXFileWndInfoTip.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
@@ -664,8 +666,18 @@ void CMainFrame::SetupNewDatabaseDefaults() {
     CRKTaskGeoLocations task;
     task.SetLocations(places, 0);
   });
-  // The presets' file-window info-tip templates ("system.rkfwt") are stored
-  // here, under a guard of their own, once the file window exists.
+  // A new database starts with the presets' info-tip templates; their own
+  // guard keeps a damaged file from costing the defaults above.
+  DatabaseGuarded(__LINE__, [&] {
+    COrvidaApp* app = DatabaseApp();
+    if (!app) return;
+    const CString path = app->GetPresetsFolder() + VXFileWndInfoTip::kSystemFile;
+    if (!VXFileSystem::FileExistsStatic(path)) return;
+    CRKFile file;
+    if (!file.Open(path.GetString(), true, 0)) return;
+    VXFileWndInfoTip tips;
+    if (tips.Load(file)) tips.SaveTemplates();
+  });
 }
 
 void CMainFrame::AddApplicationFavorites(CRKEngine5& engine) {

@@ -198,11 +198,13 @@ GDIP_API int GetBkMode(HDC hdc);
 #define DT_NOCLIP 0x00000100
 #define DT_CALCRECT 0x00000400
 #define DT_NOPREFIX 0x00000800
+#define DT_PATH_ELLIPSIS 0x00004000
 #define DT_END_ELLIPSIS 0x00008000
 // Text in the selected font and the text colour, laid out by Pango into the
 // rectangle: lines broken at line feeds (not with DT_SINGLELINE), words
 // wrapped at its width with DT_WORDBREAK, a line too long ended with "..."
-// with DT_END_ELLIPSIS; aligned left, centred or right, and with
+// with DT_END_ELLIPSIS, or shortened in its middle with DT_PATH_ELLIPSIS
+// (the end of a path, its file or folder name, stays); aligned left, centred or right, and with
 // DT_SINGLELINE at the top, centred or at the bottom; clipped to the
 // rectangle unless DT_NOCLIP. Without DT_NOPREFIX "&x" shows as "x" (the
 // mnemonic is not underlined) and "&&" as "&". cchText -1: up to the

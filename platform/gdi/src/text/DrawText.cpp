@@ -97,13 +97,15 @@ void DrawTextSetUp(PangoLayout* layout, const DrawTextState& state, const std::s
   pango_layout_set_text(layout, text.c_str(), -1);
   pango_layout_set_single_paragraph_mode(layout, (format & DT_SINGLELINE) ? TRUE : FALSE);
   const bool wraps = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
-  const bool ellipsis = format & DT_END_ELLIPSIS;
+  const bool ellipsis = format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS);
   // Without wrapping or ellipsis the lines keep their natural width: Pango
   // aligns them to the widest, DrawTextOffsetX places the block.
   if (width > 0 && (wraps || ellipsis)) {
     pango_layout_set_width(layout, width * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-    pango_layout_set_ellipsize(layout, wraps ? PANGO_ELLIPSIZE_NONE : PANGO_ELLIPSIZE_END);
+    pango_layout_set_ellipsize(layout, wraps                         ? PANGO_ELLIPSIZE_NONE
+                                       : (format & DT_END_ELLIPSIS) ? PANGO_ELLIPSIZE_END
+                                                                    : PANGO_ELLIPSIZE_MIDDLE);
   } else {
     pango_layout_set_width(layout, -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
@@ -155,8 +157,8 @@ class DrawTextRecentLayouts {
     key.font = state.font;
     key.dpi = state.dpi;
     key.text = std::move(text);
-    key.width = width > 0 && (format & (DT_WORDBREAK | DT_END_ELLIPSIS)) ? width : -1;
-    key.format = format & (DT_SINGLELINE | DT_WORDBREAK | DT_END_ELLIPSIS | DT_CENTER | DT_RIGHT);
+    key.width = width > 0 && (format & (DT_WORDBREAK | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) ? width : -1;
+    key.format = format & (DT_SINGLELINE | DT_WORDBREAK | DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_CENTER | DT_RIGHT);
     if (const auto found = m_index.find(key); found != m_index.end()) {
       m_order.splice(m_order.begin(), m_order, found->second);
       found->second->laid.mask = &found->second->mask;

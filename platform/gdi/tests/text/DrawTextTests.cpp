@@ -84,6 +84,9 @@ TEST_F(DrawTextTest, MeasuresLinesWordBreaksAndEllipsis) {
   const RECT ellipsis = Measure(words, {0, 0, 60, 0}, DT_SINGLELINE | DT_END_ELLIPSIS);
   EXPECT_LE(ellipsis.right, 60);
   EXPECT_EQ(ellipsis.bottom, line);
+  const RECT path = Measure(u"C:\\Pictures\\Holidays\\Summer\\Beach", {0, 0, 60, 0}, DT_SINGLELINE | DT_PATH_ELLIPSIS);
+  EXPECT_LE(path.right, 60);
+  EXPECT_EQ(path.bottom, line);
 }
 
 TEST_F(DrawTextTest, DrawsInTheTextColourInsideTheRectangleWhereTheFormatPlacesIt) {

@@ -15,6 +15,8 @@
 
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/query/RKSortDefinition.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/filewnd/VXFileWnd.h"
@@ -210,5 +212,14 @@ class FileWndTest : public ::testing::Test {
   COrvidaApp app_;
   Host host_;
 };
+
+// The engine's one sort preset, by file name, as the loads sort by it.
+inline void SortByName(CRKEngine5& engine) {
+  CRKSortDefinition byName;
+  byName.Data().name = u"By name";
+  byName.Data().flags = CRKSortDefinition::eFlagDefault;
+  byName.Data().keys.push_back({CRKSortDefinition::eKeyFileNameLogical, CRKSortDefinition::eAscending});
+  engine.SetSortDefinitions({&byName}, 0);
+}
 
 }  // namespace filewndtest

@@ -126,7 +126,10 @@ TEST_F(FileWndPaintTest, AMissingThumbnailIsDrawnOnceTheCacheHoldsIt) {
 }
 
 TEST_F(FileWndPaintTest, FocusedSelectedHoveredAndPlainCellsEachShowTheirState) {
+  // Taller by the tool bar and the caption bar above the content, so that every cell looked at shows.
   FileWndTest::Fill(*window_, 12);
+  window_->MoveWindow(0, 0, 600, 400 + window_->GetContentRect().top, TRUE);
+  window_->RecalcLayout(false);
   window_->SetFocus();
   const auto& items = window_->GetItems();
   window_->ClearSelection();

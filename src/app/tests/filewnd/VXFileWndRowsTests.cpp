@@ -39,10 +39,12 @@ TEST_F(FileWndTest, RowsAndCellsFollowTheWidthAndTheLayoutAfterAResize) {
   } cases[] = {{600, 400, false}, {420, 300, false}, {1000, 700, false}, {600, 400, true}, {300, 200, true}};
   auto window = MakeWindow();
   filewndtest::FillThreeGroups(*window);
+  // The heights are the content's: the tool bar and the caption bar come on top.
+  const int above = window->GetContentRect().top;
   for (const auto& c : cases) {
     const VXFileWndLayout& layout = c.grid ? grid : thumbs;
     window->SelectLayout(c.grid ? gridIndex : thumbIndex);
-    window->MoveWindow(0, 0, c.width, c.height, TRUE);
+    window->MoveWindow(0, 0, c.width, c.height + above, TRUE);
     // The layout follows the resize on its timer.
     ASSERT_TRUE(testsupport::PumpUntil([&] { return window->GetContentRect().Width() == c.width; })) << c.width;
     const auto& rows = window->GetRows();

@@ -451,6 +451,9 @@ std::optional<std::u16string> TaskCommandsProgramResources() {
   return plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
 }
 
+// The program's own resources leave their help texts in the resource
+// manager for the rest of the process (the first text of a number stays
+// across loads), so each test runs in a child process.
 class FileWndCommandTextsTest : public filewndtest::FileWndTest {
  public:
   void SetUp() override {

@@ -2,7 +2,7 @@
 // of its own over a catalogue the test writes:
 // - the info tip's corner in a thumbnail layout and in a grid with its
 //   thumbnail column, none in a grid without it; resting there makes the
-//   file the variable context's;
+//   file the variable context's and shows its page;
 // - a version counter of a file with more versions than the tip's columns
 //   x 3 lists the first of them in the window's sort order, and the tip
 //   already showing that file is kept; the stack counter lists the others;
@@ -102,8 +102,9 @@ TEST(FileWndTips, TheInfoCornerInEachLayout) {
       EXPECT_EQ(spot.top, cell.top);
       if (c.layout == 0) EXPECT_EQ(spot.right, cell.right);
       if (c.layout == 1) EXPECT_EQ(spot.right, cell.left + cell.Height());
-      // No template set yet: the corner makes the file the context's and shows no page.
-      EXPECT_EQ(TipsText(*w.window, spot.CenterPoint()), "");
+      // The corner makes the file the context's and shows the built-in template's page.
+      const std::string page = TipsText(*w.window, spot.CenterPoint());
+      EXPECT_NE(page.find("<StackPanel Margin='1' Width='300'"), std::string::npos) << page;
       EXPECT_EQ(w.window->GetVarContext()->GetCurrentFile(), 4u);
     } else {
       EXPECT_EQ(TipsText(*w.window, CPoint(cell.left + 10, cell.top + 5)), "");
@@ -274,8 +275,9 @@ TEST(FileWndContextMenus, WhatEachKindLeavesOutAndTheLabels) {
     SCOPED_TRACE(c.name);
     w.Load(engine, versionedtest::kFiles, c.kind);
     VXFileWndItem& item = *w.Item(6);
-    if (c.stackMember) item.m_nRelationState |= VXFileWndItem::eRelStackMember;
     w.Select({7});
+    // After the selection, whose scrolling repaints the cells with the engine's relations.
+    if (c.stackMember) item.m_nRelationState |= VXFileWndItem::eRelStackMember;
     CMenu menu;
     ASSERT_TRUE(w.window->BuildContextMenu(&item, false, menu));
     EXPECT_EQ(MenuTexts(menu), c.top);
