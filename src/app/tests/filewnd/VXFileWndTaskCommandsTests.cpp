@@ -464,9 +464,6 @@ class FileWndCommandTextsTest : public filewndtest::FileWndTest {
     FileWndTest::TearDown();
     CRKResManager::Instance()->SetLanguage(language_);
   }
-  // Run in a process of their own: the program's texts stay in the
-  // process's resource manager, where they would answer for the ids of the
-  // windows of later tests.
   void LoadProgramResources(const char16_t* language) {
     const std::optional<std::u16string> file = TaskCommandsProgramResources();
     ASSERT_TRUE(file);
