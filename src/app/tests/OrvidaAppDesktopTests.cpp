@@ -315,7 +315,7 @@ TEST_F(OrvidaStartup, UnderAWindowManagerClicksLandOnWhatTheUserSees) {
       OrvidaInstall::kStartLimit))
       << child->Err() << Log();
   const std::optional<testsupport::MappedWindow> frame = MappedWindowOf("XTPMainFrame");
-  const std::optional<testsupport::MappedWindow> question = MappedWindowOf("#32770");
+  const std::optional<testsupport::MappedWindow> question = MappedBox();
   ASSERT_TRUE(frame && question);
   // Centred on its owner's frame.
   EXPECT_NEAR(question->CentreX(), frame->CentreX(), 2);
@@ -330,7 +330,7 @@ TEST_F(OrvidaStartup, UnderAWindowManagerClicksLandOnWhatTheUserSees) {
 
   // The question's button, as Enter on it would.
   ASSERT_TRUE(Desktop().ClickAt(lookAround->CentreX(), lookAround->CentreY()));
-  ASSERT_TRUE(testsupport::Eventually([&] { return !MappedWindowOf("#32770"); })) << "the question stayed";
+  ASSERT_TRUE(testsupport::Eventually([&] { return !MappedBox(); })) << "the question stayed";
 
   // The menu bar's first item, as Alt+F: its menu drops below it.
   const std::optional<testsupport::MappedWindow> bar = MappedWindowOf("AfxWnd", "Menu Bar");
@@ -667,7 +667,7 @@ TEST_F(OrvidaSession, UnderAWindowManagerTheReadOnlySwitchsBoxesAreAnsweredByCli
     std::optional<testsupport::MappedWindow> target;
     ASSERT_TRUE(testsupport::Eventually([&] { return (target = MappedWindowOf("BUTTON", button)).has_value(); }))
         << child->Err();
-    const std::optional<testsupport::MappedWindow> box = MappedWindowOf("#32770");
+    const std::optional<testsupport::MappedWindow> box = MappedBox();
     ASSERT_TRUE(box);
     EXPECT_NEAR(box->CentreX(), frame.x + frame.width / 2, 2);
     EXPECT_NEAR(box->CentreY(), frame.y + frame.height / 2, 2);
@@ -678,7 +678,7 @@ TEST_F(OrvidaSession, UnderAWindowManagerTheReadOnlySwitchsBoxesAreAnsweredByCli
     })) << "the message box is black";
     ASSERT_TRUE(Desktop().ClickAt(target->CentreX(), target->CentreY()));
     ASSERT_TRUE(testsupport::Eventually([&] {
-      const std::optional<testsupport::MappedWindow> now = MappedWindowOf("#32770");
+      const std::optional<testsupport::MappedWindow> now = MappedBox();
       return !now || now->handle != box->handle;
     })) << "the box stayed";
   }

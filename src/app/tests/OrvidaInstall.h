@@ -100,6 +100,13 @@ class OrvidaInstall {
   std::optional<testsupport::MappedWindow> MappedWindowOf(const std::string& className, const char* text = nullptr) const {
     return testsupport::MappedWindowOf(WindowMap(), className, text);
   }
+  // The shown message box or dialog of its own: a dialog pane inside the
+  // frame's panes has the same class.
+  std::optional<testsupport::MappedWindow> MappedBox() const {
+    for (const testsupport::MappedWindow& w : WindowMap())
+      if (w.className == "#32770" && w.topLevel) return w;
+    return std::nullopt;
+  }
   std::string Log() const { return testsupport::LogFileAsUtf8(LogPath()); }
   // The whole program's start under the sanitizers, beside other tests on
   // two processors, has taken over a minute: this only bounds a hang.
