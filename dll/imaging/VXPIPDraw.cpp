@@ -109,6 +109,32 @@ bool VXPIPDrawRowsOf(const VXPIP& pip, VXPIPDrawRows& rows) {
   return true;
 }
 
+// The 32-bit top-down section a draw at the picture's own size fills and
+// copies out, kept for the thread's next draw of that size (a paint draws
+// one thumbnail size many times): each draw writes every pixel it copies.
+class VXPIPDrawScratch {
+ public:
+  HBITMAP Get(HDC dc, int width, int height, DWORD*& bits) {
+    if (!m_section.GetSafeHandle() || width != m_width || height != m_height) {
+      m_section.DeleteObject();
+      BITMAPINFO info = VXPIP::DibInfo32(width, height);
+      void* pointer = nullptr;
+      m_bits = m_section.Attach(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pointer, nullptr, 0))
+                   ? static_cast<DWORD*>(pointer)
+                   : nullptr;
+      m_width = width;
+      m_height = height;
+    }
+    bits = m_bits;
+    return static_cast<HBITMAP>(m_section.GetSafeHandle());
+  }
+
+ private:
+  CBitmap m_section;
+  DWORD* m_bits = nullptr;
+  int m_width = 0, m_height = 0;
+};
+
 // At the picture's own size each target pixel is one source pixel, by either
 // mode: the rows copied straight into the section, only a translucent pixel
 // put over the background. False (nothing drawn) for a picture of another
@@ -123,15 +149,13 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
   const int y1 = std::clamp(pictureHeight - source.y, y0, int(target.Height()));
   if (x0 >= x1 || y0 >= y1) return true;
   const int outWidth = x1 - x0, outHeight = y1 - y0;
-  BITMAPINFO info = VXPIP::DibInfo32(outWidth, outHeight);
-  void* bitsPointer = nullptr;
-  CBitmap section;
-  if (!section.Attach(::CreateDIBSection(dc->GetSafeHdc(), &info, DIB_RGB_COLORS, &bitsPointer, nullptr, 0)))
-    return false;
+  thread_local VXPIPDrawScratch scratch;
+  DWORD* out = nullptr;
+  const HBITMAP section = scratch.Get(dc->GetSafeHdc(), outWidth, outHeight, out);
+  if (!section || !out) return false;
   const BYTE backR = BYTE(DWORD(background)), backG = BYTE(DWORD(background) >> 8),
              backB = BYTE(DWORD(background) >> 16);
   const int bytes = rows.bytes;
-  DWORD* out = static_cast<DWORD*>(bitsPointer);
   for (int j = 0; j < outHeight; ++j) {
     const int row = source.y + y0 + j;
     const BYTE* line = rows.Row(row) + size_t(source.x + x0) * size_t(bytes);
@@ -170,11 +194,11 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
   }
   CDC memory;
   if (!memory.CreateCompatibleDC(dc)) return false;
-  CBitmap* old = memory.SelectObject(&section);
+  const HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), section);
   if (!old) return false;
   const BOOL drawn = ::BitBlt(dc->GetSafeHdc(), target.left + x0, target.top + y0, outWidth, outHeight,
                               memory.GetSafeHdc(), 0, 0, SRCCOPY);
-  memory.SelectObject(old);
+  ::SelectObject(memory.GetSafeHdc(), old);
   return drawn != FALSE;
 }
 
