@@ -63,45 +63,116 @@ void VXPIPDrawSpan(int n, int origin, double factor, int size, int& first, int& 
   }
 }
 
+// The rows of a 24- or 32-bit picture, top-down, with their alpha: read
+// where the store keeps them (a 24-bit picture's mask copied apart), since a
+// DIB copy of every thumbnail a paint draws costs more than the drawing;
+// other pictures through the DIB of GetDIB (flag 1), which comes to the same
+// bytes.
+struct VXPIPDrawRows {
+  std::vector<BYTE> dib, mask;
+  const BYTE* bits = nullptr;
+  size_t stride = 0;
+  int width = 0, height = 0, bytes = 0;
+  bool topDown = false;
+  const BYTE* Row(int y) const { return bits + size_t(topDown ? y : height - 1 - y) * stride; }
+  // The mask's row y, or null when the alpha is in the row or there is none.
+  const BYTE* MaskRow(int y) const { return mask.empty() ? nullptr : mask.data() + size_t(y) * size_t(width); }
+};
+
+bool VXPIPDrawRowsOf(const VXPIP& pip, VXPIPDrawRows& rows) {
+  const BITMAPINFO* info = img::GetBitmapInfoPtr(pip.Session());
+  const int bits = info ? info->bmiHeader.biBitCount : 0;
+  if ((bits == 24 || bits == 32) && info->bmiHeader.biCompression == BI_RGB && info->bmiHeader.biWidth > 0) {
+    if (const BYTE* stored = img::GetBitsPtr(pip.Session())) {
+      rows.bits = stored;
+      rows.width = info->bmiHeader.biWidth;
+      rows.height = std::abs(info->bmiHeader.biHeight);
+      rows.topDown = info->bmiHeader.biHeight < 0;
+      rows.bytes = bits / 8;
+      rows.stride = ((size_t(rows.width) * size_t(bits) + 31) / 32) * 4;
+      if (bits == 32 || !img::HasAlphaMask(pip.Session())) return true;
+      if (img::GetAlphaMask(pip.Session(), rows.mask) == 1 &&
+          rows.mask.size() == size_t(rows.width) * size_t(rows.height))
+        return true;
+      rows = VXPIPDrawRows();
+    }
+  }
+  if (img::GetDIB(pip.Session(), 1, rows.dib) != 1) return false;
+  const auto layout = plat::gdi::ValidateDib(rows.dib.data(), rows.dib.size());
+  if (!layout || layout->compression != BI_RGB || (layout->bitCount != 32 && layout->bitCount != 24)) return false;
+  rows.bits = rows.dib.data() + layout->headerBytes;
+  rows.stride = layout->stride;
+  rows.width = layout->width;
+  rows.height = layout->height;
+  rows.topDown = layout->topDown;
+  rows.bytes = layout->bitCount / 8;
+  return true;
+}
+
+// The 32-bit top-down section a draw at the picture's own size fills and
+// copies out, kept for the thread's next draw of that size (a paint draws
+// one thumbnail size many times): each draw writes every pixel it copies.
+class VXPIPDrawScratch {
+ public:
+  HBITMAP Get(HDC dc, int width, int height, DWORD*& bits) {
+    if (!m_section.GetSafeHandle() || width != m_width || height != m_height) {
+      m_section.DeleteObject();
+      BITMAPINFO info = VXPIP::DibInfo32(width, height);
+      void* pointer = nullptr;
+      m_bits = m_section.Attach(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pointer, nullptr, 0))
+                   ? static_cast<DWORD*>(pointer)
+                   : nullptr;
+      m_width = width;
+      m_height = height;
+    }
+    bits = m_bits;
+    return static_cast<HBITMAP>(m_section.GetSafeHandle());
+  }
+
+ private:
+  CBitmap m_section;
+  DWORD* m_bits = nullptr;
+  int m_width = 0, m_height = 0;
+};
+
 // At the picture's own size each target pixel is one source pixel, by either
-// mode: the DIB's rows copied straight into the section, only a translucent
-// pixel put over the background. False (nothing drawn) for a DIB of another
+// mode: the rows copied straight into the section, only a translucent pixel
+// put over the background. False (nothing drawn) for a picture of another
 // kind than 24 or 32 bits.
 bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF background, CPoint source) {
-  std::vector<BYTE> dib;
-  if (img::GetDIB(pip.Session(), 1, dib) != 1) return false;
-  const auto layout = plat::gdi::ValidateDib(dib.data(), dib.size());
-  if (!layout || layout->compression != BI_RGB || (layout->bitCount != 32 && layout->bitCount != 24)) return false;
-  const int pictureWidth = layout->width, pictureHeight = layout->height;
+  VXPIPDrawRows rows;
+  if (!VXPIPDrawRowsOf(pip, rows)) return false;
+  const int pictureWidth = rows.width, pictureHeight = rows.height;
   // The target's part whose source lies inside the picture.
   const int x0 = std::clamp(-source.x, 0, int(target.Width())), y0 = std::clamp(-source.y, 0, int(target.Height()));
   const int x1 = std::clamp(pictureWidth - source.x, x0, int(target.Width()));
   const int y1 = std::clamp(pictureHeight - source.y, y0, int(target.Height()));
   if (x0 >= x1 || y0 >= y1) return true;
   const int outWidth = x1 - x0, outHeight = y1 - y0;
-  BITMAPINFO info = VXPIP::DibInfo32(outWidth, outHeight);
-  void* bitsPointer = nullptr;
-  CBitmap section;
-  if (!section.Attach(::CreateDIBSection(dc->GetSafeHdc(), &info, DIB_RGB_COLORS, &bitsPointer, nullptr, 0)))
-    return false;
+  thread_local VXPIPDrawScratch scratch;
+  DWORD* out = nullptr;
+  const HBITMAP section = scratch.Get(dc->GetSafeHdc(), outWidth, outHeight, out);
+  if (!section || !out) return false;
   const BYTE backR = BYTE(DWORD(background)), backG = BYTE(DWORD(background) >> 8),
              backB = BYTE(DWORD(background) >> 16);
-  const BYTE* bits = dib.data() + layout->headerBytes;
-  const int bytes = layout->bitCount / 8;
-  DWORD* out = static_cast<DWORD*>(bitsPointer);
+  const int bytes = rows.bytes;
   for (int j = 0; j < outHeight; ++j) {
     const int row = source.y + y0 + j;
-    const BYTE* line = bits + size_t(layout->topDown ? row : pictureHeight - 1 - row) * layout->stride +
-                       size_t(source.x + x0) * size_t(bytes);
+    const BYTE* line = rows.Row(row) + size_t(source.x + x0) * size_t(bytes);
+    const BYTE* mask = rows.MaskRow(row);
+    if (mask) mask += source.x + x0;
     DWORD* to = out + size_t(j) * size_t(outWidth);
-    bool opaque = bytes == 3;
+    bool opaque = bytes == 3 && !mask;
     if (!opaque) {
       unsigned all = 255;
-      for (int i = 0; i < outWidth; ++i) all &= line[size_t(i) * 4 + 3];
+      if (mask)
+        for (int i = 0; i < outWidth; ++i) all &= mask[i];
+      else
+        for (int i = 0; i < outWidth; ++i) all &= line[size_t(i) * 4 + 3];
       opaque = all == 255;
     }
+    // The common rows: a plain copy, the alpha set.
     if (opaque && bytes == 4) {
-      // The common row: a plain copy, the alpha set.
       for (int i = 0; i < outWidth; ++i) {
         DWORD p;
         std::memcpy(&p, line + size_t(i) * 4, 4);
@@ -109,8 +180,13 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
       }
       continue;
     }
+    if (opaque) {
+      for (int i = 0; i < outWidth; ++i, line += 3)
+        to[i] = DWORD(line[0]) | DWORD(line[1]) << 8 | DWORD(line[2]) << 16 | 0xFF000000u;
+      continue;
+    }
     for (int i = 0; i < outWidth; ++i, line += bytes) {
-      const BYTE a = bytes == 4 ? line[3] : BYTE(255);
+      const BYTE a = mask ? mask[i] : line[3];
       to[i] = a == 255 ? DWORD(line[0]) | DWORD(line[1]) << 8 | DWORD(line[2]) << 16 | 0xFF000000u
                        : DWORD(VXPIPDrawOver(line[0], a, backB)) | DWORD(VXPIPDrawOver(line[1], a, backG)) << 8 |
                              DWORD(VXPIPDrawOver(line[2], a, backR)) << 16 | 0xFF000000u;
@@ -118,11 +194,11 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
   }
   CDC memory;
   if (!memory.CreateCompatibleDC(dc)) return false;
-  CBitmap* old = memory.SelectObject(&section);
+  const HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), section);
   if (!old) return false;
   const BOOL drawn = ::BitBlt(dc->GetSafeHdc(), target.left + x0, target.top + y0, outWidth, outHeight,
                               memory.GetSafeHdc(), 0, 0, SRCCOPY);
-  memory.SelectObject(old);
+  ::SelectObject(memory.GetSafeHdc(), old);
   return drawn != FALSE;
 }
 

@@ -217,6 +217,43 @@ TEST(VXPIPDraw, BitBltOfAMaskedPictureCopiesOpaqueRowsAndBlendsTranslucentOnes) 
   }
 }
 
+// The same masked picture kept at 32 bits (the mask in the fourth byte) and
+// at 48 bits (the mask apart) draws the same pixels at its own size; a grey
+// picture of 8 bits draws its grey.
+TEST(VXPIPDraw, BitBltAtItsOwnSizeDrawsEveryDepthAlike) {
+  const std::vector<BYTE> mask{255, 255, 255, 255, 128, 0};
+  const std::vector<DWORD> top{VXPIPDrawTestsBGR(10, 10, 0), VXPIPDrawTestsBGR(20, 10, 0), VXPIPDrawTestsBGR(30, 10, 0)},
+      bottom{VXPIPDrawTestsBGR(10, 20, 0), VXPIPDrawTestsBGR(10, 10, 0), 0xFF000000u};
+  VXPIP wide;
+  VXPIPDrawTestsPicture(wide, 3, 2, VXPIPDrawTestsRamp(3, 2), mask);
+  ASSERT_TRUE(wide.IncreaseBPP(32));
+  ASSERT_EQ(wide.BPP(), 32);
+  VXPIP deep;
+  std::vector<BYTE> samples;
+  for (BYTE value : VXPIPDrawTestsRamp(3, 2)) {
+    const WORD sample = WORD(value * 257);
+    samples.insert(samples.end(), {BYTE(sample), BYTE(sample >> 8)});
+  }
+  VXBlob deepSamples = VXPIPDrawTestsBlob(samples);
+  ASSERT_TRUE(deep.SetImage16(deepSamples, 3, 2, 48));
+  VXBlob deepMask = VXPIPDrawTestsBlob(mask);
+  ASSERT_TRUE(deep.SetAlphaMask(deepMask));
+  for (VXPIP* pip : {&wide, &deep}) {
+    SCOPED_TRACE(testing::Message() << int(pip->BPP()) << " bits");
+    VXPIPDrawTestsCanvas canvas(3, 2, 7);
+    ASSERT_TRUE(pip->BitBlt(&canvas.dc, 0, 0, 3, 2, 0, 0));
+    EXPECT_EQ(canvas.Row(0), top);
+    EXPECT_EQ(canvas.Row(1), bottom);
+  }
+  VXPIP grey;
+  VXBlob greySamples = VXPIPDrawTestsBlob({10, 20, 30, 40, 50, 60});
+  ASSERT_TRUE(grey.SetImage16(greySamples, 3, 2, 8));
+  VXPIPDrawTestsCanvas canvas(3, 2, 7);
+  ASSERT_TRUE(grey.BitBlt(&canvas.dc, 0, 0, 3, 2, 1, 0));
+  EXPECT_EQ(canvas.Row(0), (std::vector<DWORD>{VXPIPDrawTestsBGR(20, 20, 20), VXPIPDrawTestsBGR(30, 30, 30), 7}));
+  EXPECT_EQ(canvas.Row(1), (std::vector<DWORD>{VXPIPDrawTestsBGR(50, 50, 50), VXPIPDrawTestsBGR(60, 60, 60), 7}));
+}
+
 TEST(VXPIPDraw, DrawImageExAndRenderImageScale) {
   VXPIP pip;
   // Black and red; the black one transparent, so the background shows there.

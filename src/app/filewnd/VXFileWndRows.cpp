@@ -283,9 +283,9 @@ void VXFileWnd::ScrollToGroup(const VXFileWndGroup* group) {
   }
 }
 
+// One pass: the rows laid out with the items marked for preparing again.
 void VXFileWnd::ReapplyLayout() {
   ApplyLayout(m_layout);
-  RecalcLayout(false);
   RecalcLayout(true);
   if (VXFileWndItem* anchor = GetItem(m_nFocus)) EnsureRowVisible(anchor->m_nRow);
   if (m_hWnd) Invalidate(FALSE);

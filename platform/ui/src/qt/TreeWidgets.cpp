@@ -173,6 +173,9 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
       if (index.isValid()) viewport()->update(visualRect(index));
     };
     m_model->scrolled = [this] { ShowTop(); };
+    // After a sort Qt puts its layout off and leaves the viewport clean: the
+    // next paint the control asks for must show the new order.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { viewport()->update(); });
     m_model->relayout = [this] { ShowAll(); };
     setModel(m_model);
     setItemDelegate(new TreeWidgetsDelegate(this));
@@ -289,6 +292,9 @@ class TreeWidgetsView final : public QTreeView, public ControlView {
     m_applying = true;
     setExpanded(index, open);
     m_applying = false;
+    // Qt only notes the expansion while a layout of its own is pending (after
+    // a sort): the rows shown changed, so the next paint must draw them.
+    viewport()->update();
   }
   void ShowAll() {
     m_applying = true;

@@ -8,6 +8,7 @@
 // post-paint, and over the whole tree, its rows kept, at the tree's post-paint.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "qt/ControlWidgetsTesting.h"
 #include "qt/GuiProcess.h"
 #include "qt/TreeWidgetsTesting.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCmn.h"
 #include "ui/AfxCtrls.h"
@@ -39,6 +41,7 @@ class TreeWidgetsParent : public CWnd {
   bool customDraw = false;
   bool drawOverAll = false;  // a green square below the rows, at the tree's post-paint
   bool postPaintHadDc = false;
+  std::vector<HTREEITEM> painted;  // the rows of CDDS_ITEMPREPAINT, with customDraw
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -83,6 +86,7 @@ class TreeWidgetsParent : public CWnd {
     switch (cd->nmcd.dwDrawStage) {
       case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
       case CDDS_ITEMPREPAINT:
+        painted.push_back(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec));
         if (cd->nmcd.lItemlParam == 1) cd->clrTextBk = RGB(255, 0, 0);
         return cd->nmcd.lItemlParam == 2 ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
       case CDDS_ITEMPOSTPAINT: {
@@ -183,6 +187,34 @@ TEST_F(TreeWidgets, TheViewShowsTheRowsAsTheControlAndItsParentChangeThem) {
   // Deleting the folder takes its rows.
   tree.DeleteItem(folder);
   EXPECT_EQ(TreeRowsShownForTesting(tree.m_hWnd), (Rows{u"renamed", u"beta"}));
+}
+
+// The program sorts items and opens them (Qt puts its layout off after a
+// sort) and paints at once: the paint draws the opened items' rows without
+// a turn of the event loop.
+TEST_F(TreeWidgets, OpenedRowsPaintAtTheUpdateThatFollowsASort) {
+  if (!Start(TVS_HASBUTTONS | TVS_LINESATROOT)) return;
+  parent.customDraw = true;
+  std::vector<HTREEITEM> children;
+  for (const char16_t* name : {u"second", u"first"}) {
+    HTREEITEM folder = tree.InsertItem(name);
+    children.push_back(tree.InsertItem(u"child", folder));
+  }
+  // Shown and painted once, so that what follows paints changes only.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !parent.painted.empty(); }));
+  parent.painted.clear();
+  tree.SortChildren(TVI_ROOT);
+  tree.Invalidate(FALSE);
+  tree.UpdateWindow();
+  EXPECT_EQ(parent.painted.size(), 2u) << "the sorted rows painted";
+  parent.painted.clear();
+  for (HTREEITEM folder = tree.GetRootItem(); folder; folder = tree.GetNextSiblingItem(folder))
+    tree.Expand(folder, TVE_EXPAND);
+  tree.Invalidate(FALSE);
+  tree.UpdateWindow();
+  for (HTREEITEM child : children)
+    EXPECT_NE(std::find(parent.painted.begin(), parent.painted.end(), child), parent.painted.end())
+        << "the child of " << static_cast<const void*>(tree.GetParentItem(child)) << " painted";
 }
 
 TEST_F(TreeWidgets, CustomDrawColoursARowAndDrawsOverAnother) {
