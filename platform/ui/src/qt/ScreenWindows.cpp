@@ -7,6 +7,7 @@
 // whose state the core set is not reported back: a report is made only when
 // the widget's state differs from the window's.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
@@ -687,9 +688,18 @@ void ScreenWindows::Focused(HWND hwnd) {
 }
 
 void ScreenWindows::Invalidated(HWND hwnd, const RECT& rect, bool now) {
-  QWidget* widget = WidgetOf(hwnd);
-  if (!widget) return;
-  const QRect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  auto it = m_widgets.find(hwnd);
+  if (it == m_widgets.end()) return;
+  QWidget* widget = it->second;
+  QRect area(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  // A hosted control covers its window, and Qt skips a clean opaque child
+  // when its parent repaints: the control itself (its viewport, for a
+  // scrolled one) is what is marked, or its rows are never asked again.
+  if (QWidget* control = it->second->HostedControl()) {
+    if (auto* scrolled = qobject_cast<QAbstractScrollArea*>(control)) control = scrolled->viewport();
+    area = QRect(control->mapFrom(widget, area.topLeft()), area.size());
+    widget = control;
+  }
   if (now)
     widget->repaint(area);
   else

@@ -192,6 +192,23 @@ TEST_F(TreeWidgets, TheViewShowsTheRowsAsTheControlAndItsParentChangeThem) {
 // The program sorts items and opens them (Qt puts its layout off after a
 // sort) and paints at once: the paint draws the opened items' rows without
 // a turn of the event loop.
+// The program invalidates the control's window when what its rows show
+// changed elsewhere (a volume came or went): the rows are drawn again, at
+// once with an update and later without one.
+TEST_F(TreeWidgets, InvalidatingTheControlsWindowPaintsItsRowsAgain) {
+  if (!Start(TVS_HASBUTTONS | TVS_LINESATROOT)) return;
+  parent.customDraw = true;
+  for (const char16_t* name : {u"first", u"second"}) tree.InsertItem(name);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return parent.painted.size() >= 2; }));
+  parent.painted.clear();
+  tree.Invalidate(FALSE);
+  tree.UpdateWindow();
+  EXPECT_EQ(parent.painted.size(), 2u) << "the rows painted at the update";
+  parent.painted.clear();
+  tree.Invalidate(FALSE);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return parent.painted.size() >= 2; })) << "the rows painted later";
+}
+
 TEST_F(TreeWidgets, OpenedRowsPaintAtTheUpdateThatFollowsASort) {
   if (!Start(TVS_HASBUTTONS | TVS_LINESATROOT)) return;
   parent.customDraw = true;
