@@ -198,8 +198,17 @@ TEST(ViewPaneCollectionsTreeCtrlCommands, DropsOnEachKindOfCollectionMarkTheFile
   // Groups, the root and collections that hold no state refuse.
   for (UINT id : {1u, 10u, 30u, 50u, 10000u, 11000u, 70u})
     if (HTREEITEM item = rig.Item(id)) EXPECT_FALSE(rig.tree->CanDropOn(item)) << id;
-  // Collections that are dragged are no files to mark.
+  // Files dragged from another window of the program mark as well; a drag
+  // of folders is offered the drop but marks nothing and tells nobody.
+  EXPECT_EQ(rig.Drop(Manager::eTypeFlagOff, files, 0, VXDragDropData::eKindFileList), DROPEFFECT_COPY);
+  EXPECT_EQ(rig.Members(Manager::eTypeFlagOff, files), files.size());
+  ASSERT_TRUE(rig.Tasks().Undo());
   const int marked = rig.host.marked;
+  EXPECT_EQ(rig.Drop(Manager::eTypeFlagOff, {1}, 0, VXDragDropData::eKindFolders), DROPEFFECT_COPY);
+  EXPECT_EQ(rig.Members(Manager::eTypeFlagOff, files), 0u);
+  EXPECT_EQ(rig.Tasks().UndoQueueLength(), undoable);
+  EXPECT_EQ(rig.host.marked, marked);
+  // Collections that are dragged are no files to mark either.
   CViewPaneCollectionsTreeCtrlDropTarget& target = *rig.tree->GetDropTarget();
   target.m_data.m_nKind = VXDragDropData::eKindCollections;
   target.m_data.SetOids({11});
