@@ -22,6 +22,7 @@
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dbview/ViewPaneBase.h"
+#include "src/app/dbview/ViewPaneCollectionsTreeCtrlDropTarget.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -42,7 +43,6 @@ constexpr UINT kCollectionsViewAnnoFirst = 200000, kCollectionsViewAnnoLast = 52
 constexpr UINT kCollectionsViewAnnoSecondRoot = 1200000;
 constexpr int kCollectionsViewAnnoClass = 1000000;
 constexpr LONG kCollectionsViewIconsUpTo16 = 55, kCollectionsViewIconsAbove16 = 56;
-constexpr LONG kCollectionsViewRefreshCommand = 45000;  // ID_APP_REFRESH
 constexpr DWORD kCollectionsViewBoolOptions = VXPropertySchema::OptionBoolYesNo;  // 16
 
 COrvidaApp* CollectionsViewApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
@@ -80,6 +80,18 @@ ON_WM_SETFOCUS()
 ON_WM_RBUTTONDOWN()
 ON_WM_CONTEXTMENU()
 ON_WM_TIMER()
+ON_COMMAND(CViewPaneCollectionsTreeCtrl::eCmdRefresh, OnRefresh)
+ON_UPDATE_COMMAND_UI(CViewPaneCollectionsTreeCtrl::eCmdRefresh, OnUpdateAlways)
+ON_COMMAND(CViewPaneCollectionsTreeCtrl::eCmdConfigure, OnConfigure)
+ON_UPDATE_COMMAND_UI(CViewPaneCollectionsTreeCtrl::eCmdConfigure, OnUpdateAlways)
+ON_COMMAND(CViewPaneCollectionsTreeCtrl::eCmdCopy, OnCopy)
+ON_UPDATE_COMMAND_UI(CViewPaneCollectionsTreeCtrl::eCmdCopy, OnUpdateCopy)
+ON_COMMAND(CViewPaneCollectionsTreeCtrl::eCmdPaste, OnPaste)
+ON_UPDATE_COMMAND_UI(CViewPaneCollectionsTreeCtrl::eCmdPaste, OnUpdatePaste)
+ON_COMMAND(CViewPaneCollectionsTreeCtrl::eCmdAutoStack, OnAutoStack)
+ON_UPDATE_COMMAND_UI(CViewPaneCollectionsTreeCtrl::eCmdAutoStack, OnUpdateWritableFocus)
+ON_COMMAND(CViewPaneCollectionsTreeCtrl::eCmdRelationRun, OnRelationRun)
+ON_UPDATE_COMMAND_UI(CViewPaneCollectionsTreeCtrl::eCmdRelationRun, OnUpdateWritableFocus)
 END_MESSAGE_MAP()
 
 // ---- construction and the window
@@ -164,9 +176,11 @@ void CViewPaneCollectionsTreeCtrl::SetUpWindow() {
   InitCommandBars();
   UpdateCommandBars();
   m_pHotKeys->LoadAccelFromMenu(std::vector<LONG>{kToolBarMenu, kContextMenu}, false);
-  m_pHotKeys->AddAccel(kCollectionsViewRefreshCommand);
+  m_pHotKeys->AddAccel(static_cast<LONG>(eCmdRefresh));
   EnableMultiSelect(TRUE);
   m_pCountWorker = std::make_unique<CVPCTCtrlDelegate>(m_hWnd, Engine(), &CollectionsViewDatabaseLoaded);
+  m_pDropTarget = std::make_unique<CViewPaneCollectionsTreeCtrlDropTarget>(this);
+  m_pDropTarget->Register(this);
   ApplyColors();
   LoadCollections(false);
   m_pCountWorker->BeginInvoke(THREAD_PRIORITY_IDLE, false);
@@ -183,6 +197,7 @@ void CViewPaneCollectionsTreeCtrl::StopCountWorker() {
 
 void CViewPaneCollectionsTreeCtrl::OnDestroy() {
   StopCountWorker();
+  if (m_pDropTarget) m_pDropTarget->Revoke();
   for (UINT_PTR timer : {eTimerContextMenu, eTimerAnnounce, eTimerReload}) ::KillTimer(m_hWnd, timer);
   ForgetAllItems();
   CRKTreeBase::OnDestroy();
@@ -198,7 +213,7 @@ void CViewPaneCollectionsTreeCtrl::OnSetFocus(CWnd* pOldWnd) {
 void CViewPaneCollectionsTreeCtrl::ApplyColors() {
   if (!m_hWnd) return;
   const int size = CRKObjectTreeBase::TreeIconSize();
-  const COLORREF back = CollectionsViewColor(CAppSettings::ePrefPanelBackgroundDark, RGB(0x40, 0x40, 0x40));
+  const COLORREF back = PanelBackground();
   const COLORREF text = CollectionsViewColor(CAppSettings::ePrefPanelTextDark, RGB(0xFF, 0xFF, 0xFF));
   SetImageList(nullptr, TVSIL_NORMAL);
   m_pImages->DeleteImageList();
@@ -223,6 +238,10 @@ void CViewPaneCollectionsTreeCtrl::ApplyColors() {
   m_pThumbTip->LoadSettings();
   m_nTipCollection = 0;
   Invalidate();
+}
+
+COLORREF CViewPaneCollectionsTreeCtrl::PanelBackground() const {
+  return CollectionsViewColor(CAppSettings::ePrefPanelBackgroundDark, RGB(0x40, 0x40, 0x40));
 }
 
 int CViewPaneCollectionsTreeCtrl::ImageOf(const CRKCollection& collection) const {

@@ -36,8 +36,9 @@
 // texts, counts and look-ups here (ViewPaneCollectionsTreeCtrl.cpp);
 // selection, events, timers, the view state, the context menu, keys and
 // tips in ViewPaneCollectionsTreeCtrlEvents.cpp; the worker in
-// ViewPaneCollectionsTreeCtrlDelegate.cpp. Commands, paste and drag and
-// drop belong to the tree's other family.
+// ViewPaneCollectionsTreeCtrlDelegate.cpp; the commands, copy, paste and
+// drag and drop in ViewPaneCollectionsTreeCtrlCommands.cpp, with the drop
+// target in ViewPaneCollectionsTreeCtrlDropTarget.h.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -55,8 +56,13 @@ class CImageList;
 class CRKCollection;
 class CRKEngine5;
 class CRKFile;
+class CRKTaskBase;
 class CRKThumbTip;
 class CViewPaneCollectionsTreeCtrl;
+class CViewPaneCollectionsTreeCtrlDropTarget;
+class VXClipboardManager;
+class VXDataSource;
+class VXPropertyEditorDlg;
 class VXRMHotKeyManager;
 struct SAppEvent;
 
@@ -159,6 +165,16 @@ class CViewPaneCollectionsTreeCtrl : public CRKTreeBase {
   static constexpr LONG kToolBarMenu = 40086;  // VXR_MENU_DBCLIENT_COLL_TREE_TOOLBAR
   static constexpr LONG kContextMenu = 40087;  // VXR_MENU_DBCLIENT_COLL_TREE_CONTEXT
   static constexpr DWORD kContextMenuScripts = 13;
+  enum ECommand : UINT {
+    eCmdRefresh = 45000,          // ID_APP_REFRESH
+    eCmdRelationRun = 45488,      // ID_CMD_RELATION_RUN
+    eCmdConfigure = 45617,        // ID_CMD_COLLECTION_TREE_CONFIGURE
+    eCmdCopy = 45638,             // ID_CMD_COLLECTION_COPY
+    eCmdPaste = 45639,            // ID_CMD_COLLECTION_PASTE
+    eCmdAutoStack = 45660,        // ID_CMD_STACK_AUTOSTACK
+  };
+  // The drag's picture: this slice of the program's icon strip.
+  static constexpr int kDragImageIcon = 10;
 
   explicit CViewPaneCollectionsTreeCtrl(const CString& strSettingsName);
   ~CViewPaneCollectionsTreeCtrl() override;
@@ -168,6 +184,36 @@ class CViewPaneCollectionsTreeCtrl : public CRKTreeBase {
 
   // ---- the operation this class adds after CRKTreeBase's
   virtual int OnAppEvent(const SAppEvent& event);
+  // ----
+
+  // ---- marking files (ViewPaneCollectionsTreeCtrlCommands.cpp)
+  // Whether the item's collection takes files: one that holds a state of
+  // a file, in a writable database, and the protected files only while
+  // they are shown. An item without node, or whose collection the engine
+  // no longer has, refuses.
+  bool CanDropOn(HTREEITEM hItem);
+  // The files into (bSet) or out of the item's collection as one undoable
+  // task; false without node or after an exception (logged), else true,
+  // also when nothing changed. The parent hears wParam 1 unless an
+  // exception ended it.
+  bool DoPaste(HTREEITEM hItem, const std::vector<UINT>& fileIds, bool bSet);
+  // The same for a drop of the target's file payload (kinds 2 and 5):
+  // the copy effect adds, the move effect takes out. False for any other
+  // payload, without telling the parent.
+  bool OnDrop(HTREEITEM hItem, CViewPaneCollectionsTreeCtrlDropTarget* pTarget, DWORD dropEffect);
+  void OnRefresh();
+  void OnConfigure();
+  void OnCopy();
+  void OnPaste();
+  void OnAutoStack();
+  void OnRelationRun();
+  CViewPaneCollectionsTreeCtrlDropTarget* GetDropTarget() const { return m_pDropTarget.get(); }
+  // Runs each drag instead of the desktop's drag loop.
+  void SetDragRunnerForTesting(std::function<void(VXDataSource&)> runner) { m_dragRunner = std::move(runner); }
+  // Runs the options dialog instead of DoModal, answering its end code.
+  void SetConfigureRunnerForTesting(std::function<INT_PTR(VXPropertyEditorDlg&)> runner) {
+    m_configureRunner = std::move(runner);
+  }
   // ----
 
   BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
@@ -234,6 +280,10 @@ class CViewPaneCollectionsTreeCtrl : public CRKTreeBase {
   void OnItemExpand(NMHDR* pNMHDR, LRESULT* pResult);
   void OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnUpdateAlways(CCmdUI* pCmdUI);
+  void OnUpdateCopy(CCmdUI* pCmdUI);
+  void OnUpdatePaste(CCmdUI* pCmdUI);
+  void OnUpdateWritableFocus(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -254,6 +304,29 @@ class CViewPaneCollectionsTreeCtrl : public CRKTreeBase {
   bool IsExpandedGroup(UINT collectionId) const;
   void RestoreItemWalk(HTREEITEM hItem, const CTreeItemStateMap& states);
   CString TipText(HTREEITEM hItem) const;
+  // ---- marking files (ViewPaneCollectionsTreeCtrlCommands.cpp)
+  bool IsWritable() const;
+  // What the marking needs of the item's collection, read under the
+  // manager's lock: its id, its parent's id and its name. False without
+  // node or when the engine no longer has the collection.
+  struct SMarkTarget {
+    UINT id = 0;
+    UINT parentId = 0;
+    CString name;
+  };
+  bool LookUpMarkTarget(HTREEITEM hItem, SMarkTarget& target);
+  // The table's operation as a task, kept by the task manager when it
+  // succeeded, and the counts that follow it.
+  void Mark(HTREEITEM hItem, const SMarkTarget& target, const std::vector<UINT>& fileIds, bool bSet);
+  void ResetMarkedCounts(HTREEITEM hItem, const SMarkTarget& target);
+  void KeepTask(std::unique_ptr<CRKTaskBase> task, bool bSucceeded);
+  void TellParentOfMarking();
+  // The files of the focused item's collection; false without one.
+  bool FocusedCollectionFiles(std::vector<UINT>& files);
+  COLORREF PanelBackground() const;
+  bool PasteFolders(HTREEITEM hItem, VXClipboardManager& clipboard, const CString& identity);
+  bool PasteCategories(HTREEITEM hItem, VXClipboardManager& clipboard, const CString& identity);
+  void StoreSettings();
 
   CString m_strSettingsName;
   std::unique_ptr<CImageList> m_pImages;
@@ -266,6 +339,9 @@ class CViewPaneCollectionsTreeCtrl : public CRKTreeBase {
   UINT m_nRButtonFlags = 0;
   int m_nRButtonX = 0, m_nRButtonY = 0;
   std::unique_ptr<CRKThumbTip> m_pThumbTip;
+  std::unique_ptr<CViewPaneCollectionsTreeCtrlDropTarget> m_pDropTarget;
+  std::function<void(VXDataSource&)> m_dragRunner;
+  std::function<INT_PTR(VXPropertyEditorDlg&)> m_configureRunner;
   mutable UINT m_nTipCollection = 0;
   // When a text last found the manager busy: later texts of the same
   // paint try only once, so that a busy manager costs one wait per paint.

@@ -94,16 +94,6 @@ void CViewPaneCollectionsTreeCtrl::OnEndLabelEdit(NMHDR*, LRESULT* pResult) { *p
 
 void CViewPaneCollectionsTreeCtrl::OnItemExpand(NMHDR*, LRESULT* pResult) { *pResult = 0; }
 
-// The tree's own drag never starts; what is dragged is the selected
-// collections, and only when there are any.
-void CViewPaneCollectionsTreeCtrl::OnBeginDrag(NMHDR*, LRESULT* pResult) {
-  *pResult = 1;
-  if (!GetFocusedItem()) return;
-  std::vector<UINT> ids;
-  GetSelectedCollectionIds(ids);
-  if (ids.empty()) return;
-}
-
 // ---- events
 
 int CViewPaneCollectionsTreeCtrl::OnAppEvent(const SAppEvent& event) {

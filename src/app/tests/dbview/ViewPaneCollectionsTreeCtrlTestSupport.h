@@ -25,23 +25,28 @@ constexpr UINT kFiles = 5000, kOwnLabels = 50;
 
 inline std::string Utf8(const CString& text) { return treemodelstest::Utf8(text); }
 
-// The pane's place: when the tree announced its selection.
+// The pane's place: when the tree announced its selection, and how often
+// it told of files marked.
 class Host : public CWnd {
  public:
   std::vector<ULONGLONG> announced;
+  int marked = 0;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == CViewPaneCollectionsTreeCtrl::NotifyMessage() && wParam == 0) announced.push_back(::GetTickCount64());
+    if (message == CViewPaneCollectionsTreeCtrl::NotifyMessage() && wParam == 1) ++marked;
     return CWnd::WindowProc(message, wParam, lParam);
   }
 };
 
 // The program, the catalogue and (once Show runs) the tree in its host.
 struct Rig {
-  Rig()
+  // files: the catalogue's size; ownLabels: whether files 12 on get labels
+  // of their own; folders: the root folder and its sub-folders.
+  explicit Rig(UINT files = kFiles, bool ownLabels = true, UINT folders = 1)
       : program(folder, CSize(1200, 800), {}, grouptreeviewtest::ShippedResources()),
-        db(program.App(), folder, kFiles, true, kOwnLabels) {
+        db(program.App(), folder, files, ownLabels, kOwnLabels, folders) {
     ready = program.Started() && db.ready &&
             host.CreateEx(0, nullptr, u"pane", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 700), nullptr, 0);
   }

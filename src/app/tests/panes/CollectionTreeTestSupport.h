@@ -26,11 +26,12 @@ constexpr int kBookmarks = 2, kProtected = 4, kFlagRoot = 10, kFlagOn = 11, kDot
               kDotGreen = 32, kRatingRoot = 10000, kRating3 = 10003, kRating5 = 10005, kLabelRoot = 11000;
 
 struct Database {
-  // ownLabelCount: at most that many of the own labels (from file 12 on).
+  // ownLabelCount: at most that many of the own labels (from file 12 on);
+  // folderCount: the root folder and its sub-folders, the files spread over them.
   Database(COrvidaApp& app, const testsupport::TestFolder& folder, UINT fileCount = 12, bool ownLabels = false,
-           UINT ownLabelCount = 0xFFFFFFFFu)
+           UINT ownLabelCount = 0xFFFFFFFFu, UINT folderCount = 1)
       : app(app) {
-    engine = apptest::OpenFixtureCatalogue(app.GetLog(), &files, folder, u"collections", fileCount);
+    engine = apptest::OpenFixtureCatalogue(app.GetLog(), &files, folder, u"collections", fileCount, folderCount);
     if (!engine) return;
     app.LendEngineForTesting(engine.get());
     ready = app.CreateTreeModelsForTesting() && Fill(fileCount, ownLabels, ownLabelCount);
