@@ -53,11 +53,6 @@ constexpr UINT kDBTreeDisplayEngineSuccess = 10001;
 
 COrvidaApp* DBTreeDisplayApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
-CRKEngine5* DBTreeDisplayEngine() {
-  COrvidaApp* app = DBTreeDisplayApp();
-  return app ? app->GetEngine() : nullptr;
-}
-
 COLORREF DBTreeDisplayAppColor(int id) {
   COrvidaApp* app = DBTreeDisplayApp();
   const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
