@@ -49,13 +49,7 @@ void CViewPaneFileWndContainerFilter::RequestRefresh() {
 }
 
 void CViewPaneFileWndContainerFilter::RecalcLayout() {
-  if (!m_hWnd || (GetStyle() & WS_MINIMIZE)) return;
-  CRect rest;
-  GetClientRect(&rest);
-  if (rest.IsRectEmpty()) return;
-  RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
-  RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposQuery, &rest);
-  if (PanelHasWindow()) m_pFilterPanel->MoveWindow(&rest, TRUE);
+  LayOutBarsAndChild(m_pFilterPanel.get());
 }
 
 void CViewPaneFileWndContainerFilter::OnPaneAction(XTP_DOCKINGPANE_ACTION* pAction) {
