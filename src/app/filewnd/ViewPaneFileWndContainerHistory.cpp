@@ -14,7 +14,9 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/dialogs/DlgHistoryEdit.h"
+#include "src/app/dialogs/DlgHistoryPurge.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
@@ -53,7 +55,11 @@ ON_WM_SIZE()
 ON_WM_SETFOCUS()
 ON_WM_TIMER()
 ON_WM_DESTROY()
+ON_COMMAND(CViewPaneFileWndContainerHistory::eCmdEdit, OnHistoryEdit)
+ON_COMMAND(CViewPaneFileWndContainerHistory::eCmdAdd, OnHistoryAdd)
 ON_COMMAND(CViewPaneFileWndContainerHistory::eCmdDelete, OnHistoryDelete)
+ON_COMMAND(CViewPaneFileWndContainerHistory::eCmdPurge, OnHistoryPurge)
+ON_COMMAND(CViewPaneFileWndContainerHistory::eCmdConfigure, OnHistoryConfigure)
 ON_UPDATE_COMMAND_UI_RANGE(CViewPaneFileWndContainerHistory::eCmdEdit, CViewPaneFileWndContainerHistory::eCmdConfigure,
                            OnUpdateHistoryCommand)
 ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
@@ -489,6 +495,52 @@ void CViewPaneFileWndContainerHistory::OnTimer(UINT_PTR nIDEvent) {
 void CViewPaneFileWndContainerHistory::OnDestroy() {
   StopTimer(kTimer1);
   CViewPaneFileWndContainerBase::OnDestroy();
+}
+
+// The focus comes back to the pane whatever the answer.
+void CViewPaneFileWndContainerHistory::OnHistoryAdd() {
+  if (!IsCommandEnabled(eCmdAdd)) return;
+  CRKFileHistoryEvent entry(m_nFocusedFileId, CRKFileHistoryEvent::eUserDefined);
+  CDlgHistoryEdit dialog(&entry, true, m_selectedFileIds.size() > 1, true, this);
+  if (dialog.DoModal() == IDOK) {
+    CWaitCursor wait;
+    AddEntry(entry, dialog.IsAllFiles());
+  }
+  if (m_hWnd) SetFocus();
+}
+
+// Only a user entry's date, title and text can change.
+void CViewPaneFileWndContainerHistory::OnHistoryEdit() {
+  const CRKFileHistoryEvent* focused = m_report.m_hWnd ? EventOf(m_report.GetFocusedRow()) : nullptr;
+  if (!focused) return;
+  CRKFileHistoryEvent edited = *focused;
+  const bool own = edited.Data().type == CRKFileHistoryEvent::eUserDefined;
+  CDlgHistoryEdit dialog(&edited, own, false, own, this);
+  if (dialog.DoModal() == IDOK) {
+    CWaitCursor wait;
+    EditEntry(edited);
+  }
+  if (m_hWnd) SetFocus();
+}
+
+void CViewPaneFileWndContainerHistory::OnHistoryPurge() {
+  CDlgHistoryPurge dialog(m_selectedFileIds.size() > 1, this);
+  if (dialog.DoModal() == IDOK) {
+    CWaitCursor wait;
+    Purge(dialog.m_bAllFiles, dialog.m_nRange, dialog.m_date, dialog.m_bKeepUserEntries);
+  }
+  if (m_hWnd) SetFocus();
+}
+
+void CViewPaneFileWndContainerHistory::OnHistoryConfigure() {
+  VXPropertyEditorDlg dialog(VXPGetPropertyContainers(), u"filewnd.panels.history.conf",
+                             HistoryText(u"VXR_FILEHISTORY_CONFIGUREDIALOGCAPTION"), this, this);
+  dialog.DoModal();
+  RecalcLayout();
+  FillHistory(m_selectedFileIds, m_nFocusedFileId, true, true);
+  if (!m_hWnd) return;
+  SetFocus();
+  if (CWnd* owner = GetParent()) owner->Invalidate();
 }
 
 void CViewPaneFileWndContainerHistory::OnHistoryDelete() {

@@ -112,6 +112,7 @@ class CViewPaneFileWndContainerHistory : public CViewPaneFileWndContainerBase, p
   void OnHistoryAdd();
   void OnHistoryDelete();
   void OnHistoryPurge();
+  void OnHistoryConfigure();
   void OnUpdateHistoryCommand(CCmdUI* pCmdUI);
   void OnEditCopy();
   void OnUpdateEditCopy(CCmdUI* pCmdUI);
