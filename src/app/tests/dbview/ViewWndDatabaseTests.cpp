@@ -23,6 +23,8 @@
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerFilter.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerHistory.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/tests/dbview/DbViewTestSupport.h"
@@ -178,13 +180,15 @@ TEST_F(ViewWndDatabaseTest, WithNothingStoredOneClientAndTheDefaultPaneGroupsOnT
                  V::ePaneHTML3, V::ePaneHTML4, V::ePaneScriptManager, V::ePaneHistory, V::ePaneGroupsScope})
     EXPECT_TRUE(Pane(id)->IsClosed()) << std::hex << id;
   for (int id : {V::ePaneFilter, V::ePanePreview, V::ePaneDBInfo}) EXPECT_FALSE(Pane(id)->IsClosed()) << std::hex << id;
-  // The preview has its class, bound to the active container; a row
-  // without one leaves its docking pane empty.
+  // The preview and the filter have their classes, bound to the active
+  // container.
   auto* previewWnd = dynamic_cast<CViewPaneFileWndContainerPreviewDX*>(view.GetPreviewPane());
   ASSERT_NE(previewWnd, nullptr);
   EXPECT_EQ(Pane(V::ePanePreview)->GetChild(), previewWnd);
   EXPECT_EQ(previewWnd->GetFileWndContainer(), view.GetActiveFileWndContainer());
-  EXPECT_EQ(Pane(V::ePaneFilter)->GetChild(), nullptr);
+  auto* filterWnd = dynamic_cast<CViewPaneFileWndContainerFilter*>(Pane(V::ePaneFilter)->GetChild());
+  ASSERT_NE(filterWnd, nullptr);
+  EXPECT_EQ(filterWnd->GetFileWndContainer(), view.GetActiveFileWndContainer());
 }
 
 TEST_F(ViewWndDatabaseTest, TheDefaultPaneWidthFollowsTheMainWindowsWidth) {
@@ -314,6 +318,27 @@ TEST_F(ViewWndDatabaseTest, AClickIntoAnotherClientRebindsEverySidePane) {
   // A deactivated tab leaves the panes bound to nothing.
   view.OnClientActivated(clients[1], false);
   EXPECT_EQ(previewPane->calls.back(), nullptr);
+}
+
+TEST_F(ViewWndDatabaseTest, AClickIntoTheOtherClientRebindsTheFilterAndHistoryPanes) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(program_->Started());
+  V& view = NewView();
+  view.Split(2);
+  const std::vector<dbviewtest::Client*> clients = AddClients();
+  ASSERT_EQ(clients.size(), 2u);
+  view.ShowPanel(V::ePaneFilter);
+  view.ShowPanel(V::ePaneHistory);
+  auto* filter = dynamic_cast<CViewPaneFileWndContainerFilter*>(view.FindPaneWnd(V::ePaneFilter));
+  auto* history = dynamic_cast<CViewPaneFileWndContainerHistory*>(view.FindPaneWnd(V::ePaneHistory));
+  ASSERT_NE(filter, nullptr);
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(filter->GetFileWndContainer(), &clients[0]->container);
+  EXPECT_EQ(history->GetFileWndContainer(), &clients[0]->container);
+  clients[1]->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(program_->HostWindow().m_hWnd),
+                          MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
+  EXPECT_EQ(filter->GetFileWndContainer(), &clients[1]->container);
+  EXPECT_EQ(history->GetFileWndContainer(), &clients[1]->container);
 }
 
 TEST_F(ViewWndDatabaseTest, TheRecordReadsBackFieldByFieldInANewView) {
