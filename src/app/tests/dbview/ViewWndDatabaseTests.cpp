@@ -302,10 +302,16 @@ TEST_F(ViewWndDatabaseTest, AClickIntoAnotherClientRebindsEverySidePane) {
   view.SetPaneWnd(V::ePaneFilter, std::move(filter));
   view.UpdateSidePanes();
   EXPECT_EQ(previewPane->GetFileWndContainer(), &clients[0]->container);
+  // And a pane of the view's own making: the history pane.
+  view.ShowPanel(V::ePaneHistory);
+  auto* history = dynamic_cast<CViewPaneFileWndContainerHistory*>(view.FindPaneWnd(V::ePaneHistory));
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->GetFileWndContainer(), &clients[0]->container);
   // A click reaches the area through its client's window, as the pointer's does.
   clients[1]->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(program_->HostWindow().m_hWnd),
                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
   EXPECT_EQ(view.GetDatabaseClient(), view.GetDatabaseClients()[1]);
+  EXPECT_EQ(history->GetFileWndContainer(), &clients[1]->container);
   for (dbviewtest::SidePane* pane : {previewPane, filterPane}) {
     ASSERT_FALSE(pane->calls.empty());
     EXPECT_EQ(pane->calls.back(), &clients[1]->container);
@@ -318,27 +324,6 @@ TEST_F(ViewWndDatabaseTest, AClickIntoAnotherClientRebindsEverySidePane) {
   // A deactivated tab leaves the panes bound to nothing.
   view.OnClientActivated(clients[1], false);
   EXPECT_EQ(previewPane->calls.back(), nullptr);
-}
-
-TEST_F(ViewWndDatabaseTest, AClickIntoTheOtherClientRebindsTheFilterAndHistoryPanes) {
-  if (!testsupport::InFreshProcess()) return;
-  ASSERT_TRUE(program_->Started());
-  V& view = NewView();
-  view.Split(2);
-  const std::vector<dbviewtest::Client*> clients = AddClients();
-  ASSERT_EQ(clients.size(), 2u);
-  view.ShowPanel(V::ePaneFilter);
-  view.ShowPanel(V::ePaneHistory);
-  auto* filter = dynamic_cast<CViewPaneFileWndContainerFilter*>(view.FindPaneWnd(V::ePaneFilter));
-  auto* history = dynamic_cast<CViewPaneFileWndContainerHistory*>(view.FindPaneWnd(V::ePaneHistory));
-  ASSERT_NE(filter, nullptr);
-  ASSERT_NE(history, nullptr);
-  EXPECT_EQ(filter->GetFileWndContainer(), &clients[0]->container);
-  EXPECT_EQ(history->GetFileWndContainer(), &clients[0]->container);
-  clients[1]->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(program_->HostWindow().m_hWnd),
-                          MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
-  EXPECT_EQ(filter->GetFileWndContainer(), &clients[1]->container);
-  EXPECT_EQ(history->GetFileWndContainer(), &clients[1]->container);
 }
 
 TEST_F(ViewWndDatabaseTest, TheRecordReadsBackFieldByFieldInANewView) {
