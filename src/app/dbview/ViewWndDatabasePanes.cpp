@@ -10,8 +10,10 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerChart.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerFilter.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGeo.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerHistory.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
@@ -54,8 +56,8 @@ CRKPaneBase* MakeHTMLPane() {
 
 using V = CViewWndDatabase;
 // The general panes (favourites, import and export, output, script
-// manager) come with their own classes, and so do the metadata, history,
-// filter, versions and keywords panes; until then their rows make no
+// manager) come with their own classes, and so do the metadata, versions
+// and keywords panes; until then their rows make no
 // window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", MakeSidePane<CRKPaneDBInfo>, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
@@ -66,8 +68,8 @@ const SPanesRow kPanesTable[] = {
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
     {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", MakeSidePane<CViewPaneFileWndContainerPreviewDX>, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneFilter, u"VXR_PANEL_FILEWNDCONTAINER_FILTER", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", MakeSidePane<CViewPaneFileWndContainerHistory>, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneFilter, u"VXR_PANEL_FILEWNDCONTAINER_FILTER", MakeSidePane<CViewPaneFileWndContainerFilter>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneVersions, u"VXR_PANEL_FILEWNDCONTAINER_VERSIONS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneStacks, u"VXR_PANEL_FILEWNDCONTAINER_STACKS", MakeSidePane<CViewPaneFileWndContainerStacks>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneGroups, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS", MakeGroupsPane<0>, {300, 400}, xtpPaneDockRight, 0, 0},

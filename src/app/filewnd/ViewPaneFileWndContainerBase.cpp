@@ -63,6 +63,16 @@ void CViewPaneFileWndContainerBase::RedrawNow() {
   }
 }
 
+void CViewPaneFileWndContainerBase::LayOutBarsAndChild(CWnd* pChild) {
+  if (!m_hWnd || (GetStyle() & WS_MINIMIZE)) return;
+  CRect rest;
+  GetClientRect(&rest);
+  if (rest.IsRectEmpty()) return;
+  RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
+  RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST, reposQuery, &rest);
+  if (pChild && pChild->m_hWnd) pChild->MoveWindow(&rest, TRUE);
+}
+
 void CViewPaneFileWndContainerBase::OnPaneShown() { FetchIfPending(); }
 
 void CViewPaneFileWndContainerBase::SetState(int nState) { CRKPaneBase::SetState(nState); }

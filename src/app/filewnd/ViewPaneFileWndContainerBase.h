@@ -110,6 +110,10 @@ class CViewPaneFileWndContainerBase : public CRKPaneBase, public VXFileWndPane {
   bool HostedHasFiles() const;
   // The pane and its children repainted at once.
   void RedrawNow();
+  // The command bars placed, the rest of the client area given to the
+  // child (when it has a window); nothing while the pane is minimised or
+  // has no area.
+  void LayOutBarsAndChild(CWnd* pChild);
   // WM_SETFOCUS with the pending flag set: clears it and fetches (nothing
   // without a container: the update stays owed).
   virtual void OnFocusPending();

@@ -1,8 +1,8 @@
 // The database view's side panes on the offscreen platform: showing the
-// attributes, chart, map, category, HTML and stacks panes makes each its
-// own pane window, bound to the active client's container, and the view
-// answers the file window's question for a pane by id with that window
-// (null for a pane without a window).
+// attributes, chart, map, category, HTML, stacks, filter and history panes
+// makes each its own pane window, bound to the active client's container,
+// and the view answers the file window's question for a pane by id with
+// that window (null for a pane without a window).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,9 +12,11 @@
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerChart.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerFilter.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGeo.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerHistory.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/tests/dbview/DbViewTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -76,6 +78,8 @@ TEST_F(DbViewSidePanesTest, ShowingASidePaneMakesItsWindowBoundToTheActiveContai
       {DbView::ePaneChart, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerChart*>(w)); }},
       {DbView::ePaneGeo, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerGeo*>(w)); }},
       {DbView::ePaneStacks, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerStacks*>(w)); }},
+      {DbView::ePaneFilter, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerFilter*>(w)); }},
+      {DbView::ePaneHistory, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerHistory*>(w)); }},
       {DbView::ePaneGroups,
        [](CWnd* w) {
          auto* groups = dynamic_cast<CViewPaneFileWndContainerGroups*>(w);

@@ -23,6 +23,8 @@
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerFilter.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerHistory.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/tests/dbview/DbViewTestSupport.h"
@@ -178,13 +180,15 @@ TEST_F(ViewWndDatabaseTest, WithNothingStoredOneClientAndTheDefaultPaneGroupsOnT
                  V::ePaneHTML3, V::ePaneHTML4, V::ePaneScriptManager, V::ePaneHistory, V::ePaneGroupsScope})
     EXPECT_TRUE(Pane(id)->IsClosed()) << std::hex << id;
   for (int id : {V::ePaneFilter, V::ePanePreview, V::ePaneDBInfo}) EXPECT_FALSE(Pane(id)->IsClosed()) << std::hex << id;
-  // The preview has its class, bound to the active container; a row
-  // without one leaves its docking pane empty.
+  // The preview and the filter have their classes, bound to the active
+  // container.
   auto* previewWnd = dynamic_cast<CViewPaneFileWndContainerPreviewDX*>(view.GetPreviewPane());
   ASSERT_NE(previewWnd, nullptr);
   EXPECT_EQ(Pane(V::ePanePreview)->GetChild(), previewWnd);
   EXPECT_EQ(previewWnd->GetFileWndContainer(), view.GetActiveFileWndContainer());
-  EXPECT_EQ(Pane(V::ePaneFilter)->GetChild(), nullptr);
+  auto* filterWnd = dynamic_cast<CViewPaneFileWndContainerFilter*>(Pane(V::ePaneFilter)->GetChild());
+  ASSERT_NE(filterWnd, nullptr);
+  EXPECT_EQ(filterWnd->GetFileWndContainer(), view.GetActiveFileWndContainer());
 }
 
 TEST_F(ViewWndDatabaseTest, TheDefaultPaneWidthFollowsTheMainWindowsWidth) {
@@ -298,10 +302,16 @@ TEST_F(ViewWndDatabaseTest, AClickIntoAnotherClientRebindsEverySidePane) {
   view.SetPaneWnd(V::ePaneFilter, std::move(filter));
   view.UpdateSidePanes();
   EXPECT_EQ(previewPane->GetFileWndContainer(), &clients[0]->container);
+  // And a pane of the view's own making: the history pane.
+  view.ShowPanel(V::ePaneHistory);
+  auto* history = dynamic_cast<CViewPaneFileWndContainerHistory*>(view.FindPaneWnd(V::ePaneHistory));
+  ASSERT_NE(history, nullptr);
+  EXPECT_EQ(history->GetFileWndContainer(), &clients[0]->container);
   // A click reaches the area through its client's window, as the pointer's does.
   clients[1]->SendMessage(WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(program_->HostWindow().m_hWnd),
                           MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN));
   EXPECT_EQ(view.GetDatabaseClient(), view.GetDatabaseClients()[1]);
+  EXPECT_EQ(history->GetFileWndContainer(), &clients[1]->container);
   for (dbviewtest::SidePane* pane : {previewPane, filterPane}) {
     ASSERT_FALSE(pane->calls.empty());
     EXPECT_EQ(pane->calls.back(), &clients[1]->container);
