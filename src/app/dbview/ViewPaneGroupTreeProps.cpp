@@ -1,5 +1,5 @@
-// CViewPaneGroupTreeProps: the templates, the window, the colours, the
-// display of the shown category, the events and the layout record (see
+// CViewPaneGroupTreeProps: the templates, the window, the display of the
+// shown category and the events (see
 // ViewPaneGroupTreeProps.h); the changes are in
 // ViewPaneGroupTreePropsChange.cpp.
 #include "src/app/dbview/ViewPaneGroupTreeProps.h"
@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "base/RKException.h"
-#include "base/RKMemFile.h"
 #include "base/VXEvent.h"
 #include "base/VXNLS.h"
 #include "base/VXProperty.h"
@@ -16,22 +15,13 @@
 #include "engine/catalog/VXDataGrouper.h"
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/core/RKEngine5.h"
-#include "gui/RKPaintManager.h"
-#include "gui/VXGUIWndHelper.h"
-#include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
-#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/resmanager/RKResManager.h"
-#include "src/app/settings/AppSettings.h"
-#include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/WinUser.h"
 
 namespace {
 
-constexpr UINT kGroupPropsGrowth = 4096;
-constexpr COLORREF kGroupPropsBackground = RGB(50, 50, 50), kGroupPropsText = RGB(220, 220, 220);
-constexpr LONG kGroupPropsLineLighten = 32;
 constexpr DWORD kGroupPropsYesNo = 0x10;
 constexpr DWORD kGroupPropsButton = VXPropertyXTPGrid::kOptionButton | 0x10000;
 constexpr DWORD kGroupPropsMultiline = 0x50000 | VXPropertyXTPGrid::kOptionMultiline;
@@ -95,17 +85,13 @@ void GroupPropsLog(const CString& text, int line) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CViewPaneGroupTreeProps, CViewPaneBase)
+BEGIN_MESSAGE_MAP(CViewPaneGroupTreeProps, CViewPaneGridBase)
 ON_WM_CREATE()
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
-ON_WM_SIZE()
-ON_WM_SETFOCUS()
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CViewPaneGroupTreeProps::CViewPaneGroupTreeProps(CViewPaneGroupTreeCtrl* pTree, CViewWndClientBase* pClient)
-    : CViewPaneBase(pClient), m_pTree(pTree) {
+    : CViewPaneGridBase(pClient, kPaneId, kLayoutKey), m_pTree(pTree) {
   for (const SGroupPropsTemplate& row : kGroupPropsTemplates)
     AddCategoryTemplate(row.type, row.id, row.resId, row.options);
   if (VXProperty* levels = VXPGetProperty(ePropLevelStartLength)) levels->SetString(u"1" + m_strStartLengthSep + u"1");
@@ -145,10 +131,8 @@ void CViewPaneGroupTreeProps::AddCategoryTemplate(VXPropertySchema::EType eType,
 // ---- the window
 
 int CViewPaneGroupTreeProps::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
-  if (CViewPaneBase::OnCreate(lpCreateStruct) == -1) return -1;
-  if (!m_grid.Create(CRect(0, 0, 0, 0), this, kGridId)) return -1;
-  m_grid.SetColorScheme(VXPropertyXTPGrid::eSchemeDark, true);
-  m_grid.SetAppContext(kPaneId);
+  if (CViewPaneGridBase::OnCreate(lpCreateStruct) == -1) return -1;
+  if (!CreateGrid()) return -1;
   m_grid.AddValidator(new PGTPGridValidatorGTP(&m_grid, VXPGetPropertyContainer(0), this));
   ShowCategory(nullptr);
   UpdateColors();
@@ -157,7 +141,7 @@ int CViewPaneGroupTreeProps::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 }
 
 LRESULT CViewPaneGroupTreeProps::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != XTPWM_PROPERTYGRID_NOTIFY) return CViewPaneBase::WindowProc(message, wParam, lParam);
+  if (message != XTPWM_PROPERTYGRID_NOTIFY) return CViewPaneGridBase::WindowProc(message, wParam, lParam);
   if (wParam == XTP_PGN_ITEMVALUE_CHANGED) {
     auto* item = dynamic_cast<VXPropertyXTPGridItem*>(reinterpret_cast<CXTPPropertyGridItem*>(lParam));
     if (item && !item->IsCategory()) ApplyChange(item);
@@ -172,53 +156,10 @@ LRESULT CViewPaneGroupTreeProps::WindowProc(UINT message, WPARAM wParam, LPARAM 
   return 0;
 }
 
-BOOL CViewPaneGroupTreeProps::OnEraseBkgnd(CDC* pDC) {
-  (void)pDC;
-  return TRUE;
-}
-
-void CViewPaneGroupTreeProps::OnPaint() {
-  CPaintDC dc(this);
-  if (m_grid.m_hWnd && m_grid.IsWindowVisible()) return;
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, kGroupPropsBackground));
-}
-
-void CViewPaneGroupTreeProps::OnSize(UINT nType, int cx, int cy) {
-  CViewPaneBase::OnSize(nType, cx, cy);
-  if (m_grid.m_hWnd) m_grid.MoveWindow(0, 0, cx, cy, TRUE);
-}
-
-void CViewPaneGroupTreeProps::OnSetFocus(CWnd* pOldWnd) {
-  CViewPaneBase::OnSetFocus(pOldWnd);
-  if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->AppContext().SetContext(kPaneId);
-  if (m_grid.m_hWnd) m_grid.SetFocus();
-}
-
-BOOL CViewPaneGroupTreeProps::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-  if (m_grid.m_hWnd && VXGUIWndHelper::HasFocusRecurse(&m_grid) &&
-      m_grid.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
-    return TRUE;
-  return CViewPaneBase::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-}
-
-void CViewPaneGroupTreeProps::OnSettingsChanged() {
-  UpdateColors();
-  if (m_hWnd) Invalidate();
-}
-
-void CViewPaneGroupTreeProps::UpdateColors() {
-  const COLORREF back = CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, kGroupPropsBackground);
-  const COLORREF text = CAppSettings::ColorOf(CAppSettings::ePrefPanelTextDark, kGroupPropsText);
-  m_grid.SetCustomColors(back, text, CRKPaintManager::LightenColor(back, kGroupPropsLineLighten), back, text, text);
-  if (m_grid.m_hWnd) m_grid.Invalidate();
-}
-
 // ---- events and the reload timer
 
 int CViewPaneGroupTreeProps::OnAppEvent(const SAppEvent& event) {
-  CViewPaneBase::OnAppEvent(event);
+  CViewPaneGridBase::OnAppEvent(event);
   if (event.m_nType != eAppEventEngine || !event.m_pEvent || !m_node || !m_hWnd) return 0;
   const VXEvent& engineEvent = *event.m_pEvent;
   const bool changed = engineEvent.Major() == CRKEngine5::kEventGroup &&
@@ -234,7 +175,7 @@ void CViewPaneGroupTreeProps::Reload(UINT nDelay) {
 
 void CViewPaneGroupTreeProps::OnTimer(UINT_PTR nIDEvent) {
   if (nIDEvent != eTimerReload) {
-    CViewPaneBase::OnTimer(nIDEvent);
+    CViewPaneGridBase::OnTimer(nIDEvent);
     return;
   }
   // An editor opened from a row's button is still open: its row stays.
@@ -416,29 +357,4 @@ bool CViewPaneGroupTreeProps::HasInPlaceDialog(int nPropertyId) {
   // built yet: the rows keep their in-place edit without a button.
   (void)nPropertyId;
   return false;
-}
-
-// ---- the layout record
-
-void CViewPaneGroupTreeProps::OnStoreWorkspaceData() {
-  if (!m_grid.m_hWnd) return;
-  CRKMemFile file(false, kGroupPropsGrowth, kGroupPropsGrowth);
-  file << kLayoutVersion << static_cast<int>(m_grid.GetHelpHeight());
-  file.Rewind();
-  if (!VXSettingsStore::Instance()->SetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), &file))
-    GroupPropsLog(u"CViewPaneGroupTreeProps: the layout was not stored.", __LINE__);
-}
-
-void CViewPaneGroupTreeProps::LoadLayout() {
-  CRKMemFile file(false, kGroupPropsGrowth, kGroupPropsGrowth);
-  if (!VXSettingsStore::Instance()->GetFileU(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), &file)) return;
-  file.Rewind();
-  try {
-    WORD version = 0;
-    int height = 0;
-    file >> version >> height;
-    m_grid.SetHelpHeight(height);
-  } catch (const CRKException&) {
-    // A short record keeps the default height.
-  }
 }

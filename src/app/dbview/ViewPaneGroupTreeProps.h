@@ -22,9 +22,8 @@
 // it 250 ms later through timer 1, never while an in-place button's dialog
 // is open; a refused write reloads it at once.
 //
-// Layout record (per user, the live workspace's key
-// "views.database.panes.layout.groups.props"): version word 320, the
-// grid's help height (signed 32-bit).
+// Layout record (CViewPaneGridBase; per user, the live workspace's key
+// "views.database.panes.layout.groups.props").
 //
 // GUI thread only. Error rule: a refused write is logged and shown with
 // the category's name, its undo record is taken off again and the grid
@@ -34,17 +33,15 @@
 #include <vector>
 
 #include "base/VXPropertyHandler.h"
-#include "src/app/dbview/ViewPaneBase.h"
+#include "src/app/dbview/ViewPaneGridBase.h"
 #include "src/app/dbview/ViewPaneGroupTree.h"
-#include "src/app/preferences/VXPropertyXTPGrid.h"
 
 class CRKEngine5;
 class CRKGroup5;
 
-class CViewPaneGroupTreeProps : public CViewPaneBase, public VXPropertyHandler, public CViewPaneGroupTreeNodeView {
+class CViewPaneGroupTreeProps : public CViewPaneGridBase, public VXPropertyHandler, public CViewPaneGroupTreeNodeView {
  public:
   static constexpr int kPaneId = CViewPaneGroupTree::kPropsPaneId;
-  static constexpr UINT kGridId = 1000;
   enum EProperty : int {
     ePropError = 5,
     ePropName = 10,
@@ -71,7 +68,6 @@ class CViewPaneGroupTreeProps : public CViewPaneBase, public VXPropertyHandler, 
   enum : DWORD { eFlagTextColor = 0x1000, eFlagBackColor = 0x2000 };
   enum : UINT_PTR { eTimerReload = 1 };
   static constexpr UINT kReloadDelay = 250;
-  static constexpr WORD kLayoutVersion = 320;
   static constexpr const char16_t* kLayoutKey = u"views.database.panes.layout.groups.props";
   // The data-driven definition was stored: group 5600, code 103.
   static constexpr UINT kEventGroupData = 5600, kEventGroupDataStored = 103;
@@ -82,7 +78,6 @@ class CViewPaneGroupTreeProps : public CViewPaneBase, public VXPropertyHandler, 
   // ---- the virtual operations overridden
   int OnAppEvent(const SAppEvent& event) override;
   void StoreWorkspaceData() override { OnStoreWorkspaceData(); }
-  void OnSettingsChanged() override;
   void ShowNode(const CDBGroupTree::NodePtr& node) override { ShowCategory(node); }
   // ----
 
@@ -96,13 +91,6 @@ class CViewPaneGroupTreeProps : public CViewPaneBase, public VXPropertyHandler, 
   bool ValidateText(VXPropertyXTPGridItem* pItem, const CString& strText);
   bool IsEditableRow(VXPropertyXTPGridItem* pItem) const;
 
-  void OnStoreWorkspaceData();
-  void LoadLayout();
-  void UpdateColors();
-
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-
-  VXPropertyXTPGrid& Grid() { return m_grid; }
   const CDBGroupTree::NodePtr& GetShownNode() const { return m_node; }
   // Whether the in-place buttons of 30, 80 and 85 open anything: their
   // dialogs are not built yet, so they stay disabled.
@@ -116,10 +104,6 @@ class CViewPaneGroupTreeProps : public CViewPaneBase, public VXPropertyHandler, 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
-  BOOL OnEraseBkgnd(CDC* pDC);
-  void OnPaint();
-  void OnSize(UINT nType, int cx, int cy);
-  void OnSetFocus(CWnd* pOldWnd);
   void OnTimer(UINT_PTR nIDEvent);
   DECLARE_MESSAGE_MAP()
 
@@ -156,7 +140,6 @@ class CViewPaneGroupTreeProps : public CViewPaneBase, public VXPropertyHandler, 
   DWORD ChangeAssignAction(VXProperty& property);
   void ChangeKeywordLevel(int nId, VXProperty& property);
 
-  VXPropertyXTPGrid m_grid;
   CDBGroupTree::NodePtr m_node;
   CString m_strStartLengthSep = u",";
   CString m_strHierSepListSep = u";";
