@@ -6,7 +6,8 @@
 // table), and everything read-only over a read-only database; edits typed
 // into the grid as one table of (property, text, selection) with what the
 // engine holds afterwards and after an undo; an alias chain refused with
-// its message and no undo record; sealed over three categories with a
+// its message and no undo record; a refused name shown with the engine's
+// error; sealed over three categories with a
 // store refused by the database on the second (the walk stops, the
 // message names it, every category read back); the keyword level's start
 // and length and separators with the refused forms named and nothing
@@ -500,4 +501,21 @@ TEST(ViewPaneGroupTreeProps, AFirstFormulaThatParsesShowsTheSealingHint) {
   EXPECT_TRUE(popups->WasShown(u"VXR_INFOPOPUP_CATEGORIES_SEALHINT"));
   rig.program.App().m_pMainWnd = &rig.program.HostWindow();
   frame.DestroyWindow();
+}
+
+TEST(ViewPaneGroupTreeProps, ARefusedNameShowsTheEnginesErrorAndTheGridTheStoredName) {
+  if (!testsupport::InFreshProcess()) return;
+  PropsRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  ASSERT_TRUE(rig.Show({rig.more.p1}));
+  const DWORD queued = rig.Tasks().UndoQueueLength();
+  testsupport::ModalScript script;
+  std::vector<std::string> shown;
+  PropsAnswerMessages(script, shown);
+  ASSERT_TRUE(rig.Edit(Props::ePropName, u"P2"));
+  EXPECT_EQ(PropsUtf8(rig.Stored(rig.more.p1).Name()), "P1") << "a sibling has the name";
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown.front().find("10124"), std::string::npos) << shown.front();
+  EXPECT_EQ(rig.Tasks().UndoQueueLength(), queued);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.Value(Props::ePropName) == "P1"; })) << rig.Value(Props::ePropName);
 }
