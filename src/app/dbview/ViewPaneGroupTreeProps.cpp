@@ -218,7 +218,7 @@ void CViewPaneGroupTreeProps::ShowCategory(const CDBGroupTree::NodePtr& node) {
     if (engine->GetGroup(node->CategoryId, &group) == CRKGroup5::eResultSuccess) ShowValues(group, *engine);
   }
   m_grid.LoadContainers({VXPGetPropertyContainer(0)});
-  for (int id : {ePropAlias, ePropFormula, ePropDataDriven})
+  for (int id : {ePropAlias, ePropAliasList, ePropFormula, ePropDataDriven})
     if (VXPropertyXTPGridItem* item = m_grid.FindItemByID(id); item && !HasInPlaceDialog(id))
       item->SetFlags(xtpGridItemHasEdit);
   if (index >= 0 && index < m_grid.GetGridView().GetCount()) m_grid.GetGridView().GetItem(index)->Select();
@@ -352,9 +352,4 @@ CString CViewPaneGroupTreeProps::FormatHierSeps(const std::vector<CString>& sepa
   return text;
 }
 
-bool CViewPaneGroupTreeProps::HasInPlaceDialog(int nPropertyId) {
-  // The category selector, the formula and the data-driven dialogs are not
-  // built yet: the rows keep their in-place edit without a button.
-  (void)nPropertyId;
-  return false;
-}
+bool CViewPaneGroupTreeProps::HasInPlaceDialog(int nPropertyId) { return nPropertyId == ePropAlias; }

@@ -92,8 +92,9 @@ class CViewPaneGroupTreeProps : public CViewPaneGridBase, public VXPropertyHandl
   bool IsEditableRow(VXPropertyXTPGridItem* pItem) const;
 
   const CDBGroupTree::NodePtr& GetShownNode() const { return m_node; }
-  // Whether the in-place buttons of 30, 80 and 85 open anything: their
-  // dialogs are not built yet, so they stay disabled.
+  // Whether the in-place button of the row opens a dialog: the category
+  // selector of 30 does; the formula (80) and data-driven (85) dialogs are
+  // not built yet, and 35 has none, so those rows show no button.
   static bool HasInPlaceDialog(int nPropertyId);
 
   // Parsers of the keyword-level texts: false for a text of another form.
@@ -139,6 +140,8 @@ class CViewPaneGroupTreeProps : public CViewPaneGridBase, public VXPropertyHandl
   DWORD ChangeColor(VXProperty& property, DWORD dwFlag, bool bBack);
   DWORD ChangeAssignAction(VXProperty& property);
   void ChangeKeywordLevel(int nId, VXProperty& property);
+  // The category selector for the alias target (the in-place button of 30).
+  void PickAlias(VXPropertyXTPGridItem* pItem);
 
   CDBGroupTree::NodePtr m_node;
   CString m_strStartLengthSep = u",";

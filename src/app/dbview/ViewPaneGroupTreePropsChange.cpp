@@ -12,6 +12,7 @@
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/ViewPaneGroupTreeProps.h"
+#include "src/app/dialogs/DlgGroupSelector.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -23,6 +24,9 @@ namespace {
 
 constexpr DWORD kPropsChangeSuccess = CRKTaskGroup::kResultSuccess;
 constexpr const char16_t* kPropsChangeSealHint = u"VXR_INFOPOPUP_CATEGORIES_SEALHINT";
+// The category selector's tree as the other selectors show it, and the
+// alias choice's option word.
+constexpr DWORD kPropsChangeSelectorStyle = 0x3E000, kPropsChangeSelectorOptions = 0x10000;
 
 CRKEngine5* PropsChangeEngine() {
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -351,10 +355,43 @@ bool CViewPaneGroupTreeProps::ParseHierSeps(const CString& strText, std::vector<
 
 void CViewPaneGroupTreeProps::OnInPlaceButton(VXPropertyXTPGridItem* pItem) {
   m_bInPlaceButton = true;
-  // Nothing opens while the category selector (30), formula (80) and
-  // data-driven (85) dialogs are not built; the rows show no button then.
-  if (!HasInPlaceDialog(pItem->GetID())) ::MessageBeep(MB_OK);
+  try {
+    // The formula (80) and data-driven (85) dialogs are not built: their
+    // rows show no button, and a press that comes anyway only beeps.
+    if (pItem->GetID() == ePropAlias)
+      PickAlias(pItem);
+    else
+      ::MessageBeep(MB_OK);
+  } catch (const CRKException& e) {
+    PropsChangeLog(CString(e.GetErrorMessage().c_str()), __LINE__);
+  }
   m_bInPlaceButton = false;
+}
+
+void CViewPaneGroupTreeProps::PickAlias(VXPropertyXTPGridItem* pItem) {
+  CRKEngine5* engine = PropsChangeEngine();
+  CRKGroup5 group;
+  if (!engine || !m_node || engine->GetGroup(m_node->CategoryId, &group) != kPropsChangeSuccess) return;
+  std::vector<UINT> preselected;
+  if (group.Alias() != 0) preselected.push_back(group.Alias());
+  CDlgGroupSelector selector(kPropsChangeSelectorStyle, preselected, this, CString(u"dlg.groupsel.alias"),
+                             kPropsChangeSelectorOptions);
+  if (selector.DoModal() != IDOK || selector.GetSelectedIds().size() != 1) return;
+  const UINT chosen = selector.GetSelectedIds().front();
+  if (chosen == group.Oid()) {
+    PropsChangeMessage(u"VXR_MSG_CATEGORY_ALIAS_SELF", this);
+    return;
+  }
+  if (!RecordUndo(group.Oid())) return;
+  if (engine->SetGroupAlias(group.Oid(), chosen) != kPropsChangeSuccess) {
+    Refused();
+    PropsChangeMessage(u"VXR_MSG_CATEGORY_ALIAS_CHAIN", this);
+    return;
+  }
+  CString name;
+  engine->GetFullGroupName(chosen, name);
+  pItem->GetProperty()->SetString(name);
+  m_grid.UpdateItemValue(pItem);
 }
 
 // ---- the validator's rules

@@ -11,8 +11,9 @@
 // store refused by the database on the second (the walk stops, the
 // message names it, every category read back); the keyword level's start
 // and length and separators with the refused forms named and nothing
-// written; the sealing hint for a first formula; no in-place buttons while
-// their dialogs are not built.
+// written; the sealing hint for a first formula; the alias chosen in the
+// category selector from its row's button, the category itself refused;
+// no in-place buttons while their dialogs are not built.
 #include "src/app/dbview/ViewPaneGroupTreeProps.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 #include "engine/catalog/VXDataGrouperManager.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/AppEvent.h"
+#include "src/app/dialogs/DlgGroupSelector.h"
+#include "src/app/panes/RKGroupTreeCtrl.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/tasks/RKTaskManager.h"
@@ -238,7 +241,8 @@ TEST(ViewPaneGroupTreeProps, EachKindOfCategoryShowsHidesAndLocksTheRowsOfItsKin
     ASSERT_TRUE(rig.Show({id == Props::ePropDataDriven ? ids.camera : rig.more.p1}));
     VXPropertyXTPGridItem* row = rig.pane->Grid().FindItemByID(id);
     ASSERT_TRUE(row) << id;
-    EXPECT_EQ(row->GetInplaceButtons()->GetCount(), 0) << "no button while the dialog of " << id << " is not built";
+    // The category selector is there; the formula and data-driven dialogs are not built.
+    EXPECT_EQ(row->GetInplaceButtons()->GetCount(), id == Props::ePropAlias ? 1 : 0) << id;
   }
 
   rig.pane->ShowCategory(nullptr);
@@ -518,4 +522,51 @@ TEST(ViewPaneGroupTreeProps, ARefusedNameShowsTheEnginesErrorAndTheGridTheStored
   EXPECT_NE(shown.front().find("10124"), std::string::npos) << shown.front();
   EXPECT_EQ(rig.Tasks().UndoQueueLength(), queued);
   EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.Value(Props::ePropName) == "P1"; })) << rig.Value(Props::ePropName);
+}
+
+TEST(ViewPaneGroupTreeProps, TheAliasButtonTakesTheCategoryChosenInTheSelectorAndRefusesTheCategoryItself) {
+  if (!testsupport::InFreshProcess()) return;
+  PropsRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  const UINT p1 = rig.more.p1;
+  struct Case {
+    const char* what;
+    UINT chosen;
+    UINT alias;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"the category itself", p1, 0, {"A category cannot be an alias of itself."}},
+      {"an alias of an alias", rig.db.ids.alias, 0, {"This alias cannot be set."}},
+      {"a top-level category as the target", rig.more.p2, rig.more.p2, {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(rig.Show({p1})) << c.what;
+    rig.Tasks().Clear();
+    VXPropertyXTPGridItem* row = rig.pane->Grid().FindItemByID(Props::ePropAlias);
+    ASSERT_TRUE(row && row->GetInplaceButtons()->GetCount() == 1) << c.what;
+    std::vector<std::string> shown;
+    testsupport::ModalScript selector, message;
+    selector.step = [&] {
+      HWND hwnd = PropsFindDialog(CDlgGroupSelector::kIDTree);
+      auto* dialog = hwnd ? dynamic_cast<CDlgGroupSelector*>(CWnd::FromHandle(hwnd)) : nullptr;
+      CRKGroupTreeCtrl* tree = dialog ? dialog->GetTree() : nullptr;
+      HTREEITEM item = tree && tree->GetSafeHwnd() ? tree->FindItemById(c.chosen) : nullptr;
+      if (!item) return false;
+      tree->SelectItem(item);
+      if (!c.messages.empty()) PropsAnswerMessages(message, shown);
+      dialog->OnOK();
+      return true;
+    };
+    selector.Start();
+    row->OnInplaceButtonDown(row->GetInplaceButtons()->GetAt(0));
+    EXPECT_EQ(shown, c.messages) << c.what;
+    EXPECT_EQ(rig.Stored(p1).Alias(), c.alias) << c.what;
+    EXPECT_EQ(rig.Tasks().UndoQueueLength(), c.alias ? 1u : 0u) << c.what;
+    if (c.alias) {
+      EXPECT_EQ(rig.Value(Props::ePropAlias), PropsUtf8(rig.FullName(c.alias)));
+      ASSERT_TRUE(rig.Tasks().Undo());
+      EXPECT_EQ(rig.Stored(p1).Alias(), 0u) << "undone";
+    }
+  }
 }
