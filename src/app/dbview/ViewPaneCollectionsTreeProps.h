@@ -11,25 +11,21 @@
 // (ID_EDIT_COPY while the focus is in it) and makes 0xF100201 the
 // application's context when it takes the focus.
 //
-// Layout record (per user, the live workspace's key
-// "views.database.panes.layout.cols.props"): version word 0x0140 (not
-// compared), the grid's help height (signed 32-bit).
+// Layout record (CViewPaneGridBase; per user, the live workspace's key
+// "views.database.panes.layout.cols.props").
 //
 // GUI thread only. Error rule: a missing or short layout record keeps the
 // grid's default help height; a collection the engine no longer knows
 // shows the values last set; nothing throws.
 #include "base/VXPropertyHandler.h"
-#include "src/app/dbview/ViewPaneBase.h"
 #include "src/app/dbview/ViewPaneCollectionsTreeCtrl.h"
-#include "src/app/preferences/VXPropertyXTPGrid.h"
+#include "src/app/dbview/ViewPaneGridBase.h"
 
-class CViewPaneCollectionsTreeProps : public CViewPaneBase, public VXPropertyHandler {
+class CViewPaneCollectionsTreeProps : public CViewPaneGridBase, public VXPropertyHandler {
  public:
   static constexpr int kPaneId = 0xF100201;
-  static constexpr UINT kGridId = 1000;
   static constexpr int kPropName = 1, kPropDesc = 2;
   static constexpr DWORD kTemplateFlags = 0x10000;
-  static constexpr WORD kLayoutVersion = 0x0140;
   static constexpr const char16_t* kLayoutKey = u"views.database.panes.layout.cols.props";
 
   explicit CViewPaneCollectionsTreeProps(CViewWndClientBase* pClient);
@@ -37,30 +33,16 @@ class CViewPaneCollectionsTreeProps : public CViewPaneBase, public VXPropertyHan
 
   // ---- the virtual operations overridden
   void StoreWorkspaceData() override { OnStoreWorkspaceData(); }
-  void OnSettingsChanged() override;
   // ----
 
-  void OnStoreWorkspaceData();
   // The node's collection, or (null) the grid hidden.
   void ShowNode(const CViewPaneCollectionsTreeCtrl::SCollectionNode* pNode);
-  void LoadLayout();
-  void UpdateColors();
-
-  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-
-  VXPropertyXTPGrid& Grid() { return m_grid; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
-  BOOL OnEraseBkgnd(CDC* pDC);
-  void OnPaint();
-  void OnSize(UINT nType, int cx, int cy);
-  void OnSetFocus(CWnd* pOldWnd);
   DECLARE_MESSAGE_MAP()
 
  private:
   void AddNodeTemplate(int nId, const char16_t* pszResId);
-
-  VXPropertyXTPGrid m_grid;
 };

@@ -24,6 +24,7 @@
 #include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneGroupTreeBuilder.h"
+#include "src/app/dbview/ViewPaneGroupTreeProps.h"
 #include "src/app/dbview/ViewPaneGroupTreeFilter.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/feedback/RKBusyScope.h"
@@ -137,10 +138,11 @@ CRKPaneBase* CViewPaneGroupTree::GetSubPane(int nPaneId) const {
   }
 }
 
-// The properties and favourites windows come with their own classes;
-// until then their tabs stay empty.
+// The favourites window comes with its own class; until then its tab stays
+// empty.
 CRKPaneBase* CViewPaneGroupTree::MakeSubPane(int nPaneId) {
   switch (nPaneId) {
+    case kPropsPaneId: return new CViewPaneGroupTreeProps(m_pTree.get(), GetClient());
     case kFilterPaneId: return new CViewPaneGroupTreeFilter(GetClient());
     case kBuilderPaneId: return new CViewPaneGroupTreeBuilder(GetClient());
     default: return nullptr;

@@ -20,10 +20,10 @@
 // state per database under "views.database.panes.layout.groups.ts", and
 // hands application events to the tree and the sub-panes.
 //
-// The sub-panes' windows are made by MakeSubPane: the filter and the
-// builder here; the properties and favourites panes come with their own
-// classes and until then their tabs stay empty. What the pane asks of the
-// properties pane is the small interface below.
+// The sub-panes' windows are made by MakeSubPane: the properties (over the
+// pane's tree), the filter and the builder here; the favourites pane comes
+// with its own class and until then its tab stays empty. What the pane asks
+// of the properties pane is the small interface below.
 //
 // GUI thread only. Error rule: Load and OnRefresh log every exception
 // (source "ViewPaneGroupTree") and swallow it; a missing or damaged layout
@@ -118,7 +118,7 @@ class CViewPaneGroupTree : public CViewPaneBase {
 
  protected:
   // The window of a sub-pane's tab, not yet created; null for an id that
-  // has none yet (properties and favourites).
+  // has none yet (favourites).
   virtual CRKPaneBase* MakeSubPane(int nPaneId);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -26,6 +26,25 @@ void PropertyGridSetContext(int nContext) {
   if (auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp())) app->AppContext().SetContext(nContext);
 }
 
+// A single string choice is found by its text among the template's
+// choices (the text alone would not carry the choice's data value); every
+// other kind parses its text.
+bool PropertyGridParse(VXProperty& property, const CString& text) {
+  if (property.Data().empty()) property.Data().resize(1);
+  const std::shared_ptr<VXPropertySchema>& schema = property.Template();
+  if (!schema || schema->Properties().Type != VXPropertySchema::TypeStringChoice || schema->IsMultiSel() ||
+      schema->IsFreeChoice())
+    return property.ParseString(text.GetString(), &property.Data().front(), 0);
+  CString trimmed(text);
+  trimmed.Trim();
+  for (const VXPropertySchema::SStringChoiceItem& choice : schema->Properties().Choices) {
+    if (choice.Text != trimmed) continue;
+    property.SetStringChoice(choice);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The view takes the focus on a click: it makes the grid's context current too.
@@ -60,6 +79,11 @@ VXPropertyXTPGridItem::VXPropertyXTPGridItem(VXPropertyXTPGrid* pGrid, VXPropert
   if (schema.Options & VXPropertyXTPGrid::kOptionButton) SetFlags(xtpGridItemHasEdit | xtpGridItemHasExpandButton);
 }
 
+bool VXPropertyXTPGridItem::TakesEmptyAsNoValue() {
+  VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer);
+  return validator && validator->TakesEmptyAsNoValue(this);
+}
+
 DWORD VXPropertyXTPGridItem::GetTemplateOptions() const {
   return m_pProperty && m_pProperty->Template() ? m_pProperty->Template()->Properties().Options : 0;
 }
@@ -74,20 +98,24 @@ BOOL VXPropertyXTPGridItem::OnRequestEdit() {
 // Only text that is a value of the property's kind is taken.
 BOOL VXPropertyXTPGridItem::OnAfterEdit(CString& strValue) {
   if (!m_pProperty || OnRequestEdit() == FALSE) return FALSE;
+  if (VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer);
+      validator && !validator->Validate(this, strValue))
+    return FALSE;
+  if (strValue.IsEmpty() && TakesEmptyAsNoValue()) return TRUE;
   // SetNull would reset the element: the parse itself marks the value set.
   VXProperty probe(*m_pProperty);
-  if (probe.Data().empty()) probe.Data().resize(1);
-  if (!probe.ParseString(strValue.GetString(), &probe.Data().front(), 0)) return FALSE;
+  if (!PropertyGridParse(probe, strValue)) return FALSE;
   strValue = VXPropertyXTPGrid::ValueText(probe);
   return TRUE;
 }
 
 // The property first, so that the owner hearing the change reads the new value.
 void VXPropertyXTPGridItem::OnValueChanged(CString strValue) {
-  if (m_pProperty) {
-    if (m_pProperty->Data().empty()) m_pProperty->Data().resize(1);
-    if (m_pProperty->ParseString(strValue.GetString(), &m_pProperty->Data().front(), 0))
-      m_pProperty->SetModified(true);
+  if (m_pProperty && strValue.IsEmpty() && TakesEmptyAsNoValue()) {
+    m_pProperty->SetNull(true);
+    m_pProperty->SetModified(true);
+  } else if (m_pProperty && PropertyGridParse(*m_pProperty, strValue)) {
+    m_pProperty->SetModified(true);
   }
   CXTPPropertyGridItem::OnValueChanged(strValue);
   if (VXPropertyXTPGridValidator* validator = m_pOwnerGrid->GetValidator(m_pContainer))

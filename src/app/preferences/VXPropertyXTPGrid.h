@@ -45,6 +45,8 @@ class VXPropertyXTPGridItem : public CXTPPropertyGridItem {
   VXPropertyContainer* GetContainer() const { return m_pContainer; }
   // The template's second flags word (0 without a template).
   DWORD GetTemplateOptions() const;
+  // The validator's word on an empty text (see TakesEmptyAsNoValue below).
+  bool TakesEmptyAsNoValue();
 
   BOOL OnRequestEdit() override;
   BOOL OnAfterEdit(CString& strValue) override;
@@ -69,6 +71,19 @@ class VXPropertyXTPGridValidator {
   virtual ~VXPropertyXTPGridValidator() = default;
 
   virtual bool CanEdit(VXPropertyXTPGridItem* pItem) { return !IsReadOnly(pItem); }
+  // The text typed into the row, before it is parsed: false refuses it
+  // (the row keeps its value).
+  virtual bool Validate(VXPropertyXTPGridItem* pItem, const CString& strText) {
+    (void)pItem;
+    (void)strText;
+    return true;
+  }
+  // Whether an empty text gives the row's property no value (rather than
+  // being refused as a text of the wrong kind).
+  virtual bool TakesEmptyAsNoValue(VXPropertyXTPGridItem* pItem) {
+    (void)pItem;
+    return false;
+  }
   // The template's read-only flag (0x4).
   virtual bool IsReadOnly(VXPropertyXTPGridItem* pItem);
   // After the row's property took a new value.
