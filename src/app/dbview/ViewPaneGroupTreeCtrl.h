@@ -431,6 +431,6 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
 };
 
 // The name with "@" taken out, else with " 1" up to " 10000" appended: the
-// first that no child of the parent (but except) has, ignoring case, and
-// that the engine accepts as a name. False when none is.
+// first the engine accepts below the parent (except may keep its own name
+// there). False when none is, or the name itself is invalid.
 bool RKMakeUniqueCategoryName(CRKEngine5& engine, CString& name, UINT parent, UINT except = 0);

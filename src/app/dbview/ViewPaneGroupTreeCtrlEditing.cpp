@@ -208,8 +208,11 @@ void CViewPaneGroupTreeCtrl::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
   m_bLabelEditing = true;
   // Typed keys go to the edit box, not to the commands.
   if (m_pHotKeys) m_pHotKeys->Enable(false);
-  if (CEdit* edit = GetEditControl())
-    edit->SetWindowText(m_strReopenText.IsEmpty() ? CString(record.Name()) : m_strReopenText);
+  // The edit exists while this is asked, before EditLabel has wrapped it.
+  if (HWND edit = reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL, 0, 0))) {
+    const CString text = m_strReopenText.IsEmpty() ? CString(record.Name()) : m_strReopenText;
+    ::SetWindowTextW(edit, text.GetString());
+  }
   m_strReopenText.Empty();
 }
 
@@ -632,7 +635,8 @@ int CViewPaneGroupTreeCtrl::AddFolderCategories(UINT target, const std::vector<U
       failedFolder.Format(u"%u", folderId);
       break;
     }
-    CString name(folder.URI().LastName().c_str());
+    // Quotation marks, '@' and bars cannot stand in a category name.
+    CString name = CRKGroup5::CleanName(CString(folder.URI().LastName().c_str()), false);
     if (!RKMakeUniqueCategoryName(*engine, name, target)) continue;
     CString formula;
     CRKGroup5 record;
@@ -706,23 +710,23 @@ bool RKMakeUniqueCategoryName(CRKEngine5& engine, CString& name, UINT parent, UI
   base.Remove(u'@');
   base.Trim();
   if (base.IsEmpty()) return false;
-  CRKGroup5 parentRecord;
-  std::vector<CString> taken;
-  if (engine.GetGroup(parent == 0 ? kGroupEditingRootId : parent, &parentRecord) == 10001u) {
-    for (UINT child : parentRecord.Children()) {
-      CRKGroup5 record;
-      if (child != except && engine.GetGroup(child, &record) == 10001u) taken.push_back(record.Name());
-    }
-  }
+  CRKGroup5 own;
+  const bool hasOwn = except != 0 && engine.GetGroup(except, &own) == 10001u &&
+                      (own.Parent() == parent || (own.Parent() == 0 && parent == kGroupEditingRootId));
   for (int i = 0; i <= kGroupEditingMaxSuffix; ++i) {
     CString candidate = base;
     if (i > 0) candidate.AppendFormat(u" %d", i);
-    const bool clash = std::any_of(taken.begin(), taken.end(),
-                                   [&](const CString& other) { return other.CompareNoCase(candidate) == 0; });
-    if (!clash && engine.IsValidGroupName(std::u16string(candidate.GetString())) == kGroupEditingSuccess) {
+    // The category that moves may keep its own name among its siblings.
+    if (hasOwn && own.Name().CompareNoCase(candidate) == 0) {
       name = candidate;
       return true;
     }
+    const DWORD valid = engine.IsValidGroupName(std::u16string(candidate.GetString()), parent);
+    if (valid == kGroupEditingSuccess) {
+      name = candidate;
+      return true;
+    }
+    if (valid != CRKTaskGroup::kResultDuplicateName) return false;
   }
   return false;
 }
