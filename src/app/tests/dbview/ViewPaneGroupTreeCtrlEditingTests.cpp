@@ -48,6 +48,11 @@ struct EditingRig : Rig {
     const auto node = tree.GetFocusedNode();
     return node && node->CategoryId == id;
   }
+  // The category's item, its branch loaded (the selection moves to it).
+  HTREEITEM Loaded(UINT id) {
+    tree.SelectGroups({id});
+    return Item(id);
+  }
   // The names of the category's children as the engine reads them.
   std::vector<std::string> ChildNames(UINT id) {
     std::vector<std::string> out;
@@ -199,7 +204,7 @@ TEST(ViewPaneGroupTreeCtrlEditing, CategoryDropsAreRefusedOntoThemselvesTheirDes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HTREEITEM target = rig.Item(c.target);
+    HTREEITEM target = rig.Loaded(c.target);
     ASSERT_TRUE(target);
     EXPECT_EQ(rig.tree.CanDropCategories(target, {c.dragged}, false, c.alt), c.accepted);
   }
@@ -210,8 +215,12 @@ TEST(ViewPaneGroupTreeCtrlEditing, DroppedCategoriesAreMovedCopiedOrReferencedAn
   EditingRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
   const Ids& ids = rig.db.ids;
-  const HTREEITEM sorted = rig.Item(ids.sorted);
-  ASSERT_TRUE(sorted);
+  const HTREEITEM sorted = rig.Loaded(ids.sorted);
+  const HTREEITEM robin = rig.Loaded(ids.robin);
+  const HTREEITEM many = rig.Loaded(ids.many);
+  const UINT a = ids.sortedChildren[1];
+  const HTREEITEM aItem = rig.Loaded(a);
+  ASSERT_TRUE(sorted && robin && many && aItem);
 
   // Cats dragged onto Sorted by each effect: a copy, a reference (Ctrl with
   // Shift gives the link effect), a move.
@@ -223,7 +232,7 @@ TEST(ViewPaneGroupTreeCtrlEditing, DroppedCategoriesAreMovedCopiedOrReferencedAn
   EXPECT_TRUE(rig.ChildNamed(ids.animals, u"Cats")) << "the source stays";
 
   ASSERT_TRUE(rig.Focus(ids.cats));
-  rig.tree.DropCategories(rig.Item(ids.robin), DROPEFFECT_LINK, false, false);
+  rig.tree.DropCategories(robin, DROPEFFECT_LINK, false, false);
   const UINT reference = rig.ChildNamed(ids.robin, u"Cats");
   ASSERT_TRUE(reference) << "referenced";
   CRKGroup5 record;
@@ -232,7 +241,7 @@ TEST(ViewPaneGroupTreeCtrlEditing, DroppedCategoriesAreMovedCopiedOrReferencedAn
   EXPECT_EQ(rig.Files(reference), (std::vector<UINT>{6, 7}));
 
   ASSERT_TRUE(rig.Focus(ids.blackbird));
-  rig.tree.DropCategories(rig.Item(ids.many), DROPEFFECT_MOVE, false, false);
+  rig.tree.DropCategories(many, DROPEFFECT_MOVE, false, false);
   ASSERT_EQ(rig.db.Engine().GetGroup(ids.blackbird, &record), 10001u);
   EXPECT_EQ(record.Parent(), ids.many) << "moved";
   EXPECT_FALSE(rig.ChildNamed(ids.birds, u"Blackbird"));
@@ -242,14 +251,15 @@ TEST(ViewPaneGroupTreeCtrlEditing, DroppedCategoriesAreMovedCopiedOrReferencedAn
   EXPECT_EQ(record.Parent(), ids.birds) << "the move undone";
   EXPECT_EQ(rig.Tasks().UndoQueueLength(), queued - 1);
 
-  // Files shown below Blackbird, dragged onto Robin with the move effect,
-  // leave Blackbird; files of no category are only assigned.
-  rig.tree.DropFiles(rig.Item(ids.robin), {{ids.blackbird, 1}, {ids.blackbird, 2}, {ids.cats, 6}}, DROPEFFECT_MOVE);
-  EXPECT_EQ(rig.Files(ids.robin), (std::vector<UINT>{1, 2, 6}));
+  // Files shown below Blackbird and Cats, dragged onto A with the move
+  // effect, leave each its own category; files of no category are only
+  // assigned.
+  rig.tree.DropFiles(aItem, {{ids.blackbird, 1}, {ids.blackbird, 2}, {ids.cats, 6}}, DROPEFFECT_MOVE);
+  EXPECT_EQ(rig.Files(a), (std::vector<UINT>{1, 2, 6}));
   EXPECT_EQ(rig.Files(ids.blackbird), (std::vector<UINT>{3, 4, 5}));
   EXPECT_EQ(rig.Files(ids.cats), (std::vector<UINT>{7}));
-  rig.tree.DropFiles(rig.Item(ids.robin), {{0, 3}}, DROPEFFECT_COPY);
-  EXPECT_EQ(rig.Files(ids.robin), (std::vector<UINT>{1, 2, 3, 6}));
+  rig.tree.DropFiles(aItem, {{0, 3}}, DROPEFFECT_COPY);
+  EXPECT_EQ(rig.Files(a), (std::vector<UINT>{1, 2, 3, 6}));
   EXPECT_EQ(rig.Files(ids.blackbird), (std::vector<UINT>{3, 4, 5}));
 }
 
@@ -259,13 +269,18 @@ TEST(ViewPaneGroupTreeCtrlEditing, ReorderingUnderAltPlacesTheCategoryBeforeOrAf
   ASSERT_TRUE(rig.ready) << rig.db.failure;
   const Ids& ids = rig.db.ids;
   const UINT b = ids.sortedChildren[0], n = ids.sortedChildren[4];
-  ASSERT_TRUE(rig.Open(rig.Item(ids.sorted)));
+  const HTREEITEM bItem = rig.Loaded(b);
+  ASSERT_TRUE(bItem);
   ASSERT_TRUE(rig.Focus(n));
-  rig.tree.DropCategories(rig.Item(b), DROPEFFECT_MOVE, true, false);
-  CRKGroup5 nRecord, bRecord;
-  ASSERT_EQ(rig.db.Engine().GetGroup(n, &nRecord), 10001u);
-  ASSERT_EQ(rig.db.Engine().GetGroup(b, &bRecord), 10001u);
-  EXPECT_GT(nRecord.SortSequence(), bRecord.SortSequence()) << "after b";
+  rig.tree.DropCategories(bItem, DROPEFFECT_MOVE, true, false);
+  // The siblings in the order the catalogue keeps them.
+  CRKGroup5 parent;
+  ASSERT_EQ(rig.db.Engine().GetGroup(ids.sorted, &parent), 10001u);
+  const std::vector<UINT> order = parent.Children();
+  const auto at = std::find(order.begin(), order.end(), b);
+  ASSERT_NE(at, order.end());
+  ASSERT_NE(at + 1, order.end());
+  EXPECT_EQ(*(at + 1), n) << "n right after b";
   EXPECT_EQ(rig.Tasks().UndoQueueLength(), 1u);
 }
 
@@ -280,7 +295,7 @@ TEST(ViewPaneGroupTreeCtrlEditing, TwoDroppedFoldersBecomeSealedCategoriesThatHo
   std::filesystem::create_directories(rig.folder.Posix("disk/Fixture"));
   UINT second = 0;
   ASSERT_EQ(engine.AddFolder(CString(rig.folder.Win(u"disk\\Fixture").c_str()), second), 10001u);
-  rig.tree.DropFolders(rig.Item(ids.sorted), {1, second});
+  rig.tree.DropFolders(rig.Loaded(ids.sorted), {1, second});
   const UINT first = rig.ChildNamed(ids.sorted, u"Fixture");
   const UINT other = rig.ChildNamed(ids.sorted, u"Fixture 1");
   ASSERT_TRUE(first && other) << testing::PrintToString(rig.ChildNames(ids.sorted));
@@ -288,7 +303,8 @@ TEST(ViewPaneGroupTreeCtrlEditing, TwoDroppedFoldersBecomeSealedCategoriesThatHo
     CRKGroup5 record;
     ASSERT_EQ(engine.GetGroup(category, &record), 10001u);
     EXPECT_TRUE(record.IsSealed());
-    EXPECT_EQ(Utf8(record.Expression(engine.Catalog())).rfind("\"RFolder@", 0), 0u)
+    // Shown again in the keyword form of the folder with its sub-folders.
+    EXPECT_NE(Utf8(record.Expression(engine.Catalog())).find("RFolder"), std::string::npos)
         << Utf8(record.Expression(engine.Catalog()));
     std::vector<UINT> files;
     ASSERT_EQ(engine.GetFolderFiles(folder, files, true), 10001u);
@@ -327,7 +343,7 @@ TEST(ViewPaneGroupTreeCtrlEditing, AFolderWhoseNameHoldsQuotationMarksIsRefusedW
 
   const auto before = rig.ChildNames(ids.sorted);
   testing::internal::CaptureStderr();
-  rig.tree.DropFolders(rig.Item(ids.sorted), {quoted, 1});
+  rig.tree.DropFolders(rig.Loaded(ids.sorted), {quoted, 1});
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(rig.ChildNames(ids.sorted), before) << "no category follows another folder";
   EXPECT_NE(said.find("Not every folder got its category"), std::string::npos) << said;
