@@ -36,8 +36,9 @@
 // (ViewPaneGroupTreeCtrl.cpp); events, timers, the announcement, the view
 // state, the filter, keys and tips in ViewPaneGroupTreeCtrlEvents.cpp; the
 // history, stacking, relation, data-driven and sort-order commands in
-// ViewPaneGroupTreeCtrlCommands.cpp. Label editing, the context menu, the
-// drop target and the category editing commands belong to the tree's other
+// ViewPaneGroupTreeCtrlCommands.cpp; label editing, the creating, deleting,
+// clipboard, paste and drop commands in ViewPaneGroupTreeCtrlEditing.cpp.
+// The context menu and the drop target window belong to the tree's other
 // families.
 //
 // Branches load one at a time in the whole program: a request that comes
@@ -63,6 +64,7 @@
 
 class CImageList;
 class CRKEngine5;
+class CRKFolder5;
 class CRKTaskBase;
 class CViewPaneGroupTree;
 class CRKFile;
@@ -173,6 +175,72 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   // own; 0 for a child without a root above it.
   static UINT DataDrivenRefreshTarget(const NodePtr& node);
 
+  // ---- creating, renaming, deleting, the clipboard, pasting and dropping
+  // (ViewPaneGroupTreeCtrlEditing.cpp)
+  enum EEditCommand : UINT {
+    eCmdCategoryAdd = 45584,         // ID_CMD_CATEGORY_ADD
+    eCmdCategoryAddSibling = 45585,  // ID_CMD_CATEGORY_ADDSIBLING
+    eCmdCategoryDelete = 45587,      // ID_CMD_CATEGORY_DELETE
+    eCmdCategoryRename = 45588,      // ID_CMD_CATEGORY_RENAME
+    eCmdCategoryCopy = 45590,        // ID_CMD_CATEGORY_COPY
+    eCmdCategoryCut = 45591,         // ID_CMD_CATEGORY_CUT
+    eCmdCategoryPaste = 45592,       // ID_CMD_CATEGORY_PASTE
+    eCmdCategoryPasteRef = 45593,    // ID_CMD_CATEGORY_PASTE_REF
+    eCmdCategoryPasteAlias = 45594,  // ID_CMD_CATEGORY_PASTE_ALIAS
+  };
+  // The operations of GroupOperation.
+  enum EGroupOperation : int { eOpCopy = 0, eOpReference = 1, eOpAlias = 2, eOpMove = 3, eOpBefore = 4, eOpAfter = 5 };
+  // What a deletion takes: no root, builder, keyword root, data-driven
+  // child or other system category.
+  static constexpr UINT kDeleteKinds = 0x37;
+  // The container rule; the sibling, rename and delete rules of the commands.
+  static bool CanAddChild(const NodePtr& node);
+  static bool CanAddSibling(const NodePtr& node);
+  static bool CanRename(const NodePtr& node);
+  static bool CanDelete(const NodePtr& node);
+  // The resource default name, then with " 1" to " 10000", the first one
+  // the engine takes below the parent.
+  bool MakeDefaultCategoryName(CString& name, UINT parentId) const;
+  // Through an undoable task; the name messages shown for 10123 and 10124.
+  bool AddCategory(const CString& name, UINT& newId, UINT parentId, const std::vector<UINT>* pFiles);
+  void OnCategoryAdd(bool bSibling);
+  void OnCategoryAddChild();
+  void OnCategoryAddSibling();
+  void OnCategoryRename();
+  // The end of a label edit: the task's result (10010 when nothing was to
+  // change). An invalid or taken name opens the editor again with the text.
+  DWORD RenameCategory(HTREEITEM hItem, CString text);
+  bool IsLabelEditing() const { return m_bLabelEditing; }
+  void OnCategoryDelete();
+  void OnCategoryCopy();
+  void OnCategoryCut();
+  // The selected categories' full names as text lines and their ids as
+  // list 515 (mode 1 copy, 2 cut).
+  bool SetClipboardData(bool bCopy);
+  bool CanPasteInto(UINT categoryId) const;
+  static bool AssignFiles(const std::vector<UINT>& groups, const std::vector<UINT>& files,
+                          const std::vector<UINT>* pRemoveFrom);
+  // True when a task operation was called.
+  bool GroupOperation(UINT source, UINT target, int operation, UINT* pNewId);
+  // pasteType 0 paste, 1 as reference, 2 as alias.
+  void DoPaste(HTREEITEM hItem, int pasteType);
+  void OnCategoryPaste();
+  void OnCategoryPasteRef();
+  void OnCategoryPasteAlias();
+  // The drop target's questions and drops by payload kind: categories
+  // (the refusal rules, names compared unless Alt reorders), files as
+  // (source category, file) pairs, folders (the drop question asked).
+  bool CanDropCategories(HTREEITEM hItem, const std::vector<UINT>& dragged, bool bKeywordAmong, bool bAlt) const;
+  void DropFiles(HTREEITEM hItem, const std::vector<std::pair<UINT, UINT>>& pairs, DWORD dwEffect);
+  void DropFolders(HTREEITEM hItem, const std::vector<UINT>& folders);
+  void DropCategories(HTREEITEM hItem, DWORD dwEffect, bool bAlt, bool bInsertBefore);
+  // The formula that follows the folder ("Folder@" or "RFolder@" term);
+  // false when the formula language cannot carry its location.
+  static bool MakeFolderFormula(const CRKFolder5& folder, bool bRecursive, CString& formula);
+  // Sealed formula categories below the target, added directly; stops at
+  // the first failure and names that folder. The number made.
+  int AddFolderCategories(UINT target, const std::vector<UINT>& folders, bool bRecursive, CString& failedFolder);
+
   BOOL PreTranslateMessage(MSG* pMsg) override;
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
   // A control's window is made by its own class before its messages come
@@ -261,6 +329,15 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   void OnUpdateCategoryDDRefreshAll(CCmdUI* pCmdUI);
   void OnUpdateCategoryDDReset(CCmdUI* pCmdUI);
   void OnUpdateCategoryRestoreSortOrder(CCmdUI* pCmdUI);
+  void OnUpdateCategoryAdd(CCmdUI* pCmdUI);
+  void OnUpdateCategoryAddSibling(CCmdUI* pCmdUI);
+  void OnUpdateCategoryRename(CCmdUI* pCmdUI);
+  void OnUpdateCategoryDelete(CCmdUI* pCmdUI);
+  void OnUpdateCategoryCopy(CCmdUI* pCmdUI);
+  void OnUpdateCategoryPaste(CCmdUI* pCmdUI);
+  void OnUpdateCategoryPasteSpecial(CCmdUI* pCmdUI);
+  void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -315,6 +392,7 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   CString TipText(HTREEITEM hItem) const;
   CString PendingTipText() const;
   CString ThumbTipText(const SNode& node) const;
+  void ShowNameResult(DWORD result);
 
   CString m_strSettingsName;
   CProperties m_options;
@@ -346,4 +424,13 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   mutable int m_nTipQueries = 0;
   int m_nActiveForTesting = -1;
   std::function<void(HTREEITEM)> m_insertChildHook;
+  HTREEITEM m_hEditItem = nullptr;
+  bool m_bLabelEditing = false;
+  // The text a failed rename puts back into the reopened editor.
+  CString m_strReopenText;
 };
+
+// The name with "@" taken out, else with " 1" up to " 10000" appended: the
+// first the engine accepts below the parent (except may keep its own name
+// there). False when none is, or the name itself is invalid.
+bool RKMakeUniqueCategoryName(CRKEngine5& engine, CString& name, UINT parent, UINT except = 0);
