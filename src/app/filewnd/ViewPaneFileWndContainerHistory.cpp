@@ -15,6 +15,7 @@
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/dialogs/DlgHistoryEdit.h"
 #include "src/app/dialogs/DlgHistoryPurge.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -64,6 +65,7 @@ ON_UPDATE_COMMAND_UI_RANGE(CViewPaneFileWndContainerHistory::eCmdEdit, CViewPane
                            OnUpdateHistoryCommand)
 ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
 ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCopy)
+ON_NOTIFY(XTP_NM_REPORT_LBUTTONDBLCLICK, CViewPaneFileWndContainerHistory::kIDReport, OnReportDoubleClick)
 END_MESSAGE_MAP()
 
 CViewPaneFileWndContainerHistory::CViewPaneFileWndContainerHistory() : CViewPaneFileWndContainerBase(kPaneID) {
@@ -448,6 +450,39 @@ void CViewPaneFileWndContainerHistory::CreateHosted() {
   AddColumns();
   RestoreReportState();
   RecalcLayout();
+  if (CRKResManager* resources = CRKResManager::Instance()) {
+    m_pHotKeys = std::make_unique<VXRMHotKeyManager>(resources);
+    m_pHotKeys->LoadAccelFromMenu(kContextMenuID, false);
+  }
+}
+
+// The pane's keys go to the pane while the focus is in it, before the
+// frame's own.
+BOOL CViewPaneFileWndContainerHistory::PreTranslateMessage(MSG* pMsg) {
+  if (m_pHotKeys && m_hWnd && VXRMHotKeyManager::IsMessageOfInterest(pMsg->message)) {
+    const HWND focus = ::GetFocus();
+    if (focus && (focus == m_hWnd || ::IsChild(m_hWnd, focus)) &&
+        m_pHotKeys->TranslateAcceleratorW(this, pMsg, false, false, nullptr))
+      return TRUE;
+  }
+  return CViewPaneFileWndContainerBase::PreTranslateMessage(pMsg);
+}
+
+bool CViewPaneFileWndContainerHistory::HasContextMenu(UINT nButton) { return nButton == kButtonContextMenu; }
+
+// Below the pane's caption, where the caption button stands.
+void CViewPaneFileWndContainerHistory::ShowContextMenu(UINT nButton) {
+  if (nButton != kButtonContextMenu || !m_hWnd) return;
+  CRect window;
+  GetWindowRect(&window);
+  ++m_nContextMenus;
+  if (CRKResManager* resources = CRKResManager::Instance())
+    resources->TrackPopupMenu(kContextMenuID, window.left, window.top, GetCommandBars(), 0);
+}
+
+void CViewPaneFileWndContainerHistory::OnReportDoubleClick(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
+  *pResult = 0;
+  OnHistoryEdit();
 }
 
 void CViewPaneFileWndContainerHistory::AddColumns() {

@@ -21,12 +21,15 @@
 // logged and the columns keep their widths. Nothing here throws.
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "base/VXPropertyHandler.h"
 #include "engine/history/RKFileHistory.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 #include "ui/XTPReportControl.h"
+
+class VXRMHotKeyManager;
 
 class CViewPaneFileWndContainerHistory : public CViewPaneFileWndContainerBase, public VXPropertyHandler {
  public:
@@ -92,6 +95,14 @@ class CViewPaneFileWndContainerHistory : public CViewPaneFileWndContainerBase, p
   void SetAppendHookForTesting(std::function<bool(size_t)> hook) { m_appendHook = std::move(hook); }
 
   void OnPaneAction(XTP_DOCKINGPANE_ACTION* pAction) override;
+  // The menu of its commands (ID_MENU_HISTORY_PANEL_CONTEXT), whose keys
+  // it also takes while it has the focus.
+  static constexpr LONG kContextMenuID = 40146;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  bool HasContextMenu(UINT nButton) override;
+  void ShowContextMenu(UINT nButton) override;
+  // How many times the context menu opened (tests).
+  int ContextMenusForTesting() const { return m_nContextMenus; }
   void OnPaneShown() override;
   void SetState(int nState) override;
   int OnAppEvent(const SAppEvent& event) override;
@@ -116,6 +127,8 @@ class CViewPaneFileWndContainerHistory : public CViewPaneFileWndContainerBase, p
   void OnUpdateHistoryCommand(CCmdUI* pCmdUI);
   void OnEditCopy();
   void OnUpdateEditCopy(CCmdUI* pCmdUI);
+  // A double click on a row opens it as ID_HISTORY_EDIT does.
+  void OnReportDoubleClick(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -134,6 +147,8 @@ class CViewPaneFileWndContainerHistory : public CViewPaneFileWndContainerBase, p
   bool AppendAll(CRKFileHistoryEvent event, const std::vector<UINT>& fileIds);
 
   CHistoryReportCtrl m_report;
+  std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
+  int m_nContextMenus = 0;
   std::vector<CRKFileHistoryEvent> m_events;
   std::vector<UINT> m_selectedFileIds;
   UINT m_nFocusedFileId = 0;

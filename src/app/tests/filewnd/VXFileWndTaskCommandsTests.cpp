@@ -20,11 +20,13 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/RKAnnoManager.h"
 #include "resources/VXRMCommand.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndHeaderCtrl.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerHistory.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksAnnotations.h"
@@ -500,6 +502,37 @@ TEST_F(FileWndCommandTextsTest, EveryCommandOfTheWindowHasItsCaptionAndHelpInEng
   VXRMCommand rating;
   ASSERT_TRUE(CRKResManager::Instance()->GetCommand(static_cast<LONG>(ID_CMD_RATING_1 + 2), rating));
   EXPECT_EQ(plat::ToUtf8(rating.DisplayText(false).GetString()), "&3 Sterne");
+}
+
+// The history pane's menu, behind its caption button, offers its commands
+// with their texts in both languages, and the pane's keys are read from it.
+TEST_F(FileWndCommandTextsTest, TheHistoryPanesMenuOffersItsCommandsAndKeys) {
+  if (!testsupport::InFreshProcess()) return;
+  using History = CViewPaneFileWndContainerHistory;
+  const std::vector<UINT> commands = {History::eCmdEdit,  History::eCmdAdd,   History::eCmdDelete, ID_EDIT_COPY,
+                                      History::eCmdPurge, History::eCmdConfigure};
+  for (const char16_t* language : {u"en", u"de"}) {
+    SCOPED_TRACE(plat::ToUtf8(language));
+    LoadProgramResources(language);
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    ASSERT_TRUE(CRKResManager::Instance()->GetMenu(History::kContextMenuID, menu));
+    std::vector<UINT> offered;
+    for (UINT i = 0; i < menu.GetMenuItemCount(); ++i)
+      if (const UINT id = menu.GetMenuItemID(static_cast<int>(i)); id != 0) offered.push_back(id);
+    EXPECT_EQ(offered, commands);
+    for (UINT id : commands) {
+      VXRMCommand command;
+      ASSERT_TRUE(CRKResManager::Instance()->GetCommand(static_cast<LONG>(id), command)) << id;
+      EXPECT_FALSE(command.Text().IsEmpty()) << id;
+      EXPECT_FALSE(command.HelpText().IsEmpty()) << id;
+    }
+  }
+  VXRMHotKeyManager keys(CRKResManager::Instance());
+  ASSERT_TRUE(keys.LoadAccelFromMenu(History::kContextMenuID, false));
+  History pane;
+  EXPECT_TRUE(pane.HasContextMenu(CRKPanelCaptionButtons::kButtonContextMenu));
+  EXPECT_FALSE(pane.HasContextMenu(CRKPanelCaptionButtons::kButtonMaximize));
 }
 
 TEST_F(FileWndCommandTextsTest, ThePopupsShowTheCommandsCaptionsAndTips) {
