@@ -371,7 +371,10 @@ void VXFileSystemMonitor::AddEvent(const VXEvent& event, bool bSignal) {
   if (m_bEnabled) m_EventQueue.push_back(event);
   m_strLastHandedIn = event.String1();
   m_nLastEvent = GetTickCount64();
-  if (bSignal) m_pQueueWatcher->Signal();
+  // A full queue wakes the watcher: a folder written without pause (a log, a
+  // database beside the pictures) would otherwise pile up changes for the
+  // watcher's whole wait.
+  if (bSignal || m_EventQueue.size() == m_Timings.FlushCount) m_pQueueWatcher->Signal();
 }
 
 VXEventArray VXFileSystemMonitor::MergeEvents(const VXEventArray& events) {
@@ -468,7 +471,7 @@ void VXFileSystemMonitor::FlushQueue(bool bForce) {
     CTZLogfileMethodTracker tracker(m_pFileSystem->LogFile(), 10, u"VXFileSystemMonitor::FlushQueue", __LINE__,
                                     u"" __FILE__);
     out = MergeEvents(m_EventQueue);
-    m_EventQueue.clear();
+    VXEventArray().swap(m_EventQueue);  // a burst's room is given back, not kept for the next
   } catch (...) {
     VXCriticalSectionLock lock(&m_QueueLock);
     m_EventQueue.clear();

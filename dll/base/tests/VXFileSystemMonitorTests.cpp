@@ -336,9 +336,10 @@ TEST_F(FileSystemMonitor, AModifiedXmpFileReleasesTheQueueWithoutWaitingForQuiet
   EXPECT_TRUE(Has(Raised(), 32, Win(u"a.jpg")));
 }
 
-TEST_F(FileSystemMonitor, AFullQueueIsReleasedWithoutWaitingForQuiet) {
+TEST_F(FileSystemMonitor, AFullQueueIsReleasedWithoutWaitingForQuietOrTheWatchersNextLook) {
   VXFSMonitorTimings t = monitor_->Timings();
   t.QuietPeriod = 600000;
+  t.WatcherWait = 600000;
   t.FlushCount = 3;
   monitor_->SetTimings(t);
   ASSERT_TRUE(Watch(root_, false));
