@@ -37,7 +37,8 @@ namespace {
 using GroupViewNode = CDBGroupTree::SNode;
 
 // VXR_MENU_DBCLIENT_GROUP_TREE: the hot keys of the tree.
-constexpr LONG kGroupViewHotKeyMenu = 40075;
+constexpr LONG kGroupViewHotKeyMenu = CViewPaneGroupTreeCtrl::kMenuCategory;
+const UINT kGroupViewPropertyEditorMsg = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
 constexpr LONG kGroupViewIconsUpTo16 = 57, kGroupViewIconsAbove16 = 58;
 // A loading branch lets the queue be looked at once a second of work.
 constexpr ULONGLONG kGroupViewPeekPeriod = 1000;
@@ -154,6 +155,15 @@ ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdCategoryPasteRef, OnCategoryPasteRef)
 ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdCategoryPasteRef, OnUpdateCategoryPasteSpecial)
 ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdCategoryPasteAlias, OnCategoryPasteAlias)
 ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdCategoryPasteAlias, OnUpdateCategoryPasteSpecial)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdCategoryAddMulti, OnCategoryAddMulti)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdCategoryAddMulti, OnUpdateCategoryAddMulti)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdRefresh, OnRefresh)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdRefresh, OnUpdateAlways)
+ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdConfigure, OnConfigure)
+ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdConfigure, OnUpdateAlways)
+ON_WM_RBUTTONDOWN()
+ON_WM_CONTEXTMENU()
+ON_REGISTERED_MESSAGE(kGroupViewPropertyEditorMsg, OnPropertyEditorMsg)
 ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndLabelEdit)
 END_MESSAGE_MAP()

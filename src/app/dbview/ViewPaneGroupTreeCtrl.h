@@ -37,9 +37,9 @@
 // state, the filter, keys and tips in ViewPaneGroupTreeCtrlEvents.cpp; the
 // history, stacking, relation, data-driven and sort-order commands in
 // ViewPaneGroupTreeCtrlCommands.cpp; label editing, the creating, deleting,
-// clipboard, paste and drop commands in ViewPaneGroupTreeCtrlEditing.cpp.
-// The context menu and the drop target window belong to the tree's other
-// families.
+// clipboard, paste and drop commands in ViewPaneGroupTreeCtrlEditing.cpp;
+// the context menu, several new categories, the refresh and the options in
+// ViewPaneGroupTreeCtrlMenu.cpp.
 //
 // Branches load one at a time in the whole program: a request that comes
 // while a branch loads (a second branch opened while the queue is peeked,
@@ -69,6 +69,8 @@ class CRKTaskBase;
 class CViewPaneGroupTree;
 class CRKFile;
 class CRKThumbTip;
+class CDlgGroupAddMulti;
+class VXPropertyEditorDlg;
 class VXRMHotKeyManager;
 class VXRegExp;
 struct SAppEvent;
@@ -187,7 +189,13 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
     eCmdCategoryPaste = 45592,       // ID_CMD_CATEGORY_PASTE
     eCmdCategoryPasteRef = 45593,    // ID_CMD_CATEGORY_PASTE_REF
     eCmdCategoryPasteAlias = 45594,  // ID_CMD_CATEGORY_PASTE_ALIAS
+    eCmdCategoryAddMulti = 45586,    // ID_CMD_CATEGORY_ADDMULTI
+    eCmdConfigure = 45582,           // ID_CMD_CATEGORY_TREE_CONFIGURE
+    eCmdRefresh = 45000,             // ID_APP_REFRESH
   };
+  // The context menus: of a category, of the root, of the keywords root.
+  static constexpr LONG kMenuCategory = 40075, kMenuRoot = 40078, kMenuKeywords = 40079;
+  static constexpr UINT kMenuOnFocusedDelay = 50, kMenuElsewhereDelay = 500;
   // The operations of GroupOperation.
   enum EGroupOperation : int { eOpCopy = 0, eOpReference = 1, eOpAlias = 2, eOpMove = 3, eOpBefore = 4, eOpAfter = 5 };
   // What a deletion takes: no root, builder, keyword root, data-driven
@@ -225,6 +233,13 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   // pasteType 0 paste, 1 as reference, 2 as alias.
   void DoPaste(HTREEITEM hItem, int pasteType);
   void OnCategoryPaste();
+  // The paste question's second choice: one new category holding the
+  // clipboard's files, or the first folder's files under its name; the
+  // third (folders): a sealed formula category per folder.
+  void PasteIntoNewCategory(const NodePtr& node, bool bFiles);
+  void PasteFolderCategories(const NodePtr& node);
+  // The update hint of a category whose formula changed.
+  static constexpr DWORD kFolderFormulaUpdateHint = 8;
   void OnCategoryPasteRef();
   void OnCategoryPasteAlias();
   // The drop target's questions and drops by payload kind: categories
@@ -240,6 +255,33 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   // Sealed formula categories below the target, added directly; stops at
   // the first failure and names that folder. The number made.
   int AddFolderCategories(UINT target, const std::vector<UINT>& folders, bool bRecursive, CString& failedFolder);
+  // Collections (kind 6): their files assigned, or one sealed category that
+  // follows them (the drop question asked).
+  void DropCollections(HTREEITEM hItem, const std::vector<int>& collections);
+  // The formula that follows the collections ("@Collection[...]" terms
+  // joined by " OR "); false, with the collection that cannot be carried,
+  // when a path holds a quotation mark or a bar.
+  static bool MakeCollectionsFormula(CRKEngine5& engine, const std::vector<int>& collections, CString& formula,
+                                     CString& refused);
+
+  // ---- the context menu, several categories, refresh and options
+  // (ViewPaneGroupTreeCtrlMenu.cpp)
+  // The menu of the item at the client point, by its node's kind.
+  void ShowContextMenu(int x, int y);
+  // The add-several options of the node: siblings, children, inherit.
+  static DWORD AddMultiOptions(const NodePtr& node);
+  void OnCategoryAddMulti();
+  // The pending data-driven categories recalculated, then a reload.
+  void OnRefresh();
+  void OnConfigure();
+  int GetMenusShownForTesting() const { return m_nMenus; }
+  // The modal runs, in place of DoModal.
+  void SetAddMultiRunnerForTesting(std::function<INT_PTR(CDlgGroupAddMulti&)> runner) {
+    m_addMultiRunner = std::move(runner);
+  }
+  void SetConfigureRunnerForTesting(std::function<INT_PTR(VXPropertyEditorDlg&)> runner) {
+    m_configureRunner = std::move(runner);
+  }
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
@@ -336,6 +378,11 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   void OnUpdateCategoryCopy(CCmdUI* pCmdUI);
   void OnUpdateCategoryPaste(CCmdUI* pCmdUI);
   void OnUpdateCategoryPasteSpecial(CCmdUI* pCmdUI);
+  void OnUpdateCategoryAddMulti(CCmdUI* pCmdUI);
+  void OnUpdateAlways(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
+  void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnContextMenu(CWnd* pWnd, CPoint point);
+  LRESULT OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam);
   void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
   void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
@@ -393,6 +440,9 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   CString PendingTipText() const;
   CString ThumbTipText(const SNode& node) const;
   void ShowNameResult(DWORD result);
+  // The clipboard's ids in the format, when they are of the open catalogue.
+  bool ClipboardIds(UINT format, std::vector<UINT>& ids) const;
+  bool FolderCategoryName(UINT folderId, UINT parentId, CString& name) const;
 
   CString m_strSettingsName;
   CProperties m_options;
@@ -428,6 +478,12 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   bool m_bLabelEditing = false;
   // The text a failed rename puts back into the reopened editor.
   CString m_strReopenText;
+  // The right click that armed the menu's timer.
+  UINT m_nRButtonFlags = 0;
+  CPoint m_ptRButton;
+  int m_nMenus = 0;
+  std::function<INT_PTR(CDlgGroupAddMulti&)> m_addMultiRunner;
+  std::function<INT_PTR(VXPropertyEditorDlg&)> m_configureRunner;
 };
 
 // The name with "@" taken out, else with " 1" up to " 10000" appended: the

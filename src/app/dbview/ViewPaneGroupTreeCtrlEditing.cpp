@@ -16,7 +16,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/BitVector.h"
 #include "base/TZLLogfile.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKGroupParser.h"
@@ -514,9 +516,85 @@ void CViewPaneGroupTreeCtrl::OnCategoryPaste() {
     const bool files = ::IsClipboardFormatAvailable(VXClipboardManager::eFormatFiles);
     const int choice = Ask(files ? u"VXR_MSG_CATEGORY_DROP_FILES" : u"VXR_MSG_CATEGORY_DROP_FOLDERS",
                            CRKResManager::kButtonCancel);
-    if (choice == eChoiceFirst && CanPasteInto(node->CategoryId)) DoPaste(item, 0);
-    // The choices that make new categories need the folder list's names:
-    // left to the paste of folders from the folder tree.
+    if (choice == eChoiceFirst) {
+      if (CanPasteInto(node->CategoryId)) DoPaste(item, 0);
+    } else if (choice == eChoiceSecond) {
+      PasteIntoNewCategory(node, files);
+    } else if (choice == eChoiceSecond + 1 && !files) {
+      PasteFolderCategories(node);
+    }
+  }
+}
+
+// Lists of another catalogue name other objects: they give nothing.
+bool CViewPaneGroupTreeCtrl::ClipboardIds(UINT format, std::vector<UINT>& ids) const {
+  ids.clear();
+  CRKEngine5* engine = Engine();
+  VXClipboardManager* clipboard = GroupEditingClipboard();
+  if (!engine || !clipboard) return false;
+  CString database = engine->GetUniqueIDString();
+  DWORD header = 0;
+  return clipboard->GetClipboardOidList(format, database, ids, header) && !ids.empty();
+}
+
+// A folder's last name as a category name, unique below the parent.
+bool CViewPaneGroupTreeCtrl::FolderCategoryName(UINT folderId, UINT parentId, CString& name) const {
+  CRKEngine5* engine = Engine();
+  CRKFolder5 folder;
+  if (!engine || engine->GetFolder(folderId, &folder) != 10001u) return false;
+  name = CRKGroup5::CleanName(CString(folder.URI().LastName().c_str()), false);
+  return RKMakeUniqueCategoryName(*engine, name, parentId);
+}
+
+void CViewPaneGroupTreeCtrl::PasteIntoNewCategory(const NodePtr& node, bool bFiles) {
+  CRKEngine5* engine = Engine();
+  std::vector<UINT> ids;
+  if (!engine || !ClipboardIds(bFiles ? VXClipboardManager::eFormatFiles : VXClipboardManager::eFormatFolders, ids))
+    return;
+  CRKBusyScope busy(true, true, false);
+  CString name;
+  std::vector<UINT> files;
+  if (bFiles) {
+    if (!MakeDefaultCategoryName(name, node->CategoryId)) return;
+    files = ids;
+  } else {
+    if (!FolderCategoryName(ids.front(), node->CategoryId, name) ||
+        engine->GetFolderFiles(ids.front(), files, false) != 10001u)
+      return;
+  }
+  m_bEditNewItem = true;
+  UINT newId = 0;
+  AddCategory(name, newId, node->CategoryId, &files);
+}
+
+// A category per folder, made undoably, then sealed with the formula that
+// follows its folder; one whose folder the formula cannot carry stays an
+// ordinary empty category and the user is told.
+void CViewPaneGroupTreeCtrl::PasteFolderCategories(const NodePtr& node) {
+  CRKEngine5* engine = Engine();
+  std::vector<UINT> folders;
+  if (!engine || !ClipboardIds(VXClipboardManager::eFormatFolders, folders)) return;
+  CRKBusyScope busy(true, true, false);
+  for (UINT folderId : folders) {
+    CString name;
+    if (!FolderCategoryName(folderId, node->CategoryId, name)) continue;
+    m_bEditNewItem = true;
+    UINT newId = 0;
+    if (!AddCategory(name, newId, node->CategoryId, nullptr)) break;
+    CRKFolder5 folder;
+    CRKGroup5 record;
+    CString formula;
+    if (engine->GetFolder(folderId, &folder) != 10001u || engine->GetGroup(newId, &record) != 10001u) continue;
+    record.Flags() |= CRKGroup5::eFlagSealed;
+    if (!MakeFolderFormula(folder, false, formula) ||
+        record.SetExpression(engine->Catalog(), formula).Code != CRKGroupParser::eParseSuccess ||
+        engine->SetGroup(&record, kFolderFormulaUpdateHint, 0) != 10001u) {
+      CRKTaskDialogParams params;
+      params.SetParamInt(u"{0}", 0);
+      params.SetParam(u"{1}", CString(folder.URI().AsString().c_str()));
+      if (CRKResManager* resources = CRKResManager::Instance())
+        resources->ShowTaskDialog(u"VXR_MSG_CATEGORY_DROP_FOLDER_FAILED", this, CRKResManager::kButtonOK, &params);
+    }
   }
 }
 
@@ -681,6 +759,71 @@ void CViewPaneGroupTreeCtrl::DropFolders(HTREEITEM hItem, const std::vector<UINT
         !AssignFiles({target}, files, nullptr))
       break;
   }
+}
+
+bool CViewPaneGroupTreeCtrl::MakeCollectionsFormula(CRKEngine5& engine, const std::vector<int>& collections,
+                                                    CString& formula, CString& refused) {
+  formula.Empty();
+  refused.Empty();
+  CRKCollectionManager& manager = engine.CollectionManager();
+  for (int id : collections) {
+    // The path the formula's collection operand is looked up by: invariant
+    // names below the root, separated by bars.
+    CString path;
+    if (!manager.GetQualifiedCollectionName(id, path, u'|', true, false)) continue;
+    // The language has no escape for a quotation mark, and a bar inside a
+    // name would split it: either would follow another collection.
+    if (path.Find(u'"') >= 0 || manager.GetCollection(path.GetString(), true, true) != id) {
+      refused = manager.GetCollectionName(id, false);
+      formula.Empty();
+      return false;
+    }
+    if (!formula.IsEmpty()) formula += u" OR ";
+    formula.AppendFormat(u"\"@Collection[%s]\"", path.GetString());
+  }
+  return !formula.IsEmpty();
+}
+
+void CViewPaneGroupTreeCtrl::DropCollections(HTREEITEM hItem, const std::vector<int>& collections) {
+  const NodePtr node = GetNode(hItem);
+  CRKEngine5* engine = Engine();
+  if (!node || !engine || collections.empty() || !node->AcceptsFiles()) return;
+  const int choice = Ask(u"VXR_MSG_CATEGORY_DROP_COLLECTION", CRKResManager::kButtonCancel);
+  if (choice == eChoiceCancel) return;
+  CRKBusyScope busy(true, true, false);
+  const UINT target = node->CategoryId;
+  CRKCollectionManager& manager = engine->CollectionManager();
+  if (choice == eChoiceSecond) {
+    CBitVector all;
+    for (int id : collections) {
+      std::vector<UINT> files;
+      if (manager.GetCollectionOids(id, files))
+        for (UINT file : files) all.Set(file);
+    }
+    std::vector<UINT> files;
+    all.Convert(files);
+    if (!files.empty()) AssignFiles({target}, files, nullptr);
+    return;
+  }
+  CString formula, refused;
+  if (!MakeCollectionsFormula(*engine, collections, formula, refused)) {
+    if (!refused.IsEmpty()) {
+      CRKTaskDialogParams params;
+      params.SetParam(u"{0}", refused);
+      if (CRKResManager* resources = CRKResManager::Instance())
+        resources->ShowTaskDialog(u"VXR_MSG_CATEGORY_DROP_COLLECTION_REFUSED", this, CRKResManager::kButtonOK,
+                                  &params);
+    }
+    return;
+  }
+  CString name = CRKGroup5::CleanName(manager.GetCollectionName(collections.front(), false), false);
+  if (!RKMakeUniqueCategoryName(*engine, name, target)) return;
+  CRKGroup5 record;
+  record.Name() = name;
+  record.Parent() = target == kGroupEditingRootId ? 0 : target;
+  record.Flags() |= CRKGroup5::eFlagSealed;
+  if (record.SetExpression(engine->Catalog(), formula).Code == CRKGroupParser::eParseSuccess)
+    engine->AddGroup(&record, false);
 }
 
 void CViewPaneGroupTreeCtrl::DropCategories(HTREEITEM hItem, DWORD dwEffect, bool bAlt, bool bInsertBefore) {

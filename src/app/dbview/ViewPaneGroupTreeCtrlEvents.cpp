@@ -214,7 +214,8 @@ void CViewPaneGroupTreeCtrl::OnTimer(UINT_PTR nIDEvent) {
     case eTimerAnnounce:
     case eTimerEditNew:
     case eTimerExpand:
-    case eTimerReload: break;
+    case eTimerReload:
+    case eTimerContextMenu: break;
     default: CRKTreeBase::OnTimer(nIDEvent); return;
   }
   ::KillTimer(m_hWnd, nIDEvent);
@@ -226,6 +227,7 @@ void CViewPaneGroupTreeCtrl::OnTimer(UINT_PTR nIDEvent) {
         break;
       case eTimerExpand: LoadExpandItem(); break;
       case eTimerReload: Reload(true); break;
+      case eTimerContextMenu: ShowContextMenu(m_ptRButton.x, m_ptRButton.y); break;
       default: break;
     }
   } catch (...) {

@@ -19,18 +19,23 @@
 #include <vector>
 
 #include "base/BitVector.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
+#include "src/app/dialogs/DlgGroupAddMulti.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
 #include "src/app/tests/dbview/ViewPaneGroupTreeCtrlTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/Keyboard.h"
 #include "ui/MessageBox.h"
+#include "ui/PopupMenusTesting.h"
 #include "win32/ShellDrop.h"
 #include "ui/WinUser.h"
 
@@ -388,4 +393,262 @@ TEST(ViewPaneGroupTreeCtrlEditing, CopiedCategoriesGoOnTheClipboardAsLinesAndALi
   EXPECT_EQ(record.Parent(), ids.sorted);
   ASSERT_EQ(rig.db.Engine().GetGroup(ids.blackbird, &record), 10001u);
   EXPECT_EQ(record.Parent(), ids.birds);
+}
+
+namespace {
+
+// The centre of the item's label in the tree's client coordinates.
+CPoint EditingLabelCentre(CViewPaneGroupTreeCtrl& tree, HTREEITEM item) {
+  CRect label;
+  tree.GetItemRect(item, &label, TRUE);
+  return label.CenterPoint();
+}
+
+bool EditingShows(const std::vector<plat::ui::MenuEntryForTesting>& menu, const char16_t* text) {
+  for (const auto& entry : menu)
+    if (entry.text == text) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(ViewPaneGroupTreeCtrlEditing, TheContextMenuFollowsTheKindOfTheCategoryUnderThePointer) {
+  if (!testsupport::InFreshProcess()) return;
+  EditingRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  const Ids& ids = rig.db.ids;
+  plat::ui::PopupMenuAnswerForTesting answer(0);
+
+  const struct {
+    const char* what;
+    UINT id;
+    bool rename, reference, dataDriven;
+  } cases[] = {
+      {"the root", ids.all, false, false, false},
+      {"the keywords root", ids.keywords, false, false, true},
+      {"a category", ids.birds, true, true, false},
+      {"a keyword category (a child of the data-driven keywords)", ids.sunset, true, false, true},
+      {"a data-driven root", ids.camera, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HTREEITEM item = rig.Loaded(c.id);
+    ASSERT_TRUE(item);
+    const size_t before = answer.Shown().size();
+    const CPoint at = EditingLabelCentre(rig.tree, item);
+    rig.tree.ShowContextMenu(at.x, at.y);
+    ASSERT_EQ(answer.Shown().size(), before + 1);
+    const auto& menu = answer.Shown().back();
+    EXPECT_TRUE(EditingShows(menu, u"&New Category"));
+    EXPECT_EQ(EditingShows(menu, u"Re&name"), c.rename);
+    EXPECT_EQ(EditingShows(menu, u"Paste as &Reference"), c.reference);
+    EXPECT_EQ(EditingShows(menu, u"Paste as &Alias"), c.reference);
+    EXPECT_EQ(EditingShows(menu, u"&Refresh Data-Driven Categories"), c.dataDriven);
+    EXPECT_EQ(rig.tree.GetFocusedNode()->CategoryId, c.id) << "the menu's item is selected";
+  }
+  const size_t before = answer.Shown().size();
+  CRect below;
+  rig.tree.GetClientRect(&below);
+  rig.tree.ShowContextMenu(4, below.bottom - 2);
+  EXPECT_EQ(answer.Shown().size(), before) << "no item, no menu";
+
+  // A right click on another category selects it first, then shows its menu.
+  ASSERT_TRUE(rig.Focus(ids.birds));
+  const HTREEITEM cats = rig.Loaded(ids.cats);
+  ASSERT_TRUE(rig.Focus(ids.birds));
+  const CPoint at = EditingLabelCentre(rig.tree, cats);
+  rig.tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return answer.Shown().size() == before + 1; }));
+  EXPECT_EQ(rig.tree.GetFocusedNode()->CategoryId, ids.cats);
+}
+
+TEST(ViewPaneGroupTreeCtrlEditing, SeveralCategoriesComeFromTheDialogsEntriesAndARefusedEntryKeepsItOpen) {
+  if (!testsupport::InFreshProcess()) return;
+  // OK for the invalid-name message of the first try.
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1");
+  EditingRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  const Ids& ids = rig.db.ids;
+
+  // Each try: the text typed, the choice clicked, then OK.
+  struct Try {
+    std::u16string text;
+    int choice;
+  };
+  std::vector<Try> tries;
+  int oks = 0;
+  bool childEnabled = false, siblingChecked = false;
+  testsupport::ModalScript script;
+  rig.tree.SetAddMultiRunnerForTesting([&](CDlgGroupAddMulti& dialog) -> INT_PTR {
+    script.step = [&] {
+      if (!dialog.GetSafeHwnd() || !::IsWindowVisible(dialog.GetSafeHwnd())) return false;
+      if (oks == 0) {
+        childEnabled = dialog.GetDlgItem(CDlgGroupAddMulti::kIDChild)->IsWindowEnabled();
+        siblingChecked = dialog.IsDlgButtonChecked(CDlgGroupAddMulti::kIDSibling) == BST_CHECKED;
+      }
+      if (oks >= static_cast<int>(tries.size())) {
+        dialog.SendMessage(WM_COMMAND, IDCANCEL);
+        return true;
+      }
+      const Try& t = tries[oks++];
+      dialog.GetDlgItem(CDlgGroupAddMulti::kIDNames)->SetWindowText(CString(t.text.c_str()));
+      dialog.CheckDlgButton(CDlgGroupAddMulti::kIDChild, t.choice == CDlgGroupAddMulti::kIDChild);
+      dialog.CheckDlgButton(CDlgGroupAddMulti::kIDSibling, t.choice == CDlgGroupAddMulti::kIDSibling);
+      dialog.SendMessage(WM_COMMAND, IDOK);
+      // Still open: the next try.
+      return !dialog.GetSafeHwnd() || !::IsWindowVisible(dialog.GetSafeHwnd());
+    };
+    script.Start();
+    return dialog.DoModal();
+  });
+
+  // Below Robin: three entries, one a path, one a name holding ';'.
+  tries = {{u"One;Two|Three;\\Semi;colon\\", CDlgGroupAddMulti::kIDChild}};
+  ASSERT_TRUE(rig.Focus(ids.robin));
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdCategoryAddMulti);
+  EXPECT_EQ(rig.ChildNames(ids.robin), (std::vector<std::string>{"One", "Two", "Semi;colon"}));
+  EXPECT_EQ(rig.ChildNames(rig.ChildNamed(ids.robin, u"Two")), std::vector<std::string>{"Three"});
+  EXPECT_TRUE(childEnabled);
+  EXPECT_FALSE(siblingChecked) << "below is the first choice where it is allowed";
+  ASSERT_TRUE(rig.Tasks().Undo());
+  EXPECT_TRUE(rig.ChildNames(ids.robin).empty()) << "one undo takes them all";
+
+  // Beside Blackbird: Robin is taken there, so the first try stays open.
+  oks = 0;
+  tries = {{u"Robin;Wren", CDlgGroupAddMulti::kIDSibling}, {u"Wren;Finch", CDlgGroupAddMulti::kIDSibling}};
+  ASSERT_TRUE(rig.Focus(ids.blackbird));
+  testing::internal::CaptureStderr();
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdCategoryAddMulti);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(oks, 2);
+  EXPECT_NE(said.find("This is not a valid category name."), std::string::npos) << said;
+  EXPECT_TRUE(rig.ChildNamed(ids.birds, u"Wren") && rig.ChildNamed(ids.birds, u"Finch"));
+  EXPECT_EQ(rig.ChildNames(ids.birds).size(), 4u) << testing::PrintToString(rig.ChildNames(ids.birds));
+
+  // The options of the kinds: the root takes no siblings.
+  const auto root = rig.tree.GetNode(rig.Item(ids.all));
+  EXPECT_EQ(CViewPaneGroupTreeCtrl::AddMultiOptions(root),
+            DWORD{CDlgGroupAddMulti::eOptionChildren | CDlgGroupAddMulti::eOptionInherit});
+  EXPECT_EQ(CDlgGroupAddMulti::SplitEntries(u"a;;b\\\\c"), (std::vector<CString>{u"a", u"b\\c"}));
+}
+
+TEST(ViewPaneGroupTreeCtrlEditing, CancelledOptionsGiveTheFormerOrderBackAndAcceptedOnesAreKept) {
+  if (!testsupport::InFreshProcess()) return;
+  EditingRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  const Ids& ids = rig.db.ids;
+  const HTREEITEM sorted = rig.Loaded(ids.sorted);
+  ASSERT_TRUE(rig.Open(sorted));
+  const std::vector<UINT> byName = rig.ChildIds(rig.Item(ids.sorted));
+  // The manual order, previewed as the editor sends it while it is open.
+  auto preview = [&](VXPropertyEditorDlg&) {
+    CRKGroupTreeCtrl::CProperties edited(rig.tree.Options());
+    VXProperty* mode = edited.VXPGetProperty(CRKGroupTreeCtrl::CProperties::ePropSortMode);
+    if (!mode || !mode->SetStringChoiceFromData(CViewPaneGroupTreeCtrl::kManualSortBit)) return false;
+    rig.tree.SendMessage(VXPropertyEditorDlg::NotifyMessage(), 0, reinterpret_cast<LPARAM>(&edited));
+    return true;
+  };
+  std::vector<UINT> previewed;
+  rig.tree.SetConfigureRunnerForTesting([&](VXPropertyEditorDlg& dialog) -> INT_PTR {
+    if (!preview(dialog)) return IDABORT;
+    previewed = rig.ChildIds(rig.Item(ids.sorted));
+    return IDCANCEL;
+  });
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdConfigure);
+  const std::vector<UINT> manual{ids.sortedChildren[4], ids.sortedChildren[3], ids.sortedChildren[1],
+                                 ids.sortedChildren[2], ids.sortedChildren[0]};  // n, B2, A, c, b
+  EXPECT_EQ(previewed, manual) << "the preview sorts at once";
+  ASSERT_TRUE(rig.Item(ids.sorted));
+  EXPECT_EQ(rig.ChildIds(rig.Item(ids.sorted)), byName) << "cancelled: the former order";
+  EXPECT_FALSE(rig.tree.IsManualSortOrder());
+
+  rig.tree.SetConfigureRunnerForTesting([&](VXPropertyEditorDlg&) -> INT_PTR {
+    VXProperty* mode = rig.tree.Options().VXPGetProperty(CRKGroupTreeCtrl::CProperties::ePropSortMode);
+    return mode && mode->SetStringChoiceFromData(CViewPaneGroupTreeCtrl::kManualSortBit) ? IDOK : IDABORT;
+  });
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdConfigure);
+  ASSERT_TRUE(rig.Item(ids.sorted));
+  EXPECT_EQ(rig.ChildIds(rig.Item(ids.sorted)), manual);
+  CViewPaneGroupTreeCtrl next(u"shared");
+  EXPECT_TRUE(next.IsManualSortOrder()) << "a tree of the same name reads the stored options";
+}
+
+TEST(ViewPaneGroupTreeCtrlEditing, DroppedCollectionsBecomeOneSealedCategoryOrTheirFilesAreAssigned) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1001,1002,2");
+  EditingRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CRKEngine5& engine = rig.db.Engine();
+  const Ids& ids = rig.db.ids;
+  CRKCollectionManager& collections = engine.CollectionManager();
+  ASSERT_TRUE(collections.SetFlag({10, 11, 12}, CRKCollectionManager::eTypeFlagOn, false));
+  ASSERT_TRUE(collections.SetPin({12, 20}, CRKCollectionManager::ePinsRed, false, false));
+  const std::vector<int> dropped{CRKCollectionManager::eTypeFlagOn, CRKCollectionManager::eTypePinRed};
+
+  rig.tree.DropCollections(rig.Loaded(ids.sorted), dropped);
+  const UINT made = rig.ChildNamed(ids.sorted, CString(collections.GetCollectionName(dropped[0], false)));
+  ASSERT_TRUE(made) << testing::PrintToString(rig.ChildNames(ids.sorted));
+  CRKGroup5 record;
+  ASSERT_EQ(engine.GetGroup(made, &record), 10001u);
+  EXPECT_TRUE(record.IsSealed());
+  EXPECT_EQ(rig.Files(made), (std::vector<UINT>{10, 11, 12, 20})) << Utf8(record.Expression(engine.Catalog()));
+
+  rig.tree.DropCollections(rig.Loaded(ids.robin), dropped);
+  EXPECT_EQ(rig.Files(ids.robin), (std::vector<UINT>{10, 11, 12, 20})) << "assigned";
+  ASSERT_TRUE(rig.Tasks().Undo());
+  EXPECT_TRUE(rig.Files(ids.robin).empty());
+
+  const auto before = rig.ChildNames(ids.cats);
+  rig.tree.DropCollections(rig.Loaded(ids.cats), dropped);
+  EXPECT_EQ(rig.ChildNames(ids.cats), before) << "cancelled";
+}
+
+TEST(ViewPaneGroupTreeCtrlEditing, PastedFoldersBecomeANamedCategoryOrOneFormulaCategoryEach) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1002,1003,1002");
+  EditingRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CRKEngine5& engine = rig.db.Engine();
+  const Ids& ids = rig.db.ids;
+  VXClipboardManager& clipboard = *rig.program.App().GetClipboardManager();
+  std::filesystem::create_directories(rig.folder.Posix("disk/Fixture"));
+  UINT second = 0;
+  ASSERT_EQ(engine.AddFolder(CString(rig.folder.Win(u"disk\\Fixture").c_str()), second), 10001u);
+  auto put = [&](UINT format, const std::vector<UINT>& list) {
+    if (!clipboard.Open(true)) return false;
+    const bool put = clipboard.SetClipboardOidList(format, engine.GetUniqueIDString(), list,
+                                                   VXClipboardManager::eHeaderCopy);
+    clipboard.Close();
+    return put;
+  };
+
+  // 1002: one category named after the first folder, holding its own files.
+  ASSERT_TRUE(put(VXClipboardManager::eFormatFolders, {1, second}));
+  ASSERT_TRUE(rig.Focus(ids.robin));
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdCategoryPaste);
+  EXPECT_EQ(rig.ChildNames(ids.robin), std::vector<std::string>{"Fixture"});
+  std::vector<UINT> own;
+  ASSERT_EQ(engine.GetFolderFiles(1, own, false), 10001u);
+  std::sort(own.begin(), own.end());
+  EXPECT_EQ(rig.Files(rig.ChildNamed(ids.robin, u"Fixture")), own);
+
+  // 1003: a sealed formula category per folder, the second named with " 1".
+  ASSERT_TRUE(rig.Focus(ids.cats));
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdCategoryPaste);
+  EXPECT_EQ(rig.ChildNames(ids.cats), (std::vector<std::string>{"Fixture", "Fixture 1"}));
+  for (const auto& [name, folder] : {std::pair{u"Fixture", 1u}, std::pair{u"Fixture 1", second}}) {
+    CRKGroup5 record;
+    ASSERT_EQ(engine.GetGroup(rig.ChildNamed(ids.cats, name), &record), 10001u);
+    EXPECT_TRUE(record.IsSealed());
+    std::vector<UINT> files;
+    ASSERT_EQ(engine.GetFolderFiles(folder, files, false), 10001u);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(rig.Files(record.Oid()), files);
+  }
+
+  // 1002 for files: a new category of the default name holding them.
+  ASSERT_TRUE(put(VXClipboardManager::eFormatFiles, {4, 5}));
+  ASSERT_TRUE(rig.Focus(ids.sorted));
+  rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdCategoryPaste);
+  EXPECT_EQ(rig.Files(rig.ChildNamed(ids.sorted, u"New category")), (std::vector<UINT>{4, 5}));
 }
