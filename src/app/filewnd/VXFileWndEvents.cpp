@@ -187,27 +187,17 @@ void VXFileWnd::InvalidateOnce() {
 }
 
 // An item is seen when a drawable row between the top row and the first
-// below the content (a row cut at the bottom is still seen) holds it. While
-// those rows hold few items they are searched by address: the event's item
-// itself is not read, so a file off the screen costs no read of its item's
-// memory. Beyond that the item's row is read and checked instead.
+// below the content (a row cut at the bottom is still seen) holds it. The
+// last layout gave every item its row (-1 for an item without one), and the
+// event has just refreshed the item beside it, so the row is read rather
+// than searched for among the shown rows; only a row on the screen is
+// looked at, and its own items are checked in case the item moved since.
 bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
   if (items.empty()) return false;
   const int bottom = m_ptTopOffset.y + std::max(0, m_rcContent.Height());
   const int top = std::max(0, m_nTopRow);
   int last = top;
   while (last < static_cast<int>(m_rows.size()) && m_rows[last].y < bottom) ++last;
-  constexpr size_t kScanShown = 64;
-  size_t scanned = 0;
-  for (int row = top; row < last && scanned <= kScanShown; ++row) {
-    int first = 0, end = 0;
-    if (!IsRowDrawable(row) || !RowItemRange(row, first, end)) continue;
-    scanned += static_cast<size_t>(end - first);
-    const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
-    for (const VXFileWndItem* item : items)
-      if (std::find(shown.begin() + first, shown.begin() + end, item) != shown.begin() + end) return true;
-  }
-  if (scanned <= kScanShown) return false;
   for (const VXFileWndItem* item : items) {
     const int row = item->m_nRow;
     if (row < top || row >= last) continue;
