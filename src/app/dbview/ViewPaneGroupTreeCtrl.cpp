@@ -22,6 +22,7 @@
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dbview/ViewPaneBase.h"
+#include "src/app/dbview/ViewPaneGroupTreeCtrlDropTarget.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -156,6 +157,7 @@ ON_COMMAND(CViewPaneGroupTreeCtrl::eCmdCategoryPasteAlias, OnCategoryPasteAlias)
 ON_UPDATE_COMMAND_UI(CViewPaneGroupTreeCtrl::eCmdCategoryPasteAlias, OnUpdateCategoryPasteSpecial)
 ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndLabelEdit)
+ON_NOTIFY_REFLECT(TVN_BEGINDRAGW, OnBeginDrag)
 END_MESSAGE_MAP()
 
 // ---- construction and the window
@@ -232,6 +234,8 @@ void CViewPaneGroupTreeCtrl::SetUpWindow() {
     if (CXTPCommandBars* bars = GetCommandBars()) resources->RegisterAccelerators(bars, kGroupViewHotKeyMenu);
   EnableMultiSelect(TRUE);
   ApplyColors();
+  if (!m_pDropTarget) m_pDropTarget = std::make_unique<CViewPaneGroupTreeCtrlDropTarget>(this);
+  m_pDropTarget->Register(this);
 }
 
 void CViewPaneGroupTreeCtrl::OnDestroy() {
@@ -240,6 +244,7 @@ void CViewPaneGroupTreeCtrl::OnDestroy() {
   ForgetAllItems();
   m_hExpandItem = nullptr;
   DropKeptLoads();
+  if (m_pDropTarget) m_pDropTarget->Revoke();
   CRKTreeBase::OnDestroy();
 }
 

@@ -1,6 +1,7 @@
 // CViewPaneGroupTreeCtrl: creating, renaming and deleting categories, the
 // category clipboard, pasting and dropping onto categories, and the
-// formula categories that follow dropped folders (see
+// formula categories that follow dropped folders, the drop check and drop
+// of the tree's drop target and the drag of the selected categories (see
 // ViewPaneGroupTreeCtrl.h).
 //
 // Every change to the catalogue runs as a category task that goes onto the
@@ -16,7 +17,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/BitVector.h"
 #include "base/TZLLogfile.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKGroupParser.h"
@@ -25,7 +28,9 @@
 #include "sq/RKSQLite.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
+#include "src/app/dbview/ViewPaneGroupTreeCtrlDropTarget.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -701,6 +706,88 @@ void CViewPaneGroupTreeCtrl::DropCategories(HTREEITEM hItem, DWORD dwEffect, boo
     return;
   }
   GroupOperation(dragged->CategoryId, node->CategoryId, bInsertBefore ? eOpBefore : eOpAfter, nullptr);
+}
+
+void CViewPaneGroupTreeCtrl::DropCollections(HTREEITEM hItem, const std::vector<UINT>& collections) {
+  const NodePtr node = GetNode(hItem);
+  CRKEngine5* engine = Engine();
+  if (!node || !engine || !node->AcceptsFiles()) return;
+  CBitVector held;
+  for (UINT id : collections) {
+    CBitVector files;
+    if (engine->CollectionManager().GetCollectionOids(static_cast<int>(id), files, false)) held |= files;
+  }
+  std::vector<UINT> files;
+  held.Convert(files);
+  if (!files.empty()) AssignFiles({node->CategoryId}, files, nullptr);
+}
+
+// ---- the drop target's check and drop
+
+bool CViewPaneGroupTreeCtrl::CanDropOn(HTREEITEM hItem, const CViewPaneGroupTreeCtrlDropTarget* pTarget) const {
+  const NodePtr node = GetNode(hItem);
+  if (!pTarget || !node || !IsWritable()) return false;
+  const VXDragDropData& data = pTarget->m_data;
+  switch (data.m_nKind) {
+    case VXDragDropData::eKindCategories:
+      return CanDropCategories(hItem, data.m_arrIds, pTarget->IsKeywordChildDragged(), pTarget->IsReordering());
+    case VXDragDropData::eKindFileList:
+    case VXDragDropData::eKindFileWindowFiles:
+    case VXDragDropData::eKindFolders:
+    case VXDragDropData::eKindCollections: return node->AcceptsFiles();
+    default: return false;
+  }
+}
+
+bool CViewPaneGroupTreeCtrl::OnDrop(HTREEITEM hItem, const CViewPaneGroupTreeCtrlDropTarget* pTarget, DWORD dwEffect) {
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CViewPaneGroupTreeCtrl::OnDrop", __LINE__,
+                                  RK_SOURCE_FILE);
+  if (!pTarget || !GetNode(hItem)) return false;
+  const VXDragDropData& data = pTarget->m_data;
+  switch (data.m_nKind) {
+    case VXDragDropData::eKindFileList:
+    case VXDragDropData::eKindFileWindowFiles: {
+      std::vector<std::pair<UINT, UINT>> pairs = data.m_arrPairs;
+      // A list of ids alone: files of no category.
+      if (pairs.empty())
+        for (UINT file : data.m_arrIds) pairs.emplace_back(0, file);
+      DropFiles(hItem, pairs, dwEffect);
+      return true;
+    }
+    case VXDragDropData::eKindFolders: DropFolders(hItem, data.m_arrIds); return true;
+    case VXDragDropData::eKindCategories:
+      DropCategories(hItem, dwEffect, pTarget->IsReordering(), pTarget->IsInsertBefore());
+      return true;
+    case VXDragDropData::eKindCollections: DropCollections(hItem, data.m_arrIds); return true;
+    default: return false;
+  }
+}
+
+// ---- dragging categories
+
+// The toolkit's own drag never starts; what is dragged is the selected
+// categories (the drop onto this tree reads them from the selection).
+void CViewPaneGroupTreeCtrl::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult) {
+  (void)pNMHDR;
+  *pResult = 1;
+  CRKEngine5* engine = Engine();
+  if (!engine || !engine->IsOpen()) return;
+  std::vector<UINT> ids;
+  GetSelectedIds(ids, true, 0);
+  if (ids.empty()) return;
+  try {
+    VXDataSource source;
+    source.m_data.m_nKind = VXDragDropData::eKindCategories;
+    source.m_data.m_arrIds = ids;
+    const GUID database = engine->GetUniqueID();
+    if (!source.SetGlobalData(VXDataSource::eFormatPrivate, &database)) return;
+    if (m_dragRunner)
+      m_dragRunner(source);
+    else
+      source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
 }
 
 // ---- unique names
