@@ -755,9 +755,15 @@ bool CViewPaneGroupTreeCtrl::OnDrop(HTREEITEM hItem, const CViewPaneGroupTreeCtr
       return true;
     }
     case VXDragDropData::eKindFolders: DropFolders(hItem, data.m_arrIds); return true;
-    case VXDragDropData::eKindCategories:
+    case VXDragDropData::eKindCategories: {
+      // The drop works on the selection: categories dragged from another
+      // window become it first, so that what moves is what was dragged.
+      std::vector<UINT> selected;
+      GetSelectedIds(selected, true, 0);
+      if (selected != data.m_arrIds) SelectGroups(data.m_arrIds);
       DropCategories(hItem, dwEffect, pTarget->IsReordering(), pTarget->IsInsertBefore());
       return true;
+    }
     case VXDragDropData::eKindCollections: DropCollections(hItem, data.m_arrIds); return true;
     default: return false;
   }

@@ -9,7 +9,8 @@
 // among siblings under a manual order; the move-or-copy answer of a large
 // drag read once; leaving the tree takes the highlight and the insert mark
 // away; dropped files and categories dragged from the tree itself end in
-// the catalogue as the tree's drop handler makes them.
+// the catalogue as the tree's drop handler makes them, and categories
+// dragged while the tree has another selection move themselves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -247,6 +248,13 @@ TEST(ViewPaneGroupTreeCtrlDropTarget, CategoriesDraggedFromTheTreeMoveOrReorderT
   EXPECT_EQ(rig.Window().Drop(rig.tree.m_hWnd, dragged, 0, at, DropRig::kAllEffects), DROPEFFECT_NONE);
   EXPECT_EQ(rig.ParentOf(ids.cats), ids.sorted) << "moved below Sorted";
   EXPECT_EQ(rig.Files(ids.cats), (std::vector<UINT>{6, 7}));
+
+  // A drag of Robin from another window while Blackbird is selected here.
+  rig.tree.SelectGroups({ids.blackbird});
+  const auto robin = rig.Payload(VXDragDropData::eKindCategories, {ids.robin});
+  rig.Drop(robin, 0, ids.many);
+  EXPECT_EQ(rig.ParentOf(ids.robin), ids.many) << "what was dragged moved";
+  EXPECT_EQ(rig.ParentOf(ids.blackbird), ids.birds) << "the selection stayed";
 
   // n dropped with Alt onto its sibling b under manual order: right before b.
   rig.SetManualOrder(true);

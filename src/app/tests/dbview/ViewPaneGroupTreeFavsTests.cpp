@@ -27,6 +27,7 @@
 #include "src/app/dbview/ViewPaneGroupTree.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dbview/ViewPaneGroupTreeCtrlTestSupport.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "testsupport/FreshProcess.h"
@@ -203,11 +204,17 @@ TEST(ViewPaneGroupTreeFavs, AClickGoesToTheCategoryAndTheDeleteCommandTakesTheCa
     return node && node->CategoryId == ids.blackbird;
   }));
   EXPECT_EQ(favs->GetTree().GetSelectedItem(), blackbird);
+  EXPECT_TRUE(apptest::UpdateCommand(*favs, Favs::eCmdGoto).enabled);
+  EXPECT_TRUE(apptest::UpdateCommand(*favs, Favs::eCmdDelete).enabled);
 
   favs->SendMessage(WM_COMMAND, Favs::eCmdDelete);
   EXPECT_EQ(favs->GetFavourites(), (std::vector<UINT>{ids.sorted}));
   EXPECT_EQ(FavsRig::Stored(), (std::vector<UINT>{1, ids.sorted}));
   EXPECT_EQ(rig.Items(*favs), (std::vector<std::string>{rig.Entry(ids.sorted)}));
+  favs->GetTree().SelectItem(nullptr);
+  EXPECT_FALSE(apptest::UpdateCommand(*favs, Favs::eCmdGoto).enabled) << "no caret";
+  favs->SendMessage(WM_COMMAND, Favs::eCmdDelete);
+  EXPECT_EQ(FavsRig::Stored(), (std::vector<UINT>{1, ids.sorted})) << "no caret, nothing taken out";
 }
 
 TEST(ViewPaneGroupTreeFavs, ARemovedCategoryLeavesTheListAtOnceAndTheCaretStaysOnItsCategory) {
