@@ -219,7 +219,6 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   CString FolderLabel(const NodePtr& node);
   CString TipText(HTREEITEM hItem) const;
   CString FolderTipText(const SNode& node, bool bReachable) const;
-  void DrawEmptyPrompt(HDC hDC);
   void OnVolumeEvent(UINT nCode);
   // Every thumbnail item asks again, or (visible only) those shown whose
   // reachability is no longer what their thumbnail was made for.

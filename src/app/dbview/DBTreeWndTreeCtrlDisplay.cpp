@@ -18,6 +18,7 @@
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
+#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -46,8 +47,6 @@ constexpr int kDBTreeDisplayCellMargin = 8, kDBTreeDisplayCellInset = 2;
 constexpr size_t kDBTreeDisplayTipMaxFiles = 1000, kDBTreeDisplayTipRows = 3;
 // The file system's events of a volume that arrived or went.
 constexpr UINT kDBTreeDisplayVolumeArrived = 1, kDBTreeDisplayVolumeRemoved = 2;
-constexpr int kDBTreeDisplayPromptInset = 8;
-constexpr UINT kDBTreeDisplayPromptFormat = DT_CENTER | DT_WORDBREAK;  // 17
 constexpr LONG kDBTreeDisplayPromptDarken = 32;
 constexpr UINT kDBTreeDisplayEngineSuccess = 10001;
 
@@ -470,27 +469,8 @@ CString CDBTreeWndTreeCtrl::FolderTipText(const SNode& node, bool bReachable) co
 
 void CDBTreeWndTreeCtrl::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
   auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(pNMHDR);
-  *pResult = CDRF_DODEFAULT;
   // Only the root: the database holds no folder yet.
-  const bool empty = GetCount() == 1;
-  if (draw->nmcd.dwDrawStage == CDDS_PREPAINT && empty) *pResult = CDRF_NOTIFYPOSTPAINT;
-  if (draw->nmcd.dwDrawStage == CDDS_POSTPAINT && empty && draw->nmcd.hdc) DrawEmptyPrompt(draw->nmcd.hdc);
-}
-
-void CDBTreeWndTreeCtrl::DrawEmptyPrompt(HDC hDC) {
-  const CString text = DBTreeDisplayText(u"VXR_VIEW_DBVIEW_FM_EMPTYPROMPT");
-  if (text.IsEmpty()) return;
-  CDC dc;
-  dc.Attach(hDC);
-  CRect client;
-  GetClientRect(&client);
-  CRect rect = client;
-  rect.DeflateRect(kDBTreeDisplayPromptInset, 0);
-  CRKPaintManager& paint = CRKPaintManager::Instance();
-  const auto font = CRKPaintManager::Font12;
-  const int height = paint.GetTextWidth(text, font, kDBTreeDisplayPromptFormat, &dc, &rect).cy;
-  rect.top += (client.Height() - (height + 4)) / 2;
-  paint.DrawTextW(&dc, font, rect, text, CRKPaintManager::DarkenColor(GetTextColor(), kDBTreeDisplayPromptDarken),
-                  kDBTreeDisplayPromptFormat);
-  dc.Detach();
+  *pResult = viewparts::EmptyTreePromptDraw(*this, draw->nmcd.dwDrawStage, draw->nmcd.hdc, GetCount() == 1,
+                                            u"VXR_VIEW_DBVIEW_FM_EMPTYPROMPT",
+                                            CRKPaintManager::DarkenColor(GetTextColor(), kDBTreeDisplayPromptDarken));
 }

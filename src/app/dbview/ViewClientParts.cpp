@@ -3,12 +3,15 @@
 
 #include "base/RKMemFile.h"
 #include "engine/core/RKEngine5.h"
+#include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneBase.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/CommonCtrls.h"
 #include "ui/XTPDockingPane.h"
 
 namespace {
@@ -17,6 +20,8 @@ constexpr UINT kViewPartsBarsLeftOver = 0xE900;
 constexpr int kViewPartsTreePaneEnabled = 3;
 constexpr UINT kViewPartsGrowth = 4096;
 constexpr COLORREF kViewPartsBackground = RGB(50, 50, 50);
+constexpr int kViewPartsPromptInset = 8;
+constexpr UINT kViewPartsPromptFormat = DT_CENTER | DT_WORDBREAK;  // 17
 
 }  // namespace
 
@@ -44,6 +49,28 @@ void PaintDarkBackground(CWnd& window) {
   CRect client;
   window.GetClientRect(&client);
   dc.FillSolidRect(&client, CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, kViewPartsBackground));
+}
+
+LRESULT EmptyTreePromptDraw(CWnd& tree, DWORD dwDrawStage, HDC hDC, bool bEmpty, const char16_t* pszTextId,
+                            COLORREF color) {
+  if (!bEmpty) return CDRF_DODEFAULT;
+  if (dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYPOSTPAINT;
+  CRKResManager* resources = CRKResManager::Instance();
+  const CString text = resources && dwDrawStage == CDDS_POSTPAINT && hDC ? resources->GetString(pszTextId) : CString();
+  if (text.IsEmpty()) return CDRF_DODEFAULT;
+  CDC dc;
+  dc.Attach(hDC);
+  CRect client;
+  tree.GetClientRect(&client);
+  CRect rect = client;
+  rect.DeflateRect(kViewPartsPromptInset, 0);
+  CRKPaintManager& paint = CRKPaintManager::Instance();
+  const auto font = CRKPaintManager::Font12;
+  const int height = paint.GetTextWidth(text, font, kViewPartsPromptFormat, &dc, &rect).cy;
+  rect.top += (client.Height() - (height + 4)) / 2;
+  paint.DrawTextW(&dc, font, rect, text, color, kViewPartsPromptFormat);
+  dc.Detach();
+  return CDRF_DODEFAULT;
 }
 
 void PlaceBelowBars(CWnd& window, CWnd* pChild, bool bMoveWhenEmpty) {

@@ -3,8 +3,8 @@
 // Categories, Collections) and its tree pane share: the client's docking
 // manager set up and its tree pane docked on the left, the dark background,
 // a child placed in what the command bars leave, the action record handed
-// to the pane window, the scopes a reload of the file window runs in, and
-// the tree's view state kept per database.
+// to the pane window, the prompt an empty tree shows, the scopes a reload
+// of the file window runs in, and the tree's view state kept per database.
 //
 // GUI thread only. Error rule: a missing window or manager does nothing;
 // the tree state calls answer false when nothing was stored or found, the
@@ -37,6 +37,12 @@ void PaintDarkBackground(CWnd& window);
 void PlaceBelowBars(CWnd& window, CWnd* pChild, bool bMoveWhenEmpty);
 // The docking manager's action record to the pane window attached; 0.
 LRESULT HandPaneAction(LPARAM lParam);
+// A tree's answer to a stage of its custom draw while it shows a prompt
+// instead of items: with bEmpty it asks for the stage after painting and
+// there draws the resource text centred and word-wrapped, 8 pixels in
+// from the sides, in the colour; else the default drawing.
+LRESULT EmptyTreePromptDraw(CWnd& tree, DWORD dwDrawStage, HDC hDC, bool bEmpty, const char16_t* pszTextId,
+                            COLORREF color);
 
 // What a reload of the file window runs inside, opened in this order and
 // closed in reverse: the wait cursor, the status bar's progress, the busy

@@ -24,6 +24,7 @@
 #include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewLayoutStream.h"
 #include "src/app/dbview/ViewPaneGroupTreeBuilder.h"
+#include "src/app/dbview/ViewPaneGroupTreeFavs.h"
 #include "src/app/dbview/ViewPaneGroupTreeProps.h"
 #include "src/app/dbview/ViewPaneGroupTreeFilter.h"
 #include "src/app/dbview/ViewWndClientBase.h"
@@ -138,11 +139,10 @@ CRKPaneBase* CViewPaneGroupTree::GetSubPane(int nPaneId) const {
   }
 }
 
-// The favourites window comes with its own class; until then its tab stays
-// empty.
 CRKPaneBase* CViewPaneGroupTree::MakeSubPane(int nPaneId) {
   switch (nPaneId) {
     case kPropsPaneId: return new CViewPaneGroupTreeProps(m_pTree.get(), GetClient());
+    case kFavsPaneId: return new CViewPaneGroupTreeFavs(GetClient());
     case kFilterPaneId: return new CViewPaneGroupTreeFilter(GetClient());
     case kBuilderPaneId: return new CViewPaneGroupTreeBuilder(GetClient());
     default: return nullptr;

@@ -21,9 +21,8 @@
 // hands application events to the tree and the sub-panes.
 //
 // The sub-panes' windows are made by MakeSubPane: the properties (over the
-// pane's tree), the filter and the builder here; the favourites pane comes
-// with its own class and until then its tab stays empty. What the pane asks
-// of the properties pane is the small interface below.
+// pane's tree), the favourites, the filter and the builder. What the pane
+// asks of the properties pane is the small interface below.
 //
 // GUI thread only. Error rule: Load and OnRefresh log every exception
 // (source "ViewPaneGroupTree") and swallow it; a missing or damaged layout
@@ -118,7 +117,7 @@ class CViewPaneGroupTree : public CViewPaneBase {
 
  protected:
   // The window of a sub-pane's tab, not yet created; null for an id that
-  // has none yet (favourites).
+  // is not one of the four.
   virtual CRKPaneBase* MakeSubPane(int nPaneId);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -22,6 +22,7 @@
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dbview/ViewPaneBase.h"
+#include "src/app/dbview/ViewPaneGroupTreeCtrlDropTarget.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -166,6 +167,7 @@ ON_WM_CONTEXTMENU()
 ON_REGISTERED_MESSAGE(kGroupViewPropertyEditorMsg, OnPropertyEditorMsg)
 ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndLabelEdit)
+ON_NOTIFY_REFLECT(TVN_BEGINDRAGW, OnBeginDrag)
 END_MESSAGE_MAP()
 
 // ---- construction and the window
@@ -242,6 +244,8 @@ void CViewPaneGroupTreeCtrl::SetUpWindow() {
     if (CXTPCommandBars* bars = GetCommandBars()) resources->RegisterAccelerators(bars, kGroupViewHotKeyMenu);
   EnableMultiSelect(TRUE);
   ApplyColors();
+  if (!m_pDropTarget) m_pDropTarget = std::make_unique<CViewPaneGroupTreeCtrlDropTarget>(this);
+  m_pDropTarget->Register(this);
 }
 
 void CViewPaneGroupTreeCtrl::OnDestroy() {
@@ -250,6 +254,7 @@ void CViewPaneGroupTreeCtrl::OnDestroy() {
   ForgetAllItems();
   m_hExpandItem = nullptr;
   DropKeptLoads();
+  if (m_pDropTarget) m_pDropTarget->Revoke();
   CRKTreeBase::OnDestroy();
 }
 

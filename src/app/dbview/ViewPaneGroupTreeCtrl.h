@@ -39,7 +39,10 @@
 // ViewPaneGroupTreeCtrlCommands.cpp; label editing, the creating, deleting,
 // clipboard, paste and drop commands in ViewPaneGroupTreeCtrlEditing.cpp;
 // the context menu, several new categories, the refresh and the options in
-// ViewPaneGroupTreeCtrlMenu.cpp.
+// ViewPaneGroupTreeCtrlMenu.cpp. The drop target is
+// CViewPaneGroupTreeCtrlDropTarget (ViewPaneGroupTreeCtrlDropTarget.h); the
+// tree registers it with its window and drags its selected categories
+// itself.
 //
 // Branches load one at a time in the whole program: a request that comes
 // while a branch loads (a second branch opened while the queue is peeked,
@@ -67,7 +70,9 @@ class CRKEngine5;
 class CRKFolder5;
 class CRKTaskBase;
 class CViewPaneGroupTree;
+class CViewPaneGroupTreeCtrlDropTarget;
 class CRKFile;
+class VXDataSource;
 class CRKThumbTip;
 class CDlgGroupAddMulti;
 class VXPropertyEditorDlg;
@@ -249,6 +254,16 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   void DropFiles(HTREEITEM hItem, const std::vector<std::pair<UINT, UINT>>& pairs, DWORD dwEffect);
   void DropFolders(HTREEITEM hItem, const std::vector<UINT>& folders);
   void DropCategories(HTREEITEM hItem, DWORD dwEffect, bool bAlt, bool bInsertBefore);
+  // The drop check of the target's payload on the item: false when the
+  // database is read-only, for a kind the tree does not take, and where
+  // the questions above refuse.
+  bool CanDropOn(HTREEITEM hItem, const CViewPaneGroupTreeCtrlDropTarget* pTarget) const;
+  // The payload handed to the drop of its kind; false when nothing was.
+  bool OnDrop(HTREEITEM hItem, const CViewPaneGroupTreeCtrlDropTarget* pTarget, DWORD dwEffect);
+  CViewPaneGroupTreeCtrlDropTarget* GetDropTarget() const { return m_pDropTarget.get(); }
+  // The tree's drag of its selected categories runs here instead of on the
+  // desktop.
+  void SetDragRunnerForTesting(std::function<void(VXDataSource&)> runner) { m_dragRunner = std::move(runner); }
   // The formula that follows the folder ("Folder@" or "RFolder@" term);
   // false when the formula language cannot carry its location.
   static bool MakeFolderFormula(const CRKFolder5& folder, bool bRecursive, CString& formula);
@@ -385,6 +400,7 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   LRESULT OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam);
   void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
   void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -484,6 +500,8 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   int m_nMenus = 0;
   std::function<INT_PTR(CDlgGroupAddMulti&)> m_addMultiRunner;
   std::function<INT_PTR(VXPropertyEditorDlg&)> m_configureRunner;
+  std::unique_ptr<CViewPaneGroupTreeCtrlDropTarget> m_pDropTarget;
+  std::function<void(VXDataSource&)> m_dragRunner;
 };
 
 // The name with "@" taken out, else with " 1" up to " 10000" appended: the

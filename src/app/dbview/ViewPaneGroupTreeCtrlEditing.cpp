@@ -1,6 +1,7 @@
 // CViewPaneGroupTreeCtrl: creating, renaming and deleting categories, the
 // category clipboard, pasting and dropping onto categories, and the
-// formula categories that follow dropped folders (see
+// formula categories that follow dropped folders, the drop check and drop
+// of the tree's drop target and the drag of the selected categories (see
 // ViewPaneGroupTreeCtrl.h).
 //
 // Every change to the catalogue runs as a category task that goes onto the
@@ -27,7 +28,9 @@
 #include "sq/RKSQLite.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/dataexchange/VXClipboardManager.h"
+#include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/dbview/ViewPaneGroupTreeCtrl.h"
+#include "src/app/dbview/ViewPaneGroupTreeCtrlDropTarget.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -64,10 +67,6 @@ void GroupEditingShowError(DWORD code, CWnd* parent) {
 
 bool GroupEditingIsKeyword(const GroupEditingNode& node) {
   return (node.CategoryFlags & (GroupEditingNode::eCategoryKeywordRoot | GroupEditingNode::eCategoryKeywordChild)) != 0;
-}
-
-bool GroupEditingIsDataDriven(const GroupEditingNode& node) {
-  return (node.DataDrivenFlags & (GroupEditingNode::eDataDrivenRoot | GroupEditingNode::eDataDrivenChild)) != 0;
 }
 
 bool GroupEditingIsKeywordRecord(const CRKGroup5& record) { return record.IsKeywordRoot() || record.IsKeywordChild(); }
@@ -844,6 +843,82 @@ void CViewPaneGroupTreeCtrl::DropCategories(HTREEITEM hItem, DWORD dwEffect, boo
     return;
   }
   GroupOperation(dragged->CategoryId, node->CategoryId, bInsertBefore ? eOpBefore : eOpAfter, nullptr);
+}
+
+// ---- the drop target's check and drop
+
+bool CViewPaneGroupTreeCtrl::CanDropOn(HTREEITEM hItem, const CViewPaneGroupTreeCtrlDropTarget* pTarget) const {
+  const NodePtr node = GetNode(hItem);
+  if (!pTarget || !node || !IsWritable()) return false;
+  const VXDragDropData& data = pTarget->m_data;
+  switch (data.m_nKind) {
+    case VXDragDropData::eKindCategories:
+      return CanDropCategories(hItem, data.m_arrIds, pTarget->IsKeywordChildDragged(), pTarget->IsReordering());
+    case VXDragDropData::eKindFileList:
+    case VXDragDropData::eKindFileWindowFiles:
+    case VXDragDropData::eKindFolders:
+    case VXDragDropData::eKindCollections: return node->AcceptsFiles();
+    default: return false;
+  }
+}
+
+bool CViewPaneGroupTreeCtrl::OnDrop(HTREEITEM hItem, const CViewPaneGroupTreeCtrlDropTarget* pTarget, DWORD dwEffect) {
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CViewPaneGroupTreeCtrl::OnDrop", __LINE__,
+                                  RK_SOURCE_FILE);
+  if (!pTarget || !GetNode(hItem)) return false;
+  const VXDragDropData& data = pTarget->m_data;
+  switch (data.m_nKind) {
+    case VXDragDropData::eKindFileList:
+    case VXDragDropData::eKindFileWindowFiles: {
+      std::vector<std::pair<UINT, UINT>> pairs = data.m_arrPairs;
+      // A list of ids alone: files of no category.
+      if (pairs.empty())
+        for (UINT file : data.m_arrIds) pairs.emplace_back(0, file);
+      DropFiles(hItem, pairs, dwEffect);
+      return true;
+    }
+    case VXDragDropData::eKindFolders: DropFolders(hItem, data.m_arrIds); return true;
+    case VXDragDropData::eKindCategories: {
+      // The drop works on the selection: categories dragged from another
+      // window become it first, so that what moves is what was dragged.
+      std::vector<UINT> selected;
+      GetSelectedIds(selected, true, 0);
+      if (selected != data.m_arrIds) SelectGroups(data.m_arrIds);
+      DropCategories(hItem, dwEffect, pTarget->IsReordering(), pTarget->IsInsertBefore());
+      return true;
+    }
+    case VXDragDropData::eKindCollections:
+      DropCollections(hItem, std::vector<int>(data.m_arrIds.begin(), data.m_arrIds.end()));
+      return true;
+    default: return false;
+  }
+}
+
+// ---- dragging categories
+
+// The toolkit's own drag never starts; what is dragged is the selected
+// categories (the drop onto this tree reads them from the selection).
+void CViewPaneGroupTreeCtrl::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult) {
+  (void)pNMHDR;
+  *pResult = 1;
+  CRKEngine5* engine = Engine();
+  if (!engine || !engine->IsOpen()) return;
+  std::vector<UINT> ids;
+  GetSelectedIds(ids, true, 0);
+  if (ids.empty()) return;
+  try {
+    VXDataSource source;
+    source.m_data.m_nKind = VXDragDropData::eKindCategories;
+    source.m_data.m_arrIds = ids;
+    const GUID database = engine->GetUniqueID();
+    if (!source.SetGlobalData(VXDataSource::eFormatPrivate, &database)) return;
+    if (m_dragRunner)
+      m_dragRunner(source);
+    else
+      source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  } catch (...) {
+    LogCurrentException(__LINE__);
+  }
 }
 
 // ---- unique names

@@ -8,9 +8,12 @@
 // drop-down and dropped by the engine's event;
 // the tree state across a new pane per database and the pane layout under
 // the live workspace; the filter tab's form filtering the tree and finding
-// through the pane, the find wrapping; a filter form that cannot be made
-// leaving its tab empty and the tree filtered; a closed filter tab made
-// afresh; the builder pane taking the focus into its window.
+// through the pane, the find wrapping; the filter tab handing the focus to
+// its form with its context and storing its layout version, and doing
+// nothing with the focus when its form could not be made; a filter form
+// that cannot be made leaving its tab empty and the tree filtered; a
+// closed filter tab made afresh; the builder pane taking the focus into
+// its window.
 #include "src/app/dbview/ViewPaneGroupTree.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RKMemFile.h"
 #include "base/VXEvent.h"
 #include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
@@ -398,6 +402,35 @@ TEST(ViewPaneGroupTreeTest, AFilterFormThatCannotBeMadeLeavesItsTabEmptyAndTheTr
   EXPECT_FALSE(filterPane->GetForm());
   EXPECT_EQ(Utf8(rig.Tree().Filter().m_strText), "Robin");
   EXPECT_FALSE(rig.Tree().FindItemById(rig.db.ids.cats));
+}
+
+TEST(ViewPaneGroupTreeTest, TheFilterTabHandsTheFocusToItsFormAndKeepsItsLayoutVersion) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupPaneRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  for (bool broken : {false, true}) {
+    ASSERT_TRUE(rig.MakePane(broken));
+    CViewPaneGroupTreeFilter* filterPane = rig.ShowFilter();
+    ASSERT_TRUE(filterPane && filterPane->m_hWnd) << broken;
+    CFVFolderFilter* form = filterPane->GetForm();
+    EXPECT_EQ(form == nullptr, broken);
+    EXPECT_EQ(rig.ShowFilter()->GetForm(), form) << "made once";
+    filterPane->SetFocus();
+    EXPECT_EQ(rig.program.App().AppContext().GetContext(), CViewPaneGroupTree::kFilterPaneId) << broken;
+    if (form)
+      EXPECT_TRUE(::GetFocus() == form->m_hWnd || ::IsChild(form->m_hWnd, ::GetFocus()));
+    else
+      EXPECT_EQ(::GetFocus(), filterPane->m_hWnd) << "the focus stays where it was given";
+    const CString key = CRKWorkspaceManager::MakeSettingsKey(-1, CViewPaneGroupTreeFilter::kLayoutKey);
+    VXSettingsStore::Instance()->DeleteU(key);
+    filterPane->StoreWorkspaceData();
+    CRKMemFile file(false, 64, 64);
+    ASSERT_TRUE(VXSettingsStore::Instance()->GetFileU(key, &file)) << broken;
+    file.Rewind();
+    WORD version = 0;
+    file >> version;
+    EXPECT_EQ(version, 320);
+  }
 }
 
 TEST(ViewPaneGroupTreeTest, AClosedFilterTabGoesAndIsMadeAfreshOnTheNextShow) {
