@@ -9,7 +9,8 @@
 // favourites a drop makes (two categories cancelled, as one favourite, as
 // two before or after the marked item in the dragged order; folders with
 // their colours; three documents and a shortcut as one application
-// favourite); and files dropped onto a category favourite assigned, with
+// favourite, an installer's shortcut reported and left out); the drag
+// scrolling near the edges; and files dropped onto a category favourite assigned, with
 // Shift taken out of its categories.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/panes/RKFavDropTarget.h"
 #include "sq/VXSettingsStore.h"
+#include "src/app/tests/events/AppEventsTestSupport.h"
 #include "src/app/tests/panes/FavWndTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
@@ -178,11 +180,34 @@ TEST(FavDropTarget, TheMarkerGoesBeforeOntoOrAfterAnItemAndFilesGoOnlyOntoOne) {
     rig.Target().OnDragLeave(rig.wnd.get());
     EXPECT_EQ(rig.wnd->GetDropTargetItem(), nullptr) << "leaving clears the marker";
   }
+
+  // Near the edges the drag scrolls a row at a time.
+  std::vector<CRKFavorite> many;
+  for (const char16_t* name : {u"R0", u"R1", u"R2", u"R3", u"R4", u"R5"})
+    many.push_back(favtest::Make(name, CRKFavorite::eTypeGroup, {rig.rock}));
+  rig.Show(many, 0, {400, 100});
+  const int cell = rig.wnd->GetCellHeight();
+  rig.wnd->MoveWindow(0, 0, rig.wnd->GetCellWidth(), 2 * cell, FALSE);
+  rig.wnd->RecalcLayout();
+  ASSERT_EQ(rig.wnd->GetColumns(), 1);
+  rig.wnd->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 2), 0);
+  ASSERT_EQ(rig.wnd->GetFirstVisibleRow(), 2);
+  rig.Enter(folders, CPoint(5, cell));
+  const struct {
+    const char* name;
+    int y;
+    int firstRow;
+  } scrolls[] = {{"the top zone", 1, 1}, {"the middle", cell, 1}, {"the bottom zone", 2 * cell - 2, 2}};
+  for (const auto& s : scrolls) {
+    EXPECT_EQ(rig.Over(folders, CPoint(5, s.y)), DROPEFFECT_COPY) << s.name;
+    EXPECT_EQ(rig.wnd->GetFirstVisibleRow(), s.firstRow) << s.name;
+  }
+  rig.Target().OnDragLeave(rig.wnd.get());
 }
 
 TEST(FavDropTarget, DroppedObjectsBecomeFavouritesInTheDraggedOrderAtTheMark) {
   if (!testsupport::InFreshProcess()) return;
-  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,1001,1002,1002");
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,1001,1002,1002,1");
   FavDropRig rig;
   ASSERT_TRUE(rig.ready);
   CRKEngine5& engine = rig.Engine();
@@ -237,6 +262,13 @@ TEST(FavDropTarget, DroppedObjectsBecomeFavouritesInTheDraggedOrderAtTheMark) {
   rig.Drop(FavDropShellFiles({rig.db.Win("doc1.txt"), rig.db.Win("doc1.txt"), rig.db.Win("doc1.txt"),
                               rig.db.Win("Tool.lnk")}),
            CPoint(300, 200));
+  // An installer's shortcut names no program: it is reported and left out.
+  rig.db.Folder().Write("{90120000-0011-0000}.sh", "#!/bin/sh\n");
+  data.m_strPath = rig.db.Win("{90120000-0011-0000}.sh");
+  ASSERT_TRUE(link.Create(data) && link.Save(rig.db.Win("Office.lnk")));
+  const std::string said =
+      appevents::Said(rig.folder, [&] { rig.Drop(FavDropShellFiles({rig.db.Win("Office.lnk")}), CPoint(300, 200)); });
+  EXPECT_NE(said.find("This shortcut cannot be made a favorite. -> 1"), std::string::npos) << said;
   const CRKFavoriteSet made = rig.StoredSet();
   ASSERT_EQ(made.Favorites().size(), 2u);
   const CRKFavorite::SData& f = made.Favorites()[0].Data();
