@@ -170,7 +170,7 @@ void CRKFavWnd::TakeProperties(const CProperties& properties, CRKFavorite& favor
 void CRKFavWnd::OnFavProperties() {
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CRKFavWnd::OnFavProperties", __LINE__, kFavCmdSource);
   SItem* item = GetFocusItem();
-  if (!item) return;
+  if (!item || !CanEdit()) return;
   CRKFavorite favorite = item->m_favorite;
   CProperties properties(favorite.Data().Type == CRKFavorite::eTypeGroup);
   FillProperties(properties, favorite);
@@ -197,7 +197,7 @@ void CRKFavWnd::OnFavProperties() {
 void CRKFavWnd::OnFavDelete() {
   CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 10, u"CRKFavWnd::OnFavDelete", __LINE__, kFavCmdSource);
   SItem* item = GetFocusItem();
-  if (!item) return;
+  if (!item || !CanEdit()) return;
   m_pHoverItem = nullptr;
   const CRKFavorite favorite = item->m_favorite;
   if (!FileWndRunTask(new CRKTaskFavorites(true), kFavCmdSource,
@@ -213,7 +213,7 @@ void CRKFavWnd::OnFavDelete() {
 
 void CRKFavWnd::MoveFocused(bool bUp) {
   SItem* item = GetFocusItem();
-  if (!item) return;
+  if (!item || !CanEdit()) return;
   m_pHoverItem = nullptr;
   const CRKFavorite favorite = item->m_favorite;
   if (FileWndRunTask(new CRKTaskFavorites(true), kFavCmdSource,
@@ -238,6 +238,7 @@ void CRKFavWnd::OnFavMoveDown() {
 }
 
 void CRKFavWnd::OnFavPlaceholder() {
+  if (!IsDatabaseWritable() || m_pSet->IsSystem()) return;
   CRKFavorite favorite;
   favorite.Data().Type = kTypePlaceholder;
   favorite.Data().Name = kPlaceholderName;
@@ -285,8 +286,9 @@ bool CRKFavWnd::TransferToFolders(const CRKFavorite& favorite, const std::vector
   return true;
 }
 
+// A read-only database takes no files anywhere: the appliers do nothing there.
 void CRKFavWnd::ApplyFolders(const CRKFavorite& favorite, const std::vector<UINT>& fileIds, bool bCopy) {
-  if (!fileIds.empty()) TransferToFolders(favorite, fileIds, bCopy);
+  if (!fileIds.empty() && IsDatabaseWritable()) TransferToFolders(favorite, fileIds, bCopy);
 }
 
 void CRKFavWnd::OnFavFolderCopy() {
@@ -303,7 +305,7 @@ void CRKFavWnd::OnFavFolderMove() {
 
 void CRKFavWnd::ApplyGroups(const CRKFavorite& favorite, const std::vector<UINT>& fileIds, bool bAssign) {
   const std::vector<UINT>& groups = favorite.Data().IDs;
-  if (fileIds.empty()) return;
+  if (fileIds.empty() || !IsDatabaseWritable()) return;
   FileWndRunTask(new CRKTaskGroup(true), kFavCmdSource, [&](CRKTaskGroup& task) {
     return bAssign ? task.Assign(groups, fileIds, nullptr, 0) : task.UnAssign(groups, fileIds, 0);
   });
@@ -331,7 +333,7 @@ void CRKFavWnd::OnFavGroupUnAssign() {
 
 void CRKFavWnd::ApplyCollection(const CRKFavorite& favorite, const std::vector<UINT>& fileIds, bool bAdd) {
   const std::vector<UINT>& ids = favorite.Data().IDs;
-  if (fileIds.empty() || ids.empty()) return;
+  if (fileIds.empty() || ids.empty() || !IsDatabaseWritable()) return;
   const int collection = static_cast<int>(ids.front());
   FileWndRunTask(new CRKTaskCollection(true), kFavCmdSource, [&](CRKTaskCollection& task) {
     return bAdd ? task.AddFiles(collection, fileIds) : task.RemoveFiles(collection, fileIds);
@@ -339,7 +341,7 @@ void CRKFavWnd::ApplyCollection(const CRKFavorite& favorite, const std::vector<U
 }
 
 void CRKFavWnd::CollectFocused(bool bAdd, const std::vector<UINT>& fileIds) {
-  if (const CRKFavorite* favorite = FocusedFavorite()) ApplyCollection(CRKFavorite(*favorite), fileIds, bAdd);
+  if (const CRKFavorite* favorite = FocusedFavorite(); favorite && CanEdit()) ApplyCollection(CRKFavorite(*favorite), fileIds, bAdd);
 }
 
 void CRKFavWnd::OnFavColAdd() {
@@ -359,7 +361,9 @@ void CRKFavWnd::OnFavColRemove() {
 void CRKFavWnd::OnFavTemplApply() {
   const CRKFavorite* favorite = FocusedFavorite();
   std::vector<UINT> files;
-  if (!favorite || favorite->Data().Names.empty() || !SelectedFiles(files, false) || files.empty()) return;
+  if (!favorite || favorite->Data().Names.empty() || !IsDatabaseWritable() || !SelectedFiles(files, false) ||
+      files.empty())
+    return;
   const CString id = favorite->Data().Names.front();
   FileWndRunTask(new CRKTaskMDTemplate, kFavCmdSource,
                  [&](CRKTaskMDTemplate& task) { return task.ApplyTemplate(id, files); });
@@ -368,7 +372,9 @@ void CRKFavWnd::OnFavTemplApply() {
 void CRKFavWnd::OnFavRenamerApply() {
   const CRKFavorite* favorite = FocusedFavorite();
   std::vector<UINT> files;
-  if (!favorite || favorite->Data().Names.empty() || !SelectedFiles(files, false) || files.empty()) return;
+  if (!favorite || favorite->Data().Names.empty() || !IsDatabaseWritable() || !SelectedFiles(files, false) ||
+      files.empty())
+    return;
   const CString preset = favorite->Data().Names.front();
   FileWndRunTask(new CRKTaskRenamer(true), kFavCmdSource,
                  [&](CRKTaskRenamer& task) { return task.RunPreset(files, preset, this); });

@@ -211,6 +211,13 @@ TEST(FavDropTarget, DroppedObjectsBecomeFavouritesInTheDraggedOrderAtTheMark) {
   FavDropRig rig;
   ASSERT_TRUE(rig.ready);
   CRKEngine5& engine = rig.Engine();
+  // Rock has a background colour of its own for its files (bit 0x2000).
+  CRKGroup5 rock;
+  ASSERT_EQ(engine.GetGroup(rig.rock, &rock), 10001u);
+  rock.ColorCodeSettings() = 1;
+  rock.BackColor() = COLORREF(0x3060C0);
+  rock.Flags() |= 0x2000;
+  ASSERT_EQ(engine.SetGroup(&rock, 0, 0), 10001u);
   const FavDropDrag two = FavDropPayload(engine, VXDragDropData::eKindCategories, {rig.rock, rig.jazz});
   const auto names = [&] {
     std::string text;
@@ -241,6 +248,9 @@ TEST(FavDropTarget, DroppedObjectsBecomeFavouritesInTheDraggedOrderAtTheMark) {
   EXPECT_EQ(favtest::Utf8(last.Favorites()[1].Data().Description), "Loud\r\nRock") << "its description, then its full name";
   EXPECT_EQ(last.Favorites()[1].Data().IDs, std::vector<UINT>{rig.rock});
   EXPECT_NE(last.Favorites()[1].Data().ID, last.Favorites()[2].Data().ID) << "each its own id";
+  EXPECT_EQ(last.Favorites()[1].Data().Flags, CRKFavorite::eFlagBackColor) << "Rock's colour";
+  EXPECT_EQ(last.Favorites()[1].Data().BackColor, 0x3060C0u);
+  EXPECT_EQ(last.Favorites()[2].Data().Flags, 0u) << "Jazz has none";
 
   // A folder of its own colours into an empty set; a shortcut among documents.
   CRKFolder5 folder;

@@ -137,6 +137,17 @@ TEST(FavWndCommands, EachCommandIsEnabledByItsRuleAndTheDialogsStillToComeAreNot
   rig.ShowEveryKind(CRKFavoriteSet::eFlagSystem);
   rig.Focus(u"Music");
   check("a system set", [](decltype(rows[0])& r) { return r.system; });
+  // Sent anyway (a key the hot-key manager translates), they change nothing.
+  const std::string stored = rig.Stored();
+  rig.host.selected = rig.files;
+  for (const char16_t* focus : {u"Music", u"Flag"}) {
+    rig.Focus(focus);
+    for (UINT command : {UINT{W::eCmdDelete}, UINT{W::eCmdMoveDown}, UINT{W::eCmdPlaceholder}, UINT{W::eCmdColAdd}})
+      rig.Command(command);
+  }
+  EXPECT_EQ(rig.Stored(), stored);
+  EXPECT_TRUE(rig.Members(kFavCmdFlagCollection).empty());
+  rig.Focus(u"Music");
   rig.program->App().LendEngineForTesting(readOnly.get());
   check("a read-only database", [](decltype(rows[0])& r) { return r.readOnly; });
   rig.program->App().LendEngineForTesting(&rig.Engine());
