@@ -10,8 +10,8 @@
 // two before or after the marked item in the dragged order; folders with
 // their colours; three documents and a shortcut as one application
 // favourite, an installer's shortcut reported and left out); the drag
-// scrolling near the edges; and files dropped onto a category favourite assigned, with
-// Shift taken out of its categories.
+// scrolling near the edges; and files dropped onto a category or
+// collection favourite assigned or added, with Shift taken out again.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,6 +20,7 @@
 
 #include "base/VXFileSystemLink.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/panes/RKFavDropTarget.h"
 #include "sq/VXSettingsStore.h"
@@ -295,20 +296,42 @@ TEST(FavDropTarget, DroppedObjectsBecomeFavouritesInTheDraggedOrderAtTheMark) {
   EXPECT_EQ(favtest::Utf8(CRKFavWnd::MachineOf(made.Favorites()[1])), favtest::Utf8(VXSettingsStore::GetMachineName()));
 }
 
-TEST(FavDropTarget, FilesDroppedOntoACategoryFavouriteAreAssignedAndWithShiftTakenOut) {
+TEST(FavDropTarget, FilesDroppedOntoAFavouriteAreAppliedByItAndWithShiftTakenOut) {
   if (!testsupport::InFreshProcess()) return;
   FavDropRig rig;
   ASSERT_TRUE(rig.ready);
-  rig.Show({favtest::Make(u"Music", CRKFavorite::eTypeGroup, {rig.rock, rig.jazz})});
+  constexpr int kCollection = 11;
+  rig.Show({favtest::Make(u"Music", CRKFavorite::eTypeGroup, {rig.rock, rig.jazz}),
+            favtest::Make(u"Flag", CRKFavorite::eTypeCollection, {kCollection})});
   const FavDropDrag files = FavDropPayload(rig.Engine(), VXDragDropData::eKindFileWindowFiles, rig.files);
-  EXPECT_EQ(rig.Drop(files, rig.Point(u"Music", 0)), DROPEFFECT_COPY);
-  EXPECT_EQ(rig.GroupFiles(rig.rock), rig.files);
-  EXPECT_EQ(rig.GroupFiles(rig.jazz), rig.files);
-  EXPECT_EQ(rig.Drop(files, rig.Point(u"Music", -1), MK_SHIFT), DROPEFFECT_MOVE) << "files go onto it from any part";
-  EXPECT_TRUE(rig.GroupFiles(rig.rock).empty());
-  EXPECT_TRUE(rig.GroupFiles(rig.jazz).empty());
-  EXPECT_EQ(rig.Tasks().UndoQueueLength(), 2u);
+  const auto members = [&] {
+    std::vector<UINT> oids;
+    rig.Engine().CollectionManager().GetCollectionOids(kCollection, oids);
+    return oids;
+  };
+  const std::vector<UINT> none;
+  const struct {
+    const char* name;
+    const char16_t* onto;
+    int dy;
+    DWORD keys;
+    DROPEFFECT effect;
+    std::vector<UINT> rock, jazz, collection;
+  } cases[] = {
+      {"copied onto categories: assigned", u"Music", 0, 0, DROPEFFECT_COPY, rig.files, rig.files, none},
+      {"with Shift, from any part: taken out", u"Music", -1, MK_SHIFT, DROPEFFECT_MOVE, none, none, none},
+      {"onto a collection: added", u"Flag", 1, 0, DROPEFFECT_COPY, none, none, rig.files},
+      {"with Shift: removed", u"Flag", 0, MK_SHIFT, DROPEFFECT_MOVE, none, none, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rig.Drop(files, rig.Point(c.onto, c.dy), c.keys), c.effect);
+    EXPECT_EQ(rig.GroupFiles(rig.rock), c.rock);
+    EXPECT_EQ(rig.GroupFiles(rig.jazz), c.jazz);
+    EXPECT_EQ(members(), c.collection);
+  }
+  EXPECT_EQ(rig.Tasks().UndoQueueLength(), 4u);
   ASSERT_TRUE(rig.Tasks().Undo());
-  EXPECT_EQ(rig.GroupFiles(rig.rock), rig.files) << "the undo gives them back";
-  EXPECT_EQ(rig.StoredSet().Favorites().size(), 1u) << "no favourite made";
+  EXPECT_EQ(members(), rig.files) << "the undo gives them back";
+  EXPECT_EQ(rig.StoredSet().Favorites().size(), 2u) << "no favourite made";
 }

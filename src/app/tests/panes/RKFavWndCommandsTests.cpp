@@ -269,6 +269,23 @@ TEST(FavWndCommands, EachCommandChangesTheCatalogueAndItsUndoGivesTheStateBefore
   rig.Focus(u"Backup");
   rig.Command(W::eCmdFolderCopy);
   EXPECT_EQ(plat::ui::MessageBeepsForTesting(), beeps + 1) << "no file window beeps";
+
+  // Deleting the last favourite leaves the window empty; deleting one in
+  // the middle of a column focuses the one now at its row.
+  rig.program->Setting(CAppSettings::ePrefFavoritesCompact)->SetBool(false);
+  rig.Show({favtest::Make(u"One", CRKFavWnd::kTypePlaceholder), favtest::Make(u"Two", CRKFavWnd::kTypePlaceholder),
+            favtest::Make(u"Three", CRKFavWnd::kTypePlaceholder)});
+  rig.wnd->RecalcLayout();
+  ASSERT_EQ(rig.wnd->GetColumns(), 1);
+  rig.Focus(u"Two");
+  rig.Command(W::eCmdDelete);
+  ASSERT_NE(rig.wnd->GetFocusItem(), nullptr);
+  EXPECT_EQ(favtest::Utf8(rig.wnd->GetFocusItem()->m_favorite.Data().Name), "Three");
+  rig.Command(W::eCmdDelete);
+  rig.Command(W::eCmdDelete);
+  EXPECT_TRUE(rig.wnd->GetItems().empty());
+  EXPECT_EQ(rig.wnd->GetFocusItem(), nullptr);
+  EXPECT_EQ(rig.Stored(), "");
 }
 
 TEST(FavWndCommands, ACopyPastesAsANewFavouriteAndBlocksThatDoNotHoldOneAreRefused) {
