@@ -16,7 +16,8 @@
 //
 // The commands edit, move, delete, copy and paste the focused favourite and
 // apply it to the files the host has selected; every change of the set is
-// an undoable favourites task. Objects dragged into the window make new
+// an undoable favourites task, and a command sent where its enabling rule
+// says no (a key, a posted click) changes nothing. Objects dragged into the window make new
 // favourites, files dropped onto a favourite are applied by it
 // (CRKFavDropTarget, RKFavDropTarget.h).
 //
@@ -103,7 +104,6 @@ class CRKFavWnd : public CWnd {
   static constexpr int kDefaultTextWidth = 300;
   // The tool tip's text block width in pixels.
   static constexpr int kTipWidth = 450;
-  static constexpr UINT kScriptDelay = 500;
 
   // The commands of the items (the resource file's ID_CMD_FAVORITE_...).
   enum ECommand : UINT {
