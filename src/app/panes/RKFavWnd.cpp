@@ -17,6 +17,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/feedback/RKThumbTip.h"
+#include "src/app/panes/RKFavDropTarget.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskManager.h"
@@ -269,15 +270,67 @@ ON_WM_RBUTTONDOWN()
 ON_WM_CONTEXTMENU()
 ON_WM_MOUSEWHEEL()
 ON_WM_VSCROLL()
+ON_COMMAND(eCmdProperties, OnFavProperties)
+ON_COMMAND(eCmdDelete, OnFavDelete)
+ON_COMMAND(eCmdMoveUp, OnFavMoveUp)
+ON_COMMAND(eCmdMoveDown, OnFavMoveDown)
+ON_COMMAND(eCmdPlaceholder, OnFavPlaceholder)
+ON_COMMAND(eCmdFolderCopy, OnFavFolderCopy)
+ON_COMMAND(eCmdFolderMove, OnFavFolderMove)
+ON_COMMAND(eCmdGroupAssign, OnFavGroupAssign)
+ON_COMMAND(eCmdGroupUnAssign, OnFavGroupUnAssign)
+ON_COMMAND(eCmdColAdd, OnFavColAdd)
+ON_COMMAND(eCmdColRemove, OnFavColRemove)
+ON_COMMAND(eCmdTemplApply, OnFavTemplApply)
+ON_COMMAND(eCmdRenamerApply, OnFavRenamerApply)
+ON_COMMAND(eCmdAppExecute, OnFavAppExecute)
+ON_COMMAND(eCmdFolderGoto, OnFavFolderGoto)
+ON_COMMAND(eCmdGroupGoto, OnFavGroupGoto)
+ON_COMMAND(eCmdColGoto, OnFavColGoto)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(eCmdProperties, OnUpdateEdit)
+ON_UPDATE_COMMAND_UI(eCmdDelete, OnUpdateEdit)
+ON_UPDATE_COMMAND_UI(eCmdMoveUp, OnUpdateEdit)
+ON_UPDATE_COMMAND_UI(eCmdMoveDown, OnUpdateEdit)
+ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEdit)
+ON_UPDATE_COMMAND_UI(eCmdColAdd, OnUpdateEdit)
+ON_UPDATE_COMMAND_UI(eCmdColRemove, OnUpdateEdit)
+ON_UPDATE_COMMAND_UI(eCmdPlaceholder, OnUpdateAdd)
+ON_UPDATE_COMMAND_UI(eCmdFolderGoto, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdFolderCopy, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdFolderMove, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdGroupGoto, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdGroupAssign, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdGroupUnAssign, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdColGoto, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdTemplApply, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdRenamerApply, OnUpdateApply)
+ON_UPDATE_COMMAND_UI(eCmdAppExecute, OnUpdateAny)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateAny)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdatePaste)
+// Their dialogs (the shortcut, template, preset and print selectors), the
+// script manager and the import/export manager are still to come.
+ON_UPDATE_COMMAND_UI(eCmdShortcutEdit, OnUpdateNotYetBuilt)
+ON_UPDATE_COMMAND_UI(eCmdScriptRun, OnUpdateNotYetBuilt)
+ON_UPDATE_COMMAND_UI(eCmdTemplAdd, OnUpdateNotYetBuilt)
+ON_UPDATE_COMMAND_UI(eCmdRenamerAdd, OnUpdateNotYetBuilt)
+ON_UPDATE_COMMAND_UI(eCmdImpExpAdd, OnUpdateNotYetBuilt)
+ON_UPDATE_COMMAND_UI(eCmdImpExpApply, OnUpdateNotYetBuilt)
+ON_UPDATE_COMMAND_UI(eCmdPrintAdd, OnUpdateNotYetBuilt)
+ON_UPDATE_COMMAND_UI(eCmdPrintExecute, OnUpdateNotYetBuilt)
 END_MESSAGE_MAP()
 
 CRKFavWnd::CRKFavWnd(CRKFavoriteSet* pSet, CRKFavWndHost* pHost)
     : m_pHotKeys(std::make_unique<VXRMHotKeyManager>(CRKResManager::Instance())),
       m_pToolTip(std::make_unique<CRKThumbTip>()),
       m_pHost(pHost),
-      m_pSet(pSet ? pSet : new CRKFavoriteSet) {}
+      m_pSet(pSet ? pSet : new CRKFavoriteSet),
+      m_pDropTarget(std::make_unique<CRKFavDropTarget>(this)) {}
 
 CRKFavWnd::~CRKFavWnd() {
+  if (m_pDropTarget) m_pDropTarget->Revoke();
   m_pHoverItem = m_pPressedItem = nullptr;
   m_items.clear();
 }
@@ -298,12 +351,14 @@ int CRKFavWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   m_pToolTip->SetStyle(CRKThumbTip::kMarkupStyle);
   if (CRKResManager* resources = CRKResManager::Instance())
     resources->CreateHotKeyManagerFromMenu(kMenuFolder, *m_pHotKeys, false, false);
+  m_pDropTarget->Register(this);
   Reload();
   return 0;
 }
 
 void CRKFavWnd::OnDestroy() {
   for (UINT_PTR timer : {kTimerScript, kTimerLayout}) ::KillTimer(m_hWnd, timer);
+  m_pDropTarget->Revoke();
   CWnd::OnDestroy();
 }
 

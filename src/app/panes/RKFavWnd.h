@@ -14,14 +14,30 @@
 // rebuilds itself after a change it asked for (AddFav): the engine's event
 // for the set reaches the host, which reloads the set and calls Reload.
 //
+// The commands edit, move, delete, copy and paste the focused favourite and
+// apply it to the files the host has selected; every change of the set is
+// an undoable favourites task, and a command sent where its enabling rule
+// says no (a key, a posted click) changes nothing. Objects dragged into the window make new
+// favourites, files dropped onto a favourite are applied by it
+// (CRKFavDropTarget, RKFavDropTarget.h).
+//
+// The clipboard block of a favourite (private format 519, after the
+// clipboard manager's 32-bit header) is the favourite's stream followed by
+// the unique id text of the database it was copied in: the object ids of a
+// category, folder or collection favourite mean something only there.
+//
 // RKFavWnd.cpp holds the kinds, the items, the layout, the focus, the view
 // state, the properties and AddFav; RKFavWndPaint.cpp the painting;
-// RKFavWndInput.cpp the keys, the mouse, the menus and the tool tips.
+// RKFavWndInput.cpp the keys, the mouse, the menus and the tool tips;
+// RKFavWndCommands.cpp the commands, the clipboard and the applying of a
+// favourite to dropped objects.
 //
 // On the user-interface thread only. Error rule: item pictures that cannot
-// be made leave the item without an icon, nothing reported; AddFav logs an
-// exception (source RKFavWnd) and answers false; lookups of a missing item
-// answer null.
+// be made leave the item without an icon, nothing reported; AddFav, the
+// folder transfer, the category and collection commands, the clipboard and
+// the drops log an exception (source RKFavWnd) and end the handler; a
+// task that failed is discarded; lookups of a missing item answer null.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,9 +48,12 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKFavDropTarget;
+class CRKFile;
 class CRKThumbTip;
 class CXTPCommandBars;
 class VXPIP;
+class VXPropertyEditorDlg;
 class VXRMHotKeyManager;
 
 // What the window needs of the favourites container that hosts it.
@@ -48,6 +67,15 @@ class CRKFavWndHost {
   // The sender the container's changes carry to the engine, by which it
   // knows its own change events again.
   virtual DWORD GetSenderId() const = 0;
+  // The files selected in the active file window, in its order; false
+  // when there is no active file window.
+  virtual bool GetSelectedFileIds(std::vector<UINT>& fileIds) = 0;
+  // Held while the window copies or moves files, so that the container
+  // defers the reloads the engine asks for meanwhile.
+  virtual void SetBusy(bool bBusy) = 0;
+  virtual bool IsReloadPending() const = 0;
+  // The container's timer 1 (500 ms), which runs the deferred reload.
+  virtual void StartReloadTimer() = 0;
 };
 
 class CRKFavWnd : public CWnd {
@@ -76,6 +104,43 @@ class CRKFavWnd : public CWnd {
   static constexpr int kDefaultTextWidth = 300;
   // The tool tip's text block width in pixels.
   static constexpr int kTipWidth = 450;
+
+  // The commands of the items (the resource file's ID_CMD_FAVORITE_...).
+  enum ECommand : UINT {
+    eCmdProperties = 45150,
+    eCmdDelete = 45151,
+    eCmdMoveUp = 45152,
+    eCmdMoveDown = 45153,
+    eCmdShortcutEdit = 45154,
+    eCmdFolderGoto = 45155,
+    eCmdFolderCopy = 45156,
+    eCmdFolderMove = 45157,
+    eCmdGroupGoto = 45158,
+    eCmdGroupAssign = 45159,
+    eCmdGroupUnAssign = 45160,
+    eCmdColGoto = 45161,
+    eCmdColAdd = 45162,
+    eCmdColRemove = 45163,
+    eCmdScriptRun = 45164,
+    eCmdTemplAdd = 45165,
+    eCmdTemplApply = 45166,
+    eCmdRenamerAdd = 45167,
+    eCmdRenamerApply = 45168,
+    eCmdImpExpAdd = 45169,
+    eCmdImpExpApply = 45170,
+    eCmdAppExecute = 45171,
+    eCmdPrintAdd = 45172,
+    eCmdPrintExecute = 45173,
+    eCmdPlaceholder = 45174,
+  };
+  // The private clipboard format of one favourite and its header value.
+  static constexpr UINT kClipboardFormat = 519;
+  static constexpr DWORD kClipboardHeader = 1;
+  // The property editor's placement key and caption.
+  static constexpr const char16_t* kPropertiesKey = u"dlg.favorites.config";
+  static constexpr const char16_t* kPropertiesCaption = u"FILEWND_CONFIGUREDIALOGCAPTION";
+  // A placeholder's name.
+  static constexpr const char16_t* kPlaceholderName = u"***";
 
   // What one kind of favourite looks like and does.
   struct STypeInfo {
@@ -190,6 +255,27 @@ class CRKFavWnd : public CWnd {
   void SaveViewState(SViewState& state) const;
   void RestoreViewState(const SViewState& state);
 
+  // ---- the commands (RKFavWndCommands.cpp)
+  // The favourite's clipboard block (after the header value): its stream,
+  // then the database's unique id text.
+  static void StoreClipboardBlock(CRKFile& stream, const CRKFavorite& favorite, const CString& strDatabaseId);
+  // False, logged, for a block that does not hold a whole favourite; a
+  // block without the id text gives an empty id.
+  static bool LoadClipboardBlock(CRKFile& stream, CRKFavorite& favorite, CString& strDatabaseId);
+  // Copies or moves the files to the favourite's folders, one task per
+  // folder in order, until the first that fails; that task reports its
+  // error, and a message names the folders not reached. False when not
+  // every folder was reached.
+  bool TransferToFolders(const CRKFavorite& favorite, const std::vector<UINT>& fileIds, bool bCopy);
+  // Applies the item's favourite to what the target's payload holds, Shift
+  // (the move effect) taking files out of categories and collections.
+  void OnDrop(CRKFavDropTarget* pTarget, DWORD dropEffect, SItem* pItem);
+  CRKFavDropTarget* GetDropTarget() const { return m_pDropTarget.get(); }
+  // Runs the properties dialog in place of DoModal.
+  void SetPropertiesRunnerForTesting(std::function<INT_PTR(VXPropertyEditorDlg&)> runner) {
+    m_propertiesRunner = std::move(runner);
+  }
+
   CRKFavoriteSet* GetSet() const { return m_pSet.get(); }
   CRKFavWndHost* GetHost() const { return m_pHost; }
   const std::vector<std::unique_ptr<SItem>>& GetItems() const { return m_items; }
@@ -228,6 +314,34 @@ class CRKFavWnd : public CWnd {
   void OnContextMenu(CWnd* pWnd, CPoint pos);
   BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+
+  // ---- the commands (RKFavWndCommands.cpp)
+  void OnFavProperties();
+  void OnFavDelete();
+  void OnFavMoveUp();
+  void OnFavMoveDown();
+  void OnFavPlaceholder();
+  void OnFavFolderCopy();
+  void OnFavFolderMove();
+  void OnFavGroupAssign();
+  void OnFavGroupUnAssign();
+  void OnFavColAdd();
+  void OnFavColRemove();
+  void OnFavTemplApply();
+  void OnFavRenamerApply();
+  void OnFavAppExecute();
+  void OnFavFolderGoto();
+  void OnFavGroupGoto();
+  void OnFavColGoto();
+  void OnEditCopy();
+  void OnEditCut() {}
+  void OnEditPaste();
+  void OnUpdateEdit(CCmdUI* pCmdUI);
+  void OnUpdateAdd(CCmdUI* pCmdUI);
+  void OnUpdateApply(CCmdUI* pCmdUI);
+  void OnUpdateAny(CCmdUI* pCmdUI);
+  void OnUpdatePaste(CCmdUI* pCmdUI);
+  void OnUpdateNotYetBuilt(CCmdUI* pCmdUI);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -245,6 +359,25 @@ class CRKFavWnd : public CWnd {
   CString CategoryNames(const CRKFavorite& favorite) const;
   CString FolderPath(const CRKFavorite& favorite) const;
   void HideToolTips();
+  // ---- the commands (RKFavWndCommands.cpp)
+  bool IsDatabaseWritable() const;
+  bool CanEdit() const;
+  CRKFavorite* FocusedFavorite() const;
+  DWORD Sender() const;
+  // The host's selected files; false (after a beep when asked) without an
+  // active file window.
+  bool SelectedFiles(std::vector<UINT>& fileIds, bool bBeepWithoutWindow) const;
+  void MoveFocused(bool bUp);
+  void FillProperties(CProperties& properties, const CRKFavorite& favorite) const;
+  void TakeProperties(const CProperties& properties, CRKFavorite& favorite) const;
+  void AssignFocused(bool bAssign, const std::vector<UINT>& fileIds);
+  void CollectFocused(bool bAdd, const std::vector<UINT>& fileIds);
+  void ApplyGroups(const CRKFavorite& favorite, const std::vector<UINT>& fileIds, bool bAssign);
+  void ApplyCollection(const CRKFavorite& favorite, const std::vector<UINT>& fileIds, bool bAdd);
+  void ApplyFolders(const CRKFavorite& favorite, const std::vector<UINT>& fileIds, bool bCopy);
+  void ReportFoldersNotReached(const std::vector<UINT>& folders);
+  bool PasteRefused(const CRKFavorite& favorite, const CString& strDatabaseId);
+  void LogCurrentException(int nLine) const;
 
   std::unique_ptr<VXRMHotKeyManager> m_pHotKeys;
   std::unique_ptr<CRKThumbTip> m_pToolTip;
@@ -261,4 +394,6 @@ class CRKFavWnd : public CWnd {
   bool m_bTrackingLeave = false;
   // The item the left button went down on, until it comes up.
   SItem* m_pPressedItem = nullptr;
+  std::unique_ptr<CRKFavDropTarget> m_pDropTarget;
+  std::function<INT_PTR(VXPropertyEditorDlg&)> m_propertiesRunner;
 };

@@ -40,6 +40,7 @@
 #include "src/app/panes/RKFavWnd.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/panes/FavWndTestSupport.h"
 #include "src/app/tests/panes/PaneBaseTestSupport.h"
 #include "src/app/tests/panes/SmallControlsTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -72,21 +73,11 @@ class FavProbe : public CRKFavWnd {
   }
 };
 
-class FavHost : public CRKFavWndHost {
- public:
-  int GetMaxTextWidth() const override { return 200; }
-  CXTPCommandBars* GetHostCommandBars() override { return nullptr; }
-  DWORD GetSenderId() const override { return 4711; }
-};
+using FavHost = favtest::Host;
 
 CRKFavorite FavMake(const char16_t* name, CRKFavorite::EType type, std::vector<UINT> ids = {},
                     std::vector<CString> names = {}) {
-  CRKFavorite favorite;
-  favorite.Data().Type = type;
-  favorite.Data().Name = name;
-  favorite.Data().IDs = std::move(ids);
-  favorite.Data().Names = std::move(names);
-  return favorite;
+  return favtest::Make(name, type, std::move(ids), std::move(names));
 }
 
 // A 32 x 32 icon file of one opaque colour, as Windows writes them.
