@@ -156,7 +156,7 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   void PassFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) override;
   void SetFileWndContainer(VXFileWndContainerBase* pContainer) override;
   // The keyboard into the panel's first editable control; true.
-  bool StartEditing();
+  bool StartEditing() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void RecalcLayout();
 

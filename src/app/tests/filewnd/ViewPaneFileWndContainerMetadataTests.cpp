@@ -36,6 +36,7 @@
 #include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/panes/RKBusyOverlayWnd.h"
 #include "src/app/tasks/RKTaskManager.h"
+#include "dll/engine/tests/support/SetFileValuesTestSupport.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -114,6 +115,7 @@ class MetadataPaneTest : public sidepanetest::SidePaneTest {
   void SetUp() override {
     SidePaneTest::SetUp();
     if (HasFatalFailure()) return;
+    LoadQuestions();
     engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"metadata", 8, 1, [](CRKCatFile5&) {});
     ASSERT_NE(engine_, nullptr);
     ASSERT_TRUE(engine_->Settings()->Attach(&engine_->DB(), u"dbset"));
@@ -136,6 +138,22 @@ class MetadataPaneTest : public sidepanetest::SidePaneTest {
     app_.LendEngineForTesting(nullptr);
     if (engine_) engine_->Close(nullptr, 0);
     SidePaneTest::TearDown();
+  }
+  // The program's resources with the pane's two questions.
+  void LoadQuestions() {
+    testsupport::ResourceFileContents contents;
+    testsupport::ResourceFile file = testsupport::CompleteResourceFile(1, 5, &contents);
+    filewndtest::AddStrips(file, contents);
+    file.Set("object_properties_table", filewndtest::ObjectProperties());
+    file.Set("message_table",
+             "<message_group>"
+             "<msg resid=\"VXR_MSG_MDCONTAINER_SAVEBTN\"><m xml:lang=\"x-default\"><cap>Save?</cap>"
+             "<ver>Do not ask again</ver></m></msg>"
+             "<msg resid=\"VXR_MSG_MDTEMPLATE_DUPLICATENAME\"><m xml:lang=\"x-default\"><cap>Exists.</cap></m></msg>"
+             "</message_group>");
+    CString error;
+    ASSERT_TRUE(CRKResManager::Instance()->Load(file.WriteTo(folder_, "metadata.xml").c_str(), error, false))
+        << plat::ToUtf8(error.GetString());
   }
   MDPane& Place() {
     MDPane& pane = Make<MDPane>();
@@ -297,6 +315,7 @@ TEST_F(MetadataPaneTest, TheFontStepsBeepAtTheirEndsAndAnnounceEvent7EitherWay) 
   const Case cases[] = {{24, true, 24, 1}, {23, true, 24, 0}, {6, false, 6, 1}, {7, false, 6, 0}};
   for (const Case& c : cases) {
     paint.SetFontPointSize(CRKPaintManager::FontUser, c.start);
+    paint.SetFontPointSize(CRKPaintManager::FontUserBold, c.start);
     heard.clear();
     const unsigned beeps = plat::ui::MessageBeepsForTesting();
     c.increase ? pane.OnFontIncrease() : pane.OnFontDecrease();
@@ -362,6 +381,7 @@ TEST_F(MetadataPaneTest, ATemplateSavedUnderAnExistingNameWithYesKeepsBoth) {
 
 TEST_F(MetadataPaneTest, ThePopupListsAtMost30TemplatesAndTheSecondAppliesToTheChosenFiles) {
   ASSERT_TRUE(app_.StartTaskManagerForTesting());
+  sfvtest::PutTags(*engine_, {sfvtest::Tags()[sfvtest::kRating - 1]});
   for (int i = 0; i < 32; ++i) {
     char16_t name[] = u"T00";
     name[1] = static_cast<char16_t>(u'0' + i / 10);
@@ -387,6 +407,7 @@ TEST_F(MetadataPaneTest, ThePopupListsAtMost30TemplatesAndTheSecondAppliesToTheC
   pane.SendMessage(WM_COMMAND, MDPane::eCmdTemplateApply1 + 1, 0);
   for (UINT file : {2u, 3u, 4u}) {
     double rating = 0;
+    engine_->Metabase().ValueCacheRemove(file);
     EXPECT_TRUE(engine_->Metabase().GetRating(file, rating)) << "file " << file;
     EXPECT_EQ(rating, 4.0) << "file " << file;
   }
@@ -431,4 +452,26 @@ TEST_F(MetadataPaneTest, TheCommandsFollowTheFilesTheEditAndTheDatabase) {
   EXPECT_FALSE(TimerOf(*panel_, CRKControlContainerWnd::kTimerLoad));
   EXPECT_TRUE(TimerOf(*panel_, CRKControlContainerWnd::kTimerReload)) << "the stored values come back";
   EXPECT_FALSE(pane.IsCommandEnabled(MDPane::eCmdSave));
+}
+
+TEST_F(MetadataPaneTest, StartingAnEditLoadsTheContainersFilesAndFocusesTheFirstEditableControl) {
+  struct MetadataPaneFocusPanel : MetadataPaneRecordingPanel {
+    bool MoveFocus(int nHow) override {
+      calls.push_back("focus " + std::to_string(nHow));
+      return true;
+    }
+  };
+  MDPane::SetPanelMakerForTesting([this] {
+    auto panel = std::make_unique<MetadataPaneFocusPanel>();
+    panel_ = panel.get();
+    return std::unique_ptr<CRKControlContainerWnd>(std::move(panel));
+  });
+  MDPane& pane = Place();
+  panel_->calls.clear();
+  EXPECT_TRUE(pane.StartEditing());
+  EXPECT_EQ(pane.GetSelectedFileIds(), (std::vector<UINT>{2, 3}));
+  EXPECT_EQ(pane.GetFocusedFileId(), 2u);
+  EXPECT_EQ(panel_->calls, (MetadataPaneCalls{"end keep", "layout named", "focus 0"}))
+      << "a panel without panels takes the stored layout first";
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return panel_->Count("files") == 1; }));
 }
