@@ -28,6 +28,7 @@
 #include "ui/MessageBox.h"
 #include "ui/XTPDockingPane.h"
 #include "ui/XTPToolBar.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -249,12 +250,11 @@ bool CViewPaneFileWndContainerMetadata::ConfirmSave() {
 void CViewPaneFileWndContainerMetadata::OnSave() {
   if (g_bMetadataPaneSaving || !m_pPanel) return;
   g_bMetadataPaneSaving = true;
+  auto release = plat::MakeScopeExit([] { g_bMetadataPaneSaving = false; });
   const bool save = ConfirmSave();
-  if (m_pPanel->IsModified()) {
-    m_pPanel->EndEditing(!save);
-    if (save) SaveModified();
-  }
-  g_bMetadataPaneSaving = false;
+  if (!m_pPanel->IsModified()) return;
+  m_pPanel->EndEditing(!save);
+  if (save) SaveModified();
 }
 
 void CViewPaneFileWndContainerMetadata::SaveModified() {

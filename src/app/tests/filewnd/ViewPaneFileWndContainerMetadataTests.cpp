@@ -74,6 +74,7 @@ class MetadataPaneRecordingPanel : public CRKControlContainerWnd {
   bool IsModified() const override { return modified; }
   bool WriteBack(int, int) override {
     calls.push_back("write");
+    if (duringWrite) duringWrite();
     written = modified;
     modified = false;
     return true;
@@ -108,6 +109,7 @@ class MetadataPaneRecordingPanel : public CRKControlContainerWnd {
   bool editing = false, modified = false, written = false;
   bool findable = true, firstFinds = true, nextFinds = true;
   CString layout;
+  std::function<void()> duringWrite;
 };
 
 class MetadataPaneTest : public sidepanetest::SidePaneTest {
@@ -452,6 +454,18 @@ TEST_F(MetadataPaneTest, TheCommandsFollowTheFilesTheEditAndTheDatabase) {
   EXPECT_FALSE(TimerOf(*panel_, CRKControlContainerWnd::kTimerLoad));
   EXPECT_TRUE(TimerOf(*panel_, CRKControlContainerWnd::kTimerReload)) << "the stored values come back";
   EXPECT_FALSE(pane.IsCommandEnabled(MDPane::eCmdSave));
+
+  panel_->modified = true;
+  panel_->duringWrite = [&] {
+    panel_->modified = true;
+    pane.OnSave();
+  };
+  pane.SendMessage(WM_COMMAND, MDPane::eCmdSave, 0);
+  EXPECT_EQ(panel_->Count("write"), 1u) << "a save while one runs returns at once";
+  panel_->duringWrite = nullptr;
+  panel_->modified = true;
+  pane.OnSave();
+  EXPECT_EQ(panel_->Count("write"), 2u) << "the next save runs";
 }
 
 TEST_F(MetadataPaneTest, StartingAnEditLoadsTheContainersFilesAndFocusesTheFirstEditableControl) {
