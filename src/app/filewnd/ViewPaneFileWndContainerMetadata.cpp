@@ -106,6 +106,7 @@ ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdCancel, OnCommandCancel)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdGeocode, OnCommandGeocode)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdTemplates, OnCommandPreferences)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdTemplateEdit, OnCommandPreferences)
+ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdTemplateSaveAs, OnTemplateSaveAs)
 ON_COMMAND_RANGE(CViewPaneFileWndContainerMetadata::eCmdTemplateApply1,
                  CViewPaneFileWndContainerMetadata::eCmdTemplateApplyLast, OnCommandTemplateApply)
 ON_COMMAND(CViewPaneFileWndContainerMetadata::eCmdSearchToggle, OnCommandSearchToggle)

@@ -30,6 +30,7 @@
 
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 
+class CDlgRKTextinput;
 class CRKBusyOverlayWnd;
 class CRKControlContainerWnd;
 class CXTPControlComboBox;
@@ -120,8 +121,13 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   // ---- templates
   // Steps 2 and 3 of saving the panel's values as a template of the name:
   // an existing name asks first (Yes keeps both, Cancel ends, No asks for
-  // another name).
+  // another name); an empty name asks for another.
   ESaveAs SaveTemplateAs(const CString& strName);
+  // The save-as command: asks for a name (the text-input dialog, the
+  // existing names as choices) until one is stored or the user cancels.
+  void OnTemplateSaveAs();
+  // The name dialog while it runs, else null.
+  CDlgRKTextinput* NameDialogForTesting() const { return m_pNameDialog; }
   // The index-th template of the engine's manager (below 0: the first)
   // applied to the chosen files as one undoable task.
   bool OnTemplateApply(int nIndex);
@@ -214,4 +220,5 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   std::unique_ptr<VXRMHotKeyManager> m_pPaneHotKeys;
   bool m_bPendingUpdate = false;
   bool m_bLayoutComboReady = false;
+  CDlgRKTextinput* m_pNameDialog = nullptr;
 };

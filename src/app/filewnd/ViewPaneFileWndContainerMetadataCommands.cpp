@@ -13,6 +13,7 @@
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
@@ -77,12 +78,13 @@ bool CViewPaneFileWndContainerMetadata::IsCommandEnabled(UINT nID) {
     case eCmdPaste: return ::IsClipboardFormatAvailable(CRKControlContainerWnd::kClipboardFormat) != FALSE;
     case eCmdThesaurus: return false;  // the thesaurus manager comes with the panel's building part
     case eCmdLayoutEdit: return false;  // so does the layout editor
-    case eCmdTemplateSaveAs: return false;  // its name comes from the text-input dialog, not yet built
     case eCmdExportText: return m_nFocusedFileId != 0;
     case eCmdSave:
     case eCmdCancel: return modified;
     case eCmdGeocode: return IsWritable() && !m_selectedFileIds.empty();
     case eCmdTemplates: return IsWritable();
+    // A template holds the panel's values; without a panel it would hold none.
+    case eCmdTemplateSaveAs: return m_pPanel != nullptr;
     case eCmdSearchToggle: return (m_pPanel && m_pPanel->SupportsFind()) || IsSearchBarVisible();
     case eCmdSearchPrevious:
     case eCmdSearchNext: return IsSearchBarVisible();
@@ -192,7 +194,8 @@ void CViewPaneFileWndContainerMetadata::OnCommandTemplateApply(UINT nID) {
 
 CViewPaneFileWndContainerMetadata::ESaveAs CViewPaneFileWndContainerMetadata::SaveTemplateAs(const CString& strName) {
   CRKEngine5* engine = MetadataCommandsEngine();
-  if (!engine || strName.IsEmpty()) return eSaveAsFailed;
+  if (!engine) return eSaveAsFailed;
+  if (strName.IsEmpty()) return eSaveAsAskAgain;
   VXMDTemplateManager& manager = engine->MDTemplateManager();
   bool exists = false;
   {
@@ -223,6 +226,32 @@ CViewPaneFileWndContainerMetadata::ESaveAs CViewPaneFileWndContainerMetadata::Sa
     templates.insert(std::upper_bound(templates.begin(), templates.end(), tmpl), tmpl);
   }
   return manager.Store(true) ? eSaveAsStored : eSaveAsFailed;
+}
+
+// The keyboard goes back to where it was after each question.
+void CViewPaneFileWndContainerMetadata::OnTemplateSaveAs() {
+  CRKEngine5* engine = MetadataCommandsEngine();
+  if (!engine) return;
+  std::vector<CString> names;
+  {
+    VXMDTemplateManager& manager = engine->MDTemplateManager();
+    VXCriticalSectionLock lock(&manager.Lock());
+    for (const VXMDTemplate& known : manager.Templates()) names.push_back(known.Name());
+  }
+  const CString caption = MetadataCommandsText(u"VXR_MDTEMPLATEMANAGER_SAVEAS_DLGCAPTION");
+  const CString prompt = MetadataCommandsText(u"VXR_MDTEMPLATEMANAGER_SAVEAS_PROMPT");
+  CString entered;
+  for (;;) {
+    const HWND focus = ::GetFocus();
+    CDlgRKTextinput dialog(caption, prompt, entered, names, this);
+    m_pNameDialog = &dialog;
+    const INT_PTR answer = dialog.DoModal();
+    m_pNameDialog = nullptr;
+    if (focus && ::IsWindow(focus)) ::SetFocus(focus);
+    if (answer != IDOK) return;
+    entered = dialog.GetText();
+    if (SaveTemplateAs(entered) != eSaveAsAskAgain) return;
+  }
 }
 
 LRESULT CViewPaneFileWndContainerMetadata::OnInitCommandsPopup(WPARAM wParam, LPARAM) {

@@ -29,6 +29,7 @@
 #include "engine/metabase/VXMDTemplateManager.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "gui/RKPaintManager.h"
+#include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -40,6 +41,7 @@
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ScopedEnv.h"
 #include "ui/MessageBox.h"
@@ -370,15 +372,37 @@ TEST_F(MetadataPaneTest, TypingSearchesFromTheFirstMatchAndAFailedNextBeepsAndSt
 
 TEST_F(MetadataPaneTest, ATemplateSavedUnderAnExistingNameWithYesKeepsBoth) {
   if (!testsupport::InFreshProcess()) return;
-  // Cancel, then No (another name), then Yes.
+  // The duplicate question: Cancel, then No (another name), then Yes.
   testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "2,7,6");
+  AddRatingTemplate(u"Shoot", 3);
   MDPane& pane = Place();
-  ASSERT_EQ(pane.SaveTemplateAs(u"Shoot"), MDPane::eSaveAsStored) << "a new name asks nothing";
-  EXPECT_EQ(pane.SaveTemplateAs(u"Shoot"), MDPane::eSaveAsCancelled);
-  EXPECT_EQ(pane.SaveTemplateAs(u"Shoot"), MDPane::eSaveAsAskAgain);
-  EXPECT_EQ(StoredTemplateNames(), std::vector<CString>{u"Shoot"});
-  ASSERT_EQ(pane.SaveTemplateAs(u"Shoot"), MDPane::eSaveAsStored);
-  EXPECT_EQ(StoredTemplateNames(), (std::vector<CString>{u"Shoot", u"Shoot"}));
+  // Each name dialog in turn gets "Shoot" typed and OK; what it opened with is noted.
+  std::vector<CString> opened;
+  auto name = [&](size_t dialogs) {
+    testsupport::ModalScript script;
+    HWND last = nullptr;
+    script.step = [&] {
+      CDlgRKTextinput* dialog = pane.NameDialogForTesting();
+      if (!dialog || !dialog->GetSafeHwnd() || dialog->GetSafeHwnd() == last) return false;
+      last = dialog->GetSafeHwnd();
+      CString text;
+      dialog->GetDlgItemTextW(CDlgRKTextinput::kIDText, text);
+      opened.push_back(text);
+      dialog->SetDlgItemTextW(CDlgRKTextinput::kIDText, u"Shoot");
+      dialog->OnOK();
+      return opened.size() == dialogs;
+    };
+    script.Start();
+    pane.SendMessage(WM_COMMAND, MDPane::eCmdTemplateSaveAs, 0);
+    script.DestroyWindow();
+  };
+  name(1);
+  EXPECT_EQ(StoredTemplateNames(), std::vector<CString>{u"Shoot"}) << "Cancel stores nothing";
+  opened.clear();
+  name(2);
+  EXPECT_EQ(opened, (std::vector<CString>{u"", u"Shoot"})) << "No asks again with the name entered";
+  EXPECT_EQ(StoredTemplateNames(), (std::vector<CString>{u"Shoot", u"Shoot"})) << "Yes keeps both";
+  EXPECT_EQ(pane.SaveTemplateAs(u""), MDPane::eSaveAsAskAgain) << "an empty name";
 }
 
 TEST_F(MetadataPaneTest, ThePopupListsAtMost30TemplatesAndTheSecondAppliesToTheChosenFiles) {
