@@ -13,6 +13,7 @@
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
@@ -205,9 +206,13 @@ void CViewWndDatabase::EditInPaneForCommand(int nPaneID, UINT_PTR nTimer) {
   ::SetTimer(m_hWnd, nTimer, 500, nullptr);
 }
 
-// The panes' editing hook comes with the keywords and metadata panes.
+// A side pane that edits moves the keyboard into its first editable
+// control; any other pane takes the focus.
 void CViewWndDatabase::StartEditingInPane(int nPaneID) {
-  if (auto* pane = dynamic_cast<CRKPaneBase*>(FindPaneWnd(nPaneID)); pane && pane->m_hWnd) pane->SetFocus();
+  auto* pane = dynamic_cast<CRKPaneBase*>(FindPaneWnd(nPaneID));
+  if (!pane || !pane->m_hWnd) return;
+  if (auto* side = dynamic_cast<CViewPaneFileWndContainerBase*>(pane); side && side->StartEditing()) return;
+  pane->SetFocus();
 }
 
 bool CViewWndDatabase::GetActiveSelection(std::vector<UINT>& fileIds, bool& bHasFileWnd) const {

@@ -14,6 +14,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerGeo.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHistory.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
@@ -56,9 +57,8 @@ CRKPaneBase* MakeHTMLPane() {
 
 using V = CViewWndDatabase;
 // The general panes (favourites, import and export, output, script
-// manager) come with their own classes, and so do the metadata, versions
-// and keywords panes; until then their rows make no
-// window.
+// manager) come with their own classes, and so do the versions and
+// keywords panes; until then their rows make no window.
 const SPanesRow kPanesTable[] = {
     {V::ePaneDBInfo, u"VXR_PANEL_DBINFO", MakeSidePane<CRKPaneDBInfo>, {300, 400}, xtpPaneDockRight, 0xF100007, V::ePaneMetadata},
     {V::ePaneFavorites, u"VXR_PANEL_FAVORITES", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
@@ -66,7 +66,7 @@ const SPanesRow kPanesTable[] = {
     {V::ePaneImportExport, u"VXR_PANEL_IMPORTEXPORT", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneOutput, u"VXR_PANEL_OUTPUT", nullptr, {300, 400}, xtpPaneDockBottom, 0, 0},
     {V::ePaneScriptManager, u"VXR_PANEL_SCRIPT_MANAGER", nullptr, {300, 400}, xtpPaneDockRight, V::ePanePreview, 0},
-    {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneMetadata, u"VXR_PANEL_FILEWNDCONTAINER_METADATA", MakeSidePane<CViewPaneFileWndContainerMetadata>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", MakeSidePane<CViewPaneFileWndContainerPreviewDX>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", MakeSidePane<CViewPaneFileWndContainerHistory>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneFilter, u"VXR_PANEL_FILEWNDCONTAINER_FILTER", MakeSidePane<CViewPaneFileWndContainerFilter>, {300, 400}, xtpPaneDockRight, 0, 0},

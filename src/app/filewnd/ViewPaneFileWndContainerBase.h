@@ -56,6 +56,9 @@ class CViewPaneFileWndContainerBase : public CRKPaneBase, public VXFileWndPane {
   // Every pane says how its window stores its layout.
   virtual void StoreLayout() = 0;
   virtual void Reload() {}
+  // Moves the keyboard into the pane's first editable control; the panes
+  // that edit answer true, the others false.
+  virtual bool StartEditing() { return false; }
   // Null binds the pane to no container.
   virtual void SetFileWndContainer(VXFileWndContainerBase* pContainer) { m_pContainer = pContainer; }
   virtual VXFileWndContainerBase* GetFileWndContainer() const { return m_pContainer; }

@@ -104,6 +104,42 @@ bool CRKControlContainerWnd::StoreCurrentLayout(const CString&) { return false; 
 
 void CRKControlContainerWnd::EndEditing(bool) {}
 
+void CRKControlContainerWnd::SetFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId, bool) {
+  m_fileIds = fileIds;
+  m_nFocusedFile = nFocusFileId;
+}
+
+void CRKControlContainerWnd::ClearValues() {
+  m_fileIds.clear();
+  m_nFocusedFile = 0;
+  m_fileValues.clear();
+  m_displayValues.reset();
+}
+
+// Without panels there is no modified value to write.
+bool CRKControlContainerWnd::WriteBack(int, int) { return true; }
+
+bool CRKControlContainerWnd::SelectLayout(LPCWSTR) { return false; }
+
+CString CRKControlContainerWnd::GetLayoutName() const {
+  return m_pWorkingLayout ? m_pWorkingLayout->m_strName : CString();
+}
+
+bool CRKControlContainerWnd::LoadLayouts(CLayouts& layouts) {
+  layouts.clear();
+  return false;
+}
+
+bool CRKControlContainerWnd::SaveLayouts(const CLayouts&) { return false; }
+
+bool CRKControlContainerWnd::FindFirst(bool, const CString&) { return false; }
+
+bool CRKControlContainerWnd::FindNext(bool, const CString&) { return false; }
+
+bool CRKControlContainerWnd::AddValuesToTemplate(VXMDTemplate&) { return false; }
+
+int CRKControlContainerWnd::OnAppEvent(const SAppEvent&) { return 0; }
+
 UINT CRKControlContainerWnd::PanelMessage() {
   static const UINT message = RegisterWindowMessageW(u"CRKControlPanelMsg");
   return message;

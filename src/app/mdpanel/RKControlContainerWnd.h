@@ -11,7 +11,9 @@
 // User-interface thread only. The palette is valid from construction
 // (LoadColors runs there) and after every LoadColors; nothing here fails.
 #include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "engine/metabase/VXMetabase.h"
 #include "gdi/AfxGdi.h"
@@ -21,7 +23,9 @@
 class CRKControlBase;
 class CRKControlPanel;
 class CRKPanelLayout;
+class VXMDTemplate;
 class VXThesaurus;
+struct SAppEvent;
 
 class CRKControlContainerWnd : public CWnd {
  public:
@@ -135,6 +139,55 @@ class CRKControlContainerWnd : public CWnd {
   };
   static UINT PanelMessage();
 
+  // ---- what the metadata and keywords side panes ask of the container
+  // The stacking, loading and writing of the panels belong to the
+  // container's building part; until it is there the container holds no
+  // panel, and each answer below is that of a container without panels:
+  // nothing is modified, found, copied or stored, and no layout exists.
+  using CLayouts = std::vector<std::unique_ptr<CRKPanelLayout>>;
+  // The metadata language; the building part rebuilds the panels on it.
+  virtual void SetLanguage(const CString& strLangID) { SetDisplayLanguage(strLangID); }
+  // The chosen files and the focused one (0: none); bKeepScroll keeps
+  // the panels where they were scrolled to.
+  virtual void SetFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId, bool bKeepScroll);
+  const std::vector<UINT>& GetFileIds() const { return m_fileIds; }
+  // No files and no values shown.
+  virtual void ClearValues();
+  // A value of a panel was changed and not yet written.
+  virtual bool IsModified() const { return false; }
+  // Writes the modified values of all panels (0, 0); false when one failed.
+  virtual bool WriteBack(int nPanel, int nFlags);
+  // The panels read the values of the chosen files again.
+  virtual void RefreshPanels() {}
+  // The layout of the name; null or a name no layout has selects the
+  // default layout. False when no layout could be selected.
+  virtual bool SelectLayout(LPCWSTR pszName);
+  // The name of the layout the panels follow (empty: none).
+  virtual CString GetLayoutName() const;
+  virtual bool HasPanels() const { return false; }
+  // The stored layouts into the list, and the list stored.
+  virtual bool LoadLayouts(CLayouts& layouts);
+  virtual bool SaveLayouts(const CLayouts& layouts);
+  // The current layout offers finding text in its panels.
+  virtual bool SupportsFind() const { return false; }
+  virtual bool FindFirst(bool bForward, const CString& strText);
+  virtual bool FindNext(bool bForward, const CString& strText);
+  virtual void ClearFind() {}
+  // Through the clipboard format 0x209; false when nothing was copied or pasted.
+  virtual bool CopyValues() { return false; }
+  virtual bool PasteValues() { return false; }
+  // Every panel adds its values to the template; false at the first failure.
+  virtual bool AddValuesToTemplate(VXMDTemplate& tmpl);
+  // The keyboard focus into the first editable control.
+  virtual void FocusFirstEditable() { MoveFocus(0); }
+  // The panels' collapsed states and scroll position into the layout.
+  virtual void StoreState() {}
+  virtual int OnAppEvent(const SAppEvent& event);
+  // The clipboard format of copied values.
+  static constexpr UINT kClipboardFormat = 0x209;
+  // The container's timers: 1 reloads the stored values, 2 loads the chosen files.
+  static constexpr UINT_PTR kTimerReload = 1, kTimerLoad = 2;
+
  private:
   SPalette m_palette;
   CBrush m_brBackground;
@@ -151,4 +204,5 @@ class CRKControlContainerWnd : public CWnd {
   VXThesaurus* m_pThesaurus = nullptr;
   bool m_bWriteEXIF = true, m_bWriteIPTC = true, m_bWritePDF = true;
   CRKPanelLayout* m_pWorkingLayout = nullptr;
+  std::vector<UINT> m_fileIds;
 };

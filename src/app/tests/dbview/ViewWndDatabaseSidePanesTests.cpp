@@ -17,6 +17,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHistory.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/tests/dbview/DbViewTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -80,6 +81,7 @@ TEST_F(DbViewSidePanesTest, ShowingASidePaneMakesItsWindowBoundToTheActiveContai
       {DbView::ePaneStacks, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerStacks*>(w)); }},
       {DbView::ePaneFilter, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerFilter*>(w)); }},
       {DbView::ePaneHistory, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerHistory*>(w)); }},
+      {DbView::ePaneMetadata, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerMetadata*>(w)); }},
       {DbView::ePaneGroups,
        [](CWnd* w) {
          auto* groups = dynamic_cast<CViewPaneFileWndContainerGroups*>(w);
