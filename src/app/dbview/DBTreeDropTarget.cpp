@@ -260,8 +260,7 @@ bool CDBTreeDropTarget::DropFolders(const STarget& target) {
 
 void CDBTreeDropTarget::RunScan() {
   try {
-    COrvidaApp* app = DBTreeDropApp();
-    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (!m_folderPaths.empty() && frame)
       frame->ScanFolders(m_folderPaths, m_bIncludeSubFolders ? kScanWithSubFolders : kScanWithoutSubFolders);
     if (CRKEngine5* engine = DBTreeDropEngine(); engine && !m_filePaths.empty()) engine->ScanFiles(m_filePaths, false);

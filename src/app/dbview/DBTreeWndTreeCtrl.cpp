@@ -702,7 +702,9 @@ void CDBTreeWndTreeCtrl::OnTimer(UINT_PTR nIDEvent) {
 
 void CDBTreeWndTreeCtrl::OnAppEvent(const SAppEvent& event) {
   try {
-    const auto* data = static_cast<const NodePtr*>(event.m_pData);
+    // Only the folder model's node events carry a node; others carry their own data.
+    const bool nodeEvent = event.m_nType >= eFolderTreeNodeChanged && event.m_nType <= eFolderTreeNodeRenamed;
+    const auto* data = nodeEvent ? static_cast<const NodePtr*>(event.m_pData) : nullptr;
     const NodePtr node = data ? *data : nullptr;
     const bool friendly = m_options.GetBool(DBTreeOptions::ePropFriendlyNames);
     switch (event.m_nType) {

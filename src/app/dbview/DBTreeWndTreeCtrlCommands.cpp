@@ -67,10 +67,7 @@ CRKEngine5* TreeCmdEngine() {
   return engine && engine->IsOpen() ? engine : nullptr;
 }
 
-CMainFrame* TreeCmdFrame() {
-  COrvidaApp* app = TreeCmdApp();
-  return app ? app->GetMainFrame() : nullptr;
-}
+CMainFrame* TreeCmdFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
 int TreeCmdAsk(const char16_t* id, CWnd* pParent, UINT buttons, CRKTaskDialogParams* params = nullptr) {
   CRKResManager* resources = CRKResManager::Instance();
