@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,13 @@
 #include "src/app/dbview/DBTreeDropTarget.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
+#include "src/app/dbview/DBTreeWndTreeCtrlVal.h"
+#include "src/app/dialogs/DlgFolderAddMulti.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
+#include "src/app/preferences/VXPropertyXTPGrid.h"
+#include "src/app/application/OrvidaStaticTables.h"
+#include "base/VXPropertyContainer.h"
+#include "ui/PopupMenusTesting.h"
 #include "src/app/tasks/RKTasksFolder.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dbview/DragDropTestSupport.h"
@@ -648,4 +656,180 @@ TEST(DBTreeWndTreeCtrlCommands, ARescanWithCtrlAnswered1003QueuesTheFoldersFiles
   std::vector<taskstest::QueueRow> want;
   for (UINT id : expected) want.emplace_back(id, CRKEngineUpdateQueue::eCore, 8u);
   EXPECT_EQ(taskstest::QueueRows(rig.Engine()), want);
+}
+
+TEST(DBTreeWndTreeCtrlCommands, FriendlyNamesAskFirstAndSeveralFoldersGoInsideOrBesideTheFocusedOne) {
+  if (!testsupport::InFreshProcess()) return;
+  // No, then Yes to showing the names on disk; OK for the invalid name.
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "7,6,1");
+  TreeCmdRig rig;
+  ASSERT_TRUE(rig.ready);
+  const UINT photos = rig.db.AddFolder("photos");
+  const UINT trip = rig.db.AddFolder("photos/trip", photos);
+  rig.Reload();
+  using Options = CRKFolderTreeCtrl::CProperties;
+  rig.tree.Options().SetBool(Options::ePropFriendlyNames, true);
+  ASSERT_TRUE(rig.Focus(trip));
+
+  std::string said = rig.Said([&] { rig.Command(Tree::eCmdFolderCreate); });
+  EXPECT_EQ(TreeCmdCount(said, "VXR_MSG_FOLDER_FRIENDLYFOLDERNAME_CREATEFOLDER"), 1u) << said;
+  EXPECT_FALSE(rig.Dir("photos/trip/New folder")) << "No creates nothing";
+  EXPECT_TRUE(rig.tree.Options().GetBool(Options::ePropFriendlyNames));
+
+  struct Answer {
+    const char16_t* text;
+    bool inside;
+  } answer{u"one\r\n\r\n  two  \r\n", true};
+  int shown = 0;
+  rig.tree.SetAddMultiRunnerForTesting([&](CDlgFolderAddMulti& dialog) -> INT_PTR {
+    ++shown;
+    EXPECT_EQ(dialog.GetParentFolder(), trip);
+    EXPECT_TRUE(rig.tree.IsReloadPending()) << "no reload while the dialog is open";
+    dialog.SetAnswerForTesting(answer.text, answer.inside);
+    return IDOK;
+  });
+  said = rig.Said([&] { rig.Command(Tree::eCmdFolderCreateMulti); });
+  EXPECT_EQ(TreeCmdCount(said, "VXR_MSG_FOLDER_FRIENDLYFOLDERNAME_CREATEFOLDER"), 1u) << said;
+  EXPECT_FALSE(rig.tree.Options().GetBool(Options::ePropFriendlyNames)) << "Yes shows the names on disk";
+  EXPECT_FALSE(rig.tree.IsReloadPending());
+  EXPECT_TRUE(rig.Dir("photos/trip/one"));
+  EXPECT_TRUE(rig.Dir("photos/trip/two"));
+  EXPECT_NE(rig.FolderAt("photos\\trip\\two"), 0u);
+
+  // Beside the focused folder: into its parent.
+  answer = {u"three", false};
+  rig.Command(Tree::eCmdFolderCreateMulti);
+  EXPECT_TRUE(rig.Dir("photos/three"));
+  EXPECT_NE(rig.FolderAt("photos\\three"), 0u);
+  // A name with a path in it refuses the whole list.
+  answer = {u"four\r\nfive/six", true};
+  said = rig.Said([&] { rig.Command(Tree::eCmdFolderCreateMulti); });
+  EXPECT_EQ(TreeCmdCount(said, "VXR_MSG_ERR_RUNTIME"), 1u) << said;
+  EXPECT_FALSE(rig.Dir("photos/trip/four"));
+  EXPECT_FALSE(rig.Dir("photos/trip/five"));
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(rig.Tasks().UndoQueueLength(), 2u);
+}
+
+TEST(DBTreeWndTreeCtrlCommands, MenusByNodeKindTheirDelaysAndTheDragOfTheSelectedFolders) {
+  if (!testsupport::InFreshProcess()) return;
+  TreeCmdRig rig;
+  ASSERT_TRUE(rig.ready);
+  const UINT photos = rig.db.AddFolder("photos");
+  const UINT a = rig.db.AddFolder("photos/a", photos);
+  const UINT b = rig.db.AddFolder("photos/b", photos);
+  rig.Reload();
+  rig.tree.Expand(rig.tree.FindItemById(photos), TVE_EXPAND);
+  plat::ui::PopupMenuAnswerForTesting dismissed(0);
+  const HTREEITEM root = rig.tree.GetRootItem();
+  const HTREEITEM drive = rig.tree.GetChildItem(root);
+  const auto menuAt = [&](HTREEITEM item) {
+    const POINT at = rig.LabelCentre(item);
+    rig.tree.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    plat::ui::WindowTimerStateForTesting timer;
+    EXPECT_TRUE(plat::ui::WindowTimerForTesting(rig.tree.m_hWnd, Tree::eTimerContextMenu, &timer));
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+      plat::ui::WindowTimerStateForTesting still;
+      return !plat::ui::WindowTimerForTesting(rig.tree.m_hWnd, Tree::eTimerContextMenu, &still);
+    }));
+    return std::make_pair(timer.elapse, rig.tree.GetLastMenuForTesting());
+  };
+  ASSERT_TRUE(rig.Focus(a));
+  EXPECT_EQ(menuAt(rig.tree.FindItemById(a)), std::make_pair(Tree::kMenuOnFocusedDelay, LONG{Tree::eMenuFolder}));
+  EXPECT_EQ(menuAt(rig.tree.FindItemById(b)), std::make_pair(Tree::kMenuElsewhereDelay, LONG{Tree::eMenuFolder}));
+  EXPECT_EQ(rig.tree.GetFocusedNode()->FolderId, b) << "the menu selects its item";
+  EXPECT_EQ(menuAt(drive), std::make_pair(Tree::kMenuElsewhereDelay, LONG{Tree::eMenuDrive}));
+  EXPECT_EQ(menuAt(root), std::make_pair(Tree::kMenuElsewhereDelay, LONG{Tree::eMenuDatabase}));
+
+  // A drag carries the selected folders of this database as folders.
+  ASSERT_TRUE(rig.Focus(a));
+  rig.tree.SelectItem(rig.tree.FindItemById(b));
+  std::vector<UINT> selected;
+  rig.tree.GetSelectedFolderIds(selected);
+  VXDragDropData carried;
+  int drags = 0;
+  rig.tree.SetDragRunnerForTesting([&](VXDataSource& source) {
+    ++drags;
+    carried = source.m_data;
+  });
+  NMTREEVIEWW begin{};
+  begin.hdr.hwndFrom = rig.tree.m_hWnd;
+  begin.hdr.idFrom = 100;
+  begin.hdr.code = TVN_BEGINDRAGW;
+  begin.itemNew.hItem = rig.tree.FindItemById(b);
+  rig.window.SendMessage(WM_NOTIFY, 100, reinterpret_cast<LPARAM>(&begin));
+  ASSERT_EQ(drags, 1);
+  EXPECT_EQ(carried.m_nKind, VXDragDropData::eKindFolders);
+  EXPECT_EQ(carried.m_arrIds, selected);
+  const GUID database = rig.Engine().GetUniqueID();
+  EXPECT_EQ(std::memcmp(&carried.m_guidDatabase, &database, sizeof(database)), 0);
+}
+
+TEST(DBTreeWndTreeCtrlCommands, OptionsShowSizesOrCountsAndACancelledDialogStoresTheRestoredValues) {
+  if (!testsupport::InFreshProcess()) return;
+  TreeCmdRig rig;
+  ASSERT_TRUE(rig.ready);
+  using Options = CRKFolderTreeCtrl::CProperties;
+  Tree& tree = rig.tree;
+  tree.Options().SetBool(Options::ePropFriendlyNames, false);
+
+  // The rule of the dialog's grid: sizes and counts are never on together.
+  VXPropertyXTPGrid grid;
+  ASSERT_TRUE(grid.Create(CRect(0, 0, 300, 400), &rig.host, 5000));
+  std::vector<VXPropertyContainer*> containers = tree.Options().VXPGetPropertyContainers();
+  grid.LoadContainers({containers.front()});
+  auto* rule = new CDBTreeWndTreeCtrlVal(&grid, containers.front(), &tree);
+  grid.AddValidator(rule);
+  const auto flag = [&](int id) { return tree.Options().GetBool(id); };
+  struct Case {
+    int switchedOn;
+    int other;
+  };
+  for (const Case& c : {Case{Options::ePropShowSize, Options::ePropShowCounts},
+                        Case{Options::ePropShowCounts, Options::ePropShowSize}}) {
+    SCOPED_TRACE(c.switchedOn);
+    tree.Options().SetBool(c.other, true);
+    tree.Options().SetBool(c.switchedOn, true);
+    VXPropertyXTPGridItem* row = grid.FindItemByID(c.switchedOn);
+    ASSERT_TRUE(row);
+    rule->OnValueChanged(row);
+    EXPECT_TRUE(flag(c.switchedOn));
+    EXPECT_FALSE(flag(c.other));
+  }
+  // Switching one off leaves the other alone, and other rows are no business of the rule.
+  tree.Options().SetBool(Options::ePropShowSize, false);
+  tree.Options().SetBool(Options::ePropShowCounts, true);
+  rule->OnValueChanged(grid.FindItemByID(Options::ePropShowSize));
+  EXPECT_TRUE(flag(Options::ePropShowCounts));
+  tree.Options().SetBool(Options::ePropShowSize, true);
+  rule->OnValueChanged(grid.FindItemByID(Options::ePropFriendlyNames));
+  EXPECT_TRUE(flag(Options::ePropShowCounts));
+  grid.DestroyWindow();
+
+  // A live change of the dialog reaches the tree; Cancel restores it, and
+  // the restored values are stored for every tree.
+  tree.Options().SetBool(Options::ePropShowSize, false);
+  const UINT message = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
+  tree.SetConfigureRunnerForTesting([&](VXPropertyEditorDlg& dialog) -> INT_PTR {
+    VXPropertyHandler::CContainerArray edited = dialog.GetEditedContainers();
+    VXProperty* friendly = edited.front()->GetProperty(Options::ePropFriendlyNames);
+    EXPECT_TRUE(friendly);
+    if (friendly) friendly->SetBool(true);
+    tree.SendMessage(message, VXPropertyEditorDlg::kMsgValuesChanged, reinterpret_cast<LPARAM>(&edited));
+    EXPECT_TRUE(flag(Options::ePropFriendlyNames)) << "shown at once";
+    return IDCANCEL;
+  });
+  EXPECT_EQ(rig.Enabled(Tree::eCmdConfigure), 1);
+  rig.Command(Tree::eCmdConfigure);
+  EXPECT_FALSE(flag(Options::ePropFriendlyNames)) << "restored";
+  plat::ui::WindowTimerStateForTesting reload;
+  ASSERT_TRUE(plat::ui::WindowTimerForTesting(tree.m_hWnd, Tree::eTimerReload, &reload));
+  EXPECT_EQ(reload.elapse, Tree::kShortReloadDelay);
+  EXPECT_FALSE(Tree(u"Other").Options().GetBool(Options::ePropFriendlyNames));
+  tree.SetConfigureRunnerForTesting([&](VXPropertyEditorDlg&) -> INT_PTR {
+    tree.Options().SetBool(Options::ePropFriendlyNames, true);
+    return IDOK;
+  });
+  rig.Command(Tree::eCmdConfigure);
+  EXPECT_TRUE(Tree(u"Other").Options().GetBool(Options::ePropFriendlyNames)) << "kept and stored after OK";
 }
