@@ -295,10 +295,10 @@ void CDBTreeWndTreeCtrl::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
   m_hEditItem = nullptr;
   if (!info->item.pszText) return;
   try {
-    if (EndLabelEdit(item, CString(info->item.pszText))) {
-      *pResult = 1;
-      Invalidate();
-    }
+    // Folder items show their labels by callback, from the node the edit
+    // has just renamed; an accepted text would replace the callback with a
+    // fixed text, and sizes, counts and friendly names would stop following.
+    if (EndLabelEdit(item, CString(info->item.pszText))) Invalidate();
   } catch (...) {
     LogCurrentException(__LINE__);
   }

@@ -5,14 +5,18 @@
 // catalogue and gets its editor, and with every name taken nothing is made
 // and a message says so; names with a path in them, "..", and an empty
 // name are refused and the disk stays as it was, while a plain name
-// renames and undoes; delete and remove as one table of answers (what is
-// left on disk, in the catalogue, and whether undo still works); copy, cut
-// and paste of folders and files between two folders, and another
-// database's list that does nothing; drops as a table of payload kinds and
-// targets (the effect shown and what moved), a read-only database that
-// takes nothing; a drop of outside files and a folder read in after Yes,
-// nothing after No, and a second drag refused while the scan is pending;
-// a rescan with Ctrl that queues the folders' files.
+// renames, keeps the label following the folder, and undoes; delete and
+// remove as one table of answers (what is left on disk, in the catalogue,
+// and whether undo still works); copy, cut and paste of folders and files
+// between two folders, and another database's list that does nothing;
+// drops as a table of payload kinds and targets (the effect shown and what
+// moved or was copied, a collection's files among them), a read-only
+// database that takes nothing; a drop of outside files and a folder read
+// in after Yes, nothing after No, and a second drag refused while the scan
+// is pending; a rescan with Ctrl that queues the folders' files; the
+// friendly-name question and several folders inside or beside the focused
+// one; the menus by node kind with their delays and the drag of folders;
+// the options' rule for sizes and counts and a cancelled dialog's values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +42,9 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "base/VXPropertyContainer.h"
 #include "ui/PopupMenusTesting.h"
+#include "src/app/tasks/RKTasksCollection.h"
 #include "src/app/tasks/RKTasksFolder.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/dbview/DragDropTestSupport.h"
 #include "src/app/tests/panes/TreeModelsTestSupport.h"
@@ -265,10 +271,14 @@ TEST(DBTreeWndTreeCtrlCommands, NamesWithAPathDotDotAndEmptyAreRefusedAndAPlainN
   EXPECT_TRUE(rig.File("photos/Trip 2024/a.jpg"));
   EXPECT_FALSE(rig.Dir("photos/trip"));
   EXPECT_EQ(rig.Where(trip), "photos\\Trip 2024\\");
+  const auto label = [&] { return plat::ToUtf8(rig.tree.CTreeCtrl::GetItemText(item).GetString()); };
+  EXPECT_EQ(label(), "Trip 2024");
   ASSERT_EQ(rig.Tasks().UndoQueueLength(), 1u);
   ASSERT_TRUE(rig.Tasks().Undo());
   EXPECT_TRUE(rig.File("photos/trip/a.jpg"));
   EXPECT_EQ(rig.Where(trip), "photos\\trip\\");
+  rig.Deliver();
+  EXPECT_EQ(label(), "trip") << "the label still follows the folder";
 }
 
 TEST(DBTreeWndTreeCtrlCommands, DeleteAndRemoveByTheirAnswers) {
@@ -543,11 +553,27 @@ TEST(DBTreeWndTreeCtrlCommands, DropsByPayloadKindAndTargetShowTheirEffectAndMov
             DROPEFFECT_MOVE);
   EXPECT_EQ(had, DROPEFFECT_NONE);
   EXPECT_EQ(rig.db.Disk("photos/b"), (std::vector<std::string>{"f1.jpg", "f2.jpg"}));
+  // A collection's files are copied with Ctrl into a folder that holds none of them.
+  {
+    CRKTaskCollection marks(false);
+    ASSERT_TRUE(marks.SetBookmark({f1, f2}, true));
+  }
+  EXPECT_EQ(TreeCmdDrop(rig.tree, TreeCmdPayload(engine, VXDragDropData::eKindCollections,
+                                                 {CRKCollectionManager::eTypeBookmarks}),
+                        rig.LabelCentre(item(d)), MK_CONTROL, true, &had),
+            DROPEFFECT_COPY);
+  EXPECT_EQ(had, DROPEFFECT_COPY);
+  EXPECT_EQ(rig.db.Disk("photos/d"), (std::vector<std::string>{"f1.jpg", "f2.jpg"}));
+  std::vector<UINT> inD;
+  ASSERT_EQ(engine.GetFolderFiles(d, inD, false), 10001u);
+  EXPECT_EQ(inD.size(), 2u);
+
   // A folder onto a sibling moves it there.
   EXPECT_EQ(TreeCmdDrop(rig.tree, TreeCmdPayload(engine, VXDragDropData::eKindFolders, {a}), rig.LabelCentre(item(d)),
                         0),
             DROPEFFECT_MOVE);
   EXPECT_TRUE(rig.Dir("photos/d/a/child"));
+  EXPECT_TRUE(rig.File("photos/d/f1.jpg"));
   EXPECT_FALSE(rig.Dir("photos/a"));
   EXPECT_EQ(rig.Where(a), "photos\\d\\a\\");
   EXPECT_EQ(rig.Where(child), "photos\\d\\a\\child\\");
