@@ -16,7 +16,8 @@
 // is pending; a rescan with Ctrl that queues the folders' files; the
 // friendly-name question and several folders inside or beside the focused
 // one; the menus by node kind with their delays and the drag of folders;
-// the options' rule for sizes and counts and a cancelled dialog's values.
+// the options' rule for sizes and counts and a cancelled dialog's values;
+// the dialog of several folders from its template, its lines trimmed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -858,4 +859,48 @@ TEST(DBTreeWndTreeCtrlCommands, OptionsShowSizesOrCountsAndACancelledDialogStore
   });
   rig.Command(Tree::eCmdConfigure);
   EXPECT_TRUE(Tree(u"Other").Options().GetBool(Options::ePropFriendlyNames)) << "kept and stored after OK";
+}
+
+namespace {
+
+// Fills the open dialog's box, clears its check box and presses OK once its window exists.
+class TreeCmdDialogFiller : public CWnd {
+ public:
+  CDlgFolderAddMulti* dialog = nullptr;
+  bool checkedAtStart = false;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_TIMER && dialog && dialog->GetSafeHwnd()) {
+      ::KillTimer(m_hWnd, 1);
+      checkedAtStart = dialog->IsDlgButtonChecked(CDlgFolderAddMulti::kIDSubFolders) == BST_CHECKED;
+      dialog->SetDlgItemTextW(CDlgFolderAddMulti::kIDNames, u" Spring \r\n\r\nSummer");
+      dialog->CheckDlgButton(CDlgFolderAddMulti::kIDSubFolders, BST_UNCHECKED);
+      dialog->SendMessage(WM_COMMAND, IDOK, 0);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+}  // namespace
+
+TEST(DBTreeWndTreeCtrlCommands, TheDialogOfSeveralFoldersGivesItsLinesTrimmedAndItsChoice) {
+  if (!testsupport::InFreshProcess()) return;
+  TreeCmdRig rig;
+  ASSERT_TRUE(rig.ready);
+  CDlgFolderAddMulti dialog(7, &rig.host);
+  TreeCmdDialogFiller filler;
+  filler.dialog = &dialog;
+  ASSERT_TRUE(filler.CreateEx(0, nullptr, u"filler", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+  // Only paces the look for the dialog's window.
+  ::SetTimer(filler.m_hWnd, 1, 20, nullptr);
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(filler.checkedAtStart) << "inside the folder unless the user says otherwise";
+  ASSERT_EQ(dialog.GetNames().size(), 2u);
+  EXPECT_EQ(plat::ToUtf8(dialog.GetNames()[0].GetString()), "Spring");
+  EXPECT_EQ(plat::ToUtf8(dialog.GetNames()[1].GetString()), "Summer");
+  EXPECT_FALSE(dialog.GetSubFolders());
+  EXPECT_EQ(dialog.GetParentFolder(), 7u);
+  filler.DestroyWindow();
 }
