@@ -21,7 +21,12 @@
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/application/OrvidaStaticTables.h"
+#include "src/app/dbview/DBTreeDropTarget.h"
 #include "src/app/dbview/DBTreeWnd.h"
+#include "src/app/dialogs/DlgFolderAddMulti.h"
+#include "src/app/preferences/VXPropertyEditorDlg.h"
+#include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -45,6 +50,8 @@ constexpr int kDBTreeDefaultSortMode = 4;
 constexpr int kDBTreeImageRoot = 0, kDBTreeImageRootReadOnly = 1;
 
 COrvidaApp* DBTreeApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
+
+const UINT kDBTreePropertyEditorMsg = OrvidaRegisteredMessage(EOrvidaMessage::eVXPropertyEditorDlgMsg);
 
 COLORREF DBTreeAppColor(int id) {
   COrvidaApp* app = DBTreeApp();
@@ -89,6 +96,41 @@ ON_NOTIFY_REFLECT(TVN_ITEMEXPANDEDW, OnItemExpanded)
 ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelChanged)
 ON_NOTIFY_REFLECT(TVN_GETDISPINFOW, OnGetDispInfo)
 ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
+ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndLabelEdit)
+ON_NOTIFY_REFLECT(TVN_BEGINDRAGW, OnBeginDrag)
+ON_WM_RBUTTONDOWN()
+ON_WM_CONTEXTMENU()
+ON_MESSAGE(CDBTreeWndTreeCtrl::kMsgStartDropScan, OnStartDropScan)
+ON_REGISTERED_MESSAGE(kDBTreePropertyEditorMsg, OnPropertyEditorMsg)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdFolderCreate, OnFolderCreate)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdFolderCreate, OnUpdateWritableFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdFolderCreateMulti, OnFolderCreateMulti)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdFolderCreateMulti, OnUpdateWritableFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdFolderRename, OnFolderRename)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdFolderRename, OnUpdateRename)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdFolderDelete, OnDelete)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdFolderDelete, OnUpdateReachableFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdFolderRemove, OnRemoveFolder)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdFolderRemove, OnUpdateWritableFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdShellOpen, OnShellOpen)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdShellOpen, OnUpdateFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdScanFolder, OnScanFolder)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdScanFolder, OnUpdateScanFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdRelationRun, OnRelationRun)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdRelationRun, OnUpdateWritable)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdAutoStack, OnAutoStack)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdAutoStack, OnUpdateWritableFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdCachePurgeRebuild, OnCachePurgeRebuild)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdCachePurgeRebuild, OnUpdateWritable)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdConfigure, OnConfigure)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdConfigure, OnUpdateAlways)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdCopy, OnCopy)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdCopy, OnUpdateFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdCut, OnCut)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdCut, OnUpdateWritableFolder)
+ON_COMMAND(CDBTreeWndTreeCtrl::eCmdPaste, OnFolderPaste)
+ON_UPDATE_COMMAND_UI(CDBTreeWndTreeCtrl::eCmdPaste, OnUpdatePaste)
 END_MESSAGE_MAP()
 
 // ---- construction and the window
@@ -153,11 +195,13 @@ void CDBTreeWndTreeCtrl::SetUpWindow() {
   if (CAppSettings* settings = app ? app->GetAppSettings() : nullptr) settings->InitToolTipContext(m_pThumbTip.get(), true);
   ApplyColors();
   if (m_options.GetBool(DBTreeOptions::ePropShowThumbnails)) SwitchFolderThumbs(true);
+  SetUpDropTarget();
 }
 
 void CDBTreeWndTreeCtrl::OnDestroy() {
   for (UINT_PTR timer : {eTimerContextMenu, eTimerAnnounce, eTimerReload, eTimerDropScan, eTimerEditNew})
     ::KillTimer(m_hWnd, timer);
+  if (m_pDropTarget) m_pDropTarget->Revoke();
   m_pOnline.reset();
   CRKTreeBase::OnDestroy();
 }
@@ -633,6 +677,8 @@ void CDBTreeWndTreeCtrl::OnTimer(UINT_PTR nIDEvent) {
     case eTimerReload:
     case eTimerEditNew:
     case eTimerAnnounce:
+    case eTimerDropScan:
+    case eTimerContextMenu:
       break;
     default:
       CRKTreeBase::OnTimer(nIDEvent);
@@ -646,6 +692,8 @@ void CDBTreeWndTreeCtrl::OnTimer(UINT_PTR nIDEvent) {
       if (HTREEITEM caret = GetSelectedItem()) EditLabel(caret);
       break;
     case eTimerAnnounce: Announce(); break;
+    case eTimerDropScan: RunDropScan(); break;
+    case eTimerContextMenu: ShowContextMenu(m_rightClick.x, m_rightClick.y); break;
     default: break;
   }
 }
@@ -654,7 +702,9 @@ void CDBTreeWndTreeCtrl::OnTimer(UINT_PTR nIDEvent) {
 
 void CDBTreeWndTreeCtrl::OnAppEvent(const SAppEvent& event) {
   try {
-    const auto* data = static_cast<const NodePtr*>(event.m_pData);
+    // Only the folder model's node events carry a node; others carry their own data.
+    const bool nodeEvent = event.m_nType >= eFolderTreeNodeChanged && event.m_nType <= eFolderTreeNodeRenamed;
+    const auto* data = nodeEvent ? static_cast<const NodePtr*>(event.m_pData) : nullptr;
     const NodePtr node = data ? *data : nullptr;
     const bool friendly = m_options.GetBool(DBTreeOptions::ePropFriendlyNames);
     switch (event.m_nType) {

@@ -32,8 +32,15 @@
 // an item warns of offline storage or shows a folder's files; a tree that
 // holds only its root draws the prompt of an empty database.
 //
-// The commands, label editing, dragging and the drop target are the
-// tree's other families.
+// The commands (DBTreeWndTreeCtrlCommands.cpp): folders made, renamed in
+// place, deleted from disk or removed from the catalogue, rescanned,
+// stacked, their cached images rebuilt, opened on the desktop, copied, cut
+// and pasted, dragged, and the options edited. Every change of data runs
+// as a task; the task manager keeps those that succeeded. A folder name
+// typed by the user is refused before any task runs unless it names one
+// folder in its parent (IsPlainFolderName). The drop target is
+// CDBTreeDropTarget (DBTreeDropTarget.h).
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -46,11 +53,17 @@
 #include "src/app/panes/TreeItemState.h"
 #include "win32/WinString.h"
 
+class CDBTreeDropTarget;
 class CDBTreeWnd;
+class CDlgFolderAddMulti;
 class CImageList;
 class CRKEngine5;
+class CRKFolder5;
+class CRKTaskBase;
 class CRKThumbTip;
+class VXDataSource;
 class VXPIP;
+class VXPropertyEditorDlg;
 class VXRMHotKeyManager;
 class VXRegExp;
 struct SAppEvent;
@@ -81,6 +94,34 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   static constexpr UINT kRebuildReloadDelay = 500;
   static constexpr UINT kEditNewDelay = 500;
   static constexpr int kAppContext = 0x0F100100;
+  // The commands, by the program's menu ids.
+  enum ECommand : UINT {
+    eCmdFolderRename = 45411,        // ID_CMD_FOLDER_RENAME
+    eCmdFolderCreate = 45412,        // ID_CMD_FOLDER_CREATE
+    eCmdFolderCreateMulti = 45413,   // ID_CMD_FOLDER_CREATEMULTI
+    eCmdFolderDelete = 45414,        // ID_CMD_FOLDER_DELETE
+    eCmdFolderRemove = 45415,        // ID_CMD_FOLDER_REMOVE
+    eCmdShellOpen = 45419,           // ID_CMD_FOLDER_SHELLOPEN
+    eCmdScanFolder = 45423,          // ID_CMD_FOLDER_SCANFOLDER
+    eCmdCachePurgeRebuild = 45427,   // ID_CMD_CACHE_PURGEREBUILD
+    eCmdConfigure = 45428,           // ID_CMD_FOLDERS_TREE_CONFIGURE
+    eCmdCopy = 45430,                // ID_CMD_FOLDERS_TREE_COPY
+    eCmdCut = 45431,                 // ID_CMD_FOLDERS_TREE_CUT
+    eCmdPaste = 45432,               // ID_CMD_FOLDERS_TREE_PASTE
+    eCmdRelationRun = 45488,         // ID_CMD_RELATION_RUN
+    eCmdAutoStack = 45660,           // ID_CMD_STACK_AUTOSTACK
+  };
+  // The context menus by the kind of the node under the pointer.
+  enum EMenu : LONG { eMenuFolder = 40069, eMenuDrive = 40072, eMenuMedium = 40073, eMenuDatabase = 40074 };
+  // Posted by the drop target after a drop from outside: the scan starts
+  // once the drag source has its answer.
+  static constexpr UINT kMsgStartDropScan = 0x8001;  // WM_APP + 1
+  static constexpr UINT kDropScanDelay = 500;
+  static constexpr UINT kRemoveReloadDelay = 1000;
+  static constexpr UINT kShortReloadDelay = 100;
+  static constexpr UINT kMenuOnFocusedDelay = 50, kMenuElsewhereDelay = 500;
+  // "New folder", then "New folder-1" up to this number.
+  static constexpr int kMaxNameCandidates = 999;
 
   explicit CDBTreeWndTreeCtrl(const CString& strSettingsName);
   ~CDBTreeWndTreeCtrl() override;
@@ -157,7 +198,34 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   bool IsReloadPending() const { return m_bReloadPending; }
   void SetReloadPending(bool bPending) { m_bReloadPending = bPending; }
   void SetSelectFolderId(UINT nFolderId) { m_nSelectFolderId = nFolderId; }
+  UINT GetSelectFolderId() const { return m_nSelectFolderId; }
   int GetLoadCountForTesting() const { return m_nLoads; }
+
+  // ---- commands (DBTreeWndTreeCtrlCommands.cpp)
+  // A name that makes exactly one folder inside its parent on every file
+  // system the program reaches: not empty, not "." or "..", no path
+  // separator, drive colon or character Windows refuses in a name, no
+  // trailing dot or space, no device name.
+  static bool IsPlainFolderName(const CString& strName);
+  // The folder ids on the clipboard (format 514) with the database's
+  // identity and the mode (1 copy, 2 cut); false when none are selected.
+  bool SetClipboardData(bool bCopy);
+  void OnFolderPaste();
+  CDBTreeDropTarget* GetDropTarget() const { return m_pDropTarget.get(); }
+  HTREEITEM GetEditItem() const { return m_hEditItem; }
+  // The start of the scan of a drop from outside (the tree's timer 2).
+  void RunDropScan();
+  // What a drag started here runs instead of the desktop's drag loop.
+  void SetDragRunnerForTesting(std::function<void(VXDataSource&)> runner) { m_dragRunner = std::move(runner); }
+  void SetConfigureRunnerForTesting(std::function<INT_PTR(VXPropertyEditorDlg&)> runner) {
+    m_configureRunner = std::move(runner);
+  }
+  void SetAddMultiRunnerForTesting(std::function<INT_PTR(CDlgFolderAddMulti&)> runner) {
+    m_addMultiRunner = std::move(runner);
+  }
+  // The menu ShowContextMenu last opened (0 for none).
+  LONG GetLastMenuForTesting() const { return m_nLastMenu; }
+  // ----
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -171,6 +239,36 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   // The prompt of an empty database, drawn over the painted tree.
   void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // ---- commands (DBTreeWndTreeCtrlCommands.cpp)
+  void OnFolderCreate();
+  void OnFolderCreateMulti();
+  void OnFolderRename();
+  void OnDelete();
+  void OnRemoveFolder();
+  void OnShellOpen();
+  void OnScanFolder();
+  void OnRelationRun();
+  void OnAutoStack();
+  void OnCachePurgeRebuild();
+  void OnConfigure();
+  void OnCopy();
+  void OnCut();
+  void OnUpdateWritableFolder(CCmdUI* pCmdUI);
+  void OnUpdateWritable(CCmdUI* pCmdUI);
+  void OnUpdateRename(CCmdUI* pCmdUI);
+  void OnUpdateReachableFolder(CCmdUI* pCmdUI);
+  void OnUpdateFolder(CCmdUI* pCmdUI);
+  void OnUpdateScanFolder(CCmdUI* pCmdUI);
+  void OnUpdateAlways(CCmdUI* pCmdUI);
+  void OnUpdatePaste(CCmdUI* pCmdUI);
+  void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
+  void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnContextMenu(CWnd* pWnd, CPoint point);
+  LRESULT OnPropertyEditorMsg(WPARAM wParam, LPARAM lParam);
+  LRESULT OnStartDropScan(WPARAM wParam, LPARAM lParam);
+  // ----
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -206,6 +304,22 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   void RestoreItemState(HTREEITEM hItem, const CTreeItemStateMap& states);
   void OnNodeAdded(const NodePtr& node);
   void Announce();
+  // ---- commands (DBTreeWndTreeCtrlCommands.cpp)
+  bool IsWritable() const;
+  // The focused node's folder when it is one (and, when asked, reachable).
+  bool FocusedFolder(CRKFolder5& record, bool bReachable);
+  bool FolderNameModeAllowsCreate();
+  // The first free "New folder" candidate below the folder's path; empty
+  // when every candidate is taken.
+  CString FreeFolderCandidate(const CString& strBase, const CString& strName) const;
+  void ShowInvalidName();
+  void KeepTask(std::unique_ptr<CRKTaskBase> task, bool bSucceeded);
+  // The renamed or renamed-friendly label; true accepts it.
+  bool EndLabelEdit(HTREEITEM hItem, CString text);
+  void ApplyOptionChanges();
+  void ShowContextMenu(int x, int y);
+  void SetUpDropTarget();
+  // ----
   // ---- display (DBTreeWndTreeCtrlDisplay.cpp)
   static CRKFolderOnlineProbe::SProbe VolumeProbe(const SNode& volume, bool bWithSerial);
   bool VolumeReachable(const SNode& volume, bool bWithSerial, bool* pFresh = nullptr);
@@ -253,4 +367,15 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   // The reachability each item's thumbnail was made for.
   std::unordered_map<HTREEITEM, bool> m_thumbReachable;
   std::unique_ptr<CRKFolderOnlineProbe> m_pOnline;
+  // ---- commands
+  std::unique_ptr<CDBTreeDropTarget> m_pDropTarget;
+  HTREEITEM m_hEditItem = nullptr;
+  struct SRightClick {
+    UINT flags = 0;
+    int x = 0, y = 0;
+  } m_rightClick;
+  LONG m_nLastMenu = 0;
+  std::function<void(VXDataSource&)> m_dragRunner;
+  std::function<INT_PTR(VXPropertyEditorDlg&)> m_configureRunner;
+  std::function<INT_PTR(CDlgFolderAddMulti&)> m_addMultiRunner;
 };
