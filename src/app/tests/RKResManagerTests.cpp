@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -732,8 +733,10 @@ std::string ResManagerKeyText(const CVXRMHotKey::SHotKeyData& k) {
 // Every hot key of the program's own resource file, in each of its
 // languages, as the loader reads it: no text is an unknown combination, a
 // function key is that key and never the letter F, the frame's shortcut
-// table holds each key once, and no two commands share a key with its
-// modifiers. The file defines no virtual-key names: the keyboard's own
+// table holds each key once, and no two commands of one menu share a key
+// with its modifiers. Hot keys work per menu (the frame's table from its
+// menu, each pane's from its own), so panes may give one key to their own
+// commands. The file defines no virtual-key names: the keyboard's own
 // stand in.
 TEST(RKResManager, TheProgramsHotKeysAreRealKeysAndNoTwoCommandsShareOne) {
   const std::string posix = testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml";
@@ -787,12 +790,36 @@ TEST(RKResManager, TheProgramsHotKeysAreRealKeysAndNoTwoCommandsShareOne) {
       }
     }
 
-    // No key with its modifiers starts two commands.
-    std::map<std::string, std::vector<std::string>> owners;
-    for (const VXRMCommand& command : manager->Commands())
-      for (const auto& k : command.HotKey().Keys())
-        owners[ResManagerKeyText(k)].push_back(plat::ToUtf8(manager->GetCommandResID(command.ID()).view()));
-    for (const auto& [key, commands] : owners) EXPECT_EQ(commands.size(), 1u) << key << ": " << commands[0] << ", " << commands[1];
+    // No key with its modifiers starts two commands of one menu.
+    std::map<LONG, const VXRMCommand*> byId;
+    for (const VXRMCommand& command : manager->Commands()) byId[command.ID()] = &command;
+    std::function<void(const std::vector<VXRMMenuItemBase*>&, std::set<LONG>&)> collect =
+        [&](const std::vector<VXRMMenuItemBase*>& items, std::set<LONG>& ids) {
+          for (const VXRMMenuItemBase* item : items) {
+            if (item->Type() == VXRMMenuItemBase::eMenu)
+              collect(static_cast<const VXRMMenu*>(item)->Items(), ids);
+            else if (item->Type() == VXRMMenuItemBase::eItem)
+              ids.insert(item->CommandID() ? item->CommandID() : item->ID());
+          }
+        };
+    size_t menus = 0;
+    for (const VXRMMenuItemBase* menu : manager->Menus()) {
+      if (menu->Type() != VXRMMenuItemBase::eMenu) continue;
+      ++menus;
+      std::set<LONG> ids;
+      collect(static_cast<const VXRMMenu*>(menu)->Items(), ids);
+      std::map<std::string, std::vector<std::string>> owners;
+      for (LONG id : ids) {
+        const auto command = byId.find(id);
+        if (command == byId.end()) continue;
+        for (const auto& k : command->second->HotKey().Keys())
+          owners[ResManagerKeyText(k)].push_back(plat::ToUtf8(manager->GetCommandResID(id).view()));
+      }
+      for (const auto& [key, commands] : owners)
+        EXPECT_EQ(commands.size(), 1u) << plat::ToUtf8(menu->ResID().view()) << " " << key << ": " << commands[0]
+                                       << ", " << commands[1];
+    }
+    EXPECT_GT(menus, 10u);
 
     // The frame's shortcut table: each key with its modifiers once.
     HACCEL table = manager->CreateAcceleratorTableFromMenu(128, false);
