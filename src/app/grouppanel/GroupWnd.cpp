@@ -16,6 +16,7 @@
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/grouppanel/GroupWndBase.h"
 #include "src/app/grouppanel/GroupWndConfig.h"
+#include "src/app/grouppanel/GroupWndRecent.h"
 #include "src/app/grouppanel/GroupWndScope.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -157,7 +158,9 @@ bool CGroupWnd::CreateTab() {
 std::unique_ptr<CGroupWndBase> CGroupWnd::MakeScopePage(const CString& strKey) {
   return std::make_unique<CGroupWndScope>(strKey, IsSecondary());
 }
-std::unique_ptr<CGroupWndBase> CGroupWnd::MakeRecentPage(const CString&) { return nullptr; }
+std::unique_ptr<CGroupWndBase> CGroupWnd::MakeRecentPage(const CString& strKey) {
+  return std::make_unique<CGroupWndRecent>(strKey);
+}
 std::unique_ptr<CGroupWndBase> CGroupWnd::MakeGroupsPage(const CString&, UINT) { return nullptr; }
 
 bool CGroupWnd::CreatePage(CGroupWndBase& page, CWnd* pParent, UINT nId) {
