@@ -136,7 +136,16 @@ class CGroupWndScope : public CGroupWndBase {
   // The categories of the files in the order of the shared category tree.
   std::vector<UINT> SortedCategories(CRKEngine5& engine, const std::vector<UINT>& files) const;
   bool IsListed(const CRKGroup5& group) const;
-  void AddRow(CRKEngine5& engine, CRKGroup5& group, const CString& path, const CBitVector& files, UINT fileCount);
+  struct SRow {
+    CString strPath;
+    UINT nCategoryId = 0;
+    int nCheck = eSome;
+    bool bEnabled = true;
+  };
+  SRow MakeRow(CRKEngine5& engine, CRKGroup5& group, const CString& path, const CBitVector& files, UINT fileCount);
+  // Every text first, then the ids, checks and states: appended texts reach
+  // the list's view in one batch, which a check set between them would end.
+  void AddRows(const std::vector<SRow>& rows);
   // One pass of the search from the row on (backward: down to row 0); the
   // hit or -1.
   int FindFrom(int nFrom, bool bForward, const CString& strUpper) const;

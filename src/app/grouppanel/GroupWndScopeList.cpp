@@ -54,16 +54,29 @@ bool CGroupWndScope::IsListed(const CRKGroup5& group) const {
   return true;
 }
 
-void CGroupWndScope::AddRow(CRKEngine5& engine, CRKGroup5& group, const CString& path, const CBitVector& files,
-                            UINT fileCount) {
+CGroupWndScope::SRow CGroupWndScope::MakeRow(CRKEngine5& engine, CRKGroup5& group, const CString& path,
+                                             const CBitVector& files, UINT fileCount) {
   const UINT carrying = CGroupWnd::CountCarrying(engine, group, files);
-  const int row = m_list.AddString(path);
-  if (row < 0) return;
-  m_list.SetItemData(row, group.Oid());
-  m_list.SetCheck(row, fileCount > 0 && carrying == fileCount ? eChecked : eSome);
-  if (group.IsDDRoot() || (group.IsSystem() && !group.IsKeywordChild())) m_list.Enable(row, FALSE);
+  SRow row;
+  row.strPath = path;
+  row.nCategoryId = group.Oid();
+  row.nCheck = fileCount > 0 && carrying == fileCount ? eChecked : eSome;
+  row.bEnabled = !group.IsDDRoot() && !(group.IsSystem() && !group.IsKeywordChild());
   const CSize text = CRKPaintManager::Instance().GetTextWidth(path, CRKPaintManager::FontNormal, kGroupWndScopeTextFormat);
   m_nListExtent = std::max(m_nListExtent, static_cast<int>(text.cx) + kGroupWndScopeExtentPad);
+  return row;
+}
+
+void CGroupWndScope::AddRows(const std::vector<SRow>& rows) {
+  std::vector<int> indices;
+  indices.reserve(rows.size());
+  for (const SRow& row : rows) indices.push_back(m_list.AddString(row.strPath));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (indices[i] < 0) continue;
+    m_list.SetItemData(indices[i], rows[i].nCategoryId);
+    m_list.SetCheck(indices[i], rows[i].nCheck);
+    if (!rows[i].bEnabled) m_list.Enable(indices[i], FALSE);
+  }
 }
 
 void CGroupWndScope::FillList() {
@@ -76,13 +89,15 @@ void CGroupWndScope::FillList() {
   if (!engine || !panel || panel->GetFiles().empty()) return;
   const CBitVector files = panel->ExistingFiles(*engine);
   const UINT fileCount = files.Count();
+  std::vector<SRow> rows;
   for (UINT id : SortedCategories(*engine, panel->GetFiles())) {
     CRKGroup5 group;
     CString path;
     if (engine->GetGroup(id, &group) != CRKGroup5::eResultSuccess || !IsListed(group)) continue;
     if (engine->GetFullGroupName(id, path) != CRKGroup5::eResultSuccess) continue;
-    AddRow(*engine, group, path, files, fileCount);
+    rows.push_back(MakeRow(*engine, group, path, files, fileCount));
   }
+  AddRows(rows);
 }
 
 // ---- the check list
