@@ -1,6 +1,7 @@
 // The scope page over a real catalogue of 3 files and the program's task
 // manager, on the offscreen platform: the checks as a table of panel file
-// lists (a file listed twice and a file the catalogue lacks among them),
+// lists (a file listed twice and a file the catalogue lacks among them), a
+// formula category counted by the files its formula finds,
 // clicks on a check marking an assignment and then a removal that the
 // panel commits into the catalogue, a click on a disabled row, the keyword
 // and data-driven children by their show flags with the system category
@@ -103,6 +104,26 @@ TEST(GroupWndScope, AFullCheckMeansEveryDistinctFileOfThePanelCarriesTheCategory
     EXPECT_FALSE(page.IsStale());
     panel.DestroyWindow();
   }
+}
+
+TEST(GroupWndScope, AFormulaCategoryCountsTheFilesItsFormulaFinds) {
+  if (!testsupport::InFreshProcess()) return;
+  grouppaneltest::Program program;
+  ASSERT_TRUE(program.ready);
+  ScopeAssignAB(program);
+  CRKEngine5& engine = program.Engine();
+  // F holds file 1 by hand and finds C1's files 1 and 2 by its formula.
+  CRKGroup5 formula = grouptaskstest::Record(engine, program.categories[2]);
+  ASSERT_EQ(formula.SetExpression(engine.Catalog(), u"\"C1\"").Code, 10001);
+  ASSERT_EQ(engine.SetGroup(&formula, 8, 0), 10001u);
+  ASSERT_EQ(engine.AddGroupFiles(formula.Oid(), std::vector<UINT>{1}, true, 0), 10001u);
+  CGroupWnd panel(CGroupWnd::kPanelSidePane, 1);
+  ASSERT_TRUE(program.Create(panel));
+  CGroupWndScope& page = ScopeOf(panel);
+  panel.SetFiles({1, 2}, 1);
+  page.Refresh();
+  EXPECT_EQ(ScopeRows(page), "C1:1 C2:2 C3:1");
+  panel.DestroyWindow();
 }
 
 TEST(GroupWndScope, ClicksOnACheckMarkAnAssignmentThenARemovalForEveryFile) {
