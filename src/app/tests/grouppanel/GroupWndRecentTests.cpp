@@ -5,7 +5,8 @@
 // limit; a name with markup characters and blanks showing as typed; clicks
 // on the links where they are drawn: a category assigned at once with the
 // info popup, removed at once with Shift and no popup; a file's question
-// answered with its check box ticked and not asked again; and a read-only
+// answered with its check box ticked and not asked again; the rebuilds an
+// active page schedules and an inactive one owes; and a read-only
 // database that changes nothing.
 #include "src/app/grouppanel/GroupWndRecent.h"
 
@@ -16,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "base/VXEvent.h"
 #include "engine/core/RKEngine5.h"
+#include "src/app/application/AppEvent.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/grouppanel/GroupWnd.h"
@@ -310,6 +313,34 @@ TEST(GroupWndRecent, TheFileLinksQuestionOnceTurnedOffIsNotAskedAgain) {
   EXPECT_EQ(program.FilesOf(c[1]), (std::vector<UINT>{1, 2, 3}));
   EXPECT_EQ(asked, 1);
   script.DestroyWindow();
+}
+
+TEST(GroupWndRecent, ItsOwnSetStoredOrTheModelChangedRebuildsAnActivePageAndMarksAnInactiveOneStale) {
+  if (!testsupport::InFreshProcess()) return;
+  RecentProgram program;
+  ASSERT_TRUE(program.ready);
+  program.Use({program.categories[0]});
+  RecentPanel shown(program);
+  ASSERT_TRUE(shown.created && shown.Page());
+  CGroupWndRecent& page = *shown.Page();
+  page.BuildPage(false);
+  ASSERT_NE(page.GetFavoriteSetId(), 0u);
+  const auto stored = [&](UINT set) {
+    VXEvent event({CRKEngine5::kEventGroup, CGroupWndRecent::kEventFavoriteSetStored}, set, 0u, nullptr, nullptr,
+                  nullptr, 0, 0);
+    page.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
+    // Whether the rebuild was scheduled: a timer that runs can be killed.
+    return ::KillTimer(page.m_hWnd, CGroupWndRecent::kTimerBuild) != FALSE;
+  };
+  EXPECT_TRUE(stored(page.GetFavoriteSetId()));
+  EXPECT_FALSE(stored(page.GetFavoriteSetId() + 1)) << "another favourite set";
+  page.OnAppEvent(SAppEvent(30, 0, 0));
+  EXPECT_TRUE(::KillTimer(page.m_hWnd, CGroupWndRecent::kTimerBuild)) << "a category added";
+  page.SetActive(false);
+  EXPECT_FALSE(stored(page.GetFavoriteSetId()));
+  EXPECT_TRUE(page.IsStale());
+  page.SetActive(true);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !page.IsStale(); })) << "built once active again";
 }
 
 TEST(GroupWndRecent, AReadOnlyDatabaseChangesNothing) {
