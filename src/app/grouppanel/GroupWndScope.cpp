@@ -21,8 +21,6 @@ namespace {
 // Application events of the category model: reloaded, node changed, added, removed, moved.
 bool GroupWndScopeModelEvent(int type) { return type == 27 || type == 28 || (type >= 30 && type <= 32); }
 
-// Docking flags of the page's tool bar: on the top, stretched.
-constexpr DWORD kGroupWndScopeBarDocking = 0x41;
 // The search text's edit changed (CBN_EDITCHANGE).
 constexpr UINT kGroupWndScopeEditChange = 5;
 
@@ -98,7 +96,7 @@ void CGroupWndScope::CreateToolBar() {
   keys.AddAccel(static_cast<LONG>(kCmdSearchBarNext));
   keys.AddAccel(static_cast<LONG>(kCmdSearchBarPrevious));
   if (resources) resources->RegisterAccelerators(bars, menu);
-  bar->EnableDocking(kGroupWndScopeBarDocking);
+  bar->EnableDocking(xtpFlagAlignTop | xtpFlagStretched);
 }
 
 void CGroupWndScope::OnDestroy() {
