@@ -67,18 +67,7 @@ void PopupManagerLogError(const CString& text, int line) {
 // Fills every "{name}" of the template in one pass: a value is never read
 // again, so a placeholder written in a user's text stays text.
 CString PopupManagerFill(const CString& pattern, const std::map<CString, CString>& values) {
-  CString out;
-  int at = 0;
-  while (at < pattern.GetLength()) {
-    const int open = pattern.Find(u'{', at);
-    const int close = open < 0 ? -1 : pattern.Find(u'}', open);
-    if (close < 0) break;
-    const auto value = values.find(pattern.Mid(open, close - open + 1));
-    out += pattern.Mid(at, (value == values.end() ? close + 1 : open) - at);
-    if (value != values.end()) out += value->second;
-    at = close + 1;
-  }
-  return out + pattern.Mid(at);
+  return CMarkupHelper::FillPlaceholders(pattern, values);
 }
 
 CString PopupManagerNumber(int value) {

@@ -16,6 +16,8 @@
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/grouppanel/GroupWndBase.h"
 #include "src/app/grouppanel/GroupWndConfig.h"
+#include "src/app/grouppanel/GroupWndRecent.h"
+#include "src/app/grouppanel/GroupWndScope.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -153,8 +155,12 @@ bool CGroupWnd::CreateTab() {
 
 // ---- the pages
 
-std::unique_ptr<CGroupWndBase> CGroupWnd::MakeScopePage(const CString&) { return nullptr; }
-std::unique_ptr<CGroupWndBase> CGroupWnd::MakeRecentPage(const CString&) { return nullptr; }
+std::unique_ptr<CGroupWndBase> CGroupWnd::MakeScopePage(const CString& strKey) {
+  return std::make_unique<CGroupWndScope>(strKey, IsSecondary());
+}
+std::unique_ptr<CGroupWndBase> CGroupWnd::MakeRecentPage(const CString& strKey) {
+  return std::make_unique<CGroupWndRecent>(strKey);
+}
 std::unique_ptr<CGroupWndBase> CGroupWnd::MakeGroupsPage(const CString&, UINT) { return nullptr; }
 
 bool CGroupWnd::CreatePage(CGroupWndBase& page, CWnd* pParent, UINT nId) {

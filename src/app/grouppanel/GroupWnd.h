@@ -38,6 +38,7 @@
 
 class CGroupWndBase;
 class CRKEngine5;
+class CRKGroup5;
 struct SAppEvent;
 struct tagNMHDR;
 
@@ -124,6 +125,12 @@ class CGroupWnd : public CWnd {
   const std::vector<SPageEntry>& GetCategoryPages() const { return m_groupPages; }
   // The source id the panel's tasks give their engine events.
   DWORD EventSource() const;
+  // The panel's files the catalogue still holds, each once: what "every
+  // file carries the category" is measured against.
+  CBitVector ExistingFiles(const CRKEngine5& engine) const;
+  // How many of those files the category's computed set (formulas
+  // included) holds; 0 when it cannot be computed.
+  static UINT CountCarrying(CRKEngine5& engine, CRKGroup5& group, const CBitVector& files);
   // The application colour of that id now, with the program's default.
   static COLORREF ReadColor(EColor color);
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/TZLLogfile.h"
+#include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
@@ -99,6 +100,20 @@ void CGroupWnd::RecordRecentFiles(const std::vector<UINT>& files) {
   if (recent.size() > static_cast<size_t>(limit)) recent.resize(static_cast<size_t>(limit));
   m_recentFiles = std::move(recent);
   for (CGroupWndBase* page : Pages()) page->OnRecentFilesChanged();
+}
+
+CBitVector CGroupWnd::ExistingFiles(const CRKEngine5& engine) const {
+  CBitVector files;
+  for (UINT id : m_files)
+    if (engine.FileExists(id)) files.Set(id);
+  return files;
+}
+
+UINT CGroupWnd::CountCarrying(CRKEngine5& engine, CRKGroup5& group, const CBitVector& files) {
+  CBitVector carrying;
+  if (group.Calculate(engine.Catalog(), carrying) != CRKGroup5::eResultSuccess) return 0;
+  carrying &= files;
+  return carrying.Count();
 }
 
 // File ids are one database's: the list lives in that database's store.

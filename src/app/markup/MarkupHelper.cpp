@@ -112,6 +112,21 @@ CSize CMarkupHelper::Measure(const CString& markup, int width) {
   return size;
 }
 
+CString CMarkupHelper::FillPlaceholders(const CString& pattern, const std::map<CString, CString>& values) {
+  CString out;
+  int at = 0;
+  while (at < pattern.GetLength()) {
+    const int open = pattern.Find(u'{', at);
+    const int close = open < 0 ? -1 : pattern.Find(u'}', open);
+    if (close < 0) break;
+    const auto value = values.find(pattern.Mid(open, close - open + 1));
+    out += pattern.Mid(at, (value == values.end() ? close + 1 : open) - at);
+    if (value != values.end()) out += value->second;
+    at = close + 1;
+  }
+  return out + pattern.Mid(at);
+}
+
 CString CMarkupHelper::FormatFontSize(double size, CWnd* pWnd) {
   if (!pWnd || !pWnd->GetSafeHwnd()) pWnd = AfxGetMainWnd();
   CClientDC dc(pWnd && pWnd->GetSafeHwnd() ? pWnd : nullptr);

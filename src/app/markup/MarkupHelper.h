@@ -14,6 +14,7 @@
 //
 // Error rule: Render answers false (and the parser's reason, when asked)
 // for a text that does not parse, Measure an empty size; nothing throws.
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -46,6 +47,11 @@ class CMarkupHelper {
   bool Render(CDC* pDC, const CRect& rect, const CString& markup, CString* pError = nullptr);
   // The size the text wants at the width, its height unlimited.
   CSize Measure(const CString& markup, int width);
+
+  // The pattern with each "{name}" the values hold replaced by its value,
+  // in one pass: a value that holds a placeholder's name keeps it as it is.
+  // Braces that name no value stay as written.
+  static CString FillPlaceholders(const CString& pattern, const std::map<CString, CString>& values);
 
   // The point size scaled by the vertical resolution of the window's
   // screen / 96, as "%0.1fpt"; a null window, or one without a handle,
