@@ -15,6 +15,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/history/RKTimeline.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/dbview/TimelineWnd.h"
 #include "src/app/dbview/ViewPaneTimelineCtrl.h"
 #include "src/app/dbview/ViewWndClientTimeline.h"
@@ -117,11 +118,16 @@ struct Rig {
       if (engine->Open(CString(folder.Win(u"tltab.rkd5").c_str()), nullptr, 0, true, true, false) != 10001u) return;
     }
     program.App().LendEngineForTesting(engine.get());
+    // The per-database settings (history, node states) of the open database.
+    VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
+    VXSettingsStore::DBIDInstance()->SetDBID(u"db1");
     ready = true;
   }
   ~Rig() {
     area.reset();
     own.reset();
+    VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
+    VXSettingsStore::DBIDInstance()->Close();
     program.App().LendEngineForTesting(nullptr);
     if (engine) engine->Close(nullptr, 0);
   }

@@ -14,7 +14,7 @@
 
 namespace {
 
-using tltabtest::Rig;
+using ClientTimelineRig = tltabtest::Rig;
 
 std::string ClientTimelineMulti() {
   return tltabtest::Utf8(CRKResManager::Instance()->GetString(u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_NAME"));
@@ -30,7 +30,7 @@ std::string ClientTimelineIds(const std::vector<UINT>& ids) {
 
 TEST(ViewWndClientTimeline, TheChosenDatesBecomeOneFileGroupAsTheGroupDisplaySays) {
   if (!testsupport::InFreshProcess()) return;
-  Rig rig;
+  ClientTimelineRig rig;
   ASSERT_TRUE(rig.ready);
   tltabtest::Client& client = rig.InArea();
   rig.area->SelectTab(CViewWndDatabaseClient::eTabTimeline);
@@ -67,20 +67,20 @@ TEST(ViewWndClientTimeline, TheChosenDatesBecomeOneFileGroupAsTheGroupDisplaySay
     SCOPED_TRACE(c.what);
     container.showGroups = c.showGroups;
     container.levels = 1;
-    ASSERT_TRUE(Rig::Settled(client));
+    ASSERT_TRUE(ClientTimelineRig::Settled(client));
     container.loads.clear();
     if (c.clicks.empty()) {
       CRect area;
       window.GetClientRect(&area);
       window.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(area.right - 3, area.bottom - 3));
     }
-    for (const Click& click : c.clicks) ASSERT_TRUE(Rig::Click(window, click.path, click.flags));
-    ASSERT_TRUE(Rig::Settled(client));
+    for (const Click& click : c.clicks) ASSERT_TRUE(ClientTimelineRig::Click(window, click.path, click.flags));
+    ASSERT_TRUE(ClientTimelineRig::Settled(client));
     ASSERT_EQ(container.loads.size(), 1u);
     const tltabtest::Load& load = container.loads.front();
     EXPECT_EQ(load.kind, 7);
     EXPECT_EQ(load.flat, !c.showGroups);
-    const CTimelineWndNode* first = c.first.empty() ? nullptr : Rig::Node(window, c.first);
+    const CTimelineWndNode* first = c.first.empty() ? nullptr : ClientTimelineRig::Node(window, c.first);
     EXPECT_EQ(load.firstId, first ? static_cast<UINT>(first->ID()) : 0u);
     EXPECT_EQ(load.shape, c.shape);
     if (c.showGroups) continue;
@@ -95,22 +95,22 @@ TEST(ViewWndClientTimeline, TheChosenDatesBecomeOneFileGroupAsTheGroupDisplaySay
 
 TEST(ViewWndClientTimeline, ThreeClicksWithin250MillisecondsGiveOneLoadWithTheQueueHeld) {
   if (!testsupport::InFreshProcess()) return;
-  Rig rig;
+  ClientTimelineRig rig;
   ASSERT_TRUE(rig.ready);
   tltabtest::Client& client = rig.InArea();
   rig.area->SelectTab(CViewWndDatabaseClient::eTabTimeline);
   tltabtest::Container& container = client.Records();
   CTimelineWnd& window = *client.Timeline();
-  ASSERT_TRUE(Rig::Settled(client));
+  ASSERT_TRUE(ClientTimelineRig::Settled(client));
   CRKEngineUpdateQueue& queue = rig.engine->UpdateQueue();
   ASSERT_EQ(queue.Start(), 10001u);
   queue.Enable(true);
   container.loads.clear();
-  ASSERT_TRUE(Rig::Click(window, {"2005", "May"}));
-  ASSERT_TRUE(Rig::Click(window, {"2005", "June"}));
-  ASSERT_TRUE(Rig::Click(window, {"2005", "December"}));
+  ASSERT_TRUE(ClientTimelineRig::Click(window, {"2005", "May"}));
+  ASSERT_TRUE(ClientTimelineRig::Click(window, {"2005", "June"}));
+  ASSERT_TRUE(ClientTimelineRig::Click(window, {"2005", "December"}));
   const ULONGLONG last = ::GetTickCount64();
-  ASSERT_TRUE(Rig::Settled(client));
+  ASSERT_TRUE(ClientTimelineRig::Settled(client));
   ASSERT_EQ(container.loads.size(), 1u);
   EXPECT_GE(container.loads.front().tick, last + 250);
   EXPECT_EQ(container.loads.front().shape, "2005\\December[1]");
@@ -121,7 +121,7 @@ TEST(ViewWndClientTimeline, ThreeClicksWithin250MillisecondsGiveOneLoadWithTheQu
 
 TEST(ViewWndClientTimeline, AClickWhileAnotherTabIsCurrentWaitsForTheTabAndAnExpansionNeedsGroups) {
   if (!testsupport::InFreshProcess()) return;
-  Rig rig;
+  ClientTimelineRig rig;
   ASSERT_TRUE(rig.ready);
   tltabtest::Client& client = rig.InArea();
   // Shown once, so that the window has its nodes and its size, then hidden.
@@ -130,15 +130,15 @@ TEST(ViewWndClientTimeline, AClickWhileAnotherTabIsCurrentWaitsForTheTabAndAnExp
   ASSERT_FALSE(client.IsActiveClient());
   tltabtest::Container& container = client.Records();
   CTimelineWnd& window = *client.Timeline();
-  ASSERT_TRUE(Rig::Settled(client));
+  ASSERT_TRUE(ClientTimelineRig::Settled(client));
   container.loads.clear();
-  ASSERT_TRUE(Rig::Click(window, {"2006", "July"}));
+  ASSERT_TRUE(ClientTimelineRig::Click(window, {"2006", "July"}));
   EXPECT_TRUE(client.NeedsReload());
   EXPECT_FALSE(tltabtest::TimerArmed(client.m_hWnd, CViewWndClientBase::kTimerReload));
   EXPECT_TRUE(container.loads.empty());
   rig.area->SelectTab(CViewWndDatabaseClient::eTabTimeline);
   EXPECT_FALSE(client.NeedsReload());
-  ASSERT_TRUE(Rig::Settled(client));
+  ASSERT_TRUE(ClientTimelineRig::Settled(client));
   ASSERT_EQ(container.loads.size(), 1u);
   EXPECT_EQ(container.loads.front().shape, "2006\\July[2]");
 
@@ -148,17 +148,17 @@ TEST(ViewWndClientTimeline, AClickWhileAnotherTabIsCurrentWaitsForTheTabAndAnExp
   container.showGroups = true;
   ::SendMessageW(client.m_hWnd, message, CTimelineWnd::eNotifyExpansion, 0);
   EXPECT_TRUE(tltabtest::TimerArmed(client.m_hWnd, CViewWndClientBase::kTimerReload)) << "groups shown";
-  ASSERT_TRUE(Rig::Settled(client));
+  ASSERT_TRUE(ClientTimelineRig::Settled(client));
 }
 
 TEST(ViewWndClientTimeline, GoingToAFileFocusesItsDayAndSelectsItAndAFileNoDayHoldsSelectsNothing) {
   if (!testsupport::InFreshProcess()) return;
-  Rig rig;
+  ClientTimelineRig rig;
   ASSERT_TRUE(rig.ready);
   tltabtest::Client& client = rig.Own();
   tltabtest::Container& container = client.Records();
   CTimelineWnd& window = *client.Timeline();
-  ASSERT_TRUE(Rig::Settled(client));
+  ASSERT_TRUE(ClientTimelineRig::Settled(client));
   container.loads.clear();
   EXPECT_FALSE(client.GotoFile(999));
   EXPECT_TRUE(container.selections.empty());
