@@ -51,7 +51,13 @@ struct TimelinePaneRig : TimelinePaneBaseRig {
       text += tltabtest::Utf8(Window().GetNodeName(static_cast<int>(entry.m_nNumber))) + " ";
     return text;
   }
-  void Key(UINT vk) { Window().SendMessage(WM_KEYDOWN, vk, 0); }
+  // The key moves the focus without a notice of its own: the pane hears it
+  // as the window tells a focus change.
+  void Key(UINT vk) {
+    Window().SendMessage(WM_KEYDOWN, vk, 0);
+    CTimelineWnd::SNotify notice{Window().GetFocusedNode(), 0};
+    pane.SendMessage(CTimelineWnd::NotifyMessage(), CTimelineWnd::eNotifyFocus, reinterpret_cast<LPARAM>(&notice));
+  }
 
   TimelinePane pane{nullptr};
 };
