@@ -142,7 +142,6 @@ int CViewWndClientTimeline::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 void CViewWndClientTimeline::OnStoreWorkspaceData() {
   CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(),
                            m_pPaneManager.get(), kClientTimelineSource);
-  if (m_pTimelinePane) m_pTimelinePane->StoreWorkspaceData();
 }
 
 void CViewWndClientTimeline::OnDestroy() {
