@@ -3,6 +3,8 @@
 // holds it (see FVTimelineFilter.h).
 #include "src/app/dbview/FVTimelineFilter.h"
 
+#include <utility>
+
 #include "src/app/dbview/TimelineWnd.h"
 #include "src/app/dbview/TreeFilter.h"
 #include "src/app/dbview/ViewPaneTimelineCtrl.h"
@@ -25,6 +27,7 @@ ON_WM_TIMER()
 ON_BN_CLICKED(CFVFolderFilter::eHideEmpty, OnChangeAfterPause)
 ON_BN_CLICKED(CFVFolderFilter::eUseComment, OnChangeAfterPause)
 ON_CBN_SELCHANGE(CFVTimelineFilter::kFilterTextId, OnChangeAfterPause)
+ON_COMMAND_RANGE(CFVFolderFilter::eCmdStartsWith, CFVFolderFilter::eCmdRegExp, OnTimelineMode)
 END_MESSAGE_MAP()
 
 CFVTimelineFilter::CFVTimelineFilter(CWnd* pParent)
@@ -45,6 +48,20 @@ CString CFVTimelineFilter::FindText() const {
 }
 
 void CFVTimelineFilter::OnChangeAfterPause() { ArmTimer(eTimerApply, static_cast<UINT>(kTypingPause)); }
+
+// A mode without a text is only noted; with one it applies after the pause.
+void CFVTimelineFilter::OnTimelineMode(UINT nID) {
+  static constexpr std::pair<UINT, int> modes[] = {{eCmdStartsWith, STreeFilter::eStartsWith},
+                                                   {eCmdEndsWith, STreeFilter::eEndsWith},
+                                                   {eCmdContains, STreeFilter::eContains},
+                                                   {eCmdRegExp, STreeFilter::eRegExp}};
+  CString text;
+  if (CWnd* combo = GetDlgItem(static_cast<int>(kFilterTextId))) combo->GetWindowText(text);
+  Record().m_strText = text;
+  for (const auto& [command, mode] : modes)
+    if (command == nID) Record().m_nMode = mode;
+  if (!text.IsEmpty()) OnChangeAfterPause();
+}
 
 void CFVTimelineFilter::TakeTreeFilter() {
   const CTimelineWnd* window = Window();

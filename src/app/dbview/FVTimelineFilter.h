@@ -43,6 +43,7 @@ class CFVTimelineFilter : public CFVFolderFilter {
 
   void OnTimer(UINT_PTR nIDEvent);
   void OnChangeAfterPause();
+  void OnTimelineMode(UINT nID);
   DECLARE_MESSAGE_MAP()
 
  private:

@@ -88,7 +88,6 @@ int CTimelineWndProps::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 
 void CTimelineWndProps::OnDestroy() {
   ::KillTimer(m_hWnd, eTimerRefresh);
-  OnStoreWorkspaceData();
   CViewPaneGridBase::OnDestroy();
 }
 

@@ -1,6 +1,7 @@
 // The timeline's filter form inside the timeline pane on the offscreen
-// platform over a real catalogue (ViewWndClientTimelineTestSupport.h):
-// part of a month's name typed in another case filters the timeline after
+// platform over a real catalogue (ViewWndClientTimelineTestSupport.h): a
+// mode chosen without a text only notes the mode; the start of a month's
+// name typed in another case filters the timeline after
 // the pause with the kept paths opened and goes first into the history;
 // deleting the histories empties both lists and keeps the filter in force;
 // clearing the filter brings back the expansion and selection from before
@@ -69,8 +70,13 @@ TEST(FVTimelineFilter, PartOfAMonthFiltersInAnyCaseAndClearingBringsTheViewBack)
   ASSERT_TRUE(rig.ready);
   ASSERT_TRUE(TimelineFilterBaseRig::Click(rig.Window(), {"2006", "July"}));
   const std::string before = rig.Years();
+  const int mode = rig.Window().Filter().mode;
+  rig.Form().SendMessage(WM_COMMAND, CFVFolderFilter::eCmdStartsWith);
+  EXPECT_FALSE(tltabtest::TimerArmed(rig.Form().m_hWnd, CFVFolderFilter::eTimerApply)) << "no text: only the mode";
+  EXPECT_EQ(rig.Window().Filter().mode, mode);
 
   ASSERT_TRUE(rig.Type(u"ma"));
+  EXPECT_EQ(rig.Window().Filter().mode, CTimelineWnd::eModeBegins);
   EXPECT_EQ(rig.Years(), "2005 2007 ") << "the Mays and the March";
   const CTimelineWndNode* year = TimelineFilterBaseRig::Node(rig.Window(), {"2005"});
   ASSERT_NE(year, nullptr);
