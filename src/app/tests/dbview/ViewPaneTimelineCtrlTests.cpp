@@ -6,7 +6,8 @@
 // the stored one); the pane's shape turns the timeline into rows with both
 // sub-panes on the right, and a sub-pane in the auto-hide strip stays
 // there; the relation commands are disabled on a read-only database, do
-// nothing for one file, and detecting versions again is undone.
+// nothing for one file, and detecting versions again is undone; the
+// window's opened and selected dates come back in a new pane.
 #include <gtest/gtest.h>
 
 #include "engine/catalog/RKRelationManager.h"
@@ -205,4 +206,24 @@ TEST(ViewPaneTimelineCtrl, DetectingVersionsAgainAsksDoesNothingForOneFileAndIsU
   ASSERT_EQ(tasks.UndoQueueLength(), 1u) << "the run is on the undo stack";
   ASSERT_TRUE(tasks.Undo());
   EXPECT_EQ(rows(), manual) << "the undo gives the manual relation back";
+}
+
+TEST(ViewPaneTimelineCtrl, TheOpenedAndSelectedDatesComeBackInANewPane) {
+  if (!testsupport::InFreshProcess()) return;
+  TimelinePaneRig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(TimelinePaneBaseRig::Click(rig.Window(), {"2010", "November"}));
+  rig.pane.StoreWorkspaceData();
+  rig.pane.DestroyWindow();
+  TimelinePane again(nullptr);
+  ASSERT_TRUE(again.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 700), &rig.program.HostWindow(),
+                             static_cast<UINT>(TimelinePane::kPaneId)));
+  again.SetClientActive(true);
+  CTimelineWnd& window = *again.GetTimelineWnd();
+  const CTimelineWndNode* november = TimelinePaneBaseRig::Node(window, {"2010", "November"});
+  ASSERT_NE(november, nullptr);
+  EXPECT_TRUE(november->ParentNode()->IsExpanded());
+  EXPECT_TRUE(november->Has(CTimelineWndNode::eFlagSelected));
+  EXPECT_FALSE(TimelinePaneBaseRig::Node(window, {"2005"})->IsExpanded());
+  again.DestroyWindow();
 }
