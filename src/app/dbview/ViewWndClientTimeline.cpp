@@ -308,7 +308,9 @@ void CViewWndClientTimeline::LoadSelection() {
     CRKTimeline* timeline = ClientTimelineEngineTimeline();
     CBitVector files;
     for (const CTimelineWndNode* node : top) files |= ClientTimelineFiles(timeline, node->ID(), true);
-    root->SetFiles(files, kFileValue);
+    std::vector<UINT> ids;
+    files.Convert(ids);
+    root->SetFiles(ids, kFileValue);
   }
   root->Oid() = origin;
   m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
@@ -327,7 +329,17 @@ void CViewWndClientTimeline::AddNodeGroup(const CTimelineWndNode* pNode, CRKFile
   target->ID() = pNode->ID();
   target->Oid() = static_cast<UINT>(pNode->ID());
   const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
-  target->SetFiles(ClientTimelineFiles(ClientTimelineEngineTimeline(), pNode->ID(), whole), kFileValue);
+  // The files of a whole period above the days are dense: the id list,
+  // sized once, beats growing the group's list bit by bit. A day's or a
+  // period's own files are few: read bit by bit.
+  const CBitVector files = ClientTimelineFiles(ClientTimelineEngineTimeline(), pNode->ID(), whole);
+  if (whole && pNode->ChildCount() > 0) {
+    std::vector<UINT> ids;
+    files.Convert(ids);
+    target->SetFiles(ids, kFileValue);
+  } else {
+    target->SetFiles(files, kFileValue);
+  }
   if (!whole)
     for (size_t i = 0; i < pNode->ChildCount(); ++i)
       AddNodeGroup(pNode->ChildAt(i), target, false, nDepth + 1, nGroupDepth);
