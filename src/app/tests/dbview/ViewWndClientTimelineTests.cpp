@@ -5,12 +5,15 @@
 // after the last, with the engine's update queue held; a click while
 // another tab is current loads nothing until the tab is activated; an
 // expansion reloads only while groups are shown; going to a file focuses
-// its day and selects it, and a file no day holds selects nothing.
+// its day and selects it, and a file no day holds selects nothing; the
+// client's pane arrangement comes back in a new client.
 #include <gtest/gtest.h>
 
+#include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tests/dbview/ViewWndClientTimelineTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "ui/XTPDockingPane.h"
 
 namespace {
 
@@ -174,4 +177,29 @@ TEST(ViewWndClientTimeline, GoingToAFileFocusesItsDayAndSelectsItAndAFileNoDayHo
   EXPECT_NE(ClientTimelineIds(container.loads.back().files).find("3 "), std::string::npos)
       << "the file window holds the file it selects";
   EXPECT_FALSE(tltabtest::TimerArmed(client.m_hWnd, CViewWndClientBase::kTimerReload));
+}
+
+TEST(ViewWndClientTimeline, ThePaneArrangementLeftComesBackInANewClient) {
+  if (!testsupport::InFreshProcess()) return;
+  ClientTimelineRig rig;
+  ASSERT_TRUE(rig.ready);
+  auto arrangement = [](tltabtest::Client& client) {
+    std::unique_ptr<CXTPDockingPaneLayout> layout(client.GetPaneManager()->CreateLayout());
+    client.GetPaneManager()->GetLayout(layout.get());
+    return layout->SaveToBlob();
+  };
+  std::vector<BYTE> defaults, moved;
+  {
+    tltabtest::Client& client = rig.Own();
+    defaults = arrangement(client);
+    CXTPDockingPane* pane = client.GetPaneManager()->FindPane(CViewPaneTimelineCtrl::kPaneId);
+    ASSERT_NE(pane, nullptr);
+    client.GetPaneManager()->DockPane(pane, xtpPaneDockRight);
+    moved = arrangement(client);
+    ASSERT_NE(moved, defaults);
+    client.OnStoreWorkspaceData();
+    rig.own.reset();
+  }
+  tltabtest::Client& again = rig.Own();
+  EXPECT_EQ(arrangement(again), moved);
 }
