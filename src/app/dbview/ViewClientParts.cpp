@@ -10,9 +10,13 @@
 #include "src/app/panes/RKPaneBase.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
+#include "src/app/mainframe/RKCommandBarsSiteBase.h"
+#include "src/app/workspaces/RKViewHistory.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/CommonCtrls.h"
+#include "ui/XTPCommandBars.h"
 #include "ui/XTPDockingPane.h"
+#include "ui/XTPToolBar.h"
 
 namespace {
 
@@ -23,9 +27,71 @@ constexpr COLORREF kViewPartsBackground = RGB(50, 50, 50);
 constexpr int kViewPartsPromptInset = 8;
 constexpr UINT kViewPartsPromptFormat = DT_CENTER | DT_WORDBREAK;  // 17
 
+CString ViewPartsCommandText(UINT nCommand) {
+  CString text;
+  if (CRKResManager* resources = CRKResManager::Instance())
+    resources->GetCommandDisplayText(static_cast<LONG>(nCommand), text, true);
+  return text;
+}
+
+CXTPControl* ViewPartsHistoryButton(CXTPControls* controls, UINT nId, const CString& caption, UINT nTipCommand) {
+  CXTPControl* button = controls->Add(xtpControlButton, static_cast<int>(nId));
+  button->SetCaption(caption);
+  CString tip;
+  if (CRKResManager* resources = CRKResManager::Instance()) resources->GetMenuHelp(static_cast<LONG>(nTipCommand), tip);
+  button->SetTooltip(tip);
+  return button;
+}
+
 }  // namespace
 
 namespace viewparts {
+
+void CreateHistoryToolBar(CRKCommandBarsSiteBase& site, LONG nMenu, UINT nBarId, UINT nBackCommand) {
+  CXTPCommandBars* bars = site.GetCommandBars();
+  CXTPToolBar* bar = bars ? bars->Add(u"Toolbar", xtpBarTop) : nullptr;
+  if (!bar) return;
+  site.InitToolBar(bar);
+  bar->SetBarID(nBarId);
+  if (CRKResManager* resources = CRKResManager::Instance()) resources->LoadToolBar(nMenu, bar);
+  bar->EnableDocking(xtpFlagAlignTop | xtpFlagStretched);
+  CXTPControls* controls = bar->GetControls();
+  CXTPControl* back = controls->FindControl(static_cast<int>(nBackCommand));
+  if (!back || back->GetType() == xtpControlSplitButtonPopup) return;
+  // The bar made a plain button from the menu: the same place, caption and
+  // help, now with the history's drop-down.
+  const int at = controls->IndexOf(back);
+  const CString caption = back->GetCaption(), tip = back->GetTooltip(), help = back->GetDescription();
+  const BOOL group = back->GetBeginGroup();
+  controls->Remove(back);
+  CXTPControl* split = controls->Add(xtpControlSplitButtonPopup, static_cast<int>(nBackCommand), nullptr, at);
+  split->SetCaption(caption);
+  split->SetTooltip(tip);
+  split->SetDescriptionText(help);
+  split->SetBeginGroup(group);
+}
+
+void FillHistoryPopup(CXTPPopupBar* pPopup, const CRKViewHistory& history, UINT nBack, UINT nForward, UINT nClear,
+                      UINT nFirstItem, UINT nLastItem, bool bSkipUnnamed,
+                      const std::function<CString(DWORD)>& nameOf) {
+  if (!pPopup) return;
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  if (const CAppSettings* settings = app ? app->GetAppSettings() : nullptr) pPopup->SetIconSize(settings->GetMenuIconSize());
+  CXTPControls* controls = pPopup->GetControls();
+  controls->RemoveAll();
+  for (UINT command : {nBack, nForward}) ViewPartsHistoryButton(controls, command, ViewPartsCommandText(command), command);
+  const auto& entries = history.GetEntries();
+  bool first = true;
+  for (size_t i = 0; i < entries.size() && i <= nLastItem - nFirstItem; ++i) {
+    const CString name = nameOf(entries[i].m_nNumber);
+    if (bSkipUnnamed && name.IsEmpty()) continue;
+    CXTPControl* button = ViewPartsHistoryButton(controls, nFirstItem + static_cast<UINT>(i), name, nFirstItem);
+    if (first) button->SetBeginGroup(TRUE);
+    first = false;
+  }
+  ViewPartsHistoryButton(controls, nClear, ViewPartsCommandText(nClear), nClear)->SetBeginGroup(TRUE);
+}
+
 
 bool InstallClientPaneManager(CRKDPManager& manager, CWnd* pSite, int nTheme) {
   if (!manager.InstallDockingPanes(pSite, TRUE)) return false;

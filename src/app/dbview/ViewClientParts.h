@@ -14,12 +14,16 @@
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "ui/Mouse.h"
+#include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKCommandBarsSiteBase;
 class CRKDPManager;
 class CRKEngine5;
 class CRKFile;
+class CRKViewHistory;
 class CWnd;
+class CXTPPopupBar;
 
 namespace viewparts {
 
@@ -57,6 +61,16 @@ class CClientReloadScopes {
   CRKBusyScope m_busy{true, true, false};
   CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler m_hold;
 };
+
+// The tree pane's tool bar at the top of the site, filled from the menu,
+// its back button a split button that drops down the history.
+void CreateHistoryToolBar(CRKCommandBarsSiteBase& site, LONG nMenu, UINT nBarId, UINT nBackCommand);
+// The history's drop-down: back and forward, one button per entry (ids
+// from nFirstItem, captions from nameOf, an empty name leaving the entry
+// out when bSkipUnnamed), then clear.
+void FillHistoryPopup(CXTPPopupBar* pPopup, const CRKViewHistory& history, UINT nBack, UINT nForward, UINT nClear,
+                      UINT nFirstItem, UINT nLastItem, bool bSkipUnnamed,
+                      const std::function<CString(DWORD)>& nameOf);
 
 // The tree's view state under the key of the database's settings store.
 bool StoreTreeState(const char16_t* pszKey, const std::function<void(CRKFile&)>& write, const char16_t* pszSource);

@@ -105,3 +105,14 @@ void CViewPaneGridBase::LoadLayout() {
     // A short record keeps the default height.
   }
 }
+
+int CViewPaneGridBase::SelectedRowIndex() {
+  const CXTPPropertyGridItem* selected = m_grid.GetSelectedItem();
+  for (int i = 0; selected && i < m_grid.GetGridView().GetCount(); ++i)
+    if (m_grid.GetGridView().GetItem(i) == selected) return i;
+  return -1;
+}
+
+void CViewPaneGridBase::SelectRowIndex(int nIndex) {
+  if (nIndex >= 0 && nIndex < m_grid.GetGridView().GetCount()) m_grid.GetGridView().GetItem(nIndex)->Select();
+}

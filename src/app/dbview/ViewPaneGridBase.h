@@ -32,6 +32,10 @@ class CViewPaneGridBase : public CViewPaneBase {
   void UpdateColors();
 
   VXPropertyXTPGrid& Grid() { return m_grid; }
+  // The selected row's index in the grid's view (-1 for none), and the row
+  // of an index selected again when the grid still has it.
+  int SelectedRowIndex();
+  void SelectRowIndex(int nIndex);
 
  protected:
   // The grid made in the dark scheme with the pane's context; false when

@@ -20,6 +20,7 @@
 #include "src/app/dbview/ViewWndClientCollections.h"
 #include "src/app/dbview/ViewWndClientFolders.h"
 #include "src/app/dbview/ViewWndClientGroups.h"
+#include "src/app/dbview/ViewWndClientTimeline.h"
 #include "src/app/dbview/ViewWndClientResults.h"
 #include "src/app/dbview/ViewWndDatabase.h"
 #include "src/app/feedback/RKBusyScope.h"
@@ -169,6 +170,7 @@ void CViewWndDatabaseClient::CreateFixedTab(int nIndex) {
   if (DatabaseClientFactory()) client = DatabaseClientFactory()(this, nIndex);
   if (!client && nIndex == eTabFolders) client = std::make_unique<CViewWndClientFolders>(this);
   if (!client && nIndex == eTabCategories) client = std::make_unique<CViewWndClientGroups>(this);
+  if (!client && nIndex == eTabTimeline) client = std::make_unique<CViewWndClientTimeline>(this);
   if (!client && nIndex == eTabCollections) client = std::make_unique<CViewWndClientCollections>(this);
   if (!client) client = std::make_unique<CViewWndClientBase>(this);
   if (!client->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), m_pTabs.get(), tab.id)) return;

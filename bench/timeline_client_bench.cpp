@@ -1,0 +1,175 @@
+// The Timeline client on Qt's offscreen platform reloading one year of
+// 100,000 files (every day of 2020 holding its share) into its file window,
+// with the file window's groups shown one level deep (one group per month
+// below the year's own) and two levels deep (one group per day below its
+// month); from the year selected to the file window holding every file
+// (the client's coalescing delay left out: the reload runs as its timer
+// runs it). Flat (groups hidden) is measured beside them.
+// Anchor, in the same run: a plain CRKTimelineNode::Calculate of the year
+// and of each of its months and days into bit vectors, the sets the
+// grouped reload hands over. Goal: each grouped reload within 1.5 times
+// the anchor. The groups the client builds (AddNodeGroup alone, without
+// the file window's load) are measured beside them. A whole-process
+// program: it prints the best of five rounds of each and the ratios.
+#include <stdio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "BenchGui.h"
+#include "base/BitVector.h"
+#include "base/TZLLogfile.h"
+#include "base/VXFileSystem.h"
+#include "base/VXProperty.h"
+#include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKTimeline.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/TimelineWnd.h"
+#include "src/app/dbview/ViewPaneTimelineCtrl.h"
+#include "src/app/dbview/ViewWndClientTimeline.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndContainer.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/tests/AppEngineTestSupport.h"
+#include "testsupport/OwnProgram.h"
+#include "testsupport/TestFolder.h"
+#include "win32/OleDateTime.h"
+#include "win32/Paths.h"
+
+namespace {
+
+using TimelineClientBenchClock = std::chrono::steady_clock;
+constexpr int kTimelineClientBenchRounds = 5;
+constexpr UINT kTimelineClientBenchFiles = 100000;
+constexpr int kTimelineClientBenchYear = 2020, kTimelineClientBenchDays = 366;
+
+int TimelineClientBenchOpen(const testsupport::TestFolder& folder, CTZLLogfile& log, VXFileSystem& files,
+                            std::unique_ptr<CRKEngine5>& engine, COrvidaApp& app) {
+  engine = apptest::OpenFixtureCatalogue(&log, &files, folder, u"timeline", kTimelineClientBenchFiles, 1,
+                                         [](CRKCatFile5& file) {
+                                           const COleDateTime first(kTimelineClientBenchYear, 1, 1, 12, 0, 0);
+                                           const int day = static_cast<int>(file.Oid() % kTimelineClientBenchDays);
+                                           file.Properties().DateTime = static_cast<DATE>(first) + day;
+                                           file.Properties().StateFlags |= CRKCatFile5::eStateDateTime;
+                                         });
+  if (!engine || !engine->Timeline()) return 2;
+  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 4;
+  const auto resources =
+      plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
+  CString error;
+  if (!resources || !CRKResManager::Instance()->Load(CString(resources->c_str()), error, false)) return 5;
+  app.SetFirstRunForTesting(false);
+  app.CreateAppSettingsForTesting();
+  app.LendEngineForTesting(engine.get());
+  return 0;
+}
+
+// The year alone chosen (selected with all below it, and focused).
+void TimelineClientBenchChoose(CTimelineWnd& window, CTimelineWndNode* node) {
+  window.Root()->SetSelected(false);
+  window.ClearFocus();
+  node->SetSelected(true);
+  node->SetFlag(CTimelineWndNode::eFlagFocused, true);
+}
+
+double TimelineClientBenchPlain(CRKTimeline& timeline, int yearId, UINT& count) {
+  const auto start = TimelineClientBenchClock::now();
+  CBitVector year;
+  if (const CRKTimelineNode* node = timeline.GetNode(yearId)) {
+    node->Calculate(year);
+    for (const VXGroupBase* month : node->Children()) {
+      CBitVector monthFiles;
+      static_cast<const CRKTimelineNode*>(month)->Calculate(monthFiles);
+      for (const VXGroupBase* day : month->Children()) {
+        CBitVector dayFiles;
+        static_cast<const CRKTimelineNode*>(day)->Calculate(dayFiles);
+      }
+    }
+  }
+  const double millis = BenchGuiMillisSince(start);
+  count = year.Count();
+  return millis;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!StartBenchGui(argc, argv)) return 1;
+  testsupport::TestFolder folder;
+  CTZLLogfile log;
+  VXFileSystem files;
+  std::unique_ptr<CRKEngine5> engine;
+  COrvidaApp app;
+  if (const int failed = TimelineClientBenchOpen(folder, log, files, engine, app)) {
+    std::fprintf(stderr, "the catalogue does not open (step %d)\n", failed);
+    return failed;
+  }
+  CWnd host;
+  host.CreateEx(0, nullptr, u"host", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1200, 800), nullptr, 0);
+  AfxSetMainWnd(&host);
+  {
+    CViewWndClientTimeline client(nullptr);
+    client.CreateEx(0, nullptr, u"timeline", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1200, 800), &host, 1);
+    while (!client.Timeline()) BenchGuiLetTheWindowShow();
+    client.GetTimelinePane()->SetClientActive(true);
+    CTimelineWnd& window = *client.Timeline();
+    CTimelineWndNode* year = window.Root() && window.Root()->ChildCount() ? window.Root()->ChildAt(0) : nullptr;
+    CTimelineWndNode* day = year && year->ChildCount() && year->ChildAt(0)->ChildCount()
+                                ? year->ChildAt(0)->ChildAt(0)
+                                : nullptr;
+    if (!year || !day) {
+      std::fprintf(stderr, "the timeline holds no year\n");
+      return 6;
+    }
+    VXFileWnd::CProperties& settings = client.GetContainer()->GetFileWnd()->GetSettings();
+    settings.VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(0);
+    BenchGuiLetTheWindowShow();
+    // 0 flat, 1 by month, 2 by day.
+    double best[3] = {1e300, 1e300, 1e300}, bestBuild[3] = {1e300, 1e300, 1e300}, bestPlain = 1e300;
+    size_t shown[3] = {0, 0, 0};
+    UINT calculated = 0;
+    for (int round = 0; round < kTimelineClientBenchRounds; ++round) {
+      for (int depth = 0; depth < 3; ++depth) {
+        settings.VXPGetProperty(VXFileWnd::CProperties::ePropShowGroups)->SetBool(depth != 0);
+        settings.VXPGetProperty(VXFileWnd::CProperties::ePropGroupLevels)->SetInt(std::max(depth, 1));
+        TimelineClientBenchChoose(window, day);
+        client.ReloadFileWnd(false);
+        const auto start = TimelineClientBenchClock::now();
+        TimelineClientBenchChoose(window, year);
+        client.ReloadFileWnd(false);
+        best[depth] = std::min(best[depth], BenchGuiMillisSince(start));
+        CBitVector all;
+        client.GetContainer()->GetAllFiles(all, false);
+        shown[depth] = all.Count();
+        if (depth == 0) continue;
+        const auto built = TimelineClientBenchClock::now();
+        CRKFileGroup root;
+        client.AddNodeGroup(year, &root, true, 0, depth);
+        bestBuild[depth] = std::min(bestBuild[depth], BenchGuiMillisSince(built));
+      }
+      bestPlain = std::min(bestPlain, TimelineClientBenchPlain(*engine->Timeline(), year->ID(), calculated));
+    }
+    printf("Timeline client, a year of %u files: select to loaded file window\n", kTimelineClientBenchFiles);
+    printf("  flat: %.1f ms (%zu files shown)\n", best[0], shown[0]);
+    printf("  grouped by month: %.1f ms (%zu files shown)\n", best[1], shown[1]);
+    printf("  grouped by day: %.1f ms (%zu files shown)\n", best[2], shown[2]);
+    printf("anchor, plain CRKTimelineNode::Calculate of the year, its months and its days: %.1f ms (%u files)\n",
+           bestPlain, calculated);
+    printf("of which the groups alone (AddNodeGroup): by month %.2f ms, by day %.2f ms; ratios to the anchor %.2f, %.2f\n",
+           bestBuild[1], bestBuild[2], bestBuild[1] / bestPlain, bestBuild[2] / bestPlain);
+    printf("ratio by month / anchor: %.2f; by day / anchor: %.2f (goal at most 1.5); flat / anchor: %.2f\n",
+           best[1] / bestPlain, best[2] / bestPlain, best[0] / bestPlain);
+  }
+  AfxSetMainWnd(nullptr);
+  host.DestroyWindow();
+  app.LendEngineForTesting(nullptr);
+  engine->Close(nullptr, 0);
+  VXSettingsStore::Instance()->Close();
+  plat::ui::StopGui();
+  return 0;
+}

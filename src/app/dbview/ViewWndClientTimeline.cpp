@@ -1,0 +1,347 @@
+// CViewWndClientTimeline: creation, layout, the docking notification, the
+// pane's message, activation, going to a file and the loading of the file
+// window (see ViewWndClientTimeline.h).
+#include "src/app/dbview/ViewWndClientTimeline.h"
+
+#include <utility>
+
+#include "base/BitVector.h"
+#include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
+#include "engine/catalog/RKFileGroup.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/history/RKTimeline.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dbview/TimelineWnd.h"
+#include "src/app/dbview/ViewClientParts.h"
+#include "src/app/dbview/ViewLayoutStream.h"
+#include "src/app/dbview/ViewPaneTimelineCtrl.h"
+#include "src/app/dbview/ViewWndDatabaseClient.h"
+#include "src/app/feedback/RKBusyScope.h"
+#include "src/app/filewnd/VXFileWndContainer.h"
+#include "src/app/mainframe/OrvidaDockingPaneManager.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
+#include "ui/Mouse.h"
+#include "ui/WinUser.h"
+#include "ui/XTPCommandBars.h"
+#include "ui/XTPDockingPane.h"
+
+namespace {
+
+constexpr const char16_t* kClientTimelineSource = u"ViewWndClientTimeline";
+constexpr DWORD kClientTimelinePaneOptions = 5;  // neither closable nor floatable
+constexpr LONG kClientTimelineIconStrip = 73;
+constexpr const char16_t* kClientTimelinePaneTitle = u"VXR_PANEL_DBCLIENT_TIMELINE_CTRL";
+constexpr const char16_t* kClientTimelineMultiName = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_NAME";
+constexpr const char16_t* kClientTimelineMultiDesc = u"VXR_PANEL_FILEWNDCONTAINER_MULTISEL_DESC";
+constexpr const char16_t* kClientTimelineSeparator = u"\\";
+
+CRKTimeline* ClientTimelineEngineTimeline() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  CRKEngine5* engine = app ? app->GetEngine() : nullptr;
+  return engine && engine->IsOpen() ? engine->Timeline() : nullptr;
+}
+
+CRKEngine5* ClientTimelineEngine() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetEngine() : nullptr;
+}
+
+CString ClientTimelineString(const char16_t* id) {
+  CRKResManager* resources = CRKResManager::Instance();
+  return resources ? resources->GetString(id) : CString();
+}
+
+// A file set whose name and description the client sets.
+class ClientTimelineGroup : public CRKFileGroup {
+ public:
+  void SetTexts(const CString& name, const CString& desc) {
+    m_strName = name;
+    m_strDesc = desc;
+  }
+};
+
+// The files under the node (all) or filed on it alone; none when its engine
+// node is gone.
+CBitVector ClientTimelineFiles(CRKTimeline* timeline, int nNodeId, bool bAll) {
+  CBitVector files;
+  if (!timeline) return files;
+  VXCriticalSectionLock lock(&timeline->Data().lock);
+  const CRKTimelineNode* node = timeline->GetNode(nNodeId);
+  if (!node) return files;
+  if (bAll)
+    node->InnerCalculate(files);
+  else
+    files = node->Data().files;
+  return files;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CViewWndClientTimeline, CViewWndClientBase)
+
+BEGIN_MESSAGE_MAP(CViewWndClientTimeline, CViewWndClientBase)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+CViewWndClientTimeline::CViewWndClientTimeline(CViewWndDatabaseClient* pOwner)
+    : CViewWndClientBase(pOwner), m_pPaneManager(std::make_unique<CRKDPManager>()) {}
+
+// The container, then the pane, then the manager: each still reaches what
+// goes after it while it goes.
+CViewWndClientTimeline::~CViewWndClientTimeline() {
+  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->DestroyWindow();
+  m_pContainer.reset();
+  if (m_pTimelinePane && m_pTimelinePane->m_hWnd) m_pTimelinePane->DestroyWindow();
+  m_pTimelinePane.reset();
+  if (m_hWnd) DestroyWindow();
+  m_pPaneManager.reset();
+}
+
+std::unique_ptr<VXFileWndContainer> CViewWndClientTimeline::MakeContainer(int nInstanceNumber) {
+  return std::make_unique<VXFileWndContainer>(nInstanceNumber);
+}
+
+CTimelineWnd* CViewWndClientTimeline::Timeline() const {
+  CTimelineWnd* window = m_pTimelinePane ? m_pTimelinePane->GetTimelineWnd() : nullptr;
+  return window && window->m_hWnd ? window : nullptr;
+}
+
+LRESULT CViewWndClientTimeline::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == XTPWM_DOCKINGPANE_NOTIFY) return OnPaneNotify(wParam, lParam);
+  if (message == CViewPaneTimelineCtrl::NotifyMessage()) return OnTimelineMsg(wParam, lParam);
+  return CViewWndClientBase::WindowProc(message, wParam, lParam);
+}
+
+// ---- creation and the layout
+
+int CViewWndClientTimeline::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CViewWndClientBase::OnCreate(lpCreateStruct) == -1) return -1;
+  CViewWndDatabaseClient* owner = GetOwnerClient();
+  m_pContainer = MakeContainer((owner ? owner->GetCellIndex() : 0) + kInstanceOffset);
+  if (!m_pContainer->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kIDContainer)) {
+    m_pContainer.reset();
+    return -1;
+  }
+  if (viewparts::InstallClientPaneManager(*m_pPaneManager, this, VXFileWndContainer::kPaneTheme))
+    viewparts::CreateClientTreePane(*m_pPaneManager, CViewPaneTimelineCtrl::kPaneId);
+  OnSettingsChanged();
+  CViewLayoutStream::Load(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(), m_pPaneManager.get(),
+                          kClientTimelineSource);
+  return 0;
+}
+
+void CViewWndClientTimeline::OnStoreWorkspaceData() {
+  CViewLayoutStream::Store(CRKWorkspaceManager::MakeSettingsKey(-1, kLayoutKey), GetCommandBars(),
+                           m_pPaneManager.get(), kClientTimelineSource);
+}
+
+void CViewWndClientTimeline::OnDestroy() {
+  if (m_hWnd) ::KillTimer(m_hWnd, kTimerReload);
+  CViewWndClientBase::OnDestroy();
+}
+
+// ---- painting, layout and focus
+
+BOOL CViewWndClientTimeline::OnEraseBkgnd(CDC* pDC) {
+  (void)pDC;
+  return TRUE;
+}
+
+void CViewWndClientTimeline::OnPaint() { viewparts::PaintDarkBackground(*this); }
+
+void CViewWndClientTimeline::OnSize(UINT nType, int cx, int cy) {
+  CViewWndClientBase::OnSize(nType, cx, cy);
+  viewparts::PlaceBelowBars(*this, m_pContainer.get(), true);
+}
+
+void CViewWndClientTimeline::OnSetFocus(CWnd* pOldWnd) {
+  CViewWndClientBase::OnSetFocus(pOldWnd);
+  if (m_pContainer && m_pContainer->m_hWnd) m_pContainer->SetFocus();
+}
+
+// The docking manager of the platform keeps no pictures of its own: the
+// strip goes to the client's command bars under the pane's id.
+void CViewWndClientTimeline::UpdatePaneIcon() {
+  static const UINT ids[] = {static_cast<UINT>(CViewPaneTimelineCtrl::kPaneId)};
+  auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const CAppSettings* settings = app ? app->GetAppSettings() : nullptr;
+  const VXProperty* grey = settings ? settings->VXPGetProperty(CAppSettings::ePrefUseGrayscaleIcons) : nullptr;
+  CXTPCommandBars* bars = GetCommandBars();
+  if (CRKResManager* resources = CRKResManager::Instance(); resources && bars)
+    resources->AddImageStrip(bars->GetImageManager(), kClientTimelineIconStrip, grey && grey->GetBool(), ids, 1);
+  if (CXTPDockingPane* pane = m_pPaneManager->FindPane(CViewPaneTimelineCtrl::kPaneId)) pane->SetIconId(ids[0]);
+}
+
+void CViewWndClientTimeline::OnSettingsChanged() {
+  UpdatePaneIcon();
+  if (m_hWnd) Invalidate();
+}
+
+// ---- the docking notification
+
+LRESULT CViewWndClientTimeline::OnPaneNotify(WPARAM wParam, LPARAM lParam) {
+  switch (wParam) {
+    case XTP_DPN_SHOWWINDOW: return OnTimelinePaneShow(reinterpret_cast<CXTPDockingPane*>(lParam));
+    case XTP_DPN_CLOSEPANE: return XTP_ACTION_NOCLOSE;
+    case XTP_DPN_ACTION: return viewparts::HandPaneAction(lParam);
+    default: return 0;
+  }
+}
+
+LRESULT CViewWndClientTimeline::OnTimelinePaneShow(CXTPDockingPane* pPane) {
+  if (!pPane || pPane->GetChild() || pPane->GetID() != CViewPaneTimelineCtrl::kPaneId) return 1;
+  CRKBusyScope busy(true, true, false);
+  if (!m_pTimelinePane) {
+    auto pane = std::make_unique<CViewPaneTimelineCtrl>(this);
+    if (!pane->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this,
+                        static_cast<UINT>(CViewPaneTimelineCtrl::kPaneId)))
+      return 1;
+    m_pTimelinePane = std::move(pane);
+  }
+  m_pTimelinePane->SetPane(pPane);
+  pPane->SetTitle(ClientTimelineString(kClientTimelinePaneTitle));
+  pPane->Attach(m_pTimelinePane.get());
+  pPane->SetOptions(kClientTimelinePaneOptions);
+  if (IsActiveClient()) m_pTimelinePane->SetClientActive(true);
+  return 1;
+}
+
+// ---- application events, activation and the pane's message
+
+void CViewWndClientTimeline::OnAppEvent(SAppEvent& event) {
+  CViewWndClientBase::OnAppEvent(event);
+  if (event.m_nType == kAppEventFileFilterChanged) m_bNeedsReload = true;
+  if (m_pTimelinePane) m_pTimelinePane->OnAppEvent(event);
+  if (m_pContainer) m_pContainer->OnAppEvent(event);
+}
+
+void CViewWndClientTimeline::ActivateClient(bool bActive) {
+  CViewWndClientBase::ActivateClient(bActive);
+  if (m_pTimelinePane) m_pTimelinePane->SetClientActive(bActive);
+  if (m_pContainer) m_pContainer->OnActivated(bActive, false);
+  if (bActive) ReloadFileWnd(true);
+  m_bNeedsReload = false;
+}
+
+LRESULT CViewWndClientTimeline::OnTimelineMsg(WPARAM wParam, LPARAM lParam) {
+  (void)lParam;
+  switch (wParam) {
+    case CTimelineWnd::eNotifySelection:
+    case CTimelineWnd::eNotifyFocus:
+      if (IsActiveClient())
+        ReloadFileWnd(true);
+      else
+        m_bNeedsReload = true;
+      break;
+    case CTimelineWnd::eNotifyExpansion:
+      if (m_pContainer && m_pContainer->GetShowGroups()) ReloadFileWnd(true);
+      break;
+    default: break;
+  }
+  return 0;
+}
+
+// The day's files are loaded at once, so that the file is there to select.
+bool CViewWndClientTimeline::GotoFile(UINT nFileId) {
+  CWaitCursor wait;
+  if (!m_pTimelinePane || !m_pTimelinePane->ShowFileNode(nFileId)) return false;
+  ReloadFileWnd(false);
+  if (m_hWnd) ::KillTimer(m_hWnd, kTimerReload);
+  SelectFiles({nFileId}, nFileId);
+  return true;
+}
+
+VXFileWnd* CViewWndClientTimeline::GetFileWnd() { return m_pContainer ? m_pContainer->GetFileWnd() : nullptr; }
+
+UINT CViewWndClientTimeline::GetFocusedFileId() { return m_pContainer ? m_pContainer->GetFocusedFileId() : 0; }
+
+bool CViewWndClientTimeline::GetSelectedFileIds(std::vector<UINT>& fileIds) {
+  if (!m_pContainer) return false;
+  fileIds.clear();
+  m_pContainer->GetSelectedFileIds(fileIds, false);
+  return true;
+}
+
+void CViewWndClientTimeline::SelectFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) {
+  if (m_pContainer) m_pContainer->SelectFiles(fileIds, nFocusFileId);
+}
+
+// ---- loading the file window
+
+void CViewWndClientTimeline::ReloadFileWnd(bool bDeferred) {
+  if (bDeferred) return ArmReloadTimer();
+  if (!m_pTimelinePane || !m_pContainer) return;
+  CTZLogfileMethodTracker tracker(COrvidaApp::CurrentLog(), 50, u"CViewWndClientTimeline::ReloadFileWnd", __LINE__,
+                                  kClientTimelineSource);
+  viewparts::CClientReloadScopes scopes(ClientTimelineEngine());
+  try {
+    LoadSelection();
+  } catch (...) {
+    if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddCurrentException(__LINE__, kClientTimelineSource, u"...");
+  }
+}
+
+// A selected node's subtree is selected with it: the top nodes' files are
+// the union of every chosen node's.
+void CViewWndClientTimeline::LoadSelection() {
+  auto root = std::make_unique<ClientTimelineGroup>();
+  root->SetTexts(ClientTimelineString(kClientTimelineMultiName), ClientTimelineString(kClientTimelineMultiDesc));
+  std::vector<CTimelineWndNode*> top;
+  if (CTimelineWnd* window = Timeline()) window->CollectSelection(top, true, true);
+  const bool grouped = m_pContainer->GetShowGroups();
+  const UINT origin = top.empty() ? 0 : static_cast<UINT>(top.front()->ID());
+  if (grouped) {
+    const int groupDepth = m_pContainer->GetGroupLevels();
+    for (const CTimelineWndNode* node : top) AddNodeGroup(node, root.get(), top.size() <= 1, 0, groupDepth);
+  } else {
+    if (top.size() == 1)
+      root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
+    CRKTimeline* timeline = ClientTimelineEngineTimeline();
+    CBitVector files;
+    for (const CTimelineWndNode* node : top) files |= ClientTimelineFiles(timeline, node->ID(), true);
+    std::vector<UINT> ids;
+    files.Convert(ids);
+    root->SetFiles(ids, kFileValue);
+  }
+  root->Oid() = origin;
+  m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
+}
+
+void CViewWndClientTimeline::AddNodeGroup(const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle,
+                                          int nDepth, int nGroupDepth) {
+  if (!pNode || !pParent) return;
+  std::unique_ptr<ClientTimelineGroup> made;
+  auto* target = static_cast<ClientTimelineGroup*>(pParent);
+  if (!bSingle) {
+    made = std::make_unique<ClientTimelineGroup>();
+    target = made.get();
+  }
+  target->SetTexts(pNode->GetQualifiedName(kClientTimelineSeparator), pNode->Desc());
+  target->ID() = pNode->ID();
+  target->Oid() = static_cast<UINT>(pNode->ID());
+  const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
+  // The files of a whole period above the days are dense: the id list,
+  // sized once, beats growing the group's list bit by bit. A day's or a
+  // period's own files are few: read bit by bit.
+  const CBitVector files = ClientTimelineFiles(ClientTimelineEngineTimeline(), pNode->ID(), whole);
+  if (whole && pNode->ChildCount() > 0) {
+    std::vector<UINT> ids;
+    files.Convert(ids);
+    target->SetFiles(ids, kFileValue);
+  } else {
+    target->SetFiles(files, kFileValue);
+  }
+  if (!whole)
+    for (size_t i = 0; i < pNode->ChildCount(); ++i)
+      AddNodeGroup(pNode->ChildAt(i), target, false, nDepth + 1, nGroupDepth);
+  if (made) pParent->AddChild(made.release(), true);
+}
