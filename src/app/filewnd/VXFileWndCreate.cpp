@@ -203,6 +203,7 @@ void VXFileWnd::InsertSortPresetBox(CXTPToolBar* bar) {
 void VXFileWnd::InsertFindBox(CXTPControls* controls) {
   auto* box = new CXTPControlComboBox;
   controls->Add(box, kIdFindBox);
+  box->SetDropDownListStyle(FALSE);  // the find text is typed into it
   box->SetWidth(kFileWndCreateFindBoxWidth * FileWndCreateDpiY(this) / 96);
   box->SetTooltip(FileWndCreateHelpText(kIdFindBox));
   std::vector<CString> history;

@@ -54,6 +54,7 @@ void VXFileWnd::CreateFindBar() {
   sort->SetWidth(kFileWndSortListWidth);
   auto* find = static_cast<CXTPControlComboBox*>(bar->GetControls()->Add(xtpControlComboBox, kIdFindBox));
   find->SetWidth(kFileWndFindBoxWidth);
+  find->SetDropDownListStyle(FALSE);  // the find text is typed into it
   std::vector<CString> history;
   if (VXSettingsStore::Instance()->GetStringVectorU(kKeyFindHistory, history))
     for (const CString& text : history) find->AddString(text.GetString());

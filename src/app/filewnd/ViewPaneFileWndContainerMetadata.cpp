@@ -520,7 +520,10 @@ void CViewPaneFileWndContainerMetadata::CreateToolBar() {
   auto* combo = static_cast<CXTPControlComboBox*>(controls->Add(xtpControlComboBox, eCmdLayoutSelect, nullptr, 0));
   CWindowDC screen(nullptr);
   const int dpi = screen.GetDeviceCaps(LOGPIXELSX);
-  if (combo) combo->SetWidth(kMetadataPaneComboWidth * (dpi > 0 ? dpi : 96) / 96);
+  if (combo) {
+    combo->SetWidth(kMetadataPaneComboWidth * (dpi > 0 ? dpi : 96) / 96);
+    combo->SetDropDownListStyle(FALSE);  // a layout's name is typed into it
+  }
   for (UINT id : {UINT(eCmdLayoutEdit), UINT(eCmdTemplates)}) {
     CXTPControl* button = controls->FindControl(static_cast<int>(id));
     if (!button || button->GetType() == xtpControlSplitButtonPopup) continue;
@@ -557,6 +560,7 @@ void CViewPaneFileWndContainerMetadata::CreateSearchBar() {
   auto* combo = static_cast<CXTPControlComboBox*>(controls->Add(xtpControlComboBox, eCmdSearchCombo));
   if (combo) {
     combo->SetWidth(kMetadataPaneComboWidth);
+    combo->SetDropDownListStyle(FALSE);  // the search text is typed into it
     CString help;
     if (resources && resources->GetMenuHelp(eCmdSearchCombo, help)) combo->SetDescriptionText(help);
     std::vector<CString> stored;

@@ -204,6 +204,7 @@ CXTPControlComboBox* CGroupWndBase::AddCombo(CXTPToolBar* pBar, UINT nId, const 
   auto* combo = static_cast<CXTPControlComboBox*>(pBar->GetControls()->Add(xtpControlComboBox, static_cast<int>(nId)));
   if (!combo) return nullptr;
   combo->SetWidth(kComboWidth);
+  combo->SetDropDownListStyle(FALSE);  // a text is typed into it
   // The toolkit's combo has no grey hint of its own: the help text is its description.
   combo->SetDescriptionText(GroupWndBaseMenuHelp(nId));
   std::vector<CString> stored;

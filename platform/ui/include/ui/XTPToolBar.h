@@ -231,7 +231,11 @@ class UIP_API CXTPControlPopup : public CXTPControl {
   std::unique_ptr<CXTPPopupBar> m_pPopupBar;
 };
 
-// An edit field in a bar: its text is its own state.
+// An edit field in a bar: its text is its own state. A click opens an
+// editor over the field: the site hears CBN_SETFOCUS as it opens and
+// CBN_EDITCHANGE after each change of the text (WM_COMMAND, the bar's
+// window as the control), Enter runs the control's command and closes it,
+// Escape and a focus moved elsewhere close it keeping the text.
 class UIP_API CXTPControlEdit : public CXTPControl {
  public:
   CXTPControlEdit() : CXTPControl(xtpControlEdit) {}
@@ -242,9 +246,12 @@ class UIP_API CXTPControlEdit : public CXTPControl {
   int GetWidth() const { return m_cxWidth; }
   CSize GetSize(CSize szIcon) const override;
   void Draw(CDC* pDC, CSize szIcon) override;
-  void OnClick(CPoint) override {}
+  void OnClick(CPoint point) override;
+  // The field's rectangle in the bar (the control's without its caption).
+  CRect GetFieldRect() const;
 
  protected:
+  friend class CXTPCommandBar;
   explicit CXTPControlEdit(XTPControlType type) : CXTPControl(type) {}
   void CopyEditTo(CXTPControlEdit* pControl) const;
   CString m_strEdit;
@@ -254,7 +261,9 @@ class UIP_API CXTPControlEdit : public CXTPControl {
 // A combo box in a bar: a list of strings, each with a number of the
 // program's (item data, 0 until set), one of them current (or -1), chosen
 // from our pop-up menu of them; the site hears the control's command when
-// the choice changed.
+// the choice changed. A drop-down list (the default) opens the list on any
+// click; an editable one (SetDropDownListStyle(FALSE)) opens it on its
+// arrow and edits its text as an edit field does elsewhere.
 class UIP_API CXTPControlComboBox : public CXTPControlEdit {
  public:
   CXTPControlComboBox() : CXTPControlEdit(xtpControlComboBox) {}
@@ -277,10 +286,16 @@ class UIP_API CXTPControlComboBox : public CXTPControlEdit {
   int FindStringExact(int nStart, LPCWSTR lpszString) const;
   int GetCurSel() const { return m_nCurSel; }
   void SetCurSel(int nIndex);
+  void SetDropDownListStyle(BOOL bDropDownList = TRUE) { m_bDropDownList = bDropDownList; }
+  BOOL GetDropDownListStyle() const { return m_bDropDownList; }
   void Draw(CDC* pDC, CSize szIcon) override;
   void OnClick(CPoint point) override;
+  // The width of the arrow part at the right.
+  static constexpr int kArrowWidth = 14;
 
  private:
+  void OpenList();
+  BOOL m_bDropDownList = TRUE;
   std::vector<CString> m_strings;
   std::vector<DWORD_PTR> m_data;
   int m_nCurSel = -1;
@@ -426,10 +441,15 @@ class UIP_API CXTPCommandBar : public CWnd {
   void DelayRedraw();
   // The window that hears the commands and notifications: the site.
   CWnd* GetSite() const;
+  // The editor over a field (CXTPControlEdit); null while none is open.
+  CWnd* GetFieldEditor() const;
+  // Closes the editor; with bExecute the field's command runs.
+  void EndFieldEdit(bool bExecute);
 
  protected:
   friend class CXTPCommandBars;
   friend class CXTPControl;
+  friend class CXTPControlEdit;
   friend class CXTPControlPopup;
   friend class CXTPControls;
   LRESULT OnIdleUpdateCmdUIMessage(WPARAM wParam, LPARAM lParam);
@@ -441,7 +461,11 @@ class UIP_API CXTPCommandBar : public CWnd {
   void OnMouseLeave();
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnSize(UINT nType, int cx, int cy);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
+  void BeginFieldEdit(CXTPControlEdit* pControl);
+  // The edited field while it is still one of the bar's controls.
+  CXTPControlEdit* EditedField() const;
   BOOL IsHorizontal() const { return m_barPosition != xtpBarLeft && m_barPosition != xtpBarRight; }
   void BuildFromMenu(CMenu* pMenu, BOOL bToolBar);
 
@@ -453,6 +477,8 @@ class UIP_API CXTPCommandBar : public CWnd {
   CSize m_szIcon{0, 0};
   CXTPControl* m_pPressed = nullptr;
   CXTPControl* m_pHot = nullptr;
+  std::unique_ptr<CWnd> m_pFieldEditor;
+  CXTPControlEdit* m_pEditedField = nullptr;
 
  public:
   CXTPControl* GetHotControl() const { return m_pHot; }

@@ -4,11 +4,13 @@
 #include <algorithm>
 
 #include "commandbars/CommandBarsTheme.h"
+#include "ui/AfxCtrls.h"
 #include "ui/AfxRes.h"
 #include "ui/Mouse.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
 #include "ui/XTPToolTip.h"
+#include "ui/WinCtrls.h"
 
 using namespace plat::ui::commandbars;
 
@@ -27,11 +29,118 @@ ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 END_MESSAGE_MAP()
 
+namespace {
+
+// The editor's child id in the bar, and the code of the close it posts to
+// the bar once the focus has gone (a window is not destroyed while it
+// loses the focus).
+constexpr UINT kFieldEditorId = 0xE0F0;
+constexpr UINT kFieldEditorClose = 0x7FF0;
+
+// The editor over a bar's field. Its keys are its own: the windows above it
+// translate no accelerator while it edits, so typed text never runs a
+// command of the pane or frame that holds the bar.
+class BarFieldEditor : public CEdit {
+ public:
+  explicit BarFieldEditor(CXTPCommandBar* bar) : m_bar(bar) {}
+  BOOL PreTranslateMessage(MSG* pMsg) override {
+    if (pMsg->hwnd != m_hWnd) return FALSE;
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) {
+      // The bar closes the editor: nothing of this object is read after.
+      m_bar->EndFieldEdit(pMsg->wParam == VK_RETURN);
+      return TRUE;
+    }
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_KEYUP || pMsg->message == WM_CHAR ||
+        pMsg->message == WM_SYSCHAR) {
+      ::TranslateMessage(pMsg);
+      ::DispatchMessageW(pMsg);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+ private:
+  CXTPCommandBar* m_bar;
+};
+
+}  // namespace
+
 CXTPCommandBar::CXTPCommandBar() : m_pControls(std::make_unique<CXTPControls>(this)) {}
 
 CXTPCommandBar::~CXTPCommandBar() {
   // The controls go before the window's object, while their bar is whole.
   m_pControls.reset();
+}
+
+CWnd* CXTPCommandBar::GetFieldEditor() const {
+  return m_pFieldEditor && m_pFieldEditor->GetSafeHwnd() ? m_pFieldEditor.get() : nullptr;
+}
+
+CXTPControlEdit* CXTPCommandBar::EditedField() const {
+  if (!m_pEditedField) return nullptr;
+  for (int i = 0; i < m_pControls->GetCount(); ++i)
+    if (m_pControls->GetAt(i) == m_pEditedField) return m_pEditedField;
+  return nullptr;
+}
+
+void CXTPCommandBar::BeginFieldEdit(CXTPControlEdit* pControl) {
+  EndFieldEdit(false);
+  if (!m_hWnd || !pControl) return;
+  auto editor = std::make_unique<BarFieldEditor>(this);
+  if (!editor->Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, pControl->GetFieldRect(), this, kFieldEditorId)) return;
+  if (HGDIOBJ font = ::GetStockObject(DEFAULT_GUI_FONT))
+    editor->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  editor->SetWindowText(pControl->GetEditText());
+  editor->SetSel(0, -1);
+  m_pFieldEditor = std::move(editor);
+  // Changes count from here: the text put in above is no edit.
+  m_pEditedField = pControl;
+  m_pFieldEditor->SetFocus();
+  if (CWnd* site = GetSite())
+    site->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(pControl->GetID()) & 0xFFFF, CBN_SETFOCUS),
+                      reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CXTPCommandBar::EndFieldEdit(bool bExecute) {
+  CXTPControlEdit* field = EditedField();
+  m_pEditedField = nullptr;
+  if (m_pFieldEditor && m_pFieldEditor->GetSafeHwnd()) {
+    // The focus goes back to the bar's site before the editor goes.
+    const bool focused = ::GetFocus() == m_pFieldEditor->GetSafeHwnd();
+    if (focused)
+      if (CWnd* site = GetSite()) site->SetFocus();
+    m_pFieldEditor->DestroyWindow();
+  }
+  Invalidate(FALSE);
+  if (bExecute && field) field->ExecuteCommand();
+}
+
+BOOL CXTPCommandBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) != kFieldEditorId) return CWnd::OnCommand(wParam, lParam);
+  CXTPControlEdit* field = EditedField();
+  CWnd* editor = GetFieldEditor();
+  switch (HIWORD(wParam)) {
+    case EN_CHANGE:
+      if (field && editor) {
+        CString text;
+        editor->GetWindowText(text);
+        field->m_strEdit = text;
+        if (CWnd* site = GetSite())
+          site->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<UINT>(field->GetID()) & 0xFFFF, CBN_EDITCHANGE),
+                            reinterpret_cast<LPARAM>(m_hWnd));
+      }
+      break;
+    case EN_KILLFOCUS:
+      if (editor) PostMessage(WM_COMMAND, MAKEWPARAM(kFieldEditorId, kFieldEditorClose), lParam);
+      break;
+    case kFieldEditorClose:
+      // Still the editor that lost the focus, and the focus not back in it.
+      if (editor && reinterpret_cast<HWND>(lParam) == editor->GetSafeHwnd() && ::GetFocus() != editor->GetSafeHwnd())
+        EndFieldEdit(false);
+      break;
+    default: break;
+  }
+  return TRUE;
 }
 
 CWnd* CXTPCommandBar::GetSite() const {
@@ -160,6 +269,8 @@ CSize CXTPCommandBar::CalcDockingLayout(int nLength, BOOL bHorizontal) {
 
 void CXTPCommandBar::Reposition() {
   if (!m_hWnd) return;
+  // The fields move: an open editor would stand where its field was.
+  if (GetFieldEditor()) EndFieldEdit(false);
   CRect client;
   GetClientRect(&client);
   const CSize icon = GetIconSize();

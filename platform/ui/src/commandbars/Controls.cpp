@@ -292,6 +292,19 @@ CSize CXTPControlEdit::GetSize(CSize szIcon) const {
   return CSize(caption + m_cxWidth, szIcon.cy + 2 * kControlPadding);
 }
 
+CRect CXTPControlEdit::GetFieldRect() const {
+  CRect field = m_rcControl;
+  if (!m_strCaption.IsEmpty()) field.left = field.right - m_cxWidth;
+  field.DeflateRect(1, 2);
+  if (m_type == xtpControlComboBox) field.right -= CXTPControlComboBox::kArrowWidth;
+  return field;
+}
+
+void CXTPControlEdit::OnClick(CPoint) {
+  CXTPCommandBar* bar = GetParent();
+  if (m_bEnabled && bar) bar->BeginFieldEdit(this);
+}
+
 void CXTPControlEdit::Draw(CDC* pDC, CSize) {
   CRect field = m_rcControl;
   if (!m_strCaption.IsEmpty()) {
@@ -313,6 +326,7 @@ CXTPControl* CXTPControlComboBox::Clone() const {
   copy->m_strings = m_strings;
   copy->m_data = m_data;
   copy->m_nCurSel = m_nCurSel;
+  copy->m_bDropDownList = m_bDropDownList;
   return copy;
 }
 
@@ -374,7 +388,15 @@ void CXTPControlComboBox::Draw(CDC* pDC, CSize szIcon) {
   for (int i = 0; i < 3; ++i) pDC->FillSolidRect(cx - 2 + i, cy - 1 + i, 5 - 2 * i, 1, m_bEnabled ? kText : kTextDisabled);
 }
 
-void CXTPControlComboBox::OnClick(CPoint) {
+void CXTPControlComboBox::OnClick(CPoint point) {
+  if (!m_bDropDownList && point.x < m_rcControl.right - kArrowWidth) {
+    CXTPControlEdit::OnClick(point);
+    return;
+  }
+  OpenList();
+}
+
+void CXTPControlComboBox::OpenList() {
   CXTPCommandBar* bar = GetParent();
   CWnd* site = bar ? bar->GetSite() : nullptr;
   if (!m_bEnabled || !site || m_strings.empty()) return;

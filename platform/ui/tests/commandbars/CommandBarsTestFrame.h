@@ -48,6 +48,8 @@ class BarsFrame : public CXTPFrameWnd {
   bool locked = false;
   std::vector<UINT> commands;
   std::vector<Heard> heard;
+  // The controls' notifications (WM_COMMAND with a code): code, then id.
+  std::vector<std::pair<UINT, UINT>> notices;
   // The pop-up bar of the last XTPWM_INITCOMMANDSPOPUP.
   CXTPPopupBar* lastPopup = nullptr;
   // Filled into the back button's pop-up when it opens.
@@ -65,6 +67,7 @@ class BarsFrame : public CXTPFrameWnd {
   void OnUpdateGrid(CCmdUI* pCmdUI) { pCmdUI->SetCheck(locked ? 0 : 1); }
   void OnUpdatePage(CCmdUI* pCmdUI) { pCmdUI->SetText(locked ? u"Locked" : u"Page 3"); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_COMMAND && HIWORD(wParam) != 0) notices.emplace_back(HIWORD(wParam), LOWORD(wParam));
     if (message == XTPWM_INITCOMMANDSPOPUP) {
       auto* popup = reinterpret_cast<CXTPPopupBar*>(wParam);
       lastPopup = popup;

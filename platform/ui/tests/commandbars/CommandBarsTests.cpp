@@ -8,11 +8,15 @@
 // reaching the frame through the same pre-translation; a pop-up of eight
 // items staying a pop-up; the enabled control under the pointer hot until
 // it leaves; a combo box's entries inserted and deleted with their numbers,
-// the current entry following its entry.
+// the current entry following its entry; a field's editor taking the typed
+// keys before any shortcut, telling the frame each change, running the
+// command on Enter and closing when the focus leaves.
 #include <gtest/gtest.h>
 
 #include "commandbars/CommandBarsTestFrame.h"
+#include "testsupport/Eventually.h"
 #include "ui/Keyboard.h"
+#include "ui/WinCtrls.h"
 #include "ui/XTPShortcutManager.h"
 
 using namespace commandbarstest;
@@ -353,4 +357,62 @@ TEST(CommandBarsControls, TheEnabledControlUnderThePointerIsHotUntilThePointerLe
   move(c->FindControl(kSave));
   c->Remove(c->FindControl(kSave));
   EXPECT_EQ(s.standard->GetHotControl(), nullptr);
+}
+
+TEST(CommandBarsControls, AFieldsEditorTakesTheKeysTellsEachChangeAndRunsItsCommandOnEnter) {
+  BarsSetup s;
+  // A shortcut of a plain letter: typed into a field it is text, never the command.
+  ACCEL keys[] = {{FVIRTKEY, 'A', kOpen}};
+  HACCEL table = ::CreateAcceleratorTableW(keys, 1);
+  ASSERT_TRUE(s.bars->GetShortcutManager()->SetAccelerators(table));
+  ::DestroyAcceleratorTable(table);
+  CXTPControls* c = s.find->GetControls();
+  auto* edit = static_cast<CXTPControlEdit*>(c->FindControl(kZoom));
+  auto* combo = static_cast<CXTPControlComboBox*>(c->FindControl(kFind));
+  auto type = [&](WPARAM key, char16_t ch) {
+    CWnd* editor = s.find->GetFieldEditor();
+    if (!editor) return false;
+    MSG down{editor->m_hWnd, WM_KEYDOWN, key, 0, 0, {}};
+    const BOOL taken = CWnd::WalkPreTranslateTree(s.frame.m_hWnd, &down);
+    if (ch && s.find->GetFieldEditor()) {
+      MSG typed{editor->m_hWnd, WM_CHAR, ch, 0, 0, {}};
+      CWnd::WalkPreTranslateTree(s.frame.m_hWnd, &typed);
+    }
+    return taken == TRUE;
+  };
+
+  s.Click(s.find, edit);
+  ASSERT_TRUE(s.find->GetFieldEditor());
+  EXPECT_EQ(s.frame.notices, (std::vector<std::pair<UINT, UINT>>{{CBN_SETFOCUS, kZoom}}));
+  EXPECT_TRUE(type('A', u'a'));
+  EXPECT_TRUE(type('B', u'b'));
+  EXPECT_EQ(plat::ToUtf8(edit->GetEditText().view()), "ab");
+  EXPECT_TRUE(s.frame.commands.empty()) << "the shortcut's letter went into the field";
+  const auto changes = std::count(s.frame.notices.begin(), s.frame.notices.end(), std::pair<UINT, UINT>{CBN_EDITCHANGE, kZoom});
+  EXPECT_EQ(changes, 2);
+
+  // The focus elsewhere closes it, the text kept.
+  s.view->SetFocus();
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    return s.find->GetFieldEditor() == nullptr;
+  }));
+  EXPECT_EQ(plat::ToUtf8(edit->GetEditText().view()), "ab");
+
+  // An editable combo box edits on its text (its arrow opens the list); Enter runs its command.
+  combo->SetDropDownListStyle(FALSE);
+  s.Click(s.find, combo, -combo->GetRect().Width() / 4);
+  ASSERT_TRUE(s.find->GetFieldEditor());
+  EXPECT_TRUE(type('X', u'x'));
+  EXPECT_TRUE(type(VK_RETURN, 0));
+  EXPECT_EQ(s.find->GetFieldEditor(), nullptr);
+  EXPECT_EQ(s.frame.commands, std::vector<UINT>{kFind});
+  EXPECT_EQ(plat::ToUtf8(combo->GetEditText().view()), "x");
+  // Escape closes without the command.
+  s.Click(s.find, edit);
+  EXPECT_TRUE(type(VK_ESCAPE, 0));
+  EXPECT_EQ(s.find->GetFieldEditor(), nullptr);
+  EXPECT_EQ(s.frame.commands, std::vector<UINT>{kFind});
+  ASSERT_TRUE(s.bars->GetShortcutManager()->SetAccelerators(nullptr));
 }
