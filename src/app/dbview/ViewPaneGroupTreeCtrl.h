@@ -264,6 +264,11 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   // The tree's drag of its selected categories runs here instead of on the
   // desktop.
   void SetDragRunnerForTesting(std::function<void(VXDataSource&)> runner) { m_dragRunner = std::move(runner); }
+  // The effects a drag of the categories allows (copy only with the
+  // builder among them; copy and move when the last read, up to the first
+  // data-driven child, is a keyword category; copy and link with a
+  // data-driven child; else all three).
+  static DWORD DragEffects(CRKEngine5& engine, const std::vector<UINT>& ids);
   // The formula that follows the folder ("Folder@" or "RFolder@" term);
   // false when the formula language cannot carry its location.
   static bool MakeFolderFormula(const CRKFolder5& folder, bool bRecursive, CString& formula);

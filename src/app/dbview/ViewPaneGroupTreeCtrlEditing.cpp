@@ -898,15 +898,38 @@ bool CViewPaneGroupTreeCtrl::OnDrop(HTREEITEM hItem, const CViewPaneGroupTreeCtr
 
 // The toolkit's own drag never starts; what is dragged is the selected
 // categories (the drop onto this tree reads them from the selection).
+// The builder is only copied; a keyword category moves but is never
+// referenced; a data-driven child is copied or referenced, never moved.
+// The categories are read up to the first data-driven child.
+DWORD CViewPaneGroupTreeCtrl::DragEffects(CRKEngine5& engine, const std::vector<UINT>& ids) {
+  const UINT builder = engine.GetBuilderGroupOid();
+  if (builder != 0 && std::find(ids.begin(), ids.end(), builder) != ids.end()) return DROPEFFECT_COPY;
+  bool lastKeyword = false, dataDrivenChild = false;
+  for (UINT id : ids) {
+    CRKGroup5 record;
+    if (engine.GetGroup(id, &record) != 10001u) continue;
+    lastKeyword = GroupEditingIsKeywordRecord(record);
+    if (record.Flags() & CRKGroup5::eFlagDDChild) {
+      dataDrivenChild = true;
+      break;
+    }
+  }
+  if (lastKeyword) return DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  if (dataDrivenChild) return DROPEFFECT_COPY | DROPEFFECT_LINK;
+  return DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+}
+
 void CViewPaneGroupTreeCtrl::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult) {
   (void)pNMHDR;
   *pResult = 1;
   CRKEngine5* engine = Engine();
   if (!engine || !engine->IsOpen()) return;
+  if (!GetFocusedNode()) return;
   std::vector<UINT> ids;
   GetSelectedIds(ids, true, 0);
   if (ids.empty()) return;
   try {
+    const DWORD effects = DragEffects(*engine, ids);
     VXDataSource source;
     source.m_data.m_nKind = VXDragDropData::eKindCategories;
     source.m_data.m_arrIds = ids;
@@ -915,7 +938,7 @@ void CViewPaneGroupTreeCtrl::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult) {
     if (m_dragRunner)
       m_dragRunner(source);
     else
-      source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+      source.DoDragDrop(effects);
   } catch (...) {
     LogCurrentException(__LINE__);
   }

@@ -652,3 +652,30 @@ TEST(ViewPaneGroupTreeCtrlEditing, PastedFoldersBecomeANamedCategoryOrOneFormula
   rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdCategoryPaste);
   EXPECT_EQ(rig.Files(rig.ChildNamed(ids.sorted, u"New category")), (std::vector<UINT>{4, 5}));
 }
+
+TEST(ViewPaneGroupTreeCtrlEditing, ADragOfCategoriesAllowsTheEffectsTheirKindsTake) {
+  if (!testsupport::InFreshProcess()) return;
+  EditingRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  CRKEngine5& engine = rig.db.Engine();
+  const Ids& ids = rig.db.ids;
+  CRKGroup5 child;
+  child.Name() = u"Camera A";
+  child.Parent() = ids.camera;
+  child.Flags() |= CRKGroup5::eFlagDDChild;
+  ASSERT_EQ(engine.AddGroup(&child, false), 10001u);
+  constexpr DWORD kAll = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+  const struct {
+    const char* what;
+    std::vector<UINT> dragged;
+    DWORD effects;
+  } cases[] = {
+      {"ordinary categories", {ids.birds, ids.cats}, kAll},
+      {"a data-driven root", {ids.camera}, kAll},
+      {"a keyword category", {ids.sunset}, DROPEFFECT_COPY | DROPEFFECT_MOVE},
+      {"a data-driven child", {ids.birds, child.Oid()}, DROPEFFECT_COPY | DROPEFFECT_LINK},
+      {"a keyword category last", {ids.birds, ids.sunset}, DROPEFFECT_COPY | DROPEFFECT_MOVE},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CViewPaneGroupTreeCtrl::DragEffects(engine, c.dragged), c.effects) << c.what;
+}

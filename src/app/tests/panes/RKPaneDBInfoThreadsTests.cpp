@@ -12,6 +12,7 @@
 
 #include "src/app/panes/RKPaneDBInfoDelegate.h"
 #include "src/app/tests/panes/PaneDBInfoTestSupport.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 
 namespace {
@@ -88,5 +89,8 @@ TEST(PaneDBInfoThreads, ThePanesEndEndsItsWorkerWithinASecond) {
   fixture.pane->DestroyWindow();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(fixture.pane->Worker(), nullptr);
-  EXPECT_EQ(PaneDBInfoWorkerThreads(), 0);
+  // The worker has ended; its thread leaves the process's task list a
+  // moment after the wait for its end returned (the kernel's part of the
+  // thread's exit), which a busy machine can stretch.
+  EXPECT_TRUE(testsupport::Eventually([] { return PaneDBInfoWorkerThreads() == 0; })) << PaneDBInfoWorkerThreads();
 }
