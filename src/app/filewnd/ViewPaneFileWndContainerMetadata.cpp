@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/VXEvent.h"
+#include "base/VXProperty.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
