@@ -231,6 +231,9 @@ bool CRKFavContainerWnd::CreateTab() {
   m_tab.GetPaintManager()->SetPosition(xtpTabPositionTop);
   m_tab.GetPaintManager()->DisableLunaColors(TRUE);
   m_tab.EnableToolTips();
+  // The tabs' tips look like every other tip of the program.
+  if (COrvidaApp* app = FavContApp(); app && app->GetAppSettings())
+    app->GetAppSettings()->InitToolTipContext(m_tab.GetToolTipContext(), false);
   m_tab.EnableMarkup(TRUE);
   m_tab.SetAllowReorder(FALSE);
   return true;

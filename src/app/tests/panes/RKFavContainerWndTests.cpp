@@ -9,7 +9,8 @@
 // their undo; the engine's events: another container's deletion reloads
 // once, the own deletion is not reloaded again, an update during a file
 // transfer is applied by the timer after it, and only the undo of a
-// favourites task reloads.
+// favourites task reloads, also when it comes as the viewer containers'
+// registered message.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/tasks/RKTaskIds.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
 #include "src/app/tests/panes/FavContainerTestSupport.h"
@@ -262,4 +264,11 @@ TEST(FavContainer, OnlyTheUndoOfAFavouritesTaskReloadsTheTabs) {
   container.OnAppEvent(SAppEvent(rktask::kAppEventTaskUndone, nullptr, 0, 0, rktask::kIdFavorites, nullptr, nullptr));
   EXPECT_EQ(container.GetLoadCountForTesting(), loads + 1);
   EXPECT_EQ(FavContCaptions(container).front(), "<TextBlock>Favorites</TextBlock>");
+  // The viewer's containers hear their events as a registered message: only wParam 1 carries one.
+  const UINT message = OrvidaRegisteredMessage(EOrvidaMessage::eCRKViewerWndContainerMsg);
+  const SAppEvent undone(rktask::kAppEventTaskUndone, nullptr, 0, 0, rktask::kIdFavorites, nullptr, nullptr);
+  container.SendMessage(message, 2, reinterpret_cast<LPARAM>(&undone));
+  EXPECT_EQ(container.GetLoadCountForTesting(), loads + 1);
+  container.SendMessage(message, 1, reinterpret_cast<LPARAM>(&undone));
+  EXPECT_EQ(container.GetLoadCountForTesting(), loads + 2);
 }
