@@ -3,7 +3,8 @@
 // a process of its own: the selected tab and its scroll position come back
 // when the pane is made again, and a stored selection whose set is gone
 // selects the first tab; the container fills the pane at every size and
-// keeps its size while the pane is minimised or has no client area; the
+// keeps its size while the pane is minimised or has no client area, and the
+// focus reaches the selected tab's window; the
 // chooser lists the shown sets first in their order, drops a shown set
 // that is gone, and answers only the checked entries.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "src/app/application/AppEvent.h"
+#include "src/app/application/OrvidaAppContext.h"
 #include "src/app/panes/RKPaneFavs.h"
 #include "src/app/tests/panes/FavContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
@@ -65,7 +67,7 @@ TEST(PaneFavs, TheSelectedTabAndItsScrollPositionComeBackWhenThePaneIsMadeAgain)
   EXPECT_EQ(pane->GetContainer().GetSelectedWnd()->GetFirstVisibleRow(), 0);
 }
 
-TEST(PaneFavs, TheContainerFillsThePaneAtEverySizeAndKeepsItsSizeWhileThePaneIsMinimised) {
+TEST(PaneFavs, TheContainerFillsThePaneAtEverySizeKeepsItsSizeWhileMinimisedAndTakesTheFocus) {
   if (!testsupport::InFreshProcess()) return;
   favcontest::Rig rig;
   ASSERT_TRUE(rig.ready);
@@ -88,6 +90,12 @@ TEST(PaneFavs, TheContainerFillsThePaneAtEverySizeAndKeepsItsSizeWhileThePaneIsM
   pane->GetContainer().MoveWindow(0, 0, 10, 10, TRUE);
   pane->OnAppEvent(SAppEvent(eAppEventSettingsChanged, 0, 0));
   EXPECT_EQ(PaneFavsContainerRect(*pane), CRect(0, 0, 300, 200));
+  // The focus goes on to the selected tab's window, the pane's id the context.
+  rig.program->App().AppContext().SetContext(COrvidaAppContext::kNoContext);
+  pane->SetFocus();
+  EXPECT_EQ(rig.program->App().AppContext().GetContext(), CRKPaneFavs::kPaneID);
+  ASSERT_NE(pane->GetContainer().GetSelectedWnd(), nullptr);
+  EXPECT_EQ(::GetFocus(), pane->GetContainer().GetSelectedWnd()->m_hWnd);
 }
 
 TEST(PaneFavs, TheChooserListsTheShownSetsFirstDropsTheGoneOnesAndAnswersTheChecked) {
