@@ -538,6 +538,11 @@ void CRKFavWnd::SaveViewState(SViewState& state) const {
   state.strFocusID = focused ? focused->m_favorite.Data().ID : CString();
 }
 
+void CRKFavWnd::SetScrollPosition(int nRow) {
+  SetFirstRow(nRow);
+  RecalcLayout();
+}
+
 void CRKFavWnd::RestoreViewState(const SViewState& state) {
   if (state.nSetID != m_pSet->Oid()) return;
   for (const auto& item : m_items) {

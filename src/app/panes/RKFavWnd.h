@@ -253,6 +253,8 @@ class CRKFavWnd : public CWnd {
   bool IsPressed(const SItem* pItem) const { return pItem && pItem == m_pPressedItem; }
 
   void SaveViewState(SViewState& state) const;
+  // The first visible row, as far as the rows allow.
+  void SetScrollPosition(int nRow);
   void RestoreViewState(const SViewState& state);
 
   // ---- the commands (RKFavWndCommands.cpp)
