@@ -289,4 +289,6 @@ class CRKControlContainerWnd : public CWnd {
   // The display values as loaded, before any edit: what the user added to
   // and removed from a repeatable tag is told apart from them.
   std::optional<VXMetabase::CTagValues> m_loadedValues;
+  // Whether each tag met while merging is repeatable, looked up once a load.
+  std::map<UINT, bool> m_repeatableTags;
 };

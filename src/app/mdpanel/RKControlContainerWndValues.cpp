@@ -140,32 +140,44 @@ void CRKControlContainerWnd::MergeFile(UINT nFile, const VXMetabase::CTagValues&
     const auto shown = display.Data().find(tag);
     const bool hasOwn = own != values.Data().end(), hasShown = shown != display.Data().end();
     if (!hasOwn && !hasShown) continue;
+    const std::vector<VXMetabase::STagValue>* shownValues = hasShown ? &shown->second.values : nullptr;
     if (!hasOwn) {
-      std::vector<VXMetabase::STagValue> list = shown->second.values;
+      if (std::all_of(shownValues->begin(), shownValues->end(),
+                      [](const VXMetabase::STagValue& v) { return (v.flags & kValuesMixed) != 0; }))
+        continue;
+      std::vector<VXMetabase::STagValue> list = *shownValues;
       for (VXMetabase::STagValue& v : list) v.flags |= kValuesMixed;
       ValuesReplace(display, tag, list);
       continue;
     }
     if (!hasShown) {
-      std::vector<VXMetabase::STagValue> list = own->second.values;
-      for (VXMetabase::STagValue& v : list) {
-        v.value.Value().Empty();
-        v.raw.Value().Empty();
-        v.flags = kValuesMixed;
-      }
-      // An empty list still marks the tag as mixed: one empty value.
-      if (list.empty()) list.emplace_back(tag);
-      list.resize(1);
-      list.front().flags = kValuesMixed;
-      ValuesReplace(display, tag, list);
+      // The tag shows as one empty value marked mixed.
+      VXMetabase::STagValue empty(tag);
+      if (!own->second.values.empty()) empty.value.LangID() = own->second.values.front().value.LangID();
+      empty.flags = kValuesMixed;
+      ValuesReplace(display, tag, {empty});
       continue;
     }
-    std::vector<VXMetabase::STagValue> list = shown->second.values;
+    const std::vector<VXMetabase::STagValue>& ownValues = own->second.values;
+    // Most tags of most files agree: the list is rewritten only when a mark
+    // or a value is to be added.
+    bool change = false;
+    for (const VXMetabase::STagValue& v : *shownValues)
+      if (!(v.flags & kValuesMixed) && !ValuesHasEqual(ownValues, v)) change = true;
+    auto repeatable = m_repeatableTags.find(tag);
+    if (repeatable == m_repeatableTags.end()) {
+      VXMetabase::STag def;
+      repeatable = m_repeatableTags.emplace(tag, m_pMetabase->GetTag(tag, def, nullptr, false) && def.IsRepeatable()).first;
+    }
+    if (repeatable->second)
+      for (const VXMetabase::STagValue& v : ownValues)
+        if (!ValuesHasEqual(*shownValues, v)) change = true;
+    if (!change) continue;
+    std::vector<VXMetabase::STagValue> list = *shownValues;
     for (VXMetabase::STagValue& v : list)
-      if (!ValuesHasEqual(own->second.values, v)) v.flags |= kValuesMixed;
-    VXMetabase::STag def;
-    if (m_pMetabase->GetTag(tag, def, nullptr, false) && def.IsRepeatable()) {
-      for (const VXMetabase::STagValue& v : own->second.values) {
+      if (!ValuesHasEqual(ownValues, v)) v.flags |= kValuesMixed;
+    if (repeatable->second) {
+      for (const VXMetabase::STagValue& v : ownValues) {
         if (ValuesHasEqual(list, v)) continue;
         VXMetabase::STagValue added = v;
         added.flags = kValuesMixed;
@@ -186,6 +198,7 @@ void CRKControlContainerWnd::InnerSetValues(const std::vector<UINT>& fileIds, UI
     m_bPending = false;
     m_bDeferred = false;
     m_bTooMany = false;
+    m_repeatableTags.clear();
     if (!m_displayValues) m_displayValues.emplace(m_pMetabase);
     m_displayValues->Clear();
     m_loadedValues.reset();
@@ -219,7 +232,14 @@ void CRKControlContainerWnd::InnerSetValues(const std::vector<UINT>& fileIds, UI
         for (UINT id : others) {
           const auto found = loaded.find(id);
           MergeFile(id, found != loaded.end() ? found->second : none, emptyMet);
-          m_fileValues.insert_or_assign(id, found != loaded.end() ? found->second : none);
+        }
+        // The loaded sets move over as they are; a file without a row gets an empty one.
+        for (UINT id : others) {
+          auto found = loaded.find(id);
+          if (found != loaded.end())
+            m_fileValues.insert_or_assign(id, std::move(found->second));
+          else
+            m_fileValues.insert_or_assign(id, none);
         }
       }
     }
