@@ -236,6 +236,8 @@ class CRKControlContainerWnd : public CWnd {
   static constexpr UINT_PTR kTimerReload = 1, kTimerLoad = 2, kTimerRelayout = 3;
   // For tests: the next save's clipboard template cannot be stored.
   static void FailTemplateStoreForTesting(bool bFail);
+  // For tests: an application event armed the reload since the last load.
+  bool IsReloadArmedForTesting() const { return m_bReloadArmed; }
   // For tests: the once-per-run messages of too many files not yet shown.
   static void ResetTooManyMessagesForTesting();
 
@@ -286,6 +288,7 @@ class CRKControlContainerWnd : public CWnd {
   bool m_bDeferred = false;
   bool m_bTooMany = false;
   bool m_bSearchable = false;
+  bool m_bReloadArmed = false;
   // The display values as loaded, before any edit: what the user added to
   // and removed from a repeatable tag is told apart from them.
   std::optional<VXMetabase::CTagValues> m_loadedValues;

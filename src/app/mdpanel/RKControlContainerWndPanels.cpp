@@ -385,10 +385,13 @@ int CRKControlContainerWnd::OnAppEvent(const SAppEvent& event) {
     const UINT code = event.m_pEvent->Minor();
     if (code == 600 || code == 602 || code == 603 || code == 650) {
       const UINT file = event.m_pEvent->Data1();
-      if (std::find(m_fileSet.begin(), m_fileSet.end(), file) != m_fileSet.end() && !IsModified())
+      if (std::find(m_fileSet.begin(), m_fileSet.end(), file) != m_fileSet.end() && !IsModified()) {
         SetTimer(m_hWnd, kTimerReload, kPanelsReloadDelay, nullptr);
+        m_bReloadArmed = true;
+      }
     } else if (code == 660 || code == 661 || code == 662 || code == 665) {
       SetTimer(m_hWnd, kTimerReload, kPanelsGroupReloadDelay, nullptr);
+      m_bReloadArmed = true;
     }
   }
   for (auto& panel : m_panels) panel->OnAppEvent(event);
@@ -412,6 +415,7 @@ void CRKControlContainerWnd::OnTimerFired(UINT_PTR nID) {
     for (size_t k = 0; !pending && k < m_fileIds.size(); ++k) pending = IsPendingFile(m_fileIds[k], true);
     if (!pending) {
       KillTimer(m_hWnd, kTimerReload);
+      m_bReloadArmed = false;
       m_bDeferred = false;
       InnerSetValues(std::vector<UINT>(m_fileIds), m_nFocusedFile);
       return;

@@ -382,6 +382,8 @@ bool CRKControlContainerWnd::WriteBack(int, int) {
     ValuesLog(u"CRKControlContainerWnd::WriteBack failed.", __LINE__);
     saved = false;
   }
+  // Nothing of a failed save stays written: the edits stay for another try.
+  keepEdits = keepEdits || !saved;
   if (!keepEdits) {
     for (auto& panel : m_panels) panel->ResetEditStates();
   }

@@ -4,6 +4,8 @@
 // label tasks), the limit of merged files, a transaction that cannot begin.
 #include <gtest/gtest.h>
 
+#include "base/VXEvent.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/tasks/RKTasksMetabase.h"
 #include "src/app/tasks/RKTasksMetabaseEdit.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
@@ -228,6 +230,90 @@ TEST(ControlContainer, BeyondTheLimitTheFocusedFileShowsReadOnly) {
   EXPECT_FALSE(keywords->HasTooManyFiles());
   EXPECT_EQ(containertest::Shown(*keywords, containertest::kTitle), containertest::Strings{"Sea/mixed"});
   EXPECT_FALSE(keywords->IsReadOnly());
+}
+
+// A store that fails for one of the chosen files: the transaction rolls
+// back, no file keeps the value, no undo step is left behind and the edit
+// stays.
+TEST(ControlContainer, ASaveThatFailsMidwayLeavesNothingAndNoUndoStep) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(2);
+  ASSERT_TRUE(program.ready);
+  auto container = containertest::MakeContainer(program, 0, &program.framed.frame);
+  ASSERT_NE(container, nullptr);
+  // The database refuses file 2's rows, after file 1's were stored.
+  ASSERT_EQ(program.db.DB().Execute(u"CREATE TRIGGER refuse BEFORE INSERT ON md_tag_data WHEN NEW.oid = 2 "
+                                    u"BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+            0);
+  container->InnerSetValues({1, 2}, 1);
+  containertest::Type(*container, containertest::kTitle, u"Half");
+  const DWORD before = program.Tasks().UndoQueueLength();
+  EXPECT_FALSE(container->WriteBack(0, 0));
+  EXPECT_TRUE(container->IsModified()) << "the edit stays for another try";
+  EXPECT_EQ(program.Tasks().UndoQueueLength(), before);
+  EXPECT_EQ(containertest::Texts(program.Store(), 1, containertest::kTitle), containertest::Strings{});
+  EXPECT_EQ(containertest::Texts(program.Store(), 2, containertest::kTitle), containertest::Strings{});
+}
+
+// With propagation on, the undo step records the versions that receive
+// the masters' metadata too.
+TEST(ControlContainer, WithPropagationTheUndoStepHoldsTheRelatedFiles) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(3);
+  ASSERT_TRUE(program.ready);
+  ASSERT_TRUE(program.Store().LoadPropagation(metabasetest::XmlRoot(
+      uR"(<propagation><rules><ruleset key="XMP"><name lang="en">XMP</name><rule><command>-xmp:all</command></rule>
+          </ruleset></rules></propagation>)")));
+  program.db.Versions(0, {u"XMP"}, 1, {3});
+  program.Engine().VXPGetProperty(71)->SetInt(1);
+  auto container = containertest::MakeContainer(program, 0, &program.framed.frame);
+  ASSERT_NE(container, nullptr);
+  container->InnerSetValues({1, 2}, 1);
+  containertest::Type(*container, containertest::kTitle, u"Spread");
+  ASSERT_TRUE(container->WriteBack(0, 0));
+  auto* undo = dynamic_cast<CRKTaskMetabase*>(program.Tasks().GetTopUndo());
+  ASSERT_NE(undo, nullptr);
+  std::vector<UINT> recorded;
+  for (const auto& entry : undo->OldValues()) recorded.push_back(entry.first);
+  EXPECT_EQ(recorded, (std::vector<UINT>{1, 2, 3}));
+}
+
+// Only the metadata group's codes reload the panel: code 600 of another
+// group, or for a file not chosen, or over an edit, arms nothing.
+TEST(ControlContainer, OnlyTheMetadataGroupsEventsArmTheReload) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(3);
+  ASSERT_TRUE(program.ready);
+  auto container = containertest::MakeContainer(program, 0, &program.framed.frame);
+  ASSERT_NE(container, nullptr);
+  container->SetFiles({1, 2}, 1, true);
+  container->InnerSetValues({1, 2}, 1);
+  struct Case {
+    const char* what;
+    UINT group, code, file;
+    bool edit, armed;
+  };
+  const Case cases[] = {
+      {"code 600 of the metadata group for a chosen file", 10000, 600, 2, false, true},
+      {"code 600 of another group", 5300, 600, 2, false, false},
+      {"code 600 for a file not chosen", 10000, 600, 3, false, false},
+      {"code 600 over an edit", 10000, 600, 2, true, false},
+      {"a metadata group operation", 10000, 660, 0, false, true},
+      {"another group's operation code", 5300, 660, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    container->InnerSetValues({1, 2}, 1);
+    ASSERT_FALSE(container->IsReloadArmedForTesting());
+    if (c.edit) containertest::Type(*container, containertest::kTitle, u"Typed");
+    VXEvent engineEvent(SEventID{c.group, c.code}, c.file, 0, nullptr, nullptr, nullptr, 0, 0);
+    container->OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &engineEvent));
+    EXPECT_EQ(container->IsReloadArmedForTesting(), c.armed);
+    if (c.armed) {
+      ASSERT_TRUE(testsupport::PumpUntil([&] { return !container->IsReloadArmedForTesting(); }));
+    }
+    container->RefreshPanels();
+  }
 }
 
 }  // namespace
