@@ -6,6 +6,7 @@
 #include "base/RKFile.h"
 #include "base/RKMemFile.h"
 #include "base/TZLLogfile.h"
+#include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
@@ -223,6 +224,8 @@ bool CRKControlContainerWnd::SaveLayouts(const CLayouts& layouts) {
 bool CRKControlContainerWnd::SelectLayout(LPCWSTR pszName) {
   m_strLayoutName.Empty();
   m_visibleIds.clear();
+  const VXProperty* protect = m_pEngine ? m_pEngine->VXPGetProperty(199) : nullptr;
+  m_nProtectionFlags = !protect || protect->IsNull() || protect->GetInt() != 0 ? kProtectAll : 0;
   try {
     CLayouts layouts;
     LoadLayouts(layouts);

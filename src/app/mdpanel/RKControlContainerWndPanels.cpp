@@ -11,6 +11,7 @@
 #include "base/VXEvent.h"
 #include "base/VXGUID.h"
 #include "base/VXLangString.h"
+#include "base/VXProperty.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "engine/metabase/VXMDTemplate.h"
@@ -65,7 +66,8 @@ void CRKControlContainerWnd::FailTemplateStoreForTesting(bool bFail) { g_panelsF
 
 void CRKControlContainerWnd::SetLanguage(const CString& strLangID) {
   SetDisplayLanguage(strLangID);
-  if (m_pWorkingLayout && GetSafeHwnd() && m_pWorkingLayout != nullptr && !m_visibleIds.empty()) {
+  if (m_pWorkingLayout && GetSafeHwnd()) {
+    // The labels and value names are the language's: every panel anew.
     m_visibleIds.clear();
     CRKPanelLayout copy(m_pWorkingLayout->m_pMetabase);
     copy.CopyFrom(*m_pWorkingLayout);
@@ -421,11 +423,12 @@ void CRKControlContainerWnd::OnTimerFired(UINT_PTR nID) {
       return;
     }
     m_bDeferred = true;
-    const std::vector<UINT> files = m_fileIds;
+    const std::vector<UINT> files = m_fileIds, fileSet = m_fileSet;
     const UINT focused = m_nFocusedFile;
     ClearValues();
     // The files stay chosen: only their values wait.
     m_fileIds = files;
+    m_fileSet = fileSet;
     m_nFocusedFile = focused;
     UpdateWindow();
     SetTimer(m_hWnd, kTimerReload, kPanelsPendingDelay, nullptr);

@@ -13,6 +13,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXLI.h"
 #include "base/VXLangString.h"
+#include "base/VXProperty.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"

@@ -20,6 +20,7 @@
 #include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tests/events/AppEventsTestSupport.h"
+#include "src/app/tests/mdpanel/MdPanelTestSupport.h"
 #include "src/app/tests/tasks/MetabaseEditTestSupport.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/ToolOutput.h"
@@ -198,6 +199,23 @@ inline std::vector<UINT> Ids(UINT n) {
   std::vector<UINT> ids;
   for (UINT id = 1; id <= n; ++id) ids.push_back(id);
   return ids;
+}
+
+// The pixels of the row's value column, right of the label column, that
+// differ from the row's background: the ink of its value text.
+inline int ValueInk(CRKControlContainerWnd& container, UINT tag, const std::string& png) {
+  CRKControlEditor* row = Row(container, tag);
+  if (!row) return -1;
+  CRKControlPanel* panel = container.GetPanel(0);
+  panel->UpdateWindow();
+  const mdpaneltest::Grab grab(panel->GetSafeHwnd(), png);
+  const CRect rect = row->GetRect();
+  const COLORREF back = row->GetBackColor();
+  int ink = 0;
+  for (int y = rect.top + 3; y < rect.bottom - 3; ++y)
+    for (int x = container.GetLabelWidth() + 8; x < rect.right - 24; ++x)
+      if (!mdpaneltest::Near(grab.At(x, y), back, 40)) ++ink;
+  return ink;
 }
 
 // The tag of the file as the tool reads it from the file.

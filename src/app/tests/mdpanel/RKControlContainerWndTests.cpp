@@ -78,6 +78,13 @@ TEST(ControlContainer, TheChosenFilesValuesMergeWithMixedMarks) {
     if (c.severalRow && c.tag != containertest::kSubject)
       EXPECT_EQ(row->GetDisplayText(), CString(u"(several values)"));
     if (c.files == 3) EXPECT_EQ(containertest::Shown(*container, containertest::kTitle), containertest::Strings{"Sea/mixed"});
+    // The mixed mark of a value no file shares is drawn; a tag no file has draws nothing.
+    const int ink = containertest::ValueInk(*container, containertest::kHeadline,
+                                            program.framed.folder.Posix("merge.png"));
+    if (c.tag == containertest::kHeadline)
+      EXPECT_GT(ink, 0);
+    else
+      EXPECT_EQ(ink, 0);
   }
   EXPECT_FALSE(container->IsReadOnly());
 }
