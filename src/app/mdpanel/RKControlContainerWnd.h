@@ -242,6 +242,8 @@ class CRKControlContainerWnd : public CWnd {
   static void ResetTooManyMessagesForTesting();
 
  protected:
+  // Clips its children and siblings, scrolls, and is a control parent.
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 

@@ -30,6 +30,7 @@
 #include "src/app/mdpanel/RKControlPanel.h"
 #include "src/app/mdpanel/RKControlPanelAll.h"
 #include "src/app/mdpanel/RKPanelLayout.h"
+#include "ui/Dialogs.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -459,6 +460,12 @@ void CRKControlContainerWnd::Paint(HDC hdc) {
   target.Detach();
 }
 
+BOOL CRKControlContainerWnd::PreCreateWindow(CREATESTRUCTW& cs) {
+  cs.style |= WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL;
+  cs.dwExStyle |= WS_EX_CONTROLPARENT;
+  return CWnd::PreCreateWindow(cs);
+}
+
 LRESULT CRKControlContainerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == PanelMessage()) {
     const auto* notice = reinterpret_cast<const SPanelNotify*>(lParam);
@@ -491,6 +498,9 @@ LRESULT CRKControlContainerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM l
         return 0;
       }
       break;
+    case WM_SETFOCUS:
+      if (!m_panels.empty() && m_panels.front()->GetSafeHwnd()) m_panels.front()->SetFocus();
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
