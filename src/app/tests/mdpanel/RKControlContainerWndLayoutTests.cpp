@@ -10,6 +10,7 @@
 #include "src/app/dataexchange/VXClipboardManager.h"
 #include "src/app/tests/mdpanel/ContainerTestSupport.h"
 #include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
 #include "ui/Clipboard.h"
 
 namespace {
@@ -214,6 +215,31 @@ TEST(ControlContainerLayouts, CopyAndPasteGoThroughTheClipboard) {
   EXPECT_FALSE(into->PasteFromClipboard());
   EXPECT_FALSE(into->IsModified());
   EXPECT_EQ(containertest::Shown(*into, containertest::kTitle), containertest::Strings{"Kept"});
+}
+
+// A container that counts its relayouts after resizing.
+class LayoutTestsCountingContainer : public CRKControlContainerWnd {
+ public:
+  using CRKControlContainerWnd::CRKControlContainerWnd;
+  void Relayout() override {
+    ++relayouts;
+    CRKControlContainerWnd::Relayout();
+  }
+  int relayouts = 0;
+};
+
+// Many sizes in a row lay the panels out once, after the last.
+TEST(ControlContainerLayouts, ResizingManyTimesRelaysOutOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  containertest::Program program(1);
+  ASSERT_TRUE(program.ready);
+  LayoutTestsCountingContainer container(0, &program.Engine(), 0);
+  ASSERT_TRUE(container.CreateEx(0, nullptr, u"metadata", WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 600),
+                                 &program.framed.frame, 1000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return container.relayouts == 1; })) << "the size it was made with";
+  for (int k = 1; k <= 10; ++k) container.MoveWindow(0, 0, 400 + 10 * k, 600, TRUE);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return container.relayouts >= 2; }));
+  EXPECT_EQ(container.relayouts, 2);
 }
 
 }  // namespace
