@@ -128,9 +128,12 @@ CViewPaneFileWndContainerMetadata::PanelMaker CViewPaneFileWndContainerMetadata:
 }
 
 CViewPaneFileWndContainerMetadata::CViewPaneFileWndContainerMetadata() : CViewPaneFileWndContainerBase(kPaneID) {
-  if (MetadataPanelMaker()) m_pPanel = MetadataPanelMaker()();
+  CRKEngine5* engine = MetadataPaneEngine();
+  if (MetadataPanelMaker())
+    m_pPanel = MetadataPanelMaker()();
+  else if (engine)
+    m_pPanel = std::make_unique<CRKControlContainerWnd>(0, engine, 0);
   if (m_pPanel) {
-    CRKEngine5* engine = MetadataPaneEngine();
     if (engine) m_pPanel->SetMetabase(&engine->Metabase());
     m_pPanel->SetLanguage(engine ? engine->Metabase().LangID() : CString());
   }

@@ -84,7 +84,8 @@ class CViewPaneFileWndContainerMetadata : public CViewPaneFileWndContainerBase {
   // What saving a template under a name came to.
   enum ESaveAs { eSaveAsStored, eSaveAsCancelled, eSaveAsAskAgain, eSaveAsFailed };
 
-  // The panel maker; null makes no panel.
+  // The panel maker of tests; without one the pane makes the metadata
+  // panel of the open database (none without a database).
   using PanelMaker = std::function<std::unique_ptr<CRKControlContainerWnd>()>;
   // Sets the maker and answers the one it replaces.
   static PanelMaker SetPanelMakerForTesting(PanelMaker maker);

@@ -1,15 +1,20 @@
 #pragma once
 // CRKControlContainerWnd: the window of the metadata and keywords side panes
-// that stacks the metadata panels. This file holds the part every tag control
-// and check list reads: the palette (colours of the application settings,
-// lightened and darkened), the width of the label column and the protection
-// flags; the metadata store, the display values of the chosen files and the
-// display language the tag controls load from and store into, and the
-// write permission of a tag control. Building the panels from layouts,
-// loading and writing values are the container's own further parts.
+// that stacks the metadata panels. RKControlContainerWnd.cpp holds the part
+// every tag control and check list reads: the palette (colours of the
+// application settings, lightened and darkened), the width of the label
+// column and the protection flags; the metadata store, the display values
+// of the chosen files and the display language the tag controls load from
+// and store into, and the write permission of a tag control; and the
+// stored layouts. RKControlContainerWndPanels.cpp builds, lays out and paints the
+// panels of a layout, runs the timers and events and the clipboard;
+// RKControlContainerWndValues.cpp loads and merges the chosen files' values and
+// writes the edits back.
 //
 // User-interface thread only. The palette is valid from construction
-// (LoadColors runs there) and after every LoadColors; nothing here fails.
+// (LoadColors runs there) and after every LoadColors. Failures of stored
+// layouts, the clipboard and saving are logged with the source
+// "RKControlContainerWnd"; the container stays usable.
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +26,8 @@
 #include "win32/Gdi.h"
 
 class CRKControlBase;
+class CRKEngine5;
+struct SPanelRecord;
 class CRKControlPanel;
 class CRKPanelLayout;
 class VXMDTemplate;
@@ -109,24 +116,24 @@ class CRKControlContainerWnd : public CWnd {
 
   // Moves the keyboard focus between the tag controls of all panels: 0 the
   // first editable control, 1 the last, 2 the next, 3 the previous. The
-  // panels and their focus order belong to the container's building part;
-  // until a container holds panels, nothing moves and the answer is false.
+  // keyboard's order through the controls comes with navigation; until
+  // then the focus goes to the first panel that can take it (0) or stays.
   virtual bool MoveFocus(int nHow);
 
   // ---- the working layout and what the sections ask of the container
-  // The layout the sections read and change (not owned); null: none.
+  // The layout the sections read and change; the container's own when it
+  // was made for a host, else the one set (not owned); null: none.
   CRKPanelLayout* GetWorkingLayout() const { return m_pWorkingLayout; }
   void SetWorkingLayout(CRKPanelLayout* pLayout) { m_pWorkingLayout = pLayout; }
-  // Lays the panels out again. This part sets the label width from the
-  // working layout's ratio and the client width; stacking, sizing and
-  // scrolling the panels belong to the container's building part.
-  virtual void RecalcLayout(bool bRepaint);
-  // Stores the layouts, under the name or (empty) as the working one. The
-  // stored layouts belong to the container's layout part: until it is
-  // there nothing is stored and the answer is false.
+  // Lays the panels out again: the label width from the working layout's
+  // ratio (0.1 to 0.9) and the client width, the panels stacked at their
+  // ideal heights, the scroll range their total (the position kept with
+  // bKeepScroll, else 0).
+  virtual void RecalcLayout(bool bKeepScroll);
+  // Writes the working layout into the stored list under the name, or
+  // (empty) under the current layout name; false when it could not be stored.
   virtual bool StoreCurrentLayout(const CString& strName);
-  // Ends the in-place edit of every panel; the container knows its panels
-  // from its building part, until then there is nothing to end.
+  // Ends the in-place edit of every panel.
   virtual void EndEditing(bool bCancel);
   // What a section tells the container: "CRKControlPanelMsg" is sent with
   // wParam 0 and lParam pointing to this record (code 0 or 1 after a
@@ -140,53 +147,105 @@ class CRKControlContainerWnd : public CWnd {
   static UINT PanelMessage();
 
   // ---- what the metadata and keywords side panes ask of the container
-  // The stacking, loading and writing of the panels belong to the
-  // container's building part; until it is there the container holds no
-  // panel, and each answer below is that of a container without panels:
-  // nothing is modified, found, copied or stored, and no layout exists.
   using CLayouts = std::vector<std::unique_ptr<CRKPanelLayout>>;
-  // The metadata language; the building part rebuilds the panels on it.
-  virtual void SetLanguage(const CString& strLangID) { SetDisplayLanguage(strLangID); }
-  // The chosen files and the focused one (0: none); bKeepScroll keeps
-  // the panels where they were scrolled to.
-  virtual void SetFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId, bool bKeepScroll);
+  // The container of a host: the owner number and the kind (0 metadata
+  // pane, 10 keywords pane) name the stored layouts; the kind picks the
+  // default layout and the file limit. The stored layout of the working
+  // layout's name is copied into it.
+  CRKControlContainerWnd(int nOwner, CRKEngine5* pEngine, int nKind);
+  int GetKind() const { return m_nKind; }
+  CRKEngine5* GetEngine() const { return m_pEngine; }
+  // The metadata language; the panels are rebuilt on it.
+  virtual void SetLanguage(const CString& strLangID);
+  // The chosen files and the focused one (0: none); the values load 200 ms
+  // later, unless the files are those shown and bForce is not set.
+  virtual void SetFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId, bool bForce);
   const std::vector<UINT>& GetFileIds() const { return m_fileIds; }
   // No files and no values shown.
   virtual void ClearValues();
+  // Loads, merges and shows the values of the files (timer 1 runs it).
+  void InnerSetValues(const std::vector<UINT>& fileIds, UINT nFocusFileId);
+  // The panels show the display values again, the scroll position kept.
+  void ApplyValues();
+  // Every panel's edits into the display values, then a copy of them.
+  void CollectValues(VXMetabase::CTagValues& values);
   // A value of a panel was changed and not yet written.
-  virtual bool IsModified() const { return false; }
-  // Writes the modified values of all panels (0, 0); false when one failed.
+  virtual bool IsModified() const;
+  // Writes the modified values of all panels for all chosen files; false
+  // when they could not be written (the edits then stay for another try).
   virtual bool WriteBack(int nPanel, int nFlags);
-  // The panels read the values of the chosen files again.
-  virtual void RefreshPanels() {}
-  // The layout of the name; null or a name no layout has selects the
-  // default layout. False when no layout could be selected.
+  // Every panel forgets its edits.
+  virtual void RefreshPanels();
+  // The layout of the name; null selects the default layout. False when
+  // no layout has the name.
   virtual bool SelectLayout(LPCWSTR pszName);
   // The name of the layout the panels follow (empty: none).
   virtual CString GetLayoutName() const;
-  virtual bool HasPanels() const { return false; }
-  // The stored layouts into the list, and the list stored.
+  virtual bool HasPanels() const { return !m_panels.empty(); }
+  int GetPanelCount() const { return static_cast<int>(m_panels.size()); }
+  CRKControlPanel* GetPanel(int nIndex) const { return m_panels[static_cast<size_t>(nIndex)].get(); }
+  // The stored layouts into the list (the settings value, else the
+  // presets' "system.rkmdl", else one default layout, stored at once), and
+  // the list stored.
   virtual bool LoadLayouts(CLayouts& layouts);
   virtual bool SaveLayouts(const CLayouts& layouts);
+  // The key of the stored layouts, "md.panellayouts.<owner>.<kind>".
+  CString LayoutSettingsKey() const;
+  // Copies the layout into the working layout and builds its panels for
+  // the focused file; panels whose visible list is unchanged are kept.
+  void BuildPanels(const CRKPanelLayout& layout);
+  // The ids of the panel records built last, in layout order.
+  const std::vector<CString>& GetVisiblePanelIds() const { return m_visibleIds; }
   // The current layout offers finding text in its panels.
-  virtual bool SupportsFind() const { return false; }
+  virtual bool SupportsFind() const { return m_bSearchable; }
   virtual bool FindFirst(bool bForward, const CString& strText);
   virtual bool FindNext(bool bForward, const CString& strText);
   virtual void ClearFind() {}
-  // Through the clipboard format 0x209; false when nothing was copied or pasted.
-  virtual bool CopyValues() { return false; }
-  virtual bool PasteValues() { return false; }
+  // The values as a template on the clipboard (format 521) beside their
+  // text; the template of the clipboard into the panels as edits. False
+  // when nothing was copied or pasted.
+  bool CopyToClipboard();
+  bool PasteFromClipboard();
+  virtual bool CopyValues() { return CopyToClipboard(); }
+  virtual bool PasteValues() { return PasteFromClipboard(); }
   // Every panel adds its values to the template; false at the first failure.
-  virtual bool AddValuesToTemplate(VXMDTemplate& tmpl);
+  bool CollectTemplate(VXMDTemplate& tmpl);
+  virtual bool AddValuesToTemplate(VXMDTemplate& tmpl) { return CollectTemplate(tmpl); }
   // The keyboard focus into the first editable control.
   virtual void FocusFirstEditable() { MoveFocus(0); }
   // The panels' collapsed states and scroll position into the layout.
   virtual void StoreState() {}
   virtual int OnAppEvent(const SAppEvent& event);
+  // Lays the panels out at their ideal heights below each other.
+  virtual void PositionPanels();
+  virtual void OnSettingsChanged();
+  virtual void Relayout() { RecalcLayout(true); }
+  // A panel edits in place.
+  virtual bool IsBusy() const;
+  // Chosen files wait for background work; the last load was put off.
+  bool HasPendingFiles() const { return m_bPending; }
+  bool IsLoadingDeferred() const { return m_bDeferred; }
+  // The values shown are the focused file's alone: too many files chosen.
+  bool HasTooManyFiles() const { return m_bTooMany; }
+  // The files merged at most: 1000, 2000 in the keywords pane.
+  int FileLimit() const { return m_nKind == 10 ? 2000 : 1000; }
   // The clipboard format of copied values.
   static constexpr UINT kClipboardFormat = 0x209;
-  // The container's timers: 1 reloads the stored values, 2 loads the chosen files.
-  static constexpr UINT_PTR kTimerReload = 1, kTimerLoad = 2;
+  // The container's timers: 1 loads the values of the chosen files, 2
+  // saves after a delay, 3 lays out again after resizing.
+  static constexpr UINT_PTR kTimerReload = 1, kTimerLoad = 2, kTimerRelayout = 3;
+  // For tests: the next save's clipboard template cannot be stored.
+  static void FailTemplateStoreForTesting(bool bFail);
+  // For tests: an application event armed the reload since the last load.
+  bool IsReloadArmedForTesting() const { return m_bReloadArmed; }
+  // For tests: the once-per-run messages of too many files not yet shown.
+  static void ResetTooManyMessagesForTesting();
+
+ protected:
+  // Clips its children and siblings, scrolls, and is a control parent.
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
  private:
   SPalette m_palette;
@@ -205,4 +264,36 @@ class CRKControlContainerWnd : public CWnd {
   bool m_bWriteEXIF = true, m_bWriteIPTC = true, m_bWritePDF = true;
   CRKPanelLayout* m_pWorkingLayout = nullptr;
   std::vector<UINT> m_fileIds;
+
+  void DestroyPanels();
+  void AddTagControls(CRKControlPanel& panel, const SPanelRecord& record, int nWidth, int& nNextID, bool bProtect);
+  CRKControlPanel* MakePanel(const SPanelRecord& record);
+  void OnTimerFired(UINT_PTR nID);
+  void Paint(HDC hdc);
+  bool IsPendingFile(UINT nFile, bool bMutableToo) const;
+  void MergeFile(UINT nFile, const VXMetabase::CTagValues& values, bool& bEmptyMet);
+  void ShowTooManyFiles();
+  bool SaveGeneral(const VXMetabase::CTagValues& values);
+  void ShowMessage(const char16_t* pszID);
+
+  int m_nOwner = 0;
+  CRKEngine5* m_pEngine = nullptr;
+  int m_nKind = 0;
+  std::unique_ptr<CRKPanelLayout> m_pOwnedLayout;
+  std::vector<UINT> m_neededTags;
+  CString m_strLayoutName;
+  std::vector<CString> m_visibleIds;
+  std::vector<std::unique_ptr<CRKControlPanel>> m_panels;
+  int m_nTotalHeight = 0;
+  std::vector<UINT> m_fileSet;
+  bool m_bPending = false;
+  bool m_bDeferred = false;
+  bool m_bTooMany = false;
+  bool m_bSearchable = false;
+  bool m_bReloadArmed = false;
+  // The display values as loaded, before any edit: what the user added to
+  // and removed from a repeatable tag is told apart from them.
+  std::optional<VXMetabase::CTagValues> m_loadedValues;
+  // Whether each tag met while merging is repeatable, looked up once a load.
+  std::map<UINT, bool> m_repeatableTags;
 };

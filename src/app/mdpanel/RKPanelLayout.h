@@ -3,12 +3,16 @@
 // store: its name, description, flags (bit 0 the default layout), the
 // share of the container's width given to the label column, and its
 // panel records in order, each one section of the container with its kind,
-// caption, collapsed bit, the All section's group mask and its tag entries.
-// The container keeps the layouts and works on a copy of the chosen one;
-// the sections read and change their record by name. Reading and writing
-// layouts to their stream belong to the container's layout part.
+// show condition, caption, collapsed bit, the All section's group mask and
+// its tag entries. The container keeps the layouts and works on a copy of
+// the chosen one; the sections read and change their record by name (a
+// record's name is its id). The built-in layouts and the binary stream of
+// a list of layouts (the stored settings value, "system.rkmdl") are here.
 //
-// Plain values on the user-interface thread.
+// Plain values on the user-interface thread. The stream comes from stored
+// settings and files another program may have written: every count and
+// text length is checked against the bytes left before anything is made,
+// and a stream cut short or forged fails the read.
 #include <memory>
 #include <vector>
 
@@ -16,10 +20,17 @@
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 
+class CRKFile;
 class VXMetabase;
 
 struct SPanelRecord {
   enum : DWORD { eFlagCollapsed = 0x1 };
+  // The panel kinds, each a section class of the container.
+  enum : int { eKindRLI = 1, eKindCamDashboard = 2, eKindHistogram = 3, eKindKeywords = 100, eKindAll = 200,
+               eKindTags = 1000 };
+  // When the panel shows: always, never, for the listed extensions, always,
+  // for the format class.
+  enum : int { eShowAlways = 0, eShowNever = 1, eShowExtensions = 2, eShowAlwaysToo = 3, eShowFormatClass = 4 };
   // The All section's tag groups: 1 every tag, else the groups of the bits.
   enum : DWORD {
     eGroupAll = 0x1,
@@ -32,7 +43,7 @@ struct SPanelRecord {
   };
   CString strID;
   CString strName;
-  int nKind = 0;
+  int nKind = eKindTags;
   DWORD nFlags = 3072;
   CString strCaption;
   int nISOWarning = 400;
@@ -40,13 +51,23 @@ struct SPanelRecord {
   DWORD nGroupMask = eGroupAll;
   int nKeywordHeights[4] = {};
   std::vector<SControlDef> controls;
+  int nShowMode = eShowAlways;
+  CString strFormatClass;
+  std::vector<CString> extensions;
+  // Stored, read and copied with the record, never interpreted.
+  std::vector<CString> reservedA, reservedB;
+  int nReserved = 0;
+  // The place of a tag-list panel among those of its layout.
+  int nOrder = 0;
 };
 
 class CRKPanelLayout {
  public:
   static constexpr double kDefaultRatio = 0.33;
+  enum : DWORD { eFlagDefault = 0x1 };
 
   explicit CRKPanelLayout(VXMetabase* pMetabase) : m_pMetabase(pMetabase) {}
+  virtual ~CRKPanelLayout() = default;
   // A deep copy: every panel record copied.
   void CopyFrom(const CRKPanelLayout& other);
   void ClearPanels() { m_panels.clear(); }
@@ -60,3 +81,20 @@ class CRKPanelLayout {
   double m_dRatio = kDefaultRatio;
   std::vector<std::unique_ptr<SPanelRecord>> m_panels;
 };
+
+using CRKPanelLayoutList = std::vector<std::unique_ptr<CRKPanelLayout>>;
+
+// A built-in layout, flagged as the default: the standard one (bStandard:
+// the default name and description, else those of a new layout) with the
+// rating and label, camera, histogram (both for images only) and all-tags
+// panels, or (bKeywords) the one keywords panel "keywords". Null when the
+// layout could not be made (logged).
+std::unique_ptr<CRKPanelLayout> RKCreatePanelLayout(VXMetabase* pMetabase, bool bStandard, bool bKeywords);
+
+// The stream of a list of layouts. Reading empties the list first, makes
+// each layout with the store, resolves the tags of a layout written in
+// another database by their keys (dropping the unknown ones) and puts the
+// panels into display order; the layouts read completely before a failure
+// stay. Both answer false after any failure, which they do not log.
+bool RKReadPanelLayouts(CRKFile& file, VXMetabase* pMetabase, CRKPanelLayoutList& layouts);
+bool RKWritePanelLayouts(CRKFile& file, const CRKPanelLayoutList& layouts);
