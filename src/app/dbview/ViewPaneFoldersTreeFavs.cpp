@@ -355,7 +355,7 @@ bool CViewPaneFoldersTreeFavs::WriteStored(const std::vector<UINT>& ids) const {
   return VXSettingsStore::DBIDInstance()->SetFileU(kFavsKey, &file);
 }
 
-void CViewPaneFoldersTreeFavs::DispatchChanged() {
+void CViewPaneFoldersTreeFavs::AnnounceChange() {
   if (COrvidaApp* app = FolderFavsApp()) app->DispatchAppEvent(SAppEvent(kAppEventFavsChanged, 0, 0), false);
 }
 
@@ -403,7 +403,7 @@ void CViewPaneFoldersTreeFavs::LoadFavs() {
     m_bLoaded = false;
     if (m_tree.m_hWnd) m_tree.DeleteAllItems();
   }
-  if (written) DispatchChanged();
+  if (written) AnnounceChange();
 }
 
 bool CViewPaneFoldersTreeFavs::StoreFavs() {
@@ -422,7 +422,7 @@ bool CViewPaneFoldersTreeFavs::StoreFavs() {
   } catch (...) {
     LogCurrentException(__LINE__);
   }
-  DispatchChanged();
+  AnnounceChange();
   return stored;
 }
 

@@ -153,6 +153,9 @@ class CViewPaneFoldersTreeFavs : public CViewPaneBase {
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnUpdateGoto(CCmdUI* pCmdUI);
   void OnUpdateDelete(CCmdUI* pCmdUI);
+  // Posts application event 33 to the main frame, which hands it to every
+  // pane later.
+  virtual void AnnounceChange();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -160,7 +163,6 @@ class CViewPaneFoldersTreeFavs : public CViewPaneBase {
   EStored ReadStored(std::vector<UINT>& ids) const;
   bool WriteStored(const std::vector<UINT>& ids) const;
   void ReadLayout();
-  void DispatchChanged();
   void LogCurrentException(int line) const;
 
   CViewPaneFoldersTreeFavsTree m_tree;
