@@ -125,6 +125,12 @@ CString FolderPropsPair(const CString& first, const CString& second) {
   return text;
 }
 
+CString FolderPropsShare(const CString& size, double percent) {
+  CString text;
+  text.Format(u"%s (%s%%)", size.GetString(), FolderPropsNumber(percent).GetString());
+  return text;
+}
+
 CString FolderPropsString(const char16_t* id) {
   CRKResManager* resources = CRKResManager::Instance();
   return resources ? resources->GetString(id) : CString(id);
@@ -401,10 +407,9 @@ void CViewPaneFoldersTreeProps::FillDrive(const CDBFolderTree::NodePtr& node) {
     props.VXPGetProperty(ePropDriveName)->SetString(name);
     props.VXPGetProperty(ePropDriveTotal)->SetString(FolderPropsSize(total, true));
     props.VXPGetProperty(ePropDriveUsed)
-        ->SetString(FolderPropsPair(FolderPropsSize(total > free ? total - free : 0), FolderPropsNumber(usedPercent)) +
-                    u"%");
+        ->SetString(FolderPropsShare(FolderPropsSize(total > free ? total - free : 0), usedPercent));
     props.VXPGetProperty(ePropDriveFree)
-        ->SetString(FolderPropsPair(FolderPropsSize(free), FolderPropsNumber(freePercent)) + u"%");
+        ->SetString(FolderPropsShare(FolderPropsSize(free), freePercent));
     props.VXPGetProperty(ePropDriveAvailable)->SetInt(static_cast<__int64>(freePercent));
     props.VXPGetProperty(ePropDriveFileSystem)->SetString(volume.m_strFileSystemName);
     props.VXPGetProperty(ePropDriveLabel)->SetString(volume.m_strVolumeName);
