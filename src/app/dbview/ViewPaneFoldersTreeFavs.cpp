@@ -15,23 +15,19 @@
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
-#include "gdi/AfxImageList.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/dbview/DBTreeWnd.h"
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
-#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewPaneFoldersTree.h"
 #include "src/app/panes/RKObjectTreeBase.h"
 #include "src/app/resmanager/RKResManager.h"
-#include "src/app/settings/AppSettings.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Mouse.h"
-#include "ui/ToolTips.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -39,7 +35,6 @@ namespace {
 constexpr const char16_t* kFolderFavsSource = u"ViewPaneFoldersTreeFavs";
 constexpr UINT kFolderFavsGrowth = 4096;
 constexpr LONG kFolderFavsIconsUpTo16 = 54, kFolderFavsIconsAbove16 = 53;
-constexpr UINT kFolderFavsOnItem = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
 
 COrvidaApp* FolderFavsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -79,13 +74,7 @@ DROPEFFECT CViewPaneFoldersTreeFavsTree::CDropTarget::OnDragOver(CWnd* pWnd, COl
 
 DROPEFFECT CViewPaneFoldersTreeFavsTree::CDropTarget::OnDragScroll(CPoint point) {
   if (m_source.m_data.m_nKind == VXDragDropData::eKindNone) return DROPEFFECT_NONE;
-  if (!m_pTree || !m_pTree->m_hWnd) return DROPEFFECT_COPY;
-  CRect client;
-  m_pTree->GetClientRect(&client);
-  if (point.y >= 0 && point.y <= kScrollZone)
-    m_pTree->SendMessage(WM_VSCROLL, SB_LINEUP, 0);
-  else if (point.y >= client.Height() - kScrollZone && point.y <= client.Height())
-    m_pTree->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+  if (m_pTree) m_pTree->DragScroll(point);
   return DROPEFFECT_COPY;
 }
 
@@ -100,40 +89,18 @@ BOOL CViewPaneFoldersTreeFavsTree::CDropTarget::OnDrop(CWnd* pWnd, COleDataObjec
 
 // ---- the tree window
 
-BEGIN_MESSAGE_MAP(CViewPaneFoldersTreeFavsTree, CXTPTreeCtrl)
+BEGIN_MESSAGE_MAP(CViewPaneFoldersTreeFavsTree, CViewPaneFavsTree)
 ON_WM_DESTROY()
-ON_WM_LBUTTONDOWN()
-ON_WM_RBUTTONDOWN()
-ON_WM_CONTEXTMENU()
-ON_WM_KILLFOCUS()
-ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
-ON_NOTIFY_REFLECT(TVN_GETINFOTIPW, OnGetInfoTip)
-ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 CViewPaneFoldersTreeFavsTree::CViewPaneFoldersTreeFavsTree(CViewPaneFoldersTreeFavs* pPane)
-    : m_pPane(pPane), m_pImages(std::make_unique<CImageList>()) {}
+    : CViewPaneFavsTree(pPane, CViewPaneFoldersTreeFavs::kMenu, kPrompt), m_pPane(pPane) {}
 
 CViewPaneFoldersTreeFavsTree::~CViewPaneFoldersTreeFavsTree() {
   if (m_pDropTarget) m_pDropTarget->Revoke();
 }
 
-BOOL CViewPaneFoldersTreeFavsTree::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  if (!CXTPTreeCtrl::Create(dwStyle, rect, pParentWnd, nID)) return FALSE;
-  if (!m_bSetUp) SetUp();
-  return TRUE;
-}
-
-void CViewPaneFoldersTreeFavsTree::SetUp() {
-  m_bSetUp = true;
-  if (const auto tips = reinterpret_cast<HWND>(SendMessage(TVM_GETTOOLTIPS))) {
-    ::SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, kTipWidth);
-    ::SendMessageW(tips, TTM_SETTIPBKCOLOR,
-                   static_cast<WPARAM>(CAppSettings::ColorOf(CAppSettings::ePrefToolTipBackground, RGB(255, 255, 225))),
-                   0);
-    ::SendMessageW(tips, TTM_SETTIPTEXTCOLOR,
-                   static_cast<WPARAM>(CAppSettings::ColorOf(CAppSettings::ePrefToolTipText, RGB(0, 0, 0))), 0);
-  }
+void CViewPaneFoldersTreeFavsTree::OnSetUp() {
   m_pDropTarget = std::make_unique<CDropTarget>(this);
   m_pDropTarget->Register(this);
   ApplyColors();
@@ -141,20 +108,13 @@ void CViewPaneFoldersTreeFavsTree::SetUp() {
 
 void CViewPaneFoldersTreeFavsTree::OnDestroy() {
   if (m_pDropTarget) m_pDropTarget->Revoke();
-  CXTPTreeCtrl::OnDestroy();
+  CViewPaneFavsTree::OnDestroy();
 }
 
 void CViewPaneFoldersTreeFavsTree::ApplyColors() {
-  if (!m_hWnd) return;
   const int iconSize = CRKObjectTreeBase::TreeIconSize();
-  SetImageList(nullptr, TVSIL_NORMAL);
-  if (CRKResManager* resources = CRKResManager::Instance())
-    resources->CreateImageList(iconSize <= 16 ? kFolderFavsIconsUpTo16 : kFolderFavsIconsAbove16, *m_pImages);
-  SetIndent(static_cast<UINT>((iconSize + 0.5) * 0.5));
-  SetBkColor(CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(0x40, 0x40, 0x40)));
-  SetTextColor(CAppSettings::ColorOf(CAppSettings::ePrefPanelTextDark, RGB(0xFF, 0xFF, 0xFF)));
-  if (m_pImages->GetSafeHandle()) SetImageList(m_pImages.get(), TVSIL_NORMAL);
-  Invalidate();
+  ApplyLook(iconSize <= 16 ? kFolderFavsIconsUpTo16 : kFolderFavsIconsAbove16,
+            static_cast<UINT>((iconSize + 0.5) * 0.5));
 }
 
 bool CViewPaneFoldersTreeFavsTree::GotoFav(HTREEITEM hItem) {
@@ -164,74 +124,6 @@ bool CViewPaneFoldersTreeFavsTree::GotoFav(HTREEITEM hItem) {
   if (id && tree && tree->SelectFolder(id)) return true;
   ::MessageBeep(MB_OK);
   return false;
-}
-
-HTREEITEM CViewPaneFoldersTreeFavsTree::ItemAt(CPoint point) const {
-  UINT flags = 0;
-  const HTREEITEM item = HitTest(point, &flags);
-  return item && (flags & kFolderFavsOnItem) ? item : nullptr;
-}
-
-void CViewPaneFoldersTreeFavsTree::HideTip() {
-  if (const auto tips = reinterpret_cast<HWND>(SendMessage(TVM_GETTOOLTIPS))) ::SendMessageW(tips, TTM_POP, 0, 0);
-}
-
-void CViewPaneFoldersTreeFavsTree::OnLButtonDown(UINT nFlags, CPoint point) {
-  CXTPTreeCtrl::OnLButtonDown(nFlags, point);
-  if (m_pPane && m_pPane->m_hWnd) m_pPane->SetFocus();
-  if (const HTREEITEM item = ItemAt(point)) {
-    SelectItem(item);
-    GotoFav(item);
-  }
-}
-
-void CViewPaneFoldersTreeFavsTree::OnRButtonDown(UINT nFlags, CPoint point) {
-  (void)nFlags;
-  if (m_pPane && m_pPane->m_hWnd) m_pPane->SetFocus();
-  ShowContextMenu(point);
-}
-
-void CViewPaneFoldersTreeFavsTree::OnContextMenu(CWnd* pWnd, CPoint point) {
-  (void)pWnd;
-  CPoint at = point;
-  ScreenToClient(&at);
-  ShowContextMenu(at);
-}
-
-void CViewPaneFoldersTreeFavsTree::ShowContextMenu(CPoint point) {
-  HideTip();
-  const HTREEITEM item = ItemAt(point);
-  if (!item) return;
-  SelectItem(item);
-  ++m_nMenus;
-  CPoint screen = point;
-  ClientToScreen(&screen);
-  CRKResManager* resources = CRKResManager::Instance();
-  if (resources && m_pPane)
-    resources->TrackPopupMenu(CViewPaneFoldersTreeFavs::kMenu, m_pPane->GetCommandBars(), nullptr, TPM_RIGHTBUTTON,
-                              AfxGetMainWnd(), 0, screen.x, screen.y);
-}
-
-void CViewPaneFoldersTreeFavsTree::OnKillFocus(CWnd* pNewWnd) {
-  HideTip();
-  CXTPTreeCtrl::OnKillFocus(pNewWnd);
-}
-
-void CViewPaneFoldersTreeFavsTree::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
-  (void)pNMHDR;
-  HideTip();
-  *pResult = 1;
-}
-
-void CViewPaneFoldersTreeFavsTree::OnGetInfoTip(NMHDR* pNMHDR, LRESULT* pResult) {
-  (void)pNMHDR;
-  *pResult = 0;
-}
-
-void CViewPaneFoldersTreeFavsTree::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
-  auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(pNMHDR);
-  *pResult = viewparts::EmptyTreePromptDraw(*this, draw->nmcd.dwDrawStage, draw->nmcd.hdc, GetCount() == 0, kPrompt,
-                                            GetTextColor());
 }
 
 // ---- the pane
@@ -336,22 +228,12 @@ CViewPaneFoldersTreeFavs::EStored CViewPaneFoldersTreeFavs::ReadStored(std::vect
   ids.clear();
   CRKMemFile file(false, kFolderFavsGrowth, kFolderFavsGrowth);
   if (!VXSettingsStore::DBIDInstance()->GetFileU(kFavsKey, &file)) return EStored::eNone;
-  file.Rewind();
-  UINT count = 0;
-  file >> count;
-  // A count the bytes do not hold is a damaged record, not a list to cut.
-  if (static_cast<ULONGLONG>(count) * sizeof(UINT) > static_cast<ULONGLONG>(file.GetFileSize()) - sizeof(UINT))
-    return EStored::eUnreadable;
-  ids.resize(count);
-  for (UINT& id : ids) file >> id;
-  return EStored::eRead;
+  return CViewPaneFavsTree::ReadIds(file, ids) ? EStored::eRead : EStored::eUnreadable;
 }
 
 bool CViewPaneFoldersTreeFavs::WriteStored(const std::vector<UINT>& ids) const {
   CRKMemFile file(false, kFolderFavsGrowth, kFolderFavsGrowth);
-  file << static_cast<UINT>(ids.size());
-  for (UINT id : ids) file << id;
-  file.Rewind();
+  CViewPaneFavsTree::WriteIds(file, ids);
   return VXSettingsStore::DBIDInstance()->SetFileU(kFavsKey, &file);
 }
 

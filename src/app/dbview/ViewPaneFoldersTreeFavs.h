@@ -28,28 +28,25 @@
 #include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/dataexchange/VXDropTarget.h"
 #include "src/app/dbview/ViewPaneBase.h"
-#include "ui/XTPTreeCtrl.h"
+#include "src/app/dbview/ViewPaneFavsTree.h"
 
-class CImageList;
 class CViewPaneFoldersTree;
 class CViewPaneFoldersTreeFavs;
 
 // The favourites' tree: one root item per favourite, its data the folder
-// id, image 22 selected or not; no label editing, no info tips.
-class CViewPaneFoldersTreeFavsTree : public CXTPTreeCtrl {
+// id, image 22 selected or not; a click goes to the folder.
+class CViewPaneFoldersTreeFavsTree : public CViewPaneFavsTree {
  public:
   // Takes folders dragged from the program's windows of this database;
   // every payload of this database shows the copy cursor, any other none.
   class CDropTarget : public VXDropTarget {
    public:
-    static constexpr int kScrollZone = 10;
     explicit CDropTarget(CViewPaneFoldersTreeFavsTree* pTree) : m_pTree(pTree) {}
     DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
     DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
     // Never an effect: the source removes nothing.
     BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
-    // One line up or down within 10 pixels of the top or bottom edge; copy
-    // while a payload is held, else none.
+    // The edge scroll while a payload is held: copy, else none.
     DROPEFFECT OnDragScroll(CPoint point);
 
     // What the drag carries, read as it entered.
@@ -60,15 +57,11 @@ class CViewPaneFoldersTreeFavsTree : public CXTPTreeCtrl {
   };
 
   static constexpr int kImage = 22;
-  static constexpr int kTipWidth = 300;
   static constexpr const char16_t* kPrompt = u"VXR_PANEL_DBCLIENT_FOLDERS_TREE_FAVS_PROMPT";
 
   explicit CViewPaneFoldersTreeFavsTree(CViewPaneFoldersTreeFavs* pPane);
   ~CViewPaneFoldersTreeFavsTree() override;
 
-  // A control's window is made by its own class before its messages come
-  // here: the set-up runs once Create has made it.
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   // The image list by the tree icon size, the indent, the panel colours.
   void ApplyColors();
   // Selects the item's folder in the folder tree; false (and a beep) when
@@ -76,32 +69,16 @@ class CViewPaneFoldersTreeFavsTree : public CXTPTreeCtrl {
   bool GotoFav(HTREEITEM hItem);
   CDropTarget* GetDropTarget() const { return m_pDropTarget.get(); }
   CViewPaneFoldersTreeFavs* GetFavsPane() const { return m_pPane; }
-  // The item whose icon, label or state icon is at the point, else null.
-  HTREEITEM ItemAt(CPoint point) const;
-  // The menu of the item at the point (client pixels), the item selected.
-  void ShowContextMenu(CPoint point);
-  int GetMenusForTesting() const { return m_nMenus; }
 
  protected:
+  void OnSetUp() override;
+  void OnItemClicked(HTREEITEM hItem) override { GotoFav(hItem); }
   void OnDestroy();
-  void OnLButtonDown(UINT nFlags, CPoint point);
-  void OnRButtonDown(UINT nFlags, CPoint point);
-  void OnContextMenu(CWnd* pWnd, CPoint point);
-  void OnKillFocus(CWnd* pNewWnd);
-  void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
-  void OnGetInfoTip(NMHDR* pNMHDR, LRESULT* pResult);
-  void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 
  private:
-  void SetUp();
-  void HideTip();
-
   CViewPaneFoldersTreeFavs* m_pPane;  // not owned
-  std::unique_ptr<CImageList> m_pImages;
   std::unique_ptr<CDropTarget> m_pDropTarget;
-  bool m_bSetUp = false;
-  int m_nMenus = 0;
 };
 
 class CViewPaneFoldersTreeFavs : public CViewPaneBase {
