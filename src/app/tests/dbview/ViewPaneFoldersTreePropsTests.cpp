@@ -338,7 +338,7 @@ TEST(ViewPaneFoldersTreeProps, EngineEventsGiveOneRefreshASecondAfterTheLastAndN
   EXPECT_EQ(rig.props->GetReshowsForTesting(), before + 2) << "nothing pending any more";
 }
 
-TEST(ViewPaneFoldersTreeProps, TheStatisticsWorkerRefreshesTheRootAndStopsWithItsConnectionReleased) {
+TEST(ViewPaneFoldersTreePropsThreads, TheStatisticsWorkerRefreshesTheRootAndStopsWithItsConnectionReleased) {
   if (!testsupport::InFreshProcess()) return;
   VXVPFTPStatsDelegate::PeriodForTesting period(40);
   FolderPropsRig rig;
