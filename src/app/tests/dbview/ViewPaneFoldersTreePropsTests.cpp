@@ -192,6 +192,16 @@ TEST(ViewPaneFoldersTreeProps, EachKindOfNodeShowsItsRowsAndValues) {
   const int available = std::stoi(rig.Value(1050));
   EXPECT_TRUE(available >= 0 && available <= 100) << available;
 
+  // A folder on a medium that is not in its drive: offline, its texts not editable.
+  ASSERT_TRUE(rig.ShowFolder(kTrip));
+  EXPECT_EQ(rig.Value(FolderProps::ePropOffline), "No");
+  for (int id : {FolderProps::ePropName, FolderProps::ePropFriendlyName, FolderProps::ePropComment})
+    EXPECT_FALSE(rig.props->CanEditRow(rig.props->Grid().FindItemByID(id))) << "row " << id;
+  ASSERT_TRUE(rig.ShowFolder(kHolidays));
+  EXPECT_TRUE(rig.props->CanEditRow(rig.props->Grid().FindItemByID(FolderProps::ePropName)));
+  EXPECT_FALSE(rig.props->CanEditRow(rig.props->Grid().FindItemByID(FolderProps::ePropNeedsRescan)))
+      << "the rescan row only through its button";
+
   rig.props->ShowNode(nullptr);
   EXPECT_EQ(rig.props->GetShownKind(), FolderProps::eKindNone);
   EXPECT_FALSE(rig.props->Grid().IsWindowVisible()) << "nothing shown, the pane paints itself";
