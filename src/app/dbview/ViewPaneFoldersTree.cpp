@@ -20,7 +20,9 @@
 #include "src/app/dbview/DBTreeWndTreeCtrl.h"
 #include "src/app/dbview/TreeFilter.h"
 #include "src/app/dbview/ViewClientParts.h"
+#include "src/app/dbview/ViewPaneFoldersTreeFavs.h"
 #include "src/app/dbview/ViewPaneFoldersTreeFilter.h"
+#include "src/app/dbview/ViewPaneFoldersTreeProps.h"
 #include "src/app/dbview/ViewWndClientBase.h"
 #include "src/app/feedback/RKBusyScope.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
@@ -113,8 +115,12 @@ CRKPaneBase* CViewPaneFoldersTree::GetSubPane(int nPaneId) const {
 // The properties and favourites windows come with their own classes;
 // until then their tabs stay empty.
 CRKPaneBase* CViewPaneFoldersTree::MakeSubPane(int nPaneId) {
-  if (nPaneId == kFilterPaneId) return new CViewPaneFoldersTreeFilter(GetClient());
-  return nullptr;
+  switch (nPaneId) {
+    case kFilterPaneId: return new CViewPaneFoldersTreeFilter(GetClient());
+    case kFavsPaneId: return new CViewPaneFoldersTreeFavs(GetClient());
+    case kPropsPaneId: return new CViewPaneFoldersTreeProps(m_pTreeWnd.get(), GetClient());
+    default: return nullptr;
+  }
 }
 
 // ---- the window

@@ -16,10 +16,10 @@
 // database under "views.database.panes.layout.folders.ts", never while a
 // filter is active, so the stored state is that of the unfiltered tree.
 //
-// The sub-panes' windows are made by MakeSubPane; their classes come with
-// the properties, favourites and filter panes, and until then the tabs
-// stay empty. What the tree pane asks of them is the two small interfaces
-// below, which those classes implement.
+// The sub-panes' windows are made by MakeSubPane (CViewPaneFoldersTreeProps,
+// CViewPaneFoldersTreeFavs, CViewPaneFoldersTreeFilter). What the tree pane
+// asks of them is the two small interfaces below, which those classes
+// implement.
 //
 // GUI thread only. Error rule: Load logs every exception (source
 // "ViewPaneFoldersTree") and swallows it; a missing or damaged layout or
@@ -102,7 +102,7 @@ class CViewPaneFoldersTree : public CViewPaneBase {
 
  protected:
   // The window of a sub-pane's tab, not yet created; null for an id that
-  // has none (every id until the sub-panes' classes exist).
+  // has none.
   virtual CRKPaneBase* MakeSubPane(int nPaneId);
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -14,20 +14,16 @@
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKEngineFrame.h"
-#include "gdi/AfxImageList.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
-#include "src/app/dbview/ViewClientParts.h"
 #include "src/app/dbview/ViewPaneGroupTree.h"
 #include "src/app/panes/RKObjectTreeBase.h"
 #include "src/app/resmanager/RKResManager.h"
-#include "src/app/settings/AppSettings.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
 #include "resources/VXRMHotKeyManager.h"
 #include "ui/Mouse.h"
-#include "ui/ToolTips.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -35,7 +31,6 @@ namespace {
 constexpr const char16_t* kGroupFavsSource = u"ViewPaneGroupTreeFavs.cpp";
 constexpr UINT kGroupFavsGrowth = 256;
 constexpr LONG kGroupFavsIconsUpTo16 = 57, kGroupFavsIconsAbove16 = 58;
-constexpr UINT kGroupFavsOnItem = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
 
 COrvidaApp* GroupFavsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -61,18 +56,8 @@ DROPEFFECT CViewPaneGroupTreeFavsTree::CDropTarget::OnDragEnter(CWnd* pWnd, COle
 DROPEFFECT CViewPaneGroupTreeFavsTree::CDropTarget::OnDragOver(CWnd* pWnd, COleDataObject* pDataObject,
                                                                DWORD dwKeyState, CPoint point) {
   (void)pWnd, (void)pDataObject, (void)dwKeyState;
-  OnDragScroll(point);
+  if (m_pTree) m_pTree->DragScroll(point);
   return m_source.m_data.m_nKind != VXDragDropData::eKindNone ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-}
-
-void CViewPaneGroupTreeFavsTree::CDropTarget::OnDragScroll(CPoint point) {
-  if (!m_pTree || !m_pTree->m_hWnd) return;
-  CRect client;
-  m_pTree->GetClientRect(&client);
-  if (point.y >= 0 && point.y <= kScrollZone)
-    m_pTree->SendMessage(WM_VSCROLL, SB_LINEUP, 0);
-  else if (point.y >= client.Height() - kScrollZone && point.y <= client.Height())
-    m_pTree->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
 }
 
 BOOL CViewPaneGroupTreeFavsTree::CDropTarget::OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect,
@@ -86,40 +71,18 @@ BOOL CViewPaneGroupTreeFavsTree::CDropTarget::OnDrop(CWnd* pWnd, COleDataObject*
 
 // ---- the tree window
 
-BEGIN_MESSAGE_MAP(CViewPaneGroupTreeFavsTree, CXTPTreeCtrl)
+BEGIN_MESSAGE_MAP(CViewPaneGroupTreeFavsTree, CViewPaneFavsTree)
 ON_WM_DESTROY()
-ON_WM_LBUTTONDOWN()
-ON_WM_RBUTTONDOWN()
-ON_WM_CONTEXTMENU()
-ON_WM_KILLFOCUS()
-ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginLabelEdit)
-ON_NOTIFY_REFLECT(TVN_GETINFOTIPW, OnGetInfoTip)
-ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 CViewPaneGroupTreeFavsTree::CViewPaneGroupTreeFavsTree(CViewPaneGroupTreeFavs* pPane)
-    : m_pPane(pPane), m_pImages(std::make_unique<CImageList>()) {}
+    : CViewPaneFavsTree(pPane, CViewPaneGroupTreeFavs::kMenu, kPrompt), m_pPane(pPane) {}
 
 CViewPaneGroupTreeFavsTree::~CViewPaneGroupTreeFavsTree() {
   if (m_pDropTarget) m_pDropTarget->Revoke();
 }
 
-BOOL CViewPaneGroupTreeFavsTree::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  if (!CXTPTreeCtrl::Create(dwStyle, rect, pParentWnd, nID)) return FALSE;
-  if (!m_bSetUp) SetUp();
-  return TRUE;
-}
-
-void CViewPaneGroupTreeFavsTree::SetUp() {
-  m_bSetUp = true;
-  if (const auto tips = reinterpret_cast<HWND>(SendMessage(TVM_GETTOOLTIPS))) {
-    ::SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, kTipWidth);
-    ::SendMessageW(tips, TTM_SETTIPBKCOLOR,
-                   static_cast<WPARAM>(CAppSettings::ColorOf(CAppSettings::ePrefToolTipBackground, RGB(255, 255, 225))),
-                   0);
-    ::SendMessageW(tips, TTM_SETTIPTEXTCOLOR,
-                   static_cast<WPARAM>(CAppSettings::ColorOf(CAppSettings::ePrefToolTipText, RGB(0, 0, 0))), 0);
-  }
+void CViewPaneGroupTreeFavsTree::OnSetUp() {
   m_pDropTarget = std::make_unique<CDropTarget>(this);
   m_pDropTarget->Register(this);
   ApplyLook();
@@ -127,20 +90,13 @@ void CViewPaneGroupTreeFavsTree::SetUp() {
 
 void CViewPaneGroupTreeFavsTree::OnDestroy() {
   if (m_pDropTarget) m_pDropTarget->Revoke();
-  CXTPTreeCtrl::OnDestroy();
+  CViewPaneFavsTree::OnDestroy();
 }
 
 void CViewPaneGroupTreeFavsTree::ApplyLook() {
-  if (!m_hWnd) return;
   const int iconSize = CRKObjectTreeBase::TreeIconSize();
-  SetImageList(nullptr, TVSIL_NORMAL);
-  if (CRKResManager* resources = CRKResManager::Instance())
-    resources->CreateImageList(iconSize <= 16 ? kGroupFavsIconsUpTo16 : kGroupFavsIconsAbove16, *m_pImages);
-  SetIndent(static_cast<UINT>(iconSize / 2.0 + 0.5));
-  SetBkColor(CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(0x40, 0x40, 0x40)));
-  SetTextColor(CAppSettings::ColorOf(CAppSettings::ePrefPanelTextDark, RGB(0xFF, 0xFF, 0xFF)));
-  if (m_pImages->GetSafeHandle()) SetImageList(m_pImages.get(), TVSIL_NORMAL);
-  Invalidate();
+  CViewPaneFavsTree::ApplyLook(iconSize <= 16 ? kGroupFavsIconsUpTo16 : kGroupFavsIconsAbove16,
+                               static_cast<UINT>(iconSize / 2.0 + 0.5));
 }
 
 int CViewPaneGroupTreeFavsTree::OnAppEvent(const SAppEvent& event) {
@@ -148,72 +104,8 @@ int CViewPaneGroupTreeFavsTree::OnAppEvent(const SAppEvent& event) {
   return 0;
 }
 
-HTREEITEM CViewPaneGroupTreeFavsTree::ItemAt(CPoint point) const {
-  UINT flags = 0;
-  const HTREEITEM item = HitTest(point, &flags);
-  return item && (flags & kGroupFavsOnItem) ? item : nullptr;
-}
-
-void CViewPaneGroupTreeFavsTree::HideTip() {
-  if (const auto tips = reinterpret_cast<HWND>(SendMessage(TVM_GETTOOLTIPS))) ::SendMessageW(tips, TTM_POP, 0, 0);
-}
-
-void CViewPaneGroupTreeFavsTree::OnLButtonDown(UINT nFlags, CPoint point) {
-  CXTPTreeCtrl::OnLButtonDown(nFlags, point);
-  if (m_pPane && m_pPane->m_hWnd) m_pPane->SetFocus();
-  if (const HTREEITEM item = ItemAt(point)) {
-    SelectItem(item);
-    if (m_pPane) m_pPane->GotoItem(item);
-  }
-}
-
-void CViewPaneGroupTreeFavsTree::OnRButtonDown(UINT nFlags, CPoint point) {
-  (void)nFlags;
-  ShowContextMenu(point);
-}
-
-void CViewPaneGroupTreeFavsTree::OnContextMenu(CWnd* pWnd, CPoint point) {
-  (void)pWnd;
-  CPoint at = point;
-  ScreenToClient(&at);
-  ShowContextMenu(at);
-}
-
-void CViewPaneGroupTreeFavsTree::ShowContextMenu(CPoint point) {
-  HideTip();
-  const HTREEITEM item = ItemAt(point);
-  if (!item) return;
-  SelectItem(item);
-  ++m_nMenus;
-  CPoint screen = point;
-  ClientToScreen(&screen);
-  CRKResManager* resources = CRKResManager::Instance();
-  if (resources && m_pPane)
-    resources->TrackPopupMenu(CViewPaneGroupTreeFavs::kMenu, m_pPane->GetCommandBars(), nullptr, TPM_RIGHTBUTTON,
-                              AfxGetMainWnd(), 0, screen.x, screen.y);
-}
-
-void CViewPaneGroupTreeFavsTree::OnKillFocus(CWnd* pNewWnd) {
-  CXTPTreeCtrl::OnKillFocus(pNewWnd);
-  HideTip();
-}
-
-void CViewPaneGroupTreeFavsTree::OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) {
-  (void)pNMHDR;
-  HideTip();
-  *pResult = 1;
-}
-
-// The tip shows the item's text as the tree has it.
-void CViewPaneGroupTreeFavsTree::OnGetInfoTip(NMHDR* pNMHDR, LRESULT* pResult) {
-  (void)pNMHDR;
-  *pResult = 0;
-}
-
-void CViewPaneGroupTreeFavsTree::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult) {
-  auto* draw = reinterpret_cast<NMTVCUSTOMDRAW*>(pNMHDR);
-  *pResult = viewparts::EmptyTreePromptDraw(*this, draw->nmcd.dwDrawStage, draw->nmcd.hdc, GetCount() == 0, kPrompt,
-                                            GetTextColor());
+void CViewPaneGroupTreeFavsTree::OnItemClicked(HTREEITEM hItem) {
+  if (m_pPane) m_pPane->GotoItem(hItem);
 }
 
 // ---- the pane
@@ -311,22 +203,12 @@ CViewPaneGroupTreeFavs::EStored CViewPaneGroupTreeFavs::ReadStored(std::vector<U
   if (!store->Has(kFavsKey)) return EStored::eNone;
   CRKMemFile file(false, kGroupFavsGrowth, kGroupFavsGrowth);
   if (!store->GetFile(kFavsKey, &file)) return EStored::eUnreadable;
-  file.Rewind();
-  UINT count = 0;
-  file >> count;
-  // A count the bytes do not hold is a damaged record, not a list to cut.
-  if (static_cast<ULONGLONG>(count) * sizeof(UINT) > static_cast<ULONGLONG>(file.GetFileSize()) - sizeof(UINT))
-    return EStored::eUnreadable;
-  ids.resize(count);
-  for (UINT& id : ids) file >> id;
-  return EStored::eRead;
+  return CViewPaneFavsTree::ReadIds(file, ids) ? EStored::eRead : EStored::eUnreadable;
 }
 
 bool CViewPaneGroupTreeFavs::WriteStored(const std::vector<UINT>& ids) const {
   CRKMemFile file(false, kGroupFavsGrowth, kGroupFavsGrowth);
-  file << static_cast<UINT>(ids.size());
-  for (UINT id : ids) file << id;
-  file.Rewind();
+  CViewPaneFavsTree::WriteIds(file, ids);
   return VXSettingsStore::DBIDInstance()->SetFile(kFavsKey, &file);
 }
 

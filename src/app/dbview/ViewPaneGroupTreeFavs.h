@@ -26,28 +26,24 @@
 #include "src/app/dataexchange/VXDataSource.h"
 #include "src/app/dataexchange/VXDropTarget.h"
 #include "src/app/dbview/ViewPaneBase.h"
-#include "ui/XTPTreeCtrl.h"
+#include "src/app/dbview/ViewPaneFavsTree.h"
 
-class CImageList;
 class CViewPaneGroupTree;
 class CViewPaneGroupTreeFavs;
 
 // The favourites' tree: one item per favourite, its data the category id,
-// icon 12 selected or not; no label editing.
-class CViewPaneGroupTreeFavsTree : public CXTPTreeCtrl {
+// icon 12 selected or not; a click goes to the category.
+class CViewPaneGroupTreeFavsTree : public CViewPaneFavsTree {
  public:
   // Takes categories dragged from the program's windows of this database;
   // anything else changes nothing.
   class CDropTarget : public VXDropTarget {
    public:
-    static constexpr int kScrollZone = 10;
     explicit CDropTarget(CViewPaneGroupTreeFavsTree* pTree) : m_pTree(pTree) {}
     DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
     // Copy while a payload of this database is held, else none.
     DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
     BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
-    // One line up or down within 10 pixels of the top or bottom edge.
-    void OnDragScroll(CPoint point);
 
     // What the drag carries, read as it entered.
     VXDataSource m_source;
@@ -57,7 +53,6 @@ class CViewPaneGroupTreeFavsTree : public CXTPTreeCtrl {
   };
 
   static constexpr int kIcon = 12;
-  static constexpr int kTipWidth = 300;
   static constexpr const char16_t* kPrompt = u"VXR_PANEL_DBCLIENT_GROUP_TREE_FAVS_PROMPT";
 
   explicit CViewPaneGroupTreeFavsTree(CViewPaneGroupTreeFavs* pPane);
@@ -68,39 +63,20 @@ class CViewPaneGroupTreeFavsTree : public CXTPTreeCtrl {
   virtual int OnAppEvent(const SAppEvent& event);
   // ----
 
-  // A control's window is made by its own class before its messages come
-  // here: the set-up runs once Create has made it.
-  BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   // The image list by the tree icon size, the indent, the panel colours.
   void ApplyLook();
   CDropTarget* GetDropTarget() const { return m_pDropTarget.get(); }
   CViewPaneGroupTreeFavs* GetFavsPane() const { return m_pPane; }
-  // The item whose icon, label or state icon is at the point, else null.
-  HTREEITEM ItemAt(CPoint point) const;
-  // The menu of the item at the point (client pixels), the item selected.
-  void ShowContextMenu(CPoint point);
-  int GetMenusForTesting() const { return m_nMenus; }
 
  protected:
+  void OnSetUp() override;
+  void OnItemClicked(HTREEITEM hItem) override;
   void OnDestroy();
-  void OnLButtonDown(UINT nFlags, CPoint point);
-  void OnRButtonDown(UINT nFlags, CPoint point);
-  void OnContextMenu(CWnd* pWnd, CPoint point);
-  void OnKillFocus(CWnd* pNewWnd);
-  void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);
-  void OnGetInfoTip(NMHDR* pNMHDR, LRESULT* pResult);
-  void OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()
 
  private:
-  void SetUp();
-  void HideTip();
-
   CViewPaneGroupTreeFavs* m_pPane;  // not owned
-  std::unique_ptr<CImageList> m_pImages;
   std::unique_ptr<CDropTarget> m_pDropTarget;
-  bool m_bSetUp = false;
-  int m_nMenus = 0;
 };
 
 class CViewPaneGroupTreeFavs : public CViewPaneBase {

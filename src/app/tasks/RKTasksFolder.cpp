@@ -446,5 +446,12 @@ bool CRKTaskFolder::UndoProperties() {
   record.LastUpdate() = saved.LastUpdate();
   record.Comment() = saved.Comment();
   record.Thumbnail() = saved.Thumbnail();
+  // The colour coding is a property the pane edits too; the other flag bits
+  // (a pending scan) belong to what happened since.
+  constexpr DWORD kOwnColours = 0x4 | 0x8;
+  record.ColorCodeSettings() = saved.ColorCodeSettings();
+  record.TextColor() = saved.TextColor();
+  record.BackColor() = saved.BackColor();
+  record.Flags() = (record.Flags() & ~kOwnColours) | (saved.Flags() & kOwnColours);
   return m_pEngine->SetFolder(&record, 0) == kTaskFolderSuccess;
 }

@@ -21,11 +21,14 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "testsupport/LogFile.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/ResourceFiles.h"
 #include "testsupport/TestFolder.h"
 #include "ui/Monitors.h"
 #include "ui/WinUser.h"
+#include "ui/XTPTaskDialog.h"
+#include "win32/TextConv.h"
 
 namespace dbviewtest {
 
@@ -180,5 +183,30 @@ class SidePane : public CViewPaneFileWndContainerBase {
   void StoreLayout() override {}
   std::vector<VXFileWndContainerBase*> calls;
 };
+
+// The shown window holding the control: the active one, else the first
+// visible top-level window that has it.
+inline HWND FindShownDialog(int controlId) {
+  HWND active = ::GetActiveWindow();
+  if (active && ::GetDlgItem(active, controlId)) return active;
+  for (HWND top = active ? ::GetWindow(active, GW_HWNDFIRST) : nullptr; top; top = ::GetWindow(top, GW_HWNDNEXT))
+    if (::IsWindowVisible(top) && ::GetDlgItem(top, controlId)) return top;
+  return nullptr;
+}
+
+// Answers each task dialog the script meets with OK and keeps its main text.
+inline void AnswerTaskDialogs(testsupport::ModalScript& script, std::vector<std::string>& shown) {
+  script.step = [&shown] {
+    HWND dialog = FindShownDialog(kTaskDialogMainInstructionId);
+    HWND text = dialog ? ::GetDlgItem(dialog, kTaskDialogMainInstructionId) : nullptr;
+    if (!text) return false;
+    char16_t buffer[1024] = {};
+    ::SendMessageW(text, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
+    shown.push_back(plat::ToUtf8(std::u16string(buffer)));
+    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  };
+  script.Start();
+}
 
 }  // namespace dbviewtest

@@ -60,30 +60,6 @@ std::string PropsText(const std::set<int>& ids) {
   return out;
 }
 
-// The shown window holding the control.
-HWND PropsFindDialog(int controlId) {
-  HWND active = ::GetActiveWindow();
-  if (active && ::GetDlgItem(active, controlId)) return active;
-  for (HWND top = active ? ::GetWindow(active, GW_HWNDFIRST) : nullptr; top; top = ::GetWindow(top, GW_HWNDNEXT))
-    if (::IsWindowVisible(top) && ::GetDlgItem(top, controlId)) return top;
-  return nullptr;
-}
-
-// Answers the next task dialog with OK and keeps its main text.
-void PropsAnswerMessages(testsupport::ModalScript& script, std::vector<std::string>& shown) {
-  script.step = [&shown] {
-    HWND dialog = PropsFindDialog(kTaskDialogMainInstructionId);
-    HWND text = dialog ? ::GetDlgItem(dialog, kTaskDialogMainInstructionId) : nullptr;
-    if (!text) return false;
-    char16_t buffer[1024] = {};
-    ::SendMessageW(text, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
-    shown.push_back(plat::ToUtf8(std::u16string(buffer)));
-    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    return true;
-  };
-  script.Start();
-}
-
 struct PropsIds {
   UINT system = 0, canon = 0, p1 = 0, p2 = 0, p3 = 0;
 };
@@ -371,7 +347,7 @@ TEST(ViewPaneGroupTreeProps, AnAliasChainIsRefusedWithItsMessageAndTheUndoRecord
   const DWORD queued = rig.Tasks().UndoQueueLength();
   testsupport::ModalScript script;
   std::vector<std::string> shown;
-  PropsAnswerMessages(script, shown);
+  dbviewtest::AnswerTaskDialogs(script, shown);
   ASSERT_TRUE(rig.Edit(Props::ePropAlias, rig.FullName(rig.db.ids.alias).GetString()));
   EXPECT_EQ(shown, std::vector<std::string>{"This alias cannot be set."});
   EXPECT_EQ(rig.Stored(rig.more.p1).Alias(), 0u);
@@ -396,7 +372,7 @@ TEST(ViewPaneGroupTreeProps, ARefusedStoreStopsTheSealingWalkAndTheMessageNamesT
   const DWORD queued = rig.Tasks().UndoQueueLength();
   testsupport::ModalScript script;
   std::vector<std::string> shown;
-  PropsAnswerMessages(script, shown);
+  dbviewtest::AnswerTaskDialogs(script, shown);
   ASSERT_TRUE(rig.Edit(Props::ePropSealed, u"Yes"));
   EXPECT_EQ(std::vector<bool>({rig.Stored(more.p1).IsSealed(), rig.Stored(more.p2).IsSealed(),
                                rig.Stored(more.p3).IsSealed()}),
@@ -408,7 +384,7 @@ TEST(ViewPaneGroupTreeProps, ARefusedStoreStopsTheSealingWalkAndTheMessageNamesT
 
   // The colour coding's walk stops too; the back colour's goes on.
   shown.clear();
-  PropsAnswerMessages(script, shown);
+  dbviewtest::AnswerTaskDialogs(script, shown);
   ASSERT_TRUE(rig.Show({more.p1, more.p2, more.p3}));
   ASSERT_TRUE(rig.Edit(Props::ePropColorCoded, u"Own colours"));
   EXPECT_EQ(std::vector<DWORD>({rig.Stored(more.p1).ColorCodeSettings(), rig.Stored(more.p2).ColorCodeSettings(),
@@ -416,7 +392,7 @@ TEST(ViewPaneGroupTreeProps, ARefusedStoreStopsTheSealingWalkAndTheMessageNamesT
             std::vector<DWORD>({1, 0, 0}));
   rig.Reread();
   ASSERT_TRUE(rig.Show({more.p2, more.p3, more.p1}));
-  PropsAnswerMessages(script, shown);
+  dbviewtest::AnswerTaskDialogs(script, shown);
   ASSERT_TRUE(rig.Edit(Props::ePropBackColor, u"#010203"));
   EXPECT_EQ(std::vector<bool>({(rig.Stored(more.p1).Flags() & Props::eFlagBackColor) != 0,
                                (rig.Stored(more.p2).Flags() & Props::eFlagBackColor) != 0,
@@ -456,7 +432,7 @@ TEST(ViewPaneGroupTreeProps, TheKeywordLevelTakesTwoNumbersAndSeparatorsAndRefus
   for (const Case& c : refused) {
     testsupport::ModalScript script;
     std::vector<std::string> shown;
-    PropsAnswerMessages(script, shown);
+    dbviewtest::AnswerTaskDialogs(script, shown);
     const std::string before = rig.Value(c.property);
     ASSERT_TRUE(rig.Edit(c.property, c.text));
     EXPECT_EQ(shown, std::vector<std::string>{c.message}) << PropsUtf8(CString(c.text));
@@ -515,7 +491,7 @@ TEST(ViewPaneGroupTreeProps, ARefusedNameShowsTheEnginesErrorAndTheGridTheStored
   const DWORD queued = rig.Tasks().UndoQueueLength();
   testsupport::ModalScript script;
   std::vector<std::string> shown;
-  PropsAnswerMessages(script, shown);
+  dbviewtest::AnswerTaskDialogs(script, shown);
   ASSERT_TRUE(rig.Edit(Props::ePropName, u"P2"));
   EXPECT_EQ(PropsUtf8(rig.Stored(rig.more.p1).Name()), "P1") << "a sibling has the name";
   ASSERT_EQ(shown.size(), 1u);
@@ -548,13 +524,13 @@ TEST(ViewPaneGroupTreeProps, TheAliasButtonTakesTheCategoryChosenInTheSelectorAn
     std::vector<std::string> shown;
     testsupport::ModalScript selector, message;
     selector.step = [&] {
-      HWND hwnd = PropsFindDialog(CDlgGroupSelector::kIDTree);
+      HWND hwnd = dbviewtest::FindShownDialog(CDlgGroupSelector::kIDTree);
       auto* dialog = hwnd ? dynamic_cast<CDlgGroupSelector*>(CWnd::FromHandle(hwnd)) : nullptr;
       CRKGroupTreeCtrl* tree = dialog ? dialog->GetTree() : nullptr;
       HTREEITEM item = tree && tree->GetSafeHwnd() ? tree->FindItemById(c.chosen) : nullptr;
       if (!item) return false;
       tree->SelectItem(item);
-      if (!c.messages.empty()) PropsAnswerMessages(message, shown);
+      if (!c.messages.empty()) dbviewtest::AnswerTaskDialogs(message, shown);
       dialog->OnOK();
       return true;
     };

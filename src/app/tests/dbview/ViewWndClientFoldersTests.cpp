@@ -481,22 +481,12 @@ TEST(ViewWndClientFolders, ASelectionMadeWhileCollectionsIsShownLoadsWhenTheTabC
 
 namespace {
 
-// The shown window holding the control: a dialog shown after another has
-// ended is not always the active window.
-HWND FoldersFindDialog(int controlId) {
-  HWND active = ::GetActiveWindow();
-  if (active && ::GetDlgItem(active, controlId)) return active;
-  for (HWND top = active ? ::GetWindow(active, GW_HWNDFIRST) : nullptr; top; top = ::GetWindow(top, GW_HWNDNEXT))
-    if (::IsWindowVisible(top) && ::GetDlgItem(top, controlId)) return top;
-  return nullptr;
-}
-
 // Answers the next relocation dialog: the target typed, the folders of
 // the given names left unchosen, then OK.
 void FoldersRelocateAnswer(testsupport::ModalScript& script, std::vector<std::string>& listed,
                            const std::u16string& target, const std::vector<std::string>& leave) {
   script.step = [&listed, target, leave] {
-    HWND dialog = FoldersFindDialog(CDlgRelocateDriveMedia::kIDTarget);
+    HWND dialog = dbviewtest::FindShownDialog(CDlgRelocateDriveMedia::kIDTarget);
     HWND list = dialog ? ::GetDlgItem(dialog, CDlgRelocateDriveMedia::kIDFolders) : nullptr;
     HWND edit = dialog ? ::GetDlgItem(dialog, CDlgRelocateDriveMedia::kIDTarget) : nullptr;
     if (!list || !edit) return false;
@@ -510,21 +500,6 @@ void FoldersRelocateAnswer(testsupport::ModalScript& script, std::vector<std::st
           ::SendMessageW(list, LB_SETSEL, FALSE, i);
     }
     ::SetWindowTextW(edit, target.c_str());
-    ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    return true;
-  };
-  script.Start();
-}
-
-// Answers the next task dialog and keeps its main text.
-void FoldersMessageAnswer(testsupport::ModalScript& script, std::vector<std::string>& shown) {
-  script.step = [&shown] {
-    HWND dialog = FoldersFindDialog(kTaskDialogMainInstructionId);
-    HWND text = dialog ? ::GetDlgItem(dialog, kTaskDialogMainInstructionId) : nullptr;
-    if (!text) return false;
-    char16_t buffer[1024] = {};
-    ::SendMessageW(text, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer));
-    shown.push_back(plat::ToUtf8(std::u16string(buffer)));
     ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return true;
   };
@@ -570,7 +545,7 @@ TEST(ViewWndClientFolders, RelocatingADriveOrAMediumMovesTheChosenTopFoldersInTh
     testsupport::ModalScript script, message;
     std::vector<std::string> listed, shown;
     FoldersRelocateAnswer(script, listed, c.target, c.leave);
-    FoldersMessageAnswer(message, shown);
+    dbviewtest::AnswerTaskDialogs(message, shown);
     client.SendMessage(WM_COMMAND, c.command, 0);
     EXPECT_FALSE(listed.empty()) << "the dialog listed the top folders";
     EXPECT_EQ(shown, std::vector<std::string>{}) << "no error";
@@ -592,7 +567,7 @@ TEST(ViewWndClientFolders, ATargetWhoseVolumeCannotBeReadMovesNothingAndSaysSoOn
   testsupport::ModalScript dialog, message;
   std::vector<std::string> listed, shown;
   FoldersRelocateAnswer(dialog, listed, u"Q:\\Elsewhere", {});
-  FoldersMessageAnswer(message, shown);
+  dbviewtest::AnswerTaskDialogs(message, shown);
   client.SendMessage(WM_COMMAND, Client::kCmdRelocateMedia, 0);
   EXPECT_EQ(listed.size(), 2u);
   ASSERT_EQ(shown.size(), 1u) << "one message for the whole relocation";

@@ -162,12 +162,18 @@ TEST(FolderTask, CopyMoveRenameAndPropertiesAreUndone) {
     program.Manager().Add(task);
     record.Comment() = u"after";
     record.Thumbnail() = y;
+    record.ColorCodeSettings() = 1;
+    record.TextColor() = RGB(1, 2, 3);
+    record.Flags() |= 0x4 | 0x8;
     ASSERT_EQ(engine.SetFolder(&record, 0), 10001u);
     ASSERT_TRUE(program.Manager().Undo());
     CRKFolder5 back;
     ASSERT_EQ(engine.GetFolder(src, &back), 10001u);
     EXPECT_EQ(plat::ToUtf8(back.Comment().GetString()), "before");
     EXPECT_EQ(back.Thumbnail(), x);
+    EXPECT_EQ(back.ColorCodeSettings(), 0u) << "the colour coding undone too";
+    EXPECT_EQ(back.Flags() & (0x4 | 0x8), 0u);
+    EXPECT_EQ(back.TextColor(), COLORREF(0));
   }
   EXPECT_EQ(program.db.CatalogueAsStored(), before);
 }
