@@ -18,6 +18,7 @@
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
 namespace {
