@@ -1,0 +1,185 @@
+// The filter panel in the filter side pane of a real file window container,
+// over a real catalogue of sixty files with states, each case checked by
+// the codes the file window received and the files it shows:
+// - no filter manager entry checked: an explicit apply reloads unfiltered;
+// - the active query alone: its result is what the file window keeps;
+// - a new group during a run cancels it (code 3) and shows the new group filtered;
+// - a comparing query without originals shows its message and runs nothing;
+// - destroying the panel during a run stops the worker first (codes 5 and 3);
+// - code 0 comes after the first build only, not after a rebuild;
+// - a scroll position beyond the new content is pulled back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/query/QueryStatesTestSupport.h"
+#include "engine/query/RKQueryFile.h"
+#include "src/app/filterpanel/FPFVAttr.h"
+#include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
+
+namespace {
+
+using filtertest::Range;
+using Ids = std::vector<UINT>;
+
+// The group the tests load: files 1 to 54 (55 is missing on disk).
+const Ids kContainerGroup = Range(1, 54);
+// Its rejected files (rating -1: id % 7 == 6).
+Ids ContainerWithoutRejected(const Ids& group) {
+  Ids kept;
+  for (UINT id : group)
+    if (id % 7 != 6) kept.push_back(id);
+  return kept;
+}
+
+class FilterContainerTest : public filtertest::FilterTest {
+ protected:
+  void SetUp() override {
+    FilterTest::SetUp();
+    if (!testsupport::IsFreshProcess() || HasFatalFailure()) return;
+    db_ = std::make_unique<querystatestest::StatesCatalogue>();
+    UseEngine(&db_->Engine());
+  }
+  void TearDown() override {
+    FilterTest::TearDown();
+    db_.reset();
+  }
+
+  static CFCPAttr* Attr(filtertest::Rig& rig) {
+    for (CFilterContainerPanel* panel : rig.Panel()->GetPanels())
+      if (auto* attr = dynamic_cast<CFCPAttr*>(panel)) return attr;
+    return nullptr;
+  }
+  // The file state panel switched on with "hide rejected files" ticked.
+  static void HideRejected(filtertest::Rig& rig) {
+    CFCPAttr* attr = Attr(rig);
+    ASSERT_NE(attr, nullptr);
+    ASSERT_NE(attr->GetAttrForm(), nullptr);
+    attr->GetAttrForm()->BoxOfParam(5)->SetCheck(BST_CHECKED);
+    attr->SetEnabled(true);
+  }
+  static void Apply(filtertest::Rig& rig) {
+    rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdApply, 0);
+  }
+
+  std::unique_ptr<querystatestest::StatesCatalogue> db_;
+};
+
+}  // namespace
+
+TEST_F(FilterContainerTest, EdgeCasesAsTheFileWindowSeesThem) {
+  if (!testsupport::InFreshProcess()) return;
+  const Ids second = Range(30, 54);
+  struct Case {
+    const char* name;
+    std::function<void(filtertest::Rig&)> act;
+    std::vector<int> codes;
+    Ids shown;
+  } cases[] = {
+      {"no manager entry checked: an explicit apply reloads unfiltered",
+       [](filtertest::Rig& rig) {
+         rig.Panel()->GetFilterManager()->CheckFilterSets({});
+         HideRejected(rig);
+         Apply(rig);
+         EXPECT_TRUE(RunSettles(rig));
+       },
+       {1, 2},
+       kContainerGroup},
+      {"the active query alone: its result is kept",
+       [](filtertest::Rig& rig) {
+         HideRejected(rig);
+         EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.container->codes.size() >= 2; }));
+         EXPECT_TRUE(RunSettles(rig));
+       },
+       {1, 2},
+       ContainerWithoutRejected(kContainerGroup)},
+      {"a new group during a run cancels it and shows the new group filtered",
+       [&second](filtertest::Rig& rig) {
+         HideRejected(rig);
+         rig.Panel()->GetWorker().HoldBeforeSetForTesting(0);
+         Apply(rig);
+         ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetWorker().IsHeldForTesting(); }));
+         Load(rig, second, 2);
+         EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.container->codes.size() >= 4; }));
+         EXPECT_TRUE(RunSettles(rig));
+       },
+       {1, 1, 3, 2},
+       ContainerWithoutRejected(second)},
+      {"a comparing query without originals shows the message and runs nothing",
+       [](filtertest::Rig& rig) {
+         rig.Panel()->SetQuestionForTesting([](const CString&) { return true; });
+         CRKQuery* query = rig.Panel()->GetActiveQuery();
+         auto* size = static_cast<CRKQueryFileSize*>(query->GetQuery(CRKQueryBase::eQueryFileSize));
+         CRKQueryFileSize::SParams similar = size->Params();
+         similar.Mode = 0;
+         size->SetParams(similar);
+         query->EnableQuery(CRKQueryBase::eQueryFileSize, true);
+         EXPECT_FALSE(rig.Panel()->RunFilter());
+         EXPECT_EQ(rig.Panel()->ShownMessagesForTesting(), std::vector<CString>{u"VXR_MSG_FILTERPANEL_NOORIGINALS"});
+         EXPECT_FALSE(rig.Panel()->IsFilterRunning());
+       },
+       {},
+       kContainerGroup},
+      {"destroying the panel during a run stops the worker first",
+       [](filtertest::Rig& rig) {
+         HideRejected(rig);
+         rig.Panel()->GetWorker().HoldBeforeSetForTesting(0);
+         Apply(rig);
+         ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetWorker().IsHeldForTesting(); }));
+         rig.container->pane = nullptr;
+         rig.pane.reset();
+         EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.container->codes.size() >= 3; }));
+       },
+       {1, 5, 3},
+       kContainerGroup},
+  };
+  int instance = 1;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    filtertest::Rig& rig = MakeRig(instance++);
+    ASSERT_NE(rig.Panel(), nullptr);
+    Load(rig, kContainerGroup);
+    ASSERT_EQ(rig.Shown(), kContainerGroup);
+    rig.TakeCodes();
+    c.act(rig);
+    EXPECT_EQ(rig.TakeCodes(), c.codes);
+    EXPECT_EQ(rig.Shown(), c.shown);
+  }
+}
+
+TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig();
+  EXPECT_EQ(rig.TakeCodes(), std::vector<int>{CFilterContainerWnd::eCodeFirstLoad});
+  ASSERT_GT(rig.Panel()->GetPanels().size(), 1u);
+  rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdShowNone, 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetPanels().size() == 1; }));
+  // The manager is never hidden.
+  EXPECT_NE(rig.Panel()->GetFilterManager(), nullptr);
+  rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdShowAll, 0);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetPanels().size() == 2; }));
+  EXPECT_TRUE(rig.TakeCodes().empty());
+}
+
+TEST_F(FilterContainerTest, AScrollPositionBeyondTheContentIsPulledBack) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig();
+  CFilterContainerWnd& panel = *rig.Panel();
+  panel.MoveWindow(0, 0, 200, 60);
+  panel.RecalcLayout(false);
+  ASSERT_GT(panel.GetContentHeight(), 60);
+  panel.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+  SCROLLINFO before{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+  ::GetScrollInfo(panel.m_hWnd, SB_VERT, &before);
+  ASSERT_GT(before.nPos, 0);
+  // Collapsing the file states leaves less to scroll through.
+  Attr(rig)->SetExpanded(false);
+  panel.MoveWindow(0, 0, 200, 400);
+  panel.RecalcLayout(true);
+  SCROLLINFO after{sizeof(SCROLLINFO), SIF_POS | SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  ::GetScrollInfo(panel.m_hWnd, SB_VERT, &after);
+  EXPECT_LE(after.nPos, std::max(0, panel.GetContentHeight() - static_cast<int>(after.nPage)));
+  EXPECT_LT(after.nPos, before.nPos);
+}
