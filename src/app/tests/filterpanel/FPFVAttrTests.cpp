@@ -18,17 +18,17 @@
 
 namespace {
 
-using Ids = std::vector<UINT>;
+using AttrIds = std::vector<UINT>;
 
 // The file window's group: every file on a known medium (55 is missing on disk).
-Ids AttrGroup() {
-  Ids ids = filtertest::Range(1, 54);
+AttrIds AttrGroup() {
+  AttrIds ids = filtertest::Range(1, 54);
   for (UINT id : {56u, 57u, 58u}) ids.push_back(id);
   return ids;
 }
 
-Ids AttrWithout(const Ids& dropped) {
-  Ids kept;
+AttrIds AttrWithout(const AttrIds& dropped) {
+  AttrIds kept;
   for (UINT id : AttrGroup())
     if (std::find(dropped.begin(), dropped.end(), id) == dropped.end()) kept.push_back(id);
   return kept;
@@ -58,12 +58,12 @@ class FPFVAttrTest : public filtertest::FilterTest {
 
 TEST_F(FPFVAttrTest, EachBoxAloneAndInvertedKeepsItsFiles) {
   if (!testsupport::InFreshProcess()) return;
-  const Ids rejected{6, 13, 20, 27, 34, 41, 48}, offline{56, 57, 58}, readOnly{12, 56, 57, 58}, pending{7, 14},
+  const AttrIds rejected{6, 13, 20, 27, 34, 41, 48}, offline{56, 57, 58}, readOnly{12, 56, 57, 58}, pending{7, 14},
       buddies{26}, versions{21, 22, 31, 41}, masters{20, 30, 40}, members{11, 51, 52}, stacked{10, 11, 50, 51, 52};
   struct Case {
     const char* name;
     std::vector<int> bytes;  // the boxes ticked, by parameter byte
-    Ids kept;
+    AttrIds kept;
   } cases[] = {
       {"no box", {}, AttrGroup()},
       {"hide rejected", {5}, AttrWithout(rejected)},

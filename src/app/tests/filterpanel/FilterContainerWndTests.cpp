@@ -22,13 +22,13 @@
 namespace {
 
 using filtertest::Range;
-using Ids = std::vector<UINT>;
+using ContainerIds = std::vector<UINT>;
 
 // The group the tests load: files 1 to 54 (55 is missing on disk).
-const Ids kContainerGroup = Range(1, 54);
+const ContainerIds kContainerGroup = Range(1, 54);
 // Its rejected files (rating -1: id % 7 == 6).
-Ids ContainerWithoutRejected(const Ids& group) {
-  Ids kept;
+ContainerIds ContainerWithoutRejected(const ContainerIds& group) {
+  ContainerIds kept;
   for (UINT id : group)
     if (id % 7 != 6) kept.push_back(id);
   return kept;
@@ -71,12 +71,12 @@ class FilterContainerTest : public filtertest::FilterTest {
 
 TEST_F(FilterContainerTest, EdgeCasesAsTheFileWindowSeesThem) {
   if (!testsupport::InFreshProcess()) return;
-  const Ids second = Range(30, 54);
+  const ContainerIds second = Range(30, 54);
   struct Case {
     const char* name;
     std::function<void(filtertest::Rig&)> act;
     std::vector<int> codes;
-    Ids shown;
+    ContainerIds shown;
   } cases[] = {
       {"no manager entry checked: an explicit apply reloads unfiltered",
        [](filtertest::Rig& rig) {
