@@ -197,11 +197,18 @@ void VXFileWnd::TakeFilterResult(VXFileWndFilter* filter) {
     Subtract(group, matches);
   } else {
     group &= matches;
+    // Most filters score every match 100, the score a kept file has anyway:
+    // only files whose best score is lower are listed.
+    CBitVector full;
     for (const auto& [key, entries] : result->Entries())
-      for (const CRKQueryBase::SResultEntry& entry : entries) {
-        double& score = m_filterScores[entry.FileId];
-        score = std::max(score, std::min(entry.Score, kMaxScore));
-      }
+      for (const CRKQueryBase::SResultEntry& entry : entries)
+        if (entry.Score >= kMaxScore) full.Set(entry.FileId, 65536);
+    for (const auto& [key, entries] : result->Entries())
+      for (const CRKQueryBase::SResultEntry& entry : entries)
+        if (entry.Score < kMaxScore && !full.Test(entry.FileId)) {
+          const auto [at, added] = m_filterScores.emplace(entry.FileId, entry.Score);
+          if (!added) at->second = std::max(at->second, entry.Score);
+        }
   }
   m_filterKept = std::move(group);
   m_bFilterKeptValid = true;

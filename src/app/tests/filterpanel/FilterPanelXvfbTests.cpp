@@ -71,13 +71,13 @@ TEST(FilterPanelUnderXvfb, TheFileStateFilterHidesTheRejectedFilesAndPausingShow
   // Blackbird's five files in the file window.
   CViewPaneGroupTreeCtrl& tree = *client->Tree();
   for (UINT id : {db.ids.animals, db.ids.birds}) {
-    const HTREEITEM item = tree.FindItemById(id);
-    ASSERT_TRUE(item);
+    HTREEITEM item = nullptr;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return (item = tree.FindItemById(id)) != nullptr; })) << id;
     tree.LoadChildItems(item, false);
     tree.Expand(item, TVE_EXPAND);
   }
-  const HTREEITEM blackbird = tree.FindItemById(db.ids.blackbird);
-  ASSERT_TRUE(blackbird);
+  HTREEITEM blackbird = nullptr;
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return (blackbird = tree.FindItemById(db.ids.blackbird)) != nullptr; }));
   tree.SelectItem(blackbird);
   VXFileWndContainer& container = *client->GetContainer();
   const std::vector<UINT> all{1, 2, 3, 4, 5};
