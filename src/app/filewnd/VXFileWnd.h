@@ -220,7 +220,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool IsFilterActive() const;
   bool FilterNeedsFullSet() const;
   bool IsFilterPaneOpen() const;
-  // The filter of the filter pane's panel, null without one.
+  // The filter of the filter pane's panel while it works on this window's
+  // container, else null.
   VXFileWndFilter* GetFilterPanel() const;
   // The sort the window shows by: the one named in its settings, else the engine's default.
   bool GetSortDefinition(CRKSortDefinition& definition) const;

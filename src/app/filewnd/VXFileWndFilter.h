@@ -10,10 +10,15 @@
 #include "engine/query/RKQueryBase.h"
 
 class CBitVector;
+class VXFileWndContainerBase;
 
 class VXFileWndFilter {
  public:
   virtual ~VXFileWndFilter() = default;
+  // The filter works on that container's file window. The database view's
+  // one filter pane follows the active client; the file windows of the
+  // other clients must neither hand it their files nor apply its result.
+  virtual bool ServesContainer(const VXFileWndContainerBase* container) const { (void)container; return false; }
   // Some checked filter set has an enabled filter and panels exist.
   virtual bool IsFilterActive() { return false; }
   virtual bool IsFilterPaused() const { return false; }

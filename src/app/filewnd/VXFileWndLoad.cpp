@@ -169,7 +169,8 @@ bool VXFileWnd::IsFilterPaneOpen() const { return GetFilterPanel() != nullptr; }
 
 VXFileWndFilter* VXFileWnd::GetFilterPanel() const {
   VXFileWndPane* pane = LoadFilterPane(m_pContainer);
-  return pane ? pane->GetFilter() : nullptr;
+  VXFileWndFilter* filter = pane ? pane->GetFilter() : nullptr;
+  return filter && filter->ServesContainer(m_pContainer) ? filter : nullptr;
 }
 
 // Step 10: a running filter stops (the panel posts code 3) and the panel
@@ -319,7 +320,7 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     VXFileWndFilter* filter = GetFilterPanel();
     const bool bypass = m_bFilterBypass;
     m_bFilterBypass = false;
-    const bool filterActive = !bypass && IsFilterActive() && !FilterNeedsFullSet();
+    const bool filterActive = filter && !bypass && IsFilterActive() && !FilterNeedsFullSet();
     bool buildNow = !paused && !(filterActive && !applyFilter);
     m_bFilterPending = !buildNow;
     // Step 5.

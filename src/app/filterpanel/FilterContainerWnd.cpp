@@ -19,6 +19,9 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
+#include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndCaption.h"
+#include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filterpanel/FCPFilterManager.h"
 #include "src/app/filterpanel/FPFVAttr.h"
@@ -464,6 +467,7 @@ BOOL CFilterContainerWnd::PreTranslateMessage(MSG* pMsg) {
 }
 
 int CFilterContainerWnd::OnAppEvent(const SAppEvent& event) {
+  if (event.m_nType == eAppEventSettingsChanged) ApplyColors();
   if (event.m_nType == eAppEventEngine && event.m_pEvent) {
     const VXEvent& engineEvent = *event.m_pEvent;
     const UINT group = engineEvent.Major(), code = engineEvent.Minor();
@@ -483,9 +487,19 @@ int CFilterContainerWnd::OnAppEvent(const SAppEvent& event) {
 
 // ---- the file window
 
+// A checked panel's caption takes the colours the file window's caption
+// shows a filtered set in.
 void CFilterContainerWnd::SetFileWindow(VXFileWndContainerBase* container) {
+  const bool changed = container != m_fileWindow;
   m_fileWindow = container;
-  if (container) RefreshFromFileWindow();
+  if (!container) return;
+  RefreshFromFileWindow();
+  auto* owner = dynamic_cast<VXFileWndContainer*>(container);
+  VXFileWnd* window = owner ? owner->GetFileWnd() : nullptr;
+  if (!changed || !window) return;
+  m_palette.CaptionCheckedBack = window->GetSettings().GetColor(VXFileWndCaption::eBackFiltered, RGB(15, 80, 160));
+  m_palette.CaptionCheckedText = window->GetSettings().GetColor(VXFileWndCaption::eTextFiltered, RGB(192, 192, 192));
+  if (GetSafeHwnd()) Invalidate();
 }
 
 HWND CFilterContainerWnd::FileWindowHwnd() const {

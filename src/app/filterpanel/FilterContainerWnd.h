@@ -170,6 +170,9 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   bool IsFilterRunning() const override { return m_running; }
   bool IsFilterCancelRequested() const override { return m_cancelRequested; }
   bool FilterRequiresOriginals() const override;
+  bool ServesContainer(const VXFileWndContainerBase* container) const override {
+    return container && container == m_fileWindow;
+  }
   const CResultSet* GetFilterResult() const override { return m_resultValid ? &m_result : nullptr; }
 
   // ---- what the pane calls

@@ -56,6 +56,11 @@ class RecordingContainer : public VXFileWndContainer, public VXFileWndDatabaseVi
 
 // One file window container with its filter side pane.
 struct Rig {
+  // The pane goes first; the container no longer finds it then.
+  ~Rig() {
+    if (container) container->pane = nullptr;
+    pane.reset();
+  }
   fwctest::RecordingClient client;
   std::unique_ptr<RecordingContainer> container;
   std::unique_ptr<CViewPaneFileWndContainerFilter> pane;

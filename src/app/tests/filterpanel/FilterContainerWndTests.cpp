@@ -1,21 +1,24 @@
 // The filter panel in the filter side pane of a real file window container,
-// over a real catalogue of sixty files with states, each case checked by
-// the codes the file window received and the files it shows:
+// over a real catalogue of 10,000 generated files, every seventh of them
+// rejected, each case checked by the codes the file window received and the
+// files it shows:
 // - no filter manager entry checked: an explicit apply reloads unfiltered;
 // - the active query alone: its result is what the file window keeps;
 // - a new group during a run cancels it (code 3) and shows the new group filtered;
 // - a comparing query without originals shows its message and runs nothing;
 // - destroying the panel during a run stops the worker first (codes 5 and 3);
 // - code 0 comes after the first build only, not after a rebuild;
-// - a scroll position beyond the new content is pulled back.
+// - a scroll position beyond the new content is pulled back;
+// - another container finding the same pane leaves its run and result alone.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "dll/engine/tests/query/QueryStatesTestSupport.h"
+#include "engine/catalog/RKCollectionManager.h"
 #include "engine/query/RKQueryFile.h"
+#include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/filterpanel/FPFVAttr.h"
 #include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
 
@@ -24,13 +27,14 @@ namespace {
 using filtertest::Range;
 using ContainerIds = std::vector<UINT>;
 
-// The group the tests load: files 1 to 54 (55 is missing on disk).
-const ContainerIds kContainerGroup = Range(1, 54);
-// Its rejected files (rating -1: id % 7 == 6).
+constexpr UINT kContainerFiles = 10000;
+// The group the tests load (below the count at which the display pauses).
+const ContainerIds kContainerGroup = Range(1, 700);
+bool ContainerRejected(UINT id) { return id % 7 == 6; }
 ContainerIds ContainerWithoutRejected(const ContainerIds& group) {
   ContainerIds kept;
   for (UINT id : group)
-    if (id % 7 != 6) kept.push_back(id);
+    if (!ContainerRejected(id)) kept.push_back(id);
   return kept;
 }
 
@@ -39,12 +43,19 @@ class FilterContainerTest : public filtertest::FilterTest {
   void SetUp() override {
     FilterTest::SetUp();
     if (!testsupport::IsFreshProcess() || HasFatalFailure()) return;
-    db_ = std::make_unique<querystatestest::StatesCatalogue>();
-    UseEngine(&db_->Engine());
+    log_.Open(folder_.Win(u"container.log"), 10);
+    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"container", kContainerFiles, 10);
+    ASSERT_NE(engine_, nullptr);
+    std::vector<UINT> rejected;
+    for (UINT id = 1; id <= kContainerFiles; ++id)
+      if (ContainerRejected(id)) rejected.push_back(id);
+    ASSERT_TRUE(engine_->CollectionManager().CollectionAddFiles(CRKCollectionManager::eTypeRatingReject, rejected, true));
+    UseEngine(engine_.get());
   }
   void TearDown() override {
     FilterTest::TearDown();
-    db_.reset();
+    if (engine_) engine_->Close(nullptr, 0);
+    engine_.reset();
   }
 
   static CFCPAttr* Attr(filtertest::Rig& rig) {
@@ -64,14 +75,16 @@ class FilterContainerTest : public filtertest::FilterTest {
     rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdApply, 0);
   }
 
-  std::unique_ptr<querystatestest::StatesCatalogue> db_;
+  CTZLLogfile log_;
+  VXFileSystem files_;
+  std::unique_ptr<CRKEngine5> engine_;
 };
 
 }  // namespace
 
 TEST_F(FilterContainerTest, EdgeCasesAsTheFileWindowSeesThem) {
   if (!testsupport::InFreshProcess()) return;
-  const ContainerIds second = Range(30, 54);
+  const ContainerIds second = Range(300, 999);
   struct Case {
     const char* name;
     std::function<void(filtertest::Rig&)> act;
@@ -182,4 +195,30 @@ TEST_F(FilterContainerTest, AScrollPositionBeyondTheContentIsPulledBack) {
   ::GetScrollInfo(panel.m_hWnd, SB_VERT, &after);
   EXPECT_LE(after.nPos, std::max(0, panel.GetContentHeight() - static_cast<int>(after.nPage)));
   EXPECT_LT(after.nPos, before.nPos);
+}
+
+// The database view's one filter pane follows the active client: another
+// client's file window finding the same pane neither stops its run nor
+// applies its result.
+TEST_F(FilterContainerTest, AnotherContainersLoadLeavesTheFilterAlone) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& bound = MakeRig(1);
+  filtertest::Rig& other = MakeRig(2);
+  other.container->pane = bound.pane.get();
+  Load(bound, kContainerGroup);
+  HideRejected(bound);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return bound.Shown() == ContainerWithoutRejected(kContainerGroup); }));
+  bound.TakeCodes();
+  bound.Panel()->GetWorker().HoldBeforeSetForTesting(0);
+  Apply(bound);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return bound.Panel()->GetWorker().IsHeldForTesting(); }));
+  const ContainerIds others = Range(1, 70);
+  Load(other, others);
+  EXPECT_EQ(other.Shown(), others) << "the other window shows its group whole";
+  EXPECT_TRUE(bound.Panel()->IsFilterRunning()) << "the run goes on";
+  bound.Panel()->GetWorker().ReleaseForTesting();
+  EXPECT_TRUE(RunSettles(bound));
+  EXPECT_EQ(bound.TakeCodes(), (std::vector<int>{CFilterContainerWnd::eCodeRunStarted, CFilterContainerWnd::eCodeRunEnded}));
+  EXPECT_EQ(bound.Shown(), ContainerWithoutRejected(kContainerGroup));
+  other.container->pane = other.pane.get();
 }
