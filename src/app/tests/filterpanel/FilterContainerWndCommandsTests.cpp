@@ -9,9 +9,12 @@
 // - renaming to the same text stores nothing, to another text renames;
 // - deleting asks unless Ctrl is held; no keeps the set;
 // - loading a set keeps the active query's name, description and GUID;
-// - pausing during a run cancels it (code 3) and sends code 5.
+// - pausing during a run cancels it (code 3) and sends code 5;
+// - the save command's real text input: its caption, prompt and initial
+//   text, the entered name on OK, nothing on Cancel, the focus given back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,10 @@
 #include "src/app/filterpanel/FPFVAttr.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
+#include "src/app/dialogs/DlgRKTextinput.h"
+#include "testsupport/ModalScript.h"
+#include "testsupport/Watchdog.h"
+#include "ui/WinUser.h"
 
 namespace {
 
@@ -266,4 +273,52 @@ TEST_F(FilterSetsTest, PausingDuringARunCancelsItAndTellsTheFileWindow) {
   EXPECT_EQ(a.TakeCodes(), (std::vector<int>{CFilterContainerWnd::eCodeRunStarted, CFilterContainerWnd::eCodePause,
                                             CFilterContainerWnd::eCodeCancelled}));
   EXPECT_EQ(a.Shown(), filtertest::Range(1, 54)) << "paused, the group shows whole";
+}
+
+// One save through the real dialog, answered by the button; one a process:
+// on the offscreen platform a second dialog of one process did not get the
+// focus its line asks for.
+void FilterSetsSaveThroughTheDialog(filtertest::Rig& a, int answer, std::vector<CString> stored,
+                                    const std::function<std::vector<CString>()>& read) {
+  const CString initial = a.Panel()->GetActiveQuery()->Name();
+  a.Panel()->SetFocus();
+  std::string caption, prompt, text;
+  testsupport::ModalScript script;
+  script.step = [&] {
+    // The dialog gives its line the focus as it opens.
+    HWND line = ::GetFocus();
+    if (!line || CWnd::FromHandle(line)->GetDlgCtrlID() != CDlgRKTextinput::kIDText) return false;
+    CWnd* dialog = CWnd::FromHandle(::GetParent(line));
+    CString got;
+    dialog->GetWindowText(got);
+    caption = plat::ToUtf8(got.GetString());
+    dialog->GetDlgItemTextW(CDlgRKTextinput::kIDPrompt, got);
+    prompt = plat::ToUtf8(got.GetString());
+    dialog->GetDlgItemTextW(CDlgRKTextinput::kIDText, got);
+    text = plat::ToUtf8(got.GetString());
+    dialog->SetDlgItemTextW(CDlgRKTextinput::kIDText, u"Lake");
+    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+    return true;
+  };
+  script.Start();
+  {
+    testsupport::Watchdog watchdog("the text input dialog", 60);
+    a.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdSave, 0);
+  }
+  script.DestroyWindow();
+  EXPECT_EQ(caption, "Save Filter Set");
+  EXPECT_EQ(prompt, "Name of the filter set:");
+  EXPECT_EQ(text, plat::ToUtf8(initial.GetString()));
+  EXPECT_EQ(read(), stored);
+  EXPECT_EQ(::GetFocus(), a.Panel()->m_hWnd) << "the focus comes back";
+}
+
+TEST_F(FilterSetsTest, TheSaveDialogsOKStoresTheEnteredName) {
+  if (!testsupport::InFreshProcess()) return;
+  FilterSetsSaveThroughTheDialog(MakeRig(), IDOK, {u"Lake"}, [this] { return Stored(); });
+}
+
+TEST_F(FilterSetsTest, TheSaveDialogsCancelStoresNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  FilterSetsSaveThroughTheDialog(MakeRig(), IDCANCEL, {}, [this] { return Stored(); });
 }
