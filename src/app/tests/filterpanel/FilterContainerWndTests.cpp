@@ -9,7 +9,8 @@
 // - destroying the panel during a run stops the worker first (codes 5 and 3);
 // - code 0 comes after the first build only, not after a rebuild;
 // - a scroll position beyond the new content is pulled back;
-// - another container finding the same pane leaves its run and result alone.
+// - another container finding the same pane leaves its run and result alone;
+// - the tool bar: the auto check box, the hidden progress, the configure menu.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +22,8 @@
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/filterpanel/FPFVAttr.h"
 #include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
+#include "ui/XTPCommandBars.h"
+#include "ui/XTPToolBar.h"
 
 namespace {
 
@@ -221,4 +224,43 @@ TEST_F(FilterContainerTest, AnotherContainersLoadLeavesTheFilterAlone) {
   EXPECT_EQ(bound.TakeCodes(), (std::vector<int>{CFilterContainerWnd::eCodeRunStarted, CFilterContainerWnd::eCodeRunEnded}));
   EXPECT_EQ(bound.Shown(), ContainerWithoutRejected(kContainerGroup));
   other.container->pane = other.pane.get();
+}
+
+TEST_F(FilterContainerTest, TheToolBarHoldsItsCommandsTheAutoBoxAHiddenProgressAndTheConfigureMenu) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig();
+  CFilterContainerWnd& panel = *rig.Panel();
+  CXTPToolBar* bar = panel.GetCommandBars()->GetToolBar(CFilterContainerWnd::kToolBarId);
+  ASSERT_NE(bar, nullptr);
+  CXTPControls& controls = *bar->GetControls();
+  ASSERT_GE(controls.GetCount(), 3);
+  EXPECT_EQ(controls.GetAt(0)->GetID(), static_cast<int>(CFilterContainerWnd::eCmdApply));
+  EXPECT_EQ(controls.GetAt(1)->GetID(), static_cast<int>(CFilterContainerWnd::eCmdAuto));
+  EXPECT_EQ(controls.GetAt(1)->GetType(), xtpControlCheckBox);
+  EXPECT_EQ(controls.GetAt(1)->GetCaption(), CString(u"Auto"));
+  CXTPControl* progress = controls.FindControl(CFilterContainerWnd::kProgressId);
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->GetType(), xtpControlProgress);
+  EXPECT_FALSE(progress->IsVisibleAsSet());
+  auto* configure = dynamic_cast<CXTPControlPopup*>(controls.FindControl(CFilterContainerWnd::eCmdConfigure));
+  ASSERT_NE(configure, nullptr);
+  EXPECT_EQ(configure->GetType(), xtpControlSplitButtonPopup);
+
+  // The configure menu: the three general commands, then a kind a line.
+  panel.SendMessage(XTPWM_INITCOMMANDSPOPUP, reinterpret_cast<WPARAM>(configure->GetCommandBar()), 0);
+  CXTPControls& menu = *configure->GetCommandBar()->GetControls();
+  ASSERT_EQ(menu.GetCount(), 3 + 19);
+  EXPECT_EQ(menu.GetAt(0)->GetID(), static_cast<int>(CFilterContainerWnd::eCmdClearActive));
+  EXPECT_TRUE(menu.GetAt(3)->GetBeginGroup());
+  EXPECT_EQ(menu.GetAt(5)->GetID(), 45937);
+  EXPECT_EQ(menu.GetAt(5)->GetCaption(), CString(u"Show or Hide File States"));
+
+  // With the active query selected a saved set cannot be loaded, renamed or deleted.
+  bool enabled = true, checked = false;
+  ASSERT_TRUE(panel.GetCommandState(CFilterContainerWnd::eCmdLoad, enabled, checked));
+  EXPECT_FALSE(enabled);
+  ASSERT_TRUE(panel.GetCommandState(CFilterContainerWnd::eCmdSave, enabled, checked));
+  EXPECT_TRUE(enabled);
+  ASSERT_TRUE(panel.GetCommandState(45937, enabled, checked));
+  EXPECT_TRUE(checked) << "the file states are shown";
 }
