@@ -7,12 +7,15 @@
 // - a new group during a run cancels it (code 3) and shows the new group filtered;
 // - a comparing query without originals shows its message and runs nothing;
 // - destroying the panel during a run stops the worker first (codes 5 and 3);
-// - code 0 comes after the first build only, not after a rebuild;
+// - code 0 comes after the first build only, not after a rebuild (hiding
+//   every kind rebuilds after 500 ms, showing one after 100 ms, the
+//   manager never hidden);
 // - a scroll position beyond the new content is pulled back;
 // - another container finding the same pane leaves its run and result alone;
 // - the tool bar: the auto check box, the hidden progress, the configure menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "engine/query/RKQueryFile.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/filterpanel/FPFVAttr.h"
+#include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
@@ -170,13 +174,25 @@ TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
   filtertest::Rig& rig = MakeRig();
   EXPECT_EQ(rig.TakeCodes(), std::vector<int>{CFilterContainerWnd::eCodeFirstLoad});
   ASSERT_GT(rig.Panel()->GetPanels().size(), 1u);
+  // Hiding all rebuilds after 500 ms, showing one kind after 100 ms.
   rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdShowNone, 0);
+  UINT elapse = 0;
+  ASSERT_TRUE(sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerBuild, &elapse));
+  EXPECT_EQ(elapse, 500u);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetPanels().size() == 1; }));
+  rig.Panel()->SendMessage(WM_COMMAND, 45937, 0);
+  ASSERT_TRUE(sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerBuild, &elapse));
+  EXPECT_EQ(elapse, 100u);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetPanels().size() == 2; }));
   // The manager is never hidden.
   EXPECT_NE(rig.Panel()->GetFilterManager(), nullptr);
   rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdShowAll, 0);
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetPanels().size() == 2; }));
-  EXPECT_TRUE(rig.TakeCodes().empty());
+  ASSERT_TRUE(testsupport::PumpUntil(
+      [&] { return !sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerBuild); }));
+  EXPECT_EQ(rig.Panel()->GetPanels().size(), 2u);
+  // Showing a kind runs the filter when it applies by itself (codes 1 and 2), never code 0 again.
+  const std::vector<int> later = rig.TakeCodes();
+  EXPECT_EQ(std::count(later.begin(), later.end(), CFilterContainerWnd::eCodeFirstLoad), 0);
 }
 
 TEST_F(FilterContainerTest, AScrollPositionBeyondTheContentIsPulledBack) {
