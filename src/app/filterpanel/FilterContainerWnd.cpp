@@ -492,6 +492,8 @@ int CFilterContainerWnd::OnAppEvent(const SAppEvent& event) {
 void CFilterContainerWnd::SetFileWindow(VXFileWndContainerBase* container) {
   const bool changed = container != m_fileWindow;
   m_fileWindow = container;
+  auto* containerWnd = dynamic_cast<CWnd*>(container);
+  m_fileWindowHwnd = containerWnd ? containerWnd->GetSafeHwnd() : nullptr;
   if (!container) return;
   RefreshFromFileWindow();
   auto* owner = dynamic_cast<VXFileWndContainer*>(container);
@@ -502,10 +504,13 @@ void CFilterContainerWnd::SetFileWindow(VXFileWndContainerBase* container) {
   if (GetSafeHwnd()) Invalidate();
 }
 
-HWND CFilterContainerWnd::FileWindowHwnd() const {
-  auto* window = dynamic_cast<CWnd*>(m_fileWindow);
-  return window ? window->GetSafeHwnd() : nullptr;
+// The pane may outlive the container it was bound to (the view's clients
+// go before its panes): a container whose window is gone is not touched.
+bool CFilterContainerWnd::HasFileWindow() const {
+  return m_fileWindow && m_fileWindowHwnd && ::IsWindow(m_fileWindowHwnd);
 }
+
+HWND CFilterContainerWnd::FileWindowHwnd() const { return HasFileWindow() ? m_fileWindowHwnd : nullptr; }
 
 void CFilterContainerWnd::SendToFileWindow(int code, LPARAM value) {
   if (HWND target = FileWindowHwnd()) ::SendMessageW(target, kFilterWndMsg, static_cast<WPARAM>(code), value);
@@ -517,14 +522,14 @@ void CFilterContainerWnd::PostToFileWindow(int code, LPARAM value) {
 
 void CFilterContainerWnd::GetSelection(CBitVector& files, bool withFocused) const {
   files.Reset();
-  if (!m_fileWindow) return;
+  if (!HasFileWindow()) return;
   std::vector<UINT> ids;
   m_fileWindow->GetSelectedFileIds(ids, withFocused);
   for (UINT id : ids) files.Set(id);
 }
 
 void CFilterContainerWnd::RefreshFromFileWindow() {
-  if (!m_fileWindow) return;
+  if (!HasFileWindow()) return;
   CBitVector originals, scope;
   GetSelection(originals, false);
   m_fileWindow->GetGroupFiles(scope);

@@ -171,7 +171,7 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   bool IsFilterCancelRequested() const override { return m_cancelRequested; }
   bool FilterRequiresOriginals() const override;
   bool ServesContainer(const VXFileWndContainerBase* container) const override {
-    return container && container == m_fileWindow;
+    return container && container == m_fileWindow && HasFileWindow();
   }
   const CResultSet* GetFilterResult() const override { return m_resultValid ? &m_result : nullptr; }
 
@@ -236,6 +236,7 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   bool ReadActiveQuery(CRKMemFile& file);
   void ReloadSavedSets();
   // ---- the file window
+  bool HasFileWindow() const;
   HWND FileWindowHwnd() const;
   void SendToFileWindow(int code, LPARAM value);
   void PostToFileWindow(int code, LPARAM value);
@@ -266,6 +267,8 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   ULONG m_run = 0;
   std::unique_ptr<VXRMHotKeyManager> m_hotKeys;
   VXFileWndContainerBase* m_fileWindow = nullptr;
+  // The container's window as it was bound: its end ends the binding.
+  HWND m_fileWindowHwnd = nullptr;
   bool m_autoApply = true;
   bool m_paused = false;
   bool m_inverted = false;
