@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "ui/WinUser.h"
+
 CDlgRKTextinput::CDlgRKTextinput(const CString& strCaption, const CString& strPrompt, const CString& strText,
                                  std::vector<CString> choices, CWnd* pParent)
     : CRKDialogBase(kTemplateID, u"VXRMDLG_RKTEXTINPUT", pParent),
@@ -10,6 +12,15 @@ CDlgRKTextinput::CDlgRKTextinput(const CString& strCaption, const CString& strPr
       m_strPrompt(strPrompt),
       m_strText(strText),
       m_choices(std::move(choices)) {}
+
+CDlgRKTextinput::CDlgRKTextinput(const CString& strCaption, const CString& strPrompt, const CString& strText,
+                                 DWORD dwOptions, CWnd* pParent, CWnd* pOwner)
+    : CRKDialogBase(kTemplateID, u"VXRMDLG_RKTEXTINPUT", pParent),
+      m_strCaption(strCaption),
+      m_strPrompt(strPrompt),
+      m_strText(strText),
+      m_dwOptions(dwOptions),
+      m_pOwner(pOwner) {}
 
 CDlgRKTextinput::~CDlgRKTextinput() {
   if (m_wndText.GetSafeHwnd()) m_wndText.DestroyWindow();
@@ -32,4 +43,11 @@ BOOL CDlgRKTextinput::OnInitDialog() {
 void CDlgRKTextinput::OnOK() {
   GetDlgItemTextW(kIDText, m_strText);
   CRKDialogBase::OnOK();
+}
+
+INT_PTR CDlgRKTextinput::DoModal() {
+  const HWND focus = ::GetFocus();
+  const INT_PTR result = CRKDialogBase::DoModal();
+  if (focus && ::IsWindow(focus)) ::SetFocus(focus);
+  return result;
 }

@@ -57,6 +57,7 @@ class CRKVarContext;
 class CThumbCache;
 class CCmdUI;
 class CMenu;
+class VXFileWndFilter;
 class VXFileWndElementNotice;
 class CDC;
 class CScrollBar;
@@ -219,6 +220,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool IsFilterActive() const;
   bool FilterNeedsFullSet() const;
   bool IsFilterPaneOpen() const;
+  // The filter of the filter pane's panel while it works on this window's
+  // container, else null.
+  VXFileWndFilter* GetFilterPanel() const;
   // The sort the window shows by: the one named in its settings, else the engine's default.
   bool GetSortDefinition(CRKSortDefinition& definition) const;
   static int SortStoreId(int kind);
@@ -529,6 +533,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void ReloadGlobalConfig();
   // The filter panel's notice ("CFilterContainerWndMsg").
   void OnFilterNotify(int code, int value);
+  // Hands the group to the filter and runs it when it applies automatically.
+  void RunFilterOfGroup(VXFileWndFilter* filter);
+  void OnFilterRunEnded(VXFileWndFilter* filter);
+  // The last load again without the filter, and without starting it.
+  void ReloadUnfiltered();
   bool IsReloadPending() const { return m_bReloadPending; }
   int GetPendingLayout() const { return m_nPendingLayout; }
   const std::vector<CString>& GetChangedFolders() const { return m_changedFolders; }
@@ -716,6 +725,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void CreateHelpers();
   // The steps of a load.
   void BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef);
+  // The filter's result over the group's files, or nothing kept without
+  // a valid result (steps 10 and 14 of LoadGroup).
+  void TakeFilterResult(VXFileWndFilter* filter);
+  void HandOverToFilter(VXFileWndFilter* filter, const std::vector<UINT>& selected);
   void InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, bool applyFilter, int depth,
                       const CBitVector* filterFiles);
   bool AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
@@ -896,6 +909,14 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   int m_nFindReapplied = 0;
   bool m_bResumedBeforeFilter = false;
   bool m_bFilterPending = false;
+  // The next load shows the group unfiltered and starts no filter (a run
+  // stopped, the filter paused).
+  bool m_bFilterBypass = false;
+  // The files of the group the filter's result keeps for this load, and
+  // their scores; valid while a load applies a valid result.
+  CBitVector m_filterKept;
+  bool m_bFilterKeptValid = false;
+  std::unordered_map<UINT, double> m_filterScores;
   bool m_bRedrawOn = true;
   UINT m_nNextGroupNo = 0;  // numbers the groups of a load
   // ---- selection and mouse

@@ -97,6 +97,7 @@ class VXFileWndContainer : public CViewWndBase, public VXFileWndContainerBase {
   virtual void GetAllFiles(CBitVector& files, bool bExcludeHidden);
   virtual void GetVisibleFiles(CBitVector& files, bool bExcludeHidden);
   void GetSelectedFileIds(std::vector<UINT>& fileIds, bool bAddFocused) override;
+  void GetGroupFiles(CBitVector& files) override { GetAllFiles(files, false); }
   virtual void SelectFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId);
   virtual void ClearSelection();
   virtual bool GetSortDefinition(CRKSortDefinition& definition);

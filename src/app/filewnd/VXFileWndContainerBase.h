@@ -8,6 +8,7 @@
 
 #include "win32/WinTypes.h"
 
+class CBitVector;
 class VXFileWndDatabaseView;
 
 class VXFileWndContainerBase {
@@ -28,6 +29,9 @@ class VXFileWndContainerBase {
     fileIds.clear();
   }
   virtual UINT GetFocusedFileId() { return 0; }
+  // Adds the files of the shown group, hidden ones too (what the filter
+  // panel filters); a container without a file window adds none.
+  virtual void GetGroupFiles(CBitVector& files) { (void)files; }
   // The files to the viewer at the focused one, with the sort context (the
   // sort store id and the focused group's key object, or null); a
   // container without a viewer drops them.

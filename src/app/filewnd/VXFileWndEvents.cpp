@@ -31,10 +31,12 @@
 #include "src/app/feedback/RKThumbTip.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndFilter.h"
 #include "src/app/filewnd/VXFileWndInfoTip.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/RKVarContext.h"
 #include "ui/WinUser.h"
 
@@ -544,13 +546,25 @@ LRESULT VXFileWnd::OnFilterMessage(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-// Codes 0, 2 and 3 hand the set to the panel or read its state; they come
-// with the filter panel, whose pane gates every code here.
+// The codes of the filter panel: 0 its first build, 2 a run ended, 3 a
+// run stopped, 5 pause toggled (or the panel closed), 6 invert toggled.
+// Only a window whose filter pane has a panel hears them.
 void VXFileWnd::OnFilterNotify(int code, int value) {
-  if (!IsFilterPaneOpen()) return;
+  VXFileWndFilter* filter = GetFilterPanel();
+  if (!filter) return;
   switch (code) {
+    case 0: RunFilterOfGroup(filter); break;
+    case 2: OnFilterRunEnded(filter); break;
+    case 3:
+      // The panel runs again already: the load that stopped the run started it.
+      if (filter->IsFilterRunning() || (filter->IsFilterPaused() && filter->FilterRequiresOriginals())) break;
+      ReloadUnfiltered();
+      break;
     case 5:
-      if (!IsDisplayPaused() && value != 1) Reload(false);
+      if (value == 1)
+        RunFilterOfGroup(filter);
+      else
+        ReloadUnfiltered();
       break;
     case 6:
       if (!IsDisplayPaused()) {
@@ -560,6 +574,38 @@ void VXFileWnd::OnFilterNotify(int code, int value) {
       break;
     default: break;
   }
+}
+
+void VXFileWnd::RunFilterOfGroup(VXFileWndFilter* filter) {
+  if (!filter->IsAutoApplyActive() || !m_pGroup) return;
+  std::vector<UINT> selected;
+  if (m_pContainer) m_pContainer->GetSelectedFileIds(selected, false);
+  HandOverToFilter(filter, selected);
+  if (filter->RunFilter()) m_bFilterPending = true;
+}
+
+void VXFileWnd::ReloadUnfiltered() {
+  if (IsDisplayPaused()) return;
+  m_bFilterBypass = true;
+  Reload(false);
+  m_bFilterBypass = false;
+}
+
+// A search's result is not a narrowing of the group: an empty one says so.
+void VXFileWnd::OnFilterRunEnded(VXFileWndFilter* filter) {
+  m_bFilterPending = false;
+  if (filter->IsFilterCancelRequested()) return ReloadUnfiltered();
+  if (IsFilterActive() && filter->FilterRequiresOriginals()) {
+    const CRKQueryBase::CResultSet* result = filter->GetFilterResult();
+    if ((!result || result->CountMatches() == 0) && CRKResManager::Instance())
+      CRKResManager::Instance()->ShowTaskDialog(u"VXR_MSG_QUERY_EMPTY_RESULT", this, CRKResManager::kButtonOK);
+    return;
+  }
+  if (IsDisplayPaused()) return;
+  if (IsFilterActive())
+    Reload(true);
+  else
+    ReloadUnfiltered();
 }
 
 // ---- timers

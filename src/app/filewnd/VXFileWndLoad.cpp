@@ -27,6 +27,7 @@
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filewnd/VXFileWndFilter.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndPane.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -147,9 +148,7 @@ bool VXFileWnd::IsEscapePendingDuringLoad() {
   return IsEscapePending();
 }
 
-// The filter panel comes with the database view's panes; until then no
-// filter is ever active and no filter pane is open.
-// The filter pane of the database view answers both.
+// The filter pane of the database view answers both, through its panel.
 namespace {
 VXFileWndPane* LoadFilterPane(VXFileWndContainerBase* container) {
   VXFileWndDatabaseView* view = container ? container->GetDatabaseView() : nullptr;
@@ -166,7 +165,55 @@ bool VXFileWnd::FilterNeedsFullSet() const {
   VXFileWndPane* pane = LoadFilterPane(m_pContainer);
   return pane && pane->HasActiveFilter() && pane->FilterNeedsFullSet();
 }
-bool VXFileWnd::IsFilterPaneOpen() const { return false; }
+bool VXFileWnd::IsFilterPaneOpen() const { return GetFilterPanel() != nullptr; }
+
+VXFileWndFilter* VXFileWnd::GetFilterPanel() const {
+  VXFileWndPane* pane = LoadFilterPane(m_pContainer);
+  VXFileWndFilter* filter = pane ? pane->GetFilter() : nullptr;
+  return filter && filter->ServesContainer(m_pContainer) ? filter : nullptr;
+}
+
+// Step 10: a running filter stops (the panel posts code 3) and the panel
+// takes the selection and the files of the new group.
+void VXFileWnd::HandOverToFilter(VXFileWndFilter* filter, const std::vector<UINT>& selected) {
+  if (!filter) return;
+  filter->CancelFilter(true);
+  CBitVector originals, scope;
+  for (UINT id : selected) originals.Set(id);
+  if (m_pGroup) m_pGroup->GetFiles(scope, true);
+  filter->SetOriginalsAndScope(&originals, &scope);
+}
+
+// Without a valid result nothing is narrowed: the group shows whole.
+void VXFileWnd::TakeFilterResult(VXFileWndFilter* filter) {
+  m_filterKept.Reset();
+  m_filterScores.clear();
+  m_bFilterKeptValid = false;
+  const CRKQueryBase::CResultSet* result = filter ? filter->GetFilterResult() : nullptr;
+  if (!result || !m_pGroup) return;
+  CBitVector group, matches;
+  m_pGroup->GetFiles(group, true);
+  result->GetMatches(matches);
+  if (filter->IsFilterInverted()) {
+    Subtract(group, matches);
+  } else {
+    group &= matches;
+    // Most filters score every match 100, the score a kept file has anyway:
+    // only files whose best score is lower are listed.
+    CBitVector full;
+    for (const auto& [key, entries] : result->Entries())
+      for (const CRKQueryBase::SResultEntry& entry : entries)
+        if (entry.Score >= kMaxScore) full.Set(entry.FileId, 65536);
+    for (const auto& [key, entries] : result->Entries())
+      for (const CRKQueryBase::SResultEntry& entry : entries)
+        if (entry.Score < kMaxScore && !full.Test(entry.FileId)) {
+          const auto [at, added] = m_filterScores.emplace(entry.FileId, entry.Score);
+          if (!added) at->second = std::max(at->second, entry.Score);
+        }
+  }
+  m_filterKept = std::move(group);
+  m_bFilterKeptValid = true;
+}
 
 // The sort list's choice writes its name into the settings (VXFileWndSort.cpp),
 // so that a window sorts the same with or without its tool bar.
@@ -268,9 +315,13 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     m_hidden.Reset();
     m_bCancel = m_bPaused = false;
     if (m_pFindDelegate && m_pFindDelegate->IsRunning()) m_pFindDelegate->Stop();
-    // Step 4.
+    // Step 4: a search of the filter panel never narrows the group.
     const bool paused = IsDisplayPaused();
-    const bool buildNow = !paused && !(IsFilterActive() && !applyFilter);
+    VXFileWndFilter* filter = GetFilterPanel();
+    const bool bypass = m_bFilterBypass;
+    m_bFilterBypass = false;
+    const bool filterActive = filter && !bypass && IsFilterActive() && !FilterNeedsFullSet();
+    bool buildNow = !paused && !(filterActive && !applyFilter);
     m_bFilterPending = !buildNow;
     // Step 5.
     if (!sameRef)
@@ -282,7 +333,10 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     CRKStatusBarProgress progress(true);
     CRKBusyScope busy(true, true, false);
     RunLoadProbe(eProbeBuildStart);
-    // Step 7: the loaded group survives its own Clear.
+    // Step 7: the loaded group survives its own Clear (the selection is
+    // read before, for the filter panel).
+    std::vector<UINT> selected;
+    if (filter && m_pContainer) m_pContainer->GetSelectedFileIds(selected, false);
     if (m_pGroup) StoreViewState();
     const bool same = group == m_pGroup;
     Clear(same);
@@ -301,7 +355,8 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
       m_pFindDelegate->ResetResult();
       restartFind = true;
     }
-    // Step 10 hands the filter panel its new scope; there is no filter panel yet.
+    // Step 10.
+    HandOverToFilter(filter, selected);
     // Step 11.
     const __int64 limit = m_settings.GetInt(CProperties::ePropPauseCount, 1000);
     if (m_pContainer) m_pContainer->SetLocked(false);
@@ -319,10 +374,16 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     if (!m_bPaused) ShowCaption(true);
     // Step 13.
     if (m_hWnd) ::SetFocus(m_hWnd);
+    // Step 15 first: a filter that cannot run leaves the group to show whole now.
+    if (!buildNow && filterActive && !paused && filter) {
+      filterRan = filter->RunFilter();
+      buildNow = !filterRan;
+      m_bFilterPending = filterRan;
+    }
     // Step 14.
-    if (buildNow && !IsDisplayPaused()) BuildRoot(engine, applyFilter, sameRef);
-    // Step 15: a filter of the panel would run here and answer later.
-    (void)filterRan;
+    if (buildNow && filterActive && applyFilter) TakeFilterResult(filter);
+    if (buildNow && !IsDisplayPaused()) BuildRoot(engine, applyFilter && m_bFilterKeptValid, sameRef);
+    m_bFilterKeptValid = false;
   });
   LoadGuarded(__LINE__, [&] {
     RunLoadProbe(eProbeClosing);
@@ -393,6 +454,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   if (m_bFlat) {
     if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
     CBitVector candidates = m_scope;
+    if (applyFilter && m_bFilterKeptValid) candidates &= m_filterKept;
     NarrowToFind(candidates);
     CollectHidden(candidates);
     Subtract(candidates, m_hidden);
@@ -400,6 +462,10 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     candidates.Convert(ids);
     std::vector<SResultEntry> entries;
     CRKQueryBase::CResultSet::Fill(entries, ids, kMaxScore);
+    if (applyFilter && !m_filterScores.empty())
+      for (SResultEntry& entry : entries)
+        if (const auto found = m_filterScores.find(entry.FileId); found != m_filterScores.end())
+          entry.Score = found->second;
     SortResults(entries, m_pGroup->Oid());
     root->SetName(m_pGroup->Name());
     root->SetDesc(m_pGroup->Desc());
@@ -432,7 +498,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
     m_items.reserve(m_scope.Count());  // a file shown in several groups grows it
     CollectHidden(m_scope);
-    InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, nullptr);
+    InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr);
     // Expanding the root expanded it: a result's root stays undrawn.
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
   }

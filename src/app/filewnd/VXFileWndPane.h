@@ -13,6 +13,7 @@
 
 class CRKCatFile5;
 class CWnd;
+class VXFileWndFilter;
 
 class VXFileWndPane {
  public:
@@ -56,6 +57,8 @@ class VXFileWndPane {
   virtual bool HasActiveFilter() { return false; }
   virtual bool FilterNeedsFullSet() { return false; }
   virtual CWnd* GetFilterPanelWnd() { return nullptr; }
+  // The filter pane: its panel's filter, null while it has none.
+  virtual VXFileWndFilter* GetFilter() { return nullptr; }
 };
 
 class VXFileWndDatabaseView {

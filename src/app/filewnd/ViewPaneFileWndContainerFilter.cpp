@@ -7,6 +7,7 @@
 #include "src/app/application/OrvidaAppContext.h"
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
+#include "src/app/filterpanel/FilterContainerWnd.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDockingPane.h"
 
@@ -46,6 +47,22 @@ void CViewPaneFileWndContainerFilter::RequestRefresh() {
   if (!PanelHasWindow()) return;
   static const UINT message = OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndMsg);
   ::PostMessageW(m_pFilterPanel->m_hWnd, message, kRefreshRequest, 0);
+}
+
+bool CViewPaneFileWndContainerFilter::HasActiveFilter() {
+  VXFileWndFilter* filter = GetFilter();
+  return filter && filter->IsFilterActive() && !filter->IsFilterPaused();
+}
+
+bool CViewPaneFileWndContainerFilter::FilterNeedsFullSet() {
+  VXFileWndFilter* filter = GetFilter();
+  return filter && filter->FilterRequiresOriginals();
+}
+
+CWnd* CViewPaneFileWndContainerFilter::GetFilterPanelWnd() { return PanelHasWindow() ? m_pFilterPanel.get() : nullptr; }
+
+VXFileWndFilter* CViewPaneFileWndContainerFilter::GetFilter() {
+  return PanelHasWindow() ? m_pFilterPanel.get() : nullptr;
 }
 
 void CViewPaneFileWndContainerFilter::RecalcLayout() {
@@ -101,7 +118,12 @@ void CViewPaneFileWndContainerFilter::SetFileWndContainer(VXFileWndContainerBase
 
 void CViewPaneFileWndContainerFilter::CreateHosted() {
   if (m_pFilterPanel) return;
-  std::unique_ptr<Panel> panel = FilterPaneMaker() ? FilterPaneMaker()(GetInstance()) : nullptr;
+  std::unique_ptr<Panel> panel;
+  if (FilterPaneMaker()) {
+    panel = FilterPaneMaker()(GetInstance());
+  } else if (const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp()); app && app->GetEngine()) {
+    panel = std::make_unique<CFilterContainerWnd>(GetInstance(), app->GetEngine());
+  }
   if (!panel || !panel->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(), this, kIDPanel)) {
     COrvidaApp::LogToProgram(false, u"The filter side pane has no filter panel to show yet; it stays empty.", __LINE__,
                              kFilterPaneSource);

@@ -8,8 +8,10 @@
 // the state word. The events 10 and 12 (a database opened or closed) lay
 // the pane out and redraw it before the panel hears them.
 //
-// The filter panel is the filter subsystem's window; until a maker for it
-// is set the pane stays empty. The panel is owned by the pane.
+// The filter panel is the filter subsystem's window (CFilterContainerWnd,
+// made for the pane's instance index unless a test sets its own maker);
+// the pane answers the file window's questions about the filter through
+// it. The panel is owned by the pane.
 //
 // GUI thread only. Error rule: whatever reaches the panel checks that it
 // exists as a window (a refresh to a panel without a window is not
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "src/app/filewnd/VXFileWndFilter.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
 
 class CViewPaneFileWndContainerFilter : public CViewPaneFileWndContainerBase {
@@ -26,8 +29,8 @@ class CViewPaneFileWndContainerFilter : public CViewPaneFileWndContainerBase {
   static constexpr WPARAM kRefreshRequest = 4;
   static constexpr const char16_t* kTitleID = u"VXR_PANEL_FILEWNDCONTAINER_FILTER";
 
-  // What the pane asks of the filter panel.
-  class Panel : public CWnd {
+  // What the pane asks of the filter panel, and through it the file window.
+  class Panel : public CRKCommandBarsSiteBase, public VXFileWndFilter {
    public:
     // Binds the panel and has it read the container's files at once.
     virtual void SetContainer(VXFileWndContainerBase* pContainer) = 0;
@@ -59,6 +62,12 @@ class CViewPaneFileWndContainerFilter : public CViewPaneFileWndContainerBase {
   void SetFileWndContainer(VXFileWndContainerBase* pContainer) override;
   // The file window's notice (mask bit 8) is a refresh.
   void PassFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId) override;
+  // The panel's filter in force (not paused), whether it needs the
+  // unfiltered set, the panel's window and the panel itself.
+  bool HasActiveFilter() override;
+  bool FilterNeedsFullSet() override;
+  CWnd* GetFilterPanelWnd() override;
+  VXFileWndFilter* GetFilter() override;
 
  protected:
   UINT HostedControlID() const override { return 0; }
