@@ -12,6 +12,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXNLSLocale.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKURI.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
 #include "sq/VXSettingsStore.h"

@@ -5,7 +5,8 @@
 // 10, 20 and 30 against the worker's items, the pie styles that hide their
 // labels; select and add to the selection from a right click on a bar, also
 // when a new calculation started after the click; a right click beside the
-// series; the copied text with its quotes doubled; the CSV and picture
+// series; a bar's files copied as paths and ids; the copied text with its
+// quotes doubled; the CSV and picture
 // exports read back, and an export into a read-only folder or onto a full
 // disk shown as failed with no file left; the layouts' defaults, a damaged
 // record, the last selection per workspace; the disabled configuration
@@ -25,6 +26,7 @@
 #include "base/TZLLogfile.h"
 #include "base/VXNLSLocale.h"
 #include "base/VXProperty.h"
+#include "engine/core/RKURI.h"
 #include "imaging/VXPIP.h"
 #include "imaging/VXPIPDC.h"
 #include "sq/VXSettingsStore.h"
@@ -43,6 +45,7 @@
 #include "testsupport/ModalScript.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ReadOnlyMount.h"
+#include "testsupport/Watchdog.h"
 #include "ui/MessageBox.h"
 #include "ui/PopupMenusTesting.h"
 #include "win32/Paths.h"
@@ -77,11 +80,14 @@ class ChartPanel : public ::testing::Test {
     if (!program_.Started() || !LoadShipped()) return false;
     log_.Open(folder_.Win(u"chart.log"), 10);
     engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"chart", fileCount, 2);
+    // The clipboard's file list asks the program's engine.
+    program_.App().LendEngineForTesting(engine_.get());
     return engine_ != nullptr;
   }
   void TearDown() override {
     CRKChartWnd::SetSavePathForTesting(nullptr);
     panel_.reset();
+    program_.App().LendEngineForTesting(nullptr);
     if (engine_) engine_->Close(nullptr, 0);
     log_.Close();
   }
@@ -250,6 +256,7 @@ TEST_F(ChartPanel, TheSeriesShowsTheWorkersItemsByEachNumberFormat) {
 
 TEST_F(ChartPanel, ABarSelectsExactlyItsFilesAlsoWhenANewCalculationStartedAfterTheClick) {
   if (!testsupport::InFreshProcess()) return;
+  testsupport::Watchdog watchdog("the chart's selection", 120);
   ASSERT_TRUE(Open(10));
   const CString lens = AddTag(u"Lens", {{2, u"Prime"}, {5, u"Prime"}, {7, u"Prime"}, {1, u"Zoom"}, {3, u"Zoom"}});
   StoreLayouts({Layout(u"Lenses", lens, 10, 100, 0)});
@@ -269,6 +276,30 @@ TEST_F(ChartPanel, ABarSelectsExactlyItsFilesAlsoWhenANewCalculationStartedAfter
   ASSERT_TRUE(testsupport::PumpUntil([&] { return container_.selections == 1; }));
   EXPECT_EQ(container_.selected, (std::vector<UINT>{2, 5, 7}));
   EXPECT_EQ(container_.focused, 2u);
+
+  // The bar's files on the clipboard: their paths as text and their ids.
+  VXClipboardManager clipboard(panel_.get());
+  {
+    plat::ui::PopupMenuAnswerForTesting answer(CRKChartWnd::eCmdCopyFileNames);
+    RightClick(0);
+  }
+  // One round of the queue runs the chosen command.
+  testsupport::PumpUntil([] { return true; });
+  std::string expected;
+  for (UINT id : {2u, 5u, 7u}) {
+    CRKURI location;
+    ASSERT_EQ(engine_->GetFileURI(id, location), 10001u);
+    expected += plat::ToUtf8(location.WindowsPath()) + "\r\n";
+  }
+  CString pasted;
+  ASSERT_TRUE(clipboard.PasteText(pasted));
+  EXPECT_EQ(ChartPanelText(pasted), expected);
+  CString database = engine_->GetUniqueIDString();
+  std::vector<UINT> copied;
+  DWORD header = 0;
+  ASSERT_TRUE(clipboard.GetClipboardOidList(VXClipboardManager::eFormatFiles, database, copied, header));
+  EXPECT_EQ(copied, (std::vector<UINT>{2, 5, 7}));
+  EXPECT_EQ(header, static_cast<DWORD>(VXClipboardManager::eHeaderCopy));
 
   container_.selected = {9, 5};
   {
@@ -301,6 +332,7 @@ TEST_F(ChartPanel, ABarSelectsExactlyItsFilesAlsoWhenANewCalculationStartedAfter
 
 TEST_F(ChartPanel, CopiesAndExportsWhatTheChartShows) {
   if (!testsupport::InFreshProcess()) return;
+  testsupport::Watchdog watchdog("the chart's copies and exports", 120);
   ASSERT_TRUE(Open(6));
   const CString lens = AddTag(u"Lens", {{1, u"  The \"L\" zoom"}, {2, u"  The \"L\" zoom"}, {3, u"Prime"}});
   StoreLayouts({Layout(u"Lenses", lens, 10, 100, 30)});
