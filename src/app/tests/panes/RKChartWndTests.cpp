@@ -252,6 +252,13 @@ TEST_F(ChartPanel, TheSeriesShowsTheWorkersItemsByEachNumberFormat) {
     EXPECT_TRUE(Series()->GetStyle()->IsPie());
     EXPECT_EQ(Series()->GetStyle()->GetLabel()->IsVisible() != FALSE, pie.labels);
   }
+  // Another choice in the combo box charts the same files by its layout.
+  const int before = panel_->CalculationsForTesting();
+  panel_->GetCombo()->SetCurSel(1);
+  panel_->SendMessage(WM_COMMAND, MAKEWPARAM(CRKChartWnd::eCmdCombo, 1));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return panel_->CalculationsForTesting() == before + 1 && !panel_->IsBusy(); }));
+  ASSERT_NE(Series(), nullptr);
+  EXPECT_EQ(ChartPanelText(Series()->GetName()), "B real percent");
 }
 
 TEST_F(ChartPanel, ABarSelectsExactlyItsFilesAlsoWhenANewCalculationStartedAfterTheClick) {
@@ -485,6 +492,11 @@ TEST_F(ChartPanel, DestroyedDuringAMillionFilesItEndsItsWorkerAtOnce) {
   panel_->SetFiles(ids, 1);
   panel_->SendMessage(WM_TIMER, CRKChartWnd::kTimerFiles);
   ASSERT_TRUE(panel_->IsBusy());
+  // Busy: the overlay says so over the disabled panel, and the commands are off.
+  EXPECT_EQ(panel_->GetOverlay()->GetState(), CRKChartOverlayWnd::eUpdating);
+  EXPECT_FALSE(panel_->IsWindowEnabled());
+  EXPECT_FALSE(panel_->GetChartCtrl().IsWindowVisible());
+  EXPECT_EQ(apptest::UpdateCommand(*panel_, CRKChartWnd::eCmdCombo).enabled, 0);
   CRKChartWndDelegate* worker = panel_->GetDelegate();
   ASSERT_TRUE(testsupport::Eventually([&] { return worker->ProgressCallsForTesting() > 0; }));
   const auto begin = std::chrono::steady_clock::now();
