@@ -177,6 +177,7 @@ class CRKChartWnd : public CRKCommandBarsSiteBase {
   // The container whose selection the select commands change; null: the
   // main frame's active one.
   void SetFileWndContainer(VXFileWndContainerBase* pContainer) { m_pContainer = pContainer; }
+  VXFileWndContainerBase* GetFileWndContainer() const { return m_pContainer; }
   // Stops the worker and waits for it.
   void KillAndWait();
   // The combo box's current title under "panel.chart.lastsel" of the workspace.
