@@ -144,7 +144,7 @@ void CRKChartWnd::CreateToolBar() {
   if (CXTPControl* plain = controls->FindControl(static_cast<int>(eCmdCombo))) controls->Remove(plain);
   if (auto* combo = static_cast<CXTPControlComboBox*>(controls->Add(xtpControlComboBox, eCmdCombo, nullptr, 0))) {
     combo->SetWidth(dpi * kChartWndComboWidth / 96);
-    combo->SetFlags(xtpFlagManualUpdate);
+    combo->SetFlags(xtpFlagManualUpdate | xtpFlagControlStretched);
   }
   CXTPControl* plainExport = controls->FindControl(static_cast<int>(eCmdExport));
   if (!plainExport || plainExport->GetType() == xtpControlSplitButtonPopup) return;

@@ -34,6 +34,7 @@
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/panes/RKChartOverlayWnd.h"
 #include "src/app/panes/RKChartWndDelegate.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/panes/ChartTestSupport.h"
@@ -191,6 +192,23 @@ TEST_F(ChartPanel, OneFileCountsNothingAndABurstOfFilesCountsOnceASecondAfterThe
   EXPECT_EQ(panel_->CalculationsForTesting(), 0);
   EXPECT_FALSE(panel_->IsBusy());
   EXPECT_EQ(panel_->GetOverlay()->GetState(), CRKChartOverlayWnd::eHidden);
+  // The panel's background with the no-selection text across its middle.
+  panel_->Invalidate();
+  panel_->UpdateWindow();
+  CRect client;
+  panel_->GetClientRect(&client);
+  VXPIP shot;
+  ASSERT_TRUE(shot.LoadWindow(panel_.get(), client));
+  const COLORREF background = CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50));
+  COLORREF corner{};
+  ASSERT_TRUE(shot.GetPixelColor(CPoint(2, client.bottom - 3), corner));
+  EXPECT_EQ(corner, background);
+  bool text = false;
+  for (int x = 0; x < client.Width() && !text; ++x) {
+    COLORREF pixel{};
+    text = shot.GetPixelColor(CPoint(x, client.CenterPoint().y), pixel) && pixel != background;
+  }
+  EXPECT_TRUE(text);
 
   panel_->SetFiles({1, 2}, 1);
   panel_->SetFiles({1, 2, 3}, 1);
