@@ -39,6 +39,16 @@ void CViewPaneFileWndContainerChart::StoreLayout() {
   if (CViewPaneFileWndHosted* chart = GetHosted()) chart->StoreLayout();
 }
 
+void CViewPaneFileWndContainerChart::SetFileWndContainer(VXFileWndContainerBase* pContainer) {
+  CViewPaneFileWndContainerBase::SetFileWndContainer(pContainer);
+  if (CViewPaneFileWndHosted* chart = GetHosted()) chart->SetFileWndContainer(pContainer);
+}
+
+void CViewPaneFileWndContainerChart::CreateHosted() {
+  CViewPaneFileWndContainerBase::CreateHosted();
+  if (CViewPaneFileWndHosted* chart = GetHosted()) chart->SetFileWndContainer(GetFileWndContainer());
+}
+
 void CViewPaneFileWndContainerChart::OnFocusPending() {
   SetPending(false);
   Quiet();

@@ -20,9 +20,12 @@ class CViewPaneFileWndContainerChart : public CViewPaneFileWndContainerBase {
   void OnPaneAction(XTP_DOCKINGPANE_ACTION* pAction) override;
   void Reload() override { RedrawNow(); }
   void StoreLayout() override;
+  // The chart's bars select files in this container.
+  void SetFileWndContainer(VXFileWndContainerBase* pContainer) override;
 
  protected:
   void OnFocusPending() override;
+  void CreateHosted() override;
 
  private:
   // Stops the worker, waits for it and marks the chart inactive.

@@ -3,10 +3,20 @@
 
 #include <utility>
 
+#include "src/app/filewnd/VXFileWndPane.h"
+#include "src/app/filewnd/ViewPaneFileWndChartHosted.h"
+
 namespace {
 
+// The windows that exist so far, by pane id; the others keep their slot
+// empty until their window is built.
+std::unique_ptr<CViewPaneFileWndHosted> HostedBuiltWindow(UINT nPaneID, int) {
+  if (nPaneID == VXFileWndPane::ePaneChart) return CViewPaneFileWndChartHosted::Make();
+  return nullptr;
+}
+
 CViewPaneFileWndHosted::Maker& HostedMaker() {
-  static CViewPaneFileWndHosted::Maker maker;
+  static CViewPaneFileWndHosted::Maker maker = HostedBuiltWindow;
   return maker;
 }
 

@@ -7,7 +7,8 @@
 //
 // The panes make their window through one maker by pane id, which answers
 // null while no window of that kind exists; the pane then keeps its slot
-// empty and says so in the log once. Tests set a maker of their own.
+// empty and says so in the log once. The process starts with the maker of
+// the windows built so far (the chart's); tests set a maker of their own.
 //
 // GUI thread only. Nothing here throws.
 #include <functional>

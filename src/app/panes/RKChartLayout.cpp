@@ -231,6 +231,10 @@ void CRKChartWnd::CreateDefaultLayouts(std::vector<CChartLayout>& layouts) {
     layouts.push_back(scratch);
     scratch.SetDefaults();
   }
+  SortLayouts(layouts);
+}
+
+void CRKChartWnd::SortLayouts(std::vector<CChartLayout>& layouts) {
   std::stable_sort(layouts.begin(), layouts.end(), [](const CChartLayout& a, const CChartLayout& b) {
     return a.GetString(CChartLayout::ePropTitle).Collate(b.GetString(CChartLayout::ePropTitle).GetString()) < 0;
   });

@@ -29,7 +29,9 @@
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
+#include "src/app/filewnd/ViewPaneFileWndChartHosted.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerChart.h"
+#include "src/app/panes/RKChartWnd.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGeo.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerGroups.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
@@ -293,6 +295,28 @@ TEST_F(SidePanesTest, TheChartsWorkerStopsOnCloseDeactivationExpansionAndAPendin
   pane.SetFocus();
   EXPECT_EQ(chart->calls, (std::vector<std::string>{"kill", "inactive"}));
   EXPECT_FALSE(pane.IsPending());
+}
+
+TEST_F(SidePanesTest, TheChartPaneHostsTheChartPanelWithItsFilesAndContainer) {
+  CViewPaneFileWndHosted::SetMaker([](UINT id, int) {
+    return id == PaneIds::ePaneChart ? CViewPaneFileWndChartHosted::Make() : nullptr;
+  });
+  auto& pane = Place<CViewPaneFileWndContainerChart>(PaneIds::ePaneChart);
+  auto* hosted = dynamic_cast<CViewPaneFileWndChartHosted*>(pane.GetHosted());
+  ASSERT_NE(hosted, nullptr);
+  CRKChartWnd* chart = hosted->GetChartWnd();
+  ASSERT_TRUE(chart->GetSafeHwnd());
+  EXPECT_EQ(chart->GetFileWndContainer(), &container_);
+  pane.PassFiles({4, 2}, 2);
+  EXPECT_EQ(chart->GetFileIds(), (std::vector<UINT>{4, 2}));
+  EXPECT_EQ(hosted->GetFocusFileId(), 2u);
+  // The panel fills the pane's slot.
+  CRect slot, panel;
+  hosted->GetClientRect(&slot);
+  chart->GetClientRect(&panel);
+  EXPECT_EQ(panel.Size(), slot.Size());
+  hosted->KillAndWait();
+  EXPECT_FALSE(chart->IsBusy());
 }
 
 TEST_F(SidePanesTest, TheAttributesGridIsFilledOnItsTimerAndShowsTheCurrentSelectionAfterAnExpansion) {

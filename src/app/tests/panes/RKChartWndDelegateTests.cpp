@@ -17,6 +17,7 @@
 #include "base/TZLLogfile.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/panes/ChartTestSupport.h"
 #include "src/app/tests/panes/PaneBaseTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/LogFile.h"
@@ -89,26 +90,9 @@ class ChartWorker : public ::testing::Test {
     if (engine_) engine_->Close(nullptr, 0);
     log_.Close();
   }
-  static bool LoadShipped() {
-    const auto shipped =
-        plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
-    CString error;
-    return shipped && CRKResManager::Instance()->Load(CString(shipped->c_str()), error, false);
-  }
-  // A tag of its own, with (file, value) rows; its key.
+  static bool LoadShipped() { return charttest::LoadShippedResources(); }
   CString AddTag(CRKEngine5& engine, const char16_t* name, const std::vector<std::pair<UINT, std::u16string>>& rows) {
-    EXPECT_TRUE(engine.Metabase().AddTag(u"ChartTest", name, name, 0));
-    CString key;
-    key.Format(u"ChartTest\\%s\\%s\\0", name, name);
-    const UINT oid = engine.Metabase().GetOid(key);
-    EXPECT_NE(oid, 0u);
-    for (const auto& [file, value] : rows) {
-      CString sql;
-      sql.Format(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata) VALUES (%u,%u,'%s',NULL)", file, oid,
-                 CRKSQLite::EscapeStr(value.c_str()).GetString());
-      EXPECT_EQ(engine.DB().Execute(sql), 0);
-    }
-    return key;
+    return charttest::AddTag(engine, name, rows);
   }
   // Runs the layout over the files to its message; the message's wParam.
   WPARAM Run(CRKChartWndDelegate& worker, const ChartWorkerLayout& layout, const CBitVector& files) {
