@@ -55,6 +55,7 @@ CViewWndDatabase::CViewWndDatabase() : m_pPaneManager(std::make_unique<CRKDPMana
 }
 
 CViewWndDatabase::~CViewWndDatabase() {
+  *m_pAlive = false;
   if (m_hWnd) DestroyWindow();
   m_panes.clear();
 }

@@ -337,6 +337,10 @@ class CViewWndDatabase : public CViewWndBase, public VXFileWndDatabaseView {
   // the one being dispatched in place while later ones join behind.
   std::deque<VXEvent> m_dispatchQueue;
   bool m_bDispatching = false;
+  // False once the view is destroyed: a handler of an event may delete the
+  // view (the frame switching to the welcome view) while the dispatch loop
+  // still runs in it.
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   // ---- viewer
   std::unique_ptr<CRKViewerWnd> m_pViewer;
   std::unique_ptr<CRKSlideShowWnd> m_pSlideShow;

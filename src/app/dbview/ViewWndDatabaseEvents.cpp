@@ -55,12 +55,9 @@ void CViewWndDatabase::DestroyEventListener() {
   if (m_pListenerEngine && m_pListenerEngine == EventsViewEngine()) m_pListenerEngine->LeaveEventQueue(m_pListener.get());
   m_pListenerEngine = nullptr;
   m_pListener.reset();
-  // The event being dispatched stays until its handlers return; the
-  // dispatch loop then finds nothing more.
-  if (m_bDispatching && !m_dispatchQueue.empty())
-    m_dispatchQueue.erase(m_dispatchQueue.begin() + 1, m_dispatchQueue.end());
-  else
-    m_dispatchQueue.clear();
+  // The event being dispatched is the loop's own copy; the loop then finds
+  // nothing more.
+  m_dispatchQueue.clear();
 }
 
 void CViewWndDatabase::OnEngineEvents() {
@@ -77,10 +74,14 @@ void CViewWndDatabase::OnEngineEvents() {
   // behind the events the outer loop still has to hand on.
   if (m_bDispatching) return;
   m_bDispatching = true;
+  const std::shared_ptr<bool> alive = m_pAlive;
   while (!m_dispatchQueue.empty()) {
-    DispatchEngineEvent(m_dispatchQueue.front());
-    // A handler may have closed the view, which leaves only this event.
-    if (!m_dispatchQueue.empty()) m_dispatchQueue.pop_front();
+    // Handed on from the stack: a handler may close or even delete the
+    // view, and every later handler of the event still reads it.
+    VXEvent event = std::move(m_dispatchQueue.front());
+    m_dispatchQueue.pop_front();
+    DispatchEngineEvent(event);
+    if (!*alive) return;
   }
   m_bDispatching = false;
 }
