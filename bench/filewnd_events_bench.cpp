@@ -15,6 +15,7 @@
 
 #include "base/VXEvent.h"
 #include "bench/BenchGui.h"
+#include "bench/FileWndBenchSettings.h"
 #include "bench/BenchRounds.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKFileGroup.h"
@@ -47,12 +48,9 @@ class EventsBenchHost : public CWnd, public VXFileWndContainerBase {
 int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   testsupport::TestFolder folder;
-  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 2;
-  VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
-  VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
+  if (!FileWndBenchOpenSettings(folder)) return 2;
   COrvidaApp app;
-  app.SetFirstRunForTesting(false);
-  app.CreateAppSettingsForTesting();
+  FileWndBenchPrepareApp(app);
   EventsBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 1280, 900), nullptr, 0)) return 3;
   {

@@ -29,6 +29,7 @@
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
 #include "bench/BenchGui.h"
+#include "bench/FileWndBenchSettings.h"
 #include "bench/FileWndBenchCatalogue.h"
 #include "bench/FileWndBenchPage.h"
 #include "bench/BenchRounds.h"
@@ -105,12 +106,9 @@ int main(int argc, char** argv) {
   CRKEngine5* engine = &catalogue.Engine();
   engine->CreateThumbCacheForTesting();
   CThumbCache& cache = *engine->ThumbCache();
-  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 2;
-  VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
-  VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
+  if (!FileWndBenchOpenSettings(folder)) return 2;
   COrvidaApp app;
-  app.SetFirstRunForTesting(false);
-  app.CreateAppSettingsForTesting();
+  FileWndBenchPrepareApp(app);
   app.LendEngineForTesting(engine);
   FileWndBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,

@@ -20,6 +20,7 @@
 #include "base/VXNLSLocale.h"
 #include "base/VXXML.h"
 #include "bench/BenchGui.h"
+#include "bench/FileWndBenchSettings.h"
 #include "bench/BenchRounds.h"
 #include "bench/FileWndBenchCatalogue.h"
 #include "engine/core/RKEngine5.h"
@@ -99,12 +100,9 @@ int main(int argc, char** argv) {
   });
   if (!catalogue.Opened()) return 2;
   CRKEngine5* engine = &catalogue.Engine();
-  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 6;
-  VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
-  VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
+  if (!FileWndBenchOpenSettings(folder)) return 6;
   COrvidaApp app;
-  app.SetFirstRunForTesting(false);
-  app.CreateAppSettingsForTesting();
+  FileWndBenchPrepareApp(app);
   app.LendEngineForTesting(engine);
   ItemsBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 1280, 900), nullptr, 0)) return 7;

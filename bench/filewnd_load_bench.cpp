@@ -17,6 +17,7 @@
 #include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "bench/BenchGui.h"
+#include "bench/FileWndBenchSettings.h"
 #include "bench/BenchRounds.h"
 #include "bench/FileWndBenchCatalogue.h"
 #include "engine/catalog/RKFileGroup.h"
@@ -90,12 +91,9 @@ int main(int argc, char** argv) {
   byName.Data().keys.push_back({CRKSortDefinition::eKeyFileNameLogical, CRKSortDefinition::eAscending});
   engine->SetSortDefinitions({&byName}, 0);
 
-  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 7;
-  VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
-  VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
+  if (!FileWndBenchOpenSettings(folder)) return 7;
   COrvidaApp app;
-  app.SetFirstRunForTesting(false);
-  app.CreateAppSettingsForTesting();
+  FileWndBenchPrepareApp(app);
   app.LendEngineForTesting(engine);
   LoadBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 1280, 900), nullptr, 0)) return 8;

@@ -17,6 +17,7 @@
 
 #include "base/VXProperty.h"
 #include "bench/BenchGui.h"
+#include "bench/FileWndBenchSettings.h"
 #include "bench/FileWndBenchPage.h"
 #include "bench/BenchRounds.h"
 #include "engine/catalog/RKCatFile5.h"
@@ -46,12 +47,9 @@ constexpr double kScrollBenchFrameMs = 16.0, kScrollBenchGoal = 1.5;
 int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   testsupport::TestFolder folder;
-  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 2;
-  VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
-  VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
+  if (!FileWndBenchOpenSettings(folder)) return 2;
   COrvidaApp app;
-  app.SetFirstRunForTesting(false);
-  app.CreateAppSettingsForTesting();
+  FileWndBenchPrepareApp(app);
   FileWndBenchHost host;
   if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE,
                      CRect(0, 0, kScrollBenchSide + 40, kScrollBenchSide + 40), nullptr, 0))

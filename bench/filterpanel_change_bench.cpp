@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/BenchGui.h"
+#include "bench/FileWndBenchSettings.h"
 #include "bench/BenchRounds.h"
 #include "bench/FileWndBenchCatalogue.h"
 #include "bench/FileWndBenchPage.h"
@@ -94,12 +95,9 @@ int main(int argc, char** argv) {
   }
   if (!engine->CollectionManager().CollectionAddFiles(CRKCollectionManager::eTypeRatingReject, rejected, true))
     return 21;
-  if (!VXSettingsStore::Instance()->Open(folder.Win(u"settings.vxs").c_str(), true, u"settings", true)) return 2;
-  VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
-  VXSettingsStore::DBIDInstance()->SetDBID(u"bench");
+  if (!FileWndBenchOpenSettings(folder)) return 2;
   COrvidaApp app;
-  app.SetFirstRunForTesting(false);
-  app.CreateAppSettingsForTesting();
+  FileWndBenchPrepareApp(app);
   app.LendEngineForTesting(engine);
   std::vector<double> changes, queries, reloads;
   std::vector<std::u16string> keptNames;
