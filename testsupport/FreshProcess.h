@@ -15,6 +15,7 @@
 extern char** environ;
 
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -52,8 +53,10 @@ class FreshProcessLeakCheck : public ::testing::EmptyTestEventListener {
 
 // True in the new process, which runs the test; false in the first one,
 // which has waited for it and failed the test if it failed. The new process
-// writes to the same output, so its failures read as the test's own; it
-// starts without the environment variables named in `without`.
+// writes into a file of its own, which the first one copies to its output
+// only when the test failed there, so a failure is not buried among the
+// libraries' chatter of every passing test; it starts without the
+// environment variables named in `without`.
 inline bool InFreshProcess(std::initializer_list<const char*> without = {}) {
   if (IsFreshProcess()) {
     RecordFreshProcessStart();
@@ -80,16 +83,33 @@ inline bool InFreshProcess(std::initializer_list<const char*> without = {}) {
   std::string program = "fresh-test-process";
   std::string argument = filter;
   char* argv[] = {program.data(), argument.data(), nullptr};
+  const char* tmp = ::getenv("TMPDIR");
+  std::string outputPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvida-fresh-XXXXXX";
+  const int output = ::mkstemp(outputPath.data());
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (output >= 0) {
+      ::dup2(output, STDOUT_FILENO);
+      ::dup2(output, STDERR_FILENO);
+    }
     ::execve("/proc/self/exe", argv, envp.data());
     ::_exit(127);
   }
   int status = 0;
   EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the test failed in its own process (its output is above); status " << status;
+  const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (output >= 0) {
+    if (!passed) {
+      char buffer[8192];
+      ::lseek(output, 0, SEEK_SET);
+      for (ssize_t n; (n = ::read(output, buffer, sizeof buffer)) > 0;) std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);
+      std::fflush(stdout);
+    }
+    ::close(output);
+    ::unlink(outputPath.c_str());
+  }
+  EXPECT_TRUE(passed) << "the test failed in its own process (its output is above); status " << status;
   return false;
 }
 
