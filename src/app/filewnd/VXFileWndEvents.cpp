@@ -188,21 +188,21 @@ void VXFileWnd::InvalidateOnce() {
   m_bEventPaintAsked = true;
 }
 
-// An item is seen when a drawable row between the top row and the first
-// below the content (a row cut at the bottom is still seen) holds it. The
+// An item is seen when a drawable row from the top row on that starts above
+// the content's bottom (a row cut at the bottom is still seen) holds it. The
 // last layout gave every item its row (-1 for an item without one), and the
 // event has just refreshed the item beside it, so the row is read rather
-// than searched for among the shown rows; only a row on the screen is
+// than searched for among the shown rows; the rows go down the window in
+// order, so a row starting above the bottom lies wholly between the top row
+// and the bottom with all the rows before it. Only a row on the screen is
 // looked at, and its own items are checked in case the item moved since.
 bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
   if (items.empty()) return false;
   const int bottom = m_ptTopOffset.y + std::max(0, m_rcContent.Height());
   const int top = std::max(0, m_nTopRow);
-  int last = top;
-  while (last < static_cast<int>(m_rows.size()) && m_rows[last].y < bottom) ++last;
   for (const VXFileWndItem* item : items) {
     const int row = item->m_nRow;
-    if (row < top || row >= last) continue;
+    if (row < top || row >= static_cast<int>(m_rows.size()) || m_rows[row].y >= bottom) continue;
     int first = 0, end = 0;
     if (!IsRowDrawable(row) || !RowItemRange(row, first, end)) continue;
     const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
