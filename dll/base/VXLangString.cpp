@@ -1,5 +1,7 @@
 #include "base/VXLangString.h"
 
+#include <utility>
+
 #include "base/RKFile.h"
 
 namespace {
@@ -9,6 +11,10 @@ bool IsEnglish(const CString& code) { return code == u"en-us" || code.Left(2) ==
 }  // namespace
 
 VXLangString::VXLangString(const CString& langID, LPCTSTR value) : m_langID(langID), m_value(value) {
+  m_langID.MakeLower();
+}
+
+VXLangString::VXLangString(const CString& langID, CString&& value) : m_langID(langID), m_value(std::move(value)) {
   m_langID.MakeLower();
 }
 

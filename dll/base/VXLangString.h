@@ -15,8 +15,12 @@ class RKLIB_API VXLangString {
   VXLangString() = default;
   // The code is kept in lower case; the value as it is.
   VXLangString(const CString& langID, LPCTSTR value);
+  // The value taken over, for texts just read (a file's stored values).
+  VXLangString(const CString& langID, CString&& value);
   VXLangString(const VXLangString&) = default;
+  VXLangString(VXLangString&&) noexcept = default;
   VXLangString& operator=(const VXLangString&) = default;
+  VXLangString& operator=(VXLangString&&) noexcept = default;
   virtual ~VXLangString();
 
   CString& LangID() { return m_langID; }

@@ -213,7 +213,9 @@ class RKENGINE_API VXMetabase {
   struct RKENGINE_API STagValue {
     explicit STagValue(UINT tagOid = 0);
     STagValue(const STagValue&);
+    STagValue(STagValue&&) noexcept;
     STagValue& operator=(const STagValue&);
+    STagValue& operator=(STagValue&&) noexcept;
     ~STagValue();
 
     UINT oid;

@@ -1,5 +1,6 @@
 // Reading the stored values of files into value sets, through the value
 // cache, and one value as a typed property.
+#include <algorithm>
 #include <cwchar>
 #include <map>
 #include <vector>
@@ -43,8 +44,8 @@ CString FileValuesQuery(LPCWSTR langID, const std::vector<UINT>* tags, const CSt
 VXMetabase::STagValue FileValuesRow(CRKSQLite::CStatement& row) {
   VXMetabase::STagValue value(static_cast<UINT>(row.GetInt(0)));
   const CString lang = row.GetString(3);
-  value.value = VXLangString(lang, row.GetString(1).GetString());
-  value.raw = VXLangString(lang, row.GetString(2).GetString());
+  value.value = VXLangString(lang, row.GetString(1));
+  value.raw = VXLangString(lang, row.GetString(2));
   value.flags = static_cast<UINT>(row.GetInt(4)) & ~kFileValuesChangeBits;
   return value;
 }
@@ -133,7 +134,19 @@ bool VXMetabase::GetFileValues(const std::vector<UINT>& fileIds, std::map<UINT, 
       }
     }
     if (condition.IsEmpty()) condition = u"d.oid IN (" + CRKSQLite::OidListToCSVString(fileIds) + u")";
-    const CString sql = FileValuesQuery(langID, tags, condition) + u" ORDER BY d.oid,d.tag_oid,d.rowid";
+    // The tags are picked here rather than by the statement: with a list of
+    // tags the statement seeks the index once per file and tag, where one
+    // walk of each file's rows and a look-up per row cost far less.
+    // Ids beyond any real tag's keep the statement's own list.
+    constexpr UINT kPickedTagsUpTo = 1u << 22;
+    std::vector<bool> wanted;
+    const bool picked = tags && !tags->empty() && *std::max_element(tags->begin(), tags->end()) < kPickedTagsUpTo;
+    if (picked) {
+      wanted.assign(static_cast<size_t>(*std::max_element(tags->begin(), tags->end())) + 1, false);
+      for (UINT tag : *tags) wanted[tag] = true;
+    }
+    const CString sql =
+        FileValuesQuery(langID, picked ? nullptr : tags, condition) + u" ORDER BY d.oid,d.tag_oid,d.rowid";
     CRKSQLite::CStatement statement(m_db);
     if (statement.Prepare(sql.GetString()) != 0) return false;
     if (langID) statement.BindString(2, langID);
@@ -142,6 +155,10 @@ bool VXMetabase::GetFileValues(const std::vector<UINT>& fileIds, std::map<UINT, 
     bool open = false;
     int result = statement.Execute();
     for (; result == 100; result = statement.Step()) {
+      if (!wanted.empty()) {
+        const UINT tag = static_cast<UINT>(statement.GetInt(0));
+        if (tag >= wanted.size() || !wanted[tag]) continue;
+      }
       const UINT fileId = static_cast<UINT>(statement.GetInt(5));
       if (open && fileId != currentFile) {
         values.insert_or_assign(currentFile, std::move(current));
@@ -150,7 +167,8 @@ bool VXMetabase::GetFileValues(const std::vector<UINT>& fileIds, std::map<UINT, 
       currentFile = fileId;
       open = true;
       STagValue value = FileValuesRow(statement);
-      current.m_data[value.oid].values.push_back(std::move(value));
+      // The rows come by tag within a file, so each tag goes at the end.
+      current.m_data.try_emplace(current.m_data.end(), value.oid)->second.values.push_back(std::move(value));
     }
     if (open) values.insert_or_assign(currentFile, std::move(current));
     statement.Finalize();
@@ -233,8 +251,8 @@ bool VXMetabase::ConvertTagValueToProperty(const STagValue& value, const STag& t
       bool hasZone = false;
       int zoneHours = 0;
       int zoneMinutes = 0;
-      if (!given && VXETWrapper::ParseDateTime(text.GetString(), date, fraction, false, &hasZone, &zoneHours,
-                                               &zoneMinutes)) {
+      if (!given &&
+          VXETWrapper::ParseDateTime(text.GetString(), date, fraction, false, &hasZone, &zoneHours, &zoneMinutes)) {
         setType(VXPropertySchema::TypeDateTime);
         VXProperty::SPropertyData::STimeZone zone;
         zone.IsSet = hasZone;

@@ -125,7 +125,9 @@ bool VXMetabase::STagGroup::operator<(const STagGroup& other) const { return id.
 
 VXMetabase::STagValue::STagValue(UINT tagOid) : oid(tagOid) {}
 VXMetabase::STagValue::STagValue(const STagValue&) = default;
+VXMetabase::STagValue::STagValue(STagValue&&) noexcept = default;
 VXMetabase::STagValue& VXMetabase::STagValue::operator=(const STagValue&) = default;
+VXMetabase::STagValue& VXMetabase::STagValue::operator=(STagValue&&) noexcept = default;
 VXMetabase::STagValue::~STagValue() = default;
 
 VXMetabase::CTagValues::STagData::STagData() = default;

@@ -88,6 +88,37 @@ TEST(VXMetabaseFileValues, ManyFilesByLanguageAndFromTheCache) {
   EXPECT_EQ(store.ValueCacheHitsForTesting(2), 1u);
 }
 
+TEST(VXMetabaseFileValues, ManyFilesByTagListKeepOnlyThoseTags) {
+  MetabaseDatabase db;
+  VXMetabase& store = db.Store();
+  ASSERT_EQ(db.DB().Execute(kValuesRows), 0);
+  struct Case {
+    const char16_t* lang;
+    std::vector<UINT> tags;
+    std::vector<std::string> first, second;
+  };
+  for (const Case& c : {
+           Case{u"de",
+                {kValuesTitle, kValuesMake},
+                {"10 de Hallo Hallo 1", "11  Canon Canon 16384"},
+                {"11  Nikon Nikon 0"}},
+           Case{nullptr, {kValuesMake}, {"11  Canon Canon 16384"}, {"11  Nikon Nikon 0"}},
+           // A tag no file has, and an id beyond any tag's, pick nothing more.
+           Case{nullptr,
+                {kValuesTitle, 4000000000u},
+                {"10 en Hello Hello 0", "10 de Hallo Hallo 1", "10  Plain Plain 0"},
+                {}},
+           Case{u"de", {999}, {}, {}},
+       }) {
+    std::map<UINT, CTagValues> many;
+    ASSERT_TRUE(store.GetFileValues(std::vector<UINT>{1, 2}, many, c.lang, &c.tags));
+    ASSERT_EQ(many.size(), 2u);
+    EXPECT_EQ(ValuesOf(many.at(1)), c.first) << c.tags.front();
+    EXPECT_EQ(ValuesOf(many.at(2)), c.second) << c.tags.front();
+    EXPECT_FALSE(store.ValueCacheTest(1)) << "a read of some tags is not the file's whole set";
+  }
+}
+
 // Whether a temporary table of the reading thread's handle holds the ids.
 class TempTableProbe {
  public:
@@ -217,8 +248,8 @@ TEST(VXMetabaseFileValues, ConvertTagValueToPropertyByTypeAndOptions) {
         const COleDateTime date = property.GetDateTime(false);
         const auto& zone = property.DataElem(0).TimeZone;
         char buffer[64];
-        snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d ", date.GetYear(), date.GetMonth(), date.GetDay(),
-                 date.GetHour(), date.GetMinute(), date.GetSecond());
+        snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d ", date.GetYear(), date.GetMonth(),
+                 date.GetDay(), date.GetHour(), date.GetMinute(), date.GetSecond());
         got = buffer + (zone.IsSet ? "+" + std::to_string(zone.Hours) + ":" + std::to_string(zone.Minutes) : "none");
         break;
       }
