@@ -54,7 +54,9 @@ inline std::string ResourceMessages() {
   return taskstest::Messages() + mbedittest::Messages() +
          Message("VXR_MSG_MDCONTAINER_TOOMANYFILESFORMERGE", "Too many files") +
          Message("VXR_MSG_MDCONTAINER_KW_TOOMANYFILESFORMERGE", "Too many keyword files") +
-         Message("VXR_MSG_MDCONTAINER_SAVE_DBLOCKED", "Database busy");
+         Message("VXR_MSG_MDCONTAINER_SAVE_DBLOCKED", "Database busy") +
+         Message("VXR_MSG_MDCONTAINER_ICONS_NOTSAVED", "Icons not saved") +
+         Message("VXR_MSG_MDCONTAINER_ICONS_READONLY_FAILED", "Not changed: {0}");
 }
 
 // The program, its frame and the catalogue of files f1.jpg .. fN.jpg.
