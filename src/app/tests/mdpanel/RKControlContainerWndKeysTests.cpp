@@ -162,6 +162,34 @@ TEST_F(ContainerKeys, TabHomeAndEndMoveTheEditThroughTheExpandedSections) {
   }
 }
 
+// The edit box of the row edited in place hands Tab to the container:
+// the next row edits, the box of the row before is gone.
+TEST_F(ContainerKeys, TabInTheEditBoxMovesToTheNextRow) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(container_->MoveFocus(0));
+  const struct {
+    const char* what;
+    UINT key;
+    bool shift;
+    const char* active;
+  } steps[] = {
+      {"Tab", VK_TAB, false, "0/2"},
+      {"Shift+Tab", VK_TAB, true, "0/0"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    HWND box = ::GetFocus();
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box, container_->GetSafeHwnd());
+    SetShift(s.shift);
+    // Through the pump, as a key press comes: pre-translation first.
+    ASSERT_TRUE(::PostMessageW(box, WM_KEYDOWN, s.key, 0));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return Active() == s.active; })) << Active();
+    SetShift(false);
+    EXPECT_FALSE(::IsWindow(box)) << "the former row's box is gone";
+  }
+}
+
 // The host's start of editing: the first editable row of the first
 // section that takes part, scrolled into view from far down.
 TEST_F(ContainerKeys, ActivatingTheFirstControlEditsItAndShowsIt) {
