@@ -16,6 +16,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
+#include "engine/metabase/VXMDTemplate.h"
 #include "sq/RKSQLite.h"
 #include "sq/RKSQLiteTesting.h"
 #include "src/app/mdpanel/RKControlIcons.h"
@@ -329,4 +330,40 @@ TEST_F(ControlIcons, AFailedTaskIsToldAndTheIconKeepsTheCataloguesState) {
   EXPECT_EQ(icons_->FlagValue(), 11);
   EXPECT_FALSE(Wnd().IsChanged(Row::eImageFlagOff));
   EXPECT_EQ(program_->Tasks().UndoQueueLength(), queued);
+}
+
+// The states as template items (read-only 20, bookmark 30, flag 3, a dot
+// or pin present only when on) and a template taken in: every item marks
+// its icons changed, and saving writes them for all chosen files.
+TEST_F(ControlIcons, TemplatesCarryTheStates) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1");
+  ASSERT_TRUE(Collections().SetFlag({1}, CRKCollectionManager::eTypeFlagOff, false));
+  ASSERT_TRUE(Collections().SetDot({1}, CRKCollectionManager::eTypeDotBlue, false));
+  ASSERT_TRUE(Collections().SetBookmark({1}, true, false));
+  ASSERT_TRUE(Collections().SetPin({1}, CRKCollectionManager::ePinsRed, false, false));
+  icons_->LoadValue();
+  VXMDTemplate tmpl;
+  ASSERT_TRUE(icons_->ToTemplate(&tmpl));
+  const auto number = [&](int type) -> std::string {
+    VXMDTemplate::CData::const_iterator at;
+    const bool held = tmpl.GetItem(at, static_cast<VXMDTemplate::SDataItem::EType>(type), 0);
+    return held ? std::to_string(at->Number) : "-";
+  };
+  const struct {
+    int type;
+    const char* number;
+  } items[] = {{20, "0"}, {30, "1"}, {3, "12"}, {4, "-"}, {5, "-"}, {6, "1"}, {7, "1"}, {8, "-"}, {9, "-"}};
+  for (const auto& item : items) EXPECT_EQ(number(item.type), item.number) << item.type;
+
+  container_->SetFocusedFile(2);
+  icons_->LoadValue();
+  ASSERT_EQ(IconsShown(Wnd()), "0 8 12 13 14 15 16");
+  ASSERT_TRUE(icons_->FromTemplate(&tmpl));
+  EXPECT_EQ(IconsShown(Wnd()), "0 7* 11* 13* 14* 15 16");
+  EXPECT_EQ(icons_->GetEditState(), CRKControlBase::eEditChanged);
+  for (int image : {Row::eImageFlagOff, Row::eImageDotBlue, Row::eImageBookmark, Row::eImagePinRed, Row::eImagePinBlue})
+    EXPECT_TRUE(Wnd().IsChanged(image)) << image;
+  EXPECT_EQ(Said([&] { EXPECT_TRUE(icons_->StoreValue()); }), "");
+  EXPECT_EQ(State(), "2:123 12:123 33:123 51:123");
 }
