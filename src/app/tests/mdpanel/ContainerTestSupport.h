@@ -7,6 +7,7 @@
 // the store's values and of the files.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,9 +62,11 @@ inline std::string ResourceMessages() {
 
 // The program, its frame and the catalogue of files f1.jpg .. fN.jpg.
 struct Program {
-  // lastName, when given, names the last file instead.
-  explicit Program(size_t files, const std::string& lastName = {})
-      : shared("XDG_DATA_DIRS", framedFolderPosix().c_str()), framed(ResourceStrings(), ResourceMessages()) {
+  // lastName, when given, names the last file instead; shape adds to the
+  // resource file.
+  explicit Program(size_t files, const std::string& lastName = {},
+                   const std::function<void(testsupport::ResourceFile&)>& shape = {})
+      : shared("XDG_DATA_DIRS", framedFolderPosix().c_str()), framed(ResourceStrings(), ResourceMessages(), shape) {
     std::vector<std::u16string> names;
     const std::string folder = db.Folder().Posix("files");
     std::filesystem::create_directories(folder);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "base/BitVector.h"
+#include "gui/RKPaintManager.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
@@ -70,11 +71,27 @@ std::string IconsShown(const Row& row) {
   return out;
 }
 
+// The small icon strip, each item in a colour of its own, and the red
+// pin's command for its tool tip.
+void IconsShape(testsupport::ResourceFile& file) {
+  file.Set("id_map", file.Section("id_map") + "<rid resid=\"IDB_FILEWND_ICONS_16\">84</rid>"
+                                              "<rid resid=\"ID_CMD_COLLECTION_PIN_RED\">45633</rid>");
+  std::string commands = file.Section("command_table");
+  commands.insert(commands.rfind("</command_group>"),
+                  "<cmd resid=\"ID_CMD_COLLECTION_PIN_RED\"><c xml:lang=\"x-default\">&amp;Red Pin</c></cmd>");
+  file.Set("command_table", commands);
+  file.Set("bitmap_table", file.Section("bitmap_table") +
+                               "<bitmap resid=\"IDB_FILEWND_ICONS_16\" itemwidth=\"16\">"
+                               "<bm xml:lang=\"x-default\">icons16.png</bm></bitmap>");
+  file.pictures.emplace_back("icons16.png", testsupport::PngBytes(testsupport::StripPicture(
+                                                17, 16, 16, mdpaneltest::SliceArgb)));
+}
+
 class ControlIcons : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!testsupport::IsFreshProcess()) return;
-    program_.emplace(3);
+    program_.emplace(3, std::string(), IconsShape);
     ASSERT_TRUE(program_->ready);
     // The built-in collections an opened database has.
     ASSERT_EQ(Collections().Create(), 10001u);
@@ -366,4 +383,42 @@ TEST_F(ControlIcons, TemplatesCarryTheStates) {
     EXPECT_TRUE(Wnd().IsChanged(image)) << image;
   EXPECT_EQ(Said([&] { EXPECT_TRUE(icons_->StoreValue()); }), "");
   EXPECT_EQ(State(), "2:123 12:123 33:123 51:123");
+}
+
+// Off icons at the normal alpha over the control background, an icon that
+// is on at 240 in its framed box; the command's text as the tool tip.
+TEST_F(ControlIcons, TheRowDrawsOnIconsInAFramedBox) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_EQ(Wnd().GetItemWidth(), 16);
+  IconsClick(Wnd(), Row::eImagePinRed);
+  ASSERT_TRUE(Wnd().IsOn(Row::eImagePinRed));
+  const COLORREF back = container_->GetPalette().crControlBackground;
+  ASSERT_EQ(Wnd().GetBackColor(), back);
+  Wnd().UpdateWindow();
+  const mdpaneltest::Grab grab(Wnd().GetSafeHwnd(), program_->framed.folder.Posix("icons.png"));
+  ASSERT_TRUE(grab.Valid());
+  const CRect on = Wnd().FindIcon(Row::eImagePinRed)->rect, off = Wnd().FindIcon(Row::eImagePinGreen)->rect;
+  const struct {
+    const char* what;
+    CPoint at;
+    COLORREF colour;
+  } pixels[] = {
+      {"the background", CPoint(1, 1), back},
+      {"an icon that is off", CPoint(off.left + 10, off.top + 10), mdpaneltest::Blended(mdpaneltest::SliceColor(15), back, 96)},
+      {"an icon that is on", CPoint(on.left + 10, on.top + 10),
+       mdpaneltest::Blended(mdpaneltest::SliceColor(14), CRKPaintManager::DarkenColor(back, 25), 240)},
+      {"its box's top left frame", CPoint(on.left, on.top + 10), RGB(192, 0, 0)},
+      {"its box's bottom right frame", CPoint(on.left + 19, on.top + 10), RGB(128, 0, 0)},
+  };
+  for (const auto& p : pixels) {
+    const COLORREF seen = grab.At(p.at.x, p.at.y);
+    EXPECT_TRUE(mdpaneltest::Near(seen, p.colour, 4))
+        << p.what << ": " << std::hex << seen << " for " << p.colour;
+  }
+  CRect tip;
+  CString text;
+  ASSERT_TRUE(Wnd().GetToolTipAt(on.CenterPoint() + CPoint(1, 1), tip, text));
+  EXPECT_NE(text.Find(u"Red Pin"), -1) << plat::ToUtf8(std::u16string(text.GetString()));
+  EXPECT_EQ(tip, on);
+  EXPECT_FALSE(Wnd().GetToolTipAt(off.CenterPoint() + CPoint(1, 1), tip, text)) << "no text for that command";
 }
