@@ -64,6 +64,10 @@ CRKControlIconsWnd::CRKControlIconsWnd(CWnd* pNotifyWnd, bool bReadOnlyIcon)
   AddIcon(cell++, kIconsWndCmdPinRed, eImagePinRed, -1, false, 0);
   AddIcon(cell++, kIconsWndCmdPinGreen, eImagePinGreen, -1, false, 0);
   AddIcon(cell, kIconsWndCmdPinBlue, eImagePinBlue, -1, false, 0);
+  m_pToolTipContext = std::make_unique<CXTPToolTipContext>();
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  if (CAppSettings* settings = app ? app->GetAppSettings() : nullptr)
+    settings->InitToolTipContext(m_pToolTipContext.get(), false);
 }
 
 CRKControlIconsWnd::~CRKControlIconsWnd() = default;
@@ -169,6 +173,11 @@ INT_PTR CRKControlIconsWnd::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
   if (!icon || !self->GetToolTipAt(point, rect, text)) return -1;
   CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, rect, icon->nCommand, text);
   return static_cast<INT_PTR>(icon->nCommand);
+}
+
+BOOL CRKControlIconsWnd::PreTranslateMessage(MSG* pMsg) {
+  m_pToolTipContext->FilterToolTipMessage(this, pMsg);
+  return CWnd::PreTranslateMessage(pMsg);
 }
 
 // ---- painting

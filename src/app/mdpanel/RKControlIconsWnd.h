@@ -14,12 +14,14 @@
 // User-interface thread only. The notification window is not owned; null
 // sends the notices to the owner, else the parent. A missing strip draws
 // nothing and lays the cells out 16 pixels wide.
+#include <memory>
 #include <vector>
 
 #include "gdi/AfxGdi.h"
 #include "ui/AfxWin.h"
 #include "win32/Gdi.h"
 
+class CXTPToolTipContext;
 class VXPIP;
 
 class CRKControlIconsWnd : public CWnd {
@@ -90,6 +92,8 @@ class CRKControlIconsWnd : public CWnd {
   // The command text of the entry under the point, as its tool tip.
   bool GetToolTipAt(CPoint point, CRect& rect, CString& strText);
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+  // The tip context sees the mouse's messages first.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
 
  protected:
   void OnPaint();
@@ -119,4 +123,6 @@ class CRKControlIconsWnd : public CWnd {
   int m_nPressed = -1;
   int m_nHot = -1;
   bool m_bCapturing = false;
+  // With the application's tool-tip settings.
+  std::unique_ptr<CXTPToolTipContext> m_pToolTipContext;
 };
