@@ -415,6 +415,20 @@ TEST_F(ControlIcons, TheRowDrawsOnIconsInAFramedBox) {
     EXPECT_TRUE(mdpaneltest::Near(seen, p.colour, 4))
         << p.what << ": " << std::hex << seen << " for " << p.colour;
   }
+  SCOPED_TRACE("under the mouse an icon is drawn whole, lifted a pixel; leaving takes that back");
+  const CPoint over = off.CenterPoint() + CPoint(1, 1);
+  Wnd().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+  EXPECT_TRUE(Wnd().FindIcon(Row::eImagePinGreen)->nFlags & Row::eIconHot);
+  const auto centre = [&](const char* png) {
+    Wnd().UpdateWindow();
+    const mdpaneltest::Grab now(Wnd().GetSafeHwnd(), program_->framed.folder.Posix(png));
+    return now.At(off.left + 9, off.top + 9);
+  };
+  EXPECT_TRUE(mdpaneltest::Near(centre("hot.png"), mdpaneltest::SliceColor(15), 4));
+  Wnd().SendMessage(WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(Wnd().FindIcon(Row::eImagePinGreen)->nFlags & Row::eIconHot);
+  EXPECT_TRUE(mdpaneltest::Near(centre("left.png"), mdpaneltest::Blended(mdpaneltest::SliceColor(15), back, 96), 4));
+
   CRect tip;
   CString text;
   ASSERT_TRUE(Wnd().GetToolTipAt(on.CenterPoint() + CPoint(1, 1), tip, text));
