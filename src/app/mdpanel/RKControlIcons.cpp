@@ -186,8 +186,9 @@ void CRKControlIcons::ShowFailure(const char16_t* pszMessage, const CString& str
 
 bool CRKControlIcons::StoreReadOnly(const std::vector<UINT>& files) {
   auto task = std::make_unique<CRKTaskFile>(true);
-  if (!task->SetReadOnly(files, m_pWnd->IsOn(Icons::eImageReadOnly))) return false;
-  // The task changes what it can reach and records it; the rest is named.
+  // The task changes what it can reach and records it; the rest is named,
+  // every file when the task failed as a whole.
+  const bool ran = task->SetReadOnly(files, m_pWnd->IsOn(Icons::eImageReadOnly));
   CString missed;
   CRKEngine5* engine = GetContainer()->GetEngine();
   for (UINT id : files) {
@@ -203,9 +204,9 @@ bool CRKControlIcons::StoreReadOnly(const std::vector<UINT>& files) {
     if (!missed.IsEmpty()) missed += u"\n";
     missed += name;
   }
-  if (task->CanUndo())
+  if (ran && task->CanUndo())
     if (CRKTaskManager* tasks = IconsTaskManager()) tasks->Add(task.release());
-  if (missed.IsEmpty()) return true;
+  if (ran && missed.IsEmpty()) return true;
   ShowFailure(kIconsReadOnlyMessage, missed);
   return false;
 }
