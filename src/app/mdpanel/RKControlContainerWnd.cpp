@@ -138,10 +138,6 @@ CString CRKControlContainerWnd::GetLayoutName() const {
 
 
 
-bool CRKControlContainerWnd::FindFirst(bool, const CString&) { return false; }
-
-bool CRKControlContainerWnd::FindNext(bool, const CString&) { return false; }
-
 
 
 UINT CRKControlContainerWnd::PanelMessage() {
@@ -224,6 +220,7 @@ bool CRKControlContainerWnd::SaveLayouts(const CLayouts& layouts) {
 bool CRKControlContainerWnd::SelectLayout(LPCWSTR pszName) {
   m_strLayoutName.Empty();
   m_visibleIds.clear();
+  ResetFind();
   const VXProperty* protect = m_pEngine ? m_pEngine->VXPGetProperty(199) : nullptr;
   m_nProtectionFlags = !protect || protect->IsNull() || protect->GetInt() != 0 ? kProtectAll : 0;
   try {

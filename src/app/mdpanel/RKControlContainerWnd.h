@@ -9,7 +9,8 @@
 // stored layouts. RKControlContainerWndPanels.cpp builds, lays out and paints the
 // panels of a layout, runs the timers and events and the clipboard;
 // RKControlContainerWndValues.cpp loads and merges the chosen files' values and
-// writes the edits back.
+// writes the edits back; RKControlContainerWndKeys.cpp moves the keyboard
+// focus through the tag controls, finds text over the panels and scrolls.
 //
 // User-interface thread only. The palette is valid from construction
 // (LoadColors runs there) and after every LoadColors. Failures of stored
@@ -27,6 +28,7 @@
 
 class CRKControlBase;
 class CRKEngine5;
+class CRKMBControl;
 struct SPanelRecord;
 class CRKControlPanel;
 class CRKPanelLayout;
@@ -114,11 +116,27 @@ class CRKControlContainerWnd : public CWnd {
   // Which families the chosen files' metadata options let the panel write.
   void SetWritableFamilies(bool bEXIF, bool bIPTC, bool bPDF);
 
-  // Moves the keyboard focus between the tag controls of all panels: 0 the
-  // first editable control, 1 the last, 2 the next, 3 the previous. The
-  // keyboard's order through the controls comes with navigation; until
-  // then the focus goes to the first panel that can take it (0) or stays.
+  // ---- keyboard focus (RKControlContainerWndKeys.cpp)
+  // Ends the edit of the active control, then edits another: 0 the first
+  // editable control of the first expanded panel that has one, 1 the last
+  // of the last; 2 the next and 3 the previous control of the active one's
+  // panel, wrapping round inside it; a panel of fewer than two controls, or
+  // none editable, hands on to the next (previous) expanded panel, wrapping
+  // round the panels. Editable: the read-only flag 0x400 is clear. Without
+  // an active control 2 acts as 0 and 3 as 1. False when no control took
+  // the focus.
   virtual bool MoveFocus(int nHow);
+  // Ends any edit and edits the first editable control of the first
+  // expanded panel that can take the focus.
+  virtual void ActivateFirstControl();
+  // The first control of the panels that has the focus mark, or null.
+  CRKMBControl* GetActiveControl() const;
+  // Gives the control the focus mark and scrolls it into view: a control
+  // not wholly shown comes to 8 pixels below the window's top.
+  void EnsureVisible(CRKMBControl* pControl);
+  // Scroll-bar line, mouse-wheel notch base and the margin above a control
+  // or hit scrolled into view.
+  static constexpr int kScrollLine = 8, kScrollMargin = 8;
 
   // ---- the working layout and what the sections ask of the container
   // The layout the sections read and change; the container's own when it
@@ -198,9 +216,21 @@ class CRKControlContainerWnd : public CWnd {
   const std::vector<CString>& GetVisiblePanelIds() const { return m_visibleIds; }
   // The current layout offers finding text in its panels.
   virtual bool SupportsFind() const { return m_bSearchable; }
+  // Find over the expanded searchable panels (RKControlContainerWndKeys.cpp):
+  // a first search starts anew at the first (forwards) or last panel, a
+  // continued one at the panel of the last hit, walking towards the end
+  // (or the start) without wrapping. A hit not wholly shown is scrolled to
+  // 8 pixels below the window's top. No hit: false, and the find state is
+  // reset, so that the next request starts from the first panel again.
   virtual bool FindFirst(bool bForward, const CString& strText);
   virtual bool FindNext(bool bForward, const CString& strText);
-  virtual void ClearFind() {}
+  // The find position to 0, 0 and every panel's find marks gone.
+  virtual void EndFind();
+  // The hosts' name for ending the find.
+  virtual void ClearFind() { EndFind(); }
+  // The panel of the last hit (null: none) and the position inside it.
+  CRKControlPanel* GetFindPanel() const { return m_pFindPanel; }
+  __int64 GetFindPosition() const { return m_nFindPos; }
   // The values as a template on the clipboard (format 521) beside their
   // text; the template of the clipboard into the panels as edits. False
   // when nothing was copied or pasted.
@@ -211,8 +241,8 @@ class CRKControlContainerWnd : public CWnd {
   // Every panel adds its values to the template; false at the first failure.
   bool CollectTemplate(VXMDTemplate& tmpl);
   virtual bool AddValuesToTemplate(VXMDTemplate& tmpl) { return CollectTemplate(tmpl); }
-  // The keyboard focus into the first editable control.
-  virtual void FocusFirstEditable() { MoveFocus(0); }
+  // The hosts' name for starting to edit.
+  virtual void FocusFirstEditable() { ActivateFirstControl(); }
   // The panels' collapsed states and scroll position into the layout.
   virtual void StoreState() {}
   virtual int OnAppEvent(const SAppEvent& event);
@@ -266,6 +296,23 @@ class CRKControlContainerWnd : public CWnd {
   std::vector<UINT> m_fileIds;
 
   void DestroyPanels();
+  // ---- navigation, find and scrolling (RKControlContainerWndKeys.cpp)
+  int PanelIndex(const CRKControlPanel* pPanel) const;
+  // The panel's top in the stacked content, before scrolling.
+  int PanelContentTop(const CRKControlPanel* pPanel) const;
+  // The first (or last) editable control of the panel when it takes part.
+  CRKMBControl* PanelEdge(CRKControlPanel& panel, bool bFirst, bool bMustFocus) const;
+  CRKMBControl* EdgeControl(bool bFirst, bool bMustFocus) const;
+  CRKMBControl* StepControl(CRKMBControl* pActive, bool bNext) const;
+  // The content rows top .. bottom shown; else scrolled to top - 8.
+  void ScrollIntoView(int nTop, int nBottom);
+  // The scroll position set (within the range), panels moved, repainted.
+  void ScrollTo(int nPos);
+  bool RunFind(bool bForward, const CString& strText, bool bFirst);
+  void ResetFind();
+  void OnKeyDownKeys(UINT nChar);
+  void OnVScrollKeys(UINT nCode);
+  void OnMouseWheelKeys(short zDelta);
   void AddTagControls(CRKControlPanel& panel, const SPanelRecord& record, int nWidth, int& nNextID, bool bProtect);
   CRKControlPanel* MakePanel(const SPanelRecord& record);
   void OnTimerFired(UINT_PTR nID);
@@ -291,6 +338,9 @@ class CRKControlContainerWnd : public CWnd {
   bool m_bTooMany = false;
   bool m_bSearchable = false;
   bool m_bReloadArmed = false;
+  // Where the last hit lies in its panel (-1: reset) and its panel.
+  __int64 m_nFindPos = -1;
+  CRKControlPanel* m_pFindPanel = nullptr;
   // The display values as loaded, before any edit: what the user added to
   // and removed from a repeatable tag is told apart from them.
   std::optional<VXMetabase::CTagValues> m_loadedValues;

@@ -77,6 +77,7 @@ void CRKControlContainerWnd::SetLanguage(const CString& strLangID) {
 }
 
 void CRKControlContainerWnd::DestroyPanels() {
+  ResetFind();
   for (auto& panel : m_panels) {
     try {
       if (panel->GetSafeHwnd()) panel->DestroyWindow();
@@ -102,6 +103,7 @@ CRKControlPanel* CRKControlContainerWnd::MakePanel(const SPanelRecord& record) {
 
 void CRKControlContainerWnd::BuildPanels(const CRKPanelLayout& layout) {
   if (!m_pWorkingLayout) return;
+  ResetFind();
   if (&layout != m_pWorkingLayout) m_pWorkingLayout->CopyFrom(layout);
   bool changed = m_strLayoutName != m_pWorkingLayout->m_strName;
   CString extension, formatClass;
@@ -285,16 +287,6 @@ void CRKControlContainerWnd::RefreshPanels() {
 void CRKControlContainerWnd::EndEditing(bool bCancel) {
   for (auto& panel : m_panels) panel->ClearFocus(bCancel);
   if (GetSafeHwnd()) Invalidate(FALSE);
-}
-
-bool CRKControlContainerWnd::MoveFocus(int nHow) {
-  if (nHow != 0) return false;
-  for (auto& panel : m_panels) {
-    if (!panel->CanFocus() || !panel->GetSafeHwnd()) continue;
-    panel->SetFocus();
-    return true;
-  }
-  return false;
 }
 
 // ---- the clipboard
@@ -501,6 +493,13 @@ LRESULT CRKControlContainerWnd::WindowProc(UINT message, WPARAM wParam, LPARAM l
     case WM_SETFOCUS:
       if (!m_panels.empty() && m_panels.front()->GetSafeHwnd()) m_panels.front()->SetFocus();
       return 0;
+    case WM_KEYDOWN: {
+      const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+      OnKeyDownKeys(static_cast<UINT>(wParam));
+      return result;
+    }
+    case WM_VSCROLL: OnVScrollKeys(LOWORD(wParam)); return 0;
+    case WM_MOUSEWHEEL: OnMouseWheelKeys(GET_WHEEL_DELTA_WPARAM(wParam)); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ui/Monitors.h"
+#include "ui/MouseWheel.h"
 #include "ui/WinUser.h"
 #include "win32/Gdi.h"
 
@@ -100,6 +101,10 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT) {
   }
   if (uiAction == SPI_GETICONTITLELOGFONT && pvParam && uiParam == sizeof(LOGFONTW)) {
     *static_cast<LOGFONTW*>(pvParam) = MetricsSystemFont();
+    return TRUE;
+  }
+  if (uiAction == SPI_GETWHEELSCROLLLINES && pvParam) {
+    *static_cast<UINT*>(pvParam) = 3;
     return TRUE;
   }
   if (uiAction == SPI_GETFONTSMOOTHINGTYPE && pvParam) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testsupport/ScopedEnv.h"
+#include "ui/MouseWheel.h"
 #include "ui/WinUser.h"
 #include "win32/Gdi.h"
 
@@ -33,6 +34,9 @@ TEST(SystemMetrics, ScreenMetricsAndTheWorkAreaFollowTheMonitors) {
   EXPECT_EQ(work.left, -1280);
   EXPECT_EQ(work.right, 0);
   EXPECT_EQ(work.bottom, 1024);
+  UINT wheelLines = 0;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &wheelLines, 0));
+  EXPECT_EQ(wheelLines, 3u);
   EXPECT_FALSE(SystemParametersInfoW(0x9999, 0, &work, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }

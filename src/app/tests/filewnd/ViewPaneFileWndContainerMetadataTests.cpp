@@ -494,10 +494,7 @@ TEST_F(MetadataPaneTest, TheCommandsFollowTheFilesTheEditAndTheDatabase) {
 
 TEST_F(MetadataPaneTest, StartingAnEditLoadsTheContainersFilesAndFocusesTheFirstEditableControl) {
   struct MetadataPaneFocusPanel : MetadataPaneRecordingPanel {
-    bool MoveFocus(int nHow) override {
-      calls.push_back("focus " + std::to_string(nHow));
-      return true;
-    }
+    void ActivateFirstControl() override { calls.push_back("activate first"); }
   };
   MDPane::SetPanelMakerForTesting([this] {
     auto panel = std::make_unique<MetadataPaneFocusPanel>();
@@ -509,7 +506,7 @@ TEST_F(MetadataPaneTest, StartingAnEditLoadsTheContainersFilesAndFocusesTheFirst
   EXPECT_TRUE(pane.StartEditing());
   EXPECT_EQ(pane.GetSelectedFileIds(), (std::vector<UINT>{2, 3}));
   EXPECT_EQ(pane.GetFocusedFileId(), 2u);
-  EXPECT_EQ(panel_->calls, (MetadataPaneCalls{"end keep", "layout named", "focus 0"}))
+  EXPECT_EQ(panel_->calls, (MetadataPaneCalls{"end keep", "layout named", "activate first"}))
       << "a panel without panels takes the stored layout first";
   ASSERT_TRUE(testsupport::PumpUntil([&] { return panel_->Count("files") == 1; }));
 }

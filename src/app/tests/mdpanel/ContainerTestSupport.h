@@ -7,6 +7,7 @@
 // the store's values and of the files.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,14 +55,18 @@ inline std::string ResourceMessages() {
   return taskstest::Messages() + mbedittest::Messages() +
          Message("VXR_MSG_MDCONTAINER_TOOMANYFILESFORMERGE", "Too many files") +
          Message("VXR_MSG_MDCONTAINER_KW_TOOMANYFILESFORMERGE", "Too many keyword files") +
-         Message("VXR_MSG_MDCONTAINER_SAVE_DBLOCKED", "Database busy");
+         Message("VXR_MSG_MDCONTAINER_SAVE_DBLOCKED", "Database busy") +
+         Message("VXR_MSG_MDCONTAINER_ICONS_NOTSAVED", "Icons not saved") +
+         Message("VXR_MSG_MDCONTAINER_ICONS_READONLY_FAILED", "Not changed: {0}");
 }
 
 // The program, its frame and the catalogue of files f1.jpg .. fN.jpg.
 struct Program {
-  // lastName, when given, names the last file instead.
-  explicit Program(size_t files, const std::string& lastName = {})
-      : shared("XDG_DATA_DIRS", framedFolderPosix().c_str()), framed(ResourceStrings(), ResourceMessages()) {
+  // lastName, when given, names the last file instead; shape adds to the
+  // resource file.
+  explicit Program(size_t files, const std::string& lastName = {},
+                   const std::function<void(testsupport::ResourceFile&)>& shape = {})
+      : shared("XDG_DATA_DIRS", framedFolderPosix().c_str()), framed(ResourceStrings(), ResourceMessages(), shape) {
     std::vector<std::u16string> names;
     const std::string folder = db.Folder().Posix("files");
     std::filesystem::create_directories(folder);
