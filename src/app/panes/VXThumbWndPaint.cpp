@@ -1,0 +1,360 @@
+// VXThumbWnd (VXThumbWnd.h): the painting. The strip is drawn into an
+// off-screen image of its own size, faded at the ends that cut a cell, and
+// blended onto the window's off-screen DC, which is then copied once.
+#include <algorithm>
+#include <cmath>
+
+#include "gdi/XTPMarkup.h"
+#include "gui/RKPaintManager.h"
+#include "gui/VXGUIOffScreenDC.h"
+#include "imaging/VXPIP.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/panes/VXThumbWnd.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+using ThumbPaintPM = CRKPaintManager;
+
+// Status icons and rating icons by their place in the strips.
+enum : int {
+  kThumbPaintNotChangeable = 0,
+  kThumbPaintFlagOn = 6,
+  kThumbPaintFlagOff = 7,
+  kThumbPaintDotFirst = 9,
+  kThumbPaintBookmark = 13,
+  kThumbPaintPinFirst = 14,
+  kThumbPaintRatingBox = 0,
+  kThumbPaintRejected = 8,
+  kThumbPaintStackTop = 9,
+  kThumbPaintStackElement = 10,
+  kThumbPaintMaster = 14,
+  kThumbPaintVersion = 15,
+  kThumbPaintMasterVersion = 16,
+};
+constexpr int kThumbPaintBarHeight = 8;
+// Colour bar segments are never this narrow or narrower.
+constexpr int kThumbPaintNarrowestSegment = 5;
+
+CString ThumbPaintColorText(COLORREF color) { return ThumbPaintPM::HTMLColor(color); }
+
+// Text put into markup is escaped so that it stays text.
+CString ThumbPaintEscaped(const CString& text) {
+  CString escaped = text;
+  escaped.Replace(u"&", u"&amp;");
+  escaped.Replace(u"<", u"&lt;");
+  escaped.Replace(u">", u"&gt;");
+  escaped.Replace(u"\"", u"&quot;");
+  return escaped;
+}
+
+void ThumbPaintLine(CDC* pDC, int x, int y, int cx, int cy, COLORREF color) { pDC->FillSolidRect(x, y, cx, cy, color); }
+
+}  // namespace
+
+void VXThumbWnd::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  if (client.IsRectEmpty()) return;
+  VXGUIOffScreenDC offscreen(&dc, client);
+  Paint(offscreen.DC());
+  offscreen.BitBlt(&dc, 0, 0, 0, 0, 0, 0);
+}
+
+BOOL VXThumbWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void VXThumbWnd::PaintEmpty(CDC* pDC, const CRect& rcClient) {
+  const CString text = m_properties.Text(ePropEmptyText);
+  if (text.IsEmpty() || !m_pMarkupContext) return;
+  CString page;
+  page.Format(u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "
+              u"xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'><TextBlock Foreground='%s' "
+              u"TextWrapping='Wrap' TextTrimming='CharacterEllipsis' HorizontalAlignment='Center' "
+              u"VerticalAlignment='Center' TextAlignment='Center'>%s</TextBlock></Page>",
+              ThumbPaintColorText(m_properties.Color(ePropText)).GetString(), ThumbPaintEscaped(text).GetString());
+  CXTPMarkupUIElement* element = XTPMarkupParseText(m_pMarkupContext, page);
+  if (!element) return;
+  CRect space = rcClient;
+  XTPMarkupRenderElement(element, pDC->m_hDC, &space);
+  XTPMarkupReleaseElement(element);
+}
+
+void VXThumbWnd::Paint(CDC* pDC) {
+  CRect client;
+  GetClientRect(&client);
+  const COLORREF back = m_properties.Color(ePropBackground);
+  pDC->FillSolidRect(&client, back);
+  if (m_items.empty()) {
+    PaintEmpty(pDC, client);
+    return;
+  }
+  if (m_rcStrip.IsRectEmpty() || m_nCell <= 0) return;
+  const CRect local(0, 0, m_rcStrip.Width(), m_rcStrip.Height());
+  VXGUIOffScreenDC strip(pDC, local);
+  CDC* s = strip.DC();
+  s->FillSolidRect(&local, back);
+  const CPoint origin = m_rcStrip.TopLeft();
+  const int length = StripLength();
+  bool fadeStart = false, fadeEnd = false, first = true;
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    SItem& item = *m_items[i];
+    if (item.m_nPosition > m_nScrollPos + length) break;
+    if (item.m_nPosition + m_nCell < m_nScrollPos) continue;
+    CRect cell = GetCellRect(item);
+    cell.OffsetRect(-origin.x, -origin.y);
+    if (m_properties.Bool(ePropLiftHot) && !m_bDragging && static_cast<int>(i) == m_nHot) cell.OffsetRect(0, -2);
+    PaintCell(s, item, static_cast<int>(i), cell, origin);
+    if (m_bVertical) {
+      if (first && cell.top < 0) fadeStart = true;
+      if (cell.bottom > local.bottom) fadeEnd = true;
+    } else {
+      if (first && cell.left < 0) fadeStart = true;
+      if (cell.right > local.right - kMargin) fadeEnd = true;
+    }
+    first = false;
+  }
+  DrawIndicator(s);
+  const VXPIP* mask = fadeStart && fadeEnd ? m_pFadeBoth.get() : fadeEnd ? m_pFadeEnd.get() : fadeStart ? m_pFadeStart.get() : nullptr;
+  VXPIP faded;
+  if (mask && faded.Load(static_cast<HBITMAP>(*strip.Bitmap())) && faded.SetAlphaMask(const_cast<VXPIP&>(*mask))) {
+    faded.SetPreMultiplyAlpha(true);
+    faded.AlphaBlend(pDC, origin.x, origin.y, 255, true);
+  } else {
+    strip.BitBlt(pDC, origin.x, origin.y, 0, 0, 0, 0);
+  }
+}
+
+VXThumbWnd::SLook VXThumbWnd::LookOf(const SItem& item) const {
+  SLook look{m_properties.Color(ePropCell), m_properties.Color(ePropText)};
+  if (item.m_dwFlags & eFlagCurrent)
+    look = {m_properties.Color(ePropCurrentCell), m_properties.Color(ePropCurrentText)};
+  else if (item.m_dwFlags & eFlagMarked)
+    look = {m_properties.Color(ePropMarkedCell), m_properties.Color(ePropMarkedText)};
+  if (m_properties.Bool(ePropLabelTint) && (item.m_dwFlags & eFlagLabelTint) && !item.m_strLabel.IsEmpty())
+    look.cell = ThumbPaintPM::BlendColors(look.cell, item.m_clrLabel, 0.5);
+  if (item.m_dwFlags & eFlagDropHighlight) look.cell = ThumbPaintPM::LightenColor(look.cell, 32);
+  return look;
+}
+
+void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCell, CPoint origin) {
+  if (!item.m_pImage) LoadItemImage(item);
+  if (item.m_dwFlags & eFlagReread) RefreshItemInfo(item);
+  const SLook look = LookOf(item);
+  const COLORREF back = m_properties.Color(ePropBackground);
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const bool locked = item.m_bProtected && !(app && app->AreProtectedFilesShown());
+  CRect cell = rcCell;
+  ThumbPaintPM::Instance().GradientFill(pDC, &cell, look.cell, ThumbPaintPM::BlendColors(back, look.cell, 0.8), FALSE);
+  const bool focused = ::GetFocus() == m_hWnd;
+  if (m_properties.Bool(ePropFocusFrames) && focused) {
+    CBrush frame(ThumbPaintPM::LightenColor(back, 16));
+    CRect taller(rcCell.left, rcCell.top, rcCell.right, rcCell.bottom + 1);
+    pDC->FrameRect(&taller, &frame);
+  }
+  // The picture rectangle in strip coordinates; the item keeps it in client coordinates.
+  CRect picture;
+  GetImageRect(item, picture, false);
+  const CRect unlifted = GetCellRect(item);
+  picture.OffsetRect(rcCell.left - unlifted.left, rcCell.top - unlifted.top);
+  item.m_rcImage = picture + origin;
+  DrawPicture(pDC, item, picture, locked, rcCell);
+  if (m_properties.Bool(ePropNumberOverlay) && item.m_pOverlay && item.m_pOverlay->HasImage())
+    item.m_pOverlay->AlphaBlend(pDC, rcCell.left, rcCell.top, 192, true);
+  if (item.m_dRating < 0) {
+    if (VXPIP* ratings = RatingIcons()) {
+      const int w = RatingIconWidth();
+      BlendIcon(pDC, ratings, w, kThumbPaintRejected,
+                CPoint(picture.CenterPoint().x - w / 2, picture.CenterPoint().y - ratings->Height() / 2), false, 128);
+    }
+  }
+  DrawItemOverlay(pDC, item, rcCell);
+  if (m_properties.Bool(ePropReflection) && !locked && item.m_pReflection && item.m_pReflection->HasImage())
+    item.m_pReflection->AlphaBlend(pDC, picture.left - 1, picture.bottom + 1, 255, true);
+  DrawFrame(pDC, item, rcCell, picture, look.cell);
+  int y = picture.bottom + kMargin;
+  if (m_properties.Bool(ePropCaption)) {
+    const int height = m_properties.Int(ePropCaptionHeight);
+    const UINT format = DT_SINGLELINE | DT_CENTER | DT_NOPREFIX |
+                        (m_properties.Bool(ePropPathEllipsis) ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS);
+    ThumbPaintPM::Instance().DrawTextW(pDC, ThumbPaintPM::FontNormal,
+                                       CRect(rcCell.left + kMargin, y, rcCell.right - kMargin, y + height),
+                                       item.m_strText, look.text, format);
+    y += height + kMargin;
+  }
+  if (m_properties.Bool(ePropStatusRow)) {
+    DrawStatusRow(pDC, item, CPoint(rcCell.left + kMargin, y), look.cell);
+    y += StatusIconHeight() + kMargin;
+  }
+  if (m_properties.Bool(ePropColorBar) && !item.m_colors.empty())
+    DrawColorBar(pDC, item, CRect(rcCell.left + kMargin, y, rcCell.right - kMargin, y + kThumbPaintBarHeight));
+  if (m_properties.Bool(ePropFirstCellFrame) && nIndex == 0) {
+    const COLORREF dash = ThumbPaintPM::BlendColors(m_properties.Color(ePropFrame), back, 0.5);
+    for (int x = rcCell.left; x < rcCell.right; x += 4) {
+      ThumbPaintLine(pDC, x, rcCell.top, std::min(2, static_cast<int>(rcCell.right) - x), 1, dash);
+      ThumbPaintLine(pDC, x, rcCell.bottom - 1, std::min(2, static_cast<int>(rcCell.right) - x), 1, dash);
+    }
+    for (int yy = rcCell.top; yy < rcCell.bottom; yy += 4) {
+      ThumbPaintLine(pDC, rcCell.left, yy, 1, std::min(2, static_cast<int>(rcCell.bottom) - yy), dash);
+      ThumbPaintLine(pDC, rcCell.right - 1, yy, 1, std::min(2, static_cast<int>(rcCell.bottom) - yy), dash);
+    }
+  }
+}
+
+void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool bProtected, const CRect& rcCell) {
+  if (bProtected) {
+    const bool small = rcCell.Width() < 50 || rcCell.Height() < 50;
+    VXPIP* lock = nullptr;
+    CRKResManager* resources = CRKResManager::Instance();
+    if (resources && resources->GetBitmap(CString(small ? u"VXR_BM_PROTECTED_16x16" : u"VXR_BM_PROTECTED_32x32"), lock) &&
+        lock && lock->HasImage()) {
+      const int side = lock->Height();
+      lock->AlphaBlendSlice(pDC, 0, side, rcPicture.CenterPoint().x - side / 2, rcPicture.CenterPoint().y - side / 2,
+                            255, true);
+    }
+    return;
+  }
+  if (!item.m_pImage || !item.m_pImage->HasImage()) return;
+  if (item.m_dRating < 0) {
+    VXPIP dark(*item.m_pImage);
+    dark.AdjustHSV(0, 0, -50);
+    dark.AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
+    return;
+  }
+  item.m_pImage->AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
+}
+
+void VXThumbWnd::DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell) {
+  const bool focused = ::GetFocus() == m_hWnd;
+  const double share = focused ? 1.0 : 0.75;
+  CRect frame;
+  COLORREF color{};
+  if (item.m_dwFlags & eFlagDropHighlight) {
+    frame = rcCell;
+    color = m_properties.Color(ePropCurrentFrame);
+  } else if (item.m_dwFlags & (eFlagCurrent | eFlagMarked)) {
+    frame = rcPicture;
+    frame.InflateRect(2, 2);
+    color = m_properties.Color((item.m_dwFlags & eFlagCurrent) ? ePropCurrentFrame : ePropMarkedFrame);
+  } else {
+    CRect plain = rcPicture;
+    plain.InflateRect(1, 1);
+    CBrush brush(m_properties.Color(ePropFrame));
+    pDC->FrameRect(&plain, &brush);
+    return;
+  }
+  CPen pen(PS_SOLID, 3, ThumbPaintPM::BlendColors(color, clrCell, share));
+  CPen* oldPen = pDC->SelectObject(&pen);
+  CGdiObject* oldBrush = pDC->SelectStockObject(NULL_BRUSH);
+  pDC->RoundRect(&frame, CPoint(3, 3));
+  if (oldBrush) pDC->SelectObject(static_cast<HGDIOBJ>(oldBrush->m_hObject));
+  pDC->SelectObject(oldPen);
+  ThumbPaintLine(pDC, frame.left + 2, frame.top + 2, frame.Width() - 4, 1, RGB(0, 0, 0));
+  ThumbPaintLine(pDC, frame.left + 2, frame.top + 2, 1, frame.Height() - 4, RGB(0, 0, 0));
+}
+
+void VXThumbWnd::BlendIcon(CDC* pDC, VXPIP* pStrip, int nItemWidth, int nIndex, CPoint at, bool bDimmed, BYTE alpha) {
+  if (!pStrip || nItemWidth <= 0) return;
+  if (!bDimmed) {
+    pStrip->AlphaBlendSlice(pDC, nIndex, nItemWidth, at.x, at.y, alpha, true);
+    return;
+  }
+  VXPIP grey;
+  if (!pStrip->GetSlice(nIndex, nItemWidth, grey)) return;
+  grey.AdjustHSV(0, -100, 0);
+  grey.AlphaBlend(pDC, at.x, at.y, alpha, true);
+}
+
+// Every place of the row is kept, shown or not, so that the icons of
+// neighbouring cells line up.
+void VXThumbWnd::DrawStatusRow(CDC* pDC, SItem& item, CPoint at, COLORREF clrCell) {
+  (void)clrCell;
+  VXPIP* status = StatusIcons();
+  VXPIP* ratings = RatingIcons();
+  const int w = StatusIconWidth(), rw = RatingIconWidth();
+  const int x0 = at.x, y = at.y;
+  if (item.m_nNotChangeable) BlendIcon(pDC, status, w, kThumbPaintNotChangeable, CPoint(x0, y), false);
+  if (item.m_nFlag == 11 || item.m_nFlag == 12)
+    BlendIcon(pDC, status, w, item.m_nFlag == 11 ? kThumbPaintFlagOn : kThumbPaintFlagOff, CPoint(x0 + w, y), false);
+  if (item.m_nBookmark) BlendIcon(pDC, status, w, kThumbPaintBookmark, CPoint(x0 + 2 * w, y), false);
+  if (item.m_nDot >= 31 && item.m_nDot <= 33)
+    BlendIcon(pDC, status, w, kThumbPaintDotFirst + item.m_nDot - 31, CPoint(x0 + 3 * w, y), false);
+  int pinX = x0 + 4 * w;
+  for (int pin = 0; pin < 3; ++pin)
+    if (item.m_dwPins & (1u << pin)) {
+      BlendIcon(pDC, status, w, kThumbPaintPinFirst + pin, CPoint(pinX, y), false);
+      pinX += w / 2;
+    }
+  const int height = status ? status->Height() : w;
+  const CRect ratingBox(x0 + 6 * w + 2, y, x0 + 7 * w + 2, y + height);
+  if ((item.m_dwFlags & eFlagLabelTint) && item.m_dRating != 0 && !item.m_strLabel.IsEmpty()) {
+    CBrush frame(item.m_clrLabel);
+    pDC->FrameRect(&ratingBox, &frame);
+  }
+  if (item.m_dRating > 0) {
+    BlendIcon(pDC, ratings, rw, kThumbPaintRatingBox, ratingBox.TopLeft(), false, 96);
+    CString text;
+    text.Format(u"%0.0f", item.m_dRating);
+    const UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
+    ThumbPaintPM& paint = ThumbPaintPM::Instance();
+    paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, ratingBox + CPoint(1, 1), text, RGB(0, 0, 0), format);
+    paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, ratingBox, text, RGB(255, 255, 255), format);
+  } else if (item.m_dRating < 0) {
+    BlendIcon(pDC, ratings, rw, kThumbPaintRejected, ratingBox.TopLeft(), false, 96);
+  }
+  const CRect relationBox(ratingBox.right + 2, y, ratingBox.right + 2 + rw, y + height);
+  if ((item.m_dwFlags & eFlagRelationColor) && item.m_dwRelationStatus) {
+    CBrush frame(item.m_clrRelation);
+    pDC->FrameRect(&relationBox, &frame);
+  }
+  if (item.m_dwRelationStatus & 0x1)
+    BlendIcon(pDC, ratings, rw, (item.m_dwRelationStatus & 0x2) ? kThumbPaintMasterVersion : kThumbPaintMaster,
+              relationBox.TopLeft(), false);
+  else if (item.m_dwRelationStatus & 0x2)
+    BlendIcon(pDC, ratings, rw, kThumbPaintVersion, relationBox.TopLeft(), false);
+  const CRect stackBox(relationBox.right + 2, y, relationBox.right + 2 + rw, y + height);
+  if (item.m_dwStackStatus & 0x8) {
+    CBrush frame(item.m_clrStack);
+    pDC->FrameRect(&stackBox, &frame);
+  }
+  if (item.m_dwStackStatus & 0x2)
+    BlendIcon(pDC, ratings, rw, kThumbPaintStackTop, stackBox.TopLeft(), false);
+  else if (item.m_dwStackStatus & 0x1)
+    BlendIcon(pDC, ratings, rw, kThumbPaintStackElement, stackBox.TopLeft(), false);
+}
+
+// Fewer, wider segments rather than slivers: a segment is always wider than
+// five pixels, and the last one reaches the bar's end.
+void VXThumbWnd::DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar) {
+  const int width = rcBar.Width();
+  if (width <= 0) return;
+  int count = static_cast<int>(item.m_colors.size());
+  int segment = width / count;
+  while (segment <= kThumbPaintNarrowestSegment && count > 1) segment = width / --count;
+  for (int i = 0; i < count; ++i) {
+    const CRKEngineColors::SColorData& colors = item.m_colors[static_cast<size_t>(i)];
+    CRect part(rcBar.left + i * segment, rcBar.top, i == count - 1 ? rcBar.right : rcBar.left + (i + 1) * segment,
+               rcBar.bottom);
+    if (!colors.backcolorvalid && !colors.textcolorvalid) continue;
+    const COLORREF fill = colors.backcolorvalid ? colors.backcolor : colors.textcolor;
+    pDC->FillSolidRect(&part, fill);
+    pDC->Draw3dRect(&part, ThumbPaintPM::LightenColor(fill, 64), ThumbPaintPM::DarkenColor(fill, 64));
+  }
+  const COLORREF back = m_properties.Color(ePropBackground);
+  pDC->Draw3dRect(&rcBar, ThumbPaintPM::LightenColor(back, 32), ThumbPaintPM::DarkenColor(back, 32));
+}
+
+void VXThumbWnd::DrawIndicator(CDC* pDC) {
+  if (m_nScrollMax <= 0 || m_properties.Bool(ePropScrollBar) || !m_properties.Bool(ePropIndicatorShown)) return;
+  const int boxLength = m_bDragging ? 16 : 12;
+  const int at = static_cast<int>(std::lround(static_cast<double>(StripLength() - boxLength) * m_nScrollPos / m_nScrollMax));
+  const CRect box = m_bVertical ? CRect(2, at, 2 + 6, at + boxLength)
+                                : CRect(at, m_rcStrip.Height() - 2 - 6, at + boxLength, m_rcStrip.Height() - 2);
+  const COLORREF back = m_properties.Color(ePropBackground);
+  pDC->FillSolidRect(&box, ThumbPaintPM::BlendColors(m_properties.Color(ePropIndicator), back, m_bDragging ? 1.0 : 0.7));
+  pDC->Draw3dRect(&box, ThumbPaintPM::LightenColor(back, m_bDragging ? 50 : 32),
+                  ThumbPaintPM::DarkenColor(back, m_bDragging ? 16 : 32));
+}
+
+void VXThumbWnd::DrawItemOverlay(CDC*, SItem&, const CRect&) {}
