@@ -346,6 +346,18 @@ void VXThumbWnd::MakeFadeMasks() {
   m_pFadeBoth = ThumbWndFadeMask(size, m_bVertical, true, true);
   m_pFadeStart = ThumbWndFadeMask(size, m_bVertical, true, false);
   m_pFadeEnd = ThumbWndFadeMask(size, m_bVertical, false, true);
+  const std::pair<const VXPIP*, std::vector<BYTE>*> masks[] = {
+      {m_pFadeBoth.get(), &m_fadeBoth}, {m_pFadeStart.get(), &m_fadeStart}, {m_pFadeEnd.get(), &m_fadeEnd}};
+  const int length = m_bVertical ? size.cy : size.cx;
+  for (const auto& [mask, ramp] : masks) {
+    ramp->assign(static_cast<size_t>(std::max(length, 0)), 255);
+    if (!mask || !mask->HasImage()) continue;
+    for (int i = 0; i < length; ++i) {
+      COLORREF value{};
+      const CPoint at = m_bVertical ? CPoint(size.cx / 2, i) : CPoint(i, size.cy / 2);
+      if (mask->GetPixelColor(at, value)) (*ramp)[static_cast<size_t>(i)] = GetRValue(value);
+    }
+  }
 }
 
 CSize VXThumbWnd::CalcMinSize() const {

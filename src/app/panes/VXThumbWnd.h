@@ -253,8 +253,6 @@ class VXThumbWnd : public CWnd {
   bool IsDragging() const { return m_bDragging; }
   bool IsPrefetchArmedForTesting() const { return m_bPrefetchArmed; }
   bool IsAnimatingForTesting() const { return m_bAnimating; }
-  // Runs the prefetch step now, as its timer would.
-  void PrefetchForTesting() { OnPrefetchTimer(); }
 
  protected:
   // The item's picture from the thumbnail cache (a black square with the
@@ -325,6 +323,8 @@ class VXThumbWnd : public CWnd {
   void DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell);
   void DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar);
   void DrawIndicator(CDC* pDC);
+  // The first item a paint or hit test can meet at the scroll position.
+  size_t FirstVisibleIndex() const;
 
   CProperties m_properties;
   HMONITOR m_hMonitor = nullptr;
@@ -341,6 +341,9 @@ class VXThumbWnd : public CWnd {
   CRect m_rcStrip;
   bool m_bForward = true;
   std::unique_ptr<VXPIP> m_pFadeBoth, m_pFadeStart, m_pFadeEnd;
+  // Each mask's opacity along the strip (it does not change across it), by
+  // which a paint fades the strip's pixels in place.
+  std::vector<BYTE> m_fadeBoth, m_fadeStart, m_fadeEnd;
   int m_nScrollPos = 0, m_nScrollMin = 0, m_nScrollMax = 0, m_nScrollPage = 0;
   // Drag and momentum.
   CPoint m_ptPress;

@@ -125,10 +125,20 @@ void VXThumbWnd::MoveItem(UINT key, bool bBackward) {
   if (m_hWnd) Invalidate(FALSE);
 }
 
+// Cells lie at index x (cell + margin) until a removed file leaves a gap,
+// which only moves later cells back: the walk may start there.
+size_t VXThumbWnd::FirstVisibleIndex() const {
+  const int pitch = m_nCell + kMargin;
+  if (pitch <= 0 || m_nScrollPos <= 0) return 0;
+  size_t first = std::min(m_items.size(), static_cast<size_t>(m_nScrollPos / pitch));
+  while (first > 0 && m_items[first - 1]->m_nPosition + m_nCell >= m_nScrollPos) --first;
+  return first;
+}
+
 int VXThumbWnd::HitTest(CPoint point) const {
   if (!m_rcStrip.PtInRect(point)) return -1;
   const int end = m_nScrollPos + StripLength();
-  for (size_t i = 0; i < m_items.size(); ++i) {
+  for (size_t i = FirstVisibleIndex(); i < m_items.size(); ++i) {
     if (m_items[i]->m_nPosition > end) break;
     if (GetCellRect(*m_items[i]).PtInRect(point)) return static_cast<int>(i);
   }

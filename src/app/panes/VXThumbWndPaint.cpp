@@ -3,7 +3,10 @@
 // blended onto the window's off-screen DC, which is then copied once.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIOffScreenDC.h"
@@ -51,6 +54,62 @@ CString ThumbPaintEscaped(const CString& text) {
 
 void ThumbPaintLine(CDC* pDC, int x, int y, int cx, int cy, COLORREF color) { pDC->FillSolidRect(x, y, cx, cy, color); }
 
+// The strip's off-screen image: a 32-bit top-down DIB section with a DC
+// over it, so that the fade works on its pixels in place.
+struct ThumbPaintCanvas {
+  ThumbPaintCanvas(CDC* pReference, int width, int height) : width(width), height(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc.Attach(::CreateCompatibleDC(pReference ? pReference->m_hDC : nullptr));
+    bitmap = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap) old = ::SelectObject(dc.m_hDC, bitmap);
+  }
+  ~ThumbPaintCanvas() {
+    if (old) ::SelectObject(dc.m_hDC, old);
+    if (bitmap) ::DeleteObject(bitmap);
+  }
+  ThumbPaintCanvas(const ThumbPaintCanvas&) = delete;
+  ThumbPaintCanvas& operator=(const ThumbPaintCanvas&) = delete;
+
+  // Each pixel at a place along the strip whose opacity is below 255 is
+  // blended towards the background, as the masked image blended onto the
+  // background-filled window would show.
+  void Fade(const std::vector<BYTE>& ramp, bool vertical, COLORREF back) {
+    if (!bits) return;
+    ::GdiFlush();
+    auto* pixels = static_cast<uint32_t*>(bits);
+    const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
+    const auto blend = [&](uint32_t& pixel, int alpha) {
+      uint32_t out = 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
+        const int value = static_cast<int>((pixel >> (8 * c)) & 0xFF);
+        out |= static_cast<uint32_t>(b[c] + (value - b[c]) * alpha / 255) << (8 * c);
+      }
+      pixel = out;
+    };
+    const int length = vertical ? height : width;
+    for (int i = 0; i < length && i < static_cast<int>(ramp.size()); ++i) {
+      const int alpha = ramp[static_cast<size_t>(i)];
+      if (alpha >= 255) continue;
+      if (vertical)
+        for (int x = 0; x < width; ++x) blend(pixels[static_cast<size_t>(i) * width + x], alpha);
+      else
+        for (int y = 0; y < height; ++y) blend(pixels[static_cast<size_t>(y) * width + i], alpha);
+    }
+  }
+
+  CDC dc;
+  int width, height;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  void* bits = nullptr;
+};
+
 }  // namespace
 
 void VXThumbWnd::OnPaint() {
@@ -92,13 +151,14 @@ void VXThumbWnd::Paint(CDC* pDC) {
   }
   if (m_rcStrip.IsRectEmpty() || m_nCell <= 0) return;
   const CRect local(0, 0, m_rcStrip.Width(), m_rcStrip.Height());
-  VXGUIOffScreenDC strip(pDC, local);
-  CDC* s = strip.DC();
+  ThumbPaintCanvas strip(pDC, local.Width(), local.Height());
+  if (!strip.bits) return;
+  CDC* s = &strip.dc;
   s->FillSolidRect(&local, back);
   const CPoint origin = m_rcStrip.TopLeft();
   const int length = StripLength();
   bool fadeStart = false, fadeEnd = false, first = true;
-  for (size_t i = 0; i < m_items.size(); ++i) {
+  for (size_t i = FirstVisibleIndex(); i < m_items.size(); ++i) {
     SItem& item = *m_items[i];
     if (item.m_nPosition > m_nScrollPos + length) break;
     if (item.m_nPosition + m_nCell < m_nScrollPos) continue;
@@ -116,14 +176,9 @@ void VXThumbWnd::Paint(CDC* pDC) {
     first = false;
   }
   DrawIndicator(s);
-  const VXPIP* mask = fadeStart && fadeEnd ? m_pFadeBoth.get() : fadeEnd ? m_pFadeEnd.get() : fadeStart ? m_pFadeStart.get() : nullptr;
-  VXPIP faded;
-  if (mask && faded.Load(static_cast<HBITMAP>(*strip.Bitmap())) && faded.SetAlphaMask(const_cast<VXPIP&>(*mask))) {
-    faded.SetPreMultiplyAlpha(true);
-    faded.AlphaBlend(pDC, origin.x, origin.y, 255, true);
-  } else {
-    strip.BitBlt(pDC, origin.x, origin.y, 0, 0, 0, 0);
-  }
+  const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
+  if (ramp) strip.Fade(*ramp, m_bVertical, back);
+  pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
 }
 
 VXThumbWnd::SLook VXThumbWnd::LookOf(const SItem& item) const {

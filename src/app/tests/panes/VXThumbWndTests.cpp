@@ -4,12 +4,13 @@
 //   status row, reflection or colour bar on): orientation, cell, picture
 //   size and picture rectangles; a resize starts at the front again;
 // - pixels of a current item's frame, a marked item's cell, a rated item's
-//   status row, a colour bar of twelve categories on a narrow cell (no
+//   status row, the fade where the strip's end cuts a cell, a colour bar of twelve categories on a narrow cell (no
 //   segment of five pixels or less) and the empty strip's text;
 // - the input as one table of messages (clicks with Ctrl and Shift under
 //   600 and 610, keys with and without 620, wheel deltas of half and whole
 //   notches) with the current and marked items and the notifications after
-//   each row; EnsureVisible where everything fits stays at 0;
+//   each row; an animation that ends short shows the current item;
+//   EnsureVisible where everything fits stays at 0;
 // - prefetching: nine items never arm it, five hundred ask the cache for
 //   the items around the visible range only;
 // - engine events: a rating changed through the engine is drawn, a removed
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,6 +179,20 @@ TEST(ThumbWnd, FramesCellsRatingsColourBarsAndTheEmptyTextOnScreen) {
   EXPECT_TRUE(ThumbTestHasWhite(shot, ThumbTestRatingBox(strip, rated, iconWidth, icons->Height())));
   EXPECT_FALSE(ThumbTestHasWhite(shot, ThumbTestRatingBox(strip, *strip.GetItems()[3], iconWidth, icons->Height())));
 
+  // The cell cut by the strip's end fades into the background towards it.
+  size_t cutIndex = 0;
+  while (strip.GetCellRect(*strip.GetItems()[cutIndex]).right <= strip.GetStripRect().right) ++cutIndex;
+  const VXThumbWnd::SItem& cut = *strip.GetItems()[cutIndex];
+  ASSERT_GT(cut.m_rcImage.right, strip.GetStripRect().right);
+  const auto away = [&](int x) {
+    const uint32_t pixel = shot.At(x, cut.m_rcImage.CenterPoint().y), b = Rgb(p.Color(VXThumbWnd::ePropBackground));
+    int sum = 0;
+    for (int shift : {0, 8, 16}) sum += std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+    return sum;
+  };
+  const int edge = strip.GetStripRect().right - 1;
+  EXPECT_LT(away(edge) * 2, away(edge - 40)) << away(edge) << " " << away(edge - 40);
+
   // Twelve categories on a narrow cell: fewer segments, none of 5 pixels or less.
   VXThumbWnd& narrow = rig.Show({70, 400}, {2, 1});
   rig.Set(VXThumbWnd::ePropStatusRow, false);
@@ -278,6 +294,15 @@ TEST(ThumbWnd, ClicksKeysAndTheWheelAsOneTable) {
     EXPECT_EQ(rig.Notes(), r.notes);
     if (r.position >= 0) EXPECT_EQ(strip.GetScrollPos(), r.position);
   }
+
+  // An animation towards a target past the end ends short of it: the
+  // current item is then shown without one.
+  strip.SelectKey(20, true, true);
+  EXPECT_TRUE(strip.IsAnimatingForTesting());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !strip.IsAnimatingForTesting(); }));
+  EXPECT_EQ(strip.GetScrollPos(), strip.GetScrollMax());
+  EXPECT_TRUE(CRect(strip.GetStripRect()).PtInRect(strip.GetCellRect(*strip.GetItems()[19]).CenterPoint()));
+  rig.Notes();
 
   // Everything fits: the last item is shown without any scroll.
   VXThumbWnd& few = rig.Show({600, 120}, Ids(1, 5));
