@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     return 4;
   std::vector<UINT> ids;
   for (UINT id = 1; id <= kThumbStripBenchFiles; ++id) ids.push_back(id);
-  std::vector<double> steps, anchorSteps;
+  std::vector<double> steps, again, anchorSteps;
   std::vector<std::vector<plat::gdi::AnchorCell>> pages;
   std::vector<plat::gdi::AnchorImage> images;
   int cell = 0;
@@ -147,6 +147,16 @@ int main(int argc, char** argv) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
+    // Again over the same steps: every picture is now kept in its item.
+    for (int step = 1; step <= kThumbStripBenchSteps; ++step) {
+      const int position = static_cast<int>(static_cast<long long>(last) * step / kThumbStripBenchSteps);
+      again.push_back(bench_tools::TimeMs([&] {
+        strip.ScrollTo(position);
+        strip.UpdateWindow();
+      }));
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
     const uint32_t back = ThumbStripBenchArgb(strip.GetProperties().Color(VXThumbWnd::ePropBackground));
     anchorSteps = plat::gdi::AnchorPaintCellPages(kThumbStripBenchWidth, kThumbStripBenchHeight, back, pages,
                                                   "DejaVu Sans", 11, images);
@@ -159,6 +169,8 @@ int main(int argc, char** argv) {
               ThumbStripBenchWorst(anchorSteps));
   std::printf("  VXThumbWnd scroll and repaint with captions and status rows:  %7.2f ms (worst %.2f)  ratio %.2f\n", s,
               ThumbStripBenchWorst(steps), a > 0 ? s / a : 0);
+  std::printf("  the same steps again, every picture kept in its item:      %7.2f ms (worst %.2f)  ratio %.2f\n",
+              bench_tools::MedianOf(again), ThumbStripBenchWorst(again), a > 0 ? bench_tools::MedianOf(again) / a : 0);
   std::printf("  goal: each step within %.0f times the Cairo loop and within a %.0f ms frame\n", kThumbStripBenchGoal,
               kThumbStripBenchFrameMs);
   host.DestroyWindow();

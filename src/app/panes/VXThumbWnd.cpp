@@ -92,6 +92,14 @@ std::unique_ptr<VXPIP> ThumbWndFadeMask(CSize size, bool vertical, bool start, b
 VXThumbWnd::SItem::SItem() = default;
 VXThumbWnd::SItem::~SItem() = default;
 
+void VXThumbWnd::SItem::DropImages() {
+  m_pImage.reset();
+  m_pReflection.reset();
+  m_pOverlay.reset();
+  m_pDrawn.reset();
+  m_rcImage.SetRectEmpty();
+}
+
 VXThumbWnd::CProperties::CProperties() {
   const struct {
     int id;
@@ -228,8 +236,23 @@ void VXThumbWnd::SetItems(const std::vector<UINT>& ids, bool bKeepSelection) {
 }
 
 void VXThumbWnd::ClearItems() {
+  m_withPictures.clear();
   m_items.clear();
   m_nHot = -1;
+}
+
+// The oldest pictures of items out of view go; the cache still holds the
+// thumbnails, so coming back to them is quick.
+void VXThumbWnd::DropOldPictures() {
+  const int start = m_nScrollPos - m_nCell, end = m_nScrollPos + StripLength();
+  for (size_t checked = 0; m_withPictures.size() > kKeptPictures && checked < m_withPictures.size(); ++checked) {
+    SItem* item = m_withPictures.front();
+    m_withPictures.pop_front();
+    if (item->m_nPosition >= start && item->m_nPosition <= end)
+      m_withPictures.push_back(item);
+    else
+      item->DropImages();
+  }
 }
 
 void VXThumbWnd::Refresh() {
@@ -253,6 +276,8 @@ int VXThumbWnd::FindItem(UINT key) const {
 
 void VXThumbWnd::ResetProperties() {
   m_properties.SetDefaultProperties();
+  // The icon strips may be new ones: they are made ready again.
+  m_drawnStrips.clear();
   if (m_hWnd) Invalidate(FALSE);
 }
 
@@ -300,14 +325,12 @@ void VXThumbWnd::RecalcLayout(bool bKeep) {
     m_nCell = side;
     m_nPicture = std::max(0, std::min(m_nCell, m_nCell - SpaceBelowPicture()) - 8);
     MakeFadeMasks();
+    m_withPictures.clear();
     for (size_t i = 0; i < m_items.size(); ++i) {
       SItem& item = *m_items[i];
       item.m_nPosition = static_cast<int>(i) * (m_nCell + kMargin);
       item.m_dwFlags |= eFlagReread;
-      item.m_pImage.reset();
-      item.m_pReflection.reset();
-      item.m_pOverlay.reset();
-      item.m_rcImage.SetRectEmpty();
+      item.DropImages();
     }
     const int total = (m_nCell + kMargin) * static_cast<int>(m_items.size());
     const int last = std::max(total - 1, 0);
@@ -431,6 +454,7 @@ void VXThumbWnd::LoadItemImage(SItem& item) {
     image->SetPreMultiplyAlpha(true);
   }
   item.m_pImage = std::move(image);
+  item.m_pDrawn.reset();
   if (m_properties.Bool(ePropReflection)) CreateReflection(item);
   if (m_properties.Bool(ePropNumberOverlay)) CreateNumberOverlay(item);
 }

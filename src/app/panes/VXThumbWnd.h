@@ -27,6 +27,8 @@
 // On the user-interface thread only. Error rule: unknown keys and indexes
 // change nothing (false, -1 or 0); pictures that cannot be made leave a
 // black square; failures of engine reads leave the item's state as it was.
+#include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -83,6 +85,16 @@ class VXThumbWnd : public CWnd {
     eFlagOwner = 0x40,  // the owner's own flag, kept by SetItems across reloads
   };
 
+  // A picture made ready for the DC once, so that a paint draws it without
+  // converting it again: the bitmap VXPIP::AlphaBlend would make each time.
+  struct SDrawn {
+    CBitmap bitmap;
+    int width = 0, height = 0;
+    bool Make(const VXPIP& picture, CDC* pDC);
+    // As VXPIP::AlphaBlend draws: parts left of or above the DC's origin cut off.
+    void Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha, bool bPerPixel) const;
+  };
+
   struct SItem {
     SItem();
     virtual ~SItem();
@@ -110,6 +122,9 @@ class VXThumbWnd : public CWnd {
     std::vector<CRKEngineColors::SColorData> m_colors;
     CRect m_rcImage;  // where the picture was last drawn
     bool m_bProtected = false;  // in the protection collection
+    std::unique_ptr<SDrawn> m_pDrawn;  // m_pImage ready for the DC; made by the first paint
+    // The three pictures go (they are made again when next shown).
+    void DropImages();
   };
 
   // The properties: colours (0x00BBGGRR), the caption height, the empty
@@ -181,6 +196,9 @@ class VXThumbWnd : public CWnd {
   static constexpr int kPrefetchBefore = 20, kPrefetchAfter = 30, kPrefetchBackOffset = 10;
   static constexpr ULONGLONG kSmoothDuration = 1000;
   static constexpr double kMomentum = 0.95;
+  // Pictures kept in items out of view at most: a strip of thousands of
+  // files flicked through end to end would else hold every picture.
+  static constexpr size_t kKeptPictures = 256;
   // The resource strips: status icons and rating icons (small and large).
   static constexpr LONG kStatusIcons16 = 84, kStatusIcons = 85, kRatingIcons16 = 78, kRatingIcons = 79;
 
@@ -323,6 +341,8 @@ class VXThumbWnd : public CWnd {
   void DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell);
   void DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar);
   void DrawIndicator(CDC* pDC);
+  // The icon strip ready for the DC, made once per strip.
+  const SDrawn* DrawnStrip(const VXPIP* pStrip, CDC* pDC);
   // The first item a paint or hit test can meet at the scroll position.
   size_t FirstVisibleIndex() const;
 
@@ -360,4 +380,8 @@ class VXThumbWnd : public CWnd {
   bool m_bInLayout = false;
   bool m_bPrefetchArmed = false;
   std::unique_ptr<CFont> m_pRotatedFont;
+  std::map<const VXPIP*, std::unique_ptr<SDrawn>> m_drawnStrips;
+  // The items that got their pictures, oldest first (not owned).
+  std::deque<SItem*> m_withPictures;
+  void DropOldPictures();
 };

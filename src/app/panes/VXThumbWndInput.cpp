@@ -501,17 +501,13 @@ void VXThumbWnd::OnAppEvent(const SAppEvent& event) {
     case 603: item.m_dwFlags |= eFlagReread; break;
     case 205:
       // The others keep their places: the gap closes at the next layout.
+      std::erase(m_withPictures, &item);
       m_items.erase(m_items.begin() + index);
       std::erase(m_ids, fileId);
       if (m_nHot >= static_cast<int>(m_items.size())) m_nHot = -1;
       break;
     case 240:
-    case 301:
-      item.m_pImage.reset();
-      item.m_pReflection.reset();
-      item.m_pOverlay.reset();
-      item.m_rcImage.SetRectEmpty();
-      break;
+    case 301: item.DropImages(); break;
     default: return;
   }
   if (m_hWnd) Invalidate(FALSE);

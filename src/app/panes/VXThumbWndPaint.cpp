@@ -80,8 +80,8 @@ struct ThumbPaintCanvas {
   // blended towards the background, as the masked image blended onto the
   // background-filled window would show.
   void Fade(const std::vector<BYTE>& ramp, bool vertical, COLORREF back) {
+    // A top-down 32-bit section is drawn in place: its bits are the pixels.
     if (!bits) return;
-    ::GdiFlush();
     auto* pixels = static_cast<uint32_t*>(bits);
     const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
     const auto blend = [&](uint32_t& pixel, int alpha) {
@@ -111,6 +111,46 @@ struct ThumbPaintCanvas {
 };
 
 }  // namespace
+
+bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC) {
+  width = picture.Width();
+  height = picture.Height();
+  return picture.GetBitmap(bitmap, pDC, 0);
+}
+
+void VXThumbWnd::SDrawn::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha,
+                              bool bPerPixel) const {
+  if (!bitmap.m_hObject || cx <= 0 || cy <= 0) return;
+  if (x < 0) {
+    xSrc -= x;
+    cx += x;
+    x = 0;
+  }
+  if (y < 0) {
+    ySrc -= y;
+    cy += y;
+    y = 0;
+  }
+  if (cx <= 0 || cy <= 0) return;
+  CDC memory;
+  if (!memory.CreateCompatibleDC(pDC)) return;
+  CBitmap* old = memory.SelectObject(const_cast<CBitmap*>(&bitmap));
+  if (!old) return;
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, BYTE(bPerPixel ? AC_SRC_ALPHA : 0)};
+  if (!::AlphaBlend(pDC->GetSafeHdc(), x, y, cx, cy, memory.GetSafeHdc(), xSrc, ySrc, cx, cy, blend))
+    ::BitBlt(pDC->GetSafeHdc(), x, y, cx, cy, memory.GetSafeHdc(), xSrc, ySrc, SRCCOPY);
+  memory.SelectObject(old);
+}
+
+const VXThumbWnd::SDrawn* VXThumbWnd::DrawnStrip(const VXPIP* pStrip, CDC* pDC) {
+  if (!pStrip) return nullptr;
+  auto& drawn = m_drawnStrips[pStrip];
+  if (!drawn) {
+    drawn = std::make_unique<SDrawn>();
+    if (!drawn->Make(*pStrip, pDC)) drawn->width = drawn->height = 0;
+  }
+  return drawn->width > 0 ? drawn.get() : nullptr;
+}
 
 void VXThumbWnd::OnPaint() {
   CPaintDC dc(this);
@@ -176,6 +216,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
     first = false;
   }
   DrawIndicator(s);
+  DropOldPictures();
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
   if (ramp) strip.Fade(*ramp, m_bVertical, back);
   pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
@@ -194,7 +235,10 @@ VXThumbWnd::SLook VXThumbWnd::LookOf(const SItem& item) const {
 }
 
 void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCell, CPoint origin) {
-  if (!item.m_pImage) LoadItemImage(item);
+  if (!item.m_pImage) {
+    LoadItemImage(item);
+    m_withPictures.push_back(&item);
+  }
   if (item.m_dwFlags & eFlagReread) RefreshItemInfo(item);
   const SLook look = LookOf(item);
   const COLORREF back = m_properties.Color(ePropBackground);
@@ -277,7 +321,14 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
     dark.AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
     return;
   }
-  item.m_pImage->AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
+  if (!item.m_pDrawn) {
+    item.m_pDrawn = std::make_unique<SDrawn>();
+    if (!item.m_pDrawn->Make(*item.m_pImage, pDC)) item.m_pDrawn->width = 0;
+  }
+  if (item.m_pDrawn->width > 0)
+    item.m_pDrawn->Draw(pDC, rcPicture.left, rcPicture.top, item.m_pDrawn->width, item.m_pDrawn->height, 0, 0, 255, true);
+  else
+    item.m_pImage->AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
 }
 
 void VXThumbWnd::DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell) {
@@ -312,7 +363,10 @@ void VXThumbWnd::DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, con
 void VXThumbWnd::BlendIcon(CDC* pDC, VXPIP* pStrip, int nItemWidth, int nIndex, CPoint at, bool bDimmed, BYTE alpha) {
   if (!pStrip || nItemWidth <= 0) return;
   if (!bDimmed) {
-    pStrip->AlphaBlendSlice(pDC, nIndex, nItemWidth, at.x, at.y, alpha, true);
+    if (const SDrawn* drawn = DrawnStrip(pStrip, pDC))
+      drawn->Draw(pDC, at.x, at.y, nItemWidth, drawn->height, nIndex * nItemWidth, 0, alpha, true);
+    else
+      pStrip->AlphaBlendSlice(pDC, nIndex, nItemWidth, at.x, at.y, alpha, true);
     return;
   }
   VXPIP grey;

@@ -12,7 +12,8 @@
 //   each row; an animation that ends short shows the current item;
 //   EnsureVisible where everything fits stays at 0;
 // - prefetching: nine items never arm it, five hundred ask the cache for
-//   the items around the visible range only;
+//   the items around the visible range only; flicked end to end the strip
+//   keeps a bounded number of pictures;
 // - engine events: a rating changed through the engine is drawn, a removed
 //   file leaves a gap until the next layout;
 // - a drop of the program's own payload reaching the subclass's hooks with
@@ -350,6 +351,16 @@ TEST(ThumbWnd, PrefetchAsksForTheItemsAroundTheVisibleRangeOnly) {
   for (UINT id : range(first - 30, first + 20)) wanted.insert(id);
   ASSERT_TRUE(testsupport::PumpUntil([&] { return asked() == wanted; })) << asked().size();
   EXPECT_LT(wanted.size(), 200u);
+
+  // Flicked through end to end, the strip keeps a bounded number of pictures.
+  for (int at = 0; at <= strip.GetScrollMax(); at += strip.StripLength()) {
+    strip.ScrollTo(at);
+    strip.UpdateWindow();
+  }
+  const auto pictures = std::count_if(strip.GetItems().begin(), strip.GetItems().end(),
+                                      [](const auto& item) { return item->m_pImage != nullptr; });
+  EXPECT_GT(pictures, 0);
+  EXPECT_LE(static_cast<size_t>(pictures), VXThumbWnd::kKeptPictures + 10);
 }
 
 TEST(ThumbWnd, EngineChangesAreDrawnAndARemovedFileLeavesAGap) {
