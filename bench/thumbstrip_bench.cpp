@@ -1,6 +1,7 @@
 // The thumbnail strip scrolling 100,000 files from the first to the last in
 // 1,000 steps, 1200 x 160 pixels with captions and status rows on, each
-// step scrolled, drawn off-screen and copied to the window; beside a bare
+// step scrolled, drawn off-screen and copied to the window, once with the
+// scroll bar and once with the position indicator instead; beside a bare
 // Cairo loop of the same run that draws the same cells, pictures and
 // captions step by step onto a surface and copies it onto a second one
 // (gdi/PangoTextAnchor.h). The strip's subclass hands each item its
@@ -109,22 +110,27 @@ int main(int argc, char** argv) {
     return 4;
   std::vector<UINT> ids;
   for (UINT id = 1; id <= kThumbStripBenchFiles; ++id) ids.push_back(id);
-  std::vector<double> steps, again, anchorSteps;
+  std::vector<double> steps, hidden, anchorSteps;
   std::vector<std::vector<plat::gdi::AnchorCell>> pages;
   std::vector<plat::gdi::AnchorImage> images;
   int cell = 0;
-  {
+  uint32_t back = 0;
+  // One pass from the first to the last file, with the scroll bar shown or
+  // (as the viewer's strip has it) the position indicator in its place.
+  const auto pass = [&](bool bar, std::vector<double>& times, bool keepPages) {
     ThumbStripBenchWnd strip;
     strip.GetProperties().VXPGetProperty(VXThumbWnd::ePropCaption)->SetBool(true);
     strip.GetProperties().VXPGetProperty(VXThumbWnd::ePropStatusRow)->SetBool(true);
+    strip.GetProperties().VXPGetProperty(VXThumbWnd::ePropScrollBar)->SetBool(bar);
     if (!strip.Create(nullptr, u"", WS_CHILD | WS_VISIBLE,
                       CRect(0, 0, kThumbStripBenchWidth, kThumbStripBenchHeight), &host, 100))
-      return 5;
+      return false;
     strip.SetItems({1}, false);
     const int side = strip.GetPictureSize();
+    images.clear();
     for (int i = 0; i < kThumbStripBenchPictures; ++i) {
       VXPIP picture(nullptr, false);
-      if (!picture.Create(side, side * 3 / 4, 24, ThumbStripBenchColor(i))) return 6;
+      if (!picture.Create(side, side * 3 / 4, 24, ThumbStripBenchColor(i))) return false;
       strip.pictures.push_back(picture);
       plat::gdi::AnchorImage image;
       image.width = side, image.height = side * 3 / 4;
@@ -133,44 +139,37 @@ int main(int argc, char** argv) {
     }
     strip.SetItems(ids, false);
     cell = strip.GetCellSize();
+    back = ThumbStripBenchArgb(strip.GetProperties().Color(VXThumbWnd::ePropBackground));
     BenchGuiLetTheWindowShow();
     strip.UpdateWindow();
     const int last = strip.GetScrollMax();
     for (int step = 1; step <= kThumbStripBenchSteps; ++step) {
       const int position = static_cast<int>(static_cast<long long>(last) * step / kThumbStripBenchSteps);
-      steps.push_back(bench_tools::TimeMs([&] {
+      times.push_back(bench_tools::TimeMs([&] {
         strip.ScrollTo(position);
         strip.UpdateWindow();
       }));
-      pages.push_back(ThumbStripBenchPage(strip));
+      if (keepPages) pages.push_back(ThumbStripBenchPage(strip));
       // The owner's scroll notifications are let go as they come.
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
-    // Again over the same steps: every picture is now kept in its item.
-    for (int step = 1; step <= kThumbStripBenchSteps; ++step) {
-      const int position = static_cast<int>(static_cast<long long>(last) * step / kThumbStripBenchSteps);
-      again.push_back(bench_tools::TimeMs([&] {
-        strip.ScrollTo(position);
-        strip.UpdateWindow();
-      }));
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    }
-    const uint32_t back = ThumbStripBenchArgb(strip.GetProperties().Color(VXThumbWnd::ePropBackground));
-    anchorSteps = plat::gdi::AnchorPaintCellPages(kThumbStripBenchWidth, kThumbStripBenchHeight, back, pages,
-                                                  "DejaVu Sans", 11, images);
-  }
-  const double s = bench_tools::MedianOf(steps), a = bench_tools::MedianOf(anchorSteps);
+    strip.DestroyWindow();
+    return true;
+  };
+  if (!pass(true, steps, true) || !pass(false, hidden, false)) return 5;
+  anchorSteps = plat::gdi::AnchorPaintCellPages(kThumbStripBenchWidth, kThumbStripBenchHeight, back, pages,
+                                                "DejaVu Sans", 11, images);
+  const double s = bench_tools::MedianOf(steps), h = bench_tools::MedianOf(hidden), a = bench_tools::MedianOf(anchorSteps);
   std::printf("thumbnail strip of %u files scrolled first to last in %zu steps (%d x %d pixels, cells of %d, %zu a step)\n",
               kThumbStripBenchFiles, steps.size(), kThumbStripBenchWidth, kThumbStripBenchHeight, cell,
               pages.empty() ? size_t{0} : pages.front().size());
   std::printf("  anchor: bare Cairo loop, same cells, pictures and captions: %7.2f ms (worst %.2f)\n", a,
               ThumbStripBenchWorst(anchorSteps));
-  std::printf("  VXThumbWnd scroll and repaint with captions and status rows:  %7.2f ms (worst %.2f)  ratio %.2f\n", s,
+  std::printf("  VXThumbWnd with captions and status rows, scroll bar shown: %7.2f ms (worst %.2f)  ratio %.2f\n", s,
               ThumbStripBenchWorst(steps), a > 0 ? s / a : 0);
-  std::printf("  the same steps again, every picture kept in its item:      %7.2f ms (worst %.2f)  ratio %.2f\n",
-              bench_tools::MedianOf(again), ThumbStripBenchWorst(again), a > 0 ? bench_tools::MedianOf(again) / a : 0);
+  std::printf("  the same with the position indicator instead of the bar:    %7.2f ms (worst %.2f)  ratio %.2f\n", h,
+              ThumbStripBenchWorst(hidden), a > 0 ? h / a : 0);
   std::printf("  goal: each step within %.0f times the Cairo loop and within a %.0f ms frame\n", kThumbStripBenchGoal,
               kThumbStripBenchFrameMs);
   host.DestroyWindow();
