@@ -95,6 +95,25 @@ class VXThumbWnd : public CWnd {
     void Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha, bool bPerPixel) const;
   };
 
+  // An off-screen image the strip keeps between paints: a 32-bit top-down
+  // DIB section with a DC over it, drawn in place, so that the fade works
+  // on its pixels and no paint allocates its images anew.
+  struct SCanvas {
+    SCanvas(CDC* pReference, int cx, int cy);
+    ~SCanvas();
+    SCanvas(const SCanvas&) = delete;
+    SCanvas& operator=(const SCanvas&) = delete;
+    // Each pixel at a place along the strip whose opacity is below 255 is
+    // blended towards the background colour.
+    void Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back);
+
+    CDC dc;
+    int width, height;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    void* bits = nullptr;
+  };
+
   struct SItem {
     SItem();
     virtual ~SItem();
@@ -383,5 +402,8 @@ class VXThumbWnd : public CWnd {
   std::map<const VXPIP*, std::unique_ptr<SDrawn>> m_drawnStrips;
   // The items that got their pictures, oldest first (not owned).
   std::deque<SItem*> m_withPictures;
+  // The client's and the strip's off-screen images, made again when their size changes.
+  std::unique_ptr<SCanvas> m_pClientCanvas, m_pStripCanvas;
+  SCanvas* Canvas(std::unique_ptr<SCanvas>& canvas, CDC* pReference, int cx, int cy);
   void DropOldPictures();
 };

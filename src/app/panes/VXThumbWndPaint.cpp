@@ -1,6 +1,7 @@
 // VXThumbWnd (VXThumbWnd.h): the painting. The strip is drawn into an
-// off-screen image of its own size, faded at the ends that cut a cell, and
-// blended onto the window's off-screen DC, which is then copied once.
+// off-screen image of its own size, faded in place at the ends that cut a
+// cell and copied into the client's off-screen image, which is then copied
+// to the window once; both images are kept between paints.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -54,63 +55,54 @@ CString ThumbPaintEscaped(const CString& text) {
 
 void ThumbPaintLine(CDC* pDC, int x, int y, int cx, int cy, COLORREF color) { pDC->FillSolidRect(x, y, cx, cy, color); }
 
-// The strip's off-screen image: a 32-bit top-down DIB section with a DC
-// over it, so that the fade works on its pixels in place.
-struct ThumbPaintCanvas {
-  ThumbPaintCanvas(CDC* pReference, int width, int height) : width(width), height(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    dc.Attach(::CreateCompatibleDC(pReference ? pReference->m_hDC : nullptr));
-    bitmap = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap) old = ::SelectObject(dc.m_hDC, bitmap);
-  }
-  ~ThumbPaintCanvas() {
-    if (old) ::SelectObject(dc.m_hDC, old);
-    if (bitmap) ::DeleteObject(bitmap);
-  }
-  ThumbPaintCanvas(const ThumbPaintCanvas&) = delete;
-  ThumbPaintCanvas& operator=(const ThumbPaintCanvas&) = delete;
-
-  // Each pixel at a place along the strip whose opacity is below 255 is
-  // blended towards the background, as the masked image blended onto the
-  // background-filled window would show.
-  void Fade(const std::vector<BYTE>& ramp, bool vertical, COLORREF back) {
-    // A top-down 32-bit section is drawn in place: its bits are the pixels.
-    if (!bits) return;
-    auto* pixels = static_cast<uint32_t*>(bits);
-    const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
-    const auto blend = [&](uint32_t& pixel, int alpha) {
-      uint32_t out = 0xFF000000u;
-      for (int c = 0; c < 3; ++c) {
-        const int value = static_cast<int>((pixel >> (8 * c)) & 0xFF);
-        out |= static_cast<uint32_t>(b[c] + (value - b[c]) * alpha / 255) << (8 * c);
-      }
-      pixel = out;
-    };
-    const int length = vertical ? height : width;
-    for (int i = 0; i < length && i < static_cast<int>(ramp.size()); ++i) {
-      const int alpha = ramp[static_cast<size_t>(i)];
-      if (alpha >= 255) continue;
-      if (vertical)
-        for (int x = 0; x < width; ++x) blend(pixels[static_cast<size_t>(i) * width + x], alpha);
-      else
-        for (int y = 0; y < height; ++y) blend(pixels[static_cast<size_t>(y) * width + i], alpha);
-    }
-  }
-
-  CDC dc;
-  int width, height;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  void* bits = nullptr;
-};
-
 }  // namespace
+
+VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), height(cy) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = cx;
+  info.bmiHeader.biHeight = -cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  dc.Attach(::CreateCompatibleDC(pReference ? pReference->m_hDC : nullptr));
+  bitmap = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap) old = ::SelectObject(dc.m_hDC, bitmap);
+}
+
+VXThumbWnd::SCanvas::~SCanvas() {
+  if (old) ::SelectObject(dc.m_hDC, old);
+  if (bitmap) ::DeleteObject(bitmap);
+}
+
+void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back) {
+  // A top-down 32-bit section is drawn in place: its bits are the pixels.
+  if (!bits) return;
+  auto* pixels = static_cast<uint32_t*>(bits);
+  const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
+  const auto blend = [&](uint32_t& pixel, int alpha) {
+    uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      const int value = static_cast<int>((pixel >> (8 * c)) & 0xFF);
+      out |= static_cast<uint32_t>(b[c] + (value - b[c]) * alpha / 255) << (8 * c);
+    }
+    pixel = out;
+  };
+  const int length = bVertical ? height : width;
+  for (int i = 0; i < length && i < static_cast<int>(ramp.size()); ++i) {
+    const int alpha = ramp[static_cast<size_t>(i)];
+    if (alpha >= 255) continue;
+    if (bVertical)
+      for (int x = 0; x < width; ++x) blend(pixels[static_cast<size_t>(i) * width + x], alpha);
+    else
+      for (int y = 0; y < height; ++y) blend(pixels[static_cast<size_t>(y) * width + i], alpha);
+  }
+}
+
+VXThumbWnd::SCanvas* VXThumbWnd::Canvas(std::unique_ptr<SCanvas>& canvas, CDC* pReference, int cx, int cy) {
+  if (!canvas || canvas->width != cx || canvas->height != cy) canvas = std::make_unique<SCanvas>(pReference, cx, cy);
+  return canvas->bits ? canvas.get() : nullptr;
+}
 
 bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC) {
   width = picture.Width();
@@ -157,9 +149,15 @@ void VXThumbWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  VXGUIOffScreenDC offscreen(&dc, client);
-  Paint(offscreen.DC());
-  offscreen.BitBlt(&dc, 0, 0, 0, 0, 0, 0);
+  SCanvas* offscreen = Canvas(m_pClientCanvas, &dc, client.Width(), client.Height());
+  if (!offscreen) {
+    VXGUIOffScreenDC fallback(&dc, client);
+    Paint(fallback.DC());
+    fallback.BitBlt(&dc, 0, 0, 0, 0, 0, 0);
+    return;
+  }
+  Paint(&offscreen->dc);
+  dc.BitBlt(0, 0, client.Width(), client.Height(), &offscreen->dc, 0, 0, SRCCOPY);
 }
 
 BOOL VXThumbWnd::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -191,9 +189,9 @@ void VXThumbWnd::Paint(CDC* pDC) {
   }
   if (m_rcStrip.IsRectEmpty() || m_nCell <= 0) return;
   const CRect local(0, 0, m_rcStrip.Width(), m_rcStrip.Height());
-  ThumbPaintCanvas strip(pDC, local.Width(), local.Height());
-  if (!strip.bits) return;
-  CDC* s = &strip.dc;
+  SCanvas* canvas = Canvas(m_pStripCanvas, pDC, local.Width(), local.Height());
+  if (!canvas) return;
+  CDC* s = &canvas->dc;
   s->FillSolidRect(&local, back);
   const CPoint origin = m_rcStrip.TopLeft();
   const int length = StripLength();
@@ -218,7 +216,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
   DrawIndicator(s);
   DropOldPictures();
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
-  if (ramp) strip.Fade(*ramp, m_bVertical, back);
+  if (ramp) canvas->Fade(*ramp, m_bVertical, back);
   pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
 }
 
