@@ -106,6 +106,9 @@ class RKENGINE_API CThumbCache {
   VXCriticalSection& LockForTesting() const { return m_lock; }
   // Runs in Get between the insertion of a loaded thumbnail and its copy to the caller.
   void SetAfterAddForTesting(std::function<void()> hook) { m_afterAddHook = std::move(hook); }
+  // Every file Prefetch was asked for since the cache was made, in the order
+  // asked (a file asked twice is there twice).
+  std::vector<UINT> PrefetchRequestsForTesting() const;
 
  private:
   using CEntryMap = std::map<CString, std::unique_ptr<SThumbCacheEntry>>;
@@ -143,4 +146,6 @@ class RKENGINE_API CThumbCache {
   VXBlob m_monitorProfile;
   std::unique_ptr<VXPIP> m_checkerboard;
   std::function<void()> m_afterAddHook;
+  mutable VXCriticalSection m_requestsLock;
+  std::vector<UINT> m_prefetchRequests;
 };

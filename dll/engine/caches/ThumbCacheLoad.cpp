@@ -130,7 +130,16 @@ bool CThumbCache::Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags,
 
 bool CThumbCache::Get(UINT fileId, VXPIP& image, DWORD flags) { return Get(fileId, CSize(0, 0), image, flags, nullptr); }
 
+std::vector<UINT> CThumbCache::PrefetchRequestsForTesting() const {
+  VXCriticalSectionLock lock(&m_requestsLock);
+  return m_prefetchRequests;
+}
+
 bool CThumbCache::Prefetch(const std::vector<UINT>& fileIds, const CSize& size, DWORD flags) {
+  {
+    VXCriticalSectionLock lock(&m_requestsLock);
+    m_prefetchRequests.insert(m_prefetchRequests.end(), fileIds.begin(), fileIds.end());
+  }
   if (!m_engine) return false;
   CTZLLogfile* log = m_engine->LogFile();
   try {

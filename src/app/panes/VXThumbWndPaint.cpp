@@ -1,0 +1,467 @@
+// VXThumbWnd (VXThumbWnd.h): the painting. The strip is drawn into an
+// off-screen image of its own size, faded in place at the ends that cut a
+// cell and copied into the client's off-screen image, which is then copied
+// to the window once; both images are kept between paints.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "gdi/WinGdi.h"
+#include "gdi/XTPMarkup.h"
+#include "gui/RKPaintManager.h"
+#include "gui/VXGUIOffScreenDC.h"
+#include "imaging/VXPIP.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/panes/VXThumbWnd.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+using ThumbPaintPM = CRKPaintManager;
+
+// Status icons and rating icons by their place in the strips.
+enum : int {
+  kThumbPaintNotChangeable = 0,
+  kThumbPaintFlagOn = 6,
+  kThumbPaintFlagOff = 7,
+  kThumbPaintDotFirst = 9,
+  kThumbPaintBookmark = 13,
+  kThumbPaintPinFirst = 14,
+  kThumbPaintRatingBox = 0,
+  kThumbPaintRejected = 8,
+  kThumbPaintStackTop = 9,
+  kThumbPaintStackElement = 10,
+  kThumbPaintMaster = 14,
+  kThumbPaintVersion = 15,
+  kThumbPaintMasterVersion = 16,
+};
+constexpr int kThumbPaintBarHeight = 8;
+// Colour bar segments are never this narrow or narrower.
+constexpr int kThumbPaintNarrowestSegment = 5;
+
+CString ThumbPaintColorText(COLORREF color) { return ThumbPaintPM::HTMLColor(color); }
+
+// Text put into markup is escaped so that it stays text.
+CString ThumbPaintEscaped(const CString& text) {
+  CString escaped = text;
+  escaped.Replace(u"&", u"&amp;");
+  escaped.Replace(u"<", u"&lt;");
+  escaped.Replace(u">", u"&gt;");
+  escaped.Replace(u"\"", u"&quot;");
+  return escaped;
+}
+
+void ThumbPaintLine(CDC* pDC, int x, int y, int cx, int cy, COLORREF color) { pDC->FillSolidRect(x, y, cx, cy, color); }
+
+}  // namespace
+
+VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), height(cy) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = cx;
+  info.bmiHeader.biHeight = -cy;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  dc.Attach(::CreateCompatibleDC(pReference ? pReference->m_hDC : nullptr));
+  bitmap = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap) old = ::SelectObject(dc.m_hDC, bitmap);
+}
+
+VXThumbWnd::SCanvas::~SCanvas() {
+  if (old) ::SelectObject(dc.m_hDC, old);
+  if (bitmap) ::DeleteObject(bitmap);
+}
+
+void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back) {
+  // A top-down 32-bit section is drawn in place: its bits are the pixels.
+  if (!bits) return;
+  auto* pixels = static_cast<uint32_t*>(bits);
+  const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
+  const auto blend = [&](uint32_t& pixel, int alpha) {
+    uint32_t out = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      const int value = static_cast<int>((pixel >> (8 * c)) & 0xFF);
+      out |= static_cast<uint32_t>(b[c] + (value - b[c]) * alpha / 255) << (8 * c);
+    }
+    pixel = out;
+  };
+  const int length = bVertical ? height : width;
+  for (int i = 0; i < length && i < static_cast<int>(ramp.size()); ++i) {
+    const int alpha = ramp[static_cast<size_t>(i)];
+    if (alpha >= 255) continue;
+    if (bVertical)
+      for (int x = 0; x < width; ++x) blend(pixels[static_cast<size_t>(i) * width + x], alpha);
+    else
+      for (int y = 0; y < height; ++y) blend(pixels[static_cast<size_t>(y) * width + i], alpha);
+  }
+}
+
+VXThumbWnd::SCanvas* VXThumbWnd::Canvas(std::unique_ptr<SCanvas>& canvas, CDC* pReference, int cx, int cy) {
+  if (!canvas || canvas->width != cx || canvas->height != cy) canvas = std::make_unique<SCanvas>(pReference, cx, cy);
+  return canvas->bits ? canvas.get() : nullptr;
+}
+
+bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC) {
+  width = picture.Width();
+  height = picture.Height();
+  return picture.GetBitmap(bitmap, pDC, 0);
+}
+
+void VXThumbWnd::SDrawn::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha,
+                              bool bPerPixel) const {
+  if (!bitmap.m_hObject || cx <= 0 || cy <= 0) return;
+  if (x < 0) {
+    xSrc -= x;
+    cx += x;
+    x = 0;
+  }
+  if (y < 0) {
+    ySrc -= y;
+    cy += y;
+    y = 0;
+  }
+  if (cx <= 0 || cy <= 0) return;
+  CDC memory;
+  if (!memory.CreateCompatibleDC(pDC)) return;
+  CBitmap* old = memory.SelectObject(const_cast<CBitmap*>(&bitmap));
+  if (!old) return;
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, BYTE(bPerPixel ? AC_SRC_ALPHA : 0)};
+  if (!::AlphaBlend(pDC->GetSafeHdc(), x, y, cx, cy, memory.GetSafeHdc(), xSrc, ySrc, cx, cy, blend))
+    ::BitBlt(pDC->GetSafeHdc(), x, y, cx, cy, memory.GetSafeHdc(), xSrc, ySrc, SRCCOPY);
+  memory.SelectObject(old);
+}
+
+const VXThumbWnd::SDrawn* VXThumbWnd::DrawnStrip(const VXPIP* pStrip, CDC* pDC) {
+  if (!pStrip) return nullptr;
+  auto& drawn = m_drawnStrips[pStrip];
+  if (!drawn) {
+    drawn = std::make_unique<SDrawn>();
+    if (!drawn->Make(*pStrip, pDC)) drawn->width = drawn->height = 0;
+  }
+  return drawn->width > 0 ? drawn.get() : nullptr;
+}
+
+void VXThumbWnd::OnPaint() {
+  CPaintDC dc(this);
+  CRect client;
+  GetClientRect(&client);
+  if (client.IsRectEmpty()) return;
+  SCanvas* offscreen = Canvas(m_pClientCanvas, &dc, client.Width(), client.Height());
+  if (!offscreen) {
+    VXGUIOffScreenDC fallback(&dc, client);
+    Paint(fallback.DC());
+    fallback.BitBlt(&dc, 0, 0, 0, 0, 0, 0);
+    return;
+  }
+  Paint(&offscreen->dc);
+  dc.BitBlt(0, 0, client.Width(), client.Height(), &offscreen->dc, 0, 0, SRCCOPY);
+}
+
+BOOL VXThumbWnd::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void VXThumbWnd::PaintEmpty(CDC* pDC, const CRect& rcClient) {
+  const CString text = m_properties.Text(ePropEmptyText);
+  if (text.IsEmpty() || !m_pMarkupContext) return;
+  CString page;
+  page.Format(u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "
+              u"xmlns:x='http://schemas.microsoft.com/winfx/2006/xaml'><TextBlock Foreground='%s' "
+              u"TextWrapping='Wrap' TextTrimming='CharacterEllipsis' HorizontalAlignment='Center' "
+              u"VerticalAlignment='Center' TextAlignment='Center'>%s</TextBlock></Page>",
+              ThumbPaintColorText(m_properties.Color(ePropText)).GetString(), ThumbPaintEscaped(text).GetString());
+  CXTPMarkupUIElement* element = XTPMarkupParseText(m_pMarkupContext, page);
+  if (!element) return;
+  CRect space = rcClient;
+  XTPMarkupRenderElement(element, pDC->m_hDC, &space);
+  XTPMarkupReleaseElement(element);
+}
+
+void VXThumbWnd::Paint(CDC* pDC) {
+  CRect client;
+  GetClientRect(&client);
+  const COLORREF back = m_properties.Color(ePropBackground);
+  pDC->FillSolidRect(&client, back);
+  if (m_items.empty()) {
+    PaintEmpty(pDC, client);
+    return;
+  }
+  if (m_rcStrip.IsRectEmpty() || m_nCell <= 0) return;
+  const CRect local(0, 0, m_rcStrip.Width(), m_rcStrip.Height());
+  SCanvas* canvas = Canvas(m_pStripCanvas, pDC, local.Width(), local.Height());
+  if (!canvas) return;
+  CDC* s = &canvas->dc;
+  s->FillSolidRect(&local, back);
+  const CPoint origin = m_rcStrip.TopLeft();
+  const int length = StripLength();
+  bool fadeStart = false, fadeEnd = false, first = true;
+  for (size_t i = FirstVisibleIndex(); i < m_items.size(); ++i) {
+    SItem& item = *m_items[i];
+    if (item.m_nPosition > m_nScrollPos + length) break;
+    if (item.m_nPosition + m_nCell < m_nScrollPos) continue;
+    CRect cell = GetCellRect(item);
+    cell.OffsetRect(-origin.x, -origin.y);
+    if (m_properties.Bool(ePropLiftHot) && !m_bDragging && static_cast<int>(i) == m_nHot) cell.OffsetRect(0, -2);
+    PaintCell(s, item, static_cast<int>(i), cell, origin);
+    if (m_bVertical) {
+      if (first && cell.top < 0) fadeStart = true;
+      if (cell.bottom > local.bottom) fadeEnd = true;
+    } else {
+      if (first && cell.left < 0) fadeStart = true;
+      if (cell.right > local.right - kMargin) fadeEnd = true;
+    }
+    first = false;
+  }
+  DrawIndicator(s);
+  DropOldPictures();
+  const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
+  if (ramp) canvas->Fade(*ramp, m_bVertical, back);
+  pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
+}
+
+VXThumbWnd::SLook VXThumbWnd::LookOf(const SItem& item) const {
+  SLook look{m_properties.Color(ePropCell), m_properties.Color(ePropText)};
+  if (item.m_dwFlags & eFlagCurrent)
+    look = {m_properties.Color(ePropCurrentCell), m_properties.Color(ePropCurrentText)};
+  else if (item.m_dwFlags & eFlagMarked)
+    look = {m_properties.Color(ePropMarkedCell), m_properties.Color(ePropMarkedText)};
+  if (m_properties.Bool(ePropLabelTint) && (item.m_dwFlags & eFlagLabelTint) && !item.m_strLabel.IsEmpty())
+    look.cell = ThumbPaintPM::BlendColors(look.cell, item.m_clrLabel, 0.5);
+  if (item.m_dwFlags & eFlagDropHighlight) look.cell = ThumbPaintPM::LightenColor(look.cell, 32);
+  return look;
+}
+
+void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCell, CPoint origin) {
+  if (!item.m_pImage) {
+    LoadItemImage(item);
+    m_withPictures.push_back(&item);
+  }
+  if (item.m_dwFlags & eFlagReread) RefreshItemInfo(item);
+  const SLook look = LookOf(item);
+  const COLORREF back = m_properties.Color(ePropBackground);
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  const bool locked = item.m_bProtected && !(app && app->AreProtectedFilesShown());
+  CRect cell = rcCell;
+  ThumbPaintPM::Instance().GradientFill(pDC, &cell, look.cell, ThumbPaintPM::BlendColors(back, look.cell, 0.8), FALSE);
+  const bool focused = ::GetFocus() == m_hWnd;
+  if (m_properties.Bool(ePropFocusFrames) && focused) {
+    CBrush frame(ThumbPaintPM::LightenColor(back, 16));
+    CRect taller(rcCell.left, rcCell.top, rcCell.right, rcCell.bottom + 1);
+    pDC->FrameRect(&taller, &frame);
+  }
+  // The picture rectangle in strip coordinates; the item keeps it in client coordinates.
+  CRect picture;
+  GetImageRect(item, picture, false);
+  const CRect unlifted = GetCellRect(item);
+  picture.OffsetRect(rcCell.left - unlifted.left, rcCell.top - unlifted.top);
+  item.m_rcImage = picture + origin;
+  DrawPicture(pDC, item, picture, locked, rcCell);
+  if (m_properties.Bool(ePropNumberOverlay) && item.m_pOverlay && item.m_pOverlay->HasImage())
+    item.m_pOverlay->AlphaBlend(pDC, rcCell.left, rcCell.top, 192, true);
+  if (item.m_dRating < 0) {
+    if (VXPIP* ratings = RatingIcons()) {
+      const int w = RatingIconWidth();
+      BlendIcon(pDC, ratings, w, kThumbPaintRejected,
+                CPoint(picture.CenterPoint().x - w / 2, picture.CenterPoint().y - ratings->Height() / 2), false, 128);
+    }
+  }
+  DrawItemOverlay(pDC, item, rcCell);
+  if (m_properties.Bool(ePropReflection) && !locked && item.m_pReflection && item.m_pReflection->HasImage())
+    item.m_pReflection->AlphaBlend(pDC, picture.left - 1, picture.bottom + 1, 255, true);
+  DrawFrame(pDC, item, rcCell, picture, look.cell);
+  int y = picture.bottom + kMargin;
+  if (m_properties.Bool(ePropCaption)) {
+    const int height = m_properties.Int(ePropCaptionHeight);
+    const UINT format = DT_SINGLELINE | DT_CENTER | DT_NOPREFIX |
+                        (m_properties.Bool(ePropPathEllipsis) ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS);
+    ThumbPaintPM::Instance().DrawTextW(pDC, ThumbPaintPM::FontNormal,
+                                       CRect(rcCell.left + kMargin, y, rcCell.right - kMargin, y + height),
+                                       item.m_strText, look.text, format);
+    y += height + kMargin;
+  }
+  if (m_properties.Bool(ePropStatusRow)) {
+    DrawStatusRow(pDC, item, CPoint(rcCell.left + kMargin, y), look.cell);
+    y += StatusIconHeight() + kMargin;
+  }
+  if (m_properties.Bool(ePropColorBar) && !item.m_colors.empty())
+    DrawColorBar(pDC, item, CRect(rcCell.left + kMargin, y, rcCell.right - kMargin, y + kThumbPaintBarHeight));
+  if (m_properties.Bool(ePropFirstCellFrame) && nIndex == 0) {
+    const COLORREF dash = ThumbPaintPM::BlendColors(m_properties.Color(ePropFrame), back, 0.5);
+    for (int x = rcCell.left; x < rcCell.right; x += 4) {
+      ThumbPaintLine(pDC, x, rcCell.top, std::min(2, static_cast<int>(rcCell.right) - x), 1, dash);
+      ThumbPaintLine(pDC, x, rcCell.bottom - 1, std::min(2, static_cast<int>(rcCell.right) - x), 1, dash);
+    }
+    for (int yy = rcCell.top; yy < rcCell.bottom; yy += 4) {
+      ThumbPaintLine(pDC, rcCell.left, yy, 1, std::min(2, static_cast<int>(rcCell.bottom) - yy), dash);
+      ThumbPaintLine(pDC, rcCell.right - 1, yy, 1, std::min(2, static_cast<int>(rcCell.bottom) - yy), dash);
+    }
+  }
+}
+
+void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool bProtected, const CRect& rcCell) {
+  if (bProtected) {
+    const bool small = rcCell.Width() < 50 || rcCell.Height() < 50;
+    VXPIP* lock = nullptr;
+    CRKResManager* resources = CRKResManager::Instance();
+    if (resources && resources->GetBitmap(CString(small ? u"VXR_BM_PROTECTED_16x16" : u"VXR_BM_PROTECTED_32x32"), lock) &&
+        lock && lock->HasImage()) {
+      const int side = lock->Height();
+      lock->AlphaBlendSlice(pDC, 0, side, rcPicture.CenterPoint().x - side / 2, rcPicture.CenterPoint().y - side / 2,
+                            255, true);
+    }
+    return;
+  }
+  if (!item.m_pImage || !item.m_pImage->HasImage()) return;
+  if (item.m_dRating < 0) {
+    VXPIP dark(*item.m_pImage);
+    dark.AdjustHSV(0, 0, -50);
+    dark.AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
+    return;
+  }
+  if (!item.m_pDrawn) {
+    item.m_pDrawn = std::make_unique<SDrawn>();
+    if (!item.m_pDrawn->Make(*item.m_pImage, pDC)) item.m_pDrawn->width = 0;
+  }
+  if (item.m_pDrawn->width > 0)
+    item.m_pDrawn->Draw(pDC, rcPicture.left, rcPicture.top, item.m_pDrawn->width, item.m_pDrawn->height, 0, 0, 255, true);
+  else
+    item.m_pImage->AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
+}
+
+void VXThumbWnd::DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell) {
+  const bool focused = ::GetFocus() == m_hWnd;
+  const double share = focused ? 1.0 : 0.75;
+  CRect frame;
+  COLORREF color{};
+  if (item.m_dwFlags & eFlagDropHighlight) {
+    frame = rcCell;
+    color = m_properties.Color(ePropCurrentFrame);
+  } else if (item.m_dwFlags & (eFlagCurrent | eFlagMarked)) {
+    frame = rcPicture;
+    frame.InflateRect(2, 2);
+    color = m_properties.Color((item.m_dwFlags & eFlagCurrent) ? ePropCurrentFrame : ePropMarkedFrame);
+  } else {
+    CRect plain = rcPicture;
+    plain.InflateRect(1, 1);
+    CBrush brush(m_properties.Color(ePropFrame));
+    pDC->FrameRect(&plain, &brush);
+    return;
+  }
+  CPen pen(PS_SOLID, 3, ThumbPaintPM::BlendColors(color, clrCell, share));
+  CPen* oldPen = pDC->SelectObject(&pen);
+  CGdiObject* oldBrush = pDC->SelectStockObject(NULL_BRUSH);
+  pDC->RoundRect(&frame, CPoint(3, 3));
+  if (oldBrush) pDC->SelectObject(static_cast<HGDIOBJ>(oldBrush->m_hObject));
+  pDC->SelectObject(oldPen);
+  ThumbPaintLine(pDC, frame.left + 2, frame.top + 2, frame.Width() - 4, 1, RGB(0, 0, 0));
+  ThumbPaintLine(pDC, frame.left + 2, frame.top + 2, 1, frame.Height() - 4, RGB(0, 0, 0));
+}
+
+void VXThumbWnd::BlendIcon(CDC* pDC, VXPIP* pStrip, int nItemWidth, int nIndex, CPoint at, bool bDimmed, BYTE alpha) {
+  if (!pStrip || nItemWidth <= 0) return;
+  if (!bDimmed) {
+    if (const SDrawn* drawn = DrawnStrip(pStrip, pDC))
+      drawn->Draw(pDC, at.x, at.y, nItemWidth, drawn->height, nIndex * nItemWidth, 0, alpha, true);
+    else
+      pStrip->AlphaBlendSlice(pDC, nIndex, nItemWidth, at.x, at.y, alpha, true);
+    return;
+  }
+  VXPIP grey;
+  if (!pStrip->GetSlice(nIndex, nItemWidth, grey)) return;
+  grey.AdjustHSV(0, -100, 0);
+  grey.AlphaBlend(pDC, at.x, at.y, alpha, true);
+}
+
+// Every place of the row is kept, shown or not, so that the icons of
+// neighbouring cells line up.
+void VXThumbWnd::DrawStatusRow(CDC* pDC, SItem& item, CPoint at, COLORREF clrCell) {
+  (void)clrCell;
+  VXPIP* status = StatusIcons();
+  VXPIP* ratings = RatingIcons();
+  const int w = StatusIconWidth(), rw = RatingIconWidth();
+  const int x0 = at.x, y = at.y;
+  if (item.m_nNotChangeable) BlendIcon(pDC, status, w, kThumbPaintNotChangeable, CPoint(x0, y), false);
+  if (item.m_nFlag == 11 || item.m_nFlag == 12)
+    BlendIcon(pDC, status, w, item.m_nFlag == 11 ? kThumbPaintFlagOn : kThumbPaintFlagOff, CPoint(x0 + w, y), false);
+  if (item.m_nBookmark) BlendIcon(pDC, status, w, kThumbPaintBookmark, CPoint(x0 + 2 * w, y), false);
+  if (item.m_nDot >= 31 && item.m_nDot <= 33)
+    BlendIcon(pDC, status, w, kThumbPaintDotFirst + item.m_nDot - 31, CPoint(x0 + 3 * w, y), false);
+  int pinX = x0 + 4 * w;
+  for (int pin = 0; pin < 3; ++pin)
+    if (item.m_dwPins & (1u << pin)) {
+      BlendIcon(pDC, status, w, kThumbPaintPinFirst + pin, CPoint(pinX, y), false);
+      pinX += w / 2;
+    }
+  const int height = status ? status->Height() : w;
+  const CRect ratingBox(x0 + 6 * w + 2, y, x0 + 7 * w + 2, y + height);
+  if ((item.m_dwFlags & eFlagLabelTint) && item.m_dRating != 0 && !item.m_strLabel.IsEmpty()) {
+    CBrush frame(item.m_clrLabel);
+    pDC->FrameRect(&ratingBox, &frame);
+  }
+  if (item.m_dRating > 0) {
+    BlendIcon(pDC, ratings, rw, kThumbPaintRatingBox, ratingBox.TopLeft(), false, 96);
+    CString text;
+    text.Format(u"%0.0f", item.m_dRating);
+    const UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
+    ThumbPaintPM& paint = ThumbPaintPM::Instance();
+    paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, ratingBox + CPoint(1, 1), text, RGB(0, 0, 0), format);
+    paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, ratingBox, text, RGB(255, 255, 255), format);
+  } else if (item.m_dRating < 0) {
+    BlendIcon(pDC, ratings, rw, kThumbPaintRejected, ratingBox.TopLeft(), false, 96);
+  }
+  const CRect relationBox(ratingBox.right + 2, y, ratingBox.right + 2 + rw, y + height);
+  if ((item.m_dwFlags & eFlagRelationColor) && item.m_dwRelationStatus) {
+    CBrush frame(item.m_clrRelation);
+    pDC->FrameRect(&relationBox, &frame);
+  }
+  if (item.m_dwRelationStatus & 0x1)
+    BlendIcon(pDC, ratings, rw, (item.m_dwRelationStatus & 0x2) ? kThumbPaintMasterVersion : kThumbPaintMaster,
+              relationBox.TopLeft(), false);
+  else if (item.m_dwRelationStatus & 0x2)
+    BlendIcon(pDC, ratings, rw, kThumbPaintVersion, relationBox.TopLeft(), false);
+  const CRect stackBox(relationBox.right + 2, y, relationBox.right + 2 + rw, y + height);
+  if (item.m_dwStackStatus & 0x8) {
+    CBrush frame(item.m_clrStack);
+    pDC->FrameRect(&stackBox, &frame);
+  }
+  if (item.m_dwStackStatus & 0x2)
+    BlendIcon(pDC, ratings, rw, kThumbPaintStackTop, stackBox.TopLeft(), false);
+  else if (item.m_dwStackStatus & 0x1)
+    BlendIcon(pDC, ratings, rw, kThumbPaintStackElement, stackBox.TopLeft(), false);
+}
+
+// Fewer, wider segments rather than slivers: a segment is always wider than
+// five pixels, and the last one reaches the bar's end.
+void VXThumbWnd::DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar) {
+  const int width = rcBar.Width();
+  if (width <= 0) return;
+  int count = static_cast<int>(item.m_colors.size());
+  int segment = width / count;
+  while (segment <= kThumbPaintNarrowestSegment && count > 1) segment = width / --count;
+  for (int i = 0; i < count; ++i) {
+    const CRKEngineColors::SColorData& colors = item.m_colors[static_cast<size_t>(i)];
+    CRect part(rcBar.left + i * segment, rcBar.top, i == count - 1 ? rcBar.right : rcBar.left + (i + 1) * segment,
+               rcBar.bottom);
+    if (!colors.backcolorvalid && !colors.textcolorvalid) continue;
+    const COLORREF fill = colors.backcolorvalid ? colors.backcolor : colors.textcolor;
+    pDC->FillSolidRect(&part, fill);
+    pDC->Draw3dRect(&part, ThumbPaintPM::LightenColor(fill, 64), ThumbPaintPM::DarkenColor(fill, 64));
+  }
+  const COLORREF back = m_properties.Color(ePropBackground);
+  pDC->Draw3dRect(&rcBar, ThumbPaintPM::LightenColor(back, 32), ThumbPaintPM::DarkenColor(back, 32));
+}
+
+void VXThumbWnd::DrawIndicator(CDC* pDC) {
+  if (m_nScrollMax <= 0 || m_properties.Bool(ePropScrollBar) || !m_properties.Bool(ePropIndicatorShown)) return;
+  const int boxLength = m_bDragging ? 16 : 12;
+  const int at = static_cast<int>(std::lround(static_cast<double>(StripLength() - boxLength) * m_nScrollPos / m_nScrollMax));
+  const CRect box = m_bVertical ? CRect(2, at, 2 + 6, at + boxLength)
+                                : CRect(at, m_rcStrip.Height() - 2 - 6, at + boxLength, m_rcStrip.Height() - 2);
+  const COLORREF back = m_properties.Color(ePropBackground);
+  pDC->FillSolidRect(&box, ThumbPaintPM::BlendColors(m_properties.Color(ePropIndicator), back, m_bDragging ? 1.0 : 0.7));
+  pDC->Draw3dRect(&box, ThumbPaintPM::LightenColor(back, m_bDragging ? 50 : 32),
+                  ThumbPaintPM::DarkenColor(back, m_bDragging ? 16 : 32));
+}
+
+void VXThumbWnd::DrawItemOverlay(CDC*, SItem&, const CRect&) {}
