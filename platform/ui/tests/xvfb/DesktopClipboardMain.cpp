@@ -1,5 +1,5 @@
 // The clipboard between two programs on a real display server, run by the
-// test command under xvfb-run on Qt's xcb platform: this program places
+// test command on an X server of its own (orvida_under_xvfb) on Qt's xcb platform: this program places
 // text and a file list and a second process of it reads them through Qt's
 // clipboard as text and file URLs; then the second process places text and
 // file URLs (one of them remote) and this program reads them as

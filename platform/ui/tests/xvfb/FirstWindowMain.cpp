@@ -1,5 +1,5 @@
 // A first window on a real display server, run by the test command under
-// xvfb-run: the GUI starts on Qt's xcb platform, a top-level window opens and
+// orvida_under_xvfb: the GUI starts on Qt's xcb platform, a top-level window opens and
 // paints itself, its pixels are read back from the X server (Qt's screen
 // grab), it is resized and hears WM_SIZE, and WM_CLOSE closes it. Prints
 // each step; exits 0 when all held, 1 (naming the step) otherwise.

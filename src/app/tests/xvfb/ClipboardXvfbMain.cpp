@@ -1,5 +1,5 @@
 // The program's clipboard manager and another program on a real display
-// server, run by the test command under xvfb-run on Qt's xcb platform; the
+// server, run by the test command under orvida_under_xvfb on Qt's xcb platform; the
 // other program is uiqt_clipboard_peer, built beside this one, which reads
 // and places plain mime data. Its steps, in order:
 // - text copied here is pasted there;
