@@ -63,6 +63,8 @@ BOOL CFPFVCats::OnInitDialog() {
   }
   for (const CatsAnchor& a : kCatsAnchors)
     SetResize(a.id, XTP_RESIZEPOINT(a.left, a.top), XTP_RESIZEPOINT(a.right, a.bottom));
+  // Until a filter is loaded the join is OR, as a new filter's is.
+  CheckRadioButton(eCtrlModeOr, eCtrlModeAnd, eCtrlModeOr);
   m_loading = false;
   return done;
 }

@@ -58,6 +58,8 @@ BOOL CFPFVCols::OnInitDialog() {
   CreateTree();
   for (const ColsAnchor& a : kColsAnchors)
     SetResize(a.id, XTP_RESIZEPOINT(a.left, a.top), XTP_RESIZEPOINT(a.right, a.bottom));
+  // Until a filter is loaded the join is OR, as a new filter's is.
+  CheckRadioButton(eCtrlModeOr, eCtrlModeAnd, eCtrlModeOr);
   m_loading = false;
   return done;
 }

@@ -167,9 +167,12 @@ void CFPFVolders::CreateTree() {
   m_tree->Load(false, treeforms::ScopeOf(*this));
 }
 
+// An entry of an unknown mode marks nothing: shown as "not checkable" it
+// would keep the user from marking that folder at all.
 bool CFPFVolders::ShowMark(const FoldersFormItem& item) {
-  const int state = FoldersIsMode(item.Mode) ? item.Mode - kFoldersModeOfState : CRKObjectTreeBase::eStateNotCheckable;
-  return m_tree->SetCheckState(FoldersNodeType(item.Kind), state, item.FolderId, item.Location, item.Serial);
+  if (!FoldersIsMode(item.Mode)) return false;
+  return m_tree->SetCheckState(FoldersNodeType(item.Kind), item.Mode - kFoldersModeOfState, item.FolderId,
+                               item.Location, item.Serial);
 }
 
 void CFPFVolders::LoadFromQuery() {

@@ -12,8 +12,9 @@
 // medium of a drive the tree shows without its media level, a node the
 // tree does not show) is kept beside the tree, written back with the
 // tree's marks and listed in the panel caption's tip; only a mark whose
-// folder, drive or medium the catalogue no longer holds is dropped. A
-// kept mark goes onto the tree as soon as the tree shows its item.
+// folder, drive or medium the catalogue no longer holds is dropped, as is
+// an entry of an unknown mode. A kept mark goes onto the tree as soon as
+// the tree shows its item.
 //
 // While the form loads (from construction to the end of OnInitDialog, in
 // LoadFromQuery and from the start of its destruction) the tree's notices

@@ -10,7 +10,9 @@
 // - the search: an empty text and a text without a match change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "src/app/tests/filterpanel/TreeFormsTestSupport.h"
@@ -19,6 +21,22 @@ namespace {
 
 using namespace treeformstest;
 using FoldersTestItem = CRKQueryFolders::SItem;
+
+// What the panel's caption bar shows as its tip at its middle ("" for no tool).
+std::string FoldersTestCaptionTip(CFilterContainerPanel& panel) {
+  CFCPanelBaseCaptionWnd* caption = panel.GetCaptionWnd();
+  CRect client;
+  caption->GetClientRect(&client);
+  TOOLINFO info{};
+  info.cbSize = sizeof(info);
+  if (caption->OnToolHitTest(client.CenterPoint(), &info) == -1) return "";
+  std::string text;
+  if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACK) {
+    text = plat::ToUtf8(std::u16string(info.lpszText));
+    free(info.lpszText);
+  }
+  return text;
+}
 
 class FPFVoldersTest : public TreeFormsTest {
  protected:
@@ -52,7 +70,7 @@ TEST_F(FPFVoldersTest, StoredMarksShowAndGoBackUnchangedWhileOnlyAClickMarksModi
   EXPECT_EQ(tree.GetCheckState(FolderItem(tree, kAlps)), CRKObjectTreeBase::eStateExcluded);
   EXPECT_EQ(tree.GetCheckState(FolderItem(tree, kPictures)), CRKObjectTreeBase::eStateMarkedBelow);
   EXPECT_TRUE(form->GetKeptMarks().empty());
-  EXPECT_TRUE(panel->GetCaptionTip().IsEmpty());
+  EXPECT_EQ(FoldersTestCaptionTip(*panel), "");
   EXPECT_FALSE(panel->IsModified());
   Filter(rig)->SetParams(CRKQueryFolders::SParams());
   rig.Panel()->ApplyPanelsToQuery();
@@ -80,16 +98,25 @@ TEST_F(FPFVoldersTest, MarksTheTreeCannotShowStayUnlessTheCatalogueLostThem) {
   const FoldersTestItem goneMedium{CRKQueryFolders::eKindMedium, CRKQueryFolders::eModeInclude, 0, u"D:", 999};
   const FoldersTestItem goneFolder{CRKQueryFolders::eKindFolder, CRKQueryFolders::eModeInclude, 4242};
   const FoldersTestItem alps{CRKQueryFolders::eKindFolder, CRKQueryFolders::eModeExclude, kAlps};
+  const FoldersTestItem unknownMode{CRKQueryFolders::eKindFolder, 9, kTrips};
   CRKQueryFolders::SParams params;
-  params.Items = {medium, goneMedium, goneFolder, alps};
+  params.Items = {medium, goneMedium, goneFolder, alps, unknownMode};
   Filter(rig)->SetParams(params);
   rig.Panel()->LoadPanelsFromQuery();
+  // An unknown mode marks nothing and leaves the folder free to be marked.
+  CRKFolderTreeCtrl& tree = *form->GetTree();
+  EXPECT_EQ(tree.GetCheckState(FolderItem(tree, kTrips)), CRKObjectTreeBase::eStateMarkedBelow);
   EXPECT_EQ(form->GetKeptMarks().size(), 3u);
-  EXPECT_NE(panel->GetCaptionTip().Find(u"D: "), -1) << plat::ToUtf8(panel->GetCaptionTip().GetString());
+  EXPECT_EQ(FoldersTestCaptionTip(*panel), "Kept, though the tree cannot show them now:\nD: " +
+                                               plat::ToUtf8(VXFileSystem::FormatVolumeSerialNumber(kArchiveSerial).GetString()) +
+                                               "\nD: " + plat::ToUtf8(VXFileSystem::FormatVolumeSerialNumber(999).GetString()) +
+                                               "\n4242");
   rig.Panel()->ApplyPanelsToQuery();
   const std::vector<FoldersTestItem> kept{alps, medium};
   EXPECT_EQ(Filter(rig)->Params().Items, kept);
   EXPECT_EQ(form->GetKeptMarks().size(), 1u);
+  EXPECT_EQ(FoldersTestCaptionTip(*panel), "Kept, though the tree cannot show them now:\nD: " +
+                                               plat::ToUtf8(VXFileSystem::FormatVolumeSerialNumber(kArchiveSerial).GetString()));
   // And the kept medium still filters: D:'s files but for nothing excluded there.
   panel->SetEnabled(true);
   ASSERT_TRUE(RunsAfterChange(rig, panel));
