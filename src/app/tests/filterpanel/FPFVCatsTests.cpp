@@ -180,3 +180,72 @@ TEST_F(FPFVCatsTest, SearchingSelectsAMatchAndOtherwiseChangesNothing) {
                     reinterpret_cast<LPARAM>(cats->GetDlgItem(CFPFVCats::eCtrlSearch)->GetSafeHwnd()));
   EXPECT_TRUE(testsupport::PumpUntil([&] { return tree.GetSelectedItem() == tree.FindItemById(kPlaces); }));
 }
+
+TEST_F(FPFVCatsTest, ACategoryTheCatalogueLosesLeavesTheReloadedTreeAndTheFilter) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = ShowAll();
+  CFPFVCats* cats = PanelOf<CFCPCats>(rig)->GetCatsForm();
+  ASSERT_TRUE(cats);
+  CRKGroupTreeCtrl& tree = *cats->GetTree();
+  ASSERT_TRUE(CategoryItem(tree, kCats, kAnimals));
+  tree.SetCheckState(kCats, CRKObjectTreeBase::eStateExcluded);
+  tree.SetCheckState(kPlaces, CRKObjectTreeBase::eStateIncluded);
+  rig.Panel()->ApplyPanelsToQuery();
+  ASSERT_EQ(FilterOf<CRKQueryCats>(rig, CRKQueryBase::eQueryCats)->Params().Items.size(), 2u);
+  // The category goes; the model reloads and tells its listeners, as the main frame hands it on.
+  ASSERT_EQ(engine_->RemoveGroup(kCats), 10001u);
+  app_.GetGroupTree()->LoadFromDB();
+  const int loads = tree.GetLoadCountForTesting();
+  rig.pane->OnAppEvent(SAppEvent(eGroupTreeRebuild, 0, 0));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return tree.GetLoadCountForTesting() > loads; }));
+  EXPECT_EQ(tree.FindItemById(kCats), nullptr);
+  EXPECT_EQ(tree.GetCheckState(tree.FindItemById(kPlaces)), CRKObjectTreeBase::eStateIncluded);
+  rig.Panel()->ApplyPanelsToQuery();
+  const std::vector<CRKQueryCats::SItem> left{{kPlaces, CRKQueryCats::eKindEvaluated}};
+  EXPECT_EQ(FilterOf<CRKQueryCats>(rig, CRKQueryBase::eQueryCats)->Params().Items, left);
+}
+
+TEST_F(FPFVCatsTest, TheFormsShowTheirResourceTextsAndPicturedButtons) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = ShowAll();
+  struct Case {
+    CFilterContainerFormPanel* panel;
+    const char* caption;
+    std::vector<int> texts;    // controls with a text of the resources
+    std::vector<int> buttons;  // image buttons, sized to their 16-pixel picture and a margin of 8
+  } cases[] = {
+      {PanelOf<CFCPCats>(rig), "Categories", {CFPFVCats::eCtrlModeOr, CFPFVCats::eCtrlModeAnd},
+       {CFPFVCats::eCtrlReset}},
+      {PanelOf<CFCPCols>(rig), "Collections", {CFPFVCols::eCtrlModeOr, CFPFVCols::eCtrlModeAnd, CFPFVCols::eCtrlInvert},
+       {CFPFVCols::eCtrlReset}},
+      {PanelOf<CFCPFolders>(rig), "Folders", {}, {CFPFVolders::eCtrlReset}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    ASSERT_TRUE(c.panel && c.panel->GetForm());
+    EXPECT_EQ(plat::ToUtf8(c.panel->GetCaption().GetString()), c.caption);
+    for (int id : c.texts) {
+      CString text;
+      c.panel->GetForm()->GetDlgItemTextW(id, text);
+      EXPECT_FALSE(text.IsEmpty() || text.Left(1) == u"#") << id;
+    }
+    for (int id : c.buttons) {
+      CRect r;
+      c.panel->GetForm()->GetDlgItem(id)->GetWindowRect(&r);
+      EXPECT_EQ(r.Width(), 24) << id;
+      EXPECT_EQ(r.Height(), 24) << id;
+    }
+    // The tree starts where the placeholder does (it grows with the form,
+    // the placeholder does not), and the placeholder stays hidden.
+    CWnd* place = c.panel->GetForm()->GetDlgItem(1004);
+    CWnd* tree = c.panel->GetForm()->GetDlgItem(1001);
+    ASSERT_TRUE(place && tree);
+    EXPECT_FALSE(place->IsWindowVisible());
+    EXPECT_TRUE(tree->IsWindowVisible());
+    CRect placed, shown;
+    place->GetWindowRect(&placed);
+    tree->GetWindowRect(&shown);
+    EXPECT_EQ(shown.TopLeft(), placed.TopLeft());
+    EXPECT_GE(shown.Width(), placed.Width());
+  }
+}
