@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "src/app/tests/filterpanel/TreeFormsTestSupport.h"
 
 namespace {
@@ -69,6 +70,11 @@ TEST_F(FPFVCatsTest, LoadingShowsTheFiltersJoinAndMarksNothingModifiedWhileAClic
   }
   EXPECT_TRUE(catsPanel->IsModified());
   EXPECT_TRUE(colsPanel->IsModified());
+  // The panels report the change once their wait is over.
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    return !sidepanetest::SidePaneTest::TimerOf(*catsPanel, CFilterContainerPanel::kModifiedTimer) &&
+           !sidepanetest::SidePaneTest::TimerOf(*colsPanel, CFilterContainerPanel::kModifiedTimer);
+  }));
   ASSERT_TRUE(RunSettles(rig));
   // The marks are taken back, so that whatever the load marks shows.
   catsPanel->SetModified(false);
@@ -97,6 +103,9 @@ TEST_F(FPFVCatsTest, LoadingShowsTheFiltersJoinAndMarksNothingModifiedWhileAClic
             CRKObjectTreeBase::eStateIncluded);
   EXPECT_FALSE(catsPanel->IsModified());
   EXPECT_FALSE(colsPanel->IsModified());
+  // No run is on its way: neither panel waits to report a change.
+  EXPECT_FALSE(sidepanetest::SidePaneTest::TimerOf(*catsPanel, CFilterContainerPanel::kModifiedTimer));
+  EXPECT_FALSE(sidepanetest::SidePaneTest::TimerOf(*colsPanel, CFilterContainerPanel::kModifiedTimer));
   // What the forms write back is what was loaded.
   rig.Panel()->ApplyPanelsToQuery();
   EXPECT_TRUE(FilterOf<CRKQueryCats>(rig, CRKQueryBase::eQueryCats)->Params() == catParams);

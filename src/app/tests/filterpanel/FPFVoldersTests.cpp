@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "src/app/tests/filterpanel/TreeFormsTestSupport.h"
 
 namespace {
@@ -72,6 +73,7 @@ TEST_F(FPFVoldersTest, StoredMarksShowAndGoBackUnchangedWhileOnlyAClickMarksModi
   EXPECT_TRUE(form->GetKeptMarks().empty());
   EXPECT_EQ(FoldersTestCaptionTip(*panel), "");
   EXPECT_FALSE(panel->IsModified());
+  EXPECT_FALSE(sidepanetest::SidePaneTest::TimerOf(*panel, CFilterContainerPanel::kModifiedTimer));
   Filter(rig)->SetParams(CRKQueryFolders::SParams());
   rig.Panel()->ApplyPanelsToQuery();
   // The tree's order: C: before D:, parents before their children.
