@@ -8,7 +8,6 @@
 #include "base/BitVector.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKQueryCollections.h"
-#include "gui/RKPaintManager.h"
 #include "src/app/filterpanel/FPFVTreeParts.h"
 #include "src/app/panes/RKGroupTreeCtrl.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -20,7 +19,6 @@
 namespace {
 
 constexpr const char16_t* kCatsDialogId = u"VXRMDLG_FILTERPANEL_CATS";
-constexpr const char16_t* kCatsMenuGlyph = u"6";
 constexpr UINT kCatsMenuFlags = 2;
 
 // The tree's marks 4 to 7 and the filter's kinds 1 to 4, in step.
@@ -76,11 +74,9 @@ void CFPFVCats::SetUpControls() {
   SetupResetButton(m_btnReset);
   SetupFindButton(m_btnFindPrev, true);
   SetupFindButton(m_btnFindNext, false);
-  if (m_btnMenu.SubclassDlgItem(eCtrlMenu, this)) {
-    m_btnMenu.SetFont(CRKPaintManager::Instance().GetFont(CRKPaintManager::FontSymbols));
-    m_btnMenu.SetWindowText(kCatsMenuGlyph);
-  }
-  AddControlHelp(eCtrlMenu, u"#l_btn_menu");
+  // A picture, not a glyph of a symbol font: such fonts are not everywhere.
+  m_btnMenu.SubclassDlgItem(eCtrlMenu, this);
+  SetupMenuButton(m_btnMenu);
   m_search.SubclassDlgItem(eCtrlSearch, this);
   AddControlHelp(eCtrlSearch, u"#l_edit_filter");
   CString cue;

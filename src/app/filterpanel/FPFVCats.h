@@ -78,8 +78,7 @@ class CFPFVCats : public CFilterContainerFormView {
   void Modified();
 
   std::unique_ptr<CRKGroupTreeCtrl> m_tree;
-  CRKFCButton m_btnReset, m_btnFindPrev, m_btnFindNext;
-  CFCFVButton m_btnMenu;
+  CRKFCButton m_btnReset, m_btnFindPrev, m_btnFindNext, m_btnMenu;
   CEdit m_search;
   bool m_loading = true;
   int m_beeps = 0;

@@ -29,7 +29,7 @@ const SFilterContainerPalette& FilterFormPaletteOf(const CWnd* window) {
 }
 
 constexpr LONG kFilterFormButtonStrip = 10, kFilterFormResetStrip = 11;
-constexpr int kFilterFormFindPrevCell = 6, kFilterFormFindNextCell = 7;
+constexpr int kFilterFormFindPrevCell = 6, kFilterFormFindNextCell = 7, kFilterFormMenuCell = 8;
 constexpr short kFilterFormButtonPaler = -25;
 constexpr int kFilterFormButtonMargin = 8;
 
@@ -150,6 +150,14 @@ void CFilterContainerFormView::SetupFindButton(CRKFCButton& button, bool previou
   FilterFormButtonImage(kFilterFormButtonStrip, previous ? kFilterFormFindPrevCell : kFilterFormFindNextCell, true,
                         button.m_Image);
   AddControlHelp(button.GetDlgCtrlID(), previous ? u"#l_btn_find_prev" : u"#l_btn_find_next");
+  CRKFCButton::SStyle style{Palette().PanelBack};
+  button.SetColors(&style);
+}
+
+void CFilterContainerFormView::SetupMenuButton(CRKFCButton& button) {
+  if (!button.GetSafeHwnd()) return;
+  FilterFormButtonImage(kFilterFormButtonStrip, kFilterFormMenuCell, true, button.m_Image);
+  AddControlHelp(button.GetDlgCtrlID(), u"#l_btn_menu");
   CRKFCButton::SStyle style{Palette().PanelBack};
   button.SetColors(&style);
 }
