@@ -1,7 +1,8 @@
 // The categories, collections and folders filter forms together, through
 // the filter panel of a real file window container over a real catalogue
 // (TreeFormsTestSupport.h): one table of marks and modes, each row the
-// files the file window keeps once the panel's change has run.
+// files the file window keeps once the panel's change has run; and the
+// counts the three trees show, of the files the file window shows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,5 +119,41 @@ TEST_F(FPFVTreeFormsTest, MarksAndModesKeepTheirFiles) {
       if (panel->IsEnabled() != (panel == target)) panel->SetEnabled(panel == target);
     ASSERT_TRUE(RunsAfterChange(rig, target));
     EXPECT_EQ(rig.Shown(), c.kept);
+  }
+}
+
+TEST_F(FPFVTreeFormsTest, TheTreesCountOnlyTheFilesTheFileWindowShows) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = ShowAll();
+  CRKGroupTreeCtrl& cats = *PanelOf<CFCPCats>(rig)->GetCatsForm()->GetTree();
+  CRKCollectionTreeCtrl& cols = *PanelOf<CFCPCols>(rig)->GetColsForm()->GetTree();
+  CRKFolderTreeCtrl& folders = *PanelOf<CFCPFolders>(rig)->GetFoldersForm()->GetTree();
+  for (UINT id : {kBirds, kCats}) ASSERT_TRUE(CategoryItem(cats, id, kAnimals));
+  const CString bookmarks = engine_->CollectionManager().GetCollectionName(kBookmarks, false);
+  const auto text = [](CString shown) { return plat::ToUtf8(shown.GetString()); };
+  struct Case {
+    std::vector<UINT> shown;
+    const char *animals, *birds, *places, *trips, *archive;
+    int bookmarked;
+  } cases[] = {
+      {filtertest::Range(1, 6), "Animals (2 / 6)", "Birds (3)", "Places (0)", "Trips (2 / 2)", "Archive (0 / 0)", 3},
+      {filtertest::Range(5, 20), "Animals (0 / 2)", "Birds (1)", "Places (2)", "Trips (4 / 6)", "Archive (4 / 6)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.birds);
+    Load(rig, c.shown);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetScope().Count() == c.shown.size(); }));
+    EXPECT_EQ(text(cats.GetDisplayText(cats.FindItemById(kAnimals))), c.animals);
+    EXPECT_EQ(text(cats.GetDisplayText(cats.FindItemById(kBirds))), c.birds);
+    EXPECT_EQ(text(cats.GetDisplayText(cats.FindItemById(kPlaces))), c.places);
+    EXPECT_EQ(text(folders.GetDisplayText(FolderItem(folders, kTrips))), c.trips);
+    EXPECT_EQ(text(folders.GetDisplayText(FolderItem(folders, kArchive))), c.archive);
+    const HTREEITEM item = cols.ItemOfCollection(kBookmarks);
+    ASSERT_TRUE(testsupport::PumpUntil([&] {
+      cols.GetDisplayText(item);
+      const CRKCollectionTreeCtrl::SItemData* record = cols.GetItemRecord(item);
+      return record && record->CountKnown;
+    }));
+    EXPECT_EQ(text(cols.GetDisplayText(item)), text(bookmarks) + " (" + std::to_string(c.bookmarked) + ")");
   }
 }
