@@ -57,6 +57,10 @@ void CFilterContainerFormPanel::ApplyToQuery() {
   if (m_form) m_form->ApplyToQuery();
 }
 
+void CFilterContainerFormPanel::OnAppEvent(const SAppEvent& event) {
+  if (HasFormWindow()) m_form->OnAppEvent(event);
+}
+
 void CFilterContainerFormPanel::SetEnabled(bool enabled) {
   CFilterContainerPanel::SetEnabled(enabled);
   CRKQuery* query = m_container ? m_container->GetActiveQuery() : nullptr;

@@ -21,6 +21,8 @@ class CFilterContainerFormPanel : public CFilterContainerPanel {
   void LoadFromQuery() override;
   void ApplyToQuery() override;
   void SetEnabled(bool enabled) override;
+  // Handed to the form, once it has its window.
+  void OnAppEvent(const SAppEvent& event) override;
 
   CFilterContainerFormView* GetForm() const { return m_form; }
 

@@ -6,6 +6,7 @@
 #include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/filterpanel/FilterContainerPanel.h"
+#include "src/app/panes/RKFCButton.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/AfxDialog.h"
 #include "ui/AfxView.h"
@@ -25,6 +26,21 @@ const SFilterContainerPalette& FilterFormDefaultPalette() {
 const SFilterContainerPalette& FilterFormPaletteOf(const CWnd* window) {
   const auto* form = window ? dynamic_cast<const CFilterContainerFormView*>(window) : nullptr;
   return form ? form->Palette() : FilterFormDefaultPalette();
+}
+
+constexpr LONG kFilterFormButtonStrip = 10, kFilterFormResetStrip = 11;
+constexpr int kFilterFormFindPrevCell = 6, kFilterFormFindNextCell = 7, kFilterFormMenuCell = 8;
+constexpr short kFilterFormButtonPaler = -25;
+constexpr int kFilterFormButtonMargin = 8;
+
+// One square cell of a strip as wide as it is high; false when either is missing.
+bool FilterFormButtonImage(LONG strip, int cell, bool paler, VXPIP& image) {
+  CRKResManager* resources = CRKResManager::Instance();
+  VXPIP* source = nullptr;
+  if (!resources || !resources->GetBitmap(strip, source) || !source || source->Height() <= 0) return false;
+  if (!source->GetSlice(cell, source->Height(), image)) return false;
+  if (paler) image.AdjustHSV(0, kFilterFormButtonPaler, 0);
+  return true;
 }
 
 }  // namespace
@@ -112,6 +128,38 @@ CSize CFilterContainerFormView::GetTemplateSize() {
 const SFilterContainerPalette& CFilterContainerFormView::Palette() const {
   CFilterContainerBase* container = m_panel ? m_panel->GetContainer() : nullptr;
   return container ? container->GetPalette() : FilterFormDefaultPalette();
+}
+
+void CFilterContainerFormView::SetupResetButton(CRKFCButton& button) {
+  if (!button.GetSafeHwnd()) return;
+  const bool pictured = FilterFormButtonImage(kFilterFormResetStrip, 0, false, button.m_Image);
+  AddControlHelp(button.GetDlgCtrlID(), u"#l_btn_reset");
+  CRKFCButton::SStyle style{Palette().PanelBack};
+  button.SetColors(&style);
+  if (!pictured) return;
+  CRect place;
+  button.GetWindowRect(&place);
+  ScreenToClient(&place);
+  const int width = button.m_Image.Width() + kFilterFormButtonMargin;
+  const int height = button.m_Image.Height() + kFilterFormButtonMargin;
+  button.MoveWindow(place.right - width, place.top, width, height);
+}
+
+void CFilterContainerFormView::SetupFindButton(CRKFCButton& button, bool previous) {
+  if (!button.GetSafeHwnd()) return;
+  FilterFormButtonImage(kFilterFormButtonStrip, previous ? kFilterFormFindPrevCell : kFilterFormFindNextCell, true,
+                        button.m_Image);
+  AddControlHelp(button.GetDlgCtrlID(), previous ? u"#l_btn_find_prev" : u"#l_btn_find_next");
+  CRKFCButton::SStyle style{Palette().PanelBack};
+  button.SetColors(&style);
+}
+
+void CFilterContainerFormView::SetupMenuButton(CRKFCButton& button) {
+  if (!button.GetSafeHwnd()) return;
+  FilterFormButtonImage(kFilterFormButtonStrip, kFilterFormMenuCell, true, button.m_Image);
+  AddControlHelp(button.GetDlgCtrlID(), u"#l_btn_menu");
+  CRKFCButton::SStyle style{Palette().PanelBack};
+  button.SetColors(&style);
 }
 
 // Not the view's activation: a form in a panel is never the frame's active view.

@@ -18,6 +18,7 @@
 #include "win32/WinString.h"
 
 class CFilterContainerPanel;
+class CRKFCButton;
 struct SAppEvent;
 struct SFilterContainerPalette;
 
@@ -59,6 +60,15 @@ class CFilterContainerFormView : public VXRMFormView {
   virtual void ApplyToQuery() {}
   virtual void OnPanelExpanded(bool expanded) { (void)expanded; }
   virtual void OnAppEvent(const SAppEvent& event) { (void)event; }
+  // The image buttons of the forms: a cell of a resource strip as the
+  // picture (reset: strip 11, cell 0; find previous and next: strip 10,
+  // cells 6 and 7; menu: strip 10, cell 8; those of strip 10 a little
+  // paler), the control help as tip and the container's colours. The reset
+  // button keeps its top and right edges and takes the size of its picture
+  // plus 8. A missing strip leaves the face without a picture.
+  virtual void SetupResetButton(CRKFCButton& button);
+  virtual void SetupFindButton(CRKFCButton& button, bool previous);
+  virtual void SetupMenuButton(CRKFCButton& button);
   // ----
 
   UINT GetTemplateID() const { return m_templateId; }

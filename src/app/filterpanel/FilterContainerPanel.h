@@ -58,6 +58,8 @@ class CFCPanelBaseCaptionWnd : public CWnd {
   void StartBlink();
   // Draws the caption; a phase that is even and not 0 shows the checked colour.
   void DrawCaption(CDC* pDC, int phase);
+  // The panel's caption tip over the whole bar; no tool without one.
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -137,6 +139,9 @@ class CFilterContainerPanel : public CRKCommandBarsSiteBase {
   int GetFilterId() const { return m_filterId; }
   CFilterContainerBase* GetContainer() const { return m_container; }
   const CString& GetCaption() const { return m_caption; }
+  // What the caption bar's tip tells beyond the title (empty: no tip).
+  void SetCaptionTip(const CString& text) { m_captionTip = text; }
+  const CString& GetCaptionTip() const { return m_captionTip; }
   CFCPanelBaseCaptionWnd* GetCaptionWnd() { return m_captionWnd.get(); }
   int GetCaptionHeight() const { return m_captionHeight; }
   bool IsCollapsed() const { return m_collapsed; }
@@ -162,6 +167,7 @@ class CFilterContainerPanel : public CRKCommandBarsSiteBase {
   int m_filterId;
   CFilterContainerBase* m_container;
   CString m_caption;
+  CString m_captionTip;
   std::unique_ptr<CFCPanelBaseCaptionWnd> m_captionWnd;
   int m_captionHeight = kInitialCaptionHeight;
   bool m_collapsed = true;

@@ -11,6 +11,7 @@
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDrawHelpers.h"
+#include "ui/XTPToolTip.h"
 
 namespace {
 
@@ -72,7 +73,17 @@ int CFCPanelBaseCaptionWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   }
   if (!m_check.Create(u"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(), this, kCheckId)) return -1;
   if (!m_checkable) m_check.ShowWindow(SW_HIDE);
+  EnableToolTips(TRUE);
   return 0;
+}
+
+INT_PTR CFCPanelBaseCaptionWnd::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
+  const CString tip = m_panel ? m_panel->GetCaptionTip() : CString();
+  CRect client;
+  GetClientRect(&client);
+  if (tip.IsEmpty() || !client.PtInRect(point)) return -1;
+  CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, client, 1, tip);
+  return 1;
 }
 
 void CFCPanelBaseCaptionWnd::OnDestroy() {

@@ -25,6 +25,9 @@
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filterpanel/FCPFilterManager.h"
 #include "src/app/filterpanel/FPFVAttr.h"
+#include "src/app/filterpanel/FPFVCats.h"
+#include "src/app/filterpanel/FPFVCols.h"
+#include "src/app/filterpanel/FPFVolders.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -238,6 +241,9 @@ void CFilterContainerWnd::BuildPanels() {
 CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
   switch (panelId) {
     case CFCPAttr::kPanelId: return new CFCPAttr(this);
+    case CFCPCats::kPanelId: return new CFCPCats(this);
+    case CFCPCols::kPanelId: return new CFCPCols(this);
+    case CFCPFolders::kPanelId: return new CFCPFolders(this);
     default: return nullptr;
   }
 }

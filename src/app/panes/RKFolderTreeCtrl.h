@@ -160,8 +160,9 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
   // Every mark (4 to 7) back to 2.
   void ResetChecks();
   // The first item of the node type that matches (a drive by name, a medium
-  // by its drive's name and serial, a folder by id) takes the state.
-  void SetCheckState(int nNodeType, int nState, UINT nFolderId, const CString& strDrive, DWORD dwSerial);
+  // by its drive's name and serial, a folder by id) takes the state; false
+  // when the tree shows no such item.
+  bool SetCheckState(int nNodeType, int nState, UINT nFolderId, const CString& strDrive, DWORD dwSerial);
   BOOL PreTranslateMessage(MSG* pMsg) override;
   // A control's own window class makes its window before its messages come
   // here, so WM_CREATE's set-up runs once Create has made the window.

@@ -112,7 +112,7 @@ void CRKFolderTreeCtrl::ResetChecks() {
   Invalidate();
 }
 
-void CRKFolderTreeCtrl::SetCheckState(int nNodeType, int nState, UINT nFolderId, const CString& strDrive,
+bool CRKFolderTreeCtrl::SetCheckState(int nNodeType, int nState, UINT nFolderId, const CString& strDrive,
                                       DWORD dwSerial) {
   HTREEITEM found = nullptr;
   ForEachEntry([&](HTREEITEM item, SItemEntry& entry) {
@@ -132,6 +132,7 @@ void CRKFolderTreeCtrl::SetCheckState(int nNodeType, int nState, UINT nFolderId,
     UpdateAncestors(found, nState);
   }
   Invalidate();
+  return found != nullptr;
 }
 
 // ---- the clicks and keys that mark

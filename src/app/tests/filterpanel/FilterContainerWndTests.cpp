@@ -189,7 +189,8 @@ TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
   rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdShowAll, 0);
   ASSERT_TRUE(testsupport::PumpUntil(
       [&] { return !sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerBuild); }));
-  EXPECT_EQ(rig.Panel()->GetPanels().size(), 2u);
+  // The manager and every kind the program has: file states, collections, categories and folders.
+  EXPECT_EQ(rig.Panel()->GetPanels().size(), 5u);
   // Showing a kind runs the filter when it applies by itself (codes 1 and 2), never code 0 again.
   const std::vector<int> later = rig.TakeCodes();
   EXPECT_EQ(std::count(later.begin(), later.end(), CFilterContainerWnd::eCodeFirstLoad), 0);
