@@ -148,6 +148,7 @@ void CGroupBuilderWnd::OnPaint() {
   CRect gap(m_rcList.left, m_rcList.bottom, m_rcList.right, m_rcList.bottom + m_nGap);
   dc.FillSolidRect(&gap, m_crBack);
   dc.Draw3dRect(&gap, m_cr3DLight, m_cr3DDark);
+  buffer.BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
 }
 
 void CGroupBuilderWnd::PaintRow(CDC& dc, const SGroup& row, bool first, bool last) {

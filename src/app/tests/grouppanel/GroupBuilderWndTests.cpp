@@ -23,10 +23,12 @@
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/dataexchange/VXDataSource.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/grouppanel/GroupPanelTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ScopedEnv.h"
+#include "testsupport/SurfacePixels.h"
 #include "ui/DragDrop.h"
 #include "ui/WinUser.h"
 #include "win32/TextConv.h"
@@ -38,7 +40,17 @@ using Builder = CGroupBuilderWnd;
 std::string BuilderMessages() {
   return "<msg resid=\"VXR_MSG_CATEGORY_FORMULA_NAME_REFUSED\"><m xml:lang=\"x-default\"><cap>Cannot go into a "
          "formula: {0}</cap></m></msg>"
-         "<msg resid=\"VXR_MSG_ERR_RUNTIME\"><m xml:lang=\"x-default\"><cap>An error occurred {err}</cap></m></msg>";
+         "<msg resid=\"VXR_MSG_ERR_RUNTIME\"><m xml:lang=\"x-default\"><cap>An error occurred {err}</cap></m></msg>" +
+         appevents::String("VXR_CATEGORY_BUILDERPANEL_HINT", "Drop categories here");
+}
+
+// The pixels of the band that differ from the colour.
+int BuilderPixelsOtherThan(HWND hwnd, const CRect& band, COLORREF colour) {
+  int other = 0;
+  for (int y = band.top; y < band.bottom; ++y)
+    for (int x = band.left; x < band.right; ++x)
+      other += testsupport::SurfacePixel(hwnd, POINT{x, y}) != testsupport::SurfaceRgb(colour);
+  return other;
 }
 
 // The builder, its parenthesis menus noted instead of shown.
@@ -125,6 +137,7 @@ struct BuilderRig {
 
 TEST(GroupBuilderWnd, DropsAndClicksBuildTheFormulaTheRowsShow) {
   if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1");
   grouppaneltest::Program program(3, BuilderMessages());
   ASSERT_TRUE(program.ready);
   const auto& c = program.categories;
@@ -152,6 +165,16 @@ TEST(GroupBuilderWnd, DropsAndClicksBuildTheFormulaTheRowsShow) {
          builder.SendMessage(WM_COMMAND, Builder::eCmdParensLeftNone + 3);
        },
        "(((\"C1\" NOT \"C2\"", {c[0], c[1]}, "ACNR("},
+      {"COPY and NEW only check the formula and say why it fails",
+       [&] {
+         for (UINT command : {Builder::eCmdCopy, Builder::eCmdNew}) {
+           testing::internal::CaptureStderr();
+           builder.SendMessage(WM_COMMAND, command);
+           const std::string said = testing::internal::GetCapturedStderr();
+           EXPECT_NE(said.find("An error occurred [15005]"), std::string::npos) << command << said;
+         }
+       },
+       "(((\"C1\" NOT \"C2\"", {c[0], c[1]}, ""},
       {"three closing on the last row",
        [&] {
          rig.Click(1, Builder::eKindClose);
@@ -281,6 +304,29 @@ TEST(GroupBuilderWnd, AReadOnlyDatabaseDisablesApplyCopyNewAndTheParentheses) {
   rig.Click(0, Builder::eKindOpen);
   ASSERT_EQ(rig.builder.ContextRow(), rig.builder.Rows()[0].get());
   EXPECT_EQ(rig.Enabled(), "---R-");
+}
+
+TEST(GroupBuilderWnd, AnEmptyBuilderShowsTheHintAndARowTakesItsPlace) {
+  if (!testsupport::InFreshProcess()) return;
+  grouppaneltest::Program program(3, BuilderMessages());
+  ASSERT_TRUE(program.ready);
+  BuilderRig rig(program);
+  ASSERT_TRUE(rig.created);
+  const CRect list = rig.builder.GetListRect();
+  // The hint's band, and a band below the first row's place.
+  const CRect hint(list.left + 8, list.top + 8, list.right - 8, list.top + 24);
+  auto paint = [&] { ::RedrawWindow(rig.builder.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
+  paint();
+  const COLORREF back = CAppSettings::ColorOf(CAppSettings::ePrefPanelBackgroundDark, RGB(50, 50, 50));
+  const POINT plain{list.left + 2, list.bottom - 5};
+  ASSERT_EQ(testsupport::SurfacePixel(rig.builder.m_hWnd, plain), testsupport::SurfaceRgb(back)) << "painted";
+  EXPECT_GT(BuilderPixelsOtherThan(rig.builder.m_hWnd, hint, back), 0) << "the hint is drawn";
+  rig.Drop({program.categories[0]}, rig.Near(0, 1));
+  paint();
+  const CRect below(list.left + 8, rig.builder.Rows()[0]->Rect.bottom + 4, list.right - 8,
+                    rig.builder.Rows()[0]->Rect.bottom + 40);
+  EXPECT_EQ(BuilderPixelsOtherThan(rig.builder.m_hWnd, below, back), 0)
+      << "no hint below the rows";
 }
 
 }  // namespace

@@ -216,6 +216,38 @@ TEST(GroupFormulaWnd, ANameWithADoubleQuoteIsRefusedAndTheEditedCategoryBeeps) {
   wnd.DestroyWindow();
 }
 
+TEST(GroupFormulaWnd, APickerClickInsertsTheItemUnderThePointerOnly) {
+  if (!testsupport::InFreshProcess()) return;
+  grouppaneltest::Program program(3, FormulaMessages());
+  ASSERT_TRUE(program.ready);
+  COrvidaApp& app = program.framed.program.App();
+  ASSERT_TRUE(app.CreateTreeModelsForTesting() && app.GetGroupTree());
+  app.GetGroupTree()->LoadFromDB();
+  CGroupFormulaWnd wnd(program.categories[4]);
+  ASSERT_TRUE(CreateFormulaWnd(wnd, program.Frame()));
+  ASSERT_TRUE(wnd.GetTaskPanel().FindGroup(CGroupFormulaWnd::eGroupCategories)->SetExpanded(TRUE));
+  CGFWGroupTree& tree = *wnd.GetGroupTree();
+  HTREEITEM item = tree.FindItemById(program.categories[1]);
+  ASSERT_TRUE(item);
+  CRect label;
+  ASSERT_TRUE(tree.GetItemRect(item, &label, TRUE));
+  // The click as the tree reports it to its parent, with the pointer where it was.
+  auto click = [&](CPoint at) {
+    tree.ClientToScreen(&at);
+    ::SetCursorPos(at.x, at.y);
+    NMHDR header{tree.m_hWnd, CGroupFormulaWnd::kGroupTreeId, static_cast<UINT>(NM_CLICK)};
+    ::SendMessageW(::GetParent(tree.m_hWnd), WM_NOTIFY, CGroupFormulaWnd::kGroupTreeId,
+                   reinterpret_cast<LPARAM>(&header));
+  };
+  CRect client;
+  tree.GetClientRect(&client);
+  click(CPoint(client.right - 2, client.bottom - 2));
+  EXPECT_EQ(Utf8(wnd.GetFormula()), "") << "no item under the pointer";
+  click(label.CenterPoint());
+  EXPECT_EQ(Utf8(wnd.GetFormula()), "\"C2\"");
+  wnd.DestroyWindow();
+}
+
 TEST(GroupFormulaWnd, OpensTheGroupOpenLastWithItsPickerLoadedAndShowsTheStoredFormula) {
   if (!testsupport::InFreshProcess()) return;
   grouppaneltest::Program program(3, FormulaMessages());
