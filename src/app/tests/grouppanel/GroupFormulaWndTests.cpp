@@ -26,6 +26,8 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/tests/grouppanel/GroupPanelTestSupport.h"
+#include "src/app/tests/panes/CollectionTreeTestSupport.h"
+#include "src/app/tests/panes/PaneBaseTestSupport.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/ModalScript.h"
@@ -61,6 +63,26 @@ std::vector<UINT> OperandIds(CRKEngine5& engine, const CString& formula) {
   for (const CRKGroup5::SExpr& e : scratch.InfixExpr())
     if (e.Id != 0) ids.push_back(e.Id);
   return ids;
+}
+
+// A click of the mouse on the formula element's link; the group of the
+// elements is opened for it and the group that was open comes back.
+void ClickLink(CGroupFormulaWnd& wnd, UINT id) {
+  CXTPTaskPanel& panel = wnd.GetTaskPanel();
+  CXTPTaskPanelGroup* elements = panel.FindGroup(CGroupFormulaWnd::eGroupFormulas);
+  CXTPTaskPanelGroup* open = nullptr;
+  for (int i = 0; i < panel.GetGroups()->GetCount(); ++i)
+    if (panel.GetGroups()->GetAt(i)->IsExpanded()) open = panel.GetGroups()->GetAt(i);
+  elements->SetExpanded(TRUE);
+  panel.Reposition();
+  for (int i = 0; i < elements->GetItemCount(); ++i) {
+    if (elements->GetAt(i)->GetID() != id) continue;
+    const CPoint at = elements->GetAt(i)->GetHitTestRect().CenterPoint();
+    panel.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    panel.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    break;
+  }
+  if (open) open->SetExpanded(TRUE);
 }
 
 TEST(GroupFormulaEditor, InsertsEachFragmentAsTheCaretsPlaceAsks) {
@@ -161,8 +183,7 @@ TEST(GroupFormulaWnd, PickedNamesReadBackToThePickedIdsAndMeanTheirFiles) {
     groups.SelectGroups({id}, true);
     HTREEITEM item = groups.FindItemById(id);
     ASSERT_TRUE(item) << id;
-    if (i > 0) wnd.SendMessage(XTPWM_TASKPANEL_NOTIFY, XTP_TPN_CLICK,
-                               reinterpret_cast<LPARAM>(wnd.GetTaskPanel().FindGroup(0)->GetAt(2)));
+    if (i > 0) ClickLink(wnd, 10);
     wnd.InsertGroup(item);
   }
   EXPECT_EQ(OperandIds(engine, wnd.GetFormula()), named.categories) << Utf8(wnd.GetFormula());
@@ -185,6 +206,45 @@ TEST(GroupFormulaWnd, PickedNamesReadBackToThePickedIdsAndMeanTheirFiles) {
     wnd.InsertFolder(item);
     EXPECT_EQ(OperandIds(engine, wnd.GetFormula()), std::vector<UINT>{id}) << Utf8(wnd.GetFormula());
   }
+  wnd.DestroyWindow();
+}
+
+TEST(GroupFormulaWnd, PickedCollectionsReadBackAndOnesFormulasCannotNameInsertNothing) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1");
+  testsupport::TestFolder folder;
+  panetest::Program program(folder);
+  ASSERT_TRUE(program.Started());
+  collectiontreetest::Database db(program.App(), folder);
+  ASSERT_TRUE(db.ready);
+  const std::u16string labels[] = {u"C]", u"x OR y", u"(a)", u"Ä|Ö"};
+  UINT file = 1;
+  for (const std::u16string& label : labels) ASSERT_TRUE(db.Tag(48, file++, label));
+  db.Manager().InvalidateCollections(false);
+  ASSERT_TRUE(db.Manager().GetCollection(collectiontreetest::kLabelRoot, false));
+  CGroupFormulaWnd wnd(0);
+  ASSERT_TRUE(CreateFormulaWnd(wnd, program.HostWindow()));
+  ASSERT_TRUE(wnd.GetTaskPanel().FindGroup(CGroupFormulaWnd::eGroupCollections)->SetExpanded(TRUE));
+  CGFWCollectionTree& tree = *wnd.GetCollectionTree();
+  CGroupFormulaEditorWnd& editor = *wnd.GetEditorWnd();
+  auto pick = [&](int id) {
+    editor.GetEditor()->SetWindowText(u"");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return tree.ItemOfCollection(id) != nullptr; })) << id;
+    wnd.InsertCollection(tree.ItemOfCollection(id));
+    return wnd.GetFormula();
+  };
+  for (const std::u16string& label : {labels[0], labels[1], labels[2]}) {
+    const int id = db.Label(label.c_str());
+    ASSERT_NE(id, 0) << plat::ToUtf8(label);
+    const CString formula = pick(id);
+    EXPECT_EQ(OperandIds(*db.engine, formula), std::vector<UINT>{static_cast<UINT>(id)}) << Utf8(formula);
+  }
+  // A bar in a label's name would split its path: refused, nothing inserted.
+  EXPECT_EQ(Utf8(pick(db.Label(u"Ä|Ö"))), "");
+  const CString bookmarks = pick(collectiontreetest::kBookmarks);
+  EXPECT_EQ(OperandIds(*db.engine, bookmarks), std::vector<UINT>{UINT(collectiontreetest::kBookmarks)}) << Utf8(bookmarks);
+  EXPECT_EQ(Utf8(pick(collectiontreetest::kFlagRoot)), "");
+  EXPECT_EQ(wnd.GetBeepCountForTesting(), 1) << "formulas name no flag root";
   wnd.DestroyWindow();
 }
 
@@ -333,6 +393,7 @@ TEST(DlgGroupFormula, AnUnknownCategoryCannotBeConfirmedAndValidateShowsTheSameE
   CRKGroup5 record;
   ASSERT_EQ(program.Engine().GetGroup(formula, &record), 10001u);
   EXPECT_TRUE(record.InfixExpr().empty()) << "the dialog only reads the category";
+  EXPECT_FALSE(record.InError()) << "a refused formula leaves the category as it was";
 }
 
 TEST(DlgGroupAddMulti, WithoutTheBelowOptionBesideIsChosenAndBelowIsDisabled) {
