@@ -56,7 +56,7 @@ bool CGroupFormulaOperands::ForFolder(CRKEngine5& engine, UINT folderId, CString
   if (pName) pName->Empty();
   CRKFolder5 folder;
   if (engine.GetFolder(folderId, &folder) != kGroupFormulaOperandsSuccess) return false;
-  if (pName) *pName = folder.URI().AsString().c_str();
+  if (pName) *pName = folder.URI().WindowsPath().c_str();
   CString label = folder.MediaID();
   label.MakeUpper();
   CString text;

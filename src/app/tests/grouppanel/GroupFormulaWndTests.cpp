@@ -258,7 +258,7 @@ TEST(GroupFormulaWnd, ANameWithADoubleQuoteIsRefusedAndTheEditedCategoryBeeps) {
   CRKGroup5 quoted;
   quoted.Name() = u"A \"B\"";
   ASSERT_EQ(engine.AddGroup(&quoted, false), 10001u);
-  ASSERT_TRUE(app.CreateTreeModelsForTesting() && app.GetGroupTree());
+  ASSERT_TRUE(app.CreateTreeModelsForTesting() && app.GetGroupTree() && app.GetFolderTree());
   app.GetGroupTree()->LoadFromDB();
   const UINT edited = program.categories[0];
   CGroupFormulaWnd wnd(edited);
@@ -272,6 +272,18 @@ TEST(GroupFormulaWnd, ANameWithADoubleQuoteIsRefusedAndTheEditedCategoryBeeps) {
   EXPECT_EQ(Utf8(wnd.GetFormula()), "\"C2\" OR");
   wnd.InsertGroup(wnd.GetGroupTree()->FindItemById(edited));
   EXPECT_EQ(wnd.GetBeepCountForTesting(), 1);
+  EXPECT_EQ(Utf8(wnd.GetFormula()), "\"C2\" OR");
+  // A folder whose location holds one.
+  CRKFolder5 folder = testsupport::CatalogFixtureFolder(0, u"C:\\pics\\say \"hi\"\\", u"vol", u"1234", {});
+  ASSERT_EQ(engine.AddFolder(&folder), 10001u);
+  app.GetFolderTree()->InnerLoadFromDB();
+  ASSERT_TRUE(wnd.GetTaskPanel().FindGroup(CGroupFormulaWnd::eGroupFolders)->SetExpanded(TRUE));
+  const CDBFolderTree::NodePtr node = app.GetFolderTree()->SearchFolder(folder.Oid());
+  ASSERT_TRUE(node);
+  testing::internal::CaptureStderr();
+  wnd.InsertFolder(wnd.GetFolderTree()->ItemOfNode(node->Id));
+  const std::string saidOfFolder = testing::internal::GetCapturedStderr();
+  EXPECT_NE(saidOfFolder.find("Cannot go into a formula: C:\\pics\\say \"hi\"\\"), std::string::npos) << saidOfFolder;
   EXPECT_EQ(Utf8(wnd.GetFormula()), "\"C2\" OR");
   wnd.DestroyWindow();
 }
@@ -360,11 +372,24 @@ TEST(DlgGroupFormula, AnUnknownCategoryCannotBeConfirmedAndValidateShowsTheSameE
   const UINT formula = program.categories[4];
   RunningProbe<CDlgGroupFormula> dialog(formula, &program.Frame());
   std::string validated, confirmed;
-  bool stayedOpen = false, placed = false;
+  bool stayedOpen = false, placed = false, grown = false;
   testsupport::ModalScript script;
   script.step = [&] {
     if (!dialog.GetSafeHwnd() || !dialog.GetFormulaWnd() || !dialog.GetFormulaWnd()->GetSafeHwnd()) return false;
     placed = dialog.GetDlgItem(CDlgGroupFormula::kIDFormulaWnd) == dialog.GetFormulaWnd();
+    // A larger dialog: the buttons keep to the bottom right corner, the formula window grows.
+    auto place = [&](CWnd* wnd) {
+      CRect rect;
+      wnd->GetWindowRect(&rect);
+      dialog.ScreenToClient(&rect);
+      return rect;
+    };
+    const CRect ok = place(dialog.GetDlgItem(IDOK)), window = place(dialog.GetFormulaWnd());
+    CRect outer;
+    dialog.GetWindowRect(&outer);
+    dialog.MoveWindow(outer.left, outer.top, outer.Width() + 40, outer.Height() + 30);
+    grown = place(dialog.GetDlgItem(IDOK)) == ok + CPoint(40, 30) &&
+            place(dialog.GetFormulaWnd()).Size() == window.Size() + CSize(40, 30);
     CGroupFormulaEditorWnd& editor = *dialog.GetFormulaWnd()->GetEditorWnd();
     editor.InsertText(u"\"Nowhere\"");
     testing::internal::CaptureStderr();
@@ -385,6 +410,7 @@ TEST(DlgGroupFormula, AnUnknownCategoryCannotBeConfirmedAndValidateShowsTheSameE
   EXPECT_EQ(dialog.DoModal(), IDOK);
   script.DestroyWindow();
   EXPECT_TRUE(placed);
+  EXPECT_TRUE(grown);
   const std::string error = "An error occurred [15010]";
   EXPECT_NE(validated.find(error), std::string::npos) << validated;
   EXPECT_NE(confirmed.find(error), std::string::npos) << confirmed;
