@@ -79,17 +79,21 @@ struct BuilderRig {
     plat::ui::WindowDropTarget* window = plat::ui::WindowDropTargetOf(builder.m_hWnd);
     EXPECT_NE(window, nullptr);
     if (!window) return DROPEFFECT_NONE;
-    VXDataSource data;
-    data.m_data.m_nKind = VXDragDropData::eKindCategories;
-    data.m_data.m_arrIds = ids;
-    const GUID database = program.Engine().GetUniqueID();
-    EXPECT_TRUE(data.SetGlobalData(VXDataSource::eFormatPrivate, &database));
-    const plat::ui::DragFormats payload = data.CachedFormats();
+    const plat::ui::DragFormats payload = Payload(ids);
     const POINT point = {at.x, at.y};
     window->DragEnter(builder.m_hWnd, payload, 0, point, DROPEFFECT_COPY | DROPEFFECT_MOVE);
     const DROPEFFECT offered = window->DragOver(builder.m_hWnd, payload, 0, point, DROPEFFECT_COPY | DROPEFFECT_MOVE);
     window->Drop(builder.m_hWnd, payload, 0, point, DROPEFFECT_COPY | DROPEFFECT_MOVE);
     return offered;
+  }
+  // The program's payload of the categories.
+  plat::ui::DragFormats Payload(const std::vector<UINT>& ids) {
+    VXDataSource data;
+    data.m_data.m_nKind = VXDragDropData::eKindCategories;
+    data.m_data.m_arrIds = ids;
+    const GUID database = program.Engine().GetUniqueID();
+    EXPECT_TRUE(data.SetGlobalData(VXDataSource::eFormatPrivate, &database));
+    return data.CachedFormats();
   }
   // Above (-1) or below (+1) the row's middle; below the last row without one.
   CPoint Near(size_t row, int side) const {
@@ -327,6 +331,57 @@ TEST(GroupBuilderWnd, AnEmptyBuilderShowsTheHintAndARowTakesItsPlace) {
                     rig.builder.Rows()[0]->Rect.bottom + 40);
   EXPECT_EQ(BuilderPixelsOtherThan(rig.builder.m_hWnd, below, back), 0)
       << "no hint below the rows";
+}
+
+TEST(GroupBuilderWnd, TheWheelTheScrollBarAndADragNearTheEdgeScrollWithinTheRows) {
+  if (!testsupport::InFreshProcess()) return;
+  grouppaneltest::Program program(3, BuilderMessages());
+  ASSERT_TRUE(program.ready);
+  BuilderRig rig(program);
+  ASSERT_TRUE(rig.created);
+  Builder& builder = rig.builder;
+  builder.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+  EXPECT_EQ(builder.GetScrollPosition(), 0) << "nothing to scroll";
+  std::vector<UINT> many;
+  for (int i = 0; i < 8; ++i) many.insert(many.end(), program.categories.begin(), program.categories.end());
+  rig.Drop(many, rig.Near(0, 1));
+  ASSERT_EQ(builder.Rows().size(), many.size());
+  const int rowStep = builder.Rows()[1]->Rect.top - builder.Rows()[0]->Rect.top;
+  const int range = static_cast<int>(many.size()) * rowStep + 2 - 1;
+  const int page = builder.GetListRect().Height();
+  ASSERT_GT(range, page);
+  const int wheel = page < 32 ? 8 : page / 4;
+  struct Case {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+    int expected;
+  };
+  const Case cases[] = {
+      {"a wheel notch down", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), wheel},
+      {"a line down", WM_VSCROLL, SB_LINEDOWN, wheel + 8},
+      {"a line up", WM_VSCROLL, SB_LINEUP, wheel},
+      {"to the bottom: the last page", WM_VSCROLL, SB_BOTTOM, range - page},
+      {"a wheel notch down stays at the bottom", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), range - page},
+      {"to the top", WM_VSCROLL, SB_TOP, 0},
+      {"a wheel notch up stays at the top", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    builder.SendMessage(c.message, c.wParam, 0);
+    EXPECT_EQ(builder.GetScrollPosition(), c.expected);
+    EXPECT_EQ(builder.Rows()[0]->Rect.top, builder.GetListRect().top + 2 - c.expected);
+  }
+  // A drag held near the list's bottom edge scrolls a line.
+  const CPoint edge(builder.GetListRect().CenterPoint().x, builder.GetListRect().bottom - 3);
+  plat::ui::WindowDropTarget* window = plat::ui::WindowDropTargetOf(builder.m_hWnd);
+  ASSERT_TRUE(window);
+  const plat::ui::DragFormats payload = rig.Payload({program.categories[0]});
+  window->DragEnter(builder.m_hWnd, payload, 0, POINT{edge.x, edge.y}, DROPEFFECT_COPY);
+  window->DragOver(builder.m_hWnd, payload, 0, POINT{edge.x, edge.y}, DROPEFFECT_COPY);
+  EXPECT_EQ(builder.GetScrollPosition(), 8);
+  window->DragLeave(builder.m_hWnd);
+  for (const auto& row : builder.Rows()) EXPECT_EQ(row->InsertMark, 0);
 }
 
 }  // namespace
