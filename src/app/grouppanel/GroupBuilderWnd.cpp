@@ -3,6 +3,8 @@
 // scrolling and drops in GroupBuilderWndInput.cpp; see GroupBuilderWnd.h).
 #include "src/app/grouppanel/GroupBuilderWnd.h"
 
+#include <algorithm>
+
 #include "base/VXEvent.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKGroupParser.h"

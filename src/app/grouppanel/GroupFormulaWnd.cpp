@@ -2,6 +2,11 @@
 // fragments of picked items (see GroupFormulaWnd.h).
 #include "src/app/grouppanel/GroupFormulaWnd.h"
 
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
@@ -194,6 +199,7 @@ void CGroupFormulaWnd::AddPickerGroups() {
     m_pGroupTree->SetStyle(CGFWGroupTree::kPickerStyle);
     if (m_pGroupTree->Create(treeStyle, place, &m_taskPanel, kGroupTreeId)) {
       m_pGroupTree->ApplyColors();
+      m_pGroupTree->EnableMultiSelect(FALSE);
       AddPickerItem(group, *m_pGroupTree);
     }
   }
