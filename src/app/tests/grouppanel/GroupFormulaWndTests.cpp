@@ -192,6 +192,11 @@ TEST(GroupFormulaWnd, PickedNamesReadBackToThePickedIdsAndMeanTheirFiles) {
   ASSERT_EQ(record.SetExpression(engine.Catalog(), wnd.GetFormula()).Code, CRKGroupParser::eParseSuccess);
   ASSERT_EQ(engine.SetGroup(&record, 8, 0), 10001u);
   EXPECT_EQ(program.FilesOf(named.formula), (std::vector<UINT>{1, 2, 3})) << Utf8(wnd.GetFormula());
+  // Between the brackets of a pattern the picked name goes in bare.
+  editor.GetEditor()->SetWindowText(u"\"@Category[]\"");
+  editor.GetEditor()->SetSel(11, 11);
+  wnd.InsertGroup(groups.FindItemById(named.categories.back()));
+  EXPECT_EQ(Utf8(wnd.GetFormula()), "\"@Category[Ä|Ö]\"");
 
   // Folders, each alone.
   ASSERT_TRUE(wnd.GetTaskPanel().FindGroup(CGroupFormulaWnd::eGroupFolders)->SetExpanded(TRUE));
