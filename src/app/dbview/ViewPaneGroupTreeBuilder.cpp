@@ -3,7 +3,9 @@
 #include "src/app/dbview/ViewPaneGroupTreeBuilder.h"
 
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/grouppanel/GroupBuilderWnd.h"
 #include "ui/WinUser.h"
 
 BEGIN_MESSAGE_MAP(CViewPaneGroupTreeBuilder, CViewPaneBase)
@@ -27,8 +29,18 @@ int CViewPaneGroupTreeBuilder::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   if (m_pBuilder &&
       !m_pBuilder->CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, kBuilderId))
     m_pBuilder.reset();
+  if (auto* builder = dynamic_cast<CGroupBuilderWnd*>(m_pBuilder.get())) builder->UpdateColors();
   if (m_pBuilder) m_pBuilder->Invalidate();
   return 0;
+}
+
+std::unique_ptr<CWnd> CViewPaneGroupTreeBuilder::MakeBuilder() { return std::make_unique<CGroupBuilderWnd>(); }
+
+int CViewPaneGroupTreeBuilder::OnAppEvent(const SAppEvent& event) {
+  const int result = CViewPaneBase::OnAppEvent(event);
+  if (auto* builder = dynamic_cast<CGroupBuilderWnd*>(m_pBuilder.get()); builder && builder->GetSafeHwnd())
+    builder->OnAppEvent(event);
+  return result;
 }
 
 void CViewPaneGroupTreeBuilder::OnSettingsChanged() {

@@ -156,8 +156,14 @@ class CRKCollectionTreeCtrl : public CRKObjectTreeBase {
 };
 
 // The collection picker of the category formula window: no check boxes;
-// its owner handles the clicks.
+// a click on an item hands it to the formula window (its click and the
+// other pickers' are in grouppanel/GroupFormulaPickers.cpp).
 class CGFWCollectionTree : public CRKCollectionTreeCtrl {
  public:
   CGFWCollectionTree();
+  bool m_bLoaded = false;
+
+ protected:
+  void OnClick(NMHDR* pNMHDR, LRESULT* pResult);
+  DECLARE_MESSAGE_MAP()
 };

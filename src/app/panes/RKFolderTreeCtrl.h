@@ -279,9 +279,14 @@ class CRKFolderTreeCtrl : public CRKObjectTreeBase {
 };
 
 // The folder picker of the category formula window: a folder tree of the
-// settings name "shared" with a loaded flag for its window.
+// settings name "shared" with a loaded flag for its window; a click on an
+// item hands it to the formula window (grouppanel/GroupFormulaPickers.cpp).
 class CGFWFolderTree : public CRKFolderTreeCtrl {
  public:
   CGFWFolderTree();
   bool m_bLoaded = false;
+
+ protected:
+  void OnClick(NMHDR* pNMHDR, LRESULT* pResult);
+  DECLARE_MESSAGE_MAP()
 };

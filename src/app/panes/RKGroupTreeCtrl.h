@@ -281,3 +281,18 @@ class CRKGroupTreeCtrl : public CRKObjectTreeBase {
   int m_nBeeps = 0;
   int m_nLoads = 0;
 };
+
+// The category picker of the category formula window: a category tree of
+// the settings name "shared" with the four option bits 0x1E000 and no
+// check boxes, and a loaded flag for its window; a click on an item hands
+// it to the formula window (grouppanel/GroupFormulaPickers.cpp).
+class CGFWGroupTree : public CRKGroupTreeCtrl {
+ public:
+  static constexpr DWORD kPickerStyle = 0x1E000;
+  CGFWGroupTree() : CRKGroupTreeCtrl(u"shared") {}
+  bool m_bLoaded = false;
+
+ protected:
+  void OnClick(NMHDR* pNMHDR, LRESULT* pResult);
+  DECLARE_MESSAGE_MAP()
+};

@@ -32,6 +32,7 @@
 #include "src/app/dbview/FVFolderFilter.h"
 #include "src/app/dbview/FVGroupFilter.h"
 #include "src/app/dbview/ViewPaneGroupTreeBuilder.h"
+#include "src/app/grouppanel/GroupBuilderWnd.h"
 #include "src/app/dbview/ViewPaneGroupTreeFilter.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/tests/dbview/ViewPaneGroupTreeCtrlTestSupport.h"
@@ -470,4 +471,29 @@ TEST(ViewPaneGroupTreeBuilderTest, TheFocusGoesIntoTheBuilderWithItsContext) {
   EXPECT_EQ(rig.program.App().AppContext().GetContext(), CViewPaneGroupTreeBuilder::kPaneId);
   EXPECT_EQ(::GetFocus(), builder.GetBuilder()->m_hWnd);
   builder.DestroyWindow();
+}
+
+TEST(ViewPaneGroupTreeBuilderTest, TheBuilderTabHoldsTheCategoryBuilderWhoseApplyShowsTheBuilderCategory) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupPaneRig rig;
+  ASSERT_TRUE(rig.ready) << rig.db.failure;
+  rig.Manager().ShowPane(CViewPaneGroupTree::kBuilderPaneId, FALSE);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.pane->GetSubPane(CViewPaneGroupTree::kBuilderPaneId) != nullptr; }));
+  auto* tab = dynamic_cast<CViewPaneGroupTreeBuilder*>(rig.pane->GetSubPane(CViewPaneGroupTree::kBuilderPaneId));
+  ASSERT_TRUE(tab);
+  auto* builder = dynamic_cast<CGroupBuilderWnd*>(tab->GetBuilder());
+  ASSERT_TRUE(builder && builder->m_hWnd);
+  // Its tool bar comes from the program's menu of the builder's commands.
+  ASSERT_TRUE(builder->GetCommandBars() && builder->GetCommandBars()->GetCount() == 1);
+  EXPECT_EQ(builder->GetCommandBars()->GetAt(0)->GetControls()->GetCount(), 4);
+  const Ids& ids = rig.db.ids;
+  ASSERT_TRUE(builder->InsertGroups({ids.blackbird}, nullptr, 1));
+  builder->BuildFormula();
+  EXPECT_EQ(Utf8(builder->GetFormulaText()), "\"Animals|Birds|Blackbird\"");
+  builder->SendMessage(WM_COMMAND, CGroupBuilderWnd::eCmdApply);
+  const UINT builderId = rig.db.Engine().GetBuilderGroupOid();
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return rig.Focused() == builderId; }));
+  std::vector<UINT> files;
+  ASSERT_EQ(rig.db.Engine().GetGroupFiles(builderId, files), 10001u);
+  EXPECT_EQ(files, (std::vector<UINT>{1, 2, 3, 4, 5}));
 }

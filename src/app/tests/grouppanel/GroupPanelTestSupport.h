@@ -68,8 +68,8 @@ class ProbePanel : public CGroupWnd {
 };
 
 struct Program : taskstest::Catalogued {
-  explicit Program(UINT fileCount = 3)
-      : Catalogued(fileCount, {}, grouptaskstest::Strings() + Strings(), grouptaskstest::Messages()) {
+  explicit Program(UINT fileCount = 3, const std::string& moreMessages = {})
+      : Catalogued(fileCount, {}, grouptaskstest::Strings() + Strings(), grouptaskstest::Messages() + moreMessages) {
     ready = ready && framed.program.App().StartTaskManagerForTesting();
     VXSettingsStore::DBIDInstance()->Attach(VXSettingsStore::Instance()->GetConnection(), u"settings");
     VXSettingsStore::DBIDInstance()->SetDBID(u"db1");

@@ -52,7 +52,7 @@ struct Database {
   std::unique_ptr<CRKEngine5> engine;
   bool ready = false;
 
- private:
+  // A tag value of the file (slot 48 a label, 44 a rating) as a scan stores it.
   bool Tag(int slot, UINT file, const std::u16string& value) {
     UINT tag = engine->Metabase().GetTagOid(static_cast<VXMetabase::ETagCacheID>(slot));
     if (tag == 0) {
