@@ -25,6 +25,11 @@
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filterpanel/FCPFilterManager.h"
 #include "src/app/filterpanel/FPFVAttr.h"
+#include "src/app/filterpanel/FPFVDateTime.h"
+#include "src/app/filterpanel/FPFVFileDims.h"
+#include "src/app/filterpanel/FPFVFileName.h"
+#include "src/app/filterpanel/FPFVFileSize.h"
+#include "src/app/filterpanel/FPFVGPS.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -238,6 +243,11 @@ void CFilterContainerWnd::BuildPanels() {
 CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
   switch (panelId) {
     case CFCPAttr::kPanelId: return new CFCPAttr(this);
+    case CFCPDateTime::kPanelId: return new CFCPDateTime(this);
+    case CFCPFileName::kPanelId: return new CFCPFileName(this);
+    case CFCPFileSize::kPanelId: return new CFCPFileSize(this);
+    case CFCPFileDims::kPanelId: return new CFCPFileDims(this);
+    case CFCPGPS::kPanelId: return new CFCPGPS(this);
     default: return nullptr;
   }
 }
