@@ -5,11 +5,13 @@
 //   and 10 are stored as the days 3, 4, 5 and 10;
 // - loading: a range without dates shows 1 January of this and of next
 //   year, one date is the start, picked days are selected in the calendar,
-//   only the type's controls show, nothing marks the panel modified;
+//   only the type's controls show, nothing marks the panel modified; the
+//   go-to date scrolls the calendar only; the calendar's palette;
 // - the type that compares with the selected files, without a selection:
 //   the container's message, and no run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,32 @@ TEST_F(FPFVDateTimeTest, LoadingShowsTheTypesControlsAndItsDates) {
       EXPECT_EQ(filter->Params().Dates, c.dates);
     }
   }
+  // The go-to date only scrolls the calendar to its month.
+  CRKQueryDateTime::SParams picked;
+  picked.Mode = CRKQueryDateTime::eModeListed;
+  filter->SetParams(picked);
+  rig.Panel()->LoadPanelsFromQuery();
+  panel->SetModified(false);
+  form->GotoPicker().SetTime(DateTimeDay(2024, 2, 10));
+  NMDATETIMECHANGE change{};
+  change.nmhdr = {form->GotoPicker().GetSafeHwnd(), static_cast<UINT_PTR>(CFPFVDateTime::eGoto), DTN_DATETIMECHANGE};
+  change.dwFlags = GDT_VALID;
+  form->SendMessage(WM_NOTIFY, CFPFVDateTime::eGoto, reinterpret_cast<LPARAM>(&change));
+  const COleDateTime first = form->Calendar().GetFirstShownMonth();
+  const int firstMonth = first.GetYear() * 12 + first.GetMonth() - 1, february = 2024 * 12 + 1;
+  EXPECT_LE(firstMonth, february);
+  EXPECT_GT(firstMonth + std::max(1, form->Calendar().GetShownMonthsCount()), february);
+  EXPECT_FALSE(panel->IsModified());
+  // The calendar paints in the container's palette.
+  auto* theme = dynamic_cast<CDTPPM*>(form->Calendar().GetPaintManager());
+  ASSERT_NE(theme, nullptr);
+  const SFilterContainerPalette& palette = rig.Panel()->GetPalette();
+  EXPECT_EQ(theme->m_clrDayBack, palette.PanelBack);
+  EXPECT_EQ(theme->m_clrDayText, palette.Text);
+  EXPECT_EQ(theme->m_clrSelectedDayBack, palette.SelectionBack);
+  EXPECT_EQ(theme->m_clrSelectedDayText, palette.SelectedText);
+  EXPECT_EQ(theme->m_clrMonthHeaderBack, palette.CaptionBack);
+  EXPECT_NE(theme->m_clrNonMonthDayBack, palette.PanelBack);
   // A type the list lacks selects no entry.
   CRKQueryDateTime::SParams unknown;
   unknown.Mode = 42;
