@@ -89,10 +89,11 @@ BOOL CFPFVGPS::OnInitDialog() {
   const BOOL done = VXRMFormView::OnInitDialog();
   UpdateData(FALSE);
   if (CFilterContainerPanel* panel = GetHostingPanel()) panel->SetCaption(GetResData().Caption());
+  // The list takes what the form grows by; what lies below it moves down.
   SetResize(eLocations, XTP_ANCHOR_TOPLEFT, XTP_ANCHOR_BOTTOMRIGHT);
-  for (int id : {1067, 1364, 1365, 1366, 1367, 1368, 1062, 1063, 1066, 1064, 1065, 1369}) SetResize(id, 0, 1, 0, 1);
-  for (int id : {eLocationMode, eLatitude, eLongitude}) SetResize(id, 0, 0, 1, 0);
-  for (int id : {static_cast<int>(eAltitude), 1368}) SetResize(id, 0, 1, 1, 1);
+  SetResize(eLocationMode, 0, 0, 1, 0);
+  for (int id : {1067, 1364, 1365, 1366, 1070, 1367, 1062, 1063, 1066, 1064, 1065, 1369}) SetResize(id, 0, 1, 0, 1);
+  for (int id : {1069, 1068, 1368}) SetResize(id, 0, 1, 1, 1);
   for (int id : {eTakeCurrent, eUnit}) SetResize(id, 1, 1, 1, 1);
   FillCombo(this, eUnit, kGPSUnitList);
   UDACCEL steps[] = {{0, 1}, {1, 10}, {2, 100}, {4, 500}};
