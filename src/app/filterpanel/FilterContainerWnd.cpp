@@ -28,6 +28,11 @@
 #include "src/app/filterpanel/FPFVCats.h"
 #include "src/app/filterpanel/FPFVCols.h"
 #include "src/app/filterpanel/FPFVolders.h"
+#include "src/app/filterpanel/FPFVDateTime.h"
+#include "src/app/filterpanel/FPFVFileDims.h"
+#include "src/app/filterpanel/FPFVFileName.h"
+#include "src/app/filterpanel/FPFVFileSize.h"
+#include "src/app/filterpanel/FPFVGPS.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -244,6 +249,11 @@ CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
     case CFCPCats::kPanelId: return new CFCPCats(this);
     case CFCPCols::kPanelId: return new CFCPCols(this);
     case CFCPFolders::kPanelId: return new CFCPFolders(this);
+    case CFCPDateTime::kPanelId: return new CFCPDateTime(this);
+    case CFCPFileName::kPanelId: return new CFCPFileName(this);
+    case CFCPFileSize::kPanelId: return new CFCPFileSize(this);
+    case CFCPFileDims::kPanelId: return new CFCPFileDims(this);
+    case CFCPGPS::kPanelId: return new CFCPGPS(this);
     default: return nullptr;
   }
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -39,7 +40,9 @@ inline std::vector<std::u16string> Names(UINT count) {
 
 class CacheDatabase : public sfvtest::SFVDatabase {
  public:
-  explicit CacheDatabase(UINT files) : sfvtest::SFVDatabase(Names(files)) {
+  explicit CacheDatabase(UINT files) : CacheDatabase(Names(files)) {}
+  // Files 1, 2, ... with these names.
+  explicit CacheDatabase(std::vector<std::u16string> names) : sfvtest::SFVDatabase(std::move(names)) {
     Manager().SetEngineForTesting(&Engine());
   }
   CRKQueryManager& Manager() { return *Engine().QueryManager(); }

@@ -189,8 +189,11 @@ TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
   rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdShowAll, 0);
   ASSERT_TRUE(testsupport::PumpUntil(
       [&] { return !sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerBuild); }));
-  // The manager and every kind the program has: file states, collections, categories and folders.
-  EXPECT_EQ(rig.Panel()->GetPanels().size(), 5u);
+  // Every kind the container makes is there, those shown at first and those hidden at first.
+  std::vector<int> built;
+  for (CFilterContainerPanel* panel : rig.Panel()->GetPanels()) built.push_back(panel->GetPanelId());
+  for (int kind : {0, 300, 400, 500, 600, 700, 800, 1000, 1100, 1200})
+    EXPECT_EQ(std::count(built.begin(), built.end(), kind), 1) << kind;
   // Showing a kind runs the filter when it applies by itself (codes 1 and 2), never code 0 again.
   const std::vector<int> later = rig.TakeCodes();
   EXPECT_EQ(std::count(later.begin(), later.end(), CFilterContainerWnd::eCodeFirstLoad), 0);
