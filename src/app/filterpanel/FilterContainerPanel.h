@@ -20,6 +20,7 @@
 #include "ui/ToolkitControls.h"
 
 class CFilterContainerPanel;
+class CXTPToolTipContext;
 struct SAppEvent;
 
 // One row of the panel-kind table.
@@ -58,6 +59,11 @@ class CFCPanelBaseCaptionWnd : public CWnd {
   void StartBlink();
   // Draws the caption; a phase that is even and not 0 shows the checked colour.
   void DrawCaption(CDC* pDC, int phase);
+  // The tip over the caption bar; empty: none.
+  void SetToolTipText(const CString& text) { m_toolTipText = text; }
+  const CString& GetToolTipText() const { return m_toolTipText; }
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -88,6 +94,8 @@ class CFCPanelBaseCaptionWnd : public CWnd {
   bool m_blinking = false;
   bool m_hot = false;
   CCheck m_check;
+  CString m_toolTipText;
+  std::unique_ptr<CXTPToolTipContext> m_toolTip;
 };
 
 class CFilterContainerPanel : public CRKCommandBarsSiteBase {

@@ -11,6 +11,7 @@
 #include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "ui/XTPDrawHelpers.h"
+#include "ui/XTPToolTip.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ ON_WM_CTLCOLOR()
 ON_BN_CLICKED(CFCPanelBaseCaptionWnd::kCheckId, OnCheckClicked)
 END_MESSAGE_MAP()
 
-CFCPanelBaseCaptionWnd::CFCPanelBaseCaptionWnd(CFilterContainerPanel* panel) : m_panel(panel) {}
+CFCPanelBaseCaptionWnd::CFCPanelBaseCaptionWnd(CFilterContainerPanel* panel)
+    : m_panel(panel), m_toolTip(std::make_unique<CXTPToolTipContext>()) {}
 
 CFCPanelBaseCaptionWnd::~CFCPanelBaseCaptionWnd() {
   if (GetSafeHwnd()) DestroyWindow();
@@ -217,4 +219,19 @@ void CFCPanelBaseCaptionWnd::OnCheckClicked() {
   if (!checked && VXGUIKeyboard::CTRLPressed() && !m_panel->IsCollapsed()) m_panel->SetExpanded(false);
   m_panel->SetEnabled(checked);
   Invalidate();
+}
+
+// ---- the caption's tip
+
+BOOL CFCPanelBaseCaptionWnd::PreTranslateMessage(MSG* pMsg) {
+  if (!m_toolTipText.IsEmpty()) m_toolTip->FilterToolTipMessage(this, pMsg);
+  return CWnd::PreTranslateMessage(pMsg);
+}
+
+INT_PTR CFCPanelBaseCaptionWnd::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
+  CRect client;
+  GetClientRect(&client);
+  if (m_toolTipText.IsEmpty() || !client.PtInRect(point)) return -1;
+  CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, client, 1, m_toolTipText);
+  return 1;
 }

@@ -24,6 +24,8 @@
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filterpanel/FCPFilterManager.h"
+#include "src/app/filterpanel/FCPRLI.h"
+#include "src/app/filterpanel/FPFVAttributes.h"
 #include "src/app/filterpanel/FPFVAttr.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -238,6 +240,8 @@ void CFilterContainerWnd::BuildPanels() {
 CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
   switch (panelId) {
     case CFCPAttr::kPanelId: return new CFCPAttr(this);
+    case CFCPRLI::kPanelId: return new CFCPRLI(this);
+    case CFCPAttributes::kPanelId: return new CFCPAttributes(this);
     default: return nullptr;
   }
 }

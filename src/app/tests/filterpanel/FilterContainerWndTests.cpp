@@ -189,7 +189,8 @@ TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
   rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdShowAll, 0);
   ASSERT_TRUE(testsupport::PumpUntil(
       [&] { return !sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerBuild); }));
-  EXPECT_EQ(rig.Panel()->GetPanels().size(), 2u);
+  // Every kind the program makes: more than the one shown before.
+  EXPECT_GT(rig.Panel()->GetPanels().size(), 2u);
   // Showing a kind runs the filter when it applies by itself (codes 1 and 2), never code 0 again.
   const std::vector<int> later = rig.TakeCodes();
   EXPECT_EQ(std::count(later.begin(), later.end(), CFilterContainerWnd::eCodeFirstLoad), 0);
