@@ -279,6 +279,11 @@ void CFPFVAttributes::LoadFromQuery() {
       FillOperators(row);
       SelectOperator(row, static_cast<UINT>(c.Op));
     } else {
+      // A row the filter has no condition for is emptied: kept, it would
+      // show a condition the filter lacks and add it at the next apply.
+      SelectItem(row, SAttrItem());
+      for (int id : {r.Value, r.RangeStart, r.RangeEnd}) SetDlgItemTextW(id, u"");
+      CheckDlgButton(r.Bool, BST_UNCHECKED);
       if (row < 2) {
         CheckDlgButton(r.Or, BST_CHECKED);
         CheckDlgButton(r.And, BST_UNCHECKED);
@@ -304,7 +309,7 @@ void CFPFVAttributes::ApplyToQuery() {
     CComboBox* op = OperatorCombo(row);
     const int opIndex = op ? op->GetCurSel() : -1;
     // A row without an operator (a reference whose target is gone) cannot be searched.
-    if (!item || (item->SetId == 0 && item->AttributeId == 0) || opIndex < 0) continue;
+    if (!item || (item->SetId == 0 && item->AttributeId == 0) || opIndex < 0 || opIndex >= op->GetCount()) continue;
     CRKQueryAttributes::SCondition c;
     c.Set = item->SetId;
     c.Attribute = item->AttributeId;
