@@ -252,10 +252,11 @@ void CFilterRLIWndCBtn::OnLButtonDown(UINT, CPoint) {
   Repaint();
 }
 
-// The pressed flag stays: a later release inside toggles again, as the
-// button always did.
+// Only a release that ends a press on the button toggles it: a release
+// after a press elsewhere (a drag ending here) changes no mark.
 void CFilterRLIWndCBtn::OnLButtonUp(UINT, CPoint point) {
   if (m_pressed) {
+    m_pressed = false;
     ::ReleaseCapture();
     CRect client;
     GetClientRect(&client);
@@ -267,7 +268,9 @@ void CFilterRLIWndCBtn::OnLButtonUp(UINT, CPoint point) {
   Repaint();
 }
 
-void CFilterRLIWndCBtn::OnLButtonDblClk(UINT, CPoint) { Repaint(); }
+// The second press of a double click: its release toggles again, so a
+// double click gives two toggles.
+void CFilterRLIWndCBtn::OnLButtonDblClk(UINT nFlags, CPoint point) { OnLButtonDown(nFlags, point); }
 
 void CFilterRLIWndCBtn::OnSetFocus(CWnd* pOldWnd) {
   CButton::OnSetFocus(pOldWnd);

@@ -9,7 +9,8 @@
 // - the label row without definitions, and rebuilt when they change;
 // - a stored filter: what it checks (a rating 7 and a deleted label check
 //   nothing, flags 0 load as "Any") and what the next apply writes back;
-// - the reset button and the notices to the owner;
+// - the reset button, the clicks that toggle (a release without a press on
+//   the button does not) and the notices to the owner;
 // - the buttons' looks (unchecked, checked, hot) and pictures.
 #include <gtest/gtest.h>
 
@@ -327,11 +328,28 @@ TEST_F(FCPRLITest, ResetUnchecksEveryButtonKeepsTheOptionsAndTellsTheOwner) {
   Click(Button(*own_, 13));
   EXPECT_FALSE(Button(*own_, 13).IsChecked());
   EXPECT_EQ(owner_->Count(notice, W::eNotifyToggled), 4);
-  // A release outside the button toggles nothing.
+  // A release outside the button toggles nothing, nor does a release without a press on it.
   CFilterRLIWndCBtn& pin = Button(*own_, 14);
   pin.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
   pin.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(-5, -5));
   EXPECT_FALSE(pin.IsChecked());
+  pin.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_FALSE(pin.IsChecked());
+  // A double click (press, release, double-click press, release) toggles twice.
+  pin.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  pin.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  pin.SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(2, 2));
+  pin.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_FALSE(pin.IsChecked());
+  EXPECT_EQ(owner_->Count(notice, W::eNotifyToggled), 6);
+  // The toolkit's own press and release reach the button as the mouse gives them.
+  CFilterRLIWndCBtn& noLabel = Button(*own_, W::eKindNoLabel);
+  CPoint middle(own_->GetButtonWidth() / 2, own_->GetButtonHeight() / 2);
+  noLabel.ClientToScreen(&middle);
+  ASSERT_TRUE(plat::ui::SendLeftButtonForTesting(noLabel.GetSafeHwnd(), 2, middle));
+  ASSERT_TRUE(plat::ui::SendLeftButtonForTesting(noLabel.GetSafeHwnd(), 3, middle));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return noLabel.IsChecked(); }));
+  EXPECT_EQ(owner_->Count(notice, W::eNotifyToggled), 7);
   own_->InvertButton().SendMessage(BM_CLICK);
   own_->AnyButton().SendMessage(BM_CLICK);
   EXPECT_EQ(owner_->Count(notice, W::eNotifyOptions), 2);
