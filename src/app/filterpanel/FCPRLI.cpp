@@ -152,6 +152,12 @@ void CFCPRLI::ApplyToQuery() {
 }
 
 void CFCPRLI::OnAppEvent(const SAppEvent& event) {
+  // The container has taken the new colours before its panels hear the change.
+  if (event.m_nType == eAppEventSettingsChanged && m_container) {
+    const SFilterContainerPalette& palette = m_container->GetPalette();
+    m_wnd->SetColors(palette.PanelBack, palette.Text, palette.Accent);
+    return;
+  }
   const VXEvent* engineEvent = event.m_pEvent;
   if (event.m_nType != eAppEventEngine || !engineEvent || engineEvent->Major() != CRKEngine5::kEventGroup) return;
   const UINT code = engineEvent->Minor();

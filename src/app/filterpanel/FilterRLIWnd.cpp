@@ -203,6 +203,14 @@ void CFilterRLIWndCBtn::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
       m_strip->AlphaBlendSlice(dc, m_imageIndex, item, (client.Width() - item) / 2,
                                (client.Height() - m_strip->Height()) / 2, 255, true);
     }
+    if (!m_badge.IsEmpty()) {
+      const CFilterRLIWnd* wnd = RLIWndOf(this);
+      CRect corner = client;
+      corner.DeflateRect(0, 0, 2, 1);
+      CRKPaintManager::Instance().DrawTextW(dc, CRKPaintManager::FontNormal, corner, m_badge,
+                                            wnd ? wnd->GetTextColor() : COLORREF(0),
+                                            DT_SINGLELINE | DT_RIGHT | DT_BOTTOM | DT_NOPREFIX);
+    }
     if (lpDrawItemStruct->itemState & ODS_FOCUS) {
       CRect focus = client;
       focus.DeflateRect(2, 2);
@@ -339,13 +347,20 @@ void CFilterRLIWnd::OnDestroy() {
   CWnd::OnDestroy();
 }
 
+// The buttons hold the state strip: it is tinted again in place.
 void CFilterRLIWnd::SetColors(COLORREF back, COLORREF text, COLORREF highlight) {
+  const bool textChanged = text != m_text;
   m_back = back;
   m_text = text;
   m_highlight = highlight;
   m_backBrush.DeleteObject();
   m_backBrush.CreateSolidBrush(back);
-  if (GetSafeHwnd()) Invalidate();
+  if (!GetSafeHwnd()) return;
+  if (textChanged && !m_stateButtons.empty()) TintStateStrip();
+  Invalidate();
+  for (std::vector<SRLIButton>* list : {&m_stateButtons, &m_labelButtons})
+    for (SRLIButton& record : *list)
+      if (record.Button && record.Button->GetSafeHwnd()) record.Button->Invalidate(FALSE);
 }
 
 void CFilterRLIWnd::SetFlags(DWORD flags) {
@@ -487,18 +502,27 @@ void CFilterRLIWnd::BuildLabelStrip() {
   for (const CRect& cell : cells) m_labelStrip.FillAlphaMask(cell, 255);
 }
 
-void CFilterRLIWnd::CreateButtonWindows() {
+void CFilterRLIWnd::TintStateStrip() {
   VXPIP* states = nullptr;
   m_stateStrip.Unload();
   CRKResManager* resources = CRKResManager::Instance();
-  if (resources && resources->GetBitmap(RLIWndIconSize() < 17 ? kRLIWndSmallStrip : kRLIWndLargeStrip, states) &&
-      states && m_stateStrip.Copy(*states)) {
-    m_stateStrip.ItemWidth() = states->ItemWidth();
-    RLIWndTint(m_stateStrip, m_text);
-  }
+  if (!resources || !resources->GetBitmap(RLIWndIconSize() < 17 ? kRLIWndSmallStrip : kRLIWndLargeStrip, states) ||
+      !states || !m_stateStrip.Copy(*states))
+    return;
+  m_stateStrip.ItemWidth() = states->ItemWidth();
+  RLIWndTint(m_stateStrip, m_text);
+}
+
+void CFilterRLIWnd::CreateButtonWindows() {
+  TintStateStrip();
   UINT id = kFirstButtonId;
   for (SRLIButton& record : m_stateButtons) {
     record.Button = std::make_unique<CFilterRLIWndCBtn>(&m_stateStrip, record.ImageIndex);
+    if (record.Kind <= 4) {
+      CString number;
+      number.Format(u"%u", record.Kind + 1);
+      record.Button->SetBadge(number);
+    }
     if (record.Kind == eKindReset) m_resetId = id;
     if (GetSafeHwnd()) record.Button->Create(this, id);
     ++id;

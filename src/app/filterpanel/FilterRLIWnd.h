@@ -44,6 +44,10 @@ class CFilterRLIWndCBtn : public CButton {
   int GetImageIndex() const { return m_imageIndex; }
   void SetToolTipText(const CString& text) { m_toolTipText = text; }
   const CString& GetToolTipText() const { return m_toolTipText; }
+  // A short text drawn small in the bottom-right corner over the picture
+  // (the rating buttons' numbers: their pictures are alike).
+  void SetBadge(const CString& badge) { m_badge = badge; }
+  const CString& GetBadge() const { return m_badge; }
   // The colours the button would fill its face with now: the gradient's
   // two colours, then the frame's top-left and bottom-right.
   void GetFaceColors(COLORREF colors[4]) const;
@@ -68,6 +72,7 @@ class CFilterRLIWndCBtn : public CButton {
   bool m_checked = false;
   bool m_pressed = false;
   CString m_toolTipText;
+  CString m_badge;
   std::unique_ptr<CXTPToolTipContext> m_toolTip;
 };
 
@@ -157,6 +162,8 @@ class CFilterRLIWnd : public CWnd {
   void ClearButtons();
   void FillStateList();
   void BuildLabelStrip();
+  // The resources' state pictures in the marks' colours and the text colour.
+  void TintStateStrip();
   void CreateButtonWindows();
   void LoadTexts();
   void OnOptionClicked(UINT id);

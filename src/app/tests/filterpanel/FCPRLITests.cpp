@@ -11,12 +11,14 @@
 //   nothing, flags 0 load as "Any") and what the next apply writes back;
 // - the reset button, the clicks that toggle (a release without a press on
 //   the button does not) and the notices to the owner;
-// - the buttons' looks (unchecked, checked, hot) and pictures.
+// - the buttons' looks (unchecked, checked, hot), pictures and rating
+//   numbers, and new panel colours from the settings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dll/engine/tests/query/QueryStatesTestSupport.h"
@@ -25,6 +27,7 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filterpanel/FCPRLI.h"
 #include "src/app/filterpanel/FilterRLIWnd.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
 #include "src/app/tests/panes/SmallControlsTestSupport.h"
 
@@ -264,6 +267,12 @@ TEST_F(FCPRLITest, TheLabelRowFollowsTheDefinitions) {
   EXPECT_TRUE(Button(wnd, 7).IsChecked());
   ASSERT_TRUE(testsupport::PumpUntil([&] { return filter->Params().Items.size() == 1; }));
   EXPECT_EQ(filter->Params().Items[0], R::SItem(R::eItemFlagOn, 0));
+  // New panel colours reach the window when the settings change.
+  app_.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefPanelTextDark)->SetColor(RGB(10, 200, 10));
+  SAppEvent settings(eAppEventSettingsChanged, 0, 0);
+  rig.pane->OnAppEvent(settings);
+  EXPECT_EQ(wnd.GetTextColor(), rig.Panel()->GetPalette().Text);
+  EXPECT_EQ(wnd.GetTextColor(), CRKPaintManager::LightenColor(RGB(10, 200, 10), 16));
   // No definitions at all: the no-label button alone.
   SetLabels({});
   rig.pane->OnAppEvent(appEvent);
@@ -391,6 +400,14 @@ TEST_F(FCPRLITest, ButtonsShowTheirLookAndPicture) {
   star.SendMessage(WM_MOUSELEAVE);
   EXPECT_FALSE(star.IsHot());
   // The picture: the middle of a label button shows its colour, a state button its icon.
+  // The rating buttons carry their numbers in the bottom-right corner, in the text colour.
+  for (UINT kind = 0; kind < 5; ++kind) EXPECT_EQ(Button(*own_, kind).GetBadge(), CString(std::to_string(kind + 1).c_str()));
+  EXPECT_TRUE(Button(*own_, 5).GetBadge().IsEmpty());
+  {
+    const smallcontrolstest::Picture badged = smallcontrolstest::Grab(Button(*own_, 2), folder_, "badge.png");
+    const CRect corner(badged.width / 2, badged.height / 2, badged.width, badged.height);
+    EXPECT_GT(badged.Count(corner, [&](COLORREF c) { return smallcontrolstest::Near(c, own_->GetTextColor(), 24); }), 0);
+  }
   const smallcontrolstest::Picture label = smallcontrolstest::Grab(*own_->LabelButtons()[0].Button, folder_, "label.png");
   EXPECT_EQ(label.At(label.width / 2, label.height / 2), kRLIAlphaColor);
   // The state pictures in their marks' colours: gold stars, a blue third pin, the reset in the text colour.
