@@ -62,6 +62,7 @@ class CFCPanelBaseCaptionWnd : public CWnd {
   // The tip over the caption bar; empty: none.
   void SetToolTipText(const CString& text) { m_toolTipText = text; }
   const CString& GetToolTipText() const { return m_toolTipText; }
+  CXTPToolTipContext& ToolTipContextForTesting() { return *m_toolTip; }
   BOOL PreTranslateMessage(MSG* pMsg) override;
   INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
 

@@ -26,6 +26,8 @@
 #include "src/app/filterpanel/FPFVAttributes.h"
 #include "src/app/tests/filterpanel/FilterContainerTestSupport.h"
 #include "ui/AfxCtrls.h"
+#include "ui/WidgetTesting.h"
+#include "ui/XTPToolTip.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -259,6 +261,21 @@ TEST_F(FPFVAttributesTest, TypedConditionsKeepTheirFilesAndStoredOnesBeyondTheRo
   EXPECT_EQ(value, CString(u"16"));
   EXPECT_EQ(form.KeptConditions().size(), 2u);
   EXPECT_EQ(panel->GetCaptionWnd()->GetToolTipText(), CString(u"and 2 more"));
+  // The pointer over the caption shows the tip (at its right end: the rig's client window covers the rest).
+  CFCPanelBaseCaptionWnd& caption = *panel->GetCaptionWnd();
+  CRect bar;
+  caption.GetWindowRect(&bar);
+  plat::ui::MouseEventForTesting move;
+  move.screen = POINT{bar.right - 6, bar.top + bar.Height() / 2};
+  ASSERT_TRUE(plat::ui::SendMouseEventForTesting(caption.GetSafeHwnd(), move));
+  // Pumped as the program's loop does: each message passes the windows' pre-translation first.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) DispatchMessageW(&msg);
+    CWnd* tip = caption.ToolTipContextForTesting().GetToolTip();
+    return tip && tip->IsWindowVisible();
+  }));
   // A change of row 1 writes the rows and the two kept conditions back.
   form.SetDlgItemTextW(F::Row(0).Value, u"Ann");
   RunAfterChange(rig);
