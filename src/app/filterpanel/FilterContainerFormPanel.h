@@ -1,7 +1,7 @@
 #pragma once
 // CFilterContainerFormPanel: the common wrapper of the filter panel kinds
-// that host one form (every kind but the filter manager, the rating and
-// label panel and the user attribute panel). A kind gives its form by
+// that host one form (every kind but the filter manager and the rating
+// and label panel). A kind gives its form by
 // NewForm; the wrapper creates it below the caption, sizes the panel by the
 // form's template, hands the query's values to and from the form and
 // switches the form's filter in the container's query.

@@ -54,7 +54,8 @@ ON_WM_CTLCOLOR()
 ON_BN_CLICKED(CFCPanelBaseCaptionWnd::kCheckId, OnCheckClicked)
 END_MESSAGE_MAP()
 
-CFCPanelBaseCaptionWnd::CFCPanelBaseCaptionWnd(CFilterContainerPanel* panel) : m_panel(panel) {}
+CFCPanelBaseCaptionWnd::CFCPanelBaseCaptionWnd(CFilterContainerPanel* panel)
+    : m_panel(panel) {}
 
 CFCPanelBaseCaptionWnd::~CFCPanelBaseCaptionWnd() {
   if (GetSafeHwnd()) DestroyWindow();
@@ -229,3 +230,4 @@ void CFCPanelBaseCaptionWnd::OnCheckClicked() {
   m_panel->SetEnabled(checked);
   Invalidate();
 }
+

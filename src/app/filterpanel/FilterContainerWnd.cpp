@@ -24,6 +24,8 @@
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filterpanel/FCPFilterManager.h"
+#include "src/app/filterpanel/FCPRLI.h"
+#include "src/app/filterpanel/FPFVAttributes.h"
 #include "src/app/filterpanel/FPFVAttr.h"
 #include "src/app/filterpanel/FPFVCats.h"
 #include "src/app/filterpanel/FPFVCols.h"
@@ -254,6 +256,8 @@ CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
     case CFCPFileSize::kPanelId: return new CFCPFileSize(this);
     case CFCPFileDims::kPanelId: return new CFCPFileDims(this);
     case CFCPGPS::kPanelId: return new CFCPGPS(this);
+    case CFCPRLI::kPanelId: return new CFCPRLI(this);
+    case CFCPAttributes::kPanelId: return new CFCPAttributes(this);
     default: return nullptr;
   }
 }

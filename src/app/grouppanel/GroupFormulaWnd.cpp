@@ -19,6 +19,7 @@
 #include "src/app/panes/DBFolderTree.h"
 #include "src/app/panes/DBGroupTree.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "ui/MessageBox.h"
 #include "ui/Mouse.h"
 #include "ui/TreeCtrl.h"
 #include "ui/WinUser.h"

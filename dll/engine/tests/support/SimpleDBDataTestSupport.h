@@ -19,6 +19,20 @@ namespace simpledbdatatest {
 
 using V = VXSimpleDB;
 
+// A new attribute of the set; its id (0 when the database refused it).
+inline UINT AddAttribute(V& db, UINT domain, const char16_t* attributeName, V::EDataType type, UINT refDomain = 0,
+                         UINT refAttribute = 0, const char16_t* unit = u"") {
+  V::SAttribute a;
+  a.domain_oid = domain;
+  a.name = attributeName;
+  a.dtype = type;
+  a.ref_domain_oid = refDomain;
+  a.ref_attribute_oid = refAttribute;
+  a.currency_unit = unit;
+  EXPECT_TRUE(db.AttributeCreate(a)) << plat::ToUtf8(attributeName);
+  return a.oid;
+}
+
 class SimpleDBFixture {
  public:
   SimpleDBFixture() {
@@ -54,15 +68,7 @@ class SimpleDBFixture {
 
   UINT Add(UINT domain, const char16_t* attributeName, V::EDataType type, UINT refDomain = 0, UINT refAttribute = 0,
            const char16_t* unit = u"") {
-    V::SAttribute a;
-    a.domain_oid = domain;
-    a.name = attributeName;
-    a.dtype = type;
-    a.ref_domain_oid = refDomain;
-    a.ref_attribute_oid = refAttribute;
-    a.currency_unit = unit;
-    EXPECT_TRUE(DB().AttributeCreate(a)) << plat::ToUtf8(attributeName);
-    return a.oid;
+    return AddAttribute(DB(), domain, attributeName, type, refDomain, refAttribute, unit);
   }
 
   // Writes one instance of values straight into the table.

@@ -23,22 +23,6 @@ namespace {
 using namespace treeformstest;
 using FoldersTestItem = CRKQueryFolders::SItem;
 
-// What the panel's caption bar shows as its tip at its middle ("" for no tool).
-std::string FoldersTestCaptionTip(CFilterContainerPanel& panel) {
-  CFCPanelBaseCaptionWnd* caption = panel.GetCaptionWnd();
-  CRect client;
-  caption->GetClientRect(&client);
-  TOOLINFO info{};
-  info.cbSize = sizeof(info);
-  if (caption->OnToolHitTest(client.CenterPoint(), &info) == -1) return "";
-  std::string text;
-  if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACK) {
-    text = plat::ToUtf8(std::u16string(info.lpszText));
-    free(info.lpszText);
-  }
-  return text;
-}
-
 class FPFVoldersTest : public TreeFormsTest {
  protected:
   static CRKQueryFolders* Filter(filtertest::Rig& rig) {
@@ -71,7 +55,7 @@ TEST_F(FPFVoldersTest, StoredMarksShowAndGoBackUnchangedWhileOnlyAClickMarksModi
   EXPECT_EQ(tree.GetCheckState(FolderItem(tree, kAlps)), CRKObjectTreeBase::eStateExcluded);
   EXPECT_EQ(tree.GetCheckState(FolderItem(tree, kPictures)), CRKObjectTreeBase::eStateMarkedBelow);
   EXPECT_TRUE(form->GetKeptMarks().empty());
-  EXPECT_EQ(FoldersTestCaptionTip(*panel), "");
+  EXPECT_EQ(filtertest::CaptionTip(*panel), "");
   EXPECT_FALSE(panel->IsModified());
   EXPECT_FALSE(sidepanetest::SidePaneTest::TimerOf(*panel, CFilterContainerPanel::kModifiedTimer));
   Filter(rig)->SetParams(CRKQueryFolders::SParams());
@@ -109,7 +93,7 @@ TEST_F(FPFVoldersTest, MarksTheTreeCannotShowStayUnlessTheCatalogueLostThem) {
   CRKFolderTreeCtrl& tree = *form->GetTree();
   EXPECT_EQ(tree.GetCheckState(FolderItem(tree, kTrips)), CRKObjectTreeBase::eStateMarkedBelow);
   EXPECT_EQ(form->GetKeptMarks().size(), 3u);
-  EXPECT_EQ(FoldersTestCaptionTip(*panel), "Kept, though the tree cannot show them now:\nD: " +
+  EXPECT_EQ(filtertest::CaptionTip(*panel), "Kept, though the tree cannot show them now:\nD: " +
                                                plat::ToUtf8(VXFileSystem::FormatVolumeSerialNumber(kArchiveSerial).GetString()) +
                                                "\nD: " + plat::ToUtf8(VXFileSystem::FormatVolumeSerialNumber(999).GetString()) +
                                                "\n4242");
@@ -117,7 +101,7 @@ TEST_F(FPFVoldersTest, MarksTheTreeCannotShowStayUnlessTheCatalogueLostThem) {
   const std::vector<FoldersTestItem> kept{alps, medium};
   EXPECT_EQ(Filter(rig)->Params().Items, kept);
   EXPECT_EQ(form->GetKeptMarks().size(), 1u);
-  EXPECT_EQ(FoldersTestCaptionTip(*panel), "Kept, though the tree cannot show them now:\nD: " +
+  EXPECT_EQ(filtertest::CaptionTip(*panel), "Kept, though the tree cannot show them now:\nD: " +
                                                plat::ToUtf8(VXFileSystem::FormatVolumeSerialNumber(kArchiveSerial).GetString()));
   // And the kept medium still filters: D:'s files but for nothing excluded there.
   panel->SetEnabled(true);

@@ -170,4 +170,21 @@ class FilterTest : public filewndtest::FileWndTest {
   std::vector<std::unique_ptr<Rig>> rigs_;
 };
 
+// What the panel's caption bar shows as its tip at its middle, as the
+// framework's tip asks it ("" for no tool).
+inline std::string CaptionTip(CFilterContainerPanel& panel) {
+  CFCPanelBaseCaptionWnd* caption = panel.GetCaptionWnd();
+  CRect client;
+  caption->GetClientRect(&client);
+  TOOLINFO info{};
+  info.cbSize = sizeof(info);
+  if (caption->OnToolHitTest(client.CenterPoint(), &info) == -1) return "";
+  std::string text;
+  if (info.lpszText && info.lpszText != LPSTR_TEXTCALLBACK) {
+    text = plat::ToUtf8(std::u16string(info.lpszText));
+    free(info.lpszText);
+  }
+  return text;
+}
+
 }  // namespace filtertest

@@ -192,7 +192,7 @@ TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
   // Every kind the container makes is there, those shown at first and those hidden at first.
   std::vector<int> built;
   for (CFilterContainerPanel* panel : rig.Panel()->GetPanels()) built.push_back(panel->GetPanelId());
-  for (int kind : {0, 300, 400, 500, 600, 700, 800, 1000, 1100, 1200})
+  for (int kind : {0, 100, 300, 400, 500, 600, 700, 800, 1000, 1100, 1200, 3000})
     EXPECT_EQ(std::count(built.begin(), built.end(), kind), 1) << kind;
   // Showing a kind runs the filter when it applies by itself (codes 1 and 2), never code 0 again.
   const std::vector<int> later = rig.TakeCodes();
