@@ -6,6 +6,7 @@
 #include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/filterpanel/FilterContainerPanel.h"
+#include "src/app/panes/RKFCButton.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "ui/AfxDialog.h"
 #include "ui/AfxView.h"
@@ -25,6 +26,26 @@ const SFilterContainerPalette& FilterFormDefaultPalette() {
 const SFilterContainerPalette& FilterFormPaletteOf(const CWnd* window) {
   const auto* form = window ? dynamic_cast<const CFilterContainerFormView*>(window) : nullptr;
   return form ? form->Palette() : FilterFormDefaultPalette();
+}
+
+// The image buttons' strips, cells and help texts.
+struct SFilterFormImageButton {
+  LONG strip;
+  int cell;
+  short saturation;
+  const char16_t* helpKey;
+};
+constexpr SFilterFormImageButton kFilterFormResetButton{11, 0, 0, u"#l_btn_reset"};
+constexpr SFilterFormImageButton kFilterFormFilterResetButton{10, 1, -25, u"#l_btn_filter_reset"};
+constexpr int kFilterFormImageMargin = 8;
+
+bool FilterFormStripCell(const SFilterFormImageButton& kind, VXPIP& cell) {
+  CRKResManager* resources = CRKResManager::Instance();
+  VXPIP* strip = nullptr;
+  if (!resources || !resources->GetBitmap(kind.strip, strip) || !strip) return false;
+  if (!strip->GetSlice(kind.cell, strip->Height(), cell)) return false;
+  if (kind.saturation != 0) cell.AdjustHSV(0, kind.saturation, 0);
+  return true;
 }
 
 }  // namespace
@@ -70,18 +91,23 @@ void CFilterContainerFormView::CFCFVCheckListBox::DrawItem(LPDRAWITEMSTRUCT lpDr
     COLORREF back = GetBackColor();
     if (lpDrawItemStruct->itemState & ODS_SELECTED) back = IsWindowEnabled() ? palette.SelectionBack : palette.PanelBack;
     dc->FillSolidRect(&work, back);
-    CString text;
-    GetItemText(lpDrawItemStruct, text);
-    CRect textRect = work;
-    textRect.left += 2;
     const int previous = ::SetBkMode(dc->GetSafeHdc(), TRANSPARENT);
-    CRKPaintManager::Instance().DrawTextW(
-        dc, IsItemBold(lpDrawItemStruct) ? CRKPaintManager::FontBold : CRKPaintManager::FontNormal, textRect, text,
-        GetItemTextColor(lpDrawItemStruct), kFilterFormItemFormat);
+    DrawItemContent(lpDrawItemStruct, dc, work, back);
     ::SetBkMode(dc->GetSafeHdc(), previous);
   }
   if (lpDrawItemStruct->itemAction & ODA_FOCUS) dc->DrawFocusRect(&work);
   itemDC.Detach();
+}
+
+void CFilterContainerFormView::CFCFVCheckListBox::DrawItemContent(LPDRAWITEMSTRUCT lpDrawItemStruct, CDC* dc,
+                                                                 const CRect& work, COLORREF) {
+  CString text;
+  GetItemText(lpDrawItemStruct, text);
+  CRect textRect = work;
+  textRect.left += 2;
+  CRKPaintManager::Instance().DrawTextW(
+      dc, IsItemBold(lpDrawItemStruct) ? CRKPaintManager::FontBold : CRKPaintManager::FontNormal, textRect, text,
+      GetItemTextColor(lpDrawItemStruct), kFilterFormItemFormat);
 }
 
 BEGIN_MESSAGE_MAP(CFilterContainerFormView, VXRMFormView)
@@ -112,6 +138,36 @@ CSize CFilterContainerFormView::GetTemplateSize() {
 const SFilterContainerPalette& CFilterContainerFormView::Palette() const {
   CFilterContainerBase* container = m_panel ? m_panel->GetContainer() : nullptr;
   return container ? container->GetPalette() : FilterFormDefaultPalette();
+}
+
+namespace {
+
+bool FilterFormSetupImageButton(CFilterContainerFormView& form, CRKFCButton& button, int id,
+                                const SFilterFormImageButton& kind) {
+  if (!form.GetDlgItem(id) || !button.SubclassDlgItem(id, &form)) return false;
+  FilterFormStripCell(kind, button.m_Image);
+  form.AddControlHelp(id, kind.helpKey);
+  const CRKFCButton::SStyle style{form.Palette().PanelBack};
+  button.SetColors(&style);
+  return true;
+}
+
+}  // namespace
+
+bool CFilterContainerFormView::SetupResetButton(CRKFCButton& button, int id) {
+  if (!FilterFormSetupImageButton(*this, button, id, kFilterFormResetButton)) return false;
+  if (button.m_Image.Width() <= 0) return true;
+  CRect rect;
+  button.GetWindowRect(&rect);
+  ScreenToClient(&rect);
+  const int width = button.m_Image.Width() + kFilterFormImageMargin;
+  const int height = button.m_Image.Height() + kFilterFormImageMargin;
+  button.MoveWindow(rect.right - width, rect.top, width, height);
+  return true;
+}
+
+bool CFilterContainerFormView::SetupFilterResetButton(CRKFCButton& button, int id) {
+  return FilterFormSetupImageButton(*this, button, id, kFilterFormFilterResetButton);
 }
 
 // Not the view's activation: a form in a panel is never the frame's active view.

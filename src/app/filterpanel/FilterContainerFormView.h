@@ -18,6 +18,7 @@
 #include "win32/WinString.h"
 
 class CFilterContainerPanel;
+class CRKFCButton;
 struct SAppEvent;
 struct SFilterContainerPalette;
 
@@ -42,6 +43,9 @@ class CFilterContainerFormView : public VXRMFormView {
     virtual bool IsItemBold(LPDRAWITEMSTRUCT lpDrawItemStruct);
     virtual void GetItemText(LPDRAWITEMSTRUCT lpDrawItemStruct, CString& text);
     // ----
+    // What DrawItem draws over the entry's background (back, already
+    // filled into work); the lists with more than a text replace it.
+    virtual void DrawItemContent(LPDRAWITEMSTRUCT lpDrawItemStruct, CDC* dc, const CRect& work, COLORREF back);
 
    protected:
     const SFilterContainerPalette& Palette() const;
@@ -65,6 +69,13 @@ class CFilterContainerFormView : public VXRMFormView {
   CFilterContainerPanel* GetHostingPanel() const { return m_panel; }
   // The palette of the hosting panel's container (defaults without one).
   const SFilterContainerPalette& Palette() const;
+
+  // The flat image buttons of the forms: the dialog's button of that id
+  // subclassed, its image one cell of a resource strip, its help text, the
+  // container's colours. The reset button is also sized to its image (its
+  // top and right edges kept). False when the button is missing.
+  bool SetupResetButton(CRKFCButton& button, int id);
+  bool SetupFilterResetButton(CRKFCButton& button, int id);
 
  protected:
   int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);

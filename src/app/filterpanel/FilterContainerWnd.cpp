@@ -25,6 +25,8 @@
 #include "src/app/filewnd/VXFileWndContainerBase.h"
 #include "src/app/filterpanel/FCPFilterManager.h"
 #include "src/app/filterpanel/FPFVAttr.h"
+#include "src/app/filterpanel/FPFVMDValues.h"
+#include "src/app/filterpanel/FPFVMetadata.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -238,6 +240,12 @@ void CFilterContainerWnd::BuildPanels() {
 CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
   switch (panelId) {
     case CFCPAttr::kPanelId: return new CFCPAttr(this);
+    case CFCPMetadata::kPanelId: return new CFCPMetadata(this);
+    case CFCPMDValues::kFirstPanelId:
+    case CFCPMDValues::kFirstPanelId + 1:
+    case CFCPMDValues::kFirstPanelId + 2:
+    case CFCPMDValues::kFirstPanelId + 3:
+    case CFCPMDValues::kFirstPanelId + 4: return new CFCPMDValues(this, panelId - CFCPMDValues::kFirstPanelId);
     default: return nullptr;
   }
 }
