@@ -581,12 +581,10 @@ void CFPFVMDValues::ApplyToQuery() {
   params.Tag = GetSelectedTag();
   if (FilterText().IsEmpty()) MergeCheckStates(params);
   filter->SetParams(params);
-  // No tag, no filter: its switch alone would let it pass no file at all.
-  CFilterContainerPanel* panel = GetHostingPanel();
-  CFilterContainerBase* container = panel ? panel->GetContainer() : nullptr;
-  if (CRKQuery* query = container ? container->GetActiveQuery() : nullptr)
-    query->EnableQuery(filter->ID(), params.Tag != 0 && panel->IsEnabled());
 }
+
+// No tag, no filter: switched on alone it would pass no file at all.
+bool CFPFVMDValues::IsFilterUsable() { return GetSelectedTag() != 0; }
 
 void CFPFVMDValues::OnPanelExpanded(bool expanded) {
   if (expanded && m_pendingRefresh) RefreshValues(true);

@@ -65,6 +65,7 @@ class CFPFVMDValues : public CFilterContainerFormView {
   void ApplyToQuery() override;
   void OnPanelExpanded(bool expanded) override;
   void OnAppEvent(const SAppEvent& event) override;
+  bool IsFilterUsable() override;
 
   // The item of the tag combo (at the end for a position below 0); its
   // index. An image id of 0 or more takes the template with the image.

@@ -357,16 +357,13 @@ void CFPFVMetadata::ApplyToQuery() {
   params.Flags = IsDlgButtonChecked(eAndOr) == BST_CHECKED ? kAndOrFlag : 0;
   CheckPattern();
   // A text the operator cannot read never reaches the search: the filter
-  // stays off until the text is corrected.
-  CFilterContainerPanel* panel = GetHostingPanel();
-  CFilterContainerBase* container = panel ? panel->GetContainer() : nullptr;
-  CRKQuery* query = container ? container->GetActiveQuery() : nullptr;
-  if (m_invalid) {
-    if (query) query->EnableQuery(CRKQueryBase::eQueryMetadata, false);
-    return;
-  }
-  filter->SetParams(params);
-  if (query && panel && panel->IsEnabled()) query->EnableQuery(CRKQueryBase::eQueryMetadata, true);
+  // stays off (IsFilterUsable) until the text is corrected.
+  if (!m_invalid) filter->SetParams(params);
+}
+
+bool CFPFVMetadata::IsFilterUsable() {
+  CheckPattern();
+  return !m_invalid;
 }
 
 void CFPFVMetadata::OnPanelExpanded(bool) {

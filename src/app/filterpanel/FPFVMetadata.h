@@ -51,6 +51,7 @@ class CFPFVMetadata : public CFilterContainerFormView {
   void LoadFromQuery() override;
   void ApplyToQuery() override;
   void OnPanelExpanded(bool expanded) override;
+  bool IsFilterUsable() override;
 
   void FillTagGroups();
   // The tags into the list (one entry per name, any case); true when the

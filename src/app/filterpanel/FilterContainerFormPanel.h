@@ -21,6 +21,7 @@ class CFilterContainerFormPanel : public CFilterContainerPanel {
   void LoadFromQuery() override;
   void ApplyToQuery() override;
   void SetEnabled(bool enabled) override;
+  bool IsFilterUsable() override;
 
   CFilterContainerFormView* GetForm() const { return m_form; }
 

@@ -64,6 +64,8 @@ class CFilterContainerFormView : public VXRMFormView {
   virtual void OnPanelExpanded(bool expanded) { (void)expanded; }
   virtual void OnAppEvent(const SAppEvent& event) { (void)event; }
   // ----
+  // See CFilterContainerPanel::IsFilterUsable.
+  virtual bool IsFilterUsable() { return true; }
 
   UINT GetTemplateID() const { return m_templateId; }
   CFilterContainerPanel* GetHostingPanel() const { return m_panel; }

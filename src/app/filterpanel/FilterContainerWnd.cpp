@@ -280,7 +280,8 @@ void CFilterContainerWnd::ApplyPanelsToQuery() {
   for (CFilterContainerPanel* panel : m_panels) {
     panel->ApplyToQuery();
     if (panel->GetFilterId() != 0)
-      m_activeQuery->EnableQuery(static_cast<CRKQueryBase::EQueryID>(panel->GetFilterId()), panel->IsEnabled());
+      m_activeQuery->EnableQuery(static_cast<CRKQueryBase::EQueryID>(panel->GetFilterId()),
+                                 panel->IsEnabled() && panel->IsFilterUsable());
   }
 }
 

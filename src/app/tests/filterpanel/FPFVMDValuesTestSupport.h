@@ -55,6 +55,13 @@ class ValuesTest : public filtertest::FilterTest {
     engine_.reset();
   }
 
+  // The group of files 1 to last, shown whole: a group this large would
+  // pause the display otherwise.
+  static void LoadShown(filtertest::Rig& rig, UINT last) {
+    rig.Window().GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(0);
+    Load(rig, filtertest::Range(1, last));
+  }
+
   void Exec(const char16_t* sql) { ASSERT_EQ(engine_->DB().Execute(sql), 0) << plat::ToUtf8(sql); }
 
   static std::shared_ptr<VXMetabase::STag> Tag(UINT oid, const CString& name, UINT dtype = 2) {

@@ -29,7 +29,6 @@
 
 namespace {
 
-using valuestest::Where;
 constexpr UINT kValuesGroupFiles = 8000;
 
 class FPFVMDValuesTest : public valuestest::ValuesTest {
@@ -41,7 +40,7 @@ class FPFVMDValuesTest : public valuestest::ValuesTest {
   }
   // A rig with the group loaded and the first value panel expanded.
   CFPFVMDValues* Form(filtertest::Rig& rig, UINT groupFiles = kValuesGroupFiles) {
-    Load(rig, filtertest::Range(1, groupFiles));
+    LoadShown(rig, groupFiles);
     CFCPMDValues* panel = Panel(rig);
     EXPECT_NE(panel, nullptr);
     if (!panel) return nullptr;
@@ -192,13 +191,20 @@ TEST_F(FPFVMDValuesTest, FilterTextChosenOnlyNewTagAndTagZero) {
 
   // Tag 0: an empty list, the form's title, and the filter off.
   Panel(rig)->SetEnabled(true);
+  ASSERT_TRUE(RunSettles(rig));
+  rig.TakeCodes();
   form->GetTagCombo().SetCurSel(0);
   form->SendMessage(WM_COMMAND, MAKEWPARAM(CFPFVMDValues::eTagCombo, CBN_SELCHANGE), 0);
+  // The change reaches the query; applied then, the group shows unfiltered.
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return Filter(rig)->Params().Tag == 0; }));
+  rig.TakeCodes();
+  rig.Panel()->RunFilter();
+  ASSERT_TRUE(testsupport::PumpUntil([&] {
+    return std::count(rig.container->codes.begin(), rig.container->codes.end(), CFilterContainerWnd::eCodeRunEnded) > 0;
+  }));
   ASSERT_TRUE(RunSettles(rig));
   EXPECT_EQ(form->GetValueList().GetCount(), 0);
   EXPECT_EQ(Panel(rig)->GetCaption(), CString(u"Metadata Values"));
-  form->ApplyToQuery();
-  EXPECT_EQ(Filter(rig)->Params().Tag, 0u);
   EXPECT_FALSE(rig.Panel()->GetActiveQuery()->GetQuery(CRKQueryBase::eQueryMDValues0)->Enabled());
   EXPECT_EQ(rig.Shown(), filtertest::Range(1, kValuesGroupFiles));
 }
@@ -266,16 +272,16 @@ TEST_F(FPFVMDValuesTest, IncludedAndExcludedValuesKeepTheirFiles) {
     std::vector<UINT> kept;
   } cases[] = {
       {"Berlin", CFPFVMDValues::eModeAny, false, {{u"Berlin", BST_CHECKED}},
-       Where(kValuesGroupFiles, [&](UINT id) { return city(id) == u"Berlin"; })},
+       valuestest::Where(kValuesGroupFiles, [&](UINT id) { return city(id) == u"Berlin"; })},
       {"Berlin or Paris", CFPFVMDValues::eModeAny, false, {{u"Berlin", BST_CHECKED}, {u"Paris", BST_CHECKED}},
-       Where(kValuesGroupFiles, [&](UINT id) { return city(id) == u"Berlin" || city(id) == u"Paris"; })},
+       valuestest::Where(kValuesGroupFiles, [&](UINT id) { return city(id) == u"Berlin" || city(id) == u"Paris"; })},
       {"all but Berlin", CFPFVMDValues::eModeAny, false, {{u"Berlin", BST_INDETERMINATE}},
-       Where(kValuesGroupFiles, [&](UINT id) { return city(id) != u"Berlin"; })},
+       valuestest::Where(kValuesGroupFiles, [&](UINT id) { return city(id) != u"Berlin"; })},
       {"Berlin and Paris: no file has both", CFPFVMDValues::eModeAll, false,
        {{u"Berlin", BST_CHECKED}, {u"Paris", BST_CHECKED}}, {}},
       {"any city at all", CFPFVMDValues::eModeNonEmpty, false, {}, filtertest::Range(1, kValuesGroupFiles)},
       {"Berlin inverted", CFPFVMDValues::eModeAny, true, {{u"Berlin", BST_CHECKED}},
-       Where(kValuesGroupFiles, [&](UINT id) { return city(id) != u"Berlin"; })},
+       valuestest::Where(kValuesGroupFiles, [&](UINT id) { return city(id) != u"Berlin"; })},
       {"nothing chosen", CFPFVMDValues::eModeAny, false, {}, {}},
   };
   filtertest::Rig& rig = MakeRig();

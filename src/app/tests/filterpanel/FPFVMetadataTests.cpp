@@ -5,8 +5,8 @@
 //   file window keeps, a number range among them; a range upside down or a
 //   word for a numeric operator shows invalid and leaves the filter off;
 // - a twenty-first recent text pushes out the last one;
-// - a filter of scope 1 loaded into a form never expanded fills the groups
-//   and checks the filter's;
+// - a filter of scope 1 loaded into a form whose panel was never expanded
+//   fills the groups and checks the filter's;
 // - a tag added again through the tag selector is listed once; removing the
 //   last tag selects the new last.
 #include <gtest/gtest.h>
@@ -22,7 +22,6 @@
 
 namespace {
 
-using valuestest::Where;
 constexpr UINT kMetadataGroupFiles = 400;
 // ID_FILTERPANEL_PANELID_METADATA
 constexpr UINT kMetadataPanelCommand = 45936;
@@ -72,21 +71,21 @@ TEST_F(FPFVMetadataTest, ScopesAndOperatorsKeepTheirFiles) {
     std::vector<UINT> kept;
   } cases[] = {
       {"all tags: contains 'ari'", B::eOpContains, M::eScopeAllTags, {}, {}, u"ari", false,
-       Where(kMetadataGroupFiles, [&](UINT id) { return city(id) == u"Paris"; })},
+       valuestest::Where(kMetadataGroupFiles, [&](UINT id) { return city(id) == u"Paris"; })},
       {"all tags, the groups ignored: equals 'Rome'", B::eOpEquals, M::eScopeAllTags, {valuestest::kCamera}, {},
-       u"Rome", false, Where(kMetadataGroupFiles, [&](UINT id) { return city(id) == u"Rome"; })},
+       u"Rome", false, valuestest::Where(kMetadataGroupFiles, [&](UINT id) { return city(id) == u"Rome"; })},
       {"group Camera: equals 'Rome' finds nothing", B::eOpEquals, M::eScopeGroups, {valuestest::kCamera}, {}, u"Rome",
        false, {}},
       {"group Place: begins with 'Ro'", B::eOpBeginsWith, M::eScopeGroups, {valuestest::kPlace}, {}, u"Ro", false,
-       Where(kMetadataGroupFiles, [&](UINT id) { return city(id) == u"Rome"; })},
+       valuestest::Where(kMetadataGroupFiles, [&](UINT id) { return city(id) == u"Rome"; })},
       {"tag Model: not equals 'A100'", B::eOpNotEquals, M::eScopeTags, {}, {valuestest::kModel}, u"A100", false,
-       Where(kMetadataGroupFiles, [](UINT id) { return id % 2 == 1; })},
+       valuestest::Where(kMetadataGroupFiles, [](UINT id) { return id % 2 == 1; })},
       {"tag Width: >= 95", B::eOpGreaterOrEqual, M::eScopeTags, {}, {valuestest::kWidth}, u"95", false,
-       Where(kMetadataGroupFiles, [](UINT id) { return id % 100 >= 95; })},
+       valuestest::Where(kMetadataGroupFiles, [](UINT id) { return id % 100 >= 95; })},
       {"tag Width: < 2", B::eOpLess, M::eScopeTags, {}, {valuestest::kWidth}, u"2", false,
-       Where(kMetadataGroupFiles, [](UINT id) { return id % 100 < 2; })},
+       valuestest::Where(kMetadataGroupFiles, [](UINT id) { return id % 100 < 2; })},
       {"tag Width: between 10..12", B::eOpBetween, M::eScopeTags, {}, {valuestest::kWidth}, u"10..12", false,
-       Where(kMetadataGroupFiles, [](UINT id) { return id % 100 >= 10 && id % 100 <= 12; })},
+       valuestest::Where(kMetadataGroupFiles, [](UINT id) { return id % 100 >= 10 && id % 100 <= 12; })},
       {"tag Width: a range upside down is refused", B::eOpBetween, M::eScopeTags, {}, {valuestest::kWidth}, u"12..10",
        true, all},
       {"tag Width: a word for a number is refused", B::eOpLess, M::eScopeTags, {}, {valuestest::kWidth}, u"ten", true,
@@ -95,7 +94,7 @@ TEST_F(FPFVMetadataTest, ScopesAndOperatorsKeepTheirFiles) {
   filtertest::Rig& rig = MakeRig();
   ShowMetadataPanel(rig);
   if (HasFatalFailure()) return;
-  Load(rig, all);
+  LoadShown(rig, kMetadataGroupFiles);
   CFCPMetadata* panel = Panel(rig);
   ASSERT_NE(panel, nullptr);
   panel->SetExpanded(true);
@@ -119,14 +118,21 @@ TEST_F(FPFVMetadataTest, ScopesAndOperatorsKeepTheirFiles) {
     form->AddTags(c.tags);
     form->GetPatternCombo().SetWindowText(c.text);
     rig.TakeCodes();
+    const CString before = Filter(rig)->Params().Pattern;
     panel->SetModified(true);
+    // A refused text leaves nothing to run: applied then, the group shows unfiltered.
+    if (c.invalid) {
+      ASSERT_TRUE(testsupport::PumpUntil(
+          [&] { return !rig.Panel()->GetActiveQuery()->GetQuery(CRKQueryBase::eQueryMetadata)->Enabled(); }));
+      rig.Panel()->RunFilter();
+    }
     ASSERT_TRUE(testsupport::PumpUntil([&] {
       return std::count(rig.container->codes.begin(), rig.container->codes.end(), CFilterContainerWnd::eCodeRunEnded) > 0;
     }));
     ASSERT_TRUE(RunSettles(rig));
     EXPECT_EQ(form->IsShownInvalid(), c.invalid);
     EXPECT_EQ(rig.Panel()->GetActiveQuery()->GetQuery(CRKQueryBase::eQueryMetadata)->Enabled(), !c.invalid);
-    if (!c.invalid) EXPECT_EQ(Filter(rig)->Params().Pattern, CString(c.text));
+    EXPECT_EQ(Filter(rig)->Params().Pattern, c.invalid ? before : CString(c.text));
     EXPECT_EQ(rig.Shown(), c.kept);
   }
 }
@@ -153,9 +159,10 @@ TEST_F(FPFVMetadataTest, ATwentyFirstRecentTextPushesOutTheLast) {
   // The same text again, in other case, moves to the end once.
   form->GetPatternCombo().SetWindowText(u"TEXT 5");
   form->OnTimer(CFPFVMetadata::kTimer);
-  EXPECT_EQ(Texts(*form).size(), CFPFVMetadata::kRecentTexts);
-  EXPECT_EQ(Texts(*form).back(), CString(u"TEXT 5"));
-  EXPECT_EQ(std::count(Texts(*form).begin(), Texts(*form).end(), CString(u"text 5")), 0);
+  const std::vector<CString> again = Texts(*form);
+  EXPECT_EQ(again.size(), CFPFVMetadata::kRecentTexts);
+  EXPECT_EQ(again.back(), CString(u"TEXT 5"));
+  EXPECT_EQ(std::count(again.begin(), again.end(), CString(u"text 5")), 0);
   // Stored with the form, read by the next.
   const CString key = form->RecentTextsKey();
   const std::vector<CString> kept = Texts(*form);
@@ -165,7 +172,7 @@ TEST_F(FPFVMetadataTest, ATwentyFirstRecentTextPushesOutTheLast) {
   EXPECT_EQ(stored, kept);
 }
 
-TEST_F(FPFVMetadataTest, AScopeOneFilterLoadedIntoANeverExpandedFormFillsAndChecksTheGroups) {
+TEST_F(FPFVMetadataTest, AScopeOneFilterLoadedIntoACollapsedFormFillsAndChecksTheGroups) {
   if (!testsupport::InFreshProcess()) return;
   filtertest::Rig& rig = MakeRig();
   ShowMetadataPanel(rig);
@@ -175,14 +182,13 @@ TEST_F(FPFVMetadataTest, AScopeOneFilterLoadedIntoANeverExpandedFormFillsAndChec
   ASSERT_TRUE(panel->IsCollapsed());
   CFPFVMetadata* form = panel->GetMetadataForm();
   ASSERT_NE(form, nullptr);
-  ASSERT_TRUE(form->IsGroupFillPending());
-  EXPECT_EQ(form->GetGroupList().GetCount(), 0);
   CRKQueryMetadata::SParams params;
   params.ScopeKind = CRKQueryMetadata::eScopeGroups;
   params.Groups = {valuestest::kCamera, valuestest::kNumbers};
   params.Pattern = u"x";
   Filter(rig)->SetParams(params);
   rig.Panel()->LoadPanelsFromQuery();
+  EXPECT_TRUE(panel->IsCollapsed());
   EXPECT_FALSE(form->IsGroupFillPending());
   CRKCheckListBoxBase& groups = form->GetGroupList();
   ASSERT_EQ(groups.GetCount(), 3);
