@@ -103,8 +103,8 @@ int main(int argc, char** argv) {
   COrvidaApp app;
   FileWndBenchPrepareApp(app);
   app.LendEngineForTesting(engine);
-  std::vector<double> listings, anchors;
-  double stopMs = 0, longCountMs = 0;
+  std::vector<double> listings, anchors, groupings;
+  double stopMs = 0, longCountMs = 0, warmMs = 0;
   size_t listed = 0;
   {
     std::vector<UINT> ids;
@@ -129,12 +129,27 @@ int main(int argc, char** argv) {
         ValuesBenchPumpUntilListed(form);
       }));
       listed = static_cast<size_t>(form.GetValueList().GetCount());
+      // Of it, the engine's count and grouping alone.
+      engine->QueryManager()->ClearCaches();
+      groupings.push_back(bench_tools::TimeMs([&] {
+        UINT count = 0;
+        CRKQueryManager::SGrouping grouping;
+        engine->QueryManager()->CalcGrouping(count, kValuesBenchTag, CFPFVMDValuesDelegate::kGroupingOptions, nullptr,
+                                             nullptr);
+        engine->QueryManager()->GetGrouping(kValuesBenchTag, grouping, CFPFVMDValuesDelegate::kGroupingOptions,
+                                            nullptr, nullptr, 0);
+      }));
       std::vector<std::pair<std::u16string, int64_t>> rows;
       anchors.push_back(bench_tools::TimeMs([&] {
         bare.Read("SELECT value, COUNT(*) FROM bench_plain WHERE ?1 = ?1 GROUP BY value ORDER BY value", 0, rows);
       }));
       if (rows.size() != listed) std::printf("  (the anchor read %zu values, the list shows %zu)\n", rows.size(), listed);
     }
+    // With the grouping cached: the worker's copy of it and the list alone.
+    warmMs = bench_tools::TimeMs([&] {
+      form.RefreshValues(true);
+      ValuesBenchPumpUntilListed(form);
+    });
     // The long tag's count alone, for scale.
     engine->QueryManager()->ClearCaches();
     longCountMs = bench_tools::TimeMs([&] {
@@ -161,6 +176,9 @@ int main(int argc, char** argv) {
   std::printf("  anchor: bare SQLite GROUP BY over a plain table of the same rows: %7.1f ms\n", a);
   std::printf("  values listed with their counts (worker and list):               %7.1f ms  ratio %.2f\n", l,
               a > 0 ? l / a : 0);
+  std::printf("  of it the engine's count and grouping alone:                      %7.1f ms\n",
+              bench_tools::MedianOf(groupings));
+  std::printf("  the same with the grouping cached (the worker's copy and the list): %7.1f ms\n", warmMs);
   std::printf("  goal: within %.1f times the anchor\n", kValuesBenchGoal);
   std::printf("  a tag of 2,000,000 rows: its count alone %7.1f ms; a second pick during it returns in %7.1f ms\n",
               longCountMs, stopMs);
