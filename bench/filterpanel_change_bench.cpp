@@ -17,6 +17,7 @@
 #include "bench/BenchRounds.h"
 #include "bench/FileWndBenchCatalogue.h"
 #include "bench/FileWndBenchPage.h"
+#include "bench/FilterPanelBenchHost.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/query/RKQuery.h"
@@ -40,43 +41,6 @@ namespace {
 constexpr UINT kFilterBenchFiles = 100000;
 constexpr int kFilterBenchRounds = 7;
 constexpr double kFilterBenchGoalMs = 300.0, kFilterBenchGoal = 1.5;
-
-// The file window's container and database view: it hands the window the
-// filter panel's codes and offers the filter pane.
-class FilterBenchHost : public CWnd, public VXFileWndContainerBase, public VXFileWndDatabaseView {
- public:
-  void SetLocked(bool) override {}
-  bool IsLocked() const override { return false; }
-  void ReloadFileWnd(bool) override {}
-  VXFileWndDatabaseView* GetDatabaseView() override { return this; }
-  bool IsDatabaseViewShown() override { return true; }
-  VXFileWndPane* GetPane(UINT id) override { return id == VXFileWndPane::ePaneFilter ? pane : nullptr; }
-  void GetGroupFiles(CBitVector& files) override {
-    if (window) window->GetAllFileIds(files, false);
-  }
-  VXFileWnd* window = nullptr;
-  VXFileWndPane* pane = nullptr;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndMsg) && window) {
-      window->OnFilterNotify(static_cast<int>(wParam), static_cast<int>(lParam));
-      return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
-
-bool FilterBenchPump(CFilterContainerWnd& panel, VXFileWnd& window) {
-  MSG msg;
-  for (int spins = 0; spins < 10000000; ++spins) {
-    if (!panel.IsFilterRunning() && !window.IsFilterPending()) return true;
-    if (::GetMessageW(&msg, nullptr, 0, 0) <= 0) return false;
-    ::TranslateMessage(&msg);
-    ::DispatchMessageW(&msg);
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -102,27 +66,10 @@ int main(int argc, char** argv) {
   std::vector<double> changes, queries, reloads;
   std::vector<std::u16string> keptNames;
   {
-    FilterBenchHost host;
-    if (!host.CreateEx(0, nullptr, u"Host", WS_OVERLAPPED | WS_VISIBLE, CRect(0, 0, 1240, 840), nullptr, 0)) return 3;
-    VXFileWnd window(3, &host);
-    if (!window.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 900, 800), &host, 100)) return 4;
-    window.SetActive(true);
-    // A group this large would pause the display otherwise.
-    window.GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(0);
-    host.window = &window;
-    CViewPaneFileWndContainerFilter pane;
-    pane.SetFileWndContainer(&host);
-    if (!pane.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(900, 0, 1200, 800), &host, 200)) return 5;
-    pane.SetFileWndContainer(&host);
-    host.pane = &pane;
-    auto* panel = dynamic_cast<CFilterContainerWnd*>(pane.GetFilterPanel());
-    if (!panel) return 6;
-    BenchGuiLetTheWindowShow();
-    while (!panel->IsFirstLoadReported()) BenchGuiLetTheWindowShow();
-    CRKFileGroup group;
-    group.Oid() = 1;
-    group.SetFiles(ids, 100.0);
-    window.LoadGroup(&group, VXFileWnd::eKindFolder, true, 1, false, false);
+    FilterBenchScene scene;
+    if (const int failed = scene.Make(ids)) return failed;
+    CFilterContainerWnd* panel = scene.panel;
+    VXFileWnd& window = *scene.window;
     CFCPAttr* attr = nullptr;
     for (CFilterContainerPanel* each : panel->GetPanels())
       if (auto* found = dynamic_cast<CFCPAttr*>(each)) attr = found;

@@ -80,7 +80,7 @@ class RKENGINE_API CRKQueryBase {
     eOpGreaterOrEqual = 2030,
     eOpNumEquals = 2040,
     eOpNumNotEquals = 2050,
-    eOpBetween = 2060,  // attribute search only
+    eOpBetween = 2060,  // a range "low..high": attribute and metadata searches
   };
 
   // Where a query's files come from; set and read by the main program, the

@@ -322,6 +322,11 @@ class RKENGINE_API CRKQueryManager {
   enum : ULONG { eSearchDefaultTags = 0x1, eSearchAttributes = 0x200, eSearchJoinedValues = 0x400 };
 
   static void Tokenize(LPCWSTR text, std::vector<SToken>& tokens, WCHAR quote, bool regexMode);
+  // A term of the numeric operators: a number in C form ("-1.5", "2e3"),
+  // spaces around it allowed. Any other text would compare as 0.
+  static bool ParseSearchNumber(const CString& text, double& value);
+  // A term of eOpBetween: "low..high" or "low - high", low not above high.
+  static bool ParseSearchRange(const CString& text, double& low, double& high);
   // The clause over the column, each term a numbered parameter: its value is
   // appended to values and named ?n, n its position there (counting from 1),
   // so a statement binds values[i] to ?(i+1) whatever came before.

@@ -2,7 +2,9 @@
 // search text becomes tokens, the tokens a clause whose terms are bound
 // parameters, and the clause one statement over md_tag_data.
 #include <algorithm>
+#include <charconv>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryManager.h"
 #include "sq/RKSQLite.h"
+#include "win32/TextConv.h"
 #include "win32/WinString.h"
 
 namespace {
@@ -139,6 +142,22 @@ CString QueryManagerSearchTerm(int code, const CString& col, const CString& p) {
   return term;
 }
 
+// The range term of eOpBetween; a term that is no range matches nothing
+// (never the text "1" that other unknown comparisons take).
+CString QueryManagerSearchRangeTerm(const CString& text, const CString& col, std::vector<CString>& values) {
+  double low = 0, high = 0;
+  if (!CRKQueryManager::ParseSearchRange(text, low, high)) return CString(u"(0)");
+  CString lowText, highText;
+  lowText.Format(u"%.17g", low);
+  highText.Format(u"%.17g", high);
+  const CString a = QueryManagerSearchParameter(values, lowText);
+  const CString b = QueryManagerSearchParameter(values, highText);
+  CString term;
+  term.Format(u"(CAST(%s AS REAL) BETWEEN CAST(%s AS REAL) AND CAST(%s AS REAL))", col.GetString(), a.GetString(),
+              b.GetString());
+  return term;
+}
+
 // Names are stored in their Windows form ("12:30" as "12\uF03A30"): where a
 // term could match a name only by its real characters, the column's shown
 // names are compared too, NULL (no match) for the rows without escapes. The
@@ -161,6 +180,10 @@ CString QueryManagerSearchClause(const std::vector<CRKQueryManager::SToken>& tok
       case SToken::eTerm: break;
       default: continue;
     }
+    if (code == CRKQueryBase::eOpBetween) {
+      clause += QueryManagerSearchRangeTerm(QueryManagerSearchUnescapeLike(token.Text), column, values);
+      continue;
+    }
     const CString p =
         QueryManagerSearchParameter(values, asTyped ? token.Text : QueryManagerSearchUnescapeLike(token.Text));
     // An operator the search does not know compares with the text "1".
@@ -176,6 +199,29 @@ CString QueryManagerSearchClause(const std::vector<CRKQueryManager::SToken>& tok
 }
 
 }  // namespace
+
+bool CRKQueryManager::ParseSearchNumber(const CString& text, double& value) {
+  CString trimmed = text;
+  trimmed.Trim();
+  const std::string utf8 = plat::ToUtf8(std::u16string(trimmed.GetString()));
+  if (utf8.empty()) return false;
+  const char* first = utf8.data();
+  const char* last = first + utf8.size();
+  if (*first == '+') ++first;
+  const auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc() && end == last;
+}
+
+bool CRKQueryManager::ParseSearchRange(const CString& text, double& low, double& high) {
+  int cut = text.Find(u"..");
+  int width = 2;
+  if (cut < 0) {
+    cut = text.Find(u" - ");
+    width = 3;
+  }
+  if (cut < 0) return false;
+  return ParseSearchNumber(text.Left(cut), low) && ParseSearchNumber(text.Mid(cut + width), high) && low <= high;
+}
 
 bool CRKQueryManager::GetToken(const CString& word, SToken& token) {
   CString trimmed = word;

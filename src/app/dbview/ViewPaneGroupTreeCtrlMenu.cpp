@@ -19,6 +19,7 @@
 #include "src/app/preferences/VXPropertyEditorDlg.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
 namespace {

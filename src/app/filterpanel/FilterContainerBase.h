@@ -57,6 +57,9 @@ class CFilterContainerBase {
   virtual CString GetSettingsKey(const CString& key) const = 0;
   // The caller number the container gives its own changes of saved sets.
   virtual ULONG GetEventSender() const = 0;
+  // The container's index among the program's containers (the number in
+  // the settings keys of its forms' recent lists).
+  virtual int GetSettingsIndex() const { return 0; }
 
   // 200 ms after a panel's last change.
   virtual void OnPanelChanged(CFilterContainerPanel* panel) = 0;

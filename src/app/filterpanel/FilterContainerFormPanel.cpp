@@ -64,5 +64,8 @@ void CFilterContainerFormPanel::OnAppEvent(const SAppEvent& event) {
 void CFilterContainerFormPanel::SetEnabled(bool enabled) {
   CFilterContainerPanel::SetEnabled(enabled);
   CRKQuery* query = m_container ? m_container->GetActiveQuery() : nullptr;
-  if (HasFormWindow() && query) query->EnableQuery(static_cast<CRKQueryBase::EQueryID>(m_filterId), enabled);
+  if (HasFormWindow() && query)
+    query->EnableQuery(static_cast<CRKQueryBase::EQueryID>(m_filterId), enabled && IsFilterUsable());
 }
+
+bool CFilterContainerFormPanel::IsFilterUsable() { return !HasFormWindow() || m_form->IsFilterUsable(); }

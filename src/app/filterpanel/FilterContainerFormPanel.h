@@ -23,6 +23,7 @@ class CFilterContainerFormPanel : public CFilterContainerPanel {
   void SetEnabled(bool enabled) override;
   // Handed to the form, once it has its window.
   void OnAppEvent(const SAppEvent& event) override;
+  bool IsFilterUsable() override;
 
   CFilterContainerFormView* GetForm() const { return m_form; }
 

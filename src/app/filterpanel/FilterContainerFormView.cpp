@@ -29,7 +29,7 @@ const SFilterContainerPalette& FilterFormPaletteOf(const CWnd* window) {
 }
 
 constexpr LONG kFilterFormButtonStrip = 10, kFilterFormResetStrip = 11;
-constexpr int kFilterFormFindPrevCell = 6, kFilterFormFindNextCell = 7, kFilterFormMenuCell = 8;
+constexpr int kFilterFormFilterResetCell = 1, kFilterFormFindPrevCell = 6, kFilterFormFindNextCell = 7, kFilterFormMenuCell = 8;
 constexpr short kFilterFormButtonPaler = -25;
 constexpr int kFilterFormButtonMargin = 8;
 
@@ -86,18 +86,23 @@ void CFilterContainerFormView::CFCFVCheckListBox::DrawItem(LPDRAWITEMSTRUCT lpDr
     COLORREF back = GetBackColor();
     if (lpDrawItemStruct->itemState & ODS_SELECTED) back = IsWindowEnabled() ? palette.SelectionBack : palette.PanelBack;
     dc->FillSolidRect(&work, back);
-    CString text;
-    GetItemText(lpDrawItemStruct, text);
-    CRect textRect = work;
-    textRect.left += 2;
     const int previous = ::SetBkMode(dc->GetSafeHdc(), TRANSPARENT);
-    CRKPaintManager::Instance().DrawTextW(
-        dc, IsItemBold(lpDrawItemStruct) ? CRKPaintManager::FontBold : CRKPaintManager::FontNormal, textRect, text,
-        GetItemTextColor(lpDrawItemStruct), kFilterFormItemFormat);
+    DrawItemContent(lpDrawItemStruct, dc, work, back);
     ::SetBkMode(dc->GetSafeHdc(), previous);
   }
   if (lpDrawItemStruct->itemAction & ODA_FOCUS) dc->DrawFocusRect(&work);
   itemDC.Detach();
+}
+
+void CFilterContainerFormView::CFCFVCheckListBox::DrawItemContent(LPDRAWITEMSTRUCT lpDrawItemStruct, CDC* dc,
+                                                                 const CRect& work, COLORREF) {
+  CString text;
+  GetItemText(lpDrawItemStruct, text);
+  CRect textRect = work;
+  textRect.left += 2;
+  CRKPaintManager::Instance().DrawTextW(
+      dc, IsItemBold(lpDrawItemStruct) ? CRKPaintManager::FontBold : CRKPaintManager::FontNormal, textRect, text,
+      GetItemTextColor(lpDrawItemStruct), kFilterFormItemFormat);
 }
 
 BEGIN_MESSAGE_MAP(CFilterContainerFormView, VXRMFormView)
@@ -158,6 +163,14 @@ void CFilterContainerFormView::SetupMenuButton(CRKFCButton& button) {
   if (!button.GetSafeHwnd()) return;
   FilterFormButtonImage(kFilterFormButtonStrip, kFilterFormMenuCell, true, button.m_Image);
   AddControlHelp(button.GetDlgCtrlID(), u"#l_btn_menu");
+  CRKFCButton::SStyle style{Palette().PanelBack};
+  button.SetColors(&style);
+}
+
+void CFilterContainerFormView::SetupFilterResetButton(CRKFCButton& button) {
+  if (!button.GetSafeHwnd()) return;
+  FilterFormButtonImage(kFilterFormButtonStrip, kFilterFormFilterResetCell, true, button.m_Image);
+  AddControlHelp(button.GetDlgCtrlID(), u"#l_btn_filter_reset");
   CRKFCButton::SStyle style{Palette().PanelBack};
   button.SetColors(&style);
 }

@@ -43,6 +43,9 @@ class CFilterContainerFormView : public VXRMFormView {
     virtual bool IsItemBold(LPDRAWITEMSTRUCT lpDrawItemStruct);
     virtual void GetItemText(LPDRAWITEMSTRUCT lpDrawItemStruct, CString& text);
     // ----
+    // What DrawItem draws over the entry's background (back, already
+    // filled into work); the lists with more than a text replace it.
+    virtual void DrawItemContent(LPDRAWITEMSTRUCT lpDrawItemStruct, CDC* dc, const CRect& work, COLORREF back);
 
    protected:
     const SFilterContainerPalette& Palette() const;
@@ -60,21 +63,26 @@ class CFilterContainerFormView : public VXRMFormView {
   virtual void ApplyToQuery() {}
   virtual void OnPanelExpanded(bool expanded) { (void)expanded; }
   virtual void OnAppEvent(const SAppEvent& event) { (void)event; }
-  // The image buttons of the forms: a cell of a resource strip as the
-  // picture (reset: strip 11, cell 0; find previous and next: strip 10,
-  // cells 6 and 7; menu: strip 10, cell 8; those of strip 10 a little
+  // The image buttons of the forms, each subclassed first: a cell of a
+  // resource strip as the picture (reset: strip 11, cell 0; filter reset:
+  // strip 10, cell 1; find previous and next: strip 10, cells 6 and 7;
+  // menu: strip 10, cell 8; those of strip 10 a little
   // paler), the control help as tip and the container's colours. The reset
   // button keeps its top and right edges and takes the size of its picture
   // plus 8. A missing strip leaves the face without a picture.
   virtual void SetupResetButton(CRKFCButton& button);
+  virtual void SetupFilterResetButton(CRKFCButton& button);
   virtual void SetupFindButton(CRKFCButton& button, bool previous);
   virtual void SetupMenuButton(CRKFCButton& button);
   // ----
+  // See CFilterContainerPanel::IsFilterUsable.
+  virtual bool IsFilterUsable() { return true; }
 
   UINT GetTemplateID() const { return m_templateId; }
   CFilterContainerPanel* GetHostingPanel() const { return m_panel; }
   // The palette of the hosting panel's container (defaults without one).
   const SFilterContainerPalette& Palette() const;
+
 
  protected:
   int OnMouseActivate(CWnd* pDesktopWnd, UINT nHitTest, UINT message);

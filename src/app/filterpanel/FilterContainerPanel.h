@@ -132,6 +132,10 @@ class CFilterContainerPanel : public CRKCommandBarsSiteBase {
   virtual void OnAppEvent(const SAppEvent& event) { (void)event; }
   virtual void SetEnabled(bool enabled);
   virtual void NotifyContainer(int code, int value);
+  // False while the form's values make no filter (a values form without a
+  // tag, a search text its operator cannot read): the filter then stays
+  // off though the panel is switched on.
+  virtual bool IsFilterUsable() { return true; }
 
   void StartBlink();
 

@@ -35,6 +35,8 @@
 #include "src/app/filterpanel/FPFVFileName.h"
 #include "src/app/filterpanel/FPFVFileSize.h"
 #include "src/app/filterpanel/FPFVGPS.h"
+#include "src/app/filterpanel/FPFVMDValues.h"
+#include "src/app/filterpanel/FPFVMetadata.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
@@ -258,6 +260,12 @@ CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
     case CFCPGPS::kPanelId: return new CFCPGPS(this);
     case CFCPRLI::kPanelId: return new CFCPRLI(this);
     case CFCPAttributes::kPanelId: return new CFCPAttributes(this);
+    case CFCPMetadata::kPanelId: return new CFCPMetadata(this);
+    case CFCPMDValues::kFirstPanelId:
+    case CFCPMDValues::kFirstPanelId + 1:
+    case CFCPMDValues::kFirstPanelId + 2:
+    case CFCPMDValues::kFirstPanelId + 3:
+    case CFCPMDValues::kFirstPanelId + 4: return new CFCPMDValues(this, panelId - CFCPMDValues::kFirstPanelId);
     default: return nullptr;
   }
 }
@@ -292,7 +300,8 @@ void CFilterContainerWnd::ApplyPanelsToQuery() {
   for (CFilterContainerPanel* panel : m_panels) {
     panel->ApplyToQuery();
     if (panel->GetFilterId() != 0)
-      m_activeQuery->EnableQuery(static_cast<CRKQueryBase::EQueryID>(panel->GetFilterId()), panel->IsEnabled());
+      m_activeQuery->EnableQuery(static_cast<CRKQueryBase::EQueryID>(panel->GetFilterId()),
+                                 panel->IsEnabled() && panel->IsFilterUsable());
   }
 }
 

@@ -179,7 +179,7 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   void SetContainer(VXFileWndContainerBase* container) override { SetFileWindow(container); }
   void UpdateColors() override { ApplyColors(); }
 
-  int GetSettingsIndex() const { return m_settingsIndex; }
+  int GetSettingsIndex() const override { return m_settingsIndex; }
   const std::map<int, bool>& GetPanelList() const { return m_panelList; }
   const std::vector<CFilterContainerPanel*>& GetPanels() const { return m_panels; }
   CFCPFilterManager* GetFilterManager() const { return m_filterManager; }

@@ -1,6 +1,7 @@
 // The metadata search over a database of known values: search texts with
 // every operator and flag as one table, checked by the files and hits they
-// find; texts that make no valid expression; scopes of every kind.
+// find, number ranges among them; texts that make no valid expression;
+// scopes of every kind; numbers and ranges as the numeric operators read them.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -46,6 +47,31 @@ TEST(RKQueryManagerSearch, TokenizeKeepsPhrasesQuotesAndOperators) {
     std::vector<std::pair<int, std::u16string>> seen;
     for (const CRKQueryManager::SToken& token : tokens) seen.push_back({token.Kind, token.Text.GetString()});
     EXPECT_EQ(seen, c.tokens) << plat::ToUtf8(c.text);
+  }
+}
+
+TEST(RKQueryManagerSearch, NumbersAndRangesReadOnlyInCForm) {
+  struct Case {
+    const char16_t* text;
+    bool number;
+    double value;
+    bool range;
+    double low, high;
+  } cases[] = {
+      {u"5", true, 5, false, 0, 0},          {u" -1.5 ", true, -1.5, false, 0, 0},
+      {u"+2e3", true, 2000, false, 0, 0},     {u"ten", false, 0, false, 0, 0},
+      {u"5x", false, 0, false, 0, 0},         {u"", false, 0, false, 0, 0},
+      {u"1..2", false, 0, true, 1, 2},        {u"-3 - -1", false, 0, true, -3, -1},
+      {u"2..2", false, 0, true, 2, 2},        {u"3..1", false, 0, false, 0, 0},
+      {u"a..b", false, 0, false, 0, 0},       {u"1..", false, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.text));
+    double value = 0, low = 0, high = 0;
+    EXPECT_EQ(CRKQueryManager::ParseSearchNumber(c.text, value), c.number);
+    if (c.number) EXPECT_EQ(value, c.value);
+    EXPECT_EQ(CRKQueryManager::ParseSearchRange(c.text, low, high), c.range);
+    if (c.range) EXPECT_EQ(std::make_pair(low, high), std::make_pair(c.low, c.high));
   }
 }
 
@@ -143,6 +169,11 @@ TEST(RKQueryManagerSearch, SearchTextsFindTheirFiles) {
       {"greater or equal", u"5", 2030, 0, {2, 4}, nullptr, {querysearchtest::kRating}},
       {"numerically equal", u"10.0", 2040, 0, {4}, nullptr, {querysearchtest::kRating}},
       {"numerically not equal", u"3", 2050, 0, {2, 3, 4}, nullptr, {querysearchtest::kRating}},
+      {"between, bounds kept", u"1.5..5", 2060, 0, {1, 2, 3}, nullptr, {querysearchtest::kRating}},
+      {"between written with a dash", u"4 - 10", 2060, 0, {2, 4}, nullptr, {querysearchtest::kRating}},
+      {"between or another range", u"0..2 OR 9..11", 2060, 0, {3, 4}, nullptr, {querysearchtest::kRating}},
+      {"between upside down finds nothing", u"5..3", 2060, 0, {}, nullptr, {querysearchtest::kRating}},
+      {"between without a range finds nothing", u"5", 2060, 0, {}, nullptr, {querysearchtest::kRating}},
       {"unknown operator", u"car", 7, 0, {}},
       {"tag list", u"car", 20, 0, {1, 3}, nullptr, {querysearchtest::kTitle}},
       {"default search tags", u"car", 20, 0x1, {2}},

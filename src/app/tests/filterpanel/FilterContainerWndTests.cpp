@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -189,11 +190,12 @@ TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
   rig.Panel()->SendMessage(WM_COMMAND, CFilterContainerWnd::eCmdShowAll, 0);
   ASSERT_TRUE(testsupport::PumpUntil(
       [&] { return !sidepanetest::SidePaneTest::TimerOf(*rig.Panel(), CFilterContainerWnd::kTimerBuild); }));
-  // Every kind the container makes is there, those shown at first and those hidden at first.
-  std::vector<int> built;
-  for (CFilterContainerPanel* panel : rig.Panel()->GetPanels()) built.push_back(panel->GetPanelId());
-  for (int kind : {0, 100, 300, 400, 500, 600, 700, 800, 1000, 1100, 1200, 3000})
-    EXPECT_EQ(std::count(built.begin(), built.end(), kind), 1) << kind;
+  // Every kind the program makes is built again, the manager first.
+  std::set<int> built;
+  for (CFilterContainerPanel* panel : rig.Panel()->GetPanels()) built.insert(panel->GetPanelId());
+  for (int id : {0, 100, 200, 300, 400, 500, 600, 700, 800, 1000, 1100, 1200, 1300, 1301, 1302, 1303, 1304, 3000})
+    EXPECT_EQ(built.count(id), 1u) << id;
+  EXPECT_EQ(rig.Panel()->GetPanels().front()->GetPanelId(), 0);
   // Showing a kind runs the filter when it applies by itself (codes 1 and 2), never code 0 again.
   const std::vector<int> later = rig.TakeCodes();
   EXPECT_EQ(std::count(later.begin(), later.end(), CFilterContainerWnd::eCodeFirstLoad), 0);

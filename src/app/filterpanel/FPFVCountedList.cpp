@@ -1,0 +1,80 @@
+// CFPFVCountedList: values with their counts (see FPFVCountedList.h).
+#include "src/app/filterpanel/FPFVCountedList.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "base/BitVector.h"
+#include "base/VXNLSLocale.h"
+#include "gdi/WinGdi.h"
+#include "gui/RKPaintManager.h"
+#include "src/app/filterpanel/FilterContainerBase.h"
+#include "ui/WinUser.h"
+
+namespace {
+
+constexpr UINT kCountedListCountFormat = DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX;
+constexpr UINT kCountedListTextFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS;
+constexpr int kCountedListCountGap = 4;
+
+}  // namespace
+
+// Both buffers are whole 32-bit words, and the bits past a set's size are
+// clear. A value's files are few among many: most words share nothing, and
+// only the others are counted.
+ULONG CFPFVCountedList::CountInScope(const CBitVector& files, const CBitVector& scope) {
+  const BYTE* a = files.GetList();
+  const BYTE* b = scope.GetList();
+  if (!a || !b) return 0;
+  const UINT bytes = std::min(files.BufferSize(), scope.BufferSize());
+  ULONG count = 0;
+  UINT at = 0;
+  for (; at + 8 <= bytes; at += 8) {
+    uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    if (const uint64_t both = x & y) count += static_cast<ULONG>(std::popcount(both));
+  }
+  if (at < bytes) {
+    uint32_t x = 0, y = 0;
+    std::memcpy(&x, a + at, 4);
+    std::memcpy(&y, b + at, 4);
+    count += static_cast<ULONG>(std::popcount(x & y));
+  }
+  return count;
+}
+
+int CFPFVCountedList::AddValue(const CString& text, ULONG count, int check, int position) {
+  const int index = position < 0 ? AddString(text) : InsertString(position, text);
+  if (index < 0) return index;
+  SetItemData(index, count);
+  SetCheck(index, check);
+  return index;
+}
+
+void CFPFVCountedList::DrawItemContent(LPDRAWITEMSTRUCT lpDrawItemStruct, CDC* dc, const CRect& work, COLORREF back) {
+  CRKPaintManager& paint = CRKPaintManager::Instance();
+  const ULONG count = GetValueCount(static_cast<int>(lpDrawItemStruct->itemID));
+  if (count > 0) {
+    CRect gradient = work;
+    gradient.DeflateRect(1, 1);
+    paint.GradientFill(dc, &gradient, back, CRKPaintManager::LightenColor(back, kGradientLighten), TRUE);
+  }
+  const COLORREF textColor = GetItemTextColor(lpDrawItemStruct);
+  static const VXNLSLocale locale;
+  const CString countText = locale.Number(static_cast<unsigned int>(count));
+  CRect countRect = work;
+  countRect.right -= kCountedListCountGap;
+  paint.DrawTextW(dc, CRKPaintManager::FontNormal, countRect, countText,
+                  count == 0 ? CRKPaintManager::BlendColors(textColor, back, 0.5) : textColor, kCountedListCountFormat);
+  const CSize countSize = paint.GetTextWidth(countText, CRKPaintManager::FontNormal, kCountedListCountFormat, dc);
+  CString text;
+  GetItemText(lpDrawItemStruct, text);
+  CRect textRect = work;
+  textRect.left += 2;
+  textRect.right = countRect.right - countSize.cx - kCountedListCountGap;
+  paint.DrawTextW(dc, IsItemBold(lpDrawItemStruct) ? CRKPaintManager::FontBold : CRKPaintManager::FontNormal, textRect,
+                  text, textColor, kCountedListTextFormat);
+}
