@@ -18,8 +18,6 @@
 
 namespace {
 
-using containertest::Strings;
-
 // A layout "Special" of a rating and label section and a histogram section.
 std::unique_ptr<CRKPanelLayout> SpecialLayout(VXMetabase* store) {
   auto layout = std::make_unique<CRKPanelLayout>(store);
@@ -213,10 +211,10 @@ TEST(ControlPanelSpecial, SectionsShowAndWriteWhatTheirRowsHold) {
          ASSERT_TRUE(r.container->IsModified());
          ASSERT_TRUE(r.container->WriteBack(0, 0));
          for (UINT id : {1u, 2u}) {
-           EXPECT_EQ(containertest::Texts(store, id, kRating), Strings{"4"}) << id;
+           EXPECT_EQ(containertest::Texts(store, id, kRating), containertest::Strings{"4"}) << id;
          }
-         EXPECT_EQ(containertest::Texts(store, 1, kLabel), Strings{"Red"}) << "the label left alone";
-         EXPECT_EQ(containertest::Texts(store, 2, kLabel), Strings{"Blue"});
+         EXPECT_EQ(containertest::Texts(store, 1, kLabel), containertest::Strings{"Red"}) << "the label left alone";
+         EXPECT_EQ(containertest::Texts(store, 2, kLabel), containertest::Strings{"Blue"});
        }},
   };
   for (const Case& c : cases) {
