@@ -1,4 +1,5 @@
-// Loading the keywords section for 2000 chosen files of 30 keywords each
+// Loading the keywords section for 2000 chosen files of 30 keywords each,
+// ten shared by all and twenty from a vocabulary of 400
 // (CRKControlKeywordsWnd::LoadKeywords: the values of every file counted
 // case-sensitively, the partial marks, the thesaurus asked for synonyms,
 // the list and the picker filled), on Qt's offscreen platform, against a
@@ -36,13 +37,16 @@ namespace {
 
 constexpr UINT kKeywordsBenchFiles = 2000, kKeywordsBenchPerFile = 30, kKeywordsBenchTag = 107;
 
-// Half the keywords the same in every file, half the file's own.
+// A library's vocabulary: ten keywords every file carries, the other
+// twenty of each file taken from 400 more, so that most keywords are
+// carried by some files only.
+constexpr UINT kKeywordsBenchVocabulary = 400;
 CString KeywordsBenchText(UINT file, UINT k) {
   CString text;
-  if (k % 2)
+  if (k <= 10)
     text.Format(u"Shared keyword %u", k);
   else
-    text.Format(u"Keyword %u of file %u", k, file);
+    text.Format(u"Keyword %u", (file * 7 + k * 20) % kKeywordsBenchVocabulary);
   return text;
 }
 

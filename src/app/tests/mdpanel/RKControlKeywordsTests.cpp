@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "engine/metabase/VXMDTemplate.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/mdpanel/RKControlKWCurrent.h"
@@ -98,7 +99,10 @@ TEST(ControlKeywords, MergedKeywordsAreEditedAndWrittenIntoEveryFile) {
   wnd.AddKeywords(u"Sea", true, nullptr);
   EXPECT_EQ(KeywordsShown(wnd), (Strings{"Boat~", "Paris~", "Sea+", "paris~"}));
   EXPECT_EQ(rig.Panel()->GetKeywords()->GetEditState(), CRKControlBase::eEditChanged);
-  wnd.AddKeywords(u" a ; b ;; c ", true, nullptr);
+  // Typed into the editor and committed with Enter.
+  wnd.GetEditor()->SetWindowText(u" a ; b ;; c ");
+  wnd.GetEditor()->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_EQ(wnd.GetEditor()->GetText(), CString()) << "the editor empties after its commit";
   EXPECT_EQ(KeywordsShown(wnd), (Strings{"Boat~", "Paris~", "Sea+", "paris~", "a+", "b+", "c+"}));
   wnd.AddKeywords(u"draft", true, nullptr);
   wnd.RemoveKeyword(u" draft ");
@@ -122,6 +126,36 @@ TEST(ControlKeywords, MergedKeywordsAreEditedAndWrittenIntoEveryFile) {
   // Reloaded, every keyword the three files now share is whole again.
   rig.container->InnerSetValues(containertest::Ids(3), 1);
   EXPECT_EQ(KeywordsShown(rig.Wnd()), (Strings{"Paris~", "Sea", "a", "b", "c", "paris~"}));
+}
+
+// In text mode the editor holds every kept keyword joined by the
+// separator; its commit replaces them with the text's, and a template
+// round trip carries the list.
+TEST(ControlKeywords, TextModeReplacesTheKeywordsAndTemplatesCarryThem) {
+  if (!testsupport::InFreshProcess()) return;
+  KeywordsRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  containertest::Put(rig.program.Store(), 1, containertest::kSubject, {u"a", u"b", u"c"});
+  rig.container->InnerSetValues({1}, 1);
+  ASSERT_NE(rig.Panel(), nullptr);
+  CRKControlKeywordsWnd& wnd = rig.Wnd();
+  wnd.RemoveKeyword(u"c");
+  wnd.ToggleTextMode();
+  ASSERT_TRUE(wnd.IsTextMode());
+  EXPECT_FALSE(wnd.GetCurrent()->IsWindowVisible());
+  EXPECT_EQ(plat::ToUtf8(wnd.GetEditor()->GetText().GetString()), "a; b");
+  wnd.GetEditor()->SetWindowText(u"b; d");
+  wnd.GetEditor()->SendMessage(WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_FALSE(wnd.IsTextMode()) << "the commit leaves text mode";
+  EXPECT_EQ(KeywordsShown(wnd), (Strings{"a-", "b", "c-", "d+"}));
+
+  VXMDTemplate tpl;
+  ASSERT_TRUE(rig.Panel()->GetKeywords()->ToTemplate(&tpl));
+  rig.container->InnerSetValues({1}, 1);
+  EXPECT_EQ(KeywordsShown(rig.Wnd()), (Strings{"a", "b", "c"}));
+  ASSERT_TRUE(rig.Panel()->GetKeywords()->FromTemplate(&tpl));
+  EXPECT_EQ(KeywordsShown(rig.Wnd()), (Strings{"a+", "b+", "c+", "d+"})) << "every entry of the template";
+  EXPECT_EQ(rig.Panel()->GetKeywords()->GetEditState(), CRKControlBase::eEditChanged);
 }
 
 // Sorting orders the list by the locale's collation (umlauts beside their
