@@ -3,12 +3,14 @@
 // with two files, of an image whose counts are all 0, by mode (its pixels),
 // and after a file whose image cannot be had; the rating shown clamped and
 // as none when the files differ; a rating written only after its row was
-// used, and a label left alone not written.
+// used, and a label left alone not written; the state icons' notice.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "imaging/VXPIP.h"
+#include "src/app/mdpanel/RKControlIcons.h"
+#include "src/app/mdpanel/RKControlIconsWnd.h"
 #include "src/app/mdpanel/RKControlPanelHistogram.h"
 #include "src/app/mdpanel/RKControlPanelRLI.h"
 #include "src/app/mdpanel/RKControlRating.h"
@@ -189,6 +191,16 @@ TEST(ControlPanelSpecial, SectionsShowAndWriteWhatTheirRowsHold) {
          r.container->InnerSetValues({1, 2}, 1);
          EXPECT_EQ(r.Find<CRKControlPanelRLI>()->GetRating()->GetRating(), 0);
          EXPECT_EQ(r.Find<CRKControlPanelRLI>()->GetLabel()->GetLabelText(), CString());
+       }},
+      {"the state icons' toggle notice marks their row changed",
+       [](SpecialRig& r) {
+         r.container->InnerSetValues({1}, 1);
+         CRKControlPanelRLI& rli = *r.Find<CRKControlPanelRLI>();
+         ASSERT_NE(rli.GetIcons(), nullptr);
+         EXPECT_FALSE(rli.GetIcons()->IsModified());
+         rli.SendMessage(CRKControlIconsWnd::NotifyMessage(), 1, 0);
+         EXPECT_EQ(rli.GetIcons()->GetEditState(), CRKControlBase::eEditChanged);
+         r.container->RefreshPanels();
        }},
       {"nothing is written before the rating row is used; then only the rating",
        [&](SpecialRig& r) {
