@@ -13,6 +13,7 @@
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngineFrame.h"
+#include "resources/VXRMHotKeyManager.h"
 #include "sq/RKSQLite.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"

@@ -15,6 +15,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "engine/metabase/VXMDTemplate.h"
+#include "engine/metabase/VXMetabaseTagSlots.h"
 #include "gui/VXGUIOffScreenDC.h"
 #include "plugincore/VXPlugInManager.h"
 #include "src/app/application/AppEvent.h"
@@ -29,6 +30,10 @@
 #include "src/app/mdpanel/RKControlEditor.h"
 #include "src/app/mdpanel/RKControlPanel.h"
 #include "src/app/mdpanel/RKControlPanelAll.h"
+#include "src/app/mdpanel/RKControlPanelCamDashboard.h"
+#include "src/app/mdpanel/RKControlPanelHistogram.h"
+#include "src/app/mdpanel/RKControlPanelKW.h"
+#include "src/app/mdpanel/RKControlPanelRLI.h"
 #include "src/app/mdpanel/RKPanelLayout.h"
 #include "ui/Dialogs.h"
 #include "ui/WinUser.h"
@@ -46,15 +51,16 @@ void PanelsLog(const CString& strText, int nLine) {
   if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddError(strText.GetString(), nLine, u"RKControlContainerWnd");
 }
 
-// The kinds whose sections come later are passed over; each is noted once.
-void PanelsNoteSkippedKind(int nKind) {
-  static std::vector<int> noted;
-  if (std::find(noted.begin(), noted.end(), nKind) != noted.end()) return;
-  noted.push_back(nKind);
-  CString text;
-  text.Format(u"Panels of kind %d are not shown yet.", nKind);
-  if (CTZLLogfile* log = COrvidaApp::CurrentLog()) log->AddWarning(text.GetString(), 0, __LINE__, u"RKControlContainerWnd");
-}
+// The store's tags the special sections read from the chosen files.
+struct PanelsSpecialTag {
+  int kind;
+  VXMetabase::ETagCacheID slot;
+};
+constexpr PanelsSpecialTag kPanelsSpecialTags[] = {
+    {SPanelRecord::eKindKeywords, mbslot::kSubject},
+    {SPanelRecord::eKindRLI, mbslot::kRating},
+    {SPanelRecord::eKindRLI, mbslot::kLabel},
+};
 
 bool PanelsOptionOn(CRKEngine5* pEngine, int nOption, bool bDefault) {
   const VXProperty* property = pEngine ? pEngine->VXPGetProperty(nOption) : nullptr;
@@ -93,10 +99,11 @@ CRKControlPanel* CRKControlContainerWnd::MakePanel(const SPanelRecord& record) {
   switch (record.nKind) {
     case SPanelRecord::eKindAll: return new CRKControlPanelAll(this, record.strName, record.strCaption);
     case SPanelRecord::eKindTags: return new CRKControlPanel(this, record.strName, record.strCaption);
-    case SPanelRecord::eKindRLI:
+    case SPanelRecord::eKindRLI: return new CRKControlPanelRLI(this, record.strName, record.strCaption);
     case SPanelRecord::eKindCamDashboard:
-    case SPanelRecord::eKindHistogram:
-    case SPanelRecord::eKindKeywords: PanelsNoteSkippedKind(record.nKind); return nullptr;
+      return new CRKControlPanelCamDashboard(this, record.strName, record.strCaption);
+    case SPanelRecord::eKindHistogram: return new CRKControlPanelHistogram(this, record.strName, record.strCaption);
+    case SPanelRecord::eKindKeywords: return new CRKControlPanelKW(this, record.strName, record.strCaption);
     default: return nullptr;
   }
 }
@@ -154,6 +161,9 @@ void CRKControlContainerWnd::BuildPanels(const CRKPanelLayout& layout) {
       VXMetabase::STag tag;
       for (const SControlDef& def : record->controls)
         if (m_pMetabase->GetTag(def.nTagID, tag, nullptr, false)) needed.Set(def.nTagID, 32);
+      // The special sections read the store's own tags.
+      for (const auto& [kind, slot] : kPanelsSpecialTags)
+        if (record->nKind == kind && m_pMetabase->GetTagOid(slot)) needed.Set(m_pMetabase->GetTagOid(slot), 32);
     }
     std::unique_ptr<CRKControlPanel> panel(MakePanel(*record));
     if (!panel) continue;

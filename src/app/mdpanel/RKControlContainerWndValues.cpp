@@ -5,7 +5,8 @@
 // the typed value in every chosen file; a repeatable tag keeps each file's
 // own values, gains the values the user added and loses those the user
 // removed (told apart from the values as loaded), so that no file is given
-// the focused file's list.
+// the focused file's list. A repeatable tag whose values carry their own
+// verbs (set, remove) and no write flag gets exactly those.
 #include <algorithm>
 
 #include "base/BitVector.h"
@@ -78,6 +79,30 @@ bool ValuesTagChanged(const VXMetabase::CTagValues::STagData& data) {
   return std::any_of(data.values.begin(), data.values.end(), [](const VXMetabase::STagValue& v) {
     return (v.flags & (kValuesUpdate | kValuesDelete)) != 0;
   });
+}
+
+// A list without a write flag says per value what to do (the keywords
+// row writes so): a value to set goes to the file when it lacks it, one to
+// remove leaves the file when it has it, every other value stays as the
+// file has it.
+void ValuesApplyVerbs(VXMetabase::CTagValues& out, const std::vector<VXMetabase::STagValue>& values,
+                      const VXMetabase::CTagValues& own, UINT tag) {
+  std::vector<VXMetabase::STagValue> mine;
+  own.GetValue(tag, mine);
+  for (const VXMetabase::STagValue& v : values) {
+    if (v.flags & kValuesDelete) {
+      for (const VXMetabase::STagValue& held : mine) {
+        if (!ValuesSame(held, v)) continue;
+        VXMetabase::STagValue removed = held;
+        removed.flags = kValuesDelete;
+        out.AddValue(removed, false, false);
+      }
+    } else if ((v.flags & kValuesUpdate) && !ValuesHasSame(mine, v)) {
+      VXMetabase::STagValue added = v;
+      added.flags = kValuesUpdate | (v.flags & VXMetabase::eValueUseRaw);
+      out.AddValue(added, false, false);
+    }
+  }
 }
 
 }  // namespace
@@ -438,6 +463,10 @@ bool CRKControlContainerWnd::SaveGeneral(const VXMetabase::CTagValues& values) {
         }
         for (const VXMetabase::STagValue& v : list) out.AddValue(v, false, false);
         if (data.writeFlag != 0) out.SetWriteFlag(tag, data.writeFlag, data.lang.GetString());
+        continue;
+      }
+      if (data.writeFlag == 0) {
+        ValuesApplyVerbs(out, data.values, own, tag);
         continue;
       }
       std::vector<VXMetabase::STagValue> typed, before, mine;

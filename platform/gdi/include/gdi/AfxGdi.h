@@ -136,6 +136,9 @@ class GDIP_API CDC {
   BOOL RoundRect(int x1, int y1, int x2, int y2, int x3, int y3);
   BOOL RoundRect(LPCRECT lpRect, POINT point);
   BOOL Polygon(const POINT* lpPoints, int nCount);
+  BOOL Polyline(const POINT* lpPoints, int nCount);
+  int SetROP2(int nDrawMode);
+  int GetROP2() const;
 
   int GetDeviceCaps(int nIndex) const;
   BOOL BitBlt(int x, int y, int nWidth, int nHeight, CDC* pSrcDC, int xSrc, int ySrc, DWORD dwRop);

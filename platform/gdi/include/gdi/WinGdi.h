@@ -427,6 +427,15 @@ GDIP_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 // wider than one pixel draws a square of its width around each pixel of an
 // edge.
 GDIP_API BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
+// The edges between consecutive points drawn with the selected pen, as
+// Polygon draws its outline, without closing the figure.
+GDIP_API BOOL Polyline(HDC hdc, const POINT* apt, int cpt);
+// The raster operation of Polygon and Polyline: R2_COPYPEN puts the colour,
+// R2_MERGEPEN ORs it into each pixel. Other modes are refused (0 and
+// ERROR_INVALID_PARAMETER); the answer is the mode before.
+enum : int { R2_COPYPEN = 13, R2_MERGEPEN = 15 };
+GDIP_API int SetROP2(HDC hdc, int rop2);
+GDIP_API int GetROP2(HDC hdc);
 // ----
 
 // Regions. The creators answer NULL with ERROR_INVALID_PARAMETER for

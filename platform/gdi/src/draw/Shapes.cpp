@@ -22,6 +22,7 @@ struct ShapesTarget {
   std::shared_ptr<Bitmap> bitmap;
   std::shared_ptr<plat::gdi::Brush> brush;
   std::shared_ptr<plat::gdi::Pen> pen;
+  int rop2 = R2_COPYPEN;
 };
 
 bool ShapesResolve(HDC hdc, ShapesTarget& target) {
@@ -35,6 +36,7 @@ bool ShapesResolve(HDC hdc, ShapesTarget& target) {
   target.bitmap = table.TargetLocked(*dc);
   target.brush = dc->brush;
   target.pen = dc->pen;
+  target.rop2 = dc->rop2;
   return true;
 }
 
@@ -75,6 +77,32 @@ void ShapesPaint(Bitmap& bitmap, const RECT* rects, size_t count, uint32_t pixel
 
 void ShapesPaint(Bitmap& bitmap, const std::vector<RECT>& rects, uint32_t pixel) {
   ShapesPaint(bitmap, rects.data(), rects.size(), pixel);
+}
+
+// The colour ORed into every pixel of the rectangles (R2_MERGEPEN).
+void ShapesMerge(Bitmap& bitmap, const std::vector<RECT>& rects, uint32_t pixel) {
+  if (rects.empty()) return;
+  std::lock_guard pixels(bitmap.pixels);
+  bitmap.BeginPixels();
+  bool wrote = false;
+  for (const RECT& r : rects) {
+    const LONG x0 = std::max<LONG>(r.left, 0), x1 = std::min<LONG>(r.right, bitmap.width);
+    const LONG y0 = std::max<LONG>(r.top, 0), y1 = std::min<LONG>(r.bottom, bitmap.height);
+    for (LONG y = y0; y < y1; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(bitmap.Row(0) + static_cast<size_t>(y) * bitmap.Stride());
+      for (LONG x = x0; x < x1; ++x) row[x] |= pixel;
+      wrote = wrote || x0 < x1;
+    }
+  }
+  bitmap.EndPixels(wrote);
+}
+
+// The shapes' pixels by the DC's raster operation.
+void ShapesPut(const ShapesTarget& target, const std::vector<RECT>& rects, COLORREF color) {
+  if (target.rop2 == R2_MERGEPEN)
+    ShapesMerge(*target.bitmap, rects, plat::gdi::PixelOfColor(color));
+  else
+    ShapesPaint(*target.bitmap, rects, plat::gdi::PixelOfColor(color));
 }
 
 // The pixels [x0, x1) of row y that lie inside the rectangle [left, right) x
@@ -339,13 +367,52 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
     std::vector<RECT> inside;
     for (long long y = std::max(top, 0LL); y < std::min<long long>(bottom, bitmap.height); ++y)
       ShapesPolygonRow(apt, cpt, y, 0, bitmap.width, inside);
-    ShapesPaint(*target.bitmap, inside, plat::gdi::PixelOfColor(brush.color));
+    ShapesPut(target, inside, brush.color);
   }
   if (!pen.null) {
     std::vector<RECT> outline;
     for (int i = 0; i < cpt; ++i) ShapesLinePixels(apt[i], apt[(i + 1) % cpt], std::max(pen.width, 1), outline);
-    ShapesPaint(*target.bitmap, outline, plat::gdi::PixelOfColor(pen.color));
+    ShapesPut(target, outline, pen.color);
   }
   return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
+  ShapesTarget target;
+  if (!ShapesResolve(hdc, target)) return FALSE;
+  if (!apt || cpt < 2) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const plat::gdi::Pen& pen = *target.pen;
+  if (pen.null) return TRUE;
+  std::vector<RECT> outline;
+  for (int i = 0; i + 1 < cpt; ++i) ShapesLinePixels(apt[i], apt[i + 1], std::max(pen.width, 1), outline);
+  ShapesPut(target, outline, pen.color);
+  return TRUE;
+}
+
+int SetROP2(HDC hdc, int rop2) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc || (rop2 != R2_COPYPEN && rop2 != R2_MERGEPEN)) {
+    SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const int before = dc->rop2;
+  dc->rop2 = rop2;
+  return before;
+}
+
+int GetROP2(HDC hdc) {
+  auto& table = ObjectTable::Get();
+  std::lock_guard guard(table.Lock());
+  auto dc = table.DcLocked(hdc);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return dc->rop2;
 }
 // ----

@@ -240,6 +240,9 @@ BOOL CDC::RoundRect(LPCRECT lpRect, POINT point) {
 }
 
 BOOL CDC::Polygon(const POINT* lpPoints, int nCount) { return ::Polygon(m_hDC, lpPoints, nCount); }
+BOOL CDC::Polyline(const POINT* lpPoints, int nCount) { return ::Polyline(m_hDC, lpPoints, nCount); }
+int CDC::SetROP2(int nDrawMode) { return ::SetROP2(m_hDC, nDrawMode); }
+int CDC::GetROP2() const { return ::GetROP2(m_hDC); }
 
 HGDIOBJ CDC::SelectObject(HGDIOBJ hObject) { return hObject ? ::SelectObject(m_hDC, hObject) : nullptr; }
 

@@ -177,6 +177,8 @@ struct DeviceContext {
   COLORREF textColor = COLORREF(0);
   COLORREF bkColor = COLORREF(0xFFFFFF);
   int bkMode = OPAQUE;
+  // SetROP2's mode: R2_COPYPEN, or R2_MERGEPEN for the shapes that honour it.
+  int rop2 = 13;
   // GetLayout's answer (LAYOUT_RTL); nothing is drawn mirrored.
   DWORD layout = 0;
 };

@@ -445,3 +445,42 @@ TEST(Shapes, StockObjectsBrushesAndPensAreSelectedAndDeletedAsInGdi) {
 }
 
 }  // namespace
+
+// R2_MERGEPEN ORs the brush and the pen into what is there, R2_COPYPEN puts
+// them; an unknown mode is refused and keeps the one set; a polyline leaves
+// its figure open.
+TEST(Shapes, MergePenOrsPolygonsIntoThePixelsAndPolylinesStayOpen) {
+  constexpr uint32_t green = Px(0, 0, 0x80, 0), merged = Px(0, 200, 0x80, 0), red = Px(0, 200, 0, 0);
+  const POINT square[] = {{1, 1}, {4, 1}, {4, 4}, {1, 4}};
+  for (const int mode : {R2_MERGEPEN, R2_COPYPEN}) {
+    Canvas canvas(6, 6, std::vector<uint32_t>(36, green));
+    CDC dc;
+    dc.Attach(canvas.dc());
+    CBrush brush(RGB(200, 0, 0));
+    CBrush* oldBrush = dc.SelectObject(&brush);
+    dc.SelectStockObject(NULL_PEN);
+    EXPECT_EQ(dc.SetROP2(mode), R2_COPYPEN);
+    EXPECT_EQ(dc.SetROP2(4), 0) << "an unknown mode";
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(dc.GetROP2(), mode);
+    EXPECT_TRUE(dc.Polygon(square, 4));
+    dc.SelectObject(oldBrush);
+    dc.Detach();
+    const char inside = mode == R2_MERGEPEN ? 'M' : 'R';
+    const std::string row = std::string("g") + inside + inside + inside + inside + "g";
+    EXPECT_EQ(canvas.Rows({{'g', green}, {'M', merged}, {'R', red}}),
+              (std::vector<std::string>{"gggggg", row, row, row, "gggggg", "gggggg"}))
+        << mode;
+  }
+  Canvas canvas(5, 4);
+  CDC dc;
+  dc.Attach(canvas.dc());
+  CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
+  CPen* oldPen = dc.SelectObject(&pen);
+  const POINT corner[] = {{0, 0}, {3, 0}, {3, 3}};
+  EXPECT_TRUE(dc.Polyline(corner, 3));
+  EXPECT_FALSE(dc.Polyline(corner, 1));
+  dc.SelectObject(oldPen);
+  dc.Detach();
+  EXPECT_EQ(canvas.Rows({{'R', kShapeTestsRed}}), (std::vector<std::string>{"RRRR.", "...R.", "...R.", "...R."}));
+}

@@ -47,7 +47,13 @@ inline std::string ResourceStrings() {
   using appevents::String;
   return taskstest::Strings() + mbedittest::Strings() + String("FILEWND_LAYOUT_DEFAULTNAME", "Default") +
          String("VXR_MDCONTAINER_LAYOUT_DEFAULT_NAME", "Standard") +
-         String("VXR_MDCONTAINER_PANEL_MULTIVAL", "(several values)");
+         String("VXR_MDCONTAINER_PANEL_MULTIVAL", "(several values)") +
+         String("VXR_MDCONTAINER_PANEL_RLI_RATING", "Rating") + String("VXR_MDCONTAINER_PANEL_RLI_LABEL", "Label") +
+         String("VXR_MDCONTAINER_PANEL_RLI_ICONS", "States") + String("VXR_MDCONTAINER_PANEL_KW_RECENT", "Recent") +
+         String("VXR_MDCONTAINER_PANEL_KW_TOP", "Top") + String("VXR_MDCONTAINER_PANEL_KW_FAV", "Favourites") +
+         String("VXR_MDCONTAINER_PANEL_KW_SUGG", "Suggestions") +
+         String("VXR_MDCONTAINER_THES_ADD_CAPTION", "Add keywords") +
+         String("VXR_MDCONTAINER_THES_ADD_PROMPT", "Names:");
 }
 
 inline std::string ResourceMessages() {
@@ -57,7 +63,8 @@ inline std::string ResourceMessages() {
          Message("VXR_MSG_MDCONTAINER_KW_TOOMANYFILESFORMERGE", "Too many keyword files") +
          Message("VXR_MSG_MDCONTAINER_SAVE_DBLOCKED", "Database busy") +
          Message("VXR_MSG_MDCONTAINER_ICONS_NOTSAVED", "Icons not saved") +
-         Message("VXR_MSG_MDCONTAINER_ICONS_READONLY_FAILED", "Not changed: {0}");
+         Message("VXR_MSG_MDCONTAINER_ICONS_READONLY_FAILED", "Not changed: {0}") +
+         Message("VXR_MSG_MDCONTAINER_THES_ELEM_GONE", "Element gone");
 }
 
 // The program, its frame and the catalogue of files f1.jpg .. fN.jpg.

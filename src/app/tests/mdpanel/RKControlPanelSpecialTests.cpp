@@ -1,0 +1,236 @@
+// The special sections of the metadata panel over a real catalogue and
+// store, on the offscreen platform, as one table of cases: the histogram
+// with two files, of an image whose counts are all 0, by mode (its pixels),
+// and after a file whose image cannot be had; the rating shown clamped and
+// as none when the files differ; a rating written only after its row was
+// used, and a label left alone not written; the state icons' notice.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "imaging/VXPIP.h"
+#include "src/app/mdpanel/RKControlIcons.h"
+#include "src/app/mdpanel/RKControlIconsWnd.h"
+#include "src/app/mdpanel/RKControlPanelHistogram.h"
+#include "src/app/mdpanel/RKControlPanelRLI.h"
+#include "src/app/mdpanel/RKControlRating.h"
+#include "src/app/tests/mdpanel/ContainerTestSupport.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/ScopedEnv.h"
+
+namespace {
+
+// A layout "Special" of a rating and label section and a histogram section.
+std::unique_ptr<CRKPanelLayout> SpecialLayout(VXMetabase* store) {
+  auto layout = std::make_unique<CRKPanelLayout>(store);
+  layout->m_strName = u"Special";
+  for (const auto& [name, kind] : {std::pair{u"RLI", int(SPanelRecord::eKindRLI)},
+                                   std::pair{u"HIST", int(SPanelRecord::eKindHistogram)}}) {
+    auto record = std::make_unique<SPanelRecord>();
+    record->strID = record->strName = name;
+    record->nKind = kind;
+    record->strCaption = name;
+    layout->m_panels.push_back(std::move(record));
+  }
+  return layout;
+}
+
+struct SpecialRig {
+  SpecialRig() : program(3) {
+    if (!program.ready) return;
+    container = containertest::MakeContainer(program, 0, &program.framed.frame, false);
+    if (!container) return;
+    CRKControlContainerWnd::CLayouts layouts;
+    layouts.push_back(SpecialLayout(&program.Store()));
+    container->SaveLayouts(layouts);
+    container->SelectLayout(u"Special");
+  }
+  template <typename Panel>
+  Panel* Find() {
+    for (int k = 0; container && k < container->GetPanelCount(); ++k)
+      if (auto* panel = dynamic_cast<Panel*>(container->GetPanel(k))) return panel;
+    return nullptr;
+  }
+  containertest::Program program;
+  std::unique_ptr<CRKControlContainerWnd> container;
+};
+
+// A 16 x 16 picture whose red, green and blue each take every value once
+// (a flat histogram), fully transparent when asked (no pixel counts).
+VXPIP SpecialRamp(bool transparent) {
+  VXPIP image;
+  EXPECT_TRUE(image.Create(16, 16, 32, RGB(0, 0, 0)));
+  VXBlob plane, alpha;
+  plane.Create(256);
+  for (int i = 0; i < 256; ++i) plane.Buffer()[i] = static_cast<BYTE>(i);
+  alpha.Create(256);
+  alpha.Fill(transparent ? 0 : 255);
+  EXPECT_TRUE(image.SetImageChannels(&plane, &plane, &plane, &alpha, true));
+  return image;
+}
+
+// Pixels of the plot (inside its frames) equal to the colour.
+int SpecialCount(CRKControlPanelHistogram& panel, COLORREF colour, const std::string& png) {
+  panel.Invalidate(FALSE);
+  panel.UpdateWindow();
+  const mdpaneltest::Grab grab(panel.GetSafeHwnd(), png);
+  CRect plot = panel.GetPlotRect();
+  plot.DeflateRect(8, 8);
+  int n = 0;
+  for (int y = plot.top; y < plot.bottom; ++y)
+    for (int x = plot.left; x < plot.right; ++x) n += grab.At(x, y) == colour ? 1 : 0;
+  return n;
+}
+
+// The ink of the histogram's body: pixels unlike the plot background.
+int SpecialInk(CRKControlContainerWnd& container, CRKControlPanelHistogram& panel, const std::string& png) {
+  panel.Invalidate(FALSE);
+  panel.UpdateWindow();
+  const mdpaneltest::Grab grab(panel.GetSafeHwnd(), png);
+  CRect body;
+  panel.GetClientRect(&body);
+  body.top = panel.GetCaptionHeight();
+  int ink = 0;
+  for (int y = body.top; y < body.bottom; ++y)
+    for (int x = body.left; x < body.right; ++x)
+      if (!mdpaneltest::Near(grab.At(x, y), container.GetPalette().crControlBackground, 40)) ++ink;
+  return ink;
+}
+
+// A click on the star of the rating row.
+void SpecialClickStar(CRKControlPanelRLI& panel, int star) {
+  CRKControlRating* rating = panel.GetRating();
+  const CRect row = rating->GetRect();
+  const int x = panel.GetContainer()->GetLabelWidth() + 4 + (star - 1) * CRKControlRating::kStarWidth + 8;
+  const LPARAM at = MAKELPARAM(x, row.CenterPoint().y);
+  panel.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+  panel.SendMessage(WM_LBUTTONUP, 0, at);
+}
+
+}  // namespace
+
+TEST(ControlPanelSpecial, SectionsShowAndWriteWhatTheirRowsHold) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1,1,1,1");
+  SpecialRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  VXMetabase& store = rig.program.Store();
+  using containertest::kLabel;
+  using containertest::kRating;
+  struct Case {
+    const char* what;
+    std::function<void(SpecialRig&)> check;
+  };
+  const Case cases[] = {
+      {"histogram of two files: the several-values text, no image",
+       [](SpecialRig& r) {
+         r.container->InnerSetValues({1, 2}, 1);
+         auto* histogram = r.Find<CRKControlPanelHistogram>();
+         ASSERT_NE(histogram, nullptr);
+         EXPECT_FALSE(histogram->HasHistogram());
+         EXPECT_GT(SpecialInk(*r.container, *histogram, r.program.framed.folder.Posix("two.png")), 20);
+         r.container->InnerSetValues({1}, 1);
+         EXPECT_EQ(SpecialInk(*r.container, *histogram, r.program.framed.folder.Posix("one.png")), 0)
+             << "one file without a preview shows nothing";
+       }},
+      {"histogram of an image whose counts are all 0 draws on a scale of 1",
+       [](SpecialRig& r) {
+         auto* histogram = r.Find<CRKControlPanelHistogram>();
+         ASSERT_NE(histogram, nullptr);
+         histogram->SetMode(2);
+         histogram->ComputeFrom(SpecialRamp(true));
+         ASSERT_TRUE(histogram->HasHistogram());
+         EXPECT_EQ(histogram->GetMaximum(0), 0.0);
+         EXPECT_EQ(histogram->ScaleMaximum(), 1.0);
+         SpecialCount(*histogram, RGB(0, 0, 0), r.program.framed.folder.Posix("zero.png"));
+       }},
+      {"mode 0 draws the luminance only, mode 1 red, green and blue merged",
+       [](SpecialRig& r) {
+         auto* histogram = r.Find<CRKControlPanelHistogram>();
+         ASSERT_NE(histogram, nullptr);
+         const COLORREF grey = RGB(192, 192, 192);
+         histogram->SetMode(0);
+         histogram->ComputeFrom(SpecialRamp(false));
+         const int luminance = SpecialCount(*histogram, grey, r.program.framed.folder.Posix("mode0.png"));
+         EXPECT_GT(luminance, 1000);
+         histogram->SetMode(1);
+         histogram->ComputeFrom(SpecialRamp(false));
+         EXPECT_EQ(SpecialCount(*histogram, grey, r.program.framed.folder.Posix("mode1.png")), 0);
+         // Each colour's polygon covers the flat plot: every channel at
+         // least its colour's 200 where all three merged.
+         histogram->Invalidate(FALSE);
+         histogram->UpdateWindow();
+         const mdpaneltest::Grab grab(histogram->GetSafeHwnd(), r.program.framed.folder.Posix("mode1b.png"));
+         const COLORREF centre = grab.At(histogram->GetPlotRect().CenterPoint().x, histogram->GetPlotRect().CenterPoint().y);
+         EXPECT_GE(GetRValue(centre), 200);
+         EXPECT_GE(GetGValue(centre), 200);
+         EXPECT_GE(GetBValue(centre), 200);
+       }},
+      {"a file whose image cannot be had shows no histogram, not the last one",
+       [](SpecialRig& r) {
+         auto* histogram = r.Find<CRKControlPanelHistogram>();
+         ASSERT_NE(histogram, nullptr);
+         histogram->ComputeFrom(SpecialRamp(false));
+         ASSERT_TRUE(histogram->HasHistogram());
+         r.container->InnerSetValues({2}, 2);
+         EXPECT_FALSE(histogram->HasHistogram());
+       }},
+      {"a rating of 7 shows as 5",
+       [&](SpecialRig& r) {
+         containertest::Put(store, 1, kRating, {u"7"});
+         r.container->InnerSetValues({1}, 1);
+         ASSERT_NE(r.Find<CRKControlPanelRLI>(), nullptr);
+         EXPECT_EQ(r.Find<CRKControlPanelRLI>()->GetRating()->GetRating(), 5);
+       }},
+      {"differing ratings show as 0, differing labels as none",
+       [&](SpecialRig& r) {
+         containertest::Put(store, 1, kRating, {u"3"});
+         containertest::Put(store, 2, kRating, {u"4"});
+         containertest::Put(store, 1, kLabel, {u"Red"});
+         containertest::Put(store, 2, kLabel, {u"Blue"});
+         r.container->InnerSetValues({1, 2}, 1);
+         EXPECT_EQ(r.Find<CRKControlPanelRLI>()->GetRating()->GetRating(), 0);
+         EXPECT_EQ(r.Find<CRKControlPanelRLI>()->GetLabel()->GetLabelText(), CString());
+       }},
+      {"the state icons' toggle notice marks their row changed",
+       [](SpecialRig& r) {
+         r.container->InnerSetValues({1}, 1);
+         CRKControlPanelRLI& rli = *r.Find<CRKControlPanelRLI>();
+         ASSERT_NE(rli.GetIcons(), nullptr);
+         EXPECT_FALSE(rli.GetIcons()->IsModified());
+         rli.SendMessage(CRKControlIconsWnd::NotifyMessage(), 1, 0);
+         EXPECT_EQ(rli.GetIcons()->GetEditState(), CRKControlBase::eEditChanged);
+         r.container->RefreshPanels();
+       }},
+      {"nothing is written before the rating row is used; then only the rating",
+       [&](SpecialRig& r) {
+         containertest::Put(store, 1, kRating, {u"2"});
+         containertest::Put(store, 2, kRating, {u"2"});
+         r.container->InnerSetValues({1, 2}, 1);
+         CRKControlPanelRLI& rli = *r.Find<CRKControlPanelRLI>();
+         EXPECT_EQ(rli.GetRating()->GetRating(), 2);
+         EXPECT_FALSE(r.container->IsModified());
+         VXMetabase::CTagValues values(&store);
+         r.container->CollectValues(values);
+         for (UINT tag : {UINT(kRating), UINT(kLabel)}) {
+           std::vector<VXMetabase::STagValue> list;
+           values.GetValue(tag, list);
+           for (const VXMetabase::STagValue& v : list)
+             EXPECT_EQ(v.flags & VXMetabase::eValueUpdate, 0u) << "an untouched section writes nothing: " << tag;
+         }
+         SpecialClickStar(rli, 4);
+         EXPECT_EQ(rli.GetRating()->GetRating(), 4);
+         ASSERT_TRUE(r.container->IsModified());
+         ASSERT_TRUE(r.container->WriteBack(0, 0));
+         for (UINT id : {1u, 2u}) {
+           EXPECT_EQ(containertest::Texts(store, id, kRating), containertest::Strings{"4"}) << id;
+         }
+         EXPECT_EQ(containertest::Texts(store, 1, kLabel), containertest::Strings{"Red"}) << "the label left alone";
+         EXPECT_EQ(containertest::Texts(store, 2, kLabel), containertest::Strings{"Blue"});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.check(rig);
+  }
+}
