@@ -1,10 +1,12 @@
 // Loading the keywords section for 2000 chosen files of 30 keywords each,
-// ten shared by all and twenty from a vocabulary of 400
+// ten shared by all and twenty from a vocabulary of 400, and again with
+// thirty keywords of each file its own
 // (CRKControlKeywordsWnd::LoadKeywords: the values of every file counted
 // case-sensitively, the partial marks, the thesaurus asked for synonyms,
 // the list and the picker filled), on Qt's offscreen platform, against a
 // bare loop merging the same values per file into a map of counts, in the
-// same run. Goal: at most 3 times the anchor and at most 200 ms. A
+// same run. Goal: at most 3 times the anchor and at most 200 ms. The
+// container's merge of the chosen files' values before it is shown apart. A
 // whole-process program: it prints its measures and the ratio. Runs are
 // repeated (ORVIDA_MDKEYWORDS_BENCH_RUNS, default 5) and each figure is the
 // best of them.
@@ -41,16 +43,18 @@ constexpr UINT kKeywordsBenchFiles = 2000, kKeywordsBenchPerFile = 30, kKeywords
 // twenty of each file taken from 400 more, so that most keywords are
 // carried by some files only.
 constexpr UINT kKeywordsBenchVocabulary = 400;
-CString KeywordsBenchText(UINT file, UINT k) {
+CString KeywordsBenchText(UINT file, UINT k, bool own) {
   CString text;
-  if (k <= 10)
+  if (own)
+    text.Format(u"Keyword %u of file %u", k, file);
+  else if (k <= 10)
     text.Format(u"Shared keyword %u", k);
   else
     text.Format(u"Keyword %u", (file * 7 + k * 20) % kKeywordsBenchVocabulary);
   return text;
 }
 
-bool KeywordsBenchStore(CRKEngine5& engine, const std::u16string& path) {
+bool KeywordsBenchStore(CRKEngine5& engine, const std::u16string& path, bool own) {
   if (engine.DB().Create(path.c_str(), 1, true, true, true) != 0) return false;
   if (engine.AttachBlobStoresForTesting(true) != 0) return false;
   if (!testsupport::WriteCatalogFixture(engine.DB(), kKeywordsBenchFiles, 10)) return false;
@@ -70,7 +74,7 @@ bool KeywordsBenchStore(CRKEngine5& engine, const std::u16string& path) {
     VXMetabase::CTagValues values(&store);
     for (UINT k = 1; k <= kKeywordsBenchPerFile; ++k) {
       VXMetabase::STagValue value(kKeywordsBenchTag);
-      value.value = VXLangString(CString(), KeywordsBenchText(file, k));
+      value.value = VXLangString(CString(), KeywordsBenchText(file, k, own));
       value.flags = VXMetabase::eValueUpdate;
       values.AddValue(value, false, false);
     }
@@ -91,15 +95,11 @@ size_t KeywordsBenchBareMerge(const std::map<UINT, VXMetabase::CTagValues>& perF
   return counts.size();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (!StartBenchGui(argc, argv)) return 1;
-  const char* runsText = ::getenv("ORVIDA_MDKEYWORDS_BENCH_RUNS");
-  const int runs = runsText ? std::max(std::atoi(runsText), 1) : 5;
+// One case: the store made, the container's merge and LoadKeywords timed.
+int KeywordsBenchRun(bool own, int runs) {
   testsupport::TestFolder folder;
   CRKEngine5 engine;
-  if (!KeywordsBenchStore(engine, folder.Win(u"keywords.rkd5"))) {
+  if (!KeywordsBenchStore(engine, folder.Win(u"keywords.rkd5"), own)) {
     fprintf(stderr, "mdpanel_keywords_bench: the store cannot be made\n");
     return 1;
   }
@@ -112,7 +112,12 @@ int main(int argc, char** argv) {
   BenchGuiLetTheWindowShow();
   std::vector<UINT> files;
   for (UINT id = 1; id <= kKeywordsBenchFiles; ++id) files.push_back(id);
-  container.InnerSetValues(files, 1);
+  double merge = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    container.InnerSetValues(files, 1);
+    merge = std::min(merge, BenchGuiMillisSince(start));
+  }
   auto* panel = container.GetPanelCount() ? dynamic_cast<CRKControlPanelKW*>(container.GetPanel(0)) : nullptr;
   if (!panel || !panel->GetKeywords()) {
     fprintf(stderr, "mdpanel_keywords_bench: no keywords section\n");
@@ -129,11 +134,23 @@ int main(int argc, char** argv) {
     merged = KeywordsBenchBareMerge(container.GetFileValues());
     bare = std::min(bare, BenchGuiMillisSince(start));
   }
-  printf("LoadKeywords, %u files of %u keywords (%zu entries): %.2f ms (goal 200 ms)\n", kKeywordsBenchFiles,
+  printf("%s:\n", own ? "thirty keywords of each file its own" : "ten keywords shared, twenty of 400");
+  printf("  the container's merge of the %u files' values: %.2f ms\n", kKeywordsBenchFiles, merge);
+  printf("  LoadKeywords, %u files of %u keywords (%zu entries): %.2f ms (goal 200 ms)\n", kKeywordsBenchFiles,
          kKeywordsBenchPerFile, wnd.GetCurrent()->Entries().size(), ours);
-  printf("bare merge of the same values into a map (%zu keywords): %.2f ms\n", merged, bare);
-  printf("ratio (goal at most 3.0): %.2f\n", ours / bare);
+  printf("  bare merge of the same values into a map (%zu keywords): %.2f ms\n", merged, bare);
+  printf("  ratio (goal at most 3.0): %.2f\n", ours / bare);
   container.DestroyWindow();
-  plat::ui::StopGui();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!StartBenchGui(argc, argv)) return 1;
+  const char* runsText = ::getenv("ORVIDA_MDKEYWORDS_BENCH_RUNS");
+  const int runs = runsText ? std::max(std::atoi(runsText), 1) : 5;
+  const int result = KeywordsBenchRun(false, runs) != 0 ? 1 : KeywordsBenchRun(true, runs);
+  plat::ui::StopGui();
+  return result;
 }

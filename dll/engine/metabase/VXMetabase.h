@@ -273,6 +273,10 @@ class RKENGINE_API VXMetabase {
     bool HasPDF() const;
     bool GetValue(UINT tagOid, std::vector<STagValue>& values) const;
     bool GetData(UINT tagOid, STagData& data) const;
+    // The tag's values for a caller that edits them in place (a merge of
+    // many files' sets); null when the set has no entry for the tag. The
+    // pointer holds until the set's entries change.
+    std::vector<STagValue>* MutableValues(UINT tagOid);
     UINT GetMemorySize() const;
 
     // The bool arguments of these three have no effect.

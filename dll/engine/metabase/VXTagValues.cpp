@@ -55,6 +55,11 @@ bool CTagValues::GetValue(UINT tagOid, std::vector<STagValue>& values) const {
   return true;
 }
 
+std::vector<VXMetabase::STagValue>* CTagValues::MutableValues(UINT tagOid) {
+  const auto entry = m_data.find(tagOid);
+  return entry == m_data.end() ? nullptr : &entry->second.values;
+}
+
 bool CTagValues::GetData(UINT tagOid, STagData& data) const {
   const auto entry = m_data.find(tagOid);
   if (entry == m_data.end()) return false;

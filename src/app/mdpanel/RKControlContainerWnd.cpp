@@ -12,6 +12,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/mdpanel/RKControlBase.h"
+#include "src/app/mdpanel/RKControlContainerWndMerge.h"
 #include "src/app/mdpanel/RKControlPanel.h"
 #include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/resmanager/RKResManager.h"

@@ -38,6 +38,8 @@ struct SAppEvent;
 
 class CRKControlContainerWnd : public CWnd {
  public:
+  // See RKControlContainerWndMerge.h.
+  struct SMergeIndex;
   // The palette in member order; the brushes are made from their colours.
   struct SPalette {
     COLORREF crBackground{};
@@ -319,6 +321,8 @@ class CRKControlContainerWnd : public CWnd {
   void Paint(HDC hdc);
   bool IsPendingFile(UINT nFile, bool bMutableToo) const;
   void MergeFile(UINT nFile, const VXMetabase::CTagValues& values, bool& bEmptyMet);
+  bool MergeRepeatable(UINT tag, const std::vector<VXMetabase::STagValue>& ownValues);
+  bool MarkAllMixed(UINT tag);
   void ShowTooManyFiles();
   bool SaveGeneral(const VXMetabase::CTagValues& values);
   void ShowMessage(const char16_t* pszID);
@@ -346,4 +350,7 @@ class CRKControlContainerWnd : public CWnd {
   std::optional<VXMetabase::CTagValues> m_loadedValues;
   // Whether each tag met while merging is repeatable, looked up once a load.
   std::map<UINT, bool> m_repeatableTags;
+  // The shown values of the repeatable tags indexed while many files are
+  // merged (RKControlContainerWndMerge.h); dropped at each load.
+  std::map<UINT, std::unique_ptr<SMergeIndex>> m_mergeIndex;
 };

@@ -8,6 +8,8 @@
 // the focused file's list. A repeatable tag whose values carry their own
 // verbs (set, remove) and no write flag gets exactly those.
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
@@ -25,6 +27,7 @@
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
+#include "src/app/mdpanel/RKControlContainerWndMerge.h"
 #include "src/app/mdpanel/RKControlPanel.h"
 #include "src/app/mdpanel/RKPanelLayout.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -105,6 +108,28 @@ void ValuesApplyVerbs(VXMetabase::CTagValues& out, const std::vector<VXMetabase:
   }
 }
 
+// The key of a value as ValuesHasEqual compares: the language without
+// regard to case, and the text.
+std::u16string ValuesKey(const VXMetabase::STagValue& v) {
+  CString lang = v.value.LangID();
+  lang.MakeLower();
+  std::u16string key(lang.GetString());
+  key += u'\x1f';
+  key += v.value.Value().GetString();
+  return key;
+}
+
+// The index of a normalised list (see RKControlContainerWndMerge.h).
+void ValuesIndex(const std::vector<VXMetabase::STagValue>& list, CRKControlContainerWnd::SMergeIndex& index) {
+  index = {};
+  for (size_t at = 0; at < list.size(); ++at) {
+    const VXMetabase::STagValue& v = list[at];
+    index.byValue.emplace(ValuesKey(v), at);
+    if (v.value.LangID().IsEmpty()) index.neutralByText.emplace(v.value.Value().GetString(), at);
+    if (!(v.flags & kValuesMixed)) index.unmixed.push_back(at);
+  }
+}
+
 }  // namespace
 
 void CRKControlContainerWnd::ResetTooManyMessagesForTesting() {
@@ -142,11 +167,80 @@ void CRKControlContainerWnd::ClearValues() {
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
+// A repeatable tag's values of one more file merged through the tag's index:
+// the values all files so far share and this file lacks are marked mixed,
+// and this file's values the list lacks are added, mixed, as the whole
+// list's rewrite through AddValue would add them (one equal to an earlier
+// neutral value's text takes that value's place). False when the display
+// has no list for the tag.
+bool CRKControlContainerWnd::MergeRepeatable(UINT tag, const std::vector<VXMetabase::STagValue>& ownValues) {
+  std::vector<VXMetabase::STagValue>* list = m_displayValues->MutableValues(tag);
+  if (!list) return false;
+  std::unique_ptr<SMergeIndex>& slot = m_mergeIndex[tag];
+  if (!slot) {
+    // The list as it was loaded, once normalised as a rewrite would leave it.
+    const std::vector<VXMetabase::STagValue> loaded = *list;
+    ValuesReplace(*m_displayValues, tag, loaded);
+    list = m_displayValues->MutableValues(tag);
+    if (!list) {
+      m_mergeIndex.erase(tag);
+      return false;
+    }
+    slot = std::make_unique<SMergeIndex>();
+    ValuesIndex(*list, *slot);
+  }
+  SMergeIndex& index = *slot;
+  std::unordered_map<std::u16string, bool> own;
+  for (const VXMetabase::STagValue& v : ownValues) own.emplace(ValuesKey(v), true);
+  std::erase_if(index.unmixed, [&](size_t at) {
+    VXMetabase::STagValue& v = (*list)[at];
+    if (own.count(ValuesKey(v))) return false;
+    v.flags |= kValuesMixed;
+    return true;
+  });
+  for (const VXMetabase::STagValue& v : ownValues) {
+    std::u16string key = ValuesKey(v);
+    if (index.byValue.count(key)) continue;
+    VXMetabase::STagValue added = v;
+    added.flags = kValuesMixed;
+    const std::u16string text(v.value.Value().GetString());
+    const auto neutral = index.neutralByText.find(text);
+    if (neutral != index.neutralByText.end()) {
+      // A value with a language (an equal neutral one would have been found)
+      // takes the place of the neutral value of its text.
+      const size_t at = neutral->second;
+      index.byValue.erase(ValuesKey((*list)[at]));
+      index.neutralByText.erase(neutral);
+      std::erase(index.unmixed, at);
+      (*list)[at] = std::move(added);
+      index.byValue.emplace(std::move(key), at);
+      continue;
+    }
+    const size_t at = list->size();
+    if (added.value.LangID().IsEmpty()) index.neutralByText.emplace(text, at);
+    list->push_back(std::move(added));
+    index.byValue.emplace(std::move(key), at);
+  }
+  return true;
+}
+
+// An indexed tag's values all marked mixed in place (a file without the
+// tag); false when the tag has no index.
+bool CRKControlContainerWnd::MarkAllMixed(UINT tag) {
+  const auto found = m_mergeIndex.find(tag);
+  std::vector<VXMetabase::STagValue>* list = m_displayValues->MutableValues(tag);
+  if (found == m_mergeIndex.end() || !found->second || !list) return false;
+  for (size_t at : found->second->unmixed) (*list)[at].flags |= kValuesMixed;
+  found->second->unmixed.clear();
+  return true;
+}
+
 void CRKControlContainerWnd::MergeFile(UINT nFile, const VXMetabase::CTagValues& values, bool& bEmptyMet) {
   VXMetabase::CTagValues& display = *m_displayValues;
   if (values.Data().empty() && !bEmptyMet) {
     bEmptyMet = true;
     for (const auto& [tag, data] : VXMetabase::CTagValues::CData(display.Data())) {
+      if (MarkAllMixed(tag)) continue;
       std::vector<VXMetabase::STagValue> list = data.values;
       for (VXMetabase::STagValue& v : list) v.flags |= kValuesMixed;
       ValuesReplace(display, tag, list);
@@ -168,6 +262,7 @@ void CRKControlContainerWnd::MergeFile(UINT nFile, const VXMetabase::CTagValues&
     if (!hasOwn && !hasShown) continue;
     const std::vector<VXMetabase::STagValue>* shownValues = hasShown ? &shown->second.values : nullptr;
     if (!hasOwn) {
+      if (MarkAllMixed(tag)) continue;
       if (std::all_of(shownValues->begin(), shownValues->end(),
                       [](const VXMetabase::STagValue& v) { return (v.flags & kValuesMixed) != 0; }))
         continue;
@@ -177,6 +272,7 @@ void CRKControlContainerWnd::MergeFile(UINT nFile, const VXMetabase::CTagValues&
       continue;
     }
     if (!hasShown) {
+      m_mergeIndex.erase(tag);
       // The tag shows as one empty value marked mixed.
       VXMetabase::STagValue empty(tag);
       if (!own->second.values.empty()) empty.value.LangID() = own->second.values.front().value.LangID();
@@ -185,16 +281,17 @@ void CRKControlContainerWnd::MergeFile(UINT nFile, const VXMetabase::CTagValues&
       continue;
     }
     const std::vector<VXMetabase::STagValue>& ownValues = own->second.values;
-    // Most tags of most files agree: the list is rewritten only when a mark
-    // or a value is to be added.
-    bool change = false;
-    for (const VXMetabase::STagValue& v : *shownValues)
-      if (!(v.flags & kValuesMixed) && !ValuesHasEqual(ownValues, v)) change = true;
     auto repeatable = m_repeatableTags.find(tag);
     if (repeatable == m_repeatableTags.end()) {
       VXMetabase::STag def;
       repeatable = m_repeatableTags.emplace(tag, m_pMetabase->GetTag(tag, def, nullptr, false) && def.IsRepeatable()).first;
     }
+    if (repeatable->second && MergeRepeatable(tag, ownValues)) continue;
+    // Most tags of most files agree: the list is rewritten only when a mark
+    // or a value is to be added.
+    bool change = false;
+    for (const VXMetabase::STagValue& v : *shownValues)
+      if (!(v.flags & kValuesMixed) && !ValuesHasEqual(ownValues, v)) change = true;
     if (repeatable->second)
       for (const VXMetabase::STagValue& v : ownValues)
         if (!ValuesHasEqual(*shownValues, v)) change = true;
@@ -225,6 +322,7 @@ void CRKControlContainerWnd::InnerSetValues(const std::vector<UINT>& fileIds, UI
     m_bDeferred = false;
     m_bTooMany = false;
     m_repeatableTags.clear();
+    m_mergeIndex.clear();
     if (!m_displayValues) m_displayValues.emplace(m_pMetabase);
     m_displayValues->Clear();
     m_loadedValues.reset();

@@ -25,6 +25,7 @@ TEST(ControlContainer, TheChosenFilesValuesMergeWithMixedMarks) {
     UINT tag;
     containertest::Strings shown;
     bool severalRow;
+    containertest::Strings title = {};  // the Title's merge too, when given
   };
   const std::vector<Case> cases = {
       {"the same Title", 2,
@@ -51,6 +52,21 @@ TEST(ControlContainer, TheChosenFilesValuesMergeWithMixedMarks) {
          containertest::Put(s, 2, containertest::kSubject, {u"b", u"c"});
        },
        containertest::kSubject, {"a/mixed", "b", "c/mixed"}, true},
+      // The third file meets the list the second one changed.
+      {"keywords a, b and b, c and c, d", 3,
+       [](VXMetabase& s) {
+         containertest::Put(s, 1, containertest::kSubject, {u"a", u"b"});
+         containertest::Put(s, 2, containertest::kSubject, {u"b", u"c"});
+         containertest::Put(s, 3, containertest::kSubject, {u"c", u"d"});
+       },
+       containertest::kSubject, {"a/mixed", "b/mixed", "c/mixed", "d/mixed"}, true},
+      {"keywords a, b and a, then a file with a Title only", 3,
+       [](VXMetabase& s) {
+         containertest::Put(s, 1, containertest::kSubject, {u"a", u"b"});
+         containertest::Put(s, 2, containertest::kSubject, {u"a"});
+         containertest::Put(s, 3, containertest::kTitle, {u"Sea"});
+       },
+       containertest::kSubject, {"a/mixed", "b/mixed"}, true},
       {"a third file without values", 3,
        [](VXMetabase& s) {
          containertest::Put(s, 1, containertest::kTitle, {u"Sea"});
@@ -58,7 +74,7 @@ TEST(ControlContainer, TheChosenFilesValuesMergeWithMixedMarks) {
          containertest::Put(s, 1, containertest::kSubject, {u"b"});
          containertest::Put(s, 2, containertest::kSubject, {u"b"});
        },
-       containertest::kSubject, {"b/mixed"}, true},
+       containertest::kSubject, {"b/mixed"}, true, {"Sea/mixed"}},
   };
   containertest::Program program(3);
   ASSERT_TRUE(program.ready);
@@ -77,7 +93,7 @@ TEST(ControlContainer, TheChosenFilesValuesMergeWithMixedMarks) {
     EXPECT_EQ(row->HasSeveralValues(), c.severalRow);
     if (c.severalRow && c.tag != containertest::kSubject)
       EXPECT_EQ(row->GetDisplayText(), CString(u"(several values)"));
-    if (c.files == 3) EXPECT_EQ(containertest::Shown(*container, containertest::kTitle), containertest::Strings{"Sea/mixed"});
+    if (!c.title.empty()) EXPECT_EQ(containertest::Shown(*container, containertest::kTitle), c.title);
     // The mixed mark of a value no file shares is drawn; a tag no file has draws nothing.
     const int ink = containertest::ValueInk(*container, containertest::kHeadline,
                                             program.framed.folder.Posix("merge.png"));
