@@ -20,6 +20,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/dialogs/DlgRelationUnlink.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
@@ -384,15 +385,6 @@ void VXFileWndCommands::RelationRun(VXFileWnd& window, UINT) {
                      [&](CRKTaskRelations& task) { return task.UpdateFiles(ids, true, &window); });
 }
 
-void VXFileWndCommands::VersionStackToggle(VXFileWnd& window, UINT) {
-  const UINT file = window.GetFocusedFileId();
-  if (file == 0) return;
-  const std::vector<UINT> ids{file};
-  FileWndCommandsRun(new CRKTaskRelations(true, &window), [&](CRKTaskRelations& task) {
-    return task.SetStackState(ids, 0, CRKTaskRelations::eStackToggle);
-  });
-}
-
 namespace {
 
 // One manual or automatic version link of a file to its master.
@@ -424,9 +416,8 @@ std::vector<SFileWndCommandsLink> FileWndCommandsMasterLinks(CRKRelationManager&
 
 // The manual links of the selection (the focused file counted) to one
 // master go: the only master, else the one selected master. Without one
-// the user may remove every manual link of the files. Choosing among the
-// links of several definitions needs the unlink dialog, which comes later:
-// then the command beeps and changes nothing.
+// the user may remove every manual link of the files. Links of several
+// definitions: the user chooses among them in the unlink dialog.
 void VXFileWndCommands::VersionUnlink(VXFileWnd& window, UINT) {
   CRKEngine5* engine = FileWndCommandsEngine();
   std::vector<UINT> items;
@@ -458,17 +449,17 @@ void VXFileWndCommands::VersionUnlink(VXFileWnd& window, UINT) {
       defs.push_back(link.def);
   if (defs.empty()) return;
   if (defs.size() >= 2) {
-    COrvidaApp::LogToProgram(true, u"Unlinking versions of several definitions needs the unlink dialog", __LINE__,
-                             kFileWndCommandsSource);
-    ::MessageBeep(MB_OK);
-    return;
+    CDlgRelationUnlink dialog(defs, &window);
+    if (dialog.DoModal() != IDOK) return;
+    defs = dialog.GetChosen();
   }
   FileWndCommandsRun(
       new CRKTaskRelations(true, &window),
       [&](CRKTaskRelations& task) {
         if (master != 0) {
           bool all = true;
-          for (UINT file : items) all = task.DeleteManualRelation(master, file, defs.front()) && all;
+          for (UINT def : defs)
+            for (UINT file : items) all = task.DeleteManualRelation(master, file, def) && all;
           return all;
         }
         // Every manual link of each file, read again, in one transaction.
@@ -480,7 +471,7 @@ void VXFileWndCommands::VersionUnlink(VXFileWnd& window, UINT) {
           std::vector<SRelationLink> found;
           if (!relations.GetLinkMasters(file, found, 0, eRelationVersion)) continue;
           for (const SRelationLink& link : found)
-            if (link.Manual && link.Def == defs.front())
+            if (link.Manual && std::find(defs.begin(), defs.end(), link.Def) != defs.end())
               all = relations.DeleteManualRelation(link.Oid, file, link.Def) && all;
         }
         return transaction.Commit() && all;
@@ -496,16 +487,12 @@ void VXFileWndCommands::VersionPropagate(VXFileWnd& window, UINT) {
                      [&](CRKTaskRelations& task) { return task.PropagateToVersions(ids, 0, 0, &window); });
 }
 
-// The focused item's version set or stack, selected; the focus stays.
-void VXFileWndCommands::SelectSet(VXFileWnd& window, UINT) {
-  std::vector<UINT> ids;
-  if (!window.GetFocusedSetFiles(ids)) return;
-  window.SelectFileIds(ids, window.GetFocusedFileId());
-}
-
 void VXFileWndCommands::StackFiles(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.size() < 2) return;
+  if (ids.size() < 2) {
+    ::MessageBeep(MB_OK);
+    return;
+  }
   const UINT top = window.GetFocusedFileId() ? window.GetFocusedFileId() : ids.front();
   FileWndCommandsRun(new CRKTaskRelations(true, &window),
                      [&](CRKTaskRelations& task) { return task.StackFiles(ids, top); });

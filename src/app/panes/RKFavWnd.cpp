@@ -22,6 +22,7 @@
 #include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksFavorites.h"
+#include "ui/AfxRes.h"
 #include "ui/WinUser.h"
 #include "win32/Shell.h"
 
