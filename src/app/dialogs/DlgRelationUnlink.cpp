@@ -22,6 +22,8 @@ BEGIN_MESSAGE_MAP(CDlgRelationUnlink, CRKDialogBase)
 ON_CONTROL(CLBN_CHKCHANGE, CDlgRelationUnlink::kIDList, OnCheckChange)
 END_MESSAGE_MAP()
 
+CDlgRelationUnlink* CDlgRelationUnlink::s_pOpen = nullptr;
+
 CDlgRelationUnlink::CDlgRelationUnlink(std::vector<UINT> offered, CWnd* pParent)
     : CRKDialogBase(kTemplateID, u"VXRMDLG_RELUNLINK", pParent), m_offered(std::move(offered)) {
   m_strPlacementKey = u"dlg.reldefunlink";
@@ -29,6 +31,7 @@ CDlgRelationUnlink::CDlgRelationUnlink(std::vector<UINT> offered, CWnd* pParent)
 }
 
 CDlgRelationUnlink::~CDlgRelationUnlink() {
+  if (s_pOpen == this) s_pOpen = nullptr;
   if (m_wndList.GetSafeHwnd()) m_wndList.DestroyWindow();
 }
 
@@ -48,6 +51,7 @@ BOOL CDlgRelationUnlink::OnInitDialog() {
   }
   OnCheckChange();
   LoadWindowPlacement();
+  s_pOpen = this;
   return TRUE;
 }
 

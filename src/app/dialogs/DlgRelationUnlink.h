@@ -26,6 +26,8 @@ class CDlgRelationUnlink : public CRKDialogBase {
   void OnOK() override;
   const std::vector<UINT>& GetChosen() const { return m_chosen; }
   CCheckListBox& GetList() { return m_wndList; }
+  // The dialog while it is open, else null.
+  static CDlgRelationUnlink* OpenForTesting() { return s_pOpen; }
 
  protected:
   void OnCheckChange();
@@ -37,4 +39,5 @@ class CDlgRelationUnlink : public CRKDialogBase {
   const std::vector<UINT> m_offered;
   std::vector<UINT> m_chosen;
   CCheckListBox m_wndList;
+  static CDlgRelationUnlink* s_pOpen;
 };

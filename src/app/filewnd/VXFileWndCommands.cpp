@@ -47,6 +47,8 @@ namespace {
 
 constexpr const char16_t* kFileWndCommandsSource = u"VXFileWndCommands";
 constexpr DWORD kFileWndCommandsSuccess = 10001;
+// The re-detection question's answer that keeps the relations made by hand.
+constexpr int kFileWndCommandsKeepManual = 1001;
 
 COrvidaApp* FileWndCommandsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -378,11 +380,17 @@ void VXFileWndCommands::RelationPropagate(VXFileWnd& window, UINT) {
                      [&](CRKTaskRelations& task) { return task.Propagate(ids, false, nullptr, &window); });
 }
 
+// The user chooses whether the relations made by hand stay (1001) or are
+// detected anew too; Cancel runs nothing.
 void VXFileWndCommands::RelationRun(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
   if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskRelations(true, &window),
-                     [&](CRKTaskRelations& task) { return task.UpdateFiles(ids, true, &window); });
+  const int answer = FileWndCommandsAsk(window, u"VXR_MSG_RELATIONS_RERUN", CRKResManager::kButtonCancel);
+  if (answer == IDCANCEL) return;
+  FileWndCommandsRun(
+      new CRKTaskRelations(true, &window),
+      [&](CRKTaskRelations& task) { return task.UpdateFiles(ids, answer == kFileWndCommandsKeepManual, &window); },
+      true);
 }
 
 namespace {

@@ -5,7 +5,9 @@
 // each taken back by its reverse; then the cases where a command stops
 // short or chooses for the user: too small a selection, no master among
 // it, masters of several states, a collapsed stack, a cancelled colour;
-// and going to a master through the window's timer.
+// unlinking under two definitions through the unlink dialog; detecting
+// again after the question; and going to a master through the window's
+// timer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "engine/catalog/RKRelationManager.h"
+#include "src/app/dialogs/DlgRelationUnlink.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/tests/AppEngineTestSupport.h"
@@ -205,6 +208,100 @@ TEST(FileWndRelationCommands, CommandsThatStopShortOrChooseForTheUserChangeOnlyW
   c.Run({4}, ID_CMD_STACK_RESETCOLOR);
   ASSERT_TRUE(relations.StackGetColor(stack, eRelationStack, colour, found));
   EXPECT_EQ(colour, 0u);
+}
+
+// The definitions under which the file is linked to the master by hand.
+std::vector<UINT> RelationCommandsManualDefs(CRKEngine5& engine, UINT master, UINT file) {
+  std::vector<SRelationLink> links;
+  std::vector<UINT> defs;
+  if (!engine.RelationManager().GetLinkMasters(file, links, 0, eRelationVersion)) return {0};
+  for (const SRelationLink& link : links)
+    if (link.Oid == master && link.Manual) defs.push_back(link.Def);
+  std::sort(defs.begin(), defs.end());
+  return defs;
+}
+
+TEST(FileWndRelationCommands, UnlinkingUnderTwoDefinitionsRemovesOnlyWhatTheDialogChecks) {
+  if (!testsupport::InFreshProcess()) return;
+  RelationCommands c;
+  ASSERT_TRUE(c.ready);
+  CRKEngine5& engine = c.Engine();
+  CRKRelationManager& relations = engine.RelationManager();
+  std::vector<SRelationLink> automatic;
+  ASSERT_TRUE(relations.GetLinkMasters(2, automatic, 0, eRelationVersion));
+  ASSERT_EQ(automatic.size(), 1u);
+  const UINT versions = automatic.front().Def;
+  SRelationDef edits;
+  edits.Name = u"Edits";
+  edits.Type = eRelationVersion;
+  edits.Flags = SRelationDef::eFlagEnabled;
+  edits.Seq = 2;
+  ASSERT_TRUE(relations.AddDef(edits));
+  ASSERT_TRUE(relations.CreateManualRelation(1, 7, versions));
+  ASSERT_TRUE(relations.CreateManualRelation(1, 7, edits.Oid));
+  const std::vector<UINT> both = RelationCommandsManualDefs(engine, 1, 7);
+  ASSERT_EQ(both.size(), 2u);
+  // The open dialog: its list, OK's state, then the answer.
+  const struct {
+    const char* name;
+    bool checkFirst;  // the first entry by name, "Edits", checked before the button
+    int button;
+    std::vector<UINT> left;
+  } steps[] = {
+      {"cancel removes nothing", false, IDCANCEL, both},
+      {"OK removes the checked definition's link only", true, IDOK, {versions}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::vector<std::u16string> offered;
+    bool okAtFirst = true, answered = false;
+    testsupport::ModalScript script;
+    script.step = [&] {
+      CDlgRelationUnlink* dialog = CDlgRelationUnlink::OpenForTesting();
+      if (!dialog) return false;
+      CCheckListBox& list = dialog->GetList();
+      for (int i = 0; i < list.GetCount(); ++i) {
+        CString text;
+        list.GetText(i, text);
+        offered.push_back(text.GetString());
+      }
+      okAtFirst = dialog->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE;
+      if (step.checkFirst) {
+        list.SetCheck(0, BST_CHECKED);
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgRelationUnlink::kIDList, CLBN_CHKCHANGE),
+                            reinterpret_cast<LPARAM>(list.GetSafeHwnd()));
+      }
+      dialog->SendMessage(WM_COMMAND, MAKEWPARAM(step.button, BN_CLICKED), 0);
+      return answered = true;
+    };
+    script.Start();
+    // The version focused, its master selected beside it: the master is known.
+    c.Run({7, 1}, ID_CMD_VERSION_MAN_UNLINK);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(offered, (std::vector<std::u16string>{u"Edits", u"Versions"}));
+    EXPECT_FALSE(okAtFirst) << "nothing is checked yet";
+    EXPECT_EQ(RelationCommandsManualDefs(engine, 1, 7), step.left);
+  }
+}
+
+TEST(FileWndRelationCommands, DetectingAgainAsksFirstAndKeepsTheManualLinksWhenTold) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv boxes("ORVIDA_MESSAGEBOX_ANSWERS", "2,1001");
+  testsupport::ScopedEnv dialogs("ORVIDA_DIALOG_ANSWERS", "1");
+  RelationCommands c(RelationCommandsMessage("VXR_MSG_RELATIONS_RERUN"));
+  ASSERT_TRUE(c.ready);
+  CRKEngine5& engine = c.Engine();
+  c.Run({7, 6}, ID_CMD_VERSION_MAN_LINK);
+  const std::vector<std::string> linked = RelationCommandsTables(engine);
+  ASSERT_EQ(linked, (std::vector<std::string>{"1>2 a", "1>3 a", "4>5 a", "7>6 m"}));
+  for (const char* answer : {"2", "1001"}) {
+    SCOPED_TRACE(answer);
+    EXPECT_EQ(c.Said([&] { c.Run({6, 7}, ID_CMD_RELATION_RUN); }),
+              std::string("MessageBox []: VXR_MSG_RELATIONS_RERUN -> ") + answer + "\n");
+    const std::vector<std::string> tables = RelationCommandsTables(engine);
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "7>6 m"), tables.end());
+  }
+  EXPECT_EQ(c.Manager().UndoQueueLength(), 0u) << "the detection runs as a local task";
 }
 
 TEST(FileWndRelationCommands, GoingToTheMasterWaitsForTheWindowsTimerThenFocusesIt) {
