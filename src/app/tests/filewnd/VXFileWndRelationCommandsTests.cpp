@@ -231,14 +231,10 @@ TEST(FileWndRelationCommands, UnlinkingUnderTwoDefinitionsRemovesOnlyWhatTheDial
   ASSERT_TRUE(relations.GetLinkMasters(2, automatic, 0, eRelationVersion));
   ASSERT_EQ(automatic.size(), 1u);
   const UINT versions = automatic.front().Def;
-  SRelationDef edits;
-  edits.Name = u"Edits";
-  edits.Type = eRelationVersion;
-  edits.Flags = SRelationDef::eFlagEnabled;
-  edits.Seq = 2;
-  ASSERT_TRUE(relations.AddDef(edits));
+  const UINT edits = versionedtest::AddVersionDefinition(engine, u"Edits", 2);
+  ASSERT_NE(edits, 0u);
   ASSERT_TRUE(relations.CreateManualRelation(1, 7, versions));
-  ASSERT_TRUE(relations.CreateManualRelation(1, 7, edits.Oid));
+  ASSERT_TRUE(relations.CreateManualRelation(1, 7, edits));
   const std::vector<UINT> both = RelationCommandsManualDefs(engine, 1, 7);
   ASSERT_EQ(both.size(), 2u);
   // The open dialog: its list, OK's state, then the answer.

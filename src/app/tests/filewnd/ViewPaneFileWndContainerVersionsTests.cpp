@@ -5,10 +5,12 @@
 // the master and of a version, a version of two shown masters, a file
 // without versions, focus changes that load once; the captions; tips built
 // once and templates read again after a settings change; a drag that the
-// strip refuses; and the strip's commands and settings with the pane bound
+// strip refuses; the strip's unlink of a version linked by hand under two
+// definitions; and the strip's commands and settings with the pane bound
 // to no container.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/AppEvent.h"
+#include "src/app/dialogs/DlgRelationUnlink.h"
 #include "src/app/filewnd/RelationsThumbWnd.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
@@ -30,6 +33,7 @@
 #include "src/app/tests/filewnd/FileWndContainerTestSupport.h"
 #include "src/app/tests/filewnd/SidePaneTestSupport.h"
 #include "src/app/tests/tasks/VersionedCatalog.h"
+#include "testsupport/ModalScript.h"
 #include "testsupport/OffscreenGui.h"
 
 namespace {
@@ -130,13 +134,9 @@ TEST_F(VersionsPaneTest, TheMasterAndEachVersionShowOneSetMasterFirstAndSeveralS
     EXPECT_EQ(pane_->GetMasterFileId(), c.shown.empty() ? 0u : 1u);
   }
   // 3 is a version of 6 too, under a second definition: both masters shown.
-  SRelationDef second;
-  second.Name = u"Edits";
-  second.Type = eRelationVersion;
-  second.Flags = SRelationDef::eFlagEnabled;
-  second.Seq = 2;
-  ASSERT_TRUE(engine_->RelationManager().AddDef(second));
-  ASSERT_TRUE(engine_->RelationManager().CreateManualRelation(6, 3, second.Oid));
+  const UINT second = versionedtest::AddVersionDefinition(*engine_, u"Edits", 2);
+  ASSERT_NE(second, 0u);
+  ASSERT_TRUE(engine_->RelationManager().CreateManualRelation(6, 3, second));
   Load(3);
   EXPECT_TRUE(strip.GetIds().empty());
   EXPECT_EQ(Title(), plain);
@@ -238,6 +238,66 @@ TEST_F(VersionsPaneTest, ShowDetailsSwitchesItsFiveOptionsTogetherStoresThemAndK
   stacks.OnAppEvent(SAppEvent(36, 0, 0));
   for (int id : ids) EXPECT_EQ(stacks.GetProperties().Bool(id), !before) << id;
   stacks.DestroyWindow();
+}
+
+// The definitions under which 6 is linked to 1 by hand.
+std::vector<UINT> VersionsPaneManualDefs(CRKEngine5& engine) {
+  std::vector<SRelationLink> links;
+  std::vector<UINT> defs;
+  engine.RelationManager().GetLinkMasters(6, links, 0, eRelationVersion);
+  for (const SRelationLink& link : links)
+    if (link.Oid == 1 && link.Manual) defs.push_back(link.Def);
+  std::sort(defs.begin(), defs.end());
+  return defs;
+}
+
+TEST_F(VersionsPaneTest, TheStripUnlinksAVersionUnderTheDefinitionsTheUserChecksAndNeverTheMaster) {
+  CRKRelationManager& relations = engine_->RelationManager();
+  std::vector<SRelationLink> automatic;
+  ASSERT_TRUE(relations.GetLinkMasters(2, automatic, 0, eRelationVersion));
+  ASSERT_EQ(automatic.size(), 1u);
+  const UINT edits = versionedtest::AddVersionDefinition(*engine_, u"Edits", 2);
+  ASSERT_NE(edits, 0u);
+  ASSERT_TRUE(relations.CreateManualRelation(1, 6, automatic.front().Def));
+  ASSERT_TRUE(relations.CreateManualRelation(1, 6, edits));
+  const std::vector<UINT> both = VersionsPaneManualDefs(*engine_);
+  ASSERT_EQ(both.size(), 2u);
+  Load(1);
+  CRelationsThumbWnd& strip = *pane_->GetStrip();
+  ASSERT_EQ(strip.GetIds().front(), 1u);
+  // On the master nothing happens and no dialog opens.
+  strip.SelectKey(1, false, false);
+  strip.SendMessage(WM_COMMAND, CRelationsThumbWnd::kCmdUnlink, 0);
+  EXPECT_EQ(VersionsPaneManualDefs(*engine_), both);
+  const struct {
+    const char* name;
+    bool checkFirst;  // "Edits", first by name
+    int button;
+    std::vector<UINT> left;
+  } steps[] = {
+      {"cancel deletes nothing", false, IDCANCEL, both},
+      {"OK deletes the checked definition's link", true, IDOK, {automatic.front().Def}},
+  };
+  strip.SelectKey(6, false, false);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    bool answered = false;
+    testsupport::ModalScript script;
+    script.step = [&] {
+      CDlgRelationUnlink* dialog = CDlgRelationUnlink::OpenForTesting();
+      if (!dialog) return false;
+      if (step.checkFirst) {
+        dialog->GetList().SetCheck(0, BST_CHECKED);
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgRelationUnlink::kIDList, CLBN_CHKCHANGE), 0);
+      }
+      dialog->SendMessage(WM_COMMAND, MAKEWPARAM(step.button, BN_CLICKED), 0);
+      return answered = true;
+    };
+    script.Start();
+    strip.SendMessage(WM_COMMAND, CRelationsThumbWnd::kCmdUnlink, 0);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(VersionsPaneManualDefs(*engine_), step.left);
+  }
 }
 
 }  // namespace
