@@ -18,6 +18,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerHTML.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerVersions.h"
 #include "src/app/mainframe/OrvidaDockingPaneManager.h"
 #include "src/app/panes/RKPaneDBInfo.h"
 #include "src/app/panes/RKPaneFavs.h"
@@ -71,7 +72,7 @@ const SPanesRow kPanesTable[] = {
     {V::ePanePreview, u"VXR_PANEL_FILEWNDCONTAINER_PREVIEW", MakeSidePane<CViewPaneFileWndContainerPreviewDX>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneHistory, u"VXR_PANEL_FILEWNDCONTAINER_HISTORY", MakeSidePane<CViewPaneFileWndContainerHistory>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneFilter, u"VXR_PANEL_FILEWNDCONTAINER_FILTER", MakeSidePane<CViewPaneFileWndContainerFilter>, {300, 400}, xtpPaneDockRight, 0, 0},
-    {V::ePaneVersions, u"VXR_PANEL_FILEWNDCONTAINER_VERSIONS", nullptr, {300, 400}, xtpPaneDockRight, 0, 0},
+    {V::ePaneVersions, u"VXR_PANEL_FILEWNDCONTAINER_VERSIONS", MakeSidePane<CViewPaneFileWndContainerVersions>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneStacks, u"VXR_PANEL_FILEWNDCONTAINER_STACKS", MakeSidePane<CViewPaneFileWndContainerStacks>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneGroups, u"VXR_PANEL_FILEWNDCONTAINER_GROUPS", MakeGroupsPane<0>, {300, 400}, xtpPaneDockRight, 0, 0},
     {V::ePaneGeo, u"VXR_PANEL_FILEWNDCONTAINER_GEO", MakeSidePane<CViewPaneFileWndContainerGeo>, {300, 400}, xtpPaneDockRight, 0, 0},

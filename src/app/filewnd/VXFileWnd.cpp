@@ -1,6 +1,7 @@
 // VXFileWnd: construction, destruction, Clear, the pause and the side-pane
 // notices (see VXFileWnd.h; the settings are in VXFileWndProperties.cpp).
 #include "src/app/filewnd/VXFileWnd.h"
+#include "src/app/filewnd/VXFileWndCommandIds.h"
 
 #include <algorithm>
 #include <exception>
@@ -218,6 +219,10 @@ void VXFileWnd::OnTimer(UINT_PTR nIDEvent) {
       break;
     case kTimerZoomEnd:
     case kTimerZoomStore: OnZoomTimer(nIDEvent); break;
+    case kTimerGotoMaster:
+      ::KillTimer(m_hWnd, kTimerGotoMaster);
+      SendMessage(WM_COMMAND, fwcmd::ID_CMD_VERSION_GOTO_MASTER, 0);
+      break;
     default:
       if (!OnRowsTimer(nIDEvent) && !OnEventTimer(nIDEvent)) CWnd::OnTimer(nIDEvent);
       break;

@@ -162,6 +162,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   static constexpr UINT kStatusFileDelay = 200, kNotifyPanesDelay = 500;
   static constexpr UINT_PTR kTimerFindRestart = 8, kTimerFindFocus = 10;
   static constexpr UINT kFindFocusDelay = 500;
+  // Going to a version's master runs from this timer, after the command.
+  static constexpr UINT_PTR kTimerGotoMaster = 18;
+  static constexpr UINT kGotoMasterDelay = 50;
   // The engine's custom-order context of a kind; -1 for none.
   static int CustomOrderContext(int kind);
 
@@ -626,6 +629,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The selection (or, by settings 10040 and 10045, the window's files or
   // the focused file's collapsed family) to the container's viewer.
   void OpenInViewer(bool fromDoubleClick);
+  // A version set or stack to the viewer at the focused file: the first
+  // file stays first, the others follow in the window's order, with the
+  // window's sort context when its sort can be read.
+  void OpenSetInViewer(std::vector<UINT> ids, UINT focusFile);
   void RenameSelection();
   // The labels of the engine as commands 45552 on, after a separator.
   void AppendLabelCommands(CMenu& menu) const;

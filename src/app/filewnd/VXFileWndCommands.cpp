@@ -20,6 +20,7 @@
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/application/OrvidaAppContext.h"
+#include "src/app/dialogs/DlgRelationUnlink.h"
 #include "src/app/filewnd/FileWndFindDelegate.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
@@ -46,6 +47,8 @@ namespace {
 
 constexpr const char16_t* kFileWndCommandsSource = u"VXFileWndCommands";
 constexpr DWORD kFileWndCommandsSuccess = 10001;
+// The re-detection question's answer that keeps the relations made by hand.
+constexpr int kFileWndCommandsKeepManual = 1001;
 
 COrvidaApp* FileWndCommandsApp() { return dynamic_cast<COrvidaApp*>(AfxGetApp()); }
 
@@ -377,20 +380,17 @@ void VXFileWndCommands::RelationPropagate(VXFileWnd& window, UINT) {
                      [&](CRKTaskRelations& task) { return task.Propagate(ids, false, nullptr, &window); });
 }
 
+// The user chooses whether the relations made by hand stay (1001) or are
+// detected anew too; Cancel runs nothing.
 void VXFileWndCommands::RelationRun(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
   if (ids.empty()) return;
-  FileWndCommandsRun(new CRKTaskRelations(true, &window),
-                     [&](CRKTaskRelations& task) { return task.UpdateFiles(ids, true, &window); });
-}
-
-void VXFileWndCommands::VersionStackToggle(VXFileWnd& window, UINT) {
-  const UINT file = window.GetFocusedFileId();
-  if (file == 0) return;
-  const std::vector<UINT> ids{file};
-  FileWndCommandsRun(new CRKTaskRelations(true, &window), [&](CRKTaskRelations& task) {
-    return task.SetStackState(ids, 0, CRKTaskRelations::eStackToggle);
-  });
+  const int answer = FileWndCommandsAsk(window, u"VXR_MSG_RELATIONS_RERUN", CRKResManager::kButtonCancel);
+  if (answer == IDCANCEL) return;
+  FileWndCommandsRun(
+      new CRKTaskRelations(true, &window),
+      [&](CRKTaskRelations& task) { return task.UpdateFiles(ids, answer == kFileWndCommandsKeepManual, &window); },
+      true);
 }
 
 namespace {
@@ -424,9 +424,8 @@ std::vector<SFileWndCommandsLink> FileWndCommandsMasterLinks(CRKRelationManager&
 
 // The manual links of the selection (the focused file counted) to one
 // master go: the only master, else the one selected master. Without one
-// the user may remove every manual link of the files. Choosing among the
-// links of several definitions needs the unlink dialog, which comes later:
-// then the command beeps and changes nothing.
+// the user may remove every manual link of the files. Links of several
+// definitions: the user chooses among them in the unlink dialog.
 void VXFileWndCommands::VersionUnlink(VXFileWnd& window, UINT) {
   CRKEngine5* engine = FileWndCommandsEngine();
   std::vector<UINT> items;
@@ -458,17 +457,17 @@ void VXFileWndCommands::VersionUnlink(VXFileWnd& window, UINT) {
       defs.push_back(link.def);
   if (defs.empty()) return;
   if (defs.size() >= 2) {
-    COrvidaApp::LogToProgram(true, u"Unlinking versions of several definitions needs the unlink dialog", __LINE__,
-                             kFileWndCommandsSource);
-    ::MessageBeep(MB_OK);
-    return;
+    CDlgRelationUnlink dialog(defs, &window);
+    if (dialog.DoModal() != IDOK) return;
+    defs = dialog.GetChosen();
   }
   FileWndCommandsRun(
       new CRKTaskRelations(true, &window),
       [&](CRKTaskRelations& task) {
         if (master != 0) {
           bool all = true;
-          for (UINT file : items) all = task.DeleteManualRelation(master, file, defs.front()) && all;
+          for (UINT def : defs)
+            for (UINT file : items) all = task.DeleteManualRelation(master, file, def) && all;
           return all;
         }
         // Every manual link of each file, read again, in one transaction.
@@ -480,7 +479,7 @@ void VXFileWndCommands::VersionUnlink(VXFileWnd& window, UINT) {
           std::vector<SRelationLink> found;
           if (!relations.GetLinkMasters(file, found, 0, eRelationVersion)) continue;
           for (const SRelationLink& link : found)
-            if (link.Manual && link.Def == defs.front())
+            if (link.Manual && std::find(defs.begin(), defs.end(), link.Def) != defs.end())
               all = relations.DeleteManualRelation(link.Oid, file, link.Def) && all;
         }
         return transaction.Commit() && all;
@@ -496,16 +495,12 @@ void VXFileWndCommands::VersionPropagate(VXFileWnd& window, UINT) {
                      [&](CRKTaskRelations& task) { return task.PropagateToVersions(ids, 0, 0, &window); });
 }
 
-// The focused item's version set or stack, selected; the focus stays.
-void VXFileWndCommands::SelectSet(VXFileWnd& window, UINT) {
-  std::vector<UINT> ids;
-  if (!window.GetFocusedSetFiles(ids)) return;
-  window.SelectFileIds(ids, window.GetFocusedFileId());
-}
-
 void VXFileWndCommands::StackFiles(VXFileWnd& window, UINT) {
   const std::vector<UINT> ids = FileWndCommandsSelection(window);
-  if (ids.size() < 2) return;
+  if (ids.size() < 2) {
+    ::MessageBeep(MB_OK);
+    return;
+  }
   const UINT top = window.GetFocusedFileId() ? window.GetFocusedFileId() : ids.front();
   FileWndCommandsRun(new CRKTaskRelations(true, &window),
                      [&](CRKTaskRelations& task) { return task.StackFiles(ids, top); });

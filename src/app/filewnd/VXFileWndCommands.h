@@ -102,12 +102,23 @@ class VXFileWndCommands {
   static void VersionStackToggle(VXFileWnd& window, UINT id);
   static void VersionUnlink(VXFileWnd& window, UINT id);
   static void VersionPropagate(VXFileWnd& window, UINT id);
-  static void SelectSet(VXFileWnd& window, UINT id);
   static void StackFiles(VXFileWnd& window, UINT id);
   static void Unstack(VXFileWnd& window, UINT id);
   static void StackSetTop(VXFileWnd& window, UINT id);
   static void StackDelete(VXFileWnd& window, UINT id);
   static void StackExpand(VXFileWnd& window, UINT id);
+  // ---- the commands that choose among masters, sets and stacks first
+  // (VXFileWndRelationCommands.cpp)
+  static void VersionLink(VXFileWnd& window, UINT id);
+  static void VersionFind(VXFileWnd& window, UINT id);
+  static void GotoMaster(VXFileWnd& window, UINT id);
+  static void OpenMaster(VXFileWnd& window, UINT id);
+  static void VersionViewer(VXFileWnd& window, UINT id);
+  static void VersionSelectAll(VXFileWnd& window, UINT id);
+  static void StackSelect(VXFileWnd& window, UINT id);
+  static void StackAutoStack(VXFileWnd& window, UINT id);
+  static void StackColor(VXFileWnd& window, UINT id);
+  static void StackViewer(VXFileWnd& window, UINT id);
   // ---- faces
   static void ImportRegions(VXFileWnd& window, UINT id);
   static void FaceDelete(VXFileWnd& window, UINT id);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/VXProperty.h"
+#include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
@@ -155,6 +156,24 @@ void VXFileWnd::OpenInViewer(bool fromDoubleClick) {
   }
   m_pContainer->OpenInViewer(ids, focused ? focused->m_nFileID : 0, sorted ? sortContext : nullptr,
                              fromDoubleClick ? 1 : 0);
+}
+
+void VXFileWnd::OpenSetInViewer(std::vector<UINT> ids, UINT focusFile) {
+  if (ids.empty() || !m_pContainer) return;
+  std::vector<UINT> rest(ids.begin() + 1, ids.end());
+  SortFileIds(rest, m_pGroup ? m_pGroup->Oid() : 0);
+  ids.resize(1);
+  ids.insert(ids.end(), rest.begin(), rest.end());
+  int sortContext[2] = {0, 0};
+  CRKSortDefinition definition;
+  const bool sorted = GetSortDefinition(definition);
+  if (sorted) {
+    const VXFileWndItem* focused = GetFocusedItem();
+    const VXFileWndGroup* group = focused ? GetItemGroup(focused) : nullptr;
+    sortContext[0] = CustomOrderContext(m_nKind) >= 0 ? SortStoreId(m_nKind) : 0;
+    sortContext[1] = group ? static_cast<int>(group->m_nKeyOid) : 0;
+  }
+  m_pContainer->OpenInViewer(ids, focusFile, sorted ? sortContext : nullptr, 1);
 }
 
 // ---- rename

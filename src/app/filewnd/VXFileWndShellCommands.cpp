@@ -8,6 +8,7 @@
 
 #include "base/RKException.h"
 #include "base/VXProperty.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
@@ -168,6 +169,26 @@ void VXFileWndCommands::ShellMenu(VXFileWnd& window, UINT) {
   } catch (...) {
     ShellCommandsLogError(u"...", __LINE__);
   }
+}
+
+// The focused version's master with its program, as opening a file does.
+void VXFileWndCommands::OpenMaster(VXFileWnd& window, UINT) {
+  CRKEngine5* engine = ShellCommandsEngine();
+  const UINT file = window.GetFocusedFileId();
+  if (!engine || file == 0) return;
+  CWaitCursor wait;
+  UINT master = 0;
+  std::vector<SRelationLink> links;
+  if (engine->RelationManager().GetLinkMasters(file, links, 0, eRelationVersion))
+    for (const SRelationLink& link : links)
+      if (link.Type == eRelationVersion && link.Oid != 0 && master == 0) master = link.Oid;
+  if (master == 0) {
+    ::MessageBeep(MB_OK);
+    return;
+  }
+  const CString path = ShellCommandsPath(*engine, master);
+  if (path.IsEmpty() || !engine->IsFileOnline(master)) return;
+  ShellCommandsStart(window.GetSafeHwnd(), path, {u"open", u"edit", u"play"});
 }
 
 // One selected file among several shown: the show runs over all of them

@@ -52,5 +52,10 @@ inline bool SendLeftButtonForTesting(HWND hwnd, int type, POINT screen) {
 // the user types the name into it and presses its button (accept), or
 // cancels it; false when none shows.
 UIQT_API bool AnswerFileDialogForTesting(const std::u16string& typed, bool accept);
+// The colour dialog: the colour the innermost one shows (false when none
+// shows), and the user's answer (the colour set in it and OK pressed, or
+// cancelled).
+UIQT_API bool ColorDialogShownForTesting(COLORREF* current);
+UIQT_API bool AnswerColorDialogForTesting(COLORREF colour, bool accept);
 
 }  // namespace plat::ui

@@ -19,6 +19,7 @@
 #include "src/app/filewnd/ViewPaneFileWndContainerHistory.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerMetadata.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerVersions.h"
 #include "src/app/tests/dbview/DbViewTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
@@ -79,6 +80,7 @@ TEST_F(DbViewSidePanesTest, ShowingASidePaneMakesItsWindowBoundToTheActiveContai
       {DbView::ePaneChart, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerChart*>(w)); }},
       {DbView::ePaneGeo, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerGeo*>(w)); }},
       {DbView::ePaneStacks, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerStacks*>(w)); }},
+      {DbView::ePaneVersions, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerVersions*>(w)); }},
       {DbView::ePaneFilter, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerFilter*>(w)); }},
       {DbView::ePaneHistory, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerHistory*>(w)); }},
       {DbView::ePaneMetadata, [&](CWnd* w) { return is(dynamic_cast<CViewPaneFileWndContainerMetadata*>(w)); }},
@@ -104,8 +106,8 @@ TEST_F(DbViewSidePanesTest, ShowingASidePaneMakesItsWindowBoundToTheActiveContai
        }},
   };
   EXPECT_TRUE(view.IsDatabaseViewShown());
-  view.ShowPanel(DbView::ePaneVersions);
-  EXPECT_EQ(view.GetPane(DbView::ePaneVersions), nullptr) << "a pane without its class has no window";
+  view.ShowPanel(DbView::ePaneKeywords);
+  EXPECT_EQ(view.GetPane(DbView::ePaneKeywords), nullptr) << "a pane without its class has no window";
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "pane 0x" << std::hex << c.id);
     view.ShowPanel(c.id);

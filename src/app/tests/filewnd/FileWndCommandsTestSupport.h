@@ -2,12 +2,16 @@
 // What the file window's command tests share: the window in a host of its
 // own over the catalogue lent to the application, and the catalogue of
 // seven files with their version chains and the rating and label tags.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/mainframe/MainFrame.h"
+#include "src/app/tasks/RKTaskManager.h"
+#include "src/app/tests/events/AppEventsTestSupport.h"
+#include "ui/AfxRes.h"
 #include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "src/app/tests/tasks/MetabaseEditTestSupport.h"
@@ -83,6 +87,30 @@ struct CommandsCatalogue {
   }
   CRKEngine5& Engine() { return *program.engine; }
   taskstest::Catalogued program;
+  bool ready = false;
+};
+
+// The catalogue in a window whose frame sends the commands; Undo is the frame's.
+struct TaskCommands {
+  explicit TaskCommands(const std::string& messages = {}) : db(messages) {
+    ready = db.ready && db.program.framed.program.App().StartTaskManagerForTesting();
+    if (!ready) return;
+    window = std::make_unique<filewndtest::CommandsWindow>(db.Engine(), versionedtest::kFiles);
+    ready = window->ready;
+    window->frame = &db.program.Frame();
+    window->frame->SetActiveViewForTesting(window->window.get());
+  }
+  CRKEngine5& Engine() { return db.Engine(); }
+  CRKTaskManager& Manager() { return *db.program.framed.program.App().GetTaskManager(); }
+  bool Undo() {
+    const DWORD before = Manager().UndoQueueLength();
+    window->Send(ID_EDIT_UNDO);
+    return Manager().UndoQueueLength() + 1 == before;
+  }
+  std::string Said(const std::function<void()>& calls) { return appevents::Said(db.program.framed.folder, calls); }
+
+  filewndtest::CommandsCatalogue db;
+  std::unique_ptr<filewndtest::CommandsWindow> window;
   bool ready = false;
 };
 

@@ -138,12 +138,17 @@ TEST(FileWndFileCommands, DoubleClickActionsAndWhatReachesTheViewer) {
     });
     EXPECT_EQ(said, "MessageBox []: VXR_MSG_FILEWND_OPEN_STACK_IN_VIEWER -> 1\n"
                     "MessageBox []: VXR_MSG_FILEWND_OPEN_STACK_IN_VIEWER -> 1\n");
-    EXPECT_EQ(viewed.size(), 3u) << "the stack opens through its own command, not the plain list";
+    // The stack opens through its own command, its top first, not the plain list.
+    ASSERT_EQ(viewed.size(), 6u);
+    for (size_t k = 3; k < 6; ++k) {
+      EXPECT_EQ(viewed[k].ids, (std::vector<UINT>{6, 7})) << k;
+      EXPECT_EQ(viewed[k].focus, 7u) << k;
+    }
     SCOPED_TRACE("10045 off: the file alone");
     FileCommandsSetting(app, CAppSettings::ePrefViewerSingleSelOpenStack, false);
     w.window->OpenInViewer(false);
-    ASSERT_EQ(viewed.size(), 4u);
-    EXPECT_EQ(viewed[3].ids, (std::vector<UINT>{7}));
+    ASSERT_EQ(viewed.size(), 7u);
+    EXPECT_EQ(viewed[6].ids, (std::vector<UINT>{7}));
   }
 }
 

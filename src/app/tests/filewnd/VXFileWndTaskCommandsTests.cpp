@@ -44,29 +44,7 @@ namespace {
 
 using namespace fwcmd;
 
-// The catalogue in a window whose frame sends the commands; Undo is the frame's.
-struct TaskCommands {
-  explicit TaskCommands(const std::string& messages = {}) : db(messages) {
-    ready = db.ready && db.program.framed.program.App().StartTaskManagerForTesting();
-    if (!ready) return;
-    window = std::make_unique<filewndtest::CommandsWindow>(db.Engine(), versionedtest::kFiles);
-    ready = window->ready;
-    window->frame = &db.program.Frame();
-    window->frame->SetActiveViewForTesting(window->window.get());
-  }
-  CRKEngine5& Engine() { return db.Engine(); }
-  CRKTaskManager& Manager() { return *db.program.framed.program.App().GetTaskManager(); }
-  bool Undo() {
-    const DWORD before = Manager().UndoQueueLength();
-    window->Send(ID_EDIT_UNDO);
-    return Manager().UndoQueueLength() + 1 == before;
-  }
-  std::string Said(const std::function<void()>& calls) { return appevents::Said(db.program.framed.folder, calls); }
-
-  filewndtest::CommandsCatalogue db;
-  std::unique_ptr<filewndtest::CommandsWindow> window;
-  bool ready = false;
-};
+using filewndtest::TaskCommands;
 
 std::string TaskCommandsMessage(const char* id) { return mbedittest::Message(id, id); }
 

@@ -49,6 +49,16 @@ inline bool LinkVersionPairs(CRKEngine5& engine, const std::vector<std::pair<UIN
   return true;
 }
 
+// A further enabled version definition of the name; its id, 0 when it could not be added.
+inline UINT AddVersionDefinition(CRKEngine5& engine, const char16_t* name, int seq) {
+  SRelationDef def;
+  def.Name = name;
+  def.Type = eRelationVersion;
+  def.Flags = SRelationDef::eFlagEnabled;
+  def.Seq = seq;
+  return engine.RelationManager().AddDef(def) ? def.Oid : 0;
+}
+
 inline bool LinkVersions(CRKEngine5& engine) { return LinkVersionPairs(engine, {{1, 2}, {2, 3}, {4, 5}}); }
 
 inline void SetPropagate(CRKEngine5& engine, bool on) { engine.VXPGetProperty(71)->SetInt(on ? 1 : 0); }
