@@ -1094,8 +1094,12 @@ bool SorterPutNameKeys(CRKSorterNameKeys& kept, const std::vector<CRKSortDefinit
 // Whether every file holds the same bytes under the key.
 bool SorterKeyIsConstant(const std::string& arena, const std::vector<SorterSlot>& slots, size_t keyCount, size_t k,
                          size_t n) {
-  for (size_t i = 1; i < n; ++i)
-    if (SorterCompareSlots(arena, slots[k], slots[i * keyCount + k]) != 0) return false;
+  const SorterSlot first = slots[k];
+  for (size_t i = 1; i < n; ++i) {
+    const SorterSlot s = slots[i * keyCount + k];
+    if (s.length != first.length || std::memcmp(arena.data() + s.offset, arena.data() + first.offset, s.length) != 0)
+      return false;
+  }
   return true;
 }
 
@@ -1227,6 +1231,7 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
   std::vector<UINT> ids(n);
   for (size_t i = 0; i < n; ++i) ids[i] = entries[i].FileId;
   std::string arena;
+  arena.reserve(n * keyCount * 8);  // numbers and ranks fill it without growing
   std::vector<SorterSlot> slots(n * keyCount);
   const auto slot = [&](size_t i, size_t k) -> SorterSlot& { return slots[i * keyCount + k]; };
   const auto close = [&](size_t i, size_t k, size_t start) {
