@@ -1241,12 +1241,14 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
   // 1. The catalogue records, in one walk (keys other than tags need the
   // file in the catalogue, as the records by comparison do).
   if (m_load[eLoadFile]) {
-    // For a good share of the catalogue, the names come from its kept
-    // columns without a walk of the records, and while the columns stay the
-    // same the kept keys of the names need no look at them.
+    // The names come from the catalogue's columns without a look at the
+    // records (made for a good share of the catalogue, else only where they
+    // are kept), and while the columns stay the same the kept keys of the
+    // names need no look at them.
     CRKCatalog& catalog = m_engine->Catalog();
     std::shared_ptr<const CRKCatalog::SFileColumns> columns;
-    if (!SorterReadsRecords(keys) && n * 8 >= catalog.NumberOfFiles()) columns = catalog.FileColumns();
+    if (!SorterReadsRecords(keys))
+      columns = n * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns() : catalog.KeptFileColumns();
     SorterRecordReader reader(keys, n, arena, slots, !columns);
     DWORD read = kSorterSuccess;
     if (!columns)

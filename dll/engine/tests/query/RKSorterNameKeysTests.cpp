@@ -2,14 +2,17 @@
 // file renamed through the engine sorts by its new name under every name
 // key at once, and by its old name again when renamed back; a sort of the
 // same files again makes no key and gives the same order, and a file added
-// later costs its own key only.
+// later costs its own key only; a sort of a few files reads the
+// catalogue's kept names only while they are current.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "dll/engine/tests/query/SorterTestSupport.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKSorterNameKeys.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -75,6 +78,37 @@ TEST(RKSorterNameKeys, ASortAgainReusesTheKeysAndAnAddedFileCostsItsOwn) {
   sorter.SetCompareRecordsForTesting(true);
   ASSERT_EQ(sorter.SortFiles(compared, byName, 0, 0, false), 10001u);
   EXPECT_EQ(compared, sorted);
+}
+
+// A sort of a few files reads the catalogue's kept names only while they
+// hold for the records as they are; after a rename it reads the records
+// until a larger sort has made the names again.
+TEST(RKSorterNameKeys, AFewFilesSortByTheKeptNamesOnlyWhileTheyAreCurrent) {
+  sortertest::World w;
+  CRKEngine5& engine = w.Engine();
+  for (int i = 0; i < 30; ++i) {
+    CRKCatFile5 filler(CString((u"f" + plat::FromUtf8(std::to_string(i)) + u".jpg").c_str()), 0, w.Db().Files());
+    ASSERT_EQ(engine.AddFile(&filler), 10001u);
+  }
+  std::vector<UINT> all;
+  ASSERT_EQ(engine.Catalog().GetFiles(all), 10001u);
+  const CRKSortDefinition byName = sortertest::Definition({{22}});
+  const std::vector<UINT> pair = w.Ids({u"b.jpg", u"a.jpg"});
+  const auto sortPair = [&] { return w.Names(w.Sorted(pair, byName)); };
+  const std::vector<std::string> inOrder = {"a.jpg", "b.jpg"}, turned = {"b.jpg", "a.jpg"};
+
+  w.Sorted(all, byName);
+  EXPECT_NE(engine.Catalog().KeptFileColumns(), nullptr);
+  EXPECT_EQ(sortPair(), inOrder);
+  ASSERT_EQ(engine.RenameFile(w.Id(u"a.jpg"), u"zz.jpg", false), 10001u);
+  EXPECT_EQ(engine.Catalog().KeptFileColumns(), nullptr);
+  EXPECT_EQ(sortPair(), turned);
+  w.Sorted(all, byName);
+  EXPECT_NE(engine.Catalog().KeptFileColumns(), nullptr);
+  EXPECT_EQ(sortPair(), turned);
+  ASSERT_EQ(engine.RenameFile(w.Id(u"a.jpg"), u"a.jpg", false), 10001u);
+  w.Sorted(all, byName);
+  EXPECT_EQ(sortPair(), inOrder);
 }
 
 }  // namespace
