@@ -412,6 +412,11 @@ std::shared_ptr<const CRKCatalog::SFileColumns> CRKCatalog::FileColumns() {
   return m_columns;
 }
 
+std::shared_ptr<const CRKCatalog::SFileColumns> CRKCatalog::KeptFileColumns() {
+  CSingleLock lock(&m_cs, TRUE);
+  return m_columns && m_columnsAt == m_fileChanges ? m_columns : nullptr;
+}
+
 void CRKCatalog::FolderLocations(std::unordered_map<UINT, std::u16string>& locations) {
   CSingleLock lock(&m_cs, TRUE);
   locations.clear();

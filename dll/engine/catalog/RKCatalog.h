@@ -134,6 +134,9 @@ class RKENGINE_API CRKCatalog : public CRKBase {
     }
   };
   std::shared_ptr<const SFileColumns> FileColumns();
+  // The file columns where they are kept for the records as they are now,
+  // else null: for a reader of a few files, which a build would cost more.
+  std::shared_ptr<const SFileColumns> KeptFileColumns();
   // The location of every folder the catalogue holds, by id.
   void FolderLocations(std::unordered_map<UINT, std::u16string>& locations);
   // Sees records in place, without copying them.

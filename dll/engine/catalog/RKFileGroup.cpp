@@ -1,11 +1,35 @@
 #include "engine/catalog/RKFileGroup.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
 
 // Ids beyond the output's size grow it by this many spare bits.
 constexpr UINT kFileGroupGrowth = 32;
+
+// The size the output ends at when the ids are set one after another in
+// the order InnerGetFiles sets them: known first, the output grows once
+// instead of being copied afresh every few ids.
+UINT FileGroupGrownSize(const CRKFileGroup& group, bool recursive, UINT size) {
+  if (recursive)
+    for (const VXGroupBase* child : group.Children())
+      size = FileGroupGrownSize(*static_cast<const CRKFileGroup*>(child), true, size);
+  for (const CRKFileGroup::SData& entry : group.Data()) {
+    const UINT id = entry.m_nFileID;
+    if (id != CBitVector::npos && id >= size)
+      size = static_cast<UINT>(std::min<ULONGLONG>(static_cast<ULONGLONG>(id) + 1 + kFileGroupGrowth, CBitVector::maxSize));
+  }
+  return size;
+}
+
+void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& files) {
+  // A child always gathers its own whole sub-tree.
+  if (recursive)
+    for (const VXGroupBase* child : group.Children())
+      FileGroupSetFiles(*static_cast<const CRKFileGroup*>(child), true, files);
+  for (const CRKFileGroup::SData& entry : group.Data()) files.Set(entry.m_nFileID, kFileGroupGrowth);
+}
 
 }  // namespace
 
@@ -53,11 +77,9 @@ void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {
 }
 
 void CRKFileGroup::InnerGetFiles(CBitVector& files, bool bRecursive) const {
-  if (bRecursive) {
-    // A child always gathers its own whole sub-tree.
-    for (const VXGroupBase* child : Children()) static_cast<const CRKFileGroup*>(child)->InnerGetFiles(files, true);
-  }
-  for (const SData& entry : m_Data) files.Set(entry.m_nFileID, kFileGroupGrowth);
+  const UINT size = FileGroupGrownSize(*this, bRecursive, files.Size());
+  if (size > files.Size()) files.Resize(size);
+  FileGroupSetFiles(*this, bRecursive, files);
 }
 
 bool CRKFileGroup::ContainsFile(const CBitVector& files, bool bRecursive) const {

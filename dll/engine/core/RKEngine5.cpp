@@ -17,6 +17,7 @@
 #include "engine/attributes/VXSimpleDB.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorterNameKeys.h"
 #include "win32/Sync.h"
 #include "engine/scan/RKEngineFolderSweeper.h"
 #include "engine/scan/RKEngineIdleDelegate.h"
@@ -87,6 +88,7 @@ CRKEngine5::CRKEngine5(CTZLLogfile* log, VXPlugInManager* plugInManager, VXFileS
   m_updateQueue = std::make_unique<CRKEngineUpdateQueue>(this);
   // ---- collections: made after the options, which name the collections
   m_collectionManager = std::make_unique<CRKCollectionManager>(this);
+  m_sorterNameKeys = std::make_unique<CRKSorterNameKeys>();
   // ---- background threads of an open database: made here, started with the background work
   m_idleDelegate = std::make_unique<CRKEngineIdleDelegate>(this);
 }
@@ -163,6 +165,8 @@ CRKEngine5::~CRKEngine5() {
   CloseBlobStores();
   m_db.Close();
 }
+
+CRKSorterNameKeys& CRKEngine5::SorterNameKeys() const { return *m_sorterNameKeys; }
 
 CRKTimeline* CRKEngine5::Timeline() const {
   if (m_timeline) m_timeline->WaitForLoad();

@@ -48,6 +48,7 @@ class CRKCacheManager;
 class CRKQueryManager;
 class CRKFileHistory;
 class CRKSortDefinition;
+class CRKSorterNameKeys;
 class CRKFavorite;
 class CRKFavoriteSet;
 class CRKThumb;
@@ -92,6 +93,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   CRKTimeline* Timeline() const;
   // Makes the timeline when there is none, as creating or opening a database does.
   void CreateTimelineForTesting();
+
+  // ---- the sort keys of file names, kept for the sorts that follow; emptied when the database closes
+  CRKSorterNameKeys& SorterNameKeys() const;
 
   // ---- thesaurus
   // The live thesaurus: null until creating or opening a database makes it; then kept.
@@ -1487,6 +1491,9 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
 
   // ---- timeline
   std::unique_ptr<CRKTimeline> m_timeline;
+
+  // ---- the sort keys of file names
+  std::unique_ptr<CRKSorterNameKeys> m_sorterNameKeys;
 
   // ---- thesaurus
   std::unique_ptr<VXThesaurus> m_thesaurus;

@@ -29,6 +29,7 @@
 #include "engine/metabase/VXMetabase.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorterNameKeys.h"
 #include "imaging/VXPIP.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "sq/RKBlobStore.h"
@@ -179,6 +180,7 @@ DWORD CRKEngine5::Close(PFNPROGRESS callback, DWORD_PTR userValue) {
         m_timeline->Close();
         EngineDatabaseInfo(&m_log, u"  Timeline closed", __LINE__);
       }
+      m_sorterNameKeys->Clear();
       step();
       m_cacheManager->Close();
       EngineDatabaseInfo(&m_log, u"  Cache Manager closed", __LINE__);

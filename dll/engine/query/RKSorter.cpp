@@ -30,6 +30,7 @@
 #include "engine/catalog/RKGroup5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/metabase/VXMetabase.h"
+#include "engine/query/RKSorterNameKeys.h"
 #include "win32/Crt.h"
 #include "win32/Paths.h"
 #include "win32/ScopeExit.h"
@@ -848,6 +849,63 @@ int SorterCompareSlots(const std::string& arena, SorterSlot a, SorterSlot b) {
   return SorterSign(a.length, b.length);
 }
 
+void SorterPutU32(std::string& out, uint32_t v) {
+  const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                         static_cast<char>(v)};
+  out.append(bytes, 4);
+}
+
+bool SorterNameKeyIsLogical(const CRKSortDefinition::SSortKey& key) {
+  return key.Key == kSorterKeyNameLogical || key.Key == kSorterKeyBaseNameLogical ||
+         (key.Key != kSorterKeyExtension && SorterModeIsLogical(key.CompareMode));
+}
+
+// The bytes of a name key of a stored file name: the name as shown, whole,
+// without its extension or the extension alone.
+bool SorterPutNameKey(std::string& out, std::u16string_view stored, const CRKSortDefinition::SSortKey& key,
+                      plat::LogicalKeyMaker* logical) {
+  std::u16string shown;
+  if (plat::HasNameEscapes(stored)) shown = rklib::ShownNames(stored);
+  std::u16string_view text = shown.empty() ? stored : std::u16string_view(shown);
+  const bool whole = key.Key == kSorterKeyName || key.Key == kSorterKeyFileName || key.Key == kSorterKeyNameLogical;
+  if (!whole) {
+    const CString extension = VXFileSystem::GetExtFromFileName(CString(text));
+    if (key.Key == kSorterKeyExtension) {
+      SorterPutUnits(out, plat::FoldForCompare(extension.view()));
+      return true;
+    }
+    text = text.substr(0, text.size() - extension.GetLength());
+  }
+  // The logical comparison reads the texts as C strings.
+  if (SorterNameKeyIsLogical(key)) return logical && logical->Append(text.substr(0, text.find(u'\0')), out);
+  return SorterPutText(out, text, key.CompareMode);
+}
+
+// What a name key's bytes depend on, for the kept keys; false for the
+// modes that read numbers, whose bytes follow the run time's number format.
+bool SorterNameKindOf(const CRKSortDefinition::SSortKey& key, const plat::LogicalKeyMaker* logical,
+                      CRKSorterNameKeys::SKind& kind) {
+  kind.key = key.Key;
+  if (key.Key == kSorterKeyExtension) return true;  // folded, whatever the mode
+  if (SorterNameKeyIsLogical(key)) {
+    kind.mode = VXStringHelper::eCompareLogical;
+    kind.locale = logical ? logical->Locale() : std::string();
+    return logical != nullptr;
+  }
+  kind.mode = static_cast<int>(key.CompareMode) & ~VXStringHelper::eCompareIgnoredBit;
+  switch (kind.mode) {
+    case VXStringHelper::eCompareInteger:
+    case VXStringHelper::eCompareDouble:
+      return false;
+    case VXStringHelper::eCompareCollate:
+    case VXStringHelper::eCompareCollateNoCase:
+      kind.locale = plat::CollationKeyLocale();
+      return true;
+    default:
+      return true;
+  }
+}
+
 // File id to the positions holding it (a list may name a file twice).
 class SorterPositions {
  public:
@@ -907,11 +965,14 @@ class SorterTexts {
 class SorterRecordReader : public CRKCatalog::CFileVisitor {
  public:
   SorterRecordReader(const std::vector<CRKSortDefinition::SSortKey>& keys, size_t files, std::string& arena,
-                     std::vector<SorterSlot>& slots)
+                     std::vector<SorterSlot>& slots, bool readNames)
       : m_keys(keys), m_arena(arena), m_slots(slots) {
     for (const auto& key : keys)
-      if (KeyReadsName(key.Key)) m_names = true;
-    if (m_names) m_nameSpans.resize(files);
+      if (readNames && KeyReadsName(key.Key)) m_names = true;
+    if (m_names) {
+      m_nameSpans.resize(files);
+      m_nameUnits.reserve(files * 16);  // a guess: growing it copies every name again
+    }
   }
 
   static bool KeyReadsName(int key) {
@@ -975,6 +1036,192 @@ class SorterRecordReader : public CRKCatalog::CFileVisitor {
 
 }  // namespace
 
+namespace {
+
+// Whether a key reads the file record beyond its name.
+bool SorterReadsRecords(const std::vector<CRKSortDefinition::SSortKey>& keys) {
+  return std::any_of(keys.begin(), keys.end(), [](const CRKSortDefinition::SSortKey& key) {
+    switch (key.Key) {
+      case kSorterKeyChecksum:
+      case kSorterKeyFormat:
+      case kSorterKeySize:
+      case kSorterKeyWidth:
+      case kSorterKeyHeight:
+      case kSorterKeyPixels:
+      case kSorterKeyOrientation:
+      case kSorterKeyCaptureDate:
+      case kSorterKeyModified:
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
+// The name keys of the files as the ranks of their kept keys (made where
+// the engine keeps none), or as their bytes where the mode reads numbers.
+bool SorterPutNameKeys(CRKSorterNameKeys& kept, const std::vector<CRKSortDefinition::SSortKey>& keys,
+                       const std::vector<UINT>& ids, const CRKSorterNameKeys::FName& nameOf,
+                       const std::shared_ptr<const void>& names, std::string& arena, std::vector<SorterSlot>& slots) {
+  const size_t n = ids.size(), keyCount = keys.size();
+  const auto close = [&](size_t i, size_t k, size_t start) {
+    slots[i * keyCount + k] = {static_cast<uint32_t>(start), static_cast<uint32_t>(arena.size() - start)};
+  };
+  std::unique_ptr<plat::LogicalKeyMaker> logical;
+  std::vector<uint32_t> ranks;
+  for (size_t k = 0; k < keyCount; ++k) {
+    const CRKSortDefinition::SSortKey& key = keys[k];
+    if (!SorterRecordReader::KeyReadsName(key.Key)) continue;
+    if (SorterNameKeyIsLogical(key) && !logical) logical = std::make_unique<plat::LogicalKeyMaker>();
+    const auto make = [&key, &logical](std::u16string_view stored, std::string& out) {
+      return SorterPutNameKey(out, stored, key, logical.get());
+    };
+    CRKSorterNameKeys::SKind kind;
+    const bool keptKind = SorterNameKindOf(key, logical.get(), kind);
+    if (keptKind && !kept.Ranks(kind, ids, nameOf, make, names, ranks)) return false;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t start = arena.size();
+      if (keptKind)
+        SorterPutU32(arena, ranks[i]);
+      else if (!make(nameOf(i), arena))
+        return false;
+      close(i, k, start);
+    }
+  }
+  return true;
+}
+
+// Whether every file holds the same bytes under the key.
+bool SorterKeyIsConstant(const std::string& arena, const std::vector<SorterSlot>& slots, size_t keyCount, size_t k,
+                         size_t n) {
+  const SorterSlot first = slots[k];
+  for (size_t i = 1; i < n; ++i) {
+    const SorterSlot s = slots[i * keyCount + k];
+    if (s.length != first.length || std::memcmp(arena.data() + s.offset, arena.data() + first.offset, s.length) != 0)
+      return false;
+  }
+  return true;
+}
+
+// A file's keys joined into one number, and its place in the input.
+struct SorterNarrow {
+  uint64_t value;
+  uint32_t position;
+};
+
+// The keys' bytes joined, in key order, into one number per file where each
+// key has one width for all files and together they fit in 8 bytes (the
+// bytes of a descending key turned round); false otherwise.
+bool SorterJoinNarrow(const std::string& arena, const std::vector<SorterSlot>& slots, const std::vector<size_t>& live,
+                      const std::vector<bool>& descending, size_t n, std::vector<SorterNarrow>& records) {
+  const size_t keyCount = descending.size();
+  size_t total = 0;
+  for (const size_t k : live) {
+    const uint32_t width = slots[k].length;
+    total += width;
+    if (total > 8) return false;
+    for (size_t i = 1; i < n; ++i)
+      if (slots[i * keyCount + k].length != width) return false;
+  }
+  records.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t value = 0;
+    for (const size_t k : live) {
+      const SorterSlot s = slots[i * keyCount + k];
+      const unsigned flip = descending[k] ? 0xFFu : 0u;
+      for (uint32_t b = 0; b < s.length; ++b)
+        value = (value << 8) | (static_cast<unsigned char>(arena[s.offset + b]) ^ flip);
+    }
+    records[i] = {value, static_cast<uint32_t>(i)};
+  }
+  return true;
+}
+
+// A stable sort by value of records in input order, a byte at a time from
+// the lowest, skipping the bytes in which no two values differ.
+void SorterRadixSort(std::vector<SorterNarrow>& records) {
+  uint64_t ored = 0, anded = ~0ull;
+  bool inOrder = true;
+  for (size_t i = 0; i < records.size(); ++i) {
+    ored |= records[i].value;
+    anded &= records[i].value;
+    inOrder = inOrder && (i == 0 || records[i - 1].value <= records[i].value);
+  }
+  if (inOrder) return;
+  const uint64_t varying = ored ^ anded;
+  std::vector<SorterNarrow> buffer(records.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((varying >> shift) & 0xFF) == 0) continue;
+    size_t starts[257] = {};
+    for (const SorterNarrow& r : records) ++starts[((r.value >> shift) & 0xFF) + 1];
+    for (size_t b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+    for (const SorterNarrow& r : records) buffer[starts[(r.value >> shift) & 0xFF]++] = r;
+    records.swap(buffer);
+  }
+}
+
+// The records sorted by their keys' bytes, the first key's leading bytes
+// compared first.
+std::vector<uint32_t> SorterSortRecords(const std::string& arena, const std::vector<SorterSlot>& slots,
+                                        const std::vector<size_t>& live, const std::vector<bool>& descending,
+                                        size_t n) {
+  const size_t keyCount = descending.size();
+  const auto slot = [&](size_t i, size_t k) { return slots[i * keyCount + k]; };
+  const auto prefixOf = [&arena](SorterSlot s) {
+    uint64_t prefix = 0;
+    for (uint32_t b = 0; b < 8; ++b)
+      prefix = (prefix << 8) | (b < s.length ? static_cast<unsigned char>(arena[s.offset + b]) : 0u);
+    return prefix;
+  };
+  const size_t firstKey = live[0];
+  const bool firstDown = descending[firstKey];
+  std::vector<SorterRecord> records(n);
+  for (size_t i = 0; i < n; ++i) {
+    SorterRecord& r = records[i];
+    r.first = slot(i, firstKey);
+    r.position = static_cast<uint32_t>(i);
+    r.prefix = prefixOf(r.first);
+  }
+  std::sort(records.begin(), records.end(), [&](const SorterRecord& a, const SorterRecord& b) {
+    if (a.prefix != b.prefix) return (a.prefix < b.prefix) != firstDown;
+    if (const int c = SorterCompareSlots(arena, a.first, b.first)) return (c < 0) != firstDown;
+    for (size_t j = 1; j < live.size(); ++j) {
+      const size_t k = live[j];
+      if (const int c = SorterCompareSlots(arena, slot(a.position, k), slot(b.position, k)))
+        return (c < 0) != descending[k];
+    }
+    return a.position < b.position;
+  });
+  std::vector<uint32_t> positions(n);
+  for (size_t i = 0; i < n; ++i) positions[i] = records[i].position;
+  return positions;
+}
+
+// The input positions in the keys' order, ties in input order as the
+// stable sort by comparison keeps them. A key every file holds alike (the
+// scores of a folder's files) orders nothing and is left out; keys of one
+// small width (numbers, dates, ranks of names) sort as numbers.
+std::vector<uint32_t> SorterOrderPositions(const std::string& arena, const std::vector<SorterSlot>& slots,
+                                           const std::vector<bool>& descending, size_t n) {
+  const size_t keyCount = descending.size();
+  std::vector<size_t> live;
+  for (size_t k = 0; k < keyCount; ++k)
+    if (!SorterKeyIsConstant(arena, slots, keyCount, k, n)) live.push_back(k);
+  std::vector<uint32_t> positions(n);
+  std::vector<SorterNarrow> narrow;
+  if (live.empty()) {
+    std::iota(positions.begin(), positions.end(), 0u);
+  } else if (SorterJoinNarrow(arena, slots, live, descending, n, narrow)) {
+    SorterRadixSort(narrow);
+    for (size_t i = 0; i < n; ++i) positions[i] = narrow[i].position;
+  } else {
+    positions = SorterSortRecords(arena, slots, live, descending, n);
+  }
+  return positions;
+}
+
+}  // namespace
+
 bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
   const std::vector<CRKSortDefinition::SSortKey>& keys = m_definition.Data().keys;
   if (!std::all_of(keys.begin(), keys.end(), SorterKeyHasBytes)) return false;
@@ -984,6 +1231,7 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
   std::vector<UINT> ids(n);
   for (size_t i = 0; i < n; ++i) ids[i] = entries[i].FileId;
   std::string arena;
+  arena.reserve(n * keyCount * 8);  // numbers and ranks fill it without growing
   std::vector<SorterSlot> slots(n * keyCount);
   const auto slot = [&](size_t i, size_t k) -> SorterSlot& { return slots[i * keyCount + k]; };
   const auto close = [&](size_t i, size_t k, size_t start) {
@@ -993,46 +1241,28 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
   // 1. The catalogue records, in one walk (keys other than tags need the
   // file in the catalogue, as the records by comparison do).
   if (m_load[eLoadFile]) {
-    SorterRecordReader reader(keys, n, arena, slots);
-    const DWORD read = m_engine->Catalog().VisitFiles(ids, reader);
+    // The names come from the catalogue's columns without a look at the
+    // records (made for a good share of the catalogue, else only where they
+    // are kept), and while the columns stay the same the kept keys of the
+    // names need no look at them.
+    CRKCatalog& catalog = m_engine->Catalog();
+    std::shared_ptr<const CRKCatalog::SFileColumns> columns;
+    if (!SorterReadsRecords(keys))
+      columns = n * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns() : catalog.KeptFileColumns();
+    SorterRecordReader reader(keys, n, arena, slots, !columns);
+    DWORD read = kSorterSuccess;
+    if (!columns)
+      read = catalog.VisitFiles(ids, reader);
+    else if (!std::all_of(ids.begin(), ids.end(), [&columns](UINT id) { return columns->held.Test(id); }))
+      read = kSorterNotFound;
     if (read != kSorterSuccess) {
       if (CTZLLogfile* log = m_engine->Log()) log->AddError(read, __LINE__, RK_SOURCE_FILE);
       result = read;
       return true;
     }
     if (reader.Failed()) return false;
-    std::unique_ptr<plat::LogicalKeyMaker> logical;
-    for (size_t k = 0; k < keyCount; ++k) {
-      const CRKSortDefinition::SSortKey& key = keys[k];
-      if (!SorterRecordReader::KeyReadsName(key.Key)) continue;
-      const bool whole = key.Key == kSorterKeyName || key.Key == kSorterKeyFileName || key.Key == kSorterKeyNameLogical;
-      const bool isLogical = key.Key == kSorterKeyNameLogical || key.Key == kSorterKeyBaseNameLogical ||
-                             (key.Key != kSorterKeyExtension && SorterModeIsLogical(key.CompareMode));
-      if (isLogical && !logical) logical = std::make_unique<plat::LogicalKeyMaker>();
-      for (size_t i = 0; i < n; ++i) {
-        const size_t start = arena.size();
-        const std::u16string_view stored = reader.Name(i);
-        std::u16string shown;
-        if (plat::HasNameEscapes(stored)) shown = rklib::ShownNames(stored);
-        std::u16string_view text = shown.empty() ? stored : std::u16string_view(shown);
-        if (!whole) {
-          const CString extension = VXFileSystem::GetExtFromFileName(CString(text));
-          if (key.Key == kSorterKeyExtension) {
-            SorterPutUnits(arena, plat::FoldForCompare(extension.view()));
-            close(i, k, start);
-            continue;
-          }
-          text = text.substr(0, text.size() - extension.GetLength());
-        }
-        if (isLogical) {
-          // The logical comparison reads the texts as C strings.
-          if (!logical->Append(text.substr(0, text.find(u'\0')), arena)) return false;
-        } else if (!SorterPutText(arena, text, key.CompareMode)) {
-          return false;
-        }
-        close(i, k, start);
-      }
-    }
+    const auto nameOf = [&](size_t i) { return columns ? columns->Name(ids[i]) : reader.Name(i); };
+    if (!SorterPutNameKeys(m_engine->SorterNameKeys(), keys, ids, nameOf, columns, arena, slots)) return false;
   }
   // 2. Score and file id from the entries.
   for (size_t k = 0; k < keyCount; ++k) {
@@ -1142,55 +1372,10 @@ bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse,
   }
   if (arena.size() >= UINT32_MAX) return false;
 
-  // 4. One sort over the records; the input position breaks the ties, as
-  // the stable sort by comparison keeps them.
-  const auto prefixOf = [&arena](SorterSlot s) {
-    uint64_t prefix = 0;
-    for (uint32_t b = 0; b < 8; ++b)
-      prefix = (prefix << 8) | (b < s.length ? static_cast<unsigned char>(arena[s.offset + b]) : 0u);
-    return prefix;
-  };
+  // 4. One sort over the records.
   std::vector<bool> descending(keyCount);
   for (size_t k = 0; k < keyCount; ++k) descending[k] = keys[k].Order == CRKSortDefinition::eDescending;
-  const bool firstDown = descending[0];
-  // One key of one width up to 8 bytes (numbers, dates): its leading bytes
-  // are the whole key, and smaller records sort faster.
-  const uint32_t width = slot(0, 0).length;
-  bool narrow = keyCount == 1 && width <= 8;
-  for (size_t i = 0; narrow && i < n; ++i) narrow = slot(i, 0).length == width;
-  std::vector<uint32_t> sortedPositions(n);
-  if (narrow) {
-    struct SNarrow {
-      uint64_t prefix;
-      uint32_t position;
-    };
-    std::vector<SNarrow> records(n);
-    for (size_t i = 0; i < n; ++i) {
-      const uint64_t prefix = prefixOf(slot(i, 0));
-      records[i] = {firstDown ? ~prefix : prefix, static_cast<uint32_t>(i)};
-    }
-    std::sort(records.begin(), records.end(), [](const SNarrow& a, const SNarrow& b) {
-      return a.prefix != b.prefix ? a.prefix < b.prefix : a.position < b.position;
-    });
-    for (size_t i = 0; i < n; ++i) sortedPositions[i] = records[i].position;
-  } else {
-    std::vector<SorterRecord> records(n);
-    for (size_t i = 0; i < n; ++i) {
-      SorterRecord& r = records[i];
-      r.first = slot(i, 0);
-      r.position = static_cast<uint32_t>(i);
-      r.prefix = prefixOf(r.first);
-    }
-    std::sort(records.begin(), records.end(), [&](const SorterRecord& a, const SorterRecord& b) {
-      if (a.prefix != b.prefix) return (a.prefix < b.prefix) != firstDown;
-      if (const int c = SorterCompareSlots(arena, a.first, b.first)) return (c < 0) != firstDown;
-      for (size_t k = 1; k < keyCount; ++k)
-        if (const int c = SorterCompareSlots(arena, slot(a.position, k), slot(b.position, k)))
-          return (c < 0) != descending[k];
-      return a.position < b.position;
-    });
-    for (size_t i = 0; i < n; ++i) sortedPositions[i] = records[i].position;
-  }
+  const std::vector<uint32_t> sortedPositions = SorterOrderPositions(arena, slots, descending, n);
   std::vector<SResultEntry> sorted;
   sorted.reserve(n);
   for (size_t i = 0; i < n; ++i) sorted.push_back(entries[sortedPositions[reverse ? n - 1 - i : i]]);

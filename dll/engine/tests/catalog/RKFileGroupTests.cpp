@@ -126,6 +126,35 @@ TEST(RKFileGroup, FilesFlagsAndRemovalOverATree) {
   EXPECT_EQ(t.root.Children().size(), 2u);
 }
 
+// The set is grown once for many ids, to the very size that setting them
+// one by one (each beyond it growing it by 32 spare bits) ends at.
+TEST(RKFileGroup, GatheringManyFilesEndsAtTheSizeOfSettingThemOneByOne) {
+  CRKFileGroup root;
+  std::vector<UINT> own, child;
+  for (UINT i = 0; i < 5000; ++i) own.push_back((i * 7919u) % 20011u);
+  for (UINT i = 0; i < 3000; ++i) child.push_back(30000 - i * 3);
+  root.SetFiles(own, 100);
+  auto* sub = static_cast<CRKFileGroup*>(CRKFileGroup::CreateInstance());
+  sub->SetFiles(child, 100);
+  root.AddChild(sub, true);
+  for (const bool recursive : {false, true}) {
+    for (const UINT before : {0u, 64u, 40000u}) {
+      SCOPED_TRACE(testing::Message() << recursive << " " << before);
+      CBitVector expected, gathered;
+      if (before) {
+        expected.Set(before - 1);
+        gathered.Set(before - 1);
+      }
+      expected.Clear();
+      for (UINT id : recursive ? child : std::vector<UINT>()) expected.Set(id, 32);
+      for (UINT id : own) expected.Set(id, 32);
+      root.GetFiles(gathered, recursive);
+      EXPECT_EQ(gathered.Size(), expected.Size());
+      EXPECT_EQ(FileGroupTestsBits(gathered), FileGroupTestsBits(expected));
+    }
+  }
+}
+
 TEST(RKFileGroup, ACloneIsASeparateTree) {
   auto source = std::make_unique<FileGroupTestsTree>();
   source->root.Oid() = 42;

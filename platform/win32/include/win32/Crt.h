@@ -33,6 +33,10 @@ WIN32P_API void AppendFoldForCompare(std::u16string_view text, std::u16string& o
 // thread's current locale, equal keys for texts it finds equal. A sort
 // computes each key once instead of collating in every comparison.
 WIN32P_API void AppendCollationKey(std::u16string_view text, bool ignoreCase, std::string& out);
+// The ICU locale whose collation AppendCollationKey follows on the calling
+// thread now, empty in the "C" locale: keys kept for later sorts are valid
+// while it stays the same.
+WIN32P_API std::string CollationKeyLocale();
 }  // namespace plat
 WIN32P_API int wcscoll(const char16_t* a, const char16_t* b);
 

@@ -32,6 +32,8 @@ class WIN32P_API LogicalKeyMaker {
   // with a character that collates among the digits without being one (its
   // place against names beginning with a number would need their digits).
   bool Append(std::u16string_view text, std::string& out);
+  // The ICU locale the keys collate with: keys of makers of one locale order alike.
+  const std::string& Locale() const;
 
  private:
   struct Impl;

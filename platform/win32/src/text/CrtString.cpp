@@ -442,6 +442,8 @@ void plat::AppendCollationKey(std::u16string_view text, bool ignoreCase, std::st
   AppendSortKey(coll, text, false, out);
 }
 
+std::string plat::CollationKeyLocale() { return plat::detail::CurrentCrtLocale()->icuLocale; }
+
 int iswdigit(char16_t c) { return u_isdigit(c) ? 1 : 0; }
 int iswalpha(char16_t c) { return u_isalpha(c) ? 1 : 0; }
 int iswalnum(char16_t c) { return u_isalpha(c) || u_isdigit(c) ? 1 : 0; }

@@ -202,6 +202,8 @@ plat::LogicalKeyMaker::LogicalKeyMaker() : m_impl(std::make_unique<Impl>()) {}
 
 plat::LogicalKeyMaker::~LogicalKeyMaker() = default;
 
+const std::string& plat::LogicalKeyMaker::Locale() const { return m_impl->locale; }
+
 bool plat::LogicalKeyMaker::Append(std::u16string_view text, std::string& out) {
   Impl& m = *m_impl;
   const size_t start = out.size();

@@ -207,6 +207,21 @@ TEST_F(CrtLocaleTest, CollationKeysOrderAsTheComparison) {
   }
 }
 
+// Keys kept for later sorts are checked against the locale they followed.
+TEST_F(CrtLocaleTest, CollationKeyLocaleNamesTheLocaleTheKeysFollow) {
+  ASSERT_NE(_wsetlocale(LC_ALL, u"C"), nullptr);
+  EXPECT_EQ(plat::CollationKeyLocale(), "");
+  ASSERT_NE(_wsetlocale(LC_ALL, u"de-DE"), nullptr);
+  const std::string german = plat::CollationKeyLocale();
+  ASSERT_NE(_wsetlocale(LC_ALL, u"sv-SE"), nullptr);
+  const std::string swedish = plat::CollationKeyLocale();
+  EXPECT_FALSE(german.empty());
+  EXPECT_FALSE(swedish.empty());
+  EXPECT_NE(german, swedish);
+  ASSERT_NE(_wsetlocale(LC_ALL, u"de_DE.UTF-8"), nullptr);
+  EXPECT_EQ(plat::CollationKeyLocale(), german);
+}
+
 TEST_F(CrtLocaleTest, CreatedLocalesAreIndependent) {
   _locale_t de = _create_locale(LC_ALL, "de_DE.UTF-8");
   ASSERT_NE(de, nullptr);

@@ -127,6 +127,22 @@ TEST_F(StrCmpLogical, KeysOrderEveryPairAsTheComparisonInEachLocale) {
   }
 }
 
+// Keys kept for later sorts are checked against the locale they collate with.
+TEST_F(StrCmpLogical, AMakerNamesTheLocaleOfItsKeys) {
+  std::string german, swedish;
+  {
+    ScopedEnv lang("LANG", "de_DE.UTF-8");
+    german = plat::LogicalKeyMaker().Locale();
+    EXPECT_EQ(plat::LogicalKeyMaker().Locale(), german);
+  }
+  {
+    ScopedEnv lang("LANG", "sv_SE.UTF-8");
+    swedish = plat::LogicalKeyMaker().Locale();
+  }
+  EXPECT_FALSE(german.empty());
+  EXPECT_NE(german, swedish);
+}
+
 TEST_F(StrCmpLogical, AKeyOfATextThatCollatesAmongTheDigitsIsRefused) {
   plat::LogicalKeyMaker maker;
   // Superscript and circled digits are no decimal digits, yet collate as them,

@@ -1,0 +1,66 @@
+#pragma once
+// The sort keys of file names, kept with the engine for the sorts that
+// follow: each distinct name's key bytes are made once, and each key's rank
+// among all the keys kept of its kind stands for it, so that a sort of many
+// files compares small numbers instead of making and comparing long keys.
+// A file's entry remembers the name its key was made of; a name that differs
+// from it (a rename) is keyed afresh, so nothing has to report changes.
+// Names read from an unchanging copy of the catalogue's are compared once
+// while that copy lives.
+// A key's bytes depend on the locale it collates with: each kind is kept per
+// locale.
+//
+// Any thread: one lock guards the tables for the whole of a call. Error
+// rule: Ranks answers false where a name has no key (the caller sorts
+// another way); nothing throws but std::bad_alloc.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/RKEngineExport.h"
+#include "win32/WinTypes.h"
+
+class RKENGINE_API CRKSorterNameKeys {
+ public:
+  // What a key orders: the sort key id, its compare mode and the locale its bytes collate with.
+  struct SKind {
+    int key = 0;
+    int mode = 0;
+    std::string locale;
+    bool operator==(const SKind&) const = default;
+  };
+  // The stored name of the file at a position of the list.
+  using FName = std::function<std::u16string_view(size_t)>;
+  // Appends the key bytes of a stored name; false where it has none.
+  using FMakeKey = std::function<bool(std::u16string_view, std::string&)>;
+
+  CRKSorterNameKeys();
+  ~CRKSorterNameKeys();
+  CRKSorterNameKeys(const CRKSorterNameKeys&) = delete;
+  CRKSorterNameKeys& operator=(const CRKSorterNameKeys&) = delete;
+
+  // The rank of each listed file's name among the keys kept of the kind:
+  // equal keys share a rank, and ranks order as the keys' bytes do. The
+  // names may come from an unchanging copy of the catalogue's (names): a
+  // file whose name was compared while the same copy lived needs no look
+  // at its name again; without one, every name is compared.
+  bool Ranks(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
+             const std::shared_ptr<const void>& names, std::vector<uint32_t>& ranks);
+  // Everything kept forgotten, as when the database closes.
+  void Clear();
+  // How many keys were made since the engine began: a sort that re-uses them makes none.
+  size_t KeysMadeForTesting() const;
+
+ private:
+  struct STable;
+  STable& TableOf(const SKind& kind);
+
+  mutable std::mutex m_lock;
+  std::vector<std::unique_ptr<STable>> m_tables;  // the one used last at the end
+  size_t m_keysMade = 0;
+};

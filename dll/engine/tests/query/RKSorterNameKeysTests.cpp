@@ -1,0 +1,114 @@
+// The engine keeps the sort keys of file names for the sorts that follow: a
+// file renamed through the engine sorts by its new name under every name
+// key at once, and by its old name again when renamed back; a sort of the
+// same files again makes no key and gives the same order, and a file added
+// later costs its own key only; a sort of a few files reads the
+// catalogue's kept names only while they are current.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dll/engine/tests/query/SorterTestSupport.h"
+#include "engine/catalog/RKCatalog.h"
+#include "engine/query/RKSorterNameKeys.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+TEST(RKSorterNameKeys, ARenamedFileSortsByItsNewNameUnderEveryNameKey) {
+  sortertest::World w;
+  CRKEngine5& engine = w.Engine();
+  const std::vector<UINT> files = w.Ids({u"a.jpg", u"b.jpg", u"c.jpg", u"img2.jpg", u"img10.jpg", u"y.gif"});
+  // A second key of the record's own (the size, which no file has) makes
+  // the sort read the records instead of the catalogue's kept names.
+  struct Case {
+    int key;
+    int mode;
+    std::vector<std::string> before, renamed;  // the names the fixture knows: b.jpg became zz9.bmp
+    int second = 0;
+  } cases[] = {
+      {22, 0, {"a.jpg", "b.jpg", "c.jpg", "img2.jpg", "img10.jpg", "y.gif"},
+       {"a.jpg", "c.jpg", "img2.jpg", "img10.jpg", "y.gif", "b.jpg"}},
+      {20, 0, {"a.jpg", "b.jpg", "c.jpg", "img10.jpg", "img2.jpg", "y.gif"},
+       {"a.jpg", "c.jpg", "img10.jpg", "img2.jpg", "y.gif", "b.jpg"}},
+      {25, 0, {"a.jpg", "b.jpg", "c.jpg", "img2.jpg", "img10.jpg", "y.gif"},
+       {"a.jpg", "c.jpg", "img2.jpg", "img10.jpg", "y.gif", "b.jpg"}},
+      {23, 0, {"y.gif", "a.jpg", "b.jpg", "c.jpg", "img2.jpg", "img10.jpg"},
+       {"b.jpg", "y.gif", "a.jpg", "c.jpg", "img2.jpg", "img10.jpg"}},
+      {22, 0, {"a.jpg", "b.jpg", "c.jpg", "img2.jpg", "img10.jpg", "y.gif"},
+       {"a.jpg", "c.jpg", "img2.jpg", "img10.jpg", "y.gif", "b.jpg"}, 60},
+  };
+  const auto definition = [](const Case& c) {
+    return c.second ? sortertest::Definition({{c.key, {}, 0, 0, c.mode}, {c.second}})
+                    : sortertest::Definition({{c.key, {}, 0, 0, c.mode}});
+  };
+  // Every key sorted first, so each has its keys kept when the name changes.
+  for (const Case& c : cases)
+    EXPECT_EQ(w.Names(w.Sorted(files, definition(c))), c.before) << c.key << " " << c.second;
+  ASSERT_EQ(engine.RenameFile(w.Id(u"b.jpg"), u"zz9.bmp", false), 10001u);
+  for (const Case& c : cases)
+    EXPECT_EQ(w.Names(w.Sorted(files, definition(c))), c.renamed) << c.key << " " << c.second;
+  ASSERT_EQ(engine.RenameFile(w.Id(u"b.jpg"), u"b.jpg", false), 10001u);
+  for (const Case& c : cases)
+    EXPECT_EQ(w.Names(w.Sorted(files, definition(c))), c.before) << c.key << " " << c.second;
+}
+
+TEST(RKSorterNameKeys, ASortAgainReusesTheKeysAndAnAddedFileCostsItsOwn) {
+  sortertest::World w;
+  CRKEngine5& engine = w.Engine();
+  std::vector<UINT> files = w.Ids({u"img10.jpg", u"c.jpg", u"img2.jpg", u"a.jpg", u"b2.jpg"});
+  const CRKSortDefinition byName = sortertest::Definition({{22}});
+  const std::vector<std::string> first = w.Names(w.Sorted(files, byName));
+  EXPECT_EQ(first, (std::vector<std::string>{"a.jpg", "b2.jpg", "c.jpg", "img2.jpg", "img10.jpg"}));
+  const size_t made = engine.SorterNameKeys().KeysMadeForTesting();
+  EXPECT_EQ(w.Names(w.Sorted(files, byName)), first);
+  EXPECT_EQ(engine.SorterNameKeys().KeysMadeForTesting(), made);
+
+  CRKCatFile5 added(CString(u"img3.jpg"), 0, w.Db().Files());
+  ASSERT_EQ(engine.AddFile(&added), 10001u);
+  files.push_back(added.Oid());
+  const std::vector<UINT> sorted = w.Sorted(files, byName);
+  EXPECT_EQ(engine.SorterNameKeys().KeysMadeForTesting(), made + 1);
+  ASSERT_EQ(sorted.size(), 6u);
+  EXPECT_EQ(sorted[4], added.Oid());  // between img2 and img10
+  // The comparison of records agrees.
+  std::vector<UINT> compared = files;
+  CRKSorter sorter(&engine);
+  sorter.SetCompareRecordsForTesting(true);
+  ASSERT_EQ(sorter.SortFiles(compared, byName, 0, 0, false), 10001u);
+  EXPECT_EQ(compared, sorted);
+}
+
+// A sort of a few files reads the catalogue's kept names only while they
+// hold for the records as they are; after a rename it reads the records
+// until a larger sort has made the names again.
+TEST(RKSorterNameKeys, AFewFilesSortByTheKeptNamesOnlyWhileTheyAreCurrent) {
+  sortertest::World w;
+  CRKEngine5& engine = w.Engine();
+  for (int i = 0; i < 30; ++i) {
+    CRKCatFile5 filler(CString((u"f" + plat::FromUtf8(std::to_string(i)) + u".jpg").c_str()), 0, w.Db().Files());
+    ASSERT_EQ(engine.AddFile(&filler), 10001u);
+  }
+  std::vector<UINT> all;
+  ASSERT_EQ(engine.Catalog().GetFiles(all), 10001u);
+  const CRKSortDefinition byName = sortertest::Definition({{22}});
+  const std::vector<UINT> pair = w.Ids({u"b.jpg", u"a.jpg"});
+  const auto sortPair = [&] { return w.Names(w.Sorted(pair, byName)); };
+  const std::vector<std::string> inOrder = {"a.jpg", "b.jpg"}, turned = {"b.jpg", "a.jpg"};
+
+  w.Sorted(all, byName);
+  EXPECT_NE(engine.Catalog().KeptFileColumns(), nullptr);
+  EXPECT_EQ(sortPair(), inOrder);
+  ASSERT_EQ(engine.RenameFile(w.Id(u"a.jpg"), u"zz.jpg", false), 10001u);
+  EXPECT_EQ(engine.Catalog().KeptFileColumns(), nullptr);
+  EXPECT_EQ(sortPair(), turned);
+  w.Sorted(all, byName);
+  EXPECT_NE(engine.Catalog().KeptFileColumns(), nullptr);
+  EXPECT_EQ(sortPair(), turned);
+  ASSERT_EQ(engine.RenameFile(w.Id(u"a.jpg"), u"a.jpg", false), 10001u);
+  w.Sorted(all, byName);
+  EXPECT_EQ(sortPair(), inOrder);
+}
+
+}  // namespace
