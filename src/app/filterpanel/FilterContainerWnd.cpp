@@ -29,6 +29,7 @@
 #include "src/app/filterpanel/FPFVAttr.h"
 #include "src/app/filterpanel/FPFVCats.h"
 #include "src/app/filterpanel/FPFVColor.h"
+#include "src/app/filterpanel/FPFVFileFormat.h"
 #include "src/app/filterpanel/FPFVCols.h"
 #include "src/app/filterpanel/FPFVolders.h"
 #include "src/app/filterpanel/FPFVDateTime.h"
@@ -263,6 +264,7 @@ CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
     case CFCPAttributes::kPanelId: return new CFCPAttributes(this);
     case CFCPMetadata::kPanelId: return new CFCPMetadata(this);
     case CFCPColor::kPanelId: return new CFCPColor(this);
+    case CFCPFileFormat::kPanelId: return new CFCPFileFormat(this);
     case CFCPMDValues::kFirstPanelId:
     case CFCPMDValues::kFirstPanelId + 1:
     case CFCPMDValues::kFirstPanelId + 2:
