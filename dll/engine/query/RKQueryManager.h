@@ -299,8 +299,10 @@ class RKENGINE_API CRKQueryManager {
   // The files of the scope (all files without one) whose format id is listed.
   void GetFilesForFormat(const std::vector<UINT>& formats, CBitVector& files, const CBitVector* scope);
   // Files per format tag, the tag found from each file's extension; files
-  // whose extension no plug-in knows are not counted.
-  void GetFormatsForFiles(const CBitVector& files, std::map<UINT, UINT>& counts);
+  // whose extension no plug-in knows are not counted. A set cancel flag
+  // ends the count between two files, with the counts so far.
+  void GetFormatsForFiles(const CBitVector& files, std::map<UINT, UINT>& counts,
+                          const std::atomic<bool>* cancel = nullptr);
 
   // ---- metadata search (RKQueryManagerSearch.cpp, RKQueryManagerValues.cpp)
   // One token of a search text. The term's text carries the LIKE escapes

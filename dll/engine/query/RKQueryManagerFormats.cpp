@@ -30,7 +30,8 @@ void CRKQueryManager::GetFilesForFormat(const std::vector<UINT>& formats, CBitVe
   }
 }
 
-void CRKQueryManager::GetFormatsForFiles(const CBitVector& files, std::map<UINT, UINT>& counts) {
+void CRKQueryManager::GetFormatsForFiles(const CBitVector& files, std::map<UINT, UINT>& counts,
+                                         const std::atomic<bool>* cancel) {
   counts.clear();
   if (!m_engine) return;
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"CRKQueryManager::GetFormatsForFiles", __LINE__,
@@ -40,6 +41,7 @@ void CRKQueryManager::GetFormatsForFiles(const CBitVector& files, std::map<UINT,
     if (!plugIns) return;
     CRKCatalog& catalog = m_engine->Catalog();
     for (UINT id = files.NextSet(0); id != 0xFFFFFFFF; id = files.NextSet(id + 1)) {
+      if (cancel && cancel->load()) return;
       CRKCatFile5 record;
       if (catalog.LookupFile(id, record) != 10001) continue;
       UINT format = 0;

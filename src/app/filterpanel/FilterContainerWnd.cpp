@@ -28,6 +28,8 @@
 #include "src/app/filterpanel/FPFVAttributes.h"
 #include "src/app/filterpanel/FPFVAttr.h"
 #include "src/app/filterpanel/FPFVCats.h"
+#include "src/app/filterpanel/FPFVColor.h"
+#include "src/app/filterpanel/FPFVFileFormat.h"
 #include "src/app/filterpanel/FPFVCols.h"
 #include "src/app/filterpanel/FPFVolders.h"
 #include "src/app/filterpanel/FPFVDateTime.h"
@@ -261,6 +263,8 @@ CFilterContainerPanel* CFilterContainerWnd::MakePanel(int panelId) {
     case CFCPRLI::kPanelId: return new CFCPRLI(this);
     case CFCPAttributes::kPanelId: return new CFCPAttributes(this);
     case CFCPMetadata::kPanelId: return new CFCPMetadata(this);
+    case CFCPColor::kPanelId: return new CFCPColor(this);
+    case CFCPFileFormat::kPanelId: return new CFCPFileFormat(this);
     case CFCPMDValues::kFirstPanelId:
     case CFCPMDValues::kFirstPanelId + 1:
     case CFCPMDValues::kFirstPanelId + 2:

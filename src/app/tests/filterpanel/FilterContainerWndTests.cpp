@@ -193,7 +193,7 @@ TEST_F(FilterContainerTest, CodeZeroComesAfterTheFirstBuildOnly) {
   // Every kind the program makes is built again, the manager first.
   std::set<int> built;
   for (CFilterContainerPanel* panel : rig.Panel()->GetPanels()) built.insert(panel->GetPanelId());
-  for (int id : {0, 100, 200, 300, 400, 500, 600, 700, 800, 1000, 1100, 1200, 1300, 1301, 1302, 1303, 1304, 3000})
+  for (int id : {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200, 1300, 1301, 1302, 1303, 1304, 2000, 3000})
     EXPECT_EQ(built.count(id), 1u) << id;
   EXPECT_EQ(rig.Panel()->GetPanels().front()->GetPanelId(), 0);
   // Showing a kind runs the filter when it applies by itself (codes 1 and 2), never code 0 again.
