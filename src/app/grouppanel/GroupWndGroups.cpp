@@ -362,6 +362,9 @@ void CGroupWndGroups::OnTimer(UINT_PTR nIDEvent) {
 
 void CGroupWndGroups::ApplyFilter() {
   ::KillTimer(m_hWnd, kTimerFilter);
+  ++m_nFilterRuns;
+  // The reloads select items of their own: not the user's choice.
+  m_bApplyingFilter = true;
   const CDBGroupTree::NodePtr selected = SelectedNode();
   const UINT remembered = selected ? selected->CategoryId : 0;
   CString text;
@@ -386,6 +389,7 @@ void CGroupWndGroups::ApplyFilter() {
   if (!m_savedState.empty() && !filter.IsActive()) {
     m_tree.RestoreViewState(m_savedState);
     m_savedState.clear();
+    m_bApplyingFilter = false;
     if (const UINT id = m_tree.m_nFilterSelected) {
       SelectCategory(id);
       if (HTREEITEM item = m_tree.FindItemById(id)) {
@@ -394,6 +398,7 @@ void CGroupWndGroups::ApplyFilter() {
       }
     }
   }
+  m_bApplyingFilter = false;
 }
 
 void CGroupWndGroups::OnFilterBarToggle() {
@@ -549,6 +554,12 @@ void CGroupWndGroups::AddCategory(bool bSibling) {
   if (result == kGroupsSuccess) {
     m_nNewCategory = newId;
     KeepTask(std::move(task));
+    // The model may have told of the new node while the task ran.
+    if (HTREEITEM item = m_tree.FindItemById(newId)) {
+      m_nNewCategory = 0;
+      m_tree.EnsureVisible(item);
+      m_tree.SelectItem(item);
+    }
     return;
   }
   m_nNewCategory = 0;
@@ -627,7 +638,7 @@ void CGroupWndGroups::CGWGTree::ToggleCheck(HTREEITEM hItem) {
 
 void CGroupWndGroups::CGWGTree::OnSelChangedPage(NMHDR* pNMHDR, LRESULT* pResult) {
   OnSelChanged(pNMHDR, pResult);
-  if (!m_pPage->IsFiltering()) return;
+  if (!m_pPage->IsFiltering() || m_pPage->m_bApplyingFilter) return;
   const auto* info = reinterpret_cast<const NMTREEVIEWW*>(pNMHDR);
   const CDBGroupTree::NodePtr node = NodeOf(info->itemNew.hItem);
   if (node && node->CategoryId != m_nFilterStart) m_nFilterSelected = node->CategoryId;

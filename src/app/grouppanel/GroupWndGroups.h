@@ -124,6 +124,7 @@ class CGroupWndGroups : public CGroupWndBase {
   bool IsStale() const { return m_bStale; }
   bool IsFollowing() const { return m_bFollow; }
   bool IsFiltering() const { return !m_savedState.empty(); }
+  int GetFilterRunsForTesting() const { return m_nFilterRuns; }
   CString ViewStateKey() const;
   CString FollowKey() const;
   CRKEngine5* Engine() const;
@@ -186,4 +187,6 @@ class CGroupWndGroups : public CGroupWndBase {
   UINT m_nNewCategory = 0;
   ULONGLONG m_nLastFilterEdit = 0;
   CTreeItemStateMap m_savedState;
+  int m_nFilterRuns = 0;
+  bool m_bApplyingFilter = false;
 };
