@@ -513,3 +513,5 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
 // first the engine accepts below the parent (except may keep its own name
 // there). False when none is, or the name itself is invalid.
 bool RKMakeUniqueCategoryName(CRKEngine5& engine, CString& name, UINT parent, UINT except = 0);
+// Not empty, of allowed characters and used by no sibling below the parent.
+bool RKIsValidCategoryName(CRKEngine5& engine, const CString& name, UINT parent);

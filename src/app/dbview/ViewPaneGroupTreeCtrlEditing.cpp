@@ -946,6 +946,10 @@ void CViewPaneGroupTreeCtrl::OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult) {
 
 // ---- unique names
 
+bool RKIsValidCategoryName(CRKEngine5& engine, const CString& name, UINT parent) {
+  return engine.IsValidGroupName(std::u16string(name.GetString()), parent) == kGroupEditingSuccess;
+}
+
 bool RKMakeUniqueCategoryName(CRKEngine5& engine, CString& name, UINT parent, UINT except) {
   CString base = name;
   base.Remove(u'@');

@@ -16,6 +16,7 @@
 #include "src/app/dbview/ViewWndDatabaseClient.h"
 #include "src/app/grouppanel/GroupWndBase.h"
 #include "src/app/grouppanel/GroupWndConfig.h"
+#include "src/app/grouppanel/GroupWndGroups.h"
 #include "src/app/grouppanel/GroupWndRecent.h"
 #include "src/app/grouppanel/GroupWndScope.h"
 #include "src/app/mainframe/MainFrame.h"
@@ -161,7 +162,11 @@ std::unique_ptr<CGroupWndBase> CGroupWnd::MakeScopePage(const CString& strKey) {
 std::unique_ptr<CGroupWndBase> CGroupWnd::MakeRecentPage(const CString& strKey) {
   return std::make_unique<CGroupWndRecent>(strKey);
 }
-std::unique_ptr<CGroupWndBase> CGroupWnd::MakeGroupsPage(const CString&, UINT) { return nullptr; }
+std::unique_ptr<CGroupWndBase> CGroupWnd::MakeGroupsPage(const CString& strKey, UINT nRootId) {
+  auto page = std::make_unique<CGroupWndGroups>(strKey);
+  page->SetRoot(nRootId);
+  return page;
+}
 
 bool CGroupWnd::CreatePage(CGroupWndBase& page, CWnd* pParent, UINT nId) {
   page.SetOwner(this);

@@ -286,6 +286,11 @@ CDBGroupTree::NodePtr CRKGroupTreeCtrl::NodeOf(HTREEITEM hItem) const {
   return node;
 }
 
+CDBGroupTree::NodePtr CRKGroupTreeCtrl::GetSelectedNode() const {
+  if (!m_hWnd) return nullptr;
+  return NodeOf(IsMultiSelect() ? GetFocusedItem() : GetSelectedItem());
+}
+
 bool CRKGroupTreeCtrl::IsSpecial(const GroupCtrlNode& node) const {
   return node.Type == GroupCtrlNode::eAllFiles || node.Type == GroupCtrlNode::eBuilder ||
          (node.CategoryFlags & GroupCtrlNode::eCategorySystem) != 0;

@@ -198,6 +198,8 @@ class CRKGroupTreeCtrl : public CRKObjectTreeBase {
   CString GetDisplayText(HTREEITEM hItem);
   int GetDisplayIcon(HTREEITEM hItem);
   NodePtr NodeOf(HTREEITEM hItem) const;
+  // The node of the caret item (the focused one in multi-selection); null without.
+  NodePtr GetSelectedNode() const;
   CProperties& Properties() { return m_properties; }
   DWORD GetSortMode() const { return m_nSortMode; }
   UINT GetRootId() const { return RootId; }
@@ -214,6 +216,8 @@ class CRKGroupTreeCtrl : public CRKObjectTreeBase {
   UINT RootId = 0;
 
  protected:
+  // The tree's own hot keys, for subclasses that load other ones.
+  VXRMHotKeyManager* HotKeys() const { return m_pHotKeys.get(); }
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void SetUpWindow();
   void OnDestroy();

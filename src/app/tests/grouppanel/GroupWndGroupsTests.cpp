@@ -1,0 +1,387 @@
+// The category panel's tree page over a real catalogue on the offscreen
+// platform: the checks of two files of which one carries a category, and
+// what a click makes of them in the tree, the panel and, after the
+// commit, the catalogue (the root and the builder category keep theirs);
+// new names as a table (a sibling's name numbered, "@" dropped with the
+// user's consent, a forbidden character refused at once with nothing
+// made); an empty rename keeping the name; delete with Ctrl asking
+// nothing; undo of add, rename and delete; two filter edits within the
+// quiet time filtering once, and clearing the filter restoring expansion
+// and selection over 2,000 categories; the view state surviving a rebuild
+// of the panel and a stored state cut short logged; and the drag effects
+// with the builder category.
+#include "src/app/grouppanel/GroupWndGroups.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/BitVector.h"
+#include "base/RKMemFile.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/core/RKEngine5.h"
+#include "sq/VXSettingsStore.h"
+#include "src/app/application/OrvidaApp.h"
+#include "src/app/dataexchange/VXDataSource.h"
+#include "src/app/panes/DBGroupTree.h"
+#include "src/app/grouppanel/GroupWnd.h"
+#include "src/app/mainframe/MainFrame.h"
+#include "src/app/application/AppEvent.h"
+#include "src/app/tests/grouppanel/GroupPanelTestSupport.h"
+#include "testsupport/FreshProcess.h"
+#include "testsupport/OffscreenGui.h"
+#include "testsupport/ScopedEnv.h"
+#include "ui/Keyboard.h"
+#include "ui/WinUser.h"
+#include "win32/TextConv.h"
+
+namespace {
+
+std::string GroupsMessages() {
+  return "<msg resid=\"VXR_MSG_CATEGORY_INVALIDNAME\"><m xml:lang=\"x-default\"><cap>Invalid name</cap></m></msg>"
+         "<msg resid=\"VXR_MSG_CATEGORY_DUPLICATENAME\"><m xml:lang=\"x-default\"><cap>Duplicate name</cap></m></msg>"
+         "<msg resid=\"VXR_MSG_CATEGORY_DELETE\"><m xml:lang=\"x-default\"><cap>Delete {0}?</cap></m></msg>"
+         "<msg resid=\"VXR_MSG_CATEGORY_NAME_CHANGED\"><m xml:lang=\"x-default\"><cap>Make {1} of {0}?</cap></m></msg>";
+}
+
+// A primary panel whose first category page is shown and active.
+struct GroupsPanel {
+  explicit GroupsPanel(grouppaneltest::Program& program) : frame(program.Frame()) {
+    // The frame hands the catalogue's and the model's events on as the
+    // file window does in the program.
+    frame.SetAppEventListenerForTesting(CMainFrame::EAppEventPlace::eDatabaseView, [this](const SAppEvent& event) {
+      if (panel.m_hWnd) panel.OnAppEvent(event);
+    });
+    created = program.Create(panel);
+    if (!created || !Page()) return;
+    for (int i = 0; i < panel.GetTab().GetItemCount(); ++i)
+      if (panel.GetTab().PageAt(i) == Page()) panel.GetTab().SetCurSel(i);
+    if (panel.GetScopePage()) panel.GetScopePage()->SetActive(false);
+    Page()->SetActive(true);
+  }
+  ~GroupsPanel() {
+    frame.SetAppEventListenerForTesting(CMainFrame::EAppEventPlace::eDatabaseView, nullptr);
+    if (panel.m_hWnd) panel.DestroyWindow();
+  }
+  CGroupWndGroups* Page() {
+    const auto& pages = panel.GetCategoryPages();
+    return pages.empty() ? nullptr : dynamic_cast<CGroupWndGroups*>(pages.front().pPage.get());
+  }
+  CGroupWndGroups::CGWGTree& Tree() { return Page()->GetTree(); }
+  HTREEITEM Item(UINT category) { return Tree().FindItemById(category); }
+  int State(UINT category) {
+    HTREEITEM item = Item(category);
+    return item ? Tree().GetCheckState(item) : -1;
+  }
+  // The first loaded item of that kind.
+  HTREEITEM ItemOfKind(int type) {
+    for (HTREEITEM item = Tree().GetRootItem(); item; item = Tree().GetNextSiblingItem(item)) {
+      const auto node = Tree().NodeOf(item);
+      if (node && node->Type == type) return item;
+      for (HTREEITEM child = Tree().GetChildItem(item); child; child = Tree().GetNextSiblingItem(child)) {
+        const auto inner = Tree().NodeOf(child);
+        if (inner && inner->Type == type) return child;
+      }
+    }
+    return nullptr;
+  }
+  void Select(UINT category) {
+    Page()->SelectCategory(category);
+    ASSERT_NE(Tree().GetSelectedNode(), nullptr);
+    ASSERT_EQ(Tree().GetSelectedNode()->CategoryId, category);
+  }
+  // The model's events reach the tree.
+  bool Shows(const std::function<bool()>& done) {
+    return testsupport::PumpUntil(done);
+  }
+  void Command(UINT id) { Page()->SendMessage(WM_COMMAND, id, 0); }
+  CMainFrame& frame;
+  CGroupWnd panel{CGroupWnd::kPanelSidePane, 0};
+  bool created = false;
+};
+
+struct GroupsProgram : grouppaneltest::Program {
+  GroupsProgram() : grouppaneltest::Program(3, GroupsMessages()) {
+    ready = ready && framed.program.App().CreateTreeModelsForTesting() && framed.program.App().GetGroupTree();
+    // The catalogue's events reach the frame as in the program.
+    if (ready) Engine().SetOpenerForTesting(&CMainFrame::EngineCallback, reinterpret_cast<DWORD_PTR>(&Frame()));
+    LoadModel();
+  }
+  // The application's category model read anew from the catalogue.
+  void LoadModel() {
+    if (ready) framed.program.App().GetGroupTree()->LoadFromDB();
+  }
+  std::vector<UINT> Children(UINT parent) {
+    CRKGroup5 record;
+    if (Engine().GetGroup(parent, &record) != 10001u) return {};
+    return std::vector<UINT>(record.Children().begin(), record.Children().end());
+  }
+  UINT IdOf(const CString& name, UINT parent) {
+    for (UINT id : Children(parent)) {
+      CRKGroup5 group;
+      if (Engine().GetGroup(id, &group) == 10001u && CString(group.Name()) == name) return id;
+    }
+    return 0;
+  }
+  CString NameOf(UINT id) {
+    CRKGroup5 group;
+    return Engine().GetGroup(id, &group) == 10001u ? CString(group.Name()) : CString(u"<gone>");
+  }
+};
+
+}  // namespace
+
+TEST(GroupWndGroups, ChecksShowHowManyFilesCarryACategoryAndClicksBecomeMarks) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupsProgram program;
+  ASSERT_TRUE(program.ready);
+  const UINT a = program.categories[0];
+  ASSERT_EQ(program.Engine().AddGroupFiles(a, std::vector<UINT>{1}, true, 0), 10001u);
+  GroupsPanel shown(program);
+  ASSERT_TRUE(shown.created && shown.Page());
+  shown.panel.SetFiles({1, 2}, 1);
+  shown.Page()->RefreshChecks(false);
+  ASSERT_NE(shown.Item(a), nullptr);
+  EXPECT_EQ(shown.State(a), 9) << "one of two files carries A";
+  EXPECT_EQ(shown.State(program.categories[1]), 2) << "no file carries C2";
+
+  shown.Tree().ToggleCheck(shown.Item(a));
+  EXPECT_EQ(shown.State(a), 8);
+  EXPECT_TRUE(shown.panel.GetPendingAssignments().Test(a));
+  shown.panel.CommitAssignments();
+  EXPECT_EQ(program.FilesOf(a), (std::vector<UINT>{1, 2})) << "assigned to both files";
+  shown.Page()->RefreshChecks(false);
+  EXPECT_EQ(shown.State(a), 8) << "both carry it now";
+
+  shown.Tree().ToggleCheck(shown.Item(a));
+  EXPECT_EQ(shown.State(a), 2);
+  EXPECT_TRUE(shown.panel.GetPendingRemovals().Test(a));
+  shown.panel.CommitAssignments();
+  EXPECT_TRUE(program.FilesOf(a).empty()) << "removed from both files";
+
+  for (int type : {CDBGroupTree::SNode::eAllFiles, CDBGroupTree::SNode::eBuilder}) {
+    SCOPED_TRACE(type);
+    HTREEITEM item = shown.ItemOfKind(type);
+    ASSERT_NE(item, nullptr);
+    const int before = shown.Tree().GetCheckState(item);
+    shown.Tree().ToggleCheck(item);
+    EXPECT_EQ(shown.Tree().GetCheckState(item), before);
+    EXPECT_TRUE(shown.panel.GetPendingAssignments().IsEmpty());
+    EXPECT_TRUE(shown.panel.GetPendingRemovals().IsEmpty());
+  }
+}
+
+TEST(GroupWndGroups, NewNamesAreNumberedCleanedWithConsentOrRefusedAtOnce) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupsProgram program;
+  ASSERT_TRUE(program.ready);
+  const UINT parent = program.categories[0];
+  grouptaskstest::Add(program.Engine(), u"Trip", parent);
+  grouptaskstest::Add(program.Engine(), u"Trip 1", parent);
+  program.LoadModel();
+  // The confirmations of the changed names: OK, OK.
+  testsupport::ScopedEnv answers("ORVIDA_MESSAGEBOX_ANSWERS", "1,1,1");
+  GroupsPanel shown(program);
+  ASSERT_TRUE(shown.created && shown.Page());
+  struct Case {
+    const char16_t* typed;
+    const char16_t* made;  // null: nothing is made
+    const char* message;   // what the user is told
+  };
+  const Case cases[] = {
+      {u"Trip", u"Trip 2", "Make Trip 2 of Trip?"},
+      {u"@home", u"home", "Make home of @home?"},
+      {u"Beach", u"Beach", nullptr},
+      {u"a|b", nullptr, "Invalid name"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(plat::ToUtf8(row.typed));
+    shown.Select(parent);
+    CString initial;
+    shown.Page()->m_textInputRunner = [&](const CString& start, CString& typed) {
+      initial = start;
+      typed = row.typed;
+      return INT_PTR(IDOK);
+    };
+    const size_t children = program.Children(parent).size();
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    shown.Command(CGroupWndGroups::eCmdAdd);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(initial, program.NameOf(parent)) << "the dialog opens with the selected category's name";
+    if (row.message)
+      EXPECT_NE(said.find(row.message), std::string::npos) << said;
+    else
+      EXPECT_EQ(said.find("MessageBox"), std::string::npos) << said;
+    const std::vector<UINT> ids = program.Children(parent);
+    if (!row.made) {
+      EXPECT_EQ(ids.size(), children) << "nothing made";
+      EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 50) << "refused at once";
+      continue;
+    }
+    EXPECT_NE(program.IdOf(row.made, parent), 0u) << "made under that name";
+    EXPECT_EQ(ids.size(), children + 1) << "one category made";
+  }
+}
+
+TEST(GroupWndGroups, RenameDeleteAndUndoChangeTheTreeAndTheCatalogue) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupsProgram program;
+  ASSERT_TRUE(program.ready);
+  const UINT c2 = program.categories[1];
+  GroupsPanel shown(program);
+  ASSERT_TRUE(shown.created && shown.Page());
+  auto& tree = shown.Tree();
+  const size_t tasks = program.Manager().UndoQueue().size();
+
+  // An empty or blank text keeps the name, without a word.
+  for (const char16_t* text : {u"", u"   ", u" Sea "}) {
+    SCOPED_TRACE(plat::ToUtf8(text));
+    shown.Select(c2);
+    ASSERT_NE(tree.EditLabel(tree.GetSelectedItem()), nullptr);
+    CEdit* edit = tree.GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    edit->SetWindowText(text);
+    testing::internal::CaptureStderr();
+    tree.SendMessage(TVM_ENDEDITLABELNOW, FALSE, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("MessageBox"), std::string::npos);
+  }
+  EXPECT_EQ(program.NameOf(c2), CString(u"Sea")) << "only the real text renamed, trimmed";
+  EXPECT_EQ(program.Manager().UndoQueue().size(), tasks + 1);
+  ASSERT_TRUE(program.Manager().Undo());
+  EXPECT_EQ(program.NameOf(c2), CString(u"C2"));
+
+  // Delete with Ctrl held asks nothing; undo brings the category back.
+  shown.Select(c2);
+  {
+    BYTE keys[256] = {};
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    testing::internal::CaptureStderr();
+    shown.Command(CGroupWndGroups::eCmdDelete);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("MessageBox"), std::string::npos);
+    BYTE none[256] = {};
+    ::SetKeyboardState(none);
+  }
+  EXPECT_EQ(program.NameOf(c2), CString(u"<gone>"));
+  ASSERT_TRUE(program.Manager().Undo());
+  EXPECT_EQ(program.NameOf(c2), CString(u"C2")) << "undo restores the category";
+
+  // Undo of an add takes the new category out of the tree again.
+  shown.Select(program.categories[2]);
+  shown.Page()->m_textInputRunner = [](const CString&, CString& typed) {
+    typed = u"Fresh";
+    return INT_PTR(IDOK);
+  };
+  shown.Command(CGroupWndGroups::eCmdAdd);
+  const UINT fresh = program.IdOf(u"Fresh", program.categories[2]);
+  ASSERT_NE(fresh, 0u);
+  ASSERT_TRUE(program.Manager().Undo());
+  EXPECT_EQ(program.IdOf(u"Fresh", program.categories[2]), 0u);
+}
+
+TEST(GroupWndGroups, DraggingTheBuilderCategoryAllowsOnlyCopying) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupsProgram program;
+  ASSERT_TRUE(program.ready);
+  CRKEngine5& engine = program.Engine();
+  const UINT builder = engine.GetBuilderGroupOid();
+  const UINT c1 = program.categories[0];
+  using Tree = CGroupWndGroups::CGWGTree;
+  EXPECT_EQ(Tree::DragEffects(engine, {c1, builder}), DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(Tree::DragEffects(engine, {builder, c1}), DWORD(DROPEFFECT_COPY));
+  EXPECT_EQ(Tree::DragEffects(engine, {c1}), DWORD(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK));
+}
+
+TEST(GroupWndGroups, TheFilterAppliesOnceAfterTheLastEditAndClearingItRestoresTheTree) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupsProgram program;
+  ASSERT_TRUE(program.ready);
+  const UINT many = program.categories[0];
+  std::vector<UINT> items;
+  for (int i = 0; i < 2000; ++i) {
+    CString name;
+    name.Format(u"Item %04d", i);
+    items.push_back(grouptaskstest::Add(program.Engine(), name.GetString(), many));
+  }
+  program.LoadModel();
+  GroupsPanel shown(program);
+  ASSERT_TRUE(shown.created && shown.Page());
+  CGroupWndGroups& page = *shown.Page();
+  auto& tree = shown.Tree();
+  // C2 expanded with nothing below it is no state; the 2,000 are.
+  ASSERT_NE(shown.Item(many), nullptr);
+  tree.Expand(shown.Item(many), TVE_EXPAND);
+  ASSERT_TRUE(shown.Shows([&] { return shown.Item(items[42]) != nullptr; }));
+  shown.Select(items[42]);
+  ASSERT_TRUE(page.ShowFilterBar(true));
+
+  const int runs = page.GetFilterRunsForTesting();
+  page.GetFilterCombo()->SetEditText(u"Item 01");
+  page.OnFilterTextChanged();
+  page.GetFilterCombo()->SetEditText(u"Item 010");
+  const auto second = std::chrono::steady_clock::now();
+  page.OnFilterTextChanged();
+  ASSERT_TRUE(shown.Shows([&] { return page.GetFilterRunsForTesting() > runs; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - second, std::chrono::milliseconds(500));
+  EXPECT_EQ(page.GetFilterRunsForTesting(), runs + 1) << "two edits filter once";
+  EXPECT_TRUE(page.IsFiltering());
+  EXPECT_EQ(tree.FilterText, CString(u"Item 010"));
+  EXPECT_NE(shown.Item(items[105]), nullptr);
+  EXPECT_EQ(shown.Item(items[42]), nullptr) << "filtered out";
+
+  // A category picked while filtering is the one selected after clearing.
+  shown.Select(items[105]);
+  page.SendMessage(WM_COMMAND, CGroupWndGroups::eCmdFilterClear, 0);
+  ASSERT_TRUE(shown.Shows([&] { return !page.IsFiltering(); }));
+  EXPECT_TRUE(tree.FilterText.IsEmpty());
+  ASSERT_NE(shown.Item(many), nullptr);
+  EXPECT_TRUE(tree.GetItemState(shown.Item(many), TVIS_EXPANDED) & TVIS_EXPANDED) << "expansion restored";
+  ASSERT_NE(tree.GetSelectedNode(), nullptr);
+  EXPECT_EQ(tree.GetSelectedNode()->CategoryId, items[105]);
+}
+
+TEST(GroupWndGroups, TheViewStateSurvivesARebuildAndAStateCutShortIsLogged) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupsProgram program;
+  ASSERT_TRUE(program.ready);
+  const UINT c1 = program.categories[0];
+  const UINT inner = grouptaskstest::Add(program.Engine(), u"Inner", c1);
+  program.LoadModel();
+  CString key;
+  {
+    GroupsPanel shown(program);
+    ASSERT_TRUE(shown.created && shown.Page());
+    shown.Tree().Expand(shown.Item(c1), TVE_EXPAND);
+    ASSERT_TRUE(shown.Shows([&] { return shown.Item(inner) != nullptr; }));
+    shown.Select(inner);
+    key = shown.Page()->ViewStateKey();
+    shown.panel.StoreLayout();
+    shown.panel.RebuildPages();
+    shown.Page()->SetActive(true);
+    ASSERT_NE(shown.Page(), nullptr);
+    ASSERT_NE(shown.Item(inner), nullptr) << "expanded again after the rebuild";
+    ASSERT_NE(shown.Tree().GetSelectedNode(), nullptr);
+    EXPECT_EQ(shown.Tree().GetSelectedNode()->CategoryId, inner);
+  }
+  // The stored state, cut in half.
+  CRKMemFile stored(false, 4096, 4096);
+  ASSERT_TRUE(VXSettingsStore::Instance()->GetFileUM(key, &stored));
+  const LONGLONG size = stored.GetFileSize();
+  ASSERT_GT(size, 4);
+  std::vector<char> bytes(static_cast<size_t>(size));
+  stored.Rewind();
+  stored.Read(bytes.data(), static_cast<UINT>(size));
+  CRKMemFile cut(false, 4096, 4096);
+  cut.Write(bytes.data(), static_cast<UINT>(size / 2));
+  cut.Rewind();
+  ASSERT_TRUE(VXSettingsStore::Instance()->SetFileUM(key, &cut));
+  GroupsPanel again(program);
+  ASSERT_TRUE(again.created && again.Page());
+  EXPECT_EQ(again.Item(inner), nullptr) << "the default expansion";
+  EXPECT_NE(program.Log().find("view state"), std::string::npos);
+}
