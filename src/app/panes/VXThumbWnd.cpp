@@ -14,6 +14,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
 #include "engine/metabase/VXMetabase.h"
+#include "gdi/CommCtrl.h"
 #include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"

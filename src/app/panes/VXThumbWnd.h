@@ -37,6 +37,7 @@
 #include "engine/catalog/RKEngineColors.h"
 #include "src/app/dataexchange/VXDropTarget.h"
 #include "ui/AfxWin.h"
+#include "ui/Monitors.h"
 #include "win32/Geometry.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
