@@ -15,7 +15,7 @@
 
 namespace {
 
-std::u16string FileWndBenchName(UINT id) { return u"IMG_" + plat::FromUtf8(std::to_string(id)) + u".jpg"; }
+inline std::u16string FileWndBenchName(UINT id) { return u"IMG_" + plat::FromUtf8(std::to_string(id)) + u".jpg"; }
 
 class FileWndBenchHost : public CWnd, public VXFileWndContainerBase {
  public:
@@ -26,18 +26,18 @@ class FileWndBenchHost : public CWnd, public VXFileWndContainerBase {
   bool locked = false;
 };
 
-double FileWndBenchWorst(const std::vector<double>& values) {
+inline double FileWndBenchWorst(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-uint32_t FileWndBenchArgb(COLORREF color) {
+inline uint32_t FileWndBenchArgb(COLORREF color) {
   const DWORD value = static_cast<DWORD>(color);
   return 0xFF000000u | ((value & 0xFF) << 16) | (value & 0xFF00) | ((value >> 16) & 0xFF);
 }
 
 // The cells the window shows from the top row on, as the anchor draws them.
 // thumbImage: the anchor's picture drawn at each thumbnail's place (-1 none).
-std::vector<plat::gdi::AnchorCell> FileWndBenchPage(const VXFileWnd& window, uint32_t back, int thumbImage = -1) {
+inline std::vector<plat::gdi::AnchorCell> FileWndBenchPage(const VXFileWnd& window, uint32_t back, int thumbImage = -1) {
   std::vector<plat::gdi::AnchorCell> cells;
   const auto& rows = window.GetRows();
   const CRect content = window.GetContentRect();

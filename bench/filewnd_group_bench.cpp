@@ -219,8 +219,6 @@ int main(int argc, char** argv) {
   host.DestroyWindow();
   app.LendEngineForTesting(nullptr);
   engine->Close(nullptr, 0);
-  VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
-  VXSettingsStore::DBIDInstance()->Close();
-  VXSettingsStore::Instance()->Close();
+  FileWndBenchCloseSettings();
   return 0;
 }

@@ -131,8 +131,6 @@ int main(int argc, char** argv) {
   std::printf("  goal: each page within %.1f times the Cairo loop and within a %.0f ms frame\n", kScrollBenchGoal,
               kScrollBenchFrameMs);
   host.DestroyWindow();
-  VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
-  VXSettingsStore::DBIDInstance()->Close();
-  VXSettingsStore::Instance()->Close();
+  FileWndBenchCloseSettings();
   return 0;
 }

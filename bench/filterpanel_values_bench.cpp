@@ -185,8 +185,6 @@ int main(int argc, char** argv) {
   std::printf("  goal: the second pick within %.0f ms\n", kValuesBenchStopGoalMs);
   app.LendEngineForTesting(nullptr);
   engine->Close(nullptr, 0);
-  VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
-  VXSettingsStore::DBIDInstance()->Close();
-  VXSettingsStore::Instance()->Close();
+  FileWndBenchCloseSettings();
   return 0;
 }

@@ -173,8 +173,6 @@ int main(int argc, char** argv) {
   std::printf("  goal: each step within %.0f times the Cairo loop and within a %.0f ms frame\n", kThumbStripBenchGoal,
               kThumbStripBenchFrameMs);
   host.DestroyWindow();
-  VXSettingsStore::DBIDInstance()->SetDBID(nullptr);
-  VXSettingsStore::DBIDInstance()->Close();
-  VXSettingsStore::Instance()->Close();
+  FileWndBenchCloseSettings();
   return 0;
 }
