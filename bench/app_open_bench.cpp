@@ -13,7 +13,9 @@
 // 1920x1080. The program runs from an install in a temporary folder with its
 // own HOME and XDG folders, started once beforehand so that its one-time
 // questions are behind it. ORVIDA_APP_OPEN_BENCH_FILES names another count
-// of files, ORVIDA_APP_OPEN_BENCH_RUNS the number of warm runs (5).
+// of files, ORVIDA_APP_OPEN_BENCH_RUNS the number of warm runs (5); with
+// ORVIDA_APP_OPEN_BENCH_LOG set each start's log goes to standard error,
+// its lines' times showing where a start spends them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -167,6 +169,7 @@ class AppOpenBench {
            ")\n" + child->Err() + install_.Log());
       return 0;
     }
+    if (std::getenv("ORVIDA_APP_OPEN_BENCH_LOG")) std::fprintf(stderr, "%s\n", install_.Log().c_str());
     return *age;
   }
 

@@ -4,6 +4,8 @@
 // ViewWndDatabaseLayout.cpp.
 #include "src/app/dbview/ViewWndDatabase.h"
 
+#include <optional>
+
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXEventQueue.h"
@@ -92,38 +94,44 @@ void CViewWndDatabase::Split(UINT nMode) {
   m_nSplitMode = m_nChosenSplitMode = mode;
   m_pFocusedClient = nullptr;
   m_pActiveClientWnd = nullptr;
-  try {
-    StoreBeforeSplit();
-    DestroyClients();
-    const CRect area = FreeArea();
-    if (m_bSplitFaultForTesting) {
-      m_bSplitFaultForTesting = false;
-      RKTHROW(10002, 0);
-    }
-    const SViewWndDatabaseGrid grid = kViewWndDatabaseGrids[mode];
-    if (mode == 0)
-      CreateSingleClient(area);
-    else
-      CreateSplitClients(area, grid.rows, grid.cols);
-    m_bClientsCreated = true;
-    CreateDefaultPanes();
-  } catch (...) {
-    ViewWndDatabaseLogCurrent(__LINE__);
-    // The record keeps the mode the user chose (stored above); the view
-    // shows what it can.
-    m_nSplitMode = 0;
+  {
+    // The default panes and then the stored layout arrange the panes several
+    // times over; only the panes shown at the end get their windows made.
+    std::optional<CXTPDockingPaneShowBatch> batch;
+    if (m_pPaneManager) batch.emplace(*m_pPaneManager);
     try {
+      StoreBeforeSplit();
       DestroyClients();
-      CreateSingleClient(FreeArea());
+      const CRect area = FreeArea();
+      if (m_bSplitFaultForTesting) {
+        m_bSplitFaultForTesting = false;
+        RKTHROW(10002, 0);
+      }
+      const SViewWndDatabaseGrid grid = kViewWndDatabaseGrids[mode];
+      if (mode == 0)
+        CreateSingleClient(area);
+      else
+        CreateSplitClients(area, grid.rows, grid.cols);
       m_bClientsCreated = true;
       CreateDefaultPanes();
     } catch (...) {
-      // Not even one client: the view stays empty rather than take the
-      // frame down.
       ViewWndDatabaseLogCurrent(__LINE__);
+      // The record keeps the mode the user chose (stored above); the view
+      // shows what it can.
+      m_nSplitMode = 0;
+      try {
+        DestroyClients();
+        CreateSingleClient(FreeArea());
+        m_bClientsCreated = true;
+        CreateDefaultPanes();
+      } catch (...) {
+        // Not even one client: the view stays empty rather than take the
+        // frame down.
+        ViewWndDatabaseLogCurrent(__LINE__);
+      }
     }
+    LoadLayout();
   }
-  LoadLayout();
   RecalcLayout();
   Invalidate();
 }

@@ -488,6 +488,13 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   // Lays the panes out in the rectangle (the site's client coordinates)
   // and makes it the client's; bQuery only asks.
   void RecalcLayout(LPRECT lpRect, BOOL bQuery = FALSE);
+  // Panes made, tabbed, closed and shown in a row: while a batch is open
+  // no layout tells a pane it became shown; the batch's end tells the
+  // panes shown then. A pane only passed on the way (made alone, then
+  // tabbed behind another or closed) gets no window made for it.
+  // Batches nest; CXTPDockingPaneShowBatch keeps one open for a scope.
+  void BeginShowBatch() { ++m_nShowBatch; }
+  void EndShowBatch();
 
   // ---- stored layouts
   // A new layout object (the caller's to delete).
@@ -593,6 +600,8 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   bool m_bHaveArea = false;
   bool m_bInLayout = false;
   bool m_bNotifying = false;
+  int m_nShowBatch = 0;
+  bool m_bShowOwed = false;
   int m_nTheme = 0;
   BOOL m_bAlphaDockingContext = FALSE;
   BOOL m_bShowStickers = FALSE;
@@ -603,4 +612,16 @@ class UIP_API CXTPDockingPaneManager : public CWnd {
   double m_dAnimationDelay = -1;
   int m_nAnimationDuration = 128;
   int m_nAnimationInterval = 16;
+};
+
+// A show batch of the manager for the scope.
+class CXTPDockingPaneShowBatch {
+ public:
+  explicit CXTPDockingPaneShowBatch(CXTPDockingPaneManager& manager) : m_manager(manager) { m_manager.BeginShowBatch(); }
+  ~CXTPDockingPaneShowBatch() { m_manager.EndShowBatch(); }
+  CXTPDockingPaneShowBatch(const CXTPDockingPaneShowBatch&) = delete;
+  CXTPDockingPaneShowBatch& operator=(const CXTPDockingPaneShowBatch&) = delete;
+
+ private:
+  CXTPDockingPaneManager& m_manager;
 };

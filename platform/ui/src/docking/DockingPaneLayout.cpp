@@ -80,6 +80,15 @@ void CXTPDockingPaneManager::RecalcLayout(LPRECT lpRect, BOOL bQuery) {
     container->LayoutContents();
   }
   m_bInLayout = false;
+  if (m_nShowBatch > 0)
+    m_bShowOwed = true;
+  else
+    NotifyShown();
+}
+
+void CXTPDockingPaneManager::EndShowBatch() {
+  if (m_nShowBatch == 0 || --m_nShowBatch > 0 || !m_bShowOwed) return;
+  m_bShowOwed = false;
   NotifyShown();
 }
 

@@ -10,7 +10,8 @@
 // they asked, and one docked beside a pane next to the client leaving that
 // pane's width whole; a client window with a manager of its own inside a
 // pane keeping its own arrangement and notifications; and the theme's
-// caption drawn in the active pane's colour.
+// caption drawn in the active pane's colour; panes made inside a show
+// batch asked for a window only when shown at its end.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -219,6 +220,39 @@ TEST_F(GuiProcess, APaneLeftEmptyShowsEmptyAndIsAskedForAgainAtItsNextShowing) {
   // The same id twice makes no second pane.
   EXPECT_EQ(s.manager.CreatePane(7, CRect(0, 0, 10, 10), xtpPaneDockRight), nullptr);
   EXPECT_EQ(s.manager.GetPaneList().size(), 1u);
+}
+
+// Panes made, tabbed and closed inside a show batch: only the panes shown
+// at its end are asked for a window, once; a nested batch defers to the
+// outer one; a pane only passed on the way is asked when first selected.
+TEST_F(GuiProcess, AShowBatchAsksOnlyThePanesShownAtItsEndForAWindow) {
+  if (!StartGuiProcess()) return;
+  DockingSetup s;
+  {
+    CXTPDockingPaneShowBatch batch(s.manager);
+    CXTPDockingPane* first = s.manager.CreatePane(1, CRect(0, 0, 200, 150), xtpPaneDockRight);
+    {
+      CXTPDockingPaneShowBatch inner(s.manager);
+      s.manager.CreatePane(2, CRect(0, 0, 200, 150), xtpPaneDockRight);
+      s.manager.CreatePane(3, CRect(0, 0, 200, 150), xtpPaneDockBottom);
+    }
+    EXPECT_TRUE(s.frame.owner.Take().empty()) << "the inner batch's end is not the outer one's";
+    s.manager.AttachPane(s.Pane(2), first);
+    s.manager.ClosePane(3);
+    s.manager.ShowPane(first);
+    for (const PaneHeard& heard : s.frame.owner.Take()) EXPECT_NE(heard.code, UINT{XTP_DPN_SHOWWINDOW}) << heard.pane;
+  }
+  EXPECT_EQ(DescribeHeard(s.frame.owner.Take()), DescribeHeard({{1, 0, 1}}));
+  EXPECT_NE(s.Pane(1)->GetChild(), nullptr);
+  EXPECT_EQ(s.Pane(2)->GetChild(), nullptr);
+  EXPECT_EQ(s.Pane(3)->GetChild(), nullptr);
+  // The tab passed on the way gets its window when the user selects it.
+  s.manager.ShowPane(s.Pane(2));
+  std::vector<PaneHeard> shown;
+  for (const PaneHeard& heard : s.frame.owner.Take())
+    if (heard.code == XTP_DPN_SHOWWINDOW) shown.push_back(heard);
+  EXPECT_EQ(DescribeHeard(shown), DescribeHeard({{1, 0, 2}}));
+  EXPECT_NE(s.Pane(2)->GetChild(), nullptr);
 }
 
 namespace {
