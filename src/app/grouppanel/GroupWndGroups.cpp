@@ -319,14 +319,20 @@ void CGroupWndGroups::RefreshChecks(bool bKeepSelection) {
   std::vector<UINT> categories;
   if (!fileIds.empty()) engine->GetFileGroups(fileIds, categories, false, true);
   if (keep && std::find(categories.begin(), categories.end(), keep) == categories.end()) keep = 0;
+  std::vector<std::pair<UINT, int>> states;
+  states.reserve(categories.size());
   for (UINT id : categories) {
     CRKGroup5 group;
     if (engine->GetGroup(id, &group) != 10001u) continue;
+    // The category's cached set, where the engine's own call computes it afresh.
     const UINT carrying = CGroupWnd::CountCarrying(*engine, group, files);
     if (carrying == 0) continue;
-    m_tree.SetCheckState(id, carrying == fileCount ? CRKObjectTreeBase::eStateSecondMark
-                                                   : CRKObjectTreeBase::eStateSecondMarkOther);
+    states.emplace_back(id, carrying == fileCount ? CRKObjectTreeBase::eStateSecondMark
+                                                  : CRKObjectTreeBase::eStateSecondMarkOther);
   }
+  // One pass over the ancestors for all of them: thousands of categories
+  // would each walk up to their loaded ancestor.
+  m_tree.SetCheckStates(states);
   if (keep) {
     SelectCategory(keep);
   } else if (m_bFollow && !categories.empty()) {

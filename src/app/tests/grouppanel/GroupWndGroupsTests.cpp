@@ -186,6 +186,9 @@ TEST(GroupWndGroups, ChecksShowHowManyFilesCarryACategoryAndClicksBecomeMarks) {
   ASSERT_TRUE(program.ready);
   const UINT a = program.categories[0];
   ASSERT_EQ(program.Engine().AddGroupFiles(a, std::vector<UINT>{1}, true, 0), 10001u);
+  // Both files carry a category whose branch is not loaded yet.
+  const UINT inner = program.AddToModel(u"Inner", program.categories[4]);
+  ASSERT_EQ(program.Engine().AddGroupFiles(inner, std::vector<UINT>{1, 2}, true, 0), 10001u);
   GroupsPanel shown(program);
   ASSERT_TRUE(shown.created && shown.Page());
   shown.panel.SetFiles({1, 2}, 1);
@@ -193,6 +196,12 @@ TEST(GroupWndGroups, ChecksShowHowManyFilesCarryACategoryAndClicksBecomeMarks) {
   ASSERT_NE(shown.Item(a), nullptr);
   EXPECT_EQ(shown.State(a), 9) << "one of two files carries A";
   EXPECT_EQ(shown.State(program.categories[1]), 2) << "no file carries C2";
+  ASSERT_EQ(shown.Item(inner), nullptr);
+  EXPECT_EQ(shown.Tree().GetStoredCheckState(inner), 8) << "kept for the branch not loaded";
+  EXPECT_EQ(shown.State(program.categories[4]), 3) << "its parent shows a mark below it";
+  shown.Tree().Expand(shown.Item(program.categories[4]), TVE_EXPAND);
+  ASSERT_TRUE(shown.Shows([&] { return shown.Item(inner) != nullptr; }));
+  EXPECT_EQ(shown.State(inner), 8) << "shown once loaded";
 
   shown.Tree().ToggleCheck(shown.Item(a));
   EXPECT_EQ(shown.State(a), 8);
