@@ -590,6 +590,11 @@ TEST(GroupWndGroups, TheContextMenuOpensOnTheItemByItsKindAndTheBuilderHasNone) 
   tree.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree.m_hWnd), MAKELPARAM(at.x, at.y));
   ASSERT_TRUE(shown.Shows([&] { return answer.Shown().size() == before + 1; }));
   EXPECT_EQ(tree.GetSelectedItem(), shown.Item(program.categories[1]));
+  // Asked for by key, it opens on the selected item.
+  shown.Select(program.categories[2]);
+  tree.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(tree.m_hWnd), MAKELPARAM(-1, -1));
+  ASSERT_TRUE(shown.Shows([&] { return answer.Shown().size() == before + 2; }));
+  EXPECT_EQ(tree.GetSelectedItem(), shown.Item(program.categories[2]));
 }
 
 TEST(GroupWndGroups, TipsShowTheFullPathAndCtrlDoubleClickGoesToTheCategory) {
