@@ -1,7 +1,8 @@
 // The category panel's tree page over a real catalogue on the offscreen
 // platform, the catalogue's events handed to the program as the database
 // view's listener does, so the model and then the tree follow them: the
-// checks of two files of which one carries a category, and what a click
+// checks of two files of which one carries a category (and a mark kept
+// for a branch not loaded, shown below its parent), and what a click
 // makes of them in the tree, the panel and, after the commit, the
 // catalogue (the root and the builder category keep theirs); new names as
 // a table (a sibling's name numbered, "@" dropped with the user's consent,
@@ -14,7 +15,8 @@
 // stored state cut short logged; the drag effects and picture with the
 // builder category; the search from the selection with wrap-round and
 // typing; the context menu by the kind of node; the tips' full paths and
-// Ctrl with a double click going to the category; the configure command.
+// Ctrl with a double click going to the category; the configure command;
+// a read-only catalogue disabling the changes, the checks and renaming.
 #include "src/app/grouppanel/GroupWndGroups.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@
 #include "src/app/grouppanel/GroupWnd.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/application/AppEvent.h"
+#include "src/app/tests/CommandUpdateState.h"
 #include "src/app/tests/grouppanel/GroupPanelTestSupport.h"
 #include "src/app/tests/panes/ChartTestSupport.h"
 #include "src/app/tests/panes/TreeModelsTestSupport.h"
@@ -654,4 +657,44 @@ TEST(GroupWndGroups, TheConfigureCommandOpensThePanelsConfigurationOverThePage) 
   };
   shown.Command(CGroupWndGroups::eCmdConfigure);
   EXPECT_EQ(opened, 1);
+}
+
+TEST(GroupWndGroups, AReadOnlyCatalogueDisablesEveryChangeAndRefusesChecksAndRenaming) {
+  if (!testsupport::InFreshProcess()) return;
+  GroupsProgram program;
+  ASSERT_TRUE(program.ready);
+  const UINT c1 = program.categories[0];
+  ASSERT_EQ(program.Engine().AddGroupFiles(c1, std::vector<UINT>{1}, true, 0), 10001u);
+  program.Engine().Close(nullptr, 0);
+  ASSERT_EQ(program.Engine().Open(CString(program.framed.folder.Win(u"tasks.rkd5").c_str()), nullptr, 0, true, true, false),
+            10001u);
+  ASSERT_TRUE(program.Engine().IsReadOnly());
+  program.LoadModel();
+  GroupsPanel shown(program);
+  ASSERT_TRUE(shown.created && shown.Page());
+  CGroupWndGroups& page = *shown.Page();
+  EXPECT_EQ(shown.Tree().Style, CGroupWndGroups::kStyleReadOnly);
+  shown.panel.SetFiles({1, 2}, 1);
+  page.RefreshChecks(false);
+  shown.Select(c1);
+
+  struct Case {
+    const char* what;
+    UINT command;
+    int enabled;
+  };
+  const Case cases[] = {
+      {"add", CGroupWndGroups::eCmdAdd, 0},           {"add beside", CGroupWndGroups::eCmdAddSibling, 0},
+      {"add several", CGroupWndGroups::eCmdAddMulti, 0}, {"delete", CGroupWndGroups::eCmdDelete, 0},
+      {"rename", CGroupWndGroups::eCmdRename, 0},     {"go to", CGroupWndGroups::eCmdGoto, 1},
+      {"follow", CGroupWndGroups::eCmdFollow, 1},      {"configure", CGroupWndGroups::eCmdConfigure, 1},
+  };
+  for (const Case& row : cases) EXPECT_EQ(apptest::UpdateCommand(page, row.command).enabled, row.enabled) << row.what;
+
+  EXPECT_EQ(shown.State(c1), 9);
+  shown.Tree().ToggleCheck(shown.Item(c1));
+  EXPECT_EQ(shown.State(c1), 9) << "the check keeps its state";
+  EXPECT_TRUE(shown.panel.GetPendingAssignments().IsEmpty());
+  EXPECT_TRUE(shown.panel.GetPendingRemovals().IsEmpty());
+  EXPECT_EQ(shown.Tree().EditLabel(shown.Item(c1)), nullptr) << "no editor opens";
 }
