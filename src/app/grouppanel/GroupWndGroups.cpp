@@ -21,8 +21,10 @@
 #include "src/app/dialogs/DlgGroupAddMulti.h"
 #include "src/app/dialogs/DlgRKTextinput.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/grouppanel/DlgGroupPanelConfigure.h"
 #include "src/app/grouppanel/GroupWnd.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/settings/AppSettings.h"
 #include "src/app/tasks/RKTaskManager.h"
 #include "src/app/tasks/RKTasksGroup.h"
 #include "src/app/workspaces/RKWorkspaceManager.h"
@@ -30,14 +32,20 @@
 #include "ui/WinUser.h"
 #include "ui/XTPCommandBars.h"
 #include "ui/XTPToolBar.h"
+#include "ui/XTPToolTip.h"
 
 namespace {
 
 using GroupsNode = CDBGroupTree::SNode;
 constexpr DWORD kGroupsSuccess = CRKTaskGroup::kResultSuccess;
 const UINT kGroupsTreeMessage = CRKGroupTreeCtrl::NotifyMessage();
-// The filter text's edit changed (CBN_EDITCHANGE).
+// The search or filter text's edit changed (CBN_EDITCHANGE).
 constexpr UINT kGroupsEditChange = 5;
+// The drag's picture: the categories' slice of the program's icon strip,
+// over the application's panel background (property 1000).
+constexpr int kGroupsDragIcon = 4;
+constexpr int kGroupsDragBackground = 1000;
+constexpr UINT kGroupsOnItem = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
 
 CRKEngine5* GroupsEngine() {
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -71,6 +79,17 @@ UINT GroupsParentId(const GroupsNode& node) {
 
 UINT GroupsTaskParent(UINT id) { return id == CGroupWndGroups::kRootCategoryId ? 0 : id; }
 
+CAppSettings* GroupsSettings() {
+  const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
+  return app ? app->GetAppSettings() : nullptr;
+}
+
+COLORREF GroupsDragBackground() {
+  const CAppSettings* settings = GroupsSettings();
+  const VXProperty* colour = settings ? settings->VXPGetProperty(kGroupsDragBackground) : nullptr;
+  return colour && !colour->IsNull() ? static_cast<COLORREF>(colour->GetColor()) : COLORREF(0);
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CGroupWndGroups, CGroupWndBase)
@@ -79,8 +98,10 @@ ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_SETFOCUS()
 ON_WM_TIMER()
+ON_WM_CONTEXTMENU()
 ON_REGISTERED_MESSAGE(kGroupsTreeMessage, OnTreeMessage)
 ON_CONTROL(kGroupsEditChange, CGroupWndBase::kCmdFilterBarCombo, OnFilterEditChange)
+ON_CONTROL(kGroupsEditChange, CGroupWndBase::kCmdSearchBarCombo, OnSearchEditChange)
 ON_COMMAND(CGroupWndGroups::eCmdAdd, OnAdd)
 ON_COMMAND(CGroupWndGroups::eCmdAddSibling, OnAddSibling)
 ON_COMMAND(CGroupWndGroups::eCmdAddMulti, OnAddMulti)
@@ -88,6 +109,11 @@ ON_COMMAND(CGroupWndGroups::eCmdDelete, OnDelete)
 ON_COMMAND(CGroupWndGroups::eCmdRename, OnRename)
 ON_COMMAND(CGroupWndGroups::eCmdGoto, OnGoto)
 ON_COMMAND(CGroupWndGroups::eCmdFollow, OnFollow)
+ON_COMMAND(CGroupWndGroups::eCmdConfigure, OnConfigure)
+ON_COMMAND(CGroupWndGroups::eCmdSearchBarToggle, OnSearchBarToggle)
+ON_COMMAND(CGroupWndBase::kCmdSearchBarClose, OnSearchBarClose)
+ON_COMMAND(CGroupWndBase::kCmdSearchBarPrevious, OnSearchPrevious)
+ON_COMMAND(CGroupWndBase::kCmdSearchBarNext, OnSearchNext)
 ON_COMMAND(CGroupWndGroups::eCmdFilterBarToggle, OnFilterBarToggle)
 ON_COMMAND(CGroupWndBase::kCmdFilterBarClose, OnFilterBarToggle)
 ON_COMMAND(CGroupWndGroups::eCmdFilterClear, OnFilterClear)
@@ -100,6 +126,11 @@ ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdDelete, OnUpdateDelete)
 ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdRename, OnUpdateRename)
 ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdGoto, OnUpdateGoto)
 ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdFollow, OnUpdateFollow)
+ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdConfigure, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdSearchBarToggle, OnUpdateSearchBarToggle)
+ON_UPDATE_COMMAND_UI(CGroupWndBase::kCmdSearchBarClose, OnUpdateAlways)
+ON_UPDATE_COMMAND_UI(CGroupWndBase::kCmdSearchBarPrevious, OnUpdateSearchStep)
+ON_UPDATE_COMMAND_UI(CGroupWndBase::kCmdSearchBarNext, OnUpdateSearchStep)
 ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdFilterBarToggle, OnUpdateFilterBarToggle)
 ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdFilterClear, OnUpdateAlways)
 ON_UPDATE_COMMAND_UI(CGroupWndGroups::eCmdFilterDeleteHistory, OnUpdateAlways)
@@ -159,7 +190,7 @@ void CGroupWndGroups::CreateToolBar() {
 }
 
 void CGroupWndGroups::OnDestroy() {
-  for (UINT_PTR timer : {kTimerFilter, UINT_PTR(1), UINT_PTR(2), kTimerGoto}) ::KillTimer(m_hWnd, timer);
+  for (UINT_PTR timer : {kTimerFilter, kTimerSearch, kTimerMenu, kTimerGoto}) ::KillTimer(m_hWnd, timer);
   CGroupWndBase::OnDestroy();
 }
 
@@ -288,14 +319,20 @@ void CGroupWndGroups::RefreshChecks(bool bKeepSelection) {
   std::vector<UINT> categories;
   if (!fileIds.empty()) engine->GetFileGroups(fileIds, categories, false, true);
   if (keep && std::find(categories.begin(), categories.end(), keep) == categories.end()) keep = 0;
+  std::vector<std::pair<UINT, int>> states;
+  states.reserve(categories.size());
   for (UINT id : categories) {
     CRKGroup5 group;
     if (engine->GetGroup(id, &group) != 10001u) continue;
+    // The category's cached set, where the engine's own call computes it afresh.
     const UINT carrying = CGroupWnd::CountCarrying(*engine, group, files);
     if (carrying == 0) continue;
-    m_tree.SetCheckState(id, carrying == fileCount ? CRKObjectTreeBase::eStateSecondMark
-                                                   : CRKObjectTreeBase::eStateSecondMarkOther);
+    states.emplace_back(id, carrying == fileCount ? CRKObjectTreeBase::eStateSecondMark
+                                                  : CRKObjectTreeBase::eStateSecondMarkOther);
   }
+  // One pass over the ancestors for all of them: thousands of categories
+  // would each walk up to their loaded ancestor.
+  m_tree.SetCheckStates(states);
   if (keep) {
     SelectCategory(keep);
   } else if (m_bFollow && !categories.empty()) {
@@ -338,9 +375,11 @@ void CGroupWndGroups::OnAppEvent(const SAppEvent& event) {
 
 // ---- the filter
 
-void CGroupWndGroups::ScheduleFilter(UINT nDelay) {
-  if (m_hWnd) ::SetTimer(m_hWnd, kTimerFilter, nDelay, nullptr);
+void CGroupWndGroups::ArmTimer(UINT_PTR nTimer, UINT nDelay) {
+  if (m_hWnd) ::SetTimer(m_hWnd, nTimer, nDelay, nullptr);
 }
+
+void CGroupWndGroups::ScheduleFilter(UINT nDelay) { ArmTimer(kTimerFilter, nDelay); }
 
 void CGroupWndGroups::OnFilterTextChanged() {
   m_nLastFilterEdit = ::GetTickCount64();
@@ -352,12 +391,110 @@ void CGroupWndGroups::OnTimer(UINT_PTR nIDEvent) {
     if (::GetTickCount64() - m_nLastFilterEdit >= kFilterQuiet) ApplyFilter();
     return;
   }
-  if (nIDEvent == kTimerGoto) {
-    ::KillTimer(m_hWnd, kTimerGoto);
-    OnGoto();
-    return;
+  switch (nIDEvent) {
+    case kTimerGoto:
+      ::KillTimer(m_hWnd, kTimerGoto);
+      OnGoto();
+      return;
+    case kTimerSearch: {
+      ::KillTimer(m_hWnd, kTimerSearch);
+      CString text;
+      GetSearchText(text);
+      if (text.IsEmpty()) return;
+      AddSearchMRU(text);
+      FindInTree(true);
+      return;
+    }
+    case kTimerMenu:
+      ::KillTimer(m_hWnd, kTimerMenu);
+      ShowContextMenu(m_ptMenu);
+      return;
+    default: CGroupWndBase::OnTimer(nIDEvent); return;
   }
-  CGroupWndBase::OnTimer(nIDEvent);
+}
+
+// ---- the search
+
+void CGroupWndGroups::OnSearchEditChange() { ArmTimer(kTimerSearch, kSearchDelay); }
+
+bool CGroupWndGroups::FindInTree(bool bForward) {
+  if (!GetSearchCombo() || !m_tree.m_hWnd) return false;
+  CString text;
+  GetSearchText(text);
+  text.MakeUpper();
+  const HTREEITEM found = text.IsEmpty() ? nullptr : m_tree.FindNext(text, bForward, false, false);
+  if (!found || m_tree.IsFindCancelled()) {
+    ::MessageBeep(MB_OK);
+    return false;
+  }
+  m_tree.SelectItem(found);
+  m_tree.EnsureVisible(found);
+  return true;
+}
+
+void CGroupWndGroups::OnSearchBarToggle() {
+  const CXTPToolBar* bar = GetSearchBar();
+  ShowSearchBar(!(bar && bar->IsVisible()));
+  RecalcLayout();
+}
+
+void CGroupWndGroups::OnSearchBarClose() {
+  ShowSearchBar(false);
+  RecalcLayout();
+  if (m_tree.m_hWnd) m_tree.SetFocus();
+}
+
+void CGroupWndGroups::OnUpdateSearchBarToggle(CCmdUI* pCmdUI) {
+  const CXTPToolBar* bar = GetSearchBar();
+  pCmdUI->Enable(TRUE);
+  pCmdUI->SetCheck(bar && bar->IsVisible());
+}
+
+void CGroupWndGroups::OnUpdateSearchStep(CCmdUI* pCmdUI) {
+  const CXTPToolBar* bar = GetSearchBar();
+  pCmdUI->Enable(bar && bar->IsVisible());
+}
+
+// ---- the context menu
+
+// The menu opens once the pending messages are handled, so the page has
+// the focus by then.
+void CGroupWndGroups::OnContextMenu(CWnd*, CPoint point) {
+  SetFocus();
+  m_ptMenu = point;
+  ArmTimer(kTimerMenu, 0);
+}
+
+bool CGroupWndGroups::ShowContextMenu(CPoint ptScreen) {
+  CRKResManager* resources = CRKResManager::Instance();
+  if (!m_tree.m_hWnd || !resources) return false;
+  HTREEITEM item = nullptr;
+  // A menu asked for by key opens on the selected item.
+  if (ptScreen.x == -1 && ptScreen.y == -1) {
+    item = m_tree.GetSelectedItem();
+    CRect rect;
+    if (!item || !m_tree.GetItemRect(item, &rect, TRUE)) return false;
+    ptScreen = rect.CenterPoint();
+    m_tree.ClientToScreen(&ptScreen);
+  } else {
+    CPoint client = ptScreen;
+    m_tree.ScreenToClient(&client);
+    item = m_tree.ItemOnPoint(client);
+  }
+  const CDBGroupTree::NodePtr node = item ? m_tree.NodeOf(item) : nullptr;
+  if (!node || node->Type == GroupsNode::eBuilder) return false;
+  std::vector<LONG> remove;
+  if (node->Type == GroupsNode::eKeywords) {
+    remove = {LONG(eCmdRename), LONG(eCmdDelete)};
+  } else if (node->Type == GroupsNode::eOther) {
+    CRKEngine5* engine = Engine();
+    CRKGroup5 group;
+    if (!engine || engine->GetGroup(node->CategoryId, &group) != 10001u) return false;
+  }
+  // The commands act on the selected node: the item the menu is for.
+  if (m_tree.GetSelectedItem() != item) m_tree.SelectItem(item);
+  return resources->TrackPopupMenu(kMenuGroups, GetCommandBars(), &remove, TPM_RIGHTBUTTON, AfxGetMainWnd(), 0,
+                                   ptScreen.x, ptScreen.y);
 }
 
 void CGroupWndGroups::ApplyFilter() {
@@ -611,7 +748,12 @@ void CGroupWndGroups::OnRename() {
 }
 
 void CGroupWndGroups::OnGoto() {
-  if (const CDBGroupTree::NodePtr node = SelectedNode()) CGroupWnd::GotoCategory(node->CategoryId);
+  const CDBGroupTree::NodePtr node = SelectedNode();
+  if (!node) return;
+  if (m_gotoForTesting)
+    m_gotoForTesting(node->CategoryId);
+  else
+    CGroupWnd::GotoCategory(node->CategoryId);
 }
 
 void CGroupWndGroups::OnFollow() {
@@ -619,12 +761,74 @@ void CGroupWndGroups::OnFollow() {
   if (m_bFollow) ReloadTree(true);
 }
 
+// Saving raises the event on which every panel rebuilds its pages.
+void CGroupWndGroups::OnConfigure() {
+  CDlgGroupPanelConfigure dialog(this);
+  if (m_configureRunner)
+    m_configureRunner(dialog);
+  else
+    dialog.DoModal();
+}
+
 // ---- the tree
 
 BEGIN_MESSAGE_MAP(CGroupWndGroups::CGWGTree, CRKGroupTreeCtrl)
+ON_WM_CREATE()
+ON_WM_RBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
 ON_NOTIFY_REFLECT(TVN_SELCHANGEDW, OnSelChangedPage)
 ON_NOTIFY_REFLECT(TVN_BEGINDRAGW, OnBeginDrag)
 END_MESSAGE_MAP()
+
+CGroupWndGroups::CGWGTree::CGWGTree(CGroupWndGroups* pPage)
+    : CRKGroupTreeCtrl(u"shared"), m_pPage(pPage), m_pToolTip(std::make_unique<CXTPToolTipContext>()) {}
+
+CGroupWndGroups::CGWGTree::~CGWGTree() = default;
+
+int CGroupWndGroups::CGWGTree::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CRKGroupTreeCtrl::OnCreate(lpCreateStruct) == -1) return -1;
+  if (CAppSettings* settings = GroupsSettings()) settings->InitToolTipContext(m_pToolTip.get(), true);
+  return 0;
+}
+
+BOOL CGroupWndGroups::CGWGTree::PreTranslateMessage(MSG* pMsg) {
+  m_pToolTip->FilterToolTipMessage(this, pMsg);
+  return CRKGroupTreeCtrl::PreTranslateMessage(pMsg);
+}
+
+HTREEITEM CGroupWndGroups::CGWGTree::ItemOnPoint(CPoint point) const {
+  UINT flags = 0;
+  const HTREEITEM item = HitTest(point, &flags);
+  return item && (flags & kGroupsOnItem) ? item : nullptr;
+}
+
+INT_PTR CGroupWndGroups::CGWGTree::OnToolHitTest(CPoint point, TOOLINFO* pTI) const {
+  const HTREEITEM item = ItemOnPoint(point);
+  const CDBGroupTree::NodePtr node = item ? NodeOf(item) : nullptr;
+  CRKEngine5* engine = GroupsEngine();
+  CString path;
+  if (!node || !engine || engine->GetFullGroupName(node->CategoryId, path) != 10001u || path.IsEmpty()) return -1;
+  CRect rect;
+  GetItemRect(item, &rect, FALSE);
+  CXTPToolTipContext::FillInToolInfo(pTI, m_hWnd, rect, reinterpret_cast<INT_PTR>(item), path);
+  return reinterpret_cast<INT_PTR>(item);
+}
+
+void CGroupWndGroups::CGWGTree::OnRButtonDown(UINT nFlags, CPoint point) {
+  SetFocus();
+  CRKGroupTreeCtrl::OnRButtonDown(nFlags, point);
+}
+
+void CGroupWndGroups::CGWGTree::OnLButtonDblClk(UINT nFlags, CPoint point) {
+  SetFocus();
+  const HTREEITEM item = (nFlags & MK_CONTROL) || VXGUIKeyboard::CTRLPressed() ? ItemOnPoint(point) : nullptr;
+  if (!item) {
+    CRKGroupTreeCtrl::OnLButtonDblClk(nFlags, point);
+    return;
+  }
+  SelectItem(item);
+  m_pPage->ArmTimer(kTimerGoto, kGotoDelay);
+}
 
 void CGroupWndGroups::CGWGTree::LoadAccelerators() {
   CRKResManager* resources = CRKResManager::Instance();
@@ -719,9 +923,10 @@ void CGroupWndGroups::CGWGTree::OnBeginDrag(NMHDR*, LRESULT* pResult) {
     VXDataSource source;
     source.m_data.m_nKind = VXDragDropData::eKindCategories;
     source.m_data.m_arrIds = ids;
+    const DWORD effects = DragEffects(*engine, ids);
+    source.SetDragImageFromStrip(kGroupsDragIcon, this, GroupsDragBackground());
     const GUID database = engine->GetUniqueID();
     if (!source.SetGlobalData(VXDataSource::eFormatPrivate, &database)) return;
-    const DWORD effects = DragEffects(*engine, ids);
     if (m_dragRunner)
       m_dragRunner(source, effects);
     else

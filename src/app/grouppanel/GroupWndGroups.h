@@ -34,6 +34,8 @@
 
 class CCmdUI;
 class CDlgGroupAddMulti;
+class CDlgGroupPanelConfigure;
+class CXTPToolTipContext;
 class CRKEngine5;
 class CRKTaskBase;
 class VXDataSource;
@@ -43,7 +45,8 @@ class CGroupWndGroups : public CGroupWndBase {
   // The page's tree: checks of the panel's files, in-place renaming.
   class CGWGTree : public CRKGroupTreeCtrl {
    public:
-    explicit CGWGTree(CGroupWndGroups* pPage) : CRKGroupTreeCtrl(u"shared"), m_pPage(pPage) {}
+    explicit CGWGTree(CGroupWndGroups* pPage);
+    ~CGWGTree() override;
     void LoadAccelerators() override;
     void OnBeginLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) override;
     void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult) override;
@@ -52,6 +55,14 @@ class CGroupWndGroups : public CGroupWndBase {
     // The drop effects a drag of these categories allows: copy only with
     // the builder category among them.
     static DWORD DragEffects(CRKEngine5& engine, const std::vector<UINT>& ids);
+    // The tip sees every message first.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    // Over an item with a node: the item's rectangle, with the category's
+    // full path as its text.
+    INT_PTR OnToolHitTest(CPoint point, TOOLINFO* pTI) const override;
+    // The item under the point when the point is on its icon, label or
+    // check; null elsewhere.
+    HTREEITEM ItemOnPoint(CPoint point) const;
 
     // The drag runs modally unless a test takes the source and its effects.
     std::function<void(VXDataSource&, DWORD)> m_dragRunner;
@@ -59,12 +70,17 @@ class CGroupWndGroups : public CGroupWndBase {
     UINT m_nFilterStart = 0;     // category selected when filtering began
 
    protected:
+    int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+    void OnRButtonDown(UINT nFlags, CPoint point);
+    // Ctrl goes to the category after 200 ms; else expand or collapse.
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
     void OnSelChangedPage(NMHDR* pNMHDR, LRESULT* pResult);
     void OnBeginDrag(NMHDR* pNMHDR, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()
 
    private:
     CGroupWndGroups* m_pPage;  // not owned
+    std::unique_ptr<CXTPToolTipContext> m_pToolTip;
     HTREEITEM m_hEditItem = nullptr;
     CString m_strReopenText;
   };
@@ -81,6 +97,8 @@ class CGroupWndGroups : public CGroupWndBase {
     eCmdRename = 45179,
     eCmdGoto = 45180,
     eCmdFollow = 45182,
+    eCmdConfigure = 45183,
+    eCmdSearchBarToggle = 45188,
     eCmdFilterBarToggle = 45193,
     eCmdFilterClear = 45391,
     eCmdFilterDeleteHistory = 45392,
@@ -89,7 +107,8 @@ class CGroupWndGroups : public CGroupWndBase {
     eCmdFilterContains = 45395,
     eCmdFilterRegExp = 45396,
   };
-  static constexpr UINT_PTR kTimerFilter = 4, kTimerGoto = 3;
+  static constexpr UINT_PTR kTimerSearch = 1, kTimerMenu = 2, kTimerGoto = 3, kTimerFilter = 4;
+  static constexpr UINT kSearchDelay = 250, kGotoDelay = 200;
   static constexpr UINT kFilterPoll = 250, kFilterModePoll = 100, kFilterQuiet = 500;
   static constexpr UINT kRootCategoryId = 1;
   static constexpr const char16_t* kKeyFollow = u"grouppanel.gt.fs";
@@ -117,6 +136,16 @@ class CGroupWndGroups : public CGroupWndBase {
   void RecalcLayout();
   // The filter box's text changed now.
   void OnFilterTextChanged();
+  // The search box's text in upper case, searched from the selected item
+  // in the tree's text search (not case-sensitive, part of the text,
+  // wrapping round); a hit is selected and shown, no hit beeps. False when
+  // nothing was found or there was nothing to search.
+  bool FindInTree(bool bForward);
+  // The context menu of the tree item on the screen point, by the node's
+  // kind: the whole menu, the keyword root's without rename and delete,
+  // none for the builder category or away from an item. False when no
+  // menu was shown.
+  bool ShowContextMenu(CPoint ptScreen);
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
   CGWGTree& GetTree() { return m_tree; }
@@ -134,6 +163,9 @@ class CGroupWndGroups : public CGroupWndBase {
   // answer gets the initial text and gives back the text typed.
   std::function<INT_PTR(const CString& strInitial, CString& strTyped)> m_textInputRunner;
   std::function<INT_PTR(CDlgGroupAddMulti&)> m_addMultiRunner;
+  std::function<INT_PTR(CDlgGroupPanelConfigure&)> m_configureRunner;
+  // When set, the go-to hands the category here in place of the database view.
+  std::function<void(UINT)> m_gotoForTesting;
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -142,7 +174,16 @@ class CGroupWndGroups : public CGroupWndBase {
   void OnSetFocus(CWnd* pOldWnd);
   void OnTimer(UINT_PTR nIDEvent);
   LRESULT OnTreeMessage(WPARAM wParam, LPARAM lParam);
+  void OnContextMenu(CWnd* pWnd, CPoint point);
   void OnFilterEditChange() { OnFilterTextChanged(); }
+  void OnSearchEditChange();
+  void OnSearchBarToggle();
+  void OnSearchBarClose();
+  void OnSearchPrevious() { FindInTree(false); }
+  void OnSearchNext() { FindInTree(true); }
+  void OnConfigure();
+  void OnUpdateSearchBarToggle(CCmdUI* pCmdUI);
+  void OnUpdateSearchStep(CCmdUI* pCmdUI);
   void OnAdd() { AddCategory(false); }
   void OnAddSibling() { AddCategory(true); }
   void OnAddMulti();
@@ -179,6 +220,7 @@ class CGroupWndGroups : public CGroupWndBase {
   void ApplyFilter();
   void StoreViewState();
   void ScheduleFilter(UINT nDelay);
+  void ArmTimer(UINT_PTR nTimer, UINT nDelay);
 
   CGWGTree m_tree{this};
   UINT m_nRoot = 0;
@@ -189,4 +231,7 @@ class CGroupWndGroups : public CGroupWndBase {
   CTreeItemStateMap m_savedState;
   int m_nFilterRuns = 0;
   bool m_bApplyingFilter = false;
+  // Where the context menu was asked for, in screen coordinates; the menu
+  // opens there once the pending messages are handled.
+  CPoint m_ptMenu;
 };

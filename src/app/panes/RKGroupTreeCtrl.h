@@ -185,6 +185,9 @@ class CRKGroupTreeCtrl : public CRKObjectTreeBase {
   // Stores the mark by id; shows it on the item, or "marked below" on the
   // nearest loaded ancestor of a category whose branch is not loaded.
   void SetCheckState(UINT categoryId, int nState);
+  // SetCheckState for many categories at once: the ancestors' "marked
+  // below" states are worked out once at the end, not per category.
+  void SetCheckStates(const std::vector<std::pair<UINT, int>>& states);
   // Every shown mark (4 to 9) back to 2; stored marks of unloaded branches stay.
   void ResetCheckStates();
   int GetCheckState(HTREEITEM hItem) const;

@@ -136,6 +136,18 @@ void CRKGroupTreeCtrl::RefreshPartialStates() {
   if (record->CheckState != eStateIncluded) ShowCheck(root, marked ? eStateMarkedBelow : eStateUnchecked);
 }
 
+void CRKGroupTreeCtrl::SetCheckStates(const std::vector<std::pair<UINT, int>>& states) {
+  for (const auto& [categoryId, state] : states) {
+    m_idToState[categoryId] = state;
+    const HTREEITEM item = FindItemById(categoryId);
+    if (!item) continue;
+    if (SItemRecord* record = RecordOf(item)) record->CheckState = state;
+    if (ChecksShown()) SetItemState(item, INDEXTOSTATEIMAGEMASK(state), TVIS_STATEIMAGEMASK);
+  }
+  RefreshPartialStates();
+  Invalidate();
+}
+
 void CRKGroupTreeCtrl::ResetCheckStates() {
   if (ChecksShown())
     for (auto& [item, record] : m_items)
