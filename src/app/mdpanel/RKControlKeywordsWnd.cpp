@@ -570,8 +570,12 @@ void CRKControlKeywordsWnd::GivePickerEntries(const std::vector<SKWEntry>& entri
   for (const SKWEntry& entry : entries) {
     if (entry.nDisplay & SKWEntry::eDisplaySynonym) continue;
     const bool removed = (entry.nState & SKWEntry::eStateRemove) != 0;
-    picked.push_back({entry.strText, false, 0,
-                      removed ? CRKThesHierWnd::SKeyword::eMarkRemoved : CRKThesHierWnd::SKeyword::eMarkAll});
+    const bool partial = (entry.nDisplay & SKWEntry::eDisplayPartial) != 0;
+    // A keyword still on only some files keeps its mark of some.
+    picked.push_back({entry.strText, partial, 0,
+                      removed   ? CRKThesHierWnd::SKeyword::eMarkRemoved
+                      : partial ? CRKThesHierWnd::SKeyword::eMarkSome
+                                : CRKThesHierWnd::SKeyword::eMarkAll});
   }
   m_pPicker->SetKeywords(picked);
 }
@@ -650,6 +654,7 @@ void CRKControlKeywordsWnd::RemoveKeyword(const CString& strText) {
     entry.strText.Trim();
     if (std::find(gone.begin(), gone.end(), entry.strText) != gone.end()) entry.nState |= SKWEntry::eStateRemove;
   }
+  GivePickerEntries(entries);
   m_pCurrent->Refresh(true);
   MarkChanged();
   if (m_pEditor->GetSafeHwnd()) m_pEditor->Invalidate(FALSE);
@@ -657,6 +662,7 @@ void CRKControlKeywordsWnd::RemoveKeyword(const CString& strText) {
 
 void CRKControlKeywordsWnd::RemoveAllKeywords() {
   for (SKWEntry& entry : m_pCurrent->Entries()) entry.nState |= SKWEntry::eStateRemove;
+  GivePickerEntries(m_pCurrent->Entries());
   m_pCurrent->Refresh(true);
   if (GetSafeHwnd()) Invalidate(FALSE);
   MarkChanged();

@@ -122,6 +122,11 @@ class CRKControlKeywordsWnd : public CWnd {
   // The parts' heights plus the gaps between them.
   int GetContentHeight() const { return m_nPickerHeight + m_nTabHeight + m_nEditorHeight + m_nCurrentHeight + 46; }
 
+  // The container's language and the store's hierarchy separator ("|"
+  // unless set).
+  CString Language() const;
+  CString HierarchySeparator() const;
+
   // ---- the operations the lists, the editor and the picker call
   void LoadKeywords();
   void ToggleTextMode();
@@ -174,9 +179,7 @@ class CRKControlKeywordsWnd : public CWnd {
  private:
   SPanelRecord* FindRecord() const;
   VXThesaurus* Thesaurus() const;
-  CString Language() const;
   CString KeywordSeparator() const;
-  CString HierarchySeparator() const;
   // The Recent and Favourites lists from the stored history.
   void LoadHistoryLists();
   // The splitter's tracked part takes the new height.
