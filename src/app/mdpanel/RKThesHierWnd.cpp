@@ -4,13 +4,22 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/VXEvent.h"
 #include "engine/metabase/VXThesaurus.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
+
+namespace {
+
+constexpr int kThesHierEngineEvent = 15;
+constexpr UINT kThesHierThesaurusEvents = 5000;
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CRKThesHierWnd, CWnd)
 ON_WM_ERASEBKGND()
@@ -29,6 +38,7 @@ VXThesaurus* CRKThesHierWnd::Thesaurus() const {
 
 void CRKThesHierWnd::SetKeywords(const std::vector<SKeyword>& keywords) {
   m_keywords = keywords;
+  UpdateMarks();
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
@@ -41,23 +51,25 @@ CString CRKThesHierWnd::ElemPath(const CString& strElemID) const {
   return path;
 }
 
-int CRKThesHierWnd::MarkOf(const CString& strElemID) const {
+void CRKThesHierWnd::UpdateMarks() {
+  m_marks.clear();
   VXThesaurus* thesaurus = Thesaurus();
-  if (!thesaurus || !m_pOwner) return -1;
-  int mark = -1;
+  if (!thesaurus || !m_pOwner) return;
+  const CString language = m_pOwner->Language(), separator = m_pOwner->HierarchySeparator();
   for (const SKeyword& keyword : m_keywords) {
     VXThesaurus::SElement* element = nullptr;
     bool synonym = false;
     // A keyword that is a synonym checks nothing.
-    if (!thesaurus->LookupKeyword(keyword.strText, element, synonym, false, false, m_pOwner->Language(),
-                                  m_pOwner->HierarchySeparator(), true, true, true) ||
-        synonym || !element || element->ID != strElemID)
+    if (!thesaurus->LookupKeyword(keyword.strText, element, synonym, false, false, language, separator, true, true,
+                                  true) ||
+        synonym || !element)
       continue;
     // Carried by all files outweighs some, some outweighs removed.
-    if (keyword.nMark == SKeyword::eMarkAll || mark < 0 || (mark == SKeyword::eMarkRemoved && keyword.nMark == SKeyword::eMarkSome))
-      mark = keyword.nMark;
+    const auto [at, added] = m_marks.emplace(element->ID, keyword.nMark);
+    if (!added && (keyword.nMark == SKeyword::eMarkAll ||
+                   (at->second == SKeyword::eMarkRemoved && keyword.nMark == SKeyword::eMarkSome)))
+      at->second = keyword.nMark;
   }
-  return mark;
 }
 
 std::vector<CRKThesHierWnd::SRow> CRKThesHierWnd::Rows() const {
@@ -80,7 +92,8 @@ std::vector<CRKThesHierWnd::SRow> CRKThesHierWnd::Rows() const {
           row.nLevel = level;
           row.bChildren = !element.Elements.empty();
           row.bExpanded = row.bChildren && IsExpanded(element.ID);
-          row.nMark = MarkOf(element.ID);
+          const auto mark = m_marks.find(element.ID);
+          row.nMark = mark == m_marks.end() ? -1 : mark->second;
           rows.push_back(row);
           if (row.bExpanded) add(element.Elements, level + 1);
         }
@@ -155,7 +168,10 @@ bool CRKThesHierWnd::GetSelectedElem(CString& strElemID) const {
   return true;
 }
 
-void CRKThesHierWnd::OnAppEvent(const SAppEvent& /*event*/) {
+void CRKThesHierWnd::OnAppEvent(const SAppEvent& event) {
+  // A changed thesaurus may stand for other elements of the keywords now.
+  if (event.m_nType == kThesHierEngineEvent && event.m_pEvent && event.m_pEvent->Major() == kThesHierThesaurusEvents)
+    UpdateMarks();
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 

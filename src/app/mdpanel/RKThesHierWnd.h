@@ -14,7 +14,9 @@
 // it. The element ids are the thesaurus's; a selection of an element the
 // thesaurus no longer has is refused, and the rows are read from the
 // thesaurus on every paint and click, so a changed thesaurus never leaves
-// a row pointing at an element that went.
+// a row pointing at an element that went. The current keywords are looked
+// up in the thesaurus when they are given and after an application event.
+#include <map>
 #include <set>
 #include <vector>
 
@@ -77,11 +79,13 @@ class CRKThesHierWnd : public CWnd {
   VXThesaurus* Thesaurus() const;
   // The keyword path of the element as the files store it.
   CString ElemPath(const CString& strElemID) const;
-  // The mark of the element's keyword among the current keywords.
-  int MarkOf(const CString& strElemID) const;
+  // The marks by element id, made again from the current keywords: each
+  // looked up once, not on every paint.
+  void UpdateMarks();
 
   CRKControlKeywordsWnd* m_pOwner;
   std::vector<SKeyword> m_keywords;
+  std::map<CString, int> m_marks;
   CString m_strSelected;
   std::set<CString> m_expanded;
   int m_nTopRow = 0;
