@@ -25,6 +25,7 @@ BEGIN_MESSAGE_MAP(CRKThesHierWnd, CWnd)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 BOOL CRKThesHierWnd::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
@@ -248,4 +249,15 @@ void CRKThesHierWnd::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
     m_strSelected = row.strID;
     Invalidate(FALSE);
   }
+}
+
+BOOL CRKThesHierWnd::OnMouseWheel(UINT /*nFlags*/, short zDelta, CPoint /*pt*/) {
+  const int rows = static_cast<int>(Rows().size());
+  const int notches = zDelta / WHEEL_DELTA;
+  const int top = std::clamp(m_nTopRow - notches * 3, 0, std::max(0, rows - 1));
+  if (top != m_nTopRow) {
+    m_nTopRow = top;
+    Invalidate(FALSE);
+  }
+  return TRUE;
 }

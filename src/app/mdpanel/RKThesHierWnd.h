@@ -68,11 +68,15 @@ class CRKThesHierWnd : public CWnd {
   CRect CheckRect(const SRow& row, int nRow) const;
   void Expand(const CString& strElemID, bool bExpand);
   bool IsExpanded(const CString& strElemID) const { return m_expanded.count(strElemID) != 0; }
+  // The first row shown at the top.
+  int GetTopRow() const { return m_nTopRow; }
 
  protected:
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnPaint();
   void OnLButtonDown(UINT nFlags, CPoint point);
+  // Three rows a notch, never past the first or the last row.
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   DECLARE_MESSAGE_MAP()
 
  private:

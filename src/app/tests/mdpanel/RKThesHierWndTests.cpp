@@ -1,9 +1,10 @@
 // The thesaurus picker of the keywords section over a real catalogue and
 // thesaurus, on the offscreen platform: its tree rows, expanded and
 // collapsed by clicks on the boxes; check marks of the chosen files'
-// keywords (their pixels) that a click assigns or removes; the selection
-// by click and by showing an element, whose parents open; a selection of
-// an element that went.
+// keywords, on all or some of the files (their pixels), that a click
+// assigns or removes; the selection by click and by showing an element,
+// whose parents open; the wheel's rows; a selection of an element that
+// went.
 #include <gtest/gtest.h>
 
 #include "engine/metabase/VXThesaurus.h"
@@ -62,7 +63,7 @@ void HierClick(CRKThesHierWnd& picker, CPoint at) {
 
 TEST(ThesaurusPicker, TreeRowsExpandCheckAndSelectByClicks) {
   if (!testsupport::InFreshProcess()) return;
-  containertest::Program program(1);
+  containertest::Program program(2);
   ASSERT_TRUE(program.ready);
   std::unique_ptr<CRKControlContainerWnd> container =
       containertest::MakeContainer(program, 10, &program.framed.frame, false);
@@ -71,8 +72,9 @@ TEST(ThesaurusPicker, TreeRowsExpandCheckAndSelectByClicks) {
   const CString language = container->GetDisplayLanguage();
   ASSERT_TRUE(HierThesaurus(thesaurus, language));
   container->SetThesaurus(&thesaurus);
+  // Paris on one of the two files, Rome on none.
   containertest::Put(program.Store(), 1, containertest::kSubject, {u"Places|Paris"});
-  container->InnerSetValues({1}, 1);
+  container->InnerSetValues({1, 2}, 1);
   auto* panel = container->GetPanelCount() ? dynamic_cast<CRKControlPanelKW*>(container->GetPanel(0)) : nullptr;
   ASSERT_NE(panel, nullptr);
   CRKControlKeywordsWnd& wnd = *panel->GetKeywords()->GetWnd();
@@ -90,7 +92,7 @@ TEST(ThesaurusPicker, TreeRowsExpandCheckAndSelectByClicks) {
     return picker.CheckRect(picker.Rows()[static_cast<size_t>(k)], k);
   };
   HierClick(picker, box(u"PLACES").CenterPoint());
-  EXPECT_EQ(HierRows(picker), (Rows{"PLACES+:-1", " PARIS:1", " ROME:-1", "ANIMALS:-1"}));
+  EXPECT_EQ(HierRows(picker), (Rows{"PLACES+:-1", " PARIS:2", " ROME:-1", "ANIMALS:-1"}));
 
   const CRKControlContainerWnd::SPalette& palette = container->GetPalette();
   // The check box of a keyword all files carry is filled with the text colour, an empty one is not.
@@ -101,8 +103,20 @@ TEST(ThesaurusPicker, TreeRowsExpandCheckAndSelectByClicks) {
     const CPoint mid = check(id).CenterPoint();
     return grab.At(mid.x, mid.y);
   };
-  EXPECT_TRUE(mdpaneltest::Near(inkAt(u"PARIS", "paris-checked.png"), palette.crControlText));
+  {
+    // Some of the files: the lower half of the check box is filled.
+    picker.Invalidate(FALSE);
+    picker.UpdateWindow();
+    const mdpaneltest::Grab grab(picker.GetSafeHwnd(), "paris-some.png");
+    const CRect some = check(u"PARIS");
+    EXPECT_TRUE(mdpaneltest::Near(grab.At(some.CenterPoint().x, some.bottom - 4), palette.crControlText));
+    EXPECT_TRUE(mdpaneltest::Near(grab.At(some.CenterPoint().x, some.top + 3), palette.crControlBackground));
+  }
   EXPECT_TRUE(mdpaneltest::Near(inkAt(u"ROME", "rome-empty.png"), palette.crControlBackground));
+  // A click on a partial keyword sets it on all the files.
+  HierClick(picker, check(u"PARIS").CenterPoint());
+  EXPECT_EQ(HierRows(picker), (Rows{"PLACES+:-1", " PARIS:1", " ROME:-1", "ANIMALS:-1"}));
+  EXPECT_TRUE(mdpaneltest::Near(inkAt(u"PARIS", "paris-checked.png"), palette.crControlText));
 
   // A click on an empty check box assigns the element's keyword, one on a full one removes it.
   HierClick(picker, check(u"ROME").CenterPoint());
@@ -138,6 +152,14 @@ TEST(ThesaurusPicker, TreeRowsExpandCheckAndSelectByClicks) {
   ASSERT_TRUE(picker.GetSelectedElem(selected));
   EXPECT_EQ(plat::ToUtf8(selected.GetString()), "ROME");
   EXPECT_FALSE(picker.SelectElem(u"NOWHERE", 0));
+
+  // The wheel scrolls by rows, not past the last one.
+  picker.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(picker.GetTopRow(), 3);
+  picker.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  EXPECT_EQ(picker.GetTopRow(), 3);
+  picker.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(picker.GetTopRow(), 0);
 
   // The selected element goes: there is no selection left.
   ASSERT_TRUE(thesaurus.DeleteElem(u"ROME", 0));
