@@ -12,6 +12,7 @@
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "gui/VXGUIWndHelper.h"
+#include "imaging/VXPIP.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/application/OrvidaApp.h"
@@ -33,7 +34,6 @@
 namespace {
 
 constexpr int kKeywordsHierarchyOption = 165;
-constexpr int kKeywordsTabFilterImage = 19;
 constexpr const char16_t* kKeywordsHistoryName = VXThesaurus::VIRTUAL_KEYWORDS;
 constexpr const char16_t* kKeywordsTabTexts[] = {u"VXR_MDCONTAINER_PANEL_KW_RECENT", u"VXR_MDCONTAINER_PANEL_KW_TOP",
                                                   u"VXR_MDCONTAINER_PANEL_KW_FAV", u"VXR_MDCONTAINER_PANEL_KW_SUGG"};
@@ -85,6 +85,9 @@ ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
+CKWTab::CKWTab() = default;
+CKWTab::~CKWTab() = default;
+
 BOOL CKWTab::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   return CreateEx(0, nullptr, u"", dwStyle | WS_CLIPCHILDREN, rect, pParentWnd, nID);
 }
@@ -116,6 +119,12 @@ void CKWTab::SetCurSel(int nTab) {
 void CKWTab::SetFilterMarks(bool bOn) {
   if (m_bFilterMarks == bOn) return;
   m_bFilterMarks = bOn;
+  if (bOn && !m_pFilterImage) {
+    auto image = std::make_unique<VXPIP>();
+    CRKResManager* resources = CRKResManager::Instance();
+    if (resources && resources->GetStripImage(kFilterImageID, *image) && image->HasImage())
+      m_pFilterImage = std::move(image);
+  }
   if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
@@ -150,10 +159,14 @@ void CKWTab::OnPaint() {
     CRect tab = TabRect(k);
     if (k == m_nSelected) dc.FillSolidRect(&tab, CRKPaintManager::LightenColor(m_crBack, 64));
     const COLORREF colour = k == m_nSelected ? m_crText : CRKPaintManager::LightenColor(m_crText, 64);
-    CString text = m_tabs[static_cast<size_t>(k)].strText;
-    // The filter mark stands for the tab image of a filtered list.
-    if (m_bFilterMarks) text = u"\u25BE " + text;
-    CRKPaintManager::Instance().DrawTextW(&dc, CRKPaintManager::FontNormal, tab, text, colour,
+    CRect textRect = tab;
+    if (m_bFilterMarks && m_pFilterImage) {
+      const int y = tab.top + std::max(0, (tab.Height() - m_pFilterImage->Height()) / 2);
+      m_pFilterImage->AlphaBlend(&dc, tab.left + 3, y, 255, true);
+      textRect.left += m_pFilterImage->Width() + 5;
+    }
+    CRKPaintManager::Instance().DrawTextW(&dc, CRKPaintManager::FontNormal, textRect,
+                                          m_tabs[static_cast<size_t>(k)].strText, colour,
                                           DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   }
 }
@@ -462,7 +475,10 @@ void CRKControlKeywordsWnd::LoadKeywords() {
       }
     }
   }
-  for (const auto& list : m_lists) list->Reload();
+  for (const auto& list : m_lists) {
+    list->Reload();
+    list->Reset();
+  }
   if (m_bSort) SortEntries(entries);
   m_pCurrent->Clear();
   m_pCurrent->SetEntries(std::move(entries));
@@ -554,8 +570,12 @@ void CRKControlKeywordsWnd::GivePickerEntries(const std::vector<SKWEntry>& entri
   for (const SKWEntry& entry : entries) {
     if (entry.nDisplay & SKWEntry::eDisplaySynonym) continue;
     const bool removed = (entry.nState & SKWEntry::eStateRemove) != 0;
-    picked.push_back({entry.strText, false, 0,
-                      removed ? CRKThesHierWnd::SKeyword::eMarkRemoved : CRKThesHierWnd::SKeyword::eMarkAll});
+    const bool partial = (entry.nDisplay & SKWEntry::eDisplayPartial) != 0;
+    // A keyword still on only some files keeps its mark of some.
+    picked.push_back({entry.strText, partial, 0,
+                      removed   ? CRKThesHierWnd::SKeyword::eMarkRemoved
+                      : partial ? CRKThesHierWnd::SKeyword::eMarkSome
+                                : CRKThesHierWnd::SKeyword::eMarkAll});
   }
   m_pPicker->SetKeywords(picked);
 }
@@ -634,6 +654,7 @@ void CRKControlKeywordsWnd::RemoveKeyword(const CString& strText) {
     entry.strText.Trim();
     if (std::find(gone.begin(), gone.end(), entry.strText) != gone.end()) entry.nState |= SKWEntry::eStateRemove;
   }
+  GivePickerEntries(entries);
   m_pCurrent->Refresh(true);
   MarkChanged();
   if (m_pEditor->GetSafeHwnd()) m_pEditor->Invalidate(FALSE);
@@ -641,6 +662,7 @@ void CRKControlKeywordsWnd::RemoveKeyword(const CString& strText) {
 
 void CRKControlKeywordsWnd::RemoveAllKeywords() {
   for (SKWEntry& entry : m_pCurrent->Entries()) entry.nState |= SKWEntry::eStateRemove;
+  GivePickerEntries(m_pCurrent->Entries());
   m_pCurrent->Refresh(true);
   if (GetSafeHwnd()) Invalidate(FALSE);
   MarkChanged();

@@ -28,6 +28,7 @@ class CRKControlContainerWnd;
 class CRKControlKWList;
 class CRKThesHierWnd;
 class CSplitterTrackerWnd;
+class VXPIP;
 struct SPanelRecord;
 struct SAppEvent;
 
@@ -36,15 +37,24 @@ struct SAppEvent;
 class CKWTab : public CWnd {
  public:
   static constexpr int kHeaderHeight = 22;
+  CKWTab();
+  ~CKWTab() override;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
   void AddTab(const CString& strText, CRKControlKWList* pList);
   int GetTabCount() const { return static_cast<int>(m_tabs.size()); }
   int GetCurSel() const { return m_nSelected; }
   void SetCurSel(int nTab);
   CRKControlKWList* GetList(int nTab) const;
-  // Image 19 of the tab images beside every tab (a filter is on), or none.
+  // Image 19 of the tab images (bitmap 51, markup picture 148 + 19) beside
+  // every tab while a filter is on, or none.
+  static constexpr int kFilterImageID = 148 + 19;
   void SetFilterMarks(bool bOn);
   bool HasFilterMarks() const { return m_bFilterMarks; }
+  // The image drawn beside the tabs; null until a filter first came on or
+  // when the strip lacks it.
+  const VXPIP* GetFilterImage() const { return m_pFilterImage.get(); }
+  // The tab's rectangle in client coordinates.
+  CRect TabRect(int nTab) const;
   void SetColors(COLORREF crBack, COLORREF crText) {
     m_crBack = crBack;
     m_crText = crText;
@@ -63,8 +73,8 @@ class CKWTab : public CWnd {
     CString strText;
     CRKControlKWList* pList;
   };
-  CRect TabRect(int nTab) const;
   std::vector<STab> m_tabs;
+  std::unique_ptr<VXPIP> m_pFilterImage;
   int m_nSelected = -1;
   bool m_bFilterMarks = false;
   COLORREF m_crBack = RGB(255, 255, 255), m_crText = RGB(0, 0, 0);
@@ -82,7 +92,7 @@ class CRKControlKeywordsWnd : public CWnd {
     kIDSplitterTab = 2001,
     kIDSplitterPicker = 2002,
   };
-  static constexpr UINT kCmdHistoryReset = 45856, kCmdSort = 45857;
+  static constexpr UINT kCmdHistoryReset = 45901, kCmdSort = 45902;
   static constexpr UINT_PTR kTimerLoad = 1;
   static constexpr int kSplitterHeight = 8;
   // Default heights of the current list, the tab area, the unused third
@@ -111,6 +121,11 @@ class CRKControlKeywordsWnd : public CWnd {
   int GetPickerHeight() const { return m_nPickerHeight; }
   // The parts' heights plus the gaps between them.
   int GetContentHeight() const { return m_nPickerHeight + m_nTabHeight + m_nEditorHeight + m_nCurrentHeight + 46; }
+
+  // The container's language and the store's hierarchy separator ("|"
+  // unless set).
+  CString Language() const;
+  CString HierarchySeparator() const;
 
   // ---- the operations the lists, the editor and the picker call
   void LoadKeywords();
@@ -164,9 +179,7 @@ class CRKControlKeywordsWnd : public CWnd {
  private:
   SPanelRecord* FindRecord() const;
   VXThesaurus* Thesaurus() const;
-  CString Language() const;
   CString KeywordSeparator() const;
-  CString HierarchySeparator() const;
   // The Recent and Favourites lists from the stored history.
   void LoadHistoryLists();
   // The splitter's tracked part takes the new height.

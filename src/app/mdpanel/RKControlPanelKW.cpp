@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlKeywords.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
@@ -45,7 +46,11 @@ void CRKControlPanelKW::OnMenuButton() {
   if (!resources || !GetCaptionWnd()) return;
   CRect button = GetCaptionWnd()->GetMenuButtonRect();
   GetCaptionWnd()->ClientToScreen(&button);
-  resources->TrackPopupMenu(kMenu, button.right, button.bottom, GetCommandBars(), 0);
+  CXTPCommandBars* bars = GetCommandBars();
+  if (!bars)
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) bars = frame->GetCommandBars();
+  // The section is the menu's owner, so that its commands reach the keywords window.
+  resources->TrackPopupMenu(kMenu, bars, nullptr, TPM_RIGHTBUTTON, this, 0, button.right, button.bottom);
 }
 
 void CRKControlPanelKW::OnClear() {

@@ -1,7 +1,9 @@
 #pragma once
 // CRKControlPanelKW: the keywords section of the metadata panel, one
 // keywords row (CRKControlKeywords) at least 200 pixels high, with a menu
-// button in its caption whose menu clears the keywords.
+// button in its caption whose menu (ID_MENU_MDCONTAINER_PANEL_KW_CONTEXT)
+// clears the keywords, clears the recent keywords and switches sorting;
+// the section owns the menu, so its commands reach the keywords window.
 //
 // User-interface thread only. Error rule: as its base's.
 #include "src/app/mdpanel/RKControlPanel.h"
@@ -11,7 +13,7 @@ class CRKControlKeywords;
 class CRKControlPanelKW : public CRKControlPanel {
  public:
   static constexpr LONG kMenu = 40126;
-  static constexpr UINT kCmdClear = 45855;
+  static constexpr UINT kCmdClear = 45900;
   static constexpr int kMinRowHeight = 200;
 
   using CRKControlPanel::CRKControlPanel;

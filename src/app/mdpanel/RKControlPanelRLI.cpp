@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "base/VXEvent.h"
+#include "engine/core/RKEngine5.h"
 #include "engine/metabase/VXMetabaseTagSlots.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
@@ -63,6 +64,7 @@ int CRKControlPanelRLI::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   auto* label = new CRKControlLabel(this);
   label->SetLabelText(CString());
   label->SetRows(8);
+  label->BuildItems();
   y += AddRow(label, u"VXR_MDCONTAINER_PANEL_RLI_LABEL", y);
   AddRow(new CRKControlIcons(this), u"VXR_MDCONTAINER_PANEL_RLI_ICONS", y);
   return 0;
@@ -141,8 +143,18 @@ bool CRKControlPanelRLI::FromTemplate(const VXMDTemplate& tpl) {
 
 void CRKControlPanelRLI::OnAppEvent(const SAppEvent& event) {
   CRKControlPanel::OnAppEvent(event);
-  if (event.m_nType == kRLISettingsEvent) {
+  const bool labelsChanged = event.m_nType == kRLIEngineEvent && event.m_pEvent &&
+                             event.m_pEvent->Minor() == CRKEngine5::kEventLabelDefs;
+  if (event.m_nType == kRLISettingsEvent || labelsChanged) {
+    // Changed label definitions and icon sizes show at once.
+    if (CRKControlLabel* label = GetLabel()) {
+      label->BuildItems();
+      // More labels may need another row of swatches.
+      label->SetSize(CSize(label->GetRect().Width(), label->GetLineSize().cy));
+    }
     RecalcLayout();
+    if (CRKControlContainerWnd* container = GetContainer(); container && container->GetSafeHwnd())
+      container->RecalcLayout(true);
     if (GetSafeHwnd()) Invalidate(FALSE);
   } else if (event.m_nType == kRLIEngineEvent && event.m_pEvent) {
     const UINT code = event.m_pEvent->Minor();

@@ -4,12 +4,18 @@
 
 #include <algorithm>
 
+#include "engine/core/RKEngine5.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlPanel.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "ui/MessageBox.h"
 
 namespace {
+
+constexpr const char16_t* kLabelUnmappedText = u"VXR_MDCONTAINER_PANEL_RLI_UNMAPPED";
+constexpr const char16_t* kLabelClearText = u"VXR_MDCONTAINER_PANEL_RLI_CLEAR";
 
 int RatingRowHeight() {
   const TEXTMETRICW* tm = CRKPaintManager::Instance().GetFontMetrics(CRKPaintManager::FontNormal);
@@ -74,13 +80,149 @@ void CRKControlLabel::PickLabel(const CString& strText) {
   NotifyPanel(eMsgChanged);
 }
 
-CSize CRKControlLabel::GetLineSize() { return CSize(100, RatingRowHeight()); }
+void CRKControlLabel::BuildItems() {
+  m_items.clear();
+  const CRKControlContainerWnd* container = GetContainer();
+  const CRKEngine5* engine = container ? container->GetEngine() : nullptr;
+  if (engine)
+    for (const CRKEngine5::SLabelDef& def : engine->XMPGetLabelDefs()) {
+      SLabelItem item;
+      item.strText = def.Name;
+      item.crColor = def.Color;
+      item.bFilled = (def.Flags & 1) != 0;
+      m_items.push_back(item);
+    }
+  CRKResManager* resources = CRKResManager::Instance();
+  for (const auto& [kind, id] : {std::pair{int(SLabelItem::eKindUnmapped), kLabelUnmappedText},
+                                 std::pair{int(SLabelItem::eKindClear), kLabelClearText}}) {
+    SLabelItem item;
+    item.nKind = kind;
+    item.strText = resources ? resources->GetString(id) : CString();
+    m_items.push_back(item);
+  }
+  m_nItemSize = GetIconSize() <= 16 ? 12 : 24;
+  if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+}
+
+int CRKControlLabel::GetGridRows() const {
+  return (static_cast<int>(m_items.size()) + m_nPerRow - 3) / m_nPerRow;
+}
+
+CSize CRKControlLabel::GetLineSize() {
+  const int rows = GetGridRows();
+  return CSize((m_nItemSize + kCellGap) * m_nPerRow + 4,
+               std::max((m_nItemSize + kCellGap) * rows + 4, RatingRowHeight()));
+}
+
+CRect CRKControlLabel::GridArea() {
+  CRect rect = GetRect();
+  rect.left += (GetContainer() ? GetContainer()->GetLabelWidth() : 0) + 4;
+  rect.DeflateRect(2, 2);
+  return rect;
+}
+
+int CRKControlLabel::RowOffset() {
+  return GetGridRows() == 1 ? std::max(0, (GridArea().Height() - m_nItemSize) / 2) : 0;
+}
+
+CRect CRKControlLabel::CellRect(int nItem) {
+  const CRect area = GridArea();
+  const int firstRow = m_nPerRow + 2;
+  const int row = nItem < firstRow ? 0 : (nItem - firstRow) / m_nPerRow + 1;
+  const int column = nItem < firstRow ? nItem : (nItem - firstRow) % m_nPerRow;
+  const int step = m_nItemSize + kCellGap;
+  const int left = area.left + column * step, top = area.top + RowOffset() + row * step;
+  return CRect(left, top, left + m_nItemSize, top + m_nItemSize);
+}
+
+int CRKControlLabel::ItemAt(CPoint point) {
+  const CRect area = GridArea();
+  const int step = m_nItemSize + kCellGap;
+  const int x = point.x - area.left, y = point.y - area.top - RowOffset();
+  if (x < 0 || y < 0) return -1;
+  const int column = (x + 2) / step, row = (y + 2) / step;
+  const int width = step * m_nPerRow - kCellGap + (row == 0 ? 2 * m_nItemSize + 8 : 0);
+  if (x >= width || point.y >= area.bottom) return -1;
+  const int index = row == 0 ? column : m_nPerRow + 2 + (row - 1) * m_nPerRow + column;
+  if (row > 0 && column >= m_nPerRow) return -1;
+  return index < static_cast<int>(m_items.size()) ? index : -1;
+}
+
+bool CRKControlLabel::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
+  const int index = ItemAt(point);
+  if (index < 0 || IsReadOnly()) return false;
+  const SLabelItem& item = m_items[static_cast<size_t>(index)];
+  if (item.nKind == SLabelItem::eKindClear || item.strText == m_strLabelText) {
+    PickLabel(CString());
+  } else if (item.nKind == SLabelItem::eKindUnmapped) {
+    ::MessageBeep(MB_OK);
+    if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+  } else {
+    PickLabel(item.strText);
+  }
+  return true;
+}
+
+void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected) {
+  const CRKControlContainerWnd* container = GetContainer();
+  const COLORREF text = container ? container->GetPalette().crText : RGB(0, 0, 0);
+  const COLORREF back = container ? container->GetPalette().crBackground : RGB(255, 255, 255);
+  CRect cell = item.rcCell;
+  if (item.nKind == SLabelItem::eKindClear) {
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, text);
+    CPen* old = pDC->SelectObject(&pen);
+    const POINT down[] = {{cell.left, cell.top}, {cell.right, cell.bottom}};
+    const POINT up[] = {{cell.right - 1, cell.top}, {cell.left - 1, cell.bottom}};
+    pDC->Polyline(down, 2);
+    pDC->Polyline(up, 2);
+    pDC->SelectObject(old);
+    pDC->Draw3dRect(&cell, text, text);
+    return;
+  }
+  if (bSelected) {
+    CRect frame = cell;
+    frame.InflateRect(2, 2);
+    pDC->FillSolidRect(&frame, text);
+    frame.DeflateRect(1, 1);
+    pDC->FillSolidRect(&frame, back);
+    cell = frame;
+    cell.DeflateRect(2, 2);
+  }
+  if (item.bFilled) {
+    pDC->FillSolidRect(&cell, item.crColor);
+  } else {
+    // Backward diagonal hatching over the lightened background.
+    pDC->FillSolidRect(&cell, CRKPaintManager::LightenColor(back, 32));
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, text);
+    CPen* old = pDC->SelectObject(&pen);
+    for (int d = -cell.Height(); d < cell.Width(); d += 4) {
+      const int x0 = std::max(0, d), y0 = x0 - d;
+      const int x1 = std::min(cell.Width(), d + cell.Height()), y1 = x1 - d;
+      const POINT line[] = {{cell.left + x0, cell.top + y0}, {cell.left + x1, cell.top + y1}};
+      pDC->Polyline(line, 2);
+    }
+    pDC->SelectObject(old);
+  }
+  if (bSelected)
+    pDC->Draw3dRect(&cell, CRKPaintManager::DarkenColor(item.crColor, 64), CRKPaintManager::LightenColor(item.crColor, 50));
+  else
+    pDC->Draw3dRect(&cell, CRKPaintManager::LightenColor(item.crColor, 64), CRKPaintManager::DarkenColor(item.crColor, 32));
+}
 
 void CRKControlLabel::DrawBackground(CDC* pDC) {
   CRKMBControl::DrawBackground(pDC);
   DrawDecorations(pDC);
-  CRect rect = GetRect();
-  rect.left += (GetContainer() ? GetContainer()->GetLabelWidth() : 0) + 4;
-  CRKPaintManager::Instance().DrawTextW(pDC, CRKPaintManager::FontNormal, rect, m_strLabelText, GetTextColor(),
-                                        DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  const bool unmatched =
+      !m_strLabelText.IsEmpty() && std::none_of(m_items.begin(), m_items.end(), [&](const SLabelItem& item) {
+        return item.nKind == SLabelItem::eKindLabel && item.strText == m_strLabelText;
+      });
+  for (size_t k = 0; k < m_items.size(); ++k) {
+    SLabelItem& item = m_items[k];
+    item.rcCell = CellRect(static_cast<int>(k));
+    const bool selected = (item.nKind == SLabelItem::eKindLabel && item.strText == m_strLabelText) ||
+                          (item.nKind == SLabelItem::eKindUnmapped && unmatched);
+    DrawItem(pDC, item, selected);
+  }
 }

@@ -8,7 +8,9 @@
 
 #include <functional>
 
+#include "engine/core/RKEngine5.h"
 #include "imaging/VXPIP.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/mdpanel/RKControlIcons.h"
 #include "src/app/mdpanel/RKControlIconsWnd.h"
 #include "src/app/mdpanel/RKControlPanelHistogram.h"
@@ -227,6 +229,77 @@ TEST(ControlPanelSpecial, SectionsShowAndWriteWhatTheirRowsHold) {
          }
          EXPECT_EQ(containertest::Texts(store, 1, kLabel), containertest::Strings{"Red"}) << "the label left alone";
          EXPECT_EQ(containertest::Texts(store, 2, kLabel), containertest::Strings{"Blue"});
+       }},
+      {"the label row's swatches are the database's labels; a click picks one, which is written",
+       [&](SpecialRig& r) {
+         containertest::Put(store, 1, kLabel, {u"Green"});
+         containertest::Put(store, 2, kLabel, {u"Green"});
+         const auto def = [](const char16_t* name, COLORREF colour, DWORD flags) {
+           CRKEngine5::SLabelDef label;
+           label.Name = name;
+           label.Color = colour;
+           label.Flags = flags;
+           return label;
+         };
+         r.program.Engine().XMPSetLabelDefs({def(u"Red", RGB(250, 0, 0), 1), def(u"Blue", RGB(0, 0, 250), 1),
+                                             def(u"Plain", RGB(0, 0, 0), 0)});
+         r.container->InnerSetValues({1, 2}, 1);
+         CRKControlPanelRLI& rli = *r.Find<CRKControlPanelRLI>();
+         rli.OnAppEvent(SAppEvent(3, 0, 0));
+         CRKControlLabel& label = *rli.GetLabel();
+         ASSERT_EQ(label.GetItems().size(), 5u) << "three labels, the unmapped and the clear item";
+         EXPECT_EQ(label.GetItems()[3].nKind, CRKControlLabel::SLabelItem::eKindUnmapped);
+         EXPECT_FALSE(label.GetItems()[2].bFilled) << "a label without a colour is hatched";
+         EXPECT_EQ(label.GetGridRows(), 1);
+         const auto grabbed = [&](const char* name) {
+           rli.Invalidate(FALSE);
+           rli.UpdateWindow();
+           return mdpaneltest::Grab(rli.GetSafeHwnd(), r.program.framed.folder.Posix(name));
+         };
+         const COLORREF frame = r.container->GetPalette().crText;
+         {
+           const mdpaneltest::Grab grab = grabbed("labels.png");
+           const CRect red = label.CellRect(0), unmapped = label.CellRect(3);
+           EXPECT_TRUE(mdpaneltest::Near(grab.At(red.CenterPoint().x, red.CenterPoint().y), RGB(250, 0, 0)));
+           EXPECT_FALSE(mdpaneltest::Near(grab.At(red.left - 2, red.top - 2), frame)) << "Red is not the label";
+           EXPECT_TRUE(mdpaneltest::Near(grab.At(unmapped.left - 2, unmapped.top - 2), frame))
+               << "a label the database lacks frames the unmapped item";
+         }
+         const auto click = [&](int item) {
+           const LPARAM at = MAKELPARAM(label.CellRect(item).CenterPoint().x, label.CellRect(item).bottom - 2);
+           rli.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+           rli.SendMessage(WM_LBUTTONUP, 0, at);
+         };
+         click(3);
+         EXPECT_EQ(label.GetLabelText(), CString(u"Green")) << "the unmapped item is no pick";
+         EXPECT_FALSE(label.IsModified());
+         click(1);
+         EXPECT_EQ(label.GetLabelText(), CString(u"Blue"));
+         {
+           const mdpaneltest::Grab grab = grabbed("blue.png");
+           const CRect blue = label.CellRect(1);
+           EXPECT_TRUE(mdpaneltest::Near(grab.At(blue.left - 2, blue.top - 2), frame)) << "the label's swatch is framed";
+         }
+         click(1);
+         EXPECT_EQ(label.GetLabelText(), CString()) << "the label's own swatch takes it off";
+         click(0);
+         click(4);
+         EXPECT_EQ(label.GetLabelText(), CString()) << "the clear item";
+         click(0);
+         ASSERT_TRUE(label.IsModified());
+         ASSERT_TRUE(r.container->WriteBack(0, 0));
+         for (UINT id : {1u, 2u}) {
+           EXPECT_EQ(containertest::Texts(store, id, kLabel), containertest::Strings{"Red"}) << id;
+         }
+         // Sixteen labels in rows of eight: the first row holds ten.
+         std::vector<CRKEngine5::SLabelDef> sixteen;
+         for (int k = 0; k < 16; ++k) sixteen.push_back(def(u"L", RGB(k, k, k), 1));
+         r.program.Engine().XMPSetLabelDefs(sixteen);
+         rli.OnAppEvent(SAppEvent(3, 0, 0));
+         EXPECT_EQ(label.GetGridRows(), 2);
+         EXPECT_GE(label.GetRect().Height(), 2 * (label.GetItemSize() + CRKControlLabel::kCellGap)) << "the row grew";
+         EXPECT_EQ(label.CellRect(10).left, label.CellRect(0).left);
+         EXPECT_GT(label.CellRect(10).top, label.CellRect(9).top);
        }},
   };
   for (const Case& c : cases) {
