@@ -212,6 +212,8 @@ class RKSQ_API CRKSQLite {
   bool RemoveInstance(DWORD threadId);
   // How many threads hold a handle of the connection now.
   size_t InstanceCountForTesting() const;
+  // Whether that thread holds a handle of the connection now.
+  bool HasInstanceForTesting(DWORD threadId) const;
 
   // ---- checkpoints
   // With the write-ahead log, a commit that leaves the log at 1,000 pages or

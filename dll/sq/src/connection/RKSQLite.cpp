@@ -429,6 +429,11 @@ size_t CRKSQLite::InstanceCountForTesting() const {
   return m_shared->instances.size();
 }
 
+bool CRKSQLite::HasInstanceForTesting(DWORD threadId) const {
+  std::lock_guard<std::mutex> hold(m_shared->lock);
+  return m_shared->instances.count(threadId) != 0;
+}
+
 int CRKSQLite::Execute(LPCWSTR sql, bool quiet, CString* errorText, DWORD busyMs) {
   SInstanceData::State* state = plat::sq::StateOf(GetInstance());
   if (!state) {

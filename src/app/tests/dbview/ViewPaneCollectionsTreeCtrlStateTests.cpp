@@ -240,7 +240,6 @@ TEST(ViewPaneCollectionsTreeCtrlState, DestroyedDuringALongRecalculationTheWorke
   cvs::Rig rig;
   ASSERT_TRUE(rig.ready);
   CRKSQLite& db = rig.db.engine->DB();
-  const size_t before = db.InstanceCountForTesting();
   ASSERT_TRUE(rig.Show());
   CViewPaneCollectionsTreeCtrl& tree = *rig.tree;
   for (UINT id : {70u, 90u}) tree.Expand(rig.Item(id), TVE_EXPAND);
@@ -248,10 +247,13 @@ TEST(ViewPaneCollectionsTreeCtrlState, DestroyedDuringALongRecalculationTheWorke
   tree.ResetCounts(-1, -1);
   rig.Paint();
   ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Text(71) == rig.Counted(71); }));
-  EXPECT_GT(db.InstanceCountForTesting(), before) << "the worker counted with a connection of its own";
 
+  // The engine's own threads open handles of their own at any time, so the
+  // worker's handle is asked for by its thread.
   std::atomic<bool> entered{false}, left{false};
+  std::atomic<DWORD> worker{0};
   tree.GetCountWorker()->SetTakeHookForTesting([&](const CVPCTCtrlDelegate::SRequest&) {
+    worker = ::GetCurrentThreadId();
     entered = true;
     // A long recalculation: the sleep only paces the worker, during which the control goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -261,10 +263,11 @@ TEST(ViewPaneCollectionsTreeCtrlState, DestroyedDuringALongRecalculationTheWorke
   tree.ResetCounts(-1, -1);
   rig.Paint();
   ASSERT_TRUE(testsupport::PumpUntil([&] { return entered.load(); }));
+  EXPECT_TRUE(db.HasInstanceForTesting(worker)) << "the worker counted with a connection of its own";
   const ULONGLONG start = ::GetTickCount64();
   tree.DestroyWindow();
   EXPECT_TRUE(left) << "the window went only once the worker had ended";
   EXPECT_LT(::GetTickCount64() - start, 20000u);
   EXPECT_FALSE(tree.GetCountWorker());
-  EXPECT_EQ(db.InstanceCountForTesting(), before);
+  EXPECT_FALSE(db.HasInstanceForTesting(worker));
 }

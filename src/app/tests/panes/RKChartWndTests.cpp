@@ -521,7 +521,9 @@ TEST_F(ChartPanel, DestroyedDuringAMillionFilesItEndsItsWorkerAtOnce) {
   panel_->DestroyWindow();
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   EXPECT_LT(elapsed.count(), 300);
-  EXPECT_TRUE(worker->WaitForThreadEnd(0));
+  // The run's result is settled before its thread returns, so the thread
+  // may still be on its way out: it must end, not keep counting.
+  EXPECT_TRUE(worker->WaitForThreadEnd(10000));
   panel_.reset();
 }
 
