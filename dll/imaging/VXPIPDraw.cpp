@@ -249,6 +249,48 @@ bool VXPIP::GetPixels32(std::vector<DWORD>& pixels) const {
   return true;
 }
 
+bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) const {
+  if (!pixels || width <= 0 || height <= 0 || !NeedImage()) return false;
+  VXPIPDrawRows rows;
+  if (!VXPIPDrawRowsOf(*this, rows)) return false;
+  const int x0 = std::max(0, -x), y0 = std::max(0, -y);
+  const int x1 = std::min(rows.width, width - x), y1 = std::min(rows.height, height - y);
+  if (x0 >= x1 || y0 >= y1) return true;
+  // Anything translucent is blended by the caller's own path: it is looked
+  // for before a pixel is written.
+  for (int j = y0; j < y1 && (rows.bytes == 4 || !rows.mask.empty()); ++j) {
+    unsigned all = 255;
+    if (const BYTE* mask = rows.MaskRow(j)) {
+      for (int i = x0; i < x1; ++i) all &= mask[i];
+    } else {
+      const BYTE* line = rows.Row(j);
+      for (int i = x0; i < x1; ++i) all &= line[size_t(i) * 4 + 3];
+    }
+    if (all != 255) return false;
+  }
+  const int count = x1 - x0;
+  for (int j = y0; j < y1; ++j) {
+    const BYTE* line = rows.Row(j) + size_t(x0) * size_t(rows.bytes);
+    DWORD* to = pixels + size_t(y + j) * size_t(width) + size_t(x + x0);
+    if (rows.bytes == 4) {
+      std::memcpy(to, line, size_t(count) * 4);
+      for (int i = 0; i < count; ++i) to[i] |= 0xFF000000u;
+      continue;
+    }
+    // Four bytes read for three, the fourth replaced by the opacity; the
+    // last pixel of a row on its own, since its fourth byte may lie beyond
+    // the picture's rows.
+    for (int i = 0; i + 1 < count; ++i) {
+      DWORD p;
+      std::memcpy(&p, line + size_t(i) * 3, 4);
+      to[i] = p | 0xFF000000u;
+    }
+    const BYTE* last = line + size_t(count - 1) * 3;
+    to[count - 1] = DWORD(last[0]) | DWORD(last[1]) << 8 | DWORD(last[2]) << 16 | 0xFF000000u;
+  }
+  return true;
+}
+
 bool VXPIP::DrawScaled(CDC* dc, const CRect& target, COLORREF background, double factorX, double factorY, int mode,
                        CPoint source) const {
   if (!dc || !dc->GetSafeHdc() || !(factorX > 0.0) || !(factorY > 0.0)) return false;

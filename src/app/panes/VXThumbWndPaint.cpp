@@ -1,7 +1,6 @@
 // VXThumbWnd (VXThumbWnd.h): the painting. The strip is drawn into an
-// off-screen image of its own size, faded in place at the ends that cut a
-// cell and copied into the client's off-screen image, which is then copied
-// to the window once; both images are kept between paints.
+// off-screen image of its own size, kept between paints, faded in place at
+// the ends that cut a cell and copied into the window once.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"
-#include "gui/VXGUIOffScreenDC.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/panes/VXThumbWnd.h"
@@ -75,27 +73,44 @@ VXThumbWnd::SCanvas::~SCanvas() {
   if (bitmap) ::DeleteObject(bitmap);
 }
 
-void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back) {
+const BYTE* VXThumbWnd::SFadeTables::For(int alpha, COLORREF back) {
+  if (m_values.empty() || back != m_back) {
+    m_values.assign(size_t{256} * 3 * 256, 0);
+    m_made.assign(256, false);
+    m_back = back;
+  }
+  BYTE* table = m_values.data() + size_t(alpha) * 3 * 256;
+  if (!m_made[size_t(alpha)]) {
+    const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
+    for (int c = 0; c < 3; ++c)
+      for (int value = 0; value < 256; ++value)
+        table[c * 256 + value] = static_cast<BYTE>(b[c] + (value - b[c]) * alpha / 255);
+    m_made[size_t(alpha)] = true;
+  }
+  return table;
+}
+
+void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back, SFadeTables& tables) {
   // A top-down 32-bit section is drawn in place: its bits are the pixels.
   if (!bits) return;
   auto* pixels = static_cast<uint32_t*>(bits);
-  const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
-  const auto blend = [&](uint32_t& pixel, int alpha) {
-    uint32_t out = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
-      const int value = static_cast<int>((pixel >> (8 * c)) & 0xFF);
-      out |= static_cast<uint32_t>(b[c] + (value - b[c]) * alpha / 255) << (8 * c);
-    }
-    pixel = out;
+  const auto blend = [](uint32_t& pixel, const BYTE* table) {
+    pixel = 0xFF000000u | table[pixel & 0xFF] | uint32_t(table[256 + ((pixel >> 8) & 0xFF)]) << 8 |
+            uint32_t(table[512 + ((pixel >> 16) & 0xFF)]) << 16;
   };
-  const int length = bVertical ? height : width;
-  for (int i = 0; i < length && i < static_cast<int>(ramp.size()); ++i) {
-    const int alpha = ramp[static_cast<size_t>(i)];
-    if (alpha >= 255) continue;
-    if (bVertical)
-      for (int x = 0; x < width; ++x) blend(pixels[static_cast<size_t>(i) * width + x], alpha);
-    else
-      for (int y = 0; y < height; ++y) blend(pixels[static_cast<size_t>(y) * width + i], alpha);
+  const int length = std::min(bVertical ? height : width, static_cast<int>(ramp.size()));
+  std::vector<std::pair<int, const BYTE*>> faded;
+  for (int i = 0; i < length; ++i)
+    if (ramp[static_cast<size_t>(i)] < 255) faded.emplace_back(i, tables.For(ramp[static_cast<size_t>(i)], back));
+  // Row by row, so that the pixels are met in the order they lie.
+  if (bVertical) {
+    for (const auto& [i, table] : faded)
+      for (int x = 0; x < width; ++x) blend(pixels[static_cast<size_t>(i) * width + x], table);
+    return;
+  }
+  for (int y = 0; y < height; ++y) {
+    uint32_t* row = pixels + static_cast<size_t>(y) * width;
+    for (const auto& [i, table] : faded) blend(row[i], table);
   }
 }
 
@@ -144,20 +159,14 @@ const VXThumbWnd::SDrawn* VXThumbWnd::DrawnStrip(const VXPIP* pStrip, CDC* pDC) 
   return drawn->width > 0 ? drawn.get() : nullptr;
 }
 
+// The window's own surface is shown only once the paint is over, so the
+// strip's image goes straight into it: a client-sized image between them
+// would only be one more copy of every pixel at every frame.
 void VXThumbWnd::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  if (client.IsRectEmpty()) return;
-  SCanvas* offscreen = Canvas(m_pClientCanvas, &dc, client.Width(), client.Height());
-  if (!offscreen) {
-    VXGUIOffScreenDC fallback(&dc, client);
-    Paint(fallback.DC());
-    fallback.BitBlt(&dc, 0, 0, 0, 0, 0, 0);
-    return;
-  }
-  Paint(&offscreen->dc);
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &offscreen->dc, 0, 0, SRCCOPY);
+  if (!client.IsRectEmpty()) Paint(&dc);
 }
 
 BOOL VXThumbWnd::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -182,15 +191,22 @@ void VXThumbWnd::Paint(CDC* pDC) {
   CRect client;
   GetClientRect(&client);
   const COLORREF back = m_properties.Color(ePropBackground);
-  pDC->FillSolidRect(&client, back);
-  if (m_items.empty()) {
-    PaintEmpty(pDC, client);
+  const CRect local(0, 0, m_rcStrip.Width(), m_rcStrip.Height());
+  SCanvas* canvas = m_items.empty() || m_rcStrip.IsRectEmpty() || m_nCell <= 0
+                        ? nullptr
+                        : Canvas(m_pStripCanvas, pDC, local.Width(), local.Height());
+  if (!canvas) {
+    pDC->FillSolidRect(&client, back);
+    if (m_items.empty()) PaintEmpty(pDC, client);
     return;
   }
-  if (m_rcStrip.IsRectEmpty() || m_nCell <= 0) return;
-  const CRect local(0, 0, m_rcStrip.Width(), m_rcStrip.Height());
-  SCanvas* canvas = Canvas(m_pStripCanvas, pDC, local.Width(), local.Height());
-  if (!canvas) return;
+  // The strip's image covers its rectangle: only the margins around it are filled.
+  CRect strip = m_rcStrip;
+  strip.IntersectRect(&strip, &client);
+  pDC->FillSolidRect(client.left, client.top, client.Width(), strip.top - client.top, back);
+  pDC->FillSolidRect(client.left, strip.bottom, client.Width(), client.bottom - strip.bottom, back);
+  pDC->FillSolidRect(client.left, strip.top, strip.left - client.left, strip.Height(), back);
+  pDC->FillSolidRect(strip.right, strip.top, client.right - strip.right, strip.Height(), back);
   CDC* s = &canvas->dc;
   s->FillSolidRect(&local, back);
   const CPoint origin = m_rcStrip.TopLeft();
@@ -216,7 +232,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
   DrawIndicator(s);
   DropOldPictures();
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
-  if (ramp) canvas->Fade(*ramp, m_bVertical, back);
+  if (ramp) canvas->Fade(*ramp, m_bVertical, back, m_fadeTables);
   pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
 }
 
@@ -319,6 +335,13 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
     dark.AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
     return;
   }
+  // An opaque picture goes straight from the picture's rows into the strip's
+  // pixels: a bitmap of it would be made for every newly shown item.
+  SCanvas* canvas = m_pStripCanvas.get();
+  if (!item.m_pDrawn && canvas && pDC == &canvas->dc &&
+      item.m_pImage->CopyOpaqueInto(static_cast<DWORD*>(canvas->bits), canvas->width, canvas->height, rcPicture.left,
+                                    rcPicture.top))
+    return;
   if (!item.m_pDrawn) {
     item.m_pDrawn = std::make_unique<SDrawn>();
     if (!item.m_pDrawn->Make(*item.m_pImage, pDC)) item.m_pDrawn->width = 0;
