@@ -277,16 +277,19 @@ bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) c
       for (int i = 0; i < count; ++i) to[i] |= 0xFF000000u;
       continue;
     }
-    // Four bytes read for three, the fourth replaced by the opacity; the
-    // last pixel of a row on its own, since its fourth byte may lie beyond
-    // the picture's rows.
-    for (int i = 0; i + 1 < count; ++i) {
-      DWORD p;
-      std::memcpy(&p, line + size_t(i) * 3, 4);
-      to[i] = p | 0xFF000000u;
+    // Four pixels from three words at a time; the rest byte by byte, since
+    // a word read past the row's last pixel may lie beyond the picture.
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+      DWORD w[3];
+      std::memcpy(w, line + size_t(i) * 3, sizeof w);
+      to[i] = w[0] | 0xFF000000u;
+      to[i + 1] = w[0] >> 24 | w[1] << 8 | 0xFF000000u;
+      to[i + 2] = w[1] >> 16 | w[2] << 16 | 0xFF000000u;
+      to[i + 3] = w[2] >> 8 | 0xFF000000u;
     }
-    const BYTE* last = line + size_t(count - 1) * 3;
-    to[count - 1] = DWORD(last[0]) | DWORD(last[1]) << 8 | DWORD(last[2]) << 16 | 0xFF000000u;
+    for (const BYTE* p = line + size_t(i) * 3; i < count; ++i, p += 3)
+      to[i] = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | 0xFF000000u;
   }
   return true;
 }

@@ -89,24 +89,19 @@ class VXThumbWnd : public CWnd {
   // A picture made ready for the DC once, so that a paint draws it without
   // converting it again: the bitmap VXPIP::AlphaBlend would make each time.
   struct SDrawn {
+    SDrawn() = default;
+    ~SDrawn();
+    SDrawn(const SDrawn&) = delete;
+    SDrawn& operator=(const SDrawn&) = delete;
     CBitmap bitmap;
+    // A memory DC holding the bitmap from Make on: a DC made for each draw
+    // costs more than drawing an icon.
+    CDC memory;
+    CBitmap* old = nullptr;
     int width = 0, height = 0;
     bool Make(const VXPIP& picture, CDC* pDC);
     // As VXPIP::AlphaBlend draws: parts left of or above the DC's origin cut off.
     void Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha, bool bPerPixel) const;
-  };
-
-  // The fade's blend of every channel value towards the background at each
-  // opacity, made once per opacity and background colour: a paint fades
-  // thousands of pixels through a few dozen opacities.
-  struct SFadeTables {
-    // The 3 x 256 values (blue, green, red) of the opacity.
-    const BYTE* For(int alpha, COLORREF back);
-
-   private:
-    COLORREF m_back = COLORREF(0);
-    std::vector<BYTE> m_values;  // 256 opacities x 3 x 256
-    std::vector<bool> m_made;
   };
 
   // An off-screen image the strip keeps between paints: a 32-bit top-down
@@ -119,7 +114,7 @@ class VXThumbWnd : public CWnd {
     SCanvas& operator=(const SCanvas&) = delete;
     // Each pixel at a place along the strip whose opacity is below 255 is
     // blended towards the background colour.
-    void Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back, SFadeTables& tables);
+    void Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back);
 
     CDC dc;
     int width, height;
@@ -397,7 +392,6 @@ class VXThumbWnd : public CWnd {
   // Each mask's opacity along the strip (it does not change across it), by
   // which a paint fades the strip's pixels in place.
   std::vector<BYTE> m_fadeBoth, m_fadeStart, m_fadeEnd;
-  SFadeTables m_fadeTables;
   int m_nScrollPos = 0, m_nScrollMin = 0, m_nScrollMax = 0, m_nScrollPage = 0;
   // Drag and momentum.
   CPoint m_ptPress;
