@@ -53,20 +53,6 @@ CString ThumbPaintEscaped(const CString& text) {
 
 void ThumbPaintLine(CDC* pDC, int x, int y, int cx, int cy, COLORREF color) { pDC->FillSolidRect(x, y, cx, cy, color); }
 
-// Each byte towards its background byte by its opacity: back + (value -
-// back) * alpha / 255, rounded towards the background. In whole bytes and
-// without a division (m / 255 is (m + 1 + (m >> 8)) >> 8 for every m up to
-// 255 x 255), so that the compiler can take many bytes at once.
-void ThumbPaintFadeBytes(BYTE* bytes, const BYTE* alpha, const BYTE* back, size_t count) {
-  for (size_t k = 0; k < count; ++k) {
-    const unsigned value = bytes[k], b = back[k];
-    const unsigned distance = value >= b ? value - b : b - value;
-    const unsigned m = distance * alpha[k];
-    const unsigned moved = (m + 1 + (m >> 8)) >> 8;
-    bytes[k] = static_cast<BYTE>(value >= b ? b + moved : b - moved);
-  }
-}
-
 }  // namespace
 
 VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), height(cy) {
@@ -87,47 +73,44 @@ VXThumbWnd::SCanvas::~SCanvas() {
   if (bitmap) ::DeleteObject(bitmap);
 }
 
-void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back) {
+const BYTE* VXThumbWnd::SFadeTables::For(int alpha, COLORREF back) {
+  if (m_values.empty() || back != m_back) {
+    m_values.assign(size_t{256} * 3 * 256, 0);
+    m_made.assign(256, false);
+    m_back = back;
+  }
+  BYTE* table = m_values.data() + size_t(alpha) * 3 * 256;
+  if (!m_made[size_t(alpha)]) {
+    const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
+    for (int c = 0; c < 3; ++c)
+      for (int value = 0; value < 256; ++value)
+        table[c * 256 + value] = static_cast<BYTE>(b[c] + (value - b[c]) * alpha / 255);
+    m_made[size_t(alpha)] = true;
+  }
+  return table;
+}
+
+void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back, SFadeTables& tables) {
   // A top-down 32-bit section is drawn in place: its bits are the pixels.
   if (!bits) return;
-  auto* pixels = static_cast<BYTE*>(bits);
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  const int length = std::min(bVertical ? height : width, static_cast<int>(ramp.size()));
-  // Per pixel blue, green and red towards the background, and the fourth
-  // byte to 255 (opacity 0 towards 255).
-  const BYTE b[4] = {GetBValue(back), GetGValue(back), GetRValue(back), 255};
-  const auto fill = [&](std::vector<BYTE>& alpha, std::vector<BYTE>& backs, size_t at, BYTE a) {
-    for (int c = 0; c < 4; ++c) {
-      alpha[at * 4 + c] = c < 3 ? a : 0;
-      backs[at * 4 + c] = b[c];
-    }
+  auto* pixels = static_cast<uint32_t*>(bits);
+  const auto blend = [](uint32_t& pixel, const BYTE* table) {
+    pixel = 0xFF000000u | table[pixel & 0xFF] | uint32_t(table[256 + ((pixel >> 8) & 0xFF)]) << 8 |
+            uint32_t(table[512 + ((pixel >> 16) & 0xFF)]) << 16;
   };
-  if (bVertical) {
-    std::vector<BYTE> alpha(rowBytes), backs(rowBytes);
-    for (int i = 0; i < length; ++i) {
-      const BYTE a = ramp[static_cast<size_t>(i)];
-      if (a >= 255) continue;
-      for (int x = 0; x < width; ++x) fill(alpha, backs, static_cast<size_t>(x), a);
-      ThumbPaintFadeBytes(pixels + static_cast<size_t>(i) * rowBytes, alpha.data(), backs.data(), rowBytes);
-    }
-    return;
-  }
-  // The faded columns as runs along the row, walked row by row.
-  std::vector<BYTE> alpha(rowBytes), backs(rowBytes);
-  std::vector<std::pair<int, int>> runs;
+  const int length = std::min(bVertical ? height : width, static_cast<int>(ramp.size()));
+  // Column by column (row by row when vertical), each through its one table.
   for (int i = 0; i < length; ++i) {
-    if (ramp[static_cast<size_t>(i)] >= 255) continue;
-    fill(alpha, backs, static_cast<size_t>(i), ramp[static_cast<size_t>(i)]);
-    if (!runs.empty() && runs.back().second == i)
-      ++runs.back().second;
-    else
-      runs.emplace_back(i, i + 1);
-  }
-  for (int y = 0; y < height; ++y) {
-    BYTE* row = pixels + static_cast<size_t>(y) * rowBytes;
-    for (const auto& [from, to] : runs)
-      ThumbPaintFadeBytes(row + static_cast<size_t>(from) * 4, alpha.data() + static_cast<size_t>(from) * 4,
-                          backs.data() + static_cast<size_t>(from) * 4, static_cast<size_t>(to - from) * 4);
+    const BYTE alpha = ramp[static_cast<size_t>(i)];
+    if (alpha >= 255) continue;
+    const BYTE* table = tables.For(alpha, back);
+    if (bVertical) {
+      uint32_t* row = pixels + static_cast<size_t>(i) * width;
+      for (int x = 0; x < width; ++x) blend(row[x], table);
+    } else {
+      uint32_t* column = pixels + i;
+      for (int y = 0; y < height; ++y, column += width) blend(*column, table);
+    }
   }
 }
 
@@ -250,7 +233,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
   DrawIndicator(s);
   DropOldPictures();
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
-  if (ramp) canvas->Fade(*ramp, m_bVertical, back);
+  if (ramp) canvas->Fade(*ramp, m_bVertical, back, m_fadeTables);
   pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
 }
 
