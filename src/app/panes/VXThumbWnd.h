@@ -30,6 +30,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -378,6 +379,10 @@ class VXThumbWnd : public CWnd {
   // The cell in strip coordinates (origin: the strip's place in the client area).
   void PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCell, CPoint origin);
   SLook LookOf(const SItem& item) const;
+  // The background of the strip's image where none of the cells (index,
+  // rectangle in strip coordinates, in order along the strip) lies.
+  void FillAroundCells(CDC* pDC, const CRect& rcStrip, const std::vector<std::pair<size_t, CRect>>& cells,
+                       COLORREF back);
   void DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool bProtected, const CRect& rcCell);
   void DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell);
   void DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar);

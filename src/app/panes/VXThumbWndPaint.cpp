@@ -209,18 +209,24 @@ void VXThumbWnd::Paint(CDC* pDC) {
   pDC->FillSolidRect(client.left, strip.top, strip.left - client.left, strip.Height(), back);
   pDC->FillSolidRect(strip.right, strip.top, client.right - strip.right, strip.Height(), back);
   CDC* s = &canvas->dc;
-  s->FillSolidRect(&local, back);
   const CPoint origin = m_rcStrip.TopLeft();
   const int length = StripLength();
-  bool fadeStart = false, fadeEnd = false, first = true;
+  // The cells in view first: their fills cover them, the background only
+  // what lies around them.
+  std::vector<std::pair<size_t, CRect>> cells;
   for (size_t i = FirstVisibleIndex(); i < m_items.size(); ++i) {
-    SItem& item = *m_items[i];
+    const SItem& item = *m_items[i];
     if (item.m_nPosition > m_nScrollPos + length) break;
     if (item.m_nPosition + m_nCell < m_nScrollPos) continue;
     CRect cell = GetCellRect(item);
     cell.OffsetRect(-origin.x, -origin.y);
     if (m_properties.Bool(ePropLiftHot) && !m_bDragging && static_cast<int>(i) == m_nHot) cell.OffsetRect(0, -2);
-    PaintCell(s, item, static_cast<int>(i), cell, origin);
+    cells.emplace_back(i, cell);
+  }
+  FillAroundCells(s, local, cells, back);
+  bool fadeStart = false, fadeEnd = false, first = true;
+  for (const auto& [i, cell] : cells) {
+    PaintCell(s, *m_items[i], static_cast<int>(i), cell, origin);
     if (m_bVertical) {
       if (first && cell.top < 0) fadeStart = true;
       if (cell.bottom > local.bottom) fadeEnd = true;
@@ -235,6 +241,31 @@ void VXThumbWnd::Paint(CDC* pDC) {
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
   if (ramp) canvas->Fade(*ramp, m_bVertical, back, m_fadeTables);
   pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
+}
+
+void VXThumbWnd::FillAroundCells(CDC* pDC, const CRect& rcStrip, const std::vector<std::pair<size_t, CRect>>& cells,
+                                 COLORREF back) {
+  // Along the strip: the gaps between the cells and beyond the first and
+  // the last; across it: what each cell leaves free beside itself.
+  int along = m_bVertical ? rcStrip.top : rcStrip.left;
+  const int end = m_bVertical ? rcStrip.bottom : rcStrip.right;
+  const auto fill = [&](int from, int to, int crossFrom, int crossTo) {
+    if (from >= to || crossFrom >= crossTo) return;
+    if (m_bVertical)
+      pDC->FillSolidRect(crossFrom, from, crossTo - crossFrom, to - from, back);
+    else
+      pDC->FillSolidRect(from, crossFrom, to - from, crossTo - crossFrom, back);
+  };
+  const int crossStart = m_bVertical ? rcStrip.left : rcStrip.top, crossEnd = m_bVertical ? rcStrip.right : rcStrip.bottom;
+  for (const auto& [index, cell] : cells) {
+    const int from = std::max(m_bVertical ? cell.top : cell.left, along);
+    const int to = std::min(m_bVertical ? cell.bottom : cell.right, end);
+    fill(along, from, crossStart, crossEnd);
+    fill(from, to, crossStart, std::min(m_bVertical ? cell.left : cell.top, crossEnd));
+    fill(from, to, std::max(m_bVertical ? cell.right : cell.bottom, crossStart), crossEnd);
+    along = std::max(along, to);
+  }
+  fill(along, end, crossStart, crossEnd);
 }
 
 VXThumbWnd::SLook VXThumbWnd::LookOf(const SItem& item) const {

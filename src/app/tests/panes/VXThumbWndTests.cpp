@@ -7,7 +7,8 @@
 //   status row, the fade where the strip's end cuts a cell, a colour bar of twelve categories on a narrow cell (no
 //   segment of five pixels or less) and the empty strip's text; pictures
 //   drawn as their masks say (opaque ones and ones without a mask exactly
-//   as they are, translucent ones over their cell);
+//   as they are, translucent ones over their cell); the background between
+//   and beyond the cells at every scroll position, nothing of the last paint;
 // - the input as one table of messages (clicks with Ctrl and Shift under
 //   600 and 610, keys with and without 620, wheel deltas of half and whole
 //   notches) with the current and marked items and the notifications after
@@ -115,6 +116,30 @@ TEST(ThumbWnd, PicturesAreDrawnAsTheirMasksSay) {
     for (int y = picture.top; y < picture.bottom; ++y)
       for (int x = picture.left; x < picture.right; ++x) exact += shot.At(x, y) == color ? 1 : 0;
     EXPECT_EQ(exact, c.exact ? 40 * 30 : 0) << "item " << c.index << std::hex << " shows " << shot.At(picture.left, picture.top);
+  }
+}
+
+TEST(ThumbWnd, TheBackgroundShowsBetweenAndBeyondTheCellsAfterEveryScroll) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.StoreThumbs(1, 12));
+  VXThumbWnd& strip = rig.Show({600, 140}, Ids(1, 12));
+  rig.Set(VXThumbWnd::ePropIndicatorShown, false);
+  const uint32_t back = Rgb(strip.GetProperties().Color(VXThumbWnd::ePropBackground));
+  const CRect band = strip.GetStripRect();
+  for (int position : {0, 37, 250, strip.GetScrollMax(), 101}) {
+    strip.ScrollTo(position);
+    const Rig::Shot shot = rig.Grab("scrolled");
+    int wrong = 0, checked = 0;
+    for (int x = band.left; x < band.right; ++x) {
+      bool inCell = false;
+      for (const auto& item : strip.GetItems()) inCell = inCell || (x >= strip.GetCellRect(*item).left && x < strip.GetCellRect(*item).right);
+      if (inCell) continue;
+      for (int y = band.top; y < band.bottom; ++y, ++checked) wrong += shot.At(x, y) != back ? 1 : 0;
+    }
+    EXPECT_GT(checked, 0) << "at " << position;
+    EXPECT_EQ(wrong, 0) << "at " << position;
   }
 }
 
