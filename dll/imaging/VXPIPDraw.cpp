@@ -2,6 +2,7 @@
 // bitmaps and DIBs, and the clipboard.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -277,16 +278,14 @@ bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) c
       for (int i = 0; i < count; ++i) to[i] |= 0xFF000000u;
       continue;
     }
-    // Four pixels from three words at a time; the rest byte by byte, since
-    // a word read past the row's last pixel may lie beyond the picture.
+    // Two pixels from one eight-byte read at a time while the read stays
+    // inside the row; the rest byte by byte.
     int i = 0;
-    for (; i + 4 <= count; i += 4) {
-      DWORD w[3];
-      std::memcpy(w, line + size_t(i) * 3, sizeof w);
-      to[i] = w[0] | 0xFF000000u;
-      to[i + 1] = w[0] >> 24 | w[1] << 8 | 0xFF000000u;
-      to[i + 2] = w[1] >> 16 | w[2] << 16 | 0xFF000000u;
-      to[i + 3] = w[2] >> 8 | 0xFF000000u;
+    for (; i + 3 <= count; i += 2) {
+      uint64_t w;
+      std::memcpy(&w, line + size_t(i) * 3, sizeof w);
+      const uint64_t two = (w & 0xFFFFFFu) | ((w << 8) & 0xFFFFFF00000000u) | 0xFF000000FF000000u;
+      std::memcpy(to + i, &two, sizeof two);
     }
     for (const BYTE* p = line + size_t(i) * 3; i < count; ++i, p += 3)
       to[i] = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | 0xFF000000u;

@@ -435,7 +435,7 @@ TEST(VXPIPDraw, LoadWindowTakesTheRectangleOfAHeadlessWindow) {
 // CopyOpaqueInto puts exactly what an opaque AlphaBlend puts (by the mask
 // where there is one, else by the constant opacity: a picture without a
 // mask is not added onto what lies below), cut at every edge, for pictures
-// whose rows need no padding (4 wide: 12 bytes) and do (5 wide), with no
+// whose rows need no padding (4 wide: 12 bytes) and do (5 and 9 wide), with no
 // mask, an opaque mask and at 32 bits; a translucent pixel anywhere in what
 // would be drawn leaves the buffer as it was.
 TEST(VXPIPDraw, CopyOpaqueIntoPutsWhatAnOpaqueAlphaBlendPuts) {
@@ -444,7 +444,7 @@ TEST(VXPIPDraw, CopyOpaqueIntoPutsWhatAnOpaqueAlphaBlendPuts) {
   } const places[] = {{1, 1}, {-2, -1}, {4, 3}, {-1, 2}, {7, 0}, {0, -5}};
   constexpr int kWidth = 7, kHeight = 5;
   constexpr DWORD kFill = 0xFF102030u;
-  for (int width : {4, 5}) {
+  for (int width : {4, 5, 9}) {
     VXPIP plain, masked, deep;
     VXPIPDrawTestsPicture(plain, width, 3, VXPIPDrawTestsRamp(width, 3));
     VXPIPDrawTestsPicture(masked, width, 3, VXPIPDrawTestsRamp(width, 3), std::vector<BYTE>(size_t(width) * 3, 255));
