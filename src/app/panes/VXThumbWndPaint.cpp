@@ -202,8 +202,8 @@ void VXThumbWnd::Paint(CDC* pDC) {
     return;
   }
   // The strip's image covers its rectangle: only the margins around it are filled.
-  CRect strip = m_rcStrip;
-  strip.IntersectRect(&strip, &client);
+  CRect strip;
+  if (!strip.IntersectRect(&m_rcStrip, &client)) strip.SetRect(client.left, client.top, client.left, client.top);
   pDC->FillSolidRect(client.left, client.top, client.Width(), strip.top - client.top, back);
   pDC->FillSolidRect(client.left, strip.bottom, client.Width(), client.bottom - strip.bottom, back);
   pDC->FillSolidRect(client.left, strip.top, strip.left - client.left, strip.Height(), back);
