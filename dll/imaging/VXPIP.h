@@ -568,6 +568,12 @@ class VXPIF_API VXPIP : public CObject {
   bool AlphaBlend(CDC* dc, int x, int y, BYTE alpha, bool perPixelAlpha) const;
   // Item index of a strip of items itemWidth wide.
   bool AlphaBlendSlice(CDC* dc, int index, int itemWidth, int x, int y, BYTE alpha, bool perPixelAlpha) const;
+  // The picture at its own size with its top left at (x, y) of a 32-bit
+  // top-down buffer of width x height pixels, cut at the buffer's edges, as
+  // an opaque AlphaBlend would put it there but without a bitmap of it. Only
+  // for 24- and 32-bit pictures whose every pixel is opaque: false, with
+  // nothing written, for any other.
+  bool CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) const;
   // Draws the source from its origin, scaled by the factors, into the
   // target over the background: mode 4 smooth (bilinear), others nearest.
   bool DrawImageEx(CDC* dc, const CRect& target, const CPoint& source, bool a, bool b, COLORREF background,

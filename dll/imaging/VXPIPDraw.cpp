@@ -2,6 +2,7 @@
 // bitmaps and DIBs, and the clipboard.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -245,6 +246,49 @@ bool VXPIP::GetPixels32(std::vector<DWORD>& pixels) const {
       }
       out[x] = DWORD(b) | DWORD(g) << 8 | DWORD(r) << 16 | DWORD(a) << 24;
     }
+  }
+  return true;
+}
+
+bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) const {
+  if (!pixels || width <= 0 || height <= 0 || !NeedImage()) return false;
+  VXPIPDrawRows rows;
+  if (!VXPIPDrawRowsOf(*this, rows)) return false;
+  const int x0 = std::max(0, -x), y0 = std::max(0, -y);
+  const int x1 = std::min(rows.width, width - x), y1 = std::min(rows.height, height - y);
+  if (x0 >= x1 || y0 >= y1) return true;
+  // Anything translucent is blended by the caller's own path: it is looked
+  // for before a pixel is written.
+  for (int j = y0; j < y1 && (rows.bytes == 4 || !rows.mask.empty()); ++j) {
+    unsigned all = 255;
+    if (const BYTE* mask = rows.MaskRow(j)) {
+      for (int i = x0; i < x1; ++i) all &= mask[i];
+    } else {
+      const BYTE* line = rows.Row(j);
+      for (int i = x0; i < x1; ++i) all &= line[size_t(i) * 4 + 3];
+    }
+    if (all != 255) return false;
+  }
+  const int count = x1 - x0;
+  for (int j = y0; j < y1; ++j) {
+    const BYTE* line = rows.Row(j) + size_t(x0) * size_t(rows.bytes);
+    DWORD* to = pixels + size_t(y + j) * size_t(width) + size_t(x + x0);
+    if (rows.bytes == 4) {
+      std::memcpy(to, line, size_t(count) * 4);
+      for (int i = 0; i < count; ++i) to[i] |= 0xFF000000u;
+      continue;
+    }
+    // Two pixels from one eight-byte read at a time while the read stays
+    // inside the row; the rest byte by byte.
+    int i = 0;
+    for (; i + 3 <= count; i += 2) {
+      uint64_t w;
+      std::memcpy(&w, line + size_t(i) * 3, sizeof w);
+      const uint64_t two = (w & 0xFFFFFFu) | ((w << 8) & 0xFFFFFF00000000u) | 0xFF000000FF000000u;
+      std::memcpy(to + i, &two, sizeof two);
+    }
+    for (const BYTE* p = line + size_t(i) * 3; i < count; ++i, p += 3)
+      to[i] = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | 0xFF000000u;
   }
   return true;
 }

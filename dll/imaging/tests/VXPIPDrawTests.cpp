@@ -431,3 +431,43 @@ TEST(VXPIPDraw, LoadWindowTakesTheRectangleOfAHeadlessWindow) {
   EXPECT_EQ(inside, RGB(60, 40, 0));
   EXPECT_EQ(outside, RGB(0, 0, 0));
 }
+
+// CopyOpaqueInto puts exactly what an opaque AlphaBlend puts (by the mask
+// where there is one, else by the constant opacity: a picture without a
+// mask is not added onto what lies below), cut at every edge, for pictures
+// whose rows need no padding (4 wide: 12 bytes) and do (5 and 9 wide), with no
+// mask, an opaque mask and at 32 bits; a translucent pixel anywhere in what
+// would be drawn leaves the buffer as it was.
+TEST(VXPIPDraw, CopyOpaqueIntoPutsWhatAnOpaqueAlphaBlendPuts) {
+  struct Place {
+    int x, y;
+  } const places[] = {{1, 1}, {-2, -1}, {4, 3}, {-1, 2}, {7, 0}, {0, -5}};
+  constexpr int kWidth = 7, kHeight = 5;
+  constexpr DWORD kFill = 0xFF102030u;
+  for (int width : {4, 5, 9}) {
+    VXPIP plain, masked, deep;
+    VXPIPDrawTestsPicture(plain, width, 3, VXPIPDrawTestsRamp(width, 3));
+    VXPIPDrawTestsPicture(masked, width, 3, VXPIPDrawTestsRamp(width, 3), std::vector<BYTE>(size_t(width) * 3, 255));
+    VXPIPDrawTestsPicture(deep, width, 3, VXPIPDrawTestsRamp(width, 3), std::vector<BYTE>(size_t(width) * 3, 255));
+    ASSERT_TRUE(deep.IncreaseBPP(32));
+    for (const VXPIP* pip : {&plain, &masked, &deep})
+      for (const Place& p : places) {
+        SCOPED_TRACE(testing::Message() << width << " wide, " << int(pip->BPP()) << " bits" << (pip == &plain ? "" : " with a mask") << ", at " << p.x << "," << p.y);
+        VXPIPDrawTestsCanvas blended(kWidth, kHeight, kFill), copied(kWidth, kHeight, kFill);
+        ASSERT_TRUE(pip->AlphaBlend(&blended.dc, p.x, p.y, 255, pip != &plain));
+        ASSERT_TRUE(pip->CopyOpaqueInto(copied.bits, kWidth, kHeight, p.x, p.y));
+        for (int y = 0; y < kHeight; ++y) EXPECT_EQ(copied.Row(y), blended.Row(y)) << "row " << y;
+      }
+  }
+  std::vector<BYTE> mask(15, 255);
+  mask[13] = 128;
+  VXPIP translucent;
+  VXPIPDrawTestsPicture(translucent, 5, 3, VXPIPDrawTestsRamp(5, 3), mask);
+  VXPIPDrawTestsCanvas untouched(kWidth, kHeight, kFill);
+  EXPECT_FALSE(translucent.CopyOpaqueInto(untouched.bits, kWidth, kHeight, 1, 1));
+  for (int y = 0; y < kHeight; ++y) EXPECT_EQ(untouched.Row(y), std::vector<DWORD>(kWidth, kFill)) << "row " << y;
+  // Where the translucent pixel is cut off, the rest is opaque and is copied.
+  EXPECT_TRUE(translucent.CopyOpaqueInto(untouched.bits, kWidth, kHeight, -4, 1));
+  EXPECT_EQ(untouched.At(0, 1), VXPIPDrawTestsBGR(50, 10, 0));
+  EXPECT_EQ(untouched.At(1, 1), kFill);
+}

@@ -30,6 +30,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -89,11 +90,32 @@ class VXThumbWnd : public CWnd {
   // A picture made ready for the DC once, so that a paint draws it without
   // converting it again: the bitmap VXPIP::AlphaBlend would make each time.
   struct SDrawn {
+    SDrawn() = default;
+    ~SDrawn();
+    SDrawn(const SDrawn&) = delete;
+    SDrawn& operator=(const SDrawn&) = delete;
     CBitmap bitmap;
+    // A memory DC holding the bitmap from Make on: a DC made for each draw
+    // costs more than drawing an icon.
+    CDC memory;
+    CBitmap* old = nullptr;
     int width = 0, height = 0;
     bool Make(const VXPIP& picture, CDC* pDC);
     // As VXPIP::AlphaBlend draws: parts left of or above the DC's origin cut off.
     void Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha, bool bPerPixel) const;
+  };
+
+  // The fade's blend of every channel value towards the background at each
+  // opacity, made once per opacity and background colour: a paint fades
+  // thousands of pixels through a few dozen opacities.
+  struct SFadeTables {
+    // The 3 x 256 values (blue, green, red) of the opacity.
+    const BYTE* For(int alpha, COLORREF back);
+
+   private:
+    COLORREF m_back = COLORREF(0);
+    std::vector<BYTE> m_values;  // 256 opacities x 3 x 256
+    std::vector<bool> m_made;
   };
 
   // An off-screen image the strip keeps between paints: a 32-bit top-down
@@ -106,7 +128,7 @@ class VXThumbWnd : public CWnd {
     SCanvas& operator=(const SCanvas&) = delete;
     // Each pixel at a place along the strip whose opacity is below 255 is
     // blended towards the background colour.
-    void Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back);
+    void Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back, SFadeTables& tables);
 
     CDC dc;
     int width, height;
@@ -357,6 +379,10 @@ class VXThumbWnd : public CWnd {
   // The cell in strip coordinates (origin: the strip's place in the client area).
   void PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCell, CPoint origin);
   SLook LookOf(const SItem& item) const;
+  // The background of the strip's image where none of the cells (index,
+  // rectangle in strip coordinates, in order along the strip) lies.
+  void FillAroundCells(CDC* pDC, const CRect& rcStrip, const std::vector<std::pair<size_t, CRect>>& cells,
+                       COLORREF back);
   void DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool bProtected, const CRect& rcCell);
   void DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, const CRect& rcPicture, COLORREF clrCell);
   void DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar);
@@ -384,6 +410,7 @@ class VXThumbWnd : public CWnd {
   // Each mask's opacity along the strip (it does not change across it), by
   // which a paint fades the strip's pixels in place.
   std::vector<BYTE> m_fadeBoth, m_fadeStart, m_fadeEnd;
+  SFadeTables m_fadeTables;
   int m_nScrollPos = 0, m_nScrollMin = 0, m_nScrollMax = 0, m_nScrollPage = 0;
   // Drag and momentum.
   CPoint m_ptPress;
@@ -403,8 +430,8 @@ class VXThumbWnd : public CWnd {
   std::map<const VXPIP*, std::unique_ptr<SDrawn>> m_drawnStrips;
   // The items that got their pictures, oldest first (not owned).
   std::deque<SItem*> m_withPictures;
-  // The client's and the strip's off-screen images, made again when their size changes.
-  std::unique_ptr<SCanvas> m_pClientCanvas, m_pStripCanvas;
+  // The strip's off-screen image, made again when its size changes.
+  std::unique_ptr<SCanvas> m_pStripCanvas;
   SCanvas* Canvas(std::unique_ptr<SCanvas>& canvas, CDC* pReference, int cx, int cy);
   void DropOldPictures();
 };

@@ -1,7 +1,6 @@
 // VXThumbWnd (VXThumbWnd.h): the painting. The strip is drawn into an
-// off-screen image of its own size, faded in place at the ends that cut a
-// cell and copied into the client's off-screen image, which is then copied
-// to the window once; both images are kept between paints.
+// off-screen image of its own size, kept between paints, faded in place at
+// the ends that cut a cell and copied into the window once.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"
-#include "gui/VXGUIOffScreenDC.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/panes/VXThumbWnd.h"
@@ -75,27 +73,44 @@ VXThumbWnd::SCanvas::~SCanvas() {
   if (bitmap) ::DeleteObject(bitmap);
 }
 
-void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back) {
+const BYTE* VXThumbWnd::SFadeTables::For(int alpha, COLORREF back) {
+  if (m_values.empty() || back != m_back) {
+    m_values.assign(size_t{256} * 3 * 256, 0);
+    m_made.assign(256, false);
+    m_back = back;
+  }
+  BYTE* table = m_values.data() + size_t(alpha) * 3 * 256;
+  if (!m_made[size_t(alpha)]) {
+    const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
+    for (int c = 0; c < 3; ++c)
+      for (int value = 0; value < 256; ++value)
+        table[c * 256 + value] = static_cast<BYTE>(b[c] + (value - b[c]) * alpha / 255);
+    m_made[size_t(alpha)] = true;
+  }
+  return table;
+}
+
+void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back, SFadeTables& tables) {
   // A top-down 32-bit section is drawn in place: its bits are the pixels.
   if (!bits) return;
   auto* pixels = static_cast<uint32_t*>(bits);
-  const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
-  const auto blend = [&](uint32_t& pixel, int alpha) {
-    uint32_t out = 0xFF000000u;
-    for (int c = 0; c < 3; ++c) {
-      const int value = static_cast<int>((pixel >> (8 * c)) & 0xFF);
-      out |= static_cast<uint32_t>(b[c] + (value - b[c]) * alpha / 255) << (8 * c);
-    }
-    pixel = out;
+  const auto blend = [](uint32_t& pixel, const BYTE* table) {
+    pixel = 0xFF000000u | table[pixel & 0xFF] | uint32_t(table[256 + ((pixel >> 8) & 0xFF)]) << 8 |
+            uint32_t(table[512 + ((pixel >> 16) & 0xFF)]) << 16;
   };
-  const int length = bVertical ? height : width;
-  for (int i = 0; i < length && i < static_cast<int>(ramp.size()); ++i) {
-    const int alpha = ramp[static_cast<size_t>(i)];
+  const int length = std::min(bVertical ? height : width, static_cast<int>(ramp.size()));
+  // Column by column (row by row when vertical), each through its one table.
+  for (int i = 0; i < length; ++i) {
+    const BYTE alpha = ramp[static_cast<size_t>(i)];
     if (alpha >= 255) continue;
-    if (bVertical)
-      for (int x = 0; x < width; ++x) blend(pixels[static_cast<size_t>(i) * width + x], alpha);
-    else
-      for (int y = 0; y < height; ++y) blend(pixels[static_cast<size_t>(y) * width + i], alpha);
+    const BYTE* table = tables.For(alpha, back);
+    if (bVertical) {
+      uint32_t* row = pixels + static_cast<size_t>(i) * width;
+      for (int x = 0; x < width; ++x) blend(row[x], table);
+    } else {
+      uint32_t* column = pixels + i;
+      for (int y = 0; y < height; ++y, column += width) blend(*column, table);
+    }
   }
 }
 
@@ -104,10 +119,16 @@ VXThumbWnd::SCanvas* VXThumbWnd::Canvas(std::unique_ptr<SCanvas>& canvas, CDC* p
   return canvas->bits ? canvas.get() : nullptr;
 }
 
+VXThumbWnd::SDrawn::~SDrawn() {
+  if (old) memory.SelectObject(old);
+}
+
 bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC) {
   width = picture.Width();
   height = picture.Height();
-  return picture.GetBitmap(bitmap, pDC, 0);
+  if (!picture.GetBitmap(bitmap, pDC, 0) || !memory.CreateCompatibleDC(pDC)) return false;
+  old = memory.SelectObject(&bitmap);
+  return old != nullptr;
 }
 
 void VXThumbWnd::SDrawn::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha,
@@ -123,15 +144,10 @@ void VXThumbWnd::SDrawn::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, 
     cy += y;
     y = 0;
   }
-  if (cx <= 0 || cy <= 0) return;
-  CDC memory;
-  if (!memory.CreateCompatibleDC(pDC)) return;
-  CBitmap* old = memory.SelectObject(const_cast<CBitmap*>(&bitmap));
-  if (!old) return;
+  if (cx <= 0 || cy <= 0 || !old) return;
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, BYTE(bPerPixel ? AC_SRC_ALPHA : 0)};
   if (!::AlphaBlend(pDC->GetSafeHdc(), x, y, cx, cy, memory.GetSafeHdc(), xSrc, ySrc, cx, cy, blend))
     ::BitBlt(pDC->GetSafeHdc(), x, y, cx, cy, memory.GetSafeHdc(), xSrc, ySrc, SRCCOPY);
-  memory.SelectObject(old);
 }
 
 const VXThumbWnd::SDrawn* VXThumbWnd::DrawnStrip(const VXPIP* pStrip, CDC* pDC) {
@@ -144,20 +160,14 @@ const VXThumbWnd::SDrawn* VXThumbWnd::DrawnStrip(const VXPIP* pStrip, CDC* pDC) 
   return drawn->width > 0 ? drawn.get() : nullptr;
 }
 
+// The window's own surface is shown only once the paint is over, so the
+// strip's image goes straight into it: a client-sized image between them
+// would only be one more copy of every pixel at every frame.
 void VXThumbWnd::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  if (client.IsRectEmpty()) return;
-  SCanvas* offscreen = Canvas(m_pClientCanvas, &dc, client.Width(), client.Height());
-  if (!offscreen) {
-    VXGUIOffScreenDC fallback(&dc, client);
-    Paint(fallback.DC());
-    fallback.BitBlt(&dc, 0, 0, 0, 0, 0, 0);
-    return;
-  }
-  Paint(&offscreen->dc);
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &offscreen->dc, 0, 0, SRCCOPY);
+  if (!client.IsRectEmpty()) Paint(&dc);
 }
 
 BOOL VXThumbWnd::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -182,28 +192,41 @@ void VXThumbWnd::Paint(CDC* pDC) {
   CRect client;
   GetClientRect(&client);
   const COLORREF back = m_properties.Color(ePropBackground);
-  pDC->FillSolidRect(&client, back);
-  if (m_items.empty()) {
-    PaintEmpty(pDC, client);
+  const CRect local(0, 0, m_rcStrip.Width(), m_rcStrip.Height());
+  SCanvas* canvas = m_items.empty() || m_rcStrip.IsRectEmpty() || m_nCell <= 0
+                        ? nullptr
+                        : Canvas(m_pStripCanvas, pDC, local.Width(), local.Height());
+  if (!canvas) {
+    pDC->FillSolidRect(&client, back);
+    if (m_items.empty()) PaintEmpty(pDC, client);
     return;
   }
-  if (m_rcStrip.IsRectEmpty() || m_nCell <= 0) return;
-  const CRect local(0, 0, m_rcStrip.Width(), m_rcStrip.Height());
-  SCanvas* canvas = Canvas(m_pStripCanvas, pDC, local.Width(), local.Height());
-  if (!canvas) return;
+  // The strip's image covers its rectangle: only the margins around it are filled.
+  CRect strip;
+  if (!strip.IntersectRect(&m_rcStrip, &client)) strip.SetRect(client.left, client.top, client.left, client.top);
+  pDC->FillSolidRect(client.left, client.top, client.Width(), strip.top - client.top, back);
+  pDC->FillSolidRect(client.left, strip.bottom, client.Width(), client.bottom - strip.bottom, back);
+  pDC->FillSolidRect(client.left, strip.top, strip.left - client.left, strip.Height(), back);
+  pDC->FillSolidRect(strip.right, strip.top, client.right - strip.right, strip.Height(), back);
   CDC* s = &canvas->dc;
-  s->FillSolidRect(&local, back);
   const CPoint origin = m_rcStrip.TopLeft();
   const int length = StripLength();
-  bool fadeStart = false, fadeEnd = false, first = true;
+  // The cells in view first: their fills cover them, the background only
+  // what lies around them.
+  std::vector<std::pair<size_t, CRect>> cells;
   for (size_t i = FirstVisibleIndex(); i < m_items.size(); ++i) {
-    SItem& item = *m_items[i];
+    const SItem& item = *m_items[i];
     if (item.m_nPosition > m_nScrollPos + length) break;
     if (item.m_nPosition + m_nCell < m_nScrollPos) continue;
     CRect cell = GetCellRect(item);
     cell.OffsetRect(-origin.x, -origin.y);
     if (m_properties.Bool(ePropLiftHot) && !m_bDragging && static_cast<int>(i) == m_nHot) cell.OffsetRect(0, -2);
-    PaintCell(s, item, static_cast<int>(i), cell, origin);
+    cells.emplace_back(i, cell);
+  }
+  FillAroundCells(s, local, cells, back);
+  bool fadeStart = false, fadeEnd = false, first = true;
+  for (const auto& [i, cell] : cells) {
+    PaintCell(s, *m_items[i], static_cast<int>(i), cell, origin);
     if (m_bVertical) {
       if (first && cell.top < 0) fadeStart = true;
       if (cell.bottom > local.bottom) fadeEnd = true;
@@ -216,8 +239,33 @@ void VXThumbWnd::Paint(CDC* pDC) {
   DrawIndicator(s);
   DropOldPictures();
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
-  if (ramp) canvas->Fade(*ramp, m_bVertical, back);
+  if (ramp) canvas->Fade(*ramp, m_bVertical, back, m_fadeTables);
   pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
+}
+
+void VXThumbWnd::FillAroundCells(CDC* pDC, const CRect& rcStrip, const std::vector<std::pair<size_t, CRect>>& cells,
+                                 COLORREF back) {
+  // Along the strip: the gaps between the cells and beyond the first and
+  // the last; across it: what each cell leaves free beside itself.
+  int along = m_bVertical ? rcStrip.top : rcStrip.left;
+  const int end = m_bVertical ? rcStrip.bottom : rcStrip.right;
+  const auto fill = [&](int from, int to, int crossFrom, int crossTo) {
+    if (from >= to || crossFrom >= crossTo) return;
+    if (m_bVertical)
+      pDC->FillSolidRect(crossFrom, from, crossTo - crossFrom, to - from, back);
+    else
+      pDC->FillSolidRect(from, crossFrom, to - from, crossTo - crossFrom, back);
+  };
+  const int crossStart = m_bVertical ? rcStrip.left : rcStrip.top, crossEnd = m_bVertical ? rcStrip.right : rcStrip.bottom;
+  for (const auto& [index, cell] : cells) {
+    const int from = std::max(m_bVertical ? cell.top : cell.left, along);
+    const int to = std::min(m_bVertical ? cell.bottom : cell.right, end);
+    fill(along, from, crossStart, crossEnd);
+    fill(from, to, crossStart, std::min(m_bVertical ? cell.left : cell.top, crossEnd));
+    fill(from, to, std::max(m_bVertical ? cell.right : cell.bottom, crossStart), crossEnd);
+    along = std::max(along, to);
+  }
+  fill(along, end, crossStart, crossEnd);
 }
 
 VXThumbWnd::SLook VXThumbWnd::LookOf(const SItem& item) const {
@@ -319,6 +367,13 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
     dark.AlphaBlend(pDC, rcPicture.left, rcPicture.top, 255, true);
     return;
   }
+  // An opaque picture goes straight from the picture's rows into the strip's
+  // pixels: a bitmap of it would be made for every newly shown item.
+  SCanvas* canvas = m_pStripCanvas.get();
+  if (!item.m_pDrawn && canvas && pDC == &canvas->dc &&
+      item.m_pImage->CopyOpaqueInto(static_cast<DWORD*>(canvas->bits), canvas->width, canvas->height, rcPicture.left,
+                                    rcPicture.top))
+    return;
   if (!item.m_pDrawn) {
     item.m_pDrawn = std::make_unique<SDrawn>();
     if (!item.m_pDrawn->Make(*item.m_pImage, pDC)) item.m_pDrawn->width = 0;

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
@@ -700,10 +701,18 @@ void ScreenWindows::Invalidated(HWND hwnd, const RECT& rect, bool now) {
     area = QRect(control->mapFrom(widget, area.topLeft()), area.size());
     widget = control;
   }
+  QRegion region(area);
+  // The window's own bars lie over its client area and paint themselves
+  // when they change: what the window paints under them never shows, and
+  // marking them too would have Qt draw them again at each of its paints.
+  if (widget == it->second)
+    for (const QPointer<QWidget>& bar : it->second->bars)
+      if (bar && bar->isVisibleTo(widget)) region -= bar->geometry();
+  if (region.isEmpty()) return;
   if (now)
-    widget->repaint(area);
+    widget->repaint(region);
   else
-    widget->update(area);
+    widget->update(region);
 }
 
 const void* ScreenWindows::ShownBits(HWND hwnd) const {

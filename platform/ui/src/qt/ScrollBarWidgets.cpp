@@ -2,8 +2,11 @@
 // (ScrollBarWidgets.h), and their test hooks.
 #include "qt/ScrollBarWidgets.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 
@@ -13,6 +16,8 @@
 namespace plat::ui::qt {
 
 namespace {
+
+constexpr int kScrollBarWidgetsThumbEdge = 2;
 
 class ScreenScrollBar final : public QScrollBar {
  public:
@@ -43,8 +48,50 @@ class ScreenScrollBar final : public QScrollBar {
 
   HWND Window() const { return m_hwnd; }
   int Bar() const { return m_bar; }
+  int Paints() const { return m_paints; }
+  QRect LastPainted() const { return m_lastPainted; }
+
+ protected:
+  // A new position repaints only where the thumb was and where it is now,
+  // and nothing when the thumb stays on its pixels: a window that scrolls
+  // at every frame would else have the whole bar drawn at every frame. At
+  // either end the arrows may change their look: the whole bar then.
+  void sliderChange(SliderChange change) override {
+    if (change != SliderValueChange || m_thumb.isNull() || AtAnEnd(m_thumbValue) || AtAnEnd(sliderPosition())) {
+      m_thumb = QRect();
+      QScrollBar::sliderChange(change);
+      return;
+    }
+    const QRect now = ThumbRect();
+    // The style draws the thumb's edges a little beyond its rectangle.
+    const int edge = kScrollBarWidgetsThumbEdge;
+    if (now != m_thumb) update(m_thumb.united(now).adjusted(-edge, -edge, edge, edge));
+    m_thumb = now;
+    m_thumbValue = sliderPosition();
+  }
+
+  void paintEvent(QPaintEvent* event) override {
+    QScrollBar::paintEvent(event);
+    ++m_paints;
+    m_lastPainted = event->rect();
+    m_thumb = ThumbRect();
+    m_thumbValue = sliderPosition();
+  }
+
+  void resizeEvent(QResizeEvent* event) override {
+    m_thumb = QRect();
+    QScrollBar::resizeEvent(event);
+  }
 
  private:
+  QRect ThumbRect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  }
+
+  bool AtAnEnd(int value) const { return value <= minimum() || value >= maximum(); }
+
   bool ScrollBarWidgetsVertical() const {
     if (m_bar == SB_CTL) return (GetWindowLongPtrW(m_hwnd, GWL_STYLE) & SBS_VERT) != 0;
     return m_bar == SB_VERT;
@@ -96,6 +143,12 @@ class ScreenScrollBar final : public QScrollBar {
 
   HWND m_hwnd;
   int m_bar;
+  // The thumb as last drawn, and the position it was drawn at (empty: not
+  // known, the next change repaints the whole bar).
+  QRect m_thumb;
+  int m_thumbValue = 0;
+  int m_paints = 0;
+  QRect m_lastPainted;
 };
 
 ScreenScrollBar* ScrollBarWidgetsFind(HWND hwnd, int bar) {
@@ -120,6 +173,13 @@ void SyncScrollBarWidget(QWidget* widget) {
 }
 
 QScrollBar* ScrollBarWidgetOf(HWND hwnd, int bar) { return ScrollBarWidgetsFind(hwnd, bar); }
+
+int ScrollBarWidgetPaints(const QWidget* widget, QRect* lastPainted) {
+  const auto* bar = dynamic_cast<const ScreenScrollBar*>(widget);
+  if (!bar) return 0;
+  if (lastPainted) *lastPainted = bar->LastPainted();
+  return bar->Paints();
+}
 
 bool IsScrollBarWidget(const QWidget* widget) { return dynamic_cast<const ScreenScrollBar*>(widget) != nullptr; }
 

@@ -38,6 +38,9 @@ ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar) 
   if (widget->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
   const QRect thumb = widget->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, widget);
   w.thumb = qt::ScreenRectOfWidgetPart(widget, thumb);
+  QRect painted;
+  w.paints = qt::ScrollBarWidgetPaints(widget, &painted);
+  w.painted = qt::ScreenRectOfWidgetPart(widget, painted);
   return w;
 }
 

@@ -19,6 +19,10 @@ struct ScrollBarWidgetForTesting {
   // The bar's and its thumb's rectangles on the screen.
   RECT screen{};
   RECT thumb{};
+  // How often the bar has been painted, and the part its last paint covered
+  // (on the screen).
+  int paints = 0;
+  RECT painted{};
 };
 // The widget of SB_HORZ, SB_VERT or SB_CTL of the window.
 UIQT_API ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar);

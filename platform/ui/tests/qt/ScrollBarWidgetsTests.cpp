@@ -5,7 +5,9 @@
 // SIF_TRACKPOS positions that reach the end exactly; the "SCROLLBAR"
 // control is the toolkit's bar telling its parent with its CScrollBar; and
 // ScrollWindowEx shows the moved pixels at once and has the uncovered
-// strip painted.
+// strip painted; a new position repaints only the thumb's old and new
+// places (nothing while it stays on its pixels, the whole bar at an end),
+// and the bar then shows what a whole paint would.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,6 +18,7 @@
 #include "gdi/WindowPaint.h"
 #include "qt/GuiProcess.h"
 #include "qt/ScrollBarWidgetsTesting.h"
+#include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
 #include "ui/AfxCtrls.h"
 #include "user/GuiHost.h"
@@ -245,4 +248,52 @@ TEST_F(GuiProcess, ScrollWindowExShowsTheMovedPixelsAndPaintsOnlyTheStrip) {
   // The strip is painted red, the band shows 30 rows down, the rest stays green.
   const Row rows[] = {{0, 0xFF0000}, {29, 0xFF0000}, {30, 0x0000FF}, {39, 0x0000FF}, {40, 0x00FF00}, {99, 0x00FF00}};
   for (const Row& r : rows) EXPECT_EQ(grab[static_cast<size_t>(r.y) * 100 + 50] & 0xFFFFFF, r.rgb) << "row " << r.y;
+}
+
+TEST_F(GuiProcess, ANewPositionRepaintsOnlyWhereTheThumbWasAndIs) {
+  if (!StartGuiProcess()) return;
+  ScrollBarProbe wnd;
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"strip", WS_OVERLAPPED | WS_VISIBLE, CRect(30, 30, 430, 130), nullptr, 0));
+  SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99'999, 1'000, 50'000, 0};
+  SetScrollInfo(wnd, SB_HORZ, &info, TRUE);
+  int paints = 0;
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return (paints = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints) > 0; }));
+  const plat::ui::ScrollBarWidgetForTesting before = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ);
+  // A step far below a pixel leaves the thumb where it is; the next one
+  // moves it by a few pixels. One paint follows, over the two places only.
+  SetScrollPos(wnd, SB_HORZ, 50'001, TRUE);
+  const plat::ui::ScrollBarWidgetForTesting still = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ);
+  ASSERT_TRUE(EqualRect(&still.thumb, &before.thumb));
+  SetScrollPos(wnd, SB_HORZ, 51'000, TRUE);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints > paints; }));
+  const plat::ui::ScrollBarWidgetForTesting moved = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ);
+  EXPECT_EQ(moved.paints, paints + 1);
+  EXPECT_GT(moved.thumb.left, before.thumb.left);
+  RECT both{};
+  UnionRect(&both, &before.thumb, &moved.thumb);
+  EXPECT_LE(moved.painted.left, both.left);
+  EXPECT_GE(moved.painted.right, both.right);
+  EXPECT_LT(moved.painted.right - moved.painted.left, (moved.screen.right - moved.screen.left) / 4);
+  // The shown bar is what a whole paint of it gives.
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  const std::vector<uint32_t> whole = plat::ui::GrabWidgetForTesting(wnd, folder.Posix("bar.png"), &width, &height);
+  const std::vector<uint32_t> shown = plat::ui::GrabScreenForTesting(moved.screen);
+  RECT window{};
+  GetWindowRect(wnd, &window);
+  const int barWidth = moved.screen.right - moved.screen.left, barHeight = moved.screen.bottom - moved.screen.top;
+  ASSERT_EQ(shown.size(), static_cast<size_t>(barWidth) * barHeight);
+  int differing = 0;
+  for (int y = 0; y < barHeight; ++y)
+    for (int x = 0; x < barWidth; ++x) {
+      const size_t at = static_cast<size_t>(moved.screen.top - window.top + y) * width + (moved.screen.left - window.left + x);
+      differing += at < whole.size() && whole[at] != shown[static_cast<size_t>(y) * barWidth + x];
+    }
+  EXPECT_EQ(differing, 0);
+  // At an end the arrows may change: the whole bar.
+  paints = moved.paints;
+  SetScrollPos(wnd, SB_HORZ, 0, TRUE);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints > paints; }));
+  const plat::ui::ScrollBarWidgetForTesting start = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ);
+  EXPECT_TRUE(EqualRect(&start.painted, &start.screen));
 }

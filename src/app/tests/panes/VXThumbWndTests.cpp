@@ -5,7 +5,10 @@
 //   size and picture rectangles; a resize starts at the front again;
 // - pixels of a current item's frame, a marked item's cell, a rated item's
 //   status row, the fade where the strip's end cuts a cell, a colour bar of twelve categories on a narrow cell (no
-//   segment of five pixels or less) and the empty strip's text;
+//   segment of five pixels or less) and the empty strip's text; pictures
+//   drawn as their masks say (opaque ones and ones without a mask exactly
+//   as they are, translucent ones over their cell); the background between
+//   and beyond the cells at every scroll position, nothing of the last paint;
 // - the input as one table of messages (clicks with Ctrl and Shift under
 //   600 and 610, keys with and without 620, wheel deltas of half and whole
 //   notches) with the current and marked items and the notifications after
@@ -22,10 +25,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "base/VXBlob.h"
 #include "engine/caches/ThumbCache.h"
 #include "engine/catalog/RKCollectionManager.h"
 #include "engine/catalog/RKGroup5.h"
@@ -66,7 +71,77 @@ std::string ThumbTestMarks(const VXThumbWnd& strip) {
   return text;
 }
 
+constexpr COLORREF kThumbTestPictureColor = RGB(200, 60, 30);
+
+// A strip that hands each file a picture of one colour: file 1 with an
+// opaque mask, file 2 half transparent, file 3 without a mask.
+class ThumbTestPictureStrip : public VXThumbWnd {
+ protected:
+  void LoadItemImage(SItem& item) override {
+    auto picture = std::make_unique<VXPIP>(nullptr, false);
+    if (item.m_dwFileID == 3) {
+      std::vector<BYTE> rgb;
+      for (int i = 0; i < 40 * 30; ++i)
+        rgb.insert(rgb.end(), {GetRValue(kThumbTestPictureColor), GetGValue(kThumbTestPictureColor),
+                               GetBValue(kThumbTestPictureColor)});
+      VXBlob samples;
+      samples.Create(static_cast<UINT>(rgb.size()), rgb.data());
+      if (!picture->SetImage16(samples, 40, 30, 24)) return;
+    } else {
+      if (!picture->Create(40, 30, 24, kThumbTestPictureColor)) return;
+      if (item.m_dwFileID == 2) picture->FillAlphaMask(128);
+    }
+    item.m_pImage = std::move(picture);
+    item.m_pDrawn.reset();
+  }
+};
+
 }  // namespace
+
+TEST(ThumbWnd, PicturesAreDrawnAsTheirMasksSay) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready);
+  VXThumbWnd& strip = rig.Show<ThumbTestPictureStrip>({600, 140}, {1, 2, 3});
+  const Rig::Shot shot = rig.Grab("pictures");
+  const uint32_t color = Rgb(kThumbTestPictureColor);
+  struct Case {
+    int index;
+    bool exact;
+  } const cases[] = {{0, true}, {1, false}, {2, true}};
+  for (const Case& c : cases) {
+    const CRect& picture = strip.GetItems()[static_cast<size_t>(c.index)]->m_rcImage;
+    ASSERT_EQ(picture.Width(), 40) << "item " << c.index;
+    int exact = 0;
+    for (int y = picture.top; y < picture.bottom; ++y)
+      for (int x = picture.left; x < picture.right; ++x) exact += shot.At(x, y) == color ? 1 : 0;
+    EXPECT_EQ(exact, c.exact ? 40 * 30 : 0) << "item " << c.index << std::hex << " shows " << shot.At(picture.left, picture.top);
+  }
+}
+
+TEST(ThumbWnd, TheBackgroundShowsBetweenAndBeyondTheCellsAfterEveryScroll) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.StoreThumbs(1, 12));
+  VXThumbWnd& strip = rig.Show({600, 140}, Ids(1, 12));
+  rig.Set(VXThumbWnd::ePropIndicatorShown, false);
+  const uint32_t back = Rgb(strip.GetProperties().Color(VXThumbWnd::ePropBackground));
+  const CRect band = strip.GetStripRect();
+  for (int position : {0, 37, 250, strip.GetScrollMax(), 101}) {
+    strip.ScrollTo(position);
+    const Rig::Shot shot = rig.Grab("scrolled");
+    int wrong = 0, checked = 0;
+    for (int x = band.left; x < band.right; ++x) {
+      bool inCell = false;
+      for (const auto& item : strip.GetItems()) inCell = inCell || (x >= strip.GetCellRect(*item).left && x < strip.GetCellRect(*item).right);
+      if (inCell) continue;
+      for (int y = band.top; y < band.bottom; ++y, ++checked) wrong += shot.At(x, y) != back ? 1 : 0;
+    }
+    EXPECT_GT(checked, 0) << "at " << position;
+    EXPECT_EQ(wrong, 0) << "at " << position;
+  }
+}
 
 TEST(ThumbWnd, LayoutsByShapeAndOptions) {
   if (!testsupport::InFreshProcess()) return;
