@@ -30,7 +30,8 @@ class VXFileWndFileIndex {
   template <typename Item>
   void Find(const std::vector<Item*>& all, UINT fileId, std::vector<VXFileWndItem*>& out) {
     out.clear();
-    if (!m_bBuilt || m_nSize != all.size() || m_pData != static_cast<const void*>(all.data())) Build(all);
+    if (!m_bBuilt || m_nSize != all.size() || m_pData != static_cast<const void*>(all.data())) [[unlikely]]
+      Build(all);
     if (m_slots.empty()) return;
     for (size_t at = Home(fileId);; at = (at + 1) & m_nMask) {
       const Slot& slot = m_slots[at];
@@ -53,8 +54,10 @@ class VXFileWndFileIndex {
 
   size_t Home(UINT id) const { return static_cast<size_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> m_nShift); }
 
+  // Kept out of line, so that Find's probe stays small enough to inline
+  // into each event's handler.
   template <typename Item>
-  void Build(const std::vector<Item*>& all) {
+  [[gnu::noinline]] void Build(const std::vector<Item*>& all) {
     m_more.clear();
     m_slots.clear();
     m_nSize = all.size();
