@@ -800,8 +800,21 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void RefreshItem(VXFileWndItem* item);
   // True when any of the items lies in the visible rows.
   bool AnyVisible(const std::vector<VXFileWndItem*>& items) const;
-  // The end of the rows from `top` on that start above `bottom`.
-  int ShownRowsEnd(int top, int bottom) const;
+  // The end of the rows from `top` on that start above `bottom`. The rows'
+  // tops only grow down the window, so the last answer is right exactly when
+  // the row before it starts above the bottom and the row at it does not:
+  // two rows a look, both read by the last event too. Any change of the
+  // rows, the top row or the height fails that check and counts again.
+  int ShownRowsEnd(int top, int bottom) const {
+    const int end = m_nShownRowsEnd, size = static_cast<int>(m_rows.size());
+    if (end >= top && end <= size && (end == top || m_rows[static_cast<size_t>(end - 1)].y < bottom) &&
+        (end == size || m_rows[static_cast<size_t>(end)].y >= bottom))
+      return end;
+    return CountShownRowsEnd(top, bottom);
+  }
+  int CountShownRowsEnd(int top, int bottom) const;
+  // The item is among the items of its row, a drawable one.
+  [[gnu::noinline]] bool IsOnShownRow(const VXFileWndItem& item) const;
   void InvalidateOnce();
   const CRKCatFile5* FocusedFile() const;
   bool ConcernsFolder(UINT folder) const;

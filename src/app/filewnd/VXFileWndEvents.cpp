@@ -202,28 +202,25 @@ bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
   if (items.empty()) return false;
   const int top = std::max(0, m_nTopRow);
   const int end = ShownRowsEnd(top, m_ptTopOffset.y + std::max(0, m_rcContent.Height()));
-  for (const VXFileWndItem* item : items) {
-    const int row = item->m_nRow;
-    if (row < top || row >= end) continue;
-    int first = 0, last = 0;
-    if (!IsRowDrawable(row) || !RowItemRange(row, first, last)) continue;
-    const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
-    if (std::find(shown.begin() + first, shown.begin() + last, item) != shown.begin() + last) return true;
-  }
+  for (const VXFileWndItem* item : items)
+    if (item->m_nRow >= top && item->m_nRow < end && IsOnShownRow(*item)) return true;
   return false;
 }
 
-// The rows' tops only grow down the window, so the answer is right exactly
-// when the row before it starts above the bottom and the row at it does
-// not: two rows a look, both read by the last event too. Any change of the
-// rows, the top row or the height fails that check and counts again.
-int VXFileWnd::ShownRowsEnd(int top, int bottom) const {
+// Apart from AnyVisible, which stays small enough for each event's handler
+// to take in: most events are for files no shown row holds.
+bool VXFileWnd::IsOnShownRow(const VXFileWndItem& item) const {
+  const int row = item.m_nRow;
+  int first = 0, last = 0;
+  if (!IsRowDrawable(row) || !RowItemRange(row, first, last)) return false;
+  const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
+  return std::find(shown.begin() + first, shown.begin() + last, &item) != shown.begin() + last;
+}
+
+int VXFileWnd::CountShownRowsEnd(int top, int bottom) const {
   const int size = static_cast<int>(m_rows.size());
-  int end = m_nShownRowsEnd;
-  const auto startsAbove = [&](int row) { return m_rows[static_cast<size_t>(row)].y < bottom; };
-  if (end >= top && end <= size && (end == top || startsAbove(end - 1)) && (end == size || !startsAbove(end)))
-    return end;
-  for (end = std::min(top, size); end < size && startsAbove(end);) ++end;
+  int end = std::min(top, size);
+  while (end < size && m_rows[static_cast<size_t>(end)].y < bottom) ++end;
   m_nShownRowsEnd = end;
   return end;
 }

@@ -38,9 +38,8 @@ class VXFileWndFileIndex {
       if (!slot.item) return;
       if (slot.id != fileId) continue;
       out.push_back(slot.item);
-      if (slot.more)
-        if (const auto more = m_more.find(fileId); more != m_more.end())
-          out.insert(out.end(), more->second.begin(), more->second.end());
+      if (slot.more) [[unlikely]]
+        AddMore(fileId, out);
       return;
     }
   }
@@ -52,10 +51,16 @@ class VXFileWndFileIndex {
     VXFileWndItem* item = nullptr;
   };
 
+  // A file shown more than once: its further items, out of line so that the
+  // common probe stays small enough to inline into each event's handler.
+  [[gnu::noinline]] void AddMore(UINT fileId, std::vector<VXFileWndItem*>& out) const {
+    if (const auto more = m_more.find(fileId); more != m_more.end())
+      out.insert(out.end(), more->second.begin(), more->second.end());
+  }
+
   size_t Home(UINT id) const { return static_cast<size_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> m_nShift); }
 
-  // Kept out of line, so that Find's probe stays small enough to inline
-  // into each event's handler.
+  // Kept out of line, as AddMore.
   template <typename Item>
   [[gnu::noinline]] void Build(const std::vector<Item*>& all) {
     m_more.clear();
