@@ -1,6 +1,7 @@
 // Drawing the picture into device contexts, bitmaps from it, loads from
 // bitmaps and DIBs, and the clipboard.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -110,6 +111,27 @@ bool VXPIPDrawRowsOf(const VXPIP& pip, VXPIPDrawRows& rows) {
   return true;
 }
 
+// n opaque 24-bit pixels (blue, green, red) as 32-bit ones with their alpha
+// set. Four pixels are twelve bytes: three 32-bit reads give them with a few
+// shifts, where a read of every byte costs a paint of thumbnails most of
+// its time.
+void VXPIPDrawOpaque24(const BYTE* line, DWORD* to, int n) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 4 <= n; i += 4, line += 12) {
+      uint32_t w0, w1, w2;
+      std::memcpy(&w0, line, 4);
+      std::memcpy(&w1, line + 4, 4);
+      std::memcpy(&w2, line + 8, 4);
+      to[i] = w0 | 0xFF000000u;
+      to[i + 1] = w0 >> 24 | w1 << 8 | 0xFF000000u;
+      to[i + 2] = w1 >> 16 | w2 << 16 | 0xFF000000u;
+      to[i + 3] = w2 >> 8 | 0xFF000000u;
+    }
+  }
+  for (; i < n; ++i, line += 3) to[i] = DWORD(line[0]) | DWORD(line[1]) << 8 | DWORD(line[2]) << 16 | 0xFF000000u;
+}
+
 // The 32-bit top-down section a draw at the picture's own size fills and
 // copies out, kept for the thread's next draw of that size (a paint draws
 // one thumbnail size many times): each draw writes every pixel it copies.
@@ -182,8 +204,7 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
       continue;
     }
     if (opaque) {
-      for (int i = 0; i < outWidth; ++i, line += 3)
-        to[i] = DWORD(line[0]) | DWORD(line[1]) << 8 | DWORD(line[2]) << 16 | 0xFF000000u;
+      VXPIPDrawOpaque24(line, to, outWidth);
       continue;
     }
     for (int i = 0; i < outWidth; ++i, line += bytes) {

@@ -82,6 +82,11 @@ class RKENGINE_API CThumbCache {
   // null) is set when the cache stayed locked.
   bool Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags, bool* busy);
   bool Get(UINT fileId, VXPIP& image, DWORD flags);
+  // The prepared image of the key handed to use under the cache's lock,
+  // without a copy (a paint draws it where it is); false, use not called,
+  // when the key holds no image yet or the cache stayed locked. use must not
+  // keep the image beyond its call.
+  bool UseCached(UINT fileId, const CSize& size, DWORD flags, const std::function<void(const VXPIP&)>& use);
   // Prepares the stored thumbnails of the files not cached yet, in one read.
   bool Prefetch(const std::vector<UINT>& fileIds, const CSize& size, DWORD flags);
   // Prepares the record (transforms of transformFileId when apply) and

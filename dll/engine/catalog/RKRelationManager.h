@@ -261,6 +261,11 @@ class RKENGINE_API CRKRelationManager {
   enum : UINT { eEventStackCreated = 830 };
   // True when the file takes part in a version link; status 0 otherwise.
   bool GetFileStatus(UINT fileId, UINT& status);
+  // Of the given files, those that take part in a link or a stack of any
+  // kind (into `related`, emptied first), in one statement: a file outside
+  // them has no relation state, so a page of files asks once rather than a
+  // few statements for each file. False when the statement failed.
+  bool GetRelatedFiles(const std::vector<UINT>& files, CBitVector& related);
   // The colour of the highest-Seq definition with flag 2 that links the file.
   bool GetDominantColor(UINT fileId, UINT& color);
   // A master's links through enabled definitions, by Seq, then linked file.

@@ -127,6 +127,24 @@ bool CRKRelationManager::GetFileStatus(UINT fileId, UINT& status) {
   });
 }
 
+bool CRKRelationManager::GetRelatedFiles(const std::vector<UINT>& files, CBitVector& related) {
+  related.Reset();
+  if (files.empty()) return true;
+  return RelationQueriesTraced(m_engine->Log(), 50, u"CRKRelationManager::GetRelatedFiles", __LINE__, [&] {
+    RelationQueriesStatementPtr statement = RelationQueriesNamed(
+        m_engine->DB(), u"rm_grf",
+        u"SELECT j.value FROM json_each(?1) j WHERE EXISTS (SELECT 1 FROM rel_rel WHERE moid = j.value) OR EXISTS "
+        u"(SELECT 1 FROM rel_rel WHERE loid = j.value) OR EXISTS (SELECT 1 FROM rel_stack WHERE toid = j.value) OR "
+        u"EXISTS (SELECT 1 FROM rel_stack_elem WHERE oid = j.value)");
+    if (!statement) return false;
+    CRKSQLite::CPreparedStatementHolder holder(statement);
+    holder->BindString(1, RelationQueriesJsonIds(files).GetString());
+    int row = holder->Execute(true);
+    for (; row == 100; row = holder->Step(true)) related.Set(static_cast<UINT>(holder->GetInt(0)));
+    return row == 0 || row == 101;
+  });
+}
+
 bool CRKRelationManager::GetDominantColor(UINT fileId, UINT& color) {
   return RelationQueriesTraced(m_engine->Log(), 50, u"CRKRelationManager::GetDominantColor", __LINE__, [&] {
     RelationQueriesStatementPtr statement = RelationQueriesNamed(

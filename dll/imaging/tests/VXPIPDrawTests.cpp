@@ -217,6 +217,33 @@ TEST(VXPIPDraw, BitBltOfAMaskedPictureCopiesOpaqueRowsAndBlendsTranslucentOnes) 
   }
 }
 
+// A picture wider than a few pixels at its own size, opaque with or without
+// a mask: every pixel in its place with its own three colours, from any
+// source column, nothing beyond the picture.
+TEST(VXPIPDraw, BitBltOfAWideOpaquePictureCopiesEveryPixelInPlace) {
+  constexpr int kWidth = 11, kHeight = 2;
+  std::vector<BYTE> rgb;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) rgb.insert(rgb.end(), {BYTE(10 * (x + 1)), BYTE(100 + 10 * y + x), BYTE(250 - 9 * x)});
+  for (const bool masked : {false, true}) {
+    VXPIP pip;
+    VXPIPDrawTestsPicture(pip, kWidth, kHeight, rgb, masked ? std::vector<BYTE>(kWidth * kHeight, 255) : std::vector<BYTE>{});
+    for (const int from : {0, 1, 2, 3, 5}) {
+      SCOPED_TRACE(testing::Message() << (masked ? "masked" : "plain") << " from column " << from);
+      VXPIPDrawTestsCanvas canvas(kWidth, kHeight, 7);
+      ASSERT_TRUE(pip.BitBlt(&canvas.dc, 0, 0, kWidth, kHeight, from, 0));
+      for (int y = 0; y < kHeight; ++y) {
+        std::vector<DWORD> expected(kWidth, 7);
+        for (int x = 0; x + from < kWidth; ++x) {
+          const BYTE* p = rgb.data() + (size_t(y) * kWidth + size_t(x + from)) * 3;
+          expected[size_t(x)] = VXPIPDrawTestsBGR(p[0], p[1], p[2]);
+        }
+        EXPECT_EQ(canvas.Row(y), expected) << "row " << y;
+      }
+    }
+  }
+}
+
 // The same masked picture kept at 32 bits (the mask in the fourth byte) and
 // at 48 bits (the mask apart) draws the same pixels at its own size; a grey
 // picture of 8 bits draws its grey.

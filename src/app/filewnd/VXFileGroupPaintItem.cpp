@@ -20,6 +20,19 @@ constexpr int kPaintItemFillRaised = 2;
 constexpr double kPaintItemSetMarkBlend = 0.75;
 constexpr int kPaintItemSetMarkInset = 10;
 
+// How far beyond its cell an item draws: the frame one pixel out, the set
+// marks up to three beside and above the image.
+constexpr int kPaintItemReach = 4;
+
+bool PaintItemInside(const CRect& outer, const CRect& inner) {
+  return !inner.IsRectEmpty() && inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+bool PaintItemMeet(const CRect& a, const CRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 // The four edges of a frame of the given width inside rect.
 void PaintItemFrame(CDC* dc, const CRect& rect, int width, COLORREF color) {
   const int w = std::min({width, static_cast<int>(rect.Width()) / 2, static_cast<int>(rect.Height()) / 2});
@@ -44,6 +57,9 @@ bool VXFileGroupPaintManager::SettingBool(int id) const {
 }
 
 void VXFileGroupPaintManager::BeginPaint() {
+  m_pBandDC = nullptr;
+  m_rcContainerBand.SetRectEmpty();
+  m_rcBandCell.SetRectEmpty();
   SColors& c = m_colors;
   c.bRead = true;
   c.container = SettingColor(eSetContainerBack, RGB(51, 51, 51));
@@ -101,7 +117,15 @@ void VXFileGroupPaintManager::DrawItem(CDC* dc, const VXFileWndGroup* group, VXF
   }
   CRect cell = item.m_rcCell;
   cell.OffsetRect(offset.x - (grid && m_pSource ? m_pSource->GetHScroll() : 0), offset.y);
-  dc->FillSolidRect(&cell, m_colors.container);
+  // A cell on the band just filled in the same colour is that colour
+  // already, unless the cell drawn before it on the band reached into it
+  // (its frame and set marks go a few pixels beyond it).
+  CRect reach = m_rcBandCell;
+  reach.InflateRect(kPaintItemReach, kPaintItemReach);
+  const bool onBand = dc == m_pBandDC && PaintItemInside(m_rcContainerBand, cell) &&
+                      (m_rcBandCell.IsRectEmpty() || !PaintItemMeet(reach, cell));
+  if (!onBand) dc->FillSolidRect(&cell, m_colors.container);
+  if (dc == m_pBandDC) m_rcBandCell = cell;
   // The element painters note the cell where they drew it; the layout's place stays the item's.
   const CRect laidOut = item.m_rcCell;
   if (grid)
@@ -118,6 +142,13 @@ bool VXFileGroupPaintManager::DrawBoxImage(CDC* dc, VXFileWndItem& item, const C
   SPanelImage what;
   if (item.m_bProtected && !m_pSource->ShowsProtectedFiles()) {
     what.bProtectedHidden = true;
+  } else if (m_pSource->UseThumbnail(item, [&](const VXPIP& image) {
+               // Drawn where the cache keeps it: a copy of every thumbnail cost a paint as much as its drawing.
+               what.pImage = &image;
+               DrawImageIn(dc, item, cell, box, what);
+               what.pImage = nullptr;
+             })) {
+    return true;
   } else if (m_pSource->GetThumbnail(item, m_scratch, pending) && m_scratch.HasImage()) {
     what.pImage = &m_scratch;
   } else {

@@ -310,4 +310,7 @@ void VXFileGroupPaintManager::DrawGroupHeader(CDC* dc, const CRect& bar, const C
 void VXFileGroupPaintManager::FillContainer(CDC* dc, const CRect& band) {
   if (!m_colors.bRead) BeginPaint();
   dc->FillSolidRect(&band, m_colors.container);
+  m_pBandDC = dc;
+  m_rcContainerBand = band;
+  m_rcBandCell.SetRectEmpty();
 }

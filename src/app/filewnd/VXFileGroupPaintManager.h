@@ -12,6 +12,7 @@
 // no layout divides by zero or asks for a cell nobody can allocate.
 //
 // User-interface thread only. Nothing here throws.
+#include <functional>
 #include <vector>
 
 #include "src/app/filewnd/VXFileItemPaintManager.h"
@@ -78,6 +79,9 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
     // The item's thumbnail into image (kept by the caller across cells, so
     // no cell builds an image of its own); pending: one is still to come.
     virtual bool GetThumbnail(VXFileWndItem& item, VXPIP& image, bool& pending) = 0;
+    // The item's thumbnail handed to use where it is kept, when it is ready
+    // there; false (use not called) sends the painter to GetThumbnail.
+    virtual bool UseThumbnail(VXFileWndItem&, const std::function<void(const VXPIP&)>&) { return false; }
     virtual HICON GetShellIcon(VXFileWndItem& item) = 0;
     virtual bool IsZooming() const = 0;
     virtual int GetHScroll() const = 0;
@@ -109,6 +113,7 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   void DrawGroupHeader(CDC* dc, const CRect& bar, const CString& name, const CString& count, int countWidth,
                        bool expandable, bool expanded, bool highlighted, int buttonIndent = 0);
   // The band behind a row's cells, in "filewnd.group.container.backcolor".
+  // The cells drawn on it next need not fill themselves in that colour again.
   void FillContainer(CDC* dc, const CRect& band);
   // A header bar's height: its margins and the larger of the button and a line.
   int GetGroupHeaderHeight() const { return m_nGroupHeaderHeight; }
@@ -173,6 +178,10 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   Source* m_pSource = nullptr;
   SColors m_colors;
   VXPIP m_scratch{nullptr, false};  // the thumbnail of the cell being drawn, one for every cell
+  // The band FillContainer filled last in this paint, its DC, and the cell
+  // drawn on it last (whose marks and frame reach a few pixels beyond it).
+  CRect m_rcContainerBand, m_rcBandCell;
+  const CDC* m_pBandDC = nullptr;
   int m_nClientWidth = 0;
   int m_nLayoutSize = 4;  // the layout's own thumbnails a row or row height
   int m_nThumbWidth = 0, m_nThumbHeight = 0, m_nMinCellWidth = 0, m_nGridRowHeight = 0;

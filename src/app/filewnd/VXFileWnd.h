@@ -77,7 +77,6 @@ class VXFileWndHeaderCtrl;
 class VXFileWndItem;
 class VXFileWndPane;
 class VXFileWndPreloader;
-class VXGUIOffScreenDC;
 class VXGUIScrollTip;
 class VXRMHotKeyManager;
 
@@ -393,6 +392,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The item's thumbnail from the cache; false while zooming or when none
   // is ready (a retry follows 100 ms later).
   bool GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick, bool* pending = nullptr);
+  // The same thumbnail lent to use where the cache keeps it; false, use not
+  // called, when the cache holds none ready (GetItemThumbnail then decides).
+  bool UseItemThumbnail(VXFileWndItem* item, const std::function<void(const VXPIP&)>& use);
+  bool IsItemWaitingForUpdate(const VXFileWndItem& item) const;
   // The item's file's shell icon (fetched once).
   HICON GetItemIcon(VXFileWndItem* item);
   void PreloadThumbnails(int direction);
@@ -797,6 +800,21 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void RefreshItem(VXFileWndItem* item);
   // True when any of the items lies in the visible rows.
   bool AnyVisible(const std::vector<VXFileWndItem*>& items) const;
+  // The end of the rows from `top` on that start above `bottom`. The rows'
+  // tops only grow down the window, so the last answer is right exactly when
+  // the row before it starts above the bottom and the row at it does not:
+  // two rows a look, both read by the last event too. Any change of the
+  // rows, the top row or the height fails that check and counts again.
+  int ShownRowsEnd(int top, int bottom) const {
+    const int end = m_nShownRowsEnd, size = static_cast<int>(m_rows.size());
+    if (end >= top && end <= size && (end == top || m_rows[static_cast<size_t>(end - 1)].y < bottom) &&
+        (end == size || m_rows[static_cast<size_t>(end)].y >= bottom))
+      return end;
+    return CountShownRowsEnd(top, bottom);
+  }
+  int CountShownRowsEnd(int top, int bottom) const;
+  // The item is among the items of its row, a drawable one.
+  [[gnu::noinline]] bool IsOnShownRow(const VXFileWndItem& item) const;
   void InvalidateOnce();
   const CRKCatFile5* FocusedFile() const;
   bool ConcernsFolder(UINT folder) const;
@@ -817,6 +835,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void ScrolledBy(bool down);
   int ScrollLimit() const;
   int DrawRow(CDC* dc, int row, int y, const VXFileWndItem* only);
+  // The relation state of the shown items about to read it, in one look-up.
+  void LoadPageRelations();
+  void FillAroundBands(CDC* dc, const CRect& client, COLORREF back);
   class RowsPaintSource;
   CPoint RowOrigin(int row) const;
   CThumbCache* ThumbCache() const;
@@ -938,7 +959,6 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   CPoint m_ptLeadingRange{0, 0}, m_ptRatingRange{0, 0};
   // ---- painting: the colours of the paint running, and its buffer, kept while the size stays
   COLORREF m_clrPaintBack = COLORREF(0), m_clrPaintText = COLORREF(0);
-  std::unique_ptr<VXGUIOffScreenDC> m_pPaintBuffer;
   std::function<DROPEFFECT(VXDataSource&)> m_dragRunner;
   std::function<void(int)> m_loadProbe;
   // Each file's items; dropped by every path that deletes or moves items.
@@ -950,6 +970,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // toolkit's pending events in, which costs far more than a group.
   ULONGLONG m_tNextEscapeLook = 0;
   bool m_bEventPaintAsked = false;  // an event invalidated the window since its last paint
+  mutable int m_nShownRowsEnd = 0;  // ShownRowsEnd's last answer, checked before each use
   bool IsEscapePendingDuringLoad();
   std::function<void(UINT, bool)> m_renderProbe;
   std::function<void(const SAppEvent&)> m_appEventProbe;

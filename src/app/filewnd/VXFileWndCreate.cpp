@@ -15,7 +15,6 @@
 #include "base/VXProperty.h"
 #include "engine/query/RKSortDefinition.h"
 #include "gdi/AfxGdi.h"
-#include "gui/VXGUIOffScreenDC.h"
 #include "gui/VXGUIScrollTip.h"
 #include "resources/VXRMCommand.h"
 #include "resources/VXRMHotKeyManager.h"
@@ -258,7 +257,6 @@ void VXFileWnd::OnDestroy() {
   KillWindowTimers();
   FileWndGuardedStep(__LINE__, [&] { StopWorkers(); });
   m_pScrollTip.reset();
-  m_pPaintBuffer.reset();
   FileWndGuardedStep(__LINE__, [&] { OnStoreWorkspaceData(); });
   if (m_dropTarget) m_dropTarget->Revoke();
   if (CXTPToolBar* bar = GetToolBar()) bar->SetVisible(FALSE);

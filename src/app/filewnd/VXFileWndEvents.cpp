@@ -193,22 +193,36 @@ void VXFileWnd::InvalidateOnce() {
 // last layout gave every item its row (-1 for an item without one), and the
 // event has just refreshed the item beside it, so the row is read rather
 // than searched for among the shown rows; the rows go down the window in
-// order, so a row starting above the bottom lies wholly between the top row
-// and the bottom with all the rows before it. Only a row on the screen is
-// looked at, and its own items are checked in case the item moved since.
+// order, so the rows starting above the bottom are those from the top row
+// to ShownRowsEnd, and an item outside them is answered without reading its
+// row (a row of an unseen file would cost a cache miss an event). Only a
+// row on the screen is looked at, and its own items are checked in case the
+// item moved since.
 bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
   if (items.empty()) return false;
-  const int bottom = m_ptTopOffset.y + std::max(0, m_rcContent.Height());
   const int top = std::max(0, m_nTopRow);
-  for (const VXFileWndItem* item : items) {
-    const int row = item->m_nRow;
-    if (row < top || row >= static_cast<int>(m_rows.size()) || m_rows[row].y >= bottom) continue;
-    int first = 0, end = 0;
-    if (!IsRowDrawable(row) || !RowItemRange(row, first, end)) continue;
-    const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
-    if (std::find(shown.begin() + first, shown.begin() + end, item) != shown.begin() + end) return true;
-  }
+  const int end = ShownRowsEnd(top, m_ptTopOffset.y + std::max(0, m_rcContent.Height()));
+  for (const VXFileWndItem* item : items)
+    if (item->m_nRow >= top && item->m_nRow < end && IsOnShownRow(*item)) return true;
   return false;
+}
+
+// Apart from AnyVisible, which stays small enough for each event's handler
+// to take in: most events are for files no shown row holds.
+bool VXFileWnd::IsOnShownRow(const VXFileWndItem& item) const {
+  const int row = item.m_nRow;
+  int first = 0, last = 0;
+  if (!IsRowDrawable(row) || !RowItemRange(row, first, last)) return false;
+  const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
+  return std::find(shown.begin() + first, shown.begin() + last, &item) != shown.begin() + last;
+}
+
+int VXFileWnd::CountShownRowsEnd(int top, int bottom) const {
+  const int size = static_cast<int>(m_rows.size());
+  int end = std::min(top, size);
+  while (end < size && m_rows[static_cast<size_t>(end)].y < bottom) ++end;
+  m_nShownRowsEnd = end;
+  return end;
 }
 
 bool VXFileWnd::IsRootGroup(UINT id) const {

@@ -30,16 +30,16 @@ class VXFileWndFileIndex {
   template <typename Item>
   void Find(const std::vector<Item*>& all, UINT fileId, std::vector<VXFileWndItem*>& out) {
     out.clear();
-    if (!m_bBuilt || m_nSize != all.size() || m_pData != static_cast<const void*>(all.data())) Build(all);
+    if (!m_bBuilt || m_nSize != all.size() || m_pData != static_cast<const void*>(all.data())) [[unlikely]]
+      Build(all);
     if (m_slots.empty()) return;
     for (size_t at = Home(fileId);; at = (at + 1) & m_nMask) {
       const Slot& slot = m_slots[at];
       if (!slot.item) return;
       if (slot.id != fileId) continue;
       out.push_back(slot.item);
-      if (slot.more)
-        if (const auto more = m_more.find(fileId); more != m_more.end())
-          out.insert(out.end(), more->second.begin(), more->second.end());
+      if (slot.more) [[unlikely]]
+        AddMore(fileId, out);
       return;
     }
   }
@@ -51,10 +51,18 @@ class VXFileWndFileIndex {
     VXFileWndItem* item = nullptr;
   };
 
+  // A file shown more than once: its further items, out of line so that the
+  // common probe stays small enough to inline into each event's handler.
+  [[gnu::noinline]] void AddMore(UINT fileId, std::vector<VXFileWndItem*>& out) const {
+    if (const auto more = m_more.find(fileId); more != m_more.end())
+      out.insert(out.end(), more->second.begin(), more->second.end());
+  }
+
   size_t Home(UINT id) const { return static_cast<size_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> m_nShift); }
 
+  // Kept out of line, as AddMore.
   template <typename Item>
-  void Build(const std::vector<Item*>& all) {
+  [[gnu::noinline]] void Build(const std::vector<Item*>& all) {
     m_more.clear();
     m_slots.clear();
     m_nSize = all.size();

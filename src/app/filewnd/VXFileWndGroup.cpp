@@ -474,17 +474,23 @@ int VXFileWndGroup::PaintHeader(CDC* dc, CPoint offset) {
   return m_nHeaderHeight;
 }
 
+// The row's band from the indent to the right edge, behind its cells.
+bool VXFileWndGroup::RowBand(CPoint offset, int ownRow, CRect& band) const {
+  if (ownRow < 0 || ownRow >= static_cast<int>(m_ownRows.size()) || !m_metrics.pPaint || !IsExpanded() ||
+      m_metrics.bGrid)
+    return false;
+  const SOwnRow& row = m_ownRows[ownRow];
+  band = CRect(GetItemsLeft() + offset.x, row.y + offset.y, m_x + m_metrics.nWidth + offset.x,
+               row.y + row.nHeight + offset.y);
+  return true;
+}
+
 int VXFileWndGroup::PaintRow(CDC* dc, CPoint offset, int ownRow) {
   if (ownRow < 0 || ownRow >= static_cast<int>(m_ownRows.size())) return 0;
   const SOwnRow& row = m_ownRows[ownRow];
   VXFileGroupPaintManager* paint = m_metrics.pPaint;
   if (!paint || !IsExpanded()) return row.nHeight;
-  if (!m_metrics.bGrid) {
-    // The row's band from the indent to the right edge, behind its cells.
-    const CRect band(GetItemsLeft() + offset.x, row.y + offset.y, m_x + m_metrics.nWidth + offset.x,
-                     row.y + row.nHeight + offset.y);
-    paint->FillContainer(dc, band);
-  }
+  if (CRect band; RowBand(offset, ownRow, band)) paint->FillContainer(dc, band);
   int first = 0, end = 0;
   OwnRowRange(ownRow, first, end);
   for (int i = first; i < end; ++i) paint->DrawItem(dc, this, *m_items[i], ownRow, offset);

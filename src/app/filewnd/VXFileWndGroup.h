@@ -140,6 +140,9 @@ class VXFileWndGroup : public VXGroupBase {
   // item rows. Each gives the row's height; nothing without a painter.
   int PaintHeader(CDC* dc, CPoint offset);
   int PaintRow(CDC* dc, CPoint offset, int ownRow);
+  // The band PaintRow fills behind the row's cells in the painter's
+  // container colour, moved by offset; false when it fills none.
+  bool RowBand(CPoint offset, int ownRow, CRect& band) const;
   // The row's items, cut at the group's end: a removal that defers the
   // layout leaves rows past the shortened list.
   bool OwnRowRange(int ownRow, int& first, int& end) const;

@@ -217,12 +217,17 @@ bool VXFileWndItem::UpdateCollectionIcons(CRKEngine5& engine) {
 
 // ---- relations
 
-void VXFileWndItem::LoadRelationState() {
+void VXFileWndItem::ClearRelationState() {
   m_bRelationsDirty = false;
   m_nRelationFlags = 0;
   m_nRelationState = 0;
   m_nVersionCount = m_nStackSize = 0;
   m_nVersionSetID = 0;
+  m_nStackID = 0;
+}
+
+void VXFileWndItem::LoadRelationState() {
+  ClearRelationState();
   CRKEngine5* engine = Engine();
   if (!engine) return;
   CRKRelationManager& relations = engine->RelationManager();
@@ -245,7 +250,6 @@ void VXFileWndItem::LoadRelationState() {
   }
   m_nRelationState = status & (eRelHasVersions | eRelVersion);
   ULONG stackFlags = 0, stackColor = 0;
-  m_nStackID = 0;
   relations.StackGetFileStatus(m_nFileID, stackFlags, m_nStackID, stackColor);
   if (stackFlags & CRKRelationManager::eStackStatusTop) {
     m_nRelationFlags |= eRelFlagStackTop;

@@ -55,6 +55,9 @@ class VXFileWndItem : public VXFileWndItemBase {
   // place or its folder cannot be read, or its metadata cannot be loaded.
   bool LoadCellTexts();
   void LoadRelationState();
+  // The state of a file in no link and no stack, as LoadRelationState would
+  // read it, for a caller that has looked that up for many files at once.
+  void ClearRelationState();
   // Prefix, the bold, italic and underline tags of the cell's flags, the
   // text, the closing tags, postfix; an empty text stays empty.
   static CString DecorateCellText(const CString& text, const VXFileWndCell& cell);

@@ -114,7 +114,11 @@ void VXFileWndItemBase::BuildIcons(VXFileItemPaintManager* paint) {
   const int header = paint && panel ? paint->GetHeaderHeight() : 0;
   CPoint at = panel ? CPoint(margins.left, header + margins.top) : CPoint(margins.left, margins.top);
   m_stateIcons.clear();
-  const std::vector<const SItemBaseIconDef*> order = ItemBaseIconOrder(panel);
+  // The order is the table's, the same for every item: made once, not for each cell a page lays out.
+  static const std::vector<const SItemBaseIconDef*> kPanelOrder = ItemBaseIconOrder(true),
+                                                     kRowOrder = ItemBaseIconOrder(false);
+  const std::vector<const SItemBaseIconDef*>& order = panel ? kPanelOrder : kRowOrder;
+  m_stateIcons.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const SItemBaseIconDef& def = *order[i];
     if (panel && def.id == eIconInfo) at = CPoint(-margins.left - size.cx, header + margins.top);

@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <vector>
 
+#include "base/BitVector.h"
 #include "base/VXNLSLocale.h"
 #include "base/RKException.h"
 #include "engine/caches/ThumbCache.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
@@ -371,13 +374,10 @@ void VXFileWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  // One buffer for every paint of this size: no page allocates and clears its own.
-  if (!m_pPaintBuffer || m_pPaintBuffer->Rect() != client) {
-    m_pPaintBuffer.reset();
-    m_pPaintBuffer = std::make_unique<VXGUIOffScreenDC>(&paint, client);
-  }
-  RowsGuarded(__LINE__, [&] { DrawContent(m_pPaintBuffer->DC()); });
-  m_pPaintBuffer->BitBlt(&paint, 0, 0, client.Width(), client.Height(), 0, 0);
+  // The page is drawn straight into the window's surface: that surface is
+  // itself off the screen, shown by the toolkit only once the paint is over,
+  // so a buffer of our own between them would only add a copy of every pixel.
+  RowsGuarded(__LINE__, [&] { DrawContent(&paint); });
 }
 
 // What the painter asks the window while it draws; one for each paint.
@@ -398,6 +398,9 @@ class VXFileWnd::RowsPaintSource : public VXFileGroupPaintManager::Source {
   bool GetThumbnail(VXFileWndItem& item, VXPIP& image, bool& pending) override {
     return m_window.GetItemThumbnail(&item, image, nullptr, &pending);
   }
+  bool UseThumbnail(VXFileWndItem& item, const std::function<void(const VXPIP&)>& use) override {
+    return m_window.UseItemThumbnail(&item, use);
+  }
   HICON GetShellIcon(VXFileWndItem& item) override { return m_window.GetItemIcon(&item); }
   bool IsZooming() const override { return m_window.IsZooming(); }
   int GetHScroll() const override { return m_window.m_nHScroll; }
@@ -409,6 +412,66 @@ class VXFileWnd::RowsPaintSource : public VXFileGroupPaintManager::Source {
   bool m_bProtectedShown = false, m_bFocus = false;
 };
 
+// The items of the rows the paint is to draw whose state is to be read with
+// their relations (a newly shown cell's, or one an event made stale) are
+// looked up together: a file in no link and no stack, the most of them,
+// takes the empty relation state without the few statements of its own
+// that its first paint would ask, which cost a scrolled page most of its
+// time. The others read theirs as before.
+void VXFileWnd::LoadPageRelations() {
+  CRKEngine5* engine = RowsEngine();
+  if (!engine) return;
+  std::vector<VXFileWndItem*> items;
+  std::vector<UINT> ids;
+  int y = m_rcContent.top;
+  for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++r) {
+    if (!IsRowDrawable(r)) continue;
+    y += m_rows[r].nHeight;
+    int first = 0, end = 0;
+    if (!RowItemRange(r, first, end)) continue;
+    for (int i = first; i < end; ++i) {
+      VXFileWndItem* item = m_rows[r].pGroup->m_items[i];
+      if (!item->m_bStale || !item->m_bRelationsDirty) continue;
+      items.push_back(item);
+      ids.push_back(item->m_nFileID);
+    }
+  }
+  if (items.empty()) return;
+  CBitVector related;
+  if (!engine->RelationManager().GetRelatedFiles(ids, related)) return;
+  for (VXFileWndItem* item : items)
+    if (!related.Test(item->m_nFileID)) item->ClearRelationState();
+}
+
+// The background of the client where no row of the paint fills a band of
+// its own: under a band it would only be painted over. The rows are those
+// DrawContent draws, from the top row down to the content's bottom, each
+// band where its group's PaintRow fills it; all of it before any row, as a
+// whole fill was, so what a row draws beyond its band stays.
+void VXFileWnd::FillAroundBands(CDC* dc, const CRect& client, COLORREF back) {
+  int y = m_rcContent.top, top = client.top;
+  const auto fill = [&](int left, int upper, int right, int lower) {
+    if (left < right && upper < lower) dc->FillSolidRect(left, upper, right - left, lower - upper, back);
+  };
+  for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++r) {
+    if (!IsRowDrawable(r)) continue;
+    const SRow& row = m_rows[r];
+    CRect band;
+    const bool painted = row.bItems && row.pGroup &&
+                         row.pGroup->RowBand(CPoint(m_rcContent.left - m_ptTopOffset.x, y - row.y), row.nOwnRow, band);
+    y += row.nHeight;
+    if (!painted) continue;
+    band.IntersectRect(&band, &client);
+    if (band.IsRectEmpty() || band.bottom <= top) continue;
+    const int upper = std::max(top, static_cast<int>(band.top));
+    fill(client.left, top, client.right, upper);
+    fill(client.left, upper, band.left, band.bottom);
+    fill(band.right, upper, client.right, band.bottom);
+    top = band.bottom;
+  }
+  fill(client.left, top, client.right, client.bottom);
+}
+
 void VXFileWnd::DrawContent(CDC* dc) {
   CRect client;
   if (m_hWnd) GetClientRect(&client);
@@ -416,7 +479,8 @@ void VXFileWnd::DrawContent(CDC* dc) {
   m_clrPaintBack = back;
   m_clrPaintText = m_settings.GetColor(CProperties::ePropTextColor, RGB(192, 192, 192));
   if (!IsDisplayPaused()) {
-    dc->FillSolidRect(&client, back);
+    FillAroundBands(dc, client, back);
+    LoadPageRelations();
     RowsPaintSource source(*this);
     int y = m_rcContent.top;
     for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()) && y < m_rcContent.bottom; ++r) {
@@ -553,16 +617,30 @@ CSize VXFileWnd::ThumbnailSize() const {
   return CSize(static_cast<int>(std::lround(thumb.Width() * scale)), static_cast<int>(std::lround(thumb.Height() * scale)));
 }
 
+// The relation's thumbnail unless the file waits for its update.
+bool VXFileWnd::IsItemWaitingForUpdate(const VXFileWndItem& item) const {
+  CRKEngine5* engine = RowsEngine();
+  return engine && engine->IsFilePending(item.m_nFileID, false);
+}
+
+// What the cache holds, as GetItemThumbnail would copy it out, lent to use.
+bool VXFileWnd::UseItemThumbnail(VXFileWndItem* item, const std::function<void(const VXPIP&)>& use) {
+  if (!item || m_tZoomChanged != 0) return false;
+  CThumbCache* cache = ThumbCache();
+  if (!cache || !cache->UseCached(item->m_nFileID, ThumbnailSize(), IsItemWaitingForUpdate(*item) ? 0 : 1, use))
+    return false;
+  if (m_bFastScroll && ::GetTickCount64() - m_tThumbTrack <= kFastScrollPaintMs) StartTimer(kTimerThumbRetry, kThumbQuickDelay);
+  return true;
+}
+
 bool VXFileWnd::GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick, bool* pending) {
   if (quick) *quick = false;
   if (pending) *pending = false;
   if (!item || m_tZoomChanged != 0) return false;
   CThumbCache* cache = ThumbCache();
   if (!cache) return false;
-  CRKEngine5* engine = RowsEngine();
-  const bool waiting = engine && engine->IsFilePending(item->m_nFileID, false);
+  const bool waiting = IsItemWaitingForUpdate(*item);
   const CSize size = ThumbnailSize();
-  // The relation's thumbnail unless the file waits for its update.
   const DWORD flags = waiting ? 0 : 1;
   if (m_bFastScroll && ::GetTickCount64() - m_tThumbTrack <= kFastScrollPaintMs) {
     // Never decoded while the thumb is dragged: only what the cache holds.

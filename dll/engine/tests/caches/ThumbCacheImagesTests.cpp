@@ -342,6 +342,33 @@ TEST_F(ThumbCacheImages, UpdateReloadsEveryCachedSizeAndIgnoresFilesWithoutEntri
   ExpectConsistent();
 }
 
+// A prepared image is lent where it is kept, the same pixels Get copies out;
+// a key not prepared yet and a negative entry lend nothing and load nothing.
+TEST_F(ThumbCacheImages, UseCachedLendsOnlyAPreparedImage) {
+  const UINT a = file(u"a.jpg"), b = file(u"b.jpg"), bad = file(u"c.jpg");
+  Store(a, ThumbImagesJpeg(80, 60, kThumbImagesRed));
+  Store(b, ThumbImagesJpeg(80, 60, kThumbImagesBlue));
+  db_.GiveThumb(bad, 0xA);
+  int calls = 0;
+  const auto count = [&](const VXPIP&) { ++calls; };
+  EXPECT_FALSE(cache().UseCached(a, CSize(80, 60), 0, count));
+  EXPECT_FALSE(cache().IsCached(a, CSize(80, 60), 0)) << "nothing is loaded";
+  VXPIP copied;
+  ASSERT_TRUE(cache().Get(a, CSize(80, 60), copied, 0, nullptr));
+  VXPIP negative;
+  EXPECT_FALSE(cache().Get(bad, CSize(80, 60), negative, 0, nullptr));
+  EXPECT_TRUE(cache().UseCached(a, CSize(80, 60), 0, [&](const VXPIP& lent) {
+    ++calls;
+    EXPECT_EQ(lent.Width(), copied.Width());
+    EXPECT_EQ(lent.Height(), copied.Height());
+    EXPECT_TRUE(ThumbImagesNear(lent, 40, 30, kThumbImagesRed));
+  }));
+  EXPECT_FALSE(cache().UseCached(a, CSize(80, 60), 1, count)) << "the other flag is another key";
+  EXPECT_FALSE(cache().UseCached(b, CSize(80, 60), 0, count));
+  EXPECT_FALSE(cache().UseCached(bad, CSize(80, 60), 0, count));
+  EXPECT_EQ(calls, 1);
+}
+
 TEST_F(ThumbCacheImages, GetIsTrueOnlyWhenAnImageWasCopied) {
   const UINT a = file(u"a.jpg");
   Store(a, ThumbImagesJpeg(80, 60, kThumbImagesRed));

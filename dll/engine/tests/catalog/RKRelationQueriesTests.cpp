@@ -127,6 +127,25 @@ TEST(RelationQueries, FileStatusAndDominantColor) {
   }
 }
 
+// The files of a page that take part in any link or stack, from one
+// statement: masters, versions, buddies, links of a disabled definition,
+// a stack's top and its element; a failed statement is a failure.
+TEST(RelationQueries, RelatedFilesAreThoseInAnyLinkOrStack) {
+  RelationQueriesFixture db;
+  CString stack;
+  stack.Format(u"INSERT INTO rel_stack(oid, rtype, toid, state) VALUES (40, %d, 20, 0)", static_cast<int>(eRelationStack));
+  db.Exec(stack.GetString());
+  db.Exec(u"INSERT INTO rel_stack_elem(soid, oid) VALUES (40, 21)");
+  CBitVector related;
+  ASSERT_TRUE(db.Manager().GetRelatedFiles({1, 3, 4, 7, 11, 12, 20, 21, 22, 99}, related));
+  EXPECT_EQ(RelationQueriesMembers(related), (std::vector<UINT>{1, 3, 7, 11, 12, 20, 21}));
+  related = RelationQueriesSet({5});
+  ASSERT_TRUE(db.Manager().GetRelatedFiles({}, related));
+  EXPECT_TRUE(RelationQueriesMembers(related).empty());
+  db.Exec(u"DROP TABLE rel_stack_elem");
+  EXPECT_FALSE(db.Manager().GetRelatedFiles({4}, related));
+}
+
 TEST(RelationQueries, LinksOfMastersAndOfLinkedFiles) {
   RelationQueriesFixture db;
   std::vector<SRelationLink> links;

@@ -8,7 +8,9 @@
 // up; an inactive second window shows the catalogue's set on
 // activation after a file left and one joined its folder; and the file
 // index, which holds the items' addresses, never hands an event a freed
-// item after a reload or a removal (the test build runs under ASan).
+// item after a reload or a removal (the test build runs under ASan); and an
+// event asks for a paint exactly while its file is shown, at the top, after a
+// scroll to the bottom and in a taller window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -262,6 +264,47 @@ TEST_F(EventsTest, AShownFilesEventAsksForAPaintAgainOnceThePaintRan) {
     EXPECT_TRUE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE));
     window->UpdateWindow();
     EXPECT_FALSE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE));
+  }
+}
+
+// An event on a file asks for a paint exactly while a row from the top row
+// that starts above the content's bottom shows the file, at the top, after
+// a scroll to the bottom and after the window grew taller.
+TEST_F(EventsTest, AFileEventAsksForAPaintOnlyWhileItsRowIsShown) {
+  auto window = LoadedWindow();
+  window->MoveWindow(0, 0, 600, 200, TRUE);
+  const auto shown = [&](const VXFileWndItem& item) {
+    const auto& rows = window->GetRows();
+    const int top = window->GetTopRow();
+    return item.m_nRow >= top && item.m_nRow < static_cast<int>(rows.size()) &&
+           rows[item.m_nRow].y - rows[top].y < window->GetContentRect().Height();
+  };
+  const auto asksForPaint = [&](UINT file) {
+    window->UpdateWindow();
+    EXPECT_FALSE(::GetUpdateRect(window->m_hWnd, nullptr, FALSE));
+    Engine(*window, 10000, 201, file, 0, nullptr, 0);
+    return ::GetUpdateRect(window->m_hWnd, nullptr, FALSE) != FALSE;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool someUnseen;
+  } steps[] = {
+      {"at the top", [] {}, true},
+      {"scrolled to the bottom", [&] { window->SendMessage(WM_VSCROLL, SB_BOTTOM, 0); }, true},
+      {"taller", [&] { window->MoveWindow(0, 0, 600, 2000, TRUE); }, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    int seen = 0, unseen = 0;
+    for (const VXFileWndItem* item : window->GetItems()) {
+      const bool expected = shown(*item);
+      ++(expected ? seen : unseen);
+      EXPECT_EQ(asksForPaint(item->m_nFileID), expected) << "file " << item->m_nFileID;
+    }
+    EXPECT_GT(seen, 0);
+    if (step.someUnseen) EXPECT_GT(unseen, 0);
   }
 }
 

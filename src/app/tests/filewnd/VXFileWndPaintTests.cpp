@@ -5,6 +5,8 @@
 // - a focused, a selected, a hovered and a plain cell each show their own
 //   state: the colours the settings give each state, the hover lightening
 //   them, and the frames of the selected and the focused cell;
+// - a page reads the relation state of its related files only, and the
+//   background shows around the rows' bands, the container colour in them;
 // - a paused display draws no cells over its lightened background, and an
 //   empty window's scroll bar has the range 0..0 with a page of 1.
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include "base/VXBlob.h"
 #include "engine/caches/ThumbCache.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKRelationManager.h"
 #include "engine/catalog/RKThumb.h"
 #include "engine/core/RKEngine5.h"
 #include "gui/RKPaintManager.h"
@@ -187,6 +190,63 @@ TEST_F(FileWndPaintTest, FocusedSelectedHoveredAndPlainCellsEachShowTheirState) 
   window_->SendMessage(WM_MOUSELEAVE, 0, 0);
   grab();
   EXPECT_EQ(fillOf(3), selectedFill);
+}
+
+// A paint reads the relation state of the shown files that take part in a
+// link or a stack and gives the others the empty state without theirs;
+// below the rows the background shows, between two cells of a row the
+// band's container colour.
+TEST_F(FileWndPaintTest, APageReadsItsRelatedFilesStateAndFillsAroundTheRows) {
+  CRKRelationManager& relations = engine_->RelationManager();
+  SRelationDef def;
+  def.Name = u"Edited versions";
+  def.Type = eRelationVersion;
+  def.Flags = SRelationDef::eFlagEnabled;
+  ASSERT_TRUE(relations.AddDef(def));
+  ASSERT_TRUE(relations.CreateManualRelation(2, std::vector<UINT>{3}, def.Oid));
+  UINT stack = 0;
+  ASSERT_TRUE(relations.StackStackFiles({5, 6}, 5, &stack));
+  FileWndTest::Fill(*window_, 12);
+  window_->MoveWindow(0, 0, 600, 1200, TRUE);
+  window_->RecalcLayout(false);
+  int width = 0, height = 0;
+  PaintTestRepaintNow(*window_);
+  const std::vector<uint32_t> picture =
+      plat::ui::GrabWidgetForTesting(window_->GetSafeHwnd(), folder_.Posix("relations.png"), &width, &height);
+  ASSERT_FALSE(picture.empty());
+  using I = VXFileWndItem;
+  const DWORD known = I::eRelFlagRelationColorKnown | I::eRelFlagStackColorKnown;
+  int drawn = 0;
+  for (const VXFileWndItem* item : window_->GetItems()) {
+    if (item->m_bStale) continue;  // not drawn, or read again at the next paint
+    ++drawn;
+    const UINT id = item->m_nFileID;
+    const DWORD expected = id == 2   ? I::eRelFlagMaster
+                           : id == 3 ? I::eRelFlagVersion
+                           : id == 5 ? I::eRelFlagStackTop
+                           : id == 6 ? I::eRelFlagStackMember
+                                     : 0;
+    EXPECT_EQ(item->m_nRelationFlags & ~known, expected) << "file " << id;
+    EXPECT_FALSE(item->m_bRelationsDirty) << "file " << id;
+  }
+  EXPECT_GE(drawn, 10);
+  const auto at = [&](CPoint point) {
+    return point.x >= 0 && point.y >= 0 && point.x < width && point.y < height
+               ? picture[static_cast<size_t>(point.y) * width + point.x] & 0xFFFFFFu
+               : 0xFFFFFFFFu;
+  };
+  const auto& items = window_->GetItems();
+  const CRect first = filewndtest::CellOnWindow(*window_, *items[0]), second = filewndtest::CellOnWindow(*window_, *items[1]);
+  const CRect last = filewndtest::CellOnWindow(*window_, *items.back());
+  ASSERT_EQ(first.top, second.top);
+  ASSERT_GT(second.left, first.right + 2);
+  ASSERT_LT(last.bottom + 8, height);
+  const uint32_t back = PaintTestRgbOf(window_->GetSettings().GetColor(VXFileWnd::CProperties::ePropBackColor, RGB(0, 0, 0)));
+  const uint32_t container =
+      PaintTestRgbOf(window_->GetSettings().GetColor(VXFileGroupPaintManager::eSetContainerBack, RGB(51, 51, 51)));
+  ASSERT_NE(back, container);
+  EXPECT_EQ(at(CPoint((first.right + second.left) / 2, first.CenterPoint().y)), container);
+  EXPECT_EQ(at(CPoint(first.left + 2, height - 3)), back);
 }
 
 TEST_F(FileWndPaintTest, APausedDisplayDrawsNoCellsAndAnEmptyWindowScrollsNowhere) {
