@@ -152,9 +152,8 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_CMD_STACK_STACK_DELETE, ID_CMD_STACK_STACK_DELETE, FW::eRuleWritableFocus, 0, &FWC::StackDelete},
       {ID_CMD_STACK_SETCOLOR, ID_CMD_STACK_RESETCOLOR, FW::eRuleWritableFocus, 0, &FWC::StackColor},
       {ID_CMD_STACK_AUTOSTACK, ID_CMD_STACK_AUTOSTACK, FW::eRuleWritableFocus, 0, &FWC::StackAutoStack},
-      // A found stack shows in a result tab, which comes later.
-      {ID_CMD_STACK_FIND, ID_CMD_STACK_FIND, FW::eRuleRelation, 0x18, nullptr},
-      {ID_CMD_STACK_VIEWER, ID_CMD_STACK_VIEWER, FW::eRuleRelation, 0x18, &FWC::StackViewer},
+      {ID_CMD_STACK_FIND, ID_CMD_STACK_FIND, FW::eRuleRelation, 0x8, &FWC::StackFind},
+      {ID_CMD_STACK_VIEWER, ID_CMD_STACK_VIEWER, FW::eRuleRelation, 0x8, &FWC::StackViewer},
       {ID_CMD_RELATION_RUN, ID_CMD_RELATION_RUN, FW::eRuleWritableFocus, 0, &FWC::RelationRun},
       {ID_CMD_FILE_GOTO_FIRST_SELECTED, ID_CMD_FILE_GOTO_LAST_SELECTED, FW::eRuleAlways, 0, &FWC::GotoSelected},
       {ID_CMD_FILE_GOTO_FOCUSED, ID_CMD_FILE_GOTO_FOCUSED, FW::eRuleAlways, 0, &FWC::GotoSelected},

@@ -108,8 +108,10 @@ class CRKTaskRelations : public CRKTaskBase {
   // these answer false, logged.
   bool StackAutoStack(const std::vector<UINT>& fileIds, CWnd* pParent);
   bool StackAutoStackFolders(const std::vector<UINT>& folderIds, CWnd* pParent);
-  // Opening a stack needs the result tab and the viewer of the file window
-  // container, which are not there yet: false, logged.
+  // The stack's files, top first, in a new Result tab of the shown
+  // database view (the stack expanded, the top focused there), or in the
+  // viewer of the active file window container. Interactive only: false
+  // otherwise; true when the stack cannot be read (nothing opens).
   bool OpenStackInResultWindow(UINT nStack, UINT nUnused);
   bool OpenStackInViewer(UINT nStack, UINT nUnused);
   // The stack's files with its top first, the others in their order; empty
@@ -133,6 +135,9 @@ class CRKTaskRelations : public CRKTaskBase {
   void OpenUpdateProgress(CWnd* pParent);
   bool OpenPropagateProgress(CWnd* pParent, size_t nMasters);
   void CloseProgress();
+  // The common part of opening a stack: interactive only, busy, the files
+  // read top first and handed to the step when there are any.
+  bool OpenStack(UINT nStack, const std::function<void(const std::vector<UINT>&)>& open);
   // After a manual relation was made: the note on a definition that does
   // not allow manual relations.
   void NoteDisabledDefinition(UINT nDef) const;
