@@ -91,9 +91,10 @@ class Client : public CViewWndClientBase {
   }
 };
 
-// The frame, a catalogue of files and the frame's database view.
+// The frame, a catalogue of files and the frame's database view; the
+// strings join the program's resource file (inner XML of a string group).
 struct Shown {
-  explicit Shown(UINT files = 12, bool readOnly = false) {
+  explicit Shown(UINT files = 12, bool readOnly = false, const std::string& strings = {}) : framed(strings) {
     if (!framed.ready) return;
     engine = apptest::OpenFixtureCatalogue(&log, &fs, framed.folder, u"view", files);
     if (engine && readOnly) {
