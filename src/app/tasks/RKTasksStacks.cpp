@@ -9,6 +9,7 @@
 #include "engine/core/RKURI.h"
 #include "engine/query/RKQuery.h"
 #include "src/app/dbview/ViewWndClientResults.h"
+#include "src/app/dialogs/DlgStackingAutoStack.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
@@ -172,19 +173,37 @@ bool CRKTaskRelations::StackExpand(const std::vector<UINT>& fileIds, bool bExpan
   return bExpand ? TASKSTACKS_RUN(u"StackExpand", change) : TASKSTACKS_RUN(u"StackCollapse", change);
 }
 
-bool CRKTaskRelations::StackAutoStack(const std::vector<UINT>&, CWnd*) {
+// The relation manager stacks the files by the dialog's choices; the
+// existing stacks' flag (4) is always added.
+bool CRKTaskRelations::AutoStackChosen(const std::vector<UINT>& fileIds, const CDlgStackingAutoStack& dialog) {
+  return m_pEngine->RelationManager().StackAutoStack(
+      fileIds, static_cast<CRKRelationManager::EAutoStackType>(dialog.GetRule()), dialog.GetThreshold(),
+      dialog.GetVariable(), dialog.GetFlags() | kAutoStackFlagAlways, nullptr, static_cast<ULONG>(dialog.GetColor()));
+}
+
+bool CRKTaskRelations::StackAutoStack(const std::vector<UINT>& fileIds, CWnd* pParent) {
   return TASKSTACKS_RUN(u"StackAutoStack", [&] {
-    if (Log()) Log()->AddWarning(u"Automatic stacking needs the auto-stack dialog, which is not available", 1,
-                                 __LINE__, RK_SOURCE_FILE);
-    return false;
+    if (!m_pEngine) return false;
+    m_bCanUndo = false;
+    CDlgStackingAutoStack dialog(false, pParent);
+    return dialog.DoModal() == IDOK && AutoStackChosen(fileIds, dialog);
   });
 }
 
-bool CRKTaskRelations::StackAutoStackFolders(const std::vector<UINT>&, CWnd*) {
+// The files of the folders, in folder order; fewer than two stack nothing.
+bool CRKTaskRelations::StackAutoStackFolders(const std::vector<UINT>& folderIds, CWnd* pParent) {
   return TASKSTACKS_RUN(u"StackAutoStackFolders", [&] {
-    if (Log()) Log()->AddWarning(u"Automatic stacking needs the auto-stack dialog, which is not available", 1,
-                                 __LINE__, RK_SOURCE_FILE);
-    return false;
+    if (!m_pEngine) return false;
+    m_bCanUndo = false;
+    CDlgStackingAutoStack dialog(true, pParent);
+    if (dialog.DoModal() != IDOK) return false;
+    std::vector<UINT> files;
+    for (UINT folder : folderIds) {
+      std::vector<UINT> inFolder;
+      m_pEngine->GetFolderFiles(folder, inFolder, dialog.GetRecursive());
+      files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    return files.size() >= 2 && AutoStackChosen(files, dialog);
   });
 }
 

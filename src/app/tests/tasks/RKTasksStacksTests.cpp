@@ -179,6 +179,8 @@ TEST(TaskStacks, OpeningAStackNeedsAnInteractiveTaskAndAutomaticStackingItsDialo
   EXPECT_EQ(TasksStacksRows(*program.engine), std::vector<std::string>{"3:1,2,3,4:c"}) << "the viewer expands nothing";
   EXPECT_TRUE(task.OpenStackInResultWindow(stack, 0));
   EXPECT_EQ(TasksStacksRows(*program.engine), std::vector<std::string>{"3:1,2,3,4:e"});
+  // This program has no dialog templates: the automatic stacking dialog
+  // cannot open, and nothing is stacked.
   EXPECT_FALSE(task.StackAutoStack({5, 6}, nullptr));
   EXPECT_FALSE(task.StackAutoStackFolders({1}, nullptr));
 }
