@@ -1,12 +1,15 @@
-// A stack found from the file window and from the stacks pane's strip, in
-// the main frame's database view over a real catalogue on the offscreen
-// platform: the stack of 3, 4, 5 and 6 with 5 on top, collapsed. The file
-// window offers the command on the top only; each find opens a new Result
-// tab, selected, over the stack's files with the top named in its caption,
-// expands the stack and focuses the top in the tab's file window.
+// A stack found from the file window and from the stacks pane's strip,
+// and sent from the strip to the viewer, in the main frame's database view
+// over a real catalogue on the offscreen platform: the stack of 3, 4, 5
+// and 6 with 5 on top, collapsed. The file window offers the command on
+// the top only; each find opens a new Result tab, selected, over the
+// stack's files with the top named in its caption, expands the stack and
+// focuses the top in the tab's file window; the viewer gets the files top
+// first from the active container.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -19,6 +22,7 @@
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 #include "src/app/tests/dbview/DbViewFramedTestSupport.h"
+#include "src/app/tests/tasks/VersionedCatalog.h"
 #include "testsupport/FreshProcess.h"
 #include "win32/TextConv.h"
 
@@ -29,6 +33,7 @@ constexpr UINT kStackResultTop = 5;
 // The caption's text, which names the stack's top.
 std::string StackResultStrings() {
   return appevents::String("VXR_RELMAN_STACKRESULTWNDCAPTION", "Stack of {0}") +
+         appevents::String("VXR_RELMAN_QUERY_FINDVERSIONS", "Versions") +
          appevents::String("VXR_VIEW_DBVIEW_TABNAME_RESULT", "Result");
 }
 
@@ -109,7 +114,7 @@ TEST(StackResultTab, TheFileWindowFindsTheStackOfItsFocusedTopInANewResultTab) {
   rig.ExpectStackTab(1);
 }
 
-TEST(StackResultTab, TheStacksStripFindsTheStackOfItsCurrentFileInANewResultTab) {
+TEST(StackResultTab, TheStacksStripShowsItsStackInTheViewerAndFindsItInANewResultTab) {
   if (!testsupport::InFreshProcess()) return;
   StackResultRig rig;
   ASSERT_TRUE(rig.ready);
@@ -121,10 +126,36 @@ TEST(StackResultTab, TheStacksStripFindsTheStackOfItsCurrentFileInANewResultTab)
   // Without a current item nothing opens.
   strip.SendMessage(WM_COMMAND, CRelationsThumbWnd::kCmdStackFind, 0);
   EXPECT_TRUE(rig.Area().GetResults().empty());
+  // The viewer gets the stack's files, the top first and focused, from the
+  // active file window container; the stack stays collapsed.
+  strip.SelectKey(4, false, false);
+  strip.SendMessage(WM_COMMAND, CRelationsThumbWnd::kCmdStackViewer, 0);
+  using Viewed = std::pair<std::vector<UINT>, UINT>;
+  EXPECT_EQ(rig.shown.FirstClient().container.viewed, (std::vector<Viewed>{{{5, 3, 4, 6}, kStackResultTop}}));
+  EXPECT_FALSE(rig.Expanded());
   strip.SelectKey(kStackResultTop, false, false);
   strip.SendMessage(WM_COMMAND, CRelationsThumbWnd::kCmdStackFind, 0);
   rig.ExpectStackTab(1);
   pane.DestroyWindow();
+}
+
+// The versions found for the selected master open the same way.
+TEST(StackResultTab, TheVersionsFoundFromTheFileWindowOpenInANewResultTab) {
+  if (!testsupport::InFreshProcess()) return;
+  StackResultRig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(versionedtest::LinkVersionPairs(*rig.shown.engine, {{1, 2}, {1, 7}}));
+  rig.Focus(1);
+  ASSERT_TRUE(rig.window->IsCommandEnabled(fwcmd::ID_CMD_VERSION_FIND));
+  rig.window->SendMessage(WM_COMMAND, fwcmd::ID_CMD_VERSION_FIND, 0);
+  CViewWndDatabaseClient& area = rig.Area();
+  ASSERT_EQ(area.GetResults().size(), 1u);
+  const CViewWndClientResults& result = *area.GetResults().back();
+  EXPECT_EQ(area.ResultOfTab(area.GetTabControl()->GetCurSel()), &result);
+  EXPECT_EQ(plat::ToUtf8(std::u16string(result.GetQuery().Name().GetString())), "Versions");
+  CBitVector found;
+  result.GetQuery().Result().GetMatches(found);
+  EXPECT_TRUE(found.Test(2) && found.Test(7)) << "the master's versions";
 }
 
 }  // namespace
