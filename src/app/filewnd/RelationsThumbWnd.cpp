@@ -3,6 +3,8 @@
 // RelationsThumbWndCommands.cpp.
 #include "src/app/filewnd/RelationsThumbWnd.h"
 
+#include <map>
+
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/core/RKURI.h"
@@ -174,8 +176,17 @@ BOOL CRelationsThumbWnd::PreTranslateMessage(MSG* pMsg) {
 
 // ---- settings and events
 
+// A settings change makes the base build its items anew; the tips built
+// stay with their files, only the next new tip reads the templates again.
 void CRelationsThumbWnd::OnAppEvent(const SAppEvent& event) {
+  std::map<UINT, CString> tips;
+  if (event.m_nType == eAppEventSettingsChanged)
+    for (const auto& item : GetItems())
+      if (!item->m_strText2.IsEmpty()) tips.emplace(item->m_dwFileID, item->m_strText2);
   VXThumbWnd::OnAppEvent(event);
+  for (const auto& item : GetItems())
+    if (const auto kept = tips.find(item->m_dwFileID); kept != tips.end() && item->m_strText2.IsEmpty())
+      item->m_strText2 = kept->second;
   if (event.m_nType == eAppEventSettingsChanged) {
     m_pVarContext->RefreshAppContext();
     m_pTipTemplates->Reset();

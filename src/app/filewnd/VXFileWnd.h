@@ -584,6 +584,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
     eRuleWritableRelation,  // writable, and the relation word has a bit of the mask
     eRuleNotTreeNode1,      // the group levels: any kind but 1
     eRuleWritableOnline,    // writable, and the first selected file is online
+    eRuleStackTop,          // the focused item heads a stack
   };
   static constexpr UINT kClipboardFiles = 513;
   static constexpr int kContextFindBar = 0x0F200101;

@@ -152,8 +152,8 @@ const std::vector<SFileWndTableRow>& FileWndTableRows() {
       {ID_CMD_STACK_STACK_DELETE, ID_CMD_STACK_STACK_DELETE, FW::eRuleWritableFocus, 0, &FWC::StackDelete},
       {ID_CMD_STACK_SETCOLOR, ID_CMD_STACK_RESETCOLOR, FW::eRuleWritableFocus, 0, &FWC::StackColor},
       {ID_CMD_STACK_AUTOSTACK, ID_CMD_STACK_AUTOSTACK, FW::eRuleWritableFocus, 0, &FWC::StackAutoStack},
-      // A found stack shows in a result tab, which comes later.
-      {ID_CMD_STACK_FIND, ID_CMD_STACK_FIND, FW::eRuleRelation, 0x18, nullptr},
+      {ID_CMD_STACK_FIND, ID_CMD_STACK_FIND, FW::eRuleStackTop, 0, &FWC::StackFind},
+      // Also any member's: opening a collapsed stack's member in the viewer sends it.
       {ID_CMD_STACK_VIEWER, ID_CMD_STACK_VIEWER, FW::eRuleRelation, 0x18, &FWC::StackViewer},
       {ID_CMD_RELATION_RUN, ID_CMD_RELATION_RUN, FW::eRuleWritableFocus, 0, &FWC::RelationRun},
       {ID_CMD_FILE_GOTO_FIRST_SELECTED, ID_CMD_FILE_GOTO_LAST_SELECTED, FW::eRuleAlways, 0, &FWC::GotoSelected},
@@ -262,6 +262,12 @@ bool VXFileWnd::IsRuleMet(int rule, DWORD mask) const {
       return writable && ((useDelete && useDelete->GetBool()) || firstMutable());
     }
     case eRuleNotTreeNode1: return m_nKind != eKindTreeNode1;
+    case eRuleStackTop: {
+      // The relation word tells a stack's member from no member only.
+      VXFileWndItem* focused = GetFocusedItem();
+      if (focused && focused->m_bRelationsDirty) focused->LoadRelationState();
+      return focused && (focused->m_nRelationFlags & VXFileWndItemBase::eRelFlagStackTop) != 0;
+    }
     default: return false;
   }
 }

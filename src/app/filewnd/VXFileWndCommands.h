@@ -118,6 +118,7 @@ class VXFileWndCommands {
   static void StackSelect(VXFileWnd& window, UINT id);
   static void StackAutoStack(VXFileWnd& window, UINT id);
   static void StackColor(VXFileWnd& window, UINT id);
+  static void StackFind(VXFileWnd& window, UINT id);
   static void StackViewer(VXFileWnd& window, UINT id);
   // ---- faces
   static void ImportRegions(VXFileWnd& window, UINT id);

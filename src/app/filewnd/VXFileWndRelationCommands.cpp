@@ -297,6 +297,14 @@ void VXFileWndCommands::StackColor(VXFileWnd& window, UINT id) {
   if (window.m_hWnd) window.Invalidate(FALSE);
 }
 
+// The focused file's stack in a new Result tab.
+void VXFileWndCommands::StackFind(VXFileWnd& window, UINT) {
+  CRKEngine5* engine = RelationCommandsEngine();
+  const UINT stack = engine ? RelationCommandsFocusedStack(window, engine->RelationManager()) : 0;
+  if (stack == 0) return;
+  RelationCommandsRun(window, [&](CRKTaskRelations& task) { return task.OpenStackInResultWindow(stack, 0); }, true);
+}
+
 // The focused file, its stack's elements, and the top moved to the front.
 void VXFileWndCommands::StackViewer(VXFileWnd& window, UINT) {
   CRKEngine5* engine = RelationCommandsEngine();

@@ -1,31 +1,20 @@
 // CViewPaneFileWndContainerStacks: the stacks pane's asks, timers and the
-// loading of a stack.
+// loading of a stack (see its header).
 #include "src/app/filewnd/ViewPaneFileWndContainerStacks.h"
 
-#include <algorithm>
+#include <vector>
 
-#include "base/VXNLSLocale.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
 #include "src/app/application/OrvidaApp.h"
-#include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/feedback/RKBusyScope.h"
+#include "src/app/filewnd/RelationsThumbWnd.h"
 #include "src/app/filewnd/VXFileWnd.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
-#include "src/app/filewnd/ViewPaneFileWndContainerPreviewDX.h"
-#include "src/app/filewnd/ViewPaneFileWndHosted.h"
-#include "src/app/resmanager/RKResManager.h"
 #include "ui/XTPDockingPane.h"
 
 namespace {
-
-const UINT kStacksThumbWndMessage = OrvidaRegisteredMessage(EOrvidaMessage::eVXThumbWndMsg);
-
-CString StacksString(LPCWSTR id) {
-  CRKResManager* resources = CRKResManager::Instance();
-  return resources ? resources->GetString(id) : CString(id);
-}
 
 CRKEngine5* StacksEngine() {
   auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -34,22 +23,17 @@ CRKEngine5* StacksEngine() {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CViewPaneFileWndContainerStacks, CViewPaneFileWndContainerBase)
+BEGIN_MESSAGE_MAP(CViewPaneFileWndContainerStacks, CViewPaneFileWndContainerRelations)
 ON_WM_TIMER()
-ON_REGISTERED_MESSAGE(kStacksThumbWndMessage, OnThumbWndMessage)
 END_MESSAGE_MAP()
 
-CViewPaneFileWndContainerStacks::CViewPaneFileWndContainerStacks() : CViewPaneFileWndContainerBase(kPaneID) {}
-
-void CViewPaneFileWndContainerStacks::CreateHosted() {
-  CViewPaneFileWndContainerBase::CreateHosted();
-  CViewPaneFileWndHosted* strip = GetHosted();
-  if (!strip) return;
-  strip->SetBoolProperty(kProperty530, false);
-  strip->SetBoolProperty(kProperty570, true);
-  strip->SetBoolProperty(kProperty610, true);
-  strip->SetEmptyText(StacksString(kNoStackTextID));
-}
+// The overlay off, the first item's frame on, and several files marked at
+// once for the strip's unstack.
+CViewPaneFileWndContainerStacks::CViewPaneFileWndContainerStacks()
+    : CViewPaneFileWndContainerRelations(kPaneID, CRelationsThumbWnd::eModeStacks, kTitleID, kNoStackTextID,
+                                         {{VXThumbWnd::ePropNumberOverlay, false},
+                                          {VXThumbWnd::ePropFirstCellFrame, true},
+                                          {VXThumbWnd::ePropMultiSelect, true}}) {}
 
 void CViewPaneFileWndContainerStacks::Request(UINT nFileId, UINT nDelay) {
   m_nTopFileId = 0;
@@ -68,8 +52,7 @@ void CViewPaneFileWndContainerStacks::Request(UINT nFileId, UINT nDelay) {
 
 void CViewPaneFileWndContainerStacks::LoadStack() {
   CRKBusyScope busy(true, true, false);
-  CViewPaneFileWndHosted* strip = GetHosted();
-  if (strip) strip->SetEmptyText(StacksString(kNoStackTextID));
+  SetEmptyText(kNoStackTextID);
   CRKEngine5* engine = StacksEngine();
   ULONG flags = 0, color = 0;
   UINT stack = 0;
@@ -93,14 +76,7 @@ void CViewPaneFileWndContainerStacks::LoadStack() {
   for (UINT id : elements)
     if (id != top) list.push_back(id);
   SetTitle(TitleFor(PlainTitle(), list.size()));
-  if (strip) strip->SetItems(list, false);
-}
-
-CString CViewPaneFileWndContainerStacks::TitleFor(const CString& strTitle, size_t nFiles) {
-  if (nFiles < 2) return strTitle;
-  CString title;
-  title.Format(u"%s (%s)", strTitle.GetString(), VXNLSLocale().Number(static_cast<unsigned int>(nFiles)).GetString());
-  return title;
+  if (GetStrip()->GetSafeHwnd()) ShowSet(list, top);
 }
 
 void CViewPaneFileWndContainerStacks::SetFile(const CRKCatFile5* file, int value) {
@@ -114,7 +90,7 @@ void CViewPaneFileWndContainerStacks::OnPaneShown() {
 }
 
 void CViewPaneFileWndContainerStacks::SetState(int nState) {
-  CViewPaneFileWndContainerBase::SetState(nState);
+  CViewPaneFileWndContainerRelations::SetState(nState);
   if (nState) Request(FocusedFileId(), kAskDelay);
 }
 
@@ -128,16 +104,6 @@ void CViewPaneFileWndContainerStacks::OnPaneAction(XTP_DOCKINGPANE_ACTION* pActi
   }
 }
 
-void CViewPaneFileWndContainerStacks::StoreLayout() {
-  if (CViewPaneFileWndHosted* strip = GetHosted()) strip->StoreLayout();
-}
-
-int CViewPaneFileWndContainerStacks::OnAppEvent(const SAppEvent& event) {
-  CViewPaneFileWndContainerBase::OnAppEvent(event);
-  if (CViewPaneFileWndHosted* strip = GetHosted()) strip->OnAppEvent(event);
-  return 0;
-}
-
 void CViewPaneFileWndContainerStacks::OnFocusPending() { Request(FocusedFileId(), kAskDelay); }
 
 void CViewPaneFileWndContainerStacks::OnTimer(UINT_PTR nIDEvent) {
@@ -148,37 +114,6 @@ void CViewPaneFileWndContainerStacks::OnTimer(UINT_PTR nIDEvent) {
     StopTimer(kTimer2);
     Request(m_nFileId, kAgainDelay);
   } else {
-    CViewPaneFileWndContainerBase::OnTimer(nIDEvent);
+    CViewPaneFileWndContainerRelations::OnTimer(nIDEvent);
   }
 }
-
-// The strip's current file changed: the preview shows it as chosen, even
-// while the file window's focus is elsewhere.
-LRESULT CViewPaneFileWndContainerStacks::OnThumbWndMessage(WPARAM wParam, LPARAM lParam) {
-  (void)lParam;
-  CViewPaneFileWndHosted* strip = GetHosted();
-  VXFileWndContainerBase* container = GetFileWndContainer();
-  VXFileWndDatabaseView* view = container ? container->GetDatabaseView() : nullptr;
-  if (wParam != 0 || !strip || !view) return 0;
-  if (auto* preview = dynamic_cast<CViewPaneFileWndContainerPreviewDX*>(view->GetPane(VXFileWndPane::ePanePreview)))
-    preview->ShowFile(strip->GetCurrentFileId(), true);
-  return 0;
-}
-
-UINT CViewPaneFileWndContainerStacks::FocusedFileId() const {
-  VXFileWndContainerBase* container = GetFileWndContainer();
-  return container ? container->GetFocusedFileId() : 0;
-}
-
-void CViewPaneFileWndContainerStacks::EmptyStrip() {
-  CViewPaneFileWndHosted* strip = GetHosted();
-  if (!strip) return;
-  strip->SetItems({}, false);
-  strip->Relayout();
-}
-
-void CViewPaneFileWndContainerStacks::SetTitle(const CString& strTitle) {
-  if (CXTPDockingPane* pane = GetPane()) pane->SetTitle(strTitle);
-}
-
-CString CViewPaneFileWndContainerStacks::PlainTitle() const { return StacksString(kTitleID); }

@@ -10,21 +10,17 @@
 // Loading waits: a focus change (re)starts timer 1 (200 ms), so that moving
 // through many files loads one set; a hidden pane only notes that it is
 // owed one. The first show after creation loads 2000 ms later (timer 2).
-// The strip's current file goes to the database view's preview pane.
+// The strip's current file goes to the database view's preview pane (the
+// part shared with the stacks pane, ViewPaneFileWndContainerRelations.h).
 //
 // GUI thread only. Error rule: a failed relation query shows as no set; a
 // master whose versions cannot be read is shown alone.
-#include <memory>
-
-#include "src/app/filewnd/ViewPaneFileWndContainerBase.h"
+#include "src/app/filewnd/ViewPaneFileWndContainerRelations.h"
 #include "win32/WinString.h"
 
-class CRelationsThumbWnd;
-
-class CViewPaneFileWndContainerVersions : public CViewPaneFileWndContainerBase {
+class CViewPaneFileWndContainerVersions : public CViewPaneFileWndContainerRelations {
  public:
   static constexpr UINT kPaneID = VXFileWndPane::ePaneVersions;
-  static constexpr UINT kIDStrip = 1000;
   static constexpr const char16_t* kTitleID = u"VXR_PANEL_FILEWNDCONTAINER_VERSIONS";
   static constexpr const char16_t* kNoSetTextID = u"VXR_FILEVERSION_NOVERSIONSET";
   static constexpr const char16_t* kMultiMasterTextID = u"VXR_FILEVERSION_MULTIMASTER";
@@ -39,7 +35,6 @@ class CViewPaneFileWndContainerVersions : public CViewPaneFileWndContainerBase {
   void LoadVersions(UINT nFileId);
   UINT GetCurrentFileId() const { return m_nCurrentFileId; }
   UINT GetMasterFileId() const { return m_nMasterFileId; }
-  CRelationsThumbWnd* GetStrip() const { return m_pStrip.get(); }
   // How often a set was loaded.
   int GetLoadsForTesting() const { return m_nLoads; }
 
@@ -48,32 +43,17 @@ class CViewPaneFileWndContainerVersions : public CViewPaneFileWndContainerBase {
   void OnPaneAction(XTP_DOCKINGPANE_ACTION* pAction) override;
   void OnPaneShown() override;
   void SetState(int nState) override;
-  void StoreLayout() override;
-  void Reload() override;
-  int OnAppEvent(const SAppEvent& event) override;
 
  protected:
-  UINT HostedControlID() const override { return 0; }
-  void CreateHosted() override;
   void OnFocusPending() override;
   void OnTimer(UINT_PTR nIDEvent);
-  void OnSize(UINT nType, int cx, int cy);
-  void OnSetFocus(CWnd* pOldWnd);
-  void OnDestroy();
-  // "VXThumbWndMsg" from the strip.
-  LRESULT OnThumbWndMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:
-  UINT FocusedFileId() const;
   // The set's master among the shown files, 0 for none or several (then
   // the multi-master text).
   UINT FindMaster(UINT nFileId);
-  void EmptyStrip();
-  void SetTitle(const CString& strTitle);
-  CString PlainTitle() const;
 
-  std::unique_ptr<CRelationsThumbWnd> m_pStrip;
   UINT m_nCurrentFileId = 0;
   UINT m_nMasterFileId = 0;
   int m_nLoads = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // CViewPaneFileWndHosted: what a side pane asks of the window it hosts (the
 // attribute grid, the chart, the map, the category panel, the HTML template
-// panel, the stack strip). Those windows come with their own subsystems and
+// panel). Those windows come with their own subsystems and
 // take this shape; each pane uses the part that fits its window, and every
 // operation does nothing (or answers empty) until a window overrides it.
 //
@@ -59,12 +59,4 @@ class CViewPaneFileWndHosted : public CWnd {
   // ---- the HTML panel: the container it reads, the pane that owns it
   virtual void SetFileWndContainer(VXFileWndContainerBase* pContainer) { (void)pContainer; }
   virtual void SetOwnerPane(CWnd* pPane) { (void)pPane; }
-  // ---- the stack strip: a boolean property (530, 570, 610), the empty
-  // text (property 400), the list shown (empty: none), a new layout
-  virtual void SetBoolProperty(int nProperty, bool bValue) { (void)nProperty, (void)bValue; }
-  virtual void SetEmptyText(const CString& strText) { (void)strText; }
-  virtual void SetItems(const std::vector<UINT>& fileIds, bool bKeepSelection) { (void)fileIds, (void)bKeepSelection; }
-  virtual void Relayout() {}
-  // The strip's current file (0: none).
-  virtual UINT GetCurrentFileId() const { return 0; }
 };

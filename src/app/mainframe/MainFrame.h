@@ -48,6 +48,8 @@ class CRKProgressDialog;
 class CIDPlate;
 class CViewWndWelcome;
 class CViewWndDatabase;
+class CViewWndClientResults;
+class CRKQuery;
 class VXFileWnd;
 class VXFileWndContainerBase;
 class CStatusBarBusyPaneDelegate;
@@ -217,6 +219,9 @@ class CMainFrame : public CXTPFrameWnd {
   // container; null while the database view is not shown.
   VXFileWnd* GetActiveFileWnd() const;
   VXFileWndContainerBase* GetActiveFileWndContainer() const;
+  // A new Result tab of the shown database view over a copy of the query,
+  // opened from its selected tab; null without a database client.
+  CViewWndClientResults* OpenResultTab(const CRKQuery& query, int nKind, bool bActivate);
   // A paint of the frame or of the view in its client area: the first one
   // after a database opened is logged with the process's age.
   void OnFramePainted();

@@ -135,6 +135,12 @@ VXFileWndContainerBase* CMainFrame::GetActiveFileWndContainer() const {
   return view ? view->GetActiveFileWndContainer() : nullptr;
 }
 
+CViewWndClientResults* CMainFrame::OpenResultTab(const CRKQuery& query, int nKind, bool bActivate) {
+  auto* view = dynamic_cast<CViewWndDatabase*>(GetShownView());
+  CViewWndDatabaseClient* client = view ? view->GetDatabaseClient() : nullptr;
+  return client ? client->OpenResultTab(client->GetActiveClient(), query, nKind, bActivate) : nullptr;
+}
+
 VXFileWnd* CMainFrame::GetActiveFileWnd() const {
   auto* view = dynamic_cast<CViewWndDatabase*>(GetShownView());
   CViewWndDatabaseClient* client = view ? view->GetDatabaseClient() : nullptr;

@@ -16,6 +16,7 @@
 #include "engine/query/RKQueryRLI.h"
 #include "gui/Locale.h"
 #include "src/app/feedback/RKProgressDialog.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/tasks/RKTaskIds.h"
 #include "src/app/tasks/RKTasksQuery.h"
@@ -320,9 +321,8 @@ bool CRKTaskRelations::RunQueryFindVersions(const CBitVector& files, CWnd* pPare
       ShowMessage(u"VXR_MSG_QUERY_EMPTY_RESULT", pParent, CRKResManager::kButtonOK, IDOK);
       return true;
     }
-    // The result tab is not there yet: the matches are found, not shown.
     query.Name() = CRKResManager::Instance()->GetString(u"VXR_RELMAN_QUERY_FINDVERSIONS");
-    if (Log()) Log()->AddWarning(u"The versions found cannot be shown: no result tab", 1, __LINE__, RK_SOURCE_FILE);
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) frame->OpenResultTab(query, 0, true);
     return true;
   });
 }

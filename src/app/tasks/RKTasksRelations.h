@@ -32,6 +32,7 @@
 #include "src/app/tasks/RKTaskBase.h"
 
 class CBitVector;
+class CDlgStackingAutoStack;
 class CRKProgressDialog;
 class VXEvent;
 
@@ -45,6 +46,8 @@ class CRKTaskRelations : public CRKTaskBase {
   static constexpr UINT kDefAllowsManual = 0x1;
   // The unstack question's answer that takes only the files out of their stacks.
   static constexpr int kUnstackFilesOnly = 1001;
+  // The automatic stacking flag the task always adds to the dialog's.
+  static constexpr ULONG kAutoStackFlagAlways = 0x4;
 
   CRKTaskRelations(bool bInteractive, CWnd* pFileWnd);
   ~CRKTaskRelations() override;
@@ -104,12 +107,16 @@ class CRKTaskRelations : public CRKTaskBase {
   bool SetStackState(const std::vector<UINT>& fileIds, int nUnused, EStackState eState);
   // The regular stacks that hold the files, expanded or collapsed.
   bool StackExpand(const std::vector<UINT>& fileIds, bool bExpand);
-  // Automatic stacking needs the auto-stack dialog, which is not there yet:
-  // these answer false, logged.
+  // Automatic stacking of the files (or of the folders' files, with their
+  // sub-folders when the user asks) by the rule the user chooses in the
+  // automatic stacking dialog; false unless it ends with OK and the
+  // relation manager stacked.
   bool StackAutoStack(const std::vector<UINT>& fileIds, CWnd* pParent);
   bool StackAutoStackFolders(const std::vector<UINT>& folderIds, CWnd* pParent);
-  // Opening a stack needs the result tab and the viewer of the file window
-  // container, which are not there yet: false, logged.
+  // The stack's files, top first, in a new Result tab of the shown
+  // database view (the stack expanded, the top focused there), or in the
+  // viewer of the active file window container. Interactive only: false
+  // otherwise; true when the stack cannot be read (nothing opens).
   bool OpenStackInResultWindow(UINT nStack, UINT nUnused);
   bool OpenStackInViewer(UINT nStack, UINT nUnused);
   // The stack's files with its top first, the others in their order; empty
@@ -133,6 +140,11 @@ class CRKTaskRelations : public CRKTaskBase {
   void OpenUpdateProgress(CWnd* pParent);
   bool OpenPropagateProgress(CWnd* pParent, size_t nMasters);
   void CloseProgress();
+  // The relation manager's automatic stacking with the dialog's choices.
+  bool AutoStackChosen(const std::vector<UINT>& fileIds, const CDlgStackingAutoStack& dialog);
+  // The common part of opening a stack: interactive only, busy, the files
+  // read top first and handed to the step when there are any.
+  bool OpenStack(UINT nStack, const std::function<void(const std::vector<UINT>&)>& open);
   // After a manual relation was made: the note on a definition that does
   // not allow manual relations.
   void NoteDisabledDefinition(UINT nDef) const;

@@ -5,7 +5,15 @@
 
 #include "engine/catalog/RKRelationManager.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/core/RKEngineFrame.h"
+#include "engine/core/RKURI.h"
+#include "engine/query/RKQuery.h"
+#include "src/app/dbview/ViewWndClientResults.h"
+#include "src/app/dialogs/DlgStackingAutoStack.h"
+#include "src/app/filewnd/VXFileWndContainer.h"
+#include "src/app/mainframe/MainFrame.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTasksQuery.h"
 #include "src/app/tasks/RKTasksRelations.h"
 #include "ui/Dialogs.h"
 
@@ -165,19 +173,37 @@ bool CRKTaskRelations::StackExpand(const std::vector<UINT>& fileIds, bool bExpan
   return bExpand ? TASKSTACKS_RUN(u"StackExpand", change) : TASKSTACKS_RUN(u"StackCollapse", change);
 }
 
-bool CRKTaskRelations::StackAutoStack(const std::vector<UINT>&, CWnd*) {
+// The relation manager stacks the files by the dialog's choices; the
+// existing stacks' flag (4) is always added.
+bool CRKTaskRelations::AutoStackChosen(const std::vector<UINT>& fileIds, const CDlgStackingAutoStack& dialog) {
+  return m_pEngine->RelationManager().StackAutoStack(
+      fileIds, static_cast<CRKRelationManager::EAutoStackType>(dialog.GetRule()), dialog.GetThreshold(),
+      dialog.GetVariable(), dialog.GetFlags() | kAutoStackFlagAlways, nullptr, static_cast<ULONG>(dialog.GetColor()));
+}
+
+bool CRKTaskRelations::StackAutoStack(const std::vector<UINT>& fileIds, CWnd* pParent) {
   return TASKSTACKS_RUN(u"StackAutoStack", [&] {
-    if (Log()) Log()->AddWarning(u"Automatic stacking needs the auto-stack dialog, which is not available", 1,
-                                 __LINE__, RK_SOURCE_FILE);
-    return false;
+    if (!m_pEngine) return false;
+    m_bCanUndo = false;
+    CDlgStackingAutoStack dialog(false, pParent);
+    return dialog.DoModal() == IDOK && AutoStackChosen(fileIds, dialog);
   });
 }
 
-bool CRKTaskRelations::StackAutoStackFolders(const std::vector<UINT>&, CWnd*) {
+// The files of the folders, in folder order; fewer than two stack nothing.
+bool CRKTaskRelations::StackAutoStackFolders(const std::vector<UINT>& folderIds, CWnd* pParent) {
   return TASKSTACKS_RUN(u"StackAutoStackFolders", [&] {
-    if (Log()) Log()->AddWarning(u"Automatic stacking needs the auto-stack dialog, which is not available", 1,
-                                 __LINE__, RK_SOURCE_FILE);
-    return false;
+    if (!m_pEngine) return false;
+    m_bCanUndo = false;
+    CDlgStackingAutoStack dialog(true, pParent);
+    if (dialog.DoModal() != IDOK) return false;
+    std::vector<UINT> files;
+    for (UINT folder : folderIds) {
+      std::vector<UINT> inFolder;
+      m_pEngine->GetFolderFiles(folder, inFolder, dialog.GetRecursive());
+      files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    return files.size() >= 2 && AutoStackChosen(files, dialog);
   });
 }
 
@@ -197,19 +223,45 @@ std::vector<UINT> CRKTaskRelations::StackFilesTopFirst(UINT nStack) {
   return files;
 }
 
-bool CRKTaskRelations::OpenStackInResultWindow(UINT, UINT) {
+// The stack's files, top first, to the opening step; a stack that cannot
+// be read opens nothing and is no failure.
+bool CRKTaskRelations::OpenStack(UINT nStack, const std::function<void(const std::vector<UINT>&)>& open) {
+  if (!m_bInteractive || !m_pEngine) return false;
+  m_bCanUndo = false;
+  const CRKBusyScope busy = Busy();
+  const std::vector<UINT> files = StackFilesTopFirst(nStack);
+  if (!files.empty()) open(files);
+  return true;
+}
+
+// Expanded first, so that the result shows every file of the stack; the
+// tab's file window then focuses the top.
+bool CRKTaskRelations::OpenStackInResultWindow(UINT nStack, UINT) {
   return TASKSTACKS_RUN(u"OpenStackInResultWindow", [&] {
-    if (m_bInteractive && Log())
-      Log()->AddWarning(u"A stack cannot open in a result tab: no result tab", 1, __LINE__, RK_SOURCE_FILE);
-    return false;
+    return OpenStack(nStack, [&](const std::vector<UINT>& files) {
+      const UINT top = files.front();
+      m_pEngine->RelationManager().StackExpand(nStack, eRelationStack, true);
+      CRKURI location;
+      CString name;
+      if (m_pEngine->GetFileURI(top, location) == rk::kEngineSuccess) name = location.NamePart().c_str();
+      CString caption = CRKResManager::Instance()->GetString(u"VXR_RELMAN_STACKRESULTWNDCAPTION");
+      caption.Replace(u"{0}", name);
+      CRKQuery query(m_pEngine->QueryManager());
+      if (!CRKTaskQuery(false).QueryFromFiles(files, caption, &query)) return;
+      auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+      CViewWndClientResults* result = frame ? frame->OpenResultTab(query, 0, true) : nullptr;
+      if (VXFileWndContainer* container = result ? result->GetContainer() : nullptr)
+        container->SelectFile(top, true, false, true, false);
+    });
   });
 }
 
-bool CRKTaskRelations::OpenStackInViewer(UINT, UINT) {
+bool CRKTaskRelations::OpenStackInViewer(UINT nStack, UINT) {
   return TASKSTACKS_RUN(u"OpenStackInViewer", [&] {
-    if (m_bInteractive && Log())
-      Log()->AddWarning(u"A stack cannot open in the viewer: no viewer in the file window container", 1, __LINE__,
-                        RK_SOURCE_FILE);
-    return false;
+    return OpenStack(nStack, [&](const std::vector<UINT>& files) {
+      auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+      if (VXFileWndContainerBase* container = frame ? frame->GetActiveFileWndContainer() : nullptr)
+        container->OpenInViewer(files, files.front(), nullptr, 1);
+    });
   });
 }

@@ -17,6 +17,7 @@
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/tests/CommandUpdateState.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/OwnProgram.h"
@@ -126,16 +127,7 @@ std::vector<uint32_t> CommandBarsDraw(CXTPImageManagerIcon* icon, XTPImageState 
 bool CommandBarsIsGrey(uint32_t rgb) { return (rgb >> 16 & 0xFF) == (rgb >> 8 & 0xFF) && (rgb & 0xFF) == (rgb >> 8 & 0xFF); }
 
 // Records the commands the site hears.
-class CommandBarsSite : public CWnd {
- public:
-  std::vector<UINT> commands;
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
-    return CWnd::WindowProc(message, wParam, lParam);
-  }
-};
+using CommandBarsSite = apptest::CommandRecorder;
 
 // The key offered to the command bars as the site's key-down, with Ctrl
 // held or not; whether the bars took it.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/VXEvent.h"
@@ -59,7 +60,14 @@ class Container : public VXFileWndContainer {
     heard.Note(event);
     VXFileWndContainer::OnAppEvent(event);
   }
+  // Each list sent to the viewer, with its focused file, is noted first.
+  void OpenInViewer(const std::vector<UINT>& fileIds, UINT nFocusFileId, const int* pSortContext,
+                    int nActivation) override {
+    viewed.emplace_back(fileIds, nFocusFileId);
+    VXFileWndContainer::OpenInViewer(fileIds, nFocusFileId, pSortContext, nActivation);
+  }
   Heard heard;
+  std::vector<std::pair<std::vector<UINT>, UINT>> viewed;
 };
 
 // A fixed client with a real container; it answers its selection as the
@@ -91,9 +99,10 @@ class Client : public CViewWndClientBase {
   }
 };
 
-// The frame, a catalogue of files and the frame's database view.
+// The frame, a catalogue of files and the frame's database view; the
+// strings join the program's resource file (inner XML of a string group).
 struct Shown {
-  explicit Shown(UINT files = 12, bool readOnly = false) {
+  explicit Shown(UINT files = 12, bool readOnly = false, const std::string& strings = {}) : framed(strings) {
     if (!framed.ready) return;
     engine = apptest::OpenFixtureCatalogue(&log, &fs, framed.folder, u"view", files);
     if (engine && readOnly) {

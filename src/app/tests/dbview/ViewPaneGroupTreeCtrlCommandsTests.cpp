@@ -93,14 +93,12 @@ struct GroupCommandsRig : Rig {
 
 TEST(ViewPaneGroupTreeCtrlCommands, AutoStackingRunsForTwoFilesOrMoreAndNeverForTheKeywordsRoot) {
   if (!testsupport::InFreshProcess()) return;
+  // The automatic stacking dialog, when it opens, is cancelled: its
+  // answer on standard error tells that it ran.
+  testsupport::ScopedEnv dialogs("ORVIDA_DIALOG_ANSWERS", "2");
   GroupCommandsRig rig;
   ASSERT_TRUE(rig.ready) << rig.db.failure;
   const Ids& ids = rig.db.ids;
-  CTZLLogfile& log = *rig.db.Engine().Log();
-  // Automatic stacking itself is not there yet and says so in the
-  // engine's log: a warning tells that it ran.
-  ASSERT_TRUE(log.Open(rig.folder.Win(u"engine.log"), 10));
-  ASSERT_FALSE(log.HadWarnings()) << "the fixture warned already";
   struct Case {
     UINT id;
     bool runs;
@@ -116,8 +114,10 @@ TEST(ViewPaneGroupTreeCtrlCommands, AutoStackingRunsForTwoFilesOrMoreAndNeverFor
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(rig.Focus(c.id));
     EXPECT_TRUE(GroupCommandsEnabled(rig.tree, CViewPaneGroupTreeCtrl::eCmdAutoStack));
+    testing::internal::CaptureStderr();
     rig.tree.SendMessage(WM_COMMAND, CViewPaneGroupTreeCtrl::eCmdAutoStack);
-    EXPECT_EQ(log.HadWarnings(), c.runs);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("Dialog [") != std::string::npos, c.runs) << said;
     EXPECT_EQ(rig.Tasks().UndoQueueLength(), 0u) << "no stacking made";
   }
 }

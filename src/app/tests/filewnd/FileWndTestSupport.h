@@ -168,6 +168,7 @@ class FileWndTest : public ::testing::Test {
     file.Set("string_table",
              "<string_group><str resid=\"FILEWND_SETTINGS_PROPERTYSET_NAME_COLORS\"><s xml:lang=\"x-default\">Look</s>"
              "</str></string_group>");
+    MoreResources(file);
     const std::u16string resources = file.WriteTo(folder_, "orvida5res.xml");
     CString error;
     ASSERT_TRUE(CRKResManager::Instance()->Load(resources.c_str(), error, false)) << plat::ToUtf8(error.GetString());
@@ -182,6 +183,9 @@ class FileWndTest : public ::testing::Test {
     VXSettingsStore::DBIDInstance()->Close();
     VXSettingsStore::Instance()->Close();
   }
+
+  // What a test adds to the resource file before it is loaded.
+  virtual void MoreResources(testsupport::ResourceFile& file) { (void)file; }
 
   // A window of the view id in the host, made active.
   std::unique_ptr<VXFileWnd> MakeWindow(int viewId = 3, bool create = true) {

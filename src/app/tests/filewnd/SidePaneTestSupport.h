@@ -69,14 +69,6 @@ class RecordingWnd : public CViewPaneFileWndHosted {
     calls.push_back("container");
   }
   void SetOwnerPane(CWnd* pane) override { owner = pane; }
-  void SetBoolProperty(int property, bool value) override { properties[property] = value; }
-  void SetEmptyText(const CString& text) override { emptyText = text; }
-  void SetItems(const std::vector<UINT>& ids, bool keepSelection) override {
-    items = ids;
-    calls.push_back(keepSelection ? "items kept" : "items");
-  }
-  void Relayout() override { calls.push_back("relayout"); }
-  UINT GetCurrentFileId() const override { return current; }
   // The probe command is the window's; it counts what reaches it.
   BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
     if (nID != kProbeCommand) return CViewPaneFileWndHosted::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
@@ -89,17 +81,15 @@ class RecordingWnd : public CViewPaneFileWndHosted {
   // The calls that pass files on.
   size_t Work() const {
     size_t n = 0;
-    for (const std::string& call : calls) n += call == "files" || call == "items" ? 1 : 0;
+    for (const std::string& call : calls) n += call == "files" ? 1 : 0;
     return n;
   }
 
   std::vector<std::string> calls;
-  std::vector<UINT> files, items;
-  UINT focus = 0, current = 0;
+  std::vector<UINT> files;
+  UINT focus = 0;
   VXFileWndContainerBase* container = nullptr;
   CWnd* owner = nullptr;
-  std::map<int, bool> properties;
-  CString emptyText;
 };
 
 // The program, a manager on the host and a maker that records the windows

@@ -6,8 +6,8 @@
 // short or chooses for the user: too small a selection, no master among
 // it, masters of several states, a collapsed stack, a cancelled colour;
 // unlinking under two definitions through the unlink dialog; detecting
-// again after the question; and going to a master through the window's
-// timer.
+// again after the question; going to a master through the window's
+// timer; and automatic stacking by the rule of its dialog.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "engine/catalog/RKRelationManager.h"
+#include "engine/metabase/VXMetabase.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/dialogs/DlgRelationUnlink.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
 #include "src/app/filewnd/VXFileWndItem.h"
@@ -314,6 +316,45 @@ TEST(FileWndRelationCommands, GoingToTheMasterWaitsForTheWindowsTimerThenFocuses
   window.GetSelectedFileIds(selected, false);
   EXPECT_EQ(selected, (std::vector<UINT>{1}));
   EXPECT_FALSE(plat::ui::WindowTimerForTesting(window.GetSafeHwnd(), VXFileWnd::kTimerGotoMaster, &timer));
+}
+
+// Files 5, 6 and 7 taken 50 and 500 seconds apart: automatic stacking of
+// the three by capture time within the span the dialog remembers (two
+// minutes) stacks 5 and 6 only, collapsed; cancelled, nothing.
+TEST(FileWndRelationCommands, AutomaticStackingStacksTheSelectionByTheRuleOfTheDialog) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::ScopedEnv dialogs("ORVIDA_DIALOG_ANSWERS", "2,1");
+  RelationCommands c;
+  ASSERT_TRUE(c.ready);
+  CRKEngine5& engine = c.Engine();
+  constexpr UINT kCaptureTag = 5039;
+  engine.Metabase().SetTagOidForTesting(static_cast<VXMetabase::ETagCacheID>(39), kCaptureTag);
+  CString sql;
+  sql.Format(u"INSERT INTO md_tag (oid) VALUES (%u)", kCaptureTag);
+  ASSERT_EQ(engine.DB().Execute(sql), 0);
+  const struct {
+    UINT file;
+    const char16_t* taken;
+  } times[] = {{5, u"2024:05:01 10:00:00"}, {6, u"2024:05:01 10:00:50"}, {7, u"2024:05:01 10:09:10"}};
+  for (const auto& t : times) {
+    CRKSQLite::CStatement insert(&engine.DB());
+    ASSERT_EQ(insert.Prepare(u"INSERT INTO md_tag_data (oid,tag_oid,tdata,rdata) VALUES (?1,?2,?3,?3)"), 0);
+    insert.BindInt(1, static_cast<int>(t.file));
+    insert.BindInt(2, static_cast<int>(kCaptureTag));
+    insert.BindString(3, t.taken);
+    ASSERT_EQ(insert.Execute(), 0);
+  }
+  // Rule 0 with the slider at 240 half seconds.
+  VXSettingsStore::Instance()->SetInt32U(u"dialogs.stacking.autostack.lastsel", 0);
+  VXSettingsStore::Instance()->SetInt32U(u"dialogs.stacking.autostack.edt", 240);
+  const std::vector<std::string> start = RelationCommandsTables(engine);
+  c.Run({5, 6, 7}, ID_CMD_STACK_AUTOSTACK);
+  EXPECT_EQ(RelationCommandsTables(engine), start) << "cancelled";
+  c.Run({5, 6, 7}, ID_CMD_STACK_AUTOSTACK);
+  std::vector<std::string> stacked = start;
+  stacked.push_back("5:c 5 6");
+  std::sort(stacked.begin(), stacked.end());
+  EXPECT_EQ(RelationCommandsTables(engine), stacked);
 }
 
 }  // namespace

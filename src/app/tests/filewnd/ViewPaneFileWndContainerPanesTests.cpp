@@ -7,10 +7,11 @@
 // focus; the attributes pane filling its grid on its timer and showing the
 // current selection after an expansion; activation passing nothing when
 // the window shows the same files already; the map made only on-line, its
-// off-line message and its layout hold; the stack strip's set-up, the
-// stacks pane's asks, a real stack of five files loaded in the file
-// window's sort order with its title,
-// and a file picked in the strip shown in the preview as chosen.
+// off-line message and its layout hold; the stacks pane's relations strip
+// set up in stacks mode, the pane's asks, a real stack of five files
+// loaded in the file window's sort order with its title and its top as the
+// captions' reference, and a file picked in the strip shown in the preview
+// as chosen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "engine/core/RKEngine5.h"
 #include "engine/query/RKSortDefinition.h"
 #include "gdi/XTPMarkup.h"
+#include "src/app/filewnd/RelationsThumbWnd.h"
 #include "src/app/filewnd/VXFileWndContainer.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/ViewPaneFileWndContainerAttr.h"
@@ -119,7 +121,8 @@ TEST_F(SidePanesTest, NotifyPanesWithEachBitReachesExactlyItsPanesAndAnyHTMLBitA
   all[PaneIds::ePaneStacks] = &Place<CViewPaneFileWndContainerStacks>(PaneIds::ePaneStacks);
   for (auto& [id, pane] : all) {
     ASSERT_TRUE(pane->IsPaneVisible()) << std::hex << id;
-    ASSERT_NE(WindowOf(id), nullptr) << std::hex << id;
+    // The stacks pane holds its own strip, not a hosted window.
+    if (id != PaneIds::ePaneStacks) ASSERT_NE(WindowOf(id), nullptr) << std::hex << id;
     view.panes[id] = pane;
   }
   VXFileWnd window(3, &view);
@@ -402,11 +405,14 @@ TEST_F(SidePanesTest, TheMapIsMadeOnlyOnlineAndAnOfflinePaneShowsItsMessage) {
 
 TEST_F(SidePanesTest, TheStackStripIsSetUpAndAHiddenStacksPaneOnlyNotesTheAsk) {
   auto& pane = PlaceHidden<CViewPaneFileWndContainerStacks>(PaneIds::ePaneStacks);
-  sidepanetest::RecordingWnd* strip = WindowOf(PaneIds::ePaneStacks);
-  ASSERT_NE(strip, nullptr);
-  EXPECT_EQ(strip->GetDlgCtrlID(), 1000);
-  EXPECT_EQ(strip->properties, (std::map<int, bool>{{530, false}, {570, true}, {610, true}}));
-  EXPECT_EQ(strip->emptyText, Text(u"VXR_FILEVERSION_NOSTACK"));
+  EXPECT_EQ(WindowOf(PaneIds::ePaneStacks), nullptr) << "no hosted window is made";
+  CRelationsThumbWnd& strip = *pane.GetStrip();
+  ASSERT_NE(strip.GetSafeHwnd(), nullptr);
+  EXPECT_EQ(strip.GetDlgCtrlID(), 1000);
+  EXPECT_EQ(strip.GetMode(), CRelationsThumbWnd::eModeStacks);
+  for (const auto& [property, on] : std::map<int, bool>{{530, false}, {570, true}, {610, true}})
+    EXPECT_EQ(strip.GetProperties().Bool(property), on) << property;
+  EXPECT_EQ(strip.GetProperties().Text(VXThumbWnd::ePropEmptyText), Text(u"VXR_FILEVERSION_NOSTACK"));
   CRKCatFile5 file(7, u"x.jpg", 7);
   pane.SetFile(&file, 200);
   EXPECT_TRUE(pane.IsPending());
@@ -467,20 +473,21 @@ TEST_F(StacksPaneTest, AStackOfFiveShowsItsTopFirstThenTheOthersInTheWindowsOrde
   ASSERT_TRUE(engine_->RelationManager().StackStackFiles({5, 6, 7, 8, 9}, 7, &stack));
   auto& pane = Place<CViewPaneFileWndContainerStacks>(PaneIds::ePaneStacks);
   pane.SetFileWndContainer(realContainer_.get());
-  sidepanetest::RecordingWnd* strip = WindowOf(PaneIds::ePaneStacks);
-  ASSERT_NE(strip, nullptr);
+  CRelationsThumbWnd& strip = *pane.GetStrip();
   pane.Request(8, 200);
   Fire(pane, CViewPaneFileWndContainerBase::kTimer1);
-  EXPECT_EQ(strip->items, (std::vector<UINT>{7, 9, 8, 6, 5})) << "the top first, then by name: the higher id first";
+  EXPECT_EQ(strip.GetIds(), (std::vector<UINT>{7, 9, 8, 6, 5})) << "the top first, then by name: the higher id first";
   EXPECT_EQ(pane.GetTopFileId(), 7u);
+  EXPECT_EQ(strip.GetReferenceFile(), 7u) << "captions are relative to the top's folder";
   EXPECT_EQ(pane.GetPane()->GetTitle(), Text(u"VXR_PANEL_FILEWNDCONTAINER_STACKS") + u" (5)");
 
   pane.Request(12, 200);
   Fire(pane, CViewPaneFileWndContainerBase::kTimer1);
-  EXPECT_TRUE(strip->items.empty());
+  EXPECT_TRUE(strip.GetIds().empty());
+  EXPECT_EQ(strip.GetReferenceFile(), 0u);
   EXPECT_EQ(pane.GetFileId(), 0u);
   EXPECT_EQ(pane.GetPane()->GetTitle(), Text(u"VXR_PANEL_FILEWNDCONTAINER_STACKS"));
-  EXPECT_EQ(strip->emptyText, Text(u"VXR_FILEVERSION_NOSTACK"));
+  EXPECT_EQ(strip.GetProperties().Text(VXThumbWnd::ePropEmptyText), Text(u"VXR_FILEVERSION_NOSTACK"));
 }
 
 TEST_F(SidePanesTest, AFilePickedInTheStackStripIsShownInThePreviewAsChosenWhileTheWindowsFocusStays) {
@@ -496,9 +503,10 @@ TEST_F(SidePanesTest, AFilePickedInTheStackStripIsShownInThePreviewAsChosenWhile
   view.focused = 2;
   auto& pane = Make<CViewPaneFileWndContainerStacks>();
   ASSERT_TRUE(Attach(pane, manager_.CreatePane(PaneIds::ePaneStacks, CRect(0, 0, 200, 200), xtpPaneDockRight), &view));
-  sidepanetest::RecordingWnd* strip = WindowOf(PaneIds::ePaneStacks);
-  ASSERT_NE(strip, nullptr);
-  strip->current = 6;
+  CRelationsThumbWnd& strip = *pane.GetStrip();
+  strip.SetItems({5, 6}, false);
+  strip.SelectKey(6, false, false);
+  ASSERT_EQ(strip.GetCurrentKey(), 6u);
   const UINT message = ::RegisterWindowMessageW(u"VXThumbWndMsg");
   pane.SendMessage(message, 1, 0);
   EXPECT_EQ(view.preview.GetExplicitFileId(), 0u) << "only the strip's current file counts";

@@ -4,10 +4,10 @@
 // folder that differs from the master's only in letter case). The set of
 // the master and of a version, a version of two shown masters, a file
 // without versions, focus changes that load once; the captions; tips built
-// once and templates read again after a settings change; a drag that the
-// strip refuses; the strip's unlink of a version linked by hand under two
-// definitions; and the strip's commands and settings with the pane bound
-// to no container.
+// once, kept through a settings change and templates read again after
+// it; a drag that the strip refuses; the strip's unlink of a version
+// linked by hand under two definitions; and the strip's commands and
+// settings with the pane bound to no container.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -189,13 +189,20 @@ TEST_F(VersionsPaneTest, AnItemsTipIsBuiltOnceAndASettingsChangeReloadsTheTempla
   EXPECT_EQ(strip.OnToolHitTest(first->m_rcImage.CenterPoint(), nullptr), 1);
   EXPECT_EQ(strip.GetTipBuildsForTesting(), 1) << "hovering again reads no variables";
   EXPECT_FALSE(first->m_strText2.IsEmpty());
+  const CString built = first->m_strText2;
   strip.OnAppEvent(SAppEvent(eAppEventSettingsChanged, 0, 0));
   EXPECT_FALSE(strip.GetTipTemplates().IsLoaded());
+  ASSERT_NE(strip.GetItem(0), nullptr);
+  EXPECT_EQ(strip.GetItem(0)->m_strText2, built) << "a built tip stays with its item";
   VXThumbWnd::SItem* second = painted(1);
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(strip.OnToolHitTest(second->m_rcImage.CenterPoint(), nullptr), 2);
   EXPECT_TRUE(strip.GetTipTemplates().IsLoaded());
   EXPECT_EQ(strip.GetTipBuildsForTesting(), 2);
+  first = painted(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(strip.OnToolHitTest(first->m_rcImage.CenterPoint(), nullptr), 1);
+  EXPECT_EQ(strip.GetTipBuildsForTesting(), 2) << "the first item's tip is not built again";
 }
 
 TEST_F(VersionsPaneTest, TheStripRefusesDragsAndItsCommandsDoNothingWhileThePaneIsUnbound) {

@@ -160,20 +160,29 @@ TEST(TaskStacks, VersionStacksAreExpandedCollapsedAndToggledOnceEach) {
   }
 }
 
-TEST(TaskStacks, OperationsThatNeedLaterWindowsAnswerFalse) {
+// Without a shown database view nothing opens; an interactive task still
+// expands the stack for the result, a task of a script does nothing.
+TEST(TaskStacks, OpeningAStackNeedsAnInteractiveTaskAndAutomaticStackingItsDialog) {
   if (!testsupport::InFreshProcess()) return;
   taskstest::Catalogued program(kTasksStacksFiles);
   ASSERT_TRUE(program.ready);
   CRKTaskRelations task(true, nullptr);
   ASSERT_TRUE(task.StackFiles({1, 2, 3, 4}, 3));
   const UINT stack = TasksStacksOf(*program.engine, 1);
-  // The order a result tab or the viewer would get: the top first.
+  // The order a result tab or the viewer gets: the top first.
   EXPECT_EQ(task.StackFilesTopFirst(stack), (std::vector<UINT>{3, 1, 2, 4}));
-  EXPECT_FALSE(task.OpenStackInResultWindow(stack, 0));
-  EXPECT_FALSE(task.OpenStackInViewer(stack, 0));
+  CRKTaskRelations script(false, nullptr);
+  EXPECT_FALSE(script.OpenStackInResultWindow(stack, 0));
+  EXPECT_FALSE(script.OpenStackInViewer(stack, 0));
+  EXPECT_EQ(TasksStacksRows(*program.engine), std::vector<std::string>{"3:1,2,3,4:c"});
+  EXPECT_TRUE(task.OpenStackInViewer(stack, 0));
+  EXPECT_EQ(TasksStacksRows(*program.engine), std::vector<std::string>{"3:1,2,3,4:c"}) << "the viewer expands nothing";
+  EXPECT_TRUE(task.OpenStackInResultWindow(stack, 0));
+  EXPECT_EQ(TasksStacksRows(*program.engine), std::vector<std::string>{"3:1,2,3,4:e"});
+  // This program has no dialog templates: the automatic stacking dialog
+  // cannot open, and nothing is stacked.
   EXPECT_FALSE(task.StackAutoStack({5, 6}, nullptr));
   EXPECT_FALSE(task.StackAutoStackFolders({1}, nullptr));
-  EXPECT_EQ(TasksStacksRows(*program.engine), std::vector<std::string>{"3:1,2,3,4:c"});
 }
 
 }  // namespace
