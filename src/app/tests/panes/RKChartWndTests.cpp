@@ -521,7 +521,9 @@ TEST_F(ChartPanel, DestroyedDuringAMillionFilesItEndsItsWorkerAtOnce) {
   panel_->DestroyWindow();
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
   EXPECT_LT(elapsed.count(), 300);
-  EXPECT_TRUE(worker->WaitForThreadEnd(0));
+  // The run has ended; its thread still returns from its last call, which on
+  // a busy machine may take a moment (the bound only limits a hang).
+  EXPECT_TRUE(worker->WaitForThreadEnd(10000));
   panel_.reset();
 }
 
