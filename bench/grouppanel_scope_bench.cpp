@@ -4,11 +4,14 @@
 // them), on Qt's offscreen platform: the categories of the files, their
 // sort by the shared tree settings, each one's computed set counted
 // against the chosen files, the rows added with their checks and the text
-// extent. Anchor in the same run: a bare loop over the same 500 categories'
-// computed file sets (sorted id lists read beforehand) intersected with the
-// chosen files and counted. Goals: the fill within 100 ms and within 3
-// times the anchor. A whole-process program: it prints its measures and
-// the ratio, best of five rounds each.
+// extent. The main figure is a fill after one over the same categories, as
+// when the chosen files change (the rows' text widths measured then); the
+// fill measuring every width afresh is printed beside it. Anchor in the
+// same run: a bare loop over the same 500 categories' computed file sets
+// (sorted id lists read beforehand) intersected with the chosen files and
+// counted. Goals: the fill within 100 ms and within 3 times the anchor. A
+// whole-process program: it prints its measures and the ratio, best of
+// five rounds each.
 #include <stdio.h>
 
 #include <algorithm>
@@ -114,10 +117,14 @@ int main(int argc, char** argv) {
     std::sort(set.begin(), set.end());
     sets.push_back(std::move(set));
   }
-  double ours = 1e18, bare = 1e18;
+  double ours = 1e18, bare = 1e18, measuring = 1e18;
   size_t full = 0;
   for (int round = 0; round < kScopeBenchRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
+    page->ForgetPathWidthsForTesting();
+    auto start = std::chrono::steady_clock::now();
+    page->FillList();
+    measuring = std::min(measuring, BenchGuiMillisSince(start));
+    start = std::chrono::steady_clock::now();
     page->FillList();
     ours = std::min(ours, BenchGuiMillisSince(start));
     bare = std::min(bare, ScopeBenchBare(sets, chosen, full));
@@ -126,6 +133,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < page->GetList().GetCount(); ++i) checked += page->GetList().GetCheck(i) == 1;
   printf("scope page, %zu chosen files: %d rows (%d checked) filled in %.2f ms (goal at most 100 ms)\n", chosen.size(),
          page->GetList().GetCount(), checked, ours);
+  printf("the same fill measuring every row's text width afresh: %.2f ms (ratio %.1f)\n", measuring,
+         measuring / bare);
   printf("bare loop over the same %zu categories' sets intersected with the chosen files (%zu full): %.3f ms\n",
          sets.size(), full, bare);
   printf("ratio fill / bare (goal at most 3): %.1f\n", ours / bare);

@@ -152,6 +152,10 @@ CRKQuery::CRKQuery(CRKQueryManager* manager) : m_manager(manager) {
 
 CRKQuery::CRKQuery(const CRKQuery& other) : m_manager(other.m_manager) { CopyFrom(other, false); }
 
+CRKQuery::CRKQuery(const CRKQuery& other, bool withResults) : m_manager(other.m_manager) {
+  CopyFrom(other, false, withResults);
+}
+
 CRKQuery& CRKQuery::operator=(const CRKQuery& other) {
   if (this != &other) CopyFrom(other, false);
   return *this;
@@ -161,7 +165,7 @@ void CRKQuery::Set(const CRKQuery* other) {
   if (other && other != this) CopyFrom(*other, true);
 }
 
-void CRKQuery::CopyFrom(const CRKQuery& other, bool keepID) {
+void CRKQuery::CopyFrom(const CRKQuery& other, bool keepID, bool withResults) {
   m_manager = other.m_manager;
   if (!keepID) m_id = other.m_id;
   m_name = other.m_name;
@@ -177,13 +181,19 @@ void CRKQuery::CopyFrom(const CRKQuery& other, bool keepID) {
   delete m_scope;
   m_originals = originals.release();
   m_scope = scope.release();
-  m_result = other.m_result;
-  m_lastOriginals = other.m_lastOriginals;
-  m_lastScope = other.m_lastScope;
+  m_result = withResults ? other.m_result : CResultSet();
+  m_lastOriginals = withResults ? other.m_lastOriginals : CBitVector();
+  m_lastScope = withResults ? other.m_lastScope : CBitVector();
   // The copy's first run compares its inputs afresh.
   m_hasLastOptions = false;
   DestroyQueries();
-  m_iresults = other.m_iresults;
+  if (withResults) {
+    m_iresults = other.m_iresults;
+  } else {
+    // Each filter keeps its place for a result, empty and invalid.
+    m_iresults.clear();
+    for (const auto& [id, result] : other.m_iresults) m_iresults.emplace(id, SIntermediateResult());
+  }
   m_queries.reserve(other.m_queries.size());
   for (const CRKQueryBase* filter : other.m_queries) {
     CRKQueryBase* clone = filter->Clone();

@@ -53,6 +53,9 @@ class RKENGINE_API CRKQuery {
 
   explicit CRKQuery(CRKQueryManager* manager);
   CRKQuery(const CRKQuery& other);
+  // As the copy, but without the other's results when withResults is
+  // false: a copy made to run computes them afresh on its first run anyway.
+  CRKQuery(const CRKQuery& other, bool withResults);
   CRKQuery& operator=(const CRKQuery& other);
   virtual ~CRKQuery();
 
@@ -122,7 +125,7 @@ class RKENGINE_API CRKQuery {
   IntermediateResults& IResultsForTesting() { return m_iresults; }
 
  private:
-  void CopyFrom(const CRKQuery& other, bool keepID);
+  void CopyFrom(const CRKQuery& other, bool keepID, bool withResults = true);
   bool RunFilters();
   // CombineIResults for results that only accept or reject; false, with
   // nothing done, for any other.

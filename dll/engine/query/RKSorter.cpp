@@ -696,12 +696,19 @@ DWORD CRKSorter::SortFolders(std::vector<UINT>& folders, CRKSortDefinition::EOrd
   });
 }
 
+namespace {
+// Defined with the sort by key bytes below.
+bool SorterModeIsLogical(VXStringHelper::ECompareMode mode);
+bool SorterPutText(std::string& out, std::u16string_view text, VXStringHelper::ECompareMode mode);
+}  // namespace
+
 DWORD CRKSorter::SortGroups(std::vector<UINT>& groups, CRKSortDefinition::EOrder order,
                             VXStringHelper::ECompareMode mode, bool ignoreManualOrder) {
   return rk::GuardedCode(m_engine->Log(), __LINE__, [&]() -> DWORD {
     m_records.clear();
     std::vector<std::pair<CString, UINT>> keyed;
     keyed.reserve(groups.size());
+    CRKGroup5 group;
     for (UINT id : groups) {
       CString path;
       // A parent cycle of a damaged database ends the walk at the category
@@ -709,7 +716,6 @@ DWORD CRKSorter::SortGroups(std::vector<UINT>& groups, CRKSortDefinition::EOrder
       std::unordered_set<UINT> met;
       for (UINT level = id; level != 0;) {
         if (!met.insert(level).second) return kSorterCycle;
-        CRKGroup5 group;
         const DWORD result = m_engine->GetGroup(level, &group);
         if (result != kSorterSuccess) return result;
         const int position = ignoreManualOrder || group.SortSequence() < 0 ? 0 : group.SortSequence();
@@ -721,11 +727,25 @@ DWORD CRKSorter::SortGroups(std::vector<UINT>& groups, CRKSortDefinition::EOrder
       keyed.emplace_back(path, id);
     }
     const bool down = order == CRKSortDefinition::eDescending;
-    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-      const int c = SorterCompareText(a.first, b.first, mode);
-      return down ? c > 0 : c < 0;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i) groups[i] = keyed[i].second;
+    // Each path's bytes under the mode are made once and compared as bytes;
+    // the logical order, and a real number that reads as NaN, have no byte
+    // form and compare the texts.
+    std::vector<std::string> bytes(SorterModeIsLogical(mode) ? 0 : keyed.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+      if (!SorterPutText(bytes[i], keyed[i].first.view(), mode)) bytes.clear();
+    std::vector<size_t> byPath(keyed.size());
+    std::iota(byPath.begin(), byPath.end(), size_t{0});
+    if (bytes.size() == keyed.size()) {
+      std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) {
+        return down ? bytes[b] < bytes[a] : bytes[a] < bytes[b];
+      });
+    } else {
+      std::sort(byPath.begin(), byPath.end(), [&](size_t a, size_t b) {
+        const int c = SorterCompareText(keyed[a].first, keyed[b].first, mode);
+        return down ? c > 0 : c < 0;
+      });
+    }
+    for (size_t i = 0; i < byPath.size(); ++i) groups[i] = keyed[byPath[i]].second;
     return kSorterSuccess;
   });
 }

@@ -40,7 +40,7 @@ ULONG CFilterContainerWndDelegate::Start(const std::vector<const CRKQuery*>& set
     std::vector<std::unique_ptr<CRKQuery>> copies;
     copies.reserve(sets.size());
     for (const CRKQuery* set : sets)
-      if (set) copies.push_back(std::make_unique<CRKQuery>(*set));
+      if (set) copies.push_back(std::make_unique<CRKQuery>(*set, false));
     m_sets = std::move(copies);
     m_hasOriginals = originals != nullptr;
     m_originals = originals ? *originals : CBitVector();
@@ -133,6 +133,10 @@ void CFilterContainerWndDelegate::EndInvoke() {
   if (m_window)
     ::PostMessageW(m_window, OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndDelegateMsg), wParam,
                    duration);
+  // The copies, with what their run left in them, go on this thread once the
+  // window knows: not on the window's thread at the next start. Start waits
+  // for the thread's end before it touches them.
+  m_sets.clear();
 }
 
 // The chain ends with a result only when its last set with an enabled

@@ -98,7 +98,8 @@ class CFilterContainerWndDelegate : public VXDelegate {
 
   CRKEngine5* m_engine;
   HWND m_window = nullptr;
-  // The run's own copies; replaced by Start only after the thread ended.
+  // The run's own copies; replaced by Start only after the thread ended,
+  // released by the thread as its last step.
   std::vector<std::unique_ptr<CRKQuery>> m_sets;
   CBitVector m_originals;
   CBitVector m_scope;

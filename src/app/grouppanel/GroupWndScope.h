@@ -26,6 +26,8 @@
 // GUI thread only. Error rule: categories whose record or path the engine
 // does not give are left out; without an engine the list stays empty;
 // nothing throws.
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "src/app/grouppanel/GroupWndBase.h"
@@ -97,6 +99,8 @@ class CGroupWndScope : public CGroupWndBase {
   int GetSearchPos() const { return m_nSearchPos; }
   // The widest row's text plus 32 pixels, as of the last fill.
   int GetListExtent() const { return m_nListExtent; }
+  // The next fill measures every row's text width.
+  void ForgetPathWidthsForTesting() { m_pathWidths.clear(); }
   // The two flags' keys in the live workspace.
   static CString ShowDDKey();
   static CString ShowKeywordsKey();
@@ -146,6 +150,12 @@ class CGroupWndScope : public CGroupWndBase {
   // Every text first, then the ids, checks and states: appended texts reach
   // the list's view in one batch, which a check set between them would end.
   void AddRows(const std::vector<SRow>& rows);
+  // The path's text width in the list's font. The page fills again on every
+  // change of the chosen files, mostly with the same categories: widths
+  // measured once are kept while the font stays the same.
+  int PathWidth(const CString& path);
+  // Forgets the kept widths when the font has changed since they were measured.
+  void CheckPathWidthsFont();
   // One pass of the search from the row on (backward: down to row 0); the
   // hit or -1.
   int FindFrom(int nFrom, bool bForward, const CString& strUpper) const;
@@ -157,4 +167,6 @@ class CGroupWndScope : public CGroupWndBase {
   bool m_bShowDD = false;
   bool m_bShowKeywords = false;
   int m_nListExtent = 0;
+  std::unordered_map<std::u16string, int> m_pathWidths;
+  std::vector<BYTE> m_pathWidthsFont;
 };

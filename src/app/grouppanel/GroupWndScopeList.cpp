@@ -26,6 +26,7 @@ constexpr int kGroupWndScopeExtentPad = 32;
 // Left of the text: the row's own margin, then the text's.
 constexpr int kGroupWndScopeRowIndent = 2, kGroupWndScopeTextIndent = 2;
 constexpr UINT kGroupWndScopeTextFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+constexpr size_t kGroupWndScopeKeptWidths = 20000;
 
 CRKEngine5* GroupWndScopeEngine() {
   const auto* app = dynamic_cast<COrvidaApp*>(AfxGetApp());
@@ -62,9 +63,28 @@ CGroupWndScope::SRow CGroupWndScope::MakeRow(CRKEngine5& engine, CRKGroup5& grou
   row.nCategoryId = group.Oid();
   row.nCheck = fileCount > 0 && carrying == fileCount ? eChecked : eSome;
   row.bEnabled = !group.IsDDRoot() && !(group.IsSystem() && !group.IsKeywordChild());
-  const CSize text = CRKPaintManager::Instance().GetTextWidth(path, CRKPaintManager::FontNormal, kGroupWndScopeTextFormat);
-  m_nListExtent = std::max(m_nListExtent, static_cast<int>(text.cx) + kGroupWndScopeExtentPad);
+  m_nListExtent = std::max(m_nListExtent, PathWidth(path) + kGroupWndScopeExtentPad);
   return row;
+}
+
+int CGroupWndScope::PathWidth(const CString& path) {
+  // A bound on what is kept: a catalogue's categories, not every text ever shown.
+  if (m_pathWidths.size() > kGroupWndScopeKeptWidths) m_pathWidths.clear();
+  auto [at, added] = m_pathWidths.try_emplace(std::u16string(path.view()), 0);
+  if (added)
+    at->second = static_cast<int>(
+        CRKPaintManager::Instance().GetTextWidth(path, CRKPaintManager::FontNormal, kGroupWndScopeTextFormat).cx);
+  return at->second;
+}
+
+void CGroupWndScope::CheckPathWidthsFont() {
+  LOGFONTW font{};
+  if (const CFont* normal = CRKPaintManager::Instance().GetFont(CRKPaintManager::FontNormal)) normal->GetLogFont(&font);
+  const auto* bytes = reinterpret_cast<const BYTE*>(&font);
+  const std::vector<BYTE> now(bytes, bytes + sizeof font);
+  if (now == m_pathWidthsFont) return;
+  m_pathWidths.clear();
+  m_pathWidthsFont = now;
 }
 
 void CGroupWndScope::AddRows(const std::vector<SRow>& rows) {
@@ -87,6 +107,7 @@ void CGroupWndScope::FillList() {
   CRKEngine5* engine = GroupWndScopeEngine();
   const CGroupWnd* panel = GetPanel();
   if (!engine || !panel || panel->GetFiles().empty()) return;
+  CheckPathWidthsFont();
   const CBitVector files = panel->ExistingFiles(*engine);
   const UINT fileCount = files.Count();
   std::vector<SRow> rows;

@@ -4,6 +4,10 @@
 #include "src/app/panes/RKChartWndDelegate.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/RKException.h"
@@ -39,7 +43,51 @@ void ChartWndParseSubstring(const CString& text, int& start, int& length) {
   length = std::max(0, static_cast<int>(_wtol(second.GetString())));
 }
 
+// The bytes a stored value orders by, as the database orders a column of
+// the BINARY collation: NULL first, then numbers by their value, texts by
+// their UTF-8 bytes, blobs by theirs. A leading byte keeps the classes
+// apart; a shorter key that starts a longer one orders first, as there.
+void ChartWndValueKey(CRKSQLite::CStatement& statement, std::string& key) {
+  key.clear();
+  const int type = statement.GetColumnType(0);
+  if (type == 1 || type == 2) {
+    // Negative numbers with their bits turned round, the others with the
+    // sign bit set: the bytes order as the numbers.
+    double number = statement.GetDouble(0);
+    if (number == 0.0) number = 0.0;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    bits = (bits >> 63) ? ~bits : bits | (1ull << 63);
+    key.push_back('\x01');
+    for (int i = 0; i < 8; ++i) key.push_back(static_cast<char>(bits >> (56 - 8 * i)));
+    return;
+  }
+  if (type != 3 && type != 4) {
+    key.push_back('\x00');
+    return;
+  }
+  const char* data = nullptr;
+  const BYTE* blob = nullptr;
+  UINT bytes = 0;
+  if (type == 3)
+    statement.GetTextBytes(0, data, bytes);
+  else if (statement.GetBlobBytes(0, blob, bytes))
+    data = reinterpret_cast<const char*>(blob);
+  key.push_back(type == 3 ? '\x02' : '\x03');
+  key.append(data ? data : "", bytes);
+}
+
 }  // namespace
+
+// One stored value of the tag grouping: its files and the value of the
+// row with the highest file id.
+struct CRKChartWndDelegate::SChartTagValue {
+  std::string Key;
+  CString Text;
+  CBitVector Files;
+  UINT LastFile = 0;
+  double Value = 0;
+};
 
 // ---- items
 
@@ -262,13 +310,16 @@ bool CRKChartWndDelegate::RunTagQuery(UINT tagOid, CItemArray& items) {
       return false;
     }
     table = name;
-    sql.Format(u"SELECT d.tdata,IFNULL(d.rdata,d.tdata),d.oid FROM md_tag_data d INNER JOIN %s t ON d.oid = t.oid "
-               u" AND d.tag_oid = ?1 ORDER BY d.tdata, d.oid",
+    // The ids lead and each one's row is found by the (oid, tag_oid) index;
+    // without a sort to plan for, the planner would walk the tag's rows and
+    // scan the unindexed id table for each.
+    sql.Format(u"SELECT d.tdata,IFNULL(d.rdata,d.tdata),d.oid FROM %s t CROSS JOIN md_tag_data d ON d.oid = t.oid "
+               u"AND d.tag_oid = ?1",
                table.GetString());
   } else {
     sql = u"SELECT tdata,IFNULL(d.rdata,d.tdata),oid FROM md_tag_data d WHERE d.oid IN (";
     sql += CRKSQLite::OidListToCSVString(m_files);
-    sql += u")  AND d.tag_oid = ?1 ORDER BY d.tdata, d.oid";
+    sql += u")  AND d.tag_oid = ?1";
   }
   log->AddFormat(u"CRKChartWndDelegate::GroupByAndCount: %s", kTraceLevel, __LINE__, RK_SOURCE_FILE, sql.GetString());
 
@@ -283,31 +334,32 @@ bool CRKChartWndDelegate::RunTagQuery(UINT tagOid, CItemArray& items) {
     Fail(u"the chart's query could not be prepared: " + db.GetLastErrorMsg());
     return false;
   }
-  SChartItem working;
-  bool any = false;
+  // The rows come unsorted, each stored value gathering its files; only the
+  // distinct values are put in order afterwards, as the database would
+  // order them (see ChartWndValueKey), instead of the database sorting
+  // every row.
+  std::vector<SChartTagValue> values;
+  std::unordered_map<std::string, size_t> valueIndex;
+  std::string key;
   UINT rows = 0;
-  const auto close = [&] {
-    if (working.Name.IsEmpty()) working.Name = u"?";
-    working.MakeSortKey(sortMode);
-    items.push_back(working);
-    working.Files.Reset();
-  };
   int result = statement.Execute(true);
   while (result == 100) {
+    ChartWndValueKey(statement, key);
+    auto [at, isNew] = valueIndex.try_emplace(key, values.size());
+    if (isNew) {
+      values.emplace_back();
+      values.back().Key = key;
+      values.back().Text = statement.GetString(0);
+    }
+    SChartTagValue& value = values[at->second];
     const UINT fileId = static_cast<UINT>(statement.GetInt(2));
-    const double value = statement.GetDouble(1);
-    CString text = statement.GetString(0);
-    if (start > 0 && length > 0) text = text.Mid(start - 1, length);
-    if (normalize >= ChartWndLayout::eNormUpper && normalize <= ChartWndLayout::eNormTitle)
-      text = Normalize(std::move(text), normalize);
-    // Most rows continue their item: the name is written only when it changes.
-    const bool same = any && text.Compare(working.Name.GetString()) == 0;
-    if (any && !same) close();
-    any = true;
-    working.Value = value;
-    if (!same) working.Name = std::move(text);
-    // Rows of one item come by ascending id: grown by half, not bit by bit.
-    working.Files.Set(fileId, std::max<UINT>(1024, fileId / 2));
+    // The item's value is that of its last row in the order of the ids.
+    if (fileId >= value.LastFile) {
+      value.LastFile = fileId;
+      value.Value = statement.GetDouble(1);
+    }
+    // Rows of one value mostly come by ascending id: grown by half, not bit by bit.
+    value.Files.Set(fileId, std::max<UINT>(1024, fileId / 2));
     if (++rows % kRowsPerStopTest == 0 && IsKilled()) return false;
     result = statement.Step(true);
   }
@@ -318,6 +370,38 @@ bool CRKChartWndDelegate::RunTagQuery(UINT tagOid, CItemArray& items) {
     return false;
   }
   transaction.Commit();
+  valueIndex.clear();
+  std::sort(values.begin(), values.end(),
+            [](const SChartTagValue& a, const SChartTagValue& b) { return a.Key < b.Key; });
+
+  SChartItem working;
+  bool any = false;
+  const auto close = [&] {
+    if (working.Name.IsEmpty()) working.Name = u"?";
+    working.MakeSortKey(sortMode);
+    items.push_back(std::move(working));
+    working = SChartItem();
+  };
+  UINT walked = 0;
+  for (SChartTagValue& value : values) {
+    if (++walked % kRowsPerStopTest == 0 && IsKilled()) return false;
+    CString text = std::move(value.Text);
+    if (start > 0 && length > 0) text = text.Mid(start - 1, length);
+    if (normalize >= ChartWndLayout::eNormUpper && normalize <= ChartWndLayout::eNormTitle)
+      text = Normalize(std::move(text), normalize);
+    // Values next to each other in that order that read alike after the
+    // substring and the letter case make one item.
+    const bool same = any && text.Compare(working.Name.GetString()) == 0;
+    if (any && !same) close();
+    any = true;
+    working.Value = value.Value;
+    if (!same) working.Name = std::move(text);
+    if (working.Files.GetList())
+      working.Files |= value.Files;
+    else
+      working.Files = std::move(value.Files);
+    value.Files.Reset();
+  }
   if (any) close();
   SortAndCut(items, sortMode, true);
   return true;

@@ -108,6 +108,7 @@ class CRKChartWndDelegate : public VXDelegate {
 
  private:
   struct SFolderRecord;
+  struct SChartTagValue;
   static int ProgressCallback(DWORD_PTR self);
   bool GroupByAndCount(CItemArray& items);
   bool GroupByDateAndCount(int dataSource, CItemArray& items);

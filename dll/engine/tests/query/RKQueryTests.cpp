@@ -447,4 +447,26 @@ TEST(RKQuery, CopiesSetAndClear) {
   for (const CRKQueryBase* f : query.Filters()) EXPECT_FALSE(query.IResults().at(f->ID()).Valid);
 }
 
+// A copy made to run leaves the results behind and computes the same ones.
+TEST(RKQuery, ACopyWithoutResultsRunsToTheSameResult) {
+  querytest::QueryDatabase db(QueryTestsShape(30));
+  CRKQuery query(db.Manager());
+  QueryTestsEnableAll(query);
+  const CBitVector some(QueryIds{1, 2, 3});
+  ASSERT_TRUE(query.Run(&some, nullptr));
+
+  CRKQuery copy(query, false);
+  EXPECT_EQ(copy.ID(), query.ID());
+  EXPECT_EQ(QueryTestsName(copy).Params(), QueryTestsName(query).Params());
+  EXPECT_EQ(copy.Result().CountMatches(), 0u);
+  ASSERT_EQ(copy.IResults().size(), query.IResults().size());
+  for (const auto& [id, result] : copy.IResults()) EXPECT_FALSE(result.Valid) << id;
+  ASSERT_TRUE(copy.Run(&some, nullptr));
+  CBitVector mine, theirs;
+  copy.Result().GetMatches(mine);
+  query.Result().GetMatches(theirs);
+  EXPECT_GT(theirs.Count(), 0u);
+  EXPECT_EQ(mine, theirs);
+}
+
 }  // namespace

@@ -2,9 +2,11 @@
 // folders, categories and favourites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "base/VXStringHelper.h"
 #include "dll/engine/tests/query/SorterTestSupport.h"
 #include "engine/catalog/RKFavorite.h"
 
@@ -138,6 +140,31 @@ TEST_F(RKSorterOrders, CategoriesByPathWithManualPositions) {
   groups = cycle;
   EXPECT_EQ(sorter.SortGroups(groups, CRKSortDefinition::eAscending, VXStringHelper::eCompareCollate, false), 15014u);
   EXPECT_EQ(groups, cycle);
+}
+
+// The paths' keys are compared as bytes where the mode has a byte form:
+// every mode orders as the mode's text comparison of the paths would.
+TEST_F(RKSorterOrders, CategoriesOrderAsTheirPathsCompareInEveryMode) {
+  std::vector<std::pair<CString, UINT>> named;
+  for (const char16_t* name : {u"b", u"Ca", u"a10", u"a9", u"\u00e4x", u"Z", u"cb"})
+    named.emplace_back(CString(u"000_") + name, w.Category(name, 0, {}, 0));
+  for (const auto mode : {VXStringHelper::eCompareCollate, VXStringHelper::eCompareCollateNoCase,
+                          VXStringHelper::eCompareNoCase, VXStringHelper::eCompareOrdinal,
+                          VXStringHelper::eCompareLogical}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    for (const auto order : {CRKSortDefinition::eAscending, CRKSortDefinition::eDescending}) {
+      std::vector<std::pair<CString, UINT>> expected = named;
+      std::sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+        const int c = VXStringHelper::Compare(a.first, b.first, mode, false);
+        return order == CRKSortDefinition::eDescending ? c > 0 : c < 0;
+      });
+      std::vector<UINT> want, groups;
+      for (const auto& [path, id] : expected) want.push_back(id);
+      for (auto it = named.rbegin(); it != named.rend(); ++it) groups.push_back(it->second);
+      ASSERT_EQ(CRKSorter(&w.Engine()).SortGroups(groups, order, mode, false), 10001u);
+      EXPECT_EQ(groups, want);
+    }
+  }
 }
 
 TEST_F(RKSorterOrders, FavouritesByName) {

@@ -402,6 +402,12 @@ class RKSQ_API CRKSQLite::CStatement {
   // As GetBlob, but the bytes stay where SQLite keeps them: valid until the
   // next step, reset or read of another form of the column.
   bool GetBlobBytes(int column, const BYTE*& data, UINT& bytes);
+  // SQLite's storage class of the column: 1 integer, 2 real, 3 text, 4 blob,
+  // 5 NULL (also without a row).
+  int GetColumnType(int column);
+  // True for a text, which then lies in data as UTF-8 without a terminator;
+  // false, with no bytes, for any other type. Valid as GetBlobBytes's bytes.
+  bool GetTextBytes(int column, const char*& data, UINT& bytes);
   // Copies up to bytes of the column's bytes; gives how many were copied.
   int GetData(int column, void* buffer, int bytes);
   int GetDataSize(int column);

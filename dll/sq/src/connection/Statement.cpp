@@ -282,6 +282,23 @@ bool CRKSQLite::CStatement::GetBlobBytes(int column, const BYTE*& data, UINT& by
   return true;
 }
 
+int CRKSQLite::CStatement::GetColumnType(int column) {
+  return CheckRow(column) ? sqlite3_column_type(m_stmt, column) : SQLITE_NULL;
+}
+
+bool CRKSQLite::CStatement::GetTextBytes(int column, const char*& data, UINT& bytes) {
+  data = nullptr;
+  bytes = 0;
+  if (!CheckRow(column) || sqlite3_column_type(m_stmt, column) != SQLITE_TEXT) return false;
+  const unsigned char* text = sqlite3_column_text(m_stmt, column);
+  const int n = sqlite3_column_bytes(m_stmt, column);
+  if (n > 0 && text) {
+    data = reinterpret_cast<const char*>(text);
+    bytes = static_cast<UINT>(n);
+  }
+  return true;
+}
+
 int CRKSQLite::CStatement::GetData(int column, void* buffer, int bytes) {
   if (!CheckRow(column) || !buffer || bytes <= 0) return 0;
   const void* data = sqlite3_column_blob(m_stmt, column);

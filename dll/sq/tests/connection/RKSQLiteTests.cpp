@@ -333,6 +333,15 @@ TEST(RKSQLiteStatement, BindsReadBackAsTheyWereAndNullIsNotAnEmptyBlob) {
     EXPECT_EQ(sel.GetDouble(1), r.d);
     EXPECT_EQ(sel.GetString(2), CString(r.s ? r.s : u""));
     EXPECT_EQ(sel.IsNull(2), r.s == nullptr);
+    EXPECT_EQ(sel.GetColumnType(0), 1);
+    EXPECT_EQ(sel.GetColumnType(1), 2);
+    EXPECT_EQ(sel.GetColumnType(2), r.s ? 3 : 5);
+    EXPECT_EQ(sel.GetColumnType(3), r.b ? 4 : 5);
+    const char* utf8 = nullptr;
+    UINT length = 99;
+    EXPECT_EQ(sel.GetTextBytes(2, utf8, length), r.s != nullptr);
+    EXPECT_EQ(std::string(utf8 ? utf8 : "", length), r.s ? plat::ToUtf8(r.s) : std::string());
+    EXPECT_FALSE(sel.GetTextBytes(0, utf8, length)) << "a number is no text";
     VXBlob out;
     EXPECT_EQ(sel.GetBlob(3, out), r.b != nullptr);
     if (r.b) {

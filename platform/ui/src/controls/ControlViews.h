@@ -39,7 +39,9 @@ enum class ControlKind {
 
 // What changed: everything, or one item of a list (inserted, removed), the
 // list's selection, its top index only, a combo box's dropped state.
-enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Scrolled, Dropped };
+// ItemLook: one item's data or check changed, which changes how it is drawn
+// and nothing else (not the selection, the rows or the scrolling).
+enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Scrolled, Dropped, ItemLook };
 
 class ControlViewHost {
  public:

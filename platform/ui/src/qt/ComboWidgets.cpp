@@ -45,7 +45,8 @@ class ComboWidgetsView final : public QComboBox, public ControlView {
       case controls::ControlChange::ItemRemoved:
       case controls::ControlChange::ItemsReset: m_model->Refresh(change, index); break;
       case controls::ControlChange::Dropped: ShowDropped(); break;
-      case controls::ControlChange::Selection: break;
+      case controls::ControlChange::Selection:
+      case controls::ControlChange::ItemLook: break;
       default: ShowAll(); break;
     }
     ShowField();

@@ -133,6 +133,9 @@ class ListWidgetsView final : public QListView, public ControlView {
         if (m_model->Pending() <= 1) viewport()->update();
         break;
       case controls::ControlChange::Selection: ShowSelection(); break;
+      // The rows read the item when they paint: a fill setting each row's
+      // data and check does not walk every row for each.
+      case controls::ControlChange::ItemLook: viewport()->update(); break;
       case controls::ControlChange::Scrolled: ShowTop(); break;
       default: ShowAll(); break;
     }

@@ -6,7 +6,8 @@
 //   a change by the own container does not refill the list;
 // - the last entry deleted by another panel selects the new last one;
 // - the checked sets in chain order, checking by GUID;
-// - the splitter never makes the panel lower than 50 pixels.
+// - the splitter never makes the panel lower than 50 pixels; the height the
+//   user gave is stored under "panels.filter.mgrheight" and loaded back.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryFile.h"
 #include "engine/query/RKQueryManager.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/filterpanel/FCPFilterManager.h"
 #include "src/app/panes/SplitterTrackerWnd.h"
@@ -218,5 +220,20 @@ TEST_F(FCPFilterManagerTest, TheSplitterKeepsAtLeast50Pixels) {
     EXPECT_EQ(manager_->GetStoredHeight(), c.stored);
   }
   EXPECT_EQ(container_.layouts, 3);
+  EXPECT_EQ(manager_->GetSize().cy, 180);
+}
+
+TEST_F(FCPFilterManagerTest, TheHeightTheUserGaveIsStoredAndLoadedBack) {
+  if (!testsupport::InFreshProcess()) return;
+  ASSERT_TRUE(VXSettingsStore::Instance()->Open(dir_.Win(u"settings.vxs").c_str(), true, u"settings", true));
+  Make();
+  CSplitterTrackerWnd::SSplitterMsg notice{nullptr, CRect(0, 0, 240, 180)};
+  manager_->SendMessage(CSplitterTrackerWnd::GetRegisteredMessage(), 0, reinterpret_cast<LPARAM>(&notice));
+  manager_->SaveSettings();
+  EXPECT_EQ(VXSettingsStore::Instance()->GetInt32UM(u"panels.filter.mgrheight", 0), 180);
+  manager_.reset();
+  Make();
+  manager_->LoadSettings();
+  EXPECT_EQ(manager_->GetStoredHeight(), 180);
   EXPECT_EQ(manager_->GetSize().cy, 180);
 }

@@ -7,7 +7,10 @@
 // - the check list's text colours: a disabled entry stays in the disabled
 //   colour when selected, a selected entry of an enabled list takes the
 //   selected-text colour; the manager's active query entry is bold in the
-//   accent colour.
+//   accent colour;
+// - the check list's rows as shown: the selection colour only while the
+//   list is enabled, none in an emptied list.
+// - a form that goes leaves no active view behind in its frame.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,8 +21,11 @@
 #include "src/app/filterpanel/FCPFilterManager.h"
 #include "src/app/filterpanel/FilterContainerFormPanel.h"
 #include "src/app/filterpanel/FilterContainerFormView.h"
+#include "src/app/tests/panes/SmallControlsTestSupport.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/OffscreenGui.h"
+#include "testsupport/TestFolder.h"
+#include "ui/AfxWin.h"
 #include "ui/WinCtrls.h"
 
 namespace {
@@ -72,6 +78,7 @@ class FilterContainerFormViewTest : public ::testing::Test {
     if (container_.GetSafeHwnd()) container_.DestroyWindow();
   }
 
+  testsupport::TestFolder dir_;
   FormTestsContainer container_;
 };
 
@@ -160,4 +167,59 @@ TEST_F(FilterContainerFormViewTest, CheckListEntriesTakeTheContainersTextColours
     list.Enable(static_cast<int>(c.item), TRUE);
   }
   manager.DestroyWindow();
+}
+
+// The rows as the list shows them: the selected one in the selection colour
+// while the list is enabled, in the panel's colour once it is disabled, and
+// an emptied list in the panel's colour throughout.
+TEST_F(FilterContainerFormViewTest, CheckListRowsFillWithTheSelectionOnlyInAnEnabledList) {
+  if (!testsupport::InFreshProcess()) return;
+  container_.palette.PanelBack = RGB(30, 90, 30);
+  container_.palette.SelectionBack = RGB(200, 40, 40);
+  auto* saved = new CRKQuery(nullptr);
+  saved->Name() = u"Saved";
+  container_.saved.push_back(saved);
+  CFCPFilterManager manager(&container_);
+  ASSERT_TRUE(manager.Create(WS_CHILD | WS_VISIBLE, CRect(), &container_, 20));
+  manager.SetExpanded(true);
+  manager.MoveWindow(0, 0, 240, 200);
+  ASSERT_TRUE(manager.GetForm());
+  CFVFCFilterManager::CCLB& list = manager.GetForm()->List();
+  ASSERT_EQ(list.GetCount(), 2);
+  list.SetCurSel(1);
+  CRect row;
+  ASSERT_NE(list.GetItemRect(1, &row), LB_ERR);
+  const CPoint end(row.right - 3, (row.top + row.bottom) / 2);
+  const auto enabled = smallcontrolstest::Grab(list, dir_, "enabled.png");
+  EXPECT_EQ(enabled.At(end.x, end.y), RGB(200, 40, 40));
+  list.EnableWindow(FALSE);
+  const auto disabled = smallcontrolstest::Grab(list, dir_, "disabled.png");
+  EXPECT_EQ(disabled.At(end.x, end.y), RGB(30, 90, 30));
+  list.EnableWindow(TRUE);
+  list.ResetContent();
+  const auto empty = smallcontrolstest::Grab(list, dir_, "empty.png");
+  EXPECT_EQ(empty.Count(CRect(0, 0, empty.width, empty.height), RGB(200, 40, 40)), 0);
+  manager.DestroyWindow();
+}
+
+// A form is never left behind as its frame's active view once it is gone.
+TEST_F(FilterContainerFormViewTest, AFormThatGoesIsNoLongerItsFramesActiveView) {
+  if (!testsupport::InFreshProcess()) return;
+  CFrameWnd frame;
+  ASSERT_TRUE(frame.Create(nullptr, u"Frame", WS_OVERLAPPED, RECT{0, 0, 400, 300}));
+  FormTestsContainer host;
+  ASSERT_TRUE(host.CreateEx(0, nullptr, u"host", WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 300), &frame, 1));
+  {
+    FormTestsPanel panel(&host, 230);
+    ASSERT_TRUE(panel.Create(WS_CHILD | WS_VISIBLE, CRect(), &host, 30));
+    panel.SetExpanded(true);
+    ASSERT_TRUE(panel.GetForm());
+    EXPECT_EQ(panel.GetForm()->GetParentFrame(), &frame);
+    frame.SetActiveView(panel.GetForm(), FALSE);
+    ASSERT_EQ(frame.GetActiveView(), panel.GetForm());
+    panel.DestroyWindow();
+    EXPECT_EQ(frame.GetActiveView(), nullptr);
+  }
+  host.DestroyWindow();
+  frame.DestroyWindow();
 }

@@ -6,9 +6,13 @@
 // - clicks on the arrow and the space left of the check box toggle the
 //   panel, a click on the caption text does not;
 // - SetChecked (from the query) runs nothing, SetEnabled does;
-// - the caption's picture: the checked colour and the arrow.
+// - the caption's picture: the checked colour and the arrow; a long title
+//   ends in dots inside the caption;
+// - blinking ends on its own in the caption's colour, and blinks again when
+//   asked again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -223,4 +227,39 @@ TEST_F(FilterContainerPanelTest, TheCaptionShowsTheCheckedColourAndTheArrowInThe
   panel_->SetChecked(true);
   const auto checked = smallcontrolstest::Grab(Caption(), folder_, "checked.png");
   EXPECT_TRUE(smallcontrolstest::Near(checked.At(200, midY), RGB(20, 60, 160), 8));
+}
+
+TEST_F(FilterContainerPanelTest, ALongTitleEndsInDotsInsideTheCaption) {
+  if (!testsupport::InFreshProcess()) return;
+  container_.palette.CaptionBack = RGB(100, 40, 40);
+  container_.palette.CaptionText = RGB(250, 250, 250);
+  panel_->SetCaption(CString(u'W', 80));
+  const auto picture = smallcontrolstest::Grab(Caption(), folder_, "long.png");
+  const auto isText = [](COLORREF c) { return smallcontrolstest::Near(c, RGB(250, 250, 250), 60); };
+  const CRect text = picture.Bounds(isText);
+  ASSERT_FALSE(text.IsRectEmpty());
+  EXPECT_LT(text.right, picture.width - 2);
+  // The last pixels are the dots on the base line, not the cut half of a letter.
+  int top = picture.height, bottom = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = std::max<int>(0, text.right - 6); x < text.right; ++x)
+      if (isText(picture.At(x, y))) top = std::min(top, y), bottom = std::max(bottom, y + 1);
+  EXPECT_LE(bottom - top, 4) << "the text's end is " << bottom - top << " pixels high";
+  EXPECT_GT(bottom - top, 0);
+  EXPECT_GE(bottom, text.bottom - 3) << "the dots sit on the base line";
+}
+
+TEST_F(FilterContainerPanelTest, BlinkingEndsOnItsOwnInTheCaptionsColourAndALaterRequestBlinksAgain) {
+  if (!testsupport::InFreshProcess()) return;
+  container_.palette.CaptionBack = RGB(100, 40, 40);
+  container_.palette.CaptionCheckedBack = RGB(20, 60, 160);
+  panel_->SetCaption(u"Date and time");
+  panel_->StartBlink();
+  EXPECT_TRUE(Caption().IsBlinking());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !Caption().IsBlinking(); }));
+  const auto after = smallcontrolstest::Grab(Caption(), folder_, "after.png");
+  EXPECT_TRUE(smallcontrolstest::Near(after.At(200, after.height / 2), RGB(100, 40, 40), 8));
+  panel_->StartBlink();
+  EXPECT_TRUE(Caption().IsBlinking());
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !Caption().IsBlinking(); }));
 }

@@ -5,16 +5,19 @@
 // clicks on a check marking an assignment and then a removal that the
 // panel commits into the catalogue, a click on a disabled row, the keyword
 // and data-driven children by their show flags with the system category
-// listed disabled, the search wrapping both ways, and the show flag shared
-// by the scope pages of the workspace.
+// listed disabled, the search wrapping both ways, the show flag shared
+// by the scope pages of the workspace, and the extent over fills.
 #include "src/app/grouppanel/GroupWndScope.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
+#include "gui/RKPaintManager.h"
 #include "sq/VXSettingsStore.h"
 #include "src/app/grouppanel/GroupWnd.h"
 #include "src/app/tests/grouppanel/GroupPanelTestSupport.h"
@@ -104,6 +107,45 @@ TEST(GroupWndScope, AFullCheckMeansEveryDistinctFileOfThePanelCarriesTheCategory
     EXPECT_FALSE(page.IsStale());
     panel.DestroyWindow();
   }
+}
+
+// The widths of the paths are kept from fill to fill: the extent still
+// follows the widest path of each fill, a renamed category's new one too.
+TEST(GroupWndScope, TheExtentIsTheWidestPathOfEachFillPlus32) {
+  if (!testsupport::InFreshProcess()) return;
+  grouppaneltest::Program program;
+  ASSERT_TRUE(program.ready);
+  ScopeAssignAB(program);
+  CGroupWnd panel(CGroupWnd::kPanelSidePane, 1);
+  ASSERT_TRUE(program.Create(panel));
+  CGroupWndScope& page = ScopeOf(panel);
+  panel.SetFiles({1, 2}, 1);
+  const auto width = [](const char16_t* text) {
+    return static_cast<int>(
+        CRKPaintManager::Instance()
+            .GetTextWidth(text, CRKPaintManager::FontNormal, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX)
+            .cx);
+  };
+  const auto rename = [&](const char16_t* name) {
+    CRKGroup5 group;
+    ASSERT_EQ(program.Engine().GetGroup(program.categories[1], &group), 10001u);
+    group.Name() = name;
+    ASSERT_EQ(program.Engine().SetGroup(&group, 1, 0), 10001u);
+  };
+  const char16_t* const longName = u"C2 with a name much longer than the others";
+  const struct {
+    const char16_t* name;
+    const char* rows;
+  } fills[] = {{u"C2", "C1:1 C2:2"}, {longName, "C1:1 C2 with a name much longer than the others:2"}, {u"C2", "C1:1 C2:2"}};
+  for (const auto& fill : fills) {
+    SCOPED_TRACE(plat::ToUtf8(fill.name));
+    rename(fill.name);
+    page.FillList();
+    EXPECT_EQ(ScopeRows(page), fill.rows);
+    EXPECT_EQ(page.GetListExtent(), std::max(width(u"C1"), width(fill.name)) + 32);
+  }
+  EXPECT_GT(width(longName), width(u"C2"));
+  panel.DestroyWindow();
 }
 
 TEST(GroupWndScope, AFormulaCategoryCountsTheFilesItsFormulaFinds) {

@@ -124,6 +124,7 @@ TEST_F(ChartWorker, GroupsOrdersAndCutsAsTheLayoutSays) {
   const CString date = AddTag(e, u"Date", {{6, u"2021-05-04"}});
   const CString four = AddTag(e, u"Four", {{1, u"a"}, {2, u"a"}, {3, u"a"}, {4, u"b"}, {5, u"b"}, {6, u"c"}, {7, u"d"}});
   const CString lens = AddTag(e, u"Lens", {{1, u"Zoom"}, {2, u"ZOOM"}, {3, u"prime"}, {4, u"zoom"}});
+  const CString number = AddTag(e, u"Number", {{1, u"10"}, {2, u"9"}, {3, u"10"}});
   const struct Case {
     const char* what;
     CString tag;
@@ -146,6 +147,9 @@ TEST_F(ChartWorker, GroupsOrdersAndCutsAsTheLayoutSays) {
       // Stored ZOOM, Zoom, prime, zoom: only the first two meet.
       {"title case joins adjacent values only", lens, 0, 10, 20, false, nullptr, 3, {1, 2, 3, 4},
        "Prime=1[3] Zoom=1[4] Zoom=2[1,2]"},
+      // Stored texts order by their characters, the value sort by the numbers they hold.
+      {"by name, texts of numbers", number, 0, 10, 20, false, nullptr, 0, {1, 2, 3}, "10=2[1,3] 9=1[2]"},
+      {"by value", number, 0, 30, 20, false, nullptr, 0, {1, 2, 3}, "9=1[2] 10=2[1,3]"},
       {"an unknown tag", u"ChartTest\\None\\None\\0", 0, 50, 20, false, nullptr, 0, {1, 2}, ""},
       {"an unknown tag, with the rest", u"ChartTest\\None\\None\\0", 0, 50, 20, true, nullptr, 0, {1, 2},
        "Other=2[1,2]"},
@@ -214,7 +218,7 @@ TEST_F(ChartWorker, AReadOnlyDatabaseGivesTheSameItemsThroughATemporaryTable) {
   EXPECT_EQ(Run(worker, layout, ChartWorkerSet(ids)), 0u);
   EXPECT_EQ(ChartWorkerItems(worker), writable);
   const std::string log = LogText();
-  EXPECT_NE(log.find("INNER JOIN chart_"), std::string::npos) << log;
+  EXPECT_NE(log.find("FROM chart_"), std::string::npos) << log;
   EXPECT_EQ(log.find("d.oid IN ("), std::string::npos) << log;
 }
 
