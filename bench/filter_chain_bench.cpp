@@ -2,8 +2,8 @@
 // size, rating) over 100,000 and 1,000,000 files, from Start to its end
 // message, against the same three CRKQuery::Run calls made directly on the
 // bench's thread with the same narrowing between them (the *Direct
-// anchors), in the same run. The worker's copies of the sets and its thread
-// are what the ratio shows.
+// anchors, at the worker's priority), in the same run. The worker's copies
+// of the sets and its thread are what the ratio shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,6 +23,7 @@
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestWindow.h"
 #include "ui/WinUser.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -97,7 +98,12 @@ void BM_FilterChainWorker(benchmark::State& state) {
   DestroyWindow(window);
 }
 
+// The worker runs below normal priority, as the container starts it: the
+// anchors run at the same, so that a busy machine slows both alike.
+void FilterChainBenchAtWorkerPriority() { ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); }
+
 void BM_FilterChainDirect(benchmark::State& state) {
+  FilterChainBenchAtWorkerPriority();
   FilterChainBenchCatalogue& c = FilterChainBenchFor(static_cast<UINT>(state.range(0)));
   size_t matched = 0;
   for (auto _ : state) {
@@ -121,6 +127,7 @@ void BM_FilterChainDirect(benchmark::State& state) {
 // As the direct anchor, on fresh copies of the sets as the worker takes them:
 // what the copies cost, apart from the thread.
 void BM_FilterChainDirectCopies(benchmark::State& state) {
+  FilterChainBenchAtWorkerPriority();
   FilterChainBenchCatalogue& c = FilterChainBenchFor(static_cast<UINT>(state.range(0)));
   size_t matched = 0;
   for (auto _ : state) {

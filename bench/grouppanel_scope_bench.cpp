@@ -22,6 +22,7 @@
 
 #include "BenchGui.h"
 #include "FolderTreeBenchCatalogue.h"
+#include "GroupPanelBench.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngine5.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
@@ -72,31 +73,14 @@ bool ScopeBenchCategories(CRKEngine5& engine, const std::vector<UINT>& chosen) {
   return true;
 }
 
-// The anchor: each category's computed set intersected with the chosen files, counted.
-double ScopeBenchBare(const std::vector<std::vector<UINT>>& sets, const std::vector<UINT>& chosen, size_t& full) {
-  const auto start = std::chrono::steady_clock::now();
-  full = 0;
-  std::vector<UINT> common;
-  for (const std::vector<UINT>& set : sets) {
-    common.clear();
-    std::set_intersection(set.begin(), set.end(), chosen.begin(), chosen.end(), std::back_inserter(common));
-    if (common.size() == chosen.size()) ++full;
-  }
-  return BenchGuiMillisSince(start);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!StartBenchGui(argc, argv)) return 1;
   bench_tools::FolderTreeBenchCatalogue catalogue;
-  const int failed = catalogue.Open(
-      0, [](CRKSQLite& db) { return testsupport::WriteCatalogFixture(db, kScopeBenchCatalogued, 10, 0); });
-  if (failed != 0) return failed;
-  CRKEngine5* engine = catalogue.App().GetEngine();
-  engine->UpdateQueue().Enable(false);
   std::vector<UINT> chosen;
-  for (UINT id = 2; id <= kScopeBenchCatalogued; id += 2) chosen.push_back(id);
+  if (const int failed = bench_tools::GroupPanelBenchOpen(catalogue, kScopeBenchCatalogued, chosen)) return failed;
+  CRKEngine5* engine = catalogue.App().GetEngine();
   if (!ScopeBenchCategories(*engine, chosen)) return 9;
 
   CWnd host;
@@ -108,15 +92,7 @@ int main(int argc, char** argv) {
   panel.SetFiles(chosen, chosen.front());
   BenchGuiLetTheWindowShow();
 
-  std::vector<std::vector<UINT>> sets;
-  std::vector<UINT> categories;
-  engine->GetFileGroups(chosen, categories, false, false);
-  for (UINT id : categories) {
-    std::vector<UINT> set;
-    engine->GetGroupFiles(id, set);
-    std::sort(set.begin(), set.end());
-    sets.push_back(std::move(set));
-  }
+  const std::vector<std::vector<UINT>> sets = bench_tools::GroupPanelBenchSets(*engine, chosen, false);
   double ours = 1e18, bare = 1e18, measuring = 1e18;
   size_t full = 0;
   for (int round = 0; round < kScopeBenchRounds; ++round) {
@@ -127,7 +103,7 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     page->FillList();
     ours = std::min(ours, BenchGuiMillisSince(start));
-    bare = std::min(bare, ScopeBenchBare(sets, chosen, full));
+    bare = std::min(bare, bench_tools::GroupPanelBenchBare(sets, chosen, full));
   }
   int checked = 0;
   for (int i = 0; i < page->GetList().GetCount(); ++i) checked += page->GetList().GetCheck(i) == 1;
