@@ -37,9 +37,10 @@ enum class ControlKind {
   // ----
 };
 
-// What changed: everything, or one item of a list (inserted, removed), the
-// list's selection, its top index only, a combo box's dropped state.
-enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Scrolled, Dropped };
+// What changed: everything, or one item of a list (inserted, removed, its
+// data or check changed, which only repaints it), the list's selection, its
+// top index only, a combo box's dropped state.
+enum class ControlChange { All, ItemInserted, ItemRemoved, ItemsReset, Selection, Scrolled, Dropped, ItemChanged };
 
 class ControlViewHost {
  public:

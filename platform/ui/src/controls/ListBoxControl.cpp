@@ -306,7 +306,7 @@ LRESULT ListBoxItemMessage(HWND hwnd, ListState& s, const ListKind& kind, UINT m
     case LB_SETITEMDATA:
       if (!ListValid(s, index)) return LB_ERR;
       s.items[static_cast<size_t>(index)].data = static_cast<ULONG_PTR>(lParam);
-      if (kind.OwnerDraw()) ControlViewChanged(hwnd, ControlChange::Selection);
+      if (kind.OwnerDraw()) ControlViewChanged(hwnd, ControlChange::ItemChanged, index);
       return TRUE;
     case LB_GETITEMDATA:
       return ListValid(s, index) ? static_cast<LRESULT>(s.items[static_cast<size_t>(index)].data) : LB_ERR;

@@ -137,7 +137,7 @@ void CCheckListBox::SetCheck(int nIndex, int nCheck) {
   if (!item) return;
   const bool three = m_nStyle == BS_3STATE || m_nStyle == BS_AUTO3STATE;
   item->check = nCheck == BST_INDETERMINATE && !three ? BST_CHECKED : std::clamp(nCheck, 0, 2);
-  plat::ui::controls::ControlViewChanged(m_hWnd, plat::ui::controls::ControlChange::Selection);
+  plat::ui::controls::ControlViewChanged(m_hWnd, plat::ui::controls::ControlChange::ItemChanged, nIndex);
 }
 
 int CCheckListBox::GetCheck(int nIndex) const {

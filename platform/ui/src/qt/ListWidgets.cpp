@@ -132,6 +132,9 @@ class ListWidgetsView final : public QListView, public ControlView {
         // Rows kept for later are shown when the view paints next.
         if (m_model->Pending() <= 1) viewport()->update();
         break;
+      // A row's data or check: its next paint shows it. A list filled row by
+      // row (each row's check and data) thus never walks all its rows per row.
+      case controls::ControlChange::ItemChanged: viewport()->update(); break;
       case controls::ControlChange::Selection: ShowSelection(); break;
       case controls::ControlChange::Scrolled: ShowTop(); break;
       default: ShowAll(); break;
