@@ -16,6 +16,7 @@
 #include "engine/query/RKQueryManager.h"
 #include "sq/RKSQLite.h"
 #include "win32/AfxMt.h"
+#include "win32/ScopeExit.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ typename Cache::const_iterator QueryManagerGroupingCurrent(const Cache& cache,
   auto stamp = stamps.find(key);
   if (cached == cache.end() || stamp == stamps.end() || stamp->second != changeCount) return cache.end();
   return cached;
+}
+
+// The page cache of the calling thread's connection, in KiB as a negative
+// cache_size gives it; 0 when it cannot be read.
+__int64 QueryManagerGroupingCacheSize(CRKSQLite& db) {
+  CRKSQLite::CStatement read(&db);
+  if (read.Prepare(u"PRAGMA cache_size") != 0 || read.Execute(true) != 100) return 0;
+  return read.GetInt(0);
 }
 
 // The current entry of either cache, shared into out; false without one.
@@ -278,7 +287,19 @@ bool CRKQueryManager::ReadGroupFiles(UINT tag, UINT flags, LPCWSTR value, LPCWST
   CTZLLogfile* log = m_engine->Log();
   try {
     out.Tag = tag;
-    CRKSQLite::CStatement statement(&m_engine->DB());
+    // The pass sorts all of the tag's rows: with room for them in memory
+    // the database sorts without spilling into temporary files. The
+    // connection's own size comes back whatever happens.
+    CRKSQLite& db = m_engine->DB();
+    const __int64 pages = QueryManagerGroupingCacheSize(db);
+    if (pages != 0) db.Execute(u"PRAGMA cache_size = -65536", true);
+    auto restore = plat::MakeScopeExit([&] {
+      if (pages == 0) return;
+      CString back;
+      back.Format(u"PRAGMA cache_size = %I64d", pages);
+      db.Execute(back, true);
+    });
+    CRKSQLite::CStatement statement(&db);
     if (statement.Prepare(GroupingStatementText(tag, flags, value, language, 0, eGroupingLists)) != 0)
       RKTHROW(10000, 0);
     QueryManagerGroupingBind(statement, tag, value, language);

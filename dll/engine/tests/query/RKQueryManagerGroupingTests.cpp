@@ -2,8 +2,9 @@
 // limit and a language as one table, the cache key, the statement run once
 // for two calls and again after a metadata change, and file removal. The
 // file lists (GetGroupFiles) against the sets over the same table, a file
-// carrying a value twice, the value limit, and results held while a file
-// is removed (the held ones stay as they were).
+// carrying a value twice, the value limit, the connection's settings kept,
+// and results held while a file is removed (the held ones stay as they
+// were).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -196,9 +197,19 @@ TEST(RKQueryManagerGroupFiles, ListTheValuesAndFilesOfTheSets) {
   EXPECT_EQ(lists->CountInScope(2, scope), 1u) << "b: file 1 of 1 and 3";
   EXPECT_EQ(lists->CountInScope(0, scope), 0u);
   EXPECT_EQ(lists->FileCount(2), 2u);
-  // A failing statement is logged and answers false with nothing.
+  // A failing statement is logged and answers false with nothing; the
+  // pass leaves the connection's page cache as it found it either way.
+  const auto cacheSize = [&] {
+    CRKSQLite::CStatement read(&db.Engine().DB());
+    return read.Prepare(u"PRAGMA cache_size") == 0 && read.Execute(true) == 100 ? read.GetInt(0) : 0;
+  };
+  const __int64 before = cacheSize();
   EXPECT_FALSE(db.Manager().GetGroupFiles(kGroupingText, lists, M::eGroupRegExp, u"(", nullptr, 0));
   EXPECT_EQ(lists, nullptr);
+  EXPECT_EQ(cacheSize(), before);
+  db.Store().Touch();
+  ASSERT_TRUE(db.Manager().GetGroupFiles(kGroupingText, lists, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(cacheSize(), before);
 }
 
 TEST(RKQueryManagerGroupFiles, AValueTwiceInAFileCountsOnceAndTooManyValuesKeepNone) {
