@@ -3,7 +3,9 @@
 // in a folder of the test's, filled by the catalogue fixture writer and
 // opened by the same engine, so that items read their files as the
 // program's do.
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -15,6 +17,18 @@
 #include "sq/RKSQLite.h"
 #include "testsupport/CatalogFixture.h"
 #include "testsupport/TestFolder.h"
+#include "win32/TextConv.h"
+
+// Runs the statements in order, for a catalogue's more rows; false, with
+// the database's message printed, at the first that fails.
+inline bool FileWndBenchRunSteps(CRKSQLite& db, std::initializer_list<const char16_t*> steps) {
+  for (const char16_t* step : steps)
+    if (db.Execute(step) != 0) {
+      std::printf("  the rows could not be written: %s\n", plat::ToUtf8(db.GetLastErrorMsg().GetString()).c_str());
+      return false;
+    }
+  return true;
+}
 
 class FileWndBenchCatalogue {
  public:

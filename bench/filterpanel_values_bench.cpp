@@ -1,8 +1,9 @@
 // The metadata value filter of the filter panel over 1,000,000 catalogued
 // files with a tag of 10,000 distinct values (100 files each): the values
-// listed with their counts (the worker's count and grouping, the list
-// rebuilt from it), in rounds, the engine's caches cleared before each so
-// that every round reads afresh; beside the anchor of the same run: one bare
+// listed with their counts (the worker's one pass over the tag's rows, the
+// list rebuilt from it), in rounds, the engine's caches cleared before each
+// so that every round reads afresh, and of it the engine's pass alone; the
+// same with the values cached; beside the anchor of the same run: one bare
 // SQLite GROUP BY over a plain table of the same rows, written by the bench
 // into the same file. Then a tag of 2,000,000 rows is picked, and while its
 // count runs a second tag: the time until the second pick returns to the
@@ -40,7 +41,7 @@ constexpr double kValuesBenchGoal = 2.0, kValuesBenchStopGoalMs = 100.0;
 
 // The tags' rows, and the anchor's plain table of the listed tag's rows.
 bool ValuesBenchWriteRows(CRKSQLite& db) {
-  const char16_t* const steps[] = {
+  return FileWndBenchRunSteps(db, {
       u"BEGIN",
       u"INSERT INTO md_tag_group (oid, src, id) VALUES (4000100, 1, 'Bench')",
       u"INSERT INTO md_tag (oid, class, group_oid, id, tag, idx, dtype, ntype, cnt, repeat, flags) VALUES "
@@ -53,13 +54,7 @@ bool ValuesBenchWriteRows(CRKSQLite& db) {
       u"CREATE TABLE bench_plain (value TEXT, file INTEGER)",
       u"INSERT INTO bench_plain (value, file) SELECT tdata, oid FROM md_tag_data WHERE tag_oid = 4000101",
       u"COMMIT",
-  };
-  for (const char16_t* step : steps)
-    if (db.Execute(step) != 0) {
-      std::printf("  the rows could not be written: %s\n", plat::ToUtf8(db.GetLastErrorMsg().GetString()).c_str());
-      return false;
-    }
-  return true;
+  });
 }
 
 void ValuesBenchAddTags(VXMetabase& store) {
@@ -129,15 +124,12 @@ int main(int argc, char** argv) {
         ValuesBenchPumpUntilListed(form);
       }));
       listed = static_cast<size_t>(form.GetValueList().GetCount());
-      // Of it, the engine's count and grouping alone.
+      // Of it, the engine's one pass over the tag's rows alone.
       engine->QueryManager()->ClearCaches();
       groupings.push_back(bench_tools::TimeMs([&] {
-        UINT count = 0;
-        CRKQueryManager::SGrouping grouping;
-        engine->QueryManager()->CalcGrouping(count, kValuesBenchTag, CFPFVMDValuesDelegate::kGroupingOptions, nullptr,
-                                             nullptr);
-        engine->QueryManager()->GetGrouping(kValuesBenchTag, grouping, CFPFVMDValuesDelegate::kGroupingOptions,
-                                            nullptr, nullptr, 0);
+        std::shared_ptr<const CRKQueryManager::SGroupFiles> values;
+        engine->QueryManager()->GetGroupFiles(kValuesBenchTag, values, CFPFVMDValuesDelegate::kGroupingOptions,
+                                              nullptr, nullptr, CFPFVMDValuesDelegate::kMaxValues);
       }));
       std::vector<std::pair<std::u16string, int64_t>> rows;
       anchors.push_back(bench_tools::TimeMs([&] {
@@ -145,17 +137,17 @@ int main(int argc, char** argv) {
       }));
       if (rows.size() != listed) std::printf("  (the anchor read %zu values, the list shows %zu)\n", rows.size(), listed);
     }
-    // With the grouping cached: the worker's copy of it and the list alone.
+    // With the values cached: the worker's hand-over and the list alone.
     warmMs = bench_tools::TimeMs([&] {
       form.RefreshValues(true);
       ValuesBenchPumpUntilListed(form);
     });
-    // The long tag's count alone, for scale.
+    // The long tag's pass alone (it finds too many values), for scale.
     engine->QueryManager()->ClearCaches();
     longCountMs = bench_tools::TimeMs([&] {
-      UINT count = 0;
-      engine->QueryManager()->CalcGrouping(count, kValuesBenchLongTag, CFPFVMDValuesDelegate::kGroupingOptions,
-                                           nullptr, nullptr);
+      std::shared_ptr<const CRKQueryManager::SGroupFiles> values;
+      engine->QueryManager()->GetGroupFiles(kValuesBenchLongTag, values, CFPFVMDValuesDelegate::kGroupingOptions,
+                                            nullptr, nullptr, CFPFVMDValuesDelegate::kMaxValues);
     });
     engine->QueryManager()->ClearCaches();
     form.SelectTag(kValuesBenchLongTag);
@@ -176,11 +168,11 @@ int main(int argc, char** argv) {
   std::printf("  anchor: bare SQLite GROUP BY over a plain table of the same rows: %7.1f ms\n", a);
   std::printf("  values listed with their counts (worker and list):               %7.1f ms  ratio %.2f\n", l,
               a > 0 ? l / a : 0);
-  std::printf("  of it the engine's count and grouping alone:                      %7.1f ms\n",
+  std::printf("  of it the engine's one pass over the tag's rows alone:            %7.1f ms\n",
               bench_tools::MedianOf(groupings));
-  std::printf("  the same with the grouping cached (the worker's copy and the list): %7.1f ms\n", warmMs);
+  std::printf("  the same with the values cached (the worker and the list):       %7.1f ms\n", warmMs);
   std::printf("  goal: within %.1f times the anchor\n", kValuesBenchGoal);
-  std::printf("  a tag of 2,000,000 rows: its count alone %7.1f ms; a second pick during it returns in %7.1f ms\n",
+  std::printf("  a tag of 2,000,000 rows: its pass alone %7.1f ms; a second pick during it returns in %7.1f ms\n",
               longCountMs, stopMs);
   std::printf("  goal: the second pick within %.0f ms\n", kValuesBenchStopGoalMs);
   app.LendEngineForTesting(nullptr);

@@ -138,15 +138,18 @@ CString VXFileSystem::GetNameExtFromFileName(const CString& strPath) {
 }
 
 CString VXFileSystem::GetExtFromFileName(const CString& strPath) {
-  std::u16string_view v = strPath.view();
+  return CString(GetExtViewFromFileName(strPath.view()));
+}
+
+std::u16string_view VXFileSystem::GetExtViewFromFileName(std::u16string_view v) {
   // Dots and spaces at the end that stand written for a POSIX name (Windows
   // drops them) are no part of the extension: "a.jpg." is a JPEG.
   while (!v.empty() && (v.back() == u'\uF02E' || v.back() == u'\uF020')) v.remove_suffix(1);
   for (size_t i = v.size(); i-- > 0;) {
-    if (v[i] == u'.') return CString(v.substr(i));
+    if (v[i] == u'.') return v.substr(i);
     if (v[i] == u'\\') break;
   }
-  return CString();
+  return {};
 }
 
 CString VXFileSystem::GetFolderName(const CString& strPath) {

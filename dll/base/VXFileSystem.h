@@ -10,6 +10,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -212,6 +213,8 @@ class RKLIB_API VXFileSystem : public CObject {
   static CString GetNameExtFromFileName(const CString& strPath);
   // From the last dot to the end, unless a backslash comes first (then empty).
   static CString GetExtFromFileName(const CString& strPath);
+  // The same in place, for readers of many names: a part of the text given.
+  static std::u16string_view GetExtViewFromFileName(std::u16string_view path);
   // The last folder name (C:\Photos\2020\ gives 2020; a root gives "").
   static CString GetFolderName(const CString& strPath);
   static void AppendBackslash(CString& strPath);

@@ -141,7 +141,10 @@ TEST(FileSystemPaths, FolderFormNamesAndExtensions) {
   struct Ext {
     const char16_t *path, *ext;
   } exts[] = {{u"C:\\my.folder\\file", u""}, {u"a.tar.gz", u".gz"}, {u"", u""}, {u"noext", u""}, {u"x.", u"."}};
-  for (const Ext& e : exts) EXPECT_EQ(VXFileSystem::GetExtFromFileName(e.path), e.ext) << U8(e.path);
+  for (const Ext& e : exts) {
+    EXPECT_EQ(VXFileSystem::GetExtFromFileName(e.path), e.ext) << U8(e.path);
+    EXPECT_EQ(VXFileSystem::GetExtViewFromFileName(e.path), std::u16string_view(e.ext)) << U8(e.path);
+  }
 
   struct Folder {
     const char16_t *path, *name;

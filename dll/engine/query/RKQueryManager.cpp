@@ -33,6 +33,8 @@ void CRKQueryManager::ClearCacheContents() {
       CSingleLock lock(&m_groupingLock, TRUE);
       m_groupingCache.clear();
       m_groupingStamps.clear();
+      m_groupFilesCache.clear();
+      m_groupFilesStamps.clear();
     }
     {
       CSingleLock lock(&m_gpsLock, TRUE);
@@ -64,7 +66,7 @@ bool CRKQueryManager::IsCheckSumCacheStale() const {
 
 void CRKQueryManager::SetGroupingForTesting(const CString& key, const SGrouping& grouping) {
   CSingleLock lock(&m_groupingLock, TRUE);
-  m_groupingCache[key] = grouping;
+  m_groupingCache[key] = std::make_shared<SGrouping>(grouping);
 }
 
 void CRKQueryManager::SetGPSForTesting(UINT fileId, const SGPSCoordinates& coordinates) {

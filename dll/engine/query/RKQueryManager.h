@@ -77,7 +77,27 @@ class RKENGINE_API CRKQueryManager {
     std::unique_ptr<CBitVector> Files;
   };
 
-  typedef std::map<CString, SGrouping> GroupingCache;
+  // The values of a grouping with their files as ascending id lists, in
+  // the grouping's order: the form for callers that count, where a value's
+  // files take four bytes each instead of a set as long as the highest id.
+  // Handed out shared and never changed once handed out.
+  struct RKENGINE_API SGroupFiles {
+    UINT Tag = 0;
+    std::vector<CString> Values;
+    // Value i's files are Files[Starts[i]] up to Files[Starts[i + 1]].
+    std::vector<UINT> Starts{0};
+    std::vector<UINT> Files;
+    // The distinct values the tag has (empty ones left out with
+    // eGroupNoEmpty); above Values.size() when the read passed its limit.
+    UINT ValueCount = 0;
+    size_t Size() const { return Values.size(); }
+    UINT FileCount(size_t index) const { return Starts[index + 1] - Starts[index]; }
+    // Value index's files that are in the scope.
+    UINT CountInScope(size_t index, const CBitVector& scope) const;
+  };
+
+  typedef std::map<CString, std::shared_ptr<SGrouping>> GroupingCache;
+  typedef std::map<CString, std::shared_ptr<const SGroupFiles>> GroupFilesCache;
   typedef std::map<UINT, SGPSCoordinates> GPSCache;
   typedef std::map<SCheckSumData, SCheckSumEntry> CheckSumCache;
 
@@ -259,6 +279,17 @@ class RKENGINE_API CRKQueryManager {
   // The distinct values of the tag with their files, from the cache while
   // the metadata has not changed since, else computed. limit: rows, 0 all.
   bool GetGrouping(UINT tag, SGrouping& out, UINT flags, LPCWSTR value, LPCWSTR language, UINT limit);
+  // The same without a copy: the cached grouping itself, shared. It stays
+  // as it is while held (a removal changes a copy the cache keeps then).
+  bool GetGrouping(UINT tag, std::shared_ptr<const SGrouping>& out, UINT flags, LPCWSTR value, LPCWSTR language,
+                   UINT limit);
+  // The tag's values with their files as id lists, read in one pass of the
+  // grouping's statement (no set per value), from its own cache while the
+  // metadata has not changed since. More than maxValues values (0: no
+  // limit) keeps none of them, only their number in ValueCount, and is not
+  // cached. False when the statement fails or is interrupted.
+  bool GetGroupFiles(UINT tag, std::shared_ptr<const SGroupFiles>& out, UINT flags, LPCWSTR value,
+                     LPCWSTR language, UINT maxValues);
   // The number of distinct values, from a current cached grouping or counted
   // by the database (then nothing is cached).
   bool CalcGrouping(UINT& count, UINT tag, UINT flags, LPCWSTR value, LPCWSTR language);
@@ -299,8 +330,9 @@ class RKENGINE_API CRKQueryManager {
   // The files of the scope (all files without one) whose format id is listed.
   void GetFilesForFormat(const std::vector<UINT>& formats, CBitVector& files, const CBitVector* scope);
   // Files per format tag, the tag found from each file's extension; files
-  // whose extension no plug-in knows are not counted. A set cancel flag
-  // ends the count between two files, with the counts so far.
+  // whose extension no plug-in knows are not counted. One walk of the
+  // catalogue's file columns, each distinct extension looked up once. A set
+  // cancel flag ends the count between two files, with the counts so far.
   void GetFormatsForFiles(const CBitVector& files, std::map<UINT, UINT>& counts,
                           const std::atomic<bool>* cancel = nullptr);
 
@@ -394,6 +426,16 @@ class RKENGINE_API CRKQueryManager {
   void RemoveCheckSum(UINT fileId);
   // Computes the grouping into the cache, or with count only counts.
   bool CalculateGroup(UINT tag, UINT flags, LPCWSTR value, LPCWSTR language, UINT limit, UINT* count);
+  // The grouping's statement in one of its forms: the number of values;
+  // each value's distinct files in the grouping's order, files ascending
+  // (the sets); or its rows in value order only, a value's rows together
+  // and its files in no set order (the lists, which order them themselves:
+  // the database's sort then carries one key less and no distinct step).
+  enum EGroupingStatement { eGroupingCount, eGroupingSets, eGroupingLists };
+  CString GroupingStatementText(UINT tag, UINT flags, LPCWSTR value, LPCWSTR language, UINT limit,
+                                EGroupingStatement form);
+  // One pass of the statement into the file lists (see GetGroupFiles).
+  bool ReadGroupFiles(UINT tag, UINT flags, LPCWSTR value, LPCWSTR language, UINT maxValues, SGroupFiles& out);
   // Each part after the first is preceded by its length, so that no two
   // different requests share a key.
   static CString GetGroupCacheKey(UINT tag, UINT flags, LPCWSTR value, LPCWSTR language);
@@ -412,6 +454,9 @@ class RKENGINE_API CRKQueryManager {
 
   // Shared by the GPS handlers: the entry becomes tracked with unknown coordinates.
   void MarkGPSUnknown(UINT fileId, bool invalidateExisting);
+  // The file leaves a cached grouping or file lists; true when it was there.
+  static bool RemoveFromGrouping(std::shared_ptr<SGrouping>& grouping, UINT fileId);
+  static bool RemoveFromGroupFiles(std::shared_ptr<const SGroupFiles>& lists, UINT fileId);
   void FileCheckSum(UINT fileId, const SCheckSumData& key);
 
   CRKEngine5* m_engine = nullptr;
@@ -419,6 +464,10 @@ class RKENGINE_API CRKQueryManager {
   CCriticalSection m_storedQueriesLock;
   mutable CCriticalSection m_groupingLock;
   GroupingCache m_groupingCache;
+  // The file lists of GetGroupFiles, by the same keys, under the same lock
+  // and the same stamps' rule (m_groupFilesStamps).
+  GroupFilesCache m_groupFilesCache;
+  std::map<CString, ULONGLONG> m_groupFilesStamps;
   mutable CCriticalSection m_gpsLock;
   GPSCache m_gpsCache;
   bool m_gpsCacheStale = true;

@@ -1,5 +1,8 @@
 // Files by format id, and format tags counted over files.
 #include <map>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -7,7 +10,6 @@
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
 #include "engine/core/RKEngine5.h"
-#include "engine/catalog/RKCatFile5.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKQueryManager.h"
 #include "plugincore/VXPlugInManager.h"
@@ -30,6 +32,9 @@ void CRKQueryManager::GetFilesForFormat(const std::vector<UINT>& formats, CBitVe
   }
 }
 
+// One walk of the catalogue's file columns (no record copied, the lock not
+// taken per file), counting by extension as written; each extension is then
+// looked up once.
 void CRKQueryManager::GetFormatsForFiles(const CBitVector& files, std::map<UINT, UINT>& counts,
                                          const std::atomic<bool>* cancel) {
   counts.clear();
@@ -39,17 +44,18 @@ void CRKQueryManager::GetFormatsForFiles(const CBitVector& files, std::map<UINT,
   try {
     VXPlugInManager* plugIns = m_engine->PlugInManager();
     if (!plugIns) return;
-    CRKCatalog& catalog = m_engine->Catalog();
-    for (UINT id = files.NextSet(0); id != 0xFFFFFFFF; id = files.NextSet(id + 1)) {
-      if (cancel && cancel->load()) return;
-      CRKCatFile5 record;
-      if (catalog.LookupFile(id, record) != 10001) continue;
+    const std::shared_ptr<const CRKCatalog::SFileColumns> columns = m_engine->Catalog().FileColumns();
+    // The extensions are parts of the columns' names, which live as long as columns.
+    std::unordered_map<std::u16string_view, UINT> byExtension;
+    for (UINT id = files.NextSet(0); id != CBitVector::npos; id = files.NextSet(id + 1)) {
+      if (cancel && cancel->load(std::memory_order_relaxed)) break;
+      if (!columns->held.Test(id)) continue;
+      ++byExtension[VXFileSystem::GetExtViewFromFileName(columns->Name(id))];
+    }
+    for (const auto& [extension, count] : byExtension) {
       UINT format = 0;
       CString tag, formatClass;
-      if (!plugIns->GetFormatTagFromExtension(VXFileSystem::GetExtFromFileName(record.Properties().Name), format,
-                                              tag, formatClass))
-        continue;
-      ++counts[format];
+      if (plugIns->GetFormatTagFromExtension(CString(extension), format, tag, formatClass)) counts[format] += count;
     }
   } catch (...) {
     m_engine->Log()->AddCurrentException(__LINE__, RK_SOURCE_FILE);

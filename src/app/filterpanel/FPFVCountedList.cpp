@@ -1,12 +1,6 @@
 // CFPFVCountedList: values with their counts (see FPFVCountedList.h).
 #include "src/app/filterpanel/FPFVCountedList.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
-#include "base/BitVector.h"
 #include "base/VXNLSLocale.h"
 #include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
@@ -20,31 +14,6 @@ constexpr UINT kCountedListTextFormat = DT_SINGLELINE | DT_VCENTER | DT_LEFT | D
 constexpr int kCountedListCountGap = 4;
 
 }  // namespace
-
-// Both buffers are whole 32-bit words, and the bits past a set's size are
-// clear. A value's files are few among many: most words share nothing, and
-// only the others are counted.
-ULONG CFPFVCountedList::CountInScope(const CBitVector& files, const CBitVector& scope) {
-  const BYTE* a = files.GetList();
-  const BYTE* b = scope.GetList();
-  if (!a || !b) return 0;
-  const UINT bytes = std::min(files.BufferSize(), scope.BufferSize());
-  ULONG count = 0;
-  UINT at = 0;
-  for (; at + 8 <= bytes; at += 8) {
-    uint64_t x = 0, y = 0;
-    std::memcpy(&x, a + at, 8);
-    std::memcpy(&y, b + at, 8);
-    if (const uint64_t both = x & y) count += static_cast<ULONG>(std::popcount(both));
-  }
-  if (at < bytes) {
-    uint32_t x = 0, y = 0;
-    std::memcpy(&x, a + at, 4);
-    std::memcpy(&y, b + at, 4);
-    count += static_cast<ULONG>(std::popcount(x & y));
-  }
-  return count;
-}
 
 int CFPFVCountedList::AddValue(const CString& text, ULONG count, int check, int position) {
   const int index = position < 0 ? AddString(text) : InsertString(position, text);

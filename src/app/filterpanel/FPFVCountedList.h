@@ -11,8 +11,6 @@
 // form). User-interface thread only; nothing here fails towards its caller.
 #include "src/app/filterpanel/FilterContainerFormView.h"
 
-class CBitVector;
-
 class CFPFVCountedList : public CFilterContainerFormView::CFCFVCheckListBox {
  public:
   // The amount the gradient's far end is lightened by.
@@ -21,9 +19,6 @@ class CFPFVCountedList : public CFilterContainerFormView::CFCFVCheckListBox {
   void DrawItemContent(LPDRAWITEMSTRUCT lpDrawItemStruct, CDC* dc, const CRect& work, COLORREF back) override;
   // The count of the entry (its item data).
   ULONG GetValueCount(int index) const { return static_cast<ULONG>(GetItemData(index)); }
-  // The number of files of the set that are in the scope, without a copy
-  // of either.
-  static ULONG CountInScope(const CBitVector& files, const CBitVector& scope);
   // A value added at the end (or at a position), its count and check.
   int AddValue(const CString& text, ULONG count, int check, int position = -1);
 };

@@ -144,6 +144,10 @@ void CFPFVFileFormat::ApplyToQuery() {
   filter->SetParams(params);
 }
 
+bool CFPFVFileFormat::IsFilterUsable() {
+  return !m_checked.empty() || (GetSafeHwnd() && IsDlgButtonChecked(eInvert) == BST_CHECKED);
+}
+
 BOOL CFPFVFileFormat::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam), code = HIWORD(wParam);
   CFilterContainerPanel* panel = GetHostingPanel();

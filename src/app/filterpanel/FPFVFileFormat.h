@@ -31,6 +31,9 @@ class CFPFVFileFormat : public CFilterContainerFormView {
   void LoadFromQuery() override;
   void ApplyToQuery() override;
   void OnPanelExpanded(bool expanded) override;
+  // Nothing checked and not inverted keeps no file: the filter then counts
+  // as off, and the container shows what no filter of this form narrows.
+  bool IsFilterUsable() override;
   // The worker's report; a report of any run but the last started one is dropped.
   void OnFormatsCounted(WPARAM wParam, LPARAM lParam);
   void UpdateCheckedFormats();

@@ -339,22 +339,25 @@ void CFPFVMDValues::RebuildList() {
   };
   std::map<CString, int>& remembered = m_worker->Remembered();
   const bool restore = m_worker->Restore();
-  m_worker->ForEachValue([&](const CFPFVMDValuesDelegate::SGroupEntry& entry) {
-    const ULONG count = CFPFVCountedList::CountInScope(entry.Files, m_scope);
-    if (count == 0 || !passes(entry.Value)) return;
-    auto found = chosen.find(entry.Value);
-    if (onlyChosen && found == chosen.end()) return;
+  const std::shared_ptr<const CFPFVMDValuesDelegate::SGroupFiles> values = m_worker->Values();
+  const size_t listed = values ? values->Size() : 0;
+  for (size_t i = 0; i < listed; ++i) {
+    const CString& value = values->Values[i];
+    const ULONG count = values->CountInScope(i, m_scope);
+    if (count == 0 || !passes(value)) continue;
+    auto found = chosen.find(value);
+    if (onlyChosen && found == chosen.end()) continue;
     int check = BST_UNCHECKED;
     if (found != chosen.end()) {
       found->second.listed = true;
       check = MDValuesCheckOfFlags(found->second.flags, true);
     }
     if (restore) {
-      auto kept = remembered.find(entry.Value);
+      auto kept = remembered.find(value);
       if (kept != remembered.end()) check = kept->second;
     }
-    m_values.AddValue(entry.Value, count, check);
-  });
+    m_values.AddValue(value, count, check);
+  }
   for (const auto& [value, state] : chosen)
     if (!state.listed && passes(value)) m_values.AddValue(value, 0, MDValuesCheckOfFlags(state.flags, false));
   if (filterText.IsEmpty()) {

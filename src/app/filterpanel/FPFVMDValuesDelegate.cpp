@@ -39,7 +39,7 @@ ULONG CFPFVMDValuesDelegate::Start(UINT tag) {
     m_cancel = false;
     {
       VXCriticalSectionLock lock(&m_lock);
-      m_grouping.Reset();
+      m_values.reset();
       m_success = false;
       m_tooMany = false;
       m_count = 0;
@@ -53,9 +53,9 @@ ULONG CFPFVMDValuesDelegate::Start(UINT tag) {
   return 0;
 }
 
-void CFPFVMDValuesDelegate::ForEachValue(const std::function<void(const SGroupEntry&)>& visit) {
+std::shared_ptr<const CFPFVMDValuesDelegate::SGroupFiles> CFPFVMDValuesDelegate::Values() {
   VXCriticalSectionLock lock(&m_lock);
-  for (const SGroupEntry& entry : m_grouping.Groups) visit(entry);
+  return m_values;
 }
 
 bool CFPFVMDValuesDelegate::Succeeded() {
@@ -69,7 +69,7 @@ UINT CFPFVMDValuesDelegate::CountFound() {
 }
 
 DWORD CFPFVMDValuesDelegate::Invoke() {
-  CRKQueryManager::SGrouping grouping;
+  std::shared_ptr<const SGroupFiles> values;
   UINT count = 0;
   bool tooMany = false;
   bool success = false;
@@ -79,7 +79,7 @@ DWORD CFPFVMDValuesDelegate::Invoke() {
     progress.userValue = reinterpret_cast<DWORD_PTR>(this);
     progress.steps = kProgressSteps;
     CRKSQLite::CProgressHandlerWrapper handler(&m_engine->DB(), progress);
-    success = ReadValues(m_tag, grouping, count, tooMany);
+    success = ReadValues(m_tag, values, count, tooMany);
   } catch (...) {
     success = false;
   }
@@ -90,26 +90,25 @@ DWORD CFPFVMDValuesDelegate::Invoke() {
   m_success = success && !stopped;
   m_tooMany = tooMany && !stopped;
   m_count = count;
-  if (m_success) m_grouping = std::move(grouping);
+  if (m_success && !m_tooMany) m_values = std::move(values);
   return 0;
 }
 
-// Counted first, so that a tag of too many values is never read.
-bool CFPFVMDValuesDelegate::ReadValues(UINT tag, CRKQueryManager::SGrouping& grouping, UINT& count, bool& tooMany) {
+// One pass gives the values and their number: a tag of too many keeps none.
+bool CFPFVMDValuesDelegate::ReadValues(UINT tag, std::shared_ptr<const SGroupFiles>& values, UINT& count,
+                                       bool& tooMany) {
   CRKQueryManager* manager = m_engine->QueryManager();
-  if (!manager || !manager->CalcGrouping(count, tag, kGroupingOptions, nullptr, nullptr)) return false;
-  if (count > kMaxValues) {
-    CString name;
-    m_engine->Metabase().GetFormattedTagName(tag, VXMetabase::eFormatGroup, name);
-    CString line;
-    line.Format(u"Value filter limit exceeded for tag %s [%lu]: %lu values returned.", name.GetString(),
-                static_cast<ULONG>(tag), static_cast<ULONG>(count));
-    m_engine->LogFile()->AddWarning(line, 1, __LINE__, kMDValuesDelegateSource);
-    tooMany = true;
-    return true;
-  }
-  if (m_cancel.load()) return false;
-  return manager->GetGrouping(tag, grouping, kGroupingOptions, nullptr, nullptr, 0);
+  if (!manager || !manager->GetGroupFiles(tag, values, kGroupingOptions, nullptr, nullptr, kMaxValues)) return false;
+  count = values->ValueCount;
+  if (count <= kMaxValues) return true;
+  CString name;
+  m_engine->Metabase().GetFormattedTagName(tag, VXMetabase::eFormatGroup, name);
+  CString line;
+  line.Format(u"Value filter limit exceeded for tag %s [%lu]: %lu values returned.", name.GetString(),
+              static_cast<ULONG>(tag), static_cast<ULONG>(count));
+  m_engine->LogFile()->AddWarning(line, 1, __LINE__, kMDValuesDelegateSource);
+  tooMany = true;
+  return true;
 }
 
 void CFPFVMDValuesDelegate::EndInvoke() {

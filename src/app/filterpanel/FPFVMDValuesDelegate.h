@@ -2,8 +2,9 @@
 // CFPFVMDValuesDelegate: the worker thread ("CFPFVMDValuesDelegate") that
 // reads the distinct values of one metadata tag, with the files that carry
 // each, for a values filter form, and posts "CFPFVMDValuesDelegateMsg" to
-// the form's window when it has ended. The values are counted first: a tag
-// of more than kMaxValues values is never read, only reported.
+// the form's window when it has ended. The values and their number come
+// from one pass of the engine (its file lists, no set per value): a tag of
+// more than kMaxValues values keeps none of them and is only reported.
 //
 // What always holds:
 // - Every run has a number, carried with the too-many flag in the end
@@ -13,16 +14,17 @@
 // - Start and Stop never wait for a whole count: the cancel flag is atomic,
 //   the progress handler on the worker's own connection reads it, and the
 //   running statement is interrupted within kProgressSteps steps.
-// - The grouping crosses threads under the worker's lock: the worker fills
-//   it, ForEachValue reads it. A stopped run leaves it empty.
+// - The values cross threads under the worker's lock as the engine's shared
+//   lists, which nobody changes: the worker sets them, Values hands them
+//   out. A stopped run leaves none.
 // - The remembered check states belong to the user-interface thread.
 //
 // Error rule: Start gives 0 when the thread cannot be started (logged with
 // the source "FPFVMDValues"); failures inside the run end it with an empty
 // grouping, never with an exception.
 #include <atomic>
-#include <functional>
 #include <map>
+#include <memory>
 
 #include "base/VXCriticalSection.h"
 #include "base/VXDelegate.h"
@@ -35,7 +37,7 @@ class CRKEngine5;
 
 class CFPFVMDValuesDelegate : public VXDelegate {
  public:
-  typedef CRKQueryManager::SGroupEntry SGroupEntry;
+  typedef CRKQueryManager::SGroupFiles SGroupFiles;
   // Values in ascending text order (numeric order for numeric tags), empty
   // values left out.
   static constexpr UINT kGroupingOptions = 197;
@@ -61,8 +63,8 @@ class CFPFVMDValuesDelegate : public VXDelegate {
   static ULONG RunOfEndLParam(LPARAM lParam) { return static_cast<ULONG>(static_cast<ULONGLONG>(lParam) >> 1); }
   static bool TooManyOfEndLParam(LPARAM lParam) { return (lParam & 1) != 0; }
 
-  // The last run's values in the engine's order, under the worker's lock.
-  void ForEachValue(const std::function<void(const SGroupEntry&)>& visit);
+  // The last run's values in the engine's order (null when it read none).
+  std::shared_ptr<const SGroupFiles> Values();
   // Whether the last ended run read its grouping, and the count it found.
   bool Succeeded();
   UINT CountFound();
@@ -83,7 +85,7 @@ class CFPFVMDValuesDelegate : public VXDelegate {
 
  private:
   static int ProgressHandler(DWORD_PTR self);
-  bool ReadValues(UINT tag, CRKQueryManager::SGrouping& grouping, UINT& count, bool& tooMany);
+  bool ReadValues(UINT tag, std::shared_ptr<const SGroupFiles>& values, UINT& count, bool& tooMany);
 
   CRKEngine5* m_engine;
   HWND m_window;
@@ -95,7 +97,7 @@ class CFPFVMDValuesDelegate : public VXDelegate {
 
   // Guards what follows.
   VXCriticalSection m_lock;
-  CRKQueryManager::SGrouping m_grouping;
+  std::shared_ptr<const SGroupFiles> m_values;
   bool m_success = false;
   bool m_tooMany = false;
   UINT m_count = 0;

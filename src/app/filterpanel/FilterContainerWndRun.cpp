@@ -32,7 +32,10 @@ CMainFrame* FilterRunFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd())
 bool CFilterContainerWnd::CanAutoRun(const CFilterContainerPanel* panel) const {
   if (m_paused || !m_autoApply || !m_activeQuery || m_activeQuery->RequiresOriginals()) return false;
   if (panel == m_filterManager) return true;
-  return m_filterManager && m_filterManager->HasActiveFilters();
+  // A change that switched the last filter off (filter active still holds
+  // the state before it) runs too: its run ends with no filter active, and
+  // the file window then shows its whole group instead of the old result.
+  return m_filterManager && (m_filterManager->HasActiveFilters() || m_filterActive);
 }
 
 void CFilterContainerWnd::RecomputeFilterActive() {

@@ -1,8 +1,13 @@
 // Groupings of one tag's values over a small catalogue: every flag, the row
 // limit and a language as one table, the cache key, the statement run once
-// for two calls and again after a metadata change, and file removal.
+// for two calls and again after a metadata change, and file removal. The
+// file lists (GetGroupFiles) against the sets over the same table, a file
+// carrying a value twice, the value limit, the connection's settings kept,
+// and results held while a file is removed (the held ones stay as they
+// were).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +68,16 @@ class GroupingDatabase : public querycachetest::CacheDatabase {
     }
     return text;
   }
+  // The same form of the file lists.
+  std::string Describe(const CRKQueryManager::SGroupFiles& lists) {
+    std::string text;
+    for (size_t i = 0; i < lists.Size(); ++i) {
+      text += plat::ToUtf8(std::u16string(lists.Values[i].GetString())) + ":";
+      for (UINT at = lists.Starts[i]; at < lists.Starts[i + 1]; ++at) text += std::to_string(lists.Files[at]);
+      text += ";";
+    }
+    return text;
+  }
   size_t Computations() {
     size_t n = 0;
     for (const auto& e : QueryEvents()) n += e.first == 5;
@@ -70,16 +85,14 @@ class GroupingDatabase : public querycachetest::CacheDatabase {
   }
 };
 
-TEST(RKQueryManagerGrouping, FlagsLimitAndLanguage) {
-  GroupingDatabase db;
-  using M = CRKQueryManager;
-  struct Case {
-    UINT tag, flags;
-    const char16_t *value, *language;
-    UINT limit;
-    const char* expected;
-  };
-  const Case cases[] = {
+struct GroupingCase {
+  UINT tag, flags;
+  const char16_t *value, *language;
+  UINT limit;
+  const char* expected;
+};
+using M = CRKQueryManager;
+const GroupingCase kGroupingCases[] = {
       {kGroupingText, 0, nullptr, nullptr, 0, ":4;a:2;b:13;c:5;"},
       {kGroupingText, M::eGroupDescending, nullptr, nullptr, 0, "c:5;b:13;a:2;:4;"},
       {kGroupingText, M::eGroupNoEmpty, nullptr, nullptr, 0, "a:2;b:13;c:5;"},
@@ -102,8 +115,11 @@ TEST(RKQueryManagerGrouping, FlagsLimitAndLanguage) {
       {kGroupingNumber, 0, nullptr, nullptr, 0, "10:1;100:3;9:2;"},
       {kGroupingText, M::eGroupNumeric, nullptr, nullptr, 0, ":4;a:2;b:13;c:5;"},  // not a numeric tag
       {4242, 0, nullptr, nullptr, 0, ""},
-  };
-  for (const Case& c : cases) {
+};
+
+TEST(RKQueryManagerGrouping, FlagsLimitAndLanguage) {
+  GroupingDatabase db;
+  for (const GroupingCase& c : kGroupingCases) {
     CRKQueryManager::SGrouping g;
     ASSERT_TRUE(db.Manager().GetGrouping(c.tag, g, c.flags, c.value, c.language, c.limit)) << c.expected;
     EXPECT_EQ(db.Describe(g), c.expected) << c.tag << " " << c.flags;
@@ -159,6 +175,105 @@ TEST(RKQueryManagerGrouping, CachedUntilTheMetadataChanges) {
   ASSERT_TRUE(m.GetGrouping(kGroupingText, g, 0, nullptr, nullptr, 0));
   EXPECT_EQ(db.Describe(g), ":4;a:;b:13;c:5;z:;");
   EXPECT_EQ(db.Computations(), 0u);  // served from the cache
+}
+
+TEST(RKQueryManagerGroupFiles, ListTheValuesAndFilesOfTheSets) {
+  GroupingDatabase db;
+  for (const GroupingCase& c : kGroupingCases) {
+    if (c.limit != 0) continue;  // the sets' limit counts rows, the lists' values
+    CRKQueryManager::SGrouping sets;
+    std::shared_ptr<const CRKQueryManager::SGroupFiles> lists;
+    ASSERT_TRUE(db.Manager().GetGrouping(c.tag, sets, c.flags, c.value, c.language, 0)) << c.expected;
+    ASSERT_TRUE(db.Manager().GetGroupFiles(c.tag, lists, c.flags, c.value, c.language, 0)) << c.expected;
+    ASSERT_NE(lists, nullptr);
+    EXPECT_EQ(db.Describe(*lists), db.Describe(sets)) << c.tag << " " << c.flags;
+    EXPECT_EQ(lists->ValueCount, lists->Size()) << c.expected;
+    EXPECT_EQ(lists->Tag, c.tag);
+  }
+  std::shared_ptr<const CRKQueryManager::SGroupFiles> lists;
+  ASSERT_TRUE(db.Manager().GetGroupFiles(kGroupingText, lists, 0, nullptr, nullptr, 0));
+  ASSERT_EQ(db.Describe(*lists), ":4;a:2;b:13;c:5;");
+  const CBitVector scope = querycachetest::Set({1, 2, 5});
+  EXPECT_EQ(lists->CountInScope(2, scope), 1u) << "b: file 1 of 1 and 3";
+  EXPECT_EQ(lists->CountInScope(0, scope), 0u);
+  EXPECT_EQ(lists->FileCount(2), 2u);
+  // A failing statement is logged and answers false with nothing; the
+  // pass leaves the connection's page cache as it found it either way.
+  const auto cacheSize = [&] {
+    CRKSQLite::CStatement read(&db.Engine().DB());
+    return read.Prepare(u"PRAGMA cache_size") == 0 && read.Execute(true) == 100 ? read.GetInt(0) : 0;
+  };
+  const __int64 before = cacheSize();
+  EXPECT_FALSE(db.Manager().GetGroupFiles(kGroupingText, lists, M::eGroupRegExp, u"(", nullptr, 0));
+  EXPECT_EQ(lists, nullptr);
+  EXPECT_EQ(cacheSize(), before);
+  db.Store().Touch();
+  ASSERT_TRUE(db.Manager().GetGroupFiles(kGroupingText, lists, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(cacheSize(), before);
+}
+
+TEST(RKQueryManagerGroupFiles, AValueTwiceInAFileCountsOnceAndTooManyValuesKeepNone) {
+  GroupingDatabase db;
+  CRKQueryManager& m = db.Manager();
+  db.PutRow(3, kGroupingText, u"b", u"en");
+  db.PutRow(1, kGroupingText, u"b", u"fr");
+  db.Store().Touch();
+  std::shared_ptr<const CRKQueryManager::SGroupFiles> lists;
+  ASSERT_TRUE(m.GetGroupFiles(kGroupingText, lists, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Describe(*lists), ":4;a:2;b:13;c:5;");
+  // One value more than the limit: their number, no values, nothing cached.
+  const UINT computed = static_cast<UINT>(db.Computations());
+  ASSERT_TRUE(m.GetGroupFiles(kGroupingText, lists, M::eGroupDescending, nullptr, nullptr, 3));
+  EXPECT_EQ(lists->ValueCount, 4u);
+  EXPECT_EQ(lists->Size(), 0u);
+  EXPECT_TRUE(lists->Files.empty());
+  ASSERT_TRUE(m.GetGroupFiles(kGroupingText, lists, M::eGroupDescending, nullptr, nullptr, 3));
+  EXPECT_EQ(db.Computations(), computed + 2u) << "a read past its limit is read again";
+  // Empty values are no values with eGroupNoEmpty: three fit a limit of three.
+  ASSERT_TRUE(m.GetGroupFiles(kGroupingText, lists, M::eGroupNoEmpty, nullptr, nullptr, 3));
+  EXPECT_EQ(db.Describe(*lists), "a:2;b:13;c:5;");
+  UINT count = 0;
+  EXPECT_TRUE(m.CalcGrouping(count, kGroupingText, M::eGroupNoEmpty, nullptr, nullptr));
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(db.Computations(), computed + 3u) << "the count is read from the cached lists";
+}
+
+TEST(RKQueryManagerGroupFiles, CachedUntilTheMetadataChangesAndHeldResultsStayAsTheyWere) {
+  GroupingDatabase db;
+  CRKQueryManager& m = db.Manager();
+  std::shared_ptr<const CRKQueryManager::SGroupFiles> lists, again;
+  ASSERT_TRUE(m.GetGroupFiles(kGroupingText, lists, 0, nullptr, nullptr, 0));
+  ASSERT_TRUE(m.GetGroupFiles(kGroupingText, again, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(lists, again) << "shared, not copied";
+  EXPECT_EQ(db.Computations(), 1u);
+  db.PutRow(2, kGroupingText, u"z");
+  db.Store().Touch();
+  ASSERT_TRUE(m.GetGroupFiles(kGroupingText, again, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Computations(), 2u);
+  EXPECT_EQ(db.Describe(*again), ":4;a:2;b:13;c:5;z:2;");
+  EXPECT_EQ(db.Describe(*lists), ":4;a:2;b:13;c:5;") << "the older result as it was read";
+
+  // A removal: the cache's lists and sets lose the file, results held stay whole.
+  std::shared_ptr<const CRKQueryManager::SGrouping> sets;
+  ASSERT_TRUE(m.GetGrouping(kGroupingText, sets, 0, nullptr, nullptr, 0));
+  CRKQueryManager::SGrouping unshared;
+  ASSERT_TRUE(m.GetGrouping(kGroupingNumber, unshared, 0, nullptr, nullptr, 0));
+  db.Queue().Forget();
+  m.OnFileRemove(2);
+  size_t changed = 0;
+  for (const auto& e : db.QueryEvents()) changed += e.first == 6;
+  EXPECT_EQ(changed, 3u) << "the lists, the sets of both tags";
+  EXPECT_EQ(db.Describe(*again), ":4;a:2;b:13;c:5;z:2;");
+  EXPECT_EQ(db.Describe(*sets), ":4;a:2;b:13;c:5;z:2;");
+  std::shared_ptr<const CRKQueryManager::SGroupFiles> after;
+  ASSERT_TRUE(m.GetGroupFiles(kGroupingText, after, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Describe(*after), ":4;a:;b:13;c:5;z:;");
+  std::shared_ptr<const CRKQueryManager::SGrouping> setsAfter;
+  ASSERT_TRUE(m.GetGrouping(kGroupingText, setsAfter, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Describe(*setsAfter), ":4;a:;b:13;c:5;z:;");
+  ASSERT_TRUE(m.GetGrouping(kGroupingNumber, unshared, 0, nullptr, nullptr, 0));
+  EXPECT_EQ(db.Describe(unshared), "10:1;100:3;9:;");
+  EXPECT_EQ(db.Computations(), 0u) << "served from the caches";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // database of known values; and the files and formats of the catalogue.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKQueryManager.h"
 #include "engine/tests/query/QueryManagerSearchTestSupport.h"
+#include "dll/engine/tests/query/QueryCacheTestSupport.h"
 #include "sq/RKSQLite.h"
 
 namespace {
@@ -132,6 +134,39 @@ TEST(RKQueryManagerFormats, FormatsForFilesCountTheTagsOfKnownExtensionsOnly) {
   // Only a file whose extension no plug-in knows, and one not catalogued.
   db.Manager().GetFormatsForFiles(querysearchtest::FileSet({4, 77}), counts);
   EXPECT_TRUE(counts.empty());
+  db.Engine().SetPlugInManager(nullptr);
+}
+
+// One walk of the catalogue's names: extensions as written in any case, a
+// POSIX name's trailing dot, a name without one, and a renamed file seen.
+TEST(RKQueryManagerFormats, FormatsForFilesReadEachExtensionAsAPlugInKnowsIt) {
+  querycachetest::CacheDatabase db(std::vector<std::u16string>{u"a.JPG", u"b.jpg", u"c.Jpg", u"noext", u"d.png\uF02E",
+                                                               u"e.tar.PNG", u"f.xyz", u"g.jpeg"});
+  vxpimgrtest::PlugInFolder folder;
+  folder.Configure(vxpimgrtest::Format("JPEG", 1, "", ".JPG") + vxpimgrtest::Format("PNG", 2, "", ".PNG"));
+  vxpimgrtest::TestManager plugIns;
+  ASSERT_TRUE(plugIns.Startup(&folder.log, folder.Win(), nullptr));
+  db.Engine().SetPlugInManager(&plugIns);
+  const struct Case {
+    const char* what;
+    std::vector<UINT> scope;
+    std::map<UINT, UINT> expected;
+  } cases[] = {
+      {"every file", {1, 2, 3, 4, 5, 6, 7, 8}, {{1, 3}, {2, 2}}},
+      {"a part", {1, 5, 7}, {{1, 1}, {2, 1}}},
+      {"none known", {4, 7, 8, 99}, {}},
+  };
+  std::map<UINT, UINT> counts;
+  for (const Case& c : cases) {
+    db.Manager().GetFormatsForFiles(querysearchtest::FileSet(c.scope), counts);
+    EXPECT_EQ(counts, c.expected) << c.what;
+  }
+  db.Change(2, [](CRKCatFile5::SData& p) { p.Name = u"b.png"; });
+  db.Manager().GetFormatsForFiles(querysearchtest::FileSet({1, 2, 3, 4, 5, 6, 7, 8}), counts);
+  EXPECT_EQ(counts, (std::map<UINT, UINT>{{1, 2}, {2, 3}})) << "the renamed file counts by its new name";
+  const std::atomic<bool> cancelled{true};
+  db.Manager().GetFormatsForFiles(querysearchtest::FileSet({1, 2, 3}), counts, &cancelled);
+  EXPECT_TRUE(counts.empty()) << "a count cancelled before its first file";
   db.Engine().SetPlugInManager(nullptr);
 }
 

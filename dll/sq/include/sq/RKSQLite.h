@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sq/RKSQExport.h"
@@ -393,6 +394,10 @@ class RKSQ_API CRKSQLite::CStatement {
   __int64 GetInt(int column);
   double GetDouble(int column);
   CString GetString(int column);
+  // As GetString, but the text stays where SQLite keeps it: valid until
+  // the next step, reset or read of another form of the column. For a
+  // reader of many rows that keeps few of their texts.
+  std::u16string_view GetStringView(int column);
   // A number is an OLE date; NULL gives a null date.
   COleDateTime GetDateTime(int column);
   // True for a blob (a zero-length one included), the blob then holds it;

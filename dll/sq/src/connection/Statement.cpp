@@ -251,6 +251,14 @@ CString CRKSQLite::CStatement::GetString(int column) {
   return CString(std::u16string_view(static_cast<const char16_t*>(text), static_cast<size_t>(bytes) / 2));
 }
 
+std::u16string_view CRKSQLite::CStatement::GetStringView(int column) {
+  if (!CheckRow(column)) return {};
+  const void* text = sqlite3_column_text16(m_stmt, column);
+  if (!text) return {};
+  const int bytes = sqlite3_column_bytes16(m_stmt, column);
+  return std::u16string_view(static_cast<const char16_t*>(text), static_cast<size_t>(bytes) / 2);
+}
+
 COleDateTime CRKSQLite::CStatement::GetDateTime(int column) {
   COleDateTime value;
   if (!CheckRow(column) || sqlite3_column_type(m_stmt, column) == SQLITE_NULL) {

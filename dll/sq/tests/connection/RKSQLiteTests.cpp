@@ -332,6 +332,7 @@ TEST(RKSQLiteStatement, BindsReadBackAsTheyWereAndNullIsNotAnEmptyBlob) {
     EXPECT_EQ(sel.GetInt(0), r.i);
     EXPECT_EQ(sel.GetDouble(1), r.d);
     EXPECT_EQ(sel.GetString(2), CString(r.s ? r.s : u""));
+    EXPECT_EQ(sel.GetStringView(2), std::u16string_view(r.s ? r.s : u""));
     EXPECT_EQ(sel.IsNull(2), r.s == nullptr);
     EXPECT_EQ(sel.GetColumnType(0), 1);
     EXPECT_EQ(sel.GetColumnType(1), 2);

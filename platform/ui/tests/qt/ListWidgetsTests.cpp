@@ -5,8 +5,10 @@
 // out at the heights its MeasureItem override answers (LB_GETITEMRECT) and
 // shows each item's drawing by its DrawItem override at that rectangle,
 // reflected from a parent that does not draw them itself; a check list's
-// boxes toggle with CLBN_CHKCHANGE; the toolkit's edit list edits an item in
-// place from F2, typing and Enter on the screen.
+// boxes toggle with CLBN_CHKCHANGE; a check list filled row by row (each
+// row's check and data) shows its rows, checks, selection and top once
+// read, a picture taken first included; the toolkit's edit list edits an
+// item in place from F2, typing and Enter on the screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -226,6 +228,42 @@ TEST_F(ListWidgets, ACheckListTogglesItsBoxesAndTellsTheParent) {
   EXPECT_EQ(checks.GetCurSel(), 1);
   const std::vector<std::pair<UINT, UINT>> expected = {{84, LBN_SETFOCUS}, {84, CLBN_CHKCHANGE}, {84, LBN_SELCHANGE}};
   EXPECT_EQ(g_listWidgetsNotified, expected);
+}
+
+TEST_F(ListWidgets, ACheckListFilledRowByRowShowsItsLastSelectionAndTop) {
+  if (!Start()) return;
+  CCheckListBox checks;
+  ASSERT_TRUE(checks.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+                            CRect(10, 10, 210, 210), &parent, 85));
+  constexpr int kRows = 3000;
+  for (int i = 0; i < kRows; ++i) {
+    const int at = checks.AddString(u"row");
+    ASSERT_EQ(at, i);
+    checks.SetItemData(at, static_cast<DWORD_PTR>(i));
+    checks.SetCheck(at, i % 3 == 0 ? BST_CHECKED : BST_UNCHECKED);
+  }
+  checks.SetCurSel(2500);
+  checks.SetTopIndex(2495);
+  // A picture taken before any message is handled: the view brings itself
+  // up to date as it paints.
+  testsupport::TestFolder folder;
+  int width = 0, height = 0;
+  plat::ui::GrabWidgetForTesting(checks.m_hWnd, folder.Posix("checks.png"), &width, &height);
+  EXPECT_EQ(width, 200);
+  const plat::ui::ControlWidgetForTesting w = ControlWidgetOfWindowForTesting(checks.m_hWnd);
+  EXPECT_EQ(w.items.size(), static_cast<size_t>(kRows));
+  EXPECT_EQ(w.selected, (std::vector<int>{2500}));
+  EXPECT_EQ(w.current, 2500);
+  EXPECT_EQ(w.top, 2495);
+  EXPECT_EQ(checks.GetCheck(2499), BST_CHECKED);
+  EXPECT_EQ(checks.GetItemData(2998), 2998u);
+  // Later changes are shown as they come.
+  checks.SetCurSel(10);
+  checks.SetTopIndex(8);
+  ListWidgetsPump();
+  const plat::ui::ControlWidgetForTesting again = ControlWidgetOfWindowForTesting(checks.m_hWnd);
+  EXPECT_EQ(again.selected, (std::vector<int>{10}));
+  EXPECT_EQ(again.top, 8);
 }
 
 TEST_F(ListWidgets, TheToolkitsEditListTakesF2TypingAndEnterOnTheScreen) {

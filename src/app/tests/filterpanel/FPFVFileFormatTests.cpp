@@ -5,7 +5,10 @@
 //   worker, while the filter keeps files by their stored format;
 // - a reset runs the filter at once, invert with nothing checked keeps
 //   every file, and a stored format no file has is kept until the first
-//   change.
+//   change;
+// - nothing checked and not inverted counts as no filter: with another
+//   filter on, that one alone decides; with none, and once the last filter
+//   is switched off, the file window shows every file of its group.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -15,6 +18,7 @@
 #include "dll/plugincore/tests/VXPlugInManagerTests.h"
 #include "engine/query/RKQueryFile.h"
 #include "src/app/filterpanel/FPFVFileFormat.h"
+#include "src/app/filterpanel/FPFVFileName.h"
 #include "src/app/tests/filterpanel/FilterFormsTestSupport.h"
 
 namespace {
@@ -56,6 +60,20 @@ class FPFVFileFormatTest : public filterformstest::FormTest {
                      reinterpret_cast<LPARAM>(form.List().GetSafeHwnd()));
   }
 
+  // As after a user's click on the panel's check box: true once the file
+  // window shows what the container made of it.
+  static bool SwitchedOff(filtertest::Rig& rig, CFilterContainerPanel& panel) {
+    if (!RunSettles(rig)) return false;
+    rig.TakeCodes();
+    panel.SetEnabled(false);
+    if (!testsupport::PumpUntil([&] {
+          return std::count(rig.container->codes.begin(), rig.container->codes.end(),
+                            CFilterContainerWnd::eCodeRunEnded) > 0;
+        }))
+      return false;
+    return RunSettles(rig);
+  }
+
   vxpimgrtest::PlugInFolder folder_;
   vxpimgrtest::TestManager plugIns_;
 };
@@ -82,8 +100,10 @@ TEST_F(FPFVFileFormatTest, CountedByExtensionFilteredByStoredFormatAndAResetRuns
   EXPECT_TRUE(panel->IsModified()) << "a reset is a change";
   EXPECT_TRUE(form->CheckedFormats().empty());
   ASSERT_TRUE(RunAfterChange(rig, panel));
-  // The run follows the reset: nothing checked and not inverted keeps no file.
-  EXPECT_TRUE(rig.Shown().empty()) << "the filter shown and the one in force agree";
+  // The run follows the reset: nothing checked and not inverted is no
+  // filter, and without one the file window shows every file.
+  EXPECT_EQ(rig.Shown(), filterformstest::All()) << "the filter shown and the one in force agree";
+  EXPECT_FALSE(rig.Panel()->IsFilterActive());
   // Inverted with nothing checked it keeps every file the catalogue knows.
   form->CheckDlgButton(CFPFVFileFormat::eInvert, BST_CHECKED);
   ASSERT_TRUE(RunAfterChange(rig, panel));
@@ -111,4 +131,41 @@ TEST_F(FPFVFileFormatTest, AStoredFormatNoFileHasStaysUntilTheFirstChange) {
   EXPECT_EQ(form->CheckedFormats(), (std::vector<UINT>{kFormatJpeg, kFormatPng}));
   form->ApplyToQuery();
   EXPECT_EQ(filter->Params().Formats, (std::vector<UINT>{kFormatJpeg, kFormatPng}));
+}
+
+TEST_F(FPFVFileFormatTest, NothingCheckedCountsAsNoFilterAndTheLastFilterOffShowsEveryFile) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig();
+  // Both kinds shown first: showing a kind builds the panels again.
+  ASSERT_NE(PanelOf<CFCPFileName>(rig), nullptr);
+  ASSERT_NE(PanelOf<CFCPFileFormat>(rig), nullptr);
+  CFCPFileName* names = FindPanel<CFCPFileName>(rig);
+  CFCPFileFormat* formats = FindPanel<CFCPFileFormat>(rig);
+  ASSERT_TRUE(names && formats && names->GetFileNameForm() && formats->GetFileFormatForm());
+  CFPFVFileFormat& form = *formats->GetFileFormatForm();
+  Load(rig, filterformstest::All());
+  ASSERT_EQ(rig.Shown(), filterformstest::All());
+  formats->SetEnabled(true);
+  form.OnPanelExpanded(true);
+  ASSERT_TRUE(Shown(form));
+  CheckFormat(form, kFormatTiff, true);
+  ASSERT_TRUE(RunAfterChange(rig, formats));
+  ASSERT_EQ(rig.Shown(), (filterformstest::Ids{6, 8}));
+  // Names containing "IMG_": none of them is a TIFF.
+  CFPFVFileName& name = *names->GetFileNameForm();
+  names->SetEnabled(true);
+  name.PatternCombo().SetWindowText(u"IMG_");
+  ASSERT_TRUE(Choose(name, CFPFVFileName::eMatchType, static_cast<DWORD_PTR>(CRKQueryBase::eOpContains)));
+  ASSERT_TRUE(RunAfterChange(rig, names));
+  EXPECT_TRUE(rig.Shown().empty());
+  // The reset format filter keeps nothing away: the name filter alone decides.
+  form.SendMessage(WM_COMMAND, MAKEWPARAM(CFPFVFileFormat::eReset, BN_CLICKED), 0);
+  ASSERT_TRUE(RunAfterChange(rig, formats));
+  EXPECT_EQ(rig.Shown(), (filterformstest::Ids{1, 2, 7}));
+  EXPECT_TRUE(rig.Panel()->IsFilterActive());
+  // The last filter switched off: every file again, though no filter runs.
+  ASSERT_TRUE(SwitchedOff(rig, *names));
+  EXPECT_EQ(rig.Shown(), filterformstest::All());
+  EXPECT_FALSE(rig.Panel()->IsFilterActive());
+  EXPECT_FALSE(rig.Panel()->IsFilterRunning());
 }
