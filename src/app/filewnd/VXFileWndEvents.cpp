@@ -168,6 +168,21 @@ void VXFileWnd::RefreshItem(VXFileWndItem* item) {
   if (m_renderProbe) m_renderProbe(item->m_nFileID, false);
 }
 
+// An item not made yet reads everything when it is made: only the probe hears of it.
+void VXFileWnd::RefreshItemAt(size_t index, bool refresh, bool render) {
+  if (VXFileWndItem* item = m_items.PeekAt(index)) {
+    if (refresh) RefreshItem(item);
+    if (render) RenderItem(item);
+  } else if (m_renderProbe) {
+    if (refresh) m_renderProbe(m_items.FileIdAt(index), false);
+    if (render) m_renderProbe(m_items.FileIdAt(index), true);
+  }
+}
+
+void VXFileWnd::RefreshAllItems(bool refresh, bool render) {
+  for (size_t i = 0; i < m_items.size(); ++i) RefreshItemAt(i, refresh, render);
+}
+
 const CRKCatFile5* VXFileWnd::FocusedFile() const {
   if (m_nFocus < 0 || m_nFocus >= static_cast<int>(m_items.size())) return nullptr;
   const VXFileWndItem* item = m_items[static_cast<size_t>(m_nFocus)];
@@ -205,8 +220,8 @@ bool VXFileWnd::AnyVisible(const std::vector<VXFileWndItem*>& items) const {
     if (row < top || row >= static_cast<int>(m_rows.size()) || m_rows[row].y >= bottom) continue;
     int first = 0, end = 0;
     if (!IsRowDrawable(row) || !RowItemRange(row, first, end)) continue;
-    const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
-    if (std::find(shown.begin() + first, shown.begin() + end, item) != shown.begin() + end) return true;
+    if (const int at = m_rows[row].pGroup->m_items.IndexOf(item, static_cast<size_t>(first)); at >= first && at < end)
+      return true;
   }
   return false;
 }
@@ -221,8 +236,8 @@ bool VXFileWnd::IsRootGroup(UINT id) const {
 bool VXFileWnd::ConcernsFolder(UINT folder) const {
   CRKEngine5* engine = FileWndEventsEngine();
   if (engine)
-    for (const VXFileWndItem* item : m_items)
-      if (engine->GetFileFolder(item->m_nFileID) == folder) return true;
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (engine->GetFileFolder(m_items.FileIdAt(i)) == folder) return true;
   for (size_t row = static_cast<size_t>(std::max(0, m_nTopRow)); row < m_rows.size(); ++row)
     if (!m_rows[row].bItems && m_rows[row].pGroup && m_rows[row].pGroup->m_nKeyOid == folder) return true;
   return false;
@@ -263,7 +278,7 @@ void VXFileWnd::OnAppEvent(const SAppEvent& event) {
         break;
       case kAppRefreshAll:
         ResetVarContext();
-        for (VXFileWndItem* item : m_items) RefreshItem(item);
+        RefreshAllItems(true, false);
         NotifyPanes(FocusedFile(), ePanesAll, 1, 0, true);
         if (m_hWnd) Invalidate(FALSE);
         break;
@@ -274,7 +289,7 @@ void VXFileWnd::OnAppEvent(const SAppEvent& event) {
         if (IsActiveAndShown() && IsFilterActive()) ReloadThroughView();
         break;
       case eAppEventProtectedFiles:
-        for (VXFileWndItem* item : m_items) RenderItem(item);
+        RefreshAllItems(false, true);
         ResetThumbTip();
         if (m_hWnd) Invalidate(FALSE);
         break;
@@ -360,8 +375,8 @@ void VXFileWnd::OnFileSystemEvent(const VXEvent& event) {
     CRKEngine5* engine = FileWndEventsEngine();
     if (!IsActiveAndShown() || !engine) return;
     if (!engine->GetFolderOid(event.String1(), nullptr, 0) && !engine->GetFolderOid(event.String2(), nullptr, 0)) return;
-    for (VXFileWndItem* item : m_items) RefreshItem(item);
-    if (m_hWnd && AnyVisible(m_items)) Invalidate(FALSE);
+    RefreshAllItems(true, false);
+    if (m_hWnd && AnyVisible(m_items.Made())) Invalidate(FALSE);
     return;
   }
   if (code == kEvFsFileModified || code == kEvFsFileRemoved || code == kEvFsFileRenamed) {
@@ -462,7 +477,7 @@ void VXFileWnd::OnCollectionEvent(const VXEvent& event) {
       StartTimer(kTimerRefreshAll, kRefreshAllDelay);
     return;
   }
-  for (VXFileWndItem* item : m_items) RefreshItem(item);
+  RefreshAllItems(true, false);
   std::vector<UINT> selected;
   GetSelectedFileIds(selected);
   const CRKCatFile5* focused = FocusedFile();
@@ -502,10 +517,7 @@ void VXFileWnd::OnRelationEvent(const VXEvent& event) {
   const UINT code = event.Minor(), file = event.Data1();
   ResetThumbTip();
   if (!IsActiveAndShown()) return;
-  for (VXFileWndItem* item : m_items) {
-    RefreshItem(item);
-    RenderItem(item);
-  }
+  RefreshAllItems(true, true);
   std::vector<VXFileWndItem*> items;
   GetFileItems(file, items);
   const bool otherWindow = event.SourceID() != static_cast<UINT>(m_nViewId);
@@ -633,20 +645,17 @@ bool VXFileWnd::OnEventTimer(UINT_PTR nIDEvent) {
     case kTimerAttributes:
       ::KillTimer(m_hWnd, nIDEvent);
       ResetVarContext();
-      for (VXFileWndItem* item : m_items) RenderItem(item);
+      RefreshAllItems(false, true);
       Invalidate(FALSE);
       return true;
     case kTimerRefreshAll:
       ::KillTimer(m_hWnd, nIDEvent);
-      for (VXFileWndItem* item : m_items) {
-        RefreshItem(item);
-        RenderItem(item);
-      }
+      RefreshAllItems(true, true);
       Invalidate(FALSE);
       return true;
     case kTimerCollection4:
       ::KillTimer(m_hWnd, nIDEvent);
-      for (VXFileWndItem* item : m_items) RenderItem(item);
+      RefreshAllItems(false, true);
       Invalidate(FALSE);
       return true;
     default: return false;
@@ -666,8 +675,8 @@ void VXFileWnd::RenderChangedFolders() {
         GetFileItems(file, items);
         for (VXFileWndItem* item : items) RenderItem(item);
       } else if (const UINT folder = engine->GetFolderOid(path, nullptr, 0)) {
-        for (VXFileWndItem* item : m_items)
-          if (engine->GetFileFolder(item->m_nFileID) == folder) RenderItem(item);
+        for (size_t i = 0; i < m_items.size(); ++i)
+          if (engine->GetFileFolder(m_items.FileIdAt(i)) == folder) RefreshItemAt(i, false, true);
       }
     }
   }
