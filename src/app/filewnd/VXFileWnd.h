@@ -955,6 +955,12 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
   // A load's sort, read once for all its groups; null outside a load.
   std::shared_ptr<const CRKSortDefinition> m_pLoadSort;
+  // The files the catalogue holds, kept through a load of a good share of
+  // them (its columns, which the sorts of its groups read too); null
+  // outside a load or where a visit of a group's files is cheaper.
+  std::shared_ptr<const CBitVector> m_pLoadHeld;
+  // Whether a grouped load hides any file (collapsed stacks): most hide none.
+  bool m_bLoadHidden = true;
   // A load looks at the keys at most this often: each look lets the
   // toolkit's pending events in, which costs far more than a group.
   ULONGLONG m_tNextEscapeLook = 0;

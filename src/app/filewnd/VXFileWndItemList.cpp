@@ -30,16 +30,6 @@ void VXFileWndItemList::push_back(VXFileWndItem* item) {
   m_made.push_back(at);
 }
 
-UINT VXFileWndItemList::AddLazy(const SSlot& slot) {
-  const UINT at = static_cast<UINT>(m_slots.size());
-  m_slots.push_back(slot);
-  m_slots.back().pItem = nullptr;
-  m_slots.back().nOrderHint = static_cast<UINT>(m_order.size());
-  m_order.push_back(at);
-  ++m_nVersion;
-  return at;
-}
-
 VXFileWndItemList::iterator VXFileWndItemList::erase(iterator at) {
   const size_t index = static_cast<size_t>(at.Index());
   const UINT slot = m_order[index];
@@ -119,6 +109,22 @@ void VXFileWndItemList::UniqueFileIds(std::vector<UINT>& ids, bool selectedOnly)
     seen[id] = true;
     ids.push_back(id);
   }
+}
+
+void VXFileWndItemList::IndexesOfFiles(const std::vector<UINT>& ids, std::vector<size_t>& at) const {
+  at.clear();
+  if (ids.empty()) return;
+  const UINT maxId = *std::max_element(ids.begin(), ids.end());
+  std::vector<bool> wanted(static_cast<size_t>(maxId) + 1);
+  for (UINT id : ids) wanted[id] = true;
+  for (size_t i = 0; i < m_order.size(); ++i)
+    if (const UINT id = FileIdAt(i); id <= maxId && wanted[id]) at.push_back(i);
+}
+
+int VXFileWndItemList::FindFileId(UINT fileId, size_t from) const {
+  for (size_t i = from; i < m_order.size(); ++i)
+    if (FileIdAt(i) == fileId) return static_cast<int>(i);
+  return -1;
 }
 
 std::vector<VXFileWndItem*> VXFileWndItemList::Made() const {
@@ -229,12 +235,6 @@ VXFileWndItemRefs::operator std::vector<VXFileWndItem*>() const {
   items.reserve(m_refs.size());
   for (size_t i = 0; i < m_refs.size(); ++i) items.push_back((*this)[i]);
   return items;
-}
-
-VXFileWndItem* VXFileWndItemRefs::PeekAt(size_t index) const {
-  const uintptr_t ref = m_refs[index];
-  if ((ref & 1u) == 0) return reinterpret_cast<VXFileWndItem*>(ref);
-  return m_pList ? m_pList->SlotPeek(static_cast<UINT>(ref >> 1)) : nullptr;
 }
 
 DWORD VXFileWndItemRefs::FlagsAt(size_t index) const {

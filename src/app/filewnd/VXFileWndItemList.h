@@ -117,7 +117,15 @@ class VXFileWndItemList {
 
   // ---- without making
   // A file listed at the end, its item made on first need; the slot's number.
-  UINT AddLazy(const SSlot& slot);
+  UINT AddLazy(const SSlot& slot) {
+    const UINT at = static_cast<UINT>(m_slots.size());
+    SSlot& added = m_slots.emplace_back(slot);
+    added.pItem = nullptr;
+    added.nOrderHint = static_cast<UINT>(m_order.size());
+    m_order.push_back(at);
+    ++m_nVersion;
+    return at;
+  }
   UINT FileIdAt(size_t index) const;
   DWORD FlagsAt(size_t index) const;
   void SetFlagsAt(size_t index, DWORD flags);
@@ -138,6 +146,10 @@ class VXFileWndItemList {
   // The file ids in display order, each once (its first place); only the
   // selected items' with selectedOnly.
   void UniqueFileIds(std::vector<UINT>& ids, bool selectedOnly) const;
+  // The places, in display order, of the items whose file is one of the ids.
+  void IndexesOfFiles(const std::vector<UINT>& ids, std::vector<size_t>& at) const;
+  // The first place from on of an item of the file; -1 for none.
+  int FindFileId(UINT fileId, size_t from = 0) const;
   // The items made so far that are still listed, in the order they were made.
   std::vector<VXFileWndItem*> Made() const;
   size_t MadeCount() const;
@@ -212,7 +224,11 @@ class VXFileWndItemRefs {
     m_refs.push_back((static_cast<uintptr_t>(slot) << 1) | 1u);
   }
   // The item if it exists, else null; no item is made.
-  VXFileWndItem* PeekAt(size_t index) const;
+  VXFileWndItem* PeekAt(size_t index) const {
+    const uintptr_t ref = m_refs[index];
+    if ((ref & 1u) == 0) return reinterpret_cast<VXFileWndItem*>(ref);
+    return m_pList ? m_pList->SlotPeek(static_cast<UINT>(ref >> 1)) : nullptr;
+  }
   UINT SlotAt(size_t index) const {
     return (m_refs[index] & 1u) != 0 ? static_cast<UINT>(m_refs[index] >> 1) : VXFileWndItemList::kNoSlot;
   }

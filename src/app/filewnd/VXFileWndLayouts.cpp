@@ -207,9 +207,7 @@ void VXFileWnd::RestoreViewState() {
       RecalcLayout(true);
     }
   }
-  int focused = -1;
-  for (size_t i = 0; focusFile && i < m_items.size() && focused < 0; ++i)
-    if (m_items.FileIdAt(i) == focusFile) focused = static_cast<int>(i);
+  const int focused = focusFile ? m_items.FindFileId(focusFile) : -1;
   if (focused >= 0) {
     FocusItem(focused);
     EnsureRowVisible(std::clamp(top, 0, std::max(0, static_cast<int>(m_rows.size()) - 1)));

@@ -42,7 +42,10 @@ constexpr DWORD kFileFound = 10001;
 constexpr double kMaxScore = 100.0;
 // Above every capped score: the original of a flattened query result comes first.
 constexpr double kKeyFileScore = 100.004;
-constexpr UINT kFlatEscapeEvery = 100, kFlatProgressEvery = 10;
+constexpr UINT kFlatEscapeEvery = 100;
+// The status bar's position of a flat load moves at most this often: each
+// move paints the bar at once, which cost more than the files between.
+constexpr ULONGLONG kFlatProgressEveryMs = 50;
 constexpr ULONGLONG kGroupedFirstCheckMs = 2000, kGroupedCheckEveryMs = 1000;
 // The clock is read once in so many items of a group.
 constexpr UINT kGroupedClockEvery = 64;
@@ -91,10 +94,15 @@ class LoadFileFinder : public CRKCatalog::CFileVisitor {
 // walk along it for many files: a look-up of each file in name order misses
 // the cache at every level of the catalogue's map); 0 where the visit
 // showed none, which the caller looks up alone. Their items are made when
-// they are first needed.
-std::vector<char> FindLoadFiles(CRKEngine5* engine,
+// they are first needed. With the catalogue's columns at hand, their set of
+// the files held answers without a visit.
+std::vector<char> FindLoadFiles(CRKEngine5* engine, const CBitVector* held,
                                 const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
   std::vector<char> found(entries.size(), 0);
+  if (held) {
+    for (size_t i = 0; i < entries.size(); ++i) found[i] = held->Test(entries[i].FileId) ? 1 : 0;
+    return found;
+  }
   if (!engine) return found;
   std::vector<UINT> ids(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
@@ -473,8 +481,21 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     m_pLoadSort = std::move(definition);
   struct SForgetSort {
     VXFileWnd& window;
-    ~SForgetSort() { window.m_pLoadSort.reset(); }
+    ~SForgetSort() {
+      window.m_pLoadSort.reset();
+      window.m_pLoadHeld.reset();
+    }
   } forgetSort{*this};
+  // The columns of a load of a good share of the catalogue are made once
+  // for all its groups (the sorts of small groups read them where kept).
+  if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
+  if (engine) {
+    CRKCatalog& catalog = engine->Catalog();
+    std::shared_ptr<const CRKCatalog::SFileColumns> columns =
+        static_cast<ULONGLONG>(m_scope.Count()) * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns()
+                                                                               : catalog.KeptFileColumns();
+    if (columns) m_pLoadHeld = std::shared_ptr<const CBitVector>(columns, &columns->held);
+  }
   auto root = std::make_unique<VXFileWndGroup>(m_hWnd);
   root->m_nGroupNo = m_nNextGroupNo = 0;
   if (m_bFlat) {
@@ -498,21 +519,27 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->ID() = m_pGroup->ID();
     root->m_nKeyOid = m_pGroup->ID();
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
-    const std::vector<char> found = FindLoadFiles(engine, entries);
+    const std::vector<char> found = FindLoadFiles(engine, m_pLoadHeld.get(), entries);
     m_items.reserve(entries.size());
     root->m_items.reserve(entries.size());
     UINT number = 0;
     CRKCatFile5 file;
+    ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
     for (size_t i = 0; i < entries.size(); ++i) {
       const SResultEntry& entry = entries[i];
       ++number;
-      if (number % kFlatEscapeEvery == 0 && IsEscapePendingDuringLoad()) {
-        m_bCancel = true;
-        break;
+      if (number % kFlatEscapeEvery == 0) {
+        if (IsEscapePendingDuringLoad()) {
+          m_bCancel = true;
+          break;
+        }
+        if (const ULONGLONG now = ::GetTickCount64(); now >= nextProgress) {
+          CRKStatusBarProgress::SetPos(static_cast<int>(number));
+          nextProgress = now + kFlatProgressEveryMs;
+        }
       }
       RunLoadProbe(eProbeFlatEntry);
       if (!found[i] && (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) continue;
-      if (number % kFlatProgressEvery == 0) CRKStatusBarProgress::SetPos(static_cast<int>(number));
       AddListedFile(root.get(), number, entry.FileId, entry.Score,
                     m_nKind == eKindQuery && entry.FileId == m_pGroup->Oid());
     }
@@ -522,6 +549,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
     m_items.reserve(m_scope.Count());  // a file shown in several groups grows it
     CollectHidden(m_scope);
+    m_bLoadHidden = !m_hidden.IsEmpty();
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr);
     // Expanding the root expanded it: a result's root stays undrawn.
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
@@ -581,7 +609,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   entries.reserve(source->Data().size());
   for (const CRKFileGroup::SData& data : source->Data()) {
     const UINT id = data.m_nFileID;
-    if ((filterFiles && !filterFiles->Test(id)) || (narrow && !found.Test(id)) || m_hidden.Test(id)) continue;
+    if ((filterFiles && !filterFiles->Test(id)) || (narrow && !found.Test(id)) || (m_bLoadHidden && m_hidden.Test(id)))
+      continue;
     entries.emplace_back(data.m_dValue, id);
   }
   // Step 7.
@@ -595,7 +624,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       CRKStatusBarProgress::SetRange(static_cast<int>(entries.size()));
       CRKStatusBarProgress::Show(true);
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
-      const std::vector<char> found = FindLoadFiles(engine, entries);
+      const std::vector<char> found = FindLoadFiles(engine, m_pLoadHeld.get(), entries);
       target->m_items.reserve(entries.size());
       UINT number = 0;
       CRKCatFile5 file;
@@ -730,11 +759,11 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
   // Step 3.
   if (saved.nFocusFile != 0 && !m_items.empty()) {
     bool found = false;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-      if (m_items.FileIdAt(i) != saved.nFocusFile) continue;
+    for (int i = m_items.FindFileId(saved.nFocusFile); i >= 0;
+         i = m_items.FindFileId(saved.nFocusFile, static_cast<size_t>(i) + 1)) {
       found = true;
-      SetFocusItem(static_cast<int>(i), true, true);
-      if (m_items[i]->m_nGroupNo == saved.nFocusGroup) break;
+      SetFocusItem(i, true, true);
+      if (m_items[static_cast<size_t>(i)]->m_nGroupNo == saved.nFocusGroup) break;
     }
     if (!found) FocusNearestSaved(saved, selectedAny);
   } else {
@@ -778,7 +807,5 @@ void VXFileWnd::FocusNearestSaved(const SSavedView& saved, bool selectedAny) {
 }
 
 int VXFileWnd::FindFirstItemOf(UINT fileId) const {
-  for (size_t i = 0; i < m_items.size(); ++i)
-    if (m_items.FileIdAt(i) == fileId) return static_cast<int>(i);
-  return -1;
+  return m_items.FindFileId(fileId);
 }

@@ -4,7 +4,6 @@
 // anchor) an index into m_items or -1.
 #include <algorithm>
 #include <exception>
-#include <set>
 #include <utility>
 
 #include "base/RKException.h"
@@ -96,19 +95,18 @@ size_t VXFileWnd::SelectFileIds(const std::vector<UINT>& ids, UINT focusFile) {
   if (IsDisplayPaused() && focusFile != 0)
     VXSettingsStore::DBIDInstance()->SetInt64U(ViewStateKey(u"f"), focusFile);
   // Step 4.
-  const std::set<UINT> wanted(ids.begin(), ids.end());
   size_t selected = 0;
   VXFileWndItem* remembered = nullptr;
   // Nothing wanted touches no item (a reload of a large set asks often).
-  if (!wanted.empty())
-    for (size_t i = 0; i < m_items.size(); ++i) {
-      if (!wanted.count(m_items.FileIdAt(i))) continue;
-      VXFileWndItem* item = m_items[i];
-      item->m_nFlags |= VXFileWndItem::eFlagSelected;
-      ++selected;
-      NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
-      if (focusFile != 0 && item->m_nFileID == focusFile && !remembered) remembered = item;
-    }
+  std::vector<size_t> wanted;
+  m_items.IndexesOfFiles(ids, wanted);
+  for (const size_t i : wanted) {
+    VXFileWndItem* item = m_items[i];
+    item->m_nFlags |= VXFileWndItem::eFlagSelected;
+    ++selected;
+    NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+    if (focusFile != 0 && item->m_nFileID == focusFile && !remembered) remembered = item;
+  }
   // Step 5: a file hidden in the window stands in by its master or its stack's top.
   if (focusFile != 0 && !remembered)
     if (CRKEngine5* engine = SelectionEngine()) {
@@ -122,9 +120,8 @@ size_t VXFileWnd::SelectFileIds(const std::vector<UINT>& ids, UINT focusFile) {
         if (relations.StackGetStack(focusFile, eRelationStack, stack) && relations.StackGetTop(stack, top)) standIn = top;
       }
       if (standIn != 0)
-        for (size_t i = 0; i < m_items.size(); ++i) {
-          if (m_items.FileIdAt(i) != standIn) continue;
-          VXFileWndItem* item = m_items[i];
+        for (int i = m_items.FindFileId(standIn); i >= 0; i = m_items.FindFileId(standIn, static_cast<size_t>(i) + 1)) {
+          VXFileWndItem* item = m_items[static_cast<size_t>(i)];
           if (!item->IsSelected()) ++selected;
           item->m_nFlags |= VXFileWndItem::eFlagSelected;
           NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
@@ -194,8 +191,8 @@ void VXFileWnd::GetSelectedFileIds(std::vector<UINT>& ids, bool addFocused) cons
 
 void VXFileWnd::FindItemsOfFile(UINT fileId, std::vector<VXFileWndItem*>& items) const {
   items.clear();
-  for (size_t i = 0; i < m_items.size(); ++i)
-    if (m_items.FileIdAt(i) == fileId) items.push_back(m_items[i]);
+  for (int i = m_items.FindFileId(fileId); i >= 0; i = m_items.FindFileId(fileId, static_cast<size_t>(i) + 1))
+    items.push_back(m_items[static_cast<size_t>(i)]);
 }
 
 void VXFileWnd::GetAllFileIds(CBitVector& ids, bool excludeHidden) const {
