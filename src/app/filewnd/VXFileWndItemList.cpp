@@ -2,8 +2,16 @@
 #include "src/app/filewnd/VXFileWndItemList.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "src/app/filewnd/VXFileWndItem.h"
+
+namespace {
+
+// Whether a bit per id up to the largest costs little beside the count.
+bool IdsAreDense(UINT maxId, size_t count) { return maxId <= 64 * count + (1u << 20); }
+
+}  // namespace
 
 VXFileWndItemList::~VXFileWndItemList() {
   std::vector<VXFileWndItem*> made;
@@ -100,7 +108,14 @@ void VXFileWndItemList::UniqueFileIds(std::vector<UINT>& ids, bool selectedOnly)
   ids.clear();
   UINT maxId = 0;
   for (size_t i = 0; i < m_order.size(); ++i) maxId = std::max(maxId, FileIdAt(i));
-  // A bit per id up to the largest: the ids of one catalogue are dense.
+  // A bit per id up to the largest (the ids of one catalogue are dense), a
+  // set for ids far apart.
+  if (!IdsAreDense(maxId, m_order.size())) {
+    std::unordered_set<UINT> seen;
+    for (size_t i = 0; i < m_order.size(); ++i)
+      if ((!selectedOnly || IsSelectedAt(i)) && seen.insert(FileIdAt(i)).second) ids.push_back(FileIdAt(i));
+    return;
+  }
   std::vector<bool> seen(static_cast<size_t>(maxId) + 1);
   for (size_t i = 0; i < m_order.size(); ++i) {
     if (selectedOnly && !IsSelectedAt(i)) continue;
@@ -115,6 +130,12 @@ void VXFileWndItemList::IndexesOfFiles(const std::vector<UINT>& ids, std::vector
   at.clear();
   if (ids.empty()) return;
   const UINT maxId = *std::max_element(ids.begin(), ids.end());
+  if (!IdsAreDense(maxId, ids.size() + m_order.size())) {
+    const std::unordered_set<UINT> wanted(ids.begin(), ids.end());
+    for (size_t i = 0; i < m_order.size(); ++i)
+      if (wanted.count(FileIdAt(i))) at.push_back(i);
+    return;
+  }
   std::vector<bool> wanted(static_cast<size_t>(maxId) + 1);
   for (UINT id : ids) wanted[id] = true;
   for (size_t i = 0; i < m_order.size(); ++i)
