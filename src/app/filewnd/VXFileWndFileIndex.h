@@ -34,7 +34,9 @@ class VXFileWndFileIndex {
       const Slot& slot = m_slots[at];
       if (slot.slot == VXFileWndItemList::kNoSlot) return;
       if (slot.id != fileId) continue;
-      out.push_back(all.SlotItem(slot.slot));
+      // An item made before the build is named by the table itself (the
+      // list's version changes with every removal).
+      out.push_back(slot.item ? slot.item : all.SlotItem(slot.slot));
       if (slot.more)
         if (const auto more = m_more.find(fileId); more != m_more.end())
           for (UINT other : more->second) out.push_back(all.SlotItem(other));
@@ -47,6 +49,7 @@ class VXFileWndFileIndex {
     UINT id = 0;
     bool more = false;  // the file has further items in m_more
     UINT slot = VXFileWndItemList::kNoSlot;
+    VXFileWndItem* item = nullptr;  // the slot's item if it was made by the build
   };
 
   size_t Home(UINT id) const { return static_cast<size_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> m_nShift); }
@@ -64,15 +67,18 @@ class VXFileWndFileIndex {
     m_slots.assign(size_t{1} << bits, Slot{});
     m_nMask = (size_t{1} << bits) - 1;
     m_nShift = 64 - bits;
-    for (size_t i = 0; i < all.size(); ++i) Add(all.FileIdAt(i), all.SlotAt(i));
+    std::vector<UINT> ids;
+    all.FileIds(ids);
+    for (size_t i = 0; i < ids.size(); ++i) Add(ids[i], all.SlotAt(i), all.PeekAt(i));
   }
 
-  void Add(UINT id, UINT listed) {
+  void Add(UINT id, UINT listed, VXFileWndItem* item) {
     for (size_t at = Home(id);; at = (at + 1) & m_nMask) {
       Slot& slot = m_slots[at];
       if (slot.slot == VXFileWndItemList::kNoSlot) {
         slot.id = id;
         slot.slot = listed;
+        slot.item = item;
         return;
       }
       if (slot.id == id) {

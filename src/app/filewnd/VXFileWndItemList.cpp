@@ -57,6 +57,11 @@ VXFileWndItemList::operator std::vector<VXFileWndItem*>() const {
 
 UINT VXFileWndItemList::FileIdAt(size_t index) const { return SlotFileId(m_order[index]); }
 
+void VXFileWndItemList::FileIds(std::vector<UINT>& ids) const {
+  ids.resize(m_order.size());
+  for (size_t i = 0; i < m_order.size(); ++i) ids[i] = FileIdAt(i);
+}
+
 DWORD VXFileWndItemList::FlagsAt(size_t index) const { return SlotFlags(m_order[index]); }
 
 void VXFileWndItemList::SetFlagsAt(size_t index, DWORD flags) {

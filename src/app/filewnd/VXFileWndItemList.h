@@ -127,6 +127,8 @@ class VXFileWndItemList {
     return at;
   }
   UINT FileIdAt(size_t index) const;
+  // Every item's file id in display order.
+  void FileIds(std::vector<UINT>& ids) const;
   DWORD FlagsAt(size_t index) const;
   void SetFlagsAt(size_t index, DWORD flags);
   bool IsSelectedAt(size_t index) const;
