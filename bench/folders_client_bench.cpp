@@ -8,7 +8,8 @@
 // folder (GetFolder of each, its files copied into a plain vector of its
 // own). Goal: the reload within 3 times the bare collection. A
 // whole-process program: it prints its measures and the ratio of the best
-// of five rounds each.
+// of five rounds each, and the first round apart (the engine keeps no
+// sort keys of the names yet).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     const HTREEITEM drive = tree.FindItemByNode(app.GetFolderTree()->FindDrive(u"C:"));
     const HTREEITEM other = tree.FindItemByNode(app.GetFolderTree()->GetRoot());
     BenchGuiLetTheWindowShow();
-    double best = 1e300, bestBare = 1e300, bestBuild = 1e300;
+    double best = 1e300, bestBare = 1e300, bestBuild = 1e300, first = 0;
     size_t shown = 0, collected = 0;
     for (int round = 0; round < kFoldersBenchRounds; ++round) {
       tree.SelectItem(other);
@@ -137,7 +138,9 @@ int main(int argc, char** argv) {
       const auto start = FoldersBenchClock::now();
       tree.SelectItem(drive);
       client.ReloadFileWnd(false);
-      best = std::min(best, BenchGuiMillisSince(start));
+      const double took = BenchGuiMillisSince(start);
+      if (round == 0) first = took;
+      best = std::min(best, took);
       CBitVector all;
       client.GetContainer()->GetAllFiles(all, false);
       shown = all.Count();
@@ -150,6 +153,7 @@ int main(int argc, char** argv) {
     printf("Media & Folders client, drive of %u files in %zu folders, grouped at all levels: click to loaded file "
            "window %.1f ms (%zu files shown)\n",
            catalogue.FileCount(), catalogue.Folders().size(), best, shown);
+    printf("the first click, the names' sort keys made as the groups load: %.1f ms\n", first);
     printf("of which the tree of groups alone (BuildFileGroup): %.1f ms\n", bestBuild);
     printf("bare engine collection of the same ids folder by folder: %.1f ms (%zu ids)\n", bestBare, collected);
     printf("ratio reload / bare collection (goal at most 3): %.2f; groups alone / bare collection: %.2f\n",

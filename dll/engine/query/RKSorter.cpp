@@ -1111,10 +1111,29 @@ bool SorterPutNameKeys(CRKSorterNameKeys& kept, const std::vector<CRKSortDefinit
   return true;
 }
 
+// The bytes of a slot of at most 8 bytes as one number, the first byte
+// highest: two such numbers order as the bytes do.
+uint64_t SorterSlotNumber(const std::string& arena, SorterSlot s) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, arena.data() + s.offset, s.length);
+  uint64_t value = 0;
+  for (uint32_t b = 0; b < s.length; ++b) value = (value << 8) | bytes[b];
+  return value;
+}
+
 // Whether every file holds the same bytes under the key.
 bool SorterKeyIsConstant(const std::string& arena, const std::vector<SorterSlot>& slots, size_t keyCount, size_t k,
                          size_t n) {
   const SorterSlot first = slots[k];
+  // Numbers and ranks, the most keys, compare as one number each.
+  if (first.length <= 8) {
+    const uint64_t value = SorterSlotNumber(arena, first);
+    for (size_t i = 1; i < n; ++i) {
+      const SorterSlot s = slots[i * keyCount + k];
+      if (s.length != first.length || SorterSlotNumber(arena, s) != value) return false;
+    }
+    return true;
+  }
   for (size_t i = 1; i < n; ++i) {
     const SorterSlot s = slots[i * keyCount + k];
     if (s.length != first.length || std::memcmp(arena.data() + s.offset, arena.data() + first.offset, s.length) != 0)
@@ -1144,13 +1163,18 @@ bool SorterJoinNarrow(const std::string& arena, const std::vector<SorterSlot>& s
       if (slots[i * keyCount + k].length != width) return false;
   }
   records.resize(n);
+  // Each key's bytes as one number, a descending key's turned round.
+  std::vector<uint64_t> flips;
+  for (const size_t k : live) {
+    const uint32_t width = slots[k].length;
+    const uint64_t all = width >= 8 ? ~0ull : (1ull << (8 * width)) - 1;
+    flips.push_back(descending[k] ? all : 0);
+  }
   for (size_t i = 0; i < n; ++i) {
     uint64_t value = 0;
-    for (const size_t k : live) {
-      const SorterSlot s = slots[i * keyCount + k];
-      const unsigned flip = descending[k] ? 0xFFu : 0u;
-      for (uint32_t b = 0; b < s.length; ++b)
-        value = (value << 8) | (static_cast<unsigned char>(arena[s.offset + b]) ^ flip);
+    for (size_t j = 0; j < live.size(); ++j) {
+      const SorterSlot s = slots[i * keyCount + live[j]];
+      value = (s.length >= 8 ? 0 : value << (8 * s.length)) | (SorterSlotNumber(arena, s) ^ flips[j]);
     }
     records[i] = {value, static_cast<uint32_t>(i)};
   }

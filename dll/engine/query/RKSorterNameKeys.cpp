@@ -15,6 +15,13 @@ constexpr size_t kSorterNameKeysIdSlack = 1u << 20;
 // Names no file holds any more (after renames) are let go by starting the
 // table afresh once they could be as many as the files.
 constexpr size_t kSorterNameKeysSpare = 4096;
+// The rank of an entry made since the last ranking.
+constexpr uint32_t kSorterNameKeysUnranked = UINT32_MAX;
+// Ranking every entry costs all of them: the new ones wait until they are
+// this share of the ranked (1 / n), or a list that large asks, so that a
+// load sorting many small groups of new names ranks a few times, not once
+// a group. A list meanwhile holding a waiting name is ranked on its own.
+constexpr size_t kSorterNameKeysRankShare = 4;
 
 struct SorterNameKeysHash {
   using is_transparent = void;
@@ -108,7 +115,7 @@ struct CRKSorterNameKeys::STable {
     if (!make(name, key)) return false;
     entry = static_cast<uint32_t>(names.size());
     const auto added = entries.emplace(std::u16string(name), entry).first;
-    names.push_back({&added->first, std::move(key), 0});
+    names.push_back({&added->first, std::move(key), kSorterNameKeysUnranked});
     fresh.push_back(entry);
     ++made;
     return true;
@@ -177,22 +184,39 @@ bool CRKSorterNameKeys::Ranks(const SKind& kind, const std::vector<UINT>& ids, c
   if (maxId >= table.byFile.size() &&
       maxId <= std::max(4 * ids.size(), 2 * table.byFile.size()) + kSorterNameKeysIdSlack)
     table.byFile.resize(maxId + 1);
-  // Ranks of the unchanged names now; the others' entries, ranked below.
+  // The kept ranks; a name keyed since the last ranking has none yet.
   ranks.resize(ids.size());
-  std::vector<std::pair<size_t, uint32_t>> changed;
+  bool waiting = false;
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (table.Unchanged(ids[i], name, i, ranks[i])) continue;
-    const std::u16string_view text = name(i);
-    uint32_t entry = 0;
-    if (!table.EntryOf(text, make, m_keysMade, entry)) return false;
-    table.Remember(ids[i], text, entry);
-    changed.emplace_back(i, entry);
+    if (!table.Unchanged(ids[i], name, i, ranks[i])) {
+      const std::u16string_view text = name(i);
+      uint32_t entry = 0;
+      if (!table.EntryOf(text, make, m_keysMade, entry)) return false;
+      table.Remember(ids[i], text, entry);
+      ranks[i] = table.names[entry].rank;
+    }
+    waiting = waiting || ranks[i] == kSorterNameKeysUnranked;
   }
-  if (table.Rank()) {
+  if (!waiting) return true;
+  const size_t ranked = table.ordered.size();
+  if (table.fresh.size() * kSorterNameKeysRankShare >= ranked || ids.size() * kSorterNameKeysRankShare >= ranked) {
+    table.Rank();
     for (size_t i = 0; i < ids.size(); ++i) ranks[i] = table.names[table.entries.find(name(i))->second].rank;
     return true;
   }
-  for (const auto& [i, entry] : changed) ranks[i] = table.names[entry].rank;
+  // The list's own ranks: its names by their keys alone.
+  std::vector<uint32_t> entryOf(ids.size()), order(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    entryOf[i] = table.entries.find(name(i))->second;
+    order[i] = static_cast<uint32_t>(i);
+  }
+  const auto keyOf = [&](uint32_t i) -> const std::string& { return table.names[entryOf[i]].key; };
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keyOf(a) < keyOf(b); });
+  uint32_t rank = 0;
+  for (size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && keyOf(order[k]) != keyOf(order[k - 1])) ++rank;
+    ranks[order[k]] = rank;
+  }
   return true;
 }
 

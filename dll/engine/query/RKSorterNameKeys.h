@@ -44,8 +44,11 @@ class RKENGINE_API CRKSorterNameKeys {
   CRKSorterNameKeys(const CRKSorterNameKeys&) = delete;
   CRKSorterNameKeys& operator=(const CRKSorterNameKeys&) = delete;
 
-  // The rank of each listed file's name among the keys kept of the kind:
-  // equal keys share a rank, and ranks order as the keys' bytes do. The
+  // A rank for each listed file's name, to order this list by: equal keys
+  // share a rank, and ranks order as the keys' bytes do. Mostly the key's
+  // rank among all kept of the kind; while names keyed since the last
+  // ranking wait (a few among many), a list holding one is ranked among
+  // its own names. The
   // names may come from an unchanging copy of the catalogue's (names): a
   // file whose name was compared while the same copy lived needs no look
   // at its name again; without one, every name is compared.

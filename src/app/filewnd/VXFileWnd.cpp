@@ -160,6 +160,7 @@ VXFileWnd::VXFileWnd(int viewId, VXFileWndContainerBase* container)
   m_bSortDescending = m_settings.GetBool(CProperties::ePropSortDescending, false);
   m_bShowGroups = m_settings.GetBool(CProperties::ePropShowGroups, false);
   m_bFlatten = m_settings.GetBool(CProperties::ePropFlatten, false);
+  m_items.SetFinish([this](VXFileWndItem& item, const VXFileWndItemList::SSlot& slot) { FinishListedItem(item, slot); });
   CreateHelpers();
 }
 
@@ -261,7 +262,7 @@ void VXFileWnd::DeleteGroupsAndItems() {
   std::vector<VXFileWndGroup*> groups;
   std::vector<VXFileWndItem*> items;
   groups.swap(m_groups);
-  items.swap(m_items);
+  m_items.TakeAll(items);
   m_rows.clear();
   m_fileIndex.Drop();  // it names the items freed here
   for (VXFileWndGroup* group : groups) FileWndGuarded(__LINE__, [&] { delete group; });
@@ -384,10 +385,8 @@ void VXFileWnd::TellPreview(VXFileWndPane* pane, const CRKCatFile5* file) {
 }
 
 void VXFileWnd::GetDisplayFileIds(std::vector<UINT>& ids) const {
-  ids.clear();
-  std::set<UINT> seen;
-  for (const VXFileWndItem* item : m_items)
-    if (seen.insert(item->m_nFileID).second) ids.push_back(item->m_nFileID);
+  ids.reserve(m_items.size());
+  m_items.UniqueFileIds(ids, false);
 }
 
 void VXFileWnd::RefreshGroupItems(LPCWSTR key) {
@@ -405,7 +404,7 @@ void VXFileWnd::RefreshItems(bool selectedOnly) {
   if (selectedOnly)
     GetSelectedItems(items, false);
   else
-    items = m_items;
+    items = m_items.Made();  // an item made later reads its state anyway
   for (VXFileWndItem* item : items) item->InvalidateState();
   if (m_hWnd) Invalidate(TRUE);
 }

@@ -312,7 +312,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The view id of the settings and view-state keys (8 for a query result).
   int GetViewKeyId() const { return m_nKind == eKindQuery ? eKindQuery : m_nViewId; }
   CProperties& GetSettings() { return m_settings; }
-  const std::vector<VXFileWndItem*>& GetItems() const { return m_items; }
+  // The items in display order; indexing one makes it (VXFileWndItemList.h).
+  const VXFileWndItemList& GetItems() const { return m_items; }
   const std::vector<VXFileWndGroup*>& GetGroups() const { return m_groups; }
   VXFileGroupPaintManager* GetPaintManager() const { return m_pGroupPaintManager.get(); }
   const std::vector<SRow>& GetRows() const { return m_rows; }
@@ -744,8 +745,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
                       const CBitVector* filterFiles);
   bool AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
                      const CRKCatFile5& file);
-  void AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
-                     std::unique_ptr<VXFileWndItem> item);
+  // A file the catalogue holds, listed in the group; its item is made on first need.
+  void AddListedFile(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile);
+  // An item the list made late: its record, its window and its cell.
+  void FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::SSlot& slot);
   void CollectHidden(const CBitVector& files);
   void NarrowToFind(CBitVector& files) const;
   void FocusNearestSaved(const SSavedView& saved, bool selectedAny);
@@ -799,6 +802,11 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   void ResetInfoTips();
   void RenderItem(VXFileWndItem* item);
   void RefreshItem(VXFileWndItem* item);
+  // The item at the index refreshed or rendered as those do, if it was made.
+  void RefreshItemAt(size_t index, bool refresh, bool render);
+  void RefreshAllItems(bool refresh, bool render);
+  // Whether the item at the index has a row in the latest layout (no item is made).
+  bool HasRowAt(size_t index) const;
   // True when any of the items lies in the visible rows.
   bool AnyVisible(const std::vector<VXFileWndItem*>& items) const;
   // The end of the rows from `top` on that start above `bottom`. The rows'
@@ -903,7 +911,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   int m_nMouseDownGroup = -1;
   VXFileWndGroup* m_pGroupPress = nullptr;  // took the press: its release and moves go there (cleared with the groups)
   CPoint GroupPoint(CPoint point) const;
-  std::vector<VXFileWndItem*> m_items;  // owned
+  VXFileWndItemList m_items;  // owned
+  UINT m_nLayoutGeneration = 0;  // counts RecalcLayout: an item made later is placed by the latest
   std::vector<VXFileWndGroup*> m_groups;  // owned
   std::vector<SRow> m_rows;
   int m_nTopRow = 0;
@@ -967,6 +976,12 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
   // A load's sort, read once for all its groups; null outside a load.
   std::shared_ptr<const CRKSortDefinition> m_pLoadSort;
+  // The files the catalogue holds, kept through a load of a good share of
+  // them (its columns, which the sorts of its groups read too); null
+  // outside a load or where a visit of a group's files is cheaper.
+  std::shared_ptr<const CBitVector> m_pLoadHeld;
+  // Whether a grouped load hides any file (collapsed stacks): most hide none.
+  bool m_bLoadHidden = true;
   // A load looks at the keys at most this often: each look lets the
   // toolkit's pending events in, which costs far more than a group.
   ULONGLONG m_tNextEscapeLook = 0;

@@ -203,12 +203,13 @@ void VXFileWndCaption::NameCategory(CRKEngine5& engine, UINT category) {
 
 // Every shown file is read once; the selected ones again unless all are selected.
 void VXFileWndCaption::CountFiles(CRKEngine5& engine) {
-  const std::vector<VXFileWndItem*>& items = m_pFileWnd->GetItems();
+  // By the files' ids: counting makes no item.
+  const VXFileWndItemList& items = m_pFileWnd->GetItems();
   std::vector<UINT> selected;
   m_pFileWnd->GetSelectedFileIds(selected, false);
   m_nShownCount = static_cast<int>(items.size());
   m_nSelectedCount = static_cast<int>(selected.size());
-  for (const VXFileWndItem* item : items) m_nShownSize += CaptionFileSize(engine, item->m_nFileID);
+  for (size_t i = 0; i < items.size(); ++i) m_nShownSize += CaptionFileSize(engine, items.FileIdAt(i));
   if (selected.size() == items.size()) {
     m_nSelectedSize = m_nShownSize;
   } else {

@@ -168,6 +168,21 @@ void VXFileWnd::RefreshItem(VXFileWndItem* item) {
   if (m_renderProbe) m_renderProbe(item->m_nFileID, false);
 }
 
+// An item not made yet reads everything when it is made: only the probe hears of it.
+void VXFileWnd::RefreshItemAt(size_t index, bool refresh, bool render) {
+  if (VXFileWndItem* item = m_items.PeekAt(index)) {
+    if (refresh) RefreshItem(item);
+    if (render) RenderItem(item);
+  } else if (m_renderProbe) {
+    if (refresh) m_renderProbe(m_items.FileIdAt(index), false);
+    if (render) m_renderProbe(m_items.FileIdAt(index), true);
+  }
+}
+
+void VXFileWnd::RefreshAllItems(bool refresh, bool render) {
+  for (size_t i = 0; i < m_items.size(); ++i) RefreshItemAt(i, refresh, render);
+}
+
 const CRKCatFile5* VXFileWnd::FocusedFile() const {
   if (m_nFocus < 0 || m_nFocus >= static_cast<int>(m_items.size())) return nullptr;
   const VXFileWndItem* item = m_items[static_cast<size_t>(m_nFocus)];
@@ -213,8 +228,8 @@ bool VXFileWnd::IsOnShownRow(const VXFileWndItem& item) const {
   const int row = item.m_nRow;
   int first = 0, last = 0;
   if (!IsRowDrawable(row) || !RowItemRange(row, first, last)) return false;
-  const std::vector<VXFileWndItem*>& shown = m_rows[row].pGroup->m_items;
-  return std::find(shown.begin() + first, shown.begin() + last, &item) != shown.begin() + last;
+  const int at = m_rows[row].pGroup->m_items.IndexOf(&item, static_cast<size_t>(first));
+  return at >= first && at < last;
 }
 
 int VXFileWnd::CountShownRowsEnd(int top, int bottom) const {
@@ -235,8 +250,8 @@ bool VXFileWnd::IsRootGroup(UINT id) const {
 bool VXFileWnd::ConcernsFolder(UINT folder) const {
   CRKEngine5* engine = FileWndEventsEngine();
   if (engine)
-    for (const VXFileWndItem* item : m_items)
-      if (engine->GetFileFolder(item->m_nFileID) == folder) return true;
+    for (size_t i = 0; i < m_items.size(); ++i)
+      if (engine->GetFileFolder(m_items.FileIdAt(i)) == folder) return true;
   for (size_t row = static_cast<size_t>(std::max(0, m_nTopRow)); row < m_rows.size(); ++row)
     if (!m_rows[row].bItems && m_rows[row].pGroup && m_rows[row].pGroup->m_nKeyOid == folder) return true;
   return false;
@@ -277,7 +292,7 @@ void VXFileWnd::OnAppEvent(const SAppEvent& event) {
         break;
       case kAppRefreshAll:
         ResetVarContext();
-        for (VXFileWndItem* item : m_items) RefreshItem(item);
+        RefreshAllItems(true, false);
         NotifyPanes(FocusedFile(), ePanesAll, 1, 0, true);
         if (m_hWnd) Invalidate(FALSE);
         break;
@@ -288,7 +303,7 @@ void VXFileWnd::OnAppEvent(const SAppEvent& event) {
         if (IsActiveAndShown() && IsFilterActive()) ReloadThroughView();
         break;
       case eAppEventProtectedFiles:
-        for (VXFileWndItem* item : m_items) RenderItem(item);
+        RefreshAllItems(false, true);
         ResetThumbTip();
         if (m_hWnd) Invalidate(FALSE);
         break;
@@ -374,8 +389,8 @@ void VXFileWnd::OnFileSystemEvent(const VXEvent& event) {
     CRKEngine5* engine = FileWndEventsEngine();
     if (!IsActiveAndShown() || !engine) return;
     if (!engine->GetFolderOid(event.String1(), nullptr, 0) && !engine->GetFolderOid(event.String2(), nullptr, 0)) return;
-    for (VXFileWndItem* item : m_items) RefreshItem(item);
-    if (m_hWnd && AnyVisible(m_items)) Invalidate(FALSE);
+    RefreshAllItems(true, false);
+    if (m_hWnd && AnyVisible(m_items.Made())) Invalidate(FALSE);
     return;
   }
   if (code == kEvFsFileModified || code == kEvFsFileRemoved || code == kEvFsFileRenamed) {
@@ -476,7 +491,7 @@ void VXFileWnd::OnCollectionEvent(const VXEvent& event) {
       StartTimer(kTimerRefreshAll, kRefreshAllDelay);
     return;
   }
-  for (VXFileWndItem* item : m_items) RefreshItem(item);
+  RefreshAllItems(true, false);
   std::vector<UINT> selected;
   GetSelectedFileIds(selected);
   const CRKCatFile5* focused = FocusedFile();
@@ -516,10 +531,7 @@ void VXFileWnd::OnRelationEvent(const VXEvent& event) {
   const UINT code = event.Minor(), file = event.Data1();
   ResetThumbTip();
   if (!IsActiveAndShown()) return;
-  for (VXFileWndItem* item : m_items) {
-    RefreshItem(item);
-    RenderItem(item);
-  }
+  RefreshAllItems(true, true);
   std::vector<VXFileWndItem*> items;
   GetFileItems(file, items);
   const bool otherWindow = event.SourceID() != static_cast<UINT>(m_nViewId);
@@ -647,20 +659,17 @@ bool VXFileWnd::OnEventTimer(UINT_PTR nIDEvent) {
     case kTimerAttributes:
       ::KillTimer(m_hWnd, nIDEvent);
       ResetVarContext();
-      for (VXFileWndItem* item : m_items) RenderItem(item);
+      RefreshAllItems(false, true);
       Invalidate(FALSE);
       return true;
     case kTimerRefreshAll:
       ::KillTimer(m_hWnd, nIDEvent);
-      for (VXFileWndItem* item : m_items) {
-        RefreshItem(item);
-        RenderItem(item);
-      }
+      RefreshAllItems(true, true);
       Invalidate(FALSE);
       return true;
     case kTimerCollection4:
       ::KillTimer(m_hWnd, nIDEvent);
-      for (VXFileWndItem* item : m_items) RenderItem(item);
+      RefreshAllItems(false, true);
       Invalidate(FALSE);
       return true;
     default: return false;
@@ -680,8 +689,8 @@ void VXFileWnd::RenderChangedFolders() {
         GetFileItems(file, items);
         for (VXFileWndItem* item : items) RenderItem(item);
       } else if (const UINT folder = engine->GetFolderOid(path, nullptr, 0)) {
-        for (VXFileWndItem* item : m_items)
-          if (engine->GetFileFolder(item->m_nFileID) == folder) RenderItem(item);
+        for (size_t i = 0; i < m_items.size(); ++i)
+          if (engine->GetFileFolder(m_items.FileIdAt(i)) == folder) RefreshItemAt(i, false, true);
       }
     }
   }

@@ -1,21 +1,20 @@
 #pragma once
 // VXFileWndFileIndex: the file window's look-up from a file id to the items
 // that show it, for the engine's per-file events. An open-addressing table
-// of (id, item) pairs: one probe reaches the item itself, so an event costs
-// the table's line and the item's, where a table of places in m_items cost
-// a third read of the place to check it.
+// of (id, slot) pairs over the window's item list (VXFileWndItemList): one
+// probe reaches the slot, and only the items found are made.
 //
-// The table holds bare item pointers, so it must never outlive the items:
-// the window drops it in every path that deletes or moves items (Clear,
-// RemoveFileItems, the reorder of a group), and Find answers only for the
-// vector it was built for (the same size and buffer), so items added since
-// are found after a rebuild. A dropped index rebuilds on the next look-up.
+// The table names the list's slots, which stay while the list lives; it
+// answers only for the order it was built for (the list's version), so a
+// removal, a reorder or items added since rebuild it on the next look-up.
+// The window still drops it where it deletes or moves items.
 //
 // User-interface thread only, as the window.
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
+#include "src/app/filewnd/VXFileWndItemList.h"
 #include "win32/WinTypes.h"
 
 class VXFileWndItem;
@@ -26,20 +25,21 @@ class VXFileWndFileIndex {
   void Drop() { m_bBuilt = false; }
 
   // The items of the file in the order of `all` (the window's m_items), into
-  // `out` (cleared first).
-  template <typename Item>
-  void Find(const std::vector<Item*>& all, UINT fileId, std::vector<VXFileWndItem*>& out) {
+  // `out` (cleared first); they are made if they were not.
+  void Find(const VXFileWndItemList& all, UINT fileId, std::vector<VXFileWndItem*>& out) {
     out.clear();
-    if (!m_bBuilt || m_nSize != all.size() || m_pData != static_cast<const void*>(all.data())) [[unlikely]]
+    if (!m_bBuilt || m_pList != &all || m_nVersion != all.Version()) [[unlikely]]
       Build(all);
     if (m_slots.empty()) return;
     for (size_t at = Home(fileId);; at = (at + 1) & m_nMask) {
       const Slot& slot = m_slots[at];
-      if (!slot.item) return;
+      if (slot.slot == VXFileWndItemList::kNoSlot) return;
       if (slot.id != fileId) continue;
-      out.push_back(slot.item);
+      // An item made before the build is named by the table itself (the
+      // list's version changes with every removal).
+      out.push_back(slot.item ? slot.item : all.SlotItem(slot.slot));
       if (slot.more) [[unlikely]]
-        AddMore(fileId, out);
+        AddMore(all, fileId, out);
       return;
     }
   }
@@ -48,25 +48,25 @@ class VXFileWndFileIndex {
   struct Slot {
     UINT id = 0;
     bool more = false;  // the file has further items in m_more
-    VXFileWndItem* item = nullptr;
+    UINT slot = VXFileWndItemList::kNoSlot;
+    VXFileWndItem* item = nullptr;  // the slot's item if it was made by the build
   };
 
   // A file shown more than once: its further items, out of line so that the
   // common probe stays small enough to inline into each event's handler.
-  [[gnu::noinline]] void AddMore(UINT fileId, std::vector<VXFileWndItem*>& out) const {
+  [[gnu::noinline]] void AddMore(const VXFileWndItemList& all, UINT fileId, std::vector<VXFileWndItem*>& out) const {
     if (const auto more = m_more.find(fileId); more != m_more.end())
-      out.insert(out.end(), more->second.begin(), more->second.end());
+      for (UINT other : more->second) out.push_back(all.SlotItem(other));
   }
 
   size_t Home(UINT id) const { return static_cast<size_t>((static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> m_nShift); }
 
   // Kept out of line, as AddMore.
-  template <typename Item>
-  [[gnu::noinline]] void Build(const std::vector<Item*>& all) {
+  [[gnu::noinline]] void Build(const VXFileWndItemList& all) {
     m_more.clear();
     m_slots.clear();
-    m_nSize = all.size();
-    m_pData = all.data();
+    m_pList = &all;
+    m_nVersion = all.Version();
     m_bBuilt = true;
     if (all.empty()) return;
     // At most half full, so that a miss ends within a few slots.
@@ -75,30 +75,33 @@ class VXFileWndFileIndex {
     m_slots.assign(size_t{1} << bits, Slot{});
     m_nMask = (size_t{1} << bits) - 1;
     m_nShift = 64 - bits;
-    for (Item* item : all) Add(item->m_nFileID, item);
+    std::vector<UINT> ids;
+    all.FileIds(ids);
+    for (size_t i = 0; i < ids.size(); ++i) Add(ids[i], all.SlotAt(i), all.PeekAt(i));
   }
 
-  void Add(UINT id, VXFileWndItem* item) {
+  void Add(UINT id, UINT listed, VXFileWndItem* item) {
     for (size_t at = Home(id);; at = (at + 1) & m_nMask) {
       Slot& slot = m_slots[at];
-      if (!slot.item) {
+      if (slot.slot == VXFileWndItemList::kNoSlot) {
         slot.id = id;
+        slot.slot = listed;
         slot.item = item;
         return;
       }
       if (slot.id == id) {
         slot.more = true;
-        m_more[id].push_back(item);
+        m_more[id].push_back(listed);
         return;
       }
     }
   }
 
   std::vector<Slot> m_slots;
-  std::unordered_map<UINT, std::vector<VXFileWndItem*>> m_more;  // the files shown more than once
+  std::unordered_map<UINT, std::vector<UINT>> m_more;  // the files shown more than once
   size_t m_nMask = 0;
   int m_nShift = 64;
-  size_t m_nSize = 0;
-  const void* m_pData = nullptr;
+  const VXFileWndItemList* m_pList = nullptr;
+  uint64_t m_nVersion = 0;
   bool m_bBuilt = false;
 };

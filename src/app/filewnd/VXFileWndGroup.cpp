@@ -82,6 +82,8 @@ void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, 
   if (height > 0 && m_pKeyItem) height = std::max(height, 4 * metrics.nHeaderMarginTop + metrics.nCellHeight);
   m_metrics = metrics;
   m_ownRows.clear();
+  m_bItemsPlaced = false;
+  m_nPlacedGeneration = metrics.nGeneration;
   m_x = metrics.nLeft;
   m_y = y;
   m_nHeaderHeight = height;
@@ -118,17 +120,21 @@ void VXFileWndGroup::LayoutRows(std::vector<SRow>& rows, int& y, int& rowCount, 
 
 void VXFileWndGroup::LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics,
                                     int width) {
+  m_nPlacedLeft = metrics.nLeft;
+  m_nPlacedWidth = width;
+  m_nPlacedPerRow = 1;
+  m_nPlacedFirstRow = rowCount;
+  m_bItemsPlaced = true;
+  m_ownRows.reserve(m_items.size());
   for (size_t i = 0; i < m_items.size(); ++i) {
-    VXFileWndItem* item = m_items[i];
-    item->m_nLayoutMode = VXFileWndItem::eModeGrid;
-    item->m_rcCell = CRect(metrics.nLeft, y, metrics.nLeft + width, y + metrics.nGridRowHeight);
-    item->m_nRow = rowCount;
-    item->m_bLayoutPending = metrics.pPaint != nullptr;
     rows.push_back(SRow{this, 1, static_cast<int>(i), metrics.nGridRowHeight, metrics.nLeft, y, static_cast<int>(i)});
     m_ownRows.push_back(SOwnRow{y, metrics.nGridRowHeight, static_cast<int>(i), 1});
     ++rowCount;
     y += metrics.nGridRowHeight;
   }
+  // Only the items made so far: the others are placed when they are made.
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (VXFileWndItem* item = m_items.PeekAt(i)) PlaceAt(*item, static_cast<int>(i));
 }
 
 // The first row is one gap taller at its top, the last one at its bottom.
@@ -137,39 +143,63 @@ void VXFileWndGroup::LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCou
   const int perRow = CellsPerRow(metrics, width);
   const int count = static_cast<int>(m_items.size());
   const int rowTotal = (count + perRow - 1) / perRow;
+  m_nPlacedLeft = left;
+  m_nPlacedWidth = width;
+  m_nPlacedPerRow = perRow;
+  m_nPlacedFirstRow = rowCount;
+  m_bItemsPlaced = true;
+  m_ownRows.reserve(static_cast<size_t>(rowTotal));
   for (int r = 0; r < rowTotal; ++r) {
     const int top = metrics.nGapY + (r == 0 ? metrics.nGapY : 0);
     const int height = top + metrics.nCellHeight + metrics.nGapY + (r == rowTotal - 1 ? metrics.nGapY : 0);
-    int x = left + metrics.nMarginLeft;
-    for (int i = r * perRow; i < std::min(count, (r + 1) * perRow); ++i) {
-      VXFileWndItem* item = m_items[i];
-      item->m_nLayoutMode = VXFileWndItem::eModeThumbnail;
-      x += metrics.nGapX;
-      item->m_rcCell = CRect(x, y + top, x + metrics.nCellWidth, y + top + metrics.nCellHeight);
-      item->m_nRow = rowCount;
-      item->m_bLayoutPending = metrics.pPaint != nullptr;
-      x += metrics.nCellWidth + metrics.nGapX;
-    }
     rows.push_back(SRow{this, 1, r * perRow, height, left, y, r});
     m_ownRows.push_back(SOwnRow{y, height, r * perRow, std::min(count, (r + 1) * perRow) - r * perRow});
     ++rowCount;
     y += height;
   }
+  for (int i = 0; i < count; ++i)
+    if (VXFileWndItem* item = m_items.PeekAt(static_cast<size_t>(i))) PlaceAt(*item, i);
+}
+
+void VXFileWndGroup::PlaceAt(VXFileWndItem& item, int index) const {
+  const SMetrics& metrics = m_metrics;
+  const int r = index / m_nPlacedPerRow;
+  if (r < 0 || r >= static_cast<int>(m_ownRows.size())) {
+    item.m_nRow = -1;
+    return;
+  }
+  const SOwnRow& own = m_ownRows[static_cast<size_t>(r)];
+  if (metrics.bGrid) {
+    item.m_nLayoutMode = VXFileWndItem::eModeGrid;
+    item.m_rcCell = CRect(m_nPlacedLeft, own.y, m_nPlacedLeft + m_nPlacedWidth, own.y + metrics.nGridRowHeight);
+  } else {
+    const int column = index - r * m_nPlacedPerRow;
+    const int top = metrics.nGapY + (r == 0 ? metrics.nGapY : 0);
+    const int x = m_nPlacedLeft + metrics.nMarginLeft + metrics.nGapX + column * (metrics.nCellWidth + 2 * metrics.nGapX);
+    item.m_nLayoutMode = VXFileWndItem::eModeThumbnail;
+    item.m_rcCell = CRect(x, own.y + top, x + metrics.nCellWidth, own.y + top + metrics.nCellHeight);
+  }
+  item.m_nRow = m_nPlacedFirstRow + r;
+  item.m_bLayoutPending = metrics.pPaint != nullptr;
+}
+
+void VXFileWndGroup::PlaceItem(VXFileWndItem& item, UINT generation, UINT hint) const {
+  item.m_nRow = -1;
+  if (!m_bItemsPlaced || generation != m_nPlacedGeneration) return;
+  if (const int index = m_items.IndexOf(&item, hint); index >= 0) PlaceAt(item, index);
 }
 
 void VXFileWndGroup::CountItems(int& total, int& selected, bool recursive) const {
   total += static_cast<int>(m_items.size());
-  selected += static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
-                                             [](const VXFileWndItem* item) { return item->IsSelected(); }));
+  for (size_t i = 0; i < m_items.size(); ++i) selected += (m_items.FlagsAt(i) & VXFileWndItem::eFlagSelected) != 0;
   if (recursive)
     for (size_t i = 0; i < m_Children.size(); ++i) ChildAt(i)->CountItems(total, selected, true);
 }
 
 bool VXFileWndGroup::RemoveItem(const VXFileWndItem* item, bool recursive) {
   bool removed = false;
-  const auto found = std::find(m_items.begin(), m_items.end(), item);
-  if (found != m_items.end()) {
-    m_items.erase(found);
+  if (const int found = m_items.IndexOf(item); found >= 0) {
+    m_items.erase(m_items.begin() + found);
     removed = true;
   }
   if (item == m_pKeyItem) {

@@ -3,7 +3,9 @@
 // for a flat set) over its items, laid out in rows, then its child groups.
 // The group owns its children (VXGroupBase) and its header's key item; the
 // items of its rows belong to the window's item list, so a group never
-// deletes them.
+// deletes them. A loaded group names them by the list's slots
+// (VXFileWndItemRefs): the row layout places only the items made so far,
+// and PlaceItem places one made later where the same layout put it.
 //
 // Row layout appends the group's records to the window's row list: its
 // header row (height 0 without a header), then, only while it is expanded,
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "base/VXGroupBase.h"
+#include "src/app/filewnd/VXFileWndItemList.h"
 #include "win32/Geometry.h"
 #include "win32/Message.h"
 #include "win32/WinString.h"
@@ -69,6 +72,8 @@ class VXFileWndGroup : public VXGroupBase {
     bool bReadOnly = false;          // the database takes no ratings: the stars refuse a drag
     // Lays out each placed item's icons and rating area, and paints the rows.
     VXFileGroupPaintManager* pPaint = nullptr;
+    // The window's count of its layouts: an item made later is placed by the latest only.
+    UINT nGeneration = 0;
   };
   // What a point of the group is over (HitTestZone).
   enum EZone : int { eZoneNone = 0, eZoneHeader = 1, eZoneButton = 2, eZoneKeyItem = 3, eZoneItems = 4, eZoneItem = 5 };
@@ -89,7 +94,7 @@ class VXFileWndGroup : public VXGroupBase {
   DWORD m_nFlags = 0;
   int m_nShow = eCollapsed;
   UINT m_nGroupNo = 0;  // numbered by the load, the root 0
-  std::vector<VXFileWndItem*> m_items;  // not owned
+  VXFileWndItemRefs m_items;  // not owned
   void SetName(const CString& name) { m_strName = name; }
   void SetDesc(const CString& desc) { m_strDesc = desc; }
   // Takes the item (a header that stands for one file); null drops it.
@@ -107,6 +112,12 @@ class VXFileWndGroup : public VXGroupBase {
   void CountItems(int& total, int& selected, bool recursive) const;
   // Out of the group's items (and the key item) and, recursively, its children's.
   bool RemoveItem(const VXFileWndItem* item, bool recursive);
+  // An item made after the layout of the generation: its cell, row and mode
+  // as that layout would have set them (no row when the group was not laid
+  // out by it, or its items had no rows).
+  void PlaceItem(VXFileWndItem& item, UINT generation, UINT hint) const;
+  // Whether the layout of the generation gave the group's items rows.
+  bool ItemsPlaced(UINT generation) const { return m_bItemsPlaced && generation == m_nPlacedGeneration; }
   // Cells per item row of a thumbnail layout (the last row holds the rest).
   static int CellsPerRow(const SMetrics& metrics, int width);
 
@@ -162,6 +173,8 @@ class VXFileWndGroup : public VXGroupBase {
   bool HasHeader() const { return (m_nFlags & eFlagNoHeader) == 0; }
   void LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int width);
   void LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int left, int width);
+  // The cell of the item at the index as the last layout placed its row.
+  void PlaceAt(VXFileWndItem& item, int index) const;
 
   bool PressIcon(VXFileWndItem& item);
   bool PressStars(VXFileWndItem& item, CPoint inCell);
@@ -175,6 +188,11 @@ class VXFileWndGroup : public VXGroupBase {
   int m_nButtonIndent = 0;  // the header's button and name, by depth
   SMetrics m_metrics;
   std::vector<SOwnRow> m_ownRows;
+  // What the last layout placed the item rows by: their left edge, width,
+  // cells per row, the window row of the first, and its generation.
+  int m_nPlacedLeft = 0, m_nPlacedWidth = 0, m_nPlacedPerRow = 1, m_nPlacedFirstRow = 0;
+  bool m_bItemsPlaced = false;
+  UINT m_nPlacedGeneration = 0;
   int m_nHitZone = eZoneNone;
   VXFileWndItem* m_pPressedItem = nullptr;
   int m_nPressedIcon = -1;

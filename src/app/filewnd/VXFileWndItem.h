@@ -71,6 +71,8 @@ class VXFileWndItem : public VXFileWndItemBase {
   int m_nShellIcon = -1;
   bool m_bThumbWanted = true;
   bool m_bDimmed = false;
+  // The item's slot in the window's list (VXFileWndItemList); none outside one.
+  UINT m_nListSlot = 0xFFFFFFFFu;
 
  private:
   const VXFileWndLayout* ActiveLayout() const;

@@ -51,8 +51,10 @@ void VXFileWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   };
   // The widest row of the focus item's group: its items per row.
   int perRow = 1;
-  for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
-    if (m_rows[r].pGroup == group) perRow = std::max(perRow, static_cast<int>(rowItems(r).size()));
+  for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
+    int first = 0, end = 0;
+    if (m_rows[r].pGroup == group && IsRowDrawable(r) && RowItemRange(r, first, end)) perRow = std::max(perRow, end - first);
+  }
   const std::vector<int> here = rowItems(focusRow);
   const auto column = std::find(here.begin(), here.end(), from);
   const int k = column == here.end() ? 0 : static_cast<int>(column - here.begin());

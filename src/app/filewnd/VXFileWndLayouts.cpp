@@ -207,12 +207,11 @@ void VXFileWnd::RestoreViewState() {
       RecalcLayout(true);
     }
   }
-  const auto focused = std::find_if(m_items.begin(), m_items.end(),
-                                    [&](const VXFileWndItem* item) { return focusFile && item->m_nFileID == focusFile; });
-  if (focused != m_items.end()) {
-    FocusItem(static_cast<int>(focused - m_items.begin()));
+  const int focused = focusFile ? m_items.FindFileId(focusFile) : -1;
+  if (focused >= 0) {
+    FocusItem(focused);
     EnsureRowVisible(std::clamp(top, 0, std::max(0, static_cast<int>(m_rows.size()) - 1)));
-    EnsureRowVisible((*focused)->m_nRow);
+    EnsureRowVisible(m_items[static_cast<size_t>(focused)]->m_nRow);
     return;
   }
   if (m_rows.empty()) {
@@ -231,8 +230,7 @@ void VXFileWnd::RestoreViewState() {
     const SRow& r = m_rows[row];
     if (!r.bItems || r.nFirstItem >= static_cast<int>(r.pGroup->m_items.size())) continue;
     const VXFileWndItem* first = r.pGroup->m_items[r.nFirstItem];
-    const auto index = std::find(m_items.begin(), m_items.end(), first);
-    if (index != m_items.end()) FocusItem(static_cast<int>(index - m_items.begin()));
+    if (const int index = GetItemIndex(first); index >= 0) FocusItem(index);
     EnsureRowVisible(row);
     break;
   }
@@ -240,7 +238,7 @@ void VXFileWnd::RestoreViewState() {
 
 void VXFileWnd::FocusItem(int index) {
   if (index < 0 || index >= static_cast<int>(m_items.size())) return;
-  for (VXFileWndItem* item : m_items) item->m_nFlags &= ~(VXFileWndItem::eFlagSelected | VXFileWndItem::eFlagFocused);
+  m_items.ChangeFlagsAll(~DWORD(VXFileWndItem::eFlagSelected | VXFileWndItem::eFlagFocused), 0);
   VXFileWndItem* item = m_items[index];
   item->m_nFlags |= VXFileWndItem::eFlagSelected;
   NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);

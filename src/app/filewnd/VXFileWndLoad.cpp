@@ -42,7 +42,10 @@ constexpr DWORD kFileFound = 10001;
 constexpr double kMaxScore = 100.0;
 // Above every capped score: the original of a flattened query result comes first.
 constexpr double kKeyFileScore = 100.004;
-constexpr UINT kFlatEscapeEvery = 100, kFlatProgressEvery = 10;
+constexpr UINT kFlatEscapeEvery = 100;
+// The status bar's position of a flat load moves at most this often: each
+// move paints the bar at once, which cost more than the files between.
+constexpr ULONGLONG kFlatProgressEveryMs = 50;
 constexpr ULONGLONG kGroupedFirstCheckMs = 2000, kGroupedCheckEveryMs = 1000;
 // The clock is read once in so many items of a group.
 constexpr UINT kGroupedClockEvery = 64;
@@ -77,31 +80,35 @@ class CNamedFileGroup : public CRKFileGroup {
   void SetName(const CString& name) { m_strName = name; }
 };
 
-// Makes the item of each file the catalogue shows, at the file's index.
-class LoadItemMaker : public CRKCatalog::CFileVisitor {
+// Marks each file the catalogue shows, at the file's index.
+class LoadFileFinder : public CRKCatalog::CFileVisitor {
  public:
-  explicit LoadItemMaker(std::vector<std::unique_ptr<VXFileWndItem>>& items) : m_items(items) {}
-  void Visit(size_t index, const CRKCatFile5& file) override {
-    if (!m_items[index]) m_items[index] = std::make_unique<VXFileWndItem>(file);
-  }
+  explicit LoadFileFinder(std::vector<char>& found) : m_found(found) {}
+  void Visit(size_t index, const CRKCatFile5&) override { m_found[index] = 1; }
 
  private:
-  std::vector<std::unique_ptr<VXFileWndItem>>& m_items;
+  std::vector<char>& m_found;
 };
 
-// The items of the entries' files, made from one visit of the catalogue (a
+// Which of the entries' files the catalogue holds, from one visit of it (a
 // walk along it for many files: a look-up of each file in name order misses
-// the cache at every level of the catalogue's map); null where the visit
-// showed none, which the caller looks up alone.
-std::vector<std::unique_ptr<VXFileWndItem>> MakeLoadItems(
-    CRKEngine5* engine, const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
-  std::vector<std::unique_ptr<VXFileWndItem>> made(entries.size());
-  if (!engine) return made;
+// the cache at every level of the catalogue's map); 0 where the visit
+// showed none, which the caller looks up alone. Their items are made when
+// they are first needed. With the catalogue's columns at hand, their set of
+// the files held answers without a visit.
+std::vector<char> FindLoadFiles(CRKEngine5* engine, const CBitVector* held,
+                                const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
+  std::vector<char> found(entries.size(), 0);
+  if (held) {
+    for (size_t i = 0; i < entries.size(); ++i) found[i] = held->Test(entries[i].FileId) ? 1 : 0;
+    return found;
+  }
+  if (!engine) return found;
   std::vector<UINT> ids(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
-  LoadItemMaker maker(made);
-  engine->Catalog().VisitFiles(ids, maker);
-  return made;
+  LoadFileFinder finder(found);
+  engine->Catalog().VisitFiles(ids, finder);
+  return found;
 }
 
 void Subtract(CBitVector& from, const CBitVector& bits) {
@@ -276,13 +283,7 @@ void VXFileWnd::NarrowToFind(CBitVector& files) const {
 
 bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
                               const CRKCatFile5& file) {
-  AddLoadedItem(target, position, fileId, score, keyFile, std::make_unique<VXFileWndItem>(file));
-  return true;
-}
-
-// Takes the item made of the file's record.
-void VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
-                              std::unique_ptr<VXFileWndItem> item) {
+  auto item = std::make_unique<VXFileWndItem>(file);
   item->m_pWnd = this;
   item->m_nPosition = position;
   item->m_nItemId = m_nNextItemId++;
@@ -294,6 +295,39 @@ void VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
   item->Refresh();  // prepared against the painter when its row is drawn
   target->m_items.push_back(item.get());
   m_items.push_back(item.release());
+  return true;
+}
+
+void VXFileWnd::AddListedFile(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile) {
+  VXFileWndItemList::SSlot slot;
+  slot.nFileID = fileId;
+  slot.nPosition = position;
+  slot.nItemId = m_nNextItemId++;
+  slot.dScore = std::min(score, kMaxScore);
+  slot.nGroupNo = target->m_nGroupNo;
+  slot.nFlags = keyFile ? VXFileWndItem::eFlagKeyFile : 0;
+  slot.pGroup = target;
+  slot.nInGroup = static_cast<UINT>(target->m_items.size());
+  target->m_items.PushSlot(m_items, m_items.AddLazy(slot));
+}
+
+// The record as the catalogue holds it now (a file gone since the load keeps
+// only its id: its removal event takes the item out), and the cell where the
+// latest layout placed its row.
+void VXFileWnd::FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::SSlot& slot) {
+  item.m_pWnd = this;
+  item.m_nLayoutMode = m_layout.IsGrid() ? VXFileWndItem::eModeGrid : VXFileWndItem::eModeThumbnail;
+  if (CRKEngine5* engine = LoadEngine()) LoadGuarded(__LINE__, [&] { engine->GetFile(slot.nFileID, &item.m_file); });
+  item.m_nFileID = slot.nFileID;
+  item.Refresh();  // prepared against the painter when its row is drawn
+  if (slot.pGroup) slot.pGroup->PlaceItem(item, m_nLayoutGeneration, slot.nInGroup);
+  if (item.m_nRow >= 0) item.m_rcThumb = ThumbRect(item.m_rcCell) - item.m_rcCell.TopLeft();
+}
+
+bool VXFileWnd::HasRowAt(size_t index) const {
+  if (const VXFileWndItem* item = m_items.PeekAt(index)) return item->m_nRow >= 0;
+  const VXFileWndGroup* group = m_items.Slot(m_items.SlotAt(index)).pGroup;
+  return group && group->ItemsPlaced(m_nLayoutGeneration);
 }
 
 // ---- LoadGroup
@@ -447,8 +481,21 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     m_pLoadSort = std::move(definition);
   struct SForgetSort {
     VXFileWnd& window;
-    ~SForgetSort() { window.m_pLoadSort.reset(); }
+    ~SForgetSort() {
+      window.m_pLoadSort.reset();
+      window.m_pLoadHeld.reset();
+    }
   } forgetSort{*this};
+  // The columns of a load of a good share of the catalogue are made once
+  // for all its groups (the sorts of small groups read them where kept).
+  if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
+  if (engine) {
+    CRKCatalog& catalog = engine->Catalog();
+    std::shared_ptr<const CRKCatalog::SFileColumns> columns =
+        static_cast<ULONGLONG>(m_scope.Count()) * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns()
+                                                                               : catalog.KeptFileColumns();
+    if (columns) m_pLoadHeld = std::shared_ptr<const CBitVector>(columns, &columns->held);
+  }
   auto root = std::make_unique<VXFileWndGroup>(m_hWnd);
   root->m_nGroupNo = m_nNextGroupNo = 0;
   if (m_bFlat) {
@@ -472,25 +519,29 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->ID() = m_pGroup->ID();
     root->m_nKeyOid = m_pGroup->ID();
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
-    std::vector<std::unique_ptr<VXFileWndItem>> made = MakeLoadItems(engine, entries);
+    const std::vector<char> found = FindLoadFiles(engine, m_pLoadHeld.get(), entries);
     m_items.reserve(entries.size());
+    root->m_items.reserve(entries.size());
     UINT number = 0;
     CRKCatFile5 file;
+    ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
     for (size_t i = 0; i < entries.size(); ++i) {
       const SResultEntry& entry = entries[i];
       ++number;
-      if (number % kFlatEscapeEvery == 0 && IsEscapePendingDuringLoad()) {
-        m_bCancel = true;
-        break;
+      if (number % kFlatEscapeEvery == 0) {
+        if (IsEscapePendingDuringLoad()) {
+          m_bCancel = true;
+          break;
+        }
+        if (const ULONGLONG now = ::GetTickCount64(); now >= nextProgress) {
+          CRKStatusBarProgress::SetPos(static_cast<int>(number));
+          nextProgress = now + kFlatProgressEveryMs;
+        }
       }
       RunLoadProbe(eProbeFlatEntry);
-      if (!made[i]) {
-        if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
-        made[i] = std::make_unique<VXFileWndItem>(file);
-      }
-      if (number % kFlatProgressEvery == 0) CRKStatusBarProgress::SetPos(static_cast<int>(number));
-      AddLoadedItem(root.get(), number, entry.FileId, entry.Score,
-                    m_nKind == eKindQuery && entry.FileId == m_pGroup->Oid(), std::move(made[i]));
+      if (!found[i] && (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) continue;
+      AddListedFile(root.get(), number, entry.FileId, entry.Score,
+                    m_nKind == eKindQuery && entry.FileId == m_pGroup->Oid());
     }
     if (root->Children().empty() && root->m_items.empty()) root->m_nShow = VXFileWndGroup::eHidden;
   } else {
@@ -498,6 +549,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     if (m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
     m_items.reserve(m_scope.Count());  // a file shown in several groups grows it
     CollectHidden(m_scope);
+    m_bLoadHidden = !m_hidden.IsEmpty();
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr);
     // Expanding the root expanded it: a result's root stays undrawn.
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
@@ -557,7 +609,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   entries.reserve(source->Data().size());
   for (const CRKFileGroup::SData& data : source->Data()) {
     const UINT id = data.m_nFileID;
-    if ((filterFiles && !filterFiles->Test(id)) || (narrow && !found.Test(id)) || m_hidden.Test(id)) continue;
+    if ((filterFiles && !filterFiles->Test(id)) || (narrow && !found.Test(id)) || (m_bLoadHidden && m_hidden.Test(id)))
+      continue;
     entries.emplace_back(data.m_dValue, id);
   }
   // Step 7.
@@ -571,16 +624,14 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       CRKStatusBarProgress::SetRange(static_cast<int>(entries.size()));
       CRKStatusBarProgress::Show(true);
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
-      std::vector<std::unique_ptr<VXFileWndItem>> made = MakeLoadItems(engine, entries);
+      const std::vector<char> found = FindLoadFiles(engine, m_pLoadHeld.get(), entries);
+      target->m_items.reserve(entries.size());
       UINT number = 0;
       CRKCatFile5 file;
       for (size_t i = 0; i < entries.size(); ++i) {
         const SResultEntry& entry = entries[i];
         ++number;
-        if (!made[i]) {
-          if (!engine || engine->GetFile(entry.FileId, &file) != kFileFound) continue;
-          made[i] = std::make_unique<VXFileWndItem>(file);
-        }
+        if (!found[i] && (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) continue;
         if (number % kGroupedClockEvery == 0 && ::GetTickCount64() >= nextCheck) {
           CRKStatusBarProgress::SetPos(static_cast<int>(number));
           if (IsEscapePendingDuringLoad()) {
@@ -589,8 +640,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
           }
           nextCheck += kGroupedCheckEveryMs;
         }
-        AddLoadedItem(target, number, entry.FileId, entry.Score,
-                      m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid, std::move(made[i]));
+        AddListedFile(target, number, entry.FileId, entry.Score, m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid);
       }
     }
   }
@@ -606,9 +656,12 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       if (!sourceChild) continue;
       auto group = std::make_unique<VXFileWndGroup>(m_hWnd);
       group->m_nGroupNo = ++m_nNextGroupNo;
+      const size_t firstSlot = m_items.SlotCount();
       InnerLoadGroup(group.get(), sourceChild, applyFilter, depth + 1, filterFiles);
       if (!m_bCancel && (!applyFilter || !group->Children().empty() || !group->m_items.empty()))
         target->AddChild(group.release(), true);
+      else
+        m_items.ForgetGroups(firstSlot);  // its items stay listed, without a group to place them
     }
   }
   // Step 9 closes the scopes as they go out of scope.
@@ -671,7 +724,8 @@ void VXFileWnd::SaveViewPosition(SSavedView& saved) const {
   saved.nKind = m_layout.nKind;
   saved.nRefId = m_nRefId;
   saved.nTopRow = static_cast<UINT>(std::max(0, m_nTopRow));
-  for (const VXFileWndItem* item : m_items) saved.visible.push_back(item->m_nFileID);
+  saved.visible.reserve(m_items.size());
+  for (size_t i = 0; i < m_items.size(); ++i) saved.visible.push_back(m_items.FileIdAt(i));
   if (m_hWnd) {
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
@@ -687,12 +741,10 @@ void VXFileWnd::SaveViewPosition(SSavedView& saved) const {
     }
   }
   GetSelectedFileIds(saved.selected);
-  for (const VXFileWndItem* item : m_items)
-    if (item->IsFocused()) {
-      saved.nFocusFile = item->m_nFileID;
-      saved.nFocusGroup = item->m_nGroupNo;
-      break;
-    }
+  if (const int focused = m_items.FindFlag(VXFileWndItem::eFlagFocused); focused >= 0) {
+    saved.nFocusFile = m_items.FileIdAt(static_cast<size_t>(focused));
+    saved.nFocusGroup = m_items.Slot(m_items.SlotAt(static_cast<size_t>(focused))).nGroupNo;
+  }
 }
 
 void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
@@ -707,11 +759,11 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
   // Step 3.
   if (saved.nFocusFile != 0 && !m_items.empty()) {
     bool found = false;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-      if (m_items[i]->m_nFileID != saved.nFocusFile) continue;
+    for (int i = m_items.FindFileId(saved.nFocusFile); i >= 0;
+         i = m_items.FindFileId(saved.nFocusFile, static_cast<size_t>(i) + 1)) {
       found = true;
-      SetFocusItem(static_cast<int>(i), true, true);
-      if (m_items[i]->m_nGroupNo == saved.nFocusGroup) break;
+      SetFocusItem(i, true, true);
+      if (m_items[static_cast<size_t>(i)]->m_nGroupNo == saved.nFocusGroup) break;
     }
     if (!found) FocusNearestSaved(saved, selectedAny);
   } else {
@@ -722,11 +774,7 @@ void VXFileWnd::RestoreViewPosition(const SSavedView& saved) {
     m_ptTopOffset = CPoint(m_rows[m_nTopRow].x, m_rows[m_nTopRow].y);
   if (m_hWnd) ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
   if (!GetFocusedItem())
-    for (size_t i = 0; i < m_items.size(); ++i)
-      if (m_items[i]->IsSelected()) {
-        m_nFocus = static_cast<int>(i);
-        break;
-      }
+    if (const int selected = m_items.FindFlag(VXFileWndItem::eFlagSelected); selected >= 0) m_nFocus = selected;
   if (m_nFocus >= 0 && m_nFocus < static_cast<int>(m_items.size()) && m_items[m_nFocus]->IsFocused())
     EnsureRowVisible(m_items[m_nFocus]->m_nRow);
   if (m_hWnd) Invalidate(FALSE);
@@ -752,14 +800,12 @@ void VXFileWnd::FocusNearestSaved(const SSavedView& saved, bool selectedAny) {
   }
   SetFocusItem(index, true, true);
   if (!selectedAny) {
-    for (VXFileWndItem* item : m_items) item->m_nFlags &= ~VXFileWndItem::eFlagSelected;
+    m_items.ChangeFlagsAll(~DWORD(VXFileWndItem::eFlagSelected), 0);
     m_items[index]->m_nFlags |= VXFileWndItem::eFlagSelected;
     NotifyPanes(&m_items[index]->m_file, ePanesSelection, 0, 0, true);
   }
 }
 
 int VXFileWnd::FindFirstItemOf(UINT fileId) const {
-  for (size_t i = 0; i < m_items.size(); ++i)
-    if (m_items[i]->m_nFileID == fileId) return static_cast<int>(i);
-  return -1;
+  return m_items.FindFileId(fileId);
 }

@@ -163,8 +163,7 @@ void VXFileWnd::OnElementReleased(const VXFileWndElementNotice& notice) {
 }
 
 void VXFileWnd::SelectAsElementClick(VXFileWndItem& item) {
-  int selected = 0;
-  for (const VXFileWndItem* each : m_items) selected += each->IsSelected() ? 1 : 0;
+  const int selected = static_cast<int>(m_items.CountFlag(VXFileWndItem::eFlagSelected));
   if (selected < 2) {
     ClearSelection();
     SetItemSelected(&item, true, true);

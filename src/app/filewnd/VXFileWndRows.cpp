@@ -182,14 +182,18 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
   m_rcContent = CRect(0, contentTop, client.Width(), client.bottom);
   m_ptTopOffset = CPoint(0, contentTop);
   if (m_pGroupPaintManager && m_pGroupPaintManager->GetClientWidth() != client.Width()) ApplyLayout(m_layout);
-  const VXFileWndGroup::SMetrics metrics = RowMetrics();
-  // Step 7. An item of a collapsed group has no row.
+  VXFileWndGroup::SMetrics metrics = RowMetrics();
+  metrics.nGeneration = ++m_nLayoutGeneration;
+  // Step 7. An item of a collapsed group has no row. Only the items made so
+  // far are placed here; one made later is placed by this layout as it is
+  // made (FinishListedItem), stale as every new item.
   m_rows.clear();
-  for (VXFileWndItem* item : m_items) item->m_nRow = -1;
+  const std::vector<VXFileWndItem*> made = m_items.Made();
+  for (VXFileWndItem* item : made) item->m_nRow = -1;
   int y = contentTop, rowCount = 0;
   for (VXFileWndGroup* group : m_groups)
     if (m_groups.size() == 1 || !group->Parent()) group->LayoutRows(m_rows, y, rowCount, metrics);
-  for (VXFileWndItem* item : m_items) {
+  for (VXFileWndItem* item : made) {
     // The thumbnail's box by its cell, until the painter places the image.
     if (item->m_nRow >= 0) item->m_rcThumb = ThumbRect(item->m_rcCell) - item->m_rcCell.TopLeft();
     if (prepareItems) item->Refresh();
@@ -208,11 +212,8 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
   // Steps 10 and 11: the zoom slider and the find box live on the tool bar,
   // which comes with the window's creation steps.
   // Step 12.
-  for (const VXFileWndItem* item : m_items)
-    if (item->IsFocused()) {
-      EnsureRowVisible(item->m_nRow);
-      break;
-    }
+  if (const int focused = m_items.FindFlag(VXFileWndItem::eFlagFocused); focused >= 0)
+    EnsureRowVisible(m_items[static_cast<size_t>(focused)]->m_nRow);
 }
 
 void VXFileWnd::UpdateScrollBars() {
@@ -675,12 +676,13 @@ void VXFileWnd::PreloadThumbnails(int direction) {
   m_pPreloader->SetSize(size);
   const int visible = CountVisibleRows();
   if (visible == 0) return;
+  // The first item of the top row or below it: the items of a row's group by
+  // the row (no item is made for the look).
   int at = -1;
-  for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-    if (m_items[i]->m_nRow >= m_nTopRow) {
-      at = i;
-      break;
-    }
+  for (int r = std::max(0, m_nTopRow); r < static_cast<int>(m_rows.size()) && at < 0; ++r) {
+    int first = 0, end = 0;
+    if (RowItemRange(r, first, end)) at = GetItemIndex(m_rows[r].pGroup->m_items[first]);
+  }
   if (at < 0) return;
   int perRow = 1;
   if (!m_layout.IsGrid()) {
@@ -694,7 +696,7 @@ void VXFileWnd::PreloadThumbnails(int direction) {
   CThumbCache* cache = ThumbCache();
   std::vector<UINT> ids;
   for (int i = from; i <= to; ++i) {
-    const UINT id = m_items[i]->m_nFileID;
+    const UINT id = m_items.FileIdAt(static_cast<size_t>(i));
     if (!cache || !cache->IsCached(id, size, 1)) ids.push_back(id);
   }
   m_pPreloader->SetQueue(ids);

@@ -4,7 +4,6 @@
 // anchor) an index into m_items or -1.
 #include <algorithm>
 #include <exception>
-#include <set>
 #include <utility>
 
 #include "base/RKException.h"
@@ -46,16 +45,16 @@ bool SelectionAltDown() { return (::GetKeyState(VK_MENU) & 0x8000) != 0; }
 // ---- selection and focus
 
 void VXFileWnd::ClearSelection() {
-  for (VXFileWndItem* item : m_items) item->m_nFlags &= ~VXFileWndItem::eFlagSelected;
+  m_items.ChangeFlagsAll(~DWORD(VXFileWndItem::eFlagSelected), 0);
   if (m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::ClearFocus(bool notify) {
   bool had = false;
-  for (VXFileWndItem* item : m_items) {
-    if (!item->IsFocused()) continue;
-    m_nLastFocusFile = item->m_nFileID;
-    item->m_nFlags &= ~VXFileWndItem::eFlagFocused;
+  for (int i = m_items.FindFlag(VXFileWndItem::eFlagFocused); i >= 0;
+       i = m_items.FindFlag(VXFileWndItem::eFlagFocused, static_cast<size_t>(i) + 1)) {
+    m_nLastFocusFile = m_items.FileIdAt(static_cast<size_t>(i));
+    m_items.SetFlagsAt(static_cast<size_t>(i), m_items.FlagsAt(static_cast<size_t>(i)) & ~DWORD(VXFileWndItem::eFlagFocused));
     had = true;
   }
   if (had && notify) NotifyPanes(nullptr, ePanesAll, 0, 0, true);
@@ -96,18 +95,18 @@ size_t VXFileWnd::SelectFileIds(const std::vector<UINT>& ids, UINT focusFile) {
   if (IsDisplayPaused() && focusFile != 0)
     VXSettingsStore::DBIDInstance()->SetInt64U(ViewStateKey(u"f"), focusFile);
   // Step 4.
-  const std::set<UINT> wanted(ids.begin(), ids.end());
   size_t selected = 0;
   VXFileWndItem* remembered = nullptr;
   // Nothing wanted touches no item (a reload of a large set asks often).
-  if (!wanted.empty())
-    for (VXFileWndItem* item : m_items) {
-      if (!wanted.count(item->m_nFileID)) continue;
-      item->m_nFlags |= VXFileWndItem::eFlagSelected;
-      ++selected;
-      NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
-      if (focusFile != 0 && item->m_nFileID == focusFile && !remembered) remembered = item;
-    }
+  std::vector<size_t> wanted;
+  m_items.IndexesOfFiles(ids, wanted);
+  for (const size_t i : wanted) {
+    VXFileWndItem* item = m_items[i];
+    item->m_nFlags |= VXFileWndItem::eFlagSelected;
+    ++selected;
+    NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
+    if (focusFile != 0 && item->m_nFileID == focusFile && !remembered) remembered = item;
+  }
   // Step 5: a file hidden in the window stands in by its master or its stack's top.
   if (focusFile != 0 && !remembered)
     if (CRKEngine5* engine = SelectionEngine()) {
@@ -121,8 +120,8 @@ size_t VXFileWnd::SelectFileIds(const std::vector<UINT>& ids, UINT focusFile) {
         if (relations.StackGetStack(focusFile, eRelationStack, stack) && relations.StackGetTop(stack, top)) standIn = top;
       }
       if (standIn != 0)
-        for (VXFileWndItem* item : m_items) {
-          if (item->m_nFileID != standIn) continue;
+        for (int i = m_items.FindFileId(standIn); i >= 0; i = m_items.FindFileId(standIn, static_cast<size_t>(i) + 1)) {
+          VXFileWndItem* item = m_items[static_cast<size_t>(i)];
           if (!item->IsSelected()) ++selected;
           item->m_nFlags |= VXFileWndItem::eFlagSelected;
           NotifyPanes(&item->m_file, ePanesSelection, 0, 0, true);
@@ -170,7 +169,10 @@ void VXFileWnd::MoveFocus(bool forward, bool select, bool keepSelection, bool en
 void VXFileWnd::GetSelectedItems(std::vector<VXFileWndItem*>& items, bool addFocused) const {
   items.clear();
   VXFileWndItem* focused = nullptr;
-  for (VXFileWndItem* item : m_items) {
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    const DWORD flags = m_items.FlagsAt(i);
+    if ((flags & (VXFileWndItem::eFlagSelected | VXFileWndItem::eFlagFocused)) == 0) continue;
+    VXFileWndItem* item = m_items[i];
     if (item->IsSelected()) items.push_back(item);
     if (item->IsFocused() && !focused) focused = item;
   }
@@ -180,18 +182,17 @@ void VXFileWnd::GetSelectedItems(std::vector<VXFileWndItem*>& items, bool addFoc
 void VXFileWnd::GetSelectedFileIds(std::vector<UINT>& ids, bool addFocused) const {
   ids.clear();
   if (IsDisplayPaused()) return;
-  std::set<UINT> seen;
-  for (const VXFileWndItem* item : m_items)
-    if (item->IsSelected() && seen.insert(item->m_nFileID).second) ids.push_back(item->m_nFileID);
+  m_items.UniqueFileIds(ids, true);
   if (addFocused)
-    if (const VXFileWndItem* focused = GetFocusedItem(); focused && !seen.count(focused->m_nFileID))
-      ids.push_back(focused->m_nFileID);
+    if (const int focused = m_items.FindFlag(VXFileWndItem::eFlagFocused); focused >= 0)
+      if (const UINT id = m_items.FileIdAt(static_cast<size_t>(focused)); std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
 }
 
 void VXFileWnd::FindItemsOfFile(UINT fileId, std::vector<VXFileWndItem*>& items) const {
   items.clear();
-  for (VXFileWndItem* item : m_items)
-    if (item->m_nFileID == fileId) items.push_back(item);
+  for (int i = m_items.FindFileId(fileId); i >= 0; i = m_items.FindFileId(fileId, static_cast<size_t>(i) + 1))
+    items.push_back(m_items[static_cast<size_t>(i)]);
 }
 
 void VXFileWnd::GetAllFileIds(CBitVector& ids, bool excludeHidden) const {
@@ -208,7 +209,7 @@ void VXFileWnd::GetShownFileIds(CBitVector& ids, bool excludeHidden) const {
     return;
   }
   ids.Reset();
-  for (const VXFileWndItem* item : m_items) ids.Set(item->m_nFileID);
+  for (size_t i = 0; i < m_items.size(); ++i) ids.Set(m_items.FileIdAt(i));
   if (excludeHidden)
     for (UINT i = m_hidden.NextSet(0); i != CBitVector::npos; i = m_hidden.NextSet(i + 1))
       if (i < ids.Size()) ids.Clear(i);
@@ -220,9 +221,8 @@ UINT VXFileWnd::GetFocusedFileId() const {
 }
 
 VXFileWndItem* VXFileWnd::GetFocusedItem() const {
-  for (VXFileWndItem* item : m_items)
-    if (item->IsFocused()) return item;
-  return nullptr;
+  const int focused = m_items.FindFlag(VXFileWndItem::eFlagFocused);
+  return focused >= 0 ? m_items[static_cast<size_t>(focused)] : nullptr;
 }
 
 VXFileWndItem* VXFileWnd::GetItem(int index) const {
@@ -230,19 +230,16 @@ VXFileWndItem* VXFileWnd::GetItem(int index) const {
 }
 
 int VXFileWnd::GetItemIndex(const VXFileWndItem* item) const {
-  const auto found = std::find(m_items.begin(), m_items.end(), item);
-  return found == m_items.end() ? -1 : static_cast<int>(found - m_items.begin());
+  return m_items.IndexOf(item);
 }
 
 int VXFileWnd::GetFirstSelectedIndex() const {
-  for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-    if (m_items[i]->IsSelected()) return i;
-  return -1;
+  return m_items.FindFlag(VXFileWndItem::eFlagSelected);
 }
 
 int VXFileWnd::GetLastSelectedIndex() const {
   for (int i = static_cast<int>(m_items.size()) - 1; i >= 0; --i)
-    if (m_items[i]->IsSelected()) return i;
+    if (m_items.IsSelectedAt(static_cast<size_t>(i))) return i;
   return -1;
 }
 
@@ -342,9 +339,11 @@ void VXFileWnd::RemoveFileItems(const std::vector<VXFileWndItem*>& items) {
 void VXFileWnd::SelectRange(int from, int to, bool select) {
   if (from > to) std::swap(from, to);
   for (int i = std::max(0, from); i <= to && i < static_cast<int>(m_items.size()); ++i)
-    if (m_items[i]->m_nRow >= 0)
-      m_items[i]->m_nFlags =
-        select ? (m_items[i]->m_nFlags | VXFileWndItem::eFlagSelected) : (m_items[i]->m_nFlags & ~VXFileWndItem::eFlagSelected);
+    if (HasRowAt(static_cast<size_t>(i))) {
+      const DWORD flags = m_items.FlagsAt(static_cast<size_t>(i));
+      m_items.SetFlagsAt(static_cast<size_t>(i), select ? (flags | VXFileWndItem::eFlagSelected)
+                                                       : (flags & ~DWORD(VXFileWndItem::eFlagSelected)));
+    }
 }
 
 void VXFileWnd::OnLButtonDown(UINT nFlags, CPoint point) {
@@ -418,8 +417,7 @@ void VXFileWnd::OnLButtonUp(UINT nFlags, CPoint point) {
   VXFileWndItem* item = element == eElemCell ? GetItem(p) : nullptr;
   const bool modifiers = (nFlags & (MK_CONTROL | MK_SHIFT)) != 0;
   if (item && !modifiers && item->IsSelected() && m_nMouseDownGroup != -1) {
-    int selected = 0;
-    for (const VXFileWndItem* each : m_items) selected += each->IsSelected() ? 1 : 0;
+    const int selected = static_cast<int>(m_items.CountFlag(VXFileWndItem::eFlagSelected));
     if (selected == 1 && m_nFocus != p) {
       ClearFocus(true);
       SetFocusItem(p, true, true);
@@ -603,14 +601,14 @@ void VXFileWnd::StartDrag() {
 VXFileWndGroup* VXFileWnd::CommandTargetGroup() const { return m_pContextGroup ? m_pContextGroup : GetFocusedGroup(); }
 
 void VXFileWnd::OnSelectAll() {
-  for (VXFileWndItem* item : m_items) item->m_nFlags |= VXFileWndItem::eFlagSelected;
+  m_items.ChangeFlagsAll(~DWORD(0), VXFileWndItem::eFlagSelected);
   const VXFileWndItem* focused = GetFocusedItem();
   NotifyPanes(focused ? &focused->m_file : nullptr, ePanesEmptied, 0, 0, true);
   if (m_hWnd) Invalidate(FALSE);
 }
 
 void VXFileWnd::OnSelectInvert() {
-  for (VXFileWndItem* item : m_items) item->m_nFlags ^= VXFileWndItem::eFlagSelected;
+  m_items.ToggleFlagsAll(VXFileWndItem::eFlagSelected);
   const VXFileWndItem* focused = GetFocusedItem();
   NotifyPanes(focused ? &focused->m_file : nullptr, ePanesEmptied, 0, 0, true);
   if (m_hWnd) Invalidate(FALSE);

@@ -199,7 +199,7 @@ void VXFileWndCommands::SlideShow(VXFileWnd& window, UINT) {
   if (ids.size() == 1 && window.GetItems().size() >= 2) {
     start = ids.front();
     ids.clear();
-    for (const VXFileWndItem* item : window.GetItems()) ids.push_back(item->m_nFileID);
+    for (size_t i = 0; i < window.GetItems().size(); ++i) ids.push_back(window.GetItems().FileIdAt(i));
     ShellCommandsInfoPopup(window, u"VXR_INFOPOPUP_SLIDESHOW_SINGLESEL");
   }
   if (VXFileWndContainerBase* container = window.GetContainer())

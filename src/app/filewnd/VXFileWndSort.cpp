@@ -42,7 +42,7 @@ LONG_PTR FileWndSortEntryData(const CXTPControlComboBox& list, int index) {
 
 // The group of the item: its row's, else the one holding it.
 VXFileWndGroup* FileWndSortGroupHolding(VXFileWndGroup* group, const VXFileWndItem* item) {
-  if (std::find(group->m_items.begin(), group->m_items.end(), item) != group->m_items.end()) return group;
+  if (group->m_items.IndexOf(item) >= 0) return group;
   for (size_t i = 0; VXFileWndGroup* child = group->ChildAt(i); ++i)
     if (VXFileWndGroup* found = FileWndSortGroupHolding(child, item)) return found;
   return nullptr;
@@ -134,7 +134,7 @@ bool VXFileWnd::ResortItems(int target, bool after, const VXDragDropData& payloa
   VXFileWndGroup* group = nullptr;
   if (targetItem->m_nRow >= 0 && targetItem->m_nRow < static_cast<int>(m_rows.size()))
     group = m_rows[static_cast<size_t>(targetItem->m_nRow)].pGroup;
-  if (!group || std::find(group->m_items.begin(), group->m_items.end(), targetItem) == group->m_items.end())
+  if (!group || group->m_items.IndexOf(targetItem) < 0)
     for (VXFileWndGroup* root : m_groups)
       if ((group = FileWndSortGroupHolding(root, targetItem)) != nullptr) break;
   if (!group) return false;
@@ -145,8 +145,8 @@ bool VXFileWnd::ResortItems(int target, bool after, const VXDragDropData& payloa
   if (draggedSet.empty()) return true;
   const std::vector<UINT> dragged(draggedSet.begin(), draggedSet.end());  // ascending
   std::vector<UINT> order;
-  for (const VXFileWndItem* item : group->m_items)
-    if (!draggedSet.count(item->m_nFileID)) order.push_back(item->m_nFileID);
+  for (size_t i = 0; i < group->m_items.size(); ++i)
+    if (!draggedSet.count(group->m_items.FileIdAt(i))) order.push_back(group->m_items.FileIdAt(i));
   auto at = std::find(order.begin(), order.end(), targetFile);
   if (after && at != order.end()) ++at;
   order.insert(at, dragged.begin(), dragged.end());
@@ -178,8 +178,8 @@ bool VXFileWnd::StoreShownOrder() {
     // A file shown twice in the group keeps its first place.
     order.clear();
     std::set<UINT> seen;
-    for (const VXFileWndItem* item : group->m_items)
-      if (seen.insert(item->m_nFileID).second) order.push_back(item->m_nFileID);
+    for (size_t i = 0; i < group->m_items.size(); ++i)
+      if (seen.insert(group->m_items.FileIdAt(i)).second) order.push_back(group->m_items.FileIdAt(i));
   }
   engine->UpdateSortArray(store, key, order, static_cast<DWORD>(m_nViewId));
   StartTimer(kTimerReload, kSortReloadDelay);
@@ -214,7 +214,7 @@ void VXFileWnd::ReorderGroupItems(VXFileWndGroup* group, const std::vector<UINT>
       placed = true;
     }
   }
-  m_items.swap(items);
+  m_items.SetOrder(items);
   m_fileIndex.Drop();  // a file shown twice may have its items in another order
   const auto focusAt = std::find(m_items.begin(), m_items.end(), focused);
   m_nFocus = focused && focusAt != m_items.end() ? static_cast<int>(focusAt - m_items.begin()) : m_nFocus;

@@ -3,9 +3,11 @@
 // key at once, and by its old name again when renamed back; a sort of the
 // same files again makes no key and gives the same order, and a file added
 // later costs its own key only; a sort of a few files reads the
-// catalogue's kept names only while they are current.
+// catalogue's kept names only while they are current; many small lists of
+// new names (a grouped load) rank right while their ranking waits.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,54 @@ TEST(RKSorterNameKeys, AFewFilesSortByTheKeptNamesOnlyWhileTheyAreCurrent) {
   ASSERT_EQ(engine.RenameFile(w.Id(u"a.jpg"), u"a.jpg", false), 10001u);
   w.Sorted(all, byName);
   EXPECT_EQ(sortPair(), inOrder);
+}
+
+// A load of many small groups sorts each group's new names; the table ranks
+// every kept name only now and then, and a list holding a name keyed since
+// ranks among its own names. Every list orders as its names do, whichever
+// way its ranks came, and each name is keyed once.
+TEST(RKSorterNameKeys, ManySmallListsOfNewNamesOrderAsTheirNamesWhileTheRankingWaits) {
+  CRKSorterNameKeys kept;
+  const CRKSorterNameKeys::SKind kind{22, 0, "C"};
+  constexpr UINT kFiles = 2000, kGroup = 20;
+  // Names scattered against the ids, some shared by two files.
+  const auto nameOfId = [](UINT id) { return plat::FromUtf8("n" + std::to_string((id % 1500) * 7919 % 10007)); };
+  std::vector<std::u16string> names(kFiles + 11);
+  for (UINT id = 1; id < names.size(); ++id) names[id] = nameOfId(id);
+  const CRKSorterNameKeys::FMakeKey make = [](std::u16string_view text, std::string& out) {
+    out += plat::ToUtf8(std::u16string(text));
+    return true;
+  };
+  const auto rank = [&](const std::vector<UINT>& ids) {
+    std::vector<uint32_t> ranks;
+    const CRKSorterNameKeys::FName nameAt = [&](size_t i) { return std::u16string_view(names[ids[i]]); };
+    EXPECT_TRUE(kept.Ranks(kind, ids, nameAt, make, nullptr, ranks));
+    return ranks;
+  };
+  const auto ordersAsNames = [&](const std::vector<UINT>& ids, const std::vector<uint32_t>& ranks) {
+    if (ranks.size() != ids.size()) return false;
+    std::vector<std::string> keys;
+    for (UINT id : ids) keys.push_back(plat::ToUtf8(names[id]));
+    for (size_t a = 0; a < ids.size(); ++a)
+      for (size_t b = 0; b < ids.size(); ++b)
+        if ((keys[a] < keys[b]) != (ranks[a] < ranks[b]) || (keys[a] == keys[b]) != (ranks[a] == ranks[b])) return false;
+    return true;
+  };
+  for (UINT first = 1; first <= kFiles; first += kGroup) {
+    std::vector<UINT> group;
+    for (UINT id = first; id < first + kGroup; ++id) group.push_back(id);
+    ASSERT_TRUE(ordersAsNames(group, rank(group))) << "the group from " << first;
+  }
+  EXPECT_EQ(kept.KeysMadeForTesting(), 1500u) << "each distinct name keyed once";
+  std::vector<UINT> all;
+  for (UINT id = 1; id <= kFiles; ++id) all.push_back(id);
+  EXPECT_TRUE(ordersAsNames(all, rank(all)));
+  // Kept names beside new ones.
+  std::vector<UINT> mixed = {kFiles + 1, 7, kFiles + 2, 1499, 3, kFiles + 3};
+  for (UINT id = kFiles + 1; id <= kFiles + 3; ++id) names[id] = u"m" + plat::FromUtf8(std::to_string(id));
+  EXPECT_TRUE(ordersAsNames(mixed, rank(mixed)));
+  EXPECT_TRUE(ordersAsNames(all, rank(all)));
+  EXPECT_EQ(kept.KeysMadeForTesting(), 1503u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "engine/query/RKSortDefinition.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndItemList.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "ui/Keyboard.h"
@@ -356,3 +357,56 @@ TEST_F(FileWndLoadTest, AnExceptionAnywhereInTheLoadStillReenablesTheWindowAndIt
 }
 
 }  // namespace
+
+// The items are made as they are needed: what is set on a file before its
+// item exists (a selection) shows on the item, the ids come without making
+// any, and a late item sits where the layout put its row.
+TEST_F(FileWndLoadTest, ALoadMakesOnlyTheItemsItNeedsAndALateItemKeepsItsFilesStateAndCell) {
+  auto tree = FolderTree();
+  ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, false, 1, false, false));
+  const VXFileWndItemList& items = window_->GetItems();
+  ASSERT_EQ(items.size(), kFiles);
+  EXPECT_LT(items.MadeCount(), kFiles / 10) << "a load makes the items it shows, not one per file";
+
+  window_->SendMessage(WM_COMMAND, VXFileWnd::kCmdSelectAll, 0);
+  std::vector<UINT> selected, shown;
+  window_->GetSelectedFileIds(selected);
+  for (size_t i = 0; i < items.size(); ++i) shown.push_back(items.FileIdAt(i));
+  EXPECT_EQ(selected, shown) << "every file once, in display order";
+  EXPECT_LT(items.MadeCount(), kFiles / 10) << "the selection and its ids make no item";
+
+  const size_t late = kFiles - 150;
+  ASSERT_EQ(items.PeekAt(late), nullptr);
+  VXFileWndItem* item = items[late];
+  EXPECT_TRUE(item->IsSelected()) << "selected before it was made";
+  EXPECT_EQ(item->m_nFileID, shown[late]);
+  EXPECT_EQ(item->m_file.Oid(), item->m_nFileID);
+  EXPECT_EQ(item->m_file.Properties().Name, CString((u"IMG_" + plat::FromUtf8(std::to_string(kFiles + 1 - item->m_nFileID)) + u".jpg").c_str()));
+  EXPECT_EQ(item->m_pWnd, window_.get());
+  EXPECT_EQ(window_->GetItemIndex(item), static_cast<int>(late));
+  ASSERT_GE(item->m_nRow, 0);
+  VXFileWndGroup* group = window_->GetRows()[static_cast<size_t>(item->m_nRow)].pGroup;
+  VXFileWndItem* hit = nullptr;
+  EXPECT_GE(group->HitTestItem(item->m_rcCell.CenterPoint(), hit), 0);
+  EXPECT_EQ(hit, item) << "its cell is the one the layout gave its place";
+  const CRect cell = item->m_rcCell;
+  const int row = item->m_nRow;
+  window_->RecalcLayout(false);
+  EXPECT_EQ(item->m_rcCell, cell) << "a layout over made items places it the same";
+  EXPECT_EQ(item->m_nRow, row);
+
+  // A collapsed group's items have no row, made before or after the layout.
+  group->SetExpanded(false, false, false);
+  window_->RecalcLayout(false);
+  EXPECT_EQ(item->m_nRow, -1);
+  int unmade = -1;
+  for (size_t i = 0; i < group->m_items.size() && unmade < 0; ++i)
+    if (!group->m_items.PeekAt(i)) unmade = static_cast<int>(i);
+  ASSERT_GE(unmade, 0);
+  EXPECT_EQ(group->m_items[static_cast<size_t>(unmade)]->m_nRow, -1);
+
+  window_->SendMessage(WM_COMMAND, VXFileWnd::kCmdSelectInvert, 0);
+  window_->GetSelectedFileIds(selected);
+  EXPECT_TRUE(selected.empty());
+  EXPECT_FALSE(item->IsSelected());
+}

@@ -1,0 +1,299 @@
+// VXFileWndItemList: the window's items made on first need (see VXFileWndItemList.h).
+#include "src/app/filewnd/VXFileWndItemList.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "src/app/filewnd/VXFileWndItem.h"
+
+namespace {
+
+// Whether a bit per id up to the largest costs little beside the count.
+bool IdsAreDense(UINT maxId, size_t count) { return maxId <= 64 * count + (1u << 20); }
+
+}  // namespace
+
+VXFileWndItemList::~VXFileWndItemList() {
+  std::vector<VXFileWndItem*> made;
+  TakeAll(made);
+  for (VXFileWndItem* item : made) delete item;
+}
+
+void VXFileWndItemList::reserve(size_t count) {
+  m_slots.reserve(count);
+  m_order.reserve(count);
+}
+
+void VXFileWndItemList::push_back(VXFileWndItem* item) {
+  SSlot slot;
+  slot.nFileID = item->m_nFileID;
+  slot.nPosition = item->m_nPosition;
+  slot.nItemId = item->m_nItemId;
+  slot.nGroupNo = item->m_nGroupNo;
+  slot.nFlags = item->m_nFlags;
+  slot.dScore = item->m_dScore;
+  const UINT at = AddLazy(slot);
+  m_slots[at].pItem = item;
+  item->m_nListSlot = at;
+  m_made.push_back(at);
+}
+
+VXFileWndItemList::iterator VXFileWndItemList::erase(iterator at) {
+  const size_t index = static_cast<size_t>(at.Index());
+  const UINT slot = m_order[index];
+  if (VXFileWndItem* item = Make(slot)) item->m_nListSlot = kNoSlot;
+  m_slots[slot].pItem = nullptr;
+  m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(index));
+  ++m_nVersion;
+  return at;
+}
+
+VXFileWndItemList::operator std::vector<VXFileWndItem*>() const {
+  std::vector<VXFileWndItem*> items;
+  items.reserve(m_order.size());
+  for (UINT slot : m_order) items.push_back(SlotItem(slot));
+  return items;
+}
+
+UINT VXFileWndItemList::FileIdAt(size_t index) const { return SlotFileId(m_order[index]); }
+
+void VXFileWndItemList::FileIds(std::vector<UINT>& ids) const {
+  ids.resize(m_order.size());
+  for (size_t i = 0; i < m_order.size(); ++i) ids[i] = FileIdAt(i);
+}
+
+DWORD VXFileWndItemList::FlagsAt(size_t index) const { return SlotFlags(m_order[index]); }
+
+void VXFileWndItemList::SetFlagsAt(size_t index, DWORD flags) {
+  SSlot& slot = m_slots[m_order[index]];
+  (slot.pItem ? slot.pItem->m_nFlags : slot.nFlags) = flags;
+}
+
+bool VXFileWndItemList::IsSelectedAt(size_t index) const {
+  return (FlagsAt(index) & VXFileWndItemBase::eFlagSelected) != 0;
+}
+
+bool VXFileWndItemList::IsFocusedAt(size_t index) const {
+  return (FlagsAt(index) & VXFileWndItemBase::eFlagFocused) != 0;
+}
+
+void VXFileWndItemList::ChangeFlagsAll(DWORD keep, DWORD add) {
+  for (UINT at : m_order) {
+    SSlot& slot = m_slots[at];
+    DWORD& flags = slot.pItem ? slot.pItem->m_nFlags : slot.nFlags;
+    flags = (flags & keep) | add;
+  }
+}
+
+void VXFileWndItemList::ToggleFlagsAll(DWORD bits) {
+  for (UINT at : m_order) {
+    SSlot& slot = m_slots[at];
+    (slot.pItem ? slot.pItem->m_nFlags : slot.nFlags) ^= bits;
+  }
+}
+
+int VXFileWndItemList::IndexOf(const VXFileWndItem* item) const {
+  if (!item || item->m_nListSlot >= m_slots.size() || m_slots[item->m_nListSlot].pItem != item) return -1;
+  return IndexOfSlot(item->m_nListSlot);
+}
+
+size_t VXFileWndItemList::CountFlag(DWORD bits) const {
+  size_t count = 0;
+  for (size_t i = 0; i < m_order.size(); ++i) count += (FlagsAt(i) & bits) != 0;
+  return count;
+}
+
+int VXFileWndItemList::FindFlag(DWORD bits, size_t from) const {
+  for (size_t i = from; i < m_order.size(); ++i)
+    if ((FlagsAt(i) & bits) != 0) return static_cast<int>(i);
+  return -1;
+}
+
+void VXFileWndItemList::UniqueFileIds(std::vector<UINT>& ids, bool selectedOnly) const {
+  ids.clear();
+  UINT maxId = 0;
+  for (size_t i = 0; i < m_order.size(); ++i) maxId = std::max(maxId, FileIdAt(i));
+  // A bit per id up to the largest (the ids of one catalogue are dense), a
+  // set for ids far apart.
+  if (!IdsAreDense(maxId, m_order.size())) {
+    std::unordered_set<UINT> seen;
+    for (size_t i = 0; i < m_order.size(); ++i)
+      if ((!selectedOnly || IsSelectedAt(i)) && seen.insert(FileIdAt(i)).second) ids.push_back(FileIdAt(i));
+    return;
+  }
+  std::vector<bool> seen(static_cast<size_t>(maxId) + 1);
+  for (size_t i = 0; i < m_order.size(); ++i) {
+    if (selectedOnly && !IsSelectedAt(i)) continue;
+    const UINT id = FileIdAt(i);
+    if (seen[id]) continue;
+    seen[id] = true;
+    ids.push_back(id);
+  }
+}
+
+void VXFileWndItemList::IndexesOfFiles(const std::vector<UINT>& ids, std::vector<size_t>& at) const {
+  at.clear();
+  if (ids.empty()) return;
+  const UINT maxId = *std::max_element(ids.begin(), ids.end());
+  if (!IdsAreDense(maxId, ids.size() + m_order.size())) {
+    const std::unordered_set<UINT> wanted(ids.begin(), ids.end());
+    for (size_t i = 0; i < m_order.size(); ++i)
+      if (wanted.count(FileIdAt(i))) at.push_back(i);
+    return;
+  }
+  std::vector<bool> wanted(static_cast<size_t>(maxId) + 1);
+  for (UINT id : ids) wanted[id] = true;
+  for (size_t i = 0; i < m_order.size(); ++i)
+    if (const UINT id = FileIdAt(i); id <= maxId && wanted[id]) at.push_back(i);
+}
+
+int VXFileWndItemList::FindFileId(UINT fileId, size_t from) const {
+  for (size_t i = from; i < m_order.size(); ++i)
+    if (FileIdAt(i) == fileId) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<VXFileWndItem*> VXFileWndItemList::Made() const {
+  std::vector<VXFileWndItem*> made;
+  made.reserve(m_made.size());
+  for (UINT slot : m_made)
+    if (VXFileWndItem* item = m_slots[slot].pItem) made.push_back(item);
+  return made;
+}
+
+size_t VXFileWndItemList::MadeCount() const {
+  return static_cast<size_t>(
+      std::count_if(m_made.begin(), m_made.end(), [this](UINT slot) { return m_slots[slot].pItem != nullptr; }));
+}
+
+void VXFileWndItemList::SetOrder(const std::vector<VXFileWndItem*>& items) {
+  std::vector<UINT> order;
+  order.reserve(items.size());
+  for (const VXFileWndItem* item : items)
+    if (item && item->m_nListSlot < m_slots.size() && m_slots[item->m_nListSlot].pItem == item) {
+      m_slots[item->m_nListSlot].nOrderHint = static_cast<UINT>(order.size());
+      order.push_back(item->m_nListSlot);
+    }
+  m_order.swap(order);
+  ++m_nVersion;
+}
+
+void VXFileWndItemList::ForgetGroups(size_t first) {
+  for (size_t slot = first; slot < m_slots.size(); ++slot) m_slots[slot].pGroup = nullptr;
+}
+
+void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
+  made.clear();
+  for (UINT slot : m_made)
+    if (VXFileWndItem* item = m_slots[slot].pItem) {
+      item->m_nListSlot = kNoSlot;
+      made.push_back(item);
+    }
+  // The next load fills as many again: the buffers stay.
+  m_slots.clear();
+  m_order.clear();
+  m_made.clear();
+  ++m_nVersion;
+}
+
+VXFileWndItem* VXFileWndItemList::SlotItem(UINT slot) const {
+  if (slot >= m_slots.size()) return nullptr;
+  if (VXFileWndItem* item = m_slots[slot].pItem) return item;
+  return Make(slot);
+}
+
+UINT VXFileWndItemList::SlotFileId(UINT slot) const {
+  const SSlot& s = m_slots[slot];
+  return s.pItem ? s.pItem->m_nFileID : s.nFileID;
+}
+
+DWORD VXFileWndItemList::SlotFlags(UINT slot) const {
+  const SSlot& s = m_slots[slot];
+  return s.pItem ? s.pItem->m_nFlags : s.nFlags;
+}
+
+int VXFileWndItemList::IndexOfSlot(UINT slot) const {
+  if (slot >= m_slots.size()) return -1;
+  const UINT hint = m_slots[slot].nOrderHint;
+  if (hint < m_order.size() && m_order[hint] == slot) return static_cast<int>(hint);
+  // A removal before it moved it down: search back from the hint first.
+  const size_t from = std::min<size_t>(hint, m_order.size());
+  for (size_t i = from; i-- > 0;)
+    if (m_order[i] == slot) {
+      m_slots[slot].nOrderHint = static_cast<UINT>(i);
+      return static_cast<int>(i);
+    }
+  for (size_t i = from; i < m_order.size(); ++i)
+    if (m_order[i] == slot) {
+      m_slots[slot].nOrderHint = static_cast<UINT>(i);
+      return static_cast<int>(i);
+    }
+  return -1;
+}
+
+VXFileWndItem* VXFileWndItemList::Make(UINT slot) const {
+  SSlot& s = m_slots[slot];
+  if (s.pItem) return s.pItem;
+  auto* item = new VXFileWndItem();
+  item->m_nFileID = s.nFileID;
+  item->m_nPosition = s.nPosition;
+  item->m_nItemId = s.nItemId;
+  item->m_nGroupNo = s.nGroupNo;
+  item->m_nFlags = s.nFlags;
+  item->m_dScore = s.dScore;
+  item->m_nListSlot = slot;
+  s.pItem = item;
+  m_made.push_back(slot);
+  if (m_finish) m_finish(*item, s);
+  return item;
+}
+
+// ---- a group's items
+
+VXFileWndItem* VXFileWndItemRefs::operator[](size_t index) const {
+  const uintptr_t ref = m_refs[index];
+  if ((ref & 1u) == 0) return reinterpret_cast<VXFileWndItem*>(ref);
+  return m_pList ? m_pList->SlotItem(static_cast<UINT>(ref >> 1)) : nullptr;
+}
+
+VXFileWndItemRefs::operator std::vector<VXFileWndItem*>() const {
+  std::vector<VXFileWndItem*> items;
+  items.reserve(m_refs.size());
+  for (size_t i = 0; i < m_refs.size(); ++i) items.push_back((*this)[i]);
+  return items;
+}
+
+DWORD VXFileWndItemRefs::FlagsAt(size_t index) const {
+  const uintptr_t ref = m_refs[index];
+  if ((ref & 1u) == 0) return reinterpret_cast<const VXFileWndItem*>(ref)->m_nFlags;
+  const UINT slot = static_cast<UINT>(ref >> 1);
+  return m_pList && slot < m_pList->SlotCount() ? m_pList->SlotFlags(slot) : 0;
+}
+
+UINT VXFileWndItemRefs::FileIdAt(size_t index) const {
+  const uintptr_t ref = m_refs[index];
+  if ((ref & 1u) == 0) return reinterpret_cast<const VXFileWndItem*>(ref)->m_nFileID;
+  const UINT slot = static_cast<UINT>(ref >> 1);
+  return m_pList && slot < m_pList->SlotCount() ? m_pList->SlotFileId(slot) : 0;
+}
+
+int VXFileWndItemRefs::IndexOf(const VXFileWndItem* item, size_t hint) const {
+  if (!item) return -1;
+  if (hint < m_refs.size() && PeekAt(hint) == item) return static_cast<int>(hint);
+  const uintptr_t bare = reinterpret_cast<uintptr_t>(item);
+  const uintptr_t listed = item->m_nListSlot != VXFileWndItemList::kNoSlot && m_pList &&
+                                   m_pList->SlotPeek(item->m_nListSlot) == item
+                               ? (static_cast<uintptr_t>(item->m_nListSlot) << 1) | 1u
+                               : bare;
+  for (size_t i = 0; i < m_refs.size(); ++i)
+    if (m_refs[i] == bare || m_refs[i] == listed) return static_cast<int>(i);
+  return -1;
+}
+
+int VXFileWndItemRefs::IndexOfSlot(UINT slot, size_t hint) const {
+  const uintptr_t ref = (static_cast<uintptr_t>(slot) << 1) | 1u;
+  if (hint < m_refs.size() && m_refs[hint] == ref) return static_cast<int>(hint);
+  for (size_t i = 0; i < m_refs.size(); ++i)
+    if (m_refs[i] == ref) return static_cast<int>(i);
+  return -1;
+}

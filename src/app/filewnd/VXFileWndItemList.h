@@ -1,0 +1,247 @@
+#pragma once
+// VXFileWndItemList: the file window's items in display order, each made
+// on first need. A load records a file as a slot of a few numbers (its id,
+// place, running number, score, flags and group); the VXFileWndItem with
+// its record copy, texts and icons is made only when something asks for it
+// (a paint, a hit, a command) and kept while the list lives, so that a load
+// costs what is shown rather than what is listed. Slots never move while
+// the list lives: the display order is a list of slot numbers (a removal
+// takes one out of it) and a group names its items by slot
+// (VXFileWndItemRefs).
+//
+// Code that needs only ids or flags asks without making (FileIdAt,
+// FlagsAt, SetFlagsAt, OrFlagsAll): a made item's own fields answer where it
+// exists, the slot's before, so one of the two is the truth at any time.
+// Made() visits only the items made so far, for work that a fresh item does
+// anyway (a refresh, a stale mark).
+//
+// Indexing and iterating (operator[], begin, end) make items, as a list of
+// pointers would hand them out; they stay valid until the list is cleared
+// or the item is erased from it.
+//
+// User-interface thread only. Error rule: nothing throws but std::bad_alloc;
+// a maker that cannot read the file still makes an item of the id.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include "win32/WinTypes.h"
+
+class VXFileWndGroup;
+class VXFileWndItem;
+
+// A random-access iterator over a container whose operator[] hands out
+// items (making them): what the algorithms over a list of pointers need.
+template <typename Container>
+class VXFileWndItemIterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = VXFileWndItem*;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = VXFileWndItem*;
+
+  VXFileWndItemIterator() = default;
+  VXFileWndItemIterator(const Container* owner, std::ptrdiff_t at) : m_pOwner(owner), m_nAt(at) {}
+  VXFileWndItem* operator*() const { return (*m_pOwner)[static_cast<size_t>(m_nAt)]; }
+  VXFileWndItem* operator[](std::ptrdiff_t n) const { return (*m_pOwner)[static_cast<size_t>(m_nAt + n)]; }
+  VXFileWndItemIterator& operator++() { ++m_nAt; return *this; }
+  VXFileWndItemIterator operator++(int) { auto old = *this; ++m_nAt; return old; }
+  VXFileWndItemIterator& operator--() { --m_nAt; return *this; }
+  VXFileWndItemIterator operator--(int) { auto old = *this; --m_nAt; return old; }
+  VXFileWndItemIterator& operator+=(std::ptrdiff_t n) { m_nAt += n; return *this; }
+  VXFileWndItemIterator& operator-=(std::ptrdiff_t n) { m_nAt -= n; return *this; }
+  friend VXFileWndItemIterator operator+(VXFileWndItemIterator it, std::ptrdiff_t n) { return it += n; }
+  friend VXFileWndItemIterator operator+(std::ptrdiff_t n, VXFileWndItemIterator it) { return it += n; }
+  friend VXFileWndItemIterator operator-(VXFileWndItemIterator it, std::ptrdiff_t n) { return it -= n; }
+  friend std::ptrdiff_t operator-(const VXFileWndItemIterator& a, const VXFileWndItemIterator& b) { return a.m_nAt - b.m_nAt; }
+  friend bool operator==(const VXFileWndItemIterator& a, const VXFileWndItemIterator& b) { return a.m_nAt == b.m_nAt; }
+  friend bool operator!=(const VXFileWndItemIterator& a, const VXFileWndItemIterator& b) { return a.m_nAt != b.m_nAt; }
+  friend bool operator<(const VXFileWndItemIterator& a, const VXFileWndItemIterator& b) { return a.m_nAt < b.m_nAt; }
+  friend bool operator>(const VXFileWndItemIterator& a, const VXFileWndItemIterator& b) { return a.m_nAt > b.m_nAt; }
+  friend bool operator<=(const VXFileWndItemIterator& a, const VXFileWndItemIterator& b) { return a.m_nAt <= b.m_nAt; }
+  friend bool operator>=(const VXFileWndItemIterator& a, const VXFileWndItemIterator& b) { return a.m_nAt >= b.m_nAt; }
+  std::ptrdiff_t Index() const { return m_nAt; }
+
+ private:
+  const Container* m_pOwner = nullptr;
+  std::ptrdiff_t m_nAt = 0;
+};
+
+class VXFileWndItemList {
+ public:
+  static constexpr UINT kNoSlot = 0xFFFFFFFFu;
+  // One listed file. The fields past pItem are the item's own until it is made.
+  struct SSlot {
+    VXFileWndItem* pItem = nullptr;  // owned; null until made (and after its erase)
+    UINT nFileID = 0, nPosition = 0, nItemId = 0, nGroupNo = 0;
+    DWORD nFlags = 0;       // VXFileWndItemBase::EFlags
+    UINT nInGroup = 0;      // where it stood in its group's items when added: a hint
+    UINT nOrderHint = 0;    // where it stood in the order when added: a hint
+    double dScore = 0.0;
+    VXFileWndGroup* pGroup = nullptr;  // the group holding it, not owned
+  };
+  // Finishes an item the list made of a slot (the record read, the cell placed).
+  using FFinish = std::function<void(VXFileWndItem& item, const SSlot& slot)>;
+
+  using iterator = VXFileWndItemIterator<VXFileWndItemList>;
+  using const_iterator = iterator;
+
+  VXFileWndItemList() = default;
+  ~VXFileWndItemList();
+  VXFileWndItemList(const VXFileWndItemList&) = delete;
+  VXFileWndItemList& operator=(const VXFileWndItemList&) = delete;
+
+  void SetFinish(FFinish finish) { m_finish = std::move(finish); }
+
+  // ---- as a list of pointers (indexing makes the item)
+  size_t size() const { return m_order.size(); }
+  bool empty() const { return m_order.empty(); }
+  VXFileWndItem* operator[](size_t index) const { return SlotItem(m_order[index]); }
+  VXFileWndItem* front() const { return (*this)[0]; }
+  VXFileWndItem* back() const { return (*this)[m_order.size() - 1]; }
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, static_cast<std::ptrdiff_t>(m_order.size())); }
+  void reserve(size_t count);
+  // Takes a made item, at the end.
+  void push_back(VXFileWndItem* item);
+  // Out of the order; the caller owns the item now (made by the look, if it was not).
+  iterator erase(iterator at);
+  // Every item, made now (a copy of the pointers, for the few that need them all).
+  operator std::vector<VXFileWndItem*>() const;
+  friend bool operator==(const VXFileWndItemList& list, const std::vector<VXFileWndItem*>& items) {
+    return static_cast<std::vector<VXFileWndItem*>>(list) == items;
+  }
+
+  // ---- without making
+  // A file listed at the end, its item made on first need; the slot's number.
+  UINT AddLazy(const SSlot& slot) {
+    const UINT at = static_cast<UINT>(m_slots.size());
+    SSlot& added = m_slots.emplace_back(slot);
+    added.pItem = nullptr;
+    added.nOrderHint = static_cast<UINT>(m_order.size());
+    m_order.push_back(at);
+    ++m_nVersion;
+    return at;
+  }
+  UINT FileIdAt(size_t index) const;
+  // Every item's file id in display order.
+  void FileIds(std::vector<UINT>& ids) const;
+  DWORD FlagsAt(size_t index) const;
+  void SetFlagsAt(size_t index, DWORD flags);
+  bool IsSelectedAt(size_t index) const;
+  bool IsFocusedAt(size_t index) const;
+  // The item if it was made, else null.
+  VXFileWndItem* PeekAt(size_t index) const { return m_slots[m_order[index]].pItem; }
+  // Every item's flags and-ed with keep and or-ed with add (made or not).
+  void ChangeFlagsAll(DWORD keep, DWORD add);
+  // Every item's flags xor-ed with bits.
+  void ToggleFlagsAll(DWORD bits);
+  // The place of the item in the order; -1 when it is not listed here.
+  int IndexOf(const VXFileWndItem* item) const;
+  // How many items hold a flag of bits.
+  size_t CountFlag(DWORD bits) const;
+  // The first index at or after from holding a flag of bits; -1 for none.
+  int FindFlag(DWORD bits, size_t from = 0) const;
+  // The file ids in display order, each once (its first place); only the
+  // selected items' with selectedOnly.
+  void UniqueFileIds(std::vector<UINT>& ids, bool selectedOnly) const;
+  // The places, in display order, of the items whose file is one of the ids.
+  void IndexesOfFiles(const std::vector<UINT>& ids, std::vector<size_t>& at) const;
+  // The first place from on of an item of the file; -1 for none.
+  int FindFileId(UINT fileId, size_t from = 0) const;
+  // The items made so far that are still listed, in the order they were made.
+  std::vector<VXFileWndItem*> Made() const;
+  size_t MadeCount() const;
+  // A new order of the same items (a custom order's drag): each must be listed here.
+  void SetOrder(const std::vector<VXFileWndItem*>& items);
+  // Every item deleted, the slots forgotten; the made items handed to the caller to free.
+  void TakeAll(std::vector<VXFileWndItem*>& made);
+  // The slots from first on lose their group (one freed while it loaded).
+  void ForgetGroups(size_t first);
+  // Changes with every change of the order (a look-up built on it is stale).
+  uint64_t Version() const { return m_nVersion; }
+
+  // ---- by slot
+  size_t SlotCount() const { return m_slots.size(); }
+  const SSlot& Slot(UINT slot) const { return m_slots[slot]; }
+  UINT SlotAt(size_t index) const { return m_order[index]; }
+  VXFileWndItem* SlotItem(UINT slot) const;
+  VXFileWndItem* SlotPeek(UINT slot) const { return slot < m_slots.size() ? m_slots[slot].pItem : nullptr; }
+  UINT SlotFileId(UINT slot) const;
+  DWORD SlotFlags(UINT slot) const;
+  int IndexOfSlot(UINT slot) const;
+
+ private:
+  VXFileWndItem* Make(UINT slot) const;
+
+  mutable std::vector<SSlot> m_slots;  // made items are written in by the looks
+  std::vector<UINT> m_order;
+  mutable std::vector<UINT> m_made;    // the slots of the items made, in that order
+  FFinish m_finish;
+  uint64_t m_nVersion = 0;
+};
+
+// A group's items: the slots of a window's list, or bare items (a group
+// filled by hand). Indexing makes a slot's item, as the list does.
+class VXFileWndItemRefs {
+ public:
+  using iterator = VXFileWndItemIterator<VXFileWndItemRefs>;
+  using const_iterator = iterator;
+
+  VXFileWndItemRefs() = default;
+  VXFileWndItemRefs(const std::vector<VXFileWndItem*>& items) { assign(items.begin(), items.end()); }  // NOLINT
+  VXFileWndItemRefs& operator=(const std::vector<VXFileWndItem*>& items) {
+    assign(items.begin(), items.end());
+    return *this;
+  }
+
+  size_t size() const { return m_refs.size(); }
+  bool empty() const { return m_refs.empty(); }
+  VXFileWndItem* operator[](size_t index) const;
+  VXFileWndItem* front() const { return (*this)[0]; }
+  VXFileWndItem* back() const { return (*this)[m_refs.size() - 1]; }
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(this, static_cast<std::ptrdiff_t>(m_refs.size())); }
+  void clear() { m_refs.clear(); }
+  void reserve(size_t count) { m_refs.reserve(count); }
+  void push_back(VXFileWndItem* item) { m_refs.push_back(reinterpret_cast<uintptr_t>(item)); }
+  template <typename It>
+  void assign(It first, It last) {
+    m_refs.clear();
+    for (; first != last; ++first) push_back(*first);
+  }
+  iterator erase(iterator at) {
+    m_refs.erase(m_refs.begin() + at.Index());
+    return at;
+  }
+  operator std::vector<VXFileWndItem*>() const;
+  bool operator==(const VXFileWndItemRefs& other) const { return m_pList == other.m_pList && m_refs == other.m_refs; }
+
+  // A slot of the list, its item made on first need (every slot of one list).
+  void PushSlot(const VXFileWndItemList& list, UINT slot) {
+    m_pList = &list;
+    m_refs.push_back((static_cast<uintptr_t>(slot) << 1) | 1u);
+  }
+  // The item if it exists, else null; no item is made.
+  VXFileWndItem* PeekAt(size_t index) const {
+    const uintptr_t ref = m_refs[index];
+    if ((ref & 1u) == 0) return reinterpret_cast<VXFileWndItem*>(ref);
+    return m_pList ? m_pList->SlotPeek(static_cast<UINT>(ref >> 1)) : nullptr;
+  }
+  UINT SlotAt(size_t index) const {
+    return (m_refs[index] & 1u) != 0 ? static_cast<UINT>(m_refs[index] >> 1) : VXFileWndItemList::kNoSlot;
+  }
+  DWORD FlagsAt(size_t index) const;
+  UINT FileIdAt(size_t index) const;
+  // The item's place here, or -1; no item is made.
+  int IndexOf(const VXFileWndItem* item, size_t hint = 0) const;
+  // Where the slot stands here, or -1 (tried at hint first).
+  int IndexOfSlot(UINT slot, size_t hint) const;
+
+ private:
+  const VXFileWndItemList* m_pList = nullptr;
+  std::vector<uintptr_t> m_refs;  // an item's address (even), or a slot number shifted left over a 1
+};
