@@ -412,11 +412,13 @@ TEST_F(DXWndTest, PreloadingGrowsAheadInTheDirectionOfTheMoves) {
     return std::binary_search(stats.ids.begin(), stats.ids.end(), ids[index]);
   };
   // A step comes later than the loader's average decode: the user's pace
-  // is slower than decoding, so reading further ahead pays.
+  // is slower than decoding, so reading further ahead pays. The average is
+  // read again while waiting (a decode that ends meanwhile raises it), and
+  // each step waits twice as long, so that the pace over the last steps
+  // stays above an average that grew since the earlier ones.
   DWORD last = GetTickCount();
   const auto step = [&](size_t index) {
-    const DWORD wait = DWORD(wnd_->GetAverageDecodeTime()) + 2;
-    ASSERT_TRUE(PumpUntil([&] { return GetTickCount() - last > wait; }));
+    ASSERT_TRUE(PumpUntil([&] { return GetTickCount() - last > 2 * DWORD(wnd_->GetAverageDecodeTime()) + 2; }));
     last = GetTickCount();
     ASSERT_TRUE(wnd_->LoadFile(ids[index]));
   };
