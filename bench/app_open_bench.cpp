@@ -15,7 +15,9 @@
 // questions are behind it. ORVIDA_APP_OPEN_BENCH_FILES names another count
 // of files, ORVIDA_APP_OPEN_BENCH_RUNS the number of warm runs (5); with
 // ORVIDA_APP_OPEN_BENCH_LOG set each start's log goes to standard error,
-// its lines' times showing where a start spends them.
+// its lines' times showing where a start spends them; ORVIDA_APP_OPEN_BENCH_PRELOAD
+// names a shared library the program loads before its own, which measures
+// what linking that library would add to a start.
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +136,8 @@ class AppOpenBench {
   AppOpenBench(std::string self, UINT fileCount) : self_(std::move(self)), fileCount_(fileCount) {
     install_.display_ = std::getenv("DISPLAY");
     install_.platform_ = "xcb";
+    if (const char* preload = std::getenv("ORVIDA_APP_OPEN_BENCH_PRELOAD"))
+      install_.extraEnvironment_.push_back(std::string("LD_PRELOAD=") + preload);
   }
 
   bool Prepare() {

@@ -87,7 +87,7 @@ CString CRKHTMLTemplateWnd::LastTemplateKey(int nPanel) {
 
 void CRKHTMLTemplateWnd::SetHostPane(CViewPaneFileWndContainerBase* pPane) { m_pHostPane = pPane; }
 
-void CRKHTMLTemplateWnd::SetFileWndContainer(VXFileWndContainer* pContainer) {
+void CRKHTMLTemplateWnd::SetFileWndContainer(VXFileWndContainerBase* pContainer) {
   m_pContainer = pContainer;
   m_html->m_pContainer = pContainer;
 }

@@ -29,7 +29,7 @@ class CRKHTMLWnd;
 class CRKVarContext;
 class CViewPaneFileWndContainerBase;
 class CXTPControlComboBox;
-class VXFileWndContainer;
+class VXFileWndContainerBase;
 struct SAppEvent;
 
 class CRKHTMLTemplateWnd : public CRKCommandBarsSiteBase {
@@ -54,7 +54,7 @@ class CRKHTMLTemplateWnd : public CRKCommandBarsSiteBase {
   virtual void OnAppEvent(SAppEvent& event);
   // The host's files; with skip only stored.
   virtual void ShowFiles(const std::vector<UINT>& fileIds, UINT nFocusFileId, bool bSkip);
-  virtual void SetFileWndContainer(VXFileWndContainer* pContainer);
+  virtual void SetFileWndContainer(VXFileWndContainerBase* pContainer);
   // The chosen template's HTML file ("" for the automatic choice) under this
   // panel's key of the workspace.
   virtual void StoreLastTemplate();
@@ -99,5 +99,5 @@ class CRKHTMLTemplateWnd : public CRKCommandBarsSiteBase {
   FILETIME m_ftTemplate{};
   CString m_strTemplateText;
   std::vector<SHTMLTemplate> m_templateList;
-  VXFileWndContainer* m_pContainer = nullptr;
+  VXFileWndContainerBase* m_pContainer = nullptr;
 };

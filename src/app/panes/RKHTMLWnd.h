@@ -38,7 +38,7 @@
 
 class CRKVarContext;
 class CResourceFile;
-class VXFileWndContainer;
+class VXFileWndContainerBase;
 struct SAppEvent;
 
 class CRKHTMLWnd : public CWnd {
@@ -135,7 +135,7 @@ class CRKHTMLWnd : public CWnd {
   bool m_bEventsEnabled = false;
   // Not owned; set by the host before the window is made.
   IDispatch* m_pExternal = nullptr;
-  VXFileWndContainer* m_pContainer = nullptr;
+  VXFileWndContainerBase* m_pContainer = nullptr;
   int m_nInstanceID = 0;
 
  protected:

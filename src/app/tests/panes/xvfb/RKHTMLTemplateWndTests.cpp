@@ -14,27 +14,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <optional>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/VXProperty.h"
 #include "engine/catalog/RKCatFile5.h"
 #include "sq/VXSettingsStore.h"
-#include "src/app/application/OrvidaApp.h"
 #include "src/app/panes/RKHTMLTemplateWnd.h"
 #include "src/app/panes/RKHTMLWnd.h"
-#include "src/app/resmanager/RKResManager.h"
-#include "src/app/settings/AppSettings.h"
-#include "src/app/tests/AppEngineTestSupport.h"
-#include "testsupport/HtmlPageCalls.h"
-#include "testsupport/LogFile.h"
+#include "src/app/tests/panes/xvfb/HTMLPanelTestSupport.h"
 #include "testsupport/OffscreenGui.h"
-#include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
-#include "testsupport/WebEngineXvfb.h"
-#include "ui/Gui.h"
 #include "ui/XTPToolBar.h"
 #include "win32/TextConv.h"
 
@@ -68,32 +59,16 @@ class HTMLTemplateWndTest : public ::testing::Test {
   // True in the test's own process once the panel is shown on the test's X
   // server; false in the first process, which has taken the verdict over.
   bool Start(const std::function<void()>& beforePanel = {}) {
-    if (!testsupport::InWebEngineProcessOnXvfb()) return false;
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    started_ = testsupport::StartTimedGui({"app_panes_xvfb_tests"});
-    EXPECT_TRUE(started_);
-    if (!started_) return false;
-    EXPECT_TRUE(VXSettingsStore::Instance()->Open(folder_.Win(u"settings.vxs").c_str(), true, u"settings", true));
-    app_.GetLog()->Open(folder_.Win(u"log.txt").c_str(), 10);
-    app_.SetLanguageForTesting(u"en");
-    const std::optional<std::u16string> resources =
-        plat::ToWindowsPath(testsupport::OwnProgramFolder() + "/../share/Quelltar/Orvida5/resources/orvida5res.xml");
-    CString error;
-    EXPECT_TRUE(resources && CRKResManager::Instance()->Load(resources->c_str(), error, false));
-    if (!app_.CreateAppSettingsForTesting()) return false;
-    app_.GetAppSettings()->VXPGetProperty(CAppSettings::ePrefHtmlPanelFolder)->SetString(
-        CString(folder_.Win(u"apppanel").c_str()));
+    if (!program_.Start()) return false;
     Write("user/jpeg.xml", Descriptor("JPEG", "template", "\\.JPG", "jpeg.html"));
     Write("user/jpeg.html", TextPage("jpg"));
     Write("user/tiff.xml", Descriptor("TIFF", "app", "\\.TIF", "tiff.html"));
     Write("user/tiff.html", kTemplateAppPage);
-    engine_ = apptest::OpenFixtureCatalogue(&log_, &files_, folder_, u"panel", 4, 1, [](CRKCatFile5& file) {
+    const bool opened = program_.OpenCatalogue(4, [](CRKCatFile5& file) {
       if (file.Oid() == 2 || file.Oid() == 4) file.Properties().Name.Replace(u".jpg", u".tif");
       if (file.Oid() == 3) file.Properties().Name = CString(plat::FromUtf8(kTemplateScriptName).c_str()) + u".jpg";
     });
-    EXPECT_NE(engine_, nullptr);
-    if (!engine_) return false;
-    app_.LendEngineForTesting(engine_.get());
+    if (!opened) return false;
     if (beforePanel) beforePanel();
     if (!host_.CreateEx(0, nullptr, u"Panel", WS_CAPTION | WS_VISIBLE, CRect(20, 20, 660, 500), nullptr, 0))
       return false;
@@ -106,27 +81,12 @@ class HTMLTemplateWndTest : public ::testing::Test {
   void TearDown() override {
     panel_.reset();
     if (host_.m_hWnd) host_.DestroyWindow();
-    if (!started_) return;
-    app_.LendEngineForTesting(nullptr);
-    if (engine_) engine_->Close(nullptr, 0);
-    app_.GetLog()->Close();
-    VXSettingsStore::Instance()->Close();
-    plat::ui::StopGui();
+    program_.Stop();
   }
 
-  void Write(const std::string& relative, const std::string& text) {
-    const std::filesystem::path path = folder_.Posix("apppanel/" + relative);
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-  }
+  void Write(const std::string& relative, const std::string& text) { program_.Write(relative, text); }
   // The page's answer as text; "failed" when the call failed.
-  std::string Call(const char16_t* function) {
-    VARIANT result;
-    CRKHTMLWnd& page = *panel_->GetHTMLWnd();
-    if (page.CallScript(function, result, std::vector<CString>{}) != S_OK) return "failed";
-    const std::string text = testsupport::ScriptValueText(result);
-    return text.rfind("string ", 0) == 0 ? text.substr(7) : text;
-  }
+  std::string Call(const char16_t* function) { return htmlpaneltest::PageAnswer(*panel_->GetHTMLWnd(), function); }
   // Shows the files and waits until the page is ready and answers the text.
   bool ShowsAfter(std::vector<UINT> ids, UINT focus, const char16_t* function, const std::string& text) {
     panel_->ShowFiles(ids, focus, false);
@@ -136,17 +96,9 @@ class HTMLTemplateWndTest : public ::testing::Test {
     const std::string path = plat::ToUtf8(panel_->GetTemplatePath().GetString());
     return path.substr(path.find_last_of("\\/") + 1);
   }
-  std::string Log() {
-    app_.GetLog()->Flush();
-    return testsupport::LogFileAsUtf8(folder_.Posix("log.txt"));
-  }
 
-  bool started_ = false;
-  testsupport::TestFolder folder_;
-  COrvidaApp app_;
-  CTZLLogfile log_;
-  VXFileSystem files_;
-  std::unique_ptr<CRKEngine5> engine_;
+  htmlpaneltest::Program program_;
+  testsupport::TestFolder& folder_ = program_.folder;
   CWnd host_;
   std::unique_ptr<CRKHTMLTemplateWnd> panel_;
 };
