@@ -113,7 +113,7 @@ std::string HierSelected(const CRKThesHierWnd& picker) {
 // a click on an entry fills the next with its children; the checks of the
 // chosen files' keywords (all, some, none), changed by the boxes (a beep
 // and no change in a read-only container); showing an element
-// opens its path; the wheel scrolls a row wider than the window; a
+// opens its path (the selection's colours); the wheel scrolls a row wider than the window; a
 // thesaurus change rebuilds the panels keeping the selection, and a
 // deleted element's selection falls back to its saved index; the panels'
 // state outlives the window.
@@ -181,6 +181,19 @@ TEST(ThesaurusPicker, PanelsPerLevelCheckSelectScrollAndKeepTheirState) {
   EXPECT_EQ(HierSelected(picker), "ROME");
   EXPECT_EQ(picker.GetPanel(0)->GetList().GetCurSel(), HierEntry(picker, 0, u"PLACES"));
   EXPECT_EQ(picker.GetScrollPosition(), 0) << "a row narrower than the window does not scroll";
+  {
+    // The selected entry in the light background, the others in the control's.
+    const CRKControlContainerWnd::SPalette& palette = rig.container->GetPalette();
+    CRKControlCheckListBox& list = picker.GetPanel(1)->GetList();
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+    const mdpaneltest::Grab grab(list.GetSafeHwnd(), rig.program.framed.folder.Posix("rome-selected.png"));
+    CRect rome, paris;
+    list.GetItemRect(HierEntry(picker, 1, u"ROME"), &rome);
+    list.GetItemRect(HierEntry(picker, 1, u"PARIS"), &paris);
+    EXPECT_TRUE(mdpaneltest::Near(grab.At(100, rome.CenterPoint().y), palette.crBackgroundLight));
+    EXPECT_TRUE(mdpaneltest::Near(grab.At(100, paris.CenterPoint().y), palette.crControlBackground));
+  }
   EXPECT_FALSE(picker.SelectElem(u"NOWHERE", 0));
 
   // A row wider than the window scrolls with the wheel, not past its ends.
