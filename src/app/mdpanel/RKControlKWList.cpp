@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "base/VXEvent.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/core/RKEngine5.h"
 #include "gdi/AfxGdi.h"
 #include "gui/RKPaintManager.h"
 #include "src/app/application/AppEvent.h"
@@ -14,6 +16,10 @@
 #include "src/app/mdpanel/RKControlKWListDelegates.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "src/app/tasks/RKTasksGroup.h"
+#include "src/app/tasks/RKTasksMetabaseEdit.h"
+#include "ui/MenuCmdUI.h"
+#include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
 namespace {
@@ -33,6 +39,10 @@ ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 ON_WM_TIMER()
 ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONUP()
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
+ON_COMMAND_RANGE(CRKControlKWList::kCmdFavAdd, CRKControlKWList::kCmdQuery, OnCommandRange)
+ON_UPDATE_COMMAND_UI_RANGE(CRKControlKWList::kCmdFavAdd, CRKControlKWList::kCmdQuery, OnUpdateCommandRange)
 END_MESSAGE_MAP()
 
 CRKControlKWList::CRKControlKWList(CRKControlKeywordsWnd* pOwner, int nIndex) : m_pOwner(pOwner), m_nIndex(nIndex) {}
@@ -58,7 +68,9 @@ int CRKControlKWList::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
 }
 
 void CRKControlKWList::OnDestroy() {
-  for (const UINT_PTR timer : {eTimerTop, eTimerSuggest, eTimerSuggestReset}) KillTimer(m_hWnd, timer);
+  for (const UINT_PTR timer : {eTimerTop, eTimerSuggest, eTimerSuggestReset, eTimerRebuild, eTimerMenu})
+    KillTimer(m_hWnd, timer);
+  m_bRefreshArmed = false;
   StopWorkers();
   CWnd::OnDestroy();
 }
@@ -70,7 +82,17 @@ void CRKControlKWList::StopWorkers() {
 }
 
 void CRKControlKWList::SetItems(const std::vector<VXThesaurus::SHistoryItem>& items) {
-  m_items = items;
+  if (m_nIndex != eRecent) {
+    m_items = items;
+    Reload();
+    return;
+  }
+  // The newest keywords in their given order, then the whole history by keyword.
+  std::vector<VXThesaurus::SHistoryItem> sorted = items;
+  for (VXThesaurus::SHistoryItem& item : sorted) item.Order = 0;
+  std::stable_sort(sorted.begin(), sorted.end());
+  m_items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), kNewestFirst)));
+  m_items.insert(m_items.end(), sorted.begin(), sorted.end());
   Reload();
 }
 
@@ -202,9 +224,20 @@ LRESULT CRKControlKWList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
   return CWnd::WindowProc(message, wParam, lParam);
 }
 
+void CRKControlKWList::ArmRefresh(UINT_PTR nTimer, UINT nDelay) {
+  KillTimer(m_hWnd, nTimer);
+  SetTimer(m_hWnd, nTimer, nDelay, nullptr);
+  m_bRefreshArmed = true;
+}
+
 void CRKControlKWList::OnTimer(UINT_PTR nIDEvent) {
   KillTimer(m_hWnd, nIDEvent);
-  if (nIDEvent == eTimerTop)
+  if (nIDEvent != eTimerMenu) m_bRefreshArmed = false;
+  if (nIDEvent == eTimerMenu)
+    ShowMenu();
+  else if (nIDEvent == eTimerRebuild)
+    Reload();
+  else if (nIDEvent == eTimerTop)
     RefreshTop();
   else if (nIDEvent == eTimerSuggest || nIDEvent == eTimerSuggestReset)
     RefreshSuggestions();
@@ -216,12 +249,26 @@ void CRKControlKWList::OnAppEvent(const SAppEvent& event) {
       event.m_pEvent->Major() != kKWListCatalogueEvents)
     return;
   const UINT code = event.m_pEvent->Minor();
-  const bool values = code == kKWListValuesSet || code == kKWListValuesDeleted;
-  const bool categories = code == kKWListCategoryAdded || code == kKWListCategoryChanged;
-  if (!values && !categories) return;
   // Bursts of events start one computation.
-  if (m_nIndex == eTop) SetTimer(m_hWnd, eTimerTop, kRefreshDelay, nullptr);
-  if (m_nIndex == eSuggestions) SetTimer(m_hWnd, eTimerSuggest, values ? kRefreshDelay : kCategoryDelay, nullptr);
+  if (code == kKWListValuesSet || code == kKWListValuesDeleted) {
+    if (m_nIndex == eTop) ArmRefresh(eTimerTop, kRefreshDelay);
+    if (m_nIndex == eSuggestions) ArmRefresh(eTimerSuggest, kRefreshDelay);
+    return;
+  }
+  if (code != kKWListCategoryAdded && code != kKWListCategoryChanged) return;
+  // Only a category that stands for a keyword changes the lists.
+  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  CRKEngine5* engine = container ? container->GetEngine() : nullptr;
+  CRKGroup5 category;
+  if (!engine || engine->GetGroup(event.m_pEvent->Data1(), &category) != CRKGroup5::eResultSuccess ||
+      !(category.Flags() & (CRKGroup5::eFlagKeywordRoot | CRKGroup5::eFlagKeywordChild)))
+    return;
+  if (m_nIndex == eTop)
+    ArmRefresh(eTimerTop, kRefreshDelay);
+  else if (m_nIndex == eSuggestions)
+    ArmRefresh(eTimerSuggest, kCategoryDelay);
+  else
+    ArmRefresh(eTimerRebuild, kRebuildDelay);
 }
 
 BOOL CRKControlKWList::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -250,10 +297,109 @@ void CRKControlKWList::OnPaint() {
   }
 }
 
+int CRKControlKWList::RowAt(CPoint point) const {
+  const int row = point.y >= 1 ? (point.y - 1) / kRowHeight : -1;
+  return m_bBusy || row < 0 || row >= static_cast<int>(m_shown.size()) ? -1 : row;
+}
+
 void CRKControlKWList::OnLButtonDblClk(UINT /*nFlags*/, CPoint point) {
-  const int row = (point.y - 1) / kRowHeight;
-  if (m_bBusy || row < 0 || row >= static_cast<int>(m_shown.size()) || !m_pOwner) return;
+  const int row = RowAt(point);
+  if (row < 0 || !m_pOwner) return;
   m_pOwner->AddKeywords(m_shown[static_cast<size_t>(row)], true, nullptr);
   // The suggestions follow the new keyword.
   if (m_nIndex == eSuggestions && GetSafeHwnd()) SetTimer(m_hWnd, eTimerSuggest, kAssignDelay, nullptr);
+}
+
+void CRKControlKWList::OnRButtonUp(UINT /*nFlags*/, CPoint point) {
+  SetFocus();
+  const int row = RowAt(point);
+  m_strClicked = row < 0 ? CString() : m_shown[static_cast<size_t>(row)];
+  if (m_strClicked.IsEmpty()) return;
+  m_menuPoint = point;
+  ClientToScreen(&m_menuPoint);
+  SetTimer(m_hWnd, eTimerMenu, kMenuDelay, nullptr);
+}
+
+void CRKControlKWList::ShowMenu() {
+  CRKResManager* resources = CRKResManager::Instance();
+  auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+  if (!resources || !frame || m_strClicked.IsEmpty()) return;
+  // A favourite is one already.
+  const std::vector<LONG> remove{static_cast<LONG>(kCmdFavAdd)};
+  resources->TrackPopupMenu(kMenu, frame->GetCommandBars(), m_nIndex == eFavorites ? &remove : nullptr, TPM_RIGHTBUTTON,
+                            this, 0, m_menuPoint.x, m_menuPoint.y);
+}
+
+bool CRKControlKWList::RemoveFavorite(const CString& strKeyword) {
+  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  VXThesaurus* thesaurus = container ? container->GetThesaurus() : nullptr;
+  VXThesaurus::SHistory history;
+  if (!thesaurus || !thesaurus->GetHistory(VXThesaurus::VIRTUAL_KEYWORDS, history, CString(), false)) return false;
+  const std::vector<VXThesaurus::SHistoryItem>& favorites = history.Items[VXThesaurus::SHistory::eItemFavorite];
+  const auto at = std::find_if(favorites.begin(), favorites.end(), [&](const VXThesaurus::SHistoryItem& item) {
+    return item.Keyword.Value() == strKeyword;
+  });
+  if (at == favorites.end()) return false;
+  history.RemoveFavorite(VXThesaurus::SHistoryItem(*at));
+  thesaurus->SetHistory(history);
+  return true;
+}
+
+LRESULT CRKControlKWList::OnInitMenuPopupMessage(WPARAM wParam, LPARAM /*lParam*/) {
+  // The keyword's menu is this list's own: its items are enabled here.
+  AfxUpdateMenuItems(reinterpret_cast<HMENU>(wParam), this, FALSE);
+  return 0;
+}
+
+void CRKControlKWList::OnUpdateCommandRange(CCmdUI* pCmdUI) {
+  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  if (pCmdUI->m_nID == kCmdFavAssign)
+    pCmdUI->Enable(container && !container->IsReadOnly() && !m_strClicked.IsEmpty());
+  else if (pCmdUI->m_nID == kCmdFavDel)
+    pCmdUI->Enable(m_nIndex == eFavorites && !m_strClicked.IsEmpty());
+  else
+    pCmdUI->Enable(!m_strClicked.IsEmpty());
+}
+
+void CRKControlKWList::OnCommandRange(UINT nID) {
+  const CString text = m_strClicked;
+  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
+  if (text.IsEmpty() || !m_pOwner) return;
+  bool done = true;
+  switch (nID) {
+    case kCmdFavAssign:
+      // The menu's state may be older than the container's.
+      if (!container || container->IsReadOnly()) {
+        done = false;
+        break;
+      }
+      m_pOwner->AddKeywords(text, true, nullptr);
+      if (m_nIndex == eSuggestions && GetSafeHwnd()) SetTimer(m_hWnd, eTimerSuggest, kAssignDelay, nullptr);
+      break;
+    case kCmdFavDel:
+      done = m_nIndex == eFavorites && RemoveFavorite(text);
+      break;
+    case kCmdShowInThesaurus:
+      done = m_pOwner->ShowInThesaurus(text);
+      break;
+    case kCmdAddToThesaurus:
+      done = m_pOwner->AddToThesaurus(text);
+      break;
+    case kCmdFavAdd:
+      done = m_pOwner->AddToFavorites(text);
+      break;
+    case kCmdGotoGroup: {
+      CRKTaskGroup task;
+      task.GotoGroup(text);
+      break;
+    }
+    case kCmdQuery: {
+      CRKTaskMetabase task(true);
+      task.RunKeywordQuery({text});
+      break;
+    }
+    default:
+      break;
+  }
+  if (!done) ::MessageBeep(MB_OK);
 }

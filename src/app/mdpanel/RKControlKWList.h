@@ -2,8 +2,11 @@
 // CRKControlKWList: one of the four keyword lists on the tabs of the
 // keywords window (index 0 Recent, 1 Top, 2 Favourites, 3 Suggestions). It
 // shows its items filtered by the editor's text; a double click adds the
-// item's keyword to the chosen files through the keywords window.
-// Recent and Favourites show the keyword history's items. Top and
+// item's keyword to the chosen files through the keywords window, a right
+// click opens the keyword's menu (assign, show in or add to the thesaurus,
+// favourites, its category, a query).
+// Recent and Favourites show the keyword history's items; Recent shows the
+// ten newest first and then the whole history alphabetically. Top and
 // Suggestions compute theirs on a worker of their own
 // (RKControlKWListDelegates.h) whenever they are shown, the catalogue's
 // keywords change or, for suggestions, the chosen files' keywords do; while
@@ -30,9 +33,17 @@ class CRKControlKWList : public CWnd {
   enum : int { eRecent = 0, eTop = 1, eFavorites = 2, eSuggestions = 3 };
   static constexpr int kRowHeight = 18;
 
-  // Timers: 1 the top list's refresh, 2 and 6 the suggestions'.
-  enum : UINT_PTR { eTimerTop = 1, eTimerSuggest = 2, eTimerSuggestReset = 6 };
-  static constexpr UINT kRefreshDelay = 250, kAssignDelay = 500, kCategoryDelay = 1000;
+  // Timers: 1 the top list's refresh, 2 and 6 the suggestions', 4 a
+  // rebuild of the other lists, 5 the keyword's menu.
+  enum : UINT_PTR { eTimerTop = 1, eTimerSuggest = 2, eTimerRebuild = 4, eTimerMenu = 5, eTimerSuggestReset = 6 };
+  static constexpr UINT kRefreshDelay = 250, kAssignDelay = 500, kCategoryDelay = 1000, kRebuildDelay = 500,
+                        kMenuDelay = 100;
+  // The keyword's menu and its commands.
+  static constexpr LONG kMenu = 40127;
+  static constexpr UINT kCmdFavAdd = 45903, kCmdFavDel = 45904, kCmdFavAssign = 45905, kCmdShowInThesaurus = 45906,
+                        kCmdAddToThesaurus = 45907, kCmdGotoGroup = 45908, kCmdQuery = 45909;
+  // The recent list shows this many of the newest keywords first.
+  static constexpr size_t kNewestFirst = 10;
   // Files around the focused one in the file window that count as its
   // neighbours: this many from it onwards, half as many again before it.
   static constexpr int kNeighbours = 10;
@@ -64,6 +75,10 @@ class CRKControlKWList : public CWnd {
   void OnAppEvent(const SAppEvent& event);
   // The texts shown now, in order.
   const std::vector<CString>& Shown() const { return m_shown; }
+  // The keyword the menu acts on (the row last clicked with the right button).
+  const CString& GetClickedKeyword() const { return m_strClicked; }
+  // A refresh is waiting on its timer (a change of the catalogue's keywords).
+  bool IsRefreshArmedForTesting() const { return m_bRefreshArmed; }
 
  protected:
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
@@ -72,6 +87,10 @@ class CRKControlKWList : public CWnd {
   void OnPaint();
   void OnTimer(UINT_PTR nIDEvent);
   void OnLButtonDblClk(UINT nFlags, CPoint point);
+  void OnRButtonUp(UINT nFlags, CPoint point);
+  void OnCommandRange(UINT nID);
+  void OnUpdateCommandRange(CCmdUI* pCmdUI);
+  LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
@@ -81,6 +100,12 @@ class CRKControlKWList : public CWnd {
   void TakeResult(LPARAM nRun);
   // The file ids around the focus in the active file window.
   void CollectNeighbours(UINT nFocused, CBitVector& neighbours) const;
+  // The shown row under the point, -1 when none.
+  int RowAt(CPoint point) const;
+  void ArmRefresh(UINT_PTR nTimer, UINT nDelay);
+  void ShowMenu();
+  // The favourite with the keyword's text leaves the keyword history.
+  bool RemoveFavorite(const CString& strKeyword);
 
   CRKControlKeywordsWnd* m_pOwner;
   int m_nIndex;
@@ -91,4 +116,7 @@ class CRKControlKWList : public CWnd {
   std::vector<VXThesaurus::SHistoryItem> m_items;
   CString m_strFilter;
   std::vector<CString> m_shown;
+  CString m_strClicked;
+  CPoint m_menuPoint;
+  bool m_bRefreshArmed = false;
 };

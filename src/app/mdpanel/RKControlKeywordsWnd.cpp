@@ -287,6 +287,7 @@ int CRKControlKeywordsWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   m_pCurrent->Create(style, CRect(), this, kIDCurrent);
   m_pEditor->Create(style | ES_AUTOHSCROLL, CRect(), this, kIDEditor);
   m_pPicker->Create(style, CRect(), this, kIDPicker);
+  m_pPicker->BuildPanels();
   m_splitters[0]->SetTrackedWnd(m_pCurrent.get());
   m_splitters[1]->SetTrackedWnd(&m_tab);
   m_splitters[2]->SetTrackedWnd(m_pPicker.get());

@@ -210,6 +210,9 @@ void CRKControlPanel::OnMouseMove(UINT, CPoint point) {
   track.hwndTrack = m_hWnd;
   ::TrackMouseEvent(&track);
   if (m_bDragging && point.x != m_nDragX) DragTo(point.x);
+  CRKMBControl* hit = m_bDragging ? nullptr : HitTest(point);
+  for (int k = 0; k < GetControlCount(); ++k)
+    if (CRKMBControl* control = GetControl(k)) control->TrackHot(control == hit ? &point : nullptr);
 }
 
 void CRKControlPanel::DragTo(int x) {
@@ -227,6 +230,8 @@ void CRKControlPanel::DragTo(int x) {
 
 void CRKControlPanel::OnMouseLeave() {
   if (m_bDragging && GetLayoutRatio() != m_dDragRatio) RestoreSplitRatio();
+  for (int k = 0; k < GetControlCount(); ++k)
+    if (CRKMBControl* control = GetControl(k)) control->TrackHot(nullptr);
 }
 
 BOOL CRKControlPanel::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {

@@ -82,6 +82,7 @@ void CRKControlLabel::PickLabel(const CString& strText) {
 
 void CRKControlLabel::BuildItems() {
   m_items.clear();
+  m_nHot = -1;
   const CRKControlContainerWnd* container = GetContainer();
   const CRKEngine5* engine = container ? container->GetEngine() : nullptr;
   if (engine)
@@ -148,6 +149,13 @@ int CRKControlLabel::ItemAt(CPoint point) {
   return index < static_cast<int>(m_items.size()) ? index : -1;
 }
 
+void CRKControlLabel::TrackHot(const CPoint* pPoint) {
+  const int hot = pPoint ? ItemAt(*pPoint) : -1;
+  if (hot == m_nHot) return;
+  m_nHot = hot;
+  if (m_pPanel && m_pPanel->GetSafeHwnd()) m_pPanel->Invalidate(FALSE);
+}
+
 bool CRKControlLabel::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
   const int index = ItemAt(point);
   if (index < 0 || IsReadOnly()) return false;
@@ -163,21 +171,24 @@ bool CRKControlLabel::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
   return true;
 }
 
-void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected) {
+void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected, bool bHot) {
   const CRKControlContainerWnd* container = GetContainer();
   const COLORREF text = container ? container->GetPalette().crText : RGB(0, 0, 0);
   const COLORREF back = container ? container->GetPalette().crBackground : RGB(255, 255, 255);
   CRect cell = item.rcCell;
+  // A hot swatch lifts by a pixel; a selected one stays where its frame is.
+  if (bHot && !bSelected) cell.OffsetRect(-1, -1);
   if (item.nKind == SLabelItem::eKindClear) {
+    const COLORREF ink = bHot ? CRKPaintManager::LightenColor(text, 16) : text;
     CPen pen;
-    pen.CreatePen(PS_SOLID, 1, text);
+    pen.CreatePen(PS_SOLID, 1, ink);
     CPen* old = pDC->SelectObject(&pen);
     const POINT down[] = {{cell.left, cell.top}, {cell.right, cell.bottom}};
     const POINT up[] = {{cell.right - 1, cell.top}, {cell.left - 1, cell.bottom}};
     pDC->Polyline(down, 2);
     pDC->Polyline(up, 2);
     pDC->SelectObject(old);
-    pDC->Draw3dRect(&cell, text, text);
+    pDC->Draw3dRect(&cell, ink, ink);
     return;
   }
   if (bSelected) {
@@ -190,12 +201,12 @@ void CRKControlLabel::DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected)
     cell.DeflateRect(2, 2);
   }
   if (item.bFilled) {
-    pDC->FillSolidRect(&cell, item.crColor);
+    pDC->FillSolidRect(&cell, bHot ? CRKPaintManager::LightenColor(item.crColor, 32) : item.crColor);
   } else {
     // Backward diagonal hatching over the lightened background.
     pDC->FillSolidRect(&cell, CRKPaintManager::LightenColor(back, 32));
     CPen pen;
-    pen.CreatePen(PS_SOLID, 1, text);
+    pen.CreatePen(PS_SOLID, 1, bHot ? CRKPaintManager::LightenColor(text, 32) : text);
     CPen* old = pDC->SelectObject(&pen);
     for (int d = -cell.Height(); d < cell.Width(); d += 4) {
       const int x0 = std::max(0, d), y0 = x0 - d;
@@ -223,6 +234,6 @@ void CRKControlLabel::DrawBackground(CDC* pDC) {
     item.rcCell = CellRect(static_cast<int>(k));
     const bool selected = (item.nKind == SLabelItem::eKindLabel && item.strText == m_strLabelText) ||
                           (item.nKind == SLabelItem::eKindUnmapped && unmatched);
-    DrawItem(pDC, item, selected);
+    DrawItem(pDC, item, selected, static_cast<int>(k) == m_nHot);
   }
 }

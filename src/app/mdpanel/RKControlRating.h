@@ -80,6 +80,10 @@ class CRKControlLabel : public CRKMBControl {
   // the point (-1: none).
   CRect CellRect(int nItem);
   int ItemAt(CPoint point);
+  // The swatch under the mouse (-1: none): drawn 1 pixel up and left
+  // (unless selected) and lightened.
+  int GetHotItem() const { return m_nHot; }
+  void TrackHot(const CPoint* pPoint) override;
 
   CSize GetLineSize() override;
   bool OnLButtonDown(UINT nFlags, CPoint point) override;
@@ -90,9 +94,10 @@ class CRKControlLabel : public CRKMBControl {
   CRect GridArea();
   // The first row's top below the area's top: a single row is centred.
   int RowOffset();
-  void DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected);
+  void DrawItem(CDC* pDC, const SLabelItem& item, bool bSelected, bool bHot);
 
   CString m_strLabelText;
+  int m_nHot = -1;
   int m_nPerRow = 8;
   int m_nItemSize = 12;
   std::vector<SLabelItem> m_items;

@@ -53,6 +53,10 @@ class CRKMBControl : public CRKControlBase {
   // that date's local time. Empty when the tag cannot be read.
   virtual void FormatDateTime(CString& strOut, const COleDateTime& picked, int nPart);
   // ----
+  // The mouse moved over the panel: the point in panel client coordinates
+  // when it lies on this control's row, null when it left the row or the
+  // panel. Rows that track a hot part repaint when it changes.
+  virtual void TrackHot(const CPoint* /*pPoint*/) {}
 
   const SControlDef& GetDef() const { return m_def; }
   UINT GetTagID() const { return m_def.nTagID; }

@@ -2,15 +2,20 @@
 #include "src/app/mdpanel/RKThesHierWnd.h"
 
 #include <algorithm>
-#include <functional>
 
+#include "base/RKException.h"
+#include "base/RKMemFile.h"
 #include "base/VXEvent.h"
-#include "engine/metabase/VXThesaurus.h"
 #include "gdi/AfxGdi.h"
+#include "gdi/WinGdi.h"
 #include "gui/RKPaintManager.h"
+#include "sq/VXSettingsStore.h"
 #include "src/app/application/AppEvent.h"
+#include "src/app/application/OrvidaApp.h"
 #include "src/app/mdpanel/RKControlContainerWnd.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
+#include "src/app/resmanager/RKResManager.h"
+#include "src/app/workspaces/RKWorkspaceManager.h"
 #include "ui/MessageBox.h"
 #include "ui/WinUser.h"
 
@@ -18,163 +23,559 @@ namespace {
 
 constexpr int kThesHierEngineEvent = 15;
 constexpr UINT kThesHierThesaurusEvents = 5000;
+constexpr UINT kThesHierElemAdded = 100;
+constexpr const char16_t* kThesHierEmptyText = u"VXR_MDCONTAINER_PANEL_HIER_EMPTY";
+constexpr const char16_t* kThesHierChildrenMark = u"\u00b7";
+constexpr DWORD kThesHierListStyle =
+    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP | WS_VSCROLL | LBS_NOINTEGRALHEIGHT |
+    LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY;
+constexpr UINT kThesHierStateGrowth = 4096;
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CRKThesHierWnd, CWnd)
+// ---- the level panel
+
+BEGIN_MESSAGE_MAP(CRKThesHierWndPanel, CWnd)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_SETFOCUS()
 ON_WM_ERASEBKGND()
-ON_WM_PAINT()
-ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
-BOOL CRKThesHierWnd::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CreateEx(0, nullptr, u"", dwStyle, rect, pParentWnd, nID);
+CRKThesHierWndPanel::CRKThesHierWndPanel(CRKThesHierWnd* pPicker, int nLevel)
+    : m_pPicker(pPicker),
+      m_list(pPicker ? const_cast<CRKControlContainerWnd*>(pPicker->GetContainer()) : nullptr),
+      m_nLevel(nLevel) {}
+
+CRKThesHierWndPanel::~CRKThesHierWndPanel() {
+  if (GetSafeHwnd()) DestroyWindow();
 }
 
-VXThesaurus* CRKThesHierWnd::Thesaurus() const {
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
-  return container ? container->GetThesaurus() : nullptr;
+BOOL CRKThesHierWndPanel::Create(const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE, rect, pParentWnd, nID);
 }
 
-void CRKThesHierWnd::SetKeywords(const std::vector<SKeyword>& keywords) {
-  m_keywords = keywords;
-  UpdateMarks();
-  if (GetSafeHwnd()) Invalidate(FALSE);
+int CRKThesHierWndPanel::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  if (!m_list.Create(kThesHierListStyle, CRect(), this, kIDList)) return -1;
+  m_list.ModifyStyleEx(0, WS_EX_CLIENTEDGE);
+  return 0;
 }
 
-CString CRKThesHierWnd::ElemPath(const CString& strElemID) const {
-  VXThesaurus* thesaurus = Thesaurus();
-  CString path;
-  if (!thesaurus || !m_pOwner ||
-      !thesaurus->GetElemPath(strElemID, path, m_pOwner->Language(), m_pOwner->HierarchySeparator(), true, true))
-    return CString();
-  return path;
+void CRKThesHierWndPanel::OnSize(UINT /*nType*/, int cx, int cy) {
+  if (m_list.GetSafeHwnd()) m_list.MoveWindow(0, 0, cx, cy, TRUE);
 }
 
-void CRKThesHierWnd::UpdateMarks() {
-  m_marks.clear();
-  VXThesaurus* thesaurus = Thesaurus();
-  if (!thesaurus || !m_pOwner) return;
-  const CString language = m_pOwner->Language(), separator = m_pOwner->HierarchySeparator();
-  for (const SKeyword& keyword : m_keywords) {
-    VXThesaurus::SElement* element = nullptr;
-    bool synonym = false;
-    // A keyword that is a synonym checks nothing.
-    if (!thesaurus->LookupKeyword(keyword.strText, element, synonym, false, false, language, separator, true, true,
-                                  true) ||
-        synonym || !element)
-      continue;
-    // Carried by all files outweighs some, some outweighs removed.
-    const auto [at, added] = m_marks.emplace(element->ID, keyword.nMark);
-    if (!added && (keyword.nMark == SKeyword::eMarkAll ||
-                   (at->second == SKeyword::eMarkRemoved && keyword.nMark == SKeyword::eMarkSome)))
-      at->second = keyword.nMark;
+void CRKThesHierWndPanel::OnSetFocus(CWnd* /*pOldWnd*/) {
+  if (m_list.GetSafeHwnd()) m_list.SetFocus();
+}
+
+BOOL CRKThesHierWndPanel::OnEraseBkgnd(CDC* pDC) {
+  CRect client;
+  GetClientRect(&client);
+  const CRKControlContainerWnd* container = m_pPicker ? m_pPicker->GetContainer() : nullptr;
+  pDC->FillSolidRect(&client, container ? container->GetPalette().crControlBackground : RGB(255, 255, 255));
+  return TRUE;
+}
+
+BOOL CRKThesHierWndPanel::OnMouseWheel(UINT /*nFlags*/, short zDelta, CPoint /*pt*/) {
+  if (m_pPicker) m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifyWheel, this, -1, 0, zDelta);
+  return TRUE;
+}
+
+BOOL CRKThesHierWndPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == kIDList && m_pPicker) {
+    const int entry = m_list.GetCurSel();
+    if (HIWORD(wParam) == LBN_SELCHANGE) {
+      m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifySelChange, this, entry, 0, 0);
+      return TRUE;
+    }
+    if (HIWORD(wParam) == CLBN_CHKCHANGE) {
+      // The box toggled is the one that no longer shows its keyword's check
+      // (a click toggles before it selects).
+      int changed = -1;
+      for (int k = 0; k < m_list.GetCount() && changed < 0; ++k)
+        if (const VXThesaurus::SElement* element = ElementOf(k);
+            element && m_list.GetCheck(k) != m_pPicker->CheckOf(element->ID))
+          changed = k;
+      m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifyCheckChange, this, changed,
+                               changed >= 0 ? m_list.GetCheck(changed) : -1, 0);
+      return TRUE;
+    }
+  }
+  return CWnd::OnCommand(wParam, lParam);
+}
+
+const VXThesaurus::SElement* CRKThesHierWndPanel::ElementOf(int nEntry) const {
+  if (nEntry < 0 || nEntry >= m_list.GetCount()) return nullptr;
+  const size_t index = static_cast<size_t>(m_list.GetItemData(nEntry));
+  return index < m_elements.size() ? &m_elements[index] : nullptr;
+}
+
+void CRKThesHierWndPanel::SetElements(const std::vector<VXThesaurus::SElement>& elements) {
+  m_list.ResetContent();
+  m_elements = elements;
+  if (m_elements.empty()) return;
+  CClientDC dc(this);
+  const CString language = m_pPicker ? m_pPicker->Language() : CString();
+  CFont* old = dc.SelectObject(CRKPaintManager::Instance().GetFont(CRKPaintManager::FontNormal));
+  const auto width = [&](const CString& text) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc.GetSafeHdc(), text, text.GetLength(), &size);
+    return static_cast<int>(size.cx);
+  };
+  const int least =
+      2 * width(u"X") + ::GetSystemMetrics(SM_CXVSCROLL) + 2 * ::GetSystemMetrics(SM_CXEDGE) + 16;
+  int widest = 0;
+  for (size_t k = 0; k < m_elements.size(); ++k) {
+    const VXThesaurus::SElement& element = m_elements[k];
+    size_t name = 0;
+    // An element without a name in the container's language is not listed.
+    if (!VXThesaurus::FindByLang(element.Names, language, name)) continue;
+    CString text = element.Names[name].Value();
+    if (element.Group()) text = u"[" + text + u"]";
+    text += u" ";
+    if (!element.Elements.empty()) text += kThesHierChildrenMark;
+    const int entry = m_list.AddString(text);
+    m_list.SetItemData(entry, static_cast<DWORD_PTR>(k));
+    widest = std::max(widest, width(text) + 16);
+  }
+  dc.SelectObject(old);
+  UpdateChecks();
+  m_nWidth = least + widest + m_list.GetCheckBoxRect().Width();
+}
+
+void CRKThesHierWndPanel::UpdateChecks() {
+  if (!m_pPicker) return;
+  // A read-only container's boxes do not toggle.
+  m_list.SetCheckStyle(m_pPicker->IsReadOnly()  ? BS_CHECKBOX
+                       : m_pPicker->AnyPartial() ? BS_AUTO3STATE
+                                                 : BS_AUTOCHECKBOX);
+  for (int entry = 0; entry < m_list.GetCount(); ++entry) {
+    const VXThesaurus::SElement* element = ElementOf(entry);
+    m_list.SetCheck(entry, element ? m_pPicker->CheckOf(element->ID) : 0);
   }
 }
 
-std::vector<CRKThesHierWnd::SRow> CRKThesHierWnd::Rows() const {
-  std::vector<SRow> rows;
+bool CRKThesHierWndPanel::SelectById(const CString& strElemID, bool bNotify, bool bOnlyIfFound) {
+  int found = -1;
+  for (int entry = 0; entry < m_list.GetCount() && found < 0; ++entry)
+    if (const VXThesaurus::SElement* element = ElementOf(entry); element && element->ID == strElemID) found = entry;
+  if (found < 0 && bOnlyIfFound) return false;
+  const int entry = std::max(found, 0);
+  if (m_list.GetCount() > 0) {
+    m_list.SetCurSel(entry);
+    m_list.SetTopIndex(std::max(0, entry - 2));
+  }
+  if (bNotify && m_pPicker) m_pPicker->OnPanelNotify(CRKThesHierWnd::eNotifySelChange, this, m_list.GetCurSel(), 0, 0);
+  return found >= 0;
+}
+
+bool CRKThesHierWndPanel::GetSelectedElem(CString& strElemID) const {
+  const VXThesaurus::SElement* element = ElementOf(m_list.GetCurSel());
+  if (!element) return false;
+  strElemID = element->ID;
+  return true;
+}
+
+// ---- the picker
+
+BEGIN_MESSAGE_MAP(CRKThesHierWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_HSCROLL()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CRKThesHierWnd::CRKThesHierWnd(CRKControlKeywordsWnd* pOwner) : m_pOwner(pOwner) {}
+
+CRKThesHierWnd::~CRKThesHierWnd() {
+  if (GetSafeHwnd()) DestroyWindow();
+}
+
+BOOL CRKThesHierWnd::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+  return CreateEx(0, nullptr, u"", dwStyle | WS_HSCROLL, rect, pParentWnd, nID);
+}
+
+const CRKControlContainerWnd* CRKThesHierWnd::GetContainer() const {
+  return m_pOwner ? m_pOwner->GetContainer() : nullptr;
+}
+
+VXThesaurus* CRKThesHierWnd::Thesaurus() const {
+  const CRKControlContainerWnd* container = GetContainer();
+  return container ? container->GetThesaurus() : nullptr;
+}
+
+CString CRKThesHierWnd::Language() const { return m_pOwner ? m_pOwner->Language() : CString(); }
+
+bool CRKThesHierWnd::IsReadOnly() const {
+  const CRKControlContainerWnd* container = GetContainer();
+  return !container || container->IsReadOnly();
+}
+
+int CRKThesHierWnd::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  if (!m_filter.Create(WS_CHILD | WS_CLIPSIBLINGS | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, CRect(0, 0, 200, 20), this,
+                       kIDFilter))
+    return -1;
+  CRect edit;
+  m_filter.GetWindowRect(&edit);
+  m_nFilterHeight = std::max(24, edit.Height() + 2);
+  m_bLoadStatePending = true;
+  UpdateScrollBars();
+  return 0;
+}
+
+void CRKThesHierWnd::OnDestroy() {
+  for (const UINT_PTR timer : {eTimerRebuild, eTimerFilter}) KillTimer(m_hWnd, timer);
+  m_states = SavePanelStates();
+  StoreState();
+  CWnd::OnDestroy();
+}
+
+CString CRKThesHierWnd::StateKey() const { return CRKWorkspaceManager::MakeSettingsKey(-1, kStateSuffix); }
+
+void CRKThesHierWnd::StoreState() {
+  try {
+    VXSettingsStore* store = VXSettingsStore::DBIDInstance();
+    if (!store) return;
+    CRKMemFile file(false, kThesHierStateGrowth, kThesHierStateGrowth);
+    file << kStateVersion << static_cast<DWORD>(m_states.size());
+    for (const SPanelState& state : m_states) file << state.strElemID << state.nTop << state.nCount;
+    file.Seek(0, CRKFile::eSeekBegin);
+    store->SetFileUM(StateKey(), &file);
+  } catch (const CRKException& e) {
+    COrvidaApp::LogToProgram(true, CString(u"RKThesHierWnd: ") + CString(e.GetErrorMessage().c_str()), __LINE__,
+                             RK_SOURCE_FILE);
+  }
+}
+
+bool CRKThesHierWnd::LoadState(std::vector<SPanelState>& states) const {
+  VXSettingsStore* store = VXSettingsStore::DBIDInstance();
+  if (!store) return false;
+  CRKMemFile file(false, kThesHierStateGrowth, kThesHierStateGrowth);
+  if (!store->GetFileUM(StateKey(), &file)) return false;
+  try {
+    file.Seek(0, CRKFile::eSeekBegin);
+    WORD version = 0;
+    file >> version;
+    // Each state takes at least its text's length and two numbers.
+    const DWORD count = file.ReadCount(3 * sizeof(DWORD));
+    std::vector<SPanelState> loaded;
+    for (DWORD k = 0; k < count; ++k) {
+      SPanelState state;
+      file >> state.strElemID >> state.nTop >> state.nCount;
+      loaded.push_back(state);
+    }
+    states = std::move(loaded);
+    return true;
+  } catch (const CRKException& e) {
+    COrvidaApp::LogToProgram(true, CString(u"RKThesHierWnd: ") + CString(e.GetErrorMessage().c_str()), __LINE__,
+                             RK_SOURCE_FILE);
+    return false;
+  }
+}
+
+std::vector<CRKThesHierWnd::SPanelState> CRKThesHierWnd::SavePanelStates() const {
+  std::vector<SPanelState> states;
+  const HWND focus = ::GetFocus();
+  for (const auto& panel : m_panels) {
+    SPanelState state;
+    panel->GetSelectedElem(state.strElemID);
+    CRKControlCheckListBox& list = panel->GetList();
+    state.nTop = list.GetTopIndex();
+    state.nCount = list.GetCount();
+    state.nSelected = list.GetCurSel();
+    state.bFocus = focus && focus == list.GetSafeHwnd();
+    states.push_back(state);
+  }
+  return states;
+}
+
+void CRKThesHierWnd::RestorePanelStates(const std::vector<SPanelState>& states) {
+  // Each selection fills the next panel before that one is restored.
+  for (size_t k = 0; k < states.size() && k < m_panels.size(); ++k) {
+    const SPanelState& state = states[k];
+    CRKThesHierWndPanel& panel = *m_panels[k];
+    CRKControlCheckListBox& list = panel.GetList();
+    // A panel that had no selection gets none.
+    if (state.strElemID.IsEmpty() && state.nSelected < 0) continue;
+    if (!panel.SelectById(state.strElemID, true, false) && list.GetCount() > 0) {
+      // A stored element that went: the saved index instead.
+      list.SetCurSel(std::clamp(state.nSelected, 0, list.GetCount() - 1));
+      OnPanelNotify(eNotifySelChange, &panel, list.GetCurSel(), 0, 0);
+    }
+    if (list.GetCount() > 0) list.SetTopIndex(std::clamp(state.nTop, 0, list.GetCount() - 1));
+    if (state.bFocus) list.SetFocus();
+  }
+}
+
+void CRKThesHierWnd::BuildPanels() {
+  if (!GetSafeHwnd()) return;
+  std::vector<SPanelState> states = SavePanelStates();
+  if (states.empty()) states = m_states;
+  m_panels.clear();
+  m_filter.ShowWindow(SW_HIDE);
+  m_filter.EnableWindow(FALSE);
   VXThesaurus* thesaurus = Thesaurus();
   VXThesaurus::STEntry* entry = nullptr;
-  if (!thesaurus || !thesaurus->GetEntry(VXThesaurus::VIRTUAL_KEYWORDS, entry) || !entry) return rows;
-  const CString language = m_pOwner ? m_pOwner->Language() : CString();
-  const std::function<void(const std::vector<VXThesaurus::SElement>&, int)> add =
-      [&](const std::vector<VXThesaurus::SElement>& elements, int level) {
-        for (const VXThesaurus::SElement& element : elements) {
-          SRow row;
-          row.strID = element.ID;
-          size_t index = 0;
-          if (VXThesaurus::FindByLang(element.Names, language, index))
-            row.strText = element.Names[index].Value();
-          else if (!element.Names.empty())
-            row.strText = element.Names.front().Value();
-          if (element.Group()) row.strText = u"[" + row.strText + u"]";
-          row.nLevel = level;
-          row.bChildren = !element.Elements.empty();
-          row.bExpanded = row.bChildren && IsExpanded(element.ID);
-          const auto mark = m_marks.find(element.ID);
-          row.nMark = mark == m_marks.end() ? -1 : mark->second;
-          rows.push_back(row);
-          if (row.bExpanded) add(element.Elements, level + 1);
-        }
-      };
-  add(entry->Elements, 0);
-  return rows;
+  if (thesaurus && thesaurus->GetEntry(VXThesaurus::VIRTUAL_KEYWORDS, entry) && entry) {
+    const int levels = entry->CountLevels();
+    for (int level = 0; level < levels; ++level) {
+      auto panel = std::make_unique<CRKThesHierWndPanel>(this, level);
+      if (!panel->Create(CRect(), this, kIDFirstPanel + static_cast<UINT>(level))) break;
+      m_panels.push_back(std::move(panel));
+    }
+    if (!m_panels.empty()) m_panels.front()->SetElements(entry->Elements);
+  }
+  if (!m_panels.empty()) {
+    m_filter.EnableWindow(TRUE);
+    m_filter.ShowWindow(SW_SHOW);
+  }
+  UpdateScrollBars();
+  if (m_bLoadStatePending) {
+    std::vector<SPanelState> loaded;
+    if (LoadState(loaded)) {
+      // A loaded state has its first entry selected and no focus.
+      for (SPanelState& state : loaded) state.nSelected = 0;
+      states = std::move(loaded);
+    }
+    m_bLoadStatePending = false;
+  }
+  RestorePanelStates(states);
+  Invalidate(FALSE);
 }
 
-CRect CRKThesHierWnd::RowRect(int nRow) const {
-  CRect client;
-  GetClientRect(&client);
-  const int top = (nRow - m_nTopRow) * kRowHeight;
-  return CRect(client.left, top, client.right, top + kRowHeight);
+void CRKThesHierWnd::SetKeywords(const std::vector<SKeyword>& keywords) {
+  m_keywords.clear();
+  VXThesaurus* thesaurus = Thesaurus();
+  if (thesaurus && m_pOwner) {
+    const CString language = Language(), separator = m_pOwner->HierarchySeparator();
+    for (const SKeyword& keyword : keywords) {
+      VXThesaurus::SElement* element = nullptr;
+      bool synonym = false;
+      // A keyword that is a synonym checks nothing.
+      if (!thesaurus->LookupKeyword(keyword.strText, element, synonym, false, false, language, separator, true, true,
+                                    true) ||
+          synonym || !element)
+        continue;
+      SKeyword kept = keyword;
+      kept.strElemID = element->ID;
+      m_keywords.push_back(kept);
+    }
+  }
+  for (const auto& panel : m_panels) panel->UpdateChecks();
 }
 
-CRect CRKThesHierWnd::BoxRect(const SRow& row, int nRow) const {
-  const CRect line = RowRect(nRow);
-  const int left = line.left + 4 + row.nLevel * kIndent;
-  const int top = line.top + (kRowHeight - kBoxSize) / 2;
-  return CRect(left, top, left + kBoxSize, top + kBoxSize);
+int CRKThesHierWnd::CheckOf(const CString& strElemID) const {
+  // All files outweigh some, some outweighs removed.
+  int check = 0;
+  for (const SKeyword& keyword : m_keywords)
+    if (keyword.strElemID == strElemID && (keyword.nMark == SKeyword::eMarkAll || check == 0)) check = keyword.nMark;
+  return check;
 }
 
-CRect CRKThesHierWnd::CheckRect(const SRow& row, int nRow) const {
-  const CRect box = BoxRect(row, nRow);
-  const int top = RowRect(nRow).top + (kRowHeight - kCheckSize) / 2;
-  return CRect(box.right + 4, top, box.right + 4 + kCheckSize, top + kCheckSize);
+bool CRKThesHierWnd::AnyPartial() const {
+  return std::any_of(m_keywords.begin(), m_keywords.end(), [](const SKeyword& keyword) { return keyword.bPartial; });
 }
 
-void CRKThesHierWnd::Expand(const CString& strElemID, bool bExpand) {
-  if (bExpand)
-    m_expanded.insert(strElemID);
+void CRKThesHierWnd::ClearPanelsAfter(int nLevel) {
+  for (size_t k = static_cast<size_t>(std::max(nLevel + 1, 0)); k < m_panels.size(); ++k)
+    m_panels[k]->SetElements({});
+}
+
+void CRKThesHierWnd::OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, int nEntry, int nCheck, int nDelta) {
+  if (!pPanel) return;
+  if (nCode == eNotifyWheel) {
+    const int step = m_nTotal / 10;
+    ScrollTo(nDelta > 0 ? m_nScroll - step : m_nScroll + step);
+    return;
+  }
+  const VXThesaurus::SElement* listed = pPanel->ElementOf(nEntry);
+  const CString id = listed ? listed->ID : CString();
+  VXThesaurus* thesaurus = Thesaurus();
+  VXThesaurus::SElement* element = nullptr;
+  const bool found = thesaurus && !id.IsEmpty() && thesaurus->GetElem(id, element) && element;
+  if (nCode == eNotifySelChange) {
+    ClearPanelsAfter(pPanel->GetLevel());
+    const size_t next = static_cast<size_t>(pPanel->GetLevel() + 1);
+    if (found && next < m_panels.size()) m_panels[next]->SetElements(element->Elements);
+    UpdateScrollBars();
+    return;
+  }
+  if (nCode != eNotifyCheckChange || nCheck < 0) return;
+  if (IsReadOnly() || !m_pOwner) {
+    ::MessageBeep(MB_OK);
+    // The files keep their keywords: so do the boxes.
+    pPanel->UpdateChecks();
+    return;
+  }
+  CString path;
+  if (!found || !thesaurus->GetElemPath(id, path, Language(), m_pOwner->HierarchySeparator(), true, true) ||
+      path.IsEmpty()) {
+    ::MessageBeep(MB_OK);
+    pPanel->UpdateChecks();
+    return;
+  }
+  if (nCheck == 0)
+    m_pOwner->RemoveKeyword(path);
   else
-    m_expanded.erase(strElemID);
-  if (GetSafeHwnd()) Invalidate(FALSE);
+    m_pOwner->AddKeywords(path, true, element);
 }
 
-bool CRKThesHierWnd::SelectElem(const CString& strElemID, int /*nReserved*/) {
+bool CRKThesHierWnd::SelectElem(const CString& strElemID, int nFocus) {
   VXThesaurus* thesaurus = Thesaurus();
   VXThesaurus::SElement* element = nullptr;
   if (!thesaurus || strElemID.IsEmpty() || !thesaurus->GetElem(strElemID, element) || !element) return false;
-  m_strSelected = strElemID;
-  // Its parents open so that the element shows.
+  ClearPanelsAfter(0);
+  std::vector<CString> chain{strElemID};
   for (CString parent = element->ParentID; !parent.IsEmpty();) {
-    m_expanded.insert(parent);
+    chain.insert(chain.begin(), parent);
     VXThesaurus::SElement* up = nullptr;
     if (!thesaurus->GetElem(parent, up) || !up) break;
     parent = up->ParentID;
   }
-  if (GetSafeHwnd()) {
-    const std::vector<SRow> rows = Rows();
-    const auto at = std::find_if(rows.begin(), rows.end(), [&](const SRow& row) { return row.strID == strElemID; });
+  for (size_t k = 0; k < chain.size() && k < m_panels.size(); ++k) {
+    VXThesaurus::SElement* link = nullptr;
+    if (!thesaurus->GetElem(chain[k], link) || !link) break;
+    if (!link->Elements.empty() && k + 1 < m_panels.size()) m_panels[k + 1]->SetElements(link->Elements);
+    m_panels[k]->SelectById(chain[k], false, false);
+    if (nFocus) m_panels[k]->GetList().SetFocus();
+  }
+  UpdateScrollBars();
+  const size_t last = std::min(chain.size(), m_panels.size());
+  if (last > 0) {
+    // The panel of the element comes into view, the row unscrolled when it fits.
+    const CRKThesHierWndPanel& panel = *m_panels[last - 1];
     CRect client;
     GetClientRect(&client);
-    const int visible = std::max(1, client.Height() / kRowHeight);
-    const int index = static_cast<int>(at - rows.begin());
-    if (at != rows.end() && (index < m_nTopRow || index >= m_nTopRow + visible))
-      m_nTopRow = std::max(0, index - visible / 2);
-    Invalidate(FALSE);
+    const int p = panel.GetPosition(), w = panel.GetWidth(), c = client.Width(), s = m_nScroll;
+    ScrollTo(p + w < c ? 0 : (p >= s && c + s < p + w ? std::max(0, p + w - c) : p));
   }
   return true;
 }
 
 bool CRKThesHierWnd::GetSelectedElem(CString& strElemID) const {
-  VXThesaurus::SElement* element = nullptr;
-  VXThesaurus* thesaurus = Thesaurus();
-  // An element that went meanwhile is no selection.
-  if (m_strSelected.IsEmpty() || !thesaurus || !thesaurus->GetElem(m_strSelected, element)) {
-    strElemID.Empty();
-    return false;
-  }
-  strElemID = m_strSelected;
-  return true;
+  for (auto panel = m_panels.rbegin(); panel != m_panels.rend(); ++panel)
+    if ((*panel)->GetSelectedElem(strElemID)) return true;
+  strElemID.Empty();
+  return false;
 }
 
 void CRKThesHierWnd::OnAppEvent(const SAppEvent& event) {
-  // A changed thesaurus may stand for other elements of the keywords now.
-  if (event.m_nType == kThesHierEngineEvent && event.m_pEvent && event.m_pEvent->Major() == kThesHierThesaurusEvents)
-    UpdateMarks();
-  if (GetSafeHwnd()) Invalidate(FALSE);
+  if (event.m_nType != kThesHierEngineEvent || !event.m_pEvent ||
+      event.m_pEvent->Major() != kThesHierThesaurusEvents || !GetSafeHwnd())
+    return;
+  const UINT code = event.m_pEvent->Minor();
+  if (code == kThesHierElemAdded) m_strPendingElem = event.m_pEvent->String1();
+  if (code == kThesHierElemAdded || code == 110 || code == 120 || code == 200)
+    SetTimer(m_hWnd, eTimerRebuild, kRebuildDelay, nullptr);
 }
+
+void CRKThesHierWnd::OnTimer(UINT_PTR nIDEvent) {
+  KillTimer(m_hWnd, nIDEvent);
+  if (nIDEvent == eTimerFilter) {
+    Search();
+    return;
+  }
+  if (nIDEvent != eTimerRebuild) return;
+  const HWND focus = ::GetFocus();
+  BuildPanels();
+  if (focus && ::IsWindow(focus)) ::SetFocus(focus);
+  if (!m_strPendingElem.IsEmpty()) {
+    for (const auto& panel : m_panels) panel->SelectById(m_strPendingElem, true, true);
+    m_strPendingElem.Empty();
+  }
+}
+
+BOOL CRKThesHierWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (LOWORD(wParam) == kIDFilter && HIWORD(wParam) == EN_CHANGE) {
+    SetTimer(m_hWnd, eTimerFilter, kFilterDelay, nullptr);
+    return TRUE;
+  }
+  return CWnd::OnCommand(wParam, lParam);
+}
+
+void CRKThesHierWnd::Search() {
+  CString text;
+  m_filter.GetWindowText(text);
+  VXThesaurus* thesaurus = Thesaurus();
+  if (text.IsEmpty() || !thesaurus) return;
+  CWaitCursor wait;
+  std::vector<VXThesaurus::SElement*> found;
+  if (!thesaurus->FindElems(VXThesaurus::VIRTUAL_KEYWORDS, VXLangString(Language(), text), VXThesaurus::eMatchContains,
+                            found, true))
+    return;
+  // One match opens at once; several wait for the result list.
+  if (found.size() == 1 && found.front()) {
+    SelectElem(found.front()->ID, 0);
+    m_filter.SetFocus();
+  }
+}
+
+void CRKThesHierWnd::UpdateScrollBars() {
+  if (!GetSafeHwnd()) return;
+  int position = 0;
+  for (const auto& panel : m_panels) {
+    panel->SetPosition(position);
+    position += panel->GetWidth() + kPanelGap;
+  }
+  m_nTotal = std::max(0, position - kPanelGap);
+  CRect client;
+  GetClientRect(&client);
+  SCROLLINFO info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SIF_ALL;
+  info.nMin = 0;
+  info.nMax = m_nTotal;
+  info.nPage = static_cast<UINT>(std::max(0, static_cast<int>(client.Width())));
+  m_nScroll = std::clamp(m_nScroll, 0, std::max(0, m_nTotal - client.Width()));
+  info.nPos = m_nScroll;
+  ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
+  MovePanels();
+}
+
+void CRKThesHierWnd::MovePanels() {
+  CRect client;
+  GetClientRect(&client);
+  const int height = std::max(0, static_cast<int>(client.Height()) - m_nFilterHeight - 2 * kMargin);
+  for (const auto& panel : m_panels)
+    panel->MoveWindow(client.left - m_nScroll + panel->GetPosition(), client.top, panel->GetWidth(), height, TRUE);
+  if (m_filter.GetSafeHwnd())
+    m_filter.MoveWindow(0, client.bottom - kMargin - m_nFilterHeight, client.Width(), m_nFilterHeight, TRUE);
+}
+
+void CRKThesHierWnd::ScrollTo(int nPosition) {
+  CRect client;
+  GetClientRect(&client);
+  const int position = std::clamp(nPosition, 0, std::max(0, m_nTotal - static_cast<int>(client.Width())));
+  if (position != m_nScroll) {
+    m_nScroll = position;
+    ::SetScrollPos(m_hWnd, SB_HORZ, m_nScroll, TRUE);
+    MovePanels();
+  }
+  Invalidate(FALSE);
+}
+
+void CRKThesHierWnd::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* /*pScrollBar*/) {
+  switch (nSBCode) {
+    case SB_LINELEFT: ScrollTo(m_nScroll - 10); break;
+    case SB_LINERIGHT: ScrollTo(m_nScroll + 10); break;
+    case SB_PAGELEFT: ScrollTo(m_nScroll - m_nTotal / 20); break;
+    case SB_PAGERIGHT: ScrollTo(m_nScroll + m_nTotal / 20); break;
+    case SB_LEFT: ScrollTo(0); break;
+    case SB_RIGHT: ScrollTo(m_nTotal); break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: ScrollTo(static_cast<int>(nPos)); break;
+    default: break;
+  }
+}
+
+void CRKThesHierWnd::OnSize(UINT /*nType*/, int /*cx*/, int /*cy*/) { UpdateScrollBars(); }
 
 BOOL CRKThesHierWnd::OnEraseBkgnd(CDC*) { return TRUE; }
 
@@ -182,82 +583,12 @@ void CRKThesHierWnd::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
-  const COLORREF back = container ? container->GetPalette().crControlBackground : RGB(255, 255, 255);
-  const COLORREF text = container ? container->GetPalette().crControlText : RGB(0, 0, 0);
-  const COLORREF selectedBack = container ? container->GetPalette().crBackgroundSelected : RGB(0, 0, 128);
-  const COLORREF selectedText = container ? container->GetPalette().crHighlight : RGB(255, 255, 255);
-  dc.FillSolidRect(&client, back);
-  const std::vector<SRow> rows = Rows();
-  for (int k = m_nTopRow; k < static_cast<int>(rows.size()); ++k) {
-    const SRow& row = rows[static_cast<size_t>(k)];
-    const CRect line = RowRect(k);
-    if (line.top >= client.bottom) break;
-    const CRect check = CheckRect(row, k);
-    const bool selected = row.strID == m_strSelected;
-    CRect label(check.right + 4, line.top, line.right - 2, line.bottom);
-    if (selected) dc.FillSolidRect(&label, selectedBack);
-    const COLORREF ink = selected ? selectedText : text;
-    if (row.bChildren) {
-      const CRect box = BoxRect(row, k);
-      dc.Draw3dRect(&box, text, text);
-      const int midY = box.top + box.Height() / 2, midX = box.left + box.Width() / 2;
-      dc.FillSolidRect(CRect(box.left + 2, midY, box.right - 2, midY + 1), text);
-      if (!row.bExpanded) dc.FillSolidRect(CRect(midX, box.top + 2, midX + 1, box.bottom - 2), text);
-    }
-    dc.FillSolidRect(&check, back);
-    dc.Draw3dRect(&check, text, text);
-    CRect inner = check;
-    inner.DeflateRect(3, 3);
-    if (row.nMark == SKeyword::eMarkAll)
-      dc.FillSolidRect(&inner, text);
-    else if (row.nMark == SKeyword::eMarkSome)
-      dc.FillSolidRect(CRect(inner.left, inner.top + inner.Height() / 2, inner.right, inner.bottom), text);
-    CRKPaintManager::Instance().DrawTextW(&dc, CRKPaintManager::FontNormal, CRect(label.left + 2, label.top, label.right, label.bottom),
-                                          row.strText, ink,
-                                          DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-  }
-}
-
-void CRKThesHierWnd::OnLButtonDown(UINT /*nFlags*/, CPoint point) {
-  const std::vector<SRow> rows = Rows();
-  const int index = point.y / kRowHeight + m_nTopRow;
-  if (index < 0 || index >= static_cast<int>(rows.size())) return;
-  const SRow& row = rows[static_cast<size_t>(index)];
-  if (row.bChildren && BoxRect(row, index).PtInRect(point)) {
-    Expand(row.strID, !row.bExpanded);
-    return;
-  }
-  const CRect check = CheckRect(row, index);
-  if (check.PtInRect(point)) {
-    const CRKControlContainerWnd* container = m_pOwner ? m_pOwner->GetContainer() : nullptr;
-    VXThesaurus* thesaurus = Thesaurus();
-    VXThesaurus::SElement* element = nullptr;
-    const CString path = ElemPath(row.strID);
-    if (!m_pOwner || !thesaurus || !thesaurus->GetElem(row.strID, element) || path.IsEmpty() ||
-        (container && container->IsReadOnly())) {
-      ::MessageBeep(MB_OK);
-      return;
-    }
-    if (row.nMark == SKeyword::eMarkAll)
-      m_pOwner->RemoveKeyword(path);
-    else
-      m_pOwner->AddKeywords(path, true, element);
-    return;
-  }
-  if (point.x >= check.right) {
-    m_strSelected = row.strID;
-    Invalidate(FALSE);
-  }
-}
-
-BOOL CRKThesHierWnd::OnMouseWheel(UINT /*nFlags*/, short zDelta, CPoint /*pt*/) {
-  const int rows = static_cast<int>(Rows().size());
-  const int notches = zDelta / WHEEL_DELTA;
-  const int top = std::clamp(m_nTopRow - notches * 3, 0, std::max(0, rows - 1));
-  if (top != m_nTopRow) {
-    m_nTopRow = top;
-    Invalidate(FALSE);
-  }
-  return TRUE;
+  const CRKControlContainerWnd* container = GetContainer();
+  dc.FillSolidRect(&client, container ? container->GetPalette().crBackground : RGB(255, 255, 255));
+  if (!m_panels.empty()) return;
+  CRKResManager* resources = CRKResManager::Instance();
+  CRKPaintManager::Instance().DrawTextW(&dc, CRKPaintManager::FontNormal, client,
+                                        resources ? resources->GetString(kThesHierEmptyText) : CString(),
+                                        container ? container->GetPalette().crTextDimmed : RGB(128, 128, 128),
+                                        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }

@@ -1,96 +1,180 @@
 #pragma once
-// CRKThesHierWnd: the keyword hierarchy of the thesaurus in the keywords
-// window, drawn as a tree of the entry "VKW": one row per shown element,
-// indented by its level, with a box that expands or collapses an element
-// with children, a check box that shows whether the chosen files carry the
-// element's keyword (checked: all, half filled: some, empty: none or
-// marked for removal) and the element's name in the container's language
-// (a grouping level in brackets). A click on the box expands or
-// collapses, a click on the check box assigns the keyword to the chosen
-// files or removes it (a beep in a read-only container), a click on the
-// name selects the element.
+// CRKThesHierWnd: the keyword hierarchy of the thesaurus (entry "VKW") in
+// the keywords window, as a row of list panels side by side, one per level
+// of the hierarchy: the first lists the top elements, and selecting an
+// element in a panel fills the next panel with its children. Each entry has
+// a check box that shows whether the chosen files carry the element's
+// keyword (checked: all, indeterminate: some, empty: none or marked for
+// removal); a changed check assigns the keyword to the chosen files or
+// removes it (a beep in a read-only container). Below the panels lies a
+// filter edit: half a second after typing stops, an element whose name
+// holds the text, the only one, is opened in the panels. The row scrolls
+// sideways with its scroll bar and the wheel. The panels' selections and
+// top rows are kept over rebuilds and stored in the settings store per
+// workspace and pane when the picker goes.
 //
 // User-interface thread only; a child of the keywords window, which owns
-// it. The element ids are the thesaurus's; a selection of an element the
-// thesaurus no longer has is refused, and the rows are read from the
-// thesaurus on every paint and click, so a changed thesaurus never leaves
-// a row pointing at an element that went. The current keywords are looked
-// up in the thesaurus when they are given and after an application event.
-#include <map>
-#include <set>
+// it. A panel keeps copies of the elements it lists; every entry maps to
+// its element through its item data. The thesaurus is read again on every
+// rebuild (500 ms after a thesaurus event), so a deleted element's entry
+// goes with the next rebuild and its stored selection falls back to the
+// saved index.
+#include <memory>
 #include <vector>
 
+#include "engine/metabase/VXThesaurus.h"
+#include "src/app/mdpanel/RKControlCheckListBox.h"
+#include "ui/AfxCtrls.h"
 #include "ui/AfxWin.h"
 
 class CRKControlKeywordsWnd;
-class VXThesaurus;
+class CRKControlContainerWnd;
+class CRKThesHierWnd;
 struct SAppEvent;
+
+// One level's panel: the element check list filling it.
+class CRKThesHierWndPanel : public CWnd {
+ public:
+  static constexpr UINT kIDList = 100;
+  static constexpr int kInitialWidth = 200;
+
+  CRKThesHierWndPanel(CRKThesHierWnd* pPicker, int nLevel);
+  ~CRKThesHierWndPanel() override;
+  BOOL Create(const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+  // The elements listed (those with a name in the container's language),
+  // the checks set and the width made to fit the widest entry.
+  void SetElements(const std::vector<VXThesaurus::SElement>& elements);
+  const std::vector<VXThesaurus::SElement>& GetElements() const { return m_elements; }
+  void UpdateChecks();
+  // Selects the entry of the element (entry 0 when it is not listed,
+  // unless only if found), two entries shown above it; with notify the
+  // picker hears of the new selection. True when the element is listed.
+  bool SelectById(const CString& strElemID, bool bNotify, bool bOnlyIfFound);
+  // The selected entry's element; false without a selection.
+  bool GetSelectedElem(CString& strElemID) const;
+  // The element of the list entry, null for none.
+  const VXThesaurus::SElement* ElementOf(int nEntry) const;
+  CRKControlCheckListBox& GetList() { return m_list; }
+  int GetLevel() const { return m_nLevel; }
+  int GetWidth() const { return m_nWidth; }
+  int GetPosition() const { return m_nPosition; }
+  void SetPosition(int nPosition) { m_nPosition = nPosition; }
+
+ protected:
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  void OnSize(UINT nType, int cx, int cy);
+  void OnSetFocus(CWnd* pOldWnd);
+  BOOL OnEraseBkgnd(CDC* pDC);
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CRKThesHierWnd* m_pPicker;
+  CRKControlCheckListBox m_list;
+  std::vector<VXThesaurus::SElement> m_elements;
+  int m_nLevel;
+  int m_nWidth = kInitialWidth;
+  int m_nPosition = 0;
+};
 
 class CRKThesHierWnd : public CWnd {
  public:
-  // A keyword marked in the tree.
+  // A keyword of the chosen files.
   struct SKeyword {
     enum : int { eMarkRemoved = 0, eMarkAll = 1, eMarkSome = 2 };
     CString strText;
     bool bPartial = false;
     DWORD nReserved = 0;
     int nMark = eMarkAll;
+    // The element the keyword stands for, found by SetKeywords.
+    CString strElemID;
   };
-  // One shown row of the tree.
-  struct SRow {
-    CString strID;
-    CString strText;
-    int nLevel = 0;
-    bool bChildren = false;
-    bool bExpanded = false;
-    // SKeyword's mark of the element's keyword; -1 when the files lack it.
-    int nMark = -1;
+  // One panel's state kept over rebuilds and stored.
+  struct SPanelState {
+    CString strElemID;
+    int nTop = 0;
+    int nCount = 0;
+    int nSelected = 0;
+    bool bFocus = false;
   };
-  static constexpr int kRowHeight = 18, kIndent = 16, kBoxSize = 9, kCheckSize = 12;
+  // What a panel tells the picker.
+  enum ENotify : int { eNotifySelChange = 0, eNotifyCheckChange = 1, eNotifyWheel = 9 };
+  enum : UINT_PTR { eTimerRebuild = 1, eTimerFilter = 4 };
+  static constexpr UINT kRebuildDelay = 500, kFilterDelay = 500;
+  static constexpr int kPanelGap = 4, kMargin = 4;
+  static constexpr UINT kIDFilter = 400, kIDFirstPanel = 500;
+  static constexpr WORD kStateVersion = 1;
+  static constexpr const char16_t* kStateSuffix = u"filewnd.mdpanel.thw";
 
-  explicit CRKThesHierWnd(CRKControlKeywordsWnd* pOwner) : m_pOwner(pOwner) {}
+  explicit CRKThesHierWnd(CRKControlKeywordsWnd* pOwner);
+  ~CRKThesHierWnd() override;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
+  // One panel per level of the keywords' entry, their states kept (read
+  // from the settings store the first time).
+  void BuildPanels();
+  // The keywords of the chosen files; those found in the thesaurus (not as
+  // a synonym) check their elements.
   void SetKeywords(const std::vector<SKeyword>& keywords);
   const std::vector<SKeyword>& GetKeywords() const { return m_keywords; }
-  // Selects the element, expands its parents and scrolls it into view;
-  // false when the thesaurus lacks it.
-  bool SelectElem(const CString& strElemID, int nReserved);
-  // The selected element's id; false when none is selected.
+  // Opens the panels along the element's path, selects it there and
+  // scrolls it into view; false when the thesaurus lacks it.
+  bool SelectElem(const CString& strElemID, int nFocus);
+  // The element selected in the deepest panel with a selection.
   bool GetSelectedElem(CString& strElemID) const;
   void OnAppEvent(const SAppEvent& event);
 
-  // The rows shown now, top to bottom (the scrolled-off ones too).
-  std::vector<SRow> Rows() const;
-  // Where a row's parts lie in client coordinates (row index in Rows()).
-  CRect RowRect(int nRow) const;
-  CRect BoxRect(const SRow& row, int nRow) const;
-  CRect CheckRect(const SRow& row, int nRow) const;
-  void Expand(const CString& strElemID, bool bExpand);
-  bool IsExpanded(const CString& strElemID) const { return m_expanded.count(strElemID) != 0; }
-  // The first row shown at the top.
-  int GetTopRow() const { return m_nTopRow; }
+  int GetPanelCount() const { return static_cast<int>(m_panels.size()); }
+  CRKThesHierWndPanel* GetPanel(int nLevel) const { return m_panels[static_cast<size_t>(nLevel)].get(); }
+  CEdit& GetFilterEdit() { return m_filter; }
+  int GetScrollPosition() const { return m_nScroll; }
+  int GetFilterHeight() const { return m_nFilterHeight; }
+  // The check a keyword gives its element: 1 all, 2 some, 0 none.
+  int CheckOf(const CString& strElemID) const;
+  bool AnyPartial() const;
+  bool IsReadOnly() const;
+  CString Language() const;
+  const CRKControlContainerWnd* GetContainer() const;
+  // A panel's notice (ENotify).
+  void OnPanelNotify(int nCode, CRKThesHierWndPanel* pPanel, int nEntry, int nCheck, int nDelta);
+  // The settings key of the stored state.
+  CString StateKey() const;
 
  protected:
+  int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  void OnDestroy();
   BOOL OnEraseBkgnd(CDC* pDC);
   void OnPaint();
-  void OnLButtonDown(UINT nFlags, CPoint point);
-  // Three rows a notch, never past the first or the last row.
-  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  void OnSize(UINT nType, int cx, int cy);
+  void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  void OnTimer(UINT_PTR nIDEvent);
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   DECLARE_MESSAGE_MAP()
 
  private:
   VXThesaurus* Thesaurus() const;
-  // The keyword path of the element as the files store it.
-  CString ElemPath(const CString& strElemID) const;
-  // The marks by element id, made again from the current keywords: each
-  // looked up once, not on every paint.
-  void UpdateMarks();
+  std::vector<SPanelState> SavePanelStates() const;
+  void RestorePanelStates(const std::vector<SPanelState>& states);
+  void StoreState();
+  bool LoadState(std::vector<SPanelState>& states) const;
+  void UpdateScrollBars();
+  void MovePanels();
+  void ScrollTo(int nPosition);
+  // Clears the panels after the level.
+  void ClearPanelsAfter(int nLevel);
+  // Opens the one element whose name holds the filter text.
+  void Search();
 
   CRKControlKeywordsWnd* m_pOwner;
+  std::vector<std::unique_ptr<CRKThesHierWndPanel>> m_panels;
+  CEdit m_filter;
+  int m_nFilterHeight = 24;
+  int m_nScroll = 0;
+  int m_nTotal = 0;
   std::vector<SKeyword> m_keywords;
-  std::map<CString, int> m_marks;
-  CString m_strSelected;
-  std::set<CString> m_expanded;
-  int m_nTopRow = 0;
+  std::vector<SPanelState> m_states;
+  CString m_strPendingElem;
+  bool m_bLoadStatePending = true;
 };

@@ -1,10 +1,12 @@
 // Update handlers: CCmdUI on menu items and on windows, the call of an
 // update handler from the command routing, a window's children updated
-// (UpdateDialogControls) and the idle update of the thread's windows.
+// (UpdateDialogControls), a pop-up menu's items through a target
+// (AfxUpdateMenuItems) and the idle update of the thread's windows.
 #include <bit>
 
 #include "ui/AfxWin.h"
 #include "ui/Dialogs.h"
+#include "ui/MenuCmdUI.h"
 #include "win32/WinThread.h"
 
 namespace {
@@ -88,5 +90,25 @@ void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
     if (!state.m_pOther) continue;
     state.m_nID = static_cast<UINT>(state.m_pOther->GetDlgCtrlID());
     state.DoUpdate(pTarget, bDisableIfNoHndler && CmdUIDisablesWithoutHandler(child));
+  }
+}
+
+void AfxUpdateMenuItems(HMENU hMenu, CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
+  CCmdUI state;
+  state.m_pMenu = CMenu::FromHandle(hMenu);
+  if (!state.m_pMenu || !pTarget) return;
+  state.m_nIndexMax = static_cast<UINT>(::GetMenuItemCount(hMenu));
+  for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+    state.m_nID = ::GetMenuItemID(hMenu, static_cast<int>(state.m_nIndex));
+    // Separators (0) and pop-ups (-1) have no command of their own.
+    if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1)) continue;
+    // System commands are never disabled for want of a handler.
+    state.DoUpdate(pTarget, bDisableIfNoHndler && state.m_nID < 0xF000);
+    // A handler may have taken items out.
+    const UINT count = static_cast<UINT>(::GetMenuItemCount(hMenu));
+    if (count < state.m_nIndexMax) {
+      state.m_nIndex -= state.m_nIndexMax - count;
+      state.m_nIndexMax = count;
+    }
   }
 }

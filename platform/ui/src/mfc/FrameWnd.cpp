@@ -4,6 +4,7 @@
 #include "ui/AfxRes.h"
 #include "ui/AfxView.h"
 #include "ui/AfxWin.h"
+#include "ui/MenuCmdUI.h"
 #include "win32/WinApp.h"
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
@@ -93,23 +94,7 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CFrameWnd::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam) {
   if (HIWORD(lParam)) return Default();  // the window menu's
-  const auto hMenu = reinterpret_cast<HMENU>(wParam);
-  CCmdUI state;
-  state.m_pMenu = CMenu::FromHandle(hMenu);
-  if (!state.m_pMenu) return 0;
-  state.m_nIndexMax = static_cast<UINT>(::GetMenuItemCount(hMenu));
-  for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
-    state.m_nID = ::GetMenuItemID(hMenu, static_cast<int>(state.m_nIndex));
-    // Separators (0) and pop-ups (-1) have no command of their own.
-    if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1)) continue;
-    state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
-    // A handler may have taken items out.
-    const UINT count = static_cast<UINT>(::GetMenuItemCount(hMenu));
-    if (count < state.m_nIndexMax) {
-      state.m_nIndex -= state.m_nIndexMax - count;
-      state.m_nIndexMax = count;
-    }
-  }
+  AfxUpdateMenuItems(reinterpret_cast<HMENU>(wParam), this, m_bAutoMenuEnable);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 // the first handler in the order view, frame, application (a command range
 // with its id); update handlers of a pop-up's items at WM_INITMENUPOPUP
 // (disabled, checked, renamed, routed on, disabled for want of a handler),
+// and a window's own pop-up updated through that window's handlers alone,
 // a command its update handler disables not running, the children of a
 // window updated through UpdateDialogControls with and without disabling
 // buttons that have no handler, the status help of the item under the
@@ -18,6 +19,7 @@
 #include "ui/AfxView.h"
 #include "ui/AfxWin.h"
 #include "ui/Dialogs.h"
+#include "ui/MenuCmdUI.h"
 #include "ui/WinCtrls.h"
 #include "win32/WinApp.h"
 
@@ -227,6 +229,18 @@ TEST(CommandRouting, APopupsItemsAreUpdatedByTheirHandlersAsItOpens) {
     EXPECT_EQ(GetMenuItemID(menu, 3), kRouteAppOnly) << "the renamed item keeps its command";
   }
   EXPECT_EQ(GetMenuItemCount(menu), 7);
+  // A window that is no frame updates its own pop-up through its handlers
+  // alone: the view disables 1001; the frame's 1003 and 1005 are handled by
+  // nobody there.
+  g_routingViewLocked = true;
+  for (const BOOL disable : {TRUE, FALSE}) {
+    for (int i = 0; i < 5; ++i) ModifyMenuW(menu, i, MF_BYPOSITION | MF_STRING, GetMenuItemID(menu, i), u"Item");
+    AfxUpdateMenuItems(menu, s.view, disable);
+    const UINT unhandled = disable ? MF_GRAYED : 0;
+    EXPECT_EQ(GetMenuState(menu, 0, MF_BYPOSITION), static_cast<UINT>(MF_GRAYED)) << disable;
+    EXPECT_EQ(GetMenuState(menu, 2, MF_BYPOSITION), unhandled) << disable;
+    EXPECT_EQ(GetMenuState(menu, 4, MF_BYPOSITION), unhandled) << disable;
+  }
   DestroyMenu(menu);
 }
 

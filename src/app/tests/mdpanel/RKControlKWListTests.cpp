@@ -3,11 +3,18 @@
 // lists filled by their workers (only the run started last counts, a list
 // without a focused file suggests nothing), the tab image of a filtered
 // list from the resource strip (its pixels), and the caption menu's
-// commands.
+// commands; the Recent list's order; category events that refresh the
+// lists only for keyword categories; a keyword's menu on a right click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "base/VXEvent.h"
+#include "engine/catalog/RKGroup5.h"
+#include "engine/core/RKEngine5.h"
+#include "engine/metabase/VXThesaurus.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/mdpanel/RKControlKWList.h"
 #include "src/app/mdpanel/RKControlKWListDelegates.h"
 #include "src/app/mdpanel/RKControlKeywords.h"
@@ -31,18 +38,30 @@ void ListsResources(testsupport::ResourceFile& file) {
                                                                              {"ID_MDCONTAINER_PANEL_KW_CLEAR", 45900},
                                                                              {"ID_MDCONTAINER_PANEL_KW_HIST_RESET", 45901},
                                                                              {"ID_MDCONTAINER_PANEL_KW_SORT", 45902},
-                                                                             {"IDB_MARKUP_MIN", 51}}));
+                                                                             {"IDB_MARKUP_MIN", 51},
+                                                                             {"ID_MENU_MDCONTAINER_PANEL_KW_FAVLIST", 40127},
+                                                                             {"ID_MDCONTAINER_PANEL_KW_FAVADD", 45903},
+                                                                             {"ID_MDCONTAINER_PANEL_KW_FAVDEL", 45904},
+                                                                             {"ID_MDCONTAINER_PANEL_KW_FAVASSIGN", 45905},
+                                                                             {"ID_MDCONTAINER_PANEL_KW_SHOWINTHESAURUS", 45906}}));
   std::string commands = file.Section("command_table");
   const size_t end = commands.rfind("</command_group>");
   const std::string mine = "<cmd resid=\"ID_MDCONTAINER_PANEL_KW_CLEAR\"><c xml:lang=\"x-default\">Remove &amp;All</c></cmd>"
                            "<cmd resid=\"ID_MDCONTAINER_PANEL_KW_HIST_RESET\"><c xml:lang=\"x-default\">&amp;Clear Recent</c></cmd>"
-                           "<cmd resid=\"ID_MDCONTAINER_PANEL_KW_SORT\"><c xml:lang=\"x-default\">&amp;Sort</c></cmd>";
+                           "<cmd resid=\"ID_MDCONTAINER_PANEL_KW_SORT\"><c xml:lang=\"x-default\">&amp;Sort</c></cmd>"
+                           "<cmd resid=\"ID_MDCONTAINER_PANEL_KW_FAVADD\"><c xml:lang=\"x-default\">Add to &amp;Favourites</c></cmd>"
+                           "<cmd resid=\"ID_MDCONTAINER_PANEL_KW_FAVDEL\"><c xml:lang=\"x-default\">&amp;Remove</c></cmd>"
+                           "<cmd resid=\"ID_MDCONTAINER_PANEL_KW_FAVASSIGN\"><c xml:lang=\"x-default\">&amp;Assign</c></cmd>"
+                           "<cmd resid=\"ID_MDCONTAINER_PANEL_KW_SHOWINTHESAURUS\"><c xml:lang=\"x-default\">&amp;Show</c></cmd>";
   file.Set("command_table", end == std::string::npos ? "<command_group>" + mine + "</command_group>"
                                                      : commands.insert(end, mine));
   file.Set("menu_table", file.Section("menu_table") +
                              "<menu resid=\"ID_MENU_MDCONTAINER_PANEL_KW_CONTEXT\"><name><n xml:lang=\"x-default\">Keywords</n>"
                              "</name><item>ID_MDCONTAINER_PANEL_KW_CLEAR</item><separator/>"
-                             "<item>ID_MDCONTAINER_PANEL_KW_HIST_RESET</item><item>ID_MDCONTAINER_PANEL_KW_SORT</item></menu>");
+                             "<item>ID_MDCONTAINER_PANEL_KW_HIST_RESET</item><item>ID_MDCONTAINER_PANEL_KW_SORT</item></menu>"
+                             "<menu resid=\"ID_MENU_MDCONTAINER_PANEL_KW_FAVLIST\"><name><n xml:lang=\"x-default\">Keyword</n>"
+                             "</name><item>ID_MDCONTAINER_PANEL_KW_FAVASSIGN</item><item>ID_MDCONTAINER_PANEL_KW_SHOWINTHESAURUS</item>"
+                             "<item>ID_MDCONTAINER_PANEL_KW_FAVADD</item><item>ID_MDCONTAINER_PANEL_KW_FAVDEL</item></menu>");
   file.Set("bitmap_table", file.Section("bitmap_table") +
                                "<bitmap resid=\"IDB_MARKUP_MIN\" itemwidth=\"16\"><bm xml:lang=\"x-default\">min.png</bm></bitmap>");
   file.pictures.emplace_back("min.png", testsupport::ResourceStripPng(kListsStripPictures, 16));
@@ -180,4 +199,156 @@ TEST(KeywordLists, FilteredTabsShowTheStripImageAndTheCaptionMenuRunsItsCommands
     return kept.empty();
   });
   EXPECT_EQ(rig.Panel()->GetKeywords()->GetEditState(), CRKControlBase::eEditChanged);
+}
+
+// The Recent list shows the ten newest keywords in their order, then the
+// whole history alphabetically.
+TEST(KeywordLists, RecentShowsTheTenNewestThenAllAlphabetically) {
+  if (!testsupport::InFreshProcess()) return;
+  ListsRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.Panel(), nullptr);
+  CRKControlKWList& recent = *rig.Wnd().GetList(CRKControlKWList::eRecent);
+  const auto items = [](std::initializer_list<const char16_t*> texts) {
+    std::vector<VXThesaurus::SHistoryItem> out;
+    int order = 0;
+    for (const char16_t* text : texts) out.emplace_back(VXLangString(CString(), text), 0, order++);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::vector<VXThesaurus::SHistoryItem> given;
+    containertest::Strings shown;
+  };
+  const Case cases[] = {
+      {"three items: the newest three, then the same three sorted", items({u"Sea", u"Boat", u"Kite"}),
+       {"Sea", "Boat", "Kite", "Boat", "Kite", "Sea"}},
+      {"twelve items: only ten come first",
+       items({u"l", u"k", u"j", u"i", u"h", u"g", u"f", u"e", u"d", u"c", u"b", u"a"}),
+       {"l", "k", "j", "i", "h", "g", "f", "e", "d", "c", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}},
+      {"an empty history", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recent.SetItems(c.given);
+    EXPECT_EQ(ListsShown(recent), c.shown);
+  }
+}
+
+// Added or changed categories refresh the shown lists only when they stand
+// for keywords (a keyword root or child); values set refresh Top and
+// Suggestions.
+TEST(KeywordLists, CategoryEventsRefreshTheListsOnlyForKeywordCategories) {
+  if (!testsupport::InFreshProcess()) return;
+  ListsRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.Panel(), nullptr);
+  CRKControlKeywordsWnd& wnd = rig.Wnd();
+  CRKEngine5& engine = rig.program.Engine();
+  const auto category = [&](const char16_t* name, DWORD flags) {
+    CRKGroup5 group;
+    group.Name() = name;
+    group.Flags() = flags;
+    EXPECT_EQ(engine.AddGroup(&group, false), 10001u);
+    return group.Oid();
+  };
+  const UINT root = category(u"Keywords", CRKGroup5::eFlagKeywordRoot);
+  const UINT child = category(u"Sea", CRKGroup5::eFlagKeywordChild);
+  const UINT plain = category(u"Holidays", 0);
+  struct Case {
+    const char* what;
+    UINT code;
+    UINT group;
+    int list;
+    bool armed;
+  };
+  const Case cases[] = {
+      {"a keyword root added, Top", 500, root, CRKControlKWList::eTop, true},
+      {"a keyword child changed, Suggestions", 501, child, CRKControlKWList::eSuggestions, true},
+      {"a keyword child changed, Recent", 501, child, CRKControlKWList::eRecent, true},
+      {"a keyword root changed, Favourites", 501, root, CRKControlKWList::eFavorites, true},
+      {"a plain category, Top", 500, plain, CRKControlKWList::eTop, false},
+      {"a plain category, Recent", 501, plain, CRKControlKWList::eRecent, false},
+      {"a category that is gone, Suggestions", 501, 999999, CRKControlKWList::eSuggestions, false},
+      {"values set, Top", 600, 0, CRKControlKWList::eTop, true},
+      {"values deleted, Recent", 601, 0, CRKControlKWList::eRecent, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CRKControlKWList& list = *wnd.GetList(c.list);
+    wnd.GetTab().SetCurSel(c.list);
+    ASSERT_TRUE(list.IsActive());
+    ASSERT_TRUE(ListsDone(list));
+    VXEvent engineEvent(SEventID{10000, c.code}, c.group, 0, nullptr, nullptr, nullptr, 0, 0);
+    list.OnAppEvent(SAppEvent(15, nullptr, 0, 0, nullptr, nullptr, &engineEvent));
+    EXPECT_EQ(list.IsRefreshArmedForTesting(), c.armed);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !list.IsRefreshArmedForTesting(); }));
+    ASSERT_TRUE(ListsDone(list));
+  }
+  // A hidden list waits for its next showing.
+  CRKControlKWList& top = *wnd.GetList(CRKControlKWList::eTop);
+  ASSERT_FALSE(top.IsActive());
+  VXEvent engineEvent(SEventID{10000, 500}, root, 0, nullptr, nullptr, nullptr, 0, 0);
+  top.OnAppEvent(SAppEvent(15, nullptr, 0, 0, nullptr, nullptr, &engineEvent));
+  EXPECT_FALSE(top.IsRefreshArmedForTesting());
+}
+
+// A right click on a keyword opens its menu: assigning adds it to the chosen
+// files, the favourites list offers removing instead of adding, and the
+// removal leaves the keyword history.
+TEST(KeywordLists, AKeywordsMenuAssignsAndRemovesAFavourite) {
+  if (!testsupport::InFreshProcess()) return;
+  ListsRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.Panel(), nullptr);
+  VXThesaurus thesaurus(&rig.program.Engine());
+  rig.container->SetThesaurus(&thesaurus);
+  CRKControlKeywordsWnd& wnd = rig.Wnd();
+  VXThesaurus::SHistory history;
+  ASSERT_TRUE(thesaurus.GetHistory(VXThesaurus::VIRTUAL_KEYWORDS, history, CString(), true));
+  for (const char16_t* text : {u"Kite", u"Boat"})
+    history.AddFavorite(VXThesaurus::SHistoryItem(VXLangString(CString(), text), 0, 0));
+  thesaurus.SetHistory(history);
+
+  const auto rightClick = [](CRKControlKWList& list, int row, UINT command) {
+    plat::ui::PopupMenuAnswerForTesting answer(command);
+    const LPARAM at = MAKELPARAM(10, 1 + row * CRKControlKWList::kRowHeight + CRKControlKWList::kRowHeight / 2);
+    list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at);
+    list.SendMessage(WM_RBUTTONUP, 0, at);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !answer.Shown().empty(); })) << "the menu opened";
+    std::vector<std::string> texts;
+    for (const auto& entry : answer.Shown().empty() ? std::vector<plat::ui::MenuEntryForTesting>() : answer.Shown()[0])
+      texts.push_back(plat::ToUtf8(entry.text) + (entry.enabled ? "" : " (off)"));
+    return texts;
+  };
+  CRKControlKWList& recent = *wnd.GetList(CRKControlKWList::eRecent);
+  recent.SetItems({VXThesaurus::SHistoryItem(VXLangString(CString(), u"Boat"), 0, 0)});
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(rightClick(recent, 0, CRKControlKWList::kCmdFavAssign),
+            (Texts{"&Assign", "&Show", "Add to &Favourites", "&Remove (off)"}));
+  EXPECT_EQ(plat::ToUtf8(recent.GetClickedKeyword().GetString()), "Boat");
+  std::vector<CString> kept;
+  EXPECT_TRUE(testsupport::PumpUntil([&] {
+    wnd.GetKeywords(kept);
+    return std::find(kept.begin(), kept.end(), CString(u"Boat")) != kept.end();
+  })) << "the keyword went to the chosen files";
+
+  CRKControlKWList& favourites = *wnd.GetList(CRKControlKWList::eFavorites);
+  favourites.SetItems(history.Items[VXThesaurus::SHistory::eItemFavorite]);
+  ASSERT_EQ(ListsShown(favourites), (containertest::Strings{"Boat", "Kite"}));
+  EXPECT_EQ(rightClick(favourites, 0, CRKControlKWList::kCmdFavDel), (Texts{"&Assign", "&Show", "&Remove"}));
+  const auto favouriteTexts = [&] {
+    containertest::Strings out;
+    VXThesaurus::SHistory now;
+    if (thesaurus.GetHistory(VXThesaurus::VIRTUAL_KEYWORDS, now, CString(), false))
+      for (const auto& item : now.Items[VXThesaurus::SHistory::eItemFavorite])
+        out.push_back(plat::ToUtf8(item.Keyword.Value().GetString()));
+    return out;
+  };
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return favouriteTexts() == containertest::Strings{"Kite"}; }));
+
+  // Below the last row there is no keyword for a menu.
+  recent.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(10, 1 + 20 * CRKControlKWList::kRowHeight));
+  EXPECT_TRUE(recent.GetClickedKeyword().IsEmpty());
+  rig.container->SetThesaurus(nullptr);
 }

@@ -3,12 +3,14 @@
 // with two files, of an image whose counts are all 0, by mode (its pixels),
 // and after a file whose image cannot be had; the rating shown clamped and
 // as none when the files differ; a rating written only after its row was
-// used, and a label left alone not written; the state icons' notice.
+// used, and a label left alone not written; the swatch under the mouse
+// lifted and lightened; the state icons' notice.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "engine/core/RKEngine5.h"
+#include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "src/app/application/AppEvent.h"
 #include "src/app/mdpanel/RKControlIcons.h"
@@ -264,6 +266,27 @@ TEST(ControlPanelSpecial, SectionsShowAndWriteWhatTheirRowsHold) {
            EXPECT_FALSE(mdpaneltest::Near(grab.At(red.left - 2, red.top - 2), frame)) << "Red is not the label";
            EXPECT_TRUE(mdpaneltest::Near(grab.At(unmapped.left - 2, unmapped.top - 2), frame))
                << "a label the database lacks frames the unmapped item";
+         }
+         {
+           // The swatch under the mouse lifts by a pixel, lightened; leaving the panel puts it back.
+           const CRect red = label.CellRect(0);
+           const CPoint mid = red.CenterPoint();
+           const COLORREF edge = grabbed("red-cold.png").At(red.left - 1, mid.y);
+           rli.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(mid.x, mid.y));
+           EXPECT_EQ(label.GetHotItem(), 0);
+           {
+             const mdpaneltest::Grab grab = grabbed("red-hot.png");
+             EXPECT_TRUE(mdpaneltest::Near(grab.At(mid.x, mid.y), CRKPaintManager::LightenColor(RGB(250, 0, 0), 32)));
+             EXPECT_FALSE(mdpaneltest::Near(grab.At(red.left - 1, mid.y), edge)) << "the swatch moved left";
+           }
+           const CRect blue = label.CellRect(1);
+           rli.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(blue.CenterPoint().x, blue.CenterPoint().y));
+           EXPECT_EQ(label.GetHotItem(), 1);
+           EXPECT_TRUE(mdpaneltest::Near(grabbed("red-cold-again.png").At(mid.x, mid.y), RGB(250, 0, 0)));
+           rli.SendMessage(WM_MOUSELEAVE, 0, 0);
+           EXPECT_EQ(label.GetHotItem(), -1);
+           EXPECT_TRUE(mdpaneltest::Near(grabbed("blue-cold.png").At(blue.CenterPoint().x, blue.CenterPoint().y),
+                                         RGB(0, 0, 250)));
          }
          const auto click = [&](int item) {
            const LPARAM at = MAKELPARAM(label.CellRect(item).CenterPoint().x, label.CellRect(item).bottom - 2);

@@ -1,13 +1,13 @@
 // The thesaurus picker of the keywords section over a real catalogue and
-// thesaurus, on the offscreen platform: its tree rows, expanded and
-// collapsed by clicks on the boxes; check marks of the chosen files'
-// keywords, on all or some of the files (their pixels), that a click
-// assigns or removes; the selection by click and by showing an element,
-// whose parents open; the wheel's rows; a selection of an element that
-// went.
+// thesaurus, on the offscreen platform: its panels per level, filled by
+// clicks; check marks of the chosen files' keywords on all or some of the
+// files that clicks on the boxes change; showing an element; the wheel; a
+// rebuild after a thesaurus change; the stored panel state; the filter.
 #include <gtest/gtest.h>
 
+#include "base/VXEvent.h"
 #include "engine/metabase/VXThesaurus.h"
+#include "src/app/application/AppEvent.h"
 #include "src/app/mdpanel/RKControlKWCurrent.h"
 #include "src/app/mdpanel/RKControlKeywords.h"
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
@@ -38,132 +38,229 @@ bool HierThesaurus(VXThesaurus& thesaurus, const CString& language) {
   return thesaurus.AddEntry(entry) == VXThesaurus::Ok;
 }
 
-// "id:mark" per row, "+" / "-" for an expanded / collapsed element with children.
-std::vector<std::string> HierRows(const CRKThesHierWnd& picker) {
+// "text:check" per entry of a panel's list.
+std::vector<std::string> HierEntries(CRKThesHierWnd& picker, int level) {
   std::vector<std::string> out;
-  for (const CRKThesHierWnd::SRow& row : picker.Rows())
-    out.push_back(std::string(static_cast<size_t>(row.nLevel), ' ') + plat::ToUtf8(row.strID.GetString()) +
-                  (row.bChildren ? (row.bExpanded ? "+" : "-") : "") + ":" + std::to_string(row.nMark));
+  CRKControlCheckListBox& list = picker.GetPanel(level)->GetList();
+  for (int k = 0; k < list.GetCount(); ++k) {
+    CString text;
+    list.GetText(k, text);
+    out.push_back(plat::ToUtf8(text.GetString()) + ":" + std::to_string(list.GetCheck(k)));
+  }
   return out;
 }
 
-int HierIndex(const CRKThesHierWnd& picker, const CString& id) {
-  const std::vector<CRKThesHierWnd::SRow> rows = picker.Rows();
-  for (size_t k = 0; k < rows.size(); ++k)
-    if (rows[k].strID == id) return static_cast<int>(k);
+int HierEntry(CRKThesHierWnd& picker, int level, const CString& id) {
+  CRKThesHierWndPanel& panel = *picker.GetPanel(level);
+  for (int k = 0; k < panel.GetList().GetCount(); ++k)
+    if (panel.ElementOf(k) && panel.ElementOf(k)->ID == id) return k;
   return -1;
 }
 
-void HierClick(CRKThesHierWnd& picker, CPoint at) {
-  picker.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-  picker.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+// What a click on an entry of a panel's list does as the list tells it: on
+// its check box the box goes round in the list's style (none, all, some)
+// and the panel hears of the change, on its text the entry is selected and
+// the panel hears of the selection (the toolkit's own clicks on its list
+// are the toolkit layer's tests).
+void HierClick(CRKThesHierWnd& picker, int level, const CString& id, bool onCheck) {
+  CRKThesHierWndPanel& panel = *picker.GetPanel(level);
+  CRKControlCheckListBox& list = panel.GetList();
+  const int entry = HierEntry(picker, level, id);
+  ASSERT_GE(entry, 0);
+  const LPARAM from = reinterpret_cast<LPARAM>(list.GetSafeHwnd());
+  if (onCheck) {
+    const UINT style = list.GetCheckStyle();
+    const int check = list.GetCheck(entry);
+    if (style == BS_AUTOCHECKBOX) list.SetCheck(entry, check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    if (style == BS_AUTO3STATE) list.SetCheck(entry, (check + 1) % 3);
+    panel.SendMessage(WM_COMMAND, MAKEWPARAM(CRKThesHierWndPanel::kIDList, CLBN_CHKCHANGE), from);
+  }
+  list.SetCurSel(entry);
+  panel.SendMessage(WM_COMMAND, MAKEWPARAM(CRKThesHierWndPanel::kIDList, LBN_SELCHANGE), from);
+}
+
+// A program with two files, a metadata container over them and a
+// thesaurus of its own, the keywords section's window found.
+struct HierRig {
+  HierRig() : thesaurus(&program.Engine()) {
+    if (!program.ready) return;
+    container = containertest::MakeContainer(program, 10, &program.framed.frame, false);
+    if (container) container->SetThesaurus(&thesaurus);
+  }
+  ~HierRig() {
+    if (container) container->SetThesaurus(nullptr);
+  }
+  // The section's window once the files are chosen; null when missing.
+  CRKControlKeywordsWnd* Choose() {
+    if (!container) return nullptr;
+    container->InnerSetValues({1, 2}, 1);
+    auto* panel = container->GetPanelCount() ? dynamic_cast<CRKControlPanelKW*>(container->GetPanel(0)) : nullptr;
+    return panel ? panel->GetKeywords()->GetWnd() : nullptr;
+  }
+  containertest::Program program{2};
+  VXThesaurus thesaurus;
+  std::unique_ptr<CRKControlContainerWnd> container;
+};
+
+std::string HierSelected(const CRKThesHierWnd& picker) {
+  CString id;
+  return picker.GetSelectedElem(id) ? plat::ToUtf8(id.GetString()) : "";
 }
 
 }  // namespace
 
-TEST(ThesaurusPicker, TreeRowsExpandCheckAndSelectByClicks) {
+// The picker's panels, one per level: the first lists the top elements,
+// a click on an entry fills the next with its children; the checks of the
+// chosen files' keywords (all, some, none), changed by the boxes (a beep
+// and no change in a read-only container); showing an element
+// opens its path (the selection's colours); the wheel scrolls a row wider than the window; a
+// thesaurus change rebuilds the panels keeping the selection, and a
+// deleted element's selection falls back to its saved index; the panels'
+// state outlives the window.
+TEST(ThesaurusPicker, PanelsPerLevelCheckSelectScrollAndKeepTheirState) {
   if (!testsupport::InFreshProcess()) return;
-  containertest::Program program(2);
-  ASSERT_TRUE(program.ready);
-  std::unique_ptr<CRKControlContainerWnd> container =
-      containertest::MakeContainer(program, 10, &program.framed.frame, false);
-  ASSERT_NE(container, nullptr);
-  VXThesaurus thesaurus(&program.Engine());
-  const CString language = container->GetDisplayLanguage();
-  ASSERT_TRUE(HierThesaurus(thesaurus, language));
-  container->SetThesaurus(&thesaurus);
+  HierRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  ASSERT_NE(rig.container, nullptr);
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
   // Paris on one of the two files, Rome on none.
-  containertest::Put(program.Store(), 1, containertest::kSubject, {u"Places|Paris"});
-  container->InnerSetValues({1, 2}, 1);
-  auto* panel = container->GetPanelCount() ? dynamic_cast<CRKControlPanelKW*>(container->GetPanel(0)) : nullptr;
-  ASSERT_NE(panel, nullptr);
-  CRKControlKeywordsWnd& wnd = *panel->GetKeywords()->GetWnd();
+  containertest::Put(rig.program.Store(), 1, containertest::kSubject, {u"Places|Paris"});
+  CRKControlKeywordsWnd* keywordsWnd = rig.Choose();
+  ASSERT_NE(keywordsWnd, nullptr);
+  CRKControlKeywordsWnd& wnd = *keywordsWnd;
   CRKThesHierWnd& picker = *wnd.GetPicker();
   ASSERT_NE(picker.GetSafeHwnd(), nullptr);
-  using Rows = std::vector<std::string>;
-  EXPECT_EQ(HierRows(picker), (Rows{"PLACES-:-1", "ANIMALS:-1"}));
+  // The thesaurus came after the window: its change builds the panels.
+  picker.BuildPanels();
+  using Entries = std::vector<std::string>;
+  ASSERT_EQ(picker.GetPanelCount(), 2) << "one panel per level";
+  EXPECT_EQ(HierEntries(picker, 0), (Entries{"Places \u00b7:0", "Animals :0"})) << "children marked";
+  EXPECT_TRUE(HierEntries(picker, 1).empty());
+  EXPECT_GT(picker.GetPanel(1)->GetPosition(), picker.GetPanel(0)->GetPosition());
 
-  const auto box = [&](const CString& id) {
-    const int k = HierIndex(picker, id);
-    return picker.BoxRect(picker.Rows()[static_cast<size_t>(k)], k);
-  };
-  const auto check = [&](const CString& id) {
-    const int k = HierIndex(picker, id);
-    return picker.CheckRect(picker.Rows()[static_cast<size_t>(k)], k);
-  };
-  HierClick(picker, box(u"PLACES").CenterPoint());
-  EXPECT_EQ(HierRows(picker), (Rows{"PLACES+:-1", " PARIS:2", " ROME:-1", "ANIMALS:-1"}));
+  HierClick(picker, 0, u"PLACES", false);
+  EXPECT_EQ(HierSelected(picker), "PLACES");
+  EXPECT_EQ(HierEntries(picker, 1), (Entries{"Paris :2", "Rome :0"})) << "Paris on some of the files";
+  EXPECT_EQ(picker.GetPanel(1)->GetList().GetCheckStyle(), static_cast<UINT>(BS_AUTO3STATE));
 
-  const CRKControlContainerWnd::SPalette& palette = container->GetPalette();
-  // The check box of a keyword all files carry is filled with the text colour, an empty one is not.
-  const auto inkAt = [&](const CString& id, const char* png) {
-    picker.Invalidate(FALSE);
-    picker.UpdateWindow();
-    const mdpaneltest::Grab grab(picker.GetSafeHwnd(), png);
-    const CPoint mid = check(id).CenterPoint();
-    return grab.At(mid.x, mid.y);
-  };
-  {
-    // Some of the files: the lower half of the check box is filled.
-    picker.Invalidate(FALSE);
-    picker.UpdateWindow();
-    const mdpaneltest::Grab grab(picker.GetSafeHwnd(), "paris-some.png");
-    const CRect some = check(u"PARIS");
-    EXPECT_TRUE(mdpaneltest::Near(grab.At(some.CenterPoint().x, some.bottom - 4), palette.crControlText));
-    EXPECT_TRUE(mdpaneltest::Near(grab.At(some.CenterPoint().x, some.top + 3), palette.crControlBackground));
-  }
-  EXPECT_TRUE(mdpaneltest::Near(inkAt(u"ROME", "rome-empty.png"), palette.crControlBackground));
-  // A click on a partial keyword sets it on all the files.
-  HierClick(picker, check(u"PARIS").CenterPoint());
-  EXPECT_EQ(HierRows(picker), (Rows{"PLACES+:-1", " PARIS:1", " ROME:-1", "ANIMALS:-1"}));
-  EXPECT_TRUE(mdpaneltest::Near(inkAt(u"PARIS", "paris-checked.png"), palette.crControlText));
-
-  // A click on an empty check box assigns the element's keyword, one on a full one removes it.
-  HierClick(picker, check(u"ROME").CenterPoint());
-  EXPECT_EQ(HierRows(picker), (Rows{"PLACES+:-1", " PARIS:1", " ROME:1", "ANIMALS:-1"}));
-  EXPECT_TRUE(mdpaneltest::Near(inkAt(u"ROME", "rome-checked.png"), palette.crControlText));
-  HierClick(picker, check(u"PARIS").CenterPoint());
-  EXPECT_EQ(HierRows(picker), (Rows{"PLACES+:-1", " PARIS:0", " ROME:1", "ANIMALS:-1"}));
-  EXPECT_TRUE(mdpaneltest::Near(inkAt(u"PARIS", "paris-removed.png"), palette.crControlBackground));
   std::vector<CString> kept;
-  wnd.GetKeywords(kept);
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(plat::ToUtf8(kept.front().GetString()), "Places|Rome");
+  const auto keywords = [&] {
+    wnd.GetKeywords(kept);
+    std::vector<std::string> out;
+    for (const CString& text : kept) out.push_back(plat::ToUtf8(text.GetString()));
+    return out;
+  };
+  // The box goes round: some, none (removed), all.
+  HierClick(picker, 1, u"PARIS", true);
+  EXPECT_EQ(HierEntries(picker, 1), (Entries{"Paris :0", "Rome :0"}));
+  EXPECT_TRUE(keywords().empty()) << "removed from the files";
+  HierClick(picker, 1, u"PARIS", true);
+  EXPECT_EQ(HierEntries(picker, 1), (Entries{"Paris :1", "Rome :0"}));
+  HierClick(picker, 1, u"ROME", true);
+  EXPECT_EQ(HierEntries(picker, 1), (Entries{"Paris :1", "Rome :1"}));
+  EXPECT_EQ(keywords(), (std::vector<std::string>{"Places|Paris", "Places|Rome"}));
+  EXPECT_EQ(picker.GetPanel(1)->GetList().GetCheckStyle(), static_cast<UINT>(BS_AUTOCHECKBOX)) << "no partial left";
 
-  // A click on the name selects; the selection shows in the selection colour.
-  CString selected;
-  EXPECT_FALSE(picker.GetSelectedElem(selected));
-  const CRect animals = check(u"ANIMALS");
-  HierClick(picker, CPoint(animals.right + 30, animals.CenterPoint().y));
-  ASSERT_TRUE(picker.GetSelectedElem(selected));
-  EXPECT_EQ(plat::ToUtf8(selected.GetString()), "ANIMALS");
-  {
-    picker.Invalidate(FALSE);
-    picker.UpdateWindow();
-    const mdpaneltest::Grab grab(picker.GetSafeHwnd(), "animals-selected.png");
-    EXPECT_TRUE(mdpaneltest::Near(grab.At(animals.right + 6, animals.top), palette.crBackgroundSelected));
-  }
+  // Read-only: the boxes do not toggle, a check change beeps and changes nothing.
+  rig.container->SetReadOnly(true);
+  picker.GetPanel(1)->UpdateChecks();
+  EXPECT_EQ(picker.GetPanel(1)->GetList().GetCheckStyle(), static_cast<UINT>(BS_CHECKBOX));
+  // A change that arrives all the same.
+  picker.GetPanel(1)->GetList().SetCheck(HierEntry(picker, 1, u"ROME"), BST_UNCHECKED);
+  picker.GetPanel(1)->SendMessage(WM_COMMAND, MAKEWPARAM(CRKThesHierWndPanel::kIDList, CLBN_CHKCHANGE),
+                                  reinterpret_cast<LPARAM>(picker.GetPanel(1)->GetList().GetSafeHwnd()));
+  EXPECT_EQ(HierEntries(picker, 1), (Entries{"Paris :1", "Rome :1"}));
+  EXPECT_EQ(keywords(), (std::vector<std::string>{"Places|Paris", "Places|Rome"}));
+  rig.container->SetReadOnly(false);
 
-  // Collapsed again, showing an element opens its parents.
-  HierClick(picker, box(u"PLACES").CenterPoint());
-  EXPECT_EQ(HierRows(picker), (Rows{"PLACES-:-1", "ANIMALS:-1"}));
+  // Showing an element opens its path; an unknown one is refused.
+  HierClick(picker, 0, u"ANIMALS", false);
+  EXPECT_TRUE(HierEntries(picker, 1).empty());
+  EXPECT_EQ(HierSelected(picker), "ANIMALS");
   EXPECT_TRUE(wnd.ShowInThesaurus(u"Places|Rome"));
-  EXPECT_TRUE(picker.IsExpanded(u"PLACES"));
-  ASSERT_TRUE(picker.GetSelectedElem(selected));
-  EXPECT_EQ(plat::ToUtf8(selected.GetString()), "ROME");
+  EXPECT_EQ(HierSelected(picker), "ROME");
+  EXPECT_EQ(picker.GetPanel(0)->GetList().GetCurSel(), HierEntry(picker, 0, u"PLACES"));
+  EXPECT_EQ(picker.GetScrollPosition(), 0) << "a row narrower than the window does not scroll";
+  {
+    // The selected entry in the light background, the others in the control's.
+    const CRKControlContainerWnd::SPalette& palette = rig.container->GetPalette();
+    CRKControlCheckListBox& list = picker.GetPanel(1)->GetList();
+    list.Invalidate(FALSE);
+    list.UpdateWindow();
+    const mdpaneltest::Grab grab(list.GetSafeHwnd(), rig.program.framed.folder.Posix("rome-selected.png"));
+    CRect rome, paris;
+    list.GetItemRect(HierEntry(picker, 1, u"ROME"), &rome);
+    list.GetItemRect(HierEntry(picker, 1, u"PARIS"), &paris);
+    EXPECT_TRUE(mdpaneltest::Near(grab.At(100, rome.CenterPoint().y), palette.crBackgroundLight));
+    EXPECT_TRUE(mdpaneltest::Near(grab.At(100, paris.CenterPoint().y), palette.crControlBackground));
+  }
   EXPECT_FALSE(picker.SelectElem(u"NOWHERE", 0));
 
-  // The wheel scrolls by rows, not past the last one.
-  picker.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
-  EXPECT_EQ(picker.GetTopRow(), 3);
-  picker.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
-  EXPECT_EQ(picker.GetTopRow(), 3);
-  picker.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
-  EXPECT_EQ(picker.GetTopRow(), 0);
+  // A row wider than the window scrolls with the wheel, not past its ends.
+  CRect client;
+  picker.GetClientRect(&client);
+  picker.MoveWindow(0, 0, picker.GetPanel(0)->GetWidth() / 2, client.Height() + 40, TRUE);
+  picker.GetPanel(0)->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0);
+  const int scrolled = picker.GetScrollPosition();
+  EXPECT_GT(scrolled, 0);
+  picker.GetPanel(0)->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(picker.GetScrollPosition(), 0);
+  picker.GetPanel(0)->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+  EXPECT_EQ(picker.GetScrollPosition(), 0);
+  picker.MoveWindow(0, 0, client.Width(), client.Height() + 40, TRUE);
 
-  // The selected element goes: there is no selection left.
-  ASSERT_TRUE(thesaurus.DeleteElem(u"ROME", 0));
-  EXPECT_FALSE(picker.GetSelectedElem(selected));
-  EXPECT_EQ(HierRows(picker), (Rows{"PLACES+:-1", " PARIS:0", "ANIMALS:-1"}));
-  container->SetThesaurus(nullptr);
+  // A thesaurus change rebuilds the panels with their selections; the
+  // deleted selection falls back to its saved index (Paris).
+  ASSERT_TRUE(rig.thesaurus.DeleteElem(u"ROME", 0));
+  VXEvent changed(SEventID{5000, 200}, 0, 0, nullptr, nullptr, nullptr, 0, 0);
+  picker.OnAppEvent(SAppEvent(15, nullptr, 0, 0, nullptr, nullptr, &changed));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return HierEntries(picker, 1).size() == 1u; }));
+  EXPECT_EQ(HierEntries(picker, 1), (Entries{"Paris :1"}));
+  EXPECT_EQ(HierSelected(picker), "PARIS");
+
+  // The state is stored as the window goes and read by the next one.
+  const CString stored = picker.StateKey();
+  picker.DestroyWindow();
+  CRKThesHierWnd again(&wnd);
+  ASSERT_TRUE(again.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 200), &wnd, 1099));
+  again.BuildPanels();
+  EXPECT_EQ(HierSelected(again), "PARIS") << plat::ToUtf8(stored.GetString());
+  EXPECT_EQ(again.GetPanel(0)->GetList().GetCurSel(), HierEntry(again, 0, u"PLACES"));
+  again.DestroyWindow();
+}
+
+// Without the keywords' entry the picker has no panels, shows its empty
+// text and no filter; a filter text matching one element opens it.
+TEST(ThesaurusPicker, NoEntryNoPanelsAndTheFilterOpensItsOnlyMatch) {
+  if (!testsupport::InFreshProcess()) return;
+  HierRig rig;
+  ASSERT_TRUE(rig.program.ready);
+  CRKControlKeywordsWnd* wnd = rig.Choose();
+  ASSERT_NE(wnd, nullptr);
+  CRKThesHierWnd& picker = *wnd->GetPicker();
+  picker.BuildPanels();
+  EXPECT_EQ(picker.GetPanelCount(), 0);
+  EXPECT_FALSE(picker.GetFilterEdit().GetStyle() & WS_VISIBLE);
+
+  ASSERT_TRUE(HierThesaurus(rig.thesaurus, rig.container->GetDisplayLanguage()));
+  picker.BuildPanels();
+  ASSERT_EQ(picker.GetPanelCount(), 2);
+  EXPECT_TRUE(picker.GetFilterEdit().GetStyle() & WS_VISIBLE);
+  struct Case {
+    const char16_t* typed;
+    std::string selected;
+  };
+  const Case cases[] = {
+      {u"rom", "ROME"},     // one match, ignoring case: opened
+      {u"a", "ROME"},       // several: the panels stay
+      {u"zzz", "ROME"},     // none: nothing changes
+      {u"anima", "ANIMALS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(plat::ToUtf8(c.typed));
+    picker.GetFilterEdit().SetWindowText(c.typed);
+    picker.SendMessage(WM_COMMAND, MAKEWPARAM(CRKThesHierWnd::kIDFilter, EN_CHANGE),
+                       reinterpret_cast<LPARAM>(picker.GetFilterEdit().GetSafeHwnd()));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return HierSelected(picker) == c.selected; }));
+  }
 }
