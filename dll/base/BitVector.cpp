@@ -67,17 +67,49 @@ bool AllZero(const BYTE* p, size_t bytes) {
   return true;
 }
 
-// Set bits of the whole 32-bit words [firstWord, endWord).
-UINT CountWords(const BYTE* p, size_t firstWord, size_t endWord) {
+// Set bits of the whole 32-bit words [firstWord, endWord) of p, and of p & q
+// when q is given. The body is compiled twice: once for any x86-64 (the
+// compiler's popcount call) and once with the processor's popcount
+// instruction, chosen once by what the processor offers.
+template <bool kAnd>
+[[gnu::always_inline]] inline UINT BitVectorCountBody(const BYTE* p, const BYTE* q, size_t firstWord,
+                                                      size_t endWord) {
+  auto word64 = [&](size_t byte) { return kAnd ? Load64(p + byte) & Load64(q + byte) : Load64(p + byte); };
+  auto word32 = [&](size_t byte) { return kAnd ? Load32(p + byte) & Load32(q + byte) : Load32(p + byte); };
   UINT n = 0;
   size_t w = firstWord;
-  for (; w + 16 <= endWord; w += 16) {
-    const BYTE* q = p + w * 4;
-    for (size_t k = 0; k < 64; k += 8) n += static_cast<UINT>(__builtin_popcountll(Load64(q + k)));
-  }
-  for (; w + 2 <= endWord; w += 2) n += static_cast<UINT>(__builtin_popcountll(Load64(p + w * 4)));
-  for (; w < endWord; ++w) n += static_cast<UINT>(__builtin_popcount(Load32(p + w * 4)));
+  for (; w + 16 <= endWord; w += 16)
+    for (size_t k = 0; k < 64; k += 8) n += static_cast<UINT>(__builtin_popcountll(word64(w * 4 + k)));
+  for (; w + 2 <= endWord; w += 2) n += static_cast<UINT>(__builtin_popcountll(word64(w * 4)));
+  for (; w < endWord; ++w) n += static_cast<UINT>(__builtin_popcount(word32(w * 4)));
   return n;
+}
+
+using BitVectorCountFn = UINT (*)(const BYTE*, const BYTE*, size_t, size_t);
+
+UINT BitVectorCountPlain(const BYTE* p, const BYTE* q, size_t firstWord, size_t endWord) {
+  return q ? BitVectorCountBody<true>(p, q, firstWord, endWord) : BitVectorCountBody<false>(p, q, firstWord, endWord);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("popcnt"))) UINT BitVectorCountPopcnt(const BYTE* p, const BYTE* q, size_t firstWord,
+                                                             size_t endWord) {
+  return q ? BitVectorCountBody<true>(p, q, firstWord, endWord) : BitVectorCountBody<false>(p, q, firstWord, endWord);
+}
+#endif
+
+BitVectorCountFn ChooseBitVectorCount() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("popcnt")) return BitVectorCountPopcnt;
+#endif
+  return BitVectorCountPlain;
+}
+
+UINT CountWords(const BYTE* p, const BYTE* q, size_t firstWord, size_t endWord) {
+  // Chosen at the first count, not at load: another library's start-up may count first.
+  static const BitVectorCountFn count = ChooseBitVectorCount();
+  return count(p, q, firstWord, endWord);
 }
 
 void AppendDecimal(std::u16string& s, UINT v) {
@@ -356,7 +388,7 @@ UINT CBitVector::Count(UINT first, UINT last) const {
   } else {
     n = static_cast<UINT>(
         __builtin_popcount(Load32(m_pList + static_cast<size_t>(firstWord) * 4) & MaskFrom(first % 32)));
-    n += CountWords(m_pList, firstWord + 1, lastWord);
+    n += CountWords(m_pList, nullptr, firstWord + 1, lastWord);
     n += static_cast<UINT>(
         __builtin_popcount(Load32(m_pList + static_cast<size_t>(lastWord) * 4) & MaskThrough(last % 32)));
   }
@@ -365,6 +397,24 @@ UINT CBitVector::Count(UINT first, UINT last) const {
     m_countValid = true;
   }
   return n;
+}
+
+UINT CBitVector::CountAnd(const CBitVector& other) const {
+  if (m_pList == nullptr || other.m_pList == nullptr) return 0;
+  // Bits beyond either size are clear: the common whole words hold every shared member.
+  const size_t words = std::min(BufferSize(), other.BufferSize()) / 4;
+  return CountWords(m_pList, other.m_pList, 0, words);
+}
+
+bool CBitVector::Intersects(const CBitVector& other) const {
+  if (m_pList == nullptr || other.m_pList == nullptr) return false;
+  const size_t bytes = std::min(BufferSize(), other.BufferSize());
+  size_t i = 0;
+  for (; i + 8 <= bytes; i += 8)
+    if (Load64(m_pList + i) & Load64(other.m_pList + i)) return true;
+  for (; i < bytes; i += 4)
+    if (Load32(m_pList + i) & Load32(other.m_pList + i)) return true;
+  return false;
 }
 
 bool CBitVector::IsEmpty() const {

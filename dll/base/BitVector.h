@@ -76,6 +76,10 @@ class RKLIB_API CBitVector : public CRKBase {
   // Set bits with index first to last inclusive; does not touch the cached count
   // unless it covers the whole vector.
   UINT Count(UINT first, UINT last) const;
+  // The members this vector shares with other, and whether there is any;
+  // neither copies nor touches the cached counts.
+  UINT CountAnd(const CBitVector& other) const;
+  bool Intersects(const CBitVector& other) const;
   bool IsEmpty() const;
   UINT NextSet(UINT i) const;
   UINT PrevSet(UINT i) const;

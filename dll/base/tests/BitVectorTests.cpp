@@ -189,6 +189,14 @@ TEST(BitVector, SetAlgebraOverDifferentSizes) {
   CBitVector self = b;
   self ^= self;
   EXPECT_TRUE(self.IsEmpty());
+
+  // The shared members counted in place: neither operand changes.
+  EXPECT_EQ(a.CountAnd(b), 2u);
+  EXPECT_TRUE(b.Intersects(a));
+  EXPECT_EQ(Members(a), (std::vector<unsigned int>{1, 33, 39}));
+  EXPECT_FALSE(a.Intersects(WithBits(300, {0, 34, 250})));
+  EXPECT_EQ(a.CountAnd(CBitVector()), 0u);
+  EXPECT_FALSE(CBitVector().Intersects(b));
 }
 
 // Every operation against a plain std::vector<bool> on random sets whose
@@ -246,6 +254,12 @@ TEST(BitVector, AgreesWithAPlainBitArray) {
       bool equal = true;
       for (size_t i = 0; i < n; ++i) equal = equal && at(ra, i) == at(rb, i);
       ASSERT_EQ(a == b, equal) << sa << " == " << sb;
+
+      UINT shared = 0;
+      for (size_t i = 0; i < n; ++i) shared += at(ra, i) && at(rb, i);
+      ASSERT_EQ(a.CountAnd(b), shared) << sa << " count& " << sb;
+      ASSERT_EQ(b.CountAnd(a), shared) << sb << " count& " << sa;
+      ASSERT_EQ(a.Intersects(b), shared != 0) << sa << " meets " << sb;
     }
     std::vector<bool> ra;
     const CBitVector a = randomVector(sa, ra);

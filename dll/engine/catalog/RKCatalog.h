@@ -298,6 +298,10 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // its target's. 10020 when a record is absent.
   DWORD GetGroupFiles(UINT oid, CBitVector& files);
   DWORD GetGroupFiles(UINT oid, std::vector<UINT>& files);
+  // The categories' file sets as Calculate gives them (through the cache),
+  // one lock for all, each shared rather than copied: sets[i] belongs to
+  // oids[i] (0 the root), null when it is absent or cannot be computed.
+  DWORD GetGroupFilesShared(const std::vector<UINT>& oids, std::vector<std::shared_ptr<const CBitVector>>& sets);
   // The categories holding the file, ascending: evaluating, by their
   // computed sets (each without its sub-categories' files unless it has a
   // formula); otherwise by hand assignment. Data-driven ones only when
@@ -345,6 +349,14 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   bool GroupCacheGetOids(UINT oid, std::vector<UINT>& files);
   bool GroupCacheGetOids(UINT oid, CBitVector& files);
   void GroupCacheSetOidItem(UINT oid, const CRKGroupCache::SOidCacheItem& item);
+  // The cached set shared, null on a miss; the store hands its set back
+  // shared (without a cache, shared on its own).
+  std::shared_ptr<const CBitVector> GroupCacheGetOidsShared(UINT oid);
+  // sets[i] for oids[i] as above, under one lock of the cache; oid 0 asks nothing.
+  void GroupCacheGetOidsShared(const std::vector<UINT>& oids, std::vector<std::shared_ptr<const CBitVector>>& sets);
+  std::shared_ptr<const CBitVector> GroupCacheSetOidItemShared(UINT oid, CRKGroupCache::SOidCacheItem&& item);
+  // A set of no cache's, shared as the cache shares its own.
+  static std::shared_ptr<const CBitVector> SharedFiles(CBitVector&& files);
   bool GroupCacheGetKeywordGroups(const CString& keyword, std::vector<UINT>& groups, bool knownKindsOnly);
   void GroupCacheInvalidateKWCache(bool refill);
   bool GroupCacheGetFileColors(UINT fileId, std::vector<CRKEngineColors::SColorData>& colors);

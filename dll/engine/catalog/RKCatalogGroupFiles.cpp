@@ -2,6 +2,7 @@
 // categories of files, hand assignment, the unassigned and uncategorized
 // sets, the searches of categories by regular expression, and the
 // category cache under the catalogue lock.
+#include <memory>
 #include <vector>
 
 #include "base/RKException.h"
@@ -106,6 +107,20 @@ DWORD CRKCatalog::GetGroupFiles(UINT oid, std::vector<UINT>& files) {
   return result;
 }
 
+DWORD CRKCatalog::GetGroupFilesShared(const std::vector<UINT>& oids,
+                                      std::vector<std::shared_ptr<const CBitVector>>& sets) {
+  CSingleLock lock(&m_cs, TRUE);
+  sets.assign(oids.size(), nullptr);
+  return rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
+    // The stored records compute in place: no copy of them is made.
+    std::vector<CRKGroup5*> groups;
+    groups.reserve(oids.size());
+    for (UINT oid : oids) groups.push_back(GroupHeld(oid == 0 ? CRKGroup5::kRootId : oid));
+    CRKGroup5::CalculateShared(*this, groups, sets);
+    return eResultSuccess;
+  });
+}
+
 DWORD CRKCatalog::GetFileGroups(UINT fileId, std::vector<UINT>& groups, bool evaluate, bool dataDriven) {
   return GetFileGroups(std::vector<UINT>{fileId}, groups, evaluate, dataDriven);
 }
@@ -115,19 +130,19 @@ DWORD CRKCatalog::GetFileGroups(const std::vector<UINT>& fileIds, std::vector<UI
   CSingleLock lock(&m_cs, TRUE);
   groups.clear();
   const CBitVector wanted(fileIds);
-  CBitVector both;
   auto holds = [&](const CBitVector& set) {
-    if (fileIds.size() == 1) return set.Test(fileIds.front());
-    both = set;
-    both &= wanted;
-    return !both.IsEmpty();
+    return fileIds.size() == 1 ? set.Test(fileIds.front()) : set.Intersects(wanted);
   };
   return rk::GuardedResult(Log(), __LINE__, [&]() -> DWORD {
     if (!evaluate) {
       CBitVector assigned;
-      for (auto& [id, group] : m_groups)
-        if ((dataDriven || !group.IsDD()) && group.GetFiles(*this, assigned) == eResultSuccess && holds(assigned))
+      for (auto& [id, group] : m_groups) {
+        if (!dataDriven && group.IsDD()) continue;
+        // A category's own assignment is read in place; an alias's comes from its target.
+        if (!group.IsAlias() ? holds(group.Files())
+                             : group.GetFiles(*this, assigned) == eResultSuccess && holds(assigned))
           groups.push_back(id);
+      }
       return eResultSuccess;
     }
     // Every category of the tree below the top level; the answer is ascending.
@@ -439,6 +454,34 @@ bool CRKCatalog::GroupCacheGetOids(UINT oid, std::vector<UINT>& files) {
 bool CRKCatalog::GroupCacheGetOids(UINT oid, CBitVector& files) {
   CSingleLock lock(&m_cs, TRUE);
   return m_groupCache && m_groupCache->GetOids(oid, files);
+}
+
+std::shared_ptr<const CBitVector> CRKCatalog::GroupCacheGetOidsShared(UINT oid) {
+  CSingleLock lock(&m_cs, TRUE);
+  return m_groupCache ? m_groupCache->GetOidsShared(oid) : nullptr;
+}
+
+void CRKCatalog::GroupCacheGetOidsShared(const std::vector<UINT>& oids,
+                                         std::vector<std::shared_ptr<const CBitVector>>& sets) {
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_groupCache)
+    m_groupCache->GetOidsShared(oids, sets);
+  else
+    sets.assign(oids.size(), nullptr);
+}
+
+std::shared_ptr<const CBitVector> CRKCatalog::GroupCacheSetOidItemShared(UINT oid,
+                                                                         CRKGroupCache::SOidCacheItem&& item) {
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_groupCache) return m_groupCache->SetOidItemShared(oid, std::move(item));
+  return SharedFiles(std::move(item.Files));
+}
+
+std::shared_ptr<const CBitVector> CRKCatalog::SharedFiles(CBitVector&& files) {
+  auto shared = std::make_shared<CBitVector>(std::move(files));
+  // Counted before it is shared: a first Count writes the vector's cache.
+  shared->Count();
+  return shared;
 }
 
 void CRKCatalog::GroupCacheSetOidItem(UINT oid, const CRKGroupCache::SOidCacheItem& item) {

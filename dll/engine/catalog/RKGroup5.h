@@ -14,6 +14,7 @@
 // dword id, texts Text, MediaId, MediaSerial, dword flags (from version 3)
 // and text Arg (from version 4). Lists without the marker are of version 2:
 // their first dword is the count.
+#include <memory>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -231,6 +232,14 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   // exception on the way gives 10000 and the error mark.
   DWORD Calculate(CRKCatalog& catalog, CBitVector& files, bool noCache = false);
   DWORD Calculate(CRKCatalog& catalog, std::vector<UINT>& files, bool noCache = false);
+  // The same through the cache, the set handed out shared and unchanging
+  // instead of copied; null whenever the result is not success.
+  DWORD Calculate(CRKCatalog& catalog, std::shared_ptr<const CBitVector>& files);
+  // The same for several categories under one lock of the catalogue and one
+  // of its cache for all the cached sets: sets[i] is groups[i]'s, null where
+  // the result is not success or the record is null.
+  static void CalculateShared(CRKCatalog& catalog, const std::vector<CRKGroup5*>& groups,
+                              std::vector<std::shared_ptr<const CBitVector>>& sets);
   // The set of a formula operand: a category by its flags (the distinct
   // form limited to the categories set in the filter when one is given), a
   // folder, folders or files by regular expression, the uncategorized and
@@ -285,6 +294,16 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
 
   // ---- files
   DWORD Calc(CRKCatalog& catalog, CBitVector& visited, CBitVector& files);
+  // Calculate past the cache, the catalogue lock held: a failure leaves no set.
+  DWORD CalculateHeld(CRKCatalog& catalog, CBitVector& files);
+  // The cache entry's flags for this category's set.
+  DWORD CacheFlags() const;
+  // The key the set is cached under; 0 when a cached set would not mean
+  // what this copy computes. The catalogue lock is held.
+  UINT SharedCacheKey(CRKCatalog& catalog) const;
+  // After a miss under the key (0: past the cache), computes the set and
+  // stores it under the key, sharing it.
+  DWORD CalculateMissed(CRKCatalog& catalog, UINT key, std::shared_ptr<const CBitVector>& files);
   DWORD InnerCalculate_(CRKCatalog& catalog, CBitVector& visited, CBitVector& files);
   DWORD FillVisited(CRKCatalog& catalog, const SStackEntry& entry, CBitVector& visited, const CBitVector* filterGroups,
                     CBitVector& files);

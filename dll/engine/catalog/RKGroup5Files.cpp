@@ -100,14 +100,7 @@ bool CRKGroup5::CacheMatches(CRKCatalog& catalog, UINT key) const {
   return stored && GroupFilesOwnOnly(*stored) == GroupFilesOwnOnly(*this);
 }
 
-DWORD CRKGroup5::Calculate(CRKCatalog& catalog, CBitVector& files, bool noCache) {
-  if (m_inError) return kResultCycle;
-  // One state of the catalogue from the first lookup to the store: a set
-  // computed across a change would be cached after the change's invalidation.
-  CSingleLock lock(&catalog.m_cs, TRUE);
-  const UINT key = IsAlias() ? m_data.Alias : m_oid;
-  const bool cached = !noCache && CacheMatches(catalog, key);
-  if (cached && catalog.GroupCacheGetOids(key, files)) return eResultSuccess;
+DWORD CRKGroup5::CalculateHeld(CRKCatalog& catalog, CBitVector& files) {
   CBitVector visited;
   DWORD result = eResultStopped;
   try {
@@ -116,17 +109,66 @@ DWORD CRKGroup5::Calculate(CRKCatalog& catalog, CBitVector& files, bool noCache)
     MarkError(catalog, true);
   }
   // A failed computation gives no set at all, never a part of one.
-  if (result != eResultSuccess) {
-    files.Reset();
-    return result;
-  }
-  if (cached) {
+  if (result != eResultSuccess) files.Reset();
+  return result;
+}
+
+DWORD CRKGroup5::CacheFlags() const {
+  return IsAlias() || !m_data.StackExpr.empty() ? DWORD(CRKGroupCache::SOidCacheItem::eFlagComputed) : 0;
+}
+
+DWORD CRKGroup5::Calculate(CRKCatalog& catalog, CBitVector& files, bool noCache) {
+  if (m_inError) return kResultCycle;
+  // One state of the catalogue from the first lookup to the store: a set
+  // computed across a change would be cached after the change's invalidation.
+  CSingleLock lock(&catalog.m_cs, TRUE);
+  const UINT key = IsAlias() ? m_data.Alias : m_oid;
+  const bool cached = !noCache && CacheMatches(catalog, key);
+  if (cached && catalog.GroupCacheGetOids(key, files)) return eResultSuccess;
+  const DWORD result = CalculateHeld(catalog, files);
+  if (result == eResultSuccess && cached) {
     CRKGroupCache::SOidCacheItem item;
     item.Files = files;
-    item.Flags = IsAlias() || !m_data.StackExpr.empty() ? DWORD(CRKGroupCache::SOidCacheItem::eFlagComputed) : 0;
+    item.Flags = CacheFlags();
     catalog.GroupCacheSetOidItem(key, item);
   }
   return result;
+}
+
+UINT CRKGroup5::SharedCacheKey(CRKCatalog& catalog) const {
+  const UINT key = IsAlias() ? m_data.Alias : m_oid;
+  return CacheMatches(catalog, key) ? key : 0;
+}
+
+DWORD CRKGroup5::CalculateMissed(CRKCatalog& catalog, UINT key, std::shared_ptr<const CBitVector>& files) {
+  CRKGroupCache::SOidCacheItem item;
+  const DWORD result = CalculateHeld(catalog, item.Files);
+  if (result != eResultSuccess) return result;
+  item.Flags = CacheFlags();
+  files = key ? catalog.GroupCacheSetOidItemShared(key, std::move(item)) : CRKCatalog::SharedFiles(std::move(item.Files));
+  return result;
+}
+
+DWORD CRKGroup5::Calculate(CRKCatalog& catalog, std::shared_ptr<const CBitVector>& files) {
+  files.reset();
+  if (m_inError) return kResultCycle;
+  // As above: one state of the catalogue from the lookup to the store.
+  CSingleLock lock(&catalog.m_cs, TRUE);
+  const UINT key = SharedCacheKey(catalog);
+  if (key && (files = catalog.GroupCacheGetOidsShared(key))) return eResultSuccess;
+  return CalculateMissed(catalog, key, files);
+}
+
+void CRKGroup5::CalculateShared(CRKCatalog& catalog, const std::vector<CRKGroup5*>& groups,
+                                std::vector<std::shared_ptr<const CBitVector>>& sets) {
+  sets.assign(groups.size(), nullptr);
+  CSingleLock lock(&catalog.m_cs, TRUE);
+  std::vector<UINT> keys(groups.size(), 0);
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (groups[i] && !groups[i]->m_inError) keys[i] = groups[i]->SharedCacheKey(catalog);
+  catalog.GroupCacheGetOidsShared(keys, sets);
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (!sets[i] && groups[i] && !groups[i]->m_inError) groups[i]->CalculateMissed(catalog, keys[i], sets[i]);
 }
 
 DWORD CRKGroup5::Calculate(CRKCatalog& catalog, std::vector<UINT>& files, bool noCache) {

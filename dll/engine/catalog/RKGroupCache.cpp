@@ -13,7 +13,7 @@ CRKGroupCache::~CRKGroupCache() = default;
 
 // ---- file sets
 
-const CRKGroupCache::SOidCacheItem* CRKGroupCache::FindOidItem(UINT groupId) {
+const std::shared_ptr<const CRKGroupCache::SOidCacheItem>* CRKGroupCache::FindOidItem(UINT groupId) {
   if (!m_invalidated) {
     auto found = m_oids.find(groupId);
     if (found != m_oids.end()) {
@@ -27,35 +27,70 @@ const CRKGroupCache::SOidCacheItem* CRKGroupCache::FindOidItem(UINT groupId) {
 
 bool CRKGroupCache::GetOidItem(UINT groupId, SOidCacheItem& item) {
   CSingleLock lock(&m_cs, TRUE);
-  const SOidCacheItem* found = FindOidItem(groupId);
-  if (found) item = *found;
+  const auto* found = FindOidItem(groupId);
+  if (found) item = **found;
   return found != nullptr;
 }
 
 bool CRKGroupCache::GetOids(UINT groupId, std::vector<UINT>& files) {
   CSingleLock lock(&m_cs, TRUE);
-  const SOidCacheItem* found = FindOidItem(groupId);
-  if (found) found->Files.Convert(files);
+  const auto* found = FindOidItem(groupId);
+  if (found) (*found)->Files.Convert(files);
   return found != nullptr;
 }
 
 bool CRKGroupCache::GetOids(UINT groupId, CBitVector& files) {
   CSingleLock lock(&m_cs, TRUE);
-  const SOidCacheItem* found = FindOidItem(groupId);
-  if (found) files = found->Files;
+  const auto* found = FindOidItem(groupId);
+  if (found) files = (*found)->Files;
   return found != nullptr;
 }
 
-void CRKGroupCache::SetOidItem(UINT groupId, const SOidCacheItem& item) {
+std::shared_ptr<const CBitVector> CRKGroupCache::GetOidsShared(UINT groupId) {
   CSingleLock lock(&m_cs, TRUE);
+  const auto* found = FindOidItem(groupId);
+  if (!found) return nullptr;
+  return std::shared_ptr<const CBitVector>(*found, &(*found)->Files);
+}
+
+void CRKGroupCache::GetOidsShared(const std::vector<UINT>& groupIds,
+                                  std::vector<std::shared_ptr<const CBitVector>>& sets) {
+  sets.assign(groupIds.size(), nullptr);
+  CSingleLock lock(&m_cs, TRUE);
+  for (size_t i = 0; i < groupIds.size(); ++i)
+    if (groupIds[i] != 0)
+      if (const auto* found = FindOidItem(groupIds[i])) sets[i] = std::shared_ptr<const CBitVector>(*found, &(*found)->Files);
+}
+
+std::shared_ptr<const CRKGroupCache::SOidCacheItem> CRKGroupCache::StoreOidItemHeld(
+    UINT groupId, std::shared_ptr<SOidCacheItem> item) {
   if (m_invalidated) {
     m_oids.clear();
     m_formulaGroups.clear();
     m_invalidated = false;
   }
-  auto [entry, inserted] = m_oids.insert_or_assign(groupId, item);
-  (void)entry;
-  if (inserted && (item.Flags & SOidCacheItem::eFlagComputed)) m_formulaGroups.insert(groupId);
+  const bool computed = (item->Flags & SOidCacheItem::eFlagComputed) != 0;
+  auto [entry, inserted] = m_oids.insert_or_assign(groupId, std::move(item));
+  if (inserted && computed) m_formulaGroups.insert(groupId);
+  return entry->second;
+}
+
+// The member count is cached before the store: readers on other threads
+// count a shared set, and a first Count would write its cache under none of
+// their locks.
+void CRKGroupCache::SetOidItem(UINT groupId, const SOidCacheItem& item) {
+  auto stored = std::make_shared<SOidCacheItem>(item);
+  stored->Files.Count();
+  CSingleLock lock(&m_cs, TRUE);
+  StoreOidItemHeld(groupId, std::move(stored));
+}
+
+std::shared_ptr<const CBitVector> CRKGroupCache::SetOidItemShared(UINT groupId, SOidCacheItem&& item) {
+  auto stored = std::make_shared<SOidCacheItem>(std::move(item));
+  stored->Files.Count();
+  CSingleLock lock(&m_cs, TRUE);
+  const std::shared_ptr<const SOidCacheItem> held = StoreOidItemHeld(groupId, std::move(stored));
+  return std::shared_ptr<const CBitVector>(held, &held->Files);
 }
 
 void CRKGroupCache::Invalidate(UINT groupId, bool formulas) {

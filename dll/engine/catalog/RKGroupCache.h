@@ -5,6 +5,7 @@
 // call but the marking of the keyword index after keyword changes.
 #include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -47,8 +48,16 @@ class RKENGINE_API CRKGroupCache {
   // Ascending file ids.
   bool GetOids(UINT groupId, std::vector<UINT>& files);
   bool GetOids(UINT groupId, CBitVector& files);
+  // The cached set itself, without a copy; null on a miss. A stored set is
+  // never changed in place: a later store or invalidation replaces the
+  // entry, and a holder keeps the set it was given.
+  std::shared_ptr<const CBitVector> GetOidsShared(UINT groupId);
+  // sets[i] for groupIds[i], under one lock; id 0 asks nothing and counts nothing.
+  void GetOidsShared(const std::vector<UINT>& groupIds, std::vector<std::shared_ptr<const CBitVector>>& sets);
   // After a full invalidation the first store starts from an empty cache.
   void SetOidItem(UINT groupId, const SOidCacheItem& item);
+  // Stores the item and hands back its set, shared as GetOidsShared does.
+  std::shared_ptr<const CBitVector> SetOidItemShared(UINT groupId, SOidCacheItem&& item);
   // Id 0 without formulas: every file set goes stale (raising the event once
   // until the next store). Another id without formulas drops that entry.
   // With formulas, whatever the id: the entries of the formula categories,
@@ -84,7 +93,8 @@ class RKENGINE_API CRKGroupCache {
 
  private:
   // The cache lock is held; a miss when the cache is stale or the id absent.
-  const SOidCacheItem* FindOidItem(UINT groupId);
+  const std::shared_ptr<const SOidCacheItem>* FindOidItem(UINT groupId);
+  std::shared_ptr<const SOidCacheItem> StoreOidItemHeld(UINT groupId, std::shared_ptr<SOidCacheItem> item);
   // The keyword lock is held.
   void FillKWCacheHeld();
   void AddKeywordGroup(UINT groupId, const CString& separator);
@@ -98,7 +108,8 @@ class RKENGINE_API CRKGroupCache {
   std::atomic<UINT> m_colorMisses{0};
   std::atomic<UINT> m_colorInvalidates{0};
   CCriticalSection m_cs;
-  std::map<UINT, SOidCacheItem> m_oids;
+  // Shared with readers: an entry is replaced, never changed.
+  std::map<UINT, std::shared_ptr<const SOidCacheItem>> m_oids;
   std::set<UINT> m_formulaGroups;
   bool m_invalidated = false;
   CCriticalSection m_csColor;

@@ -296,6 +296,10 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   DWORD GetTopLevelGroups(std::vector<UINT>& groups);
   DWORD GetGroupFiles(UINT id, std::vector<UINT>& files);
   DWORD GetGroupFiles(UINT id, CBitVector& files);
+  // The categories' sets through the category cache, shared instead of
+  // copied and never changed under their holder: sets[i] is ids[i]'s, null
+  // when the category is absent or cannot be computed.
+  DWORD GetGroupFilesShared(const std::vector<UINT>& ids, std::vector<std::shared_ptr<const CBitVector>>& sets);
   DWORD GetGroupReferrers(UINT id, CRKGroup5::ERefType kind, std::vector<UINT>& referrers);
   // The categories whose full name the pattern matches (ignoring case): all
   // for parent 0, else the parent's children or, recursive, its descendants.

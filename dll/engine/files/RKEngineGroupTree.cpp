@@ -4,6 +4,7 @@
 // category renames the keywords of its files and of those of every category
 // below it; when that fails, database and memory both stay as they were.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,11 @@ DWORD CRKEngine5::GetGroupFiles(UINT id, std::vector<UINT>& files) {
 
 DWORD CRKEngine5::GetGroupFiles(UINT id, CBitVector& files) {
   return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetGroupFiles(id, files); });
+}
+
+DWORD CRKEngine5::GetGroupFilesShared(const std::vector<UINT>& ids,
+                                      std::vector<std::shared_ptr<const CBitVector>>& sets) {
+  return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD { return m_catalog->GetGroupFilesShared(ids, sets); });
 }
 
 DWORD CRKEngine5::GetGroupReferrers(UINT id, CRKGroup5::ERefType kind, std::vector<UINT>& referrers) {

@@ -4,6 +4,8 @@
 #include "src/app/grouppanel/GroupWndGroups.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "base/BitVector.h"
 #include "base/RKFile.h"
@@ -321,14 +323,15 @@ void CGroupWndGroups::RefreshChecks(bool bKeepSelection) {
   if (keep && std::find(categories.begin(), categories.end(), keep) == categories.end()) keep = 0;
   std::vector<std::pair<UINT, int>> states;
   states.reserve(categories.size());
-  for (UINT id : categories) {
-    CRKGroup5 group;
-    if (engine->GetGroup(id, &group) != 10001u) continue;
-    // The category's cached set, where the engine's own call computes it afresh.
-    const UINT carrying = CGroupWnd::CountCarrying(*engine, group, files);
+  // The categories' cached sets, shared rather than copied out of the cache,
+  // where the engine's own call computes each afresh.
+  std::vector<std::shared_ptr<const CBitVector>> sets;
+  if (!categories.empty()) engine->GetGroupFilesShared(categories, sets);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    const UINT carrying = sets[i] ? sets[i]->CountAnd(files) : 0;
     if (carrying == 0) continue;
-    states.emplace_back(id, carrying == fileCount ? CRKObjectTreeBase::eStateSecondMark
-                                                  : CRKObjectTreeBase::eStateSecondMarkOther);
+    states.emplace_back(categories[i], carrying == fileCount ? CRKObjectTreeBase::eStateSecondMark
+                                                             : CRKObjectTreeBase::eStateSecondMarkOther);
   }
   // One pass over the ancestors for all of them: thousands of categories
   // would each walk up to their loaded ancestor.

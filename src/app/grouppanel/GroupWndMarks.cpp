@@ -110,10 +110,9 @@ CBitVector CGroupWnd::ExistingFiles(const CRKEngine5& engine) const {
 }
 
 UINT CGroupWnd::CountCarrying(CRKEngine5& engine, CRKGroup5& group, const CBitVector& files) {
-  CBitVector carrying;
+  std::shared_ptr<const CBitVector> carrying;
   if (group.Calculate(engine.Catalog(), carrying) != CRKGroup5::eResultSuccess) return 0;
-  carrying &= files;
-  return carrying.Count();
+  return carrying->CountAnd(files);
 }
 
 // File ids are one database's: the list lives in that database's store.

@@ -78,6 +78,9 @@ TEST_F(CatalogGroupFiles, FileGroupsByEvaluationAndByAssignment) {
   EXPECT_EQ(groups, (std::vector<UINT>{4, 5, 7, 12}));
   EXPECT_EQ(Catalog().GetFileGroups(std::vector<UINT>{3, 5, 9}, groups, false, false), 10001u);
   EXPECT_EQ(groups, (std::vector<UINT>{4, 5, 7}));
+  // An alias answers by its target's assignment among several files too.
+  EXPECT_EQ(Catalog().GetFileGroups(std::vector<UINT>{4, 6}, groups, false, false), 10001u);
+  EXPECT_EQ(groups, (std::vector<UINT>{6, 8, 10}));
 }
 
 TEST_F(CatalogGroupFiles, UnassignedAndUncategorizedFiles) {

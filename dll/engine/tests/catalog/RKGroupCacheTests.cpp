@@ -3,6 +3,7 @@
 // keyword index with its kinds, case and lazy rebuilding.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -188,6 +189,60 @@ TEST_F(GroupCache, EngineLookupsAnswerFromTheCatalogue) {
   EXPECT_EQ(Cached(4), std::vector<UINT>{0});
 }
 
+// A set handed out shared is the cache's own, not a copy; a change to the
+// category replaces it for the next reader and leaves the old holder's set
+// as it was read.
+TEST_F(GroupCache, SharedSetsStayAsReadWhileTheNextReadSeesTheChange) {
+  CRKEngine5& engine = tree_.Engine();
+  std::vector<std::shared_ptr<const CBitVector>> first;
+  ASSERT_EQ(engine.GetGroupFilesShared({5, 4, 10, 99}, first), 10001u);
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_TRUE(first[0] && first[1] && first[2]);
+  EXPECT_EQ(groupfilestest::Ids(*first[0]), std::vector<UINT>{3});
+  EXPECT_EQ(groupfilestest::Ids(*first[1]), (std::vector<UINT>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(groupfilestest::Ids(*first[2]), (std::vector<UINT>{4, 5})) << "an alias gives its target's set";
+  EXPECT_EQ(first[3], nullptr) << "no such category";
+  EXPECT_EQ(Cached(4), (std::vector<UINT>{1, 2, 3, 4, 5})) << "the computed set was stored";
+
+  std::vector<std::shared_ptr<const CBitVector>> again;
+  ASSERT_EQ(engine.GetGroupFilesShared({5, 4}, again), 10001u);
+  EXPECT_EQ(again[0].get(), first[0].get()) << "a hit hands out the cached set itself";
+  EXPECT_EQ(again[1].get(), first[1].get());
+
+  ASSERT_EQ(engine.AddGroupFiles(5, std::vector<UINT>{6}, false, 0), 10001u);
+  std::vector<std::shared_ptr<const CBitVector>> after;
+  ASSERT_EQ(engine.GetGroupFilesShared({5, 4}, after), 10001u);
+  ASSERT_TRUE(after[0] && after[1]);
+  EXPECT_EQ(groupfilestest::Ids(*after[0]), (std::vector<UINT>{3, 6}));
+  EXPECT_EQ(groupfilestest::Ids(*after[1]), (std::vector<UINT>{1, 2, 3, 4, 5, 6})) << "the parent takes the change in";
+  EXPECT_EQ(groupfilestest::Ids(*first[0]), std::vector<UINT>{3}) << "the old holder's set is unchanged";
+  EXPECT_EQ(groupfilestest::Ids(*first[1]), (std::vector<UINT>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(first[1]->Count(), 5u);
+
+  // A store over a held entry replaces it; the holder keeps what it had.
+  const std::shared_ptr<const CBitVector> held = Cache().GetOidsShared(5);
+  ASSERT_TRUE(held);
+  Cache().SetOidItem(5, CacheItem({7, 8}));
+  EXPECT_EQ(groupfilestest::Ids(*held), (std::vector<UINT>{3, 6}));
+  EXPECT_EQ(groupfilestest::Ids(*Cache().GetOidsShared(5)), (std::vector<UINT>{7, 8}));
+  Cache().Invalidate(0, false);
+  EXPECT_EQ(Cache().GetOidsShared(5), nullptr);
+  EXPECT_EQ(groupfilestest::Ids(*held), (std::vector<UINT>{3, 6}));
+}
+
+// A working copy whose flag 0x10 differs from the stored record computes
+// its own set, shared but not cached under the stored category's id.
+TEST_F(GroupCache, AWorkingCopyThatDiffersIsComputedWithoutTheCache) {
+  CRKGroup5 copy;
+  ASSERT_EQ(tree_.Engine().GetGroup(4, &copy), 10001u);
+  copy.Flags() |= 0x10;
+  std::shared_ptr<const CBitVector> files;
+  ASSERT_EQ(copy.Calculate(tree_.Catalog(), files), CRKGroup5::eResultSuccess);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(groupfilestest::Ids(*files), (std::vector<UINT>{1, 2, 3}));
+  EXPECT_EQ(Cached(4), std::vector<UINT>{0});
+}
+
 TEST(GroupCacheWithoutCatalogue, CatalogueWrappersAnswerNothingWhileThereIsNoCache) {
   CRKEngine5 engine;
   CRKCatalog& catalog = engine.Catalog();
@@ -195,6 +250,11 @@ TEST(GroupCacheWithoutCatalogue, CatalogueWrappersAnswerNothingWhileThereIsNoCac
   catalog.GroupCacheSetOidItem(4, CacheItem({1}));
   CBitVector files;
   EXPECT_FALSE(catalog.GroupCacheGetOids(4, files));
+  // A store without a cache still hands the set back, and nothing is kept.
+  const std::shared_ptr<const CBitVector> stored = catalog.GroupCacheSetOidItemShared(4, CacheItem({1}));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(groupfilestest::Ids(*stored), std::vector<UINT>{1});
+  EXPECT_EQ(catalog.GroupCacheGetOidsShared(4), nullptr);
   std::vector<UINT> groups;
   EXPECT_FALSE(catalog.GroupCacheGetKeywordGroups(u"A", groups, true));
   EXPECT_FALSE(catalog.GroupCacheSetFileColorItem(1, {}));
