@@ -20,11 +20,13 @@ size_t CRKWSRequestGate::PlacesForProcessors() {
   size_t processors = 0;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) processors = static_cast<size_t>(CPU_COUNT(&set));
   if (processors == 0) processors = std::max(std::thread::hardware_concurrency(), 1u);
-  // Two a processor: a handler waiting on the catalogue's lock or the disk
-  // leaves its processor to another. Under a hundred connections on two
-  // processors one a processor served a fifth fewer pages, four a processor
-  // a longer tail.
-  return 2 * processors;
+  // Four a processor: a handler waiting on a lock or the disk leaves its
+  // processor to another, and a cheap request (a query's page) is not held
+  // behind the hand-over from one handler to the next. Under a hundred
+  // connections on two processors one a processor served a fifth fewer
+  // pages than two, and two a fifth fewer queries than four, without a
+  // shorter tail.
+  return 4 * processors;
 }
 
 CRKWSRequestGate::Pass::Pass(CRKWSRequestGate& gate) : m_gate(&gate) { gate.Enter(); }

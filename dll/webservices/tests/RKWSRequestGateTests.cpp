@@ -128,11 +128,11 @@ TEST(RequestGate, AGateOfNoPlacesLetsEveryoneThrough) {
   EXPECT_EQ(gate.Waiting(), 0u);
 }
 
-TEST(RequestGate, AServerHasTwoPlacesForEveryProcessorItMayRunOn) {
+TEST(RequestGate, AServerHasFourPlacesForEveryProcessorItMayRunOn) {
   cpu_set_t set;
   CPU_ZERO(&set);
   ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
-  EXPECT_EQ(CRKWSRequestGate::PlacesForProcessors(), 2 * static_cast<size_t>(CPU_COUNT(&set)));
+  EXPECT_EQ(CRKWSRequestGate::PlacesForProcessors(), 4 * static_cast<size_t>(CPU_COUNT(&set)));
 }
 
 }  // namespace
