@@ -5,9 +5,9 @@
 // the system's HTTP client, for ORVIDA_WEB_LOAD_SECONDS (20 by default).
 // The anchor, in the same run, with the same clients and as many server
 // threads: plain civetweb answering every request with one small ready JSON
-// object. It prints requests per second, p50 and p99 of both and the
-// service's share of the anchor's throughput (no goal is set: the figures
-// show where the service stands).
+// object. It prints requests per second, p50 and p99 of both, the
+// service's share of the anchor's throughput (goal: at least 0.5) and its
+// p99 against the anchor's (goal: at most 3 times).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -111,7 +111,8 @@ int main() {
   // The anchor's clients see replies they did not write; only its times count.
   WebLoadPrint("anchor", anchor);
   if (anchor.perSecond > 0)
-    std::printf("service / anchor: %.2f of the throughput, p99 %.2f x\n", service.perSecond / anchor.perSecond,
+    std::printf("service / anchor: %.2f of the throughput (goal: at least 0.5), p99 %.2f x (goal: at most 3 x)\n",
+                service.perSecond / anchor.perSecond,
                 anchor.p99 > 0 ? service.p99 / anchor.p99 : 0.0);
   if (service.faults != 0) std::printf("the service's clients noted %zu faults\n", service.faults);
   return service.faults == 0 ? 0 : 1;

@@ -178,8 +178,16 @@ bool CRKWSRequestInfoCW::AdmitsGzip(std::string_view acceptEncoding) {
   return gzip >= 0 ? gzip > 0 : any > 0;
 }
 
-void CRKWSRequestInfoCW::WaitOutputDelay() const {
-  if (const DWORD delay = m_service->OutputDelay(); delay != 0) ::Sleep(delay);
+void CRKWSRequestInfoCW::LeaveGate() {
+  if (m_gatePass) m_gatePass->Leave();
+}
+
+void CRKWSRequestInfoCW::WaitOutputDelay() {
+  if (const DWORD delay = m_service->OutputDelay(); delay != 0) {
+    // A delayed reply waits without keeping others from their work.
+    LeaveGate();
+    ::Sleep(delay);
+  }
 }
 
 std::string CRKWSRequestInfoCW::CORSLines() const {
@@ -226,6 +234,7 @@ const char* CRKWSRequestInfoCW::ErrorStatusText(int status) {
 
 bool CRKWSRequestInfoCW::WriteReply(std::string_view head, std::string_view body) {
   m_replied = true;
+  LeaveGate();
   return m_connection->WriteReply(head, body);
 }
 
@@ -300,6 +309,7 @@ std::string CRKWSRequestInfoCW::ContentDisposition(const CString& downloadName) 
 
 bool CRKWSRequestInfoCW::SendFile(const CString& path, LPCTSTR downloadName) {
   m_replied = true;
+  LeaveGate();
   // Unnamed, the attachment is named as the client sees the file.
   const CString name = downloadName ? CString(downloadName) : rkws::ClientPath(path.Mid(path.ReverseFind(u'\\') + 1).view());
   m_connection->SendFile(plat::ToPosixPath(path.view()).value_or(std::string()), ContentDisposition(name));
@@ -308,6 +318,7 @@ bool CRKWSRequestInfoCW::SendFile(const CString& path, LPCTSTR downloadName) {
 
 bool CRKWSRequestInfoCW::SendFileInline(const CString& path) {
   m_replied = true;
+  LeaveGate();
   m_connection->SendFile(plat::ToPosixPath(path.view()).value_or(std::string()), std::string());
   return true;
 }

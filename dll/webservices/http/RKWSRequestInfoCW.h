@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "web/HttpServer.h"
+#include "webservices/http/RKWSRequestGate.h"
 #include "webservices/http/RKWSRequestInfo.h"
 
 class RKWS_API CRKWSRequestInfoCW : public CRKWSRequestInfo {
@@ -52,6 +53,9 @@ class RKWS_API CRKWSRequestInfoCW : public CRKWSRequestInfo {
   // Whether a reply operation has been called.
   bool Replied() const { return m_replied; }
   web::HttpConnection* Connection() const { return m_connection; }
+  // The handler's place at the server's gate, left when the reply starts
+  // out (or before the output delay); not owned, it outlives the record.
+  void HoldGatePass(CRKWSRequestGate::Pass* pass) { m_gatePass = pass; }
 
   // "Content-Disposition: attachment; filename=..." with CR LF for a
   // download name: the quoted form in ASCII (quote and backslash escaped,
@@ -70,7 +74,8 @@ class RKWS_API CRKWSRequestInfoCW : public CRKWSRequestInfo {
   // Pairs of "name=value" joined by "&": the first "=" ends the name.
   void ParseParams(std::string_view text);
   void AddParam(std::string_view name, std::string_view value);
-  void WaitOutputDelay() const;
+  void WaitOutputDelay();
+  void LeaveGate();
   // The first request header of that name, compared without regard to case.
   const std::string* RequestHeader(std::string_view name) const;
   std::string CacheLines(bool noCache) const;
@@ -81,4 +86,5 @@ class RKWS_API CRKWSRequestInfoCW : public CRKWSRequestInfo {
   bool m_bodyTooLarge = false;
   CString m_refusedParam;
   bool m_replied = false;
+  CRKWSRequestGate::Pass* m_gatePass = nullptr;
 };

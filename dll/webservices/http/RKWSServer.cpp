@@ -189,6 +189,8 @@ bool CRKWSServerDispatch::CallHandler(const SService& service, CRKWSRequestInfoC
   COrvidaWebServices* web = m_server->WebServices();
   const DWORD start = ::GetTickCount();
   bool handled = false;
+  CRKWSRequestGate::Pass pass(m_server->Gate());
+  request.HoldGatePass(&pass);
   try {
     handled = (web->*service.handler)(&request);
   } catch (...) {
@@ -197,6 +199,7 @@ bool CRKWSServerDispatch::CallHandler(const SService& service, CRKWSRequestInfoC
     if (!request.Replied()) request.SendError(500, 1100, u"Internal error.", nullptr);
     handled = true;
   }
+  pass.Leave();
   web->PostRequest(::GetTickCount() - start);
   // A handler that replied has answered, whatever it says of the write.
   return handled || request.Replied();

@@ -26,6 +26,7 @@
 
 #include "web/HttpServer.h"
 #include "webservices/RKWSExport.h"
+#include "webservices/http/RKWSRequestGate.h"
 #include "win32/Afx.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
@@ -94,6 +95,8 @@ class RKWS_API CRKWSServer : public CObject {
   const CString& CORSOrigin() const { return m_corsOrigin; }
   const ServiceMap& Services() const { return m_services; }
   COrvidaWebServices* WebServices() const { return m_service; }
+  // The handlers pass it before they build a reply (see RKWSRequestGate.h).
+  CRKWSRequestGate& Gate() { return m_gate; }
 
   // While it lives, servers made fill their maps from the tables given
   // instead of the service's own; the tables before it come back after it.
@@ -123,4 +126,5 @@ class RKWS_API CRKWSServer : public CObject {
   std::unique_ptr<CRKWSServerDispatch> m_dispatch;
   ServiceMap m_services;
   CString m_corsOrigin;
+  CRKWSRequestGate m_gate{CRKWSRequestGate::PlacesForProcessors()};
 };

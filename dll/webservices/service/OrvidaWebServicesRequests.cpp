@@ -21,13 +21,24 @@ DWORD COrvidaWebServices::TickCount() const {
   return ::GetTickCount();
 }
 
+namespace {
+
+// The pages a request thread's handle may keep between requests.
+constexpr size_t kRequestsCacheBytes = 256 * 1024;
+
+}  // namespace
+
 void COrvidaWebServices::PostRequest(DWORD milliseconds) {
   // The thread's database handle stays for its next request: opened anew
   // for each, it read the schema again and lost every statement it keeps.
-  // The pages it read go back (the system's file cache still holds them),
-  // so a hundred workers' handles do not each keep a full page cache. The
-  // server's worker gives the handle back as it ends.
-  if (m_engine && m_engine->DB().IsOpen()) m_engine->DB().Execute(u"PRAGMA shrink_memory", true);
+  // Past a bound the pages it read go back (the system's file cache still
+  // holds them), so a hundred workers' handles do not each keep a full page
+  // cache. Below it they stay: giving them back after every request cost
+  // about a tenth of the list's throughput, while a listing thread's handle
+  // keeps 16 to 32 KiB (most pages come through the memory map and never
+  // enter the cache). The server's worker gives the handle back as it ends.
+  if (m_engine && m_engine->DB().IsOpen() && m_engine->DB().CacheBytes() > kRequestsCacheBytes)
+    m_engine->DB().Execute(u"PRAGMA shrink_memory", true);
   VXCriticalSectionLock lock(&m_csStats);
   SStats& stats = m_stats;
   ++stats.RequestsProcessed;

@@ -149,6 +149,9 @@ class RKSQ_API CRKSQLite {
   ULONGLONG GetFileSize() const;
   // Milliseconds since any thread last ran a statement on the connection.
   DWORD IdleTime() const;
+  // Bytes of pages the calling thread's handle keeps in its cache (SQLite's
+  // own count, cheap to ask); 0 when the connection is closed.
+  size_t CacheBytes();
   // Of the calling thread's handle.
   __int64 GetLastInsertedRowID();
   int GetNumberOfRowsModified();

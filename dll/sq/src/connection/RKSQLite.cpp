@@ -339,6 +339,13 @@ DWORD CRKSQLite::IdleTime() const {
   return now > last ? static_cast<DWORD>(now - last) : 0;
 }
 
+size_t CRKSQLite::CacheBytes() {
+  SInstanceData::State* state = plat::sq::StateOf(GetInstance());
+  int used = 0, highest = 0;
+  if (!state || sqlite3_db_status(state->db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) != SQLITE_OK) return 0;
+  return static_cast<size_t>(used);
+}
+
 void CRKSQLite::Touch() { m_shared->lastUse.store(GetTickCount64(), std::memory_order_relaxed); }
 
 __int64 CRKSQLite::GetLastInsertedRowID() {

@@ -483,6 +483,25 @@ TEST(RKSQLiteOpen, CountersOfTheCallingThreadsHandle) {
   EXPECT_FALSE(db.HasError()) << "an SQL error is no damage";
 }
 
+TEST(RKSQLiteOpen, CacheBytesCountTheCallingThreadsPagesUntilTheyAreGivenBack) {
+  testsupport::TestFolder dir;
+  CRKSQLite db;
+  CreateWithTable(db, dir.Win(u"k.db"));
+  ASSERT_EQ(db.Execute(u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000) "
+                       u"INSERT INTO t SELECT x, printf('%0100d', x) FROM n"),
+            0);
+  ASSERT_EQ(Query(db, u"SELECT count(v) FROM t"), 20000);
+  const size_t read = db.CacheBytes();
+  EXPECT_GT(read, size_t{256 * 1024}) << "a read of some 2 MB keeps pages";
+  size_t other = 0;
+  std::thread([&] { other = db.CacheBytes(); }).join();
+  EXPECT_LT(other, read) << "another thread's handle has read nothing yet";
+  ASSERT_EQ(db.Execute(u"PRAGMA shrink_memory"), 0);
+  EXPECT_LT(db.CacheBytes(), read / 4);
+  db.Close();
+  EXPECT_EQ(db.CacheBytes(), 0u);
+}
+
 // The connection's last use, as its idle time tells it, is at or after the
 // tick `since`: idle time no longer than the ticks gone by since then (the
 // clock read after the idle time, so that a tick between them does no harm).
