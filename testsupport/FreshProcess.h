@@ -84,30 +84,50 @@ inline bool InFreshProcess(std::initializer_list<const char*> without = {}) {
   std::string argument = filter;
   char* argv[] = {program.data(), argument.data(), nullptr};
   const char* tmp = ::getenv("TMPDIR");
-  std::string outputPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvida-fresh-XXXXXX";
-  const int output = ::mkstemp(outputPath.data());
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  // One run of the new process: whether it passed, its status and, when it
+  // failed, what it wrote.
+  const auto run = [&](int& status, std::string& text) {
+    std::string outputPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvida-fresh-XXXXXX";
+    const int output = ::mkstemp(outputPath.data());
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (output >= 0) {
+        ::dup2(output, STDOUT_FILENO);
+        ::dup2(output, STDERR_FILENO);
+      }
+      ::execve("/proc/self/exe", argv, envp.data());
+      ::_exit(127);
+    }
+    status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    text.clear();
     if (output >= 0) {
-      ::dup2(output, STDOUT_FILENO);
-      ::dup2(output, STDERR_FILENO);
+      if (!ok) {
+        char buffer[8192];
+        ::lseek(output, 0, SEEK_SET);
+        for (ssize_t n; (n = ::read(output, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+      }
+      ::close(output);
+      ::unlink(outputPath.c_str());
     }
-    ::execve("/proc/self/exe", argv, envp.data());
-    ::_exit(127);
-  }
+    return ok;
+  };
   int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-  const bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (output >= 0) {
-    if (!passed) {
-      char buffer[8192];
-      ::lseek(output, 0, SEEK_SET);
-      for (ssize_t n; (n = ::read(output, buffer, sizeof buffer)) > 0;) std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);
-      std::fflush(stdout);
-    }
-    ::close(output);
-    ::unlink(outputPath.c_str());
+  std::string text;
+  bool passed = run(status, text);
+  // The leak checker's own tracer can crash while it stops the libraries'
+  // threads (it says so, and finds nothing): that run tells nothing of the
+  // test, which runs once more. A leak it found is a failure as any other.
+  if (!passed && text.find("Tracer caught signal") != std::string::npos &&
+      text.find("detected memory leaks") == std::string::npos) {
+    std::printf("the leak checker's tracer crashed in the test's own process; the test runs once more\n");
+    passed = run(status, text);
+  }
+  if (!passed) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
   }
   EXPECT_TRUE(passed) << "the test failed in its own process (its output is above); status " << status;
   return false;
