@@ -66,19 +66,21 @@ void VXPIPDrawSpan(int n, int origin, double factor, int size, int& first, int& 
 }
 
 // The rows of a 24- or 32-bit picture, top-down, with their alpha: read
-// where the store keeps them (a 24-bit picture's mask copied apart), since a
+// where the store keeps them (a 24-bit picture's mask too), since a
 // DIB copy of every thumbnail a paint draws costs more than the drawing;
 // other pictures through the DIB of GetDIB (flag 1), which comes to the same
 // bytes.
 struct VXPIPDrawRows {
-  std::vector<BYTE> dib, mask;
+  std::vector<BYTE> dib;
+  const BYTE* mask = nullptr;          // a 24-bit picture's mask apart, top-down
+  const BITMAPINFO* stored = nullptr;  // the store's header, when the rows are the store's
   const BYTE* bits = nullptr;
   size_t stride = 0;
   int width = 0, height = 0, bytes = 0;
   bool topDown = false;
   const BYTE* Row(int y) const { return bits + size_t(topDown ? y : height - 1 - y) * stride; }
   // The mask's row y, or null when the alpha is in the row or there is none.
-  const BYTE* MaskRow(int y) const { return mask.empty() ? nullptr : mask.data() + size_t(y) * size_t(width); }
+  const BYTE* MaskRow(int y) const { return mask ? mask + size_t(y) * size_t(width) : nullptr; }
 };
 
 bool VXPIPDrawRowsOf(const VXPIP& pip, VXPIPDrawRows& rows) {
@@ -92,10 +94,10 @@ bool VXPIPDrawRowsOf(const VXPIP& pip, VXPIPDrawRows& rows) {
       rows.topDown = info->bmiHeader.biHeight < 0;
       rows.bytes = bits / 8;
       rows.stride = ((size_t(rows.width) * size_t(bits) + 31) / 32) * 4;
+      rows.stored = info;
       if (bits == 32 || !img::HasAlphaMask(pip.Session())) return true;
-      if (img::GetAlphaMask(pip.Session(), rows.mask) == 1 &&
-          rows.mask.size() == size_t(rows.width) * size_t(rows.height))
-        return true;
+      rows.mask = img::GetAlphaMaskPtr(pip.Session());
+      if (rows.mask) return true;
       rows = VXPIPDrawRows();
     }
   }
@@ -109,6 +111,20 @@ bool VXPIPDrawRowsOf(const VXPIP& pip, VXPIPDrawRows& rows) {
   rows.topDown = layout->topDown;
   rows.bytes = layout->bitCount / 8;
   return true;
+}
+
+// Whether all n mask bytes are 255, eight at a time: every thumbnail
+// carries a mask, nearly always an opaque one.
+bool VXPIPDrawOpaqueRun(const BYTE* mask, int n) {
+  uint64_t all = ~uint64_t{0};
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, mask + i, 8);
+    all &= word;
+  }
+  for (; i < n; ++i) all &= ~uint64_t{0xFF} | mask[i];
+  return all == ~uint64_t{0};
 }
 
 // n opaque 24-bit pixels (blue, green, red) as 32-bit ones with their alpha
@@ -172,6 +188,20 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
   const int y1 = std::clamp(pictureHeight - source.y, y0, int(target.Height()));
   if (x0 >= x1 || y0 >= y1) return true;
   const int outWidth = x1 - x0, outHeight = y1 - y0;
+  // An opaque 24-bit picture, the common thumbnail, goes from the store's
+  // rows into the target in one pass, without a scratch copy and its blit.
+  bool opaque24 = rows.stored && rows.bytes == 3;
+  for (int j = 0; opaque24 && rows.mask && j < outHeight; ++j)
+    opaque24 = VXPIPDrawOpaqueRun(rows.MaskRow(source.y + y0 + j) + source.x + x0, outWidth);
+  // A header the copy refuses leaves it to the way below.
+  if (opaque24) {
+    const int top = source.y + y0;
+    const int ySrc = rows.topDown ? top : pictureHeight - top - outHeight;
+    if (plat::gdi::SetOpaqueDIBitsToDevice(dc->GetSafeHdc(), target.left + x0, target.top + y0, DWORD(outWidth),
+                                           DWORD(outHeight), source.x + x0, ySrc, 0, UINT(pictureHeight), rows.bits,
+                                           rows.stored, DIB_RGB_COLORS) == outHeight)
+      return true;
+  }
   thread_local VXPIPDrawScratch scratch;
   DWORD* out = nullptr;
   const HBITMAP section = scratch.Get(dc->GetSafeHdc(), outWidth, outHeight, out);
@@ -187,12 +217,13 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
     DWORD* to = out + size_t(j) * size_t(outWidth);
     bool opaque = bytes == 3 && !mask;
     if (!opaque) {
-      unsigned all = 255;
-      if (mask)
-        for (int i = 0; i < outWidth; ++i) all &= mask[i];
-      else
+      if (mask) {
+        opaque = VXPIPDrawOpaqueRun(mask, outWidth);
+      } else {
+        unsigned all = 255;
         for (int i = 0; i < outWidth; ++i) all &= line[size_t(i) * 4 + 3];
-      opaque = all == 255;
+        opaque = all == 255;
+      }
     }
     // The common rows: a plain copy, the alpha set.
     if (opaque && bytes == 4) {
@@ -280,14 +311,14 @@ bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) c
   if (x0 >= x1 || y0 >= y1) return true;
   // Anything translucent is blended by the caller's own path: it is looked
   // for before a pixel is written.
-  for (int j = y0; j < y1 && (rows.bytes == 4 || !rows.mask.empty()); ++j) {
-    unsigned all = 255;
+  for (int j = y0; j < y1 && (rows.bytes == 4 || rows.mask); ++j) {
     if (const BYTE* mask = rows.MaskRow(j)) {
-      for (int i = x0; i < x1; ++i) all &= mask[i];
-    } else {
-      const BYTE* line = rows.Row(j);
-      for (int i = x0; i < x1; ++i) all &= line[size_t(i) * 4 + 3];
+      if (!VXPIPDrawOpaqueRun(mask + x0, x1 - x0)) return false;
+      continue;
     }
+    unsigned all = 255;
+    const BYTE* line = rows.Row(j);
+    for (int i = x0; i < x1; ++i) all &= line[size_t(i) * 4 + 3];
     if (all != 255) return false;
   }
   const int count = x1 - x0;

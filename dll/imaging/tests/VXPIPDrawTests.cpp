@@ -219,7 +219,7 @@ TEST(VXPIPDraw, BitBltOfAMaskedPictureCopiesOpaqueRowsAndBlendsTranslucentOnes) 
 
 // A picture wider than a few pixels at its own size, opaque with or without
 // a mask: every pixel in its place with its own three colours, from any
-// source column, nothing beyond the picture.
+// source column and row, nothing beyond the picture.
 TEST(VXPIPDraw, BitBltOfAWideOpaquePictureCopiesEveryPixelInPlace) {
   constexpr int kWidth = 11, kHeight = 2;
   std::vector<BYTE> rgb;
@@ -228,14 +228,15 @@ TEST(VXPIPDraw, BitBltOfAWideOpaquePictureCopiesEveryPixelInPlace) {
   for (const bool masked : {false, true}) {
     VXPIP pip;
     VXPIPDrawTestsPicture(pip, kWidth, kHeight, rgb, masked ? std::vector<BYTE>(kWidth * kHeight, 255) : std::vector<BYTE>{});
+    for (const int fromRow : {0, 1})
     for (const int from : {0, 1, 2, 3, 5}) {
-      SCOPED_TRACE(testing::Message() << (masked ? "masked" : "plain") << " from column " << from);
+      SCOPED_TRACE(testing::Message() << (masked ? "masked" : "plain") << " from column " << from << " row " << fromRow);
       VXPIPDrawTestsCanvas canvas(kWidth, kHeight, 7);
-      ASSERT_TRUE(pip.BitBlt(&canvas.dc, 0, 0, kWidth, kHeight, from, 0));
+      ASSERT_TRUE(pip.BitBlt(&canvas.dc, 0, 0, kWidth, kHeight, from, fromRow));
       for (int y = 0; y < kHeight; ++y) {
         std::vector<DWORD> expected(kWidth, 7);
-        for (int x = 0; x + from < kWidth; ++x) {
-          const BYTE* p = rgb.data() + (size_t(y) * kWidth + size_t(x + from)) * 3;
+        for (int x = 0; x + from < kWidth && y + fromRow < kHeight; ++x) {
+          const BYTE* p = rgb.data() + (size_t(y + fromRow) * kWidth + size_t(x + from)) * 3;
           expected[size_t(x)] = VXPIPDrawTestsBGR(p[0], p[1], p[2]);
         }
         EXPECT_EQ(canvas.Row(y), expected) << "row " << y;

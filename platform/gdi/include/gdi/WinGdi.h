@@ -471,6 +471,24 @@ GDIP_API HRGN ExtCreateRegion(const XFORM* lpx, DWORD nCount, const RGNDATA* lpD
 GDIP_API BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 GDIP_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                          int wSrc, int hSrc, DWORD rop);
+// Copies a rectangle of a packed DIB's rows (BI_RGB or BI_BITFIELDS, any
+// depth SetDIBits takes) straight into the bitmap selected into hdc, in one
+// pass and without a bitmap of its own. As on Windows, ySrc counts from the
+// bottom row of a bottom-up DIB and from the top of a top-down one, and
+// lpvBits holds scan lines StartScan .. StartScan + cLines only (counted the
+// same way). Pixels are decoded as SetDIBits decodes them (alpha 0 but from
+// 32-bit BI_RGB rows); what lies outside the DIB's lines or the destination
+// is not drawn. Returns the rectangle's lines the DIB holds (also those the
+// destination clips away), 0 on failure.
+GDIP_API int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
+                               UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse);
+namespace plat::gdi {
+// SetDIBitsToDevice with every pixel drawn opaque (alpha 255), as a copy of
+// an opaque picture through a 32-bit bitmap of its own puts it.
+GDIP_API int SetOpaqueDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                                     UINT StartScan, UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi,
+                                     UINT ColorUse);
+}  // namespace plat::gdi
 // Source over destination with pre-multiplied colours: with AC_SRC_ALPHA,
 // Dst = Src * SCA + Dst * (1 - SrcAlpha * SCA); without it the source is
 // opaque, Dst = Src * SCA + Dst * (1 - SCA) (SCA = SourceConstantAlpha / 255).

@@ -1,6 +1,11 @@
 #include "bitmaps/DibPixels.h"
 
 #include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace plat::gdi {
 namespace {
@@ -22,6 +27,31 @@ BYTE DibPixelsField(uint32_t value, uint32_t mask) {
   int total = ((8 + width - 1) / width) * width;
   return static_cast<BYTE>(out >> (total - 8));
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen 24-bit pixels a round through byte shuffles (four a shuffle), where
+// the processor has them: a drawn thumbnail's rows are most of a paint.
+__attribute__((target("ssse3"))) int DibPixelsShuffle24(const BYTE* row, int count, uint32_t* out) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int x = 0;
+  // Each load reads 16 bytes of which 12 are used: the last round stops
+  // four bytes short of the row's end.
+  for (; x + 16 <= count - 2; x += 16) {
+    const BYTE* p = row + 3 * x;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(a, spread));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_shuffle_epi8(b, spread));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), _mm_shuffle_epi8(c, spread));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 12), _mm_shuffle_epi8(d, spread));
+  }
+  return x;
+}
+
+const bool kDibPixelsShuffles = __builtin_cpu_supports("ssse3");
+#endif
 
 }  // namespace
 
@@ -48,12 +78,32 @@ void DecodeDibRow(const DibLayout& layout, const RGBQUAD* colors, const BYTE* ro
                  (static_cast<uint32_t>(DibPixelsField(v, layout.masks[0])) << 16);
       }
       break;
-    case 24:
-      for (int x = 0; x < count; ++x) {
+    case 24: {
+      int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (kDibPixelsShuffles) x = DibPixelsShuffle24(row, count, out);
+#endif
+      // Four pixels are twelve bytes: three 32-bit reads and a few shifts
+      // give them, where a read of every byte costs a drawn thumbnail most
+      // of its time.
+      if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 4 <= count; x += 4) {
+          uint32_t w0, w1, w2;
+          std::memcpy(&w0, row + 3 * x, 4);
+          std::memcpy(&w1, row + 3 * x + 4, 4);
+          std::memcpy(&w2, row + 3 * x + 8, 4);
+          out[x] = w0 & 0xFFFFFFu;
+          out[x + 1] = (w0 >> 24 | w1 << 8) & 0xFFFFFFu;
+          out[x + 2] = (w1 >> 16 | w2 << 16) & 0xFFFFFFu;
+          out[x + 3] = w2 >> 8;
+        }
+      }
+      for (; x < count; ++x) {
         const BYTE* p = row + 3 * x;
         out[x] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
       }
       break;
+    }
     case 32:
       if (layout.compression == BI_RGB) {
         for (int x = 0; x < count; ++x) {

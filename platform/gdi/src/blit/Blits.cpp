@@ -1,11 +1,15 @@
-// BitBlt, StretchBlt and AlphaBlend between the bitmaps selected into DCs.
+// BitBlt, StretchBlt and AlphaBlend between the bitmaps selected into DCs,
+// and SetDIBitsToDevice from a DIB's rows into one.
 // Copies are our own loops over the 32-bit rows, which keep every byte
 // (Cairo's pre-multiplied operators would not keep colours above alpha);
 // blends go through Cairo's source-over, which is GDI's pre-multiplied blend.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "bitmaps/DibPixels.h"
+#include "gdi/DibCheck.h"
 #include "gdi/WinGdi.h"
 #include "objects/GdiObjects.h"
 #include "win32/WinError.h"
@@ -133,6 +137,76 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
   BlitsPair pair;
   if (!BlitsResolve(hdcDest, hdcSrc, pair) || !BlitsRopIsCopy(rop)) return FALSE;
   return BlitsStretch(pair, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc);
+}
+
+namespace {
+
+int BlitsDibToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan, UINT cLines,
+                     const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse, bool opaque) {
+  auto dst = ObjectTable::Get().TargetOf(hdc);
+  if (!dst) return 0;
+  if (!lpvBits || ColorUse != DIB_RGB_COLORS) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto layout = plat::gdi::ValidateBitmapInfo(lpbmi, SIZE_MAX);
+  if (!layout) return 0;
+  const long long lines = std::min<long long>(cLines, static_cast<long long>(layout->height) - StartScan);
+  if (lines <= 0 || w == 0 || h == 0) return 0;
+  // The columns inside both the DIB and the destination.
+  const long long fromX = std::max({0LL, static_cast<long long>(xSrc), static_cast<long long>(xSrc) - xDest});
+  const long long toX = std::min({static_cast<long long>(xSrc) + w, static_cast<long long>(layout->width),
+                                  static_cast<long long>(xSrc) - xDest + dst->width});
+  const bool outside = fromX >= toX;
+  const int columns = static_cast<int>(toX - fromX);
+  const int left = static_cast<int>(xDest + (fromX - xSrc));
+  const bool direct = layout->bitCount == 32 && layout->compression == BI_RGB;
+  std::vector<uint32_t> row;
+  const BYTE* bits = static_cast<const BYTE*>(lpvBits);
+  const RGBQUAD* colors = plat::gdi::ColorTableOf(lpbmi, *layout);
+  const size_t pixelBits = layout->bitCount;
+  int held = 0;
+  bool wrote = false;
+  std::lock_guard pixels(dst->pixels);
+  dst->BeginPixels();
+  for (long long k = 0; k < static_cast<long long>(h); ++k) {
+    // The scan line of destination row k, as the DIB counts them.
+    const long long scan = layout->topDown ? ySrc + k : static_cast<long long>(ySrc) + h - 1 - k;
+    if (scan < static_cast<long long>(StartScan) || scan >= static_cast<long long>(StartScan) + lines) continue;
+    ++held;
+    const long long y = yDest + k;
+    if (outside || y < 0 || y >= dst->height) continue;
+    const BYTE* line = bits + static_cast<size_t>(scan - StartScan) * layout->stride;
+    auto* to = reinterpret_cast<uint32_t*>(dst->Row(static_cast<int>(y))) + left;
+    if (direct) {
+      std::memcpy(to, line + static_cast<size_t>(fromX) * 4, static_cast<size_t>(columns) * 4);
+    } else if (pixelBits >= 8) {
+      // Whole bytes a pixel: the row decoded from the first column drawn.
+      plat::gdi::DecodeDibRow(*layout, colors, line + static_cast<size_t>(fromX) * pixelBits / 8, columns, to);
+    } else {
+      row.resize(static_cast<size_t>(toX));
+      plat::gdi::DecodeDibRow(*layout, colors, line, static_cast<int>(toX), row.data());
+      std::memcpy(to, row.data() + fromX, static_cast<size_t>(columns) * 4);
+    }
+    if (opaque)
+      for (int i = 0; i < columns; ++i) to[i] |= 0xFF000000u;
+    wrote = true;
+  }
+  dst->EndPixels(wrote);
+  return held;
+}
+
+}  // namespace
+
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
+                      UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
+  return BlitsDibToDevice(hdc, xDest, yDest, w, h, xSrc, ySrc, StartScan, cLines, lpvBits, lpbmi, ColorUse, false);
+}
+
+int plat::gdi::SetOpaqueDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                                       UINT StartScan, UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi,
+                                       UINT ColorUse) {
+  return BlitsDibToDevice(hdc, xDest, yDest, w, h, xSrc, ySrc, StartScan, cLines, lpvBits, lpbmi, ColorUse, true);
 }
 
 BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs,

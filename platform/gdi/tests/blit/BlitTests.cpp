@@ -184,4 +184,96 @@ TEST(AlphaBlend, RefusesWhatGdiRefuses) {
   }
 }
 
+// A picture of 6 x 3 whose pixel tells its place (from the top), as a DIB of
+// the depth and row order asked; only 32-bit BI_RGB rows carry their alpha.
+struct DibPicture {
+  static constexpr int kWidth = 6, kHeight = 3;
+  gditest::InfoWithTable info;
+  std::vector<BYTE> bits;
+  DibPicture(WORD depth, bool topDown) : info(gditest::Info(kWidth, topDown ? -kHeight : kHeight, depth)) {
+    const size_t stride = ((size_t(kWidth) * depth + 31) / 32) * 4;
+    bits.assign(stride * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y) {
+      BYTE* row = bits.data() + stride * size_t(topDown ? y : kHeight - 1 - y);
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = Pixel(x, y);
+        if (depth == 32) {
+          std::memcpy(row + 4 * x, &p, 4);
+        } else {
+          row[3 * x] = BYTE(p), row[3 * x + 1] = BYTE(p >> 8), row[3 * x + 2] = BYTE(p >> 16);
+        }
+      }
+    }
+  }
+  static uint32_t Pixel(int x, int y) { return Px(0x90, 0x20 + x, 0x40 + y, 0x60 + x + y); }
+};
+
+// Also the opaque form, which sets every drawn pixel's alpha.
+TEST(SetDIBitsToDevice, CopiesTheSourceRectangleInEitherRowOrderClippedToBoth) {
+  const uint32_t kBack = 0x11111111;
+  struct Case {
+    WORD depth;
+    bool topDown;
+    int dx, dy, w, h, sx, ySrc;  // ySrc as the DIB counts it
+    int sy;                      // the source rectangle's top, counted from the top
+  };
+  // ySrc of a bottom-up DIB counts from its bottom row: the rectangle of
+  // height h with top sy has ySrc = 3 - sy - h.
+  const Case cases[] = {
+      {24, false, 0, 0, 6, 3, 0, 0, 0},  {24, true, 0, 0, 6, 3, 0, 0, 0},   {32, false, 0, 0, 6, 3, 0, 0, 0},
+      {24, false, 1, 1, 4, 2, 2, 0, 1},  {24, true, 1, 1, 4, 2, 2, 1, 1},   {24, false, -2, -1, 6, 3, 0, 0, 0},
+      {24, true, 3, 2, 6, 3, 0, 0, 0},   {24, false, 0, 0, 6, 2, 3, 1, 0},  {32, true, 2, 0, 5, 3, -1, 0, 0},
+      {24, false, 0, 0, 4, 4, 0, -1, 0}, {24, true, 0, 0, 5, 4, 4, -1, -1},
+  };
+  for (const bool opaque : {false, true})
+  for (const Case& c : cases) {
+    DibPicture picture(c.depth, c.topDown);
+    Canvas to(5, 4, kBack);
+    const auto draw = opaque ? plat::gdi::SetOpaqueDIBitsToDevice : SetDIBitsToDevice;
+    const int inside = draw(to.dc(), c.dx, c.dy, DWORD(c.w), DWORD(c.h), c.sx, c.ySrc, 0, 3, picture.bits.data(),
+                            picture.info.get(), DIB_RGB_COLORS);
+    auto got = to.Pixels();
+    int lines = 0;
+    for (int v = 0; v < c.h; ++v) lines += c.sy + v >= 0 && c.sy + v < 3;
+    EXPECT_EQ(inside, lines) << c.depth << c.topDown << " " << c.dx << "," << c.dy;
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 5; ++x) {
+        const int u = x - c.dx, v = y - c.dy, sx = u + c.sx, sy = v + c.sy;
+        const bool drawn = u >= 0 && u < c.w && v >= 0 && v < c.h && sx >= 0 && sx < 6 && sy >= 0 && sy < 3;
+        const uint32_t alpha = opaque ? 0xFF000000u : c.depth == 32 ? DibPicture::Pixel(sx, sy) & 0xFF000000u : 0u;
+        const uint32_t expected = !drawn ? kBack : (DibPicture::Pixel(sx, sy) & 0xFFFFFFu) | alpha;
+        EXPECT_EQ(got[y * 5 + x], expected) << opaque << " " << c.depth << c.topDown << " " << c.dx << "," << c.dy
+                                            << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(SetDIBitsToDevice, DrawsOnlyTheScanLinesItIsGiven) {
+  // Lines 1 and 2 of a bottom-up picture (its middle and top rows), given alone.
+  DibPicture picture(24, false);
+  const size_t stride = picture.bits.size() / 3;
+  Canvas to(6, 3, 0u);
+  EXPECT_EQ(SetDIBitsToDevice(to.dc(), 0, 0, 6, 3, 0, 0, 1, 2, picture.bits.data() + stride, picture.info.get(),
+                              DIB_RGB_COLORS),
+            2);
+  const auto got = to.Pixels();
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(got[y * 6 + x], y == 2 ? 0u : DibPicture::Pixel(x, y) & 0xFFFFFFu) << x << "," << y;
+}
+
+TEST(SetDIBitsToDevice, RefusesWhatItCannotRead) {
+  DibPicture picture(24, true);
+  Canvas to(2, 2, 0u);
+  SetLastError(0);
+  EXPECT_EQ(SetDIBitsToDevice(to.dc(), 0, 0, 2, 2, 0, 0, 0, 3, nullptr, picture.info.get(), DIB_RGB_COLORS), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(SetDIBitsToDevice(to.dc(), 0, 0, 2, 2, 0, 0, 0, 3, picture.bits.data(), picture.info.get(), DIB_PAL_COLORS),
+            0);
+  EXPECT_EQ(SetDIBitsToDevice(nullptr, 0, 0, 2, 2, 0, 0, 0, 3, picture.bits.data(), picture.info.get(), DIB_RGB_COLORS),
+            0);
+  EXPECT_EQ(to.Pixels(), std::vector<uint32_t>(4, 0u));
+}
+
 }  // namespace

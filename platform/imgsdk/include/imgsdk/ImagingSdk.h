@@ -164,6 +164,10 @@ IMAGING_API int GetAlphaMask(Session session, std::vector<BYTE>& mask);  // 0 wi
 IMAGING_API int SetAlphaMask(Session session, const BYTE* mask, size_t bytes);  // bytes must be width x height
 IMAGING_API int RemoveAlphaMask(Session session);  // a 32-bit picture becomes 24-bit
 IMAGING_API bool HasAlphaMask(Session session);
+// The mask where the store keeps it, for reading: a picture under 32 bits
+// with a mask apart; null otherwise (32-bit pictures keep it in their fourth
+// bytes). Valid until the picture changes, as GetBitsPtr's rows.
+IMAGING_API const BYTE* GetAlphaMaskPtr(Session session);
 
 // ---- transparent colour: what GIF and PNG saves make transparent beside the
 // mask; it stays with the picture until the next load or new picture.

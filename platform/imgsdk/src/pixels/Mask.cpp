@@ -77,6 +77,15 @@ int GetTransparentColor(Session session, COLORREF& color, int& index) {
   });
 }
 
+const BYTE* GetAlphaMaskPtr(Session session) {
+  const BYTE* mask = nullptr;
+  session::WithPicture(session, [&](State&, Picture& picture) {
+    mask = picture.Height() > 0 ? picture.MaskApartRow(0) : nullptr;
+    return mask ? 1 : 0;
+  });
+  return mask;
+}
+
 bool HasAlphaMask(Session session) {
   return session::WithPicture(session, [](State&, Picture& picture) { return picture.HasMask() ? 1 : 0; }) == 1;
 }

@@ -17,6 +17,7 @@ TEST(SdkMask, MasksStayApartBelowThirtyTwoBits) {
       ASSERT_EQ(IncreaseDepth(s, 48), 1);
     }
     EXPECT_FALSE(HasAlphaMask(s));
+    EXPECT_EQ(GetAlphaMaskPtr(s), nullptr);
     std::vector<BYTE> mask;
     EXPECT_EQ(GetAlphaMask(s, mask), 0);
     EXPECT_EQ(GetLastErrorText(s), CString(u"the picture has no alpha mask"));
@@ -25,11 +26,16 @@ TEST(SdkMask, MasksStayApartBelowThirtyTwoBits) {
     EXPECT_TRUE(HasAlphaMask(s));
     ASSERT_EQ(GetAlphaMask(s, mask), 1);
     EXPECT_EQ(mask, std::vector<BYTE>(bytes, bytes + 6));
+    // Read in place, the same bytes top-down.
+    const BYTE* stored = GetAlphaMaskPtr(s);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(std::vector<BYTE>(stored, stored + 6), mask);
     PictureInfo info;
     ASSERT_EQ(GetPictureInfo(s, info), 1);
     EXPECT_EQ(info.bitsPerPixel, bits);
     ASSERT_EQ(RemoveAlphaMask(s), 1);
     EXPECT_FALSE(HasAlphaMask(s));
+    EXPECT_EQ(GetAlphaMaskPtr(s), nullptr);
   }
 }
 
@@ -58,6 +64,7 @@ TEST(SdkMask, ThirtyTwoBitsAlwaysHaveAMaskAndLoseTheFourthByteWithIt) {
   const BYTE bytes[2] = {0, 99};
   ASSERT_EQ(SetAlphaMask(s, bytes, 2), 1);
   EXPECT_EQ(GetBitsPtr(s)[7], 99);  // the fourth byte of the second pixel
+  EXPECT_EQ(GetAlphaMaskPtr(s), nullptr);  // no mask apart: it is in the rows
   ASSERT_EQ(RemoveAlphaMask(s), 1);
   PictureInfo info;
   ASSERT_EQ(GetPictureInfo(s, info), 1);
