@@ -347,13 +347,24 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 // ----
 
 // ---- filled polygons
-BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
-  ShapesTarget target;
-  if (!ShapesResolve(hdc, target)) return FALSE;
+namespace {
+
+// The DC's target for a figure of points: false, with the reason set, for
+// a DC that cannot draw or fewer than two points.
+bool ShapesResolvePoints(HDC hdc, const POINT* apt, int cpt, ShapesTarget& target) {
+  if (!ShapesResolve(hdc, target)) return false;
   if (!apt || cpt < 2) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
+  ShapesTarget target;
+  if (!ShapesResolvePoints(hdc, apt, cpt, target)) return FALSE;
   const plat::gdi::Pen& pen = *target.pen;
   const plat::gdi::Brush& brush = *target.brush;
   const plat::gdi::Bitmap& bitmap = *target.bitmap;
@@ -379,11 +390,7 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt) {
 
 BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
   ShapesTarget target;
-  if (!ShapesResolve(hdc, target)) return FALSE;
-  if (!apt || cpt < 2) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!ShapesResolvePoints(hdc, apt, cpt, target)) return FALSE;
   const plat::gdi::Pen& pen = *target.pen;
   if (pen.null) return TRUE;
   std::vector<RECT> outline;
