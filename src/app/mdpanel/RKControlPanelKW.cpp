@@ -9,9 +9,11 @@
 #include "src/app/mdpanel/RKControlKeywordsWnd.h"
 #include "src/app/mdpanel/RKControlPanelCaptionWnd.h"
 #include "src/app/resmanager/RKResManager.h"
+#include "ui/MenuCmdUI.h"
 
 BEGIN_MESSAGE_MAP(CRKControlPanelKW, CRKControlPanel)
 ON_WM_CREATE()
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_COMMAND(CRKControlPanelKW::kCmdClear, OnClear)
 ON_UPDATE_COMMAND_UI(CRKControlPanelKW::kCmdClear, OnUpdateClear)
 END_MESSAGE_MAP()
@@ -51,6 +53,13 @@ void CRKControlPanelKW::OnMenuButton() {
     if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd())) bars = frame->GetCommandBars();
   // The section is the menu's owner, so that its commands reach the keywords window.
   resources->TrackPopupMenu(kMenu, bars, nullptr, TPM_RIGHTBUTTON, this, 0, button.right, button.bottom);
+}
+
+LRESULT CRKControlPanelKW::OnInitMenuPopupMessage(WPARAM wParam, LPARAM /*lParam*/) {
+  // The section is no frame, so nothing else would run its menu's update
+  // handlers: the entries' states come from here and the keywords window.
+  AfxUpdateMenuItems(reinterpret_cast<HMENU>(wParam), this, FALSE);
+  return 0;
 }
 
 void CRKControlPanelKW::OnClear() {

@@ -27,5 +27,6 @@ class CRKControlPanelKW : public CRKControlPanel {
   int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   void OnClear();
   void OnUpdateClear(CCmdUI* pCmdUI);
+  LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 };

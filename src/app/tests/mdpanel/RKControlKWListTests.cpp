@@ -191,7 +191,15 @@ TEST(KeywordLists, FilteredTabsShowTheStripImageAndTheCaptionMenuRunsItsCommands
   ASSERT_EQ(entries.size(), 4u);
   EXPECT_TRUE(entries[1].separator);
   EXPECT_EQ(plat::ToUtf8(entries[3].text), "&Sort");
-  choose(CRKControlKeywordsWnd::kCmdSort, [&] { return wnd.IsSorted() == sorted; });
+  // The entries' states come from their update handlers as the menu opens.
+  EXPECT_TRUE(entries[0].enabled);
+  EXPECT_EQ(entries[3].checked, sorted);
+  EXPECT_EQ(choose(CRKControlKeywordsWnd::kCmdSort, [&] { return wnd.IsSorted() == sorted; })[3].checked, !sorted);
+  rig.container->SetReadOnly(true);
+  const auto readOnly = choose(0, [] { return true; });
+  ASSERT_EQ(readOnly.size(), 4u);
+  EXPECT_FALSE(readOnly[0].enabled) << "nothing to clear in read-only files";
+  rig.container->SetReadOnly(false);
 
   std::vector<CString> kept;
   choose(CRKControlPanelKW::kCmdClear, [&] {
