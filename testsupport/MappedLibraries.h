@@ -1,14 +1,15 @@
 #pragma once
-// Whether a library is mapped into this process now, by a part of its file
-// name, as the kernel lists the process's mappings (/proc/self/maps): what
-// a test checks to see that a library was, or was not yet, loaded.
+// Whether a library is mapped into a process now (this one, or a child by
+// its id), by a part of its file name, as the kernel lists the process's
+// mappings (/proc/<pid>/maps): what a test checks to see that a library
+// was, or was not yet, loaded.
 #include <fstream>
 #include <string>
 
 namespace testsupport {
 
-inline bool LibraryMapped(const std::string& fileNamePart) {
-  std::ifstream maps("/proc/self/maps");
+inline bool LibraryMapped(const std::string& fileNamePart, const std::string& process = "self") {
+  std::ifstream maps("/proc/" + process + "/maps");
   std::string line;
   while (std::getline(maps, line)) {
     // The path is the last field; anonymous mappings have none.
