@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "controls/WebBrowserWindow.h"
+#include "ui/Gui.h"
 #include "ui/HtmlViewTesting.h"
 #include "web/BrowserEngine.h"
 #include "web/WebViewTesting.h"
@@ -31,8 +32,8 @@ namespace {
 // The engine draws through the toolkit's shared OpenGL context, which the
 // application makes as it starts only when its flag is set before it exists:
 // every start would then make one (on X, with the driver's libraries), though
-// few sessions show pages. So it is made here, as the engine is opened and
-// before its first page. A context that cannot be made (no OpenGL on the
+// few sessions show pages. So it is made here, as the first browser window
+// of the GUI thread is made, before the engine makes its page. A context that cannot be made (no OpenGL on the
 // platform) is still the shared one, as the engine expects one to be there.
 void BrowserEngineShareOpenGLContext() {
   if (!QCoreApplication::instance() || QOpenGLContext::globalShareContext()) return;
@@ -55,7 +56,6 @@ std::u16string BrowserEngineModulePath() {
 }
 
 BrowserEngine* BrowserEngineOpen() {
-  BrowserEngineShareOpenGLContext();
   const std::u16string path = BrowserEngineModulePath();
   // Never freed: the engine's threads and its clean-up outlive any page.
   HMODULE module = path.empty() ? nullptr : LoadLibraryW(path.c_str());
@@ -79,6 +79,9 @@ std::unordered_map<HWND, std::unique_ptr<BrowserPage>>& BrowserPages() {
 
 LRESULT CALLBACK BrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
+    // Only a window of the GUI thread shows a page; the first may come
+    // after windows made elsewhere have opened the engine.
+    if (IsGuiThread()) BrowserEngineShareOpenGLContext();
     if (BrowserEngine* engine = BrowserEngineOnce())
       if (BrowserPage* page = engine->MakePage(hwnd)) BrowserPages()[hwnd].reset(page);
     return 0;
