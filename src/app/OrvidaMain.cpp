@@ -1,7 +1,8 @@
 // ORVIDA5's entry and its one application object. The program's version
-// resource is registered, a database file named on the command line (typed
-// as a POSIX path) is taken in its Windows form, and the framework's entry
-// runs the application object as MFC's does.
+// resource is registered, the file window's HTML side panes get their
+// template panel, a database file named on the command line (typed as a
+// POSIX path) is taken in its Windows form, and the framework's entry runs
+// the application object as MFC's does.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "src/app/application/OrvidaApp.h"
+#include "src/app/filewnd/ViewPaneFileWndHTMLHosted.h"
 #include "ui/Gui.h"
 #include "ui/WinUser.h"
 #include "win32/Paths.h"
@@ -51,6 +53,7 @@ COrvidaApp theApp;
 int main(int argc, char** argv) {
   plat::RegisterResource(nullptr, VS_VERSION_INFO, RT_VERSION, plat::FixedVersionBlock(kOrvidaVersionMS, kOrvidaVersionLS));
   OrvidaMainWatchRestartRequests();
+  CViewPaneFileWndHTMLHosted::InstallMaker();
   if (argc > 1)
     if (const auto file = plat::ToWindowsPath(argv[1])) theApp.SetCommandLineFile(CString(file->c_str()));
   return plat::ui::AfxWinMain(std::vector<std::string>(argv, argv + argc));

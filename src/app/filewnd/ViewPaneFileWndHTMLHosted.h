@@ -6,10 +6,10 @@
 // application events, and the layout store (the panel's last template).
 // The panel's commands reach it through this window.
 //
-// The panel shows pages, so this window lives with the web engine's part of
-// the program (library orvidahtmlwnd); a process that links it calls
-// InstallMaker, which puts it into the panes' maker for the four HTML pane
-// ids (other ids go to the maker before it).
+// The panel shows pages, so this window lives with the browser view's part
+// of the program (library orvidahtmlwnd); a process that links it (the
+// program, at its start) calls InstallMaker, which puts it into the panes'
+// maker for the four HTML pane ids (other ids go to the maker before it).
 //
 // GUI thread only. Nothing here fails; before the panel exists every call
 // does nothing.

@@ -15,6 +15,8 @@
 //   not to be had, the plug-in configuration damaged, the presets and
 //   scripts folders removed (both in one message, and the start goes on),
 //   a screen of 16 bits a pixel;
+// - on an X screen the frame shows with none of the web engine's libraries
+//   mapped (the browser view is linked, its engine opens with a page);
 // - a changed LastVersion and an alias of this machine's user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -35,6 +37,7 @@
 #include "testsupport/NamedMutexHolder.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/ProgramChild.h"
+#include "testsupport/MappedLibraries.h"
 #include "testsupport/NoDisplayRuns.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/Utf16File.h"
@@ -348,6 +351,26 @@ TEST_F(OrvidaStartup, OnATrueColourXScreenTheFrameShows) {
   std::string err;
   EXPECT_EQ(RunUntilShownAndClose("", &err), 0) << err;
   EXPECT_EQ(err.find("MessageBox"), std::string::npos) << err;
+}
+
+// The program links the browser view but not the web engine: its frame comes
+// up on an X screen with none of the engine's libraries mapped, and it ends
+// cleanly (the sanitizer's leak check included).
+TEST_F(OrvidaStartup, OnAnXScreenTheFrameShowsWithoutTheWebEngine) {
+  testsupport::XvfbServer server;
+  ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+  display_ = server.Display();
+  platform_ = "xcb";
+  auto child = Start();
+  ASSERT_TRUE(WaitForLog(kStartupTestsShown)) << child->Err() << Log();
+  const std::string pid = std::to_string(child->Pid());
+  EXPECT_TRUE(testsupport::LibraryMapped("liborvuiweb.so", pid));
+  for (const char* library : {"liborvuiwebengine.so", "libQt6WebEngineCore.so", "libQt6WebEngineWidgets.so"}) {
+    SCOPED_TRACE(library);
+    EXPECT_FALSE(testsupport::LibraryMapped(library, pid));
+  }
+  child->Signal(SIGTERM);
+  EXPECT_EQ(child->Wait(), 0) << child->Err();
 }
 
 TEST_F(OrvidaStartup, AChangedVersionIsNotedAndTheMachinesAliasBecomesTheUser) {

@@ -1,7 +1,7 @@
 #pragma once
 // MFC's HTML view over the toolkit's web engine (library orvuiweb, which
-// only the programs and tests that show pages link): a view whose window
-// shows one browser page. Pages come from addresses (Windows paths, file:,
+// loads the engine's module on the first browser window: web/BrowserEngine.h):
+// a view whose window shows one browser page. Pages come from addresses (Windows paths, file:,
 // http(s):, "about:blank"), from the program's RT_HTML resources and from
 // text in memory (the document's IPersistStreamInit); the program calls the
 // page's functions through the document's script object, and the page calls
@@ -90,7 +90,7 @@ enum OLECMDEXECOPT {
 };
 
 namespace plat::ui::web {
-class WebViewSite;
+class BrowserPage;
 }
 
 class UIWEB_API CHtmlView : public CFormView {
@@ -176,6 +176,5 @@ class UIWEB_API CHtmlView : public CFormView {
   DECLARE_MESSAGE_MAP()
 
  private:
-  friend class plat::ui::web::WebViewSite;
-  plat::ui::web::WebViewSite* Site() const;
+  plat::ui::web::BrowserPage* Site() const;
 };

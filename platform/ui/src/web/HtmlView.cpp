@@ -1,12 +1,12 @@
 // CHtmlView (ui/AfxHtml.h): the view's window is a browser's window, whose
-// site (WebViewSite.h) does the work; the view adds the events and the
-// browser's calls by their MFC names.
+// page (the engine's, BrowserEngine.h) does the work; the view adds the
+// events and the browser's calls by their MFC names.
 #include <algorithm>
 #include <vector>
 
 #include "controls/WebBrowserWindow.h"
 #include "ui/AfxHtml.h"
-#include "web/WebViewSite.h"
+#include "web/BrowserEngine.h"
 #include "win32/Afx.h"
 
 IMPLEMENT_DYNAMIC(CHtmlView, CFormView)
@@ -18,18 +18,18 @@ END_MESSAGE_MAP()
 CHtmlView::CHtmlView() : CFormView(static_cast<LPCWSTR>(nullptr)) {}
 
 CHtmlView::~CHtmlView() {
-  if (plat::ui::web::WebViewSite* site = Site()) site->owner = nullptr;
+  if (plat::ui::web::BrowserPage* site = Site()) site->SetOwner(nullptr);
 }
 
-plat::ui::web::WebViewSite* CHtmlView::Site() const {
-  return m_hWnd ? plat::ui::web::WebViewSite::Of(m_hWnd) : nullptr;
+plat::ui::web::BrowserPage* CHtmlView::Site() const {
+  return m_hWnd ? plat::ui::web::BrowserPageOf(m_hWnd) : nullptr;
 }
 
 BOOL CHtmlView::Create(LPCWSTR, LPCWSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
                        void*) {
   if (!CWnd::Create(plat::ui::controls::kWebBrowserWindowClass, lpszWindowName, dwStyle, rect, pParentWnd, nID))
     return FALSE;
-  if (plat::ui::web::WebViewSite* site = Site()) site->owner = this;
+  if (plat::ui::web::BrowserPage* site = Site()) site->SetOwner(this);
   // The host's flags are asked for once, as the browser's site would; none
   // of them changes the page here.
   DOCHOSTUIINFO info;
@@ -38,7 +38,7 @@ BOOL CHtmlView::Create(LPCWSTR, LPCWSTR lpszWindowName, DWORD dwStyle, const REC
 }
 
 void CHtmlView::Navigate(LPCWSTR URL, DWORD, LPCWSTR, LPCWSTR, LPVOID, DWORD) {
-  if (plat::ui::web::WebViewSite* site = Site(); site && URL) site->Navigate(CString(URL));
+  if (plat::ui::web::BrowserPage* site = Site(); site && URL) site->Navigate(CString(URL));
 }
 
 void CHtmlView::Navigate2(LPCWSTR lpszURL, DWORD dwFlags, LPCWSTR lpszTargetFrameName, LPCWSTR lpszHeaders,
@@ -47,7 +47,7 @@ void CHtmlView::Navigate2(LPCWSTR lpszURL, DWORD dwFlags, LPCWSTR lpszTargetFram
 }
 
 BOOL CHtmlView::LoadFromResource(LPCWSTR lpszResource) {
-  plat::ui::web::WebViewSite* site = Site();
+  plat::ui::web::BrowserPage* site = Site();
   if (!site || !lpszResource) return FALSE;
   CString name;
   if (IS_INTRESOURCE(lpszResource))
@@ -60,40 +60,40 @@ BOOL CHtmlView::LoadFromResource(LPCWSTR lpszResource) {
 BOOL CHtmlView::LoadFromResource(UINT nRes) { return LoadFromResource(MAKEINTRESOURCEW(nRes)); }
 
 void CHtmlView::Stop() {
-  if (plat::ui::web::WebViewSite* site = Site()) site->Stop();
+  if (plat::ui::web::BrowserPage* site = Site()) site->Stop();
 }
 void CHtmlView::Refresh() {
-  if (plat::ui::web::WebViewSite* site = Site()) site->Refresh();
+  if (plat::ui::web::BrowserPage* site = Site()) site->Refresh();
 }
 void CHtmlView::GoBack() {
-  if (plat::ui::web::WebViewSite* site = Site()) site->GoBack();
+  if (plat::ui::web::BrowserPage* site = Site()) site->GoBack();
 }
 void CHtmlView::GoForward() {
-  if (plat::ui::web::WebViewSite* site = Site()) site->GoForward();
+  if (plat::ui::web::BrowserPage* site = Site()) site->GoForward();
 }
 
 CString CHtmlView::GetLocationURL() const {
-  plat::ui::web::WebViewSite* site = Site();
+  plat::ui::web::BrowserPage* site = Site();
   return site ? site->Location() : CString();
 }
 
 CString CHtmlView::GetLocationName() const {
-  plat::ui::web::WebViewSite* site = Site();
+  plat::ui::web::BrowserPage* site = Site();
   return site ? site->Title() : CString();
 }
 
 BOOL CHtmlView::GetBusy() const {
-  plat::ui::web::WebViewSite* site = Site();
+  plat::ui::web::BrowserPage* site = Site();
   return site && site->Busy();
 }
 
 READYSTATE CHtmlView::GetReadyState() const {
-  plat::ui::web::WebViewSite* site = Site();
+  plat::ui::web::BrowserPage* site = Site();
   return site ? site->ReadyState() : READYSTATE_UNINITIALIZED;
 }
 
 HRESULT CHtmlView::ExecWB(OLECMDID cmdID, OLECMDEXECOPT, VARIANT* pvaIn, VARIANT* pvaOut) {
-  plat::ui::web::WebViewSite* site = Site();
+  plat::ui::web::BrowserPage* site = Site();
   if (!site) return E_FAIL;
   if (cmdID == OLECMDID_PRINT) return E_NOTIMPL;
   if (cmdID != OLECMDID_OPTICAL_ZOOM) return E_INVALIDARG;
@@ -105,7 +105,10 @@ HRESULT CHtmlView::ExecWB(OLECMDID cmdID, OLECMDEXECOPT, VARIANT* pvaIn, VARIANT
   return S_OK;
 }
 
-LPDISPATCH CHtmlView::GetHtmlDocument() const { return Site() ? plat::ui::web::MakeHtmlDocument(m_hWnd) : nullptr; }
+LPDISPATCH CHtmlView::GetHtmlDocument() const {
+  plat::ui::web::BrowserPage* site = Site();
+  return site ? site->Document() : nullptr;
+}
 
 void CHtmlView::OnBeforeNavigate2(LPCWSTR, DWORD, LPCWSTR, std::vector<BYTE>&, LPCWSTR, BOOL*) {}
 void CHtmlView::OnNavigateComplete2(LPCWSTR) {}
@@ -123,14 +126,15 @@ HRESULT CHtmlView::OnGetHostInfo(DOCHOSTUIINFO*) { return S_OK; }
 HRESULT CHtmlView::OnShowContextMenu(DWORD, LPPOINT, LPUNKNOWN, LPDISPATCH) { return S_FALSE; }
 
 void CHtmlView::PutProperty(LPCWSTR lpszProperty, const VARIANT& vtValue) {
-  if (plat::ui::web::WebViewSite* site = Site(); site && lpszProperty) site->properties[lpszProperty] = vtValue;
+  if (plat::ui::web::BrowserPage* site = Site(); site && lpszProperty) site->Properties()[lpszProperty] = vtValue;
 }
 
 VARIANT CHtmlView::GetProperty(LPCWSTR lpszProperty) const {
-  plat::ui::web::WebViewSite* site = Site();
+  plat::ui::web::BrowserPage* site = Site();
   if (!site || !lpszProperty) return VARIANT();
-  const auto it = site->properties.find(lpszProperty);
-  return it == site->properties.end() ? VARIANT() : it->second;
+  const auto& properties = site->Properties();
+  const auto it = properties.find(lpszProperty);
+  return it == properties.end() ? VARIANT() : it->second;
 }
 
 // Keys reach the page when their message reaches the browser's window, after

@@ -6,7 +6,9 @@
 //   template's text for the container's focused file, then for the next
 //   focus the file window notifies;
 // - the pane's layout store (application event 9) stores the panel's
-//   chosen template under the pane's instance.
+//   chosen template under the pane's instance;
+// - the web engine's libraries are mapped only once the first HTML pane
+//   shows its page, not with the view and its other panes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +27,7 @@
 #include "src/app/panes/RKHTMLTemplateWnd.h"
 #include "src/app/panes/RKHTMLWnd.h"
 #include "src/app/tests/panes/xvfb/HTMLPanelTestSupport.h"
+#include "testsupport/MappedLibraries.h"
 #include "testsupport/OffscreenGui.h"
 #include "ui/XTPToolBar.h"
 #include "win32/TextConv.h"
@@ -156,4 +159,20 @@ TEST_F(HTMLPaneTest, ThePanesLayoutStoreKeepsThePanelsChosenTemplateUnderItsInst
             plat::ToUtf8(program_.folder.Win(u"apppanel\\user\\jpeg.html")));
   EXPECT_EQ(VXSettingsStore::Instance()->GetStringUM(CRKHTMLTemplateWnd::LastTemplateKey(1), u"x"), CString(u"x"))
       << "the other panels' keys stay untouched";
+}
+
+TEST_F(HTMLPaneTest, TheWebEngineLoadsOnlyWhenTheFirstHTMLPaneShows) {
+  if (!Start()) return;
+  client_->container.focused = 2;
+  for (const char* library : {"liborvuiwebengine.so", "libQt6WebEngineCore.so"}) {
+    SCOPED_TRACE(library);
+    EXPECT_FALSE(testsupport::LibraryMapped(library)) << "the view and its other panes are up";
+  }
+  CViewPaneFileWndContainerHTML* pane = ShowPane(View::ePaneHTML2);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return Shown(*Panel(*pane)) == "jpg:IMG_2"; })) << Shown(*Panel(*pane));
+  for (const char* library : {"liborvuiwebengine.so", "libQt6WebEngineCore.so"}) {
+    SCOPED_TRACE(library);
+    EXPECT_TRUE(testsupport::LibraryMapped(library));
+  }
 }

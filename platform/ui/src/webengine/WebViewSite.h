@@ -1,8 +1,8 @@
 #pragma once
-// One browser page in a window of the browser's class: the toolkit's web
-// view filling the window's widget, the documents the program gave it, and
-// the calls between the program and the page. Everything here runs on the
-// GUI thread.
+// The web engine's module (BrowserEngine.h): one browser page in a window of
+// the browser's class, the toolkit's web view filling the window's widget,
+// the documents the program gave it, and the calls between the program and
+// the page. Everything here runs on the GUI thread.
 //
 // Documents of the program's own are served under the scheme "orvida-doc"
 // with the site's random token as host, which is their origin:
@@ -25,8 +25,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "ui/AfxHtml.h"
+#include "web/BrowserEngine.h"
 
 class QJsonValue;
 class QWebEnginePage;
@@ -41,10 +42,10 @@ inline constexpr char kWebDocumentScheme[] = "orvida-doc";
 
 class WebViewPage;
 
-class WebViewSite {
+class WebViewSite final : public BrowserPage {
  public:
   explicit WebViewSite(HWND hwnd);
-  ~WebViewSite();
+  ~WebViewSite() override;
   WebViewSite(const WebViewSite&) = delete;
   WebViewSite& operator=(const WebViewSite&) = delete;
 
@@ -55,29 +56,28 @@ class WebViewSite {
 
   HWND Window() const { return m_hwnd; }
   // Whether the page is on the screen (a GUI runs on this thread).
-  bool OnScreen() const { return !m_page.isNull(); }
+  bool OnScreen() const override { return !m_page.isNull(); }
   // The view that hears the events (null for the wrapper's window).
   CHtmlView* owner = nullptr;
-  // The browser's named properties (CHtmlView::PutProperty).
-  std::map<std::u16string, VARIANT> properties;
+  void SetOwner(CHtmlView* view) override { owner = view; }
+  std::map<std::u16string, VARIANT>& Properties() override { return m_properties; }
 
   // ---- navigation
-  // An address as the program gives it (a Windows path, file:, http(s):,
-  // about:blank); false for one that names nothing.
-  bool Navigate(const CString& address);
-  bool NavigateToResource(HMODULE module, const CString& name);
+  bool Navigate(const CString& address) override;
+  bool NavigateToResource(HMODULE module, const CString& name) override;
   // The text becomes the document, based on the location shown now.
   void LoadText(std::string utf8);
-  void Stop();
-  void Refresh();
-  void GoBack();
-  void GoForward();
-  CString Location() const;
-  CString Title() const;
-  bool Busy() const { return m_loading; }
-  READYSTATE ReadyState() const;
-  void SetZoomPercent(int percent);
-  int ZoomPercent() const;
+  void Stop() override;
+  void Refresh() override;
+  void GoBack() override;
+  void GoForward() override;
+  CString Location() const override;
+  CString Title() const override;
+  bool Busy() const override { return m_loading; }
+  READYSTATE ReadyState() const override;
+  void SetZoomPercent(int percent) override;
+  int ZoomPercent() const override;
+  IDispatch* Document() override;
 
   // ---- calls into the page
   // Runs the script and waits (the thread's queue moving) for its value,
@@ -98,10 +98,11 @@ class WebViewSite {
   // mouse (CONTEXT_MENU_...) at the screen point.
   bool ShowsContextMenu(DWORD kind, POINT screen);
 
+  bool SendKeyForTesting(int key, const std::u16string& text) override;
+  bool SendRightClickForTesting(POINT at) override;
+  int ContextMenuRequestsForTesting() const override { return m_contextMenuRequests; }
+
  private:
-  friend bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text);
-  friend bool SendRightClickToPageForTesting(HWND hwnd, POINT at);
-  friend int ContextMenuRequestsForTesting(HWND hwnd);
   void Load(const QUrl& url);
   void LoadStarted();
   void LoadFinished(const QUrl& url, bool ok, bool stopped);
@@ -111,6 +112,7 @@ class WebViewSite {
   CString LocationOf(const QUrl& url) const;
 
   HWND m_hwnd;
+  std::map<std::u16string, VARIANT> m_properties;
   QString m_token;
   QPointer<QWebEngineView> m_view;
   QPointer<WebViewPage> m_page;
@@ -147,6 +149,16 @@ std::string ScriptJsonOf(const VARIANT& value);
 VARIANT ScriptVariantOf(const QJsonValue& value);
 QString ScriptString(const CString& text);
 CString ScriptCString(const QString& text);
+
+// The engine the module's entry answers (WebEngineProcess.cpp).
+class WebBrowserEngine final : public BrowserEngine {
+ public:
+  BrowserPage* MakePage(HWND hwnd) override;
+  std::vector<std::u16string> CloseContextMenuForTesting() override;
+};
+
+// The context menu open now closed, the texts of its items (CloseContextMenuForTesting).
+std::vector<std::u16string> CloseWebViewContextMenu();
 
 // The profile every page of the process shares (WebEngineProcess.cpp): off
 // the record, the program's scheme, no plug-ins, downloads refused. Each

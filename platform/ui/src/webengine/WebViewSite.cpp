@@ -1,7 +1,7 @@
 // The site of one browser page (WebViewSite.h): the view in the window's
 // widget, navigation and its events, the program's documents under its own
 // scheme, and the wait for the page's answers.
-#include "web/WebViewSite.h"
+#include "webengine/WebViewSite.h"
 
 #include <stdio.h>
 
@@ -29,10 +29,8 @@
 #include <unordered_map>
 
 #include "qt/GuiQt.h"
-#include "ui/HtmlViewTesting.h"
 #include "ui/Gui.h"
 #include "user/PreTranslate.h"
-#include "web/WebViewTesting.h"
 #include "win32/Paths.h"
 #include "win32/Resource.h"
 #include "win32/WinThread.h"
@@ -528,11 +526,12 @@ void WebViewSite::ServeExternalCall(QWebEngineUrlRequestJob* job) {
   WebViewReplyBytes(job, QByteArrayLiteral("application/json"), QByteArray::fromStdString(answer));
 }
 
+IDispatch* WebViewSite::Document() { return MakeHtmlDocument(m_hwnd); }
+
 // ---- test hooks
 
-bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text) {
-  WebViewSite* site = WebViewSite::Of(hwnd);
-  QWidget* page = site && site->m_view ? site->m_view->focusProxy() : nullptr;
+bool WebViewSite::SendKeyForTesting(int key, const std::u16string& text) {
+  QWidget* page = m_view ? m_view->focusProxy() : nullptr;
   if (!page) return false;
   const QString typed = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
   for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -542,9 +541,8 @@ bool SendKeyToPageForTesting(HWND hwnd, int key, const std::u16string& text) {
   return true;
 }
 
-bool SendRightClickToPageForTesting(HWND hwnd, POINT at) {
-  WebViewSite* site = WebViewSite::Of(hwnd);
-  QWidget* page = site && site->m_view ? site->m_view->focusProxy() : nullptr;
+bool WebViewSite::SendRightClickForTesting(POINT at) {
+  QWidget* page = m_view ? m_view->focusProxy() : nullptr;
   if (!page) return false;
   const QPointF local(at.x, at.y);
   const QPointF global = page->mapToGlobal(local);
@@ -555,12 +553,7 @@ bool SendRightClickToPageForTesting(HWND hwnd, POINT at) {
   return true;
 }
 
-int ContextMenuRequestsForTesting(HWND hwnd) {
-  WebViewSite* site = WebViewSite::Of(hwnd);
-  return site ? site->m_contextMenuRequests : 0;
-}
-
-std::vector<std::u16string> CloseContextMenuForTesting() {
+std::vector<std::u16string> CloseWebViewContextMenu() {
   auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
   if (!menu) return {};
   std::vector<std::u16string> items;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "web/WebViewSite.h"
+#include "webengine/WebViewSite.h"
 #include "win32/Nls.h"
 
 namespace plat::ui::web {

@@ -1,9 +1,10 @@
-// The web engine's set-up for the process: the program's scheme is known to
-// the engine before the toolkit's application exists (the engine reads its
-// schemes once), Chromium's sandbox is switched off only for root (it does
-// not start for root) as the first page is made, every page shares one
-// profile off the record where pages read no local files as data, and the
-// browser's window class exists once the library is loaded.
+// The web engine's set-up for the process and the module's entry
+// (BrowserEngine.h): the program's scheme is made known to the engine as the
+// module loads, which is before the engine starts (the engine reads its
+// schemes once, as its first profile is made); Chromium's sandbox is switched
+// off only for root (it does not start for root) as the first page is made;
+// every page shares one profile off the record where pages read no local
+// files as data.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,8 +19,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
-#include "controls/WebBrowserWindow.h"
-#include "web/WebViewSite.h"
+#include "webengine/WebViewSite.h"
 
 namespace plat::ui::web {
 namespace {
@@ -67,44 +67,18 @@ class WebDocumentReadGuard final : public QWebEngineUrlRequestInterceptor {
   }
 };
 
-LRESULT CALLBACK WebBrowserWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE) {
-    new WebViewSite(hwnd);
-    return 0;
-  }
-  if (message == WM_NCDESTROY) {
-    delete WebViewSite::Of(hwnd);
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  WebViewSite* site = WebViewSite::Of(hwnd);
-  if (site && message == controls::WebBrowserNavigateMessage() && lParam) {
-    site->Navigate(*reinterpret_cast<const CString*>(lParam));
-    return TRUE;
-  }
-  // Off the screen the wrapper keeps its address itself.
-  if (site && site->OnScreen() && message == controls::WebBrowserLocationMessage() && lParam) {
-    *reinterpret_cast<CString*>(lParam) = site->Location();
-    return TRUE;
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-bool WebEngineProcessSetUp() {
-  WebEngineRegisterScheme();
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = WebBrowserWindowProc;
-  wc.lpszClassName = controls::kWebBrowserWindowClass;
-  RegisterClassW(&wc);
-  return true;
-}
-
-// Before main, so before any toolkit application is made.
-const bool kWebEngineProcessReady = WebEngineProcessSetUp();
+// Before the first page, which starts the engine: the module loads on the
+// first browser window, and the toolkit's application may exist by then.
+const bool kWebEngineSchemeReady = (WebEngineRegisterScheme(), true);
 
 QWebEngineProfile* g_webViewProfile = nullptr;
 int g_webViewProfileUsers = 0;
 
 }  // namespace
+
+BrowserPage* WebBrowserEngine::MakePage(HWND hwnd) { return new WebViewSite(hwnd); }
+
+std::vector<std::u16string> WebBrowserEngine::CloseContextMenuForTesting() { return CloseWebViewContextMenu(); }
 
 QWebEngineProfile* AcquireWebViewProfile() {
   ++g_webViewProfileUsers;
@@ -132,3 +106,8 @@ void ReleaseWebViewProfile() {
 }
 
 }  // namespace plat::ui::web
+
+extern "C" __attribute__((visibility("default"))) plat::ui::web::BrowserEngine* OrvidaBrowserEngine(unsigned version) {
+  static plat::ui::web::WebBrowserEngine engine;
+  return version == plat::ui::web::kBrowserEngineVersion ? &engine : nullptr;
+}

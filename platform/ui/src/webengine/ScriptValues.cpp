@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "web/WebViewSite.h"
+#include "webengine/WebViewSite.h"
 
 namespace plat::ui::web {
 namespace {
