@@ -141,6 +141,9 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
 
 namespace {
 
+// How many rows ahead of the drawn one a DIB's line is asked for.
+constexpr long long kBlitsReadAhead = 4;
+
 int BlitsDibToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan, UINT cLines,
                      const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse, bool opaque) {
   auto dst = ObjectTable::Get().TargetOf(hdc);
@@ -184,12 +187,12 @@ int BlitsDibToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, 
     ++held;
     const long long y = yDest + k;
     if (outside || y < 0 || y >= dst->height) continue;
-    // The line two rows on is asked for while this one is drawn: a drawn
+    // A line a few rows on is asked for while this one is drawn: a drawn
     // picture is seldom in the processor's cache, and a bottom-up DIB drawn
     // from the top walks memory backwards, which the processor's own
     // read-ahead does not follow.
-    if (const long long next = scanOf(k + 2); k + 2 < static_cast<long long>(h) && heldLine(next)) {
-      const BYTE* ahead = bits + static_cast<size_t>(next - StartScan) * layout->stride + firstByte;
+    if (const long long on = k + kBlitsReadAhead; on < static_cast<long long>(h) && heldLine(scanOf(on))) {
+      const BYTE* ahead = bits + static_cast<size_t>(scanOf(on) - StartScan) * layout->stride + firstByte;
       for (size_t at = 0; at < drawnBytes; at += 64) __builtin_prefetch(ahead + at);
       __builtin_prefetch(ahead + drawnBytes - 1);
     }
