@@ -52,14 +52,42 @@ __attribute__((target("ssse3"))) int DibPixelsShuffle24(const BYTE* row, int cou
   return x;
 }
 
+// The same, thirty-two pixels a round, eight a shuffle of two lanes (each
+// lane's sixteen bytes loaded twelve bytes after the one before).
+__attribute__((target("avx2"))) inline __m256i DibPixelsEight24(const BYTE* p, __m256i spread, __m256i over) {
+  const __m256i lanes =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+  return _mm256_or_si256(_mm256_shuffle_epi8(lanes, spread), over);
+}
+
+__attribute__((target("avx2"))) int DibPixelsShuffle24Wide(const BYTE* row, int count, uint32_t* out,
+                                                            uint32_t alpha) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                          -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i over = _mm256_set1_epi32(static_cast<int>(alpha));
+  int x = 0;
+  // As above, the last load of a round ends four bytes past its last pixel.
+  for (; x + 32 <= count - 2; x += 32) {
+    const BYTE* p = row + 3 * x;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), DibPixelsEight24(p, spread, over));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), DibPixelsEight24(p + 24, spread, over));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 16), DibPixelsEight24(p + 48, spread, over));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 24), DibPixelsEight24(p + 72, spread, over));
+  }
+  return x;
+}
+
 const bool kDibPixelsShuffles = __builtin_cpu_supports("ssse3");
+const bool kDibPixelsWideShuffles = __builtin_cpu_supports("avx2");
 #endif
 
 // count 24-bit pixels with alpha laid over their fourth bytes.
 void DibPixels24(const BYTE* row, int count, uint32_t* out, uint32_t alpha) {
   int x = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (kDibPixelsShuffles) x = DibPixelsShuffle24(row, count, out, alpha);
+  if (kDibPixelsWideShuffles) x = DibPixelsShuffle24Wide(row, count, out, alpha);
+  if (kDibPixelsShuffles) x += DibPixelsShuffle24(row + 3 * x, count - x, out + x, alpha);
 #endif
   // Four pixels are twelve bytes: three 32-bit reads and a few shifts
   // give them, where a read of every byte costs a drawn thumbnail most

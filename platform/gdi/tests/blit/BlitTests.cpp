@@ -249,11 +249,11 @@ TEST(SetDIBitsToDevice, CopiesTheSourceRectangleInEitherRowOrderClippedToBoth) {
   }
 }
 
-// Rows long enough for the sixteen-pixel rounds and each of the shorter
-// ends behind them, from several first columns, in either row order: every
-// pixel in its place, the opaque form's alpha set on each.
+// Rows long enough for the thirty-two- and sixteen-pixel rounds and each of
+// the shorter ends behind them, from several first columns, in either row
+// order: every pixel in its place, the opaque form's alpha set on each.
 TEST(SetDIBitsToDevice, CopiesLongTwentyFourBitRowsWholeFromAnyColumn) {
-  constexpr int kWidth = 41, kHeight = 5;
+  constexpr int kWidth = 57, kHeight = 5;
   const auto pixel = [](int x, int y) { return Px(0, 0x10 + x, 0x80 + y, 0xF0 - x - y); };
   for (const bool topDown : {false, true}) {
     gditest::InfoWithTable info(gditest::Info(kWidth, topDown ? -kHeight : kHeight, 24));
@@ -267,7 +267,7 @@ TEST(SetDIBitsToDevice, CopiesLongTwentyFourBitRowsWholeFromAnyColumn) {
       }
     }
     for (const bool opaque : {false, true})
-    for (const int from : {0, 1, 3, 22, 25}) {
+    for (const int from : {0, 1, 3, 22, 25, 40}) {
       SCOPED_TRACE(testing::Message() << (topDown ? "top-down" : "bottom-up") << (opaque ? " opaque" : "")
                                       << " from column " << from);
       Canvas to(kWidth, kHeight, 0x11111111u);
