@@ -559,6 +559,14 @@ class VXPIF_API VXPIP : public CObject {
   bool GetBitmap(CBitmap& bitmap, CDC* dc, int bits) const;
   // Width or height 0: the picture's; false only when that is still 0.
   bool BitBlt(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY) const;
+  // BitBlt of a picture the caller knows to be opaque throughout (IsOpaque
+  // once true and the picture unchanged since): its mask is not read, and
+  // every pixel is drawn opaque whatever the mask says.
+  bool BitBltOpaque(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY) const;
+  // Every pixel opaque: a picture under 32 bits without a mask, or whose
+  // mask or fourth bytes are all 255. Reads the whole mask: a caller that
+  // draws the picture often keeps the answer.
+  bool IsOpaque() const;
   // Source width or height 0: the destination's. Parts left of or above the
   // DC's origin are cut off, the source following the cut.
   bool AlphaBlend(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,

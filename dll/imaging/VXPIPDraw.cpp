@@ -178,7 +178,8 @@ class VXPIPDrawScratch {
 // mode: the rows copied straight into the section, only a translucent pixel
 // put over the background. False (nothing drawn) for a picture of another
 // kind than 24 or 32 bits.
-bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF background, CPoint source) {
+bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF background, CPoint source,
+                       bool knownOpaque) {
   VXPIPDrawRows rows;
   if (!VXPIPDrawRowsOf(pip, rows)) return false;
   const int pictureWidth = rows.width, pictureHeight = rows.height;
@@ -190,8 +191,9 @@ bool VXPIPDrawSameSize(const VXPIP& pip, CDC* dc, const CRect& target, COLORREF 
   const int outWidth = x1 - x0, outHeight = y1 - y0;
   // An opaque 24-bit picture, the common thumbnail, goes from the store's
   // rows into the target in one pass, without a scratch copy and its blit.
+  // A caller that knows the picture opaque spares the read of its mask.
   bool opaque24 = rows.stored && rows.bytes == 3;
-  for (int j = 0; opaque24 && rows.mask && j < outHeight; ++j)
+  for (int j = 0; opaque24 && rows.mask && !knownOpaque && j < outHeight; ++j)
     opaque24 = VXPIPDrawOpaqueRun(rows.MaskRow(source.y + y0 + j) + source.x + x0, outWidth);
   // A header the copy refuses leaves it to the way below.
   if (opaque24) {
@@ -350,7 +352,8 @@ bool VXPIP::DrawScaled(CDC* dc, const CRect& target, COLORREF background, double
   if (!dc || !dc->GetSafeHdc() || !(factorX > 0.0) || !(factorY > 0.0)) return false;
   const int width = target.Width(), height = target.Height();
   if (width <= 0 || height <= 0) return false;
-  if (factorX == 1.0 && factorY == 1.0 && VXPIPDrawSameSize(*this, dc, target, background, source)) return true;
+  if (factorX == 1.0 && factorY == 1.0 && VXPIPDrawSameSize(*this, dc, target, background, source, false))
+    return true;
   std::vector<DWORD> pixels;
   if (!GetPixels32(pixels)) return false;
   const int pictureWidth = Width(), pictureHeight = Height();
@@ -474,6 +477,34 @@ bool VXPIP::BitBlt(CDC* dc, int x, int y, int width, int height, int sourceX, in
   if (height == 0) height = Height();
   if (width == 0 || height == 0) return false;
   return DrawScaled(dc, CRect(x, y, x + width, y + height), COLORREF(0), 1.0, 1.0, 4, CPoint(sourceX, sourceY));
+}
+
+bool VXPIP::BitBltOpaque(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY) const {
+  if (!NeedImage()) return false;
+  if (width == 0) width = Width();
+  if (height == 0) height = Height();
+  if (width == 0 || height == 0 || !dc || !dc->GetSafeHdc()) return false;
+  const CRect target(x, y, x + width, y + height);
+  if (VXPIPDrawSameSize(*this, dc, target, COLORREF(0), CPoint(sourceX, sourceY), true)) return true;
+  return DrawScaled(dc, target, COLORREF(0), 1.0, 1.0, 4, CPoint(sourceX, sourceY));
+}
+
+bool VXPIP::IsOpaque() const {
+  if (!HasImage()) return false;
+  VXPIPDrawRows rows;
+  if (!VXPIPDrawRowsOf(*this, rows)) return false;
+  if (rows.bytes == 3 && !rows.mask) return true;
+  for (int j = 0; j < rows.height; ++j) {
+    if (const BYTE* mask = rows.MaskRow(j)) {
+      if (!VXPIPDrawOpaqueRun(mask, rows.width)) return false;
+      continue;
+    }
+    const BYTE* line = rows.Row(j);
+    unsigned all = 255;
+    for (int i = 0; i < rows.width; ++i) all &= line[size_t(i) * 4 + 3];
+    if (all != 255) return false;
+  }
+  return true;
 }
 
 bool VXPIP::AlphaBlend(CDC* dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,

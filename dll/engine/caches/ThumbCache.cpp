@@ -26,6 +26,7 @@ CThumbCache::CThumbCache(const CThumbCache& other) : m_checkerboard(std::make_un
     copy->size = entry->size;
     copy->bytes = entry->bytes;
     copy->fileId = entry->fileId;
+    copy->opaque = entry->opaque;
     m_entries.emplace(key, std::move(copy));
   }
   m_thumbnailSettings = other.m_thumbnailSettings;

@@ -34,6 +34,9 @@ class RKENGINE_API CThumbCache {
     CSize size;
     DWORD bytes = 0;
     UINT fileId = 0;
+    // Every pixel of the image opaque, found once when it was prepared, so
+    // that its draws need not read its mask.
+    bool opaque = false;
   };
 
   static constexpr DWORD kDefaultMaxCacheSize = 64u * 1024u * 1024u;
@@ -83,10 +86,11 @@ class RKENGINE_API CThumbCache {
   bool Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags, bool* busy);
   bool Get(UINT fileId, VXPIP& image, DWORD flags);
   // The prepared image of the key handed to use under the cache's lock,
-  // without a copy (a paint draws it where it is); false, use not called,
-  // when the key holds no image yet or the cache stayed locked. use must not
-  // keep the image beyond its call.
-  bool UseCached(UINT fileId, const CSize& size, DWORD flags, const std::function<void(const VXPIP&)>& use);
+  // without a copy (a paint draws it where it is), with whether every pixel
+  // of it is opaque; false, use not called, when the key holds no image yet
+  // or the cache stayed locked. use must not keep the image beyond its call.
+  bool UseCached(UINT fileId, const CSize& size, DWORD flags,
+                 const std::function<void(const VXPIP& image, bool opaque)>& use);
   // Prepares the stored thumbnails of the files not cached yet, in one read.
   bool Prefetch(const std::vector<UINT>& fileIds, const CSize& size, DWORD flags);
   // Prepares the record (transforms of transformFileId when apply) and

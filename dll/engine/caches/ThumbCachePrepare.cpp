@@ -126,9 +126,12 @@ bool CThumbCache::Add(const CRKThumb& thumb, UINT transformFileId, const CSize& 
 
     if (thumb.Format() == CRKThumb::eFormatPNG) {
       OverCheckerboard(*image);
+      entry->opaque = image->IsOpaque();
     } else if (!angledCrop) {
       // An angled crop leaves transparent corners; everything else is drawn opaque.
-      image->FillAlphaMask(255);
+      entry->opaque = image->FillAlphaMask(255);
+    } else {
+      entry->opaque = image->IsOpaque();
     }
 
     entry->bytes = ThumbPrepareBytes(*image);

@@ -228,11 +228,15 @@ TEST(VXPIPDraw, BitBltOfAWideOpaquePictureCopiesEveryPixelInPlace) {
   for (const bool masked : {false, true}) {
     VXPIP pip;
     VXPIPDrawTestsPicture(pip, kWidth, kHeight, rgb, masked ? std::vector<BYTE>(kWidth * kHeight, 255) : std::vector<BYTE>{});
+    // BitBltOpaque, for a picture known opaque, draws the same without reading the mask.
+    for (const bool known : {false, true})
     for (const int fromRow : {0, 1})
     for (const int from : {0, 1, 2, 3, 5}) {
-      SCOPED_TRACE(testing::Message() << (masked ? "masked" : "plain") << " from column " << from << " row " << fromRow);
+      SCOPED_TRACE(testing::Message() << (masked ? "masked" : "plain") << (known ? " known opaque" : "")
+                                      << " from column " << from << " row " << fromRow);
       VXPIPDrawTestsCanvas canvas(kWidth, kHeight, 7);
-      ASSERT_TRUE(pip.BitBlt(&canvas.dc, 0, 0, kWidth, kHeight, from, fromRow));
+      ASSERT_TRUE(known ? pip.BitBltOpaque(&canvas.dc, 0, 0, kWidth, kHeight, from, fromRow)
+                        : pip.BitBlt(&canvas.dc, 0, 0, kWidth, kHeight, from, fromRow));
       for (int y = 0; y < kHeight; ++y) {
         std::vector<DWORD> expected(kWidth, 7);
         for (int x = 0; x + from < kWidth && y + fromRow < kHeight; ++x) {
@@ -243,6 +247,38 @@ TEST(VXPIPDraw, BitBltOfAWideOpaquePictureCopiesEveryPixelInPlace) {
       }
     }
   }
+}
+
+// A picture is opaque when no pixel of it lets the background through:
+// whatever its depth, one translucent pixel anywhere makes it not.
+TEST(VXPIPDraw, IsOpaqueOnlyWhenEveryPixelIs) {
+  constexpr int kWidth = 11, kHeight = 3;
+  const std::vector<BYTE> rgb = VXPIPDrawTestsRamp(kWidth, kHeight);
+  std::vector<BYTE> opaque(kWidth * kHeight, 255), lastTranslucent = opaque, firstClear = opaque;
+  lastTranslucent.back() = 254;
+  firstClear.front() = 0;
+  const struct {
+    const char* name;
+    std::vector<BYTE> mask;
+    bool wide, expected;
+  } cases[] = {
+      {"no mask", {}, false, true},
+      {"an opaque mask", opaque, false, true},
+      {"the last pixel translucent", lastTranslucent, false, false},
+      {"the first pixel clear", firstClear, false, false},
+      {"32 bits, opaque", opaque, true, true},
+      {"32 bits, the last pixel translucent", lastTranslucent, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VXPIP pip;
+    VXPIPDrawTestsPicture(pip, kWidth, kHeight, rgb, c.mask);
+    if (c.wide) {
+      ASSERT_TRUE(pip.IncreaseBPP(32));
+    }
+    EXPECT_EQ(pip.IsOpaque(), c.expected);
+  }
+  EXPECT_FALSE(VXPIP().IsOpaque()) << "an empty picture draws nothing";
 }
 
 // The same masked picture kept at 32 bits (the mask in the fourth byte) and

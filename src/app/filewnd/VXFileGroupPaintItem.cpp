@@ -1,6 +1,8 @@
 // VXFileGroupPaintManager: a whole item, a thumbnail panel or a grid row,
 // in the colours of its state (see VXFileGroupPaintManager.h).
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "base/VXProperty.h"
 #include "base/VXPropertyHandler.h"
@@ -20,17 +22,25 @@ constexpr int kPaintItemFillRaised = 2;
 constexpr double kPaintItemSetMarkBlend = 0.75;
 constexpr int kPaintItemSetMarkInset = 10;
 
-// How far beyond its cell an item draws: the frame one pixel out, the set
-// marks up to three beside and above the image.
-constexpr int kPaintItemReach = 4;
-
 bool PaintItemInside(const CRect& outer, const CRect& inner) {
   return !inner.IsRectEmpty() && inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
          inner.bottom <= outer.bottom;
 }
 
-bool PaintItemMeet(const CRect& a, const CRect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+// rect but for hole, in four pieces at most.
+void PaintItemFillAround(CDC* dc, const CRect& rect, const CRect& hole, COLORREF color) {
+  CRect inner;
+  if (!inner.IntersectRect(&rect, &hole)) {
+    dc->FillSolidRect(&rect, color);
+    return;
+  }
+  const auto fill = [&](int left, int top, int right, int bottom) {
+    if (left < right && top < bottom) dc->FillSolidRect(left, top, right - left, bottom - top, color);
+  };
+  fill(rect.left, rect.top, rect.right, inner.top);
+  fill(rect.left, inner.top, inner.left, inner.bottom);
+  fill(inner.right, inner.top, rect.right, inner.bottom);
+  fill(rect.left, inner.bottom, rect.right, rect.bottom);
 }
 
 // The four edges of a frame of the given width inside rect.
@@ -59,7 +69,8 @@ bool VXFileGroupPaintManager::SettingBool(int id) const {
 void VXFileGroupPaintManager::BeginPaint() {
   m_pBandDC = nullptr;
   m_rcContainerBand.SetRectEmpty();
-  m_rcBandCell.SetRectEmpty();
+  m_rcPendingFill.SetRectEmpty();
+  m_pPendingDC = nullptr;
   SColors& c = m_colors;
   c.bRead = true;
   c.container = SettingColor(eSetContainerBack, RGB(51, 51, 51));
@@ -117,15 +128,19 @@ void VXFileGroupPaintManager::DrawItem(CDC* dc, const VXFileWndGroup* group, VXF
   }
   CRect cell = item.m_rcCell;
   cell.OffsetRect(offset.x - (grid && m_pSource ? m_pSource->GetHScroll() : 0), offset.y);
-  // A cell on the band just filled in the same colour is that colour
-  // already, unless the cell drawn before it on the band reached into it
-  // (its frame and set marks go a few pixels beyond it).
-  CRect reach = m_rcBandCell;
-  reach.InflateRect(kPaintItemReach, kPaintItemReach);
-  const bool onBand = dc == m_pBandDC && PaintItemInside(m_rcContainerBand, cell) &&
-                      (m_rcBandCell.IsRectEmpty() || !PaintItemMeet(reach, cell));
-  if (!onBand) dc->FillSolidRect(&cell, m_colors.container);
-  if (dc == m_pBandDC) m_rcBandCell = cell;
+  // The cell fills itself (the band's fill left it out). A plain panel
+  // draws its thumbnail first: its fill waits to go around the thumbnail,
+  // which would only cover it again. Filled whole, it also clears what the
+  // cell drawn before reached into it (a frame, set marks).
+  FillPendingCell(dc, nullptr);
+  const bool plain = !grid && state == 0 && m_colors.nFill != kPaintItemFillRaised &&
+                     !(m_pSource && m_pSource->IsZooming());
+  if (plain && dc == m_pBandDC && PaintItemInside(m_rcContainerBand, cell)) {
+    m_rcPendingFill = cell;
+    m_pPendingDC = dc;
+  } else {
+    dc->FillSolidRect(&cell, m_colors.container);
+  }
   // The element painters note the cell where they drew it; the layout's place stays the item's.
   const CRect laidOut = item.m_rcCell;
   if (grid)
@@ -135,6 +150,48 @@ void VXFileGroupPaintManager::DrawItem(CDC* dc, const VXFileWndGroup* group, VXF
   item.m_rcCell = laidOut;
 }
 
+void VXFileGroupPaintManager::FillContainer(CDC* dc, const CRect& band, const std::vector<CRect>& cells) {
+  if (!m_colors.bRead) BeginPaint();
+  FillPendingCell(dc, nullptr);
+  m_pBandDC = dc;
+  m_rcContainerBand = band;
+  std::vector<CRect> inside;
+  std::vector<int> edges{band.top, band.bottom};
+  for (const CRect& c : cells)
+    if (PaintItemInside(band, c)) {
+      inside.push_back(c);
+      edges.insert(edges.end(), {c.top, c.bottom});
+    }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  // Slab by slab between the cells' top and bottom edges, the spans between the cells crossing it.
+  std::vector<std::pair<int, int>> spans;
+  for (size_t e = 0; e + 1 < edges.size(); ++e) {
+    const int top = edges[e], bottom = edges[e + 1];
+    spans.clear();
+    for (const CRect& c : inside)
+      if (c.top <= top && c.bottom >= bottom) spans.emplace_back(c.left, c.right);
+    std::sort(spans.begin(), spans.end());
+    int x = band.left;
+    for (const auto& [left, right] : spans) {
+      if (left > x) dc->FillSolidRect(x, top, left - x, bottom - top, m_colors.container);
+      x = std::max(x, right);
+    }
+    if (x < band.right) dc->FillSolidRect(x, top, band.right - x, bottom - top, m_colors.container);
+  }
+}
+
+void VXFileGroupPaintManager::FillPendingCell(CDC* dc, const CRect* image) {
+  if (m_rcPendingFill.IsRectEmpty()) return;
+  CDC* target = m_pPendingDC ? m_pPendingDC : dc;
+  if (image)
+    PaintItemFillAround(target, m_rcPendingFill, *image, m_colors.container);
+  else
+    target->FillSolidRect(&m_rcPendingFill, m_colors.container);
+  m_rcPendingFill.SetRectEmpty();
+  m_pPendingDC = nullptr;
+}
+
 bool VXFileGroupPaintManager::DrawBoxImage(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& box,
                                            bool& pending) {
   pending = false;
@@ -142,11 +199,13 @@ bool VXFileGroupPaintManager::DrawBoxImage(CDC* dc, VXFileWndItem& item, const C
   SPanelImage what;
   if (item.m_bProtected && !m_pSource->ShowsProtectedFiles()) {
     what.bProtectedHidden = true;
-  } else if (m_pSource->UseThumbnail(item, [&](const VXPIP& image) {
+  } else if (m_pSource->UseThumbnail(item, [&](const VXPIP& image, bool opaque) {
                // Drawn where the cache keeps it: a copy of every thumbnail cost a paint as much as its drawing.
                what.pImage = &image;
+               what.bOpaque = opaque;
                DrawImageIn(dc, item, cell, box, what);
                what.pImage = nullptr;
+               what.bOpaque = false;
              })) {
     return true;
   } else if (m_pSource->GetThumbnail(item, m_scratch, pending) && m_scratch.HasImage()) {
@@ -179,6 +238,7 @@ void VXFileGroupPaintManager::DrawPanel(CDC* dc, const VXFileWndGroup* group, VX
   if (m_colors.bPanelThumbBack && m_colors.nFill == kPaintItemFillRaised) dc->FillSolidRect(&box, m_colors.panelThumbBack);
   bool pending = false;
   const bool drewImage = DrawBoxImage(dc, item, cell, box, pending);
+  FillPendingCell(dc, nullptr);
   if (!drewImage) {
     // No image: the state's gradient (darker for a dimmed file), then the shell icon unless one is to come.
     PaintItemGradient(dc, cell, c.back, amount / 2, item.m_bDimmed ? amount : amount / 2);

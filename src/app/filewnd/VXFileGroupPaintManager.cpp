@@ -192,6 +192,9 @@ void VXFileGroupPaintManager::DrawPanelImage(CDC* dc, VXFileWndItem& item, const
 void VXFileGroupPaintManager::DrawImageIn(CDC* dc, VXFileWndItem& item, const CRect& cell, const CRect& box,
                                           const SPanelImage& what) {
   item.m_rcThumb.SetRectEmpty();
+  const bool opaque =
+      what.pImage && what.bOpaque && !what.bProtectedHidden && !item.m_bDimmed && what.pImage->HasImage();
+  if (!opaque) FillPendingCell(dc, nullptr);
   CRect image;
   VXPIP* placeholder = nullptr;
   CRKResManager* resources = CRKResManager::Instance();
@@ -207,7 +210,12 @@ void VXFileGroupPaintManager::DrawImageIn(CDC* dc, VXFileWndItem& item, const CR
   if (what.pImage && what.pImage->HasImage()) {
     const int w = std::min(what.pImage->Width(), box.Width()), h = std::min(what.pImage->Height(), box.Height());
     image = CRect(CPoint(box.left + (box.Width() - w) / 2, box.top + (box.Height() - h) / 2), CSize(w, h));
-    if (item.m_bDimmed) {
+    if (opaque) {
+      // The cell's fill goes around the image, which covers the rest.
+      FillPendingCell(dc, &image);
+      if (!what.pImage->BitBltOpaque(dc, image.left, image.top, w, h, 0, 0))
+        dc->FillSolidRect(&image, m_colors.container);
+    } else if (item.m_bDimmed) {
       VXPIP dimmed(*what.pImage);
       dimmed.AdjustHSV(0, 0, -50);
       dimmed.BitBlt(dc, image.left, image.top, w, h, 0, 0);
@@ -307,10 +315,3 @@ void VXFileGroupPaintManager::DrawGroupHeader(CDC* dc, const CRect& bar, const C
   dc->Draw3dRect(&bar, CRKPaintManager::LightenColor(back, amount), CRKPaintManager::DarkenColor(back, amount));
 }
 
-void VXFileGroupPaintManager::FillContainer(CDC* dc, const CRect& band) {
-  if (!m_colors.bRead) BeginPaint();
-  dc->FillSolidRect(&band, m_colors.container);
-  m_pBandDC = dc;
-  m_rcContainerBand = band;
-  m_rcBandCell.SetRectEmpty();
-}

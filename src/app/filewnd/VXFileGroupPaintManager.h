@@ -62,6 +62,7 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
     const VXPIP* pImage = nullptr;
     HICON hIcon = nullptr;
     bool bProtectedHidden = false;
+    bool bOpaque = false;  // every pixel of pImage known opaque: its mask is not read
   };
   static constexpr LONG kBitmapRejectMark = 115;
   static constexpr const char16_t* kProtectedBitmap = u"VXR_BM_PROTECTED_32x32";
@@ -80,8 +81,11 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
     // no cell builds an image of its own); pending: one is still to come.
     virtual bool GetThumbnail(VXFileWndItem& item, VXPIP& image, bool& pending) = 0;
     // The item's thumbnail handed to use where it is kept, when it is ready
-    // there; false (use not called) sends the painter to GetThumbnail.
-    virtual bool UseThumbnail(VXFileWndItem&, const std::function<void(const VXPIP&)>&) { return false; }
+    // there, with whether every pixel of it is opaque; false (use not
+    // called) sends the painter to GetThumbnail.
+    virtual bool UseThumbnail(VXFileWndItem&, const std::function<void(const VXPIP& image, bool opaque)>&) {
+      return false;
+    }
     virtual HICON GetShellIcon(VXFileWndItem& item) = 0;
     virtual bool IsZooming() const = 0;
     virtual int GetHScroll() const = 0;
@@ -112,9 +116,11 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   // buttonIndent moves the button and the name right (a nested group's depth).
   void DrawGroupHeader(CDC* dc, const CRect& bar, const CString& name, const CString& count, int countWidth,
                        bool expandable, bool expanded, bool highlighted, int buttonIndent = 0);
-  // The band behind a row's cells, in "filewnd.group.container.backcolor".
-  // The cells drawn on it next need not fill themselves in that colour again.
-  void FillContainer(CDC* dc, const CRect& band);
+  // The band behind a row's cells, in "filewnd.group.container.backcolor",
+  // but for the cells inside it, which DrawItem fills next in that colour
+  // (a cell whose opaque thumbnail covers most of it around the thumbnail
+  // only, so that no pixel is written twice).
+  void FillContainer(CDC* dc, const CRect& band, const std::vector<CRect>& cells);
   // A header bar's height: its margins and the larger of the button and a line.
   int GetGroupHeaderHeight() const { return m_nGroupHeaderHeight; }
   // The room for a header's count: "00000000 / 00000000" and the side margins.
@@ -178,10 +184,14 @@ class VXFileGroupPaintManager : public VXFileItemPaintManager {
   Source* m_pSource = nullptr;
   SColors m_colors;
   VXPIP m_scratch{nullptr, false};  // the thumbnail of the cell being drawn, one for every cell
-  // The band FillContainer filled last in this paint, its DC, and the cell
-  // drawn on it last (whose marks and frame reach a few pixels beyond it).
-  CRect m_rcContainerBand, m_rcBandCell;
+  // The band FillContainer filled last in this paint and its DC.
+  CRect m_rcContainerBand;
   const CDC* m_pBandDC = nullptr;
+  // The cell being drawn whose fill waits for its image's place, and its DC.
+  CRect m_rcPendingFill;
+  CDC* m_pPendingDC = nullptr;
+  // The pending cell fill, but for image (none: all of it); then none is pending.
+  void FillPendingCell(CDC* dc, const CRect* image);
   int m_nClientWidth = 0;
   int m_nLayoutSize = 4;  // the layout's own thumbnails a row or row height
   int m_nThumbWidth = 0, m_nThumbHeight = 0, m_nMinCellWidth = 0, m_nGridRowHeight = 0;

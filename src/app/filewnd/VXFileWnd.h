@@ -395,7 +395,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick, bool* pending = nullptr);
   // The same thumbnail lent to use where the cache keeps it; false, use not
   // called, when the cache holds none ready (GetItemThumbnail then decides).
-  bool UseItemThumbnail(VXFileWndItem* item, const std::function<void(const VXPIP&)>& use);
+  bool UseItemThumbnail(VXFileWndItem* item, const std::function<void(const VXPIP& image, bool opaque)>& use);
   bool IsItemWaitingForUpdate(const VXFileWndItem& item) const;
   // The item's file's shell icon (fetched once).
   HICON GetItemIcon(VXFileWndItem* item);

@@ -520,9 +520,14 @@ int VXFileWndGroup::PaintRow(CDC* dc, CPoint offset, int ownRow) {
   const SOwnRow& row = m_ownRows[ownRow];
   VXFileGroupPaintManager* paint = m_metrics.pPaint;
   if (!paint || !IsExpanded()) return row.nHeight;
-  if (CRect band; RowBand(offset, ownRow, band)) paint->FillContainer(dc, band);
   int first = 0, end = 0;
   OwnRowRange(ownRow, first, end);
+  if (CRect band; RowBand(offset, ownRow, band)) {
+    std::vector<CRect> cells;
+    cells.reserve(static_cast<size_t>(std::max(0, end - first)));
+    for (int i = first; i < end; ++i) cells.push_back(m_items[i]->m_rcCell + offset);
+    paint->FillContainer(dc, band, cells);
+  }
   for (int i = first; i < end; ++i) paint->DrawItem(dc, this, *m_items[i], ownRow, offset);
   return row.nHeight;
 }

@@ -399,7 +399,7 @@ class VXFileWnd::RowsPaintSource : public VXFileGroupPaintManager::Source {
   bool GetThumbnail(VXFileWndItem& item, VXPIP& image, bool& pending) override {
     return m_window.GetItemThumbnail(&item, image, nullptr, &pending);
   }
-  bool UseThumbnail(VXFileWndItem& item, const std::function<void(const VXPIP&)>& use) override {
+  bool UseThumbnail(VXFileWndItem& item, const std::function<void(const VXPIP& image, bool opaque)>& use) override {
     return m_window.UseItemThumbnail(&item, use);
   }
   HICON GetShellIcon(VXFileWndItem& item) override { return m_window.GetItemIcon(&item); }
@@ -625,7 +625,7 @@ bool VXFileWnd::IsItemWaitingForUpdate(const VXFileWndItem& item) const {
 }
 
 // What the cache holds, as GetItemThumbnail would copy it out, lent to use.
-bool VXFileWnd::UseItemThumbnail(VXFileWndItem* item, const std::function<void(const VXPIP&)>& use) {
+bool VXFileWnd::UseItemThumbnail(VXFileWndItem* item, const std::function<void(const VXPIP& image, bool opaque)>& use) {
   if (!item || m_tZoomChanged != 0) return false;
   CThumbCache* cache = ThumbCache();
   if (!cache || !cache->UseCached(item->m_nFileID, ThumbnailSize(), IsItemWaitingForUpdate(*item) ? 0 : 1, use))

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,12 @@ class ThumbCacheImages : public ::testing::Test {
     return CSize(target.Width(), target.Height());
   }
   void ExpectConsistent() { EXPECT_EQ(cache().GetCacheSize(), cache().SumOfEntriesForTesting()); }
+  // Whether the cached entry (the file's size 0 key) is lent as opaque; none when nothing is lent.
+  std::optional<bool> LentOpaque(UINT fileId) {
+    std::optional<bool> opaque;
+    cache().UseCached(fileId, CSize(0, 0), 0, [&](const VXPIP&, bool lent) { opaque = lent; });
+    return opaque;
+  }
 
   filestest::FilesDatabase db_;
 };
@@ -174,6 +181,9 @@ TEST_F(ThumbCacheImages, TransparencyIsFilledOpaqueExceptUnderAnAngledCrop) {
   ASSERT_TRUE(cache().Get(b, image, 0));
   EXPECT_EQ(ThumbImagesAlpha(image, 0, 0), 0);
   EXPECT_EQ(ThumbImagesAlpha(image, image.Width() / 2, image.Height() / 2), 255);
+  // The entries say so to the paints that draw them where they are kept.
+  EXPECT_EQ(LentOpaque(a), std::optional<bool>(true));
+  EXPECT_EQ(LentOpaque(b), std::optional<bool>(false)) << "the corners are transparent";
 }
 
 TEST_F(ThumbCacheImages, APngIsDrawnOverTheSquaresWhichGrowForALargeThumbnail) {
@@ -193,6 +203,7 @@ TEST_F(ThumbCacheImages, APngIsDrawnOverTheSquaresWhichGrowForALargeThumbnail) {
       {55, 35, kThumbImagesGreen},
   };
   for (const auto& p : pixels) EXPECT_TRUE(ThumbImagesNear(image, p.x, p.y, p.colour)) << p.x << "," << p.y;
+  EXPECT_EQ(LentOpaque(a), std::optional<bool>(true)) << "over the squares nothing is transparent";
 
   // Wider than the first board of 1000 pixels: the board grows, no black strip.
   ASSERT_TRUE(cache().Get(b, image, 0));
@@ -350,14 +361,14 @@ TEST_F(ThumbCacheImages, UseCachedLendsOnlyAPreparedImage) {
   Store(b, ThumbImagesJpeg(80, 60, kThumbImagesBlue));
   db_.GiveThumb(bad, 0xA);
   int calls = 0;
-  const auto count = [&](const VXPIP&) { ++calls; };
+  const auto count = [&](const VXPIP&, bool) { ++calls; };
   EXPECT_FALSE(cache().UseCached(a, CSize(80, 60), 0, count));
   EXPECT_FALSE(cache().IsCached(a, CSize(80, 60), 0)) << "nothing is loaded";
   VXPIP copied;
   ASSERT_TRUE(cache().Get(a, CSize(80, 60), copied, 0, nullptr));
   VXPIP negative;
   EXPECT_FALSE(cache().Get(bad, CSize(80, 60), negative, 0, nullptr));
-  EXPECT_TRUE(cache().UseCached(a, CSize(80, 60), 0, [&](const VXPIP& lent) {
+  EXPECT_TRUE(cache().UseCached(a, CSize(80, 60), 0, [&](const VXPIP& lent, bool) {
     ++calls;
     EXPECT_EQ(lent.Width(), copied.Width());
     EXPECT_EQ(lent.Height(), copied.Height());

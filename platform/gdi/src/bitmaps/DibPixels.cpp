@@ -31,8 +31,10 @@ BYTE DibPixelsField(uint32_t value, uint32_t mask) {
 #if defined(__x86_64__) && defined(__GNUC__)
 // Sixteen 24-bit pixels a round through byte shuffles (four a shuffle), where
 // the processor has them: a drawn thumbnail's rows are most of a paint.
-__attribute__((target("ssse3"))) int DibPixelsShuffle24(const BYTE* row, int count, uint32_t* out) {
+// alpha is laid over every pixel's fourth byte.
+__attribute__((target("ssse3"))) int DibPixelsShuffle24(const BYTE* row, int count, uint32_t* out, uint32_t alpha) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i over = _mm_set1_epi32(static_cast<int>(alpha));
   int x = 0;
   // Each load reads 16 bytes of which 12 are used: the last round stops
   // four bytes short of the row's end.
@@ -42,18 +44,76 @@ __attribute__((target("ssse3"))) int DibPixelsShuffle24(const BYTE* row, int cou
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24));
     const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_shuffle_epi8(a, spread));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_shuffle_epi8(b, spread));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), _mm_shuffle_epi8(c, spread));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 12), _mm_shuffle_epi8(d, spread));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(_mm_shuffle_epi8(a, spread), over));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_or_si128(_mm_shuffle_epi8(b, spread), over));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 8), _mm_or_si128(_mm_shuffle_epi8(c, spread), over));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 12), _mm_or_si128(_mm_shuffle_epi8(d, spread), over));
+  }
+  return x;
+}
+
+// The same, thirty-two pixels a round, eight a shuffle of two lanes (each
+// lane's sixteen bytes loaded twelve bytes after the one before).
+__attribute__((target("avx2"))) inline __m256i DibPixelsEight24(const BYTE* p, __m256i spread, __m256i over) {
+  const __m256i lanes =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+  return _mm256_or_si256(_mm256_shuffle_epi8(lanes, spread), over);
+}
+
+__attribute__((target("avx2"))) int DibPixelsShuffle24Wide(const BYTE* row, int count, uint32_t* out,
+                                                            uint32_t alpha) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                          -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m256i over = _mm256_set1_epi32(static_cast<int>(alpha));
+  int x = 0;
+  // As above, the last load of a round ends four bytes past its last pixel.
+  for (; x + 32 <= count - 2; x += 32) {
+    const BYTE* p = row + 3 * x;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), DibPixelsEight24(p, spread, over));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), DibPixelsEight24(p + 24, spread, over));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 16), DibPixelsEight24(p + 48, spread, over));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 24), DibPixelsEight24(p + 72, spread, over));
   }
   return x;
 }
 
 const bool kDibPixelsShuffles = __builtin_cpu_supports("ssse3");
+const bool kDibPixelsWideShuffles = __builtin_cpu_supports("avx2");
 #endif
 
+// count 24-bit pixels with alpha laid over their fourth bytes.
+void DibPixels24(const BYTE* row, int count, uint32_t* out, uint32_t alpha) {
+  int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kDibPixelsWideShuffles) x = DibPixelsShuffle24Wide(row, count, out, alpha);
+  if (kDibPixelsShuffles) x += DibPixelsShuffle24(row + 3 * x, count - x, out + x, alpha);
+#endif
+  // Four pixels are twelve bytes: three 32-bit reads and a few shifts
+  // give them, where a read of every byte costs a drawn thumbnail most
+  // of its time.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= count; x += 4) {
+      uint32_t w0, w1, w2;
+      std::memcpy(&w0, row + 3 * x, 4);
+      std::memcpy(&w1, row + 3 * x + 4, 4);
+      std::memcpy(&w2, row + 3 * x + 8, 4);
+      out[x] = (w0 & 0xFFFFFFu) | alpha;
+      out[x + 1] = ((w0 >> 24 | w1 << 8) & 0xFFFFFFu) | alpha;
+      out[x + 2] = ((w1 >> 16 | w2 << 16) & 0xFFFFFFu) | alpha;
+      out[x + 3] = (w2 >> 8) | alpha;
+    }
+  }
+  for (; x < count; ++x) {
+    const BYTE* p = row + 3 * x;
+    out[x] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+             alpha;
+  }
+}
+
 }  // namespace
+
+void DecodeOpaqueDib24Row(const BYTE* row, int count, uint32_t* out) { DibPixels24(row, count, out, 0xFF000000u); }
 
 void DecodeDibRow(const DibLayout& layout, const RGBQUAD* colors, const BYTE* row, int count, uint32_t* out) {
   switch (layout.bitCount) {
@@ -78,32 +138,9 @@ void DecodeDibRow(const DibLayout& layout, const RGBQUAD* colors, const BYTE* ro
                  (static_cast<uint32_t>(DibPixelsField(v, layout.masks[0])) << 16);
       }
       break;
-    case 24: {
-      int x = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (kDibPixelsShuffles) x = DibPixelsShuffle24(row, count, out);
-#endif
-      // Four pixels are twelve bytes: three 32-bit reads and a few shifts
-      // give them, where a read of every byte costs a drawn thumbnail most
-      // of its time.
-      if constexpr (std::endian::native == std::endian::little) {
-        for (; x + 4 <= count; x += 4) {
-          uint32_t w0, w1, w2;
-          std::memcpy(&w0, row + 3 * x, 4);
-          std::memcpy(&w1, row + 3 * x + 4, 4);
-          std::memcpy(&w2, row + 3 * x + 8, 4);
-          out[x] = w0 & 0xFFFFFFu;
-          out[x + 1] = (w0 >> 24 | w1 << 8) & 0xFFFFFFu;
-          out[x + 2] = (w1 >> 16 | w2 << 16) & 0xFFFFFFu;
-          out[x + 3] = w2 >> 8;
-        }
-      }
-      for (; x < count; ++x) {
-        const BYTE* p = row + 3 * x;
-        out[x] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
-      }
+    case 24:
+      DibPixels24(row, count, out, 0);
       break;
-    }
     case 32:
       if (layout.compression == BI_RGB) {
         for (int x = 0; x < count; ++x) {

@@ -141,6 +141,9 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
 
 namespace {
 
+// How many rows ahead of the drawn one a DIB's line is asked for.
+constexpr long long kBlitsReadAhead = 4;
+
 int BlitsDibToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan, UINT cLines,
                      const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse, bool opaque) {
   auto dst = ObjectTable::Get().TargetOf(hdc);
@@ -167,19 +170,41 @@ int BlitsDibToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, 
   const size_t pixelBits = layout->bitCount;
   int held = 0;
   bool wrote = false;
+  // The scan line of destination row k, as the DIB counts them.
+  const auto scanOf = [&](long long k) {
+    return layout->topDown ? ySrc + k : static_cast<long long>(ySrc) + h - 1 - k;
+  };
+  const auto heldLine = [&](long long scan) {
+    return scan >= static_cast<long long>(StartScan) && scan < static_cast<long long>(StartScan) + lines;
+  };
+  const size_t drawnBytes = outside ? 0 : (static_cast<size_t>(columns) * pixelBits + 7) / 8;
+  const size_t firstByte = outside ? 0 : static_cast<size_t>(fromX) * pixelBits / 8;
   std::lock_guard pixels(dst->pixels);
   dst->BeginPixels();
   for (long long k = 0; k < static_cast<long long>(h); ++k) {
-    // The scan line of destination row k, as the DIB counts them.
-    const long long scan = layout->topDown ? ySrc + k : static_cast<long long>(ySrc) + h - 1 - k;
-    if (scan < static_cast<long long>(StartScan) || scan >= static_cast<long long>(StartScan) + lines) continue;
+    const long long scan = scanOf(k);
+    if (!heldLine(scan)) continue;
     ++held;
     const long long y = yDest + k;
     if (outside || y < 0 || y >= dst->height) continue;
+    // A line a few rows on is asked for while this one is drawn: a drawn
+    // picture is seldom in the processor's cache, and a bottom-up DIB drawn
+    // from the top walks memory backwards, which the processor's own
+    // read-ahead does not follow.
+    if (const long long on = k + kBlitsReadAhead; on < static_cast<long long>(h) && heldLine(scanOf(on))) {
+      const BYTE* ahead = bits + static_cast<size_t>(scanOf(on) - StartScan) * layout->stride + firstByte;
+      for (size_t at = 0; at < drawnBytes; at += 64) __builtin_prefetch(ahead + at);
+      __builtin_prefetch(ahead + drawnBytes - 1);
+    }
     const BYTE* line = bits + static_cast<size_t>(scan - StartScan) * layout->stride;
     auto* to = reinterpret_cast<uint32_t*>(dst->Row(static_cast<int>(y))) + left;
     if (direct) {
       std::memcpy(to, line + static_cast<size_t>(fromX) * 4, static_cast<size_t>(columns) * 4);
+    } else if (opaque && pixelBits == 24) {
+      // The common opaque thumbnail: its alpha set as it is decoded, not in a second pass.
+      plat::gdi::DecodeOpaqueDib24Row(line + static_cast<size_t>(fromX) * 3, columns, to);
+      wrote = true;
+      continue;
     } else if (pixelBits >= 8) {
       // Whole bytes a pixel: the row decoded from the first column drawn.
       plat::gdi::DecodeDibRow(*layout, colors, line + static_cast<size_t>(fromX) * pixelBits / 8, columns, to);

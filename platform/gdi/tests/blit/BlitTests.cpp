@@ -249,6 +249,43 @@ TEST(SetDIBitsToDevice, CopiesTheSourceRectangleInEitherRowOrderClippedToBoth) {
   }
 }
 
+// Rows long enough for the thirty-two- and sixteen-pixel rounds and each of
+// the shorter ends behind them, from several first columns, in either row
+// order: every pixel in its place, the opaque form's alpha set on each.
+TEST(SetDIBitsToDevice, CopiesLongTwentyFourBitRowsWholeFromAnyColumn) {
+  constexpr int kWidth = 57, kHeight = 5;
+  const auto pixel = [](int x, int y) { return Px(0, 0x10 + x, 0x80 + y, 0xF0 - x - y); };
+  for (const bool topDown : {false, true}) {
+    gditest::InfoWithTable info(gditest::Info(kWidth, topDown ? -kHeight : kHeight, 24));
+    const size_t stride = ((size_t(kWidth) * 24 + 31) / 32) * 4;
+    std::vector<BYTE> bits(stride * kHeight, 0);
+    for (int y = 0; y < kHeight; ++y) {
+      BYTE* row = bits.data() + stride * size_t(topDown ? y : kHeight - 1 - y);
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = pixel(x, y);
+        row[3 * x] = BYTE(p), row[3 * x + 1] = BYTE(p >> 8), row[3 * x + 2] = BYTE(p >> 16);
+      }
+    }
+    for (const bool opaque : {false, true})
+    for (const int from : {0, 1, 3, 22, 25, 40}) {
+      SCOPED_TRACE(testing::Message() << (topDown ? "top-down" : "bottom-up") << (opaque ? " opaque" : "")
+                                      << " from column " << from);
+      Canvas to(kWidth, kHeight, 0x11111111u);
+      const auto draw = opaque ? plat::gdi::SetOpaqueDIBitsToDevice : SetDIBitsToDevice;
+      ASSERT_EQ(draw(to.dc(), 0, 0, DWORD(kWidth - from), DWORD(kHeight), from, 0, 0, kHeight, bits.data(), info.get(),
+                     DIB_RGB_COLORS),
+                kHeight);
+      const auto got = to.Pixels();
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+          const uint32_t expected =
+              x + from >= kWidth ? 0x11111111u : (pixel(x + from, y) & 0xFFFFFFu) | (opaque ? 0xFF000000u : 0u);
+          ASSERT_EQ(got[size_t(y) * kWidth + size_t(x)], expected) << "at " << x << "," << y;
+        }
+    }
+  }
+}
+
 TEST(SetDIBitsToDevice, DrawsOnlyTheScanLinesItIsGiven) {
   // Lines 1 and 2 of a bottom-up picture (its middle and top rows), given alone.
   DibPicture picture(24, false);

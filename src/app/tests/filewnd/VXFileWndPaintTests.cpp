@@ -7,6 +7,7 @@
 //   them, and the frames of the selected and the focused cell;
 // - a page reads the relation state of its related files only, and the
 //   background shows around the rows' bands, the container colour in them;
+// - cells with opaque thumbnails leave nothing of the page before them;
 // - a paused display draws no cells over its lightened background, and an
 //   empty window's scroll bar has the range 0..0 with a page of 1.
 #include <gtest/gtest.h>
@@ -58,6 +59,20 @@ bool PaintTestNear(uint32_t a, uint32_t b) {
   for (int shift : {0, 8, 16})
     if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 6) return false;
   return true;
+}
+
+// A red JPEG thumbnail record of the size for the file, as the catalogue
+// keeps them; empty (the cache refuses it) when it could not be made.
+CRKThumb PaintTestRedThumb(CSize size, UINT id) {
+  VXPIP red(nullptr, false);
+  VXBlob encoded;
+  CRKThumb thumb;
+  if (red.Create(size.cx, size.cy, 24, RGB(255, 0, 0)) &&
+      red.SaveToMemory(encoded, VXPIP::eFormatJPG, 0, 95, 0.1, true))
+    thumb.Create(static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), CRKThumb::eFormatJPEG, encoded.Size(),
+                 encoded.Buffer());
+  thumb.Oid() = id;
+  return thumb;
 }
 
 void PaintTestRepaintNow(VXFileWnd& window) {
@@ -113,16 +128,8 @@ TEST_F(FileWndPaintTest, AMissingThumbnailIsDrawnOnceTheCacheHoldsIt) {
   // The test writes the thumbnail into the cache at the size the window asks for.
   const CSize size = window_->ThumbnailSize();
   ASSERT_GT(size.cx, 0);
-  VXPIP red(nullptr, false);
-  ASSERT_TRUE(red.Create(size.cx, size.cy, 24, RGB(255, 0, 0)));
-  VXBlob encoded;
-  ASSERT_TRUE(red.SaveToMemory(encoded, VXPIP::eFormatJPG, 0, 95, 0.1, true));
-  CRKThumb thumb;
-  thumb.Create(static_cast<UINT>(size.cx), static_cast<UINT>(size.cy), CRKThumb::eFormatJPEG, encoded.Size(),
-               encoded.Buffer());
-  thumb.Oid() = 1;
   // A file waiting for its update is asked for without the relation's thumbnail (flags 0).
-  ASSERT_TRUE(engine_->ThumbCache()->Add(thumb, 1, size, false, 0));
+  ASSERT_TRUE(engine_->ThumbCache()->Add(PaintTestRedThumb(size, 1), 1, size, false, 0));
   // Nothing here repaints: the window's retry does.
   EXPECT_TRUE(testsupport::PumpUntil([&] { return PaintTestIsReddish(PaintTestPixelAt(*window_, centre)); }))
       << std::hex << PaintTestPixelAt(*window_, centre);
@@ -247,6 +254,52 @@ TEST_F(FileWndPaintTest, APageReadsItsRelatedFilesStateAndFillsAroundTheRows) {
   ASSERT_NE(back, container);
   EXPECT_EQ(at(CPoint((first.right + second.left) / 2, first.CenterPoint().y)), container);
   EXPECT_EQ(at(CPoint(first.left + 2, height - 3)), back);
+}
+
+// Cells whose opaque thumbnails the cache holds are filled around their
+// thumbnails only: over a page that was all another colour (the paused
+// display's), no pixel of any cell keeps it, the thumbnails show, and the
+// cell's container colour lies between a thumbnail and its cell's edge.
+TEST_F(FileWndPaintTest, ThumbnailCellsLeaveNothingOfThePageBefore) {
+  FileWndTest::Fill(*window_, 12);
+  window_->MoveWindow(0, 0, 600, 1200, TRUE);
+  window_->RecalcLayout(false);
+  const CSize size = window_->ThumbnailSize();
+  ASSERT_GT(size.cx, 0);
+  for (UINT id = 2; id <= 12; ++id) ASSERT_TRUE(engine_->ThumbCache()->Add(PaintTestRedThumb(size, id), id, size, false, 1));
+  int width = 0, height = 0;
+  const auto grab = [&] {
+    PaintTestRepaintNow(*window_);
+    return plat::ui::GrabWidgetForTesting(window_->GetSafeHwnd(), folder_.Posix("cells.png"), &width, &height);
+  };
+  host_.locked = true;
+  const std::vector<uint32_t> paused = grab();
+  ASSERT_FALSE(paused.empty());
+  const uint32_t before = paused[static_cast<size_t>(height / 2) * width + width / 2] & 0xFFFFFFu;
+  host_.locked = false;
+  const std::vector<uint32_t> picture = grab();
+  ASSERT_FALSE(picture.empty());
+  const auto at = [&](int x, int y) { return picture[static_cast<size_t>(y) * width + x] & 0xFFFFFFu; };
+  const uint32_t container =
+      PaintTestRgbOf(window_->GetSettings().GetColor(VXFileGroupPaintManager::eSetContainerBack, RGB(51, 51, 51)));
+  ASSERT_NE(before, container);
+  int drawn = 0;
+  for (const VXFileWndItem* item : window_->GetItems()) {
+    if (item->m_nFileID == 1 || item->m_rcThumb.IsRectEmpty()) continue;
+    SCOPED_TRACE(testing::Message() << "file " << item->m_nFileID);
+    const CRect cell = filewndtest::CellOnWindow(*window_, *item) & CRect(0, 0, width, height);
+    if (cell.IsRectEmpty()) continue;
+    ++drawn;
+    int kept = 0;
+    for (int y = cell.top; y < cell.bottom; ++y)
+      for (int x = cell.left; x < cell.right; ++x) kept += at(x, y) == before;
+    EXPECT_EQ(kept, 0);
+    const CRect image = item->m_rcThumb + filewndtest::CellOnWindow(*window_, *item).TopLeft();
+    EXPECT_TRUE(PaintTestIsReddish(at(image.CenterPoint().x, image.CenterPoint().y)));
+    ASSERT_GT(image.left - cell.left, 3);
+    EXPECT_EQ(at(cell.left + 1, image.CenterPoint().y), container);
+  }
+  EXPECT_GE(drawn, 6);
 }
 
 TEST_F(FileWndPaintTest, APausedDisplayDrawsNoCellsAndAnEmptyWindowScrollsNowhere) {
