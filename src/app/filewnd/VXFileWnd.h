@@ -830,8 +830,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The shown rows' slots for the present layout, top row and rows' end.
   const VXFileWndShownSlots& ShownSlots();
   [[gnu::noinline]] void BuildShownSlots(const VXFileWndShownSlots::SKey& key);
-  // A file event's mark of a slot that a shown row may hold; true when the
-  // window is to be painted for it.
+  // A file event's marks of the file's items, each told to the probe as a
+  // re-render or a refresh; true when the window is to be painted for them.
+  bool MarkFileSlots(UINT file, bool render);
+  // The mark of a slot that a shown row may hold, as MarkFileSlots answers.
   [[gnu::noinline]] bool MarkShownSlot(UINT slot);
   void InvalidateOnce();
   const CRKCatFile5* FocusedFile() const;

@@ -459,7 +459,16 @@ void VXFileWnd::OnFileEvent(const VXEvent& event) {
   ResetThumbTip();
   if (code == kEvFileUpdated && event.Data2() == kFileUpdateIgnored) return;
   if (!IsActiveAndShown()) return;
-  const bool render = code == kEvFileRenamed;
+  const bool seen = MarkFileSlots(file, code == kEvFileRenamed);
+  if (m_nFocus >= 0 && static_cast<size_t>(m_nFocus) < m_items.size() &&
+      m_items.FileIdAt(static_cast<size_t>(m_nFocus)) == file)
+    if (const CRKCatFile5* focused = FocusedFile(); focused && focused->Oid() == file && !IsBatchRunning())
+      NotifyPanes(focused, ePanesAll, 1, 0, true);
+  if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
+  if (seen) InvalidateOnce();
+}
+
+bool VXFileWnd::MarkFileSlots(UINT file, bool render) {
   const VXFileWndShownSlots& shown = ShownSlots();
   bool seen = false;
   m_fileIndex.VisitSlots(m_items, file, [&](UINT slot) {
@@ -470,12 +479,7 @@ void VXFileWnd::OnFileEvent(const VXEvent& event) {
     if (m_renderProbe) [[unlikely]]
       m_renderProbe(file, render);
   });
-  if (m_nFocus >= 0 && static_cast<size_t>(m_nFocus) < m_items.size() &&
-      m_items.FileIdAt(static_cast<size_t>(m_nFocus)) == file)
-    if (const CRKCatFile5* focused = FocusedFile(); focused && focused->Oid() == file && !IsBatchRunning())
-      NotifyPanes(focused, ePanesAll, 1, 0, true);
-  if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
-  if (seen) InvalidateOnce();
+  return seen;
 }
 
 // An item not made yet on a shown row is made, fresh, by the paint asked
@@ -532,20 +536,18 @@ void VXFileWnd::OnFileMetadataEvent(const VXEvent& event) {
   if (code != kEvFileAttributes && m_pVarContext && m_pVarContext->GetCurrentFile() != 0) ResetVarContext();
   if (!IsActiveAndShown()) return;
   const CRKCatFile5* focused = FocusedFile();
-  std::vector<VXFileWndItem*> items;
+  bool seen = false;
   if (code == kEvFileAttributes) {
-    GetFileItems(file, items);
-    for (VXFileWndItem* item : items) RenderItem(item);
+    seen = MarkFileSlots(file, true);
     if (focused && focused->Oid() == file) NotifyPanes(focused, kMaskFileChanged, 0, 0, true);
   } else {
     // The filter pane's notice of changed metadata comes with the filter panel.
     if (!m_scope.Test(file)) return;
-    GetFileItems(file, items);
-    for (VXFileWndItem* item : items) RenderItem(item);
+    seen = MarkFileSlots(file, true);
     NotifyPanes(focused, focused && focused->Oid() == file ? kMaskFileChanged : kMaskOther, 0, 0, true);
   }
   if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
-  if (m_hWnd && AnyVisible(items)) Invalidate(FALSE);
+  if (seen) InvalidateOnce();
 }
 
 void VXFileWnd::OnCollectionEvent(const VXEvent& event) {
