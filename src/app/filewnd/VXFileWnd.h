@@ -827,7 +827,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   int CountShownRowsEnd(int top, int bottom) const;
   // The item is among the items of its row, a drawable one.
   [[gnu::noinline]] bool IsOnShownRow(const VXFileWndItem& item) const;
-  // The shown rows' slots for the present layout, top row and rows' end.
+  // The shown rows' slots for the present layout, order, top row and height.
   const VXFileWndShownSlots& ShownSlots();
   [[gnu::noinline]] void BuildShownSlots(const VXFileWndShownSlots::SKey& key);
   // A file event's marks of the file's items, each told to the probe as a

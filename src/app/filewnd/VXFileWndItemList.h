@@ -12,14 +12,14 @@
 // Code that needs only ids or flags asks without making (FileIdAt,
 // FlagsAt, SetFlagsAt, OrFlagsAll): a made item's own fields answer where it
 // exists, the slot's before, so one of the two is the truth at any time.
+// Made() visits only the items made so far, for work that a fresh item does
+// anyway (a refresh, a stale mark).
 //
 // An engine event for a file no shown row holds only marks its slot
 // (MarkReread: a bit beside the slots), so that a burst reads neither the
 // slots nor the items: an item made later reads everything anyway, and a
 // made one takes the mark as the list hands it out or when the window
 // paints (ApplyRereads, which reaches the items that a group names bare).
-// Made() visits only the items made so far, for work that a fresh item does
-// anyway (a refresh, a stale mark).
 //
 // Indexing and iterating (operator[], begin, end) make items, as a list of
 // pointers would hand them out; they stay valid until the list is cleared
