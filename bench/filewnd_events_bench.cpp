@@ -3,8 +3,10 @@
 // in the set, beside the anchor: a bare loop over the same ids looking each
 // up in a hash map of the items and marking it, in the same run. The
 // window's index of its items is built by the first event after a load;
-// that build is shown apart. Each figure is the median of the rounds, on
-// Qt's offscreen platform. Goal: the events within 3 times the anchor.
+// that build is shown apart, and so is what the next paint does for the
+// burst before it draws: the items of unseen files take the marks their
+// events left. Each figure is the median of the rounds, on Qt's offscreen
+// platform. Goal: the events within 3 times the anchor.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
         [&] { window.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &events.front())); });
     std::unordered_map<UINT, VXFileWndItem*> bare;
     for (VXFileWndItem* item : window.GetItems()) bare.emplace(item->m_nFileID, item);
-    std::vector<double> anchor, handled, lookups;
+    std::vector<double> anchor, handled, marks, lookups;
     std::vector<VXFileWndItem*> found;
     size_t marked = 0;
     for (int round = 0; round < kEventsBenchRounds; ++round) {
@@ -102,6 +104,7 @@ int main(int argc, char** argv) {
         for (VXEvent& event : events)
           window.OnAppEvent(SAppEvent(eAppEventEngine, nullptr, 0, 0, nullptr, nullptr, &event));
       }));
+      marks.push_back(bench_tools::TimeMs([&] { window.TakeEventMarks(); }));
       lookups.push_back(bench_tools::TimeMs([&] {
         for (UINT id : targets) window.GetFileItems(id, found);
       }));
@@ -116,7 +119,8 @@ int main(int argc, char** argv) {
     std::printf("  the window's index of its items, built by the first event: %8.2f ms\n", indexBuild);
     std::printf("  anchor: bare hash-map look-up and mark of the same ids:  %8.3f ms (%zu marks)\n", a, marked);
     std::printf("  OnAppEvent for each event:                                %8.3f ms  ratio %.2f\n", h, h / a);
-    std::printf("  (of which the window's look-up of each file's items:     %8.3f ms)\n",
+    std::printf("  then the marks of the unseen files taken by their items:  %8.3f ms\n", bench_tools::MedianOf(marks));
+    std::printf("  (the window's look-up of each file's items, made:         %8.3f ms)\n",
                 bench_tools::MedianOf(lookups));
     std::printf("  goal: the ratio at most 3\n");
   }

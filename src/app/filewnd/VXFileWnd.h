@@ -552,6 +552,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   bool IsActiveAndShown() const { return m_bActive && !IsDisplayPaused(); }
   // The items of the file, in display order (none: empty).
   void GetFileItems(UINT fileId, std::vector<VXFileWndItem*>& items);
+  // The file events' marks on items no shown row held, taken by the items
+  // now (each paint takes them first).
+  void TakeEventMarks() { m_items.ApplyRereads(); }
   // Each item re-render (true) or refresh (false) is told to the probe with its file.
   void SetRenderProbeForTesting(std::function<void(UINT, bool)> probe) { m_renderProbe = std::move(probe); }
   // Every application event the window is given is told to the probe first.
@@ -824,6 +827,14 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   int CountShownRowsEnd(int top, int bottom) const;
   // The item is among the items of its row, a drawable one.
   [[gnu::noinline]] bool IsOnShownRow(const VXFileWndItem& item) const;
+  // The shown rows' slots for the present layout, order, top row and height.
+  const VXFileWndShownSlots& ShownSlots();
+  [[gnu::noinline]] void BuildShownSlots(const VXFileWndShownSlots::SKey& key);
+  // A file event's marks of the file's items, each told to the probe as a
+  // re-render or a refresh; true when the window is to be painted for them.
+  bool MarkFileSlots(UINT file, bool render);
+  // The mark of a slot that a shown row may hold, as MarkFileSlots answers.
+  [[gnu::noinline]] bool MarkShownSlot(UINT slot);
   void InvalidateOnce();
   const CRKCatFile5* FocusedFile() const;
   bool ConcernsFolder(UINT folder) const;
@@ -973,7 +984,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::function<void(int)> m_loadProbe;
   // Each file's items; dropped by every path that deletes or moves items.
   VXFileWndFileIndex m_fileIndex;
-  std::vector<VXFileWndItem*> m_eventItems;  // reused by each event
+  VXFileWndShownSlots m_shownSlots;  // the file events' first look at whether a file is shown
   // A load's sort, read once for all its groups; null outside a load.
   std::shared_ptr<const CRKSortDefinition> m_pLoadSort;
   // The files the catalogue holds, kept through a load of a good share of

@@ -260,8 +260,14 @@ bool VXFileWnd::ConcernsFolder(UINT folder) const {
 // ---- application events
 
 void VXFileWnd::OnAppEvent(const SAppEvent& event) {
-  if (m_appEventProbe) m_appEventProbe(event);
+  if (m_appEventProbe) [[unlikely]]
+    m_appEventProbe(event);
   try {
+    // The engine's events come in bursts: theirs is the first look.
+    if (event.m_nType == eAppEventEngine) [[likely]] {
+      if (event.m_pEvent) OnEngineEvent(*event.m_pEvent);
+      return;
+    }
     switch (event.m_nType) {
       case eAppEventSettingsChanged:
         ResetVarContext();
@@ -281,9 +287,6 @@ void VXFileWnd::OnAppEvent(const SAppEvent& event) {
         Reload(true);
         break;
       }
-      case eAppEventEngine:
-        if (event.m_pEvent) OnEngineEvent(*event.m_pEvent);
-        break;
       case eAppEventBatchEnd: OnBatchEnd(); break;
       case kAppFileWndConfig:
         if (event.m_nParam != m_nViewId) ReloadGlobalConfig();
@@ -336,6 +339,12 @@ void VXFileWnd::OnBatchEnd() {
 
 void VXFileWnd::OnEngineEvent(const VXEvent& event) {
   const UINT group = event.Major(), code = event.Minor();
+  // The most frequent event of a burst, straight to its handler.
+  if (group == kEvCatalog && code == kEvFileUpdated) [[likely]] {
+    ResetVarContext();
+    OnFileEvent(event);
+    return;
+  }
   if (FileWndEventsResetsContext(group, code)) ResetVarContext();
   if (group == kEvFileSystem) {
     OnFileSystemEvent(event);
@@ -441,18 +450,85 @@ void VXFileWnd::OnFileRemoved(const VXEvent& event) {
   if (batch == 0 && m_hWnd) Invalidate(FALSE);
 }
 
+// A file no shown row holds is only marked in the item list, a bit beside
+// its slot (its item, made or not, takes the mark before it is next painted
+// or handed out): a burst over a large window reads the index and two
+// small bit sets, neither the slots nor the items.
 void VXFileWnd::OnFileEvent(const VXEvent& event) {
   const UINT code = event.Minor(), file = event.Data1();
   ResetThumbTip();
   if (code == kEvFileUpdated && event.Data2() == kFileUpdateIgnored) return;
   if (!IsActiveAndShown()) return;
-  std::vector<VXFileWndItem*>& items = m_eventItems;
-  GetFileItems(file, items);
-  for (VXFileWndItem* item : items) code == kEvFileRenamed ? RenderItem(item) : RefreshItem(item);
-  if (const CRKCatFile5* focused = FocusedFile(); focused && focused->Oid() == file && !IsBatchRunning())
-    NotifyPanes(focused, ePanesAll, 1, 0, true);
+  const bool seen = MarkFileSlots(file, code == kEvFileRenamed);
+  if (m_nFocus >= 0 && static_cast<size_t>(m_nFocus) < m_items.size() &&
+      m_items.FileIdAt(static_cast<size_t>(m_nFocus)) == file)
+    if (const CRKCatFile5* focused = FocusedFile(); focused && focused->Oid() == file && !IsBatchRunning())
+      NotifyPanes(focused, ePanesAll, 1, 0, true);
   if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
-  if (AnyVisible(items)) InvalidateOnce();
+  if (seen) InvalidateOnce();
+}
+
+bool VXFileWnd::MarkFileSlots(UINT file, bool render) {
+  const VXFileWndShownSlots& shown = ShownSlots();
+  bool seen = false;
+  m_fileIndex.VisitSlots(m_items, file, [&](UINT slot) {
+    if (shown.Has(slot)) [[unlikely]]
+      seen |= MarkShownSlot(slot);
+    else
+      m_items.MarkReread(slot);
+    if (m_renderProbe) [[unlikely]]
+      m_renderProbe(file, render);
+  });
+  return seen;
+}
+
+// An item not made yet on a shown row is made, fresh, by the paint asked
+// for. While a paint asked for is pending, where the item lies is not looked
+// at: the window asks no second time.
+bool VXFileWnd::MarkShownSlot(UINT slot) {
+  VXFileWndItem* item = m_items.SlotPeek(slot);
+  if (!item) {
+    m_items.MarkReread(slot);
+    return true;
+  }
+  item->Refresh();
+  if (m_bEventPaintAsked) return false;
+  const int top = std::max(0, m_nTopRow);
+  const int end = ShownRowsEnd(top, m_ptTopOffset.y + std::max(0, m_rcContent.Height()));
+  return item->m_nRow >= top && item->m_nRow < end && IsOnShownRow(*item);
+}
+
+// Checked at each event against what it was built for. The rows change
+// only with a layout (its generation) and their tops with it, so the end of
+// the shown rows is counted only when the set is built.
+const VXFileWndShownSlots& VXFileWnd::ShownSlots() {
+  const VXFileWndShownSlots::SKey key{m_nLayoutGeneration, m_items.Version(), m_nTopRow, m_ptTopOffset.y,
+                                      m_rcContent.Height(), m_rows.size()};
+  if (!m_shownSlots.IsFor(key)) [[unlikely]]
+    BuildShownSlots(key);
+  return m_shownSlots;
+}
+
+// The slots of the drawable rows' items from the top row to the rows' end,
+// as IsOnShownRow answers for an item; a group's bare item by its own slot.
+void VXFileWnd::BuildShownSlots(const VXFileWndShownSlots::SKey& key) {
+  m_shownSlots.Start(key, m_items.SlotCount());
+  const int top = std::max(0, m_nTopRow);
+  const int end = ShownRowsEnd(top, m_ptTopOffset.y + std::max(0, m_rcContent.Height()));
+  for (int row = top; row < end; ++row) {
+    int first = 0, last = 0;
+    if (!IsRowDrawable(row) || !RowItemRange(row, first, last)) continue;
+    const VXFileWndItemRefs& refs = m_rows[static_cast<size_t>(row)].pGroup->m_items;
+    for (int i = first; i < last; ++i) {
+      UINT slot = refs.SlotAt(static_cast<size_t>(i));
+      if (slot == VXFileWndItemList::kNoSlot) {
+        const VXFileWndItem* item = refs.PeekAt(static_cast<size_t>(i));
+        if (!item || m_items.SlotPeek(item->m_nListSlot) != item) continue;
+        slot = item->m_nListSlot;
+      }
+      m_shownSlots.Add(slot);
+    }
+  }
 }
 
 void VXFileWnd::OnFileMetadataEvent(const VXEvent& event) {
@@ -460,20 +536,18 @@ void VXFileWnd::OnFileMetadataEvent(const VXEvent& event) {
   if (code != kEvFileAttributes && m_pVarContext && m_pVarContext->GetCurrentFile() != 0) ResetVarContext();
   if (!IsActiveAndShown()) return;
   const CRKCatFile5* focused = FocusedFile();
-  std::vector<VXFileWndItem*> items;
+  bool seen = false;
   if (code == kEvFileAttributes) {
-    GetFileItems(file, items);
-    for (VXFileWndItem* item : items) RenderItem(item);
+    seen = MarkFileSlots(file, true);
     if (focused && focused->Oid() == file) NotifyPanes(focused, kMaskFileChanged, 0, 0, true);
   } else {
     // The filter pane's notice of changed metadata comes with the filter panel.
     if (!m_scope.Test(file)) return;
-    GetFileItems(file, items);
-    for (VXFileWndItem* item : items) RenderItem(item);
+    seen = MarkFileSlots(file, true);
     NotifyPanes(focused, focused && focused->Oid() == file ? kMaskFileChanged : kMaskOther, 0, 0, true);
   }
   if (m_nKind == eKindQuery) RefreshGroupItems(nullptr);
-  if (m_hWnd && AnyVisible(items)) Invalidate(FALSE);
+  if (seen) InvalidateOnce();
 }
 
 void VXFileWnd::OnCollectionEvent(const VXEvent& event) {

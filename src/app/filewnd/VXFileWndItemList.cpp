@@ -22,6 +22,7 @@ VXFileWndItemList::~VXFileWndItemList() {
 void VXFileWndItemList::reserve(size_t count) {
   m_slots.reserve(count);
   m_order.reserve(count);
+  m_rereadBits.reserve(count / 64 + 1);
 }
 
 void VXFileWndItemList::push_back(VXFileWndItem* item) {
@@ -41,7 +42,10 @@ void VXFileWndItemList::push_back(VXFileWndItem* item) {
 VXFileWndItemList::iterator VXFileWndItemList::erase(iterator at) {
   const size_t index = static_cast<size_t>(at.Index());
   const UINT slot = m_order[index];
-  if (VXFileWndItem* item = Make(slot)) item->m_nListSlot = kNoSlot;
+  if (VXFileWndItem* item = Make(slot)) {
+    Handed(slot);
+    item->m_nListSlot = kNoSlot;
+  }
   m_slots[slot].pItem = nullptr;
   m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(index));
   ++m_nVersion;
@@ -157,7 +161,7 @@ std::vector<VXFileWndItem*> VXFileWndItemList::Made() const {
   std::vector<VXFileWndItem*> made;
   made.reserve(m_made.size());
   for (UINT slot : m_made)
-    if (VXFileWndItem* item = m_slots[slot].pItem) made.push_back(item);
+    if (VXFileWndItem* item = Handed(slot)) made.push_back(item);
   return made;
 }
 
@@ -193,12 +197,25 @@ void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
   m_slots.clear();
   m_order.clear();
   m_made.clear();
+  m_rereadBits.clear();
+  m_rereads.clear();
   ++m_nVersion;
+}
+
+void VXFileWndItemList::ApplyRereads() {
+  for (UINT slot : m_rereads)
+    if (slot < m_slots.size()) Handed(slot);
+  m_rereads.clear();
+}
+
+void VXFileWndItemList::TakeMark(UINT slot) const {
+  ClearMark(slot);
+  if (VXFileWndItem* item = m_slots[slot].pItem) item->Refresh();
 }
 
 VXFileWndItem* VXFileWndItemList::SlotItem(UINT slot) const {
   if (slot >= m_slots.size()) return nullptr;
-  if (VXFileWndItem* item = m_slots[slot].pItem) return item;
+  if (VXFileWndItem* item = Handed(slot)) return item;
   return Make(slot);
 }
 
@@ -234,6 +251,7 @@ int VXFileWndItemList::IndexOfSlot(UINT slot) const {
 VXFileWndItem* VXFileWndItemList::Make(UINT slot) const {
   SSlot& s = m_slots[slot];
   if (s.pItem) return s.pItem;
+  ClearMark(slot);  // a new item reads everything
   auto* item = new VXFileWndItem();
   item->m_nFileID = s.nFileID;
   item->m_nPosition = s.nPosition;

@@ -15,6 +15,12 @@
 // Made() visits only the items made so far, for work that a fresh item does
 // anyway (a refresh, a stale mark).
 //
+// An engine event for a file no shown row holds only marks its slot
+// (MarkReread: a bit beside the slots), so that a burst reads neither the
+// slots nor the items: an item made later reads everything anyway, and a
+// made one takes the mark as the list hands it out or when the window
+// paints (ApplyRereads, which reaches the items that a group names bare).
+//
 // Indexing and iterating (operator[], begin, end) make items, as a list of
 // pointers would hand them out; they stay valid until the list is cleared
 // or the item is erased from it.
@@ -121,6 +127,7 @@ class VXFileWndItemList {
     const UINT at = static_cast<UINT>(m_slots.size());
     SSlot& added = m_slots.emplace_back(slot);
     added.pItem = nullptr;
+    if (at % 64 == 0) m_rereadBits.push_back(0);
     added.nOrderHint = static_cast<UINT>(m_order.size());
     m_order.push_back(at);
     ++m_nVersion;
@@ -134,7 +141,7 @@ class VXFileWndItemList {
   bool IsSelectedAt(size_t index) const;
   bool IsFocusedAt(size_t index) const;
   // The item if it was made, else null.
-  VXFileWndItem* PeekAt(size_t index) const { return m_slots[m_order[index]].pItem; }
+  VXFileWndItem* PeekAt(size_t index) const { return Handed(m_order[index]); }
   // Every item's flags and-ed with keep and or-ed with add (made or not).
   void ChangeFlagsAll(DWORD keep, DWORD add);
   // Every item's flags xor-ed with bits.
@@ -163,23 +170,44 @@ class VXFileWndItemList {
   void ForgetGroups(size_t first);
   // Changes with every change of the order (a look-up built on it is stale).
   uint64_t Version() const { return m_nVersion; }
+  // The slot's item is to read its data again: at once if it is made later,
+  // else when it is next handed out or ApplyRereads runs.
+  void MarkReread(UINT slot) {
+    uint64_t& word = m_rereadBits[slot / 64];
+    const uint64_t bit = uint64_t{1} << (slot % 64);
+    if (word & bit) return;
+    word |= bit;
+    m_rereads.push_back(slot);
+  }
+  // Every made item still marked takes its mark (before a paint).
+  void ApplyRereads();
 
   // ---- by slot
   size_t SlotCount() const { return m_slots.size(); }
   const SSlot& Slot(UINT slot) const { return m_slots[slot]; }
   UINT SlotAt(size_t index) const { return m_order[index]; }
   VXFileWndItem* SlotItem(UINT slot) const;
-  VXFileWndItem* SlotPeek(UINT slot) const { return slot < m_slots.size() ? m_slots[slot].pItem : nullptr; }
+  VXFileWndItem* SlotPeek(UINT slot) const { return slot < m_slots.size() ? Handed(slot) : nullptr; }
   UINT SlotFileId(UINT slot) const;
   DWORD SlotFlags(UINT slot) const;
   int IndexOfSlot(UINT slot) const;
 
  private:
   VXFileWndItem* Make(UINT slot) const;
+  // The slot's item (a listed slot), having taken the slot's mark if it had one.
+  VXFileWndItem* Handed(UINT slot) const {
+    if ((m_rereadBits[slot / 64] >> (slot % 64) & 1u) != 0) [[unlikely]]
+      TakeMark(slot);
+    return m_slots[slot].pItem;
+  }
+  [[gnu::noinline]] void TakeMark(UINT slot) const;
+  void ClearMark(UINT slot) const { m_rereadBits[slot / 64] &= ~(uint64_t{1} << (slot % 64)); }
 
   mutable std::vector<SSlot> m_slots;  // made items are written in by the looks
   std::vector<UINT> m_order;
   mutable std::vector<UINT> m_made;    // the slots of the items made, in that order
+  mutable std::vector<uint64_t> m_rereadBits;  // a bit a slot: MarkReread's mark, not taken yet
+  std::vector<UINT> m_rereads;                 // the slots marked since the last ApplyRereads
   FFinish m_finish;
   uint64_t m_nVersion = 0;
 };

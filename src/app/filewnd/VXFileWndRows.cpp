@@ -474,6 +474,7 @@ void VXFileWnd::FillAroundBands(CDC* dc, const CRect& client, COLORREF back) {
 }
 
 void VXFileWnd::DrawContent(CDC* dc) {
+  TakeEventMarks();  // before anything reads the items' states
   CRect client;
   if (m_hWnd) GetClientRect(&client);
   const COLORREF back = m_settings.GetColor(CProperties::ePropBackColor, RGB(0, 0, 0));

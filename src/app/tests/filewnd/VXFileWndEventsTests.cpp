@@ -8,9 +8,11 @@
 // up; an inactive second window shows the catalogue's set on
 // activation after a file left and one joined its folder; and the file
 // index, which holds the items' addresses, never hands an event a freed
-// item after a reload or a removal (the test build runs under ASan); and an
+// item after a reload or a removal (the test build runs under ASan); an
 // event asks for a paint exactly while its file is shown, at the top, after a
-// scroll to the bottom and in a taller window.
+// scroll to the bottom and in a taller window; and an unseen file's event
+// reaches its item by the next paint, whether the item is named by slot or
+// bare, or made only later.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,6 +308,72 @@ TEST_F(EventsTest, AFileEventAsksForAPaintOnlyWhileItsRowIsShown) {
     EXPECT_GT(seen, 0);
     if (step.someUnseen) EXPECT_GT(unseen, 0);
   }
+}
+
+// An event on a file no shown row holds ("file updated", "file attributes")
+// marks it for the next paint, which its item takes then even where nothing
+// handed it out since: in a load's group, which names its items by slot,
+// and in one naming them bare (a custom order's drag, a window filled by
+// hand). Only that file's item is read again. An event makes no item, and
+// one made only after its event shows fresh.
+TEST_F(EventsTest, AnUnseenFilesEventReachesItsItemByTheNextPaint) {
+  const UINT codes[] = {201, 230};
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<VXFileWnd>()> make;
+  } cases[] = {
+      {"items by slot", [&] { return LoadedWindow(); }},
+      {"items named bare", [&] {
+         auto window = MakeWindow();
+         Fill(*window, kEventsFiles);
+         return window;
+       }},
+  };
+  for (const auto& c : cases) {
+    for (UINT code : codes) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(code);
+      auto window = c.make();
+      window->MoveWindow(0, 0, 600, 200, TRUE);
+      window->UpdateWindow();
+      const VXFileWndItemList& list = window->GetItems();
+      const auto& rows = window->GetRows();
+      std::vector<VXFileWndItem*> unseen;
+      for (size_t i = 0; i < list.size(); ++i) {
+        VXFileWndItem* item = list.PeekAt(i);
+        const bool shown = item && item->m_nRow >= window->GetTopRow() &&
+                           rows[item->m_nRow].y - rows[window->GetTopRow()].y < window->GetContentRect().Height();
+        if (!shown) unseen.push_back(list[i]);
+      }
+      ASSERT_GE(unseen.size(), 2u);
+      for (VXFileWndItem* item : unseen) item->m_bStale = false;  // as a paint leaves them
+      const UINT changed = unseen.front()->m_nFileID;
+      Engine(*window, 10000, code, changed, 0, nullptr, 0);
+      window->Invalidate(FALSE);
+      window->UpdateWindow();
+      for (const VXFileWndItem* item : unseen)
+        EXPECT_EQ(item->m_bStale, item->m_nFileID == changed) << "file " << item->m_nFileID;
+    }
+  }
+
+  // A file whose item is not made yet: the event leaves nothing behind that
+  // would read it again once the first paint read it.
+  auto window = LoadedWindow();
+  window->MoveWindow(0, 0, 600, 200, TRUE);
+  window->UpdateWindow();
+  const VXFileWndItemList& list = window->GetItems();
+  int unmade = -1;
+  for (size_t i = list.size(); i-- > 0 && unmade < 0;)
+    if (!list.PeekAt(i)) unmade = static_cast<int>(i);
+  ASSERT_GE(unmade, 0) << "a load makes only the items it shows";
+  for (UINT code : codes) Engine(*window, 10000, code, list.FileIdAt(static_cast<size_t>(unmade)), 0, nullptr, 0);
+  EXPECT_EQ(list.PeekAt(static_cast<size_t>(unmade)), nullptr) << "the events made no item";
+  VXFileWndItem* late = list[static_cast<size_t>(unmade)];
+  EXPECT_TRUE(late->m_bStale) << "made after its event, it reads everything";
+  late->m_bStale = false;
+  window->Invalidate(FALSE);
+  window->UpdateWindow();
+  EXPECT_FALSE(list[static_cast<size_t>(unmade)]->m_bStale);
 }
 
 TEST_F(EventsTest, TheFileIndexNeverHandsAnEventAFreedItem) {
