@@ -1,7 +1,8 @@
 #include "engine/query/RKSorterNameKeys.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -68,6 +69,10 @@ void SorterNameKeysOrderByRanks(const std::vector<uint32_t>& ranks, bool descend
   }
 }
 
+// The first size of the table of entries by text, and of a block of texts.
+constexpr size_t kSorterNameKeysSlots = 1024;
+constexpr size_t kSorterNameKeysTextBlock = 1u << 16;
+
 // Below this many keys a range is put in order by insertion.
 constexpr size_t kSorterNameKeysInsertionRun = 12;
 
@@ -93,6 +98,13 @@ inline SorterNameKeysWord SorterNameKeysWordAt(std::string_view key, size_t dept
   SorterNameKeysWord word;
   if (depth >= key.size()) return word;
   word.held = static_cast<uint32_t>(std::min<size_t>(8, key.size() - depth));
+  if constexpr (std::endian::native == std::endian::little) {
+    if (word.held == 8) {
+      std::memcpy(&word.value, key.data() + depth, 8);
+      word.value = __builtin_bswap64(word.value);
+      return word;
+    }
+  }
   for (uint32_t b = 0; b < 8; ++b)
     word.value = (word.value << 8) | (b < word.held ? static_cast<unsigned char>(key[depth + b]) : 0u);
   return word;
@@ -106,12 +118,13 @@ inline bool SorterNameKeysLess(std::string_view a, std::string_view b, size_t de
 // Entries put in the order of their keys' bytes, eight bytes at a time
 // (three-way radix quicksort): names share long beginnings ("IMG_0..."),
 // which a comparison sort would compare again from the first byte at every
-// step. Equal keys end side by side in no set order. The largest part is
-// taken in turn, the two others by recursion, so the recursion stays
-// shallow whatever the keys.
+// step. Equal keys end side by side in no set order. words runs beside
+// items, each item's eight bytes at the depth (read where read is false);
+// the largest part is taken in turn, the two others by recursion, so the
+// recursion stays shallow whatever the keys.
 template <typename KeyOf>
-void SorterNameKeysSort(uint32_t* items, size_t count, size_t depth, const KeyOf& keyOf) {
-  std::vector<SorterNameKeysWord> words;
+void SorterNameKeysSortRange(uint32_t* items, SorterNameKeysWord* words, size_t count, size_t depth, bool read,
+                             const KeyOf& keyOf) {
   while (count > 1) {
     if (count < kSorterNameKeysInsertionRun) {
       for (size_t i = 1; i < count; ++i) {
@@ -123,9 +136,8 @@ void SorterNameKeysSort(uint32_t* items, size_t count, size_t depth, const KeyOf
       }
       return;
     }
-    // Each item's word read once for the step.
-    words.resize(count);
-    for (size_t i = 0; i < count; ++i) words[i] = SorterNameKeysWordAt(keyOf(items[i]), depth);
+    if (!read)
+      for (size_t i = 0; i < count; ++i) words[i] = SorterNameKeysWordAt(keyOf(items[i]), depth);
     // The median of the first, middle and last word.
     SorterNameKeysWord a = words[0], b = words[count / 2], c = words[count - 1];
     if (b < a) std::swap(a, b);
@@ -147,27 +159,38 @@ void SorterNameKeysSort(uint32_t* items, size_t count, size_t depth, const KeyOf
       }
     }
     struct SPart {
-      uint32_t* items;
-      size_t count, depth;
+      size_t from, count, depth;
+      bool read;
     };
     // Keys that all ended within the word are equal: nothing more to order.
-    SPart parts[3] = {{items, lt, depth},
-                      {items + lt, pivot.held < 8 ? 0 : gt - lt, depth + 8},
-                      {items + gt, count - gt, depth}};
+    SPart parts[3] = {{0, lt, depth, true},
+                      {lt, pivot.held < 8 ? 0 : gt - lt, depth + 8, false},
+                      {gt, count - gt, depth, true}};
     std::sort(std::begin(parts), std::end(parts), [](const SPart& x, const SPart& y) { return x.count < y.count; });
-    SorterNameKeysSort(parts[0].items, parts[0].count, parts[0].depth, keyOf);
-    SorterNameKeysSort(parts[1].items, parts[1].count, parts[1].depth, keyOf);
-    items = parts[2].items;
+    for (int k = 0; k < 2; ++k)
+      SorterNameKeysSortRange(items + parts[k].from, words + parts[k].from, parts[k].count, parts[k].depth,
+                              parts[k].read, keyOf);
+    items += parts[2].from;
+    words += parts[2].from;
     count = parts[2].count;
     depth = parts[2].depth;
+    read = parts[2].read;
   }
+}
+
+template <typename KeyOf>
+void SorterNameKeysSort(uint32_t* items, size_t count, const KeyOf& keyOf) {
+  if (count < 2) return;
+  std::vector<SorterNameKeysWord> words(count);
+  SorterNameKeysSortRange(items, words.data(), count, 0, false, keyOf);
 }
 
 }  // namespace
 
 struct CRKSorterNameKeys::STable {
   struct SName {
-    const std::u16string* text = nullptr;  // the map's key, which stays where it is
+    std::u16string_view text;  // in textBlocks, which never move
+    size_t hash = 0;
     size_t keyStart = 0;  // its key's bytes in keyBytes: one block, not one allocation a name
     uint32_t keyLength = 0;
     uint32_t rank = 0;
@@ -182,8 +205,13 @@ struct CRKSorterNameKeys::STable {
     uint32_t checked = 0;  // the round of names it was last compared in
   };
   SKind kind;
-  std::unordered_map<std::u16string, uint32_t, SorterNameKeysHash, std::equal_to<>> entries;
   std::vector<SName> names;
+  // The entries by their texts: open addressing over a power-of-two table
+  // of entry + 1 (0 empty), grown at half full; no allocation a name.
+  std::vector<uint32_t> slots;
+  // The distinct names' texts, in blocks that never move.
+  std::vector<std::unique_ptr<char16_t[]>> textBlocks;
+  size_t blockSize = 0, blockUsed = 0;
   std::string keyBytes;       // the keys of names
   std::vector<SFile> byFile;  // by file id
   std::u16string fileTexts;   // the names of byFile
@@ -214,7 +242,9 @@ struct CRKSorterNameKeys::STable {
   }
 
   void Reset() {
-    entries.clear();
+    slots.clear();
+    textBlocks.clear();
+    blockSize = blockUsed = 0;
     names.clear();
     keyBytes.clear();
     byFile.clear();
@@ -257,22 +287,66 @@ struct CRKSorterNameKeys::STable {
   // The entry of a name, made when the table lacks it; false where the
   // name has no key.
   bool EntryOf(std::u16string_view name, const FMakeKey& make, size_t& made, uint32_t& entry) {
-    const auto found = entries.find(name);
-    if (found != entries.end()) {
-      entry = found->second;
-      return true;
-    }
+    const size_t hash = SorterNameKeysHash()(name);
+    if (Find(name, hash, entry)) return true;
     const size_t start = keyBytes.size();
     if (!make(name, keyBytes) || keyBytes.size() - start >= UINT32_MAX) {
       keyBytes.resize(start);
       return false;
     }
     entry = static_cast<uint32_t>(names.size());
-    const auto added = entries.emplace(std::u16string(name), entry).first;
-    names.push_back({&added->first, start, static_cast<uint32_t>(keyBytes.size() - start), kSorterNameKeysUnranked});
+    names.push_back({KeepText(name), hash, start, static_cast<uint32_t>(keyBytes.size() - start),
+                     kSorterNameKeysUnranked});
+    if (names.size() * 2 > slots.size()) {
+      slots.assign(std::max<size_t>(kSorterNameKeysSlots, slots.size() * 2), 0);
+      for (uint32_t e = 0; e < names.size(); ++e) Place(e);
+    } else {
+      Place(entry);
+    }
     fresh.push_back(entry);
     ++made;
     return true;
+  }
+
+  bool Find(std::u16string_view text, size_t hash, uint32_t& entry) const {
+    if (slots.empty()) return false;
+    const size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const uint32_t held = slots[at];
+      if (held == 0) return false;
+      if (names[held - 1].hash == hash && names[held - 1].text == text) {
+        entry = held - 1;
+        return true;
+      }
+    }
+  }
+
+  // The entry of a name kept (the list's names all are): by the file where
+  // it is remembered, else by its text.
+  uint32_t EntryKept(UINT id, std::u16string_view text) const {
+    if (id < byFile.size() && byFile[id].entry != 0 && FileText(byFile[id]) == text) return byFile[id].entry - 1;
+    uint32_t entry = 0;
+    Find(text, SorterNameKeysHash()(text), entry);
+    return entry;
+  }
+
+  void Place(uint32_t entry) {
+    const size_t mask = slots.size() - 1;
+    size_t at = names[entry].hash & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = entry + 1;
+  }
+
+  std::u16string_view KeepText(std::u16string_view text) {
+    if (blockUsed + text.size() > blockSize) {
+      blockSize = std::max(kSorterNameKeysTextBlock, text.size());
+      textBlocks.push_back(std::make_unique<char16_t[]>(blockSize));
+      blockUsed = 0;
+    }
+    char16_t* at = textBlocks.back().get() + blockUsed;
+    std::copy(text.begin(), text.end(), at);
+    blockUsed += text.size();
+    return std::u16string_view(at, text.size());
   }
 
   void Remember(UINT id, std::u16string_view name, uint32_t entry) {
@@ -295,7 +369,7 @@ struct CRKSorterNameKeys::STable {
     if (fresh.empty()) return false;
     const auto keyOf = [this](uint32_t entry) { return KeyOf(entry); };
     const auto byKey = [this](uint32_t a, uint32_t b) { return KeyOf(a) < KeyOf(b); };
-    SorterNameKeysSort(fresh.data(), fresh.size(), 0, keyOf);
+    SorterNameKeysSort(fresh.data(), fresh.size(), keyOf);
     std::vector<uint32_t> merged;
     merged.reserve(ordered.size() + fresh.size());
     std::merge(ordered.begin(), ordered.end(), fresh.begin(), fresh.end(), std::back_inserter(merged), byKey);
@@ -431,18 +505,18 @@ bool CRKSorterNameKeys::RanksOf(STable& table, const std::vector<UINT>& ids, con
   const size_t ranked = table.ordered.size();
   if (table.fresh.size() * kSorterNameKeysRankShare >= ranked || ids.size() * kSorterNameKeysRankShare >= ranked) {
     table.Rank();
-    for (size_t i = 0; i < ids.size(); ++i) ranks[i] = table.names[table.entries.find(name(i))->second].rank;
+    for (size_t i = 0; i < ids.size(); ++i) ranks[i] = table.names[table.EntryKept(ids[i], name(i))].rank;
     kept = true;
     return true;
   }
   // The list's own ranks: its names by their keys alone.
   std::vector<uint32_t> entryOf(ids.size()), order(ids.size());
   for (size_t i = 0; i < ids.size(); ++i) {
-    entryOf[i] = table.entries.find(name(i))->second;
+    entryOf[i] = table.EntryKept(ids[i], name(i));
     order[i] = static_cast<uint32_t>(i);
   }
   const auto keyOf = [&](uint32_t i) { return table.KeyOf(entryOf[i]); };
-  SorterNameKeysSort(order.data(), order.size(), 0, keyOf);
+  SorterNameKeysSort(order.data(), order.size(), keyOf);
   uint32_t rank = 0;
   for (size_t k = 0; k < order.size(); ++k) {
     if (k > 0 && keyOf(order[k]) != keyOf(order[k - 1])) ++rank;
