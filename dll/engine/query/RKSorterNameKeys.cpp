@@ -218,13 +218,15 @@ struct CRKSorterNameKeys::STable {
   size_t filesHeld = 0;       // entries of byFile in use
   std::vector<uint32_t> ordered;  // the ranked entries in key order
   std::vector<uint32_t> fresh;    // entries made since the last ranking
-  // Every file kept with a rank, by rank then id: made when a walk asks,
-  // dropped when a file's rank changes.
-  std::vector<uint32_t> filesInOrder;
+  // Every file kept with a rank, by rank then id, each as its rank in the
+  // high 32 bits and its id in the low: made when a walk asks, dropped when
+  // a file's rank changes.
+  std::vector<uint64_t> filesInOrder;
   bool filesInOrderMade = false;
   // Work arrays of Order, used under the lock.
   std::vector<uint32_t> ranks, positionOf;
   std::vector<uint64_t> records, buffer;
+  std::vector<std::pair<size_t, size_t>> runs;
   // The copy of names the round's comparisons were made against; a round
   // without one compares every name.
   std::weak_ptr<const void> source;
@@ -400,7 +402,8 @@ struct CRKSorterNameKeys::STable {
     for (uint32_t r = 0; r < top; ++r) starts[r + 1] += starts[r];
     filesInOrder.resize(starts[top]);
     for (size_t id = 0; id < byFile.size(); ++id)
-      if (Ranked(byFile[id])) filesInOrder[starts[byFile[id].rank]++] = static_cast<uint32_t>(id);
+      if (Ranked(byFile[id]))
+        filesInOrder[starts[byFile[id].rank]++] = (static_cast<uint64_t>(byFile[id].rank) << 32) | id;
     filesInOrderMade = true;
   }
 
@@ -417,22 +420,29 @@ struct CRKSorterNameKeys::STable {
     }
     MakeFilesInOrder();
     positions.clear();
-    const auto take = [&](uint32_t id) {
-      if (const uint32_t at = positionOf[id]; at != kNone) positions.push_back(at);
+    // Files of one rank come by id: each such run of the list's is put in
+    // list order afterwards (runs: each run of two or more, from and to).
+    runs.clear();
+    uint64_t lastRank = UINT64_MAX;
+    size_t runFrom = 0;
+    const auto take = [&](uint64_t file) {
+      const uint32_t at = positionOf[static_cast<uint32_t>(file)];
+      if (at == kNone) return;
+      const uint64_t rank = file >> 32;
+      if (rank != lastRank) {
+        if (positions.size() - runFrom > 1) runs.emplace_back(runFrom, positions.size());
+        runFrom = positions.size();
+        lastRank = rank;
+      }
+      positions.push_back(at);
     };
     if (descending)
       std::for_each(filesInOrder.rbegin(), filesInOrder.rend(), take);
     else
       std::for_each(filesInOrder.begin(), filesInOrder.end(), take);
+    if (positions.size() - runFrom > 1) runs.emplace_back(runFrom, positions.size());
     if (positions.size() != ids.size()) return false;
-    // Files of one rank come by id: put each such run in list order.
-    for (size_t from = 0; from < positions.size();) {
-      const uint32_t rank = byFile[ids[positions[from]]].rank;
-      size_t to = from + 1;
-      while (to < positions.size() && byFile[ids[positions[to]]].rank == rank) ++to;
-      if (to - from > 1) std::sort(positions.begin() + from, positions.begin() + to);
-      from = to;
-    }
+    for (const auto& [from, to] : runs) std::sort(positions.begin() + from, positions.begin() + to);
     return true;
   }
 };
