@@ -781,7 +781,7 @@ struct SorterRecord {
 // Sorts after which a thread's maker of logical keys is made afresh.
 constexpr size_t kSorterLogicalMakerSorts = 4096;
 // Files of the sort by kept ranks a thread keeps its work arrays for.
-constexpr size_t kSorterScratchKept = size_t{1} << 20;
+constexpr size_t kSorterScratchKept = size_t{1} << 18;
 
 // Files at least this many: a tag's rows are read whole, not by file lists.
 constexpr size_t kSorterWholeTagFrom = 20000;
@@ -1086,7 +1086,7 @@ bool SorterReadsRecords(const std::vector<CRKSortDefinition::SSortKey>& keys) {
 // The calling thread's maker of logical keys, kept from sort to sort so
 // that the runs of text that names share ("IMG_", ".jpg") are collated once
 // rather than once a sort; made afresh when the user's locale changed, and
-// after many keys, so that the runs it keeps cannot grow without end.
+// after many sorts, so that the runs it keeps cannot grow without end.
 plat::LogicalKeyMaker& SorterLogicalKeyMaker() {
   thread_local std::unique_ptr<plat::LogicalKeyMaker> kept;
   thread_local size_t sorts = 0;
