@@ -778,6 +778,11 @@ struct SorterRecord {
   uint32_t position = 0;
 };
 
+// Sorts after which a thread's maker of logical keys is made afresh.
+constexpr size_t kSorterLogicalMakerSorts = 4096;
+// Files of the sort by kept ranks a thread keeps its work arrays for.
+constexpr size_t kSorterScratchKept = size_t{1} << 18;
+
 // Files at least this many: a tag's rows are read whole, not by file lists.
 constexpr size_t kSorterWholeTagFrom = 20000;
 constexpr size_t kSorterIdListRun = 500;
@@ -1078,6 +1083,47 @@ bool SorterReadsRecords(const std::vector<CRKSortDefinition::SSortKey>& keys) {
   });
 }
 
+// The calling thread's maker of logical keys, kept from sort to sort so
+// that the runs of text that names share ("IMG_", ".jpg") are collated once
+// rather than once a sort; made afresh when the user's locale changed, and
+// after many sorts, so that the runs it keeps cannot grow without end.
+plat::LogicalKeyMaker& SorterLogicalKeyMaker() {
+  thread_local std::unique_ptr<plat::LogicalKeyMaker> kept;
+  thread_local size_t sorts = 0;
+  auto made = std::make_unique<plat::LogicalKeyMaker>();
+  if (!kept || kept->Locale() != made->Locale() || ++sorts > kSorterLogicalMakerSorts) {
+    kept = std::move(made);
+    sorts = 0;
+  }
+  return *kept;
+}
+
+// Whether every entry has the same score, which then orders nothing (a NaN
+// score, which has no byte form, is never alike).
+bool SorterScoresAlike(const std::vector<CRKSorter::SResultEntry>& entries) {
+  const double first = entries.front().Score;
+  return std::all_of(entries.begin(), entries.end(),
+                     [first](const CRKSorter::SResultEntry& entry) { return entry.Score == first; });
+}
+
+// The work arrays of the sort by kept ranks, kept by each thread from sort
+// to sort: a load's are large, and fresh ones cost the system's zeroed
+// pages every time. Let go after a list longer than kSorterScratchKept.
+struct SorterRankScratch {
+  std::vector<UINT> ids;
+  std::vector<uint32_t> positions;
+  std::vector<CRKSorter::SResultEntry> sorted;
+
+  static SorterRankScratch& OfThread() {
+    thread_local SorterRankScratch scratch;
+    return scratch;
+  }
+  void LetGoIfLarge() {
+    if (ids.capacity() <= kSorterScratchKept) return;
+    *this = SorterRankScratch();
+  }
+};
+
 // The name keys of the files as the ranks of their kept keys (made where
 // the engine keeps none), or as their bytes where the mode reads numbers.
 bool SorterPutNameKeys(CRKSorterNameKeys& kept, const std::vector<CRKSortDefinition::SSortKey>& keys,
@@ -1087,17 +1133,17 @@ bool SorterPutNameKeys(CRKSorterNameKeys& kept, const std::vector<CRKSortDefinit
   const auto close = [&](size_t i, size_t k, size_t start) {
     slots[i * keyCount + k] = {static_cast<uint32_t>(start), static_cast<uint32_t>(arena.size() - start)};
   };
-  std::unique_ptr<plat::LogicalKeyMaker> logical;
+  plat::LogicalKeyMaker* logical = nullptr;
   std::vector<uint32_t> ranks;
   for (size_t k = 0; k < keyCount; ++k) {
     const CRKSortDefinition::SSortKey& key = keys[k];
     if (!SorterRecordReader::KeyReadsName(key.Key)) continue;
-    if (SorterNameKeyIsLogical(key) && !logical) logical = std::make_unique<plat::LogicalKeyMaker>();
-    const auto make = [&key, &logical](std::u16string_view stored, std::string& out) {
-      return SorterPutNameKey(out, stored, key, logical.get());
+    if (SorterNameKeyIsLogical(key) && !logical) logical = &SorterLogicalKeyMaker();
+    const auto make = [&key, logical](std::u16string_view stored, std::string& out) {
+      return SorterPutNameKey(out, stored, key, logical);
     };
     CRKSorterNameKeys::SKind kind;
-    const bool keptKind = SorterNameKindOf(key, logical.get(), kind);
+    const bool keptKind = SorterNameKindOf(key, logical, kind);
     if (keptKind && !kept.Ranks(kind, ids, nameOf, make, names, ranks)) return false;
     for (size_t i = 0; i < n; ++i) {
       const size_t start = arena.size();
@@ -1266,8 +1312,59 @@ std::vector<uint32_t> SorterOrderPositions(const std::string& arena, const std::
 
 }  // namespace
 
+bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
+  const std::vector<CRKSortDefinition::SSortKey>& keys = m_definition.Data().keys;
+  const size_t n = entries.size();
+  if (n >= UINT32_MAX) return false;
+  const CRKSortDefinition::SSortKey* nameKey = nullptr;
+  bool scoresChecked = false;
+  for (const CRKSortDefinition::SSortKey& key : keys) {
+    if (key.Key == kSorterKeyScore) {
+      if (!scoresChecked && !SorterScoresAlike(entries)) return false;
+      scoresChecked = true;
+      continue;
+    }
+    if (!SorterRecordReader::KeyReadsName(key.Key) || nameKey) return false;
+    nameKey = &key;
+  }
+  if (!nameKey) return false;
+  plat::LogicalKeyMaker* logical = SorterNameKeyIsLogical(*nameKey) ? &SorterLogicalKeyMaker() : nullptr;
+  CRKSorterNameKeys::SKind kind;
+  if (!SorterNameKindOf(*nameKey, logical, kind)) return false;
+  // The names from the catalogue's columns, as the sort by key bytes reads them.
+  CRKCatalog& catalog = m_engine->Catalog();
+  const std::shared_ptr<const CRKCatalog::SFileColumns> columns =
+      n * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns() : catalog.KeptFileColumns();
+  if (!columns) return false;
+  SorterRankScratch& scratch = SorterRankScratch::OfThread();
+  const auto letGo = plat::MakeScopeExit([&scratch] { scratch.LetGoIfLarge(); });
+  std::vector<UINT>& ids = scratch.ids;
+  ids.resize(n);
+  for (size_t i = 0; i < n; ++i) ids[i] = entries[i].FileId;
+  if (!std::all_of(ids.begin(), ids.end(), [&columns](UINT id) { return columns->held.Test(id); })) {
+    if (CTZLLogfile* log = m_engine->Log()) log->AddError(kSorterNotFound, __LINE__, RK_SOURCE_FILE);
+    result = kSorterNotFound;
+    return true;
+  }
+  const auto nameOf = [&](size_t i) { return columns->Name(ids[i]); };
+  const auto make = [nameKey, logical](std::u16string_view stored, std::string& out) {
+    return SorterPutNameKey(out, stored, *nameKey, logical);
+  };
+  std::vector<uint32_t>& positions = scratch.positions;
+  if (!m_engine->SorterNameKeys().Order(kind, ids, nameOf, make, columns,
+                                        nameKey->Order == CRKSortDefinition::eDescending, positions))
+    return false;
+  std::vector<SResultEntry>& sorted = scratch.sorted;
+  sorted.resize(n);
+  for (size_t i = 0; i < n; ++i) sorted[i] = entries[positions[reverse ? n - 1 - i : i]];
+  std::copy(sorted.begin(), sorted.end(), entries.begin());
+  result = kSorterSuccess;
+  return true;
+}
+
 bool CRKSorter::SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
   const std::vector<CRKSortDefinition::SSortKey>& keys = m_definition.Data().keys;
+  if (SortByKeptRanks(entries, reverse, result)) return true;
   if (!std::all_of(keys.begin(), keys.end(), SorterKeyHasBytes)) return false;
   const size_t n = entries.size();
   const size_t keyCount = keys.size();

@@ -131,6 +131,10 @@ class RKENGINE_API CRKSorter {
   // The sort by key bytes: false, the entries untouched, where a key has no
   // byte form; else true with the result.
   bool SortByKeyBytes(std::vector<SResultEntry>& entries, bool reverse, DWORD& result);
+  // Its quick form where the definition orders by one name key alone (the
+  // scores all alike): the kept ranks of the names put in order directly.
+  // False, the entries untouched, where the definition asks for more.
+  bool SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result);
 
   CRKEngine5* m_engine;
   CRKSortDefinition m_definition;

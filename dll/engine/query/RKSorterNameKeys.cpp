@@ -1,7 +1,8 @@
 #include "engine/query/RKSorterNameKeys.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -23,17 +24,175 @@ constexpr uint32_t kSorterNameKeysUnranked = UINT32_MAX;
 // a group. A list meanwhile holding a waiting name is ranked on its own.
 constexpr size_t kSorterNameKeysRankShare = 4;
 
+// Lists at least this share (1 / n) of the kept files are ordered by a walk
+// along all of them, smaller ones by a sort of their ranks.
+constexpr size_t kSorterNameKeysWalkShare = 16;
+// Lists at least this long sort their ranks by digits, shorter ones by one sort.
+constexpr size_t kSorterNameKeysRadixFrom = 2048;
+
+// Puts into records the list's positions in the order of the ranks (each
+// turned round where descending), ties in list order, each in the low 32
+// bits of a record whose high ones hold its rank: sorted a digit of the
+// rank at a time from the lowest, the digits in which no two ranks differ
+// skipped; a short list by one plain sort of the same records, whose
+// positions are the last tie-break.
+void SorterNameKeysOrderByRanks(const std::vector<uint32_t>& ranks, bool descending, std::vector<uint64_t>& records,
+                                std::vector<uint64_t>& buffer) {
+  const size_t n = ranks.size();
+  records.resize(n);
+  uint32_t ored = 0, anded = ~0u;
+  bool inOrder = true;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t rank = descending ? ~ranks[i] : ranks[i];
+    records[i] = (static_cast<uint64_t>(rank) << 32) | i;
+    ored |= rank;
+    anded &= rank;
+    inOrder = inOrder && (i == 0 || records[i - 1] < records[i]);
+  }
+  if (inOrder) return;
+  if (n < kSorterNameKeysRadixFrom) {
+    std::sort(records.begin(), records.end());
+    return;
+  }
+  const uint32_t varying = ored ^ anded;
+  buffer.resize(n);
+  constexpr int kBits = 8;
+  constexpr uint32_t kMask = (1u << kBits) - 1;
+  uint32_t starts[kMask + 2];
+  for (int shift = 32; shift < 64; shift += kBits) {
+    if (((varying >> (shift - 32)) & kMask) == 0) continue;
+    std::fill(std::begin(starts), std::end(starts), 0u);
+    for (const uint64_t r : records) ++starts[((r >> shift) & kMask) + 1];
+    for (size_t b = 0; b <= kMask; ++b) starts[b + 1] += starts[b];
+    for (const uint64_t r : records) buffer[starts[(r >> shift) & kMask]++] = r;
+    records.swap(buffer);
+  }
+}
+
+// The first size of the table of entries by text, and of a block of texts.
+constexpr size_t kSorterNameKeysSlots = 1024;
+constexpr size_t kSorterNameKeysTextBlock = 1u << 16;
+
+// Below this many keys a range is put in order by insertion.
+constexpr size_t kSorterNameKeysInsertionRun = 12;
+
 struct SorterNameKeysHash {
   using is_transparent = void;
   size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
 };
 
+// Eight bytes of a key from a depth, as one number (the first byte
+// highest, zeros past the end), with how many of them the key holds: two
+// keys alike before the depth order as these pairs do, and where the pairs
+// are equal with fewer than eight bytes held, the keys are equal.
+struct SorterNameKeysWord {
+  uint64_t value = 0;
+  uint32_t held = 0;
+  bool operator==(const SorterNameKeysWord&) const = default;
+  bool operator<(const SorterNameKeysWord& other) const {
+    return value != other.value ? value < other.value : held < other.held;
+  }
+};
+
+inline SorterNameKeysWord SorterNameKeysWordAt(std::string_view key, size_t depth) {
+  SorterNameKeysWord word;
+  if (depth >= key.size()) return word;
+  word.held = static_cast<uint32_t>(std::min<size_t>(8, key.size() - depth));
+  if constexpr (std::endian::native == std::endian::little) {
+    if (word.held == 8) {
+      std::memcpy(&word.value, key.data() + depth, 8);
+      word.value = __builtin_bswap64(word.value);
+      return word;
+    }
+  }
+  for (uint32_t b = 0; b < 8; ++b)
+    word.value = (word.value << 8) | (b < word.held ? static_cast<unsigned char>(key[depth + b]) : 0u);
+  return word;
+}
+
+// Whether a orders before b as unsigned bytes, both alike before depth.
+inline bool SorterNameKeysLess(std::string_view a, std::string_view b, size_t depth) {
+  return a.substr(std::min(depth, a.size())) < b.substr(std::min(depth, b.size()));
+}
+
+// Entries put in the order of their keys' bytes, eight bytes at a time
+// (three-way radix quicksort): names share long beginnings ("IMG_0..."),
+// which a comparison sort would compare again from the first byte at every
+// step. Equal keys end side by side in no set order. words runs beside
+// items, each item's eight bytes at the depth (read where read is false);
+// the largest part is taken in turn, the two others by recursion, so the
+// recursion stays shallow whatever the keys.
+template <typename KeyOf>
+void SorterNameKeysSortRange(uint32_t* items, SorterNameKeysWord* words, size_t count, size_t depth, bool read,
+                             const KeyOf& keyOf) {
+  while (count > 1) {
+    if (count < kSorterNameKeysInsertionRun) {
+      for (size_t i = 1; i < count; ++i) {
+        const uint32_t item = items[i];
+        const std::string_view key = keyOf(item);
+        size_t j = i;
+        for (; j > 0 && SorterNameKeysLess(key, keyOf(items[j - 1]), depth); --j) items[j] = items[j - 1];
+        items[j] = item;
+      }
+      return;
+    }
+    if (!read)
+      for (size_t i = 0; i < count; ++i) words[i] = SorterNameKeysWordAt(keyOf(items[i]), depth);
+    // The median of the first, middle and last word.
+    SorterNameKeysWord a = words[0], b = words[count / 2], c = words[count - 1];
+    if (b < a) std::swap(a, b);
+    if (c < b) std::swap(b, c);
+    if (b < a) std::swap(a, b);
+    const SorterNameKeysWord pivot = b;
+    // [0, lt) below the pivot, [lt, i) at it, [gt, count) above it.
+    size_t lt = 0, i = 0, gt = count;
+    while (i < gt) {
+      if (words[i] < pivot) {
+        std::swap(words[lt], words[i]);
+        std::swap(items[lt++], items[i++]);
+      } else if (pivot < words[i]) {
+        --gt;
+        std::swap(words[i], words[gt]);
+        std::swap(items[i], items[gt]);
+      } else {
+        ++i;
+      }
+    }
+    struct SPart {
+      size_t from, count, depth;
+      bool read;
+    };
+    // Keys that all ended within the word are equal: nothing more to order.
+    SPart parts[3] = {{0, lt, depth, true},
+                      {lt, pivot.held < 8 ? 0 : gt - lt, depth + 8, false},
+                      {gt, count - gt, depth, true}};
+    std::sort(std::begin(parts), std::end(parts), [](const SPart& x, const SPart& y) { return x.count < y.count; });
+    for (int k = 0; k < 2; ++k)
+      SorterNameKeysSortRange(items + parts[k].from, words + parts[k].from, parts[k].count, parts[k].depth,
+                              parts[k].read, keyOf);
+    items += parts[2].from;
+    words += parts[2].from;
+    count = parts[2].count;
+    depth = parts[2].depth;
+    read = parts[2].read;
+  }
+}
+
+template <typename KeyOf>
+void SorterNameKeysSort(uint32_t* items, size_t count, const KeyOf& keyOf) {
+  if (count < 2) return;
+  std::vector<SorterNameKeysWord> words(count);
+  SorterNameKeysSortRange(items, words.data(), count, 0, false, keyOf);
+}
+
 }  // namespace
 
 struct CRKSorterNameKeys::STable {
   struct SName {
-    const std::u16string* text = nullptr;  // the map's key, which stays where it is
-    std::string key;
+    std::u16string_view text;  // in textBlocks, which never move
+    size_t hash = 0;
+    size_t keyStart = 0;  // its key's bytes in keyBytes: one block, not one allocation a name
+    uint32_t keyLength = 0;
     uint32_t rank = 0;
   };
   // A file's name as last keyed, with its entry and rank beside it, so that
@@ -46,13 +205,28 @@ struct CRKSorterNameKeys::STable {
     uint32_t checked = 0;  // the round of names it was last compared in
   };
   SKind kind;
-  std::unordered_map<std::u16string, uint32_t, SorterNameKeysHash, std::equal_to<>> entries;
   std::vector<SName> names;
+  // The entries by their texts: open addressing over a power-of-two table
+  // of entry + 1 (0 empty), grown at half full; no allocation a name.
+  std::vector<uint32_t> slots;
+  // The distinct names' texts, in blocks that never move.
+  std::vector<std::unique_ptr<char16_t[]>> textBlocks;
+  size_t blockSize = 0, blockUsed = 0;
+  std::string keyBytes;       // the keys of names
   std::vector<SFile> byFile;  // by file id
   std::u16string fileTexts;   // the names of byFile
   size_t filesHeld = 0;       // entries of byFile in use
   std::vector<uint32_t> ordered;  // the ranked entries in key order
   std::vector<uint32_t> fresh;    // entries made since the last ranking
+  // Every file kept with a rank, by rank then id, each as its rank in the
+  // high 32 bits and its id in the low: made when a walk asks, dropped when
+  // a file's rank changes.
+  std::vector<uint64_t> filesInOrder;
+  bool filesInOrderMade = false;
+  // Work arrays of Order, used under the lock.
+  std::vector<uint32_t> ranks, positionOf;
+  std::vector<uint64_t> records, buffer;
+  std::vector<std::pair<size_t, size_t>> runs;
   // The copy of names the round's comparisons were made against; a round
   // without one compares every name.
   std::weak_ptr<const void> source;
@@ -70,14 +244,19 @@ struct CRKSorterNameKeys::STable {
   }
 
   void Reset() {
-    entries.clear();
+    slots.clear();
+    textBlocks.clear();
+    blockSize = blockUsed = 0;
     names.clear();
+    keyBytes.clear();
     byFile.clear();
     fileTexts.clear();
     filesHeld = 0;
     ordered.clear();
     fresh.clear();
     source.reset();
+    filesInOrder.clear();
+    filesInOrderMade = false;
   }
 
   // Old names of renamed files and names no file holds any more are let go
@@ -85,6 +264,10 @@ struct CRKSorterNameKeys::STable {
   bool Overgrown(size_t files) const {
     const size_t held = std::max(filesHeld, files);
     return names.size() > 2 * held + kSorterNameKeysSpare || fileTexts.size() > 64 * held + 64 * kSorterNameKeysSpare;
+  }
+
+  std::string_view KeyOf(uint32_t entry) const {
+    return std::string_view(keyBytes).substr(names[entry].keyStart, names[entry].keyLength);
   }
 
   std::u16string_view FileText(const SFile& file) const {
@@ -106,25 +289,73 @@ struct CRKSorterNameKeys::STable {
   // The entry of a name, made when the table lacks it; false where the
   // name has no key.
   bool EntryOf(std::u16string_view name, const FMakeKey& make, size_t& made, uint32_t& entry) {
-    const auto found = entries.find(name);
-    if (found != entries.end()) {
-      entry = found->second;
-      return true;
+    const size_t hash = SorterNameKeysHash()(name);
+    if (Find(name, hash, entry)) return true;
+    const size_t start = keyBytes.size();
+    if (!make(name, keyBytes) || keyBytes.size() - start >= UINT32_MAX) {
+      keyBytes.resize(start);
+      return false;
     }
-    std::string key;
-    if (!make(name, key)) return false;
     entry = static_cast<uint32_t>(names.size());
-    const auto added = entries.emplace(std::u16string(name), entry).first;
-    names.push_back({&added->first, std::move(key), kSorterNameKeysUnranked});
+    names.push_back({KeepText(name), hash, start, static_cast<uint32_t>(keyBytes.size() - start),
+                     kSorterNameKeysUnranked});
+    if (names.size() * 2 > slots.size()) {
+      slots.assign(std::max<size_t>(kSorterNameKeysSlots, slots.size() * 2), 0);
+      for (uint32_t e = 0; e < names.size(); ++e) Place(e);
+    } else {
+      Place(entry);
+    }
     fresh.push_back(entry);
     ++made;
     return true;
+  }
+
+  bool Find(std::u16string_view text, size_t hash, uint32_t& entry) const {
+    if (slots.empty()) return false;
+    const size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      const uint32_t held = slots[at];
+      if (held == 0) return false;
+      if (names[held - 1].hash == hash && names[held - 1].text == text) {
+        entry = held - 1;
+        return true;
+      }
+    }
+  }
+
+  // The entry of a name kept (the list's names all are): by the file where
+  // it is remembered, else by its text.
+  uint32_t EntryKept(UINT id, std::u16string_view text) const {
+    if (id < byFile.size() && byFile[id].entry != 0 && FileText(byFile[id]) == text) return byFile[id].entry - 1;
+    uint32_t entry = 0;
+    Find(text, SorterNameKeysHash()(text), entry);
+    return entry;
+  }
+
+  void Place(uint32_t entry) {
+    const size_t mask = slots.size() - 1;
+    size_t at = names[entry].hash & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = entry + 1;
+  }
+
+  std::u16string_view KeepText(std::u16string_view text) {
+    if (blockUsed + text.size() > blockSize) {
+      blockSize = std::max(kSorterNameKeysTextBlock, text.size());
+      textBlocks.push_back(std::make_unique<char16_t[]>(blockSize));
+      blockUsed = 0;
+    }
+    char16_t* at = textBlocks.back().get() + blockUsed;
+    std::copy(text.begin(), text.end(), at);
+    blockUsed += text.size();
+    return std::u16string_view(at, text.size());
   }
 
   void Remember(UINT id, std::u16string_view name, uint32_t entry) {
     if (id >= byFile.size() || fileTexts.size() + name.size() >= UINT32_MAX) return;
     SFile& file = byFile[id];
     filesHeld += file.entry == 0;
+    filesInOrderMade = false;
     file.entry = entry + 1;
     file.rank = names[entry].rank;  // a fresh entry's is set when it is ranked
     file.textStart = static_cast<uint32_t>(fileTexts.size());
@@ -138,8 +369,9 @@ struct CRKSorterNameKeys::STable {
   // when the ranks changed.
   bool Rank() {
     if (fresh.empty()) return false;
-    const auto byKey = [this](uint32_t a, uint32_t b) { return names[a].key < names[b].key; };
-    std::sort(fresh.begin(), fresh.end(), byKey);
+    const auto keyOf = [this](uint32_t entry) { return KeyOf(entry); };
+    const auto byKey = [this](uint32_t a, uint32_t b) { return KeyOf(a) < KeyOf(b); };
+    SorterNameKeysSort(fresh.data(), fresh.size(), keyOf);
     std::vector<uint32_t> merged;
     merged.reserve(ordered.size() + fresh.size());
     std::merge(ordered.begin(), ordered.end(), fresh.begin(), fresh.end(), std::back_inserter(merged), byKey);
@@ -147,11 +379,70 @@ struct CRKSorterNameKeys::STable {
     fresh.clear();
     uint32_t rank = 0;
     for (size_t i = 0; i < ordered.size(); ++i) {
-      if (i > 0 && names[ordered[i]].key != names[ordered[i - 1]].key) ++rank;
+      if (i > 0 && KeyOf(ordered[i]) != KeyOf(ordered[i - 1])) ++rank;
       names[ordered[i]].rank = rank;
     }
     for (SFile& file : byFile)
       if (file.entry) file.rank = names[file.entry - 1].rank;
+    filesInOrderMade = false;
+    return true;
+  }
+
+  bool Ranked(const SFile& file) const { return file.entry != 0 && file.rank != kSorterNameKeysUnranked; }
+
+  // The files by rank then id, by counting.
+  void MakeFilesInOrder() {
+    if (filesInOrderMade) return;
+    uint32_t top = 0;
+    for (const SFile& file : byFile)
+      if (Ranked(file)) top = std::max(top, file.rank + 1);
+    std::vector<uint32_t> starts(static_cast<size_t>(top) + 1, 0);
+    for (const SFile& file : byFile)
+      if (Ranked(file)) ++starts[file.rank + 1];
+    for (uint32_t r = 0; r < top; ++r) starts[r + 1] += starts[r];
+    filesInOrder.resize(starts[top]);
+    for (size_t id = 0; id < byFile.size(); ++id)
+      if (Ranked(byFile[id]))
+        filesInOrder[starts[byFile[id].rank]++] = (static_cast<uint64_t>(byFile[id].rank) << 32) | id;
+    filesInOrderMade = true;
+  }
+
+  // The list's positions by a walk along the files in order, each tested
+  // against the list; false where the list names a file twice or one the
+  // order lacks (the caller sorts the ranks then).
+  bool Walk(const std::vector<UINT>& ids, bool descending, std::vector<uint32_t>& positions) {
+    constexpr uint32_t kNone = UINT32_MAX;
+    positionOf.assign(byFile.size(), kNone);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const UINT id = ids[i];
+      if (id >= byFile.size() || !Ranked(byFile[id]) || positionOf[id] != kNone) return false;
+      positionOf[id] = static_cast<uint32_t>(i);
+    }
+    MakeFilesInOrder();
+    positions.clear();
+    // Files of one rank come by id: each such run of the list's is put in
+    // list order afterwards (runs: each run of two or more, from and to).
+    runs.clear();
+    uint64_t lastRank = UINT64_MAX;
+    size_t runFrom = 0;
+    const auto take = [&](uint64_t file) {
+      const uint32_t at = positionOf[static_cast<uint32_t>(file)];
+      if (at == kNone) return;
+      const uint64_t rank = file >> 32;
+      if (rank != lastRank) {
+        if (positions.size() - runFrom > 1) runs.emplace_back(runFrom, positions.size());
+        runFrom = positions.size();
+        lastRank = rank;
+      }
+      positions.push_back(at);
+    };
+    if (descending)
+      std::for_each(filesInOrder.rbegin(), filesInOrder.rend(), take);
+    else
+      std::for_each(filesInOrder.begin(), filesInOrder.end(), take);
+    if (positions.size() - runFrom > 1) runs.emplace_back(runFrom, positions.size());
+    if (positions.size() != ids.size()) return false;
+    for (const auto& [from, to] : runs) std::sort(positions.begin() + from, positions.begin() + to);
     return true;
   }
 };
@@ -177,7 +468,29 @@ bool CRKSorterNameKeys::Ranks(const SKind& kind, const std::vector<UINT>& ids, c
                               const FMakeKey& make, const std::shared_ptr<const void>& names,
                               std::vector<uint32_t>& ranks) {
   std::lock_guard<std::mutex> hold(m_lock);
+  bool kept = false;
+  return RanksOf(TableOf(kind), ids, name, make, names, ranks, kept);
+}
+
+bool CRKSorterNameKeys::Order(const SKind& kind, const std::vector<UINT>& ids, const FName& name,
+                              const FMakeKey& make, const std::shared_ptr<const void>& names, bool descending,
+                              std::vector<uint32_t>& positions) {
+  std::lock_guard<std::mutex> hold(m_lock);
   STable& table = TableOf(kind);
+  bool kept = false;
+  if (!RanksOf(table, ids, name, make, names, table.ranks, kept)) return false;
+  // The walk costs every kept file, the sort of ranks a few passes over the list.
+  if (kept && ids.size() * kSorterNameKeysWalkShare >= table.byFile.size() && table.Walk(ids, descending, positions))
+    return true;
+  SorterNameKeysOrderByRanks(table.ranks, descending, table.records, table.buffer);
+  positions.resize(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) positions[i] = static_cast<uint32_t>(table.records[i]);
+  return true;
+}
+
+bool CRKSorterNameKeys::RanksOf(STable& table, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
+                                const std::shared_ptr<const void>& names, std::vector<uint32_t>& ranks, bool& kept) {
+  kept = false;
   if (table.Overgrown(ids.size())) table.Reset();
   table.BeginRound(names);
   const size_t maxId = ids.empty() ? 0 : *std::max_element(ids.begin(), ids.end());
@@ -197,21 +510,23 @@ bool CRKSorterNameKeys::Ranks(const SKind& kind, const std::vector<UINT>& ids, c
     }
     waiting = waiting || ranks[i] == kSorterNameKeysUnranked;
   }
+  kept = !waiting;
   if (!waiting) return true;
   const size_t ranked = table.ordered.size();
   if (table.fresh.size() * kSorterNameKeysRankShare >= ranked || ids.size() * kSorterNameKeysRankShare >= ranked) {
     table.Rank();
-    for (size_t i = 0; i < ids.size(); ++i) ranks[i] = table.names[table.entries.find(name(i))->second].rank;
+    for (size_t i = 0; i < ids.size(); ++i) ranks[i] = table.names[table.EntryKept(ids[i], name(i))].rank;
+    kept = true;
     return true;
   }
   // The list's own ranks: its names by their keys alone.
   std::vector<uint32_t> entryOf(ids.size()), order(ids.size());
   for (size_t i = 0; i < ids.size(); ++i) {
-    entryOf[i] = table.entries.find(name(i))->second;
+    entryOf[i] = table.EntryKept(ids[i], name(i));
     order[i] = static_cast<uint32_t>(i);
   }
-  const auto keyOf = [&](uint32_t i) -> const std::string& { return table.names[entryOf[i]].key; };
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keyOf(a) < keyOf(b); });
+  const auto keyOf = [&](uint32_t i) { return table.KeyOf(entryOf[i]); };
+  SorterNameKeysSort(order.data(), order.size(), keyOf);
   uint32_t rank = 0;
   for (size_t k = 0; k < order.size(); ++k) {
     if (k > 0 && keyOf(order[k]) != keyOf(order[k - 1])) ++rank;

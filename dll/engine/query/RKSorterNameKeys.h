@@ -54,6 +54,15 @@ class RKENGINE_API CRKSorterNameKeys {
   // at its name again; without one, every name is compared.
   bool Ranks(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
              const std::shared_ptr<const void>& names, std::vector<uint32_t>& ranks);
+  // The positions of the listed files in the order of their names' keys
+  // (turned round where descending), ties in list order, from the ranks
+  // Ranks gives: a list of a good share of the kept files by a walk along
+  // all of them in key order (kept until a rank changes), testing each
+  // against the list; a smaller one, or one naming a file twice, by a sort
+  // of its ranks, so that a few files of a large catalogue cost only
+  // themselves. False where a name has no key.
+  bool Order(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
+             const std::shared_ptr<const void>& names, bool descending, std::vector<uint32_t>& positions);
   // Everything kept forgotten, as when the database closes.
   void Clear();
   // How many keys were made since the engine began: a sort that re-uses them makes none.
@@ -62,6 +71,10 @@ class RKENGINE_API CRKSorterNameKeys {
  private:
   struct STable;
   STable& TableOf(const SKind& kind);
+  // Ranks under the lock; kept says whether they are the table's own ranks
+  // (which its order of files follows) rather than the list's among itself.
+  bool RanksOf(STable& table, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
+               const std::shared_ptr<const void>& names, std::vector<uint32_t>& ranks, bool& kept);
 
   mutable std::mutex m_lock;
   std::vector<std::unique_ptr<STable>> m_tables;  // the one used last at the end

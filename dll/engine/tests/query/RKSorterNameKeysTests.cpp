@@ -4,16 +4,22 @@
 // same files again makes no key and gives the same order, and a file added
 // later costs its own key only; a sort of a few files reads the
 // catalogue's kept names only while they are current; many small lists of
-// new names (a grouped load) rank right while their ranking waits.
+// new names (a grouped load) rank right while their ranking waits. A load
+// ordered by one name key alone walks the kept order of the files or sorts
+// their ranks, and orders exactly as the comparison of records does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "dll/engine/tests/query/SorterTestSupport.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKSorterNameKeys.h"
+#include "win32/Crt.h"
+#include "win32/ScopeExit.h"
 #include "win32/TextConv.h"
 
 namespace {
@@ -159,6 +165,131 @@ TEST(RKSorterNameKeys, ManySmallListsOfNewNamesOrderAsTheirNamesWhileTheRankingW
   EXPECT_TRUE(ordersAsNames(mixed, rank(mixed)));
   EXPECT_TRUE(ordersAsNames(all, rank(all)));
   EXPECT_EQ(kept.KeysMadeForTesting(), 1503u);
+}
+
+// Order over a table of 2,000 files: a list of a good share of them walks
+// the kept order, a few of them sort their ranks; either way the positions
+// are those of a stable sort by the names, descending turned round with
+// ties still in list order, before and after the order was kept, after a
+// rename and with a new file.
+TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
+  CRKSorterNameKeys kept;
+  const CRKSorterNameKeys::SKind kind{22, 0, "C"};
+  constexpr UINT kFiles = 2000;
+  std::vector<std::u16string> names(kFiles + 2);
+  // Scattered against the ids; one name in five shared by two files.
+  for (UINT id = 1; id <= kFiles; ++id) names[id] = plat::FromUtf8("n" + std::to_string((id % 1600) * 7919 % 10007));
+  const CRKSorterNameKeys::FMakeKey make = [](std::u16string_view text, std::string& out) {
+    out += plat::ToUtf8(std::u16string(text));
+    return true;
+  };
+  const auto order = [&](const std::vector<UINT>& ids, bool descending) {
+    std::vector<uint32_t> positions;
+    const CRKSorterNameKeys::FName nameAt = [&](size_t i) { return std::u16string_view(names[ids[i]]); };
+    EXPECT_TRUE(kept.Order(kind, ids, nameAt, make, nullptr, descending, positions));
+    return positions;
+  };
+  const auto expected = [&](const std::vector<UINT>& ids, bool descending) {
+    std::vector<uint32_t> positions(ids.size());
+    std::iota(positions.begin(), positions.end(), 0u);
+    std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
+      const std::string x = plat::ToUtf8(names[ids[a]]), y = plat::ToUtf8(names[ids[b]]);
+      return descending ? y < x : x < y;
+    });
+    return positions;
+  };
+  std::vector<UINT> all(kFiles);
+  std::iota(all.begin(), all.end(), 1u);
+  std::vector<UINT> turned(all.rbegin(), all.rend());
+  const UINT shared = 5, twin = 5 + 1600;  // one name
+  struct Case {
+    const char* what;
+    std::vector<UINT> ids;
+  } cases[] = {
+      {"every file", all},
+      {"every file, the ids turned round", turned},
+      {"a few files (sorted ranks)", {1999, 17, twin, 400, shared, 3}},
+      {"a file named twice", {9, 1200, 9, 44}},
+      {"equal names against the ids' order", {twin, 8, shared}},
+      {"one file", {77}},
+      {"no file", {}},
+  };
+  const auto checkAll = [&](const char* when) {
+    for (const Case& c : cases)
+      for (const bool descending : {false, true})
+        EXPECT_EQ(order(c.ids, descending), expected(c.ids, descending)) << c.what << (descending ? ", descending" : "")
+                                                                         << ", " << when;
+  };
+  checkAll("first");
+  checkAll("again");
+  names[shared] = u"zz";  // renamed after the order was kept
+  checkAll("after a rename");
+  names[kFiles + 1] = u"n5";  // a new file with a name kept already
+  for (Case& c : cases)
+    if (c.ids.size() > 100) c.ids.push_back(kFiles + 1);
+  checkAll("with a new file");
+}
+
+// The quick order of a load by one name key, every score alike, agrees with
+// the comparison of records wherever an order could change silently: equal
+// names (ties in list order), descending and turned round, one file and
+// none, each key's own locale, a rename after the order was kept and a new
+// file.
+TEST(RKSorterNameKeys, ALoadByOneNameKeyOrdersAsTheComparisonOfRecords) {
+  sortertest::World w;
+  CRKEngine5& engine = w.Engine();
+  const auto restore = plat::MakeScopeExit([] { _wsetlocale(LC_ALL, u"C"); });
+  for (const char16_t* name : {u"\u00E4pple.jpg", u"zeta.jpg", u"apple.jpg"}) {
+    CRKCatFile5 file(CString(name), 0, w.Db().Files());
+    ASSERT_EQ(engine.AddFile(&file), 10001u);
+  }
+  const auto files = [&] {
+    std::vector<UINT> all;
+    EXPECT_EQ(engine.Catalog().GetFiles(all), 10001u);
+    return all;
+  };
+  const auto down = CRKSortDefinition::eDescending;
+  const std::vector<CRKSortDefinition> definitions = {
+      [] {
+        CRKSortDefinition d;
+        CRKSortDefinition::CreateDefault(d, u"Default", u"", true);
+        return d;
+      }(),
+      sortertest::Definition({{22, down}}), sortertest::Definition({{20}}), sortertest::Definition({{20, down}}),
+      sortertest::Definition({{24}}), sortertest::Definition({{25, down}}), sortertest::Definition({{23}}),
+      sortertest::Definition({{20, {}, 0, 0, 1}})};
+  const auto agree = [&](const char* when) {
+    const std::vector<UINT> all = files();
+    const std::vector<std::vector<UINT>> lists = {
+        all, std::vector<UINT>(all.rbegin(), all.rend()), w.Ids({u"other/a.jpg", u"b.jpg", u"a.jpg"}), {all[3]}, {}};
+    for (size_t d = 0; d < definitions.size(); ++d)
+      for (const std::vector<UINT>& list : lists)
+        for (const bool reverse : {false, true}) {
+          std::vector<UINT> quick = list, compared = list;
+          CRKSorter sorter(&engine);
+          ASSERT_EQ(sorter.SortFiles(quick, definitions[d], 0, 0, reverse), 10001u);
+          sorter.SetCompareRecordsForTesting(true);
+          ASSERT_EQ(sorter.SortFiles(compared, definitions[d], 0, 0, reverse), 10001u);
+          EXPECT_EQ(quick, compared)
+              << "definition " << d << ", " << list.size() << " files" << (reverse ? ", turned round" : "") << ", "
+              << when;
+        }
+  };
+  const CRKSortDefinition byName = sortertest::Definition({{20}});
+  std::vector<std::vector<UINT>> orders;
+  for (const char16_t* locale : {u"C", u"de-DE", u"sv-SE"}) {
+    ASSERT_NE(_wsetlocale(LC_ALL, locale), nullptr);
+    agree(plat::ToUtf8(locale).c_str());
+    std::vector<UINT> all = files();
+    EXPECT_EQ(CRKSorter(&engine).SortFiles(all, byName, 0, 0, false), 10001u);
+    orders.push_back(all);
+  }
+  EXPECT_NE(orders[1], orders[2]) << "a-umlaut sorts with a in German, after z in Swedish";
+  ASSERT_EQ(engine.RenameFile(w.Id(u"b.jpg"), u"zz9.bmp", false), 10001u);
+  agree("after a rename");
+  CRKCatFile5 added(CString(u"img3.jpg"), 0, w.Db().Files());
+  ASSERT_EQ(engine.AddFile(&added), 10001u);
+  agree("with a new file");
 }
 
 }  // namespace
