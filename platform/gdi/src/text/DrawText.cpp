@@ -164,6 +164,25 @@ class DrawTextRecentLayouts {
       found->second->laid.mask = &found->second->mask;
       return found->second->laid;
     }
+    // A text met for the first time is laid out in the thread's one scratch
+    // layout, whose memory the last such text left warm; a kept layout is
+    // made only for a text drawn again. Laying a text out in the oldest kept
+    // layout frees that layout's lines and builds the new ones in memory
+    // long out of the caches: labels drawn once (a strip flicked through
+    // thousands of files) took about twice as long to lay out that way.
+    const size_t hash = KeyHash()(key);
+    size_t& seen = m_seen[hash % kSeen];
+    if (seen != hash) {
+      seen = hash;
+      if (m_scratch)
+        DrawTextSetUp(m_scratch.get(), state, key.text, width, format);
+      else
+        m_scratch = DrawTextMake(state, key.text, width, format);
+      Laid laid;
+      laid.layout = m_scratch.get();
+      pango_layout_get_pixel_extents(laid.layout, &laid.ink, &laid.logical);
+      return laid;
+    }
     if (m_order.size() >= kKept) {
       // The oldest layout is set up again rather than freed and made anew.
       m_index.erase(m_order.back().key);
@@ -185,6 +204,9 @@ class DrawTextRecentLayouts {
 
  private:
   static constexpr size_t kKept = 512;
+  // The hashes of the texts laid out once, by their hash: a text is kept
+  // when it is met again while its hash is still here.
+  static constexpr size_t kSeen = 2048;
   struct Key {
     LOGFONTW font{};
     int dpi = 0;
@@ -213,6 +235,8 @@ class DrawTextRecentLayouts {
     Laid laid;
     Mask mask;
   };
+  DrawTextLayout m_scratch;
+  std::vector<size_t> m_seen = std::vector<size_t>(kSeen, 0);
   std::list<Entry> m_order;  // the newest first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
 };
