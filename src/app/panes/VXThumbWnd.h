@@ -411,6 +411,14 @@ class VXThumbWnd : public CWnd {
   // which a paint fades the strip's pixels in place.
   std::vector<BYTE> m_fadeBoth, m_fadeStart, m_fadeEnd;
   SFadeTables m_fadeTables;
+  // The icon strips and their item sizes as the paint under way found them:
+  // looked up once a paint rather than several times a cell.
+  struct SPaintIcons {
+    VXPIP* status = nullptr;
+    VXPIP* ratings = nullptr;
+    int statusWidth = 16, statusHeight = 16, ratingWidth = 16;
+  };
+  SPaintIcons m_paintIcons;
   int m_nScrollPos = 0, m_nScrollMin = 0, m_nScrollMax = 0, m_nScrollPage = 0;
   // Drag and momentum.
   CPoint m_ptPress;

@@ -224,6 +224,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
     cells.emplace_back(i, cell);
   }
   FillAroundCells(s, local, cells, back);
+  m_paintIcons = {StatusIcons(), RatingIcons(), StatusIconWidth(), StatusIconHeight(), RatingIconWidth()};
   bool fadeStart = false, fadeEnd = false, first = true;
   for (const auto& [i, cell] : cells) {
     PaintCell(s, *m_items[i], static_cast<int>(i), cell, origin);
@@ -308,8 +309,8 @@ void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCel
   if (m_properties.Bool(ePropNumberOverlay) && item.m_pOverlay && item.m_pOverlay->HasImage())
     item.m_pOverlay->AlphaBlend(pDC, rcCell.left, rcCell.top, 192, true);
   if (item.m_dRating < 0) {
-    if (VXPIP* ratings = RatingIcons()) {
-      const int w = RatingIconWidth();
+    if (VXPIP* ratings = m_paintIcons.ratings) {
+      const int w = m_paintIcons.ratingWidth;
       BlendIcon(pDC, ratings, w, kThumbPaintRejected,
                 CPoint(picture.CenterPoint().x - w / 2, picture.CenterPoint().y - ratings->Height() / 2), false, 128);
     }
@@ -330,7 +331,7 @@ void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCel
   }
   if (m_properties.Bool(ePropStatusRow)) {
     DrawStatusRow(pDC, item, CPoint(rcCell.left + kMargin, y), look.cell);
-    y += StatusIconHeight() + kMargin;
+    y += m_paintIcons.statusHeight + kMargin;
   }
   if (m_properties.Bool(ePropColorBar) && !item.m_colors.empty())
     DrawColorBar(pDC, item, CRect(rcCell.left + kMargin, y, rcCell.right - kMargin, y + kThumbPaintBarHeight));
@@ -432,9 +433,9 @@ void VXThumbWnd::BlendIcon(CDC* pDC, VXPIP* pStrip, int nItemWidth, int nIndex, 
 // neighbouring cells line up.
 void VXThumbWnd::DrawStatusRow(CDC* pDC, SItem& item, CPoint at, COLORREF clrCell) {
   (void)clrCell;
-  VXPIP* status = StatusIcons();
-  VXPIP* ratings = RatingIcons();
-  const int w = StatusIconWidth(), rw = RatingIconWidth();
+  VXPIP* status = m_paintIcons.status;
+  VXPIP* ratings = m_paintIcons.ratings;
+  const int w = m_paintIcons.statusWidth, rw = m_paintIcons.ratingWidth;
   const int x0 = at.x, y = at.y;
   if (item.m_nNotChangeable) BlendIcon(pDC, status, w, kThumbPaintNotChangeable, CPoint(x0, y), false);
   if (item.m_nFlag == 11 || item.m_nFlag == 12)
@@ -456,8 +457,14 @@ void VXThumbWnd::DrawStatusRow(CDC* pDC, SItem& item, CPoint at, COLORREF clrCel
   }
   if (item.m_dRating > 0) {
     BlendIcon(pDC, ratings, rw, kThumbPaintRatingBox, ratingBox.TopLeft(), false, 96);
+    // Whole ratings (all the catalogue stores) from a table; others as printed.
+    static const char16_t* const kWhole[] = {u"0", u"1", u"2", u"3", u"4", u"5"};
     CString text;
-    text.Format(u"%0.0f", item.m_dRating);
+    const double whole = std::floor(item.m_dRating);
+    if (whole == item.m_dRating && whole <= 5)
+      text = kWhole[static_cast<int>(whole)];
+    else
+      text.Format(u"%0.0f", item.m_dRating);
     const UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
     ThumbPaintPM& paint = ThumbPaintPM::Instance();
     paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, ratingBox + CPoint(1, 1), text, RGB(0, 0, 0), format);
