@@ -73,44 +73,78 @@ VXThumbWnd::SCanvas::~SCanvas() {
   if (bitmap) ::DeleteObject(bitmap);
 }
 
-const BYTE* VXThumbWnd::SFadeTables::For(int alpha, COLORREF back) {
-  if (m_values.empty() || back != m_back) {
-    m_values.assign(size_t{256} * 3 * 256, 0);
-    m_made.assign(256, false);
-    m_back = back;
+namespace {
+
+// Each of n bytes moved towards its target by its opacity (of 255), as
+// target + (value - target) * opacity / 255 rounds towards the target: the
+// product's quotient by 255 is (m + 1 + (m >> 8)) >> 8 for every m a byte
+// times an opacity makes. Plain byte arithmetic over arrays, which the
+// compiler does sixteen or more bytes at a time.
+void ThumbPaintFadeBytes(BYTE* bytes, const BYTE* opacity, const BYTE* target, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    const int to = target[k], d = bytes[k] - to;
+    const unsigned m = static_cast<unsigned>(d < 0 ? -d : d) * opacity[k];
+    const int q = static_cast<int>((m + 1 + (m >> 8)) >> 8);
+    bytes[k] = static_cast<BYTE>(d < 0 ? to - q : to + q);
   }
-  BYTE* table = m_values.data() + size_t(alpha) * 3 * 256;
-  if (!m_made[size_t(alpha)]) {
-    const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
-    for (int c = 0; c < 3; ++c)
-      for (int value = 0; value < 256; ++value)
-        table[c * 256 + value] = static_cast<BYTE>(b[c] + (value - b[c]) * alpha / 255);
-    m_made[size_t(alpha)] = true;
-  }
-  return table;
 }
 
-void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back, SFadeTables& tables) {
+}  // namespace
+
+void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back) {
   // A top-down 32-bit section is drawn in place: its bits are the pixels.
   if (!bits) return;
-  auto* pixels = static_cast<uint32_t*>(bits);
-  const auto blend = [](uint32_t& pixel, const BYTE* table) {
-    pixel = 0xFF000000u | table[pixel & 0xFF] | uint32_t(table[256 + ((pixel >> 8) & 0xFF)]) << 8 |
-            uint32_t(table[512 + ((pixel >> 16) & 0xFF)]) << 16;
+  auto* bytes = static_cast<BYTE*>(bits);
+  const size_t stride = static_cast<size_t>(width) * 4;
+  // A faded pixel's channels go towards the background's (blue, green,
+  // red); its alpha byte, at opacity 0 towards 255, becomes 255.
+  const BYTE backBytes[4] = {GetBValue(back), GetGValue(back), GetRValue(back), 0xFF};
+  const auto pixelOpacity = [](BYTE alpha, BYTE* to) {
+    to[0] = to[1] = to[2] = alpha;
+    to[3] = 0;
   };
   const int length = std::min(bVertical ? height : width, static_cast<int>(ramp.size()));
-  // Column by column (row by row when vertical), each through its one table.
-  for (int i = 0; i < length; ++i) {
-    const BYTE alpha = ramp[static_cast<size_t>(i)];
-    if (alpha >= 255) continue;
-    const BYTE* table = tables.For(alpha, back);
-    if (bVertical) {
-      uint32_t* row = pixels + static_cast<size_t>(i) * width;
-      for (int x = 0; x < width; ++x) blend(row[x], table);
-    } else {
-      uint32_t* column = pixels + i;
-      for (int y = 0; y < height; ++y, column += width) blend(*column, table);
+  std::vector<BYTE> opacity, target;
+  if (bVertical) {
+    // Row by row, each at its one opacity.
+    opacity.resize(stride);
+    target.resize(stride);
+    for (size_t k = 0; k < stride; ++k) target[k] = backBytes[k % 4];
+    for (int i = 0; i < length; ++i) {
+      const BYTE alpha = ramp[static_cast<size_t>(i)];
+      if (alpha >= 255) continue;
+      for (size_t k = 0; k < stride; k += 4) pixelOpacity(alpha, &opacity[k]);
+      ThumbPaintFadeBytes(bytes + static_cast<size_t>(i) * stride, opacity.data(), target.data(), stride);
     }
+    return;
+  }
+  // The runs of faded columns (one at each end that cuts a cell) with the
+  // opacity of each of their bytes, then every row through them.
+  struct Run {
+    int from, to;
+    size_t at;  // where the run's bytes start in opacity and target
+  };
+  std::vector<Run> runs;
+  for (int i = 0; i < length;) {
+    if (ramp[static_cast<size_t>(i)] >= 255) {
+      ++i;
+      continue;
+    }
+    Run run{i, i, opacity.size()};
+    for (; run.to < length && ramp[static_cast<size_t>(run.to)] < 255; ++run.to) {
+      BYTE pixel[4];
+      pixelOpacity(ramp[static_cast<size_t>(run.to)], pixel);
+      opacity.insert(opacity.end(), pixel, pixel + 4);
+      target.insert(target.end(), backBytes, backBytes + 4);
+    }
+    runs.push_back(run);
+    i = run.to;
+  }
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = bytes + static_cast<size_t>(y) * stride;
+    for (const Run& run : runs)
+      ThumbPaintFadeBytes(row + static_cast<size_t>(run.from) * 4, opacity.data() + run.at, target.data() + run.at,
+                          static_cast<size_t>(run.to - run.from) * 4);
   }
 }
 
@@ -240,7 +274,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
   DrawIndicator(s);
   DropOldPictures();
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
-  if (ramp) canvas->Fade(*ramp, m_bVertical, back, m_fadeTables);
+  if (ramp) canvas->Fade(*ramp, m_bVertical, back);
   pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
 }
 
