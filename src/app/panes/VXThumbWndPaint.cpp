@@ -53,9 +53,8 @@ CString ThumbPaintEscaped(const CString& text) {
 
 void ThumbPaintLine(CDC* pDC, int x, int y, int cx, int cy, COLORREF color) { pDC->FillSolidRect(x, y, cx, cy, color); }
 
-}  // namespace
-
-VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), height(cy) {
+// A top-down 32-bit DIB of cx x cy.
+BITMAPINFO ThumbPaintTopDownInfo(int cx, int cy) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = cx;
@@ -63,6 +62,13 @@ VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), heigh
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+}  // namespace
+
+VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), height(cy) {
+  const BITMAPINFO info = ThumbPaintTopDownInfo(cx, cy);
   dc.Attach(::CreateCompatibleDC(pReference ? pReference->m_hDC : nullptr));
   bitmap = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap) old = ::SelectObject(dc.m_hDC, bitmap);
@@ -78,14 +84,15 @@ namespace {
 // Each of n bytes moved towards its target by its opacity (of 255), as
 // target + (value - target) * opacity / 255 rounds towards the target: the
 // product's quotient by 255 is (m + 1 + (m >> 8)) >> 8 for every m a byte
-// times an opacity makes. Plain byte arithmetic over arrays, which the
-// compiler does sixteen or more bytes at a time.
+// times an opacity makes. Plain arithmetic in 16 bits (m is at most 65025)
+// over arrays, which the compiler does eight or more bytes at a time.
 void ThumbPaintFadeBytes(BYTE* bytes, const BYTE* opacity, const BYTE* target, size_t n) {
   for (size_t k = 0; k < n; ++k) {
-    const int to = target[k], d = bytes[k] - to;
-    const unsigned m = static_cast<unsigned>(d < 0 ? -d : d) * opacity[k];
-    const int q = static_cast<int>((m + 1 + (m >> 8)) >> 8);
-    bytes[k] = static_cast<BYTE>(d < 0 ? to - q : to + q);
+    const uint16_t to = target[k], value = bytes[k];
+    const uint16_t high = value > to ? value : to, low = value > to ? to : value;
+    const auto m = static_cast<uint16_t>((high - low) * opacity[k]);
+    const auto q = static_cast<uint16_t>((m + 1 + (m >> 8)) >> 8);
+    bytes[k] = static_cast<BYTE>(value >= to ? to + q : to - q);
   }
 }
 
@@ -105,6 +112,8 @@ void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, CO
   };
   const int length = std::min(bVertical ? height : width, static_cast<int>(ramp.size()));
   std::vector<BYTE> opacity, target;
+  opacity.reserve(static_cast<size_t>(length) * 4);
+  target.reserve(static_cast<size_t>(length) * 4);
   if (bVertical) {
     // Row by row, each at its one opacity.
     opacity.resize(stride);
@@ -162,13 +171,7 @@ bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC, bool bKeepPixels) 
   height = picture.Height();
   if (!picture.GetBitmap(bitmap, pDC, 0) || !memory.CreateCompatibleDC(pDC)) return false;
   if (bKeepPixels && width > 0 && height > 0) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = ThumbPaintTopDownInfo(width, height);
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
     if (::GetDIBits(memory.GetSafeHdc(), static_cast<HBITMAP>(bitmap.GetSafeHandle()), 0, static_cast<UINT>(height),
                     pixels.data(), &info, DIB_RGB_COLORS) != height)
