@@ -100,18 +100,9 @@ class VXThumbWnd : public CWnd {
     CDC memory;
     CBitmap* old = nullptr;
     int width = 0, height = 0;
-    // The bitmap's pre-multiplied pixels, top row first, when Make was asked
-    // to keep them (icon strips, drawn a few times a cell).
-    std::vector<uint32_t> pixels;
-    bool Make(const VXPIP& picture, CDC* pDC, bool bKeepPixels = false);
+    bool Make(const VXPIP& picture, CDC* pDC);
     // As VXPIP::AlphaBlend draws: parts left of or above the DC's origin cut off.
     void Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha, bool bPerPixel) const;
-    // What Draw gives with per-pixel alpha, blended from the kept pixels
-    // straight into a top-down 32-bit image of cxImage x cyImage (the
-    // strip's own): its parts outside the image cut off. False, drawing
-    // nothing, without kept pixels or when the part lies outside the bitmap.
-    bool BlendInto(uint32_t* image, int cxImage, int cyImage, int x, int y, int cx, int cy, int xSrc, int ySrc,
-                   BYTE alpha) const;
   };
 
   // An off-screen image the strip keeps between paints: a 32-bit top-down

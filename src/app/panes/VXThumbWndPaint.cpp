@@ -166,77 +166,12 @@ VXThumbWnd::SDrawn::~SDrawn() {
   if (old) memory.SelectObject(old);
 }
 
-bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC, bool bKeepPixels) {
+bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC) {
   width = picture.Width();
   height = picture.Height();
   if (!picture.GetBitmap(bitmap, pDC, 0) || !memory.CreateCompatibleDC(pDC)) return false;
-  if (bKeepPixels && width > 0 && height > 0) {
-    BITMAPINFO info = ThumbPaintTopDownInfo(width, height);
-    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    if (::GetDIBits(memory.GetSafeHdc(), static_cast<HBITMAP>(bitmap.GetSafeHandle()), 0, static_cast<UINT>(height),
-                    pixels.data(), &info, DIB_RGB_COLORS) != height)
-      pixels.clear();
-  }
   old = memory.SelectObject(&bitmap);
   return old != nullptr;
-}
-
-namespace {
-
-// a * b / 255 rounded, for bytes.
-inline uint32_t ThumbPaintMulByte(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 0x80;
-  return (t + (t >> 8)) >> 8;
-}
-
-}  // namespace
-
-bool VXThumbWnd::SDrawn::BlendInto(uint32_t* image, int cxImage, int cyImage, int x, int y, int cx, int cy, int xSrc,
-                                   int ySrc, BYTE alpha) const {
-  if (pixels.empty() || cx <= 0 || cy <= 0) return false;
-  if (x < 0) {
-    xSrc -= x;
-    cx += x;
-    x = 0;
-  }
-  if (y < 0) {
-    ySrc -= y;
-    cy += y;
-    y = 0;
-  }
-  if (cx <= 0 || cy <= 0) return true;
-  // A part beyond the bitmap is refused (AlphaBlend refuses it too and Draw copies it instead).
-  if (xSrc < 0 || ySrc < 0 || cx > width - xSrc || cy > height - ySrc) return false;
-  const int columns = std::min(cx, cxImage - x), rows = std::min(cy, cyImage - y);
-  // Each byte of the pixel as the drawing layer composites a pre-multiplied
-  // source over it: the source scaled by the constant opacity first, then
-  // source + destination x (255 - source alpha) / 255, at most 255.
-  for (int j = 0; j < rows; ++j) {
-    const uint32_t* from = pixels.data() + static_cast<size_t>(ySrc + j) * width + xSrc;
-    uint32_t* to = image + static_cast<size_t>(y + j) * cxImage + x;
-    for (int i = 0; i < columns; ++i) {
-      uint32_t source = from[i];
-      if (alpha != 255) {
-        uint32_t scaled = 0;
-        for (int shift = 0; shift < 32; shift += 8) scaled |= ThumbPaintMulByte((source >> shift) & 0xFF, alpha) << shift;
-        source = scaled;
-      }
-      const uint32_t sa = source >> 24;
-      if (sa == 255) {
-        to[i] = source;
-        continue;
-      }
-      if (source == 0) continue;
-      const uint32_t d = to[i];
-      uint32_t out = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t value = ((source >> shift) & 0xFF) + ThumbPaintMulByte((d >> shift) & 0xFF, 255 - sa);
-        out |= std::min<uint32_t>(value, 255) << shift;
-      }
-      to[i] = out;
-    }
-  }
-  return true;
 }
 
 void VXThumbWnd::SDrawn::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha,
@@ -263,7 +198,7 @@ const VXThumbWnd::SDrawn* VXThumbWnd::DrawnStrip(const VXPIP* pStrip, CDC* pDC) 
   auto& drawn = m_drawnStrips[pStrip];
   if (!drawn) {
     drawn = std::make_unique<SDrawn>();
-    if (!drawn->Make(*pStrip, pDC, true)) drawn->width = drawn->height = 0;
+    if (!drawn->Make(*pStrip, pDC)) drawn->width = drawn->height = 0;
   }
   return drawn->width > 0 ? drawn.get() : nullptr;
 }
@@ -525,15 +460,7 @@ void VXThumbWnd::DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, con
 void VXThumbWnd::BlendIcon(CDC* pDC, VXPIP* pStrip, int nItemWidth, int nIndex, CPoint at, bool bDimmed, BYTE alpha) {
   if (!pStrip || nItemWidth <= 0) return;
   if (!bDimmed) {
-    // Into the strip's own image straight from the icons' pixels: the
-    // drawing layer's blend sets up a surface and a context for each icon.
-    SCanvas* canvas = m_pStripCanvas.get();
-    const SDrawn* drawn = DrawnStrip(pStrip, pDC);
-    if (drawn && canvas && pDC == &canvas->dc &&
-        drawn->BlendInto(static_cast<uint32_t*>(canvas->bits), canvas->width, canvas->height, at.x, at.y, nItemWidth,
-                         drawn->height, nIndex * nItemWidth, 0, alpha))
-      return;
-    if (drawn)
+    if (const SDrawn* drawn = DrawnStrip(pStrip, pDC))
       drawn->Draw(pDC, at.x, at.y, nItemWidth, drawn->height, nIndex * nItemWidth, 0, alpha, true);
     else
       pStrip->AlphaBlendSlice(pDC, nIndex, nItemWidth, at.x, at.y, alpha, true);
