@@ -171,9 +171,10 @@ class DrawTextRecentLayouts {
     // long out of the caches: labels drawn once (a strip flicked through
     // thousands of files) took about twice as long to lay out that way.
     const size_t hash = KeyHash()(key);
-    size_t& seen = m_seen[hash % kSeen];
-    if (seen != hash) {
-      seen = hash;
+    size_t* const set = m_seen.data() + (hash % kSeenSets) * kSeenWays;
+    if (std::find(set, set + kSeenWays, hash) == set + kSeenWays) {
+      std::move_backward(set, set + kSeenWays - 1, set + kSeenWays);
+      set[0] = hash;
       if (m_scratch)
         DrawTextSetUp(m_scratch.get(), state, key.text, width, format);
       else
@@ -204,9 +205,11 @@ class DrawTextRecentLayouts {
 
  private:
   static constexpr size_t kKept = 512;
-  // The hashes of the texts laid out once, by their hash: a text is kept
-  // when it is met again while its hash is still here.
-  static constexpr size_t kSeen = 2048;
+  // The hashes of the texts laid out once, in sets of four by their hash
+  // (the newest first): a text is kept when it is met again while its hash
+  // is still in its set. Four to a set, a page of labels repainted is not
+  // kept from being kept by two of them that share a place.
+  static constexpr size_t kSeenSets = 512, kSeenWays = 4;
   struct Key {
     LOGFONTW font{};
     int dpi = 0;
@@ -236,7 +239,7 @@ class DrawTextRecentLayouts {
     Mask mask;
   };
   DrawTextLayout m_scratch;
-  std::vector<size_t> m_seen = std::vector<size_t>(kSeen, 0);
+  std::vector<size_t> m_seen = std::vector<size_t>(kSeenSets * kSeenWays, 0);
   std::list<Entry> m_order;  // the newest first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
 };
