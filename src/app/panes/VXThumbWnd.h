@@ -105,19 +105,6 @@ class VXThumbWnd : public CWnd {
     void Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha, bool bPerPixel) const;
   };
 
-  // The fade's blend of every channel value towards the background at each
-  // opacity, made once per opacity and background colour: a paint fades
-  // thousands of pixels through a few dozen opacities.
-  struct SFadeTables {
-    // The 3 x 256 values (blue, green, red) of the opacity.
-    const BYTE* For(int alpha, COLORREF back);
-
-   private:
-    COLORREF m_back = COLORREF(0);
-    std::vector<BYTE> m_values;  // 256 opacities x 3 x 256
-    std::vector<bool> m_made;
-  };
-
   // An off-screen image the strip keeps between paints: a 32-bit top-down
   // DIB section with a DC over it, drawn in place, so that the fade works
   // on its pixels and no paint allocates its images anew.
@@ -128,7 +115,7 @@ class VXThumbWnd : public CWnd {
     SCanvas& operator=(const SCanvas&) = delete;
     // Each pixel at a place along the strip whose opacity is below 255 is
     // blended towards the background colour.
-    void Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back, SFadeTables& tables);
+    void Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back);
 
     CDC dc;
     int width, height;
@@ -410,7 +397,14 @@ class VXThumbWnd : public CWnd {
   // Each mask's opacity along the strip (it does not change across it), by
   // which a paint fades the strip's pixels in place.
   std::vector<BYTE> m_fadeBoth, m_fadeStart, m_fadeEnd;
-  SFadeTables m_fadeTables;
+  // The icon strips and their item sizes as the paint under way found them:
+  // looked up once a paint rather than several times a cell.
+  struct SPaintIcons {
+    VXPIP* status = nullptr;
+    VXPIP* ratings = nullptr;
+    int statusWidth = 16, statusHeight = 16, ratingWidth = 16;
+  };
+  SPaintIcons m_paintIcons;
   int m_nScrollPos = 0, m_nScrollMin = 0, m_nScrollMax = 0, m_nScrollPage = 0;
   // Drag and momentum.
   CPoint m_ptPress;

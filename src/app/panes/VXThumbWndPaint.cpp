@@ -53,9 +53,8 @@ CString ThumbPaintEscaped(const CString& text) {
 
 void ThumbPaintLine(CDC* pDC, int x, int y, int cx, int cy, COLORREF color) { pDC->FillSolidRect(x, y, cx, cy, color); }
 
-}  // namespace
-
-VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), height(cy) {
+// A top-down 32-bit DIB of cx x cy.
+BITMAPINFO ThumbPaintTopDownInfo(int cx, int cy) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = cx;
@@ -63,6 +62,13 @@ VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), heigh
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+}  // namespace
+
+VXThumbWnd::SCanvas::SCanvas(CDC* pReference, int cx, int cy) : width(cx), height(cy) {
+  const BITMAPINFO info = ThumbPaintTopDownInfo(cx, cy);
   dc.Attach(::CreateCompatibleDC(pReference ? pReference->m_hDC : nullptr));
   bitmap = ::CreateDIBSection(dc.m_hDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap) old = ::SelectObject(dc.m_hDC, bitmap);
@@ -73,44 +79,81 @@ VXThumbWnd::SCanvas::~SCanvas() {
   if (bitmap) ::DeleteObject(bitmap);
 }
 
-const BYTE* VXThumbWnd::SFadeTables::For(int alpha, COLORREF back) {
-  if (m_values.empty() || back != m_back) {
-    m_values.assign(size_t{256} * 3 * 256, 0);
-    m_made.assign(256, false);
-    m_back = back;
+namespace {
+
+// Each of n bytes moved towards its target by its opacity (of 255), as
+// target + (value - target) * opacity / 255 rounds towards the target: the
+// product's quotient by 255 is (m + 1 + (m >> 8)) >> 8 for every m a byte
+// times an opacity makes. Plain arithmetic in 16 bits (m is at most 65025)
+// over arrays, which the compiler does eight or more bytes at a time.
+void ThumbPaintFadeBytes(BYTE* bytes, const BYTE* opacity, const BYTE* target, size_t n) {
+  for (size_t k = 0; k < n; ++k) {
+    const uint16_t to = target[k], value = bytes[k];
+    const uint16_t high = value > to ? value : to, low = value > to ? to : value;
+    const auto m = static_cast<uint16_t>((high - low) * opacity[k]);
+    const auto q = static_cast<uint16_t>((m + 1 + (m >> 8)) >> 8);
+    bytes[k] = static_cast<BYTE>(value >= to ? to + q : to - q);
   }
-  BYTE* table = m_values.data() + size_t(alpha) * 3 * 256;
-  if (!m_made[size_t(alpha)]) {
-    const int b[3] = {GetBValue(back), GetGValue(back), GetRValue(back)};
-    for (int c = 0; c < 3; ++c)
-      for (int value = 0; value < 256; ++value)
-        table[c * 256 + value] = static_cast<BYTE>(b[c] + (value - b[c]) * alpha / 255);
-    m_made[size_t(alpha)] = true;
-  }
-  return table;
 }
 
-void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back, SFadeTables& tables) {
+}  // namespace
+
+void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, COLORREF back) {
   // A top-down 32-bit section is drawn in place: its bits are the pixels.
   if (!bits) return;
-  auto* pixels = static_cast<uint32_t*>(bits);
-  const auto blend = [](uint32_t& pixel, const BYTE* table) {
-    pixel = 0xFF000000u | table[pixel & 0xFF] | uint32_t(table[256 + ((pixel >> 8) & 0xFF)]) << 8 |
-            uint32_t(table[512 + ((pixel >> 16) & 0xFF)]) << 16;
+  auto* bytes = static_cast<BYTE*>(bits);
+  const size_t stride = static_cast<size_t>(width) * 4;
+  // A faded pixel's channels go towards the background's (blue, green,
+  // red); its alpha byte, at opacity 0 towards 255, becomes 255.
+  const BYTE backBytes[4] = {GetBValue(back), GetGValue(back), GetRValue(back), 0xFF};
+  const auto pixelOpacity = [](BYTE alpha, BYTE* to) {
+    to[0] = to[1] = to[2] = alpha;
+    to[3] = 0;
   };
   const int length = std::min(bVertical ? height : width, static_cast<int>(ramp.size()));
-  // Column by column (row by row when vertical), each through its one table.
-  for (int i = 0; i < length; ++i) {
-    const BYTE alpha = ramp[static_cast<size_t>(i)];
-    if (alpha >= 255) continue;
-    const BYTE* table = tables.For(alpha, back);
-    if (bVertical) {
-      uint32_t* row = pixels + static_cast<size_t>(i) * width;
-      for (int x = 0; x < width; ++x) blend(row[x], table);
-    } else {
-      uint32_t* column = pixels + i;
-      for (int y = 0; y < height; ++y, column += width) blend(*column, table);
+  std::vector<BYTE> opacity, target;
+  opacity.reserve(static_cast<size_t>(length) * 4);
+  target.reserve(static_cast<size_t>(length) * 4);
+  if (bVertical) {
+    // Row by row, each at its one opacity.
+    opacity.resize(stride);
+    target.resize(stride);
+    for (size_t k = 0; k < stride; ++k) target[k] = backBytes[k % 4];
+    for (int i = 0; i < length; ++i) {
+      const BYTE alpha = ramp[static_cast<size_t>(i)];
+      if (alpha >= 255) continue;
+      for (size_t k = 0; k < stride; k += 4) pixelOpacity(alpha, &opacity[k]);
+      ThumbPaintFadeBytes(bytes + static_cast<size_t>(i) * stride, opacity.data(), target.data(), stride);
     }
+    return;
+  }
+  // The runs of faded columns (one at each end that cuts a cell) with the
+  // opacity of each of their bytes, then every row through them.
+  struct Run {
+    int from, to;
+    size_t at;  // where the run's bytes start in opacity and target
+  };
+  std::vector<Run> runs;
+  for (int i = 0; i < length;) {
+    if (ramp[static_cast<size_t>(i)] >= 255) {
+      ++i;
+      continue;
+    }
+    Run run{i, i, opacity.size()};
+    for (; run.to < length && ramp[static_cast<size_t>(run.to)] < 255; ++run.to) {
+      BYTE pixel[4];
+      pixelOpacity(ramp[static_cast<size_t>(run.to)], pixel);
+      opacity.insert(opacity.end(), pixel, pixel + 4);
+      target.insert(target.end(), backBytes, backBytes + 4);
+    }
+    runs.push_back(run);
+    i = run.to;
+  }
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = bytes + static_cast<size_t>(y) * stride;
+    for (const Run& run : runs)
+      ThumbPaintFadeBytes(row + static_cast<size_t>(run.from) * 4, opacity.data() + run.at, target.data() + run.at,
+                          static_cast<size_t>(run.to - run.from) * 4);
   }
 }
 
@@ -224,6 +267,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
     cells.emplace_back(i, cell);
   }
   FillAroundCells(s, local, cells, back);
+  m_paintIcons = {StatusIcons(), RatingIcons(), StatusIconWidth(), StatusIconHeight(), RatingIconWidth()};
   bool fadeStart = false, fadeEnd = false, first = true;
   for (const auto& [i, cell] : cells) {
     PaintCell(s, *m_items[i], static_cast<int>(i), cell, origin);
@@ -239,7 +283,7 @@ void VXThumbWnd::Paint(CDC* pDC) {
   DrawIndicator(s);
   DropOldPictures();
   const std::vector<BYTE>* ramp = fadeStart && fadeEnd ? &m_fadeBoth : fadeEnd ? &m_fadeEnd : fadeStart ? &m_fadeStart : nullptr;
-  if (ramp) canvas->Fade(*ramp, m_bVertical, back, m_fadeTables);
+  if (ramp) canvas->Fade(*ramp, m_bVertical, back);
   pDC->BitBlt(origin.x, origin.y, local.Width(), local.Height(), s, 0, 0, SRCCOPY);
 }
 
@@ -308,8 +352,8 @@ void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCel
   if (m_properties.Bool(ePropNumberOverlay) && item.m_pOverlay && item.m_pOverlay->HasImage())
     item.m_pOverlay->AlphaBlend(pDC, rcCell.left, rcCell.top, 192, true);
   if (item.m_dRating < 0) {
-    if (VXPIP* ratings = RatingIcons()) {
-      const int w = RatingIconWidth();
+    if (VXPIP* ratings = m_paintIcons.ratings) {
+      const int w = m_paintIcons.ratingWidth;
       BlendIcon(pDC, ratings, w, kThumbPaintRejected,
                 CPoint(picture.CenterPoint().x - w / 2, picture.CenterPoint().y - ratings->Height() / 2), false, 128);
     }
@@ -330,7 +374,7 @@ void VXThumbWnd::PaintCell(CDC* pDC, SItem& item, int nIndex, const CRect& rcCel
   }
   if (m_properties.Bool(ePropStatusRow)) {
     DrawStatusRow(pDC, item, CPoint(rcCell.left + kMargin, y), look.cell);
-    y += StatusIconHeight() + kMargin;
+    y += m_paintIcons.statusHeight + kMargin;
   }
   if (m_properties.Bool(ePropColorBar) && !item.m_colors.empty())
     DrawColorBar(pDC, item, CRect(rcCell.left + kMargin, y, rcCell.right - kMargin, y + kThumbPaintBarHeight));
@@ -432,9 +476,9 @@ void VXThumbWnd::BlendIcon(CDC* pDC, VXPIP* pStrip, int nItemWidth, int nIndex, 
 // neighbouring cells line up.
 void VXThumbWnd::DrawStatusRow(CDC* pDC, SItem& item, CPoint at, COLORREF clrCell) {
   (void)clrCell;
-  VXPIP* status = StatusIcons();
-  VXPIP* ratings = RatingIcons();
-  const int w = StatusIconWidth(), rw = RatingIconWidth();
+  VXPIP* status = m_paintIcons.status;
+  VXPIP* ratings = m_paintIcons.ratings;
+  const int w = m_paintIcons.statusWidth, rw = m_paintIcons.ratingWidth;
   const int x0 = at.x, y = at.y;
   if (item.m_nNotChangeable) BlendIcon(pDC, status, w, kThumbPaintNotChangeable, CPoint(x0, y), false);
   if (item.m_nFlag == 11 || item.m_nFlag == 12)
@@ -456,8 +500,14 @@ void VXThumbWnd::DrawStatusRow(CDC* pDC, SItem& item, CPoint at, COLORREF clrCel
   }
   if (item.m_dRating > 0) {
     BlendIcon(pDC, ratings, rw, kThumbPaintRatingBox, ratingBox.TopLeft(), false, 96);
+    // Whole ratings (all the catalogue stores) from a table; others as printed.
+    static const char16_t* const kWhole[] = {u"0", u"1", u"2", u"3", u"4", u"5"};
     CString text;
-    text.Format(u"%0.0f", item.m_dRating);
+    const double whole = std::floor(item.m_dRating);
+    if (whole == item.m_dRating && whole <= 5)
+      text = kWhole[static_cast<int>(whole)];
+    else
+      text.Format(u"%0.0f", item.m_dRating);
     const UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
     ThumbPaintPM& paint = ThumbPaintPM::Instance();
     paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, ratingBox + CPoint(1, 1), text, RGB(0, 0, 0), format);

@@ -164,6 +164,26 @@ class DrawTextRecentLayouts {
       found->second->laid.mask = &found->second->mask;
       return found->second->laid;
     }
+    // A text met for the first time is laid out in the thread's one scratch
+    // layout, whose memory the last such text left warm; a kept layout is
+    // made only for a text drawn again. Laying a text out in the oldest kept
+    // layout frees that layout's lines and builds the new ones in memory
+    // long out of the caches: labels drawn once (a strip flicked through
+    // thousands of files) took about twice as long to lay out that way.
+    const size_t hash = KeyHash()(key);
+    size_t* const set = m_seen.data() + (hash % kSeenSets) * kSeenWays;
+    if (std::find(set, set + kSeenWays, hash) == set + kSeenWays) {
+      std::move_backward(set, set + kSeenWays - 1, set + kSeenWays);
+      set[0] = hash;
+      if (m_scratch)
+        DrawTextSetUp(m_scratch.get(), state, key.text, width, format);
+      else
+        m_scratch = DrawTextMake(state, key.text, width, format);
+      Laid laid;
+      laid.layout = m_scratch.get();
+      pango_layout_get_pixel_extents(laid.layout, &laid.ink, &laid.logical);
+      return laid;
+    }
     if (m_order.size() >= kKept) {
       // The oldest layout is set up again rather than freed and made anew.
       m_index.erase(m_order.back().key);
@@ -185,6 +205,11 @@ class DrawTextRecentLayouts {
 
  private:
   static constexpr size_t kKept = 512;
+  // The hashes of the texts laid out once, in sets of four by their hash
+  // (the newest first): a text is kept when it is met again while its hash
+  // is still in its set. Four to a set, a page of labels repainted is not
+  // kept from being kept by two of them that share a place.
+  static constexpr size_t kSeenSets = 512, kSeenWays = 4;
   struct Key {
     LOGFONTW font{};
     int dpi = 0;
@@ -213,6 +238,8 @@ class DrawTextRecentLayouts {
     Laid laid;
     Mask mask;
   };
+  DrawTextLayout m_scratch;
+  std::vector<size_t> m_seen = std::vector<size_t>(kSeenSets * kSeenWays, 0);
   std::list<Entry> m_order;  // the newest first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> m_index;
 };

@@ -309,6 +309,61 @@ TEST(ThumbWnd, FramesCellsRatingsColourBarsAndTheEmptyTextOnScreen) {
     for (int x : {0, 200, 399}) EXPECT_EQ(text.At(x, y), back) << x << "," << y;
 }
 
+// The fade on the strip's own image, horizontal and vertical, at every
+// kind of opacity (none, slight, half, almost whole, whole) and on light,
+// dark and mixed backgrounds: each channel of a faded pixel is
+// background + (value - background) * opacity / 255 rounded towards the
+// background, its alpha byte 255; pixels at whole opacity or beyond the
+// ramp keep every byte.
+TEST(ThumbWnd, TheFadeBlendsEachPixelTowardsTheBackgroundByItsOpacity) {
+  struct Case {
+    bool vertical;
+    int width, height;
+    COLORREF back;
+    std::vector<BYTE> ramp;
+  };
+  const std::vector<BYTE> ends = {0, 1, 2, 64, 127, 128, 200, 254, 255, 255, 255, 255, 254, 100, 3, 0};
+  const Case cases[] = {
+      {false, 16, 5, RGB(30, 30, 30), ends},
+      {false, 21, 3, RGB(255, 255, 255), ends},  // the ramp ends before the image does
+      {false, 16, 4, RGB(0, 0, 0), std::vector<BYTE>(16, 255)},
+      {true, 7, 16, RGB(200, 17, 90), ends},
+      {true, 5, 20, RGB(0, 128, 255), ends},
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    const Case& tc = cases[c];
+    VXThumbWnd::SCanvas canvas(nullptr, tc.width, tc.height);
+    ASSERT_NE(canvas.bits, nullptr) << "case " << c;
+    auto* bytes = static_cast<BYTE*>(canvas.bits);
+    const size_t count = static_cast<size_t>(tc.width) * tc.height * 4;
+    uint32_t seed = 12345u + static_cast<uint32_t>(c);
+    for (size_t k = 0; k < count; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      bytes[k] = static_cast<BYTE>(seed >> 16);
+    }
+    bytes[0] = 0;
+    bytes[1] = 255;
+    const std::vector<BYTE> before(bytes, bytes + count);
+    canvas.Fade(tc.ramp, tc.vertical, tc.back);
+    const int backBytes[3] = {GetBValue(tc.back), GetGValue(tc.back), GetRValue(tc.back)};
+    size_t wrong = 0;
+    for (int y = 0; y < tc.height; ++y)
+      for (int x = 0; x < tc.width; ++x) {
+        const size_t along = static_cast<size_t>(tc.vertical ? y : x);
+        const size_t at = (static_cast<size_t>(y) * tc.width + x) * 4;
+        const bool faded = along < tc.ramp.size() && tc.ramp[along] < 255;
+        for (int b = 0; b < 4; ++b) {
+          int wanted = before[at + b];
+          if (faded) wanted = b == 3 ? 255 : backBytes[b] + (wanted - backBytes[b]) * tc.ramp[along] / 255;
+          if (bytes[at + b] != wanted && wrong++ < 5)
+            ADD_FAILURE() << "case " << c << " pixel " << x << "," << y << " byte " << b << ": "
+                          << int(bytes[at + b]) << " wanted " << wanted;
+        }
+      }
+    EXPECT_EQ(wrong, 0u) << "case " << c;
+  }
+}
+
 TEST(ThumbWnd, ClicksKeysAndTheWheelAsOneTable) {
   if (!testsupport::InFreshProcess()) return;
   Rig rig;
