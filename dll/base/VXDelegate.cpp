@@ -140,11 +140,15 @@ bool VXDelegate::HandOverToKeptThread(int nPriority, bool bStaySuspended, bool& 
   m_nStartPriority = nPriority;
   m_hWorker = m_hThread;
   m_asyncResult.SetComplete(false);
-  if (bStaySuspended)
+  if (bStaySuspended) {
     m_bHeldRun = true;
-  else
-    SetEvent(m_hNext);
-  bStarted = AwaitStart(m_hThread, nPriority);
+    bStarted = AwaitStart(m_hThread, nPriority);
+    return true;
+  }
+  // The thread is alive and waits for this run, so it starts for certain
+  // and takes its priority as it wakes: the starter does not wait for it.
+  SetEvent(m_hNext);
+  bStarted = true;
   return true;
 }
 

@@ -29,6 +29,7 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/filterpanel/FilterWorkerTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
@@ -39,58 +40,15 @@ namespace {
 
 constexpr UINT kThreadsTestsFiles = 20000;
 
-struct ThreadsTestsEnd {
-  ULONG run;
-  bool success;
-};
-
-std::vector<ThreadsTestsEnd>& ThreadsTestsEnds() {
-  static std::vector<ThreadsTestsEnd> ends;
-  return ends;
-}
-
-LRESULT CALLBACK ThreadsTestsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndDelegateMsg)) {
-    ThreadsTestsEnds().push_back({CFilterContainerWndDelegate::RunOfEndWParam(wParam),
-                                  CFilterContainerWndDelegate::SuccessOfEndWParam(wParam)});
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-std::vector<unsigned int> ThreadsTestsIds(const CRKQueryBase::CResultSet& result) {
-  CBitVector matches;
-  result.GetMatches(matches);
-  std::vector<unsigned int> ids;
-  matches.Convert(ids);
-  return ids;
-}
-
-std::vector<unsigned int> ThreadsTestsRange(UINT first, UINT last, bool (*keep)(UINT) = nullptr) {
-  std::vector<unsigned int> ids;
-  for (UINT id = first; id <= last; ++id)
-    if (!keep || keep(id)) ids.push_back(id);
-  return ids;
-}
-
-bool ThreadsTestsHasSeven(UINT id) { return std::to_string(id).find('7') != std::string::npos; }
-
 std::unique_ptr<CRKQuery> ThreadsTestsSizes(CRKEngine5& engine, ULONGLONG minSize, ULONGLONG maxSize) {
   auto query = std::make_unique<CRKQuery>(engine.QueryManager());
-  CRKQueryFileSize::SParams params;
-  params.MinSize = minSize;
-  params.MaxSize = maxSize;
-  static_cast<CRKQueryFileSize*>(query->GetQuery(CRKQueryBase::eQueryFileSize))->SetParams(params);
-  query->EnableQuery(CRKQueryBase::eQueryFileSize, true);
+  filterworkertest::SetSizes(*query, minSize, maxSize);
   return query;
 }
 
 std::unique_ptr<CRKQuery> ThreadsTestsNames(CRKEngine5& engine, const char16_t* pattern) {
   auto query = std::make_unique<CRKQuery>(engine.QueryManager());
-  CRKQueryFileName::SParams params;
-  params.Pattern = pattern;
-  static_cast<CRKQueryFileName*>(query->GetQuery(CRKQueryBase::eQueryFileName))->SetParams(params);
-  query->EnableQuery(CRKQueryBase::eQueryFileName, true);
+  filterworkertest::SetNames(*query, pattern);
   return query;
 }
 
@@ -115,7 +73,9 @@ class FilterContainerWndDelegateThreads : public ::testing::Test {
     threadsLog_ = new CTZLLogfile;
     threadsFiles_ = new VXFileSystem;
     threadsLog_->Open(threadsDir_->Win(u"threads.log"), 10);
-    threadsEngine_ = apptest::OpenFixtureCatalogue(threadsLog_, threadsFiles_, *threadsDir_, u"threads", kThreadsTestsFiles).release();
+    threadsEngine_ =
+        apptest::OpenFixtureCatalogue(threadsLog_, threadsFiles_, *threadsDir_, u"threads", kThreadsTestsFiles)
+            .release();
     if (!threadsEngine_) return;
     VXSimpleDB& sdb = threadsEngine_->SimpleDB();
     if (!sdb.Open() || !sdb.DomainCreate(u"Jobs", 10, u"", 0)) return;
@@ -133,14 +93,14 @@ class FilterContainerWndDelegateThreads : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(threadsEngine_);
     ASSERT_NE(client_, 0u);
-    ThreadsTestsEnds().clear();
+    filterworkertest::Ends().clear();
     scope_.Init(kThreadsTestsFiles + 1);
     for (UINT id = 1; id <= kThreadsTestsFiles; ++id) scope_.Set(id);
     // Files 1 to 12,000, then those of them with a 7 in the name, then 6,001 and up.
     first_ = ThreadsTestsSizes(*threadsEngine_, 1001, 13000);
     second_ = ThreadsTestsNames(*threadsEngine_, u"7");
     third_ = ThreadsTestsSizes(*threadsEngine_, 1000 + 6001, 0);
-    window_ = testsupport::MakeTestWindow(0, 0, 100, 100, nullptr, &ThreadsTestsProc);
+    window_ = testsupport::MakeTestWindow(0, 0, 100, 100, nullptr, &filterworkertest::EndsProc);
     ASSERT_TRUE(window_);
   }
   void TearDown() override {
@@ -148,24 +108,26 @@ class FilterContainerWndDelegateThreads : public ::testing::Test {
   }
 
   std::vector<const CRKQuery*> Chain() const { return {first_.get(), second_.get(), third_.get()}; }
-  static std::vector<unsigned int> ChainResult() { return ThreadsTestsRange(6001, 12000, ThreadsTestsHasSeven); }
+  static std::vector<unsigned int> ChainResult() {
+    return filterworkertest::Expected(6001, 12000, filterworkertest::HasSeven);
+  }
 
   // Handles the window's messages until that many runs have ended.
   void WaitForEnds(size_t count) {
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return ThreadsTestsEnds().size() >= count; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return filterworkertest::Ends().size() >= count; }));
   }
   // Runs the sets to their end message; the result's ids, or none with success false.
   bool RunToEnd(CFilterContainerWndDelegate& worker, const std::vector<const CRKQuery*>& sets,
                 std::vector<unsigned int>& ids) {
-    ThreadsTestsEnds().clear();
+    filterworkertest::Ends().clear();
     const ULONG run = worker.Start(sets, nullptr, &scope_, window_);
     EXPECT_NE(run, 0u);
     WaitForEnds(1);
     CRKQueryBase::CResultSet result;
     const bool success = worker.TakeResult(run, result);
-    EXPECT_EQ(ThreadsTestsEnds()[0].run, run);
-    EXPECT_EQ(ThreadsTestsEnds()[0].success, success);
-    ids = ThreadsTestsIds(result);
+    EXPECT_EQ(filterworkertest::Ends()[0].run, run);
+    EXPECT_EQ(filterworkertest::Ends()[0].success, success);
+    ids = filterworkertest::Ids(result);
     return success;
   }
   static bool Write(const char16_t* sql) { return threadsEngine_->DB().Execute(sql) == 0; }
@@ -217,12 +179,11 @@ TEST_F(FilterContainerWndDelegateThreads, ARunStoppedDuringItsChainLeavesTheThre
     const char* name;
     bool cancelFirst;  // else the next Start stops it
   };
-  const Case cases[] = {{"cancelled, its end awaited, then started anew", true},
-                        {"stopped by the next Start", false}};
+  const Case cases[] = {{"cancelled, its end awaited, then started anew", true}, {"stopped by the next Start", false}};
   CFilterContainerWndDelegate worker(threadsEngine_);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ThreadsTestsEnds().clear();
+    filterworkertest::Ends().clear();
     worker.HoldBeforeSetForTesting(1);
     const ULONG stopped = worker.Start(Chain(), nullptr, &scope_, window_);
     ASSERT_NE(stopped, 0u);
@@ -236,14 +197,14 @@ TEST_F(FilterContainerWndDelegateThreads, ARunStoppedDuringItsChainLeavesTheThre
     const ULONG next = worker.Start({third_.get()}, nullptr, &scope_, window_);
     ASSERT_GT(next, stopped);
     WaitForEnds(2);
-    EXPECT_EQ(ThreadsTestsEnds()[0].run, stopped);
-    EXPECT_FALSE(ThreadsTestsEnds()[0].success);
-    EXPECT_EQ(ThreadsTestsEnds()[1].run, next);
-    EXPECT_TRUE(ThreadsTestsEnds()[1].success);
+    EXPECT_EQ(filterworkertest::Ends()[0].run, stopped);
+    EXPECT_FALSE(filterworkertest::Ends()[0].success);
+    EXPECT_EQ(filterworkertest::Ends()[1].run, next);
+    EXPECT_TRUE(filterworkertest::Ends()[1].success);
     CRKQueryBase::CResultSet result;
     EXPECT_FALSE(worker.TakeResult(stopped, result));
     ASSERT_TRUE(worker.TakeResult(next, result));
-    EXPECT_EQ(ThreadsTestsIds(result), ThreadsTestsRange(6001, kThreadsTestsFiles));
+    EXPECT_EQ(filterworkertest::Ids(result), filterworkertest::Expected(6001, kThreadsTestsFiles));
     EXPECT_EQ(worker.ThreadId(), thread);
   }
 }
@@ -259,7 +220,7 @@ TEST_F(FilterContainerWndDelegateThreads, AWorkerDestroyedTakesItsThreadAndConne
                         {"between runs", When::kBetweenRuns}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ThreadsTestsEnds().clear();
+    filterworkertest::Ends().clear();
     auto worker = std::make_unique<CFilterContainerWndDelegate>(threadsEngine_);
     if (c.when != When::kBetweenRuns) worker->HoldBeforeSetForTesting(1);
     const ULONG run = worker->Start(Chain(), nullptr, &scope_, window_);
@@ -277,10 +238,10 @@ TEST_F(FilterContainerWndDelegateThreads, AWorkerDestroyedTakesItsThreadAndConne
     EXPECT_TRUE(VXDelegate::GetThreadName(thread).IsEmpty());
     // The run's one end message came before the worker went.
     WaitForEnds(1);
-    EXPECT_EQ(ThreadsTestsEnds().size(), 1u);
-    EXPECT_EQ(ThreadsTestsEnds()[0].run, run);
-    if (c.when == When::kRunWaits) EXPECT_FALSE(ThreadsTestsEnds()[0].success);
-    if (c.when == When::kBetweenRuns) EXPECT_TRUE(ThreadsTestsEnds()[0].success);
+    EXPECT_EQ(filterworkertest::Ends().size(), 1u);
+    EXPECT_EQ(filterworkertest::Ends()[0].run, run);
+    if (c.when == When::kRunWaits) EXPECT_FALSE(filterworkertest::Ends()[0].success);
+    if (c.when == When::kBetweenRuns) EXPECT_TRUE(filterworkertest::Ends()[0].success);
   }
 }
 
@@ -331,7 +292,7 @@ TEST_F(FilterContainerWndDelegateThreads, ADatabaseClosedWhileTheWorkerLivesTake
   {
     auto sizes = ThreadsTestsSizes(*engine, 1000 + 101, 0);
     ASSERT_TRUE(RunToEnd(worker, {sizes.get()}, ids));
-    EXPECT_EQ(ids, ThreadsTestsRange(101, 200));
+    EXPECT_EQ(ids, filterworkertest::Expected(101, 200));
   }
   const DWORD thread = worker.ThreadId();
   ASSERT_TRUE(engine->DB().HasInstanceForTesting(thread));
@@ -347,7 +308,7 @@ TEST_F(FilterContainerWndDelegateThreads, ADatabaseClosedWhileTheWorkerLivesTake
   {
     auto sizes = ThreadsTestsSizes(*engine, 1000 + 151, 0);
     ASSERT_TRUE(RunToEnd(worker, {sizes.get()}, ids));
-    EXPECT_EQ(ids, ThreadsTestsRange(151, 200));
+    EXPECT_EQ(ids, filterworkertest::Expected(151, 200));
   }
   EXPECT_EQ(worker.ThreadId(), thread);
   EXPECT_TRUE(engine->DB().HasInstanceForTesting(thread));
