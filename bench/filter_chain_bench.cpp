@@ -3,7 +3,8 @@
 // message, against the same three CRKQuery::Run calls made directly on the
 // bench's thread with the same narrowing between them (the *Direct
 // anchors, at the worker's priority), in the same run. The worker's copies
-// of the sets and its thread are what the ratio shows.
+// of the sets and the hand-over to its thread, which it keeps with its
+// database connection from one run to the next, are what the ratio shows.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -63,20 +63,33 @@ VXDelegate::VXDelegate(const CString& strName)
       m_asyncResult(this),
       m_hStarted(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_hKill(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      m_hFinished(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      m_hFinished(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_hNext(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_hQuit(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_hIdle(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 VXDelegate::~VXDelegate() {
   if (m_hThread) CloseHandle(m_hThread);
   CloseHandle(m_hStarted);
   CloseHandle(m_hKill);
   CloseHandle(m_hFinished);
+  CloseHandle(m_hNext);
+  CloseHandle(m_hQuit);
+  CloseHandle(m_hIdle);
 }
 
 VXAsyncResult* VXDelegate::BeginInvoke(int nPriority, bool bStaySuspended) {
   VXCriticalSectionLock lock(&m_lock);
+  if (m_keepThread && m_hThread) {
+    bool bStarted = false;
+    if (HandOverToKeptThread(nPriority, bStaySuspended, bStarted)) return bStarted ? &m_asyncResult : nullptr;
+  }
   ResetEvent(m_hStarted);
   ResetEvent(m_hKill);
   ResetEvent(m_hFinished);
+  ResetEvent(m_hQuit);
+  ResetEvent(m_hIdle);
+  m_bHeldRun = false;
   m_dwThreadId = 0;
   if (m_hThread) {
     CloseHandle(m_hThread);
@@ -106,18 +119,51 @@ VXAsyncResult* VXDelegate::BeginInvoke(int nPriority, bool bStaySuspended) {
 
   m_asyncResult.SetComplete(false);
   if (!bStaySuspended) ResumeThread(h);
+  return AwaitStart(h, nPriority) ? &m_asyncResult : nullptr;
+}
 
+bool VXDelegate::HandOverToKeptThread(int nPriority, bool bStaySuspended, bool& bStarted) {
+  // One run at a time: a run still going ends first.
+  const HANDLE idle[2] = {m_hIdle, m_hThread};
+  const DWORD r = WaitForMultipleObjects(2, idle, FALSE, m_dwStartTimeout);
+  if (r != WAIT_OBJECT_0 && r != WAIT_OBJECT_0 + 1) {
+    bStarted = false;
+    return true;
+  }
+  // A thread told to end may still be on its way out: the run goes to a new one.
+  if (WaitForSingleObject(m_hQuit, 0) == WAIT_OBJECT_0) WaitForSingleObject(m_hThread, INFINITE);
+  if (WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0) return false;
+  ResetEvent(m_hStarted);
+  ResetEvent(m_hKill);
+  ResetEvent(m_hFinished);
+  ResetEvent(m_hIdle);
+  m_nStartPriority = nPriority;
+  m_hWorker = m_hThread;
+  m_asyncResult.SetComplete(false);
+  if (bStaySuspended) {
+    m_bHeldRun = true;
+    bStarted = AwaitStart(m_hThread, nPriority);
+    return true;
+  }
+  // The thread is alive and waits for this run, so it starts for certain
+  // and takes its priority as it wakes: the starter does not wait for it.
+  SetEvent(m_hNext);
+  bStarted = true;
+  return true;
+}
+
+bool VXDelegate::AwaitStart(HANDLE h, int nPriority) {
   const HANDLE waits[2] = {m_hStarted, m_hFinished};
   const DWORD r = WaitForMultipleObjects(2, waits, FALSE, m_dwStartTimeout);
   // A worker that already finished has run: its result object is valid (and
   // complete once EndInvoke ran), so it is returned like any other start.
-  if (r == WAIT_OBJECT_0 + 1 || WaitForSingleObject(m_hFinished, 0) == WAIT_OBJECT_0) return &m_asyncResult;
+  if (r == WAIT_OBJECT_0 + 1 || WaitForSingleObject(m_hFinished, 0) == WAIT_OBJECT_0) return true;
   if (r != WAIT_OBJECT_0) {
     m_asyncResult.SetComplete(true);
-    return nullptr;
+    return false;
   }
   SetThreadPriority(h, nPriority);
-  return &m_asyncResult;
+  return true;
 }
 
 void VXDelegate::EndInvoke() {
@@ -131,13 +177,25 @@ void VXDelegate::Suspend() {
 }
 
 void VXDelegate::Resume() {
+  VXCriticalSectionLock lock(&m_lock);
+  if (m_bHeldRun) {
+    m_bHeldRun = false;
+    SetEvent(m_hNext);
+    return;
+  }
   if (HANDLE h = m_hWorker) ResumeThread(h);
 }
 
 void VXDelegate::Kill() {
   VXCriticalSectionLock lock(&m_lock);
-  if (HANDLE h = m_hWorker) ResumeThread(h);
   SetEvent(m_hKill);
+  if (m_bHeldRun) {
+    // The held run starts so that it sees the request and ends.
+    m_bHeldRun = false;
+    SetEvent(m_hNext);
+  } else if (HANDLE h = m_hWorker) {
+    ResumeThread(h);
+  }
 }
 
 bool VXDelegate::KillAndWait(DWORD dwMilliseconds) {
@@ -186,6 +244,28 @@ bool VXDelegate::WaitForThreadEnd(DWORD dwMilliseconds) const {
   return WaitForSingleObject(m_hThread, dwMilliseconds) == WAIT_OBJECT_0;
 }
 
+bool VXDelegate::WaitForRunEnd(DWORD dwMilliseconds) const {
+  if (!m_hThread) return true;
+  if (!m_keepThread) return WaitForThreadEnd(dwMilliseconds);
+  const HANDLE waits[2] = {m_hIdle, m_hThread};
+  const DWORD r = WaitForMultipleObjects(2, waits, FALSE, dwMilliseconds);
+  return r == WAIT_OBJECT_0 || r == WAIT_OBJECT_0 + 1;
+}
+
+bool VXDelegate::EndThread(DWORD dwMilliseconds) {
+  {
+    VXCriticalSectionLock lock(&m_lock);
+    if (m_bHeldRun) {
+      // A run handed over but never let go is dropped: nothing of it ran.
+      m_bHeldRun = false;
+      m_hWorker = nullptr;
+      m_asyncResult.SetComplete(true);
+    }
+    SetEvent(m_hQuit);
+  }
+  return WaitForThreadEnd(dwMilliseconds);
+}
+
 void VXDelegate::SetThreadName(DWORD dwThreadId, const CString& strName) {
   ThreadNameTable& t = Names();
   VXCriticalSectionLock lock(&t.lock);
@@ -216,24 +296,38 @@ DWORD WINAPI VXDelegate::ThreadProc(LPVOID pParam) {
   // goes on, so that the environment is never read beside its changes.
   _configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
   _wsetlocale(LC_ALL, u"");
-  SetEvent(self->m_hStarted);
-  // Its priority only now: at the idle priority of many workers, the start
-  // its starter waits for would wait for every busier thread of the machine.
-  SetThreadPriority(GetCurrentThread(), self->m_nStartPriority);
-  ResetEvent(self->m_hFinished);
   DWORD result = 0;
-  try {
-    result = self->Invoke();
-  } catch (...) {
-    result = 0;  // nothing leaves the worker
+  for (;;) {
+    SetEvent(self->m_hStarted);
+    // Its priority only now: at the idle priority of many workers, the start
+    // its starter waits for would wait for every busier thread of the machine.
+    SetThreadPriority(GetCurrentThread(), self->m_nStartPriority);
+    ResetEvent(self->m_hFinished);
+    try {
+      result = self->Invoke();
+    } catch (...) {
+      result = 0;  // nothing leaves the worker
+    }
+    const bool keep = self->m_keepThread.load();
+    if (!keep) RemoveThreadName(id);
+    ResetEvent(self->m_hStarted);
+    SetEvent(self->m_hFinished);
+    try {
+      self->EndInvoke();
+    } catch (...) {
+      self->m_asyncResult.SetComplete(true);
+    }
+    // Without a kept thread the owner may destroy the delegate once
+    // EndInvoke ran: nothing here touches it any more.
+    if (!keep) return result;
+    SetEvent(self->m_hIdle);
+    const HANDLE waits[2] = {self->m_hNext, self->m_hQuit};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) break;
   }
   RemoveThreadName(id);
-  ResetEvent(self->m_hStarted);
-  SetEvent(self->m_hFinished);
   try {
-    self->EndInvoke();
+    self->OnThreadEnd();
   } catch (...) {
-    self->m_asyncResult.SetComplete(true);
   }
   return result;
 }

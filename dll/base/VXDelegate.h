@@ -2,6 +2,9 @@
 // Named worker threads: a subclass puts its work into Invoke, the owner
 // starts it with BeginInvoke, waits on the returned VXAsyncResult and stops
 // it with Kill, KillAndWait or (from a window's thread) MsgKillAndWait.
+// A delegate that keeps its thread (SetKeepThread) runs every Invoke on one
+// thread that waits between runs, so that what the thread builds up for
+// itself (its database connection) serves the next run too.
 // The library also keeps the process-wide table of thread names.
 #include <atomic>
 
@@ -74,6 +77,21 @@ class RKLIB_API VXDelegate : public CObject {
   // worker was ever started.
   bool WaitForThreadEnd(DWORD dwMilliseconds) const;
 
+  // Set before the first BeginInvoke: the thread outlives its run. After
+  // EndInvoke it waits for the next BeginInvoke, which hands it that run
+  // instead of starting a thread, until EndThread. Kill stops a run only.
+  void SetKeepThread(bool bKeep) { m_keepThread = bKeep; }
+  bool KeepsThread() const { return m_keepThread.load(); }
+  // Waits until the last run has ended and its thread has left EndInvoke:
+  // a kept thread then waits for the next run, any other has ended. True
+  // when no worker was ever started.
+  bool WaitForRunEnd(DWORD dwMilliseconds) const;
+  // Lets a kept thread end once its run (if any) has ended, and waits for
+  // the thread's end; otherwise as WaitForThreadEnd. The owner of a kept
+  // thread calls it from its own destructor, while OnThreadEnd is still its
+  // own, after stopping a run it does not want finished.
+  bool EndThread(DWORD dwMilliseconds);
+
   // The first name recorded for an id stays.
   static void SetThreadName(DWORD dwThreadId, const CString& strName);
   static CString GetThreadName(DWORD dwThreadId);
@@ -82,9 +100,17 @@ class RKLIB_API VXDelegate : public CObject {
   static void SetThreadNameInt(DWORD dwThreadId, const CString& strName);
   // Signalled when the worker was asked to stop; a worker may wait on it.
   HANDLE KillEvent() const { return m_hKill; }
+  // A kept thread's last step, after its last run's EndInvoke: what the
+  // thread kept for its runs goes here. Nothing leaves it. (A thread that is
+  // not kept ends with EndInvoke, after which its owner may destroy it.)
+  virtual void OnThreadEnd() {}
 
  private:
   static DWORD WINAPI ThreadProc(LPVOID pParam);
+  // Under m_lock: a kept thread waiting for its next run takes this one.
+  // False when the kept thread has ended (a new one is started then).
+  bool HandOverToKeptThread(int nPriority, bool bStaySuspended, bool& bStarted);
+  bool AwaitStart(HANDLE h, int nPriority);
 
   CString m_strName;
   CStringA m_strNarrowName;
@@ -102,4 +128,12 @@ class RKLIB_API VXDelegate : public CObject {
   VXEventQueue* m_pEventQueue = nullptr;
   VXCriticalSection m_lock;
   DWORD m_dwStartTimeout = kDefaultStartTimeout;
+  std::atomic<bool> m_keepThread{false};
+  // A kept thread's signals: its next run (auto-reset), its end, and that
+  // it waits between runs (set from EndInvoke's return to the next hand-over).
+  HANDLE m_hNext;
+  HANDLE m_hQuit;
+  HANDLE m_hIdle;
+  // A run handed over with bStaySuspended waits for Resume or Kill (under m_lock).
+  bool m_bHeldRun = false;
 };

@@ -189,3 +189,155 @@ TEST(VXDelegate, MsgKillAndWaitKeepsTheWindowsMessagesFlowing) {
   EXPECT_TRUE(d.WaitForThreadEnd(testsupport::kHangMilliseconds));
   DestroyWindow(hWnd);
 }
+
+namespace {
+
+// Keeps its thread; notes each run's thread and the thread's end. Blocks in
+// a run until killed when asked to.
+class KeptDelegate : public VXDelegate {
+ public:
+  explicit KeptDelegate(bool bKeep = true) : VXDelegate(u"Test.Kept") { SetKeepThread(bKeep); }
+  ~KeptDelegate() override {
+    Kill();
+    EndThread(testsupport::kHangMilliseconds);
+  }
+  DWORD Invoke() override {
+    m_runThread = GetCurrentThreadId();
+    m_nameSeen = GetThreadName(m_runThread);
+    m_killedAtStart = IsKilled();
+    m_running = true;
+    if (m_block) WaitForSingleObject(KillEvent(), testsupport::kHangMilliseconds);
+    m_running = false;
+    ++m_runs;
+    return 0;
+  }
+  void OnThreadEnd() override {
+    m_endThread = GetCurrentThreadId();
+    m_runsAtEnd = m_runs.load();
+    ++m_ends;
+  }
+  std::atomic<DWORD> m_runThread{0}, m_endThread{0};
+  std::atomic<int> m_runs{0}, m_runsAtEnd{-1}, m_ends{0};
+  std::atomic<bool> m_block{false}, m_running{false}, m_killedAtStart{false};
+  CString m_nameSeen;
+};
+
+}  // namespace
+
+TEST(VXDelegateThreads, AKeptThreadRunsEveryRunAndEndsOnlyAtEndThread) {
+  KeptDelegate d;
+  EXPECT_TRUE(d.KeepsThread());
+  EXPECT_TRUE(d.WaitForRunEnd(0));  // nothing started yet
+  DWORD first = 0;
+  for (int run = 1; run <= 5; ++run) {
+    SCOPED_TRACE(run);
+    VXAsyncResult* r = d.BeginInvoke(THREAD_PRIORITY_NORMAL, false);
+    ASSERT_EQ(r, &d.AsynchResult());
+    ASSERT_TRUE(r->Wait(testsupport::kHangMilliseconds));
+    ASSERT_TRUE(d.WaitForRunEnd(testsupport::kHangMilliseconds));
+    EXPECT_EQ(d.m_runs.load(), run);
+    if (run == 1) first = d.m_runThread.load();
+    EXPECT_EQ(d.m_runThread.load(), first);
+    EXPECT_EQ(d.ThreadId(), first);
+    // Between runs the thread waits, named, and keeps what it holds.
+    EXPECT_FALSE(d.WaitForThreadEnd(0));
+    EXPECT_EQ(VXDelegate::GetThreadName(first), CString(u"Test.Kept"));
+    EXPECT_EQ(d.m_ends.load(), 0);
+  }
+  EXPECT_EQ(d.m_nameSeen, CString(u"Test.Kept"));
+  ASSERT_TRUE(d.EndThread(testsupport::kHangMilliseconds));
+  // Its last step ran on it, after the last run.
+  EXPECT_EQ(d.m_ends.load(), 1);
+  EXPECT_EQ(d.m_endThread.load(), first);
+  EXPECT_EQ(d.m_runsAtEnd.load(), 5);
+  EXPECT_TRUE(VXDelegate::GetThreadName(first).IsEmpty());
+  // A run after the end starts a thread anew, kept in turn.
+  ASSERT_NE(d.BeginInvoke(), nullptr);
+  ASSERT_TRUE(d.WaitForRunEnd(testsupport::kHangMilliseconds));
+  EXPECT_EQ(d.m_runs.load(), 6);
+  EXPECT_FALSE(d.WaitForThreadEnd(0));
+  ASSERT_TRUE(d.EndThread(testsupport::kHangMilliseconds));
+  EXPECT_EQ(d.m_ends.load(), 2);
+}
+
+TEST(VXDelegateThreads, WithoutAKeptThreadARunEndsItsThreadAndTheDelegateMayGoOnceItEnded) {
+  KeptDelegate kept(false);
+  for (int run = 1; run <= 3; ++run) {
+    ASSERT_NE(kept.BeginInvoke(), nullptr);
+    ASSERT_TRUE(kept.WaitForRunEnd(testsupport::kHangMilliseconds));
+    // The run's end is the thread's end here, without a kept thread's last step.
+    EXPECT_TRUE(kept.WaitForThreadEnd(0));
+    EXPECT_EQ(kept.m_runs.load(), run);
+    EXPECT_EQ(kept.m_ends.load(), 0);
+  }
+  // Destroyed as soon as its run is complete, while its thread may still be
+  // on its way out: the thread no longer touches it.
+  for (int run = 0; run < 20; ++run) {
+    auto* quick = new QuickDelegate;
+    VXAsyncResult* r = quick->BeginInvoke();
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(r->Wait(testsupport::kHangMilliseconds));
+    delete quick;
+  }
+}
+
+TEST(VXDelegateThreads, AKillStopsAKeptThreadsRunAndNotTheThread) {
+  KeptDelegate d;
+  d.m_block = true;
+  ASSERT_NE(d.BeginInvoke(), nullptr);
+  ASSERT_TRUE(testsupport::Eventually([&] { return d.m_running.load(); }));
+  const DWORD thread = d.m_runThread.load();
+  // A start while the run goes on waits for it; given up, it leaves the run alone.
+  d.SetStartTimeout(50);
+  EXPECT_EQ(d.BeginInvoke(), nullptr);
+  EXPECT_FALSE(d.AsynchResult().IsComplete());
+  EXPECT_TRUE(d.m_running.load());
+  d.SetStartTimeout(VXDelegate::kDefaultStartTimeout);
+  ASSERT_TRUE(d.KillAndWait(testsupport::kHangMilliseconds));
+  ASSERT_TRUE(d.WaitForRunEnd(testsupport::kHangMilliseconds));
+  EXPECT_EQ(d.m_runs.load(), 1);
+  EXPECT_FALSE(d.WaitForThreadEnd(0));
+  // The next run, on the same thread, no longer sees the kill.
+  d.m_block = false;
+  ASSERT_NE(d.BeginInvoke(), nullptr);
+  ASSERT_TRUE(d.WaitForRunEnd(testsupport::kHangMilliseconds));
+  EXPECT_EQ(d.m_runs.load(), 2);
+  EXPECT_FALSE(d.m_killedAtStart.load());
+  EXPECT_EQ(d.m_runThread.load(), thread);
+  EXPECT_EQ(d.m_ends.load(), 0);
+}
+
+TEST(VXDelegateThreads, AKeptThreadsRunStartedSuspendedWaitsForResumeOrKillOrIsDropped) {
+  enum class Let { kResume, kKill, kEndThread };
+  for (Let let : {Let::kResume, Let::kKill, Let::kEndThread}) {
+    SCOPED_TRACE(static_cast<int>(let));
+    KeptDelegate d;
+    ASSERT_NE(d.BeginInvoke(), nullptr);
+    ASSERT_TRUE(d.WaitForRunEnd(testsupport::kHangMilliseconds));
+    d.SetStartTimeout(50);
+    // As a thread made suspended, the held run does not start within the wait.
+    EXPECT_EQ(d.BeginInvoke(THREAD_PRIORITY_NORMAL, true), nullptr);
+    EXPECT_FALSE(d.WaitForRunEnd(0));
+    EXPECT_EQ(d.m_runs.load(), 1);
+    switch (let) {
+      case Let::kResume:
+        d.Resume();
+        ASSERT_TRUE(d.WaitForRunEnd(testsupport::kHangMilliseconds));
+        EXPECT_EQ(d.m_runs.load(), 2);
+        EXPECT_FALSE(d.m_killedAtStart.load());
+        break;
+      case Let::kKill:
+        d.Kill();
+        ASSERT_TRUE(d.WaitForRunEnd(testsupport::kHangMilliseconds));
+        EXPECT_EQ(d.m_runs.load(), 2);
+        EXPECT_TRUE(d.m_killedAtStart.load());
+        break;
+      case Let::kEndThread:
+        ASSERT_TRUE(d.EndThread(testsupport::kHangMilliseconds));
+        EXPECT_EQ(d.m_runs.load(), 1);
+        EXPECT_TRUE(d.AsynchResult().IsComplete());
+        EXPECT_EQ(d.m_ends.load(), 1);
+        break;
+    }
+  }
+}

@@ -21,21 +21,26 @@ constexpr const char16_t* kFilterDelegateLogSource = u"FilterContainerWnd";
 
 }  // namespace
 
+// One thread serves every run of the container, with its connection: a
+// run starts without a new thread or a new connection to open.
 CFilterContainerWndDelegate::CFilterContainerWndDelegate(CRKEngine5* engine)
-    : VXDelegate(u"CFilterContainerWndDelegate"), m_engine(engine) {}
+    : VXDelegate(u"CFilterContainerWndDelegate"), m_engine(engine) {
+  SetKeepThread(true);
+}
 
 CFilterContainerWndDelegate::~CFilterContainerWndDelegate() {
   Cancel();
   m_releaseForTesting.SetEvent();
   KillAndWait(INFINITE);
-  WaitForThreadEnd(INFINITE);
+  EndThread(INFINITE);
 }
 
 ULONG CFilterContainerWndDelegate::Start(const std::vector<const CRKQuery*>& sets, const CBitVector* originals,
                                          const CBitVector* scope, HWND window) {
   Cancel();
   KillAndWait(INFINITE);
-  WaitForThreadEnd(INFINITE);
+  // The thread has left the last run's EndInvoke: the copies are free.
+  WaitForRunEnd(INFINITE);
   try {
     std::vector<std::unique_ptr<CRKQuery>> copies;
     copies.reserve(sets.size());
@@ -115,10 +120,15 @@ DWORD CFilterContainerWndDelegate::Invoke() {
   } catch (...) {
     success = false;
   }
-  // The connection of this thread goes with the thread.
-  m_engine->DB().RemoveInstance(GetCurrentThreadId());
   Publish(success, std::move(result));
   return 0;
+}
+
+// The thread's connection stays for its next run (each statement of a run
+// ends its read there, so the next run reads what was committed since) and
+// goes with the thread; a database closed meanwhile has closed it already.
+void CFilterContainerWndDelegate::OnThreadEnd() {
+  if (m_engine) m_engine->DB().RemoveInstance(GetCurrentThreadId());
 }
 
 void CFilterContainerWndDelegate::EndInvoke() {
@@ -135,7 +145,7 @@ void CFilterContainerWndDelegate::EndInvoke() {
                    duration);
   // The copies, with what their run left in them, go on this thread once the
   // window knows: not on the window's thread at the next start. Start waits
-  // for the thread's end before it touches them.
+  // for the thread to leave this call before it touches them.
   m_sets.clear();
 }
 

@@ -21,6 +21,10 @@
 // - The cancel flag is atomic: the window's thread sets it, the worker and
 //   the connection's progress handler read it.
 //
+// - One thread serves the container's runs, one after the other, and keeps
+//   its database connection between them; both go when the worker is
+//   destroyed (the connection sooner when the database closes).
+//
 // Error rule: Start gives 0 when the thread cannot be started (logged);
 // failures inside the run end it without a result, never with an exception.
 #include <atomic>
@@ -48,12 +52,14 @@ class CFilterContainerWndDelegate : public VXDelegate {
   static constexpr DWORD kQueuePeekIntervalMs = 2000;
 
   explicit CFilterContainerWndDelegate(CRKEngine5* engine);
-  // Cancels a running chain and waits for the thread's end.
+  // Cancels a running chain and waits for the thread's end; the engine
+  // outlives the worker.
   ~CFilterContainerWndDelegate() override;
 
-  // Stops a running chain and waits for it, then starts one over copies of
-  // the sets, the originals and the scope (null: the query's own rule).
-  // The end message goes to window. The run's number, 0 when it could not
+  // Stops a running chain and waits for it, then hands the worker's thread
+  // (started by the first run) a chain over copies of the sets, the
+  // originals and the scope (null: the query's own rule). The end message
+  // goes to window. The run's number, 0 when it could not
   // be started.
   ULONG Start(const std::vector<const CRKQuery*>& sets, const CBitVector* originals, const CBitVector* scope,
               HWND window);
@@ -88,6 +94,7 @@ class CFilterContainerWndDelegate : public VXDelegate {
   void ReleaseForTesting();
 
  private:
+  void OnThreadEnd() override;
   static int ProgressHandler(DWORD_PTR self);
   bool RunChain(CResultSet& result);
   bool RunOneSet(size_t index, CBitVector& originals, CBitVector& scope, CResultSet& result, bool& ended);

@@ -25,6 +25,7 @@
 #include "src/app/application/OrvidaStaticTables.h"
 #include "src/app/filterpanel/FilterContainerWndDelegate.h"
 #include "src/app/tests/AppEngineTestSupport.h"
+#include "src/app/tests/filterpanel/FilterWorkerTestSupport.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/OffscreenGui.h"
 #include "testsupport/TestFolder.h"
@@ -35,64 +36,6 @@ namespace {
 
 constexpr UINT kWorkerTestsFiles = 100000;
 constexpr ULONG kWorkerTestsCaller = 77;
-
-struct WorkerTestsEnd {
-  ULONG run;
-  bool success;
-};
-
-std::vector<WorkerTestsEnd>& WorkerTestsEnds() {
-  static std::vector<WorkerTestsEnd> ends;
-  return ends;
-}
-
-LRESULT CALLBACK WorkerTestsProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == OrvidaRegisteredMessage(EOrvidaMessage::eCFilterContainerWndDelegateMsg)) {
-    EXPECT_GE(lParam, 0);
-    WorkerTestsEnds().push_back({CFilterContainerWndDelegate::RunOfEndWParam(wParam),
-                                 CFilterContainerWndDelegate::SuccessOfEndWParam(wParam)});
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
-}
-
-std::vector<unsigned int> WorkerTestsIds(const CRKQueryBase::CResultSet& result) {
-  CBitVector matches;
-  result.GetMatches(matches);
-  std::vector<unsigned int> ids;
-  matches.Convert(ids);
-  return ids;
-}
-
-// The ids from first to last that pass the test, counted here by hand.
-template <typename Keep>
-std::vector<unsigned int> WorkerTestsExpected(UINT first, UINT last, Keep keep) {
-  std::vector<unsigned int> ids;
-  for (UINT id = first; id <= last; ++id)
-    if (keep(id)) ids.push_back(id);
-  return ids;
-}
-
-bool WorkerTestsHasSeven(UINT id) {
-  return std::to_string(id).find('7') != std::string::npos;
-}
-
-void WorkerTestsSizes(CRKQuery& query, ULONGLONG minSize, ULONGLONG maxSize) {
-  auto* size = static_cast<CRKQueryFileSize*>(query.GetQuery(CRKQueryBase::eQueryFileSize));
-  CRKQueryFileSize::SParams params;
-  params.MinSize = minSize;
-  params.MaxSize = maxSize;
-  size->SetParams(params);
-  query.EnableQuery(CRKQueryBase::eQueryFileSize, true);
-}
-
-void WorkerTestsNames(CRKQuery& query, const char16_t* pattern) {
-  auto* name = static_cast<CRKQueryFileName*>(query.GetQuery(CRKQueryBase::eQueryFileName));
-  CRKQueryFileName::SParams params;
-  params.Pattern = pattern;
-  name->SetParams(params);
-  query.EnableQuery(CRKQueryBase::eQueryFileName, true);
-}
 
 // One catalogue for every test: writing 100,000 files is the expensive part.
 class FilterContainerWndDelegateTest : public ::testing::Test {
@@ -106,10 +49,10 @@ class FilterContainerWndDelegateTest : public ::testing::Test {
     if (!engine_) return;
     CRKQuery a(engine_->QueryManager());
     a.Name() = u"A";
-    WorkerTestsSizes(a, 1001, 61000);
+    filterworkertest::SetSizes(a, 1001, 61000);
     CRKQuery b(engine_->QueryManager());
     b.Name() = u"B";
-    WorkerTestsNames(b, u"7");
+    filterworkertest::SetNames(b, u"7");
     engine_->QueryManager()->AddQuery(&a, kWorkerTestsCaller);
     engine_->QueryManager()->AddQuery(&b, kWorkerTestsCaller);
   }
@@ -124,7 +67,7 @@ class FilterContainerWndDelegateTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(engine_);
-    WorkerTestsEnds().clear();
+    filterworkertest::Ends().clear();
     ASSERT_TRUE(engine_->QueryManager()->GetQueries(saved_));
     for (CRKQuery* set : saved_) {
       if (set->Name() == u"A") a_ = set;
@@ -132,10 +75,10 @@ class FilterContainerWndDelegateTest : public ::testing::Test {
     }
     ASSERT_TRUE(a_ && b_);
     active_ = std::make_unique<CRKQuery>(engine_->QueryManager());
-    WorkerTestsSizes(*active_, 1000 + 30001, 0);
+    filterworkertest::SetSizes(*active_, 1000 + 30001, 0);
     scope_.Init(kWorkerTestsFiles + 1);
     for (UINT id = 1; id <= kWorkerTestsFiles; ++id) scope_.Set(id);
-    window_ = testsupport::MakeTestWindow(0, 0, 100, 100, nullptr, &WorkerTestsProc);
+    window_ = testsupport::MakeTestWindow(0, 0, 100, 100, nullptr, &filterworkertest::EndsProc);
     ASSERT_TRUE(window_);
     worker_ = std::make_unique<CFilterContainerWndDelegate>(engine_);
   }
@@ -146,7 +89,7 @@ class FilterContainerWndDelegateTest : public ::testing::Test {
 
   // Handles the window's messages until that many runs have ended.
   void WaitForEnds(size_t count) {
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return WorkerTestsEnds().size() >= count; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return filterworkertest::Ends().size() >= count; }));
   }
 
   static testsupport::TestFolder* dir_;
@@ -172,9 +115,9 @@ CRKEngine5* FilterContainerWndDelegateTest::engine_ = nullptr;
 
 TEST_F(FilterContainerWndDelegateTest, TheChainRunsEachSetOnWhatTheSetsBeforeItMatched) {
   CRKQuery nothingEnabled(engine_->QueryManager());
-  const auto activeAlone = WorkerTestsExpected(30001, kWorkerTestsFiles, [](UINT) { return true; });
-  const auto aThenBThenActive = WorkerTestsExpected(30001, 60000, WorkerTestsHasSeven);
-  const auto aAlone = WorkerTestsExpected(1, 60000, [](UINT) { return true; });
+  const auto activeAlone = filterworkertest::Expected(30001, kWorkerTestsFiles, [](UINT) { return true; });
+  const auto aThenBThenActive = filterworkertest::Expected(30001, 60000, filterworkertest::HasSeven);
+  const auto aAlone = filterworkertest::Expected(1, 60000, [](UINT) { return true; });
   struct Case {
     const char* name;
     std::vector<const CRKQuery*> sets;
@@ -191,15 +134,15 @@ TEST_F(FilterContainerWndDelegateTest, TheChainRunsEachSetOnWhatTheSetsBeforeItM
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WorkerTestsEnds().clear();
+    filterworkertest::Ends().clear();
     const ULONG run = worker_->Start(c.sets, nullptr, &scope_, window_);
     ASSERT_NE(run, 0u);
     WaitForEnds(1);
-    EXPECT_EQ(WorkerTestsEnds()[0].run, run);
-    EXPECT_EQ(WorkerTestsEnds()[0].success, c.success);
+    EXPECT_EQ(filterworkertest::Ends()[0].run, run);
+    EXPECT_EQ(filterworkertest::Ends()[0].success, c.success);
     CRKQueryBase::CResultSet result;
     ASSERT_EQ(worker_->TakeResult(run, result), c.success);
-    EXPECT_EQ(WorkerTestsIds(result), c.result);
+    EXPECT_EQ(filterworkertest::Ids(result), c.result);
     EXPECT_EQ(worker_->GetProgress(), c.progress);
     // Moved out once: a second take finds nothing.
     EXPECT_FALSE(worker_->TakeResult(run, result));
@@ -224,7 +167,7 @@ TEST_F(FilterContainerWndDelegateTest, ACancelDuringTheFirstOfThreeSetsEndsAfter
   worker_->Cancel();
   worker_->ReleaseForTesting();
   WaitForEnds(1);
-  EXPECT_FALSE(WorkerTestsEnds()[0].success);
+  EXPECT_FALSE(filterworkertest::Ends()[0].success);
   EXPECT_LT(worker_->GetProgress(), 34);
   CRKQueryBase::CResultSet result;
   EXPECT_FALSE(worker_->TakeResult(run, result));
@@ -251,11 +194,11 @@ TEST_F(FilterContainerWndDelegateTest, DeletingASetDuringARunChangesNeitherTheRu
   WaitForEnds(1);
   CRKQueryBase::CResultSet result;
   ASSERT_TRUE(worker_->TakeResult(run, result));
-  EXPECT_EQ(WorkerTestsIds(result), WorkerTestsExpected(30001, 60000, WorkerTestsHasSeven));
+  EXPECT_EQ(filterworkertest::Ids(result), filterworkertest::Expected(30001, 60000, filterworkertest::HasSeven));
   // B goes back for the other tests.
   CRKQuery b(engine_->QueryManager());
   b.Name() = u"B";
-  WorkerTestsNames(b, u"7");
+  filterworkertest::SetNames(b, u"7");
   ASSERT_TRUE(engine_->QueryManager()->AddQuery(&b, kWorkerTestsCaller));
 }
 
@@ -267,10 +210,11 @@ TEST_F(FilterContainerWndDelegateTest, ACancelledRunsLateEndMessageIsIgnoredByTh
   const ULONG second = worker_->Start({active_.get()}, nullptr, &scope_, window_);
   ASSERT_GT(second, first);
   WaitForEnds(2);
-  EXPECT_EQ(WorkerTestsEnds()[0].run, first);
-  EXPECT_EQ(WorkerTestsEnds()[1].run, second);
+  EXPECT_EQ(filterworkertest::Ends()[0].run, first);
+  EXPECT_EQ(filterworkertest::Ends()[1].run, second);
   CRKQueryBase::CResultSet result;
   EXPECT_FALSE(worker_->TakeResult(first, result));
   ASSERT_TRUE(worker_->TakeResult(second, result));
-  EXPECT_EQ(WorkerTestsIds(result), WorkerTestsExpected(30001, kWorkerTestsFiles, [](UINT) { return true; }));
+  EXPECT_EQ(filterworkertest::Ids(result),
+            filterworkertest::Expected(30001, kWorkerTestsFiles, [](UINT) { return true; }));
 }
