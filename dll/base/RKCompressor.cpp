@@ -2,9 +2,10 @@
 
 #include <zlib.h>
 
-#include <algorithm>
+#include <string>
 
 #include "base/VXBlob.h"
+#include "win32/GzipWhole.h"
 
 struct CRKCompressor::StreamState {
   z_stream stream{};  // zalloc, zfree and opaque null: zlib's own allocation
@@ -157,21 +158,10 @@ CRKCompressor::EResult CRKCompressor::CompressBufferGZIP(const BYTE* source, UIN
     blob->Clear();
     return eSuccess;
   }
-  // More than deflate can produce for any input (held to what a length can express).
-  constexpr double kMaxSpace = 0xFFFFFFFFu;
-  UINT space = static_cast<UINT>(std::min(sourceLength * 1.15 + 1024, kMaxSpace));
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    std::unique_ptr<BYTE[]> output(new BYTE[space]);
-    if (CompressBegin(true, level) != eSuccess) return eError;
-    UINT produced = space;
-    const BYTE* next = nullptr;
-    UINT remaining = 0;
-    const EResult result = CompressNext(source, sourceLength, output.get(), produced, next, remaining, true);
-    if (result == eSuccess) blob->Create(produced, output.get());
-    if (result != eCallAgain) return result;
-    if (space == 0xFFFFFFFFu) break;
-    space = static_cast<UINT>(std::min(2.0 * space, kMaxSpace));
-  }
-  EndStream();
-  return eCallAgain;
+  // A whole buffer goes through the platform's one-call packer, several
+  // times faster than a zlib stream at the same size.
+  std::string packed;
+  if (!plat::zip::GzipWhole(source, sourceLength, level, packed)) return eError;
+  blob->Create(static_cast<UINT>(packed.size()), reinterpret_cast<const BYTE*>(packed.data()));
+  return eSuccess;
 }

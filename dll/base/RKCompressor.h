@@ -1,6 +1,6 @@
 #pragma once
 // Compression with zlib: whole buffers in one call (zlib format), a whole
-// buffer into a blob (gzip format), and block-by-block streams in either
+// buffer into a blob (gzip format, through the platform's one-call packer), and block-by-block streams in either
 // format for data that does not fit in memory at once. A compressor owns one
 // zlib stream, a compression or a decompression stream at any time.
 #include <memory>
@@ -49,7 +49,8 @@ class RKLIB_API CRKCompressor : public CRKBase {
                          const BYTE*& nextInput, UINT& remainingInput, bool last);
 
   // The gzip member of the whole buffer into the blob; an empty source
-  // clears it. The level as CompressBuffer's: 0 is zlib's default.
+  // clears it. Level 0 is the default (6); 1 to 9 as zlib's in spirit, not
+  // byte for byte.
   EResult CompressBufferGZIP(const BYTE* source, UINT sourceLength, VXBlob* blob, int level = 0);
 
  private:

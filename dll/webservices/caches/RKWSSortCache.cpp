@@ -52,14 +52,16 @@ CRKWSSortCache::SortedIds CRKWSSortCache::Add(SKey key, std::vector<UINT> sorted
   return order;
 }
 
-CRKWSSortCache::SortedIds CRKWSSortCache::Obtain(const SKey& key, const Sort& sort) {
+CRKWSSortCache::SortedIds CRKWSSortCache::Obtain(const SKey& key, const Sort& sort, bool background) {
   if (SortedIds found = Find(key)) return found;
   std::shared_ptr<SFlight> flight;
   {
     std::unique_lock<std::mutex> lock(m_flightLock);
-    // Compared under the lock, but only by callers that missed.
+    // Compared under the lock, but only by callers that missed. A request
+    // waiting for a sort at the lowest priority would wait as long as the
+    // processors are busy with requests.
     for (const std::shared_ptr<SFlight>& other : m_flights)
-      if (*other->key == key) flight = other;
+      if ((background || !other->background) && *other->key == key) flight = other;
     if (flight) {
       m_landed.wait(lock, [&] { return flight->done; });
       return flight->sorted;
@@ -68,6 +70,7 @@ CRKWSSortCache::SortedIds CRKWSSortCache::Obtain(const SKey& key, const Sort& so
     if (SortedIds found = Find(key)) return found;
     flight = std::make_shared<SFlight>();
     flight->key = &key;
+    flight->background = background;
     m_flights.push_back(flight);
   }
   // Landed however the sort ends, so that no waiter waits for ever; the

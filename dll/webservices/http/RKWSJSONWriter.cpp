@@ -190,10 +190,12 @@ std::string CRKWSJSONWriter::DoubleText(double value) {
 // holds a date in each, and a formatter's parse of the pattern costs more
 // than the date.
 std::string CRKWSJSONWriter::DateText(const COleDateTime& value, VXJSONNode::EDateFormat format) {
-  // A value that is not a valid date has no fields to write: it is written empty.
+  // A value that is not a valid date has no fields to write: it is written
+  // empty. The conversion itself tells (a date outside the calendar's range
+  // has none), so the date is split once.
   SYSTEMTIME t{};
   std::string out;
-  if (value.GetStatus() != COleDateTime::valid || value.GetYear() < 0 || !value.GetAsSystemTime(t)) return out;
+  if (value.GetStatus() != COleDateTime::valid || !value.GetAsSystemTime(t)) return out;
   out.reserve(20);
   if (format != VXJSONNode::TimeOnly) {
     JSONWriterDigits(out, t.wYear, 4);

@@ -8,11 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/RKCompressor.h"
-#include "base/VXBlob.h"
 #include "webservices/http/VXJSONNode.h"
 #include "webservices/service/OrvidaWebServices.h"
 #include "webservices/service/RKWSClientPaths.h"
+#include "win32/GzipWhole.h"
 #include "win32/Paths.h"
 #include "win32/Sync.h"
 #include "win32/TextConv.h"
@@ -248,14 +247,11 @@ bool CRKWSRequestInfoCW::SendResponse(const std::string& body, bool noCache, con
   // The body is sent from where it lies, or from the packed copy.
   std::string_view sent = noContent ? std::string_view() : std::string_view(body);
   std::string encoding;
-  VXBlob packed;
-  if (sent.size() > kCompressAbove && acceptEncoding && AdmitsGzip(*acceptEncoding)) {
-    CRKCompressor compressor;
-    if (compressor.CompressBufferGZIP(reinterpret_cast<const BYTE*>(sent.data()), static_cast<UINT>(sent.size()),
-                                      &packed, kGzipLevel) == CRKCompressor::eSuccess) {
-      sent = std::string_view(reinterpret_cast<const char*>(packed.Buffer()), packed.Size());
-      encoding = "Content-Encoding: gzip\r\n";
-    }
+  std::string packed;
+  if (sent.size() > kCompressAbove && acceptEncoding && AdmitsGzip(*acceptEncoding) &&
+      plat::zip::GzipWhole(sent.data(), sent.size(), kGzipLevel, packed)) {
+    sent = packed;
+    encoding = "Content-Encoding: gzip\r\n";
   }
   std::string head = std::string("HTTP/1.1 ") + statusText + "\r\n" + encoding;
   if (!noContent) head += "Content-Length: " + std::to_string(sent.size()) + "\r\n";

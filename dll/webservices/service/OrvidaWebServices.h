@@ -606,15 +606,16 @@ class RKWS_API COrvidaWebServices : public CObject {
   // file asks for first (the default definition, then each sort term of the
   // API, ascending) are sorted into the sort cache, so that the first request
   // of each finds its order as a later one would: the default and the name
-  // order before Start returns, the others on a thread of their own while
-  // requests are served. StopSortWarming ends that thread after the sort it
-  // is in.
+  // order before Start returns, the others on a thread of their own at the
+  // lowest priority while requests are served (a request never waits for
+  // it). StopSortWarming ends that thread after the sort it is in.
   void StartSortWarming();
   void StopSortWarming();
   // The same for a shared list, which becomes the sorted one: while
-  // ReadOnly the cache's own order, shared, not a copy of it.
+  // ReadOnly the cache's own order, shared, not a copy of it. background:
+  // the warming's sort, which no request waits for.
   DWORD SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId, int containerStore,
-                     bool descending);
+                     bool descending, bool background = false);
   // The ids narrowed by the saved filters of the names, in turn; false (the
   // ids untouched) when a name is no filter's. An empty list stays empty
   // and true.

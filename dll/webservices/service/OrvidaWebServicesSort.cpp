@@ -13,6 +13,7 @@
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ DWORD COrvidaWebServices::SortFileIds(std::vector<UINT>& ids, const CRKSortDefin
 }
 
 DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId,
-                                       int containerStore, bool descending) {
+                                       int containerStore, bool descending, bool background) {
   CRKSorter sorter(m_engine);
   if (!ReadOnly() || ids->size() < 2) {
     std::vector<UINT> order = *ids;
@@ -110,7 +111,7 @@ DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition&
     if (result == kSortEngineOk) return true;
     unkept = std::move(list);
     return false;
-  });
+  }, background);
   if (order) {
     ids = std::move(order);
     return result;
@@ -134,25 +135,29 @@ void COrvidaWebServices::StartSortWarming() {
   if (m_engine->GetDefaultSortDefinition(definition)) definitions.push_back(definition);
   for (const SortTermKey& entry : kSortTermKeys)
     if (CreateSortDef({CString(entry.term)}, &definition)) definitions.push_back(definition);
-  const auto sortAhead = [this, all](const CRKSortDefinition& each) {
+  const auto sortAhead = [this, all](const CRKSortDefinition& each, bool background) {
     FileIdList list = all;
-    SortFileList(list, each, 0, 0, false);
+    SortFileList(list, each, 0, 0, false, background);
   };
   // The orders of a client's first pages, the default one (no "sortby") and
   // by name, are there before the first request: the start waits for them,
   // sorted side by side. The other terms follow while requests are served.
   const size_t waited = std::min<size_t>(2, definitions.size());
   std::vector<std::thread> first;
-  for (size_t i = 1; i < waited; ++i) first.emplace_back(sortAhead, std::cref(definitions[i]));
-  if (waited > 0) sortAhead(definitions[0]);
+  for (size_t i = 1; i < waited; ++i) first.emplace_back(sortAhead, std::cref(definitions[i]), false);
+  if (waited > 0) sortAhead(definitions[0], false);
   for (std::thread& thread : first) thread.join();
   definitions.erase(definitions.begin(), definitions.begin() + static_cast<std::ptrdiff_t>(waited));
   m_sortWarmStop.store(false);
   m_sortWarmDone.store(false, std::memory_order_release);
   m_sortWarm = std::thread([this, sortAhead, definitions = std::move(definitions)] {
+    // Sorts of a million files each took a processor's share from the
+    // requests served meanwhile; a request that needs one of these orders
+    // first sorts it itself rather than wait for this thread.
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
     for (const CRKSortDefinition& each : definitions) {
       if (m_sortWarmStop.load()) break;
-      sortAhead(each);
+      sortAhead(each, true);
     }
     m_sortWarmDone.store(true, std::memory_order_release);
   });

@@ -126,6 +126,15 @@ constexpr int kAutoCheckpointPages = 1000;
 struct CRKSQLite::Shared {
   std::mutex lock;
   std::map<DWORD, std::unique_ptr<SInstanceData>> instances;
+  // Names this connection in the threads' kept look-ups (never reused, unlike
+  // an address), and changes under the lock whenever a handle leaves
+  // instances, so a kept look-up of a handle that is gone is never taken.
+  const ULONGLONG identity = NextIdentity();
+  std::atomic<ULONGLONG> handleEpoch{0};
+  static ULONGLONG NextIdentity() {
+    static std::atomic<ULONGLONG> next{0};
+    return next.fetch_add(1) + 1;
+  }
 
   std::u16string path;    // as the caller gave it
   std::string posixPath;  // the file

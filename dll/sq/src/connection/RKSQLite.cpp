@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -306,6 +307,7 @@ void CRKSQLite::Close() {
     m_open.store(false, std::memory_order_release);
     shared.openEpoch.fetch_add(1);
     instances.swap(shared.instances);
+    shared.handleEpoch.fetch_add(1, std::memory_order_release);
     // Statements that callers still hold fail from now on.
     for (auto& [id, instance] : instances) {
       for (CStatement* statement : instance->m_state->live) statement->Forget();
@@ -381,14 +383,48 @@ void CRKSQLite::NoteResult(int result) {
   }
 }
 
+namespace {
+
+// The calling thread's last handles: every statement asks for its handle, and
+// a thread preempted while holding the connection's lock would hold up every
+// other thread's statements. A few connections a thread (catalogues, caches).
+struct KeptHandle {
+  ULONGLONG connection = 0;
+  ULONGLONG epoch = 0;
+  CRKSQLite::SInstanceData* instance = nullptr;
+};
+constexpr size_t kKeptHandles = 4;
+thread_local std::array<KeptHandle, kKeptHandles> t_keptHandles;
+thread_local size_t t_nextKeptHandle = 0;
+
+void KeepHandle(ULONGLONG connection, ULONGLONG epoch, CRKSQLite::SInstanceData* instance) {
+  for (KeptHandle& kept : t_keptHandles)
+    if (kept.connection == connection) {
+      kept = {connection, epoch, instance};
+      return;
+    }
+  t_keptHandles[t_nextKeptHandle] = {connection, epoch, instance};
+  t_nextKeptHandle = (t_nextKeptHandle + 1) % kKeptHandles;
+}
+
+}  // namespace
+
 CRKSQLite::SInstanceData* CRKSQLite::GetInstance() {
   if (!IsOpen()) return nullptr;
   Shared& shared = *m_shared;
+  // The handle is this thread's alone, and the epoch tells whether it left
+  // the connection since it was kept (removed, or the connection closed).
+  const ULONGLONG epoch = shared.handleEpoch.load(std::memory_order_acquire);
+  for (const KeptHandle& kept : t_keptHandles)
+    if (kept.connection == shared.identity && kept.epoch == epoch) return kept.instance;
   DWORD thread = GetCurrentThreadId();
   std::lock_guard<std::mutex> hold(shared.lock);
   if (!IsOpen()) return nullptr;
   auto found = shared.instances.find(thread);
-  if (found != shared.instances.end()) return found->second.get();
+  if (found != shared.instances.end()) {
+    KeepHandle(shared.identity, shared.handleEpoch.load(std::memory_order_relaxed), found->second.get());
+    return found->second.get();
+  }
 
   sqlite3* db = nullptr;
   int flags = (m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
@@ -408,6 +444,7 @@ CRKSQLite::SInstanceData* CRKSQLite::GetInstance() {
   if (ConfigureHandle(*instance) != SQLITE_OK) return nullptr;  // the instance closes the handle
   SInstanceData* result = instance.get();
   shared.instances[thread] = std::move(instance);
+  KeepHandle(shared.identity, shared.handleEpoch.load(std::memory_order_relaxed), result);
   return result;
 }
 
@@ -427,6 +464,7 @@ bool CRKSQLite::RemoveInstance(DWORD threadId) {
     if (instance.m_state->depth > 0 || held || instance.m_state->live.size() > own) return false;
     removed = std::move(found->second);
     shared.instances.erase(found);
+    shared.handleEpoch.fetch_add(1, std::memory_order_release);
   }
   return true;  // the handle closes outside the lock (its statements unregister under it)
 }

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <vector>
+#include <memory>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -426,6 +429,62 @@ TEST(RKSQLiteHandles, RemoveInstanceSparesAHandleInUseAndCloseEndsHeldStatements
   EXPECT_FALSE(survivor.IsPrepared());
   EXPECT_NE(survivor.Execute(), 100);
   EXPECT_EQ(db.GetInstance(), nullptr);
+}
+
+// A thread finds its handle of each connection without the connection's
+// lock; a temporary table lives in one handle only, so it tells which handle
+// a statement ran on.
+TEST(RKSQLiteHandles, AThreadsStatementsRunOnTheHandleTheConnectionHoldsNow) {
+  testsupport::TestFolder dir;
+  // More connections than a thread keeps look-ups for, used in turn.
+  constexpr int kConnections = 6;
+  std::vector<std::unique_ptr<CRKSQLite>> dbs;
+  for (int i = 0; i < kConnections; ++i) {
+    dbs.push_back(std::make_unique<CRKSQLite>());
+    const std::u16string digit(1, static_cast<char16_t>(u'0' + i));
+    CreateWithTable(*dbs.back(), dir.Win(u"k" + digit + u".db"));
+    ASSERT_EQ(dbs.back()->Execute((u"INSERT INTO t (v) VALUES (" + digit + u")").c_str()), 0);
+    ASSERT_EQ(dbs.back()->Execute(u"CREATE TEMP TABLE mark (x)"), 0);
+  }
+  const auto marked = [](CRKSQLite& db) { return Query(db, u"SELECT count(*) FROM temp.sqlite_master WHERE name='mark'"); };
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < kConnections; ++i) {
+      EXPECT_EQ(Query(*dbs[i], u"SELECT v FROM t"), i) << "each connection reads its own file";
+      EXPECT_EQ(marked(*dbs[i]), 1) << "the same handle as before";
+    }
+
+  const DWORD me = GetCurrentThreadId();
+  struct Case {
+    const char* what;
+    std::function<void(CRKSQLite&, const CString&)> change;
+  } cases[] = {
+      {"the handle removed", [me](CRKSQLite& db, const CString&) { ASSERT_TRUE(db.RemoveInstance(me)); }},
+      {"the connection closed and opened again",
+       [](CRKSQLite& db, const CString& file) {
+         db.Close();
+         ASSERT_EQ(db.Open(file.GetString(), kSyncFull, false, true, true, 1), 0);
+       }},
+      {"another thread's handle removed", [](CRKSQLite& db, const CString&) {
+         std::thread other([&db] {
+           EXPECT_EQ(Query(db, u"SELECT count(*) FROM t"), 1);
+           EXPECT_TRUE(db.RemoveInstance(GetCurrentThreadId()));
+         });
+         other.join();
+       }}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    CRKSQLite& db = *dbs[i];
+    cases[i].change(db, db.GetFileName());
+    const int expected = i == 2 ? 1 : 0;
+    EXPECT_EQ(marked(db), expected) << "a removed handle is never used again; the thread's own stays";
+    EXPECT_EQ(Query(db, u"SELECT v FROM t"), i);
+  }
+  // A new connection never finds the handle of one that is gone.
+  dbs[3].reset();
+  auto fresh = std::make_unique<CRKSQLite>();
+  CreateWithTable(*fresh, dir.Win(u"fresh.db"));
+  EXPECT_EQ(marked(*fresh), 0);
+  EXPECT_EQ(Query(*fresh, u"SELECT count(*) FROM t"), 0);
 }
 
 TEST(RKSQLiteTables, TemporaryTablesAndNamesThatCannotEscapeTheirQuotes) {

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "win32/GzipWhole.h"
+
 namespace web {
 
 namespace {
@@ -17,21 +19,6 @@ bool BareHttpAcceptsGzip(const char* acceptEncoding) {
   return acceptEncoding && std::strstr(acceptEncoding, "gzip") != nullptr;
 }
 
-// The body as one gzip stream at the level; false on a failure.
-bool BareHttpGzip(const std::string& body, int level, std::string& packed) {
-  z_stream stream{};
-  if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-  packed.resize(deflateBound(&stream, static_cast<uLong>(body.size())));
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-  stream.avail_in = static_cast<uInt>(body.size());
-  stream.next_out = reinterpret_cast<Bytef*>(packed.data());
-  stream.avail_out = static_cast<uInt>(packed.size());
-  const int result = deflate(&stream, Z_FINISH);
-  packed.resize(stream.total_out);
-  deflateEnd(&stream);
-  return result == Z_STREAM_END;
-}
-
 void BareHttpWrite(mg_connection* conn, const std::string& acceptEncoding, const BareHttpReply& reply) {
   if (!reply.raw.empty()) {
     mg_write(conn, reply.raw.data(), reply.raw.size());
@@ -39,7 +26,7 @@ void BareHttpWrite(mg_connection* conn, const std::string& acceptEncoding, const
   }
   std::string packed;
   const bool gzip = reply.body.size() > kBareHttpCompressAbove && BareHttpAcceptsGzip(acceptEncoding.c_str()) &&
-                    BareHttpGzip(reply.body, reply.gzipLevel, packed);
+                    plat::zip::GzipWhole(reply.body.data(), reply.body.size(), reply.gzipLevel, packed);
   const std::string& sent = gzip ? packed : reply.body;
   std::string head = "HTTP/1.1 200 OK\r\n";
   if (gzip) head += "Content-Encoding: gzip\r\n";

@@ -9,20 +9,13 @@
 #include <vector>
 
 #include "testsupport/TestFolder.h"
+#include "ZipTestNoise.h"
 
 namespace {
 
 using namespace plat::zip;
 
-// Bytes that deflate does not shrink away, so damage to them is noticed.
-std::string Noise(size_t size, uint32_t seed) {
-  std::string out(size, '\0');
-  for (char& c : out) {
-    seed = seed * 1664525u + 1013904223u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return out;
-}
+using ziptest::Noise;
 
 struct Stored {
   std::u16string added;   // the name given to AddFile
