@@ -749,8 +749,10 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
                       const CBitVector* filterFiles);
   bool AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
                      const CRKCatFile5& file);
-  // A file the catalogue holds, listed in the group; its item is made on first need.
-  void AddListedFile(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile);
+  // Files the catalogue holds, listed in the group; their items are made on
+  // first need. A run of entries takes the places first + 1 on; keyOid
+  // names the key file of a query's group (0 none).
+  void AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition, UINT keyOid);
   // An item the list made late: its record, its window and its cell.
   void FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::SSlot& slot);
   void CollectHidden(const CBitVector& files);

@@ -101,15 +101,11 @@ class LoadFileFinder : public CRKCatalog::CFileVisitor {
 // walk along it for many files: a look-up of each file in name order misses
 // the cache at every level of the catalogue's map); 0 where the visit
 // showed none, which the caller looks up alone. Their items are made when
-// they are first needed. With the catalogue's columns at hand, their set of
-// the files held answers without a visit.
-std::vector<char> FindLoadFiles(CRKEngine5* engine, const CBitVector* held,
+// they are first needed. A load with the catalogue's columns at hand reads
+// their set of the files held instead, without a visit.
+std::vector<char> FindLoadFiles(CRKEngine5* engine,
                                 const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
   std::vector<char> found(entries.size(), 0);
-  if (held) {
-    for (size_t i = 0; i < entries.size(); ++i) found[i] = LoadBit(*held, entries[i].FileId) ? 1 : 0;
-    return found;
-  }
   if (!engine) return found;
   std::vector<UINT> ids(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
@@ -309,17 +305,25 @@ bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
   return true;
 }
 
-void VXFileWnd::AddListedFile(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile) {
-  VXFileWndItemList::SSlot slot;
-  slot.nFileID = fileId;
-  slot.nPosition = position;
-  slot.nItemId = m_nNextItemId++;
-  slot.dScore = std::min(score, kMaxScore);
-  slot.nGroupNo = target->m_nGroupNo;
-  slot.nFlags = keyFile ? VXFileWndItem::eFlagKeyFile : 0;
-  slot.pGroup = target;
-  slot.nInGroup = static_cast<UINT>(target->m_items.size());
-  target->m_items.PushSlot(m_items, m_items.AddLazy(slot));
+// The slots of a run made in one go: a load lists each file without a call of its own.
+void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition,
+                             UINT keyOid) {
+  if (count == 0) return;
+  const UINT inGroup = static_cast<UINT>(target->m_items.size());
+  const UINT first = m_items.AppendLazy(count, keyOid != 0 ? DWORD(VXFileWndItem::eFlagKeyFile) : 0);
+  const UINT groupNo = target->m_nGroupNo;
+  for (size_t i = 0; i < count; ++i) {
+    VXFileWndItemList::SSlot& slot = m_items.LazySlot(first + static_cast<UINT>(i));
+    slot.nFileID = run[i].FileId;
+    slot.nPosition = firstPosition + static_cast<UINT>(i);
+    slot.nItemId = m_nNextItemId++;
+    slot.nGroupNo = groupNo;
+    slot.nFlags = keyOid != 0 && run[i].FileId == keyOid ? DWORD(VXFileWndItem::eFlagKeyFile) : 0;
+    slot.nInGroup = inGroup + static_cast<UINT>(i);
+    slot.dScore = std::min(run[i].Score, kMaxScore);
+    slot.pGroup = target;
+  }
+  target->m_items.PushSlots(m_items, first, count);
 }
 
 // The record as the catalogue holds it now (a file gone since the load keeps
@@ -550,16 +554,26 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->ID() = m_pGroup->ID();
     root->m_nKeyOid = m_pGroup->ID();
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
-    const std::vector<char> found = FindLoadFiles(engine, m_pLoadHeld.get(), entries);
+    // With the catalogue's set of held files at hand each file is read from it in the pass.
+    const CBitVector* held = m_pLoadHeld.get();
+    const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
     m_items.reserve(entries.size());
     root->m_items.reserve(entries.size());
     UINT number = 0;
     CRKCatFile5 file;
     ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
+    const UINT keyOid = m_nKind == eKindQuery ? m_pGroup->Oid() : 0;
+    // The files listed so far are in the list whenever the keys are looked at.
+    size_t runStart = 0;
+    const auto listRun = [&](size_t end) {
+      AddListedRun(root.get(), entries.data() + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid);
+    };
     for (size_t i = 0; i < entries.size(); ++i) {
       const SResultEntry& entry = entries[i];
       ++number;
       if (number % kFlatEscapeEvery == 0) {
+        listRun(i);
+        runStart = i;
         if (IsEscapePendingDuringLoad()) {
           m_bCancel = true;
           break;
@@ -570,10 +584,13 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
         }
       }
       RunLoadProbe(eProbeFlatEntry);
-      if (!found[i] && (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) continue;
-      AddListedFile(root.get(), number, entry.FileId, entry.Score,
-                    m_nKind == eKindQuery && entry.FileId == m_pGroup->Oid());
+      if (!(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
+          (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
+        listRun(i);
+        runStart = i + 1;
+      }
     }
+    if (!m_bCancel) listRun(entries.size());
     if (root->Children().empty() && root->m_items.empty()) root->m_nShow = VXFileWndGroup::eHidden;
   } else {
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
@@ -659,15 +676,28 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       CRKStatusBarProgress::SetRange(static_cast<int>(entries.size()));
       CRKStatusBarProgress::Show(true);
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
-      const std::vector<char> found = FindLoadFiles(engine, m_pLoadHeld.get(), entries);
+      const CBitVector* held = m_pLoadHeld.get();
+      const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
       target->m_items.reserve(entries.size());
       UINT number = 0;
       CRKCatFile5 file;
+      const UINT keyOid = m_nKind == eKindQuery ? target->m_nKeyOid : 0;
+      size_t runStart = 0;
+      const auto listRun = [&](size_t end) {
+        AddListedRun(target, entries.data() + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid);
+      };
       for (size_t i = 0; i < entries.size(); ++i) {
         const SResultEntry& entry = entries[i];
         ++number;
-        if (!found[i] && (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) continue;
+        if (!(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
+            (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
+          listRun(i);
+          runStart = i + 1;
+          continue;
+        }
         if (number % kGroupedClockEvery == 0 && ::GetTickCount64() >= nextCheck) {
+          listRun(i);
+          runStart = i;
           // A load long enough to watch says what it does now.
           RKSetStatusTextId(m_pLoadStatusId);
           CRKStatusBarProgress::SetPos(static_cast<int>(number));
@@ -677,8 +707,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
           }
           nextCheck += kGroupedCheckEveryMs;
         }
-        AddListedFile(target, number, entry.FileId, entry.Score, m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid);
       }
+      if (!m_bCancel) listRun(entries.size());
     }
   }
   // Step 8.
