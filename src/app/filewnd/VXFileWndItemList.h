@@ -144,24 +144,6 @@ class VXFileWndItemList {
     ++m_nVersion;
     return at;
   }
-  // count slots listed at the end in one go (a load's run of a group's
-  // files), in display order; the caller fills them before anything else
-  // reads the list. flags: every flag the caller gives them. The first slot's number.
-  UINT AppendLazy(size_t count, DWORD flags) {
-    const UINT first = static_cast<UINT>(m_slots.size());
-    const UINT order = static_cast<UINT>(m_order.size());
-    m_slots.resize(m_slots.size() + count);
-    m_order.resize(m_order.size() + count);
-    for (size_t i = 0; i < count; ++i) {
-      m_order[order + i] = first + static_cast<UINT>(i);
-      m_slots[first + i].nOrderHint = order + static_cast<UINT>(i);
-    }
-    m_nSlotFlags |= flags;
-    ++m_nVersion;
-    return first;
-  }
-  // A slot AppendLazy listed, for its caller to fill (its item is not made yet).
-  SSlot& LazySlot(UINT slot) { return m_slots[slot]; }
   UINT FileIdAt(size_t index) const;
   // Every item's file id in display order.
   void FileIds(std::vector<UINT>& ids) const;
@@ -280,13 +262,6 @@ class VXFileWndItemRefs {
   void PushSlot(const VXFileWndItemList& list, UINT slot) {
     m_pList = &list;
     m_refs.push_back((static_cast<uintptr_t>(slot) << 1) | 1u);
-  }
-  // The slots first to first + count - 1 of the list, in that order.
-  void PushSlots(const VXFileWndItemList& list, UINT first, size_t count) {
-    m_pList = &list;
-    const size_t at = m_refs.size();
-    m_refs.resize(at + count);
-    for (size_t i = 0; i < count; ++i) m_refs[at + i] = (static_cast<uintptr_t>(first + i) << 1) | 1u;
   }
   // The item if it exists, else null; no item is made.
   VXFileWndItem* PeekAt(size_t index) const {

@@ -305,25 +305,17 @@ bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
   return true;
 }
 
-// The slots of a run made in one go: a load lists each file without a call of its own.
+// The slots of a run listed in one loop: a load lists each file without a call of its own.
 void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition,
                              UINT keyOid) {
-  if (count == 0) return;
-  const UINT inGroup = static_cast<UINT>(target->m_items.size());
-  const UINT first = m_items.AppendLazy(count, keyOid != 0 ? DWORD(VXFileWndItem::eFlagKeyFile) : 0);
   const UINT groupNo = target->m_nGroupNo;
+  const UINT inGroup = static_cast<UINT>(target->m_items.size());
   for (size_t i = 0; i < count; ++i) {
-    VXFileWndItemList::SSlot& slot = m_items.LazySlot(first + static_cast<UINT>(i));
-    slot.nFileID = run[i].FileId;
-    slot.nPosition = firstPosition + static_cast<UINT>(i);
-    slot.nItemId = m_nNextItemId++;
-    slot.nGroupNo = groupNo;
-    slot.nFlags = keyOid != 0 && run[i].FileId == keyOid ? DWORD(VXFileWndItem::eFlagKeyFile) : 0;
-    slot.nInGroup = inGroup + static_cast<UINT>(i);
-    slot.dScore = std::min(run[i].Score, kMaxScore);
-    slot.pGroup = target;
+    const DWORD flags = keyOid != 0 && run[i].FileId == keyOid ? DWORD(VXFileWndItem::eFlagKeyFile) : 0;
+    const UINT slot = m_items.AddLazy(run[i].FileId, firstPosition + static_cast<UINT>(i), m_nNextItemId++, groupNo,
+                                      flags, std::min(run[i].Score, kMaxScore), target, inGroup + static_cast<UINT>(i));
+    target->m_items.PushSlot(m_items, slot);
   }
-  target->m_items.PushSlots(m_items, first, count);
 }
 
 // The record as the catalogue holds it now (a file gone since the load keeps
