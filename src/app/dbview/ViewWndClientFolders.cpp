@@ -7,6 +7,7 @@
 // layout stream (ViewLayoutStream.h).
 #include "src/app/dbview/ViewWndClientFolders.h"
 
+#include <optional>
 #include <utility>
 
 #include "base/RKException.h"
@@ -350,7 +351,9 @@ void CViewWndClientFolders::LoadSelectedFolders() {
 CRKFileGroup* CViewWndClientFolders::BuildFileGroup(CRKFileGroup* pParent, const NodePtr& node, UINT nId,
                                                     bool bRecursive, int nDepth, int nMaxDepth, HTREEITEM hItem) {
   if (!node) return nullptr;
-  CRKBusyScope busy(true, true, false);
+  // One busy state for the whole tree: the sub-groups' own would only nest in it.
+  std::optional<CRKBusyScope> busy;
+  if (nDepth == 0) busy.emplace(true, true, false);
   CRKFileGroup* group = MakeGroup(pParent, node, nId);
   if (!group) return nullptr;
   if (bRecursive && (nMaxDepth == 0 || nDepth < nMaxDepth))
@@ -361,7 +364,8 @@ CRKFileGroup* CViewWndClientFolders::BuildFileGroup(CRKFileGroup* pParent, const
 // The group of the node's kind, adopted by the parent when there is one.
 CRKFileGroup* CViewWndClientFolders::MakeGroup(CRKFileGroup* pParent, const NodePtr& node, UINT nId) {
   auto group = std::make_unique<ClientFoldersGroup>();
-  const int siblingsTop = pParent ? pParent->GetMaxChildID() : 0;
+  // Only drives and media are numbered after their siblings (a walk of them).
+  const auto siblingsTop = [pParent] { return pParent ? pParent->GetMaxChildID() : 0; };
   switch (node->Type) {
     case FoldersNode::eDatabase: {
       CRKEngine5* engine = ClientFoldersEngine();
@@ -371,14 +375,14 @@ CRKFileGroup* CViewWndClientFolders::MakeGroup(CRKFileGroup* pParent, const Node
       break;
     }
     case FoldersNode::eDrive:
-      group->ID() = siblingsTop + kDriveIdBase;
+      group->ID() = siblingsTop() + kDriveIdBase;
       group->SetTexts(node->Name, node->Comment);
       break;
     case FoldersNode::eMedium: {
       CString name;
       name.Format(u"%s [%s]", node->MediumLabel.GetString(),
                   VXFileSystem::FormatVolumeSerialNumber(node->MediumSerial).GetString());
-      group->ID() = siblingsTop + kMediumIdBase;
+      group->ID() = siblingsTop() + kMediumIdBase;
       group->SetTexts(name, node->Comment);
       break;
     }

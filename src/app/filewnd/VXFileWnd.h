@@ -209,6 +209,9 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // Shows the group tree (copied) as the kind and reference; flat lists
   // every file in one group. sameRef keeps top row, selection and focus.
   bool LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, bool applyFilter, bool sameRef);
+  // The same with the group taken over rather than copied.
+  bool LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT refId, bool applyFilter,
+                 bool sameRef);
   // A query result as kind 8: one group per original, named by its path.
   bool LoadQuery(const CRKQuery& query, int refId);
   // The last load again, the view kept; false always.
@@ -743,13 +746,16 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The filter's result over the group's files, or nothing kept without
   // a valid result (steps 10 and 14 of LoadGroup).
   void TakeFilterResult(VXFileWndFilter* filter);
-  void HandOverToFilter(VXFileWndFilter* filter, const std::vector<UINT>& selected);
+  // scope: the group's files when the caller has them at hand.
+  void HandOverToFilter(VXFileWndFilter* filter, const std::vector<UINT>& selected, const CBitVector* scope = nullptr);
   void InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, bool applyFilter, int depth,
                       const CBitVector* filterFiles);
   bool AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile,
                      const CRKCatFile5& file);
-  // A file the catalogue holds, listed in the group; its item is made on first need.
-  void AddListedFile(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile);
+  // Files the catalogue holds, listed in the group; their items are made on
+  // first need. A run of entries takes the places first + 1 on; keyOid
+  // names the key file of a query's group (0 none).
+  void AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition, UINT keyOid);
   // An item the list made late: its record, its window and its cell.
   void FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::SSlot& slot);
   void CollectHidden(const CBitVector& files);
@@ -993,6 +999,15 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   std::shared_ptr<const CBitVector> m_pLoadHeld;
   // Whether a grouped load hides any file (collapsed stacks): most hide none.
   bool m_bLoadHidden = true;
+  // While a load clears the window, the scroll bars stay as they are: the
+  // bar that would go and come back changes the client width twice, and
+  // each change lays the icons out again. Stale until the next layout.
+  bool m_bHoldScrollBars = false, m_bScrollBarsStale = false;
+  // The group a load may take over instead of copying; null once taken.
+  CRKFileGroup* m_pHandedGroup = nullptr;
+  // The status text a grouped load leaves, set once when its groups are
+  // loaded (each group would set it twice).
+  const char16_t* m_pLoadStatusId = nullptr;
   // A load looks at the keys at most this often: each look lets the
   // toolkit's pending events in, which costs far more than a group.
   ULONGLONG m_tNextEscapeLook = 0;

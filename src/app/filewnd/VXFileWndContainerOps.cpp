@@ -2,6 +2,8 @@
 // program call, in their slot order; each one is a no-op with the empty
 // answer while there is no file window. Creation, layout and routing are
 // in VXFileWndContainer.cpp.
+#include <utility>
+
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKSortDefinition.h"
@@ -34,14 +36,14 @@ void VXFileWndContainer::Clear() {
   if (m_pFileWnd) m_pFileWnd->Clear(false);
 }
 
-// The file window shows a copy of what it is given, so the group is the
-// container's either way and goes when the call ends: a dropped group is
-// not left behind once per selection change while the window is paused.
+// The file window takes the group over when it shows it; a group it does
+// not take (the window paused or locked) goes when the call ends, so that
+// none is left behind once per selection change.
 void VXFileWndContainer::LoadGroup(std::unique_ptr<CRKFileGroup> pGroup, int nContentKind, bool bFlat,
                                    UINT nObjectId) {
   if (!m_pFileWnd || m_bLocked) return;
   const bool sameObject = nObjectId == m_pFileWnd->GetRefId();
-  m_pFileWnd->LoadGroup(pGroup.get(), nContentKind, bFlat, nObjectId, false, sameObject);
+  m_pFileWnd->LoadGroup(std::move(pGroup), nContentKind, bFlat, nObjectId, false, sameObject);
 }
 
 void VXFileWndContainer::LoadQuery(const CRKQuery& query, UINT nId) {

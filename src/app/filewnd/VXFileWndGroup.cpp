@@ -133,8 +133,7 @@ void VXFileWndGroup::LayoutGridRows(std::vector<SRow>& rows, int& y, int& rowCou
     y += metrics.nGridRowHeight;
   }
   // Only the items made so far: the others are placed when they are made.
-  for (size_t i = 0; i < m_items.size(); ++i)
-    if (VXFileWndItem* item = m_items.PeekAt(i)) PlaceAt(*item, static_cast<int>(i));
+  PlaceMade();
 }
 
 // The first row is one gap taller at its top, the last one at its bottom.
@@ -157,8 +156,23 @@ void VXFileWndGroup::LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCou
     ++rowCount;
     y += height;
   }
-  for (int i = 0; i < count; ++i)
-    if (VXFileWndItem* item = m_items.PeekAt(static_cast<size_t>(i))) PlaceAt(*item, i);
+  PlaceMade();
+}
+
+// A load makes few items: where the window's list has made fewer than the
+// group holds, its made items are looked up here rather than every slot.
+void VXFileWndGroup::PlaceMade() const {
+  const VXFileWndItemList* list = m_items.List();
+  if (list && !m_items.HasBare() && list->MadeSlots().size() < m_items.size()) {
+    for (const UINT slot : list->MadeSlots()) {
+      const VXFileWndItemList::SSlot& listed = list->Slot(slot);
+      if (!listed.pItem || listed.pGroup != this) continue;
+      if (const int index = m_items.IndexOfSlot(slot, listed.nInGroup); index >= 0) PlaceAt(*listed.pItem, index);
+    }
+    return;
+  }
+  for (size_t i = 0; i < m_items.size(); ++i)
+    if (VXFileWndItem* item = m_items.PeekAt(i)) PlaceAt(*item, static_cast<int>(i));
 }
 
 void VXFileWndGroup::PlaceAt(VXFileWndItem& item, int index) const {

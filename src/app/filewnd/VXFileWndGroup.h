@@ -175,6 +175,8 @@ class VXFileWndGroup : public VXGroupBase {
   void LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCount, const SMetrics& metrics, int left, int width);
   // The cell of the item at the index as the last layout placed its row.
   void PlaceAt(VXFileWndItem& item, int index) const;
+  // Every made item of the group placed by the last layout.
+  void PlaceMade() const;
 
   bool PressIcon(VXFileWndItem& item);
   bool PressStars(VXFileWndItem& item, CPoint inCell);

@@ -70,6 +70,7 @@ DWORD VXFileWndItemList::FlagsAt(size_t index) const { return SlotFlags(m_order[
 
 void VXFileWndItemList::SetFlagsAt(size_t index, DWORD flags) {
   SSlot& slot = m_slots[m_order[index]];
+  if (!slot.pItem) m_nSlotFlags |= flags;
   (slot.pItem ? slot.pItem->m_nFlags : slot.nFlags) = flags;
 }
 
@@ -82,6 +83,13 @@ bool VXFileWndItemList::IsFocusedAt(size_t index) const {
 }
 
 void VXFileWndItemList::ChangeFlagsAll(DWORD keep, DWORD add) {
+  // Clearing flags no slot holds changes the made items only.
+  if (add == 0 && (m_nSlotFlags & ~keep) == 0 && m_made.size() < m_order.size() / 2) {
+    for (UINT at : m_made)
+      if (VXFileWndItem* item = m_slots[at].pItem; item && IndexOfSlot(at) >= 0) item->m_nFlags &= keep;
+    return;
+  }
+  m_nSlotFlags = (m_nSlotFlags & keep) | add;
   for (UINT at : m_order) {
     SSlot& slot = m_slots[at];
     DWORD& flags = slot.pItem ? slot.pItem->m_nFlags : slot.nFlags;
@@ -90,6 +98,7 @@ void VXFileWndItemList::ChangeFlagsAll(DWORD keep, DWORD add) {
 }
 
 void VXFileWndItemList::ToggleFlagsAll(DWORD bits) {
+  m_nSlotFlags |= bits;
   for (UINT at : m_order) {
     SSlot& slot = m_slots[at];
     (slot.pItem ? slot.pItem->m_nFlags : slot.nFlags) ^= bits;
@@ -101,13 +110,44 @@ int VXFileWndItemList::IndexOf(const VXFileWndItem* item) const {
   return IndexOfSlot(item->m_nListSlot);
 }
 
+void VXFileWndItemList::MadeWithFlag(DWORD bits, size_t from, std::vector<size_t>& at) const {
+  at.clear();
+  for (UINT slot : m_made)
+    if (const VXFileWndItem* item = m_slots[slot].pItem; item && (item->m_nFlags & bits) != 0)
+      if (const int index = IndexOfSlot(slot); index >= 0 && static_cast<size_t>(index) >= from)
+        at.push_back(static_cast<size_t>(index));
+  std::sort(at.begin(), at.end());
+  // A slot made twice (its first item erased) stands once in the order.
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+}
+
+void VXFileWndItemList::IndexesWithFlag(DWORD bits, std::vector<size_t>& at) const {
+  if (OnlyMadeHold(bits)) {
+    MadeWithFlag(bits, 0, at);
+    return;
+  }
+  at.clear();
+  for (size_t i = 0; i < m_order.size(); ++i)
+    if ((FlagsAt(i) & bits) != 0) at.push_back(i);
+}
+
 size_t VXFileWndItemList::CountFlag(DWORD bits) const {
+  if (OnlyMadeHold(bits)) {
+    std::vector<size_t> at;
+    MadeWithFlag(bits, 0, at);
+    return at.size();
+  }
   size_t count = 0;
   for (size_t i = 0; i < m_order.size(); ++i) count += (FlagsAt(i) & bits) != 0;
   return count;
 }
 
 int VXFileWndItemList::FindFlag(DWORD bits, size_t from) const {
+  if (OnlyMadeHold(bits, from)) {
+    std::vector<size_t> at;
+    MadeWithFlag(bits, from, at);
+    return at.empty() ? -1 : static_cast<int>(at.front());
+  }
   for (size_t i = from; i < m_order.size(); ++i)
     if ((FlagsAt(i) & bits) != 0) return static_cast<int>(i);
   return -1;
@@ -115,6 +155,14 @@ int VXFileWndItemList::FindFlag(DWORD bits, size_t from) const {
 
 void VXFileWndItemList::UniqueFileIds(std::vector<UINT>& ids, bool selectedOnly) const {
   ids.clear();
+  if (selectedOnly && OnlyMadeHold(VXFileWndItemBase::eFlagSelected)) {
+    std::vector<size_t> at;
+    MadeWithFlag(VXFileWndItemBase::eFlagSelected, 0, at);
+    std::unordered_set<UINT> seen;
+    for (size_t i : at)
+      if (seen.insert(FileIdAt(i)).second) ids.push_back(FileIdAt(i));
+    return;
+  }
   UINT maxId = 0;
   for (size_t i = 0; i < m_order.size(); ++i) maxId = std::max(maxId, FileIdAt(i));
   // A bit per id up to the largest (the ids of one catalogue are dense), a
@@ -199,6 +247,7 @@ void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
   m_made.clear();
   m_rereadBits.clear();
   m_rereads.clear();
+  m_nSlotFlags = 0;
   ++m_nVersion;
 }
 
@@ -311,7 +360,11 @@ int VXFileWndItemRefs::IndexOf(const VXFileWndItem* item, size_t hint) const {
 int VXFileWndItemRefs::IndexOfSlot(UINT slot, size_t hint) const {
   const uintptr_t ref = (static_cast<uintptr_t>(slot) << 1) | 1u;
   if (hint < m_refs.size() && m_refs[hint] == ref) return static_cast<int>(hint);
-  for (size_t i = 0; i < m_refs.size(); ++i)
+  // A slot stands once; a removal before it moved it down: back from the hint first.
+  const size_t from = std::min(hint, m_refs.size());
+  for (size_t i = from; i-- > 0;)
+    if (m_refs[i] == ref) return static_cast<int>(i);
+  for (size_t i = from; i < m_refs.size(); ++i)
     if (m_refs[i] == ref) return static_cast<int>(i);
   return -1;
 }

@@ -21,12 +21,18 @@
 // made one takes the mark as the list hands it out or when the window
 // paints (ApplyRereads, which reaches the items that a group names bare).
 //
+// The list keeps every flag an unmade slot may hold (a superset, cleared
+// with the list): a scan for flags no slot holds looks at the made items
+// alone, so that a fresh load of many files finds its selection and focus
+// without a pass over them.
+//
 // Indexing and iterating (operator[], begin, end) make items, as a list of
 // pointers would hand them out; they stay valid until the list is cleared
 // or the item is erased from it.
 //
 // User-interface thread only. Error rule: nothing throws but std::bad_alloc;
 // a maker that cannot read the file still makes an item of the id.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -129,6 +135,19 @@ class VXFileWndItemList {
     added.pItem = nullptr;
     if (at % 64 == 0) m_rereadBits.push_back(0);
     added.nOrderHint = static_cast<UINT>(m_order.size());
+    m_nSlotFlags |= slot.nFlags;
+    m_order.push_back(at);
+    ++m_nVersion;
+    return at;
+  }
+  // The same from the slot's fields, for a load listing many files.
+  UINT AddLazy(UINT fileId, UINT position, UINT itemId, UINT groupNo, DWORD flags, double score,
+               VXFileWndGroup* group, UINT inGroup) {
+    const UINT at = static_cast<UINT>(m_slots.size());
+    if (at % 64 == 0) m_rereadBits.push_back(0);
+    m_slots.push_back(SSlot{nullptr, fileId, position, itemId, groupNo, flags, inGroup,
+                            static_cast<UINT>(m_order.size()), score, group});
+    m_nSlotFlags |= flags;
     m_order.push_back(at);
     ++m_nVersion;
     return at;
@@ -152,6 +171,8 @@ class VXFileWndItemList {
   size_t CountFlag(DWORD bits) const;
   // The first index at or after from holding a flag of bits; -1 for none.
   int FindFlag(DWORD bits, size_t from = 0) const;
+  // The places, in display order, of the items holding a flag of bits.
+  void IndexesWithFlag(DWORD bits, std::vector<size_t>& at) const;
   // The file ids in display order, each once (its first place); only the
   // selected items' with selectedOnly.
   void UniqueFileIds(std::vector<UINT>& ids, bool selectedOnly) const;
@@ -181,6 +202,10 @@ class VXFileWndItemList {
   }
   // Every made item still marked takes its mark (before a paint).
   void ApplyRereads();
+  // The slots of the items made, in the order they were made (a slot made
+  // again after its item's erase stands twice; its slot's item is null
+  // while it is not made).
+  const std::vector<UINT>& MadeSlots() const { return m_made; }
 
   // ---- by slot
   size_t SlotCount() const { return m_slots.size(); }
@@ -202,6 +227,13 @@ class VXFileWndItemList {
   }
   [[gnu::noinline]] void TakeMark(UINT slot) const;
   void ClearMark(UINT slot) const { m_rereadBits[slot / 64] &= ~(uint64_t{1} << (slot % 64)); }
+  // Whether only made items can hold a flag of bits, and they are few
+  // enough beside the order from a place on to be looked at alone.
+  bool OnlyMadeHold(DWORD bits, size_t from = 0) const {
+    return (m_nSlotFlags & bits) == 0 && m_made.size() < (m_order.size() - std::min(from, m_order.size())) / 2;
+  }
+  // The made, listed items holding a flag of bits, at from or after, in display order.
+  void MadeWithFlag(DWORD bits, size_t from, std::vector<size_t>& at) const;
 
   mutable std::vector<SSlot> m_slots;  // made items are written in by the looks
   std::vector<UINT> m_order;
@@ -210,6 +242,7 @@ class VXFileWndItemList {
   std::vector<UINT> m_rereads;                 // the slots marked since the last ApplyRereads
   FFinish m_finish;
   uint64_t m_nVersion = 0;
+  DWORD m_nSlotFlags = 0;  // every flag an unmade slot may hold
 };
 
 // A group's items: the slots of a window's list, or bare items (a group
@@ -233,12 +266,18 @@ class VXFileWndItemRefs {
   VXFileWndItem* back() const { return (*this)[m_refs.size() - 1]; }
   iterator begin() const { return iterator(this, 0); }
   iterator end() const { return iterator(this, static_cast<std::ptrdiff_t>(m_refs.size())); }
-  void clear() { m_refs.clear(); }
+  void clear() {
+    m_refs.clear();
+    m_bHasBare = false;
+  }
   void reserve(size_t count) { m_refs.reserve(count); }
-  void push_back(VXFileWndItem* item) { m_refs.push_back(reinterpret_cast<uintptr_t>(item)); }
+  void push_back(VXFileWndItem* item) {
+    m_refs.push_back(reinterpret_cast<uintptr_t>(item));
+    m_bHasBare = true;
+  }
   template <typename It>
   void assign(It first, It last) {
-    m_refs.clear();
+    clear();
     for (; first != last; ++first) push_back(*first);
   }
   iterator erase(iterator at) {
@@ -268,8 +307,12 @@ class VXFileWndItemRefs {
   int IndexOf(const VXFileWndItem* item, size_t hint = 0) const;
   // Where the slot stands here, or -1 (tried at hint first).
   int IndexOfSlot(UINT slot, size_t hint) const;
+  // The list whose slots these are (null before the first), and whether any bare item was added.
+  const VXFileWndItemList* List() const { return m_pList; }
+  bool HasBare() const { return m_bHasBare; }
 
  private:
   const VXFileWndItemList* m_pList = nullptr;
+  bool m_bHasBare = false;  // since the last clear
   std::vector<uintptr_t> m_refs;  // an item's address (even), or a slot number shifted left over a 1
 };

@@ -52,6 +52,13 @@ constexpr UINT kGroupedClockEvery = 64;
 // Between two looks at the keys during a load: an Escape still answers at once for a person.
 constexpr ULONGLONG kEscapeLookEveryMs = 50;
 
+// A bit of a set read in place (ids in the low bit first, as the set
+// stores them): the load tests every file against a few sets.
+inline bool LoadBit(const CBitVector& set, UINT id) {
+  const BYTE* bits = set.GetList();
+  return bits && id < set.Size() && ((bits[id >> 3] >> (id & 7)) & 1u) != 0;
+}
+
 void LoadLog(const CString& text, int line) { COrvidaApp::LogToProgram(true, text, line, kLoadSource); }
 
 // One guard of the load: what the steps throw is logged, and the caller's
@@ -94,15 +101,11 @@ class LoadFileFinder : public CRKCatalog::CFileVisitor {
 // walk along it for many files: a look-up of each file in name order misses
 // the cache at every level of the catalogue's map); 0 where the visit
 // showed none, which the caller looks up alone. Their items are made when
-// they are first needed. With the catalogue's columns at hand, their set of
-// the files held answers without a visit.
-std::vector<char> FindLoadFiles(CRKEngine5* engine, const CBitVector* held,
+// they are first needed. A load with the catalogue's columns at hand reads
+// their set of the files held instead, without a visit.
+std::vector<char> FindLoadFiles(CRKEngine5* engine,
                                 const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
   std::vector<char> found(entries.size(), 0);
-  if (held) {
-    for (size_t i = 0; i < entries.size(); ++i) found[i] = held->Test(entries[i].FileId) ? 1 : 0;
-    return found;
-  }
   if (!engine) return found;
   std::vector<UINT> ids(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
@@ -182,13 +185,13 @@ VXFileWndFilter* VXFileWnd::GetFilterPanel() const {
 
 // Step 10: a running filter stops (the panel posts code 3) and the panel
 // takes the selection and the files of the new group.
-void VXFileWnd::HandOverToFilter(VXFileWndFilter* filter, const std::vector<UINT>& selected) {
+void VXFileWnd::HandOverToFilter(VXFileWndFilter* filter, const std::vector<UINT>& selected, const CBitVector* scope) {
   if (!filter) return;
   filter->CancelFilter(true);
-  CBitVector originals, scope;
+  CBitVector originals, files;
   for (UINT id : selected) originals.Set(id);
-  if (m_pGroup) m_pGroup->GetFiles(scope, true);
-  filter->SetOriginalsAndScope(&originals, &scope);
+  if (!scope && m_pGroup) m_pGroup->GetFiles(files, true);
+  filter->SetOriginalsAndScope(&originals, scope ? scope : &files);
 }
 
 // Without a valid result nothing is narrowed: the group shows whole.
@@ -198,8 +201,12 @@ void VXFileWnd::TakeFilterResult(VXFileWndFilter* filter) {
   m_bFilterKeptValid = false;
   const CRKQueryBase::CResultSet* result = filter ? filter->GetFilterResult() : nullptr;
   if (!result || !m_pGroup) return;
+  // The scope of a load is the group's files (step 10 made it).
   CBitVector group, matches;
-  m_pGroup->GetFiles(group, true);
+  if (m_scope.IsEmpty())
+    m_pGroup->GetFiles(group, true);
+  else
+    group = m_scope;
   result->GetMatches(matches);
   if (filter->IsFilterInverted()) {
     Subtract(group, matches);
@@ -298,17 +305,17 @@ bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
   return true;
 }
 
-void VXFileWnd::AddListedFile(VXFileWndGroup* target, UINT position, UINT fileId, double score, bool keyFile) {
-  VXFileWndItemList::SSlot slot;
-  slot.nFileID = fileId;
-  slot.nPosition = position;
-  slot.nItemId = m_nNextItemId++;
-  slot.dScore = std::min(score, kMaxScore);
-  slot.nGroupNo = target->m_nGroupNo;
-  slot.nFlags = keyFile ? VXFileWndItem::eFlagKeyFile : 0;
-  slot.pGroup = target;
-  slot.nInGroup = static_cast<UINT>(target->m_items.size());
-  target->m_items.PushSlot(m_items, m_items.AddLazy(slot));
+// The slots of a run listed in one loop: a load lists each file without a call of its own.
+void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition,
+                             UINT keyOid) {
+  const UINT groupNo = target->m_nGroupNo;
+  const UINT inGroup = static_cast<UINT>(target->m_items.size());
+  for (size_t i = 0; i < count; ++i) {
+    const DWORD flags = keyOid != 0 && run[i].FileId == keyOid ? DWORD(VXFileWndItem::eFlagKeyFile) : 0;
+    const UINT slot = m_items.AddLazy(run[i].FileId, firstPosition + static_cast<UINT>(i), m_nNextItemId++, groupNo,
+                                      flags, std::min(run[i].Score, kMaxScore), target, inGroup + static_cast<UINT>(i));
+    target->m_items.PushSlot(m_items, slot);
+  }
 }
 
 // The record as the catalogue holds it now (a file gone since the load keeps
@@ -373,11 +380,18 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     if (filter && m_pContainer) m_pContainer->GetSelectedFileIds(selected, false);
     if (m_pGroup) StoreViewState();
     const bool same = group == m_pGroup;
+    m_bHoldScrollBars = true;
     Clear(same);
+    m_bHoldScrollBars = false;
     m_scope.Reset();
     RKSetStatusTextId(u"FILEWND_PROGRESSMSG_LOAD_GROUP");
     // Step 8.
-    if (!same) m_pGroup = group ? static_cast<CRKFileGroup*>(group->Clone()) : nullptr;
+    if (!same && group && group == m_pHandedGroup) {
+      m_pGroup = group;
+      m_pHandedGroup = nullptr;
+    } else if (!same) {
+      m_pGroup = group ? static_cast<CRKFileGroup*>(group->Clone()) : nullptr;
+    }
     if (!m_pGroup) m_pGroup = new CRKFileGroup();
     CRKFileGroup::SetFlags(m_pGroup, 1u, 0u, true);
     // Step 9.
@@ -389,8 +403,9 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
       m_pFindDelegate->ResetResult();
       restartFind = true;
     }
-    // Step 10.
-    HandOverToFilter(filter, selected);
+    // Step 10: the scope made once for the filter, the pause count and the build.
+    if (filter && m_pGroup && m_scope.IsEmpty()) m_pGroup->GetFiles(m_scope, true);
+    HandOverToFilter(filter, selected, filter ? &m_scope : nullptr);
     // Step 11.
     const __int64 limit = m_settings.GetInt(CProperties::ePropPauseCount, 1000);
     if (m_pContainer) m_pContainer->SetLocked(false);
@@ -452,7 +467,9 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
       engine->Stats().UpdateMax(u"app.fw.loadg.max", elapsed);
     }
   });
-  // Step 22.
+  // Step 22 (a load that laid out no rows shows the bars of none).
+  m_bHoldScrollBars = false;
+  if (m_bScrollBarsStale) LoadGuarded(__LINE__, [&] { UpdateScrollBars(); });
   m_bLoading = false;
   if (m_hWnd) EnableWindow(TRUE);
   SetRedrawState(true);
@@ -472,6 +489,16 @@ bool VXFileWnd::LoadGroup(CRKFileGroup* group, int kind, bool flat, UINT refId, 
     COrvidaApp::LogToProgram(false, text, __LINE__, kLoadSource);
   });
   return true;
+}
+
+bool VXFileWnd::LoadGroup(std::unique_ptr<CRKFileGroup> group, int kind, bool flat, UINT refId, bool applyFilter,
+                          bool sameRef) {
+  m_pHandedGroup = group.get();
+  const bool loaded = LoadGroup(group.get(), kind, flat, refId, applyFilter, sameRef);
+  // Taken when the mark was cleared: the window owns it now.
+  if (group && !m_pHandedGroup) static_cast<void>(group.release());
+  m_pHandedGroup = nullptr;
+  return loaded;
 }
 
 // Step 14 of LoadGroup: the root group over the copy, flat or grouped.
@@ -519,16 +546,26 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->ID() = m_pGroup->ID();
     root->m_nKeyOid = m_pGroup->ID();
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
-    const std::vector<char> found = FindLoadFiles(engine, m_pLoadHeld.get(), entries);
+    // With the catalogue's set of held files at hand each file is read from it in the pass.
+    const CBitVector* held = m_pLoadHeld.get();
+    const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
     m_items.reserve(entries.size());
     root->m_items.reserve(entries.size());
     UINT number = 0;
     CRKCatFile5 file;
     ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
+    const UINT keyOid = m_nKind == eKindQuery ? m_pGroup->Oid() : 0;
+    // The files listed so far are in the list whenever the keys are looked at.
+    size_t runStart = 0;
+    const auto listRun = [&](size_t end) {
+      AddListedRun(root.get(), entries.data() + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid);
+    };
     for (size_t i = 0; i < entries.size(); ++i) {
       const SResultEntry& entry = entries[i];
       ++number;
       if (number % kFlatEscapeEvery == 0) {
+        listRun(i);
+        runStart = i;
         if (IsEscapePendingDuringLoad()) {
           m_bCancel = true;
           break;
@@ -539,10 +576,13 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
         }
       }
       RunLoadProbe(eProbeFlatEntry);
-      if (!found[i] && (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) continue;
-      AddListedFile(root.get(), number, entry.FileId, entry.Score,
-                    m_nKind == eKindQuery && entry.FileId == m_pGroup->Oid());
+      if (!(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
+          (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
+        listRun(i);
+        runStart = i + 1;
+      }
     }
+    if (!m_bCancel) listRun(entries.size());
     if (root->Children().empty() && root->m_items.empty()) root->m_nShow = VXFileWndGroup::eHidden;
   } else {
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
@@ -550,7 +590,10 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     m_items.reserve(m_scope.Count());  // a file shown in several groups grows it
     CollectHidden(m_scope);
     m_bLoadHidden = !m_hidden.IsEmpty();
+    m_pLoadStatusId = nullptr;
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr);
+    if (m_pLoadStatusId) RKSetStatusTextId(m_pLoadStatusId);
+    m_pLoadStatusId = nullptr;
     // Expanding the root expanded it: a result's root stays undrawn.
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
   }
@@ -586,7 +629,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   CRKStatusBarProgress progress(true);
   CRKBusyScope busy(true, true, false);
   m_changedFolders.clear();
-  RKSetStatusTextId(u"FILEWND_PROGRESSMSG_LOAD_GROUP");
+  m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOAD_GROUP";
   std::unique_ptr<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler> pause;
   if (engine) pause = std::make_unique<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler>(&engine->UpdateQueue(), true, false);
   RunLoadProbe(eProbeGroup);
@@ -609,7 +652,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   entries.reserve(source->Data().size());
   for (const CRKFileGroup::SData& data : source->Data()) {
     const UINT id = data.m_nFileID;
-    if ((filterFiles && !filterFiles->Test(id)) || (narrow && !found.Test(id)) || (m_bLoadHidden && m_hidden.Test(id)))
+    if ((filterFiles && !LoadBit(*filterFiles, id)) || (narrow && !LoadBit(found, id)) ||
+        (m_bLoadHidden && LoadBit(m_hidden, id)))
       continue;
     entries.emplace_back(data.m_dValue, id);
   }
@@ -620,19 +664,34 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     if (IsEscapePendingDuringLoad()) {
       m_bCancel = true;
     } else {
-      RKSetStatusTextId(u"FILEWND_PROGRESSMSG_LOADING");
+      m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOADING";
       CRKStatusBarProgress::SetRange(static_cast<int>(entries.size()));
       CRKStatusBarProgress::Show(true);
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
-      const std::vector<char> found = FindLoadFiles(engine, m_pLoadHeld.get(), entries);
+      const CBitVector* held = m_pLoadHeld.get();
+      const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
       target->m_items.reserve(entries.size());
       UINT number = 0;
       CRKCatFile5 file;
+      const UINT keyOid = m_nKind == eKindQuery ? target->m_nKeyOid : 0;
+      size_t runStart = 0;
+      const auto listRun = [&](size_t end) {
+        AddListedRun(target, entries.data() + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid);
+      };
       for (size_t i = 0; i < entries.size(); ++i) {
         const SResultEntry& entry = entries[i];
         ++number;
-        if (!found[i] && (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) continue;
+        if (!(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
+            (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
+          listRun(i);
+          runStart = i + 1;
+          continue;
+        }
         if (number % kGroupedClockEvery == 0 && ::GetTickCount64() >= nextCheck) {
+          listRun(i);
+          runStart = i;
+          // A load long enough to watch says what it does now.
+          RKSetStatusTextId(m_pLoadStatusId);
           CRKStatusBarProgress::SetPos(static_cast<int>(number));
           if (IsEscapePendingDuringLoad()) {
             m_bCancel = true;
@@ -640,8 +699,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
           }
           nextCheck += kGroupedCheckEveryMs;
         }
-        AddListedFile(target, number, entry.FileId, entry.Score, m_nKind == eKindQuery && entry.FileId == target->m_nKeyOid);
       }
+      if (!m_bCancel) listRun(entries.size());
     }
   }
   // Step 8.

@@ -204,7 +204,10 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
   // Step 9.
   if (!m_rows.empty()) m_ptTopOffset = CPoint(m_rows[m_nTopRow].x, m_rows[m_nTopRow].y);
   if (m_layout.IsGrid()) BuildHeaderColumns();
-  UpdateScrollBars();
+  if (m_bHoldScrollBars)
+    m_bScrollBarsStale = true;
+  else
+    UpdateScrollBars();
   if (m_hWnd) {
     ::SetScrollPos(m_hWnd, SB_VERT, m_nTopRow, TRUE);
     ::SetScrollPos(m_hWnd, SB_HORZ, m_nHScroll, TRUE);
@@ -217,6 +220,7 @@ void VXFileWnd::RecalcLayout(bool prepareItems) {
 }
 
 void VXFileWnd::UpdateScrollBars() {
+  m_bScrollBarsStale = false;
   if (!m_hWnd) return;
   SCROLLINFO info{};
   info.cbSize = sizeof(info);

@@ -169,9 +169,9 @@ void VXFileWnd::MoveFocus(bool forward, bool select, bool keepSelection, bool en
 void VXFileWnd::GetSelectedItems(std::vector<VXFileWndItem*>& items, bool addFocused) const {
   items.clear();
   VXFileWndItem* focused = nullptr;
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    const DWORD flags = m_items.FlagsAt(i);
-    if ((flags & (VXFileWndItem::eFlagSelected | VXFileWndItem::eFlagFocused)) == 0) continue;
+  std::vector<size_t> flagged;
+  m_items.IndexesWithFlag(VXFileWndItem::eFlagSelected | VXFileWndItem::eFlagFocused, flagged);
+  for (const size_t i : flagged) {
     VXFileWndItem* item = m_items[i];
     if (item->IsSelected()) items.push_back(item);
     if (item->IsFocused() && !focused) focused = item;

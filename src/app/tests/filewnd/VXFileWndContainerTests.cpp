@@ -124,20 +124,20 @@ TEST_F(FileWndContainerTest, ALockedContainerDropsAndFreesTheGroupAndLoadsAgainO
   EXPECT_EQ(Window().GetRefId(), 3u);
   // No caption bar stands above the file window yet: its text is empty.
   EXPECT_EQ(container_->GetCaption(), CString());
-  EXPECT_EQ(fwctest::CountedGroup::freed, 1) << "the file window shows a copy; the container's group goes";
+  EXPECT_EQ(fwctest::CountedGroup::freed, 0) << "the file window takes the container's group over, copying nothing";
 
   container_->SetLocked(true);
   EXPECT_TRUE(container_->IsLocked());
   container_->LoadGroup(ContainerFolderGroup(7), VXFileWnd::eKindFolder, true, 7);
   EXPECT_EQ(ShownIds(), ContainerFolderFiles(3)) << "a load while locked is dropped";
   EXPECT_EQ(Window().GetRefId(), 3u);
-  EXPECT_EQ(fwctest::CountedGroup::freed, 2) << "the dropped group is freed, not left behind";
+  EXPECT_EQ(fwctest::CountedGroup::freed, 1) << "the dropped group is freed, not left behind";
 
   container_->SetLocked(false);
   container_->LoadGroup(ContainerFolderGroup(7), VXFileWnd::eKindFolder, true, 7);
   EXPECT_EQ(ShownIds(), ContainerFolderFiles(7));
   EXPECT_EQ(Window().GetRefId(), 7u);
-  EXPECT_EQ(fwctest::CountedGroup::freed, 3);
+  EXPECT_EQ(fwctest::CountedGroup::freed, 2) << "the group shown before goes with the next load";
 }
 
 TEST_F(FileWndContainerTest, SelectFileKeepsOrClearsTheSelectionAddsTheFileFocusesItAndReloadsFirstWhenAsked) {

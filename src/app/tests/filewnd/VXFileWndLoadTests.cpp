@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/TZLLogfile.h"
@@ -19,11 +21,13 @@
 #include "engine/query/RKQuery.h"
 #include "engine/query/RKSortDefinition.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
+#include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndItemList.h"
 #include "src/app/tests/AppEngineTestSupport.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 #include "ui/Keyboard.h"
+#include "ui/WinUser.h"
 
 using filewndtest::FileWndTest;
 
@@ -280,6 +284,34 @@ TEST_F(FileWndLoadTest, ASetAtTheFileCountLimitPausesTheWindowUnlessResumed) {
   }
 }
 
+// A reload keeps the vertical bar through its clear: the rows are laid out
+// for the width the window keeps, not for one the bar takes back at once.
+// A load that shows nothing leaves no bar.
+TEST_F(FileWndLoadTest, AReloadLaysOutForTheWidthItLeavesAndAPausedLoadLeavesNoScrollRange) {
+  auto tree = FolderTree();
+  const auto verticalMax = [&] {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE;
+    ::GetScrollInfo(window_->m_hWnd, SB_VERT, &info);
+    return info.nMax;
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, false, 1, false, true));
+    ASSERT_GT(verticalMax(), 0);
+    if (round == 0) continue;  // the first load of an empty window brings the bar
+    CRect client;
+    window_->GetClientRect(&client);
+    ASSERT_NE(window_->GetPaintManager(), nullptr);
+    EXPECT_EQ(window_->GetPaintManager()->GetClientWidth(), client.Width());
+  }
+  window_->GetSettings().VXPGetProperty(VXFileWnd::CProperties::ePropPauseCount)->SetInt(10);
+  window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, false, 1, false, true);
+  ASSERT_TRUE(window_->IsDisplayPaused());
+  EXPECT_EQ(verticalMax(), 0);
+}
+
 TEST_F(FileWndLoadTest, MembersOfCollapsedStacksAndVersionsOfCollapsedMastersAreLeftOut) {
   CRKRelationManager& relations = engine_->RelationManager();
   UINT collapsed = 0, expanded = 0;
@@ -409,4 +441,68 @@ TEST_F(FileWndLoadTest, ALoadMakesOnlyTheItemsItNeedsAndALateItemKeepsItsFilesSt
   window_->GetSelectedFileIds(selected);
   EXPECT_TRUE(selected.empty());
   EXPECT_FALSE(item->IsSelected());
+}
+
+// The list answers scans for selection and focus from its made items when
+// no unmade slot holds the flag: each answer must be the one a pass over
+// every place gives, through flags set on made items, on slots, cleared,
+// and an item erased.
+TEST(FileWndItemListFlags, ScansAgreeWithAPassOverEveryPlace) {
+  VXFileWndItemList list;
+  constexpr UINT kSlots = 1000;
+  for (UINT i = 0; i < kSlots; ++i) {
+    VXFileWndItemList::SSlot slot;
+    slot.nFileID = i % 400 + 1;  // files shown more than once, as in several groups
+    slot.nPosition = i;
+    list.AddLazy(slot);
+  }
+  const DWORD kSel = VXFileWndItemBase::eFlagSelected, kFocus = VXFileWndItemBase::eFlagFocused;
+  std::vector<std::unique_ptr<VXFileWndItem>> erased;
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"nothing set", [] {}},
+      {"flags on made items",
+       [&] {
+         list[5]->m_nFlags |= kSel;
+         list[700]->m_nFlags |= kSel | kFocus;
+         list[950]->m_nFlags |= kSel;  // the same file as place 150
+       }},
+      {"made items cleared", [&] { list.ChangeFlagsAll(~kSel, 0); }},
+      {"a flag on an unmade slot", [&] { list.SetFlagsAt(300, kSel); }},
+      {"every selection cleared", [&] { list.ChangeFlagsAll(~(kSel | kFocus), 0); }},
+      {"a made item erased, others selected",
+       [&] {
+         list[6]->m_nFlags |= kSel;
+         VXFileWndItem* gone = list[5];
+         list.erase(list.begin() + 5);
+         erased.emplace_back(gone);
+         list[4]->m_nFlags |= kSel;
+         list[998]->m_nFlags |= kFocus;
+       }},
+      {"all toggled", [&] { list.ToggleFlagsAll(kSel); }},
+      {"all cleared again", [&] { list.ChangeFlagsAll(~kSel, 0); }},
+  };
+  for (const auto& [name, step] : steps) {
+    step();
+    SCOPED_TRACE(name);
+    for (const DWORD bits : {kSel, kFocus, kSel | kFocus}) {
+      std::vector<size_t> every;
+      for (size_t i = 0; i < list.size(); ++i)
+        if ((list.FlagsAt(i) & bits) != 0) every.push_back(i);
+      std::vector<size_t> at;
+      list.IndexesWithFlag(bits, at);
+      EXPECT_EQ(at, every) << "bits " << bits;
+      EXPECT_EQ(list.CountFlag(bits), every.size()) << "bits " << bits;
+      for (const size_t from : {size_t(0), size_t(6), size_t(500), size_t(999)}) {
+        const auto next = std::lower_bound(every.begin(), every.end(), from);
+        EXPECT_EQ(list.FindFlag(bits, from), next == every.end() ? -1 : static_cast<int>(*next))
+            << "bits " << bits << " from " << from;
+      }
+    }
+    std::vector<UINT> selected, expected;
+    list.UniqueFileIds(selected, true);
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list.IsSelectedAt(i) && std::find(expected.begin(), expected.end(), list.FileIdAt(i)) == expected.end())
+        expected.push_back(list.FileIdAt(i));
+    EXPECT_EQ(selected, expected);
+  }
 }
