@@ -10,6 +10,7 @@
 #include "base/TZLLogfile.h"
 #include "gdi/AfxGdi.h"
 #include "gdi/DibCheck.h"
+#include "gdi/DibRows.h"
 #include "gdi/WinGdi.h"
 #include "imgsdk/ImagingSdk.h"
 #include "imaging/VXPIP.h"
@@ -332,17 +333,7 @@ bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) c
       for (int i = 0; i < count; ++i) to[i] |= 0xFF000000u;
       continue;
     }
-    // Two pixels from one eight-byte read at a time while the read stays
-    // inside the row; the rest byte by byte.
-    int i = 0;
-    for (; i + 3 <= count; i += 2) {
-      uint64_t w;
-      std::memcpy(&w, line + size_t(i) * 3, sizeof w);
-      const uint64_t two = (w & 0xFFFFFFu) | ((w << 8) & 0xFFFFFF00000000u) | 0xFF000000FF000000u;
-      std::memcpy(to + i, &two, sizeof two);
-    }
-    for (const BYTE* p = line + size_t(i) * 3; i < count; ++i, p += 3)
-      to[i] = DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | 0xFF000000u;
+    plat::gdi::DecodeOpaqueDib24Row(line, count, to);
   }
   return true;
 }

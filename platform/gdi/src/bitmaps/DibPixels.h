@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "gdi/DibCheck.h"
+#include "gdi/DibRows.h"
 
 namespace plat::gdi {
 
@@ -19,8 +20,6 @@ inline BYTE* DibRowAt(BYTE* bits, const DibLayout& layout, int y) {
 // count pixels of a row at any checked layout. The alpha byte of 32-bit
 // BI_RGB rows is kept; every other layout gives alpha 0, as GDI does.
 void DecodeDibRow(const DibLayout& layout, const RGBQUAD* colors, const BYTE* row, int count, uint32_t* out);
-// count pixels of a 24-bit row with alpha 255, in the same pass.
-void DecodeOpaqueDib24Row(const BYTE* row, int count, uint32_t* out);
 // count pixels into a row of 8 (nearest colour of the table), 24 or 32 bits.
 void EncodeDibRow(const DibLayout& layout, const RGBQUAD* colors, const uint32_t* in, int count, BYTE* row);
 

@@ -3,6 +3,7 @@
 #include "qt/ScrollBarWidgets.h"
 
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -70,7 +71,22 @@ class ScreenScrollBar final : public QScrollBar {
     m_thumbValue = sliderPosition();
   }
 
+  // The bar covers every pixel of its rectangle (paintEvent): a moved thumb
+  // must not have the window's surface under it drawn again. The style's
+  // polish clears the mark, so it is set after it.
+  bool event(QEvent* event) override {
+    const bool handled = QScrollBar::event(event);
+    if (event->type() == QEvent::Polish) setAttribute(Qt::WA_OpaquePaintEvent);
+    return handled;
+  }
+
   void paintEvent(QPaintEvent* event) override {
+    // The style may leave a pixel of the groove unpainted: the face colour
+    // is under it, as the window's own background would be.
+    {
+      QPainter under(this);
+      under.fillRect(event->rect(), palette().button());
+    }
     QScrollBar::paintEvent(event);
     ++m_paints;
     m_lastPainted = event->rect();

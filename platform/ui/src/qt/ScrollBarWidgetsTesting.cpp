@@ -41,6 +41,7 @@ ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar) 
   QRect painted;
   w.paints = qt::ScrollBarWidgetPaints(widget, &painted);
   w.painted = qt::ScreenRectOfWidgetPart(widget, painted);
+  w.opaque = widget->testAttribute(Qt::WA_OpaquePaintEvent);
   return w;
 }
 

@@ -23,6 +23,9 @@ struct ScrollBarWidgetForTesting {
   // (on the screen).
   int paints = 0;
   RECT painted{};
+  // Marked to paint all of itself, so the window under it is not drawn again
+  // when the bar alone changes.
+  bool opaque = false;
 };
 // The widget of SB_HORZ, SB_VERT or SB_CTL of the window.
 UIQT_API ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar);

@@ -6,8 +6,9 @@
 // control is the toolkit's bar telling its parent with its CScrollBar; and
 // ScrollWindowEx shows the moved pixels at once and has the uncovered
 // strip painted; a new position repaints only the thumb's old and new
-// places (nothing while it stays on its pixels, the whole bar at an end),
-// and the bar then shows what a whole paint would.
+// places (nothing while it stays on its pixels, the whole bar at an end)
+// with nothing of the window under it drawn again, and the bar then shows
+// what a whole paint would.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -259,6 +260,9 @@ TEST_F(GuiProcess, ANewPositionRepaintsOnlyWhereTheThumbWasAndIs) {
   int paints = 0;
   ASSERT_TRUE(testsupport::PumpUntil([&] { return (paints = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints) > 0; }));
   const plat::ui::ScrollBarWidgetForTesting before = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ);
+  // Shown and styled, the bar still paints all of itself: the window under
+  // it is not drawn again for a moved thumb.
+  EXPECT_TRUE(before.opaque);
   // A step far below a pixel leaves the thumb where it is; the next one
   // moves it by a few pixels. One paint follows, over the two places only.
   SetScrollPos(wnd, SB_HORZ, 50'001, TRUE);
