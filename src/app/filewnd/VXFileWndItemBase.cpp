@@ -112,13 +112,36 @@ void VXFileWndItemBase::BuildIcons(VXFileItemPaintManager* paint) {
   const CSize size = ItemBaseIconSize(paint);
   const CRect margins = paint ? (panel ? paint->m_rcPadding1 : paint->m_rcPadding2) : CRect();
   const int header = paint && panel ? paint->GetHeaderHeight() : 0;
+  // Every item of one icon size, margins and header gets the same icons:
+  // they are made (and their tips read from the resources) once for that
+  // set, and each item laid out after takes a copy.
+  struct SIconSet {
+    bool built = false;
+    CSize size;
+    CRect margins;
+    int header = 0;
+    const CRKResManager* resources = nullptr;
+    std::vector<SStateIcon> icons;
+  };
+  static SIconSet sets[2];  // rows, panels; user-interface thread only
+  SIconSet& set = sets[panel ? 1 : 0];
+  const CRKResManager* resources = CRKResManager::Instance();
+  if (set.built && set.size == size && set.margins == margins && set.header == header && set.resources == resources) {
+    m_stateIcons = set.icons;
+    return;
+  }
+  set.built = true;
+  set.size = size;
+  set.margins = margins;
+  set.header = header;
+  set.resources = resources;
+  std::vector<SStateIcon>& icons = set.icons;
+  icons.clear();
   CPoint at = panel ? CPoint(margins.left, header + margins.top) : CPoint(margins.left, margins.top);
-  m_stateIcons.clear();
-  // The order is the table's, the same for every item: made once, not for each cell a page lays out.
   static const std::vector<const SItemBaseIconDef*> kPanelOrder = ItemBaseIconOrder(true),
                                                      kRowOrder = ItemBaseIconOrder(false);
   const std::vector<const SItemBaseIconDef*>& order = panel ? kPanelOrder : kRowOrder;
-  m_stateIcons.reserve(order.size());
+  icons.reserve(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     const SItemBaseIconDef& def = *order[i];
     if (panel && def.id == eIconInfo) at = CPoint(-margins.left - size.cx, header + margins.top);
@@ -133,10 +156,11 @@ void VXFileWndItemBase::BuildIcons(VXFileItemPaintManager* paint) {
     icon.bLast = def.last;
     icon.strTip = ItemBaseTip(def.tip);
     icon.bRightSide = def.rightSide;
-    m_stateIcons.push_back(icon);
+    icons.push_back(icon);
     const bool slotEnds = i + 1 == order.size() || order[i + 1]->slot != def.slot;
     if (slotEnds) at += panel ? CPoint(0, size.cy + 2) : CPoint(size.cx + 2, 0);
   }
+  m_stateIcons = icons;
 }
 
 // The rating area, its star strip and box, and the colour bar (cell coordinates).

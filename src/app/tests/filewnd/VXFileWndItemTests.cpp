@@ -466,4 +466,52 @@ TEST(VXFileWndItem, IconTableKeepsItsCyclesAndSlots) {
   EXPECT_FALSE(noFlag->IsHidden());
 }
 
+// Items share the icons made for one icon set: a layout gives each item the
+// table's own states and the places of its mode, whatever another item or
+// its own earlier state showed, and the places follow the mode back and forth.
+TEST(VXFileWndItem, EachLayoutStartsFromTheTableOfItsMode) {
+  using I = VXFileWndItem;
+  const auto iconOf = [](I& item, int id) {
+    I::SIcon* icon = nullptr;
+    EXPECT_TRUE(item.FindIcon(id, icon)) << id;
+    return icon ? *icon : I::SIcon();
+  };
+  I first, second;
+  first.Layout(nullptr, true);
+  const I::SIcon panelNoDot = iconOf(first, I::eIconNoDot);
+  const I::SIcon panelInfo = iconOf(first, I::eIconInfo);
+  I::SIcon* icon = nullptr;
+  ASSERT_TRUE(first.FindIcon(I::eIconFlagOn, icon));
+  icon->SetOn(10);
+  icon->dwFlags |= I::SIcon::eHighlighted;
+  ASSERT_TRUE(first.FindIcon(I::eIconMetadataError, icon));
+  icon->strTip = u"changed";
+  second.Layout(nullptr, true);
+  EXPECT_TRUE(iconOf(second, I::eIconFlagOn).IsHidden()) << "another item's state stays its own";
+  EXPECT_EQ(iconOf(second, I::eIconFlagOn).nAlpha, 220);
+  EXPECT_TRUE(iconOf(second, I::eIconMetadataError).strTip.IsEmpty());
+  struct Step {
+    const char* name;
+    int mode;
+  };
+  const Step steps[] = {{"row", I::eModeGrid}, {"panel again", I::eModeThumbnail}, {"row again", I::eModeGrid}};
+  for (const Step& step : steps) {
+    first.m_nLayoutMode = step.mode;
+    first.Layout(nullptr, true);
+    const I::SIcon flagOn = iconOf(first, I::eIconFlagOn), noDot = iconOf(first, I::eIconNoDot),
+                   info = iconOf(first, I::eIconInfo), noFlag = iconOf(first, I::eIconNoFlag);
+    EXPECT_TRUE(flagOn.IsHidden()) << step.name;
+    EXPECT_EQ(flagOn.dwFlags & I::SIcon::eHighlighted, 0u) << step.name;
+    EXPECT_EQ(flagOn.nAlpha, 220) << step.name;
+    if (step.mode == I::eModeGrid) {
+      EXPECT_EQ(noDot.y, noFlag.y) << step.name << ": a row's icons stand side by side";
+      EXPECT_EQ(noDot.x, noFlag.x + 18) << step.name;
+      EXPECT_GT(info.x, 0) << step.name << ": a row's info icon follows the pins";
+    } else {
+      EXPECT_EQ(noDot.Rect(), panelNoDot.Rect()) << step.name;
+      EXPECT_EQ(info.Rect(), panelInfo.Rect()) << step.name;
+    }
+  }
+}
+
 }  // namespace
