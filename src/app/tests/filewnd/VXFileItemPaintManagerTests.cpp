@@ -296,6 +296,33 @@ TEST_F(PaintTest, CaptionLinesCountTheirHeightsAndAGridLayoutNone) {
   EXPECT_EQ(with({{0, {1034, 10}}, {4, {1034, 7}}}, 1), std::make_pair(0, 0)) << "a grid layout";
 }
 
+// A panel's icons start below its header lines: each layout places them
+// under its own header, for an item laid out again and for a new one alike.
+TEST_F(PaintTest, TheStateIconsFollowTheHeaderOfEachLayout) {
+  VXFileWndLayout layout = VXFileWndLayout::New(VXFileWndLayout::eKindThumbnails);
+  for (VXFileWndCell& cell : layout.cells) cell.nContent = 0;
+  VXFileWndLayout headed = layout;
+  headed.cells[0].nContent = 1034;
+  headed.cells[0].nWidth = 12;
+  const auto iconTop = [&](VXFileWndItem& item) {
+    item.Layout(painter_.get(), true);
+    VXFileWndItem::SIcon* icon = nullptr;
+    EXPECT_TRUE(item.FindIcon(VXFileWndItem::eIconReadOnly, icon));
+    return icon ? icon->y : -1;
+  };
+  painter_->SetLayout(layout);
+  ASSERT_EQ(painter_->GetHeaderHeight(), 0);
+  VXFileWndItem item;
+  const int bare = iconTop(item);
+  painter_->SetLayout(headed);
+  ASSERT_EQ(painter_->GetHeaderHeight(), 12);
+  EXPECT_EQ(iconTop(item), bare + 12) << "the same item laid out again";
+  VXFileWndItem fresh;
+  EXPECT_EQ(iconTop(fresh), bare + 12) << "a new item";
+  painter_->SetLayout(layout);
+  EXPECT_EQ(iconTop(item), bare) << "back to the layout without a header";
+}
+
 // The group painter's element painters, noted in their order.
 class PaintTestOrder : public VXFileGroupPaintManager {
  public:
