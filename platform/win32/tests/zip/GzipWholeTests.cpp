@@ -77,7 +77,8 @@ TEST(GzipWholeThreads, PackAtOnce) {
   constexpr int kThreads = 4;
   std::vector<std::string> inputs, packed(kThreads);
   for (int t = 0; t < kThreads; ++t) inputs.push_back(GzipWholeRecords(2000 + 500 * t) + ziptest::Noise(1000, t));
-  std::vector<bool> ok(kThreads, false);
+  // One byte a thread: the bits of a vector<bool> share words, and the threads would race on them.
+  std::vector<char> ok(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
