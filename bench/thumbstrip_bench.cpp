@@ -44,10 +44,12 @@ COLORREF ThumbStripBenchColor(int i) { return RGB(40 + i * 25, 200 - i * 20, 60 
 class ThumbStripBenchWnd : public VXThumbWnd {
  public:
   std::vector<VXPIP> pictures;
+  std::vector<bool> opaque;  // each picture's mark, as the cache keeps it with its entries
 
  protected:
   void LoadItemImage(SItem& item) override {
     item.m_pImage = std::make_unique<VXPIP>(pictures[item.m_dwFileID % pictures.size()]);
+    item.m_bOpaque = opaque[item.m_dwFileID % pictures.size()];
   }
   void RefreshItemInfo(SItem& item) override {
     item.m_dwFlags &= ~DWORD{eFlagReread};
@@ -131,6 +133,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kThumbStripBenchPictures; ++i) {
       VXPIP picture(nullptr, false);
       if (!picture.Create(side, side * 3 / 4, 24, ThumbStripBenchColor(i))) return false;
+      strip.opaque.push_back(picture.IsOpaque());
       strip.pictures.push_back(picture);
       plat::gdi::AnchorImage image;
       image.width = side, image.height = side * 3 / 4;

@@ -580,8 +580,10 @@ class VXPIF_API VXPIP : public CObject {
   // top-down buffer of width x height pixels, cut at the buffer's edges, as
   // an opaque AlphaBlend would put it there but without a bitmap of it. Only
   // for 24- and 32-bit pictures whose every pixel is opaque: false, with
-  // nothing written, for any other.
-  bool CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) const;
+  // nothing written, for any other. knownOpaque: the caller has the answer
+  // already (IsOpaque, or a mark kept with the picture), the mask is not
+  // read and every pixel is put opaque, as BitBltOpaque does.
+  bool CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y, bool knownOpaque = false) const;
   // Draws the source from its origin, scaled by the factors, into the
   // target over the background: mode 4 smooth (bilinear), others nearest.
   bool DrawImageEx(CDC* dc, const CRect& target, const CPoint& source, bool a, bool b, COLORREF background,

@@ -305,7 +305,7 @@ bool VXPIP::GetPixels32(std::vector<DWORD>& pixels) const {
   return true;
 }
 
-bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) const {
+bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y, bool knownOpaque) const {
   if (!pixels || width <= 0 || height <= 0 || !NeedImage()) return false;
   VXPIPDrawRows rows;
   if (!VXPIPDrawRowsOf(*this, rows)) return false;
@@ -314,7 +314,7 @@ bool VXPIP::CopyOpaqueInto(DWORD* pixels, int width, int height, int x, int y) c
   if (x0 >= x1 || y0 >= y1) return true;
   // Anything translucent is blended by the caller's own path: it is looked
   // for before a pixel is written.
-  for (int j = y0; j < y1 && (rows.bytes == 4 || rows.mask); ++j) {
+  for (int j = y0; j < y1 && !knownOpaque && (rows.bytes == 4 || rows.mask); ++j) {
     if (const BYTE* mask = rows.MaskRow(j)) {
       if (!VXPIPDrawOpaqueRun(mask + x0, x1 - x0)) return false;
       continue;

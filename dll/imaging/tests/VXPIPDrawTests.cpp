@@ -534,4 +534,12 @@ TEST(VXPIPDraw, CopyOpaqueIntoPutsWhatAnOpaqueAlphaBlendPuts) {
   EXPECT_TRUE(translucent.CopyOpaqueInto(untouched.bits, kWidth, kHeight, -4, 1));
   EXPECT_EQ(untouched.At(0, 1), VXPIPDrawTestsBGR(50, 10, 0));
   EXPECT_EQ(untouched.At(1, 1), kFill);
+  // A caller that knows the picture opaque has its mask left unread: every
+  // pixel is put opaque, as BitBltOpaque puts it, the translucent one too.
+  for (const VXPIP* pip : {static_cast<const VXPIP*>(&translucent)}) {
+    VXPIPDrawTestsCanvas known(kWidth, kHeight, kFill), drawn(kWidth, kHeight, kFill);
+    ASSERT_TRUE(pip->BitBltOpaque(&drawn.dc, 1, 1, 0, 0, 0, 0));
+    ASSERT_TRUE(pip->CopyOpaqueInto(known.bits, kWidth, kHeight, 1, 1, true));
+    for (int y = 0; y < kHeight; ++y) EXPECT_EQ(known.Row(y), drawn.Row(y)) << "row " << y;
+  }
 }

@@ -436,7 +436,21 @@ void VXThumbWnd::LoadItemImage(SItem& item) {
   const CSize size(m_nPicture, m_nPicture);
   const DWORD flags = m_properties.Bool(ePropCacheFlag) ? 1 : 0;
   if (m_nPicture <= 0) return;
-  if (!cache || !cache->Get(item.m_dwFileID, size, *image, flags, nullptr) || !image->HasImage()) {
+  // The cache's entry gives its opaque mark with the copy: a paint then
+  // copies the picture's rows without reading its mask again.
+  bool opaque = false;
+  const auto take = [&](const VXPIP& entry, bool cachedOpaque) {
+    *image = entry;
+    opaque = cachedOpaque;
+  };
+  bool cached = cache && cache->UseCached(item.m_dwFileID, size, flags, take);
+  if (cache && !cached && cache->Get(item.m_dwFileID, size, *image, flags, nullptr)) {
+    cached = true;
+    // Only the mark: the entry Get just made may be gone already.
+    cache->UseCached(item.m_dwFileID, size, flags, [&](const VXPIP&, bool cachedOpaque) { opaque = cachedOpaque; });
+  }
+  if (!cached || !image->HasImage()) {
+    opaque = false;
     if (!image->Create(m_nPicture, m_nPicture, 24, RGB(0, 0, 0))) return;
     CRKURI location;
     if (engine && engine->GetFileURI(item.m_dwFileID, location) == kThumbWndEngineOk) {
@@ -455,6 +469,7 @@ void VXThumbWnd::LoadItemImage(SItem& item) {
     image->SetPreMultiplyAlpha(true);
   }
   item.m_pImage = std::move(image);
+  item.m_bOpaque = opaque;
   item.m_pDrawn.reset();
   if (m_properties.Bool(ePropReflection)) CreateReflection(item);
   if (m_properties.Bool(ePropNumberOverlay)) CreateNumberOverlay(item);

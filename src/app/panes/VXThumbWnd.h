@@ -152,6 +152,7 @@ class VXThumbWnd : public CWnd {
     CRect m_rcImage;  // where the picture was last drawn
     bool m_bProtected = false;  // in the protection collection
     std::unique_ptr<SDrawn> m_pDrawn;  // m_pImage ready for the DC; made by the first paint
+    bool m_bOpaque = false;  // m_pImage opaque throughout, as the thumbnail cache found it
     // The three pictures go (they are made again when next shown).
     void DropImages();
   };

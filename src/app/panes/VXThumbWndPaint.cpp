@@ -416,7 +416,7 @@ void VXThumbWnd::DrawPicture(CDC* pDC, SItem& item, const CRect& rcPicture, bool
   SCanvas* canvas = m_pStripCanvas.get();
   if (!item.m_pDrawn && canvas && pDC == &canvas->dc &&
       item.m_pImage->CopyOpaqueInto(static_cast<DWORD*>(canvas->bits), canvas->width, canvas->height, rcPicture.left,
-                                    rcPicture.top))
+                                    rcPicture.top, item.m_bOpaque))
     return;
   if (!item.m_pDrawn) {
     item.m_pDrawn = std::make_unique<SDrawn>();
