@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -104,10 +105,16 @@ void CRKWSRequestInfoCW::ReadBody() {
     return;
   }
   if (request.contentLength == 0 || (request.contentLength < 0 && !request.chunked)) return;
+  // Read straight into the body: the HTTP library's threads have small
+  // stacks, and a request can reach here from deep in its error path.
+  constexpr size_t kChunk = 65536;
   std::string body;
-  char buffer[65536];
-  for (int64_t n; (n = m_connection->Read(buffer, sizeof buffer)) > 0;) {
-    body.append(buffer, static_cast<size_t>(n));
+  for (;;) {
+    const size_t had = body.size();
+    body.resize(had + kChunk);
+    const int64_t n = m_connection->Read(body.data() + had, kChunk);
+    body.resize(had + static_cast<size_t>(std::max<int64_t>(n, 0)));
+    if (n <= 0) break;
     if (static_cast<int64_t>(body.size()) > kMaxBody) {
       m_bodyTooLarge = true;
       return;

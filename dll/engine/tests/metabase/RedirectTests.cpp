@@ -84,8 +84,11 @@ class RecordingRedirect : public CRedirect {
 std::set<std::string> RedirectTestsOpenFds() {
   std::set<std::string> fds;
   if (DIR* dir = ::opendir("/proc/self/fd")) {
+    // The listing's own descriptor is left out: its number moves down when
+    // a descriptor open before closes, which is no leak.
+    const std::string self = std::to_string(::dirfd(dir));
     while (const dirent* e = ::readdir(dir)) {
-      if (e->d_name[0] == '.') continue;
+      if (e->d_name[0] == '.' || e->d_name == self) continue;
       char target[512] = {};
       const std::string link = std::string("/proc/self/fd/") + e->d_name;
       const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
