@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gdi/WinGdi.h"
 #include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"
@@ -84,10 +88,29 @@ namespace {
 // Each of n bytes moved towards its target by its opacity (of 255), as
 // target + (value - target) * opacity / 255 rounds towards the target: the
 // product's quotient by 255 is (m + 1 + (m >> 8)) >> 8 for every m a byte
-// times an opacity makes. Plain arithmetic in 16 bits (m is at most 65025)
-// over arrays, which the compiler does eight or more bytes at a time.
+// times an opacity makes. An opacity of 255 leaves the byte as it is.
 void ThumbPaintFadeBytes(BYTE* bytes, const BYTE* opacity, const BYTE* target, size_t n) {
-  for (size_t k = 0; k < n; ++k) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time in two halves of 16-bit lanes.
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1);
+  for (; k + 16 <= n; k += 16) {
+    const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    const __m128i to = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + k));
+    const __m128i by = _mm_loadu_si128(reinterpret_cast<const __m128i*>(opacity + k));
+    const __m128i high = _mm_max_epu8(value, to), apart = _mm_sub_epi8(high, _mm_min_epu8(value, to));
+    __m128i low = _mm_mullo_epi16(_mm_unpacklo_epi8(apart, zero), _mm_unpacklo_epi8(by, zero));
+    __m128i up = _mm_mullo_epi16(_mm_unpackhi_epi8(apart, zero), _mm_unpackhi_epi8(by, zero));
+    low = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(low, one), _mm_srli_epi16(low, 8)), 8);
+    up = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(up, one), _mm_srli_epi16(up, 8)), 8);
+    const __m128i q = _mm_packus_epi16(low, up);
+    const __m128i above = _mm_cmpeq_epi8(high, value);
+    const __m128i faded =
+        _mm_or_si128(_mm_and_si128(above, _mm_add_epi8(to, q)), _mm_andnot_si128(above, _mm_sub_epi8(to, q)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + k), faded);
+  }
+#endif
+  for (; k < n; ++k) {
     const uint16_t to = target[k], value = bytes[k];
     const uint16_t high = value > to ? value : to, low = value > to ? to : value;
     const auto m = static_cast<uint16_t>((high - low) * opacity[k]);
@@ -112,8 +135,6 @@ void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, CO
   };
   const int length = std::min(bVertical ? height : width, static_cast<int>(ramp.size()));
   std::vector<BYTE> opacity, target;
-  opacity.reserve(static_cast<size_t>(length) * 4);
-  target.reserve(static_cast<size_t>(length) * 4);
   if (bVertical) {
     // Row by row, each at its one opacity.
     opacity.resize(stride);
@@ -127,33 +148,45 @@ void VXThumbWnd::SCanvas::Fade(const std::vector<BYTE>& ramp, bool bVertical, CO
     }
     return;
   }
-  // The runs of faded columns (one at each end that cuts a cell) with the
-  // opacity of each of their bytes, then every row through them.
-  struct Run {
-    int from, to;
-    size_t at;  // where the run's bytes start in opacity and target
+  // The spans of whole 16-byte blocks of a row that hold a faded column
+  // (one at each end that cuts a cell; the columns of whole opacity among
+  // them come out as they were), with the opacity of each of their bytes,
+  // then every row through them: a block at a time, no byte left over to
+  // do one by one but in a row's last part block.
+  struct Span {
+    size_t from, to;  // bytes of a row
+    size_t at;        // where the span's bytes start in opacity and target
   };
-  std::vector<Run> runs;
-  for (int i = 0; i < length;) {
-    if (ramp[static_cast<size_t>(i)] >= 255) {
-      ++i;
+  std::vector<Span> spans;
+  constexpr size_t kBlock = 16, kBlockPixels = kBlock / 4;
+  const auto faded = [&](size_t block) {
+    for (size_t c = block * kBlockPixels; c < (block + 1) * kBlockPixels && c < static_cast<size_t>(length); ++c)
+      if (ramp[c] < 255) return true;
+    return false;
+  };
+  const size_t blocks = (stride + kBlock - 1) / kBlock;
+  for (size_t block = 0; block < blocks;) {
+    if (!faded(block)) {
+      ++block;
       continue;
     }
-    Run run{i, i, opacity.size()};
-    for (; run.to < length && ramp[static_cast<size_t>(run.to)] < 255; ++run.to) {
-      BYTE pixel[4];
-      pixelOpacity(ramp[static_cast<size_t>(run.to)], pixel);
+    size_t end = block + 1;
+    while (end < blocks && faded(end)) ++end;
+    const Span span{block * kBlock, std::min(end * kBlock, stride), opacity.size()};
+    for (size_t c = span.from / 4; c < span.to / 4; ++c) {
+      // A column of whole opacity keeps its alpha byte too.
+      BYTE pixel[4] = {255, 255, 255, 255};
+      if (c < static_cast<size_t>(length) && ramp[c] < 255) pixelOpacity(ramp[c], pixel);
       opacity.insert(opacity.end(), pixel, pixel + 4);
       target.insert(target.end(), backBytes, backBytes + 4);
     }
-    runs.push_back(run);
-    i = run.to;
+    spans.push_back(span);
+    block = end;
   }
   for (int y = 0; y < height; ++y) {
     BYTE* row = bytes + static_cast<size_t>(y) * stride;
-    for (const Run& run : runs)
-      ThumbPaintFadeBytes(row + static_cast<size_t>(run.from) * 4, opacity.data() + run.at, target.data() + run.at,
-                          static_cast<size_t>(run.to - run.from) * 4);
+    for (const Span& span : spans)
+      ThumbPaintFadeBytes(row + span.from, opacity.data() + span.at, target.data() + span.at, span.to - span.from);
   }
 }
 

@@ -329,6 +329,17 @@ TEST(ThumbWnd, TheFadeBlendsEachPixelTowardsTheBackgroundByItsOpacity) {
       {false, 16, 4, RGB(0, 0, 0), std::vector<BYTE>(16, 255)},
       {true, 7, 16, RGB(200, 17, 90), ends},
       {true, 5, 20, RGB(0, 128, 255), ends},
+      // Rows worked in blocks of four pixels: faded columns that share a
+      // block with whole ones, a row of three pixels, a width that is no
+      // multiple of four, a strip as wide as a window's with both ends faded.
+      {false, 13, 3, RGB(90, 200, 10), {255, 255, 255, 255, 255, 40, 255, 255, 255, 255, 255, 255, 7}},
+      {false, 3, 4, RGB(12, 34, 56), {0, 128, 255}},
+      {false, 1203, 2, RGB(30, 30, 30), [] {
+         std::vector<BYTE> wide(1203, 255);
+         for (int i = 0; i < 37; ++i) wide[static_cast<size_t>(i)] = wide[1202 - static_cast<size_t>(i)] =
+                                          static_cast<BYTE>(i * 7);
+         return wide;
+       }()},
   };
   for (size_t c = 0; c < std::size(cases); ++c) {
     const Case& tc = cases[c];
