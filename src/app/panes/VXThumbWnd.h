@@ -27,6 +27,7 @@
 // On the user-interface thread only. Error rule: unknown keys and indexes
 // change nothing (false, -1 or 0); pictures that cannot be made leave a
 // black square; failures of engine reads leave the item's state as it was.
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -100,9 +101,19 @@ class VXThumbWnd : public CWnd {
     CDC memory;
     CBitmap* old = nullptr;
     int width = 0, height = 0;
-    bool Make(const VXPIP& picture, CDC* pDC);
+    // With bKeepPixels the bitmap's pixels are kept too, for BlendInto.
+    bool Make(const VXPIP& picture, CDC* pDC, bool bKeepPixels = false);
     // As VXPIP::AlphaBlend draws: parts left of or above the DC's origin cut off.
     void Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha, bool bPerPixel) const;
+    // What Draw with per-pixel alpha puts into a top-down 32-bit image of
+    // cxImage x cyImage, byte for byte, blended straight from the kept
+    // pixels (scaled once for each opacity): an opaque pixel is copied, a
+    // clear one skipped. False when no pixels are kept or the part lies
+    // beyond the bitmap (Draw then copies it).
+    bool BlendInto(uint32_t* image, int cxImage, int cyImage, int x, int y, int cx, int cy, int xSrc, int ySrc,
+                   BYTE alpha);
+    std::vector<uint32_t> pixels;  // top-down, as the bitmap holds them; empty unless kept
+    std::map<BYTE, std::vector<uint32_t>> scaled;  // the pixels at each opacity drawn with but 255
   };
 
   // An off-screen image the strip keeps between paints: a 32-bit top-down
@@ -376,7 +387,7 @@ class VXThumbWnd : public CWnd {
   void DrawColorBar(CDC* pDC, const SItem& item, const CRect& rcBar);
   void DrawIndicator(CDC* pDC);
   // The icon strip ready for the DC, made once per strip.
-  const SDrawn* DrawnStrip(const VXPIP* pStrip, CDC* pDC);
+  SDrawn* DrawnStrip(const VXPIP* pStrip, CDC* pDC);
   // The first item a paint or hit test can meet at the scroll position.
   size_t FirstVisibleIndex() const;
 

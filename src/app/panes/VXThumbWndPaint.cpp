@@ -199,17 +199,25 @@ VXThumbWnd::SDrawn::~SDrawn() {
   if (old) memory.SelectObject(old);
 }
 
-bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC) {
+bool VXThumbWnd::SDrawn::Make(const VXPIP& picture, CDC* pDC, bool bKeepPixels) {
   width = picture.Width();
   height = picture.Height();
   if (!picture.GetBitmap(bitmap, pDC, 0) || !memory.CreateCompatibleDC(pDC)) return false;
+  if (bKeepPixels && width > 0 && height > 0) {
+    BITMAPINFO info = ThumbPaintTopDownInfo(width, height);
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    if (::GetDIBits(memory.GetSafeHdc(), static_cast<HBITMAP>(bitmap.GetSafeHandle()), 0, static_cast<UINT>(height),
+                    pixels.data(), &info, DIB_RGB_COLORS) != height)
+      pixels.clear();
+  }
   old = memory.SelectObject(&bitmap);
   return old != nullptr;
 }
 
-void VXThumbWnd::SDrawn::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha,
-                              bool bPerPixel) const {
-  if (!bitmap.m_hObject || cx <= 0 || cy <= 0) return;
+namespace {
+
+// The part of a draw left of or above the image's origin cut off.
+void ThumbPaintCutAtOrigin(int& x, int& y, int& cx, int& cy, int& xSrc, int& ySrc) {
   if (x < 0) {
     xSrc -= x;
     cx += x;
@@ -220,18 +228,80 @@ void VXThumbWnd::SDrawn::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, 
     cy += y;
     y = 0;
   }
+}
+
+// Each byte of a pixel times a factor of 255, rounded (x * f + 128, plus
+// its quotient by 256, over 256): two bytes side by side in each half.
+inline uint32_t ThumbPaintScale(uint32_t pixel, uint32_t factor) {
+  uint32_t rb = (pixel & 0xFF00FFu) * factor + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  uint32_t ag = ((pixel >> 8) & 0xFF00FFu) * factor + 0x800080u;
+  ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Byte by byte a + b, at most 255.
+inline uint32_t ThumbPaintAddSaturated(uint32_t a, uint32_t b) {
+  const auto half = [](uint32_t x, uint32_t y) {
+    uint32_t sum = x + y;
+    sum |= 0x1000100u - ((sum >> 8) & 0x10001u);
+    return sum & 0xFF00FFu;
+  };
+  return half(a & 0xFF00FFu, b & 0xFF00FFu) | (half((a >> 8) & 0xFF00FFu, (b >> 8) & 0xFF00FFu) << 8);
+}
+
+}  // namespace
+
+bool VXThumbWnd::SDrawn::BlendInto(uint32_t* image, int cxImage, int cyImage, int x, int y, int cx, int cy, int xSrc,
+                                   int ySrc, BYTE alpha) {
+  if (pixels.empty() || cx <= 0 || cy <= 0 || xSrc < 0 || ySrc < 0 || cx > width - xSrc || cy > height - ySrc)
+    return false;
+  if (alpha == 0) return true;
+  ThumbPaintCutAtOrigin(x, y, cx, cy, xSrc, ySrc);
+  const int columns = std::min(cx, cxImage - x), rows = std::min(cy, cyImage - y);
+  if (columns <= 0 || rows <= 0) return true;
+  // The drawing layer composites a pre-multiplied source over the image:
+  // each byte of the source scaled by the constant opacity first, then
+  // source + destination x (255 - source alpha) / 255, at most 255.
+  const std::vector<uint32_t>* source = &pixels;
+  if (alpha != 255) {
+    std::vector<uint32_t>& at = scaled[alpha];
+    if (at.empty()) {
+      at.resize(pixels.size());
+      for (size_t k = 0; k < pixels.size(); ++k) at[k] = ThumbPaintScale(pixels[k], alpha);
+    }
+    source = &at;
+  }
+  for (int j = 0; j < rows; ++j) {
+    const uint32_t* from = source->data() + static_cast<size_t>(ySrc + j) * width + xSrc;
+    uint32_t* to = image + static_cast<size_t>(y + j) * cxImage + x;
+    for (int i = 0; i < columns; ++i) {
+      const uint32_t s = from[i], sa = s >> 24;
+      if (sa == 255)
+        to[i] = s;
+      else if (s != 0)
+        to[i] = ThumbPaintAddSaturated(s, ThumbPaintScale(to[i], 255 - sa));
+    }
+  }
+  return true;
+}
+
+void VXThumbWnd::SDrawn::Draw(CDC* pDC, int x, int y, int cx, int cy, int xSrc, int ySrc, BYTE alpha,
+                              bool bPerPixel) const {
+  if (!bitmap.m_hObject || cx <= 0 || cy <= 0) return;
+  ThumbPaintCutAtOrigin(x, y, cx, cy, xSrc, ySrc);
   if (cx <= 0 || cy <= 0 || !old) return;
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, BYTE(bPerPixel ? AC_SRC_ALPHA : 0)};
   if (!::AlphaBlend(pDC->GetSafeHdc(), x, y, cx, cy, memory.GetSafeHdc(), xSrc, ySrc, cx, cy, blend))
     ::BitBlt(pDC->GetSafeHdc(), x, y, cx, cy, memory.GetSafeHdc(), xSrc, ySrc, SRCCOPY);
 }
 
-const VXThumbWnd::SDrawn* VXThumbWnd::DrawnStrip(const VXPIP* pStrip, CDC* pDC) {
+VXThumbWnd::SDrawn* VXThumbWnd::DrawnStrip(const VXPIP* pStrip, CDC* pDC) {
   if (!pStrip) return nullptr;
   auto& drawn = m_drawnStrips[pStrip];
   if (!drawn) {
     drawn = std::make_unique<SDrawn>();
-    if (!drawn->Make(*pStrip, pDC)) drawn->width = drawn->height = 0;
+    if (!drawn->Make(*pStrip, pDC, true)) drawn->width = drawn->height = 0;
   }
   return drawn->width > 0 ? drawn.get() : nullptr;
 }
@@ -493,7 +563,15 @@ void VXThumbWnd::DrawFrame(CDC* pDC, const SItem& item, const CRect& rcCell, con
 void VXThumbWnd::BlendIcon(CDC* pDC, VXPIP* pStrip, int nItemWidth, int nIndex, CPoint at, bool bDimmed, BYTE alpha) {
   if (!pStrip || nItemWidth <= 0) return;
   if (!bDimmed) {
-    if (const SDrawn* drawn = DrawnStrip(pStrip, pDC))
+    // Into the strip's own image straight from the icons' pixels: the
+    // drawing layer's blend sets up a surface and a context for each icon.
+    SCanvas* canvas = m_pStripCanvas.get();
+    SDrawn* drawn = DrawnStrip(pStrip, pDC);
+    if (drawn && canvas && pDC == &canvas->dc &&
+        drawn->BlendInto(static_cast<uint32_t*>(canvas->bits), canvas->width, canvas->height, at.x, at.y, nItemWidth,
+                         drawn->height, nIndex * nItemWidth, 0, alpha))
+      return;
+    if (drawn)
       drawn->Draw(pDC, at.x, at.y, nItemWidth, drawn->height, nIndex * nItemWidth, 0, alpha, true);
     else
       pStrip->AlphaBlendSlice(pDC, nIndex, nItemWidth, at.x, at.y, alpha, true);

@@ -375,6 +375,55 @@ TEST(ThumbWnd, TheFadeBlendsEachPixelTowardsTheBackgroundByItsOpacity) {
   }
 }
 
+// The status and rating icons blended straight into the strip's image give
+// every byte the drawing layer's AlphaBlend gives over the same pixels, at
+// the opacities the strip draws them with, cut off at each edge of the image.
+TEST(ThumbWnd, IconsBlendedIntoTheImageGiveTheDrawingLayersBytes) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig(1);
+  ASSERT_TRUE(rig.ready);
+  constexpr int kWidth = 64, kHeight = 40;
+  for (const LONG id : {VXThumbWnd::kStatusIcons16, VXThumbWnd::kStatusIcons, VXThumbWnd::kRatingIcons16,
+                        VXThumbWnd::kRatingIcons}) {
+    VXPIP* icons = nullptr;
+    int itemWidth = 0;
+    ASSERT_TRUE(CRKResManager::Instance()->GetBitmap(id, icons) && icons && icons->HasImage()) << id;
+    ASSERT_TRUE(CRKResManager::Instance()->GetBitmapItemWidth(id, itemWidth) && itemWidth > 0) << id;
+    VXThumbWnd::SCanvas reference(nullptr, kWidth, kHeight), direct(nullptr, kWidth, kHeight);
+    ASSERT_TRUE(reference.bits && direct.bits);
+    VXThumbWnd::SDrawn drawn;
+    ASSERT_TRUE(drawn.Make(*icons, &reference.dc, true)) << id;
+    ASSERT_EQ(drawn.pixels.size(), static_cast<size_t>(drawn.width) * drawn.height) << id;
+    const int items = drawn.width / itemWidth;
+    struct Case {
+      int index, x, y;
+      BYTE alpha;
+    } const cases[] = {
+        {0, 4, 4, 255},  {1, 20, 10, 96},          {items - 1, -5, 12, 128},
+        {items / 2, kWidth - 7, -3, 255}, {2, 30, kHeight - 6, 1}, {items - 2, 40, 20, 254},
+        {3, 8, 8, 96},  // an opacity met before: its scaled pixels are kept
+    };
+    uint32_t seed = 99u + static_cast<uint32_t>(id);
+    for (const Case& c : cases) {
+      auto* a = static_cast<BYTE*>(reference.bits);
+      auto* b = static_cast<BYTE*>(direct.bits);
+      for (size_t k = 0; k < size_t{kWidth} * kHeight * 4; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        a[k] = b[k] = static_cast<BYTE>(seed >> 16);
+      }
+      drawn.Draw(&reference.dc, c.x, c.y, itemWidth, drawn.height, c.index * itemWidth, 0, c.alpha, true);
+      ASSERT_TRUE(drawn.BlendInto(static_cast<uint32_t*>(direct.bits), kWidth, kHeight, c.x, c.y, itemWidth,
+                                  drawn.height, c.index * itemWidth, 0, c.alpha));
+      size_t differ = 0;
+      for (size_t k = 0; k < size_t{kWidth} * kHeight * 4; ++k)
+        if (a[k] != b[k] && differ++ < 3)
+          ADD_FAILURE() << "strip " << id << " icon " << c.index << " at " << c.x << "," << c.y << " opacity "
+                        << int(c.alpha) << ": byte " << k << " is " << int(b[k]) << ", AlphaBlend gives " << int(a[k]);
+      EXPECT_EQ(differ, 0u) << "strip " << id << " icon " << c.index;
+    }
+  }
+}
+
 TEST(ThumbWnd, ClicksKeysAndTheWheelAsOneTable) {
   if (!testsupport::InFreshProcess()) return;
   Rig rig;
