@@ -417,6 +417,19 @@ class VXThumbWnd : public CWnd {
     int statusWidth = 16, statusHeight = 16, ratingWidth = 16;
   };
   SPaintIcons m_paintIcons;
+  // A status row's rating as drawn: its text, the font, the pixels of its
+  // box and shadow before and after. A rating is one of a handful of texts
+  // drawn over the same cell colours and box, so most are copied from here
+  // instead of drawn twice by the drawing layer.
+  struct SRatingImage {
+    CString text;
+    LOGFONTW font{};
+    CSize size;
+    std::vector<uint32_t> before, after;
+  };
+  std::vector<SRatingImage> m_ratingImages;  // the most recently used last
+  std::vector<uint32_t> m_ratingUnder;       // the pixels under the rating being drawn
+  void DrawRating(CDC* pDC, const CRect& rcBox, const CString& text);
   int m_nScrollPos = 0, m_nScrollMin = 0, m_nScrollMax = 0, m_nScrollPage = 0;
   // Drag and momentum.
   CPoint m_ptPress;

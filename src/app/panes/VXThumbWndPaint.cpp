@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -619,10 +620,7 @@ void VXThumbWnd::DrawStatusRow(CDC* pDC, SItem& item, CPoint at, COLORREF clrCel
       text = kWhole[static_cast<int>(whole)];
     else
       text.Format(u"%0.0f", item.m_dRating);
-    const UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
-    ThumbPaintPM& paint = ThumbPaintPM::Instance();
-    paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, ratingBox + CPoint(1, 1), text, RGB(0, 0, 0), format);
-    paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, ratingBox, text, RGB(255, 255, 255), format);
+    DrawRating(pDC, ratingBox, text);
   } else if (item.m_dRating < 0) {
     BlendIcon(pDC, ratings, rw, kThumbPaintRejected, ratingBox.TopLeft(), false, 96);
   }
@@ -645,6 +643,53 @@ void VXThumbWnd::DrawStatusRow(CDC* pDC, SItem& item, CPoint at, COLORREF clrCel
     BlendIcon(pDC, ratings, rw, kThumbPaintStackTop, stackBox.TopLeft(), false);
   else if (item.m_dwStackStatus & 0x1)
     BlendIcon(pDC, ratings, rw, kThumbPaintStackElement, stackBox.TopLeft(), false);
+}
+
+// White on a black shadow a pixel down and right. The drawing layer's text
+// changes only the pixels under it, each by its own value: the same text
+// in the same font over the same pixels gives the same pixels again.
+void VXThumbWnd::DrawRating(CDC* pDC, const CRect& rcBox, const CString& text) {
+  ThumbPaintPM& paint = ThumbPaintPM::Instance();
+  SCanvas* canvas = m_pStripCanvas.get();
+  const CRect area(rcBox.left, rcBox.top, rcBox.right + 1, rcBox.bottom + 1);
+  LOGFONTW font{};
+  const CFont* selected = paint.GetFont(ThumbPaintPM::FontNormal);
+  const bool kept = canvas && pDC == &canvas->dc && area.left >= 0 && area.top >= 0 && area.right <= canvas->width &&
+                    area.bottom <= canvas->height && area.Width() > 0 && area.Height() > 0 && selected &&
+                    selected->GetLogFont(&font) != 0;
+  const auto row = [&](int y) {
+    return static_cast<uint32_t*>(canvas->bits) + static_cast<size_t>(area.top + y) * canvas->width + area.left;
+  };
+  const size_t columns = static_cast<size_t>(area.Width());
+  if (kept) {
+    m_ratingUnder.resize(columns * static_cast<size_t>(area.Height()));
+    for (int y = 0; y < area.Height(); ++y)
+      std::memcpy(m_ratingUnder.data() + y * columns, row(y), columns * sizeof(uint32_t));
+    for (auto image = m_ratingImages.begin(); image != m_ratingImages.end(); ++image) {
+      if (image->size != area.Size() || image->text != text || image->before != m_ratingUnder ||
+          std::memcmp(&image->font, &font, sizeof(font)) != 0)
+        continue;
+      for (int y = 0; y < area.Height(); ++y)
+        std::memcpy(row(y), image->after.data() + y * columns, columns * sizeof(uint32_t));
+      std::rotate(image, image + 1, m_ratingImages.end());
+      return;
+    }
+  }
+  const UINT format = DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX;
+  paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, rcBox + CPoint(1, 1), text, RGB(0, 0, 0), format);
+  paint.DrawTextW(pDC, ThumbPaintPM::FontNormal, rcBox, text, RGB(255, 255, 255), format);
+  if (!kept) return;
+  // Six ratings over a few cell colours, current and marked among them.
+  constexpr size_t kRatingImagesKept = 24;
+  if (m_ratingImages.size() >= kRatingImagesKept) m_ratingImages.erase(m_ratingImages.begin());
+  SRatingImage& image = m_ratingImages.emplace_back();
+  image.text = text;
+  image.font = font;
+  image.size = area.Size();
+  image.before = m_ratingUnder;
+  image.after.resize(m_ratingUnder.size());
+  for (int y = 0; y < area.Height(); ++y)
+    std::memcpy(image.after.data() + y * columns, row(y), columns * sizeof(uint32_t));
 }
 
 // Fewer, wider segments rather than slivers: a segment is always wider than

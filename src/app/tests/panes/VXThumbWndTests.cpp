@@ -424,6 +424,45 @@ TEST(ThumbWnd, IconsBlendedIntoTheImageGiveTheDrawingLayersBytes) {
   }
 }
 
+// A rating drawn again over the same cell colour is its first drawing's
+// pixels, wherever the cell is; over another colour it is drawn anew: as
+// the current item moves, each rating box shows what the other showed.
+TEST(ThumbWnd, RatingsDrawnAgainOverTheSameColoursKeepTheirPixels) {
+  if (!testsupport::InFreshProcess()) return;
+  Rig rig;
+  ASSERT_TRUE(rig.ready);
+  ASSERT_TRUE(rig.StoreThumbs(1, 10));
+  for (const UINT id : {1u, 2u, 3u}) ASSERT_TRUE(rig.engine->Metabase().SetRating(id, 3.0));
+  ASSERT_TRUE(rig.engine->Metabase().SetRating(4, 5.0));
+  VXThumbWnd& strip = rig.Show({900, 140}, Ids(1, 10));
+  VXPIP* icons = nullptr;
+  int iconWidth = 0;
+  ASSERT_TRUE(CRKResManager::Instance()->GetBitmap(84L, icons) && icons);
+  ASSERT_TRUE(CRKResManager::Instance()->GetBitmapItemWidth(84L, iconWidth));
+  // The box and its shadow's pixel row and column, as read from a shot.
+  const auto box = [&](const Rig::Shot& shot, size_t index) {
+    CRect rect = ThumbTestRatingBox(strip, *strip.GetItems()[index], iconWidth, icons->Height());
+    EXPECT_TRUE(ThumbTestHasWhite(shot, rect)) << "item " << index;
+    std::vector<uint32_t> pixels;
+    for (int y = rect.top; y <= rect.bottom; ++y)
+      for (int x = rect.left; x <= rect.right; ++x) pixels.push_back(shot.At(x, y));
+    return pixels;
+  };
+  strip.SelectKey(2, false, false);
+  ASSERT_TRUE(strip.GetItems()[1]->m_dwFlags & VXThumbWnd::eFlagCurrent);
+  const Rig::Shot first = rig.Grab("second-current");
+  EXPECT_EQ(box(first, 2), box(first, 0));
+  EXPECT_NE(box(first, 1), box(first, 0));
+  EXPECT_NE(box(first, 3), box(first, 0));
+  strip.SelectKey(1, false, false);
+  ASSERT_TRUE(strip.GetItems()[0]->m_dwFlags & VXThumbWnd::eFlagCurrent);
+  const Rig::Shot second = rig.Grab("first-current");
+  EXPECT_EQ(box(second, 0), box(first, 1));
+  EXPECT_EQ(box(second, 1), box(first, 0));
+  EXPECT_EQ(box(second, 2), box(first, 2));
+  EXPECT_EQ(box(second, 3), box(first, 3));
+}
+
 TEST(ThumbWnd, ClicksKeysAndTheWheelAsOneTable) {
   if (!testsupport::InFreshProcess()) return;
   Rig rig;
