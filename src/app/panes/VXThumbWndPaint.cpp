@@ -276,7 +276,27 @@ bool VXThumbWnd::SDrawn::BlendInto(uint32_t* image, int cxImage, int cyImage, in
   for (int j = 0; j < rows; ++j) {
     const uint32_t* from = source->data() + static_cast<size_t>(ySrc + j) * width + xSrc;
     uint32_t* to = image + static_cast<size_t>(y + j) * cxImage + x;
-    for (int i = 0; i < columns; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, every byte in a 16-bit lane: the same sums for
+    // every source (a clear one adds nothing, an opaque one leaves nothing
+    // of the destination); (t * 257) >> 16 is (t + (t >> 8)) >> 8.
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(0xFF);
+    const __m128i by257 = _mm_set1_epi16(0x101);
+    const auto under = [&](__m128i source16, __m128i destination16) {
+      const __m128i alpha16 = _mm_shufflehi_epi16(_mm_shufflelo_epi16(source16, 0xFF), 0xFF);
+      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(destination16, _mm_sub_epi16(full, alpha16)), half);
+      return _mm_mulhi_epu16(t, by257);
+    };
+    for (; i + 4 <= columns; i += 4) {
+      const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+      const __m128i kept = _mm_packus_epi16(under(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                                            under(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_adds_epu8(s, kept));
+    }
+#endif
+    for (; i < columns; ++i) {
       const uint32_t s = from[i], sa = s >> 24;
       if (sa == 255)
         to[i] = s;
