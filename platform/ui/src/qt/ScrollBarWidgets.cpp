@@ -2,6 +2,7 @@
 // (ScrollBarWidgets.h), and their test hooks.
 #include "qt/ScrollBarWidgets.h"
 
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -10,6 +11,7 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <utility>
 
 #include "qt/GuiQt.h"
 #include "user/GuiHost.h"
@@ -50,7 +52,25 @@ class ScreenScrollBar final : public QScrollBar {
   HWND Window() const { return m_hwnd; }
   int Bar() const { return m_bar; }
   int Paints() const { return m_paints; }
+  int PaintsFromImages() const { return m_paintsFromImages; }
   QRect LastPainted() const { return m_lastPainted; }
+
+  // The bar as a whole paint through its style draws it now.
+  QImage DrawnByTheStyle() {
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    // Not a paint of the bar on the screen: what those keep stays.
+    const int paints = m_paints;
+    const QRect painted = m_lastPainted, thumb = m_thumb;
+    const int thumbValue = m_thumbValue;
+    m_styleOnly = true;
+    render(&image, QPoint(), QRegion(rect()), QWidget::RenderFlags());
+    m_styleOnly = false;
+    m_paints = paints;
+    m_lastPainted = painted;
+    m_thumb = thumb;
+    m_thumbValue = thumbValue;
+    return image;
+  }
 
  protected:
   // A new position repaints only where the thumb was and where it is now,
@@ -66,7 +86,10 @@ class ScreenScrollBar final : public QScrollBar {
     const QRect now = ThumbRect();
     // The style draws the thumb's edges a little beyond its rectangle.
     const int edge = kScrollBarWidgetsThumbEdge;
-    if (now != m_thumb) update(m_thumb.united(now).adjusted(-edge, -edge, edge, edge));
+    if (now != m_thumb) {
+      MakeImages();
+      update(m_thumb.united(now).adjusted(-edge, -edge, edge, edge));
+    }
     m_thumb = now;
     m_thumbValue = sliderPosition();
   }
@@ -81,13 +104,17 @@ class ScreenScrollBar final : public QScrollBar {
   }
 
   void paintEvent(QPaintEvent* event) override {
-    // The style may leave a pixel of the groove unpainted: the face colour
-    // is under it, as the window's own background would be.
-    {
-      QPainter under(this);
-      under.fillRect(event->rect(), palette().button());
+    if (!m_styleOnly && PaintFromImages(event->rect())) {
+      ++m_paintsFromImages;
+    } else {
+      // The style may leave a pixel of the groove unpainted: the face colour
+      // is under it, as the window's own background would be.
+      {
+        QPainter under(this);
+        under.fillRect(event->rect(), palette().button());
+      }
+      QScrollBar::paintEvent(event);
     }
-    QScrollBar::paintEvent(event);
     ++m_paints;
     m_lastPainted = event->rect();
     m_thumb = ThumbRect();
@@ -100,10 +127,139 @@ class ScreenScrollBar final : public QScrollBar {
   }
 
  private:
-  QRect ThumbRect() const {
+  // What the bar's look depends on besides the thumb's place: the images
+  // below are made again when any of it changes.
+  struct Look {
+    QSize size;
+    int state = 0, active = 0;
+    qint64 palette = 0;
+    const QStyle* style = nullptr;
+    QSize thumb;
+    int minimum = 0, maximum = 0, pageStep = 0;
+    bool operator==(const Look&) const = default;
+  };
+
+  Look LookNow(const QStyleOptionSlider& option) const {
+    return Look{size(),
+                static_cast<int>(option.state),
+                static_cast<int>(option.activeSubControls),
+                palette().cacheKey(),
+                style(),
+                ThumbRectOf(option).size(),
+                minimum(),
+                maximum(),
+                pageStep()};
+  }
+
+  QStyleOptionSlider OptionAt(int position) const {
     QStyleOptionSlider option;
     initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.sliderPosition = option.sliderValue = position;
+    return option;
+  }
+
+  QRect ThumbRectOf(const QStyleOptionSlider& option) const {
     return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+  }
+
+  QRect ThumbRect() const { return ThumbRectOf(OptionAt(sliderPosition())); }
+
+  // The thumb's rectangle with the edges the style draws around it, across
+  // the whole bar.
+  QRect Cut(const QRect& thumb) const {
+    const int edge = kScrollBarWidgetsThumbEdge;
+    return orientation() == Qt::Horizontal ? QRect(thumb.left() - edge, 0, thumb.width() + 2 * edge, height())
+                                           : QRect(0, thumb.top() - edge, width(), thumb.height() + 2 * edge);
+  }
+
+  // The bar drawn by its style as its paint draws it, with the parts given.
+  QImage Drawn(QStyleOptionSlider option, QStyle::SubControls parts) const {
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    painter.setLayoutDirection(layoutDirection());
+    painter.fillRect(rect(), palette().button());
+    option.subControls = parts;
+    style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+    return image;
+  }
+
+  // Whether the cut lies where the groove is the same all along.
+  bool OnTheEvenGroove(const QRect& cut) const {
+    if (!rect().contains(cut)) return false;
+    return orientation() == Qt::Horizontal ? cut.left() >= m_even.first && cut.right() <= m_even.second
+                                           : cut.top() >= m_even.first && cut.bottom() <= m_even.second;
+  }
+
+  // The groove with the thumb's image at its place.
+  QImage Composed(const QRect& thumb) const {
+    QImage image = m_groove.copy();
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(Cut(thumb).topLeft(), m_thumbImage);
+    return image;
+  }
+
+  // The groove without the thumb and the thumb with the groove around it,
+  // drawn once for the bar's look: a moved thumb is then two copies, not
+  // the style's whole bar drawing clipped to its two places. They are used
+  // only once found to give, for two places of the thumb, what the style
+  // draws, and the style's drawing to be what the bar's paint draws.
+  void MakeImages() {
+    const QStyleOptionSlider option = OptionAt(sliderPosition());
+    const Look look = LookNow(option);
+    if (m_imagesMade && look == m_look) return;
+    m_imagesMade = true;
+    m_look = look;
+    m_imagesGood = false;
+    m_groove = QImage();
+    m_thumbImage = QImage();
+    // A pressed or hovered part and any scale but one are the style's alone.
+    if (isSliderDown() || underMouse() || devicePixelRatioF() != 1.0 || maximum() - minimum() < 4) return;
+    if (Drawn(option, QStyle::SC_All) != DrawnByTheStyle()) return;
+    m_groove = Drawn(option, QStyle::SubControls(QStyle::SC_All) & ~QStyle::SubControls(QStyle::SC_ScrollBarSlider));
+    // Where the groove's rows (or columns) are the same as at its middle.
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int length = horizontal ? width() : height(), middle = length / 2;
+    const int breadth = horizontal ? height() : width();
+    const auto pixel = [&](int along, int across) {
+      return horizontal ? m_groove.pixel(along, across) : m_groove.pixel(across, along);
+    };
+    const auto even = [&](int at) {
+      for (int across = 0; across < breadth; ++across)
+        if (pixel(at, across) != pixel(middle, across)) return false;
+      return true;
+    };
+    m_even = {middle, middle};
+    while (m_even.first > 0 && even(m_even.first - 1)) --m_even.first;
+    while (m_even.second + 1 < length && even(m_even.second + 1)) ++m_even.second;
+    const int range = maximum() - minimum();
+    const QStyleOptionSlider centred = OptionAt(minimum() + range / 2);
+    const QRect cut = Cut(ThumbRectOf(centred));
+    if (!OnTheEvenGroove(cut)) return;
+    m_thumbImage = Drawn(centred, QStyle::SC_All).copy(cut);
+    for (const int at : {minimum() + range / 4, maximum() - range / 4}) {
+      const QStyleOptionSlider other = OptionAt(at);
+      const QRect thumb = ThumbRectOf(other);
+      if (OnTheEvenGroove(Cut(thumb)) && Composed(thumb) != Drawn(other, QStyle::SC_All)) return;
+    }
+    m_imagesGood = true;
+  }
+
+  bool PaintFromImages(const QRect& area) {
+    if (!m_imagesGood || isSliderDown() || underMouse() || AtAnEnd(sliderPosition())) return false;
+    const QStyleOptionSlider option = OptionAt(sliderPosition());
+    if (!(LookNow(option) == m_look)) return false;
+    const QRect thumb = ThumbRectOf(option);
+    if (!OnTheEvenGroove(Cut(thumb))) return false;
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), m_groove, area);
+    painter.setClipRect(area);
+    painter.drawImage(Cut(thumb).topLeft(), m_thumbImage);
+    return true;
   }
 
   bool AtAnEnd(int value) const { return value <= minimum() || value >= maximum(); }
@@ -163,8 +319,14 @@ class ScreenScrollBar final : public QScrollBar {
   // known, the next change repaints the whole bar).
   QRect m_thumb;
   int m_thumbValue = 0;
-  int m_paints = 0;
+  int m_paints = 0, m_paintsFromImages = 0;
   QRect m_lastPainted;
+  // The images a moved thumb is painted from (MakeImages), the look they
+  // were made for, and the part of the bar where its groove is even.
+  bool m_imagesMade = false, m_imagesGood = false, m_styleOnly = false;
+  Look m_look;
+  QImage m_groove, m_thumbImage;
+  std::pair<int, int> m_even{0, 0};
 };
 
 ScreenScrollBar* ScrollBarWidgetsFind(HWND hwnd, int bar) {
@@ -190,11 +352,17 @@ void SyncScrollBarWidget(QWidget* widget) {
 
 QScrollBar* ScrollBarWidgetOf(HWND hwnd, int bar) { return ScrollBarWidgetsFind(hwnd, bar); }
 
-int ScrollBarWidgetPaints(const QWidget* widget, QRect* lastPainted) {
+int ScrollBarWidgetPaints(const QWidget* widget, QRect* lastPainted, int* fromImages) {
   const auto* bar = dynamic_cast<const ScreenScrollBar*>(widget);
   if (!bar) return 0;
   if (lastPainted) *lastPainted = bar->LastPainted();
+  if (fromImages) *fromImages = bar->PaintsFromImages();
   return bar->Paints();
+}
+
+QImage ScrollBarWidgetDrawnByTheStyle(QWidget* widget) {
+  auto* bar = dynamic_cast<ScreenScrollBar*>(widget);
+  return bar ? bar->DrawnByTheStyle() : QImage();
 }
 
 bool IsScrollBarWidget(const QWidget* widget) { return dynamic_cast<const ScreenScrollBar*>(widget) != nullptr; }

@@ -7,6 +7,7 @@
 // it (arrows, page areas, the keys, the thumb's drag) reaches the window as
 // WM_HSCROLL or WM_VSCROLL through the core, and the widget then shows the
 // position the window kept, never its own.
+class QImage;
 class QRect;
 class QScrollBar;
 class QWidget;
@@ -24,9 +25,11 @@ void SyncScrollBarWidget(QWidget* widget);
 void PlaceScrollBarWidgets(QWidget* window, QWidget* horizontal, QWidget* vertical);
 // The widget of the window's bar, or null.
 QScrollBar* ScrollBarWidgetOf(HWND hwnd, int bar);
-// How often the bar's widget has been painted, and the part of it its last
-// paint covered.
-int ScrollBarWidgetPaints(const QWidget* widget, QRect* lastPainted);
+// How often the bar's widget has been painted, the part of it its last
+// paint covered, and how many of the paints came from its kept images.
+int ScrollBarWidgetPaints(const QWidget* widget, QRect* lastPainted, int* fromImages = nullptr);
+// The bar as a whole paint through its style alone draws it.
+QImage ScrollBarWidgetDrawnByTheStyle(QWidget* widget);
 // True when the widget is a bar's; the second only for a window's own bar,
 // which is its window's frame: its input is the toolkit's, never queued to
 // the window as a control's is (ControlInput.cpp).

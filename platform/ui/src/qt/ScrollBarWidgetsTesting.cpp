@@ -2,7 +2,9 @@
 #include "qt/ScrollBarWidgetsTesting.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPalette>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -39,7 +41,7 @@ ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, int bar) 
   const QRect thumb = widget->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, widget);
   w.thumb = qt::ScreenRectOfWidgetPart(widget, thumb);
   QRect painted;
-  w.paints = qt::ScrollBarWidgetPaints(widget, &painted);
+  w.paints = qt::ScrollBarWidgetPaints(widget, &painted, &w.paintsFromImages);
   w.painted = qt::ScreenRectOfWidgetPart(widget, painted);
   w.opaque = widget->testAttribute(Qt::WA_OpaquePaintEvent);
   return w;
@@ -59,6 +61,27 @@ bool SendMouseEventToScrollBarForTesting(HWND hwnd, int bar, const MouseEventFor
   QScrollBar* widget = qt::ScrollBarWidgetOf(hwnd, bar);
   if (!widget) return false;
   qt::DeliverMouseEventForTesting(widget, mouse);
+  return true;
+}
+
+std::vector<uint32_t> ScrollBarDrawnByTheStyleForTesting(HWND hwnd, int bar) {
+  QScrollBar* widget = qt::ScrollBarWidgetOf(hwnd, bar);
+  if (!widget) return {};
+  const QImage image = qt::ScrollBarWidgetDrawnByTheStyle(widget).convertToFormat(QImage::Format_ARGB32);
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+    pixels.insert(pixels.end(), row, row + image.width());
+  }
+  return pixels;
+}
+
+bool SetScrollBarFaceForTesting(HWND hwnd, int bar, COLORREF face) {
+  QScrollBar* widget = qt::ScrollBarWidgetOf(hwnd, bar);
+  if (!widget) return false;
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Button, QColor(GetRValue(face), GetGValue(face), GetBValue(face)));
+  widget->setPalette(palette);
   return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Test hooks of the scroll bars' widgets (ScrollBarWidgets.h).
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qt/GuiTesting.h"
 
@@ -23,6 +25,8 @@ struct ScrollBarWidgetForTesting {
   // (on the screen).
   int paints = 0;
   RECT painted{};
+  // Of the paints, those made from the bar's kept images of its groove and thumb.
+  int paintsFromImages = 0;
   // Marked to paint all of itself, so the window under it is not drawn again
   // when the bar alone changes.
   bool opaque = false;
@@ -34,5 +38,10 @@ UIQT_API ScrollBarWidgetForTesting ScrollBarWidgetOfWindowForTesting(HWND hwnd, 
 // through GuiTesting.h's DeliverMouseEventForTesting).
 UIQT_API bool SendKeyToScrollBarForTesting(HWND hwnd, int bar, int key);
 UIQT_API bool SendMouseEventToScrollBarForTesting(HWND hwnd, int bar, const MouseEventForTesting& mouse);
+// The bar as a whole paint through its style alone draws it now (ARGB, row
+// by row; empty without the bar).
+UIQT_API std::vector<uint32_t> ScrollBarDrawnByTheStyleForTesting(HWND hwnd, int bar);
+// The bar's palette with its button (face) colour changed.
+UIQT_API bool SetScrollBarFaceForTesting(HWND hwnd, int bar, COLORREF face);
 
 }  // namespace plat::ui

@@ -60,6 +60,15 @@ std::vector<UINT> ScrollBarWidgetsCodes(const std::vector<ScrollBarHeard>& heard
   return codes;
 }
 
+// A window of 400 x 100 with a horizontal bar over 0..99,999 (a page of
+// 1,000, at 50,000), shown and painted once.
+bool ScrollBarWidgetsShowBar(ScrollBarProbe& wnd) {
+  if (!wnd.CreateEx(0, nullptr, u"strip", WS_OVERLAPPED | WS_VISIBLE, CRect(30, 30, 430, 130), nullptr, 0)) return false;
+  SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99'999, 1'000, 50'000, 0};
+  SetScrollInfo(wnd, SB_HORZ, &info, TRUE);
+  return testsupport::PumpUntil([&] { return ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints > 0; });
+}
+
 }  // namespace
 
 TEST_F(GuiProcess, PageLineKeysAndTheThumbsDragReachTheEndOfTenMillionExactly) {
@@ -254,11 +263,8 @@ TEST_F(GuiProcess, ScrollWindowExShowsTheMovedPixelsAndPaintsOnlyTheStrip) {
 TEST_F(GuiProcess, ANewPositionRepaintsOnlyWhereTheThumbWasAndIs) {
   if (!StartGuiProcess()) return;
   ScrollBarProbe wnd;
-  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"strip", WS_OVERLAPPED | WS_VISIBLE, CRect(30, 30, 430, 130), nullptr, 0));
-  SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99'999, 1'000, 50'000, 0};
-  SetScrollInfo(wnd, SB_HORZ, &info, TRUE);
-  int paints = 0;
-  ASSERT_TRUE(testsupport::PumpUntil([&] { return (paints = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints) > 0; }));
+  ASSERT_TRUE(ScrollBarWidgetsShowBar(wnd));
+  int paints = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints;
   const plat::ui::ScrollBarWidgetForTesting before = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ);
   // Shown and styled, the bar still paints all of itself: the window under
   // it is not drawn again for a moved thumb.
@@ -300,4 +306,70 @@ TEST_F(GuiProcess, ANewPositionRepaintsOnlyWhereTheThumbWasAndIs) {
   ASSERT_TRUE(testsupport::PumpUntil([&] { return ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints > paints; }));
   const plat::ui::ScrollBarWidgetForTesting start = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ);
   EXPECT_TRUE(EqualRect(&start.painted, &start.screen));
+}
+
+// A moved thumb is painted from images of the groove and the thumb made
+// once for the bar's look; the shown bar is at every place what the style's
+// whole drawing of it gives, near the arrows and at the ends too, and the
+// images are made again for a new size and a new palette.
+TEST_F(GuiProcess, AMovedThumbShowsWhatTheStyleDrawsThroughResizesAndPaletteChanges) {
+  if (!StartGuiProcess()) return;
+  ScrollBarProbe wnd;
+  ASSERT_TRUE(ScrollBarWidgetsShowBar(wnd));
+  enum Change { kPosition, kResize, kFace };
+  struct Row {
+    const char* what;
+    Change change;
+    int value;  // the position, the new width or the face colour
+  };
+  const Row rows[] = {
+      {"a first move", kPosition, 52'000},
+      {"further on", kPosition, 75'000},
+      {"back", kPosition, 30'000},
+      {"beside the first arrow", kPosition, 600},
+      {"at the start", kPosition, 0},
+      {"beside the last arrow", kPosition, 98'500},
+      {"wider", kResize, 560},
+      {"settled", kPosition, 40'000},
+      {"moved on the new size", kPosition, 66'000},
+      {"a new face colour", kFace, static_cast<int>(RGB(200, 120, 40))},
+      {"settled again", kPosition, 20'000},
+      {"moved in the new colours", kPosition, 45'000},
+      {"and once more", kPosition, 80'000},
+  };
+  int fromImages = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paintsFromImages;
+  std::vector<uint32_t> before = plat::ui::ScrollBarDrawnByTheStyleForTesting(wnd, SB_HORZ);
+  for (const Row& r : rows) {
+    const int paints = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints;
+    if (r.change == kPosition) {
+      SetScrollPos(wnd, SB_HORZ, r.value, TRUE);
+    } else if (r.change == kResize) {
+      plat::ui::MoveWidgetForTesting(wnd, RECT{30, 30, 30 + r.value, 130});
+    } else {
+      ASSERT_TRUE(plat::ui::SetScrollBarFaceForTesting(wnd, SB_HORZ, static_cast<COLORREF>(r.value)));
+    }
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ).paints > paints; }))
+        << r.what;
+    // A new size may take more than one paint to settle: the shown bar is
+    // awaited until it is the style's drawing, and each pixel then counted.
+    std::vector<uint32_t> style, shown;
+    plat::ui::ScrollBarWidgetForTesting bar;
+    const bool same = testsupport::PumpUntil([&] {
+      bar = ScrollBarWidgetOfWindowForTesting(wnd, SB_HORZ);
+      style = plat::ui::ScrollBarDrawnByTheStyleForTesting(wnd, SB_HORZ);
+      shown = plat::ui::GrabScreenForTesting(bar.screen);
+      return shown == style;
+    });
+    ASSERT_EQ(shown.size(), style.size()) << r.what;
+    size_t differing = 0;
+    for (size_t k = 0; k < shown.size(); ++k) differing += shown[k] != style[k];
+    ASSERT_TRUE(same) << r.what << ": " << differing << " pixels differ";
+    if (r.change == kFace) EXPECT_NE(style, before) << "the face colour changes the bar";
+    // The moves along the even groove are painted from the images: after
+    // the first move, and again after each change of size and colours.
+    if (r.change == kPosition && r.value >= 20'000 && r.value <= 80'000)
+      EXPECT_GT(bar.paintsFromImages, fromImages) << r.what;
+    fromImages = bar.paintsFromImages;
+    before = style;
+  }
 }
