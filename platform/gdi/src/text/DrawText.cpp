@@ -4,6 +4,10 @@
 // the installed font families.
 #include <pango/pangocairo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -330,10 +334,46 @@ void DrawTextBlend(Bitmap& bitmap, const unsigned char* bits, int stride, int mw
   bool wrote = false;
   const int y0 = std::max<int>({0, y, clip.top}), y1 = std::min<int>({bitmap.height, y + mh, clip.bottom});
   const int x0 = std::max<int>({0, x, clip.left}), x1 = std::min<int>({bitmap.width, x + mw, clip.right});
+#if defined(__SSE2__)
+  // The colour's blue, green and red in 16-bit lanes, for two pixels.
+  const __m128i source = _mm_set_epi16(0, static_cast<short>((pixel >> 16) & 0xFF), static_cast<short>((pixel >> 8) & 0xFF),
+                                       static_cast<short>(pixel & 0xFF), 0, static_cast<short>((pixel >> 16) & 0xFF),
+                                       static_cast<short>((pixel >> 8) & 0xFF), static_cast<short>(pixel & 0xFF));
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), round = _mm_set1_epi16(0x7F);
+  const __m128i one = _mm_set1_epi16(1), colours = _mm_set1_epi32(0x00FFFFFF);
+  // Two pixels of (s * a + d * (255 - a) + 127) / 255 a channel, as below.
+  const auto blend = [&](__m128i destination16, __m128i cover16) {
+    __m128i w = _mm_add_epi16(_mm_mullo_epi16(source, cover16), _mm_mullo_epi16(destination16, _mm_sub_epi16(full, cover16)));
+    w = _mm_add_epi16(w, round);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(w, one), _mm_srli_epi16(w, 8)), 8);
+  };
+#endif
   for (int py = y0; py < y1; ++py) {
     auto* row = reinterpret_cast<uint32_t*>(bitmap.Row(py));
     const unsigned char* m = bits + static_cast<size_t>(py - y) * stride;
-    for (int px = x0; px < x1; ++px) {
+    int px = x0;
+#if defined(__SSE2__)
+    // Four pixels at a time, each channel in a 16-bit lane, by the same
+    // sums: full cover gives the colour itself; no cover leaves the pixel.
+    for (; px + 4 <= x1; px += 4) {
+      uint32_t cover;
+      std::memcpy(&cover, m + (px - x), sizeof(cover));
+      if (cover == 0) continue;
+      wrote = true;
+      __m128i each = _mm_cvtsi32_si128(static_cast<int>(cover));
+      each = _mm_unpacklo_epi8(each, each);
+      each = _mm_unpacklo_epi16(each, each);  // every byte of a pixel its cover
+      const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + px));
+      const __m128i blended = _mm_and_si128(
+          _mm_packus_epi16(blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(each, zero)),
+                           blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(each, zero))),
+          colours);
+      const __m128i bare = _mm_cmpeq_epi8(each, zero);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + px),
+                       _mm_or_si128(_mm_and_si128(bare, d), _mm_andnot_si128(bare, blended)));
+    }
+#endif
+    for (; px < x1; ++px) {
       const unsigned a = m[px - x];
       if (a == 0) continue;
       wrote = true;

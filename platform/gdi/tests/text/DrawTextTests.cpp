@@ -124,6 +124,69 @@ TEST_F(DrawTextTest, DrawsInTheTextColourInsideTheRectangleWhereTheFormatPlacesI
   }
 }
 
+// Each pixel under a text takes the text colour by the text's cover of it,
+// as cover a of 255: (colour x a + pixel x (255 - a) + 127) / 255 a channel,
+// alpha 0; a pixel it does not cover keeps every byte. The cover is read
+// from the same text in black on white (255 less what is left of white),
+// for texts starting at different columns and cut off by their rectangle.
+TEST_F(DrawTextTest, EachPixelTakesTheTextColourByTheTextsCoverOfIt) {
+  const struct {
+    const char16_t* text;
+    RECT rect;
+    COLORREF color;
+  } cases[] = {
+      {u"Wide labels 0123 Ag", {3, 5, 197, 40}, RGB(0, 0, 0)},
+      {u"Wide labels 0123 Ag", {6, 9, 197, 44}, RGB(255, 255, 255)},
+      {u"IMG_004711.jpg and more", {1, 2, 90, 30}, RGB(40, 200, 120)},
+      {u"5", {17, 20, 34, 36}, RGB(255, 255, 255)},
+  };
+  uint32_t seed = 4711u;
+  for (const auto& c : cases) {
+    RECT all{0, 0, kWidth, kHeight};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(m_canvas.dc(), &all, white);
+    DeleteObject(white);
+    SetBkMode(m_canvas.dc(), TRANSPARENT);
+    SetTextColor(m_canvas.dc(), RGB(0, 0, 0));
+    RECT rect = c.rect;
+    DrawTextW(m_canvas.dc(), c.text, -1, &rect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    const std::vector<uint32_t> covered = m_canvas.Pixels();
+    std::vector<uint32_t> noise(covered.size());
+    for (uint32_t& p : noise) {
+      seed = seed * 1103515245u + 12345u;
+      p = seed ^ (seed >> 13);
+    }
+    gditest::Canvas noisy(kWidth, kHeight, noise);
+    const std::vector<uint32_t> before = noisy.Pixels();
+    HGDIOBJ font = SelectObject(noisy.dc(), m_font);
+    SetBkMode(noisy.dc(), TRANSPARENT);
+    SetTextColor(noisy.dc(), c.color);
+    rect = c.rect;
+    DrawTextW(noisy.dc(), c.text, -1, &rect, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX);
+    SelectObject(noisy.dc(), font);
+    const std::vector<uint32_t> after = noisy.Pixels();
+    const uint32_t s[3] = {GetBValue(c.color), GetGValue(c.color), GetRValue(c.color)};
+    size_t wrong = 0, inked = 0;
+    for (size_t k = 0; k < after.size(); ++k) {
+      const uint32_t a = 255 - ((covered[k] >> 16) & 0xFF);
+      uint32_t wanted = before[k];
+      if (a > 0) {
+        ++inked;
+        wanted = 0;
+        for (int b = 0; b < 3; ++b) {
+          const uint32_t d = (before[k] >> (8 * b)) & 0xFF;
+          wanted |= ((s[b] * a + d * (255 - a) + 127) / 255) << (8 * b);
+        }
+      }
+      if (after[k] != wanted && wrong++ < 3)
+        ADD_FAILURE() << plat::ToUtf8(c.text) << " pixel " << k % kWidth << "," << k / kWidth << std::hex << ": "
+                      << after[k] << " wanted " << wanted;
+    }
+    EXPECT_GT(inked, 10u) << plat::ToUtf8(c.text);
+    EXPECT_EQ(wrong, 0u) << plat::ToUtf8(c.text);
+  }
+}
+
 TEST_F(DrawTextTest, ClipsToTheRectangleAndFillsTheBackgroundWhenOpaque) {
   SetTextColor(m_canvas.dc(), RGB(0, 0, 0));
   SetBkColor(m_canvas.dc(), RGB(0, 0, 255));
