@@ -7,7 +7,8 @@
 // (gdi/PangoTextAnchor.h). The strip's subclass hands each item its
 // picture and state as the thumbnail cache and the engine would (eight
 // pictures of the picture size, ratings, flags and dots by id), so the
-// figures are the strip's own layout and drawing.
+// figures are the strip's own layout and drawing. The cells the anchor
+// draws are taken from a first, untimed pass with the bar.
 // Goal: each step within a 16 ms frame and within 2 times the Cairo loop.
 #include <algorithm>
 #include <cstdio>
@@ -160,7 +161,12 @@ int main(int argc, char** argv) {
     strip.DestroyWindow();
     return true;
   };
-  if (!pass(true, steps, true) || !pass(false, hidden, false)) return 5;
+  // The anchor's pages are taken in a pass of their own, before the timed
+  // ones: building and keeping them between the steps of a timed pass
+  // disturbed the memory that pass's steps then worked in, which showed as
+  // a tenth more time for whichever pass kept them.
+  std::vector<double> untimed;
+  if (!pass(true, untimed, true) || !pass(true, steps, false) || !pass(false, hidden, false)) return 5;
   anchorSteps = plat::gdi::AnchorPaintCellPages(kThumbStripBenchWidth, kThumbStripBenchHeight, back, pages,
                                                 "DejaVu Sans", 11, images);
   const double s = bench_tools::MedianOf(steps), h = bench_tools::MedianOf(hidden), a = bench_tools::MedianOf(anchorSteps);
