@@ -1,6 +1,8 @@
 #include "engine/catalog/RKFileGroup.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -23,12 +25,44 @@ UINT FileGroupGrownSize(const CRKFileGroup& group, bool recursive, UINT size) {
   return size;
 }
 
-void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& files) {
+// Sets the bits of the sub-tree's ids into words of the output's storage
+// layout: a word is or-ed per id instead of a checked Set, and the output
+// takes the words in one pass.
+void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<uint32_t>& words) {
   // A child always gathers its own whole sub-tree.
   if (recursive)
     for (const VXGroupBase* child : group.Children())
-      FileGroupSetFiles(*static_cast<const CRKFileGroup*>(child), true, files);
-  for (const CRKFileGroup::SData& entry : group.Data()) files.Set(entry.m_nFileID, kFileGroupGrowth);
+      FileGroupSetWords(*static_cast<const CRKFileGroup*>(child), true, words);
+  for (const CRKFileGroup::SData& entry : group.Data()) {
+    const UINT id = entry.m_nFileID;
+    if (id != CBitVector::npos) words[id >> 5] |= uint32_t{1} << (id & 31);
+  }
+}
+
+// The output is already sized to hold every id of the sub-tree.
+void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& files) {
+  if (files.Size() == 0) return;
+  std::vector<uint32_t> words(files.BufferSize() / 4);
+  FileGroupSetWords(group, recursive, words);
+  CBitVector gathered;
+  gathered.Attach(reinterpret_cast<BYTE*>(words.data()), files.BufferSize(), files.Size());
+  files |= gathered;
+  gathered.Detach();
+}
+
+// Every set bit's index in ascending order, read a word at a time.
+void FileGroupAppendSetBits(const CBitVector& files, double value, std::vector<CRKFileGroup::SData>& data) {
+  const BYTE* list = files.GetList();
+  if (list == nullptr) return;
+  const size_t words = files.BufferSize() / 4;
+  for (size_t w = 0; w < words; ++w) {
+    uint32_t word;
+    std::memcpy(&word, list + w * 4, 4);
+    while (word != 0) {
+      data.push_back(CRKFileGroup::SData{static_cast<UINT>(w * 32 + static_cast<size_t>(__builtin_ctz(word))), value});
+      word &= word - 1;
+    }
+  }
 }
 
 }  // namespace
@@ -62,13 +96,13 @@ bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const {
 
 void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
   m_Data.clear();
-  for (UINT i = files.NextSet(0); i < files.Size(); i = files.NextSet(i + 1)) m_Data.push_back(SData{i, dValue});
+  m_Data.reserve(files.Count());
+  FileGroupAppendSetBits(files, dValue, m_Data);
 }
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {
-  m_Data.clear();
-  m_Data.reserve(files.size());
-  for (UINT id : files) m_Data.push_back(SData{id, dValue});
+  m_Data.resize(files.size());
+  for (size_t i = 0; i < files.size(); ++i) m_Data[i] = SData{files[i], dValue};
 }
 
 void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {
