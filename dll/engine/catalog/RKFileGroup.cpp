@@ -50,18 +50,32 @@ void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& fi
   gathered.Detach();
 }
 
-// Every set bit's index in ascending order, read a word at a time.
+// Every set bit's index in ascending order, read eight bytes at a time; a
+// day's or a sub-category's few files sit in a long set of empty words, so
+// empty stretches are stepped over 32 bytes at a time.
 void FileGroupAppendSetBits(const CBitVector& files, double value, std::vector<CRKFileGroup::SData>& data) {
   const BYTE* list = files.GetList();
   if (list == nullptr) return;
-  const size_t words = files.BufferSize() / 4;
-  for (size_t w = 0; w < words; ++w) {
-    uint32_t word;
-    std::memcpy(&word, list + w * 4, 4);
-    while (word != 0) {
-      data.push_back(CRKFileGroup::SData{static_cast<UINT>(w * 32 + static_cast<size_t>(__builtin_ctz(word))), value});
-      word &= word - 1;
-    }
+  const size_t bytes = files.BufferSize();
+  const auto load = [list](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, list + at, 8);
+    return word;
+  };
+  const auto append = [&data, value](size_t at, uint64_t word) {
+    for (; word != 0; word &= word - 1)
+      data.push_back(CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value});
+  };
+  size_t at = 0;
+  for (; at + 32 <= bytes; at += 32) {
+    if ((load(at) | load(at + 8) | load(at + 16) | load(at + 24)) == 0) continue;
+    for (size_t part = at; part < at + 32; part += 8) append(part, load(part));
+  }
+  for (; at + 8 <= bytes; at += 8) append(at, load(at));
+  if (at < bytes) {
+    uint32_t last;
+    std::memcpy(&last, list + at, 4);
+    append(at, last);
   }
 }
 
