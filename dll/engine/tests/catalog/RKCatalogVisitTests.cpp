@@ -12,6 +12,15 @@
 
 namespace {
 
+// Files without metadata in a few folders.
+testsupport::QueryFixtureShape CatalogVisitShape(UINT files, UINT folders) {
+  testsupport::QueryFixtureShape shape;
+  shape.files = files;
+  shape.folders = folders;
+  shape.metadataEvery = 0;
+  return shape;
+}
+
 class CatalogVisitRecorder : public CRKCatalog::CFileVisitor {
  public:
   explicit CatalogVisitRecorder(size_t count) : seen(count, 0), names(count) {}
@@ -26,12 +35,7 @@ class CatalogVisitRecorder : public CRKCatalog::CFileVisitor {
 };
 
 TEST(CatalogVisit, EveryIdsRecordOnceAtItsIndex) {
-  querytest::QueryDatabase db([] {
-    testsupport::QueryFixtureShape shape;
-    shape.files = 6000;
-    shape.metadataEvery = 0;
-    return shape;
-  }());
+  querytest::QueryDatabase db(CatalogVisitShape(6000, 10));
   std::vector<UINT> all;
   for (const auto& f : db.Files()) all.push_back(f.id);
   testsupport::QueryFixtureRandom random(5);
@@ -79,13 +83,7 @@ class CatalogVisitFolderRecorder : public CRKCatalog::CFolderVisitor {
 };
 
 TEST(CatalogVisit, AFoldersRecordAsLookingItUpCopiesIt) {
-  querytest::QueryDatabase db([] {
-    testsupport::QueryFixtureShape shape;
-    shape.files = 200;
-    shape.folders = 4;
-    shape.metadataEvery = 0;
-    return shape;
-  }());
+  querytest::QueryDatabase db(CatalogVisitShape(200, 4));
   struct Case {
     const char* label;
     UINT folder;
