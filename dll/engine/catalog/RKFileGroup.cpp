@@ -115,8 +115,10 @@ void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
 }
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {
-  m_Data.resize(files.size());
-  for (size_t i = 0; i < files.size(); ++i) m_Data[i] = SData{files[i], dValue};
+  // Filled with the value first, the ids written after: two plain passes.
+  m_Data.assign(files.size(), SData{0, dValue});
+  SData* out = m_Data.data();
+  for (size_t i = 0; i < files.size(); ++i) out[i].m_nFileID = files[i];
 }
 
 void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {
