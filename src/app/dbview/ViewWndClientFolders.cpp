@@ -432,8 +432,7 @@ void CViewWndClientFolders::AddChildGroups(CRKFileGroup* pGroup, const NodePtr& 
   if (!item) return;
   tree->LoadChildItems(item, true);
   std::vector<std::pair<NodePtr, HTREEITEM>> children;
-  for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
-    if (NodePtr childNode = tree->GetNode(child)) children.emplace_back(std::move(childNode), child);
+  tree->GetChildNodes(item, children);
   for (const auto& [childNode, childItem] : children) {
     if (m_bStopBuild) return;
     BuildFileGroup(pGroup, folder ? node : childNode, childNode->FolderId, bRecursive, nDepth + 1, nMaxDepth,
