@@ -293,12 +293,16 @@ void CViewWndClientGroups::AddCategoryFiles(CRKFileGroup* pParent, bool bIntoPar
   if (bRecurse) {
     // The sub-categories get groups of their own: only the category's own
     // files (and its formula's) here, past the cache of full sets.
-    CBitVector files;
     const DWORD flags = category.Flags();
     category.Flags() = flags | CRKGroup5::eFlagNoChildFiles;
-    category.Calculate(engine->Catalog(), files, true);
+    if (const CBitVector* own = category.OwnFilesAlone()) {
+      target->SetFiles(*own, kFileValue);
+    } else {
+      CBitVector files;
+      category.Calculate(engine->Catalog(), files, true);
+      target->SetFiles(files, kFileValue);
+    }
     category.Flags() = flags;
-    target->SetFiles(files, kFileValue);
   } else {
     // The full set read where the cache keeps it, not copied out first.
     std::shared_ptr<const CBitVector> files;
