@@ -50,33 +50,36 @@ void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& fi
   gathered.Detach();
 }
 
-// Every set bit's index in ascending order, read eight bytes at a time; a
-// day's or a sub-category's few files sit in a long set of empty words, so
-// empty stretches are stepped over 32 bytes at a time.
-void FileGroupAppendSetBits(const CBitVector& files, double value, std::vector<CRKFileGroup::SData>& data) {
+// Every set bit's index in ascending order into out (room for each set
+// bit), read eight bytes at a time; a day's or a sub-category's few files
+// sit in a long run of empty words, so empty stretches are stepped over 32
+// bytes at a time. The number of entries written.
+size_t FileGroupWriteSetBits(const CBitVector& files, double value, CRKFileGroup::SData* out) {
   const BYTE* list = files.GetList();
-  if (list == nullptr) return;
+  if (list == nullptr) return 0;
   const size_t bytes = files.BufferSize();
   const auto load = [list](size_t at) {
     uint64_t word;
     std::memcpy(&word, list + at, 8);
     return word;
   };
-  const auto append = [&data, value](size_t at, uint64_t word) {
+  size_t written = 0;
+  const auto write = [&](size_t at, uint64_t word) {
     for (; word != 0; word &= word - 1)
-      data.push_back(CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value});
+      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
   };
   size_t at = 0;
   for (; at + 32 <= bytes; at += 32) {
     if ((load(at) | load(at + 8) | load(at + 16) | load(at + 24)) == 0) continue;
-    for (size_t part = at; part < at + 32; part += 8) append(part, load(part));
+    for (size_t part = at; part < at + 32; part += 8) write(part, load(part));
   }
-  for (; at + 8 <= bytes; at += 8) append(at, load(at));
+  for (; at + 8 <= bytes; at += 8) write(at, load(at));
   if (at < bytes) {
     uint32_t last;
     std::memcpy(&last, list + at, 4);
-    append(at, last);
+    write(at, last);
   }
+  return written;
 }
 
 }  // namespace
@@ -109,9 +112,8 @@ bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const {
 }
 
 void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
-  m_Data.clear();
-  m_Data.reserve(files.Count());
-  FileGroupAppendSetBits(files, dValue, m_Data);
+  m_Data.resize(files.Count());
+  m_Data.resize(FileGroupWriteSetBits(files, dValue, m_Data.data()));
 }
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {
