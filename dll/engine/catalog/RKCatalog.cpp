@@ -462,6 +462,14 @@ DWORD CRKCatalog::VisitFiles(const std::vector<UINT>& oids, CFileVisitor& visito
   return visited == oids.size() ? eResultSuccess : eResultNotFound;
 }
 
+DWORD CRKCatalog::VisitFolder(UINT oid, CFolderVisitor& visitor) {
+  CSingleLock lock(&m_cs, TRUE);
+  const CRKFolder5* found = GetFolder(oid);
+  if (!found) return eResultNotFound;
+  visitor.Visit(*found);
+  return eResultSuccess;
+}
+
 DWORD CRKCatalog::LookupFolder(UINT oid, CRKFolder5& folder) {
   CSingleLock lock(&m_cs, TRUE);
   const CRKFolder5* found = GetFolder(oid);

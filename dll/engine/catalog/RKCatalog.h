@@ -152,6 +152,17 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // the catalogue; not found where the catalogue lacks one of the ids (the
   // visitor may have seen some of the others then).
   DWORD VisitFiles(const std::vector<UINT>& oids, CFileVisitor& visitor);
+  // Sees a folder's record in place, without copying it.
+  class RKENGINE_API CFolderVisitor {
+   public:
+    virtual void Visit(const CRKFolder5& folder) = 0;
+
+   protected:
+    ~CFolderVisitor() = default;
+  };
+  // Shows the visitor the folder's record under the lock, so the visitor
+  // must not call the catalogue; not found for an unknown id (nothing seen).
+  DWORD VisitFolder(UINT oid, CFolderVisitor& visitor);
   DWORD LookupFolder(UINT oid, CRKFolder5& folder);
   DWORD LookupGroup(UINT oid, CRKGroup5& group);
   bool FileExists(UINT oid);

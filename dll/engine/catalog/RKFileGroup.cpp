@@ -1,6 +1,8 @@
 #include "engine/catalog/RKFileGroup.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -23,12 +25,61 @@ UINT FileGroupGrownSize(const CRKFileGroup& group, bool recursive, UINT size) {
   return size;
 }
 
-void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& files) {
+// Sets the bits of the sub-tree's ids into words of the output's storage
+// layout: a word is or-ed per id instead of a checked Set, and the output
+// takes the words in one pass.
+void FileGroupSetWords(const CRKFileGroup& group, bool recursive, std::vector<uint32_t>& words) {
   // A child always gathers its own whole sub-tree.
   if (recursive)
     for (const VXGroupBase* child : group.Children())
-      FileGroupSetFiles(*static_cast<const CRKFileGroup*>(child), true, files);
-  for (const CRKFileGroup::SData& entry : group.Data()) files.Set(entry.m_nFileID, kFileGroupGrowth);
+      FileGroupSetWords(*static_cast<const CRKFileGroup*>(child), true, words);
+  for (const CRKFileGroup::SData& entry : group.Data()) {
+    const UINT id = entry.m_nFileID;
+    if (id != CBitVector::npos) words[id >> 5] |= uint32_t{1} << (id & 31);
+  }
+}
+
+// The output is already sized to hold every id of the sub-tree.
+void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& files) {
+  if (files.Size() == 0) return;
+  std::vector<uint32_t> words(files.BufferSize() / 4);
+  FileGroupSetWords(group, recursive, words);
+  CBitVector gathered;
+  gathered.Attach(reinterpret_cast<BYTE*>(words.data()), files.BufferSize(), files.Size());
+  files |= gathered;
+  gathered.Detach();
+}
+
+// Every set bit's index in ascending order into out (room for each set
+// bit), read eight bytes at a time; a day's or a sub-category's few files
+// sit in a long run of empty words, so empty stretches are stepped over 32
+// bytes at a time. The number of entries written.
+size_t FileGroupWriteSetBits(const CBitVector& files, double value, CRKFileGroup::SData* out) {
+  const BYTE* list = files.GetList();
+  if (list == nullptr) return 0;
+  const size_t bytes = files.BufferSize();
+  const auto load = [list](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, list + at, 8);
+    return word;
+  };
+  size_t written = 0;
+  const auto write = [&](size_t at, uint64_t word) {
+    for (; word != 0; word &= word - 1)
+      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
+  };
+  size_t at = 0;
+  for (; at + 32 <= bytes; at += 32) {
+    if ((load(at) | load(at + 8) | load(at + 16) | load(at + 24)) == 0) continue;
+    for (size_t part = at; part < at + 32; part += 8) write(part, load(part));
+  }
+  for (; at + 8 <= bytes; at += 8) write(at, load(at));
+  if (at < bytes) {
+    uint32_t last;
+    std::memcpy(&last, list + at, 4);
+    write(at, last);
+  }
+  return written;
 }
 
 }  // namespace
@@ -61,14 +112,15 @@ bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const {
 }
 
 void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
-  m_Data.clear();
-  for (UINT i = files.NextSet(0); i < files.Size(); i = files.NextSet(i + 1)) m_Data.push_back(SData{i, dValue});
+  m_Data.resize(files.Count());
+  m_Data.resize(FileGroupWriteSetBits(files, dValue, m_Data.data()));
 }
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {
-  m_Data.clear();
-  m_Data.reserve(files.size());
-  for (UINT id : files) m_Data.push_back(SData{id, dValue});
+  // Filled with the value first, the ids written after: two plain passes.
+  m_Data.assign(files.size(), SData{0, dValue});
+  SData* out = m_Data.data();
+  for (size_t i = 0; i < files.size(); ++i) out[i].m_nFileID = files[i];
 }
 
 void CRKFileGroup::GetFiles(CBitVector& files, bool bRecursive) const {

@@ -232,6 +232,11 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   // exception on the way gives 10000 and the error mark.
   DWORD Calculate(CRKCatalog& catalog, CBitVector& files, bool noCache = false);
   DWORD Calculate(CRKCatalog& catalog, std::vector<UINT>& files, bool noCache = false);
+  // The hand-assigned files when they alone are the file set (flag 0x10
+  // without a formula, neither an alias nor the root, not in error), so
+  // that a caller reads them in place instead of a computed copy; null
+  // whenever Calculate has more to do.
+  const CBitVector* OwnFilesAlone() const;
   // The same through the cache, the set handed out shared and unchanging
   // instead of copied; null whenever the result is not success.
   DWORD Calculate(CRKCatalog& catalog, std::shared_ptr<const CBitVector>& files);

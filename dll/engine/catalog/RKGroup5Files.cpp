@@ -171,6 +171,11 @@ void CRKGroup5::CalculateShared(CRKCatalog& catalog, const std::vector<CRKGroup5
     if (!sets[i] && groups[i] && !groups[i]->m_inError) groups[i]->CalculateMissed(catalog, keys[i], sets[i]);
 }
 
+const CBitVector* CRKGroup5::OwnFilesAlone() const {
+  if (m_inError || IsAlias() || m_oid == kRootId || !GroupFilesOwnOnly(*this)) return nullptr;
+  return &m_data.Files;
+}
+
 DWORD CRKGroup5::Calculate(CRKCatalog& catalog, std::vector<UINT>& files, bool noCache) {
   CBitVector set;
   const DWORD result = Calculate(catalog, set, noCache);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "base/RKFile.h"
 #include "base/VXNLS.h"
@@ -29,6 +30,12 @@ CString TimelineNumber(int value) {
   CString text;
   text.Format(u"%d", value);
   return text;
+}
+
+// The sub-tree's sets that hold files, parents before children.
+void TimelineNodeFilledSets(const CRKTimelineNode& node, std::vector<const CBitVector*>& sets) {
+  if (!node.Data().files.IsEmpty()) sets.push_back(&node.Data().files);
+  for (const VXGroupBase* child : node.Children()) TimelineNodeFilledSets(*static_cast<const CRKTimelineNode*>(child), sets);
 }
 
 }  // namespace
@@ -102,9 +109,15 @@ void CRKTimelineNode::Calculate(CBitVector& out) const {
   InnerCalculate(out);
 }
 
+// The output grows once to the largest set: or-ed in one by one, each
+// larger day would copy it afresh.
 void CRKTimelineNode::InnerCalculate(CBitVector& out) const {
-  if (!m_data.files.IsEmpty()) out |= m_data.files;
-  for (const VXGroupBase* child : m_Children) static_cast<const CRKTimelineNode*>(child)->InnerCalculate(out);
+  std::vector<const CBitVector*> sets;
+  TimelineNodeFilledSets(*this, sets);
+  UINT size = out.Size();
+  for (const CBitVector* set : sets) size = std::max(size, set->Size());
+  if (size > out.Size()) out.Resize(size);
+  for (const CBitVector* set : sets) out |= *set;
 }
 
 bool CRKTimelineNode::DetachChild(CRKTimelineNode* child) {

@@ -278,6 +278,26 @@ CDBTreeWndTreeCtrl::NodePtr CDBTreeWndTreeCtrl::GetNode(HTREEITEM hItem) const {
   return node;
 }
 
+// Straight to the control, as the inserts go: nothing in the message maps
+// answers these queries, and a drive's tree of groups asks them for every
+// folder.
+void CDBTreeWndTreeCtrl::GetChildNodes(HTREEITEM hItem, std::vector<std::pair<NodePtr, HTREEITEM>>& children) {
+  children.clear();
+  CDBFolderTree* model = Model();
+  if (!hItem || !model) return;
+  const auto next = [this](HTREEITEM item, UINT code) {
+    return reinterpret_cast<HTREEITEM>(DefWindowProc(TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+  };
+  for (HTREEITEM child = next(hItem, TVGN_CHILD); child; child = next(child, TVGN_NEXT)) {
+    TVITEMW item{};
+    item.mask = TVIF_PARAM | TVIF_HANDLE;
+    item.hItem = child;
+    const LPARAM number = DefWindowProc(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
+    NodePtr node;
+    if (model->FindNode(static_cast<UINT>(number), node) && node) children.emplace_back(std::move(node), child);
+  }
+}
+
 CDBTreeWndTreeCtrl::NodePtr CDBTreeWndTreeCtrl::GetFocusedNode() const {
   return GetNode(IsMultiSelect() ? GetFocusedItem() : GetSelectedItem());
 }

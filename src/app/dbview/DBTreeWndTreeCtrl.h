@@ -44,6 +44,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/app/dbview/RKTreeBase.h"
@@ -148,6 +149,9 @@ class CDBTreeWndTreeCtrl : public CRKTreeBase {
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
 
   NodePtr GetNode(HTREEITEM hItem) const;
+  // The item's child items in the tree's order, each with its node as
+  // GetNode answers it (items without one left out).
+  void GetChildNodes(HTREEITEM hItem, std::vector<std::pair<NodePtr, HTREEITEM>>& children);
   // The toolkit's focused item with multi-selection on, else the caret's node.
   NodePtr GetFocusedNode() const;
   HTREEITEM FindItemByNode(const NodePtr& node) const;

@@ -13,6 +13,7 @@
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "base/VXFileSystem.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKFolder5.h"
 #include "engine/core/RKEngine5.h"
@@ -72,6 +73,21 @@ class ClientFoldersGroup : public CRKFileGroup {
     m_strName = name;
     m_strDesc = desc;
   }
+};
+
+// A folder's group filled from its record in place: name, comment and
+// files, without a copy of the record.
+class ClientFoldersRecordReader : public CRKCatalog::CFolderVisitor {
+ public:
+  ClientFoldersRecordReader(ClientFoldersGroup& group, bool friendly) : m_group(group), m_friendly(friendly) {}
+  void Visit(const CRKFolder5& folder) override {
+    m_group.SetTexts(m_friendly ? folder.FriendlyName() : CString(folder.URI().LastName().c_str()), folder.Comment());
+    m_group.SetFiles(folder.Files(), CViewWndClientFolders::kFileValue);
+  }
+
+ private:
+  ClientFoldersGroup& m_group;
+  bool m_friendly;
 };
 
 }  // namespace
@@ -353,7 +369,11 @@ CRKFileGroup* CViewWndClientFolders::BuildFileGroup(CRKFileGroup* pParent, const
   if (!node) return nullptr;
   // One busy state for the whole tree: the sub-groups' own would only nest in it.
   std::optional<CRKBusyScope> busy;
-  if (nDepth == 0) busy.emplace(true, true, false);
+  if (nDepth == 0) {
+    busy.emplace(true, true, false);
+    CDBTreeWndTreeCtrl* tree = Tree();
+    m_bBuildFriendly = tree && tree->Options().GetBool(CRKFolderTreeCtrl::CProperties::ePropFriendlyNames);
+  }
   CRKFileGroup* group = MakeGroup(pParent, node, nId);
   if (!group) return nullptr;
   if (bRecursive && (nMaxDepth == 0 || nDepth < nMaxDepth))
@@ -388,15 +408,11 @@ CRKFileGroup* CViewWndClientFolders::MakeGroup(CRKFileGroup* pParent, const Node
     }
     case FoldersNode::eFolder: {
       CRKEngine5* engine = ClientFoldersEngine();
-      CRKFolder5 folder;
-      if (!engine || engine->GetFolder(nId, &folder) != rk::kEngineSuccess) return nullptr;
-      CDBTreeWndTreeCtrl* tree = Tree();
-      const bool friendly = tree && tree->Options().GetBool(CRKFolderTreeCtrl::CProperties::ePropFriendlyNames);
+      ClientFoldersRecordReader reader(*group, m_bBuildFriendly);
+      if (!engine || engine->Catalog().VisitFolder(nId, reader) != rk::kEngineSuccess) return nullptr;
       group->ID() = static_cast<int>(nId);
       group->Oid() = nId;
-      group->SetTexts(friendly ? folder.FriendlyName() : CString(folder.URI().LastName().c_str()), folder.Comment());
-      group->SetFiles(folder.Files(), kFileValue);
-      m_nFileCount += folder.Files().size();
+      m_nFileCount += group->Data().size();
       if (m_nFileLimit != 0 && m_nFileCount > m_nFileLimit) m_bStopBuild = true;
       break;
     }
@@ -416,8 +432,7 @@ void CViewWndClientFolders::AddChildGroups(CRKFileGroup* pGroup, const NodePtr& 
   if (!item) return;
   tree->LoadChildItems(item, true);
   std::vector<std::pair<NodePtr, HTREEITEM>> children;
-  for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
-    if (NodePtr childNode = tree->GetNode(child)) children.emplace_back(std::move(childNode), child);
+  tree->GetChildNodes(item, children);
   for (const auto& [childNode, childItem] : children) {
     if (m_bStopBuild) return;
     BuildFileGroup(pGroup, folder ? node : childNode, childNode->FolderId, bRecursive, nDepth + 1, nMaxDepth,

@@ -174,4 +174,6 @@ class CViewWndClientFolders : public CViewWndClientBase {
   size_t m_nFileLimit = 0;
   size_t m_nFileCount = 0;
   bool m_bStopBuild = false;
+  // The tree's friendly-names option, read once per tree of groups.
+  bool m_bBuildFriendly = false;
 };

@@ -3,6 +3,7 @@
 // unassign command (see ViewWndClientGroups.h).
 #include "src/app/dbview/ViewWndClientGroups.h"
 
+#include <memory>
 #include <utility>
 
 #include "base/BitVector.h"
@@ -266,8 +267,7 @@ void CViewWndClientGroups::LoadSelection() {
   if (CViewPaneGroupTreeCtrl* tree = Tree()) tree->GetSelectedIds(ids, true, 0);
   const bool showGroups = m_pContainer->GetShowGroups();
   CRKEngine5* engine = ClientGroupsEngine();
-  CRKGroup5 category;
-  if (ids.size() == 1 && engine && engine->GetGroup(ids.front(), &category) == rk::kEngineSuccess) {
+  if (ids.size() == 1 && engine && engine->GroupExists(ids.front())) {
     AddCategoryFiles(root.get(), true, ids.front(), showGroups, 0, nullptr);
   } else {
     for (UINT id : ids) AddCategoryFiles(root.get(), false, id, showGroups, 0, nullptr);
@@ -290,25 +290,24 @@ void CViewWndClientGroups::AddCategoryFiles(CRKFileGroup* pParent, bool bIntoPar
   target->ID() = static_cast<int>(nCategoryId);
   target->Oid() = nCategoryId;
   target->SetTexts(category.Name(), category.Description());
-  CBitVector files;
   if (bRecurse) {
     // The sub-categories get groups of their own: only the category's own
     // files (and its formula's) here, past the cache of full sets.
     const DWORD flags = category.Flags();
     category.Flags() = flags | CRKGroup5::eFlagNoChildFiles;
-    category.Calculate(engine->Catalog(), files, true);
+    if (const CBitVector* own = category.OwnFilesAlone()) {
+      target->SetFiles(*own, kFileValue);
+    } else {
+      CBitVector files;
+      category.Calculate(engine->Catalog(), files, true);
+      target->SetFiles(files, kFileValue);
+    }
     category.Flags() = flags;
   } else {
-    category.Calculate(engine->Catalog(), files, false);
-  }
-  // A full set is dense: the id list, sized once, beats growing the list
-  // bit by bit. Own files beside sub-categories are few: read bit by bit.
-  if (bRecurse) {
-    target->SetFiles(files, kFileValue);
-  } else {
-    std::vector<UINT> ids;
-    files.Convert(ids);
-    target->SetFiles(ids, kFileValue);
+    // The full set read where the cache keeps it, not copied out first.
+    std::shared_ptr<const CBitVector> files;
+    category.Calculate(engine->Catalog(), files);
+    target->SetFiles(files ? *files : CBitVector(), kFileValue);
   }
   CViewPaneGroupTreeCtrl* tree = bRecurse ? Tree() : nullptr;
   const int levels = tree && m_pContainer ? m_pContainer->GetGroupLevels() : 0;

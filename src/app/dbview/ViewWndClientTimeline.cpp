@@ -3,7 +3,9 @@
 // window (see ViewWndClientTimeline.h).
 #include "src/app/dbview/ViewWndClientTimeline.h"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/BitVector.h"
 #include "base/TZLLogfile.h"
@@ -64,19 +66,27 @@ class ClientTimelineGroup : public CRKFileGroup {
   }
 };
 
-// The files under the node (all) or filed on it alone; none when its engine
-// node is gone.
-CBitVector ClientTimelineFiles(CRKTimeline* timeline, int nNodeId, bool bAll) {
+// The node's files (all: its sub-tree's too) into the group straight from
+// the engine's node under its lock, none when the node is gone: no copy of
+// a node's set on the way.
+void ClientTimelineSetFiles(CRKTimeline* timeline, int nNodeId, bool bAll, CRKFileGroup& group) {
+  constexpr double value = CViewWndClientTimeline::kFileValue;
+  std::unique_ptr<VXCriticalSectionLock> lock;
+  if (timeline) lock = std::make_unique<VXCriticalSectionLock>(&timeline->Data().lock);
+  const CRKTimelineNode* node = timeline ? timeline->GetNode(nNodeId) : nullptr;
+  if (!node) return group.SetFiles(std::vector<UINT>(), value);
+  if (!bAll || node->Children().empty()) return group.SetFiles(node->Data().files, value);
   CBitVector files;
-  if (!timeline) return files;
+  node->InnerCalculate(files);
+  group.SetFiles(files, value);
+}
+
+// The union of the nodes' sub-trees, or-ed into one set under one lock.
+void ClientTimelineUnion(CRKTimeline* timeline, const std::vector<CTimelineWndNode*>& nodes, CBitVector& files) {
+  if (!timeline) return;
   VXCriticalSectionLock lock(&timeline->Data().lock);
-  const CRKTimelineNode* node = timeline->GetNode(nNodeId);
-  if (!node) return files;
-  if (bAll)
-    node->InnerCalculate(files);
-  else
-    files = node->Data().files;
-  return files;
+  for (const CTimelineWndNode* windowNode : nodes)
+    if (const CRKTimelineNode* node = timeline->GetNode(windowNode->ID())) node->InnerCalculate(files);
 }
 
 }  // namespace
@@ -305,12 +315,9 @@ void CViewWndClientTimeline::LoadSelection() {
   } else {
     if (top.size() == 1)
       root->SetTexts(top.front()->GetQualifiedName(kClientTimelineSeparator), top.front()->Desc());
-    CRKTimeline* timeline = ClientTimelineEngineTimeline();
     CBitVector files;
-    for (const CTimelineWndNode* node : top) files |= ClientTimelineFiles(timeline, node->ID(), true);
-    std::vector<UINT> ids;
-    files.Convert(ids);
-    root->SetFiles(ids, kFileValue);
+    ClientTimelineUnion(ClientTimelineEngineTimeline(), top, files);
+    root->SetFiles(files, kFileValue);
   }
   root->Oid() = origin;
   m_pContainer->LoadGroup(std::move(root), kContentKind, !grouped, origin);
@@ -329,17 +336,7 @@ void CViewWndClientTimeline::AddNodeGroup(const CTimelineWndNode* pNode, CRKFile
   target->ID() = pNode->ID();
   target->Oid() = static_cast<UINT>(pNode->ID());
   const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
-  // The files of a whole period above the days are dense: the id list,
-  // sized once, beats growing the group's list bit by bit. A day's or a
-  // period's own files are few: read bit by bit.
-  const CBitVector files = ClientTimelineFiles(ClientTimelineEngineTimeline(), pNode->ID(), whole);
-  if (whole && pNode->ChildCount() > 0) {
-    std::vector<UINT> ids;
-    files.Convert(ids);
-    target->SetFiles(ids, kFileValue);
-  } else {
-    target->SetFiles(files, kFileValue);
-  }
+  ClientTimelineSetFiles(ClientTimelineEngineTimeline(), pNode->ID(), whole, *target);
   if (!whole)
     for (size_t i = 0; i < pNode->ChildCount(); ++i)
       AddNodeGroup(pNode->ChildAt(i), target, false, nDepth + 1, nGroupDepth);

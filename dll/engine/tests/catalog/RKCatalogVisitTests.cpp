@@ -1,6 +1,7 @@
 // The catalogue shows a visitor the record of every id it is given, each
 // index once, whether it looks the ids up one by one (a few) or walks its
 // whole map (many), ids named twice included; an id it lacks gives not found.
+// A folder's record is shown the same way, one folder at a time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,15 @@
 #include "engine/catalog/RKCatalog.h"
 
 namespace {
+
+// Files without metadata in a few folders.
+testsupport::QueryFixtureShape CatalogVisitShape(UINT files, UINT folders) {
+  testsupport::QueryFixtureShape shape;
+  shape.files = files;
+  shape.folders = folders;
+  shape.metadataEvery = 0;
+  return shape;
+}
 
 class CatalogVisitRecorder : public CRKCatalog::CFileVisitor {
  public:
@@ -25,12 +35,7 @@ class CatalogVisitRecorder : public CRKCatalog::CFileVisitor {
 };
 
 TEST(CatalogVisit, EveryIdsRecordOnceAtItsIndex) {
-  querytest::QueryDatabase db([] {
-    testsupport::QueryFixtureShape shape;
-    shape.files = 6000;
-    shape.metadataEvery = 0;
-    return shape;
-  }());
+  querytest::QueryDatabase db(CatalogVisitShape(6000, 10));
   std::vector<UINT> all;
   for (const auto& f : db.Files()) all.push_back(f.id);
   testsupport::QueryFixtureRandom random(5);
@@ -62,6 +67,42 @@ TEST(CatalogVisit, EveryIdsRecordOnceAtItsIndex) {
       EXPECT_EQ(recorder.names[i], db.Files()[c.ids[i] - 1].name) << c.label << " " << i;
     }
     EXPECT_EQ(recorder.ids.size(), c.ids.size()) << c.label;
+  }
+}
+
+class CatalogVisitFolderRecorder : public CRKCatalog::CFolderVisitor {
+ public:
+  void Visit(const CRKFolder5& folder) override {
+    ++seen;
+    location = folder.URI().AsString();
+    files = folder.Files();
+  }
+  int seen = 0;
+  std::u16string location;
+  std::vector<UINT> files;
+};
+
+TEST(CatalogVisit, AFoldersRecordAsLookingItUpCopiesIt) {
+  querytest::QueryDatabase db(CatalogVisitShape(200, 4));
+  struct Case {
+    const char* label;
+    UINT folder;
+    DWORD expected;
+  } const cases[] = {{"first", 1, 10001}, {"last", 4, 10001}, {"unknown", 999, 10020}, {"none", 0, 10020}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CatalogVisitFolderRecorder recorder;
+    EXPECT_EQ(db.Engine().Catalog().VisitFolder(c.folder, recorder), c.expected);
+    if (c.expected != 10001) {
+      EXPECT_EQ(recorder.seen, 0);
+      continue;
+    }
+    CRKFolder5 copy;
+    ASSERT_EQ(db.Engine().GetFolder(c.folder, &copy), 10001u);
+    EXPECT_EQ(recorder.seen, 1);
+    EXPECT_EQ(recorder.location, copy.URI().AsString());
+    EXPECT_EQ(recorder.files, copy.Files());
+    EXPECT_FALSE(recorder.files.empty());
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -152,6 +153,46 @@ TEST(RKFileGroup, GatheringManyFilesEndsAtTheSizeOfSettingThemOneByOne) {
       EXPECT_EQ(gathered.Size(), expected.Size());
       EXPECT_EQ(FileGroupTestsBits(gathered), FileGroupTestsBits(expected));
     }
+  }
+}
+
+// Ids are read and written a word at a time: bits at the edges of 32- and
+// 64-bit words, the last bit of the size and the "no such bit" id, both ways.
+TEST(RKFileGroup, IdsAtWordEdgesGoIntoAndOutOfBitSetsUnchanged) {
+  struct Case {
+    const char* name;
+    std::vector<UINT> ids;
+  } const cases[] = {
+      {"none", {}},
+      {"first bit", {0}},
+      {"both ends of a word", {31, 0}},
+      {"across words", {32, 31, 63, 64, 65}},
+      {"far apart", {95, 3, 100031}},
+      {"repeats", {40, 40, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<UINT> sorted = c.ids;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    CBitVector bits;
+    for (UINT id : c.ids) bits.Set(id);
+    CRKFileGroup fromBits;
+    fromBits.SetFiles(std::vector<UINT>{9, 9, 9}, 1);  // replaced, not added to
+    fromBits.SetFiles(bits, 2.5);
+    EXPECT_EQ(FileGroupTestsIds(fromBits), sorted);
+    for (const auto& d : fromBits.Data()) EXPECT_EQ(d.m_dValue, 2.5);
+
+    // The "no such bit" id is kept in the list and never gathered.
+    std::vector<UINT> withNone = c.ids;
+    withNone.push_back(CBitVector::npos);
+    CRKFileGroup fromIds;
+    fromIds.SetFiles(withNone, 100);
+    EXPECT_EQ(FileGroupTestsIds(fromIds), withNone);
+    CBitVector gathered = FileGroupTestsVector({5});
+    fromIds.GetFiles(gathered, true);
+    EXPECT_EQ(FileGroupTestsBits(gathered), sorted);
+    EXPECT_EQ(gathered.Count(), sorted.size());
   }
 }
 

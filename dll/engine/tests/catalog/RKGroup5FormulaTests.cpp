@@ -220,6 +220,40 @@ TEST_F(GroupFormula, FlagNoChildFilesCountsOnlyWithoutAFormula) {
   EXPECT_EQ(Computed(8), (std::vector<UINT>{6}));
 }
 
+// Where a category's own files alone are its set, they are read in place
+// and equal what the calculation gives; wherever it would add, follow or
+// refuse something, nothing is offered.
+TEST_F(GroupFormula, OwnFilesAloneAreOfferedOnlyWhereTheyAreTheWholeSet) {
+  ASSERT_EQ(SetFormula(9, u"\"Events|2019\"").Code, 10001);
+  struct Case {
+    const char* what;
+    CRKGroup5 group;
+    bool ownOnly;  // flag 0x10 set on the copy, as a view of own files does
+    bool inError;
+    bool offered;
+  } cases[] = {
+      {"own files with the flag", Stored(7), true, false, true},
+      {"a stored flag 0x10", Stored(8), false, false, true},
+      {"without the flag the children count", Stored(6), false, false, false},
+      {"a formula adds its files", Stored(9), true, false, false},
+      {"an alias follows its target", Stored(10), true, false, false},
+      {"the root is every file", Stored(CRKGroup5::kRootId), true, false, false},
+      {"in error", Stored(5), true, true, false},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.ownOnly) c.group.Flags() |= CRKGroup5::eFlagNoChildFiles;
+    c.group.SetInError(c.inError);
+    const CBitVector* own = c.group.OwnFilesAlone();
+    EXPECT_EQ(own != nullptr, c.offered);
+    if (!own) continue;
+    EXPECT_EQ(own, &c.group.Files()) << "in place, not a copy";
+    CBitVector computed;
+    EXPECT_EQ(c.group.Calculate(Catalog(), computed, true), 10001u);
+    EXPECT_EQ(groupfilestest::Ids(*own), groupfilestest::Ids(computed));
+  }
+}
+
 TEST_F(GroupFormula, AnAliasStandsForItsTarget) {
   const UINT f = AddGroup(u"Formula", {});
   ASSERT_EQ(SetFormula(f, u"\"Alias of 2020\" NOT \"Events|2020|Summer\"").Code, 10001);

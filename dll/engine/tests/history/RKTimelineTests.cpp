@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "base/BitVector.h"
 #include "base/RKMemFile.h"
 #include "dll/engine/tests/support/RecordStreamTestSupport.h"
 #include "engine/core/RKEngine5.h"
+#include "win32/TextConv.h"
 
 namespace {
 
@@ -200,6 +204,45 @@ TEST(RKTimelineNode, CloneCopiesTheSubtreeAndAssignmentOnlyTheData) {
   EXPECT_EQ(target.Data().key.value, 2);
   EXPECT_FALSE(target.Data().files != month->Data().files);
   delete month;
+}
+
+// A node's set is the union of its own and its sub-tree's, sized as the
+// largest of them (or the output's, when that is larger); what the output
+// held before stays in it. Sets of growing sizes, empty ones between.
+TEST(RKTimelineNode, InnerCalculateUnitesTheSubtreeIntoTheOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::vector<UINT>> days;  // under the one month
+    std::vector<UINT> month;
+    std::vector<UINT> before;
+  } const cases[] = {
+      {"nothing anywhere", {{}, {}}, {}, {}},
+      {"growing days", {{1}, {40, 41}, {}, {300}, {5000}}, {}, {}},
+      {"month and days", {{64}, {63}}, {2}, {}},
+      {"output larger", {{3}}, {}, {9000, 4}},
+      {"output only", {{}}, {}, {70}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CRKTimelineNode month(nullptr);
+    for (UINT id : c.month) month.Data().files.Set(id);
+    CBitVector expected;
+    for (UINT id : c.before) expected.Set(id);
+    CBitVector out = expected;
+    expected |= month.Data().files;
+    for (const std::vector<UINT>& ids : c.days) {
+      CRKTimelineNode* day = month.CreateInstance();
+      day->ID() = static_cast<int>(month.Children().size()) + 1;
+      for (UINT id : ids) day->Data().files.Set(id);
+      if (!day->Data().files.IsEmpty()) expected |= day->Data().files;
+      month.AddChild(day, true);
+    }
+    month.InnerCalculate(out);
+    EXPECT_EQ(out.Size(), expected.Size());
+    EXPECT_TRUE(out == expected) << plat::ToUtf8(out.AsString().GetString()) << " / "
+                                 << plat::ToUtf8(expected.AsString().GetString());
+    EXPECT_EQ(out.Count(), expected.Count());
+  }
 }
 
 TEST(RKTimeline, ConstructedEmptyAndCloseEmptiesTheTree) {

@@ -2,7 +2,9 @@
 // handles to their CWnd objects, the standard window class whose procedure
 // sends every message to its CWnd, and the message-map dispatch.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -341,6 +343,29 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
+namespace {
+
+// Message maps are static, so a message that no entry along a class's
+// maps handles stays unhandled there: noted per first map and message, a
+// control's many queries (a tree walked item by item) skip the scan.
+// Registered messages (0xC000 and up) are left out: their numbers are
+// given out while the program runs.
+struct WndUnhandledNote {
+  const AFX_MSGMAP* map = nullptr;
+  UINT message = 0;
+};
+constexpr size_t kWndUnhandledNotes = 256;
+constexpr UINT kWndFirstRegisteredMessage = 0xC000;
+thread_local std::array<WndUnhandledNote, kWndUnhandledNotes> tWndUnhandledNotes;
+
+WndUnhandledNote* WndUnhandledSlot(const AFX_MSGMAP* map, UINT message) {
+  if (message >= kWndFirstRegisteredMessage) return nullptr;
+  const uintptr_t key = (reinterpret_cast<uintptr_t>(map) >> 4) * 31u + message;
+  return &tWndUnhandledNotes[key % kWndUnhandledNotes];
+}
+
+}  // namespace
+
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   LRESULT result = 0;
   if (message == WM_COMMAND) {
@@ -351,7 +376,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   // ---- notifications of controls
   if (message == WM_NOTIFY) return OnNotify(wParam, lParam, pResult);
   // ----
-  for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+  const AFX_MSGMAP* const firstMap = GetMessageMap();
+  WndUnhandledNote* const note = WndUnhandledSlot(firstMap, message);
+  const bool knownUnhandled = note && note->map == firstMap && note->message == message;
+  for (const AFX_MSGMAP* map = knownUnhandled ? nullptr : firstMap; map;
+       map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
       const bool matches = e->pRegistered ? (*e->pRegistered != 0 && *e->pRegistered == message)
                                           : (e->nMessage == message && message != WM_COMMAND);
@@ -501,6 +530,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
       return TRUE;
     }
   }
+  if (note) *note = WndUnhandledNote{firstMap, message};
   // ---- notifications of controls: without a handler here, the control's own
   return WndReflectUnhandled(m_hWnd, message, wParam, lParam, pResult);
   // ----

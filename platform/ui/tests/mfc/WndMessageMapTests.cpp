@@ -124,6 +124,40 @@ TEST(WndMessageMap, DerivedMapsFallBackToTheirBases) {
   EXPECT_EQ(wnd.calls, (std::vector<std::string>{"precreate", "create 10x10", "derived size 20", "command 42"}));
 }
 
+// A message no entry handles goes to the default procedure every time it
+// comes, however often; the same message still reaches the handler of a
+// class whose map has one, whichever class heard it first.
+TEST(WndMessageMap, UnhandledMessagesKeepReachingTheDefaultAndHandlersTheirOwn) {
+  CWnd plain;
+  WndMapProbe probe;
+  WndMapDerivedProbe derived;
+  ASSERT_TRUE(plain.Create(nullptr, u"", 0, CRect(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(probe.Create(nullptr, u"", 0, CRect(0, 0, 10, 10), nullptr, 0));
+  ASSERT_TRUE(derived.Create(nullptr, u"", 0, CRect(0, 0, 10, 10), nullptr, 0));
+  probe.calls.clear();
+  derived.calls.clear();
+  for (const char16_t* text : {u"one", u"two", u"three"}) {
+    for (CWnd* wnd : {static_cast<CWnd*>(&plain), static_cast<CWnd*>(&probe), static_cast<CWnd*>(&derived)}) {
+      wnd->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+      CString read;
+      wnd->GetWindowText(read);
+      EXPECT_EQ(std::u16string(read.GetString()), std::u16string(text));
+    }
+    for (int cx : {21, 22}) {
+      plain.SendMessage(WM_SIZE, 0, MAKELPARAM(cx, 5));
+      probe.SendMessage(WM_SIZE, 0, MAKELPARAM(cx, 5));
+      derived.SendMessage(WM_SIZE, 0, MAKELPARAM(cx, 5));
+    }
+    EXPECT_EQ(probe.SendMessage(kWndMapTestMessage, 1, 2), 77);
+  }
+  const std::vector<std::string> round = {"size 21x5", "size 22x5", "registered 1 2"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i) expected.insert(expected.end(), round.begin(), round.end());
+  EXPECT_EQ(probe.calls, expected);
+  EXPECT_EQ(derived.calls, (std::vector<std::string>{"derived size 21", "derived size 22", "derived size 21",
+                                                     "derived size 22", "derived size 21", "derived size 22"}));
+}
+
 TEST(WndMessageMap, ChildrenGoWithTheirParentAndKeepTheirObjects) {
   WndMapProbe parent, child;
   ASSERT_TRUE(parent.Create(nullptr, u"", WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));

@@ -368,6 +368,50 @@ TEST(ViewWndClientFolders, EachNodeKindLoadsItsTreeOfGroupsDownToTheGroupLevels)
   EXPECT_EQ(container.clears, clears + 1);
 }
 
+// The tree of groups follows what the tree shows: its sibling order and
+// its filter (a branch the filter took out has no group, a folder kept as
+// the path to a match has its own).
+TEST(ViewWndClientFolders, TheTreeOfGroupsFollowsTheTreesOrderAndFilter) {
+  if (!testsupport::InFreshProcess()) return;
+  FoldersRig rig;
+  ASSERT_TRUE(rig.ready);
+  FoldersClient& client = rig.Own();
+  FoldersContainer& container = client.Container();
+  CDBTreeWndTreeCtrl& tree = *client.Tree();
+  struct Case {
+    const char* what;
+    bool reverse;
+    const char16_t* filter;
+    std::vector<std::string> children;
+    size_t groups, files;
+  } const cases[] = {
+      {"the tree's order", false, u"", {"T1", "T2", "T3", "T4", "T5"}, 156, 3100},
+      {"reversed", true, u"", {"T5", "T4", "T3", "T2", "T1"}, 156, 3100},
+      {"filtered: the path and the match with its sub-folders", false, u"T1-3", {"T1"}, 1 + 1 + 1 + 5, 140},
+      {"filtered and reversed", true, u"T2-", {"T2"}, 1 + 1 + 5 + 25, 620},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Options().SetBool(CRKFolderTreeCtrl::CProperties::ePropReverseSortOrder, c.reverse);
+    tree.Filter().m_strText = c.filter;
+    tree.Filter().m_nMode = STreeFilter::eContains;
+    tree.Load(true);
+    const HTREEITEM drive = rig.Reveal(client, rig.Drive(u"C:"));
+    ASSERT_TRUE(drive);
+    tree.SelectAll(FALSE);
+    tree.SelectItem(drive);
+    container.levels = 0;
+    container.showGroups = true;
+    const size_t before = container.loads.size();
+    client.ReloadFileWnd(false);
+    ASSERT_EQ(container.loads.size(), before + 1);
+    const FoldersLoad& load = container.loads.back();
+    EXPECT_EQ(load.children, c.children);
+    EXPECT_EQ(load.groups, c.groups);
+    EXPECT_EQ(load.files, c.files);
+  }
+}
+
 TEST(ViewWndClientFolders, SeveralFoldersLoadOneRootAndAFolderTheCatalogueLostIsLeftOut) {
   if (!testsupport::InFreshProcess()) return;
   FoldersRig rig;
