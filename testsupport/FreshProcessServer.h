@@ -145,6 +145,19 @@ inline uint64_t FreshServerIgnoredSignals() {
   return bits;
 }
 
+// The process's umask, read without setting it (which another thread's
+// new file would meet); 022 where the kernel does not tell.
+inline uint32_t FreshServerUmask() {
+  FILE* status = ::fopen("/proc/self/status", "re");
+  if (!status) return 022;
+  unsigned mask = 022;
+  char line[256];
+  while (::fgets(line, sizeof line, status))
+    if (::sscanf(line, "Umask: %o", &mask) == 1) break;
+  ::fclose(status);
+  return mask;
+}
+
 // An exec keeps the ignored signals and the mask of the thread that
 // executes, and sets every handled signal back to its default; the
 // handlers the program's start installs are the server's already.
@@ -171,7 +184,12 @@ inline void FreshChildTakeSignals(const FreshRequestHead& head) {
 // The request's strings, each ended by its NUL.
 inline std::vector<char*> FreshRequestStrings(std::string& strings) {
   std::vector<char*> all;
-  for (size_t at = 0; at < strings.size(); at = strings.find('\0', at) + 1) all.push_back(&strings[at]);
+  for (size_t at = 0; at < strings.size();) {
+    const size_t end = strings.find('\0', at);
+    if (end == std::string::npos) break;
+    all.push_back(&strings[at]);
+    at = end + 1;
+  }
   return all;
 }
 
@@ -340,9 +358,7 @@ inline bool AskFreshProcessServer(const std::string& filterArgument, char* const
   for (char* const* e = environment; *e; ++e) strings += std::string(*e) + '\0';
   FreshRequestHead head;
   head.bytes = uint32_t(strings.size());
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  head.umask = uint32_t(mask);
+  head.umask = FreshServerUmask();
   sigset_t blocked;
   ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
   head.blocked = FreshServerSignalBits(blocked);
