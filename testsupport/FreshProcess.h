@@ -168,8 +168,7 @@ inline bool InFreshProcess(std::initializer_list<const char*> without = {}) {
     return true;
   }
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const FreshProcessRun run =
-      RunTestInFreshProcess(std::string(info->test_suite_name()) + "." + info->name(), without);
+  const FreshProcessRun run = RunTestInFreshProcess(std::string(info->test_suite_name()) + "." + info->name(), without);
   if (!run.passed) {
     std::fwrite(run.text.data(), 1, run.text.size(), stdout);
     std::fflush(stdout);

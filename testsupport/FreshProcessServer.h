@@ -16,12 +16,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,8 +138,7 @@ inline uint64_t FreshServerIgnoredSignals() {
   uint64_t bits = 0;
   for (int signal = 1; signal <= 64 && signal < NSIG; ++signal) {
     struct sigaction action {};
-    if (::sigaction(signal, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) &&
-        action.sa_handler == SIG_IGN)
+    if (::sigaction(signal, nullptr, &action) == 0 && !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN)
       bits |= uint64_t(1) << (signal - 1);
   }
   return bits;
@@ -281,8 +280,7 @@ inline bool FreshServerWanted(int argc, char** argv) {
   if ((mark && *mark) || (exec && *exec)) return false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument(argv[i]);
-    if (argument.substr(0, 31) == "--gtest_internal_run_death_test" || argument == "--gtest_list_tests")
-      return false;
+    if (argument.substr(0, 31) == "--gtest_internal_run_death_test" || argument == "--gtest_list_tests") return false;
   }
   // A fork copies only the thread that forks: a lock another thread held
   // would stay taken in every child.
