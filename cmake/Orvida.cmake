@@ -40,7 +40,7 @@ function(orvida_test module)
   endif()
   # Test code has its own optimisation level (ORVIDA_TEST_CODE_OPTIONS).
   target_compile_options(${target} PRIVATE ${ORVIDA_TEST_CODE_OPTIONS})
-  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest orvida_test_main GTest::gmock)
   # No absolute paths in the compile commands: tests find what they need at
   # run time (their own program's folder), so clones share cached objects.
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})

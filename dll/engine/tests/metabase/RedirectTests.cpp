@@ -19,6 +19,7 @@
 #include "engine/metabase/Redirect.h"
 #include "testsupport/ChildScript.h"
 #include "testsupport/Eventually.h"
+#include "testsupport/FreshProcessServer.h"
 #include "testsupport/OwnProgram.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/WaitLimit.h"
@@ -99,16 +100,17 @@ std::set<std::string> RedirectTestsOpenFds() {
   return fds;
 }
 
-// The process's living children, over all its threads.
+// The process's living children, over all its threads, but the test
+// program's fresh-process server.
 std::string RedirectTestsChildren() {
   std::string all;
+  const std::string server = std::to_string(testsupport::FreshProcessServerPid());
   if (DIR* dir = ::opendir("/proc/self/task")) {
     while (dirent* e = ::readdir(dir)) {
       if (e->d_name[0] == '.') continue;
       std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/children");
-      std::string line;
-      std::getline(in, line);
-      all += line;
+      for (std::string child; in >> child;)
+        if (child != server) all += child + " ";
     }
     ::closedir(dir);
   }
