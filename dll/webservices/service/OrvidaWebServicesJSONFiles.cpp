@@ -225,15 +225,16 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
   if (f.Wants(JSONFilesKey::kId)) record.Key("id").UInt(id);
   if (f.Wants(JSONFilesKey::kIndex)) record.Key("index").UInt(index);
   if (f.Wants(JSONFilesKey::kFolderid)) record.Key("folderId").UInt(p.FolderId);
-  if (f.Wants(JSONFilesKey::kName)) record.Key("name").String(rkws::ClientPath(p.Name.view()).view());
+  // The client's forms written as they come, without a copy of each.
+  if (f.Wants(JSONFilesKey::kName)) record.Key("name").String(rkws::ClientPathText(p.Name.view()));
   if (f.Wants(JSONFilesKey::kNamene))
-    record.Key("namene").String(rkws::ClientPath(VXFileSystem::GetNameFromFileName(p.Name).view()).view());
+    record.Key("namene").String(rkws::ClientPathText(VXFileSystem::GetNameFromFileName(p.Name).view()));
   if (f.Wants(JSONFilesKey::kExt))
-    record.Key("ext").String(rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view()).view());
+    record.Key("ext").String(rkws::ClientPathText(VXFileSystem::GetExtViewFromFileName(p.Name.view())));
   if (f.Wants(JSONFilesKey::kFilename)) {
-    CString path;
-    if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPath(place->location.WindowsPath());
-    record.Key("fileName").String(path.view());
+    std::u16string path;
+    if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPathText(place->location.WindowsPath());
+    record.Key("fileName").String(path);
   }
   if (f.Wants(JSONFilesKey::kSize)) record.Key("size").UInt(p.Size);
   if (f.Wants(JSONFilesKey::kCrc)) record.Key("crc").UInt(static_cast<UINT>(p.CRC));
