@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -377,10 +378,37 @@ DWORD CRKCatalog::LookupFile(UINT oid, CRKCatFile5& file) {
 
 DWORD CRKCatalog::LookupFiles(const std::vector<UINT>& oids, std::vector<CRKCatFile5>& files) {
   files.clear();
-  files.reserve(oids.size());
-  CSingleLock lock(&m_cs, TRUE);
-  for (UINT oid : oids)
-    if (const CRKCatFile5* found = FindFile(oid)) files.push_back(*found);
+  // Under the lock only the blocks and the names' units are copied, into
+  // room made before it: a record copy there allocated its name, and a
+  // hundred request threads queued behind each other's allocations.
+  struct SFound {
+    UINT oid;
+    CRKCatFile5::SBlock block;
+    size_t nameStart;
+    size_t nameLength;
+  };
+  std::vector<SFound> found;
+  found.reserve(oids.size());
+  std::u16string names;
+  names.reserve(oids.size() * 32);
+  {
+    CSingleLock lock(&m_cs, TRUE);
+    for (UINT oid : oids) {
+      const CRKCatFile5* file = FindFile(oid);
+      if (!file) continue;
+      const CRKCatFile5::SData& data = file->Properties();
+      found.push_back({oid, data, names.size(), static_cast<size_t>(data.Name.GetLength())});
+      names.append(data.Name.view());
+    }
+  }
+  files.reserve(found.size());
+  for (const SFound& one : found) {
+    CRKCatFile5& file = files.emplace_back();
+    file.Oid() = one.oid;
+    CRKCatFile5::SData& data = file.Properties();
+    static_cast<CRKCatFile5::SBlock&>(data) = one.block;
+    data.Name = CString(names.data() + one.nameStart, static_cast<int>(one.nameLength));
+  }
   return eResultSuccess;
 }
 
@@ -521,18 +549,56 @@ DWORD CRKCatalog::GetFileURI(UINT fileId, CRKURI& uri) {
 
 void CRKCatalog::LocateFiles(const std::vector<UINT>& fileIds, std::vector<SFileLocation>& locations) {
   locations.assign(fileIds.size(), SFileLocation());
-  CSingleLock lock(&m_cs, TRUE);
+  // Under the lock each folder's location is copied once and each name's
+  // units into room made before it; the locations are put together and
+  // parsed after, so that a page's hundred look-ups hold up no other thread.
+  struct SFolderFound {
+    UINT folderId;
+    CRKURI location;
+    DWORD serial;
+  };
+  struct SFileFound {
+    size_t folder;
+    size_t nameStart;
+    size_t nameLength;
+  };
+  std::vector<SFolderFound> folders;
+  std::vector<SFileFound> files(fileIds.size(), SFileFound{SIZE_MAX, 0, 0});
+  std::unordered_map<UINT, size_t> folderAt;
+  folderAt.reserve(std::min<size_t>(fileIds.size(), 1024));
+  folders.reserve(std::min<size_t>(fileIds.size(), 1024));
+  std::u16string names;
+  names.reserve(fileIds.size() * 32);
+  {
+    CSingleLock lock(&m_cs, TRUE);
+    for (size_t i = 0; i < fileIds.size(); ++i) {
+      const CRKCatFile5* file = FindFile(fileIds[i]);
+      if (!file) continue;
+      const UINT folderId = file->Properties().FolderId;
+      auto known = folderAt.find(folderId);
+      if (known == folderAt.end()) {
+        const CRKFolder5* folder = GetFolder(folderId);
+        if (!folder) continue;
+        known = folderAt.emplace(folderId, folders.size()).first;
+        folders.push_back({folder->Oid(), folder->URI(), folder->MediaSerialDW()});
+      }
+      const CString& name = file->Properties().Name;
+      files[i] = {known->second, names.size(), static_cast<size_t>(name.GetLength())};
+      names.append(name.view());
+    }
+  }
   for (size_t i = 0; i < fileIds.size(); ++i) {
-    const CRKCatFile5* file = FindFile(fileIds[i]);
-    if (!file) continue;
-    const CRKFolder5* folder = GetFolder(file->Properties().FolderId);
-    if (!folder) continue;
+    const SFileFound& file = files[i];
+    if (file.folder == SIZE_MAX) continue;
+    const SFolderFound& folder = folders[file.folder];
     SFileLocation& out = locations[i];
     out.found = true;
-    out.location.Set(folder->URI().AsString() + file->Properties().Name.GetString(), false);
-    out.folderId = folder->Oid();
-    out.folderLocation = folder->URI();
-    out.folderSerial = folder->MediaSerialDW();
+    std::u16string location = folder.location.AsString();
+    location.append(names, file.nameStart, file.nameLength);
+    out.location.Set(location, false);
+    out.folderId = folder.folderId;
+    out.folderLocation = folder.location;
+    out.folderSerial = folder.serial;
   }
 }
 

@@ -1043,6 +1043,11 @@ class RKENGINE_API VXMetabase {
   bool GetGPSCoordinates(UINT fileId, CTagValues::SGPSCoords& coords);
   // An entry for each listed file that has both; false only after an exception.
   bool GetGPSCoordinates(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues::SGPSCoords>& coords);
+  // A page's positions, ratings and labels in one read, each as the calls
+  // for many files above give it (a null map is not read); false, with
+  // every map empty, when the database cannot be read.
+  bool GetPageValues(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues::SGPSCoords>* coords,
+                     std::map<UINT, double>* ratings, std::map<UINT, CString>* labels);
   // Latitude, longitude and, with the altitude bit, the altitude; the file
   // becomes pending write-back.
   bool SetGPSCoordinates(UINT fileId, const CTagValues::SGPSCoords& coords);

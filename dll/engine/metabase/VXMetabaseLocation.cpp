@@ -168,6 +168,84 @@ bool VXMetabase::GetGPSCoordinates(const std::vector<UINT>& fileIds, std::map<UI
   });
 }
 
+bool VXMetabase::GetPageValues(const std::vector<UINT>& fileIds, std::map<UINT, CTagValues::SGPSCoords>* coords,
+                               std::map<UINT, double>* ratings, std::map<UINT, CString>* labels) {
+  CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"VXMetabase::GetPageValues", __LINE__, RK_SOURCE_FILE);
+  if (coords) coords->clear();
+  if (ratings) ratings->clear();
+  if (labels) labels->clear();
+  if (coords) m_engine->UpdateQueue().Pause(kLocationPauseMs);
+  const UINT latitude = GetTagOid(mbslot::kGPSLatitude), longitude = GetTagOid(mbslot::kGPSLongitude),
+             altitude = GetTagOid(mbslot::kGPSAltitude);
+  const UINT rating = GetTagOid(mbslot::kRating), label = GetTagOid(mbslot::kLabel);
+  // The rating and the label from the value cache where it holds them, as
+  // their own reads take them; those files' rows of the tag are passed over.
+  std::map<UINT, std::vector<STagValue>> cachedRatings, cachedLabels;
+  if (ratings && !fileIds.empty()) {
+    ValueCacheGetValues(fileIds, rating, cachedRatings);
+    for (const auto& [fileId, values] : cachedRatings)
+      (*ratings)[fileId] = values.empty() ? 0.0 : VXLI::StringToDouble(values.front().value.Value());
+  }
+  if (labels && !fileIds.empty()) {
+    ValueCacheGetValues(fileIds, label, cachedLabels);
+    for (const auto& [fileId, values] : cachedLabels)
+      (*labels)[fileId] = values.empty() ? CString() : values.front().value.Value();
+  }
+  std::vector<UINT> tags;
+  if (coords) tags.insert(tags.end(), {latitude, longitude, altitude});
+  if (ratings) tags.push_back(rating);
+  if (labels) tags.push_back(label);
+  const bool read = rk::GuardedStep(m_engine->Log(), __LINE__, [&] {
+    if (!m_db) return false;
+    if (fileIds.empty() || tags.empty()) return true;
+    // One walk of the index for each file over the tags' range (the tags
+    // tested in the index, "+" keeping the planner on the range), the ids
+    // bound as one JSON array; a tag not asked for stands in for another
+    // asked for, so one kept statement serves every choice.
+    CRKSQLite::CPreparedStatementHolder statement(mbstatement::Named(
+        m_db, u"mb_page_values",
+        u"SELECT oid,tag_oid,tdata,rdata FROM md_tag_data WHERE tag_oid BETWEEN ?6 AND ?7 AND +tag_oid IN "
+        u"(?1,?2,?3,?4,?5) AND oid IN (SELECT value FROM json_each(?8)) ORDER BY oid,tag_oid,rowid"));
+    if (!statement) return false;
+    for (int slot = 0; slot < 5; ++slot)
+      statement->BindInt(slot + 1, tags[std::min(static_cast<size_t>(slot), tags.size() - 1)]);
+    statement->BindInt(6, *std::min_element(tags.begin(), tags.end()));
+    statement->BindInt(7, *std::max_element(tags.begin(), tags.end()));
+    statement->BindString(8, rkrelation::RelationQueriesJsonIds(fileIds).GetString());
+    UINT current = 0;
+    SLocationRows rows;
+    auto enter = [&] {
+      if (current != 0 && rows.Complete()) (*coords)[current] = rows.coords;
+    };
+    int step = statement->Execute(true);
+    for (; step == 100; step = statement->Step(true)) {
+      const UINT fileId = static_cast<UINT>(statement->GetInt(0));
+      const UINT tagOid = static_cast<UINT>(statement->GetInt(1));
+      if (coords && (tagOid == latitude || tagOid == longitude || tagOid == altitude)) {
+        if (fileId != current) {
+          enter();
+          current = fileId;
+          rows = SLocationRows();
+        }
+        rows.Take(*this, tagOid, statement->GetDouble(3));
+      }
+      // The first row of the tag is the file's value, as its own read gives it.
+      if (ratings && tagOid == rating && cachedRatings.count(fileId) == 0)
+        ratings->emplace(fileId, statement->GetDouble(2));
+      if (labels && tagOid == label && cachedLabels.count(fileId) == 0)
+        labels->emplace(fileId, statement->GetString(2));
+    }
+    if (coords) enter();
+    return step == 0 || step == 101;
+  });
+  if (!read) {
+    if (coords) coords->clear();
+    if (ratings) ratings->clear();
+    if (labels) labels->clear();
+  }
+  return read;
+}
+
 bool VXMetabase::SetGPSCoordinates(UINT fileId, const CTagValues::SGPSCoords& coords) {
   CTZLogfileMethodTracker tracker(m_engine->Log(), 10, u"VXMetabase::SetGPSCoordinates", __LINE__, RK_SOURCE_FILE);
   return rk::GuardedStep(m_engine->Log(), __LINE__, [&] {

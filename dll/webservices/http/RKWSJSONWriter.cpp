@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
 
 #include "base/RKJSONString.h"
 #include "win32/TextConv.h"
@@ -66,11 +67,16 @@ void CRKWSJSONWriter::Prefix() {
     m_named = false;
     return;
   }
-  if (!m_counts.empty()) {
-    if (m_counts.back()++ > 0) m_out += ',';
-    m_out += "\r\n";
+  // The comma, the line's end and the indent in one append from one text:
+  // every key of every record comes through here.
+  static const std::string kLead = ",\r\n" + std::string(static_cast<size_t>(kJSONWriterMaxIndent), '\t');
+  const size_t tabs = static_cast<size_t>(std::clamp(Depth(), 0, kJSONWriterMaxIndent));
+  if (m_counts.empty()) {
+    m_out.append(kLead, 3, tabs);
+    return;
   }
-  JSONWriterTabs(m_out, Depth());
+  const bool comma = m_counts.back()++ > 0;
+  m_out.append(kLead, comma ? 0 : 1, (comma ? 3 : 2) + tabs);
 }
 
 CRKWSJSONWriter& CRKWSJSONWriter::Key(std::u16string_view name) {

@@ -195,6 +195,9 @@ struct COrvidaWebServicesFilesPage {
   std::shared_ptr<COrvidaWebServicesHistoryPage> history;
   std::map<UINT, double> ratings;
   std::map<UINT, CString> labels;
+  // The page's protected files, sorted: asked of the collections once for
+  // the page, not under their lock once a record.
+  std::vector<UINT> protectedFiles;
   // Each record's location and state on disk, by its place in the page
   // (first: the index of the page's first record).
   std::vector<CRKEngine5::SFilePlace> places;
@@ -222,15 +225,16 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
   if (f.Wants(JSONFilesKey::kId)) record.Key("id").UInt(id);
   if (f.Wants(JSONFilesKey::kIndex)) record.Key("index").UInt(index);
   if (f.Wants(JSONFilesKey::kFolderid)) record.Key("folderId").UInt(p.FolderId);
-  if (f.Wants(JSONFilesKey::kName)) record.Key("name").String(rkws::ClientPath(p.Name.view()).view());
+  // The client's forms written as they come, without a copy of each.
+  if (f.Wants(JSONFilesKey::kName)) record.Key("name").String(rkws::ClientPathText(p.Name.view()));
   if (f.Wants(JSONFilesKey::kNamene))
-    record.Key("namene").String(rkws::ClientPath(VXFileSystem::GetNameFromFileName(p.Name).view()).view());
+    record.Key("namene").String(rkws::ClientPathText(VXFileSystem::GetNameFromFileName(p.Name).view()));
   if (f.Wants(JSONFilesKey::kExt))
-    record.Key("ext").String(rkws::ClientPath(VXFileSystem::GetExtFromFileName(p.Name).view()).view());
+    record.Key("ext").String(rkws::ClientPathText(VXFileSystem::GetExtViewFromFileName(p.Name.view())));
   if (f.Wants(JSONFilesKey::kFilename)) {
-    CString path;
-    if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPath(place->location.WindowsPath());
-    record.Key("fileName").String(path.view());
+    std::u16string path;
+    if (place && place->located == kJSONFilesEngineOk) path = rkws::ClientPathText(place->location.WindowsPath());
+    record.Key("fileName").String(path);
   }
   if (f.Wants(JSONFilesKey::kSize)) record.Key("size").UInt(p.Size);
   if (f.Wants(JSONFilesKey::kCrc)) record.Key("crc").UInt(static_cast<UINT>(p.CRC));
@@ -262,11 +266,13 @@ void JSONFilesWriteCatalogueKeys(CRKEngine5& engine, UINT id, const CRKCatFile5&
     record.Key("dateTime").Date(file.GetEffectiveDate(page.localTimes), VXJSONNode::DateTime);
 }
 
-void JSONFilesWriteStateKeys(CRKEngine5& engine, UINT id, const JSONFilesFields& f,
-                             const CRKEngine5::SFilePlace* place, CRKWSJSONWriter& record) {
+void JSONFilesWriteStateKeys(UINT id, const COrvidaWebServicesFilesPage& page, const CRKEngine5::SFilePlace* place,
+                             CRKWSJSONWriter& record) {
+  const JSONFilesFields& f = page.fields;
   if (f.Wants(JSONFilesKey::kOffline)) record.Key("offline").Bool(!(place && place->online));
   if (f.Wants(JSONFilesKey::kProtected))
-    record.Key("protected").Bool(engine.CollectionManager().GetFileProtection(id));
+    record.Key("protected")
+        .Bool(std::binary_search(page.protectedFiles.begin(), page.protectedFiles.end(), id));
   if (f.Wants(JSONFilesKey::kReadonly)) record.Key("readOnly").Bool(!(place && place->writable));
 }
 
@@ -493,13 +499,20 @@ bool COrvidaWebServices::FilesPrepare(CRKWSRequestInfo* request, const std::vect
     if (!page.valuesLoaded && m_log)
       m_log->AddError(u"Failed to retrieve metadata for oid list.", __LINE__, RK_SOURCE_FILE);
   }
-  if (page.fields.Wants(JSONFilesKey::kGps) && !ids.empty() && !metabase.GetGPSCoordinates(ids, page.gps))
-    page.gps.clear();
   if (page.fields.Wants(JSONFilesKey::kHistory)) page.history = FilesHistoryPage(request, ids);
-  // A value that cannot be read is written as none, as each file's own read gives it.
-  if (page.fields.Wants(JSONFilesKey::kRating)) metabase.GetFileRatings(ids, page.ratings);
-  if (page.fields.Wants(JSONFilesKey::kLabel) || page.fields.Wants(JSONFilesKey::kLabelcolor))
-    metabase.GetFileLabels(ids, page.labels);
+  // The positions, ratings and labels in one statement for the page; a
+  // value that cannot be read is written as none, as each file's own read gives it.
+  const bool gps = page.fields.Wants(JSONFilesKey::kGps) && !ids.empty();
+  const bool ratings = page.fields.Wants(JSONFilesKey::kRating);
+  const bool labels = page.fields.Wants(JSONFilesKey::kLabel) || page.fields.Wants(JSONFilesKey::kLabelcolor);
+  if (gps || ratings || labels)
+    metabase.GetPageValues(ids, gps ? &page.gps : nullptr, ratings ? &page.ratings : nullptr,
+                           labels ? &page.labels : nullptr);
+  if (page.fields.Wants(JSONFilesKey::kProtected) && !ids.empty()) {
+    m_engine->CollectionManager().FilesInCollection(CRKCollectionManager::eTypeProtected, ids, page.protectedFiles,
+                                                    false);
+    std::sort(page.protectedFiles.begin(), page.protectedFiles.end());
+  }
   return true;
 }
 
@@ -551,7 +564,7 @@ void COrvidaWebServices::FilesRecord(UINT id, const CRKCatFile5& file, size_t in
   const JSONFilesFields& f = page.fields;
   const CRKEngine5::SFilePlace* place = page.PlaceOf(index);
   JSONFilesWriteCatalogueKeys(*m_engine, id, file, page, index, place, out);
-  JSONFilesWriteStateKeys(*m_engine, id, f, place, out);
+  JSONFilesWriteStateKeys(id, page, place, out);
   JSONFilesWriteDimensionKeys(file, f, out);
   JSONFilesWriteLabelKeys(*m_engine, id, page, out);
   JSONFilesWriteRelationKeys(page.RelationOf(index), f, out);

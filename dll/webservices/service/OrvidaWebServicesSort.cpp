@@ -13,6 +13,7 @@
 #include "engine/query/RKSortDefinition.h"
 #include "engine/query/RKSorter.h"
 #include "webservices/service/OrvidaWebServices.h"
+#include "win32/Memory.h"
 #include "win32/Sync.h"
 
 namespace {
@@ -159,6 +160,10 @@ void COrvidaWebServices::StartSortWarming() {
       if (m_sortWarmStop.load()) break;
       sortAhead(each, true);
     }
+    // The sorts' keys of every file were freed into their threads' own
+    // heaps, which keep them from the system until trimmed: 190 MB of a
+    // million files.
+    _heapmin();
     m_sortWarmDone.store(true, std::memory_order_release);
   });
 }

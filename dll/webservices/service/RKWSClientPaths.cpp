@@ -21,7 +21,11 @@ bool ClientPathsAbsolute(std::u16string_view sent) {
 
 namespace rkws {
 
-CString ClientPath(std::u16string_view windowsPath) { return CString(std::u16string_view(plat::DisplayPath(windowsPath))); }
+CString ClientPath(std::u16string_view windowsPath) {
+  return CString(std::u16string_view(ClientPathText(windowsPath)));
+}
+
+std::u16string ClientPathText(std::u16string_view windowsPath) { return plat::DisplayPath(windowsPath); }
 
 bool PathFromClient(const CString& sent, CString& windowsPath) {
   windowsPath.Empty();

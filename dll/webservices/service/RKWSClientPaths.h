@@ -5,6 +5,7 @@
 // form or in the Windows form the catalogue keeps. The conversion itself is
 // the platform's (plat::DisplayPath, plat::PathFromUser); this is only how
 // the service calls it. Neither call looks at the disk.
+#include <string>
 #include <string_view>
 
 #include "win32/WinString.h"
@@ -14,6 +15,8 @@ namespace rkws {
 // The path, or a bare name, as a client sees it: "C:\tmp\a\uF03Ab.jpg" is
 // "/tmp/a:b.jpg"; a byte that is not UTF-8 is shown as U+FFFD.
 CString ClientPath(std::u16string_view windowsPath);
+// The same text without the copy into a CString, for a reply's writer.
+std::u16string ClientPathText(std::u16string_view windowsPath);
 
 // The catalogue's Windows path of a path a client sent: an absolute POSIX
 // path ("/...", "~/..."), a Windows path of a drive or share ("C:\...",

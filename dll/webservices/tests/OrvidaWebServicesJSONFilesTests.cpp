@@ -265,6 +265,40 @@ TEST_F(FileRecords, FieldsSelectTheKeysInTheirFixedOrderAndEveryValueIsTheEngine
   }
 }
 
+TEST_F(FileRecords, ProtectedFilesAreMarkedAsTheProtectionCollectionHoldsThemAtEachRequest) {
+  const UINT harbour = Id("harbour.jpg"), wide = Id("wide.jpg");
+  struct Step {
+    const char* what;
+    std::vector<UINT> protect, release;
+    std::vector<UINT> expected;
+  };
+  const Step steps[] = {
+      {"none protected", {}, {}, {}},
+      {"two protected", {harbour, wide}, {}, {harbour, wide}},
+      {"one given back", {}, {harbour}, {wide}},
+  };
+  for (const Step& step : steps) {
+    if (!step.protect.empty()) ASSERT_TRUE(Engine().CollectionManager().SetProtection(step.protect, true, false));
+    if (!step.release.empty()) ASSERT_TRUE(Engine().CollectionManager().SetProtection(step.release, false, false));
+    for (const Params& params : {Params{}, Params{{u"fields", {u"id", u"protected"}}}}) {
+      SCOPED_TRACE(std::string(step.what) + (params.empty() ? ", default fields" : ", two fields"));
+      const FilesAnswer answer = Run(params, all_);
+      ASSERT_TRUE(answer.result);
+      ASSERT_NE(answer.Files(), nullptr);
+      std::vector<UINT> marked;
+      for (const web::JsonValue& record : answer.Files()->Elements()) {
+        if (FilesAt(record, "protected").Boolean())
+          marked.push_back(static_cast<UINT>(FilesNumber(FilesAt(record, "id"))));
+        ExpectRecordHoldsTheEngineValues(record, step.what);
+      }
+      std::sort(marked.begin(), marked.end());
+      std::vector<UINT> expected = step.expected;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(marked, expected);
+    }
+  }
+}
+
 TEST_F(FileRecords, OnlyIdAnswersABareIdArrayAndAnEmptyListAnEmptyOne) {
   const FilesAnswer ids = Run({{u"fields", {u"id"}}}, all_, true);
   ASSERT_TRUE(ids.result);

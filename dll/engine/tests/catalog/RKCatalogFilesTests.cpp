@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <latch>
 #include <map>
@@ -288,6 +289,45 @@ TEST_F(CatalogChanges, TheSetOfAllFilesFollowsEveryChange) {
   };
   ASSERT_EQ(ids(), "1,2,3,4,5,6,7,8 in 1026");
   RunSteps(steps, ids);
+}
+
+// A page's records and locations, read under one taking of the lock, hold
+// what each file's own look-up gives, in the page's order: repeats kept, an
+// unknown id left out of the records and not found among the locations,
+// files of one folder sharing its location.
+TEST_F(CatalogChanges, APageOfRecordsAndLocationsReadsAsEachFileAlone) {
+  const std::vector<UINT> page = {5, 1, 99, 3, 2, 1, 8, 4};
+  std::vector<CRKCatFile5> records{ChangesFile(77, u"stale.jpg", 1, 1)};
+  ASSERT_EQ(Catalog().LookupFiles(page, records), 10001u);
+  std::vector<UINT> found;
+  for (UINT id : page)
+    if (Catalog().FileExists(id)) found.push_back(id);
+  ASSERT_EQ(records.size(), found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    SCOPED_TRACE(found[i]);
+    const CRKCatFile5 alone = File(found[i]);
+    EXPECT_EQ(records[i].Oid(), found[i]);
+    EXPECT_EQ(Utf8(records[i].Properties().Name.GetString()), Utf8(alone.Properties().Name.GetString()));
+    EXPECT_EQ(std::memcmp(static_cast<const CRKCatFile5::SBlock*>(&records[i].Properties()),
+                          static_cast<const CRKCatFile5::SBlock*>(&alone.Properties()), CRKCatFile5::kBlockSize),
+              0);
+  }
+
+  std::vector<CRKCatalog::SFileLocation> locations;
+  Catalog().LocateFiles(page, locations);
+  ASSERT_EQ(locations.size(), page.size());
+  for (size_t i = 0; i < page.size(); ++i) {
+    SCOPED_TRACE(page[i]);
+    CRKURI location;
+    const bool exists = Catalog().GetFileURI(page[i], location) == 10001u;
+    ASSERT_EQ(locations[i].found, exists);
+    if (!exists) continue;
+    EXPECT_EQ(Utf8(locations[i].location.AsString()), Utf8(location.AsString()));
+    const CRKFolder5 folder = Folder(File(page[i]).Properties().FolderId);
+    EXPECT_EQ(locations[i].folderId, folder.Oid());
+    EXPECT_EQ(locations[i].folderLocation.AsString(), folder.URI().AsString());
+    EXPECT_EQ(locations[i].folderSerial, folder.MediaSerialDW());
+  }
 }
 
 // Records read by id after enough look-ups for the catalogue to keep them by

@@ -177,6 +177,72 @@ TEST(MetabaseLocation, ReadsCoordinatesOfOneAndOfManyFiles) {
   EXPECT_TRUE(db.Engine().UpdateQueue().Paused());
 }
 
+// A page's positions, ratings and labels in one read answer as the reads
+// of each for many files, for every choice of the three; the tags between
+// theirs (a title, keywords) and a cached value set are in the way.
+TEST(MetabaseLocation, APageOfPositionsRatingsAndLabelsReadsAsTheirOwnReads) {
+  LocationDatabase db;
+  VXMetabase& store = db.Store();
+  db.PutPosition(1, 48.5, 11.25);
+  db.PutNumber(1, kLocAltitude, 58.5);
+  db.PutRow(1, sfvtest::kRating, u"3");
+  db.PutRow(1, sfvtest::kLabel, u"Red");
+  db.PutRow(1, sfvtest::kTitle, u"a title");
+  db.PutNumber(2, kLocLatitude, 10.0);  // a latitude alone is no position
+  db.PutRow(2, sfvtest::kRating, u"5");
+  db.PutRow(2, sfvtest::kLabel, u"Blue");  // the first of two labels
+  db.PutRow(2, sfvtest::kLabel, u"Red");
+  db.PutRow(3, sfvtest::kRating, u"1");
+  db.PutRow(3, sfvtest::kLabel, u"Red");
+  store.ValueCacheSet(3, db.Set({sfvtest::V(sfvtest::kRating, u"2"), sfvtest::V(sfvtest::kLabel, u"Green")}));
+  db.PutRow(4, sfvtest::kKeywords, u"sea");
+  db.PutPosition(5, -33.875, 151.25);
+  db.PutRow(5, sfvtest::kRating, u"2.5abc");
+  const std::vector<UINT> page = {5, 4, 3, 2, 1, 99};
+
+  std::map<UINT, SGPSCoords> gps;
+  std::map<UINT, double> ratings;
+  std::map<UINT, CString> labels;
+  ASSERT_TRUE(store.GetGPSCoordinates(page, gps));
+  ASSERT_TRUE(store.GetFileRatings(page, ratings));
+  ASSERT_TRUE(store.GetFileLabels(page, labels));
+  ASSERT_EQ(gps.size(), 2u);
+  EXPECT_EQ(ratings, (std::map<UINT, double>{{1, 3}, {2, 5}, {3, 2}, {5, 2.5}}));
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(metabasetest::Utf8(labels[2].GetString()), "Blue");
+  EXPECT_EQ(metabasetest::Utf8(labels[3].GetString()), "Green");
+
+  for (int choice = 0; choice < 8; ++choice) {
+    SCOPED_TRACE(choice);
+    const bool withGps = choice & 1, withRatings = choice & 2, withLabels = choice & 4;
+    std::map<UINT, SGPSCoords> pageGps{{77, SGPSCoords()}};
+    std::map<UINT, double> pageRatings{{77, 1}};
+    std::map<UINT, CString> pageLabels{{77, u"x"}};
+    ASSERT_TRUE(store.GetPageValues(page, withGps ? &pageGps : nullptr, withRatings ? &pageRatings : nullptr,
+                                    withLabels ? &pageLabels : nullptr));
+    // A map not asked for is left as it was.
+    EXPECT_EQ(pageGps.size(), withGps ? gps.size() : 1u);
+    for (const auto& [file, coords] : gps) {
+      if (!withGps) break;
+      SCOPED_TRACE(file);
+      ASSERT_EQ(pageGps.count(file), 1u);
+      EXPECT_EQ(pageGps[file].latitude, coords.latitude);
+      EXPECT_EQ(pageGps[file].longitude, coords.longitude);
+      EXPECT_EQ(pageGps[file].altitude, coords.altitude);
+      EXPECT_EQ(pageGps[file].flags, coords.flags);
+    }
+    EXPECT_EQ(pageRatings, withRatings ? ratings : (std::map<UINT, double>{{77, 1}}));
+    std::map<UINT, std::string> wanted, read;
+    for (const auto& [file, label] : withLabels ? labels : std::map<UINT, CString>{{77, u"x"}})
+      wanted[file] = metabasetest::Utf8(label.GetString());
+    for (const auto& [file, label] : pageLabels) read[file] = metabasetest::Utf8(label.GetString());
+    EXPECT_EQ(read, wanted);
+  }
+  std::map<UINT, double> none{{77, 1}};
+  EXPECT_TRUE(store.GetPageValues({}, nullptr, &none, nullptr));
+  EXPECT_TRUE(none.empty());
+}
+
 TEST(MetabaseLocation, WritesCoordinatesAndLeavesTheAltitudeWithoutItsBit) {
   LocationDatabase db;
   db.PutPosition(1, 1.0, 2.0);
