@@ -116,13 +116,20 @@ int main(int argc, char** argv) {
   const double c = bench_tools::MedianOf(changes), q = bench_tools::MedianOf(queries), l = bench_tools::MedianOf(lists);
   std::printf("filter panel change: %u files shown, %zu kept by the file state filter, median of %zu rounds\n",
               kFilterBenchFiles, keptNames.size(), changes.size());
-  std::printf("  anchor: bare CRKQuery::Run of the same active query:     %7.1f ms\n", q);
-  std::printf("  anchor: bare QListView filled with the kept names:       %7.1f ms\n", l);
-  std::printf("  anchor together:                                          %7.1f ms\n", q + l);
-  std::printf("  panel change (worker run, result taken, window reloaded): %7.1f ms  ratio %.2f\n", c,
-              q + l > 0 ? c / (q + l) : 0);
-  std::printf("  of it the file window's reload of the kept files alone:   %7.1f ms\n", bench_tools::MedianOf(reloads));
-  std::printf("  of it the file window's paint of its result:                %7.1f ms\n", bench_tools::MedianOf(paints));
+  const double p = bench_tools::MedianOf(paints), anchor = q + l;
+  // A figure's line; with the ratio to the anchor when asked.
+  const auto line = [anchor](const char* what, double ms, bool ratio) {
+    std::printf("  %-68s %7.1f ms", what, ms);
+    if (ratio) std::printf("  ratio %.2f", anchor > 0 ? ms / anchor : 0);
+    std::printf("\n");
+  };
+  line("anchor: bare CRKQuery::Run of the same active query:", q, false);
+  line("anchor: bare QListView filled with the kept names:", l, false);
+  line("anchor together:", anchor, false);
+  line("panel change (worker run, result taken, window reloaded, painted):", c, true);
+  line("of it the file window's reload of the kept files alone:", bench_tools::MedianOf(reloads), false);
+  line("of it the file window's paint of its result:", p, false);
+  line("the change without that paint:", c - p, true);
   std::printf("  goal: within %.0f ms and within %.1f times the anchor\n", kFilterBenchGoalMs, kFilterBenchGoal);
   app.LendEngineForTesting(nullptr);
   engine->Close(nullptr, 0);
