@@ -56,6 +56,16 @@ inline bool FilterBenchPump(CFilterContainerWnd& panel, VXFileWnd& window) {
   return false;
 }
 
+// Handles what is waiting (messages, the toolkit's events, paints) and
+// returns once nothing is.
+inline void FilterBenchSettle() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
 // The host window, a file window in it and the filter pane beside it, its
 // panel built and the group of the ids loaded (shown whole: a group this
 // large would pause the display otherwise). Make gives 0, or the number of

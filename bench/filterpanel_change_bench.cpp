@@ -2,10 +2,11 @@
 // 100,000 catalogued files, half of them rejected: the file state filter's
 // "hide rejected files" applied (the worker runs the active query, the
 // panel takes its result, the file window reloads the group with the 50,000
-// files kept), in rounds, the box toggled between rounds so that every run
-// computes afresh; beside the anchor of the same run: the bare CRKQuery::Run
-// of the same active query on this thread, plus a bare QListView filled
-// with the names of the same kept files.
+// files kept, then paints them), in rounds, the box toggled between rounds
+// so that every run computes afresh, the messages and paints a round left
+// handled before the next is timed; beside the anchor of the same run: the
+// bare CRKQuery::Run of the same active query on this thread, plus a bare
+// QListView filled with the names of the same kept files.
 // Goal: the change's median within 300 ms and within 1.5 times the anchor's.
 #include <cstdio>
 #include <memory>
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   COrvidaApp app;
   FileWndBenchPrepareApp(app);
   app.LendEngineForTesting(engine);
-  std::vector<double> changes, queries, reloads;
+  std::vector<double> changes, queries, reloads, paints;
   std::vector<std::u16string> keptNames;
   {
     FilterBenchScene scene;
@@ -81,12 +82,18 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 2 * kFilterBenchRounds; ++round) {
       // Off and on again: the query's cached result is stale at every change.
       hideRejected->SetCheck(round % 2 == 0 ? BST_CHECKED : BST_UNCHECKED);
+      // What the round before left to do (its paint among it) is not this change's.
+      FilterBenchSettle();
+      double paintMs = 0;
       const double ms = bench_tools::TimeMs([&] {
         panel->RunFilter();
         FilterBenchPump(*panel, window);
+        // The change ends when the window shows its result, as the anchor's list does.
+        paintMs = bench_tools::TimeMs([&] { window.UpdateWindow(); });
       });
       if (round % 2 == 1) continue;
       changes.push_back(ms);
+      paints.push_back(paintMs);
       // The part of the change that is the file window's own reload.
       reloads.push_back(bench_tools::TimeMs([&] { window.Reload(true); }));
       if (round == 0) {
@@ -109,12 +116,20 @@ int main(int argc, char** argv) {
   const double c = bench_tools::MedianOf(changes), q = bench_tools::MedianOf(queries), l = bench_tools::MedianOf(lists);
   std::printf("filter panel change: %u files shown, %zu kept by the file state filter, median of %zu rounds\n",
               kFilterBenchFiles, keptNames.size(), changes.size());
-  std::printf("  anchor: bare CRKQuery::Run of the same active query:     %7.1f ms\n", q);
-  std::printf("  anchor: bare QListView filled with the kept names:       %7.1f ms\n", l);
-  std::printf("  anchor together:                                          %7.1f ms\n", q + l);
-  std::printf("  panel change (worker run, result taken, window reloaded): %7.1f ms  ratio %.2f\n", c,
-              q + l > 0 ? c / (q + l) : 0);
-  std::printf("  of it the file window's reload of the kept files alone:   %7.1f ms\n", bench_tools::MedianOf(reloads));
+  const double p = bench_tools::MedianOf(paints), anchor = q + l;
+  // A figure's line; with the ratio to the anchor when asked.
+  const auto line = [anchor](const char* what, double ms, bool ratio) {
+    std::printf("  %-68s %7.1f ms", what, ms);
+    if (ratio) std::printf("  ratio %.2f", anchor > 0 ? ms / anchor : 0);
+    std::printf("\n");
+  };
+  line("anchor: bare CRKQuery::Run of the same active query:", q, false);
+  line("anchor: bare QListView filled with the kept names:", l, false);
+  line("anchor together:", anchor, false);
+  line("panel change (worker run, result taken, window reloaded, painted):", c, true);
+  line("of it the file window's reload of the kept files alone:", bench_tools::MedianOf(reloads), false);
+  line("of it the file window's paint of its result:", p, false);
+  line("the change without that paint:", c - p, true);
   std::printf("  goal: within %.0f ms and within %.1f times the anchor\n", kFilterBenchGoalMs, kFilterBenchGoal);
   app.LendEngineForTesting(nullptr);
   engine->Close(nullptr, 0);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -164,6 +165,27 @@ VXFileWndPane* LoadFilterPane(VXFileWndContainerBase* container) {
   VXFileWndDatabaseView* view = container ? container->GetDatabaseView() : nullptr;
   return view ? view->GetPane(VXFileWndPane::ePaneFilter) : nullptr;
 }
+
+// Most filters score every match 100, the score a kept file has anyway:
+// only files whose best score is lower are listed, and a result without a
+// lower score (the common case) is looked at once, without a set of its own.
+void LoadFilterLowerScores(const CRKQueryBase::CResultSet& result, std::unordered_map<UINT, double>& scores) {
+  const auto lower = [](const CRKQueryBase::SResultEntry& entry) { return entry.Score < kMaxScore; };
+  const auto& keys = result.Entries();
+  if (std::none_of(keys.begin(), keys.end(),
+                   [&](const auto& key) { return std::any_of(key.second.begin(), key.second.end(), lower); }))
+    return;
+  CBitVector full;
+  for (const auto& [key, entries] : keys)
+    for (const CRKQueryBase::SResultEntry& entry : entries)
+      if (!lower(entry)) full.Set(entry.FileId, 65536);
+  for (const auto& [key, entries] : keys)
+    for (const CRKQueryBase::SResultEntry& entry : entries)
+      if (lower(entry) && !full.Test(entry.FileId)) {
+        const auto [at, added] = scores.emplace(entry.FileId, entry.Score);
+        if (!added) at->second = std::max(at->second, entry.Score);
+      }
+}
 }  // namespace
 
 bool VXFileWnd::IsFilterActive() const {
@@ -212,18 +234,7 @@ void VXFileWnd::TakeFilterResult(VXFileWndFilter* filter) {
     Subtract(group, matches);
   } else {
     group &= matches;
-    // Most filters score every match 100, the score a kept file has anyway:
-    // only files whose best score is lower are listed.
-    CBitVector full;
-    for (const auto& [key, entries] : result->Entries())
-      for (const CRKQueryBase::SResultEntry& entry : entries)
-        if (entry.Score >= kMaxScore) full.Set(entry.FileId, 65536);
-    for (const auto& [key, entries] : result->Entries())
-      for (const CRKQueryBase::SResultEntry& entry : entries)
-        if (entry.Score < kMaxScore && !full.Test(entry.FileId)) {
-          const auto [at, added] = m_filterScores.emplace(entry.FileId, entry.Score);
-          if (!added) at->second = std::max(at->second, entry.Score);
-        }
+    LoadFilterLowerScores(*result, m_filterScores);
   }
   m_filterKept = std::move(group);
   m_bFilterKeptValid = true;
