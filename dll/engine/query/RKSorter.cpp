@@ -1110,7 +1110,7 @@ bool SorterScoresAlike(const std::vector<CRKSorter::SResultEntry>& entries) {
 // to sort: a load's are large, and fresh ones cost the system's zeroed
 // pages every time. Let go after a list longer than kSorterScratchKept.
 struct SorterRankScratch {
-  std::vector<UINT> ids;
+  std::vector<UINT> ids, ordered;
   std::vector<uint32_t> positions;
   std::vector<CRKSorter::SResultEntry> sorted;
 
@@ -1340,8 +1340,16 @@ bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse
   const auto letGo = plat::MakeScopeExit([&scratch] { scratch.LetGoIfLarge(); });
   std::vector<UINT>& ids = scratch.ids;
   ids.resize(n);
-  for (size_t i = 0; i < n; ++i) ids[i] = entries[i].FileId;
-  if (!std::all_of(ids.begin(), ids.end(), [&columns](UINT id) { return columns->held.Test(id); })) {
+  // The held set read in place: a call a file would cost more than the walk.
+  const BYTE* held = columns->held.GetList();
+  const UINT heldSize = columns->held.Size();
+  bool allHeld = held != nullptr || n == 0;
+  for (size_t i = 0; i < n; ++i) {
+    const UINT id = entries[i].FileId;
+    ids[i] = id;
+    allHeld = allHeld && id < heldSize && ((held[id >> 3] >> (id & 7)) & 1u) != 0;
+  }
+  if (!allHeld) {
     if (CTZLLogfile* log = m_engine->Log()) log->AddError(kSorterNotFound, __LINE__, RK_SOURCE_FILE);
     result = kSorterNotFound;
     return true;
@@ -1350,10 +1358,17 @@ bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse
   const auto make = [nameKey, logical](std::u16string_view stored, std::string& out) {
     return SorterPutNameKey(out, stored, *nameKey, logical);
   };
+  const bool descending = nameKey->Order == CRKSortDefinition::eDescending;
+  // Entries alike but for their files take the files in order as they are.
+  if (n == 0 || scoresChecked || SorterScoresAlike(entries)) {
+    std::vector<UINT>& ordered = scratch.ordered;
+    if (!m_engine->SorterNameKeys().OrderFiles(kind, ids, nameOf, make, columns, descending, ordered)) return false;
+    for (size_t i = 0; i < n; ++i) entries[i].FileId = ordered[reverse ? n - 1 - i : i];
+    result = kSorterSuccess;
+    return true;
+  }
   std::vector<uint32_t>& positions = scratch.positions;
-  if (!m_engine->SorterNameKeys().Order(kind, ids, nameOf, make, columns,
-                                        nameKey->Order == CRKSortDefinition::eDescending, positions))
-    return false;
+  if (!m_engine->SorterNameKeys().Order(kind, ids, nameOf, make, columns, descending, positions)) return false;
   std::vector<SResultEntry>& sorted = scratch.sorted;
   sorted.resize(n);
   for (size_t i = 0; i < n; ++i) sorted[i] = entries[positions[reverse ? n - 1 - i : i]];

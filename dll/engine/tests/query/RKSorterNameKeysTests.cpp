@@ -171,7 +171,7 @@ TEST(RKSorterNameKeys, ManySmallListsOfNewNamesOrderAsTheirNamesWhileTheRankingW
 // the kept order, a few of them sort their ranks; either way the positions
 // are those of a stable sort by the names, descending turned round with
 // ties still in list order, before and after the order was kept, after a
-// rename and with a new file.
+// rename and with a new file; the files in that order are the same.
 TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
   CRKSorterNameKeys kept;
   const CRKSorterNameKeys::SKind kind{22, 0, "C"};
@@ -187,6 +187,11 @@ TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
     std::vector<uint32_t> positions;
     const CRKSorterNameKeys::FName nameAt = [&](size_t i) { return std::u16string_view(names[ids[i]]); };
     EXPECT_TRUE(kept.Order(kind, ids, nameAt, make, nullptr, descending, positions));
+    // The files themselves in order are the files at those positions.
+    std::vector<UINT> files, atPositions;
+    EXPECT_TRUE(kept.OrderFiles(kind, ids, nameAt, make, nullptr, descending, files));
+    for (const uint32_t at : positions) atPositions.push_back(ids[at]);
+    EXPECT_EQ(files, atPositions) << "the files in order, " << ids.size() << " listed";
     return positions;
   };
   const auto expected = [&](const std::vector<UINT>& ids, bool descending) {
