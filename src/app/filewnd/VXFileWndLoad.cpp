@@ -42,7 +42,9 @@ constexpr DWORD kFileFound = 10001;
 constexpr double kMaxScore = 100.0;
 // Above every capped score: the original of a flattened query result comes first.
 constexpr double kKeyFileScore = 100.004;
-constexpr UINT kFlatEscapeEvery = 100;
+// A flat load looks at the keys once a chunk of files, a load of fewer than
+// kFlatFirstLookFrom never (listing a chunk takes microseconds).
+constexpr size_t kFlatEscapeEvery = 4096, kFlatFirstLookFrom = 100;
 // The status bar's position of a flat load moves at most this often: each
 // move paints the bar at once, which cost more than the files between.
 constexpr ULONGLONG kFlatProgressEveryMs = 50;
@@ -305,17 +307,26 @@ bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
   return true;
 }
 
-// The slots of a run listed in one loop: a load lists each file without a call of its own.
+// The slots of a run listed as one run of the list: a load lists each file
+// without a call of its own; the key file (a query result's original) is
+// marked afterwards.
 void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition,
                              UINT keyOid) {
-  const UINT groupNo = target->m_nGroupNo;
-  const UINT inGroup = static_cast<UINT>(target->m_items.size());
-  for (size_t i = 0; i < count; ++i) {
-    const DWORD flags = keyOid != 0 && run[i].FileId == keyOid ? DWORD(VXFileWndItem::eFlagKeyFile) : 0;
-    const UINT slot = m_items.AddLazy(run[i].FileId, firstPosition + static_cast<UINT>(i), m_nNextItemId++, groupNo,
-                                      flags, std::min(run[i].Score, kMaxScore), target, inGroup + static_cast<UINT>(i));
-    target->m_items.PushSlot(m_items, slot);
-  }
+  if (count == 0) return;
+  VXFileWndItemList::SRunShape shape;
+  shape.firstPosition = firstPosition;
+  shape.firstItemId = m_nNextItemId;
+  shape.groupNo = target->m_nGroupNo;
+  shape.firstInGroup = static_cast<UINT>(target->m_items.size());
+  shape.group = target;
+  const size_t firstIndex = m_items.size();
+  const UINT first = m_items.AddRun(shape, run, count, kMaxScore);
+  m_nNextItemId += static_cast<UINT>(count);
+  target->m_items.PushSlots(m_items, first, count);
+  if (keyOid == 0) return;
+  for (size_t i = 0; i < count; ++i)
+    if (run[i].FileId == keyOid)
+      m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
 }
 
 // The record as the catalogue holds it now (a file gone since the load keeps
@@ -333,7 +344,7 @@ void VXFileWnd::FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::S
 
 bool VXFileWnd::HasRowAt(size_t index) const {
   if (const VXFileWndItem* item = m_items.PeekAt(index)) return item->m_nRow >= 0;
-  const VXFileWndGroup* group = m_items.Slot(m_items.SlotAt(index)).pGroup;
+  const VXFileWndGroup* group = m_items.SlotGroup(m_items.SlotAt(index));
   return group && group->ItemsPlaced(m_nLayoutGeneration);
 }
 
@@ -551,36 +562,36 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
     m_items.reserve(entries.size());
     root->m_items.reserve(entries.size());
-    UINT number = 0;
     CRKCatFile5 file;
     ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
     const UINT keyOid = m_nKind == eKindQuery ? m_pGroup->Oid() : 0;
-    // The files listed so far are in the list whenever the keys are looked at.
+    RunLoadProbe(eProbeFlatEntry);
+    // Listed as one run, or a run between each two files the catalogue no
+    // longer holds; the keys are looked at between chunks (a cancel keeps
+    // the files before listed).
     size_t runStart = 0;
     const auto listRun = [&](size_t end) {
       AddListedRun(root.get(), entries.data() + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid);
     };
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const SResultEntry& entry = entries[i];
-      ++number;
-      if (number % kFlatEscapeEvery == 0) {
-        listRun(i);
-        runStart = i;
+    for (size_t chunk = 0; chunk < entries.size(); chunk += kFlatEscapeEvery) {
+      if (entries.size() >= kFlatFirstLookFrom) {
         if (IsEscapePendingDuringLoad()) {
+          listRun(chunk);
           m_bCancel = true;
           break;
         }
         if (const ULONGLONG now = ::GetTickCount64(); now >= nextProgress) {
-          CRKStatusBarProgress::SetPos(static_cast<int>(number));
+          CRKStatusBarProgress::SetPos(static_cast<int>(chunk));
           nextProgress = now + kFlatProgressEveryMs;
         }
       }
-      RunLoadProbe(eProbeFlatEntry);
-      if (!(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
-          (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
-        listRun(i);
-        runStart = i + 1;
-      }
+      const size_t end = std::min(entries.size(), chunk + kFlatEscapeEvery);
+      for (size_t i = chunk; i < end; ++i)
+        if (!(held ? LoadBit(*held, entries[i].FileId) : found[i] != 0) &&
+            (!engine || engine->GetFile(entries[i].FileId, &file) != kFileFound)) {
+          listRun(i);
+          runStart = i + 1;
+        }
     }
     if (!m_bCancel) listRun(entries.size());
     if (root->Children().empty() && root->m_items.empty()) root->m_nShow = VXFileWndGroup::eHidden;
