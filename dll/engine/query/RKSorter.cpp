@@ -623,6 +623,18 @@ DWORD CRKSorter::SortResultSet(std::vector<SResultEntry>& entries, const CRKSort
 DWORD CRKSorter::SortFiles(std::vector<UINT>& files, const CRKSortDefinition& definition, UINT objectId,
                            int storeId, bool reverse) {
   if (files.size() < 2) return kSorterSuccess;
+  // By one name key the ids themselves are put in order, without entries.
+  if (!m_compareRecords && (definition.Data().flags & CRKSortDefinition::eFlagCustomOrder) == 0) {
+    bool done = false;
+    const DWORD quick = rk::GuardedCode(m_engine->Log(), __LINE__, [&]() -> DWORD {
+      m_records.clear();
+      SetupSortInfo(definition);
+      DWORD result = kSorterSuccess;
+      done = SortFileIdsByKeptRanks(files, reverse, result);
+      return result;
+    });
+    if (done) return quick;
+  }
   std::vector<SResultEntry> entries;
   entries.reserve(files.size());
   for (UINT file : files) entries.emplace_back(100.0, file);
@@ -1312,68 +1324,109 @@ std::vector<uint32_t> SorterOrderPositions(const std::string& arena, const std::
 
 }  // namespace
 
-bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
-  const std::vector<CRKSortDefinition::SSortKey>& keys = m_definition.Data().keys;
-  const size_t n = entries.size();
-  if (n >= UINT32_MAX) return false;
+namespace {
+
+// What the quick sort by kept ranks reads: the one name key of the
+// definition (a score key besides orders nothing where the scores are
+// alike), its kind and the catalogue's columns the names come from.
+struct SorterRankPlan {
   const CRKSortDefinition::SSortKey* nameKey = nullptr;
-  bool scoresChecked = false;
-  for (const CRKSortDefinition::SSortKey& key : keys) {
+  bool scoreKey = false;
+  plat::LogicalKeyMaker* logical = nullptr;
+  CRKSorterNameKeys::SKind kind;
+  std::shared_ptr<const CRKCatalog::SFileColumns> columns;
+};
+
+// False where the definition asks for more than one name key and scores.
+bool SorterPlanRanks(const CRKSortDefinition& definition, CRKEngine5& engine, size_t n, SorterRankPlan& plan) {
+  if (n >= UINT32_MAX) return false;
+  for (const CRKSortDefinition::SSortKey& key : definition.Data().keys) {
     if (key.Key == kSorterKeyScore) {
-      if (!scoresChecked && !SorterScoresAlike(entries)) return false;
-      scoresChecked = true;
+      plan.scoreKey = true;
       continue;
     }
-    if (!SorterRecordReader::KeyReadsName(key.Key) || nameKey) return false;
-    nameKey = &key;
+    if (!SorterRecordReader::KeyReadsName(key.Key) || plan.nameKey) return false;
+    plan.nameKey = &key;
   }
-  if (!nameKey) return false;
-  plat::LogicalKeyMaker* logical = SorterNameKeyIsLogical(*nameKey) ? &SorterLogicalKeyMaker() : nullptr;
-  CRKSorterNameKeys::SKind kind;
-  if (!SorterNameKindOf(*nameKey, logical, kind)) return false;
-  // The names from the catalogue's columns, as the sort by key bytes reads them.
-  CRKCatalog& catalog = m_engine->Catalog();
-  const std::shared_ptr<const CRKCatalog::SFileColumns> columns =
-      n * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns() : catalog.KeptFileColumns();
-  if (!columns) return false;
-  SorterRankScratch& scratch = SorterRankScratch::OfThread();
-  const auto letGo = plat::MakeScopeExit([&scratch] { scratch.LetGoIfLarge(); });
-  std::vector<UINT>& ids = scratch.ids;
-  ids.resize(n);
-  // The held set read in place: a call a file would cost more than the walk.
-  const BYTE* held = columns->held.GetList();
-  const UINT heldSize = columns->held.Size();
-  bool allHeld = held != nullptr || n == 0;
-  for (size_t i = 0; i < n; ++i) {
-    const UINT id = entries[i].FileId;
-    ids[i] = id;
-    allHeld = allHeld && id < heldSize && ((held[id >> 3] >> (id & 7)) & 1u) != 0;
-  }
-  if (!allHeld) {
+  if (!plan.nameKey) return false;
+  plan.logical = SorterNameKeyIsLogical(*plan.nameKey) ? &SorterLogicalKeyMaker() : nullptr;
+  if (!SorterNameKindOf(*plan.nameKey, plan.logical, plan.kind)) return false;
+  CRKCatalog& catalog = engine.Catalog();
+  plan.columns = n * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns() : catalog.KeptFileColumns();
+  return plan.columns != nullptr;
+}
+
+// Whether the catalogue holds every file, its held set read in place: a
+// call a file would cost more than the walk.
+bool SorterAllHeld(const CRKCatalog::SFileColumns& columns, const UINT* ids, size_t n) {
+  const BYTE* held = columns.held.GetList();
+  const UINT heldSize = columns.held.Size();
+  bool all = held != nullptr || n == 0;
+  for (size_t i = 0; i < n; ++i) all = all && ids[i] < heldSize && ((held[ids[i] >> 3] >> (ids[i] & 7)) & 1u) != 0;
+  return all;
+}
+
+}  // namespace
+
+bool CRKSorter::OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std::vector<UINT>& ordered,
+                                 std::vector<uint32_t>& positions, DWORD& result) {
+  SorterRankPlan plan;
+  if (!SorterPlanRanks(m_definition, *m_engine, ids.size(), plan)) return false;
+  if (!SorterAllHeld(*plan.columns, ids.data(), ids.size())) {
     if (CTZLLogfile* log = m_engine->Log()) log->AddError(kSorterNotFound, __LINE__, RK_SOURCE_FILE);
     result = kSorterNotFound;
     return true;
   }
-  const auto nameOf = [&](size_t i) { return columns->Name(ids[i]); };
-  const auto make = [nameKey, logical](std::u16string_view stored, std::string& out) {
-    return SorterPutNameKey(out, stored, *nameKey, logical);
+  const CRKCatalog::SFileColumns& columns = *plan.columns;
+  const auto nameOf = [&](size_t i) { return columns.Name(ids[i]); };
+  const CRKSortDefinition::SSortKey& nameKey = *plan.nameKey;
+  plat::LogicalKeyMaker* logical = plan.logical;
+  const auto make = [&nameKey, logical](std::u16string_view stored, std::string& out) {
+    return SorterPutNameKey(out, stored, nameKey, logical);
   };
-  const bool descending = nameKey->Order == CRKSortDefinition::eDescending;
+  const bool descending = nameKey.Order == CRKSortDefinition::eDescending;
+  CRKSorterNameKeys& kept = m_engine->SorterNameKeys();
+  if (!(byFiles ? kept.OrderFiles(plan.kind, ids, nameOf, make, plan.columns, descending, ordered)
+                : kept.Order(plan.kind, ids, nameOf, make, plan.columns, descending, positions)))
+    return false;
+  result = kSorterSuccess;
+  return true;
+}
+
+bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
+  const size_t n = entries.size();
+  SorterRankPlan plan;
+  if (!SorterPlanRanks(m_definition, *m_engine, n, plan)) return false;
   // Entries alike but for their files take the files in order as they are.
-  if (n == 0 || scoresChecked || SorterScoresAlike(entries)) {
-    std::vector<UINT>& ordered = scratch.ordered;
-    if (!m_engine->SorterNameKeys().OrderFiles(kind, ids, nameOf, make, columns, descending, ordered)) return false;
-    for (size_t i = 0; i < n; ++i) entries[i].FileId = ordered[reverse ? n - 1 - i : i];
-    result = kSorterSuccess;
+  const bool alike = n == 0 || SorterScoresAlike(entries);
+  if (plan.scoreKey && !alike) return false;
+  SorterRankScratch& scratch = SorterRankScratch::OfThread();
+  const auto letGo = plat::MakeScopeExit([&scratch] { scratch.LetGoIfLarge(); });
+  std::vector<UINT>& ids = scratch.ids;
+  ids.resize(n);
+  for (size_t i = 0; i < n; ++i) ids[i] = entries[i].FileId;
+  if (!OrderByKeptRanks(ids, alike, scratch.ordered, scratch.positions, result)) return false;
+  if (result != kSorterSuccess) return true;
+  if (alike) {
+    for (size_t i = 0; i < n; ++i) entries[i].FileId = scratch.ordered[reverse ? n - 1 - i : i];
     return true;
   }
-  std::vector<uint32_t>& positions = scratch.positions;
-  if (!m_engine->SorterNameKeys().Order(kind, ids, nameOf, make, columns, descending, positions)) return false;
   std::vector<SResultEntry>& sorted = scratch.sorted;
   sorted.resize(n);
-  for (size_t i = 0; i < n; ++i) sorted[i] = entries[positions[reverse ? n - 1 - i : i]];
+  for (size_t i = 0; i < n; ++i) sorted[i] = entries[scratch.positions[reverse ? n - 1 - i : i]];
   std::copy(sorted.begin(), sorted.end(), entries.begin());
-  result = kSorterSuccess;
+  return true;
+}
+
+bool CRKSorter::SortFileIdsByKeptRanks(std::vector<UINT>& files, bool reverse, DWORD& result) {
+  SorterRankScratch& scratch = SorterRankScratch::OfThread();
+  const auto letGo = plat::MakeScopeExit([&scratch] { scratch.LetGoIfLarge(); });
+  if (!OrderByKeptRanks(files, true, scratch.ordered, scratch.positions, result)) return false;
+  if (result != kSorterSuccess) return true;
+  if (reverse)
+    std::reverse_copy(scratch.ordered.begin(), scratch.ordered.end(), files.begin());
+  else
+    std::copy(scratch.ordered.begin(), scratch.ordered.end(), files.begin());
   return true;
 }
 

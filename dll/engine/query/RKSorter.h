@@ -8,6 +8,7 @@
 // built once, and a stable sort whose comparison walks the definition's keys
 // and touches no store. Both give the same order, ties included. Also orders
 // folders, categories and favourites by their names.
+#include <cstdint>
 #include <vector>
 
 #include "base/VXStringHelper.h"
@@ -135,6 +136,13 @@ class RKENGINE_API CRKSorter {
   // scores all alike): the kept ranks of the names put in order directly.
   // False, the entries untouched, where the definition asks for more.
   bool SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result);
+  // The same for ids alone (SortFiles).
+  bool SortFileIdsByKeptRanks(std::vector<UINT>& files, bool reverse, DWORD& result);
+  // Their common part: the files in order (byFiles) or their positions,
+  // ties in list order, not turned round; the result 10001 or the code of a
+  // file the catalogue lacks.
+  bool OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std::vector<UINT>& ordered,
+                        std::vector<uint32_t>& positions, DWORD& result);
 
   CRKEngine5* m_engine;
   CRKSortDefinition m_definition;

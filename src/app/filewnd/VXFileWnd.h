@@ -756,6 +756,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // first need. A run of entries takes the places first + 1 on; keyOid
   // names the key file of a query's group (0 none).
   void AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition, UINT keyOid);
+  void AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid);
+  VXFileWndItemList::SRunShape ListedRunShape(VXFileWndGroup* target, UINT firstPosition) const;
   // An item the list made late: its record, its window and its cell.
   void FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::SSlot& slot);
   void CollectHidden(const CBitVector& files);

@@ -142,6 +142,13 @@ class VXFileWndItemList {
     DWORD flags = 0;
     VXFileWndGroup* group = nullptr;
   };
+  // Files of one score listed at the end as one run, their ids copied.
+  UINT AddRun(const SRunShape& shape, const UINT* ids, size_t count, double score) {
+    const UINT first = GrowForRun(shape, count);
+    if (count) std::copy(ids, ids + count, m_fileIds.data() + first);
+    m_runs.back().score = score;
+    return first;
+  }
   // Files listed at the end as one run, from entries carrying FileId and
   // Score (the sort's results), each score at most maxScore; the number of
   // the run's first slot.
@@ -149,11 +156,10 @@ class VXFileWndItemList {
   UINT AddRun(const SRunShape& shape, const Entry* entries, size_t count, double maxScore) {
     const UINT first = GrowForRun(shape, count);
     UINT* ids = m_fileIds.data() + first;
-    bool alike = true;
-    for (size_t k = 0; k < count; ++k) {
-      ids[k] = entries[k].FileId;
-      alike = alike && entries[k].Score == entries[0].Score;
-    }
+    for (size_t k = 0; k < count; ++k) ids[k] = entries[k].FileId;
+    size_t same = 0;
+    while (same < count && entries[same].Score == entries[0].Score) ++same;
+    const bool alike = same == count;
     SRun& run = m_runs.back();
     run.score = count ? std::min(entries[0].Score, maxScore) : 0.0;
     if (!alike) {

@@ -105,15 +105,19 @@ class LoadFileFinder : public CRKCatalog::CFileVisitor {
 // showed none, which the caller looks up alone. Their items are made when
 // they are first needed. A load with the catalogue's columns at hand reads
 // their set of the files held instead, without a visit.
-std::vector<char> FindLoadFiles(CRKEngine5* engine,
-                                const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
-  std::vector<char> found(entries.size(), 0);
+std::vector<char> FindLoadFiles(CRKEngine5* engine, const std::vector<UINT>& ids) {
+  std::vector<char> found(ids.size(), 0);
   if (!engine) return found;
-  std::vector<UINT> ids(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
   LoadFileFinder finder(found);
   engine->Catalog().VisitFiles(ids, finder);
   return found;
+}
+
+std::vector<char> FindLoadFiles(CRKEngine5* engine,
+                                const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
+  std::vector<UINT> ids(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
+  return FindLoadFiles(engine, ids);
 }
 
 void Subtract(CBitVector& from, const CBitVector& bits) {
@@ -248,8 +252,13 @@ bool VXFileWnd::GetSortDefinition(CRKSortDefinition& definition) const {
 int VXFileWnd::SortStoreId(int kind) { return std::max(0, CustomOrderContext(kind)); }
 
 void VXFileWnd::SortFileIds(std::vector<UINT>& ids, UINT oid) {
+  if (ids.empty()) return;
+  if (m_pLoadSort) {
+    CRKSorter(LoadEngine()).SortFiles(ids, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
+    return;
+  }
   CRKSortDefinition definition;
-  if (ids.empty() || !GetSortDefinition(definition)) return;
+  if (!GetSortDefinition(definition)) return;
   CRKSorter(LoadEngine()).SortFiles(ids, definition, oid, SortStoreId(m_nKind), m_bSortDescending);
 }
 
@@ -313,20 +322,37 @@ bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
 void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition,
                              UINT keyOid) {
   if (count == 0) return;
-  VXFileWndItemList::SRunShape shape;
-  shape.firstPosition = firstPosition;
-  shape.firstItemId = m_nNextItemId;
-  shape.groupNo = target->m_nGroupNo;
-  shape.firstInGroup = static_cast<UINT>(target->m_items.size());
-  shape.group = target;
   const size_t firstIndex = m_items.size();
-  const UINT first = m_items.AddRun(shape, run, count, kMaxScore);
+  const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), run, count, kMaxScore);
   m_nNextItemId += static_cast<UINT>(count);
   target->m_items.PushSlots(m_items, first, count);
   if (keyOid == 0) return;
   for (size_t i = 0; i < count; ++i)
     if (run[i].FileId == keyOid)
       m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
+}
+
+// The same for files alike in score.
+void VXFileWnd::AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid) {
+  if (count == 0) return;
+  const size_t firstIndex = m_items.size();
+  const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), ids, count, kMaxScore);
+  m_nNextItemId += static_cast<UINT>(count);
+  target->m_items.PushSlots(m_items, first, count);
+  if (keyOid == 0) return;
+  for (size_t i = 0; i < count; ++i)
+    if (ids[i] == keyOid)
+      m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
+}
+
+VXFileWndItemList::SRunShape VXFileWnd::ListedRunShape(VXFileWndGroup* target, UINT firstPosition) const {
+  VXFileWndItemList::SRunShape shape;
+  shape.firstPosition = firstPosition;
+  shape.firstItemId = m_nNextItemId;
+  shape.groupNo = target->m_nGroupNo;
+  shape.firstInGroup = static_cast<UINT>(target->m_items.size());
+  shape.group = target;
+  return shape;
 }
 
 // The record as the catalogue holds it now (a file gone since the load keeps
@@ -545,13 +571,20 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     Subtract(candidates, m_hidden);
     std::vector<UINT> ids;
     candidates.Convert(ids);
+    // Files scored by the filter sort as results; the others, alike, as ids.
+    const bool scored = applyFilter && !m_filterScores.empty();
     std::vector<SResultEntry> entries;
-    CRKQueryBase::CResultSet::Fill(entries, ids, kMaxScore);
-    if (applyFilter && !m_filterScores.empty())
+    if (scored) {
+      CRKQueryBase::CResultSet::Fill(entries, ids, kMaxScore);
       for (SResultEntry& entry : entries)
         if (const auto found = m_filterScores.find(entry.FileId); found != m_filterScores.end())
           entry.Score = found->second;
-    SortResults(entries, m_pGroup->Oid());
+      SortResults(entries, m_pGroup->Oid());
+    } else {
+      SortFileIds(ids, m_pGroup->Oid());
+    }
+    const size_t count = scored ? entries.size() : ids.size();
+    const auto idAt = [&](size_t i) { return scored ? entries[i].FileId : ids[i]; };
     root->SetName(m_pGroup->Name());
     root->SetDesc(m_pGroup->Desc());
     root->ID() = m_pGroup->ID();
@@ -559,9 +592,10 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
     // With the catalogue's set of held files at hand each file is read from it in the pass.
     const CBitVector* held = m_pLoadHeld.get();
-    const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
-    m_items.reserve(entries.size());
-    root->m_items.reserve(entries.size());
+    const std::vector<char> found =
+        held ? std::vector<char>() : (scored ? FindLoadFiles(engine, entries) : FindLoadFiles(engine, ids));
+    m_items.reserve(count);
+    root->m_items.reserve(count);
     CRKCatFile5 file;
     ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
     const UINT keyOid = m_nKind == eKindQuery ? m_pGroup->Oid() : 0;
@@ -571,10 +605,14 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     // the files before listed).
     size_t runStart = 0;
     const auto listRun = [&](size_t end) {
-      AddListedRun(root.get(), entries.data() + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid);
+      const UINT position = static_cast<UINT>(runStart) + 1;
+      if (scored)
+        AddListedRun(root.get(), entries.data() + runStart, end - runStart, position, keyOid);
+      else
+        AddListedRun(root.get(), ids.data() + runStart, end - runStart, position, keyOid);
     };
-    for (size_t chunk = 0; chunk < entries.size(); chunk += kFlatEscapeEvery) {
-      if (entries.size() >= kFlatFirstLookFrom) {
+    for (size_t chunk = 0; chunk < count; chunk += kFlatEscapeEvery) {
+      if (count >= kFlatFirstLookFrom) {
         if (IsEscapePendingDuringLoad()) {
           listRun(chunk);
           m_bCancel = true;
@@ -585,15 +623,15 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
           nextProgress = now + kFlatProgressEveryMs;
         }
       }
-      const size_t end = std::min(entries.size(), chunk + kFlatEscapeEvery);
+      const size_t end = std::min(count, chunk + kFlatEscapeEvery);
       for (size_t i = chunk; i < end; ++i)
-        if (!(held ? LoadBit(*held, entries[i].FileId) : found[i] != 0) &&
-            (!engine || engine->GetFile(entries[i].FileId, &file) != kFileFound)) {
+        if (!(held ? LoadBit(*held, idAt(i)) : found[i] != 0) &&
+            (!engine || engine->GetFile(idAt(i), &file) != kFileFound)) {
           listRun(i);
           runStart = i + 1;
         }
     }
-    if (!m_bCancel) listRun(entries.size());
+    if (!m_bCancel) listRun(count);
     if (root->Children().empty() && root->m_items.empty()) root->m_nShow = VXFileWndGroup::eHidden;
   } else {
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
