@@ -1099,16 +1099,19 @@ bool SorterReadsRecords(const std::vector<CRKSortDefinition::SSortKey>& keys) {
 // that the runs of text that names share ("IMG_", ".jpg") are collated once
 // rather than once a sort; made afresh when the user's locale changed, and
 // after many sorts, so that the runs it keeps cannot grow without end.
-plat::LogicalKeyMaker& SorterLogicalKeyMaker() {
-  thread_local std::unique_ptr<plat::LogicalKeyMaker> kept;
+// A sorter keeping its plan holds the maker it planned with.
+const std::shared_ptr<plat::LogicalKeyMaker>& SorterSharedLogicalKeyMaker() {
+  thread_local std::shared_ptr<plat::LogicalKeyMaker> kept;
   thread_local size_t sorts = 0;
-  auto made = std::make_unique<plat::LogicalKeyMaker>();
+  auto made = std::make_shared<plat::LogicalKeyMaker>();
   if (!kept || kept->Locale() != made->Locale() || ++sorts > kSorterLogicalMakerSorts) {
     kept = std::move(made);
     sorts = 0;
   }
-  return *kept;
+  return kept;
 }
+
+plat::LogicalKeyMaker& SorterLogicalKeyMaker() { return *SorterSharedLogicalKeyMaker(); }
 
 // Whether every entry has the same score, which then orders nothing (a NaN
 // score, which has no byte form, is never alike).
@@ -1324,21 +1327,25 @@ std::vector<uint32_t> SorterOrderPositions(const std::string& arena, const std::
 
 }  // namespace
 
-namespace {
-
 // What the quick sort by kept ranks reads: the one name key of the
 // definition (a score key besides orders nothing where the scores are
 // alike), its kind and the catalogue's columns the names come from.
-struct SorterRankPlan {
+struct CRKSorter::SRankPlan {
   const CRKSortDefinition::SSortKey* nameKey = nullptr;
   bool scoreKey = false;
-  plat::LogicalKeyMaker* logical = nullptr;
+  std::shared_ptr<plat::LogicalKeyMaker> logical;
   CRKSorterNameKeys::SKind kind;
   std::shared_ptr<const CRKCatalog::SFileColumns> columns;
 };
 
-// False where the definition asks for more than one name key and scores.
-bool SorterPlanRanks(const CRKSortDefinition& definition, CRKEngine5& engine, size_t n, SorterRankPlan& plan) {
+namespace {
+
+using SorterRankPlan = CRKSorter::SRankPlan;
+
+// False where the definition asks for more than one name key and scores;
+// the kind comes from known where given (the same keys sorted before).
+bool SorterPlanRanks(const CRKSortDefinition& definition, CRKEngine5& engine, size_t n, SorterRankPlan& plan,
+                     const SorterRankPlan* known) {
   if (n >= UINT32_MAX) return false;
   for (const CRKSortDefinition::SSortKey& key : definition.Data().keys) {
     if (key.Key == kSorterKeyScore) {
@@ -1349,8 +1356,13 @@ bool SorterPlanRanks(const CRKSortDefinition& definition, CRKEngine5& engine, si
     plan.nameKey = &key;
   }
   if (!plan.nameKey) return false;
-  plan.logical = SorterNameKeyIsLogical(*plan.nameKey) ? &SorterLogicalKeyMaker() : nullptr;
-  if (!SorterNameKindOf(*plan.nameKey, plan.logical, plan.kind)) return false;
+  if (known) {
+    plan.logical = known->logical;
+    plan.kind = known->kind;
+  } else {
+    if (SorterNameKeyIsLogical(*plan.nameKey)) plan.logical = SorterSharedLogicalKeyMaker();
+    if (!SorterNameKindOf(*plan.nameKey, plan.logical.get(), plan.kind)) return false;
+  }
   CRKCatalog& catalog = engine.Catalog();
   plan.columns = n * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns() : catalog.KeptFileColumns();
   return plan.columns != nullptr;
@@ -1368,10 +1380,27 @@ bool SorterAllHeld(const CRKCatalog::SFileColumns& columns, const UINT* ids, siz
 
 }  // namespace
 
+bool CRKSorter::PlanKeptRanks(size_t n, SRankPlan& plan) {
+  SRankPlan known;
+  const bool same = m_keepRankKind && m_rankKnown && m_rankKeys == m_definition.Data().keys;
+  if (same) {
+    known.kind = m_rankKind;
+    known.logical = m_rankLogical;
+  }
+  if (!SorterPlanRanks(m_definition, *m_engine, n, plan, same ? &known : nullptr)) return false;
+  if (m_keepRankKind) {
+    m_rankKeys = m_definition.Data().keys;
+    m_rankKind = plan.kind;
+    m_rankLogical = plan.logical;
+    m_rankKnown = true;
+  }
+  return true;
+}
+
 bool CRKSorter::OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std::vector<UINT>& ordered,
                                  std::vector<uint32_t>& positions, DWORD& result) {
   SorterRankPlan plan;
-  if (!SorterPlanRanks(m_definition, *m_engine, ids.size(), plan)) return false;
+  if (!PlanKeptRanks(ids.size(), plan)) return false;
   if (!SorterAllHeld(*plan.columns, ids.data(), ids.size())) {
     if (CTZLLogfile* log = m_engine->Log()) log->AddError(kSorterNotFound, __LINE__, RK_SOURCE_FILE);
     result = kSorterNotFound;
@@ -1380,7 +1409,7 @@ bool CRKSorter::OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std
   const CRKCatalog::SFileColumns& columns = *plan.columns;
   const auto nameOf = [&](size_t i) { return columns.Name(ids[i]); };
   const CRKSortDefinition::SSortKey& nameKey = *plan.nameKey;
-  plat::LogicalKeyMaker* logical = plan.logical;
+  plat::LogicalKeyMaker* logical = plan.logical.get();
   const auto make = [&nameKey, logical](std::u16string_view stored, std::string& out) {
     return SorterPutNameKey(out, stored, nameKey, logical);
   };
@@ -1396,7 +1425,7 @@ bool CRKSorter::OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std
 bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
   const size_t n = entries.size();
   SorterRankPlan plan;
-  if (!SorterPlanRanks(m_definition, *m_engine, n, plan)) return false;
+  if (!PlanKeptRanks(n, plan)) return false;
   // Entries alike but for their files take the files in order as they are.
   const bool alike = n == 0 || SorterScoresAlike(entries);
   if (plan.scoreKey && !alike) return false;

@@ -253,8 +253,8 @@ int VXFileWnd::SortStoreId(int kind) { return std::max(0, CustomOrderContext(kin
 
 void VXFileWnd::SortFileIds(std::vector<UINT>& ids, UINT oid) {
   if (ids.empty()) return;
-  if (m_pLoadSort) {
-    CRKSorter(LoadEngine()).SortFiles(ids, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
+  if (m_pLoadSort && m_pLoadSorter) {
+    m_pLoadSorter->SortFiles(ids, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
     return;
   }
   CRKSortDefinition definition;
@@ -264,8 +264,8 @@ void VXFileWnd::SortFileIds(std::vector<UINT>& ids, UINT oid) {
 
 void VXFileWnd::SortResults(std::vector<SResultEntry>& entries, UINT oid) {
   if (entries.empty()) return;
-  if (m_pLoadSort) {
-    CRKSorter(LoadEngine()).SortResultSet(entries, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
+  if (m_pLoadSort && m_pLoadSorter) {
+    m_pLoadSorter->SortResultSet(entries, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
     return;
   }
   CRKSortDefinition definition;
@@ -543,10 +543,16 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   // The settings and the engine's list of sorts stay as they are while the groups load.
   if (auto definition = std::make_shared<CRKSortDefinition>(); GetSortDefinition(*definition))
     m_pLoadSort = std::move(definition);
+  // One sorter for all the load's groups: their name key is planned once.
+  if (engine) {
+    m_pLoadSorter = std::make_shared<CRKSorter>(engine);
+    m_pLoadSorter->KeepNameKind(true);
+  }
   struct SForgetSort {
     VXFileWnd& window;
     ~SForgetSort() {
       window.m_pLoadSort.reset();
+      window.m_pLoadSorter.reset();
       window.m_pLoadHeld.reset();
     }
   } forgetSort{*this};
@@ -639,6 +645,8 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     m_items.reserve(m_scope.Count());  // a file shown in several groups grows it
     CollectHidden(m_scope);
     m_bLoadHidden = !m_hidden.IsEmpty();
+    m_bLoadNarrow = IsFindResultCurrent();
+    m_loadFound = m_bLoadNarrow ? m_pFindDelegate->Result() : CBitVector();
     m_pLoadStatusId = nullptr;
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr);
     if (m_pLoadStatusId) RKSetStatusTextId(m_pLoadStatusId);
@@ -695,8 +703,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   // Steps 5 and 6: each of the group's own files tested against the
   // filter, the find and the hidden files (a set of the group's files,
   // sized to the largest id, cost a clear of it per group).
-  const bool narrow = IsFindResultCurrent();
-  const CBitVector found = narrow ? m_pFindDelegate->Result() : CBitVector();
+  const bool narrow = m_bLoadNarrow;
+  const CBitVector& found = m_loadFound;
   std::vector<SResultEntry> entries;
   entries.reserve(source->Data().size());
   for (const CRKFileGroup::SData& data : source->Data()) {

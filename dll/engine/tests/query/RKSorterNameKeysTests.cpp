@@ -239,7 +239,7 @@ TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
 // the comparison of records wherever an order could change silently: equal
 // names (ties in list order), descending and turned round, one file and
 // none, each key's own locale, a rename after the order was kept and a new
-// file.
+// file; a sorter kept for a load through every definition in turn the same.
 TEST(RKSorterNameKeys, ALoadByOneNameKeyOrdersAsTheComparisonOfRecords) {
   sortertest::World w;
   CRKEngine5& engine = w.Engine();
@@ -267,17 +267,22 @@ TEST(RKSorterNameKeys, ALoadByOneNameKeyOrdersAsTheComparisonOfRecords) {
     const std::vector<UINT> all = files();
     const std::vector<std::vector<UINT>> lists = {
         all, std::vector<UINT>(all.rbegin(), all.rend()), w.Ids({u"other/a.jpg", u"b.jpg", u"a.jpg"}), {all[3]}, {}};
+    // A sorter kept for a load, its name key planned once for the same keys.
+    CRKSorter kept(&engine);
+    kept.KeepNameKind(true);
     for (size_t d = 0; d < definitions.size(); ++d)
       for (const std::vector<UINT>& list : lists)
         for (const bool reverse : {false, true}) {
-          std::vector<UINT> quick = list, compared = list;
+          std::vector<UINT> quick = list, compared = list, byKept = list;
           CRKSorter sorter(&engine);
           ASSERT_EQ(sorter.SortFiles(quick, definitions[d], 0, 0, reverse), 10001u);
+          ASSERT_EQ(kept.SortFiles(byKept, definitions[d], 0, 0, reverse), 10001u);
           sorter.SetCompareRecordsForTesting(true);
           ASSERT_EQ(sorter.SortFiles(compared, definitions[d], 0, 0, reverse), 10001u);
           EXPECT_EQ(quick, compared)
               << "definition " << d << ", " << list.size() << " files" << (reverse ? ", turned round" : "") << ", "
               << when;
+          EXPECT_EQ(byKept, compared) << "kept sorter, definition " << d << ", " << list.size() << " files, " << when;
         }
   };
   const CRKSortDefinition byName = sortertest::Definition({{20}});
