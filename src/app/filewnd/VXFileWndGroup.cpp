@@ -147,21 +147,15 @@ void VXFileWndGroup::LayoutCellRows(std::vector<SRow>& rows, int& y, int& rowCou
   m_nPlacedPerRow = perRow;
   m_nPlacedFirstRow = rowCount;
   m_bItemsPlaced = true;
-  // Every row of uniform cells has one height but the first and the last:
-  // the rows are written by arithmetic into room made once.
-  const size_t rowsAt = rows.size();
-  rows.resize(rowsAt + static_cast<size_t>(rowTotal));
-  m_ownRows.resize(static_cast<size_t>(rowTotal));
-  SRow* out = rows.data() + rowsAt;
-  SOwnRow* own = m_ownRows.data();
-  const int inner = metrics.nGapY + metrics.nCellHeight + metrics.nGapY;
+  m_ownRows.reserve(static_cast<size_t>(rowTotal));
   for (int r = 0; r < rowTotal; ++r) {
-    const int height = inner + (r == 0 ? metrics.nGapY : 0) + (r == rowTotal - 1 ? metrics.nGapY : 0);
-    out[r] = SRow{this, 1, r * perRow, height, left, y, r};
-    own[r] = SOwnRow{y, height, r * perRow, std::min(count, (r + 1) * perRow) - r * perRow};
+    const int top = metrics.nGapY + (r == 0 ? metrics.nGapY : 0);
+    const int height = top + metrics.nCellHeight + metrics.nGapY + (r == rowTotal - 1 ? metrics.nGapY : 0);
+    rows.push_back(SRow{this, 1, r * perRow, height, left, y, r});
+    m_ownRows.push_back(SOwnRow{y, height, r * perRow, std::min(count, (r + 1) * perRow) - r * perRow});
+    ++rowCount;
     y += height;
   }
-  rowCount += rowTotal;
   PlaceMade();
 }
 
