@@ -52,10 +52,10 @@ UINT VXFileWndItemList::GrowForRun(const SRunShape& shape, size_t count) {
   const UINT orderAt = static_cast<UINT>(m_order.size());
   m_orderHints.resize(end);
   m_order.resize(orderAt + count);
-  UINT* hints = m_orderHints.data() + first;
-  UINT* order = m_order.data() + orderAt;
-  for (UINT k = 0; k < count; ++k) hints[k] = orderAt + k;
-  for (UINT k = 0; k < count; ++k) order[k] = first + k;
+  for (size_t k = 0; k < count; ++k) {
+    m_orderHints[first + k] = orderAt + static_cast<UINT>(k);
+    m_order[orderAt + k] = first + static_cast<UINT>(k);
+  }
   m_runs.push_back(SRun{first, static_cast<UINT>(count), shape, 0.0, kNoSlot});
   m_nSlotFlags |= shape.flags;
   ++m_nVersion;
