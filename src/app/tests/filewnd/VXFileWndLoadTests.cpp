@@ -358,6 +358,26 @@ TEST_F(FileWndLoadTest, MembersOfCollapsedStacksAndVersionsOfCollapsedMastersAre
   }
 }
 
+// A load lists its files as runs between the files the catalogue no longer
+// holds: wherever such a file stands (first, about the end of a chunk of
+// the flat load's looks at the keys, several together, last) every file
+// still catalogued gets one item and the gone ones none, flat and grouped.
+TEST_F(FileWndLoadTest, FilesGoneFromTheCatalogueLeaveNoItemWhereverTheyStood) {
+  const std::vector<UINT> gone = {1, 4096, 4097, 4098, 6000, 6001, 6002, kFiles};
+  ASSERT_EQ(engine_->RemoveFiles(gone, false), 10001u);
+  std::vector<UINT> kept;
+  for (UINT id = 1; id <= kFiles; ++id)
+    if (std::find(gone.begin(), gone.end(), id) == gone.end()) kept.push_back(id);
+  auto tree = FolderTree();  // the gone files stay in its groups
+  for (const bool flat : {true, false}) {
+    SCOPED_TRACE(flat ? "flat" : "grouped");
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, flat, 1, false, false));
+    std::vector<UINT> shown = ItemIds(window_->GetItems());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, kept);
+  }
+}
+
 TEST_F(FileWndLoadTest, AnExceptionAnywhereInTheLoadStillReenablesTheWindowAndItsRedraw) {
   struct Case {
     int where;
