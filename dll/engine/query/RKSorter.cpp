@@ -623,6 +623,18 @@ DWORD CRKSorter::SortResultSet(std::vector<SResultEntry>& entries, const CRKSort
 DWORD CRKSorter::SortFiles(std::vector<UINT>& files, const CRKSortDefinition& definition, UINT objectId,
                            int storeId, bool reverse) {
   if (files.size() < 2) return kSorterSuccess;
+  // By one name key the ids themselves are put in order, without entries.
+  if (!m_compareRecords && (definition.Data().flags & CRKSortDefinition::eFlagCustomOrder) == 0) {
+    bool done = false;
+    const DWORD quick = rk::GuardedCode(m_engine->Log(), __LINE__, [&]() -> DWORD {
+      m_records.clear();
+      SetupSortInfo(definition);
+      DWORD result = kSorterSuccess;
+      done = SortFileIdsByKeptRanks(files, reverse, result);
+      return result;
+    });
+    if (done) return quick;
+  }
   std::vector<SResultEntry> entries;
   entries.reserve(files.size());
   for (UINT file : files) entries.emplace_back(100.0, file);
@@ -1087,16 +1099,19 @@ bool SorterReadsRecords(const std::vector<CRKSortDefinition::SSortKey>& keys) {
 // that the runs of text that names share ("IMG_", ".jpg") are collated once
 // rather than once a sort; made afresh when the user's locale changed, and
 // after many sorts, so that the runs it keeps cannot grow without end.
-plat::LogicalKeyMaker& SorterLogicalKeyMaker() {
-  thread_local std::unique_ptr<plat::LogicalKeyMaker> kept;
+// A sorter keeping its plan holds the maker it planned with.
+const std::shared_ptr<plat::LogicalKeyMaker>& SorterSharedLogicalKeyMaker() {
+  thread_local std::shared_ptr<plat::LogicalKeyMaker> kept;
   thread_local size_t sorts = 0;
-  auto made = std::make_unique<plat::LogicalKeyMaker>();
+  auto made = std::make_shared<plat::LogicalKeyMaker>();
   if (!kept || kept->Locale() != made->Locale() || ++sorts > kSorterLogicalMakerSorts) {
     kept = std::move(made);
     sorts = 0;
   }
-  return *kept;
+  return kept;
 }
+
+plat::LogicalKeyMaker& SorterLogicalKeyMaker() { return *SorterSharedLogicalKeyMaker(); }
 
 // Whether every entry has the same score, which then orders nothing (a NaN
 // score, which has no byte form, is never alike).
@@ -1110,7 +1125,7 @@ bool SorterScoresAlike(const std::vector<CRKSorter::SResultEntry>& entries) {
 // to sort: a load's are large, and fresh ones cost the system's zeroed
 // pages every time. Let go after a list longer than kSorterScratchKept.
 struct SorterRankScratch {
-  std::vector<UINT> ids;
+  std::vector<UINT> ids, ordered;
   std::vector<uint32_t> positions;
   std::vector<CRKSorter::SResultEntry> sorted;
 
@@ -1312,53 +1327,135 @@ std::vector<uint32_t> SorterOrderPositions(const std::string& arena, const std::
 
 }  // namespace
 
-bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
-  const std::vector<CRKSortDefinition::SSortKey>& keys = m_definition.Data().keys;
-  const size_t n = entries.size();
-  if (n >= UINT32_MAX) return false;
+// What the quick sort by kept ranks reads: the one name key of the
+// definition (a score key besides orders nothing where the scores are
+// alike), its kind and the catalogue's columns the names come from.
+struct CRKSorter::SRankPlan {
   const CRKSortDefinition::SSortKey* nameKey = nullptr;
-  bool scoresChecked = false;
-  for (const CRKSortDefinition::SSortKey& key : keys) {
+  bool scoreKey = false;
+  std::shared_ptr<plat::LogicalKeyMaker> logical;
+  CRKSorterNameKeys::SKind kind;
+  std::shared_ptr<const CRKCatalog::SFileColumns> columns;
+};
+
+namespace {
+
+using SorterRankPlan = CRKSorter::SRankPlan;
+
+// False where the definition asks for more than one name key and scores;
+// the kind comes from known where given (the same keys sorted before).
+bool SorterPlanRanks(const CRKSortDefinition& definition, CRKEngine5& engine, size_t n, SorterRankPlan& plan,
+                     const SorterRankPlan* known) {
+  if (n >= UINT32_MAX) return false;
+  for (const CRKSortDefinition::SSortKey& key : definition.Data().keys) {
     if (key.Key == kSorterKeyScore) {
-      if (!scoresChecked && !SorterScoresAlike(entries)) return false;
-      scoresChecked = true;
+      plan.scoreKey = true;
       continue;
     }
-    if (!SorterRecordReader::KeyReadsName(key.Key) || nameKey) return false;
-    nameKey = &key;
+    if (!SorterRecordReader::KeyReadsName(key.Key) || plan.nameKey) return false;
+    plan.nameKey = &key;
   }
-  if (!nameKey) return false;
-  plat::LogicalKeyMaker* logical = SorterNameKeyIsLogical(*nameKey) ? &SorterLogicalKeyMaker() : nullptr;
-  CRKSorterNameKeys::SKind kind;
-  if (!SorterNameKindOf(*nameKey, logical, kind)) return false;
-  // The names from the catalogue's columns, as the sort by key bytes reads them.
-  CRKCatalog& catalog = m_engine->Catalog();
-  const std::shared_ptr<const CRKCatalog::SFileColumns> columns =
-      n * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns() : catalog.KeptFileColumns();
-  if (!columns) return false;
+  if (!plan.nameKey) return false;
+  if (known) {
+    plan.logical = known->logical;
+    plan.kind = known->kind;
+  } else {
+    if (SorterNameKeyIsLogical(*plan.nameKey)) plan.logical = SorterSharedLogicalKeyMaker();
+    if (!SorterNameKindOf(*plan.nameKey, plan.logical.get(), plan.kind)) return false;
+  }
+  CRKCatalog& catalog = engine.Catalog();
+  plan.columns = n * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns() : catalog.KeptFileColumns();
+  return plan.columns != nullptr;
+}
+
+// Whether the catalogue holds every file, its held set read in place: a
+// call a file would cost more than the walk.
+bool SorterAllHeld(const CRKCatalog::SFileColumns& columns, const UINT* ids, size_t n) {
+  const BYTE* held = columns.held.GetList();
+  const UINT heldSize = columns.held.Size();
+  bool all = held != nullptr || n == 0;
+  for (size_t i = 0; i < n; ++i) all = all && ids[i] < heldSize && ((held[ids[i] >> 3] >> (ids[i] & 7)) & 1u) != 0;
+  return all;
+}
+
+}  // namespace
+
+bool CRKSorter::PlanKeptRanks(size_t n, SRankPlan& plan) {
+  SRankPlan known;
+  const bool same = m_keepRankKind && m_rankKnown && m_rankKeys == m_definition.Data().keys;
+  if (same) {
+    known.kind = m_rankKind;
+    known.logical = m_rankLogical;
+  }
+  if (!SorterPlanRanks(m_definition, *m_engine, n, plan, same ? &known : nullptr)) return false;
+  if (m_keepRankKind) {
+    m_rankKeys = m_definition.Data().keys;
+    m_rankKind = plan.kind;
+    m_rankLogical = plan.logical;
+    m_rankKnown = true;
+  }
+  return true;
+}
+
+bool CRKSorter::OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std::vector<UINT>& ordered,
+                                 std::vector<uint32_t>& positions, DWORD& result) {
+  SorterRankPlan plan;
+  if (!PlanKeptRanks(ids.size(), plan)) return false;
+  if (!SorterAllHeld(*plan.columns, ids.data(), ids.size())) {
+    if (CTZLLogfile* log = m_engine->Log()) log->AddError(kSorterNotFound, __LINE__, RK_SOURCE_FILE);
+    result = kSorterNotFound;
+    return true;
+  }
+  const CRKCatalog::SFileColumns& columns = *plan.columns;
+  const auto nameOf = [&](size_t i) { return columns.Name(ids[i]); };
+  const CRKSortDefinition::SSortKey& nameKey = *plan.nameKey;
+  plat::LogicalKeyMaker* logical = plan.logical.get();
+  const auto make = [&nameKey, logical](std::u16string_view stored, std::string& out) {
+    return SorterPutNameKey(out, stored, nameKey, logical);
+  };
+  const bool descending = nameKey.Order == CRKSortDefinition::eDescending;
+  CRKSorterNameKeys& kept = m_engine->SorterNameKeys();
+  if (!(byFiles ? kept.OrderFiles(plan.kind, ids, nameOf, make, plan.columns, descending, ordered)
+                : kept.Order(plan.kind, ids, nameOf, make, plan.columns, descending, positions)))
+    return false;
+  result = kSorterSuccess;
+  return true;
+}
+
+bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result) {
+  const size_t n = entries.size();
+  SorterRankPlan plan;
+  if (!PlanKeptRanks(n, plan)) return false;
+  // Entries alike but for their files take the files in order as they are.
+  const bool alike = n == 0 || SorterScoresAlike(entries);
+  if (plan.scoreKey && !alike) return false;
   SorterRankScratch& scratch = SorterRankScratch::OfThread();
   const auto letGo = plat::MakeScopeExit([&scratch] { scratch.LetGoIfLarge(); });
   std::vector<UINT>& ids = scratch.ids;
   ids.resize(n);
   for (size_t i = 0; i < n; ++i) ids[i] = entries[i].FileId;
-  if (!std::all_of(ids.begin(), ids.end(), [&columns](UINT id) { return columns->held.Test(id); })) {
-    if (CTZLLogfile* log = m_engine->Log()) log->AddError(kSorterNotFound, __LINE__, RK_SOURCE_FILE);
-    result = kSorterNotFound;
+  if (!OrderByKeptRanks(ids, alike, scratch.ordered, scratch.positions, result)) return false;
+  if (result != kSorterSuccess) return true;
+  if (alike) {
+    for (size_t i = 0; i < n; ++i) entries[i].FileId = scratch.ordered[reverse ? n - 1 - i : i];
     return true;
   }
-  const auto nameOf = [&](size_t i) { return columns->Name(ids[i]); };
-  const auto make = [nameKey, logical](std::u16string_view stored, std::string& out) {
-    return SorterPutNameKey(out, stored, *nameKey, logical);
-  };
-  std::vector<uint32_t>& positions = scratch.positions;
-  if (!m_engine->SorterNameKeys().Order(kind, ids, nameOf, make, columns,
-                                        nameKey->Order == CRKSortDefinition::eDescending, positions))
-    return false;
   std::vector<SResultEntry>& sorted = scratch.sorted;
   sorted.resize(n);
-  for (size_t i = 0; i < n; ++i) sorted[i] = entries[positions[reverse ? n - 1 - i : i]];
+  for (size_t i = 0; i < n; ++i) sorted[i] = entries[scratch.positions[reverse ? n - 1 - i : i]];
   std::copy(sorted.begin(), sorted.end(), entries.begin());
-  result = kSorterSuccess;
+  return true;
+}
+
+bool CRKSorter::SortFileIdsByKeptRanks(std::vector<UINT>& files, bool reverse, DWORD& result) {
+  SorterRankScratch& scratch = SorterRankScratch::OfThread();
+  const auto letGo = plat::MakeScopeExit([&scratch] { scratch.LetGoIfLarge(); });
+  if (!OrderByKeptRanks(files, true, scratch.ordered, scratch.positions, result)) return false;
+  if (result != kSorterSuccess) return true;
+  if (reverse)
+    std::reverse_copy(scratch.ordered.begin(), scratch.ordered.end(), files.begin());
+  else
+    std::copy(scratch.ordered.begin(), scratch.ordered.end(), files.begin());
   return true;
 }
 

@@ -8,6 +8,8 @@
 // built once, and a stable sort whose comparison walks the definition's keys
 // and touches no store. Both give the same order, ties included. Also orders
 // folders, categories and favourites by their names.
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/VXStringHelper.h"
@@ -15,6 +17,7 @@
 #include "engine/catalog/RKCatFile5.h"
 #include "engine/query/RKQueryBase.h"
 #include "engine/query/RKSortDefinition.h"
+#include "engine/query/RKSorterNameKeys.h"
 #include "win32/OleDateTime.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
@@ -23,6 +26,9 @@ class CRKEngine5;
 class CRKFavorite;
 class CRKFavoriteSet;
 class CRKSorterTagValues;
+namespace plat {
+class LogicalKeyMaker;
+}
 
 class RKENGINE_API CRKSorter {
  public:
@@ -95,6 +101,15 @@ class RKENGINE_API CRKSorter {
   const std::vector<SSortCacheItem>& Records() const { return m_records; }
   // Sorts by comparing records even where key bytes would do.
   void SetCompareRecordsForTesting(bool on) { m_compareRecords = on; }
+  // A sorter kept for one load sorts its many groups by the same keys in
+  // one locale: with keep, the name key's kind (and the user's locale) is
+  // looked up by the first sort only.
+  void KeepNameKind(bool keep) {
+    m_keepRankKind = keep;
+    m_rankKnown = false;
+  }
+  // The plan of a sort by kept ranks (RKSorter.cpp).
+  struct SRankPlan;
 
  protected:
   // What a record needs loaded for the current definition.
@@ -135,6 +150,15 @@ class RKENGINE_API CRKSorter {
   // scores all alike): the kept ranks of the names put in order directly.
   // False, the entries untouched, where the definition asks for more.
   bool SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result);
+  // The same for ids alone (SortFiles).
+  bool SortFileIdsByKeptRanks(std::vector<UINT>& files, bool reverse, DWORD& result);
+  // The plan for n files by the current definition; false where it has no quick form.
+  bool PlanKeptRanks(size_t n, SRankPlan& plan);
+  // Their common part: the files in order (byFiles) or their positions,
+  // ties in list order, not turned round; the result 10001 or the code of a
+  // file the catalogue lacks.
+  bool OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std::vector<UINT>& ordered,
+                        std::vector<uint32_t>& positions, DWORD& result);
 
   CRKEngine5* m_engine;
   CRKSortDefinition m_definition;
@@ -145,4 +169,11 @@ class RKENGINE_API CRKSorter {
   // null, or a file missing from it: read for the file alone.
   const CRKSorterTagValues* m_tagValues = nullptr;
   bool m_compareRecords = false;
+  // With KeepNameKind: the keys and the plan of the last sort by kept
+  // ranks, for the sorts that follow by the same keys.
+  bool m_keepRankKind = false;
+  bool m_rankKnown = false;
+  std::vector<CRKSortDefinition::SSortKey> m_rankKeys;
+  CRKSorterNameKeys::SKind m_rankKind;
+  std::shared_ptr<plat::LogicalKeyMaker> m_rankLogical;
 };

@@ -218,14 +218,16 @@ struct CRKSorterNameKeys::STable {
   size_t filesHeld = 0;       // entries of byFile in use
   std::vector<uint32_t> ordered;  // the ranked entries in key order
   std::vector<uint32_t> fresh;    // entries made since the last ranking
-  // Every file kept with a rank, by rank then id, each as its rank in the
-  // high 32 bits and its id in the low: made when a walk asks, dropped when
-  // a file's rank changes.
-  std::vector<uint64_t> filesInOrder;
+  // Every file kept with a rank, by rank then id: made when a walk asks,
+  // dropped when a file's rank changes. Beside it the stretches of it whose
+  // files share a rank (two or more), and a bit per id for the files in them.
+  std::vector<uint32_t> filesInOrder;
+  std::vector<std::pair<uint32_t, uint32_t>> sharedRanks;
+  std::vector<uint64_t> inSharedRank;
   bool filesInOrderMade = false;
   // Work arrays of Order, used under the lock.
-  std::vector<uint32_t> ranks, positionOf;
-  std::vector<uint64_t> records, buffer;
+  std::vector<uint32_t> ranks, positionOf, walked;
+  std::vector<uint64_t> records, buffer, listed;
   std::vector<std::pair<size_t, size_t>> runs;
   // The copy of names the round's comparisons were made against; a round
   // without one compares every name.
@@ -390,7 +392,7 @@ struct CRKSorterNameKeys::STable {
 
   bool Ranked(const SFile& file) const { return file.entry != 0 && file.rank != kSorterNameKeysUnranked; }
 
-  // The files by rank then id, by counting.
+  // The files by rank then id, by counting, with the stretches of shared ranks.
   void MakeFilesInOrder() {
     if (filesInOrderMade) return;
     uint32_t top = 0;
@@ -401,48 +403,86 @@ struct CRKSorterNameKeys::STable {
       if (Ranked(file)) ++starts[file.rank + 1];
     for (uint32_t r = 0; r < top; ++r) starts[r + 1] += starts[r];
     filesInOrder.resize(starts[top]);
+    sharedRanks.clear();
+    inSharedRank.assign(byFile.size() / 64 + 1, 0);
+    for (uint32_t r = 0; r < top; ++r)
+      if (starts[r + 1] - starts[r] > 1) sharedRanks.emplace_back(starts[r], starts[r + 1]);
     for (size_t id = 0; id < byFile.size(); ++id)
-      if (Ranked(byFile[id]))
-        filesInOrder[starts[byFile[id].rank]++] = (static_cast<uint64_t>(byFile[id].rank) << 32) | id;
+      if (Ranked(byFile[id])) filesInOrder[starts[byFile[id].rank]++] = static_cast<uint32_t>(id);
+    for (const auto& [from, to] : sharedRanks)
+      for (uint32_t k = from; k < to; ++k) inSharedRank[filesInOrder[k] / 64] |= uint64_t{1} << (filesInOrder[k] % 64);
     filesInOrderMade = true;
   }
 
-  // The list's positions by a walk along the files in order, each tested
-  // against the list; false where the list names a file twice or one the
-  // order lacks (the caller sorts the ranks then).
-  bool Walk(const std::vector<UINT>& ids, bool descending, std::vector<uint32_t>& positions) {
-    constexpr uint32_t kNone = UINT32_MAX;
-    positionOf.assign(byFile.size(), kNone);
-    for (size_t i = 0; i < ids.size(); ++i) {
-      const UINT id = ids[i];
-      if (id >= byFile.size() || !Ranked(byFile[id]) || positionOf[id] != kNone) return false;
-      positionOf[id] = static_cast<uint32_t>(i);
+  // The listed files of filesInOrder[from, to) appended to out at taken: one
+  // pass testing each against the list's bits, every file written and only
+  // a listed one kept (out holds one more than the list).
+  void TakeListed(uint32_t from, uint32_t to, UINT* out, size_t& taken) const {
+    const uint32_t* order = filesInOrder.data();
+    const uint64_t* bits = listed.data();
+    size_t at = taken;
+    for (uint32_t k = from; k < to; ++k) {
+      const uint32_t id = order[k];
+      out[at] = id;
+      at += (bits[id / 64] >> (id % 64)) & 1u;
+    }
+    taken = at;
+  }
+
+  // The list's files in the order of their names, ties in list order, by a
+  // walk along the files in order testing each against a bit per id; false
+  // where the list names a file twice or one the order lacks (the caller
+  // sorts the ranks then).
+  bool WalkFiles(const std::vector<UINT>& ids, bool descending, std::vector<UINT>& out) {
+    const size_t files = byFile.size();
+    listed.assign(files / 64 + 1, 0);
+    for (const UINT id : ids) {
+      if (id >= files) return false;
+      uint64_t& word = listed[id / 64];
+      const uint64_t bit = uint64_t{1} << (id % 64);
+      if ((word & bit) != 0) return false;
+      word |= bit;
     }
     MakeFilesInOrder();
-    positions.clear();
-    // Files of one rank come by id: each such run of the list's is put in
-    // list order afterwards (runs: each run of two or more, from and to).
+    const size_t n = ids.size();
+    out.resize(n + 1);
+    size_t taken = 0;
+    uint32_t cursor = 0;
+    // Files of one rank come by id: the list's of each such stretch are put in list order afterwards.
     runs.clear();
-    uint64_t lastRank = UINT64_MAX;
-    size_t runFrom = 0;
-    const auto take = [&](uint64_t file) {
-      const uint32_t at = positionOf[static_cast<uint32_t>(file)];
-      if (at == kNone) return;
-      const uint64_t rank = file >> 32;
-      if (rank != lastRank) {
-        if (positions.size() - runFrom > 1) runs.emplace_back(runFrom, positions.size());
-        runFrom = positions.size();
-        lastRank = rank;
-      }
-      positions.push_back(at);
-    };
-    if (descending)
-      std::for_each(filesInOrder.rbegin(), filesInOrder.rend(), take);
-    else
-      std::for_each(filesInOrder.begin(), filesInOrder.end(), take);
-    if (positions.size() - runFrom > 1) runs.emplace_back(runFrom, positions.size());
-    if (positions.size() != ids.size()) return false;
-    for (const auto& [from, to] : runs) std::sort(positions.begin() + from, positions.begin() + to);
+    for (const auto& [from, to] : sharedRanks) {
+      TakeListed(cursor, from, out.data(), taken);
+      const size_t before = taken;
+      TakeListed(from, to, out.data(), taken);
+      if (taken - before > 1) runs.emplace_back(before, taken);
+      cursor = to;
+    }
+    TakeListed(cursor, static_cast<uint32_t>(filesInOrder.size()), out.data(), taken);
+    out.resize(n);
+    if (taken != n) return false;
+    if (!runs.empty()) {
+      positionOf.resize(files);
+      for (size_t i = 0; i < n; ++i)
+        if (((inSharedRank[ids[i] / 64] >> (ids[i] % 64)) & 1u) != 0) positionOf[ids[i]] = static_cast<uint32_t>(i);
+      for (const auto& [from, to] : runs)
+        std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to),
+                  [this](UINT a, UINT b) { return positionOf[a] < positionOf[b]; });
+    }
+    if (descending) {
+      std::reverse(out.begin(), out.end());
+      for (const auto& [from, to] : runs)
+        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(n - to), out.begin() + static_cast<std::ptrdiff_t>(n - from));
+    }
+    return true;
+  }
+
+  // The same as positions in the list.
+  bool Walk(const std::vector<UINT>& ids, bool descending, std::vector<uint32_t>& positions) {
+    if (!WalkFiles(ids, descending, walked)) return false;
+    positionOf.resize(byFile.size());
+    for (size_t i = 0; i < ids.size(); ++i) positionOf[ids[i]] = static_cast<uint32_t>(i);
+    positions.resize(walked.size());
+    for (size_t k = 0; k < walked.size(); ++k) positions[k] = positionOf[walked[k]];
     return true;
   }
 };
@@ -475,16 +515,35 @@ bool CRKSorterNameKeys::Ranks(const SKind& kind, const std::vector<UINT>& ids, c
 bool CRKSorterNameKeys::Order(const SKind& kind, const std::vector<UINT>& ids, const FName& name,
                               const FMakeKey& make, const std::shared_ptr<const void>& names, bool descending,
                               std::vector<uint32_t>& positions) {
+  return OrderOf(kind, ids, name, make, names, descending, &positions, nullptr);
+}
+
+bool CRKSorterNameKeys::OrderFiles(const SKind& kind, const std::vector<UINT>& ids, const FName& name,
+                                   const FMakeKey& make, const std::shared_ptr<const void>& names, bool descending,
+                                   std::vector<UINT>& ordered) {
+  return OrderOf(kind, ids, name, make, names, descending, nullptr, &ordered);
+}
+
+bool CRKSorterNameKeys::OrderOf(const SKind& kind, const std::vector<UINT>& ids, const FName& name,
+                                const FMakeKey& make, const std::shared_ptr<const void>& names, bool descending,
+                                std::vector<uint32_t>* positions, std::vector<UINT>* files) {
   std::lock_guard<std::mutex> hold(m_lock);
   STable& table = TableOf(kind);
   bool kept = false;
   if (!RanksOf(table, ids, name, make, names, table.ranks, kept)) return false;
   // The walk costs every kept file, the sort of ranks a few passes over the list.
-  if (kept && ids.size() * kSorterNameKeysWalkShare >= table.byFile.size() && table.Walk(ids, descending, positions))
+  if (kept && ids.size() * kSorterNameKeysWalkShare >= table.byFile.size() &&
+      (positions ? table.Walk(ids, descending, *positions) : table.WalkFiles(ids, descending, *files)))
     return true;
   SorterNameKeysOrderByRanks(table.ranks, descending, table.records, table.buffer);
-  positions.resize(ids.size());
-  for (size_t i = 0; i < ids.size(); ++i) positions[i] = static_cast<uint32_t>(table.records[i]);
+  const size_t n = ids.size();
+  if (positions) {
+    positions->resize(n);
+    for (size_t i = 0; i < n; ++i) (*positions)[i] = static_cast<uint32_t>(table.records[i]);
+  } else {
+    files->resize(n);
+    for (size_t i = 0; i < n; ++i) (*files)[i] = ids[static_cast<uint32_t>(table.records[i])];
+  }
   return true;
 }
 
@@ -500,7 +559,16 @@ bool CRKSorterNameKeys::RanksOf(STable& table, const std::vector<UINT>& ids, con
   // The kept ranks; a name keyed since the last ranking has none yet.
   ranks.resize(ids.size());
   bool waiting = false;
+  // A file whose name was compared in this round is read from its entry alone.
+  const STable::SFile* files = table.byFile.data();
+  const size_t fileCount = table.byFile.size();
+  const uint32_t round = table.round;
   for (size_t i = 0; i < ids.size(); ++i) {
+    if (const UINT id = ids[i]; id < fileCount && files[id].entry != 0 && files[id].checked == round) {
+      ranks[i] = files[id].rank;
+      waiting = waiting || ranks[i] == kSorterNameKeysUnranked;
+      continue;
+    }
     if (!table.Unchanged(ids[i], name, i, ranks[i])) {
       const std::u16string_view text = name(i);
       uint32_t entry = 0;

@@ -63,6 +63,10 @@ class RKENGINE_API CRKSorterNameKeys {
   // themselves. False where a name has no key.
   bool Order(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
              const std::shared_ptr<const void>& names, bool descending, std::vector<uint32_t>& positions);
+  // The listed files themselves in that order, ties in list order (the
+  // same walk or sort, without a look-up of each file's position).
+  bool OrderFiles(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
+                  const std::shared_ptr<const void>& names, bool descending, std::vector<UINT>& ordered);
   // Everything kept forgotten, as when the database closes.
   void Clear();
   // How many keys were made since the engine began: a sort that re-uses them makes none.
@@ -71,6 +75,10 @@ class RKENGINE_API CRKSorterNameKeys {
  private:
   struct STable;
   STable& TableOf(const SKind& kind);
+  // Order or OrderFiles: into positions where given, else into files.
+  bool OrderOf(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
+               const std::shared_ptr<const void>& names, bool descending, std::vector<uint32_t>* positions,
+               std::vector<UINT>* files);
   // Ranks under the lock; kept says whether they are the table's own ranks
   // (which its order of files follows) rather than the list's among itself.
   bool RanksOf(STable& table, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,

@@ -52,6 +52,7 @@ class CRKEngine5;
 class CRKFileGroup;
 class CRKQuery;
 class CRKSortDefinition;
+class CRKSorter;
 class CRKThumbTip;
 class CRKVarContext;
 class CThumbCache;
@@ -756,6 +757,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // first need. A run of entries takes the places first + 1 on; keyOid
   // names the key file of a query's group (0 none).
   void AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition, UINT keyOid);
+  void AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid);
+  VXFileWndItemList::SRunShape ListedRunShape(VXFileWndGroup* target, UINT firstPosition) const;
   // An item the list made late: its record, its window and its cell.
   void FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::SSlot& slot);
   void CollectHidden(const CBitVector& files);
@@ -993,12 +996,16 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   VXFileWndShownSlots m_shownSlots;  // the file events' first look at whether a file is shown
   // A load's sort, read once for all its groups; null outside a load.
   std::shared_ptr<const CRKSortDefinition> m_pLoadSort;
+  std::shared_ptr<CRKSorter> m_pLoadSorter;
   // The files the catalogue holds, kept through a load of a good share of
   // them (its columns, which the sorts of its groups read too); null
   // outside a load or where a visit of a group's files is cheaper.
   std::shared_ptr<const CBitVector> m_pLoadHeld;
   // Whether a grouped load hides any file (collapsed stacks): most hide none.
   bool m_bLoadHidden = true;
+  // The find's result narrowing a grouped load, read once for all its groups.
+  bool m_bLoadNarrow = false;
+  CBitVector m_loadFound;
   // While a load clears the window, the scroll bars stay as they are: the
   // bar that would go and come back changes the client width twice, and
   // each change lays the icons out again. Stale until the next layout.

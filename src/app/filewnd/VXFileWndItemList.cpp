@@ -20,7 +20,10 @@ VXFileWndItemList::~VXFileWndItemList() {
 }
 
 void VXFileWndItemList::reserve(size_t count) {
-  m_slots.reserve(count);
+  m_fileIds.reserve(count);
+  m_itemOf.reserve(count);
+  m_slotFlags.reserve(count);
+  m_orderHints.reserve(count);
   m_order.reserve(count);
   m_rereadBits.reserve(count / 64 + 1);
 }
@@ -34,9 +37,81 @@ void VXFileWndItemList::push_back(VXFileWndItem* item) {
   slot.nFlags = item->m_nFlags;
   slot.dScore = item->m_dScore;
   const UINT at = AddLazy(slot);
-  m_slots[at].pItem = item;
+  m_itemOf[at] = item;
   item->m_nListSlot = at;
   m_made.push_back(at);
+}
+
+UINT VXFileWndItemList::GrowForRun(const SRunShape& shape, size_t count) {
+  const UINT first = static_cast<UINT>(m_fileIds.size());
+  const size_t end = first + count;
+  m_fileIds.resize(end);
+  m_itemOf.resize(end, nullptr);
+  m_slotFlags.resize(end, shape.flags);
+  m_rereadBits.resize((end + 63) / 64, 0);
+  const UINT orderAt = static_cast<UINT>(m_order.size());
+  m_orderHints.resize(end);
+  m_order.resize(orderAt + count);
+  for (size_t k = 0; k < count; ++k) {
+    m_orderHints[first + k] = orderAt + static_cast<UINT>(k);
+    m_order[orderAt + k] = first + static_cast<UINT>(k);
+  }
+  m_runs.push_back(SRun{first, static_cast<UINT>(count), shape, 0.0, kNoSlot});
+  m_nSlotFlags |= shape.flags;
+  ++m_nVersion;
+  return first;
+}
+
+// A slot that continues the last run as its next slot joins it: a list
+// filled one slot at a time keeps few runs.
+UINT VXFileWndItemList::AddLazy(const SSlot& slot) {
+  if (!m_runs.empty()) {
+    SRun& last = m_runs.back();
+    const UINT k = last.count;
+    if (last.firstSlot + k == m_fileIds.size() && last.scoreAt == kNoSlot && last.score == slot.dScore &&
+        last.shape.group == slot.pGroup && last.shape.groupNo == slot.nGroupNo && last.shape.flags == slot.nFlags &&
+        last.shape.firstPosition + k == slot.nPosition && last.shape.firstItemId + k == slot.nItemId &&
+        last.shape.firstInGroup + k == slot.nInGroup) {
+      const UINT at = static_cast<UINT>(m_fileIds.size());
+      m_fileIds.push_back(slot.nFileID);
+      m_itemOf.push_back(nullptr);
+      m_slotFlags.push_back(slot.nFlags);
+      if (at % 64 == 0) m_rereadBits.push_back(0);
+      m_orderHints.push_back(static_cast<UINT>(m_order.size()));
+      m_order.push_back(at);
+      ++last.count;
+      ++m_nVersion;
+      return at;
+    }
+  }
+  const SRunShape shape{slot.nPosition, slot.nItemId, slot.nGroupNo, slot.nInGroup, slot.nFlags, slot.pGroup};
+  const UINT at = GrowForRun(shape, 1);
+  m_fileIds[at] = slot.nFileID;
+  m_runs.back().score = slot.dScore;
+  return at;
+}
+
+const VXFileWndItemList::SRun& VXFileWndItemList::RunOf(UINT slot) const {
+  const auto after = std::upper_bound(m_runs.begin(), m_runs.end(), slot,
+                                      [](UINT at, const SRun& run) { return at < run.firstSlot; });
+  return *(after - 1);
+}
+
+VXFileWndItemList::SSlot VXFileWndItemList::Slot(UINT slot) const {
+  const SRun& run = RunOf(slot);
+  const UINT k = slot - run.firstSlot;
+  SSlot out;
+  out.pItem = m_itemOf[slot];
+  out.nFileID = m_fileIds[slot];
+  out.nPosition = run.shape.firstPosition + k;
+  out.nItemId = run.shape.firstItemId + k;
+  out.nGroupNo = run.shape.groupNo;
+  out.nFlags = m_slotFlags[slot];
+  out.nInGroup = run.shape.firstInGroup + k;
+  out.nOrderHint = m_orderHints[slot];
+  out.dScore = run.scoreAt == kNoSlot ? run.score : m_scores[run.scoreAt + k];
+  out.pGroup = run.shape.group;
+  return out;
 }
 
 VXFileWndItemList::iterator VXFileWndItemList::erase(iterator at) {
@@ -46,7 +121,7 @@ VXFileWndItemList::iterator VXFileWndItemList::erase(iterator at) {
     Handed(slot);
     item->m_nListSlot = kNoSlot;
   }
-  m_slots[slot].pItem = nullptr;
+  m_itemOf[slot] = nullptr;
   m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(index));
   ++m_nVersion;
   return at;
@@ -69,9 +144,13 @@ void VXFileWndItemList::FileIds(std::vector<UINT>& ids) const {
 DWORD VXFileWndItemList::FlagsAt(size_t index) const { return SlotFlags(m_order[index]); }
 
 void VXFileWndItemList::SetFlagsAt(size_t index, DWORD flags) {
-  SSlot& slot = m_slots[m_order[index]];
-  if (!slot.pItem) m_nSlotFlags |= flags;
-  (slot.pItem ? slot.pItem->m_nFlags : slot.nFlags) = flags;
+  const UINT slot = m_order[index];
+  if (VXFileWndItem* item = m_itemOf[slot]) {
+    item->m_nFlags = flags;
+    return;
+  }
+  m_nSlotFlags |= flags;
+  m_slotFlags[slot] = flags;
 }
 
 bool VXFileWndItemList::IsSelectedAt(size_t index) const {
@@ -86,34 +165,30 @@ void VXFileWndItemList::ChangeFlagsAll(DWORD keep, DWORD add) {
   // Clearing flags no slot holds changes the made items only.
   if (add == 0 && (m_nSlotFlags & ~keep) == 0 && m_made.size() < m_order.size() / 2) {
     for (UINT at : m_made)
-      if (VXFileWndItem* item = m_slots[at].pItem; item && IndexOfSlot(at) >= 0) item->m_nFlags &= keep;
+      if (VXFileWndItem* item = m_itemOf[at]; item && IndexOfSlot(at) >= 0) item->m_nFlags &= keep;
     return;
   }
   m_nSlotFlags = (m_nSlotFlags & keep) | add;
   for (UINT at : m_order) {
-    SSlot& slot = m_slots[at];
-    DWORD& flags = slot.pItem ? slot.pItem->m_nFlags : slot.nFlags;
+    DWORD& flags = m_itemOf[at] ? m_itemOf[at]->m_nFlags : m_slotFlags[at];
     flags = (flags & keep) | add;
   }
 }
 
 void VXFileWndItemList::ToggleFlagsAll(DWORD bits) {
   m_nSlotFlags |= bits;
-  for (UINT at : m_order) {
-    SSlot& slot = m_slots[at];
-    (slot.pItem ? slot.pItem->m_nFlags : slot.nFlags) ^= bits;
-  }
+  for (UINT at : m_order) (m_itemOf[at] ? m_itemOf[at]->m_nFlags : m_slotFlags[at]) ^= bits;
 }
 
 int VXFileWndItemList::IndexOf(const VXFileWndItem* item) const {
-  if (!item || item->m_nListSlot >= m_slots.size() || m_slots[item->m_nListSlot].pItem != item) return -1;
+  if (!item || item->m_nListSlot >= m_itemOf.size() || m_itemOf[item->m_nListSlot] != item) return -1;
   return IndexOfSlot(item->m_nListSlot);
 }
 
 void VXFileWndItemList::MadeWithFlag(DWORD bits, size_t from, std::vector<size_t>& at) const {
   at.clear();
   for (UINT slot : m_made)
-    if (const VXFileWndItem* item = m_slots[slot].pItem; item && (item->m_nFlags & bits) != 0)
+    if (const VXFileWndItem* item = m_itemOf[slot]; item && (item->m_nFlags & bits) != 0)
       if (const int index = IndexOfSlot(slot); index >= 0 && static_cast<size_t>(index) >= from)
         at.push_back(static_cast<size_t>(index));
   std::sort(at.begin(), at.end());
@@ -215,15 +290,15 @@ std::vector<VXFileWndItem*> VXFileWndItemList::Made() const {
 
 size_t VXFileWndItemList::MadeCount() const {
   return static_cast<size_t>(
-      std::count_if(m_made.begin(), m_made.end(), [this](UINT slot) { return m_slots[slot].pItem != nullptr; }));
+      std::count_if(m_made.begin(), m_made.end(), [this](UINT slot) { return m_itemOf[slot] != nullptr; }));
 }
 
 void VXFileWndItemList::SetOrder(const std::vector<VXFileWndItem*>& items) {
   std::vector<UINT> order;
   order.reserve(items.size());
   for (const VXFileWndItem* item : items)
-    if (item && item->m_nListSlot < m_slots.size() && m_slots[item->m_nListSlot].pItem == item) {
-      m_slots[item->m_nListSlot].nOrderHint = static_cast<UINT>(order.size());
+    if (item && item->m_nListSlot < m_itemOf.size() && m_itemOf[item->m_nListSlot] == item) {
+      m_orderHints[item->m_nListSlot] = static_cast<UINT>(order.size());
       order.push_back(item->m_nListSlot);
     }
   m_order.swap(order);
@@ -231,18 +306,41 @@ void VXFileWndItemList::SetOrder(const std::vector<VXFileWndItem*>& items) {
 }
 
 void VXFileWndItemList::ForgetGroups(size_t first) {
-  for (size_t slot = first; slot < m_slots.size(); ++slot) m_slots[slot].pGroup = nullptr;
+  for (size_t r = 0; r < m_runs.size(); ++r) {
+    SRun& run = m_runs[r];
+    if (run.firstSlot + run.count <= first) continue;
+    if (run.firstSlot < first) {
+      // The run's slots from first on stand apart, as a run of their own.
+      const UINT kept = static_cast<UINT>(first) - run.firstSlot;
+      SRun rest = run;
+      rest.firstSlot += kept;
+      rest.count -= kept;
+      rest.shape.firstPosition += kept;
+      rest.shape.firstItemId += kept;
+      rest.shape.firstInGroup += kept;
+      if (rest.scoreAt != kNoSlot) rest.scoreAt += kept;
+      run.count = kept;
+      m_runs.insert(m_runs.begin() + static_cast<std::ptrdiff_t>(r) + 1, rest);
+      continue;
+    }
+    run.shape.group = nullptr;
+  }
 }
 
 void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
   made.clear();
   for (UINT slot : m_made)
-    if (VXFileWndItem* item = m_slots[slot].pItem) {
+    if (VXFileWndItem* item = m_itemOf[slot]) {
       item->m_nListSlot = kNoSlot;
       made.push_back(item);
     }
   // The next load fills as many again: the buffers stay.
-  m_slots.clear();
+  m_fileIds.clear();
+  m_itemOf.clear();
+  m_slotFlags.clear();
+  m_orderHints.clear();
+  m_runs.clear();
+  m_scores.clear();
   m_order.clear();
   m_made.clear();
   m_rereadBits.clear();
@@ -253,54 +351,54 @@ void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
 
 void VXFileWndItemList::ApplyRereads() {
   for (UINT slot : m_rereads)
-    if (slot < m_slots.size()) Handed(slot);
+    if (slot < m_itemOf.size()) Handed(slot);
   m_rereads.clear();
 }
 
 void VXFileWndItemList::TakeMark(UINT slot) const {
   ClearMark(slot);
-  if (VXFileWndItem* item = m_slots[slot].pItem) item->Refresh();
+  if (VXFileWndItem* item = m_itemOf[slot]) item->Refresh();
 }
 
 VXFileWndItem* VXFileWndItemList::SlotItem(UINT slot) const {
-  if (slot >= m_slots.size()) return nullptr;
+  if (slot >= m_itemOf.size()) return nullptr;
   if (VXFileWndItem* item = Handed(slot)) return item;
   return Make(slot);
 }
 
 UINT VXFileWndItemList::SlotFileId(UINT slot) const {
-  const SSlot& s = m_slots[slot];
-  return s.pItem ? s.pItem->m_nFileID : s.nFileID;
+  const VXFileWndItem* item = m_itemOf[slot];
+  return item ? item->m_nFileID : m_fileIds[slot];
 }
 
 DWORD VXFileWndItemList::SlotFlags(UINT slot) const {
-  const SSlot& s = m_slots[slot];
-  return s.pItem ? s.pItem->m_nFlags : s.nFlags;
+  const VXFileWndItem* item = m_itemOf[slot];
+  return item ? item->m_nFlags : m_slotFlags[slot];
 }
 
 int VXFileWndItemList::IndexOfSlot(UINT slot) const {
-  if (slot >= m_slots.size()) return -1;
-  const UINT hint = m_slots[slot].nOrderHint;
+  if (slot >= m_orderHints.size()) return -1;
+  const UINT hint = m_orderHints[slot];
   if (hint < m_order.size() && m_order[hint] == slot) return static_cast<int>(hint);
   // A removal before it moved it down: search back from the hint first.
   const size_t from = std::min<size_t>(hint, m_order.size());
   for (size_t i = from; i-- > 0;)
     if (m_order[i] == slot) {
-      m_slots[slot].nOrderHint = static_cast<UINT>(i);
+      m_orderHints[slot] = static_cast<UINT>(i);
       return static_cast<int>(i);
     }
   for (size_t i = from; i < m_order.size(); ++i)
     if (m_order[i] == slot) {
-      m_slots[slot].nOrderHint = static_cast<UINT>(i);
+      m_orderHints[slot] = static_cast<UINT>(i);
       return static_cast<int>(i);
     }
   return -1;
 }
 
 VXFileWndItem* VXFileWndItemList::Make(UINT slot) const {
-  SSlot& s = m_slots[slot];
-  if (s.pItem) return s.pItem;
+  if (m_itemOf[slot]) return m_itemOf[slot];
   ClearMark(slot);  // a new item reads everything
+  SSlot s = Slot(slot);
   auto* item = new VXFileWndItem();
   item->m_nFileID = s.nFileID;
   item->m_nPosition = s.nPosition;
@@ -309,7 +407,7 @@ VXFileWndItem* VXFileWndItemList::Make(UINT slot) const {
   item->m_nFlags = s.nFlags;
   item->m_dScore = s.dScore;
   item->m_nListSlot = slot;
-  s.pItem = item;
+  m_itemOf[slot] = s.pItem = item;
   m_made.push_back(slot);
   if (m_finish) m_finish(*item, s);
   return item;

@@ -4,7 +4,11 @@
 // place, running number, score, flags and group); the VXFileWndItem with
 // its record copy, texts and icons is made only when something asks for it
 // (a paint, a hit, a command) and kept while the list lives, so that a load
-// costs what is shown rather than what is listed. Slots never move while
+// costs what is shown rather than what is listed. A load lists a group's
+// files as one run (AddRun): the run holds what its slots share or count
+// on by one (group, place, running number), the slots only their file ids,
+// flags and items, each kept in an array of its own, so that listing a run
+// is a copy of its ids and a few fills. Slots never move while
 // the list lives: the display order is a list of slot numbers (a removal
 // takes one out of it) and a group names its items by slot
 // (VXFileWndItemRefs).
@@ -129,28 +133,40 @@ class VXFileWndItemList {
 
   // ---- without making
   // A file listed at the end, its item made on first need; the slot's number.
-  UINT AddLazy(const SSlot& slot) {
-    const UINT at = static_cast<UINT>(m_slots.size());
-    SSlot& added = m_slots.emplace_back(slot);
-    added.pItem = nullptr;
-    if (at % 64 == 0) m_rereadBits.push_back(0);
-    added.nOrderHint = static_cast<UINT>(m_order.size());
-    m_nSlotFlags |= slot.nFlags;
-    m_order.push_back(at);
-    ++m_nVersion;
-    return at;
+  UINT AddLazy(const SSlot& slot);
+  // What the slots of a run share: slot k of it holds position
+  // firstPosition + k, item id firstItemId + k and stands at firstInGroup + k
+  // in the group's items.
+  struct SRunShape {
+    UINT firstPosition = 0, firstItemId = 0, groupNo = 0, firstInGroup = 0;
+    DWORD flags = 0;
+    VXFileWndGroup* group = nullptr;
+  };
+  // Files of one score listed at the end as one run, their ids copied.
+  UINT AddRun(const SRunShape& shape, const UINT* ids, size_t count, double score) {
+    const UINT first = GrowForRun(shape, count);
+    if (count) std::copy(ids, ids + count, m_fileIds.data() + first);
+    m_runs.back().score = score;
+    return first;
   }
-  // The same from the slot's fields, for a load listing many files.
-  UINT AddLazy(UINT fileId, UINT position, UINT itemId, UINT groupNo, DWORD flags, double score,
-               VXFileWndGroup* group, UINT inGroup) {
-    const UINT at = static_cast<UINT>(m_slots.size());
-    if (at % 64 == 0) m_rereadBits.push_back(0);
-    m_slots.push_back(SSlot{nullptr, fileId, position, itemId, groupNo, flags, inGroup,
-                            static_cast<UINT>(m_order.size()), score, group});
-    m_nSlotFlags |= flags;
-    m_order.push_back(at);
-    ++m_nVersion;
-    return at;
+  // Files listed at the end as one run, from entries carrying FileId and
+  // Score (the sort's results), each score at most maxScore; the number of
+  // the run's first slot.
+  template <typename Entry>
+  UINT AddRun(const SRunShape& shape, const Entry* entries, size_t count, double maxScore) {
+    const UINT first = GrowForRun(shape, count);
+    UINT* ids = m_fileIds.data() + first;
+    for (size_t k = 0; k < count; ++k) ids[k] = entries[k].FileId;
+    size_t same = 0;
+    while (same < count && entries[same].Score == entries[0].Score) ++same;
+    const bool alike = same == count;
+    SRun& run = m_runs.back();
+    run.score = count ? std::min(entries[0].Score, maxScore) : 0.0;
+    if (!alike) {
+      run.scoreAt = static_cast<UINT>(m_scores.size());
+      for (size_t k = 0; k < count; ++k) m_scores.push_back(std::min(entries[k].Score, maxScore));
+    }
+    return first;
   }
   UINT FileIdAt(size_t index) const;
   // Every item's file id in display order.
@@ -208,22 +224,35 @@ class VXFileWndItemList {
   const std::vector<UINT>& MadeSlots() const { return m_made; }
 
   // ---- by slot
-  size_t SlotCount() const { return m_slots.size(); }
-  const SSlot& Slot(UINT slot) const { return m_slots[slot]; }
+  size_t SlotCount() const { return m_fileIds.size(); }
+  // The slot's fields as they stand (pItem null while it is not made).
+  SSlot Slot(UINT slot) const;
   UINT SlotAt(size_t index) const { return m_order[index]; }
   VXFileWndItem* SlotItem(UINT slot) const;
-  VXFileWndItem* SlotPeek(UINT slot) const { return slot < m_slots.size() ? Handed(slot) : nullptr; }
+  VXFileWndItem* SlotPeek(UINT slot) const { return slot < m_fileIds.size() ? Handed(slot) : nullptr; }
   UINT SlotFileId(UINT slot) const;
   DWORD SlotFlags(UINT slot) const;
+  VXFileWndGroup* SlotGroup(UINT slot) const { return RunOf(slot).shape.group; }
   int IndexOfSlot(UINT slot) const;
 
  private:
+  // Slots firstSlot to firstSlot + count - 1, listed together.
+  struct SRun {
+    UINT firstSlot = 0, count = 0;
+    SRunShape shape;
+    double score = 0.0;
+    UINT scoreAt = kNoSlot;  // the first slot's score in m_scores; kNoSlot where all have score
+  };
+  // The slots' arrays grown by a run of the shape (its ids still to be
+  // written), the run recorded; its first slot.
+  UINT GrowForRun(const SRunShape& shape, size_t count);
+  const SRun& RunOf(UINT slot) const;
   VXFileWndItem* Make(UINT slot) const;
   // The slot's item (a listed slot), having taken the slot's mark if it had one.
   VXFileWndItem* Handed(UINT slot) const {
     if ((m_rereadBits[slot / 64] >> (slot % 64) & 1u) != 0) [[unlikely]]
       TakeMark(slot);
-    return m_slots[slot].pItem;
+    return m_itemOf[slot];
   }
   [[gnu::noinline]] void TakeMark(UINT slot) const;
   void ClearMark(UINT slot) const { m_rereadBits[slot / 64] &= ~(uint64_t{1} << (slot % 64)); }
@@ -235,7 +264,14 @@ class VXFileWndItemList {
   // The made, listed items holding a flag of bits, at from or after, in display order.
   void MadeWithFlag(DWORD bits, size_t from, std::vector<size_t>& at) const;
 
-  mutable std::vector<SSlot> m_slots;  // made items are written in by the looks
+  // By slot: the file, the item once made (written in by the looks), the
+  // flags while it is not made, the order hint; by run the rest.
+  std::vector<UINT> m_fileIds;
+  mutable std::vector<VXFileWndItem*> m_itemOf;
+  std::vector<DWORD> m_slotFlags;
+  mutable std::vector<UINT> m_orderHints;
+  std::vector<SRun> m_runs;
+  std::vector<double> m_scores;  // of the runs whose slots' scores differ
   std::vector<UINT> m_order;
   mutable std::vector<UINT> m_made;    // the slots of the items made, in that order
   mutable std::vector<uint64_t> m_rereadBits;  // a bit a slot: MarkReread's mark, not taken yet
@@ -291,6 +327,14 @@ class VXFileWndItemRefs {
   void PushSlot(const VXFileWndItemList& list, UINT slot) {
     m_pList = &list;
     m_refs.push_back((static_cast<uintptr_t>(slot) << 1) | 1u);
+  }
+  // The slots first to first + count - 1 (a run), in one fill.
+  void PushSlots(const VXFileWndItemList& list, UINT first, size_t count) {
+    m_pList = &list;
+    const size_t at = m_refs.size();
+    m_refs.resize(at + count);
+    uintptr_t* refs = m_refs.data() + at;
+    for (size_t k = 0; k < count; ++k) refs[k] = ((static_cast<uintptr_t>(first) + k) << 1) | 1u;
   }
   // The item if it exists, else null; no item is made.
   VXFileWndItem* PeekAt(size_t index) const {

@@ -43,7 +43,9 @@ constexpr DWORD kFileFound = 10001;
 constexpr double kMaxScore = 100.0;
 // Above every capped score: the original of a flattened query result comes first.
 constexpr double kKeyFileScore = 100.004;
-constexpr UINT kFlatEscapeEvery = 100;
+// A flat load looks at the keys once a chunk of files, a load of fewer than
+// kFlatFirstLookFrom never (listing a chunk takes microseconds).
+constexpr size_t kFlatEscapeEvery = 4096, kFlatFirstLookFrom = 100;
 // The status bar's position of a flat load moves at most this often: each
 // move paints the bar at once, which cost more than the files between.
 constexpr ULONGLONG kFlatProgressEveryMs = 50;
@@ -104,15 +106,19 @@ class LoadFileFinder : public CRKCatalog::CFileVisitor {
 // showed none, which the caller looks up alone. Their items are made when
 // they are first needed. A load with the catalogue's columns at hand reads
 // their set of the files held instead, without a visit.
-std::vector<char> FindLoadFiles(CRKEngine5* engine,
-                                const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
-  std::vector<char> found(entries.size(), 0);
+std::vector<char> FindLoadFiles(CRKEngine5* engine, const std::vector<UINT>& ids) {
+  std::vector<char> found(ids.size(), 0);
   if (!engine) return found;
-  std::vector<UINT> ids(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
   LoadFileFinder finder(found);
   engine->Catalog().VisitFiles(ids, finder);
   return found;
+}
+
+std::vector<char> FindLoadFiles(CRKEngine5* engine,
+                                const std::vector<CRKQueryBase::CResultSet::SResultEntry>& entries) {
+  std::vector<UINT> ids(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) ids[i] = entries[i].FileId;
+  return FindLoadFiles(engine, ids);
 }
 
 void Subtract(CBitVector& from, const CBitVector& bits) {
@@ -257,15 +263,20 @@ bool VXFileWnd::GetSortDefinition(CRKSortDefinition& definition) const {
 int VXFileWnd::SortStoreId(int kind) { return std::max(0, CustomOrderContext(kind)); }
 
 void VXFileWnd::SortFileIds(std::vector<UINT>& ids, UINT oid) {
+  if (ids.empty()) return;
+  if (m_pLoadSort && m_pLoadSorter) {
+    m_pLoadSorter->SortFiles(ids, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
+    return;
+  }
   CRKSortDefinition definition;
-  if (ids.empty() || !GetSortDefinition(definition)) return;
+  if (!GetSortDefinition(definition)) return;
   CRKSorter(LoadEngine()).SortFiles(ids, definition, oid, SortStoreId(m_nKind), m_bSortDescending);
 }
 
 void VXFileWnd::SortResults(std::vector<SResultEntry>& entries, UINT oid) {
   if (entries.empty()) return;
-  if (m_pLoadSort) {
-    CRKSorter(LoadEngine()).SortResultSet(entries, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
+  if (m_pLoadSort && m_pLoadSorter) {
+    m_pLoadSorter->SortResultSet(entries, *m_pLoadSort, oid, SortStoreId(m_nKind), m_bSortDescending);
     return;
   }
   CRKSortDefinition definition;
@@ -316,17 +327,43 @@ bool VXFileWnd::AddLoadedItem(VXFileWndGroup* target, UINT position, UINT fileId
   return true;
 }
 
-// The slots of a run listed in one loop: a load lists each file without a call of its own.
+// The slots of a run listed as one run of the list: a load lists each file
+// without a call of its own; the key file (a query result's original) is
+// marked afterwards.
 void VXFileWnd::AddListedRun(VXFileWndGroup* target, const SResultEntry* run, size_t count, UINT firstPosition,
                              UINT keyOid) {
-  const UINT groupNo = target->m_nGroupNo;
-  const UINT inGroup = static_cast<UINT>(target->m_items.size());
-  for (size_t i = 0; i < count; ++i) {
-    const DWORD flags = keyOid != 0 && run[i].FileId == keyOid ? DWORD(VXFileWndItem::eFlagKeyFile) : 0;
-    const UINT slot = m_items.AddLazy(run[i].FileId, firstPosition + static_cast<UINT>(i), m_nNextItemId++, groupNo,
-                                      flags, std::min(run[i].Score, kMaxScore), target, inGroup + static_cast<UINT>(i));
-    target->m_items.PushSlot(m_items, slot);
-  }
+  if (count == 0) return;
+  const size_t firstIndex = m_items.size();
+  const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), run, count, kMaxScore);
+  m_nNextItemId += static_cast<UINT>(count);
+  target->m_items.PushSlots(m_items, first, count);
+  if (keyOid == 0) return;
+  for (size_t i = 0; i < count; ++i)
+    if (run[i].FileId == keyOid)
+      m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
+}
+
+// The same for files alike in score.
+void VXFileWnd::AddListedRun(VXFileWndGroup* target, const UINT* ids, size_t count, UINT firstPosition, UINT keyOid) {
+  if (count == 0) return;
+  const size_t firstIndex = m_items.size();
+  const UINT first = m_items.AddRun(ListedRunShape(target, firstPosition), ids, count, kMaxScore);
+  m_nNextItemId += static_cast<UINT>(count);
+  target->m_items.PushSlots(m_items, first, count);
+  if (keyOid == 0) return;
+  for (size_t i = 0; i < count; ++i)
+    if (ids[i] == keyOid)
+      m_items.SetFlagsAt(firstIndex + i, m_items.FlagsAt(firstIndex + i) | VXFileWndItem::eFlagKeyFile);
+}
+
+VXFileWndItemList::SRunShape VXFileWnd::ListedRunShape(VXFileWndGroup* target, UINT firstPosition) const {
+  VXFileWndItemList::SRunShape shape;
+  shape.firstPosition = firstPosition;
+  shape.firstItemId = m_nNextItemId;
+  shape.groupNo = target->m_nGroupNo;
+  shape.firstInGroup = static_cast<UINT>(target->m_items.size());
+  shape.group = target;
+  return shape;
 }
 
 // The record as the catalogue holds it now (a file gone since the load keeps
@@ -344,7 +381,7 @@ void VXFileWnd::FinishListedItem(VXFileWndItem& item, const VXFileWndItemList::S
 
 bool VXFileWnd::HasRowAt(size_t index) const {
   if (const VXFileWndItem* item = m_items.PeekAt(index)) return item->m_nRow >= 0;
-  const VXFileWndGroup* group = m_items.Slot(m_items.SlotAt(index)).pGroup;
+  const VXFileWndGroup* group = m_items.SlotGroup(m_items.SlotAt(index));
   return group && group->ItemsPlaced(m_nLayoutGeneration);
 }
 
@@ -517,10 +554,16 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
   // The settings and the engine's list of sorts stay as they are while the groups load.
   if (auto definition = std::make_shared<CRKSortDefinition>(); GetSortDefinition(*definition))
     m_pLoadSort = std::move(definition);
+  // One sorter for all the load's groups: their name key is planned once.
+  if (engine) {
+    m_pLoadSorter = std::make_shared<CRKSorter>(engine);
+    m_pLoadSorter->KeepNameKind(true);
+  }
   struct SForgetSort {
     VXFileWnd& window;
     ~SForgetSort() {
       window.m_pLoadSort.reset();
+      window.m_pLoadSorter.reset();
       window.m_pLoadHeld.reset();
     }
   } forgetSort{*this};
@@ -545,13 +588,20 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     Subtract(candidates, m_hidden);
     std::vector<UINT> ids;
     candidates.Convert(ids);
+    // Files scored by the filter sort as results; the others, alike, as ids.
+    const bool scored = applyFilter && !m_filterScores.empty();
     std::vector<SResultEntry> entries;
-    CRKQueryBase::CResultSet::Fill(entries, ids, kMaxScore);
-    if (applyFilter && !m_filterScores.empty())
+    if (scored) {
+      CRKQueryBase::CResultSet::Fill(entries, ids, kMaxScore);
       for (SResultEntry& entry : entries)
         if (const auto found = m_filterScores.find(entry.FileId); found != m_filterScores.end())
           entry.Score = found->second;
-    SortResults(entries, m_pGroup->Oid());
+      SortResults(entries, m_pGroup->Oid());
+    } else {
+      SortFileIds(ids, m_pGroup->Oid());
+    }
+    const size_t count = scored ? entries.size() : ids.size();
+    const auto idAt = [&](size_t i) { return scored ? entries[i].FileId : ids[i]; };
     root->SetName(m_pGroup->Name());
     root->SetDesc(m_pGroup->Desc());
     root->ID() = m_pGroup->ID();
@@ -559,41 +609,46 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     root->m_nFlags |= VXFileWndGroup::eFlagNoHeader;
     // With the catalogue's set of held files at hand each file is read from it in the pass.
     const CBitVector* held = m_pLoadHeld.get();
-    const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
-    m_items.reserve(entries.size());
-    root->m_items.reserve(entries.size());
-    UINT number = 0;
+    const std::vector<char> found =
+        held ? std::vector<char>() : (scored ? FindLoadFiles(engine, entries) : FindLoadFiles(engine, ids));
+    m_items.reserve(count);
+    root->m_items.reserve(count);
     CRKCatFile5 file;
     ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
     const UINT keyOid = m_nKind == eKindQuery ? m_pGroup->Oid() : 0;
-    // The files listed so far are in the list whenever the keys are looked at.
+    RunLoadProbe(eProbeFlatEntry);
+    // Listed as one run, or a run between each two files the catalogue no
+    // longer holds; the keys are looked at between chunks (a cancel keeps
+    // the files before listed).
     size_t runStart = 0;
     const auto listRun = [&](size_t end) {
-      AddListedRun(root.get(), entries.data() + runStart, end - runStart, static_cast<UINT>(runStart) + 1, keyOid);
+      const UINT position = static_cast<UINT>(runStart) + 1;
+      if (scored)
+        AddListedRun(root.get(), entries.data() + runStart, end - runStart, position, keyOid);
+      else
+        AddListedRun(root.get(), ids.data() + runStart, end - runStart, position, keyOid);
     };
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const SResultEntry& entry = entries[i];
-      ++number;
-      if (number % kFlatEscapeEvery == 0) {
-        listRun(i);
-        runStart = i;
+    for (size_t chunk = 0; chunk < count; chunk += kFlatEscapeEvery) {
+      if (count >= kFlatFirstLookFrom) {
         if (IsEscapePendingDuringLoad()) {
+          listRun(chunk);
           m_bCancel = true;
           break;
         }
         if (const ULONGLONG now = ::GetTickCount64(); now >= nextProgress) {
-          CRKStatusBarProgress::SetPos(static_cast<int>(number));
+          CRKStatusBarProgress::SetPos(static_cast<int>(chunk));
           nextProgress = now + kFlatProgressEveryMs;
         }
       }
-      RunLoadProbe(eProbeFlatEntry);
-      if (!(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
-          (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
-        listRun(i);
-        runStart = i + 1;
-      }
+      const size_t end = std::min(count, chunk + kFlatEscapeEvery);
+      for (size_t i = chunk; i < end; ++i)
+        if (!(held ? LoadBit(*held, idAt(i)) : found[i] != 0) &&
+            (!engine || engine->GetFile(idAt(i), &file) != kFileFound)) {
+          listRun(i);
+          runStart = i + 1;
+        }
     }
-    if (!m_bCancel) listRun(entries.size());
+    if (!m_bCancel) listRun(count);
     if (root->Children().empty() && root->m_items.empty()) root->m_nShow = VXFileWndGroup::eHidden;
   } else {
     if (m_nKind == eKindQuery) root->m_nShow = VXFileWndGroup::eHidden;
@@ -601,6 +656,8 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     m_items.reserve(m_scope.Count());  // a file shown in several groups grows it
     CollectHidden(m_scope);
     m_bLoadHidden = !m_hidden.IsEmpty();
+    m_bLoadNarrow = IsFindResultCurrent();
+    m_loadFound = m_bLoadNarrow ? m_pFindDelegate->Result() : CBitVector();
     m_pLoadStatusId = nullptr;
     InnerLoadGroup(root.get(), m_pGroup, applyFilter, 0, applyFilter && m_bFilterKeptValid ? &m_filterKept : nullptr);
     if (m_pLoadStatusId) RKSetStatusTextId(m_pLoadStatusId);
@@ -657,8 +714,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   // Steps 5 and 6: each of the group's own files tested against the
   // filter, the find and the hidden files (a set of the group's files,
   // sized to the largest id, cost a clear of it per group).
-  const bool narrow = IsFindResultCurrent();
-  const CBitVector found = narrow ? m_pFindDelegate->Result() : CBitVector();
+  const bool narrow = m_bLoadNarrow;
+  const CBitVector& found = m_loadFound;
   std::vector<SResultEntry> entries;
   entries.reserve(source->Data().size());
   for (const CRKFileGroup::SData& data : source->Data()) {

@@ -171,7 +171,7 @@ TEST(RKSorterNameKeys, ManySmallListsOfNewNamesOrderAsTheirNamesWhileTheRankingW
 // the kept order, a few of them sort their ranks; either way the positions
 // are those of a stable sort by the names, descending turned round with
 // ties still in list order, before and after the order was kept, after a
-// rename and with a new file.
+// rename and with a new file; the files in that order are the same.
 TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
   CRKSorterNameKeys kept;
   const CRKSorterNameKeys::SKind kind{22, 0, "C"};
@@ -187,6 +187,11 @@ TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
     std::vector<uint32_t> positions;
     const CRKSorterNameKeys::FName nameAt = [&](size_t i) { return std::u16string_view(names[ids[i]]); };
     EXPECT_TRUE(kept.Order(kind, ids, nameAt, make, nullptr, descending, positions));
+    // The files themselves in order are the files at those positions.
+    std::vector<UINT> files, atPositions;
+    EXPECT_TRUE(kept.OrderFiles(kind, ids, nameAt, make, nullptr, descending, files));
+    for (const uint32_t at : positions) atPositions.push_back(ids[at]);
+    EXPECT_EQ(files, atPositions) << "the files in order, " << ids.size() << " listed";
     return positions;
   };
   const auto expected = [&](const std::vector<UINT>& ids, bool descending) {
@@ -234,7 +239,7 @@ TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
 // the comparison of records wherever an order could change silently: equal
 // names (ties in list order), descending and turned round, one file and
 // none, each key's own locale, a rename after the order was kept and a new
-// file.
+// file; a sorter kept for a load through every definition in turn the same.
 TEST(RKSorterNameKeys, ALoadByOneNameKeyOrdersAsTheComparisonOfRecords) {
   sortertest::World w;
   CRKEngine5& engine = w.Engine();
@@ -262,17 +267,22 @@ TEST(RKSorterNameKeys, ALoadByOneNameKeyOrdersAsTheComparisonOfRecords) {
     const std::vector<UINT> all = files();
     const std::vector<std::vector<UINT>> lists = {
         all, std::vector<UINT>(all.rbegin(), all.rend()), w.Ids({u"other/a.jpg", u"b.jpg", u"a.jpg"}), {all[3]}, {}};
+    // A sorter kept for a load, its name key planned once for the same keys.
+    CRKSorter kept(&engine);
+    kept.KeepNameKind(true);
     for (size_t d = 0; d < definitions.size(); ++d)
       for (const std::vector<UINT>& list : lists)
         for (const bool reverse : {false, true}) {
-          std::vector<UINT> quick = list, compared = list;
+          std::vector<UINT> quick = list, compared = list, byKept = list;
           CRKSorter sorter(&engine);
           ASSERT_EQ(sorter.SortFiles(quick, definitions[d], 0, 0, reverse), 10001u);
+          ASSERT_EQ(kept.SortFiles(byKept, definitions[d], 0, 0, reverse), 10001u);
           sorter.SetCompareRecordsForTesting(true);
           ASSERT_EQ(sorter.SortFiles(compared, definitions[d], 0, 0, reverse), 10001u);
           EXPECT_EQ(quick, compared)
               << "definition " << d << ", " << list.size() << " files" << (reverse ? ", turned round" : "") << ", "
               << when;
+          EXPECT_EQ(byKept, compared) << "kept sorter, definition " << d << ", " << list.size() << " files, " << when;
         }
   };
   const CRKSortDefinition byName = sortertest::Definition({{20}});

@@ -22,6 +22,7 @@
 #include "engine/query/RKSortDefinition.h"
 #include "engine/updatequeue/RKEngineUpdateQueue.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
+#include "src/app/filewnd/VXFileWndGroup.h"
 #include "src/app/filewnd/VXFileWndItem.h"
 #include "src/app/filewnd/VXFileWndItemList.h"
 #include "src/app/tests/AppEngineTestSupport.h"
@@ -357,6 +358,26 @@ TEST_F(FileWndLoadTest, MembersOfCollapsedStacksAndVersionsOfCollapsedMastersAre
   }
 }
 
+// A load lists its files as runs between the files the catalogue no longer
+// holds: wherever such a file stands (first, about the end of a chunk of
+// the flat load's looks at the keys, several together, last) every file
+// still catalogued gets one item and the gone ones none, flat and grouped.
+TEST_F(FileWndLoadTest, FilesGoneFromTheCatalogueLeaveNoItemWhereverTheyStood) {
+  const std::vector<UINT> gone = {1, 4096, 4097, 4098, 6000, 6001, 6002, kFiles};
+  ASSERT_EQ(engine_->RemoveFiles(gone, false), 10001u);
+  std::vector<UINT> kept;
+  for (UINT id = 1; id <= kFiles; ++id)
+    if (std::find(gone.begin(), gone.end(), id) == gone.end()) kept.push_back(id);
+  auto tree = FolderTree();  // the gone files stay in its groups
+  for (const bool flat : {true, false}) {
+    SCOPED_TRACE(flat ? "flat" : "grouped");
+    ASSERT_TRUE(window_->LoadGroup(tree.get(), VXFileWnd::eKindFolder, flat, 1, false, false));
+    std::vector<UINT> shown = ItemIds(window_->GetItems());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, kept);
+  }
+}
+
 TEST_F(FileWndLoadTest, AnExceptionAnywhereInTheLoadStillReenablesTheWindowAndItsRedraw) {
   struct Case {
     int where;
@@ -505,4 +526,84 @@ TEST(FileWndItemListFlags, ScansAgreeWithAPassOverEveryPlace) {
         expected.push_back(list.FileIdAt(i));
     EXPECT_EQ(selected, expected);
   }
+}
+
+// A load lists each group's files as one run: every slot of a run must
+// answer as the same slot added alone would, for runs of one score and of
+// scores that differ (capped), for a group forgotten from a slot inside a
+// run on, and for the items made from the slots.
+TEST(FileWndItemListRuns, ARunsSlotsAnswerAsSlotsAddedOneAtATime) {
+  struct SEntry {
+    double Score;
+    UINT FileId;
+  };
+  VXFileWndGroup first, second;
+  struct SRunCase {
+    VXFileWndGroup* group;
+    UINT groupNo;
+    std::vector<SEntry> entries;
+  };
+  const std::vector<SRunCase> runs = {
+      {&first, 1, {{100.0, 7}, {100.0, 3}, {100.0, 9}}},
+      {&second, 2, {{80.0, 4}, {100.004, 12}, {55.5, 4}}},  // a file twice, a score above the cap
+      {&second, 2, {}},
+      {&first, 3, {{100.0, 21}}},
+  };
+  constexpr double kCap = 100.0;
+  VXFileWndItemList byRun, bySlot;
+  UINT position = 1, itemId = 50;
+  for (const SRunCase& run : runs) {
+    VXFileWndItemList::SRunShape shape;
+    shape.firstPosition = position;
+    shape.firstItemId = itemId;
+    shape.groupNo = run.groupNo;
+    shape.firstInGroup = 2;
+    shape.group = run.group;
+    byRun.AddRun(shape, run.entries.data(), run.entries.size(), kCap);
+    for (size_t k = 0; k < run.entries.size(); ++k) {
+      VXFileWndItemList::SSlot slot;
+      slot.nFileID = run.entries[k].FileId;
+      slot.nPosition = position + static_cast<UINT>(k);
+      slot.nItemId = itemId + static_cast<UINT>(k);
+      slot.nGroupNo = run.groupNo;
+      slot.nInGroup = 2 + static_cast<UINT>(k);
+      slot.dScore = std::min(run.entries[k].Score, kCap);
+      slot.pGroup = run.group;
+      bySlot.AddLazy(slot);
+    }
+    position += static_cast<UINT>(run.entries.size());
+    itemId += static_cast<UINT>(run.entries.size());
+  }
+  const auto compare = [&](const char* when) {
+    ASSERT_EQ(byRun.SlotCount(), bySlot.SlotCount()) << when;
+    ASSERT_EQ(byRun.size(), bySlot.size()) << when;
+    for (UINT s = 0; s < byRun.SlotCount(); ++s) {
+      const VXFileWndItemList::SSlot a = byRun.Slot(s), b = bySlot.Slot(s);
+      SCOPED_TRACE(testing::Message() << when << ", slot " << s);
+      EXPECT_EQ(a.nFileID, b.nFileID);
+      EXPECT_EQ(a.nPosition, b.nPosition);
+      EXPECT_EQ(a.nItemId, b.nItemId);
+      EXPECT_EQ(a.nGroupNo, b.nGroupNo);
+      EXPECT_EQ(a.nInGroup, b.nInGroup);
+      EXPECT_EQ(a.dScore, b.dScore);
+      EXPECT_EQ(a.pGroup, b.pGroup);
+      EXPECT_EQ(byRun.IndexOfSlot(s), bySlot.IndexOfSlot(s));
+    }
+  };
+  compare("listed");
+  byRun.ForgetGroups(4);  // inside the second run
+  bySlot.ForgetGroups(4);
+  compare("a group forgotten from the fifth slot on");
+  EXPECT_EQ(byRun.Slot(3).pGroup, &second);
+  EXPECT_EQ(byRun.Slot(4).pGroup, nullptr);
+  for (size_t i = 0; i < byRun.size(); ++i) {
+    SCOPED_TRACE(i);
+    const VXFileWndItem* a = byRun[i];
+    const VXFileWndItem* b = bySlot[i];
+    EXPECT_EQ(a->m_nFileID, b->m_nFileID);
+    EXPECT_EQ(a->m_nPosition, b->m_nPosition);
+    EXPECT_EQ(a->m_nItemId, b->m_nItemId);
+    EXPECT_EQ(a->m_dScore, b->m_dScore);
+  }
+  compare("every item made");
 }
