@@ -37,6 +37,9 @@
 // this one; pages of mapped files left out), and the ratios (goal: the service's p99 at most 20 ms and at
 // least 0.5 of the catalogue anchor's throughput).
 //
+// Then, on three new starts of the service for each endpoint run, its
+// first request against the same request again.
+//
 // Last, on a new start of the service, its resident memory: at its start,
 // after the first listing, with 100 sessions open that each listed a page,
 // after they logged off, and the same again for 100 sessions that list the
@@ -1082,22 +1085,28 @@ void WebBenchSetDataFolders(const testsupport::TestFolder& folder) {
   }
 }
 
+// orvida-web started on a free port with a session logged in; false (said) when either failed.
+bool WebBenchStartAndLogIn(const testsupport::TestFolder& folder, const std::string& password, WebBenchHost& host,
+                           int& port, std::string& token) {
+  port = testsupport::FreeLoopbackPort();
+  if (!host.Start(folder, port)) {
+    std::fprintf(stderr, "orvida-web did not start\n");
+    return false;
+  }
+  token = WebBenchLogIn(port, password);
+  if (token.empty()) std::fprintf(stderr, "the log-in failed\n");
+  return !token.empty();
+}
+
 // The service under load, after the log-in and the recording of its
 // replies; false when it did not start or answer.
 bool WebBenchServiceRun(const testsupport::TestFolder& folder, const WebBenchEndpoint& endpoint,
                         const std::string& password, int seconds, const WebBenchCatalogueAnchor& anchor,
                         std::map<std::string, std::string>& recorded, WebBenchFigures& figures) {
   WebBenchHost host;
-  const int port = testsupport::FreeLoopbackPort();
-  if (!host.Start(folder, port)) {
-    std::fprintf(stderr, "orvida-web did not start\n");
-    return false;
-  }
-  const std::string token = WebBenchLogIn(port, password);
-  if (token.empty()) {
-    std::fprintf(stderr, "the log-in failed\n");
-    return false;
-  }
+  int port = 0;
+  std::string token;
+  if (!WebBenchStartAndLogIn(folder, password, host, port, token)) return false;
   if (!WebBenchRecord(endpoint, port, token, anchor, recorded)) {
     std::fprintf(stderr, "a request of the service failed\n");
     return false;
@@ -1156,6 +1165,33 @@ std::string WebBenchLogOffRequest(const std::string& token) {
   return "POST /v1/logoff HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: " + std::string(kWebBenchAgent) +
          "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) +
          "\r\n\r\n" + form;
+}
+
+// On a new start of the service, its first request of the endpoint against
+// the same request again, a few starts over; false when the service failed.
+bool WebBenchFirstRequests(const testsupport::TestFolder& folder, const WebBenchEndpoint& endpoint,
+                           const std::string& password, int starts) {
+  std::printf("first %s (%s, %s) after a start against the same request again:", endpoint.name, endpoint.path,
+              endpoint.fields ? endpoint.fields : "default fields");
+  for (int start = 0; start < starts; ++start) {
+    WebBenchHost host;
+    int port = 0;
+    std::string token;
+    if (!WebBenchStartAndLogIn(folder, password, host, port, token)) return false;
+    double ms[2] = {0, 0};
+    for (double& each : ms) {
+      const auto began = std::chrono::steady_clock::now();
+      if (!WebBenchSend(port, WebBenchRequest(endpoint, WebBenchQuery(endpoint, 0, token)))) {
+        std::fprintf(stderr, "the first request failed\n");
+        return false;
+      }
+      each = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    }
+    std::printf("%s %.2f / %.2f ms (%.1f x)", start ? "," : "", ms[0], ms[1], WebBenchRatio(ms[0], ms[1]));
+  }
+  std::printf("\n");
+  std::fflush(stdout);
+  return true;
 }
 
 // The service's resident memory at its start, after the first listing,
@@ -1312,5 +1348,7 @@ int main() {
   }
   const WebBenchEndpoint memoryTable{"memory", "", "", nullptr, "", false, 0};
   if (!memory && !runs(memoryTable)) return 0;
+  for (const WebBenchEndpoint& endpoint : endpoints)
+    if ((memory || runs(endpoint)) && !WebBenchFirstRequests(folder, endpoint, password, 3)) return 1;
   return WebBenchMemoryTable(folder, endpoints[0], password, files) ? 0 : 1;
 }

@@ -140,6 +140,17 @@ bool CRKFileHistory::GetHistories(const std::vector<UINT>& fileIds,
   events.clear();
   if (fileIds.empty()) return true;
   return rk::GuardedStep(m_engine->LogFile(), __LINE__, [&] {
+    // Most catalogues keep no history: one step of a kept statement tells,
+    // and spares the page's look-up of every id. Asked each time rather than
+    // remembered, since another program may write the table meanwhile.
+    {
+      CRKSQLite::CPreparedStatementHolder any(
+          mbstatement::Named(&m_engine->DB(), u"fh_any", u"SELECT 1 FROM filehist LIMIT 1"));
+      if (!any) return false;
+      const int step = any->Execute(true);
+      if (step == 0 || step == 101) return true;
+      if (step != 100) return false;
+    }
     // The ids bound as one JSON array: one kept statement serves pages of every length.
     const CString sql = CString(kHistoryReadColumns) +
                         u"WHERE oid IN (SELECT value FROM json_each(?1)) ORDER BY oid ASC, ts ASC, rowid ASC";

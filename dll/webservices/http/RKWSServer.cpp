@@ -72,8 +72,10 @@ CRKWSServer::CRKWSServer(COrvidaWebServices* service, const web::HttpServerSetup
     ServerRefuseUnknown(request);
     return true;
   };
-  // A worker keeps its handle on the engine's database, with the statements
-  // it keeps and the pages it read, from one request to the next.
+  // A worker opens its handle on the engine's database as it begins and
+  // keeps it, with the statements it keeps and the pages it read, from one
+  // request to the next.
+  withRefusals.workerBegins = [service] { service->PreparePerThreadResources(); };
   withRefusals.workerEnds = [service] { service->ReleasePerThreadResources(); };
   m_server = web::HttpServer::Start(withRefusals, failure);
   if (!m_server) return;

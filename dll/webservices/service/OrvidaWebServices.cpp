@@ -79,7 +79,6 @@ COrvidaWebServices::~COrvidaWebServices() {
   // A worker still running would go on with a destroyed object. The process
   // monitor goes first, since it starts update checks; the update check's
   // fetch ends within its time-outs, so it is waited for to the end.
-  StopSortWarming();
   StopDiagnosis();
   m_processMonitor->KillAndWait(INFINITE);
   m_sessionMonitor->KillAndWait(INFINITE);
@@ -311,7 +310,6 @@ void COrvidaWebServices::AddDefaultUser() {
 
 bool COrvidaWebServices::Stop() {
   CTZLogfileMethodTracker tracker(m_log, 2, u"COrvidaWebServices::Stop", __LINE__, RK_SOURCE_FILE);
-  StopSortWarming();
   StopDiagnosis();
   {
     VXCriticalSectionLock lock(&m_csSessions);

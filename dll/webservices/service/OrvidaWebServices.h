@@ -231,6 +231,10 @@ class RKWS_API COrvidaWebServices : public CObject {
   COrvidaWebServices& operator=(const COrvidaWebServices&) = delete;
 
   virtual void SetMaintenanceMode(bool on);
+  // Opens the calling thread's instance of the engine's connection, with the
+  // schema read, so that the thread's first request finds it as a later one
+  // would. The server's workers call it as they begin.
+  virtual void PreparePerThreadResources();
   // Releases the calling thread's instance of the engine's connection.
   virtual void ReleasePerThreadResources();
   // After every handled request, with its service time. The thread keeps
@@ -605,12 +609,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   // While ReadOnly, the whole catalogue's orders that a session seeing every
   // file asks for first (the default definition, then each sort term of the
   // API, ascending) are sorted into the sort cache, so that the first request
-  // of each finds its order as a later one would: the default and the name
-  // order before Start returns, the others on a thread of their own at the
-  // lowest priority while requests are served (a request never waits for
-  // it). StopSortWarming ends that thread after the sort it is in.
+  // of each finds its order as a later one would, all sorted side by side
+  // before Start returns.
   void StartSortWarming();
-  void StopSortWarming();
   // The same for a shared list, which becomes the sorted one: while
   // ReadOnly the cache's own order, shared, not a copy of it. background:
   // the warming's sort, which no request waits for.
@@ -1111,8 +1112,6 @@ class RKWS_API COrvidaWebServices : public CObject {
   VXCriticalSection m_csServerStore;
   std::unique_ptr<VXSettingsStore> m_serverStore;
   CBitVector m_allFiles;  // every file id, only when read-only
-  std::thread m_sortWarm;
-  std::atomic<bool> m_sortWarmStop{false};
   std::atomic<bool> m_sortWarmDone{true};
   VXCriticalSection m_csAllFileList;
   // See AllFileList; emptied by Stop.

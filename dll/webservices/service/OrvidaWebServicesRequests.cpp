@@ -12,6 +12,13 @@
 #include "webservices/service/OrvidaWebServices.h"
 #include "win32/Sync.h"
 
+void COrvidaWebServices::PreparePerThreadResources() {
+  // A thread's first statement opens its handle and reads the schema (a
+  // catalogue's few dozen tables and indexes): milliseconds a first request
+  // of each worker paid.
+  if (m_engine && m_engine->DB().IsOpen()) m_engine->DB().Execute(u"SELECT 1 FROM sqlite_master LIMIT 1", true);
+}
+
 void COrvidaWebServices::ReleasePerThreadResources() {
   if (m_engine) m_engine->DB().RemoveInstance(::GetCurrentThreadId());
 }

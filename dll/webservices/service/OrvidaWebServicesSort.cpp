@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -127,7 +126,7 @@ DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition&
 }
 
 void COrvidaWebServices::StartSortWarming() {
-  StopSortWarming();
+  m_sortWarmDone.store(true, std::memory_order_release);
   if (!ReadOnly() || !m_engine) return;
   const FileIdList all = AllFileList();
   if (all->size() < 2) return;
@@ -136,40 +135,23 @@ void COrvidaWebServices::StartSortWarming() {
   if (m_engine->GetDefaultSortDefinition(definition)) definitions.push_back(definition);
   for (const SortTermKey& entry : kSortTermKeys)
     if (CreateSortDef({CString(entry.term)}, &definition)) definitions.push_back(definition);
+  if (definitions.empty()) return;
+  m_sortWarmDone.store(false, std::memory_order_release);
   const auto sortAhead = [this, all](const CRKSortDefinition& each, bool background) {
     FileIdList list = all;
     SortFileList(list, each, 0, 0, false, background);
   };
-  // The orders of a client's first pages, the default one (no "sortby") and
-  // by name, are there before the first request: the start waits for them,
-  // sorted side by side. The other terms follow while requests are served.
-  const size_t waited = std::min<size_t>(2, definitions.size());
-  std::vector<std::thread> first;
-  for (size_t i = 1; i < waited; ++i) first.emplace_back(sortAhead, std::cref(definitions[i]), false);
-  if (waited > 0) sortAhead(definitions[0], false);
-  for (std::thread& thread : first) thread.join();
-  definitions.erase(definitions.begin(), definitions.begin() + static_cast<std::ptrdiff_t>(waited));
-  m_sortWarmStop.store(false);
-  m_sortWarmDone.store(false, std::memory_order_release);
-  m_sortWarm = std::thread([this, sortAhead, definitions = std::move(definitions)] {
-    // Sorts of a million files each took a processor's share from the
-    // requests served meanwhile; a request that needs one of these orders
-    // first sorts it itself rather than wait for this thread.
-    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
-    for (const CRKSortDefinition& each : definitions) {
-      if (m_sortWarmStop.load()) break;
-      sortAhead(each, true);
-    }
-    // The sorts' keys of every file were freed into their threads' own
-    // heaps, which keep them from the system until trimmed: 190 MB of a
-    // million files.
-    _heapmin();
-    m_sortWarmDone.store(true, std::memory_order_release);
-  });
-}
-
-void COrvidaWebServices::StopSortWarming() {
-  m_sortWarmStop.store(true);
-  if (m_sortWarm.joinable()) m_sortWarm.join();
+  // Every order is there before the first request: the start waits for
+  // them (4 s of a million files). Sorted behind requests, at any priority,
+  // they held the sorter's name keys for a whole catalogue's ranking while a
+  // request's own sort of a few files waited for them (a first query over a
+  // million files waited up to 370 ms). One after the other on this thread:
+  // side by side, the sorting threads' heaps kept 120 MB of a million files
+  // that trimming did not give back.
+  for (const CRKSortDefinition& each : definitions) sortAhead(each, false);
+  // The sorts' keys of every file were freed into this thread's heap, which
+  // keeps them from the system until trimmed: 190 MB of a million files.
+  _heapmin();
   m_sortWarmDone.store(true, std::memory_order_release);
 }
+

@@ -23,7 +23,9 @@
 //   switching it on ends a user's session;
 // - discovery without a session and in maintenance mode: the schema of the
 //   tree names every route of the service map and no other, a schema
-//   changed on disk is sent at the next request, one deleted keeps the text.
+//   changed on disk is sent at the next request, one deleted keeps the text;
+// - the workers' catalogue handles: opened as each worker begins, closed as
+//   it ends.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -43,6 +45,7 @@
 
 #include "base/VXEvent.h"
 #include "engine/core/RKEngine5.h"
+#include "sq/RKSQLite.h"
 #include "testsupport/Eventually.h"
 #include "testsupport/FreshProcess.h"
 #include "testsupport/WebServiceFixture.h"
@@ -82,6 +85,33 @@ std::vector<std::string> ServiceKeys(const web::JsonValue& object) {
 
 std::string ServiceSchemaPath(testsupport::WebServiceFixture& catalogue) {
   return catalogue.dir.Posix("share/Quelltar/Velmora/RKWS/resources/json/schema.json");
+}
+
+// Each of the server's workers opens its handle on the catalogue as it
+// begins: the first requests find them open, and the stop closes them.
+TEST(ServiceWorkersOverHttp, EachWorkerOpensItsCatalogueHandleBeforeItsFirstRequest) {
+  if (!testsupport::InFreshProcess()) return;
+  testsupport::WebServiceFixture catalogue;
+  CRKSQLite& db = catalogue.Engine().DB();
+  const size_t before = db.InstanceCountForTesting();
+  {
+    testsupport::WebServiceServer server(catalogue);
+    const COrvidaWebServices::SSettings settings = server.Settings();
+    ASSERT_TRUE(server.Start(settings)) << server.LogText();
+    const size_t workers = static_cast<size_t>(settings.MaxConnections);
+    ASSERT_TRUE(testsupport::Eventually([&] { return db.InstanceCountForTesting() >= before + workers; }))
+        << db.InstanceCountForTesting() - before << " of " << workers << " workers opened a handle";
+    const size_t open = db.InstanceCountForTesting();
+    testsupport::WebServiceClient client(server);
+    ASSERT_EQ(client.LogIn(ServiceUsers::kUnrestricted, ServiceUsers::kUnrestrictedPassword).status, 200);
+    for (int i = 0; i < 8; ++i) {
+      const testsupport::WebServiceReply reply = client.Get("/v1/files", {{"fields", "id,name"}});
+      ASSERT_EQ(reply.status, 200) << reply.body;
+    }
+    EXPECT_EQ(db.InstanceCountForTesting(), open) << "a request opened a handle of its own";
+    server.Service().Stop();
+    EXPECT_LE(db.InstanceCountForTesting(), open - workers);
+  }
 }
 
 TEST(ServiceInfoOverHttp, EachViewAnswersItsMembers) {

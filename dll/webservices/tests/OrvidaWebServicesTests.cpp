@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/query/RKSortDefinition.h"
 #include "sq/VXSettingsStore.h"
 #include "testsupport/FileFaults.h"
 #include "testsupport/Eventually.h"
@@ -326,6 +327,34 @@ TEST(ServiceAccessors, TheRootFolderOfTheDocumentRoot) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(wstest::Utf8(wstest::ProbeService::MakeRootFolder(c.root, u"C:\\srv")), c.folder) << plat::ToUtf8(c.root);
+}
+
+// The first request after a read-only start finds every order of the API's
+// sort terms sorted: Start returns with them in the cache, none left behind
+// it to sort while requests are served.
+TEST_F(ServiceLife, AReadOnlyStartReturnsWithEveryOrderSortedAhead) {
+  if (!testsupport::InFreshProcess()) return;
+  wstest::UseAppDataBelow(dir_);
+  engineobjecttest::EngineDatabase db;
+  wstest::ServiceLog log(dir_);
+  wstest::ProbeService service(log.Log(), &db.Engine(), COrvidaWebServices::EEnvironment{});
+  ASSERT_TRUE(service.Start(HostSettings(true))) << log.Text();
+  EXPECT_TRUE(service.SortOrdersReady());
+  const size_t ahead = service.SortCacheEntries();
+  // The seven terms, and the default order unless it is one of them.
+  EXPECT_GE(ahead, 7u);
+  EXPECT_LE(ahead, 8u);
+  for (const char16_t* term : {u"filename", u"smartfilename", u"extension", u"formatid", u"folder", u"size",
+                               u"datetime"}) {
+    SCOPED_TRACE(plat::ToUtf8(term));
+    CRKSortDefinition definition;
+    ASSERT_TRUE(service.CreateSortDef({CString(term)}, &definition));
+    std::vector<UINT> all = *service.AllFileList();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(service.SortFileIds(all, definition, 0, 0, false), 10001u);
+    EXPECT_EQ(service.SortCacheEntries(), ahead) << "sorted by the request, not found";
+  }
+  service.Stop();
 }
 
 TEST_F(ServiceLife, SortedOrdersAreKeptOnlyWhileReadOnlyAndStopDropsThem) {

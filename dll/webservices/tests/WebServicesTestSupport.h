@@ -33,6 +33,7 @@ inline CString Win(const std::u16string& text) { return CString(text.c_str()); }
 class ProbeService : public COrvidaWebServices {
  public:
   using COrvidaWebServices::COrvidaWebServices;
+  using COrvidaWebServices::AllFileList;
   using COrvidaWebServices::CreateSession;
   using COrvidaWebServices::DestroySession;
   using COrvidaWebServices::EndIdleSessions;

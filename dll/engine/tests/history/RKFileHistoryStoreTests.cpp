@@ -1,6 +1,7 @@
 // The file history's table on a real database: which earlier rows a new
 // event replaces, purging by kind of event, copying, reading back, the purge
-// of old 'viewed' rows at open, copies of the store sharing one writer, and
+// of old 'viewed' rows at open, copies of the store sharing one writer, a
+// page's read of an empty table and of one written since, and
 // the writer's time box with every announced row readable elsewhere.
 #include <gtest/gtest.h>
 
@@ -220,6 +221,41 @@ TEST(FileHistoryStore, APageOfHistoriesReadsAsEachFileAlone) {
   EXPECT_EQ(page[1].size(), 3u);
   ASSERT_TRUE(history.GetHistories({}, page));
   EXPECT_TRUE(page.empty());
+}
+
+// A page's read that finds the table empty reads nothing more; each step
+// after a write, by this engine or another connection, shows the table as
+// it now is.
+TEST(FileHistoryStore, APageOfHistoriesFollowsTheTableFromEmptyToWrittenAndBack) {
+  testsupport::ScopedTimeZone zone("Europe/Berlin");
+  HistStoreDatabase db;
+  CRKFileHistory& history = HistStoreOpen(db);
+  using E = CRKFileHistoryEvent;
+  const auto page = [&] {
+    std::map<UINT, std::vector<CRKFileHistoryEvent>> events;
+    EXPECT_TRUE(history.GetHistories({1, 2, 3}, events));
+    std::string text;
+    for (const auto& [file, list] : events)
+      for (const CRKFileHistoryEvent& event : list)
+        text += std::to_string(file) + ":" + std::to_string(event.Data().type) + " ";
+    return text;
+  };
+  const auto otherWrites = [&](const char16_t* sql) {
+    CRKSQLite other;
+    ASSERT_EQ(other.Open(db.Path().c_str(), 1, false, true, true, 10), 0);
+    ASSERT_EQ(other.Execute(sql), 0);
+    other.Close();
+  };
+  EXPECT_EQ(page(), "");
+  otherWrites(u"INSERT INTO filehist (oid,ts,type,userid,oid2,flags) VALUES (2,45000.0,3,0,0,0)");
+  EXPECT_EQ(page(), "2:3 ");
+  otherWrites(u"DELETE FROM filehist");
+  EXPECT_EQ(page(), "");
+  const CRKFileHistoryEvent added = HistStoreEvent(1, E::eAdded, COleDateTime(2026, 6, 1, 10, 0, 0));
+  ASSERT_TRUE(history.InnerAppendHistory(&added));
+  EXPECT_EQ(page(), "1:" + std::to_string(E::eAdded) + " ");
+  ASSERT_TRUE(history.PurgeHistory(std::vector<UINT>{1}, CRKFileHistory::ePurgeAll, nullptr));
+  EXPECT_EQ(page(), "");
 }
 
 TEST(FileHistoryStore, CopyReadUpdateAndDelete) {

@@ -120,6 +120,10 @@ struct HttpServerSetup {
   // a handler's own SendFile of a missing file, nor for HEAD (a body would
   // be taken for the next reply). On the worker thread.
   std::function<bool(HttpConnection& connection)> refusedReply;
+  // Called on each worker thread as it begins, before its first request:
+  // what the thread keeps for its requests can be made there. A request
+  // that comes meanwhile goes to a worker that is ready.
+  std::function<void()> workerBegins;
   // Called on each worker thread as it ends, after its last request (the
   // server stops): what the thread kept for its requests goes there.
   std::function<void()> workerEnds;

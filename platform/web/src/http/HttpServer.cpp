@@ -42,6 +42,7 @@ class HttpServer::Impl {
   std::unique_ptr<AccessLog> accessLog;
   std::deque<Route> routes;  // stable addresses: civetweb holds them
   std::function<bool(HttpConnection&)> refusedReply;
+  std::function<void()> workerBegins;
   std::function<void()> workerEnds;
 
   // What civetweb logs while it starts: the reason behind its short text.
@@ -159,6 +160,12 @@ int HttpServerLogMessage(const mg_connection* conn, const char* message) {
 // civetweb's thread types: 0 the master, 1 a worker, 2 a timer.
 constexpr int kHttpServerWorkerThread = 1;
 
+void* HttpServerThreadBegins(const mg_context* context, int type) {
+  auto* impl = context ? static_cast<HttpServer::Impl*>(mg_get_user_data(context)) : nullptr;
+  if (type == kHttpServerWorkerThread && impl && impl->workerBegins) impl->workerBegins();
+  return nullptr;
+}
+
 void HttpServerThreadEnds(const mg_context* context, int type, void*) {
   auto* impl = context ? static_cast<HttpServer::Impl*>(mg_get_user_data(context)) : nullptr;
   if (type == kHttpServerWorkerThread && impl && impl->workerEnds) impl->workerEnds();
@@ -241,6 +248,7 @@ bool HttpServerStartCivet(const HttpServerSetup& setup, HttpServer::Impl& impl, 
   callbacks.log_message = HttpServerLogMessage;
   callbacks.http_error = HttpServerError;
   if (impl.accessLog) callbacks.log_access = HttpServerLogAccess;
+  callbacks.init_thread = HttpServerThreadBegins;
   callbacks.exit_thread = HttpServerThreadEnds;
   mg_init_data init{};
   init.callbacks = &callbacks;
@@ -274,6 +282,7 @@ std::unique_ptr<HttpServer> HttpServer::Start(const HttpServerSetup& setup, Star
   auto impl = std::make_unique<Impl>();
   impl->listening = ParseListeningPorts(HttpServerOption(setup, "listening_ports"));
   impl->refusedReply = setup.refusedReply;
+  impl->workerBegins = setup.workerBegins;
   impl->workerEnds = setup.workerEnds;
   if (!HttpServerRefuseOptions(setup, failure) || !HttpServerOpenAccessLog(setup, *impl, failure) ||
       !HttpServerStartCivet(setup, *impl, failure))

@@ -1,14 +1,17 @@
 // The server's workers at once: a client that resets its connection in the
 // middle of a 10 MiB reply fails the handler's write (no SIGPIPE) and leaves
-// the worker free for the next requests, and access-log lines from workers
-// writing at once stay whole.
+// the worker free for the next requests, access-log lines from workers
+// writing at once stay whole, and each worker is prepared as it begins,
+// before any request reaches it, and released as it ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
 
 #include "http/HttpTestServer.h"
+#include "testsupport/Eventually.h"
 #include "testsupport/TestFolder.h"
 
 namespace {
@@ -75,6 +78,51 @@ TEST(HttpServerThreads, AccessLogLinesFromWorkersWritingAtOnceStayWhole) {
     requests.insert(line.substr(at, line.find(' ', at + 4) - at));
   }
   EXPECT_EQ(requests.size(), static_cast<size_t>(kClients * kEach)) << "every request has its own line";
+}
+
+TEST(HttpServerThreads, EachWorkerBeginsBeforeItsFirstRequestAndEndsAfterItsLast) {
+  std::mutex lock;
+  std::set<std::thread::id> begun, ended, served;
+  int servedUnprepared = 0;
+  web::HttpServerSetup setup;
+  setup.options = {{"listening_ports", "127.0.0.1:0"}, {"num_threads", "3"}};
+  setup.workerBegins = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    begun.insert(std::this_thread::get_id());
+  };
+  setup.workerEnds = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    ended.insert(std::this_thread::get_id());
+  };
+  httptest::ScriptHandler echo([&](web::HttpConnection& c, httptest::Seen&) {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      served.insert(std::this_thread::get_id());
+      servedUnprepared += begun.count(std::this_thread::get_id()) == 0;
+    }
+    return c.Write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  web::StartFailure failure;
+  auto server = web::HttpServer::Start(setup, failure);
+  ASSERT_TRUE(server) << failure.text;
+  server->AddHandler("/v1/echo", &echo);
+  // Every worker begins at the start, not at its first request.
+  EXPECT_TRUE(testsupport::Eventually([&] {
+    std::lock_guard<std::mutex> hold(lock);
+    return begun.size() == 3;
+  }));
+  const int port = httptest::FirstPort(*server);
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 3; ++c)
+    clients.emplace_back([port] {
+      for (int i = 0; i < 10; ++i) EXPECT_EQ(httptest::StatusOf(httptest::RawGet(port, "/v1/echo")), 200);
+    });
+  for (auto& t : clients) t.join();
+  server.reset();
+  std::lock_guard<std::mutex> hold(lock);
+  EXPECT_EQ(servedUnprepared, 0);
+  EXPECT_FALSE(served.empty());
+  EXPECT_EQ(ended, begun);
 }
 
 }  // namespace
