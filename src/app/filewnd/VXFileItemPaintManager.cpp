@@ -13,6 +13,7 @@
 #include "src/app/application/OrvidaApp.h"
 #include "src/app/filewnd/VXFileWndInfoTip.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndMarkupCache.h"
 #include "src/app/resmanager/RKResManager.h"
 #include "src/app/settings/AppSettings.h"
 #include "ui/AfxWin.h"
@@ -67,9 +68,16 @@ int ItemPaintDefaultFontHeight() {
 }  // namespace
 
 VXFileItemPaintManager::VXFileItemPaintManager(CWnd* owner)
-    : m_pOwner(owner), m_pMarkup(XTPMarkupCreateContext(nullptr, FALSE)), m_pInfoTip(std::make_unique<VXFileWndInfoTip>()) {}
+    : m_pOwner(owner),
+      m_pMarkup(XTPMarkupCreateContext(nullptr, FALSE)),
+      m_pMarkupCache(std::make_unique<VXFileWndMarkupCache>()),
+      m_pInfoTip(std::make_unique<VXFileWndInfoTip>()) {}
 
-VXFileItemPaintManager::~VXFileItemPaintManager() { XTPMarkupReleaseContext(m_pMarkup); }
+// The context must outlive the trees it parsed.
+VXFileItemPaintManager::~VXFileItemPaintManager() {
+  m_pMarkupCache.reset();
+  XTPMarkupReleaseContext(m_pMarkup);
+}
 
 void VXFileItemPaintManager::SetLayout(const VXFileWndLayout& layout) {
   m_layout = layout;
@@ -83,6 +91,8 @@ void VXFileItemPaintManager::RefreshMetrics() {
       CRect(kItemPaintPadding, kItemPaintPadding, kItemPaintPadding, kItemPaintPadding);
   m_nMaxRating = 5;
   m_nHeaderHeight = m_nFooterHeight = m_nDefaultLineHeight = 0;
+  // The screen, the icon size or the pictures texts name may have changed.
+  m_pMarkupCache->Clear();
   if (m_pOwner && m_pOwner->GetSafeHwnd()) {
     CClientDC dc(m_pOwner);
     m_nDpiX = dc.GetDeviceCaps(LOGPIXELSX);
@@ -379,13 +389,13 @@ void VXFileItemPaintManager::DrawCategoryColours(CDC* dc, VXFileWndItem& item, c
 
 // ---- markup
 
+// The tree is kept for the next drawing of the same text: every drawing
+// measures and arranges it into its own rectangle again.
 void VXFileItemPaintManager::RenderMarkup(CDC* dc, const CRect& rect, const CString& markup) {
   if (markup.IsEmpty()) return;  // a cell without that caption line
   try {
-    CXTPMarkupUIElement* element = XTPMarkupParseText(m_pMarkup, markup.GetString());
-    if (!element) return;
-    XTPMarkupRenderElement(element, dc->GetSafeHdc(), &rect);
-    XTPMarkupReleaseElement(element);
+    if (CXTPMarkupUIElement* element = m_pMarkupCache->Find(m_pMarkup, markup))
+      XTPMarkupRenderElement(element, dc->GetSafeHdc(), &rect);
   } catch (...) {
     // A text that cannot be drawn draws nothing.
   }

@@ -6,7 +6,8 @@
 // per RefreshMetrics, so drawing never recolours an image), the metrics that
 // follow from the layout and the screen, the markup context, and the info
 // tip templates. VXFileGroupPaintManager derives from it and draws whole
-// cells.
+// cells. Markup texts are parsed once each (VXFileWndMarkupCache); metrics
+// refreshed drop the parsed trees.
 //
 // Coordinates: an item's element rectangles are relative to its cell; the
 // painters take the cell's rectangle on the DC and write back the badges'
@@ -29,6 +30,7 @@ class CDC;
 class CWnd;
 class CXTPMarkupContext;
 class VXFileWndInfoTip;
+class VXFileWndMarkupCache;
 class VXFileWndItem;
 
 class VXFileItemPaintManager {
@@ -83,6 +85,7 @@ class VXFileItemPaintManager {
   // The cursor at drawing time, in the owner's client coordinates; a test
   // puts it where it likes until it ends the hold with a null.
   void SetCursorForTesting(const CPoint* point);
+  const VXFileWndMarkupCache& GetMarkupCacheForTesting() const { return *m_pMarkupCache; }
 
   // The cell's own area sizes (the group painter sets them).
   int m_nImageWidth = 0, m_nImageHeight = 0;
@@ -102,6 +105,8 @@ class VXFileItemPaintManager {
 
   CWnd* m_pOwner;
   CXTPMarkupContext* m_pMarkup = nullptr;
+  // Its trees go before the context does (see the destructor).
+  std::unique_ptr<VXFileWndMarkupCache> m_pMarkupCache;
   VXFileWndLayout m_layout;
   int m_nDpiX = 96, m_nDpiY = 96;
   int m_nHeaderHeight = 0, m_nFooterHeight = 0, m_nDefaultLineHeight = 0;

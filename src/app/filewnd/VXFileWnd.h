@@ -355,6 +355,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   const VXFileWndLayout& GetLayout() const { return m_layout; }
   int GetLayoutIndex() const { return m_nLayoutIndex; }
   int GetTopRow() const { return m_nTopRow; }
+  // How many times the content was faded in.
+  int GetFadeCount() const { return m_nFades; }
   // The top row, the focused file and the layout of this view of the shown object.
   void StoreViewState();
   void RestoreViewState();
@@ -394,6 +396,12 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // One cell (item) or the whole row again on the window.
   void RedrawRow(bool animate, int row, VXFileWndItem* item);
   void FadeInContent();
+  // The fade after an expansion or collapse, unless a paint since the
+  // notice already shows what the layout makes.
+  void FadeInChangedContent();
+  bool m_bPaintedSinceFadeAsked = false;
+  UINT m_nPaintedLayout = 0;  // the layout generation the last paint drew
+  int m_nFades = 0;
   // The item's thumbnail from the cache; false while zooming or when none
   // is ready (a retry follows 100 ms later).
   bool GetItemThumbnail(VXFileWndItem* item, VXPIP& image, bool* quick, bool* pending = nullptr);

@@ -71,6 +71,7 @@ LRESULT VXFileWnd::OnGroupNotify(WPARAM wParam, LPARAM lParam) {
     // A posted expand or collapse may come after a reload freed its group:
     // the pointer is never followed.
     if (code == Notice::eGroupExpanded || code == Notice::eGroupCollapsed) {
+      m_bPaintedSinceFadeAsked = false;
       StartTimer(kTimerFadeIn, kGroupFadeInDelay);
       return 0;
     }

@@ -383,6 +383,8 @@ void VXFileWnd::OnPaint() {
   // itself off the screen, shown by the toolkit only once the paint is over,
   // so a buffer of our own between them would only add a copy of every pixel.
   RowsGuarded(__LINE__, [&] { DrawContent(&paint); });
+  m_bPaintedSinceFadeAsked = true;
+  m_nPaintedLayout = m_nLayoutGeneration;
 }
 
 // What the painter asks the window while it draws; one for each paint.
@@ -578,6 +580,7 @@ void VXFileWnd::FadeInContent() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
+  ++m_nFades;
   VXPIP image(nullptr, false);
   if (!image.Create(client.Width(), client.Height(), 24, COLORREF(0))) return;
   {
@@ -591,6 +594,26 @@ void VXFileWnd::FadeInContent() {
     ::Sleep(kRowsFadePauseMs);
   }
   Invalidate(FALSE);
+}
+
+// A load expands its root and lays it out itself: the window has painted
+// the result before the fade is due, and blending that picture over itself
+// would only draw the content once more and hold the thread for the fade.
+void VXFileWnd::FadeInChangedContent() {
+  // Painted after the notice and after the latest layout: the window shows the rows as they stand.
+  const bool painted = m_bPaintedSinceFadeAsked && m_nPaintedLayout == m_nLayoutGeneration;
+  const std::vector<SRow> shown = m_rows;
+  const CRect content = m_rcContent;
+  const int top = m_nTopRow;
+  RecalcLayout(false);
+  const auto same = [](const SRow& a, const SRow& b) {
+    return a.pGroup == b.pGroup && a.bItems == b.bItems && a.nFirstItem == b.nFirstItem && a.nHeight == b.nHeight &&
+           a.x == b.x && a.y == b.y && a.nOwnRow == b.nOwnRow;
+  };
+  const bool unchanged = content == m_rcContent && top == m_nTopRow &&
+                         std::equal(shown.begin(), shown.end(), m_rows.begin(), m_rows.end(), same);
+  if (painted && unchanged) return;
+  FadeInContent();
 }
 
 // ---- thumbnails
@@ -843,10 +866,7 @@ bool VXFileWnd::OnRowsTimer(UINT_PTR nIDEvent) {
       return true;
     case kTimerFadeIn:
       ::KillTimer(m_hWnd, kTimerFadeIn);
-      RowsGuarded(__LINE__, [&] {
-        RecalcLayout(false);
-        FadeInContent();
-      });
+      RowsGuarded(__LINE__, [&] { FadeInChangedContent(); });
       return true;
     case kTimerPendingSelection:
       if (m_bFilterPending) return true;

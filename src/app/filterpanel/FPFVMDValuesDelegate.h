@@ -30,6 +30,7 @@
 #include "base/VXDelegate.h"
 #include "engine/query/RKQueryManager.h"
 #include "win32/AfxMt.h"
+#include "win32/Message.h"
 #include "win32/WinString.h"
 #include "win32/WinTypes.h"
 

@@ -3,9 +3,14 @@
 // elements around it, else the DC's font), line breaks as line separators
 // and elements among the inlines as boxes of their size on the baseline.
 // The block wraps, trims with an ending ellipsis and aligns within the
-// width it is arranged to.
+// width it is arranged to. A block measured again in the font, resolution
+// and thread of its last measuring keeps its layout: what the layout holds
+// follows from those and from properties that only the pointer's hover
+// changes, so a block under a hover style or holding elements builds anew.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 #include "gdi/GdiPlus.h"
 #include "markup/MarkupTree.h"
@@ -28,6 +33,11 @@ struct TextLayout {
   };
   std::vector<Embedded> embedded;
   int x = 0, y = 0;  // where the layout's origin lies once arranged
+  // What the layout was built for; kept only when it may be measured again.
+  bool reusable = false;
+  LOGFONTW font{};
+  int dpi = 0;
+  std::thread::id thread;
   ~TextLayout() {
     if (layout) g_object_unref(layout);
   }
@@ -191,9 +201,27 @@ void TextSetWidth(ElementData& block, double width) {
   pango_layout_set_alignment(layout, block.textAlignment);
 }
 
-}  // namespace
+// Whether a hover style could change the block's text: on the block, an
+// element around it (runs inherit from the whole way up) or an inline in it.
+bool TextHoverAround(const ElementData& block) {
+  for (const ElementData* at = &block; at; at = at->parent ? &DataOf(at->parent) : nullptr)
+    if (at->hover) return true;
+  return false;
+}
 
-CSize MeasureText(ElementData& block, DrawingState& state, double availableWidth) {
+bool TextHoverWithin(const ElementData& e) {
+  for (const auto& child : e.children)
+    if (DataOf(child.get()).hover || TextHoverWithin(DataOf(child.get()))) return true;
+  return false;
+}
+
+bool TextLayoutKept(const ElementData& block, const DrawingState& state) {
+  const TextLayout* kept = block.layout.get();
+  return kept && kept->reusable && kept->dpi == state.dpi && kept->thread == std::this_thread::get_id() &&
+         std::memcmp(&kept->font, &state.font, sizeof(LOGFONTW)) == 0;
+}
+
+void TextBuild(ElementData& block, DrawingState& state) {
   block.layout.reset(new TextLayout);
   block.layout->layout = Gdiplus::GdipNewLayout();
   TextBuilder builder(state, *block.layout);
@@ -202,6 +230,17 @@ CSize MeasureText(ElementData& block, DrawingState& state, double availableWidth
   PangoFontDescription* d = builder.FontOf(block);
   pango_layout_set_font_description(block.layout->layout, d);
   pango_font_description_free(d);
+  TextLayout& built = *block.layout;
+  built.reusable = built.embedded.empty() && !TextHoverAround(block) && !TextHoverWithin(block);
+  built.font = state.font;
+  built.dpi = state.dpi;
+  built.thread = std::this_thread::get_id();
+}
+
+}  // namespace
+
+CSize MeasureText(ElementData& block, DrawingState& state, double availableWidth) {
+  if (!TextLayoutKept(block, state)) TextBuild(block, state);
   // Measured without alignment: a line wants its own width, not the offer.
   const PangoAlignment alignment = block.textAlignment;
   block.textAlignment = PANGO_ALIGN_LEFT;

@@ -442,6 +442,54 @@ TEST_F(MarkupPixels, DecorationsDrawALineThroughOrUnderTheText) {
   }
 }
 
+// A tree drawn again and again, into other widths and in other fonts, gives
+// what a fresh parse gives each time: what the text kept from one drawing
+// is only what the next in the same font would build again.
+TEST_F(MarkupPixels, ATreeDrawnAgainInOtherWidthsAndFontsMatchesAFreshParse) {
+  const char16_t* const texts[] = {
+      u"<TextBlock TextTrimming='CharacterEllipsis' TextWrapping='NoWrap'>IMG_0001 with a name too long to fit"
+      u" <Bold>bold</Bold></TextBlock>",
+      u"<Grid><Grid.ColumnDefinitions><ColumnDefinition Width='*'/><ColumnDefinition Width='Auto'/>"
+      u"</Grid.ColumnDefinitions><TextBlock TextWrapping='Wrap' TextAlignment='Center'>a centred text that wraps"
+      u"</TextBlock><TextBlock Grid.Column='1' Foreground='#ff0000'>4 MB</TextBlock></Grid>",
+  };
+  LOGFONTW large{};
+  large.lfHeight = -20;
+  large.lfWeight = FW_BOLD;
+  HFONT largeFont = CreateFontIndirectW(&large);
+  struct Step {
+    int width;
+    HGDIOBJ font;
+  };
+  const Step steps[] = {{180, GetStockObject(DEFAULT_GUI_FONT)}, {70, GetStockObject(DEFAULT_GUI_FONT)},
+                        {180, largeFont},                        {180, GetStockObject(DEFAULT_GUI_FONT)},
+                        {180, GetStockObject(DEFAULT_GUI_FONT)}};
+  const auto draw = [](CXTPMarkupUIElement* element, const Step& step) {
+    gditest::Canvas canvas(200, 60, kWhite);
+    const RECT rect{5, 5, 5 + step.width, 55};
+    HGDIOBJ before = SelectObject(canvas.dc(), step.font);
+    XTPMarkupRenderElement(element, canvas.dc(), &rect);
+    SelectObject(canvas.dc(), before);
+    return canvas.Pixels();
+  };
+  for (size_t t = 0; t < std::size(texts); ++t) {
+    CXTPMarkupUIElement* kept = m_context.Parse(texts[t]);
+    ASSERT_NE(kept, nullptr) << plat::ToUtf8(m_context.GetLastParseError().view());
+    std::vector<uint32_t> previous;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      CXTPMarkupUIElement* fresh = m_context.Parse(texts[t]);
+      const std::vector<uint32_t> expected = draw(fresh, steps[i]);
+      fresh->Release();
+      const std::vector<uint32_t> drawn = draw(kept, steps[i]);
+      EXPECT_TRUE(drawn == expected) << "text " << t << ", step " << i;
+      if (i > 0 && i < 4) EXPECT_FALSE(drawn == previous) << "text " << t << ", step " << i << " shows its change";
+      previous = drawn;
+    }
+    kept->Release();
+  }
+  DeleteObject(largeFont);
+}
+
 TEST_F(MarkupPixels, StylesApplyTheirSettersAndTheirHoverTrigger) {
   CXTPMarkupUIElement* page = m_context.Parse(
       u"<Page xmlns='http://schemas.microsoft.com/winfx/2006/xaml/presentation' "

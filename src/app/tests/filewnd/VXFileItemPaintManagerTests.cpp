@@ -9,6 +9,9 @@
 //   pixels fills 4, an entry with neither enabling byte leaves a gap;
 // - a hidden state icon takes no place;
 // - header and footer markup, and a text that does not parse draws nothing;
+// - a markup text drawn again from its kept tree, into rectangles of other
+//   sizes, gives the pixels of a fresh parse; each text is parsed once until
+//   the metrics are refreshed, and the least recently drawn goes first;
 // - the frame contrast of "filewnd.hladjust" and the caption line heights;
 // - the group painter calls the elements in their order.
 #include <gtest/gtest.h>
@@ -19,10 +22,12 @@
 #include "base/VXProperty.h"
 #include "gdi/AfxGdi.h"
 #include "gdi/WinGdi.h"
+#include "gdi/XTPMarkup.h"
 #include "gui/RKPaintManager.h"
 #include "imaging/VXPIP.h"
 #include "src/app/filewnd/VXFileGroupPaintManager.h"
 #include "src/app/filewnd/VXFileWndItem.h"
+#include "src/app/filewnd/VXFileWndMarkupCache.h"
 #include "src/app/tests/filewnd/FileWndTestSupport.h"
 
 using filewndtest::FileWndTest;
@@ -58,6 +63,13 @@ class PaintTestCanvas {
   static int Red(uint32_t rgb) { return static_cast<int>(rgb >> 16 & 0xFF); }
   static int Green(uint32_t rgb) { return static_cast<int>(rgb >> 8 & 0xFF); }
   static int Blue(uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
+  // How many pixels differ from the other canvas of the same size.
+  int DifferingPixels(PaintTestCanvas& other) {
+    int differing = 0;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) differing += At(x, y) != other.At(x, y) ? 1 : 0;
+    return differing;
+  }
 
  private:
   int width_, height_;
@@ -355,6 +367,70 @@ TEST_F(PaintTest, TheGroupPainterDrawsTheElementsInTheirOrder) {
   order.SetLayout(layout);
   order.DrawItemElements(canvas.DC(), item, kPaintTestCell, kPaintTestBack, -1, 0);
   EXPECT_EQ(order.calls, (std::vector<std::string>{"number", "icons"}));
+}
+
+TEST_F(PaintTest, MarkupDrawnAgainFromItsKeptTreeMatchesAFreshParseInEveryRectangle) {
+  // A caption as the items make them (a grid of the panel's width, trimmed
+  // and wrapped blocks), a wrapped text and a gradient border.
+  const CString texts[] = {
+      u"<Grid Width='110' HorizontalAlignment='Center'><Grid.ColumnDefinitions><ColumnDefinition Width='*'/>"
+      u"<ColumnDefinition Width='Auto'/></Grid.ColumnDefinitions><Grid.RowDefinitions><RowDefinition Height='16'/>"
+      u"</Grid.RowDefinitions><TextBlock TextTrimming=\"CharacterEllipsis\" Grid.Column='0' HorizontalAlignment='Left'"
+      u" TextWrapping='NoWrap' Foreground='#E0E0E0'>IMG_0001_a_long_name_that_is_trimmed.jpg</TextBlock>"
+      u"<TextBlock Grid.Column='1' HorizontalAlignment='Right' TextWrapping='NoWrap' Foreground='#FFFF00'>"
+      u"<Bold>4.2 MB</Bold></TextBlock></Grid>",
+      u"<TextBlock TextWrapping='Wrap' TextAlignment='Center' Foreground='#FFFFFF'>a text that wraps over the lines of"
+      u" a narrow rectangle<LineBreak/><Italic>and a second line</Italic></TextBlock>",
+      u"<Border Margin='2' Padding='3' BorderThickness='1' BorderBrush='#FF0000'><Border.Background>"
+      u"<LinearGradientBrush StartPoint='0,0' EndPoint='0,1'><GradientStop Offset='0' Color='#0000FF'/>"
+      u"<GradientStop Offset='1' Color='#00FF00'/></LinearGradientBrush></Border.Background>"
+      u"<TextBlock>boxed</TextBlock></Border>",
+  };
+  // Wide, narrow, wide again, then tall: what one drawing arranged must not stay for the next.
+  const CRect rects[] = {CRect(5, 5, 185, 25), CRect(5, 5, 60, 60), CRect(5, 5, 185, 25), CRect(20, 10, 120, 95)};
+  for (size_t t = 0; t < std::size(texts); ++t) {
+    const CString& text = texts[t];
+    for (const CRect& rect : rects) {
+      PaintTestCanvas kept(200, 100), fresh(200, 100), blank(200, 100);
+      painter_->RenderMarkup(kept.DC(), rect, text);
+      CXTPMarkupContext* context = XTPMarkupCreateContext(nullptr, FALSE);
+      ASSERT_TRUE(XTPMarkupRenderText(context, fresh.DC()->GetSafeHdc(), &rect, text.GetString()));
+      XTPMarkupReleaseContext(context);
+      EXPECT_EQ(kept.DifferingPixels(fresh), 0) << "text " << t << " in " << rect.Width() << " x " << rect.Height();
+      EXPECT_NE(fresh.DifferingPixels(blank), 0) << "the text draws something";
+    }
+  }
+  const VXFileWndMarkupCache& cache = painter_->GetMarkupCacheForTesting();
+  EXPECT_EQ(cache.ParsedForTesting(), std::size(texts)) << "each text parsed once";
+  painter_->SetLayout(VXFileWndLayout::New(VXFileWndLayout::eKindThumbnails));
+  EXPECT_EQ(cache.Size(), 0u) << "refreshed metrics drop the trees";
+}
+
+TEST(FileWndMarkupCache, KeepsTheMostRecentlyUsedTextsAndRemembersOnesThatDoNotParse) {
+  CXTPMarkupContext* context = XTPMarkupCreateContext(nullptr, FALSE);
+  {
+    VXFileWndMarkupCache cache(2);
+    const CString a = u"<TextBlock>a</TextBlock>", b = u"<TextBlock>b</TextBlock>", c = u"<TextBlock>c</TextBlock>";
+    const CString broken = u"<TextBlock>unclosed";
+    struct Step {
+      const CString* text;
+      size_t parsed;  // the parses so far after the step
+      bool tree;
+    };
+    const Step steps[] = {
+        {&a, 1, true},      {&b, 2, true},  {&a, 2, true},  // a used again: b is the oldest
+        {&c, 3, true},                                       // b goes
+        {&a, 3, true},      {&b, 4, true},                   // b parsed again, c goes
+        {&broken, 5, false}, {&broken, 5, false},            // a failing text is parsed once too
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const Step& s = steps[i];
+      EXPECT_EQ(cache.Find(context, *s.text) != nullptr, s.tree) << "step " << i;
+      EXPECT_EQ(cache.ParsedForTesting(), s.parsed) << "step " << i;
+      EXPECT_LE(cache.Size(), 2u) << "step " << i;
+    }
+  }
+  XTPMarkupReleaseContext(context);
 }
 
 }  // namespace

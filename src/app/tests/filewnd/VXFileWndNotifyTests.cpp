@@ -8,12 +8,15 @@
 //   task that the manager does not keep (stack changes are not undoable);
 // - an expand notice posted for a group that a reload then frees is
 //   handled without following the group (ASan would see it) and fades the
-//   content in once.
+//   content in once;
+// - the fade after a notice is left out after a load whose painted result
+//   already shows what it would draw, and drawn for a change not painted.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKRelationManager.h"
 #include "src/app/feedback/RKInfoPopupManager.h"
 #include "src/app/filewnd/VXFileWndCommandIds.h"
@@ -227,6 +230,64 @@ TEST(FileWndNotify, AnExpandNoticeForAGroupAReloadFreedIsNeverFollowed) {
   EXPECT_EQ(timer.elapse, VXFileWnd::kGroupFadeInDelay);
   // The fade runs and the timer goes with it.
   EXPECT_TRUE(testsupport::PumpUntil([&] { return !plat::ui::WindowTimerForTesting(hwnd, VXFileWnd::kTimerFadeIn, &timer); }));
+}
+
+// Two folders with headers, the catalogue's files shared between them.
+class NotifyFolder : public CRKFileGroup {
+ public:
+  NotifyFolder(const char16_t* name, int id, const std::vector<UINT>& files) {
+    m_strName = name;
+    ID() = id;
+    Oid() = static_cast<UINT>(id);
+    if (!files.empty()) SetFiles(files, 100.0);
+  }
+};
+
+TEST(FileWndNotify, TheFadeIsDrawnForAChangedLayoutOnly) {
+  if (!testsupport::InFreshProcess()) return;
+  std::vector<UINT> first, second;
+  for (UINT id = 1; id <= versionedtest::kFiles; ++id) (id % 2 ? first : second).push_back(id);
+  auto tree = std::make_unique<NotifyFolder>(u"Root", 1, std::vector<UINT>{});
+  tree->AddChild(new NotifyFolder(u"A", 10, first), true);
+  tree->AddChild(new NotifyFolder(u"B", 11, second), true);
+  cellstest::Catalogue db;
+  ASSERT_TRUE(db.ready);
+  cellstest::Window w(db.Engine());
+  ASSERT_TRUE(w.ready);
+  const HWND hwnd = w.window->GetSafeHwnd();
+  struct Case {
+    const char* name;
+    int step;  // 0 the window's own load, 1 the first folder collapsed, 2 expanded again
+    int fades;
+  };
+  // A hidden window paints nothing: only the fade can show the change.
+  const Case cases[] = {
+      {"a load, its result painted", 0, 0},
+      {"a folder collapsed, nothing painted since", 1, 1},
+      {"the folder expanded again, nothing painted since", 2, 1},
+  };
+  for (const Case& c : cases) {
+    plat::ui::WindowTimerStateForTesting timer{};
+    w.window->ShowWindow(c.step == 0 ? SW_SHOW : SW_HIDE);
+    if (c.step == 0) {
+      ASSERT_TRUE(w.window->LoadGroup(tree.get(), VXFileWnd::eKindFolder, false, 1, false, false));
+    } else {
+      VXFileWndGroup* folder = w.window->GetGroups().front()->ChildAt(0);
+      ASSERT_NE(folder, nullptr);
+      folder->SetExpanded(c.step == 2, false, true);
+    }
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return plat::ui::WindowTimerForTesting(hwnd, VXFileWnd::kTimerFadeIn, &timer); }))
+        << c.name;
+    // A shown window shows what it has laid out (a load: the whole result).
+    if (c.step == 0) {
+      w.window->Invalidate(FALSE);
+      w.window->UpdateWindow();
+    }
+    const int before = w.window->GetFadeCount();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !plat::ui::WindowTimerForTesting(hwnd, VXFileWnd::kTimerFadeIn, &timer); }))
+        << c.name;
+    EXPECT_EQ(w.window->GetFadeCount() - before, c.fades) << c.name;
+  }
 }
 
 }  // namespace
