@@ -205,8 +205,13 @@ inline void BecomeFreshProcess(int serverSocket, FreshRequest& request, int& arg
   ::close(serverSocket);
   const std::vector<char*> strings = FreshRequestStrings(request.strings);
   if (strings.size() < 3) FreshChildFail("reading the request");
+  // The environment is an array of our own, as an exec's is the kernel's:
+  // were it the C library's (clearenv and putenv), the next new variable
+  // would move and free it while another thread's getenv walks it.
   ::clearenv();
-  for (size_t i = 3; i < strings.size(); ++i) ::putenv(strings[i]);
+  static std::vector<char*>* environment = new std::vector<char*>(strings.begin() + 3, strings.end());
+  environment->push_back(nullptr);
+  environ = environment->data();
   // The C library keeps the time zone it read: it reads the new TZ now.
   ::tzset();
   if (::chdir(strings[1]) != 0) FreshChildFail("changing to the working folder");

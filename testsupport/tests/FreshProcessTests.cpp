@@ -167,6 +167,19 @@ void PrintTo(const FreshTestsRoute& route, std::ostream* out) { *out << route.na
 
 class FreshProcessStart : public ::testing::TestWithParam<FreshTestsRoute> {};
 
+// Whether the environment a process started with stays readable once
+// variables are added (a getenv of another thread may be walking it).
+std::string FreshTestsFirstEnvironmentKept() {
+  char** const first = environ;
+  const std::string entry = first[0] ? first[0] : "";
+  ::setenv("FRESH_TEST_ADDED_1", "1", 1);
+  ::setenv("FRESH_TEST_ADDED_2", "2", 1);
+  const std::string again = first[0] ? first[0] : "";
+  ::unsetenv("FRESH_TEST_ADDED_1");
+  ::unsetenv("FRESH_TEST_ADDED_2");
+  return again == entry ? "kept" : "changed";
+}
+
 // The child's side: what it found, one line each.
 void FreshTestsReportStart() {
   std::ostringstream argv;
@@ -195,6 +208,7 @@ void FreshTestsReportStart() {
       {"SIGHUP", FreshTestsDisposition(SIGHUP)},
       {"descriptors", FreshTestsDescriptors(FreshTestsEnv("FRESH_TEST_PIPE"))},
       {"parent", FreshTestsParent(program, server)},
+      {"first environment after additions", FreshTestsFirstEnvironmentKept()},
   };
   for (const auto& [what, value] : lines) FreshTestsAppend(what + "\t" + value);
 }
@@ -263,6 +277,7 @@ TEST_P(FreshProcessStart, TakesTheCallersStateAsAnExecutedProcessDoes) {
       {"SIGHUP", "default"},
       {"descriptors", "0 sockets, not the caller's pipe"},
       {"parent", route.parent},
+      {"first environment after additions", "kept"},
   };
   for (const auto& [what, value] : expected) EXPECT_EQ(found[what], value) << what;
 }
