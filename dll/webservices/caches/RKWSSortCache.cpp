@@ -52,16 +52,14 @@ CRKWSSortCache::SortedIds CRKWSSortCache::Add(SKey key, std::vector<UINT> sorted
   return order;
 }
 
-CRKWSSortCache::SortedIds CRKWSSortCache::Obtain(const SKey& key, const Sort& sort, bool background) {
+CRKWSSortCache::SortedIds CRKWSSortCache::Obtain(const SKey& key, const Sort& sort) {
   if (SortedIds found = Find(key)) return found;
   std::shared_ptr<SFlight> flight;
   {
     std::unique_lock<std::mutex> lock(m_flightLock);
-    // Compared under the lock, but only by callers that missed. A request
-    // waiting for a sort at the lowest priority would wait as long as the
-    // processors are busy with requests.
+    // Compared under the lock, but only by callers that missed.
     for (const std::shared_ptr<SFlight>& other : m_flights)
-      if ((background || !other->background) && *other->key == key) flight = other;
+      if (*other->key == key) flight = other;
     if (flight) {
       m_landed.wait(lock, [&] { return flight->done; });
       return flight->sorted;
@@ -70,7 +68,6 @@ CRKWSSortCache::SortedIds CRKWSSortCache::Obtain(const SKey& key, const Sort& so
     if (SortedIds found = Find(key)) return found;
     flight = std::make_shared<SFlight>();
     flight->key = &key;
-    flight->background = background;
     m_flights.push_back(flight);
   }
   // Landed however the sort ends, so that no waiter waits for ever; the

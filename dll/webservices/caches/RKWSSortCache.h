@@ -71,12 +71,8 @@ class RKWS_API CRKWSSortCache {
   // now makes, waited for; else sort's order of the key's list, kept. sort
   // answers false when it failed: then nothing is kept, and null is
   // answered to this caller and to those that waited for it.
-  // A background caller (the service's warming of orders ahead, at the
-  // lowest priority) is never waited for by the others: a request that
-  // misses a key only such a caller is sorting sorts it at its own
-  // priority, and the order kept first stays.
   using Sort = std::function<bool(std::vector<UINT>& ids)>;
-  SortedIds Obtain(const SKey& key, const Sort& sort, bool background = false);
+  SortedIds Obtain(const SKey& key, const Sort& sort);
   void Clear();
   size_t Count() const;
 
@@ -89,7 +85,6 @@ class RKWS_API CRKWSSortCache {
   // A key being sorted through Obtain, with its order once made.
   struct SFlight {
     const SKey* key = nullptr;  // the sorting caller's, alive until done
-    bool background = false;
     bool done = false;
     SortedIds sorted;
   };

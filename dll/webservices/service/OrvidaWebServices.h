@@ -231,7 +231,8 @@ class RKWS_API COrvidaWebServices : public CObject {
 
   virtual void SetMaintenanceMode(bool on);
   // Opens the calling thread's instance of the engine's connection, with the
-  // schema read, so that the thread's first request finds it as a later one
+  // schema read and the statements of a file page's values and histories
+  // prepared, so that the thread's first request finds it as a later one
   // would. The server's workers call it as they begin.
   virtual void PreparePerThreadResources();
   // Releases the calling thread's instance of the engine's connection.
@@ -612,10 +613,9 @@ class RKWS_API COrvidaWebServices : public CObject {
   // before Start returns.
   void StartSortWarming();
   // The same for a shared list, which becomes the sorted one: while
-  // ReadOnly the cache's own order, shared, not a copy of it. background:
-  // the warming's sort, which no request waits for.
+  // ReadOnly the cache's own order, shared, not a copy of it.
   DWORD SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId, int containerStore,
-                     bool descending, bool background = false);
+                     bool descending);
   // The ids narrowed by the saved filters of the names, in turn; false (the
   // ids untouched) when a name is no filter's. An empty list stays empty
   // and true.

@@ -3,11 +3,14 @@
 // OrvidaWebServicesSessions.cpp, the rest of the object in
 // OrvidaWebServices.cpp.
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "base/RKException.h"
 #include "base/TZLLogfile.h"
 #include "engine/core/RKEngine5.h"
+#include "engine/history/RKFileHistory.h"
+#include "engine/metabase/VXMetabase.h"
 #include "sq/RKSQLite.h"
 #include "webservices/service/OrvidaWebServices.h"
 #include "win32/Sync.h"
@@ -16,7 +19,16 @@ void COrvidaWebServices::PreparePerThreadResources() {
   // A thread's first statement opens its handle and reads the schema (a
   // catalogue's few dozen tables and indexes): milliseconds a first request
   // of each worker paid.
-  if (m_engine && m_engine->DB().IsOpen()) m_engine->DB().Execute(u"SELECT 1 FROM sqlite_master LIMIT 1", true);
+  if (!m_engine || !m_engine->DB().IsOpen()) return;
+  m_engine->DB().Execute(u"SELECT 1 FROM sqlite_master LIMIT 1", true);
+  // A page's kept statements, prepared by a read of a file no catalogue
+  // holds (ids start at 1): the first page of each worker prepared them.
+  const std::vector<UINT> none{0};
+  std::map<UINT, double> ratings;
+  std::map<UINT, CString> labels;
+  m_engine->Metabase().GetPageValues(none, nullptr, &ratings, &labels);
+  std::map<UINT, std::vector<CRKFileHistoryEvent>> events;
+  if (CRKFileHistory* history = m_engine->FileHistory()) history->GetHistories(none, events);
 }
 
 void COrvidaWebServices::ReleasePerThreadResources() {

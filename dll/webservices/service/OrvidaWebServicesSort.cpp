@@ -88,7 +88,7 @@ DWORD COrvidaWebServices::SortFileIds(std::vector<UINT>& ids, const CRKSortDefin
 }
 
 DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition& definition, UINT containerId,
-                                       int containerStore, bool descending, bool background) {
+                                       int containerStore, bool descending) {
   CRKSorter sorter(m_engine);
   if (!ReadOnly() || ids->size() < 2) {
     std::vector<UINT> order = *ids;
@@ -111,7 +111,7 @@ DWORD COrvidaWebServices::SortFileList(FileIdList& ids, const CRKSortDefinition&
     if (result == kSortEngineOk) return true;
     unkept = std::move(list);
     return false;
-  }, background);
+  });
   if (order) {
     ids = std::move(order);
     return result;
@@ -137,9 +137,9 @@ void COrvidaWebServices::StartSortWarming() {
     if (CreateSortDef({CString(entry.term)}, &definition)) definitions.push_back(definition);
   if (definitions.empty()) return;
   m_sortWarmDone.store(false, std::memory_order_release);
-  const auto sortAhead = [this, all](const CRKSortDefinition& each, bool background) {
+  const auto sortAhead = [this, all](const CRKSortDefinition& each) {
     FileIdList list = all;
-    SortFileList(list, each, 0, 0, false, background);
+    SortFileList(list, each, 0, 0, false);
   };
   // Every order is there before the first request: the start waits for
   // them (4 s of a million files). Sorted behind requests, at any priority,
@@ -148,7 +148,7 @@ void COrvidaWebServices::StartSortWarming() {
   // million files waited up to 370 ms). One after the other on this thread:
   // side by side, the sorting threads' heaps kept 120 MB of a million files
   // that trimming did not give back.
-  for (const CRKSortDefinition& each : definitions) sortAhead(each, false);
+  for (const CRKSortDefinition& each : definitions) sortAhead(each);
   // The sorts' keys of every file were freed into this thread's heap, which
   // keeps them from the system until trimmed: 190 MB of a million files.
   _heapmin();

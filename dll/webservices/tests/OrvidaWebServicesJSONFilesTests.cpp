@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -936,6 +937,44 @@ TEST_F(FileHistoryRecords, APageReadAtOnceIsTheFilesReadOneByOne) {
     EXPECT_NE(page.body.find("\"title\" : \"two\""), std::string::npos) << page.body;
   }
   ::SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
+}
+
+// A worker prepared as it begins holds the page's kept statements before
+// its first page, and that page is the one an unprepared thread answers.
+TEST_F(FileHistoryRecords, AWorkerPreparedAsItBeginsHoldsThePageStatementsAndAnswersAlike) {
+  History().Flush(false);
+  Append(Id("party.jpg"), CRKFileHistoryEvent::eEdited, 0, u"", u"", 0, COleDateTime(2021, 5, 6, 7, 8, 9));
+  const UINT rating = AddTag(u"XMP::xmp", u"Rating", u"Rating", mbslot::kRating);
+  test_.AddValue("beach.jpg", rating, u"4");
+  const char16_t* const kept[] = {u"mb_page_values", u"fh_any", u"fh_get_page"};
+  struct Seen {
+    std::vector<bool> before, after;
+    std::string body;
+  };
+  const auto onWorker = [&](bool prepare) {
+    Seen seen;
+    std::thread worker([&] {
+      const auto holds = [&] {
+        std::vector<bool> held;
+        CRKSQLite::SInstanceData* instance = Engine().DB().GetInstance();
+        for (const char16_t* name : kept) held.push_back(instance && instance->GetPreparedStatement(name, false));
+        return held;
+      };
+      if (prepare) Service().PreparePerThreadResources();
+      seen.before = holds();
+      seen.body = Run({}, all_, true).body;
+      seen.after = holds();
+      Service().ReleasePerThreadResources();
+    });
+    worker.join();
+    return seen;
+  };
+  const Seen plain = onWorker(false), prepared = onWorker(true);
+  EXPECT_EQ(plain.before, std::vector<bool>(3, false));
+  EXPECT_EQ(plain.after, std::vector<bool>(3, true)) << "the page uses each of them";
+  EXPECT_EQ(prepared.before, std::vector<bool>(3, true));
+  EXPECT_EQ(prepared.body, plain.body);
+  EXPECT_NE(plain.body.find("\"rating\" : 4"), std::string::npos) << plain.body;
 }
 
 TEST_F(FileHistoryRecords, HistoryFieldsSelectTheKeysAndAFileWithoutEventsHasAnEmptyArray) {

@@ -5,8 +5,8 @@
 // order added first for a key stays; orders handed out outlive Clear; and
 // threads that find, add and push each other's entries out at once each get
 // the order of their own key; through Obtain a key is sorted once while
-// other threads that miss it wait for that order (a request never for a
-// background sort's), and a failed sort keeps nothing. The service's use of it is tested with the file list
+// other threads that miss it wait for that order, and a failed sort keeps
+// nothing. The service's use of it is tested with the file list
 // (OrvidaWebServicesJSONFilesTests.cpp).
 #include <gtest/gtest.h>
 
@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "engine/query/RKSortDefinition.h"
-#include "testsupport/Eventually.h"
 #include "webservices/caches/RKWSSortCache.h"
 
 namespace {
@@ -236,53 +235,6 @@ TEST(WebSortCacheThreads, AMissWaitsForTheSortOfTheSameKeyInFlightAndAFailedSort
   // The next caller sorts again.
   EXPECT_EQ(failing.Obtain(SortCacheBaseKey(), fail), nullptr);
   EXPECT_EQ(sorts.load(), 3);
-}
-
-// The warming's sorts run at the lowest priority: a request that misses a
-// key only such a sort is making sorts it itself, at once; the warming waits
-// for any sort, and a request for a request's.
-TEST(WebSortCacheThreads, ARequestNeverWaitsForABackgroundSort) {
-  const struct {
-    bool firstBackground, secondBackground, secondWaits;
-  } cases[] = {{true, false, false}, {false, true, true}, {true, true, true}, {false, false, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("first ") + (c.firstBackground ? "background" : "request") + ", second " +
-                 (c.secondBackground ? "background" : "request"));
-    CRKWSSortCache cache;
-    std::atomic<int> sorts{0};
-    std::atomic<bool> secondDone{false};
-    SortCacheHeldSort held;
-    held.sorts = &sorts;
-    CRKWSSortCache::SortedIds first, second;
-    std::thread sorting([&] {
-      first = cache.Obtain(
-          SortCacheBaseKey(), [&](std::vector<UINT>& ids) { return held.Sort(ids); }, c.firstBackground);
-    });
-    held.WaitSorting();
-    std::thread missing([&] {
-      second = cache.Obtain(
-          SortCacheBaseKey(),
-          [&](std::vector<UINT>& ids) {
-            ++sorts;
-            std::sort(ids.begin(), ids.end());
-            return true;
-          },
-          c.secondBackground);
-      secondDone = true;
-    });
-    // A second caller that does not wait ends while the first sort is held.
-    if (!c.secondWaits) {
-      EXPECT_TRUE(testsupport::Eventually([&] { return secondDone.load(); }));
-    }
-    held.Release();
-    sorting.join();
-    missing.join();
-    EXPECT_EQ(sorts.load(), c.secondWaits ? 1 : 2);
-    EXPECT_EQ(SortCacheOrder(second), (std::vector<UINT>{1, 3, 5, 7}));
-    // The order kept first stays, whichever caller made it.
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(cache.Count(), 1u);
-  }
 }
 
 }  // namespace
