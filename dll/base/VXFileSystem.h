@@ -135,6 +135,12 @@ class RKLIB_API VXFileSystem : public CObject {
   bool MediaOnline(const CString& strPath, DWORD dwSerial);
   bool DirectoryOnline(const CString& strPath, const CString& strSerial);
   bool DirectoryOnline(const CString& strPath, DWORD dwSerial);
+  // The same, with the tick (GetTickCount64) until which the answer stands
+  // unless the folder cache changes first (0: ask again at once).
+  bool DirectoryOnline(const CString& strPath, DWORD dwSerial, ULONGLONG& validUntil);
+  // Moves on whenever the folder cache forgets or clears entries: an answer
+  // kept elsewhere since an earlier value may be stale.
+  ULONGLONG FolderCacheGeneration() const { return m_nFolderCacheGeneration.load(std::memory_order_acquire); }
 
   // Empties both caches; raises event 10.
   void InvalidateCaches();
@@ -368,6 +374,8 @@ class RKLIB_API VXFileSystem : public CObject {
   // tree of long folder texts missed the cache at each step.
   std::unordered_map<SFSFolderKey, SFSFolderInfo, SFSFolderKeyHash> m_FolderCache;
   VXCriticalSection m_FolderCacheLock;
+  // Moved on under m_FolderCacheLock after each change that forgets entries.
+  std::atomic<ULONGLONG> m_nFolderCacheGeneration{0};
   bool m_bFixedFreeBytes = false;
   ULONGLONG m_nFixedFreeBytes = 0;
 };

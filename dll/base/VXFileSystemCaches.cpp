@@ -62,6 +62,7 @@ void VXFileSystem::StartCachesAndMonitors() {
   {
     VXCriticalSectionLock folders(&m_FolderCacheLock);
     m_FolderCache.clear();
+    m_nFolderCacheGeneration.fetch_add(1, std::memory_order_acq_rel);
   }
   {
     VXCriticalSectionLock drives(&m_DriveCacheLock);
@@ -87,6 +88,7 @@ void VXFileSystem::StopCachesAndMonitors() {
   m_pDeviceMonitor = nullptr;
   VXCriticalSectionLock folders(&m_FolderCacheLock);
   m_FolderCache.clear();
+  m_nFolderCacheGeneration.fetch_add(1, std::memory_order_acq_rel);
   VXCriticalSectionLock drives(&m_DriveCacheLock);
   m_DriveCache.clear();
 }
@@ -304,6 +306,14 @@ bool VXFileSystem::DirectoryOnline(const CString& strPath, DWORD dwSerial) {
   return DirectoryOnline(strPath, dwSerial ? FormatVolumeSerialNumber(dwSerial) : CString());
 }
 
+bool VXFileSystem::DirectoryOnline(const CString& strPath, DWORD dwSerial, ULONGLONG& validUntil) {
+  validUntil = 0;
+  SFSFolderInfo info;
+  if (!GetFolderCacheItem(strPath, dwSerial ? FormatVolumeSerialNumber(dwSerial) : CString(), info)) return false;
+  validUntil = info.m_nCheckTime + kFolderCheckAge;
+  return info.m_bOnline;
+}
+
 // ---- The folder cache ----
 
 bool VXFileSystem::GetFolderCacheItem(const CString& strPath, const CString& strSerial, SFSFolderInfo& info) {
@@ -351,6 +361,7 @@ void VXFileSystem::InvalidateCaches() {
     VXCriticalSectionLock drives(&m_DriveCacheLock);
     m_FolderCache.clear();
     m_DriveCache.clear();
+    m_nFolderCacheGeneration.fetch_add(1, std::memory_order_acq_rel);
   }
   RaiseSimpleEvent(kEventCacheChanged);
 }
@@ -393,6 +404,7 @@ void VXFileSystem::InvalidateFolderCache(const CString& strFolder, bool bRecursi
         }
       }
     }
+    if (changed) m_nFolderCacheGeneration.fetch_add(1, std::memory_order_acq_rel);
   }
   if (changed) RaiseSimpleEvent(kEventCacheChanged);
 }
@@ -433,6 +445,7 @@ void VXFileSystem::OnFileSystemWndMessage(UINT nKind, const CString& strDrive, D
   {
     VXCriticalSectionLock lock(&m_FolderCacheLock);
     m_FolderCache.clear();
+    m_nFolderCacheGeneration.fetch_add(1, std::memory_order_acq_rel);
   }
   RaiseSimpleEvent(kEventCacheChanged);
   RaiseSimpleEvent(nKind == 1 ? kEventArrived : kEventRemoved);

@@ -58,6 +58,9 @@ class CThumbCache;
 class VXFileSemaphore;
 class VXFSFolder;
 class VXFileSystem;
+struct SRKFolderOnlineMemo;
+// GetFilePlaces' kept folder answers, one set an engine.
+std::shared_ptr<SRKFolderOnlineMemo> MakeFolderOnlineMemo();
 class CRKRelationManager;
 class VXDataGrouperManager;
 class VXEvent;
@@ -938,6 +941,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   // For readers of whole pages: each listed file's GetFileURI and, as
   // asked, its IsFileOnline and IsFileMutable, with one look-up in the
   // catalogue for all and each folder asked once whether it is online.
+  // A folder's answer is kept for later pages as long as the file system's
+  // folder cache would give it, for the folder's location and medium then.
   struct SFilePlace {
     DWORD located = 0;  // GetFileURI's result
     CRKURI location;
@@ -1438,6 +1443,8 @@ class RKENGINE_API CRKEngine5 : public CRKBase, public VXPropertyHandler {
   void BuildEngine();
   void SetupThumbCache();
   VXFileSystem* m_fileSystem = nullptr;
+  // GetFilePlaces' kept folder answers (RKEngineObject.cpp), made with the engine.
+  std::shared_ptr<SRKFolderOnlineMemo> m_folderOnline = MakeFolderOnlineMemo();
   std::unique_ptr<VXFileSemaphore> m_semaphore;
   std::atomic<bool> m_inPanic{false};
   std::atomic<bool> m_dbDamaged{false};

@@ -1,6 +1,11 @@
 // The engine object's own members: start-up checks, the panic state, the
 // state queries asked before files change, and its small services.
 #include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/BitVector.h"
@@ -187,27 +192,88 @@ bool CRKEngine5::IsFileMutable(UINT fileId) {
   return !VXFileSystem::IsReadOnly(CString(uri.WindowsPath().c_str()));
 }
 
+// A folder's online answer kept across pages: a hundred workers asking the
+// file system's folder cache for each folder of each page queued for its
+// lock. An answer stands while the cache would give it (its check's age,
+// the cache unchanged since) and only for the location and medium it was
+// asked for: a folder moved or renamed in the catalogue is asked anew.
+struct SRKFolderOnlineMemo {
+  struct SKept {
+    std::u16string location;
+    DWORD serial = 0;
+    bool online = false;
+    ULONGLONG validUntil = 0;
+    ULONGLONG generation = 0;
+    const VXFileSystem* fileSystem = nullptr;
+  };
+  std::shared_mutex lock;
+  std::unordered_map<UINT, SKept> folders;
+};
+
+std::shared_ptr<SRKFolderOnlineMemo> MakeFolderOnlineMemo() { return std::make_shared<SRKFolderOnlineMemo>(); }
+
+namespace {
+
+// Whether each folder of the located files is online, keyed by folder id:
+// the kept answers under one shared taking of the lock, the others asked.
+void EngineObjectPageFolders(VXFileSystem& fileSystem, SRKFolderOnlineMemo& memo,
+                             const std::vector<CRKCatalog::SFileLocation>& locations, std::map<UINT, bool>& online) {
+  // Read before asking: a change of the cache meanwhile leaves what is
+  // kept now stale for the next page.
+  const ULONGLONG generation = fileSystem.FolderCacheGeneration();
+  const ULONGLONG now = ::GetTickCount64();
+  std::vector<const CRKCatalog::SFileLocation*> asked;
+  {
+    std::shared_lock<std::shared_mutex> lock(memo.lock);
+    for (const CRKCatalog::SFileLocation& found : locations) {
+      if (!found.found || online.count(found.folderId)) continue;
+      const auto kept = memo.folders.find(found.folderId);
+      if (kept != memo.folders.end() && kept->second.fileSystem == &fileSystem &&
+          kept->second.generation == generation && now < kept->second.validUntil &&
+          kept->second.serial == found.folderSerial && kept->second.location == found.folderLocation.AsString()) {
+        online.emplace(found.folderId, kept->second.online);
+      } else {
+        online.emplace(found.folderId, false);
+        asked.push_back(&found);
+      }
+    }
+  }
+  if (asked.empty()) return;
+  std::vector<SRKFolderOnlineMemo::SKept> answers;
+  answers.reserve(asked.size());
+  for (const CRKCatalog::SFileLocation* found : asked) {
+    SRKFolderOnlineMemo::SKept answer;
+    answer.online = fileSystem.DirectoryOnline(CString(found->folderLocation.WindowsPath().c_str()), found->folderSerial,
+                                               answer.validUntil);
+    answer.location = found->folderLocation.AsString();
+    answer.serial = found->folderSerial;
+    answer.generation = generation;
+    answer.fileSystem = &fileSystem;
+    online[found->folderId] = answer.online;
+    answers.push_back(std::move(answer));
+  }
+  std::unique_lock<std::shared_mutex> lock(memo.lock);
+  for (size_t i = 0; i < asked.size(); ++i) memo.folders[asked[i]->folderId] = std::move(answers[i]);
+}
+
+}  // namespace
+
 void CRKEngine5::GetFilePlaces(const std::vector<UINT>& fileIds, std::vector<SFilePlace>& places, bool online,
                                bool writable) {
   places.assign(fileIds.size(), SFilePlace());
   std::vector<CRKCatalog::SFileLocation> locations;
   m_catalog->LocateFiles(fileIds, locations);
   std::map<UINT, bool> folders;
+  if ((online || writable) && m_fileSystem) EngineObjectPageFolders(*m_fileSystem, *m_folderOnline, locations, folders);
   for (size_t i = 0; i < fileIds.size(); ++i) {
-    const CRKCatalog::SFileLocation& found = locations[i];
+    CRKCatalog::SFileLocation& found = locations[i];
     SFilePlace& place = places[i];
     place.located = found.found ? kEngineObjectSuccess : CRKCatalog::eResultNotFound;
     if (!found.found) continue;
-    place.location = found.location;
+    place.location = std::move(found.location);
     if (!online && !writable) continue;
-    auto folder = folders.find(found.folderId);
-    if (folder == folders.end())
-      folder = folders
-                   .emplace(found.folderId,
-                            m_fileSystem && m_fileSystem->DirectoryOnline(
-                                                CString(found.folderLocation.WindowsPath().c_str()), found.folderSerial))
-                   .first;
-    if (!folder->second) continue;
+    const auto folder = folders.find(found.folderId);
+    if (folder == folders.end() || !folder->second) continue;
     // IsFileOnline's and IsFileMutable's two questions of the file from one look at it.
     const DWORD attributes = ::GetFileAttributesW(CString(place.location.WindowsPath().c_str()));
     place.online = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;

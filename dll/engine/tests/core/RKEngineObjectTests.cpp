@@ -8,9 +8,11 @@
 #include <thread>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "base/BitVector.h"
 #include "base/RKMemFile.h"
+#include "base/VXFileSystem.h"
 #include "base/VXProperty.h"
 #include "dll/engine/tests/support/EngineObjectTestSupport.h"
 #include "engine/caches/RKCacheManager.h"
@@ -209,6 +211,46 @@ TEST(EngineObject, StateQueriesOnRealFilesAndFolders) {
   EXPECT_FALSE(engine.CanModifySet(16, std::vector<UINT>{1, 3}));
   EXPECT_TRUE(engine.CanModifySet(17, std::vector<UINT>{1, 3}));
   ::SetFileAttributesW(db.Folder().Win(u"files\\c.jpg").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A page's folder answers are kept across pages only while the file
+// system's folder cache would give them, and only for the folder's location
+// then: after each change a page answers as each file's own question does.
+TEST(EngineObject, PagePlacesFollowTheFolderCacheAndTheFoldersLocation) {
+  EngineObjectDatabase db;
+  CRKEngine5& engine = db.Engine();
+  VXFileSystem& fileSystem = *engine.FileSystem();
+  const std::vector<UINT> page = {1, 3};
+  const auto expectPlaces = [&](bool online, const char* step) {
+    SCOPED_TRACE(step);
+    std::vector<CRKEngine5::SFilePlace> places;
+    engine.GetFilePlaces(page, places, true, true);
+    ASSERT_EQ(places.size(), page.size());
+    for (size_t i = 0; i < page.size(); ++i) {
+      CRKURI location;
+      ASSERT_EQ(engine.GetFileURI(page[i], location), 10001u);
+      EXPECT_EQ(places[i].location.AsString(), location.AsString());
+      EXPECT_EQ(places[i].online, online) << page[i];
+      EXPECT_EQ(places[i].online, engine.IsFileOnline(page[i])) << page[i];
+    }
+  };
+  expectPlaces(true, "on disk");
+  std::filesystem::rename(db.Folder().Posix("files"), db.Folder().Posix("moved"));
+  fileSystem.InvalidateCaches();
+  expectPlaces(false, "moved away on disk, the caches emptied");
+  expectPlaces(false, "asked again");
+  // Catalogued at its new place, with nothing told to the file system.
+  CRKFolder5 folder;
+  ASSERT_EQ(engine.Catalog().LookupFolder(1, folder), 10001u);
+  folder.URI().Set(db.Folder().Win(u"moved") + u"\\", true);
+  ASSERT_EQ(engine.Catalog().UpdateFolder(folder, false), 10001u);
+  expectPlaces(true, "moved in the catalogue");
+  std::filesystem::rename(db.Folder().Posix("moved"), db.Folder().Posix("files"));
+  fileSystem.InvalidateCaches();
+  expectPlaces(false, "moved back on disk, the caches emptied");
+  std::filesystem::rename(db.Folder().Posix("files"), db.Folder().Posix("moved"));
+  fileSystem.InvalidateCaches();
+  expectPlaces(true, "there again, the caches emptied");
 }
 
 TEST(EngineObject, CacheManagerOpensBelowTheConfiguredFolder) {
