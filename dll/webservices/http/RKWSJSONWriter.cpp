@@ -137,7 +137,7 @@ void CRKWSJSONWriter::Double(double value) {
 void CRKWSJSONWriter::Date(const COleDateTime& value, VXJSONNode::EDateFormat format) {
   Prefix();
   m_out += '"';
-  m_out += DateText(value, format);
+  AppendDateText(m_out, value, format);
   m_out += '"';
 }
 
@@ -196,13 +196,19 @@ std::string CRKWSJSONWriter::DoubleText(double value) {
 // holds a date in each, and a formatter's parse of the pattern costs more
 // than the date.
 std::string CRKWSJSONWriter::DateText(const COleDateTime& value, VXJSONNode::EDateFormat format) {
+  std::string out;
+  AppendDateText(out, value, format);
+  return out;
+}
+
+// Into the reply itself: a record's two dates each made a text of their own
+// on the heap (longer than a short string holds).
+void CRKWSJSONWriter::AppendDateText(std::string& out, const COleDateTime& value, VXJSONNode::EDateFormat format) {
   // A value that is not a valid date has no fields to write: it is written
   // empty. The conversion itself tells (a date outside the calendar's range
   // has none), so the date is split once.
   SYSTEMTIME t{};
-  std::string out;
-  if (value.GetStatus() != COleDateTime::valid || !value.GetAsSystemTime(t)) return out;
-  out.reserve(20);
+  if (value.GetStatus() != COleDateTime::valid || !value.GetAsSystemTime(t)) return;
   if (format != VXJSONNode::TimeOnly) {
     JSONWriterDigits(out, t.wYear, 4);
     out += '-';
@@ -218,7 +224,6 @@ std::string CRKWSJSONWriter::DateText(const COleDateTime& value, VXJSONNode::EDa
     out += ':';
     JSONWriterDigits(out, t.wSecond, 2);
   }
-  return out;
 }
 
 // Strings hold their line ends escaped, so every CR LF in a written value is

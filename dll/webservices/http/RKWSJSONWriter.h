@@ -55,6 +55,7 @@ class RKWS_API CRKWSJSONWriter {
   // The formats shared with the node tree, which keeps its values as text.
   static std::string DoubleText(double value);
   static std::string DateText(const COleDateTime& value, VXJSONNode::EDateFormat format);
+  static void AppendDateText(std::string& out, const COleDateTime& value, VXJSONNode::EDateFormat format);
   // Text of a JSON value moved from depth writtenAt to depth: every line
   // after the first gets its tabs shifted by the difference.
   static void AppendReindented(std::string& out, std::string_view text, int writtenAt, int depth);
