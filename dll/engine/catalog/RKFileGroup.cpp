@@ -67,26 +67,28 @@ size_t FileGroupWriteSetBits(const CBitVector& files, size_t count, double value
   };
   size_t written = 0;
   const auto write = [&](size_t at, uint64_t word) {
-    const auto entry = [&](uint64_t bits) {
-      return CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(bits))), value};
-    };
-    // A word holds at most 64 bits: only the last ones need the bound.
-    if (count - written >= 64) {
-      for (; word != 0; word &= word - 1) out[written++] = entry(word);
-    } else {
-      for (; word != 0 && written < count; word &= word - 1) out[written++] = entry(word);
-    }
+    for (; word != 0; word &= word - 1)
+      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
+  };
+  const auto writeBounded = [&](size_t at, uint64_t word) {
+    for (; word != 0 && written < count; word &= word - 1)
+      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
   };
   size_t at = 0;
   for (; at + 32 <= bytes && written < count; at += 32) {
     if ((load(at) | load(at + 8) | load(at + 16) | load(at + 24)) == 0) continue;
-    for (size_t part = at; part < at + 32; part += 8) write(part, load(part));
+    // A block holds at most 256 bits: only the last blocks need the bound.
+    if (count - written >= 256) {
+      for (size_t part = at; part < at + 32; part += 8) write(part, load(part));
+    } else {
+      for (size_t part = at; part < at + 32; part += 8) writeBounded(part, load(part));
+    }
   }
-  for (; at + 8 <= bytes && written < count; at += 8) write(at, load(at));
+  for (; at + 8 <= bytes && written < count; at += 8) writeBounded(at, load(at));
   if (at < bytes && written < count) {
     uint32_t last;
     std::memcpy(&last, list + at, 4);
-    write(at, last);
+    writeBounded(at, last);
   }
   return written;
 }
