@@ -498,6 +498,18 @@ DWORD CRKCatalog::VisitFolder(UINT oid, CFolderVisitor& visitor) {
   return eResultSuccess;
 }
 
+DWORD CRKCatalog::VisitFolders(const std::vector<UINT>& oids, CFolderListVisitor& visitor) {
+  CSingleLock lock(&m_cs, TRUE);
+  DWORD result = eResultSuccess;
+  for (size_t i = 0; i < oids.size(); ++i) {
+    if (const CRKFolder5* found = GetFolder(oids[i]))
+      visitor.Visit(i, *found);
+    else
+      result = eResultNotFound;
+  }
+  return result;
+}
+
 DWORD CRKCatalog::LookupFolder(UINT oid, CRKFolder5& folder) {
   CSingleLock lock(&m_cs, TRUE);
   const CRKFolder5* found = GetFolder(oid);
@@ -512,6 +524,15 @@ DWORD CRKCatalog::LookupGroup(UINT oid, CRKGroup5& group) {
   const CRKGroup5* found = GetGroup(oid);
   if (!found) return eResultNotFound;
   group = *found;
+  return eResultSuccess;
+}
+
+DWORD CRKCatalog::VisitGroup(UINT oid, CGroupVisitor& visitor) {
+  CSingleLock lock(&m_cs, TRUE);
+  if (m_failGroupLookup != 0 && oid == m_failGroupLookup) RKTHROW(eResultUnexpected, 0);
+  const CRKGroup5* found = GetGroup(oid);
+  if (!found) return eResultNotFound;
+  visitor.Visit(*found);
   return eResultSuccess;
 }
 

@@ -163,8 +163,33 @@ class RKENGINE_API CRKCatalog : public CRKBase {
   // Shows the visitor the folder's record under the lock, so the visitor
   // must not call the catalogue; not found for an unknown id (nothing seen).
   DWORD VisitFolder(UINT oid, CFolderVisitor& visitor);
+  // Sees several folders' records in place, each with its index in the list.
+  class RKENGINE_API CFolderListVisitor {
+   public:
+    virtual void Visit(size_t index, const CRKFolder5& folder) = 0;
+
+   protected:
+    ~CFolderListVisitor() = default;
+  };
+  // Shows the visitor the record of each listed folder in the list's order
+  // under one taking of the lock, so the visitor must not call the
+  // catalogue; an id the catalogue lacks is passed over (the others are
+  // still seen) and makes the answer not found.
+  DWORD VisitFolders(const std::vector<UINT>& oids, CFolderListVisitor& visitor);
   DWORD LookupFolder(UINT oid, CRKFolder5& folder);
   DWORD LookupGroup(UINT oid, CRKGroup5& group);
+  // Sees a category's record in place, without copying it (names, files).
+  class RKENGINE_API CGroupVisitor {
+   public:
+    virtual void Visit(const CRKGroup5& group) = 0;
+
+   protected:
+    ~CGroupVisitor() = default;
+  };
+  // Shows the visitor the category's record under the lock, as LookupGroup
+  // would copy it, so the visitor must not call the catalogue; not found for
+  // an unknown id (nothing seen).
+  DWORD VisitGroup(UINT oid, CGroupVisitor& visitor);
   bool FileExists(UINT oid);
   bool FolderExists(UINT oid);
   bool GroupExists(UINT oid);

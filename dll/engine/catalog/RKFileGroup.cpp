@@ -50,13 +50,15 @@ void FileGroupSetFiles(const CRKFileGroup& group, bool recursive, CBitVector& fi
   gathered.Detach();
 }
 
-// Every set bit's index in ascending order into out (room for each set
-// bit), read eight bytes at a time; a day's or a sub-category's few files
-// sit in a long run of empty words, so empty stretches are stepped over 32
-// bytes at a time. The number of entries written.
-size_t FileGroupWriteSetBits(const CBitVector& files, double value, CRKFileGroup::SData* out) {
+// Every set bit's index in ascending order into out, which has room for
+// count entries: the set's count, which it often knows already. The walk
+// stops at the count's last bit, so a sub-category's few files early in a
+// long set read only the words up to them; empty 32-byte blocks are stepped
+// over (a day's files spread thinly leave many). Read eight bytes at a time;
+// never more than count entries are written. The number written.
+size_t FileGroupWriteSetBits(const CBitVector& files, size_t count, double value, CRKFileGroup::SData* out) {
   const BYTE* list = files.GetList();
-  if (list == nullptr) return 0;
+  if (list == nullptr || count == 0) return 0;
   const size_t bytes = files.BufferSize();
   const auto load = [list](size_t at) {
     uint64_t word;
@@ -68,16 +70,25 @@ size_t FileGroupWriteSetBits(const CBitVector& files, double value, CRKFileGroup
     for (; word != 0; word &= word - 1)
       out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
   };
+  const auto writeBounded = [&](size_t at, uint64_t word) {
+    for (; word != 0 && written < count; word &= word - 1)
+      out[written++] = CRKFileGroup::SData{static_cast<UINT>(at * 8 + static_cast<size_t>(__builtin_ctzll(word))), value};
+  };
   size_t at = 0;
-  for (; at + 32 <= bytes; at += 32) {
+  for (; at + 32 <= bytes && written < count; at += 32) {
     if ((load(at) | load(at + 8) | load(at + 16) | load(at + 24)) == 0) continue;
-    for (size_t part = at; part < at + 32; part += 8) write(part, load(part));
+    // A block holds at most 256 bits: only the last blocks need the bound.
+    if (count - written >= 256) {
+      for (size_t part = at; part < at + 32; part += 8) write(part, load(part));
+    } else {
+      for (size_t part = at; part < at + 32; part += 8) writeBounded(part, load(part));
+    }
   }
-  for (; at + 8 <= bytes; at += 8) write(at, load(at));
-  if (at < bytes) {
+  for (; at + 8 <= bytes && written < count; at += 8) writeBounded(at, load(at));
+  if (at < bytes && written < count) {
     uint32_t last;
     std::memcpy(&last, list + at, 4);
-    write(at, last);
+    writeBounded(at, last);
   }
   return written;
 }
@@ -113,7 +124,7 @@ bool CRKFileGroup::operator<(const CRKFileGroup* pOther) const {
 
 void CRKFileGroup::SetFiles(const CBitVector& files, double dValue) {
   m_Data.resize(files.Count());
-  m_Data.resize(FileGroupWriteSetBits(files, dValue, m_Data.data()));
+  m_Data.resize(FileGroupWriteSetBits(files, m_Data.size(), dValue, m_Data.data()));
 }
 
 void CRKFileGroup::SetFiles(const std::vector<UINT>& files, double dValue) {

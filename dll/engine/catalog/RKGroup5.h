@@ -237,6 +237,10 @@ class RKENGINE_API CRKGroup5 : public CRKDBObject {
   // that a caller reads them in place instead of a computed copy; null
   // whenever Calculate has more to do.
   const CBitVector* OwnFilesAlone() const;
+  // The same as if flag 0x10 were set: the hand-assigned files when they
+  // are all the category holds without its sub-categories (no formula,
+  // neither an alias nor the root, not in error); null otherwise.
+  const CBitVector* OwnFilesWithoutChildren() const;
   // The same through the cache, the set handed out shared and unchanging
   // instead of copied; null whenever the result is not success.
   DWORD Calculate(CRKCatalog& catalog, std::shared_ptr<const CBitVector>& files);

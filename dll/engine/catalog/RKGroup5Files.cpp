@@ -172,7 +172,11 @@ void CRKGroup5::CalculateShared(CRKCatalog& catalog, const std::vector<CRKGroup5
 }
 
 const CBitVector* CRKGroup5::OwnFilesAlone() const {
-  if (m_inError || IsAlias() || m_oid == kRootId || !GroupFilesOwnOnly(*this)) return nullptr;
+  return (m_data.Flags & eFlagNoChildFiles) != 0 ? OwnFilesWithoutChildren() : nullptr;
+}
+
+const CBitVector* CRKGroup5::OwnFilesWithoutChildren() const {
+  if (m_inError || IsAlias() || m_oid == kRootId || !m_data.StackExpr.empty()) return nullptr;
   return &m_data.Files;
 }
 

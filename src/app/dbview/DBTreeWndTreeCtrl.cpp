@@ -285,14 +285,11 @@ void CDBTreeWndTreeCtrl::GetChildNodes(HTREEITEM hItem, std::vector<std::pair<No
   children.clear();
   CDBFolderTree* model = Model();
   if (!hItem || !model) return;
-  const auto next = [this](HTREEITEM item, UINT code) {
-    return reinterpret_cast<HTREEITEM>(DefWindowProc(TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
-  };
-  for (HTREEITEM child = next(hItem, TVGN_CHILD); child; child = next(child, TVGN_NEXT)) {
-    TVITEMW item{};
-    item.mask = TVIF_PARAM | TVIF_HANDLE;
-    item.hItem = child;
-    const LPARAM number = DefWindowProc(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
+  // Read from the control's items in one pass, as its own window procedure answers.
+  std::vector<std::pair<HTREEITEM, DWORD_PTR>> items;
+  GetChildItemsData(hItem, items);
+  children.reserve(items.size());
+  for (const auto& [child, number] : items) {
     NodePtr node;
     if (model->FindNode(static_cast<UINT>(number), node) && node) children.emplace_back(std::move(node), child);
   }

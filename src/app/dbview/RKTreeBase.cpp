@@ -159,8 +159,7 @@ bool CRKTreeBase::ForEachItem(HTREEITEM hItem, CFECFunctor& visitor, bool bRecur
 }
 
 void CRKTreeBase::GetSelectedItems(std::vector<HTREEITEM>& items, bool bIncludeFocused) const {
-  items.clear();
-  for (HTREEITEM item = GetFirstSelectedItem(); item; item = GetNextSelectedItem(item)) items.push_back(item);
+  CXTPTreeBase::GetSelectedItems(items);
   const HTREEITEM focused = GetFocusedItem();
   if (bIncludeFocused && focused && std::find(items.begin(), items.end(), focused) == items.end())
     items.insert(items.begin(), focused);

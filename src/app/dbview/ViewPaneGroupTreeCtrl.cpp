@@ -346,6 +346,19 @@ CViewPaneGroupTreeCtrl::NodePtr CViewPaneGroupTreeCtrl::GetNode(HTREEITEM hItem)
   return node;
 }
 
+void CViewPaneGroupTreeCtrl::GetChildNodes(HTREEITEM hItem, std::vector<std::pair<NodePtr, HTREEITEM>>& children) const {
+  children.clear();
+  CDBGroupTree* model = Model();
+  if (!hItem || !model) return;
+  std::vector<std::pair<HTREEITEM, DWORD_PTR>> items;
+  GetChildItemsData(hItem, items);
+  children.reserve(items.size());
+  for (const auto& [child, data] : items) {
+    NodePtr node;
+    if (model->FindNode(static_cast<UINT>(data), node) && node) children.emplace_back(std::move(node), child);
+  }
+}
+
 CViewPaneGroupTreeCtrl::NodePtr CViewPaneGroupTreeCtrl::GetFocusedNode() const {
   return GetNode(IsMultiSelect() ? GetFocusedItem() : GetSelectedItem());
 }
@@ -625,7 +638,9 @@ void CViewPaneGroupTreeCtrl::OnGetDispInfo(NMHDR* pNMHDR, LRESULT* pResult) {
 
 void CViewPaneGroupTreeCtrl::GetSelectedNodes(std::vector<NodePtr>& nodes, bool bTopLevelOnly, UINT kindFilter) const {
   nodes.clear();
-  for (HTREEITEM item = GetFirstSelectedItem(); item; item = GetNextSelectedItem(item))
+  std::vector<HTREEITEM> items;
+  GetSelectedItems(items, false);
+  for (HTREEITEM item : items)
     if (NodePtr node = GetNode(item)) nodes.push_back(std::move(node));
   if (kindFilter != 0) {
     std::erase_if(nodes, [kindFilter](const NodePtr& node) {

@@ -56,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "src/app/dbview/RKTreeBase.h"
@@ -316,6 +317,9 @@ class CViewPaneGroupTreeCtrl : public CRKTreeBase {
   HTREEITEM InsertNode(HTREEITEM hParent, const NodePtr& node, bool bExpand, bool bWithChildren, bool bAncestorMatched);
   void SortChildren(HTREEITEM hItem);
   NodePtr GetNode(HTREEITEM hItem) const;
+  // The item's child items in display order with their nodes (those whose
+  // node the model knows), read from the control in one pass.
+  void GetChildNodes(HTREEITEM hItem, std::vector<std::pair<NodePtr, HTREEITEM>>& children) const;
   // The toolkit's focused item with multi-selection on, else the caret's node.
   NodePtr GetFocusedNode() const;
   HTREEITEM FindItemById(UINT categoryId) const;

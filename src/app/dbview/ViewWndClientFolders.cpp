@@ -7,6 +7,7 @@
 // layout stream (ViewLayoutStream.h).
 #include "src/app/dbview/ViewWndClientFolders.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -69,8 +70,8 @@ void ClientFoldersLogCurrent(int line) {
 // A file set whose name and description the client sets.
 class ClientFoldersGroup : public CRKFileGroup {
  public:
-  void SetTexts(const CString& name, const CString& desc) {
-    m_strName = name;
+  void SetTexts(CString name, const CString& desc) {
+    m_strName = std::move(name);
     m_strDesc = desc;
   }
 };
@@ -81,7 +82,11 @@ class ClientFoldersRecordReader : public CRKCatalog::CFolderVisitor {
  public:
   ClientFoldersRecordReader(ClientFoldersGroup& group, bool friendly) : m_group(group), m_friendly(friendly) {}
   void Visit(const CRKFolder5& folder) override {
-    m_group.SetTexts(m_friendly ? folder.FriendlyName() : CString(folder.URI().LastName().c_str()), folder.Comment());
+    // The last element's string taken over, not copied once more.
+    if (m_friendly)
+      m_group.SetTexts(folder.FriendlyName(), folder.Comment());
+    else
+      m_group.SetTexts(CString(folder.URI().LastName()), folder.Comment());
     m_group.SetFiles(folder.Files(), CViewWndClientFolders::kFileValue);
   }
 
@@ -433,9 +438,73 @@ void CViewWndClientFolders::AddChildGroups(CRKFileGroup* pGroup, const NodePtr& 
   tree->LoadChildItems(item, true);
   std::vector<std::pair<NodePtr, HTREEITEM>> children;
   tree->GetChildNodes(item, children);
-  for (const auto& [childNode, childItem] : children) {
+  // A folder's sub-folders, or a drive's folders: their groups made under
+  // one look at the catalogue, each then built on down.
+  const bool allFolders = std::all_of(children.begin(), children.end(), [&](const auto& child) {
+    return (folder ? node : child.first)->Type == FoldersNode::eFolder;
+  });
+  if (!allFolders) {
+    for (const auto& [childNode, childItem] : children) {
+      if (m_bStopBuild) return;
+      BuildFileGroup(pGroup, folder ? node : childNode, childNode->FolderId, bRecursive, nDepth + 1, nMaxDepth,
+                     childItem);
+    }
+    return;
+  }
+  std::vector<CRKFileGroup*> groups;
+  MakeFolderGroups(pGroup, children, groups);
+  if (!bRecursive || (nMaxDepth != 0 && nDepth + 1 >= nMaxDepth)) return;
+  for (size_t i = 0; i < groups.size(); ++i) {
     if (m_bStopBuild) return;
-    BuildFileGroup(pGroup, folder ? node : childNode, childNode->FolderId, bRecursive, nDepth + 1, nMaxDepth,
-                   childItem);
+    if (groups[i]) AddChildGroups(groups[i], folder ? node : children[i].first, bRecursive, nDepth + 1, nMaxDepth,
+                                  children[i].second);
+  }
+}
+
+namespace {
+
+// Folders' groups filled from their records in place, each at its index.
+class ClientFoldersListReader : public CRKCatalog::CFolderListVisitor {
+ public:
+  ClientFoldersListReader(std::vector<std::unique_ptr<ClientFoldersGroup>>& groups, bool friendly)
+      : m_groups(groups), m_friendly(friendly) {}
+  void Visit(size_t index, const CRKFolder5& folder) override {
+    auto group = std::make_unique<ClientFoldersGroup>();
+    ClientFoldersRecordReader(*group, m_friendly).Visit(folder);
+    m_groups[index] = std::move(group);
+  }
+
+ private:
+  std::vector<std::unique_ptr<ClientFoldersGroup>>& m_groups;
+  bool m_friendly;
+};
+
+}  // namespace
+
+// MakeGroup for each child folder, the records read under one taking of the
+// catalogue's lock; groups[i] is null where the catalogue lacks the folder.
+void CViewWndClientFolders::MakeFolderGroups(CRKFileGroup* pParent,
+                                             const std::vector<std::pair<NodePtr, HTREEITEM>>& children,
+                                             std::vector<CRKFileGroup*>& groups) {
+  groups.assign(children.size(), nullptr);
+  CRKEngine5* engine = ClientFoldersEngine();
+  if (!engine || children.empty()) return;
+  std::vector<UINT> ids;
+  ids.reserve(children.size());
+  for (const auto& child : children) ids.push_back(child.first->FolderId);
+  std::vector<std::unique_ptr<ClientFoldersGroup>> made(children.size());
+  ClientFoldersListReader reader(made, m_bBuildFriendly);
+  engine->Catalog().VisitFolders(ids, reader);
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (!made[i]) continue;
+    if (m_bStopBuild) return;
+    ClientFoldersGroup& group = *made[i];
+    group.ID() = static_cast<int>(ids[i]);
+    group.Oid() = ids[i];
+    group.Type() = FoldersNode::eFolder;
+    m_nFileCount += group.Data().size();
+    if (m_nFileLimit != 0 && m_nFileCount > m_nFileLimit) m_bStopBuild = true;
+    pParent->AddChild(made[i].get(), true);
+    groups[i] = made[i].release();
   }
 }

@@ -35,6 +35,7 @@
 // loaded and the file window keeps what it shows). Failed engine calls of
 // the commands are shown as the engine's error message. Nothing throws.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "src/app/dbview/ViewWndClientBase.h"
@@ -153,6 +154,8 @@ class CViewWndClientFolders : public CViewWndClientBase {
   CRKFileGroup* MakeGroup(CRKFileGroup* pParent, const NodePtr& node, UINT nId);
   void AddChildGroups(CRKFileGroup* pGroup, const NodePtr& node, bool bRecursive, int nDepth, int nMaxDepth,
                       HTREEITEM hItem);
+  void MakeFolderGroups(CRKFileGroup* pParent, const std::vector<std::pair<NodePtr, HTREEITEM>>& children,
+                        std::vector<CRKFileGroup*>& groups);
   // ---- the commands' shared steps
   NodePtr FocusedNode() const;
   bool IsWritable() const;

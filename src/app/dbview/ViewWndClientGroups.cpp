@@ -8,6 +8,7 @@
 
 #include "base/BitVector.h"
 #include "base/TZLLogfile.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKGroup5.h"
 #include "engine/core/RKEngineFrame.h"
@@ -277,33 +278,73 @@ void CViewWndClientGroups::LoadSelection() {
 
 void CViewWndClientGroups::AddCategoryFiles(CRKFileGroup* pParent, bool bIntoParent, UINT nCategoryId, bool bRecurse,
                                             int nDepth, HTREEITEM hItem) {
+  AddCategoryGroup(pParent, bIntoParent, nCategoryId, bRecurse, nDepth, hItem, std::nullopt);
+}
+
+namespace {
+
+// Reads a category's texts in place and, for its own files, either fills
+// them from the record at once or keeps a copy of the record to compute
+// them from (a formula, an alias, an error: Calculate has more to do).
+class ClientGroupsRecordReader : public CRKCatalog::CGroupVisitor {
+ public:
+  ClientGroupsRecordReader(ClientGroupsGroup& target, bool ownFiles, CRKGroup5& copy)
+      : m_target(target), m_ownFiles(ownFiles), m_copy(copy) {}
+  void Visit(const CRKGroup5& group) override {
+    m_target.SetTexts(group.Name(), group.Description());
+    if (m_ownFiles) {
+      if (const CBitVector* own = group.OwnFilesWithoutChildren()) {
+        m_target.SetFiles(*own, CViewWndClientGroups::kFileValue);
+        m_filled = true;
+        return;
+      }
+    }
+    m_copy = group;
+  }
+  bool Filled() const { return m_filled; }
+
+ private:
+  ClientGroupsGroup& m_target;
+  bool m_ownFiles;
+  CRKGroup5& m_copy;
+  bool m_filled = false;
+};
+
+}  // namespace
+
+void CViewWndClientGroups::AddCategoryGroup(CRKFileGroup* pParent, bool bIntoParent, UINT nCategoryId, bool bRecurse,
+                                            int nDepth, HTREEITEM hItem, std::optional<bool> modelLeaf) {
   CRKEngine5* engine = ClientGroupsEngine();
-  CRKGroup5 category;
-  if (!pParent || !engine || engine->GetGroup(nCategoryId, &category) != rk::kEngineSuccess) return;
+  if (!pParent || !engine) return;
   std::unique_ptr<ClientGroupsGroup> made;
   ClientGroupsGroup* target = static_cast<ClientGroupsGroup*>(pParent);
   if (!bIntoParent) {
     made = std::make_unique<ClientGroupsGroup>();
     target = made.get();
   }
+  // The reader sees the record only when it is found: an unknown category
+  // leaves the parent as it was.
+  CRKGroup5 category;
+  ClientGroupsRecordReader reader(*target, bRecurse, category);
+  // Id 0 names the root of all files, as the engine's lookup reads it.
+  const UINT oid = nCategoryId == 0 ? CRKGroup5::kRootId : nCategoryId;
+  if (engine->Catalog().VisitGroup(oid, reader) != rk::kEngineSuccess) return;
   target->Type() = 0;
   target->ID() = static_cast<int>(nCategoryId);
   target->Oid() = nCategoryId;
-  target->SetTexts(category.Name(), category.Description());
-  if (bRecurse) {
-    // The sub-categories get groups of their own: only the category's own
-    // files (and its formula's) here, past the cache of full sets.
+  // With recurse the sub-categories get groups of their own: the reader
+  // took the category's own files from the record when they are all it
+  // holds without them.
+  if (bRecurse && !reader.Filled()) {
+    // Only the category's own files (and its formula's) here, past the
+    // cache of full sets.
     const DWORD flags = category.Flags();
     category.Flags() = flags | CRKGroup5::eFlagNoChildFiles;
-    if (const CBitVector* own = category.OwnFilesAlone()) {
-      target->SetFiles(*own, kFileValue);
-    } else {
-      CBitVector files;
-      category.Calculate(engine->Catalog(), files, true);
-      target->SetFiles(files, kFileValue);
-    }
+    CBitVector files;
+    category.Calculate(engine->Catalog(), files, true);
+    target->SetFiles(files, kFileValue);
     category.Flags() = flags;
-  } else {
+  } else if (!bRecurse) {
     // The full set read where the cache keeps it, not copied out first.
     std::shared_ptr<const CBitVector> files;
     category.Calculate(engine->Catalog(), files);
@@ -313,15 +354,17 @@ void CViewWndClientGroups::AddCategoryFiles(CRKFileGroup* pParent, bool bIntoPar
   const int levels = tree && m_pContainer ? m_pContainer->GetGroupLevels() : 0;
   if (tree && (levels == 0 || nDepth < levels)) {
     HTREEITEM item = hItem ? hItem : tree->FindItemById(nCategoryId);
-    const CDBGroupTree::NodePtr node = item ? tree->GetNode(item) : CDBGroupTree::NodePtr();
+    if (item && !modelLeaf) {
+      const CDBGroupTree::NodePtr node = tree->GetNode(item);
+      modelLeaf = node && node->Children.empty();
+    }
     // A leaf of the model without a button in the tree has nothing to load.
-    if (item && !(node && node->Children.empty() && !tree->ItemHasChildren(item))) {
+    if (item && !(*modelLeaf && !tree->ItemHasChildren(item))) {
       tree->LoadChildItems(item, true);
-      std::vector<std::pair<UINT, HTREEITEM>> children;
-      for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
-        if (CDBGroupTree::NodePtr node = tree->GetNode(child)) children.emplace_back(node->CategoryId, child);
-      for (const auto& [childId, childItem] : children)
-        AddCategoryFiles(target, false, childId, true, nDepth + 1, childItem);
+      std::vector<std::pair<CDBGroupTree::NodePtr, HTREEITEM>> children;
+      tree->GetChildNodes(item, children);
+      for (const auto& [childNode, childItem] : children)
+        AddCategoryGroup(target, false, childNode->CategoryId, true, nDepth + 1, childItem, childNode->Children.empty());
     }
   }
   if (made) pParent->AddChild(made.release(), true);

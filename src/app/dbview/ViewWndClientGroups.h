@@ -34,6 +34,7 @@
 // group, at every level. Errors of a reload are logged (source
 // "ViewWndClientGroups") and swallowed. Nothing throws.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "src/app/dbview/ViewWndClientBase.h"
@@ -119,6 +120,10 @@ class CViewWndClientGroups : public CViewWndClientBase {
   LRESULT OnTreePaneShow(CXTPDockingPane* pPane);
   LRESULT OnTreeCtrlMsg(WPARAM wParam, LPARAM lParam);
   void LoadSelection();
+  // AddCategoryFiles told, when the caller knows the item's node, whether
+  // that node is a leaf of the model (none: the step looks it up).
+  void AddCategoryGroup(CRKFileGroup* pParent, bool bIntoParent, UINT nCategoryId, bool bRecurse, int nDepth,
+                        HTREEITEM hItem, std::optional<bool> modelLeaf);
 
   std::unique_ptr<CRKDPManager> m_pPaneManager;
   std::unique_ptr<CViewPaneGroupTree> m_pTreePane;

@@ -4,6 +4,7 @@
 #include "src/app/dbview/ViewWndClientTimeline.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -67,18 +68,48 @@ class ClientTimelineGroup : public CRKFileGroup {
 };
 
 // The node's files (all: its sub-tree's too) into the group straight from
-// the engine's node under its lock, none when the node is gone: no copy of
-// a node's set on the way.
+// the engine's node, its lock held by the caller, none when the node (or the
+// timeline) is gone: no copy of a node's set on the way.
 void ClientTimelineSetFiles(CRKTimeline* timeline, int nNodeId, bool bAll, CRKFileGroup& group) {
   constexpr double value = CViewWndClientTimeline::kFileValue;
-  std::unique_ptr<VXCriticalSectionLock> lock;
-  if (timeline) lock = std::make_unique<VXCriticalSectionLock>(&timeline->Data().lock);
   const CRKTimelineNode* node = timeline ? timeline->GetNode(nNodeId) : nullptr;
   if (!node) return group.SetFiles(std::vector<UINT>(), value);
   if (!bAll || node->Children().empty()) return group.SetFiles(node->Data().files, value);
   CBitVector files;
   node->InnerCalculate(files);
   group.SetFiles(files, value);
+}
+
+// The name GetQualifiedName gives a child whose parent's qualified name is
+// known: built down the walk instead of up from every node.
+CString ClientTimelineChildName(const CString& parentQualified, const CString& name) {
+  if (name.IsEmpty()) return parentQualified;
+  if (parentQualified.IsEmpty()) return name;
+  return parentQualified + kClientTimelineSeparator + name;
+}
+
+// AddNodeGroup's walk, the timeline's lock held, the node's qualified name given.
+void ClientTimelineAddGroups(CRKTimeline* timeline, const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle,
+                             int nDepth, int nGroupDepth, const CString& qualified) {
+  std::unique_ptr<ClientTimelineGroup> made;
+  auto* target = static_cast<ClientTimelineGroup*>(pParent);
+  if (!bSingle) {
+    made = std::make_unique<ClientTimelineGroup>();
+    target = made.get();
+  }
+  target->SetTexts(qualified, pNode->Desc());
+  target->ID() = pNode->ID();
+  target->Oid() = static_cast<UINT>(pNode->ID());
+  const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
+  ClientTimelineSetFiles(timeline, pNode->ID(), whole, *target);
+  if (!whole)
+    for (size_t i = 0; i < pNode->ChildCount(); ++i) {
+      const CTimelineWndNode* child = pNode->ChildAt(i);
+      if (child)
+        ClientTimelineAddGroups(timeline, child, target, false, nDepth + 1, nGroupDepth,
+                                ClientTimelineChildName(qualified, child->Name()));
+    }
+  if (made) pParent->AddChild(made.release(), true);
 }
 
 // The union of the nodes' sub-trees, or-ed into one set under one lock.
@@ -326,19 +357,10 @@ void CViewWndClientTimeline::LoadSelection() {
 void CViewWndClientTimeline::AddNodeGroup(const CTimelineWndNode* pNode, CRKFileGroup* pParent, bool bSingle,
                                           int nDepth, int nGroupDepth) {
   if (!pNode || !pParent) return;
-  std::unique_ptr<ClientTimelineGroup> made;
-  auto* target = static_cast<ClientTimelineGroup*>(pParent);
-  if (!bSingle) {
-    made = std::make_unique<ClientTimelineGroup>();
-    target = made.get();
-  }
-  target->SetTexts(pNode->GetQualifiedName(kClientTimelineSeparator), pNode->Desc());
-  target->ID() = pNode->ID();
-  target->Oid() = static_cast<UINT>(pNode->ID());
-  const bool whole = pNode->ChildCount() == 0 || (nGroupDepth > 0 && nDepth >= nGroupDepth);
-  ClientTimelineSetFiles(ClientTimelineEngineTimeline(), pNode->ID(), whole, *target);
-  if (!whole)
-    for (size_t i = 0; i < pNode->ChildCount(); ++i)
-      AddNodeGroup(pNode->ChildAt(i), target, false, nDepth + 1, nGroupDepth);
-  if (made) pParent->AddChild(made.release(), true);
+  // One taking of the lock for the node's whole sub-tree of groups.
+  CRKTimeline* timeline = ClientTimelineEngineTimeline();
+  std::optional<VXCriticalSectionLock> lock;
+  if (timeline) lock.emplace(&timeline->Data().lock);
+  ClientTimelineAddGroups(timeline, pNode, pParent, bSingle, nDepth, nGroupDepth,
+                          pNode->GetQualifiedName(kClientTimelineSeparator));
 }

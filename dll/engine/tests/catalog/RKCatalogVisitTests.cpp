@@ -1,10 +1,12 @@
 // The catalogue shows a visitor the record of every id it is given, each
 // index once, whether it looks the ids up one by one (a few) or walks its
 // whole map (many), ids named twice included; an id it lacks gives not found.
-// A folder's record is shown the same way, one folder at a time.
+// A folder's record is shown the same way, one folder at a time or several
+// under one look.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dll/engine/tests/query/QueryTestSupport.h"
@@ -103,6 +105,46 @@ TEST(CatalogVisit, AFoldersRecordAsLookingItUpCopiesIt) {
     EXPECT_EQ(recorder.location, copy.URI().AsString());
     EXPECT_EQ(recorder.files, copy.Files());
     EXPECT_FALSE(recorder.files.empty());
+  }
+}
+
+// Several folders at once are shown as one by one, each at its index in
+// the list, an unknown one passed over.
+TEST(CatalogVisit, SeveralFoldersAsOneByOneAtTheirIndexes) {
+  querytest::QueryDatabase db(CatalogVisitShape(200, 4));
+  class Recorder : public CRKCatalog::CFolderListVisitor {
+   public:
+    void Visit(size_t index, const CRKFolder5& folder) override {
+      seen.emplace_back(index, folder.URI().AsString());
+      files.push_back(folder.Files());
+    }
+    std::vector<std::pair<size_t, std::u16string>> seen;
+    std::vector<std::vector<UINT>> files;
+  };
+  struct Case {
+    const char* label;
+    std::vector<UINT> folders;
+    DWORD expected;
+  } const cases[] = {
+      {"none", {}, 10001},
+      {"all in order", {1, 2, 3, 4}, 10001},
+      {"backwards, one twice", {4, 2, 4, 1}, 10001},
+      {"an unknown one among them", {3, 999, 1}, 10020},
+      {"only unknown ones", {0, 999}, 10020},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Recorder recorder;
+    EXPECT_EQ(db.Engine().Catalog().VisitFolders(c.folders, recorder), c.expected);
+    Recorder oneByOne;
+    for (size_t i = 0; i < c.folders.size(); ++i) {
+      CatalogVisitFolderRecorder one;
+      if (db.Engine().Catalog().VisitFolder(c.folders[i], one) != 10001) continue;
+      oneByOne.seen.emplace_back(i, one.location);
+      oneByOne.files.push_back(one.files);
+    }
+    EXPECT_EQ(recorder.seen, oneByOne.seen);
+    EXPECT_EQ(recorder.files, oneByOne.files);
   }
 }
 

@@ -162,6 +162,7 @@ TEST(RKFileGroup, IdsAtWordEdgesGoIntoAndOutOfBitSetsUnchanged) {
   struct Case {
     const char* name;
     std::vector<UINT> ids;
+    UINT size = 0;  // 0: as the ids grow the set
   } const cases[] = {
       {"none", {}},
       {"first bit", {0}},
@@ -169,13 +170,20 @@ TEST(RKFileGroup, IdsAtWordEdgesGoIntoAndOutOfBitSetsUnchanged) {
       {"across words", {32, 31, 63, 64, 65}},
       {"far apart", {95, 3, 100031}},
       {"repeats", {40, 40, 7}},
+      // Few ids in a long empty set, as a day's or a sub-category's files lie.
+      {"none in a long set", {}, 100001},
+      {"a run in the middle of a long set", {50000, 50001, 50255, 50256, 50499}, 100001},
+      {"the first and the last bit of a long set", {100000, 0}, 100001},
+      {"the last bit of a long set alone", {100000}, 100001},
+      {"across a 32-byte block's edge", {255, 256, 511, 512}, 100001},
+      {"the last four bytes after whole blocks", {287}, 288},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<UINT> sorted = c.ids;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    CBitVector bits;
+    CBitVector bits(c.size);
     for (UINT id : c.ids) bits.Set(id);
     CRKFileGroup fromBits;
     fromBits.SetFiles(std::vector<UINT>{9, 9, 9}, 1);  // replaced, not added to

@@ -242,8 +242,20 @@ TEST_F(GroupFormula, OwnFilesAloneAreOfferedOnlyWhereTheyAreTheWholeSet) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.ownOnly) c.group.Flags() |= CRKGroup5::eFlagNoChildFiles;
     c.group.SetInError(c.inError);
+    // Without the flag, the files offered are those the flag would offer.
+    CRKGroup5 flagged;
+    flagged = c.group;  // assigned: a copy would start without the error
+    flagged.Flags() |= CRKGroup5::eFlagNoChildFiles;
+    const CBitVector* without = c.group.OwnFilesWithoutChildren();
+    EXPECT_EQ(without != nullptr, flagged.OwnFilesAlone() != nullptr);
+    if (without) {
+      EXPECT_EQ(without, &c.group.Files()) << "in place, not a copy";
+      CBitVector computed;
+      EXPECT_EQ(flagged.Calculate(Catalog(), computed, true), 10001u);
+      EXPECT_EQ(groupfilestest::Ids(*without), groupfilestest::Ids(computed));
+    }
+    if (c.ownOnly) c.group.Flags() |= CRKGroup5::eFlagNoChildFiles;
     const CBitVector* own = c.group.OwnFilesAlone();
     EXPECT_EQ(own != nullptr, c.offered);
     if (!own) continue;
@@ -252,6 +264,57 @@ TEST_F(GroupFormula, OwnFilesAloneAreOfferedOnlyWhereTheyAreTheWholeSet) {
     EXPECT_EQ(c.group.Calculate(Catalog(), computed, true), 10001u);
     EXPECT_EQ(groupfilestest::Ids(*own), groupfilestest::Ids(computed));
   }
+}
+
+// A category's record is shown in place as looking it up copies it; an
+// unknown id shows nothing.
+TEST_F(GroupFormula, ACategorysRecordIsVisitedAsLookingItUpCopiesIt) {
+  class Recorder : public CRKCatalog::CGroupVisitor {
+   public:
+    void Visit(const CRKGroup5& group) override {
+      ++seen;
+      copy = group;
+      files = &group.Files();
+    }
+    int seen = 0;
+    CRKGroup5 copy;
+    const CBitVector* files = nullptr;
+  };
+  ASSERT_EQ(SetFormula(9, u"\"Events|2019\"").Code, 10001);
+  struct Case {
+    const char* what;
+    UINT id;
+    DWORD expected;
+  } const cases[] = {
+      {"a category with files", 7, 10001}, {"one with a formula", 9, 10001}, {"an alias", 10, 10001},
+      {"the root", CRKGroup5::kRootId, 10001}, {"unknown", 999, 10020},     {"none", 0, 10020},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder recorder;
+    EXPECT_EQ(Catalog().VisitGroup(c.id, recorder), c.expected);
+    if (c.expected != 10001) {
+      EXPECT_EQ(recorder.seen, 0);
+      continue;
+    }
+    const CRKGroup5 stored = Stored(c.id);
+    EXPECT_EQ(recorder.seen, 1);
+    EXPECT_EQ(recorder.copy.Oid(), stored.Oid());
+    EXPECT_EQ(recorder.copy.Name(), stored.Name());
+    EXPECT_EQ(recorder.copy.Description(), stored.Description());
+    EXPECT_EQ(recorder.copy.Parent(), stored.Parent());
+    EXPECT_EQ(recorder.copy.Alias(), stored.Alias());
+    EXPECT_EQ(recorder.copy.Flags(), stored.Flags());
+    EXPECT_EQ(recorder.copy.Children(), stored.Children());
+    EXPECT_EQ(recorder.copy.StackExpr().size(), stored.StackExpr().size());
+    EXPECT_EQ(groupfilestest::Ids(recorder.copy.Files()), groupfilestest::Ids(stored.Files()));
+  }
+  // The lookup's failure for testing fails the visit the same way.
+  Catalog().FailGroupLookupForTesting(7);
+  Recorder failed;
+  EXPECT_ANY_THROW(Catalog().VisitGroup(7, failed));
+  EXPECT_EQ(failed.seen, 0);
+  Catalog().FailGroupLookupForTesting(0);
 }
 
 TEST_F(GroupFormula, AnAliasStandsForItsTarget) {

@@ -22,6 +22,9 @@
 // that reads the control's items, so a tree costs what it shows.
 // Error rule: as the messages; the members give FALSE or null without a
 // window.
+#include <utility>
+#include <vector>
+
 #include "gdi/AfxImageList.h"
 #include "ui/AfxWin.h"
 #include "ui/CommonCtrls.h"
@@ -344,6 +347,16 @@ class UIP_API CTreeCtrl : public CWnd {
   BOOL GetCheck(HTREEITEM hItem) const;
   BOOL SetCheck(HTREEITEM hItem, BOOL fCheck = TRUE);
   BOOL GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const;
+
+  // Walks read straight from the control's items, one look-up for the whole
+  // walk instead of messages per item: what TVM_GETNEXTITEM and TVM_GETITEM
+  // answer (a window procedure of a derived class is not asked). The item's
+  // children in order, each with its data (the top-level items for
+  // TVI_ROOT); none for a stale or null item.
+  void GetChildItemsData(HTREEITEM hItem, std::vector<std::pair<HTREEITEM, DWORD_PTR>>& children) const;
+  // Every item with a bit of the mask in its state, depth first, parents
+  // before their children, whether shown or not.
+  void GetItemsInState(UINT nStateMask, std::vector<HTREEITEM>& items) const;
 
   // The list given before for that kind (TVSIL_NORMAL, TVSIL_STATE), or
   // null; the lists stay the caller's.

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ui/TreeCtrl.h"
 
@@ -36,6 +37,9 @@ class UIP_API CXTPTreeBase {
   HTREEITEM GetFirstSelectedItem() const;
   HTREEITEM GetNextSelectedItem(HTREEITEM hItem) const;
   UINT GetSelectedCount() const;
+  // Every selected item in the order GetNextSelectedItem walks them, read
+  // in one pass over the tree's items.
+  void GetSelectedItems(std::vector<HTREEITEM>& items) const;
   BOOL IsSelected(HTREEITEM hItem) const;
   // Every item selected or cleared, but the one ignored keeps its state.
   void SelectAll(BOOL bSelect = TRUE);

@@ -1,5 +1,8 @@
 // CTreeCtrl (ui/TreeCtrl.h): each member is the tree view's message.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "controls/TreeControl.h"
 #include "gdi/AfxGdi.h"
@@ -240,6 +243,49 @@ CImageList* CTreeCtrl::CreateDragImage(HTREEITEM hItem) {
   auto* image = new CImageList;
   image->m_hImageList = list;
   return image;
+}
+
+void CTreeCtrl::GetChildItemsData(HTREEITEM hItem, std::vector<std::pair<HTREEITEM, DWORD_PTR>>& children) const {
+  children.clear();
+  const std::shared_ptr<plat::ui::controls::TreeState> state = m_hWnd ? plat::ui::controls::TreeOf(m_hWnd) : nullptr;
+  if (!state) {
+    // Not one of our tree views: the messages answer.
+    for (HTREEITEM child = GetChildItem(hItem); child; child = GetNextSiblingItem(child))
+      children.emplace_back(child, GetItemData(child));
+    return;
+  }
+  const plat::ui::controls::TreeItem* item = plat::ui::controls::TreeFind(*state, hItem, true);
+  if (!item) return;
+  children.reserve(item->children.size());
+  for (const plat::ui::controls::TreeItem* child : item->children)
+    children.emplace_back(child->handle, static_cast<DWORD_PTR>(child->data));
+}
+
+void CTreeCtrl::GetItemsInState(UINT nStateMask, std::vector<HTREEITEM>& items) const {
+  items.clear();
+  const std::shared_ptr<plat::ui::controls::TreeState> state = m_hWnd ? plat::ui::controls::TreeOf(m_hWnd) : nullptr;
+  if (!state) {
+    std::vector<HTREEITEM> pending;
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) pending.push_back(root);
+    std::reverse(pending.begin(), pending.end());
+    while (!pending.empty()) {
+      const HTREEITEM at = pending.back();
+      pending.pop_back();
+      if (GetItemState(at, nStateMask) & nStateMask) items.push_back(at);
+      const size_t end = pending.size();
+      for (HTREEITEM child = GetChildItem(at); child; child = GetNextSiblingItem(child)) pending.push_back(child);
+      std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(end), pending.end());
+    }
+    return;
+  }
+  // Children pushed last first, so that the walk takes them in order.
+  std::vector<const plat::ui::controls::TreeItem*> pending(state->root.children.rbegin(), state->root.children.rend());
+  while (!pending.empty()) {
+    const plat::ui::controls::TreeItem* at = pending.back();
+    pending.pop_back();
+    if (at->state & nStateMask) items.push_back(at->handle);
+    pending.insert(pending.end(), at->children.rbegin(), at->children.rend());
+  }
 }
 
 BOOL CTreeCtrl::SetInsertMark(HTREEITEM hItem, BOOL fAfter) {

@@ -112,6 +112,11 @@ HTREEITEM CXTPTreeBase::GetNextSelectedItem(HTREEITEM hItem) const {
   return nullptr;
 }
 
+void CXTPTreeBase::GetSelectedItems(std::vector<HTREEITEM>& items) const {
+  items.clear();
+  if (m_pTreeCtrl) m_pTreeCtrl->GetItemsInState(TVIS_SELECTED, items);
+}
+
 UINT CXTPTreeBase::GetSelectedCount() const {
   UINT count = 0;
   for (HTREEITEM at = GetFirstSelectedItem(); at; at = GetNextSelectedItem(at)) ++count;

@@ -5,7 +5,8 @@
 // (TVN_SELCHANGED with the item and whether it is selected now), and the
 // parent's TVN_SELCHANGING veto keeps the selection; SelectAll,
 // SelectAllIgnore and the toolkit's SelectItem clear what they should; the
-// depth-first walk, find, and each item's colours, bold and font.
+// depth-first walk, find, the one-pass reads of the selection and of an
+// item's children, and each item's colours, bold and font.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -185,6 +186,58 @@ TEST_F(XTPTreeCtrlTest, TheWalkAndFindGoDepthFirstWithWrapAround) {
     SCOPED_TRACE(plat::ToUtf8(c.text));
     EXPECT_EQ(TreeName(tree.m_hWnd, tree.FindItem(c.text, c.caseSensitive, c.down, c.wholeWord, c.start)), c.found);
   }
+}
+
+// The one-pass reads answer what the walks through messages answer, for
+// every selection, every item's children (the top level, a stale handle).
+TEST_F(XTPTreeCtrlTest, TheOnePassReadsAnswerAsTheMessagesDo) {
+  const HTREEITEM b2 = tree.InsertItem(u"b2", items[1]);
+  const HTREEITEM b21 = tree.InsertItem(u"b21", b2);
+  for (size_t i = 0; i < items.size(); ++i) tree.SetItemData(items[i], 100 + i);
+  tree.SetItemData(b21, 7);
+  const auto names = [&](const std::vector<HTREEITEM>& list) {
+    std::string out;
+    for (HTREEITEM at : list) out += TreeName(tree.m_hWnd, at) + " ";
+    return out;
+  };
+  struct Case {
+    const char* name;
+    BOOL all;
+    std::vector<HTREEITEM> selected;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"none", FALSE, {}, ""},
+      {"one deep item", FALSE, {b21}, "b21 "},
+      {"parents before children, in the tree's order", FALSE, {items[4], b21, items[1], items[0]}, "a b b21 e "},
+      {"all", TRUE, {}, "a b b1 b2 b21 c d e "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree.SelectAll(c.all);
+    for (HTREEITEM at : c.selected) tree.SetItemState(at, TVIS_SELECTED, TVIS_SELECTED);
+    std::vector<HTREEITEM> read;
+    tree.GetSelectedItems(read);
+    EXPECT_EQ(names(read), c.expected);
+    std::vector<HTREEITEM> walked;
+    for (HTREEITEM at = tree.GetFirstSelectedItem(); at; at = tree.GetNextSelectedItem(at)) walked.push_back(at);
+    EXPECT_EQ(read, walked);
+  }
+  HTREEITEM gone = tree.InsertItem(u"gone", items[2]);
+  tree.DeleteItem(gone);
+  for (HTREEITEM parent : {TVI_ROOT, items[0], items[1], b2, b21, gone, static_cast<HTREEITEM>(nullptr)}) {
+    SCOPED_TRACE(TreeName(tree.m_hWnd, parent));
+    std::vector<std::pair<HTREEITEM, DWORD_PTR>> read, walked;
+    tree.GetChildItemsData(parent, read);
+    const HTREEITEM first = parent == TVI_ROOT ? tree.GetRootItem() : tree.GetChildItem(parent);
+    for (HTREEITEM child = first; child; child = tree.GetNextSiblingItem(child))
+      walked.emplace_back(child, tree.GetItemData(child));
+    EXPECT_EQ(read, walked);
+  }
+  std::vector<std::pair<HTREEITEM, DWORD_PTR>> top;
+  tree.GetChildItemsData(TVI_ROOT, top);
+  ASSERT_EQ(top.size(), 5u);
+  EXPECT_EQ(top[3], std::make_pair(items[3], DWORD_PTR{103}));
 }
 
 TEST_F(XTPTreeCtrlTest, AnItemsColoursBoldAndFontAreItsOwn) {
