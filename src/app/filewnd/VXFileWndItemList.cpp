@@ -40,8 +40,9 @@ void VXFileWndItemList::push_back(VXFileWndItem* item) {
 }
 
 UINT VXFileWndItemList::GrowForRun(const SRunShape& shape, size_t count) {
-  const size_t end = m_fileIds.size();
-  const UINT first = static_cast<UINT>(end - count);
+  const UINT first = static_cast<UINT>(m_fileIds.size());
+  const size_t end = first + count;
+  m_fileIds.resize(end);
   if (shape.flags != 0) {
     m_slotFlags.resize(first, 0);
     m_slotFlags.resize(end, shape.flags);
@@ -53,7 +54,8 @@ UINT VXFileWndItemList::GrowForRun(const SRunShape& shape, size_t count) {
     HintsUpTo(end);
     for (size_t k = 0; k < count; ++k) m_orderHints[first + k] = orderAt + static_cast<UINT>(k);
   }
-  for (size_t k = 0; k < count; ++k) m_order.push_back(first + static_cast<UINT>(k));
+  m_order.resize(orderAt + count);
+  for (size_t k = 0; k < count; ++k) m_order[orderAt + k] = first + static_cast<UINT>(k);
   m_runs.push_back(SRun{first, static_cast<UINT>(count), shape, 0.0, kNoSlot});
   m_nSlotFlags |= shape.flags;
   ++m_nVersion;
@@ -82,8 +84,8 @@ UINT VXFileWndItemList::AddLazy(const SSlot& slot) {
     }
   }
   const SRunShape shape{slot.nPosition, slot.nItemId, slot.nGroupNo, slot.nInGroup, slot.nFlags, slot.pGroup};
-  m_fileIds.push_back(slot.nFileID);
   const UINT at = GrowForRun(shape, 1);
+  m_fileIds[at] = slot.nFileID;
   m_runs.back().score = slot.dScore;
   return at;
 }

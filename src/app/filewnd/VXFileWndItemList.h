@@ -144,8 +144,8 @@ class VXFileWndItemList {
   };
   // Files of one score listed at the end as one run, their ids copied.
   UINT AddRun(const SRunShape& shape, const UINT* ids, size_t count, double score) {
-    m_fileIds.insert(m_fileIds.end(), ids, ids + count);
     const UINT first = GrowForRun(shape, count);
+    if (count) std::copy(ids, ids + count, m_fileIds.data() + first);
     m_runs.back().score = score;
     return first;
   }
@@ -154,8 +154,9 @@ class VXFileWndItemList {
   // the run's first slot.
   template <typename Entry>
   UINT AddRun(const SRunShape& shape, const Entry* entries, size_t count, double maxScore) {
-    for (size_t k = 0; k < count; ++k) m_fileIds.push_back(entries[k].FileId);
     const UINT first = GrowForRun(shape, count);
+    UINT* ids = m_fileIds.data() + first;
+    for (size_t k = 0; k < count; ++k) ids[k] = entries[k].FileId;
     size_t same = 0;
     while (same < count && entries[same].Score == entries[0].Score) ++same;
     const bool alike = same == count;
@@ -242,8 +243,8 @@ class VXFileWndItemList {
     double score = 0.0;
     UINT scoreAt = kNoSlot;  // the first slot's score in m_scores; kNoSlot where all have score
   };
-  // The slots' arrays grown by a run of the shape whose ids were appended
-  // (the last count), the run recorded; its first slot.
+  // The slots' arrays grown by a run of the shape (its ids still to be
+  // written), the run recorded; its first slot.
   UINT GrowForRun(const SRunShape& shape, size_t count);
   const SRun& RunOf(UINT slot) const;
   VXFileWndItem* Make(UINT slot) const;
@@ -364,8 +365,10 @@ class VXFileWndItemRefs {
   // The slots first to first + count - 1 (a run), in one fill.
   void PushSlots(const VXFileWndItemList& list, UINT first, size_t count) {
     m_pList = &list;
-    // Written once each (a resize would clear them first).
-    for (size_t k = 0; k < count; ++k) m_refs.push_back(((static_cast<uintptr_t>(first) + k) << 1) | 1u);
+    const size_t at = m_refs.size();
+    m_refs.resize(at + count);
+    uintptr_t* refs = m_refs.data() + at;
+    for (size_t k = 0; k < count; ++k) refs[k] = ((static_cast<uintptr_t>(first) + k) << 1) | 1u;
   }
   // The item if it exists, else null; no item is made.
   VXFileWndItem* PeekAt(size_t index) const {
