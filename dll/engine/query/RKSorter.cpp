@@ -1388,7 +1388,7 @@ bool CRKSorter::PlanKeptRanks(size_t n, SRankPlan& plan) {
     known.logical = m_rankLogical;
   }
   if (!SorterPlanRanks(m_definition, *m_engine, n, plan, same ? &known : nullptr)) return false;
-  if (m_keepRankKind) {
+  if (m_keepRankKind && !same) {
     m_rankKeys = m_definition.Data().keys;
     m_rankKind = plan.kind;
     m_rankLogical = plan.logical;
@@ -1398,9 +1398,10 @@ bool CRKSorter::PlanKeptRanks(size_t n, SRankPlan& plan) {
 }
 
 bool CRKSorter::OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std::vector<UINT>& ordered,
-                                 std::vector<uint32_t>& positions, DWORD& result) {
-  SorterRankPlan plan;
-  if (!PlanKeptRanks(ids.size(), plan)) return false;
+                                 std::vector<uint32_t>& positions, DWORD& result, const SRankPlan* planned) {
+  SorterRankPlan own;
+  if (!planned && !PlanKeptRanks(ids.size(), own)) return false;
+  const SorterRankPlan& plan = planned ? *planned : own;
   if (!SorterAllHeld(*plan.columns, ids.data(), ids.size())) {
     if (CTZLLogfile* log = m_engine->Log()) log->AddError(kSorterNotFound, __LINE__, RK_SOURCE_FILE);
     result = kSorterNotFound;
@@ -1434,7 +1435,7 @@ bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse
   std::vector<UINT>& ids = scratch.ids;
   ids.resize(n);
   for (size_t i = 0; i < n; ++i) ids[i] = entries[i].FileId;
-  if (!OrderByKeptRanks(ids, alike, scratch.ordered, scratch.positions, result)) return false;
+  if (!OrderByKeptRanks(ids, alike, scratch.ordered, scratch.positions, result, &plan)) return false;
   if (result != kSorterSuccess) return true;
   if (alike) {
     for (size_t i = 0; i < n; ++i) entries[i].FileId = scratch.ordered[reverse ? n - 1 - i : i];

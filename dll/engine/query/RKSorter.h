@@ -156,9 +156,9 @@ class RKENGINE_API CRKSorter {
   bool PlanKeptRanks(size_t n, SRankPlan& plan);
   // Their common part: the files in order (byFiles) or their positions,
   // ties in list order, not turned round; the result 10001 or the code of a
-  // file the catalogue lacks.
+  // file the catalogue lacks. A caller that planned already hands its plan.
   bool OrderByKeptRanks(const std::vector<UINT>& ids, bool byFiles, std::vector<UINT>& ordered,
-                        std::vector<uint32_t>& positions, DWORD& result);
+                        std::vector<uint32_t>& positions, DWORD& result, const SRankPlan* planned = nullptr);
 
   CRKEngine5* m_engine;
   CRKSortDefinition m_definition;

@@ -563,11 +563,18 @@ bool CRKSorterNameKeys::RanksOf(STable& table, const std::vector<UINT>& ids, con
   const STable::SFile* files = table.byFile.data();
   const size_t fileCount = table.byFile.size();
   const uint32_t round = table.round;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    if (const UINT id = ids[i]; id < fileCount && files[id].entry != 0 && files[id].checked == round) {
-      ranks[i] = files[id].rank;
-      waiting = waiting || ranks[i] == kSorterNameKeysUnranked;
-      continue;
+  const UINT* listed = ids.data();
+  uint32_t* out = ranks.data();
+  const size_t n = ids.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Most files: a read of their entry (no branch on the rank).
+    if (const UINT id = listed[i]; id < fileCount) {
+      const STable::SFile& file = files[id];
+      if (file.entry != 0 && file.checked == round) {
+        out[i] = file.rank;
+        waiting |= file.rank == kSorterNameKeysUnranked;
+        continue;
+      }
     }
     if (!table.Unchanged(ids[i], name, i, ranks[i])) {
       const std::u16string_view text = name(i);

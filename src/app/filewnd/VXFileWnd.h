@@ -1009,6 +1009,8 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // them (its columns, which the sorts of its groups read too); null
   // outside a load or where a visit of a group's files is cheaper.
   std::shared_ptr<const CBitVector> m_pLoadHeld;
+  bool m_bLoadAllHeld = false;  // the catalogue holds every file of the load (m_pLoadHeld)
+  std::vector<SResultEntry> m_loadEntries;  // a grouped load's entries of the group it lists
   // Whether a grouped load hides any file (collapsed stacks): most hide none.
   bool m_bLoadHidden = true;
   // The find's result narrowing a grouped load, read once for all its groups.
@@ -1023,6 +1025,7 @@ class VXFileWnd : public CRKCommandBarsSiteBase {
   // The status text a grouped load leaves, set once when its groups are
   // loaded (each group would set it twice).
   const char16_t* m_pLoadStatusId = nullptr;
+  bool m_bLoadProgressShown = false;  // a grouped load set its progress range
   // A load looks at the keys at most this often: each look lets the
   // toolkit's pending events in, which costs far more than a group.
   ULONGLONG m_tNextEscapeLook = 0;

@@ -2,11 +2,13 @@
 #include "src/app/filewnd/VXFileWndCaption.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "base/VXFileSystem.h"
 #include "base/VXNLSLocale.h"
 #include "engine/catalog/RKCatFile5.h"
+#include "engine/catalog/RKCatalog.h"
 #include "engine/catalog/RKEngineColors.h"
 #include "engine/catalog/RKFileGroup.h"
 #include "engine/catalog/RKFolder5.h"
@@ -201,7 +203,10 @@ void VXFileWndCaption::NameCategory(CRKEngine5& engine, UINT category) {
   m_bShowColourBar = CaptionCodeColour(read, mode, colors, m_clrColourBar);
 }
 
-// Every shown file is read once; the selected ones again unless all are selected.
+// Every shown file's size is read once; the selected ones again unless all
+// are selected. A good share of the catalogue reads the sizes from its
+// columns (as they are now: the catalogue makes them afresh after a change),
+// a few files from their records; a file the catalogue lacks counts 0 either way.
 void VXFileWndCaption::CountFiles(CRKEngine5& engine) {
   // By the files' ids: counting makes no item.
   const VXFileWndItemList& items = m_pFileWnd->GetItems();
@@ -209,11 +214,19 @@ void VXFileWndCaption::CountFiles(CRKEngine5& engine) {
   m_pFileWnd->GetSelectedFileIds(selected, false);
   m_nShownCount = static_cast<int>(items.size());
   m_nSelectedCount = static_cast<int>(selected.size());
-  for (size_t i = 0; i < items.size(); ++i) m_nShownSize += CaptionFileSize(engine, items.FileIdAt(i));
+  CRKCatalog& catalog = engine.Catalog();
+  const std::shared_ptr<const CRKCatalog::SFileColumns> columns =
+      static_cast<ULONGLONG>(items.size()) * 8 >= catalog.NumberOfFiles() ? catalog.FileColumns()
+                                                                          : catalog.KeptFileColumns();
+  const auto sizeOf = [&](UINT id) -> ULONGLONG {
+    if (!columns) return CaptionFileSize(engine, id);
+    return id < columns->held.Size() && columns->held.Test(id) ? columns->size[id] : 0;
+  };
+  for (size_t i = 0; i < items.size(); ++i) m_nShownSize += sizeOf(items.FileIdAt(i));
   if (selected.size() == items.size()) {
     m_nSelectedSize = m_nShownSize;
   } else {
-    for (UINT id : selected) m_nSelectedSize += CaptionFileSize(engine, id);
+    for (UINT id : selected) m_nSelectedSize += sizeOf(id);
   }
   if (!m_pFileWnd->IsFilterActive() || !m_pFileWnd->GetFileGroup()) return;
   CBitVector files;
@@ -221,7 +234,7 @@ void VXFileWndCaption::CountFiles(CRKEngine5& engine) {
   std::vector<UINT> ids;
   files.Convert(ids);
   m_nTotalCount = static_cast<int>(ids.size());
-  for (UINT id : ids) m_nTotalSize += CaptionFileSize(engine, id);
+  for (UINT id : ids) m_nTotalSize += sizeOf(id);
 }
 
 CString VXFileWndCaption::GetCountLine() const {

@@ -21,9 +21,6 @@ VXFileWndItemList::~VXFileWndItemList() {
 
 void VXFileWndItemList::reserve(size_t count) {
   m_fileIds.reserve(count);
-  m_itemOf.reserve(count);
-  m_slotFlags.reserve(count);
-  m_orderHints.reserve(count);
   m_order.reserve(count);
   m_rereadBits.reserve(count / 64 + 1);
 }
@@ -37,7 +34,7 @@ void VXFileWndItemList::push_back(VXFileWndItem* item) {
   slot.nFlags = item->m_nFlags;
   slot.dScore = item->m_dScore;
   const UINT at = AddLazy(slot);
-  m_itemOf[at] = item;
+  SetItemOf(at, item);
   item->m_nListSlot = at;
   m_made.push_back(at);
 }
@@ -46,16 +43,19 @@ UINT VXFileWndItemList::GrowForRun(const SRunShape& shape, size_t count) {
   const UINT first = static_cast<UINT>(m_fileIds.size());
   const size_t end = first + count;
   m_fileIds.resize(end);
-  m_itemOf.resize(end, nullptr);
-  m_slotFlags.resize(end, shape.flags);
+  if (shape.flags != 0) {
+    m_slotFlags.resize(first, 0);
+    m_slotFlags.resize(end, shape.flags);
+  }
   m_rereadBits.resize((end + 63) / 64, 0);
   const UINT orderAt = static_cast<UINT>(m_order.size());
-  m_orderHints.resize(end);
-  m_order.resize(orderAt + count);
-  for (size_t k = 0; k < count; ++k) {
-    m_orderHints[first + k] = orderAt + static_cast<UINT>(k);
-    m_order[orderAt + k] = first + static_cast<UINT>(k);
+  // A slot listed where its number stands in the order needs no hint kept.
+  if (orderAt != first) {
+    HintsUpTo(end);
+    for (size_t k = 0; k < count; ++k) m_orderHints[first + k] = orderAt + static_cast<UINT>(k);
   }
+  m_order.resize(orderAt + count);
+  for (size_t k = 0; k < count; ++k) m_order[orderAt + k] = first + static_cast<UINT>(k);
   m_runs.push_back(SRun{first, static_cast<UINT>(count), shape, 0.0, kNoSlot});
   m_nSlotFlags |= shape.flags;
   ++m_nVersion;
@@ -74,10 +74,9 @@ UINT VXFileWndItemList::AddLazy(const SSlot& slot) {
         last.shape.firstInGroup + k == slot.nInGroup) {
       const UINT at = static_cast<UINT>(m_fileIds.size());
       m_fileIds.push_back(slot.nFileID);
-      m_itemOf.push_back(nullptr);
-      m_slotFlags.push_back(slot.nFlags);
+      SetSlotFlagsOf(at, slot.nFlags);
       if (at % 64 == 0) m_rereadBits.push_back(0);
-      m_orderHints.push_back(static_cast<UINT>(m_order.size()));
+      SetHint(at, static_cast<UINT>(m_order.size()));
       m_order.push_back(at);
       ++last.count;
       ++m_nVersion;
@@ -101,14 +100,14 @@ VXFileWndItemList::SSlot VXFileWndItemList::Slot(UINT slot) const {
   const SRun& run = RunOf(slot);
   const UINT k = slot - run.firstSlot;
   SSlot out;
-  out.pItem = m_itemOf[slot];
+  out.pItem = ItemOf(slot);
   out.nFileID = m_fileIds[slot];
   out.nPosition = run.shape.firstPosition + k;
   out.nItemId = run.shape.firstItemId + k;
   out.nGroupNo = run.shape.groupNo;
-  out.nFlags = m_slotFlags[slot];
+  out.nFlags = SlotFlagsOf(slot);
   out.nInGroup = run.shape.firstInGroup + k;
-  out.nOrderHint = m_orderHints[slot];
+  out.nOrderHint = HintOf(slot);
   out.dScore = run.scoreAt == kNoSlot ? run.score : m_scores[run.scoreAt + k];
   out.pGroup = run.shape.group;
   return out;
@@ -121,7 +120,7 @@ VXFileWndItemList::iterator VXFileWndItemList::erase(iterator at) {
     Handed(slot);
     item->m_nListSlot = kNoSlot;
   }
-  m_itemOf[slot] = nullptr;
+  SetItemOf(slot, nullptr);
   m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(index));
   ++m_nVersion;
   return at;
@@ -145,12 +144,12 @@ DWORD VXFileWndItemList::FlagsAt(size_t index) const { return SlotFlags(m_order[
 
 void VXFileWndItemList::SetFlagsAt(size_t index, DWORD flags) {
   const UINT slot = m_order[index];
-  if (VXFileWndItem* item = m_itemOf[slot]) {
+  if (VXFileWndItem* item = ItemOf(slot)) {
     item->m_nFlags = flags;
     return;
   }
   m_nSlotFlags |= flags;
-  m_slotFlags[slot] = flags;
+  SetSlotFlagsOf(slot, flags);
 }
 
 bool VXFileWndItemList::IsSelectedAt(size_t index) const {
@@ -165,30 +164,32 @@ void VXFileWndItemList::ChangeFlagsAll(DWORD keep, DWORD add) {
   // Clearing flags no slot holds changes the made items only.
   if (add == 0 && (m_nSlotFlags & ~keep) == 0 && m_made.size() < m_order.size() / 2) {
     for (UINT at : m_made)
-      if (VXFileWndItem* item = m_itemOf[at]; item && IndexOfSlot(at) >= 0) item->m_nFlags &= keep;
+      if (VXFileWndItem* item = ItemOf(at); item && IndexOfSlot(at) >= 0) item->m_nFlags &= keep;
     return;
   }
   m_nSlotFlags = (m_nSlotFlags & keep) | add;
+  m_slotFlags.resize(m_fileIds.size(), 0);
   for (UINT at : m_order) {
-    DWORD& flags = m_itemOf[at] ? m_itemOf[at]->m_nFlags : m_slotFlags[at];
+    DWORD& flags = ItemOf(at) ? ItemOf(at)->m_nFlags : m_slotFlags[at];
     flags = (flags & keep) | add;
   }
 }
 
 void VXFileWndItemList::ToggleFlagsAll(DWORD bits) {
   m_nSlotFlags |= bits;
-  for (UINT at : m_order) (m_itemOf[at] ? m_itemOf[at]->m_nFlags : m_slotFlags[at]) ^= bits;
+  m_slotFlags.resize(m_fileIds.size(), 0);
+  for (UINT at : m_order) (ItemOf(at) ? ItemOf(at)->m_nFlags : m_slotFlags[at]) ^= bits;
 }
 
 int VXFileWndItemList::IndexOf(const VXFileWndItem* item) const {
-  if (!item || item->m_nListSlot >= m_itemOf.size() || m_itemOf[item->m_nListSlot] != item) return -1;
+  if (!item || ItemOf(item->m_nListSlot) != item) return -1;
   return IndexOfSlot(item->m_nListSlot);
 }
 
 void VXFileWndItemList::MadeWithFlag(DWORD bits, size_t from, std::vector<size_t>& at) const {
   at.clear();
   for (UINT slot : m_made)
-    if (const VXFileWndItem* item = m_itemOf[slot]; item && (item->m_nFlags & bits) != 0)
+    if (const VXFileWndItem* item = ItemOf(slot); item && (item->m_nFlags & bits) != 0)
       if (const int index = IndexOfSlot(slot); index >= 0 && static_cast<size_t>(index) >= from)
         at.push_back(static_cast<size_t>(index));
   std::sort(at.begin(), at.end());
@@ -290,15 +291,15 @@ std::vector<VXFileWndItem*> VXFileWndItemList::Made() const {
 
 size_t VXFileWndItemList::MadeCount() const {
   return static_cast<size_t>(
-      std::count_if(m_made.begin(), m_made.end(), [this](UINT slot) { return m_itemOf[slot] != nullptr; }));
+      std::count_if(m_made.begin(), m_made.end(), [this](UINT slot) { return ItemOf(slot) != nullptr; }));
 }
 
 void VXFileWndItemList::SetOrder(const std::vector<VXFileWndItem*>& items) {
   std::vector<UINT> order;
   order.reserve(items.size());
   for (const VXFileWndItem* item : items)
-    if (item && item->m_nListSlot < m_itemOf.size() && m_itemOf[item->m_nListSlot] == item) {
-      m_orderHints[item->m_nListSlot] = static_cast<UINT>(order.size());
+    if (item && ItemOf(item->m_nListSlot) == item) {
+      SetHint(item->m_nListSlot, static_cast<UINT>(order.size()));
       order.push_back(item->m_nListSlot);
     }
   m_order.swap(order);
@@ -330,7 +331,7 @@ void VXFileWndItemList::ForgetGroups(size_t first) {
 void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
   made.clear();
   for (UINT slot : m_made)
-    if (VXFileWndItem* item = m_itemOf[slot]) {
+    if (VXFileWndItem* item = ItemOf(slot)) {
       item->m_nListSlot = kNoSlot;
       made.push_back(item);
     }
@@ -351,52 +352,52 @@ void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
 
 void VXFileWndItemList::ApplyRereads() {
   for (UINT slot : m_rereads)
-    if (slot < m_itemOf.size()) Handed(slot);
+    if (slot < m_fileIds.size()) Handed(slot);
   m_rereads.clear();
 }
 
 void VXFileWndItemList::TakeMark(UINT slot) const {
   ClearMark(slot);
-  if (VXFileWndItem* item = m_itemOf[slot]) item->Refresh();
+  if (VXFileWndItem* item = ItemOf(slot)) item->Refresh();
 }
 
 VXFileWndItem* VXFileWndItemList::SlotItem(UINT slot) const {
-  if (slot >= m_itemOf.size()) return nullptr;
+  if (slot >= m_fileIds.size()) return nullptr;
   if (VXFileWndItem* item = Handed(slot)) return item;
   return Make(slot);
 }
 
 UINT VXFileWndItemList::SlotFileId(UINT slot) const {
-  const VXFileWndItem* item = m_itemOf[slot];
+  const VXFileWndItem* item = ItemOf(slot);
   return item ? item->m_nFileID : m_fileIds[slot];
 }
 
 DWORD VXFileWndItemList::SlotFlags(UINT slot) const {
-  const VXFileWndItem* item = m_itemOf[slot];
-  return item ? item->m_nFlags : m_slotFlags[slot];
+  const VXFileWndItem* item = ItemOf(slot);
+  return item ? item->m_nFlags : SlotFlagsOf(slot);
 }
 
 int VXFileWndItemList::IndexOfSlot(UINT slot) const {
-  if (slot >= m_orderHints.size()) return -1;
-  const UINT hint = m_orderHints[slot];
+  if (slot >= m_fileIds.size()) return -1;
+  const UINT hint = HintOf(slot);
   if (hint < m_order.size() && m_order[hint] == slot) return static_cast<int>(hint);
   // A removal before it moved it down: search back from the hint first.
   const size_t from = std::min<size_t>(hint, m_order.size());
   for (size_t i = from; i-- > 0;)
     if (m_order[i] == slot) {
-      m_orderHints[slot] = static_cast<UINT>(i);
+      SetHint(slot, static_cast<UINT>(i));
       return static_cast<int>(i);
     }
   for (size_t i = from; i < m_order.size(); ++i)
     if (m_order[i] == slot) {
-      m_orderHints[slot] = static_cast<UINT>(i);
+      SetHint(slot, static_cast<UINT>(i));
       return static_cast<int>(i);
     }
   return -1;
 }
 
 VXFileWndItem* VXFileWndItemList::Make(UINT slot) const {
-  if (m_itemOf[slot]) return m_itemOf[slot];
+  if (ItemOf(slot)) return ItemOf(slot);
   ClearMark(slot);  // a new item reads everything
   SSlot s = Slot(slot);
   auto* item = new VXFileWndItem();
@@ -407,7 +408,8 @@ VXFileWndItem* VXFileWndItemList::Make(UINT slot) const {
   item->m_nFlags = s.nFlags;
   item->m_dScore = s.dScore;
   item->m_nListSlot = slot;
-  m_itemOf[slot] = s.pItem = item;
+  s.pItem = item;
+  SetItemOf(slot, item);
   m_made.push_back(slot);
   if (m_finish) m_finish(*item, s);
   return item;

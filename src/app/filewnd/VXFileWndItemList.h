@@ -252,7 +252,40 @@ class VXFileWndItemList {
   VXFileWndItem* Handed(UINT slot) const {
     if ((m_rereadBits[slot / 64] >> (slot % 64) & 1u) != 0) [[unlikely]]
       TakeMark(slot);
-    return m_itemOf[slot];
+    return ItemOf(slot);
+  }
+  // The slot's item once made. The array reaches only as far as the last
+  // item made: a load's many slots cost it nothing.
+  VXFileWndItem* ItemOf(UINT slot) const { return slot < m_itemOf.size() ? m_itemOf[slot] : nullptr; }
+  // An unmade slot's flags: the array reaches only as far as a slot's
+  // flags were set (or a run of flags was listed); past it they are 0.
+  DWORD SlotFlagsOf(UINT slot) const { return slot < m_slotFlags.size() ? m_slotFlags[slot] : 0; }
+  void SetSlotFlagsOf(UINT slot, DWORD flags) {
+    if (slot >= m_slotFlags.size()) {
+      if (flags == 0) return;
+      m_slotFlags.resize(static_cast<size_t>(slot) + 1, 0);
+    }
+    m_slotFlags[slot] = flags;
+  }
+  // Where a slot stood in the order: kept only as far as a slot stood
+  // elsewhere than at its own number (past it, the number is the hint).
+  UINT HintOf(UINT slot) const { return slot < m_orderHints.size() ? m_orderHints[slot] : slot; }
+  void HintsUpTo(size_t end) const {
+    for (size_t at = m_orderHints.size(); at < end; ++at) m_orderHints.push_back(static_cast<UINT>(at));
+  }
+  void SetHint(UINT slot, UINT hint) const {
+    if (slot >= m_orderHints.size()) {
+      if (hint == slot) return;
+      HintsUpTo(static_cast<size_t>(slot) + 1);
+    }
+    m_orderHints[slot] = hint;
+  }
+  void SetItemOf(UINT slot, VXFileWndItem* item) const {
+    if (slot >= m_itemOf.size()) {
+      if (!item) return;
+      m_itemOf.resize(static_cast<size_t>(slot) + 1, nullptr);
+    }
+    m_itemOf[slot] = item;
   }
   [[gnu::noinline]] void TakeMark(UINT slot) const;
   void ClearMark(UINT slot) const { m_rereadBits[slot / 64] &= ~(uint64_t{1} << (slot % 64)); }
@@ -264,7 +297,8 @@ class VXFileWndItemList {
   // The made, listed items holding a flag of bits, at from or after, in display order.
   void MadeWithFlag(DWORD bits, size_t from, std::vector<size_t>& at) const;
 
-  // By slot: the file, the item once made (written in by the looks), the
+  // By slot: the file, the item once made (written in by the looks, up to
+  // the last slot made), the
   // flags while it is not made, the order hint; by run the rest.
   std::vector<UINT> m_fileIds;
   mutable std::vector<VXFileWndItem*> m_itemOf;

@@ -2,9 +2,12 @@
 // query result filtered, sorted and turned into the window's items and
 // groups, with progress, Escape and the view kept across a reload.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -60,6 +63,21 @@ constexpr ULONGLONG kEscapeLookEveryMs = 50;
 inline bool LoadBit(const CBitVector& set, UINT id) {
   const BYTE* bits = set.GetList();
   return bits && id < set.Size() && ((bits[id >> 3] >> (id & 7)) & 1u) != 0;
+}
+
+// Whether every member of the set is held: a pass over their words (both
+// keep whole 32-bit words, clear past their sizes) instead of a test a file.
+bool LoadAllHeld(const CBitVector& set, const CBitVector& held) {
+  const BYTE* bits = set.GetList();
+  const BYTE* kept = held.GetList();
+  const size_t words = set.BufferSize() / 4, keptWords = kept ? held.BufferSize() / 4 : 0;
+  for (size_t w = 0; w < words; ++w) {
+    uint32_t word = 0, keptWord = 0;
+    std::memcpy(&word, bits + 4 * w, 4);
+    if (w < keptWords) std::memcpy(&keptWord, kept + 4 * w, 4);
+    if ((word & ~keptWord) != 0) return false;
+  }
+  return true;
 }
 
 void LoadLog(const CString& text, int line) { COrvidaApp::LogToProgram(true, text, line, kLoadSource); }
@@ -147,7 +165,8 @@ void VXFileWnd::SetRedrawState(bool on) {
 bool VXFileWnd::IsEscapePending() {
   if (!m_hWnd) return false;
   MSG msg;
-  while (::PeekMessageW(&msg, m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+  // Input only: a look in the middle of a load paints nothing.
+  while (::PeekMessageW(&msg, m_hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_QS_INPUT)) {
     ::TranslateMessage(&msg);
     if (msg.wParam == VK_ESCAPE) {
       ::MessageBeep(MB_OK);
@@ -565,6 +584,8 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
       window.m_pLoadSort.reset();
       window.m_pLoadSorter.reset();
       window.m_pLoadHeld.reset();
+      window.m_bLoadAllHeld = false;
+      window.m_loadEntries = std::vector<SResultEntry>();
     }
   } forgetSort{*this};
   // The columns of a load of a good share of the catalogue are made once
@@ -577,6 +598,8 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
                                                                                : catalog.KeptFileColumns();
     if (columns) m_pLoadHeld = std::shared_ptr<const CBitVector>(columns, &columns->held);
   }
+  // Most loads show only files the catalogue holds: their files need no test each.
+  m_bLoadAllHeld = m_pLoadHeld && LoadAllHeld(m_scope, *m_pLoadHeld);
   auto root = std::make_unique<VXFileWndGroup>(m_hWnd);
   root->m_nGroupNo = m_nNextGroupNo = 0;
   if (m_bFlat) {
@@ -640,7 +663,7 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
           nextProgress = now + kFlatProgressEveryMs;
         }
       }
-      const size_t end = std::min(count, chunk + kFlatEscapeEvery);
+      const size_t end = m_bLoadAllHeld ? chunk : std::min(count, chunk + kFlatEscapeEvery);
       for (size_t i = chunk; i < end; ++i)
         if (!(held ? LoadBit(*held, idAt(i)) : found[i] != 0) &&
             (!engine || engine->GetFile(idAt(i), &file) != kFileFound)) {
@@ -693,13 +716,20 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
     target->m_nShow = VXFileWndGroup::eHidden;
     return;
   }
-  // Step 3: the background updates wait while the rows are built.
-  CRKStatusBarProgress progress(true);
-  CRKBusyScope busy(true, true, false);
+  // Step 3: the background updates wait while the rows are built. The
+  // top group's scopes enclose its sub-groups' loads: held once for the
+  // whole tree (each group's own would only nest in them).
+  std::optional<CRKStatusBarProgress> progress;
+  std::optional<CRKBusyScope> busy;
+  std::optional<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler> pause;
+  if (depth == 0) {
+    progress.emplace(true);
+    busy.emplace(true, true, false);
+    if (engine) pause.emplace(&engine->UpdateQueue(), true, false);
+    m_bLoadProgressShown = false;
+  }
   m_changedFolders.clear();
   m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOAD_GROUP";
-  std::unique_ptr<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler> pause;
-  if (engine) pause = std::make_unique<CRKEngineUpdateQueue::CRKEngineUpdateQueueEnabler>(&engine->UpdateQueue(), true, false);
   RunLoadProbe(eProbeGroup);
   // Step 4.
   if (m_nKind == eKindQuery && target->m_nKeyOid != 0) {
@@ -716,7 +746,10 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
   // sized to the largest id, cost a clear of it per group).
   const bool narrow = m_bLoadNarrow;
   const CBitVector& found = m_loadFound;
-  std::vector<SResultEntry> entries;
+  // One buffer for every group of the load: a group's entries are listed
+  // before its sub-groups load (which reuse it).
+  std::vector<SResultEntry>& entries = m_loadEntries;
+  entries.clear();
   entries.reserve(source->Data().size());
   for (const CRKFileGroup::SData& data : source->Data()) {
     const UINT id = data.m_nFileID;
@@ -733,10 +766,16 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       m_bCancel = true;
     } else {
       m_pLoadStatusId = u"FILEWND_PROGRESSMSG_LOADING";
-      CRKStatusBarProgress::SetRange(static_cast<int>(entries.size()));
-      CRKStatusBarProgress::Show(true);
+      // One range for the whole tree, its position the files listed so far:
+      // a range a group painted the status bar once per group.
+      if (!m_bLoadProgressShown) {
+        CRKStatusBarProgress::SetRange(static_cast<int>(std::max<size_t>(m_scope.Count(), entries.size())));
+        CRKStatusBarProgress::Show(true);
+        m_bLoadProgressShown = true;
+      }
       ULONGLONG nextCheck = ::GetTickCount64() + kGroupedFirstCheckMs;
       const CBitVector* held = m_pLoadHeld.get();
+      const bool allHeld = m_bLoadAllHeld;
       const std::vector<char> found = held ? std::vector<char>() : FindLoadFiles(engine, entries);
       target->m_items.reserve(entries.size());
       UINT number = 0;
@@ -749,7 +788,8 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
       for (size_t i = 0; i < entries.size(); ++i) {
         const SResultEntry& entry = entries[i];
         ++number;
-        if (!(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
+        // (An id no set can hold is never in the scope the check read.)
+        if ((!allHeld || entry.FileId == CBitVector::npos) && !(held ? LoadBit(*held, entry.FileId) : found[i] != 0) &&
             (!engine || engine->GetFile(entry.FileId, &file) != kFileFound)) {
           listRun(i);
           runStart = i + 1;
@@ -760,7 +800,7 @@ void VXFileWnd::InnerLoadGroup(VXFileWndGroup* target, CRKFileGroup* source, boo
           runStart = i;
           // A load long enough to watch says what it does now.
           RKSetStatusTextId(m_pLoadStatusId);
-          CRKStatusBarProgress::SetPos(static_cast<int>(number));
+          CRKStatusBarProgress::SetPos(static_cast<int>(m_items.size()));
           if (IsEscapePendingDuringLoad()) {
             m_bCancel = true;
             break;

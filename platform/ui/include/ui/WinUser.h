@@ -263,6 +263,10 @@ typedef struct tagWINDOWPOS {
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 #define PM_NOYIELD 0x0002
+// Input only: on the GUI thread the toolkit's pending input is let in before
+// the look, while its queued repaints wait for the next full turn (a look
+// for a key in the middle of long work paints nothing).
+#define PM_QS_INPUT (QS_INPUT << 16)
 
 // SendMessageTimeoutW.
 #define SMTO_NORMAL 0x0000

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QtGui/qguiapplication_platform.h>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -28,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qt/ControlWidgets.h"
@@ -54,6 +56,27 @@ const QEvent::Type kGuiQueueWokenEvent = static_cast<QEvent::Type>(QEvent::regis
 // One window notice posted from another thread waits in the host's own list.
 const QEvent::Type kGuiWindowNoticeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
+// Holds back the widgets' update requests (their repaints) while it filters
+// the application's events; PostAgain posts one again to each widget still
+// there. An update-later event passes: it only marks its region and asks
+// for an update request, which is held in turn.
+class GuiRepaintsHeld final : public QObject {
+ public:
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::UpdateRequest || !receiver->isWidgetType()) return false;
+    if (std::find(m_held.begin(), m_held.end(), receiver) == m_held.end()) m_held.emplace_back(receiver);
+    return true;
+  }
+  void PostAgain() {
+    for (const QPointer<QObject>& receiver : m_held)
+      if (receiver) QCoreApplication::postEvent(receiver, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    m_held.clear();
+  }
+
+ private:
+  std::vector<QPointer<QObject>> m_held;
+};
+
 class GuiQueueHost final : public QObject, public detail::GuiHost {
  public:
   void QueueWoken() override {
@@ -72,6 +95,22 @@ class GuiQueueHost final : public QObject, public detail::GuiHost {
     if (dispatcher) dispatcher->processEvents(flags);
     --m_ownWaits;
     // For a loop of Qt's that may run next.
+    ArmTimer(detail::NextTimerDue());
+  }
+
+  // The widgets' repaints (their update requests) are held back while the
+  // rest runs, and posted again after it, so that they run at the next full
+  // turn: a repaint of the whole window costs far more than the look.
+  void ProcessInputEvents() override {
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) return;
+    GuiRepaintsHeld held;
+    QCoreApplication::instance()->installEventFilter(&held);
+    ++m_ownWaits;
+    dispatcher->processEvents(QEventLoop::AllEvents);
+    --m_ownWaits;
+    QCoreApplication::instance()->removeEventFilter(&held);
+    held.PostAgain();
     ArmTimer(detail::NextTimerDue());
   }
 

@@ -35,6 +35,10 @@ class GuiHost {
   // first waits in the dispatcher until an event comes, the queue is woken
   // or the deadline passes (GuiClock::time_point::max(): no deadline).
   virtual void ProcessEvents(bool wait, GuiClock::time_point deadline) = 0;
+  // On the GUI thread, without waiting: the toolkit's pending events as
+  // ProcessEvents handles them, but the repaints it has queued wait for the
+  // next ProcessEvents (PeekMessageW with PM_QS_INPUT).
+  virtual void ProcessInputEvents() { ProcessEvents(false, GuiClock::time_point::max()); }
 
   // ---- the windows of the GUI thread on the screen
   // Called on the GUI thread as the window's state changes; a change made

@@ -719,6 +719,13 @@ void LetGuiEventsIn(bool block) {
   gui->ProcessEvents(false, Clock::time_point::max());
 }
 
+// The same for a look at the input alone (PM_QS_INPUT): the toolkit's
+// queued repaints wait.
+void LetGuiInputIn() {
+  std::shared_ptr<Queue> queue = CurrentQueue();
+  if (GuiHost* gui = queue->gui) gui->ProcessInputEvents();
+}
+
 bool InputReady(const Queue& queue, DWORD mask, Clock::time_point now) {
   if ((mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) && (!queue.posted.empty() || queue.quit)) return true;
   if ((mask & QS_TIMER) && TimerDue(queue, now)) return true;
@@ -1559,7 +1566,10 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  LetGuiEventsIn(false);
+  if (wRemoveMsg & PM_QS_INPUT)
+    LetGuiInputIn();
+  else
+    LetGuiEventsIn(false);
   const bool got = NextMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) > 0;
   if (got && (wRemoveMsg & PM_REMOVE)) MessageTaken(*lpMsg);
   return got ? TRUE : FALSE;

@@ -19,6 +19,8 @@
 #include "testsupport/TestWindow.h"
 #include "testsupport/Watchdog.h"
 #include "ui/Gui.h"
+#include "ui/Keyboard.h"
+#include "ui/Mouse.h"
 #include "ui/WinUser.h"
 #include "win32/Handle.h"
 #include "win32/Sync.h"
@@ -183,6 +185,80 @@ TEST_F(GuiProcess, APollingPeekLetsQtsPendingEventsIn) {
   MSG msg{};
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_TRUE(ran);
+}
+
+namespace {
+int g_guiLoopPaints = 0;
+bool g_guiLoopInvalidateInPaint = false;
+
+LRESULT CALLBACK GuiLoopPaintCountProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    ++g_guiLoopPaints;
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    // Asked while the widget paints: the toolkit queues it for later, with its region.
+    if (g_guiLoopInvalidateInPaint) InvalidateRect(hwnd, nullptr, FALSE);
+    g_guiLoopInvalidateInPaint = false;
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Full turns of the loop until the window painted (the bound only ends a hang).
+bool GuiLoopPumpUntilPainted() {
+  const DWORD start = GetTickCount();
+  MSG msg{};
+  while (g_guiLoopPaints == 0 && GetTickCount() - start < 10000)
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  return g_guiLoopPaints > 0;
+}
+}  // namespace
+
+// A look for a key in the middle of long work (PM_QS_INPUT) takes the key
+// the toolkit holds, while the repaint it has queued waits for the next
+// full turn of the loop, which paints it: one asked for at once, and one
+// asked while the window painted.
+TEST_F(GuiProcess, AnInputPeekTakesTheToolkitsKeyWhileItsQueuedRepaintWaits) {
+  if (!StartGuiProcess()) return;
+  HWND hwnd = testsupport::MakeTestWindow(10, 10, 200, 100, nullptr, &GuiLoopPaintCountProc);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_SHOW);
+  SetFocus(hwnd);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  ASSERT_TRUE(GuiLoopPumpUntilPainted());
+  for (const bool inPaint : {false, true}) {
+    SCOPED_TRACE(inPaint ? "asked while painting" : "asked at once");
+    g_guiLoopPaints = 0;
+    if (inPaint) {
+      g_guiLoopInvalidateInPaint = true;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      ASSERT_TRUE(GuiLoopPumpUntilPainted());
+      g_guiLoopPaints = 0;
+    } else {
+      InvalidateRect(hwnd, nullptr, FALSE);
+  }
+  std::thread worker([] {
+    INPUT press{};
+    press.type = INPUT_KEYBOARD;
+    press.ki.wVk = VK_ESCAPE;
+    SendInput(1, &press, sizeof(INPUT));
+  });
+  worker.join();
+  MSG msg{};
+  bool got = false;
+  const DWORD start = GetTickCount();
+  // The bound only ends a hang: each look lets the toolkit's input in.
+  while (!got && GetTickCount() - start < 10000)
+    got = PeekMessageW(&msg, hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_QS_INPUT) != FALSE;
+  ASSERT_TRUE(got);
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(VK_ESCAPE));
+  EXPECT_EQ(g_guiLoopPaints, 0) << "an input look painted the window";
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+  EXPECT_TRUE(GuiLoopPumpUntilPainted()) << "the held repaint never came";
+  }
+  DestroyWindow(hwnd);
 }
 
 TEST_F(GuiProcess, HandlesAndQueueInputEndAWaitInTheDispatcher) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -525,6 +526,78 @@ TEST(FileWndItemListFlags, ScansAgreeWithAPassOverEveryPlace) {
       if (list.IsSelectedAt(i) && std::find(expected.begin(), expected.end(), list.FileIdAt(i)) == expected.end())
         expected.push_back(list.FileIdAt(i));
     EXPECT_EQ(selected, expected);
+  }
+}
+
+// A fresh run's slots keep no item, flags or place in the order of their
+// own until one differs from a fresh slot's: through erasures, runs listed
+// after them (at places other than their numbers), a run of flagged slots,
+// an item made far down and flags set and cleared, each slot's place and
+// each place's flags must be what a pass over the order gives.
+TEST(FileWndItemListRuns, PlacesAndFlagsHoldThroughErasuresAndLaterRuns) {
+  const DWORD kSel = VXFileWndItemBase::eFlagSelected;
+  VXFileWndItemList list;
+  std::vector<UINT> ids(200);
+  for (UINT i = 0; i < ids.size(); ++i) ids[i] = i + 1;
+  std::map<UINT, DWORD> flagsOf;  // the flags each file's place should hold (every file listed once)
+  const auto addRun = [&](UINT from, UINT count, DWORD flags) {
+    VXFileWndItemList::SRunShape shape;
+    shape.firstPosition = from + 1;
+    shape.flags = flags;
+    list.AddRun(shape, ids.data() + from, count, 100.0);
+    for (UINT k = 0; k < count; ++k) flagsOf[ids[from + k]] = flags;
+  };
+  std::vector<std::unique_ptr<VXFileWndItem>> erased;
+  const auto eraseAt = [&](size_t index) {
+    VXFileWndItem* gone = list[index];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    erased.emplace_back(gone);
+  };
+  const auto setFlags = [&](size_t index, DWORD flags) {
+    list.SetFlagsAt(index, flags);
+    flagsOf[list.FileIdAt(index)] = flags;
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"a run listed", [&] { addRun(0, 100, 0); }},
+      {"a place erased", [&] { eraseAt(10); }},
+      {"a flagged run listed after it", [&] { addRun(100, 50, kSel); }},
+      {"an item made far down, an early place erased",
+       [&] {
+         ASSERT_NE(list[140], nullptr);
+         eraseAt(3);
+       }},
+      {"flags set on an unmade slot and cleared on a flagged one",
+       [&] {
+         setFlags(5, kSel);
+         setFlags(120, 0);
+       }},
+      {"another run, every flag cleared",
+       [&] {
+         addRun(150, 20, 0);
+         list.ChangeFlagsAll(~kSel, 0);
+         for (auto& [id, flags] : flagsOf) flags &= ~kSel;
+       }},
+      {"all toggled",
+       [&] {
+         list.ToggleFlagsAll(kSel);
+         for (auto& [id, flags] : flagsOf) flags ^= kSel;
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    step();
+    SCOPED_TRACE(name);
+    for (UINT s = 0; s < list.SlotCount(); ++s) {
+      int place = -1;
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list.SlotAt(i) == s) place = static_cast<int>(i);
+      EXPECT_EQ(list.IndexOfSlot(s), place) << "slot " << s;
+    }
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list.FlagsAt(i), flagsOf[list.FileIdAt(i)]) << "place " << i;
+    std::vector<size_t> selected, every;
+    list.IndexesWithFlag(kSel, selected);
+    for (size_t i = 0; i < list.size(); ++i)
+      if ((flagsOf[list.FileIdAt(i)] & kSel) != 0) every.push_back(i);
+    EXPECT_EQ(selected, every);
   }
 }
 
