@@ -27,6 +27,9 @@ CThumbCache::CThumbCache(const CThumbCache& other) : m_checkerboard(std::make_un
     copy->bytes = entry->bytes;
     copy->fileId = entry->fileId;
     copy->opaque = entry->opaque;
+    copy->absent = entry->absent;
+    copy->absentSource = entry->absentSource;
+    copy->absentVerb = entry->absentVerb;
     m_entries.emplace(key, std::move(copy));
   }
   m_thumbnailSettings = other.m_thumbnailSettings;
@@ -48,6 +51,7 @@ CThumbCache& CThumbCache::operator=(const CThumbCache& other) {
   VXCriticalSectionLock lock(&m_lock);
   m_engine = copy.m_engine;
   m_entries.swap(copy.m_entries);
+  ++m_generation;
   m_thumbnailSettings = copy.m_thumbnailSettings;
   m_iccProfile = copy.m_iccProfile;
   m_sharpen = copy.m_sharpen;
@@ -172,6 +176,7 @@ UINT CThumbCache::GetCacheEntries() const {
 
 void CThumbCache::Clear() {
   VXCriticalSectionLock lock(&m_lock);
+  ++m_generation;
   m_entries.clear();
   m_size = 0;
 }
@@ -183,6 +188,7 @@ void CThumbCache::EraseLocked(CEntryMap::iterator it) {
 
 void CThumbCache::Remove(UINT fileId, const CSize* size, DWORD flags) {
   VXCriticalSectionLock lock(&m_lock);
+  ++m_generation;
   if (size) {
     auto it = m_entries.find(Key(fileId, *size, flags));
     if (it != m_entries.end()) EraseLocked(it);
@@ -190,7 +196,8 @@ void CThumbCache::Remove(UINT fileId, const CSize* size, DWORD flags) {
   }
   for (auto it = m_entries.begin(); it != m_entries.end();) {
     auto next = std::next(it);
-    if (it->second->fileId == fileId) EraseLocked(it);
+    const SThumbCacheEntry& entry = *it->second;
+    if (entry.fileId == fileId || (entry.absent && entry.absentSource == fileId)) EraseLocked(it);
     it = next;
   }
 }

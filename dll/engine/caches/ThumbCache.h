@@ -37,6 +37,13 @@ class RKENGINE_API CThumbCache {
     // Every pixel of the image opaque, found once when it was prepared, so
     // that its draws need not read its mask.
     bool opaque = false;
+    // No record stored for absentSource (and no quick thumbnail of it) when
+    // the key was asked: a paint of a file without thumbnail answers at once.
+    // It holds while the file's thumbnail verb is still absentVerb; a
+    // thumbnail stored for the file or for absentSource drops it.
+    bool absent = false;
+    UINT absentSource = 0;
+    UINT absentVerb = 0;
   };
 
   static constexpr DWORD kDefaultMaxCacheSize = 64u * 1024u * 1024u;
@@ -74,7 +81,8 @@ class RKENGINE_API CThumbCache {
   DWORD GetCacheSize() const;
   UINT GetCacheEntries() const;
   void Clear();
-  // With a size that entry, without every size of the file.
+  // With a size that entry, without every size of the file (and every kept
+  // absence of a record of it, whichever file showed it).
   void Remove(UINT fileId, const CSize* size, DWORD flags);
   // The key is present (a failed decode counts); false when the cache stays busy for 1 s.
   bool IsCached(UINT fileId, const CSize& size, DWORD flags) const;
@@ -82,7 +90,8 @@ class RKENGINE_API CThumbCache {
   void IsCached(const std::vector<UINT>& fileIds, CBitVector& out, const CSize& size, DWORD flags) const;
 
   // True only when a prepared image was copied into image; busy (may be
-  // null) is set when the cache stayed locked.
+  // null) is set when the cache stayed locked. A key without stored record
+  // is kept as absent, so that the next ask reads nothing.
   bool Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags, bool* busy);
   bool Get(UINT fileId, VXPIP& image, DWORD flags);
   // The prepared image of the key handed to use under the cache's lock,
@@ -139,12 +148,21 @@ class RKENGINE_API CThumbCache {
   };
   SSettings SettingsSnapshot() const;
   void ApplySettings(VXPIP& image, double factor, const SSettings& settings);
-  // The quick thumbnail of a pending file without stored record.
-  bool QuickThumb(UINT fileId, const CSize& size, CRKThumb& thumb);
+  // The quick thumbnail of a pending file without stored record; pending
+  // tells whether the file waits for its update (false when unknown).
+  bool QuickThumb(UINT fileId, const CSize& size, CRKThumb& thumb, bool& pending);
+  // The source file of a key's thumbnail and the file's thumbnail verb.
+  UINT ThumbSource(UINT fileId, DWORD flags, UINT& verbFile);
+  // Keeps the key as absent unless the cache changed since generation was read.
+  void KeepAbsence(const CString& key, UINT fileId, const CSize& size, UINT source, UINT verbFile,
+                   ULONGLONG generation);
 
   CRKEngine5* m_engine;
   mutable VXCriticalSection m_lock;
   CEntryMap m_entries;
+  // Counts the removals and updates: an absence read while a thumbnail was
+  // being stored is not kept.
+  ULONGLONG m_generation = 0;
   bool m_thumbnailSettings = true;
   bool m_iccProfile = false;
   int m_sharpen = 100;

@@ -26,15 +26,19 @@ namespace {
 
 constexpr const char16_t* kThumbLoadSource = u"ThumbCache";
 constexpr DWORD kThumbLoadStoreBusy = 17202;
+// The engine's answer for a file without stored record.
+constexpr DWORD kThumbLoadNotFound = 10020;
 constexpr int kThumbLoadAttempts = 3;
 constexpr short kThumbLoadQuickBox = 120;
 
 }  // namespace
 
-bool CThumbCache::QuickThumb(UINT fileId, const CSize& size, CRKThumb& thumb) {
+bool CThumbCache::QuickThumb(UINT fileId, const CSize& size, CRKThumb& thumb, bool& pending) {
+  pending = false;
   if (m_engine->BlobStore(CRKEngine5::eBlobThumbs).HasOid(fileId)) return false;
   CRKCatFile5 file;
   if (m_engine->Catalog().LookupFile(fileId, file) != 10001 || !file.GetPending()) return false;
+  pending = true;
   CRKURI location;
   if (m_engine->Catalog().GetFileURI(fileId, location) != 10001) return false;
   VXPlugInManager* manager = m_engine->PlugInManager();
@@ -60,41 +64,72 @@ bool CThumbCache::QuickThumb(UINT fileId, const CSize& size, CRKThumb& thumb) {
   return true;
 }
 
+// A master shows its version's thumbnail when the relation verb is followed.
+// The verb comes from the relations' cache in memory: the status (a query)
+// is read only for a file that has one.
+UINT CThumbCache::ThumbSource(UINT fileId, DWORD flags, UINT& verbFile) {
+  verbFile = 0;
+  if (!(flags & 1)) return fileId;
+  CRKRelationManager& relations = m_engine->RelationManager();
+  verbFile = relations.GetVerbFile(fileId, eVerbThumbnail);
+  UINT status = 0;
+  if (verbFile != 0 && relations.GetFileStatus(fileId, status) && (status & CRKRelationManager::eStatusMaster))
+    return verbFile;
+  return fileId;
+}
+
+void CThumbCache::KeepAbsence(const CString& key, UINT fileId, const CSize& size, UINT source, UINT verbFile,
+                              ULONGLONG generation) {
+  VXCriticalSectionLock lock(&m_lock, 0);
+  if (!lock.TryEnter(500) || m_generation != generation) return;
+  auto entry = std::make_unique<SThumbCacheEntry>();
+  entry->fileId = fileId;
+  entry->size = size;
+  entry->absent = true;
+  entry->absentSource = source;
+  entry->absentVerb = verbFile;
+  InsertLocked(key, std::move(entry));
+}
+
 bool CThumbCache::Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags, bool* busy) {
   if (busy) *busy = false;
   image.Unload();
   const CString key = Key(fileId, size, flags);
+  ULONGLONG generation = 0;
+  bool absent = false;
+  UINT absentVerb = 0;
   {
     VXCriticalSectionLock lock(&m_lock, 0);
     if (!lock.TryEnter(500)) {
       if (busy) *busy = true;
       return false;
     }
+    generation = m_generation;
     auto it = m_entries.find(key);
     if (it != m_entries.end()) {
       it->second->lastUse = ::GetTickCount64();
-      if (!it->second->image) return false;
-      image = *it->second->image;
-      return image.HasImage();
+      absent = it->second->absent;
+      absentVerb = it->second->absentVerb;
+      if (!absent) {
+        if (!it->second->image) return false;
+        image = *it->second->image;
+        return image.HasImage();
+      }
     }
   }
   if (!m_engine) return false;
 
   CTZLLogfile* log = m_engine->LogFile();
   try {
-    UINT source = fileId;
-    if (flags & 1) {
-      CRKRelationManager& relations = m_engine->RelationManager();
-      UINT status = 0;
-      if (relations.GetFileStatus(fileId, status) && (status & CRKRelationManager::eStatusMaster)) {
-        const UINT verbFile = relations.GetVerbFile(fileId, eVerbThumbnail);
-        if (verbFile != 0) source = verbFile;
-      }
-    }
+    UINT verbFile = 0;
+    const UINT source = ThumbSource(fileId, flags, verbFile);
+    // Still no record to read, unless the relations gave the file another source.
+    if (absent && verbFile == absentVerb) return false;
 
     CRKThumb thumb;
     DWORD result = 10000;
-    const bool quick = QuickThumb(source, size, thumb);
+    bool pending = false;
+    const bool quick = QuickThumb(source, size, thumb, pending);
     if (quick) {
       result = 10001;
     } else {
@@ -103,7 +138,11 @@ bool CThumbCache::Get(UINT fileId, const CSize& size, VXPIP& image, DWORD flags,
         if (result != kThumbLoadStoreBusy) break;
       }
     }
-    if (result != 10001) return false;
+    if (result != 10001) {
+      // A pending file may get its quick thumbnail or its record any moment: asked again.
+      if (result == kThumbLoadNotFound && !pending) KeepAbsence(key, fileId, size, source, verbFile, generation);
+      return false;
+    }
     thumb.Oid() = fileId;
     if (!Add(thumb, source, size, !quick, flags)) return false;
     if (m_afterAddHook) m_afterAddHook();
@@ -208,6 +247,11 @@ void CThumbCache::Update(UINT fileId, DWORD flags) {
   if (!m_engine) return;
   CTZLLogfile* log = m_engine->LogFile();
   try {
+    {
+      // An absence being read now is not kept: the record it missed is new.
+      VXCriticalSectionLock lock(&m_lock);
+      ++m_generation;
+    }
     // Most files updated have nothing cached (every copy's new file): no
     // scope for them. Looked up again under the scope, in the usual order.
     if (CachedSizes(fileId).empty()) return;

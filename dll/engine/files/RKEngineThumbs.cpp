@@ -36,7 +36,10 @@ DWORD CRKEngine5::AddThumb(UINT fileId, CRKThumb& thumb) {
     thumb.Oid() = fileId;
     CRKMemFile file(false, kThumbsInitialSize, kThumbsGrowth);
     file << thumb;
-    return ThumbsMapped(m_blobStores[eBlobThumbs].Set(fileId, file, true));
+    const DWORD result = ThumbsMapped(m_blobStores[eBlobThumbs].Set(fileId, file, true));
+    // Once more after the write: a paint between the two may have found no record and kept that.
+    if (m_thumbCache) m_thumbCache->Remove(fileId, nullptr, 0);
+    return result;
   });
 }
 
@@ -83,7 +86,9 @@ bool CRKEngine5::HasThumb(UINT fileId) { return m_blobStores[eBlobThumbs].HasOid
 
 DWORD CRKEngine5::GetThumb(UINT fileId, CRKThumb& thumb) {
   return rk::EngineGuard(&m_log, __LINE__, [&]() -> DWORD {
-    CRKMemFile file(false, kThumbsInitialSize, kThumbsGrowth);
+    // The record read replaces the buffer: one made for a record to write
+    // would only be zeroed (a quarter megabyte for every file without one).
+    CRKMemFile file(false, 0, kThumbsGrowth);
     const DWORD result = ThumbsMapped(m_blobStores[eBlobThumbs].Get(fileId, file));
     if (result != rk::kEngineSuccess) return result;
     file.Rewind();

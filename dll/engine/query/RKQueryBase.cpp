@@ -3,6 +3,7 @@
 #include "engine/query/RKQueryBase.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "base/BitVector.h"
 #include "base/RKException.h"
@@ -212,13 +213,21 @@ void CRKQueryBase::CResultSet::GetMatches(CBitVector& matches) const {
   UINT highest = 0;
   bool any = false;
   for (const auto& [key, list] : m_entries)
-    for (const SResultEntry& entry : list) {
-      highest = std::max(highest, entry.FileId);
-      any = true;
-    }
-  if (any && highest != CBitVector::npos && matches.Size() <= highest) matches.Resize(highest + 1);
+    for (const SResultEntry& entry : list)
+      if (entry.FileId != CBitVector::npos) {
+        highest = std::max(highest, entry.FileId);
+        any = true;
+      }
+  if (!any) return;
+  // The bits are set in a block of our own and taken in one copy: a call of
+  // Set for each of a result's tens of thousands of files cost as much as
+  // the rest of the hand-over.
+  const UINT size = std::max(matches.Size(), highest + 1);
+  std::vector<BYTE> block(CBitVector::BufferSizeFor(highest + 1), 0);
   for (const auto& [key, list] : m_entries)
-    for (const SResultEntry& entry : list) matches.Set(entry.FileId, 32);
+    for (const SResultEntry& entry : list)
+      if (entry.FileId != CBitVector::npos) block[entry.FileId >> 3] |= static_cast<BYTE>(1u << (entry.FileId & 7));
+  matches.AssignMemBlock(block.data(), static_cast<UINT>(block.size()), size);
 }
 
 UINT CRKQueryBase::CResultSet::CountMatches() const {

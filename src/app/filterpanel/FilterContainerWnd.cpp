@@ -206,7 +206,8 @@ void CFilterContainerWnd::CreateToolBar() {
 // unfiltered.
 void CFilterContainerWnd::OnDestroy() {
   CancelFilter(true);
-  for (UINT_PTR timer : {kTimerRun, kTimerRunAfterChanges, kTimerProgress, kTimerBuild}) ::KillTimer(m_hWnd, timer);
+  for (UINT_PTR timer : {kTimerRun, kTimerRunAfterChanges, kTimerProgress, kTimerBuild, kTimerDisablePanels})
+    ::KillTimer(m_hWnd, timer);
   SendToFileWindow(eCodePause, 0);
   m_progress = nullptr;
   CRKCommandBarsSiteBase::OnDestroy();
@@ -456,6 +457,10 @@ void CFilterContainerWnd::OnTimer(UINT_PTR nIDEvent) {
       RunFilter();
       break;
     case kTimerProgress: OnProgressTimer(); break;
+    case kTimerDisablePanels:
+      ::KillTimer(m_hWnd, kTimerDisablePanels);
+      if (m_running) EnablePanels(false);
+      break;
     default: CRKCommandBarsSiteBase::OnTimer(nIDEvent); break;
   }
 }

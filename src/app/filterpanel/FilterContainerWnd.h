@@ -58,10 +58,12 @@ class CFilterContainerWnd : public CViewPaneFileWndContainerFilter::Panel, publi
   static constexpr UINT kToolBarId = 0xE800;
   static constexpr UINT kProgressId = 2000;
   static constexpr int kProgressWidth = 48;
-  // Timers: 1 run soon, 2 run once the changes rest, 3 progress, 4 build.
-  static constexpr UINT_PTR kTimerRun = 1, kTimerRunAfterChanges = 2, kTimerProgress = 3, kTimerBuild = 4;
+  // Timers: 1 run soon, 2 run once the changes rest, 3 progress, 4 build,
+  // 5 the panels disabled under a run that lasts.
+  static constexpr UINT_PTR kTimerRun = 1, kTimerRunAfterChanges = 2, kTimerProgress = 3, kTimerBuild = 4,
+                            kTimerDisablePanels = 5;
   static constexpr UINT kRunDelayMs = 500, kProgressEveryMs = 1000, kBuildDelayMs = 500, kShowOneDelayMs = 100,
-                        kUpdateRunDelayMs = 1000;
+                        kUpdateRunDelayMs = 1000, kDisablePanelsDelayMs = 150;
   static constexpr int kScrollLine = 8;
   static constexpr WORD kPanelListVersion = 1;
   // The codes of "CFilterContainerWndMsg".

@@ -110,8 +110,11 @@ bool CFilterContainerWnd::RunFilter() {
     if (m_progress) m_progress->SetPos(0);
     ShowProgress(true);
     ::SetTimer(m_hWnd, kTimerProgress, kProgressEveryMs, nullptr);
+    // The panels are disabled only under a run that lasts: one that ends
+    // within a moment would only make them flicker, and the toolkit walks
+    // every control of every panel each way.
+    ::SetTimer(m_hWnd, kTimerDisablePanels, kDisablePanelsDelayMs, nullptr);
   }
-  EnablePanels(!m_running);
   return m_running;
 }
 
@@ -121,6 +124,7 @@ void CFilterContainerWnd::OnFilterDone(WPARAM wParam, LPARAM lParam) {
   const ULONG run = CFilterContainerWndDelegate::RunOfEndWParam(wParam);
   if (run != m_run || !m_running) return;
   m_running = false;
+  ::KillTimer(m_hWnd, kTimerDisablePanels);
   EnablePanels(true);
   CResultSet result;
   m_resultValid = m_worker->TakeResult(run, result);
@@ -158,6 +162,7 @@ void CFilterContainerWnd::CancelFilter(bool notify) {
     if (wasRunning)
       if (CMainFrame* frame = FilterRunFrame()) frame->SetBusy(false);
     m_running = false;
+    ::KillTimer(m_hWnd, kTimerDisablePanels);
     EnablePanels(true);
     SetApplyIcon(eCmdApply);
     if (wasRunning && notify) PostToFileWindow(eCodeCancelled, 0);

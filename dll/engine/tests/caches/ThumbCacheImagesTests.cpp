@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <future>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/RKMemFile.h"
 #include "base/VXBlob.h"
 #include "dll/engine/tests/support/EngineFilesTestSupport.h"
 #include "dll/imaging/tests/VXPIPTestFiles.h"
@@ -238,6 +240,68 @@ TEST_F(ThumbCacheImages, ARecordThatDoesNotDecodeStaysNegativeUntilRemoved) {
   cache().Remove(a, nullptr, 0);
   EXPECT_TRUE(cache().Get(a, CSize(80, 60), image, 0, nullptr));
   ExpectConsistent();
+}
+
+// A file without stored record is kept as absent: the next ask reads
+// nothing, even a record written past the engine. Each way the engine gives
+// the file a thumbnail later ends the absence, and the next ask shows it.
+TEST_F(ThumbCacheImages, AnAbsentRecordIsKeptUntilTheEngineGivesTheFileAThumbnail) {
+  const UINT master = file(u"a.jpg"), version = file(u"b.jpg");
+  ASSERT_EQ(engine().DB().Execute(u"DELETE FROM rel_def"), 0);
+  ASSERT_EQ(engine().DB().Execute(u"INSERT INTO rel_def (oid,seq,verbs,flags,attributes) VALUES (1,0,1,1,0)"), 0);
+  const auto link = [&] {
+    CString sql;
+    sql.Format(u"INSERT INTO rel_rel (moid,loid,def,rtype) VALUES (%u,%u,1,20)", master, version);
+    ASSERT_EQ(engine().DB().Execute(sql.GetString()), 0);
+    engine().RelationManager().Open();
+  };
+  const CSize size(80, 60);
+  const auto setBlue = [&](UINT id) {
+    CRKThumb blue = ThumbImagesJpeg(160, 120, kThumbImagesBlue);
+    blue.Oid() = id;
+    ASSERT_EQ(engine().SetThumb(blue), 10001u);
+  };
+  const struct {
+    const char* what;
+    bool linkedFirst;  // the master shows the version's thumbnail from the start
+    std::function<void()> give;
+  } cases[] = {
+      {"added for the file", false, [&] { Store(master, ThumbImagesJpeg(160, 120, kThumbImagesBlue)); }},
+      {"set for the file", false, [&] { setBlue(master); }},
+      {"added for the version the master shows", true,
+       [&] { Store(version, ThumbImagesJpeg(160, 120, kThumbImagesBlue)); }},
+      {"set for the version the master shows", true, [&] { setBlue(version); }},
+      {"a version with a thumbnail linked to the master", false,
+       [&] {
+         Store(version, ThumbImagesJpeg(160, 120, kThumbImagesBlue));
+         link();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(engine().DB().Execute(u"DELETE FROM rel_rel"), 0);
+    engine().RelationManager().Open();
+    for (UINT id : {master, version}) engine().RemoveThumb(id);
+    cache().Clear();
+    if (c.linkedFirst) link();
+    VXPIP image;
+    EXPECT_FALSE(cache().Get(master, size, image, 1, nullptr));
+    DWORD bytes = 99;
+    ASSERT_TRUE(cache().EntryForTesting(master, size, 1, &bytes, nullptr)) << "the absence is kept";
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_TRUE(cache().IsCached(master, size, 1));
+    // A record the engine did not write is not read while the absence stays.
+    CRKMemFile past(false, 0, 4096);
+    CRKThumb red = ThumbImagesJpeg(160, 120, kThumbImagesRed);
+    red.Oid() = master;
+    past << red;
+    ASSERT_EQ(engine().BlobStore(CRKEngine5::eBlobThumbs).Set(master, past, true), 0);
+    EXPECT_FALSE(cache().Get(master, size, image, 1, nullptr));
+    c.give();
+    ASSERT_TRUE(cache().Get(master, size, image, 1, nullptr));
+    EXPECT_TRUE(ThumbImagesNear(image, 5, 5, kThumbImagesBlue));
+    ExpectConsistent();
+  }
 }
 
 TEST_F(ThumbCacheImages, ReplacementsAndEvictionsKeepTheSizeTheSumOfTheEntries) {

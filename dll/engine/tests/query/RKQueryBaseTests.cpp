@@ -156,6 +156,36 @@ TEST(RKQueryResultSet, ScopeMatchesCountsEntriesAndFill) {
   EXPECT_TRUE(set.Entries().empty());  // NOLINT: the source is left empty on purpose
 }
 
+// The matches of every key, each once, whatever the vector held before; a
+// vector larger than the highest match keeps its size.
+TEST(RKQueryResultSet, MatchesOfEveryKeyReplaceWhatTheVectorHeld) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<UINT, std::vector<UINT>>> lists;
+    UINT sizeBefore;
+    std::vector<UINT> matches;
+    UINT sizeAfter;
+  } cases[] = {
+      {"no entries", {}, 100, {}, 100},
+      {"bits on byte and word edges", {{0, {0, 7, 8, 31, 32, 65535}}}, 0, {0, 7, 8, 31, 32, 65535}, 65536},
+      {"two keys sharing files", {{0, {5, 3}}, {4, {3, 9}}}, 0, {3, 5, 9}, 10},
+      {"a larger vector keeps its size", {{0, {2}}}, 1000, {2}, 1000},
+  };
+  for (const auto& c : cases) {
+    ResultSet set;
+    for (const auto& [key, ids] : c.lists)
+      for (UINT id : ids) set.Add(key, SetEntry(100, id));
+    CBitVector matches(c.sizeBefore);
+    if (c.sizeBefore > 0) matches.Set();
+    set.GetMatches(matches);
+    std::vector<UINT> ids;
+    matches.Convert(ids);
+    EXPECT_EQ(ids, c.matches) << c.name;
+    EXPECT_EQ(matches.Size(), c.sizeAfter) << c.name;
+    EXPECT_EQ(matches.Count(), c.matches.size()) << c.name;
+  }
+}
+
 TEST(RKQueryResultSet, StoredBytesAndRoundTrip) {
   ResultSet set;
   set.Add(0, ResultSetBits({2}));

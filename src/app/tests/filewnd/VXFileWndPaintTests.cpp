@@ -2,6 +2,7 @@
 // the read):
 // - a thumbnail missing at the first paint of a file that waits for its
 //   update is drawn once the cache holds it, by the retry alone;
+// - a thumbnail the engine stores after a paint found none shows;
 // - a focused, a selected, a hovered and a plain cell each show their own
 //   state: the colours the settings give each state, the hover lightening
 //   them, and the frames of the selected and the focused cell;
@@ -131,6 +132,36 @@ TEST_F(FileWndPaintTest, AMissingThumbnailIsDrawnOnceTheCacheHoldsIt) {
   // A file waiting for its update is asked for without the relation's thumbnail (flags 0).
   ASSERT_TRUE(engine_->ThumbCache()->Add(PaintTestRedThumb(size, 1), 1, size, false, 0));
   // Nothing here repaints: the window's retry does.
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return PaintTestIsReddish(PaintTestPixelAt(*window_, centre)); }))
+      << std::hex << PaintTestPixelAt(*window_, centre);
+}
+
+// A paint keeps the absence of a file's thumbnail in the cache (the next
+// paint reads nothing); the thumbnail the engine stores later shows.
+TEST_F(FileWndPaintTest, AThumbnailStoredAfterAPaintFoundNoneShows) {
+  std::vector<CRKCatFile5> files(12);
+  std::vector<UINT> ids;
+  for (UINT id = 1; id <= 12; ++id) {
+    ASSERT_EQ(engine_->GetFile(id, &files[id - 1]), 10001u);
+    ids.push_back(id);
+  }
+  auto* group = new CRKFileGroup();
+  group->SetFiles(ids, 100.0);
+  window_->LoadForTesting(group, files, VXFileWnd::eKindFolder, 7, CBitVector());
+  const VXFileWndItem* second = window_->GetItems()[1];
+  ASSERT_EQ(second->m_nFileID, 2u);
+  ASSERT_FALSE(engine_->IsFilePending(2, false));
+  const CPoint centre = filewndtest::CellOnWindow(*window_, *second).CenterPoint();
+  PaintTestRepaintNow(*window_);
+  EXPECT_FALSE(PaintTestIsReddish(PaintTestPixelAt(*window_, centre)));
+  const CSize size = window_->ThumbnailSize();
+  ASSERT_GT(size.cx, 0);
+  DWORD bytes = 99;
+  ASSERT_TRUE(engine_->ThumbCache()->EntryForTesting(2, size, 1, &bytes, nullptr)) << "the absence is kept";
+  EXPECT_EQ(bytes, 0u);
+
+  ASSERT_EQ(engine_->SetThumb(PaintTestRedThumb(size, 2)), 10001u);
+  // Nothing here repaints: the engine's notice of the new thumbnail does.
   EXPECT_TRUE(testsupport::PumpUntil([&] { return PaintTestIsReddish(PaintTestPixelAt(*window_, centre)); }))
       << std::hex << PaintTestPixelAt(*window_, centre);
 }

@@ -12,6 +12,7 @@
 //   manager never hidden);
 // - a scroll position beyond the new content is pulled back;
 // - another container finding the same pane leaves its run and result alone;
+// - only a run that lasts disables the panels;
 // - the tool bar: the auto check box, the hidden progress, the configure menu.
 #include <gtest/gtest.h>
 
@@ -246,6 +247,41 @@ TEST_F(FilterContainerTest, AnotherContainersLoadLeavesTheFilterAlone) {
   EXPECT_EQ(bound.TakeCodes(), (std::vector<int>{CFilterContainerWnd::eCodeRunStarted, CFilterContainerWnd::eCodeRunEnded}));
   EXPECT_EQ(bound.Shown(), ContainerWithoutRejected(kContainerGroup));
   other.container->pane = other.pane.get();
+}
+
+// The panels are disabled only under a run that lasts: one that ends at
+// once never touches them; either way they take input again after the end.
+TEST_F(FilterContainerTest, OnlyARunThatLastsDisablesThePanels) {
+  if (!testsupport::InFreshProcess()) return;
+  filtertest::Rig& rig = MakeRig(1);
+  ASSERT_NE(rig.Panel(), nullptr);
+  Load(rig, kContainerGroup);
+  HideRejected(rig);
+  ASSERT_TRUE(RunSettles(rig));
+  const auto enabledPanels = [&] {
+    size_t enabled = 0;
+    for (CFilterContainerPanel* panel : rig.Panel()->GetPanels())
+      if (panel->IsWindowEnabled()) ++enabled;
+    return enabled;
+  };
+  const size_t all = rig.Panel()->GetPanels().size();
+  ASSERT_GT(all, 0u);
+  ASSERT_EQ(enabledPanels(), all);
+
+  Apply(rig);
+  ASSERT_TRUE(rig.Panel()->IsFilterRunning()) << "the run's end is still to be handled";
+  EXPECT_EQ(enabledPanels(), all) << "a run just started leaves the panels as they are";
+  ASSERT_TRUE(RunSettles(rig));
+  EXPECT_EQ(enabledPanels(), all);
+
+  rig.Panel()->GetWorker().HoldBeforeSetForTesting(0);
+  Apply(rig);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return rig.Panel()->GetWorker().IsHeldForTesting(); }));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return enabledPanels() == 0; })) << "a run that lasts disables them";
+  rig.Panel()->GetWorker().ReleaseForTesting();
+  ASSERT_TRUE(RunSettles(rig));
+  EXPECT_EQ(enabledPanels(), all);
+  EXPECT_EQ(rig.Shown(), ContainerWithoutRejected(kContainerGroup));
 }
 
 TEST_F(FilterContainerTest, TheToolBarHoldsItsCommandsTheAutoBoxAHiddenProgressAndTheConfigureMenu) {
