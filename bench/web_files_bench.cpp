@@ -32,7 +32,7 @@
 //   page lacks only the service's format, protection, stack states, history
 //   and label colour, which come from its plug-ins, collections and relations.
 // Before the load every recorded page is compared field by field with the
-// catalogue anchor's page. It prints p50, p99, requests per second and
+// catalogue anchor's page. It prints p50, p90, p99, requests per second and
 // resident memory of the three (the service's process; the anchors share
 // this one; pages of mapped files left out), and the ratios (goal: the service's p99 at most 20 ms and at
 // least 0.5 of the catalogue anchor's throughput).
@@ -978,8 +978,8 @@ bool WebBenchRecord(const WebBenchEndpoint& endpoint, int port, const std::strin
 // ---- wrk
 
 struct WebBenchFigures {
-  double p50 = 0, p99 = 0, requestsPerSecond = 0;  // milliseconds, requests
-  std::string errors;                               // wrk's lines on failed requests
+  double p50 = 0, p90 = 0, p99 = 0, requestsPerSecond = 0;  // milliseconds, requests
+  std::string errors;                                        // wrk's lines on failed requests
   size_t resident = 0;                              // the serving process's bytes after the run
 };
 
@@ -1020,6 +1020,7 @@ WebBenchFigures WebBenchParseWrk(const std::string& output) {
     if (std::sscanf(line.c_str(), " %63s %63s", first, second) != 2) continue;
     const std::string label = first;
     if (label == "50%") figures.p50 = WebBenchMilliseconds(second);
+    if (label == "90%") figures.p90 = WebBenchMilliseconds(second);
     if (label == "99%") figures.p99 = WebBenchMilliseconds(second);
     if (label == "Requests/sec:") figures.requestsPerSecond = std::strtod(second, nullptr);
     if (line.find("Non-2xx") != std::string::npos || line.find("Socket errors") != std::string::npos)
@@ -1070,8 +1071,8 @@ void WebBenchPrint(const char* name, const WebBenchFigures& f) {
     std::printf("%-12s no reply within the run   %s\n", name, f.errors.c_str());
     return;
   }
-  std::printf("%-12s p50 %8.2f ms   p99 %8.2f ms   %10.0f requests/s   resident %7.1f MB%s%s\n", name, f.p50,
-              f.p99, f.requestsPerSecond, WebBenchMegabytes(f.resident), f.errors.empty() ? "" : "   ",
+  std::printf("%-12s p50 %8.2f ms   p90 %8.2f ms   p99 %8.2f ms   %10.0f requests/s   resident %7.1f MB%s%s\n",
+              name, f.p50, f.p90, f.p99, f.requestsPerSecond, WebBenchMegabytes(f.resident), f.errors.empty() ? "" : "   ",
               f.errors.c_str());
 }
 
@@ -1144,11 +1145,13 @@ void WebBenchReport(const WebBenchEndpoint& endpoint, const WebBenchFigures& ser
   WebBenchPrint("service", service);
   WebBenchPrint("recorded", replay);
   WebBenchPrint("catalogue", bare);
-  std::printf("service / recorded:    p50 %.2f x   p99 %.2f x   throughput %.3f x\n",
-              WebBenchRatio(service.p50, replay.p50), WebBenchRatio(service.p99, replay.p99),
+  std::printf("service / recorded:    p50 %.2f x   p90 %.2f x   p99 %.2f x   throughput %.3f x\n",
+              WebBenchRatio(service.p50, replay.p50), WebBenchRatio(service.p90, replay.p90),
+              WebBenchRatio(service.p99, replay.p99),
               WebBenchRatio(service.requestsPerSecond, replay.requestsPerSecond));
-  std::printf("service / catalogue:   p50 %.2f x   p99 %.2f x   throughput %.3f x   (goal: at least 0.5)\n",
-              WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p99, bare.p99),
+  std::printf("service / catalogue:   p50 %.2f x   p90 %.2f x   p99 %.2f x   throughput %.3f x   (goal: at least 0.5)\n",
+              WebBenchRatio(service.p50, bare.p50), WebBenchRatio(service.p90, bare.p90),
+              WebBenchRatio(service.p99, bare.p99),
               WebBenchRatio(service.requestsPerSecond, bare.requestsPerSecond));
   std::printf("service p99 %.2f ms   (goal: at most 20 ms)\n", service.p99);
 }

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <thread>
 
+constexpr size_t kLeastPlaces = 8;
+
 // Each waiter has its own signal, so that a freed place wakes exactly the
 // one whose turn it is, not all hundred to find out.
 struct CRKWSRequestGate::Waiter {
@@ -20,13 +22,15 @@ size_t CRKWSRequestGate::PlacesForProcessors() {
   size_t processors = 0;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) processors = static_cast<size_t>(CPU_COUNT(&set));
   if (processors == 0) processors = std::max(std::thread::hardware_concurrency(), 1u);
-  // Four a processor: a handler waiting on a lock or the disk leaves its
-  // processor to another, and a cheap request (a query's page) is not held
-  // behind the hand-over from one handler to the next. Under a hundred
-  // connections on two processors one a processor served a fifth fewer
-  // pages than two, and two a fifth fewer queries than four, without a
-  // shorter tail.
-  return 4 * processors;
+  // One a processor, at least eight. Under a hundred kept-alive connections
+  // on twelve processors, four a processor let the default fields' pages
+  // (about a millisecond of work each) share the processors in slices: p99
+  // 29-30 ms against 16 ms at one a processor, and 18-20 ms at two, with
+  // the same throughput; a query's cheap pages kept p99 near 3.5 ms at each
+  // width, at about half the throughput (still above a bare server's). The floor keeps small machines as they were measured: on two
+  // processors fewer than eight served a fifth fewer pages or queries, a
+  // handler waiting on a lock or the disk leaving its processor to another.
+  return std::max<size_t>(processors, kLeastPlaces);
 }
 
 CRKWSRequestGate::Pass::Pass(CRKWSRequestGate& gate) : m_gate(&gate) { gate.Enter(); }

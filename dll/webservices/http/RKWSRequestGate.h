@@ -27,7 +27,8 @@ class RKWS_API CRKWSRequestGate {
   CRKWSRequestGate(const CRKWSRequestGate&) = delete;
   CRKWSRequestGate& operator=(const CRKWSRequestGate&) = delete;
 
-  // The places a server gets: four for each processor this process may run on.
+  // The places a server gets: one for each processor the calling thread may
+  // run on, and at least eight.
   static size_t PlacesForProcessors();
 
   // How many wait for a place now.

@@ -128,11 +128,25 @@ TEST(RequestGate, AGateOfNoPlacesLetsEveryoneThrough) {
   EXPECT_EQ(gate.Waiting(), 0u);
 }
 
-TEST(RequestGate, AServerHasFourPlacesForEveryProcessorItMayRunOn) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
-  EXPECT_EQ(CRKWSRequestGate::PlacesForProcessors(), 4 * static_cast<size_t>(CPU_COUNT(&set)));
+// Read on a thread of its own, whose processors the test chooses: the first
+// one, the first twelve (or as many as there are), and all the process has.
+TEST(RequestGate, AServerHasAPlaceForEveryProcessorItMayRunOnAndAtLeastEight) {
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  std::vector<int> mine;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) mine.push_back(cpu);
+  for (const size_t count : {size_t{1}, std::min<size_t>(12, mine.size()), mine.size()}) {
+    size_t places = 0;
+    std::thread([&] {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      for (size_t i = 0; i < count; ++i) CPU_SET(mine[i], &set);
+      if (::sched_setaffinity(0, sizeof set, &set) == 0) places = CRKWSRequestGate::PlacesForProcessors();
+    }).join();
+    EXPECT_EQ(places, std::max<size_t>(count, 8)) << count << " processors";
+  }
 }
 
 }  // namespace
