@@ -87,6 +87,13 @@ bool RelationQueriesTraced(CTZLLogfile* log, int level, LPCWSTR name, int line, 
   return rk::GuardedStep(log, line, body);
 }
 
+// The first column of every row, as ids; true when the fetch ran to its end.
+bool RelationQueriesFetchIds(CRKSQLite::CPreparedStatementHolder& holder, CBitVector& ids) {
+  int row = holder->Execute(true);
+  for (; row == 100; row = holder->Step(true)) ids.Set(static_cast<UINT>(holder->GetInt(0)));
+  return row == 0 || row == 101;
+}
+
 // A bit-set answer as an ascending list; empty on failure.
 template <typename Query>
 bool RelationQueriesAsList(std::vector<UINT>& list, Query query) {
@@ -127,10 +134,32 @@ bool CRKRelationManager::GetFileStatus(UINT fileId, UINT& status) {
   });
 }
 
+// A page's files mostly lie close together by id: their span is then read
+// as four index ranges, which in a catalogue with few relations return
+// next to nothing, instead of four lookups for every file. Widely spread
+// files (a span this many times their count) keep the lookups per file, so
+// that a catalogue with many relations never scans far past the page.
 bool CRKRelationManager::GetRelatedFiles(const std::vector<UINT>& files, CBitVector& related) {
+  constexpr size_t kRelatedDenseSpan = 8;
   related.Reset();
   if (files.empty()) return true;
+  const auto [low, high] = std::minmax_element(files.begin(), files.end());
+  const bool dense = static_cast<size_t>(*high - *low) < kRelatedDenseSpan * files.size();
   return RelationQueriesTraced(m_engine->Log(), 50, u"CRKRelationManager::GetRelatedFiles", __LINE__, [&] {
+    if (dense) {
+      RelationQueriesStatementPtr statement = RelationQueriesNamed(
+          m_engine->DB(), u"rm_grfr",
+          u"SELECT moid FROM rel_rel WHERE moid BETWEEN ?1 AND ?2 UNION SELECT loid FROM rel_rel WHERE loid BETWEEN "
+          u"?1 AND ?2 UNION SELECT toid FROM rel_stack WHERE toid BETWEEN ?1 AND ?2 UNION SELECT oid FROM "
+          u"rel_stack_elem WHERE oid BETWEEN ?1 AND ?2");
+      if (!statement) return false;
+      CRKSQLite::CPreparedStatementHolder holder(statement);
+      holder->BindInt(1, *low);
+      holder->BindInt(2, *high);
+      if (!RelationQueriesFetchIds(holder, related)) return false;
+      related &= CBitVector(files);  // the span's other files were not asked
+      return true;
+    }
     RelationQueriesStatementPtr statement = RelationQueriesNamed(
         m_engine->DB(), u"rm_grf",
         u"SELECT j.value FROM json_each(?1) j WHERE EXISTS (SELECT 1 FROM rel_rel WHERE moid = j.value) OR EXISTS "
@@ -139,9 +168,7 @@ bool CRKRelationManager::GetRelatedFiles(const std::vector<UINT>& files, CBitVec
     if (!statement) return false;
     CRKSQLite::CPreparedStatementHolder holder(statement);
     holder->BindString(1, RelationQueriesJsonIds(files).GetString());
-    int row = holder->Execute(true);
-    for (; row == 100; row = holder->Step(true)) related.Set(static_cast<UINT>(holder->GetInt(0)));
-    return row == 0 || row == 101;
+    return RelationQueriesFetchIds(holder, related);
   });
 }
 

@@ -99,15 +99,16 @@ void VXFileWndItem::Layout(VXFileItemPaintManager* paint, bool resetData) {
     if (cell.nContent == VXFileWndCell::kContentMarkup) m_bHasMarkupCells = true;
 }
 
-// A markup cell may show any state of the file: everything is built again.
+// A markup cell may show any state of the file: everything is built again,
+// the relations marked here so that the paint's page read sees them.
 void VXFileWndItem::InvalidateState() {
   m_bThumbWanted = true;
   if (m_bHasMarkupCells) {
     m_bDataLoaded = false;
     m_bDimmed = false;
-  } else {
-    m_bStale = true;
+    m_bRelationsDirty = true;
   }
+  m_bStale = true;
 }
 
 void VXFileWndItem::InvalidateRelations() {
@@ -115,9 +116,9 @@ void VXFileWndItem::InvalidateRelations() {
   if (m_bHasMarkupCells) {
     m_bDataLoaded = false;
     m_bDimmed = false;
-  } else {
-    m_bRelationsDirty = true;
+    m_bStale = true;
   }
+  m_bRelationsDirty = true;
 }
 
 // ---- icon states

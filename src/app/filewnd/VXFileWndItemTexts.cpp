@@ -164,7 +164,9 @@ bool VXFileWndItem::LoadCellTexts() {
   }
   if (layout->bColorBar) engine.GetGroupColors(m_nFileID, m_colors, true, false);
   if (!LoadLabelAndRating(*layout, codes, sources)) return false;
-  m_bStale = m_bRelationsDirty = true;
+  // The icon states are read again with the texts; the relation state only
+  // when it went stale: the paint's page read has just given it.
+  m_bStale = true;
   m_cellTexts.reserve(layout->cells.size());
   for (const VXFileWndCell& cell : layout->cells) m_cellTexts.push_back(CellText(cell, sources));
   return true;

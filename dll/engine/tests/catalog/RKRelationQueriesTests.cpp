@@ -82,6 +82,13 @@ class RelationQueriesFixture : public relationtest::RelationDatabase {
     statement.BindInt(5, manual);
     ASSERT_EQ(statement.Execute(), 0);
   }
+  // A stack with 20 on top and 21 in it.
+  void StackOf20And21() {
+    CString stack;
+    stack.Format(u"INSERT INTO rel_stack(oid, rtype, toid, state) VALUES (40, %d, 20, 0)", static_cast<int>(eRelationStack));
+    Exec(stack.GetString());
+    Exec(u"INSERT INTO rel_stack_elem(soid, oid) VALUES (40, 21)");
+  }
   std::vector<std::string> Links() { return Column(u"SELECT moid||'>'||loid||':'||man FROM rel_rel ORDER BY 1"); }
   std::vector<std::string> VersionStacks() {
     return Column(u"SELECT toid||':'||state FROM rel_stack WHERE rtype = 20 ORDER BY toid");
@@ -132,10 +139,7 @@ TEST(RelationQueries, FileStatusAndDominantColor) {
 // a stack's top and its element; a failed statement is a failure.
 TEST(RelationQueries, RelatedFilesAreThoseInAnyLinkOrStack) {
   RelationQueriesFixture db;
-  CString stack;
-  stack.Format(u"INSERT INTO rel_stack(oid, rtype, toid, state) VALUES (40, %d, 20, 0)", static_cast<int>(eRelationStack));
-  db.Exec(stack.GetString());
-  db.Exec(u"INSERT INTO rel_stack_elem(soid, oid) VALUES (40, 21)");
+  db.StackOf20And21();
   CBitVector related;
   ASSERT_TRUE(db.Manager().GetRelatedFiles({1, 3, 4, 7, 11, 12, 20, 21, 22, 99}, related));
   EXPECT_EQ(RelationQueriesMembers(related), (std::vector<UINT>{1, 3, 7, 11, 12, 20, 21}));
@@ -144,6 +148,30 @@ TEST(RelationQueries, RelatedFilesAreThoseInAnyLinkOrStack) {
   EXPECT_TRUE(RelationQueriesMembers(related).empty());
   db.Exec(u"DROP TABLE rel_stack_elem");
   EXPECT_FALSE(db.Manager().GetRelatedFiles({4}, related));
+}
+
+// A page of files close together by id is read as one span of ids, a
+// spread page file by file: both give the files of the list in a link or a
+// stack, never a related file of the span that the list does not name.
+TEST(RelationQueries, RelatedFilesOfCloseAndOfSpreadPagesAreTheSame) {
+  RelationQueriesFixture db;
+  db.StackOf20And21();
+  const struct {
+    std::vector<UINT> files;
+    std::vector<UINT> related;
+  } cases[] = {
+      {{2, 4, 5, 6}, {2, 5, 6}},  // close: 3 lies in the span, unasked
+      {{20, 21, 22, 23}, {20, 21}},  // a stack's top and its element
+      {{4, 8, 9}, {}},  // close, and 5 to 7 in the span are unasked
+      {{7}, {7}},  // a single file
+      {{1, 3, 4, 7, 11, 12, 20, 21, 22, 99}, {1, 3, 7, 11, 12, 20, 21}},
+      {{1, 5000, 100000}, {1}},  // spread far apart
+  };
+  for (const auto& c : cases) {
+    CBitVector related;
+    ASSERT_TRUE(db.Manager().GetRelatedFiles(c.files, related)) << c.files.front();
+    EXPECT_EQ(RelationQueriesMembers(related), c.related) << c.files.front();
+  }
 }
 
 TEST(RelationQueries, LinksOfMastersAndOfLinkedFiles) {

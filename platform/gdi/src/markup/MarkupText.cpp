@@ -38,6 +38,10 @@ struct TextLayout {
   LOGFONTW font{};
   int dpi = 0;
   std::thread::id thread;
+  // The last measure's offered width and answer: the same offer to a kept
+  // layout answers the same, and leaves the lines that arranging laid out.
+  double measuredFor = std::nan("");
+  CSize measured;
   ~TextLayout() {
     if (layout) g_object_unref(layout);
   }
@@ -240,7 +244,10 @@ void TextBuild(ElementData& block, DrawingState& state) {
 }  // namespace
 
 CSize MeasureText(ElementData& block, DrawingState& state, double availableWidth) {
-  if (!TextLayoutKept(block, state)) TextBuild(block, state);
+  if (!TextLayoutKept(block, state))
+    TextBuild(block, state);
+  else if (block.layout->measuredFor == availableWidth)
+    return block.layout->measured;
   // Measured without alignment: a line wants its own width, not the offer.
   const PangoAlignment alignment = block.textAlignment;
   block.textAlignment = PANGO_ALIGN_LEFT;
@@ -248,7 +255,9 @@ CSize MeasureText(ElementData& block, DrawingState& state, double availableWidth
   block.textAlignment = alignment;
   PangoRectangle logical{};
   pango_layout_get_pixel_extents(block.layout->layout, nullptr, &logical);
-  return CSize(std::max(0, logical.x + logical.width), std::max(0, logical.height));
+  block.layout->measuredFor = availableWidth;
+  block.layout->measured = CSize(std::max(0, logical.x + logical.width), std::max(0, logical.height));
+  return block.layout->measured;
 }
 
 void ArrangeText(ElementData& block) {

@@ -687,3 +687,48 @@ TEST(MarkupLayout, ALineGrowsToHoldAMovedRunAndOnlyInlinesTakeTheAlignment) {
     if (element) element->Release();
   }
 }
+
+namespace {
+
+// One kept tree drawn into a fresh canvas of the size, in the GUI font.
+std::vector<uint32_t> MarkupLayoutDrawKept(CXTPMarkupUIElement* tree, int width, int height) {
+  gditest::Canvas canvas(width, height, gditest::Px(0, 255, 255, 255));
+  HGDIOBJ before = SelectObject(canvas.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  const RECT rect{0, 0, width, height};
+  XTPMarkupRenderElement(tree, canvas.dc(), &rect);
+  SelectObject(canvas.dc(), before);
+  return canvas.Pixels();
+}
+
+}  // namespace
+
+// A tree drawn again, as the file window draws its kept captions, answers
+// each offer as a freshly parsed tree does, whatever size it was drawn at
+// in between: wrapped, trimmed, centred and right-aligned texts alike.
+TEST(MarkupLayout, AKeptTreeDrawsEachSizeAsAFreshOne) {
+  constexpr const char16_t* kPage =
+      u"<StackPanel><TextBlock TextWrapping='Wrap'>aaa bbb ccc ddd eee fff ggg</TextBlock>"
+      u"<TextBlock TextTrimming='CharacterEllipsis'>AVeryLongFileNameWithoutAnyBlanksInIt.jpg</TextBlock>"
+      u"<TextBlock HorizontalAlignment='Center'>centred</TextBlock>"
+      u"<TextBlock TextAlignment='Right' TextWrapping='Wrap'>right and wrapped text</TextBlock></StackPanel>";
+  CXTPMarkupContext context;
+  CXTPMarkupUIElement* kept = context.Parse(kPage);
+  ASSERT_NE(kept, nullptr);
+  const auto fresh = [&](int width, int height) {
+    CXTPMarkupUIElement* tree = context.Parse(kPage);
+    const std::vector<uint32_t> pixels = MarkupLayoutDrawKept(tree, width, height);
+    XTPMarkupReleaseElement(tree);
+    return pixels;
+  };
+  const struct {
+    int width, height;
+  } sizes[] = {{200, 90}, {60, 120}, {200, 90}, {200, 90}, {120, 100}, {60, 120}};
+  for (const auto& s : sizes) {
+    EXPECT_EQ(MarkupLayoutDrawKept(kept, s.width, s.height), fresh(s.width, s.height)) << s.width;
+    CXTPMarkupUIElement* tree = context.Parse(kPage);
+    const CSize expected = XTPMarkupMeasureElement(tree, s.width, s.height);
+    XTPMarkupReleaseElement(tree);
+    EXPECT_EQ(XTPMarkupMeasureElement(kept, s.width, s.height), expected) << s.width;
+  }
+  XTPMarkupReleaseElement(kept);
+}

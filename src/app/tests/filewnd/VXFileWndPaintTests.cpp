@@ -103,6 +103,23 @@ class FileWndPaintTest : public FileWndTest {
   }
 
  protected:
+  // File 2 the master of the versions, a stack of the files with the first
+  // on top; then the twelve files shown in a window tall enough for them.
+  void RelateAndShow(const std::vector<UINT>& versions, const std::vector<UINT>& stacked) {
+    CRKRelationManager& relations = engine_->RelationManager();
+    SRelationDef def;
+    def.Name = u"Edited versions";
+    def.Type = eRelationVersion;
+    def.Flags = SRelationDef::eFlagEnabled;
+    ASSERT_TRUE(relations.AddDef(def));
+    ASSERT_TRUE(relations.CreateManualRelation(2, versions, def.Oid));
+    UINT stack = 0;
+    ASSERT_TRUE(relations.StackStackFiles(stacked, stacked.front(), &stack));
+    FileWndTest::Fill(*window_, 12);
+    window_->MoveWindow(0, 0, 600, 1200, TRUE);
+    window_->RecalcLayout(false);
+  }
+
   CTZLLogfile log_;
   VXFileSystem files_;
   std::unique_ptr<CRKEngine5> engine_;
@@ -235,18 +252,7 @@ TEST_F(FileWndPaintTest, FocusedSelectedHoveredAndPlainCellsEachShowTheirState) 
 // below the rows the background shows, between two cells of a row the
 // band's container colour.
 TEST_F(FileWndPaintTest, APageReadsItsRelatedFilesStateAndFillsAroundTheRows) {
-  CRKRelationManager& relations = engine_->RelationManager();
-  SRelationDef def;
-  def.Name = u"Edited versions";
-  def.Type = eRelationVersion;
-  def.Flags = SRelationDef::eFlagEnabled;
-  ASSERT_TRUE(relations.AddDef(def));
-  ASSERT_TRUE(relations.CreateManualRelation(2, std::vector<UINT>{3}, def.Oid));
-  UINT stack = 0;
-  ASSERT_TRUE(relations.StackStackFiles({5, 6}, 5, &stack));
-  FileWndTest::Fill(*window_, 12);
-  window_->MoveWindow(0, 0, 600, 1200, TRUE);
-  window_->RecalcLayout(false);
+  ASSERT_NO_FATAL_FAILURE(RelateAndShow({3}, {5, 6}));
   int width = 0, height = 0;
   PaintTestRepaintNow(*window_);
   const std::vector<uint32_t> picture =
@@ -285,6 +291,54 @@ TEST_F(FileWndPaintTest, APageReadsItsRelatedFilesStateAndFillsAroundTheRows) {
   ASSERT_NE(back, container);
   EXPECT_EQ(at(CPoint((first.right + second.left) / 2, first.CenterPoint().y)), container);
   EXPECT_EQ(at(CPoint(first.left + 2, height - 3)), back);
+}
+
+// The relation state a paint gives its page, the unrelated files at once
+// and the others by their own reads, is the one each file reads alone:
+// masters, versions, stack tops and members and files in nothing, again
+// after relations made once the page was shown.
+TEST_F(FileWndPaintTest, APagesRelationStatesAreThoseEachFileReadsAlone) {
+  CRKRelationManager& relations = engine_->RelationManager();
+  ASSERT_NO_FATAL_FAILURE(RelateAndShow({3, 4}, {6, 7, 8}));
+  UINT stack = 0;
+  const auto same = [&](const char* when) {
+    int drawn = 0;
+    for (VXFileWndItem* item : window_->GetItems()) {
+      if (item->m_bStale) continue;  // not drawn
+      ++drawn;
+      VXFileWndItem alone(window_.get(), item->m_file);
+      alone.LoadRelationState();
+      const UINT id = item->m_nFileID;
+      EXPECT_FALSE(item->m_bRelationsDirty) << when << " file " << id;
+      EXPECT_EQ(item->m_nRelationFlags, alone.m_nRelationFlags) << when << " file " << id;
+      EXPECT_EQ(item->m_nRelationState, alone.m_nRelationState) << when << " file " << id;
+      EXPECT_EQ(item->m_nVersionCount, alone.m_nVersionCount) << when << " file " << id;
+      EXPECT_EQ(item->m_nStackSize, alone.m_nStackSize) << when << " file " << id;
+      EXPECT_EQ(item->m_nStackID, alone.m_nStackID) << when << " file " << id;
+      EXPECT_EQ(item->m_nVersionSetID, alone.m_nVersionSetID) << when << " file " << id;
+    }
+    EXPECT_GE(drawn, 10) << when;
+  };
+  PaintTestRepaintNow(*window_);
+  same("first paint");
+  using I = VXFileWndItem;
+  const struct {
+    UINT file;
+    DWORD state;
+  } expected[] = {{2, I::eRelHasVersions}, {3, I::eRelVersion}, {5, 0}, {6, I::eRelStackMember},
+                  {8, I::eRelStackMember}, {10, 0}};
+  for (const auto& c : expected)
+    for (const VXFileWndItem* item : window_->GetItems())
+      if (item->m_nFileID == c.file && !item->m_bStale) EXPECT_EQ(item->m_nRelationState, c.state) << c.file;
+  ASSERT_TRUE(relations.StackStackFiles({10, 11}, 10, &stack));
+  for (VXFileWndItem* item : window_->GetItems()) {
+    item->InvalidateState();
+    item->InvalidateRelations();
+  }
+  PaintTestRepaintNow(*window_);
+  same("after new stack");
+  for (const VXFileWndItem* item : window_->GetItems())
+    if (item->m_nFileID == 11 && !item->m_bStale) EXPECT_EQ(item->m_nRelationState, DWORD(I::eRelStackMember));
 }
 
 // Cells whose opaque thumbnails the cache holds are filled around their
