@@ -27,9 +27,10 @@ size_t CRKWSRequestGate::PlacesForProcessors() {
   // (about a millisecond of work each) share the processors in slices: p99
   // 29-30 ms against 16 ms at one a processor, and 18-20 ms at two, with
   // the same throughput; a query's cheap pages kept p99 near 3.5 ms at each
-  // width, at about half the throughput (still above a bare server's). The floor keeps small machines as they were measured: on two
-  // processors fewer than eight served a fifth fewer pages or queries, a
-  // handler waiting on a lock or the disk leaving its processor to another.
+  // width, at about half the throughput (still above a bare server's). The
+  // floor keeps small machines as they were measured: on two processors
+  // fewer than eight served a fifth fewer pages or queries, a handler
+  // waiting on a lock or the disk leaving its processor to another.
   return std::max<size_t>(processors, kLeastPlaces);
 }
 
