@@ -111,13 +111,15 @@ void VXFileWndItem::InvalidateState() {
   m_bStale = true;
 }
 
+// The relation marks are icon states too: the next paint reads them, with or
+// without markup cells.
 void VXFileWndItem::InvalidateRelations() {
   m_bThumbWanted = true;
   if (m_bHasMarkupCells) {
     m_bDataLoaded = false;
     m_bDimmed = false;
-    m_bStale = true;
   }
+  m_bStale = true;
   m_bRelationsDirty = true;
 }
 

@@ -339,6 +339,13 @@ TEST_F(FileWndPaintTest, APagesRelationStatesAreThoseEachFileReadsAlone) {
   same("after new stack");
   for (const VXFileWndItem* item : window_->GetItems())
     if (item->m_nFileID == 11 && !item->m_bStale) EXPECT_EQ(item->m_nRelationState, DWORD(I::eRelStackMember));
+  // The stack commands mark the relations alone: the next paint reads them all the same.
+  ASSERT_TRUE(relations.StackStackFiles({12, 13}, 12, &stack));
+  for (VXFileWndItem* item : window_->GetItems()) item->InvalidateRelations();
+  PaintTestRepaintNow(*window_);
+  same("after a stack with only the relations marked");
+  for (const VXFileWndItem* item : window_->GetItems())
+    if (item->m_nFileID == 13) EXPECT_EQ(item->m_nRelationState, DWORD(I::eRelStackMember));
 }
 
 // Cells whose opaque thumbnails the cache holds are filled around their
