@@ -609,18 +609,25 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     NarrowToFind(candidates);
     CollectHidden(candidates);
     Subtract(candidates, m_hidden);
-    std::vector<UINT> ids;
-    candidates.Convert(ids);
+    // The ids are written into the list's own buffer: a run of all of them
+    // takes it whole (AddRun) instead of a copy.
+    std::vector<UINT>& ids = m_items.IdBuffer();
     // Files scored by the filter sort as results; the others, alike, as ids.
     const bool scored = applyFilter && !m_filterScores.empty();
     std::vector<SResultEntry> entries;
     if (scored) {
+      candidates.Convert(ids);
       CRKQueryBase::CResultSet::Fill(entries, ids, kMaxScore);
       for (SResultEntry& entry : entries)
         if (const auto found = m_filterScores.find(entry.FileId); found != m_filterScores.end())
           entry.Score = found->second;
       SortResults(entries, m_pGroup->Oid());
+    } else if (m_pLoadSort && m_pLoadSorter) {
+      // The set sorted as its list would be, without the list where its names are known.
+      m_pLoadSorter->SortFileSet(candidates, *m_pLoadSort, m_pGroup->Oid(), SortStoreId(m_nKind), m_bSortDescending,
+                                 ids);
     } else {
+      candidates.Convert(ids);
       SortFileIds(ids, m_pGroup->Oid());
     }
     const size_t count = scored ? entries.size() : ids.size();
@@ -634,8 +641,6 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     const CBitVector* held = m_pLoadHeld.get();
     const std::vector<char> found =
         held ? std::vector<char>() : (scored ? FindLoadFiles(engine, entries) : FindLoadFiles(engine, ids));
-    m_items.reserve(count);
-    root->m_items.reserve(count);
     CRKCatFile5 file;
     ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
     const UINT keyOid = m_nKind == eKindQuery ? m_pGroup->Oid() : 0;
