@@ -463,11 +463,18 @@ struct CRKSorterNameKeys::STable {
   bool WalkListed(size_t n, const std::vector<UINT>* ids, bool descending, std::vector<UINT>& out) {
     const size_t files = byFile.size();
     MakeFilesInOrder();
+    runs.clear();
+    // A set (no ids) holds only files of the order: as many are all of it, in its order.
+    if (!ids && n == filesInOrder.size()) {
+      out.assign(filesInOrder.begin(), filesInOrder.end());
+      runs.assign(sharedRanks.begin(), sharedRanks.end());
+      if (descending) TurnRound(out);
+      return true;
+    }
     out.resize(n + 1);
     size_t taken = 0;
     uint32_t cursor = 0;
     // Files of one rank come by id: the list's of each such stretch are put in list order afterwards.
-    runs.clear();
     for (const auto& [from, to] : sharedRanks) {
       TakeListed(cursor, from, out.data(), taken);
       const size_t before = taken;
@@ -487,12 +494,16 @@ struct CRKSorterNameKeys::STable {
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to),
                   [this](UINT a, UINT b) { return positionOf[a] < positionOf[b]; });
     }
-    if (descending) {
-      std::reverse(out.begin(), out.end());
-      for (const auto& [from, to] : runs)
-        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(n - to), out.begin() + static_cast<std::ptrdiff_t>(n - from));
-    }
+    if (descending) TurnRound(out);
     return true;
+  }
+
+  // Descending: the whole turned round, the stretches of runs (ties) back in their order.
+  void TurnRound(std::vector<UINT>& out) const {
+    const size_t n = out.size();
+    std::reverse(out.begin(), out.end());
+    for (const auto& [from, to] : runs)
+      std::reverse(out.begin() + static_cast<std::ptrdiff_t>(n - to), out.begin() + static_cast<std::ptrdiff_t>(n - from));
   }
 
   // Whether every file of the set (words of a bit per id) has its name

@@ -353,10 +353,10 @@ void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
       item->m_nListSlot = kNoSlot;
       made.push_back(item);
     }
-  // The next load fills as many again: the buffers stay. The ids become
-  // the spare buffer as they are (a load that writes as many into it
-  // writes over them instead of zeros first).
-  m_fileIds.swap(m_idBuffer);
+  // The next load fills as many again: the buffers stay. The spare buffer
+  // keeps the more ids of the two as they are, so that a load writing as
+  // many into it writes over them instead of zeros first.
+  if (m_fileIds.size() > m_idBuffer.size()) m_fileIds.swap(m_idBuffer);
   m_fileIds.clear();
   m_itemOf.clear();
   m_slotFlags.clear();

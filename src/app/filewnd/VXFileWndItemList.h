@@ -148,8 +148,8 @@ class VXFileWndItemList {
   // to AddRun: a run of the whole buffer into a list without slots takes
   // the buffer itself (the two swap, the list's cleared buffer is the next
   // one), so that a load's ids are written once. It holds a former
-  // load's ids until the caller writes its own; the memory a run took stays
-  // where it was.
+  // load's ids until the caller writes its own (a caller that writes a few
+  // ids elsewhere keeps it large); the memory a run took stays where it was.
   std::vector<UINT>& IdBuffer() { return m_idBuffer; }
   // Files of one score listed at the end as one run, their ids copied (or
   // taken, see IdBuffer).

@@ -49,6 +49,8 @@ constexpr double kKeyFileScore = 100.004;
 // A flat load looks at the keys once a chunk of files, a load of fewer than
 // kFlatFirstLookFrom never (listing a chunk takes microseconds).
 constexpr size_t kFlatEscapeEvery = 4096, kFlatFirstLookFrom = 100;
+// A flat load of so many files writes its ids into the item list's buffer.
+constexpr UINT kFlatOwnBufferFrom = 4096;
 // The status bar's position of a flat load moves at most this often: each
 // move paints the bar at once, which cost more than the files between.
 constexpr ULONGLONG kFlatProgressEveryMs = 50;
@@ -609,9 +611,11 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     NarrowToFind(candidates);
     CollectHidden(candidates);
     Subtract(candidates, m_hidden);
-    // The ids are written into the list's own buffer: a run of all of them
-    // takes it whole (AddRun) instead of a copy.
-    std::vector<UINT>& ids = m_items.IdBuffer();
+    // Many ids are written into the list's own buffer: a run of all of them
+    // takes it whole (AddRun) instead of a copy. A few go elsewhere, so that
+    // the buffer keeps the size of a large load (a resize to it writes no zeros).
+    std::vector<UINT> fewIds;
+    std::vector<UINT>& ids = candidates.Count() >= kFlatOwnBufferFrom ? m_items.IdBuffer() : fewIds;
     // Files scored by the filter sort as results; the others, alike, as ids.
     const bool scored = applyFilter && !m_filterScores.empty();
     std::vector<SResultEntry> entries;
