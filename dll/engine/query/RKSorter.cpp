@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/BitVector.h"
 #include "base/RKException.h"
 #include "base/ShownNames.h"
 #include "base/TZLLogfile.h"
@@ -642,6 +643,23 @@ DWORD CRKSorter::SortFiles(std::vector<UINT>& files, const CRKSortDefinition& de
   files.resize(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) files[i] = entries[i].FileId;
   return result;
+}
+
+DWORD CRKSorter::SortFileSet(const CBitVector& files, const CRKSortDefinition& definition, UINT objectId,
+                             int storeId, bool reverse, std::vector<UINT>& ordered) {
+  const size_t members = files.Count();
+  if (members >= 2 && !m_compareRecords && (definition.Data().flags & CRKSortDefinition::eFlagCustomOrder) == 0) {
+    bool done = false;
+    const DWORD quick = rk::GuardedCode(m_engine->Log(), __LINE__, [&]() -> DWORD {
+      m_records.clear();
+      SetupSortInfo(definition);
+      done = SortFileSetByKeptRanks(files, members, reverse, ordered);
+      return kSorterSuccess;
+    });
+    if (done) return quick;
+  }
+  files.Convert(ordered);
+  return SortFiles(ordered, definition, objectId, storeId, reverse);
 }
 
 DWORD CRKSorter::SortCustom(std::vector<SResultEntry>& entries, std::vector<UINT>& order, bool& changed) {
@@ -1445,6 +1463,20 @@ bool CRKSorter::SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse
   sorted.resize(n);
   for (size_t i = 0; i < n; ++i) sorted[i] = entries[scratch.positions[reverse ? n - 1 - i : i]];
   std::copy(sorted.begin(), sorted.end(), entries.begin());
+  return true;
+}
+
+bool CRKSorter::SortFileSetByKeptRanks(const CBitVector& files, size_t members, bool reverse,
+                                       std::vector<UINT>& ordered) {
+  SorterRankPlan plan;
+  if (!PlanKeptRanks(members, plan)) return false;
+  // A file the catalogue lacks is logged by the listed sort.
+  if (!files.GetList() || files.CountAnd(plan.columns->held) != members) return false;
+  const bool descending = plan.nameKey->Order == CRKSortDefinition::eDescending;
+  if (!m_engine->SorterNameKeys().OrderKnownSet(plan.kind, files.GetList(), files.BufferSize(), members,
+                                                 plan.columns, descending, ordered))
+    return false;
+  if (reverse) std::reverse(ordered.begin(), ordered.end());
   return true;
 }
 

@@ -76,6 +76,11 @@ class RKENGINE_API CRKSorter {
   // the catalogue lacks stops the sort with its code, the ids untouched.
   DWORD SortFiles(std::vector<UINT>& files, const CRKSortDefinition& definition, UINT objectId, int storeId,
                   bool reverse);
+  // The members of the set in the order SortFiles gives them listed by id
+  // (as CBitVector::Convert lists them), into ordered; by one name key
+  // whose names are all known current, without the list or a read a file.
+  DWORD SortFileSet(const CBitVector& files, const CRKSortDefinition& definition, UINT objectId, int storeId,
+                    bool reverse, std::vector<UINT>& ordered);
   // The same for result entries (score and file id).
   DWORD SortResultSet(std::vector<SResultEntry>& entries, const CRKSortDefinition& definition, UINT objectId,
                       int storeId, bool reverse);
@@ -152,6 +157,8 @@ class RKENGINE_API CRKSorter {
   bool SortByKeptRanks(std::vector<SResultEntry>& entries, bool reverse, DWORD& result);
   // The same for ids alone (SortFiles).
   bool SortFileIdsByKeptRanks(std::vector<UINT>& files, bool reverse, DWORD& result);
+  // The set's form of it: false, ordered unspecified, where any member needs a look.
+  bool SortFileSetByKeptRanks(const CBitVector& files, size_t members, bool reverse, std::vector<UINT>& ordered);
   // The plan for n files by the current definition; false where it has no quick form.
   bool PlanKeptRanks(size_t n, SRankPlan& plan);
   // Their common part: the files in order (byFiles) or their positions,

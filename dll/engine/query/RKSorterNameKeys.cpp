@@ -233,12 +233,21 @@ struct CRKSorterNameKeys::STable {
   // without one compares every name.
   std::weak_ptr<const void> source;
   uint32_t round = 1;
+  // A bit per file whose name was compared in this round (checked ==
+  // round): a set of files is known to be current by words of it.
+  std::vector<uint64_t> checkedBits;
+
+  void MarkChecked(UINT id) {
+    if (id / 64 >= checkedBits.size()) checkedBits.resize(byFile.size() / 64 + 1, 0);
+    checkedBits[id / 64] |= uint64_t{1} << (id % 64);
+  }
 
   // A round of its own unless the names come from the same living copy.
   void BeginRound(const std::shared_ptr<const void>& names) {
     const std::shared_ptr<const void> last = source.lock();
     if (names && last == names) return;
     source = names;
+    std::fill(checkedBits.begin(), checkedBits.end(), 0);
     if (++round == 0) {  // after four thousand million rounds
       for (SFile& file : byFile) file.checked = 0;
       round = 1;
@@ -257,6 +266,7 @@ struct CRKSorterNameKeys::STable {
     ordered.clear();
     fresh.clear();
     source.reset();
+    checkedBits.clear();
     filesInOrder.clear();
     filesInOrderMade = false;
   }
@@ -283,6 +293,7 @@ struct CRKSorterNameKeys::STable {
     if (file.checked != round) {
       if (FileText(file) != name(i)) return false;
       file.checked = round;
+      MarkChecked(id);
     }
     rank = file.rank;
     return true;
@@ -363,6 +374,7 @@ struct CRKSorterNameKeys::STable {
     file.textStart = static_cast<uint32_t>(fileTexts.size());
     file.textLength = static_cast<uint32_t>(name.size());
     file.checked = round;
+    MarkChecked(id);
     fileTexts.append(name);
   }
 
@@ -443,13 +455,26 @@ struct CRKSorterNameKeys::STable {
       if ((word & bit) != 0) return false;
       word |= bit;
     }
+    return WalkListed(ids.size(), &ids, descending, out);
+  }
+
+  // The walk over the n files of listed; ties put in the order of ids
+  // where given, else left in id order (a list in id order has them so).
+  bool WalkListed(size_t n, const std::vector<UINT>* ids, bool descending, std::vector<UINT>& out) {
+    const size_t files = byFile.size();
     MakeFilesInOrder();
-    const size_t n = ids.size();
+    runs.clear();
+    // A set (no ids) holds only files of the order: as many are all of it, in its order.
+    if (!ids && n == filesInOrder.size()) {
+      out.assign(filesInOrder.begin(), filesInOrder.end());
+      runs.assign(sharedRanks.begin(), sharedRanks.end());
+      if (descending) TurnRound(out);
+      return true;
+    }
     out.resize(n + 1);
     size_t taken = 0;
     uint32_t cursor = 0;
     // Files of one rank come by id: the list's of each such stretch are put in list order afterwards.
-    runs.clear();
     for (const auto& [from, to] : sharedRanks) {
       TakeListed(cursor, from, out.data(), taken);
       const size_t before = taken;
@@ -460,18 +485,35 @@ struct CRKSorterNameKeys::STable {
     TakeListed(cursor, static_cast<uint32_t>(filesInOrder.size()), out.data(), taken);
     out.resize(n);
     if (taken != n) return false;
-    if (!runs.empty()) {
+    if (!runs.empty() && ids) {
       positionOf.resize(files);
       for (size_t i = 0; i < n; ++i)
-        if (((inSharedRank[ids[i] / 64] >> (ids[i] % 64)) & 1u) != 0) positionOf[ids[i]] = static_cast<uint32_t>(i);
+        if (const UINT id = (*ids)[i]; ((inSharedRank[id / 64] >> (id % 64)) & 1u) != 0)
+          positionOf[id] = static_cast<uint32_t>(i);
       for (const auto& [from, to] : runs)
         std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.begin() + static_cast<std::ptrdiff_t>(to),
                   [this](UINT a, UINT b) { return positionOf[a] < positionOf[b]; });
     }
-    if (descending) {
-      std::reverse(out.begin(), out.end());
-      for (const auto& [from, to] : runs)
-        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(n - to), out.begin() + static_cast<std::ptrdiff_t>(n - from));
+    if (descending) TurnRound(out);
+    return true;
+  }
+
+  // Descending: the whole turned round, the stretches of runs (ties) back in their order.
+  void TurnRound(std::vector<UINT>& out) const {
+    const size_t n = out.size();
+    std::reverse(out.begin(), out.end());
+    for (const auto& [from, to] : runs)
+      std::reverse(out.begin() + static_cast<std::ptrdiff_t>(n - to), out.begin() + static_cast<std::ptrdiff_t>(n - from));
+  }
+
+  // Whether every file of the set (words of a bit per id) has its name
+  // compared in this round and a rank: then its entry holds its rank as
+  // the name is now, and nothing is read a file.
+  bool SetIsCurrent(const uint64_t* words, size_t count) const {
+    if (!fresh.empty()) return false;
+    for (size_t w = 0; w < count; ++w) {
+      const uint64_t checked = w < checkedBits.size() ? checkedBits[w] : 0;
+      if ((words[w] & ~checked) != 0) return false;
     }
     return true;
   }
@@ -522,6 +564,26 @@ bool CRKSorterNameKeys::OrderFiles(const SKind& kind, const std::vector<UINT>& i
                                    const FMakeKey& make, const std::shared_ptr<const void>& names, bool descending,
                                    std::vector<UINT>& ordered) {
   return OrderOf(kind, ids, name, make, names, descending, nullptr, &ordered);
+}
+
+bool CRKSorterNameKeys::OrderKnownSet(const SKind& kind, const BYTE* bits, size_t bytes, size_t members,
+                                      const std::shared_ptr<const void>& names, bool descending,
+                                      std::vector<UINT>& ordered) {
+  if (!names || members == 0 || !bits) return false;
+  std::lock_guard<std::mutex> hold(m_lock);
+  STable& table = TableOf(kind);
+  // What the listed order would do first: a table started afresh has no file current.
+  if (table.Overgrown(members)) return false;
+  table.BeginRound(names);
+  if (members * kSorterNameKeysWalkShare < table.byFile.size()) return false;
+  // The set's words as the walk reads them; a member past the kept files is not current.
+  const size_t words = (bytes + 7) / 8;
+  std::vector<uint64_t>& listed = table.listed;
+  listed.assign(std::max(words, table.byFile.size() / 64 + 1), 0);
+  std::memcpy(listed.data(), bits, bytes);
+  if (!table.SetIsCurrent(listed.data(), listed.size())) return false;
+  listed.resize(table.byFile.size() / 64 + 1);
+  return table.WalkListed(members, nullptr, descending, ordered);
 }
 
 bool CRKSorterNameKeys::OrderOf(const SKind& kind, const std::vector<UINT>& ids, const FName& name,

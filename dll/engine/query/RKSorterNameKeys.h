@@ -67,6 +67,15 @@ class RKENGINE_API CRKSorterNameKeys {
   // same walk or sort, without a look-up of each file's position).
   bool OrderFiles(const SKind& kind, const std::vector<UINT>& ids, const FName& name, const FMakeKey& make,
                   const std::shared_ptr<const void>& names, bool descending, std::vector<UINT>& ordered);
+  // The members of a set (bits low first, a bit per id, as many bytes as
+  // given, members of them set) in the order OrderFiles gives them listed by
+  // id, without a look at any name: only where each member's name was
+  // compared while the same unchanging copy of names lived (names, never
+  // null), every kept key is ranked, and the set is a good share of the
+  // kept files. False otherwise, ordered unspecified: the caller lists the
+  // set and orders the list.
+  bool OrderKnownSet(const SKind& kind, const BYTE* bits, size_t bytes, size_t members,
+                     const std::shared_ptr<const void>& names, bool descending, std::vector<UINT>& ordered);
   // Everything kept forgotten, as when the database closes.
   void Clear();
   // How many keys were made since the engine began: a sort that re-uses them makes none.

@@ -21,8 +21,15 @@ VXFileWndItemList::~VXFileWndItemList() {
 
 void VXFileWndItemList::reserve(size_t count) {
   m_fileIds.reserve(count);
-  m_order.reserve(count);
+  if (!m_bIdentity) m_order.reserve(count);
   m_rereadBits.reserve(count / 64 + 1);
+}
+
+void VXFileWndItemList::OwnOrder() {
+  if (!m_bIdentity) return;
+  m_order.resize(m_fileIds.size());
+  for (size_t i = 0; i < m_order.size(); ++i) m_order[i] = static_cast<UINT>(i);
+  m_bIdentity = false;
 }
 
 void VXFileWndItemList::push_back(VXFileWndItem* item) {
@@ -40,22 +47,24 @@ void VXFileWndItemList::push_back(VXFileWndItem* item) {
 }
 
 UINT VXFileWndItemList::GrowForRun(const SRunShape& shape, size_t count) {
-  const UINT first = static_cast<UINT>(m_fileIds.size());
-  const size_t end = first + count;
-  m_fileIds.resize(end);
+  const size_t end = m_fileIds.size();
+  const UINT first = static_cast<UINT>(end - count);
   if (shape.flags != 0) {
     m_slotFlags.resize(first, 0);
     m_slotFlags.resize(end, shape.flags);
   }
   m_rereadBits.resize((end + 63) / 64, 0);
-  const UINT orderAt = static_cast<UINT>(m_order.size());
-  // A slot listed where its number stands in the order needs no hint kept.
-  if (orderAt != first) {
-    HintsUpTo(end);
-    for (size_t k = 0; k < count; ++k) m_orderHints[first + k] = orderAt + static_cast<UINT>(k);
+  // Every slot in turn stays so (the run's slots follow the last).
+  if (!m_bIdentity) {
+    const UINT orderAt = static_cast<UINT>(m_order.size());
+    // A slot listed where its number stands in the order needs no hint kept.
+    if (orderAt != first) {
+      HintsUpTo(end);
+      for (size_t k = 0; k < count; ++k) m_orderHints[first + k] = orderAt + static_cast<UINT>(k);
+    }
+    m_order.resize(orderAt + count);
+    for (size_t k = 0; k < count; ++k) m_order[orderAt + k] = first + static_cast<UINT>(k);
   }
-  m_order.resize(orderAt + count);
-  for (size_t k = 0; k < count; ++k) m_order[orderAt + k] = first + static_cast<UINT>(k);
   m_runs.push_back(SRun{first, static_cast<UINT>(count), shape, 0.0, kNoSlot});
   m_nSlotFlags |= shape.flags;
   ++m_nVersion;
@@ -73,19 +82,21 @@ UINT VXFileWndItemList::AddLazy(const SSlot& slot) {
         last.shape.firstPosition + k == slot.nPosition && last.shape.firstItemId + k == slot.nItemId &&
         last.shape.firstInGroup + k == slot.nInGroup) {
       const UINT at = static_cast<UINT>(m_fileIds.size());
+      if (!m_bIdentity) {
+        SetHint(at, static_cast<UINT>(m_order.size()));
+        m_order.push_back(at);
+      }
       m_fileIds.push_back(slot.nFileID);
       SetSlotFlagsOf(at, slot.nFlags);
       if (at % 64 == 0) m_rereadBits.push_back(0);
-      SetHint(at, static_cast<UINT>(m_order.size()));
-      m_order.push_back(at);
       ++last.count;
       ++m_nVersion;
       return at;
     }
   }
   const SRunShape shape{slot.nPosition, slot.nItemId, slot.nGroupNo, slot.nInGroup, slot.nFlags, slot.pGroup};
+  m_fileIds.push_back(slot.nFileID);
   const UINT at = GrowForRun(shape, 1);
-  m_fileIds[at] = slot.nFileID;
   m_runs.back().score = slot.dScore;
   return at;
 }
@@ -115,6 +126,7 @@ VXFileWndItemList::SSlot VXFileWndItemList::Slot(UINT slot) const {
 
 VXFileWndItemList::iterator VXFileWndItemList::erase(iterator at) {
   const size_t index = static_cast<size_t>(at.Index());
+  OwnOrder();
   const UINT slot = m_order[index];
   if (VXFileWndItem* item = Make(slot)) {
     Handed(slot);
@@ -128,22 +140,22 @@ VXFileWndItemList::iterator VXFileWndItemList::erase(iterator at) {
 
 VXFileWndItemList::operator std::vector<VXFileWndItem*>() const {
   std::vector<VXFileWndItem*> items;
-  items.reserve(m_order.size());
-  for (UINT slot : m_order) items.push_back(SlotItem(slot));
+  items.reserve(OrderCount());
+  for (size_t i = 0; i < OrderCount(); ++i) items.push_back(SlotItem(OrderAt(i)));
   return items;
 }
 
-UINT VXFileWndItemList::FileIdAt(size_t index) const { return SlotFileId(m_order[index]); }
+UINT VXFileWndItemList::FileIdAt(size_t index) const { return SlotFileId(OrderAt(index)); }
 
 void VXFileWndItemList::FileIds(std::vector<UINT>& ids) const {
-  ids.resize(m_order.size());
-  for (size_t i = 0; i < m_order.size(); ++i) ids[i] = FileIdAt(i);
+  ids.resize(OrderCount());
+  for (size_t i = 0; i < OrderCount(); ++i) ids[i] = FileIdAt(i);
 }
 
-DWORD VXFileWndItemList::FlagsAt(size_t index) const { return SlotFlags(m_order[index]); }
+DWORD VXFileWndItemList::FlagsAt(size_t index) const { return SlotFlags(OrderAt(index)); }
 
 void VXFileWndItemList::SetFlagsAt(size_t index, DWORD flags) {
-  const UINT slot = m_order[index];
+  const UINT slot = OrderAt(index);
   if (VXFileWndItem* item = ItemOf(slot)) {
     item->m_nFlags = flags;
     return;
@@ -162,14 +174,15 @@ bool VXFileWndItemList::IsFocusedAt(size_t index) const {
 
 void VXFileWndItemList::ChangeFlagsAll(DWORD keep, DWORD add) {
   // Clearing flags no slot holds changes the made items only.
-  if (add == 0 && (m_nSlotFlags & ~keep) == 0 && m_made.size() < m_order.size() / 2) {
+  if (add == 0 && (m_nSlotFlags & ~keep) == 0 && m_made.size() < OrderCount() / 2) {
     for (UINT at : m_made)
       if (VXFileWndItem* item = ItemOf(at); item && IndexOfSlot(at) >= 0) item->m_nFlags &= keep;
     return;
   }
   m_nSlotFlags = (m_nSlotFlags & keep) | add;
   m_slotFlags.resize(m_fileIds.size(), 0);
-  for (UINT at : m_order) {
+  for (size_t i = 0; i < OrderCount(); ++i) {
+    const UINT at = OrderAt(i);
     DWORD& flags = ItemOf(at) ? ItemOf(at)->m_nFlags : m_slotFlags[at];
     flags = (flags & keep) | add;
   }
@@ -178,7 +191,10 @@ void VXFileWndItemList::ChangeFlagsAll(DWORD keep, DWORD add) {
 void VXFileWndItemList::ToggleFlagsAll(DWORD bits) {
   m_nSlotFlags |= bits;
   m_slotFlags.resize(m_fileIds.size(), 0);
-  for (UINT at : m_order) (ItemOf(at) ? ItemOf(at)->m_nFlags : m_slotFlags[at]) ^= bits;
+  for (size_t i = 0; i < OrderCount(); ++i) {
+    const UINT at = OrderAt(i);
+    (ItemOf(at) ? ItemOf(at)->m_nFlags : m_slotFlags[at]) ^= bits;
+  }
 }
 
 int VXFileWndItemList::IndexOf(const VXFileWndItem* item) const {
@@ -203,7 +219,7 @@ void VXFileWndItemList::IndexesWithFlag(DWORD bits, std::vector<size_t>& at) con
     return;
   }
   at.clear();
-  for (size_t i = 0; i < m_order.size(); ++i)
+  for (size_t i = 0; i < OrderCount(); ++i)
     if ((FlagsAt(i) & bits) != 0) at.push_back(i);
 }
 
@@ -214,7 +230,7 @@ size_t VXFileWndItemList::CountFlag(DWORD bits) const {
     return at.size();
   }
   size_t count = 0;
-  for (size_t i = 0; i < m_order.size(); ++i) count += (FlagsAt(i) & bits) != 0;
+  for (size_t i = 0; i < OrderCount(); ++i) count += (FlagsAt(i) & bits) != 0;
   return count;
 }
 
@@ -224,7 +240,7 @@ int VXFileWndItemList::FindFlag(DWORD bits, size_t from) const {
     MadeWithFlag(bits, from, at);
     return at.empty() ? -1 : static_cast<int>(at.front());
   }
-  for (size_t i = from; i < m_order.size(); ++i)
+  for (size_t i = from; i < OrderCount(); ++i)
     if ((FlagsAt(i) & bits) != 0) return static_cast<int>(i);
   return -1;
 }
@@ -240,17 +256,17 @@ void VXFileWndItemList::UniqueFileIds(std::vector<UINT>& ids, bool selectedOnly)
     return;
   }
   UINT maxId = 0;
-  for (size_t i = 0; i < m_order.size(); ++i) maxId = std::max(maxId, FileIdAt(i));
+  for (size_t i = 0; i < OrderCount(); ++i) maxId = std::max(maxId, FileIdAt(i));
   // A bit per id up to the largest (the ids of one catalogue are dense), a
   // set for ids far apart.
-  if (!IdsAreDense(maxId, m_order.size())) {
+  if (!IdsAreDense(maxId, OrderCount())) {
     std::unordered_set<UINT> seen;
-    for (size_t i = 0; i < m_order.size(); ++i)
+    for (size_t i = 0; i < OrderCount(); ++i)
       if ((!selectedOnly || IsSelectedAt(i)) && seen.insert(FileIdAt(i)).second) ids.push_back(FileIdAt(i));
     return;
   }
   std::vector<bool> seen(static_cast<size_t>(maxId) + 1);
-  for (size_t i = 0; i < m_order.size(); ++i) {
+  for (size_t i = 0; i < OrderCount(); ++i) {
     if (selectedOnly && !IsSelectedAt(i)) continue;
     const UINT id = FileIdAt(i);
     if (seen[id]) continue;
@@ -263,20 +279,20 @@ void VXFileWndItemList::IndexesOfFiles(const std::vector<UINT>& ids, std::vector
   at.clear();
   if (ids.empty()) return;
   const UINT maxId = *std::max_element(ids.begin(), ids.end());
-  if (!IdsAreDense(maxId, ids.size() + m_order.size())) {
+  if (!IdsAreDense(maxId, ids.size() + OrderCount())) {
     const std::unordered_set<UINT> wanted(ids.begin(), ids.end());
-    for (size_t i = 0; i < m_order.size(); ++i)
+    for (size_t i = 0; i < OrderCount(); ++i)
       if (wanted.count(FileIdAt(i))) at.push_back(i);
     return;
   }
   std::vector<bool> wanted(static_cast<size_t>(maxId) + 1);
   for (UINT id : ids) wanted[id] = true;
-  for (size_t i = 0; i < m_order.size(); ++i)
+  for (size_t i = 0; i < OrderCount(); ++i)
     if (const UINT id = FileIdAt(i); id <= maxId && wanted[id]) at.push_back(i);
 }
 
 int VXFileWndItemList::FindFileId(UINT fileId, size_t from) const {
-  for (size_t i = from; i < m_order.size(); ++i)
+  for (size_t i = from; i < OrderCount(); ++i)
     if (FileIdAt(i) == fileId) return static_cast<int>(i);
   return -1;
 }
@@ -303,6 +319,7 @@ void VXFileWndItemList::SetOrder(const std::vector<VXFileWndItem*>& items) {
       order.push_back(item->m_nListSlot);
     }
   m_order.swap(order);
+  m_bIdentity = false;
   ++m_nVersion;
 }
 
@@ -330,12 +347,16 @@ void VXFileWndItemList::ForgetGroups(size_t first) {
 
 void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
   made.clear();
+  // A slot made again after an erase stands twice in m_made: its item is handed once.
   for (UINT slot : m_made)
-    if (VXFileWndItem* item = ItemOf(slot)) {
+    if (VXFileWndItem* item = ItemOf(slot); item && item->m_nListSlot != kNoSlot) {
       item->m_nListSlot = kNoSlot;
       made.push_back(item);
     }
-  // The next load fills as many again: the buffers stay.
+  // The next load fills as many again: the buffers stay. The spare buffer
+  // keeps the more ids of the two as they are, so that a load writing as
+  // many into it writes over them instead of zeros first.
+  if (m_fileIds.size() > m_idBuffer.size()) m_fileIds.swap(m_idBuffer);
   m_fileIds.clear();
   m_itemOf.clear();
   m_slotFlags.clear();
@@ -343,6 +364,7 @@ void VXFileWndItemList::TakeAll(std::vector<VXFileWndItem*>& made) {
   m_runs.clear();
   m_scores.clear();
   m_order.clear();
+  m_bIdentity = true;
   m_made.clear();
   m_rereadBits.clear();
   m_rereads.clear();
@@ -379,17 +401,18 @@ DWORD VXFileWndItemList::SlotFlags(UINT slot) const {
 
 int VXFileWndItemList::IndexOfSlot(UINT slot) const {
   if (slot >= m_fileIds.size()) return -1;
+  if (m_bIdentity) return static_cast<int>(slot);
   const UINT hint = HintOf(slot);
-  if (hint < m_order.size() && m_order[hint] == slot) return static_cast<int>(hint);
+  if (hint < OrderCount() && OrderAt(hint) == slot) return static_cast<int>(hint);
   // A removal before it moved it down: search back from the hint first.
-  const size_t from = std::min<size_t>(hint, m_order.size());
+  const size_t from = std::min<size_t>(hint, OrderCount());
   for (size_t i = from; i-- > 0;)
-    if (m_order[i] == slot) {
+    if (OrderAt(i) == slot) {
       SetHint(slot, static_cast<UINT>(i));
       return static_cast<int>(i);
     }
-  for (size_t i = from; i < m_order.size(); ++i)
-    if (m_order[i] == slot) {
+  for (size_t i = from; i < OrderCount(); ++i)
+    if (OrderAt(i) == slot) {
       SetHint(slot, static_cast<UINT>(i));
       return static_cast<int>(i);
     }
@@ -417,28 +440,44 @@ VXFileWndItem* VXFileWndItemList::Make(UINT slot) const {
 
 // ---- a group's items
 
+void VXFileWndItemRefs::WriteOut() {
+  if (m_nRangeCount == 0) return;
+  m_refs.resize(m_nRangeCount);
+  for (size_t k = 0; k < m_nRangeCount; ++k) m_refs[k] = SlotRef(m_nRangeFirst + static_cast<UINT>(k));
+  m_nRangeFirst = 0;
+  m_nRangeCount = 0;
+}
+
+bool VXFileWndItemRefs::operator==(const VXFileWndItemRefs& other) const {
+  if (m_pList != other.m_pList || size() != other.size()) return false;
+  if (m_nRangeCount != 0 && other.m_nRangeCount != 0) return m_nRangeFirst == other.m_nRangeFirst;
+  for (size_t i = 0; i < size(); ++i)
+    if (RefAt(i) != other.RefAt(i)) return false;
+  return true;
+}
+
 VXFileWndItem* VXFileWndItemRefs::operator[](size_t index) const {
-  const uintptr_t ref = m_refs[index];
+  const uintptr_t ref = RefAt(index);
   if ((ref & 1u) == 0) return reinterpret_cast<VXFileWndItem*>(ref);
   return m_pList ? m_pList->SlotItem(static_cast<UINT>(ref >> 1)) : nullptr;
 }
 
 VXFileWndItemRefs::operator std::vector<VXFileWndItem*>() const {
   std::vector<VXFileWndItem*> items;
-  items.reserve(m_refs.size());
-  for (size_t i = 0; i < m_refs.size(); ++i) items.push_back((*this)[i]);
+  items.reserve(size());
+  for (size_t i = 0; i < size(); ++i) items.push_back((*this)[i]);
   return items;
 }
 
 DWORD VXFileWndItemRefs::FlagsAt(size_t index) const {
-  const uintptr_t ref = m_refs[index];
+  const uintptr_t ref = RefAt(index);
   if ((ref & 1u) == 0) return reinterpret_cast<const VXFileWndItem*>(ref)->m_nFlags;
   const UINT slot = static_cast<UINT>(ref >> 1);
   return m_pList && slot < m_pList->SlotCount() ? m_pList->SlotFlags(slot) : 0;
 }
 
 UINT VXFileWndItemRefs::FileIdAt(size_t index) const {
-  const uintptr_t ref = m_refs[index];
+  const uintptr_t ref = RefAt(index);
   if ((ref & 1u) == 0) return reinterpret_cast<const VXFileWndItem*>(ref)->m_nFileID;
   const UINT slot = static_cast<UINT>(ref >> 1);
   return m_pList && slot < m_pList->SlotCount() ? m_pList->SlotFileId(slot) : 0;
@@ -446,19 +485,23 @@ UINT VXFileWndItemRefs::FileIdAt(size_t index) const {
 
 int VXFileWndItemRefs::IndexOf(const VXFileWndItem* item, size_t hint) const {
   if (!item) return -1;
-  if (hint < m_refs.size() && PeekAt(hint) == item) return static_cast<int>(hint);
+  const size_t count = size();
+  if (hint < count && PeekAt(hint) == item) return static_cast<int>(hint);
+  const bool listed = item->m_nListSlot != VXFileWndItemList::kNoSlot && m_pList &&
+                      m_pList->SlotPeek(item->m_nListSlot) == item;
+  // A range holds slots alone: the item stands where its slot does.
+  if (m_nRangeCount != 0) return listed ? IndexOfSlot(item->m_nListSlot, hint) : -1;
   const uintptr_t bare = reinterpret_cast<uintptr_t>(item);
-  const uintptr_t listed = item->m_nListSlot != VXFileWndItemList::kNoSlot && m_pList &&
-                                   m_pList->SlotPeek(item->m_nListSlot) == item
-                               ? (static_cast<uintptr_t>(item->m_nListSlot) << 1) | 1u
-                               : bare;
-  for (size_t i = 0; i < m_refs.size(); ++i)
-    if (m_refs[i] == bare || m_refs[i] == listed) return static_cast<int>(i);
+  const uintptr_t ref = listed ? SlotRef(item->m_nListSlot) : bare;
+  for (size_t i = 0; i < count; ++i)
+    if (m_refs[i] == bare || m_refs[i] == ref) return static_cast<int>(i);
   return -1;
 }
 
 int VXFileWndItemRefs::IndexOfSlot(UINT slot, size_t hint) const {
-  const uintptr_t ref = (static_cast<uintptr_t>(slot) << 1) | 1u;
+  if (m_nRangeCount != 0)
+    return slot >= m_nRangeFirst && slot - m_nRangeFirst < m_nRangeCount ? static_cast<int>(slot - m_nRangeFirst) : -1;
+  const uintptr_t ref = SlotRef(slot);
   if (hint < m_refs.size() && m_refs[hint] == ref) return static_cast<int>(hint);
   // A slot stands once; a removal before it moved it down: back from the hint first.
   const size_t from = std::min(hint, m_refs.size());

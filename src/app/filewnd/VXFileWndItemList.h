@@ -8,10 +8,12 @@
 // files as one run (AddRun): the run holds what its slots share or count
 // on by one (group, place, running number), the slots only their file ids,
 // flags and items, each kept in an array of its own, so that listing a run
-// is a copy of its ids and a few fills. Slots never move while
-// the list lives: the display order is a list of slot numbers (a removal
-// takes one out of it) and a group names its items by slot
-// (VXFileWndItemRefs).
+// is a copy of its ids and a few fills (none where the ids were written
+// into the list's own buffer, IdBuffer). Slots never move while the list
+// lives: the display order is a list of slot numbers (a removal takes one
+// out of it), kept implicit while it is every slot in turn (a load's order
+// until the first removal or reorder), and a group names its items by slot
+// (VXFileWndItemRefs), as a range of slots while they follow each other.
 //
 // Code that needs only ids or flags asks without making (FileIdAt,
 // FlagsAt, SetFlagsAt, OrFlagsAll): a made item's own fields answer where it
@@ -113,13 +115,13 @@ class VXFileWndItemList {
   void SetFinish(FFinish finish) { m_finish = std::move(finish); }
 
   // ---- as a list of pointers (indexing makes the item)
-  size_t size() const { return m_order.size(); }
-  bool empty() const { return m_order.empty(); }
-  VXFileWndItem* operator[](size_t index) const { return SlotItem(m_order[index]); }
+  size_t size() const { return OrderCount(); }
+  bool empty() const { return OrderCount() == 0; }
+  VXFileWndItem* operator[](size_t index) const { return SlotItem(OrderAt(index)); }
   VXFileWndItem* front() const { return (*this)[0]; }
-  VXFileWndItem* back() const { return (*this)[m_order.size() - 1]; }
+  VXFileWndItem* back() const { return (*this)[OrderCount() - 1]; }
   iterator begin() const { return iterator(this, 0); }
-  iterator end() const { return iterator(this, static_cast<std::ptrdiff_t>(m_order.size())); }
+  iterator end() const { return iterator(this, static_cast<std::ptrdiff_t>(OrderCount())); }
   void reserve(size_t count);
   // Takes a made item, at the end.
   void push_back(VXFileWndItem* item);
@@ -142,10 +144,21 @@ class VXFileWndItemList {
     DWORD flags = 0;
     VXFileWndGroup* group = nullptr;
   };
-  // Files of one score listed at the end as one run, their ids copied.
+  // A buffer for a caller to write a run's ids into before it hands them
+  // to AddRun: a run of the whole buffer into a list without slots takes
+  // the buffer itself (the two swap, the list's cleared buffer is the next
+  // one), so that a load's ids are written once. It holds a former
+  // load's ids until the caller writes its own (a caller that writes a few
+  // ids elsewhere keeps it large); the memory a run took stays where it was.
+  std::vector<UINT>& IdBuffer() { return m_idBuffer; }
+  // Files of one score listed at the end as one run, their ids copied (or
+  // taken, see IdBuffer).
   UINT AddRun(const SRunShape& shape, const UINT* ids, size_t count, double score) {
+    if (count != 0 && ids == m_idBuffer.data() && count == m_idBuffer.size() && m_fileIds.empty())
+      m_fileIds.swap(m_idBuffer);
+    else
+      m_fileIds.insert(m_fileIds.end(), ids, ids + count);
     const UINT first = GrowForRun(shape, count);
-    if (count) std::copy(ids, ids + count, m_fileIds.data() + first);
     m_runs.back().score = score;
     return first;
   }
@@ -154,9 +167,11 @@ class VXFileWndItemList {
   // the run's first slot.
   template <typename Entry>
   UINT AddRun(const SRunShape& shape, const Entry* entries, size_t count, double maxScore) {
-    const UINT first = GrowForRun(shape, count);
-    UINT* ids = m_fileIds.data() + first;
+    const size_t at = m_fileIds.size();
+    m_fileIds.resize(at + count);
+    UINT* ids = m_fileIds.data() + at;
     for (size_t k = 0; k < count; ++k) ids[k] = entries[k].FileId;
+    const UINT first = GrowForRun(shape, count);
     size_t same = 0;
     while (same < count && entries[same].Score == entries[0].Score) ++same;
     const bool alike = same == count;
@@ -176,7 +191,7 @@ class VXFileWndItemList {
   bool IsSelectedAt(size_t index) const;
   bool IsFocusedAt(size_t index) const;
   // The item if it was made, else null.
-  VXFileWndItem* PeekAt(size_t index) const { return Handed(m_order[index]); }
+  VXFileWndItem* PeekAt(size_t index) const { return Handed(OrderAt(index)); }
   // Every item's flags and-ed with keep and or-ed with add (made or not).
   void ChangeFlagsAll(DWORD keep, DWORD add);
   // Every item's flags xor-ed with bits.
@@ -227,7 +242,7 @@ class VXFileWndItemList {
   size_t SlotCount() const { return m_fileIds.size(); }
   // The slot's fields as they stand (pItem null while it is not made).
   SSlot Slot(UINT slot) const;
-  UINT SlotAt(size_t index) const { return m_order[index]; }
+  UINT SlotAt(size_t index) const { return OrderAt(index); }
   VXFileWndItem* SlotItem(UINT slot) const;
   VXFileWndItem* SlotPeek(UINT slot) const { return slot < m_fileIds.size() ? Handed(slot) : nullptr; }
   UINT SlotFileId(UINT slot) const;
@@ -243,9 +258,14 @@ class VXFileWndItemList {
     double score = 0.0;
     UINT scoreAt = kNoSlot;  // the first slot's score in m_scores; kNoSlot where all have score
   };
-  // The slots' arrays grown by a run of the shape (its ids still to be
-  // written), the run recorded; its first slot.
+  // The slots' arrays grown by a run of the shape (its count ids appended
+  // to m_fileIds already), the run recorded; its first slot.
   UINT GrowForRun(const SRunShape& shape, size_t count);
+  // The order: every slot in turn while m_bIdentity, else m_order.
+  size_t OrderCount() const { return m_bIdentity ? m_fileIds.size() : m_order.size(); }
+  UINT OrderAt(size_t index) const { return m_bIdentity ? static_cast<UINT>(index) : m_order[index]; }
+  // The order written out, before a change that leaves it no longer every slot in turn.
+  void OwnOrder();
   const SRun& RunOf(UINT slot) const;
   VXFileWndItem* Make(UINT slot) const;
   // The slot's item (a listed slot), having taken the slot's mark if it had one.
@@ -292,7 +312,7 @@ class VXFileWndItemList {
   // Whether only made items can hold a flag of bits, and they are few
   // enough beside the order from a place on to be looked at alone.
   bool OnlyMadeHold(DWORD bits, size_t from = 0) const {
-    return (m_nSlotFlags & bits) == 0 && m_made.size() < (m_order.size() - std::min(from, m_order.size())) / 2;
+    return (m_nSlotFlags & bits) == 0 && m_made.size() < (OrderCount() - std::min(from, OrderCount())) / 2;
   }
   // The made, listed items holding a flag of bits, at from or after, in display order.
   void MadeWithFlag(DWORD bits, size_t from, std::vector<size_t>& at) const;
@@ -306,7 +326,9 @@ class VXFileWndItemList {
   mutable std::vector<UINT> m_orderHints;
   std::vector<SRun> m_runs;
   std::vector<double> m_scores;  // of the runs whose slots' scores differ
-  std::vector<UINT> m_order;
+  std::vector<UINT> m_order;  // empty while m_bIdentity
+  bool m_bIdentity = true;
+  std::vector<UINT> m_idBuffer;
   mutable std::vector<UINT> m_made;    // the slots of the items made, in that order
   mutable std::vector<uint64_t> m_rereadBits;  // a bit a slot: MarkReread's mark, not taken yet
   std::vector<UINT> m_rereads;                 // the slots marked since the last ApplyRereads
@@ -316,7 +338,9 @@ class VXFileWndItemList {
 };
 
 // A group's items: the slots of a window's list, or bare items (a group
-// filled by hand). Indexing makes a slot's item, as the list does.
+// filled by hand). Indexing makes a slot's item, as the list does. Slots
+// that follow each other from the first on (a load's runs) are kept as
+// their range alone, written out at the first change of another kind.
 class VXFileWndItemRefs {
  public:
   using iterator = VXFileWndItemIterator<VXFileWndItemRefs>;
@@ -329,19 +353,24 @@ class VXFileWndItemRefs {
     return *this;
   }
 
-  size_t size() const { return m_refs.size(); }
-  bool empty() const { return m_refs.empty(); }
+  size_t size() const { return m_refs.size() + m_nRangeCount; }
+  bool empty() const { return size() == 0; }
   VXFileWndItem* operator[](size_t index) const;
   VXFileWndItem* front() const { return (*this)[0]; }
-  VXFileWndItem* back() const { return (*this)[m_refs.size() - 1]; }
+  VXFileWndItem* back() const { return (*this)[size() - 1]; }
   iterator begin() const { return iterator(this, 0); }
-  iterator end() const { return iterator(this, static_cast<std::ptrdiff_t>(m_refs.size())); }
+  iterator end() const { return iterator(this, static_cast<std::ptrdiff_t>(size())); }
   void clear() {
     m_refs.clear();
+    m_nRangeFirst = 0;
+    m_nRangeCount = 0;
     m_bHasBare = false;
   }
-  void reserve(size_t count) { m_refs.reserve(count); }
+  void reserve(size_t count) {
+    if (m_nRangeCount == 0) m_refs.reserve(count);
+  }
   void push_back(VXFileWndItem* item) {
+    WriteOut();
     m_refs.push_back(reinterpret_cast<uintptr_t>(item));
     m_bHasBare = true;
   }
@@ -351,33 +380,39 @@ class VXFileWndItemRefs {
     for (; first != last; ++first) push_back(*first);
   }
   iterator erase(iterator at) {
+    WriteOut();
     m_refs.erase(m_refs.begin() + at.Index());
     return at;
   }
   operator std::vector<VXFileWndItem*>() const;
-  bool operator==(const VXFileWndItemRefs& other) const { return m_pList == other.m_pList && m_refs == other.m_refs; }
+  bool operator==(const VXFileWndItemRefs& other) const;
 
   // A slot of the list, its item made on first need (every slot of one list).
-  void PushSlot(const VXFileWndItemList& list, UINT slot) {
-    m_pList = &list;
-    m_refs.push_back((static_cast<uintptr_t>(slot) << 1) | 1u);
-  }
+  void PushSlot(const VXFileWndItemList& list, UINT slot) { PushSlots(list, slot, 1); }
   // The slots first to first + count - 1 (a run), in one fill.
   void PushSlots(const VXFileWndItemList& list, UINT first, size_t count) {
     m_pList = &list;
+    if (count == 0) return;
+    if (m_refs.empty() && (m_nRangeCount == 0 || m_nRangeFirst + m_nRangeCount == first)) {
+      if (m_nRangeCount == 0) m_nRangeFirst = first;
+      m_nRangeCount += count;
+      return;
+    }
+    WriteOut();
     const size_t at = m_refs.size();
     m_refs.resize(at + count);
     uintptr_t* refs = m_refs.data() + at;
-    for (size_t k = 0; k < count; ++k) refs[k] = ((static_cast<uintptr_t>(first) + k) << 1) | 1u;
+    for (size_t k = 0; k < count; ++k) refs[k] = SlotRef(first + static_cast<UINT>(k));
   }
   // The item if it exists, else null; no item is made.
   VXFileWndItem* PeekAt(size_t index) const {
-    const uintptr_t ref = m_refs[index];
+    const uintptr_t ref = RefAt(index);
     if ((ref & 1u) == 0) return reinterpret_cast<VXFileWndItem*>(ref);
     return m_pList ? m_pList->SlotPeek(static_cast<UINT>(ref >> 1)) : nullptr;
   }
   UINT SlotAt(size_t index) const {
-    return (m_refs[index] & 1u) != 0 ? static_cast<UINT>(m_refs[index] >> 1) : VXFileWndItemList::kNoSlot;
+    const uintptr_t ref = RefAt(index);
+    return (ref & 1u) != 0 ? static_cast<UINT>(ref >> 1) : VXFileWndItemList::kNoSlot;
   }
   DWORD FlagsAt(size_t index) const;
   UINT FileIdAt(size_t index) const;
@@ -390,7 +425,18 @@ class VXFileWndItemRefs {
   bool HasBare() const { return m_bHasBare; }
 
  private:
+  static uintptr_t SlotRef(UINT slot) { return (static_cast<uintptr_t>(slot) << 1) | 1u; }
+  uintptr_t RefAt(size_t index) const {
+    return m_nRangeCount != 0 ? SlotRef(m_nRangeFirst + static_cast<UINT>(index)) : m_refs[index];
+  }
+  // The range written out as refs.
+  void WriteOut();
+
   const VXFileWndItemList* m_pList = nullptr;
   bool m_bHasBare = false;  // since the last clear
-  std::vector<uintptr_t> m_refs;  // an item's address (even), or a slot number shifted left over a 1
+  // An item's address (even), or a slot number shifted left over a 1;
+  // empty while the refs are the range of m_nRangeCount slots from m_nRangeFirst.
+  std::vector<uintptr_t> m_refs;
+  UINT m_nRangeFirst = 0;
+  size_t m_nRangeCount = 0;
 };

@@ -49,6 +49,8 @@ constexpr double kKeyFileScore = 100.004;
 // A flat load looks at the keys once a chunk of files, a load of fewer than
 // kFlatFirstLookFrom never (listing a chunk takes microseconds).
 constexpr size_t kFlatEscapeEvery = 4096, kFlatFirstLookFrom = 100;
+// A flat load of so many files writes its ids into the item list's buffer.
+constexpr UINT kFlatOwnBufferFrom = 4096;
 // The status bar's position of a flat load moves at most this often: each
 // move paints the bar at once, which cost more than the files between.
 constexpr ULONGLONG kFlatProgressEveryMs = 50;
@@ -609,18 +611,27 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     NarrowToFind(candidates);
     CollectHidden(candidates);
     Subtract(candidates, m_hidden);
-    std::vector<UINT> ids;
-    candidates.Convert(ids);
+    // Many ids are written into the list's own buffer: a run of all of them
+    // takes it whole (AddRun) instead of a copy. A few go elsewhere, so that
+    // the buffer keeps the size of a large load (a resize to it writes no zeros).
+    std::vector<UINT> fewIds;
+    std::vector<UINT>& ids = candidates.Count() >= kFlatOwnBufferFrom ? m_items.IdBuffer() : fewIds;
     // Files scored by the filter sort as results; the others, alike, as ids.
     const bool scored = applyFilter && !m_filterScores.empty();
     std::vector<SResultEntry> entries;
     if (scored) {
+      candidates.Convert(ids);
       CRKQueryBase::CResultSet::Fill(entries, ids, kMaxScore);
       for (SResultEntry& entry : entries)
         if (const auto found = m_filterScores.find(entry.FileId); found != m_filterScores.end())
           entry.Score = found->second;
       SortResults(entries, m_pGroup->Oid());
+    } else if (m_pLoadSort && m_pLoadSorter) {
+      // The set sorted as its list would be, without the list where its names are known.
+      m_pLoadSorter->SortFileSet(candidates, *m_pLoadSort, m_pGroup->Oid(), SortStoreId(m_nKind), m_bSortDescending,
+                                 ids);
     } else {
+      candidates.Convert(ids);
       SortFileIds(ids, m_pGroup->Oid());
     }
     const size_t count = scored ? entries.size() : ids.size();
@@ -634,8 +645,6 @@ void VXFileWnd::BuildRoot(CRKEngine5* engine, bool applyFilter, bool sameRef) {
     const CBitVector* held = m_pLoadHeld.get();
     const std::vector<char> found =
         held ? std::vector<char>() : (scored ? FindLoadFiles(engine, entries) : FindLoadFiles(engine, ids));
-    m_items.reserve(count);
-    root->m_items.reserve(count);
     CRKCatFile5 file;
     ULONGLONG nextProgress = ::GetTickCount64() + kFlatProgressEveryMs;
     const UINT keyOid = m_nKind == eKindQuery ? m_pGroup->Oid() : 0;

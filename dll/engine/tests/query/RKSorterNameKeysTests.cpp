@@ -6,15 +6,18 @@
 // catalogue's kept names only while they are current; many small lists of
 // new names (a grouped load) rank right while their ranking waits. A load
 // ordered by one name key alone walks the kept order of the files or sorts
-// their ranks, and orders exactly as the comparison of records does.
+// their ranks, and orders exactly as the comparison of records does; a set
+// of files whose names are known current orders as its list in id order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "base/BitVector.h"
 #include "dll/engine/tests/query/SorterTestSupport.h"
 #include "engine/catalog/RKCatalog.h"
 #include "engine/query/RKSorterNameKeys.h"
@@ -23,6 +26,20 @@
 #include "win32/TextConv.h"
 
 namespace {
+
+// Names of files 1 to files (two more places), scattered against the ids;
+// one name in five shared by two files.
+std::vector<std::u16string> NameKeysScatteredNames(UINT files) {
+  std::vector<std::u16string> names(files + 2);
+  for (UINT id = 1; id <= files; ++id) names[id] = plat::FromUtf8("n" + std::to_string((id % 1600) * 7919 % 10007));
+  return names;
+}
+
+// Keys as the names' UTF-8 bytes.
+bool NameKeysUtf8Key(std::u16string_view text, std::string& out) {
+  out += plat::ToUtf8(std::u16string(text));
+  return true;
+}
 
 TEST(RKSorterNameKeys, ARenamedFileSortsByItsNewNameUnderEveryNameKey) {
   sortertest::World w;
@@ -176,13 +193,8 @@ TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
   CRKSorterNameKeys kept;
   const CRKSorterNameKeys::SKind kind{22, 0, "C"};
   constexpr UINT kFiles = 2000;
-  std::vector<std::u16string> names(kFiles + 2);
-  // Scattered against the ids; one name in five shared by two files.
-  for (UINT id = 1; id <= kFiles; ++id) names[id] = plat::FromUtf8("n" + std::to_string((id % 1600) * 7919 % 10007));
-  const CRKSorterNameKeys::FMakeKey make = [](std::u16string_view text, std::string& out) {
-    out += plat::ToUtf8(std::u16string(text));
-    return true;
-  };
+  std::vector<std::u16string> names = NameKeysScatteredNames(kFiles);
+  const CRKSorterNameKeys::FMakeKey make = NameKeysUtf8Key;
   const auto order = [&](const std::vector<UINT>& ids, bool descending) {
     std::vector<uint32_t> positions;
     const CRKSorterNameKeys::FName nameAt = [&](size_t i) { return std::u16string_view(names[ids[i]]); };
@@ -235,6 +247,73 @@ TEST(RKSorterNameKeys, OrderGivesTheStableOrderOfTheNamesByWalkOrBySort) {
   checkAll("with a new file");
 }
 
+// A set whose names are all known current orders without a look at a name,
+// as OrderFiles orders its members listed by id (ties by id, descending
+// turned round with ties still by id); a set with any member not current
+// (nothing ordered yet, a copy of names not seen, a name keyed and not
+// ranked, a member past the kept files, too few members for the walk) is
+// declined and orders the listed way once listed.
+TEST(RKSorterNameKeys, ASetOfKnownNamesOrdersAsItsListInIdOrder) {
+  constexpr UINT kFiles = 2000;
+  std::vector<std::u16string> names = NameKeysScatteredNames(kFiles);
+  CRKSorterNameKeys kept;
+  auto copy = std::make_shared<int>(1);  // stands for an unchanging copy of the names
+  const CRKSorterNameKeys::SKind kKind{22, 0, "C"};
+  const auto bitsOf = [](const std::vector<UINT>& ids) {
+    CBitVector set;
+    for (UINT id : ids) set.Set(id);
+    return set;
+  };
+  const auto listed = [&](const std::vector<UINT>& ids, bool descending) {
+    std::vector<UINT> files;
+    const CRKSorterNameKeys::FName nameAt = [&](size_t i) { return std::u16string_view(names[ids[i]]); };
+    EXPECT_TRUE(kept.OrderFiles(kKind, ids, nameAt, NameKeysUtf8Key, copy, descending, files));
+    return files;
+  };
+  const auto bySet = [&](const std::vector<UINT>& ids, bool descending, std::vector<UINT>& files) {
+    const CBitVector set = bitsOf(ids);
+    return kept.OrderKnownSet(kKind, set.GetList(), set.BufferSize(), set.Count(), copy, descending, files);
+  };
+  std::vector<UINT> all(kFiles);
+  std::iota(all.begin(), all.end(), 1u);
+  std::vector<UINT> most(all.begin(), all.end() - 300), few = {3, 5, 5 + 1600, 17, 400, 1999};
+  struct Case {
+    const char* what;
+    const std::vector<UINT>* ids;
+    bool known;  // ordered by the set once every name is current
+  } cases[] = {{"every file", &all, true}, {"most files", &most, true}, {"a few files", &few, false}};
+  const auto check = [&](const char* when, bool current) {
+    for (const Case& c : cases)
+      for (const bool descending : {false, true}) {
+        std::vector<UINT> files;
+        const bool done = bySet(*c.ids, descending, files);
+        EXPECT_EQ(done, current && c.known) << c.what << ", " << when;
+        if (done) EXPECT_EQ(files, listed(*c.ids, descending)) << c.what << (descending ? ", descending, " : ", ") << when;
+      }
+  };
+  std::vector<UINT> files;
+  EXPECT_FALSE(bySet(all, false, files)) << "nothing kept yet";
+  listed(all, false);
+  check("after the list was ordered", true);
+  check("again", true);
+  names[5] = u"zz";  // renamed: a new copy of the names
+  copy = std::make_shared<int>(2);
+  check("in a new copy of the names", false);
+  listed(all, false);
+  check("after the renamed list was ordered", true);
+  names[kFiles + 1] = u"n-new";  // a file beyond the kept ones
+  EXPECT_FALSE(bySet({1, 2, 3, kFiles + 1}, false, files));
+  std::vector<UINT> withNew = all;
+  withNew.push_back(kFiles + 1);
+  EXPECT_FALSE(bySet(withNew, false, files)) << "a member past the kept files";
+  // A name keyed but not ranked yet: a few new files ranked among their own.
+  listed({kFiles + 1, 9}, false);
+  EXPECT_FALSE(bySet(all, false, files)) << "a key waiting for its rank";
+  listed(withNew, false);
+  EXPECT_TRUE(bySet(withNew, false, files));
+  EXPECT_EQ(files, listed(withNew, false));
+}
+
 // The quick order of a load by one name key, every score alike, agrees with
 // the comparison of records wherever an order could change silently: equal
 // names (ties in list order), descending and turned round, one file and
@@ -283,6 +362,15 @@ TEST(RKSorterNameKeys, ALoadByOneNameKeyOrdersAsTheComparisonOfRecords) {
               << "definition " << d << ", " << list.size() << " files" << (reverse ? ", turned round" : "") << ", "
               << when;
           EXPECT_EQ(byKept, compared) << "kept sorter, definition " << d << ", " << list.size() << " files, " << when;
+          // The set of the same files as its list in id order.
+          CBitVector set;
+          for (UINT id : list) set.Set(id);
+          std::vector<UINT> byId = list, fromSet;
+          std::sort(byId.begin(), byId.end());
+          ASSERT_EQ(CRKSorter(&engine).SortFiles(byId, definitions[d], 0, 0, reverse), 10001u);
+          ASSERT_EQ(kept.SortFileSet(set, definitions[d], 0, 0, reverse, fromSet), 10001u);
+          EXPECT_EQ(fromSet, byId) << "the set, definition " << d << ", " << list.size() << " files"
+                                   << (reverse ? ", turned round" : "") << ", " << when;
         }
   };
   const CRKSortDefinition byName = sortertest::Definition({{20}});

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/BitVector.h"
 #include "base/VXStringHelper.h"
 #include "dll/engine/tests/query/SorterTestSupport.h"
 #include "engine/catalog/RKFavorite.h"
@@ -45,6 +46,13 @@ TEST_F(RKSorterOrders, AFileTheCatalogueLacksStopsTheSortAndOneOrNoneStay) {
   EXPECT_EQ(w.Sorted({9999}, sortertest::Definition({{20}})), (std::vector<UINT>{9999}));
   EXPECT_EQ(w.Sorted({}, sortertest::Definition({{20}})), (std::vector<UINT>{}));
   EXPECT_EQ(Custom({9999}, w.Db().Files()), (std::vector<UINT>{9999}));
+  // A set holding it: its members by id, the code of the missing file.
+  CBitVector set;
+  for (UINT id : input) set.Set(id);
+  std::vector<UINT> byId = input, ordered;
+  std::sort(byId.begin(), byId.end());
+  EXPECT_EQ(CRKSorter(&w.Engine()).SortFileSet(set, sortertest::Definition({{20}}), 0, 0, false, ordered), 10020u);
+  EXPECT_EQ(ordered, byId);
 }
 
 TEST_F(RKSorterOrders, CustomOrders) {

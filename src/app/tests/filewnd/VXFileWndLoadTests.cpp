@@ -680,3 +680,170 @@ TEST(FileWndItemListRuns, ARunsSlotsAnswerAsSlotsAddedOneAtATime) {
   }
   compare("every item made");
 }
+
+// A load's order stays implicit while it is every slot in turn, a run of
+// the whole id buffer takes the buffer, and a group's slots stay a range
+// while they follow each other: through loads, later runs, flags, made
+// items, erasures, a reorder, a clear and a load over a buffer holding the
+// former ids, every look-up of the list and of a group's items must answer
+// as a plain order and a plain list of refs do.
+TEST(FileWndItemListRuns, ImplicitOrdersAndRangesAnswerAsPlainOnes) {
+  const DWORD kSel = VXFileWndItemBase::eFlagSelected;
+  VXFileWndItemList list;
+  VXFileWndItemRefs refs;
+  std::vector<UINT> slotIds;                  // the file of each slot
+  std::vector<UINT> order;                    // the slots in display order
+  std::map<UINT, DWORD> flagsOf;              // by slot
+  std::vector<UINT> refSlots;                 // the group's slots; kNoSlot for a bare item
+  std::vector<std::unique_ptr<VXFileWndItem>> owned;  // erased and bare items
+  VXFileWndItem bare;
+  bare.m_nFileID = 999;
+  const auto addRun = [&](const UINT* ids, size_t count, bool toGroup) {
+    VXFileWndItemList::SRunShape shape;
+    shape.firstPosition = static_cast<UINT>(slotIds.size()) + 1;
+    const UINT first = list.AddRun(shape, ids, count, 100.0);
+    EXPECT_EQ(first, slotIds.size());
+    for (size_t k = 0; k < count; ++k) {
+      order.push_back(first + static_cast<UINT>(k));
+      slotIds.push_back(ids[k]);
+    }
+    if (!toGroup) return;
+    refs.PushSlots(list, first, count);
+    for (size_t k = 0; k < count; ++k) refSlots.push_back(first + static_cast<UINT>(k));
+  };
+  // The buffer written as a load writes it: sized to the run, the ids from base on (one file twice).
+  const auto loadThroughBuffer = [&](UINT count, UINT base) {
+    std::vector<UINT>& buffer = list.IdBuffer();
+    buffer.resize(count);
+    for (UINT k = 0; k < count; ++k) buffer[k] = base + (k * 37) % count;
+    buffer[count - 1] = buffer[0];
+    addRun(buffer.data(), buffer.size(), true);
+  };
+  const auto eraseAt = [&](size_t index) {
+    owned.emplace_back(list[index]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(index));
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+      {"a load through the buffer",
+       [&] {
+         loadThroughBuffer(300, 1);
+         EXPECT_TRUE(list.IdBuffer().empty()) << "the run took the buffer";
+       }},
+      {"a run copied after it, the group's range grown",
+       [&] {
+         const std::vector<UINT> more = {5000, 5001, 7};
+         addRun(more.data(), more.size(), true);
+       }},
+      {"flags on an unmade slot and on a made item",
+       [&] {
+         list.SetFlagsAt(7, kSel);
+         flagsOf[7] = kSel;
+         list[250]->m_nFlags |= kSel;
+         flagsOf[250] = kSel;
+       }},
+      {"the group's refs compared and looked up by item",
+       [&] {
+         const VXFileWndItemRefs copy = refs;
+         EXPECT_TRUE(copy == refs);
+         EXPECT_EQ(refs.IndexOf(list[120]), 120);
+         EXPECT_EQ(refs.IndexOf(&bare), -1);
+       }},
+      {"an erasure from the list and from the group",
+       [&] {
+         eraseAt(10);
+         refs.erase(refs.begin() + 10);
+         refSlots.erase(refSlots.begin() + 10);
+       }},
+      {"a run after the erasure, a slot and a bare item in the group",
+       [&] {
+         const std::vector<UINT> more = {42, 43};
+         addRun(more.data(), more.size(), false);
+         const UINT last = static_cast<UINT>(slotIds.size()) - 1;
+         refs.PushSlot(list, last);
+         refSlots.push_back(last);
+         refs.push_back(&bare);
+         refSlots.push_back(VXFileWndItemList::kNoSlot);
+       }},
+      {"a reorder",
+       [&] {
+         std::vector<VXFileWndItem*> items = list;
+         std::reverse(items.begin(), items.end());
+         list.SetOrder(items);
+         std::reverse(order.begin(), order.end());
+       }},
+      {"cleared, loaded again over the former ids, the group one slot at a time",
+       [&] {
+         std::vector<VXFileWndItem*> made;
+         list.TakeAll(made);
+         for (VXFileWndItem* item : made) owned.emplace_back(item);
+         slotIds.clear();
+         order.clear();
+         flagsOf.clear();
+         refs.clear();
+         refSlots.clear();
+         EXPECT_GE(list.IdBuffer().size(), 300u) << "the former ids stay on hand";
+         VXFileWndItemList::SRunShape shape;
+         std::vector<UINT>& buffer = list.IdBuffer();
+         buffer.resize(40);
+         for (UINT k = 0; k < 40; ++k) buffer[k] = 100 + k;
+         EXPECT_EQ(list.AddRun(shape, buffer.data(), buffer.size(), 100.0), 0u);
+         for (UINT k = 0; k < 40; ++k) {
+           slotIds.push_back(100 + k);
+           order.push_back(k);
+           refs.PushSlot(list, k);
+           refSlots.push_back(k);
+         }
+       }},
+      {"every flag toggled, the first place erased",
+       [&] {
+         list.ToggleFlagsAll(kSel);
+         for (UINT s = 0; s < slotIds.size(); ++s) flagsOf[s] ^= kSel;
+         eraseAt(0);
+       }},
+  };
+  for (const auto& [name, step] : steps) {
+    step();
+    SCOPED_TRACE(name);
+    ASSERT_EQ(list.size(), order.size());
+    ASSERT_EQ(list.SlotCount(), slotIds.size());
+    std::vector<UINT> unique;
+    for (size_t i = 0; i < order.size(); ++i) {
+      EXPECT_EQ(list.SlotAt(i), order[i]) << "place " << i;
+      EXPECT_EQ(list.FileIdAt(i), slotIds[order[i]]) << "place " << i;
+      EXPECT_EQ(list.FlagsAt(i), flagsOf[order[i]]) << "place " << i;
+      if (std::find(unique.begin(), unique.end(), slotIds[order[i]]) == unique.end()) unique.push_back(slotIds[order[i]]);
+    }
+    for (UINT s = 0; s < slotIds.size(); ++s) {
+      const auto at = std::find(order.begin(), order.end(), s);
+      EXPECT_EQ(list.IndexOfSlot(s), at == order.end() ? -1 : static_cast<int>(at - order.begin())) << "slot " << s;
+    }
+    std::vector<UINT> ids;
+    list.UniqueFileIds(ids, false);
+    EXPECT_EQ(ids, unique);
+    if (!order.empty()) {
+      const UINT twice = slotIds[order.back()];
+      std::vector<size_t> places, expected;
+      list.IndexesOfFiles({twice}, places);
+      for (size_t i = 0; i < order.size(); ++i)
+        if (slotIds[order[i]] == twice) expected.push_back(i);
+      EXPECT_EQ(places, expected);
+      EXPECT_EQ(list.FindFileId(twice), static_cast<int>(expected.front()));
+    }
+    const std::vector<VXFileWndItem*> items = list;
+    for (size_t i = 0; i < items.size(); ++i) {
+      EXPECT_EQ(items[i]->m_nFileID, slotIds[order[i]]);
+      EXPECT_EQ(list.IndexOf(items[i]), static_cast<int>(i));
+    }
+    ASSERT_EQ(refs.size(), refSlots.size());
+    for (size_t i = 0; i < refSlots.size(); ++i) {
+      EXPECT_EQ(refs.SlotAt(i), refSlots[i]) << "ref " << i;
+      const bool isBare = refSlots[i] == VXFileWndItemList::kNoSlot;
+      EXPECT_EQ(refs.FileIdAt(i), isBare ? bare.m_nFileID : slotIds[refSlots[i]]) << "ref " << i;
+      EXPECT_EQ(refs[i], isBare ? &bare : list.SlotItem(refSlots[i])) << "ref " << i;
+      EXPECT_EQ(refs.IndexOf(refs[i]), static_cast<int>(i)) << "ref " << i;
+      if (!isBare) EXPECT_EQ(refs.IndexOfSlot(refSlots[i], 0), static_cast<int>(i)) << "ref " << i;
+    }
+    EXPECT_EQ(refs.IndexOfSlot(static_cast<UINT>(slotIds.size()) + 5, 0), -1);
+  }
+}
